@@ -1428,6 +1428,12 @@ private:
     // update bracket.
     void FlushFooterRecount();
     TCellGraphic* NodeGraphic(int aRow);
+    int NodeGroupEnd(int displayRow, const TCellGraphic* g);
+    // With every row shown no node with rows is contracted any more (a
+    // contracted node row hidden and shown again with all rows kept its mark).
+    void ExpandNodesOfShownRows();
+    std::vector<int> RealIndexOfShownRows() const;
+    void FlipContractedInnerNode(int displayRow);
     // A node's span kept in real rows, read and given in display rows, and
     // the rows hidden other than by a contraction among real rows.
     int DisplaySpan(int aRow, const TCellGraphic* g) const;

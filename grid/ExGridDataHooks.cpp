@@ -21,12 +21,12 @@ void TExStringGrid::AutoInsertRow(int aRow)
 }
 
 // The last non-fixed row is only cleared, so the grid keeps a row to type
-// in (unless fixed rows stay anyway).
+// in (unless fixed rows stay anyway).  aRow is a displayed row.
 void TExStringGrid::AutoDeleteRow(int aRow)
 {
     if (HasNodes()) {
         if (GetParentRow(aRow) == -1) RemoveNormalRow(aRow);
-        else RemoveChildRow(aRow);
+        else RemoveChildRow(DisplayToRealRow(aRow));
     } else if (RowCount() - TBaseGrid::FixedRows() - FFixedFooters != 1 || FFixedRowAlways) {
         RemoveRowBlock(aRow, 1);
     } else {

@@ -19,6 +19,15 @@ namespace {
 
 bool IsNodeGraphic(const TCellGraphic* g) { return g && g->CellType() == TCellType::ctNode; }
 
+// The displayed row of real row aRow, or -1 for a row out of the grid or
+// hidden: a node call on a hidden row changes nothing (the row's display
+// index is that of the shown row after it, whose node it would change).
+int ShownRow(const TExStringGrid& g, int aRow)
+{
+    if (aRow < 0 || aRow >= g.TotalRowCount() || g.IsHiddenRow(aRow)) return -1;
+    return g.RealToDisplayRow(aRow);
+}
+
 } // namespace
 
 int SpanEnd(int from, int count)
@@ -48,7 +57,7 @@ bool TExStringGrid::IsSummary(int aRow) const
 
 void TExStringGrid::AddNode(int aRow, int span)
 {
-    const int d = RealToDisplayRow(aRow);
+    const int d = ShownRow(*this, aRow);
     if (d < 0 || d >= RowCount()) return;
     TCellGraphic* g = CreateCellGraphic(0, d);
     if (!g) return;
@@ -73,7 +82,7 @@ void TExStringGrid::AddNode(int aRow, int span)
 
 void TExStringGrid::RemoveNode(int aRow)
 {
-    const int d = RealToDisplayRow(aRow);
+    const int d = ShownRow(*this, aRow);
     if (!NodeGraphic(d)) return;
     ExpandNodeRows(aRow);
     const int span = GetNodeSpan(d);
@@ -142,7 +151,7 @@ void TExStringGrid::RemoveHiddenNodes()
 
 void TExStringGrid::MarkSummaryRow(int aRow)
 {
-    const int d = RealToDisplayRow(aRow);
+    const int d = ShownRow(*this, aRow);
     if (d < 0 || d >= RowCount()) return;
     if (TCellGraphic* g = CreateCellGraphic(0, d)) g->SetCellType(TCellType::ctSummary);
 }
@@ -297,47 +306,41 @@ void TExStringGrid::DrawNodeTreeLines(gui::TCanvas* canvas, int aRow, const gui:
 
 void TExStringGrid::ExpandNode(int aRow)
 {
-    if (FCellNode->ExpandOne()) ContractOtherNodes(RealToDisplayRow(aRow));
+    const int d = ShownRow(*this, aRow);
+    if (d < 0) return;
+    if (FCellNode->ExpandOne()) ContractOtherNodes(d);
     ExpandNodeRows(aRow);
 }
 
-// Every expanded node but the one at display row keep is contracted, as
-// ContractNode one after the other would leave them, with the rows hidden
-// in one pass.  Walking the nodes from the bottom up, the rows a node
-// covers are still shown when it is walked: a node inside it that was
-// contracted before covers its hidden rows too, and every node inside it
-// counts as expanded from now on.
+// Every expanded node but the one at display row keep and the nodes whose
+// groups hold it is contracted, as ContractNode one after the other would
+// leave them, with the rows hidden in one pass (contracting a group around
+// keep would hide the node being expanded).  Walking the nodes from the
+// bottom up, the rows a node covers are still shown when it is walked: a
+// node inside it that was contracted before covers its hidden rows too,
+// and every node inside it counts as expanded from now on.
 void TExStringGrid::ContractOtherNodes(int keep)
 {
     const int rows = RowCount();
     std::vector<int> nodes;
-    std::vector<char> contractedBefore(static_cast<std::size_t>(std::max(rows, 0)), 0);
     for (int r = FixedRows(); r < rows; ++r)
-        if (TCellGraphic* g = NodeGraphic(r)) {
-            nodes.push_back(r);
-            contractedBefore[static_cast<std::size_t>(r)] = g->CellBoolean();
-        }
+        if (NodeGraphic(r)) nodes.push_back(r);
+    const std::vector<int> real = RealIndexOfShownRows();
+    std::vector<char> spared(static_cast<std::size_t>(std::max(rows, 0)), 0);
+    for (int a = keep, up = GetParentRow(a); up >= 0 && up != a && up < rows; a = up, up = GetParentRow(a))
+        spared[static_cast<std::size_t>(up)] = 1;
     std::vector<int> hide;
     bool any = false;
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
         const int d = *it;
         TCellGraphic* g = NodeGraphic(d);
-        if (d == keep || g->CellBoolean()) continue;
+        if (d == keep || spared[static_cast<std::size_t>(d)] || g->CellBoolean()) continue;
         g->SetCellBoolean(true);
         any = true;
-        int i = d + 1;
-        if (g->CellIndex() > 0) {
-            const int span = DisplaySpan(d, g);
-            for (long long covered = 1; i < rows && covered < span; ++i, ++covered) {
-                hide.push_back(i);
-                TCellGraphic* inner = NodeGraphic(i);
-                if (!inner || !inner->CellBoolean()) continue;
-                inner->SetCellBoolean(false);
-                if (gui::TControl* ctl = GetCellControl(1, i + 1)) ctl->SetVisible(false);
-                if (contractedBefore[static_cast<std::size_t>(i)]) covered += static_cast<long long>(DisplaySpan(i, inner)) - 1;
-            }
-        } else {
-            for (; i < rows && !NodeGraphic(i); ++i) hide.push_back(i);
+        const int last = NodeGroupEnd(d, g);
+        for (int i = d + 1; i < rows && real[static_cast<std::size_t>(i)] <= last; ++i) {
+            hide.push_back(i);
+            FlipContractedInnerNode(i);
         }
     }
     if (!any) return;
@@ -380,15 +383,35 @@ std::vector<int> TExStringGrid::NodeHiddenRows(int fromReal, int toReal) const
     return rows;
 }
 
+// The last real row of the group of the node at display row d: its span's
+// last row, or for a span of 0 the row before the next node row.  A row of
+// the group shown again by a caller stays inside it.
+int TExStringGrid::NodeGroupEnd(int d, const TCellGraphic* g)
+{
+    if (g->CellIndex() > 0) return std::min(SpanEnd(DisplayToRealRow(d), g->CellIndex() - 1), AllRowCount() - 1);
+    int b = d + 1;
+    while (b < RowCount() && !NodeGraphic(b)) ++b;
+    return (b < RowCount() ? DisplayToRealRow(b) : AllRowCount()) - 1;
+}
+
+// A contracted node inside a group being contracted counts as expanded
+// from now on (its rows are hidden already), so that expanding the group
+// shows them all.
+void TExStringGrid::FlipContractedInnerNode(int d)
+{
+    TCellGraphic* inner = NodeGraphic(d);
+    if (!inner || !inner->CellBoolean()) return;
+    inner->SetCellBoolean(false);
+    if (gui::TControl* ctl = GetCellControl(1, d + 1)) ctl->SetVisible(false);
+}
+
 void TExStringGrid::ExpandNodeRows(int aRow)
 {
-    const int d = RealToDisplayRow(aRow);
+    const int d = ShownRow(*this, aRow);
     TCellGraphic* g = NodeGraphic(d);
     if (!g || !g->CellBoolean()) return;
     g->SetCellBoolean(false);
-    int b = d + 1;
-    if (g->CellIndex() == 0)
-        while (b < RowCount() && !NodeGraphic(b)) ++b;
+    const int last = NodeGroupEnd(d, g);
     const int top = TopRow(), row = Row();
     const bool disjunct = FMouseActions->DisjunctRowSelect();
     FMouseActions->SetDisjunctRowSelect(false);
@@ -396,9 +419,7 @@ void TExStringGrid::ExpandNodeRows(int aRow)
     if (rowSelect) SetOptions(Options() - gui::TGridOptions{gui::TGridOption::goRowSelect});
     TUpdateScope lock(*this, FControlItems.empty());
     auto restoreDisjunct = rtl::OnScopeExit([this, disjunct] { FMouseActions->SetDisjunctRowSelect(disjunct); });
-    const int from = DisplayToRealRow(d) + 1;
-    const int to = (b < RowCount() ? DisplayToRealRow(b) : AllRowCount()) - 1;
-    UnHideRowBatch(NodeHiddenRows(from, to));
+    UnHideRowBatch(NodeHiddenRows(DisplayToRealRow(d) + 1, last));
     if (rowSelect) {
         SetOptions(Options() + gui::TGridOptions{gui::TGridOption::goRowSelect});
         if (row < RowCount()) SetRow(row);
@@ -425,38 +446,53 @@ void HideNodeRange(TExStringGrid& g, int from, int to)
 void TExStringGrid::ContractNode(int aRow)
 {
     CloseEditorsBeforeMove();
-    const int d = RealToDisplayRow(aRow);
+    const int d = ShownRow(*this, aRow);
     TCellGraphic* g = NodeGraphic(d);
     if (!g || g->CellBoolean()) return;
     {
         rtl::TRestoreOnExit forceSel(FForceSel, true);
         g->SetCellBoolean(true);
-        int e = d + 1;
-        if (g->CellIndex() > 0) {
-            e = SpanEnd(d, DisplaySpan(d, g));
-        } else {
-            while (e < RowCount() && !NodeGraphic(e)) ++e;
-        }
-        e = std::min(e, RowCount());
-        int s = d + 1, i = d + 1;
-        while (i < e) {
-            TCellGraphic* inner = NodeGraphic(i);
-            if (inner && inner->CellBoolean()) {
-                // Its own rows are hidden already; it counts as expanded from now
-                // on, so that expanding the outer node shows them all.
-                inner->SetCellBoolean(false);
-                if (gui::TControl* ctl = GetCellControl(1, i + 1)) ctl->SetVisible(false);
-                const int innerSpan = DisplaySpan(i, inner);
-                HideNodeRange(*this, s, i);
-                e = static_cast<int>(std::clamp<long long>(static_cast<long long>(e) - innerSpan - (i - s), INT_MIN, INT_MAX));
-                i = s;
-            } else {
-                ++i;
-            }
-        }
-        if (s <= i - 1) HideNodeRange(*this, s, i - 1);
+        // The group's shown rows, to its last real row, hide as one run (a
+        // contracted node inside has its rows hidden already).
+        // (Its display span bounds the run too: it stops above the footer
+        // rows.)
+        const int last = NodeGroupEnd(d, g);
+        const int end = g->CellIndex() > 0 ? SpanEnd(d, DisplaySpan(d, g)) : RowCount();
+        int i = d + 1;
+        for (; i < std::min(end, RowCount()) && DisplayToRealRow(i) <= last; ++i) FlipContractedInnerNode(i);
+        if (i > d + 1) HideNodeRange(*this, d + 1, i - 1);
     }
     CalcFooter(-1);
+}
+
+// The real index of each displayed row and of the row after the last, from
+// one walk past the hidden ones.
+std::vector<int> TExStringGrid::RealIndexOfShownRows() const
+{
+    const std::vector<int>& hidden = HiddenIdxSorted();
+    std::vector<int> real(static_cast<std::size_t>(RowCount()) + 1);
+    std::size_t h = 0;
+    int x = 0;
+    for (int d = 0; d <= RowCount(); ++d, ++x) {
+        while (h < hidden.size() && hidden[h] == x) {
+            ++h;
+            ++x;
+        }
+        real[static_cast<std::size_t>(d)] = x;
+    }
+    return real;
+}
+
+void TExStringGrid::ExpandNodesOfShownRows()
+{
+    if (FNumNodes == 0 || NumHiddenRows() > 0) return;
+    for (int r = FixedRows(); r < RowCount(); ++r) {
+        TCellGraphic* g = NodeGraphic(r);
+        // A group without rows (a span of 1, or up to a node row right
+        // below) keeps its state: nothing of it is hidden either way.
+        const bool rows = g && (g->CellIndex() > 1 || (g->CellIndex() == 0 && r + 1 < RowCount() && !NodeGraphic(r + 1)));
+        if (rows) g->SetCellBoolean(false);
+    }
 }
 
 void TExStringGrid::ExpandAll()
@@ -467,27 +503,23 @@ void TExStringGrid::ExpandAll()
     for (int round = 0; round < 64; ++round) {
         std::vector<int> show;
         bool any = false;
-        // The real index of each displayed row, from one walk past the hidden ones.
-        const std::vector<int> hidden = HiddenIdxSorted();
-        std::vector<int> real(static_cast<std::size_t>(RowCount()) + 1);
-        {
-            std::size_t h = 0;
-            int x = 0;
-            for (int d = 0; d <= RowCount(); ++d, ++x) {
-                while (h < hidden.size() && hidden[h] == x) {
-                    ++h;
-                    ++x;
-                }
-                real[static_cast<std::size_t>(d)] = x;
-            }
-        }
+        const std::vector<int> real = RealIndexOfShownRows();
+        // The real row of the next node row below each row (for the
+        // groups that reach to it).
+        std::vector<int> nextNode(static_cast<std::size_t>(RowCount()) + 1, AllRowCount());
+        for (int r = RowCount() - 1; r >= 0; --r)
+            nextNode[static_cast<std::size_t>(r)] =
+                NodeGraphic(r + 1) ? real[static_cast<std::size_t>(r) + 1] : nextNode[static_cast<std::size_t>(r) + 1];
         for (int r = FixedRows(); r < RowCount(); ++r) {
             TCellGraphic* g = NodeGraphic(r);
             if (!g || !g->CellBoolean()) continue;
             g->SetCellBoolean(false);
             any = true;
+            // The group's rows to its last one, also past a row of it that
+            // a caller showed again.
             const int from = real[static_cast<std::size_t>(r)] + 1;
-            const int to = (r + 1 < RowCount() ? real[static_cast<std::size_t>(r) + 1] : AllRowCount()) - 1;
+            const int to = g->CellIndex() > 0 ? std::min(SpanEnd(from - 1, g->CellIndex() - 1), AllRowCount() - 1)
+                                              : nextNode[static_cast<std::size_t>(r)] - 1;
             const std::vector<int> rows = NodeHiddenRows(from, to);
             show.insert(show.end(), rows.begin(), rows.end());
         }
@@ -503,6 +535,7 @@ void TExStringGrid::ContractAll()
         TUpdateScope lock(*this);
         ExpandAll();
         std::vector<int> hide;
+        const std::vector<int> real = RealIndexOfShownRows();
         int r = FixedRows();
         while (r < RowCount()) {
             TCellGraphic* g = NodeGraphic(r);
@@ -511,9 +544,13 @@ void TExStringGrid::ContractAll()
                 continue;
             }
             g->SetCellBoolean(true);
-            const int span = std::max(1, DisplaySpan(r, g));
-            for (int k = r + 1; k < std::min(SpanEnd(r, span), RowCount()); ++k) hide.push_back(k);
-            r = SpanEnd(r, span);
+            // The shown rows to the group's last real row: its display span
+            // also counts the rows a hidden contracted node inside holds,
+            // and would reach past the group.
+            const int last = g->CellIndex() > 1 ? SpanEnd(real[static_cast<std::size_t>(r)], g->CellIndex() - 1) : -1;
+            int k = r + 1;
+            for (; k < RowCount() && real[static_cast<std::size_t>(k)] <= last; ++k) hide.push_back(k);
+            r = k;
         }
         HideRowsOfNodes(hide);
     }
@@ -574,21 +611,8 @@ void TExStringGrid::HideRowBatch(const std::vector<int>& displayRows)
 {
     if (displayRows.empty()) return;
     CloseEditorsBeforeMove();
-    const std::vector<int> hidden = HiddenIdxSorted();
-    // Real index of every displayed row, from one merge with the hidden ones.
     const int rows = RowCount();
-    std::vector<int> real(static_cast<std::size_t>(rows));
-    {
-        std::size_t h = 0;
-        int x = 0;
-        for (int d = 0; d < rows; ++d, ++x) {
-            while (h < hidden.size() && hidden[h] == x) {
-                ++h;
-                ++x;
-            }
-            real[static_cast<std::size_t>(d)] = x;
-        }
-    }
+    const std::vector<int> real = RealIndexOfShownRows();
     const int cols = StoreColCount();
     // The shown rows close up: a block the hidden rows were part of keeps
     // its shown rows, as after a removal.
@@ -641,20 +665,8 @@ void TExStringGrid::UnHideRowBatch(const std::vector<int>& realRows)
     }
     if (items.empty()) return;
     std::sort(items.begin(), items.end(), [](TGridItem* a, TGridItem* b) { return a->Idx() < b->Idx(); });
-    const std::vector<int> hidden = HiddenIdxSorted();
     const int rows = RowCount();
-    std::vector<int> real(static_cast<std::size_t>(rows));
-    {
-        std::size_t h = 0;
-        int x = 0;
-        for (int d = 0; d < rows; ++d, ++x) {
-            while (h < hidden.size() && hidden[h] == x) {
-                ++h;
-                ++x;
-            }
-            real[static_cast<std::size_t>(d)] = x;
-        }
-    }
+    const std::vector<int> real = RealIndexOfShownRows();
     const int n = static_cast<int>(items.size());
     const int cols = StoreColCount();
     // The rows come back between the shown ones: a block around them widens
@@ -665,7 +677,7 @@ void TExStringGrid::UnHideRowBatch(const std::vector<int>& realRows)
         int to = rows;
         if (k < n) {
             const int idx = items[static_cast<std::size_t>(k)]->Idx();
-            to = static_cast<int>(std::lower_bound(real.begin(), real.end(), idx) - real.begin());
+            to = static_cast<int>(std::lower_bound(real.begin(), real.begin() + rows, idx) - real.begin());
         }
         map.Keep(from, to - from, from + k);
         from = to;
@@ -749,9 +761,10 @@ int TExStringGrid::ParentRowFrom(int d, int hint)
 
 void TExStringGrid::InsertChildRowUnder(int aRow, int insertAt, int parentHint, int outerHint)
 {
-    // A row that is not in the grid, or a place past its rows, changes nothing.
-    if (aRow < 0 || aRow >= TotalRowCount()) return;
-    const int d = RealToDisplayRow(aRow);
+    // A row that is not in the grid or hidden, or a place past its rows,
+    // changes nothing.
+    const int d = ShownRow(*this, aRow);
+    if (d < 0) return;
     const long long place = static_cast<long long>(d) + (NodeGraphic(d) && insertAt == 0 ? 1 : insertAt);
     if (place < 0 || place > RowCount()) return;
     // A row inserted at a node row goes into that node's own group (its
@@ -809,9 +822,10 @@ void TExStringGrid::RemoveChildRow(int aRow) { RemoveChildRowUnder(aRow, -1, -1)
 
 void TExStringGrid::RemoveChildRowUnder(int aRow, int parentHint, int outerHint)
 {
-    if (aRow < 0 || aRow >= TotalRowCount()) return;
-    const int d = RealToDisplayRow(aRow);
-    const int real = DisplayToRealRow(d);
+    // A hidden row is left alone (its display index is the next shown row's).
+    const int d = ShownRow(*this, aRow);
+    if (d < 0) return;
+    const int real = aRow;
     for (TGridControlItem& ci : FControlItems)
         if (ci.Y >= real) ci.Y -= 1;
     int p = ParentRowFrom(d, parentHint);

@@ -277,12 +277,16 @@ void TExStringGrid::UnHideRows(int fromRow, int toRow)
     HiddenRowsChangedForFooters();
     for (TGridControlItem& ci : FControlItems)
         if (ci.Y >= fromRow && ci.Y <= toRow && ci.Control) ci.Control->SetVisible(true);
+    ExpandNodesOfShownRows();
 }
 
 void TExStringGrid::UnHideRowsAll()
 {
     const int h = NumHiddenRows();
-    if (h == 0) return;
+    if (h == 0) {
+        ExpandNodesOfShownRows();
+        return;
+    }
     std::vector<TGridItem*> items;
     items.reserve(static_cast<std::size_t>(h));
     for (int i = 0; i < h; ++i) items.push_back(FGridItems->Items(i));
@@ -302,6 +306,7 @@ void TExStringGrid::UnHideRowsAll()
             UnHideRows(idx[0], idx[last]);
             if (NumHiddenRows() == before) break;  // nothing could be shown
         }
+        ExpandNodesOfShownRows();
         return;
     }
     // Every hidden row comes back in one pass, as showing the runs of
@@ -334,6 +339,7 @@ void TExStringGrid::UnHideRowsAll()
     HiddenRowsChangedForFooters();
     for (TGridControlItem& ci : FControlItems)
         if (ci.Control && std::binary_search(shownAgain.begin(), shownAgain.end(), ci.Y)) ci.Control->SetVisible(true);
+    ExpandNodesOfShownRows();
 }
 
 // --------------------------------------------------------------- columns

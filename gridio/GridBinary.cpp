@@ -518,7 +518,7 @@ void MergePlacedBlocks(grid::TExStringGrid& g, const std::vector<TPlacedBlock>& 
 // fixed cells counts only the others in its header, while its cells keep
 // their absolute coordinates.
 gui::TPoint ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStream& stream, bool apply,
-                            gui::TPoint reach = {0, 0})
+                            gui::TPoint reach = {0, 0}, const gui::TRect* clip = nullptr)
 {
     rtl::TComponent owner(nullptr);
     auto* head = new TGridPropIO(&owner);
@@ -581,7 +581,8 @@ gui::TPoint ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStr
         // (their records are still read).
         const int shown = point.X + cell->Col - ox, tr = point.Y + cell->Row - oy;
         const int tc = shown >= 0 && shown < g.ColCount() ? g.DisplayToRealCol(shown) : -1;
-        const bool inside = apply && tc >= 0 && tr >= 0 && tr < g.RowCount();
+        const bool clipped = clip && !(shown >= clip->Left && shown <= clip->Right && tr >= clip->Top && tr <= clip->Bottom);
+        const bool inside = apply && tc >= 0 && tr >= 0 && tr < g.RowCount() && !clipped;
         if (inside) {
             // A block of the grid that a placed cell lands in is split first,
             // as MergeCells does: its other cells would name a base the
@@ -692,7 +693,7 @@ gui::TPoint ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStr
 } // namespace
 
 void LoadAtPointFromBinStream(grid::TExStringGrid& g, gui::TPoint point, rtl::TStream& stream,
-                              const std::function<void()>& beforeLoad)
+                              const std::function<void()>& beforeLoad, const gui::TRect* clip)
 {
     // The whole stream is read once before the grid is touched: a truncated
     // or damaged stream raises with the grid as it was.
@@ -700,7 +701,7 @@ void LoadAtPointFromBinStream(grid::TExStringGrid& g, gui::TPoint point, rtl::TS
     const gui::TPoint reach = ReadCellRecords(g, point, stream, false);
     stream.SetPosition(start);
     if (beforeLoad) beforeLoad();
-    ReadCellRecords(g, point, stream, true, reach);
+    ReadCellRecords(g, point, stream, true, reach, clip);
 }
 
 void ReadBinStreamHeader(rtl::TStream& stream, TGridPropIO* header) { ReadRecord(stream, header); }

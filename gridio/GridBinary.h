@@ -231,8 +231,11 @@ void SaveToBinFile(grid::TExStringGrid& grid, const std::string& fileName);
 // does not read to its end raises and leaves the grid unchanged.
 // beforeLoad, when given, runs once the stream has been read through and
 // found sound, before the first cell is placed (a paste grows the grid then).
+// clip, when given, holds the displayed columns and rows that may take a
+// cell: the stream's other cells are read and left out (a smart fill tiles
+// a block over a selection without writing past it).
 void LoadAtPointFromBinStream(grid::TExStringGrid& grid, gui::TPoint point, rtl::TStream& stream,
-                              const std::function<void()>& beforeLoad = {});
+                              const std::function<void()>& beforeLoad = {}, const gui::TRect* clip = nullptr);
 void LoadFromBinStream(grid::TExStringGrid& grid, rtl::TStream& stream);
 // Reads the header record at the stream's position (the paste sizes the
 // grid from it before loading).

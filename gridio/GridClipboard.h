@@ -77,14 +77,18 @@ public:
 
 private:
     void PutRectOnClipboard(const gui::TRect& rect, bool disjunct);
-    int PasteCellStream(int aCol, int aRow, int& lines, int& fields, std::string_view block);
+    int PasteCellStream(int aCol, int aRow, int& lines, int& fields, std::string_view block,
+                        const gui::TRect* clip = nullptr);
+    int PasteClipboardInto(int aCol, int aRow, int& lines, int& fields, const gui::TRect* clip);
     template <typename F>
     void EndPasteAfter(F&& paste);
     bool Editable(int aCol, int aRow);
     bool Fires(int aCol, int aRow, std::string& value);
-    void SmartFill(const gui::TGridRect& s, int n, int lines, int fields);
+    void SmartFill(const gui::TGridRect& s, int n, int lines);
     void FillWithOneValue(const gui::TGridRect& s);
-    bool SeriesFill(const gui::TGridRect& s, int n);
+    void InsertTheSelectionsRows(const gui::TGridRect& s, gui::TPoint block);
+    void TileBlock(const gui::TGridRect& s, gui::TPoint block);
+    bool SeriesFill(const gui::TGridRect& s, gui::TPoint block);
     void FillCell(int c, int r, std::string value, bool exemptTopLeft, const gui::TGridRect& s);
 
     grid::TExStringGrid& FGrid;
@@ -95,6 +99,12 @@ private:
     // The cells the last text paste wrote (displayed columns; empty when
     // none): a series fill continues them and leaves them as pasted.
     gui::TRect FPasted{0, 0, -1, -1};
+    // The columns and rows of the block the last paste at a cell placed
+    // (X columns, Y rows): the fill of a larger selection tiles it.
+    gui::TPoint FBlock{0, 0};
+    // Raised while the fill pastes the block again over the selection: a
+    // tile neither grows the grid nor inserts rows.
+    bool FTiling = false;
 };
 
 // The grid's ChangeScale after a form's scaling by m / d: FixedFont and

@@ -90,13 +90,28 @@ bool WholeNumber(const std::string& t, int64_t& v)
     return res.ec == std::errc() && res.ptr == n.data() + n.size();
 }
 
-// The width of a zero-padded series ("001", "002"): both copied numbers
-// written with leading zeros to one width; 0 when they are not.
+// The width of a zero-padded series ("001", "002"; "-01", "-02"): the
+// digits of both copied numbers, after any sign, written with leading
+// zeros to one width; 0 when they are not.
 std::size_t ZeroPaddedWidth(const std::string& t1, const std::string& t2)
 {
-    const std::string a = rtl::Trim(t1), b = rtl::Trim(t2);
+    auto digits = [](std::string t) {
+        t = rtl::Trim(t);
+        if (!t.empty() && (t[0] == '-' || t[0] == '+')) t.erase(0, 1);
+        return t;
+    };
+    const std::string a = digits(t1), b = digits(t2);
     const bool padded = a.size() > 1 && a[0] == '0' && b.size() > 1 && b[0] == '0';
     return padded && a.size() == b.size() ? a.size() : 0;
+}
+
+// An integer of a series, its digits zero-padded to width (after the sign).
+std::string PaddedInteger(int64_t v, std::size_t width)
+{
+    std::string out = std::to_string(v);
+    const std::size_t sign = v < 0 ? 1 : 0;
+    if (out.size() - sign < width) out.insert(sign, width - (out.size() - sign), '0');
+    return out;
 }
 
 // Bytes read where they lie: a clipboard block of tens of megabytes is
@@ -175,13 +190,38 @@ TPasteExtent MeasurePaste(const std::string& text)
     return e;
 }
 
+// The first rows lines of a pasted text, each cut after its first cols
+// fields (a quoted field's TABs are its text), every line ended by CR LF
+// so that an empty last field is written as in the whole block.
+std::string ClippedBlock(const std::string& text, int cols, int rows)
+{
+    std::string out;
+    for (std::size_t pos = 0; rows > 0 && pos < text.size(); --rows) {
+        std::size_t end = text.find('\r', pos);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view line(text.data() + pos, end - pos);
+        std::size_t cut = line.size();
+        for (std::size_t from = 0, f = 1; f <= static_cast<std::size_t>(cols); ++f) {
+            const std::size_t tab = FieldEnd(line, from);
+            if (tab == std::string::npos) break;
+            if (f == static_cast<std::size_t>(cols)) cut = tab;
+            from = tab + 1;
+        }
+        out.append(line.substr(0, cut));
+        out += "\r\n";
+        pos = end + 1;
+        if (end < text.size() && pos < text.size() && text[pos] == '\n') ++pos;
+    }
+    return out;
+}
+
 // A paste grows the grid no further than the grid's own stores hold it:
 // columns as its column layout and the sheet formats (kMaxLayoutColumns),
 // rows and cells as its files.  Refused before anything changes.
-void CheckPasteGrowth(const grid::TExStringGrid& g, int aCol, int aRow, const std::string& text, int rowLimit)
+void CheckPasteGrowth(const grid::TExStringGrid& g, int aCol, int aRow, const std::string& text, int rowLimit,
+                      bool insert)
 {
     const grid::TNavigation* nav = g.Navigation();
-    const bool insert = nav->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
     if (!nav->AllowClipboardColGrow() && !nav->AllowClipboardRowGrow() && !insert) return;
     const TPasteExtent e = MeasurePaste(text);
     const int64_t cols = nav->AllowClipboardColGrow() ? std::max<int64_t>(g.ColCount(), aCol + e.Fields) : g.ColCount();
@@ -257,7 +297,8 @@ public:
     bool Next(int k, double& v) const
     {
         try {
-            v = FCalendar ? gridbase::AddDateStep(FYears, FMonths, FDays, v, FStep) : RoundedToMs(FFirst + k * FStep);
+            v = FCalendar ? gridbase::AddDateStep(FYears, FMonths, FDays, v, FStep)
+                          : RoundedToMs(FFirst + (k - FFirstStep) * FStep);
         } catch (const rtl::Exception&) {
             return false;
         }
@@ -265,12 +306,19 @@ public:
         return std::isfinite(v) && v >= kFirstDay && v < kPastLastDay;
     }
     std::string Text(double v) const { return rtl::FormatDateTime(FFormat, v); }
+    // The series goes on from value v at step k (a copied value).
+    void Anchor(double v, int k)
+    {
+        FFirst = v;
+        FFirstStep = k;
+    }
 
 private:
     static double RoundedToMs(double v) { return std::round(v * 86400000.0) / 86400000.0; }
     // 0001-01-01 and the day after 9999-12-31 as day counts.
     static constexpr double kFirstDay = -693593.0, kPastLastDay = 2958466.0;
     double FFirst, FStep;
+    int FFirstStep = 0;
     bool FClock = false, FCalendar = false;
     int FYears = 0, FMonths = 0, FDays = 0;
     std::string FFormat;
@@ -323,7 +371,8 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
         const int floating = f->Visible() && f->FooterStyle() == grid::TFooterStyle::fsFixedLastRow ? 1 : 0;
         return FGrid.RowCount() - std::max(floating, FGrid.FixedFooters());
     };
-    CheckPasteGrowth(FGrid, aCol, aRow, text, rowLimit());
+    const bool insert = !FTiling && nav->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
+    CheckPasteGrowth(FGrid, aCol, aRow, text, rowLimit(), insert);
     TPasteTakeBack takeBack(FGrid, FTakeBackHeld);
     gridbase::ZAdiZaviDuraRavi* undo = FGrid.UndoRedo();
     TGridUpdate update(FGrid);
@@ -331,11 +380,14 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
     lines = 0;
     fields = 0;
     int c = aCol, r = aRow, count = 0, lastCol = aCol, lastRow = aRow;
+    // The block's extent: the most fields written on one line, and its
+    // lines (the empty rest after a final line break is none).
+    int blockCols = 0, blockRows = 0;
     bool stored = false;
-    const bool insert = nav->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
     auto store = [&](std::string value) {
         if (value.find('\n') != std::string::npos || QuotedField(value)) value = UnquoteField(value);
-        if (c >= FGrid.ColCount() && nav->AllowClipboardColGrow()) FGrid.SetColCount(c + 1);
+        blockCols = std::max(blockCols, c - aCol + 1);
+        if (c >= FGrid.ColCount() && nav->AllowClipboardColGrow() && !FTiling) FGrid.SetColCount(c + 1);
         if (c < FGrid.ColCount() && r < rowLimit() && Editable(c, r) && Fires(c, r, value)) {
             FGrid.PasteCellText(c, r, value);
             stored = true;
@@ -357,6 +409,7 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
         more = hasBreak;
         const bool follows = pos < text.size();
         ++lines;
+        if (!line.empty() || hasBreak) ++blockRows;
         FGrid.ImportNotification(FFullPaste ? TGridImportState::isImportNewRow : TGridImportState::isImportSelRow, r);
         if (!line.empty() && insert) FGrid.InsertRows(r, 1, true);
         fields = 1;
@@ -377,13 +430,14 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
         c = aCol;
         if (follows) {
             ++r;
-            if (r == rowLimit() && nav->AllowClipboardRowGrow()) FGrid.SetRowCount(FGrid.RowCount() + 1);
+            if (r == rowLimit() && nav->AllowClipboardRowGrow() && !FTiling) FGrid.SetRowCount(FGrid.RowCount() + 1);
         }
     }
     takeBack.Keep();
     sequenceEnds.Run();
     const gui::TRect pasted{aCol, aRow, lastCol, lastRow};
     FPasted = stored ? pasted : gui::TRect{0, 0, -1, -1};
+    FBlock = {blockCols, blockRows};
     FGrid.PastedCellsChanged(FGrid.ClipTopLeft(), pasted, FGrid.ClipLastOp());
     FGrid.CellsChanged(
         gui::TRect{FGrid.DisplayToRealCol(aCol), aRow, FGrid.DisplayToRealCol(lastCol), lastRow});
@@ -394,7 +448,8 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
 // before the grid grows, gets rows inserted or takes a cell: a damaged
 // block raises with the grid as it was.  The hooks around a block paste
 // run only for a sound block.
-int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields, std::string_view block)
+int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields, std::string_view block,
+                                    const gui::TRect* clip)
 {
     const grid::TNavigation* nav = FGrid.Navigation();
     TReadOnlyStream stream(block);
@@ -408,7 +463,10 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
         throw grid::ZEziDoroZezuz("Invalid cell stream: a block of " + std::to_string(head->ColCount) + " x " +
                                   std::to_string(head->RowCount) + " cells");
     stream.SetPosition(0);
-    const bool insert = nav->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
+    // A whole grid's stream replaces the table: it is never tiled.
+    if (clip && head->FullGrid) return 0;
+    FBlock = {head->ColCount, head->RowCount};
+    const bool insert = !FTiling && nav->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
     bool begun = false;
     // Taken back from where the sound block begins to change the grid.
     std::optional<TPasteTakeBack> takeBack;
@@ -416,7 +474,7 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
         takeBack.emplace(FGrid, FTakeBackHeld);
         FGrid.BeforePaste();
         begun = true;
-        if (!nav->AllowClipboardRowGrow() && !nav->AllowClipboardColGrow() && !insert) return;
+        if (FTiling || (!nav->AllowClipboardRowGrow() && !nav->AllowClipboardColGrow() && !insert)) return;
         if (aCol + head->ColCount >= FGrid.ColCount() && nav->AllowClipboardColGrow())
             FGrid.SetColCount(aCol + head->ColCount);
         if (aRow + head->RowCount >= FGrid.RowCount() && nav->AllowClipboardRowGrow())
@@ -427,7 +485,7 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
     };
     TGridUpdate update(FGrid);
     try {
-        LoadAtPointFromBinStream(FGrid, gui::TPoint{aCol, aRow}, stream, growAndInsert);
+        LoadAtPointFromBinStream(FGrid, gui::TPoint{aCol, aRow}, stream, growAndInsert, clip);
         takeBack->Keep();
     } catch (...) {
         takeBack.reset();
@@ -435,7 +493,8 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
         throw;
     }
     takeBack.reset();
-    const gui::TRect pasted{aCol, aRow, aCol + head->ColCount - 1, aRow + head->RowCount - 1};
+    gui::TRect pasted{aCol, aRow, aCol + head->ColCount - 1, aRow + head->RowCount - 1};
+    if (clip) pasted = {aCol, aRow, std::min(pasted.Right, clip->Right), std::min(pasted.Bottom, clip->Bottom)};
     const bool same = head->ID == static_cast<int32_t>(FGrid.Handle());
     FGrid.PastedCellsChanged(same ? FGrid.ClipTopLeft() : gui::TPoint{-1, -1}, pasted, FGrid.ClipLastOp());
     FGrid.AfterPaste();
@@ -447,19 +506,27 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
 
 int TGridClipboard::PasteClipboardAtCell(int aCol, int aRow, int& lines, int& fields)
 {
+    return PasteClipboardInto(aCol, aRow, lines, fields, nullptr);
+}
+
+// The clipboard pasted at a cell; with clip, only what falls inside it (a
+// tile of the smart fill).
+int TGridClipboard::PasteClipboardInto(int aCol, int aRow, int& lines, int& fields, const gui::TRect* clip)
+{
     FPasted = gui::TRect{0, 0, -1, -1};  // set again by a text paste
-    gui::TClipboard* clip = gui::Clipboard();
+    FBlock = {0, 0};
+    gui::TClipboard* clipboard = gui::Clipboard();
     const grid::TNavigation* nav = FGrid.Navigation();
     const gui::TClipboardFormat cells = grid::GridCellClipboardFormat();
     lines = 0;
     fields = 0;
-    if (FGrid.AllowFormattedClipboard() && clip->HasFormat(cells)) {
-        const std::shared_ptr<const std::string> block = clip->GetSharedData(cells);
-        return PasteCellStream(aCol, aRow, lines, fields, *block);
+    if (FGrid.AllowFormattedClipboard() && clipboard->HasFormat(cells)) {
+        const std::shared_ptr<const std::string> block = clipboard->GetSharedData(cells);
+        return PasteCellStream(aCol, aRow, lines, fields, *block, clip);
     }
     const gui::TClipboardFormat rtf = gui::RegisterClipboardFormat("Rich Text Format");
-    if (nav->AllowRTFClipboard() && clip->HasFormat(rtf)) {
-        const std::vector<uint8_t> block = clip->GetData(rtf);
+    if (nav->AllowRTFClipboard() && clipboard->HasFormat(rtf)) {
+        const std::vector<uint8_t> block = clipboard->GetData(rtf);
         std::string t;
         for (uint8_t b : block) {
             if (b == 0) break;
@@ -468,10 +535,12 @@ int TGridClipboard::PasteClipboardAtCell(int aCol, int aRow, int& lines, int& fi
         if (FGrid.IsEditable(FGrid.DisplayToRealCol(aCol), aRow)) FGrid.PasteCellText(aCol, aRow, t);
         lines = 1;
         fields = 1;
+        FBlock = {1, 1};
         return 0;
     }
-    if (clip->HasFormat(gui::CF_TEXT)) {
-        const std::string t = WithCRLFLineEnds(clip->AsText());
+    if (clipboard->HasFormat(gui::CF_TEXT)) {
+        std::string t = WithCRLFLineEnds(clipboard->AsText());
+        if (clip) t = ClippedBlock(t, clip->Right - aCol + 1, clip->Bottom - aRow + 1);
         if (!t.empty()) return PasteTextAtCell(aCol, aRow, lines, fields, t);
     }
     return 0;
@@ -546,7 +615,7 @@ std::string FixedDecimals(double v, int places, char dec)
 
 // The series fill of a single column or row: true when a number or date
 // series was written (no further paste follows it).
-bool TGridClipboard::SeriesFill(const gui::TGridRect& s, int n)
+bool TGridClipboard::SeriesFill(const gui::TGridRect& s, gui::TPoint block)
 {
     const bool column = s.Left == s.Right;
     const std::string t1 = FGrid.StoredCellText(FGrid.DisplayToRealCol(s.Left), s.Top);
@@ -556,7 +625,9 @@ bool TGridClipboard::SeriesFill(const gui::TGridRect& s, int n)
     // Every shown cell of the selection takes the next value of the
     // series; the cells just pasted keep their text as it was pasted
     // (written again they lost digits to the float format, or their time
-    // of day).
+    // of day), and the series goes on from each of them (1, 2, 4 goes on
+    // with 5, 6, not with a second 4).  valueAt gets the text of a pasted
+    // cell, else null.
     auto pasted = [&](int c, int r) {
         return c >= FPasted.Left && c <= FPasted.Right && r >= FPasted.Top && r <= FPasted.Bottom;
     };
@@ -565,20 +636,24 @@ bool TGridClipboard::SeriesFill(const gui::TGridRect& s, int n)
             for (int r = s.Top; r <= s.Bottom; ++r) {
                 // A merged block is one cell of the series, at its base.
                 if (FGrid.IsMergedNonBaseCell(FGrid.DisplayToRealCol(c), r)) continue;
+                const bool kept = pasted(c, r);
+                const std::string text = kept ? FGrid.StoredCellText(FGrid.DisplayToRealCol(c), r) : std::string();
                 std::string v;
-                if (!valueAt(v)) return;
-                if (!pasted(c, r)) FillCell(c, r, v, true, s);
+                if (!valueAt(v, kept ? &text : nullptr)) return;
+                if (!kept) FillCell(c, r, v, true, s);
             }
     };
-    // The pasted block repeated; cells filled earlier feed later ones.
+    // The pasted block repeated, one copy after the other; cells filled
+    // earlier feed later ones.
     auto repeatPattern = [&] {
+        const int n = std::max(1, column ? block.Y : block.X);
         if (column) {
             const int rc = FGrid.DisplayToRealCol(s.Left);
-            for (int r = s.Top + n - 1; r <= s.Bottom; ++r)
-                FillCell(s.Left, r, FGrid.StoredCellText(rc, r - n + 1), false, s);
+            for (int r = s.Top + n; r <= s.Bottom; ++r)
+                FillCell(s.Left, r, FGrid.StoredCellText(rc, r - n), false, s);
         } else {
-            for (int c = s.Left + n - 1; c <= s.Right; ++c)
-                FillCell(c, s.Top, FGrid.StoredCellText(FGrid.DisplayToRealCol(c - n + 1), s.Top), false, s);
+            for (int c = s.Left + n; c <= s.Right; ++c)
+                FillCell(c, s.Top, FGrid.StoredCellText(FGrid.DisplayToRealCol(c - n), s.Top), false, s);
         }
         return false;
     };
@@ -592,10 +667,10 @@ bool TGridClipboard::SeriesFill(const gui::TGridRect& s, int n)
             // zero-padded one keeps its width.
             const std::size_t width = ZeroPaddedWidth(t1, t2);
             bool inRange = true;
-            visitAll([&](std::string& out) {
+            visitAll([&](std::string& out, const std::string* copied) {
                 if (!inRange) return false;
-                out = std::to_string(v);
-                if (v >= 0 && out.size() < width) out.insert(0, width - out.size(), '0');
+                if (int64_t at = 0; copied && WholeNumber(*copied, at)) v = at;
+                out = PaddedInteger(v, width);
                 inRange = !__builtin_add_overflow(v, step, &v);
                 return true;
             });
@@ -610,9 +685,14 @@ bool TGridClipboard::SeriesFill(const gui::TGridRect& s, int n)
         // format would round a series of small steps to one value).
         const int places = std::max(DecimalPlaces(t1, dec), DecimalPlaces(t2, dec));
         const double step = b - a;
+        double base = a;
         int k = 0;
-        visitAll([&](std::string& out) {
-            const double v = a + step * k++;
+        visitAll([&](std::string& out, const std::string* copied) {
+            if (double at = 0; copied && rtl::TryStrToFloat(*copied, at) && std::isfinite(at)) {
+                base = at;
+                k = 0;
+            }
+            const double v = base + step * k++;
             if (!std::isfinite(v) || !std::isfinite(step)) return false;
             out = places >= 0 ? FixedDecimals(v, places, dec) : rtl::Format(FGrid.FloatFormat(), v);
             return true;
@@ -626,12 +706,19 @@ bool TGridClipboard::SeriesFill(const gui::TGridRect& s, int n)
     } catch (const rtl::Exception&) {
         return true;
     }
-    const TDateSeries series(t1, t2, d1, d2);
+    TDateSeries series(t1, t2, d1, d2);
     double v = d1;
     int k = 0;
     bool more = true;
-    visitAll([&](std::string& out) {
+    visitAll([&](std::string& out, const std::string* copied) {
         if (!more) return false;
+        if (copied && DateLike(*copied)) {
+            try {
+                v = rtl::Variant(*copied).AsDate();
+                series.Anchor(v, k);
+            } catch (const rtl::Exception&) {
+            }
+        }
         out = series.Text(v);
         more = series.Next(++k, v);
         return true;
@@ -668,33 +755,54 @@ void TGridClipboard::FillWithOneValue(const gui::TGridRect& s)
     FGrid.AfterPaste();
 }
 
-void TGridClipboard::SmartFill(const gui::TGridRect& s, int n, int lines, int fields)
+void TGridClipboard::SmartFill(const gui::TGridRect& s, int n, int lines)
 {
     TGridUpdate update(FGrid);
+    const gui::TPoint block = FBlock;
+    InsertTheSelectionsRows(s, block);
     const int cells = (s.Right - s.Left + 1) * (s.Bottom - s.Top + 1);
-    bool series = false;
     // One copied cell comes as its text and a tab: one value, however the
     // empty field after the tab is counted.
     const bool oneCell = FPasted.Left == FPasted.Right && FPasted.Top == FPasted.Bottom;
     if (n == 2 && lines == 1 && oneCell) n = 1;
-    if (n == 1 && cells > 1) {
-        FillWithOneValue(s);
-    } else if (n >= 2 && (s.Left == s.Right || s.Top == s.Bottom)) {
-        series = SeriesFill(s, n);
+    if (n == 1 && cells > 1) FillWithOneValue(s);
+    else if (s.Left == s.Right || s.Top == s.Bottom) {
+        if (n >= 2) SeriesFill(s, block);
+    } else {
+        TileBlock(s, block);
     }
-    if (series || s.Bottom == s.Top || s.Right == s.Left) return;
-    // Each further row (column) is made current before the paste into it,
-    // so that row-change handlers follow the fill.
-    int l = 0, f = 0;
-    if (fields == 1)
-        for (int r = s.Top + 1; r <= s.Bottom; ++r) {
+}
+
+// With paInsert the paste inserted the block's rows; the rows of the
+// selection below the block are inserted too, so that the fill writes new
+// rows only, as many as the selection holds, and no row of the grid is
+// written over.
+void TGridClipboard::InsertTheSelectionsRows(const gui::TGridRect& s, gui::TPoint block)
+{
+    if (FGrid.Navigation()->ClipboardPasteAction() != grid::TClipboardPasteAction::paInsert) return;
+    const int height = s.Bottom - s.Top + 1;
+    if (block.Y < 1 || block.Y >= height) return;
+    FGrid.InsertRows(s.Top + block.Y, height - block.Y, true);
+}
+
+// The block pasted at the selection's top-left cell is pasted again over
+// the rest of the selection, tile by tile, each tile cut at the selection's
+// edges: nothing outside the selection is written, however the block's
+// size divides it.  Each tile's cell is made current before the paste
+// into it, so that row-change handlers follow the fill.
+void TGridClipboard::TileBlock(const gui::TGridRect& s, gui::TPoint block)
+{
+    if (block.X < 1 || block.Y < 1) return;
+    rtl::TRestoreOnExit tiling(FTiling, true);
+    for (long long top = s.Top; top <= s.Bottom; top += block.Y)
+        for (long long left = s.Left; left <= s.Right; left += block.X) {
+            if (top == s.Top && left == s.Left) continue;
+            const int r = static_cast<int>(top), c = static_cast<int>(left);
             FGrid.SetRow(r);
-            PasteClipboardAtCell(s.Left, r, l, f);
-        }
-    if (lines == 1)
-        for (int c = s.Left + 1; c <= s.Right; ++c) {
             FGrid.SetCol(c);
-            PasteClipboardAtCell(c, s.Top, l, f);
+            const gui::TRect clip{c, r, s.Right, s.Bottom};
+            int lines = 0, fields = 0;
+            PasteClipboardInto(c, r, lines, fields, &clip);
         }
 }
 
@@ -712,7 +820,7 @@ void TGridClipboard::PasteSelectionFromClipboard()
         std::optional<TPasteTakeBack> takeBack;
         if (FGrid.Navigation()->AllowSmartClipboard() && cells > 1) takeBack.emplace(FGrid, FTakeBackHeld);
         const int n = PasteClipboardAtCell(rowSelect ? FGrid.FixedCols() : s.Left, s.Top, lines, fields);
-        if (FGrid.Navigation()->AllowSmartClipboard() && n - 1 != cells) SmartFill(s, n, lines, fields);
+        if (FGrid.Navigation()->AllowSmartClipboard() && n - 1 != cells) SmartFill(s, n, lines);
         if (takeBack) takeBack->Keep();
     });
 }

@@ -385,9 +385,11 @@ struct RowModelFixture : testing::Test {
         case Op::UnHideRows:
             if (s.A >= 0 && s.A < total && m.Rows[static_cast<std::size_t>(s.A)].Hidden)
                 for (int r = s.A; r <= std::min(s.B, total - 1); ++r) m.Rows[static_cast<std::size_t>(r)].Hidden = false;
+            m.ExpandWhenAllShown();
             break;
         case Op::UnHideAll:
             for (MRow& r : m.Rows) r.Hidden = false;
+            m.ExpandWhenAllShown();
             break;
         case Op::HideSelected:
         case Op::HideUnSelected: {
@@ -542,10 +544,9 @@ struct RowModelFixture : testing::Test {
             MRow& node = m.Rows[static_cast<std::size_t>(s.A)];
             if (node.Hidden || node.NodeSpan == 0 || !node.Contracted) break;
             node.Contracted = false;
-            // The rows a contraction hid between the node row and the next
-            // shown row come back; rows hidden otherwise stay hidden.
-            for (int r = s.A + 1; r < total && m.Rows[static_cast<std::size_t>(r)].Hidden; ++r)
-                if (m.Rows[static_cast<std::size_t>(r)].Level == kByNode) m.Rows[static_cast<std::size_t>(r)].Hidden = false;
+            // The rows a contraction hid in the group come back; rows hidden
+            // otherwise stay hidden.
+            m.ShowNodeRows(s.A);
             break;
         }
         case Op::Modify:

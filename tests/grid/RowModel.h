@@ -354,11 +354,19 @@ struct Model {
             v.push_back(shown[k]);
         Hide(v, kByNode);
     }
-    // The rows a contraction hid between node row r and the next shown row.
+    // The rows a contraction hid in node row r's group (also past a row of
+    // it shown again meanwhile).
+    std::vector<int> NodeRows(int r) const
+    {
+        std::vector<int> v;
+        const int end = std::min(r + Rows[static_cast<std::size_t>(r)].NodeSpan, static_cast<int>(Rows.size()));
+        for (int x = r + 1; x < end; ++x)
+            if (Rows[static_cast<std::size_t>(x)].Hidden && Rows[static_cast<std::size_t>(x)].Level == kByNode) v.push_back(x);
+        return v;
+    }
     void ShowNodeRows(int r)
     {
-        for (int x = r + 1; x < static_cast<int>(Rows.size()) && Rows[static_cast<std::size_t>(x)].Hidden; ++x)
-            if (Rows[static_cast<std::size_t>(x)].Level == kByNode) Rows[static_cast<std::size_t>(x)].Hidden = false;
+        for (int x : NodeRows(r)) Rows[static_cast<std::size_t>(x)].Hidden = false;
     }
     // Rounds: every shown contracted node expands (a round can show more).
     void ExpandAll()
@@ -370,8 +378,7 @@ struct Model {
                 MRow& node = Rows[static_cast<std::size_t>(r)];
                 if (!node.NodeSpan || !node.Contracted) continue;
                 node.Contracted = false;
-                for (int x = r + 1; x < static_cast<int>(Rows.size()) && Rows[static_cast<std::size_t>(x)].Hidden; ++x)
-                    if (Rows[static_cast<std::size_t>(x)].Level == kByNode) show.push_back(x);
+                for (int x : NodeRows(r)) show.push_back(x);
             }
             if (show.empty() && std::none_of(shown.begin(), shown.end(), [&](int r) {
                     return Rows[static_cast<std::size_t>(r)].NodeSpan && Rows[static_cast<std::size_t>(r)].Contracted;
@@ -454,6 +461,13 @@ struct Model {
         if (!node.Contracted) return;
         node.Contracted = false;
         ShowNodeRows(shown[static_cast<std::size_t>(p)]);
+    }
+    // With every row shown no node with rows of its own stays contracted.
+    void ExpandWhenAllShown()
+    {
+        if (AnyHidden()) return;
+        for (MRow& r : Rows)
+            if (r.NodeSpan > 1) r.Contracted = false;
     }
     bool AnyNode() const
     {

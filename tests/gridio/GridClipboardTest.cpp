@@ -586,6 +586,14 @@ TEST_F(ClipFixture, SmartFill)
         // A zero-padded series keeps its width until it outgrows it.
         {"zero-padded", "001\r\n002\r\n", {1, 1, 1, 5}, 5, "001|002|003|004|005|"},
         {"zero-padded outgrown", "098\r\n099\r\n", {1, 1, 1, 4}, 4, "098|099|100|101|"},
+        {"zero-padded negatives", "-01\r\n-02\r\n", {1, 1, 1, 4}, 4, "-01|-02|-03|-04|"},
+        {"zero-padded through zero", "-02\r\n-01\r\n", {1, 1, 1, 5}, 5, "-02|-01|00|01|02|"},
+        // More than two copied values: the series goes on from the last one.
+        {"three values", "1\r\n2\r\n4\r\n", {1, 1, 1, 6}, 6, "1|2|4|5|6|7|"},
+        {"three floats", "0.5\r\n1.0\r\n3.0\r\n", {1, 1, 1, 5}, 5, "0.5|1.0|3.0|3.5|4.0|"},
+        {"three dates", "2024-01-01\r\n2024-01-02\r\n2024-01-05\r\n", {1, 1, 1, 5}, 5,
+         "2024-01-01|2024-01-02|2024-01-05|2024-01-06|2024-01-07|"},
+        {"three words", "a\r\nb\r\nc", {1, 1, 1, 7}, 7, "a|b|c|a|b|c|a|"},
         // The series stops at the end of the integer range.
         {"series at the limit", "9223372036854775806\r\n9223372036854775807\r\n", {1, 1, 1, 4}, 4,
          "9223372036854775806|9223372036854775807|o|o|"},
@@ -624,8 +632,8 @@ TEST_F(ClipFixture, SmartFill)
     EXPECT_EQ(Column(1, 1, 4), "v|v||v|");
     G->OnCanEditCell = nullptr;
 
-    // A one-column block over a wider selection is pasted again down every
-    // further row, each made current first.
+    // A one-column block over a wider selection is pasted again over its
+    // rest, the cell of each copy made current first.
     G->Clear();
     std::vector<int> rows;
     G->OnRowChanged = [&](rtl::TObject*, int, int newRow) { rows.push_back(newRow); };
@@ -633,9 +641,113 @@ TEST_F(ClipFixture, SmartFill)
     G->SetSelection({1, 1, 2, 3});
     rows.clear();
     G->PasteSelectionFromClipboard();
-    EXPECT_EQ(Column(1, 1, 4), "p|p|p|q|");
-    EXPECT_EQ(rows, (std::vector<int>{2, 3}));
+    EXPECT_EQ(Column(1, 1, 4), "p|q|p||");
+    EXPECT_EQ(Column(2, 1, 4), "p|q|p||");
+    EXPECT_EQ(rows, (std::vector<int>{1, 3}));  // the tiles at rows 1 and 3
     EXPECT_EQ(G->Row(), 3);
+}
+
+// A block copied from the grid and pasted into a larger selection is tiled
+// over it, as text and in the private format: every cell of the selection
+// holds the block's cell at its place in the tile, and no cell outside the
+// selection changes (the block was pasted again whole at every further
+// row or column, past the selection's edges, or not at all).
+TEST_F(ClipFixture, ABlockIsTiledOverTheSelectionAndNothingElse)
+{
+    G->Navigation()->SetAllowSmartClipboard(true);
+    G->SetColCount(12);
+    G->SetRowCount(14);
+    struct Shape {
+        int rows, cols;
+    };
+    const Shape blocks[] = {{1, 1}, {1, 3}, {3, 1}, {2, 2}, {3, 2}};
+    // The selection's rows and columns from the block's: the same, larger
+    // by rows, by columns, by both, and by no multiple.
+    const std::pair<const char*, std::function<Shape(Shape)>> selections[] = {
+        {"same", [](Shape b) { return b; }},
+        {"by rows", [](Shape b) { return Shape{2 * b.rows, b.cols}; }},
+        {"by columns", [](Shape b) { return Shape{b.rows, 2 * b.cols}; }},
+        {"by both", [](Shape b) { return Shape{2 * b.rows, 2 * b.cols}; }},
+        {"no multiple", [](Shape b) { return Shape{2 * b.rows + 1, 2 * b.cols + 1}; }},
+    };
+    // Words, so that no series begins; the block sits at (1, 1).
+    auto blockText = [](int r, int c) { return std::string{char('a' + r), char('p' + c)}; };
+    auto original = [](int c, int r) { return "o" + std::to_string(c) + "_" + std::to_string(r); };
+    const int left = 5, top = 4;
+    for (bool privateFormat : {false, true})
+        for (const Shape& b : blocks)
+            for (const auto& [name, grow] : selections) {
+                const Shape sel = grow(b);
+                SCOPED_TRACE(std::string(privateFormat ? "private format, " : "text, ") + std::to_string(b.rows) + "x" +
+                             std::to_string(b.cols) + " block, selection " + name);
+                G->Navigation()->SetAllowFmtClipboard(privateFormat);
+                for (int r = 0; r < G->RowCount(); ++r)
+                    for (int c = 0; c < G->ColCount(); ++c) G->SetCells(c, r, original(c, r));
+                for (int r = 0; r < b.rows; ++r)
+                    for (int c = 0; c < b.cols; ++c) G->SetCells(1 + c, 1 + r, blockText(r, c));
+                G->SetSelection({1, 1, b.cols, b.rows});
+                Clip().CopySelectionToClipboard();
+                G->SetSelection({left, top, left + sel.cols - 1, top + sel.rows - 1});
+                G->PasteSelectionFromClipboard();
+                ASSERT_EQ(G->ColCount(), 12);
+                ASSERT_EQ(G->RowCount(), 14);
+                for (int r = 0; r < G->RowCount(); ++r)
+                    for (int c = 0; c < G->ColCount(); ++c) {
+                        const bool inSource = c >= 1 && c <= b.cols && r >= 1 && r <= b.rows;
+                        const bool inside = c >= left && c < left + sel.cols && r >= top && r < top + sel.rows;
+                        const std::string want = inside     ? blockText((r - top) % b.rows, (c - left) % b.cols)
+                                                 : inSource ? blockText(r - 1, c - 1)
+                                                            : original(c, r);
+                        ASSERT_EQ(G->Cells(c, r), want) << "cell " << c << "," << r;
+                    }
+            }
+}
+
+// With paInsert a fill inserts the rows the selection holds, no more, and
+// fills them; the grid's rows move down whole.  A text without a final
+// line break tiles by its own lines.
+TEST_F(ClipFixture, AFillWithInsertInsertsTheSelectionsRowsOnly)
+{
+    G->Navigation()->SetAllowSmartClipboard(true);
+    G->Navigation()->SetClipboardPasteAction(TClipboardPasteAction::paInsert);
+    for (int r = 1; r < 10; ++r) G->SetCells(1, r, "o" + std::to_string(r));
+    gui::Clipboard()->SetAsText("1\t10\r\n2\t20");
+    G->SetSelection({1, 1, 2, 5});
+    G->PasteSelectionFromClipboard();
+    EXPECT_EQ(G->RowCount(), 15);
+    EXPECT_EQ(Column(1, 1, 14), "1|2|1|2|1|o1|o2|o3|o4|o5|o6|o7|o8|o9|");
+    EXPECT_EQ(Column(2, 1, 6), "10|20|10|20|10||");
+    // One value into three rows: three new rows.
+    gui::Clipboard()->SetAsText("x");
+    G->SetSelection({1, 6, 1, 8});
+    G->PasteSelectionFromClipboard();
+    EXPECT_EQ(G->RowCount(), 18);
+    EXPECT_EQ(Column(1, 5, 10), "1|x|x|x|o1|o2|");
+}
+
+// The fill handle of a two-column block dragged down tiles the block over
+// the stretched selection and leaves the block and the rows below as they
+// were.
+TEST_F(ClipFixture, TheFillHandleOfATwoColumnBlockTilesIt)
+{
+    Form.Show();
+    G->SetFocus();
+    G->Navigation()->SetAllowSmartClipboard(true);
+    for (int r = 1; r < 10; ++r) Fill(1, r, {"o"});
+    for (int r = 1; r < 10; ++r) G->SetCells(2, r, "o");
+    Fill(1, 1, {"1", "2"});
+    Fill(2, 1, {"10", "20"});
+    G->SetSelectionResizer(true);
+    G->SetSelectionRectangle(true);
+    G->SetSelection({1, 1, 2, 2});
+    const gui::TRect c22 = G->gui::TCustomGrid::CellRect(2, 2);
+    const gui::TRect c25 = G->gui::TCustomGrid::CellRect(2, 5);
+    ASSERT_TRUE(G->OnSelectionHandle(c22.Right - 2, c22.Bottom - 2));
+    gui::sim::MouseDown(G, gui::TMouseButton::mbLeft, c22.Right - 2, c22.Bottom - 2);
+    gui::sim::MouseMove(G, (c25.Left + c25.Right) / 2, (c25.Top + c25.Bottom) / 2, {TShiftStateItem::ssLeft});
+    gui::sim::MouseUp(G, gui::TMouseButton::mbLeft, (c25.Left + c25.Right) / 2, (c25.Top + c25.Bottom) / 2);
+    EXPECT_EQ(Column(1, 1, 7), "1|2|1|2|1|o|o|");
+    EXPECT_EQ(Column(2, 1, 7), "10|20|10|20|10|o|o|");
 }
 
 TEST_F(ClipFixture, CheckBoxCellsTakeTheCheckTrueValue)
