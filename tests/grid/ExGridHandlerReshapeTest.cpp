@@ -1,6 +1,8 @@
 // Handlers that change the rows an operation goes on to use: an edit's
-// validation and change handlers sorting or removing rows.  The value
-// typed lands in the record edited.
+// validation and change handlers sorting or removing rows, a filter's
+// progress handler sorting the rows or asking for the filter again.  The
+// value typed lands in the record edited; the rows shown are exactly the
+// ones the filter passes.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -8,6 +10,7 @@
 #include <utility>
 
 #include "grid/ExGrid.h"
+#include "grid/ExGridFilter.h"
 #include "grid/ExInplaceEdit.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
@@ -123,4 +126,80 @@ TEST(ExGridHandlerReshape, ARefusedValueReopensTheEditorOnTheEditedRecordAfterAS
     EXPECT_EQ(t.Rows(), "Anna=20 Bert=40 Carl=30 Dora=10 ");
     EXPECT_EQ(t.G->Row(), 4);
     EXPECT_TRUE(t.G->EditorMode());
+}
+
+namespace ExGridHandlerReshapeTest {
+
+// 20 rows of kind odd/even, filtered to the even ones.
+struct TKinds {
+    gui::TForm Form{nullptr};
+    TExStringGrid* G = new TExStringGrid(&Form);
+    TKinds()
+    {
+        Form.SetBounds(0, 0, 600, 400);
+        G->SetParent(&Form);
+        G->SetBounds(0, 0, 500, 300);
+        G->SetColCount(3);
+        G->SetRowCount(21);
+        G->SetCells(1, 0, "Kind");
+        for (int r = 1; r <= 20; ++r) {
+            G->SetCells(1, r, r % 2 ? "odd" : "even");
+            G->SetCells(2, r, std::to_string(r));
+        }
+        TFilterData* f = G->Filter()->Add();
+        f->SetColumn(1);
+        f->SetCondition("even");
+    }
+    int Shown(const std::string& kind) const
+    {
+        int n = 0;
+        for (int r = G->FixedRows(); r < G->RowCount(); ++r) n += G->Cells(1, r) == kind;
+        return n;
+    }
+};
+
+} // namespace ExGridHandlerReshapeTest
+
+TEST(ExGridHandlerReshape, TheFilterShowsExactlyThePassingRowsWhateverItsProgressHandlerDoes)
+{
+    using ExGridHandlerReshapeTest::TKinds;
+    struct TCase {
+        const char* Name;
+        std::function<void(TKinds&)> Act;
+        bool ActiveAfter;
+    };
+    const TCase cases[] = {
+        {"turning the filter on again", [](TKinds& k) { k.G->SetFilterActive(true); }, true},
+        {"sorting the rows",
+         [](TKinds& k) {
+             k.G->SortSettings()->SetColumn(1);
+             k.G->QSort();
+         },
+         true},
+        {"removing a row", [](TKinds& k) { k.G->RemoveRows(1, 1); }, true},
+        {"inserting a row", [](TKinds& k) { k.G->InsertRows(2, 1); }, true},
+        {"applying the filter", [](TKinds& k) { k.G->ApplyFilter(); }, true},
+        {"turning the filter off", [](TKinds& k) { k.G->SetFilterActive(false); }, false},
+    };
+    for (const TCase& c : cases) {
+        for (int at : {1, 3, 20}) {
+            SCOPED_TRACE(std::string(c.Name) + " at progress call " + std::to_string(at));
+            TKinds k;
+            int calls = 0;
+            k.G->OnFilterProgress = [&](rtl::TObject*, int16_t) {
+                if (++calls == at) c.Act(k);
+            };
+            k.G->SetFilterActive(true);
+            EXPECT_EQ(k.G->FilterActive(), c.ActiveAfter);
+            if (c.ActiveAfter) {
+                EXPECT_EQ(k.Shown("odd"), 0);
+                EXPECT_EQ(k.Shown(""), 0);  // an inserted empty row fails too
+                EXPECT_EQ(k.Shown("even"), 10);
+            }
+            k.G->OnFilterProgress = nullptr;
+            k.G->SetFilterActive(false);
+            EXPECT_EQ(k.G->RowCount() + k.G->NumHiddenRows(), k.G->RowCount());
+            EXPECT_GE(k.G->RowCount(), 20);
+        }
+    }
 }
