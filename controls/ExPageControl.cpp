@@ -5,6 +5,8 @@
 #include "controls/ExPageControl.h"
 
 #include <algorithm>
+#include <utility>
+
 
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Forms.h"
@@ -418,12 +420,34 @@ void TExPageControl::UpdateActiveTab(TExTabSheet* sheet)
 void TExPageControl::SetActivePage(TExTabSheet* value)
 {
     if (value && value->FExPageControl != this) return;
-    SwitchActivePage(value);
-    if (!value) {
-        SetTabIndex(-1);
-        FActivePage = nullptr;
-    } else if (value == FActivePage) {
-        SetTabIndex(value->TabIndex());
+    if (FSwitchingPage) {
+        // Asked by a sheet's OnShow or OnHide while the pages switch: the
+        // switch ends first, then the page asked for last becomes active, so
+        // that exactly one page shows, the active one.
+        FPageAsked = true;
+        FAskedPage = value;
+        return;
+    }
+    // Handlers asking each other for pages end after a few rounds.
+    constexpr int kRounds = 8;
+    rtl::TFreeWatch self(this);
+    for (int round = 0; round < kRounds; ++round) {
+        {
+            rtl::TRestoreOnExit<bool> switching(FSwitchingPage, true);
+            FPageAsked = false;
+            SwitchActivePage(value);
+        }
+        if (self.Gone()) return;
+        if (!value) {
+            SetTabIndex(-1);
+            FActivePage = nullptr;
+        } else if (value == FActivePage) {
+            SetTabIndex(value->TabIndex());
+        }
+        if (self.Gone() || !std::exchange(FPageAsked, false)) return;
+        value = FAskedPage;
+        // A sheet freed since it was asked for is no page to turn to.
+        if (value && std::find(FPages.begin(), FPages.end(), value) == FPages.end()) return;
     }
 }
 

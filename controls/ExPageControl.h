@@ -345,6 +345,11 @@ private:
 
     std::vector<TExTabSheet*> FPages;
     TExTabSheet* FActivePage = nullptr;
+    // Set while SetActivePage switches pages: a sheet's OnShow or OnHide
+    // asking for a page meanwhile is answered once the switch is over.
+    bool FSwitchingPage = false;
+    bool FPageAsked = false;
+    TExTabSheet* FAskedPage = nullptr;
     TExTabSheet* FNewDockSheet = nullptr;
     TExTabSheet* FUndockingPage = nullptr;
     std::unique_ptr<TTabMargin> FTabMargin;

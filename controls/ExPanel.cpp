@@ -4,6 +4,7 @@
 #include "controls/ExPanel.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "controls/ThemeBinding.h"
 #include "controls/VersionText.h"
@@ -447,7 +448,20 @@ void TCustomExPanel::SetCollaps(bool v)
         if (v && !FCollaps && OnMinimize) OnMinimize(this);
         if (self.Gone()) return;
     }
-    if (FCollapsing) return;
+    if (FCollapsing) {
+        // Asked during the animation: the last word is carried out when it
+        // ends, so that the event just fired tells of a change that happens.
+        FCollapsAsked = v != FCollaps;
+        FCollapsAskedValue = v;
+        return;
+    }
+    RunCollaps(v);
+}
+
+void TCustomExPanel::RunCollaps(bool v, int round)
+{
+    constexpr int kRounds = 8;
+    FCollapsAsked = false;  // one asked during a run that raised is dropped
     // A handler or a message pumped during the animation may free the panel:
     // the loop stops as soon as it learns so and touches nothing after.
     // However the call ends -- also by a handler's exception -- the guard
@@ -470,8 +484,12 @@ void TCustomExPanel::SetCollaps(bool v)
     // A close with FreeOnClose handled during the animation frees the panel now.
     if (FReleasePending && !FCollapsing) {
         FReleasePending = false;
+        FCollapsAsked = false;
         ReleaseLater();
+        return;
     }
+    if (!FCollapsing && std::exchange(FCollapsAsked, false) && round < kRounds)
+        RunCollaps(FCollapsAskedValue, round + 1);
 }
 
 void TCustomExPanel::ChangeCollapsState(bool v, TAliveGuard& guard)

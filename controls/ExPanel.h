@@ -489,6 +489,10 @@ private:
     TAliveGuard* FAliveGuard = nullptr;
     // The steps of a collapse or expand (Collaps setter).
     void ChangeCollapsState(bool v, TAliveGuard& guard);
+    // SetCollaps after its events: the change, CollapsChanged and
+    // OnEndCollapsExpand; then a change asked for during the animation (a
+    // few rounds at most: handlers asking back and forth end).
+    void RunCollaps(bool v, int round = 0);
     bool AnimateCollaps(bool v, const TAliveGuard& guard);
     void SetFinalExtent(bool collapsed);
     void SettleCollaps(bool v);
@@ -545,6 +549,9 @@ private:
     gui::TCursor FOwnCursor = gui::crDefault;
     bool FMoving = false;
     bool FCollapsing = false;
+    // A change of Collaps asked for while the animation runs (its events
+    // fired then): carried out once the animation ends.
+    bool FCollapsAsked = false, FCollapsAskedValue = false;
     bool FIsXP = true;
     bool FCloseHover = false, FMinMaxHover = false;
     bool FReleasing = false;

@@ -30,6 +30,7 @@
 //   g->SetCellFontStyle(2, 3, {gui::TFontStyle::fsBold});
 #pragma once
 
+#include <array>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -38,6 +39,7 @@
 #include <vector>
 
 #include "grid/ExCellGraphic.h"
+#include "platform/rtl/Destruction.h"
 #include "grid/ExGridCellPaint.h"
 #include "grid/ExGridDragScroll.h"
 #include "grid/ExGridLookSettings.h"
@@ -942,6 +944,10 @@ public:
 private:
     // ApplyFilter's steps: the failing rows found (handlers told), then hidden.
     std::vector<int> RowsFailingFilter(int& tested);
+    std::vector<int> TestRowsOnce(int& tested, bool reportProgress, const rtl::TFreeWatch& self);
+    // The rows' order, count and hidden count: a handler that sorts, moves,
+    // inserts, removes or hides rows changes it.
+    std::array<int, 3> RowShape() const;
     void HideFilteredRows(const std::vector<int>& failing, int tested);
     void FilterProgress(int done, int total);
 

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <set>
 
+#include <utility>
+
 #include "grid/ExGrid.h"
 #include "grid/ExGridHiddenRows.h"
 #include "grid/ExGridMergeKeep.h"
@@ -284,19 +286,48 @@ bool TExStringGrid::RowMatchesFilter(int aRow)
 
 void TExStringGrid::ApplyFilter()
 {
+    if (FFiltering) {
+        FFilterAgain = true;  // a handler asked while the rows are tested
+        return;
+    }
     int tested = 0;
     const std::vector<int> failing = RowsFailingFilter(tested);
-    if (tested >= 0) HideFilteredRows(failing, tested);
+    if (tested < 0) return;
+    HideFilteredRows(failing, tested);
+    if (std::exchange(FFilterOffAsked, false)) SetFilterActive(false);
+}
+
+std::array<int, 3> TExStringGrid::RowShape() const
+{
+    return {static_cast<int>(RowOrderStamp()), RowCount(), NumHiddenRows()};
 }
 
 // The rows the filter hides, tested one by one (OnCustomFilter and
 // OnFilterProgress are told of each); nothing changes until all are known,
-// so that a handler raising here leaves every row shown.  A progress
-// handler that freed the grid (the window closed while it filtered) stops
-// the test at once: tested is then -1.
+// so that a handler raising here leaves every row shown.  A handler that
+// moved, added, removed or hid rows meanwhile (or asked for the filter
+// again) made the indexes found stale: the rows are tested again, the
+// progress told on the first passes only, so that a handler changing the
+// rows at every call cannot keep the test going.  A progress handler that
+// freed the grid (the window closed while it filtered) stops the test at
+// once: tested is then -1.
 std::vector<int> TExStringGrid::RowsFailingFilter(int& tested)
 {
+    constexpr int kReportedPasses = 3, kPasses = 6;
     rtl::TFreeWatch self(this);
+    rtl::TRestoreOnExit<bool> filtering(FFiltering, true);
+    std::vector<int> failing;
+    for (int pass = 1; pass <= kPasses; ++pass) {
+        const std::array<int, 3> shape = RowShape();
+        FFilterAgain = false;
+        failing = TestRowsOnce(tested, pass <= kReportedPasses, self);
+        if (tested < 0 || (RowShape() == shape && !FFilterAgain)) break;
+    }
+    return failing;
+}
+
+std::vector<int> TExStringGrid::TestRowsOnce(int& tested, bool reportProgress, const rtl::TFreeWatch& self)
+{
     // With every row hidden the header rows are no longer fixed: the count
     // they come back with is the one kept for them, and they are not tested.
     FFilterFixedRows = std::max(FixedRows(), FFixedRowsLowered);
@@ -304,9 +335,9 @@ std::vector<int> TExStringGrid::RowsFailingFilter(int& tested)
     const int last = RowCount() - FFixedFooters - 1;
     tested = std::max(0, last - first + 1);
     std::vector<int> failing;
-    for (int r = first; r <= last; ++r) {
+    for (int r = first; r <= last && r < RowCount(); ++r) {
         if (!RowMatchesFilter(r)) failing.push_back(r);
-        FilterProgress(r - first + 1, tested);
+        if (reportProgress) FilterProgress(r - first + 1, tested);
         if (self.Gone()) {
             tested = -1;
             return {};
@@ -337,6 +368,13 @@ void TExStringGrid::FilterRow(int aRow)
 
 void TExStringGrid::SetFilterActive(bool value)
 {
+    if (FFiltering) {
+        // Asked by a handler while the rows are tested: the last word is
+        // carried out once the test is over.
+        FFilterOffAsked = !value;
+        if (value) FFilterAgain = true;
+        return;
+    }
     if (value != FFilterActive) {
         if (value) {
             {
@@ -344,6 +382,7 @@ void TExStringGrid::SetFilterActive(bool value)
                 // while they are tested leaves the filter off.
                 rtl::TFreeWatch self(this);
                 TUpdateScope lock(*this);
+                FFilterOffAsked = false;
                 int tested = 0;
                 const std::vector<int> failing = RowsFailingFilter(tested);
                 if (tested >= 0) {
@@ -356,6 +395,10 @@ void TExStringGrid::SetFilterActive(bool value)
                 }
             }
             FSelHidden = false;
+            if (std::exchange(FFilterOffAsked, false)) {
+                SetFilterActive(false);
+                return;
+            }
         } else {
             FFilterActive = false;
             UnHideRowList();

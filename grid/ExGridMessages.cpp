@@ -366,6 +366,9 @@ bool TExStringGrid::ValidateCell(const std::string& newValue)
     bool valid = true;
     const int aCol = RealColIndex(FOldCol);
     const int aRow = FOldRow;
+    // The handlers below may sort, move or remove rows: the edited record is
+    // followed by its name, never by the index it had when the edit ended.
+    const unsigned rowName = UndoRowName(aRow);
     FNewCellText = newValue;
     // However the validation ends, the editing is over and Enter advances
     // as before; the cell is remembered as the next edit's start.  Left by
@@ -385,10 +388,11 @@ bool TExStringGrid::ValidateCell(const std::string& newValue)
     // with the editor open on the text it had.  Once the value is in, the
     // edit is over: the editor closes.
     bool written = false;
-    auto takeBack = rtl::OnScopeExit([this, aCol, aRow, &written] {
+    auto takeBack = rtl::OnScopeExit([this, aCol, rowName, &written] {
         try {
-            if (written) HideEditor();
-            else ReopenRefusedEdit(aCol, aRow, FOldCellText);
+            const int row = EditedRowNow(rowName);
+            if (written || row < 0) HideEditor();
+            else ReopenRefusedEdit(aCol, row, FOldCellText);
         } catch (...) {
         }
     });
@@ -401,35 +405,64 @@ bool TExStringGrid::ValidateCell(const std::string& newValue)
         if (OnCellValidate) OnCellValidate(this, aCol, aRow, value, valid);
         if (value != FOldCellText) {
             FModified = true;
-            if (TBaseGrid::FixedCols() > 0) SetRowModified(aRow, true);
+            const int row = EditedRowNow(rowName);
+            if (TBaseGrid::FixedCols() > 0 && row >= 0) SetRowModified(row, true);
         }
-        if (valid) CellChanged(aCol, aRow);
+        if (valid && EditedRowNow(rowName) >= 0) CellChanged(aCol, EditedRowNow(rowName));
         if (FCellChecker && FCellChecker->AutoMarkError()) value = FCellChecker->MarkError(aCol, aRow, value);
         // The change is the block's: it is taken back at its base cell.
-        const gui::TPoint base = BaseCell(aCol, aRow);
-        if (valid && UndoRedo()) UndoRedo()->RegisterChange(base.X, base.Y, FOldCellText, value);
-        if (valid && changed) CellsChanged(gui::TRect(aCol, aRow, aCol, aRow));
+        int row = EditedRowNow(rowName);
+        if (valid && UndoRedo() && row >= 0) {
+            const gui::TPoint base = BaseCell(aCol, row);
+            UndoRedo()->RegisterChange(base.X, base.Y, FOldCellText, value);
+        }
+        if (valid && changed && row >= 0) CellsChanged(gui::TRect(aCol, row, aCol, row));
         FNewCellText = value;
         if (valid) {
-            SetCellText(aCol, aRow, value);
-            if (base.X != aCol || base.Y != aRow) SetCellText(base.X, base.Y, value);
+            WriteEditedValue(aCol, rowName, value);
             written = true;
-        } else {
+        } else if ((row = EditedRowNow(rowName)) >= 0) {
             // Back to the edited cell with the editor open: with the value the
             // event proposed, or with the old text.
-            ReopenRefusedEdit(aCol, aRow, value != newValue ? value : FOldCellText);
+            ReopenRefusedEdit(aCol, row, value != newValue ? value : FOldCellText);
             if (!InvalidEntryTitle().empty() || !InvalidEntryText().empty()) {
                 FLastBalloonText = InvalidEntryTitle() + "\n" + InvalidEntryText();
                 ShowInvalidEntryBalloon(*this);
             }
+        } else {
+            HideEditor();  // the record went: nothing to edit again
         }
-        FOldCellText = GetRawCellText(base.X, base.Y);
+        row = EditedRowNow(rowName);
+        if (row >= 0) {
+            const gui::TPoint base = BaseCell(aCol, row);
+            FOldCellText = GetRawCellText(base.X, base.Y);
+        }
     }
     written = valid;
     rememberAfterFailure.Dismiss();
     RememberCellValue(Col(), Row());
     takeBack.Dismiss();
     return valid;
+}
+
+int TExGridStructure::EditedRowNow(unsigned rowName)
+{
+    const int row = UndoRowOf(rowName);
+    if (row >= 0) FOldRow = row;
+    return row;
+}
+
+void TExGridStructure::WriteEditedValue(int aCol, unsigned rowName, const std::string& value)
+{
+    const int row = EditedRowNow(rowName);
+    if (row == kUndoRowHidden) {
+        SetHiddenUndoText(rowName, aCol, value);
+        return;
+    }
+    if (row < 0) return;
+    SetCellText(aCol, row, value);
+    const gui::TPoint base = Self().BaseCell(aCol, row);
+    if (base.X != aCol || base.Y != row) SetCellText(base.X, base.Y, value);
 }
 
 // The text editor lost the focus to a window other than the grid and its
@@ -471,6 +504,7 @@ bool TExGridStructure::ValidateCellWide(const std::u16string& newValue)
     FValidating = true;
     bool valid = true;
     const int aCol = g.RealColIndex(FOldCol), aRow = FOldRow;
+    const unsigned rowName = UndoRowName(aRow);  // followed through the handlers' moves
     FNewCellText = rtl::UTF16ToUTF8(newValue);
     // As in ValidateCell: the flag goes back however this ends; the cell is
     // remembered, without raising again when an exception is on its way.
@@ -492,13 +526,20 @@ bool TExGridStructure::ValidateCellWide(const std::u16string& newValue)
     std::u16string value = newValue;
     g.CellChanged(aCol, aRow);
     if (g.OnCellValidateWide) g.OnCellValidateWide(&g, aCol, aRow, value, valid);
+    int row = EditedRowNow(rowName);
     if (changed) FModified = true;
-    if (changed && ShowModified()->Enabled() && TBaseGrid::FixedCols() > 0) g.SetRowModified(aRow, true);
-    if (valid && changed) g.CellsChanged(gui::TRect(aCol, aRow, aCol, aRow));
+    if (changed && ShowModified()->Enabled() && TBaseGrid::FixedCols() > 0 && row >= 0) g.SetRowModified(row, true);
+    if (valid && changed && row >= 0) g.CellsChanged(gui::TRect(aCol, row, aCol, row));
     FNewCellText = rtl::UTF16ToUTF8(value);
-    if (valid) SetCellTextWide(aCol, aRow, value);
-    else ReopenRefusedEdit(aCol, aRow, value != newValue ? FNewCellText : FOldCellText);
-    FOldCellTextWide = rtl::UTF8ToUTF16(gridbase::DecodePrefixedWideText(g.StoredCellText(aCol, aRow)));
+    row = EditedRowNow(rowName);
+    if (row == kUndoRowHidden && valid) SetHiddenUndoText(rowName, aCol, FNewCellText);
+    if (row < 0) {
+        if (!valid) g.HideEditor();  // the record went or is hidden: nothing to edit again
+        return finish(valid);
+    }
+    if (valid) SetCellTextWide(aCol, row, value);
+    else ReopenRefusedEdit(aCol, row, value != newValue ? FNewCellText : FOldCellText);
+    FOldCellTextWide = rtl::UTF8ToUTF16(gridbase::DecodePrefixedWideText(g.StoredCellText(aCol, row)));
     return finish(valid);
 }
 

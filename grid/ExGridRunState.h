@@ -169,6 +169,13 @@ protected:
     //     ExGridMark.cpp, ExGridFooter.cpp) -------------------------------------------------------
     TDropList* FDropList = nullptr;  // owned as a component
     bool FFilterActive = false;
+    // While the rows are tested against the filter: a handler asking for
+    // the filter meanwhile is answered once the test is over (FFilterAgain:
+    // test again, the conditions may have changed; FFilterOffAsked: switch
+    // the filter off after).
+    bool FFiltering = false;
+    bool FFilterAgain = false;
+    bool FFilterOffAsked = false;
     int FFilterRow = 0;
     int FFilterLevel = 0;
     int FFilterFixedRows = 0;

@@ -233,6 +233,15 @@ protected:
     // A refused value: back to the edited cell, which shows `shown`, with
     // the editor open again on it.
     void ReopenRefusedEdit(int aCol, int aRow, const std::string& shown);
+    // The edited record's row now, named before the validation's handlers
+    // ran (they may sort, move or remove rows): its display row,
+    // kUndoRowHidden while hidden, -1 once it is gone.  The refused edit
+    // reopens there.
+    int EditedRowNow(unsigned rowName);
+    // Writes an accepted value into the edited record wherever it now is:
+    // merge-aware into its cell (and the base cell of its merged area), into
+    // the hidden row's cells, or nowhere once the row is gone.
+    void WriteEditedValue(int aCol, unsigned rowName, const std::string& value);
     // Puts the cell scroll bar over the cell (display column, row): 17
     // pixels wide inside the cell's right edge, one grid line in from the
     // top and the right. Showing it on hover and following scrolling and

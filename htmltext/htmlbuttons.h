@@ -281,6 +281,10 @@ protected:
     void RefreshChecks();
     void SetCheckCount(int count);
     void LayoutChecks();
+    // LayoutChecks' steps: every box's OnIsEnabled answer (the count of
+    // boxes may change under the handlers), then the boxes placed.
+    std::vector<char> AskEnabled(int count);
+    void PlaceChecks(const std::vector<char>& enabled);
     void CheckClicked(rtl::TObject* sender);
 
     std::vector<TGroupCheck*> FButtons;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/gui/ImgList.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Exceptions.h"
 
 namespace htmltext {
@@ -130,6 +131,40 @@ void TCustomHTMLCheckGroup::RefreshChecks()
 void TCustomHTMLCheckGroup::LayoutChecks()
 {
     if (FButtons.empty() || FReading) return;
+    // Every item's answer first: a handler raising leaves the boxes as they
+    // were.  A handler adding or deleting items (or freeing the group) makes
+    // the answers stale: they are asked again for the items as they now
+    // are, a few times at most, and the boxes placed as they then stand.
+    constexpr int kRounds = 4;
+    rtl::TFreeWatch self(this);
+    std::vector<char> enabled;
+    for (int round = 0; round < kRounds; ++round) {
+        const int count = ButtonCount();
+        enabled = AskEnabled(count);
+        if (self.Gone()) return;
+        if (ButtonCount() == count) break;
+    }
+    if (FButtons.empty()) return;
+    PlaceChecks(enabled);
+}
+
+std::vector<char> TCustomHTMLCheckGroup::AskEnabled(int count)
+{
+    std::vector<char> enabled(static_cast<std::size_t>(count), Enabled());
+    if (!OnIsEnabled) return enabled;
+    rtl::TFreeWatch self(this);
+    for (int i = 0; i < count; ++i) {
+        bool e = Enabled();
+        const auto handler = OnIsEnabled;  // the slot goes with a group the handler frees
+        handler(this, i, e);
+        if (self.Gone() || ButtonCount() != count) return enabled;
+        enabled[static_cast<std::size_t>(i)] = e;
+    }
+    return enabled;
+}
+
+void TCustomHTMLCheckGroup::PlaceChecks(const std::vector<char>& enabled)
+{
     gui::TBitmap probe(1, 1);
     probe.Canvas()->SetFont(Font());
     const int t = probe.Canvas()->GetTextMetrics().tmHeight;
@@ -139,14 +174,6 @@ void TCustomHTMLCheckGroup::LayoutChecks()
     const int freeHeight = Height() - t - 5;
     const int rowHeight = freeHeight / rows;
     const int firstTop = (freeHeight % rows) / 2 + t + 1;
-    // Every item's answer first: a handler raising leaves the boxes as they were.
-    std::vector<char> enabled(static_cast<std::size_t>(count), Enabled());
-    if (OnIsEnabled)
-        for (int i = 0; i < count; ++i) {
-            bool e = Enabled();
-            OnIsEnabled(this, i, e);
-            enabled[static_cast<std::size_t>(i)] = e;
-        }
     for (int i = 0; i < count; ++i) {
         TGroupCheck* b = FButtons[static_cast<std::size_t>(i)];
         b->SetAlignment(FAlignment);
@@ -158,7 +185,8 @@ void TCustomHTMLCheckGroup::LayoutChecks()
         b->SetEllipsis(FEllipsis);
         b->SetShadowOffset(FShadowOffset);
         b->SetShadowColor(FShadowColor);
-        b->SetEnabled(enabled[static_cast<std::size_t>(i)] != 0);
+        const std::size_t at = static_cast<std::size_t>(i);
+        b->SetEnabled(at < enabled.size() ? enabled[at] != 0 : Enabled());
         const int col = i / rows, row = i % rows;
         b->SetBounds(col * colWidth + 8, row * rowHeight + firstTop, colWidth, rowHeight);
         b->SetVisible(true);

@@ -302,6 +302,56 @@ TInjectionResult RunReentry(const TInjectionCase<F>& c, const TReentrySource& so
     return result;
 }
 
+// The reshaping mode of a case: for every k, a fresh rig whose handler, on
+// its k-th call, changes the structure the operation works on (switches
+// the page, deletes items, collapses another panel, removes rows) or starts
+// the operation again.  The operation must end without an exception; the
+// rig's own check (Whole: empty when the result is right whatever the
+// handler did, else what is wrong) must hold; the operation then works
+// again, the rig paints and is destroyed cleanly.
+template <class F>
+TInjectionResult RunReshaping(const TInjectionCase<F>& c, const std::function<void(F&)>& reshape,
+                              const std::function<std::string(F&)>& whole)
+{
+    TInjectionResult result;
+    auto problem = [&](int k, const std::string& text) {
+        result.Problems.push_back(c.Class + "." + c.Event + " / " + c.Operation + " reshaping at call " +
+                                  std::to_string(k) + ": " + text);
+    };
+    {
+        TFaultPlan plan;
+        auto f = c.Make();
+        c.Arm(*f, plan);
+        c.Run(*f);
+        result.Calls = plan.Calls();
+    }
+    if (result.Calls == 0) problem(0, "the operation does not fire the event");
+    const int last = std::min(result.Calls, c.MaxInjections);
+    for (int k = 1; k <= last; ++k) {
+        TFaultPlan plan;
+        auto f = c.Make();
+        c.Arm(*f, plan);
+        F* rig = f.get();
+        plan.FreeOn(k, [&reshape, rig] { reshape(*rig); });
+        try {
+            c.Run(*f);
+            const std::string wrong = whole(*f);
+            if (!wrong.empty()) problem(k, wrong);
+            plan.Disarm();
+            if (c.Undo) c.Undo(*f);
+            c.Run(*f);
+            const std::string again = whole(*f);
+            if (!again.empty()) problem(k, "the operation run again: " + again);
+            if (c.Paint) c.Paint(*f);
+        } catch (const std::exception& e) {
+            problem(k, std::string("an exception reached the caller: ") + e.what());
+        }
+        if (c.ErrorPath) c.ErrorPath(*f);
+        f.reset();
+    }
+    return result;
+}
+
 // A case over a rig F that is made by its default constructor and tells
 // its state by State(); the fields left (Paint, ErrorPath, ...) are set by
 // the caller.

@@ -40,12 +40,21 @@ struct TFaultProbe {
     int RaiseAt = 0;
     int FreeAt = 0;
     std::function<void()> Free;
+    // The reshaping mode: on this call the handler first changes what the
+    // operation works on (sorts or removes rows, starts the operation
+    // again), then the earlier handler runs as usual.
+    int ReshapeAt = 0;
+    std::function<void()> Reshape;
     // True when this call freed the component (the handler then returns at
     // once: its slot went with the component).
     bool Hit()
     {
         ++Calls;
         if (Calls == RaiseAt) throw TProbeFault(Name + " raised on its call " + std::to_string(Calls));
+        if (Calls == ReshapeAt && Reshape) {
+            const std::function<void()> reshape = std::move(Reshape);
+            reshape();
+        }
         if (Calls == FreeAt && Free) {
             const std::function<void()> free = std::move(Free);
             free();
@@ -146,6 +155,8 @@ struct TProbeSet {
             p.RaiseAt = 0;
             p.FreeAt = 0;
             p.Free = nullptr;
+            p.ReshapeAt = 0;
+            p.Reshape = nullptr;
         }
     }
     std::map<std::string, int> Calls() const

@@ -160,7 +160,10 @@ TEST(ExPanel, SameStateFiresEndButNotMinimizeOrMaximize)
     EXPECT_EQ(maxs, 1);
 }
 
-TEST(ExPanel, NestedCollapseDuringTheAnimationIsRefused)
+// An expand asked for during the collapse animation (input pumped between
+// its steps) waits for the animation, then runs: the OnMaximize fired when
+// it was asked tells of a change that happens.
+TEST(ExPanel, NestedExpandDuringTheAnimationRunsAfterIt)
 {
     Host h;
     NoDelay nd;
@@ -173,9 +176,10 @@ TEST(ExPanel, NestedCollapseDuringTheAnimationIsRefused)
         if (step == 1) p->SetCollaps(false);   // input pumped during the animation
     };
     p->SetCollaps(true);
-    EXPECT_TRUE(p->Collaps());
-    EXPECT_EQ(maxs, 1);   // the event still fires, the expand does not run
-    EXPECT_EQ(p->Height(), 18);
+    EXPECT_FALSE(p->Collaps());
+    EXPECT_EQ(mins, 1);
+    EXPECT_EQ(maxs, 1);
+    EXPECT_EQ(p->Height(), 120);
 }
 
 TEST(ExPanel, FormFreedDuringTheAnimationEndsItCleanly)

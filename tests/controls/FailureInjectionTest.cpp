@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "ControlsFixture.h"
 #include "TestPaths.h"
@@ -533,9 +535,141 @@ TEST(ControlsFailureInjection, AHandlerFreeingItsControlLeavesNothingDangling)
                                 {"the page control", [](PageRig& r) { delete r.host.pc; }}});
 }
 
+namespace {
+
+// -- the reshaping mode: the handler changes what the operation works on
+
+// Exactly one sheet shows, the active one, and its tab is the selected tab.
+std::string OneActiveSheetShown(PageRig& r)
+{
+    TExTabSheet* active = r.host.pc->ActivePage();
+    int shown = 0;
+    for (auto* sheet : r.host.sheets) shown += sheet->ExPageControl() && sheet->Visible();
+    if (!active) return "no active page";
+    if (shown != 1 || !active->Visible()) return Num(shown) + " sheets shown; the active one " + (active->Visible() ? "too" : "not");
+    if (r.host.pc->TabIndex() != active->TabIndex())
+        return "tab " + Num(r.host.pc->TabIndex()) + " selected, the active page's is " + Num(active->TabIndex());
+    return "";
+}
+
+// The panel ends in the state its handler asked for last (the operation's
+// own request came first), not moving, at the height of that state.
+std::string PanelInTheStateAskedLast(PanelRig& r, int asked)
+{
+    TCustomExPanel* p = r.panel;
+    std::string wrong;
+    if (asked >= 0 && p->Collaps() != (asked != 0)) wrong += "collaps " + Num(p->Collaps()) + ", asked " + Num(asked) + "; ";
+    if (p->Collapsing()) wrong += "still collapsing; ";
+    if (p->Collaps() ? p->Height() >= 120 : p->Height() != 120) wrong += "height " + Num(p->Height()) + "; ";
+    return wrong;
+}
+
+// The group's layout is the one a fresh arrangement of the same states gives.
+std::string GroupAsArrangedAfresh(GroupRig& r)
+{
+    const std::string now = r.State();
+    const int w = r.group->Width();
+    r.group->SetWidth(w - 1);
+    r.group->SetWidth(w);
+    const std::string fresh = r.State();
+    return now == fresh ? "" : "layout " + now + "\n  fresh  " + fresh;
+}
+
+template <class Rig>
+void RunReshapingAll(const std::vector<TInjectionCase<Rig>>& cases, const char* what,
+                     const std::function<void(Rig&)>& reshape, const std::function<std::string(Rig&)>& whole)
+{
+    for (const auto& c : cases) {
+        if (c.Operation == "paint") continue;  // a paint changes nothing the handler could move
+        SCOPED_TRACE(c.Class + "." + c.Event + " / " + c.Operation + " / handler " + what);
+        const auto result = tectest::RunReshaping(c, reshape, whole);
+        std::cout << "reshaping: " << c.Class << " | " << c.Event << " | " << c.Operation << " | " << what << " | "
+                  << result.Calls << " calls" << std::endl;
+        for (const auto& p : result.Problems) ADD_FAILURE() << p;
+    }
+}
+
+} // namespace
+
 // A change handler that hides the multi-line page control (and may raise
 // too): shown again, nothing stays held back and the tab strip paints as on
 // a control that was never hidden.
+// A handler switching the page, collapsing or expanding the panel again, or
+// collapsing another panel of the group, at each call of each event: the
+// control ends whole, in the state the handler asked for last.
+TEST(ControlsFailureInjection, AHandlerChangingWhatTheOperationWorksOnLeavesItWhole)
+{
+    RunReshapingAll<PageRig>(PageCases(), "switches to the third page",
+                             [](PageRig& r) { r.host.pc->SetActivePage(r.host.sheets[2]); }, OneActiveSheetShown);
+    RunReshapingAll<PageRig>(PageCases(), "switches to the first page",
+                             [](PageRig& r) { r.host.pc->SetActivePage(r.host.sheets[0]); }, OneActiveSheetShown);
+    int asked = -1;
+    RunReshapingAll<PanelRig>(
+        PanelCases(), "collapses or expands the panel again",
+        [&asked](PanelRig& r) {
+            asked = !r.panel->Collaps();
+            r.panel->SetCollaps(asked != 0);
+        },
+        [&asked](PanelRig& r) { return PanelInTheStateAskedLast(r, std::exchange(asked, -1)); });
+    RunReshapingAll<GroupRig>(GroupCases(), "collapses the last panel",
+                              [](GroupRig& r) { r.panels[2]->SetCollaps(!r.panels[2]->Collaps()); },
+                              GroupAsArrangedAfresh);
+    RunReshapingAll<GroupRig>(GroupCases(), "opens every panel", [](GroupRig& r) { r.group->OpenAllPanels(); },
+                              GroupAsArrangedAfresh);
+}
+
+// The two ways a sheet's handler turns to a third page while the control
+// switches from the first to the second: the third page is active, alone
+// shown, its tab selected.
+TEST(ControlsFailureInjection, ASheetHandlerTurningToAnotherPageMidSwitchGetsThatPage)
+{
+    for (bool onShow : {true, false}) {
+        SCOPED_TRACE(onShow ? "the new sheet's OnShow" : "the old sheet's OnHide");
+        PageRig r;
+        r.host.pc->SetActivePage(r.host.sheets[0]);
+        bool once = true;
+        auto turn = [&r, &once](rtl::TObject*) {
+            if (std::exchange(once, false)) r.host.pc->SetActivePage(r.host.sheets[2]);
+        };
+        if (onShow) r.host.sheets[1]->OnShow = turn;
+        else r.host.sheets[0]->OnHide = turn;
+        r.host.pc->SetActivePage(r.host.sheets[1]);
+        EXPECT_EQ(r.host.pc->ActivePage(), r.host.sheets[2]);
+        EXPECT_EQ(OneActiveSheetShown(r), "");
+    }
+}
+
+// Asked to expand while its collapse animation runs (a click pumped between
+// the steps), the panel expands once the animation ends: the OnMaximize
+// fired then tells of a change that happens.  OpenAllPanels during a
+// collapse opens that panel too.
+TEST(ControlsFailureInjection, AnExpandAskedDuringTheCollapseAnimationHappensAfterIt)
+{
+    {
+        PanelRig r;
+        std::vector<std::string> heard;
+        int resizes = 0;
+        r.panel->OnMaximize = [&heard](rtl::TObject*) { heard.push_back("max"); };
+        r.panel->OnResize = [&r, &resizes](rtl::TObject*) {
+            if (++resizes == 2) r.panel->SetCollaps(false);
+        };
+        r.panel->SetCollaps(true);
+        EXPECT_EQ(heard, std::vector<std::string>{"max"});
+        EXPECT_FALSE(r.panel->Collaps());
+        EXPECT_EQ(r.panel->Height(), 120);
+    }
+    {
+        GroupRig r;
+        int resizes = 0;
+        r.panels[0]->OnResize = [&r, &resizes](rtl::TObject*) {
+            if (++resizes == 2) r.group->OpenAllPanels();
+        };
+        r.panels[0]->SetCollaps(true);
+        for (auto* p : r.panels) EXPECT_FALSE(p->Collaps());
+        EXPECT_EQ(GroupAsArrangedAfresh(r), "");
+    }
+}
+
 TEST(ControlsFailureInjection, AHandlerHidingThePageControlHoldsNoDrawingBack)
 {
     enum class TWhich { Change, CanChange };

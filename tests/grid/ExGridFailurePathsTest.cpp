@@ -1304,3 +1304,114 @@ TEST(ExGridFailurePaths, AHandlerCuttingTheGridDownWhileAnOperationWalksItsRowsL
     for (const auto& known : kKnownCutFaults)
         EXPECT_TRUE(faulty.count(known)) << known.first << ": " << known.second << " is whole now; take it off the list";
 }
+
+namespace {
+
+// The records of the grid, in no order: each shown row's cells and each
+// hidden row's, marked shown or hidden, without the records that hold
+// `leaveOut` (a record a handler removed).  A value written into another
+// record, or a row shown or hidden against the filter, changes them.
+std::multiset<std::string> Records(TExStringGrid& g, const std::string& leaveOut)
+{
+    std::multiset<std::string> records;
+    auto keep = [&](std::string record) {
+        if (leaveOut.empty() || record.find("|" + leaveOut + "|") == std::string::npos) records.insert(record);
+    };
+    for (int r = 1; r < g.RowCount(); ++r) {
+        std::string s = "shown";
+        for (int c = 0; c < g.ColCount(); ++c) s += "|" + g.Cells(c, r);
+        keep(s + "|");
+    }
+    for (int i = 0; i < g.NumHiddenRows(); ++i) {
+        const TGridItem* item = g.GridItems()->Items(i);
+        std::string s = "hidden";
+        for (int c = 0; c < item->Items()->Count(); ++c) s += "|" + item->Items()->Strings(c);
+        keep(s + "|");
+    }
+    return records;
+}
+
+std::string Listed(const std::multiset<std::string>& records)
+{
+    std::string s;
+    for (const std::string& r : records) s += "\n    " + r;
+    return s;
+}
+
+// What a handler does to the rows in the middle of an operation.  Leaves:
+// the record the change takes out of the result.
+struct TReshape {
+    const char* Name;
+    std::function<void(TGridUnderTest&)> Act;
+    const char* Leaves;
+};
+
+void RemoveShownRecord(TGridUnderTest& t, const std::string& word)
+{
+    for (int r = 1; r < t.G->RowCount(); ++r)
+        if (t.G->Cells(1, r) == word) {
+            t.G->RemoveRows(r, 1);
+            return;
+        }
+}
+
+} // namespace
+
+// A handler that sorts the rows or removes a record in the middle of an
+// operation whose result does not hang on where the rows stand (filter,
+// narrow down, edit, find, auto size), at its 1st, 2nd and last call of
+// each event: every other record comes out as from a quiet run (a value
+// written into the record edited, each row shown or hidden as the filter
+// says), the current cell inside the grid.
+TEST(ExGridFailurePaths, AHandlerReorderingOrRemovingRowsLeavesEveryRecordWhole)
+{
+    const std::set<std::string> positionFree = {"filter", "filter the rows", "narrow down the rows", "edit a cell", "find",
+                                                "auto size"};
+    const TReshape reshapes[] = {
+        {"sorts the rows by the last column", [](TGridUnderTest& t) { t.G->Sort(kCols - 1, TSortDirection::sdDescending); },
+         ""},
+        {"removes the last record", [](TGridUnderTest& t) { RemoveShownRecord(t, "cherry"); }, "cherry"},
+    };
+    tectest::TInjectionTally tally;
+    for (const TOperation& op : Operations()) {
+        if (!positionFree.count(op.Name)) continue;
+        const TReference ref = QuietRun(op);
+        for (const TReshape& reshape : reshapes) {
+            std::multiset<std::string> expected;
+            {
+                TGridUnderTest quiet;
+                op.Setup(quiet);
+                quiet.Settle();
+                quiet.Probes.Quiet();
+                op.Act(quiet);
+                expected = Records(*quiet.G, reshape.Leaves);
+            }
+            for (const auto& [event, calls] : ref.Calls) {
+                for (int at : tectest::RaisePoints(calls)) {
+                    SCOPED_TRACE(std::string(op.Name) + ": " + event + " call " + std::to_string(at) + " " + reshape.Name);
+                    tally.Add(op.Name, event);
+                    auto t = std::make_unique<TGridUnderTest>();
+                    op.Setup(*t);
+                    t->Settle();
+                    t->Probes.Quiet();
+                    TFaultProbe& probe = ProbeOf(*t, event);
+                    TGridUnderTest* rig = t.get();
+                    probe.ReshapeAt = at;
+                    probe.Reshape = [rig, &reshape] { reshape.Act(*rig); };
+                    TAppExceptions app;
+                    EXPECT_NO_THROW(op.Act(*t));
+                    EXPECT_TRUE(app.Seen.empty());
+                    t->Probes.Quiet();
+                    const std::multiset<std::string> got = Records(*t->G, reshape.Leaves);
+                    EXPECT_EQ(got, expected) << "got" << Listed(got) << "\n  expected" << Listed(expected);
+                    EXPECT_LT(t->G->Row(), t->G->RowCount());
+                    EXPECT_LT(t->G->Col(), t->G->ColCount());
+                    EXPECT_NO_THROW(t->G->GetImage());
+                    t.reset();
+                }
+            }
+        }
+    }
+    std::cout << "string grid, reshaping handlers: " << tally.Events.size() << " events, " << tally.Runs
+              << " runs over " << tally.EventsByOperation.size() << " operations\n";
+}

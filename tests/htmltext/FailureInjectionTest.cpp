@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "TestPaths.h"
 #include "htmltext/HTMLLabel.h"
@@ -187,6 +189,42 @@ TEST(MarkupFailureInjection, AClickHandlerFreeingItsButtonLeavesNothingDangling)
 }
 
 TEST(MarkupFailureInjection, LayoutAnchorsAndFramesWithRaisingEvents) { tectest::RunCases(Cases(), Fail); }
+
+// A handler changing the items while the group asks them (deleting some, or
+// adding some): the group ends with one box per item, each laid out inside
+// it, nothing read past the boxes (the sanitizers see it).
+TEST(MarkupFailureInjection, AHandlerChangingTheItemsLeavesOneBoxPerItemLaidOut)
+{
+    const std::pair<const char*, std::function<void(MarkupRig&)>> reshapes[] = {
+        {"deletes three items",
+         [](MarkupRig& r) {
+             for (int k = 0; k < 3; ++k) r.group->Items()->Delete(r.group->Items()->Count() - 1);
+         }},
+        {"adds two items",
+         [](MarkupRig& r) {
+             r.group->Items()->Add("fifth");
+             r.group->Items()->Add("sixth");
+         }},
+    };
+    auto whole = [](MarkupRig& r) -> std::string {
+        if (r.group->ButtonCount() != r.group->Items()->Count())
+            return std::to_string(r.group->ButtonCount()) + " boxes for " + std::to_string(r.group->Items()->Count()) +
+                   " items";
+        for (int i = 0; i < r.group->ButtonCount(); ++i) {
+            const auto* b = r.group->Buttons(i);
+            if (b->Width() <= 0 || b->Left() + b->Width() > r.group->Width() || !b->Visible())
+                return "box " + std::to_string(i) + " not laid out";
+        }
+        return "";
+    };
+    for (const auto& c : Cases()) {
+        if (c.Class != "TCustomHTMLCheckGroup") continue;
+        for (const auto& [what, reshape] : reshapes) {
+            SCOPED_TRACE(c.Event + " / " + c.Operation + " / handler " + what);
+            for (const auto& p : tectest::RunReshaping<MarkupRig>(c, reshape, whole).Problems) Fail(p);
+        }
+    }
+}
 
 TEST(MarkupFailureInjection, EventTableMatchesTheHeaders)
 {

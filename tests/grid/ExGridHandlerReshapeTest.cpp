@@ -1,0 +1,205 @@
+// Handlers that change the rows an operation goes on to use: an edit's
+// validation and change handlers sorting or removing rows, a filter's
+// progress handler sorting the rows or asking for the filter again.  The
+// value typed lands in the record edited; the rows shown are exactly the
+// ones the filter passes.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "grid/ExGrid.h"
+#include "grid/ExGridFilter.h"
+#include "grid/ExInplaceEdit.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/InputSim.h"
+
+using namespace grid;
+
+namespace ExGridHandlerReshapeTest {
+
+// Names in column 1, amounts in column 2; editing on.
+struct TRecords {
+    gui::TForm Form{nullptr};
+    TExStringGrid* G = new TExStringGrid(&Form);
+    TRecords()
+    {
+        Form.SetBounds(0, 0, 600, 400);
+        G->SetParent(&Form);
+        G->SetBounds(0, 0, 500, 300);
+        G->SetColCount(3);
+        G->SetRowCount(5);
+        G->SetOptions(G->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+        const char* names[] = {"Dora", "Anna", "Carl", "Bert"};
+        for (int r = 1; r <= 4; ++r) {
+            G->SetCells(1, r, names[r - 1]);
+            G->SetCells(2, r, std::to_string(r * 10));
+        }
+        Form.Show();
+        G->SetFocus();
+    }
+    // name=amount of every record, in the order shown.
+    std::string Rows() const
+    {
+        std::string s;
+        for (int r = 1; r < G->RowCount(); ++r) s += G->Cells(1, r) + "=" + G->Cells(2, r) + " ";
+        return s;
+    }
+    void SortByName()
+    {
+        G->SortSettings()->SetColumn(1);
+        G->QSort();
+    }
+    void RemoveEmptyRecords()
+    {
+        for (int r = G->RowCount() - 1; r >= 1; --r)
+            if (G->Cells(1, r).empty() && G->Cells(2, r).empty()) G->RemoveRows(r, 1);
+    }
+    void EditAmountOf(int row, const std::string& text)
+    {
+        G->MoveColRow(2, row, true, false);
+        G->ShowEditor();
+        auto* ed = G->InplaceEditor();
+        ASSERT_TRUE(ed && ed->Visible());
+        gui::sim::KeyPress(gui::VK_END, {}, ed);
+        for (int i = 0; i < 5; ++i) gui::sim::KeyPress(gui::VK_BACK, {}, ed);
+        gui::sim::TypeText(text, ed);
+        gui::sim::KeyPress(gui::VK_RETURN, {}, ed);
+    }
+};
+
+} // namespace ExGridHandlerReshapeTest
+
+using ExGridHandlerReshapeTest::TRecords;
+
+TEST(ExGridHandlerReshape, AnEditedValueLandsInTheEditedRecordWhateverTheHandlersMove)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TRecords&)> Arrange;
+        int EditRow;
+        const char* Expected;
+    };
+    const TCase cases[] = {
+        {"a change handler keeping the rows sorted by name",
+         [](TRecords& t) { t.G->OnCellsChanged = [&t](rtl::TObject*, const gui::TRect&) { t.SortByName(); }; }, 1,
+         "Anna=20 Bert=40 Carl=30 Dora=999 "},
+        {"a validation handler sorting the rows",
+         [](TRecords& t) {
+             t.G->OnCellValidate = [&t](rtl::TObject*, int, int, std::string&, bool&) { t.SortByName(); };
+         },
+         1, "Anna=20 Bert=40 Carl=30 Dora=999 "},
+        {"a validation handler removing an empty record above",
+         [](TRecords& t) {
+             t.G->SetCells(1, 1, "");
+             t.G->SetCells(2, 1, "");
+             t.G->OnCellValidate = [&t](rtl::TObject*, int, int, std::string&, bool&) { t.RemoveEmptyRecords(); };
+         },
+         3, "Anna=20 Carl=999 Bert=40 "},
+        {"a change handler removing the edited record itself",
+         [](TRecords& t) {
+             t.G->OnCellsChanged = [&t, once = true](rtl::TObject*, const gui::TRect&) mutable {
+                 if (std::exchange(once, false)) t.G->RemoveRows(1, 1);
+             };
+         },
+         1, "Anna=20 Carl=30 Bert=40 "},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TRecords t;
+        c.Arrange(t);
+        t.EditAmountOf(c.EditRow, "999");
+        EXPECT_EQ(t.Rows(), c.Expected);
+        EXPECT_LT(t.G->Row(), t.G->RowCount());
+    }
+}
+
+TEST(ExGridHandlerReshape, ARefusedValueReopensTheEditorOnTheEditedRecordAfterASort)
+{
+    TRecords t;
+    t.G->OnCellValidate = [&t](rtl::TObject*, int, int, std::string&, bool& valid) {
+        t.SortByName();
+        valid = false;
+    };
+    t.EditAmountOf(1, "999");  // Dora, row 4 once sorted
+    EXPECT_EQ(t.Rows(), "Anna=20 Bert=40 Carl=30 Dora=10 ");
+    EXPECT_EQ(t.G->Row(), 4);
+    EXPECT_TRUE(t.G->EditorMode());
+}
+
+namespace ExGridHandlerReshapeTest {
+
+// 20 rows of kind odd/even, filtered to the even ones.
+struct TKinds {
+    gui::TForm Form{nullptr};
+    TExStringGrid* G = new TExStringGrid(&Form);
+    TKinds()
+    {
+        Form.SetBounds(0, 0, 600, 400);
+        G->SetParent(&Form);
+        G->SetBounds(0, 0, 500, 300);
+        G->SetColCount(3);
+        G->SetRowCount(21);
+        G->SetCells(1, 0, "Kind");
+        for (int r = 1; r <= 20; ++r) {
+            G->SetCells(1, r, r % 2 ? "odd" : "even");
+            G->SetCells(2, r, std::to_string(r));
+        }
+        TFilterData* f = G->Filter()->Add();
+        f->SetColumn(1);
+        f->SetCondition("even");
+    }
+    int Shown(const std::string& kind) const
+    {
+        int n = 0;
+        for (int r = G->FixedRows(); r < G->RowCount(); ++r) n += G->Cells(1, r) == kind;
+        return n;
+    }
+};
+
+} // namespace ExGridHandlerReshapeTest
+
+TEST(ExGridHandlerReshape, TheFilterShowsExactlyThePassingRowsWhateverItsProgressHandlerDoes)
+{
+    using ExGridHandlerReshapeTest::TKinds;
+    struct TCase {
+        const char* Name;
+        std::function<void(TKinds&)> Act;
+        bool ActiveAfter;
+    };
+    const TCase cases[] = {
+        {"turning the filter on again", [](TKinds& k) { k.G->SetFilterActive(true); }, true},
+        {"sorting the rows",
+         [](TKinds& k) {
+             k.G->SortSettings()->SetColumn(1);
+             k.G->QSort();
+         },
+         true},
+        {"removing a row", [](TKinds& k) { k.G->RemoveRows(1, 1); }, true},
+        {"inserting a row", [](TKinds& k) { k.G->InsertRows(2, 1); }, true},
+        {"applying the filter", [](TKinds& k) { k.G->ApplyFilter(); }, true},
+        {"turning the filter off", [](TKinds& k) { k.G->SetFilterActive(false); }, false},
+    };
+    for (const TCase& c : cases) {
+        for (int at : {1, 3, 20}) {
+            SCOPED_TRACE(std::string(c.Name) + " at progress call " + std::to_string(at));
+            TKinds k;
+            int calls = 0;
+            k.G->OnFilterProgress = [&](rtl::TObject*, int16_t) {
+                if (++calls == at) c.Act(k);
+            };
+            k.G->SetFilterActive(true);
+            EXPECT_EQ(k.G->FilterActive(), c.ActiveAfter);
+            if (c.ActiveAfter) {
+                EXPECT_EQ(k.Shown("odd"), 0);
+                EXPECT_EQ(k.Shown(""), 0);  // an inserted empty row fails too
+                EXPECT_EQ(k.Shown("even"), 10);
+            }
+            k.G->OnFilterProgress = nullptr;
+            k.G->SetFilterActive(false);
+            EXPECT_EQ(k.G->RowCount() + k.G->NumHiddenRows(), k.G->RowCount());
+            EXPECT_GE(k.G->RowCount(), 20);
+        }
+    }
+}
