@@ -432,8 +432,11 @@ std::vector<int> TExStringGrid::WriteGroupValuesBack(const std::vector<TUnGroupH
         } else {
             const TRowState* state = kept.empty() ? nullptr : FindRowState(r);
             const auto own = state ? kept.find(state->Key) : kept.end();
-            const bool inAGroup = r <= lastGrouped;
-            SetCells(FGroupColumn, r, own != kept.end() ? *own->second : inAGroup ? value : std::string());
+            // A row hidden before the grouping keeps its own value and
+            // stood in its group while grouped.
+            const bool ownValue = own != kept.end();
+            const bool inAGroup = ownValue || r <= lastGrouped;
+            SetCells(FGroupColumn, r, ownValue ? *own->second : inAGroup ? value : std::string());
             if (inAGroup) subs.Fill(*this, r, 0);
             continue;
         }
