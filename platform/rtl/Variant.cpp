@@ -488,6 +488,12 @@ VariantText::Data* VariantText::Own()
     return FText.get();
 }
 
+std::size_t VariantText::SoleBytes() const
+{
+    if (!FText || FText.use_count() != 1) return 0;
+    return FText->Text.capacity() + FText->Units.capacity() * sizeof(char16_t);
+}
+
 std::string& VariantText::Unshared()
 {
     if (FText && FText.use_count() > 1) {
@@ -920,6 +926,32 @@ Variant::ArrayData& Variant::MutableArray()
         FArray = std::make_shared<ArrayData>(*FArray);
     }
     return *FArray;
+}
+
+uint64_t Variant::SoleHeldBytes() const
+{
+    uint64_t bytes = FStr.SoleBytes();
+    // Nested arrays from a work list, so that no depth of nesting recurses.
+    std::vector<const ArrayData*> pending;
+    if (FArray && FArray.use_count() == 1) pending.push_back(FArray.get());
+    while (!pending.empty()) {
+        const ArrayData* a = pending.back();
+        pending.pop_back();
+        bytes += a->Items.capacity() * sizeof(Variant);
+        for (const Variant& v : a->Items) {
+            bytes += v.FStr.SoleBytes();
+            if (v.FArray && v.FArray.use_count() == 1) pending.push_back(v.FArray.get());
+        }
+    }
+    return bytes;
+}
+
+bool Variant::BlankCellsInPlace()
+{
+    if (!FArray || FArray.use_count() != 1) return false;
+    // A nested array held last is freed by its own work list.
+    for (Variant& v : FArray->Items) v = Variant();
+    return true;
 }
 
 int Variant::DimCount() const { return FArray ? static_cast<int>(FArray->Bounds.size()) : 0; }
