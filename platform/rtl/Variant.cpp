@@ -825,7 +825,7 @@ void Variant::TruncateUnits(std::size_t count)
     if (FArray || !IsStrType(FType)) InvalidOp();
     const TextUnits u = FStr.Units();
     if (count >= u.size()) return;
-    if (FStr.Get().size() == u.size()) {
+    if (u.Ascii()) {
         FStr.TruncateAscii(count);
         return;
     }

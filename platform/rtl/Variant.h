@@ -87,6 +87,8 @@ class TextUnits {
 public:
     TextUnits(const char* bytes, const char16_t* units, std::size_t size) : FBytes(bytes), FUnits(units), FSize(size) {}
     std::size_t size() const { return FSize; }
+    // Whether every unit is one byte below 0x80 of the text.
+    bool Ascii() const { return FUnits == nullptr; }
     char16_t operator[](std::size_t i) const
     {
         return FUnits ? FUnits[i] : static_cast<char16_t>(static_cast<unsigned char>(FBytes[i]));

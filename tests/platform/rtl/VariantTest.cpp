@@ -391,4 +391,21 @@ TEST(Variant, ManyAppendsToOneHolderGrowTheText)
     EXPECT_EQ(s.TextRef().size(), 1000000u);
 }
 
+// A text holding a byte that is no UTF-8 (a Latin-1 'ü') has as many
+// bytes as units; a cut took it for ASCII and read the byte as U+00FC, and
+// what was appended after it as U+FFFC.
+TEST(Variant, ACutTextWithAStrayByteKeepsItsUnits)
+{
+    Variant s(std::string("M\xfcller"));
+    ASSERT_EQ(s.Units().size(), 6u);
+    EXPECT_EQ(s.Units()[1], u'\xFFFD');
+    s.TruncateUnits(3);
+    EXPECT_EQ(s.Units().size(), 3u);
+    EXPECT_EQ(s.Units()[1], u'\xFFFD');
+    s.AppendText("\xc3\xa9");
+    ASSERT_EQ(s.Units().size(), 4u);
+    EXPECT_EQ(s.Units()[1], u'\xFFFD');
+    EXPECT_EQ(s.Units()[3], u'\xE9');
+}
+
 } // namespace
