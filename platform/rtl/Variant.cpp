@@ -990,6 +990,10 @@ void Variant::Redim(int32_t highBound)
     const auto bounds = FArray->Bounds.back();
     if (int64_t{highBound} < int64_t{bounds.first} - 1) throw EVariantBadIndexError("Variant or safe array index out of bounds");
     if (highBound == bounds.second) return;
+    if (highBound < bounds.second && FArray.use_count() > 1) {
+        CutShared(highBound);
+        return;
+    }
     ArrayData& a = MutableArray();
     auto& last = a.Bounds.back();
     Variant blank = a.ElementType == varVariant ? Variant() : Variant().AsType(a.ElementType);
@@ -1016,6 +1020,29 @@ void Variant::Redim(int32_t highBound)
     a.Items = std::move(items);
     a.Recount();
     last.second = highBound;
+}
+
+// A cut of an array another value shares: only the cells kept are copied
+// (and asked for), the sharer keeping the whole.
+void Variant::CutShared(int32_t highBound)
+{
+    const ArrayData& old = *FArray;
+    std::size_t outer = 1;
+    for (std::size_t d = 0; d + 1 < old.Bounds.size(); ++d)
+        outer *= static_cast<std::size_t>(old.Bounds[d].second - old.Bounds[d].first + 1);
+    const auto last = old.Bounds.back();
+    const std::size_t oldLen = static_cast<std::size_t>(int64_t{last.second} - last.first + 1);
+    const std::size_t newLen = static_cast<std::size_t>(int64_t{highBound} - last.first + 1);
+    CheckGrowth(outer * newLen * sizeof(Variant));
+    auto cut = std::make_shared<ArrayData>();
+    cut->ElementType = old.ElementType;
+    cut->Bounds = old.Bounds;
+    cut->Bounds.back().second = highBound;
+    cut->Items.reserve(outer * newLen);
+    for (std::size_t o = 0; o < outer; ++o)
+        for (std::size_t k = 0; k < newLen; ++k) cut->Items.push_back(old.Items[o * oldLen + k]);
+    cut->Recount();
+    FArray = std::move(cut);
 }
 
 struct VariantAccess {

@@ -284,6 +284,7 @@ private:
     std::shared_ptr<IDispatchObject> FDispatch;
 
     ArrayData& MutableArray();
+    void CutShared(int32_t highBound);
     int64_t IntegerOf(TVarType target) const;
 };
 
