@@ -255,23 +255,25 @@ int64_t qsValueBudget() { return gValueBudget.load(std::memory_order_relaxed); }
 void qsSetValueBudget(int64_t bytes) { gValueBudget.store(bytes, std::memory_order_relaxed); }
 
 namespace {
-bool BudgetHasRoom(uint64_t bytes)
+uint64_t BudgetRoom()
 {
     const int64_t held = std::max<int64_t>(rtl::VariantHeldBytes(), 0);
     const int64_t budget = std::max(qsValueBudget(), tHandlerBudget);
-    return bytes <= static_cast<uint64_t>(std::max<int64_t>(budget - held, 0));
+    return static_cast<uint64_t>(std::max<int64_t>(budget - held, 0));
 }
+bool BudgetHasRoom(uint64_t bytes) { return bytes <= BudgetRoom(); }
 thread_local bool tReleasingIdle = false;
 } // namespace
 
 void qsCheckValueBudget(uint64_t bytes)
 {
-    if (BudgetHasRoom(bytes)) return;
+    const uint64_t room = BudgetRoom();
+    if (bytes <= room) return;
     // What finished routines keep in their parameters and locals gives
     // way to a value the running code makes.
     if (!tReleasingIdle) {
         rtl::TRestoreOnExit releasing(tReleasingIdle, true);
-        if (qsReleaseIdleRoutineValues() && BudgetHasRoom(bytes)) return;
+        if (qsReleaseIdleRoutineValues(bytes - room) && BudgetHasRoom(bytes)) return;
     }
     throw rtl::EOutOfMemory("Out of memory");
 }

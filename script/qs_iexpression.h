@@ -31,10 +31,11 @@ void qsSetValueBudget(int64_t bytes);
 // would take the values alive past the budget.  Before refusing, the
 // values that routines of this thread keep between calls are given back.
 void qsCheckValueBudget(uint64_t bytes);
-// Empties the parameters and locals of every script routine of this
-// thread that no call is using (TqsProcVariable::ResetValues); whether
-// any was there.
-bool qsReleaseIdleRoutineValues();
+// Gives the parameters and locals of every script routine of this thread
+// that no call is using their fresh values (TqsProcVariable::ResetValues)
+// when together they give back at least bytes; none otherwise.  Whether
+// any was reset.
+bool qsReleaseIdleRoutineValues(uint64_t bytes);
 // Refuses a text of this many bytes: longer than one script text may be,
 // or past the budget.
 void qsCheckTextBytes(uint64_t bytes);

@@ -282,8 +282,9 @@ void TqsILParser::DeclareVar(TqsXMLItem* E, int i, const std::string& typeName, 
     const std::string tn = ResolveTypeName(typeName, t, P);
     Variant init = InitialValue(t);
     TqsCustomVariable* ref = nullptr;
+    std::vector<int32_t> bounds;
     if (arrayEl) {
-        const std::vector<int32_t> bounds = ArrayBounds(arrayEl, P);
+        bounds = ArrayBounds(arrayEl, P);
         init = rtl::VarArrayCreate(bounds, rtl::varVariant);
         auto* helper = new TqsArrayHelper("", static_cast<int>(bounds.size() / 2), t, tn);
         P->Add("", helper);
@@ -299,6 +300,8 @@ void TqsILParser::DeclareVar(TqsXMLItem* E, int i, const std::string& typeName, 
     item->SetRefItem(ref);
     if (auto* sv = dynamic_cast<TqsStringVariable*>(item)) sv->SetValue(init);
     else *item->PValue() = init;
+    if (arrayEl) item->SetDeclaredBounds(std::move(bounds));
+    else item->SetFreshValue(init);
     if (FProgram) item->OnGetVarValue = FProgram->OnGetVarValue;
     P->Add(name, item);
     const int ei = initEl ? initEl->Find("expr") : -1;
@@ -355,6 +358,7 @@ void TqsILParser::SetParamDefault(TqsParamItem* prm, TqsXMLItem* X, TqsScript* P
     prm->SetDefValue(e->GetValue());
     prm->SetIsOptional(true);
     *prm->PValue() = prm->DefValue();
+    prm->SetFreshValue(prm->DefValue());
 }
 
 // Builds the intermediate code of "target := X" at pos and converts it as an

@@ -247,50 +247,99 @@ TqsProcVariable::~TqsProcVariable()
 
 namespace {
 
-// A declared array with its shape and every cell blank.
-Variant BlankArray(const Variant& a)
+// What a variable's fresh value holds: a declared array's cells.
+int64_t FreshBytes(const TqsCustomVariable& v)
 {
-    std::vector<int32_t> bounds;
-    for (int d = 1; d <= a.DimCount(); ++d) {
-        bounds.push_back(a.LowBound(d));
-        bounds.push_back(a.HighBound(d));
+    const std::vector<int32_t>& b = v.DeclaredBounds();
+    int64_t cells = b.empty() ? 0 : 1;
+    for (size_t k = 0; k + 1 < b.size(); k += 2) cells *= std::max<int64_t>(int64_t{b[k + 1]} - b[k] + 1, 0);
+    return cells * static_cast<int64_t>(sizeof(Variant));
+}
+
+bool HasBounds(const Variant& a, const std::vector<int32_t>& bounds)
+{
+    if (!a.IsArray() || a.DimCount() * 2 != static_cast<int>(bounds.size())) return false;
+    for (int d = 1; d <= a.DimCount(); ++d)
+        if (a.LowBound(d) != bounds[2 * (d - 1)] || a.HighBound(d) != bounds[2 * d - 1]) return false;
+    return true;
+}
+
+// A declared array back to its declared bounds with blank cells: in place
+// where it has them and no other value shares it, else the old one let go
+// before the new one is made.
+void ResetDeclaredArray(Variant& held, const std::vector<int32_t>& bounds)
+{
+    if (HasBounds(held, bounds) && held.BlankCellsInPlace()) return;
+    held = Variant();
+    held = rtl::VarArrayCreate(bounds, rtl::varVariant);
+}
+
+void ResetValue(TqsCustomVariable& v)
+{
+    Variant& held = *v.Storage();
+    if (!v.DeclaredBounds().empty()) {
+        ResetDeclaredArray(held, v.DeclaredBounds());
+    } else if (auto* sv = dynamic_cast<TqsStringVariable*>(&v)) {
+        held = Variant(std::string());
+        sv->SetValue(v.FreshValue());
+    } else {
+        held = v.FreshValue();
     }
-    return rtl::VarArrayCreate(bounds, static_cast<rtl::TVarType>(a.VarType() & ~rtl::varArray));
 }
 
 } // namespace
 
-void TqsProcVariable::ResetValues()
+// Each parameter and local a reset gives back: not constants, the hidden
+// names of the address operator, nor var parameters bound to a caller's
+// variable.
+template <class F> void TqsProcVariable::ForEachValue(F&& f)
 {
     for (int i = 0; i < FProgram->Count(); ++i) {
         auto* v = dynamic_cast<TqsCustomVariable*>(FProgram->Items(i));
         if (!v || v->IsReadOnly() || v->Name().empty()) continue;
         if (auto* p = dynamic_cast<TqsParamItem*>(v)) {
-            if (!p->Alias()) p->SetValue(Variant());
-        } else if (dynamic_cast<TqsStringVariable*>(v)) {
-            v->SetValue(Variant(std::string()));
-        } else if (auto* var = dynamic_cast<TqsVariable*>(v)) {
-            const Variant& held = *var->PValue();
-            if (var->Typ() == fvtArray) {
-                if (held.IsArray()) var->SetValue(BlankArray(held));
-            } else {
-                var->SetValue(Variant());
-            }
+            if (p->Alias()) continue;
+        } else if (!dynamic_cast<TqsVariable*>(v)) {
+            continue;
         }
+        f(*v);
     }
 }
 
-bool qsReleaseIdleRoutineValues()
+int64_t TqsProcVariable::ReleasableBytes()
 {
-    bool any = false;
+    int64_t bytes = 0;
+    ForEachValue([&](TqsCustomVariable& v) {
+        bytes += static_cast<int64_t>(v.Storage()->SoleHeldBytes()) - FreshBytes(v);
+    });
+    return bytes;
+}
+
+void TqsProcVariable::ResetValues()
+{
+    ForEachValue([](TqsCustomVariable& v) { ResetValue(v); });
+    FFresh = true;
+}
+
+bool qsReleaseIdleRoutineValues(uint64_t bytes)
+{
     TRoutineRegistry& r = Routines();
     std::lock_guard<std::mutex> lock(r.Lock);
+    // Counted first: when all they hold cannot make the request fit, every
+    // routine keeps its values.  A routine whose fresh values would take
+    // more than it gives back (an array it shares) keeps its values.
+    std::vector<TqsProcVariable*> idle;
+    uint64_t releasable = 0;
     for (auto [proc, thread] : r.Routines) {
-        if (thread != std::this_thread::get_id() || proc->InUse()) continue;
-        proc->ResetValues();
-        any = true;
+        if (thread != std::this_thread::get_id() || !proc->Resettable()) continue;
+        if (const int64_t n = proc->ReleasableBytes(); n >= 0) {
+            idle.push_back(proc);
+            releasable += static_cast<uint64_t>(n);
+        }
     }
-    return any;
+    if (idle.empty() || releasable < bytes) return false;
+    for (TqsProcVariable* proc : idle) proc->ResetValues();
+    return true;
 }
 
 Variant TqsProcVariable::GetValue()
@@ -298,6 +347,7 @@ Variant TqsProcVariable::GetValue()
     if (gCallDepth >= kMaxCallDepth || rtl::NativeStackLeft() < kStackReserve) throw EqsStackOverflow("Stack overflow");
     bool wasExecuting = FExecuting;
     FExecuting = true;
+    FFresh = false;
     TqsScript* main = nullptr;
     TqsScript* savedRunning = nullptr;
     ++gCallDepth;

@@ -116,6 +116,13 @@ public:
     void SetTyp(TqsVarType t) { FTyp = t; }
     const std::string& TypeName() const { return FTypeName; }
     void SetTypeName(const std::string& v) { FTypeName = v; }
+    // What the variable holds as declared, which a routine's idle values
+    // go back to: a value, or for a declared array its bounds (low, high
+    // per dimension), the blank array made only when it is wanted.
+    const Variant& FreshValue() const { return FFreshValue; }
+    void SetFreshValue(const Variant& v) { FFreshValue = v; }
+    const std::vector<int32_t>& DeclaredBounds() const { return FDeclaredBounds; }
+    void SetDeclaredBounds(std::vector<int32_t> b) { FDeclaredBounds = std::move(b); }
 
     TqsGetVariableValueEvent OnGetVarValue;
 
@@ -132,6 +139,8 @@ protected:
     std::string FTypeName;
     std::string FUppercaseName;
     Variant FValue = Variant::Null();
+    Variant FFreshValue = Variant::Null();
+    std::vector<int32_t> FDeclaredBounds;
 };
 
 // A script variable or constant: assignments convert by kind (Integer to a
@@ -215,15 +224,24 @@ public:
     // until it has taken the results: the values are in use then too.
     int& Callers() { return FCallers; }
     bool InUse() const { return FExecuting || FCallers > 0; }
-    // Empties every parameter and local, of whatever kind, as a fresh
-    // routine has them (typed ones through their setters, declared arrays
-    // keep their shape with blank cells).  Constants and the hidden names
-    // the address operator adds stay.
+    // Whether ResetValues would change anything: the routine ran since it
+    // was made or reset, and no call is using it.
+    bool Resettable() const { return !FFresh && !InUse(); }
+    // The bytes ResetValues would give back, less what the fresh values
+    // it makes hold (negative when they hold more).
+    int64_t ReleasableBytes();
+    // Gives every parameter and local, of whatever kind, the value a fresh
+    // routine has (declared arrays their declared bounds, blank), each
+    // old value let go before its fresh one is made.  Constants and the
+    // hidden names the address operator adds stay.
     void ResetValues();
 
 private:
+    template <class F> void ForEachValue(F&& f);
+
     int FCallers = 0;
     bool FExecuting = false;
+    bool FFresh = true;   // not called since made or reset
     bool FIsFunc;
     TqsScript* FProgram;
 };

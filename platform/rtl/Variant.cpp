@@ -488,6 +488,12 @@ VariantText::Data* VariantText::Own()
     return FText.get();
 }
 
+std::size_t VariantText::SoleBytes() const
+{
+    if (!FText || FText.use_count() != 1) return 0;
+    return FText->Text.capacity() + FText->Units.capacity() * sizeof(char16_t);
+}
+
 std::string& VariantText::Unshared()
 {
     if (FText && FText.use_count() > 1) {
@@ -819,7 +825,7 @@ void Variant::TruncateUnits(std::size_t count)
     if (FArray || !IsStrType(FType)) InvalidOp();
     const TextUnits u = FStr.Units();
     if (count >= u.size()) return;
-    if (FStr.Get().size() == u.size()) {
+    if (u.Ascii()) {
         FStr.TruncateAscii(count);
         return;
     }
@@ -922,6 +928,32 @@ Variant::ArrayData& Variant::MutableArray()
     return *FArray;
 }
 
+uint64_t Variant::SoleHeldBytes() const
+{
+    uint64_t bytes = FStr.SoleBytes();
+    // Nested arrays from a work list, so that no depth of nesting recurses.
+    std::vector<const ArrayData*> pending;
+    if (FArray && FArray.use_count() == 1) pending.push_back(FArray.get());
+    while (!pending.empty()) {
+        const ArrayData* a = pending.back();
+        pending.pop_back();
+        bytes += a->Items.capacity() * sizeof(Variant);
+        for (const Variant& v : a->Items) {
+            bytes += v.FStr.SoleBytes();
+            if (v.FArray && v.FArray.use_count() == 1) pending.push_back(v.FArray.get());
+        }
+    }
+    return bytes;
+}
+
+bool Variant::BlankCellsInPlace()
+{
+    if (!FArray || FArray.use_count() != 1) return false;
+    // A nested array held last is freed by its own work list.
+    for (Variant& v : FArray->Items) v = Variant();
+    return true;
+}
+
 int Variant::DimCount() const { return FArray ? static_cast<int>(FArray->Bounds.size()) : 0; }
 
 int32_t Variant::LowBound(int dim) const
@@ -958,6 +990,10 @@ void Variant::Redim(int32_t highBound)
     const auto bounds = FArray->Bounds.back();
     if (int64_t{highBound} < int64_t{bounds.first} - 1) throw EVariantBadIndexError("Variant or safe array index out of bounds");
     if (highBound == bounds.second) return;
+    if (highBound < bounds.second && FArray.use_count() > 1) {
+        CutShared(highBound);
+        return;
+    }
     ArrayData& a = MutableArray();
     auto& last = a.Bounds.back();
     Variant blank = a.ElementType == varVariant ? Variant() : Variant().AsType(a.ElementType);
@@ -984,6 +1020,29 @@ void Variant::Redim(int32_t highBound)
     a.Items = std::move(items);
     a.Recount();
     last.second = highBound;
+}
+
+// A cut of an array another value shares: only the cells kept are copied
+// (and asked for), the sharer keeping the whole.
+void Variant::CutShared(int32_t highBound)
+{
+    const ArrayData& old = *FArray;
+    std::size_t outer = 1;
+    for (std::size_t d = 0; d + 1 < old.Bounds.size(); ++d)
+        outer *= static_cast<std::size_t>(old.Bounds[d].second - old.Bounds[d].first + 1);
+    const auto last = old.Bounds.back();
+    const std::size_t oldLen = static_cast<std::size_t>(int64_t{last.second} - last.first + 1);
+    const std::size_t newLen = static_cast<std::size_t>(int64_t{highBound} - last.first + 1);
+    CheckGrowth(outer * newLen * sizeof(Variant));
+    auto cut = std::make_shared<ArrayData>();
+    cut->ElementType = old.ElementType;
+    cut->Bounds = old.Bounds;
+    cut->Bounds.back().second = highBound;
+    cut->Items.reserve(outer * newLen);
+    for (std::size_t o = 0; o < outer; ++o)
+        for (std::size_t k = 0; k < newLen; ++k) cut->Items.push_back(old.Items[o * oldLen + k]);
+    cut->Recount();
+    FArray = std::move(cut);
 }
 
 struct VariantAccess {

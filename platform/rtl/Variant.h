@@ -87,6 +87,8 @@ class TextUnits {
 public:
     TextUnits(const char* bytes, const char16_t* units, std::size_t size) : FBytes(bytes), FUnits(units), FSize(size) {}
     std::size_t size() const { return FSize; }
+    // Whether every unit is one byte below 0x80 of the text.
+    bool Ascii() const { return FUnits == nullptr; }
     char16_t operator[](std::size_t i) const
     {
         return FUnits ? FUnits[i] : static_cast<char16_t>(static_cast<unsigned char>(FBytes[i]));
@@ -114,6 +116,8 @@ public:
     // The text for changing: copied first while another holder shares it.
     std::string& Unshared();
     bool Shared() const { return FText && FText.use_count() > 1; }
+    // The bytes this holder alone keeps (none while the text is shared).
+    std::size_t SoleBytes() const;
     TextUnits Units() const;
     // Replaces unit i (< Units().size()), the text copied first while
     // another holder shares it.
@@ -254,6 +258,13 @@ public:
     Variant operator[](int32_t index) const { return GetElement({index}); }
     // Sets the last dimension's high bound, keeping the elements that stay.
     void Redim(int32_t highBound);
+    // The bytes that letting go of this value would give back: its text or
+    // array, with what the array's cells hold, where no other value shares
+    // them.
+    uint64_t SoleHeldBytes() const;
+    // Empties every cell of an array no other value shares, keeping its
+    // bounds and room; false (nothing changed) for a shared array or none.
+    bool BlankCellsInPlace();
 
     friend bool SameValue(const Variant& a, const Variant& b);  // same type and value
     friend Variant VarArrayCreate(const std::vector<int32_t>& bounds, TVarType elementType);
@@ -273,6 +284,7 @@ private:
     std::shared_ptr<IDispatchObject> FDispatch;
 
     ArrayData& MutableArray();
+    void CutShared(int32_t highBound);
     int64_t IntegerOf(TVarType target) const;
 };
 

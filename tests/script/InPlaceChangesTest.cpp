@@ -318,6 +318,40 @@ TEST(FinishedCalls, KeepNoValueCountedAgainstTheBudget)
     }
 }
 
+// Every refused request rebuilt every idle routine's declared array, even
+// one already blank: ten refusals made forty 6 MB arrays.  A routine
+// given back its values is left alone until it runs again, and its blank
+// array is made again in place.
+TEST(FinishedCalls, RefusalsRebuildNoArrayOfAnIdleRoutine)
+{
+    auto text = [](int refusals) {
+        return "var s, t: String; i, k: Integer;\n"
+               "procedure R0; var a: array[0..99999] of Variant; begin a[0] := s + '0'; end;\n"
+               "procedure R1; var a: array[0..99999] of Variant; begin a[0] := s + '1'; end;\n"
+               "procedure R2; var a: array[0..99999] of Variant; begin a[0] := s + '2'; end;\n"
+               "procedure R3; var a: array[0..99999] of Variant; begin a[0] := s + '3'; end;\n"
+               "begin s := 'abcdefgh'; for i := 1 to 19 do s := s + s; R0; R1; R2; R3;\n"
+               // 8 MB: fits once the routines gave back their 4 MB texts.
+               "  s := ''; t := 'x'; SetLength(t, 8000000); t := '';\n"
+               "  for i := 1 to " + std::to_string(refusals) + " do try t := 'x'; SetLength(t, 60000000); except k := k + 1; end;\n"
+               "  Out := IntToStr(k); end.";
+    };
+    auto plain = [](int refusals) {
+        return "var t: String; i, k: Integer;\n"
+               "begin for i := 1 to " + std::to_string(refusals) + " do try t := 'x'; SetLength(t, 60000000); except k := k + 1; end;\n"
+               "  Out := IntToStr(k); end.";
+    };
+    TValueBudget budget(int64_t{40} << 20);
+    // What ten more refusals allocate, with and without the idle routines.
+    std::string out[4];
+    const uint64_t once = BytesAllocated(text(1), out[0]);
+    const uint64_t eleven = BytesAllocated(text(11), out[1]);
+    const uint64_t plainOnce = BytesAllocated(plain(1), out[2]);
+    const uint64_t plainEleven = BytesAllocated(plain(11), out[3]);
+    EXPECT_EQ(out[0] + out[1] + out[2] + out[3], "111111");
+    EXPECT_LT(eleven - once, plainEleven - plainOnce + (uint64_t{1} << 20));
+}
+
 // Releasing a routine's values after each call keeps what recursion and
 // nested calls compute.
 TEST(FinishedCalls, RecursionAndNestedCallsKeepTheirValues)

@@ -123,6 +123,48 @@ TEST(RoutineValues, IdleRoutinesGiveTheirValuesBackWhenTheBudgetRunsShort)
     EXPECT_EQ(RunOut("PascalScript", text), "ab0123 11");
 }
 
+// A refusal that all the idle routines' values could not have prevented
+// emptied them anyway: a counter kept in a local started again at 1.
+TEST(RoutineValues, ARefusalNoGivingBackCouldPreventLeavesEveryValue)
+{
+    const char* text =
+        "var big, r: String;\n"
+        "function NextId: Integer; var n: Integer; begin n := n + 1; Result := n; end;\n"
+        "begin\n"
+        "  r := IntToStr(NextId) + IntToStr(NextId) + IntToStr(NextId);\n"
+        "  try big := 'x'; SetLength(big, 60000000); except r := r + ' [' + ExceptionMessage + '] '; end;\n"
+        "  Out := r + IntToStr(NextId) + IntToStr(NextId);\n"
+        "end.";
+    TValueBudget budget(int64_t{20} << 20);
+    EXPECT_EQ(RunOut("PascalScript", text), "123 [Out of memory] 45");
+}
+
+// Values given back come back as a fresh routine has them: a Variant
+// local Null (it came back Empty, so a routine loading a cache when it
+// finds Null never loaded it again), an Integer 0, a declared array its
+// declared bounds (one grown by SetLength kept its grown size, and the
+// room of all its cells).
+TEST(RoutineValues, ValuesGivenBackAreThoseOfAFreshRoutine)
+{
+    const char* text =
+        "var s, r: String; n: Integer;\n"
+        "function Big: String; var j: Integer; begin Result := 'abcdefgh'; for j := 1 to 20 do Result := Result + Result; end;\n"
+        "function Kind: String; var v: Variant; i: Integer; keep: String;\n"
+        "begin Result := IntToStr(VarType(v)) + '/' + IntToStr(VarType(i)) + '/' + IntToStr(i); v := 'x'; i := 7; keep := s + 'k'; end;\n"
+        "function Cached: String; var c: Variant;\n"
+        "begin if VarType(c) = 1 then begin c := s + 'c'; Result := 'fresh'; end else Result := 'loaded'; end;\n"
+        "function Grown: Integer; var a: array[0..9] of Variant; begin Result := Length(a); SetLength(a, 100000); end;\n"
+        "begin\n"
+        "  s := Big; r := Kind + ' ' + Kind + ' ' + Cached + ' ' + Cached + ' ' + IntToStr(Grown) + ' ' + IntToStr(Grown);\n"
+        // The 16 MB text fits only once the idle routines gave back theirs.
+        "  s := ''; s := Big; s := s + s; n := Length(s); s := '';\n"
+        "  Out := r + ' | ' + Kind + ' ' + Cached + ' ' + IntToStr(Grown) + ' ' + IntToStr(n);\n"
+        "end.";
+    TValueBudget budget(int64_t{36} << 20);
+    EXPECT_EQ(RunOut("PascalScript", text),
+              "1/3/0 258/3/7 fresh loaded 10 100000 | 1/3/0 fresh 10 16777216");
+}
+
 // Insert and Delete on a Variant var parameter bound to a typed variable
 // stored the text in it: 5 with '1' inserted read '15' and added as text.
 // The variable's own setter takes the result, converting or refusing it.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Variant.h"
 #include "platform/rtl/VariantArrays.h"
 
@@ -389,6 +390,54 @@ TEST(Variant, ManyAppendsToOneHolderGrowTheText)
     const Variant one("x");
     for (int i = 0; i < 1000000; ++i) ASSERT_TRUE(s.AppendInPlace(one));
     EXPECT_EQ(s.TextRef().size(), 1000000u);
+}
+
+// A text holding a byte that is no UTF-8 (a Latin-1 'ü') has as many
+// bytes as units; a cut took it for ASCII and read the byte as U+00FC, and
+// what was appended after it as U+FFFC.
+TEST(Variant, ACutTextWithAStrayByteKeepsItsUnits)
+{
+    Variant s(std::string("M\xfcller"));
+    ASSERT_EQ(s.Units().size(), 6u);
+    EXPECT_EQ(s.Units()[1], u'\xFFFD');
+    s.TruncateUnits(3);
+    EXPECT_EQ(s.Units().size(), 3u);
+    EXPECT_EQ(s.Units()[1], u'\xFFFD');
+    s.AppendText("\xc3\xa9");
+    ASSERT_EQ(s.Units().size(), 4u);
+    EXPECT_EQ(s.Units()[1], u'\xFFFD');
+    EXPECT_EQ(s.Units()[3], u'\xE9');
+}
+
+// Cutting an array another value shares copied all its cells before the
+// cut: a ten-cell cut of a shared 10 M-cell array was refused.  Only the
+// cells kept are copied (and asked for), in each dimension's rows.
+TEST(Variant, ACutOfASharedArrayCopiesOnlyTheCellsKept)
+{
+    static uint64_t asked;
+    asked = 0;
+    SetVariantGrowthCheck([](uint64_t bytes) { asked += bytes; });
+    const auto restore = OnScopeExit([] { SetVariantGrowthCheck(nullptr); });
+    Variant a = VarArrayCreate({0, 999}, varVariant);
+    for (int32_t i = 0; i < 1000; ++i) a.SetElement({i}, Variant(i));
+    Variant b = a;
+    b.Redim(9);
+    EXPECT_LE(asked, 10 * sizeof(Variant));
+    EXPECT_EQ(b.HighBound(1), 9);
+    EXPECT_EQ(b[9].AsInteger(), 9);
+    EXPECT_EQ(a.HighBound(1), 999);
+    EXPECT_EQ(a[999].AsInteger(), 999);
+
+    Variant m = VarArrayCreate({1, 3, 0, 99}, varVariant);
+    m.SetElement({2, 1}, Variant(21));
+    m.SetElement({3, 50}, Variant(350));
+    Variant n = m;
+    asked = 0;
+    n.Redim(1);
+    EXPECT_LE(asked, 6 * sizeof(Variant));
+    EXPECT_EQ(n.HighBound(2), 1);
+    EXPECT_EQ(n.GetElement({2, 1}).AsInteger(), 21);
+    EXPECT_EQ(m.GetElement({3, 50}).AsInteger(), 350);
 }
 
 } // namespace
