@@ -4,7 +4,6 @@
 // records as one batch, and a focused search reaching records off screen.
 // The time limits are only hang guards.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <chrono>
 #include <functional>
@@ -14,6 +13,7 @@
 #include "TestPaths.h"
 #include "dbgrids/UxDBGrid.h"
 #include "dbgrids/UxDBSortGrid.h"
+#include "tests/platform/db/SQLiteReadLock.h"
 #include "platform/db/SQLiteEditTable.h"
 
 using namespace dbgrids;
@@ -309,17 +309,11 @@ TEST_F(RefusedFileDeletion, ACommitTheFileRefusesKeepsTheRecordsAndTheSelection)
         q.Open();
         return q.RecordCount();
     };
-    sqlite3* reader = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &reader), SQLITE_OK);
-    sqlite3_stmt* reading = nullptr;
-    sqlite3_exec(reader, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_prepare_v2(reader, "SELECT CatNo FROM T", -1, &reading, nullptr);
-    ASSERT_EQ(sqlite3_step(reading), SQLITE_ROW);  // holds the file shared
+    tectest::TSQLiteReadLock reader(file, "T");
+    ASSERT_TRUE(reader.Held());
     uint16_t del = VK_DELETE;
     EXPECT_THROW(Grid->KeyDown(del, {TShiftStateItem::ssCtrl}), db::EDatabaseError);
-    sqlite3_finalize(reading);
-    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(reader);
+    reader.Release();
     EXPECT_EQ(Data->RecordCount(), 10);
     EXPECT_EQ(rowsInFile(), 10);
     EXPECT_EQ(Grid->SelCount(), 10);

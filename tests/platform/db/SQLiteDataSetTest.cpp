@@ -11,6 +11,7 @@
 
 #include "platform/db/SQLiteDataSet.h"
 #include "platform/db/SQLiteEditTable.h"
+#include "tests/platform/db/SQLiteReadLock.h"
 #include "TestPaths.h"
 
 using namespace db;
@@ -482,21 +483,15 @@ TEST(SQLiteEditTable, ARefusedCommitOfACallersBatchBringsTheDeletedRecordsBack)
     t.Open();
     std::vector<TBookmark> all;
     for (t.First(); !t.Eof(); t.Next()) all.push_back(t.GetBookmark());
-    sqlite3* reader = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &reader), SQLITE_OK);
-    sqlite3_stmt* reading = nullptr;
-    sqlite3_exec(reader, "BEGIN", nullptr, nullptr, nullptr);
-    sqlite3_prepare_v2(reader, "SELECT Id FROM T", -1, &reading, nullptr);
-    ASSERT_EQ(sqlite3_step(reading), SQLITE_ROW);
+    tectest::TSQLiteReadLock reader(file, "T");
+    ASSERT_TRUE(reader.Held());
     t.BeginBatch();
     t.GotoBookmark(all[1]);
     t.Delete();
     EXPECT_EQ(t.DeleteRecords({all[0], all[3]}), 2);
     EXPECT_EQ(t.RecordCount(), 1);
     EXPECT_THROW(t.EndBatch(), EDatabaseError);
-    sqlite3_finalize(reading);
-    sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(reader);
+    reader.Release();
     EXPECT_EQ(Names(file), (std::vector<std::string>{"one", "two", "three", "four"}));
     std::vector<std::string> shown;
     for (t.First(); !t.Eof(); t.Next()) shown.push_back(t.FieldByName("Name")->AsString());
