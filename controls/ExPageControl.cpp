@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <utility>
 
-
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Exceptions.h"
@@ -424,7 +423,6 @@ void TExPageControl::SetActivePage(TExTabSheet* value)
         // Asked by a sheet's OnShow or OnHide while the pages switch: the
         // switch ends first, then the page asked for last becomes active, so
         // that exactly one page shows, the active one.
-        FPageAsked = true;
         FAskedPage = value;
         return;
     }
@@ -434,7 +432,7 @@ void TExPageControl::SetActivePage(TExTabSheet* value)
     for (int round = 0; round < kRounds; ++round) {
         {
             rtl::TRestoreOnExit<bool> switching(FSwitchingPage, true);
-            FPageAsked = false;
+            FAskedPage.reset();
             SwitchActivePage(value);
         }
         if (self.Gone()) return;
@@ -444,8 +442,8 @@ void TExPageControl::SetActivePage(TExTabSheet* value)
         } else if (value == FActivePage) {
             SetTabIndex(value->TabIndex());
         }
-        if (self.Gone() || !std::exchange(FPageAsked, false)) return;
-        value = FAskedPage;
+        if (self.Gone() || !FAskedPage) return;
+        value = *std::exchange(FAskedPage, std::nullopt);
         // A sheet freed since it was asked for is no page to turn to.
         if (value && std::find(FPages.begin(), FPages.end(), value) == FPages.end()) return;
     }

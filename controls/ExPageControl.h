@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -348,8 +349,8 @@ private:
     // Set while SetActivePage switches pages: a sheet's OnShow or OnHide
     // asking for a page meanwhile is answered once the switch is over.
     bool FSwitchingPage = false;
-    bool FPageAsked = false;
-    TExTabSheet* FAskedPage = nullptr;
+    // The page asked for meanwhile (none asked: empty; nullptr: no page).
+    std::optional<TExTabSheet*> FAskedPage;
     TExTabSheet* FNewDockSheet = nullptr;
     TExTabSheet* FUndockingPage = nullptr;
     std::unique_ptr<TTabMargin> FTabMargin;

@@ -451,8 +451,8 @@ void TCustomExPanel::SetCollaps(bool v)
     if (FCollapsing) {
         // Asked during the animation: the last word is carried out when it
         // ends, so that the event just fired tells of a change that happens.
-        FCollapsAsked = v != FCollaps;
-        FCollapsAskedValue = v;
+        FCollapsAsked.reset();
+        if (v != FCollaps) FCollapsAsked = v;
         return;
     }
     RunCollaps(v);
@@ -461,7 +461,7 @@ void TCustomExPanel::SetCollaps(bool v)
 void TCustomExPanel::RunCollaps(bool v, int round)
 {
     constexpr int kRounds = 8;
-    FCollapsAsked = false;  // one asked during a run that raised is dropped
+    FCollapsAsked.reset();  // one asked during a run that raised is dropped
     // A handler or a message pumped during the animation may free the panel:
     // the loop stops as soon as it learns so and touches nothing after.
     // However the call ends -- also by a handler's exception -- the guard
@@ -484,12 +484,14 @@ void TCustomExPanel::RunCollaps(bool v, int round)
     // A close with FreeOnClose handled during the animation frees the panel now.
     if (FReleasePending && !FCollapsing) {
         FReleasePending = false;
-        FCollapsAsked = false;
+        FCollapsAsked.reset();
         ReleaseLater();
         return;
     }
-    if (!FCollapsing && std::exchange(FCollapsAsked, false) && round < kRounds)
-        RunCollaps(FCollapsAskedValue, round + 1);
+    if (!FCollapsing && FCollapsAsked) {
+        const bool asked = *std::exchange(FCollapsAsked, std::nullopt);
+        if (round < kRounds) RunCollaps(asked, round + 1);
+    }
 }
 
 void TCustomExPanel::ChangeCollapsState(bool v, TAliveGuard& guard)

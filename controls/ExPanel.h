@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -551,7 +552,7 @@ private:
     bool FCollapsing = false;
     // A change of Collaps asked for while the animation runs (its events
     // fired then): carried out once the animation ends.
-    bool FCollapsAsked = false, FCollapsAskedValue = false;
+    std::optional<bool> FCollapsAsked;
     bool FIsXP = true;
     bool FCloseHover = false, FMinMaxHover = false;
     bool FReleasing = false;
