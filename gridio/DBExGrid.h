@@ -738,6 +738,8 @@ private:
     // its record count then.
     db::TDataSet* FExportDataSet = nullptr;
     std::unique_ptr<rtl::TFreeWatch> FExportWatch;
+    // The run's data set unless a handler freed it; nullptr then.
+    db::TDataSet* ExportDataSetLeft() const;
     int FExportRecords = 0;
     int FMustEnableControls = 0;
     int FSelRow = 0;

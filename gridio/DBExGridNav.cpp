@@ -877,9 +877,14 @@ void TDBExGrid::RefuseChangedRun()
     if (FExporting) throw rtl::Exception("The data set changed while the grid went through its records");
 }
 
+db::TDataSet* TDBExGrid::ExportDataSetLeft() const
+{
+    return FExportWatch && !FExportWatch->Gone() ? FExportDataSet : nullptr;
+}
+
 void TDBExGrid::FinishExport(grid::TGridExportState state)
 {
-    db::TDataSet* ds = FExportWatch && !FExportWatch->Gone() ? FExportDataSet : nullptr;
+    db::TDataSet* ds = ExportDataSetLeft();
     FExportDataSet = nullptr;
     FExportWatch.reset();
     if (ds && ds->Active() && ds == LinkedDataSet()) {
@@ -934,7 +939,7 @@ void TDBExGrid::StartExport(db::TDataSet* ds)
 // grid's updates and the record the user was on.
 void TDBExGrid::StartInnerExport()
 {
-    db::TDataSet* ds = FExportWatch && !FExportWatch->Gone() ? FExportDataSet : nullptr;
+    db::TDataSet* ds = ExportDataSetLeft();
     FInnerExports.push_back({FExportRow, FSelExport, ds && ds->Active() ? ds->GetBookmark() : db::TBookmark{}});
     FExportRow = -1;
     FSelExport = false;
@@ -946,7 +951,7 @@ void TDBExGrid::EndInnerExport()
     FInnerExports.pop_back();
     FExportRow = outer.Row;
     FSelExport = outer.SelExport;
-    db::TDataSet* ds = FExportWatch && !FExportWatch->Gone() ? FExportDataSet : nullptr;
+    db::TDataSet* ds = ExportDataSetLeft();
     if (ds && ds->Active() && !outer.Position.empty() && ds->BookmarkValid(outer.Position)) {
         TRecordMoveKeepsRows keepRows(*this);
         ds->GotoBookmark(outer.Position);
