@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -979,6 +980,39 @@ TEST(LocationLayer, ScrollStepsAtThePlaceLimitLayOutOnlyNewlyReachedNames)
     EXPECT_EQ(labels.Made(), made);
     for (const int x : {0, 8}) paint({x, 0, x + 4, 4});
     EXPECT_LE(labels.KeptBytes(), labels.Budget());
+}
+
+// At the list's limit of places with names of 400 bytes, most of which
+// reach the view from its left, the first paint of an 800 x 600 view lays
+// out no more glyphs than the view could show in one layer of text: the
+// parts of the names left of the view are added up, not shaped.
+TEST(LocationLayer, FirstViewAtThePlaceLimitShapesWhatTheViewShows)
+{
+    TEclipseMap m;
+    m.LoadMap();
+    m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
+    std::string name;
+    while (name.size() + 3 <= 390) name += "il ";
+    TObserverDataList list;
+    for (int i = 0; i < MaxLocations; ++i) {
+        auto* o = new TObserverData;
+        const unsigned h = static_cast<unsigned>(i) * 2654435761u;
+        o->SetPlace(name + std::to_string(i) + " (C)");
+        o->SetGeoLatitude((static_cast<int>(h % 140) - 70) * mapviewtest::DegToRad);
+        o->SetGeoLongitude((static_cast<int>(h / 140 % 360) - 180) * mapviewtest::DegToRad);
+        list.Add(o);
+    }
+    gui::TBitmap window(m.MapData.Width, m.MapData.Height);
+    window.Canvas()->IntersectClipRect({400, 200, 1200, 800});
+    const gui::TCanvas& c = *window.Canvas();
+    const long long shaped = gui::GlyphsShapedForDrawing();
+    m.PaintMap(*window.Canvas(), &list);
+    const long long glyphs = gui::GlyphsShapedForDrawing() - shaped;
+    const int narrowest = std::max(1, c.TextWidth("iiiiiiiiii") / 10);
+    const long long oneLayer = 800LL / narrowest * (600 / std::max(1, c.TextHeight("0")));
+    std::printf("%lld glyphs shaped %lld names laid out, bound %lld\n", glyphs, m.LocationLayer().Labels().Made(), oneLayer);
+    EXPECT_GT(m.LocationLayer().Labels().Made(), 20000);
+    EXPECT_LE(glyphs, oneLayer);
 }
 
 TEST(MapOverlays, NoticeLineShrinksToAFloorAndIsClippedOnANarrowMap)
