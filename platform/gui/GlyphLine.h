@@ -47,6 +47,9 @@ private:
     struct Impl;
     struct PlainGlyphs;
     struct Shaping;
+    struct Pen;
+    void DrawPlain(Pen& pen, double left, double right) const;
+    void DrawShaped(Pen& pen, double left, double right) const;
     std::shared_ptr<const Impl> FImpl;
 };
 

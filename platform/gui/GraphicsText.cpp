@@ -469,11 +469,17 @@ struct TGlyphLine::Impl {
     // The positions only grow (a line laid out left to right): a drawing
     // finds the glyphs in sight by halving instead of testing each.
     bool ascending = false;
+    // A line of plain characters keeps, instead of glyphs, its characters
+    // up to the kept width and the table they are placed from: two bytes a
+    // character, placed as a drawing reaches them (see PlainGlyphs).
+    QString plain;
+    std::shared_ptr<const PlainGlyphs> table;
 
     std::size_t Bytes() const
     {
         return sizeof(Impl) + fonts.capacity() * sizeof(Font) + runs.capacity() * sizeof(Run) +
-               glyphs.capacity() * sizeof(quint32) + (x.capacity() + y.capacity()) * sizeof(float);
+               glyphs.capacity() * sizeof(quint32) + (x.capacity() + y.capacity()) * sizeof(float) +
+               static_cast<std::size_t>(plain.capacity()) * sizeof(QChar);
     }
 };
 
@@ -570,19 +576,25 @@ QImage::Format DrawnFormat(const QPainter* painter)
 // engine as the same glyphs at the sums of their advances, in 1/64 pixels:
 // such a line, or the start of one, is placed by adding up, exactly,
 // without shaping it.
+//
+// Lines keep the table they were placed from; its entries, once learnt, and
+// its fonts, once added, never change (the fonts stand in slots that never
+// move), so a line reads them while the thread that made it learns more.
 struct TGlyphLine::PlainGlyphs {
     struct Glyph {
         std::int16_t font = -1;   // -1: not yet known; -2: not one glyph alone
         quint32 index = 0;
         std::int32_t advance64 = 0;
     };
-    std::vector<Impl::Font> fonts;
+    static constexpr int kMaxFonts = 16;
+    std::array<Impl::Font, kMaxFonts> fonts;
+    int fontCount = 0;
     std::array<Glyph, kPlainChars> glyphs;
     std::vector<std::uint8_t> pairs = std::vector<std::uint8_t>(std::size_t{kPlainChars} * kPlainChars, 0);
 
     // The table for canvas's font on its device, one per thread and font (a
     // bounded number, all dropped at once when full).
-    static PlainGlyphs& For(const TCanvas& canvas)
+    static const std::shared_ptr<PlainGlyphs>& For(const TCanvas& canvas)
     {
         const QPainter* painter = canvas.Data().painter;
         const QPaintDevice* device = painter ? painter->device() : nullptr;
@@ -591,11 +603,14 @@ struct TGlyphLine::PlainGlyphs {
                             QString::number(device ? device->logicalDpiY() : 0) + QLatin1Char('|') +
                             QString::number(painter ? int(painter->layoutDirection()) : -1) + QLatin1Char('|') +
                             QString::number(int(DrawnFormat(painter)));
-        thread_local std::map<QString, std::unique_ptr<PlainGlyphs>> tables;
-        if (auto it = tables.find(key); it != tables.end()) return *it->second;
+        thread_local std::map<QString, std::shared_ptr<PlainGlyphs>> tables;
+        if (auto it = tables.find(key); it != tables.end()) return it->second;
         if (tables.size() >= 16) tables.clear();
-        return *tables.emplace(key, std::make_unique<PlainGlyphs>()).first->second;
+        return tables.emplace(key, std::make_shared<PlainGlyphs>()).first->second;
     }
+
+    // The glyph of plain character c, known.
+    const Glyph& Known(QChar c) const { return glyphs[static_cast<std::size_t>(PlainCharIndex(c.unicode()))]; }
 
     // The glyph of plain character index, learnt on canvas when not known.
     const Glyph& Of(const TCanvas& canvas, int index)
@@ -650,14 +665,16 @@ private:
         return shaped;
     }
 
+    // The slot of the run's font, -1 when no slot is left.
     std::int16_t FontIndex(const QGlyphRun& run)
     {
         const QRawFont font = run.rawFont();
-        for (std::size_t i = 0; i < fonts.size(); ++i)
+        for (int i = 0; i < fontCount; ++i)
             if (fonts[i].flags == run.flags() && fonts[i].font == font) return static_cast<std::int16_t>(i);
+        if (fontCount == kMaxFonts) return -1;
         const float reach = static_cast<float>(font.maxCharWidth() + font.ascent() + font.descent() + 2);
-        fonts.push_back({font, run.flags(), reach});
-        return static_cast<std::int16_t>(fonts.size() - 1);
+        fonts[fontCount] = {font, run.flags(), reach};
+        return static_cast<std::int16_t>(fontCount++);
     }
 
     // Drawn once first, as a line's glyphs are (see SettleGlyphs), so that
@@ -666,13 +683,14 @@ private:
     {
         const QString text(CharOf(index));
         Shaped shaped = Shape(canvas, text);
-        if (shaped.glyphs.size() == 1) {
+        if (shaped.glyphs.size() == 1 && shaped.fonts[0] >= 0) {
             const float x = 0, y = 0;
             if (SettleGlyphs(fonts[static_cast<std::size_t>(shaped.fonts[0])].font, &shaped.glyphs[0], &x, &y, 1,
                              DrawnFormat(canvas.Data().painter)))
                 shaped = Shape(canvas, text);
         }
-        if (shaped.glyphs.size() != 1 || shaped.positions[0] != QPointF(0, 0)) return {-2, 0, 0};
+        if (shaped.glyphs.size() != 1 || shaped.fonts[0] < 0 || shaped.positions[0] != QPointF(0, 0))
+            return {-2, 0, 0};
         return {shaped.fonts[0], shaped.glyphs[0], static_cast<std::int32_t>(shaped.advance64)};
     }
 
@@ -759,29 +777,24 @@ struct TGlyphLine::Shaping {
         return start;
     }
 
-    // s laid out from its plain glyphs, added up: the glyphs that can reach
-    // keepFrom .. keepWidth kept.
-    static std::shared_ptr<const Impl> AddedUp(const TCanvas& canvas, PlainGlyphs& plain, const QString& s,
-                                               int keepFrom, int keepWidth)
+    // s, of plain glyphs, kept as its characters up to the last that can
+    // reach keepWidth, to be placed from the table when drawn.
+    static std::shared_ptr<const Impl> Plain(const TCanvas& canvas, const std::shared_ptr<PlainGlyphs>& table,
+                                             const QString& s, int keepWidth)
     {
         auto impl = std::make_shared<Impl>();
         std::int64_t x64 = 0;
-        std::vector<std::uint32_t> fontOf(plain.fonts.size(), UINT32_MAX);
-        for (const QChar c : s) {
-            const PlainGlyphs::Glyph& g = plain.Of(canvas, PlainCharIndex(c.unicode()));
-            const auto font = static_cast<std::size_t>(g.font);
-            const float reach = plain.fonts[font].reach;
-            const double x = double(x64) / 64;
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const PlainGlyphs::Glyph& g = table->Known(s[i]);
+            if (double(x64) / 64 - table->fonts[static_cast<std::size_t>(g.font)].reach <= keepWidth) kept = i + 1;
             x64 += g.advance64;
-            if (x + reach < keepFrom || x - reach > keepWidth) continue;
-            if (fontOf[font] == UINT32_MAX)
-                fontOf[font] = FontIndex(*impl, plain.fonts[font].font, plain.fonts[font].flags);
-            Append(*impl, fontOf[font], g.index, static_cast<float>(x), 0.f);
         }
         impl->width = static_cast<int>(std::min<std::int64_t>((x64 + 32) >> 6, INT_MAX));
         impl->ascent = Metrics(canvas).ascent();
-        impl->from = keepFrom;
-        Finish(*impl);
+        impl->plain = kept == s.size() ? s : s.left(kept);
+        impl->plain.squeeze();
+        impl->table = table;
         return impl;
     }
 
@@ -860,15 +873,15 @@ TGlyphLine::TGlyphLine(const TCanvas& canvas, const std::string& text, int keepW
     if (s.isEmpty()) return;
     CanvasAccess::Begin(canvas);
     const QPainter* painter = canvas.Data().painter;
-    PlainGlyphs& plain = PlainGlyphs::For(canvas);
+    const std::shared_ptr<PlainGlyphs>& plain = PlainGlyphs::For(canvas);
     // A line written right to left puts the signs at its ends elsewhere;
     // one whose direction its letters decide is, with Latin letters, written
     // left to right.
     const Shaping::PlainStart start = !painter || painter->layoutDirection() != Qt::RightToLeft
-                                          ? Shaping::PlainStartOf(canvas, plain, s, keepFrom)
+                                          ? Shaping::PlainStartOf(canvas, *plain, s, keepFrom)
                                           : Shaping::PlainStart{};
     if (start.chars == s.size()) {
-        FImpl = Shaping::AddedUp(canvas, plain, s, keepFrom, keepWidth);
+        FImpl = Shaping::Plain(canvas, plain, s, keepWidth);
         return;
     }
     // Laid out from the last place before keepFrom where the line adds up,
@@ -884,7 +897,10 @@ TGlyphLine::TGlyphLine(const TCanvas& canvas, const std::string& text, int keepW
 
 int TGlyphLine::Width() const { return FImpl ? FImpl->width : 0; }
 
-int TGlyphLine::Glyphs() const { return FImpl ? static_cast<int>(FImpl->glyphs.size()) : 0; }
+int TGlyphLine::Glyphs() const
+{
+    return FImpl ? static_cast<int>(FImpl->table ? FImpl->plain.size() : qsizetype(FImpl->glyphs.size())) : 0;
+}
 
 int TGlyphLine::KeptFrom() const { return FImpl ? FImpl->from : INT_MIN; }
 
@@ -908,6 +924,40 @@ std::pair<std::size_t, std::size_t> InSight(const std::vector<float>& x, std::si
 
 } // namespace
 
+// Glyphs drawn in one font at a time, in the order given; the lists are
+// kept from one drawing to the next.
+struct TGlyphLine::Pen {
+    QPainter& painter;
+    QPointF origin;
+    const Impl::Font* font = nullptr;
+    QList<quint32>& glyphs = Glyphs();
+    QList<QPointF>& positions = Positions();
+
+    static QList<quint32>& Glyphs() { thread_local QList<quint32> kept; return kept; }
+    static QList<QPointF>& Positions() { thread_local QList<QPointF> kept; return kept; }
+
+    void Add(const Impl::Font& f, quint32 glyph, QPointF at)
+    {
+        if (&f != font) Flush();
+        font = &f;
+        glyphs.push_back(glyph);
+        positions.push_back(at);
+    }
+    void Flush()
+    {
+        if (!glyphs.isEmpty()) {
+            QGlyphRun run;
+            run.setRawFont(font->font);
+            run.setFlags(font->flags);
+            run.setGlyphIndexes(glyphs);
+            run.setPositions(positions);
+            painter.drawGlyphRun(origin, run);
+        }
+        glyphs.clear();
+        positions.clear();
+    }
+};
+
 void TGlyphLine::Draw(TCanvas& canvas, int x, int y) const
 {
     if (!FImpl || !CanvasAccess::Begin(canvas)) return;
@@ -918,33 +968,39 @@ void TGlyphLine::Draw(TCanvas& canvas, int x, int y) const
     CanvasAccess::Changing(canvas);
     p->save();
     p->setPen(ToQColor(CanvasAccess::FontObj(canvas).Color()));
-    const QPointF origin(x, double(y) + FImpl->ascent);
-    // Filled anew for each run, kept from one drawing to the next.
-    thread_local QList<quint32> glyphs;
-    thread_local QList<QPointF> positions;
+    Pen pen{*p, QPointF(x, double(y) + FImpl->ascent)};
+    if (FImpl->table) DrawPlain(pen, left, right);
+    else DrawShaped(pen, left, right);
+    pen.Flush();
+    p->restore();
+    CanvasAccess::Changed(canvas);
+}
+
+void TGlyphLine::DrawPlain(Pen& pen, double left, double right) const
+{
+    const PlainGlyphs& table = *FImpl->table;
+    std::int64_t x64 = 0;
+    for (const QChar c : FImpl->plain) {
+        const PlainGlyphs::Glyph& g = table.Known(c);
+        const Impl::Font& f = table.fonts[static_cast<std::size_t>(g.font)];
+        const double at = double(x64) / 64;
+        x64 += g.advance64;
+        if (at - f.reach >= right) break;   // the line only grows to the right
+        if (at + f.reach > left) pen.Add(f, g.index, {at, 0});
+    }
+}
+
+void TGlyphLine::DrawShaped(Pen& pen, double left, double right) const
+{
     std::size_t begin = 0;
     for (const Impl::Run& r : FImpl->runs) {
         const Impl::Font& f = FImpl->fonts[r.Font];
         const auto [first, last] = InSight(FImpl->x, begin, r.End, FImpl->ascending, left, right, f.reach);
         begin = r.End;
-        glyphs.clear();
-        positions.clear();
         for (std::size_t i = first; i < last; ++i)
-            if (FImpl->x[i] + f.reach > left && FImpl->x[i] - f.reach < right) {
-                glyphs.push_back(FImpl->glyphs[i]);
-                positions.push_back({FImpl->x[i], FImpl->Y(i)});
-            }
-        if (glyphs.isEmpty()) continue;
-        QGlyphRun run;
-        run.setRawFont(f.font);
-        run.setFlags(f.flags);
-        run.setGlyphIndexes(glyphs);
-        run.setPositions(positions);
-        p->drawGlyphRun(origin, run);
+            if (FImpl->x[i] + f.reach > left && FImpl->x[i] - f.reach < right)
+                pen.Add(f, FImpl->glyphs[i], {FImpl->x[i], FImpl->Y(i)});
     }
-    p->restore();
-    CanvasAccess::Changed(canvas);
 }
 
 } // namespace gui
-
