@@ -474,6 +474,7 @@ struct TGlyphLine::Impl {
     // character, placed as a drawing reaches them (see PlainGlyphs).
     QString plain;
     std::shared_ptr<const PlainGlyphs> table;
+    float plainReach = 0;   // the farthest any of its glyphs reaches
 
     std::size_t Bytes() const
     {
@@ -787,7 +788,11 @@ struct TGlyphLine::Shaping {
         qsizetype kept = 0;
         for (qsizetype i = 0; i < s.size(); ++i) {
             const PlainGlyphs::Glyph& g = table->Known(s[i]);
-            if (double(x64) / 64 - table->fonts[static_cast<std::size_t>(g.font)].reach <= keepWidth) kept = i + 1;
+            const float reach = table->fonts[static_cast<std::size_t>(g.font)].reach;
+            if (double(x64) / 64 - reach <= keepWidth) {
+                kept = i + 1;
+                impl->plainReach = std::max(impl->plainReach, reach);
+            }
             x64 += g.advance64;
         }
         impl->width = static_cast<int>(std::min<std::int64_t>((x64 + 32) >> 6, INT_MAX));
@@ -985,7 +990,7 @@ void TGlyphLine::DrawPlain(Pen& pen, double left, double right) const
         const Impl::Font& f = table.fonts[static_cast<std::size_t>(g.font)];
         const double at = double(x64) / 64;
         x64 += g.advance64;
-        if (at - f.reach >= right) break;   // the line only grows to the right
+        if (at - FImpl->plainReach >= right) break;   // the line only grows to the right
         if (at + f.reach > left) pen.Add(f, g.index, {at, 0});
     }
 }
