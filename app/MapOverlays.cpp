@@ -142,13 +142,13 @@ int MostStackedMarks(const std::string& text)
     return std::min(most, bound);
 }
 
-TLocationLabels::TLayout LayOutLabel(const TCanvas& c, const std::string& name, int width)
+TLocationLabels::TLayout LayOutLabel(const TCanvas& c, const std::string& name, int width, int from)
 {
-    // Laid out whole, whatever part of it shows: a part laid out alone would
-    // show other words (a right-to-left run), its marks elsewhere or its
-    // letters kerned otherwise in each part being painted.
+    // Placed as laid out whole, whatever part of it shows: a part laid out
+    // alone would show other words (a right-to-left run), its marks
+    // elsewhere or its letters kerned otherwise in each part being painted.
     TLocationLabels::TLayout layout;
-    layout.Glyphs = TGlyphLine(c, CappedText(name), width);
+    layout.Glyphs = TGlyphLine(c, CappedText(name), width, from);
     return layout;
 }
 
@@ -180,13 +180,16 @@ void TLocationLabels::Forget()
     FKeptBytes = 0;
 }
 
+void TLocationLabels::Drop(std::list<TKept>::iterator kept)
+{
+    FKeptBytes -= kept->Layout->Bytes();
+    FKeptAt.erase(kept->Revision);
+    FKept.erase(kept);
+}
+
 void TLocationLabels::MakeRoom(std::size_t bytes, long long kept)
 {
-    while (FKeptBytes + bytes > FBudget && !FKept.empty() && FKept.back().Drawn < kept) {
-        FKeptBytes -= FKept.back().Layout->Bytes();
-        FKeptAt.erase(FKept.back().Revision);
-        FKept.pop_back();
-    }
+    while (FKeptBytes + bytes > FBudget && !FKept.empty() && FKept.back().Drawn < kept) Drop(std::prev(FKept.end()));
 }
 
 void TLocationLabels::NextPaint(bool wholeMap)
@@ -202,20 +205,25 @@ void TLocationLabels::SetBudget(std::size_t bytes)
     MakeRoom(0, FPaints + 1);   // any may go
 }
 
-std::shared_ptr<const TLocationLabels::TLayout> TLocationLabels::Layout(const TCanvas& c, const TLabel& label)
+std::shared_ptr<const TLocationLabels::TLayout> TLocationLabels::Layout(const TCanvas& c, const TLabel& label,
+                                                                        int from)
 {
     if (!FNames || !label.OnMap || !label.Location) return nullptr;
     const auto at = FKeptAt.find(label.Revision);
-    if (at != FKeptAt.end()) {
+    if (at != FKeptAt.end() && at->second->Layout->Glyphs.KeptFrom() <= from) {
         FKept.splice(FKept.begin(), FKept, at->second);
         at->second->Drawn = FPaints;
         return at->second->Layout;
     }
+    if (at != FKeptAt.end()) Drop(at->second);   // kept from further right than wanted
     ++FMade;
     // Kept up to the map's width whatever the label's pixel: the same layout
-    // serves the map recentred.
-    auto layout = std::make_shared<const TLayout>(
-        LayOutLabel(c, PlaceName(*label.Location), FMap.Width + LabelSpare(FDigitHeight)));
+    // serves the map recentred.  From a little left of what is wanted, so
+    // that a view scrolled left by steps seldom lays the name out again.
+    constexpr int leftSpare = 256;
+    auto layout = std::make_shared<const TLayout>(LayOutLabel(c, PlaceName(*label.Location),
+                                                              FMap.Width + LabelSpare(FDigitHeight),
+                                                              from == INT_MIN ? from : from - leftSpare));
     MakeRoom(layout->Bytes(), FPaints - 1);
     if (FWholeMapPaint && FKeptBytes + layout->Bytes() > FBudget) return layout;
     FKept.push_front({label.Revision, layout, FPaints});
@@ -322,7 +330,10 @@ void DrawLocations(TCanvas& c, const TOverlayContext& ctx)
         const int top = std::min(l.Y - 3, l.Y - textTop - spare);
         const int bottom = std::max(l.Y + 4, l.Y - textTop + textHeight + spare);
         if (!Overlaps(clip, l.X - 3, top, INT_MAX, bottom)) continue;
-        const std::shared_ptr<const TLocationLabels::TLayout> layout = names ? labels.Layout(c, l) : nullptr;
+        // The name's start lies left of the part: its glyphs before the part are not needed.
+        const int hidden = clip.Left - (l.X + 6);
+        const std::shared_ptr<const TLocationLabels::TLayout> layout =
+            names ? labels.Layout(c, l, hidden > 0 ? hidden : INT_MIN) : nullptr;
         const int width = layout ? layout->Width() : 0;
         const int right = std::max(l.X + 4, l.X + 6 + width + textHeight);
         if (!Overlaps(clip, l.X - 3, top, right, bottom)) continue;

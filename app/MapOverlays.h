@@ -4,6 +4,7 @@
 // marker), on any canvas: the paint box, the export or the print bitmap.
 #pragma once
 
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <list>
@@ -78,13 +79,14 @@ public:
     // part: the kept layouts beyond the budget that the last paint did not
     // draw are dropped.
     void NextPaint(bool wholeMap = false);
-    // The laid-out name of label (from the list of the last Update), laid
-    // out on canvas when it is not kept; null without names.  A layout made
-    // is kept: the least recently drawn are dropped for it while the budget
-    // does not hold it, but none drawn in this paint or the one before, which
-    // stay beyond the budget until a paint after them draws others; a paint
-    // of the whole map keeps none beyond the budget.
-    std::shared_ptr<const TLayout> Layout(const gui::TCanvas& canvas, const TLabel& label);
+    // The laid-out name of label (from the list of the last Update), with
+    // every glyph that can reach `from` pixels from the name's start and
+    // beyond, laid out on canvas when it is not kept so; null without names.
+    // A layout made is kept: the least recently drawn are dropped for it
+    // while the budget does not hold it, but none drawn in this paint or the
+    // one before, which stay beyond the budget until a paint after them
+    // draws others; a paint of the whole map keeps none beyond the budget.
+    std::shared_ptr<const TLayout> Layout(const gui::TCanvas& canvas, const TLabel& label, int from = INT_MIN);
     // Height of "0" in the font of the last Update.
     int DigitHeight() const { return FDigitHeight; }
     // Names laid out since this object was created.
@@ -105,6 +107,7 @@ private:
     };
     void Place(TLabel& label, const TObserverData& location);
     void Forget();
+    void Drop(std::list<TKept>::iterator kept);
     // Drops the least recently drawn until the budget holds bytes more,
     // except those drawn since the paint kept.
     void MakeRoom(std::size_t bytes, long long kept);
@@ -125,8 +128,10 @@ private:
     std::size_t FBudget = DefaultBudget;
 };
 
-// The name laid out whole in canvas's font, its glyphs kept up to width.
-TLocationLabels::TLayout LayOutLabel(const gui::TCanvas& canvas, const std::string& name, int width);
+// The name laid out in canvas's font as it is laid out whole, its glyphs
+// that can reach from .. width kept.
+TLocationLabels::TLayout LayOutLabel(const gui::TCanvas& canvas, const std::string& name, int width,
+                                     int from = INT_MIN);
 // The most combining marks in a row in name (bounded): they reach above and
 // below the line.
 int MostStackedMarks(const std::string& name);

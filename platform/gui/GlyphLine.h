@@ -19,16 +19,24 @@ class TCanvas;
 class TGlyphLine {
 public:
     TGlyphLine() = default;
-    // text shaped in canvas's font on its resolution.  Glyphs that start more
-    // than keepWidth pixels from the line's start are not kept (they are
-    // never drawn); Width stays the whole line's.
-    TGlyphLine(const TCanvas& canvas, const std::string& text, int keepWidth = INT_MAX);
+    // text laid out in canvas's font on its resolution.  Glyphs that start
+    // more than keepWidth pixels from the line's start are not kept (they
+    // are never drawn), nor those that cannot reach keepFrom; Width stays
+    // the whole line's.  A line, or its start, of Latin letters and signs
+    // whose every pair the font sets side by side is placed by adding up
+    // their advances, exactly as shaping places them: only the rest is
+    // shaped, from the last such place before keepFrom (unless a
+    // right-to-left run or a tab ties the whole line together).
+    TGlyphLine(const TCanvas& canvas, const std::string& text, int keepWidth = INT_MAX, int keepFrom = INT_MIN);
 
     bool Empty() const { return !FImpl; }
     // The advance of the whole line in pixels.
     int Width() const;
     // Glyphs kept.
     int Glyphs() const;
+    // Every glyph that can reach x >= KeptFrom (pixels from the line's
+    // start) is kept.
+    int KeptFrom() const;
     // Memory the kept glyphs take.
     std::size_t Bytes() const;
     // Draws the line with its top-left at (x, y), in the canvas's font
@@ -37,7 +45,11 @@ public:
 
 private:
     struct Impl;
+    struct PlainGlyphs;
     struct Shaping;
+    struct Pen;
+    void DrawPlain(Pen& pen, double left, double right) const;
+    void DrawShaped(Pen& pen, double left, double right) const;
     std::shared_ptr<const Impl> FImpl;
 };
 
@@ -45,6 +57,8 @@ private:
 // made) since it started: what a paint that only copies kept glyphs leaves
 // unchanged.
 long long TextsShapedForDrawing();
+// Glyphs those shapings gave.
+long long GlyphsShapedForDrawing();
 
 // Whether text holds a character written right to left or a control of the
 // writing direction: laid out in parts, such a text shows other words than

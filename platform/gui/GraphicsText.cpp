@@ -9,6 +9,9 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <array>
+#include <map>
+#include <memory>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -22,6 +25,7 @@ namespace gui {
 namespace {
 
 thread_local long long gTextsShaped = 0;
+thread_local long long gGlyphsShaped = 0;
 
 const QFontMetrics& Metrics(const TCanvas& c) { return CanvasAccess::Widths(c).Metrics(); }
 
@@ -415,6 +419,8 @@ int TCanvas::DrawText(const std::string& text, TRect& r, uint32_t flags)
 
 long long TextsShapedForDrawing() { return gTextsShaped; }
 
+long long GlyphsShapedForDrawing() { return gGlyphsShaped; }
+
 bool HoldsRightToLeft(const std::string& text)
 {
     for (std::size_t i = 0; i < text.size(); ++i)
@@ -457,11 +463,24 @@ struct TGlyphLine::Impl {
     float Y(std::size_t i) const { return y.empty() ? 0.f : y[i]; }
     int width = 0;
     int ascent = 0;
+    // Every glyph that reaches x >= from (pixels from the line's start) is
+    // kept; those before may not be.
+    int from = INT_MIN;
+    // The positions only grow (a line laid out left to right): a drawing
+    // finds the glyphs in sight by halving instead of testing each.
+    bool ascending = false;
+    // A line of plain characters keeps, instead of glyphs, its characters
+    // up to the kept width and the table they are placed from: two bytes a
+    // character, placed as a drawing reaches them (see PlainGlyphs).
+    QString plain;
+    std::shared_ptr<const PlainGlyphs> table;
+    float plainReach = 0;   // the farthest any of its glyphs reaches
 
     std::size_t Bytes() const
     {
         return sizeof(Impl) + fonts.capacity() * sizeof(Font) + runs.capacity() * sizeof(Run) +
-               glyphs.capacity() * sizeof(quint32) + (x.capacity() + y.capacity()) * sizeof(float);
+               glyphs.capacity() * sizeof(quint32) + (x.capacity() + y.capacity()) * sizeof(float) +
+               static_cast<std::size_t>(plain.capacity()) * sizeof(QChar);
     }
 };
 
@@ -525,21 +544,270 @@ bool SettleGlyphs(const QRawFont& font, const quint32* glyphs, const float* x, c
 
 } // namespace
 
+namespace {
+
+// The characters a line may be laid out from without shaping: printable
+// ASCII and the Latin-1 and Latin Extended-A letters and signs, without
+// the soft hyphen (one glyph each in the fonts the program uses).
+constexpr int kPlainAscii = 0x7F - 0x20;
+constexpr int kPlainChars = kPlainAscii + (0x180 - 0xA0);
+
+int PlainCharIndex(char16_t c)
+{
+    if (c >= 0x20 && c < 0x7F) return c - 0x20;
+    if (c >= 0xA0 && c < 0x180 && c != 0xAD) return kPlainAscii + (c - 0xA0);
+    return -1;
+}
+
+// The painter's device as the layouts see it: its resolution and, for an
+// image, the format its glyphs are drawn in.
+QImage::Format DrawnFormat(const QPainter* painter)
+{
+    const auto* image = painter ? dynamic_cast<const QImage*>(painter->device()) : nullptr;
+    return image ? image->format() : QImage::Format_RGB32;
+}
+
+} // namespace
+
+// How the text engine lays out the plain characters of one font on one
+// device, learnt a character and a pair at a time: a character laid out
+// alone as one glyph, and a pair laid out as the two glyphs side by side
+// (no pair adjustment, no ligature, no fallback that differs in a pair).
+// A line whose characters and adjacent pairs all are so is laid out by the
+// engine as the same glyphs at the sums of their advances, in 1/64 pixels:
+// such a line, or the start of one, is placed by adding up, exactly,
+// without shaping it.
+//
+// Lines keep the table they were placed from; its entries, once learnt, and
+// its fonts, once added, never change (the fonts stand in slots that never
+// move), so a line reads them while the thread that made it learns more.
+struct TGlyphLine::PlainGlyphs {
+    struct Glyph {
+        std::int16_t font = -1;   // -1: not yet known; -2: not one glyph alone
+        quint32 index = 0;
+        std::int32_t advance64 = 0;
+    };
+    static constexpr int kMaxFonts = 16;
+    std::array<Impl::Font, kMaxFonts> fonts;
+    int fontCount = 0;
+    std::array<Glyph, kPlainChars> glyphs;
+    std::vector<std::uint8_t> pairs = std::vector<std::uint8_t>(std::size_t{kPlainChars} * kPlainChars, 0);
+
+    // The table for canvas's font on its device, one per thread and font (a
+    // bounded number, all dropped at once when full).
+    static const std::shared_ptr<PlainGlyphs>& For(const TCanvas& canvas)
+    {
+        const QPainter* painter = canvas.Data().painter;
+        const QPaintDevice* device = painter ? painter->device() : nullptr;
+        const QString key = CanvasAccess::Font(canvas).key() + QLatin1Char('|') +
+                            QString::number(device ? device->logicalDpiX() : 0) + QLatin1Char('|') +
+                            QString::number(device ? device->logicalDpiY() : 0) + QLatin1Char('|') +
+                            QString::number(painter ? int(painter->layoutDirection()) : -1) + QLatin1Char('|') +
+                            QString::number(int(DrawnFormat(painter)));
+        thread_local std::map<QString, std::shared_ptr<PlainGlyphs>> tables;
+        if (auto it = tables.find(key); it != tables.end()) return it->second;
+        if (tables.size() >= 16) tables.clear();
+        return tables.emplace(key, std::make_shared<PlainGlyphs>()).first->second;
+    }
+
+    // The glyph of plain character c, known.
+    const Glyph& Known(QChar c) const { return glyphs[static_cast<std::size_t>(PlainCharIndex(c.unicode()))]; }
+
+    // The glyph of plain character index, learnt on canvas when not known.
+    const Glyph& Of(const TCanvas& canvas, int index)
+    {
+        Glyph& g = glyphs[static_cast<std::size_t>(index)];
+        if (g.font == -1) g = Learn(canvas, index);
+        return g;
+    }
+
+    // Whether the pair a, b is laid out as its two glyphs side by side.
+    bool Separate(const TCanvas& canvas, int a, int b)
+    {
+        std::uint8_t& known = pairs[static_cast<std::size_t>(a) * kPlainChars + static_cast<std::size_t>(b)];
+        if (known == 0) known = LearnPair(canvas, a, b) ? 1 : 2;
+        return known == 1;
+    }
+
+private:
+    static QChar CharOf(int index)
+    {
+        return QChar(static_cast<char16_t>(index < kPlainAscii ? index + 0x20 : index - kPlainAscii + 0xA0));
+    }
+
+    // The glyphs of text laid out on canvas, with their fonts, positions and
+    // the line's advance in 1/64 pixels.
+    struct Shaped {
+        std::vector<std::int16_t> fonts;
+        std::vector<quint32> glyphs;
+        std::vector<QPointF> positions;
+        std::int64_t advance64 = 0;
+    };
+    Shaped Shape(const TCanvas& canvas, const QString& text)
+    {
+        CanvasAccess::Begin(canvas);
+        const QPainter* painter = canvas.Data().painter;
+        QTextLayout layout(text, CanvasAccess::Font(canvas), painter ? painter->device() : nullptr);
+        double width = 0, ascent = 0;
+        Shaped shaped;
+        for (const QGlyphRun& run : LaidOutLine(layout, painter, width, ascent)) {
+            const std::int16_t font = FontIndex(run);
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+                shaped.fonts.push_back(font);
+                shaped.glyphs.push_back(glyphs[i]);
+                shaped.positions.push_back({positions[i].x(), positions[i].y() - ascent});
+            }
+        }
+        shaped.advance64 = std::llround(width * 64);
+        ++gTextsShaped;
+        gGlyphsShaped += static_cast<long long>(shaped.glyphs.size());
+        return shaped;
+    }
+
+    // The slot of the run's font, -1 when no slot is left.
+    std::int16_t FontIndex(const QGlyphRun& run)
+    {
+        const QRawFont font = run.rawFont();
+        for (int i = 0; i < fontCount; ++i)
+            if (fonts[i].flags == run.flags() && fonts[i].font == font) return static_cast<std::int16_t>(i);
+        if (fontCount == kMaxFonts) return -1;
+        const float reach = static_cast<float>(font.maxCharWidth() + font.ascent() + font.descent() + 2);
+        fonts[fontCount] = {font, run.flags(), reach};
+        return static_cast<std::int16_t>(fontCount++);
+    }
+
+    // Drawn once first, as a line's glyphs are (see SettleGlyphs), so that
+    // it is measured as the lines it stands in are.
+    Glyph Learn(const TCanvas& canvas, int index)
+    {
+        const QString text(CharOf(index));
+        Shaped shaped = Shape(canvas, text);
+        if (shaped.glyphs.size() == 1 && shaped.fonts[0] >= 0) {
+            const float x = 0, y = 0;
+            if (SettleGlyphs(fonts[static_cast<std::size_t>(shaped.fonts[0])].font, &shaped.glyphs[0], &x, &y, 1,
+                             DrawnFormat(canvas.Data().painter)))
+                shaped = Shape(canvas, text);
+        }
+        if (shaped.glyphs.size() != 1 || shaped.fonts[0] < 0 || shaped.positions[0] != QPointF(0, 0))
+            return {-2, 0, 0};
+        return {shaped.fonts[0], shaped.glyphs[0], static_cast<std::int32_t>(shaped.advance64)};
+    }
+
+    bool LearnPair(const TCanvas& canvas, int a, int b)
+    {
+        const Glyph first = Of(canvas, a), second = Of(canvas, b);
+        if (first.font < 0 || second.font < 0) return false;
+        const QChar pair[2] = {CharOf(a), CharOf(b)};
+        const Shaped shaped = Shape(canvas, QString(pair, 2));
+        return shaped.glyphs.size() == 2 && shaped.fonts[0] == first.font && shaped.glyphs[0] == first.index &&
+               shaped.positions[0] == QPointF(0, 0) && shaped.fonts[1] == second.font &&
+               shaped.glyphs[1] == second.index && shaped.positions[1] == QPointF(first.advance64 / 64.0, 0) &&
+               shaped.advance64 == first.advance64 + second.advance64;
+    }
+};
+
 struct TGlyphLine::Shaping {
     // The index of font in impl's fonts, added when new.
-    static std::uint32_t FontIndex(Impl& impl, const QGlyphRun& g)
+    static std::uint32_t FontIndex(Impl& impl, const QRawFont& font, QGlyphRun::GlyphRunFlags flags)
     {
-        const QRawFont font = g.rawFont();
         for (std::size_t i = 0; i < impl.fonts.size(); ++i)
-            if (impl.fonts[i].flags == g.flags() && impl.fonts[i].font == font) return static_cast<std::uint32_t>(i);
+            if (impl.fonts[i].flags == flags && impl.fonts[i].font == font) return static_cast<std::uint32_t>(i);
         const float reach = static_cast<float>(font.maxCharWidth() + font.ascent() + font.descent() + 2);
-        impl.fonts.push_back({font, g.flags(), reach});
+        impl.fonts.push_back({font, flags, reach});
         return static_cast<std::uint32_t>(impl.fonts.size() - 1);
     }
 
-    // text laid out in canvas's font, the glyphs up to keepWidth kept; fresh
-    // tells whether a glyph was drawn for the first time.
-    static std::shared_ptr<const Impl> Make(const TCanvas& canvas, const QString& s, int keepWidth, bool& fresh)
+    // A glyph appended to impl in font at x, y, its run extended or begun.
+    static void Append(Impl& impl, std::uint32_t font, quint32 glyph, float x, float y)
+    {
+        impl.glyphs.push_back(glyph);
+        impl.x.push_back(x);
+        impl.y.push_back(y);
+        const auto end = static_cast<std::uint32_t>(impl.glyphs.size());
+        if (!impl.runs.empty() && impl.runs.back().Font == font) impl.runs.back().End = end;
+        else impl.runs.push_back({font, end});
+    }
+
+    static void Finish(Impl& impl)
+    {
+        if (std::all_of(impl.y.begin(), impl.y.end(), [](float v) { return v == 0.f; })) impl.y.clear();
+        impl.ascending = std::is_sorted(impl.x.begin(), impl.x.end());
+        impl.fonts.shrink_to_fit();
+        impl.runs.shrink_to_fit();
+        impl.glyphs.shrink_to_fit();
+        impl.x.shrink_to_fit();
+        impl.y.shrink_to_fit();
+    }
+
+    // How much of a line adds up from plain glyphs: its first `chars`
+    // characters, which take advance64 and reach at most `reach` pixels
+    // beyond their positions; cut is the last place within them where the
+    // line may be laid out from (a pair boundary that adds up) and cutAt
+    // its position.
+    struct PlainStart {
+        qsizetype chars = 0;
+        std::int64_t advance64 = 0;
+        float reach = 0;
+        qsizetype cut = 0;
+        std::int64_t cutAt64 = 0;
+    };
+
+    // The plain start of s on canvas, looked at up to the first character
+    // that can reach keepFrom: glyphs before a cut there cannot show in it.
+    static PlainStart PlainStartOf(const TCanvas& canvas, PlainGlyphs& plain, const QString& s, int keepFrom)
+    {
+        PlainStart start;
+        int previous = -1;
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const int index = PlainCharIndex(s[i].unicode());
+            if (index < 0) break;
+            const PlainGlyphs::Glyph& g = plain.Of(canvas, index);
+            if (g.font < 0 || (previous >= 0 && !plain.Separate(canvas, previous, index))) break;
+            const float reach = plain.fonts[static_cast<std::size_t>(g.font)].reach;
+            if (previous >= 0 && double(start.advance64) / 64 + std::max(start.reach, reach) <= keepFrom) {
+                start.cut = i;
+                start.cutAt64 = start.advance64;
+            }
+            start.reach = std::max(start.reach, reach);
+            start.advance64 += g.advance64;
+            start.chars = i + 1;
+            previous = index;
+        }
+        return start;
+    }
+
+    // s, of plain glyphs, kept as its characters up to the last that can
+    // reach keepWidth, to be placed from the table when drawn.
+    static std::shared_ptr<const Impl> Plain(const TCanvas& canvas, const std::shared_ptr<PlainGlyphs>& table,
+                                             const QString& s, int keepWidth)
+    {
+        auto impl = std::make_shared<Impl>();
+        std::int64_t x64 = 0;
+        qsizetype kept = 0;
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const PlainGlyphs::Glyph& g = table->Known(s[i]);
+            const float reach = table->fonts[static_cast<std::size_t>(g.font)].reach;
+            if (double(x64) / 64 - reach <= keepWidth) {
+                kept = i + 1;
+                impl->plainReach = std::max(impl->plainReach, reach);
+            }
+            x64 += g.advance64;
+        }
+        impl->width = static_cast<int>(std::min<std::int64_t>((x64 + 32) >> 6, INT_MAX));
+        impl->ascent = Metrics(canvas).ascent();
+        impl->plain = kept == s.size() ? s : s.left(kept);
+        impl->plain.squeeze();
+        impl->table = table;
+        return impl;
+    }
+
+    // text laid out in canvas's font, placed origin64 (1/64 pixels) from
+    // the line's start, the glyphs that can reach keepFrom .. keepWidth
+    // kept; fresh tells whether a glyph was drawn for the first time.
+    static std::shared_ptr<const Impl> Make(const TCanvas& canvas, const QString& s, std::int64_t origin64,
+                                            int keepFrom, int keepWidth, bool& fresh)
     {
         ++gTextsShaped;
         // Laid out on the device it is drawn on, whose resolution places the tabs.
@@ -548,43 +816,37 @@ struct TGlyphLine::Shaping {
         QTextLayout layout(s, CanvasAccess::Font(canvas), painter ? painter->device() : nullptr);
         double width = 0, lineAscent = 0;
         const QList<QGlyphRun> laidOut = LaidOutLine(layout, painter, width, lineAscent);
-        const auto* image = painter ? dynamic_cast<const QImage*>(painter->device()) : nullptr;
-        const QImage::Format format = image ? image->format() : QImage::Format_RGB32;
+        const QImage::Format format = DrawnFormat(painter);
+        const double origin = double(origin64) / 64;
         auto impl = std::make_shared<Impl>();
-        impl->width = static_cast<int>(std::lround(std::min(width, double(INT_MAX))));
+        impl->width = static_cast<int>(std::lround(std::min(origin + width, double(INT_MAX))));
         impl->ascent = Metrics(canvas).ascent();
+        impl->from = keepFrom;
         fresh = false;
         // Sized once for the whole line instead of growing glyph by glyph.
         qsizetype total = 0;
         for (const QGlyphRun& g : laidOut) total += g.glyphIndexes().size();
+        gGlyphsShaped += total;
         impl->glyphs.reserve(static_cast<std::size_t>(total));
         impl->x.reserve(static_cast<std::size_t>(total));
         impl->y.reserve(static_cast<std::size_t>(total));
         for (const QGlyphRun& g : laidOut) {
-            const std::uint32_t font = FontIndex(*impl, g);
+            const std::uint32_t font = FontIndex(*impl, g.rawFont(), g.flags());
             const float reach = impl->fonts[font].reach;
             const QList<quint32> glyphs = g.glyphIndexes();
             const QList<QPointF> positions = g.positions();
             const std::size_t begin = impl->glyphs.size();
             for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
-                if (positions[i].x() - reach > keepWidth) continue;
-                impl->glyphs.push_back(glyphs[i]);
-                impl->x.push_back(static_cast<float>(positions[i].x()));
-                impl->y.push_back(static_cast<float>(positions[i].y() - lineAscent));
+                const double x = origin + positions[i].x();
+                if (x - reach > keepWidth || x + reach < keepFrom) continue;
+                Append(*impl, font, glyphs[i], static_cast<float>(x), static_cast<float>(positions[i].y() - lineAscent));
             }
-            if (impl->glyphs.size() == begin) continue;
-            const auto end = static_cast<std::uint32_t>(impl->glyphs.size());
-            if (!impl->runs.empty() && impl->runs.back().Font == font) impl->runs.back().End = end;
-            else impl->runs.push_back({font, end});
+            const std::size_t end = impl->glyphs.size();
+            if (end == begin) continue;
             fresh = SettleGlyphs(impl->fonts[font].font, &impl->glyphs[begin], &impl->x[begin], &impl->y[begin],
                                  end - begin, format) || fresh;
         }
-        if (std::all_of(impl->y.begin(), impl->y.end(), [](float v) { return v == 0.f; })) impl->y.clear();
-        impl->fonts.shrink_to_fit();
-        impl->runs.shrink_to_fit();
-        impl->glyphs.shrink_to_fit();
-        impl->x.shrink_to_fit();
-        impl->y.shrink_to_fit();
+        Finish(*impl);
         return impl;
     }
 };
@@ -599,22 +861,107 @@ QString OneLine(QString s)
     return s;
 }
 
+// Whether the glyphs of s after a place are laid out as s alone from there
+// lays them out: no right-to-left run (whose order the whole line decides)
+// and no tab or other control (a tab stop counts from the line's start).
+bool LaysOutInParts(const QString& s, const std::string& text)
+{
+    return !HoldsRightToLeft(text) &&
+           std::none_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x20 || c.category() == QChar::Separator_Paragraph; });
+}
+
 } // namespace
 
-TGlyphLine::TGlyphLine(const TCanvas& canvas, const std::string& text, int keepWidth)
+TGlyphLine::TGlyphLine(const TCanvas& canvas, const std::string& text, int keepWidth, int keepFrom)
 {
     const QString s = OneLine(CanvasText(CanvasAccess::FontObj(canvas), text).left(kMaxShapedChars));
     if (s.isEmpty()) return;
+    CanvasAccess::Begin(canvas);
+    const QPainter* painter = canvas.Data().painter;
+    const std::shared_ptr<PlainGlyphs>& plain = PlainGlyphs::For(canvas);
+    // A line written right to left puts the signs at its ends elsewhere;
+    // one whose direction its letters decide is, with Latin letters, written
+    // left to right.
+    const Shaping::PlainStart start = !painter || painter->layoutDirection() != Qt::RightToLeft
+                                          ? Shaping::PlainStartOf(canvas, *plain, s, keepFrom)
+                                          : Shaping::PlainStart{};
+    if (start.chars == s.size()) {
+        FImpl = Shaping::Plain(canvas, plain, s, keepWidth);
+        return;
+    }
+    // Laid out from the last place before keepFrom where the line adds up,
+    // or whole.
+    const bool cut = start.cut > 0 && LaysOutInParts(s, text);
+    const QString rest = cut ? s.mid(start.cut) : s;
+    const std::int64_t origin64 = cut ? start.cutAt64 : 0;
+    const int from = cut ? keepFrom : INT_MIN;
     bool fresh = false;
-    FImpl = Shaping::Make(canvas, s, keepWidth, fresh);
-    if (fresh) FImpl = Shaping::Make(canvas, s, keepWidth, fresh);
+    FImpl = Shaping::Make(canvas, rest, origin64, from, keepWidth, fresh);
+    if (fresh) FImpl = Shaping::Make(canvas, rest, origin64, from, keepWidth, fresh);
 }
 
 int TGlyphLine::Width() const { return FImpl ? FImpl->width : 0; }
 
-int TGlyphLine::Glyphs() const { return FImpl ? static_cast<int>(FImpl->glyphs.size()) : 0; }
+int TGlyphLine::Glyphs() const
+{
+    return FImpl ? static_cast<int>(FImpl->table ? FImpl->plain.size() : qsizetype(FImpl->glyphs.size())) : 0;
+}
+
+int TGlyphLine::KeptFrom() const { return FImpl ? FImpl->from : INT_MIN; }
 
 std::size_t TGlyphLine::Bytes() const { return FImpl ? FImpl->Bytes() : 0; }
+
+namespace {
+
+// The glyphs [begin, end) of a run whose positions x can reach left .. right
+// (reach pixels either side): found by halving when they grow.
+std::pair<std::size_t, std::size_t> InSight(const std::vector<float>& x, std::size_t begin, std::size_t end,
+                                            bool ascending, double left, double right, float reach)
+{
+    if (!ascending) return {begin, end};
+    const auto first = std::upper_bound(x.begin() + static_cast<std::ptrdiff_t>(begin),
+                                        x.begin() + static_cast<std::ptrdiff_t>(end), left - reach,
+                                        [](double v, float e) { return v < e; });
+    const auto last = std::lower_bound(first, x.begin() + static_cast<std::ptrdiff_t>(end), right + reach,
+                                       [](float e, double v) { return e < v; });
+    return {static_cast<std::size_t>(first - x.begin()), static_cast<std::size_t>(last - x.begin())};
+}
+
+} // namespace
+
+// Glyphs drawn in one font at a time, in the order given; the lists are
+// kept from one drawing to the next.
+struct TGlyphLine::Pen {
+    QPainter& painter;
+    QPointF origin;
+    const Impl::Font* font = nullptr;
+    QList<quint32>& glyphs = Glyphs();
+    QList<QPointF>& positions = Positions();
+
+    static QList<quint32>& Glyphs() { thread_local QList<quint32> kept; return kept; }
+    static QList<QPointF>& Positions() { thread_local QList<QPointF> kept; return kept; }
+
+    void Add(const Impl::Font& f, quint32 glyph, QPointF at)
+    {
+        if (&f != font) Flush();
+        font = &f;
+        glyphs.push_back(glyph);
+        positions.push_back(at);
+    }
+    void Flush()
+    {
+        if (!glyphs.isEmpty()) {
+            QGlyphRun run;
+            run.setRawFont(font->font);
+            run.setFlags(font->flags);
+            run.setGlyphIndexes(glyphs);
+            run.setPositions(positions);
+            painter.drawGlyphRun(origin, run);
+        }
+        glyphs.clear();
+        positions.clear();
+    }
+};
 
 void TGlyphLine::Draw(TCanvas& canvas, int x, int y) const
 {
@@ -626,27 +973,39 @@ void TGlyphLine::Draw(TCanvas& canvas, int x, int y) const
     CanvasAccess::Changing(canvas);
     p->save();
     p->setPen(ToQColor(CanvasAccess::FontObj(canvas).Color()));
-    const QPointF origin(x, double(y) + FImpl->ascent);
-    std::size_t i = 0;
-    for (const Impl::Run& r : FImpl->runs) {
-        const Impl::Font& f = FImpl->fonts[r.Font];
-        QList<quint32> glyphs;
-        QList<QPointF> positions;
-        for (; i < r.End; ++i)
-            if (FImpl->x[i] + f.reach > left && FImpl->x[i] - f.reach < right) {
-                glyphs.push_back(FImpl->glyphs[i]);
-                positions.push_back({FImpl->x[i], FImpl->Y(i)});
-            }
-        if (glyphs.isEmpty()) continue;
-        QGlyphRun run;
-        run.setRawFont(f.font);
-        run.setFlags(f.flags);
-        run.setGlyphIndexes(glyphs);
-        run.setPositions(positions);
-        p->drawGlyphRun(origin, run);
-    }
+    Pen pen{*p, QPointF(x, double(y) + FImpl->ascent)};
+    if (FImpl->table) DrawPlain(pen, left, right);
+    else DrawShaped(pen, left, right);
+    pen.Flush();
     p->restore();
     CanvasAccess::Changed(canvas);
+}
+
+void TGlyphLine::DrawPlain(Pen& pen, double left, double right) const
+{
+    const PlainGlyphs& table = *FImpl->table;
+    std::int64_t x64 = 0;
+    for (const QChar c : FImpl->plain) {
+        const PlainGlyphs::Glyph& g = table.Known(c);
+        const Impl::Font& f = table.fonts[static_cast<std::size_t>(g.font)];
+        const double at = double(x64) / 64;
+        x64 += g.advance64;
+        if (at - FImpl->plainReach >= right) break;   // the line only grows to the right
+        if (at + f.reach > left) pen.Add(f, g.index, {at, 0});
+    }
+}
+
+void TGlyphLine::DrawShaped(Pen& pen, double left, double right) const
+{
+    std::size_t begin = 0;
+    for (const Impl::Run& r : FImpl->runs) {
+        const Impl::Font& f = FImpl->fonts[r.Font];
+        const auto [first, last] = InSight(FImpl->x, begin, r.End, FImpl->ascending, left, right, f.reach);
+        begin = r.End;
+        for (std::size_t i = first; i < last; ++i)
+            if (FImpl->x[i] + f.reach > left && FImpl->x[i] - f.reach < right)
+                pen.Add(f, FImpl->glyphs[i], {FImpl->x[i], FImpl->Y(i)});
+    }
 }
 
 } // namespace gui

@@ -981,6 +981,96 @@ TEST(LocationLayer, ScrollStepsAtThePlaceLimitLayOutOnlyNewlyReachedNames)
     EXPECT_LE(labels.KeptBytes(), labels.Budget());
 }
 
+// A name whose label starts left of the part being painted is laid out
+// only from a little before that part, its start added up: the part shows
+// what the whole name drawn as one text shows, wherever its left edge cuts
+// the name (inside a word, at a blank, past a kerned pair), also with a
+// view scrolled leftwards step by step over it, for names that add up
+// whole, that add up only at their start (then other scripts, marks,
+// emoji) and that do not (right to left, a tab).
+TEST(MapOverlays, NamesCutAtThePartsLeftEdgeShowWhatWholeNamesShow)
+{
+    std::string latin, kerned;
+    while (latin.size() < 380) latin += "Stadt am Fluss ";
+    while (kerned.size() < 380) kerned += "AVATAR Wave To Yacht ";
+    const struct {
+        const char* What;
+        std::string Name;
+    } cases[] = {
+        {"latin", latin},
+        {"latin with kerned pairs", kerned},
+        {"latin then chinese", latin + "\u6771\u4EAC\u90FD\u5343\u4EE3\u7530\u533A"},
+        {"latin then cyrillic with marks", latin + "\u0430\u0301\u0431\u0483 \u0432\u0301"},
+        {"latin then emoji", latin + "\U0001F30D \U0001F1EB\U0001F1F7 \U0001F469\u200D\U0001F52C end"},
+        {"latin then hebrew", latin + "\u05EA\u05DC \u05D0\u05D1\u05D9\u05D1 end"},
+        {"latin with a tab", latin + "\tPaulo"},
+        {"chinese", "\u6771\u4EAC\u90FD\u5343\u4EE3\u7530\u533A " + latin},
+    };
+    const TMapData& map = GeneralMapData;
+    std::vector<gui::TRect> leftwards;   // a view scrolled left 40 px at a time
+    for (int x = 1500; x >= 300; x -= 40) leftwards.push_back({x, 0, x + 400, map.Height});
+    for (const auto& k : cases) {
+        TObserverDataList list;
+        auto* o = new TObserverData;
+        o->SetPlace(k.Name + " (Land)");
+        o->SetGeoLatitude(20 * mapviewtest::DegToRad);
+        o->SetGeoLongitude(150 * mapviewtest::DegToRad);   // 150 W: near the map's left edge
+        list.Add(o);
+        TEclipseMap m;
+        m.LoadMap();
+        gui::TBitmap names;
+        names.Assign(&m.Map());
+        mapviewtest::DrawWholeNames(*names.Canvas(), m.MapData, m.Settings, list);
+        DrawInfoBox(*names.Canvas(), m.Overlays(&list));
+        DrawNotice(*names.Canvas(), m.Overlays(&list));
+        long long differences = 0;
+        for (const int left : {500, 503, 811, 1234}) {
+            const std::vector<gui::TRect> parts = {{left, 0, map.Width, map.Height}, {0, 0, left, map.Height}};
+            const auto cut = mapviewtest::PaintedInParts(list, parts);
+            EXPECT_TRUE(maptest::SamePixels(*cut, names, &differences))
+                << differences << " pixels differ, cut at " << left << ", " << k.What;
+        }
+        const auto scrolled = mapviewtest::PaintedInParts(list, leftwards);
+        gui::TBitmap shown;
+        shown.Assign(&names);
+        shown.Canvas()->CopyRect({300, 0, 1900, map.Height}, scrolled->Canvas(), {300, 0, 1900, map.Height});
+        EXPECT_TRUE(maptest::SamePixels(shown, names, &differences))
+            << differences << " pixels differ, scrolled leftwards, " << k.What;
+    }
+}
+
+// At the list's limit of places with names of 400 bytes, most of which
+// reach the view from its left, the first paint of an 800 x 600 view lays
+// out no more glyphs than the view could show in one layer of text: the
+// parts of the names left of the view are added up, not shaped.
+TEST(LocationLayer, FirstViewAtThePlaceLimitShapesWhatTheViewShows)
+{
+    TEclipseMap m;
+    m.LoadMap();
+    m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
+    std::string name;
+    while (name.size() + 3 <= 390) name += "il ";
+    TObserverDataList list;
+    for (int i = 0; i < MaxLocations; ++i) {
+        auto* o = new TObserverData;
+        const unsigned h = static_cast<unsigned>(i) * 2654435761u;
+        o->SetPlace(name + std::to_string(i) + " (C)");
+        o->SetGeoLatitude((static_cast<int>(h % 140) - 70) * mapviewtest::DegToRad);
+        o->SetGeoLongitude((static_cast<int>(h / 140 % 360) - 180) * mapviewtest::DegToRad);
+        list.Add(o);
+    }
+    gui::TBitmap window(m.MapData.Width, m.MapData.Height);
+    window.Canvas()->IntersectClipRect({400, 200, 1200, 800});
+    const gui::TCanvas& c = *window.Canvas();
+    const long long shaped = gui::GlyphsShapedForDrawing();
+    m.PaintMap(*window.Canvas(), &list);
+    const long long glyphs = gui::GlyphsShapedForDrawing() - shaped;
+    const int narrowest = std::max(1, c.TextWidth("iiiiiiiiii") / 10);
+    const long long oneLayer = 800LL / narrowest * (600 / std::max(1, c.TextHeight("0")));
+    EXPECT_GT(m.LocationLayer().Labels().Made(), 20000);
+    EXPECT_LE(glyphs, oneLayer);
+}
+
 TEST(MapOverlays, NoticeLineShrinksToAFloorAndIsClippedOnANarrowMap)
 {
     TMapData narrow = GeneralMapData;

@@ -286,6 +286,28 @@ TEST_F(LocationScale, MapScrollStepsAtThePlaceLimit)
     }
 }
 
+// The first paint of an 800 x 600 view of the 1920-px map with 10,000 and
+// 100,000 places of 400-byte Latin names (most reaching the view from its
+// left): its time, the names laid out and the glyphs shaped for them; the
+// picture of the whole map that printing and export draw.
+TEST_F(LocationScale, MapFirstPaintAt10kAnd100kPlaces)
+{
+    const int sizes[2] = {10000, 100000};
+    double first[2] = {};
+    for (int k = 0; k < tectest::BenchSizes(2); ++k) {
+        TManyNamesMap m("il ", sizes[k], 400);
+        const long long shaped = gui::GlyphsShapedForDrawing();
+        first[k] = m.FirstView();
+        std::printf("[ bench    ] %d places of 400 bytes: first view %.3f s, %lld names laid out, %lld glyphs "
+                    "shaped\n", sizes[k], first[k], m.Map.LocationLayer().Labels().Made(),
+                    gui::GlyphsShapedForDrawing() - shaped);
+        const double picture = Seconds([&] { m.Map.MapPicture(&m.List); });
+        std::printf("[ bench    ] %d places of 400 bytes: picture of the whole map (print, export) %.3f s\n",
+                    sizes[k], picture);
+    }
+    Report("map's first view, 400-byte names", sizes[0], first[0], sizes[1], first[1]);
+}
+
 // A document of 10,000 and of 100,000 places opened as the user opens it:
 // read, applied, the table filled and the map computed.
 TEST_F(LocationScale, DocumentOpenedAt10kAnd100kPlaces)
