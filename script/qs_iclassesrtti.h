@@ -145,6 +145,8 @@ void SaveBounded(rtl::TStream& to, const std::function<void(rtl::TStream&)>& wri
 // that would take it past what its loads read, or the values past the
 // budget, before it grows; a file stream passes.
 void CheckGrowth(rtl::TStream& st, int64_t count);
+// Refuses (EStreamError) a position before a stream's start.
+void CheckStreamPosition(int64_t position);
 
 } // namespace classes
 
