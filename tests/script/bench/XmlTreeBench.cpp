@@ -2,46 +2,15 @@
 // seconds per run and the growth of each step (about 10 and 2.5 for work
 // linear in the size, 100 and 6 for quadratic).  Figures only; it never
 // fails.
-#include <chrono>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "script/qs_iclassesrtti.h"
-#include "script/qs_iinterpreter.h"
+#include "ScriptRun.h"
 
-namespace {
-
-// Runs a PascalScript text in which %N stands for the size; seconds, or -1
-// with the error shown.
-double RunScript(std::string text, int n)
-{
-    for (size_t at; (at = text.find("%N")) != std::string::npos;) text.replace(at, 2, std::to_string(n));
-    auto s = std::make_unique<qs::TqsScript>(nullptr);
-    s->AddRTTI();
-    s->SetSyntaxType("PascalScript");
-    s->SetText(text);
-    if (!s->Compile()) {
-        std::printf("  compile error: %s\n", s->ErrorMsg().c_str());
-        return -1;
-    }
-    const auto start = std::chrono::steady_clock::now();
-    try {
-        s->Execute();
-    } catch (const rtl::Exception& e) {
-        std::printf("  run error: %s\n", e.Message().c_str());
-        return -1;
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-struct Case {
-    const char* Name;
-    const char* Text;
-};
-
-} // namespace
+using qsbench::Case;
+using qsbench::RunScript;
 
 int main(int, char**)
 {
