@@ -364,6 +364,23 @@ TEST(ScriptValueBudget, DeclaredArraysAreMadeWithinTheBudget)
     }
 }
 
+// An array written out in the source ([1, 2, ...]) was made on each
+// evaluation without asking the budget: kept in the cells of another
+// array, copies of a long one grew past it.
+TEST(ScriptValueBudget, ArraysWrittenInTheSourceStopAtTheBudget)
+{
+    std::string items = "0";
+    for (int i = 1; i < 4000; ++i) items += ",0";
+    TBudget budget(8 << 20);
+    EXPECT_EQ(Pascal("var a: Variant; i, n: Integer;\n"
+                     "begin a := VarArrayCreate([0, 99], 12); n := 0;\n"
+                     "  try for i := 0 to 99 do begin a[i] := [" + items + "]; n := n + 1 end\n"
+                     "  except Out := ExceptionMessage end;\n"
+                     "  if (n > 8) and (n < 100) then Out := Out + ' within' else Out := Out + ' ' + IntToStr(n);\n"
+                     "end."),
+              "Out of memory within");
+}
+
 // Numbers at their limits: a text beyond a float's range was read as
 // infinity, an array bounded at the smallest integer was refused (its
 // bound less one overflowed), and a float in a settings file kept 15
