@@ -128,6 +128,13 @@ void CheckGrowth(rtl::TStream& st, int64_t count)
     qsCheckValueBudget(static_cast<uint64_t>(std::max<int64_t>(st.Position() + count - st.Size(), 0)));
 }
 
+// Setting such a position was ignored without a word, and Seek answered
+// -1: the script is told, and the stream keeps its position.
+void CheckStreamPosition(int64_t position)
+{
+    if (position < 0) throw rtl::EStreamError("Stream position out of range (" + std::to_string(position) + ")");
+}
+
 namespace {
 
 std::string WrittenBounded(const std::function<void(rtl::TStream&)>& write)
@@ -606,8 +613,10 @@ Variant TqsClassesFunctions::CallMethod(TObject* Instance, const TClassInfo* Cla
         } else if (n == "SEEK") {
             int32_t origin = IntParam(Caller, 1);
             if (origin < 0 || origin > 2) throw rtl::EInvalidOperation("Invalid seek origin");
-            result = Variant(static_cast<long long>(
-                st.Seek(Caller->GetParam(0).AsInt64(), static_cast<rtl::TSeekOrigin>(origin))));
+            const int64_t offset = Caller->GetParam(0).AsInt64();
+            const int64_t base = origin == 0 ? 0 : origin == 1 ? st.Position() : st.Size();
+            classes::CheckStreamPosition(base > 0 && offset > INT64_MAX - base ? INT64_MAX : base + offset);
+            result = Variant(static_cast<long long>(st.Seek(offset, static_cast<rtl::TSeekOrigin>(origin))));
         } else if (n == "COPYFROM") {
             rtl::TStream& from = StreamParam(Caller, 0);
             const int64_t count = Caller->GetParam(1).AsInt64();
@@ -709,8 +718,10 @@ void TqsClassesFunctions::SetProp(TObject* Instance, const TClassInfo* ClassType
             l->SetSorted(Value.AsBoolean());
         }
     } else if (ClassType == &classes::StreamClass()) {
-        if (auto* so = dynamic_cast<classes::TStream*>(Instance); so && n == "POSITION")
+        if (auto* so = dynamic_cast<classes::TStream*>(Instance); so && n == "POSITION") {
+            classes::CheckStreamPosition(Value.AsInt64());
             so->Stream().SetPosition(Value.AsInt64());
+        }
     }
 }
 

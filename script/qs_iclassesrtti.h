@@ -55,39 +55,44 @@ public:
 };
 
 // Script-visible items of the script XML tree (qs_xml.h).  An item made
-// with TqsXMLItem.Create owns its tree; items reached from it (Items, Add,
-// FindItem, Parent, Root) are views that live as long as that tree and are
-// dropped with the subtree that holds them (Clear, loading a document).
-struct TXmlForest;
+// with TqsXMLItem.Create owns its tree until it is put below another item;
+// items reached from it (Items, Add, FindItem, Parent, Root) are views.
+// Each item has at most one object, which the item records (its View): a
+// subtree moves with its objects at no cost of its size.  The objects of
+// the items below an item are freed before those items are (Clear,
+// loading a document, freeing the tree's owner or the document).
 class TqsXMLItem : public rtl::TObject {
 public:
     TqsXMLItem();                                    // owns a new, empty tree
-    TqsXMLItem(qs::TqsXMLItem* item, TXmlForest* forest);   // a view
     ~TqsXMLItem() override;
+    // The object that shows item: the one it has, or a new view.
+    static TqsXMLItem* Of(qs::TqsXMLItem* item);
+    // Frees the objects of the items below item, and item's own with self.
+    static void FreeViewsBelow(qs::TqsXMLItem* item, bool self);
+    // Puts child's item below this one's, at index (-1: at the end).
+    void Adopt(TqsXMLItem& child, int index);
     qs::TqsXMLItem* Item() const { return FItem; }
-    TXmlForest* Forest() const { return FForest; }
+    // Whether this object owns its item's tree (made by Create and not
+    // put below another item since).
+    bool OwnsTree() const { return FOwnedItem != nullptr; }
     const rtl::TClassInfo* ClassType() const override;
 
 private:
-    friend struct TXmlForest;
-    friend class TqsXMLDocument;
+    explicit TqsXMLItem(qs::TqsXMLItem* item);   // a view
     qs::TqsXMLItem* FItem;
-    TXmlForest* FForest;
-    std::unique_ptr<TXmlForest> FOwnedForest;   // the owner of a tree (and of its views)
     std::unique_ptr<qs::TqsXMLItem> FOwnedItem;
 };
 
 class TqsXMLDocument : public rtl::TObject {
 public:
     TqsXMLDocument();
+    // The objects of its items go first, then the tree.
     ~TqsXMLDocument() override;
     qs::TqsXMLDocument& Document() const { return *FDocument; }
-    TXmlForest& Forest() const { return *FForest; }
     const rtl::TClassInfo* ClassType() const override;
 
 private:
     std::unique_ptr<qs::TqsXMLDocument> FDocument;
-    std::unique_ptr<TXmlForest> FForest;
 };
 
 // The members of the two XML classes (the module's dispatch for them).
@@ -140,6 +145,8 @@ void SaveBounded(rtl::TStream& to, const std::function<void(rtl::TStream&)>& wri
 // that would take it past what its loads read, or the values past the
 // budget, before it grows; a file stream passes.
 void CheckGrowth(rtl::TStream& st, int64_t count);
+// Refuses (EStreamError) a position before a stream's start.
+void CheckStreamPosition(int64_t position);
 
 } // namespace classes
 

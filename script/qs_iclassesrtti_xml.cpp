@@ -2,7 +2,6 @@
 // the tree of qs_xml.h, with views that never outlive the items they show.
 #include <algorithm>
 #include <limits>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/TypInfo.h"
@@ -13,118 +12,101 @@ namespace qs::classes {
 
 using rtl::TClassInfo;
 
-// The script objects of one tree: the owner's own object and the views,
-// by the item they show.
-struct TXmlForest {
-    std::unordered_map<const qs::TqsXMLItem*, TqsXMLItem*> Objects;
-    TqsXMLItem* Owner = nullptr;                 // the object that owns the tree, if any
-    const qs::TqsXMLItem* FixedRoot = nullptr;   // a document's root: never moved
+namespace {
 
-    ~TXmlForest()
-    {
-        std::vector<TqsXMLItem*> views;
-        for (auto& [item, obj] : Objects)
-            if (obj != Owner) views.push_back(obj);
-        Objects.clear();
-        for (TqsXMLItem* v : views) {
-            v->FForest = nullptr;
-            delete v;
-        }
-    }
-
-    // The object for item: the existing one or a new view.
-    TqsXMLItem* Wrap(qs::TqsXMLItem* item)
-    {
-        if (!item) return nullptr;
-        auto it = Objects.find(item);
-        if (it != Objects.end()) return it->second;
-        auto* view = new TqsXMLItem(item, this);
-        Objects.emplace(item, view);
-        return view;
-    }
-
-    // Calls visit for item and every item below it, with a work list: a
-    // tree of any depth without recursion.
-    template <typename Visit>
-    static void ForSubtree(const qs::TqsXMLItem* item, Visit visit)
-    {
-        std::vector<const qs::TqsXMLItem*> pending{item};
-        while (!pending.empty()) {
-            const qs::TqsXMLItem* x = pending.back();
-            pending.pop_back();
-            visit(x);
-            pending.insert(pending.end(), x->Children().begin(), x->Children().end());
-        }
-    }
-
-    // Frees the views of the items below item (and of item itself with
-    // self), before those items are deleted.
-    void DropBelow(const qs::TqsXMLItem* item, bool self)
-    {
-        ForSubtree(item, [&](const qs::TqsXMLItem* x) {
-            if (x == item && !self) return;
-            auto it = Objects.find(x);
-            if (it == Objects.end() || it->second == Owner) return;
-            TqsXMLItem* v = it->second;
-            Objects.erase(it);
-            v->FForest = nullptr;
-            delete v;
-        });
-    }
-
-    static void Adopt(TqsXMLItem* parent, TqsXMLItem* child, int index);
-
-    // Moves the objects of item's subtree from this forest to another one.
-    void MoveSubtree(const qs::TqsXMLItem* item, TXmlForest& to)
-    {
-        ForSubtree(item, [&](const qs::TqsXMLItem* x) {
-            auto it = Objects.find(x);
-            if (it == Objects.end()) return;
-            TqsXMLItem* obj = it->second;
-            Objects.erase(it);
-            obj->FForest = &to;
-            to.Objects.emplace(x, obj);
-        });
-    }
-};
-
-TqsXMLItem::TqsXMLItem()
-    : FItem(nullptr), FForest(nullptr), FOwnedForest(std::make_unique<TXmlForest>()),
-      FOwnedItem(std::make_unique<qs::TqsXMLItem>())
+// Calls visit for item and every item below it, with a work list: a tree
+// of any depth without recursion.
+template <typename Visit>
+void ForSubtree(qs::TqsXMLItem* item, Visit visit)
 {
-    FItem = FOwnedItem.get();
-    FForest = FOwnedForest.get();
-    FForest->Owner = this;
-    FForest->Objects.emplace(FItem, this);
+    std::vector<qs::TqsXMLItem*> pending{item};
+    while (!pending.empty()) {
+        qs::TqsXMLItem* x = pending.back();
+        pending.pop_back();
+        visit(x);
+        pending.insert(pending.end(), x->Children().begin(), x->Children().end());
+    }
 }
 
-TqsXMLItem::TqsXMLItem(qs::TqsXMLItem* item, TXmlForest* forest) : FItem(item), FForest(forest) {}
+// Whether above is item or one of its ancestors.  Item's ancestors and
+// above's subtree are walked in turn, a step of each, so the answer costs
+// the smaller of the two: a move below a deep item, or of a large subtree,
+// stays cheap when the other side is small.
+bool IsAtOrAbove(const qs::TqsXMLItem* above, const qs::TqsXMLItem* item)
+{
+    std::vector<const qs::TqsXMLItem*> below{above};
+    for (const qs::TqsXMLItem* up = item; up; up = up->Parent()) {
+        if (up == above) return true;
+        if (below.empty()) return false;
+        const qs::TqsXMLItem* x = below.back();
+        below.pop_back();
+        if (x == item) return true;
+        below.insert(below.end(), x->Children().begin(), x->Children().end());
+    }
+    return false;
+}
+
+} // namespace
+
+TqsXMLItem::TqsXMLItem() : FItem(nullptr), FOwnedItem(std::make_unique<qs::TqsXMLItem>())
+{
+    FItem = FOwnedItem.get();
+    FItem->SetView(this);
+}
+
+TqsXMLItem::TqsXMLItem(qs::TqsXMLItem* item) : FItem(item) { FItem->SetView(this); }
 
 TqsXMLItem::~TqsXMLItem()
 {
-    if (FOwnedForest) {
-        // The views go first, then the tree they show.
-        FOwnedForest->Objects.erase(FItem);
-        FOwnedForest.reset();
+    // Freed with its item's subtree (FreeViewsBelow): nothing more to do.
+    if (!FItem) return;
+    FItem->SetView(nullptr);
+    if (FOwnedItem) {
+        // The objects go first, then the tree they show.
+        FreeViewsBelow(FItem, false);
         FOwnedItem.reset();
-    } else if (FForest) {
+    } else if (FItem->Parent()) {
         // A view freed by the script frees its item, which leaves its
-        // parent's list, with the subtree and the subtree's views.  A
-        // document's root stays with its document: only the view goes.
-        TXmlForest* forest = FForest;
-        FForest = nullptr;
-        forest->Objects.erase(FItem);
-        if (FItem != forest->FixedRoot) {
-            forest->DropBelow(FItem, false);
-            delete FItem;
-        }
+        // parent's list, with the subtree and the subtree's objects.
+        FreeViewsBelow(FItem, false);
+        delete FItem;
     }
+    // A parentless item no object owns is a document's root: it stays
+    // with its document, only the view goes.
 }
 
-TqsXMLDocument::TqsXMLDocument()
-    : FDocument(std::make_unique<qs::TqsXMLDocument>()), FForest(std::make_unique<TXmlForest>())
+TqsXMLItem* TqsXMLItem::Of(qs::TqsXMLItem* item)
 {
-    FForest->FixedRoot = FDocument->Root();
+    if (!item) return nullptr;
+    if (auto* obj = static_cast<TqsXMLItem*>(item->View())) return obj;
+    return new TqsXMLItem(item);
+}
+
+// An owner's item is always a root, so no owner is met below an item.
+void TqsXMLItem::FreeViewsBelow(qs::TqsXMLItem* item, bool self)
+{
+    ForSubtree(item, [&](qs::TqsXMLItem* x) {
+        auto* obj = static_cast<TqsXMLItem*>(x->View());
+        if (!obj || (x == item && !self)) return;
+        x->SetView(nullptr);
+        obj->FItem = nullptr;
+        delete obj;
+    });
+}
+
+void TqsXMLItem::Adopt(TqsXMLItem& child, int index)
+{
+    qs::TqsXMLItem* c = child.FItem;
+    if (IsAtOrAbove(c, FItem)) throw rtl::EInvalidOperation("An XML item cannot be put below itself");
+    if (!c->Parent() && !child.OwnsTree()) throw rtl::EInvalidOperation("The root of a document cannot be moved");
+    if (index < 0) FItem->AddItem(c);
+    else FItem->InsertItem(index, c);
+    // A child that owned its tree hands it to this item's tree.
+    (void)child.FOwnedItem.release();
+}
+
+TqsXMLDocument::TqsXMLDocument() : FDocument(std::make_unique<qs::TqsXMLDocument>())
+{
     // A script's tree has no depth limit (every walk over it uses a work
     // list), so what a script saves it can load again.
     FDocument->SetMaxDepth(std::numeric_limits<int>::max());
@@ -132,7 +114,7 @@ TqsXMLDocument::TqsXMLDocument()
 
 TqsXMLDocument::~TqsXMLDocument()
 {
-    FForest.reset();
+    TqsXMLItem::FreeViewsBelow(FDocument->Root(), true);
     FDocument.reset();
 }
 
@@ -163,7 +145,7 @@ std::string StrParam(TqsMethodHelper* c, int i) { return rtl::VarToStr(c->GetPar
 TqsXMLItem* ItemParam(TqsMethodHelper* c, int i)
 {
     auto* item = dynamic_cast<TqsXMLItem*>(c->GetParam(i).AsObject());
-    if (!item || !item->Forest()) throw rtl::EInvalidOperation("An XML item is expected");
+    if (!item || !item->Item()) throw rtl::EInvalidOperation("An XML item is expected");
     return item;
 }
 
@@ -218,34 +200,11 @@ void LoadXml(TqsXMLDocument& doc, rtl::TStream& from)
     d.SetMaxItems(std::max<int64_t>(kMaxScriptXmlItems - qs::TqsXMLItem::LiveCount(), 0));
     qs::TqsXMLItem read;
     d.Read(from, read);
-    doc.Forest().DropBelow(d.Root(), false);
+    TqsXMLItem::FreeViewsBelow(d.Root(), false);
     d.Take(read);
 }
 
 } // namespace
-
-void TXmlForest::Adopt(TqsXMLItem* parent, TqsXMLItem* child, int index)
-{
-    qs::TqsXMLItem* p = parent->FItem;
-    qs::TqsXMLItem* c = child->FItem;
-    // Only an item with children can have the parent below it: a new,
-    // empty item is checked at once, however deep the parent lies.
-    for (qs::TqsXMLItem* a = p; a; a = c->Count() > 0 ? a->Parent() : nullptr)
-        if (a == c) throw rtl::EInvalidOperation("An XML item cannot be put below itself");
-    TXmlForest* from = child->FForest;
-    TXmlForest* to = parent->FForest;
-    if (from->FixedRoot == c) throw rtl::EInvalidOperation("The root of a document cannot be moved");
-    if (index < 0) p->AddItem(c);
-    else p->InsertItem(index, c);
-    if (from == to) return;
-    from->MoveSubtree(c, *to);
-    if (from->Owner == child) {
-        // The child owned its tree: the parent's tree has taken it over.
-        (void)child->FOwnedItem.release();
-        from->Owner = nullptr;
-        child->FOwnedForest.reset();
-    }
-}
 
 Variant CallXml(rtl::TObject* Instance, const TClassInfo* ClassType, const std::string& n, TqsMethodHelper* Caller)
 {
@@ -256,36 +215,35 @@ Variant CallXml(rtl::TObject* Instance, const TClassInfo* ClassType, const std::
             return Obj(new TqsXMLItem());
         }
         auto* obj = dynamic_cast<TqsXMLItem*>(Instance);
-        if (!obj || !obj->Forest()) return result;
+        if (!obj || !obj->Item()) return result;
         qs::TqsXMLItem* item = obj->Item();
-        TXmlForest& forest = *obj->Forest();
-        if (n == "ADDITEM") TXmlForest::Adopt(obj, ItemParam(Caller, 0), -1);
+        if (n == "ADDITEM") obj->Adopt(*ItemParam(Caller, 0), -1);
         else if (n == "INSERTITEM") {
             // Positions 0 to Count (the end) are places in the list.
             const int i = Caller->GetParam(0).AsInteger();
             if (i < 0 || i > item->Count()) throw rtl::EListError("List index out of bounds (" + std::to_string(i) + ")");
-            TXmlForest::Adopt(obj, ItemParam(Caller, 1), i);
+            obj->Adopt(*ItemParam(Caller, 1), i);
         }
         else if (n == "CLEAR") {
-            forest.DropBelow(item, false);
+            TqsXMLItem::FreeViewsBelow(item, false);
             item->Clear();
         }
         else if (n == "ADD") {
             CheckItemBudget();
-            result = Obj(forest.Wrap(item->Add()));
+            result = Obj(TqsXMLItem::Of(item->Add()));
         }
         else if (n == "FIND") result = Variant(item->Find(StrParam(Caller, 0)));
         else if (n == "FINDITEM") {
             // A missing child is added.
             const std::string name = StrParam(Caller, 0);
             if (item->Find(name) < 0) CheckItemBudget();
-            result = Obj(forest.Wrap(item->FindItem(name)));
+            result = Obj(TqsXMLItem::Of(item->FindItem(name)));
         }
-        else if (n == "ROOT") result = Obj(forest.Wrap(item->Root()));
+        else if (n == "ROOT") result = Obj(TqsXMLItem::Of(item->Root()));
         else if (n == "ITEMS.GET") {
             int32_t i = Caller->GetParam(0).AsInteger();
             if (i < 0 || i >= item->Count()) throw rtl::EListError("List index out of bounds (" + std::to_string(i) + ")");
-            result = Obj(forest.Wrap(item->Items(i)));
+            result = Obj(TqsXMLItem::Of(item->Items(i)));
         }
         else if (n == "PROP.GET") result = Variant(item->Prop(StrParam(Caller, 0)));
         else if (n == "PROP.SET") SetPropBounded(item, StrParam(Caller, 0), StrParam(Caller, 1));
@@ -293,7 +251,7 @@ Variant CallXml(rtl::TObject* Instance, const TClassInfo* ClassType, const std::
         else if (n == "DATA") result = Variant(static_cast<int32_t>(reinterpret_cast<intptr_t>(item->Data())));
         else if (n == "COUNT") result = Variant(item->Count());
         else if (n == "NAME") result = Variant(item->Name());
-        else if (n == "PARENT") result = Obj(forest.Wrap(item->Parent()));
+        else if (n == "PARENT") result = Obj(TqsXMLItem::Of(item->Parent()));
         else if (n == "TEXT") result = Variant(item->Text());
         return result;
     }
@@ -312,7 +270,7 @@ Variant CallXml(rtl::TObject* Instance, const TClassInfo* ClassType, const std::
             rtl::TStringStream f(ReadFileBounded(StrParam(Caller, 0)));
             LoadXml(*doc, f);
         }
-        else if (n == "ROOT") result = Obj(doc->Forest().Wrap(doc->Document().Root()));
+        else if (n == "ROOT") result = Obj(TqsXMLItem::Of(doc->Document().Root()));
     }
     return result;
 }
@@ -320,7 +278,7 @@ Variant CallXml(rtl::TObject* Instance, const TClassInfo* ClassType, const std::
 void SetXml(rtl::TObject* Instance, const std::string& n, const Variant& Value)
 {
     auto* obj = dynamic_cast<TqsXMLItem*>(Instance);
-    if (!obj || !obj->Forest()) return;
+    if (!obj || !obj->Item()) return;
     if (n == "DATA") obj->Item()->SetData(reinterpret_cast<void*>(static_cast<intptr_t>(Value.AsInteger())));
     else if (n == "NAME") obj->Item()->SetName(StoredValue(Value));
     else if (n == "TEXT") obj->Item()->SetText(StoredValue(Value));

@@ -83,6 +83,7 @@ private:
     void DeclareVar(TqsXMLItem* E, int i, const std::string& typeName, bool namesFirst, TqsScript* P,
                     TqsStatement* L, TqsCustomVariable* routine);
     std::vector<int32_t> ArrayBounds(TqsXMLItem* arrayEl, TqsScript* P);
+    Variant DeclaredArray(const std::string& name, const std::vector<int32_t>& bounds);
     void SetParamDefault(TqsParamItem* prm, TqsXMLItem* X, TqsScript* P);
     void DoConst(TqsXMLItem* E, TqsScript* P);
     // Statements, one step per kind of element.

@@ -285,7 +285,7 @@ void TqsILParser::DeclareVar(TqsXMLItem* E, int i, const std::string& typeName, 
     std::vector<int32_t> bounds;
     if (arrayEl) {
         bounds = ArrayBounds(arrayEl, P);
-        init = rtl::VarArrayCreate(bounds, rtl::varVariant);
+        init = DeclaredArray(name, bounds);
         auto* helper = new TqsArrayHelper("", static_cast<int>(bounds.size() / 2), t, tn);
         P->Add("", helper);
         ref = helper;
@@ -347,6 +347,22 @@ std::vector<int32_t> TqsILParser::ArrayBounds(TqsXMLItem* arrayEl, TqsScript* P)
         if (cells > 16 * 1024 * 1024) Error("Array too large");
     }
     return bounds;
+}
+
+// The blank array of a declared name, made only when the values alive
+// leave room for it: the arrays a program declares, its routines' locals
+// among them, are made while it compiles and held while it lives, so a
+// declaration past the budget is a compile error naming it.
+Variant TqsILParser::DeclaredArray(const std::string& name, const std::vector<int32_t>& bounds)
+{
+    const int64_t bytes = qsArrayCells(bounds) * static_cast<int64_t>(sizeof(Variant));
+    try {
+        qsCheckValueBudget(static_cast<uint64_t>(bytes));
+    } catch (const rtl::EOutOfMemory&) {
+        Error("Out of memory: the array '" + name + "' needs " + std::to_string((bytes + (1 << 20) - 1) >> 20) +
+              " MB, more than the script's values may still take");
+    }
+    return rtl::VarArrayCreate(bounds, rtl::varVariant);
 }
 
 // A parameter's initialiser makes it optional with that value as default.

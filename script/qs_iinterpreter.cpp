@@ -214,6 +214,19 @@ TqsParamItem::TqsParamItem(const std::string& AName, TqsVarType ATyp, const std:
 {
 }
 
+int64_t qsArrayCells(const std::vector<int32_t>& bounds)
+{
+    int64_t cells = bounds.empty() ? 0 : 1;
+    for (size_t k = 0; k + 1 < bounds.size(); k += 2)
+        cells *= std::max<int64_t>(int64_t{bounds[k + 1]} - bounds[k] + 1, 0);
+    return cells;
+}
+
+int64_t TqsCustomVariable::DeclaredBytes() const
+{
+    return qsArrayCells(FDeclaredBounds) * static_cast<int64_t>(sizeof(Variant));
+}
+
 // --- TqsProcVariable ---------------------------------------------------------------
 
 TqsProcVariable::TqsProcVariable(const std::string& AName, TqsVarType ATyp, const std::string& ATypeName,
@@ -246,15 +259,6 @@ TqsProcVariable::~TqsProcVariable()
 }
 
 namespace {
-
-// What a variable's fresh value holds: a declared array's cells.
-int64_t FreshBytes(const TqsCustomVariable& v)
-{
-    const std::vector<int32_t>& b = v.DeclaredBounds();
-    int64_t cells = b.empty() ? 0 : 1;
-    for (size_t k = 0; k + 1 < b.size(); k += 2) cells *= std::max<int64_t>(int64_t{b[k + 1]} - b[k] + 1, 0);
-    return cells * static_cast<int64_t>(sizeof(Variant));
-}
 
 bool HasBounds(const Variant& a, const std::vector<int32_t>& bounds)
 {
@@ -310,7 +314,7 @@ int64_t TqsProcVariable::ReleasableBytes()
 {
     int64_t bytes = 0;
     ForEachValue([&](TqsCustomVariable& v) {
-        bytes += static_cast<int64_t>(v.Storage()->SoleHeldBytes()) - FreshBytes(v);
+        bytes += static_cast<int64_t>(v.Storage()->SoleHeldBytes()) - v.DeclaredBytes();
     });
     return bytes;
 }

@@ -123,6 +123,8 @@ public:
     void SetFreshValue(const Variant& v) { FFreshValue = v; }
     const std::vector<int32_t>& DeclaredBounds() const { return FDeclaredBounds; }
     void SetDeclaredBounds(std::vector<int32_t> b) { FDeclaredBounds = std::move(b); }
+    // The bytes the blank array of the declared bounds holds (0 for none).
+    int64_t DeclaredBytes() const;
 
     TqsGetVariableValueEvent OnGetVarValue;
 
@@ -142,6 +144,10 @@ protected:
     Variant FFreshValue = Variant::Null();
     std::vector<int32_t> FDeclaredBounds;
 };
+
+// The cells of an array with these bounds (low, high per dimension); a
+// dimension whose high bound is below its low one has none.
+int64_t qsArrayCells(const std::vector<int32_t>& bounds);
 
 // A script variable or constant: assignments convert by kind (Integer to a
 // 32-bit integer, Boolean, Extended to a float, String to text); reading

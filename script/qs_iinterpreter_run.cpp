@@ -378,6 +378,9 @@ Variant TqsSetExpression::GetValue()
 {
     const int n = Count();
     if (n == 0) return rtl::VarArrayCreate({0, -1}, rtl::varVariant);
+    // Each evaluation makes an array as long as the source lists: kept in
+    // the cells of another, such arrays count with the values alive.
+    qsCheckValueBudget(static_cast<uint64_t>(n) * sizeof(Variant));
     Variant arr = rtl::VarArrayCreate({0, n - 1}, rtl::varVariant);
     for (int i = 0; i < n; ++i) {
         auto* e = static_cast<TqsCustomVariable*>(Item(i));

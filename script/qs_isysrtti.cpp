@@ -517,8 +517,9 @@ Variant StrFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelper
     if (n == "CHR") {
         // A surrogate code gives that half alone, which joins the other
         // half when the two are put together.
-        int32_t code = P(c, 0).AsInteger();
-        if (code < 0 || code > 0x10FFFF) code = 0xFFFD;
+        const int32_t code = P(c, 0).AsInteger();
+        if (code < 0 || code > 0x10FFFF)
+            throw rtl::ERangeError("Character code out of range (" + std::to_string(code) + ")");
         std::string r;
         if (code == 0) r.push_back('\0');
         else rtl::AppendUTF8AllowSurrogates(r, static_cast<char32_t>(code));

@@ -21,6 +21,10 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 
+namespace rtl {
+class TObject;
+}
+
 namespace qs {
 
 // Escapes LF, CR, '"', '<' and '>' as "&#NN;", and an ampersand that would
@@ -83,6 +87,12 @@ public:
     TqsXMLItem* Parent() const { return FParent; }
     // Detaches from the old parent's list and stores the reference only.
     void SetParent(TqsXMLItem* p);
+    // The object that shows this item to a script, if any: kept here by
+    // the script binding, so that the item's object is found, and a
+    // subtree moves with its objects, without a look-up.  Never copied;
+    // the binding frees the object before the item goes.
+    rtl::TObject* View() const { return FView; }
+    void SetView(rtl::TObject* v) { FView = v; }
 
 private:
     friend class TqsXMLDocument;   // hands a freshly read tree to its root
@@ -100,6 +110,7 @@ private:
     void Detach();
 
     void* FData = nullptr;
+    rtl::TObject* FView = nullptr;
     std::vector<TqsXMLItem*> FItems;
     std::string FName;
     TqsXMLItem* FParent = nullptr;

@@ -331,4 +331,32 @@ TEST(DatesAndMasks, EditMasksReadCharactersAndKeepDirectivesOutOfTheText)
     }
 }
 
+// Arguments outside what a built-in can mean: Chr(-1) gave the stand-in
+// character U+FFFD, a negative stream Position was ignored without a word
+// and Seek before the start answered -1.  Each is the script's error now,
+// and the stream keeps its position.
+TEST(ScriptErrors, ArgumentsOutsideTheirRangeAreRefused)
+{
+    struct TCase {
+        const char* Call;
+        const char* Error;
+    } cases[] = {
+        {"Out := Chr(-1)", "Character code out of range (-1)"},
+        {"Out := Chr($110000)", "Character code out of range (1114112)"},
+        {"m.Position := -1", "Stream position out of range (-1)"},
+        {"m.Seek(-1, 0)", "Stream position out of range (-1)"},
+        {"m.Seek(-6, 1)", "Stream position out of range (-3)"},
+        {"m.Seek(-11, 2)", "Stream position out of range (-1)"},
+        {"m.Seek(-3, 1); Out := 'at 0'", ""},
+    };
+    for (const TCase& c : cases) {
+        const std::string out = RunPascal(std::string("var m: TMemoryStream;\n"
+                                                      "begin m := TMemoryStream.Create; m.Write('0123456789', 10); m.Position := 3;\n"
+                                                      "  try ") + c.Call + " except Out := ExceptionMessage end;\n"
+                                                      "  Out := Out + ' ' + IntToStr(m.Position); m.Free;\nend.");
+        EXPECT_EQ(out, *c.Error ? std::string(c.Error) + " 3" : "at 0 0") << c.Call;
+    }
+    EXPECT_EQ(RunPascal("begin Out := Chr(0) + Chr($10FFFF) end."), std::string("\0\xF4\x8F\xBF\xBF", 5));
+}
+
 } // namespace

@@ -327,6 +327,60 @@ TEST(ScriptValueBudget, SettingsSectionsCountInTheBudget)
               "Out of memory within");
 }
 
+// Declared arrays were made while the program compiled, without asking
+// the budget: two names of 16 M cells held 2 GB under a budget of 1 GB,
+// three routines' locals 3 GB.  Each declared array asks first, globals
+// and routines' locals alike, in every language; the first one past the
+// budget is a compile error naming it, and what is held never passes the
+// budget.
+TEST(ScriptValueBudget, DeclaredArraysAreMadeWithinTheBudget)
+{
+    const std::string high = std::to_string((16 << 20) / sizeof(Variant) - 1);
+    const std::string cells = std::to_string((16 << 20) / sizeof(Variant));
+    const std::string arr = ": array[0.." + high + "] of Variant";
+    struct TCase { const char* Lang; std::string Text; const char* Refused; };
+    const TCase cases[] = {
+        {"PascalScript", "var a1, a2, a3" + arr + ";\nbegin Out := 'ran' end.", "a3"},
+        {"PascalScript", "procedure P1; var x" + arr + "; begin end;\nprocedure P2; var y" + arr +
+                             "; begin end;\nprocedure P3; var z" + arr + "; begin end;\nbegin Out := 'ran' end.", "z"},
+        {"C++Script", "Variant c1[" + cells + "], c2[" + cells + "];\nVariant c3[" + cells + "];\n{ Out = \"ran\"; }", "c3"},
+        {"PascalScript", "var a1, a2" + arr + ";\nprocedure P; var x: array[0..9] of Variant; begin end;\nbegin Out := 'ran' end.", ""},
+    };
+    for (const TCase& c : cases) {
+        TBudget budget(40 << 20);
+        auto s = Script(c.Lang);
+        auto r = qstest::CompileAndRun(*s, c.Text);
+        EXPECT_LE(rtl::VariantHeldBytes(), qs::qsValueBudget()) << c.Text;
+        if (!*c.Refused) {
+            EXPECT_TRUE(r.Compiled) << r.ErrorMsg;
+            EXPECT_EQ(qstest::Str(*s, "Out"), "ran");
+            continue;
+        }
+        EXPECT_FALSE(r.Compiled) << c.Text;
+        EXPECT_EQ(r.ErrorMsg, std::string("Out of memory: the array '") + c.Refused +
+                                  "' needs 16 MB, more than the script's values may still take");
+        EXPECT_EQ(r.ErrorPos.substr(0, 2), c.Lang[0] == 'C' ? "2:" : c.Text.find("P3") != std::string::npos ? "3:" : "1:")
+            << r.ErrorPos;
+    }
+}
+
+// An array written out in the source ([1, 2, ...]) was made on each
+// evaluation without asking the budget: kept in the cells of another
+// array, copies of a long one grew past it.
+TEST(ScriptValueBudget, ArraysWrittenInTheSourceStopAtTheBudget)
+{
+    std::string items = "0";
+    for (int i = 1; i < 4000; ++i) items += ",0";
+    TBudget budget(8 << 20);
+    EXPECT_EQ(Pascal("var a: Variant; i, n: Integer;\n"
+                     "begin a := VarArrayCreate([0, 99], 12); n := 0;\n"
+                     "  try for i := 0 to 99 do begin a[i] := [" + items + "]; n := n + 1 end\n"
+                     "  except Out := ExceptionMessage end;\n"
+                     "  if (n > 8) and (n < 100) then Out := Out + ' within' else Out := Out + ' ' + IntToStr(n);\n"
+                     "end."),
+              "Out of memory within");
+}
+
 // Numbers at their limits: a text beyond a float's range was read as
 // infinity, an array bounded at the smallest integer was refused (its
 // bound less one overflowed), and a float in a settings file kept 15

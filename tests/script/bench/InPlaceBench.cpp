@@ -1,39 +1,14 @@
 // Changes through var parameters and by SetLength, Insert and Delete at
 // sizes ten times apart: seconds per run and the growth factor (about 10
 // for linear work, about 100 for quadratic).  Figures only; it never fails.
-#include <chrono>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "script/qs_iinterpreter.h"
+#include "ScriptRun.h"
 
-namespace {
-
-// Runs a PascalScript text in which %N stands for the size; seconds.
-double RunScript(std::string text, int n)
-{
-    for (size_t at; (at = text.find("%N")) != std::string::npos;) text.replace(at, 2, std::to_string(n));
-    auto s = std::make_unique<qs::TqsScript>(nullptr);
-    s->AddRTTI();
-    s->SetSyntaxType("PascalScript");
-    s->SetText(text);
-    if (!s->Compile()) {
-        std::printf("  compile error: %s\n", s->ErrorMsg().c_str());
-        return 0;
-    }
-    const auto start = std::chrono::steady_clock::now();
-    s->Execute();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-struct Case {
-    const char* Name;
-    const char* Text;
-};
-
-} // namespace
+using qsbench::Case;
+using qsbench::RunScript;
 
 int main(int, char**)
 {
