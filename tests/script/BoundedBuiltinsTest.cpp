@@ -15,6 +15,8 @@
 #include "script/qs_iclassesrtti.h"
 #include "script/qs_xml.h"
 
+namespace bounded_builtins_test {
+
 using namespace qstest;
 using qs::Variant;
 
@@ -332,3 +334,5 @@ TEST(DatesAndMasks, EditMasksReadCharactersAndKeepDirectivesOutOfTheText)
 }
 
 } // namespace
+
+} // namespace bounded_builtins_test

@@ -9,7 +9,7 @@
 
 #include "script/qs_iinterpreter.h"
 
-namespace {
+namespace in_place_bench {
 
 // Runs a PascalScript text in which %N stands for the size; seconds.
 double RunScript(std::string text, int n)
@@ -33,10 +33,11 @@ struct Case {
     const char* Text;
 };
 
-} // namespace
+} // namespace in_place_bench
 
 int main(int, char**)
 {
+    using namespace in_place_bench;
     const std::vector<Case> cases = {
         {"cell through a var parameter",
          "var a: Variant; i: Integer;\n"
