@@ -50,15 +50,21 @@ function(tec_compile_in_batches out target)
       string(APPEND text "#include \"${member}\"\n")
     endforeach()
     set(file "${CMAKE_CURRENT_BINARY_DIR}/batches/${target}_${batch}.cpp")
-    file(CONFIGURE OUTPUT "${file}" CONTENT "${text}" @ONLY)
-    # A file of the batch is an included file to the compiler, which would
-    # warn of each of its test fixtures in an anonymous namespace.
-    set_source_files_properties("${file}" PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+    tec_write_batch("${file}" "${text}")
     list(APPEND compiled "${file}")
     math(EXPR batch "${batch} + 1")
     math(EXPR first "${first} + 8")
   endwhile()
   set(${out} ${compiled} PARENT_SCOPE)
+endfunction()
+
+# Writes batch <file> of <text> (left untouched when it holds <text> already,
+# so that its object is not rebuilt).
+function(tec_write_batch file text)
+  file(CONFIGURE OUTPUT "${file}" CONTENT "${text}" @ONLY)
+  # A file of the batch is an included file to the compiler, which would
+  # warn of each of its test fixtures in an anonymous namespace.
+  set_source_files_properties("${file}" PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
 endfunction()
 
 # tec_test(<name> SOURCES <files>... DEPS <targets>...)
@@ -67,13 +73,14 @@ endfunction()
 # tests/platform/rtl -> platform_rtl_suite), so that the libraries are linked
 # once per folder instead of once per group.  Run one group's cases with a
 # filter: build/tests/grid_suite --gtest_filter='RowsFixture.*'.
-# <name> itself is an object library of the group's files, so compile
-# definitions, link libraries and build dependencies are still set on it by
-# name; every test case becomes its own CTest test, as before.
+# <name> itself is an object library, so compile definitions, link libraries
+# and build dependencies are still set on it by name; its files are compiled
+# in the folder's batches (tec_folder_batches) with those of every other group
+# of the same compile settings.  Every test case becomes its own CTest test.
 function(tec_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
-  tec_compile_in_batches(compiled ${name} ${ARG_SOURCES})
-  add_library(${name} OBJECT ${compiled})
+  add_library(${name} OBJECT)
+  tec_batch_later(${name} "" ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} tec_testmain)
   # The test code itself is compiled lightly (it builds in less than half the
   # time); the libraries it exercises keep their full optimisation.
@@ -87,9 +94,124 @@ function(tec_test name)
   set_property(DIRECTORY APPEND PROPERTY TEC_TEST_GROUPS ${name})
 endfunction()
 
+# tec_batch_later(<target> <renames> <sources>...)
+# Gives object library <target> its <sources>: the .cpp files of the source
+# tree are kept for the folder's batches (tec_folder_batches, once the folder
+# is read whole), the files listed in cmake/UnityAlone.cmake and generated
+# ones are compiled in <target> as they are.  <renames> (a list of
+# NAME=REPLACEMENT) renames names of the files, such as a program's main, per
+# file: around its #include in a batch, or as definitions of the file alone.
+function(tec_batch_later target renames)
+  foreach(source IN LISTS ARGN)
+    get_filename_component(path "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    file(RELATIVE_PATH relative "${CMAKE_SOURCE_DIR}" "${path}")
+    if(TEC_UNITY_BUILD AND path MATCHES "\\.cpp$" AND NOT relative MATCHES "^\\.\\./"
+       AND NOT relative IN_LIST TEC_UNITY_ALONE)
+      set_property(TARGET ${target} APPEND PROPERTY TEC_BATCH_MEMBERS "${relative}")
+    else()
+      target_sources(${target} PRIVATE "${path}")
+      if(renames AND path MATCHES "\\.cpp$")
+        set_property(SOURCE "${path}" APPEND PROPERTY COMPILE_DEFINITIONS ${renames})
+      endif()
+    endif()
+  endforeach()
+  set_property(TARGET ${target} PROPERTY TEC_BATCH_RENAMES "${renames}")
+endfunction()
+
+# tec_folder_batches(<kind> <targets>...)
+# Compiles the files the object libraries <targets> keep for batching
+# (tec_batch_later) in batches of eight over the whole folder: targets of the
+# same compile definitions, options, include directories and features share
+# batches (<folder>_<kind>_<n>.cpp in the folder's build folder), each batch
+# compiled in the first target of its kind of settings, which also takes the
+# other targets' link libraries for their usage requirements (the project's
+# libraries all give the source root and the toolkit's settings; the targets
+# all end in the same executable).  A target left without a file gets a
+# header, so that it stays a target of its own name.
+function(tec_folder_batches kind)
+  file(RELATIVE_PATH folder "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
+  string(MAKE_C_IDENTIFIER "${folder}_${kind}" prefix)
+  set(settings_ids)
+  foreach(target IN LISTS ARGN)
+    get_target_property(members ${target} TEC_BATCH_MEMBERS)
+    if(NOT members)
+      continue()
+    endif()
+    set(settings "")
+    foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS INCLUDE_DIRECTORIES COMPILE_FEATURES)
+      get_target_property(value ${target} ${property})
+      string(APPEND settings "${property}=${value}\n")
+    endforeach()
+    string(MD5 id "${settings}")
+    if(NOT id IN_LIST settings_ids)
+      list(APPEND settings_ids ${id})
+      set(targets_${id})
+      set(members_${id})
+    endif()
+    list(APPEND targets_${id} ${target})
+    foreach(member IN LISTS members)
+      list(APPEND members_${id} "${target}|${member}")
+    endforeach()
+  endforeach()
+  set(batch 0)
+  foreach(id IN LISTS settings_ids)
+    list(GET targets_${id} 0 carrier)
+    foreach(target IN LISTS targets_${id})
+      if(NOT target STREQUAL carrier)
+        get_target_property(libraries ${target} LINK_LIBRARIES)
+        if(libraries)
+          target_link_libraries(${carrier} PRIVATE ${libraries})
+        endif()
+      endif()
+    endforeach()
+    list(LENGTH members_${id} count)
+    set(first 0)
+    while(first LESS count)
+      list(SUBLIST members_${id} ${first} 8 entries)
+      set(text "// Generated: files of ${folder} compiled as one batch.\n")
+      foreach(entry IN LISTS entries)
+        string(REPLACE "|" ";" entry "${entry}")
+        list(GET entry 0 target)
+        list(GET entry 1 member)
+        tec_batch_member_text(text ${target} "${member}")
+      endforeach()
+      set(file "${CMAKE_CURRENT_BINARY_DIR}/batches/${prefix}_${batch}.cpp")
+      tec_write_batch("${file}" "${text}")
+      target_sources(${carrier} PRIVATE "${file}")
+      math(EXPR batch "${batch} + 1")
+      math(EXPR first "${first} + 8")
+    endwhile()
+  endforeach()
+  foreach(target IN LISTS ARGN)
+    get_target_property(sources ${target} SOURCES)
+    if(NOT sources)
+      target_sources(${target} PRIVATE "${CMAKE_SOURCE_DIR}/tests/common/TestPaths.h")
+      set_target_properties(${target} PROPERTIES LINKER_LANGUAGE CXX)
+    endif()
+  endforeach()
+endfunction()
+
+# Appends to variable <out> the lines that include <member> in a batch, with the
+# renames of <target> defined around it.
+function(tec_batch_member_text out target member)
+  get_target_property(renames ${target} TEC_BATCH_RENAMES)
+  set(result "${${out}}")
+  foreach(rename IN LISTS renames)
+    string(REPLACE "=" " " rename "${rename}")
+    string(APPEND result "#define ${rename}\n")
+  endforeach()
+  string(APPEND result "#include \"${member}\"\n")
+  foreach(rename IN LISTS renames)
+    string(REGEX REPLACE "=.*" "" rename "${rename}")
+    string(APPEND result "#undef ${rename}\n")
+  endforeach()
+  set(${out} "${result}" PARENT_SCOPE)
+endfunction()
+
 # Links every tec_test group of the current folder into <folder>_suite.
 function(tec_test_folder_executable)
   get_property(groups DIRECTORY PROPERTY TEC_TEST_GROUPS)
+  tec_folder_batches(tests ${groups})
   file(RELATIVE_PATH folder "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
   string(MAKE_C_IDENTIFIER "${folder}" exe)
   set(exe "${exe}_suite")
@@ -123,9 +245,9 @@ function(tec_bench name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
     set(command ${name})
   else()
-    add_library(${name} OBJECT ${ARG_SOURCES})
+    add_library(${name} OBJECT)
+    tec_batch_later(${name} main=tecbench_${name}_main ${ARG_SOURCES})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
-    target_compile_definitions(${name} PRIVATE main=tecbench_${name}_main)
     set_property(DIRECTORY APPEND PROPERTY TEC_FOLDER_BENCHES ${name})
     tec_folder_program_executable(exe benches tec_bench_folder_executable)
     set(command ${exe} ${name})
@@ -142,6 +264,7 @@ endfunction()
 # runs the one its name or first argument names (tests/common/NamedPrograms.h).
 function(tec_bench_folder_executable exe)
   get_property(benches DIRECTORY PROPERTY TEC_FOLDER_BENCHES)
+  tec_folder_batches(benches ${benches})
   set(text "// Generated: the benchmarks of ${exe}, chosen by name.\n#include \"common/NamedPrograms.h\"\n\n")
   set(table)
   foreach(bench IN LISTS benches)

@@ -1,8 +1,9 @@
 # Files compiled on their own, not in a batch with the other files of their
 # target: each defines a file-local name (in an anonymous namespace, static,
 # or a macro) that another file of its batch defines too, so that together
-# they would clash or, worse, overload each other, or (test files) it names
-# through `using namespace` what another file's namespace makes ambiguous.
+# they would clash or, worse, overload each other.  (Test, benchmark and fuzz
+# files batch over their whole folder instead: each keeps its file-local
+# names in a namespace named after the file.)
 # Checked by scripts/unity-clashes.py, which lists such names for the batches
 # as they are; an ambiguity is a compile error of the batch.
 set(TEC_UNITY_ALONE
@@ -51,59 +52,5 @@ set(TEC_UNITY_ALONE
   script/gui/qs_iformsrtti.cpp
   script/gui/qs_igraphicsrtti.cpp
   script/qs_iclassesrtti_xml.cpp
-  tests/app/LunarMapTest.cpp
-  tests/app/UserFilesTrustTest.cpp
-  tests/chart/PlotChartFrameTest.cpp
-  tests/chart/PlotChartRenderTest.cpp
-  tests/chart/PlotScaleTest.cpp
-  tests/chart/PlotScaleTicksTest.cpp
-  tests/compute/LunarEclipseTest.cpp
-  tests/compute/SolarEclipseTest.cpp
-  tests/controls/ExGroupBoxTest.cpp
-  tests/controls/ExPanelGroupTest.cpp
-  tests/controls/FailureInjectionTest.cpp
-  tests/controls/TabControlTest.cpp
-  tests/dbgrids/UxAppStorageFidelityTest.cpp
-  tests/dbgrids/UxAppStorageListsTest.cpp
-  tests/dbgrids/UxDBGridDetailsTest.cpp
-  tests/dbgrids/UxDBGridMouseTest.cpp
-  tests/dbgrids/UxDBLookupTest.cpp
-  tests/dbgrids/UxDBRestSQLTest.cpp
-  tests/grid/ExGridClickTableTest.cpp
-  tests/grid/ExGridDimsTest.cpp
-  tests/grid/ExGridEditEndTest.cpp
-  tests/grid/ExGridEditingRulesTest.cpp
-  tests/grid/ExGridEditorsShotTest.cpp
-  tests/grid/ExGridHooksTest.cpp
-  tests/grid/ExGridInputTest.cpp
-  tests/grid/ExGridLooksTest.cpp
-  tests/grid/ExGridMessagesTest.cpp
-  tests/grid/ExGridNodesTest.cpp
-  tests/grid/ExGridPaintTest.cpp
-  tests/grid/ExGridPointerTest.cpp
-  tests/grid/ExGridRenderersTest.cpp
-  tests/grid/ExGridSortLawsTest.cpp
-  tests/gridbase/BaseGridPaintTest.cpp
-  tests/gridbase/GridPopupTest.cpp
-  tests/gridbase/PictureTest.cpp
-  tests/gridio/DBExGridEditTest.cpp
-  tests/gridio/GridClipboardTest.cpp
-  tests/gridio/GridHTMLTest.cpp
-  tests/gridio/GridOfficeTest.cpp
-  tests/htmltext/MarkupTextTest.cpp
-  tests/platform/db/DataSetEditTest.cpp
-  tests/platform/gui/WindowStateTest.cpp
-  tests/report/EndToEndTest.cpp
-  tests/report/MemoTest.cpp
-  tests/report/PictureViewsTest.cpp
-  tests/report/ReportLimitsTest.cpp
-  tests/report/ReportShowTest.cpp
-  tests/report/WideStringsTest.cpp
-  tests/reportout/CrossEditorTest.cpp
-  tests/reportout/CrossOutputTest.cpp
-  tests/reportout/PDFFallbackTest.cpp
-  tests/reportout/PDFTextReadBackTest.cpp
-  tests/script/BoundedBuiltinsTest.cpp
-  tests/script/ListsIniStreamsTest.cpp
   tools/catalogue/CanonCheck.cpp
 )

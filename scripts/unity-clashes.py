@@ -16,18 +16,21 @@ def internal_names(path):
     src = re.sub(r'"(\\.|[^"\\\n])*"', '""', src)
     # The braces open so far, line by line: 'anon' (an anonymous namespace),
     # 'ns' (a named one or extern "C") or 'other'; definitions count only at
-    # namespace scope.
+    # namespace scope, named after the named namespaces around them (a file's
+    # names in a namespace of its own clash with no other file's).
     stack = []
+    named = []
     for line in src.split('\n'):
         s = line.strip()
         at_ns_scope = all(k in ('anon', 'ns') for k in stack)
         in_anon = at_ns_scope and 'anon' in stack
+        scope = ''.join(n + '::' for n in named if n)
         if at_ns_scope and not s.startswith('#'):
             m = re.match(r'(?:static\s+)?(?:inline\s+)?(?:constexpr\s+)?(?:const\s+)?(?:struct|class|enum(?:\s+class)?|union)\s+(\w+)\s*(?:final\s*)?[:{]?', s)
             if m and (in_anon) and not s.endswith(';'):
-                names.add(m.group(1))
+                names.add(scope + m.group(1))
             m = re.match(r'using\s+(\w+)\s*=', s)
-            if m and in_anon: names.add(m.group(1))
+            if m and in_anon: names.add(scope + m.group(1))
             if re.match(r'(class|struct|union|enum|friend|extern)\b.*;$', s):
                 continue
             m = re.match(r'(static\s+)?(?:inline\s+|constexpr\s+|const\s+|thread_local\s+)*[\w:<>,\s\*&]+?[\s\*&](\w+)\s*(\(|=|\[|\{|;)', s)
@@ -35,7 +38,7 @@ def internal_names(path):
             const_var = re.match(r'(?:static\s+)?(?:const|constexpr)\b', s) and m and m.group(3) in ('=', '{', '[', ';')
             if m and (in_anon or m.group(1) or const_var) and m.group(2) not in ('return','if','while','for','switch','operator'):
                 if not re.match(r'(return|else|case|delete|new|throw|using|namespace|typedef)\b', s):
-                    names.add(m.group(2))
+                    names.add(scope + m.group(2))
         m = re.match(r'#\s*define\s+(\w+)', s)
         if m: names.add('#' + m.group(1))
         m = re.match(r'#\s*undef\s+(\w+)', s)
@@ -44,12 +47,13 @@ def internal_names(path):
         for ch_i, ch in enumerate(line):
             if ch == '{':
                 pre = line[:ch_i]
-                if re.search(r'namespace\s*$', pre): stack.append('anon')
-                elif re.search(r'namespace\s+[\w:]+\s*$', pre): stack.append('ns')
-                elif re.search(r'extern\s+"C"\s*$', pre): stack.append('ns')
-                else: stack.append('other')
+                named_ns = re.search(r'namespace\s+([\w:]+)\s*$', pre)
+                if re.search(r'namespace\s*$', pre): stack.append('anon'); named.append('')
+                elif named_ns: stack.append('ns'); named.append(named_ns.group(1))
+                elif re.search(r'extern\s+"C"\s*$', pre): stack.append('ns'); named.append('')
+                else: stack.append('other'); named.append('')
             elif ch == '}':
-                if stack: stack.pop()
+                if stack: stack.pop(); named.pop()
     return names
 total = 0
 # Only the batches the build uses: earlier configurations leave theirs behind.

@@ -14,6 +14,8 @@
 #include "platform/db/SQLiteDataSet.h"
 #include "platform/gui/Graphics.h"
 
+namespace catalogue_test {
+
 using namespace app;
 
 namespace {
@@ -258,3 +260,5 @@ TEST(CatalogueLook, EclipseTypeGroupsUseTheVantorLookWithoutEllipsis)
         }
     }
 }
+
+} // namespace catalogue_test

@@ -12,6 +12,8 @@
 #include "platform/gui/StdCtrls.h"
 #include "platform/rtl/Strings.h"
 
+namespace float_edit_test {
+
 using namespace gui;
 using app::TFloatEdit;
 
@@ -145,3 +147,5 @@ TEST(FloatEdit, ReadingValueOverBadTextShowsTheMessageAndKeepsTheValue)
     EXPECT_NEAR(static_cast<double>(f.e->Value()), 0.125, 1e-12);
     EXPECT_EQ(f.dialogs->Calls.size(), 1u);
 }
+
+} // namespace float_edit_test

@@ -28,6 +28,8 @@
 #include "platform/gui/InputSim.h"
 #include "platform/rtl/Strings.h"
 
+namespace location_dlgs_test {
+
 using namespace app;
 using namespace gui;
 using apptest::MainWindow;
@@ -890,3 +892,5 @@ TEST_F(LocationDialogs, RightButtonAwayFromLocationsOffersANewOne)
     EXPECT_EQ(list[0]->StdTimeZone(), 0);
     EXPECT_TRUE(Form->Modified());
 }
+
+} // namespace location_dlgs_test

@@ -34,6 +34,8 @@
 #include "reportout/qlrPrinter.h"
 #include "tests/report/RecordingPrinter.h"
 
+namespace location_reports_test {
+
 using namespace app;
 using namespace gui;
 using apptest::MainWindow;
@@ -593,3 +595,4 @@ TEST(LocationReportTemplates, EmbeddedTemplatesLoadAndRoundTrip)
     }
 }
 
+} // namespace location_reports_test

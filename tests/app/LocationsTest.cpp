@@ -15,6 +15,8 @@
 #include "compute/AstroMath.h"
 #include "platform/rtl/Exceptions.h"
 
+namespace locations_test {
+
 namespace {
 
 using apptest::ReadBytes;
@@ -439,3 +441,5 @@ TEST_F(LocationsDatabaseTest, MalformedDatabaseIsReportedKeptAndNeverOverwritten
 }
 
 } // namespace
+
+} // namespace locations_test

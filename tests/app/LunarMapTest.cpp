@@ -20,6 +20,8 @@
 #include "chart/PlotUtils.h"
 #include "compute/uProjections.h"
 
+namespace lunar_map_test {
+
 using namespace app;
 using maptest::PixelAt;
 
@@ -248,3 +250,5 @@ TEST(MapColors, ValueScalingKeepsHueAndSaturation)
     chart::HsvToRgb(120, 2, 0.5, r, g, b);  // saturation clamped to 1
     EXPECT_EQ(gui::RGB(r, g, b), gui::RGB(0, 128, 0));
 }
+
+} // namespace lunar_map_test

@@ -29,6 +29,8 @@
 #include "platform/gui/PngImage.h"
 #include "TestPaths.h"
 
+namespace main_window_files_test {
+
 using namespace app;
 namespace fs = std::filesystem;
 
@@ -778,3 +780,5 @@ TEST_F(WindowFiles, AllSiblingDocumentsShowProgressAndEscStopsThem)
 }
 
 } // namespace
+
+} // namespace main_window_files_test

@@ -20,6 +20,8 @@
 #include "compute/AstroMath.h"
 #include "compute/uProjections.h"
 
+namespace map_view_test {
+
 using namespace app;
 
 namespace {
@@ -1155,3 +1157,5 @@ TEST(MapView, AltitudeChartBarsPointByTheSunsAltitude)
     EXPECT_EQ(maptest::PixelAt(chart, 62, 20), panel);
     EXPECT_EQ(PrintMapProgressCaption(1, 3), "Printing the map - 33%");
 }
+
+} // namespace map_view_test

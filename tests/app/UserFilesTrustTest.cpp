@@ -22,6 +22,8 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/InputSim.h"
 
+namespace user_files_trust_test {
+
 using namespace app;
 using namespace gui;
 
@@ -515,3 +517,5 @@ TEST_F(LocationListFromFile, ShowsProgressAndEscKeepsTheList)
     EXPECT_EQ(Form->ProgressBar->Position(), 0);
     EXPECT_TRUE(Dialogs->Calls.empty() || Dialogs->Calls.back().Text.find("damaged") == std::string::npos);
 }
+
+} // namespace user_files_trust_test

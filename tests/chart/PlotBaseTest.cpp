@@ -13,6 +13,8 @@
 #include "chart/PlotBase.h"
 #include "platform/gui/Graphics.h"
 
+namespace plot_base_test {
+
 using namespace chart;
 using gui::TBitmap;
 using gui::TColor;
@@ -344,3 +346,5 @@ TEST(DTLabel, WhichSettersNotifyOnlyOnChange)
 }
 
 } // namespace
+
+} // namespace plot_base_test

@@ -8,6 +8,8 @@
 #include "chart/PlotChartFrame.h"
 #include "platform/gui/Graphics.h"
 
+namespace plot_chart_frame_test {
+
 using namespace chart;
 
 namespace {
@@ -142,3 +144,5 @@ TEST(ChartFrame, GridLinesAndPoints)
 }
 
 } // namespace
+
+} // namespace plot_chart_frame_test

@@ -15,6 +15,8 @@
 #include "chart/PlotChartRender.h"
 #include "platform/gui/PngImage.h"
 
+namespace plot_chart_render_test {
+
 using namespace chart;
 
 namespace {
@@ -397,3 +399,5 @@ TEST(RenderItems, RepeatedMarksDrawTheSamePicture)
         EXPECT_GT(ink, 5) << tc.Name;
     }
 }
+
+} // namespace plot_chart_render_test

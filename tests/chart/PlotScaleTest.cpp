@@ -13,6 +13,8 @@
 #include "platform/gui/Graphics.h"
 #include "platform/gui/PngImage.h"
 
+namespace plot_scale_test {
+
 using namespace chart;
 using gui::TBitmap;
 using gui::TColor;
@@ -446,3 +448,5 @@ TEST(ScalePaint, NothingWhileSuppressedAndEventsBracketThePaint)
 }
 
 } // namespace
+
+} // namespace plot_scale_test

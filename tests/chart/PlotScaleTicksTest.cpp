@@ -14,6 +14,8 @@
 #include "chart/PlotScale.h"
 #include "platform/rtl/DateTime.h"
 
+namespace plot_scale_ticks_test {
+
 using namespace chart;
 
 namespace {
@@ -570,3 +572,5 @@ TEST(DateTimeTicks, NegativeDatesKeepTheirTimeOfDay)
 }
 
 } // namespace
+
+} // namespace plot_scale_ticks_test

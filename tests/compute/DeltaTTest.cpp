@@ -12,6 +12,8 @@
 #include "compute/DatesAndTimes.h"
 #include "platform/rtl/Exceptions.h"
 
+namespace delta_t_test {
+
 using namespace compute;
 using tectest::DateRec;
 
@@ -237,3 +239,5 @@ TEST(SiderealTime, MeeusExamples)
                 8 + 34 / 60.0L + 57.0896L / 3600, 1e-3L / 3600);
     EXPECT_NEAR(GreenwichSiderealTime(2451545.0L), 18.697374558L, 1e-9L);
 }
+
+} // namespace delta_t_test

@@ -12,6 +12,8 @@
 #include "compute/DatesAndTimes.h"
 #include "compute/LunarEclipses.h"
 
+namespace lunar_eclipse_test {
+
 using namespace compute;
 using tectest::JD;
 
@@ -267,3 +269,5 @@ TEST(LunarEclipse, VisibilityZoneTable)
         }
     }
 }
+
+} // namespace lunar_eclipse_test

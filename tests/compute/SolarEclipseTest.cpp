@@ -12,6 +12,8 @@
 #include "compute/BesselSE.h"
 #include "compute/DatesAndTimes.h"
 
+namespace solar_eclipse_test {
+
 using namespace compute;
 using tectest::JD;
 
@@ -473,3 +475,5 @@ TEST(SolarEclipse, PreparedSolveGivesTheOnePlaceSolveBitForBit)
     }
     SetEclipseAccuracy(true);
 }
+
+} // namespace solar_eclipse_test

@@ -7,6 +7,8 @@
 #include "controls/ExGroupBox.h"
 #include "platform/gui/ExtCtrls.h"
 
+namespace ex_group_box_test {
+
 using namespace controls;
 using controls::exgroupbox::TCaptionPosition;
 using controls_test::Host;
@@ -153,3 +155,5 @@ TEST(ExGroupBox, FramesAndTransparentBackground)
     EXPECT_EQ(PixelAt(*etched, x0 + e.Left + 3, y0 + 60), 0xFFFFFFu);
     controls_test::Keep(*etched, "groupbox-etched");
 }
+
+} // namespace ex_group_box_test

@@ -16,6 +16,8 @@
 #include "platform/gui/StepPause.h"
 #include "platform/sys/RegistryIni.h"
 
+namespace ex_panel_group_test {
+
 using namespace controls;
 using namespace gui;
 using controls_test::Host;
@@ -661,3 +663,5 @@ TEST(ExPanelGroup, APanelAddedByAHandlerDuringTheArrangementIsPlacedToo)
         EXPECT_EQ(added->Top(), before->Top() + before->Height() + g->VertPadding());
     }
 }
+
+} // namespace ex_panel_group_test

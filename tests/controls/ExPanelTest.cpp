@@ -14,6 +14,8 @@
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/Streams.h"
 
+namespace ex_panel_test {
+
 using namespace controls;
 using namespace gui;
 using controls_test::Host;
@@ -723,3 +725,5 @@ TEST(ExPanel, PanelFreedWhileMovedLeavesNoLoopBehind)
     EXPECT_EQ(q->Left(), 260);
     EXPECT_EQ(q->Top(), 30);
 }
+
+} // namespace ex_panel_test

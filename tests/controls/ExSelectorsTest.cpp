@@ -12,6 +12,8 @@
 #include "platform/gui/InputSim.h"
 #include "platform/gui/Themes.h"
 
+namespace ex_selectors_test {
+
 using namespace controls;
 using namespace gui;
 using controls_test::Host;
@@ -651,3 +653,5 @@ TEST(ExColorSelector, CubeAndSpectrumDropDowns)
     EXPECT_EQ(reported, (std::vector<int>{-1, -1}));
     EXPECT_FALSE(s->DropDownWindow()->Visible());
 }
+
+} // namespace ex_selectors_test

@@ -29,6 +29,8 @@
 #include "platform/gui/StepPause.h"
 #include "tests/common/FailureInjection.h"
 
+namespace failure_injection_test {
+
 using namespace controls;
 using namespace gui;
 using tectest::RunInjection;
@@ -851,3 +853,5 @@ TEST(ControlsFailureInjection, EventTableMatchesTheHeaders)
                                                    driven);
     for (const auto& p : problems) ADD_FAILURE() << p;
 }
+
+} // namespace failure_injection_test

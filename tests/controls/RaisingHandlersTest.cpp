@@ -13,6 +13,8 @@
 #include "platform/gui/InputSim.h"
 #include "platform/gui/StepPause.h"
 
+namespace raising_handlers_test {
+
 using namespace controls;
 using namespace gui;
 using controls_test::Host;
@@ -184,3 +186,5 @@ TEST(RaisingHandlers, ValidationSurvivesARaisingHandler)
     e->SetText("13");
     EXPECT_TRUE(e->IsError());
 }
+
+} // namespace raising_handlers_test

@@ -11,6 +11,8 @@
 #include "platform/gui/InputSim.h"
 #include "platform/gui/TabCtrls.h"
 
+namespace tab_control_test {
+
 using namespace gui;
 using controls_test::Host;
 
@@ -213,3 +215,5 @@ TEST(TabControl, ScrollOppositeMovesTheRowsBeforeTheSelectedOneBeyondThePage)
     EXPECT_EQ(h.tc->TabRect(6).Top, 2 + 2 * d);
     EXPECT_EQ(h.tc->DisplayRect().Bottom, 146);
 }
+
+} // namespace tab_control_test

@@ -19,6 +19,8 @@
 #include "tests/common/AppErrorTrap.h"
 #include "tests/common/FailureInjection.h"
 
+namespace failure_injection_test {
+
 using namespace dbgrids;
 using tectest::TFaultPlan;
 using tectest::TInjectionCase;
@@ -194,3 +196,5 @@ TEST(DataGridFailureInjection, EventTableMatchesTheHeaders)
     for (const auto& p : tectest::CheckEventTable(src + "/dbgrids", src + "/tests/dbgrids/failure_events.txt", driven))
         Fail(p);
 }
+
+} // namespace failure_injection_test

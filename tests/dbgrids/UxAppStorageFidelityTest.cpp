@@ -17,6 +17,8 @@
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Variant.h"
 
+namespace ux_app_storage_fidelity_test {
+
 using namespace dbgrids;
 
 namespace fidelity_test {
@@ -598,3 +600,5 @@ TEST(UxAppStorageFidelity, ListsAndObjectsRoundTripOnEveryBackEnd)
         EXPECT_EQ(back.Pick(), TPick::pkThree);
     }
 }
+
+} // namespace ux_app_storage_fidelity_test

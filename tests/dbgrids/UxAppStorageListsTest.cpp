@@ -12,6 +12,8 @@
 #include "platform/gui/GraphicsIdents.h"
 #include "platform/rtl/DateTime.h"
 
+namespace ux_app_storage_lists_test {
+
 using namespace dbgrids;
 
 namespace storage_test {
@@ -617,3 +619,5 @@ TEST(UxAppStorageLists, AnObjectTooDeepIsRefusedBeforeAnythingIsWritten)
     EXPECT_THROW(st.WritePersistent(path, &sample), EUXLAppStorageError);
     EXPECT_FALSE(st.ValueStored(path + "\\Width"));
 }
+
+} // namespace ux_app_storage_lists_test

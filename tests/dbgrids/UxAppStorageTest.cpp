@@ -18,6 +18,8 @@
 #include "dbgrids/UxTranslateString.h"
 #include "HangGuard.h"
 
+namespace ux_app_storage_test {
+
 using namespace dbgrids;
 
 namespace {
@@ -595,3 +597,5 @@ TEST(UxAppStorage, FloatsReadAsIntegersStayInRange)
         EXPECT_EQ(error == "(no error)" ? got : error, c.want) << static_cast<double>(c.stored);
     }
 }
+
+} // namespace ux_app_storage_test

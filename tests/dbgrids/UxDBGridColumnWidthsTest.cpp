@@ -7,6 +7,8 @@
 
 #include "GridOnForm.h"
 
+namespace ux_dbgrid_column_widths_test {
+
 using namespace dbgrids;
 using namespace gui;
 using namespace dbgrids_test;
@@ -121,3 +123,5 @@ TEST_F(WidthsFixture, InitialWidthsFollowTitlesAndLimits)
     EXPECT_EQ(Grid->MinColumnWidth(), 35);
     EXPECT_EQ(Grid->MaxColumnWidth(), 60);
 }
+
+} // namespace ux_dbgrid_column_widths_test

@@ -22,6 +22,8 @@
 #include "platform/gui/Themes.h"
 #include "platform/rtl/Strings.h"
 
+namespace ux_dbgrid_details_test {
+
 using namespace dbgrids;
 using namespace gui;
 using namespace dbgrids_test;
@@ -596,3 +598,5 @@ TEST_F(DetailFixture, HintAreaOfTitlesAndDataRows)
     EXPECT_EQ(data.CursorRect.Top, Grid->CellRect(0, 0).Bottom);
     EXPECT_EQ(data.CursorRect.Bottom, Grid->ClientRect().Bottom);
 }
+
+} // namespace ux_dbgrid_details_test

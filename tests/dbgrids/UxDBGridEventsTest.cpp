@@ -18,6 +18,8 @@
 #include "platform/gui/InputSim.h"
 #include "platform/gui/StdCtrls.h"
 
+namespace ux_dbgrid_events_test {
+
 using namespace dbgrids;
 using namespace gui;
 using namespace dbgrids_test;
@@ -539,3 +541,5 @@ TEST_F(EventsFixture, TopLeftHintAndWheelEvents)
     Grid->DoMouseWheelUp({}, {10, 10});
     EXPECT_EQ(Data->RecNo(), 3);
 }
+
+} // namespace ux_dbgrid_events_test

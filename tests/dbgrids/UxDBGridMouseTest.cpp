@@ -16,6 +16,8 @@
 
 #include "GridOnForm.h"
 
+namespace ux_dbgrid_mouse_test {
+
 using namespace dbgrids;
 using namespace dbgrids_test;
 using namespace gui;
@@ -387,3 +389,5 @@ TEST_F(MouseFixture, IndicatorTitleDragsADockableGrid)
     EXPECT_FALSE(Grid->Dragging());
     Grid->MouseUp(TMouseButton::mbLeft, {}, row.X, row.Y);
 }
+
+} // namespace ux_dbgrid_mouse_test

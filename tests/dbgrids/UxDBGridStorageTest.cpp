@@ -17,6 +17,8 @@
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/Streams.h"
 
+namespace ux_dbgrid_storage_test {
+
 using namespace dbgrids;
 using namespace gui;
 
@@ -578,3 +580,5 @@ TEST_F(StoreFixture, FieldNamesInAnyScript)
     EXPECT_EQ(Grid->Columns()->Items(0)->Width(), 90);
     EXPECT_FALSE(Grid->Columns()->Items(1)->Visible());
 }
+
+} // namespace ux_dbgrid_storage_test

@@ -15,6 +15,8 @@
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TypInfo.h"
 
+namespace ux_dblookup_test {
+
 using namespace dbgrids;
 using namespace gui;
 
@@ -632,3 +634,5 @@ TEST_F(LookupFixture, AHugeDisplayWidthTakesTheRowToItsEnd)
         EXPECT_EQ(linesNearTheLeft(), 0) << "M width " << m;
     }
 }
+
+} // namespace ux_dblookup_test

@@ -15,6 +15,8 @@
 #include "platform/gui/GridsPickList.h"
 #include "platform/rtl/Exceptions.h"
 
+namespace ux_db_rest_sql_test {
+
 using namespace dbgrids;
 using namespace gui;
 
@@ -205,3 +207,5 @@ TEST_F(SQLEditFixture, AReadOnlyTableIsNotEdited)
     EXPECT_EQ(Table->FieldByName("Type")->AsString(), "T");
     EXPECT_EQ(Stored("Type"), "T");
 }
+
+} // namespace ux_db_rest_sql_test

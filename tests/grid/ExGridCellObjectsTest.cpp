@@ -12,6 +12,8 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 
+namespace ex_grid_cell_objects_test {
+
 using namespace grid;
 
 namespace {
@@ -375,3 +377,5 @@ TEST_F(CellObjects, RandomRowCallsKeepObjectsWithTheirRows)
 }
 
 } // namespace
+
+} // namespace ex_grid_cell_objects_test

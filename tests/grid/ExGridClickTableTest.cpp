@@ -12,6 +12,8 @@
 #include "platform/gui/InputSim.h"
 #include "platform/gui/StdCtrls.h"
 
+namespace ex_grid_click_table_test {
+
 using namespace grid;
 using gui::TGridOption;
 using gui::TMouseButton;
@@ -365,3 +367,5 @@ TEST_F(ClickFixture, CellScrollBarIsOperated)
     gui::sim::MouseMove(G, q.X, q.Y);
     EXPECT_FALSE(bar->Visible());
 }
+
+} // namespace ex_grid_click_table_test

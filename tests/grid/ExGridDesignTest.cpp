@@ -10,6 +10,8 @@
 #include "platform/gui/Menus.h"
 #include "platform/gui/PngImage.h"
 
+namespace ex_grid_design_test {
+
 using namespace grid;
 
 namespace {
@@ -174,3 +176,5 @@ TEST_F(DesignFixture, PanelPicture)
         }
     EXPECT_TRUE(navy);
 }
+
+} // namespace ex_grid_design_test

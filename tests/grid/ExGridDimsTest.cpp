@@ -9,6 +9,8 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
 
+namespace ex_grid_dims_test {
+
 using namespace grid;
 
 namespace {
@@ -304,3 +306,5 @@ TEST_F(DimFixture, NarrowingWithHiddenColumnsKeepsOneConsistentGrid)
         delete g;
     }
 }
+
+} // namespace ex_grid_dims_test

@@ -21,6 +21,8 @@
 #include "platform/gui/InputSim.h"
 #include "platform/gui/StdCtrls.h"
 
+namespace ex_grid_edit_end_test {
+
 using namespace grid;
 using gui::TGridOption;
 using gui::TShiftStateItem;
@@ -477,3 +479,5 @@ TEST_F(EndFixture, AnOpenEditorNeverWritesIntoACellACallMovedUnderIt)
         G->EndEditing();
     }
 }
+
+} // namespace ex_grid_edit_end_test

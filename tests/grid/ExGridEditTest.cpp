@@ -12,6 +12,8 @@
 #include "platform/gui/InputSim.h"
 #include "platform/rtl/DateTime.h"
 
+namespace ex_grid_edit_test {
+
 using namespace grid;
 using gui::TGridOption;
 using gui::TShiftStateItem;
@@ -742,3 +744,5 @@ TEST_F(EditFixture, AdvanceFromTheLastCellAppendsOnlyWhatItKeeps)
         G->EndEditing();
     }
 }
+
+} // namespace ex_grid_edit_test

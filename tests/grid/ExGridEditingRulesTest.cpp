@@ -19,6 +19,8 @@
 #include "platform/gui/InputSim.h"
 #include "platform/gui/StdCtrls.h"
 
+namespace ex_grid_editing_rules_test {
+
 using namespace grid;
 using gui::TGridOption;
 
@@ -502,3 +504,5 @@ TEST_F(RulesFixture, DescendantValidatesWideCellsWhenTheGridLeavesThem)
         G->EndEditing();
     }
 }
+
+} // namespace ex_grid_editing_rules_test

@@ -14,6 +14,8 @@
 #include "platform/gui/PngImage.h"
 #include "platform/gui/Themes.h"
 
+namespace ex_grid_editors_shot_test {
+
 using namespace grid;
 
 namespace {
@@ -162,3 +164,5 @@ void Shoot(bool themed, const std::string& fileName)
 
 TEST(GridEditorsShot, Classic) { Shoot(false, "grid-editors-classic.png"); }
 TEST(GridEditorsShot, Themed) { Shoot(true, "grid-editors-themed.png"); }
+
+} // namespace ex_grid_editors_shot_test

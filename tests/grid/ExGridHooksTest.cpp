@@ -10,6 +10,8 @@
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Strings.h"
 
+namespace ex_grid_hooks_test {
+
 using namespace grid;
 
 namespace {
@@ -282,3 +284,5 @@ TEST_F(HookFixture, GroupHeaderAndSummaryBorders)
     G->GetCellBorder(3, 5, &pen, b);
     EXPECT_EQ(b, TCellBorders{TCellBorder::cbTop});
 }
+
+} // namespace ex_grid_hooks_test

@@ -10,6 +10,8 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
 
+namespace ex_grid_input_test {
+
 using namespace grid;
 using gui::TShiftStateItem;
 
@@ -448,3 +450,5 @@ TEST_F(InputFixture, RowChangedSetLaterHearsTheRowLeft)
         EXPECT_EQ(heard[0], std::make_pair(5, 6));
     }
 }
+
+} // namespace ex_grid_input_test

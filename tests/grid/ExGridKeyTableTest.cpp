@@ -14,6 +14,8 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
 
+namespace ex_grid_key_table_test {
+
 using namespace grid;
 using gui::TGridOption;
 using gui::TShiftStateItem;
@@ -338,3 +340,5 @@ TEST_F(KeyFixture, AdvanceOntoAClickControlClicksIt)
     EXPECT_TRUE(state);
     EXPECT_FALSE(G->EditorMode());
 }
+
+} // namespace ex_grid_key_table_test

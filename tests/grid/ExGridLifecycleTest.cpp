@@ -10,6 +10,8 @@
 #include "platform/gui/Forms.h"
 #include "platform/sys/SystemInfo.h"
 
+namespace ex_grid_lifecycle_test {
+
 using namespace grid;
 
 namespace {
@@ -311,3 +313,5 @@ TEST_F(FormFixture, CopyWithoutDataExchangeHooksPutsTabbedText)
     EXPECT_EQ(hooks.Copies, 1);
     EXPECT_EQ(hooks.Assigns, 1);
 }
+
+} // namespace ex_grid_lifecycle_test

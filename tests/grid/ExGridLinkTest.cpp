@@ -12,6 +12,8 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
 
+namespace ex_grid_link_test {
+
 using namespace grid;
 using gui::TGridOption;
 using gui::TShiftStateItem;
@@ -471,3 +473,5 @@ TEST_F(InlineFixture, TransparentEditor)
     EXPECT_FALSE(t->Visible());
     EXPECT_EQ(G->Cells(2, 3), "new");
 }
+
+} // namespace ex_grid_link_test

@@ -12,6 +12,8 @@
 #include "platform/gui/Themes.h"
 #include "platform/gui/WindowPixels.h"
 
+namespace ex_grid_looks_test {
+
 using namespace grid;
 using gui::TColor;
 
@@ -285,3 +287,5 @@ TEST_F(LookFixture, LookSnapshots)
         png.SaveToFile((tectest::SnapshotDir() / ("grid-look-" + name + ".png")).string());
     }
 }
+
+} // namespace ex_grid_looks_test

@@ -12,6 +12,8 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
 
+namespace ex_grid_messages_test {
+
 using namespace grid;
 
 namespace {
@@ -386,3 +388,5 @@ TEST_F(MsgFixture, ValidationRunsTheCheckersAutomaticSteps)
         EXPECT_EQ(G->Cells(1, 1), c.cell);
     }
 }
+
+} // namespace ex_grid_messages_test

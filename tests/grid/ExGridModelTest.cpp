@@ -11,6 +11,8 @@
 #include "grid/ExInplaceEdit.h"
 #include "platform/gui/InputSim.h"
 
+namespace ex_grid_model_test {
+
 using namespace grid;
 
 namespace {
@@ -291,3 +293,5 @@ TEST_F(ModelFixture, TextEditorReportsCaretFormulaHistoryAndDoubleClick)
     EXPECT_EQ(G->Positions.back(), "=1@-1-");
     EXPECT_GE(G->LookupItems()->IndexOf("=1"), 0) << "LookupHistory keeps the typed text";
 }
+
+} // namespace ex_grid_model_test

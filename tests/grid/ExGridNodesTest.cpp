@@ -15,6 +15,8 @@
 #include "platform/gui/InputSim.h"
 #include "platform/gui/TextWidthCache.h"
 
+namespace ex_grid_nodes_test {
+
 using namespace grid;
 
 namespace {
@@ -868,3 +870,5 @@ TEST_F(NodeFixture, AContractedNodeKeepsItsRowsThroughRowMovesAndRemovals)
         EXPECT_EQ(got, want);
     }
 }
+
+} // namespace ex_grid_nodes_test

@@ -15,6 +15,8 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/PngImage.h"
 
+namespace ex_grid_paint_test {
+
 using namespace grid;
 using gui::TColor;
 using gui::TRect;
@@ -644,3 +646,5 @@ TEST_F(PaintFixture, NodeRowTextStartsBehindItsButton)
     Ink(*shot, {Cell(0, 2).Left + 16, Cell(0, 2).Top, Cell(0, 2).Right, Cell(0, 2).Bottom}, 0xC0C0C0, &node);
     EXPECT_GE(node.Left, plain.Left + 16);
 }
+
+} // namespace ex_grid_paint_test

@@ -16,6 +16,8 @@
 #include "platform/gui/Menus.h"
 #include "platform/gui/Themes.h"
 
+namespace ex_grid_pointer_test {
+
 using namespace grid;
 using gui::TGridOption;
 using gui::TMouseButton;
@@ -707,3 +709,5 @@ TEST_F(PointerFixture, SizingReleasedBeyondTheEdgeIsCancelled)
         EXPECT_EQ(G->GridState(), gui::TGridState::gsNormal);
     }
 }
+
+} // namespace ex_grid_pointer_test

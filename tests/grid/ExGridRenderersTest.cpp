@@ -9,6 +9,8 @@
 #include "platform/gui/PngImage.h"
 #include "platform/gui/Themes.h"
 
+namespace ex_grid_renderers_test {
+
 using namespace grid;
 using gui::TColor;
 using gui::TRect;
@@ -477,3 +479,5 @@ TEST_F(RenderFixture, LevelBarUsesTheProgressAppearance)
     const TRect c = Cell(1, 1);
     EXPECT_LT(CountColor(*img, {c.Left + (c.Right - c.Left) * 3 / 5, c.Top, c.Right, c.Bottom}, Blue), half / 10);
 }
+
+} // namespace ex_grid_renderers_test

@@ -10,6 +10,8 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/ExtCtrls.h"
 
+namespace ex_grid_row_faults_test {
+
 using namespace grid;
 
 namespace {
@@ -460,3 +462,5 @@ TEST(GroupCalcThenUnGroup, TheGroupValueSurvivesTheCalculation)
             }
         }
 }
+
+} // namespace ex_grid_row_faults_test

@@ -16,6 +16,8 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/WindowPixels.h"
 
+namespace ex_grid_scroll_test {
+
 using namespace grid;
 using gui::TColor;
 using gui::TRect;
@@ -255,3 +257,5 @@ TEST(ExGridScroll, PartialRepaintDrawsOnlyTheRowsInTheClip)
 }
 
 } // namespace
+
+} // namespace ex_grid_scroll_test

@@ -12,6 +12,8 @@
 #include "grid/ExGrid.h"
 #include "platform/rtl/Strings.h"
 
+namespace ex_grid_sort_laws_test {
+
 using namespace grid;
 
 namespace {
@@ -158,3 +160,5 @@ TEST_F(LawsFixture, EverySortLeavesItsRowsOrdered)
                 for (int r = 1; r <= n; ++r) ASSERT_EQ(rowOf[std::stoul(G.Cells(0, r))], G.Cells(1, r));
             }
 }
+
+} // namespace ex_grid_sort_laws_test

@@ -13,6 +13,8 @@
 #include "platform/rtl/Collation.h"
 #include "platform/rtl/DateTime.h"
 
+namespace ex_grid_sort_test {
+
 using namespace grid;
 
 namespace {
@@ -588,3 +590,5 @@ TEST(SortKeys, SameOrderAndComparisonsAsTheCellByCellComparison)
         }
     }
 }
+
+} // namespace ex_grid_sort_test

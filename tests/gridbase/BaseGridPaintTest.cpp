@@ -14,6 +14,8 @@
 #include "platform/rtl/Strings.h"
 #include "TestPaths.h"
 
+namespace base_grid_paint_test {
+
 using namespace gridbase;
 using gui::TColor;
 using gui::TPoint;
@@ -378,3 +380,5 @@ TEST_F(PaintFixture, Screenshot)
     RecordProperty("screenshot", file);
     SUCCEED();
 }
+
+} // namespace base_grid_paint_test

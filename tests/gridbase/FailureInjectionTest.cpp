@@ -24,6 +24,8 @@
 #include "tests/common/FailureInjection.h"
 #include "tests/common/TestPaths.h"
 
+namespace failure_injection_test {
+
 using namespace gridbase;
 using tectest::TFaultPlan;
 using tectest::TInjectionCase;
@@ -284,3 +286,5 @@ TEST(GridBaseFailureInjection, EventTableMatchesTheHeaders)
     for (const auto& p : tectest::CheckEventTable(src + "/gridbase", src + "/tests/gridbase/failure_events.txt", driven))
         Fail(p);
 }
+
+} // namespace failure_injection_test

@@ -11,6 +11,8 @@
 #include "platform/gui/Themes.h"
 #include "platform/sys/SystemInfo.h"
 
+namespace grid_button_test {
+
 using namespace gridbase;
 using namespace gui;
 
@@ -322,3 +324,5 @@ TEST(GridButton, GroupSharedWithASpeedButton)
     EXPECT_TRUE(grid->Down());
     EXPECT_FALSE(speed->Down());
 }
+
+} // namespace grid_button_test

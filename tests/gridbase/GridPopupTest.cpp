@@ -11,6 +11,8 @@
 #include "platform/gui/PopupWindows.h"
 #include "TestPaths.h"
 
+namespace grid_popup_test {
+
 using namespace gridbase;
 using namespace gui;
 
@@ -189,3 +191,5 @@ TEST_F(PopupFixture, Screenshot)
     RecordProperty("screenshot", file);
     SUCCEED();
 }
+
+} // namespace grid_popup_test

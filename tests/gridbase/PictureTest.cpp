@@ -19,6 +19,8 @@
 #include "platform/rtl/Resources.h"
 #include "platform/rtl/TypInfo.h"
 
+namespace picture_test {
+
 using namespace gridbase;
 using gui::TColor;
 using gui::TRect;
@@ -352,3 +354,5 @@ TEST(HintInfo, AssignOnlyFromHintInfo)
     EXPECT_EQ(b.Notes()->Count(), 1);
     EXPECT_EQ(b.Notes()->Strings(0), "one");
 }
+
+} // namespace picture_test

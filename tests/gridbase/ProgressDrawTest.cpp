@@ -14,6 +14,8 @@
 #include "platform/gui/Themes.h"
 #include "platform/rtl/Exceptions.h"
 
+namespace progress_draw_test {
+
 using namespace gridbase;
 using gui::TColor;
 using gui::TRect;
@@ -269,3 +271,5 @@ TEST(EditorButtons, ThemedLookDiffersFromClassic)
     for (bool spin : {false, true}) EXPECT_TRUE(draw(true, spin)->Same(*draw(false, spin))) << spin;
     gui::ResetThemeService();
 }
+
+} // namespace progress_draw_test

@@ -21,6 +21,8 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/IniFiles.h"
 
+namespace dbex_grid_edit_test {
+
 using namespace gridio;
 using namespace dbexgrid_test;
 
@@ -831,3 +833,5 @@ TEST_F(EditFixture, EscMarksAnAppendedRecordNotToPostEmpty)
     EXPECT_EQ(Data->RecordCount(), 6);
     EXPECT_EQ(NameOf(6), "Golf");
 }
+
+} // namespace dbex_grid_edit_test

@@ -13,6 +13,8 @@
 #include "platform/gui/Menus.h"
 #include "platform/gui/Messages.h"
 
+namespace dbex_grid_nav_test {
+
 using namespace gridio;
 using namespace dbexgrid_test;
 
@@ -683,3 +685,5 @@ TEST_F(UnnumberedFixture, WindowTopRowAndThumbFollowTheRecord)
     EXPECT_EQ(Grid->GetScrollInfo(gui::SB_VERT).Pos, shown);
     EXPECT_EQ(Id(), 4);
 }
+
+} // namespace dbex_grid_nav_test

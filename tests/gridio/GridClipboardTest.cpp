@@ -22,6 +22,8 @@
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/DateTime.h"
 
+namespace grid_clipboard_test {
+
 using namespace grid;
 using gui::TShiftStateItem;
 
@@ -1236,3 +1238,5 @@ TEST_F(ClipFixture, AFooterHandlerThatRaisesAfterAPasteReachesTheCaller)
     Clip().PasteFromClipboard();
     EXPECT_EQ(G->Cells(2, G->RowCount() - 1), "recounted");
 }
+
+} // namespace grid_clipboard_test

@@ -11,6 +11,8 @@
 #include "platform/gui/ImgList.h"
 #include "platform/gui/JpegImage.h"
 
+namespace grid_html_test {
+
 using namespace grid;
 using gridio::TGridFiles;
 
@@ -535,3 +537,5 @@ TEST_F(HTMLFixture, WidthsGoIntoTheHeaderRow)
     EXPECT_NE(header.find("width=30>"), std::string::npos);
     EXPECT_EQ(rest.find(" width="), std::string::npos) << rest;
 }
+
+} // namespace grid_html_test

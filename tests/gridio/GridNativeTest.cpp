@@ -13,6 +13,8 @@
 #include "platform/gui/Forms.h"
 #include "platform/rtl/TextFiles.h"
 
+namespace grid_native_test {
+
 using namespace grid;
 using gridio::TGridFiles;
 
@@ -458,3 +460,5 @@ TEST_F(NativeFixture, LoadersEndWithCellsChangedAndFooters)
         EXPECT_EQ(*last, whole);
     }
 }
+
+} // namespace grid_native_test

@@ -22,6 +22,8 @@
 #include "platform/gui/Forms.h"
 #include "platform/rtl/OleClasses.h"
 
+namespace grid_office_test {
+
 using namespace grid;
 using rtl::Variant;
 
@@ -979,3 +981,5 @@ TEST_F(OfficeFixture, TheHourglassShowsWhileAServerWorksAndGoesOnFailure)
     gui::Screen->SetCursor(gui::crDefault);
     gridio::RegisterOfficeServers();
 }
+
+} // namespace grid_office_test

@@ -14,6 +14,8 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
 
+namespace grid_wide_hidden_test {
+
 using namespace grid;
 
 namespace gridwidehidden {
@@ -247,3 +249,5 @@ TEST_F(WideHiddenFixture, RandomColumnCallsAcrossTheFlagEdge)
 }
 
 } // namespace gridwidehidden
+
+} // namespace grid_wide_hidden_test

@@ -13,6 +13,8 @@
 
 #include <memory>
 
+namespace markup_layout_test {
+
 using namespace htmltext;
 using namespace markuptest;
 using gui::Rect;
@@ -682,3 +684,5 @@ TEST(MarkupDrawing, PanelWithoutWrapSkipsRunsAtTheRightEdge)
     EXPECT_GT(CountInk(cv.bmp, Rect(0, 0, 60, 30)), 0);
     EXPECT_EQ(CountInk(cv.bmp, Rect(61, 0, 300, 30)), 0);
 }
+
+} // namespace markup_layout_test

@@ -10,6 +10,8 @@
 #include "htmltext/GrdHTMLE.h"
 #include "HangGuard.h"
 
+namespace markup_text_test {
+
 using namespace htmltext;
 const TMarkupDialect P = TMarkupDialect::mdPanel;
 const TMarkupDialect G = TMarkupDialect::mdGrid;
@@ -231,3 +233,5 @@ TEST(MarkupControlText, ClearRadioControlsAsEachRadioInTurn)
     EXPECT_EQ(cleared.find("TRUE"), std::string::npos);
     EXPECT_NE(cleared.find("<CONTROL ID=\"r19999\" VALUE=\"FALSE\" WIDTH=\"9\" TYPE=\"RADIO\"> "), std::string::npos);
 }
+
+} // namespace markup_text_test

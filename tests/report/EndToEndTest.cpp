@@ -15,6 +15,8 @@
 #include "EngineFixture.h"
 #include "platform/rtl/Streams.h"
 
+namespace end_to_end_test {
+
 using namespace enginetest;
 
 namespace {
@@ -267,3 +269,5 @@ TEST(EngineEndToEnd, ScriptExpressionsDuringARun)
     EXPECT_EQ(text, "From a script");
     EXPECT_EQ(page, 0);
 }
+
+} // namespace end_to_end_test

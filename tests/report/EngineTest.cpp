@@ -16,6 +16,8 @@
 #include "report/qlrVariables.h"
 #include "HangGuard.h"
 
+namespace engine_test {
+
 using namespace qlr;
 using namespace enginetest;
 
@@ -1279,3 +1281,5 @@ TEST(EngineOutput, ShiftRelationsOfTenThousandsOfObjectsComeQuickly)
     EXPECT_EQ(byGrid[0].size(), 100u);
     EXPECT_EQ(byGrid[1], std::vector<int>{101});
 }
+
+} // namespace engine_test

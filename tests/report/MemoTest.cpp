@@ -13,6 +13,8 @@
 #include "report/qlrClass.h"
 #include "report/qlrVariables.h"
 
+namespace memo_test {
+
 using namespace qlr;
 
 namespace {
@@ -504,3 +506,5 @@ TEST(ReportMemo, WrapTextGivesTheLaidOutLinesOrTheTextWithoutMarkup)
     m->SetText("<b>bold</b> and <i>italic</i>");
     EXPECT_EQ(m->WrapText(false), "bold and italic");
 }
+
+} // namespace memo_test

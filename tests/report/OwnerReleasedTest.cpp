@@ -42,6 +42,9 @@ inline void ExpectOneJobAborted(qlrtest::ServicesScope& services)
 } // namespace ownerreleasedtest
 
 using ownerreleasedtest::OwnedReport;
+using qlr::TqlrReport;
+using qlr::TqlrReportComponent;
+using qlr::TqlrReportPage;
 
 TEST(ReportOwnerReleased, WhilePreparingTheRunStopsAsCancelledAndTheReportGoesAfterIt)
 {

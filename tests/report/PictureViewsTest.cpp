@@ -19,6 +19,8 @@
 #include "report/qlrXML.h"
 #include "report/qlrXMLSerializer.h"
 
+namespace picture_views_test {
+
 using namespace qlr;
 using gui::clBlack;
 using gui::clWhite;
@@ -596,3 +598,5 @@ TEST(ReportPictureView, FileLinkNamesTheFileWithExpressions)
     std::remove((dir + "/picture-link-red.bmp").c_str());
     std::remove((dir + "/not-a-picture.txt").c_str());
 }
+
+} // namespace picture_views_test

@@ -13,6 +13,8 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 
+namespace prepared_file_test {
+
 using namespace qlr;
 using qlrtest::PagesFixture;
 
@@ -291,3 +293,5 @@ TEST(PreparedEditing, DeleteInsertModifyAndAddFrom)
     f.Pages->Outline()->LevelDown(0);
     EXPECT_EQ(f.Pages->Outline()->GetCount(), 1);
 }
+
+} // namespace prepared_file_test

@@ -18,6 +18,8 @@
 #include "platform/rtl/Streams.h"
 #include "report/qlrDsgnIntf.h"
 
+namespace prepared_output_test {
+
 using namespace qlr;
 using qlrtest::PagesFixture;
 using qlrtest::ServicesScope;
@@ -670,3 +672,5 @@ TEST(PreparedExport, FiltersAreListedUnlessMadeWithoutRegistering)
     }
     EXPECT_EQ(filters.Count(), before);
 }
+
+} // namespace prepared_output_test

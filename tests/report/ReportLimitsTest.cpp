@@ -19,6 +19,8 @@
 #include "report/qlrXML.h"
 #include "report/qlrXMLSerializer.h"
 
+namespace report_limits_test {
+
 using namespace qlr;
 
 namespace {
@@ -368,3 +370,5 @@ TEST(ReportLimits, ALargePhotographSavesAndAnObjectTooLargeIsNamed)
     EXPECT_EQ(ErrorOf([&] { report.SaveToFile(file); }), XMLTagTooLargeMessage("TqlrMemoView \"Memo1\""));
     EXPECT_EQ(rtl::ReadFileBytes(file), sound);
 }
+
+} // namespace report_limits_test

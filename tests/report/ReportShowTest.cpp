@@ -13,6 +13,8 @@
 #include "RecordingPrinter.h"
 #include "platform/gui/ExtCtrls.h"
 
+namespace report_show_test {
+
 using namespace qlr;
 
 namespace {
@@ -205,3 +207,5 @@ TEST(ReportShow, PrintingProgressWindowAndCancel)
     EXPECT_EQ(f.Services->ThePrinter.Count("EndPage"), 1);
     EXPECT_EQ(f.Services->ThePrinter.Count("Abort"), 1);
 }
+
+} // namespace report_show_test

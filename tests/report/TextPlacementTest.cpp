@@ -17,6 +17,8 @@
 #include "platform/rtl/Strings.h"
 #include "report/qlrClass.h"
 
+namespace text_placement_test {
+
 using namespace qlr;
 
 namespace {
@@ -295,3 +297,5 @@ TEST(ReportTextPlacement, WrappedParagraphIndentAndJustification)
     const Box leftWord = p.Draw({"MMMMMMMMMMMMMMMMMMMM"}, TqlrHAlign::haLeft, TqlrVAlign::vaTop, kRect.Top, kRect.Top + 13);
     EXPECT_EQ(word, leftWord);
 }
+
+} // namespace text_placement_test

@@ -10,6 +10,8 @@
 #include "report/qlrGraphicUtils.h"
 #include "report/qlrUtils.h"
 
+namespace utils_test {
+
 using namespace qlr;
 
 namespace {
@@ -195,3 +197,5 @@ TEST(ReportUtils, TemporaryFilesAreCreatedEmptyWithThePrefix)
     EXPECT_EQ(ModuleFolder(), rtl::ExecutableDir());
     EXPECT_TRUE(ModuleFileName().starts_with(ModuleFolder()));
 }
+
+} // namespace utils_test

@@ -14,6 +14,8 @@
 #include "platform/gui/StdCtrls.h"
 #include "report/qlrClass.h"
 
+namespace views_test {
+
 using namespace qlr;
 using gui::clBlack;
 using gui::clWhite;
@@ -328,3 +330,5 @@ TEST(ReportViews, PatternFramesOnGeometricPens)
     }
     Keep(all, "frame_styles.png");
 }
+
+} // namespace views_test

@@ -11,6 +11,8 @@
 #include "report/qlrWideStrings.h"
 #include "tests/common/TestPaths.h"
 
+namespace wide_strings_test {
+
 using namespace qlr;
 
 namespace {
@@ -262,3 +264,5 @@ TEST(ReportWideStrings, ComponentStreamProperties)
     EXPECT_EQ(seen[1], (std::vector<std::string>{"café", "wide €"}));
     EXPECT_EQ(seen[2], (std::vector<std::string>{"café"}));
 }
+
+} // namespace wide_strings_test

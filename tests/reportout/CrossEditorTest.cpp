@@ -28,7 +28,10 @@
 // The engine fixture reads golden files from here; these tests use none.
 #define TEST_DATA_DIR ""
 #include "tests/report/EngineFixture.h"
+#undef TEST_DATA_DIR
 #include "CrossRigs.h"
+
+namespace cross_editor_test {
 
 using namespace qlr;
 using namespace crosstest;
@@ -608,3 +611,5 @@ TEST(CrossEditor, StructureItemsReorderedByDraggingAndRefusedElsewhere)
     form.SetModalResult(gui::mrOk);
     form.Hide();
 }
+
+} // namespace cross_editor_test

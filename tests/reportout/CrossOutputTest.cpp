@@ -26,7 +26,10 @@
 // The engine fixture reads golden files from here; these tests use none.
 #define TEST_DATA_DIR ""
 #include "tests/report/EngineFixture.h"
+#undef TEST_DATA_DIR
 #include "CrossRigs.h"
+
+namespace cross_output_test {
 
 using namespace qlr;
 using namespace crosstest;
@@ -611,3 +614,5 @@ TEST(CrossOutput, ReprintedDataHeaderLeavesItsRoomOnFollowingPages)
         EXPECT_EQ(perPage, reprint ? (std::vector<int>{15, 15, 10}) : (std::vector<int>{15, 17, 8})) << reprint;
     }
 }
+
+} // namespace cross_output_test

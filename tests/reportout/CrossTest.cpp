@@ -31,8 +31,11 @@
 // The engine fixture reads golden files from here; these tests use none.
 #define TEST_DATA_DIR ""
 #include "tests/report/EngineFixture.h"
+#undef TEST_DATA_DIR
 #include "CrossRigs.h"
 #include "HangGuard.h"
+
+namespace cross_test {
 
 using namespace qlr;
 using namespace crosstest;
@@ -1124,3 +1127,5 @@ TEST(CrossLayout, TallTotalGrowsTheLastLevel)
     for (TqlrCrossHeader* leaf : v.ColumnHeader()->TerminalItems())
         EXPECT_EQ(leaf->FBounds.Height, leaf->FIsTotal ? 60 : 40);
 }
+
+} // namespace cross_test

@@ -37,6 +37,8 @@
 #include "reportout/qlrRC4.h"
 #include "reportout/qlrmd5.h"
 
+namespace pdfexport_test {
+
 using namespace qlr;
 namespace fs = std::filesystem;
 
@@ -1495,3 +1497,5 @@ TEST(PdfContent, OversizePictureIsScaledToFit)
         EXPECT_NE(c.find(FloatToFixedText(2, '.', width * 0.75) + " 0 0 37.50 "), std::string::npos) << c.substr(0, 200);
     }
 }
+
+} // namespace pdfexport_test

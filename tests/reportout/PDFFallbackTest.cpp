@@ -20,6 +20,8 @@
 #include "report/qlrClassPages.h"
 #include "reportout/qlrExportPDF.h"
 
+namespace pdffallback_test {
+
 using namespace qlr;
 namespace fs = std::filesystem;
 
@@ -246,3 +248,5 @@ TEST(PdfFallback, AlignedLinesMeasureEveryPieceInItsOwnProgram)
     EXPECT_NEAR((words[2].first + words[3].second) / 2, (100 + 3 + 0.16 + 392.0 / 2) * 0.75, 0.5) << html;
     fs::remove_all(dir);
 }
+
+} // namespace pdffallback_test

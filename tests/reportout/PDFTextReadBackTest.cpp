@@ -25,6 +25,8 @@
 #include "report/qlrClassPages.h"
 #include "reportout/qlrExportPDF.h"
 
+namespace pdftext_read_back_test {
+
 using namespace qlr;
 namespace fs = std::filesystem;
 
@@ -304,3 +306,5 @@ TEST(PdfTextReadBack, LetterUnderManyMarksKeepsAReadableMap)
     EXPECT_NE(got.find("\xCC\x81" "b"), std::string::npos) << got.substr(got.size() > 30 ? got.size() - 30 : 0);
     fs::remove(pdf.FileName);
 }
+
+} // namespace pdftext_read_back_test

@@ -15,6 +15,8 @@
 #include "script/qs_iclassesrtti.h"
 #include "script/qs_xml.h"
 
+namespace bounded_builtins_test {
+
 using namespace qstest;
 using qs::Variant;
 
@@ -360,3 +362,5 @@ TEST(ScriptErrors, ArgumentsOutsideTheirRangeAreRefused)
 }
 
 } // namespace
+
+} // namespace bounded_builtins_test

@@ -14,6 +14,8 @@
 #include "script/qs_iclassesrtti.h"
 #include "script/qs_xml.h"
 
+namespace file_modules_test {
+
 using namespace qstest;
 using qs::Variant;
 
@@ -635,3 +637,5 @@ TEST(FileModules, AFailedSaveKeepsTheEarlierFile)
          }},
     });
 }
+
+} // namespace file_modules_test

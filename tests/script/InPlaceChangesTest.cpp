@@ -15,6 +15,7 @@
 #include "script/qs_iexpression.h"
 
 using namespace qstest;
+using qs::Variant;
 
 namespace inplacechanges {
 

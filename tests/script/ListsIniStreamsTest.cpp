@@ -21,6 +21,8 @@
 #include "platform/rtl/Files.h"
 #include "script/qs_iclassesrtti.h"
 
+namespace lists_ini_streams_test {
+
 using namespace qstest;
 using qs::Variant;
 
@@ -475,3 +477,5 @@ TEST(SortedScriptLists, MoveIsRefusedAndLoadsSortOnce)
     EXPECT_LT(SecondsSince(start), tectest::HangGuardSeconds(30));
     std::filesystem::remove(file);
 }
+
+} // namespace lists_ini_streams_test

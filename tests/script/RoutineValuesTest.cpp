@@ -7,6 +7,7 @@
 #include "script/qs_iexpression.h"
 
 using namespace qstest;
+using qs::Variant;
 
 namespace routinevalues {
 

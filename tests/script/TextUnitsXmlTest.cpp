@@ -19,6 +19,8 @@
 #include "script/qs_iexpression.h"
 #include "script/qs_xml.h"
 
+namespace text_units_xml_test {
+
 using namespace qstest;
 using qs::Variant;
 
@@ -301,3 +303,5 @@ TEST(ScriptXmlTexts, ALoadStopsAtTheScriptBounds)
     std::remove(many.c_str());
     std::remove(big.c_str());
 }
+
+} // namespace text_units_xml_test

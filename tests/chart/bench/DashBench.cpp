@@ -14,7 +14,7 @@
 
 using namespace chart;
 
-namespace {
+namespace dash_bench {
 
 double Seconds(std::chrono::steady_clock::time_point since)
 {
@@ -29,10 +29,11 @@ void Paint(TPlotChart& c, const char* what, int n)
     std::printf("%d curves, %s: %.3f s\n", n, what, Seconds(t));
 }
 
-} // namespace
+} // namespace dash_bench
 
 int main(int argc, char** argv)
 {
+    using namespace dash_bench;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     const int n = argc > 1 ? std::atoi(argv[1]) : tectest::QuickBench() ? 10000 : 1000000;

@@ -16,17 +16,18 @@
 
 using namespace chart;
 
-namespace {
+namespace marks_bench {
 
 double Seconds(std::chrono::steady_clock::time_point since)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-} // namespace
+} // namespace marks_bench
 
 int main(int, char**)
 {
+    using namespace marks_bench;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const int n = 1000000;
     auto form = std::make_unique<gui::TForm>(nullptr);

@@ -26,7 +26,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
 
-namespace {
+namespace data_grid_calls_bench {
 
 int kRecords = 10000;
 using Clock = std::chrono::steady_clock;
@@ -60,10 +60,11 @@ void Click(dbgrids::TUxDBGrid* grid, int col, int row, gui::TShiftState shift = 
     grid->MouseUp(gui::TMouseButton::mbLeft, shift, x, y);
 }
 
-} // namespace
+} // namespace data_grid_calls_bench
 
 int main(int argc, char** argv)
 {
+    using namespace data_grid_calls_bench;
     if (argc > 1 && std::atoi(argv[1]) > 0) kRecords = std::atoi(argv[1]);
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::string dir =

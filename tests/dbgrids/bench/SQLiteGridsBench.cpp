@@ -20,7 +20,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/Messages.h"
 
-namespace {
+namespace sqlite_grids_bench {
 
 class TKeyGrid : public gridio::TDBExGrid {
 public:
@@ -40,10 +40,11 @@ void MakeTable(const std::string& file)
     db::ExecuteSQLiteScript(file, sql + "COMMIT;");
 }
 
-} // namespace
+} // namespace sqlite_grids_bench
 
 int main(int, char**)
 {
+    using namespace sqlite_grids_bench;
     using Clock = std::chrono::steady_clock;
     auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
     setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -15,7 +15,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/gui/Forms.h"
 
-namespace {
+namespace selection_and_hint_scale_bench {
 
 using Clock = std::chrono::steady_clock;
 using gui::TShiftStateItem;
@@ -113,10 +113,11 @@ void LongMemoHint(int chars)
     gui::Application->CancelHint();
 }
 
-} // namespace
+} // namespace selection_and_hint_scale_bench
 
 int main(int, char**)
 {
+    using namespace selection_and_hint_scale_bench;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     std::printf("selected, re-sorted descending, Ctrl+Delete:\n");
     for (int n : {10000, 100000}) CtrlDeleteAfterReSort(n);

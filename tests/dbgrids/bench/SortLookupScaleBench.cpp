@@ -22,7 +22,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
 
-namespace {
+namespace sort_lookup_scale_bench {
 
 using Clock = std::chrono::steady_clock;
 using gui::TShiftStateItem;
@@ -223,10 +223,11 @@ void Run(const std::string& dir, int records)
     }
 }
 
-} // namespace
+} // namespace sort_lookup_scale_bench
 
 int main(int argc, char** argv)
 {
+    using namespace sort_lookup_scale_bench;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));

@@ -17,7 +17,7 @@
 #include "grid/ExGridFilter.h"
 #include "platform/gui/Forms.h"
 
-namespace {
+namespace grid_hidden_bench {
 
 double Since(std::chrono::steady_clock::time_point start)
 {
@@ -41,10 +41,11 @@ void FillFiltered(grid::TExStringGrid& g)
     g.SetFilterActive(true);
 }
 
-} // namespace
+} // namespace grid_hidden_bench
 
 int main(int, char**)
 {
+    using namespace grid_hidden_bench;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     gui::TForm form(nullptr);
     form.SetBounds(0, 0, 900, 700);

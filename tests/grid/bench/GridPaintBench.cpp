@@ -16,17 +16,18 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/WindowPixels.h"
 
-namespace {
+namespace grid_paint_bench {
 
 double Since(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-} // namespace
+} // namespace grid_paint_bench
 
 int main(int, char**)
 {
+    using namespace grid_paint_bench;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     gui::TForm form(nullptr);
     form.SetBounds(0, 0, 1300, 900);

@@ -15,7 +15,7 @@
 #include "grid/ExGrid.h"
 #include "platform/gui/Forms.h"
 
-namespace {
+namespace grid_rows_bench {
 
 double Since(std::chrono::steady_clock::time_point start)
 {
@@ -29,10 +29,11 @@ void Fill(grid::TExStringGrid& g)
         for (int c = 0; c < 8; ++c) g.SetCells(c, r, std::to_string(r));
 }
 
-} // namespace
+} // namespace grid_rows_bench
 
 int main(int, char**)
 {
+    using namespace grid_rows_bench;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     gui::TForm form(nullptr);
     form.SetBounds(0, 0, 900, 700);

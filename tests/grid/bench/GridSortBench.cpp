@@ -14,7 +14,7 @@
 #include "grid/ExGrid.h"
 #include "platform/gui/Forms.h"
 
-namespace {
+namespace grid_sort_bench {
 
 double Since(std::chrono::steady_clock::time_point start)
 {
@@ -42,10 +42,11 @@ void Fill(grid::TExStringGrid& g, int rows)
     }
 }
 
-} // namespace
+} // namespace grid_sort_bench
 
 int main(int, char**)
 {
+    using namespace grid_sort_bench;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     gui::TForm form(nullptr);
     form.SetBounds(0, 0, 900, 700);

@@ -27,7 +27,7 @@
 
 using grid::TExStringGrid;
 
-namespace {
+namespace grid_whole_bench {
 
 int Rows = 100000;
 
@@ -259,10 +259,11 @@ bool Wanted(const std::string& name)
     return true;
 }
 
-} // namespace
+} // namespace grid_whole_bench
 
 int main(int, char**)
 {
+    using namespace grid_whole_bench;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     if (tectest::QuickBench()) Rows = 10000;
     if (const char* rows = std::getenv("EXGRID_WHOLE_ROWS")) Rows = std::max(100, std::atoi(rows));

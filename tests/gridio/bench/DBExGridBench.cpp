@@ -23,7 +23,7 @@
 #include "platform/gui/InputSim.h"
 #include "platform/gui/Messages.h"
 
-namespace {
+namespace dbex_grid_bench {
 
 using Clock = std::chrono::steady_clock;
 
@@ -176,10 +176,11 @@ void RunEdits(const std::string& file, int records)
     std::printf("  rows %d, records %d\n", grid->RowCount(), table->RecordCount());
 }
 
-} // namespace
+} // namespace dbex_grid_bench
 
 int main(int, char**)
 {
+    using namespace dbex_grid_bench;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     gridio::InstallGridIOHooks();
     const std::string dir = std::filesystem::temp_directory_path().string();

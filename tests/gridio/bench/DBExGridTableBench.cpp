@@ -19,7 +19,7 @@
 #include "platform/db/SQLiteEditTable.h"
 #include "platform/gui/Forms.h"
 
-namespace {
+namespace dbex_grid_table_bench {
 
 // A table that counts as one without record numbers: the grid walks it.
 class TUnnumberedTable : public db::TSQLiteTable {
@@ -102,10 +102,11 @@ void Run(const std::string& file, int rows)
     query->Close();
 }
 
-} // namespace
+} // namespace dbex_grid_table_bench
 
 int main(int, char**)
 {
+    using namespace dbex_grid_table_bench;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::string dir =
         (std::filesystem::temp_directory_path() / ("dbexgrid-bench-" + std::to_string(getpid()))).string();

@@ -26,7 +26,7 @@
 #include "platform/gui/Forms.h"
 #include "tests/common/BenchMode.h"
 
-namespace {
+namespace grid_clipboard_bench {
 
 // 10,000 rows in the quick mode, the private format over as many.
 const int kRows = tectest::QuickBench() ? 10000 : 100000;
@@ -68,10 +68,11 @@ std::string Expect(grid::TExStringGrid* g, int c, int r, const std::string& v)
                                                      g->Cells(c, r) + "\", not \"" + v + "\"";
 }
 
-} // namespace
+} // namespace grid_clipboard_bench
 
 int main(int, char**)
 {
+    using namespace grid_clipboard_bench;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     gridio::InstallGridIOHooks();
     gui::TForm form(nullptr);

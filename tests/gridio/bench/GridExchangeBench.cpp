@@ -27,7 +27,7 @@
 #include "platform/gui/Forms.h"
 #include "tests/common/BenchMode.h"
 
-namespace {
+namespace grid_exchange_bench {
 
 double Since(std::chrono::steady_clock::time_point start)
 {
@@ -46,10 +46,11 @@ grid::TExStringGrid* MakeGrid(gui::TForm& form, int rows)
 
 double CpuSince(std::clock_t start) { return 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC; }
 
-} // namespace
+} // namespace grid_exchange_bench
 
 int main(int, char**)
 {
+    using namespace grid_exchange_bench;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     gridio::InstallGridIOHooks();
     gui::TForm form(nullptr);

@@ -21,17 +21,18 @@
 #include "gridio/GridIOHooks.h"
 #include "platform/gui/Forms.h"
 
-namespace {
+namespace grid_files_bench {
 
 double Since(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-} // namespace
+} // namespace grid_files_bench
 
 int main(int, char**)
 {
+    using namespace grid_files_bench;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     gridio::InstallGridIOHooks();  // the XML import's DOM object
     gui::TForm form(nullptr);

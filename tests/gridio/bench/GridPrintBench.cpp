@@ -12,17 +12,18 @@
 #include "platform/gui/Forms.h"
 #include "tests/common/BenchMode.h"
 
-namespace {
+namespace grid_print_bench {
 
 double Since(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-} // namespace
+} // namespace grid_print_bench
 
 int main(int argc, char** argv)
 {
+    using namespace grid_print_bench;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const int rows = argc > 1 ? std::atoi(argv[1]) : tectest::QuickBench() ? 10000 : 100000;
     gridio::InstallGridIOHooks();

@@ -13,7 +13,7 @@
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/Streams.h"
 
-namespace {
+namespace grid_cell_stream_fuzz {
 
 void Read(bool paste, std::string_view bytes)
 {
@@ -84,10 +84,11 @@ std::string RealStream()
     return Stream([&](rtl::TStream& s) { gridio::SaveToBinStream(G, s); });
 }
 
-} // namespace
+} // namespace grid_cell_stream_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    using namespace grid_cell_stream_fuzz;
     if (size == 0) return 0;
     Read(data[0] & 1, std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
     return 0;
@@ -98,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 // million cells and a cell text of 300 MB.
 void TecFuzzSeeds(const tecfuzz::SeedSink& add)
 {
+    using namespace grid_cell_stream_fuzz;
     using namespace tecfuzz;
     const std::string real = RealStream();
     add("grid.bin", std::string(1, '\0') + real);

@@ -12,7 +12,7 @@
 #include "gridio/GridColumnStates.h"
 #include "gridio/GridVisualProps.h"
 
-namespace {
+namespace grid_layout_fuzz {
 
 enum TReader { rdVisual, rdStates, rdSizes, rdCount };
 
@@ -42,10 +42,11 @@ void Read(int reader, std::string_view bytes)
 
 std::string Selected(int reader, const std::string& bytes) { return std::string(1, static_cast<char>(reader)) + bytes; }
 
-} // namespace
+} // namespace grid_layout_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    using namespace grid_layout_fuzz;
     if (size == 0) return 0;
     Read(data[0] % rdCount, std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
     return 0;
@@ -55,6 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 // a million columns, entries and a token of 300 MB.
 void TecFuzzSeeds(const tecfuzz::SeedSink& add)
 {
+    using namespace grid_layout_fuzz;
     using namespace tecfuzz;
     gridfuzz::TFuzzGrid g;
     grid::TExStringGrid& G = *g.Grid;

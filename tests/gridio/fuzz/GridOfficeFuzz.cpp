@@ -12,7 +12,7 @@
 #include "gridio/GridOffice.h"
 #include "gridio/ZipArchive.h"
 
-namespace {
+namespace grid_office_fuzz {
 
 enum TEntry { enSheet, enSheetNames, enDocument, enCount };
 
@@ -121,10 +121,11 @@ std::string Body(const std::string& blocks)
            "</w:body></w:document>";
 }
 
-} // namespace
+} // namespace grid_office_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    using namespace grid_office_fuzz;
     if (size == 0) return 0;
     Read(data[0] % enCount, std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
     return 0;
@@ -136,6 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 // of 300 MB, and with every number at its extremes.
 void TecFuzzSeeds(const tecfuzz::SeedSink& add)
 {
+    using namespace grid_office_fuzz;
     using namespace tecfuzz;
     const auto [book, doc] = RealFiles();
     add("book.xlsx", Selected(enSheet, book));

@@ -12,7 +12,7 @@
 #include "gridio/GridFiles.h"
 #include "platform/rtl/Streams.h"
 
-namespace {
+namespace grid_text_fuzz {
 
 enum TReader { rdNative, rdStream, rdCSV, rdInsertCSV, rdFixed, rdXML, rdXMLLevels, rdCount };
 
@@ -85,10 +85,11 @@ void AddWrittenFiles(const tecfuzz::SeedSink& add)
     add("levels.xml", Selected(rdXMLLevels, gridio::ReadWholeFile(file)));
 }
 
-} // namespace
+} // namespace grid_text_fuzz
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    using namespace grid_text_fuzz;
     if (size == 0) return 0;
     Read(data[0] % rdCount, std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
     return 0;
@@ -98,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 // beyond what mutation reaches, and every number at its extreme values.
 void TecFuzzSeeds(const tecfuzz::SeedSink& add)
 {
+    using namespace grid_text_fuzz;
     using namespace tecfuzz;
     AddWrittenFiles(add);
 

@@ -9,6 +9,8 @@
 
 #include "platform/db/DataSet.h"
 
+namespace data_link_test {
+
 using namespace db;
 
 namespace {
@@ -370,3 +372,5 @@ TEST(DataLink, EmptyDataSet)
     link.SetActiveRecord(2);                    // no record there: fields read null
     EXPECT_TRUE(ds->FieldByName("N")->IsNull());
 }
+
+} // namespace data_link_test

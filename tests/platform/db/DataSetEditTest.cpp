@@ -14,6 +14,8 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/ScopeGuard.h"
 
+namespace data_set_edit_test {
+
 using namespace db;
 
 namespace {
@@ -711,3 +713,5 @@ TEST(DataSetEdit, SetModifiedOnlyWhileEditing)
     ds->Next();  // dropped, as never changed
     EXPECT_EQ(ds->RecordCount(), 3);
 }
+
+} // namespace data_set_edit_test

@@ -6,6 +6,8 @@
 
 #include "platform/db/DataSet.h"
 
+namespace data_set_test {
+
 using namespace db;
 
 namespace {
@@ -413,3 +415,5 @@ TEST(MemDataSet, ObjectFieldsAreWrittenThroughTheirChildren)
     EXPECT_EQ(ds->RecordCount(), 4);
     EXPECT_EQ(place->DisplayText(), "(59.9, )");
 }
+
+} // namespace data_set_test

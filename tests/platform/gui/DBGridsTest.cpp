@@ -17,6 +17,8 @@
 #include "platform/gui/PngImage.h"
 #include "TestPaths.h"
 
+namespace dbgrids_test {
+
 using namespace gui;
 
 namespace {
@@ -595,3 +597,5 @@ TEST(DBGrid, AHugeDisplayWidthGivesAWideColumn)
         EXPECT_GT(g.Columns()->Items(1)->Width(), normal) << "digit width " << digit;
     }
 }
+
+} // namespace dbgrids_test

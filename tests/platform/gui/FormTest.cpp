@@ -19,6 +19,8 @@
 #include "platform/gui/StdCtrls.h"
 #include "tests/common/TestPaths.h"
 
+namespace form_test {
+
 using namespace gui;
 
 namespace {
@@ -289,3 +291,5 @@ TEST(TestForm, FilesDroppedOnTheFormArrive)
     form.WindowProc = oldProc;
     form.Hide();
 }
+
+} // namespace form_test

@@ -12,6 +12,8 @@
 #include "platform/gui/PngImage.h"
 #include "TestPaths.h"
 
+namespace grids_test {
+
 using namespace gui;
 
 namespace {
@@ -423,3 +425,5 @@ TEST(StringGrid, PaintsHeadersSelectionAndText)
             if (c->Pixels(x, y) != ColorToRGB(clWindow)) ++dark;
     EXPECT_GT(dark, 20);
 }
+
+} // namespace grids_test

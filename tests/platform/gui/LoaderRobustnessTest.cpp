@@ -15,7 +15,10 @@
 #include "platform/gui/PngImage.h"
 #include "platform/rtl/Streams.h"
 
+// The allocation functions are replaced at global scope, for the whole suite.
 TEC_LIMIT_ALLOCATIONS()
+
+namespace loader_robustness_test {
 
 using namespace gui;
 using tectest::IconDib;
@@ -180,3 +183,5 @@ TEST(LoaderRobustness, PicturesBeyondThePixelLimitAreRefusedOnTheirHeader)
     EXPECT_EQ(atLimit.Height(), 8192);
     EXPECT_EQ(atLimit.Bitmap()->Canvas()->Pixels(0, 8191), RGB(0, 0xFF, 0));
 }
+
+} // namespace loader_robustness_test

@@ -10,6 +10,8 @@
 #include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
 
+namespace menu_bar_test {
+
 using namespace gui;
 
 namespace {
@@ -199,3 +201,5 @@ TEST_F(MenuBar, PopupMenuEntriesShowTheirHintsToo)
 }
 
 } // namespace
+
+} // namespace menu_bar_test

@@ -7,6 +7,8 @@
 #include "platform/gui/MetafileNative.h"
 #include "platform/rtl/Streams.h"
 
+namespace metafile_read_test {
+
 using namespace gui;
 
 namespace {
@@ -95,3 +97,5 @@ TEST(MetafileRead, ForeignAndDamagedMetafilesAreRefused)
 }
 
 } // namespace
+
+} // namespace metafile_read_test

@@ -12,6 +12,8 @@
 #include "platform/gui/WindowPlacement.h"
 #include "tests/platform/gui/GuiTestUtil.h"
 
+namespace window_state_test {
+
 using namespace gui;
 
 TEST(WindowState, NormalBoundsSurviveMaximisingAndComeBackOnRestore)
@@ -228,3 +230,5 @@ TEST(MouseActivation, TheFormsAnswerDecidesActivationAndThePress)
         main.Hide();
     }
 }
+
+} // namespace window_state_test

@@ -15,7 +15,7 @@
 #include "report/qlrPreviewPages.h"
 #include "reportout/qlrExportPDF.h"
 
-namespace {
+namespace prepared_pages_bench {
 
 using Clock = std::chrono::steady_clock;
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
@@ -32,10 +32,11 @@ const char* const kWords[] = {"Eclipse", "\xCE\x88\xCE\xBA\xCE\xBB\xCE\xB5\xCE\x
                               "\xD0\x97\xD0\xB0\xD1\x82\xD0\xBC\xD0\xB5\xD0\xBD\xD0\xB8\xD0\xB5",
                               "\xE6\x97\xA5\xE9\xA3\x9F"};
 
-} // namespace
+} // namespace prepared_pages_bench
 
 int main(int, char**)
 {
+    using namespace prepared_pages_bench;
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("tec_prepared_bench_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);

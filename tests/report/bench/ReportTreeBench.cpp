@@ -12,7 +12,7 @@
 #include "report/qlrClass.h"
 #include "report/qlrXMLSerializer.h"
 
-namespace {
+namespace report_tree_bench {
 
 using Clock = std::chrono::steady_clock;
 
@@ -55,10 +55,11 @@ std::pair<double, int> NestUntilRefused(int asked)
     return {Seconds(t0), depth};
 }
 
-} // namespace
+} // namespace report_tree_bench
 
 int main(int, char**)
 {
+    using namespace report_tree_bench;
     const auto small = BuildAndSave(9000, qlr::kMaxObjectDepth), large = BuildAndSave(90000, qlr::kMaxObjectDepth);
     std::printf("chains %d deep, 9,000 objects: built %.3f s, saved %.3f s\n", qlr::kMaxObjectDepth, small.first, small.second);
     std::printf("chains %d deep, 90,000 objects: built %.3f s (x%.1f), saved %.3f s (x%.1f)\n", qlr::kMaxObjectDepth,

@@ -11,7 +11,7 @@
 #include "report/qlrClass.h"
 #include "report/qlrPreviewPages.h"
 
-namespace {
+namespace source_page_bench {
 
 using Clock = std::chrono::steady_clock;
 
@@ -69,11 +69,12 @@ void Row(const char* what, int small, int large, double (*run)(int))
     std::fflush(stdout);
 }
 
-} // namespace
+} // namespace source_page_bench
 
 // An argument divides the sizes (to measure a slow build).
 int main(int argc, char** argv)
 {
+    using namespace source_page_bench;
     const int divisor = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
     Row("AddSourcePage", 10000 / divisor, 100000 / divisor, AddSourcePage);
     Row("AddToSourcePage", 2000 / divisor, 20000 / divisor, AddToSourcePage);

@@ -18,7 +18,7 @@
 #include "platform/rtl/Strings.h"
 #include "report/qlrClass.h"
 
-namespace {
+namespace text_layout_bench {
 
 using Clock = std::chrono::steady_clock;
 
@@ -150,13 +150,14 @@ void PrintPagedParagraph()
     }
 }
 
-} // namespace
+} // namespace text_layout_bench
 
 // With arguments "<kind> <length>...": that kind (0-based, in the order
 // printed) at those lengths only, for a profiler; with "pages" the paged
 // paragraph only.
 int main(int argc, char** argv)
 {
+    using namespace text_layout_bench;
 #ifdef __GLIBC__
     // Large blocks stay with the allocator between runs: given back to the
     // system after each, the next run pays a page fault for every page of

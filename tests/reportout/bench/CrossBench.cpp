@@ -22,7 +22,7 @@
 #include "reportout/qlrCross.h"
 #include "tests/common/BenchMode.h"
 
-namespace {
+namespace cross_bench {
 
 double Since(std::chrono::steady_clock::time_point start)
 {
@@ -130,10 +130,11 @@ double GatherLineCounts(int k, std::size_t& lines)
     return Since(t0);
 }
 
-} // namespace
+} // namespace cross_bench
 
 int main(int, char**)
 {
+    using namespace cross_bench;
     using qlr::TqlrCrossSortOrder;
     const std::pair<const char*, TqlrCrossSortOrder> orders[] = {{"arrival", TqlrCrossSortOrder::soNone},
                                                                  {"grouping", TqlrCrossSortOrder::soGrouping},

@@ -11,7 +11,7 @@
 #include "platform/gui/Forms.h"
 #include "reportout/qlrPreviewWorkspace.h"
 
-namespace {
+namespace workspace_bench {
 
 double Since(std::chrono::steady_clock::time_point start)
 {
@@ -46,10 +46,11 @@ public:
     long Drawn = 0;
 };
 
-} // namespace
+} // namespace workspace_bench
 
 int main(int, char**)
 {
+    using namespace workspace_bench;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     gui::TForm form(nullptr);
     form.SetBounds(0, 0, 1000, 800);

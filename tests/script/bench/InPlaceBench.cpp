@@ -7,11 +7,16 @@
 
 #include "ScriptRun.h"
 
+namespace in_place_bench {
+
 using qsbench::Case;
 using qsbench::RunScript;
 
+} // namespace in_place_bench
+
 int main(int, char**)
 {
+    using namespace in_place_bench;
     const std::vector<Case> cases = {
         {"cell through a var parameter",
          "var a: Variant; i: Integer;\n"

@@ -19,7 +19,7 @@
 #include "script/qs_iclassesrtti.h"
 #include "script/qs_iinterpreter.h"
 
-namespace {
+namespace lists_ini_bench {
 
 std::string Temp(const std::string& name)
 {
@@ -68,10 +68,11 @@ std::string WriteReadScript(const std::string& cls, const std::string& file, int
            " ini.ReadTStrings('s', sl, True);\nend.";
 }
 
-} // namespace
+} // namespace lists_ini_bench
 
 int main(int, char**)
 {
+    using namespace lists_ini_bench;
     qs::qsRegisterFileModules();
     const std::string file = Temp(".ini");
     std::printf("%-46s | %-19s | %-19s | %-19s | growth\n", "call", "size, time", "size, time", "size, time");

@@ -11,7 +11,7 @@
 #include "script/qs_iinterpreter.h"
 #include "script/qs_xml.h"
 
-namespace {
+namespace text_scale_bench {
 
 // Seconds per run, repeated until the runs take a twentieth of a second,
 // so that short figures are not noise.
@@ -45,10 +45,11 @@ struct Case {
     std::function<void(int)> run;
 };
 
-} // namespace
+} // namespace text_scale_bench
 
 int main(int, char**)
 {
+    using namespace text_scale_bench;
     qs::qsRegisterFileModules();
     // The text of n characters is built by doubling a 10-character text to
     // the first power of two not below n / 10 and cutting it to n.

@@ -9,11 +9,16 @@
 #include "script/qs_iclassesrtti.h"
 #include "ScriptRun.h"
 
+namespace xml_tree_bench {
+
 using qsbench::Case;
 using qsbench::RunScript;
 
+} // namespace xml_tree_bench
+
 int main(int, char**)
 {
+    using namespace xml_tree_bench;
     qs::qsRegisterFileModules();
     const std::vector<Case> cases = {
         {"bottom-up, AddItem",
