@@ -218,7 +218,12 @@ function(tec_test_folder_executable)
   add_executable(${exe} "${CMAKE_SOURCE_DIR}/tests/common/FolderTestAnchor.cpp")
   target_link_libraries(${exe} PRIVATE ${groups})
   target_compile_options(${exe} PRIVATE $<$<CONFIG:RelWithDebInfo>:-Og -g1>)
-  set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests")
+  # Each case runs through the launcher (tests/common/CaseClient.cpp), which
+  # has the suite's case server fork it: the suite's start-up is paid once
+  # per run instead of once per case.
+  set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests"
+                                          CROSSCOMPILING_EMULATOR "${CMAKE_BINARY_DIR}/tests/tec_case_client")
+  add_dependencies(${exe} tec_case_client)
   gtest_discover_tests(${exe}
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/tests"
     DISCOVERY_MODE PRE_TEST

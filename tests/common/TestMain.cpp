@@ -6,6 +6,8 @@
 // so no test reads or changes the user's own settings and nothing piles up
 // in the system's temporary folder.  The root is removed when every test
 // passed and kept (with its path printed) for inspection otherwise.
+#include "CaseServer.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -64,6 +66,7 @@ fs::path MakeProcessRoot()
 
 int main(int argc, char** argv)
 {
+    if (tectest::ServeCasesIfAsked(argc, argv)) return 0;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("TZ", "UTC", 1);
     tzset();

@@ -1,0 +1,228 @@
+// tec_case_client <test executable> [arguments...]
+//
+// Runs one test case as `<test executable> [arguments...]` would, through
+// the executable's case server (CaseProtocol.h): the server is started on
+// first use and forks the case, so the case skips the executable's start-up
+// (the dynamic loader's work on the Qt libraries).  The case's output goes
+// straight to this process's streams and this process ends with the case's
+// status.  Whenever the server cannot be reached, or TEC_CASE_SERVER=0, the
+// executable is run directly instead; the result is the same either way.
+#include "CaseProtocol.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using namespace tectest::cases;
+
+// How long a newly started server may take to listen (it loads the
+// executable's libraries once) before the case runs directly instead.
+constexpr int kStartMilliseconds = 120'000;
+
+[[noreturn]] void RunDirectly(char** command)
+{
+    execv(command[0], command);
+    std::perror(command[0]);
+    _exit(127);
+}
+
+bool ReadAll(int fd, void* data, std::size_t size)
+{
+    auto* at = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t got = read(fd, at, size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        at += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t put = send(fd, data, size, MSG_NOSIGNAL);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        data += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+// The socket of this build of the executable: a private folder of the user,
+// and a name from the executable's path and identity, so that a rebuilt
+// executable gets a server of its own.
+bool SocketPath(const char* executable, std::string& path)
+{
+    char real[PATH_MAX];
+    struct stat file{};
+    if (!realpath(executable, real) || stat(real, &file) != 0) return false;
+    const std::string folder = "/tmp/tec-cases-" + std::to_string(getuid());
+    mkdir(folder.c_str(), 0700);
+    struct stat made{};
+    if (lstat(folder.c_str(), &made) != 0 || !S_ISDIR(made.st_mode) || made.st_uid != getuid() ||
+        (made.st_mode & 077) != 0)
+        return false;
+    const std::string identity = std::string(real) + '\n' + std::to_string(file.st_dev) + '\n' +
+                                 std::to_string(file.st_ino) + '\n' + std::to_string(file.st_size) + '\n' +
+                                 std::to_string(file.st_mtim.tv_sec) + '.' + std::to_string(file.st_mtim.tv_nsec);
+    std::uint64_t hash = 1469598103934665603ull; // FNV-1a
+    for (const unsigned char c : identity)
+        hash = (hash ^ c) * 1099511628211ull;
+    char name[32];
+    std::snprintf(name, sizeof name, "/%016llx", static_cast<unsigned long long>(hash));
+    path = folder + name;
+    return true;
+}
+
+int Connect(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return -1;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int conn = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (conn >= 0 && connect(conn, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return conn;
+    if (conn >= 0) close(conn);
+    return -1;
+}
+
+// Starts the server detached from this process (it outlives it), its
+// streams on /dev/null.
+void SpawnServer(const char* executable, const std::string& path)
+{
+    const pid_t first = fork();
+    if (first == 0) {
+        setsid();
+        if (fork() != 0) _exit(0);
+        const int null = open("/dev/null", O_RDWR);
+        for (int i = 0; i < 3; ++i)
+            dup2(null, i);
+        // Nothing of the launcher's caller (CTest's pipes) stays open in a
+        // server that outlives it.
+        close_range(3, ~0u, 0);
+        const std::string argument = kServeArgument + path;
+        execl(executable, executable, argument.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (first > 0) waitpid(first, nullptr, 0);
+}
+
+// Connects to the server, starting it first when none listens; one
+// launcher at a time starts it (the lock file beside the socket).
+int ConnectOrStart(const char* executable, const std::string& path)
+{
+    int conn = Connect(path);
+    if (conn >= 0) return conn;
+    const int lock = open((path + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+    if (lock < 0 || flock(lock, LOCK_EX) != 0) return -1;
+    conn = Connect(path);
+    if (conn < 0) {
+        unlink(path.c_str());
+        SpawnServer(executable, path);
+        for (int waited = 0; conn < 0 && waited < kStartMilliseconds; waited += 5) {
+            const timespec step{0, 5'000'000};
+            nanosleep(&step, nullptr);
+            conn = Connect(path);
+        }
+    }
+    close(lock);
+    return conn;
+}
+
+std::string RequestBody(char** command)
+{
+    std::string body;
+    char folder[PATH_MAX];
+    if (!getcwd(folder, sizeof folder)) return {};
+    body.append(folder).push_back('\0');
+    for (char** argument = command; *argument; ++argument)
+        body.append(*argument).push_back('\0');
+    body.push_back('\0');
+    for (char** entry = environ; *entry; ++entry)
+        body.append(*entry).push_back('\0');
+    return body;
+}
+
+bool SendRequest(int conn, char** command)
+{
+    const std::string body = RequestBody(command);
+    if (body.empty() || body.size() > kMaxRequest) return false;
+    RequestHeader header{kMagic, static_cast<std::uint32_t>(body.size())};
+    const int streams[3] = {0, 1, 2};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof streams)] = {};
+    iovec part{&header, sizeof header};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&message);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof streams);
+    std::memcpy(CMSG_DATA(c), streams, sizeof streams);
+    ssize_t sent;
+    do {
+        sent = sendmsg(conn, &message, MSG_NOSIGNAL);
+    } while (sent < 0 && errno == EINTR);
+    return sent == static_cast<ssize_t>(sizeof header) && WriteAll(conn, body.data(), body.size());
+}
+
+// Ends this process as the case ended: its exit code, or its signal.
+[[noreturn]] void EndAs(int status)
+{
+    if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) {
+        std::fflush(nullptr);
+        std::signal(WTERMSIG(status), SIG_DFL);
+        raise(WTERMSIG(status));
+    }
+    _exit(1);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: tec_case_client <test executable> [arguments...]\n");
+        return 2;
+    }
+    char** command = argv + 1;
+    const char* choice = std::getenv("TEC_CASE_SERVER");
+    std::string path;
+    if ((choice && std::strcmp(choice, "0") == 0) || !SocketPath(command[0], path)) RunDirectly(command);
+
+    const int conn = ConnectOrStart(command[0], path);
+    std::int32_t child = 0;
+    // Until the server says it started the case, running it directly is safe.
+    if (conn < 0 || !SendRequest(conn, command) || !ReadAll(conn, &child, sizeof child)) RunDirectly(command);
+    std::int32_t status = 0;
+    if (!ReadAll(conn, &status, sizeof status)) {
+        std::fprintf(stderr, "tec_case_client: the case server of %s ended before the case (process %d)\n",
+                     command[0], child);
+        return 1;
+    }
+    EndAs(status);
+}

@@ -1,0 +1,36 @@
+// The messages between a test case's launcher (tec_case_client) and the
+// case server inside a test executable (CaseServer.cpp).
+//
+// Starting a test executable costs about 0.15 s of CPU time before main:
+// the dynamic loader maps and relocates the Qt libraries and the binary.
+// CTest starts one process per test case, thousands in all, so the launcher
+// asks a server that has done that work once to fork a child for the case
+// instead.  The child is a fresh process as far as the case can tell: its
+// own standard streams (the launcher's, passed over the socket), working
+// folder, environment and arguments, and the launcher exits with the
+// child's status (a signal included).
+//
+// A request is one header with the launcher's standard streams attached
+// (SCM_RIGHTS), then `size` bytes: the working folder, the arguments and
+// the environment, each text ended by a zero byte, and an empty text after
+// the arguments.  The reply is the child's wait status (4 bytes) once it
+// has ended.
+#pragma once
+
+#include <cstdint>
+
+namespace tectest::cases {
+
+inline constexpr std::uint32_t kMagic = 0x54454331; // "TEC1"
+// A request larger than this is refused (an environment is a few kB).
+inline constexpr std::uint32_t kMaxRequest = 4u << 20;
+
+struct RequestHeader {
+    std::uint32_t magic;
+    std::uint32_t size;
+};
+
+// The argument that turns a test executable into a case server.
+inline constexpr char kServeArgument[] = "--tec-case-server=";
+
+} // namespace tectest::cases

@@ -1,0 +1,53 @@
+// The cases the case-server test runs through the launcher, each doing what
+// its TEC_PROBE variable asks: print what the process sees, end with a
+// code or a signal, fail, or wait to be stopped.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+const char* Probe(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+TEST(Probe, Echo)
+{
+    char folder[4096] = {};
+    ASSERT_NE(getcwd(folder, sizeof folder), nullptr);
+    std::printf("folder=%s\nvalue=%s\npid=%d\nparent=%d\n", folder, Probe("TEC_PROBE_VALUE"),
+                static_cast<int>(getpid()), static_cast<int>(getppid()));
+    std::fprintf(stderr, "to the error stream\n");
+}
+
+TEST(Probe, Exit)
+{
+    std::fflush(nullptr);
+    std::_Exit(std::atoi(Probe("TEC_PROBE_EXIT")));
+}
+
+TEST(Probe, Abort)
+{
+    std::abort();
+}
+
+TEST(Probe, Fail)
+{
+    ADD_FAILURE() << "the probe fails as asked";
+}
+
+TEST(Probe, Wait)
+{
+    std::ofstream(Probe("TEC_PROBE_PID_FILE")) << getpid() << '\n';
+    std::this_thread::sleep_for(std::chrono::minutes(10));
+}
+
+} // namespace

@@ -1,0 +1,179 @@
+// The launcher that has a suite's case server fork each test case
+// (tests/common/CaseClient.cpp, CaseServer.cpp): a case run through it must
+// be indistinguishable from the executable run directly — its output, its
+// exit code or signal, its folder and environment — and a launcher stopped
+// by CTest's time limit must take its case with it.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Reads both pipes to their end without letting either fill up.
+void Drain(int outFd, int errFd, Outcome& outcome)
+{
+    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
+    std::string* into[2] = {&outcome.out, &outcome.err};
+    int open = 2;
+    while (open > 0) {
+        if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+            char buffer[4096];
+            const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                into[i]->append(buffer, static_cast<std::size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+}
+
+// Starts `command` in `folder` with `extra` added to the environment; its
+// standard streams are pipes to this process.
+pid_t Start(const std::vector<std::string>& command, const fs::path& folder,
+            const std::vector<std::string>& extra, int& outFd, int& errFd)
+{
+    int out[2], err[2];
+    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], 1);
+        dup2(err[1], 2);
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        for (const std::string& entry : extra)
+            putenv(strdup(entry.c_str()));
+        std::vector<char*> argv;
+        for (const std::string& part : command)
+            argv.push_back(const_cast<char*>(part.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    close(err[1]);
+    outFd = out[0];
+    errFd = err[0];
+    return child;
+}
+
+Outcome RunToItsEnd(const std::vector<std::string>& command, const fs::path& folder, const std::vector<std::string>& extra)
+{
+    Outcome outcome;
+    int outFd = -1, errFd = -1;
+    const pid_t child = Start(command, folder, extra, outFd, errFd);
+    if (child < 0) return outcome;
+    Drain(outFd, errFd, outcome);
+    waitpid(child, &outcome.status, 0);
+    return outcome;
+}
+
+std::vector<std::string> Probe(const std::string& name, bool throughTheLauncher)
+{
+    std::vector<std::string> command;
+    if (throughTheLauncher) command.push_back(TEC_CASE_CLIENT);
+    command.push_back(TEC_CASE_PROBE);
+    command.push_back("--gtest_filter=Probe." + name);
+    return command;
+}
+
+std::string Line(const std::string& text, const std::string& key)
+{
+    const std::size_t at = text.find(key + "=");
+    if (at == std::string::npos) return {};
+    const std::size_t end = text.find('\n', at);
+    return text.substr(at + key.size() + 1, end - at - key.size() - 1);
+}
+
+class CaseServer : public ::testing::Test {
+protected:
+    fs::path folder_ = fs::temp_directory_path() / ("case-server-" + std::to_string(getpid()));
+    void SetUp() override { fs::create_directories(folder_); }
+    void TearDown() override { fs::remove_all(folder_); }
+};
+
+TEST_F(CaseServer, ACaseEndsThroughTheLauncherAsItEndsDirectly)
+{
+    const struct {
+        const char* name;
+        const char* environment;
+    } cases[] = {
+        {"Echo", "TEC_PROBE_VALUE=x"}, {"Exit", "TEC_PROBE_EXIT=3"}, {"Exit", "TEC_PROBE_EXIT=0"},
+        {"Abort", "TEC_PROBE_VALUE=x"}, {"Fail", "TEC_PROBE_VALUE=x"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.environment);
+        const Outcome direct = RunToItsEnd(Probe(c.name, false), folder_, {c.environment});
+        const Outcome launched = RunToItsEnd(Probe(c.name, true), folder_, {c.environment});
+        EXPECT_EQ(launched.status, direct.status);
+        for (const char* marker : {"[  PASSED  ]", "[  FAILED  ]", "the probe fails as asked", "value=x"})
+            EXPECT_EQ(launched.out.find(marker) != std::string::npos, direct.out.find(marker) != std::string::npos)
+                << marker << "\n--- launched:\n" << launched.out << "\n--- direct:\n" << direct.out;
+        EXPECT_EQ(launched.err.find("to the error stream") != std::string::npos,
+                  direct.err.find("to the error stream") != std::string::npos);
+    }
+}
+
+TEST_F(CaseServer, TheCaseSeesTheLaunchersFolderAndEnvironmentAndIsForkedByOneServer)
+{
+    const Outcome first = RunToItsEnd(Probe("Echo", true), folder_, {"TEC_PROBE_VALUE=first value"});
+    const Outcome second = RunToItsEnd(Probe("Echo", true), folder_, {"TEC_PROBE_VALUE=second"});
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    EXPECT_EQ(fs::path(Line(first.out, "folder")), fs::canonical(folder_));
+    EXPECT_EQ(Line(first.out, "value"), "first value");
+    EXPECT_EQ(Line(second.out, "value"), "second");
+    // Both cases are children of the same server, not of their launchers.
+    EXPECT_EQ(Line(first.out, "parent"), Line(second.out, "parent"));
+    EXPECT_NE(Line(first.out, "pid"), Line(second.out, "pid"));
+
+    const Outcome direct = RunToItsEnd(Probe("Echo", true), folder_, {"TEC_CASE_SERVER=0"});
+    EXPECT_NE(Line(direct.out, "parent"), Line(first.out, "parent")) << "TEC_CASE_SERVER=0 runs the case directly";
+}
+
+TEST_F(CaseServer, ALauncherStoppedByTheTimeLimitTakesItsCaseWithIt)
+{
+    const fs::path pidFile = folder_ / "case.pid";
+    int outFd = -1, errFd = -1;
+    const pid_t launcher =
+        Start(Probe("Wait", true), folder_, {"TEC_PROBE_PID_FILE=" + pidFile.string()}, outFd, errFd);
+    ASSERT_GT(launcher, 0);
+    pid_t casePid = 0;
+    while (casePid == 0) {
+        std::ifstream(pidFile) >> casePid;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(launcher, SIGKILL);
+    waitpid(launcher, nullptr, 0);
+    // The case's end closes its copies of the pipes: both reach their end.
+    Outcome rest;
+    Drain(outFd, errFd, rest);
+    while (kill(casePid, 0) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(errno, ESRCH);
+}
+
+} // namespace
