@@ -212,6 +212,9 @@ int64_t ReadBytesAsText(rtl::TStream& s, int64_t count, std::string& text)
     count = std::min(count, s.Size() - s.Position());
     if (count > kMaxScriptData) OutOfMemory();
     if (count <= 0) return 0;
+    // Asked before the read: the text goes to the caller's variable, which
+    // keeps it even when the call is refused after.
+    qsCheckValueBudget(static_cast<uint64_t>(count));
     std::string buf(static_cast<size_t>(count), '\0');
     int64_t n = s.Read(buf.data(), count);
     for (int64_t i = 0; i < n; ++i)
