@@ -7,6 +7,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/HeldObjects.h"
 #include "platform/rtl/Lists.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TypInfo.h"
 #include "script/qs_iexpression.h"
@@ -137,6 +138,35 @@ void CheckStreamPosition(int64_t position)
 
 namespace {
 
+// count bytes of from (all of it, from its start, for 0) written to to.
+// A copy from holds too few bytes for is refused before anything changes
+// (asking for more than it holds is no memory request); a stream copied
+// into itself reads its bytes before it writes them, since reading and
+// writing share its position.
+int64_t CopyBounded(rtl::TStream& to, rtl::TStream& from, int64_t count)
+{
+    if (count < 0) return 0;
+    const int64_t start = count == 0 ? 0 : from.Position();
+    const int64_t bytes = count == 0 ? from.Size() : count;
+    if (bytes > from.Size() - start) throw rtl::EReadError("Stream read error");
+    if (&to != &from) {
+        CheckGrowth(to, bytes);
+        return to.CopyFrom(from, count);
+    }
+    // The bytes are written where the read ends.
+    const int64_t was = from.Position();
+    from.SetPosition(start + bytes);
+    auto back = rtl::OnScopeExit([&] { from.SetPosition(was); });
+    CheckGrowth(to, bytes);
+    qsCheckValueBudget(static_cast<uint64_t>(bytes));
+    back.Dismiss();
+    std::string data(static_cast<size_t>(bytes), '\0');
+    from.SetPosition(start);
+    from.ReadBuffer(data.data(), bytes);
+    to.WriteBuffer(data.data(), bytes);
+    return bytes;
+}
+
 std::string WrittenBounded(const std::function<void(rtl::TStream&)>& write)
 {
     rtl::TLimitedStringStream out(kMaxScriptData, [] { OutOfMemory(); });
@@ -219,6 +249,9 @@ int64_t ReadBytesAsText(rtl::TStream& s, int64_t count, std::string& text)
     count = std::min(count, s.Size() - s.Position());
     if (count > kMaxScriptData) OutOfMemory();
     if (count <= 0) return 0;
+    // Asked before the read: the text goes to the caller's variable, which
+    // keeps it even when the call is refused after.
+    qsCheckValueBudget(static_cast<uint64_t>(count));
     std::string buf(static_cast<size_t>(count), '\0');
     int64_t n = s.Read(buf.data(), count);
     for (int64_t i = 0; i < n; ++i)
@@ -618,10 +651,7 @@ Variant TqsClassesFunctions::CallMethod(TObject* Instance, const TClassInfo* Cla
             classes::CheckStreamPosition(base > 0 && offset > INT64_MAX - base ? INT64_MAX : base + offset);
             result = Variant(static_cast<long long>(st.Seek(offset, static_cast<rtl::TSeekOrigin>(origin))));
         } else if (n == "COPYFROM") {
-            rtl::TStream& from = StreamParam(Caller, 0);
-            const int64_t count = Caller->GetParam(1).AsInt64();
-            CheckGrowth(st, count == 0 ? from.Size() : count);
-            result = Variant(static_cast<long long>(st.CopyFrom(from, count)));
+            result = Variant(static_cast<long long>(classes::CopyBounded(st, StreamParam(Caller, 0), Caller->GetParam(1).AsInt64())));
         }
     } else if (ClassType == &classes::FileStreamClass()) {
         if (n == "CREATE")

@@ -255,33 +255,52 @@ int64_t qsValueBudget() { return gValueBudget.load(std::memory_order_relaxed); }
 void qsSetValueBudget(int64_t bytes) { gValueBudget.store(bytes, std::memory_order_relaxed); }
 
 namespace {
-uint64_t BudgetRoom()
+// What the budget leaves for new values: negative when the values held are
+// past it.
+int64_t BudgetRoom()
 {
     const int64_t held = std::max<int64_t>(rtl::VariantHeldBytes(), 0);
-    const int64_t budget = std::max(qsValueBudget(), tHandlerBudget);
-    return static_cast<uint64_t>(std::max<int64_t>(budget - held, 0));
+    return std::max(qsValueBudget(), tHandlerBudget) - held;
 }
-bool BudgetHasRoom(uint64_t bytes) { return bytes <= BudgetRoom(); }
+bool BudgetHasRoom(uint64_t bytes)
+{
+    const int64_t room = BudgetRoom();
+    return room >= 0 && bytes <= static_cast<uint64_t>(room);
+}
 thread_local bool tReleasingIdle = false;
+
+// What finished routines keep in their parameters and locals gives way
+// to a value the running code makes; refused when that does not leave
+// room for bytes more.
+void ReleaseOrRefuse(uint64_t bytes)
+{
+    if (!tReleasingIdle) {
+        rtl::TRestoreOnExit releasing(tReleasingIdle, true);
+        const int64_t room = BudgetRoom();
+        const uint64_t shortfall = room >= 0 ? bytes - static_cast<uint64_t>(room) : bytes + static_cast<uint64_t>(-room);
+        if (qsReleaseIdleRoutineValues(shortfall) && BudgetHasRoom(bytes)) return;
+    }
+    throw rtl::EOutOfMemory("Out of memory");
+}
 } // namespace
 
 void qsCheckValueBudget(uint64_t bytes)
 {
-    const uint64_t room = BudgetRoom();
-    if (bytes <= room) return;
-    // What finished routines keep in their parameters and locals gives
-    // way to a value the running code makes.
-    if (!tReleasingIdle) {
-        rtl::TRestoreOnExit releasing(tReleasingIdle, true);
-        if (qsReleaseIdleRoutineValues(bytes - room) && BudgetHasRoom(bytes)) return;
-    }
-    throw rtl::EOutOfMemory("Out of memory");
+    if (!BudgetHasRoom(bytes)) ReleaseOrRefuse(bytes);
+}
+
+TqsCallBudget::TqsCallBudget() : FHeldBefore(rtl::VariantHeldBytes()) {}
+
+void TqsCallBudget::Check() const
+{
+    // The call's values are held already: they fit when no byte more is
+    // past the budget.
+    if (rtl::VariantHeldBytes() > FHeldBefore && !BudgetHasRoom(0)) ReleaseOrRefuse(0);
 }
 
 TqsHandlerAllowance::TqsHandlerAllowance() : FOuter(tHandlerBudget)
 {
-    const int64_t held = std::max<int64_t>(rtl::VariantHeldBytes(), 0);
-    tHandlerBudget = std::max(FOuter, std::max(held, qsValueBudget()) + kHandlerAllowance);
+    tHandlerBudget = std::min(qsValueBudget(), INT64_MAX - kHandlerAllowance) + kHandlerAllowance;
 }
 
 TqsHandlerAllowance::~TqsHandlerAllowance() { tHandlerBudget = FOuter; }

@@ -39,12 +39,14 @@ bool qsReleaseIdleRoutineValues(uint64_t bytes);
 // Refuses a text of this many bytes: longer than one script text may be,
 // or past the budget.
 void qsCheckTextBytes(uint64_t bytes);
-// Room the budget gives an except block above what the values held when
-// it started: the handler that reports "Out of memory" can always make
-// its message and the few values it needs.
+// Room the budget gives except and finally blocks above the budget: the
+// handler that reports "Out of memory" can always make its message and the
+// few values it needs.
 constexpr int64_t kHandlerAllowance = int64_t{16} << 20;
-// While the object lives, the budget on this thread is at least what the
-// values hold now plus kHandlerAllowance (an except block runs under one).
+// While the object lives, the budget on this thread is the budget plus
+// kHandlerAllowance (an except block runs under one).  The margin is the
+// same however deep handlers nest: a routine calling itself from its own
+// except block gains nothing per level.
 class TqsHandlerAllowance {
 public:
     TqsHandlerAllowance();
@@ -54,6 +56,22 @@ public:
 
 private:
     int64_t FOuter;
+};
+
+// A call of a host member (built-in function, method or property) checked
+// as a whole: whatever it made (its result, a var argument it filled, the
+// content of an object) must fit the value budget when it returns, so a
+// built-in that makes a value cannot forget to ask.  Created before the
+// call; Check() after it refuses with EOutOfMemory, once idle routines
+// gave back what they could, when the call grew the values held past the
+// budget.
+class TqsCallBudget {
+public:
+    TqsCallBudget();
+    void Check() const;
+
+private:
+    int64_t FHeldBefore;
 };
 
 // acc := acc + tail ("+"), or acc := acc & tail ("&", strCat): the value,

@@ -832,18 +832,55 @@ Variant TqsScript::Evaluate(const std::string& Expression)
     return result;
 }
 
+namespace {
+
+// The routine's parameters for a host call: bindings to a running call's
+// variables become copies of their values (the call must not write
+// there), then the host's values in order.
+void SetHostArguments(TqsProcVariable* f, const Variant& params)
+{
+    for (int i = 0; i < f->Count(); ++i) {
+        TqsParamItem* p = f->Params(i);
+        if (!p->Alias()) continue;
+        const Variant bound = p->GetValue();
+        p->SetAlias(nullptr);
+        p->SetValue(bound);
+    }
+    if (!params.IsArray()) return;
+    const int32_t hi = params.HighBound(1);
+    for (int32_t i = 0; i <= hi; ++i) {
+        if (i >= f->Count()) throw rtl::EListError("List index out of bounds (" + std::to_string(i) + ")");
+        f->Params(i)->SetValue(params.GetElement({i}));
+    }
+}
+
+// A host call of a script routine.  A call of a routine that is running
+// (from a line hook or a host callback) sets the running call's values
+// aside, as a recursive call does, and puts them back after.  varResults,
+// when given, gets the parameters' values the call left.
+Variant CallFromHost(TqsProcVariable* f, const Variant& params, Variant* varResults)
+{
+    rtl::TCountOnExit calling(f->Callers());
+    TqsRunningValues saved(f);
+    try {
+        SetHostArguments(f, params);
+        Variant r = f->GetValue();
+        if (varResults && varResults->IsArray())
+            for (int32_t i = 0; i <= varResults->HighBound(1) && i < f->Count(); ++i)
+                varResults->SetElement({i}, f->Params(i)->GetValue());
+        saved.Restore();
+        return r;
+    } catch (...) {
+        saved.Restore();
+        throw;
+    }
+}
+
+} // namespace
+
 Variant TqsScript::CallFunction2(TqsProcVariable* Func, const Variant& Params)
 {
-    if (!Func) return Variant::Null();
-    rtl::TCountOnExit calling(Func->Callers());
-    if (Params.IsArray()) {
-        int32_t hi = Params.HighBound(1);
-        for (int32_t i = 0; i <= hi; ++i) {
-            if (i >= Func->Count()) throw rtl::EListError("List index out of bounds (" + std::to_string(i) + ")");
-            Func->Params(i)->SetValue(Params.GetElement({i}));
-        }
-    }
-    return Func->GetValue();
+    return Func ? CallFromHost(Func, Params, nullptr) : Variant::Null();
 }
 
 Variant TqsScript::CallFunction(const std::string& Name, const Variant& Params)
@@ -854,14 +891,7 @@ Variant TqsScript::CallFunction(const std::string& Name, const Variant& Params)
 Variant TqsScript::CallFunction1(const std::string& Name, Variant& Params)
 {
     auto* f = dynamic_cast<TqsProcVariable*>(FindLocal(Name));
-    if (!f) return Variant::Null();
-    rtl::TCountOnExit calling(f->Callers());
-    Variant r = CallFunction2(f, Params);
-    if (Params.IsArray()) {
-        int32_t hi = Params.HighBound(1);
-        for (int32_t i = 0; i <= hi && i < f->Count(); ++i) Params.SetElement({i}, f->Params(i)->GetValue());
-    }
-    return r;
+    return f ? CallFromHost(f, Params, &Params) : Variant::Null();
 }
 
 void TqsScript::Terminate()

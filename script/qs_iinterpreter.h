@@ -252,6 +252,27 @@ private:
     TqsScript* FProgram;
 };
 
+// The values of a routine's running invocation (its parameters with their
+// bindings, its locals and Result), set aside while the routine is called
+// again, by itself or by the host, and put back by Restore when that call
+// is over.  Nothing is set aside when the routine is not running.
+class TqsRunningValues {
+public:
+    explicit TqsRunningValues(TqsProcVariable* proc);
+    // Whether v is one of the values set aside.
+    bool Holds(const TqsCustomVariable* v) const;
+    // Puts the values back; only the first call does anything.
+    void Restore();
+
+private:
+    struct TSaved {
+        TqsCustomVariable* Var;
+        Variant Value;
+        TqsCustomVariable* Alias;
+    };
+    std::vector<TSaved> FSaved;
+};
+
 class TqsCustomExpression : public TqsCustomVariable {
 public:
     using TqsCustomVariable::TqsCustomVariable;

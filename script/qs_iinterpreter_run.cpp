@@ -1,5 +1,6 @@
 // Designators (evaluation walk and fast paths), set expressions and the
 // execution of every statement class.
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <utility>
@@ -123,15 +124,39 @@ void TqsDesignator::ReleaseStoredValue()
     if (TqsCustomVariable* v = PlainVariable()) v->ReleaseStoredValue();
 }
 
-namespace {
+TqsRunningValues::TqsRunningValues(TqsProcVariable* proc)
+{
+    if (!proc || !proc->Executing()) return;
+    TqsScript* prog = proc->Prog();
+    for (int i = 0; i < prog->Count(); ++i) {
+        auto* v = dynamic_cast<TqsCustomVariable*>(prog->Items(i));
+        auto* p = dynamic_cast<TqsParamItem*>(v);
+        if (!dynamic_cast<TqsVariable*>(v) && !p) continue;
+        // A text is kept shared with the running local (copy on write),
+        // not copied: a deep recursion costs no text per level.
+        auto* sv = dynamic_cast<TqsStringVariable*>(v);
+        FSaved.push_back({v, sv ? sv->Text() : *v->PValue(), p ? p->Alias() : nullptr});
+    }
+}
 
-// A running invocation's local or parameter, kept while the routine calls
-// itself.
-struct TSavedLocal {
-    TqsCustomVariable* Var;
-    Variant Value;
-    TqsCustomVariable* Alias;
-};
+bool TqsRunningValues::Holds(const TqsCustomVariable* v) const
+{
+    return std::any_of(FSaved.begin(), FSaved.end(), [v](const TSaved& s) { return s.Var == v; });
+}
+
+void TqsRunningValues::Restore()
+{
+    for (TSaved& s : FSaved) {
+        const bool ro = s.Var->IsReadOnly();
+        s.Var->SetIsReadOnly(false);
+        s.Var->SetValue(s.Value);
+        s.Var->SetIsReadOnly(ro);
+        if (auto* p = dynamic_cast<TqsParamItem*>(s.Var)) p->SetAlias(s.Alias);
+    }
+    FSaved.clear();
+}
+
+namespace {
 
 // The variable a script routine's var parameter is bound to for the call
 // (see TqsParamItem::Alias): a plain variable or parameter of the caller,
@@ -140,15 +165,14 @@ struct TSavedLocal {
 // set aside (a routine passing its own local on to itself).  A var
 // parameter a routine passes on to itself stays bound to the variable
 // outside.  nullptr: the value is copied in and written back after.
-TqsCustomVariable* VarArgumentTarget(TqsCustomVariable* arg, const std::vector<TSavedLocal>& saved)
+TqsCustomVariable* VarArgumentTarget(TqsCustomVariable* arg, const TqsRunningValues& saved)
 {
     auto* ex = dynamic_cast<TqsExpression*>(arg);
     auto* node = ex ? dynamic_cast<TqsDesignatorNode*>(ex->Tree()) : nullptr;
     TqsCustomVariable* v = node ? node->FDesignator->PlainVariable() : nullptr;
     if (!v) return nullptr;
     if (auto* p = dynamic_cast<TqsParamItem*>(v); p && p->Alias()) v = p->Alias();
-    for (const TSavedLocal& s : saved)
-        if (s.Var == v) return nullptr;
+    if (saved.Holds(v)) return nullptr;
     if (v->IsReadOnly() || v->OnGetVarValue) return nullptr;
     return v;
 }
@@ -190,6 +214,71 @@ void ReleaseCallValues(TqsCustomVariable* item)
     h->SetParentValue(Variant::Null());
 }
 
+// The arguments of a step given to the called item's parameters.  Script
+// routines and built-ins bind their var parameters to the caller's
+// variables; other items copy in and out.
+void SetArguments(TqsCustomVariable* item, TqsDesignatorItem* step, const TqsRunningValues& saved, bool binds)
+{
+    std::vector<Variant> args;
+    std::vector<TqsCustomVariable*> targets(static_cast<size_t>(step->Count()), nullptr);
+    args.reserve(static_cast<size_t>(step->Count()));
+    for (int j = 0; j < step->Count(); ++j) {
+        auto* e = static_cast<TqsCustomVariable*>(step->Item(j));
+        if (item->IsMacro()) {
+            auto* ex = dynamic_cast<TqsExpression*>(e);
+            args.push_back(Variant(ex ? ex->Source() : std::string()));
+            continue;
+        }
+        if (binds && e && j < item->Count() && item->Params(j)->IsVarParam())
+            targets[static_cast<size_t>(j)] = VarArgumentTarget(e, saved);
+        args.push_back(targets[static_cast<size_t>(j)] || !e ? Variant::Null() : e->GetValue());
+    }
+    for (int j = 0; j < item->Count() && j < static_cast<int>(args.size()); ++j) {
+        TqsParamItem* p = item->Params(j);
+        p->SetAlias(nullptr);
+        p->SetValue(args[static_cast<size_t>(j)]);
+        p->SetAlias(targets[static_cast<size_t>(j)]);
+    }
+}
+
+// The item called: its value read, or the value written to it.  What a
+// host member makes is checked against the value budget when it returns.
+Variant CallItem(TqsCustomVariable* item, bool write, const Variant& value, bool needResult)
+{
+    const bool host = dynamic_cast<TqsCustomHelper*>(item) != nullptr;
+    const TqsCallBudget budget;
+    Variant result = Variant::Null();
+    if (write) {
+        item->SetValue(value);
+    } else {
+        item->SetNeedResult(needResult);
+        result = item->GetValue();
+    }
+    if (host) budget.Check();
+    return result;
+}
+
+using TVarResults = std::vector<std::pair<TqsCustomVariable*, Variant>>;
+
+void WriteBack(const TVarResults& results)
+{
+    for (auto& [e, val] : results) e->SetValue(val);
+}
+
+// After a routine raised, what it wrote to its var parameters still goes
+// back to the caller's variables, as it does where the parameter is bound.
+// A write the caller's variable refuses leaves it: the routine's own error
+// is the one that goes on.
+void WriteBackAfterRaise(const TVarResults& results)
+{
+    for (auto& [e, val] : results) {
+        try {
+            e->SetValue(val);
+        } catch (const rtl::Exception&) {
+        }
+    }
+}
+
 } // namespace
 
 Variant TqsDesignator::Walk(bool write, const Variant& value)
@@ -208,60 +297,16 @@ Variant TqsDesignator::Walk(bool write, const Variant& value)
             running = item->GetValue();
             continue;
         }
-        // A recursive call: keep the running invocation's locals.
-        std::vector<TSavedLocal> saved;
         auto* proc = dynamic_cast<TqsProcVariable*>(item);
         // The routine's values are in use from its parameters' setting
         // until its results are written back.
         int unused = 0;
         rtl::TCountOnExit calling(proc ? proc->Callers() : unused);
-        if (proc && proc->Executing()) {
-            TqsScript* prog = proc->Prog();
-            for (int i = 0; i < prog->Count(); ++i) {
-                auto* v = dynamic_cast<TqsCustomVariable*>(prog->Items(i));
-                auto* p = dynamic_cast<TqsParamItem*>(v);
-                if (dynamic_cast<TqsVariable*>(v) || p) saved.push_back({v, *v->PValue(), p ? p->Alias() : nullptr});
-            }
-            // A text is kept shared with the running local (copy on write),
-            // not copied: a deep recursion costs no text per level.
-            for (auto& s : saved)
-                if (auto* sv = dynamic_cast<TqsStringVariable*>(s.Var)) s.Value = sv->Text();
-        }
-        auto restore = [&saved]() {
-            for (auto& s : saved) {
-                bool ro = s.Var->IsReadOnly();
-                s.Var->SetIsReadOnly(false);
-                s.Var->SetValue(s.Value);
-                s.Var->SetIsReadOnly(ro);
-                if (auto* p = dynamic_cast<TqsParamItem*>(s.Var)) p->SetAlias(s.Alias);
-            }
-        };
+        // A recursive call: keep the running invocation's locals.
+        TqsRunningValues saved(proc);
+        bool called = false;
         try {
-            if (item->Count() > 0) {
-                // Script routines and built-ins bind their var parameters
-                // to the caller's variables; other items copy in and out.
-                const bool binds = proc || dynamic_cast<TqsMethodHelper*>(item);
-                std::vector<Variant> args;
-                std::vector<TqsCustomVariable*> targets(static_cast<size_t>(step->Count()), nullptr);
-                args.reserve(static_cast<size_t>(step->Count()));
-                for (int j = 0; j < step->Count(); ++j) {
-                    auto* e = static_cast<TqsCustomVariable*>(step->Item(j));
-                    if (item->IsMacro()) {
-                        auto* ex = dynamic_cast<TqsExpression*>(e);
-                        args.push_back(Variant(ex ? ex->Source() : std::string()));
-                        continue;
-                    }
-                    if (binds && e && j < item->Count() && item->Params(j)->IsVarParam())
-                        targets[static_cast<size_t>(j)] = VarArgumentTarget(e, saved);
-                    args.push_back(targets[static_cast<size_t>(j)] || !e ? Variant::Null() : e->GetValue());
-                }
-                for (int j = 0; j < item->Count() && j < static_cast<int>(args.size()); ++j) {
-                    TqsParamItem* p = item->Params(j);
-                    p->SetAlias(nullptr);
-                    p->SetValue(args[static_cast<size_t>(j)]);
-                    p->SetAlias(targets[static_cast<size_t>(j)]);
-                }
-            }
+            if (item->Count() > 0) SetArguments(item, step, saved, proc || dynamic_cast<TqsMethodHelper*>(item));
             if (auto* h = dynamic_cast<TqsCustomHelper*>(item)) {
                 h->SetParentRef(prev);
                 // A write hands the running value over instead of keeping
@@ -272,27 +317,25 @@ Variant TqsDesignator::Walk(bool write, const Variant& value)
                 h->SetProg(FProgram);
             }
             prev = item;
-            if (last && write) {
-                item->SetValue(value);
-            } else {
-                item->SetNeedResult(last ? FNeedResult : true);
-                running = item->GetValue();
-            }
+            called = true;
+            running = CallItem(item, last && write, value, last ? FNeedResult : true);
             // The var parameters' results are taken before the running
             // invocation's locals come back, and written to the caller's
             // variables after: a recursive call passing its own local or
             // var parameter on must see the inner call's result there.
-            std::vector<std::pair<TqsCustomVariable*, Variant>> results = VarResults(item, step);
+            TVarResults results = VarResults(item, step);
             UnbindParams(item);
             ReleaseCallValues(item);
             if (proc) ReleaseResult(proc);
-            restore();
-            for (auto& [e, val] : results) e->SetValue(val);
+            saved.Restore();
+            WriteBack(results);
         } catch (...) {
+            TVarResults results = called && proc ? VarResults(item, step) : TVarResults();
             UnbindParams(item);
             ReleaseCallValues(item);
             if (proc) ReleaseResult(proc);
-            restore();
+            saved.Restore();
+            WriteBackAfterRaise(results);
             throw;
         }
     }

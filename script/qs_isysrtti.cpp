@@ -602,9 +602,11 @@ Variant MathFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelpe
         return Variant(static_cast<double>(r));
     }
     if (n == "EXP") {
-        long double r = std::exp(x);
+        // Checked as the double it is kept in: exp(1000) is finite in the
+        // wider type only.
+        const double r = static_cast<double>(std::exp(x));
         CheckFinite(r);
-        return Variant(static_cast<double>(r));
+        return Variant(r);
     }
     if (n == "LN") {
         if (x == 0) throw rtl::EZeroDivide("Floating point division by zero");

@@ -288,7 +288,8 @@ TEST(DatesAndMasks, DatesOutsideTheCalendarRaise)
 }
 
 // Sin, Cos and Frac of an infinite or undefined argument raise as Tan
-// does; of a finite one they answer.
+// does; of a finite one they answer.  Exp past the largest double raises
+// as Ln(0) does (it answered infinity).
 TEST(DatesAndMasks, MathOfNoNumberRaises)
 {
     for (double value : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(), std::nan("")}) {
@@ -307,6 +308,9 @@ TEST(DatesAndMasks, MathOfNoNumberRaises)
     }
     EXPECT_EQ(RunPascal("begin Out := FloatToStr(Sin(0)) + ';' + FloatToStr(Cos(0)) + ';' + FloatToStr(Frac(2.5)) end."),
               "0;1;0.5");
+    EXPECT_EQ(RunPascal("begin try Out := FloatToStr(Exp(1000)) except Out := ExceptionMessage end;\n"
+                        "  if (Exp(709) > 8.2184E307) and (Exp(709) < 8.2185E307) then Out := Out + ';e^709' end."),
+              "Floating point overflow;e^709");
 }
 
 TEST(DatesAndMasks, EditMasksReadCharactersAndKeepDirectivesOutOfTheText)

@@ -8,6 +8,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -126,6 +127,31 @@ TEST(ScriptBudgetHandlers, HandlerRunsAfterTheBudgetIsReached)
                      "  sl.Free;\n"
                      "end."),
               "cleaned Out of memory");
+}
+
+// Each except block got its room above what the values held when it
+// started, so a routine calling itself from its own except block gained
+// the margin at every level (600 levels under a 64 MB budget held
+// 2.2 GB).  Handlers at any depth share one margin over the budget.
+TEST(ScriptBudgetHandlers, NestedHandlersShareOneMargin)
+{
+    TBudget budget(4 << 20);
+    int64_t peak = 0;
+    auto s = Script("PascalScript");
+    s->OnRunLine = [&](qs::TqsScript*, const std::string&, const std::string&) {
+        peak = std::max(peak, rtl::VariantHeldBytes());
+    };
+    auto r = qstest::CompileAndRun(*s, "var lvl: Integer;\n"
+                                       "function R(d: Integer): Integer; var s: String;\n"
+                                       "begin Result := 0; s := 'x';\n"
+                                       "  try while True do s := s + Copy(s, 1, 1048576);\n"
+                                       "  except lvl := lvl + 1; if d > 0 then Result := R(d - 1); end;\n"
+                                       "end;\n"
+                                       "begin try R(8) except end; Out := IntToStr(lvl); end.");
+    ASSERT_TRUE(r.Compiled) << r.ErrorMsg;
+    EXPECT_EQ(r.RuntimeError, "");
+    EXPECT_EQ(qstest::Str(*s, "Out"), "9");
+    EXPECT_LE(peak, qs::qsValueBudget() + qs::kHandlerAllowance);
 }
 
 // A message holding the whole of a long text was longer than a text the

@@ -141,6 +141,44 @@ TEST(HostCalls, CallFunctionAndVarParameterWriteBack)
     EXPECT_EQ(rtl::VarToStr(text.GetElement({0})), "hi!");
 }
 
+// A host call of a routine that is running (here from the line hook)
+// wrote into the running call: its parameter, its local, and through its
+// var parameter the caller's variable.  Each host call form now runs as a
+// recursive call does, the running call's values set aside.
+TEST(HostCalls, CallingARunningRoutineLeavesTheRunningCallsValues)
+{
+    enum TForm { ByName, ByNameWithResults, ByRoutine };
+    for (TForm form : {ByName, ByNameWithResults, ByRoutine}) {
+        SCOPED_TRACE(form);
+        auto s = NewScript("PascalScript");
+        s->AddVariable("Out", "String", Variant(std::string()));
+        s->SetText("var X: String;\n"
+                   "function F(a: String; var b: String): String; var loc: String;\n"
+                   "begin loc := 'L-' + a;\n"
+                   "  b := b + a;\n"
+                   "  Result := a + '/' + loc + '/' + b;\n"
+                   "end;\n"
+                   "begin X := 'x'; Out := F('outer', X) + ' ' + X; end.");
+        ASSERT_TRUE(s->Compile()) << s->ErrorMsg();
+        std::string inner;
+        Variant args = rtl::VarArrayOf({Variant(std::string("inner")), Variant(std::string("y"))});
+        bool called = false;
+        s->OnRunLine = [&](qs::TqsScript*, const std::string&, const std::string& pos) {
+            if (called || rtl::StrToIntDef(pos.substr(0, pos.find(':')), -1) != 4) return;
+            called = true;
+            if (form == ByName) inner = rtl::VarToStr(s->CallFunction("F", args));
+            if (form == ByNameWithResults) inner = rtl::VarToStr(s->CallFunction1("F", args));
+            if (form == ByRoutine)
+                inner = rtl::VarToStr(s->CallFunction2(dynamic_cast<qs::TqsProcVariable*>(s->FindLocal("F")), args));
+        };
+        s->Execute();
+        ASSERT_TRUE(called);
+        EXPECT_EQ(inner, "inner/L-inner/yinner");
+        EXPECT_EQ(Str(*s, "Out"), "outer/L-outer/xouter xouter");
+        EXPECT_EQ(rtl::VarToStr(args.GetElement({1})), form == ByNameWithResults ? "yinner" : "y");
+    }
+}
+
 // An in-process automation object: a counter with a Value property and
 // an Add method, reached from scripts through late binding.
 class TCounter : public rtl::IDispatchObject {

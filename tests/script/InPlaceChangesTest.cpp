@@ -187,6 +187,41 @@ TEST(VarParameters, KeepTheirMeaningWhenAliasedRecursiveOrRaising)
     for (const auto& c : cases) EXPECT_EQ(RunPascal(c.Text), c.Out) << c.Name;
 }
 
+// A recursive routine passing a local it sets aside to a var parameter
+// got the value back only when the inner call returned: a raise after
+// the inner call wrote it left the old value, where a caller that is not
+// recursive (its local bound) sees the write.  Typed, Variant and a
+// parameter passed on: the same in both languages.
+TEST(VarParameters, ARaiseLeavesTheWriteInASetAsideLocal)
+{
+    const struct {
+        const char* Lang;
+        const char* Text;
+    } cases[] = {
+        {"PascalScript",
+         "var g, h: Variant; t: String;\n"
+         "procedure S(var a: Variant); begin a := 'written'; RaiseException('boom'); end;\n"
+         "procedure C(var o: Variant); var loc: Variant; begin loc := 'orig'; try S(loc); except end; o := loc; end;\n"
+         "procedure R(k: Integer; var a: Variant); var loc: Variant;\n"
+         "begin if k = 0 then begin a := 'written'; RaiseException('boom'); end;\n"
+         "  loc := 'orig'; try R(k - 1, loc); except end; a := loc; end;\n"
+         "procedure RT(k: Integer; var a: String); var loc: String;\n"
+         "begin if k = 0 then begin a := a + '+written'; RaiseException('boom'); end;\n"
+         "  loc := 'orig'; try RT(k - 1, loc); except end; a := loc; end;\n"
+         "begin C(h); R(2, g); RT(1, t); Out := VarToStr(h) + ' ' + VarToStr(g) + ' ' + t; end."},
+        {"C++Script",
+         "Variant g, h; string t;\n"
+         "void S(Variant &a) { a = \"written\"; RaiseException(\"boom\"); }\n"
+         "void C(Variant &o) { Variant loc; loc = \"orig\"; try { S(loc); } except { } o = loc; }\n"
+         "void R(int k, Variant &a) { Variant loc; if (k == 0) { a = \"written\"; RaiseException(\"boom\"); }\n"
+         "  loc = \"orig\"; try { R(k - 1, loc); } except { } a = loc; }\n"
+         "void RT(int k, string &a) { string loc; if (k == 0) { a = a + \"+written\"; RaiseException(\"boom\"); }\n"
+         "  loc = \"orig\"; try { RT(k - 1, loc); } except { } a = loc; }\n"
+         "{ C(h); R(2, g); RT(1, t); Out = VarToStr(h) + \" \" + VarToStr(g) + \" \" + t; }"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RunOut(c.Lang, c.Text), "written written orig+written") << c.Lang;
+}
+
 // A routine passing its own var parameter on to itself (a recursive
 // quicksort of the caller's array) copied the whole array in and out at
 // every call: n * n cells.  The parameter stays bound to the caller's

@@ -427,6 +427,24 @@ TEST(StreamSelfCopy, MemoryStreamSavedIntoAndLoadedFromItself)
               "200 doubled kept 250");
 }
 
+// A stream copied whole into itself read and wrote through one position:
+// past 64 KB it raised after it had changed the stream.  A copy of more
+// bytes than the source holds said "Out of memory".  The self copy
+// doubles the stream at any size; a copy the source cannot give is a read
+// error, and the stream is as it was.
+TEST(StreamSelfCopy, WholeCopiesDoubleAndShortSourcesChangeNothing)
+{
+    EXPECT_EQ(RunText("var m, src: TMemoryStream; s, t: String; i: Integer;\n"
+                  "begin\n m := TMemoryStream.Create; s := 'abcdefgh';\n"
+                  " for i := 1 to 14 do s := s + s; m.Write(s, Length(s)); m.CopyFrom(m, 0);\n"
+                  " m.Position := 0; m.Read(t, 2 * Length(s)); if t = s + s then Out := 'doubled';\n"
+                  " src := TMemoryStream.Create; src.Write(s, 11); src.Position := 0; m.Position := 5;\n"
+                  " try m.CopyFrom(src, 2147483647) except Out := Out + ' ' + ExceptionMessage end;\n"
+                  " Out := Out + ' ' + IntToStr(m.Size div Length(s)) + ' ' + IntToStr(m.Position) + ' ' + IntToStr(src.Position);\n"
+                  " m.Free; src.Free;\nend."),
+              "doubled Stream read error 2 5 0");
+}
+
 // --- requests to leave that an error overtakes -------------------------------------
 
 // A break pending while a finally block raises is dropped with the error:

@@ -274,6 +274,52 @@ TEST(ScriptValueBudget, CallsKeepNoValueOnceOver)
               "Out of memory 10");
 }
 
+// Built-ins that make a new value from their arguments or from an
+// object's content did not ask the budget: 40 results of Uppercase of a
+// 1 MB text were all kept under a 12 MB budget, the refusal came only at
+// the next "+".  Each call of a host member is checked when it returns.
+TEST(ScriptValueBudget, EveryBuiltInThatMakesAValueStopsAtTheBudget)
+{
+    const char* makers[] = {
+        "a[k] := Uppercase(big)",
+        "a[k] := Lowercase(big)",
+        "a[k] := Trim(big)",
+        "a[k] := NameCase(big)",
+        "a[k] := Copy(big, 2, 2147483647)",
+        "a[k] := FormatMaskText(big, 'x')",
+        "a[k] := Format('%s', [big])",
+        "a[k] := VarToStr(big)",
+        "a[k] := ExtractFilePath(path)",
+        "a[k] := sl[0]",
+        "a[k] := sl.Values['k']",
+        "a[k] := sl.Text",
+        "a[k] := x.Prop['p']",
+        "a[k] := x.Text",
+        "ms.Position := 0; ms.Read(t, 2147483647); a[k] := t; t := ''",
+    };
+    TBudget budget(12 << 20);
+    for (const char* maker : makers) {
+        EXPECT_EQ(Pascal(std::string("var big, path, t: String; a: Variant; k, n: Integer;\n"
+                                     "  sl: TStringList; ms: TMemoryStream; doc: TqsXMLDocument; x: TqsXMLItem;\n"
+                                     "begin\n"
+                                     "  big := 'abcdefgh'; while Length(big) < 1048576 do big := big + big;\n"
+                                     "  path := big + '/x';\n"
+                                     "  sl := TStringList.Create; sl.Add(big); sl.Add('k=' + big);\n"
+                                     "  ms := TMemoryStream.Create; ms.Write(big, Length(big));\n"
+                                     "  doc := TqsXMLDocument.Create; x := doc.Root.Add; x.Text := 'item'; x.Prop['p'] := big;\n"
+                                     "  a := VarArrayCreate([0, 39], varVariant); n := 0;\n"
+                                     "  try for k := 0 to 39 do begin ") +
+                             maker +
+                             "; n := n + 1 end; Out := 'all kept'\n"
+                             "  except Out := ExceptionMessage end;\n"
+                             "  if n < 12 then Out := Out + ' within';\n"
+                             "  a := 0; sl.Free; ms.Free; doc.Free;\n"
+                             "end."),
+                  "Out of memory within")
+            << maker;
+    }
+}
+
 // A single read of a settings value past the budget is refused, but the
 // reads that fill a list were not: GetStrings and the section reads copied
 // the whole file into a list each time, until the process had no memory.
