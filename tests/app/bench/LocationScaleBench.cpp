@@ -80,6 +80,8 @@ struct TManyNamesMap {
     explicit TManyNamesMap(const std::string& unit, int n = 20000, std::size_t bytes = 990,
                            const TMapData* data = nullptr)
     {
+        // A quick run only shows that the benchmark runs: a twentieth of the places.
+        if (tectest::QuickBench()) n = std::max(1, n / 20);
         while (Name.size() + unit.size() <= bytes) Name += unit;
         if (data) Map.MapData = *data;
         Map.LoadMap();
@@ -221,8 +223,8 @@ TEST_F(LocationScale, MapScrollStepsWith20kLongNamesOfEachScript)
         TManyNamesMap m(k.Unit);
         const double first = m.FirstView();
         const double worst = m.WorstScrollStep();
-        std::printf("[ bench    ] map of 20000 places, %-20s names of %zu bytes: first view %.3f s, "
-                    "worst 16-px scroll step %.3f s\n", k.What, m.Name.size(), first, worst);
+        std::printf("[ bench    ] map of %d places, %-20s names of %zu bytes: first view %.3f s, "
+                    "worst 16-px scroll step %.3f s\n", m.List.Count(), k.What, m.Name.size(), first, worst);
     }
 }
 
@@ -247,10 +249,10 @@ TEST_F(LocationScale, MapOf20kNamesAlternatingDirection)
         recentred[k] = m.FirstView();
         laidOut[k++] = labels.Made() - made;
     }
-    std::printf("[ bench    ] map of 20000 places, names alternating direction: first view %.3f s (%lld names "
+    std::printf("[ bench    ] map of %d places, names alternating direction: first view %.3f s (%lld names "
                 "laid out), worst 16-px step %.3f s; recentred on 120 W %.3f s (%lld laid out), back %.3f s "
                 "(%lld laid out)\n",
-                first, made1, worst, recentred[0], laidOut[0], recentred[1], laidOut[1]);
+                m.List.Count(), first, made1, worst, recentred[0], laidOut[0], recentred[1], laidOut[1]);
     const double mb = 1 << 20;
     m.Map.MapPicture(&m.List);
     std::printf("[ bench    ] names kept after a picture of the whole map: %.1f MB (budget %.0f MB)\n",
@@ -281,7 +283,7 @@ TEST_F(LocationScale, MapScrollStepsAtThePlaceLimit)
         const double worst = m.WorstScrollStep(x, y);
         std::printf("[ bench    ] %s, %d places of %zu bytes: first view %.3f s (%lld names laid out), worst "
                     "16-px step %.3f s (at most %lld laid out in one step), kept %.1f MB of %.0f MB\n",
-                    k.What, k.N, m.Name.size(), first, made, worst, m.MostLaidOutInAStep,
+                    k.What, m.List.Count(), m.Name.size(), first, made, worst, m.MostLaidOutInAStep,
                     static_cast<double>(labels.KeptBytes()) / (1 << 20), static_cast<double>(labels.Budget()) / (1 << 20));
     }
 }
