@@ -65,6 +65,7 @@ pid_t Start(const std::vector<std::string>& command, const fs::path& folder,
         dup2(out[1], 1);
         dup2(err[1], 2);
         if (chdir(folder.c_str()) != 0) _exit(126);
+        unsetenv("TEC_CASE_SERVER"); // the cases choose it themselves
         for (const std::string& entry : extra)
             putenv(strdup(entry.c_str()));
         std::vector<char*> argv;
