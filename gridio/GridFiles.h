@@ -8,9 +8,10 @@
 // through LoadCellText (OnLoadCell), and readers finish with CellsChanged
 // over the whole grid and a footer recount.
 //
-// The rule a caller must know: readers never clear the grid; cells a file
-// does not mention keep their text.  Cells that would land outside the grid
-// are skipped.
+// The rule a caller must know: a reader that replaces the table empties the
+// cells its file covers, with the old table's blocks and cell graphics over
+// them (TLoadTakeBack); cells beyond them keep theirs.  Cells that would
+// land outside the grid are skipped.
 //
 //   grid->OnFileProgress = [](rtl::TObject*, int16_t p) { ... };
 //   gridio::TGridFiles files(*grid);

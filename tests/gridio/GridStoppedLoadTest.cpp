@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <filesystem>
 #include <fstream>
 #include <cstdio>
@@ -453,7 +455,9 @@ TEST_F(StoppedFixture, APasteStoppedByItsHandlerLeavesTheGridAsItWas)
                 EXPECT_EQ(State(*g), before);
                 g->OnClipboardBeforePasteCell = nullptr;
                 paste(*g);
-                EXPECT_EQ(State(*g), after);
+                // Another grid's picture: the same but for its address.
+                const std::regex address("0x[0-9a-f]+");
+                EXPECT_EQ(std::regex_replace(State(*g), address, "p"), std::regex_replace(after, address, "p"));
             }
         }
 }
