@@ -451,7 +451,11 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
     if (!d) d = DetectDelimiter(raw[0], raw.size() > 1 ? raw[1] : std::string());
     const std::vector<std::string> lines = JoinQuotedLineBreaks(raw, d);
     CheckCSVLimits(lines, d, maxRows, insert);
-    TLoadTakeBack takeBack(FGrid, insert ? TLoadKind::AddsToTable : ReplacingRead());
+    // An insert changes the rows from the last data row (a floating footer's
+    // row is emptied) to the end.
+    std::optional<TLoadTakeBack> takeBack;
+    if (insert) takeBack.emplace(FGrid, TRowBand{std::max(FGrid.RowCount() - FGrid.FixedFooters() - 1, 0), -1});
+    else takeBack.emplace(FGrid, ReplacingRead());
     // Counted once a replacing read has ended the grid's modes (a filter
     // may have taken the fixed rows; hidden columns the file does not hold
     // went with the old table).
@@ -493,7 +497,7 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
         if (!GridAlive()) return;
     }
     if (insert) FGrid.SetRowCount(std::max(p + FGrid.FixedFooters(), 1));
-    takeBack.Keep();
+    takeBack->Keep();
     FinishLoad();
 }
 

@@ -8,9 +8,10 @@
 // through LoadCellText (OnLoadCell), and readers finish with CellsChanged
 // over the whole grid and a footer recount.
 //
-// The rule a caller must know: readers never clear the grid; cells a file
-// does not mention keep their text.  Cells that would land outside the grid
-// are skipped.
+// The rule a caller must know: a reader that replaces the table empties the
+// cells its file covers, with the old table's blocks and cell graphics over
+// them (TLoadTakeBack); cells beyond them keep theirs.  Cells that would
+// land outside the grid are skipped.
 //
 //   grid->OnFileProgress = [](rtl::TObject*, int16_t p) { ... };
 //   gridio::TGridFiles files(*grid);
@@ -117,20 +118,34 @@ bool LoadRunning(const grid::TExStringGrid& grid);
 // objects cells refer to (lent, not copied).  Keep() once the load is whole.
 // A load that replaces the table ends the grid's modes (EndTableModes:
 // grouping, hidden rows and columns, filter, sort cross-reference, row marks,
-// column order) once the copy is taken, empties the texts of the cells its
-// file covers (the save range: a cell the file leaves empty is empty, the
-// cell properties stay), and empties the undo history once it is whole; one
-// that adds to it (an insert, a paste) keeps them.  A take-back
-// restores the cells, hidden ones included, and the modes; the history is
-// kept.
+// column order) once the copy is taken; over the cells its file covers (the
+// save range) it empties the texts and removes the old table's blocks and
+// cell graphics (check boxes, pictures: the file's cells show and save their
+// own texts; the cells' looks stay), and it empties the undo history once
+// it is whole.  One that adds to the table (an insert, a paste) keeps them,
+// and copies only the rows it may change (TRowBand) where the grid has no
+// hidden rows or columns: its cost follows the change, not the grid.  A
+// take-back restores the cells, hidden ones included, and the modes; the
+// history is kept.
 // ReplacesTableWithHiddenColumns: a file read with SaveHiddenCells, which
-// holds the hidden columns by their storage index: they stay hidden.
+// holds the hidden columns by their storage index: they are shown as the
+// file's ordinary columns (the file does not say which were hidden).
 enum class TLoadKind { ReplacesTable, ReplacesTableWithHiddenColumns, AddsToTable };
+// The rows an adding load may change, First to Last (displayed rows); Last
+// -1 reaches the grid's end, for a load that inserts rows and so moves the
+// rows below.
+struct TRowBand {
+    int First = 0;
+    int Last = -1;
+};
 class TLoadTakeBack {
 public:
     // headingRowsStay: the file's rows start below the fixed rows whatever
     // SaveFixedCells (XML): the heading rows keep their texts.
     TLoadTakeBack(grid::TExStringGrid& grid, TLoadKind kind, bool headingRowsStay = false);
+    // An adding load that changes the rows of band only (and rows or
+    // columns it adds behind the grid's).
+    TLoadTakeBack(grid::TExStringGrid& grid, TRowBand band);
     TLoadTakeBack(const TLoadTakeBack&) = delete;
     TLoadTakeBack& operator=(const TLoadTakeBack&) = delete;
     ~TLoadTakeBack();
@@ -138,6 +153,8 @@ public:
     void Keep();
 
 private:
+    void RestoreAll();
+    void RestoreBand();
     grid::TExStringGrid& FGrid;
     // A grid freed during the load (by a handler) has nothing to give back.
     rtl::TFreeWatch FAlive{&FGrid};
@@ -145,6 +162,11 @@ private:
     std::unique_ptr<grid::TExStringGrid> FCopy;
     std::optional<grid::TExStringGrid::TModes> FModes;
     int FFixedCols, FFixedRows;
+    // Set when only a band of rows is copied: the copy's row 0 is the
+    // grid's First, and the grid's counts and widths are kept beside it.
+    std::optional<TRowBand> FBand;
+    int FRowCount = 0, FColCount = 0;
+    std::vector<int> FWidths;
     bool FKept = false;
 };
 
@@ -165,8 +187,14 @@ void CopyAllCells(grid::TExStringGrid& g, grid::TExStringGrid& src, TCellObjects
 
 // Ends a lending between g and lender: g's graphics own again what they
 // hold; what g no longer holds (everything, for a g that is gone: nullptr)
-// is freed with the lender's graphics.
-void SettleLentObjects(grid::TExStringGrid* g, grid::TExStringGrid& lender);
+// is freed with the lender's graphics.  Only g's real rows first to last
+// (-1: to the end) are looked at: those the lent objects went to.
+void SettleLentObjects(grid::TExStringGrid* g, grid::TExStringGrid& lender, int first = 0, int last = -1);
+
+// Rows srcFirst.. of src (count of them) over rows gFirst.. of g, in grids
+// without hidden rows or columns: each cell's text, properties and graphic
+// (what g's cell held before is freed), and the row heights.
+void CopyRowBand(grid::TExStringGrid& g, int gFirst, grid::TExStringGrid& src, int srcFirst, int count, TCellObjects how);
 
 // Round(100 * r / d) with halves to even, fired only when it changes.
 class TProgressReporter {

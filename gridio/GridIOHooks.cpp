@@ -143,6 +143,22 @@ bool CopyRow(grid::TExStringGrid& g, grid::TExStringGrid& src, int r, const std:
 
 } // namespace
 
+void CopyRowBand(grid::TExStringGrid& g, int gFirst, grid::TExStringGrid& src, int srcFirst, int count, TCellObjects how)
+{
+    const int cols = std::min(g.ColCount(), src.ColCount());
+    grid::TExStringGrid::TUpdateScope lock(g);
+    for (int k = 0; k < count; ++k) {
+        const int gr = gFirst + k, sr = srcFirst + k;
+        g.SetRowHeights(gr, src.RowHeights(sr));
+        for (int c = 0; c < cols; ++c) {
+            g.RemoveCellGraphic(c, gr);
+            g.FreeCellProperties(c, gr);
+            if (const gridbase::TCellProperties* p = src.FindCellProperties(c, sr)) CopyProperties(g, c, gr, src, *p, how);
+            g.SetRawCellText(c, gr, src.GetRawCellText(c, sr));
+        }
+    }
+}
+
 // Every cell of the source into g at its real row and column, fixed ones
 // and hidden ones included, whatever either grid's save settings: what the
 // source holds, not what its files would (rich text and HTML as stored,
@@ -186,15 +202,17 @@ void CopyAllCells(grid::TExStringGrid& g, grid::TExStringGrid& src, TCellObjects
 
 namespace {
 
-// Every cell graphic g holds, in shown and hidden rows and columns.
+// Every cell graphic g holds in real rows first to last (-1: to the end), in
+// shown and hidden rows and columns.
 template <class F>
-void ForEachCellGraphic(grid::TExStringGrid& g, F f)
+void ForEachCellGraphic(grid::TExStringGrid& g, F f, int first = 0, int last = -1)
 {
     const int cols = g.AllColCount();
     const auto visit = [&](const gridbase::TCellProperties* p) {
         if (auto* graphic = dynamic_cast<grid::TCellGraphic*>(g.GetPropertiesGraphic(p))) f(*graphic);
     };
-    for (int r = 0; r < g.AllRowCount(); ++r) {
+    const int end = last < 0 ? g.AllRowCount() : std::min(last + 1, g.AllRowCount());
+    for (int r = std::max(first, 0); r < end; ++r) {
         if (const rtl::TStringList* kept = g.GetHiddenRowItems(r)) {
             for (int c = 0; c < cols && c < kept->Count(); ++c)
                 visit(dynamic_cast<const gridbase::TCellProperties*>(kept->Objects(c)));
@@ -208,7 +226,7 @@ void ForEachCellGraphic(grid::TExStringGrid& g, F f)
 
 } // namespace
 
-void SettleLentObjects(grid::TExStringGrid* g, grid::TExStringGrid& lender)
+void SettleLentObjects(grid::TExStringGrid* g, grid::TExStringGrid& lender, int first, int last)
 {
     std::unordered_set<const rtl::TObject*> inGrid;
     if (g) ForEachCellGraphic(*g, [&](grid::TCellGraphic& graphic) {
@@ -216,7 +234,7 @@ void SettleLentObjects(grid::TExStringGrid* g, grid::TExStringGrid& lender)
         graphic.SetObjectHeld(false);
         inGrid.insert(graphic.CellBitmap());
         inGrid.insert(graphic.CellIcon());
-    });
+    }, first, last);
     // What g no longer holds is the lender's to free.
     ForEachCellGraphic(lender, [&](grid::TCellGraphic& graphic) {
         const bool given = (graphic.CellBitmap() && inGrid.count(graphic.CellBitmap())) ||

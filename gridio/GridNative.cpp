@@ -339,20 +339,54 @@ bool LoadRunning(const grid::TExStringGrid& grid) { return GridsLoading().count(
 
 namespace {
 
-// The texts of the cells a file of the grid's save range covers (hidden
-// columns, where they stay, are in such a file too): a cell the file leaves
-// empty reads empty afterwards, not as the old table had it.  The cells'
-// properties stay, and so do the fixed cells outside the save range.
-void ClearFileRangeTexts(grid::TExStringGrid& g, bool headingRowsStay)
+// The cells a file of the grid's save range covers, once the old table's
+// hidden rows and columns are gone or shown: their texts are emptied (a
+// cell the file leaves empty reads empty afterwards, not as the old table
+// had it), and the old table's blocks and cell graphics (check boxes,
+// pictures, bitmaps) over them go, since a block gives its covered cells its
+// base's text and a check box its state, in the grid and in its next save.
+// The cells' looks (colours, fonts, alignment), their callers' objects and
+// the fixed cells outside the save range stay.
+void ClearFileRange(grid::TExStringGrid& g, bool headingRowsStay)
 {
-    const int c0 = g.SaveStartCol(), c1 = g.SaveEndCol(), r1 = g.SaveEndRow();
-    const int r0 = headingRowsStay ? g.FixedRows() : g.SaveStartRow();
-    for (int c = 0; c < g.AllColCount(); ++c) {
-        const bool hidden = g.IsHiddenColumn(c);
-        const int d = hidden ? -1 : g.RealToDisplayCol(c);
-        if (!hidden && (d < c0 || d > c1)) continue;
-        for (int r = std::max(r0, 0); r <= r1; ++r) g.SetRawCellText(c, r, "");
-    }
+    const int c0 = g.SaveStartCol(), c1 = std::min(g.SaveEndCol(), g.AllColCount() - 1);
+    const int r0 = std::max(headingRowsStay ? g.FixedRows() : g.SaveStartRow(), 0);
+    const int r1 = std::min(g.SaveEndRow(), g.RowCount() - 1);
+    for (int r = r0; r <= r1; ++r)
+        for (int c = c0; c <= c1; ++c) {
+            g.SetRawCellText(c, r, "");
+            if (!g.FindCellProperties(c, r)) continue;
+            if (g.IsMergedCell(c, r) || !g.IsBaseCell(c, r)) g.SplitCells(c, r);
+            g.RemoveCellGraphic(c, r);
+        }
+}
+
+// The old table's modes end; its hidden columns go, unless the file holds
+// them (SaveHiddenCells): then they are the file's columns by storage index
+// and are shown as ordinary ones, since the file does not say which of its
+// columns were hidden.
+void EndOldTable(grid::TExStringGrid& g, TLoadKind kind)
+{
+    if (kind == TLoadKind::ReplacesTableWithHiddenColumns) g.UnHideColumnsAll();
+    g.EndTableModes();
+}
+
+} // namespace
+
+namespace {
+
+// Rows first to last widened to the blocks that reach into them: a change of
+// a covered cell is a change of its block's base, which may stand above.
+void WidenOverBlocks(grid::TExStringGrid& g, int& first, int& last)
+{
+    const int top = first, bottom = last;
+    for (int r = top; r <= bottom; ++r)
+        for (int c = 0; c < g.ColCount(); ++c)
+            if (g.FindCellProperties(c, r) && (g.IsMergedCell(c, r) || !g.IsBaseCell(c, r))) {
+                const gui::TRect block = g.FullCell(c, r);
+                first = std::min(first, block.Top);
+                last = std::min(std::max(last, block.Bottom), g.RowCount() - 1);
+            }
 }
 
 } // namespace
@@ -367,9 +401,34 @@ TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid, TLoadKind kind, bool hea
     CopyAllCells(*FCopy, grid, TCellObjects::Lent);
     if (kind != TLoadKind::AddsToTable) {
         FModes = grid.Modes();
-        grid.EndTableModes(kind == TLoadKind::ReplacesTableWithHiddenColumns);
-        ClearFileRangeTexts(grid, headingRowsStay);
+        EndOldTable(grid, kind);
+        ClearFileRange(grid, headingRowsStay);
     }
+}
+
+TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid, TRowBand band)
+    : FGrid(grid), FRunning(grid), FCopy(std::make_unique<grid::TExStringGrid>(nullptr)), FFixedCols(grid.TBaseGrid::FixedCols()),
+      FFixedRows(grid.TBaseGrid::FixedRows())
+{
+    FCopy->SetFixedCols(0);
+    FCopy->SetFixedRows(0);
+    // Hidden rows and columns keep cells apart from the shown ones: such a
+    // grid is copied whole.
+    if (grid.NumHiddenRows() > 0 || grid.NumHiddenColumns() > 0) {
+        CopyAllCells(*FCopy, grid, TCellObjects::Lent);
+        return;
+    }
+    FRowCount = grid.RowCount();
+    FColCount = grid.ColCount();
+    for (int c = 0; c < FColCount; ++c) FWidths.push_back(grid.ColWidths(c));
+    int first = std::clamp(band.First, 0, FRowCount);
+    int last = band.Last < 0 ? FRowCount - 1 : std::min(band.Last, FRowCount - 1);
+    WidenOverBlocks(grid, first, last);
+    FBand = TRowBand{first, band.Last < 0 ? -1 : last};
+    const int count = std::max(last - first + 1, 0);
+    FCopy->SetColCount(FColCount);
+    FCopy->SetRowCount(std::max(count, 1));
+    CopyRowBand(*FCopy, 0, grid, first, count, TCellObjects::Lent);
 }
 
 void TLoadTakeBack::Keep()
@@ -383,17 +442,17 @@ TLoadTakeBack::~TLoadTakeBack()
 {
     // Whatever happens here, the lent objects end up owned once.
     const bool gone = FAlive.Gone();
-    auto settle = rtl::OnScopeExit([this, gone] { SettleLentObjects(gone ? nullptr : &FGrid, *FCopy); });
+    auto settle = rtl::OnScopeExit([this, gone] {
+        if (FBand) SettleLentObjects(gone ? nullptr : &FGrid, *FCopy, FBand->First, FBand->Last);
+        else SettleLentObjects(gone ? nullptr : &FGrid, *FCopy);
+    });
     if (FKept || gone) return;
     try {
         // A change handler that raises is not told of the restore's steps:
         // they run whole.
         rtl::TRestoreOnExit quiet(FGrid.CellChangeNoticesHeld(), true);
-        // A load may have left fewer rows or columns than the hidden ones
-        // stand at: room for them first, so that they can be shown.
-        FGrid.SetRowCount(std::max(FGrid.RowCount(), FCopy->AllRowCount()));
-        FGrid.SetColCount(std::max(FGrid.ColCount(), FCopy->AllColCount()));
-        CopyAllCells(FGrid, *FCopy, TCellObjects::Lent);
+        if (FBand) RestoreBand();
+        else RestoreAll();
         if (FGrid.TBaseGrid::FixedCols() != FFixedCols) FGrid.SetFixedCols(FFixedCols);
         if (FGrid.TBaseGrid::FixedRows() != FFixedRows) FGrid.SetFixedRows(FFixedRows);
         if (FModes) FGrid.RestoreModes(*FModes);
@@ -401,6 +460,28 @@ TLoadTakeBack::~TLoadTakeBack()
     } catch (...) {
         // The handler's exception is on its way; a second one is not told.
     }
+}
+
+void TLoadTakeBack::RestoreAll()
+{
+    // A load may have left fewer rows or columns than the hidden ones
+    // stand at: room for them first, so that they can be shown.
+    FGrid.SetRowCount(std::max(FGrid.RowCount(), FCopy->AllRowCount()));
+    FGrid.SetColCount(std::max(FGrid.ColCount(), FCopy->AllColCount()));
+    CopyAllCells(FGrid, *FCopy, TCellObjects::Lent);
+}
+
+// The rows and columns the load added go (inserted rows with them: the
+// band then reaches the end, and its copy puts the moved rows back).
+void TLoadTakeBack::RestoreBand()
+{
+    FGrid.UnHideRowsAll();
+    FGrid.UnHideColumnsAll();
+    FGrid.SetRowCount(FRowCount);
+    FGrid.SetColCount(FColCount);
+    for (int c = 0; c < FColCount; ++c) FGrid.SetColWidths(c, FWidths[c]);
+    const int last = FBand->Last < 0 ? FRowCount - 1 : FBand->Last;
+    CopyRowBand(FGrid, FBand->First, *FCopy, 0, std::max(last - FBand->First + 1, 0), TCellObjects::Lent);
 }
 
 bool LoadCellWatched(grid::TExStringGrid& grid, const rtl::TFreeWatch& alive, int aCol, int aRow, std::string text)

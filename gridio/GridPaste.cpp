@@ -241,13 +241,17 @@ void CheckPasteGrowth(const grid::TExStringGrid& g, int aCol, int aRow, const st
 
 // A paste a handler stops half-way is taken back as a stopped load is: the
 // grid as it was before the paste began to change it.  Only the outermost
-// paste of a clipboard object takes the grid's copy.
+// paste of a clipboard object takes the grid's copy, of the rows it may
+// change: lines rows from aRow, or every row from aRow for a paste that
+// inserts rows or reaches the footer rows (a grown row count moves them).
 class TPasteTakeBack {
 public:
-    TPasteTakeBack(TExStringGrid& g, bool& held)
+    TPasteTakeBack(TExStringGrid& g, bool& held, int aRow, int64_t lines, bool insert)
     {
         if (held) return;
-        FTakeBack.emplace(g, TLoadKind::AddsToTable);
+        const int64_t last = aRow + std::max<int64_t>(lines, 1) - 1;
+        const bool toEnd = insert || last >= g.RowCount() - std::max(1, g.FixedFooters());
+        FTakeBack.emplace(g, TRowBand{aRow, toEnd ? -1 : static_cast<int>(last)});
         FHeld.emplace(held, true);
     }
     void Keep()
@@ -373,7 +377,7 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
     };
     const bool insert = !FTiling && nav->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
     CheckPasteGrowth(FGrid, aCol, aRow, text, rowLimit(), insert);
-    TPasteTakeBack takeBack(FGrid, FTakeBackHeld);
+    TPasteTakeBack takeBack(FGrid, FTakeBackHeld, aRow, MeasurePaste(text).Lines, insert);
     gridbase::ZAdiZaviDuraRavi* undo = FGrid.UndoRedo();
     TGridUpdate update(FGrid);
     auto sequenceEnds = grid::UndoSequence(undo);
@@ -471,7 +475,7 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
     // Taken back from where the sound block begins to change the grid.
     std::optional<TPasteTakeBack> takeBack;
     auto growAndInsert = [&] {
-        takeBack.emplace(FGrid, FTakeBackHeld);
+        takeBack.emplace(FGrid, FTakeBackHeld, aRow, head->RowCount, insert);
         FGrid.BeforePaste();
         begun = true;
         if (FTiling || (!nav->AllowClipboardRowGrow() && !nav->AllowClipboardColGrow() && !insert)) return;
@@ -818,7 +822,9 @@ void TGridClipboard::PasteSelectionFromClipboard()
         const int cells = (s.Right - s.Left + 1) * (s.Bottom - s.Top + 1);
         // A fill stopped half-way takes the paste before it back too.
         std::optional<TPasteTakeBack> takeBack;
-        if (FGrid.Navigation()->AllowSmartClipboard() && cells > 1) takeBack.emplace(FGrid, FTakeBackHeld);
+        // The block pasted first may reach below the selection: every row
+        // from its top.
+        if (FGrid.Navigation()->AllowSmartClipboard() && cells > 1) takeBack.emplace(FGrid, FTakeBackHeld, s.Top, 1, true);
         const int n = PasteClipboardAtCell(rowSelect ? FGrid.FixedCols() : s.Left, s.Top, lines, fields);
         if (FGrid.Navigation()->AllowSmartClipboard() && n - 1 != cells) SmartFill(s, n, lines);
         if (takeBack) takeBack->Keep();

@@ -148,26 +148,28 @@ std::string TqlrReport::ParentRelativeTo(const std::string& folder) const
 {
     if (FParentReport.empty() || folder.empty()) return FParentReport;
     // The file the name stands for now: a relative name is rebased only when
-    // it was found beside the report's own file; one found beside the
-    // program (or nowhere) means the same from any folder.
+    // it was found where ParentPath looks first: beside the report's own
+    // file, or, for a report without one, in the working folder.
+    std::error_code ec;
     std::string full = FParentReport;
     if (!IsAbsolutePath(full)) {
-        if (FFileName.empty() || full.size() <= 1) return FParentReport;
+        if (full.size() <= 1) return FParentReport;
         full = rtl::ExtractFilePath(FFileName) + full;
         if (!rtl::FileExists(full)) return FParentReport;
+        full = std::filesystem::absolute(full, ec).string();
+        if (ec) return FParentReport;
     }
     if (full[0] != '/') return FParentReport;   // a drive or network name: no path here
     // Both sides resolved as the system resolves the name when it is read
     // back, links followed: ".." out of a folder reached through a link
     // leads beside the link's target, not beside the link.
-    std::error_code ec;
     const std::filesystem::path file = std::filesystem::weakly_canonical(full, ec);
     if (ec) return FParentReport;
     const std::filesystem::path base =
         std::filesystem::weakly_canonical(std::filesystem::absolute(rtl::ExcludeTrailingPathDelimiter(folder)), ec);
     if (ec) return FParentReport;
     const std::filesystem::path rebased = file.lexically_relative(base);
-    return rebased.empty() ? FParentReport : rebased.generic_string();
+    return rebased.empty() ? file.generic_string() : rebased.generic_string();
 }
 
 bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteMode inheriteMode)

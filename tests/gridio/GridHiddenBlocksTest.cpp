@@ -162,10 +162,10 @@ TEST_F(HiddenBlockFixture, CopyTakesTheShownBlockWhole)
 }
 
 // A text file read back into the grid it came from: what is read into the
-// first shown cell of a block whose base column is hidden is the block's
+// first shown cell of a block whose base column is hidden is that cell's
 // text (it went into that cell alone, and the block kept its old text).
-// The hidden base column is not in the file and goes with the old table:
-// the block keeps its shown columns.
+// The hidden base column is not in the file and goes with the old table,
+// and so does the block over the file's cells: each reads its own text.
 TEST_F(HiddenBlockFixture, TextReadIntoABlockWithAHiddenBaseIsTheBlocksText)
 {
     const std::string file = (tectest::ScratchDir("gridio-hidden-blocks") / "block.csv").string();
@@ -183,7 +183,8 @@ TEST_F(HiddenBlockFixture, TextReadIntoABlockWithAHiddenBaseIsTheBlocksText)
     EXPECT_EQ(g->GetCellText(g->DisplayToRealCol(1), 1), "new");
     EXPECT_EQ(g->NumHiddenColumns(), 0);
     EXPECT_EQ(g->GetCellText(1, 1), "new");
-    EXPECT_EQ(g->CellSpan(1, 1), (gui::TPoint{1, 0}));
+    EXPECT_EQ(g->CellSpan(1, 1), (gui::TPoint{0, 0}));
+    EXPECT_TRUE(g->IsBaseCell(2, 1));
     delete g;
 }
 

@@ -235,9 +235,10 @@ TEST_F(ReplacedTableFixture, ClearWithAnEditorOpenLeavesTheCellEmpty)
 
 // A grid with a hidden column saved and read back into itself, with and
 // without SaveHiddenCells: the shown table reads back as saved; with
-// SaveHiddenCells the file holds the hidden column, which stays hidden
-// with its text; without, the hidden column is not in the file and goes
-// with the old table.
+// SaveHiddenCells the file holds the hidden column, which comes back as one
+// of the file's shown columns with its text (the file does not say it was
+// hidden); without, the hidden column is not in the file and goes with the
+// old table.
 TEST_F(ReplacedTableFixture, EveryFormatReadBackIntoTheGridThatWroteIt)
 {
     std::vector<int> widths;
@@ -248,15 +249,16 @@ TEST_F(ReplacedTableFixture, EveryFormatReadBackIntoTheGridThatWroteIt)
             TExStringGrid* g = Make(8, 4);
             g->HideColumn(2);
             g->SetSaveHiddenCells(saveHidden);
-            const std::vector<std::string> before = ShownTable(*g);
+            const bool written = saveHidden && std::string(f.Name) != "native stream" && std::string(f.Name) != "xml" &&
+                                 std::string(f.Name) != "cell stream";
+            TExStringGrid* whole = Make(8, 4);
+            const std::vector<std::string> before = written ? ShownTable(*whole) : ShownTable(*g);
             f.Save(*g);
             f.Load(*g);
             EXPECT_EQ(ShownTable(*g), before);
-            // The formats that write hidden columns read them back hidden.
-            const bool kept = saveHidden && std::string(f.Name) != "native stream" && std::string(f.Name) != "xml" &&
-                              std::string(f.Name) != "cell stream";
-            EXPECT_EQ(g->NumHiddenColumns(), kept ? 1 : 0);
-            if (kept) EXPECT_EQ(g->GetCellText(2, 1), "A");
+            EXPECT_EQ(g->NumHiddenColumns(), 0);
+            if (written) { EXPECT_EQ(g->GetCellText(2, 1), "A"); }
+            delete whole;
             delete g;
         }
 }
@@ -294,6 +296,70 @@ TEST_F(ReplacedTableFixture, AReadGivesTheFilesTableOverAnotherWithHiddenRows)
         delete g;
         delete src;
     }
+}
+
+// A file read into a grid that showed another table with a block, a check
+// box and a picture over the cells the file covers: the file's cells show
+// their own texts with none of them, and saving the grid again writes the
+// file's table (not the block's text in its covered cells, nor a check
+// box's state for an empty cell).  The cell colour of the old table stays.
+TEST_F(ReplacedTableFixture, AReadLeavesNoBlockCheckBoxOrPictureOfTheOldTableOverTheFile)
+{
+    std::vector<int> widths;
+    for (const TFormat& f : Formats(widths)) {
+        SCOPED_TRACE(f.Name);
+        TExStringGrid* src = Make(5, 5, 'n');
+        src->SetCells(3, 2, "");
+        f.Save(*src);
+        TExStringGrid* g = Make(7, 9);
+        g->SetCellColor(4, 4, gui::clRed);
+        g->MergeCells(1, 1, 2, 2);
+        g->AddCheckBox(3, 2, true, false);
+        g->CreateBitmap(4, 3, false, grid::TCellHAlign::haLeft, grid::TCellVAlign::vaTop)->SetSize(3, 3);
+        f.Load(*g);
+        for (int r = 1; r < src->RowCount(); ++r)
+            for (int c = 1; c < src->ColCount(); ++c) {
+                EXPECT_EQ(g->GetCellText(c, r), src->Cells(c, r)) << "cell " << c << "," << r;
+                EXPECT_TRUE(g->IsBaseCell(c, r) && !g->IsMergedCell(c, r)) << "a block at " << c << "," << r;
+                EXPECT_EQ(g->GetCellType(c, r), grid::TCellType::ctEmpty) << "cell " << c << "," << r;
+            }
+        if (std::string(f.Name) != "cell stream") { EXPECT_EQ(g->GetCellBrushColor(4, 4), gui::clRed); }
+        // Saved again and read into a fresh grid: the file's table.
+        f.Save(*g);
+        TExStringGrid* back = Make(5, 5, 'x');
+        f.Load(*back);
+        for (int r = 1; r < src->RowCount(); ++r)
+            for (int c = 1; c < src->ColCount(); ++c)
+                EXPECT_EQ(back->GetCellText(c, r), src->Cells(c, r)) << "saved again, cell " << c << "," << r;
+        delete back;
+        delete g;
+        delete src;
+    }
+}
+
+// With SaveHiddenCells and a hidden column in the grid, another table's
+// file (wider or narrower than that column's index) is read whole and
+// shown whole: no file column is hidden or dropped for the old grid's sake.
+TEST_F(ReplacedTableFixture, HiddenColumnsAfterAReadFollowTheFileNotTheOldGrid)
+{
+    std::vector<int> widths;
+    for (const TFormat& f : Formats(widths))
+        for (int fileCols : {6, 3}) {
+            SCOPED_TRACE(std::string(f.Name) + ", " + std::to_string(fileCols) + " columns");
+            TExStringGrid* src = Make(fileCols, 4, 'n');
+            f.Save(*src);
+            TExStringGrid* g = Make(7, 6);
+            g->HideColumn(4);
+            g->SetSaveHiddenCells(true);
+            f.Load(*g);
+            EXPECT_EQ(g->NumHiddenColumns(), 0);
+            ASSERT_GE(g->ColCount(), fileCols);
+            for (int r = 1; r < src->RowCount(); ++r)
+                for (int c = 1; c < fileCols; ++c)
+                    EXPECT_EQ(g->GetCellText(g->DisplayToRealCol(c), r), src->Cells(c, r)) << "shown cell " << c << "," << r;
+            delete g;
+            delete src;
+        }
 }
 
 // --------------------------------------------------------------- Assign

@@ -49,7 +49,8 @@ struct HiddenColumnFixture : RoundTripFixture {
 
 // A read replaces the table: the file's columns fill the grid in order, in
 // every text format, with hidden cells saved (B comes back from the file,
-// hidden, where the format writes it) or not (nothing of the old B is left).
+// shown as the file's column, where the format writes it) or not (nothing of
+// the old B is left).
 TEST_F(HiddenColumnFixture, ReadersReplaceTheHiddenColumn)
 {
     const std::string file = File("hidden");
@@ -89,9 +90,10 @@ TEST_F(HiddenColumnFixture, ReadersReplaceTheHiddenColumn)
             c.load(files);
             const bool withB = saveHidden && std::string(c.name) != "XML" && std::string(c.name) != "native stream" &&
                                std::string(c.name) != "workbook";
-            // A file that holds the hidden column reads it back hidden; from
-            // any other the column goes with the old table.
-            EXPECT_EQ(G->NumHiddenColumns(), withB ? 1 : 0);
+            // No column is hidden after a read: a file that holds the hidden
+            // column reads it back as one of its own (it does not say it was
+            // hidden); from any other the column goes with the old table.
+            EXPECT_EQ(G->NumHiddenColumns(), 0);
             // The file's columns from the first; a reader that does not size
             // the grid to the file leaves the columns after them as they were.
             EXPECT_EQ(Row(*G, 1).rfind(withB ? "A1|B1|C1|D1|E1|F1|G1|" : "A1|C1|D1|E1|F1|G1|", 0), 0u) << Row(*G, 1);

@@ -260,7 +260,23 @@ public:
             TExStringGrid* busy = F.Build(*Over);
             Read(f, *busy, file);
             EXPECT_EQ(busy->NumHiddenRows(), 0) << "over another table";
+            EXPECT_EQ(busy->NumHiddenColumns(), 0) << "over another table";
             checkWritten(*busy, "over another table", true);
+            // Nothing of the old table's blocks and cell graphics over the
+            // file's cells: each reads, and saves, its own text.  (The cell
+            // stream brings the file's own.)
+            if (f != TFormat::Binary) {
+                const int fileRows = base + static_cast<int>(rows.size() - d0), fileCols = base + static_cast<int>(cols.size() - k0);
+                for (int r = base; r < fileRows; ++r)
+                    for (int c = base; c < fileCols; ++c) {
+                        std::string saved;
+                        busy->SaveCellText(c, r, saved);
+                        EXPECT_EQ(saved, busy->GetCellText(c, r)) << "over another table, saved cell " << c << "," << r;
+                        EXPECT_EQ(busy->GetCellType(c, r), TCellType::ctEmpty) << "over another table, cell " << c << "," << r;
+                        EXPECT_TRUE(busy->IsBaseCell(c, r) && !busy->IsMergedCell(c, r))
+                            << "over another table, a block at " << c << "," << r;
+                    }
+            }
             delete busy;
         }
         // The same grid: written cells as the format gives them, every other
@@ -270,19 +286,16 @@ public:
         Read(f, *Src.G, file);
         if (!S.HiddenCols.empty() || !S.HiddenRows.empty() || S.Node > 0) {
             // A read that replaces the table drops the hidden rows; hidden
-            // columns the file holds (SaveHiddenCells) stay hidden, the
-            // others go with the old table: the shown table reads back as
-            // written, as in a fresh grid, with the columns it had.
-            const bool keptHidden = S.SaveHidden && roundtrip::WritesHiddenColumns(f);
+            // columns the file holds (SaveHiddenCells) are its ordinary
+            // columns (the file does not say which were hidden), the others
+            // go with the old table: the table reads back as written, as in
+            // a fresh grid.
+            const bool fileHoldsHidden = S.SaveHidden && roundtrip::WritesHiddenColumns(f);
             EXPECT_EQ(Src.G->NumHiddenRows(), 0);
-            EXPECT_EQ(Src.G->NumHiddenColumns(), keptHidden ? static_cast<int>(S.HiddenCols.size()) : 0);
-            EXPECT_EQ(Src.G->ColCount(), static_cast<int>(Src.ShownCols.size()) + 1) << "shown columns";
-            for (int c : S.HiddenCols) {
-                if (keptHidden) { EXPECT_TRUE(Src.G->IsHiddenColumn(c)) << "column " << c; }
-            }
-            // The old table's blocks stay (the readers do not clear the
-            // grid) and may now cover the file's cells: left out here.
-            if (S.Merges.empty()) checkWritten(*Src.G, "same grid", false);
+            EXPECT_EQ(Src.G->NumHiddenColumns(), 0);
+            const int shown = static_cast<int>(Src.ShownCols.size()) + 1;
+            EXPECT_EQ(Src.G->ColCount(), fileHoldsHidden ? S.Cols : shown) << "columns";
+            checkWritten(*Src.G, "same grid", false);
             return;
         }
         CheckExtents(f, *Src.G, false);
@@ -498,13 +511,10 @@ private:
 };
 
 // Another state's table (texts, hidden rows and columns, a contracted
-// node) with s's save settings, at least one row hidden.  With hidden
-// cells saved the file's columns go by storage index: no hidden columns.
+// node, blocks, check boxes, a picture) with s's save settings, at least
+// one row hidden.
 TState OtherTable(const TState& s, TState o)
 {
-    o.Merges.clear();
-    o.Checks.clear();
-    o.Picture = {-1, -1};
     o.SaveFixed = s.SaveFixed;
     o.Multi = s.Multi;
     o.SaveHidden = s.SaveHidden;
@@ -515,7 +525,6 @@ TState OtherTable(const TState& s, TState o)
     // No fixed ends of its own: a file without them fills the grid.
     o.FloatFooter = false;
     o.Footers = o.RightCols = 0;
-    if (s.SaveHidden) o.HiddenCols.clear();
     if (o.HiddenRows.empty() && o.Node < 0) o.HiddenRows.insert(1);
     return o;
 }
@@ -557,9 +566,9 @@ TEST_F(RoundTripFixture, RandomStatesThroughEveryFormat)
         step("assign over a busy grid", [&] { TRoundTrip(*this, s).Assign(&busy); });
         step("cell clipboard", [&] { TRoundTrip(*this, s).Clipboard(TFormat::CellClip, rnd); });
         step("text clipboard", [&] { TRoundTrip(*this, s).Clipboard(TFormat::TextClip, rnd); });
-        // Every file read over a grid of another table with hidden rows,
-        // made with this state's save settings; its blocks and cell
-        // graphics are left out (cell properties stay at a read).
+        // Every file read over a grid of another table with hidden rows and
+        // columns, blocks and cell graphics, made with this state's save
+        // settings.
         const TState over = OtherTable(s, roundtrip::RandomState(rnd));
         for (TFormat f : files) step(roundtrip::Name(f), [&] {
             TRoundTrip trip(*this, s);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <filesystem>
 #include <fstream>
 #include <cstdio>
@@ -163,6 +165,12 @@ TEST_F(StoppedFixture, EveryLoaderStoppedHalfWayLeavesTheGridAsItWas)
         {"no fixed cells", [](TExStringGrid& g) {
              g.SetFixedCols(0);
              g.SetFixedRows(0);
+         }},
+        {"a footer row, a check box in the last row above it",
+         [](TExStringGrid& g) {
+             g.SetFixedFooters(1);
+             g.AddCheckBox(2, 10, true, false);
+             g.SetRowHeights(11, 27);
          }},
     };
     for (const auto& [loaderName, load] : loaders)
@@ -415,25 +423,43 @@ TEST_F(StoppedFixture, APasteStoppedByItsHandlerLeavesTheGridAsItWas)
         {"smart fill of one value", fill("v", {1, 1, 2, 3})},
         {"smart fill of a row", fill("p\tq\r\n", {1, 1, 2, 4})},
     };
-    for (const auto& [name, paste] : pastes) {
-        std::unique_ptr<TExStringGrid> whole(NewGrid(6, 12));
-        paste(*whole);
-        const std::string after = State(*whole);
-        for (int raiseAt : {1, 2, 3}) {
-            SCOPED_TRACE(std::string(name) + ", raising at call " + std::to_string(raiseAt));
-            std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
-            const std::string before = State(*g);
-            int calls = 0;
-            g->OnClipboardBeforePasteCell = [&](rtl::TObject*, int, int, std::string&, bool&) {
-                if (++calls == raiseAt) throw std::runtime_error("stop");
-            };
-            EXPECT_THROW(paste(*g), std::runtime_error);
-            EXPECT_EQ(State(*g), before);
-            g->OnClipboardBeforePasteCell = nullptr;
-            paste(*g);
-            EXPECT_EQ(State(*g), after);
+    // What the rows a paste changes, and those below, hold.
+    const std::vector<std::pair<const char*, Holding>> holdings = {
+        {"plain", [](TExStringGrid&) {}},
+        {"a block, a check box and a picture in the pasted rows, a footer row",
+         [](TExStringGrid& g) {
+             g.MergeCells(2, 2, 2, 2);
+             g.AddCheckBox(1, 3, true, false);
+             g.CreateBitmap(2, 1, false, grid::TCellHAlign::haLeft, grid::TCellVAlign::vaTop)->SetWidth(7);
+             g.AddCheckBox(3, 9, true, false);
+             g.SetRowHeights(3, 31);
+             g.SetFixedFooters(1);
+         }},
+    };
+    for (const auto& [name, paste] : pastes)
+        for (const auto& [holdingName, hold] : holdings) {
+            std::unique_ptr<TExStringGrid> whole(NewGrid(6, 12));
+            hold(*whole);
+            paste(*whole);
+            const std::string after = State(*whole);
+            for (int raiseAt : {1, 2, 3}) {
+                SCOPED_TRACE(std::string(name) + ", " + holdingName + ", raising at call " + std::to_string(raiseAt));
+                std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
+                hold(*g);
+                const std::string before = State(*g);
+                int calls = 0;
+                g->OnClipboardBeforePasteCell = [&](rtl::TObject*, int, int, std::string&, bool&) {
+                    if (++calls == raiseAt) throw std::runtime_error("stop");
+                };
+                EXPECT_THROW(paste(*g), std::runtime_error);
+                EXPECT_EQ(State(*g), before);
+                g->OnClipboardBeforePasteCell = nullptr;
+                paste(*g);
+                // Another grid's picture: the same but for its address.
+                const std::regex address("0x[0-9a-f]+");
+                EXPECT_EQ(std::regex_replace(State(*g), address, "p"), std::regex_replace(after, address, "p"));
+            }
         }
-    }
 }
 
 } // namespace GridStoppedLoadTest

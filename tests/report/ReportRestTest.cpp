@@ -19,6 +19,7 @@
 #include "platform/gui/PngImage.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Resources.h"
 #include "platform/sys/RegistryIni.h"
 #include "platform/gui/GraphicsIdents.h"
@@ -500,6 +501,35 @@ TEST(ReportInheritance, ParentFollowsTheMovedFolder)
         EXPECT_EQ(TextOf(moved, "Memo1"), "base");
         EXPECT_EQ(TextOf(moved, "Memo9"), "mine");
     }
+}
+
+// A report without a file of its own finds a relative parent in the working
+// folder; saved into another folder, it names that parent so that the file
+// opens again from anywhere.
+TEST(ReportInheritance, AParentFoundInTheWorkingFolderIsSavedAsTheReaderFindsIt)
+{
+    TempFolder dir;
+    rtl::ForceDirectories(dir.Path + "work");
+    rtl::ForceDirectories(dir.Path + "out");
+    WriteBase(dir.Path + "work/base.xml");
+    const std::filesystem::path was = std::filesystem::current_path();
+    auto back = rtl::OnScopeExit([&] { std::filesystem::current_path(was); });
+    std::filesystem::current_path(dir.Path + "work");
+    {
+        TqlrReport r(nullptr);
+        r.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        r.SetParentReport("base.xml");
+        ASSERT_NE(r.FindObject("Memo1"), nullptr) << r.Errors()->Text();
+        r.SaveToFile(dir.Path + "out/child.xml");
+    }
+    std::filesystem::current_path(was);
+    const std::string xml = rtl::ReadFileBytes(dir.Path + "out/child.xml");
+    EXPECT_NE(xml.find("ParentReport=\"../work/base.xml\""), std::string::npos) << xml;
+    TqlrReport reopened(nullptr);
+    reopened.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    ASSERT_TRUE(reopened.LoadFromFile(dir.Path + "out/child.xml"));
+    EXPECT_EQ(reopened.Errors()->Count(), 0) << reopened.Errors()->Text();
+    EXPECT_EQ(TextOf(reopened, "Memo1"), "base");
 }
 
 // "Save as" into another folder writes the parent relative to the new file;

@@ -1,7 +1,8 @@
 // Clipboard and HTML export speed over 100,000 rows x 10 columns (target:
 // each call under 1 s): copy, cut (with an undo component linked), paste
 // into a grid of that size and into a grid of two rows that grows to hold
-// it, the whole-clipboard paste, the smart fills of a 100,000-row
+// it, the whole-clipboard paste, a one-cell paste (text and private
+// format) and a one-row CSV insert into the filled grid, the smart fills of a 100,000-row
 // selection (number series, one value over 10 columns, a repeated text
 // pattern, a one-column block pasted again down every row), the private
 // cell format over 65,000 rows, and the HTML export as a string, a file, an
@@ -15,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -105,6 +107,26 @@ int main(int, char**)
     insert->SetSelection({1, 1, 1, 1});
     Time("paste with paInsert, 100,000 rows inserted", [&] { gridio::TGridClipboard(*insert).PasteSelectionFromClipboard(); },
          [&] { return Expect(insert, 10, kRows, kLastCell); });
+
+    // Small changes to a filled grid: what they cost follows the change.
+    gui::Clipboard()->SetAsText("one");
+    dst->SetSelection({2, 5, 2, 5});
+    Time("one-cell text paste into 100,000 rows", [&] { gridio::TGridClipboard(*dst).PasteSelectionFromClipboard(); },
+         [&] { return Expect(dst, 2, 5, "one"); });
+    const std::string oneRow = (std::filesystem::temp_directory_path() / "gridio-clip-bench-one-row.csv").string();
+    { std::ofstream(oneRow) << "x1,x2,x3\r\n"; }
+    Time("one-row InsertFromCSV into 100,000 rows", [&] { gridio::TGridFiles(*dst).InsertFromCSV(oneRow, -1); },
+         [&] { return Expect(dst, 0, dst->RowCount() - 1, "x1"); });
+    std::filesystem::remove(oneRow);
+    src->Navigation()->SetAllowFmtClipboard(true);
+    src->SetSelection({1, 1, 1, 1});
+    gridio::TGridClipboard(*src).CopySelectionToClipboard();
+    src->Navigation()->SetAllowFmtClipboard(false);
+    dst->Navigation()->SetAllowFmtClipboard(true);
+    dst->SetSelection({3, 7, 3, 7});
+    Time("one-cell private-format paste into 100,000 rows", [&] { gridio::TGridClipboard(*dst).PasteSelectionFromClipboard(); },
+         [&] { return Expect(dst, 3, 7, "r1c1"); });
+    dst->Navigation()->SetAllowFmtClipboard(false);
 
     auto* undo = new gridbase::ZAdiZaviDuraRavi(&form);
     dst->SetUndoRedo(undo);
