@@ -336,6 +336,7 @@ void CheckCSVDelimiter(char d)
 
 void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append)
 {
+    const TShapeHold shape = HoldShape();
     CheckCSVDelimiter(FGrid.Delimiter());
     std::vector<std::string> lines;
     // Appending needs the file: a missing one fails here, before anything is written.
@@ -387,6 +388,7 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
         lines.push_back(std::move(line));
         progress.Report(r, std::max(1, FGrid.RowCount() - 1));
         if (!GridAlive()) return;
+        CheckShape();
     }
     run.Finish();
     // The earlier lines and the new ones make one file: it is checked whole,
@@ -501,6 +503,7 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
 
 void TGridFiles::SaveToFixed(const std::string& fileName, std::vector<int>& widths)
 {
+    const TShapeHold shape = HoldShape();
     const int h = Hidden();
     const int c0 = FGrid.SaveStartCol(), c1 = FGrid.SaveEndCol() + h;
     auto real = [&](int c) { return h > 0 ? c : FGrid.DisplayToRealCol(c); };

@@ -309,6 +309,7 @@ std::string TGridFiles::HTMLCellPictures(int rc, int aRow, std::string text)
 
 std::string TGridFiles::SaveToHTMLString(const std::string& dir)
 {
+    const TShapeHold shape = HoldShape();
     FHTMLDir = dir;
     FHTMLImageCount = -1;
     FHTMLImagesWritten.clear();
@@ -337,6 +338,7 @@ std::string TGridFiles::SaveToHTMLString(const std::string& dir)
             if (!block.Base) continue;
             // A cell that looks like the one above it takes its class
             // without building the text again.
+            if (static_cast<size_t>(c) >= lastInColumn.size()) lastInColumn.resize(static_cast<size_t>(c) + 1);
             TLastLook& last = lastInColumn[static_cast<size_t>(c)];
             THTMLLook look = HTMLCellLook(c, r, header);
             if (last.Class == std::string::npos || !(look == last.Look)) {

@@ -427,10 +427,23 @@ void TGridFiles::FinishLoad()
     FGrid.CalcFooter(-1);
 }
 
+// --------------------------------------------------------- the shape a save holds
+
+TGridSaveShape::TGridSaveShape(const grid::TExStringGrid& grid)
+    : FCols(grid.ColCount()), FRows(grid.RowCount()), FAllCols(grid.AllColCount()), FAllRows(grid.AllRowCount())
+{
+}
+
+void TGridSaveShape::Check(const grid::TExStringGrid& grid) const
+{
+    if (!(TGridSaveShape(grid) == *this)) throw grid::ZEziDoroZezuz("The grid changed while it was saved");
+}
+
 // --------------------------------------------------------- native text file
 
 void TGridFiles::SaveToFile(const std::string& fileName, bool unicode)
 {
+    const TShapeHold shape = HoldShape();
     const int h = Hidden();
     CheckGridFileLimits(FGrid.SaveColCount() + h, FGrid.SaveRowCount());
     std::vector<std::string> lines;
@@ -455,6 +468,7 @@ void TGridFiles::SaveToFile(const std::string& fileName, bool unicode)
         }
         progress.Report(r, std::max(1, FGrid.SaveRowCount() - 1));
         if (!GridAlive()) return;
+        CheckShape();
     }
     run.Finish();
     WriteGridTextLines(fileName, lines, unicode ? rtl::TTextFileEncoding::tfeUTF16LE : rtl::TTextFileEncoding::tfeAnsi);
@@ -549,6 +563,7 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
 
 void TGridFiles::SaveToStream(rtl::TStream& stream)
 {
+    const TShapeHold shape = HoldShape();
     CheckGridFileLimits(FGrid.SaveColCount(), FGrid.SaveRowCount());
     for (int i = 0; i < FGrid.ColCount(); ++i) CheckGridExtent(FGrid.ColWidths(i));
     TWideLineWriter out(stream);
@@ -668,6 +683,7 @@ void TGridFiles::LoadFromStream(rtl::TStream& stream, bool /*wholeTexts*/)
 
 std::vector<int> TGridFiles::ColumnTextWidths(int fromCol, int toCol, bool realIndex)
 {
+    const TShapeHold shape = HoldShape();
     std::vector<int> widths;
     for (int c = fromCol; c <= toCol; ++c) {
         const int rc = realIndex ? c : FGrid.DisplayToRealCol(c);
@@ -684,6 +700,7 @@ std::vector<int> TGridFiles::ColumnTextWidths(int fromCol, int toCol, bool realI
 
 void TGridFiles::WriteASCII(const std::string& fileName, bool unicode, bool append)
 {
+    const TShapeHold shape = HoldShape();
     // The hourglass while the table is built; the cursor before it comes
     // back on every path.
     const gui::TCursor cursor = gui::Screen ? gui::Screen->Cursor() : gui::crDefault;

@@ -147,6 +147,7 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
                            const std::string& recordDescr, const std::vector<std::string>* fieldDescr,
                            bool exportEmptyCells)
 {
+    const TShapeHold shape = HoldShape();
     // The document is built as one text (CR LF line ends), then encoded.
     std::string text = "<?xml version=\"1.0\" encoding=\"" + DeclaredEncodingName(FGrid.XMLEncoding()) + "\" ?>\r\n";
     text += "<" + listDescr + ">\r\n";
@@ -180,7 +181,7 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
         // text, as the other formats write it), and without empty cells
         // only those behind the record's last text are left out, but for
         // the first record's, which tell the reader the number of columns.
-        int last = FGrid.SaveEndCol();
+        int last = c0 + static_cast<int>(names.size()) - 1;
         if (!exportEmptyCells && r > r0)
             while (last >= c0 && SaveText(FGrid.DisplayToRealCol(last), r).empty() && GridAlive()) --last;
         if (!GridAlive()) return;  // a handler freed the grid: no file
@@ -205,6 +206,7 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
         text += recordClose;
         progress.Report(r, std::max(1, r1 - r0));
         if (!GridAlive()) return;
+        CheckShape();
     }
     text += "</" + listDescr + ">\r\n";
     run.Finish();
