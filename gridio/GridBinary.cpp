@@ -336,7 +336,7 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
     // refused before the stream is touched.
     std::vector<int> real;
     for (int c = rect.Left; c <= rect.Right; ++c) real.push_back(g.DisplayToRealCol(c));
-    const TGridSaveShape shape(g);
+    TGridSaveShape shape(g);
     {
         const rtl::TFreeWatch alive(&g);
         for (int r = rect.Top; r <= rect.Bottom; ++r)
@@ -382,6 +382,8 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
     TProgressReporter progress(g.OnFileProgress, &g);
     const rtl::TFreeWatch alive(&g);
     grid::TExportRun run(g);
+    // Taken again once the run started: ending a pending edit there is the grid's own change.
+    shape = TGridSaveShape(g);
     for (int r = rect.Top; r <= rect.Bottom; ++r) {
         g.ExportNotification(grid::TGridExportState::esExportNewRow, r);
         for (int c = rect.Left; c <= rect.Right; ++c) {

@@ -336,7 +336,6 @@ void CheckCSVDelimiter(char d)
 
 void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append)
 {
-    const TShapeHold shape = HoldShape();
     CheckCSVDelimiter(FGrid.Delimiter());
     std::vector<std::string> lines;
     // Appending needs the file: a missing one fails here, before anything is written.
@@ -357,6 +356,8 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
     const bool java = FGrid.JavaCSV();
     TProgressReporter progress(Progress(), &FGrid);
     grid::TExportRun run(FGrid);
+    // Taken once the run started: ending a pending edit there is the grid's own change.
+    const TShapeHold shape = HoldShape();
     for (int r = FGrid.SaveStartRow(); r <= FGrid.SaveEndRow(); ++r) {
         Export(grid::TGridExportState::esExportNewRow, r);
         std::string line;
@@ -503,7 +504,6 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
 
 void TGridFiles::SaveToFixed(const std::string& fileName, std::vector<int>& widths)
 {
-    const TShapeHold shape = HoldShape();
     const int h = Hidden();
     const int c0 = FGrid.SaveStartCol(), c1 = FGrid.SaveEndCol() + h;
     auto real = [&](int c) { return h > 0 ? c : FGrid.DisplayToRealCol(c); };
@@ -519,6 +519,8 @@ void TGridFiles::SaveToFixed(const std::string& fileName, std::vector<int>& widt
     CheckFixedWidths(widths, c1 - c0 + 1);
     std::vector<std::string> lines;
     grid::TExportRun run(FGrid);
+    // Taken once the run started: ending a pending edit there is the grid's own change.
+    const TShapeHold shape = HoldShape();
     for (int r = FGrid.SaveStartRow(); r <= FGrid.SaveEndRow(); ++r) {
         Export(grid::TGridExportState::esExportNewRow, r);
         std::string line;

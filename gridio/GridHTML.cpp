@@ -309,7 +309,6 @@ std::string TGridFiles::HTMLCellPictures(int rc, int aRow, std::string text)
 
 std::string TGridFiles::SaveToHTMLString(const std::string& dir)
 {
-    const TShapeHold shape = HoldShape();
     FHTMLDir = dir;
     FHTMLImageCount = -1;
     FHTMLImagesWritten.clear();
@@ -367,6 +366,8 @@ std::string TGridFiles::SaveToHTMLString(const std::string& dir)
         body += "</tr>";
     };
     FHTMLHeaderWritten = false;
+    // The heading row is written before the run: its own hold.
+    const TShapeHold heading = HoldShape();
     int r0 = FGrid.SaveFixedCells() ? 0 : FGrid.FixedRows();
     if (FGrid.SaveFixedCells() && FGrid.FixedRows() > 0) {
         row(0, true);
@@ -378,6 +379,8 @@ std::string TGridFiles::SaveToHTMLString(const std::string& dir)
         // A picture that cannot be written ends the export run all the same:
         // a data-aware grid goes back to its record before the error passes on.
         grid::TExportRun run(FGrid);
+        // Taken once the run started: ending a pending edit there is the grid's own change.
+        const TShapeHold shape = HoldShape();
         for (int r = r0; r < FGrid.RowCount(); ++r) {
             Export(grid::TGridExportState::esExportNewRow, r);
             const size_t before = body.size();

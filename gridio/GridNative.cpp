@@ -443,7 +443,6 @@ void TGridSaveShape::Check(const grid::TExStringGrid& grid) const
 
 void TGridFiles::SaveToFile(const std::string& fileName, bool unicode)
 {
-    const TShapeHold shape = HoldShape();
     const int h = Hidden();
     CheckGridFileLimits(FGrid.SaveColCount() + h, FGrid.SaveRowCount());
     std::vector<std::string> lines;
@@ -457,6 +456,8 @@ void TGridFiles::SaveToFile(const std::string& fileName, bool unicode)
     TProgressReporter progress(Progress(), &FGrid);
     const int r0 = FGrid.SaveStartRow(), r1 = FGrid.SaveEndRow();
     grid::TExportRun run(FGrid);
+    // Taken once the run started: ending a pending edit there is the grid's own change.
+    const TShapeHold shape = HoldShape();
     for (int r = r0; r <= r1; ++r) {
         Export(grid::TGridExportState::esExportNewRow, r);
         for (int c = c0; c <= c1; ++c) {
@@ -563,7 +564,6 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
 
 void TGridFiles::SaveToStream(rtl::TStream& stream)
 {
-    const TShapeHold shape = HoldShape();
     CheckGridFileLimits(FGrid.SaveColCount(), FGrid.SaveRowCount());
     for (int i = 0; i < FGrid.ColCount(); ++i) CheckGridExtent(FGrid.ColWidths(i));
     TWideLineWriter out(stream);
@@ -572,6 +572,8 @@ void TGridFiles::SaveToStream(rtl::TStream& stream)
         out.Line("cw " + std::to_string(i) + "," + std::to_string(FGrid.ColWidths(i)));
     const int c0 = FGrid.SaveStartCol(), r0 = FGrid.SaveStartRow();
     grid::TExportRun run(FGrid);
+    // Taken once the run started: ending a pending edit there is the grid's own change.
+    const TShapeHold shape = HoldShape();
     for (int r = r0; r <= FGrid.SaveEndRow(); ++r) {
         Export(grid::TGridExportState::esExportNewRow, r);
         for (int c = c0; c <= FGrid.SaveEndCol(); ++c) {
@@ -700,7 +702,6 @@ std::vector<int> TGridFiles::ColumnTextWidths(int fromCol, int toCol, bool realI
 
 void TGridFiles::WriteASCII(const std::string& fileName, bool unicode, bool append)
 {
-    const TShapeHold shape = HoldShape();
     // The hourglass while the table is built; the cursor before it comes
     // back on every path.
     const gui::TCursor cursor = gui::Screen ? gui::Screen->Cursor() : gui::crDefault;
@@ -730,6 +731,8 @@ void TGridFiles::WriteASCII(const std::string& fileName, bool unicode, bool appe
         const std::vector<int> widths = ColumnTextWidths(c0, c1, hidden);
         if (!GridAlive()) return;  // a handler freed the grid: no file
         grid::TExportRun run(FGrid);
+        // Taken once the run started: ending a pending edit there is the grid's own change.
+        const TShapeHold shape = HoldShape();
         for (int r = r0; r < FGrid.RowCount(); ++r) {
             Export(grid::TGridExportState::esExportNewRow, r);
             std::string main;

@@ -233,8 +233,9 @@ void TGridOffice::SaveXLS(const std::string& fileName, const std::string& sheetN
         const int ox = fixed ? 0 : FGrid.FixedCols(), oy = fixed ? 0 : FGrid.FixedRows();
         const int rows = FGrid.RowCount() - oy, cols = FGrid.ColCount() - ox;
         Variant values = rtl::VarArrayCreate({1, rows, 1, cols}, rtl::varVariant);
-        const TGridSaveShape shape(FGrid);
         grid::TExportRun run(FGrid);
+        // Taken once the run started: ending a pending edit there is the grid's own change.
+        const TGridSaveShape shape(FGrid);
         for (int r = oy; r < FGrid.RowCount(); ++r) {
             FGrid.ExportNotification(grid::TGridExportState::esExportNewRow, r);
             for (int c = ox; c < FGrid.ColCount(); ++c) {

@@ -147,7 +147,6 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
                            const std::string& recordDescr, const std::vector<std::string>* fieldDescr,
                            bool exportEmptyCells)
 {
-    const TShapeHold shape = HoldShape();
     // The document is built as one text (CR LF line ends), then encoded.
     std::string text = "<?xml version=\"1.0\" encoding=\"" + DeclaredEncodingName(FGrid.XMLEncoding()) + "\" ?>\r\n";
     text += "<" + listDescr + ">\r\n";
@@ -173,6 +172,8 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
     for (const std::string& name : names) perRecord += 2 * name.size() + 5 + 2 + 16;
     rtl::ReserveLargeText(text, text.size() + static_cast<size_t>(std::max(0, r1 - r0 + 1)) * perRecord + 4096);
     grid::TExportRun run(FGrid);
+    // Taken once the run started: ending a pending edit there is the grid's own change.
+    const TShapeHold shape = HoldShape();
     for (int r = r0; r <= r1; ++r) {
         Export(grid::TGridExportState::esExportNewRow, r);
         if (text.size() > text.capacity() / 8 * 7) rtl::ReserveLargeText(text, 2 * text.capacity());
