@@ -34,11 +34,14 @@ void TExStringGrid::AutoSizeColumnWidth(int aCol, bool growOnly)
 {
     const int rc = RealColIndex(aCol);
     int m = 0;
-    for (int r = 0; r < RowCount(); ++r) m = std::max(m, CellContentWidth(aCol, rc, r));
+    // The cells' texts come through the display hooks, which may remove
+    // columns: a column gone meanwhile is not sized.
+    for (int r = 0; r < RowCount() && aCol < ColCount(); ++r) m = std::max(m, CellContentWidth(aCol, rc, r));
+    if (aCol >= ColCount()) return;
     int target = 2 * GridLineWidth() + m + FXYOffset.X + 2;
     if (!growOnly || ColWidths(aCol) < target) {
         UpdateAutoColumnSize(aCol, target);
-        SetColWidths(aCol, Clamp(target, FMinColWidth, FMaxColWidth));
+        if (aCol < ColCount()) SetColWidths(aCol, Clamp(target, FMinColWidth, FMaxColWidth));
     }
 }
 
@@ -75,11 +78,14 @@ void TExStringGrid::AutoSizeCol(int aCol)
 void TExStringGrid::AutoSizeColumns(bool doFixedCols, int padding)
 {
     const int from = doFixedCols ? 0 : FixedCols();
-    const int to = doFixedCols ? ColCount() - 1 : ColCount() - FFixedRightCols - 1;
+    // A display hook asked for a cell's text may add or remove columns: the
+    // last column is read again after each one sized.
+    auto last = [this, doFixedCols] { return doFixedCols ? ColCount() - 1 : ColCount() - FFixedRightCols - 1; };
     TBulkSizing bulk(*this);
-    for (int c = from; c <= to; ++c) {
+    for (int c = from; c <= last(); ++c) {
         AutoSizeCol(c);
-        if (padding != 0) SetColWidths(c, Clamp(int64_t{ColWidths(c)} + padding, FMinColWidth, FMaxColWidth));
+        if (padding != 0 && c < ColCount())
+            SetColWidths(c, Clamp(int64_t{ColWidths(c)} + padding, FMinColWidth, FMaxColWidth));
     }
 }
 

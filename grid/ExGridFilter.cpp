@@ -8,6 +8,7 @@
 // the rows that leave or come back.
 #include <algorithm>
 #include <set>
+#include <string>
 
 #include <utility>
 
@@ -302,11 +303,31 @@ std::array<int, 3> TExStringGrid::RowShape() const
     return {static_cast<int>(RowOrderStamp()), RowCount(), NumHiddenRows()};
 }
 
+namespace {
+
+// Every setting of every condition of the filter, as one text: a handler
+// that cleared, added or changed a condition while the rows were tested
+// changes it.
+std::string FilterConditions(const TFilter* filter)
+{
+    std::string all;
+    for (int i = 0; filter && i < filter->Count(); ++i) {
+        const TFilterData* f = filter->Items(i);
+        all += std::to_string(f->Column()) + '\x1f' + f->Condition() + '\x1f' + f->Prefix() + '\x1f' + f->Suffix() +
+               '\x1f' + std::to_string(f->CaseSensitive()) + std::to_string(static_cast<int>(f->Operation())) +
+               std::to_string(static_cast<int>(f->Data())) + '\x1e';
+    }
+    return all;
+}
+
+} // namespace
+
 // The rows the filter hides, tested one by one (OnCustomFilter and
 // OnFilterProgress are told of each); nothing changes until all are known,
 // so that a handler raising here leaves every row shown.  A handler that
-// moved, added, removed or hid rows meanwhile (or asked for the filter
-// again) made the indexes found stale: the rows are tested again, the
+// moved, added, removed or hid rows meanwhile, changed the conditions (or
+// asked for the filter again) made the verdicts found stale: the rows are
+// tested again, the
 // progress told on the first passes only, so that a handler changing the
 // rows at every call cannot keep the test going.  A progress handler that
 // freed the grid (the window closed while it filtered) stops the test at
@@ -319,9 +340,11 @@ std::vector<int> TExStringGrid::RowsFailingFilter(int& tested)
     std::vector<int> failing;
     for (int pass = 1; pass <= kPasses; ++pass) {
         const std::array<int, 3> shape = RowShape();
+        const std::string conditions = FilterConditions(Filter());
         FFilterAgain = false;
         failing = TestRowsOnce(tested, pass <= kReportedPasses, self);
-        if (tested < 0 || (RowShape() == shape && !FFilterAgain)) break;
+        if (tested < 0) break;
+        if (RowShape() == shape && FilterConditions(Filter()) == conditions && !FFilterAgain) break;
     }
     return failing;
 }

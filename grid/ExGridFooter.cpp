@@ -2,12 +2,14 @@
 // calculation) and the search footer (settings, panel, edit box and the
 // grid's search handlers).
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "grid/ExGrid.h"
 #include "htmltext/GrdHTMLE.h"
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 
 namespace grid {
@@ -142,34 +144,50 @@ void TExGridState::HiddenRowsChangedForFooters()
     if (FFloatingFooter && !FFloatingFooter->CalculateHiddenRows()) FFooterPending = true;
 }
 
+namespace {
+
+// The footer value of a column as the rows are now (nothing for a column
+// without a calculation); a custom one from the caller's handler.
+std::optional<std::string> FooterValue(TExStringGrid& g, int aCol)
+{
+    TFloatingFooter* ff = g.FloatingFooter();
+    const TCellProperties* props = g.FindCellProperties(aCol, g.RowCount() - 1);
+    if (!props) return std::nullopt;
+    const int h = ff->CalculateHiddenRows() ? g.NumHiddenRows() : 0;
+    const int last = g.RowCount() + h - 2;
+    auto floatText = [&g](double v) { return rtl::Format(rtl::FormatSettings(), g.FloatFormat(), {v}); };
+    switch (props->CalcType()) {
+    case gridbase::TColumnCalcType::acSUM: return floatText(g.ColumnSum(aCol, g.FixedRows(), last));
+    case gridbase::TColumnCalcType::acAVG: return floatText(g.ColumnAvg(aCol, g.FixedRows(), last));
+    case gridbase::TColumnCalcType::acCOUNT: return std::to_string(g.RowCount() + h - g.FixedRows() - 1);
+    case gridbase::TColumnCalcType::acMIN: return floatText(g.ColumnMin(aCol, g.FixedRows(), last));
+    case gridbase::TColumnCalcType::acMAX: return floatText(g.ColumnMax(aCol, g.FixedRows(), last));
+    case gridbase::TColumnCalcType::acCUSTOM: {
+        std::string value;
+        if (g.OnFooterCalc) g.OnFooterCalc(&g, aCol, g.RowCount() - 1 + h, value);
+        else if (ff->OnCalcFooter) ff->OnCalcFooter(&g, aCol, g.RowCount() - 1 + h, value);
+        return value;
+    }
+    default: return std::nullopt;
+    }
+}
+
+} // namespace
+
 void TExStringGrid::CalcFooterColumns(int aCol)
 {
-    TFloatingFooter* ff = FFloatingFooter.get();
-    if (!ff || !ff->Visible() || ff->FooterStyle() != TFooterStyle::fsFixedLastRow || !ff->EnableCalculation())
-        return;
-    const int c0 = aCol == -1 ? 0 : aCol;
-    const int c1 = aCol == -1 ? AllColCount() - 1 : aCol;
-    const int f = RowCount() - 1;
-    const int h = ff->CalculateHiddenRows() ? NumHiddenRows() : 0;
-    const int last = RowCount() + h - 2;
-    for (int c = c0; c <= c1; ++c) {
-        TCellProperties* props = FindCellProperties(c, f);
-        if (!props) continue;
-        switch (props->CalcType()) {
-        case gridbase::TColumnCalcType::acSUM: SetCellFloat(c, f, ColumnSum(c, FixedRows(), last)); break;
-        case gridbase::TColumnCalcType::acAVG: SetCellFloat(c, f, ColumnAvg(c, FixedRows(), last)); break;
-        case gridbase::TColumnCalcType::acCOUNT: SetCellInteger(c, f, RowCount() + h - FixedRows() - 1); break;
-        case gridbase::TColumnCalcType::acMIN: SetCellFloat(c, f, ColumnMin(c, FixedRows(), last)); break;
-        case gridbase::TColumnCalcType::acMAX: SetCellFloat(c, f, ColumnMax(c, FixedRows(), last)); break;
-        case gridbase::TColumnCalcType::acCUSTOM: {
-            std::string value;
-            if (OnFooterCalc) OnFooterCalc(this, c, RowCount() - 1 + h, value);
-            else if (ff->OnCalcFooter) ff->OnCalcFooter(this, c, RowCount() - 1 + h, value);
-            SetCellText(c, f, value);
-            break;
-        }
-        default: break;
-        }
+    // A custom value's handler (or a display hook of a sum) may add or
+    // remove rows and columns, recount the footer itself or turn it off:
+    // the footer, its row, the rows it covers and the last column are read
+    // again for every column, and each value goes to the footer row as it
+    // is once its handler returned, never into a row that became data.
+    auto calculating = [this] {
+        const TFloatingFooter* ff = FFloatingFooter.get();
+        return ff && ff->Visible() && ff->FooterStyle() == TFooterStyle::fsFixedLastRow && ff->EnableCalculation();
+    };
+    for (int c = aCol == -1 ? 0 : aCol; c <= (aCol == -1 ? AllColCount() - 1 : aCol) && calculating(); ++c) {
+        const std::optional<std::string> value = FooterValue(*this, c);
+        if (value && calculating() && c < AllColCount()) SetCellText(c, RowCount() - 1, *value);
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "gridbase/ExObj.h"
 #include "gridio/GridShownBlock.h"
+#include "gridio/GridFiles.h"
 #include "platform/gui/IconImage.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/Exceptions.h"
@@ -335,8 +336,16 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
     // refused before the stream is touched.
     std::vector<int> real;
     for (int c = rect.Left; c <= rect.Right; ++c) real.push_back(g.DisplayToRealCol(c));
-    for (int r = rect.Top; r <= rect.Bottom; ++r)
-        for (int rc : real) CheckGridCellText(StreamCellText(g, rc, r).size(), "Invalid cell stream");
+    TGridSaveShape shape(g);
+    {
+        const rtl::TFreeWatch alive(&g);
+        for (int r = rect.Top; r <= rect.Bottom; ++r)
+            for (int rc : real) {
+                CheckGridCellText(StreamCellText(g, rc, r).size(), "Invalid cell stream");
+                if (alive.Gone()) return;
+                shape.Check(g);
+            }
+    }
     rtl::TComponent owner(nullptr);
     auto* head = new TGridPropIO(&owner);
     auto* cell = new TGridCellIO(&owner);
@@ -373,6 +382,8 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
     TProgressReporter progress(g.OnFileProgress, &g);
     const rtl::TFreeWatch alive(&g);
     grid::TExportRun run(g);
+    // Taken again once the run started: ending a pending edit there is the grid's own change.
+    shape = TGridSaveShape(g);
     for (int r = rect.Top; r <= rect.Bottom; ++r) {
         g.ExportNotification(grid::TGridExportState::esExportNewRow, r);
         for (int c = rect.Left; c <= rect.Right; ++c) {
@@ -380,6 +391,8 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
             cell->Col = static_cast<uint16_t>(c);
             cell->Row = static_cast<uint16_t>(r);
             cell->Cell = StreamCellText(g, rc, r);
+            if (alive.Gone()) return;
+            shape.Check(g);
             const gridbase::TCellProperties* p = g.FindCellProperties(rc, r);
             cell->HasProp = p != nullptr;
             WriteRecord(stream, cell);
@@ -426,6 +439,7 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
         propRecord.reset();
         progress.Report(r, std::max(1, rect.Bottom - rect.Top));
         if (alive.Gone()) return;  // a handler freed the grid
+        shape.Check(g);
     }
     run.Finish();
 }

@@ -356,6 +356,8 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
     const bool java = FGrid.JavaCSV();
     TProgressReporter progress(Progress(), &FGrid);
     grid::TExportRun run(FGrid);
+    // Taken once the run started: ending a pending edit there is the grid's own change.
+    const TShapeHold shape = HoldShape();
     for (int r = FGrid.SaveStartRow(); r <= FGrid.SaveEndRow(); ++r) {
         Export(grid::TGridExportState::esExportNewRow, r);
         std::string line;
@@ -387,6 +389,7 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
         lines.push_back(std::move(line));
         progress.Report(r, std::max(1, FGrid.RowCount() - 1));
         if (!GridAlive()) return;
+        CheckShape();
     }
     run.Finish();
     // The earlier lines and the new ones make one file: it is checked whole,
@@ -520,6 +523,8 @@ void TGridFiles::SaveToFixed(const std::string& fileName, std::vector<int>& widt
     CheckFixedWidths(widths, c1 - c0 + 1);
     std::vector<std::string> lines;
     grid::TExportRun run(FGrid);
+    // Taken once the run started: ending a pending edit there is the grid's own change.
+    const TShapeHold shape = HoldShape();
     for (int r = FGrid.SaveStartRow(); r <= FGrid.SaveEndRow(); ++r) {
         Export(grid::TGridExportState::esExportNewRow, r);
         std::string line;

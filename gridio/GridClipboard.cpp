@@ -158,6 +158,9 @@ void TGridClipboard::PutRectOnClipboard(const gui::TRect& rect, bool disjunct)
     }
     std::string text;
     text.reserve(size);
+    // The texts come through the save and display hooks, which must leave
+    // the rectangle's rows and columns as they are.
+    const TGridSaveShape shape(FGrid);
     for (int r = rect.Top; r <= rect.Bottom; ++r) {
         if (!rowIncluded(r)) continue;
         FGrid.ExportNotification(TGridExportState::esExportNewRow, r);
@@ -165,6 +168,7 @@ void TGridClipboard::PutRectOnClipboard(const gui::TRect& rect, bool disjunct)
         for (int c = rect.Left; c <= rect.Right; ++c) {
             if (!colIncluded(c)) continue;
             text += ClipboardCellText(c, r);
+            shape.Check(FGrid);
             text += '\t';
             any = true;
         }

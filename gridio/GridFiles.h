@@ -29,6 +29,7 @@
 
 #include "grid/ExGrid.h"
 #include "platform/rtl/Destruction.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/TextFiles.h"
 
@@ -214,6 +215,23 @@ private:
 // watches: the reader then stops at once and touches nothing of it.
 bool LoadCellWatched(grid::TExStringGrid& grid, const rtl::TFreeWatch& alive, int aCol, int aRow, std::string text);
 
+// The rows and columns (shown and stored) of a grid as a writer took its
+// counts, sizes and names from them.  A caller's handler that changes them
+// during the save (OnSaveCell, OnGetDisplText, OnFileProgress, a look hook)
+// would leave a file of neither shape or send the writer past what it
+// sized: Check, after each call-out, stops the writer with ZEziDoroZezuz
+// "The grid changed while it was saved", and no file is written.
+class TGridSaveShape {
+public:
+    explicit TGridSaveShape(const grid::TExStringGrid& grid);
+    bool operator==(const TGridSaveShape&) const = default;
+    // Raises when grid's shape is no longer this one.
+    void Check(const grid::TExStringGrid& grid) const;
+
+private:
+    int FCols, FRows, FAllCols, FAllRows;
+};
+
 class TGridFiles {
 public:
     explicit TGridFiles(grid::TExStringGrid& grid) : FGrid(grid) {}
@@ -349,12 +367,25 @@ private:
     // OnLoadCell, then the text stored; false (nothing stored) when the
     // handler freed the grid.
     bool LoadCell(int aCol, int aRow, std::string text);
+    // The cell's text through OnSaveCell and the display hooks; within a
+    // writer's HoldShape, raises when they changed the grid's shape (a
+    // freed grid is left to GridAlive).
     std::string SaveText(int aCol, int aRow)
     {
         std::string t;
         FGrid.SaveCellText(aCol, aRow, t);
+        CheckShape();
         return t;
     }
+    // After any other call-out of a writer (its progress).
+    void CheckShape() const
+    {
+        if (FShape && GridAlive()) FShape->Check(FGrid);
+    }
+    // Each writer holds the grid's shape for its run.
+    using TShapeHold = rtl::TRestoreOnExit<std::optional<TGridSaveShape>>;
+    [[nodiscard]] TShapeHold HoldShape() { return TShapeHold(FShape, TGridSaveShape(FGrid)); }
+    std::optional<TGridSaveShape> FShape;
     void FinishLoad();
     // The grid's progress event, fired as TProgressReporter says.
     const TFileProgressEvent& Progress() const { return FGrid.OnFileProgress; }

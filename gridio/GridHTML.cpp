@@ -337,6 +337,7 @@ std::string TGridFiles::SaveToHTMLString(const std::string& dir)
             if (!block.Base) continue;
             // A cell that looks like the one above it takes its class
             // without building the text again.
+            if (static_cast<size_t>(c) >= lastInColumn.size()) lastInColumn.resize(static_cast<size_t>(c) + 1);
             TLastLook& last = lastInColumn[static_cast<size_t>(c)];
             THTMLLook look = HTMLCellLook(c, r, header);
             if (last.Class == std::string::npos || !(look == last.Look)) {
@@ -365,6 +366,8 @@ std::string TGridFiles::SaveToHTMLString(const std::string& dir)
         body += "</tr>";
     };
     FHTMLHeaderWritten = false;
+    // The heading row is written before the run: its own hold.
+    const TShapeHold heading = HoldShape();
     int r0 = FGrid.SaveFixedCells() ? 0 : FGrid.FixedRows();
     if (FGrid.SaveFixedCells() && FGrid.FixedRows() > 0) {
         row(0, true);
@@ -376,6 +379,8 @@ std::string TGridFiles::SaveToHTMLString(const std::string& dir)
         // A picture that cannot be written ends the export run all the same:
         // a data-aware grid goes back to its record before the error passes on.
         grid::TExportRun run(FGrid);
+        // Taken once the run started: ending a pending edit there is the grid's own change.
+        const TShapeHold shape = HoldShape();
         for (int r = r0; r < FGrid.RowCount(); ++r) {
             Export(grid::TGridExportState::esExportNewRow, r);
             const size_t before = body.size();

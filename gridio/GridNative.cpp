@@ -508,6 +508,18 @@ void TGridFiles::FinishLoad()
     FGrid.CalcFooter(-1);
 }
 
+// --------------------------------------------------------- the shape a save holds
+
+TGridSaveShape::TGridSaveShape(const grid::TExStringGrid& grid)
+    : FCols(grid.ColCount()), FRows(grid.RowCount()), FAllCols(grid.AllColCount()), FAllRows(grid.AllRowCount())
+{
+}
+
+void TGridSaveShape::Check(const grid::TExStringGrid& grid) const
+{
+    if (!(TGridSaveShape(grid) == *this)) throw grid::ZEziDoroZezuz("The grid changed while it was saved");
+}
+
 // --------------------------------------------------------- native text file
 
 void TGridFiles::SaveToFile(const std::string& fileName, bool unicode)
@@ -525,6 +537,8 @@ void TGridFiles::SaveToFile(const std::string& fileName, bool unicode)
     TProgressReporter progress(Progress(), &FGrid);
     const int r0 = FGrid.SaveStartRow(), r1 = FGrid.SaveEndRow();
     grid::TExportRun run(FGrid);
+    // Taken once the run started: ending a pending edit there is the grid's own change.
+    const TShapeHold shape = HoldShape();
     for (int r = r0; r <= r1; ++r) {
         Export(grid::TGridExportState::esExportNewRow, r);
         for (int c = c0; c <= c1; ++c) {
@@ -536,6 +550,7 @@ void TGridFiles::SaveToFile(const std::string& fileName, bool unicode)
         }
         progress.Report(r, std::max(1, FGrid.SaveRowCount() - 1));
         if (!GridAlive()) return;
+        CheckShape();
     }
     run.Finish();
     WriteGridTextLines(fileName, lines, unicode ? rtl::TTextFileEncoding::tfeUTF16LE : rtl::TTextFileEncoding::tfeAnsi);
@@ -638,6 +653,8 @@ void TGridFiles::SaveToStream(rtl::TStream& stream)
         out.Line("cw " + std::to_string(i) + "," + std::to_string(FGrid.ColWidths(i)));
     const int c0 = FGrid.SaveStartCol(), r0 = FGrid.SaveStartRow();
     grid::TExportRun run(FGrid);
+    // Taken once the run started: ending a pending edit there is the grid's own change.
+    const TShapeHold shape = HoldShape();
     for (int r = r0; r <= FGrid.SaveEndRow(); ++r) {
         Export(grid::TGridExportState::esExportNewRow, r);
         for (int c = c0; c <= FGrid.SaveEndCol(); ++c) {
@@ -749,6 +766,7 @@ void TGridFiles::LoadFromStream(rtl::TStream& stream, bool /*wholeTexts*/)
 
 std::vector<int> TGridFiles::ColumnTextWidths(int fromCol, int toCol, bool realIndex)
 {
+    const TShapeHold shape = HoldShape();
     std::vector<int> widths;
     for (int c = fromCol; c <= toCol; ++c) {
         const int rc = realIndex ? c : FGrid.DisplayToRealCol(c);
@@ -794,6 +812,8 @@ void TGridFiles::WriteASCII(const std::string& fileName, bool unicode, bool appe
         const std::vector<int> widths = ColumnTextWidths(c0, c1, hidden);
         if (!GridAlive()) return;  // a handler freed the grid: no file
         grid::TExportRun run(FGrid);
+        // Taken once the run started: ending a pending edit there is the grid's own change.
+        const TShapeHold shape = HoldShape();
         for (int r = r0; r < FGrid.RowCount(); ++r) {
             Export(grid::TGridExportState::esExportNewRow, r);
             std::string main;

@@ -234,6 +234,8 @@ void TGridOffice::SaveXLS(const std::string& fileName, const std::string& sheetN
         const int rows = FGrid.RowCount() - oy, cols = FGrid.ColCount() - ox;
         Variant values = rtl::VarArrayCreate({1, rows, 1, cols}, rtl::varVariant);
         grid::TExportRun run(FGrid);
+        // Taken once the run started: ending a pending edit there is the grid's own change.
+        const TGridSaveShape shape(FGrid);
         for (int r = oy; r < FGrid.RowCount(); ++r) {
             FGrid.ExportNotification(grid::TGridExportState::esExportNewRow, r);
             for (int c = ox; c < FGrid.ColCount(); ++c) {
@@ -243,6 +245,7 @@ void TGridOffice::SaveXLS(const std::string& fileName, const std::string& sheetN
                     if (created) QuitQuietly(app);
                     return;
                 }
+                shape.Check(FGrid);
                 // A sheet's cell breaks its lines at LF: a lone CR as well.
                 if (t.find('\r') != std::string::npos) t = gridbase::BreaksToLF(t);
                 rtl::VarArrayPutElement(values, r - oy + 1, c - ox + 1, Variant(std::move(t)));
@@ -292,6 +295,7 @@ void TGridOffice::SaveDOC(const std::string& fileName, bool createNew, bool appe
             place = Call(doc, "Range", {0, 0});
         }
         const int rows = FGrid.RowCount(), cols = FGrid.ColCount();
+        const TGridSaveShape shape(FGrid);
         const Variant table = Call(Get(doc, "Tables"), "Add", {place, rows, cols});
         for (int i = 1; i <= rows; ++i)
             for (int j = 1; j <= cols; ++j) {
@@ -302,6 +306,7 @@ void TGridOffice::SaveDOC(const std::string& fileName, bool createNew, bool appe
                     if (created) QuitQuietly(app);
                     return;
                 }
+                shape.Check(FGrid);
                 const Variant range = Get(Call(table, "Cell", {i, j}), "Range");
                 Call(range, "InsertAfter", {t});
                 const auto h = static_cast<gui::TAlignment>(FGrid.ResolveCellAlignment(rc, i - 1) & 0xFF);

@@ -172,6 +172,8 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
     for (const std::string& name : names) perRecord += 2 * name.size() + 5 + 2 + 16;
     rtl::ReserveLargeText(text, text.size() + static_cast<size_t>(std::max(0, r1 - r0 + 1)) * perRecord + 4096);
     grid::TExportRun run(FGrid);
+    // Taken once the run started: ending a pending edit there is the grid's own change.
+    const TShapeHold shape = HoldShape();
     for (int r = r0; r <= r1; ++r) {
         Export(grid::TGridExportState::esExportNewRow, r);
         if (text.size() > text.capacity() / 8 * 7) rtl::ReserveLargeText(text, 2 * text.capacity());
@@ -180,7 +182,7 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
         // text, as the other formats write it), and without empty cells
         // only those behind the record's last text are left out, but for
         // the first record's, which tell the reader the number of columns.
-        int last = FGrid.SaveEndCol();
+        int last = c0 + static_cast<int>(names.size()) - 1;
         if (!exportEmptyCells && r > r0)
             while (last >= c0 && SaveText(FGrid.DisplayToRealCol(last), r).empty() && GridAlive()) --last;
         if (!GridAlive()) return;  // a handler freed the grid: no file
@@ -205,6 +207,7 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
         text += recordClose;
         progress.Report(r, std::max(1, r1 - r0));
         if (!GridAlive()) return;
+        CheckShape();
     }
     text += "</" + listDescr + ">\r\n";
     run.Finish();

@@ -235,6 +235,9 @@ public:
     // Width and height in pixels; (0, 0) out of range.
     virtual gui::TPoint GetPageSize(int /*index*/) { return {0, 0}; }
     virtual void Clear() = 0;
+    // The clearing a running operation does itself (Clear is refused while
+    // the report prepares, prints or exports).
+    virtual void ClearForRun() { Clear(); }
     virtual void Initialize() {}
     virtual void AddObject(TqlrComponent* /*obj*/) {}
     virtual void AddPage(TqlrReportPage* /*page*/) {}

@@ -194,7 +194,22 @@ void TqlrPreviewPages::ClearPageCache()
     FPageCache.clear();
 }
 
+bool TqlrPreviewPages::RefusedWhileRunning(const char* what) const
+{
+    TqlrReport* report = Report();
+    if (!report || !report->RunningOperation()) return false;
+    ReportErrorHandler(report, std::string("The report is being ") + report->RunningOperation() +
+                                   ": its prepared pages cannot be " + what + " until that ends.");
+    return true;
+}
+
 void TqlrPreviewPages::Clear()
+{
+    if (RefusedWhileRunning("cleared")) return;
+    ClearForRun();
+}
+
+void TqlrPreviewPages::ClearForRun()
 {
     ClearPageCache();
     FLastPageNames = TPageNames{};

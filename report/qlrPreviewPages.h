@@ -106,7 +106,13 @@ public:
     int GetCount() override;
     TqlrReportPage* GetPage(int index) override;
     gui::TPoint GetPageSize(int index) override;
+    // Clear, LoadFromStream, LoadFromFile, AddFrom, AddEmptyPage, DeletePage
+    // and ModifyPage change the pages a running prepare, print or export
+    // writes into or walks: called then (from a handler, a timer or a click
+    // let through by the run's pump) they are refused, with the report's
+    // error display told, and change nothing.
     void Clear() override;
+    void ClearForRun() override;
     void Initialize() override;
     void AddObject(TqlrComponent* obj) override;
     void AddPage(TqlrReportPage* page) override;
@@ -173,6 +179,9 @@ public:
     int PageCacheCount() const { return static_cast<int>(FPageCache.size()); }
     // Frees every cached page.
     void ClearPageCache();
+    // True, after telling the report's error display, while the report runs
+    // an operation; what: the change refused ("cleared", "loaded", ...).
+    bool RefusedWhileRunning(const char* what) const;
 
 private:
     friend class TqlrOutline;

@@ -36,6 +36,7 @@ void TqlrPreviewPages::WritePage(TqlrReportPage* page, TqlrXMLItem* item)
 
 void TqlrPreviewPages::AddEmptyPage(int index)
 {
+    if (RefusedWhileRunning("changed")) return;
     if (GetCount() == 0 || index < 0 || index >= GetCount()) return;
     auto* item = new TqlrXMLItem;
     item->SetName(FPagesItem->Items(index)->Name());
@@ -46,6 +47,7 @@ void TqlrPreviewPages::AddEmptyPage(int index)
 
 void TqlrPreviewPages::DeletePage(int index)
 {
+    if (RefusedWhileRunning("changed")) return;
     if (GetCount() < 2 || index < 0 || index >= GetCount()) return;
     delete FPagesItem->Items(index);
     if (index < FPagesFromFile) --FPagesFromFile;
@@ -54,6 +56,7 @@ void TqlrPreviewPages::DeletePage(int index)
 
 void TqlrPreviewPages::ModifyPage(int index, TqlrReportPage* page)
 {
+    if (RefusedWhileRunning("changed")) return;
     if (index < 0 || index >= GetCount() || !page) return;
     TqlrXMLItem* item = FPagesItem->Items(index);
     FXMLDoc.LoadItem(item);
@@ -64,6 +67,7 @@ void TqlrPreviewPages::ModifyPage(int index, TqlrReportPage* page)
 
 void TqlrPreviewPages::AddFrom(TqlrReport* report)
 {
+    if (RefusedWhileRunning("added to")) return;
     auto* other = report ? dynamic_cast<TqlrPreviewPages*>(report->PreviewPages()) : nullptr;
     if (!other || other == this) return;
     const int k = GetCount();
@@ -223,6 +227,7 @@ void TqlrPreviewPages::ReadPreparedParts(TqlrXMLDocument& doc,
 
 void TqlrPreviewPages::LoadFromStream(rtl::TStream& stream, bool allowPartialLoading)
 {
+    if (RefusedWhileRunning("loaded")) return;
     // Everything is read aside first: damage, a file cut off, or a document
     // that is no prepared report leaves the pages shown now as they are.
     TqlrXMLDocument fresh;
@@ -294,6 +299,7 @@ void TqlrPreviewPages::LoadFromStream(rtl::TStream& stream, bool allowPartialLoa
 
 bool TqlrPreviewPages::LoadFromFile(const std::string& fileName, bool exceptionIfNotFound)
 {
+    if (RefusedWhileRunning("loaded")) return false;
     const bool exists = rtl::FileExists(fileName);
     if (exists || exceptionIfNotFound) {
         rtl::TFileStream stream(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);

@@ -89,7 +89,7 @@ bool TqlrReport::PrepareReport(bool clearLastReport)
     // The run lets window messages through: released there, the owner lets
     // the report go and the run stops as cancelled (see ServeMessages).
     rtl::TOwnerHold hold(this);
-    if (clearLastReport && FPreviewPages) FPreviewPages->Clear();
+    if (clearLastReport && FPreviewPages) FPreviewPages->ClearForRun();
     FPrintOptions->Duplex = TqlrDuplexMode::dmNone;
     FErrors->Clear();
     FTerminated = false;

@@ -648,7 +648,7 @@ void TqlrPreview::ClearPages()
     if (!PreviewPages) return;
     Lock();
     try {
-        PreviewPages->Clear();
+        PreviewPages->ClearForRun();
     } catch (...) {
         Unlock();
         throw;

@@ -106,6 +106,10 @@ struct TInjectionCase {
     // (empty: Run).  Made to answer nothing of its own: the outer run's
     // answer is what State shows.
     std::function<void(F&)> Reenter;
+    // The reshaping mode: true for the clear error the operation stops with
+    // when a handler changed what it walks (its sound refusal, not a fault);
+    // empty where every such run must end without an exception.
+    std::function<bool(const std::exception&)> ClearError;
     int MaxInjections = 12;   // calls beyond this are not injected one by one
     // The error path keeps what was done before the fault (a failed run's
     // pages): the state after a fault is not compared, only the next run's.
@@ -308,7 +312,9 @@ TInjectionResult RunReentry(const TInjectionCase<F>& c, const TReentrySource& so
 // the operation again.  The operation must end without an exception; the
 // rig's own check (Whole: empty when the result is right whatever the
 // handler did, else what is wrong) must hold; the operation then works
-// again, the rig paints and is destroyed cleanly.
+// again, the rig paints and is destroyed cleanly.  Where the case names a
+// clear error (ClearError), stopping with it is sound too; Whole then
+// checks what the stopped operation left.
 template <class F>
 TInjectionResult RunReshaping(const TInjectionCase<F>& c, const std::function<void(F&)>& reshape,
                               const std::function<std::string(F&)>& whole)
@@ -334,7 +340,11 @@ TInjectionResult RunReshaping(const TInjectionCase<F>& c, const std::function<vo
         F* rig = f.get();
         plan.FreeOn(k, [&reshape, rig] { reshape(*rig); });
         try {
-            c.Run(*f);
+            try {
+                c.Run(*f);
+            } catch (const std::exception& e) {
+                if (!c.ClearError || !c.ClearError(e)) throw;
+            }
             const std::string wrong = whole(*f);
             if (!wrong.empty()) problem(k, wrong);
             plan.Disarm();

@@ -203,3 +203,116 @@ TEST(ExGridHandlerReshape, TheFilterShowsExactlyThePassingRowsWhateverItsProgres
         }
     }
 }
+
+// A handler changing the filter's own conditions while the rows are tested
+// (clearing them, adding one, changing one): the rows shown are those the
+// conditions pass once it returned, none kept with the old verdict.
+TEST(ExGridHandlerReshape, TheFilterShowsWhatItsConditionsPassAfterAHandlerChangedThem)
+{
+    using ExGridHandlerReshapeTest::TKinds;
+    struct TCase {
+        const char* Name;
+        std::function<void(TKinds&)> Act;
+        int Odd, Even;
+    };
+    const TCase cases[] = {
+        {"clearing the conditions", [](TKinds& k) { k.G->Filter()->Clear(); }, 10, 10},
+        {"adding the condition odd",
+         [](TKinds& k) {
+             TFilterData* f = k.G->Filter()->Add();
+             f->SetColumn(1);
+             f->SetCondition("odd");
+         },
+         0, 0},
+        {"changing the condition to odd", [](TKinds& k) { k.G->Filter()->Items(0)->SetCondition("odd"); }, 10, 0},
+    };
+    for (const TCase& c : cases)
+        for (bool custom : {false, true})
+            for (int at : {1, 3, 20}) {
+                SCOPED_TRACE(std::string(c.Name) + (custom ? " from OnCustomFilter" : " from OnFilterProgress") +
+                             " at call " + std::to_string(at));
+                TKinds k;
+                int calls = 0;
+                auto act = [&] {
+                    if (++calls == at) c.Act(k);
+                };
+                if (custom) k.G->OnCustomFilter = [&](rtl::TObject*, int, bool&) { act(); };
+                else k.G->OnFilterProgress = [&](rtl::TObject*, int16_t) { act(); };
+                k.G->SetFilterActive(true);
+                EXPECT_EQ(k.Shown("odd"), c.Odd);
+                EXPECT_EQ(k.Shown("even"), c.Even);
+            }
+}
+
+// A footer handler adding, inserting or removing rows while the footer is
+// calculated: each value goes to the footer row as it is after the
+// handler, and no data cell is overwritten.
+TEST(ExGridHandlerReshape, AFooterHandlerChangingTheRowsWritesOnlyTheFooterRow)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TExStringGrid&)> Act;
+    };
+    const TCase cases[] = {
+        {"adds 3 rows", [](TExStringGrid& g) { g.SetRowCount(g.RowCount() + 3); }},
+        {"cuts to 4 rows", [](TExStringGrid& g) { g.SetRowCount(4); }},
+        {"inserts 2 rows at 3", [](TExStringGrid& g) { g.InsertRows(3, 2); }},
+        {"removes row 2", [](TExStringGrid& g) { g.RemoveRows(2, 1); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        gui::TForm form(nullptr);
+        form.SetBounds(0, 0, 600, 400);
+        auto* g = new TExStringGrid(&form);
+        g->SetParent(&form);
+        g->SetBounds(0, 0, 500, 330);
+        g->SetColCount(4);
+        g->SetRowCount(12);
+        g->FloatingFooter()->SetVisible(true);
+        for (int r = 1; r <= 10; ++r) {
+            g->SetCells(1, r, std::to_string(r));
+            g->SetCells(2, r, "Item " + std::to_string(r));
+        }
+        g->GetCellProperties(1, 11)->SetCalcType(gridbase::TColumnCalcType::acCUSTOM);
+        g->GetCellProperties(2, 11)->SetCalcType(gridbase::TColumnCalcType::acCUSTOM);
+        int calls = 0;
+        g->OnFooterCalc = [&](rtl::TObject*, int col, int, std::string& value) {
+            value = "TOTAL" + std::to_string(col);
+            if (++calls == 1) c.Act(*g);
+        };
+        g->CalcFooter(-1);
+        g->OnFooterCalc = nullptr;
+        const int footer = g->RowCount() - 1;
+        EXPECT_EQ(g->Cells(1, footer), "TOTAL1");
+        EXPECT_EQ(g->Cells(2, footer), "TOTAL2");
+        // Every data row holds its own number and item, or nothing (a new row).
+        for (int r = 1; r < footer; ++r) {
+            const std::string n = g->Cells(1, r);
+            EXPECT_TRUE(n.empty() ? g->Cells(2, r).empty() : g->Cells(2, r) == "Item " + n)
+                << "row " << r << ": '" << n << "' '" << g->Cells(2, r) << "'";
+        }
+    }
+}
+
+// A display hook adding or removing columns while the columns are sized to
+// their texts: the sizing ends without an error over the columns there are.
+TEST(ExGridHandlerReshape, AutoSizingColumnsGoesOverTheColumnsAHandlerLeft)
+{
+    const std::pair<const char*, std::function<void(TExStringGrid&)>> cases[] = {
+        {"cuts to 2 columns", [](TExStringGrid& g) { g.SetColCount(2); }},
+        {"adds 3 columns", [](TExStringGrid& g) { g.SetColCount(g.ColCount() + 3); }},
+    };
+    for (const auto& [name, act] : cases)
+        for (int at : {1, 7}) {
+            SCOPED_TRACE(std::string(name) + " at call " + std::to_string(at));
+            TRecords k;
+            int calls = 0;
+            k.G->OnGetDisplText = [&, act = act](rtl::TObject*, int, int, std::string&) {
+                if (++calls == at) act(*k.G);
+            };
+            EXPECT_NO_THROW(k.G->AutoSizeColumns(true, 4));
+            k.G->OnGetDisplText = nullptr;
+            EXPECT_NO_THROW(k.G->AutoSizeColumns(true, 4));
+            EXPECT_GT(k.G->ColWidths(1), k.G->ColWidths(0)) << "the names' column was not sized";
+        }
+}

@@ -20,6 +20,7 @@
 #include "TestPaths.h"
 #include "gridio/DBExGrid.h"
 #include "gridio/GridBinary.h"
+#include "gridio/GridClipboard.h"
 #include "gridio/GridFiles.h"
 #include "gridio/GridIOHooks.h"
 #include "gridio/GridOffice.h"
@@ -423,6 +424,64 @@ std::vector<TInjectionCase<LookupRig>> LookupCases()
 
 void Fail(const std::string& problem) { ADD_FAILURE() << problem; }
 
+// Every writer of the grid (the file and stream formats and the clipboard),
+// with the events a save fires for each cell: OnSaveCell, the display hook,
+// and the progress of those that tell it.
+std::vector<TInjectionCase<FilesRig>> WriterCases()
+{
+    std::vector<TInjectionCase<FilesRig>> writers;
+    for (auto& c : FileCases())
+        if (c.Operation.rfind("save", 0) == 0) writers.push_back(std::move(c));
+    for (auto& c : OtherFormatCases())
+        if (c.Operation.rfind("save", 0) == 0) writers.push_back(std::move(c));
+    auto clipboard = [](const char* name, std::function<void(TGridClipboard&)> copy) {
+        return FilesCase(
+            "TExStringGrid", "OnSaveCell", name, [](FilesRig& r, TFaultPlan& p) { r.grid->OnSaveCell = p.Handler(); },
+            [copy](FilesRig& r) {
+                r.out = (r.dir / "none").string();
+                r.outStream.Clear();
+                TGridClipboard clip(*r.grid);
+                copy(clip);
+            },
+            nullptr, GridAndOut);
+    };
+    writers.push_back(clipboard("copy as HTML", [](TGridClipboard& c) { c.CopyToClipBoardAsHTML(); }));
+    writers.push_back(clipboard("copy as text", [](TGridClipboard& c) { c.CopyToClipBoard(); }));
+    // The display hook is asked for the cells' texts by the text formats.
+    for (const char* name : {"save the native file", "save CSV", "save HTML", "save XML", "copy as HTML"})
+        for (const auto& c : writers)
+            if (c.Operation == name && c.Event == "OnSaveCell") {
+                auto shown = c;
+                shown.Event = "OnGetDisplText";
+                shown.Arm = [](FilesRig& r, TFaultPlan& p) {
+                    r.grid->SetSaveVirtCells(true);
+                    r.grid->OnGetDisplText = p.Handler();
+                };
+                writers.push_back(std::move(shown));
+                break;
+            }
+    return writers;
+}
+
+// What a writer made: its file or stream (the grid's own files for those
+// that write them).
+std::string WriterOutput(const TInjectionCase<FilesRig>& c, FilesRig& r)
+{
+    if (c.Operation == "save the native file") return tectest::ReadText(r.file);
+    if (c.Operation == "save CSV") return tectest::ReadText(r.csv);
+    return tectest::ReadText(r.out) + std::string(r.outStream.View());
+}
+
+// Formats whose bytes tell the grid they were made of (a workbook or a
+// document holds its time of writing, the cell stream the window's handle).
+bool ComparableOutput(const TInjectionCase<FilesRig>& c)
+{
+    for (const char* name : {"save a workbook", "save a document", "save the cell file", "save the cell stream",
+                             "copy as HTML", "copy as text"})
+        if (c.Operation == name) return false;
+    return true;
+}
+
 } // namespace
 
 TEST(GridFilesFailureInjection, SaveAndLoadWithRaisingEvents) { tectest::RunCases(FileCases(), Fail); }
@@ -620,6 +679,64 @@ TEST(GridFilesFailureInjection, EveryOperationAskedAgainFromItsEvents)
         run(OtherFormatCases());
         run(PrintCases());
         run(RunCases());
+    }
+}
+
+// Every writer with a handler that, on its 1st, 2nd, ... call, adds or
+// removes rows or columns: the writer sized its tables, names and header
+// from the grid it started with, so it stops with "The grid changed while
+// it was saved" and writes nothing, or (a change after its last cell)
+// writes the grid as it was; never a crash, never a file of neither shape.
+// Its next run writes the grid as it is.
+TEST(GridFilesFailureInjection, EveryWriterWithAHandlerReshapingTheGrid)
+{
+    const std::vector<std::pair<const char*, std::function<void(FilesRig&)>>> reshapes = {
+        {"adds 3 columns", [](FilesRig& r) { r.grid->SetColCount(r.grid->ColCount() + 3); }},
+        {"adds 5 rows", [](FilesRig& r) { r.grid->SetRowCount(r.grid->RowCount() + 5); }},
+        {"cuts to 2 rows", [](FilesRig& r) { r.grid->SetRowCount(2); }},
+        {"cuts to 1 column", [](FilesRig& r) { r.grid->SetColCount(1); }},
+    };
+    for (auto c : WriterCases()) {
+        c.ClearError = [](const std::exception& e) { return std::string(e.what()) == "The grid changed while it was saved"; };
+        c.MaxInjections = 4;
+        // What the writer makes of the grid before any change.
+        std::string before;
+        {
+            FilesRig r;
+            std::filesystem::remove(r.file);
+            std::filesystem::remove(r.csv);
+            c.Run(r);
+            before = WriterOutput(c, r);
+        }
+        for (const auto& [name, reshape] : reshapes) {
+            auto whole = [&c, &before](FilesRig& r) -> std::string {
+                const std::string made = WriterOutput(c, r);
+                // Nothing written: the save stopped with its clear error.
+                if (made.empty() || !ComparableOutput(c) || made == before) return {};
+                // Else it must be the grid as it is now, as the writer makes it.
+                const auto onSave = r.grid->OnSaveCell;
+                const auto onText = r.grid->OnGetDisplText;
+                r.grid->OnSaveCell = nullptr;
+                r.grid->OnGetDisplText = nullptr;
+                c.Run(r);
+                r.grid->OnSaveCell = onSave;
+                r.grid->OnGetDisplText = onText;
+                const std::string now = WriterOutput(c, r);
+                return made == now ? std::string() : "it wrote neither the grid before nor the grid after:\n" + made;
+            };
+            // The grid's own files are removed first: a stopped save must not leave one.
+            auto runFresh = c;
+            runFresh.Run = [run = c.Run](FilesRig& r) {
+                std::filesystem::remove(r.file);
+                std::filesystem::remove(r.csv);
+                run(r);
+            };
+            const auto result = tectest::RunReshaping(runFresh, std::function<void(FilesRig&)>(reshape),
+                                                     std::function<std::string(FilesRig&)>(whole));
+            std::cout << "reshaping: " << c.Class << " | " << c.Event << " | " << c.Operation << " | " << name << " | "
+                      << result.Calls << " calls" << std::endl;
+            for (const auto& p : result.Problems) Fail(p);
+        }
     }
 }
 

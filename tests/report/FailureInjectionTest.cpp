@@ -17,6 +17,7 @@
 #include "RecordingPrinter.h"
 #include "tests/common/FailureInjection.h"
 #include "tests/common/PumpTimer.h"
+#include "tests/common/TestPaths.h"
 
 using namespace enginetest;
 using tectest::TFaultPlan;
@@ -117,12 +118,21 @@ std::vector<TInjectionCase<ReportRig>> ReportCases()
     };
 }
 
+// An export that counts the pages and objects it is given.
+struct CountingFilter : TqlrCustomExportFilter {
+    CountingFilter() : TqlrCustomExportFilter(NoRegister{}) { ShowDialog = false; }
+    int Pages = 0, Objects = 0;
+    void StartPage(TqlrReportPage*, int) override { ++Pages; }
+    void ExportObject(TqlrComponent*) override { ++Objects; }
+};
+
 // Printing three prepared pages: a page or progress handler raising leaves
 // no document open (ended or aborted) and the progress stopped; the next
 // print prints the same sheets.
 struct PrintRig {
     qlrtest::PagesFixture f;
     qlrtest::ServicesScope services;
+    CountingFilter filter;
     int starts = 0, stops = 0;
     PrintRig()
     {
@@ -166,6 +176,22 @@ std::vector<TInjectionCase<PrintRig>> PrintCases()
                     p.Hit();
                 };
             }),
+    };
+}
+
+// The same events over an export of the prepared pages.
+std::vector<TInjectionCase<PrintRig>> ExportCases()
+{
+    auto add = [](std::string event, std::function<void(PrintRig&, TFaultPlan&)> arm) {
+        auto c = tectest::MakeCase<PrintRig>("TqlrReport", std::move(event), "export the prepared pages",
+                                             std::move(arm), [](PrintRig& r) { r.f.Report.Export(&r.filter); });
+        c.MaxInjections = 4;
+        return c;
+    };
+    return {
+        add("OnProgress", [](PrintRig& r, TFaultPlan& p) { r.f.Report.OnProgress = p.Handler(); }),
+        add("OnProgressStart",
+            [](PrintRig& r, TFaultPlan& p) { r.f.Report.OnProgressStart = Before(p, r.f.Report.OnProgressStart); }),
     };
 }
 
@@ -313,6 +339,46 @@ TEST(ReportFailureInjection, PrepareAndPrintAskedAgainFromEveryEvent)
             report(c.Class, c.Event, "prepare during " + c.Operation, tectest::RunReentry(c, source));
         }
     }
+}
+
+// Every event of a print and of an export changing the prepared pages the
+// job walks (clearing them, loading others, deleting a page), from the
+// handler and from a timer in the job's pump: the change is refused and
+// the job prints or exports what it does alone, every page.
+TEST(ReportFailureInjection, PrintAndExportWithThePagesChangedFromEveryEvent)
+{
+    const std::string other = (tectest::ScratchDir("report-failure") / "other.fp3").string();
+    {
+        PrintRig r;
+        r.f.Pages->DeletePage(0);
+        r.f.Pages->SaveToFile(other);
+    }
+    const std::vector<std::pair<const char*, std::function<void(PrintRig&)>>> changes = {
+        {"clears the pages", [](PrintRig& r) { r.f.Pages->Clear(); }},
+        {"loads other pages", [other](PrintRig& r) { r.f.Pages->LoadFromFile(other); }},
+        {"deletes a page", [](PrintRig& r) { r.f.Pages->DeletePage(1); }},
+    };
+    tectest::TPumpTimer timer;
+    for (const auto& source : {tectest::FromTheHandler(), tectest::FromATimer(timer)})
+        for (const auto& [name, change] : changes)
+            for (auto cases : {PrintCases(), ExportCases()})
+                for (auto c : cases) {
+                    c.State = [](PrintRig& r) {
+                        const auto& printer = r.services.Printer();
+                        return r.State() + " sheets " + std::to_string(printer.Count("BeginPage")) + " exported " +
+                               std::to_string(r.filter.Pages) + "/" + std::to_string(r.filter.Objects) + " pages " +
+                               std::to_string(r.f.Pages->GetCount());
+                    };
+                    c.Undo = [](PrintRig& r) {
+                        r.services.Printer().Log.clear();
+                        r.filter.Pages = r.filter.Objects = 0;
+                    };
+                    c.Reenter = change;
+                    const auto result = tectest::RunReentry(c, source);
+                    std::cout << "pages changed: " << c.Event << " | " << c.Operation << " | " << name << " from "
+                              << source.Name << " | " << result.Calls << " calls" << std::endl;
+                    for (const auto& p : result.Problems) ADD_FAILURE() << p;
+                }
 }
 
 TEST(ReportFailureInjection, EventTablesMatchTheHeaders)

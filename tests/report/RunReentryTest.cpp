@@ -12,7 +12,9 @@
 #include "RecordingPrinter.h"
 #include "report/qlrClass.h"
 #include "report/qlrEngine.h"
+#include "report/qlrPreviewPages.h"
 #include "tests/common/PumpTimer.h"
+#include "tests/common/TestPaths.h"
 
 namespace runreentrytest {
 
@@ -27,8 +29,10 @@ struct RowsReport {
     int Pages() { return report.PreviewPages()->GetCount(); }
 };
 
-enum class TOuter { Prepare, Print };
-enum class TInner { Prepare, Print, Show };
+enum class TOuter { Prepare, Print, Export };
+// Besides the operations, the prepared pages' own public changes: the run
+// writes into those pages, a print or an export walks them.
+enum class TInner { Prepare, Print, Show, ClearPages, LoadPages, DeletePage, AddPages };
 enum class TFrom { Handler, Timer };
 
 struct TRow {
@@ -38,9 +42,51 @@ struct TRow {
     TFrom From;
 };
 
+// An export that counts the pages it is given.
+struct PageCountingFilter : TqlrCustomExportFilter {
+    PageCountingFilter() : TqlrCustomExportFilter(NoRegister{}) { ShowDialog = false; }
+    int Pages = 0;
+    void StartPage(TqlrReportPage*, int) override { ++Pages; }
+    void ExportObject(TqlrComponent*) override {}
+};
+
+// A prepared report of two pages, saved once.
+const std::string& OtherPreparedFile()
+{
+    static const std::string file = [] {
+        RowsReport other(12);
+        other.report.PrepareReport();
+        const std::string name = (tectest::ScratchDir("run-reentry") / "other.fp3").string();
+        other.report.PreviewPages()->SaveToFile(name);
+        return name;
+    }();
+    return file;
+}
+
+// Answers false when the change was refused: the pages kept their count.
+bool ChangePages(RowsReport& r, TInner inner)
+{
+    const int before = r.Pages();
+    switch (inner) {
+    case TInner::ClearPages: r.report.PreviewPages()->Clear(); break;
+    case TInner::LoadPages: r.report.PreviewPages()->LoadFromFile(OtherPreparedFile()); break;
+    case TInner::DeletePage: r.report.PreviewPages()->DeletePage(0); break;
+    default: {
+        RowsReport other(12);
+        other.report.PrepareReport();
+        r.report.PreviewPages()->AddFrom(&other.report);
+    }
+    }
+    return r.Pages() != before;
+}
+
 bool CallInner(RowsReport& r, TInner inner)
 {
     switch (inner) {
+    case TInner::ClearPages:
+    case TInner::LoadPages:
+    case TInner::DeletePage:
+    case TInner::AddPages: return ChangePages(r, inner);
     case TInner::Prepare: return r.report.PrepareReport();
     case TInner::Print: return r.report.Print();
     // Answers nothing: refused, it leaves the pages as they are (counted after).
@@ -65,6 +111,19 @@ TEST(ReportRunReentry, ASecondPrepareOrPrintDuringARunIsRefusedAndTheRunEndsWhol
         {"print from OnPrintPage", TOuter::Print, TInner::Print, TFrom::Handler},
         {"prepare from a timer in the print", TOuter::Print, TInner::Prepare, TFrom::Timer},
         {"print from a timer in the print", TOuter::Print, TInner::Print, TFrom::Timer},
+        {"pages cleared from OnBeforePrint", TOuter::Prepare, TInner::ClearPages, TFrom::Handler},
+        {"pages loaded from a timer in the run", TOuter::Prepare, TInner::LoadPages, TFrom::Timer},
+        {"pages loaded from OnBeforePrint", TOuter::Prepare, TInner::LoadPages, TFrom::Handler},
+        {"a page deleted from OnBeforePrint", TOuter::Prepare, TInner::DeletePage, TFrom::Handler},
+        {"pages added from OnBeforePrint", TOuter::Prepare, TInner::AddPages, TFrom::Handler},
+        {"pages cleared from OnPrintPage", TOuter::Print, TInner::ClearPages, TFrom::Handler},
+        {"pages cleared from a timer in the print", TOuter::Print, TInner::ClearPages, TFrom::Timer},
+        {"pages loaded from OnPrintPage", TOuter::Print, TInner::LoadPages, TFrom::Handler},
+        {"a page deleted from a timer in the print", TOuter::Print, TInner::DeletePage, TFrom::Timer},
+        {"pages cleared from the export's OnProgress", TOuter::Export, TInner::ClearPages, TFrom::Handler},
+        {"pages cleared from a timer in the export", TOuter::Export, TInner::ClearPages, TFrom::Timer},
+        {"pages loaded from the export's OnProgress", TOuter::Export, TInner::LoadPages, TFrom::Handler},
+        {"print from the export's OnProgress", TOuter::Export, TInner::Print, TFrom::Handler},
     };
     const int alone = [] {
         RowsReport r(60);
@@ -76,10 +135,10 @@ TEST(ReportRunReentry, ASecondPrepareOrPrintDuringARunIsRefusedAndTheRunEndsWhol
         SCOPED_TRACE(row.Name);
         qlrtest::ServicesScope services;
         RowsReport r(60);
-        if (row.Outer == TOuter::Print) ASSERT_TRUE(r.report.PrepareReport());
+        if (row.Outer != TOuter::Prepare) ASSERT_TRUE(r.report.PrepareReport());
         // A second set of rows, so that a second run that did go through
         // would change the pages.
-        r.ds->SetRangeEndCount(row.Outer == TOuter::Print ? 7 : 60);
+        r.ds->SetRangeEndCount(row.Outer != TOuter::Prepare ? 7 : 60);
         tectest::TPumpTimer timer;
         int calls = 0, innerCalls = 0;
         bool inner = true;
@@ -93,14 +152,19 @@ TEST(ReportRunReentry, ASecondPrepareOrPrintDuringARunIsRefusedAndTheRunEndsWhol
             else timer.Arm(call);
         };
         if (row.Outer == TOuter::Prepare) r.report.OnBeforePrint = [&](TqlrReportComponent*) { trigger(); };
-        else r.report.OnPrintPage = [&](TqlrReportPage*, int) { trigger(); };
+        else if (row.Outer == TOuter::Print) r.report.OnPrintPage = [&](TqlrReportPage*, int) { trigger(); };
+        else r.report.OnProgress = [&](TqlrReport*, TqlrProgressType, int) { trigger(); };
 
-        const bool outer = row.Outer == TOuter::Prepare ? r.report.PrepareReport() : r.report.Print();
+        PageCountingFilter filter;
+        const bool outer = row.Outer == TOuter::Prepare ? r.report.PrepareReport()
+                           : row.Outer == TOuter::Print ? r.report.Print()
+                                                         : r.report.Export(&filter);
         timer.Disarm();
         EXPECT_EQ(innerCalls, 1);
         EXPECT_FALSE(inner);
         EXPECT_TRUE(outer) << r.report.Errors()->Text();
         EXPECT_EQ(r.Pages(), alone);
+        EXPECT_EQ(filter.Pages, row.Outer == TOuter::Export ? alone : 0);
         const auto& log = services.Printer().Log;
         EXPECT_EQ(services.Printer().Count("BeginDoc"), row.Outer == TOuter::Print ? 1 : 0);
         EXPECT_EQ(services.Printer().Count("BeginPage"), row.Outer == TOuter::Print ? alone : 0)
@@ -110,6 +174,7 @@ TEST(ReportRunReentry, ASecondPrepareOrPrintDuringARunIsRefusedAndTheRunEndsWhol
         // Nothing stays refused.
         r.report.OnBeforePrint = nullptr;
         r.report.OnPrintPage = nullptr;
+        r.report.OnProgress = nullptr;
         r.ds->SetRangeEndCount(60);
         EXPECT_TRUE(r.report.PrepareReport());
         EXPECT_EQ(r.Pages(), alone);
@@ -135,4 +200,24 @@ TEST(ReportRunReentry, TheRefusalGoesToTheErrorDisplay)
     };
     EXPECT_TRUE(r.report.PrepareReport());
     EXPECT_EQ(refusal, "The report is being prepared: it cannot be prepared until that ends.");
+}
+
+// A change of the prepared pages refused during a run names the run and
+// the change on the error display.
+TEST(ReportRunReentry, ARefusedChangeOfThePagesGoesToTheErrorDisplay)
+{
+    RowsReport r(20);
+    r.report.EngineOptions()->NewSilentMode = TqlrSilentMode::simReThrow;
+    std::string refusal;
+    int calls = 0;
+    r.report.OnBeforePrint = [&](TqlrReportComponent*) {
+        if (++calls != 2) return;
+        try {
+            r.report.PreviewPages()->Clear();
+        } catch (const rtl::Exception& e) {
+            refusal = e.Message();
+        }
+    };
+    EXPECT_TRUE(r.report.PrepareReport());
+    EXPECT_EQ(refusal, "The report is being prepared: its prepared pages cannot be cleared until that ends.");
 }
