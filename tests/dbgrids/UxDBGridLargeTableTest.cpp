@@ -178,6 +178,37 @@ TEST_F(LargeTable, DeletingASpreadSelection)
     }
 }
 
+// Records deselected one by one leave the selection at once: counted, read
+// by index, selected again (once) and deleted, the selection holds exactly
+// the records still selected, in the order shown.
+TEST_F(LargeTable, DeselectingOneByOneLeavesExactlyTheRest)
+{
+    Grid->SetOptions(Grid->Options() - TDBGridOptions{TDBGridOption::dgConfirmDelete});
+    Grid->SelectAll();
+    for (Data->First(); !Data->Eof(); Data->MoveBy(2)) Grid->SelectedRows()->SetCurrentRowSelected(false);
+    EXPECT_EQ(Grid->SelCount(), kRecords / 2);
+    Data->GotoBookmark(Grid->SelectedRows()->Items(0));
+    EXPECT_EQ(CatNo(), 2);
+    Data->SetRecNo(3);
+    Grid->SelectedRows()->SetCurrentRowSelected(true);
+    Data->SetRecNo(5);
+    Grid->SelectedRows()->SetCurrentRowSelected(false);  // never selected again: nothing
+    Data->SetRecNo(4);
+    Grid->SelectedRows()->SetCurrentRowSelected(false);
+    Grid->SelectedRows()->SetCurrentRowSelected(true);
+    EXPECT_EQ(Grid->SelCount(), kRecords / 2 + 1);
+    std::vector<int> firsts;
+    for (int i = 0; i < 4; ++i) {
+        Data->GotoBookmark(Grid->SelectedRows()->Items(i));
+        firsts.push_back(CatNo());
+    }
+    EXPECT_EQ(firsts, (std::vector<int>{2, 3, 4, 6}));
+    uint16_t del = VK_DELETE;
+    Grid->KeyDown(del, {TShiftStateItem::ssCtrl});
+    EXPECT_EQ(Data->RecordCount(), kRecords / 2 - 1);
+    EXPECT_EQ(Grid->SelCount(), 0);
+}
+
 TEST_F(LargeTable, DeletingTheSelectedRecordsIsOneBatch)
 {
     Grid->SetOptions(Grid->Options() - TDBGridOptions{TDBGridOption::dgConfirmDelete});
