@@ -418,8 +418,7 @@ TEST(DataSetEdit, AHandlerLeavingAnEditOpenOrMovingChangesNoOtherRecord)
                 }
                 break;
             case Act::DeleteAsked:
-                ds.BeforeDelete = nullptr;
-                ds.Delete();
+                ds.Delete();  // asks again: the second call returns at once
                 break;
             }
         };
