@@ -88,6 +88,8 @@ void TUxDBGrid::DeleteRecords()
     marks.reserve(static_cast<std::size_t>(rows->Count()));
     for (int i = 0; i < rows->Count(); ++i) marks.push_back(rows->Items(i));
     const db::TBookmark here = ds->GetBookmark();
+    // The data set's handlers may free the grid (and its selection).
+    const rtl::TFreeWatch self(this);
     db::TControlsDisabledScope quiet(ds);
     ds->BeginBatch();
     try {
@@ -101,10 +103,10 @@ void TUxDBGrid::DeleteRecords()
         // A commit the file refused brings the records back: the cursor
         // goes back to the record it stood on.
         if (ds->BookmarkValid(here)) ds->GotoBookmark(here);
-        rows->Refresh();
+        if (!self.Gone()) rows->Refresh();
         throw;
     }
-    rows->Clear();
+    if (!self.Gone()) rows->Clear();
 }
 
 bool TUxDBGrid::ConfirmDelete()
@@ -227,13 +229,15 @@ void TUxDBGrid::KeyDown(uint16_t& key, TShiftState shift)
     }
     TKeyEvent published = std::move(OnKeyDown);
     OnKeyDown = nullptr;
+    // A handler reached from the key (a data set's) may free the grid.
+    const rtl::TFreeWatch self(this);
     try {
         HandleKeyDown(key, shift);
     } catch (...) {
-        OnKeyDown = std::move(published);
+        if (!self.Gone()) OnKeyDown = std::move(published);
         throw;
     }
-    OnKeyDown = std::move(published);
+    if (!self.Gone()) OnKeyDown = std::move(published);
 }
 
 bool TUxDBGrid::FixedColumnKey(uint16_t key, bool ctrl)

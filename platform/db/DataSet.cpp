@@ -741,6 +741,18 @@ void TDataSet::EnableControls()
         DataEvent(FLayoutMissed ? TDataEvent::deLayoutChange : TDataEvent::deDataSetChange);
 }
 
+namespace {
+
+// Whether text begins with key and the key ends where a UTF-8 character of
+// the text ends (a key ending in half a character matches nothing).
+bool StartsWithWholeCharacters(const std::string& text, const std::string& key)
+{
+    if (text.compare(0, key.size(), key) != 0) return false;
+    return key.size() >= text.size() || (static_cast<unsigned char>(text[key.size()]) & 0xC0) != 0x80;
+}
+
+} // namespace
+
 bool TDataSet::RecordMatches(int recordIndex, const std::vector<TField*>& fields,
                              const std::vector<TFieldValue>& keys, TLocateOptions options) const
 {
@@ -767,8 +779,7 @@ bool TDataSet::RecordMatches(int recordIndex, const std::vector<TField*>& fields
             text = rtl::AnsiLowerCase(text);
             keyText = rtl::AnsiLowerCase(keyText);
         }
-        if (partial ? text.compare(0, keyText.size(), keyText) != 0 : text != keyText)
-            return false;
+        if (partial ? !StartsWithWholeCharacters(text, keyText) : text != keyText) return false;
     }
     return true;
 }

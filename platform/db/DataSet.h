@@ -527,6 +527,15 @@ private:
     // Drops the edit of the current record without storing it (the record
     // is about to go).
     void DropEdit();
+    // After a BeforeDelete handler: an edit or insert it left open is ended
+    // as a move ends it (posted; an untouched insert cancelled), before the
+    // cursor moves on.  An edit of the record going stays, to be dropped
+    // with it.
+    void EndHandlerEdit(const TBookmark& going);
+    // A BeforeDelete refused: the handler's edit is ended as by a move and
+    // the cursor goes back to the record start names (it stays where the
+    // handler left it when that record is gone or the edit cannot end).
+    void ReturnAfterRefusal(const TBookmark& start);
     // The present position of a bookmark's record, -1 for none.
     int PositionOf(const TBookmark& bookmark) const;
     // The bookmarks of present records in their shown order, each once.
@@ -534,8 +543,9 @@ private:
     // Fires BeforeDelete with the cursor on each record of marks, found
     // again by its bookmark before each call (a handler may delete, post
     // under a sort or append); one a handler deleted is not asked about.
-    // One that raises puts the cursor back on the record it stood on and
-    // passes on.
+    // An edit or insert a handler leaves open is posted (an untouched
+    // insert cancelled) before the next record.  One that raises puts the
+    // cursor back on the record it stood on and passes on.
     void AskBeforeDeleting(const std::vector<TBookmark>& marks);
     // The value of field in record recordIndex: the edit buffer for the
     // record being edited, the calculation for calculated and lookup fields.
@@ -700,9 +710,11 @@ protected:
     void ApplySort();
     // The values of a stored record (empty once it is deleted).
     const std::vector<TFieldValue>& StoredValues(int64_t key) const { return FRecords[static_cast<std::size_t>(key)]; }
-    // Brings deleted stored records back with their values, each in its old
-    // place of the order; their bookmarks hold again.
-    void InternalRestoreRecords(const std::vector<std::pair<int64_t, std::vector<TFieldValue>>>& records);
+    // Brings stored records back to the values given (deleted ones too, each
+    // in its old place of the order; their bookmarks hold again) and removes
+    // the dropped ones.
+    void InternalRestoreRecords(const std::vector<std::pair<int64_t, std::vector<TFieldValue>>>& records,
+                                const std::vector<int64_t>& dropped = {});
     void FilterChanged() override { Resort(); }
     void ApplyOpenFilter() override
     {

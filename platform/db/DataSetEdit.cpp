@@ -471,10 +471,20 @@ void TDataSet::Delete()
     CheckCanModify();
     if (InternalRecordCount() == 0)
         throw EDatabaseError(DisplayName() + ": Cannot perform this operation on an empty dataset");
-    if (BeforeDelete) BeforeDelete(this);
+    // The record asked about, found again after the handler (which may
+    // walk, edit, insert or delete).
+    const TBookmark target = GetBookmark();
+    if (BeforeDelete) {
+        BeforeDelete(this);
+        CheckActive();
+        EndHandlerEdit(target);
+    }
+    const int index = PositionOf(target);
     DropEdit();
-    InternalDelete(FCurrent);
-    SetCurrentIndex(FCurrent);
+    if (index < 0) return;  // the handler deleted it
+    SetCurrentIndex(index);
+    InternalDelete(index);
+    SetCurrentIndex(index);
     DataEvent(TDataEvent::deDataSetChange);
     if (AfterDelete) AfterDelete(this);
 }
@@ -488,6 +498,12 @@ void TDataSet::DropEdit()
     DataEvent(TDataEvent::deUpdateState);
 }
 
+void TDataSet::EndHandlerEdit(const TBookmark& going)
+{
+    if (FState == TDataSetState::dsEdit && !going.empty() && PositionOf(going) == FCurrent) return;
+    CheckBrowseMode();
+}
+
 int TDataSet::DeleteRecords(const std::vector<TBookmark>& bookmarks)
 {
     CheckActive();
@@ -499,7 +515,6 @@ int TDataSet::DeleteRecords(const std::vector<TBookmark>& bookmarks)
     // A handler may have changed the data (or closed the data set): the
     // positions are read now, after the last handler.
     CheckActive();
-    DropEdit();
     const std::vector<int> at = PositionsOf(marks);
     if (at.empty()) return 0;
     InternalDeleteRecords(at);
@@ -514,7 +529,6 @@ void TDataSet::AskBeforeDeleting(const std::vector<TBookmark>& marks)
 {
     if (!BeforeDelete) return;
     const TBookmark start = GetBookmark();
-    const int startIndex = FCurrent;
     try {
         for (const TBookmark& mark : marks) {
             CheckActive();
@@ -522,11 +536,27 @@ void TDataSet::AskBeforeDeleting(const std::vector<TBookmark>& marks)
             if (index < 0) continue;  // deleted by an earlier handler
             SetCurrentIndex(index);
             BeforeDelete(this);
+            // Another record may be refused later: the handler's edit is
+            // kept, as leaving the record keeps it.
+            CheckActive();
+            CheckBrowseMode();
         }
     } catch (...) {
-        const int back = Active() ? PositionOf(start) : -1;
-        SetCurrentIndex(back < 0 ? startIndex : back);
+        ReturnAfterRefusal(start);
         throw;
+    }
+}
+
+void TDataSet::ReturnAfterRefusal(const TBookmark& start)
+{
+    // Only in browse mode may the cursor leave the record an edit belongs
+    // to; an edit that cannot be ended stays open where it is.
+    try {
+        if (!Active()) return;
+        CheckBrowseMode();
+        const int back = PositionOf(start);
+        if (back >= 0) SetCurrentIndex(back);
+    } catch (...) {
     }
 }
 
@@ -596,11 +626,16 @@ void TCustomMemDataSet::InternalDeleteRecords(const std::vector<int>& indexes)
     FPositionsStale = true;
 }
 
-void TCustomMemDataSet::InternalRestoreRecords(const std::vector<std::pair<int64_t, std::vector<TFieldValue>>>& records)
+void TCustomMemDataSet::InternalRestoreRecords(const std::vector<std::pair<int64_t, std::vector<TFieldValue>>>& records,
+                                               const std::vector<int64_t>& dropped)
 {
     for (const auto& [key, values] : records) {
         FDeleted[static_cast<std::size_t>(key)] = false;
         FRecords[static_cast<std::size_t>(key)] = values;
+    }
+    for (int64_t key : dropped) {
+        FDeleted[static_cast<std::size_t>(key)] = true;
+        FRecords[static_cast<std::size_t>(key)].clear();
     }
     ApplySort();
 }
@@ -611,9 +646,13 @@ int TCustomMemDataSet::InternalPost(int index, const std::vector<TFieldValue>& v
     std::vector<TFieldValue> record = values;
     record.resize(FFieldDefs.size());
     FRecords[stored] = std::move(record);
-    if (rtl::Trim(FSort).empty()) return index;
+    // The order and the filter judge the record by its new values.
+    if (rtl::Trim(FSort).empty() && !(Filtered() && OnFilterRecord)) return index;
     ApplySort();
-    return static_cast<int>(std::find(FOrder.begin(), FOrder.end(), stored) - FOrder.begin());
+    const auto at = std::find(FOrder.begin(), FOrder.end(), stored);
+    // Filtered out: the record after it takes its place.
+    if (at == FOrder.end()) return index;
+    return static_cast<int>(at - FOrder.begin());
 }
 
 } // namespace db

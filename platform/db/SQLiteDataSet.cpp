@@ -47,9 +47,11 @@ TFieldType TypeFromValue(int storageClass)
     }
 }
 
-// The connection of one load: opened read-only, closed on every path.
+// The connection of one load: opened read-only, closed on every path; or
+// a connection the data set holds open (a batch's), used and left open.
 class Connection {
 public:
+    Connection(sqlite3* shared, const std::string& file) : FFile(file), FDb(shared), FOwnsDb(false) {}
     explicit Connection(const std::string& file) : FFile(file)
     {
         std::error_code ec;
@@ -67,7 +69,7 @@ public:
     ~Connection()
     {
         if (FStmt) sqlite3_finalize(FStmt);
-        sqlite3_close(FDb);
+        if (FOwnsDb) sqlite3_close(FDb);
     }
 
     std::string Message(int rc) const
@@ -158,6 +160,7 @@ public:
 private:
     std::string FFile;
     sqlite3* FDb = nullptr;
+    bool FOwnsDb = true;
     sqlite3_stmt* FStmt = nullptr;
 };
 
@@ -323,7 +326,8 @@ void TSQLiteTable::InternalOpen()
         throw EDatabaseError(DisplayName() + ": No table name given for the database file '" +
                              FDatabaseFile + "'");
     ClearFieldDefs();
-    Connection connection(FDatabaseFile);
+    sqlite3* held = HeldConnection();
+    Connection connection = held ? Connection(held, FDatabaseFile) : Connection(FDatabaseFile);
     if (ReadsRowIds()) {
         // The rowid comes first in each row and is handed over apart.
         bool rowIdColumn = true;

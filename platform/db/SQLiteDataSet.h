@@ -12,6 +12,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/rtl/Lists.h"
 
+struct sqlite3;
 struct sqlite3_stmt;
 
 namespace db {
@@ -42,6 +43,9 @@ protected:
     // order) and is told it per stored record, counted from 0.
     virtual bool ReadsRowIds() const { return false; }
     virtual void RowIdRead(int storedRecord, int64_t rowid) { (void)storedRecord, (void)rowid; }
+    // A connection the table holds open (a batch's transaction): the rows
+    // are read over it, so that they show its changes.  None by default.
+    virtual sqlite3* HeldConnection() const { return nullptr; }
     // The name the rowid was read under ("rowid", or "_rowid_" or "oid"
     // when a column takes that name).
     const std::string& RowIdName() const { return FRowIdName; }

@@ -137,47 +137,84 @@ struct TSQLiteEditTable::TBatch {
 
 void TSQLiteEditTable::BeginBatch()
 {
-    if (FBatchDepth == 0 && !FReadOnly && Active()) FBatch = std::make_shared<TBatch>(DatabaseFile());
+    if (FBatchDepth == 0) {
+        FReadInBatch = false;
+        if (!FReadOnly && Active()) FBatch = std::make_shared<TBatch>(DatabaseFile());
+    }
     ++FBatchDepth;
+}
+
+void TSQLiteEditTable::TakeBatchConnection()
+{
+    if (FBatchDepth > 0 && !FBatch && !FReadOnly && Active()) FBatch = std::make_shared<TBatch>(DatabaseFile());
+    // A statement that failed badly enough rolled the batch back: a change
+    // now would reach the file at once, outside it.
+    if (FBatch && sqlite3_get_autocommit(FBatch->Conn.Db()))
+        throw EDatabaseError("Database file '" + DatabaseFile() + "': the changes of the batch were rolled back");
+}
+
+sqlite3* TSQLiteEditTable::HeldConnection() const
+{
+    return FBatch ? FBatch->Conn.Db() : nullptr;
 }
 
 void TSQLiteEditTable::EndBatch()
 {
-    if (FBatchDepth == 0 || --FBatchDepth > 0 || !FBatch) return;
+    if (FBatchDepth == 0 || --FBatchDepth > 0) return;
     std::shared_ptr<TBatch> batch = std::move(FBatch);
+    if (!batch) {
+        FTouched.clear();
+        return;
+    }
     try {
         // A statement that failed badly enough makes the database roll the
-        // whole transaction back; the deletions before it are then not stored.
+        // whole transaction back; the changes before it are then not stored.
         if (sqlite3_get_autocommit(batch->Conn.Db()))
             throw EDatabaseError("Database file '" + DatabaseFile() + "': the changes of the batch were rolled back");
         batch->Conn.Exec("COMMIT");
     } catch (...) {
         batch.reset();  // rolls back what the commit left open
-        RestoreRemoved();
+        RestoreTouched();
         throw;
     }
-    FRemoved.clear();
+    FTouched.clear();
 }
 
-void TSQLiteEditTable::NoteRemoved(const std::vector<std::pair<int64_t, int64_t>>& gone)
+void TSQLiteEditTable::NoteTouched(const std::vector<int64_t>& stored)
 {
-    for (const auto& [stored, rowid] : gone) FRemoved.push_back({stored, rowid, StoredValues(stored)});
+    for (int64_t key : stored) {
+        if (FTouched.count(key)) continue;
+        auto row = FRowIds.find(key);
+        FTouched[key] = {row == FRowIds.end() ? -1 : row->second, StoredValues(key)};
+    }
 }
 
-void TSQLiteEditTable::RestoreRemoved()
+void TSQLiteEditTable::RestoreTouched()
 {
-    if (FRemoved.empty()) return;
-    std::vector<TRemoved> removed = std::move(FRemoved);
-    FRemoved.clear();
+    std::map<int64_t, TTouched> touched = std::move(FTouched);
+    FTouched.clear();
     if (!Active()) return;
+    if (FReadInBatch) {
+        // The records were read over the batch's connection: read them as
+        // the file kept them.
+        Close();
+        Open();
+        return;
+    }
+    if (touched.empty()) return;
     const int64_t current = RecNo() > 0 ? InternalBookmarkKey(RecNo() - 1) : -1;
     std::vector<std::pair<int64_t, std::vector<TFieldValue>>> records;
-    records.reserve(removed.size());
-    for (TRemoved& r : removed) {
-        FRowIds[r.Stored] = r.RowId;
-        records.emplace_back(r.Stored, std::move(r.Values));
+    std::vector<int64_t> inserted;
+    for (auto& [stored, was] : touched) {
+        if (was.RowId < 0) {
+            FRowIds.erase(stored);
+            inserted.push_back(stored);
+            continue;
+        }
+        FRowIds[stored] = was.RowId;
+        records.emplace_back(stored, std::move(was.Values));
     }
-    InternalRestoreRecords(records);
+    InternalRestoreRecords(records, inserted);
     const int at = current >= 0 ? InternalBookmarkIndex(current) : -1;
     DataChanged(at >= 0 ? at : 0);
 }
@@ -185,13 +222,16 @@ void TSQLiteEditTable::RestoreRemoved()
 void TSQLiteEditTable::InternalOpen()
 {
     FRowIds.clear();
+    FTouched.clear();
+    // Read inside a batch: a refused commit must read the rows anew.
+    if (FBatch) FReadInBatch = true;
     TSQLiteTable::InternalOpen();
 }
 
 void TSQLiteEditTable::InternalClose()
 {
     FRowIds.clear();
-    FRemoved.clear();
+    FTouched.clear();
     TSQLiteTable::InternalClose();
 }
 
@@ -200,9 +240,10 @@ void TSQLiteEditTable::InternalDelete(int index)
     const int64_t stored = InternalBookmarkKey(index);
     auto it = FRowIds.find(stored);
     if (it != FRowIds.end()) {
+        TakeBatchConnection();
         if (FBatch) {
+            NoteTouched({stored});
             DeleteRow(it->second);
-            if (FBatchDepth > 0) NoteRemoved({*it});
         } else {
             Writer w(DatabaseFile());
             w.Prepare("DELETE FROM " + Quote(TableName()) + " WHERE " + RowIdName() + " = ?");
@@ -229,14 +270,17 @@ void TSQLiteEditTable::InternalDeleteRecords(const std::vector<int>& indexes)
 {
     BeginBatch();
     auto endBatch = rtl::OnScopeExitCallingOut([this] { EndBatch(); });
-    // A batch begun while the table could not write holds no connection.
-    if (!FBatch) {
-        TDataSet::InternalDeleteRecords(indexes);
-        return;
-    }
+    TakeBatchConnection();
     // The rows go first, the records only once the file took every one:
     // a refusal (of a row or of the commit) leaves both as they were.
     std::vector<std::pair<int64_t, int64_t>> gone;  // stored record, rowid
+    // Noted for a caller's batch, whose commit comes later.
+    if (FBatchDepth > 1) {
+        std::vector<int64_t> stored;
+        stored.reserve(indexes.size());
+        for (int index : indexes) stored.push_back(InternalBookmarkKey(index));
+        NoteTouched(stored);
+    }
     FBatch->Conn.Exec("SAVEPOINT delete_records");
     try {
         for (int index : indexes) {
@@ -247,8 +291,6 @@ void TSQLiteEditTable::InternalDeleteRecords(const std::vector<int>& indexes)
             FRowIds.erase(it);
         }
         FBatch->Conn.Exec("RELEASE delete_records");
-        // Noted for a caller's batch, whose commit comes later.
-        if (FBatchDepth > 1) NoteRemoved(gone);
         endBatch.Run();
     } catch (...) {
         // After a failed commit the batch is gone and the file rolled back.
@@ -265,6 +307,8 @@ int TSQLiteEditTable::InternalPost(int index, const std::vector<TFieldValue>& va
 {
     const int64_t stored = InternalBookmarkKey(index);
     const auto& defs = FieldDefs();
+    TakeBatchConnection();
+    if (FBatch) NoteTouched({stored});
     Writer w = FBatch ? Writer(FBatch->Conn.Db(), DatabaseFile()) : Writer(DatabaseFile());
     auto bindAll = [&](int first) {
         for (size_t i = 0; i < defs.size(); ++i) {

@@ -30,9 +30,13 @@ public:
     std::string ClassName() const override { return "TSQLiteEditTable"; }
 
     // From the outermost BeginBatch to its EndBatch every post and deletion
-    // runs in one transaction on one connection, committed by EndBatch.
-    // EndBatch raises EDatabaseError when the database refuses the commit
-    // or had already rolled the transaction back.
+    // runs in one transaction on one connection, committed by EndBatch (a
+    // batch begun while the table was closed or read-only takes its
+    // connection at its first change).  Rows read again inside the batch
+    // are read over that connection.  EndBatch raises EDatabaseError when
+    // the database refuses the commit or had already rolled the transaction
+    // back; the records then read as the file kept them (posts undone,
+    // records inserted gone, records deleted back).
     void BeginBatch() override;
     void EndBatch() override;
 
@@ -56,19 +60,27 @@ private:
     std::map<int64_t, int64_t> FRowIds;
     bool FReadOnly = false;
     struct TBatch;
+    // Before a change: opens the connection of a caller's batch begun while
+    // the table could not write; raises when the file already rolled the
+    // batch back (the change would reach the file outside it).
+    void TakeBatchConnection();
+    sqlite3* HeldConnection() const override;
     // Deletes the row from the file inside the open batch.
     void DeleteRow(int64_t rowid);
-    // Notes records that leave memory while a batch is open (a caller's
-    // batch around this table's own): the commit may still be refused.
-    void NoteRemoved(const std::vector<std::pair<int64_t, int64_t>>& gone);  // stored record, rowid
-    // A refused commit: the file kept the rows, so the records removed in
-    // the batch come back, with their rows and bookmarks.
-    void RestoreRemoved();
-    struct TRemoved {
-        int64_t Stored, RowId;
+    // Notes, before a change in a caller's batch, how each record stood
+    // when the batch first changed it: the commit may still be refused.
+    void NoteTouched(const std::vector<int64_t>& stored);
+    // A refused commit: the file kept the rows as they were, so the records
+    // go back to how they stood (values, rowids, bookmarks; those inserted
+    // in the batch go); rows read again inside the batch are read anew.
+    void RestoreTouched();
+    struct TTouched {
+        int64_t RowId;  // -1: the record had no row (inserted in the batch)
         std::vector<TFieldValue> Values;
     };
-    std::vector<TRemoved> FRemoved;
+    std::map<int64_t, TTouched> FTouched;  // by stored record
+    // The rows were read again inside the batch: FTouched no longer covers it.
+    bool FReadInBatch = false;
     std::shared_ptr<TBatch> FBatch;
     int FBatchDepth = 0;
 };

@@ -430,6 +430,15 @@ void TBookmarkList::ClearList()
 {
     FList.clear();
     FSet.clear();
+    FDeselected = 0;
+}
+
+void TBookmarkList::DropDeselected() const
+{
+    if (FDeselected == 0) return;
+    FList.erase(std::remove_if(FList.begin(), FList.end(), [this](const db::TBookmark& b) { return !FSet.count(b); }),
+                FList.end());
+    FDeselected = 0;
 }
 
 void TBookmarkList::Clear()
@@ -442,6 +451,7 @@ void TBookmarkList::Clear()
 int TBookmarkList::IndexOf(const db::TBookmark& item) const
 {
     if (!FSet.count(item)) return -1;
+    DropDeselected();
     auto it = std::find(FList.begin(), FList.end(), item);
     return it == FList.end() ? -1 : static_cast<int>(it - FList.begin());
 }
@@ -468,6 +478,7 @@ void TBookmarkList::SetCurrentRowSelected(bool value)
     if (b.empty()) return;
     const bool present = FSet.count(b) > 0;
     if (value && !present) {
+        DropDeselected();
         // Kept in the data set's present order: a record after the last
         // one selected (a walk forward) is appended, any other goes where
         // a binary search puts it.
@@ -479,8 +490,8 @@ void TBookmarkList::SetCurrentRowSelected(bool value)
             FList.insert(std::upper_bound(FList.begin(), FList.end(), b, before), b);
         FSet.insert(std::move(b));
     } else if (!value && present) {
-        FList.erase(std::find(FList.begin(), FList.end(), b));
         FSet.erase(b);
+        ++FDeselected;
     } else {
         return;
     }
@@ -496,6 +507,7 @@ void TBookmarkList::SelectBookmarks(std::vector<db::TBookmark> marks)
     for (const db::TBookmark& b : marks)
         if (!b.empty() && !ds->BookmarkValid(b))
             throw db::EDatabaseError(ds->DisplayName() + ": Cannot select a bookmark of no record of this dataset");
+    DropDeselected();
     std::vector<db::TBookmark> fresh;
     fresh.reserve(marks.size());
     for (db::TBookmark& b : marks)
@@ -515,6 +527,7 @@ void TBookmarkList::SelectBookmarks(std::vector<db::TBookmark> marks)
 bool TBookmarkList::Refresh()
 {
     db::TDataSet* ds = FGrid->DataLink()->Active() ? FGrid->DataLink()->DataSet() : nullptr;
+    DropDeselected();
     auto gone = std::remove_if(FList.begin(), FList.end(), [&](const db::TBookmark& b) {
         if (ds && ds->BookmarkValid(b)) return false;
         FSet.erase(b);

@@ -232,8 +232,16 @@ class TBookmarkList {
 public:
     explicit TBookmarkList(TCustomDBGrid* grid) : FGrid(grid) {}
 
-    int Count() const { return static_cast<int>(FList.size()); }
-    const db::TBookmark& Items(int index) const { return FList.at(static_cast<std::size_t>(index)); }
+    int Count() const
+    {
+        DropDeselected();
+        return static_cast<int>(FList.size());
+    }
+    const db::TBookmark& Items(int index) const
+    {
+        DropDeselected();
+        return FList.at(static_cast<std::size_t>(index));
+    }
     void Clear();
     // Whether the current record is selected; setting it adds or removes it.
     bool CurrentRowSelected() const;
@@ -258,12 +266,17 @@ private:
         std::size_t operator()(const db::TBookmark& b) const noexcept;
     };
     void ClearList();
+    // Takes the bookmarks deselected since out of the list, in one pass.
+    void DropDeselected() const;
     TCustomDBGrid* FGrid;
     // The bookmarks in the data set's order, and the same bookmarks as a
     // set, so that asking whether a record is selected does not walk the
-    // list (selecting every record of a large table stays linear).
-    std::vector<db::TBookmark> FList;
+    // list (selecting every record of a large table stays linear).  A
+    // record deselected leaves the set at once and the list when it is next
+    // read (deselecting records one by one stays linear too).
+    mutable std::vector<db::TBookmark> FList;
     std::unordered_set<db::TBookmark, THash> FSet;
+    mutable std::size_t FDeselected = 0;
 };
 
 using TDrawColumnCellEvent = std::function<void(rtl::TObject* sender, const TRect& rect,

@@ -178,6 +178,37 @@ TEST_F(LargeTable, DeletingASpreadSelection)
     }
 }
 
+// Records deselected one by one leave the selection at once: counted, read
+// by index, selected again (once) and deleted, the selection holds exactly
+// the records still selected, in the order shown.
+TEST_F(LargeTable, DeselectingOneByOneLeavesExactlyTheRest)
+{
+    Grid->SetOptions(Grid->Options() - TDBGridOptions{TDBGridOption::dgConfirmDelete});
+    Grid->SelectAll();
+    for (Data->First(); !Data->Eof(); Data->MoveBy(2)) Grid->SelectedRows()->SetCurrentRowSelected(false);
+    EXPECT_EQ(Grid->SelCount(), kRecords / 2);
+    Data->GotoBookmark(Grid->SelectedRows()->Items(0));
+    EXPECT_EQ(CatNo(), 2);
+    Data->SetRecNo(3);
+    Grid->SelectedRows()->SetCurrentRowSelected(true);
+    Data->SetRecNo(5);
+    Grid->SelectedRows()->SetCurrentRowSelected(false);  // never selected again: nothing
+    Data->SetRecNo(4);
+    Grid->SelectedRows()->SetCurrentRowSelected(false);
+    Grid->SelectedRows()->SetCurrentRowSelected(true);
+    EXPECT_EQ(Grid->SelCount(), kRecords / 2 + 1);
+    std::vector<int> firsts;
+    for (int i = 0; i < 4; ++i) {
+        Data->GotoBookmark(Grid->SelectedRows()->Items(i));
+        firsts.push_back(CatNo());
+    }
+    EXPECT_EQ(firsts, (std::vector<int>{2, 3, 4, 6}));
+    uint16_t del = VK_DELETE;
+    Grid->KeyDown(del, {TShiftStateItem::ssCtrl});
+    EXPECT_EQ(Data->RecordCount(), kRecords / 2 - 1);
+    EXPECT_EQ(Grid->SelCount(), 0);
+}
+
 TEST_F(LargeTable, DeletingTheSelectedRecordsIsOneBatch)
 {
     Grid->SetOptions(Grid->Options() - TDBGridOptions{TDBGridOption::dgConfirmDelete});
@@ -324,6 +355,62 @@ TEST_F(RefusedFileDeletion, ACommitTheFileRefusesKeepsTheRecordsAndTheSelection)
     Grid->KeyDown(del, {TShiftStateItem::ssCtrl});
     EXPECT_EQ(Data->RecordCount(), 0);
     EXPECT_EQ(rowsInFile(), 0);
+}
+
+// A data set's handler that frees the grid during Ctrl+Delete (it closes
+// the view holding the grid): the deletion ends without touching the freed
+// grid, whether the handler refuses or not, with a selection or without.
+TEST_F(RefusedMemDeletion, AHandlerThatFreesTheGridEndsTheDeletionCleanly)
+{
+    struct Case {
+        const char* name;
+        bool before;  // BeforeDelete frees the grid and refuses; else AfterDelete frees it
+        bool selection;
+        int left;
+    };
+    const Case cases[] = {
+        {"AfterDelete, a selection", false, true, 7},
+        {"BeforeDelete refusing, a selection", true, true, 10},
+        {"AfterDelete, the current record", false, false, 9},
+        {"BeforeDelete refusing, the current record", true, false, 10},
+    };
+    Data->AddFieldDef("CatNo", db::TFieldType::ftInteger);
+    LinkGrid(400, 300);
+    Form->Show();
+    delete Grid;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Data->ClearRecords();
+        for (int i = 1; i <= 10; ++i) Data->AppendRecord({int64_t(i)});
+        Grid = new TUxDBGrid(Form.get());
+        Grid->SetParent(Form.get());
+        Grid->SetBounds(0, 0, 400, 300);
+        Grid->SetDataSource(Source);
+        Grid->SetOptions(Grid->Options() - TDBGridOptions{TDBGridOption::dgConfirmDelete});
+        if (c.selection) SelectRecords({2, 4, 6});
+        Data->SetRecNo(3);
+        auto freeGrid = [this] {
+            delete Grid;
+            Grid = nullptr;
+        };
+        Data->BeforeDelete = [&](rtl::TObject*) {
+            if (!c.before) return;
+            if (Grid) freeGrid();
+            throw db::EDatabaseError("refused");
+        };
+        Data->AfterDelete = [&](rtl::TObject*) {
+            if (!c.before && Grid) freeGrid();
+        };
+        TUxDBGrid* grid = Grid;
+        uint16_t del = VK_DELETE;
+        if (c.before) EXPECT_THROW(grid->KeyDown(del, {TShiftStateItem::ssCtrl}), db::EDatabaseError);
+        else grid->KeyDown(del, {TShiftStateItem::ssCtrl});
+        EXPECT_EQ(Grid, nullptr);
+        EXPECT_EQ(Data->RecordCount(), c.left);
+        EXPECT_FALSE(Data->ControlsDisabled());
+        Data->BeforeDelete = nullptr;
+        Data->AfterDelete = nullptr;
+    }
 }
 
 namespace {

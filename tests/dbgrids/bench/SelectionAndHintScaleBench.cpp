@@ -1,7 +1,8 @@
 // The data-aware grid on a memory table put in another order after every
 // record was selected: Ctrl+Delete of the selection at 10,000 and 100,000
 // records; Ctrl+Delete of every 2nd and every 10th record at 100,000 and
-// 1,000,000 records; and the hint of a memo cell holding 100,000 and 1,000,000
+// 1,000,000 records; deselecting every 2nd record one by one at 10,000 and
+// 100,000 records; and the hint of a memo cell holding 100,000 and 1,000,000
 // characters (prepared and shown).  Reports its times and never fails.
 //
 //   dbgrids_selection_hint_scale_bench
@@ -85,6 +86,22 @@ void CtrlDeleteSpread(int records, int step)
                 t.Data->RecordCount());
 }
 
+// Every record selected, then every 2nd deselected one by one (Ctrl+click),
+// the selection counted once at the end.
+void DeselectOneByOne(int records)
+{
+    Table t;
+    t.Numbers(records);
+    t.Grid->SelectAll();
+    t.Data->DisableControls();
+    const auto start = Clock::now();
+    for (t.Data->First(); !t.Data->Eof(); t.Data->MoveBy(2)) t.Grid->SelectedRows()->SetCurrentRowSelected(false);
+    const int left = t.Grid->SelCount();
+    const double ms = Ms(start);
+    t.Data->EnableControls();
+    std::printf("  %7d records: deselecting every 2nd one by one %9.2f ms (%d left selected)\n", records, ms, left);
+}
+
 void LongMemoHint(int chars)
 {
     Table t;
@@ -124,6 +141,8 @@ int main(int, char**)
     std::printf("a spread selection, Ctrl+Delete:\n");
     for (int step : {2, 10})
         for (int n : {100000, 1000000}) CtrlDeleteSpread(n, step);
+    std::printf("all selected, every 2nd deselected:\n");
+    for (int n : {10000, 100000}) DeselectOneByOne(n);
     std::printf("hint of a memo cell:\n");
     for (int n : {100000, 1000000}) LongMemoHint(n);
     return 0;

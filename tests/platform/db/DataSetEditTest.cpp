@@ -351,6 +351,98 @@ TEST(DataSetEdit, DeleteRecordsAsksEachRecordThoughTheHandlerChangesTheData)
     }
 }
 
+// A BeforeDelete handler that leaves an edit or an insert open, or moves
+// the cursor: its edit is posted (an edit of the record Delete removes goes
+// with it) before anything moves on, each record is found again by its
+// bookmark, and Delete removes the record it was called on.  Records
+// 1..6 named n1..n6; "stamp" sets Name without posting.
+TEST(DataSetEdit, AHandlerLeavingAnEditOpenOrMovingChangesNoOtherRecord)
+{
+    enum class Act { StampAskedRefuseSecond, AppendFirst, AppendFirstRefuseSecond, StampSixth, Walk, StampAsked, DeleteAsked };
+    struct Case {
+        const char* name;
+        bool single;  // Delete on record 2, else DeleteRecords of {2, 4} from record 1
+        Act act;
+        bool raises;
+        const char* left;
+        int current;  // Id of the current record afterwards
+    };
+    const std::vector<Case> cases = {
+        {"stamp the asked one, refuse the second", false, Act::StampAskedRefuseSecond, true,
+         "1=n1 2=stamped 3=n3 4=n4 5=n5 6=n6 ", 1},
+        {"append without posting", false, Act::AppendFirst, false, "1=n1 3=n3 5=n5 6=n6 99=log ", 3},
+        {"append without posting, refuse the second", false, Act::AppendFirstRefuseSecond, true,
+         "1=n1 2=n2 3=n3 4=n4 5=n5 6=n6 99=log ", 1},
+        {"stamp another record", false, Act::StampSixth, false, "1=n1 3=n3 5=n5 6=stamped ", 3},
+        {"Delete: walk the records", true, Act::Walk, false, "1=n1 3=n3 4=n4 5=n5 6=n6 ", 3},
+        {"Delete: stamp another record", true, Act::StampSixth, false, "1=n1 3=n3 4=n4 5=n5 6=stamped ", 3},
+        {"Delete: append without posting", true, Act::AppendFirst, false, "1=n1 3=n3 4=n4 5=n5 6=n6 99=log ", 3},
+        {"Delete: stamp the record going", true, Act::StampAsked, false, "1=n1 3=n3 4=n4 5=n5 6=n6 ", 3},
+        {"Delete: the handler deletes it", true, Act::DeleteAsked, false, "1=n1 3=n3 4=n4 5=n5 6=n6 ", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TMemDataSet ds;
+        ds.AddFieldDef("Id", TFieldType::ftInteger);
+        ds.AddFieldDef("Name", TFieldType::ftString, 20);
+        ds.Open();
+        for (int i = 1; i <= 6; ++i) ds.AppendRecord({int64_t(i), "n" + std::to_string(i)});
+        std::vector<TBookmark> marks;
+        for (int r : {2, 4}) {
+            ds.SetRecNo(r);
+            marks.push_back(ds.GetBookmark());
+        }
+        ds.SetRecNo(6);
+        const TBookmark sixth = ds.GetBookmark();
+        int calls = 0;
+        ds.BeforeDelete = [&](rtl::TObject*) {
+            ++calls;
+            const bool refuse = c.act == Act::StampAskedRefuseSecond || c.act == Act::AppendFirstRefuseSecond;
+            if (refuse && calls == 2) throw EDatabaseError("refused");
+            if (calls > 1) return;
+            switch (c.act) {
+            case Act::StampAskedRefuseSecond: case Act::StampAsked:
+                ds.Edit();
+                ds.FieldByName("Name")->SetAsString("stamped");
+                break;
+            case Act::AppendFirst: case Act::AppendFirstRefuseSecond:
+                ds.Append();
+                ds.FieldByName("Id")->SetAsInteger(99);
+                ds.FieldByName("Name")->SetAsString("log");
+                break;
+            case Act::StampSixth:
+                ds.GotoBookmark(sixth);
+                ds.Edit();
+                ds.FieldByName("Name")->SetAsString("stamped");
+                break;
+            case Act::Walk:
+                for (ds.First(); !ds.Eof(); ds.Next()) {
+                }
+                break;
+            case Act::DeleteAsked:
+                ds.Delete();  // asks again: the second call returns at once
+                break;
+            }
+        };
+        ds.SetRecNo(c.single ? 2 : 1);
+        if (c.single) {
+            if (c.act == Act::StampAsked) ds.Edit();
+            ds.Delete();
+        } else if (c.raises) {
+            EXPECT_THROW(ds.DeleteRecords(marks), EDatabaseError);
+        } else {
+            EXPECT_EQ(ds.DeleteRecords(marks), 2);
+        }
+        EXPECT_EQ(ds.State(), TDataSetState::dsBrowse);
+        EXPECT_EQ(ds.FieldByName("Id")->AsInteger(), c.current);
+        ds.BeforeDelete = nullptr;
+        std::string left;
+        for (ds.First(); !ds.Eof(); ds.Next())
+            left += ds.FieldByName("Id")->AsString() + "=" + ds.FieldByName("Name")->AsString() + " ";
+        EXPECT_EQ(left, c.left);
+    }
+}
+
 namespace DataSetEditModel {
 struct Rec {
     int CatNo;

@@ -188,6 +188,16 @@ TEST(MemDataSet, Locate)
     }
     EXPECT_THROW(ds->Locate("Saros", int64_t(1)), EDatabaseError);
     EXPECT_THROW(ds->Locate("CatNo;DT", std::vector<TFieldValue>{int64_t(1)}), EDatabaseError);
+
+    // A partial key matches whole characters: one ending in half of one
+    // (the first byte of "ü") finds nothing.
+    TMemDataSet names;
+    names.AddFieldDef("Name", TFieldType::ftString, 20);
+    names.AppendRecord({std::string("Grüße")});
+    names.Open();
+    EXPECT_FALSE(names.Locate("Name", std::string("Gr\xC3"), partial));
+    EXPECT_TRUE(names.Locate("Name", std::string("Grü"), partial));
+    EXPECT_TRUE(names.Locate("Name", std::string("Grüße"), partial));
 }
 
 TEST(MemDataSet, ClientSortKeepsTheCurrentRecord)

@@ -2,9 +2,12 @@
 // errors for missing, damaged and misused files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
+#include <random>
 #include <sstream>
 
 #include <sqlite3.h>
@@ -501,6 +504,133 @@ TEST(SQLiteEditTable, ARefusedCommitOfACallersBatchBringsTheDeletedRecordsBack)
     EXPECT_EQ(Names(file), (std::vector<std::string>{"one", "three", "four"}));
 }
 
+namespace {
+
+std::vector<std::string> Shown(TDataSet& t)
+{
+    std::vector<std::string> out;
+    for (t.First(); !t.Eof(); t.Next()) out.push_back(t.FieldByName("Name")->AsString());
+    return out;
+}
+
+} // namespace
+
+// A caller's batch whose commit the file refuses undoes its posts in memory
+// too: an edited record reads as stored, an inserted one goes (its rowid,
+// which the file hands out again, must name no record), and the next
+// changes reach the rows they are made on.
+TEST(SQLiteEditTable, ARefusedCommitUndoesTheBatchsPostsAndInserts)
+{
+    const std::string file = EditableFile("SQLiteEditTable-refused-posts");
+    TSQLiteEditTable t;
+    t.SetDatabaseFile(file);
+    t.SetTableName("T");
+    t.Open();
+    tectest::TSQLiteReadLock reader(file, "T");
+    ASSERT_TRUE(reader.Held());
+    t.BeginBatch();
+    t.First();
+    t.Edit();
+    t.FieldByName("Name")->SetAsString("ONE");
+    t.Post();
+    t.Append();
+    t.FieldByName("Name")->SetAsString("phantom");
+    t.Post();
+    t.Edit();
+    t.FieldByName("Name")->SetAsString("phantom, edited");
+    t.Post();
+    EXPECT_THROW(t.EndBatch(), EDatabaseError);
+    reader.Release();
+    EXPECT_EQ(Shown(t), (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ(Names(file), Shown(t));
+    t.Append();
+    t.FieldByName("Name")->SetAsString("real");
+    t.Post();
+    for (t.First(); !t.Eof(); t.Next()) {
+        t.Edit();
+        t.FieldByName("Name")->SetAsString(t.FieldByName("Name")->AsString() + "!");
+        t.Post();
+    }
+    EXPECT_EQ(Shown(t), (std::vector<std::string>{"one!", "two!", "real!"}));
+    EXPECT_EQ(Names(file), Shown(t));
+}
+
+// A caller's batch begun before the table opened, or while it was read-only,
+// is still one transaction: the table's changes in it reach the file at its
+// end, and a deletion of several records the file refuses one of keeps all.
+TEST(SQLiteEditTable, ABatchBegunBeforeTheTableCouldWriteIsOneTransaction)
+{
+    for (bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "begun read-only" : "begun closed");
+        const std::string file = EditableFile(readOnly ? "SQLiteEditTable-late-batch-ro" : "SQLiteEditTable-late-batch");
+        ExecuteSQLiteScript(file, "INSERT INTO T VALUES (3, 'three', NULL); INSERT INTO T VALUES (4, 'four', NULL);"
+                                  "CREATE TRIGGER Keep BEFORE DELETE ON T WHEN old.Id = 2 "
+                                  "BEGIN SELECT RAISE(ABORT, 'kept'); END;");
+        TSQLiteEditTable t;
+        t.SetDatabaseFile(file);
+        t.SetTableName("T");
+        if (readOnly) {
+            t.Open();
+            t.SetReadOnly(true);
+        }
+        t.BeginBatch();
+        if (readOnly) t.SetReadOnly(false);
+        else t.Open();
+        std::vector<TBookmark> marks;
+        for (int id : {1, 2, 4}) {
+            t.SetRecNo(id);
+            marks.push_back(t.GetBookmark());
+        }
+        EXPECT_THROW(t.DeleteRecords(marks), EDatabaseError);
+        EXPECT_EQ(Shown(t), (std::vector<std::string>{"one", "two", "three", "four"}));
+        EXPECT_EQ(Names(file), Shown(t));
+        t.SetRecNo(3);
+        t.Delete();
+        EXPECT_EQ(Names(file), (std::vector<std::string>{"one", "two", "three", "four"}));
+        t.EndBatch();
+        EXPECT_EQ(Names(file), (std::vector<std::string>{"one", "two", "four"}));
+        EXPECT_EQ(Names(file), Shown(t));
+    }
+}
+
+// Closed and opened again inside a caller's batch, the table reads its rows
+// as the batch left them; the commit stores what it shows, and a refused
+// commit shows the rows as the file kept them.
+TEST(SQLiteEditTable, ReadingAgainInsideABatchShowsTheBatchsChanges)
+{
+    for (bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "commit refused" : "committed");
+        const std::string file = EditableFile(refused ? "SQLiteEditTable-reopen-refused" : "SQLiteEditTable-reopen");
+        ExecuteSQLiteScript(file, "INSERT INTO T VALUES (3, 'three', NULL);");
+        TSQLiteEditTable t;
+        t.SetDatabaseFile(file);
+        t.SetTableName("T");
+        t.Open();
+        t.BeginBatch();
+        t.SetRecNo(3);
+        t.Delete();
+        t.Close();
+        t.Open();
+        EXPECT_EQ(Shown(t), (std::vector<std::string>{"one", "two"}));
+        t.First();
+        t.Edit();
+        t.FieldByName("Name")->SetAsString("ONE");
+        t.Post();
+        std::optional<tectest::TSQLiteReadLock> reader;
+        if (refused) {
+            reader.emplace(file, "T");
+            ASSERT_TRUE(reader->Held());
+            EXPECT_THROW(t.EndBatch(), EDatabaseError);
+            reader.reset();
+        } else {
+            t.EndBatch();
+        }
+        EXPECT_EQ(Names(file), refused ? (std::vector<std::string>{"one", "two", "three"})
+                                       : (std::vector<std::string>{"ONE", "two"}));
+        EXPECT_EQ(Names(file), Shown(t));
+    }
+}
+
 // A setup script creates the file and its rows, blobs included; a refused
 // script raises naming the file and leaves what an earlier script wrote.
 TEST(SQLiteScript, CreatesTheFileAndRaisesNamingItOnAFault)
@@ -666,4 +796,303 @@ TEST(SQLiteEditTable, APostedRecordHoldsTheRowAsStored)
     EXPECT_EQ(t.State(), TDataSetState::dsEdit);
     t.Cancel();
     EXPECT_EQ(t.FieldByName("Num")->AsInteger(), 2);
+}
+
+namespace EditTableModel {
+
+struct Rec {
+    int Id;
+    int Val;
+    std::string Note;
+};
+
+// The plain list: records in the order added, shown through the filter
+// (Val % 3 != 0) and a stable sort by Val.
+struct Model {
+    std::vector<Rec> Records;
+    bool Sorted = false, Filtered = false;
+    std::vector<int> Shown() const
+    {
+        std::vector<Rec> v;
+        for (const Rec& r : Records)
+            if (!Filtered || r.Val % 3 != 0) v.push_back(r);
+        if (Sorted) std::stable_sort(v.begin(), v.end(), [](const Rec& a, const Rec& b) { return a.Val < b.Val; });
+        std::vector<int> out;
+        for (const Rec& r : v) out.push_back(r.Id);
+        return out;
+    }
+    Rec& Find(int id) { return *std::find_if(Records.begin(), Records.end(), [id](const Rec& r) { return r.Id == id; }); }
+    void Erase(int id) { std::erase_if(Records, [id](const Rec& r) { return r.Id == id; }); }
+    std::string ShownText()
+    {
+        std::string s;
+        for (int id : Shown()) s += Text(Find(id));
+        return s;
+    }
+    std::string StoredText() const
+    {
+        std::vector<Rec> v = Records;
+        std::sort(v.begin(), v.end(), [](const Rec& a, const Rec& b) { return a.Id < b.Id; });
+        std::string s;
+        for (const Rec& r : v) s += Text(r);
+        return s;
+    }
+    static std::string Text(const Rec& r) { return std::to_string(r.Id) + ":" + std::to_string(r.Val) + ":" + r.Note + " "; }
+};
+
+std::string ShownText(TDataSet& ds)
+{
+    std::string s;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        s += Model::Text({static_cast<int>(ds.FieldByName("Id")->AsInteger()), static_cast<int>(ds.FieldByName("Val")->AsInteger()),
+                          ds.FieldByName("Note")->AsString()});
+    return s;
+}
+
+std::string StoredText(const std::string& file)
+{
+    TSQLiteQuery q;
+    q.SetDatabaseFile(file);
+    q.SQL().Add("SELECT * FROM T ORDER BY Id");
+    q.Open();
+    return ShownText(q);
+}
+
+// One random session on a data set: appends, edits, deletions by bookmarks
+// (stale and hidden ones among them) and single deletions whose BeforeDelete
+// handlers stamp the record asked about, edit another one or append without
+// posting, walk the records, or refuse; sorts and filters; on a file, batches
+// that read the table again inside or whose commit the file refuses (a row
+// trigger rolls the whole transaction back).  Memory, the file and the plain
+// list are compared after every step.
+class Session {
+public:
+    Session(TCustomMemDataSet& ds, const std::string& file, unsigned seed) : FDs(ds), FFile(file), FRng(seed)
+    {
+        ds.OnFilterRecord = [](TDataSet* d, bool& accept) { accept = d->FieldByName("Val")->AsInteger() % 3 != 0; };
+    }
+    void Step()
+    {
+        const unsigned op = Draw(FFile.empty() ? 7 : 8);
+        if (op <= 1) Append();
+        else if (op == 2) EditOne();
+        else if (op == 3) DeleteMarked();
+        else if (op == 4) DeleteOne();
+        else if (op == 5) Sort();
+        else if (op == 6) Filter();
+        else Batch();
+    }
+    void Check()
+    {
+        ASSERT_EQ(ShownText(FDs), FModel.ShownText()) << FLog;
+        if (!FFile.empty()) ASSERT_EQ(StoredText(FFile), FModel.StoredText()) << FLog;
+    }
+
+private:
+    int Draw(int n) { return static_cast<int>(FRng() % static_cast<unsigned>(n)); }
+    int CurrentId() { return static_cast<int>(FDs.FieldByName("Id")->AsInteger()); }
+    // Puts the cursor on a random shown record; false when none is shown.
+    bool GoToAny()
+    {
+        if (FDs.IsEmpty()) return false;
+        FDs.SetRecNo(1 + Draw(FDs.RecordCount()));
+        return true;
+    }
+    void PostNew(int val)
+    {
+        FDs.Append();
+        FDs.FieldByName("Id")->SetAsInteger(FNext);
+        FDs.FieldByName("Val")->SetAsInteger(val);
+        FModel.Records.push_back({FNext++, val, ""});
+    }
+    void Append()
+    {
+        PostNew(Draw(10));
+        FDs.Post();
+        FLog += "A ";
+    }
+    void EditOne()
+    {
+        if (!GoToAny()) return;
+        const int id = CurrentId(), val = Draw(10);
+        FDs.Edit();
+        FDs.FieldByName("Val")->SetAsInteger(val);
+        FDs.Post();
+        FModel.Find(id).Val = val;
+        FLog += "E" + std::to_string(id) + " ";
+    }
+    void DeleteMarked()
+    {
+        if (FDs.IsEmpty()) return;
+        std::vector<TBookmark> marks;
+        std::vector<int> ids;
+        for (int i = 0, k = 1 + Draw(4); i < k; ++i) {
+            GoToAny();
+            marks.push_back(FDs.GetBookmark());
+            ids.push_back(CurrentId());
+            FHistory.emplace_back(ids.back(), marks.back());
+        }
+        // An earlier bookmark: of a deleted record, a hidden one or a shown one.
+        if (!FHistory.empty()) {
+            const auto& [id, mark] = FHistory[static_cast<std::size_t>(Draw(static_cast<int>(FHistory.size())))];
+            marks.push_back(mark);
+            ids.push_back(id);
+        }
+        const std::vector<int> shown = FModel.Shown();
+        std::vector<int> asked;  // in the order shown
+        for (int id : shown)
+            if (std::find(ids.begin(), ids.end(), id) != ids.end()) asked.push_back(id);
+        int other = -1;
+        for (int id : shown)
+            if (std::find(asked.begin(), asked.end(), id) == asked.end()) other = id;
+        const int mode = Draw(4), refuseAt = Draw(static_cast<int>(asked.size()) + 2), val = Draw(10);
+        TBookmark otherMark;
+        if (other >= 0) {
+            for (int r = 0; r < static_cast<int>(shown.size()); ++r)
+                if (shown[static_cast<std::size_t>(r)] == other) FDs.SetRecNo(r + 1);
+            otherMark = FDs.GetBookmark();
+        }
+        int calls = 0;
+        FDs.BeforeDelete = [&](rtl::TObject*) {
+            ++calls;
+            if (calls == refuseAt) throw EDatabaseError("refused");
+            if (mode == 1) {
+                FDs.Edit();
+                FDs.FieldByName("Note")->SetAsString("s" + std::to_string(calls));
+            } else if (mode == 2 && calls == 1) {
+                PostNew(val);
+            } else if (mode == 3 && calls == 1 && other >= 0) {
+                FDs.GotoBookmark(otherMark);
+                FDs.Edit();
+                FDs.FieldByName("Note")->SetAsString("o");
+            }
+        };
+        GoToAny();
+        const bool refused = refuseAt >= 1 && refuseAt <= static_cast<int>(asked.size());
+        if (refused) EXPECT_THROW(FDs.DeleteRecords(marks), EDatabaseError);
+        else EXPECT_EQ(FDs.DeleteRecords(marks), static_cast<int>(asked.size()));
+        FDs.BeforeDelete = nullptr;
+        const int done = refused ? refuseAt - 1 : static_cast<int>(asked.size());
+        if (mode == 1)
+            for (int i = 0; i < done; ++i) FModel.Find(asked[static_cast<std::size_t>(i)]).Note = "s" + std::to_string(i + 1);
+        if (mode == 3 && done > 0 && other >= 0) FModel.Find(other).Note = "o";
+        if (!refused)
+            for (int id : asked) FModel.Erase(id);
+        FLog += "D" + std::to_string(mode) + (refused ? "r" + std::to_string(refuseAt) : "") + " ";
+        EXPECT_EQ(FDs.State(), TDataSetState::dsBrowse) << FLog;
+    }
+    void DeleteOne()
+    {
+        if (!GoToAny()) return;
+        const int id = CurrentId(), mode = Draw(4), val = Draw(10);
+        const std::vector<int> shown = FModel.Shown();
+        const int other = shown.front() != id ? shown.front() : shown.back();
+        FDs.BeforeDelete = [&](rtl::TObject*) {
+            if (mode == 1) {
+                for (FDs.First(); !FDs.Eof(); FDs.Next()) {
+                }
+            } else if (mode == 2 && other != id) {
+                FDs.First();
+                if (CurrentId() != other) FDs.Last();
+                FDs.Edit();
+                FDs.FieldByName("Note")->SetAsString("o");
+            } else if (mode == 3) {
+                PostNew(val);
+            }
+        };
+        FDs.Delete();
+        FDs.BeforeDelete = nullptr;
+        if (mode == 2 && other != id) FModel.Find(other).Note = "o";
+        FModel.Erase(id);
+        FLog += "X" + std::to_string(mode) + " ";
+        EXPECT_EQ(FDs.State(), TDataSetState::dsBrowse) << FLog;
+    }
+    void Sort()
+    {
+        FModel.Sorted = !FModel.Sorted;
+        FDs.SetSort(FModel.Sorted ? "Val" : "");
+        FLog += FModel.Sorted ? "S1 " : "S0 ";
+    }
+    void Filter()
+    {
+        FModel.Filtered = !FModel.Filtered;
+        FDs.SetFiltered(FModel.Filtered);
+        FLog += FModel.Filtered ? "F1 " : "F0 ";
+    }
+    void Batch()
+    {
+        const Model before = FModel;
+        const bool reread = Draw(3) == 0, refused = Draw(2) == 0;
+        FDs.BeginBatch();
+        for (int i = 0, k = 1 + Draw(3); i < k; ++i) {
+            const int op = Draw(3);
+            if (op == 0) Append();
+            else if (op == 1) EditOne();
+            else if (GoToAny()) {
+                FModel.Erase(CurrentId());
+                FDs.Delete();
+            }
+            if (reread && i == 0) {
+                FDs.Close();
+                FDs.Open();
+                FHistory.clear();
+            }
+        }
+        if (refused && GoToAny()) {
+            FDs.Edit();
+            FDs.FieldByName("Note")->SetAsString("rollback");
+            EXPECT_THROW(FDs.Post(), EDatabaseError);
+            FDs.Cancel();
+            EXPECT_THROW(FDs.EndBatch(), EDatabaseError);
+            FModel = before;
+            FHistory.clear();
+        } else {
+            FDs.EndBatch();
+        }
+        FLog += std::string("B") + (reread ? "o" : "") + (refused ? "r" : "") + " ";
+    }
+
+    TCustomMemDataSet& FDs;
+    std::string FFile;
+    std::mt19937 FRng;
+    Model FModel;
+    int FNext = 1;
+    std::vector<std::pair<int, TBookmark>> FHistory;
+    std::string FLog;
+};
+
+} // namespace EditTableModel
+
+TEST(DataSetModel, RandomDeletionsWithMeddlingHandlersAndRefusedBatchesMatchAPlainList)
+{
+    using namespace EditTableModel;
+    for (bool onFile : {false, true}) {
+        for (unsigned seed = 1; seed <= (onFile ? 12u : 200u) && !HasFailure(); ++seed) {
+            SCOPED_TRACE((onFile ? "file, seed " : "memory, seed ") + std::to_string(seed));
+            std::unique_ptr<TCustomMemDataSet> ds;
+            std::string file;
+            if (onFile) {
+                file = (tectest::ScratchDir("DataSetModel-" + std::to_string(seed)) / "t.db").string();
+                ExecuteSQLiteScript(file, "CREATE TABLE T (Id INTEGER, Val INTEGER, Note TEXT);"
+                                          "CREATE TRIGGER RollBack BEFORE UPDATE ON T WHEN new.Note = 'rollback' "
+                                          "BEGIN SELECT RAISE(ROLLBACK, 'rolled back'); END;");
+                auto table = std::make_unique<TSQLiteEditTable>();
+                table->SetDatabaseFile(file);
+                table->SetTableName("T");
+                ds = std::move(table);
+            } else {
+                auto mem = std::make_unique<TMemDataSet>();
+                mem->AddFieldDef("Id", TFieldType::ftInteger);
+                mem->AddFieldDef("Val", TFieldType::ftInteger);
+                mem->AddFieldDef("Note", TFieldType::ftString, 10);
+                ds = std::move(mem);
+            }
+            ds->Open();
+            Session session(*ds, file, seed);
+            for (int step = 0; step < 30 && !HasFailure(); ++step) {
+                session.Step();
+                session.Check();
+            }
+        }
+    }
 }
