@@ -1,7 +1,10 @@
 // Node calls meeting hidden rows, nested groups and ExpandOne: the named
 // cases, then a seeded random model of nested nodes (contracted, expanded,
 // rows hidden and shown by the caller, ExpandOne on and off, every node call
-// on every kind of row) compared with the grid after every step.
+// on every kind of row, child rows put in and taken out) compared with the
+// grid after every step, each row's shown text through the display-text
+// event too.  GRID_NODE_MODEL_STEPS=n runs n steps a seed;
+// GRID_NODE_MODEL_TRACE=1 prints every step with the rows' levels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
