@@ -36,6 +36,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "grid/ExCellGraphic.h"
@@ -1315,9 +1316,13 @@ public:
     bool HasNodes() const override { return FNumNodes > 0; }
     int NumNodes() const { return FNumNodes; }
     void AddNode(int aRow, int span);
+    // Both change nothing while the grid is grouped: its groups are nodes,
+    // and a group without its node gives its rows back without their value.
     void RemoveNode(int aRow);
     void RemoveAllNodes();
-    void MarkSummaryRow(int aRow);
+    // A summary row keeps the column of the sub-group it closes (0: the
+    // group's own), so that it closes that one whatever node calls change.
+    void MarkSummaryRow(int aRow, int subGroupColumn = 0);
     bool GetNodeState(int aRow);
     void SetNodeState(int aRow, bool value);
     int GetNodeLevel(int aRow);
@@ -1485,6 +1490,10 @@ private:
     // Whether a column call that moves column 0, which holds the group
     // nodes, is refused: it is while grouped.
     bool RefusesNodeColumnCall(bool touchesColumn0) const;
+    // Whether the grid is grouped and not inside one of grouping's own calls.
+    bool GroupedForCalls() const { return FGroupColumn > 0 && !FIsGrouping; }
+    // Every node ends, also while grouped (clearing ends the grouping too).
+    void EndAllNodes();
     bool SortsWithinGroups() const;
     std::vector<int> HiddenHeaderRows();
     bool HiddenHeaderBetween(const std::vector<int>& hidden, int above, int below);
@@ -1567,6 +1576,12 @@ protected:
     void KeyGroupedRows();
     int LastGroupedRow() const;
     unsigned FGroupRowKeys = 0;
+    // Rows InsertChildRow put into a group while grouped: they are in it
+    // wherever they are (their keys are later than FGroupRowKeys).
+    std::unordered_set<unsigned> FGroupJoinedKeys;
+    // The scratch rows a sort put after the rows (ExGridSort.cpp): the
+    // display-text events leave them out.
+    int FScratchRowCount = 0;
     // Rows hidden and shown again by nodes (ExGridNodes.cpp).
     void HideRowsOfNodes(const std::vector<int>& displayRows);
     std::vector<int> NodeHiddenRows(int fromReal, int toReal) const;

@@ -71,6 +71,9 @@ void TExStringGrid::SynchColumnsWithWidth()
 void TExStringGrid::SizeChanged(int oldColCount, int oldRowCount)
 {
     TBaseGrid::SizeChanged(oldColCount, oldRowCount);
+    // Every change of the row count passes here: the display-text events
+    // apply to every row but a sort's scratch rows.
+    if (RowCount() != oldRowCount) SetNormalRowCount(std::max(0, RowCount() - FScratchRowCount));
     if (!Parent() || Loading() || IsDestroying() || !FColumnSize->Stretch()) return;
     // A stretch column beyond the new count is left alone: a count change never raises.
     const int sc = FColumnSize->StretchColumn();

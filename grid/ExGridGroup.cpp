@@ -39,29 +39,26 @@ struct TGroupScope {
 };
 
 // The sub-groups open at a row of a walk down a grouped grid, outermost
-// first: each header's column and value, and whether a summary row closes
-// its sub-group.  A header ends the open sub-groups of its column and those
-// inside them; a group header ends them all.
+// first: each header's column and value.  A header ends the open sub-groups
+// of its column and those inside them; a group header ends them all.
 class TOpenSubGroups {
 public:
     void GroupHeader() { FOpen.clear(); }
-    void SubHeader(int col, std::string value, bool summary)
+    void SubHeader(int col, std::string value)
     {
-        const auto same = std::find_if(FOpen.begin(), FOpen.end(), [col](const TOpen& o) { return o.Col == col; });
-        FOpen.erase(same, FOpen.end());
-        FOpen.push_back({col, std::move(value), summary});
+        FOpen.erase(Find(col), FOpen.end());
+        FOpen.push_back({col, std::move(value)});
     }
-    // A summary row closes the innermost sub-group that has one and gives
-    // its column; else it is the group's own (0), and ends every sub-group.
-    int Summary()
+    // A summary row closes the sub-group of the column it keeps and those
+    // inside it, or with 0 the group's and every sub-group.  Whether it
+    // closed an open one: a summary whose header went (a removed row)
+    // closes nothing.
+    bool Summary(int col)
     {
-        if (!FOpen.empty() && FOpen.back().Summary) {
-            const int col = FOpen.back().Col;
-            FOpen.pop_back();
-            return col;
-        }
-        FOpen.clear();
-        return 0;
+        const auto at = col == 0 ? FOpen.begin() : Find(col);
+        if (col != 0 && at == FOpen.end()) return false;
+        FOpen.erase(at, FOpen.end());
+        return true;
     }
     // A data row gets the value of each open sub-group (of column only, or
     // every one for 0) in the cell SubGroup emptied; a cell holding text was
@@ -77,10 +74,17 @@ private:
     struct TOpen {
         int Col;
         std::string Value;
-        bool Summary;
     };
+    std::vector<TOpen>::iterator Find(int col)
+    {
+        return std::find_if(FOpen.begin(), FOpen.end(), [col](const TOpen& o) { return o.Col == col; });
+    }
     std::vector<TOpen> FOpen;
 };
+
+// The column a summary row keeps: the one of the sub-group it closes, 0 for
+// a group's own.
+int SummaryColumnOf(const TCellGraphic* summary) { return summary ? static_cast<int>(summary->CellValue()) : 0; }
 
 // A sub-group header's node keeps its column (a group header's keeps 0; a
 // removed column leaves -1) and its value, which column calls may move away
@@ -419,16 +423,17 @@ std::vector<int> TExStringGrid::WriteGroupValuesBack(const std::vector<TUnGroupH
     for (int r = FixedRows(); r < RowCount() - FFixedFooters; ++r) {
         if (TCellGraphic* node = NodeGraphic(r)) {
             if (const int col = SubGroupColumnOf(node)) {
-                subs.SubHeader(col, SubGroupValueOf(*this, node, r), node->CellErrFrom() != 0);
+                subs.SubHeader(col, SubGroupValueOf(*this, node, r));
             } else {
                 value = GroupValue(r, textCol);
                 subs.GroupHeader();
             }
             RemoveNode(DisplayToRealRow(r));
         } else if (IsSummary(r)) {
-            // A summary row ends its group (or sub-group): rows added after
-            // it belong to none.
-            if (subs.Summary() == 0) value.clear();
+            // A group's summary row ends its group: rows added after it
+            // belong to none.
+            const int col = SummaryColumnOf(GetCellGraphic(0, r));
+            if (subs.Summary(col) && col == 0) value.clear();
         } else {
             const TRowState* state = kept.empty() ? nullptr : FindRowState(r);
             const auto own = state ? kept.find(state->Key) : kept.end();
@@ -452,13 +457,15 @@ void TExStringGrid::KeyGroupedRows()
     for (int r = FixedRows(); r < RowCount() - FFixedFooters; ++r)
         if (!IsNode(r) && !IsSummary(r)) RowKey(r);
     FGroupRowKeys = FNextRowKey;
+    FGroupJoinedKeys.clear();
 }
 
 int TExStringGrid::LastGroupedRow() const
 {
     if (FGroupRowKeys == 0) return RowCount();
     for (int r = RowCount() - FFixedFooters - 1; r >= FixedRows(); --r)
-        if (const TRowState* s = FindRowState(r); s && s->Key != 0 && s->Key <= FGroupRowKeys) return r;
+        if (const TRowState* s = FindRowState(r); s && s->Key != 0 && (s->Key <= FGroupRowKeys || FGroupJoinedKeys.count(s->Key)))
+            return r;
     return -1;
 }
 
@@ -660,7 +667,7 @@ void TExStringGrid::FillSubGroups(int colIndex, const std::vector<TGroupRun>& ru
         StyleSubGroupRow(colIndex, h, true);
         for (int r = h + 1; r <= h + run.Count; ++r) SetCells(colIndex, r, "");
         if (s >= 0) {
-            MarkSummaryRow(DisplayToRealRow(s));
+            MarkSummaryRow(DisplayToRealRow(s), colIndex);
             StyleSubGroupRow(colIndex, s, false);
         }
     }
@@ -705,7 +712,7 @@ void TExStringGrid::SubGroupLastRow(int colIndex)
     StyleSubGroupRow(colIndex, h, true);
     if (FGrouping->Summary()) {
         InsertChildRow(DisplayToRealRow(h + 1), 1);
-        MarkSummaryRow(DisplayToRealRow(h + 2));
+        MarkSummaryRow(DisplayToRealRow(h + 2), colIndex);
         StyleSubGroupRow(colIndex, h + 2, false);
     }
 }
@@ -753,12 +760,15 @@ void TExStringGrid::SubUnGroup(int colIndex)
         if (TCellGraphic* node = NodeGraphic(r)) {
             const int col = SubGroupColumnOf(node);
             if (col == 0) subs.GroupHeader();
-            else subs.SubHeader(col, SubGroupValueOf(*this, node, r), node->CellErrFrom() != 0);
+            else subs.SubHeader(col, SubGroupValueOf(*this, node, r));
             if (col != colIndex) continue;
             headers.push_back(r);
             gone[static_cast<std::size_t>(r)] = 1;
         } else if (IsSummary(r)) {
-            if (subs.Summary() == colIndex) gone[static_cast<std::size_t>(r)] = 1;
+            // The column's summary rows go, also one whose header went.
+            const int col = SummaryColumnOf(GetCellGraphic(0, r));
+            subs.Summary(col);
+            if (col == colIndex) gone[static_cast<std::size_t>(r)] = 1;
         } else {
             subs.Fill(*this, r, colIndex);
         }
@@ -777,8 +787,10 @@ void TExStringGrid::SubUnGroup(int colIndex)
 void TExStringGrid::SubGroupColumnsFollow(const std::function<int(int)>& newCol)
 {
     if (FNumNodes == 0) return;
+    // Sub-group headers and their summary rows keep their column the same way.
     const auto follow = [&](TCellGraphic* g) {
-        const int col = g && g->CellType() == TCellType::ctNode ? SubGroupColumnOf(g) : 0;
+        const bool kept = g && (g->CellType() == TCellType::ctNode || g->CellType() == TCellType::ctSummary);
+        const int col = kept ? SubGroupColumnOf(g) : 0;
         if (col > 0) g->SetCellValue(std::max(-1, newCol(col)));
     };
     for (int r = 0; r < RowCount(); ++r) follow(GetCellGraphic(0, r));

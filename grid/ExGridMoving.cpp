@@ -159,10 +159,13 @@ void TExStringGrid::ColumnMoved(int fromIndex, int toIndex)
         FColSelect.insert(FColSelect.begin() + realTo, flag);
     }
     TBaseGrid::ColumnMoved(fromIndex, toIndex);
+    // A hidden row keeps the cells it had (columns added since have none
+    // there): a move reaching past them fills the row out first.
     for (int i = 0; i < NumHiddenRows(); ++i)
         if (rtl::TStringList* items = FGridItems->Items(i)->Items()) {
-            const int n = items->Count();
-            if (realFrom < n && realTo < n) items->Move(realFrom, realTo);
+            if (std::min(realFrom, realTo) < 0 || std::min(realFrom, realTo) >= items->Count()) continue;
+            while (items->Count() <= std::max(realFrom, realTo)) items->AddObject("", nullptr);
+            items->Move(realFrom, realTo);
         }
     if (FSortSettings->Column() >= 0) FSortSettings->SetColumn(MovedIndex(FSortSettings->Column(), realFrom, realTo));
     SubGroupColumnsFollow([=](int c) { return MovedIndex(c, realFrom, realTo); });

@@ -83,18 +83,25 @@ void TExStringGrid::AddNode(int aRow, int span)
 void TExStringGrid::RemoveNode(int aRow)
 {
     const int d = ShownRow(*this, aRow);
-    if (!NodeGraphic(d)) return;
+    if (!NodeGraphic(d) || GroupedForCalls()) return;
     ExpandNodeRows(aRow);
-    const int span = GetNodeSpan(d);
-    for (int r = d; r < std::min(SpanEnd(d, span), RowCount()); ++r)
-        if (TCellProperties* p = FindCellProperties(0, r)) p->SetNodeLevel(std::max(0, p->NodeLevel() - 1));
+    // The node's rows by its real span: a contracted node inside it keeps
+    // its rows hidden, and the shown rows after the span stay as they are.
     const int real = DisplayToRealRow(d);
-    ShiftHiddenNodeLevels(real + 1, SpanEnd(real - 1, NodeGraphic(d)->CellIndex()), -1);
+    const int last = SpanEnd(real - 1, NodeGraphic(d)->CellIndex());  // the span's last real row
+    for (int r = d; r < RowCount() && DisplayToRealRow(r) <= last; ++r)
+        if (TCellProperties* p = FindCellProperties(0, r)) p->SetNodeLevel(std::max(0, p->NodeLevel() - 1));
+    ShiftHiddenNodeLevels(real + 1, last, -1);
     RemoveCellGraphic(0, d);
     FNumNodes = std::max(0, FNumNodes - 1);
 }
 
 void TExStringGrid::RemoveAllNodes()
+{
+    if (!GroupedForCalls()) EndAllNodes();
+}
+
+void TExStringGrid::EndAllNodes()
 {
     // Every node's rows are shown at once (node by node, ExpandOne would
     // contract all the others each time).
@@ -149,11 +156,14 @@ void TExStringGrid::RemoveHiddenNodes()
     }
 }
 
-void TExStringGrid::MarkSummaryRow(int aRow)
+void TExStringGrid::MarkSummaryRow(int aRow, int subGroupColumn)
 {
     const int d = ShownRow(*this, aRow);
     if (d < 0 || d >= RowCount()) return;
-    if (TCellGraphic* g = CreateCellGraphic(0, d)) g->SetCellType(TCellType::ctSummary);
+    if (TCellGraphic* g = CreateCellGraphic(0, d)) {
+        g->SetCellType(TCellType::ctSummary);
+        g->SetCellValue(subGroupColumn);
+    }
 }
 
 bool TExStringGrid::GetNodeState(int aRow)
@@ -646,7 +656,6 @@ void TExStringGrid::HideRowBatch(const std::vector<int>& displayRows)
     FGridItems->SortByIdx();
     const int keep = std::max(w, FixedRows() + 1);
     if (keep < rows) gui::TCustomGrid::SetRowCount(keep);
-    SetNormalRowCount(RowCount());
     if (Row() >= RowCount()) SetRow(RowCount() - 1);
 }
 
@@ -710,7 +719,6 @@ void TExStringGrid::UnHideRowBatch(const std::vector<int>& realRows)
     // The records go in one pass: one by one, each searches the records
     // that stay hidden (rows a filter hid among the node's rows).
     FGridItems->DeleteItems(std::vector<rtl::TCollectionItem*>(items.begin(), items.end()));
-    SetNormalRowCount(RowCount());
     RowsCameBack();
     for (TGridControlItem& ci : FControlItems)
         if (ci.Control && !IsHiddenRow(ci.Y)) ci.Control->SetVisible(true);
@@ -790,8 +798,10 @@ void TExStringGrid::InsertChildRowUnder(int aRow, int insertAt, int parentHint, 
             l = GetNodeLevel(a);
         }
     }
-    const bool split = NodeGraphic(d) && insertAt == 0;
-    const int at = d + (split ? 1 : insertAt);
+    // A group's header keeps its row while grouped: the new row goes in
+    // under it (the header's text is the group's value, not a data row's).
+    const bool split = NodeGraphic(d) && insertAt == 0 && !GroupedForCalls();
+    const int at = d + (NodeGraphic(d) && insertAt == 0 ? 1 : insertAt);
     // Right after the row above it: hidden rows after that row (past the
     // group's last row) stay after the new one, which the grown real span
     // of the group then covers.  Above it a contracted node that the row
@@ -802,6 +812,9 @@ void TExStringGrid::InsertChildRowUnder(int aRow, int insertAt, int parentHint, 
     else InsertRows(at, 1, true);
     if (p != -1)
         if (TCellProperties* props = GetCellProperties(0, at)) props->SetNodeLevel(level);
+    // While grouped a row put into a group is in it, also past the last row
+    // grouped (UnGroup gives it the group's value).
+    if (p != -1 && GroupedForCalls()) FGroupJoinedKeys.insert(RowKey(at));
     if (split) {
         // The node row becomes the new empty first row of the group; its
         // former content moves to the second row.

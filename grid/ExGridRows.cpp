@@ -859,9 +859,10 @@ void TExStringGrid::EndContentModes()
     CloseEditorsBeforeMove();
     // Grouping ends without giving its column back: the contents it
     // belonged to go.  A contracted node's rows come back with the nodes.
-    if (FNumNodes > 0) RemoveAllNodes();
+    if (FNumNodes > 0) EndAllNodes();
     FGroupColumn = -1;
     FGroupRowKeys = 0;
+    FGroupJoinedKeys.clear();
     for (int r = 0; r < RowCount(); ++r)
         if (IsSummary(r)) RemoveCellGraphic(0, r);
     ForgetFilteredRows();
@@ -981,7 +982,7 @@ void TExStringGrid::Clear()
 void TExStringGrid::ClearAllCells()
 {
     // Nodes go first: a contracted node's rows come back to be cleared.
-    if (!IsDestroying() && FNumNodes > 0) RemoveAllNodes();
+    if (!IsDestroying() && FNumNodes > 0) EndAllNodes();
     if (RowCount() > 0 && ColCount() > 0) {
         TUpdateScope lock(*this);
         ClearRealCells(*this, 0, 0, ColCount() + FNumHidden - 1, RowCount() - 1, FNilObjects, FClearTextOnly);

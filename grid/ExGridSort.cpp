@@ -505,14 +505,13 @@ void TExStringGrid::QuickSortIndexedRange(int left, int right)
 // travel with them, and only they are taken away (the handler's rows stay).
 class TExStringGrid::TScratchRows {
 public:
-    explicit TScratchRows(TExStringGrid& g) : G(g), Rows(g.RowCount())
+    explicit TScratchRows(TExStringGrid& g) : G(g), Rows(g.RowCount()), Counted(g.FScratchRowCount, 3)
     {
         G.gui::TCustomGrid::SetRowCount(Rows + 3);
         for (int r = Rows; r < Rows + 3; ++r) {
             Empty(r);
             Slots.push_back(G.RowSlot(r));
         }
-        G.SetNormalRowCount(Rows);
     }
     TScratchRows(const TScratchRows&) = delete;
     TScratchRows& operator=(const TScratchRows&) = delete;
@@ -560,6 +559,7 @@ private:
 
     TExStringGrid& G;
     const int Rows;
+    rtl::TRestoreOnExit<int> Counted;  // the rows past the display-text events' count
     std::vector<int> Slots;
     rtl::TCallOutGate Gate;  // emptying the rows may reach the editor's look
 };

@@ -1,15 +1,20 @@
 // A grouped grid under the grid's other public calls: seeded random column,
-// row, filter, sort, hide and edit calls between Group and UnGroup (sub-groups
-// made and taken back among them), then the filters and hidings taken back.  Every data row must come back with its own
-// cells (the rows compared as a multiset, each cell named by its column's
-// caption, the key column identifying the row) and no header or summary row
-// may come back as data.
+// row, node, filter, sort, hide and edit calls between Group and UnGroup
+// (sub-groups made and taken back among them), then the filters and hidings
+// taken back.  Every data row must come back with its own cells (the rows
+// compared as a multiset, each cell named by its column's caption, the key
+// column identifying the row) and no header or summary row may come back as
+// data.  Rows put into a group, and the rows of a header removed, come back
+// with the value of the nearest header of the same column above them that
+// no summary row closed (and an empty one without it).  After every call
+// each key shown passes through the display-text event.
 //
 // GRID_GROUP_MODEL_SEED=s runs seed s only; GRID_GROUP_MODEL_TRACE=1 prints
 // every call.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -40,6 +45,8 @@ struct GroupModelFixture : testing::Test {
     int NewCaptions = 0;
     bool Filtered = false;
     int NarrowColumn = -2;
+    std::string GroupCaption;  // the caption of the column grouped
+    int NextKey = kRows;
 
     ~GroupModelFixture() override { delete G; }
 
@@ -55,7 +62,12 @@ struct GroupModelFixture : testing::Test {
         NewCaptions = 0;
         Filtered = false;
         NarrowColumn = -2;
+        NextKey = kRows;
         G = new TExStringGrid(&Form);
+        // Keys show with a mark: every row shown must pass through the event.
+        G->OnGetDisplText = [](rtl::TObject*, int, int, std::string& value) {
+            if (IsKey(value)) value += "!";
+        };
         Form.SetBounds(0, 0, 700, 500);
         G->SetParent(&Form);
         G->SetBounds(0, 0, 600, 400);
@@ -77,6 +89,8 @@ struct GroupModelFixture : testing::Test {
         }
         if (!Form.Visible()) Form.Show();
     }
+
+    static bool IsKey(const std::string& s) { return s.size() > 1 && s[0] == 'k' && std::isdigit(static_cast<unsigned char>(s[1])); }
 
     int RealColOf(const std::string& caption) const
     {
@@ -125,7 +139,7 @@ struct GroupModelFixture : testing::Test {
     {
         TExStringGrid& g = *G;
         const int all = g.AllColCount(), shown = g.ColCount();
-        switch (Rng() % 22) {
+        switch (Rng() % 30) {
         case 0:
         case 1: {
             if (all >= 9) return;
@@ -287,6 +301,15 @@ struct GroupModelFixture : testing::Test {
             g.SubUnGroup(c);
             break;
         }
+        case 22:
+        case 23:
+            NodeCallStep(Rng() % 6);
+            break;
+        case 24:
+        case 25:
+        case 26:
+            RowInsertStep(Rng() % 3);
+            break;
         default: {
             std::vector<int> nodes;
             for (int r = g.FixedRows(); r < g.RowCount(); ++r)
@@ -298,6 +321,158 @@ struct GroupModelFixture : testing::Test {
             break;
         }
         }
+    }
+
+    // The node rows shown (display rows).
+    std::vector<int> NodeRows() const
+    {
+        std::vector<int> nodes;
+        for (int r = G->FixedRows(); r < G->RowCount(); ++r)
+            if (G->IsNode(r)) nodes.push_back(r);
+        return nodes;
+    }
+    int PickOf(const std::vector<int>& rows) { return rows[static_cast<std::size_t>(Pick(0, static_cast<int>(rows.size()) - 1))]; }
+    // The column a header or summary row keeps (0: a group's), -2 for a data row.
+    int ColumnOfRow(int r) const
+    {
+        const TCellGraphic* g = G->GetCellGraphic(0, r);
+        if (!g || (g->CellType() != TCellType::ctNode && g->CellType() != TCellType::ctSummary)) return -2;
+        return static_cast<int>(g->CellValue());
+    }
+    // The sub-grouped columns (by their headers shown).
+    std::vector<int> SubColumns() const
+    {
+        std::vector<int> cols;
+        for (int r : NodeRows())
+            if (const int c = ColumnOfRow(r); c != 0 && std::find(cols.begin(), cols.end(), c) == cols.end()) cols.push_back(c);
+        return cols;
+    }
+    // Where the model can tell where a row belongs: every row shown, one
+    // sub-grouped column at most, and that one still in the grid.
+    bool StructureReadable() const
+    {
+        const std::vector<int> subs = SubColumns();
+        return G->NumHiddenRows() == 0 && subs.size() <= 1 && (subs.empty() || subs[0] > 0);
+    }
+    // The value UnGroup gives column col (0: the grouped column) of a row
+    // at display row r: the nearest header of that column above it, unless
+    // a summary row closes it first (or, for a sub-group, a group header).
+    std::string ValueFromAbove(int r, int col) const
+    {
+        for (int x = r - 1; x >= G->FixedRows(); --x) {
+            const int c = ColumnOfRow(x);
+            if (c == -2) continue;
+            if (G->IsNode(x) && c == col) return G->GetCellGraphic(0, x)->CellVar().AsString();
+            if (c == col || c == 0) return "";
+        }
+        return "";
+    }
+    // The model's row for a new empty row at display row r: a new key, and
+    // the group's and sub-group's values it stands in.
+    void ModelNewRow(int r, int rowsBefore)
+    {
+        if (G->RowCount() != rowsBefore + 1) return;  // a place past the rows: refused
+        const std::string key = "k" + std::to_string(++NextKey);
+        TRow row;
+        for (int c = 1; c < G->AllColCount(); ++c) row[G->Cells(c, 0)] = "";
+        row[kKey] = key;
+        row[GroupCaption] = ValueFromAbove(r, 0);
+        for (int c : SubColumns()) row[G->Cells(c, 0)] = ValueFromAbove(r, c);
+        G->SetCells(RealColOf(kKey), r, key);
+        Rows.push_back(row);
+    }
+    // A header's rows lose its value: each takes the value from above.
+    void ModelHeaderGone(int h)
+    {
+        const int col = ColumnOfRow(h);
+        const std::string value = ValueFromAbove(h, col);
+        const std::string cap = col == 0 ? GroupCaption : G->Cells(col, 0);
+        for (int x = h + 1; x < G->RowCount() - G->FixedFooters(); ++x) {
+            const int c = ColumnOfRow(x);
+            if (c == col || c == 0) break;
+            if (c != -2) continue;
+            TRow* row = ModelRow(G->Cells(RealColOf(kKey), x));
+            // A sub-grouped cell written since keeps its text.
+            if (row && (col == 0 || G->Cells(col, x).empty())) (*row)[cap] = value;
+        }
+    }
+
+    // A node call: a data row removed as a child or by the Delete key, a
+    // header row removed, a node or every node removed (refused while
+    // grouped).
+    void NodeCallStep(unsigned kind)
+    {
+        TExStringGrid& g = *G;
+        const std::vector<int> data = DataRows(), nodes = NodeRows();
+        if (kind <= 1 && !data.empty()) {
+            const int r = PickOf(data);
+            const std::string key = g.Cells(RealColOf(kKey), r);
+            Note(std::string(kind == 0 ? "RemoveChildRow(" : "AutoDeleteRow(") + std::to_string(r) + ") " + key);
+            if (kind == 0) g.RemoveChildRow(g.DisplayToRealRow(r));
+            else g.AutoDeleteRow(r);
+            DropModelRow(key);
+        } else if (kind <= 3 && !nodes.empty() && StructureReadable()) {
+            const int h = PickOf(nodes);
+            Note("RemoveRows(" + std::to_string(h) + ",1) header of column " + std::to_string(ColumnOfRow(h)));
+            ModelHeaderGone(h);
+            g.RemoveRows(h, 1);
+        } else if (kind == 4 && !nodes.empty()) {
+            const int h = PickOf(nodes);
+            Note("RemoveNode(" + std::to_string(h) + ")");
+            g.RemoveNode(g.DisplayToRealRow(h));
+        } else if (kind == 5) {
+            Note("RemoveAllNodes");
+            g.RemoveAllNodes();
+        }
+    }
+
+    // A row put in: at a group's end (InsertChildRow at its span), by the
+    // Insert key at a header or data row inside a group, or InsertRows
+    // before a data row (with summary rows, which end the groups).
+    void RowInsertStep(unsigned kind)
+    {
+        TExStringGrid& g = *G;
+        if (!StructureReadable()) return;
+        if (kind == 0) {
+            std::vector<int> groups;
+            for (int r : NodeRows())
+                if (ColumnOfRow(r) == 0) groups.push_back(r);
+            if (groups.empty()) return;
+            const int h = PickOf(groups), span = g.GetNodeSpan(h);
+            Note("InsertChildRow(" + std::to_string(h) + "," + std::to_string(span) + ")");
+            const int rows = g.RowCount();
+            g.InsertChildRow(g.DisplayToRealRow(h), span);
+            ModelNewRow(h + span, rows);
+        } else if (kind == 1) {
+            std::vector<int> inGroups;
+            for (int r = g.FixedRows(); r < g.RowCount() - g.FixedFooters(); ++r)
+                if (!g.IsSummary(r) && g.GetParentRow(r) != -1) inGroups.push_back(r);
+            if (inGroups.empty()) return;
+            const int r = PickOf(inGroups), at = g.IsNode(r) ? r + 1 : r;
+            Note("AutoInsertRow(" + std::to_string(r) + ")");
+            const int rows = g.RowCount();
+            g.AutoInsertRow(g.DisplayToRealRow(r));
+            ModelNewRow(at, rows);
+        } else if (g.Grouping()->Summary()) {
+            const std::vector<int> data = DataRows();
+            if (data.empty()) return;
+            const int r = PickOf(data);
+            Note("InsertRows(" + std::to_string(r) + ",1)");
+            const int rows = g.RowCount();
+            g.InsertRows(r, 1);
+            ModelNewRow(r, rows);
+        }
+    }
+
+    // Every key shown passes through the display-text event.
+    void CheckDisplayText(const char* when)
+    {
+        if (G->NumHiddenColumns() > 0) return;
+        const int key = RealColOf(kKey);
+        for (int r = 0; r < G->RowCount() && !HasFailure(); ++r)
+            if (IsKey(G->Cells(key, r))) {
+                EXPECT_EQ(G->GetCellText(key, r), G->Cells(key, r) + "!") << "row " << r << " " << when << "\n" << TrailText();
+            }
     }
 
     // UnGroup, then every filter and hiding taken back.
@@ -367,6 +542,7 @@ TEST_F(GroupModelFixture, RandomCallsBetweenGroupAndUnGroupKeepEveryRowsCells)
             const int key = RealColOf(kKey);
             int col = Pick(1, G->AllColCount() - 1);
             if (col == key) col = key == 1 ? 2 : 1;
+            GroupCaption = G->Cells(col, 0);
             Note("Group(" + std::to_string(col) + ") summary " + std::to_string(G->Grouping()->Summary()) +
                  " merge " + std::to_string(G->Grouping()->MergeHeader()));
             try {
@@ -379,8 +555,13 @@ TEST_F(GroupModelFixture, RandomCallsBetweenGroupAndUnGroupKeepEveryRowsCells)
                         G->SubGroup(sub);
                     }
                 }
-                for (int k = Pick(1, 8); k > 0 && !HasFailure(); --k) Step();
+                CheckDisplayText("after grouping");
+                for (int k = Pick(1, 8); k > 0 && !HasFailure(); --k) {
+                    Step();
+                    CheckDisplayText("after the last call");
+                }
                 Finish();
+                CheckDisplayText("after UnGroup");
             } catch (const std::exception& e) {
                 ADD_FAILURE() << "seed " << seed << " raised " << e.what() << "\n" << TrailText();
                 break;

@@ -385,4 +385,75 @@ TEST_F(GroupedCallsFixture, GroupingAGridWithItsOwnNodeKeepsEveryRow)
     }
 }
 
+// Every call that grows the grid keeps every row under the display-text
+// event (painting, copying, finding and printing read the texts through
+// it): the rows past the old count too, and with ShowGroupCount every
+// group header shows its count.
+TEST_F(GroupedCallsFixture, EveryRowPassesTheDisplayTextEventAfterTheGridGrows)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TExStringGrid&)> call;
+    };
+    const Case cases[] = {
+        {"InsertRows(3,2)", [](TExStringGrid& g) { g.InsertRows(3, 2); }},
+        {"Insert key", [](TExStringGrid& g) { g.AutoInsertRow(3); }},
+        {"InsertChildRow in a node",
+         [](TExStringGrid& g) {
+             g.AddNode(2, 3);
+             g.InsertChildRow(2, 1);
+             g.InsertChildRow(3, 0);
+         }},
+        {"Group(2)", [](TExStringGrid& g) { g.Group(2); }},
+        {"Group(2) with summary rows, SubGroup(2)",
+         [](TExStringGrid& g) {
+             g.Grouping()->SetSummary(true);
+             g.Group(2);
+             g.SubGroup(2);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make();
+        G->Grouping()->SetShowGroupCount(true);
+        G->OnGetDisplText = [](rtl::TObject*, int, int, std::string& value) {
+            if (!value.empty()) value += "!";
+        };
+        c.call(*G);
+        for (int r = 1; r < G->RowCount(); ++r) {
+            const std::string cell = G->Cells(1, r), shown = G->GetCellText(1, r);
+            if (G->IsNode(r)) {
+                EXPECT_NE(shown.find(" ("), std::string::npos) << "header row " << r << " shows '" << shown << "'";
+            } else if (!cell.empty()) {
+                EXPECT_EQ(shown, cell + "!") << "row " << r;
+            }
+        }
+    }
+}
+
+// A row hidden before the grouping keeps the cells it had: a column added
+// since and moved in front of others, with a hidden column before them,
+// moves its cells as it moves those of the shown rows.
+TEST_F(GroupedCallsFixture, AHiddenRowFollowsAMoveOfAColumnAddedSince)
+{
+    Make();
+    G->HideRow(2);
+    G->Group(2);  // 1 name, 2 amount, 3 note
+    G->HideColumn(1);
+    G->InsertCols(4, 1);
+    G->SetCells(4, 0, "h5");
+    G->MoveColumn(3, 1);  // the new column in front of the amount
+    G->UnGroup();
+    G->UnHideRowsAll();
+    G->UnHideColumnsAll();
+    for (int r = 1; r < G->RowCount(); ++r) {
+        const std::string name = G->Cells(ColOf("h1"), r);
+        SCOPED_TRACE(name);
+        ASSERT_EQ(name.size(), 2u);
+        EXPECT_EQ(G->Cells(ColOf("h3"), r), std::to_string((name[1] - '0') * 10));
+        EXPECT_EQ(G->Cells(ColOf("h4"), r), "x" + name.substr(1));
+        EXPECT_EQ(G->Cells(ColOf("h5"), r), "");
+    }
+}
+
 } // namespace groupedcalls

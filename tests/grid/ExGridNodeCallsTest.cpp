@@ -1,7 +1,10 @@
 // Node calls meeting hidden rows, nested groups and ExpandOne: the named
 // cases, then a seeded random model of nested nodes (contracted, expanded,
 // rows hidden and shown by the caller, ExpandOne on and off, every node call
-// on every kind of row) compared with the grid after every step.
+// on every kind of row, child rows put in and taken out) compared with the
+// grid after every step, each row's shown text through the display-text
+// event too.  GRID_NODE_MODEL_STEPS=n runs n steps a seed;
+// GRID_NODE_MODEL_TRACE=1 prints every step with the rows' levels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -309,7 +312,10 @@ struct NodeModel {
     }
 };
 
-enum class NOp { Add, Remove, Contract, Expand, SetState, ExpandAll, ContractAll, Hide, UnHide, UnHideAll, ExpandOne, Count };
+enum class NOp {
+    Add, Remove, Contract, Expand, SetState, ExpandAll, ContractAll, Hide, UnHide, UnHideAll, ExpandOne,
+    InsertChild, RemoveChild, Count
+};
 
 struct NStep {
     NOp Kind;
@@ -319,7 +325,8 @@ struct NStep {
 std::string Describe(const NStep& s)
 {
     static const char* names[] = {"AddNode",   "RemoveNode",  "ContractNode", "ExpandNode", "SetNodeState", "ExpandAll",
-                                  "ContractAll", "HideRow",   "UnHideRow",    "UnHideRowsAll", "ExpandOne"};
+                                  "ContractAll", "HideRow",   "UnHideRow",    "UnHideRowsAll", "ExpandOne",
+                                  "InsertChildRow", "RemoveChildRow"};
     return std::string(names[static_cast<int>(s.Kind)]) + "(" + std::to_string(s.A) + "," + std::to_string(s.B) + ")";
 }
 
@@ -330,6 +337,7 @@ struct NodeModelFixture : testing::Test {
     NodeModel M;
     std::mt19937 Rng;
     std::vector<std::string> Log;
+    int Inserted = 0;
 
     void Start(unsigned seed)
     {
@@ -339,7 +347,12 @@ struct NodeModelFixture : testing::Test {
         G->SetBounds(0, 0, 600, 400);
         G->SetColCount(3);
         G->SetRowCount(kRows);
+        // Every row shown passes through the display-text event.
+        G->OnGetDisplText = [](rtl::TObject*, int, int, std::string& value) {
+            if (!value.empty()) value += "!";
+        };
         M = NodeModel{};
+        Inserted = 0;
         M.Rows.resize(kRows);
         for (int r = 1; r < kRows; ++r) {
             M.Rows[r].Name = "n" + std::to_string(r);
@@ -370,7 +383,7 @@ struct NodeModelFixture : testing::Test {
     }
     NStep Random()
     {
-        static const int weight[] = {5, 2, 5, 5, 2, 1, 1, 3, 3, 1, 1};
+        static const int weight[] = {5, 2, 5, 5, 2, 1, 1, 3, 3, 1, 1, 3, 2};
         static_assert(sizeof weight / sizeof weight[0] == static_cast<std::size_t>(NOp::Count));
         int sum = 0;
         for (int w : weight) sum += w;
@@ -382,18 +395,30 @@ struct NodeModelFixture : testing::Test {
             switch (s.Kind) {
             case NOp::Add:
                 // Any real row; a shown one only where the group nests.
-                s.A = Pick(1, kRows - 1);
+                s.A = Pick(1, M.Count() - 1);
                 s.B = Pick(1, 5);
                 if (!M.Rows[s.A].Hidden && !Nests(s.A, s.B)) continue;
                 break;
             case NOp::Remove:
             case NOp::Contract:
             case NOp::Expand:
-            case NOp::UnHide: s.A = Pick(1, kRows - 1); break;
+            case NOp::UnHide: s.A = Pick(1, M.Count() - 1); break;
             case NOp::Hide:
                 // A few shown rows stay.
                 if (shown < 5) continue;
-                s.A = Pick(1, kRows - 1);
+                s.A = Pick(1, M.Count() - 1);
+                break;
+            case NOp::InsertChild:
+            case NOp::RemoveChild:
+                // Where the model follows: every row shown, ExpandOne off
+                // (the calls expand the nodes around the row), a data row
+                // (a node row for an insertion at the group's end), a few
+                // rows left.
+                if (shown != M.Count() || M.ExpandOne || (s.Kind == NOp::RemoveChild && shown < 6) || M.Count() > 2 * kRows)
+                    continue;
+                s.A = Pick(1, M.Count() - 1);
+                if (s.Kind == NOp::RemoveChild && M.Rows[s.A].Span > 0) continue;
+                s.B = M.Rows[s.A].Span;
                 break;
             case NOp::SetState:
                 if (shown < 2) continue;
@@ -465,6 +490,31 @@ struct NodeModelFixture : testing::Test {
             M.ExpandOne = s.A != 0;
             g.CellNode()->SetExpandOne(s.A != 0);
             break;
+        case NOp::InsertChild: {
+            // At a data row the new row goes before it, in every node around
+            // it; at a node row after its group, in it and those around it.
+            const int at = s.A + s.B;
+            for (int n = 1; n < M.Count(); ++n)
+                if (n == (s.B > 0 ? s.A : -1) || M.Holds(n, s.A)) {
+                    ++M.Rows[n].Span;
+                    M.Rows[n].Contracted = false;
+                }
+            MRow row;
+            row.Name = "c" + std::to_string(++Inserted);
+            M.Rows.insert(M.Rows.begin() + at, row);
+            g.InsertChildRow(s.A, s.B);
+            g.SetCells(1, at, row.Name);
+            break;
+        }
+        case NOp::RemoveChild:
+            for (int n = 1; n < M.Count(); ++n)
+                if (M.Holds(n, s.A)) {
+                    --M.Rows[n].Span;
+                    M.Rows[n].Contracted = false;
+                }
+            M.Rows.erase(M.Rows.begin() + s.A);
+            g.RemoveChildRow(s.A);
+            break;
         case NOp::Count: break;
         }
     }
@@ -485,6 +535,7 @@ struct NodeModelFixture : testing::Test {
             else if (m.Span > 0 && G->GetNodeState(d) != m.Contracted) o << m.Name << " contracted " << G->GetNodeState(d) << "; ";
             else if (m.Span > 0 && G->GetNodeSpan(d) != M.DisplaySpan(r)) o << m.Name << " span " << G->GetNodeSpan(d) << " want " << M.DisplaySpan(r) << "; ";
             else if (level != M.Level(r)) o << m.Name << " level " << level << " want " << M.Level(r) << "; ";
+            else if (G->GetCellText(1, d) != m.Name + "!") o << m.Name << " shows '" << G->GetCellText(1, d) << "'; ";
         }
         return o.str();
     }
@@ -513,6 +564,14 @@ struct NodeModelFixture : testing::Test {
             Log.push_back(Describe(s));
             const std::string before = States();
             Apply(s);
+            if (std::getenv("GRID_NODE_MODEL_TRACE")) {
+                std::string lv;
+                for (int d = 1; d < G->RowCount(); ++d) {
+                    const TCellProperties* p = G->FindCellProperties(0, d);
+                    lv += " " + G->Cells(1, d) + ":" + std::to_string(p ? p->NodeLevel() : 0);
+                }
+                std::printf("%d %s\n  %s\n  levels%s\n", i, Describe(s).c_str(), States().c_str(), lv.c_str());
+            }
             const std::string diff = Differences();
             if (!diff.empty()) {
                 std::string trail;

@@ -251,4 +251,112 @@ TEST_F(SubGroupCallsFixture, UndoOfAnEditAcrossSubGroupHolds)
     EXPECT_EQ(Rows()["n1#"]["h3"], "p");
 }
 
+// The header rows shown of column col (0: the groups), top down.
+std::vector<int> HeaderRows(TExStringGrid& g, int col)
+{
+    std::vector<int> rows;
+    for (int r = g.FixedRows(); r < g.RowCount(); ++r)
+        if (const TCellGraphic* n = g.IsNode(r) ? g.GetCellGraphic(0, r) : nullptr; n && static_cast<int>(n->CellValue()) == col)
+            rows.push_back(r);
+    return rows;
+}
+
+// Node calls on the grouped and sub-grouped grid (columns 1 name, 2 sub):
+// the rows a call keeps come back with their key and sub value; a row put
+// into a sub-group gets both; the nodes of the groups stay while grouped.
+// Group A is sub-grouped p (n1 n2), q (n3 n4); B p (n5), q (n6 n7 n8).
+TEST_F(SubGroupCallsFixture, ANodeCallOnASubGroupedGridKeepsTheOtherRowsKeys)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TExStringGrid&, TRows&)> Call;
+    };
+    const auto drop = [](TRows& want, const std::string& name) { want.erase(name + "#"); };
+    const Case cases[] = {
+        {"RemoveChildRow(n1)",
+         [&](TExStringGrid& g, TRows& want) {
+             g.RemoveChildRow(g.DisplayToRealRow(RowOfName("n1")));
+             drop(want, "n1");
+         }},
+        {"Delete key on n2",
+         [&](TExStringGrid& g, TRows& want) {
+             g.AutoDeleteRow(RowOfName("n2"));
+             drop(want, "n2");
+         }},
+        {"RemoveChildRow(n5), the only row of its sub-group",
+         [&](TExStringGrid& g, TRows& want) {
+             g.RemoveChildRow(g.DisplayToRealRow(RowOfName("n5")));
+             drop(want, "n5");
+         }},
+        {"RemoveRows of the sub-group header p of A: n1 n2 lose their sub value",
+         [&](TExStringGrid& g, TRows& want) {
+             g.RemoveRows(HeaderRows(g, 2)[0], 1);
+             want["n1#"]["h3"] = want["n2#"]["h3"] = "";
+         }},
+        {"RemoveRows of the sub-group header q of A: n3 n4 lose theirs, or stay in p without summary rows",
+         [&](TExStringGrid& g, TRows& want) {
+             const bool summary = g.Grouping()->Summary();
+             g.RemoveRows(HeaderRows(g, 2)[1], 1);
+             want["n3#"]["h3"] = want["n4#"]["h3"] = summary ? "" : "p";
+         }},
+        {"RemoveAllNodes (refused)", [](TExStringGrid& g, TRows&) { g.RemoveAllNodes(); }},
+        {"RemoveNode of group header A (refused)", [](TExStringGrid& g, TRows&) { g.RemoveNode(g.DisplayToRealRow(HeaderRows(g, 0)[0])); }},
+        {"RemoveNode of a sub-group header (refused)",
+         [](TExStringGrid& g, TRows&) { g.RemoveNode(g.DisplayToRealRow(HeaderRows(g, 2)[1])); }},
+        {"Insert key on the sub-group header q of A",
+         [](TExStringGrid& g, TRows& want) {
+             const int h = HeaderRows(g, 2)[1];
+             g.AutoInsertRow(g.DisplayToRealRow(h));
+             g.SetCells(1, h + 1, "new");
+             want["new#"] = {{"h2", "A"}, {"h3", "q"}, {"h4", ""}, {"h5", ""}};
+         }},
+        {"InsertChildRow at the end of group B",
+         [](TExStringGrid& g, TRows& want) {
+             const int h = HeaderRows(g, 0)[1], span = g.GetNodeSpan(h);
+             g.InsertChildRow(g.DisplayToRealRow(h), span);
+             g.SetCells(1, h + span, "new");
+             // Past the sub-groups of B: without summary rows the last one
+             // is open still.
+             want["new#"] = {{"h2", "B"}, {"h3", g.Grouping()->Summary() ? "" : "q"}, {"h4", ""}, {"h5", ""}};
+         }},
+    };
+    for (const bool summary : {false, true})
+        for (const bool merge : {false, true})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.Name) + (summary ? ", summary" : "") + (merge ? ", merged headers" : ""));
+                Make(summary, merge);
+                TRows want = Rows();
+                GroupAndSubGroup();
+                c.Call(*G, want);
+                G->UnGroup();
+                EXPECT_EQ(Rows(), want);
+            }
+}
+
+// SubUnGroup after a data row or a header of a sub-group went: no summary
+// row stays behind as an empty row, and the rows of every sub-group get
+// their sub value back.
+TEST_F(SubGroupCallsFixture, SubUnGroupAfterARemovalLeavesNoStrayRow)
+{
+    for (const bool header : {false, true}) {
+        SCOPED_TRACE(header ? "header p of A removed" : "n1 removed");
+        Make(true, false);
+        TRows want = Rows();
+        GroupAndSubGroup();
+        if (header) {
+            G->RemoveRows(HeaderRows(*G, 2)[0], 1);
+            want["n1#"]["h3"] = want["n2#"]["h3"] = "";
+        } else {
+            G->RemoveChildRow(G->DisplayToRealRow(RowOfName("n1")));
+            want.erase("n1#");
+        }
+        G->SubUnGroup(2);
+        for (int r = 1; r < G->RowCount(); ++r)
+            EXPECT_FALSE(!G->IsNode(r) && !G->IsSummary(r) && G->Cells(1, r).empty()) << "an empty row at " << r;
+        EXPECT_EQ(G->Cells(2, RowOfName("n3")), "q");
+        G->UnGroup();
+        EXPECT_EQ(Rows(), want);
+    }
+}
+
 } // namespace subgroupcalls
