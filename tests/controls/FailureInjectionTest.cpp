@@ -445,6 +445,34 @@ std::vector<TInjectionCase<EditRig>> EditCases()
              e->SelectAll();
              e->CopyToClipboard();
          });
+    // The attached caption label, clicked and double-clicked.
+    auto label = [](EditRig& r) -> TControl* {
+        for (int i = 0; i < r.host.form.ControlCount(); ++i)
+            if (dynamic_cast<TLabel*>(r.host.form.Controls(i))) return r.host.form.Controls(i);
+        return nullptr;
+    };
+    auto labelled = [] {
+        auto r = std::make_unique<EditRig>();
+        r->edit->SetLabelCaption("Name");
+        Application->ProcessMessages();
+        return r;
+    };
+    {
+        auto c = Case<EditRig>("TExEdit", "OnLabelClick", "click the label");
+        c.Make = labelled;
+        c.Arm = [](EditRig& r, TFaultPlan& p) { r.edit->OnLabelClick = p.Handler(); };
+        c.Run = [label](EditRig& r) { sim::Click(label(r), 3, 3); };
+        c.ErrorPath = errorPath;
+        list.push_back(c);
+    }
+    {
+        auto c = Case<EditRig>("TExEdit", "OnLabelDblClick", "double-click the label");
+        c.Make = labelled;
+        c.Arm = [](EditRig& r, TFaultPlan& p) { r.edit->OnLabelDblClick = p.Handler(); };
+        c.Run = [label](EditRig& r) { sim::DblClick(label(r), 3, 3); };
+        c.ErrorPath = errorPath;
+        list.push_back(c);
+    }
     clip("OnClipboardPaste", "paste", [](EditRig& r, TFaultPlan& p) { r.edit->OnClipboardPaste = p.Handler(); },
          [](TExEdit* e) { e->PasteFromClipboard(); });
     return list;
