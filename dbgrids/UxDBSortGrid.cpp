@@ -227,12 +227,24 @@ void TUxDBSortGrid::RestoreGridPosition()
 {
     if (!DataLink()->Active()) return;
     db::TDataSet* ds = DataSource()->DataSet();
-    if (OnRestoreGridPosition) {
-        DataLink()->SetActiveRecord(FSavedRowPos);
-        OnRestoreGridPosition(this, FSavedBookmark, FSavedRowPos);
-    } else if (!FSavedBookmark.empty() && ds->BookmarkValid(FSavedBookmark)) {
-        ds->GotoBookmark(FSavedBookmark);
+    if (!OnRestoreGridPosition) {
+        GoToSavedBookmark(ds);
+        return;
     }
+    DataLink()->SetActiveRecord(FSavedRowPos);
+    // A handler that raises has not put the cursor back: the grid does, so
+    // that a failed search does not leave it where the scan stopped.
+    try {
+        OnRestoreGridPosition(this, FSavedBookmark, FSavedRowPos);
+    } catch (...) {
+        GoToSavedBookmark(ds);
+        throw;
+    }
+}
+
+void TUxDBSortGrid::GoToSavedBookmark(db::TDataSet* ds)
+{
+    if (!FSavedBookmark.empty() && ds->BookmarkValid(FSavedBookmark)) ds->GotoBookmark(FSavedBookmark);
 }
 
 bool TUxDBSortGrid::FindValue(int& resultCol, db::TField*& resultField, bool caseSensitive, bool wholeFieldOnly,

@@ -68,6 +68,8 @@ public:
     bool SearchNext(int& resultCol, db::TField*& resultField, bool caseSensitive, bool wholeFieldOnly, bool focus);
 
 private:
+    // Back to the bookmark SaveGridPosition kept, when it is still valid.
+    void GoToSavedBookmark(db::TDataSet* ds);
     bool FinishSearch(bool found, int resultCol, bool focus);
 
 public:

@@ -11,6 +11,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImgList.h"
 #include "platform/rtl/Destruction.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "platform/sys/Processes.h"
 
@@ -318,8 +319,15 @@ void TCustomHTMLButton::KeyDown(uint16_t& key, gui::TShiftState shift)
 
 void TCustomHTMLButton::KeyUp(uint16_t& key, gui::TShiftState)
 {
-    // Only Space is handled; releases are not passed on.
-    if (key == gui::VK_SPACE) PressedByKey();
+    // Only Space is handled; releases are not passed on.  The pressed look
+    // ends however the press's step ends: a derived step or a click handler
+    // may raise, or free the button.
+    if (key != gui::VK_SPACE) return;
+    rtl::TFreeWatch self(this);
+    auto release = rtl::OnScopeExit([this, &self] {
+        if (!self.Gone() && FDown) SetDown(false);
+    });
+    PressedByKey();
 }
 
 void TCustomHTMLButton::DoEnter()

@@ -428,7 +428,8 @@ inline TEventTable ReadEventTable(const std::string& file)
     return t;
 }
 
-// The events of every class declared in the headers of a folder: each
+// The events of every class declared in the headers of a folder and its
+// sub-folders: each
 // On... member (also one a class makes public with a using-declaration) and
 // each virtual it introduces (not an override, not a destructor).
 inline std::set<std::pair<std::string, std::string>> EventsDeclaredIn(const std::string& folder)
@@ -438,8 +439,10 @@ inline std::set<std::pair<std::string, std::string>> EventsDeclaredIn(const std:
     const std::regex onMember(R"((?:^|[\s,:])(On[A-Z]\w*)\s*(?=[;,=]|\{\s*\}))");
     const std::regex virtualHook(R"(\bvirtual\b[^;{]*?[\s*&](\w+)\s*\()");
     std::vector<std::filesystem::path> headers;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().extension() == ".h") headers.push_back(entry.path());
+    // Every header of the folder and of its sub-folders: a class a sub-folder
+    // declares is as much the library's as one beside it.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (entry.is_regular_file() && entry.path().extension() == ".h") headers.push_back(entry.path());
     std::sort(headers.begin(), headers.end());
     for (const auto& header : headers) {
         std::ifstream in(header);

@@ -119,7 +119,7 @@ inline std::set<std::string> EventNames(const std::vector<std::string>& headers,
 {
     std::set<std::string> names;
     const std::regex comment("//[^\n]*");
-    const std::regex event("\\b(On[A-Z]\\w*)\\s*;");
+    const std::regex event("\\b(On[A-Z]\\w*)\\s*[;,]");   // also "OnA, OnB;"
     for (const std::string& path : headers) {
         std::ifstream in(path);
         if (!in) throw std::runtime_error("cannot read " + path);

@@ -19,6 +19,7 @@
 #include "ControlsFixture.h"
 #include "TestPaths.h"
 #include "PageControlFixture.h"
+#include "controls/ExEdBtn.h"
 #include "controls/ExEdit.h"
 #include "controls/ExPanel.h"
 #include "controls/ExScrollBox.h"
@@ -446,8 +447,209 @@ std::vector<TInjectionCase<EditRig>> EditCases()
              e->SelectAll();
              e->CopyToClipboard();
          });
+    // The attached caption label, clicked and double-clicked.
+    auto label = [](EditRig& r) -> TControl* {
+        for (int i = 0; i < r.host.form.ControlCount(); ++i)
+            if (dynamic_cast<TLabel*>(r.host.form.Controls(i))) return r.host.form.Controls(i);
+        return nullptr;
+    };
+    auto labelled = [] {
+        auto r = std::make_unique<EditRig>();
+        r->edit->SetLabelCaption("Name");
+        Application->ProcessMessages();
+        return r;
+    };
+    {
+        auto c = Case<EditRig>("TExEdit", "OnLabelClick", "click the label");
+        c.Make = labelled;
+        c.Arm = [](EditRig& r, TFaultPlan& p) { r.edit->OnLabelClick = p.Handler(); };
+        c.Run = [label](EditRig& r) { sim::Click(label(r), 3, 3); };
+        c.ErrorPath = errorPath;
+        list.push_back(c);
+    }
+    {
+        auto c = Case<EditRig>("TExEdit", "OnLabelDblClick", "double-click the label");
+        c.Make = labelled;
+        c.Arm = [](EditRig& r, TFaultPlan& p) { r.edit->OnLabelDblClick = p.Handler(); };
+        c.Run = [label](EditRig& r) { sim::DblClick(label(r), 3, 3); };
+        c.ErrorPath = errorPath;
+        list.push_back(c);
+    }
     clip("OnClipboardPaste", "paste", [](EditRig& r, TFaultPlan& p) { r.edit->OnClipboardPaste = p.Handler(); },
          [](TExEdit* e) { e->PasteFromClipboard(); });
+    return list;
+}
+
+// -- clicks and scrolls: a caption click, an edit's button, a scroll box
+
+// The caption's height band, where a click toggles nothing (no min-max
+// button, no toggle on click) and fires the caption events.
+void ClickCaption(PanelRig& r) { Click(r.panel, 60, 6); }
+
+std::vector<TInjectionCase<PanelRig>> CaptionClickCases()
+{
+    std::vector<TInjectionCase<PanelRig>> list;
+    auto errorPath = [](PanelRig& r) { return r.errors.Take(); };
+    {
+        auto c = Case<PanelRig>("TCustomExPanel", "OnCaptionClick", "click the caption");
+        c.Make = [] {
+            auto r = std::make_unique<PanelRig>();
+            r->host.Show();
+            return r;
+        };
+        c.Arm = [](PanelRig& r, TFaultPlan& p) { r.panel->OnCaptionClick = p.Handler(); };
+        c.Run = ClickCaption;
+        c.ErrorPath = errorPath;
+        list.push_back(c);
+    }
+    {
+        auto c = Case<PanelRig>("TCustomExPanel", "OnCaptionDBlClick", "double-click the caption");
+        c.Make = [] {
+            auto r = std::make_unique<PanelRig>();
+            r->host.Show();
+            return r;
+        };
+        c.Arm = [](PanelRig& r, TFaultPlan& p) { r.panel->OnCaptionDBlClick = p.Handler(); };
+        c.Run = [](PanelRig& r) { sim::DblClick(r.panel, 60, 6); };
+        c.ErrorPath = errorPath;
+        list.push_back(c);
+    }
+    return list;
+}
+
+// An edit with a button, whose button click a derived edit may take over
+// (FireButtonClick), and a stand-alone edit button.
+class HookEditBtn : public TExEditBtn {
+public:
+    using TExEditBtn::TExEditBtn;
+    TFaultPlan* fire = nullptr;
+    void FireButtonClick(rtl::TObject* sender) override
+    {
+        if (fire) fire->Hit();
+        TExEditBtn::FireButtonClick(sender);
+    }
+};
+
+struct ButtonRig {
+    controls_test::Host host;
+    AppErrors errors;
+    HookEditBtn* edit;
+    TEditButton* button;
+    int clicks = 0;   // what the click did, as the caller's own handler would
+    ButtonRig()
+    {
+        edit = new HookEditBtn(&host.form);
+        edit->SetParent(&host.form);
+        edit->SetBounds(20, 20, 120, 21);
+        button = new TEditButton(&host.form);
+        button->SetParent(&host.form);
+        button->SetBounds(20, 60, 40, 21);
+        host.Show();
+    }
+    std::string State() { return "text=" + edit->Text() + " focused=" + Num(edit->Focused()); }
+    void Paint() { ASSERT_NE(host.Image(), nullptr); }
+};
+
+std::vector<TInjectionCase<ButtonRig>> ButtonCases()
+{
+    std::vector<TInjectionCase<ButtonRig>> list;
+    auto make = [] { return std::make_unique<ButtonRig>(); };
+    auto errorPath = [](ButtonRig& r) { return r.errors.Take(); };
+    auto clickEditButton = [](ButtonRig& r) {
+        sim::Click(r.edit->ButtonContainer()->Button(), 4, 4);
+        Application->ProcessMessages();
+    };
+    {
+        auto c = Case<ButtonRig>("TExEditBtn", "OnClickBtn", "click the button");
+        c.Make = make;
+        c.Arm = [](ButtonRig& r, TFaultPlan& p) { r.edit->OnClickBtn = p.Handler(); };
+        c.Run = clickEditButton;
+        c.ErrorPath = errorPath;
+        list.push_back(c);
+    }
+    {
+        auto c = Case<ButtonRig>("TExEditBtn", "OnClickBtn", "F4");
+        c.Make = make;
+        c.Arm = [](ButtonRig& r, TFaultPlan& p) { r.edit->OnClickBtn = p.Handler(); };
+        c.Run = [](ButtonRig& r) {
+            r.edit->SetFocus();
+            sim::KeyDown(VK_F4, {}, r.edit);
+            sim::KeyUp(VK_F4, {}, r.edit);
+        };
+        c.ErrorPath = errorPath;
+        list.push_back(c);
+    }
+    {
+        auto c = Case<ButtonRig>("TExEditBtn", "FireButtonClick", "click the button");
+        c.Make = make;
+        c.Arm = [](ButtonRig& r, TFaultPlan& p) { r.edit->fire = &p; };
+        c.Run = clickEditButton;
+        c.ErrorPath = errorPath;
+        list.push_back(c);
+    }
+    {
+        auto c = Case<ButtonRig>("TEditButton", "OnClick", "click the button");
+        c.Make = make;
+        c.Arm = [](ButtonRig& r, TFaultPlan& p) { r.button->OnClick = p.Handler(); };
+        c.Run = [](ButtonRig& r) {
+            sim::Click(r.button->Button(), 4, 4);
+            Application->ProcessMessages();
+        };
+        c.ErrorPath = errorPath;
+        list.push_back(c);
+    }
+    return list;
+}
+
+struct ScrollRig {
+    controls_test::Host host;
+    AppErrors errors;
+    TExScrollBox* box;
+    ScrollRig()
+    {
+        box = new TExScrollBox(&host.form);
+        box->SetParent(&host.form);
+        box->SetBounds(10, 10, 150, 150);
+        auto* big = new TPanel(&host.form);
+        big->SetParent(box);
+        big->SetBounds(0, 0, 900, 900);
+        host.Show();
+    }
+    std::string State()
+    {
+        return "h=" + Num(box->HorzScrollBar()->Position()) + " v=" + Num(box->VertScrollBar()->Position());
+    }
+    void Paint() { ASSERT_NE(host.Image(), nullptr); }
+};
+
+// A line down (or right) and the end of the scroll, as the scroll bar sends
+// them; the box is scrolled back to the top for a run again.
+std::vector<TInjectionCase<ScrollRig>> ScrollCases()
+{
+    std::vector<TInjectionCase<ScrollRig>> list;
+    struct TScrollEvent {
+        const char* Name;
+        unsigned Msg;
+        rtl::TNotifyEvent TExScrollBox::*Event;
+    };
+    const TScrollEvent events[] = {{"OnVScroll", WM_VSCROLL, &TExScrollBox::OnVScroll},
+                                   {"OnVScrollEnd", WM_VSCROLL, &TExScrollBox::OnVScrollEnd},
+                                   {"OnHScroll", WM_HSCROLL, &TExScrollBox::OnHScroll},
+                                   {"OnHScrollEnd", WM_HSCROLL, &TExScrollBox::OnHScrollEnd}};
+    for (const auto& e : events) {
+        auto c = Case<ScrollRig>("TExScrollBox", e.Name, "scroll a line and end");
+        c.Make = [] { return std::make_unique<ScrollRig>(); };
+        c.Arm = [event = e.Event](ScrollRig& r, TFaultPlan& p) { r.box->*event = p.Handler(); };
+        c.Run = [msg = e.Msg](ScrollRig& r) {
+            r.box->Perform(msg, SB_LINEDOWN, 0);
+            r.box->Perform(msg, SB_ENDSCROLL, 0);
+        };
+        c.Undo = [](ScrollRig& r) {
+            r.box->HorzScrollBar()->SetPosition(0);
+            r.box->VertScrollBar()->SetPosition(0);
+        };
+        list.push_back(c);
+    }
     return list;
 }
 
@@ -523,6 +725,9 @@ TEST(ControlsFailureInjection, CaptionPanel) { RunAll(PanelCases()); }
 TEST(ControlsFailureInjection, PanelGroup) { RunAll(GroupCases()); }
 TEST(ControlsFailureInjection, PageControlAndSheets) { RunAll(PageCases()); }
 TEST(ControlsFailureInjection, Edit) { RunAll(EditCases()); }
+TEST(ControlsFailureInjection, CaptionClicks) { RunAll(CaptionClickCases()); }
+TEST(ControlsFailureInjection, EditButtons) { RunAll(ButtonCases()); }
+TEST(ControlsFailureInjection, ScrollBox) { RunAll(ScrollCases()); }
 
 // A handler frees the control it is called from, or the panel or sheet its
 // event is about, as a caller removing a closed panel or sheet does: the
@@ -848,6 +1053,9 @@ TEST(ControlsFailureInjection, EventTableMatchesTheHeaders)
     note(GroupCases());
     note(PageCases());
     note(EditCases());
+    note(CaptionClickCases());
+    note(ButtonCases());
+    note(ScrollCases());
     const auto problems = tectest::CheckEventTable(std::string(TEC_SOURCE_DIR) + "/controls",
                                                    std::string(TEC_SOURCE_DIR) + "/tests/controls/failure_events.txt",
                                                    driven);

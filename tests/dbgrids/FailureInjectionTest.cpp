@@ -16,6 +16,7 @@
 #include "dbgrids/UxDBSortGrid.h"
 #include "platform/db/DataSet.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/InputSim.h"
 #include "tests/common/AppErrorTrap.h"
 #include "tests/common/FailureInjection.h"
 
@@ -109,20 +110,86 @@ std::vector<TInjectionCase<SortRig>> Cases()
     };
     // Painting: the fault goes to the application's handler; the picture a
     // failed paint leaves is not compared, the next paint's is.
-    auto paint = [&](std::string cls, std::string event, std::function<void(SortRig&, TFaultPlan&)> arm) {
+    auto paint = [&](std::string cls, std::string event, std::function<void(SortRig&, TFaultPlan&)> arm,
+                     std::function<void(SortRig&)> setup = nullptr) {
         auto c = SortCase(std::move(cls), std::move(event), "paint", std::move(arm), Paint, nullptr);
-        c.Make = [] {
+        c.Make = [setup] {
             auto r = std::make_unique<SortRig>();
             SortByName(*r);
+            if (setup) setup(*r);
             return r;
         };
         cases.push_back(std::move(c));
     };
+    auto titleButtons = [](SortRig& r) { r.grid->SetTitleButtons(true); };
+    paint("TUxDBGrid", "OnGetBtnParams", [](SortRig& r, TFaultPlan& p) { r.grid->OnGetBtnParams = p.Handler(); },
+          titleButtons);
+    paint("TUxDBSortGrid", "OnGetSortFieldName",
+          [](SortRig& r, TFaultPlan& p) { r.grid->OnGetSortFieldName = p.Handler(); }, titleButtons);
+    paint("TUxDBGrid", "OnCheckIfBooleanField", [](SortRig& r, TFaultPlan& p) {
+        r.grid->OnCheckIfBooleanField = [&p](auto&&...) {
+            p.Hit();
+            return false;
+        };
+    });
+    // A search that finds nothing goes back to where it started, through
+    // the caller's OnRestoreGridPosition when there is one.
+    for (const char* value : {"zzz", "kiwi"}) {
+        auto c = SortCase("TUxDBSortGrid", "OnRestoreGridPosition", std::string("search for ") + value,
+                          [](SortRig& r, TFaultPlan& p) {
+                              r.grid->OnRestoreGridPosition = [&p, &r](auto&&, const auto& bookmark, auto&&) {
+                                  p.Hit();
+                                  r.data->GotoBookmark(bookmark);
+                              };
+                          },
+                          [value](SortRig& r) {
+                              rtl::Variant v{std::string(value)};
+                              int col = 0;
+                              db::TField* field = nullptr;
+                              r.grid->Search(v, col, field, false, false, false);
+                          },
+                          nullptr);
+        c.Make = [] {
+            auto r = std::make_unique<SortRig>();
+            r->grid->SearchFields()->Add("Name");
+            r->data->SetRecNo(2);
+            return r;
+        };
+        cases.push_back(std::move(c));
+    }
     paint("TUxDBGrid", "OnBeforePaint", [](SortRig& r, TFaultPlan& p) { r.grid->OnBeforePaint = p.Handler(); });
     paint("TUxDBGrid", "OnAfterPaint", [](SortRig& r, TFaultPlan& p) { r.grid->OnAfterPaint = p.Handler(); });
     paint("TUxDBGrid", "OnGetCellParams", [](SortRig& r, TFaultPlan& p) { r.grid->OnGetCellParams = p.Handler(); });
     paint("TUxDBGrid", "OnGetCellProps", [](SortRig& r, TFaultPlan& p) { r.grid->OnGetCellProps = p.Handler(); });
     paint("TUxDBGrid", "OnDrawColumnTitle", [](SortRig& r, TFaultPlan& p) { r.grid->OnDrawColumnTitle = p.Handler(); });
+    // Editing a name in the cell: the editor opens (OnShowEditor,
+    // OnCanEditCell), a letter is typed (OnEditChange) and Esc takes the
+    // edit back.
+    auto edit = [&](std::string event, std::function<void(SortRig&, TFaultPlan&)> arm) {
+        auto c = SortCase("TUxDBGrid", std::move(event), "type in a cell, Esc", std::move(arm),
+                          [](SortRig& r) {
+                              r.grid->SetFocus();
+                              r.grid->SetSelectedIndex(1);
+                              r.grid->SetEditorMode(true);
+                              if (r.grid->InplaceEditor() && r.grid->InplaceEditor()->Visible()) {
+                                  gui::sim::TypeText("x", r.grid->InplaceEditor());
+                                  gui::sim::KeyDown(gui::VK_ESCAPE, {}, r.grid->InplaceEditor());
+                              }
+                              r.grid->SetEditorMode(false);
+                              r.data->Cancel();
+                          },
+                          nullptr);
+        c.State = [](SortRig& r) {
+            return r.State() + " editor " + std::to_string(r.grid->EditorMode()) + " state " +
+                   std::to_string(static_cast<int>(r.data->State()));
+        };
+        cases.push_back(std::move(c));
+    };
+    edit("OnShowEditor", [](SortRig& r, TFaultPlan& p) {
+        r.grid->OnShowEditor = [&p](auto&&...) { p.Hit(); };
+    });
+    edit("OnCanEditCell", [](SortRig& r, TFaultPlan& p) { r.grid->OnCanEditCell = p.Handler(); });
+    edit("OnEditChange", [](SortRig& r, TFaultPlan& p) { r.grid->OnEditChange = p.Handler(); });
     return cases;
 }
 

@@ -17,11 +17,13 @@
 #include <set>
 #include <sstream>
 
+#include "grid/ExEditLink.h"
 #include "grid/ExGrid.h"
 #include "grid/ExGridFilter.h"
 #include "gridbase/grdcheck.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
+#include "tests/common/FailureInjection.h"
 #include "tests/common/FaultProbes.h"
 
 using namespace grid;
@@ -46,6 +48,11 @@ const char* const kHints = "fired by hints and balloons, shown on a timer";
 const char* const kFooters = "fired by the footers, the search footer or the group calculations";
 const char* const kNotDriven = "no operation of this test reaches it";
 
+// The steps of a caller's editor link, each raised in by its own case.
+const char* const kLinkSteps[] = {"CreateEditor", "DestroyEditor", "EditKeyDown",    "GetEditControl",
+                                  "SetFocus",     "SetRect",       "SetVisible",     "SetProperties",
+                                  "SetCellProps", "GetEditorValue", "SetEditorValue"};
+
 // Every event of the grid, its bases included.
 const std::vector<Row>& EventTable()
 {
@@ -53,6 +60,9 @@ const std::vector<Row>& EventTable()
     QUIET(OnTopLeftChanged, kNotDriven),
     EV(OnSelectCell),
     QUIET(OnColumnMoved, kDrag),
+    QUIET(OnColumnMove, kDrag),
+    QUIET(OnColumnMoving, kDrag),
+    QUIET(OnRowMove, kDrag),
     EV(OnRowMoved),
     QUIET(OnFixedCellClick, kMouse),
     EV(OnDrawCell),
@@ -87,6 +97,7 @@ const std::vector<Row>& EventTable()
     QUIET(OnSpinClick, kEditors),
     QUIET(OnFloatSpinClick, kEditors),
     QUIET(OnTimeSpinClick, kEditors),
+    QUIET(OnDateSpinClick, kEditors),
     QUIET(OnComboChange, kEditors),
     QUIET(OnComboObjectChange, kEditors),
     QUIET(OnEllipsClick, kEditors),
@@ -94,6 +105,7 @@ const std::vector<Row>& EventTable()
     QUIET(OnCustomStrToDate, kEditors),
     QUIET(OnAnchorClick, kMouse),
     QUIET(OnControlEditDone, kEditors),
+    QUIET(OnControlClick, kMouse),
     QUIET(OnControlComboList, kEditors),
     QUIET(OnControlComboSelect, kEditors),
     EV(OnGetCellColor),
@@ -519,6 +531,23 @@ TEST(ExGridFailurePaths, TheEventTableListsEveryEventTheHeadersDeclare)
     EXPECT_EQ(listed, declared);
 }
 
+// Every class of the grid's folder, its sub-folders included, has each of
+// its events in the folder's table: driven by a case here, in the grid's
+// operation table (@table: checked by name), or given its reason.
+TEST(ExGridFailurePaths, TheFolderTableListsEveryEventOfEveryClassOfTheFolder)
+{
+    const std::string src = TEC_SOURCE_DIR;
+    const std::string tableFile = src + "/tests/grid/failure_events.txt";
+    std::set<std::pair<std::string, std::string>> driven = {{"TFloatingFooter", "OnCalcFooter"}};
+    for (const auto& p : tectest::CheckEventTable(src + "/grid", tableFile, driven)) ADD_FAILURE() << p;
+    std::set<std::string> inOperationTable;
+    for (const Row& row : EventTable()) inOperationTable.insert(row.Name);
+    for (const auto& [key, status] : tectest::ReadEventTable(tableFile).Entries) {
+        if (status != "@table") continue;
+        EXPECT_EQ(inOperationTable.count(key.second), 1u) << key.first << " " << key.second << " is not in the operation table";
+    }
+}
+
 // Every event the table does not mark is fired by one of the operations,
 // and every event it marks is fired by none (else the mark is stale).
 TEST(ExGridFailurePaths, EveryEventIsFiredByAnOperationOrMarkedWithItsReason)
@@ -879,7 +908,8 @@ TEST(ExGridFailurePaths, ARaisingCompareInAHeaderClickSortKeepsTheMergedBlocks)
 
 // A raise in the footer recount that ends a bulk change reaches the
 // caller (it ended the program), and the grid is unlocked and counts its
-// footer again at the next bulk change.
+// footer again at the next bulk change.  The recount asks the grid's
+// OnFooterCalc, else the floating footer's own OnCalcFooter: both raise.
 TEST(ExGridFailurePaths, ARaisingFooterRecountAtTheEndOfABulkChangeReachesTheCaller)
 {
     const std::vector<std::pair<const char*, std::function<void(TExStringGrid&)>>> ops = {
@@ -892,19 +922,42 @@ TEST(ExGridFailurePaths, ARaisingFooterRecountAtTheEndOfABulkChangeReachesTheCal
              g.ClearSelection();
          }},
     };
-    for (const auto& [name, op] : ops) {
-        SCOPED_TRACE(name);
-        TGridUnderTest t;
-        WithFooter(t);
-        t.Settle();
-        t.Probes.Quiet();
-        ProbeOf(t, "OnFooterCalc").RaiseAt = 1;
-        EXPECT_THROW(op(*t.G), TProbeFault);
-        EXPECT_EQ(t.G->UpdateCount(), 0);
-        t.Probes.Quiet();
-        t.G->ClearRows(6, 1);
-        EXPECT_GE(ProbeOf(t, "OnFooterCalc").Calls, 1);
-    }
+    // Arms the handler to raise on its first call; answers its call count.
+    struct THandler {
+        const char* Name;
+        std::function<std::function<int()>(TGridUnderTest&)> ArmRaising;
+    };
+    const std::vector<THandler> handlers = {
+        {"grid's OnFooterCalc",
+         [](TGridUnderTest& t) -> std::function<int()> {
+             ProbeOf(t, "OnFooterCalc").RaiseAt = 1;
+             return [&t] { return ProbeOf(t, "OnFooterCalc").Calls; };
+         }},
+        {"floating footer's OnCalcFooter",
+         [](TGridUnderTest& t) -> std::function<int()> {
+             t.G->OnFooterCalc = nullptr;
+             auto calls = std::make_shared<int>(0);
+             t.G->FloatingFooter()->OnCalcFooter = [calls](auto&&...) {
+                 if (++*calls == 1) throw TProbeFault("footer");
+             };
+             return [calls] { return *calls; };
+         }},
+    };
+    for (const auto& handler : handlers)
+        for (const auto& [name, op] : ops) {
+            SCOPED_TRACE(std::string(handler.Name) + " / " + name);
+            TGridUnderTest t;
+            WithFooter(t);
+            t.Settle();
+            t.Probes.Quiet();
+            const auto calls = handler.ArmRaising(t);
+            EXPECT_THROW(op(*t.G), TProbeFault);
+            EXPECT_EQ(t.G->UpdateCount(), 0);
+            t.Probes.Quiet();
+            const int before = calls();
+            t.G->ClearRows(6, 1);
+            EXPECT_GT(calls(), before);
+        }
 }
 
 // -- the freeing mode: a caller's handler frees the grid instead of raising
@@ -1414,4 +1467,160 @@ TEST(ExGridFailurePaths, AHandlerReorderingOrRemovingRowsLeavesEveryRecordWhole)
     }
     std::cout << "string grid, reshaping handlers: " << tally.Events.size() << " events, " << tally.Runs
               << " runs over " << tally.EventsByOperation.size() << " operations\n";
+}
+
+// -- a caller's own editor link raising in one of its steps
+
+namespace {
+
+// A one-line edit as the caller's editor link, every step of it hit
+// through the plan when it is the step under test.
+struct TRaisingLink : TEditLink {
+    using TEditLink::TEditLink;
+    gui::TEdit* Ed = nullptr;
+    tectest::TFaultPlan* Plan = nullptr;
+    std::string Step;
+    void Hit(const char* step)
+    {
+        if (Plan && Step == step) Plan->Hit();
+    }
+    void CreateEditor(gui::TWinControl* parent) override
+    {
+        Hit("CreateEditor");
+        if (!Ed) {
+            Ed = new gui::TEdit(this);
+            Ed->OnKeyDown = [this](rtl::TObject* s, uint16_t& k, gui::TShiftState sh) { EditKeyDown(s, k, sh); };
+        }
+        Ed->SetParent(parent);
+    }
+    void EditKeyDown(rtl::TObject* sender, uint16_t& key, gui::TShiftState shift) override
+    {
+        Hit("EditKeyDown");
+        TEditLink::EditKeyDown(sender, key, shift);
+    }
+    gui::TWinControl* GetEditControl() override
+    {
+        Hit("GetEditControl");
+        return Ed;
+    }
+    void SetFocus(bool value) override
+    {
+        Hit("SetFocus");
+        TEditLink::SetFocus(value);
+    }
+    void SetRect(const gui::TRect& r) override
+    {
+        Hit("SetRect");
+        TEditLink::SetRect(r);
+    }
+    void SetVisible(bool value) override
+    {
+        Hit("SetVisible");
+        TEditLink::SetVisible(value);
+    }
+    void DestroyEditor() override { Hit("DestroyEditor"); }
+    void SetProperties() override { Hit("SetProperties"); }
+    void SetCellProps(gui::TColor, gui::TFont*) override { Hit("SetCellProps"); }
+    std::string GetEditorValue() override
+    {
+        Hit("GetEditorValue");
+        return Ed ? Ed->Text() : std::string();
+    }
+    void SetEditorValue(const std::string& v) override
+    {
+        Hit("SetEditorValue");
+        Ed->SetText(v);
+        Ed->SetSelStart(static_cast<int>(v.size()));
+    }
+};
+
+// A grid whose columns 2 and 3 edit through the raising link.
+struct TLinkRig {
+    gui::TForm Form{nullptr};
+    TExStringGrid* G;
+    TRaisingLink Link{nullptr};
+    TAppExceptions App;
+    TLinkRig()
+    {
+        Form.SetBounds(100, 80, 700, 400);
+        G = new TExStringGrid(&Form);
+        G->SetParent(&Form);
+        G->SetBounds(0, 0, 620, 300);
+        G->SetColCount(6);
+        G->SetRowCount(6);
+        G->SetOptions(G->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+        G->OnGetEditorType = [](rtl::TObject*, int c, int, TEditorType& e) {
+            if (c == 2 || c == 3) e = TEditorType::edCustom;
+        };
+        G->SetEditLink(&Link);
+        G->SetCells(2, 2, "abc");
+        Form.Show();
+        G->SetFocus();
+        G->MoveColRow(2, 2, true, false);
+        gui::Application->ProcessMessages();
+    }
+    ~TLinkRig()
+    {
+        Link.Plan = nullptr;
+        G->SetEditLink(nullptr);
+    }
+    std::string State()
+    {
+        std::ostringstream s;
+        s << G->Cells(2, 2) << " cell " << G->Col() << "," << G->Row() << " editing " << G->SpecialEditorOpen();
+        return s.str();
+    }
+};
+
+} // namespace
+
+// Each step of a caller's editor link raising on its 1st, 2nd ... call
+// while a value is typed in it and the edit is left (Down in the cell, a
+// click elsewhere from the popup): the cell holds the old or the new value,
+// no editor is left half open, and the same edit then works, paints and
+// the grid goes cleanly.
+// Disabled: faults not mended yet.  A raise while the link's editor opens
+// (CreateEditor, SetEditorValue, SetFocus, SetRect, SetCellProps, ...)
+// leaves the grid marked editing with no editor, and every later open is
+// refused; a raise while it closes (GetEditorValue, GetEditControl,
+// EditKeyDown, DestroyEditor) leaves the value half written or the popup
+// open.
+TEST(ExGridFailurePaths, DISABLED_ARaisingStepOfACallersEditorLinkLeavesTheGridWhole)
+{
+    for (const TEditStyle style : {TEditStyle::esInplace, TEditStyle::esPopup})
+        for (const char* step : kLinkSteps) {
+            const bool popup = style == TEditStyle::esPopup;
+            if (!popup && std::string(step) == "DestroyEditor") continue;   // ends a popup edit only
+            auto c = tectest::MakeCase<TLinkRig>(
+                "TEditLink", step, popup ? "type in the popup editor, click elsewhere" : "type in the cell editor, Down",
+                [step, style](TLinkRig& r, tectest::TFaultPlan& plan) {
+                    r.Link.EditStyle = style;
+                    r.Link.Plan = &plan;
+                    r.Link.Step = step;
+                },
+                [popup](TLinkRig& r) {
+                    r.G->SetFocus();
+                    r.G->ShowInplaceEdit();
+                    if (!r.Link.Ed || !r.Link.Ed->Visible()) return;
+                    gui::sim::TypeText("d", r.Link.Ed);
+                    if (!popup) {
+                        gui::sim::KeyDown(gui::VK_DOWN, {}, r.Link.Ed);
+                        return;
+                    }
+                    const gui::TRect other = r.G->CellRect(4, 4);
+                    gui::sim::Click(r.G, other.Left + 5, other.Top + 5);
+                    gui::Application->ProcessMessages();
+                },
+                [](TLinkRig& r) {
+                    r.G->SetCells(2, 2, "abc");
+                    r.G->MoveColRow(2, 2, true, false);
+                });
+            c.Paint = [](TLinkRig& r) { r.G->GetImage(); };
+            c.ErrorPath = [](TLinkRig& r) {
+                const bool seen = !r.App.Seen.empty();
+                r.App.Seen.clear();
+                return seen;
+            };
+            for (const auto& p : tectest::RunInjection(c).Problems) ADD_FAILURE() << p;
+        }
 }

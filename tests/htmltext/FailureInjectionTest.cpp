@@ -175,6 +175,104 @@ std::vector<TInjectionCase<ButtonsRig>> ButtonCases()
     };
 }
 
+// The steps a derived check box or radio button may take over: the
+// toggle, the key press, the accelerator, the click of a checked radio.
+class HookBox : public THTMLCheckBox {
+public:
+    using THTMLCheckBox::THTMLCheckBox;
+    TFaultPlan* plan = nullptr;
+    std::string step;
+    void Hit(const char* name)
+    {
+        if (plan && step == name) plan->Hit();
+    }
+    void Toggle() override
+    {
+        Hit("Toggle");
+        THTMLCheckBox::Toggle();
+    }
+    void PressedByKey() override
+    {
+        Hit("PressedByKey");
+        THTMLCheckBox::PressedByKey();
+    }
+    void AcceleratorHit() override
+    {
+        Hit("AcceleratorHit");
+        THTMLCheckBox::AcceleratorHit();
+    }
+};
+
+class HookRadio : public THTMLRadioButton {
+public:
+    using THTMLRadioButton::THTMLRadioButton;
+    TFaultPlan* plan = nullptr;
+    void ClickChecked() override
+    {
+        if (plan) plan->Hit();
+        THTMLRadioButton::ClickChecked();
+    }
+};
+
+struct HookRig {
+    tectest::TAppErrorTrap errors;
+    gui::TForm form{nullptr};
+    HookBox* box;
+    HookRadio* radio;
+    HookRig()
+    {
+        form.SetBounds(0, 0, 420, 260);
+        box = new HookBox(&form);
+        box->SetParent(&form);
+        box->SetBounds(10, 10, 200, 24);
+        box->SetCaption("&do not show again");
+        radio = new HookRadio(&form);
+        radio->SetParent(&form);
+        radio->SetBounds(10, 40, 200, 24);
+        radio->SetCaption("only");
+        form.Show();
+        gui::Application->ProcessMessages();
+    }
+    std::string State()
+    {
+        return "box " + std::to_string(box->Checked()) + " radio " + std::to_string(radio->Checked()) + " down " +
+               std::to_string(box->Down());
+    }
+};
+
+std::vector<TInjectionCase<HookRig>> HookCases()
+{
+    auto add = [](std::string cls, std::string step, std::string operation, std::function<void(HookRig&)> run,
+                  std::function<void(HookRig&)> undo) {
+        auto c = tectest::MakeCase<HookRig>(
+            std::move(cls), step, std::move(operation),
+            [step](HookRig& r, TFaultPlan& p) {
+                r.box->plan = &p;
+                r.box->step = step;
+                r.radio->plan = &p;
+            },
+            std::move(run), std::move(undo));
+        c.Paint = [](HookRig& r) { r.form.GetFormImage(); };
+        c.ErrorPath = [](HookRig& r) { return r.errors.Take(); };
+        return c;
+    };
+    const auto uncheck = [](HookRig& r) { r.box->SetChecked(false); };
+    const auto space = [](HookRig& r) {
+        r.box->SetFocus();
+        gui::sim::KeyDown(gui::VK_SPACE, {}, r.box);
+        gui::sim::KeyUp(gui::VK_SPACE, {}, r.box);
+    };
+    const auto accelerator = [](HookRig& r) { r.box->Perform(gui::CM_DIALOGCHAR, 'd', 0); };
+    return {
+        add("TCustomHTMLCheckBox", "Toggle", "click the box", [](HookRig& r) { ClickButton(r.box); }, uncheck),
+        add("TCustomHTMLCheckBox", "Toggle", "Space on the box", space, uncheck),
+        add("TCustomHTMLButton", "PressedByKey", "Space on the box", space, uncheck),
+        add("TCustomHTMLButton", "AcceleratorHit", "the box's accelerator", accelerator, uncheck),
+        add("THTMLRadioButton", "ClickChecked", "click the button", [](HookRig& r) { ClickButton(r.radio); },
+            [](HookRig& r) { r.radio->SetChecked(false); }),
+    };
+}
+
 void Fail(const std::string& problem) { ADD_FAILURE() << problem; }
 
 } // namespace
@@ -189,6 +287,8 @@ TEST(MarkupFailureInjection, AClickHandlerFreeingItsButtonLeavesNothingDangling)
 }
 
 TEST(MarkupFailureInjection, LayoutAnchorsAndFramesWithRaisingEvents) { tectest::RunCases(Cases(), Fail); }
+
+TEST(MarkupFailureInjection, ButtonStepsADerivedButtonTakesOver) { tectest::RunCases(HookCases(), Fail); }
 
 // A handler changing the items while the group asks them (deleting some, or
 // adding some): the group ends with one box per item, each laid out inside
@@ -230,6 +330,7 @@ TEST(MarkupFailureInjection, EventTableMatchesTheHeaders)
 {
     std::set<std::pair<std::string, std::string>> driven;
     tectest::AddDriven(driven, Cases());
+    tectest::AddDriven(driven, HookCases());
     const std::string src = TEC_SOURCE_DIR;
     for (const auto& p : tectest::CheckEventTable(src + "/htmltext", src + "/tests/htmltext/failure_events.txt", driven))
         Fail(p);
