@@ -870,6 +870,14 @@ bool LaysOutInParts(const QString& s, const std::string& text)
            std::none_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x20 || c.category() == QChar::Separator_Paragraph; });
 }
 
+// Whether the part of s from `at` starts with a Latin letter: digits, blanks
+// and signs take the script of the letter before them, so a part that began
+// with them would give them the script of the letters after them instead.
+bool BeginsWithLatinLetter(const QString& s, qsizetype at)
+{
+    return at < s.size() && s[at].isLetter() && s[at].script() == QChar::Script_Latin;
+}
+
 } // namespace
 
 TGlyphLine::TGlyphLine(const TCanvas& canvas, const std::string& text, int keepWidth, int keepFrom)
@@ -891,7 +899,7 @@ TGlyphLine::TGlyphLine(const TCanvas& canvas, const std::string& text, int keepW
     }
     // Laid out from the last place before keepFrom where the line adds up,
     // or whole.
-    const bool cut = start.cut > 0 && LaysOutInParts(s, text);
+    const bool cut = start.cut > 0 && BeginsWithLatinLetter(s, start.cut) && LaysOutInParts(s, text);
     const QString rest = cut ? s.mid(start.cut) : s;
     const std::int64_t origin64 = cut ? start.cutAt64 : 0;
     const int from = cut ? keepFrom : INT_MIN;

@@ -995,6 +995,8 @@ TEST(MapOverlays, NamesCutAtThePartsLeftEdgeShowWhatWholeNamesShow)
     std::string latin, kerned;
     while (latin.size() < 380) latin += "Stadt am Fluss ";
     while (kerned.size() < 380) kerned += "AVATAR Wave To Yacht ";
+    std::string digits = "Ab";
+    while (digits.size() < 360) digits += " 1234567890";
     const struct {
         const char* What;
         std::string Name;
@@ -1005,6 +1007,10 @@ TEST(MapOverlays, NamesCutAtThePartsLeftEdgeShowWhatWholeNamesShow)
         {"latin then cyrillic with marks", latin + "\u0430\u0301\u0431\u0483 \u0432\u0301"},
         {"latin then emoji", latin + "\U0001F30D \U0001F1EB\U0001F1F7 \U0001F469\u200D\U0001F52C end"},
         {"latin then hebrew", latin + "\u05EA\u05DC \u05D0\u05D1\u05D9\u05D1 end"},
+        // Digits and blanks between Latin and another script take the Latin
+        // script in the whole line; a part must not give them the other one.
+        {"latin, digits, then devanagari", digits + " \u0926\u093F\u0932\u094D\u0932\u0940"},
+        {"latin, blanks, then bengali", "Ab" + std::string(300, ' ') + "-- \u0995\u09B2\u0995\u09BE\u09A4\u09BE"},
         {"latin with a tab", latin + "\tPaulo"},
         {"chinese", "\u6771\u4EAC\u90FD\u5343\u4EE3\u7530\u533A " + latin},
     };
