@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <pthread.h>
+
 #include "dbgrids/ucl/UclFileUtils.h"
 #include "dbgrids/ucl/UclSynch.h"
 #include "dbgrids/ucl/UclSysUtils.h"
@@ -37,6 +39,17 @@ bool gFinalized = false;
 std::string Suffix()
 {
     return std::to_string(sys::CurrentProcessId());
+}
+
+// A forked child keeps its copy of the registry but not the parent's block
+// and mutex, which are named after the parent: the child clearing the block
+// at its end would take the registry from the parent.  The child's copy is
+// its own from then on.
+void ForgetTheParentsBlock()
+{
+    gBlock = nullptr;
+    gMutex = nullptr;
+    gOwned = gInstance != nullptr;
 }
 
 } // namespace
@@ -225,6 +238,8 @@ TUnitVersioning* SharedUnitVersioning()
     if (!gInstance) {
         gMutex->WaitForever();
         try {
+            static const bool forkWatched = pthread_atfork(nullptr, nullptr, &ForgetTheParentsBlock) == 0;
+            (void)forkWatched;
             if (!gBlock) AcquireSharedMemory(gBlock, "ShmNPA_UnitVersioning_" + Suffix(), sizeof(void*));
             if (gBlock) {
                 std::memcpy(&gInstance, gBlock, sizeof(void*));

@@ -2,6 +2,9 @@
 // the shut-down.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "dbgrids/ucl/UclFileUtils.h"
 #include "dbgrids/ucl/UclStartup.h"
 #include "dbgrids/ucl/UclUnitVersioning.h"
@@ -68,6 +71,24 @@ TEST(UclUnitVersioning, StartUpRegisteredTheUtilityUnits)
     EXPECT_EQ(reg->Count(), 27);
     EXPECT_EQ(reg->IndexOf("UclResources.pas"), 0);
     EXPECT_EQ(reg->IndexOf("uclrtti.pas", "UCL\\source\\common"), 26);
+}
+
+// A forked child ends as every process does, shutting the layer down: the
+// parent's registry, in a block named after the parent, stays whole.
+TEST(UclUnitVersioning, AForkedChildsEndLeavesTheParentsRegistry)
+{
+    ASSERT_NE(SharedUnitVersioning(), nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        ShutDownUtilityLayer();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    TUnitVersioning* reg = SharedUnitVersioning();
+    ASSERT_NE(reg, nullptr);
+    EXPECT_EQ(reg->Count(), 27);
 }
 
 TEST(UclUnitVersioning, NothingIsAddedAfterShutDown)
