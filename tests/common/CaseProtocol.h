@@ -17,7 +17,11 @@
 // has ended.
 #pragma once
 
+#include <cerrno>
+#include <cstddef>
 #include <cstdint>
+
+#include <unistd.h>
 
 namespace tectest::cases {
 
@@ -32,5 +36,19 @@ struct RequestHeader {
 
 // The argument that turns a test executable into a case server.
 inline constexpr char kServeArgument[] = "--tec-case-server=";
+
+// Reads exactly `size` bytes; false at the end of the stream or on an error.
+inline bool ReadAll(int fd, void* data, std::size_t size)
+{
+    auto* at = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t got = read(fd, at, size);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        at += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
 
 } // namespace tectest::cases

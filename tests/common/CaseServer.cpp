@@ -28,19 +28,6 @@ using namespace cases;
 // A server without a case for this long ends (a CTest run keeps it busy).
 constexpr int kIdleMilliseconds = 30'000;
 
-bool ReadAll(int fd, void* data, std::size_t size)
-{
-    auto* at = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t got = read(fd, at, size);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        at += got;
-        size -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
 // Writes to a launcher that may have gone: never raises SIGPIPE.
 void SendInt(int fd, std::int32_t value)
 {
