@@ -112,22 +112,42 @@ void TqsXMLItem::Detach()
     FParent = nullptr;
 }
 
+namespace {
+// A child this near an end of its list leaves by moving the few between
+// it and that end: no hole, so reads by position stay direct.
+constexpr size_t kNearEnd = 16;
+}
+
 void TqsXMLItem::Unlink(const TqsXMLItem* child)
 {
     const size_t slot = child->FSlot;
     // An item given its parent by SetParent alone is in no list.
     if (slot >= FItems.size() || FItems[slot] != child) return;
     FItems[slot] = nullptr;
-    if (slot + 1 == FItems.size()) {
+    if (FItems.size() - 1 - slot <= kNearEnd) {
+        std::move(FItems.begin() + static_cast<std::ptrdiff_t>(slot) + 1, FItems.end(),
+                  FItems.begin() + static_cast<std::ptrdiff_t>(slot));
         FItems.pop_back();
+        Renumber(slot, FItems.size());
         for (; FItems.size() > FFirst && !FItems.back(); --FHoles) FItems.pop_back();
-    } else if (slot == FFirst) {
+    } else if (slot - FFirst <= kNearEnd) {
+        std::move_backward(FItems.begin() + static_cast<std::ptrdiff_t>(FFirst),
+                           FItems.begin() + static_cast<std::ptrdiff_t>(slot),
+                           FItems.begin() + static_cast<std::ptrdiff_t>(slot) + 1);
+        FItems[FFirst] = nullptr;
+        Renumber(FFirst + 1, slot + 1);
         for (++FFirst; !FItems[FFirst]; ++FFirst) --FHoles;
     } else {
         ++FHoles;
     }
     if (FItems.size() == FFirst) Release();
-    else if (FFirst + FHoles > 16 && 2 * (FFirst + FHoles) > FItems.size()) Pack();
+    else if (FFirst + FHoles > kNearEnd && 2 * (FFirst + FHoles) > FItems.size()) Pack();
+}
+
+void TqsXMLItem::Renumber(size_t from, size_t to) const
+{
+    for (size_t slot = from; slot < to; ++slot)
+        if (TqsXMLItem* x = FItems[slot]) x->FSlot = slot;
 }
 
 void TqsXMLItem::Pack() const
@@ -175,7 +195,7 @@ void TqsXMLItem::InsertItem(int index, TqsXMLItem* item)
     Pack();
     const size_t at = static_cast<size_t>(std::clamp(index, 0, Count()));
     FItems.insert(FItems.begin() + static_cast<std::ptrdiff_t>(at), item);
-    for (size_t slot = at; slot < FItems.size(); ++slot) FItems[slot]->FSlot = slot;
+    Renumber(at, FItems.size());
     item->FParent = this;
 }
 

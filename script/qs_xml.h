@@ -116,9 +116,11 @@ private:
     // the text drops it.
     void IndexAppended(std::string_view name, size_t start);
     void Detach();
-    // Takes child out of this item's list: its slot becomes a hole, the
-    // list shrinks at once where the hole is at either end.
+    // Takes child out of this item's list: near either end by moving the
+    // children between it and that end, elsewhere by leaving a hole.
     void Unlink(const TqsXMLItem* child);
+    // Tells the children in slots [from, to) their slots.
+    void Renumber(size_t from, size_t to) const;
     void Append(TqsXMLItem* item);
     // Closes the holes, the children keeping their order.
     void Pack() const;
@@ -132,8 +134,10 @@ private:
     // knows its slot, so leaving costs no search and no move of the others,
     // and the holes are closed on the next look by position (Items while
     // holes lie between children, Children, IndexOf, Find, InsertItem) or
-    // once they are half the list.  Holes at the front are skipped by
-    // FFirst, so freeing the first child over and over costs no closing.
+    // once they are half the list.  A child near either end leaves no hole
+    // (the few beyond it move), and the slots before FFirst are skipped, so
+    // freeing the first, the second or the last child over and over, with
+    // reads by position in between, costs no closing.
     mutable std::vector<TqsXMLItem*> FItems;
     mutable size_t FFirst = 0;   // the slots before it are holes
     mutable size_t FHoles = 0;   // the holes from FFirst on
