@@ -330,12 +330,12 @@ std::pair<rtl::TObject*, int32_t> ObjectArg(TqsMethodHelper* c, int i)
 
 // Without an index the object is added at the end; a given index, a
 // negative one too, is checked by the list.
-// What an object a script creates counts in the value budget (its instance
-// and its handle), and what each slot of a list counts (a pointer and the
-// handle kept with it): a loop creating objects or adding items stops
-// with "Out of memory", which the script can catch.
-constexpr std::size_t kScriptObjectBytes = 256;
+// What each slot of a list counts in the value budget (a pointer and the
+// handle kept with it), besides the list object (kScriptObjectBytes): a
+// loop creating objects or adding items stops with "Out of memory", which
+// the script can catch.
 constexpr std::size_t kListSlotBytes = 16;
+using classes::kScriptObjectBytes;
 
 template <class Make>
 Variant CreateCounted(Make make)

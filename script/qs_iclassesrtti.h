@@ -108,6 +108,10 @@ const rtl::TClassInfo& FileStreamClass();
 const rtl::TClassInfo& MemoryStreamClass();
 const rtl::TClassInfo& StringsClass();   // "TStrings": string lists seen as the abstract base
 
+// What an object a script creates counts in the value budget: its
+// instance and its handle.
+constexpr std::size_t kScriptObjectBytes = 256;
+
 // The platform stream behind a script value (a TStream object), or
 // nullptr for anything else.
 rtl::TStream* StreamOf(const Variant& v);

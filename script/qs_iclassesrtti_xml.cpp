@@ -4,6 +4,7 @@
 #include <limits>
 #include <vector>
 
+#include "platform/rtl/HeldObjects.h"
 #include "platform/rtl/TypInfo.h"
 #include "script/qs_iclassesrtti.h"
 #include "script/qs_iexpression.h"
@@ -29,19 +30,27 @@ void ForSubtree(qs::TqsXMLItem* item, Visit visit)
 }
 
 // Whether above is item or one of its ancestors.  Item's ancestors and
-// above's subtree are walked in turn, a step of each, so the answer costs
-// the smaller of the two: a move below a deep item, or of a large subtree,
-// stays cheap when the other side is small.
+// above's subtree are walked in turn, one item of each per step, so the
+// answer costs the smaller of item's depth and the size of above's
+// subtree: a move below a deep item, or of a large or wide subtree, stays
+// cheap when the other side is small.  The subtree is walked with a stack
+// of (item, next child) pairs, so that a step never copies a list of
+// children.
 bool IsAtOrAbove(const qs::TqsXMLItem* above, const qs::TqsXMLItem* item)
 {
-    std::vector<const qs::TqsXMLItem*> below{above};
-    for (const qs::TqsXMLItem* up = item; up; up = up->Parent()) {
+    if (above == item) return true;
+    std::vector<std::pair<const qs::TqsXMLItem*, size_t>> below{{above, 0}};
+    for (const qs::TqsXMLItem* up = item->Parent(); up; up = up->Parent()) {
         if (up == above) return true;
         if (below.empty()) return false;
-        const qs::TqsXMLItem* x = below.back();
-        below.pop_back();
-        if (x == item) return true;
-        below.insert(below.end(), x->Children().begin(), x->Children().end());
+        auto& [x, next] = below.back();
+        if (next == static_cast<size_t>(x->Count())) {
+            below.pop_back();
+            continue;
+        }
+        const qs::TqsXMLItem* child = x->Items(static_cast<int>(next++));
+        if (child == item) return true;
+        below.emplace_back(child, 0);
     }
     return false;
 }
@@ -52,9 +61,14 @@ TqsXMLItem::TqsXMLItem() : FItem(nullptr), FOwnedItem(std::make_unique<qs::TqsXM
 {
     FItem = FOwnedItem.get();
     FItem->SetView(this);
+    rtl::ChargeHeldBytes(this, kScriptObjectBytes);
 }
 
-TqsXMLItem::TqsXMLItem(qs::TqsXMLItem* item) : FItem(item) { FItem->SetView(this); }
+TqsXMLItem::TqsXMLItem(qs::TqsXMLItem* item) : FItem(item)
+{
+    FItem->SetView(this);
+    rtl::ChargeHeldBytes(this, kScriptObjectBytes);
+}
 
 TqsXMLItem::~TqsXMLItem()
 {
@@ -79,6 +93,7 @@ TqsXMLItem* TqsXMLItem::Of(qs::TqsXMLItem* item)
 {
     if (!item) return nullptr;
     if (auto* obj = static_cast<TqsXMLItem*>(item->View())) return obj;
+    qs::qsCheckValueBudget(kScriptObjectBytes);
     return new TqsXMLItem(item);
 }
 
@@ -107,6 +122,7 @@ void TqsXMLItem::Adopt(TqsXMLItem& child, int index)
 
 TqsXMLDocument::TqsXMLDocument() : FDocument(std::make_unique<qs::TqsXMLDocument>())
 {
+    rtl::ChargeHeldBytes(this, kScriptObjectBytes);
     // A script's tree has no depth limit (every walk over it uses a work
     // list), so what a script saves it can load again.
     FDocument->SetMaxDepth(std::numeric_limits<int>::max());
@@ -180,13 +196,26 @@ void SetPropBounded(qs::TqsXMLItem* item, const std::string& name, const std::st
 }
 
 // The most XML items scripts may have alive (about a gigabyte with their
-// script objects): a script that adds one beyond gets "Out of memory", which
-// it can catch, instead of taking the process's last memory.
+// script objects), whatever the value budget: a script that adds one
+// beyond gets "Out of memory", which it can catch, instead of taking the
+// process's last memory.
 constexpr int64_t kMaxScriptXmlItems = int64_t{4} << 20;
 
+// An item, with the object that shows it to the script, counts in the
+// value budget: asked for before it is made.
 void CheckItemBudget()
 {
     if (qs::TqsXMLItem::LiveCount() >= kMaxScriptXmlItems) throw rtl::EOutOfMemory("Out of memory");
+    qs::qsCheckValueBudget(qs::kqsXMLItemBytes + kScriptObjectBytes);
+}
+
+// The items a load may add: as many as the cap and the budget leave room
+// for (an item read counts at least its own bytes).
+int64_t ItemsALoadMayAdd()
+{
+    const int64_t room = qs::qsValueBudget() - std::max<int64_t>(rtl::VariantHeldBytes(), 0);
+    const int64_t byBudget = std::max<int64_t>(room, 0) / static_cast<int64_t>(qs::kqsXMLItemBytes);
+    return std::max<int64_t>(std::min(kMaxScriptXmlItems - qs::TqsXMLItem::LiveCount(), byBudget), 0);
 }
 
 // Loads a document from the stream's position: refused beyond the bytes
@@ -197,7 +226,7 @@ void LoadXml(TqsXMLDocument& doc, rtl::TStream& from)
 {
     if (from.Size() - from.Position() > static_cast<int64_t>(qs::kMaxScriptText)) throw rtl::EOutOfMemory("Out of memory");
     qs::TqsXMLDocument& d = doc.Document();
-    d.SetMaxItems(std::max<int64_t>(kMaxScriptXmlItems - qs::TqsXMLItem::LiveCount(), 0));
+    d.SetMaxItems(ItemsALoadMayAdd());
     qs::TqsXMLItem read;
     d.Read(from, read);
     TqsXMLItem::FreeViewsBelow(d.Root(), false);
@@ -234,10 +263,13 @@ Variant CallXml(rtl::TObject* Instance, const TClassInfo* ClassType, const std::
         }
         else if (n == "FIND") result = Variant(item->Find(StrParam(Caller, 0)));
         else if (n == "FINDITEM") {
-            // A missing child is added.
+            // A missing child is added (the children are searched once).
             const std::string name = StrParam(Caller, 0);
-            if (item->Find(name) < 0) CheckItemBudget();
-            result = Obj(TqsXMLItem::Of(item->FindItem(name)));
+            const int found = item->Find(name);
+            if (found < 0) CheckItemBudget();
+            qs::TqsXMLItem* child = found < 0 ? item->Add() : item->Items(found);
+            if (found < 0) child->SetName(name);
+            result = Obj(TqsXMLItem::Of(child));
         }
         else if (n == "ROOT") result = Obj(TqsXMLItem::Of(item->Root()));
         else if (n == "ITEMS.GET") {

@@ -1126,8 +1126,18 @@ TqsILParser::TStepResult TqsILParser::VariantMemberStep(TDsgnBuild& b, size_t i,
         b.Append(FindVar("__ArrayHelper", b.P), pos);
         return TStepResult::Next;
     }
+    if (!V.IsObjectRef() && !IsNullOrZero(V)) {
+        // A number, a Boolean or a date is no object: indexed or given a
+        // member when the script runs, it is refused, as an index into it
+        // written is.
+        if (FResolvingLate) throw rtl::EVariantInvalidOpError("Invalid variant operation");
+        b.MakeLate();
+        return TStepResult::Stop;
+    }
     rtl::TObject* obj = ObjectOf(V);
     if (!obj) {
+        // A member of an object freed since: as for a variable of its class.
+        if (FResolvingLate && V.IsObjectRef() && T != "[") throw rtl::Exception(rtl::Format(SNoObject(), T));
         if (FResolvingLate) NothingToBind(T);
         b.MakeLate();
         return TStepResult::Stop;

@@ -402,6 +402,10 @@ Variant TqsClassVariable::GetValue()
 {
     Variant v = Count() > 0 ? Params(0)->GetValue() : Variant::Null();
     if (Count() > 0) Params(0)->SetValue(Variant::Null());
+    // A number cast to the class is taken as the object it names (its
+    // handle): the one way a plain number becomes an object reference.
+    if (v.IsInteger() && !v.IsObjectRef() && v.AsInt64() == static_cast<int32_t>(v.AsInt64()))
+        v = Variant::ObjectRef(static_cast<int32_t>(v.AsInt64()));
     // Without a typecast argument the class item stands for an instance
     // about to be constructed: the constructor's handler creates it.
     return v;

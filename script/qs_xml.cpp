@@ -88,7 +88,13 @@ namespace {
 std::atomic<int64_t> gLiveItems{0};
 }
 
-TqsXMLItem::TqsXMLItem() { gLiveItems.fetch_add(1, std::memory_order_relaxed); }
+TqsXMLItem::TqsXMLItem()
+{
+    gLiveItems.fetch_add(1, std::memory_order_relaxed);
+    Counted();
+}
+
+void TqsXMLItem::Counted() { FHeld.Set(kqsXMLItemBytes + FName.size() + FText.size()); }
 
 TqsXMLItem::~TqsXMLItem()
 {
@@ -102,10 +108,72 @@ int64_t TqsXMLItem::LiveCount() { return gLiveItems.load(std::memory_order_relax
 void TqsXMLItem::Detach()
 {
     if (!FParent) return;
-    auto& list = FParent->FItems;
-    auto it = std::find(list.begin(), list.end(), this);
-    if (it != list.end()) list.erase(it);
+    FParent->Unlink(this);
     FParent = nullptr;
+}
+
+namespace {
+// A child this near an end of its list leaves by moving the few between
+// it and that end: no hole, so reads by position stay direct.
+constexpr size_t kNearEnd = 16;
+}
+
+void TqsXMLItem::Unlink(const TqsXMLItem* child)
+{
+    const size_t slot = child->FSlot;
+    // An item given its parent by SetParent alone is in no list.
+    if (slot >= FItems.size() || FItems[slot] != child) return;
+    FItems[slot] = nullptr;
+    if (FItems.size() - 1 - slot <= kNearEnd) {
+        std::move(FItems.begin() + static_cast<std::ptrdiff_t>(slot) + 1, FItems.end(),
+                  FItems.begin() + static_cast<std::ptrdiff_t>(slot));
+        FItems.pop_back();
+        Renumber(slot, FItems.size());
+        for (; FItems.size() > FFirst && !FItems.back(); --FHoles) FItems.pop_back();
+    } else if (slot - FFirst <= kNearEnd) {
+        std::move_backward(FItems.begin() + static_cast<std::ptrdiff_t>(FFirst),
+                           FItems.begin() + static_cast<std::ptrdiff_t>(slot),
+                           FItems.begin() + static_cast<std::ptrdiff_t>(slot) + 1);
+        FItems[FFirst] = nullptr;
+        Renumber(FFirst + 1, slot + 1);
+        for (++FFirst; !FItems[FFirst]; ++FFirst) --FHoles;
+    } else {
+        ++FHoles;
+    }
+    if (FItems.size() == FFirst) Release();
+    else if (FFirst + FHoles > kNearEnd && 2 * (FFirst + FHoles) > FItems.size()) Pack();
+}
+
+void TqsXMLItem::Renumber(size_t from, size_t to) const
+{
+    for (size_t slot = from; slot < to; ++slot)
+        if (TqsXMLItem* x = FItems[slot]) x->FSlot = slot;
+}
+
+void TqsXMLItem::Pack() const
+{
+    if (!FFirst && !FHoles) return;
+    size_t kept = 0;
+    for (size_t slot = FFirst; slot < FItems.size(); ++slot)
+        if (TqsXMLItem* child = FItems[slot]) {
+            child->FSlot = kept;
+            FItems[kept++] = child;
+        }
+    FItems.resize(kept);
+    FFirst = FHoles = 0;
+}
+
+void TqsXMLItem::Release()
+{
+    FItems.clear();
+    FFirst = FHoles = 0;
+}
+
+void TqsXMLItem::Append(TqsXMLItem* item)
+{
+    item->FSlot = FItems.size();
+    FItems.push_back(item);
+    item->FParent = this;
 }
 
 TqsXMLItem* TqsXMLItem::Add()
@@ -117,32 +185,23 @@ TqsXMLItem* TqsXMLItem::Add()
 
 void TqsXMLItem::AddItem(TqsXMLItem* item)
 {
-    FItems.push_back(item);
-    if (item->FParent) {
-        // Leave the previous parent's list (the last occurrence there when
-        // the previous parent is this item itself).
-        auto& list = item->FParent->FItems;
-        if (item->FParent == this) {
-            auto it = std::find(list.begin(), list.end() - 1, item);
-            if (it != list.end() - 1) list.erase(it);
-        } else {
-            auto it = std::find(list.begin(), list.end(), item);
-            if (it != list.end()) list.erase(it);
-        }
-    }
-    item->FParent = this;
+    item->Detach();
+    Append(item);
 }
 
 void TqsXMLItem::InsertItem(int index, TqsXMLItem* item)
 {
-    AddItem(item);
-    FItems.pop_back();
-    index = std::clamp(index, 0, Count());
-    FItems.insert(FItems.begin() + index, item);
+    item->Detach();
+    Pack();
+    const size_t at = static_cast<size_t>(std::clamp(index, 0, Count()));
+    FItems.insert(FItems.begin() + static_cast<std::ptrdiff_t>(at), item);
+    Renumber(at, FItems.size());
+    item->FParent = this;
 }
 
 int TqsXMLItem::Find(std::string_view name) const
 {
+    Pack();
     for (size_t i = 0; i < FItems.size(); ++i)
         if (rtl::AnsiSameText(FItems[i]->FName, name)) return static_cast<int>(i);
     return -1;
@@ -151,7 +210,7 @@ int TqsXMLItem::Find(std::string_view name) const
 TqsXMLItem* TqsXMLItem::FindItem(std::string_view name)
 {
     int i = Find(name);
-    if (i >= 0) return FItems[static_cast<size_t>(i)];
+    if (i >= 0) return Items(i);
     TqsXMLItem* item = Add();
     item->FName = std::string(name);
     item->Counted();
@@ -259,8 +318,9 @@ void TqsXMLItem::SetProp(std::string_view name, std::string_view value)
 
 int TqsXMLItem::IndexOf(const TqsXMLItem* item) const
 {
-    auto it = std::find(FItems.begin(), FItems.end(), item);
-    return it == FItems.end() ? -1 : static_cast<int>(it - FItems.begin());
+    if (!item || item->FParent != this) return -1;
+    Pack();
+    return FItems[item->FSlot] == item ? static_cast<int>(item->FSlot) : -1;
 }
 
 void TqsXMLItem::Assign(const TqsXMLItem* item)
@@ -281,7 +341,7 @@ void TqsXMLItem::Assign(const TqsXMLItem* item)
         to->FText = from->FText;
         to->Counted();
         to->FData = from->FData;
-        for (const TqsXMLItem* child : from->FItems) pending.emplace_back(child, to->Add());
+        for (const TqsXMLItem* child : from->Children()) pending.emplace_back(child, to->Add());
     }
     Clear();
     FName = std::move(copy.FName);
@@ -290,7 +350,7 @@ void TqsXMLItem::Assign(const TqsXMLItem* item)
     Counted();
     FData = copy.FData;
     FItems = std::move(copy.FItems);
-    copy.FItems.clear();
+    copy.Release();
     for (TqsXMLItem* child : FItems) child->FParent = this;
 }
 
@@ -301,11 +361,13 @@ void TqsXMLItem::Clear()
     // without recursion.
     std::vector<TqsXMLItem*> pending;
     pending.swap(FItems);
+    Release();
     while (!pending.empty()) {
         TqsXMLItem* item = pending.back();
         pending.pop_back();
+        if (!item) continue;   // a hole of the list
         pending.insert(pending.end(), item->FItems.begin(), item->FItems.end());
-        item->FItems.clear();
+        item->Release();
         item->FParent = nullptr;
         delete item;
     }
@@ -584,8 +646,9 @@ void TqsXMLDocument::Take(TqsXMLItem& read)
     FRoot->Clear();
     FRoot->SetName(read.Name());
     FRoot->SetText(read.Text());
+    read.Pack();
     FRoot->FItems = std::move(read.FItems);
-    read.FItems.clear();
+    read.Release();
     for (TqsXMLItem* child : FRoot->FItems) child->FParent = FRoot;
 }
 

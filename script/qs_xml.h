@@ -62,9 +62,17 @@ public:
     void Assign(const TqsXMLItem* item);
     void Clear();
 
-    int Count() const { return static_cast<int>(FItems.size()); }
-    TqsXMLItem* Items(int index) const { return FItems[static_cast<size_t>(index)]; }
-    const std::vector<TqsXMLItem*>& Children() const { return FItems; }
+    int Count() const { return static_cast<int>(FItems.size() - FFirst - FHoles); }
+    TqsXMLItem* Items(int index) const
+    {
+        if (FHoles) Pack();
+        return FItems[FFirst + static_cast<size_t>(index)];
+    }
+    const std::vector<TqsXMLItem*>& Children() const
+    {
+        Pack();
+        return FItems;
+    }
     // Attribute value by name (case ignored), unescaped; "" when absent.
     std::string Prop(std::string_view name) const;
     void SetProp(std::string_view name, std::string_view value);
@@ -108,10 +116,32 @@ private:
     // the text drops it.
     void IndexAppended(std::string_view name, size_t start);
     void Detach();
+    // Takes child out of this item's list: near either end by moving the
+    // children between it and that end, elsewhere by leaving a hole.
+    void Unlink(const TqsXMLItem* child);
+    // Tells the children in slots [from, to) their slots.
+    void Renumber(size_t from, size_t to) const;
+    void Append(TqsXMLItem* item);
+    // Closes the holes, the children keeping their order.
+    void Pack() const;
+    // Forgets the list (its children are taken over or freed).
+    void Release();
+    void Counted();
 
     void* FData = nullptr;
     rtl::TObject* FView = nullptr;
-    std::vector<TqsXMLItem*> FItems;
+    // The children in order, with a hole (nullptr) where one left: a child
+    // knows its slot, so leaving costs no search and no move of the others,
+    // and the holes are closed on the next look by position (Items while
+    // holes lie between children, Children, IndexOf, Find, InsertItem) or
+    // once they are half the list.  A child near either end leaves no hole
+    // (the few beyond it move), and the slots before FFirst are skipped, so
+    // freeing the first, the second or the last child over and over, with
+    // reads by position in between, costs no closing.
+    mutable std::vector<TqsXMLItem*> FItems;
+    mutable size_t FFirst = 0;   // the slots before it are holes
+    mutable size_t FHoles = 0;   // the holes from FFirst on
+    mutable size_t FSlot = 0;    // this item's slot in its parent's list
     std::string FName;
     TqsXMLItem* FParent = nullptr;
     std::string FText;
@@ -119,11 +149,15 @@ private:
     // names): built on its first look-up, so that reading or adding many
     // attributes of one item does not search the whole text each time.
     mutable std::unique_ptr<std::unordered_map<std::string, size_t>> FPropIndex;
-    // The name and text count in the bytes values hold (VariantHeldBytes):
-    // a script's trees are bounded with its other values.
+    // The item, its slot in the parent's list, its name and text count in
+    // the bytes values hold (VariantHeldBytes): a script's trees are
+    // bounded with its other values.
     rtl::THeldShare FHeld;
-    void Counted() { FHeld.Set(FName.size() + FText.size()); }
 };
+
+// What an item holds besides its name and text: itself, its slot in its
+// parent's list and the allocator's share.
+constexpr std::size_t kqsXMLItemBytes = sizeof(TqsXMLItem) + 2 * sizeof(void*);
 
 // Raised for every format error: "Invalid file format".
 // The nesting a reader accepts unless told otherwise.

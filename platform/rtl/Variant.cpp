@@ -333,6 +333,24 @@ Variant Numeric(const Variant& v)
 
 enum class ArithOp { Add, Sub, Mul };
 
+// A float result of numbers that are no infinity or NaN themselves is
+// one too, as with the division and the math functions: one that is
+// infinite overflowed, one that is undefined (infinity less infinity,
+// infinity times 0) is an invalid operation.  What an infinite or undefined
+// operand gives is handed on.
+template <class Float>
+Float CheckedFloat(Float r, long double x, long double y)
+{
+    if (std::isnan(r) && !std::isnan(x) && !std::isnan(y)) throw EInvalidArgument("Invalid floating point operation");
+    if (std::isinf(r) && std::isfinite(x) && std::isfinite(y)) throw EOverflow("Floating point overflow");
+    return r;
+}
+
+long double FloatArith(ArithOp op, long double x, long double y)
+{
+    return op == ArithOp::Add ? x + y : op == ArithOp::Sub ? x - y : x * y;
+}
+
 Variant Arith(ArithOp op, const Variant& a0, const Variant& b0)
 {
     if (a0.IsArray() || b0.IsArray()) InvalidOp();
@@ -358,14 +376,10 @@ Variant Arith(ArithOp op, const Variant& a0, const Variant& b0)
         return IntResult(r, wide);
     }
     if (ca == Cat::Date || cb == Cat::Date) {
-        double x = a.AsDouble(), y = b.AsDouble();
-        switch (op) {
-        case ArithOp::Add: return Variant::FromDate(x + y);
-        case ArithOp::Sub:
-            if (ca == Cat::Date && cb == Cat::Date) return Variant(x - y);
-            return Variant::FromDate(x - y);
-        case ArithOp::Mul: return Variant(x * y);
-        }
+        const double x = a.AsDouble(), y = b.AsDouble();
+        const double r = CheckedFloat(static_cast<double>(FloatArith(op, x, y)), x, y);
+        const bool dayCount = op == ArithOp::Add || (op == ArithOp::Sub && !(ca == Cat::Date && cb == Cat::Date));
+        return dayCount ? Variant::FromDate(r) : Variant(r);
     }
     bool floatSide = ca == Cat::Float || ca == Cat::Single || cb == Cat::Float || cb == Cat::Single;
     if ((ca == Cat::Currency || cb == Cat::Currency) && !floatSide) {
@@ -384,11 +398,11 @@ Variant Arith(ArithOp op, const Variant& a0, const Variant& b0)
             Overflow();
         return Variant::FromCurrencyScaled(r);
     }
-    long double x = a.AsExtended(), y = b.AsExtended();
-    long double r = op == ArithOp::Add ? x + y : op == ArithOp::Sub ? x - y : x * y;
-    if (ca == Cat::Single && (cb == Cat::Single || cb == Cat::Int)) return Variant(static_cast<float>(r));
-    if (cb == Cat::Single && ca == Cat::Int) return Variant(static_cast<float>(r));
-    return Variant(static_cast<double>(r));
+    const long double x = a.AsExtended(), y = b.AsExtended();
+    const long double r = FloatArith(op, x, y);
+    if ((ca == Cat::Single && (cb == Cat::Single || cb == Cat::Int)) || (cb == Cat::Single && ca == Cat::Int))
+        return Variant(CheckedFloat(static_cast<float>(r), x, y));
+    return Variant(CheckedFloat(static_cast<double>(r), x, y));
 }
 
 // Integer operands for div, mod, shifts and bitwise operations.
@@ -645,7 +659,14 @@ Variant Variant::OleStr(std::string s)
 
 Variant Variant::UString(std::string s) { return Variant(std::move(s)); }
 
-Variant Variant::FromObject(const TObject* obj) { return Variant(ObjectHandle(obj)); }
+Variant Variant::FromObject(const TObject* obj) { return ObjectRef(ObjectHandle(obj)); }
+
+Variant Variant::ObjectRef(int32_t handle)
+{
+    Variant v(handle);
+    v.FObjectRef = handle != 0;
+    return v;
+}
 
 // --- queries ----------------------------------------------------------------
 
@@ -855,9 +876,11 @@ std::shared_ptr<IDispatchObject> Variant::AsDispatch() const
 
 TObject* Variant::AsObject() const
 {
-    if (FArray) return nullptr;
+    if (FObjectRef) return HandleToObject(static_cast<int32_t>(FV.i));
+    if (FArray) InvalidOp();
     if (FType == varEmpty || FType == varNull) return nullptr;
-    return HandleToObject(AsInteger());
+    if (IsIntType(FType) && FV.i == 0) return nullptr;
+    InvalidOp();
 }
 
 Variant Variant::AsType(TVarType type) const
@@ -1203,7 +1226,7 @@ Variant operator/(const Variant& a, const Variant& b)
         if (x == 0) throw EInvalidArgument("Invalid floating point operation");
         throw EZeroDivide("Floating point division by zero");
     }
-    return Variant(static_cast<double>(x / y));
+    return Variant(CheckedFloat(static_cast<double>(x / y), x, y));
 }
 
 Variant operator-(const Variant& a)

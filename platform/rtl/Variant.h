@@ -17,7 +17,10 @@
 // copy costs no text copy and appending to a text nobody else holds is done
 // in place (AppendInPlace).
 // An object travels as an integer Variant holding its 32-bit handle
-// (ObjectHandle in Classes.h), 0 for none.
+// (ObjectHandle in Classes.h), 0 for none.  Such a value knows that it
+// refers to an object (IsObjectRef): only it leads to one, so a number
+// that happens to equal a handle never reaches that object.  It reads and
+// compares as its number; a value computed from it is a plain number.
 #pragma once
 
 #include <cstdint>
@@ -190,6 +193,9 @@ public:
     static Variant UString(std::string s);              // varUString
     // The object's handle as a 32-bit integer Variant (0 for nullptr).
     static Variant FromObject(const TObject* obj);
+    // A reference to the object of that handle (0: none), whether or not
+    // it is alive: what a number explicitly cast to a class gives.
+    static Variant ObjectRef(int32_t handle);
 
     // The type code (varArray | element type for arrays).
     TVarType VarType() const;
@@ -204,6 +210,9 @@ public:
     bool IsNumeric() const;   // integer kinds, floats (Boolean excluded)
     bool IsArray() const { return FArray != nullptr; }
     bool IsDispatch() const { return FType == varDispatch; }
+    // Whether the value refers to an object (FromObject, ObjectRef), also
+    // one freed since.
+    bool IsObjectRef() const { return FObjectRef; }
 
     // Conversions.  Null (and arrays) raise EVariantTypeCastError, Empty
     // gives 0, False or "".  Integers from floats round halves to even;
@@ -220,7 +229,10 @@ public:
     const std::string& TextRef() const;
     std::u16string AsU16String() const;
     std::shared_ptr<IDispatchObject> AsDispatch() const;
-    // The object whose handle the value holds (nullptr for 0 or a freed one).
+    // The object a reference leads to (nullptr for a freed one); Empty,
+    // Null and the number 0 stand for none (nullptr).  Any other value is
+    // no object: EVariantInvalidOpError.  Every use of a value as an object
+    // goes through here.
     TObject* AsObject() const;
 
     // Converts to the given type code (element type codes only).
@@ -274,6 +286,7 @@ private:
     struct ArrayData;
 
     TVarType FType = varEmpty;
+    bool FObjectRef = false;   // an integer holding an object's handle
     union {
         int64_t i;
         double d;

@@ -660,16 +660,16 @@ TEST(BuiltinSweep, MemoryLimitIsTheScriptsError)
             << body;
 }
 
-// The XML items a script builds are counted: past a few million the script
-// gets "Out of memory" long before the process's memory runs out, and what
-// it frees it may build again.
+// The XML items a script builds count in the value budget: the script gets
+// "Out of memory" long before the process's memory runs out, and what it
+// frees it may build again.
 TEST(BuiltinSweep, XmlItemsHaveABudget)
 {
     if (tectest::kSanitizedBuild) GTEST_SKIP() << "the sanitizers reserve more address space than any limit";
     const std::string got = RunUnderMemoryLimit(
         "X := TqsXMLItem.Create; while True do X.Add;", rlim_t{2} << 30,
         "begin i := X.Count; X.Free; X := TqsXMLItem.Create; X.Add; X.Add.Add; "
-        "if (i > 1000000) and (i < 5000000) and (X.Count = 2) then Out := ExceptionMessage "
+        "if (i > 100000) and (i < 5000000) and (X.Count = 2) then Out := ExceptionMessage "
         "else Out := 'count ' + IntToStr(i) end");
     EXPECT_EQ(got, "|Out of memory");
 }

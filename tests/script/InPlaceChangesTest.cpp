@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "AllocatedBytes.h"
 #include "FileModulesTestUtil.h"
 #include "ScriptTestUtil.h"
 #include "TestBindings.h"
@@ -19,9 +20,9 @@ using qs::Variant;
 
 namespace inplacechanges {
 
-// The bytes allocated while counting: a growth done in place allocates a
-// few times the final size, one that copies the whole value each step the
-// square of it.
+// The bytes allocated while counting (AllocatedBytes.h): a growth done in
+// place allocates a few times the final size, one that copies the whole
+// value each step the square of it.
 std::atomic<bool> gCounting{false};
 std::atomic<uint64_t> gAllocated{0};
 

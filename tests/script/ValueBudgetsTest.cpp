@@ -245,6 +245,45 @@ TEST(ScriptValueBudget, CreatedObjectsAndListItemsStopAtTheBudget)
     }
 }
 
+// XML items and their objects were held only against a cap of four
+// million items a process: under a budget of 16 MB a script held a
+// gigabyte of them.  They count in the budget with the other values:
+// adding, finding and loading stop there, a load refused changes nothing,
+// and what is freed may be built again.
+TEST(ScriptValueBudget, XmlItemsCountInTheBudget)
+{
+    const std::string file = TempFile("wide.xml");
+    {
+        qs::TqsXMLDocument doc;
+        doc.Root()->SetName("a");
+        for (int i = 0; i < 200000; ++i) doc.Root()->Add()->SetName("b");
+        doc.SaveToFile(file);
+    }
+    const auto removeFile = rtl::OnScopeExit([&] { std::remove(file.c_str()); });
+    const char* loops[] = {
+        "for i := 1 to 200000 do X.Add",
+        "for i := 1 to 200000 do X.Add.FindItem('n')",
+        "for i := 1 to 200000 do begin Y := TqsXMLItem.Create; X.AddItem(Y) end",
+        "for i := 1 to 200000 do begin Y := X.Add; Y.Free; Y := X.Add end",
+        "D.LoadFromFile(FileName)",
+    };
+    TBudget budget(4 << 20);
+    for (const char* loop : loops) {
+        auto s = Script("PascalScript");
+        s->AddVariable("FileName", "String", Variant(file));
+        auto r = qstest::CompileAndRun(
+            *s, std::string("var X, Y: TqsXMLItem; D: TqsXMLDocument; i, n: Integer;\n"
+                            "begin\n  X := TqsXMLItem.Create; D := TqsXMLDocument.Create;\n"
+                            "  try ") + loop + " except Out := ExceptionMessage end;\n"
+                "  n := X.Count; X.Free; n := n + D.Root.Count; D.Free; if n < 100000 then Out := Out + ' within';\n"
+                "  X := TqsXMLItem.Create; for i := 1 to 1000 do X.Add.Add; X.Free; Out := Out + ' again';\n"
+                "end.");
+        ASSERT_TRUE(r.Compiled) << r.ErrorMsg;
+        EXPECT_EQ(r.RuntimeError, "") << loop;
+        EXPECT_EQ(qstest::Str(*s, "Out"), "Out of memory within again") << loop;
+    }
+}
+
 // A built-in's arguments stayed in its parameters after the call, and a
 // list's joined text was built before the budget was asked: values no
 // variable held stayed counted, until even short texts were refused.

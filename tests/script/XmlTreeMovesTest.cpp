@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "AllocatedBytes.h"
 #include "GrowthFactor.h"
 #include "ScriptTestUtil.h"
 #include "platform/rtl/Variant.h"
@@ -386,5 +387,79 @@ TEST(ScriptXmlTrees, MovingASubtreeCostsNothingOfItsSize)
             return seconds;
         };
         EXPECT_LT(tectest::GrowthOverTenfold(run, 3000, 2), 50) << c.Name;
+    }
+}
+
+// The check that an item is not put below itself began by copying every
+// child of the item moved: each move of an item with 100,000 children
+// allocated 800 KB.  It now takes one child at a time, in turn with one
+// ancestor of the new parent, so a move allocates nothing of the width.
+TEST(ScriptXmlTrees, MovingAWideItemCopiesNoneOfItsChildren)
+{
+    qs::qsRegisterFileModules();
+    constexpr int kChildren = 100000, kMoves = 100;
+    auto s = NewScript("PascalScript");
+    s->SetText("var a, b, x: TqsXMLItem; i: Integer;\n"
+               "function Moves: String; var k: Integer;\n"
+               "begin for k := 1 to " + std::to_string(kMoves) + " do if k mod 2 = 1 then b.AddItem(x) else a.AddItem(x);\n"
+               "  Result := IntToStr(a.Count) + IntToStr(b.Count) + IntToStr(x.Count) end;\n"
+               "procedure Done; begin a.Free; b.Free end;\n"
+               "begin a := TqsXMLItem.Create; b := TqsXMLItem.Create; x := a.Add;\n"
+               "  for i := 1 to " + std::to_string(kChildren) + " do x.Add end.");
+    ASSERT_TRUE(s->Compile()) << s->ErrorMsg();
+    s->Execute();
+    rtl::VarToStr(s->CallFunction("Moves", rtl::VarArrayOf({})));   // the first call sets its values up
+    inplacechanges::gAllocated = 0;
+    inplacechanges::gCounting = true;
+    const std::string counts = rtl::VarToStr(s->CallFunction("Moves", rtl::VarArrayOf({})));
+    inplacechanges::gCounting = false;
+    EXPECT_EQ(counts, "10" + std::to_string(kChildren));
+    EXPECT_LT(inplacechanges::gAllocated.load(), uint64_t{kMoves} * kChildren * sizeof(void*) / 20);
+    s->CallFunction("Done", rtl::VarArrayOf({}));
+}
+
+// A child leaves its parent's list without a search or a move of the
+// others (a hole is left, closed later): children taken out at the front,
+// the back and in between, by freeing, moving and clearing, with reads by
+// position, inserts and look-ups in between, keep the order a plain list
+// keeps.
+TEST(ScriptXmlTrees, ChildrenLeavingAWideListKeepTheOrderOfTheRest)
+{
+    std::mt19937 random(7);
+    for (int round = 0; round < 4; ++round) {
+        qs::TqsXMLItem parent, other;
+        std::vector<qs::TqsXMLItem*> model;
+        for (int i = 0; i < 300; ++i) {
+            model.push_back(parent.Add());
+            model.back()->SetName("c" + std::to_string(i));
+        }
+        for (int step = 0; step < 2000 && !model.empty(); ++step) {
+            const size_t n = model.size();
+            const size_t at = random() % 3 == 0 ? (random() % 2 ? 0 : n - 1) : random() % n;
+            switch (random() % 6) {
+            case 0: case 1: delete model[at]; model.erase(model.begin() + static_cast<std::ptrdiff_t>(at)); break;
+            case 2: other.AddItem(model[at]); model.erase(model.begin() + static_cast<std::ptrdiff_t>(at)); break;
+            case 3: {
+                if (other.Count() == 0) break;
+                const int to = static_cast<int>(random() % (n + 1));
+                qs::TqsXMLItem* back = other.Items(0);
+                parent.InsertItem(to, back);
+                model.insert(model.begin() + to, back);
+                break;
+            }
+            case 4: parent.AddItem(model[at]); model.push_back(model[at]); model.erase(model.begin() + static_cast<std::ptrdiff_t>(at)); break;
+            default: ASSERT_EQ(parent.Find(model[at]->Name()), static_cast<int>(at)); break;
+            }
+            ASSERT_EQ(parent.Count(), static_cast<int>(model.size())) << "step " << step;
+            if (!model.empty()) {
+                const size_t probe = random() % model.size();
+                ASSERT_EQ(parent.Items(static_cast<int>(probe)), model[probe]) << "step " << step;
+                ASSERT_EQ(parent.IndexOf(model[probe]), static_cast<int>(probe)) << "step " << step;
+                ASSERT_EQ(model[probe]->Parent(), &parent);
+            }
+        }
+        ASSERT_EQ(parent.Children(), model);
+        parent.Clear();
+        EXPECT_EQ(parent.Count(), 0);
     }
 }

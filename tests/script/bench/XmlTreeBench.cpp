@@ -1,7 +1,7 @@
 // Script XML trees built and moved at 2,000, 20,000 and 50,000 items:
 // seconds per run and the growth of each step (about 10 and 2.5 for work
-// linear in the size, 100 and 6 for quadratic).  Figures only; it never
-// fails.
+// linear in the size, 100 and 6 for quadratic); then an item with 10,000
+// and 100,000 children.  Figures only; it never fails.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -56,6 +56,34 @@ int main(int, char**)
             std::fflush(stdout);
         }
         if (t[0] > 0 && t[1] > 0) std::printf("   x%.1f x%.1f", t[1] / t[0], t[2] / t[1]);
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    // A wide item: its children freed one by one (the first each time, and
+    // through the objects held, last first), and the item moved between two
+    // parents 10,000 times; the build is timed with them.
+    const std::vector<Case> wide = {
+        {"children freed, the first each time",
+         "var x: TqsXMLItem; i: Integer;\n"
+         "begin x := TqsXMLItem.Create; for i := 1 to %N do x.Add;\n"
+         "  while x.Count > 0 do x.Items[0].Free; x.Free; end."},
+        {"children freed, last first",
+         "var x, c: TqsXMLItem; a: Variant; i: Integer;\n"
+         "begin x := TqsXMLItem.Create; a := VarArrayCreate([0, %N - 1], 12); for i := 0 to %N - 1 do a[i] := x.Add;\n"
+         "  for i := %N - 1 downto 0 do begin c := a[i]; c.Free end; x.Free; end."},
+        {"wide item moved 10,000 times",
+         "var a, b, x: TqsXMLItem; i: Integer;\n"
+         "begin a := TqsXMLItem.Create; b := TqsXMLItem.Create; x := a.Add; for i := 1 to %N do x.Add;\n"
+         "  for i := 1 to 10000 do if i mod 2 = 1 then b.AddItem(x) else a.AddItem(x);\n"
+         "  a.Free; b.Free; end."},
+    };
+    std::printf("\n%-36s %10s %10s   growth\n", "wide item", "10,000", "100,000");
+    for (const Case& c : wide) {
+        std::printf("%-36s", c.Name);
+        std::fflush(stdout);
+        const double small = RunScript(c.Text, 10000), large = RunScript(c.Text, 100000);
+        std::printf(" %9.4fs %9.4fs", small, large);
+        if (small > 0 && large > 0) std::printf("   x%.1f", large / small);
         std::printf("\n");
         std::fflush(stdout);
     }
