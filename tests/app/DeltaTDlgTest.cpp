@@ -12,6 +12,7 @@
 #include "compute/DatesAndTimes.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/InputSim.h"
+#include "tests/common/TestPaths.h"
 
 using namespace app;
 

@@ -25,6 +25,7 @@
 #include "platform/gui/InputSim.h"
 #include "platform/gui/Printers.h"
 #include "HangGuard.h"
+#include "tests/common/TestPaths.h"
 
 using namespace app;
 using apptest::MainWindow;

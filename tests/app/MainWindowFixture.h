@@ -14,6 +14,7 @@
 #include "app/SEPaths.h"
 #include "gridio/GridIOHooks.h"
 #include "platform/gui/Dialogs.h"
+#include "tests/common/TestPaths.h"
 
 namespace apptest {
 

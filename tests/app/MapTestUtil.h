@@ -10,6 +10,7 @@
 #include "compute/LunarEclipses.h"
 #include "platform/db/SQLiteDataSet.h"
 #include "platform/gui/Graphics.h"
+#include "tests/common/TestPaths.h"
 
 namespace maptest {
 

@@ -19,6 +19,7 @@
 #include "platform/gui/InputSim.h"
 #include "report/qlrRes.h"
 #include "xml/XmlDom.h"
+#include "tests/common/TestPaths.h"
 
 using namespace app;
 namespace fs = std::filesystem;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/common/TestPaths.h"
+
 namespace tectest {
 
 struct TSourceCheckRun {

@@ -11,6 +11,7 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Monitors.h"
+#include "tests/common/TestPaths.h"
 
 using namespace dbgrids;
 using namespace gui;

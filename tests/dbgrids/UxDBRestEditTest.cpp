@@ -13,6 +13,7 @@
 #include "platform/gui/GridsPickList.h"
 #include "platform/gui/InputSim.h"
 #include "platform/gui/StdCtrls.h"
+#include "tests/common/TestPaths.h"
 
 using namespace dbgrids;
 using namespace gui;

@@ -1,4 +1,5 @@
 #include "FuzzSeeds.h"
+#include "tests/common/TestPaths.h"
 
 #include <cctype>
 #include <cstring>

@@ -9,6 +9,7 @@
 #include "platform/gui/InputSim.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/PngImage.h"
+#include "tests/common/TestPaths.h"
 
 namespace ex_grid_design_test {
 

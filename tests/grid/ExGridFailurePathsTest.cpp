@@ -25,6 +25,7 @@
 #include "platform/gui/InputSim.h"
 #include "tests/common/FailureInjection.h"
 #include "tests/common/FaultProbes.h"
+#include "tests/common/TestPaths.h"
 
 using namespace grid;
 using tectest::TFaultProbe;

@@ -11,6 +11,7 @@
 #include "platform/gui/InputSim.h"
 #include "platform/gui/PngImage.h"
 #include "platform/gui/PopupWindows.h"
+#include "tests/common/TestPaths.h"
 
 using namespace grid;
 using gridbase::TArrowDirection;

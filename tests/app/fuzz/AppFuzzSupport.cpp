@@ -16,6 +16,7 @@
 #include "compute/BesselSE.h"
 #include "platform/gui/Graphics.h"
 #include "xml/XmlDom.h"
+#include "tests/common/TestPaths.h"
 
 namespace appfuzz {
 

@@ -33,6 +33,7 @@
 #include "gridbase/BaseGrid.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
+#include "tests/common/TestPaths.h"
 
 using grid::TExStringGrid;
 

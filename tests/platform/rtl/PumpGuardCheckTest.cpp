@@ -12,6 +12,7 @@
 #include <string>
 
 #include "tests/common/SourceCheck.h"
+#include "tests/common/TestPaths.h"
 
 namespace pump_guard_check_test {
 

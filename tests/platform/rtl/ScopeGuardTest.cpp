@@ -12,6 +12,7 @@
 
 #include "platform/rtl/ScopeGuard.h"
 #include "tests/common/SourceCheck.h"
+#include "tests/common/TestPaths.h"
 
 namespace {
 
