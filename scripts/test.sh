@@ -13,4 +13,8 @@ export TEC_BENCH_QUICK=1
 # faults and page-table misses (with them, half of it or less).
 # What a test checks is the same either way.
 export GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1"
-ctest --test-dir "$build" --output-on-failure -j "$(nproc)" --timeout 600
+# Two tests a core: a case spends about a third of its time waiting (its
+# launcher, the fork of its case server, the toolkit's timers), so one test a
+# core leaves the cores two thirds busy; with two a core the same tests use
+# the same CPU time in two thirds of the time.
+ctest --test-dir "$build" --output-on-failure -j "$((2 * $(nproc)))" --timeout 600

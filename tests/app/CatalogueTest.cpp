@@ -13,7 +13,6 @@
 #include "chart/PlotUtils.h"
 #include "platform/db/SQLiteDataSet.h"
 #include "platform/gui/Graphics.h"
-#include "tests/common/TestPaths.h"
 
 namespace catalogue_test {
 

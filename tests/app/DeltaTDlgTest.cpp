@@ -12,7 +12,6 @@
 #include "compute/DatesAndTimes.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/InputSim.h"
-#include "tests/common/TestPaths.h"
 
 using namespace app;
 

@@ -25,7 +25,6 @@
 #include "platform/gui/InputSim.h"
 #include "platform/gui/Printers.h"
 #include "HangGuard.h"
-#include "tests/common/TestPaths.h"
 
 using namespace app;
 using apptest::MainWindow;

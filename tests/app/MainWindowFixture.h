@@ -14,7 +14,6 @@
 #include "app/SEPaths.h"
 #include "gridio/GridIOHooks.h"
 #include "platform/gui/Dialogs.h"
-#include "tests/common/TestPaths.h"
 
 namespace apptest {
 

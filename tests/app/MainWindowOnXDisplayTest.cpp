@@ -33,7 +33,6 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/WindowPixels.h"
 #include "platform/rtl/ScopeGuard.h"
-#include "tests/common/TestPaths.h"
 
 using namespace app;
 

@@ -10,7 +10,6 @@
 #include "compute/LunarEclipses.h"
 #include "platform/db/SQLiteDataSet.h"
 #include "platform/gui/Graphics.h"
-#include "tests/common/TestPaths.h"
 
 namespace maptest {
 

@@ -19,7 +19,6 @@
 #include "platform/gui/InputSim.h"
 #include "report/qlrRes.h"
 #include "xml/XmlDom.h"
-#include "tests/common/TestPaths.h"
 
 using namespace app;
 namespace fs = std::filesystem;

@@ -17,7 +17,6 @@
 #include "app/SEMainStates.h"
 #include "app/SEPaths.h"
 #include "platform/gui/Dialogs.h"
-#include "tests/common/TestPaths.h"
 
 namespace apptest {
 

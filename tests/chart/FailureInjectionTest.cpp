@@ -16,7 +16,6 @@
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Destruction.h"
 #include "tests/common/FailureInjection.h"
-#include "tests/common/TestPaths.h"
 
 using namespace chart;
 using tectest::TFaultPlan;

@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <string>
 
-#include "tests/common/TestPaths.h"
-
 namespace tectest {
 
 struct TSourceCheckRun {

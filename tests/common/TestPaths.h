@@ -11,31 +11,6 @@
 
 namespace tectest {
 
-// The folders of this build: the source tree, the tests' fixtures, the
-// published catalogues and the program's run-time files.  They are compiled
-// into one small generated file of the build (tec_testpaths), not into every
-// test object, so that a second clone of the project compiles the tests to
-// the same cached objects.
-const char* SourceFolder();
-const char* TestDataFolder();
-const char* SharedDataFolder();
-const char* RuntimeFolder();
-
-// A file of the source tree by its path from the source root.
-inline std::string SourceFile(const std::string& relative)
-{
-    return std::string(SourceFolder()) + "/" + relative;
-}
-
-} // namespace tectest
-
-#define TEC_SOURCE_DIR (::tectest::SourceFolder())
-#define TEC_TEST_DATA_DIR (::tectest::TestDataFolder())
-#define TEC_SHARED_DATA_DIR (::tectest::SharedDataFolder())
-#define TEC_RUNTIME_DIR (::tectest::RuntimeFolder())
-
-namespace tectest {
-
 // Fixtures committed with the tests.
 inline std::string DataFile(const std::string& name)
 {

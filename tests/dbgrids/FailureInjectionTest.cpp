@@ -19,7 +19,6 @@
 #include "platform/gui/InputSim.h"
 #include "tests/common/AppErrorTrap.h"
 #include "tests/common/FailureInjection.h"
-#include "tests/common/TestPaths.h"
 
 namespace failure_injection_test {
 

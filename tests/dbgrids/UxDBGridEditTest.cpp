@@ -13,7 +13,6 @@
 #include "platform/gui/StdCtrls.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/Streams.h"
-#include "tests/common/TestPaths.h"
 
 using namespace dbgrids;
 using namespace gui;

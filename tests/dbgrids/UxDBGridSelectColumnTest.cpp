@@ -11,7 +11,6 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Monitors.h"
-#include "tests/common/TestPaths.h"
 
 using namespace dbgrids;
 using namespace gui;

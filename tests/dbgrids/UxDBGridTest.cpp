@@ -15,7 +15,6 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Themes.h"
-#include "tests/common/TestPaths.h"
 
 using namespace dbgrids;
 using namespace gui;

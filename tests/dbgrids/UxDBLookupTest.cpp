@@ -14,7 +14,6 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TypInfo.h"
-#include "tests/common/TestPaths.h"
 
 namespace ux_dblookup_test {
 

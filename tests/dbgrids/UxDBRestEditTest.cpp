@@ -13,7 +13,6 @@
 #include "platform/gui/GridsPickList.h"
 #include "platform/gui/InputSim.h"
 #include "platform/gui/StdCtrls.h"
-#include "tests/common/TestPaths.h"
 
 using namespace dbgrids;
 using namespace gui;

@@ -10,7 +10,6 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
 #include "platform/gui/StdCtrls.h"
-#include "tests/common/TestPaths.h"
 
 using namespace dbgrids;
 using namespace gui;

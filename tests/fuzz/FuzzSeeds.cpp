@@ -1,5 +1,4 @@
 #include "FuzzSeeds.h"
-#include "tests/common/TestPaths.h"
 
 #include <cctype>
 #include <cstring>

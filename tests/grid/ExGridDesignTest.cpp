@@ -9,7 +9,6 @@
 #include "platform/gui/InputSim.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/PngImage.h"
-#include "tests/common/TestPaths.h"
 
 namespace ex_grid_design_test {
 

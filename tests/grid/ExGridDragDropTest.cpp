@@ -16,7 +16,6 @@
 #include "platform/gui/PngImage.h"
 #include "platform/gui/PopupWindows.h"
 #include "platform/gui/StdCtrls.h"
-#include "tests/common/TestPaths.h"
 
 using namespace grid;
 using gridbase::TArrowDirection;

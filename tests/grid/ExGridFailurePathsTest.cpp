@@ -25,7 +25,6 @@
 #include "platform/gui/InputSim.h"
 #include "tests/common/FailureInjection.h"
 #include "tests/common/FaultProbes.h"
-#include "tests/common/TestPaths.h"
 
 using namespace grid;
 using tectest::TFaultProbe;

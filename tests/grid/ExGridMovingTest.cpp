@@ -11,7 +11,6 @@
 #include "platform/gui/InputSim.h"
 #include "platform/gui/PngImage.h"
 #include "platform/gui/PopupWindows.h"
-#include "tests/common/TestPaths.h"
 
 using namespace grid;
 using gridbase::TArrowDirection;

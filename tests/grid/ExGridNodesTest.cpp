@@ -14,7 +14,6 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
 #include "platform/gui/TextWidthCache.h"
-#include "tests/common/TestPaths.h"
 
 namespace ex_grid_nodes_test {
 

@@ -15,7 +15,6 @@
 #include "report/qlrXMLSerializer.h"
 #include "reportout/qlrCross.h"
 #include "tests/report/EngineFixture.h"
-#include "tests/common/TestPaths.h"
 
 using namespace qlr;
 using rtl::Variant;
@@ -105,7 +104,7 @@ TEST(EngineCrossTab, LargeLocationTablesPrepareAndPrintWhole)
         TqlrReport report(nullptr);
         report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
         {
-            rtl::TFileStream in(tectest::SourceFile("app/reports/LocationTable.xml"), rtl::fmOpenRead);
+            rtl::TFileStream in(TEC_SOURCE_DIR "/app/reports/LocationTable.xml", rtl::fmOpenRead);
             report.LoadFromStream(in);
         }
         ASSERT_EQ(report.Errors()->Count(), 0) << report.Errors()->Text();

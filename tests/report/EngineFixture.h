@@ -17,7 +17,6 @@
 #include "report/qlrEngine.h"
 #include "report/qlrPreviewPages.h"
 #include "platform/rtl/Streams.h"
-#include "tests/common/TestPaths.h"
 
 namespace enginetest {
 
@@ -260,7 +259,7 @@ struct Rig {
 
 inline std::string ReadGolden(const std::string& name)
 {
-    std::ifstream f(tectest::SourceFile("tests/report/data/engine/" + name));
+    std::ifstream f(std::string(TEST_DATA_DIR) + "/engine/" + name);
     std::stringstream ss;
     ss << f.rdbuf();
     return ss.str();

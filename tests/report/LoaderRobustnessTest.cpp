@@ -106,9 +106,9 @@ void LoadPrepared(const std::string& bytes, bool partial)
 
 TEST(LoaderRobustness, ReportTemplates)
 {
-    for (const std::string& file : {tectest::SourceFile("tests/report/data/template.xml"),
-                                    tectest::SourceFile("tests/report/data/LocationTableTemplate.xml"),
-                                    tectest::SourceFile("app/reports/LocationTable.xml")}) {
+    for (const std::string& file : {std::string(TEST_DATA_DIR "/template.xml"),
+                                    std::string(TEST_DATA_DIR "/LocationTableTemplate.xml"),
+                                    std::string(TEC_SOURCE_DIR "/app/reports/LocationTable.xml")}) {
         SCOPED_TRACE(file);
         const std::string valid = tectest::ReadText(file);
         ASSERT_FALSE(valid.empty());
@@ -142,7 +142,7 @@ TEST(LoaderRobustness, PreparedPages)
     f.Pages->SaveToStream(ms);
     const std::string saved(reinterpret_cast<const char*>(ms.Memory()), static_cast<std::size_t>(ms.Size()));
 
-    for (const std::string& valid : {saved, tectest::ReadText(tectest::SourceFile("tests/report/data/prepared_two_objects.xml"))})
+    for (const std::string& valid : {saved, tectest::ReadText(TEST_DATA_DIR "/prepared_two_objects.xml")})
         for (bool partial : {false, true}) {
             SCOPED_TRACE(partial ? "partial" : "whole");
             auto load = [partial](const std::string& b) { LoadPrepared(b, partial); };

@@ -12,7 +12,6 @@
 #include "platform/gui/Graphics.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
-#include "tests/common/TestPaths.h"
 
 namespace prepared_file_test {
 
@@ -78,7 +77,7 @@ TEST(PreparedFile, TwoObjectPageMatchesTheGoldenFile)
     pages->Finish();
 
     const std::string saved = Saved(pages);
-    EXPECT_EQ(saved, ReadFile(tectest::SourceFile("tests/report/data/prepared_two_objects.xml"))) << saved;
+    EXPECT_EQ(saved, ReadFile(TEST_DATA_DIR "/prepared_two_objects.xml")) << saved;
 }
 
 TEST(PreparedFile, ThreePagesSurviveSavingAndLoading)

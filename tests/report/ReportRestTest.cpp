@@ -31,7 +31,6 @@
 #include "report/qlrPreviewPages.h"
 #include "report/qlrClass.h"
 #include "report/qlrUtils.h"
-#include "tests/common/TestPaths.h"
 
 using namespace qlr;
 using gui::clWhite;
@@ -209,7 +208,7 @@ namespace {
 // ships its own, with the cross-tab, in app/).
 std::string LocationTemplate()
 {
-    std::ifstream in(tectest::SourceFile("tests/report/data/LocationTableTemplate.xml"), std::ios::binary);
+    std::ifstream in(std::string(TEST_DATA_DIR) + "/LocationTableTemplate.xml", std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

@@ -121,7 +121,7 @@ TEST(ReportSerializer, TemplateRoundTripMatchesTheGoldenFile)
 {
     auto report = BuildTemplate();
     std::string written = SaveToText(report.get());
-    std::string golden = ReadFile(tectest::SourceFile("tests/report/data/template.xml"));
+    std::string golden = ReadFile(TEST_DATA_DIR "/template.xml");
     EXPECT_EQ(written, golden);
     if (written != golden) {
         std::ofstream out(GetTempFolder() + "template.actual.xml", std::ios::binary);

@@ -17,7 +17,6 @@
 #include "compute/uProjections.h"
 #include "platform/rtl/Resources.h"
 #include "tools/worldmaps/PaletteImage.h"
-#include "tests/common/TestPaths.h"
 
 using rtl::FindResource;
 using rtl::TResourceType;

@@ -16,7 +16,6 @@
 #include "compute/BesselSE.h"
 #include "platform/gui/Graphics.h"
 #include "xml/XmlDom.h"
-#include "tests/common/TestPaths.h"
 
 namespace appfuzz {
 

@@ -16,7 +16,6 @@
 #include "dbgrids/UxDBSortGrid.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
-#include "tests/common/TestPaths.h"
 
 int main(int, char**)
 {

@@ -33,11 +33,10 @@
 #include "gridbase/BaseGrid.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
-#include "tests/common/TestPaths.h"
 
 using grid::TExStringGrid;
 
-namespace grid_sweep_bench {
+namespace {
 
 const char* const Words[] = {"alpha", "Bravo", "charlie", "Delta", "echo", "Foxtrot", "golf", "Hotel"};
 
@@ -827,11 +826,10 @@ bool Wanted(const std::string& name)
     return !only || name.find(only) != std::string::npos;
 }
 
-} // namespace grid_sweep_bench
+} // namespace
 
 int main(int, char**)
 {
-    using namespace grid_sweep_bench;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::vector<Case> cases = Cases();
     if (std::getenv("EXGRID_SWEEP_LIST")) return ListCalls(cases);

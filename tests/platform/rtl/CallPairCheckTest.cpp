@@ -12,7 +12,6 @@
 #include <string>
 
 #include "tests/common/SourceCheck.h"
-#include "tests/common/TestPaths.h"
 
 namespace call_pair_check_test {
 

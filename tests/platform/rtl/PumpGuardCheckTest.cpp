@@ -12,7 +12,6 @@
 #include <string>
 
 #include "tests/common/SourceCheck.h"
-#include "tests/common/TestPaths.h"
 
 namespace pump_guard_check_test {
 

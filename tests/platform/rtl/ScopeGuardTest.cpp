@@ -12,7 +12,6 @@
 
 #include "platform/rtl/ScopeGuard.h"
 #include "tests/common/SourceCheck.h"
-#include "tests/common/TestPaths.h"
 
 namespace {
 
