@@ -13,8 +13,10 @@ export TEC_BENCH_QUICK=1
 # faults and page-table misses (with them, half of it or less).
 # What a test checks is the same either way.
 export GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1"
-# Two tests a core: a case spends about a third of its time waiting (its
-# launcher, the fork of its case server, the toolkit's timers), so one test a
-# core leaves the cores two thirds busy; with two a core the same tests use
-# the same CPU time in two thirds of the time.
+# Two tests a core: a case is on a core only about a third of its time (the
+# rest it waits: its launcher, the fork of its case server, the toolkit's
+# timers), so with one test a core the cores stay a third idle; with two a
+# core the same tests take the same CPU time in about half the time (the
+# 512 cases of tests/platform on 2 cores: 156 s one a core, 82 s two a core;
+# three a core is no faster).
 ctest --test-dir "$build" --output-on-failure -j "$((2 * $(nproc)))" --timeout 600
