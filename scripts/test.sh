@@ -15,7 +15,7 @@ export TEC_BENCH_QUICK=1
 export GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1"
 # Two tests a core: a case is on a core only about a third of its time (the
 # rest it waits: its launcher, the fork of its case server, the toolkit's
-# timers), so with one test a core the cores stay a third idle; with two a
+# timers), so with one test a core the cores stay about two thirds idle; with two a
 # core the same tests take the same CPU time in about half the time (the
 # 512 cases of tests/platform on 2 cores: 156 s one a core, 82 s two a core;
 # three a core is no faster).
