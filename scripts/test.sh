@@ -17,6 +17,7 @@ export GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1
 # rest it waits: its launcher, the fork of its case server, the toolkit's
 # timers), so with one test a core the cores stay about two thirds idle; with two a
 # core the same tests take the same CPU time in about half the time (the
-# 512 cases of tests/platform on 2 cores: 156 s one a core, 82 s two a core;
+# 512 cases of tests/platform, compute, xml and resources on 2 cores: 156 s
+# one a core, 82 s two a core;
 # three a core is no faster).
 ctest --test-dir "$build" --output-on-failure -j "$((2 * $(nproc)))" --timeout 600
