@@ -26,9 +26,9 @@ def internal_names(path):
         in_anon = at_ns_scope and 'anon' in stack
         scope = ''.join(n + '::' for n in named if n)
         if at_ns_scope and not s.startswith('#'):
-            m = re.match(r'(?:static\s+)?(?:inline\s+)?(?:constexpr\s+)?(?:const\s+)?(?:struct|class|enum(?:\s+class)?|union)\s+(\w+)\s*(?:final\s*)?[:{]?', s)
-            if m and (in_anon) and not s.endswith(';'):
-                names.add(scope + m.group(1))
+            type_head = re.match(r'(?:static\s+)?(?:inline\s+)?(?:constexpr\s+)?(?:const\s+)?(?:struct|class|enum(?:\s+class)?|union)\s+(\w+)\s*(?:final\s*)?[:{]?', s)
+            if type_head and (in_anon) and not s.endswith(';'):
+                names.add(scope + type_head.group(1))
             m = re.match(r'using\s+(\w+)\s*=', s)
             if m and in_anon: names.add(scope + m.group(1))
             if re.match(r'(class|struct|union|enum|friend|extern)\b.*;$', s):
@@ -36,6 +36,9 @@ def internal_names(path):
             m = re.match(r'(static\s+)?(?:inline\s+|constexpr\s+|const\s+|thread_local\s+)*[\w:<>,\s\*&]+?[\s\*&](\w+)\s*(\(|=|\[|\{|;)', s)
             # A namespace-scope const or constexpr variable is file-local too.
             const_var = re.match(r'(?:static\s+)?(?:const|constexpr)\b', s) and m and m.group(3) in ('=', '{', '[', ';')
+            # The head of a type (struct X : Base {) names the type only, not its bases.
+            if type_head and not s.endswith(';'):
+                m = None
             if m and (in_anon or m.group(1) or const_var) and m.group(2) not in ('return','if','while','for','switch','operator'):
                 if not re.match(r'(return|else|case|delete|new|throw|using|namespace|typedef)\b', s):
                     names.add(scope + m.group(2))
