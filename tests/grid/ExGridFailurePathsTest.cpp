@@ -19,6 +19,7 @@
 
 #include "grid/ExEditLink.h"
 #include "grid/ExGrid.h"
+#include "grid/ExGridEditors.h"
 #include "grid/ExGridFilter.h"
 #include "gridbase/grdcheck.h"
 #include "platform/gui/Forms.h"
@@ -1646,4 +1647,37 @@ TEST(ExGridFailurePaths, ARaisingKeyStepOfACallersEditorLinkKeepsTheEditOpen)
     gui::sim::KeyDown(gui::VK_DOWN, {}, r.Link.Ed);
     EXPECT_EQ(r.State(), "d cell 2,3 editing 0");
     EXPECT_NE(r.G->GetImage(), nullptr);
+}
+
+// The grid's own special editors: OnGetEditorProp raising while a spin or
+// combo editor opens leaves the grid not editing, the editor hidden, and
+// the next open works.
+TEST(ExGridFailurePaths, ARaisingEditorHookWhileABuiltInEditorOpensLeavesNoEditorOpen)
+{
+    for (const TEditorType type : {TEditorType::edSpinEdit, TEditorType::edComboEdit}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        TLinkRig r;
+        r.G->OnGetEditorType = [type](rtl::TObject*, int c, int, TEditorType& e) {
+            if (c == 2) e = type;
+        };
+        int calls = 0;
+        r.G->OnGetEditorProp = [&calls](rtl::TObject*, int, int, TEditLink*) {
+            if (++calls == 1) throw tectest::TInjectedFault(calls);
+        };
+        r.G->SetFocus();
+        try {
+            r.G->ShowInplaceEdit();
+        } catch (const tectest::TInjectedFault&) {
+            r.App.Seen.push_back("raised to the caller");
+        }
+        EXPECT_FALSE(r.App.Seen.empty()) << "the fault went nowhere";
+        EXPECT_EQ(r.State(), "abc cell 2,2 editing 0");
+        gui::TWinControl* editor = type == TEditorType::edSpinEdit ? static_cast<gui::TWinControl*>(r.G->EditSpin())
+                                                                    : r.G->EditCombo();
+        EXPECT_FALSE(editor->Visible());
+        r.G->ShowInplaceEdit();
+        EXPECT_EQ(r.State(), "abc cell 2,2 editing 1");
+        EXPECT_TRUE(editor->Visible());
+        EXPECT_NE(r.G->GetImage(), nullptr);
+    }
 }

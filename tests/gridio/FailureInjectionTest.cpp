@@ -29,9 +29,12 @@
 #include "platform/db/SQLiteEditTable.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/InputSim.h"
+#include "platform/gui/Menus.h"
 #include "platform/gui/Printers.h"
 #include "platform/rtl/Destruction.h"
 #include "platform/rtl/Streams.h"
+#include "tests/common/AppErrorTrap.h"
 #include "tests/common/FailureInjection.h"
 #include "tests/common/PumpTimer.h"
 
@@ -325,6 +328,35 @@ std::vector<TInjectionCase<DataRig>> DataCases()
     };
 }
 
+// -- a column's menu, shown by a right click on its title
+
+struct PopupRig : DataRig {
+    tectest::TAppErrorTrap errors;
+    gui::TPopupMenu* menu = new gui::TPopupMenu(&form);
+    PopupRig()
+    {
+        menu->Items()->Add(new gui::TMenuItem(menu));
+        grid->Columns()->Items(1)->SetColumnPopup(menu);
+    }
+    ~PopupRig() { menu->CloseMenu(); }
+    std::string State() { return DataRig::State() + " menu " + std::to_string(menu->IsOpen()); }
+};
+
+std::vector<TInjectionCase<PopupRig>> PopupCases()
+{
+    auto c = tectest::MakeCase<PopupRig>(
+        "TDBExGrid", "OnColumnPopup", "right-click a column's title",
+        [](PopupRig& r, TFaultPlan& p) { r.grid->OnColumnPopup = p.Handler(); },
+        [](PopupRig& r) {
+            const gui::TRect title = r.grid->CellRect(1, 0);
+            gui::sim::Click(r.grid, title.Left + 4, title.Top + 4, gui::TMouseButton::mbRight);
+        },
+        [](PopupRig& r) { r.menu->CloseMenu(); });
+    c.Paint = [](PopupRig& r) { r.grid->GetImage(); };
+    c.ErrorPath = [](PopupRig& r) { return r.errors.Take(); };
+    return {c};
+}
+
 // -- the data grid's edit: a name typed into a cell and the cell left
 
 struct EditDataRig : DataRig {
@@ -607,6 +639,7 @@ TEST(GridFilesFailureInjection, DataGridWithRaisingEvents)
 {
     tectest::RunCases(DataCases(), Fail);
     tectest::RunCases(EditDataCases(), Fail);
+    tectest::RunCases(PopupCases(), Fail);
 }
 
 TEST(GridFilesFailureInjection, DataGridRunsThroughTheRecordsWithRaisingEvents)
@@ -810,6 +843,7 @@ TEST(GridFilesFailureInjection, EventTableMatchesTheHeaders)
     tectest::AddDriven(driven, PrintCases());
     tectest::AddDriven(driven, DataCases());
     tectest::AddDriven(driven, EditDataCases());
+    tectest::AddDriven(driven, PopupCases());
     const std::string src = TEC_SOURCE_DIR;
     for (const auto& p : tectest::CheckEventTable(src + "/gridio", src + "/tests/gridio/failure_events.txt", driven))
         Fail(p);

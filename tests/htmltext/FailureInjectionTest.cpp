@@ -357,8 +357,12 @@ std::vector<TInjectionCase<AnchorRig>> AnchorCases()
 {
     auto add = [](std::string cls, std::string event, std::string operation,
                   std::function<void(AnchorRig&, TFaultPlan&)> arm, std::function<void(AnchorRig&)> run) {
+        // A click on an anchor may toggle its button too: both go back.
         auto c = tectest::MakeCase<AnchorRig>(std::move(cls), std::move(event), std::move(operation), std::move(arm),
-                                              std::move(run));
+                                              std::move(run), [](AnchorRig& r) {
+                                                  r.box->SetChecked(false);
+                                                  r.group->SetItemChecked(1, false);
+                                              });
         c.Paint = [](AnchorRig& r) { r.form.GetFormImage(); };
         c.ErrorPath = [](AnchorRig& r) { return r.errors.Take(); };
         return c;
