@@ -18,10 +18,12 @@
 #include "FailureInjectionEvents.h"
 #include "PageControlFixture.h"
 #include "controls/ExCombo.h"
+#include "controls/ExEddd.h"
 #include "controls/ExEdit.h"
 #include "controls/ExPanel.h"
 #include "controls/ExSelectors.h"
 #include "controls/ExToolBtn.h"
+#include "platform/gui/DragDrop.h"
 #include "platform/gui/InputSim.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
@@ -590,6 +592,65 @@ std::vector<TInjectionCase<TabsRig>> TabsCases()
     };
 }
 
+// -- a caller's drop target on an edit: text or files dropped on it
+
+class HookDropTarget : public TEditDropTarget {
+public:
+    using TEditDropTarget::TEditDropTarget;
+    TFaultPlan* plan = nullptr;
+    std::string step;
+    void Hit(const char* name)
+    {
+        if (plan && step == name) plan->Hit();
+    }
+    void DropText(TPoint pt, const std::string& text) override
+    {
+        Hit("DropText");
+        TEditDropTarget::DropText(pt, text);
+    }
+    void DropFiles(TPoint pt, const std::vector<std::string>& files) override
+    {
+        Hit("DropFiles");
+        TEditDropTarget::DropFiles(pt, files);
+    }
+};
+
+struct DropRig {
+    controls_test::Host host{400, 300};
+    tectest::TAppErrorTrap errors;
+    TExEdit* edit;
+    std::unique_ptr<HookDropTarget> target;
+    DropRig()
+    {
+        edit = new TExEdit(&host.form);
+        edit->SetParent(&host.form);
+        edit->SetBounds(10, 10, 200, 21);
+        edit->SetText("abc");
+        target = std::make_unique<HookDropTarget>(edit);
+        host.Show();
+        RegisterDragDrop(edit, target.get());
+    }
+    ~DropRig() { RevokeDragDrop(edit); }
+    std::string State() { return "text=" + edit->Text(); }
+};
+
+std::vector<TInjectionCase<DropRig>> DropCases()
+{
+    auto hook = [](const char* step) {
+        return [step](DropRig& r, TFaultPlan& p) {
+            r.target->plan = &p;
+            r.target->step = step;
+        };
+    };
+    auto dropText = [](DropRig& r) { sim::DropText(r.edit, "moon", 40, 8); };
+    auto back = [](DropRig& r) { r.edit->SetText("abc"); };
+    return {
+        Case<DropRig>("TAEDropTarget", "DropText", "drop text on the edit", hook("DropText"), dropText, back),
+        Case<DropRig>("TAEDropTarget", "DropFiles", "drop a file on the edit", hook("DropFiles"),
+                      [](DropRig& r) { sim::DropFiles(r.edit, {"/tmp/eclipse.txt"}, 40, 8); }),
+    };
+}
+
 template <class Rig>
 void RunAll(const std::vector<TInjectionCase<Rig>>& cases)
 {
@@ -618,6 +679,7 @@ TEST(ControlsFailureInjection, ComboToolButtonLinkAndLookup)
     RunAll(LookupCases());
 }
 TEST(ControlsFailureInjection, TabsUnderTheMouseAndSheetSteps) { RunAll(TabsCases()); }
+TEST(ControlsFailureInjection, ACallersDropTargetOnAnEdit) { RunAll(DropCases()); }
 
 } // namespace failure_injection_input_test
 
@@ -635,6 +697,7 @@ std::set<std::pair<std::string, std::string>> InputDrivenEvents()
     tectest::AddDriven(driven, InputCases());
     tectest::AddDriven(driven, LookupCases());
     tectest::AddDriven(driven, TabsCases());
+    tectest::AddDriven(driven, DropCases());
     return driven;
 }
 
