@@ -116,16 +116,21 @@ void TExEdit::UpdateLookupList()
 void TExEdit::TakeLookupEntry()
 {
     if (CanFocus() && !Focused()) SetFocus();
-    HideLookup();
     if (!FLookupList) return;
     TListBox* list = FLookupList->ListControl;
     const int row = list->ItemIndex();
-    if (row < 0 || row >= static_cast<int>(FLookupIndex.size())) return;
+    if (row < 0 || row >= static_cast<int>(FLookupIndex.size())) {
+        HideLookup();
+        return;
+    }
     const int i = FLookupIndex[static_cast<std::size_t>(row)];
     std::string value = i >= 0 && i < FLookup->ValueList()->Count() ? FLookup->ValueList()->Strings(i)
                                                                      : list->Items()->Strings(row);
+    // The list closes once the entry is taken: a select handler that
+    // raises leaves the edit as before the choice, its list still open.
     if (OnLookupSelect) OnLookupSelect(this, value);
     if (OnLookupIndexSelect) OnLookupIndexSelect(this, i, value);
+    HideLookup();
     if (FLookup->Multi) {
         value += FLookup->Separator;
         const std::string t = Text();

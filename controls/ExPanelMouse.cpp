@@ -400,9 +400,13 @@ void TCustomExPanel::Dispatch(TMessage& m)
     case WM_MOVING: WMMoving(m); return;
     case WM_EXITSIZEMOVE: {
         TCustomPanel::Dispatch(m);
+        // The group places its panels for the new size however the handler
+        // ends (it may free the panel).
         const HWND h = Handle();
+        auto sync = rtl::OnScopeExitCallingOut([this, h] {
+            if (FindControl(h) == this) Synchronize();
+        });
         if (OnEndMoveSize) OnEndMoveSize(this);
-        if (FindControl(h) == this) Synchronize();
         return;
     }
     case WM_SETCURSOR:

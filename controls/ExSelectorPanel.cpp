@@ -6,6 +6,7 @@
 
 #include "controls/ExSelectors.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace controls {
 
@@ -274,13 +275,17 @@ void TExSelectorPanel::MouseUp(TMouseButton button, TShiftState shift, int x, in
 {
     TExCustomSelectorPanel::MouseUp(button, shift, x, y);
     FMouseDown = false;
+    // The press ends here however the handlers end: no item stays hot or
+    // pressed for the next move or release.
+    auto release = rtl::OnScopeExit([this] {
+        FHotItemIndex = -1;
+        FDownItemIndex = -1;
+    });
     if (OnShouldHide) OnShouldHide(this);
     if (FDownItemIndex >= 0 && FHotItemIndex >= 0) {
         SetItemIndex(FDownItemIndex);
         if (OnSelect) OnSelect(this);
     }
-    FHotItemIndex = -1;
-    FDownItemIndex = -1;
 }
 
 void TExSelectorPanel::Dispatch(TMessage& m)

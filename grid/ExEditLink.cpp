@@ -4,6 +4,7 @@
 #include "grid/ExEditLink.h"
 
 #include "grid/ExGrid.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace grid {
 
@@ -149,9 +150,15 @@ void TEditLink::SetGrid(TExStringGrid* g)
     if (g) g->FreeNotification(this);
 }
 
+// A step of this link raising while the pop-up closes abandons the edit:
+// the cell gets back the text it had, the editor and the pop-up close.
 void TEditLink::FormExit(rtl::TObject* sender)
 {
     if (!FOwner) return;
+    TExStringGrid* g = FOwner;
+    const int col = g->DisplayToRealCol(g->Col()), row = g->Row();
+    auto abandon = rtl::OnScopeExitCallingOut(
+        [g, col, row, text = g->StoredCellText(col, row)] { g->AbandonSpecialEditor(col, row, text); });
     if (gui::TInplaceEdit* ed = FOwner->InplaceEditor()) ed->SetEditText(GetEditorValue());
     if (FForcedExit) {
         SetCellValue(GetEditorValue());
@@ -161,6 +168,7 @@ void TEditLink::FormExit(rtl::TObject* sender)
         // user's: the grid ignores it.
         FOwner->IgnoreNextFocus();
     }
+    abandon.Dismiss();
 }
 
 std::string TEditLink::GetCellValue()

@@ -704,6 +704,11 @@ public:
     // Esc in a special editor: it closes without writing anything, and the
     // cell keeps (or gets back) the text it had when editing began.
     void CancelSpecialEditor();
+    // A step of a special editor's opening or closing raised (a caller's
+    // edit link or editor hook): the edit ends writing nothing more.  The
+    // grid is not editing, the cell (real column) gets back text, the
+    // grid's editor controls are hidden and the link's editor closed.
+    void AbandonSpecialEditor(int aCol, int aRow, const std::string& text);
     bool CancellingEdit() const { return FCancelEdit; }
     // Closes, keeping what was typed, the text editor, a special editor and
     // an open inline form control: each writes into the cell it was opened

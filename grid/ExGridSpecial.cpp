@@ -660,7 +660,37 @@ private:
 void TExStringGrid::ShowSpecialEditor(int aCol, int aRow)
 {
     FEditing = FSpecialEditor = FEditActive = true;
+    const int rCol = RealColIndex(aCol);
+    auto abandon = rtl::OnScopeExitCallingOut(
+        [this, rCol, aRow, text = StoredCellText(rCol, aRow)] { AbandonSpecialEditor(rCol, aRow, text); });
     TSpecialEditorOpener(*this, aCol, aRow).Open();
+    abandon.Dismiss();
+}
+
+// Flags and the grid's own controls first (no call-out), then the cell's
+// text and the link, whose steps may raise again.  The pop-up form is
+// hidden without its deactivation, which would store the link's value.
+void TExStringGrid::AbandonSpecialEditor(int aCol, int aRow, const std::string& text)
+{
+    FEditing = FSpecialEditor = FEditActive = FEditMode = false;
+    FEditCtrl = nullptr;
+    gui::TWinControl* const own[] = {FEditSpin, FEditCombo, FEditCheck,    FEditBtn,         FUnitEditBtn,
+                                     FEditDate, FGridButton, FEditDateTime, FInplaceRichEdit};
+    for (gui::TWinControl* c : own)
+        if (c && c->Visible()) {
+            c->SetEnabled(false);
+            c->SetVisible(false);
+        }
+    if (StoredCellText(aCol, aRow) != text) SetCellText(aCol, aRow, text);
+    if (FEditControl != TEditorType::edCustom || !FEditLink) return;
+    if (FEditLink->EditStyle == TEditStyle::esPopup) {
+        if (gui::TForm* f = FEditLink->PopupForm()) {
+            f->OnDeactivate = nullptr;
+            f->Hide();
+        }
+        return;
+    }
+    FEditLink->RestoreWinProc();
 }
 
 void TExStringGrid::CancelSpecialEditor()
@@ -796,9 +826,14 @@ void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
         break;
     case TEditorType::edCustom:
         if (FEditLink) {
-            store(FEditLink->GetEditorValue());
+            // A raising step of the caller's link: its editor closes all
+            // the same and the cell keeps the text it had before the edit.
+            auto abandon = rtl::OnScopeExitCallingOut(
+                [this, rCol, aRow] { AbandonSpecialEditor(rCol, aRow, FCellCache); });
+            if (!cancel) store(FEditLink->GetEditorValue());
             if (FEditLink->EditStyle != TEditStyle::esPopup) FEditLink->SetVisible(false);
             FEditLink->RestoreWinProc();
+            abandon.Dismiss();
             FEditMode = false;
         }
         break;

@@ -278,13 +278,26 @@ bool TDBExGrid::SelectCell(int aCol, int aRow)
         }
         // Enter past the last record (the string grid added a row for it):
         // the new row is a new record.
-        if (want > 0 && moved < want && Navigation()->AdvanceOnEnter() && Navigation()->AdvanceInsert() &&
-            ds->CanModify()) {
+        const bool append = want > 0 && moved < want && Navigation()->AdvanceOnEnter() &&
+                            Navigation()->AdvanceInsert() && ds->CanModify();
+        if (append) {
             FNewRecord = true;
             ds->Append();
         }
         FPendingSync = true;
-        if (OnRowUpdate) OnRowUpdate(this, old, aRow);
+        if (OnRowUpdate) {
+            // A raising handler keeps the grid on its row: the record goes
+            // back to the one that row shows.
+            auto back = rtl::OnScopeExitCallingOut([this, ds, moved, append] {
+                if (append) {
+                    FNewRecord = false;
+                    ds->Cancel();
+                }
+                FDataLink->MoveBy(-moved);
+            });
+            OnRowUpdate(this, old, aRow);
+            back.Dismiss();
+        }
     }
     return true;
 }

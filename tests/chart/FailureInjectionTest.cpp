@@ -14,7 +14,9 @@
 
 #include "chart/PlotChart.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/InputSim.h"
 #include "platform/rtl/Destruction.h"
+#include "tests/common/AppErrorTrap.h"
 #include "tests/common/FailureInjection.h"
 
 using namespace chart;
@@ -82,7 +84,114 @@ std::vector<TInjectionCase<ChartRig>> ChartCases()
     };
 }
 
+// A shown 470 x 260 chart (plot from x 50 to 450, y 20 to 220) with a
+// line, a cross-hair and a text label, under the mouse.  A fault of a mouse
+// message goes to the application's handler.
+struct MouseRig {
+    tectest::TAppErrorTrap errors;
+    std::unique_ptr<gui::TForm> form = std::make_unique<gui::TForm>(nullptr);
+    TPlotChart* chart;
+    MouseRig()
+    {
+        form->SetBounds(0, 0, 500, 300);
+        chart = new TPlotChart(form.get());
+        chart->SetParent(form.get());
+        chart->SetBounds(0, 0, 470, 260);
+        form->Show();
+        chart->SetActiveLayer(1);
+        chart->MoveTo(0, 0);
+        for (int i = 1; i <= 40; ++i) chart->DrawTo(i / 4.0, (i % 8) + 1);
+        chart->CrossHairSetup(1, gui::clBlue, TCrossHMode::chVert, gui::TPenStyle::psSolid, 1);
+        chart->AddTextLabel(300, 60, gui::clBlack, "peak", 0);
+        Reset();
+    }
+    ~MouseRig() { gui::sim::MouseUp(chart, gui::TMouseButton::mbLeft, 0, 0); }
+    void Reset()
+    {
+        chart->SetRange(1, 0, 0, 10, 10);
+        chart->CrossHairSetPos(1, 2.5, 5);
+        chart->TextLabel(1)->SetPosX(300);
+        chart->TextLabel(1)->SetPosY(60);
+        chart->ShowGraf();
+    }
+    void Drag(TMouseActMode action, gui::TPoint from, gui::TPoint to)
+    {
+        chart->SetMouseAction(action);
+        gui::sim::MouseDown(chart, gui::TMouseButton::mbLeft, from.X, from.Y);
+        gui::sim::MouseMove(chart, from.X, from.Y, {gui::TShiftStateItem::ssLeft});
+        gui::sim::MouseMove(chart, (from.X + to.X) / 2, (from.Y + to.Y) / 2, {gui::TShiftStateItem::ssLeft});
+        gui::sim::MouseMove(chart, to.X, to.Y, {gui::TShiftStateItem::ssLeft});
+        gui::sim::MouseUp(chart, gui::TMouseButton::mbLeft, to.X, to.Y);
+        gui::Application->ProcessMessages();
+    }
+    // The ranges, the cross-hair and the label, and the chart's picture:
+    // a picture of the ranges before with the ranges after is half.
+    std::string State()
+    {
+        const auto* x = chart->Scale1X();
+        const auto* y = chart->Scale1Y();
+        uint64_t hash = 1469598103934665603ull;
+        gui::TBitmap* bmp = chart->ChartBmp();
+        for (int py = 0; py < bmp->Height(); py += 2)
+            for (int px = 0; px < bmp->Width(); px += 2) hash = (hash ^ bmp->Canvas()->Pixels(px, py)) * 1099511628211ull;
+        return "x=" + std::to_string(x->RangeLow()) + ".." + std::to_string(x->RangeHigh()) +
+               " y=" + std::to_string(y->RangeLow()) + ".." + std::to_string(y->RangeHigh()) +
+               " cross=" + std::to_string(chart->CrossHair(1)->PosX()) + " label=" +
+               std::to_string(chart->TextLabel(1)->PosX()) + "," + std::to_string(chart->TextLabel(1)->PosY()) +
+               " zoom=" + std::to_string(static_cast<int>(chart->ZoomState())) +
+               " suppress=" + std::to_string(chart->SuppressPaint()) + " picture=" + std::to_string(hash);
+    }
+};
+
+TInjectionCase<MouseRig> MouseCase(std::string event, std::string operation,
+                                   std::function<void(MouseRig&, TFaultPlan&)> arm, std::function<void(MouseRig&)> run)
+{
+    auto c = tectest::MakeCase<MouseRig>("TCustomPlotChart", std::move(event), std::move(operation), std::move(arm),
+                                         std::move(run), [](MouseRig& r) { r.Reset(); });
+    c.Paint = [](MouseRig& r) { r.form->GetFormImage(); };
+    c.ErrorPath = [](MouseRig& r) { return r.errors.Take(); };
+    c.MaxInjections = 6;
+    return c;
+}
+
+std::vector<TInjectionCase<MouseRig>> MouseCases()
+{
+    auto drag = [](TMouseActMode action, gui::TPoint from, gui::TPoint to) {
+        return [=](MouseRig& r) { r.Drag(action, from, to); };
+    };
+    auto onZoomPan = [](MouseRig& r, TFaultPlan& p) { r.chart->OnZoomPan = p.Handler(); };
+    return {
+        MouseCase("OnZoomPan", "pan by dragging", onZoomPan, drag(TMouseActMode::maPan, {200, 100}, {240, 140})),
+        MouseCase("OnZoomPan", "zoom by dragging", onZoomPan, drag(TMouseActMode::maZoomDrag, {200, 100}, {247, 100})),
+        MouseCase("OnZoomPan", "zoom to a window", onZoomPan, drag(TMouseActMode::maZoomWind, {150, 70}, {250, 170})),
+        MouseCase("OnRubberBand", "draw a rubber band",
+                  [](MouseRig& r, TFaultPlan& p) { r.chart->OnRubberBand = p.Handler(); },
+                  drag(TMouseActMode::maRubberBand, {150, 70}, {250, 170})),
+        MouseCase("OnCrossHairMove", "drag the cross-hair",
+                  [](MouseRig& r, TFaultPlan& p) { r.chart->OnCrossHairMove = p.Handler(); },
+                  drag(TMouseActMode::maDragCrossH, {152, 120}, {230, 120})),
+        MouseCase("OnTextLabelMove", "drag the text label",
+                  [](MouseRig& r, TFaultPlan& p) { r.chart->OnTextLabelMove = p.Handler(); },
+                  drag(TMouseActMode::maDragLabel, {300, 60}, {340, 90})),
+        MouseCase("OnMouseMoveInChart", "move the mouse over the chart",
+                  [](MouseRig& r, TFaultPlan& p) { r.chart->OnMouseMoveInChart = p.Handler(); },
+                  [](MouseRig& r) {
+                      gui::sim::MouseMove(r.chart, 20, 20);
+                      gui::sim::MouseMove(r.chart, 200, 100);
+                      gui::sim::MouseMove(r.chart, 460, 250);
+                  }),
+    };
+}
+
 } // namespace
+
+TEST(ChartFailureInjection, MouseGesturesWithRaisingEvents)
+{
+    for (const auto& c : MouseCases()) {
+        SCOPED_TRACE(c.Event + " / " + c.Operation);
+        for (const auto& p : tectest::RunInjection(c).Problems) ADD_FAILURE() << p;
+    }
+}
 
 TEST(ChartFailureInjection, PaintWithRaisingEvents)
 {
@@ -96,6 +205,7 @@ TEST(ChartFailureInjection, EventTableMatchesTheHeaders)
 {
     std::set<std::pair<std::string, std::string>> driven;
     for (const auto& c : ChartCases()) driven.insert({c.Class, c.Event});
+    tectest::AddDriven(driven, MouseCases());
     const std::string src = TEC_SOURCE_DIR;
     for (const auto& p : tectest::CheckEventTable(src + "/chart", src + "/tests/chart/failure_events.txt", driven))
         ADD_FAILURE() << p;

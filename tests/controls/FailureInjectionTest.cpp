@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ControlsFixture.h"
+#include "FailureInjectionEvents.h"
 #include "TestPaths.h"
 #include "PageControlFixture.h"
 #include "controls/ExEdBtn.h"
@@ -1056,6 +1057,7 @@ TEST(ControlsFailureInjection, EventTableMatchesTheHeaders)
     note(CaptionClickCases());
     note(ButtonCases());
     note(ScrollCases());
+    driven.merge(controls_failure_events::InputDrivenEvents());
     const auto problems = tectest::CheckEventTable(std::string(TEC_SOURCE_DIR) + "/controls",
                                                    std::string(TEC_SOURCE_DIR) + "/tests/controls/failure_events.txt",
                                                    driven);

@@ -19,6 +19,7 @@
 
 #include "grid/ExEditLink.h"
 #include "grid/ExGrid.h"
+#include "grid/ExGridEditors.h"
 #include "grid/ExGridFilter.h"
 #include "gridbase/grdcheck.h"
 #include "platform/gui/Forms.h"
@@ -1575,22 +1576,19 @@ struct TLinkRig {
 } // namespace
 
 // Each step of a caller's editor link raising on its 1st, 2nd ... call
-// while a value is typed in it and the edit is left (Down in the cell, a
+// while a value is put in it and the edit is left (Down in the cell, a
 // click elsewhere from the popup): the cell holds the old or the new value,
 // no editor is left half open, and the same edit then works, paints and
-// the grid goes cleanly.
-// Disabled: faults not mended yet.  A raise while the link's editor opens
-// (CreateEditor, SetEditorValue, SetFocus, SetRect, SetCellProps, ...)
-// leaves the grid marked editing with no editor, and every later open is
-// refused; a raise while it closes (GetEditorValue, GetEditControl,
-// EditKeyDown, DestroyEditor) leaves the value half written or the popup
-// open.
-TEST(ExGridFailurePaths, DISABLED_ARaisingStepOfACallersEditorLinkLeavesTheGridWhole)
+// the grid goes cleanly.  The value is set in the link's editor rather
+// than typed: a raising key handler drops the key it was given (the
+// editor's own OnKeyDown, outside the grid), which the next test covers.
+TEST(ExGridFailurePaths, ARaisingStepOfACallersEditorLinkLeavesTheGridWhole)
 {
     for (const TEditStyle style : {TEditStyle::esInplace, TEditStyle::esPopup})
         for (const char* step : kLinkSteps) {
             const bool popup = style == TEditStyle::esPopup;
             if (!popup && std::string(step) == "DestroyEditor") continue;   // ends a popup edit only
+            if (std::string(step) == "EditKeyDown") continue;                // the next test
             auto c = tectest::MakeCase<TLinkRig>(
                 "TEditLink", step, popup ? "type in the popup editor, click elsewhere" : "type in the cell editor, Down",
                 [step, style](TLinkRig& r, tectest::TFaultPlan& plan) {
@@ -1602,7 +1600,7 @@ TEST(ExGridFailurePaths, DISABLED_ARaisingStepOfACallersEditorLinkLeavesTheGridW
                     r.G->SetFocus();
                     r.G->ShowInplaceEdit();
                     if (!r.Link.Ed || !r.Link.Ed->Visible()) return;
-                    gui::sim::TypeText("d", r.Link.Ed);
+                    r.Link.Ed->SetText("d");
                     if (!popup) {
                         gui::sim::KeyDown(gui::VK_DOWN, {}, r.Link.Ed);
                         return;
@@ -1623,4 +1621,63 @@ TEST(ExGridFailurePaths, DISABLED_ARaisingStepOfACallersEditorLinkLeavesTheGridW
             };
             for (const auto& p : tectest::RunInjection(c).Problems) ADD_FAILURE() << p;
         }
+}
+
+// The link's key handler raising on Down: the key is dropped, the edit
+// stays open with what was typed; the next Down stores it and moves on.
+TEST(ExGridFailurePaths, ARaisingKeyStepOfACallersEditorLinkKeepsTheEditOpen)
+{
+    TLinkRig r;
+    tectest::TFaultPlan plan;
+    r.Link.Plan = &plan;
+    r.Link.Step = "EditKeyDown";
+    plan.RaiseOn(1);
+    r.G->SetFocus();
+    r.G->ShowInplaceEdit();
+    ASSERT_TRUE(r.Link.Ed && r.Link.Ed->Visible());
+    r.Link.Ed->SetText("d");
+    try {
+        gui::sim::KeyDown(gui::VK_DOWN, {}, r.Link.Ed);
+    } catch (const tectest::TInjectedFault&) {
+        r.App.Seen.push_back("raised to the caller");
+    }
+    EXPECT_FALSE(r.App.Seen.empty()) << "the fault went nowhere";
+    EXPECT_EQ(r.State(), "abc cell 2,2 editing 1");
+    EXPECT_TRUE(r.Link.Ed->Visible());
+    gui::sim::KeyDown(gui::VK_DOWN, {}, r.Link.Ed);
+    EXPECT_EQ(r.State(), "d cell 2,3 editing 0");
+    EXPECT_NE(r.G->GetImage(), nullptr);
+}
+
+// The grid's own special editors: OnGetEditorProp raising while a spin or
+// combo editor opens leaves the grid not editing, the editor hidden, and
+// the next open works.
+TEST(ExGridFailurePaths, ARaisingEditorHookWhileABuiltInEditorOpensLeavesNoEditorOpen)
+{
+    for (const TEditorType type : {TEditorType::edSpinEdit, TEditorType::edComboEdit}) {
+        SCOPED_TRACE(static_cast<int>(type));
+        TLinkRig r;
+        r.G->OnGetEditorType = [type](rtl::TObject*, int c, int, TEditorType& e) {
+            if (c == 2) e = type;
+        };
+        int calls = 0;
+        r.G->OnGetEditorProp = [&calls](rtl::TObject*, int, int, TEditLink*) {
+            if (++calls == 1) throw tectest::TInjectedFault(calls);
+        };
+        r.G->SetFocus();
+        try {
+            r.G->ShowInplaceEdit();
+        } catch (const tectest::TInjectedFault&) {
+            r.App.Seen.push_back("raised to the caller");
+        }
+        EXPECT_FALSE(r.App.Seen.empty()) << "the fault went nowhere";
+        EXPECT_EQ(r.State(), "abc cell 2,2 editing 0");
+        gui::TWinControl* editor = type == TEditorType::edSpinEdit ? static_cast<gui::TWinControl*>(r.G->EditSpin())
+                                                                    : r.G->EditCombo();
+        EXPECT_FALSE(editor->Visible());
+        r.G->ShowInplaceEdit();
+        EXPECT_EQ(r.State(), "abc cell 2,2 editing 1");
+        EXPECT_TRUE(editor->Visible());
+        EXPECT_NE(r.G->GetImage(), nullptr);
+    }
 }

@@ -29,9 +29,12 @@
 #include "platform/db/SQLiteEditTable.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/InputSim.h"
+#include "platform/gui/Menus.h"
 #include "platform/gui/Printers.h"
 #include "platform/rtl/Destruction.h"
 #include "platform/rtl/Streams.h"
+#include "tests/common/AppErrorTrap.h"
 #include "tests/common/FailureInjection.h"
 #include "tests/common/PumpTimer.h"
 
@@ -308,10 +311,99 @@ std::vector<TInjectionCase<DataRig>> DataCases()
 {
     auto next = [](DataRig& r) { r.grid->SetRow(r.grid->Row() + 1); };
     auto back = [](DataRig& r) { r.data->First(); };
+    auto refresh = [](DataRig& r) { r.data->Refresh(); };
     return {
         DataCase("OnRowChangingDB", "move to the next row",
                  [](DataRig& r, TFaultPlan& p) { r.grid->OnRowChangingDB = p.Handler(); }, next, back),
+        DataCase("OnRowUpdate", "move to the next row",
+                 [](DataRig& r, TFaultPlan& p) { r.grid->OnRowUpdate = p.Handler(); }, next, back),
+        DataCase("OnGetRecordCount", "refresh the data set",
+                 [](DataRig& r, TFaultPlan& p) {
+                     r.grid->OnGetRecordCount = [&r, &p](rtl::TObject*, int& count) {
+                         p.Hit();
+                         count = r.data->RecordCount();
+                     };
+                 },
+                 refresh, nullptr),
     };
+}
+
+// -- a column's menu, shown by a right click on its title
+
+struct PopupRig : DataRig {
+    tectest::TAppErrorTrap errors;
+    gui::TPopupMenu* menu = new gui::TPopupMenu(&form);
+    PopupRig()
+    {
+        menu->Items()->Add(new gui::TMenuItem(menu));
+        grid->Columns()->Items(1)->SetColumnPopup(menu);
+    }
+    ~PopupRig() { menu->CloseMenu(); }
+    std::string State() { return DataRig::State() + " menu " + std::to_string(menu->IsOpen()); }
+};
+
+std::vector<TInjectionCase<PopupRig>> PopupCases()
+{
+    auto c = tectest::MakeCase<PopupRig>(
+        "TDBExGrid", "OnColumnPopup", "right-click a column's title",
+        [](PopupRig& r, TFaultPlan& p) { r.grid->OnColumnPopup = p.Handler(); },
+        [](PopupRig& r) {
+            const gui::TRect title = r.grid->CellRect(1, 0);
+            gui::sim::Click(r.grid, title.Left + 4, title.Top + 4, gui::TMouseButton::mbRight);
+        },
+        [](PopupRig& r) { r.menu->CloseMenu(); });
+    c.Paint = [](PopupRig& r) { r.grid->GetImage(); };
+    c.ErrorPath = [](PopupRig& r) { return r.errors.Take(); };
+    return {c};
+}
+
+// -- the data grid's edit: a name typed into a cell and the cell left
+
+struct EditDataRig : DataRig {
+    int nameCol = 0;
+    EditDataRig()
+    {
+        gui::TGridOptions o = grid->Options();
+        o.Include(gui::TGridOption::goEditing);
+        grid->SetOptions(o);
+        for (int c = 0; c < grid->ColCount(); ++c)
+            if (grid->Cells(c, 0) == "Name") nameCol = c;
+        grid->SetFocus();
+    }
+    // Every record's name, the cursor and the grid's row and editing mark.
+    std::string State()
+    {
+        std::string names;
+        const db::TBookmark bm = data->GetBookmark();
+        for (data->First(); !data->Eof(); data->Next()) names += data->FieldByName("Name")->AsString() + " ";
+        data->GotoBookmark(bm);
+        return names + DataRig::State() + " editing " + std::to_string(grid->EditorMode());
+    }
+};
+
+std::vector<TInjectionCase<EditDataRig>> EditDataCases()
+{
+    auto c = tectest::MakeCase<EditDataRig>(
+        "TDBExGrid", "OnCellValidateDB", "type a name and leave the cell",
+        [](EditDataRig& r, TFaultPlan& p) { r.grid->OnCellValidateDB = p.Handler(); },
+        [](EditDataRig& r) {
+            r.grid->MoveColRow(r.nameCol, 2, true, true);
+            r.grid->ShowEditor();
+            r.grid->InplaceEditor()->SetEditText("Zulu");
+            r.grid->Perform(gui::WM_KEYDOWN, gui::VK_DOWN, 0);
+        },
+        [](EditDataRig& r) {
+            r.grid->HideEditor();
+            r.data->Cancel();
+            r.data->SetRecNo(2);
+            r.data->Edit();
+            r.data->FieldByName("Name")->SetAsString("n1");
+            r.data->Post();
+            r.data->First();
+        });
+    c.Paint = [](EditDataRig& r) { r.grid->GetImage(); };
+    c.MaxInjections = 5;
+    return {c};
 }
 
 // -- runs of the data grid through its records: a save, an autosize, a sum
@@ -543,7 +635,12 @@ TEST(GridFilesFailureInjection, TheWindowReleasedDuringAPrintStopsIt)
 
 TEST(GridFilesFailureInjection, PreviewAndPrintWithRaisingEvents) { tectest::RunCases(PrintCases(), Fail); }
 
-TEST(GridFilesFailureInjection, DataGridWithRaisingEvents) { tectest::RunCases(DataCases(), Fail); }
+TEST(GridFilesFailureInjection, DataGridWithRaisingEvents)
+{
+    tectest::RunCases(DataCases(), Fail);
+    tectest::RunCases(EditDataCases(), Fail);
+    tectest::RunCases(PopupCases(), Fail);
+}
 
 TEST(GridFilesFailureInjection, DataGridRunsThroughTheRecordsWithRaisingEvents)
 {
@@ -745,6 +842,8 @@ TEST(GridFilesFailureInjection, EventTableMatchesTheHeaders)
     std::set<std::pair<std::string, std::string>> driven;
     tectest::AddDriven(driven, PrintCases());
     tectest::AddDriven(driven, DataCases());
+    tectest::AddDriven(driven, EditDataCases());
+    tectest::AddDriven(driven, PopupCases());
     const std::string src = TEC_SOURCE_DIR;
     for (const auto& p : tectest::CheckEventTable(src + "/gridio", src + "/tests/gridio/failure_events.txt", driven))
         Fail(p);

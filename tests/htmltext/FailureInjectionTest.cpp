@@ -273,9 +273,130 @@ std::vector<TInjectionCase<HookRig>> HookCases()
     };
 }
 
+// A check box and a check group each showing an anchor in its caption,
+// and the label of MarkupRig with anchor hints on: the anchor events under
+// the mouse and the hint.
+struct AnchorRig {
+    tectest::TAppErrorTrap errors;
+    gui::TForm form{nullptr};
+    THTMLCheckBox* box;
+    THTMLCheckGroup* group;
+    THTMLLabel* label;
+    AnchorRig()
+    {
+        SetOpenAddressHandler([](const std::string&) {});
+        form.SetBounds(0, 0, 420, 300);
+        box = new THTMLCheckBox(&form);
+        box->SetParent(&form);
+        box->SetBounds(10, 10, 300, 24);
+        box->SetCaption("see <a href=\"notes\">the notes notes</a>");
+        group = new THTMLCheckGroup(&form);
+        group->SetParent(&form);
+        group->SetBounds(10, 50, 300, 90);
+        rtl::TStringList items{"partial", "see <a href=\"table\">the table table</a>"};
+        group->SetItems(&items);
+        label = new THTMLLabel(&form);
+        label->SetParent(&form);
+        label->SetBounds(10, 160, 300, 30);
+        label->SetAnchorHint(true);
+        rtl::TStringList text{"<a href=\"one\">one one one</a> and more"};
+        label->SetHTMLText(&text);
+        form.Show();
+        gui::Application->ProcessMessages();
+    }
+    ~AnchorRig() { SetOpenAddressHandler(nullptr); }
+    std::string State()
+    {
+        const auto* item = group->Buttons(1);
+        return "box " + std::to_string(box->Checked()) + " down " + std::to_string(box->Down()) + " item " +
+               std::to_string(item->Checked()) + " down " + std::to_string(item->Down()) + " cursors " +
+               std::to_string(box->Cursor()) + "," + std::to_string(item->Cursor()) + "," +
+               std::to_string(label->Cursor());
+    }
+};
+
+// A client point of a button over its caption's anchor, and one off it.
+gui::TPoint AnchorPoint(TCustomHTMLButton* b)
+{
+    for (int y = 2; y < b->Height() - 1; y += 2)
+        for (int x = 2; x < b->Width() - 1; x += 2)
+            if (!b->AnchorAtPoint(x, y).empty()) return {x + 4, y};
+    ADD_FAILURE() << "no anchor in the button's caption";
+    return {0, 0};
+}
+
+// Move over the anchor and off it again; the check box ends where it began.
+void HoverButtonAnchor(TCustomHTMLButton* b)
+{
+    const gui::TPoint at = AnchorPoint(b);
+    gui::sim::MouseMove(b, 1, 1);
+    gui::sim::MouseMove(b, at.X, at.Y);
+    gui::sim::MouseMove(b, 1, 1);
+}
+
+// A click on the anchor of a focused button: the anchor's, not a toggle.
+void ClickButtonAnchor(TCustomHTMLButton* b)
+{
+    const gui::TPoint at = AnchorPoint(b);
+    b->SetFocus();
+    gui::sim::MouseDown(b, gui::TMouseButton::mbLeft, at.X, at.Y);
+    gui::sim::MouseUp(b, gui::TMouseButton::mbLeft, at.X, at.Y);
+    gui::Application->ProcessMessages();
+}
+
+// The hint the label shows over its anchor, asked as the hint window does.
+void AskAnchorHint(AnchorRig& r)
+{
+    gui::THintInfo info;
+    info.HintControl = r.label;
+    info.CursorPos = {20, 10};
+    r.label->Perform(gui::CM_HINTSHOW, 0, reinterpret_cast<gui::LPARAM>(&info));
+}
+
+std::vector<TInjectionCase<AnchorRig>> AnchorCases()
+{
+    auto add = [](std::string cls, std::string event, std::string operation,
+                  std::function<void(AnchorRig&, TFaultPlan&)> arm, std::function<void(AnchorRig&)> run) {
+        // A click on an anchor may toggle its button too: both go back.
+        auto c = tectest::MakeCase<AnchorRig>(std::move(cls), std::move(event), std::move(operation), std::move(arm),
+                                              std::move(run), [](AnchorRig& r) {
+                                                  r.box->SetChecked(false);
+                                                  r.group->SetItemChecked(1, false);
+                                              });
+        c.Paint = [](AnchorRig& r) { r.form.GetFormImage(); };
+        c.ErrorPath = [](AnchorRig& r) { return r.errors.Take(); };
+        return c;
+    };
+    auto box = [](AnchorRig& r) -> TCustomHTMLButton* { return r.box; };
+    auto item = [](AnchorRig& r) -> TCustomHTMLButton* { return r.group->Buttons(1); };
+    const auto hover = [](auto which) { return [which](AnchorRig& r) { HoverButtonAnchor(which(r)); }; };
+    const auto click = [](auto which) { return [which](AnchorRig& r) { ClickButtonAnchor(which(r)); }; };
+    return {
+        add("TCustomHTMLButton", "OnAnchorClick", "click the box's anchor",
+            [](AnchorRig& r, TFaultPlan& p) { r.box->OnAnchorClick = p.Handler(); }, click(box)),
+        add("TCustomHTMLButton", "OnAnchorEnter", "move over the box's anchor and off",
+            [](AnchorRig& r, TFaultPlan& p) { r.box->OnAnchorEnter = p.Handler(); }, hover(box)),
+        add("TCustomHTMLButton", "OnAnchorExit", "move over the box's anchor and off",
+            [](AnchorRig& r, TFaultPlan& p) { r.box->OnAnchorExit = p.Handler(); }, hover(box)),
+        add("TCustomHTMLCheckGroup", "OnAnchorClick", "click an item's anchor",
+            [](AnchorRig& r, TFaultPlan& p) { r.group->OnAnchorClick = p.Handler(); }, click(item)),
+        add("TCustomHTMLCheckGroup", "OnAnchorEnter", "move over an item's anchor and off",
+            [](AnchorRig& r, TFaultPlan& p) { r.group->OnAnchorEnter = p.Handler(); }, hover(item)),
+        add("TCustomHTMLCheckGroup", "OnAnchorExit", "move over an item's anchor and off",
+            [](AnchorRig& r, TFaultPlan& p) { r.group->OnAnchorExit = p.Handler(); }, hover(item)),
+        add("THTMLLabel", "OnAnchorHint", "ask the hint over an anchor",
+            [](AnchorRig& r, TFaultPlan& p) { r.label->OnAnchorHint = p.Handler(); }, AskAnchorHint),
+    };
+}
+
 void Fail(const std::string& problem) { ADD_FAILURE() << problem; }
 
 } // namespace
+
+TEST(MarkupFailureInjection, AnchorEventsOfButtonsGroupsAndHintsWithRaisingEvents)
+{
+    tectest::RunCases(AnchorCases(), Fail);
+}
 
 // A click handler freeing its check box or radio button: nothing touches
 // the freed control afterwards (the sanitizers see it), nothing raises, and
@@ -331,6 +452,7 @@ TEST(MarkupFailureInjection, EventTableMatchesTheHeaders)
     std::set<std::pair<std::string, std::string>> driven;
     tectest::AddDriven(driven, Cases());
     tectest::AddDriven(driven, HookCases());
+    tectest::AddDriven(driven, AnchorCases());
     const std::string src = TEC_SOURCE_DIR;
     for (const auto& p : tectest::CheckEventTable(src + "/htmltext", src + "/tests/htmltext/failure_events.txt", driven))
         Fail(p);
