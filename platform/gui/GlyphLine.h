@@ -4,11 +4,17 @@
 #include <climits>
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+
+class QPainter;
 
 namespace gui {
 
+class TPixelsShowing;
+
 class TCanvas;
+struct TRect;
 
 // One line of text laid out in a canvas's font: its glyphs, their fonts and
 // positions, kept so that drawing it again shapes nothing.  Drawing draws
@@ -40,7 +46,9 @@ public:
     // Memory the kept glyphs take.
     std::size_t Bytes() const;
     // Draws the line with its top-left at (x, y), in the canvas's font
-    // colour on a clear background.
+    // colour on a clear background; on an image, glyphs whose pixels all
+    // are of that colour already are not drawn (drawing would not change
+    // them).
     void Draw(TCanvas& canvas, int x, int y) const;
 
 private:
@@ -48,7 +56,8 @@ private:
     struct PlainGlyphs;
     struct Shaping;
     struct Pen;
-    void DrawPlain(Pen& pen, double left, double right) const;
+    std::optional<TPixelsShowing> PixelsShowing(const QPainter& painter, int x, int y, const TRect& clip) const;
+    void DrawPlain(Pen& pen, double left, double right, const std::optional<TPixelsShowing>& showing) const;
     void DrawShaped(Pen& pen, double left, double right) const;
     std::shared_ptr<const Impl> FImpl;
 };
@@ -59,6 +68,9 @@ private:
 long long TextsShapedForDrawing();
 // Glyphs those shapings gave.
 long long GlyphsShapedForDrawing();
+// Glyphs of TGlyphLine drawn by this thread since it started: a glyph that
+// would leave every pixel it reaches as it is is not drawn.
+long long GlyphsDrawnFromLines();
 
 // Whether text holds a character written right to left or a control of the
 // writing direction: laid out in parts, such a text shows other words than

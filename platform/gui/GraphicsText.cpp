@@ -15,6 +15,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <unordered_set>
 
@@ -26,6 +27,7 @@ namespace {
 
 thread_local long long gTextsShaped = 0;
 thread_local long long gGlyphsShaped = 0;
+thread_local long long gGlyphsDrawn = 0;
 
 const QFontMetrics& Metrics(const TCanvas& c) { return CanvasAccess::Widths(c).Metrics(); }
 
@@ -421,6 +423,8 @@ long long TextsShapedForDrawing() { return gTextsShaped; }
 
 long long GlyphsShapedForDrawing() { return gGlyphsShaped; }
 
+long long GlyphsDrawnFromLines() { return gGlyphsDrawn; }
+
 bool HoldsRightToLeft(const std::string& text)
 {
     for (std::size_t i = 0; i < text.size(); ++i)
@@ -475,6 +479,7 @@ struct TGlyphLine::Impl {
     QString plain;
     std::shared_ptr<const PlainGlyphs> table;
     float plainReach = 0;   // the farthest any of its glyphs reaches
+    float plainTop = 0, plainBottom = 0;   // the highest and lowest any of its outlines reaches
 
     std::size_t Bytes() const
     {
@@ -546,17 +551,27 @@ bool SettleGlyphs(const QRawFont& font, const quint32* glyphs, const float* x, c
 
 namespace {
 
-// The characters a line may be laid out from without shaping: printable
-// ASCII and the Latin-1 and Latin Extended-A letters and signs, without
-// the soft hyphen (one glyph each in the fonts the program uses).
-constexpr int kPlainAscii = 0x7F - 0x20;
-constexpr int kPlainChars = kPlainAscii + (0x180 - 0xA0);
-
-int PlainCharIndex(char16_t c)
+// Whether c may be placed without shaping once the font is known to set it
+// alone as one glyph and beside its neighbours without interaction: a
+// character of the Latin script, or one taking its neighbours' script
+// (digits, blanks, punctuation, combining marks), that no layout treats as
+// a control, a break or a change of direction.  Surrogates, controls,
+// format characters (joiners, direction marks), the soft hyphen and the
+// object replacement character stay with the shaper.
+bool MayAddUp(char16_t c)
 {
-    if (c >= 0x20 && c < 0x7F) return c - 0x20;
-    if (c >= 0xA0 && c < 0x180 && c != 0xAD) return kPlainAscii + (c - 0xA0);
-    return -1;
+    if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xAD || c == 0xFFFC || QChar::isSurrogate(c)) return false;
+    switch (QChar::category(char32_t{c})) {
+    case QChar::Other_Control: case QChar::Other_Format: case QChar::Other_Surrogate: case QChar::Other_PrivateUse:
+    case QChar::Other_NotAssigned: case QChar::Separator_Line: case QChar::Separator_Paragraph: return false;
+    default: break;
+    }
+    switch (QChar::direction(char32_t{c})) {
+    case QChar::DirR: case QChar::DirAL: return false;
+    default: break;
+    }
+    const QChar::Script script = QChar::script(char32_t{c});
+    return script == QChar::Script_Latin || script == QChar::Script_Common || script == QChar::Script_Inherited;
 }
 
 // The painter's device as the layouts see it: its resolution and, for an
@@ -569,29 +584,45 @@ QImage::Format DrawnFormat(const QPainter* painter)
 
 } // namespace
 
-// How the text engine lays out the plain characters of one font on one
-// device, learnt a character and a pair at a time: a character laid out
-// alone as one glyph, and a pair laid out as the two glyphs side by side
-// (no pair adjustment, no ligature, no fallback that differs in a pair).
-// A line whose characters and adjacent pairs all are so is laid out by the
-// engine as the same glyphs at the sums of their advances, in 1/64 pixels:
-// such a line, or the start of one, is placed by adding up, exactly,
-// without shaping it.
+// How the text engine lays out the characters that may add up (MayAddUp)
+// in one font on one device, learnt as lines bring them: a character laid
+// out alone as one glyph, and each pair of the characters learnt laid out
+// as the two glyphs side by side (no pair adjustment, no ligature, no
+// fallback that differs in a pair).  A line whose characters and adjacent
+// pairs all are so is laid out by the engine as the same glyphs at the sums
+// of their advances, in 1/64 pixels: such a line, or the start of one, is
+// placed by adding up, exactly, without shaping it.
+//
+// A character new to the table has its pairs with every character learnt
+// before learnt at once: one line holding each such pair both ways is laid
+// out, and the pairs within it that are set as their sum, with no change of
+// place around them, are known from it; only the others are laid out alone.
 //
 // Lines keep the table they were placed from; its entries, once learnt, and
-// its fonts, once added, never change (the fonts stand in slots that never
-// move), so a line reads them while the thread that made it learns more.
+// its fonts, once added, never change (the glyphs and fonts stand in slots
+// that never move), so a line reads them while the thread that made it
+// learns more.
 struct TGlyphLine::PlainGlyphs {
     struct Glyph {
-        std::int16_t font = -1;   // -1: not yet known; -2: not one glyph alone
+        std::int16_t font = -1;   // -1: not yet known; -2: not one glyph alone, or not to add up
+        std::uint16_t slot = 0;   // the order it was learnt in: its row of pairs
         quint32 index = 0;
         std::int32_t advance64 = 0;
+        // The glyph's outline from its place on the baseline, in pixels.
+        float left = 0, right = 0, top = 0, bottom = 0;
     };
     static constexpr int kMaxFonts = 16;
+    // Characters learnt per table: the pairs take their square in bytes.
+    static constexpr std::size_t kMaxChars = 1024;
     std::array<Impl::Font, kMaxFonts> fonts;
     int fontCount = 0;
-    std::array<Glyph, kPlainChars> glyphs;
-    std::vector<std::uint8_t> pairs = std::vector<std::uint8_t>(std::size_t{kPlainChars} * kPlainChars, 0);
+    // The glyphs by character, in pages of 256 made as characters come.
+    using Page = std::array<Glyph, 256>;
+    std::array<std::unique_ptr<Page>, 256> pages;
+    // The characters learnt as one glyph, by slot, and whether each pair of
+    // them is set side by side (pairs[a][b]: 1 so, 2 not).
+    std::vector<char16_t> learnt;
+    std::vector<std::vector<std::uint8_t>> pairs;
 
     // The table for canvas's font on its device, one per thread and font (a
     // bounded number, all dropped at once when full).
@@ -610,31 +641,35 @@ struct TGlyphLine::PlainGlyphs {
         return tables.emplace(key, std::make_shared<PlainGlyphs>()).first->second;
     }
 
-    // The glyph of plain character c, known.
-    const Glyph& Known(QChar c) const { return glyphs[static_cast<std::size_t>(PlainCharIndex(c.unicode()))]; }
+    // The glyph of character c, known.
+    const Glyph& Known(QChar c) const { return (*pages[c.unicode() >> 8])[c.unicode() & 0xFF]; }
 
-    // The glyph of plain character index, learnt on canvas when not known.
-    const Glyph& Of(const TCanvas& canvas, int index)
+    // The glyph of character c, learnt on canvas when not known, with its
+    // pairs with every character learnt before it.
+    const Glyph& Of(const TCanvas& canvas, char16_t c)
     {
-        Glyph& g = glyphs[static_cast<std::size_t>(index)];
-        if (g.font == -1) g = Learn(canvas, index);
+        static const Glyph none{-2};
+        if (!MayAddUp(c)) return none;
+        std::unique_ptr<Page>& page = pages[c >> 8];
+        if (!page) page = std::make_unique<Page>();
+        Glyph& g = (*page)[c & 0xFF];
+        if (g.font != -1) return g;
+        Glyph learning = learnt.size() < kMaxChars ? Learn(canvas, c) : none;
+        if (learning.font >= 0) {
+            learning.slot = static_cast<std::uint16_t>(learnt.size());
+            learnt.push_back(c);
+            g = learning;
+            LearnPairsOf(canvas, learning.slot);
+        } else {
+            g = none;
+        }
         return g;
     }
 
-    // Whether the pair a, b is laid out as its two glyphs side by side.
-    bool Separate(const TCanvas& canvas, int a, int b)
-    {
-        std::uint8_t& known = pairs[static_cast<std::size_t>(a) * kPlainChars + static_cast<std::size_t>(b)];
-        if (known == 0) known = LearnPair(canvas, a, b) ? 1 : 2;
-        return known == 1;
-    }
+    // Whether the pair a, b of known glyphs is laid out as its two glyphs side by side.
+    bool Separate(const Glyph& a, const Glyph& b) const { return pairs[a.slot][b.slot] == 1; }
 
 private:
-    static QChar CharOf(int index)
-    {
-        return QChar(static_cast<char16_t>(index < kPlainAscii ? index + 0x20 : index - kPlainAscii + 0xA0));
-    }
-
     // The glyphs of text laid out on canvas, with their fonts, positions and
     // the line's advance in 1/64 pixels.
     struct Shaped {
@@ -680,9 +715,9 @@ private:
 
     // Drawn once first, as a line's glyphs are (see SettleGlyphs), so that
     // it is measured as the lines it stands in are.
-    Glyph Learn(const TCanvas& canvas, int index)
+    Glyph Learn(const TCanvas& canvas, char16_t c)
     {
-        const QString text(CharOf(index));
+        const QString text(QChar{c});
         Shaped shaped = Shape(canvas, text);
         if (shaped.glyphs.size() == 1 && shaped.fonts[0] >= 0) {
             const float x = 0, y = 0;
@@ -691,20 +726,74 @@ private:
                 shaped = Shape(canvas, text);
         }
         if (shaped.glyphs.size() != 1 || shaped.fonts[0] < 0 || shaped.positions[0] != QPointF(0, 0))
-            return {-2, 0, 0};
-        return {shaped.fonts[0], shaped.glyphs[0], static_cast<std::int32_t>(shaped.advance64)};
+            return {-2};
+        const QRectF box = fonts[static_cast<std::size_t>(shaped.fonts[0])].font.boundingRect(shaped.glyphs[0]);
+        return {shaped.fonts[0], 0, shaped.glyphs[0], static_cast<std::int32_t>(shaped.advance64),
+                static_cast<float>(box.left()), static_cast<float>(box.right()), static_cast<float>(box.top()),
+                static_cast<float>(box.bottom())};
     }
 
-    bool LearnPair(const TCanvas& canvas, int a, int b)
+    const Glyph& Learnt(std::uint16_t slot) const { return Known(QChar{learnt[slot]}); }
+
+    // The pairs of the character in slot n with itself and with every
+    // character learnt before it, both ways.
+    void LearnPairsOf(const TCanvas& canvas, std::uint16_t n)
     {
-        const Glyph first = Of(canvas, a), second = Of(canvas, b);
-        if (first.font < 0 || second.font < 0) return false;
-        const QChar pair[2] = {CharOf(a), CharOf(b)};
-        const Shaped shaped = Shape(canvas, QString(pair, 2));
-        return shaped.glyphs.size() == 2 && shaped.fonts[0] == first.font && shaped.glyphs[0] == first.index &&
-               shaped.positions[0] == QPointF(0, 0) && shaped.fonts[1] == second.font &&
-               shaped.glyphs[1] == second.index && shaped.positions[1] == QPointF(first.advance64 / 64.0, 0) &&
-               shaped.advance64 == first.advance64 + second.advance64;
+        for (std::vector<std::uint8_t>& row : pairs) row.push_back(0);
+        pairs.emplace_back(std::size_t{n} + 1, 0);
+        std::vector<std::uint16_t> line{n, n};
+        for (std::uint16_t k = 0; k < n; ++k) line.insert(line.end(), {k, n});
+        JudgePairs(canvas, line, 0, line.size());
+    }
+
+    // The pairs of line[from, to) judged from one layout of them; where
+    // their glyphs do not match one for one (a ligature), each half is
+    // judged alone, down to single pairs.
+    void JudgePairs(const TCanvas& canvas, const std::vector<std::uint16_t>& line, std::size_t from, std::size_t to)
+    {
+        if (to - from < 2) return;
+        QString text;
+        for (std::size_t i = from; i < to; ++i) text += QChar{learnt[line[i]]};
+        const Shaped shaped = Shape(canvas, text);
+        if (shaped.glyphs.size() != to - from) {
+            if (to - from == 2) {
+                Set(line[from], line[from + 1], false);
+                return;
+            }
+            const std::size_t middle = from + (to - from) / 2;
+            JudgePairs(canvas, line, from, middle + 1);   // the halves share the middle character
+            JudgePairs(canvas, line, middle, to);
+            return;
+        }
+        // Each glyph's distance from where adding up puts it, in 1/64
+        // pixels, the line's end as one more; a pair is set side by side
+        // when both are their glyphs alone on the baseline and nothing moves
+        // from the glyph before the pair to the place after it.
+        const std::size_t n = to - from;
+        std::vector<double> off(n + 1);
+        std::vector<bool> alone(n);
+        std::int64_t at64 = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const Glyph& g = Learnt(line[from + i]);
+            alone[i] = shaped.fonts[i] == g.font && shaped.glyphs[i] == g.index && shaped.positions[i].y() == 0;
+            off[i] = shaped.positions[i].x() * 64 - double(at64);
+            at64 += g.advance64;
+        }
+        off[n] = double(shaped.advance64 - at64);
+        for (std::size_t i = 0; i + 1 < n; ++i) {
+            const double before = i == 0 ? 0.0 : off[i - 1];
+            const bool clean = alone[i] && alone[i + 1] && before == off[i] && off[i] == off[i + 1] &&
+                               off[i + 1] == off[i + 2];
+            if (clean) Set(line[from + i], line[from + i + 1], true);
+            else if (n == 2) Set(line[from], line[from + 1], false);
+            else JudgePairs(canvas, line, from + i, from + i + 2);   // in doubt: laid out alone
+        }
+    }
+
+    void Set(std::uint16_t a, std::uint16_t b, bool separate)
+    {
+        std::uint8_t& known = pairs[a][b];
+        if (known == 0) known = separate ? 1 : 2;
     }
 };
 
@@ -759,21 +848,19 @@ struct TGlyphLine::Shaping {
     static PlainStart PlainStartOf(const TCanvas& canvas, PlainGlyphs& plain, const QString& s, int keepFrom)
     {
         PlainStart start;
-        int previous = -1;
+        const PlainGlyphs::Glyph* previous = nullptr;
         for (qsizetype i = 0; i < s.size(); ++i) {
-            const int index = PlainCharIndex(s[i].unicode());
-            if (index < 0) break;
-            const PlainGlyphs::Glyph& g = plain.Of(canvas, index);
-            if (g.font < 0 || (previous >= 0 && !plain.Separate(canvas, previous, index))) break;
+            const PlainGlyphs::Glyph& g = plain.Of(canvas, s[i].unicode());
+            if (g.font < 0 || (previous && !plain.Separate(*previous, g))) break;
             const float reach = plain.fonts[static_cast<std::size_t>(g.font)].reach;
-            if (previous >= 0 && double(start.advance64) / 64 + std::max(start.reach, reach) <= keepFrom) {
+            if (previous && double(start.advance64) / 64 + std::max(start.reach, reach) <= keepFrom) {
                 start.cut = i;
                 start.cutAt64 = start.advance64;
             }
             start.reach = std::max(start.reach, reach);
             start.advance64 += g.advance64;
             start.chars = i + 1;
-            previous = index;
+            previous = &g;
         }
         return start;
     }
@@ -792,6 +879,8 @@ struct TGlyphLine::Shaping {
             if (double(x64) / 64 - reach <= keepWidth) {
                 kept = i + 1;
                 impl->plainReach = std::max(impl->plainReach, reach);
+                impl->plainTop = std::min(impl->plainTop, g.top);
+                impl->plainBottom = std::max(impl->plainBottom, g.bottom);
             }
             x64 += g.advance64;
         }
@@ -937,6 +1026,87 @@ std::pair<std::size_t, std::size_t> InSight(const std::vector<float>& x, std::si
 
 } // namespace
 
+// The pixels of a band of an image at most 64 rows high in which a glyph
+// drawn could change something: those other than the glyphs' own colour.
+// A colour whose every channel is full or empty, blended over itself,
+// gives itself whatever a pixel's coverage (the blend of a channel lies
+// between the two equal values, which are exact at both ends of the
+// scale), so a glyph whose outline, with a pixel to spare all round for
+// its smoothed edges and rounding, reaches only pixels of that colour
+// leaves the image as it is and need not be drawn: of a stack of thousands
+// of labels, only the few that still show anything are drawn.  Judged only
+// where the painter blends plainly onto an image of 24- or 32-bit pixels.
+class TPixelsShowing {
+public:
+    static constexpr int kMaxRows = 64;
+
+    // The band [top, bottom] x [left, right] in device pixels on painter,
+    // for glyphs in its pen's colour; none when the painter draws otherwise.
+    static std::optional<TPixelsShowing> Of(const QPainter& painter, QRect band)
+    {
+        auto* image = dynamic_cast<QImage*>(painter.device());
+        const QColor colour = painter.pen().color();
+        const auto fullOrEmpty = [](int v) { return v == 0 || v == 255; };
+        if (!image || colour.alpha() != 255 || !fullOrEmpty(colour.red()) || !fullOrEmpty(colour.green()) ||
+            !fullOrEmpty(colour.blue()) || painter.opacity() != 1.0 ||
+            painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+            painter.deviceTransform().type() > QTransform::TxTranslate || image->devicePixelRatio() != 1.0 ||
+            band.height() > kMaxRows)
+            return std::nullopt;
+        const QImage::Format format = image->format();
+        if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+            format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_RGB888 &&
+            format != QImage::Format_BGR888)
+            return std::nullopt;
+        TPixelsShowing shows;
+        shows.FLeft = band.left();
+        shows.FTop = band.top();
+        band &= image->rect();
+        if (painter.hasClipping()) band &= painter.deviceTransform().mapRect(painter.clipBoundingRect()).toAlignedRect();
+        if (band.isEmpty()) return shows;
+        shows.FRead = band;
+        shows.FRows.assign(static_cast<std::size_t>(band.right() - shows.FLeft + 1), 0);
+        // The colour's pixel as the image stores it; RGB32 leaves its top byte unused.
+        QImage one(1, 1, format);
+        one.fill(colour);
+        const uchar* own = one.constBits();
+        const int size = image->depth() / 8;
+        const bool fourth = format != QImage::Format_RGB32 && size == 4;
+        for (int y = band.top(); y <= band.bottom(); ++y) {
+            const std::uint64_t bit = std::uint64_t{1} << (y - shows.FTop);
+            const uchar* row = image->constScanLine(y) + std::ptrdiff_t{band.left()} * size;
+            std::uint64_t* rows = &shows.FRows[static_cast<std::size_t>(band.left() - shows.FLeft)];
+            for (int x = 0; x < band.width(); ++x, row += size)
+                if (row[0] != own[0] || row[1] != own[1] || row[2] != own[2] || (fourth && row[3] != own[3]))
+                    rows[x] |= bit;
+        }
+        return shows;
+    }
+
+    // Whether an outline from (left, top) to (right, bottom), device
+    // pixels, reaches a pixel of the band that shows other than the glyphs'
+    // colour; one reaching past the band's rows is taken to.
+    bool Reaches(double left, double top, double right, double bottom) const
+    {
+        if (FRead.isEmpty()) return false;   // nothing of the band can be drawn
+        const auto first = static_cast<std::int64_t>(std::floor(top)) - 1 - FTop;
+        const auto last = static_cast<std::int64_t>(std::ceil(bottom)) + 1 - FTop;
+        if (first < 0 || last >= kMaxRows) return true;
+        const std::uint64_t rows = (last == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (last + 1)) - 1) &
+                                   ~((std::uint64_t{1} << first) - 1);
+        const std::int64_t from = std::max<std::int64_t>(static_cast<std::int64_t>(std::floor(left)) - 1, FRead.left());
+        const std::int64_t to = std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(right)) + 1, FRead.right());
+        for (std::int64_t x = from; x <= to; ++x)
+            if (FRows[static_cast<std::size_t>(x - FLeft)] & rows) return true;
+        return false;
+    }
+
+private:
+    int FLeft = 0, FTop = 0;
+    QRect FRead;   // the part of the band read: the rest is not drawn
+    std::vector<std::uint64_t> FRows;   // [x]: the band's rows showing in column FLeft + x
+};
+
 // Glyphs drawn in one font at a time, in the order given; the lists are
 // kept from one drawing to the next.
 struct TGlyphLine::Pen {
@@ -959,6 +1129,7 @@ struct TGlyphLine::Pen {
     void Flush()
     {
         if (!glyphs.isEmpty()) {
+            gGlyphsDrawn += glyphs.size();
             QGlyphRun run;
             run.setRawFont(font->font);
             run.setFlags(font->flags);
@@ -982,16 +1153,32 @@ void TGlyphLine::Draw(TCanvas& canvas, int x, int y) const
     p->save();
     p->setPen(ToQColor(CanvasAccess::FontObj(canvas).Color()));
     Pen pen{*p, QPointF(x, double(y) + FImpl->ascent)};
-    if (FImpl->table) DrawPlain(pen, left, right);
+    if (FImpl->table) DrawPlain(pen, left, right, PixelsShowing(*p, x, y, clip));
     else DrawShaped(pen, left, right);
     pen.Flush();
     p->restore();
     CanvasAccess::Changed(canvas);
 }
 
-void TGlyphLine::DrawPlain(Pen& pen, double left, double right) const
+std::optional<TPixelsShowing> TGlyphLine::PixelsShowing(const QPainter& painter, int x, int y,
+                                                         const TRect& clip) const
+{
+    // Underlines and strike-outs are drawn along a run: its glyphs all drawn.
+    for (const Impl::Font& f : FImpl->table->fonts)
+        if (f.flags & (QGlyphRun::Underline | QGlyphRun::StrikeOut | QGlyphRun::Overline)) return std::nullopt;
+    const QPoint at = painter.deviceTransform().map(QPoint(x, y + FImpl->ascent));
+    const int top = at.y() + static_cast<int>(std::floor(FImpl->plainTop)) - 1;
+    const int bottom = at.y() + static_cast<int>(std::ceil(FImpl->plainBottom)) + 1;
+    const int right = static_cast<int>(std::min<std::int64_t>(std::int64_t{at.x()} + FImpl->width + 64, INT_MAX));
+    const QRect shown = painter.deviceTransform().mapRect(QRect(clip.Left, clip.Top, clip.Width(), clip.Height()));
+    const QRect band = QRect(QPoint(at.x() - 64, top), QPoint(right, bottom)) & shown;
+    return TPixelsShowing::Of(painter, QRect(band.left(), top, band.width(), bottom - top + 1));
+}
+
+void TGlyphLine::DrawPlain(Pen& pen, double left, double right, const std::optional<TPixelsShowing>& showing) const
 {
     const PlainGlyphs& table = *FImpl->table;
+    const QPointF device = showing ? pen.painter.deviceTransform().map(pen.origin) : QPointF();
     std::int64_t x64 = 0;
     for (const QChar c : FImpl->plain) {
         const PlainGlyphs::Glyph& g = table.Known(c);
@@ -999,7 +1186,11 @@ void TGlyphLine::DrawPlain(Pen& pen, double left, double right) const
         const double at = double(x64) / 64;
         x64 += g.advance64;
         if (at - FImpl->plainReach >= right) break;   // the line only grows to the right
-        if (at + f.reach > left) pen.Add(f, g.index, {at, 0});
+        if (at + f.reach <= left) continue;
+        if (showing && !showing->Reaches(device.x() + at + g.left, device.y() + g.top, device.x() + at + g.right,
+                                         device.y() + g.bottom))
+            continue;
+        pen.Add(f, g.index, {at, 0});
     }
 }
 

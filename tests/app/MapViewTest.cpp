@@ -997,12 +997,24 @@ TEST(MapOverlays, NamesCutAtThePartsLeftEdgeShowWhatWholeNamesShow)
     while (kerned.size() < 380) kerned += "AVATAR Wave To Yacht ";
     std::string digits = "Ab";
     while (digits.size() < 360) digits += " 1234567890";
+    // Latin names beyond Latin-1 and Extended-A, with typographic signs,
+    // and a Latin letter with combining marks that the font moves.
+    std::string romanian, vietnamese, signs, marked;
+    while (romanian.size() < 380) romanian += "\u0218tefan \u0218iret \u021Aara Bra\u0219ov ";
+    while (vietnamese.size() < 380) vietnamese += "Th\u00E0nh ph\u1ED1 H\u1ED3 Ch\u00ED Minh \u0110\u1EA1i ";
+    while (signs.size() < 380) signs += "C\u00F4te d\u2019Ivoire \u2013 \u201CAVA\u201D \u2026 ";
+    while (marked.size() < 380) marked += "Sa\u0301o Paulo\u0302 e\u0323\u0302 ";
     const struct {
         const char* What;
         std::string Name;
     } cases[] = {
         {"latin", latin},
         {"latin with kerned pairs", kerned},
+        {"romanian", romanian},
+        {"vietnamese", vietnamese},
+        {"typographic apostrophe, dash and quotes", signs},
+        {"latin with combining marks", marked},
+        {"romanian then chinese", romanian + "\u6771\u4EAC\u90FD"},
         {"latin then chinese", latin + "\u6771\u4EAC\u90FD\u5343\u4EE3\u7530\u533A"},
         {"latin then cyrillic with marks", latin + "\u0430\u0301\u0431\u0483 \u0432\u0301"},
         {"latin then emoji", latin + "\U0001F30D \U0001F1EB\U0001F1F7 \U0001F469\u200D\U0001F52C end"},
@@ -1050,33 +1062,130 @@ TEST(MapOverlays, NamesCutAtThePartsLeftEdgeShowWhatWholeNamesShow)
 // At the list's limit of places with names of 400 bytes, most of which
 // reach the view from its left, the first paint of an 800 x 600 view lays
 // out no more glyphs than the view could show in one layer of text: the
-// parts of the names left of the view are added up, not shaped.
+// parts of the names left of the view are added up, not shaped, for plain
+// Latin names and for Latin names with letters and signs beyond Latin-1
+// (Romanian, Vietnamese, typographic apostrophes and dashes).
 TEST(LocationLayer, FirstViewAtThePlaceLimitShapesWhatTheViewShows)
 {
-    TEclipseMap m;
-    m.LoadMap();
-    m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
+    const struct {
+        const char* What;
+        const char* Unit;
+    } kinds[] = {
+        {"plain latin", "il "},
+        {"romanian", "\u0219i \u021Ba "},
+        {"vietnamese", "Th\u1ED1 \u01B0 "},
+        {"apostrophe and dash", "d\u2019i \u2013 "},
+    };
+    for (const auto& k : kinds) {
+        TEclipseMap m;
+        m.LoadMap();
+        m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
+        const std::string unit = k.Unit;
+        std::string name;
+        while (name.size() + unit.size() <= 390) name += unit;
+        TObserverDataList list;
+        for (int i = 0; i < MaxLocations; ++i) {
+            auto* o = new TObserverData;
+            const unsigned h = static_cast<unsigned>(i) * 2654435761u;
+            o->SetPlace(name + std::to_string(i) + " (C)");
+            o->SetGeoLatitude((static_cast<int>(h % 140) - 70) * mapviewtest::DegToRad);
+            o->SetGeoLongitude((static_cast<int>(h / 140 % 360) - 180) * mapviewtest::DegToRad);
+            list.Add(o);
+        }
+        gui::TBitmap window(m.MapData.Width, m.MapData.Height);
+        window.Canvas()->IntersectClipRect({400, 200, 1200, 800});
+        const gui::TCanvas& c = *window.Canvas();
+        const long long shaped = gui::GlyphsShapedForDrawing();
+        m.PaintMap(*window.Canvas(), &list);
+        const long long glyphs = gui::GlyphsShapedForDrawing() - shaped;
+        const int narrowest = std::max(1, c.TextWidth("iiiiiiiiii") / 10);
+        const long long oneLayer = 800LL / narrowest * (600 / std::max(1, c.TextHeight("0")));
+        EXPECT_GT(m.LocationLayer().Labels().Made(), 20000) << k.What;
+        EXPECT_LE(glyphs, oneLayer) << k.What;
+    }
+}
+
+// Thousands of labels stacked over one view, and over the whole map's
+// picture (print, export), show pixel for pixel what every name drawn
+// whole, one after the other, shows; glyphs that would change no pixel
+// (drawn over pixels of their own colour only) are not drawn, so a stack
+// costs what still shows of it.
+TEST(LocationLayer, StackedLabelsShowWhatEveryNameDrawnShows)
+{
     std::string name;
-    while (name.size() + 3 <= 390) name += "il ";
+    while (name.size() < 300) name += "il Wave ";
     TObserverDataList list;
-    for (int i = 0; i < MaxLocations; ++i) {
+    for (int i = 0; i < 6000; ++i) {
         auto* o = new TObserverData;
         const unsigned h = static_cast<unsigned>(i) * 2654435761u;
         o->SetPlace(name + std::to_string(i) + " (C)");
-        o->SetGeoLatitude((static_cast<int>(h % 140) - 70) * mapviewtest::DegToRad);
-        o->SetGeoLongitude((static_cast<int>(h / 140 % 360) - 180) * mapviewtest::DegToRad);
+        o->SetGeoLatitude((static_cast<int>(h % 20) - 5) * mapviewtest::DegToRad);
+        o->SetGeoLongitude((static_cast<int>(h / 20 % 360) - 180) * mapviewtest::DegToRad);
         list.Add(o);
     }
+    TEclipseMap m;
+    m.LoadMap();
+    m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
+    gui::TBitmap names;
+    names.Assign(&m.Map());
+    mapviewtest::DrawWholeNames(*names.Canvas(), m.MapData, m.Settings, list);
+    DrawInfoBox(*names.Canvas(), m.Overlays(&list));
+    DrawNotice(*names.Canvas(), m.Overlays(&list));
+
+    const gui::TRect view{400, 150, 1200, 750};
+    const long long drawnBefore = gui::GlyphsDrawnFromLines();
+    const auto painted = mapviewtest::PaintedInParts(list, {view});
+    const long long drawn = gui::GlyphsDrawnFromLines() - drawnBefore;
+    gui::TBitmap shown;
+    shown.Assign(&names);
+    shown.Canvas()->CopyRect(view, painted->Canvas(), view);
+    long long differences = 0;
+    EXPECT_TRUE(maptest::SamePixels(shown, names, &differences)) << differences << " pixels differ in the view";
+    // The view holds about 32 layers of glyphs (each glyph of at least
+    // 4 x 12 pixels); drawn whole, 6,000 places draw some 390,000 of them.
+    const int narrowest = std::max(1, names.Canvas()->TextWidth("iiiiiiiiii") / 10);
+    const long long oneLayer = 800LL / narrowest * (600 / std::max(1, names.Canvas()->TextHeight("0")));
+    EXPECT_LE(drawn, 25 * oneLayer);
+
+    const auto picture = m.MapPicture(&list);
+    EXPECT_TRUE(maptest::SamePixels(*picture, names, &differences)) << differences << " pixels differ in the picture";
+}
+
+// A font new to the labels is learnt a character at a time: each new
+// character's pairs with those learnt before are found from one layout of
+// them all, not from a layout per pair, so names using thousands of the
+// pairs of 94 characters lay out a few hundred texts, not thousands.
+TEST(MapOverlays, NamesInANewFontLayOutFewTextsToLearnIt)
+{
+    std::string chars;
+    for (char c = '!'; c <= '~'; ++c) chars += c;
+    TObserverDataList list;
+    for (int i = 0; i < 300; ++i) {
+        std::string name;
+        for (int k = 0; k < 150; ++k) name += chars[static_cast<std::size_t>((i * 7 + k * (i % 61 + 1)) % 94)];
+        auto* o = new TObserverData;
+        o->SetPlace(name + " (C)");
+        o->SetGeoLatitude((i % 60 - 30) * mapviewtest::DegToRad);
+        o->SetGeoLongitude((i % 90 - 45) * mapviewtest::DegToRad);
+        list.Add(o);
+    }
+    TEclipseMap m;
+    m.LoadMap();
+    m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
     gui::TBitmap window(m.MapData.Width, m.MapData.Height);
-    window.Canvas()->IntersectClipRect({400, 200, 1200, 800});
-    const gui::TCanvas& c = *window.Canvas();
-    const long long shaped = gui::GlyphsShapedForDrawing();
+    window.Canvas()->Font()->SetSize(23);   // a size no other test draws labels in
+    const long long texts = gui::TextsShapedForDrawing();
     m.PaintMap(*window.Canvas(), &list);
-    const long long glyphs = gui::GlyphsShapedForDrawing() - shaped;
-    const int narrowest = std::max(1, c.TextWidth("iiiiiiiiii") / 10);
-    const long long oneLayer = 800LL / narrowest * (600 / std::max(1, c.TextHeight("0")));
-    EXPECT_GT(m.LocationLayer().Labels().Made(), 20000);
-    EXPECT_LE(glyphs, oneLayer);
+    EXPECT_LE(gui::TextsShapedForDrawing() - texts, 2000);
+    // The pairs learnt together place the names as the names laid out whole.
+    gui::TBitmap names;
+    names.Assign(&m.Map());
+    names.Canvas()->Font()->SetSize(23);
+    mapviewtest::DrawWholeNames(*names.Canvas(), m.MapData, m.Settings, list);
+    DrawInfoBox(*names.Canvas(), m.Overlays(&list));
+    DrawNotice(*names.Canvas(), m.Overlays(&list));
+    long long differences = 0;
+    EXPECT_TRUE(maptest::SamePixels(window, names, &differences)) << differences << " pixels differ";
 }
 
 TEST(MapOverlays, NoticeLineShrinksToAFloorAndIsClippedOnANarrowMap)

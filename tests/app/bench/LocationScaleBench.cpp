@@ -289,25 +289,43 @@ TEST_F(LocationScale, MapScrollStepsAtThePlaceLimit)
 }
 
 // The first paint of an 800 x 600 view of the 1920-px map with 10,000 and
-// 100,000 places of 400-byte Latin names (most reaching the view from its
-// left): its time, the names laid out and the glyphs shaped for them; the
-// picture of the whole map that printing and export draw.
+// 100,000 places of 400-byte names (most reaching the view from its left),
+// plain Latin and Latin beyond Latin-1 (Romanian, Vietnamese, typographic
+// signs): its time, the names laid out, the glyphs shaped for them and the
+// texts shaped (learning included); the picture of the whole map that
+// printing and export draw.
 TEST_F(LocationScale, MapFirstPaintAt10kAnd100kPlaces)
 {
+    const struct {
+        const char* What;
+        const char* Unit;
+    } kinds[] = {
+        {"plain latin", "il "},
+        {"romanian", "\u0219i \u021Ba "},
+        {"vietnamese", "Th\u1ED1 \u01B0 "},
+        {"apostrophe, dash", "d\u2019i \u2013 "},
+    };
     const int sizes[2] = {10000, 100000};
-    double first[2] = {};
-    for (int k = 0; k < tectest::BenchSizes(2); ++k) {
-        TManyNamesMap m("il ", sizes[k], 400);
-        const long long shaped = gui::GlyphsShapedForDrawing();
-        first[k] = m.FirstView();
-        std::printf("[ bench    ] %d places of 400 bytes: first view %.3f s, %lld names laid out, %lld glyphs "
-                    "shaped\n", sizes[k], first[k], m.Map.LocationLayer().Labels().Made(),
-                    gui::GlyphsShapedForDrawing() - shaped);
-        const double picture = Seconds([&] { m.Map.MapPicture(&m.List); });
-        std::printf("[ bench    ] %d places of 400 bytes: picture of the whole map (print, export) %.3f s\n",
-                    sizes[k], picture);
+    for (const auto& kind : kinds) {
+        double first[2] = {};
+        for (int k = 0; k < tectest::BenchSizes(2); ++k) {
+            TManyNamesMap m(kind.Unit, sizes[k], 400);
+            const long long shaped = gui::GlyphsShapedForDrawing(), texts = gui::TextsShapedForDrawing();
+            const long long drawn = gui::GlyphsDrawnFromLines();
+            first[k] = m.FirstView();
+            std::printf("[ bench    ] %s, %d places of 400 bytes: first view %.3f s, %lld names laid out, %lld "
+                        "glyphs shaped in %lld texts, %lld glyphs drawn\n", kind.What, m.List.Count(), first[k],
+                        m.Map.LocationLayer().Labels().Made(), gui::GlyphsShapedForDrawing() - shaped,
+                        gui::TextsShapedForDrawing() - texts, gui::GlyphsDrawnFromLines() - drawn);
+            const long long drawnBefore = gui::GlyphsDrawnFromLines();
+            const double picture = Seconds([&] { m.Map.MapPicture(&m.List); });
+            std::printf("[ bench    ] %s, %d places of 400 bytes: picture of the whole map (print, export) %.3f s, "
+                        "%lld glyphs drawn\n", kind.What, m.List.Count(), picture,
+                        gui::GlyphsDrawnFromLines() - drawnBefore);
+        }
+        Report((std::string("map's first view, 400-byte names, ") + kind.What).c_str(), sizes[0], first[0], sizes[1],
+               first[1]);
     }
-    Report("map's first view, 400-byte names", sizes[0], first[0], sizes[1], first[1]);
 }
 
 // A document of 10,000 and of 100,000 places opened as the user opens it:
