@@ -134,6 +134,8 @@ protected:
     void SetValueSilently(const std::string& text);
     void UpdateDisplayValue();
     void ChooseKeyValue(const std::string& text);
+    // Value and shown text from the stored field, quietly (no step is called).
+    void FollowField(db::TField* field);
     void SetLookupMode(bool value);
     void SearchDisplay(const std::string& text, std::string& found);
     // The typed character as UTF-8; false while the first half of a

@@ -9,6 +9,7 @@
 #include "platform/gui/WindowPlacement.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Destruction.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dbgrids {
 
@@ -427,6 +428,10 @@ void TUxFormPlacement::RestoreFormPlacement()
                        (FVersionCheck == TUxFormPlacementVersionCheck::fpvcCheckEqual && stored == FVersion);
         if (proceed) {
             if (BeforeRestorePlacement) BeforeRestorePlacement(this);
+            // A restore that began is done, also when a step or a linked
+            // component's handler raised after the form was placed: the
+            // form's next show does not place it again.
+            auto restored = rtl::OnScopeExit([this] { FRestored = true; });
             RestoreWindowState();
             FRestored = true;
             DoRestorePlacement();

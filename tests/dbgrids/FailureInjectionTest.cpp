@@ -19,6 +19,7 @@
 #include "platform/gui/InputSim.h"
 #include "tests/common/AppErrorTrap.h"
 #include "tests/common/FailureInjection.h"
+#include "FailureInjectionCases.h"
 
 namespace failure_injection_test {
 
@@ -259,6 +260,7 @@ TEST(DataGridFailureInjection, EventTableMatchesTheHeaders)
 {
     std::set<std::pair<std::string, std::string>> driven;
     tectest::AddDriven(driven, Cases());
+    for (const auto& e : HelperEventsDriven()) driven.insert(e);
     const std::string src = TEC_SOURCE_DIR;
     for (const auto& p : tectest::CheckEventTable(src + "/dbgrids", src + "/tests/dbgrids/failure_events.txt", driven))
         Fail(p);
