@@ -96,6 +96,33 @@ bool EnginesRegistered()
 
 } // namespace
 
+namespace {
+
+// The writes the running write transaction of this thread holds back.
+thread_local std::vector<std::function<void()>>* gHeldWrites = nullptr;
+
+} // namespace
+
+void TUxCustomAppStorage::InWriteTransaction(const std::function<void()>& body)
+{
+    if (gHeldWrites) {
+        body();
+        return;
+    }
+    std::vector<std::function<void()>> held;
+    {
+        const rtl::TRestoreOnExit<std::vector<std::function<void()>>*> holding(gHeldWrites, &held);
+        body();
+    }
+    for (const auto& write : held) write();
+}
+
+void TUxCustomAppStorage::StageWrite(std::function<void()> write)
+{
+    if (gHeldWrites) gHeldWrites->push_back(std::move(write));
+    else write();
+}
+
 void TUxCustomAppStorage::InReadTransaction(const std::function<void()>& body)
 {
     if (FReadTransaction) {
@@ -220,11 +247,15 @@ void TUxCustomAppStorage::WritePersistent(const std::string& path, rtl::TPersist
                                           const rtl::TStringList* ignoreProperties)
 {
     if (!obj) return;
-    if (FWriteDepth == 0) CheckWritable(path, obj, recursive, ignoreProperties);
-    rtl::TCountOnExit writing(FWriteDepth);
-    if (auto* handler = dynamic_cast<IStoredObjectHandler*>(obj)) handler->WriteToAppStorage(this, path);
-    for (const std::string& n : StoredPropertyNames(obj, ignoreProperties))
-        WriteProperty(Join(path, TranslatePropertyName(obj, n, false)), obj, n, recursive);
+    // Written whole or not at all: a raising name translation or
+    // encryption leaves the values stored before.
+    InWriteTransaction([&] {
+        if (FWriteDepth == 0) CheckWritable(path, obj, recursive, ignoreProperties);
+        rtl::TCountOnExit writing(FWriteDepth);
+        if (auto* handler = dynamic_cast<IStoredObjectHandler*>(obj)) handler->WriteToAppStorage(this, path);
+        for (const std::string& n : StoredPropertyNames(obj, ignoreProperties))
+            WriteProperty(Join(path, TranslatePropertyName(obj, n, false)), obj, n, recursive);
+    });
 }
 
 void TUxCustomAppStorage::CheckWritable(const std::string& path, rtl::TPersistent* obj, bool recursive,

@@ -409,12 +409,16 @@ void TUxFormPlacement::SaveFormPlacement()
 {
     if (!FAppStorage) return;
     ExpandFormName();
-    if (BeforeSavePlacement) BeforeSavePlacement(this);
-    if (FVersionCheck != TUxFormPlacementVersionCheck::fpvcNocheck) WriteInteger("FormVersion", FVersion);
-    DoSavePlacement();
-    SaveWindowState();
-    if (AfterSavePlacement) AfterSavePlacement(this);
+    // Saved whole or not at all: a raising handler or step (the caller's,
+    // a linked component's) leaves the storage as it was.
+    TUxCustomAppStorage::InWriteTransaction([this] {
+        if (BeforeSavePlacement) BeforeSavePlacement(this);
+        if (FVersionCheck != TUxFormPlacementVersionCheck::fpvcNocheck) WriteInteger("FormVersion", FVersion);
+        DoSavePlacement();
+        SaveWindowState();
+    });
     FSaved = true;
+    if (AfterSavePlacement) AfterSavePlacement(this);
 }
 
 void TUxFormPlacement::RestoreFormPlacement()

@@ -101,6 +101,8 @@ struct StorageRig {
     {
         std::string s = "held " + held.Text() + " stored";
         for (const char* name : {"Caption", "Place", "Width"}) s += " " + storage.RawText(std::string("\\N\\") + name);
+        s += " list";
+        for (const char* name : {"Count", "Item0", "Item1", "Item2"}) s += " " + storage.RawText(std::string("\\L\\") + name);
         return s;
     }
 };
@@ -151,6 +153,28 @@ std::vector<TInjectionCase<StorageRig>> StorageCases(bool writing)
                 "TUxCustomAppStorage", event, "write an object", armBoth,
                 [](StorageRig& r) { r.storage.WritePersistent("\\N", &r.held); },
                 [](StorageRig& r) { r.storage.DeleteSubTree("\\N"); }));
+            if (std::string(event) == "OnEncryptPropertyValue") {
+                // A list written over a longer one: its items, the old
+                // items past them deleted, its count.
+                auto list = tectest::MakeCase<StorageRig>(
+                    "TUxCustomAppStorage", event, "write a list over a longer one", armBoth,
+                    [](StorageRig& r) {
+                        rtl::TStringList lines;
+                        lines.Add("umbra");
+                        lines.Add("corona");
+                        r.storage.WriteStringList("\\L", &lines);
+                    },
+                    nullptr);
+                list.Make = [crypt] {
+                    auto r = std::make_unique<StorageRig>();
+                    crypt(*r);
+                    rtl::TStringList old;
+                    for (const char* line : {"first", "second", "third"}) old.Add(line);
+                    r->storage.WriteStringList("\\L", &old);
+                    return r;
+                };
+                cases.push_back(std::move(list));
+            }
             continue;
         }
         auto read = tectest::MakeCase<StorageRig>(
@@ -791,32 +815,15 @@ std::vector<TInjectionCase<PopupRig>> PopupCases()
 
 // -- the grid's titles under the mouse
 
-struct MouseRig {
-    tectest::TAppErrorTrap errors;
-    gui::TForm form{nullptr};
-    db::TMemDataSet* data;
-    TUxDBSortGrid* grid;
+// The sorting grid with title buttons and the title arrow, on its 2nd
+// record.
+struct MouseRig : failure_injection_test::SortRig {
     MouseRig()
     {
-        form.SetBounds(0, 0, 460, 300);
-        data = new db::TMemDataSet(&form);
-        data->AddFieldDef("CatNo", db::TFieldType::ftInteger);
-        data->AddFieldDef("Name", db::TFieldType::ftString, 20);
-        const char* names[] = {"pear", "fig", "apple", "kiwi", "date", "lime"};
-        for (int i = 0; i < 6; ++i) data->AppendRecord({int64_t(i + 1), std::string(names[i])});
-        data->Open();
-        auto* source = new db::TDataSource(&form);
-        source->SetDataSet(data);
-        grid = new TUxDBSortGrid(&form);
-        grid->SetParent(&form);
-        grid->SetBounds(0, 0, 440, 280);
-        grid->SetDataSource(source);
-        grid->SetSortWith(TSortWith::swFields);
         grid->SetUseXPThemes(false);
         grid->SetTitleButtons(true);
         grid->SetTitleArrow(true);
         data->SetRecNo(2);
-        form.Show();
     }
     gui::TPoint Middle(int col, int row)
     {
@@ -916,11 +923,11 @@ TEST(DataGridFailureInjection, StorageReadWithRaisingEvents) { tectest::RunCases
 
 TEST(DataGridFailureInjection, PlacementRestoreWithRaisingEventsAndSteps) { tectest::RunCases(PlacementCases(false), Fail); }
 
-// Left: a write stopped by a raising handler keeps the values written
-// before it (the first properties of an object, a placement's version
-// without its bounds): the storage has no write transaction, and its
-// back-ends write value by value.
-TEST(DataGridFailureInjection, DISABLED_AWriteStoppedByARaisingHandlerLeavesTheStorageAsBefore)
+// A write stopped by a raising handler (a name translation, an
+// encryption, a placement's or a linked component's save handler) leaves
+// the storage as it was: the values of an object or of a placement are
+// written whole or not at all.
+TEST(DataGridFailureInjection, AWriteStoppedByARaisingHandlerLeavesTheStorageAsBefore)
 {
     tectest::RunCases(StorageCases(true), Fail);
     tectest::RunCases(PlacementCases(true), Fail);
@@ -947,8 +954,10 @@ std::set<std::pair<std::string, std::string>> HelperEventsDriven()
 {
     using namespace failure_injection_helpers_test;
     std::set<std::pair<std::string, std::string>> driven;
-    tectest::AddDriven(driven, StorageCases(false));
-    tectest::AddDriven(driven, PlacementCases(false));
+    for (bool writing : {false, true}) {
+        tectest::AddDriven(driven, StorageCases(writing));
+        tectest::AddDriven(driven, PlacementCases(writing));
+    }
     tectest::AddDriven(driven, LocateCases());
     tectest::AddDriven(driven, LookupCases());
     tectest::AddDriven(driven, PopupCases());
