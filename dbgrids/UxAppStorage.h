@@ -514,8 +514,9 @@ private:
     void CheckWritable(const std::string& path, rtl::TPersistent* obj, bool recursive,
                        const rtl::TStringList* ignoreProperties);
     int FWriteDepth = 0;  // objects being written, the outermost first
-    // Runs write now outside a write transaction, else when it ends well.
-    static void StageWrite(std::function<void()> write);
+    // Runs write (to this storage) now outside a write transaction, else
+    // when it ends well and this storage still exists.
+    void StageWrite(std::function<void()> write);
     // WriteList's items, deletions and count, inside its transaction.
     void WriteListItems(const std::string& path, rtl::TObject* list, int itemCount,
                         const TUxAppStorageListItemEvent& onWriteItem, const TUxAppStorageListDeleteEvent& onDeleteItems,

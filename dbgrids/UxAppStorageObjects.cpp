@@ -3,8 +3,10 @@
 #include "dbgrids/UxAppStorage.h"
 
 #include <exception>
+#include <map>
 #include <vector>
 
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Variant.h"
@@ -98,8 +100,13 @@ bool EnginesRegistered()
 
 namespace {
 
-// The writes the running write transaction of this thread holds back.
-thread_local std::vector<std::function<void()>>* gHeldWrites = nullptr;
+// The writes the running write transaction of this thread holds back, each
+// with its storage; a storage freed before the end (by a handler) gets none.
+struct THeldWrites {
+    std::vector<std::pair<TUxCustomAppStorage*, std::function<void()>>> Writes;
+    std::map<TUxCustomAppStorage*, std::unique_ptr<rtl::TFreeWatch>> Watches;
+};
+thread_local THeldWrites* gHeldWrites = nullptr;
 
 } // namespace
 
@@ -109,18 +116,24 @@ void TUxCustomAppStorage::InWriteTransaction(const std::function<void()>& body)
         body();
         return;
     }
-    std::vector<std::function<void()>> held;
+    THeldWrites held;
     {
-        const rtl::TRestoreOnExit<std::vector<std::function<void()>>*> holding(gHeldWrites, &held);
+        const rtl::TRestoreOnExit<THeldWrites*> holding(gHeldWrites, &held);
         body();
     }
-    for (const auto& write : held) write();
+    for (const auto& [storage, write] : held.Writes)
+        if (!held.Watches.at(storage)->Gone()) write();
 }
 
 void TUxCustomAppStorage::StageWrite(std::function<void()> write)
 {
-    if (gHeldWrites) gHeldWrites->push_back(std::move(write));
-    else write();
+    if (!gHeldWrites) {
+        write();
+        return;
+    }
+    auto& watch = gHeldWrites->Watches[this];
+    if (!watch) watch = std::make_unique<rtl::TFreeWatch>(this);
+    gHeldWrites->Writes.emplace_back(this, std::move(write));
 }
 
 void TUxCustomAppStorage::InReadTransaction(const std::function<void()>& body)

@@ -933,6 +933,21 @@ TEST(DataGridFailureInjection, AWriteStoppedByARaisingHandlerLeavesTheStorageAsB
     tectest::RunCases(PlacementCases(true), Fail);
 }
 
+// A storage a handler frees while a write holds its values back gets none
+// of them when the write ends; the others are written.
+TEST(DataGridFailureInjection, AStorageFreedDuringAWriteIsNotWrittenToAfterIt)
+{
+    TUxMemAppStorage main(nullptr);
+    auto* mounted = new TUxMemAppStorage(nullptr);
+    main.SubStorages()->Add("Values", mounted);
+    TUxCustomAppStorage::InWriteTransaction([&] {
+        main.WriteString("\\Values\\Kept", "no");
+        main.WriteString("\\Own", "yes");
+        delete mounted;
+    });
+    EXPECT_EQ(main.RawText("\\Own"), "yes");
+}
+
 TEST(DataGridFailureInjection, RecordSearchWithRaisingSteps) { tectest::RunCases(LocateCases(), Fail); }
 
 TEST(DataGridFailureInjection, LookupListWithRaisingEventsAndSteps)
