@@ -150,7 +150,7 @@ void TUxCustomAppStorage::DeleteValue(const std::string& path)
     TUxCustomAppStorage* s;
     std::string p;
     ResolvePath(path, s, p);
-    if (!s->ReadOnly()) s->NativeDeleteValue(p);
+    if (!s->ReadOnly()) s->StageWrite([s, p] { s->NativeDeleteValue(p); });
 }
 
 void TUxCustomAppStorage::DeleteSubTree(const std::string& path)
@@ -158,7 +158,7 @@ void TUxCustomAppStorage::DeleteSubTree(const std::string& path)
     TUxCustomAppStorage* s;
     std::string p;
     ResolvePath(path, s, p);
-    if (!s->ReadOnly()) s->NativeDeleteSubTree(p);
+    if (!s->ReadOnly()) s->StageWrite([s, p] { s->NativeDeleteSubTree(p); });
 }
 
 bool TUxCustomAppStorage::NativeListExists(const std::string& path, const std::string&)

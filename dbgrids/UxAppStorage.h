@@ -288,6 +288,15 @@ public:
     void CheckDeletePathByVersion(const std::string& path, int versionNumber, bool deleteIfNotEqual,
                                   bool writeVersionNumber, const std::string& versionName = "Version");
 
+    // --- write transactions
+    // Runs body holding back every value written and deleted in any storage
+    // (a sub-storage, a handler's own writes) until it ends: a raise inside
+    // (a caller's name translation or encryption, a save handler) drops them
+    // all, so the storages stay as they were; else they are written in their
+    // order.  A read inside sees the values stored before.  A transaction
+    // inside another is part of it.
+    static void InWriteTransaction(const std::function<void()>& body);
+
     // --- updates
     void BeginUpdate();
     void EndUpdate();
@@ -429,6 +438,8 @@ protected:
     virtual void WriteFloatResolved(const std::string& path, long double value);
     virtual std::string ReadStringResolved(const std::string& path, const std::string& def);
     virtual void WriteStringResolved(const std::string& path, const std::string& value);
+    // Writes a text already encrypted (or held back in a write transaction).
+    void WriteText(const std::string& path, std::string text);
     virtual int ReadBinaryResolved(const std::string& path, void* buf, int bufSize);
     virtual void WriteBinaryResolved(const std::string& path, const void* buf, int bufSize);
     virtual rtl::TDateTime ReadDateTimeResolved(const std::string& path, rtl::TDateTime def);
@@ -503,6 +514,13 @@ private:
     void CheckWritable(const std::string& path, rtl::TPersistent* obj, bool recursive,
                        const rtl::TStringList* ignoreProperties);
     int FWriteDepth = 0;  // objects being written, the outermost first
+    // Runs write (to this storage) now outside a write transaction, else
+    // when it ends well and this storage still exists.
+    void StageWrite(std::function<void()> write);
+    // WriteList's items, deletions and count, inside its transaction.
+    void WriteListItems(const std::string& path, rtl::TObject* list, int itemCount,
+                        const TUxAppStorageListItemEvent& onWriteItem, const TUxAppStorageListDeleteEvent& onDeleteItems,
+                        const std::string& itemName);
 
     std::string FCurPath;
     mutable std::unique_ptr<TUxCustomAppStorageOptions> FStorageOptions;

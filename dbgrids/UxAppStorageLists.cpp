@@ -90,6 +90,15 @@ void TUxCustomAppStorage::WriteList(const std::string& path, rtl::TObject* list,
     std::string p;
     ResolvePath(Join(path, "*"), s, p);
     if (s->ReadOnly()) return;
+    // Written whole or not at all: an item whose writing raises leaves the
+    // stored list as it was.
+    InWriteTransaction([&] { WriteListItems(path, list, itemCount, onWriteItem, onDeleteItems, itemName); });
+}
+
+void TUxCustomAppStorage::WriteListItems(const std::string& path, rtl::TObject* list, int itemCount,
+                                         const TUxAppStorageListItemEvent& onWriteItem,
+                                         const TUxAppStorageListDeleteEvent& onDeleteItems, const std::string& itemName)
+{
     // The items of the old list to delete past the new ones: a damaged old
     // count does not stop the list from being written again, and a huge
     // one deletes no more than is stored.

@@ -3,8 +3,10 @@
 #include "dbgrids/UxAppStorage.h"
 
 #include <exception>
+#include <map>
 #include <vector>
 
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Variant.h"
@@ -95,6 +97,44 @@ bool EnginesRegistered()
 }
 
 } // namespace
+
+namespace {
+
+// The writes the running write transaction of this thread holds back, each
+// with its storage; a storage freed before the end (by a handler) gets none.
+struct THeldWrites {
+    std::vector<std::pair<TUxCustomAppStorage*, std::function<void()>>> Writes;
+    std::map<TUxCustomAppStorage*, std::unique_ptr<rtl::TFreeWatch>> Watches;
+};
+thread_local THeldWrites* gHeldWrites = nullptr;
+
+} // namespace
+
+void TUxCustomAppStorage::InWriteTransaction(const std::function<void()>& body)
+{
+    if (gHeldWrites) {
+        body();
+        return;
+    }
+    THeldWrites held;
+    {
+        const rtl::TRestoreOnExit<THeldWrites*> holding(gHeldWrites, &held);
+        body();
+    }
+    for (const auto& [storage, write] : held.Writes)
+        if (!held.Watches.at(storage)->Gone()) write();
+}
+
+void TUxCustomAppStorage::StageWrite(std::function<void()> write)
+{
+    if (!gHeldWrites) {
+        write();
+        return;
+    }
+    auto& watch = gHeldWrites->Watches[this];
+    if (!watch) watch = std::make_unique<rtl::TFreeWatch>(this);
+    gHeldWrites->Writes.emplace_back(this, std::move(write));
+}
 
 void TUxCustomAppStorage::InReadTransaction(const std::function<void()>& body)
 {
@@ -220,11 +260,15 @@ void TUxCustomAppStorage::WritePersistent(const std::string& path, rtl::TPersist
                                           const rtl::TStringList* ignoreProperties)
 {
     if (!obj) return;
-    if (FWriteDepth == 0) CheckWritable(path, obj, recursive, ignoreProperties);
-    rtl::TCountOnExit writing(FWriteDepth);
-    if (auto* handler = dynamic_cast<IStoredObjectHandler*>(obj)) handler->WriteToAppStorage(this, path);
-    for (const std::string& n : StoredPropertyNames(obj, ignoreProperties))
-        WriteProperty(Join(path, TranslatePropertyName(obj, n, false)), obj, n, recursive);
+    // Written whole or not at all: a raising name translation or
+    // encryption leaves the values stored before.
+    InWriteTransaction([&] {
+        if (FWriteDepth == 0) CheckWritable(path, obj, recursive, ignoreProperties);
+        rtl::TCountOnExit writing(FWriteDepth);
+        if (auto* handler = dynamic_cast<IStoredObjectHandler*>(obj)) handler->WriteToAppStorage(this, path);
+        for (const std::string& n : StoredPropertyNames(obj, ignoreProperties))
+            WriteProperty(Join(path, TranslatePropertyName(obj, n, false)), obj, n, recursive);
+    });
 }
 
 void TUxCustomAppStorage::CheckWritable(const std::string& path, rtl::TPersistent* obj, bool recursive,

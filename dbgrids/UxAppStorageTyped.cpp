@@ -593,7 +593,7 @@ int32_t TUxCustomAppStorage::ReadIntegerResolved(const std::string& path, int32_
 
 void TUxCustomAppStorage::WriteIntegerResolved(const std::string& path, int32_t value)
 {
-    NativeWriteInteger(path, value);
+    StageWrite([this, path, value] { NativeWriteInteger(path, value); });
 }
 
 long double TUxCustomAppStorage::ReadFloatResolved(const std::string& path, long double def)
@@ -623,8 +623,8 @@ long double TUxCustomAppStorage::ReadFloatResolved(const std::string& path, long
 
 void TUxCustomAppStorage::WriteFloatResolved(const std::string& path, long double value)
 {
-    if (StorageOptions()->FloatAsString()) NativeWriteString(path, EncryptValue(StoredFloatText(value)));
-    else NativeWriteFloat(path, value);
+    if (StorageOptions()->FloatAsString()) WriteText(path, EncryptValue(StoredFloatText(value)));
+    else StageWrite([this, path, value] { NativeWriteFloat(path, value); });
 }
 
 std::string TUxCustomAppStorage::ReadStringResolved(const std::string& path, const std::string& def)
@@ -635,7 +635,12 @@ std::string TUxCustomAppStorage::ReadStringResolved(const std::string& path, con
 
 void TUxCustomAppStorage::WriteStringResolved(const std::string& path, const std::string& value)
 {
-    NativeWriteString(path, EncryptValue(value));
+    WriteText(path, EncryptValue(value));
+}
+
+void TUxCustomAppStorage::WriteText(const std::string& path, std::string text)
+{
+    StageWrite([this, path, text = std::move(text)] { NativeWriteString(path, text); });
 }
 
 int TUxCustomAppStorage::ReadBinaryResolved(const std::string& path, void* buf, int bufSize)
@@ -645,7 +650,9 @@ int TUxCustomAppStorage::ReadBinaryResolved(const std::string& path, void* buf, 
 
 void TUxCustomAppStorage::WriteBinaryResolved(const std::string& path, const void* buf, int bufSize)
 {
-    NativeWriteBinary(path, buf, bufSize);
+    StageWrite([this, path, bytes = std::string(static_cast<const char*>(buf), static_cast<size_t>(std::max(0, bufSize)))] {
+        NativeWriteBinary(path, bytes.data(), static_cast<int>(bytes.size()));
+    });
 }
 
 rtl::TDateTime TUxCustomAppStorage::ReadDateTimeResolved(const std::string& path, rtl::TDateTime def)
@@ -676,8 +683,8 @@ rtl::TDateTime TUxCustomAppStorage::ReadDateTimeResolved(const std::string& path
 
 void TUxCustomAppStorage::WriteDateTimeResolved(const std::string& path, rtl::TDateTime value)
 {
-    if (StorageOptions()->DateTimeAsString()) NativeWriteString(path, EncryptValue(DateTimeToText(value)));
-    else NativeWriteFloat(path, value);
+    if (StorageOptions()->DateTimeAsString()) WriteText(path, EncryptValue(DateTimeToText(value)));
+    else StageWrite([this, path, value] { NativeWriteFloat(path, value); });
 }
 
 bool TUxCustomAppStorage::ReadBooleanResolved(const std::string& path, bool def)
@@ -700,9 +707,9 @@ bool TUxCustomAppStorage::ReadBooleanResolved(const std::string& path, bool def)
 void TUxCustomAppStorage::WriteBooleanResolved(const std::string& path, bool value)
 {
     if (StorageOptions()->BooleanAsString())
-        NativeWriteString(path, EncryptValue(value ? StorageOptions()->DefaultTrueString() : StorageOptions()->DefaultFalseString()));
+        WriteText(path, EncryptValue(value ? StorageOptions()->DefaultTrueString() : StorageOptions()->DefaultFalseString()));
     else
-        NativeWriteBoolean(path, value);
+        StageWrite([this, path, value] { NativeWriteBoolean(path, value); });
 }
 
 int64_t TUxCustomAppStorage::ReadEnumerationResolved(const std::string& path, const rtl::TTypeInfo* type, int64_t def)

@@ -221,8 +221,23 @@ void TUxLookupControl::CheckNotLookup()
 void TUxLookupControl::StoreFieldValue(db::TField* field, const std::string& text)
 {
     if (!field) return;
+    // The field's notices reach a subclass's steps (DataLinkRecordChanged,
+    // ValueChanged): one raising leaves the control showing what the field
+    // holds, whether it took the text or not.
+    auto follow = rtl::OnScopeExitCallingOut([this, field] { FollowField(field); });
     if (text == FEmptyValue && FEmptyValue.empty() && FEmptyStrIsNull) field->Clear();
     else field->SetAsString(text);
+    follow.Dismiss();
+}
+
+void TUxLookupControl::FollowField(db::TField* field)
+{
+    FValue = field->DataSet()->Active() ? field->AsString() : FEmptyValue;
+    // The list's record of the key gives the shown text; Locate answers
+    // false (and raises nothing) where it cannot go there.
+    if (!IsEmptyValue()) Locate(FKeyField, FValue, true);
+    UpdateDisplayValue();
+    Invalidate();
 }
 
 void TUxLookupControl::SetValueSilently(const std::string& text)
@@ -636,9 +651,14 @@ void TUxDBLookupList::MoveAndSelect(int delta)
             ValueChanged();
             return;
         }
+        // The scroll notices reach a subclass's ListSourceChanged: one
+        // raising mid-move leaves the list on the record it showed, nothing
+        // picked.
+        auto back = rtl::OnScopeExitCallingOut([ds, start = ds->GetBookmark()] { TryGotoBookmark(ds, start); });
         if (row >= 0) ds->MoveBy(row - FLookupLink->ActiveRecord());
         if (!(IsEmptyValue() && delta > 0 && row < 0)) ds->MoveBy(delta);
         else ds->MoveBy(delta - 1);
+        back.Dismiss();
         if (delta < 0 && ds->Bof() && EmptyRows()) FSelectEmpty = true;
     }
     SelectCurrent();
@@ -896,6 +916,12 @@ void TUxDBLookupList::Paint()
         DrawItemText(rc, {margin, 0, r.Width(), r.Height()}, selected, isEmpty);
         c->Draw(r.Left, r.Top, &row);
     };
+    // The rows are drawn through the link's active record; a raising
+    // picture or text step must not leave the data set showing another
+    // record as current.
+    auto current = rtl::OnScopeExit([this] {
+        if (FListActive) FLookupLink->SetActiveRecord(FRecordIndex);
+    });
     for (int i = 0; i < FRowCount; ++i) {
         TRect r{rows.Left, rows.Top + i * item, rows.Right, rows.Top + (i + 1) * item};
         bool isEmpty = e && i == 0;
@@ -923,7 +949,6 @@ void TUxDBLookupList::Paint()
             c->DrawFocusRect(r);
         }
     }
-    if (FListActive) FLookupLink->SetActiveRecord(FRecordIndex);
     PaintScrollBar(c);
     PaintBorder(c);
 }

@@ -134,6 +134,9 @@ protected:
     void SetValueSilently(const std::string& text);
     void UpdateDisplayValue();
     void ChooseKeyValue(const std::string& text);
+    // Value and shown text (the list on the key's record) from the stored
+    // field, without ValueChanged.
+    void FollowField(db::TField* field);
     void SetLookupMode(bool value);
     void SearchDisplay(const std::string& text, std::string& found);
     // The typed character as UTF-8; false while the first half of a

@@ -98,6 +98,9 @@ bool TUxLocateObject::Locate(const std::string& keyField, const std::string& key
             if (!found) TryGotoBookmark(FDataSet, FBookmark);
         }
     } catch (...) {
+        // A step that raised after it moved the cursor (a subclass's search,
+        // a scroll handler): the search ends where it started.
+        TryGotoBookmark(FDataSet, FBookmark);
         FLookupValue.clear();
         FLookupField = nullptr;
         FBookmark.clear();

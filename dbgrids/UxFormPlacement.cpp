@@ -9,6 +9,7 @@
 #include "platform/gui/WindowPlacement.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Destruction.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dbgrids {
 
@@ -408,12 +409,16 @@ void TUxFormPlacement::SaveFormPlacement()
 {
     if (!FAppStorage) return;
     ExpandFormName();
-    if (BeforeSavePlacement) BeforeSavePlacement(this);
-    if (FVersionCheck != TUxFormPlacementVersionCheck::fpvcNocheck) WriteInteger("FormVersion", FVersion);
-    DoSavePlacement();
-    SaveWindowState();
-    if (AfterSavePlacement) AfterSavePlacement(this);
+    // Saved whole or not at all: a raising handler or step (the caller's,
+    // a linked component's) leaves the storage as it was.
+    TUxCustomAppStorage::InWriteTransaction([this] {
+        if (BeforeSavePlacement) BeforeSavePlacement(this);
+        if (FVersionCheck != TUxFormPlacementVersionCheck::fpvcNocheck) WriteInteger("FormVersion", FVersion);
+        DoSavePlacement();
+        SaveWindowState();
+    });
     FSaved = true;
+    if (AfterSavePlacement) AfterSavePlacement(this);
 }
 
 void TUxFormPlacement::RestoreFormPlacement()
@@ -427,6 +432,10 @@ void TUxFormPlacement::RestoreFormPlacement()
                        (FVersionCheck == TUxFormPlacementVersionCheck::fpvcCheckEqual && stored == FVersion);
         if (proceed) {
             if (BeforeRestorePlacement) BeforeRestorePlacement(this);
+            // A restore that began is done, also when a step or a linked
+            // component's handler raised after the form was placed: the
+            // form's next show does not place it again.
+            auto restored = rtl::OnScopeExit([this] { FRestored = true; });
             RestoreWindowState();
             FRestored = true;
             DoRestorePlacement();

@@ -19,6 +19,7 @@
 #include "platform/gui/InputSim.h"
 #include "tests/common/AppErrorTrap.h"
 #include "tests/common/FailureInjection.h"
+#include "FailureInjectionCases.h"
 
 namespace failure_injection_test {
 
@@ -27,47 +28,6 @@ using tectest::TFaultPlan;
 using tectest::TInjectionCase;
 
 namespace {
-
-// A sorting grid over six records, sorted through IndexFieldNames.
-struct SortRig {
-    tectest::TAppErrorTrap errors;
-    gui::TForm form{nullptr};
-    db::TMemDataSet* data;
-    TUxDBSortGrid* grid;
-    SortRig()
-    {
-        form.SetBounds(0, 0, 420, 260);
-        data = new db::TMemDataSet(&form);
-        data->AddFieldDef("CatNo", db::TFieldType::ftInteger);
-        data->AddFieldDef("Name", db::TFieldType::ftString, 20);
-        const char* names[] = {"pear", "fig", "apple", "kiwi", "date", "lime"};
-        for (int i = 0; i < 6; ++i) data->AppendRecord({int64_t(i + 1), std::string(names[i])});
-        data->Open();
-        auto* source = new db::TDataSource(&form);
-        source->SetDataSet(data);
-        grid = new TUxDBSortGrid(&form);
-        grid->SetParent(&form);
-        grid->SetBounds(0, 0, 400, 240);
-        grid->SetDataSource(source);
-        grid->SetSortWith(TSortWith::swFields);
-        data->First();
-        form.Show();
-    }
-    // Reading the records leaves the cursor where it was: a sort keeps the
-    // current record, and the run after a fault starts from it.
-    std::string State()
-    {
-        std::string s = "index " + data->IndexFieldNames() + " sorted";
-        for (const TSortField& f : grid->SortedFields()) s += " " + f.Name + (f.Order ? "+" : "-");
-        const int current = data->RecNo();
-        s += " record " + std::to_string(current) + " " + data->FieldByName("Name")->AsString() + " busy " +
-             std::to_string(data->ControlsDisabled()) + ":";
-        data->First();
-        for (; !data->Eof(); data->Next()) s += " " + data->FieldByName("Name")->AsString();
-        data->SetRecNo(current);
-        return s;
-    }
-};
 
 TInjectionCase<SortRig> SortCase(std::string cls, std::string event, std::string operation,
                                  std::function<void(SortRig&, TFaultPlan&)> arm, std::function<void(SortRig&)> run,
@@ -259,6 +219,7 @@ TEST(DataGridFailureInjection, EventTableMatchesTheHeaders)
 {
     std::set<std::pair<std::string, std::string>> driven;
     tectest::AddDriven(driven, Cases());
+    for (const auto& e : HelperEventsDriven()) driven.insert(e);
     const std::string src = TEC_SOURCE_DIR;
     for (const auto& p : tectest::CheckEventTable(src + "/dbgrids", src + "/tests/dbgrids/failure_events.txt", driven))
         Fail(p);
