@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <filesystem>
 #include <iostream>
 
 #include <memory>
@@ -16,6 +18,7 @@
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/rtl/Files.h"
 #include "report/qlrClassPages.h"
 #include "report/qlrPreviewPages.h"
 #include "reportout/qlrPreviewForm.h"
@@ -28,6 +31,7 @@
 #include "tests/report/RecordingPrinter.h"
 #include "report/qlrEngine.h"
 #include "reportout/qlrComboBox.h"
+#include "reportout/qlrExportPDF.h"
 #include "reportout/qlrPreview.h"
 #include "tests/reportout/CrossRigs.h"
 
@@ -335,6 +339,53 @@ std::vector<TInjectionCase<ComboRig>> ComboCases()
     return cases;
 }
 
+// The four prepared pages exported to a PDF file over one exported before,
+// with a fixed clock and document identifier: a fault of the export's
+// events leaves the earlier file as it was, never a part of the document.
+struct PdfRig : PreviewRig {
+    std::string file = tectest::ScratchDir("reportout-failure-pdf").string() + "/pages.pdf";
+    TqlrPDFExport pdf{TqlrCustomExportFilter::NoRegister{}};
+    PdfRig()
+    {
+        TqlrPDFExport::SetClock([] { return std::array<int, 6>{2026, 3, 14, 9, 5, 7}; });
+        TqlrPDFExport::SetGuidSource([] { return std::string("{01234567-89AB-CDEF-0123-456789ABCDEF}"); });
+        WriteEarlier();
+        pdf.ShowDialog = false;
+        pdf.FileName = file;
+        pdf.Compressed = false;
+        pdf.OpenAfterExport = false;
+    }
+    ~PdfRig()
+    {
+        TqlrPDFExport::SetClock(nullptr);
+        TqlrPDFExport::SetGuidSource(nullptr);
+    }
+    void WriteEarlier() { rtl::WriteFileAtomic(file, "the earlier export"); }
+    std::string State() { return tectest::ReadText(file); }
+};
+
+std::vector<TInjectionCase<PdfRig>> PdfCases()
+{
+    auto add = [](std::string cls, std::string event, std::function<void(PdfRig&, TFaultPlan&)> arm) {
+        auto c = tectest::MakeCase<PdfRig>(std::move(cls), std::move(event), "export the pages to PDF", std::move(arm),
+                                           [](PdfRig& r) { r.report.Export(&r.pdf); },
+                                           [](PdfRig& r) { r.WriteEarlier(); });
+        c.Paint = [](PdfRig& r) { r.form->GetFormImage(); };
+        c.ErrorPath = [](PdfRig& r) {
+            const bool failed = r.report.Errors()->Count() > 0;
+            r.report.Errors()->Clear();
+            return failed;
+        };
+        return c;
+    };
+    return {
+        add("TqlrCustomExportFilter", "OnBeginExport", [](PdfRig& r, TFaultPlan& p) { r.pdf.OnBeginExport = p.Handler(); }),
+        add("TqlrReport", "OnProgress", [](PdfRig& r, TFaultPlan& p) { r.report.OnProgress = p.Handler(); }),
+        add("TqlrReport", "OnProgressStart", [](PdfRig& r, TFaultPlan& p) { r.report.OnProgressStart = p.Handler(); }),
+        add("TqlrReport", "OnProgressStop", [](PdfRig& r, TFaultPlan& p) { r.report.OnProgressStop = p.Handler(); }),
+    };
+}
+
 void Fail(const std::string& problem) { ADD_FAILURE() << problem; }
 
 // A report of 60 rows on small pages, shown in a preview control on a form.
@@ -484,6 +535,8 @@ TEST(ReportOutputFailureInjection, PreparingWithARaisingProgressStop) { tectest:
 TEST(ReportOutputFailureInjection, CrossTabWithRaisingEvents) { tectest::RunCases(CrossRaiseCases(), Fail); }
 
 TEST(ReportOutputFailureInjection, DataAwareCrossTabWithRaisingDataSetEvents) { tectest::RunCases(DBCrossCases(), Fail); }
+
+TEST(ReportOutputFailureInjection, PdfExportWithRaisingEvents) { tectest::RunCases(PdfCases(), Fail); }
 
 TEST(ReportOutputFailureInjection, ComboBoxWithARaisingChange) { tectest::RunCases(ComboCases(), Fail); }
 
