@@ -215,9 +215,10 @@ private:
 // watches: the reader then stops at once and touches nothing of it.
 bool LoadCellWatched(grid::TExStringGrid& grid, const rtl::TFreeWatch& alive, int aCol, int aRow, std::string text);
 
-// The rows and columns (shown and stored) of a grid as a writer took its
-// counts, sizes and names from them.  A caller's handler that changes them
-// during the save (OnSaveCell, OnGetDisplText, OnFileProgress, a look hook)
+// The rows and columns (shown and stored) of a grid and the order of its
+// rows, as a writer took its counts, sizes and names from them.  A caller's
+// handler that changes them during the save (OnSaveCell, OnGetDisplText,
+// OnFileProgress, a look hook; a sort moves rows already written)
 // would leave a file of neither shape or send the writer past what it
 // sized: Check, after each call-out, stops the writer with ZEziDoroZezuz
 // "The grid changed while it was saved", and no file is written.
@@ -227,9 +228,13 @@ public:
     bool operator==(const TGridSaveShape&) const = default;
     // Raises when grid's shape is no longer this one.
     void Check(const grid::TExStringGrid& grid) const;
+    // The same for a reader that sized the grid: "The grid changed while it
+    // was loaded" (the reader's take-back then gives the grid back).
+    void CheckLoad(const grid::TExStringGrid& grid) const;
 
 private:
     int FCols, FRows, FAllCols, FAllRows;
+    unsigned FRowOrder;
 };
 
 class TGridFiles {

@@ -510,14 +510,33 @@ void TGridFiles::FinishLoad()
 
 // --------------------------------------------------------- the shape a save holds
 
+namespace {
+
+// The grid's row-order stamp (it changes whenever rows change places),
+// which the string grid keeps for its descendants.
+struct TRowOrderOf : grid::TExStringGrid {
+    static unsigned Of(const grid::TExStringGrid& grid) { return (grid.*(&TRowOrderOf::RowOrderStamp))(); }
+};
+
+} // namespace
+
 TGridSaveShape::TGridSaveShape(const grid::TExStringGrid& grid)
-    : FCols(grid.ColCount()), FRows(grid.RowCount()), FAllCols(grid.AllColCount()), FAllRows(grid.AllRowCount())
+    : FCols(grid.ColCount()),
+      FRows(grid.RowCount()),
+      FAllCols(grid.AllColCount()),
+      FAllRows(grid.AllRowCount()),
+      FRowOrder(TRowOrderOf::Of(grid))
 {
 }
 
 void TGridSaveShape::Check(const grid::TExStringGrid& grid) const
 {
     if (!(TGridSaveShape(grid) == *this)) throw grid::ZEziDoroZezuz("The grid changed while it was saved");
+}
+
+void TGridSaveShape::CheckLoad(const grid::TExStringGrid& grid) const
+{
+    if (!(TGridSaveShape(grid) == *this)) throw grid::ZEziDoroZezuz("The grid changed while it was loaded");
 }
 
 // --------------------------------------------------------- native text file

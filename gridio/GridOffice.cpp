@@ -158,9 +158,13 @@ void TGridOffice::LoadXLS(const std::string& fileName, const std::string& sheetN
             const std::string a1 = ColumnLetters(r.Left) + std::to_string(r.Top) + ":" + ColumnLetters(r.Right) +
                                    std::to_string(r.Bottom);
             const Variant values = Get(Call(sheet, "Range", {a1}), "Value");
+            // The cells walk the sheet's range; a load handler that changes
+            // the grid's size stops the load (the grid is given back).
+            const int rows = r.Bottom - r.Top + 1, cols = r.Right - r.Left + 1;
+            const TGridSaveShape shape(FGrid);
             bool gone = false;
-            for (int i = 1; !gone && i <= FGrid.RowCount() - oy; ++i)
-                for (int j = 1; !gone && j <= FGrid.ColCount() - ox; ++j) {
+            for (int i = 1; !gone && i <= rows; ++i)
+                for (int j = 1; !gone && j <= cols; ++j) {
                     std::string text;
                     try {
                         const Variant& e = rtl::VarArrayElement(values, i, j);
@@ -171,6 +175,7 @@ void TGridOffice::LoadXLS(const std::string& fileName, const std::string& sheetN
                     }
                     // The sheet's columns are the grid's shown ones.
                     gone = !LoadCellWatched(FGrid, FAlive, FGrid.DisplayToRealCol(j + ox - 1), i + oy - 1, text);
+                    if (!gone) shape.CheckLoad(FGrid);
                 }
         }
         takeBack.Keep();

@@ -200,6 +200,10 @@ public:
     bool OverwritePrompt = false;
     std::unique_ptr<rtl::TStringList> Files;
     std::function<void(TqlrCustomExportFilter*)> OnBeginExport;
+    // Set by the export driver before Finish: the export stopped on a fault
+    // (a raising handler, a failed write).  A filter writing its own file
+    // then drops it, and a file of that name exported before stays.
+    bool Failed = false;
     bool Registered() const { return !FNoRegister; }
 
     virtual std::string GetDescription() { return {}; }

@@ -455,6 +455,7 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
         return false;
     };
 
+    filter->Failed = false;
     if (filter->OnBeginExport) filter->OnBeginExport(filter);
     bool progress = false;
     try {
@@ -539,16 +540,28 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
         result = false;
         report->Errors()->Add("Export failed");
     }
-    try {
-        // Unlocked before the filter finishes: what it shows then (the file
-        // opened, or a message) has the pages in view behind it.
+    // Each closing step runs whatever the one before raised (a progress
+    // handler): the filter always finishes, told whether the export failed.
+    auto closing = [&](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const std::exception& e) {
+            result = false;
+            report->Errors()->Add(e.what());
+        }
+    };
+    // Unlocked before the filter finishes: what it shows then (the file
+    // opened, or a message) has the pages in view behind it.
+    closing([&] {
         if (preview) preview->Unlock();
+    });
+    closing([&] {
         if (progress) report->InternalOnProgressStop(TqlrProgressType::ptExporting);
+    });
+    closing([&] {
+        filter->Failed = !result;
         filter->Finish();
-    } catch (const std::exception& e) {
-        result = false;
-        report->Errors()->Add(e.what());
-    }
+    });
     if (!result) ReportErrorHandler(report, GetResources().Get("clErrors") + "\r\n" + report->Errors()->Text());
     return result;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <numeric>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "report/qlrDMPClass.h"
 #include "reportout/qlrCross.h"
@@ -183,10 +184,12 @@ TqlrCrossHeader* TqlrCrossCorner::NewChild() { return new TqlrCrossCorner(FCellL
 TqlrCrossSize TqlrCustomCrossView::MeasureMemo(TqlrCustomMemoView* memo)
 {
     if (OnMeasureMemo) return OnMeasureMemo(memo);
-    const long double savedHeight = memo->Height();
-    memo->SetHeightDirect(10000);
-    TqlrCrossSize s{memo->CalcWidth(), memo->CalcHeight()};
-    memo->SetHeightDirect(savedHeight);
+    TqlrCrossSize s;
+    {
+        const auto height = rtl::OnScopeExit([memo, saved = memo->Height()] { memo->SetHeightDirect(saved); });
+        memo->SetHeightDirect(10000);
+        s = {memo->CalcWidth(), memo->CalcHeight()};
+    }
     if (dynamic_cast<TqlrDMPMemoView*>(memo)) {
         s.X += fr1CharX;
         s.Y += fr1CharY;
@@ -196,6 +199,18 @@ TqlrCrossSize TqlrCustomCrossView::MeasureMemo(TqlrCustomMemoView* memo)
 }
 
 namespace {
+
+// Puts back a memo's text, rotation and width when the scope that measures
+// it ends, also by a raise of a sizing or measuring handler: the memo is
+// the view's template, which later runs print from.
+auto KeepLook(TqlrCustomMemoView* m)
+{
+    return rtl::OnScopeExit([m, text = m->Text(), rotation = m->Rotation(), width = m->Width()] {
+        m->SetRotation(rotation);
+        m->SetText(text);
+        m->SetWidthDirect(width);
+    });
+}
 
 // Sizes from the templates (or measured captions), shared by the column and
 // row trees; column: leaves take the width and non-totals the height.
@@ -213,15 +228,12 @@ void CalcTreeSizes(TqlrCrossHeader* tree, int maxWidth, int minWidth, bool autoS
                 if (!node->FIsTotal) node->FSize.X = m->Width();
             }
         } else {
-            const std::string savedText = m->Text();
-            const long double savedWidth = m->Width();
+            const auto look = KeepLook(m);
             m->SetWidthDirect(maxWidth);
             std::string text = m->FormatData(node->FValue);
             if (text.empty()) text.assign(1, ' ');
             m->SetText(text);
             node->FSize = view ? view->MeasureMemo(m) : TqlrCrossSize{};
-            m->SetText(savedText);
-            m->SetWidthDirect(savedWidth);
         }
         node->FSize.X = std::min<long double>(std::max<long double>(node->FSize.X, minWidth), maxWidth);
     }
@@ -404,9 +416,7 @@ void TqlrCustomCrossView::ComputeLayout()
                 TqlrCustomMemoView* m = CellTemplate(r->FTotalIndex, c->FTotalIndex, k);
                 TqlrCustomMemoView* format = CellMemos(k);
                 if (!m || !format) continue;
-                const std::string savedText = m->Text();
-                const int savedRotation = m->Rotation();
-                const long double savedWidth = m->Width();
+                const auto look = KeepLook(m);
                 const rtl::Variant value = GetValue(static_cast<int>(nr), static_cast<int>(nc), k);
                 m->SetText(m->FormatData(value, format->DisplayFormat()));
                 m->SetRotation(0);
@@ -423,9 +433,6 @@ void TqlrCustomCrossView::ComputeLayout()
                 }
                 if (DefHeight != 0) h = DefHeight;
                 if (w0 == 0) h = 0;
-                m->SetRotation(savedRotation);
-                m->SetText(savedText);
-                m->SetWidthDirect(savedWidth);
                 if (PlainCells && FCellLevels >= 2) {
                     if (k < static_cast<int>(c->FItems.size()))
                         c->FItems[static_cast<std::size_t>(k)]->FSize.X =

@@ -268,6 +268,8 @@ void TqlrPDFExport::Finish()
         FOwnStream.reset();
         pdf = nullptr;
     });
+    // A stopped export leaves no document of the pages before the stop.
+    if (Failed) return;
     for (auto& f : FFonts)
         if (f->Saved) WriteFontObjects(*f);
     FXRef[0] = XRefOffset(pdf->Position());

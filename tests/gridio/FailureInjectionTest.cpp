@@ -532,6 +532,7 @@ std::vector<TInjectionCase<FilesRig>> WriterCases()
             [copy](FilesRig& r) {
                 r.out = (r.dir / "none").string();
                 r.outStream.Clear();
+                gui::Clipboard()->Clear();
                 TGridClipboard clip(*r.grid);
                 copy(clip);
             },
@@ -561,6 +562,10 @@ std::string WriterOutput(const TInjectionCase<FilesRig>& c, FilesRig& r)
 {
     if (c.Operation == "save the native file") return tectest::ReadText(r.file);
     if (c.Operation == "save CSV") return tectest::ReadText(r.csv);
+    if (c.Operation.rfind("copy", 0) == 0) {
+        const auto html = gui::Clipboard()->GetData(gui::RegisterClipboardFormat("HTML Format"));
+        return gui::Clipboard()->AsText() + std::string(html.begin(), html.end());
+    }
     return tectest::ReadText(r.out) + std::string(r.outStream.View());
 }
 
@@ -806,10 +811,15 @@ TEST(GridFilesFailureInjection, EveryWriterWithAHandlerReshapingTheGrid)
             before = WriterOutput(c, r);
         }
         for (const auto& [name, reshape] : reshapes) {
-            auto whole = [&c, &before](FilesRig& r) -> std::string {
+            // Whether the run stopped with its clear error.
+            bool stopped = false;
+            auto whole = [&c, &before, &stopped](FilesRig& r) -> std::string {
                 const std::string made = WriterOutput(c, r);
-                // Nothing written: the save stopped with its clear error.
-                if (made.empty() || !ComparableOutput(c) || made == before) return {};
+                // Nothing written: only sound when the save said it stopped.
+                if (made.empty()) return stopped ? std::string() : "it wrote nothing and raised nothing";
+                // A stream written record by record keeps the records before the stop.
+                if (stopped) return c.KeepsPartialResult ? std::string() : "it stopped with the grid-changed error but wrote:\n" + made;
+                if (!ComparableOutput(c) || made == before) return {};
                 // Else it must be the grid as it is now, as the writer makes it.
                 const auto onSave = r.grid->OnSaveCell;
                 const auto onText = r.grid->OnGetDisplText;
@@ -823,10 +833,16 @@ TEST(GridFilesFailureInjection, EveryWriterWithAHandlerReshapingTheGrid)
             };
             // The grid's own files are removed first: a stopped save must not leave one.
             auto runFresh = c;
-            runFresh.Run = [run = c.Run](FilesRig& r) {
+            runFresh.Run = [run = c.Run, &stopped](FilesRig& r) {
                 std::filesystem::remove(r.file);
                 std::filesystem::remove(r.csv);
-                run(r);
+                stopped = false;
+                try {
+                    run(r);
+                } catch (const grid::ZEziDoroZezuz& e) {
+                    stopped = std::string(e.what()) == "The grid changed while it was saved";
+                    throw;
+                }
             };
             const auto result = tectest::RunReshaping(runFresh, std::function<void(FilesRig&)>(reshape),
                                                      std::function<std::string(FilesRig&)>(whole));
@@ -834,6 +850,121 @@ TEST(GridFilesFailureInjection, EveryWriterWithAHandlerReshapingTheGrid)
                       << result.Calls << " calls" << std::endl;
             for (const auto& p : result.Problems) Fail(p);
         }
+    }
+}
+
+// Every writer with a handler that, on its 1st, 2nd, ... call, sorts the
+// grid the other way round: rows already written would come again and
+// others never, so the writer stops with "The grid changed while it was
+// saved" and writes nothing, or (a sort after its last cell) writes the
+// grid as it was before the sort.
+TEST(GridFilesFailureInjection, EveryWriterWithAHandlerSortingTheGrid)
+{
+    for (auto c : WriterCases()) {
+        c.MaxInjections = 4;
+        std::string before;
+        {
+            FilesRig r;
+            c.Run(r);
+            before = WriterOutput(c, r);
+        }
+        int calls = 0;
+        {
+            TFaultPlan plan;
+            FilesRig r;
+            c.Arm(r, plan);
+            c.Run(r);
+            calls = plan.Calls();
+        }
+        ASSERT_GT(calls, 0) << c.Operation << ": the event does not fire";
+        for (int k = 1; k <= std::min(calls, c.MaxInjections); ++k) {
+            SCOPED_TRACE(c.Event + " / " + c.Operation + " sorting at call " + std::to_string(k));
+            TFaultPlan plan;
+            FilesRig r;
+            std::filesystem::remove(r.file);
+            std::filesystem::remove(r.csv);
+            c.Arm(r, plan);
+            grid::TExStringGrid* g = r.grid;
+            plan.FreeOn(k, [g] { g->Sort(1, grid::TSortDirection::sdDescending); });
+            std::string error;
+            try {
+                c.Run(r);
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+            const std::string made = WriterOutput(c, r);
+            if (!error.empty()) {
+                EXPECT_EQ(error, "The grid changed while it was saved");
+                if (!c.KeepsPartialResult) EXPECT_EQ(made, "") << "a stopped save wrote";
+            } else if (ComparableOutput(c)) {
+                EXPECT_EQ(made, before) << "the save wrote rows of both orders";
+            } else {
+                EXPECT_NE(made, "") << "the save wrote nothing and raised nothing";
+            }
+            EXPECT_NE(r.grid->Cells(1, 1), "r1c1") << "the handler's sort did not happen";
+        }
+    }
+}
+
+// A workbook read with a load handler that adds or removes rows or columns:
+// the reader walks the sheet, so it stops with "The grid changed while it
+// was loaded" and gives the grid back, never blaming the file.
+TEST(GridFilesFailureInjection, AWorkbookReadWithAHandlerReshapingTheGridSaysTheGridChanged)
+{
+    const std::vector<std::pair<const char*, std::function<void(grid::TExStringGrid&)>>> reshapes = {
+        {"adds 3 columns", [](grid::TExStringGrid& g) { g.SetColCount(g.ColCount() + 3); }},
+        {"adds 5 rows", [](grid::TExStringGrid& g) { g.SetRowCount(g.RowCount() + 5); }},
+        {"cuts to 2 rows", [](grid::TExStringGrid& g) { g.SetRowCount(2); }},
+        {"cuts to 1 column", [](grid::TExStringGrid& g) { g.SetColCount(1); }},
+    };
+    for (const auto& [name, reshape] : reshapes)
+        for (int at : {1, 4}) {
+            SCOPED_TRACE(std::string(name) + " at call " + std::to_string(at));
+            FilesRig r;
+            const std::string before = r.Grid();
+            int calls = 0;
+            grid::TExStringGrid* g = r.grid;
+            r.grid->OnLoadCell = [&calls, at, g, reshape = reshape](rtl::TObject*, int, int, std::string&) {
+                if (++calls == at) reshape(*g);
+            };
+            std::string error;
+            try {
+                TGridOffice(*r.grid).LoadFromXLS(r.workbook);
+            } catch (const std::exception& e) {
+                error = e.what();
+            }
+            EXPECT_EQ(error, "The grid changed while it was loaded");
+            EXPECT_EQ(r.Grid(), before);
+            r.grid->OnLoadCell = nullptr;
+            TGridOffice(*r.grid).LoadFromXLS(r.workbook);
+            EXPECT_EQ(r.grid->Cells(2, 5), "old5c2");
+        }
+}
+
+// The workbook writer with a save handler that adds rows or columns names
+// the grid's change, not an array index.
+TEST(GridFilesFailureInjection, AWorkbookSavedWithAHandlerReshapingTheGridSaysTheGridChanged)
+{
+    for (const bool rows : {false, true}) {
+        SCOPED_TRACE(rows ? "adds rows" : "adds columns");
+        FilesRig r;
+        const std::string out = (r.dir / "reshaped.xlsx").string();
+        std::filesystem::remove(out);
+        int calls = 0;
+        grid::TExStringGrid* g = r.grid;
+        r.grid->OnSaveCell = [&calls, g, rows](rtl::TObject*, int, int, std::string&) {
+            if (++calls != 2) return;
+            if (rows) g->SetRowCount(g->RowCount() + 4);
+            else g->SetColCount(g->ColCount() + 4);
+        };
+        std::string error;
+        try {
+            TGridOffice(*r.grid).SaveToXLS(out, true);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        EXPECT_EQ(error, "The grid changed while it was saved");
+        EXPECT_FALSE(std::filesystem::exists(out));
     }
 }
 

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <filesystem>
 #include <iostream>
 
 #include <memory>
@@ -16,16 +18,20 @@
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/rtl/Files.h"
 #include "report/qlrClassPages.h"
 #include "report/qlrPreviewPages.h"
 #include "reportout/qlrPreviewForm.h"
 #include "tests/report/PreparedPagesFixture.h"
+#include "tests/common/AppErrorTrap.h"
 #include "tests/common/FailureInjection.h"
 #include "tests/common/PumpTimer.h"
 #include "tests/common/TestPaths.h"
 #include "tests/report/OwnedReport.h"
 #include "tests/report/RecordingPrinter.h"
 #include "report/qlrEngine.h"
+#include "reportout/qlrComboBox.h"
+#include "reportout/qlrExportPDF.h"
 #include "reportout/qlrPreview.h"
 #include "tests/reportout/CrossRigs.h"
 
@@ -202,6 +208,184 @@ std::vector<TInjectionCase<CrossPrintRig>> CrossPrintCases()
     return cases;
 }
 
+// The cross-tab's sizing and printing events raising while the report is
+// prepared: the fault goes to the report's error list, and the template
+// (kept through the runs) prints whole the next time.
+std::vector<TInjectionCase<CrossPrintRig>> CrossRaiseCases()
+{
+    auto prepare = [](CrossPrintRig& r) { r.report.PrepareReport(true); };
+    std::vector<TInjectionCase<CrossPrintRig>> cases = CrossPrintCases();
+    cases.push_back(tectest::MakeCase<CrossPrintRig>(
+        "TqlrCustomCrossView", "OnBeforeCalcHeight", "print the cross-tab",
+        [](CrossPrintRig& r, TFaultPlan& p) { r.cross->OnBeforeCalcHeight = p.Handler(); }, prepare));
+    cases.push_back(tectest::MakeCase<CrossPrintRig>(
+        "TqlrCustomCrossView", "OnBeforeCalcWidth", "print the cross-tab",
+        [](CrossPrintRig& r, TFaultPlan& p) { r.cross->OnBeforeCalcWidth = p.Handler(); }, prepare));
+    cases.push_back(tectest::MakeCase<CrossPrintRig>(
+        "TqlrCustomCrossView", "OnMeasureMemo", "print the cross-tab",
+        [](CrossPrintRig& r, TFaultPlan& p) {
+            r.cross->OnMeasureMemo = [&p](TqlrCustomMemoView* m) {
+                p.Hit();
+                return crosstest::FakeMeasure(m);
+            };
+        },
+        prepare));
+    // The same raising only for the cells (measured after the headers).
+    auto cells = tectest::MakeCase<CrossPrintRig>(
+        "TqlrCustomCrossView", "OnMeasureMemo", "print the cross-tab, measuring its cells",
+        [](CrossPrintRig& r, TFaultPlan& p) {
+            r.cross->OnMeasureMemo = [&p](TqlrCustomMemoView* m) {
+                if (m->Name().find("Cell") != std::string::npos) p.Hit();
+                return crosstest::FakeMeasure(m);
+            };
+        },
+        prepare);
+    cells.MaxInjections = 3;
+    cases.push_back(std::move(cells));
+    for (auto& c : cases) {
+        c.Make = [] {
+            auto r = std::make_unique<CrossPrintRig>();
+            r->report.EngineOptions()->DestroyForms = false;
+            return r;
+        };
+        c.ErrorPath = [](CrossPrintRig& r) {
+            const bool failed = r.report.Errors()->Count() > 0;
+            r.report.Errors()->Clear();
+            return failed;
+        };
+        c.KeepsPartialResult = true;
+    }
+    return cases;
+}
+
+// A data-aware cross-tab over a data set of the report's list: the data
+// set's events raising while the cross-tab opens and walks it.
+struct DBCrossRig : enginetest::Rig {
+    TqlrUserDataSet* ds;
+    DBCrossRig()
+    {
+        report.EngineOptions()->DestroyForms = false;
+        static const char* places[] = {"Oslo", "Rome", "Oslo", "Lima"};
+        ds = Data("Places", 4, [](int recNo, const std::string&) { return rtl::Variant(places[recNo]); });
+        ds->SetUserName("Places");
+        ds->Fields()->Add("Place");
+        report.DataSets()->Add(ds);
+        auto* band = Band<TqlrMasterData>("MasterData1", 0, 20);
+        band->SetRowCount(1);
+        auto* cross = new TqlrDBCrossView(band);
+        cross->SetName("DBCross1");
+        cross->OnMeasureMemo = crosstest::FakeMeasure;
+        cross->RowFields()->Add("Place");
+        cross->ColumnFields()->Add("1");
+        cross->CellFields()->Add("1");
+        cross->SetDataSet(ds);
+    }
+    std::string State() { return pages->Xml(); }
+};
+
+std::vector<TInjectionCase<DBCrossRig>> DBCrossCases()
+{
+    auto add = [](std::string event, std::function<void(DBCrossRig&, TFaultPlan&)> arm) {
+        auto c = tectest::MakeCase<DBCrossRig>("TqlrDataSet", std::move(event), "print a data-aware cross-tab",
+                                               std::move(arm), [](DBCrossRig& r) { r.report.PrepareReport(true); });
+        c.ErrorPath = [](DBCrossRig& r) {
+            const bool failed = r.report.Errors()->Count() > 0;
+            r.report.Errors()->Clear();
+            return failed;
+        };
+        c.KeepsPartialResult = true;
+        return c;
+    };
+    return {
+        add("OnOpen", [](DBCrossRig& r, TFaultPlan& p) { r.ds->OnOpen = p.Handler(); }),
+        add("OnFirst", [](DBCrossRig& r, TFaultPlan& p) { r.ds->OnFirst = p.Handler(); }),
+        add("OnNext", [](DBCrossRig& r, TFaultPlan& p) { r.ds->OnNext = p.Handler(); }),
+    };
+}
+
+// The report dialogs' flat combo box: choosing an item or typing a text.
+struct ComboRig {
+    // A fault inside the edit's change signal goes to the application's
+    // exception handler.
+    tectest::TAppErrorTrap trap;
+    gui::TForm form{nullptr};
+    TqlrComboBox* combo = new TqlrComboBox(&form);
+    ComboRig()
+    {
+        form.SetBounds(0, 0, 300, 200);
+        combo->SetParent(&form);
+        combo->SetBounds(10, 10, 120, 21);
+        for (const char* z : {"50%", "100%", "200%"}) combo->Items()->Add(z);
+        combo->SetItemIndex(0);
+        form.Show();
+    }
+    std::string State() { return "item " + std::to_string(combo->ItemIndex()) + " text " + combo->Text(); }
+};
+
+std::vector<TInjectionCase<ComboRig>> ComboCases()
+{
+    auto arm = [](ComboRig& r, TFaultPlan& p) { r.combo->OnChange = p.Handler(); };
+    auto back = [](ComboRig& r) { r.combo->SetItemIndex(0); };
+    std::vector<TInjectionCase<ComboRig>> cases{
+        tectest::MakeCase<ComboRig>("TqlrCustomComboBox", "OnChange", "choose an item", arm,
+                                    [](ComboRig& r) { r.combo->SetItemIndex(2); }, back),
+        tectest::MakeCase<ComboRig>("TqlrCustomComboBox", "OnChange", "set the text", arm,
+                                    [](ComboRig& r) { r.combo->SetText("75%"); }, back),
+    };
+    for (auto& c : cases) {
+        c.Paint = [](ComboRig& r) { r.form.GetFormImage(); };
+        c.ErrorPath = [](ComboRig& r) { return r.trap.Take(); };
+    }
+    return cases;
+}
+
+// The four prepared pages exported to a PDF file over one exported before,
+// with a fixed clock and document identifier: a fault of the export's
+// events leaves the earlier file as it was, never a part of the document.
+struct PdfRig : PreviewRig {
+    std::string file = tectest::ScratchDir("reportout-failure-pdf").string() + "/pages.pdf";
+    TqlrPDFExport pdf{TqlrCustomExportFilter::NoRegister{}};
+    PdfRig()
+    {
+        TqlrPDFExport::SetClock([] { return std::array<int, 6>{2026, 3, 14, 9, 5, 7}; });
+        TqlrPDFExport::SetGuidSource([] { return std::string("{01234567-89AB-CDEF-0123-456789ABCDEF}"); });
+        WriteEarlier();
+        pdf.ShowDialog = false;
+        pdf.FileName = file;
+        pdf.Compressed = false;
+        pdf.OpenAfterExport = false;
+    }
+    ~PdfRig()
+    {
+        TqlrPDFExport::SetClock(nullptr);
+        TqlrPDFExport::SetGuidSource(nullptr);
+    }
+    void WriteEarlier() { rtl::WriteFileAtomic(file, "the earlier export"); }
+    std::string State() { return tectest::ReadText(file); }
+};
+
+std::vector<TInjectionCase<PdfRig>> PdfCases()
+{
+    auto add = [](std::string cls, std::string event, std::function<void(PdfRig&, TFaultPlan&)> arm) {
+        auto c = tectest::MakeCase<PdfRig>(std::move(cls), std::move(event), "export the pages to PDF", std::move(arm),
+                                           [](PdfRig& r) { r.report.Export(&r.pdf); },
+                                           [](PdfRig& r) { r.WriteEarlier(); });
+        c.Paint = [](PdfRig& r) { r.form->GetFormImage(); };
+        c.ErrorPath = [](PdfRig& r) {
+            const bool failed = r.report.Errors()->Count() > 0;
+            r.report.Errors()->Clear();
+            return failed;
+        };
+        return c;
+    };
+    return {
+        add("TqlrCustomExportFilter", "OnBeginExport", [](PdfRig& r, TFaultPlan& p) { r.pdf.OnBeginExport = p.Handler(); }),
+        add("TqlrReport", "OnProgress", [](PdfRig& r, TFaultPlan& p) { r.report.OnProgress = p.Handler(); }),
+        add("TqlrReport", "OnProgressStart", [](PdfRig& r, TFaultPlan& p) { r.report.OnProgressStart = p.Handler(); }),
+        add("TqlrReport", "OnProgressStop", [](PdfRig& r, TFaultPlan& p) { r.report.OnProgressStop = p.Handler(); }),
+    };
+}
+
 void Fail(const std::string& problem) { ADD_FAILURE() << problem; }
 
 // A report of 60 rows on small pages, shown in a preview control on a form.
@@ -348,10 +532,20 @@ TEST(ReportOutputFailureInjection, PageChangesWithRaisingEvents) { tectest::RunC
 
 TEST(ReportOutputFailureInjection, PreparingWithARaisingProgressStop) { tectest::RunCases(PreparingCases(), Fail); }
 
+TEST(ReportOutputFailureInjection, CrossTabWithRaisingEvents) { tectest::RunCases(CrossRaiseCases(), Fail); }
+
+TEST(ReportOutputFailureInjection, DataAwareCrossTabWithRaisingDataSetEvents) { tectest::RunCases(DBCrossCases(), Fail); }
+
+TEST(ReportOutputFailureInjection, PdfExportWithRaisingEvents) { tectest::RunCases(PdfCases(), Fail); }
+
+TEST(ReportOutputFailureInjection, ComboBoxWithARaisingChange) { tectest::RunCases(ComboCases(), Fail); }
+
 TEST(ReportOutputFailureInjection, EventTableMatchesTheHeaders)
 {
     std::set<std::pair<std::string, std::string>> driven;
     tectest::AddDriven(driven, Cases());
+    tectest::AddDriven(driven, CrossRaiseCases());
+    tectest::AddDriven(driven, ComboCases());
     const std::string src = TEC_SOURCE_DIR;
     for (const auto& p : tectest::CheckEventTable(src + "/reportout", src + "/tests/reportout/failure_events.txt", driven))
         Fail(p);
