@@ -510,22 +510,12 @@ void TGridFiles::FinishLoad()
 
 // --------------------------------------------------------- the shape a save holds
 
-namespace {
-
-// The grid's row-order stamp (it changes whenever rows change places),
-// which the string grid keeps for its descendants.
-struct TRowOrderOf : grid::TExStringGrid {
-    static unsigned Of(const grid::TExStringGrid& grid) { return (grid.*(&TRowOrderOf::RowOrderStamp))(); }
-};
-
-} // namespace
-
 TGridSaveShape::TGridSaveShape(const grid::TExStringGrid& grid)
     : FCols(grid.ColCount()),
       FRows(grid.RowCount()),
       FAllCols(grid.AllColCount()),
       FAllRows(grid.AllRowCount()),
-      FRowOrder(TRowOrderOf::Of(grid))
+      FRowOrder(grid.RowOrderStamp())
 {
 }
 

@@ -636,6 +636,10 @@ public:
     // from one look-up; for loops that read many cells (sorting).
     const std::string* FindCellData(int aCol, int aRow, rtl::TObject*& object) const;
 
+    // Changes whenever rows change places (any move, exchange or permutation):
+    // a save compares it before and after calling out to see that no row moved.
+    unsigned RowOrderStamp() const { return FRowOrderStamp; }
+
     std::string ClassName() const override { return "TStringGrid"; }
 
 protected:
@@ -643,8 +647,6 @@ protected:
     // exchange and permutation, so what a descendant keeps per slot stays
     // with its row.
     int RowSlot(int aRow) const { return StoredRow(aRow); }
-    // Changes whenever rows change places (any move, exchange or permutation).
-    unsigned RowOrderStamp() const { return FRowOrderStamp; }
     // Changes whenever an object slot is written or cells change places.
     unsigned SlotStamp() const { return FSlotStamp; }
     void DrawCell(int aCol, int aRow, const TRect& rect, TGridDrawState state) override;
