@@ -285,6 +285,7 @@ TFieldValue SQLiteColumnValue(sqlite3_stmt* statement, int column)
 void TSQLiteTable::SetDatabaseFile(const std::string& file)
 {
     if (file == FDatabaseFile) return;
+    CheckSourceChange();
     Close();
     FDatabaseFile = file;
 }
@@ -292,6 +293,7 @@ void TSQLiteTable::SetDatabaseFile(const std::string& file)
 void TSQLiteTable::SetTableName(const std::string& name)
 {
     if (name == FTableName) return;
+    CheckSourceChange();
     Close();
     FTableName = name;
 }

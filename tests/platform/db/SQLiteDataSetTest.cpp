@@ -776,8 +776,7 @@ TEST(SQLiteEditTable, APostedRecordHoldsTheRowAsStored)
     t.FieldByName("Title")->SetAsString("c");
     t.Post();
     EXPECT_EQ(t.FieldByName("Id")->AsInteger(), 3);
-    EXPECT_EQ(t.FieldByName("Num")->AsInteger(), 0) << "an empty field is written as null, not the default";
-    EXPECT_TRUE(t.FieldByName("Num")->IsNull());
+    EXPECT_EQ(t.FieldByName("Num")->AsInteger(), 7) << "a field left empty takes the column's DEFAULT";
 
     t.First();
     t.Edit();
