@@ -1446,9 +1446,8 @@ void TDataLink::SetActiveRecord(int value)
     if (!FActive || !ds) return;
     // A row outside the window's records names no record: the fields read
     // null there (a grid paints its empty rows so).
-    const int64_t record = int64_t(FFirstRecord) + value;
     const int beyond = ds->RecordCount();
-    const int at = record < 0 || record >= beyond ? beyond : static_cast<int>(record);
+    const int at = value < 0 || value >= RecordCount() ? beyond : FFirstRecord + value;
     ds->FActiveOverride = at == ds->FCurrent ? -1 : at;
 }
 

@@ -555,6 +555,113 @@ TEST(SQLiteEditTable, ARefusedCommitUndoesTheBatchsPostsAndInserts)
     EXPECT_EQ(Names(file), Shown(t));
 }
 
+// A commit refused while an edit is open on a record the batch inserted or
+// posted: the edit goes with the batch (it never lands on another record),
+// and the cursor stands on a record that exists.
+TEST(SQLiteEditTable, ARefusedCommitCancelsAnEditOfARecordTheBatchChanged)
+{
+    for (bool inserted : {true, false}) {
+        SCOPED_TRACE(inserted ? "edit of an inserted record" : "edit of a posted record");
+        const std::string file = EditableFile(inserted ? "SQLiteEditTable-refused-open-ins" : "SQLiteEditTable-refused-open-post");
+        TSQLiteEditTable t;
+        t.SetDatabaseFile(file);
+        t.SetTableName("T");
+        t.Open();
+        tectest::TSQLiteReadLock reader(file, "T");
+        ASSERT_TRUE(reader.Held());
+        t.BeginBatch();
+        if (inserted) {
+            t.Append();
+            t.FieldByName("Name")->SetAsString("phantom");
+        } else {
+            t.First();
+            t.Edit();
+            t.FieldByName("Name")->SetAsString("ONE (refused)");
+        }
+        t.Post();
+        t.Edit();
+        t.FieldByName("Name")->SetAsString("edited");
+        EXPECT_THROW(t.EndBatch(), EDatabaseError);
+        reader.Release();
+        EXPECT_EQ(t.State(), TDataSetState::dsBrowse);
+        EXPECT_GE(t.RecNo(), 1);
+        t.Post();  // nothing open: stores nothing
+        t.Edit();
+        t.Post();
+        EXPECT_EQ(Shown(t), (std::vector<std::string>{"one", "two"}));
+        EXPECT_EQ(Names(file), Shown(t));
+    }
+}
+
+// While a batch is open the table stays on its file and table: pointing it
+// elsewhere is refused (the batch's connection and statements belong to the
+// first), and nothing reaches the other file or table.
+TEST(SQLiteEditTable, ChangingTheFileOrTableInsideABatchIsRefused)
+{
+    const std::string file = EditableFile("SQLiteEditTable-switch-a");
+    const std::string other = EditableFile("SQLiteEditTable-switch-b");
+    ExecuteSQLiteScript(file, "CREATE TABLE U (Id INTEGER PRIMARY KEY, Name TEXT NOT NULL, Pic BLOB);"
+                              "INSERT INTO U VALUES (1, 'u1', NULL), (2, 'u2', NULL);");
+    TSQLiteEditTable t;
+    t.SetDatabaseFile(file);
+    t.SetTableName("T");
+    t.Open();
+    t.BeginBatch();
+    t.Last();
+    t.Delete();
+    EXPECT_THROW(t.SetTableName("U"), EDatabaseError);
+    EXPECT_THROW(t.SetDatabaseFile(other), EDatabaseError);
+    EXPECT_TRUE(t.Active());
+    EXPECT_EQ(t.TableName(), "T");
+    EXPECT_EQ(t.DatabaseFile(), file);
+    t.First();
+    t.Edit();
+    t.FieldByName("Name")->SetAsString("ONE");
+    t.Post();
+    t.EndBatch();
+    EXPECT_EQ(Names(file), (std::vector<std::string>{"ONE"}));
+    EXPECT_EQ(Names(other), (std::vector<std::string>{"one", "two"}));
+    t.SetTableName("U");  // the batch is over
+    t.Open();
+    EXPECT_EQ(Shown(t), (std::vector<std::string>{"u1", "u2"}));
+}
+
+// A new record names only the columns given a value: the file fills the
+// others with their DEFAULT (a NOT NULL DEFAULT column no longer refuses
+// every append), and the record reads the row as stored.
+TEST(SQLiteEditTable, AnAppendLeavesTheFileItsColumnDefaults)
+{
+    const std::string file = (tectest::ScratchDir("SQLiteEditTable-defaults") / "t.db").string();
+    ExecuteSQLiteScript(file, "CREATE TABLE T (Id INTEGER PRIMARY KEY, Name TEXT, Kind TEXT DEFAULT 'standard',"
+                              " N INTEGER NOT NULL DEFAULT 0);");
+    TSQLiteEditTable t;
+    t.SetDatabaseFile(file);
+    t.SetTableName("T");
+    t.Open();
+    t.Append();
+    t.FieldByName("Name")->SetAsString("new");
+    ASSERT_NO_THROW(t.Post());
+    EXPECT_EQ(t.FieldByName("Id")->AsInteger(), 1);
+    EXPECT_EQ(t.FieldByName("Kind")->AsString(), "standard");
+    EXPECT_EQ(t.FieldByName("N")->AsInteger(), 0);
+    EXPECT_FALSE(t.FieldByName("N")->IsNull());
+    t.Append();  // nothing given at all
+    t.FieldByName("Name")->SetAsString("x");
+    t.FieldByName("Name")->Clear();
+    ASSERT_NO_THROW(t.Post());
+    t.Append();
+    t.FieldByName("Kind")->SetAsString("special");
+    t.FieldByName("N")->SetAsInteger(5);
+    t.Post();
+    TSQLiteQuery q;
+    q.SetDatabaseFile(file);
+    q.SQL().Add("SELECT Id || ':' || ifnull(Name, '-') || ':' || Kind || ':' || N AS R FROM T ORDER BY Id");
+    q.Open();
+    std::string rows;
+    for (q.First(); !q.Eof(); q.Next()) rows += q.FieldByName("R")->AsString() + " ";
+    EXPECT_EQ(rows, "1:new:standard:0 2:-:standard:0 3:-:special:5 ");
+}
+
 // A caller's batch begun before the table opened, or while it was read-only,
 // is still one transaction: the table's changes in it reach the file at its
 // end, and a deletion of several records the file refuses one of keeps all.
