@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -14,6 +16,7 @@
 
 #include "platform/db/SQLiteDataSet.h"
 #include "platform/db/SQLiteEditTable.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "tests/platform/db/SQLiteReadLock.h"
 #include "TestPaths.h"
 
@@ -979,14 +982,16 @@ public:
     }
     void Step()
     {
-        const unsigned op = Draw(FFile.empty() ? 7 : 8);
-        if (op <= 1) Append();
+        const unsigned op = Draw(FFile.empty() ? 9 : 10);
+        if (op >= 8) Meddled();
+        else if (op <= 1) Append();
         else if (op == 2) EditOne();
         else if (op == 3) DeleteMarked();
         else if (op == 4) DeleteOne();
         else if (op == 5) Sort();
         else if (op == 6) Filter();
-        else Batch();
+        else if (op == 7 && !FFile.empty()) Batch();
+        else Meddled();
     }
     void Check()
     {
@@ -1113,6 +1118,83 @@ private:
         FLog += "X" + std::to_string(mode) + " ";
         EXPECT_EQ(FDs.State(), TDataSetState::dsBrowse) << FLog;
     }
+    // Handlers on every Before / After event that look at another record and
+    // come back (as a duplicate check does) and, on BeforeScroll, stamp the
+    // record being left and leave the edit open; then one of Post, Cancel,
+    // a move, Insert or Edit.  Only the stamps may change a record.
+    void Meddled()
+    {
+        std::vector<int> stamped;
+        bool busy = false;
+        const int lookFor = 1 + Draw(FNext);
+        // Only a handler run while the edit ends may end it itself.
+        auto lookAround = [&](bool whileEnding) {
+            return [&, whileEnding](rtl::TObject*) {
+            if (busy || (FDs.State() != TDataSetState::dsBrowse && !whileEnding)) return;
+            const rtl::TRestoreOnExit<bool> inHandler(busy, true);
+            const TBookmark back = FDs.GetBookmark();
+            if (Draw(2) == 0) FDs.Locate("Id", TFieldValue(int64_t(lookFor)));
+            else for (FDs.First(); !FDs.Eof(); FDs.Next()) {}
+            if (FDs.BookmarkValid(back)) FDs.GotoBookmark(back);
+            };
+        };
+        const bool stamps = Draw(3) == 0;
+        TDataSet& ds = FDs;
+        for (rtl::TNotifyEvent* event : {&ds.BeforePost, &ds.AfterPost, &ds.BeforeCancel, &ds.AfterCancel, &ds.BeforeScroll,
+                                         &ds.AfterScroll, &ds.BeforeInsert, &ds.AfterInsert, &ds.BeforeEdit, &ds.AfterEdit,
+                                         &ds.BeforeDelete, &ds.AfterDelete})
+            if (Draw(2) == 0) *event = lookAround(event == &ds.BeforePost || event == &ds.BeforeCancel);
+        if (stamps)
+            FDs.BeforeScroll = [&](rtl::TObject*) {
+                if (busy || FDs.IsEmpty() || FDs.State() != TDataSetState::dsBrowse) return;
+                stamped.push_back(CurrentId());
+                FDs.Edit();
+                FDs.FieldByName("Note")->SetAsString("l");
+            };
+        const int op = Draw(6), val = Draw(10);
+        const bool any = GoToAny();
+        const int id = any ? CurrentId() : -1;
+        std::string log = "M" + std::to_string(op) + (stamps ? "s" : "") + " ";
+        if (op == 0 && any) {  // Edit, Post
+            FDs.Edit();
+            FDs.FieldByName("Val")->SetAsInteger(val);
+            FDs.Post();
+            FModel.Find(id).Val = val;
+        } else if (op == 1 && any) {  // Edit, Cancel
+            FDs.Edit();
+            FDs.FieldByName("Val")->SetAsInteger(val);
+            FDs.Cancel();
+        } else if (op == 2 && any) {  // Edit, then a move posts it
+            FDs.Edit();
+            FDs.FieldByName("Val")->SetAsInteger(val);
+            FModel.Find(id).Val = val;
+            const int distance = std::array<int, 5>{1, -1, INT_MAX, INT_MIN, 0}[static_cast<std::size_t>(Draw(5))];
+            if (distance == 0) FDs.Post();
+            else FDs.MoveBy(distance);
+        } else if (op == 3) {  // Insert, Post
+            FDs.Insert();
+            FDs.FieldByName("Id")->SetAsInteger(FNext);
+            FDs.FieldByName("Val")->SetAsInteger(val);
+            const auto at = any ? std::find_if(FModel.Records.begin(), FModel.Records.end(), [id](const Rec& r) { return r.Id == id; })
+                                : FModel.Records.end();
+            FModel.Records.insert(at, {FNext++, val, ""});
+            FDs.Post();
+        } else if (op == 4) {  // Insert, Cancel
+            FDs.Insert();
+            FDs.FieldByName("Val")->SetAsInteger(val);
+            FDs.Cancel();
+        } else if (any) {  // moves
+            FDs.MoveBy(std::array<int, 4>{INT_MAX, INT_MIN, 2, -2}[static_cast<std::size_t>(Draw(4))]);
+            GoToAny();
+        }
+        for (rtl::TNotifyEvent* event : {&ds.BeforePost, &ds.AfterPost, &ds.BeforeCancel, &ds.AfterCancel, &ds.BeforeScroll,
+                                         &ds.AfterScroll, &ds.BeforeInsert, &ds.AfterInsert, &ds.BeforeEdit, &ds.AfterEdit,
+                                         &ds.BeforeDelete, &ds.AfterDelete})
+            *event = nullptr;
+        for (int s : stamped) FModel.Find(s).Note = "l";
+        FLog += log;
+        EXPECT_EQ(FDs.State(), TDataSetState::dsBrowse) << FLog;
+    }
     void Sort()
     {
         FModel.Sorted = !FModel.Sorted;
@@ -1142,6 +1224,9 @@ private:
                 FDs.Close();
                 FDs.Open();
                 FHistory.clear();
+                // Read again in the file's order: by rowid, which follows the Ids.
+                std::stable_sort(FModel.Records.begin(), FModel.Records.end(),
+                                 [](const Rec& a, const Rec& b) { return a.Id < b.Id; });
             }
         }
         if (refused && GoToAny()) {
@@ -1152,6 +1237,9 @@ private:
             EXPECT_THROW(FDs.EndBatch(), EDatabaseError);
             FModel = before;
             FHistory.clear();
+            if (reread)
+                std::stable_sort(FModel.Records.begin(), FModel.Records.end(),
+                                 [](const Rec& a, const Rec& b) { return a.Id < b.Id; });
         } else {
             FDs.EndBatch();
         }
