@@ -665,6 +665,22 @@ TEST(SQLiteEditTable, AnAppendLeavesTheFileItsColumnDefaults)
     EXPECT_EQ(rows, "1:new:standard:0 2:-:standard:0 3:-:special:5 ");
 }
 
+// A view has no rowids: opening it for editing raises EDatabaseError (it
+// raised a variant error no caller expects); the table under it still opens.
+TEST(SQLiteEditTable, AViewIsRefusedWithADatabaseError)
+{
+    const std::string file = EditableFile("SQLiteEditTable-view");
+    ExecuteSQLiteScript(file, "CREATE VIEW V AS SELECT Id, Name FROM T;");
+    TSQLiteEditTable t;
+    t.SetDatabaseFile(file);
+    t.SetTableName("V");
+    EXPECT_THROW(t.Open(), EDatabaseError);
+    EXPECT_FALSE(t.Active());
+    t.SetTableName("T");
+    t.Open();
+    EXPECT_EQ(Shown(t), (std::vector<std::string>{"one", "two"}));
+}
+
 // A caller's batch begun before the table opened, or while it was read-only,
 // is still one transaction: the table's changes in it reach the file at its
 // end, and a deletion of several records the file refuses one of keeps all.
