@@ -752,15 +752,47 @@ void TDataSet::EnableControls()
 
 namespace {
 
-// Whether text begins with key and the key ends where a UTF-8 character of
-// the text ends (a key ending in half a character matches nothing).
+// Whether text begins with key and the key ends where a character of the
+// text ends (a key ending in half a character matches nothing).
 bool StartsWithWholeCharacters(const std::string& text, const std::string& key)
 {
-    if (text.compare(0, key.size(), key) != 0) return false;
-    return key.size() >= text.size() || (static_cast<unsigned char>(text[key.size()]) & 0xC0) != 0x80;
+    return text.compare(0, key.size(), key) == 0 && CharacterEndsAt(text, key.size());
+}
+
+// The code point whose UTF-8 sequence begins at at (0 for a broken one).
+char32_t CodePointAt(const std::string& text, std::size_t at)
+{
+    const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    const unsigned b0 = byte(at);
+    if (b0 < 0x80) return b0;
+    const int extra = b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC0 ? 1 : -1;
+    if (extra < 0) return 0;
+    char32_t cp = b0 & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (byte(at + k) & 0x3F);
+    return cp;
+}
+
+// Marks that join the character before them: the combining blocks,
+// variation selectors, the zero-width joiner and skin-tone modifiers.
+bool JoinsPrevious(char32_t cp)
+{
+    static const std::pair<char32_t, char32_t> kRanges[] = {
+        {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A}, {0x064B, 0x065F},
+        {0x0900, 0x0903}, {0x093A, 0x094F}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200C, 0x200D},
+        {0x20D0, 0x20FF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0x1F3FB, 0x1F3FF}, {0xE0100, 0xE01EF}};
+    for (const auto& [lo, hi] : kRanges)
+        if (cp >= lo && cp <= hi) return true;
+    return false;
 }
 
 } // namespace
+
+bool CharacterEndsAt(const std::string& text, std::size_t at)
+{
+    if (at >= text.size()) return true;
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) return false;
+    return !JoinsPrevious(CodePointAt(text, at));
+}
 
 bool TDataSet::RecordMatches(int recordIndex, const std::vector<TField*>& fields,
                              const std::vector<TFieldValue>& keys, TLocateOptions options) const

@@ -80,6 +80,12 @@ using TBookmark = std::vector<uint8_t>;
 enum class TLocateOption { loCaseInsensitive, loPartialKey };
 using TLocateOptions = rtl::Set<TLocateOption>;
 
+// Whether a prefix of text that ends at byte at ends on a whole character:
+// at the end, or where the next character neither continues a UTF-8
+// sequence nor is a combining mark, variation selector or joiner that
+// belongs to the character before it ("e" is no prefix of "e" + U+0301).
+bool CharacterEndsAt(const std::string& text, std::size_t at);
+
 // What a data set tells its data sources.
 enum class TDataEvent {
     deFieldChange,      // a field's value changed
