@@ -535,7 +535,8 @@ std::string U8(const std::u16string& s) { return rtl::UTF16ToUTF8(s); }
 
 bool StartsWithNoCase(const std::string& text, const std::string& prefix)
 {
-    return rtl::AnsiSameText(text.substr(0, prefix.size()), prefix) && text.size() >= prefix.size();
+    return text.size() >= prefix.size() && db::CharacterEndsAt(text, prefix.size()) &&
+           rtl::AnsiSameText(text.substr(0, prefix.size()), prefix);
 }
 
 } // namespace

@@ -25,7 +25,11 @@ void TUxLocateObject::SetDataSet(db::TDataSet* value)
 bool TUxLocateObject::MatchesLookup(db::TField* field) const
 {
     std::string text = field->AsString();
-    if (!FLookupExact) text = text.substr(0, FLookupValue.size());
+    if (!FLookupExact) {
+        // A prefix ends on a whole character of the text.
+        if (!db::CharacterEndsAt(text, FLookupValue.size())) return false;
+        text = text.substr(0, FLookupValue.size());
+    }
     return FCaseSensitive ? text == FLookupValue : rtl::AnsiSameText(text, FLookupValue);
 }
 

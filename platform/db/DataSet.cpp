@@ -274,7 +274,11 @@ uint64_t NextGeneration()
 
 TDataSet::TDataSet(rtl::TComponent* owner) : rtl::TComponent(owner), FGeneration(NextGeneration()) {}
 
-void TDataSet::RecordsReplaced() { FGeneration = NextGeneration(); }
+void TDataSet::RecordsReplaced()
+{
+    FGeneration = NextGeneration();
+    ++FDataStamp;
+}
 
 TDataSet::~TDataSet()
 {
@@ -530,7 +534,16 @@ void TDataSet::Scrolled(int oldIndex)
 void TDataSet::DoBeforeScroll()
 {
     CheckBrowseMode();
-    if (BeforeScroll) BeforeScroll(this);
+    // Not fired again by a move the handler makes itself (it would recurse).
+    if (!BeforeScroll || FInBeforeScroll) return;
+    {
+        const rtl::TRestoreOnExit<bool> inHandler(FInBeforeScroll, true);
+        BeforeScroll(this);
+    }
+    // The handler may have closed the data set or left an edit open: a move
+    // never carries an edit to another record.
+    CheckActive();
+    CheckBrowseMode();
 }
 
 void TDataSet::First()
@@ -567,34 +580,26 @@ int TDataSet::MoveBy(int distance)
     const bool dropsNew = FState == TDataSetState::dsInsert && !FModified;
     const int newAt = FCurrent;
     DoBeforeScroll();
-    if (dropsNew && FState == TDataSetState::dsBrowse && distance != 0) {
-        distance = (distance > 0 ? newAt + distance - 1 : newAt + distance) - FCurrent;
-    }
-    int n = InternalRecordCount();
-    int old = FCurrent;
+    // Counted in 64 bits: a distance near either end of int moves to the
+    // first or last record instead of wrapping round.
+    int64_t wanted = distance;
+    if (dropsNew && FState == TDataSetState::dsBrowse && distance != 0)
+        wanted = (distance > 0 ? int64_t(newAt) + distance - 1 : int64_t(newAt) + distance) - FCurrent;
+    const int n = InternalRecordCount();
+    const int old = FCurrent;
     if (n == 0) {
         FBof = FEof = true;
         return 0;
     }
-    int target = FCurrent + distance;
-    if (distance > 0) {
+    const int64_t target = int64_t(FCurrent) + wanted;
+    if (wanted > 0) {
         FBof = false;
-        if (target >= n) {
-            target = n - 1;
-            FEof = true;
-        } else {
-            FEof = false;
-        }
-    } else if (distance < 0) {
+        FEof = target >= n;
+    } else if (wanted < 0) {
         FEof = false;
-        if (target < 0) {
-            target = 0;
-            FBof = true;
-        } else {
-            FBof = false;
-        }
+        FBof = target < 0;
     }
-    FCurrent = target;
+    FCurrent = static_cast<int>(std::clamp<int64_t>(target, 0, n - 1));
     Scrolled(old);
     return FCurrent - old;
 }
@@ -653,7 +658,11 @@ bool ReadBookmark(const TDataSet* owner, uint64_t generation, const TBookmark& b
 
 TBookmark TDataSet::GetBookmark() const
 {
-    int record = FActiveOverride >= 0 ? FActiveOverride : FCurrent;
+    return RecordBookmark(FActiveOverride >= 0 ? FActiveOverride : FCurrent);
+}
+
+TBookmark TDataSet::RecordBookmark(int record) const
+{
     if (!Active() || record < 0 || record >= InternalRecordCount()) return {};
     return MakeBookmark(this, FGeneration, InternalBookmarkKey(record));
 }
@@ -743,15 +752,47 @@ void TDataSet::EnableControls()
 
 namespace {
 
-// Whether text begins with key and the key ends where a UTF-8 character of
-// the text ends (a key ending in half a character matches nothing).
+// Whether text begins with key and the key ends where a character of the
+// text ends (a key ending in half a character matches nothing).
 bool StartsWithWholeCharacters(const std::string& text, const std::string& key)
 {
-    if (text.compare(0, key.size(), key) != 0) return false;
-    return key.size() >= text.size() || (static_cast<unsigned char>(text[key.size()]) & 0xC0) != 0x80;
+    return text.compare(0, key.size(), key) == 0 && CharacterEndsAt(text, key.size());
+}
+
+// The code point whose UTF-8 sequence begins at at (0 for a broken one).
+char32_t CodePointAt(const std::string& text, std::size_t at)
+{
+    const auto byte = [&](std::size_t i) { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0u; };
+    const unsigned b0 = byte(at);
+    if (b0 < 0x80) return b0;
+    const int extra = b0 >= 0xF0 ? 3 : b0 >= 0xE0 ? 2 : b0 >= 0xC0 ? 1 : -1;
+    if (extra < 0) return 0;
+    char32_t cp = b0 & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (byte(at + k) & 0x3F);
+    return cp;
+}
+
+// Marks that join the character before them: the combining blocks,
+// variation selectors, the zero-width joiner and skin-tone modifiers.
+bool JoinsPrevious(char32_t cp)
+{
+    static const std::pair<char32_t, char32_t> kRanges[] = {
+        {0x0300, 0x036F}, {0x0483, 0x0489}, {0x0591, 0x05BD}, {0x0610, 0x061A}, {0x064B, 0x065F},
+        {0x0900, 0x0903}, {0x093A, 0x094F}, {0x1AB0, 0x1AFF}, {0x1DC0, 0x1DFF}, {0x200C, 0x200D},
+        {0x20D0, 0x20FF}, {0xFE00, 0xFE0F}, {0xFE20, 0xFE2F}, {0x1F3FB, 0x1F3FF}, {0xE0100, 0xE01EF}};
+    for (const auto& [lo, hi] : kRanges)
+        if (cp >= lo && cp <= hi) return true;
+    return false;
 }
 
 } // namespace
+
+bool CharacterEndsAt(const std::string& text, std::size_t at)
+{
+    if (at >= text.size()) return true;
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) return false;
+    return !JoinsPrevious(CodePointAt(text, at));
+}
 
 bool TDataSet::RecordMatches(int recordIndex, const std::vector<TField*>& fields,
                              const std::vector<TFieldValue>& keys, TLocateOptions options) const
@@ -782,6 +823,71 @@ bool TDataSet::RecordMatches(int recordIndex, const std::vector<TField*>& fields
         if (partial ? !StartsWithWholeCharacters(text, keyText) : text != keyText) return false;
     }
     return true;
+}
+
+namespace {
+
+// A value as the lookup index files it: equal numbers of either kind share
+// one text, texts and nulls have their own prefix.
+std::string IndexText(const TFieldValue& v)
+{
+    if (IsNullValue(v)) return "N";
+    if (!IsNumber(v)) return "T" + std::get<std::string>(v);
+    long double n = NumberOf(v);
+    if (n == 0) n = 0;  // -0 and 0 are one key
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "#%La", n);
+    return buf;
+}
+
+// One field's text within a record's index text, its length first.
+std::string IndexPart(const std::string& text) { return std::to_string(text.size()) + ':' + text; }
+
+// The index texts a key may match (RecordMatches: a number matches a text
+// of its own text, a text a number it parses to).
+std::vector<std::string> KeyTexts(const TFieldValue& key)
+{
+    if (IsNullValue(key)) return {"N"};
+    std::vector<std::string> texts = {"T" + TextOf(key)};
+    long double k;
+    if (IsNumber(key)) texts.push_back(IndexText(key));
+    else if (rtl::TryStrToFloat(rtl::Trim(std::get<std::string>(key)), k)) texts.push_back(IndexText(k));
+    return texts;
+}
+
+} // namespace
+
+int TDataSet::IndexedLookup(const std::string& keyFields, const std::vector<TField*>& fields,
+                            const std::vector<TFieldValue>& keys) const
+{
+    const int n = InternalRecordCount();
+    if (FLookupIndexStamp != FDataStamp || FLookupIndexFields != keyFields) {
+        FLookupIndex.clear();
+        FLookupIndex.reserve(static_cast<std::size_t>(n));
+        for (int r = 0; r < n; ++r) {
+            std::string text;
+            for (const TField* f : fields) text += IndexPart(IndexText(ValueOf(r, f)));
+            FLookupIndex.emplace(std::move(text), r);
+        }
+        FLookupIndexStamp = FDataStamp;
+        FLookupIndexFields = keyFields;
+    }
+    // Every combination of the texts the keys may match; the first record
+    // of any of them that truly matches.
+    std::vector<std::string> partial = {""};
+    for (const TFieldValue& key : keys) {
+        std::vector<std::string> next;
+        for (const std::string& head : partial)
+            for (const std::string& t : KeyTexts(key)) next.push_back(head + IndexPart(t));
+        partial = std::move(next);
+    }
+    int best = -1;
+    for (const std::string& text : partial) {
+        auto it = FLookupIndex.find(text);
+        if (it == FLookupIndex.end() || it->second >= n) continue;
+        if ((best < 0 || it->second < best) && RecordMatches(it->second, fields, keys, {})) best = it->second;
+    }
+    return best;
 }
 
 bool TDataSet::Locate(const std::string& keyFields, const std::vector<TFieldValue>& keyValues,
@@ -822,6 +928,7 @@ void TDataSet::DataChanged(int newCurrentIndex)
 
 void TDataSet::DataEvent(TDataEvent event, TField* field)
 {
+    ++FDataStamp;
     if (FDisableCount > 0) {
         // Only the fact is kept; EnableControls reports it once.
         if (event != TDataEvent::deUpdateState) FEventsMissed = true;
@@ -1341,11 +1448,14 @@ void TDataLink::SlideWindow()
         FFirstRecord = 0;
         return;
     }
-    if (cur < FFirstRecord) FFirstRecord = cur;
-    else if (cur >= FFirstRecord + FBufferCount) FFirstRecord = cur - FBufferCount + 1;
+    // In 64 bits: a window of up to INT_MAX records does not wrap round.
+    const int64_t count = FBufferCount;
+    int64_t first = FFirstRecord;
+    if (cur < first) first = cur;
+    else if (cur >= first + count) first = cur - count + 1;
     // Near the end the window stays full, as far as there are records.
-    if (FFirstRecord + FBufferCount > n) FFirstRecord = std::max(0, n - FBufferCount);
-    FFirstRecord = std::min(FFirstRecord, cur);
+    if (first + count > n) first = std::max<int64_t>(0, n - count);
+    FFirstRecord = static_cast<int>(std::min<int64_t>(first, cur));
 }
 
 void TDataLink::SetBufferCount(int value)
@@ -1366,8 +1476,11 @@ void TDataLink::SetActiveRecord(int value)
 {
     TDataSet* ds = DataSet();
     if (!FActive || !ds) return;
-    int record = FFirstRecord + value;
-    ds->FActiveOverride = record == ds->FCurrent ? -1 : record;
+    // A row outside the window's records names no record: the fields read
+    // null there (a grid paints its empty rows so).
+    const int beyond = ds->RecordCount();
+    const int at = value < 0 || value >= RecordCount() ? beyond : FFirstRecord + value;
+    ds->FActiveOverride = at == ds->FCurrent ? -1 : at;
 }
 
 int TDataLink::RecordCount() const

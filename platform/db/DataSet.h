@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -78,6 +79,12 @@ using TBookmark = std::vector<uint8_t>;
 
 enum class TLocateOption { loCaseInsensitive, loPartialKey };
 using TLocateOptions = rtl::Set<TLocateOption>;
+
+// Whether a prefix of text that ends at byte at ends on a whole character:
+// at the end, or where the next character neither continues a UTF-8
+// sequence nor is a combining mark, variation selector or joiner that
+// belongs to the character before it ("e" is no prefix of "e" + U+0301).
+bool CharacterEndsAt(const std::string& text, std::size_t at);
 
 // What a data set tells its data sources.
 enum class TDataEvent {
@@ -492,6 +499,10 @@ protected:
     void CheckActive() const;
     // Whether the record at recordIndex passes the filter (true without one).
     bool RecordAccepted(int recordIndex);
+    // Ends an edit or insert without storing it and without events of its
+    // own (the store behind refused the changes, or a handler refused the
+    // action it began the edit in): the data set browses again.
+    void AbandonEdit();
     // The same, the fields reading the stored values even of the record
     // being edited: while records are reordered the positions move under
     // the edited one, and the stored values are those that count.
@@ -527,6 +538,22 @@ private:
     // Drops the edit of the current record without storing it (the record
     // is about to go).
     void DropEdit();
+    // BeforeEdit for the record at the cursor; false when the handler
+    // began that edit itself.  See Edit.
+    bool AskBeforeEditing();
+    // Raises when the records were read anew (a handler closed and opened
+    // the data set) since generation: the bookmarks asked about are gone.
+    void CheckSameRecords(uint64_t generation) const;
+    // A bookmark of the record at index (not of a data link's active row).
+    TBookmark RecordBookmark(int index) const;
+    // Set while the Before... handler of that name runs: an action the
+    // handler causes itself does not ask it again (no recursion), and a move
+    // inside BeforeCancel drops the edit instead of storing it.
+    bool FInBeforePost = false;
+    bool FInBeforeCancel = false;
+    bool FInBeforeScroll = false;
+    bool FInBeforeInsert = false;
+    bool FInBeforeEdit = false;
     // After a BeforeDelete handler: an edit or insert it left open is ended
     // as a move ends it (posted; an untouched insert cancelled), before the
     // cursor moves on.  An edit of the record going stays, to be dropped
@@ -547,6 +574,18 @@ private:
     // insert cancelled) before the next record.  One that raises puts the
     // cursor back on the record it stood on and passes on.
     void AskBeforeDeleting(const std::vector<TBookmark>& marks);
+    // The first record whose fields equal keys as Lookup compares them, -1
+    // for none; found through an index of the records by those fields'
+    // values, built at the first lookup after the data changed (a lookup
+    // field read once per record of a large set stays linear).
+    int IndexedLookup(const std::string& keyFields, const std::vector<TField*>& fields,
+                      const std::vector<TFieldValue>& keys) const;
+    mutable std::unordered_map<std::string, int> FLookupIndex;
+    mutable std::string FLookupIndexFields;
+    mutable uint64_t FLookupIndexStamp = ~uint64_t(0);
+    // Counts the changes told to the sources (every change of the data or
+    // of the cursor comes with one), so that the index knows it is stale.
+    uint64_t FDataStamp = 0;
     // The value of field in record recordIndex: the edit buffer for the
     // record being edited, the calculation for calculated and lookup fields.
     TFieldValue ValueOf(int recordIndex, const TField* field) const;

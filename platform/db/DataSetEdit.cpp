@@ -281,9 +281,8 @@ TFieldValue TDataSet::Lookup(const std::string& keyFields, const std::vector<TFi
     for (const std::string& name : SplitKeys(keyFields)) fields.push_back(FieldByName(name));
     TField* result = FieldByName(resultField);
     if (fields.size() != keyValues.size()) return {};
-    for (int r = 0, n = InternalRecordCount(); r < n; ++r)
-        if (RecordMatches(r, fields, keyValues, {})) return ValueOf(r, result);
-    return {};
+    const int r = IndexedLookup(keyFields, fields, keyValues);
+    return r >= 0 ? ValueOf(r, result) : TFieldValue{};
 }
 
 // --- TDataSet: filter ------------------------------------------------------------
@@ -370,7 +369,8 @@ void TDataSet::CheckCanModify() const
 void TDataSet::CheckBrowseMode()
 {
     CheckActive();
-    if (FState == TDataSetState::dsInsert && !FModified) Cancel();
+    // A move inside a BeforeCancel handler drops the edit being cancelled.
+    if (FInBeforeCancel || (FState == TDataSetState::dsInsert && !FModified)) Cancel();
     else if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert) Post();
 }
 
@@ -388,7 +388,7 @@ void TDataSet::Edit()
         Append();
         return;
     }
-    if (BeforeEdit) BeforeEdit(this);
+    if (BeforeEdit && !FInBeforeEdit && !AskBeforeEditing()) return;
     FActiveOverride = -1;
     // Every column of the record, also those no field shows (persistent
     // fields may cover only some), so posting writes them back unchanged.
@@ -402,12 +402,43 @@ void TDataSet::Edit()
     if (AfterEdit) AfterEdit(this);
 }
 
+bool TDataSet::AskBeforeEditing()
+{
+    const TBookmark target = RecordBookmark(FCurrent);
+    {
+        const rtl::TRestoreOnExit<bool> inHandler(FInBeforeEdit, true);
+        BeforeEdit(this);
+    }
+    // The handler may have walked, edited, inserted or closed: whatever it
+    // left open ends as a move ends it, and the edit begins on the record
+    // Edit was called on, unless the handler began that edit itself.
+    CheckActive();
+    if (FState == TDataSetState::dsEdit && PositionOf(target) == FCurrent) return false;
+    CheckBrowseMode();
+    CheckCanModify();
+    const int at = PositionOf(target);
+    if (at < 0) throw EDatabaseError(DisplayName() + ": Record not found");
+    const int old = FCurrent;
+    SetCurrentIndex(at);
+    Scrolled(old);
+    return true;
+}
+
 void TDataSet::StartInsert(bool atEnd)
 {
     CheckBrowseMode();
     CheckCanModify();
-    if (BeforeInsert) BeforeInsert(this);
-    if (BeforeScroll) BeforeScroll(this);
+    if (BeforeInsert && !FInBeforeInsert) {
+        {
+            const rtl::TRestoreOnExit<bool> inHandler(FInBeforeInsert, true);
+            BeforeInsert(this);
+        }
+        // An edit or insert the handler left open ends before the new record.
+        CheckActive();
+        CheckBrowseMode();
+        CheckCanModify();
+    }
+    DoBeforeScroll();
     int at = atEnd || FCurrent < 0 ? InternalRecordCount() : FCurrent;
     int index = InternalInsert(at);
     int dataFields = FDataColumnCount;
@@ -432,7 +463,17 @@ void TDataSet::Post()
 {
     CheckActive();
     if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert) return;
-    if (BeforePost) BeforePost(this);
+    // A Post the handler causes (a Locate to look for a duplicate ends the
+    // edit on its way) stores the edit without asking again; the outer Post
+    // then finds nothing left to store.
+    if (BeforePost && !FInBeforePost) {
+        {
+            const rtl::TRestoreOnExit<bool> inHandler(FInBeforePost, true);
+            BeforePost(this);
+        }
+        CheckActive();
+        if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert) return;
+    }
     // A failing store leaves the data set editing, values kept.
     int index = InternalPost(FCurrent, FEditBuffer);
     FState = TDataSetState::dsBrowse;
@@ -447,7 +488,15 @@ void TDataSet::Post()
 void TDataSet::Cancel()
 {
     if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert) return;
-    if (BeforeCancel) BeforeCancel(this);
+    // A move inside the handler drops the edit (CheckBrowseMode cancels
+    // while the handler runs): Cancel never stores it.
+    if (BeforeCancel && !FInBeforeCancel) {
+        {
+            const rtl::TRestoreOnExit<bool> inHandler(FInBeforeCancel, true);
+            BeforeCancel(this);
+        }
+        if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert) return;
+    }
     const bool inserted = FState == TDataSetState::dsInsert;
     FState = TDataSetState::dsBrowse;
     FEditBuffer.clear();
@@ -475,8 +524,17 @@ void TDataSet::Delete()
     // walk, edit, insert or delete).
     const TBookmark target = GetBookmark();
     if (BeforeDelete) {
-        BeforeDelete(this);
+        const bool wasBrowsing = FState == TDataSetState::dsBrowse;
+        const uint64_t generation = FGeneration;
+        try {
+            BeforeDelete(this);
+        } catch (...) {
+            // Refused: an edit the handler began is not stored.
+            if (wasBrowsing) AbandonEdit();
+            throw;
+        }
         CheckActive();
+        CheckSameRecords(generation);
         EndHandlerEdit(target);
     }
     const int index = PositionOf(target);
@@ -511,10 +569,12 @@ int TDataSet::DeleteRecords(const std::vector<TBookmark>& bookmarks)
     CheckCanModify();
     const std::vector<TBookmark> marks = InShownOrder(bookmarks);
     if (marks.empty()) return 0;
+    const uint64_t generation = FGeneration;
     AskBeforeDeleting(marks);
     // A handler may have changed the data (or closed the data set): the
     // positions are read now, after the last handler.
     CheckActive();
+    CheckSameRecords(generation);
     const std::vector<int> at = PositionsOf(marks);
     if (at.empty()) return 0;
     InternalDeleteRecords(at);
@@ -542,8 +602,32 @@ void TDataSet::AskBeforeDeleting(const std::vector<TBookmark>& marks)
             CheckBrowseMode();
         }
     } catch (...) {
+        // The refusing handler's own edit is not stored.
+        AbandonEdit();
         ReturnAfterRefusal(start);
         throw;
+    }
+}
+
+void TDataSet::CheckSameRecords(uint64_t generation) const
+{
+    if (FGeneration != generation)
+        throw EDatabaseError(DisplayName() + ": the records were read anew while deleting; nothing was deleted");
+}
+
+void TDataSet::AbandonEdit()
+{
+    if (!Active()) return;
+    if (FState == TDataSetState::dsEdit) {
+        DropEdit();
+    } else if (FState == TDataSetState::dsInsert) {
+        FState = TDataSetState::dsBrowse;
+        FEditBuffer.clear();
+        FModified = false;
+        InternalDelete(FCurrent);
+        SetCurrentIndex(FCurrent);
+        DataEvent(TDataEvent::deUpdateState);
+        DataEvent(TDataEvent::deDataSetChange);
     }
 }
 

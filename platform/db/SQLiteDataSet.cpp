@@ -285,6 +285,7 @@ TFieldValue SQLiteColumnValue(sqlite3_stmt* statement, int column)
 void TSQLiteTable::SetDatabaseFile(const std::string& file)
 {
     if (file == FDatabaseFile) return;
+    CheckSourceChange();
     Close();
     FDatabaseFile = file;
 }
@@ -292,6 +293,7 @@ void TSQLiteTable::SetDatabaseFile(const std::string& file)
 void TSQLiteTable::SetTableName(const std::string& name)
 {
     if (name == FTableName) return;
+    CheckSourceChange();
     Close();
     FTableName = name;
 }
@@ -340,7 +342,12 @@ void TSQLiteTable::InternalOpen()
                 rowIdColumn = false;
             },
             [&](std::vector<TFieldValue> row) {
-                RowIdRead(stored++, std::get<int64_t>(row.front()));
+                // A view's rows read a null rowid: they cannot be told apart.
+                const int64_t* rowid = std::get_if<int64_t>(&row.front());
+                if (!rowid)
+                    throw EDatabaseError(DisplayName() + ": the rows of '" + FTableName +
+                                         "' have no rowid (a view?) and cannot be edited; open it read-only");
+                RowIdRead(stored++, *rowid);
                 row.erase(row.begin());
                 AddRecord(std::move(row));
             });

@@ -46,6 +46,9 @@ protected:
     // A connection the table holds open (a batch's transaction): the rows
     // are read over it, so that they show its changes.  None by default.
     virtual sqlite3* HeldConnection() const { return nullptr; }
+    // Before DatabaseFile or TableName changes: raises when the table may
+    // not be pointed elsewhere now.  Nothing by default.
+    virtual void CheckSourceChange() const {}
     // The name the rowid was read under ("rowid", or "_rowid_" or "oid"
     // when a column takes that name).
     const std::string& RowIdName() const { return FRowIdName; }

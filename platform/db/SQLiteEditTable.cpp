@@ -158,6 +158,14 @@ sqlite3* TSQLiteEditTable::HeldConnection() const
     return FBatch ? FBatch->Conn.Db() : nullptr;
 }
 
+void TSQLiteEditTable::CheckSourceChange() const
+{
+    // The batch's transaction, and the statements prepared on it, belong
+    // to the file and table it began on.
+    if (FBatchDepth > 0)
+        throw EDatabaseError(DisplayName() + ": Cannot change the database file or table while a batch is open");
+}
+
 void TSQLiteEditTable::EndBatch()
 {
     if (FBatchDepth == 0 || --FBatchDepth > 0) return;
@@ -202,7 +210,10 @@ void TSQLiteEditTable::RestoreTouched()
         return;
     }
     if (touched.empty()) return;
-    const int64_t current = RecNo() > 0 ? InternalBookmarkKey(RecNo() - 1) : -1;
+    const int64_t current = CurrentIndex() >= 0 ? InternalBookmarkKey(CurrentIndex()) : -1;
+    // The values being edited were begun on a record the file did not keep
+    // as it stood: the edit goes with the batch.
+    if (State() == TDataSetState::dsEdit && touched.count(current)) AbandonEdit();
     std::vector<std::pair<int64_t, std::vector<TFieldValue>>> records;
     std::vector<int64_t> inserted;
     for (auto& [stored, was] : touched) {
@@ -332,13 +343,26 @@ int TSQLiteEditTable::InternalPost(int index, const std::vector<TFieldValue>& va
             throw EDatabaseError(DisplayName() + ": the row is no longer in the database file '" + DatabaseFile() +
                                  "'");
     } else {
+        // Only the columns given a value: the file fills the others with
+        // their DEFAULT (or NULL).
         std::string cols, marks;
-        for (size_t i = 0; i < defs.size(); ++i) {
-            cols += (i ? ", " : "") + Quote(defs[i].Name);
-            marks += i ? ", ?" : "?";
+        std::vector<std::size_t> given;
+        for (size_t i = 0; i < defs.size() && i < values.size(); ++i) {
+            if (std::holds_alternative<std::monostate>(values[i])) continue;
+            cols += (given.empty() ? "" : ", ") + Quote(defs[i].Name);
+            marks += given.empty() ? "?" : ", ?";
+            given.push_back(i);
         }
-        w.Prepare("INSERT INTO " + Quote(TableName()) + " (" + cols + ") VALUES (" + marks + ") RETURNING " + RowIdName() + ", *");
-        bindAll(1);
+        const std::string what = given.empty() ? " DEFAULT VALUES" : " (" + cols + ") VALUES (" + marks + ")";
+        w.Prepare("INSERT INTO " + Quote(TableName()) + what + " RETURNING " + RowIdName() + ", *");
+        for (std::size_t k = 0; k < given.size(); ++k) {
+            const std::size_t i = given[k];
+            const int at = static_cast<int>(k) + 1;
+            if (IsText(defs[i].DataType) && std::holds_alternative<std::string>(values[i]))
+                w.BindText(at, std::get<std::string>(values[i]));
+            else
+                w.Bind(at, values[i]);
+        }
         w.RunReturning(row);
     }
     FRowIds[stored] = std::get<int64_t>(row.front());

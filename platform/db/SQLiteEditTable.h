@@ -36,7 +36,10 @@ public:
     // are read over that connection.  EndBatch raises EDatabaseError when
     // the database refuses the commit or had already rolled the transaction
     // back; the records then read as the file kept them (posts undone,
-    // records inserted gone, records deleted back).
+    // records inserted gone, records deleted back), and an edit left open on
+    // a record the batch changed is cancelled.  While a batch is open the
+    // table keeps its file and table: changing DatabaseFile or TableName
+    // raises EDatabaseError.
     void BeginBatch() override;
     void EndBatch() override;
 
@@ -49,7 +52,9 @@ protected:
     // it, and the records stay.
     void InternalDeleteRecords(const std::vector<int>& indexes) override;
     // The record takes the row as the file stored it (a rowid the file gave
-    // an INTEGER PRIMARY KEY, default values, the column's kind).  A row
+    // an INTEGER PRIMARY KEY, default values, the column's kind).  A new
+    // record names only the columns it holds a value for, so that the file
+    // gives the others their DEFAULT.  A row
     // that is no longer in the file raises EDatabaseError.
     int InternalPost(int index, const std::vector<TFieldValue>& values) override;
     bool ReadsRowIds() const override { return true; }
@@ -65,6 +70,7 @@ private:
     // batch back (the change would reach the file outside it).
     void TakeBatchConnection();
     sqlite3* HeldConnection() const override;
+    void CheckSourceChange() const override;
     // Deletes the row from the file inside the open batch.
     void DeleteRow(int64_t rowid);
     // Notes, before a change in a caller's batch, how each record stood

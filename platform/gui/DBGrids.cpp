@@ -426,19 +426,54 @@ std::size_t TBookmarkList::THash::operator()(const db::TBookmark& b) const noexc
     return h;
 }
 
+namespace {
+
+// Room between neighbouring ranks: a walk in either direction takes ranks
+// past the ends, one inserted between two neighbours halves the room.
+constexpr int64_t kRankGap = int64_t(1) << 20;
+
+} // namespace
+
 void TBookmarkList::ClearList()
 {
     FList.clear();
     FSet.clear();
-    FDeselected = 0;
 }
 
-void TBookmarkList::DropDeselected() const
+const db::TBookmark& TBookmarkList::Items(int index) const
 {
-    if (FDeselected == 0) return;
-    FList.erase(std::remove_if(FList.begin(), FList.end(), [this](const db::TBookmark& b) { return !FSet.count(b); }),
-                FList.end());
-    FDeselected = 0;
+    if (index < 0 || index >= Count()) throw std::out_of_range("TBookmarkList::Items: index out of range");
+    return FList.find_by_order(static_cast<std::size_t>(index))->second;
+}
+
+void TBookmarkList::Rebuild(std::vector<db::TBookmark> marks)
+{
+    ClearList();
+    int64_t rank = 0;
+    for (db::TBookmark& b : marks) {
+        rank += kRankGap;
+        FSet.emplace(b, rank);
+        FList.insert({rank, std::move(b)});
+    }
+}
+
+int64_t TBookmarkList::RankAt(int at)
+{
+    const int n = Count();
+    const bool hasBefore = at > 0, hasAfter = at < n;
+    const int64_t before = hasBefore ? FList.find_by_order(static_cast<std::size_t>(at - 1))->first : 0;
+    const int64_t after = hasAfter ? FList.find_by_order(static_cast<std::size_t>(at))->first : 0;
+    constexpr int64_t kLimit = INT64_MAX / 4;
+    if (!hasBefore && !hasAfter) return 0;
+    if (!hasAfter && before < kLimit) return before + kRankGap;
+    if (!hasBefore && after > -kLimit) return after - kRankGap;
+    if (hasBefore && hasAfter && after - before > 1) return before + (after - before) / 2;
+    // No room left there: every rank anew, the gaps full again.
+    std::vector<db::TBookmark> marks;
+    marks.reserve(static_cast<std::size_t>(n));
+    for (auto& node : FList) marks.push_back(node.second);
+    Rebuild(std::move(marks));
+    return RankAt(at);
 }
 
 void TBookmarkList::Clear()
@@ -450,10 +485,8 @@ void TBookmarkList::Clear()
 
 int TBookmarkList::IndexOf(const db::TBookmark& item) const
 {
-    if (!FSet.count(item)) return -1;
-    DropDeselected();
-    auto it = std::find(FList.begin(), FList.end(), item);
-    return it == FList.end() ? -1 : static_cast<int>(it - FList.begin());
+    auto it = FSet.find(item);
+    return it == FSet.end() ? -1 : static_cast<int>(FList.order_of_key(it->second));
 }
 
 bool TBookmarkList::Find(const db::TBookmark& item, int& index) const
@@ -476,22 +509,27 @@ void TBookmarkList::SetCurrentRowSelected(bool value)
     if (!FGrid->DataLink()->Active()) return;
     db::TBookmark b = FGrid->DataLink()->DataSet()->GetBookmark();
     if (b.empty()) return;
-    const bool present = FSet.count(b) > 0;
-    if (value && !present) {
-        DropDeselected();
-        // Kept in the data set's present order: a record after the last
-        // one selected (a walk forward) is appended, any other goes where
+    auto present = FSet.find(b);
+    if (value && present == FSet.end()) {
+        // Kept in the data set's present order: after the last selected
+        // (a walk forward), before the first (a walk backwards), else where
         // a binary search puts it.
         db::TDataSet* ds = FGrid->DataLink()->DataSet();
         auto before = [ds](const db::TBookmark& x, const db::TBookmark& y) { return ds->CompareBookmarks(x, y) < 0; };
-        if (FList.empty() || before(FList.back(), b))
-            FList.push_back(b);
-        else
-            FList.insert(std::upper_bound(FList.begin(), FList.end(), b, before), b);
-        FSet.insert(std::move(b));
-    } else if (!value && present) {
-        FSet.erase(b);
-        ++FDeselected;
+        int lo = 0, hi = Count();
+        if (hi > 0 && before(FList.rbegin()->second, b)) lo = hi;
+        else if (hi > 0 && before(b, FList.begin()->second)) hi = 0;
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (before(b, Items(mid))) hi = mid;
+            else lo = mid + 1;
+        }
+        const int64_t rank = RankAt(lo);
+        FSet.emplace(b, rank);
+        FList.insert({rank, std::move(b)});
+    } else if (!value && present != FSet.end()) {
+        FList.erase(present->second);
+        FSet.erase(present);
     } else {
         return;
     }
@@ -507,36 +545,37 @@ void TBookmarkList::SelectBookmarks(std::vector<db::TBookmark> marks)
     for (const db::TBookmark& b : marks)
         if (!b.empty() && !ds->BookmarkValid(b))
             throw db::EDatabaseError(ds->DisplayName() + ": Cannot select a bookmark of no record of this dataset");
-    DropDeselected();
     std::vector<db::TBookmark> fresh;
     fresh.reserve(marks.size());
     for (db::TBookmark& b : marks)
-        if (!b.empty() && FSet.insert(b).second) fresh.push_back(std::move(b));
+        if (!b.empty() && FSet.emplace(b, 0).second) fresh.push_back(std::move(b));  // ranked by Rebuild
     if (fresh.empty()) return;
     auto before = [ds](const db::TBookmark& x, const db::TBookmark& y) { return ds->CompareBookmarks(x, y) < 0; };
     std::sort(fresh.begin(), fresh.end(), before);
+    std::vector<db::TBookmark> held;
+    held.reserve(FList.size());
+    for (auto& node : FList) held.push_back(node.second);
     std::vector<db::TBookmark> merged;
-    merged.reserve(FList.size() + fresh.size());
-    std::merge(std::make_move_iterator(FList.begin()), std::make_move_iterator(FList.end()),
+    merged.reserve(held.size() + fresh.size());
+    std::merge(std::make_move_iterator(held.begin()), std::make_move_iterator(held.end()),
                std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()),
                std::back_inserter(merged), before);
-    FList = std::move(merged);
+    Rebuild(std::move(merged));
     FGrid->Invalidate();
 }
 
 bool TBookmarkList::Refresh()
 {
     db::TDataSet* ds = FGrid->DataLink()->Active() ? FGrid->DataLink()->DataSet() : nullptr;
-    DropDeselected();
-    auto gone = std::remove_if(FList.begin(), FList.end(), [&](const db::TBookmark& b) {
-        if (ds && ds->BookmarkValid(b)) return false;
-        FSet.erase(b);
-        return true;
-    });
-    bool any = gone != FList.end();
-    FList.erase(gone, FList.end());
-    if (any) FGrid->Invalidate();
-    return any;
+    std::vector<int64_t> gone;
+    for (const auto& node : FList)
+        if (!ds || !ds->BookmarkValid(node.second)) gone.push_back(node.first);
+    for (int64_t rank : gone) {
+        FSet.erase(FList.find(rank)->second);
+        FList.erase(rank);
+    }
+    if (!gone.empty()) FGrid->Invalidate();
+    return !gone.empty();
 }
 
 // ----------------------------------------------------------- TCustomDBGrid

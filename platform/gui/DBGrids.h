@@ -11,6 +11,8 @@
 // current record in the whole data set.
 #pragma once
 
+#include <ext/pb_ds/assoc_container.hpp>
+#include <ext/pb_ds/tree_policy.hpp>
 #include <functional>
 #include <memory>
 #include <string>
@@ -232,16 +234,9 @@ class TBookmarkList {
 public:
     explicit TBookmarkList(TCustomDBGrid* grid) : FGrid(grid) {}
 
-    int Count() const
-    {
-        DropDeselected();
-        return static_cast<int>(FList.size());
-    }
-    const db::TBookmark& Items(int index) const
-    {
-        DropDeselected();
-        return FList.at(static_cast<std::size_t>(index));
-    }
+    int Count() const { return static_cast<int>(FList.size()); }
+    // Raises std::out_of_range for an index outside 0..Count()-1.
+    const db::TBookmark& Items(int index) const;
     void Clear();
     // Whether the current record is selected; setting it adds or removes it.
     bool CurrentRowSelected() const;
@@ -265,18 +260,23 @@ private:
     struct THash {
         std::size_t operator()(const db::TBookmark& b) const noexcept;
     };
+    // Each bookmark has a rank; the ranks' order is the list's order, and
+    // the tree counts its nodes, so that adding, removing, counting and
+    // reading by index each take O(log n) however the caller walks.
+    using TRanks = __gnu_pbds::tree<int64_t, db::TBookmark, std::less<int64_t>, __gnu_pbds::rb_tree_tag,
+                                    __gnu_pbds::tree_order_statistics_node_update>;
     void ClearList();
-    // Takes the bookmarks deselected since out of the list, in one pass.
-    void DropDeselected() const;
+    // A rank between those of the positions before and after at (0..Count),
+    // numbering every rank anew when none is free there.
+    int64_t RankAt(int at);
+    // Ranks every bookmark of marks anew in that order.
+    void Rebuild(std::vector<db::TBookmark> marks);
     TCustomDBGrid* FGrid;
-    // The bookmarks in the data set's order, and the same bookmarks as a
-    // set, so that asking whether a record is selected does not walk the
-    // list (selecting every record of a large table stays linear).  A
-    // record deselected leaves the set at once and the list when it is next
-    // read (deselecting records one by one stays linear too).
-    mutable std::vector<db::TBookmark> FList;
-    std::unordered_set<db::TBookmark, THash> FSet;
-    mutable std::size_t FDeselected = 0;
+    // The bookmarks in the data set's order (by rank), and each bookmark's
+    // rank, so that asking whether a record is selected does not walk the
+    // list (selecting every record of a large table stays linear).
+    TRanks FList;
+    std::unordered_map<db::TBookmark, int64_t, THash> FSet;
 };
 
 using TDrawColumnCellEvent = std::function<void(rtl::TObject* sender, const TRect& rect,

@@ -7,6 +7,8 @@
 
 #include <chrono>
 #include <functional>
+#include <random>
+#include <set>
 #include <string>
 
 #include "GridOnForm.h"
@@ -541,4 +543,88 @@ TEST_F(LargeNamedTable, FocusedSearchReachesRecordsOffScreen)
     EXPECT_EQ(F("Name")->AsString(), "e 20");
     EXPECT_EQ(Grid->Col(), col);
     EXPECT_EQ(Grid->SelectedField(), F("Name"));
+}
+
+namespace {
+
+struct PlainSelection : GridOnForm<TUxDBGrid> {
+    void Fill(int n)
+    {
+        Data->AddFieldDef("CatNo", db::TFieldType::ftInteger);
+        for (int i = 1; i <= n; ++i) Data->AppendRecord({int64_t(i)});
+        LinkGrid(400, 300);
+        Grid->SetMultiSelect(true);
+    }
+    TBookmarkList& Rows() { return *Grid->SelectedRows(); }
+    int CatNoOf(int index)
+    {
+        Data->GotoBookmark(Rows().Items(index));
+        return static_cast<int>(Data->FieldByName("CatNo")->AsInteger());
+    }
+};
+
+} // namespace
+
+// Random selections and deselections, by walks in either direction and by
+// jumps (many inserted between the same two neighbours): the list reads, by
+// index, count and IndexOf, exactly the selected records in the order shown.
+TEST_F(PlainSelection, RandomSelectingAndDeselectingMatchesASetOfPositions)
+{
+    const int n = 400;
+    Fill(n);
+    std::mt19937 rng(7);
+    std::set<int> model;
+    for (int step = 0; step < 3000 && !HasFailure(); ++step) {
+        const int op = static_cast<int>(rng() % 4);
+        if (op == 0) Data->SetRecNo(1 + static_cast<int>(rng() % n));
+        else if (op == 1) Data->MoveBy(-1);
+        else if (op == 2) Data->MoveBy(1);
+        const bool select = rng() % 3 != 0;
+        Rows().SetCurrentRowSelected(select);
+        if (select) model.insert(Data->RecNo());
+        else model.erase(Data->RecNo());
+        if (step % 97 != 0) continue;
+        ASSERT_EQ(Rows().Count(), static_cast<int>(model.size()));
+        int i = 0;
+        for (int recNo : model) {
+            ASSERT_EQ(CatNoOf(i), recNo) << "step " << step;
+            ASSERT_EQ(Rows().IndexOf(Rows().Items(i)), i);
+            ++i;
+        }
+    }
+    EXPECT_THROW(Rows().Items(Rows().Count()), std::out_of_range);
+}
+
+// A walk that reads the selection after each deselection, and a walk
+// backwards that selects each record: each step costs O(log n), so neither
+// grows with the square of the table (100,000 deselections with a read after
+// each took about 50 minutes; 300,000 selected walking backwards over 90 s).
+// The limits are only hang guards.
+TEST_F(PlainSelection, ReadingTheSelectionWhileWalkingStaysLinear)
+{
+    const int n = 300000;
+    Fill(n);
+    Data->DisableControls();
+    auto start = std::chrono::steady_clock::now();
+    for (Data->Last(); ; Data->Prior()) {
+        Rows().SetCurrentRowSelected(true);
+        if (Data->Bof()) break;
+    }
+    EXPECT_LT(LargeTable::Since(start), 60.0);
+    ASSERT_EQ(Rows().Count(), n);
+    EXPECT_EQ(CatNoOf(0), 1);
+    EXPECT_EQ(CatNoOf(n / 2), n / 2 + 1);
+    EXPECT_EQ(CatNoOf(n - 1), n);
+    start = std::chrono::steady_clock::now();
+    int left = n, wrong = 0;
+    for (Data->First(); !Data->Eof(); Data->Next()) {
+        Rows().SetCurrentRowSelected(false);
+        --left;
+        if (Grid->SelCount() != left || (left > 0 && Rows().Items(0).empty())) ++wrong;
+        if (LargeTable::Since(start) > 120.0) break;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(Grid->SelCount(), 0);
+    EXPECT_LT(LargeTable::Since(start), 60.0);
+    Data->EnableControls();
 }

@@ -2,7 +2,8 @@
 // record was selected: Ctrl+Delete of the selection at 10,000 and 100,000
 // records; Ctrl+Delete of every 2nd and every 10th record at 100,000 and
 // 1,000,000 records; deselecting every 2nd record one by one at 10,000 and
-// 100,000 records; and the hint of a memo cell holding 100,000 and 1,000,000
+// 100,000 records; deselecting each with the selection counted after each
+// and selecting each walking backwards at 10,000 and 100,000; and the hint of a memo cell holding 100,000 and 1,000,000
 // characters (prepared and shown).  Reports its times and never fails.
 //
 //   dbgrids_selection_hint_scale_bench
@@ -102,6 +103,34 @@ void DeselectOneByOne(int records)
     std::printf("  %7d records: deselecting every 2nd one by one %9.2f ms (%d left selected)\n", records, ms, left);
 }
 
+// Every record selected, then each deselected walking forward with the
+// selection counted after each; and every record selected walking
+// backwards.  Stops a walk after 60 s and reports how far it came.
+void ReadWhileWalking(int records)
+{
+    Table t;
+    t.Numbers(records);
+    t.Grid->SelectAll();
+    t.Data->DisableControls();
+    auto start = Clock::now();
+    int done = 0;
+    for (t.Data->First(); !t.Data->Eof() && Ms(start) < 60000; t.Data->Next(), ++done) {
+        t.Grid->SelectedRows()->SetCurrentRowSelected(false);
+        if (t.Grid->SelCount() < 0) break;
+    }
+    const double deselect = Ms(start);
+    start = Clock::now();
+    int selected = 0;
+    for (t.Data->Last(); Ms(start) < 60000; t.Data->Prior(), ++selected) {
+        t.Grid->SelectedRows()->SetCurrentRowSelected(true);
+        if (t.Data->Bof()) break;
+    }
+    const double backwards = Ms(start);
+    t.Data->EnableControls();
+    std::printf("  %7d records: deselecting each, SelCount after each %9.2f ms (%d done); selecting each walking "
+                "backwards %9.2f ms (%d done)\n", records, deselect, done, backwards, selected + 1);
+}
+
 void LongMemoHint(int chars)
 {
     Table t;
@@ -143,6 +172,8 @@ int main(int, char**)
         for (int n : {100000, 1000000}) CtrlDeleteSpread(n, step);
     std::printf("all selected, every 2nd deselected:\n");
     for (int n : {10000, 100000}) DeselectOneByOne(n);
+    std::printf("the selection read while walking:\n");
+    for (int n : {10000, 100000}) ReadWhileWalking(n);
     std::printf("hint of a memo cell:\n");
     for (int n : {100000, 1000000}) LongMemoHint(n);
     return 0;

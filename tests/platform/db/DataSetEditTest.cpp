@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <functional>
 #include <map>
 #include <string>
 #include <memory>
@@ -804,6 +806,226 @@ TEST(DataSetEdit, SetModifiedOnlyWhileEditing)
     ds->SetModified(false);
     ds->Next();  // dropped, as never changed
     EXPECT_EQ(ds->RecordCount(), 3);
+}
+
+} // namespace data_set_edit_test
+
+namespace data_set_edit_test {
+
+using namespace db;
+
+namespace {
+
+std::unique_ptr<TMemDataSet> MakeFour()
+{
+    auto ds = std::make_unique<TMemDataSet>();
+    ds->AddFieldDef("Id", TFieldType::ftInteger);
+    ds->AddFieldDef("Name", TFieldType::ftString, 20);
+    ds->Open();
+    for (int i = 1; i <= 4; ++i) ds->AppendRecord({int64_t(i), "n" + std::to_string(i)});
+    return ds;
+}
+
+std::string Records(TDataSet& ds)
+{
+    std::string s;
+    for (ds.First(); !ds.Eof(); ds.Next())
+        s += ds.FieldByName("Id")->AsString() + "=" + ds.FieldByName("Name")->AsString() + " ";
+    return s;
+}
+
+std::string TextOfValue(const TFieldValue& v)
+{
+    return std::holds_alternative<std::string>(v) ? std::get<std::string>(v) : std::string();
+}
+
+// Looks at another record and comes back, as a duplicate check does.
+void LookAround(TDataSet& ds)
+{
+    const TBookmark back = ds.GetBookmark();
+    ds.Locate("Id", TFieldValue(int64_t(4)));
+    ds.GotoBookmark(back);
+}
+
+} // namespace
+
+// Whatever a Before handler does (walks, edits and leaves the edit open,
+// posts or cancels itself, closes and reopens, refuses after editing), an
+// edit stays with its record: stored once or not at all, never written
+// over another record, never empty.
+TEST(DataSetEdit, EveryBeforeHandlerKeepsTheEditWithItsRecord)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TMemDataSet&)> handler;  // set on ds
+        std::function<void(TMemDataSet&)> action;   // from record 2
+        bool raises;
+        const char* left;
+        int afterPosts;
+    };
+    auto typed = [](TMemDataSet& ds) {
+        ds.Edit();
+        ds.FieldByName("Name")->SetAsString("typed");
+    };
+    auto stamp = [](TMemDataSet& ds, const char* text) {
+        ds.Edit();
+        ds.FieldByName("Name")->SetAsString(text);
+    };
+    const std::vector<Case> cases = {
+        {"BeforePost looks at another record", [](TMemDataSet& ds) { ds.BeforePost = [&ds](rtl::TObject*) { LookAround(ds); }; },
+         [&](TMemDataSet& ds) { typed(ds); ds.Post(); }, false, "1=n1 2=typed 3=n3 4=n4 ", 1},
+        {"BeforePost posts itself", [](TMemDataSet& ds) { ds.BeforePost = [&ds](rtl::TObject*) { ds.Post(); }; },
+         [&](TMemDataSet& ds) { typed(ds); ds.Post(); }, false, "1=n1 2=typed 3=n3 4=n4 ", 1},
+        {"BeforePost cancels", [](TMemDataSet& ds) { ds.BeforePost = [&ds](rtl::TObject*) { ds.Cancel(); }; },
+         [&](TMemDataSet& ds) { typed(ds); ds.Post(); }, false, "1=n1 2=n2 3=n3 4=n4 ", 0},
+        {"BeforeCancel looks at another record", [](TMemDataSet& ds) { ds.BeforeCancel = [&ds](rtl::TObject*) { LookAround(ds); }; },
+         [&](TMemDataSet& ds) { typed(ds); ds.Cancel(); }, false, "1=n1 2=n2 3=n3 4=n4 ", 0},
+        {"BeforeCancel posts", [](TMemDataSet& ds) { ds.BeforeCancel = [&ds](rtl::TObject*) { ds.Next(); }; },
+         [&](TMemDataSet& ds) { typed(ds); ds.Cancel(); }, false, "1=n1 2=n2 3=n3 4=n4 ", 0},
+        {"BeforeScroll stamps the record left", [&](TMemDataSet& ds) { ds.BeforeScroll = [&](rtl::TObject*) { stamp(ds, "left"); }; },
+         [](TMemDataSet& ds) { ds.SetRecNo(3); ds.Edit(); ds.Post(); }, false, "1=n1 2=left 3=n3 4=n4 ", 2},
+        {"BeforeScroll moves itself", [](TMemDataSet& ds) { ds.BeforeScroll = [&ds](rtl::TObject*) { ds.Last(); }; },
+         [&](TMemDataSet& ds) { typed(ds); ds.Next(); }, false, "1=n1 2=typed 3=n3 4=n4 ", 1},
+        {"BeforeInsert stamps the current record", [&](TMemDataSet& ds) { ds.BeforeInsert = [&](rtl::TObject*) { stamp(ds, "seen"); }; },
+         [](TMemDataSet& ds) {
+             ds.Insert();
+             ds.FieldByName("Id")->SetAsInteger(9);
+             ds.FieldByName("Name")->SetAsString("new");
+             ds.Post();
+         },
+         false, "1=n1 9=new 2=seen 3=n3 4=n4 ", 2},
+        {"BeforeEdit walks to the last record", [](TMemDataSet& ds) { ds.BeforeEdit = [&ds](rtl::TObject*) { ds.Last(); }; },
+         [&](TMemDataSet& ds) { typed(ds); ds.Post(); }, false, "1=n1 2=typed 3=n3 4=n4 ", 1},
+        {"BeforeEdit stamps another record", [&](TMemDataSet& ds) { ds.BeforeEdit = [&](rtl::TObject*) { ds.First(); stamp(ds, "other"); }; },
+         [&](TMemDataSet& ds) { typed(ds); ds.Post(); }, false, "1=other 2=typed 3=n3 4=n4 ", 2},
+        {"BeforeDelete stamps, then refuses", [&](TMemDataSet& ds) {
+             ds.BeforeDelete = [&](rtl::TObject*) { stamp(ds, "refused"); throw EDatabaseError("refused"); }; },
+         [](TMemDataSet& ds) { ds.Delete(); }, true, "1=n1 2=n2 3=n3 4=n4 ", 0},
+        {"BeforeDelete stamps, then refuses (by bookmarks)", [&](TMemDataSet& ds) {
+             ds.BeforeDelete = [&](rtl::TObject*) { stamp(ds, "refused"); throw EDatabaseError("refused"); }; },
+         [](TMemDataSet& ds) { ds.DeleteRecords({ds.GetBookmark()}); }, true, "1=n1 2=n2 3=n3 4=n4 ", 0},
+        {"BeforeDelete reopens", [](TMemDataSet& ds) { ds.BeforeDelete = [&ds](rtl::TObject*) { ds.Close(); ds.Open(); }; },
+         [](TMemDataSet& ds) { ds.Delete(); }, true, "1=n1 2=n2 3=n3 4=n4 ", 0},
+        {"BeforeDelete reopens (by bookmarks)", [](TMemDataSet& ds) { ds.BeforeDelete = [&ds](rtl::TObject*) { ds.Close(); ds.Open(); }; },
+         [](TMemDataSet& ds) { ds.DeleteRecords({ds.GetBookmark()}); }, true, "1=n1 2=n2 3=n3 4=n4 ", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto ds = MakeFour();
+        int afterPosts = 0;
+        ds->AfterPost = [&](rtl::TObject*) { ++afterPosts; };
+        ds->SetRecNo(2);
+        c.handler(*ds);
+        if (c.raises) EXPECT_THROW(c.action(*ds), EDatabaseError);
+        else EXPECT_NO_THROW(c.action(*ds));
+        EXPECT_EQ(ds->State(), TDataSetState::dsBrowse);
+        ds->BeforePost = ds->BeforeCancel = ds->BeforeScroll = ds->BeforeInsert = ds->BeforeEdit = ds->BeforeDelete = nullptr;
+        EXPECT_EQ(afterPosts, c.afterPosts);
+        EXPECT_EQ(Records(*ds), c.left);
+    }
+}
+
+// Distances, record numbers and window rows at both ends of int: the cursor
+// stays on a record, Bof / Eof tell which end it reached, and an edit after
+// it writes that record.
+TEST(DataSetEdit, ExtremeDistancesAndRowsKeepTheCursorOnARecord)
+{
+    const int count = 10;
+    for (int from : {1, 6, count}) {
+        for (int64_t distance : {int64_t(INT_MIN), int64_t(-1), int64_t(0), int64_t(count), int64_t(count + 1), int64_t(INT_MAX)}) {
+            SCOPED_TRACE("MoveBy(" + std::to_string(distance) + ") from " + std::to_string(from));
+            TMemDataSet ds;
+            ds.AddFieldDef("Id", TFieldType::ftInteger);
+            ds.Open();
+            for (int i = 1; i <= count; ++i) ds.AppendRecord({int64_t(i)});
+            ds.SetRecNo(from);
+            const int64_t want = std::clamp<int64_t>(from + distance, 1, count);
+            EXPECT_EQ(ds.MoveBy(static_cast<int>(distance)), want - from);
+            EXPECT_EQ(ds.RecNo(), want);
+            EXPECT_EQ(ds.Eof(), distance > 0 && from + distance > count);
+            EXPECT_EQ(ds.Bof(), distance < 0 && from + distance < 1);
+            ds.Edit();
+            ds.FieldByName("Id")->SetAsInteger(100);
+            ds.Post();
+            EXPECT_EQ(ds.FieldByName("Id")->AsInteger(), 100);
+            EXPECT_EQ(ds.RecordCount(), count);
+            ds.SetRecNo(static_cast<int>(std::clamp<int64_t>(distance, INT_MIN, INT_MAX)));  // ignored unless 1..count
+            EXPECT_GE(ds.RecNo(), 1);
+        }
+    }
+    TMemDataSet ds;
+    ds.AddFieldDef("Id", TFieldType::ftInteger);
+    ds.Open();
+    for (int i = 1; i <= count; ++i) ds.AppendRecord({int64_t(i)});
+    TDataSource source;
+    source.SetDataSet(&ds);
+    TDataLink link;
+    link.SetDataSource(&source);
+    ds.SetRecNo(6);
+    for (int value : {INT_MIN, -1, 0, count, count + 1, INT_MAX}) {
+        SCOPED_TRACE("window of " + std::to_string(value));
+        link.SetBufferCount(value);
+        EXPECT_GE(link.FirstRecord(), 0);
+        EXPECT_LE(link.FirstRecord(), 5);
+        EXPECT_GE(link.RecordCount(), 1);
+        EXPECT_EQ(link.ActiveRecord(), 5 - link.FirstRecord());
+        EXPECT_EQ(link.MoveBy(value), std::clamp<int64_t>(int64_t(6) + value, 1, count) - 6);
+        ds.SetRecNo(6);
+    }
+    link.SetBufferCount(3);
+    for (int row : {INT_MIN, -1, 3, INT_MAX}) {
+        SCOPED_TRACE("active row " + std::to_string(row));
+        link.SetActiveRecord(row);
+        EXPECT_TRUE(ds.FieldByName("Id")->IsNull()) << "a row outside the window names no record";
+    }
+    link.SetActiveRecord(0);
+    EXPECT_EQ(ds.FieldByName("Id")->AsInteger(), link.FirstRecord() + 1);
+    link.SetDataSource(nullptr);
+}
+
+// A lookup field read for every record of a large set asks the lookup set
+// about each of its records about once (it was n x m), and finds what a
+// scan finds: numbers of either kind, a number given as text, nulls.
+TEST(DataSetEdit, ALookupFieldReadForEveryRecordIndexesTheLookupSet)
+{
+    TMemDataSet kinds;
+    kinds.AddFieldDef("Code", TFieldType::ftFloat);
+    kinds.AddFieldDef("Label", TFieldType::ftString, 20);
+    kinds.AddCalcField("Key", TFieldType::ftFloat);
+    int calcs = 0;
+    kinds.OnCalcFields = [&](rtl::TObject*) {
+        ++calcs;
+        kinds.FieldByName("Key")->SetValue(kinds.FieldByName("Code")->Value());
+    };
+    const int n = 2000;
+    kinds.Open();
+    for (int i = 0; i < n; ++i) kinds.AppendRecord({static_cast<long double>(i), "k" + std::to_string(i)});
+    kinds.AppendRecord({TFieldValue{}, std::string("none")});
+    kinds.AppendRecord({static_cast<long double>(5), std::string("second five")});
+
+    TMemDataSet rows;
+    rows.AddFieldDef("Kind", TFieldType::ftInteger);
+    rows.AddLookupField("KindLabel", TFieldType::ftString, 20, "Kind", &kinds, "Key", "Label");
+    rows.Open();
+    for (int i = 0; i < n; ++i) rows.AppendRecord({int64_t((i * 7) % n)});
+    calcs = 0;
+    int found = 0;
+    for (rows.First(); !rows.Eof(); rows.Next())
+        found += rows.FieldByName("KindLabel")->AsString() == "k" + rows.FieldByName("Kind")->AsString();
+    EXPECT_EQ(found, n);
+    EXPECT_LE(calcs, 4 * (n + 2)) << "each lookup record calculated a few times, not once per lookup";
+
+    EXPECT_EQ(TextOfValue(kinds.Lookup("Key", {TFieldValue(int64_t(5))}, "Label")), "k5") << "the first of equal keys";
+    EXPECT_EQ(TextOfValue(kinds.Lookup("Key", {TFieldValue(std::string(" 7 "))}, "Label")), "k7");
+    EXPECT_EQ(TextOfValue(kinds.Lookup("Key", {TFieldValue{}}, "Label")), "none");
+    EXPECT_EQ(TextOfValue(kinds.Lookup("Key", {TFieldValue(std::string("x"))}, "Label")), "");
+    // A change of the lookup set is seen by the next lookup.
+    kinds.First();
+    kinds.Edit();
+    kinds.FieldByName("Code")->SetAsFloat(-1);
+    kinds.Post();
+    EXPECT_EQ(TextOfValue(kinds.Lookup("Key", {TFieldValue(int64_t(-1))}, "Label")), "k0");
+    EXPECT_EQ(TextOfValue(kinds.Lookup("Key", {TFieldValue(int64_t(0))}, "Label")), "");
 }
 
 } // namespace data_set_edit_test

@@ -198,6 +198,13 @@ TEST(MemDataSet, Locate)
     EXPECT_FALSE(names.Locate("Name", std::string("Gr\xC3"), partial));
     EXPECT_TRUE(names.Locate("Name", std::string("Grü"), partial));
     EXPECT_TRUE(names.Locate("Name", std::string("Grüße"), partial));
+    // Nor one that stops before a combining mark of the character it ends
+    // on ("e" of "e" + U+0301, the heart before its variation selector).
+    names.AppendRecord({std::string("Cafe\xCC\x81")});
+    names.AppendRecord({std::string("\xE2\x9D\xA4\xEF\xB8\x8F love")});
+    for (const char* key : {"Cafe", "\xE2\x9D\xA4"}) EXPECT_FALSE(names.Locate("Name", std::string(key), partial)) << key;
+    EXPECT_TRUE(names.Locate("Name", std::string("Cafe\xCC\x81"), partial));
+    EXPECT_TRUE(names.Locate("Name", std::string("\xE2\x9D\xA4\xEF\xB8\x8F"), partial));
 }
 
 TEST(MemDataSet, ClientSortKeepsTheCurrentRecord)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -14,6 +16,7 @@
 
 #include "platform/db/SQLiteDataSet.h"
 #include "platform/db/SQLiteEditTable.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "tests/platform/db/SQLiteReadLock.h"
 #include "TestPaths.h"
 
@@ -555,6 +558,129 @@ TEST(SQLiteEditTable, ARefusedCommitUndoesTheBatchsPostsAndInserts)
     EXPECT_EQ(Names(file), Shown(t));
 }
 
+// A commit refused while an edit is open on a record the batch inserted or
+// posted: the edit goes with the batch (it never lands on another record),
+// and the cursor stands on a record that exists.
+TEST(SQLiteEditTable, ARefusedCommitCancelsAnEditOfARecordTheBatchChanged)
+{
+    for (bool inserted : {true, false}) {
+        SCOPED_TRACE(inserted ? "edit of an inserted record" : "edit of a posted record");
+        const std::string file = EditableFile(inserted ? "SQLiteEditTable-refused-open-ins" : "SQLiteEditTable-refused-open-post");
+        TSQLiteEditTable t;
+        t.SetDatabaseFile(file);
+        t.SetTableName("T");
+        t.Open();
+        tectest::TSQLiteReadLock reader(file, "T");
+        ASSERT_TRUE(reader.Held());
+        t.BeginBatch();
+        if (inserted) {
+            t.Append();
+            t.FieldByName("Name")->SetAsString("phantom");
+        } else {
+            t.First();
+            t.Edit();
+            t.FieldByName("Name")->SetAsString("ONE (refused)");
+        }
+        t.Post();
+        t.Edit();
+        t.FieldByName("Name")->SetAsString("edited");
+        EXPECT_THROW(t.EndBatch(), EDatabaseError);
+        reader.Release();
+        EXPECT_EQ(t.State(), TDataSetState::dsBrowse);
+        EXPECT_GE(t.RecNo(), 1);
+        t.Post();  // nothing open: stores nothing
+        t.Edit();
+        t.Post();
+        EXPECT_EQ(Shown(t), (std::vector<std::string>{"one", "two"}));
+        EXPECT_EQ(Names(file), Shown(t));
+    }
+}
+
+// While a batch is open the table stays on its file and table: pointing it
+// elsewhere is refused (the batch's connection and statements belong to the
+// first), and nothing reaches the other file or table.
+TEST(SQLiteEditTable, ChangingTheFileOrTableInsideABatchIsRefused)
+{
+    const std::string file = EditableFile("SQLiteEditTable-switch-a");
+    const std::string other = EditableFile("SQLiteEditTable-switch-b");
+    ExecuteSQLiteScript(file, "CREATE TABLE U (Id INTEGER PRIMARY KEY, Name TEXT NOT NULL, Pic BLOB);"
+                              "INSERT INTO U VALUES (1, 'u1', NULL), (2, 'u2', NULL);");
+    TSQLiteEditTable t;
+    t.SetDatabaseFile(file);
+    t.SetTableName("T");
+    t.Open();
+    t.BeginBatch();
+    t.Last();
+    t.Delete();
+    EXPECT_THROW(t.SetTableName("U"), EDatabaseError);
+    EXPECT_THROW(t.SetDatabaseFile(other), EDatabaseError);
+    EXPECT_TRUE(t.Active());
+    EXPECT_EQ(t.TableName(), "T");
+    EXPECT_EQ(t.DatabaseFile(), file);
+    t.First();
+    t.Edit();
+    t.FieldByName("Name")->SetAsString("ONE");
+    t.Post();
+    t.EndBatch();
+    EXPECT_EQ(Names(file), (std::vector<std::string>{"ONE"}));
+    EXPECT_EQ(Names(other), (std::vector<std::string>{"one", "two"}));
+    t.SetTableName("U");  // the batch is over
+    t.Open();
+    EXPECT_EQ(Shown(t), (std::vector<std::string>{"u1", "u2"}));
+}
+
+// A new record names only the columns given a value: the file fills the
+// others with their DEFAULT (a NOT NULL DEFAULT column no longer refuses
+// every append), and the record reads the row as stored.
+TEST(SQLiteEditTable, AnAppendLeavesTheFileItsColumnDefaults)
+{
+    const std::string file = (tectest::ScratchDir("SQLiteEditTable-defaults") / "t.db").string();
+    ExecuteSQLiteScript(file, "CREATE TABLE T (Id INTEGER PRIMARY KEY, Name TEXT, Kind TEXT DEFAULT 'standard',"
+                              " N INTEGER NOT NULL DEFAULT 0);");
+    TSQLiteEditTable t;
+    t.SetDatabaseFile(file);
+    t.SetTableName("T");
+    t.Open();
+    t.Append();
+    t.FieldByName("Name")->SetAsString("new");
+    ASSERT_NO_THROW(t.Post());
+    EXPECT_EQ(t.FieldByName("Id")->AsInteger(), 1);
+    EXPECT_EQ(t.FieldByName("Kind")->AsString(), "standard");
+    EXPECT_EQ(t.FieldByName("N")->AsInteger(), 0);
+    EXPECT_FALSE(t.FieldByName("N")->IsNull());
+    t.Append();  // nothing given at all
+    t.FieldByName("Name")->SetAsString("x");
+    t.FieldByName("Name")->Clear();
+    ASSERT_NO_THROW(t.Post());
+    t.Append();
+    t.FieldByName("Kind")->SetAsString("special");
+    t.FieldByName("N")->SetAsInteger(5);
+    t.Post();
+    TSQLiteQuery q;
+    q.SetDatabaseFile(file);
+    q.SQL().Add("SELECT Id || ':' || ifnull(Name, '-') || ':' || Kind || ':' || N AS R FROM T ORDER BY Id");
+    q.Open();
+    std::string rows;
+    for (q.First(); !q.Eof(); q.Next()) rows += q.FieldByName("R")->AsString() + " ";
+    EXPECT_EQ(rows, "1:new:standard:0 2:-:standard:0 3:-:special:5 ");
+}
+
+// A view has no rowids: opening it for editing raises EDatabaseError (it
+// raised a variant error no caller expects); the table under it still opens.
+TEST(SQLiteEditTable, AViewIsRefusedWithADatabaseError)
+{
+    const std::string file = EditableFile("SQLiteEditTable-view");
+    ExecuteSQLiteScript(file, "CREATE VIEW V AS SELECT Id, Name FROM T;");
+    TSQLiteEditTable t;
+    t.SetDatabaseFile(file);
+    t.SetTableName("V");
+    EXPECT_THROW(t.Open(), EDatabaseError);
+    EXPECT_FALSE(t.Active());
+    t.SetTableName("T");
+    t.Open();
+    EXPECT_EQ(Shown(t), (std::vector<std::string>{"one", "two"}));
+}
+
 // A caller's batch begun before the table opened, or while it was read-only,
 // is still one transaction: the table's changes in it reach the file at its
 // end, and a deletion of several records the file refuses one of keeps all.
@@ -776,8 +902,7 @@ TEST(SQLiteEditTable, APostedRecordHoldsTheRowAsStored)
     t.FieldByName("Title")->SetAsString("c");
     t.Post();
     EXPECT_EQ(t.FieldByName("Id")->AsInteger(), 3);
-    EXPECT_EQ(t.FieldByName("Num")->AsInteger(), 0) << "an empty field is written as null, not the default";
-    EXPECT_TRUE(t.FieldByName("Num")->IsNull());
+    EXPECT_EQ(t.FieldByName("Num")->AsInteger(), 7) << "a field left empty takes the column's DEFAULT";
 
     t.First();
     t.Edit();
@@ -873,14 +998,16 @@ public:
     }
     void Step()
     {
-        const unsigned op = Draw(FFile.empty() ? 7 : 8);
-        if (op <= 1) Append();
+        const unsigned op = Draw(FFile.empty() ? 9 : 10);
+        if (op >= 8) Meddled();
+        else if (op <= 1) Append();
         else if (op == 2) EditOne();
         else if (op == 3) DeleteMarked();
         else if (op == 4) DeleteOne();
         else if (op == 5) Sort();
         else if (op == 6) Filter();
-        else Batch();
+        else if (op == 7 && !FFile.empty()) Batch();
+        else Meddled();
     }
     void Check()
     {
@@ -1007,6 +1134,83 @@ private:
         FLog += "X" + std::to_string(mode) + " ";
         EXPECT_EQ(FDs.State(), TDataSetState::dsBrowse) << FLog;
     }
+    // Handlers on every Before / After event that look at another record and
+    // come back (as a duplicate check does) and, on BeforeScroll, stamp the
+    // record being left and leave the edit open; then one of Post, Cancel,
+    // a move, Insert or Edit.  Only the stamps may change a record.
+    void Meddled()
+    {
+        std::vector<int> stamped;
+        bool busy = false;
+        const int lookFor = 1 + Draw(FNext);
+        // Only a handler run while the edit ends may end it itself.
+        auto lookAround = [&](bool whileEnding) {
+            return [&, whileEnding](rtl::TObject*) {
+            if (busy || (FDs.State() != TDataSetState::dsBrowse && !whileEnding)) return;
+            const rtl::TRestoreOnExit<bool> inHandler(busy, true);
+            const TBookmark back = FDs.GetBookmark();
+            if (Draw(2) == 0) FDs.Locate("Id", TFieldValue(int64_t(lookFor)));
+            else for (FDs.First(); !FDs.Eof(); FDs.Next()) {}
+            if (FDs.BookmarkValid(back)) FDs.GotoBookmark(back);
+            };
+        };
+        const bool stamps = Draw(3) == 0;
+        TDataSet& ds = FDs;
+        for (rtl::TNotifyEvent* event : {&ds.BeforePost, &ds.AfterPost, &ds.BeforeCancel, &ds.AfterCancel, &ds.BeforeScroll,
+                                         &ds.AfterScroll, &ds.BeforeInsert, &ds.AfterInsert, &ds.BeforeEdit, &ds.AfterEdit,
+                                         &ds.BeforeDelete, &ds.AfterDelete})
+            if (Draw(2) == 0) *event = lookAround(event == &ds.BeforePost || event == &ds.BeforeCancel);
+        if (stamps)
+            FDs.BeforeScroll = [&](rtl::TObject*) {
+                if (busy || FDs.IsEmpty() || FDs.State() != TDataSetState::dsBrowse) return;
+                stamped.push_back(CurrentId());
+                FDs.Edit();
+                FDs.FieldByName("Note")->SetAsString("l");
+            };
+        const int op = Draw(6), val = Draw(10);
+        const bool any = GoToAny();
+        const int id = any ? CurrentId() : -1;
+        std::string log = "M" + std::to_string(op) + (stamps ? "s" : "") + " ";
+        if (op == 0 && any) {  // Edit, Post
+            FDs.Edit();
+            FDs.FieldByName("Val")->SetAsInteger(val);
+            FDs.Post();
+            FModel.Find(id).Val = val;
+        } else if (op == 1 && any) {  // Edit, Cancel
+            FDs.Edit();
+            FDs.FieldByName("Val")->SetAsInteger(val);
+            FDs.Cancel();
+        } else if (op == 2 && any) {  // Edit, then a move posts it
+            FDs.Edit();
+            FDs.FieldByName("Val")->SetAsInteger(val);
+            FModel.Find(id).Val = val;
+            const int distance = std::array<int, 5>{1, -1, INT_MAX, INT_MIN, 0}[static_cast<std::size_t>(Draw(5))];
+            if (distance == 0) FDs.Post();
+            else FDs.MoveBy(distance);
+        } else if (op == 3) {  // Insert, Post
+            FDs.Insert();
+            FDs.FieldByName("Id")->SetAsInteger(FNext);
+            FDs.FieldByName("Val")->SetAsInteger(val);
+            const auto at = any ? std::find_if(FModel.Records.begin(), FModel.Records.end(), [id](const Rec& r) { return r.Id == id; })
+                                : FModel.Records.end();
+            FModel.Records.insert(at, {FNext++, val, ""});
+            FDs.Post();
+        } else if (op == 4) {  // Insert, Cancel
+            FDs.Insert();
+            FDs.FieldByName("Val")->SetAsInteger(val);
+            FDs.Cancel();
+        } else if (any) {  // moves
+            FDs.MoveBy(std::array<int, 4>{INT_MAX, INT_MIN, 2, -2}[static_cast<std::size_t>(Draw(4))]);
+            GoToAny();
+        }
+        for (rtl::TNotifyEvent* event : {&ds.BeforePost, &ds.AfterPost, &ds.BeforeCancel, &ds.AfterCancel, &ds.BeforeScroll,
+                                         &ds.AfterScroll, &ds.BeforeInsert, &ds.AfterInsert, &ds.BeforeEdit, &ds.AfterEdit,
+                                         &ds.BeforeDelete, &ds.AfterDelete})
+            *event = nullptr;
+        for (int s : stamped) FModel.Find(s).Note = "l";
+        FLog += log;
+        EXPECT_EQ(FDs.State(), TDataSetState::dsBrowse) << FLog;
+    }
     void Sort()
     {
         FModel.Sorted = !FModel.Sorted;
@@ -1036,6 +1240,9 @@ private:
                 FDs.Close();
                 FDs.Open();
                 FHistory.clear();
+                // Read again in the file's order: by rowid, which follows the Ids.
+                std::stable_sort(FModel.Records.begin(), FModel.Records.end(),
+                                 [](const Rec& a, const Rec& b) { return a.Id < b.Id; });
             }
         }
         if (refused && GoToAny()) {
@@ -1046,6 +1253,9 @@ private:
             EXPECT_THROW(FDs.EndBatch(), EDatabaseError);
             FModel = before;
             FHistory.clear();
+            if (reread)
+                std::stable_sort(FModel.Records.begin(), FModel.Records.end(),
+                                 [](const Rec& a, const Rec& b) { return a.Id < b.Id; });
         } else {
             FDs.EndBatch();
         }
