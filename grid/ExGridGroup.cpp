@@ -448,7 +448,9 @@ std::vector<int> TExStringGrid::WriteGroupValuesBack(const std::vector<TUnGroupH
     // The levels as grouped: each header's removal lowers those after it.
     const std::vector<int> levels = NodeLevels();
     rtl::TRestoreOnExit quiet(FBlockCellChange, true);
-    for (int r = FixedRows(); r < RowCount() - FFixedFooters; ++r) {
+    // Row 0 keeps the captions also while every data row is cut (its fixed
+    // state lowered until rows come back).
+    for (int r = std::max(FixedRows(), FFixedRowsLowered); r < RowCount() - FFixedFooters; ++r) {
         if (TCellGraphic* node = NodeGraphic(r)) {
             if (const int col = SubGroupColumnOf(node)) {
                 subs.SubHeader(col, SubGroupValueOf(*this, node, r), levels[static_cast<std::size_t>(r)]);
@@ -889,6 +891,12 @@ void TExStringGrid::GroupCalcInto(int colIndex, int method, int target, int from
         return v;
     };
     const auto plus = [](double a, double b) { return a + b; };
+    TCellGraphic* header = NodeGraphic(target);
+    const int textCol = header ? HeaderTextColumn(header) : -1;
+    const std::string textBefore = textCol >= 0 && textCol < AllColCount() ? Cells(textCol, target) : std::string();
+    // A name written since grouping is the group's value from now on: the
+    // calculation may write over it.
+    if (header && header->CellVar().IsString()) header->SetCellVar(rtl::Variant(HeaderValue(header, textBefore)));
     switch (method) {
     case 1: SetCellFloat(colIndex, target, over(&TExStringGrid::ColumnSum, plus)); break;
     case 2: SetCellFloat(colIndex, target, count ? over(&TExStringGrid::ColumnSum, plus) / count : 0.0); break;
@@ -897,10 +905,10 @@ void TExStringGrid::GroupCalcInto(int colIndex, int method, int target, int from
     case 5: SetCellInteger(colIndex, target, count); break;
     default: SetCellFloat(colIndex, target, ColumnCustomCalc(colIndex, from, to)); break;
     }
-    // A calculation over a header's value (its own column, or one its
-    // merged cell covers) is no rename of its group.
-    if (TCellGraphic* node = NodeGraphic(target); node && HeaderTextColumn(node) < AllColCount())
-        node->SetCellText(Cells(HeaderTextColumn(node), target));
+    // A calculation written over a header's value (into its column, or one
+    // its merged cell covers) is no rename of its group.
+    if (header && textCol < AllColCount() && Cells(textCol, target) != textBefore)
+        header->SetCellText(Cells(textCol, target));
 }
 
 void TExStringGrid::GroupCalc(int colIndex, int method)
