@@ -396,12 +396,12 @@ TEST_F(SubGroupCallsFixture, HeaderAndNodeCallsWhileGroupedKeepEveryKey)
          [](TExStringGrid& g) {
              g.InsertChildRow(g.DisplayToRealRow(1), 1);
              g.SetCells(1, 2, "new");
-             g.SubGroup(2);
+             g.SubGroup(3);
          }},
         {"a second level after a first-level header went",
          [](TExStringGrid& g) {
              g.RemoveRows(2, 1);
-             g.SubGroup(2);
+             g.SubGroup(3);
          }},
         {"a group's data row removed, then its group contracted",
          [](TExStringGrid& g) {
@@ -434,6 +434,25 @@ TEST_F(SubGroupCallsFixture, HeaderAndNodeCallsWhileGroupedKeepEveryKey)
                 G->UnGroup();
                 EXPECT_EQ(Rows(), before);
             }
+}
+
+// Rows removed from a group leave its span as it was: contracting it
+// hides its own rows only, never the next group's header.
+TEST_F(SubGroupCallsFixture, ContractingAGroupAfterARemovalHidesItsRowsOnly)
+{
+    const std::function<void(TExStringGrid&)> removals[] = {
+        [](TExStringGrid& g) { g.RemoveRows(2, 1); },
+        [](TExStringGrid& g) { g.RemoveRowBlock(2, 1); },
+        [](TExStringGrid& g) { g.MoveRow(2, 8); },
+    };
+    for (const auto& remove : removals) {
+        Make(false, false);
+        G->Group(2);
+        remove(*G);
+        G->ContractNode(G->DisplayToRealRow(1));
+        ASSERT_TRUE(G->IsNode(2));
+        EXPECT_EQ(G->Cells(1, 2), "B");
+    }
 }
 
 // Every data row cut while grouped: the grouped column comes back with its
