@@ -40,7 +40,7 @@ struct TGroupScope {
 
 // The sub-groups open at a row of a walk down a grouped grid, outermost
 // first: each header's column, value and node level.  A header ends the
-// open sub-groups of its level and those inside them (a sub-group of a
+// open sub-group of its column and those deeper than it (a sub-group of a
 // later column may lie in its group outside every sub-group of an earlier
 // one: the column order is not the nesting); a group header ends them all.
 class TOpenSubGroups {
@@ -48,8 +48,8 @@ public:
     void GroupHeader() { FOpen.clear(); }
     void SubHeader(int col, std::string value, int level)
     {
-        const auto inner = std::find_if(FOpen.begin(), FOpen.end(), [level](const TOpen& o) { return o.Level >= level; });
-        FOpen.erase(inner, FOpen.end());
+        const auto ended = [col, level](const TOpen& o) { return o.Col == col || o.Level > level; };
+        FOpen.erase(std::remove_if(FOpen.begin(), FOpen.end(), ended), FOpen.end());
         FOpen.push_back({col, std::move(value), level});
     }
     // A summary row closes the sub-group of the column it keeps and those
@@ -99,10 +99,15 @@ int SubGroupColumnOf(const TCellGraphic* node) { return node ? static_cast<int>(
 // calculations (the text they last left in the header's text column is
 // the node's CellText); a text written there since (the user renamed the
 // group in its cell) is the value.
+// (A column call that moved other cells into the header's text column
+// leaves kTextMoved: what stands there now is no rename.)
+const char* const kTextMoved = "\x1f";
+
 std::string HeaderValue(const TCellGraphic* node, const std::string& text)
 {
     if (!node || !node->CellVar().IsString()) return text;
-    return !text.empty() && text != node->CellText() ? text : node->CellVar().AsString();
+    const bool renamed = !text.empty() && text != node->CellText() && node->CellText() != kTextMoved;
+    return renamed ? text : node->CellVar().AsString();
 }
 
 std::string SubGroupValueOf(TExStringGrid& g, const TCellGraphic* node, int row)
@@ -835,6 +840,12 @@ void TExStringGrid::SubGroupColumnsFollow(const std::function<int(int)>& newCol)
     const auto follow = [&](TCellGraphic* g) {
         const bool kept = g && (g->CellType() == TCellType::ctNode || g->CellType() == TCellType::ctSummary);
         const int col = kept ? SubGroupColumnOf(g) : 0;
+        // (Grouping's own column calls put the text column where it reads it.)
+        if (kept && !FIsGrouping && g->CellType() == TCellType::ctNode && g->CellVar().IsString()) {
+            // Other cells moved into the header's text column: no rename.
+            const int text = HeaderTextColumn(g);
+            if (newCol(text) != text) g->SetCellText(kTextMoved);
+        }
         if (col > 0) g->SetCellValue(std::max(-1, newCol(col)));
     };
     for (int r = 0; r < RowCount(); ++r) follow(GetCellGraphic(0, r));

@@ -472,14 +472,20 @@ TEST_F(SubGroupCallsFixture, EveryRowCutWhileGroupedLeavesTheCaption)
 // name does not.
 TEST_F(SubGroupCallsFixture, AHeaderRenamedInItsCellNamesItsRows)
 {
-    for (bool merge : {false, true}) {
-        Make(false, merge);
-        G->Group(2);
-        G->SetCells(1, 1, "Z");
-        G->GroupSum(3);
-        G->UnGroup();
-        for (int r = 1; r <= 8; ++r) EXPECT_EQ(G->Cells(2, r), r <= 4 ? "Z" : "B") << "row " << r << (merge ? " merged" : "");
-    }
+    // Grouped on column 1 the names stand in column 2 once it is back.
+    for (int col : {1, 2})
+        for (bool merge : {false, true}) {
+            Make(false, merge);
+            G->Group(col);
+            G->SetCells(1, 1, "Z");
+            G->GroupSum(3);
+            G->UnGroup();
+            // Grouped on the names each row is its own group: n1's is renamed.
+            for (int r = 1; r <= 8; ++r) {
+                const std::string want = col == 1 ? (r == 1 ? "Z" : "n" + std::to_string(r)) : r <= 4 ? "Z" : "B";
+                EXPECT_EQ(G->Cells(col, r), want) << "row " << r << ", column " << col << (merge ? " merged" : "");
+            }
+        }
 }
 
 // Without summary rows, a row added after the last group belongs to none;
