@@ -231,6 +231,8 @@ TExStringGrid::~TExStringGrid()
     if (FColumnSize->Save()) rtl::CallOutWhileDestroying(this, [this] { SaveColSizes(); });
     if (FGridTimerID) gui::KillTimer(Handle(), FGridTimerID);
     FClearTextOnly = false;
+    // Node graphics go with the cells (a clear otherwise keeps them).
+    FNumNodes = 0;
     // Cells beyond the current counts (rows cut, columns hidden) may hold
     // records too: clear over the largest counts the grid ever had, hidden
     // columns included, whatever is hidden now.

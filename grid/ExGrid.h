@@ -1320,6 +1320,13 @@ public:
     // row indexes (hidden rows counted).
     bool HasNodes() const override { return FNumNodes > 0; }
     int NumNodes() const { return FNumNodes; }
+    // Whether the graphic of column 0 at display row aRow may be replaced:
+    // a group's header or summary row keeps its own while grouped (false);
+    // a node outside a grouping ends first, its rows shown (true).
+    bool FreeNodeSlot(int aRow);
+    // Whether a clear leaves the cell's objects: a node's stays until
+    // RemoveNode, a group's summary row keeps its mark while grouped.
+    bool KeepsNodeOverClear(int aCol, int aRow) const;
     void AddNode(int aRow, int span);
     // Both change nothing while the grid is grouped: its groups are nodes,
     // and a group without its node gives its rows back without their value.
@@ -1439,12 +1446,15 @@ private:
     // groups knows (display rows, -1: none known).
     void InsertChildRowUnder(int aRow, int insertAt, int parentHint, int outerHint);
     void RemoveChildRowUnder(int aRow, int parentHint, int outerHint);
+    int EnclosingNodeRow(int displayRow);
     int ParentRowFrom(int displayRow, int hint);
     // Recounts the footers when CellsChanged left that to the end of an
     // update bracket.
     void FlushFooterRecount();
     TCellGraphic* NodeGraphic(int aRow);
     int NodeGroupEnd(int displayRow, const TCellGraphic* g);
+    int SpanBoundedBySiblings(int displayRow, int lastReal);
+    std::vector<int> NodeLevels();
     // With every row shown no node with rows is contracted any more (a
     // contracted node row hidden and shown again with all rows kept its mark).
     void ExpandNodesOfShownRows();
@@ -1497,6 +1507,9 @@ private:
     bool RefusesNodeColumnCall(bool touchesColumn0) const;
     // Whether the grid is grouped and not inside one of grouping's own calls.
     bool GroupedForCalls() const { return FGroupColumn > 0 && !FIsGrouping; }
+    // Whether the graphic of column 0 at display row aRow may be replaced:
+    // a group's header or summary row keeps its own while grouped (false);
+    // a node outside a grouping ends first, its rows shown (true).
     // Every node ends, also while grouped (clearing ends the grouping too).
     void EndAllNodes();
     bool SortsWithinGroups() const;
@@ -1650,6 +1663,8 @@ private:
 
     // --- cell graphics ----------------------------------------------------------
     std::unique_ptr<TCellGraphic> FCellGraphic = std::make_unique<TCellGraphic>();
+    // What a refused CreateCellGraphic hands back: its settings go nowhere.
+    std::unique_ptr<TCellGraphic> FRefusedGraphic;
     gui::TImageList* FGridImages = nullptr;
     TExRichEdit* FRichEdit = nullptr;         // owned as components
     TExRichEdit* FInplaceRichEdit = nullptr;

@@ -60,6 +60,12 @@ TCellType TExStringGrid::GetCellType(int aCol, int aRow)
 
 TCellGraphic* TExStringGrid::CreateCellGraphic(int aCol, int aRow)
 {
+    // A group's header or summary row keeps its node while grouped: the
+    // caller's graphic goes into one no cell holds.
+    if (aCol == 0 && !FreeNodeSlot(aRow)) {
+        FRefusedGraphic = std::make_unique<TCellGraphic>();
+        return FRefusedGraphic.get();
+    }
     // The slot's own graphic goes; a shared one answered for column 0 is
     // never the slot's and is never freed.
     auto* old = dynamic_cast<TCellGraphic*>(TBaseGrid::GetCellGraphic(aCol, aRow));

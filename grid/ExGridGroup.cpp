@@ -39,15 +39,18 @@ struct TGroupScope {
 };
 
 // The sub-groups open at a row of a walk down a grouped grid, outermost
-// first: each header's column and value.  A header ends the open sub-groups
-// of its column and those inside them; a group header ends them all.
+// first: each header's column, value and node level.  A header ends the
+// open sub-group of its column and those deeper than it (a sub-group of a
+// later column may lie in its group outside every sub-group of an earlier
+// one: the column order is not the nesting); a group header ends them all.
 class TOpenSubGroups {
 public:
     void GroupHeader() { FOpen.clear(); }
-    void SubHeader(int col, std::string value)
+    void SubHeader(int col, std::string value, int level)
     {
-        FOpen.erase(Find(col), FOpen.end());
-        FOpen.push_back({col, std::move(value)});
+        const auto ended = [col, level](const TOpen& o) { return o.Col == col || o.Level > level; };
+        FOpen.erase(std::remove_if(FOpen.begin(), FOpen.end(), ended), FOpen.end());
+        FOpen.push_back({col, std::move(value), level});
     }
     // A summary row closes the sub-group of the column it keeps and those
     // inside it, or with 0 the group's and every sub-group.  Whether it
@@ -74,6 +77,7 @@ private:
     struct TOpen {
         int Col;
         std::string Value;
+        int Level;
     };
     std::vector<TOpen>::iterator Find(int col)
     {
@@ -91,11 +95,33 @@ int SummaryColumnOf(const TCellGraphic* summary) { return summary ? static_cast<
 // from the header's own cells.
 int SubGroupColumnOf(const TCellGraphic* node) { return node ? static_cast<int>(node->CellValue()) : 0; }
 
+// A header's value: the node keeps it against column calls and group
+// calculations (the text they last left in the header's text column is
+// the node's CellText); a text written there since (the user renamed the
+// group in its cell) is the value.
+// (A column call that moved other cells into the header's text column
+// leaves kTextMoved: what stands there now is no rename.)
+const char* const kTextMoved = "\x1f";
+
+std::string HeaderValue(const TCellGraphic* node, const std::string& text)
+{
+    if (!node || !node->CellVar().IsString()) return text;
+    const bool renamed = !text.empty() && text != node->CellText() && node->CellText() != kTextMoved;
+    return renamed ? text : node->CellVar().AsString();
+}
+
 std::string SubGroupValueOf(TExStringGrid& g, const TCellGraphic* node, int row)
 {
-    if (node && node->CellVar().IsString()) return node->CellVar().AsString();
     const int col = SubGroupColumnOf(node);
-    return col > 0 && col + 1 < g.AllColCount() ? g.Cells(col + 1, row) : std::string();
+    return HeaderValue(node, col > 0 && col + 1 < g.AllColCount() ? g.Cells(col + 1, row) : std::string());
+}
+
+// The column a header shows its value in while grouped: a group's the
+// first after the nodes, a sub-group's the one after its column.
+int HeaderTextColumn(const TCellGraphic* node)
+{
+    const int col = SubGroupColumnOf(node);
+    return col > 0 ? col + 1 : 1;
 }
 
 // Every merged block starting in the row split (a header or summary row
@@ -313,7 +339,10 @@ void TExStringGrid::BuildGroups(int colIndex, std::vector<int>& placed)
         // The node keeps the group's value for UnGroup: while grouped, column
         // calls may move or remove the header's text column, and a group
         // calculation may be written over it.
-        if (TCellGraphic* node = NodeGraphic(h)) node->SetCellVar(rtl::Variant(runs[i].Value));
+        if (TCellGraphic* node = NodeGraphic(h)) {
+            node->SetCellVar(rtl::Variant(runs[i].Value));
+            node->SetCellText(runs[i].Value);
+        }
         SetCells(textCol, h, runs[i].Value);
         if (!gp.MergeHeader()) {
             if (gp.HeaderColor() != gui::clNone) SetRowColor(h, gp.HeaderColor());
@@ -395,7 +424,9 @@ void TExStringGrid::ReinsertGroupColumn()
     InsertCols(FGroupColumn, 1);
     if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->ColumnBack(FGroupColumn);
     SetColWidths(RealToDisplayCol(FGroupColumn), FGroupWidth);
-    if (FixedRows() > 0) SetCells(FGroupColumn, 0, FGroupCaption);
+    // Row 0 is the header row also while every data row is cut (the grid
+    // then holds it lowered from fixed until rows come back).
+    if (FixedRows() > 0 || FFixedRowsLowered > 0) SetCells(FGroupColumn, 0, FGroupCaption);
     if (FFixedFooters > 0) SetCells(FGroupColumn, RowCount() - 1, FGroupFooter);
     if (FFixedFooters > 0 && FGroupFooterCalc != static_cast<int>(gridbase::TColumnCalcType::acNONE))
         GetCellProperties(FGroupColumn, RowCount() - 1)
@@ -419,11 +450,15 @@ std::vector<int> TExStringGrid::WriteGroupValuesBack(const std::vector<TUnGroupH
     // added after it belong to none.
     const int lastGrouped = FGrouping->Summary() ? RowCount() : LastGroupedRow();
     TOpenSubGroups subs;
+    // The levels as grouped: each header's removal lowers those after it.
+    const std::vector<int> levels = NodeLevels();
     rtl::TRestoreOnExit quiet(FBlockCellChange, true);
-    for (int r = FixedRows(); r < RowCount() - FFixedFooters; ++r) {
+    // Row 0 keeps the captions also while every data row is cut (its fixed
+    // state lowered until rows come back).
+    for (int r = std::max(FixedRows(), FFixedRowsLowered); r < RowCount() - FFixedFooters; ++r) {
         if (TCellGraphic* node = NodeGraphic(r)) {
             if (const int col = SubGroupColumnOf(node)) {
-                subs.SubHeader(col, SubGroupValueOf(*this, node, r));
+                subs.SubHeader(col, SubGroupValueOf(*this, node, r), levels[static_cast<std::size_t>(r)]);
             } else {
                 value = GroupValue(r, textCol);
                 subs.GroupHeader();
@@ -450,6 +485,14 @@ std::vector<int> TExStringGrid::WriteGroupValuesBack(const std::vector<TUnGroupH
         gone.push_back(r);
     }
     return gone;
+}
+
+// The node level of every display row (-1: no node).
+std::vector<int> TExStringGrid::NodeLevels()
+{
+    std::vector<int> levels(static_cast<std::size_t>(RowCount()), -1);
+    for (int r = 0; r < RowCount(); ++r) levels[static_cast<std::size_t>(r)] = GetNodeLevel(r);
+    return levels;
 }
 
 void TExStringGrid::KeyGroupedRows()
@@ -565,7 +608,11 @@ std::vector<TGroupRun> TExStringGrid::SubGroupRuns(int colIndex)
     std::vector<TGroupRun> runs;
     const std::vector<int> parent = NodeParents(*this);
     std::optional<std::string> prev;  // none after a node or summary row
+    // Without summary rows the rows added after the last row grouped belong
+    // to no group (UnGroup gives them no value): no sub-group takes theirs.
+    const int lastGrouped = FGrouping->Summary() ? RowCount() : LastGroupedRow();
     for (int r = FixedRows() + 1; r < RowCount() - FFixedFooters; ++r) {
+        if (r > lastGrouped) break;
         if (IsNode(r) || IsSummary(r)) {
             prev.reset();
             continue;
@@ -661,6 +708,7 @@ void TExStringGrid::FillSubGroups(int colIndex, const std::vector<TGroupRun>& ru
         if (TCellGraphic* g = NodeGraphic(h)) {
             g->SetCellValue(colIndex);
             g->SetCellVar(rtl::Variant(run.Value));
+            g->SetCellText(run.Value);
             g->SetCellErrFrom(s >= 0 ? 1 : 0);
         }
         SetCells(colIndex + 1, h, run.Value);
@@ -705,6 +753,7 @@ void TExStringGrid::SubGroupLastRow(int colIndex)
     if (TCellGraphic* g = NodeGraphic(h)) {
         g->SetCellValue(colIndex);
         g->SetCellVar(rtl::Variant(Cells(colIndex, h + 1)));
+        g->SetCellText(Cells(colIndex, h + 1));
         g->SetCellErrFrom(FGrouping->Summary() ? 1 : 0);
     }
     SetCells(colIndex + 1, h, Cells(colIndex, h + 1));
@@ -760,7 +809,7 @@ void TExStringGrid::SubUnGroup(int colIndex)
         if (TCellGraphic* node = NodeGraphic(r)) {
             const int col = SubGroupColumnOf(node);
             if (col == 0) subs.GroupHeader();
-            else subs.SubHeader(col, SubGroupValueOf(*this, node, r));
+            else subs.SubHeader(col, SubGroupValueOf(*this, node, r), GetNodeLevel(r));
             if (col != colIndex) continue;
             headers.push_back(r);
             gone[static_cast<std::size_t>(r)] = 1;
@@ -791,6 +840,12 @@ void TExStringGrid::SubGroupColumnsFollow(const std::function<int(int)>& newCol)
     const auto follow = [&](TCellGraphic* g) {
         const bool kept = g && (g->CellType() == TCellType::ctNode || g->CellType() == TCellType::ctSummary);
         const int col = kept ? SubGroupColumnOf(g) : 0;
+        // (Grouping's own column calls put the text column where it reads it.)
+        if (kept && !FIsGrouping && g->CellType() == TCellType::ctNode && g->CellVar().IsString()) {
+            // Other cells moved into the header's text column: no rename.
+            const int text = HeaderTextColumn(g);
+            if (newCol(text) != text) g->SetCellText(kTextMoved);
+        }
         if (col > 0) g->SetCellValue(std::max(-1, newCol(col)));
     };
     for (int r = 0; r < RowCount(); ++r) follow(GetCellGraphic(0, r));
@@ -810,9 +865,7 @@ bool TExStringGrid::RefusesNodeColumnCall(bool touchesColumn0) const
 
 std::string TExStringGrid::GroupValue(int headerRow, int textCol)
 {
-    const TCellGraphic* node = NodeGraphic(headerRow);
-    if (node && node->CellVar().IsString()) return node->CellVar().AsString();
-    return Cells(textCol, headerRow);
+    return HeaderValue(NodeGraphic(headerRow), Cells(textCol, headerRow));
 }
 
 // The last row of the group headed by node row r (with Summary its
@@ -849,6 +902,12 @@ void TExStringGrid::GroupCalcInto(int colIndex, int method, int target, int from
         return v;
     };
     const auto plus = [](double a, double b) { return a + b; };
+    TCellGraphic* header = NodeGraphic(target);
+    const int textCol = header ? HeaderTextColumn(header) : -1;
+    const std::string textBefore = textCol >= 0 && textCol < AllColCount() ? Cells(textCol, target) : std::string();
+    // A name written since grouping is the group's value from now on: the
+    // calculation may write over it.
+    if (header && header->CellVar().IsString()) header->SetCellVar(rtl::Variant(HeaderValue(header, textBefore)));
     switch (method) {
     case 1: SetCellFloat(colIndex, target, over(&TExStringGrid::ColumnSum, plus)); break;
     case 2: SetCellFloat(colIndex, target, count ? over(&TExStringGrid::ColumnSum, plus) / count : 0.0); break;
@@ -857,6 +916,10 @@ void TExStringGrid::GroupCalcInto(int colIndex, int method, int target, int from
     case 5: SetCellInteger(colIndex, target, count); break;
     default: SetCellFloat(colIndex, target, ColumnCustomCalc(colIndex, from, to)); break;
     }
+    // A calculation written over a header's value (into its column, or one
+    // its merged cell covers) is no rename of its group.
+    if (header && textCol < AllColCount() && Cells(textCol, target) != textBefore)
+        header->SetCellText(Cells(textCol, target));
 }
 
 void TExStringGrid::GroupCalc(int colIndex, int method)

@@ -55,10 +55,12 @@ bool TExStringGrid::IsSummary(int aRow) const
     return g && g->CellType() == TCellType::ctSummary;
 }
 
+// Grouping's nodes and summary rows are its own while grouped: a caller's
+// node or summary mark on any row would be taken for a header at UnGroup.
 void TExStringGrid::AddNode(int aRow, int span)
 {
     const int d = ShownRow(*this, aRow);
-    if (d < 0 || d >= RowCount()) return;
+    if (d < 0 || d >= RowCount() || GroupedForCalls()) return;
     TCellGraphic* g = CreateCellGraphic(0, d);
     if (!g) return;
     g->SetCellType(TCellType::ctNode);
@@ -94,6 +96,26 @@ void TExStringGrid::RemoveNode(int aRow)
     ShiftHiddenNodeLevels(real + 1, last, -1);
     RemoveCellGraphic(0, d);
     FNumNodes = std::max(0, FNumNodes - 1);
+}
+
+bool TExStringGrid::FreeNodeSlot(int aRow)
+{
+    const TCellGraphic* g = aRow >= 0 && aRow < RowCount() ? GetCellGraphic(0, aRow) : nullptr;
+    const bool node = IsNodeGraphic(g);
+    if (!node && !(g && g->CellType() == TCellType::ctSummary)) return true;
+    if (GroupedForCalls()) return false;
+    // A node replaced ends as RemoveNode ends it: its rows shown, their
+    // levels lowered, the count kept.
+    if (node) RemoveNode(DisplayToRealRow(aRow));
+    return true;
+}
+
+// A clear takes a cell's contents, not the row's place in the tree (whose
+// rows a contraction may hide).
+bool TExStringGrid::KeepsNodeOverClear(int aCol, int aRow) const
+{
+    if (aCol != 0 || FNumNodes == 0) return false;
+    return IsNode(aRow) || (IsSummary(aRow) && GroupedForCalls());
 }
 
 void TExStringGrid::RemoveAllNodes()
@@ -159,7 +181,7 @@ void TExStringGrid::RemoveHiddenNodes()
 void TExStringGrid::MarkSummaryRow(int aRow, int subGroupColumn)
 {
     const int d = ShownRow(*this, aRow);
-    if (d < 0 || d >= RowCount()) return;
+    if (d < 0 || d >= RowCount() || GroupedForCalls()) return;
     if (TCellGraphic* g = CreateCellGraphic(0, d)) {
         g->SetCellType(TCellType::ctSummary);
         g->SetCellValue(subGroupColumn);
@@ -398,10 +420,28 @@ std::vector<int> TExStringGrid::NodeHiddenRows(int fromReal, int toReal) const
 // the group shown again by a caller stays inside it.
 int TExStringGrid::NodeGroupEnd(int d, const TCellGraphic* g)
 {
-    if (g->CellIndex() > 0) return std::min(SpanEnd(DisplayToRealRow(d), g->CellIndex() - 1), AllRowCount() - 1);
+    if (g->CellIndex() > 0) return SpanBoundedBySiblings(d, std::min(SpanEnd(DisplayToRealRow(d), g->CellIndex() - 1), AllRowCount() - 1));
     int b = d + 1;
     while (b < RowCount() && !NodeGraphic(b)) ++b;
     return (b < RowCount() ? DisplayToRealRow(b) : AllRowCount()) - 1;
+}
+
+// The last real row of the node at display row d whose span ends at real
+// row last, or while grouped the row before a shown node of its own or an
+// outer level when that comes first: rows removed from a group (RemoveRows,
+// MoveRow) leave its span as it was, and the next group is never its (as
+// GroupBlockEnd).  Grouping keeps the levels; a caller's nodes keep their
+// spans.
+int TExStringGrid::SpanBoundedBySiblings(int d, int last)
+{
+    if (FGroupColumn <= 0) return last;
+    const int level = GetNodeLevel(d);
+    for (int r = d + 1; r < RowCount(); ++r) {
+        const int real = DisplayToRealRow(r);
+        if (real > last) break;
+        if (NodeGraphic(r) && GetNodeLevel(r) <= level) return real - 1;
+    }
+    return last;
 }
 
 // A contracted node inside a group being contracted counts as expanded
@@ -558,8 +598,12 @@ void TExStringGrid::ContractAll()
             // also counts the rows a hidden contracted node inside holds,
             // and would reach past the group.
             const int last = g->CellIndex() > 1 ? SpanEnd(real[static_cast<std::size_t>(r)], g->CellIndex() - 1) : -1;
+            const int level = FGroupColumn > 0 ? GetNodeLevel(r) : -1;
             int k = r + 1;
-            for (; k < RowCount() && real[static_cast<std::size_t>(k)] <= last; ++k) hide.push_back(k);
+            for (; k < RowCount() && real[static_cast<std::size_t>(k)] <= last; ++k) {
+                if (NodeGraphic(k) && GetNodeLevel(k) <= level) break;
+                hide.push_back(k);
+            }
             r = k;
         }
         HideRowsOfNodes(hide);
@@ -831,6 +875,16 @@ void TExStringGrid::InsertChildRowUnder(int aRow, int insertAt, int parentHint, 
     // (InsertRows has moved the hidden rows below the new row down by one.)
 }
 
+// The node whose group holds the node at display row d: the nearest node
+// above it at a lower level (-1: none).
+int TExStringGrid::EnclosingNodeRow(int d)
+{
+    const int level = GetNodeLevel(d);
+    for (int r = d - 1; level > 1 && r >= FixedRows(); --r)
+        if (NodeGraphic(r) && GetNodeLevel(r) < level) return r;
+    return -1;
+}
+
 void TExStringGrid::RemoveChildRow(int aRow) { RemoveChildRowUnder(aRow, -1, -1); }
 
 void TExStringGrid::RemoveChildRowUnder(int aRow, int parentHint, int outerHint)
@@ -838,10 +892,14 @@ void TExStringGrid::RemoveChildRowUnder(int aRow, int parentHint, int outerHint)
     // A hidden row is left alone (its display index is the next shown row's).
     const int d = ShownRow(*this, aRow);
     if (d < 0) return;
+    // A contracted node's rows come back first: they stay, as RemoveRows
+    // leaves them.
+    if (GetNodeState(d)) ExpandNodeRows(aRow);
     const int real = aRow;
     for (TGridControlItem& ci : FControlItems)
         if (ci.Y >= real) ci.Y -= 1;
-    int p = ParentRowFrom(d, parentHint);
+    // A node row leaves the group around it (its own span goes with it).
+    int p = NodeGraphic(d) ? EnclosingNodeRow(d) : ParentRowFrom(d, parentHint);
     const int first = p;
     if (p != -1) {
         const int l = GetNodeLevel(p);

@@ -804,7 +804,7 @@ static void ClearRealCells(TExStringGrid& g, int c1, int r1, int c2, int r2, boo
             const bool covered = b.X != c || b.Y != r;
             const gui::TPoint span = covered ? g.CellSpan(c, r) : gui::TPoint(0, 0);
             const bool inStandingBlock = span.X > 0 || span.Y > 0;
-            if (!textOnly && !inStandingBlock && g.GetRawObject(c, r)) {
+            if (!textOnly && !inStandingBlock && g.GetRawObject(c, r) && !g.KeepsNodeOverClear(c, r)) {
                 // A base whose block reaches past the cleared cells is split
                 // first: its cells outside would name a base that is gone.
                 if (!covered && g.IsMergedCell(c, r)) g.SplitCells(c, r);

@@ -24,6 +24,7 @@
 
 #include "grid/ExGrid.h"
 #include "grid/ExGridFilter.h"
+#include "grid/ExGridHiddenRows.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Strings.h"
 
@@ -47,6 +48,8 @@ struct GroupModelFixture : testing::Test {
     int NarrowColumn = -2;
     std::string GroupCaption;  // the caption of the column grouped
     int NextKey = kRows;
+    bool ColumnsMoved = false;  // a column call this trip: the header text may be elsewhere
+    bool Renamed = false;       // a header renamed this trip: its node keeps the old value
 
     ~GroupModelFixture() override { delete G; }
 
@@ -144,6 +147,7 @@ struct GroupModelFixture : testing::Test {
         case 1: {
             if (all >= 9) return;
             const int at = Pick(1, all), n = Pick(1, 2);
+            ColumnsMoved = true;
             Note("InsertCols(" + std::to_string(at) + "," + std::to_string(n) + ")");
             g.InsertCols(at, n);
             for (int k = 0; k < n; ++k) {
@@ -161,6 +165,7 @@ struct GroupModelFixture : testing::Test {
             if (key >= at && key < at + n) return;
             std::vector<std::string> caps;
             for (int c = at; c < at + n; ++c) caps.push_back(g.Cells(c, 0));
+            ColumnsMoved = true;
             Note("RemoveCols(" + std::to_string(at) + "," + std::to_string(n) + ")");
             g.RemoveCols(at, n);
             for (TRow& row : Rows)
@@ -169,12 +174,14 @@ struct GroupModelFixture : testing::Test {
         }
         case 4: {
             const int a = Pick(1, shown - 1), b = Pick(1, shown - 1);
+            ColumnsMoved = true;
             Note("MoveColumn(" + std::to_string(a) + "," + std::to_string(b) + ")");
             g.MoveColumn(a, b);
             break;
         }
         case 5: {
             const int a = Pick(1, all - 1), b = Pick(1, all - 1);
+            ColumnsMoved = true;
             Note("SwapColumns(" + std::to_string(a) + "," + std::to_string(b) + ")");
             g.SwapColumns(a, b);
             break;
@@ -182,6 +189,7 @@ struct GroupModelFixture : testing::Test {
         case 6: {
             if (shown <= 3) return;
             const int c = Pick(1, shown - 1);
+            ColumnsMoved = true;
             Note("HideColumn(" + std::to_string(c) + ")");
             g.HideColumn(c);
             break;
@@ -301,6 +309,9 @@ struct GroupModelFixture : testing::Test {
             g.SubUnGroup(c);
             break;
         }
+        case 21:
+            HeaderCallStep(Rng() % 6);
+            break;
         case 22:
         case 23:
             NodeCallStep(Rng() % 6);
@@ -411,7 +422,7 @@ struct GroupModelFixture : testing::Test {
             if (kind == 0) g.RemoveChildRow(g.DisplayToRealRow(r));
             else g.AutoDeleteRow(r);
             DropModelRow(key);
-        } else if (kind <= 3 && !nodes.empty() && StructureReadable()) {
+        } else if (kind <= 3 && !nodes.empty() && StructureReadable() && !Renamed) {
             const int h = PickOf(nodes);
             Note("RemoveRows(" + std::to_string(h) + ",1) header of column " + std::to_string(ColumnOfRow(h)));
             ModelHeaderGone(h);
@@ -426,13 +437,127 @@ struct GroupModelFixture : testing::Test {
         }
     }
 
+    // A call over a header or the nodes of grouping: a caller's node,
+    // summary mark, check box or button over any row (refused: grouping's
+    // nodes are its own), a clear over a header (its value stays), the
+    // header renamed in its cell (its rows take the new name), every data
+    // row cut, a row added after the last group.
+    void HeaderCallStep(unsigned kind)
+    {
+        TExStringGrid& g = *G;
+        const std::vector<int> nodes = NodeRows();
+        const int r = Pick(g.FixedRows(), g.RowCount() - 1 - g.FixedFooters());
+        switch (kind) {
+        case 0:
+            Note("AddNode(" + std::to_string(r) + ",2)");
+            g.AddNode(g.DisplayToRealRow(r), 2);
+            break;
+        case 1:
+            Note("MarkSummaryRow(" + std::to_string(r) + ")");
+            g.MarkSummaryRow(g.DisplayToRealRow(r));
+            break;
+        case 2:
+            if (nodes.empty()) return;
+            if (Rng() % 2) {
+                const int h = PickOf(nodes);
+                Note("AddCheckBox(0," + std::to_string(h) + ")");
+                g.AddCheckBox(0, h, false, false);
+            } else {
+                Note("AddCheckBoxColumn(0)");
+                g.AddCheckBoxColumn(0);
+            }
+            break;
+        case 3: {
+            if (nodes.empty()) return;
+            const int h = PickOf(nodes);
+            if (Rng() % 2) {
+                Note("ClearRows(" + std::to_string(h) + ",1)");
+                g.ClearRows(h, 1);
+            } else {
+                Note("ClearRect(0," + std::to_string(h) + ",1," + std::to_string(h) + ")");
+                g.ClearRect(0, h, 1, h);
+            }
+            break;
+        }
+        case 4:
+            RenameStep();
+            break;
+        default:
+            if (Rng() % 4 == 0) CutEveryRow();
+            else AddRowAfterTheLastGroup();
+            break;
+        }
+    }
+    // A group header renamed in its text cell: where the model can tell
+    // (the text column where grouping put it, one sub-grouped column at
+    // most), each row of the group takes the new name.
+    void RenameStep()
+    {
+        TExStringGrid& g = *G;
+        if (ColumnsMoved || !StructureReadable() || g.Grouping()->MergeHeader()) return;
+        std::vector<int> groups;
+        for (int r : NodeRows())
+            if (ColumnOfRow(r) == 0) groups.push_back(r);
+        if (groups.empty()) return;
+        const int h = PickOf(groups);
+        const std::string name = "Z" + std::to_string(Rng() % 3);
+        Note("SetCells(1," + std::to_string(h) + ",'" + name + "') group header renamed");
+        for (int x = h + 1; x < g.RowCount() - g.FixedFooters(); ++x) {
+            const int c = ColumnOfRow(x);
+            if (c == 0) break;
+            if (c != -2) continue;
+            if (TRow* row = ModelRow(g.Cells(RealColOf(kKey), x))) (*row)[GroupCaption] = name;
+        }
+        g.SetCells(1, h, name);
+        Renamed = true;
+    }
+    // Every data row cut while grouped: the grouped column comes back with
+    // its caption all the same.
+    void CutEveryRow()
+    {
+        TExStringGrid& g = *G;
+        // (With rows hidden the headers would go without their rows.)
+        const int n = g.RowCount() - g.FixedRows() - g.FixedFooters();
+        if (n <= 0 || g.NumHiddenRows() > 0) return;
+        Note("RemoveRows(" + std::to_string(g.FixedRows()) + "," + std::to_string(n) + ") every row");
+        for (int r : DataRows()) DropModelRow(g.Cells(RealColOf(kKey), r));
+        g.RemoveRows(g.FixedRows(), n);
+    }
+    // Without summary rows, a row added after the last group belongs to
+    // none (an empty value at UnGroup) and keeps its other cells through
+    // later sub-groupings.
+    void AddRowAfterTheLastGroup()
+    {
+        TExStringGrid& g = *G;
+        if (g.Grouping()->Summary() || g.FixedFooters() > 0 || !StructureReadable() || g.NumHiddenRows() > 0) return;
+        Note("AddRow after the last group");
+        const int rows = g.RowCount();
+        g.AddRow();
+        if (g.RowCount() != rows + 1) return;
+        const int r = g.RowCount() - 1;
+        TRow row;
+        for (int c = 1; c < g.AllColCount(); ++c) {
+            const std::string cap = g.Cells(c, 0);
+            if (cap.empty()) continue;
+            row[cap] = cap == kKey ? "k" + std::to_string(++NextKey) : SubColumnsHold(c) ? "" : Word();
+            g.SetCells(c, r, row[cap]);
+        }
+        row[GroupCaption] = "";
+        Rows.push_back(row);
+    }
+    bool SubColumnsHold(int c) const
+    {
+        const std::vector<int> subs = SubColumns();
+        return std::find(subs.begin(), subs.end(), c) != subs.end();
+    }
+
     // A row put in: at a group's end (InsertChildRow at its span), by the
     // Insert key at a header or data row inside a group, or InsertRows
     // before a data row (with summary rows, which end the groups).
     void RowInsertStep(unsigned kind)
     {
         TExStringGrid& g = *G;
-        if (!StructureReadable()) return;
+        if (!StructureReadable() || Renamed) return;
         if (kind == 0) {
             std::vector<int> groups;
             for (int r : NodeRows())
@@ -464,6 +589,29 @@ struct GroupModelFixture : testing::Test {
         }
     }
 
+    // ExpandAll shows every row a contraction hid, and the grid counts the
+    // nodes it holds.
+    void CheckNodesAfterExpandAll()
+    {
+        Note("ExpandAll");
+        G->ExpandAll();
+        int nodes = static_cast<int>(NodeRows().size());
+        // (Where a filter or narrowing hid rows, header rows among them,
+        // their groups cannot be expanded.)
+        const bool othersHidden = Filtered || NarrowColumn != -2 ||
+                                  std::any_of(Trail.begin(), Trail.end(), [](const std::string& t) { return t.rfind("HideRows", 0) == 0; });
+        for (int i = 0; i < G->NumHiddenRows(); ++i) {
+            const TGridItem* item = G->GridItems()->Items(i);
+            if (!othersHidden)
+                EXPECT_NE(item->Level(), kNodeHiddenLevel) << "real row " << item->Idx() << " hidden for good\n" << TrailText();
+            const rtl::TStringList* cells = item->Items();
+            const auto* props = cells->Count() > 0 ? dynamic_cast<TCellProperties*>(cells->Objects(0)) : nullptr;
+            const auto* gr = props ? dynamic_cast<TCellGraphic*>(props->GraphicObject()) : nullptr;
+            if (gr && gr->CellType() == TCellType::ctNode) ++nodes;
+        }
+        EXPECT_EQ(G->NumNodes(), nodes) << TrailText();
+    }
+
     // Every key shown passes through the display-text event.
     void CheckDisplayText(const char* when)
     {
@@ -478,8 +626,10 @@ struct GroupModelFixture : testing::Test {
     // UnGroup, then every filter and hiding taken back.
     void Finish()
     {
+        CheckNodesAfterExpandAll();
         Note("UnGroup");
         G->UnGroup();
+        EXPECT_GE(RealColOf(GroupCaption), 0) << "the grouped column lost its caption\n" << TrailText();
         Note("filter off");
         if (Filtered) G->SetFilterActive(false);
         Note("narrowing off");
@@ -543,6 +693,7 @@ TEST_F(GroupModelFixture, RandomCallsBetweenGroupAndUnGroupKeepEveryRowsCells)
             int col = Pick(1, G->AllColCount() - 1);
             if (col == key) col = key == 1 ? 2 : 1;
             GroupCaption = G->Cells(col, 0);
+            ColumnsMoved = Renamed = false;
             Note("Group(" + std::to_string(col) + ") summary " + std::to_string(G->Grouping()->Summary()) +
                  " merge " + std::to_string(G->Grouping()->MergeHeader()));
             try {
@@ -556,7 +707,9 @@ TEST_F(GroupModelFixture, RandomCallsBetweenGroupAndUnGroupKeepEveryRowsCells)
                     }
                 }
                 CheckDisplayText("after grouping");
-                for (int k = Pick(1, 8); k > 0 && !HasFailure(); --k) {
+                // (A rename is the trip's last call: a sort after it may lose it,
+                // which is left open.)
+                for (int k = Pick(1, 8); k > 0 && !HasFailure() && !Renamed; --k) {
                     Step();
                     CheckDisplayText("after the last call");
                 }

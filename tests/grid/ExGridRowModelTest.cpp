@@ -265,17 +265,14 @@ struct RowModelFixture : testing::Test {
     }
 
     // The cells a clear empties: display rows r1..r2, columns c1..c2 (a
-    // node in column 0 and a check box in the check column go with them).
+    // check box in the check column goes with them; a node stays, its
+    // rows with it).
     void ClearOnModel(int c1, int r1, int c2, int r2)
     {
         const std::vector<int> shown = M.Shown();
         for (int d = std::max(0, r1); d <= r2 && d < static_cast<int>(shown.size()); ++d) {
             MRow& row = M.Rows[static_cast<std::size_t>(shown[static_cast<std::size_t>(d)])];
             for (int c = std::max(0, c1); c <= std::min(c2, kCols - 1); ++c) row.Cells[static_cast<std::size_t>(c)].clear();
-            if (c1 <= 0 && c2 >= 0) {
-                row.NodeSpan = 0;
-                row.Contracted = false;
-            }
             if (c1 <= kCheck && c2 >= kCheck) {
                 row.Check = -1;
                 row.Data = false;
@@ -344,6 +341,7 @@ struct RowModelFixture : testing::Test {
         case Op::QSortIndexed: break;
         case Op::MoveRow:
         case Op::SwapRows:
+            if (s.Kind == Op::SwapRows && s.A == s.B) return;  // a row swapped with itself: nothing expands
             rows[0] = &s.A;
             rows[1] = &s.B;
             break;

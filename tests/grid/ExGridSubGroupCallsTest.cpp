@@ -360,3 +360,193 @@ TEST_F(SubGroupCallsFixture, SubUnGroupAfterARemovalLeavesNoStrayRow)
 }
 
 } // namespace subgroupcalls
+
+namespace headercalls {
+
+using namespace grid;
+using subgroupcalls::SubGroupCallsFixture;
+using subgroupcalls::TRows;
+
+// Grouping's nodes and summary marks are its own: a caller's node, summary
+// mark, graphic or clear over a header or data row while grouped (and
+// sub-grouped) leaves every row's key, the node count and the caption for
+// UnGroup; a second sub-group level made over rows outside the first
+// level's sub-groups, and a contraction after a removal, hold too.
+TEST_F(SubGroupCallsFixture, HeaderAndNodeCallsWhileGroupedKeepEveryKey)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TExStringGrid&)> Call;
+    };
+    // Rows once grouped and sub-grouped: 1 A, 2 p, 3 n1 ...
+    const Case cases[] = {
+        {"AddNode on a data row", [](TExStringGrid& g) { g.AddNode(3, 2); }},
+        {"AddNode on a group header", [](TExStringGrid& g) { g.AddNode(1, 5); }},
+        {"MarkSummaryRow on a data row", [](TExStringGrid& g) { g.MarkSummaryRow(3); }},
+        {"MarkSummaryRow on a header", [](TExStringGrid& g) { g.MarkSummaryRow(1); }},
+        {"AddCheckBoxColumn(0)", [](TExStringGrid& g) { g.AddCheckBoxColumn(0); }},
+        {"AddRadioButtonColumn(0)", [](TExStringGrid& g) { g.AddRadioButtonColumn(0); }},
+        {"AddCheckBox on a group header", [](TExStringGrid& g) { g.AddCheckBox(0, 1, true, false); }},
+        {"AddButton on a sub-group header",
+         [](TExStringGrid& g) { g.AddButton(0, 2, 20, 10, "b", TCellHAlign::haLeft, TCellVAlign::vaTop); }},
+        {"ClearRows of a group header", [](TExStringGrid& g) { g.ClearRows(1, 1); }},
+        {"ClearRows of a sub-group header", [](TExStringGrid& g) { g.ClearRows(2, 1); }},
+        {"ClearRect over column 0 of every row", [](TExStringGrid& g) { g.ClearRect(0, 1, 0, g.RowCount() - 1); }},
+        {"a second level over a row outside the first level's sub-groups",
+         [](TExStringGrid& g) {
+             g.InsertChildRow(g.DisplayToRealRow(1), 1);
+             g.SetCells(1, 2, "new");
+             g.SubGroup(3);
+         }},
+        {"a second level after a first-level header went",
+         [](TExStringGrid& g) {
+             g.RemoveRows(2, 1);
+             g.SubGroup(3);
+         }},
+        {"a group's data row removed, then its group contracted",
+         [](TExStringGrid& g) {
+             g.RemoveRows(3, 1);
+             g.ContractNode(g.DisplayToRealRow(1));
+             g.ExpandAll();
+         }},
+    };
+    for (bool summary : {false, true})
+        for (bool merge : {false, true})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.Name) + (summary ? ", summary" : "") + (merge ? ", merged" : ""));
+                Make(summary, merge);
+                TRows before = Rows();
+                GroupAndSubGroup();
+                const int nodes = G->NumNodes();
+                c.Call(*G);
+                if (std::string(c.Name).rfind("a group's data row removed", 0) == 0) {
+                    before.erase("n1#");
+                    // The next group's header stays shown under the contracted one.
+                    EXPECT_EQ(G->NumHiddenRows(), 0);
+                } else if (std::string(c.Name).rfind("a second level after", 0) == 0) {
+                    // The removed header takes its sub-group's value away.
+                    before["n1#"]["h3"] = before["n2#"]["h3"] = "";
+                } else if (std::string(c.Name).rfind("a second level", 0) == 0) {
+                    if (RowOfName("new") > 0) before["new#"] = {{"h2", "A"}, {"h3", ""}, {"h4", ""}, {"h5", ""}};
+                } else {
+                    EXPECT_EQ(G->NumNodes(), nodes);
+                }
+                G->UnGroup();
+                EXPECT_EQ(Rows(), before);
+            }
+}
+
+// Rows removed from a group leave its span as it was: contracting it
+// hides its own rows only, never the next group's header.
+TEST_F(SubGroupCallsFixture, ContractingAGroupAfterARemovalHidesItsRowsOnly)
+{
+    const std::function<void(TExStringGrid&)> removals[] = {
+        [](TExStringGrid& g) { g.RemoveRows(2, 1); },
+        [](TExStringGrid& g) { g.RemoveRowBlock(2, 1); },
+        [](TExStringGrid& g) { g.MoveRow(2, 8); },
+    };
+    for (const auto& remove : removals) {
+        Make(false, false);
+        G->Group(2);
+        remove(*G);
+        G->ContractNode(G->DisplayToRealRow(1));
+        ASSERT_TRUE(G->IsNode(2));
+        EXPECT_EQ(G->Cells(1, 2), "B");
+    }
+}
+
+// Every data row cut while grouped: the grouped column comes back with its
+// caption; the node count follows the rows.
+TEST_F(SubGroupCallsFixture, EveryRowCutWhileGroupedLeavesTheCaption)
+{
+    Make(false, false);
+    G->Group(2);
+    G->RemoveRows(1, G->RowCount() - 1);
+    G->UnGroup();
+    EXPECT_EQ(G->Cells(2, 0), "h2");
+    EXPECT_EQ(G->Cells(3, 0), "h3");
+}
+
+// A group renamed in its header's cell (by the caller or its editor) gives
+// its rows the new name at UnGroup; a group calculation written over the
+// name does not.
+TEST_F(SubGroupCallsFixture, AHeaderRenamedInItsCellNamesItsRows)
+{
+    // Grouped on column 1 the names stand in column 2 once it is back.
+    for (int col : {1, 2})
+        for (bool merge : {false, true}) {
+            Make(false, merge);
+            G->Group(col);
+            G->SetCells(1, 1, "Z");
+            G->GroupSum(3);
+            G->UnGroup();
+            // Grouped on the names each row is its own group: n1's is renamed.
+            for (int r = 1; r <= 8; ++r) {
+                const std::string want = col == 1 ? (r == 1 ? "Z" : "n" + std::to_string(r)) : r <= 4 ? "Z" : "B";
+                EXPECT_EQ(G->Cells(col, r), want) << "row " << r << ", column " << col << (merge ? " merged" : "");
+            }
+        }
+}
+
+// Without summary rows, a row added after the last group belongs to none;
+// a sub-grouping after it leaves its cells as they are.
+TEST_F(SubGroupCallsFixture, ARowAfterTheLastGroupKeepsItsCellsThroughSubGroup)
+{
+    for (const char* sub : {"q", "p"}) {
+        Make(false, false);
+        G->Group(2);
+        G->AddRow();
+        const int r = G->RowCount() - 1;
+        G->SetCells(1, r, "add");
+        G->SetCells(2, r, sub);
+        G->SubGroup(2);
+        G->UnGroup();
+        const int at = RowOfName("add");
+        ASSERT_GT(at, 0);
+        EXPECT_EQ(G->Cells(2, at), "");
+        EXPECT_EQ(G->Cells(3, at), sub);
+    }
+}
+
+// A plain node grid: a contracted node cleared, given a graphic, or removed
+// as a child row leaves no row hidden after ExpandAll, and the node count
+// follows the nodes left.
+TEST(ContractedNodeCalls, ExpandAllShowsEveryRowAfterACallOnTheContractedNode)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TExStringGrid&)> Call;
+        int Nodes;
+    };
+    const Case cases[] = {
+        {"ClearRows", [](TExStringGrid& g) { g.ClearRows(2, 1); }, 1},
+        {"ClearRect", [](TExStringGrid& g) { g.ClearRect(0, 2, 0, 2); }, 1},
+        {"ClearCols(0,1)", [](TExStringGrid& g) { g.ClearCols(0, 1); }, 1},
+        {"AddCheckBox", [](TExStringGrid& g) { g.AddCheckBox(0, 2, false, false); }, 0},
+        {"AddCheckBoxColumn(0)", [](TExStringGrid& g) { g.AddCheckBoxColumn(0); }, 0},
+        {"AddButton", [](TExStringGrid& g) { g.AddButton(0, 2, 20, 10, "b", TCellHAlign::haLeft, TCellVAlign::vaTop); }, 0},
+        {"RemoveChildRow", [](TExStringGrid& g) { g.RemoveChildRow(2); }, 0},
+        {"the Delete key", [](TExStringGrid& g) { g.AutoDeleteRow(2); }, 0},
+        {"AddNode again", [](TExStringGrid& g) { g.AddNode(2, 2); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        gui::TForm form{nullptr};
+        auto* g = new TExStringGrid(&form);
+        g->SetParent(&form);
+        g->SetColCount(3);
+        g->SetRowCount(8);
+        for (int r = 1; r < 8; ++r) g->SetCells(1, r, "r" + std::to_string(r));
+        g->AddNode(2, 4);
+        g->ContractNode(2);
+        c.Call(*g);
+        g->ExpandAll();
+        EXPECT_EQ(g->NumHiddenRows(), 0);
+        EXPECT_EQ(g->NumNodes(), c.Nodes);
+        int nodes = 0;
+        for (int r = 0; r < g->RowCount(); ++r) nodes += g->IsNode(r) ? 1 : 0;
+        EXPECT_EQ(nodes, c.Nodes);
+    }
+}
+
+} // namespace headercalls
