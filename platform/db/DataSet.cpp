@@ -1476,10 +1476,13 @@ void TDataLink::SetActiveRecord(int value)
 {
     TDataSet* ds = DataSet();
     if (!FActive || !ds) return;
-    // A row outside the window's records names no record: the fields read
-    // null there (a grid paints its empty rows so).
+    // A row may lie before or past the window (a grid's whole-set run reads
+    // its records so), but a row before the first record or past the last
+    // names no record: the fields read null there (a grid paints its empty
+    // rows so).  Counted in 64 bits, so that no row wraps round onto a record.
     const int beyond = ds->RecordCount();
-    const int at = value < 0 || value >= RecordCount() ? beyond : FFirstRecord + value;
+    const int64_t wanted = int64_t(FFirstRecord) + value;
+    const int at = wanted < 0 || wanted >= beyond ? beyond : static_cast<int>(wanted);
     ds->FActiveOverride = at == ds->FCurrent ? -1 : at;
 }
 

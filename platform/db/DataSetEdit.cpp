@@ -520,9 +520,9 @@ void TDataSet::Delete()
     CheckCanModify();
     if (InternalRecordCount() == 0)
         throw EDatabaseError(DisplayName() + ": Cannot perform this operation on an empty dataset");
-    // The record asked about, found again after the handler (which may
-    // walk, edit, insert or delete).
-    const TBookmark target = GetBookmark();
+    // The current record (not a row a grid is reading), found again after
+    // the handler (which may walk, edit, insert or delete).
+    const TBookmark target = RecordBookmark(FCurrent);
     if (BeforeDelete) {
         const bool wasBrowsing = FState == TDataSetState::dsBrowse;
         const uint64_t generation = FGeneration;

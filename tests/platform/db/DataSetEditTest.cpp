@@ -973,11 +973,16 @@ TEST(DataSetEdit, ExtremeDistancesAndRowsKeepTheCursorOnARecord)
         ds.SetRecNo(6);
     }
     link.SetBufferCount(3);
-    for (int row : {INT_MIN, -1, 3, INT_MAX}) {
+    for (int row : {INT_MIN, -link.FirstRecord() - 1, count - link.FirstRecord(), INT_MAX}) {
         SCOPED_TRACE("active row " + std::to_string(row));
         link.SetActiveRecord(row);
-        EXPECT_TRUE(ds.FieldByName("Id")->IsNull()) << "a row outside the window names no record";
+        EXPECT_TRUE(ds.FieldByName("Id")->IsNull()) << "a row before the first record or past the last names no record";
     }
+    // A row outside the window but on a record reads it (a grid's whole-set run).
+    link.SetActiveRecord(3);
+    EXPECT_EQ(ds.FieldByName("Id")->AsInteger(), link.FirstRecord() + 4);
+    link.SetActiveRecord(-1);
+    EXPECT_EQ(ds.FieldByName("Id")->AsInteger(), link.FirstRecord());
     link.SetActiveRecord(0);
     EXPECT_EQ(ds.FieldByName("Id")->AsInteger(), link.FirstRecord() + 1);
     link.SetDataSource(nullptr);
