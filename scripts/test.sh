@@ -13,11 +13,8 @@ export TEC_BENCH_QUICK=1
 # faults and page-table misses (with them, half of it or less).
 # What a test checks is the same either way.
 export GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1"
-# Two tests a core: a case is on a core only about a third of its time (the
-# rest it waits: its launcher, the fork of its case server, the toolkit's
-# timers), so with one test a core the cores stay about two thirds idle; with two a
-# core the same tests take the same CPU time in about half the time (the
-# 512 cases of tests/platform, compute, xml and resources on 2 cores: 156 s
-# one a core, 82 s two a core;
-# three a core is no faster).
+# Two tests a core: a case spends part of its time waiting (its launcher,
+# the fork of its case server, the toolkit's timers), and a second test
+# fills those waits.  Every time limit in the tests is a hang guard, so no
+# result depends on how many run at once.
 ctest --test-dir "$build" --output-on-failure -j "$((2 * $(nproc)))" --timeout 600
