@@ -323,6 +323,13 @@ private:
     bool SideTabs() const;
     // Painting steps.
     void PaintFrame(gui::TCanvas* c, PaintState& s, const gui::TRect& box);
+    struct FramePaint;
+    void PaintScrollAreaLine(const FramePaint& f);
+    void PaintStripBackground(const FramePaint& f);
+    void PaintActivePageRing(const FramePaint& f);
+    void PaintPageBorder(const FramePaint& f);
+    void PaintRoundedCorners(const FramePaint& f);
+    void PaintSplitLine(const FramePaint& f);
     void PaintOneTab(gui::TCanvas* c, PaintState& s, int i);
     struct TabPaint;
     void ChooseTabColours(TabPaint& t);

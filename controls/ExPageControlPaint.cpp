@@ -4,6 +4,7 @@
 // glyphs, the hover outline and the focus frame.
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -200,12 +201,24 @@ void TExPageControl::PaintTabs(TCanvas* c)
     PaintHoverOutline(c);
 }
 
+// What the steps of the frame's painting share: the canvas with its origin
+// on the page side of the control (box), the tab strip's edges in those
+// coordinates, the side's size and how the active page is coloured.
+struct TExPageControl::FramePaint {
+    TCanvas* c;
+    PaintState& s;
+    int Dx, Dy;  // the page side's offset in the control
+    int W, H;    // the page side's size
+    TTabPosition Pos;
+    bool SheetColoured;  // the active page has a colour of its own
+    int Inset;           // 1 where a 3D sheet's ring starts a pixel in
+};
+
 // The frame is drawn in the coordinates of the page side of the control
 // (box): the whole control unless rows stand beyond the pages.
-void TExPageControl::PaintFrame(TCanvas* c, PaintState& ps, const TRect& box)
+void TExPageControl::PaintFrame(TCanvas* c, PaintState& s, const TRect& box)
 {
     const int dx = box.Left, dy = box.Top;
-    PaintState& s = ps;
     auto shift = [&s, c](int x, int y) {
         s.TabsLeft -= x;
         s.TabsRight -= x;
@@ -218,164 +231,202 @@ void TExPageControl::PaintFrame(TCanvas* c, PaintState& ps, const TRect& box)
         std::function<void()> undo;
         ~Back() { undo(); }
     } back{[&shift, dx, dy] { shift(-dx, -dy); }};
-    const int W = box.Width(), H = box.Height();
-    const TRect all = Rect(0, 0, W, H);
-    const TTabPosition pos = TabPosition();
     const bool sheetColoured = FActivePage && (FActivePage->ColorTo() != clNone || FActivePage->Color() != clNone);
-    const int i = (FTabSheet3D && sheetColoured) ? 1 : 0;
+    FramePaint f{c, s, dx, dy, box.Width(), box.Height(), TabPosition(), sheetColoured,
+                 (FTabSheet3D && sheetColoured) ? 1 : 0};
     c->Pen()->SetStyle(TPenStyle::psSolid);
     c->Pen()->SetWidth(1);
+    PaintScrollAreaLine(f);
+    PaintStripBackground(f);
+    if (f.SheetColoured) PaintActivePageRing(f);
+    if (!FTabSheet3D) PaintPageBorder(f);
+    if (!FTabSheet3D && FRoundEdges) PaintRoundedCorners(f);
+    if (!FTabSheet3D && !FTabSplitLine && PageCount() > 0 && s.AnyTabVisible) PaintSplitLine(f);
+}
 
-    // 1. The line under the scroll area of a single-line strip.
-    if (!MultiLine()) {
-        const int x0 = std::max(W - 35, s.TabsRight);
-        if (pos == TTabPosition::tpTop) {
-            c->Pen()->SetColor(0xFFFFFF);
-            Line(c, x0, s.TabsBottom, W, s.TabsBottom);
-        } else if (pos == TTabPosition::tpBottom) {
-            c->Pen()->SetColor(cl3DDkShadow);
-            Line(c, x0, s.TabsTop - 1, W, s.TabsTop - 1);
-        }
+// The line under the scroll area of a single-line strip.
+void TExPageControl::PaintScrollAreaLine(const FramePaint& f)
+{
+    if (MultiLine()) return;
+    TCanvas* c = f.c;
+    const int x0 = std::max(f.W - 35, f.s.TabsRight);
+    if (f.Pos == TTabPosition::tpTop) {
+        c->Pen()->SetColor(0xFFFFFF);
+        Line(c, x0, f.s.TabsBottom, f.W, f.s.TabsBottom);
+    } else if (f.Pos == TTabPosition::tpBottom) {
+        c->Pen()->SetColor(cl3DDkShadow);
+        Line(c, x0, f.s.TabsTop - 1, f.W, f.s.TabsTop - 1);
     }
-    // 2. The strip background.
+}
+
+// The strip's background, up to the page.
+void TExPageControl::PaintStripBackground(const FramePaint& f)
+{
+    TCanvas* c = f.c;
+    const int W = f.W, H = f.H;
     const int h1 = FFullRefresh ? H - 1 : H;
     c->Brush()->SetStyle(TBrushStyle::bsSolid);
     c->Brush()->SetColor(FTabBackGroundColor);
+    switch (f.Pos) {
+    case TTabPosition::tpTop: c->FillRect(Rect(0, 0, W, f.s.TabsBottom)); break;
+    case TTabPosition::tpBottom: c->FillRect(Rect(0, f.s.TabsTop, W, H)); break;
+    case TTabPosition::tpLeft: c->FillRect(Rect(0, 0, f.s.TabsRight, h1)); break;
+    case TTabPosition::tpRight: c->FillRect(Rect(f.s.TabsLeft, 0, W, h1)); break;
+    }
+}
+
+namespace {
+
+// The four strips of the ring inside the active page's edge, on the side
+// of the tabs starting past the strip.
+std::array<TRect, 4> PageRingStrips(TTabPosition pos, int W, int H, int tb, int tt, int tr, int tl, int i)
+{
     switch (pos) {
-    case TTabPosition::tpTop: c->FillRect(Rect(0, 0, W, s.TabsBottom)); break;
-    case TTabPosition::tpBottom: c->FillRect(Rect(0, s.TabsTop, W, H)); break;
-    case TTabPosition::tpLeft: c->FillRect(Rect(0, 0, s.TabsRight, h1)); break;
-    case TTabPosition::tpRight: c->FillRect(Rect(s.TabsLeft, 0, W, h1)); break;
+    case TTabPosition::tpTop:
+        return {Norm(1, tb + i, 4, H - 1), Norm(1, tb + i, W - 1, tb + 4), Norm(W - 4, tb + i, W - 1, H - 1),
+                Norm(1, H - 4, W - 1, H - 1)};
+    case TTabPosition::tpBottom:
+        return {Norm(1, 1, 4, tt - i), Norm(1, 1, W - 1, 4), Norm(W - 4, 1, W - 1, tt - i), Norm(1, tt - 4, W - 1, tt - i)};
+    case TTabPosition::tpLeft:
+        return {Norm(tr + i, 1, tr + 4, H - 1), Norm(tr + i, 1, W - 1, 4), Norm(W - 4, 1, W - 1, H - 1),
+                Norm(tr + i, H - 4, W - 1, H - 1)};
+    case TTabPosition::tpRight:
+        return {Norm(1, 1, 4, H - 2), Norm(1, 1, tl - i, 4), Norm(tl - 4, 1, tl - i, H - 2), Norm(1, H - 4, tl - i, H - 1)};
     }
-    // 3. The ring around the active page.
-    if (sheetColoured) {
-        TRect strips[4];
-        const int tb = s.TabsBottom, tt = s.TabsTop, tr = s.TabsRight, tl = s.TabsLeft;
-        switch (pos) {
-        case TTabPosition::tpTop:
-            strips[0] = Norm(1, tb + i, 4, H - 1); strips[1] = Norm(1, tb + i, W - 1, tb + 4);
-            strips[2] = Norm(W - 4, tb + i, W - 1, H - 1); strips[3] = Norm(1, H - 4, W - 1, H - 1);
-            break;
-        case TTabPosition::tpBottom:
-            strips[0] = Norm(1, 1, 4, tt - i); strips[1] = Norm(1, 1, W - 1, 4);
-            strips[2] = Norm(W - 4, 1, W - 1, tt - i); strips[3] = Norm(1, tt - 4, W - 1, tt - i);
-            break;
-        case TTabPosition::tpLeft:
-            strips[0] = Norm(tr + i, 1, tr + 4, H - 1); strips[1] = Norm(tr + i, 1, W - 1, 4);
-            strips[2] = Norm(W - 4, 1, W - 1, H - 1); strips[3] = Norm(tr + i, H - 4, W - 1, H - 1);
-            break;
-        case TTabPosition::tpRight:
-            strips[0] = Norm(1, 1, 4, H - 2); strips[1] = Norm(1, 1, tl - i, 4);
-            strips[2] = Norm(tl - 4, 1, tl - i, H - 2); strips[3] = Norm(1, H - 4, tl - i, H - 1);
-            break;
-        }
-        // The clip region is in client pixels, not moved with the origin.
-        for (TRect& r : strips) r = Rect(r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy);
-        TRegion clip = TRegion::CreateRect(strips[0]);
-        for (int k = 1; k < 4; ++k) clip.Combine(clip, TRegion::CreateRect(strips[k]), RGN_OR);
-        c->SelectClipRgn(&clip);
-        const TColor col = FActivePage->Color();
-        if (FActivePage->ColorTo() == clNone) {
-            c->Brush()->SetColor(col);
-            c->Pen()->SetColor(col);
-            c->Rectangle(all);
-        } else {
-            DrawPageGradient(c, col, FActivePage->ColorTo(), 16, all, false);
-            c->Brush()->SetColor(col);
-            c->Pen()->SetColor(col);
-            switch (pos) {
-            case TTabPosition::tpTop: c->Rectangle(1, tb + 1, W - 1, tb + 4); break;
-            case TTabPosition::tpBottom: c->Rectangle(1, 1, W - 1, 4); break;
-            case TTabPosition::tpLeft: c->Rectangle(tr + i, 1, W - 1, 4); break;
-            case TTabPosition::tpRight: c->Rectangle(1, 1, tl - i, 4); break;
-            }
-        }
-        c->SelectClipRgn(nullptr);
-    }
-    // 4. The page border.
-    if (!FTabSheet3D) {
-        const int tb = s.TabsBottom, tt = s.TabsTop, tr = s.TabsRight, tl = s.TabsLeft;
-        c->Pen()->SetColor(FTabSheetBorderColor);
-        switch (pos) {
-        case TTabPosition::tpTop:
-            Line(c, 0, tb, 0, H); Line(c, 0, H - 1, W, H - 1); Line(c, W - 1, H - 2, W - 1, tb); Line(c, 0, tb, W, tb);
-            c->Pen()->SetColor(Color());
-            if (!sheetColoured) { Line(c, 1, H - 2, W - 1, H - 2); Line(c, W - 2, H - 2, W - 2, tb); }
-            break;
-        case TTabPosition::tpBottom:
-            Line(c, 0, 0, 0, tt); Line(c, 0, tt - 1, W, tt - 1); Line(c, W - 1, tt - 1, W - 1, 0); Line(c, 0, 0, W, 0);
-            c->Pen()->SetColor(Color());
-            if (!sheetColoured) { Line(c, 1, tt - 2, W - 1, tt - 2); Line(c, W - 2, tt - 2, W - 2, 0); }
-            break;
-        case TTabPosition::tpLeft:
-            Line(c, tr, 0, tr, H); Line(c, tr, H - 2, W - 2, H - 2); Line(c, W - 2, H, W - 2, 0); Line(c, W - 2, 0, tr, 0);
-            c->Pen()->SetColor(Color());
-            Line(c, tr, H - 1, W - 1, H - 1); Line(c, W - 1, H - 1, W - 1, -1);
-            break;
-        case TTabPosition::tpRight:
-            Line(c, 0, 0, 0, H); Line(c, 0, H - 2, tl, H - 2); Line(c, tl - 1, H, tl - 1, 0); Line(c, tl - 1, 0, 0, 0);
-            c->Pen()->SetColor(Color());
-            Line(c, 0, H - 1, tl, H - 1);
-            if (!sheetColoured) Line(c, tl - 2, H - 3, tl - 2, 0);
-            break;
-        }
-    }
-    // 5. Rounded corners away from the tabs.
-    if (!FTabSheet3D && FRoundEdges) {
-        auto pen = [c](TColor col) { c->Pen()->SetColor(col); };
-        switch (pos) {
-        case TTabPosition::tpTop:
-            pen(Color());
-            c->MoveTo(0, H - 4); c->LineTo(0, H - 1); c->LineTo(4, H - 1);
-            c->MoveTo(W - 4, H - 1); c->LineTo(W - 1, H - 1); c->LineTo(W - 1, H - 5);
-            pen(FTabSheetBorderColor);
-            Line(c, 1, H - 4, 1, H - 2); Line(c, 2, H - 2, 4, H - 2);
-            Line(c, W - 4, H - 2, W - 2, H - 2); Line(c, W - 2, H - 3, W - 2, H - 5);
-            break;
-        case TTabPosition::tpBottom:
-            pen(Color());
-            c->MoveTo(0, 3); c->LineTo(0, 0); c->LineTo(5, 0);
-            c->MoveTo(W - 1, 3); c->LineTo(W - 1, 0); c->LineTo(W - 5, 0);
-            pen(FTabSheetBorderColor);
-            Line(c, 1, 3, 1, 1); Line(c, 2, 1, 5, 0); Line(c, W - 2, 3, W - 2, 1); Line(c, W - 3, 1, W - 5, 1);
-            break;
-        case TTabPosition::tpLeft:
-            pen(Color());
-            c->MoveTo(W - 5, H - 2); c->LineTo(W - 2, H - 2); c->LineTo(W - 2, H - 6);
-            c->MoveTo(W - 2, 3); c->LineTo(W - 2, 0); c->LineTo(W - 6, 0);
-            pen(FTabSheetBorderColor);
-            Line(c, W - 5, H - 3, W - 3, H - 3); Line(c, W - 3, H - 4, W - 3, H - 6);
-            Line(c, W - 3, 3, W - 3, 1); Line(c, W - 4, 1, W - 6, 1);
-            break;
-        case TTabPosition::tpRight:
-            pen(Color());
-            c->MoveTo(0, 3); c->LineTo(0, 0); c->LineTo(5, 0);
-            c->MoveTo(0, H - 5); c->LineTo(0, H - 2); c->LineTo(4, H - 2);
-            pen(FTabSheetBorderColor);
-            Line(c, 1, 3, 1, 1); Line(c, 2, 1, 5, 0); Line(c, 1, H - 5, 1, H - 3); Line(c, 2, H - 3, 4, H - 3);
-            break;
-        }
-    }
-    // 6. The split line: the active tab opens into its page.
-    if (!FTabSheet3D && !FTabSplitLine && PageCount() > 0 && s.AnyTabVisible) {
-        s.Split = 1;
-        TColor col = Color();
-        if (sheetColoured) {
-            col = FActivePage->Color();
-            if (pos == TTabPosition::tpBottom && FActivePage->ColorTo() != clNone) col = FActivePage->ColorTo();
-        }
+    return {};
+}
+
+} // namespace
+
+// The ring around the active page in its own colour (or gradient), drawn
+// through a clip of the ring's four strips.
+void TExPageControl::PaintActivePageRing(const FramePaint& f)
+{
+    TCanvas* c = f.c;
+    const int W = f.W, H = f.H, i = f.Inset;
+    const int tb = f.s.TabsBottom, tr = f.s.TabsRight, tl = f.s.TabsLeft;
+    std::array<TRect, 4> strips = PageRingStrips(f.Pos, W, H, tb, f.s.TabsTop, tr, tl, i);
+    // The clip region is in client pixels, not moved with the origin.
+    for (TRect& r : strips) r = Rect(r.Left + f.Dx, r.Top + f.Dy, r.Right + f.Dx, r.Bottom + f.Dy);
+    TRegion clip = TRegion::CreateRect(strips[0]);
+    for (int k = 1; k < 4; ++k) clip.Combine(clip, TRegion::CreateRect(strips[k]), RGN_OR);
+    c->SelectClipRgn(&clip);
+    const TColor col = FActivePage->Color();
+    if (FActivePage->ColorTo() == clNone) {
+        c->Brush()->SetColor(col);
         c->Pen()->SetColor(col);
-        const int o = FTabOverlap;
-        switch (pos) {
-        case TTabPosition::tpTop: Line(c, 3, s.TabsBottom, s.TabsRight + o, s.TabsBottom); break;
-        case TTabPosition::tpBottom: Line(c, 2, s.TabsTop - 1, s.TabsRight + o, s.TabsTop - 1); break;
-        case TTabPosition::tpLeft: {
-            const int extra = (FTabStyle == TTabStyle::tsClassic && !FTabBackGround->Empty()) ? 2 : 0;
-            Line(c, s.TabsRight, 2, s.TabsRight, s.TabsBottom + o + extra);
-            break;
+        c->Rectangle(Rect(0, 0, W, H));
+    } else {
+        DrawPageGradient(c, col, FActivePage->ColorTo(), 16, Rect(0, 0, W, H), false);
+        c->Brush()->SetColor(col);
+        c->Pen()->SetColor(col);
+        switch (f.Pos) {
+        case TTabPosition::tpTop: c->Rectangle(1, tb + 1, W - 1, tb + 4); break;
+        case TTabPosition::tpBottom: c->Rectangle(1, 1, W - 1, 4); break;
+        case TTabPosition::tpLeft: c->Rectangle(tr + i, 1, W - 1, 4); break;
+        case TTabPosition::tpRight: c->Rectangle(1, 1, tl - i, 4); break;
         }
-        case TTabPosition::tpRight: Line(c, s.TabsLeft - 1, s.TabsBottom - 1 + o, s.TabsLeft - 1, 2); break;
-        }
+    }
+    c->SelectClipRgn(nullptr);
+}
+
+// The page's border: the border colour outside, the control's colour a
+// pixel in where no page colour covers it.
+void TExPageControl::PaintPageBorder(const FramePaint& f)
+{
+    TCanvas* c = f.c;
+    const int W = f.W, H = f.H;
+    const int tb = f.s.TabsBottom, tt = f.s.TabsTop, tr = f.s.TabsRight, tl = f.s.TabsLeft;
+    c->Pen()->SetColor(FTabSheetBorderColor);
+    switch (f.Pos) {
+    case TTabPosition::tpTop:
+        Line(c, 0, tb, 0, H); Line(c, 0, H - 1, W, H - 1); Line(c, W - 1, H - 2, W - 1, tb); Line(c, 0, tb, W, tb);
+        c->Pen()->SetColor(Color());
+        if (!f.SheetColoured) { Line(c, 1, H - 2, W - 1, H - 2); Line(c, W - 2, H - 2, W - 2, tb); }
+        break;
+    case TTabPosition::tpBottom:
+        Line(c, 0, 0, 0, tt); Line(c, 0, tt - 1, W, tt - 1); Line(c, W - 1, tt - 1, W - 1, 0); Line(c, 0, 0, W, 0);
+        c->Pen()->SetColor(Color());
+        if (!f.SheetColoured) { Line(c, 1, tt - 2, W - 1, tt - 2); Line(c, W - 2, tt - 2, W - 2, 0); }
+        break;
+    case TTabPosition::tpLeft:
+        Line(c, tr, 0, tr, H); Line(c, tr, H - 2, W - 2, H - 2); Line(c, W - 2, H, W - 2, 0); Line(c, W - 2, 0, tr, 0);
+        c->Pen()->SetColor(Color());
+        Line(c, tr, H - 1, W - 1, H - 1); Line(c, W - 1, H - 1, W - 1, -1);
+        break;
+    case TTabPosition::tpRight:
+        Line(c, 0, 0, 0, H); Line(c, 0, H - 2, tl, H - 2); Line(c, tl - 1, H, tl - 1, 0); Line(c, tl - 1, 0, 0, 0);
+        c->Pen()->SetColor(Color());
+        Line(c, 0, H - 1, tl, H - 1);
+        if (!f.SheetColoured) Line(c, tl - 2, H - 3, tl - 2, 0);
+        break;
+    }
+}
+
+// Rounded corners on the page's side away from the tabs: the corner pixels
+// in the control's colour, the border a pixel in.
+void TExPageControl::PaintRoundedCorners(const FramePaint& f)
+{
+    TCanvas* c = f.c;
+    const int W = f.W, H = f.H;
+    auto pen = [c](TColor col) { c->Pen()->SetColor(col); };
+    switch (f.Pos) {
+    case TTabPosition::tpTop:
+        pen(Color());
+        c->MoveTo(0, H - 4); c->LineTo(0, H - 1); c->LineTo(4, H - 1);
+        c->MoveTo(W - 4, H - 1); c->LineTo(W - 1, H - 1); c->LineTo(W - 1, H - 5);
+        pen(FTabSheetBorderColor);
+        Line(c, 1, H - 4, 1, H - 2); Line(c, 2, H - 2, 4, H - 2);
+        Line(c, W - 4, H - 2, W - 2, H - 2); Line(c, W - 2, H - 3, W - 2, H - 5);
+        break;
+    case TTabPosition::tpBottom:
+        pen(Color());
+        c->MoveTo(0, 3); c->LineTo(0, 0); c->LineTo(5, 0);
+        c->MoveTo(W - 1, 3); c->LineTo(W - 1, 0); c->LineTo(W - 5, 0);
+        pen(FTabSheetBorderColor);
+        Line(c, 1, 3, 1, 1); Line(c, 2, 1, 5, 0); Line(c, W - 2, 3, W - 2, 1); Line(c, W - 3, 1, W - 5, 1);
+        break;
+    case TTabPosition::tpLeft:
+        pen(Color());
+        c->MoveTo(W - 5, H - 2); c->LineTo(W - 2, H - 2); c->LineTo(W - 2, H - 6);
+        c->MoveTo(W - 2, 3); c->LineTo(W - 2, 0); c->LineTo(W - 6, 0);
+        pen(FTabSheetBorderColor);
+        Line(c, W - 5, H - 3, W - 3, H - 3); Line(c, W - 3, H - 4, W - 3, H - 6);
+        Line(c, W - 3, 3, W - 3, 1); Line(c, W - 4, 1, W - 6, 1);
+        break;
+    case TTabPosition::tpRight:
+        pen(Color());
+        c->MoveTo(0, 3); c->LineTo(0, 0); c->LineTo(5, 0);
+        c->MoveTo(0, H - 5); c->LineTo(0, H - 2); c->LineTo(4, H - 2);
+        pen(FTabSheetBorderColor);
+        Line(c, 1, 3, 1, 1); Line(c, 2, 1, 5, 0); Line(c, 1, H - 5, 1, H - 3); Line(c, 2, H - 3, 4, H - 3);
+        break;
+    }
+}
+
+// The split line: the active tab opens into its page, the line between
+// them drawn in the page's colour.
+void TExPageControl::PaintSplitLine(const FramePaint& f)
+{
+    TCanvas* c = f.c;
+    PaintState& s = f.s;
+    s.Split = 1;
+    TColor col = Color();
+    if (f.SheetColoured) {
+        col = FActivePage->Color();
+        if (f.Pos == TTabPosition::tpBottom && FActivePage->ColorTo() != clNone) col = FActivePage->ColorTo();
+    }
+    c->Pen()->SetColor(col);
+    const int o = FTabOverlap;
+    switch (f.Pos) {
+    case TTabPosition::tpTop: Line(c, 3, s.TabsBottom, s.TabsRight + o, s.TabsBottom); break;
+    case TTabPosition::tpBottom: Line(c, 2, s.TabsTop - 1, s.TabsRight + o, s.TabsTop - 1); break;
+    case TTabPosition::tpLeft: {
+        const int extra = (FTabStyle == TTabStyle::tsClassic && !FTabBackGround->Empty()) ? 2 : 0;
+        Line(c, s.TabsRight, 2, s.TabsRight, s.TabsBottom + o + extra);
+        break;
+    }
+    case TTabPosition::tpRight: Line(c, s.TabsLeft - 1, s.TabsBottom - 1 + o, s.TabsLeft - 1, 2); break;
     }
 }
 
