@@ -1127,129 +1127,201 @@ void TqlrDrawText::DrawText(gui::TCanvas* canvas, TqlrHAlign hAlign, TqlrVAlign 
     of->SetOrientation(oldOrientation);
 }
 
-void TqlrDrawText::PaintLine(gui::TCanvas* canvas, int index, TqlrHAlign align, int wd, int y, int x, double c,
-                             double s)
+// What the steps of painting one line share: the output canvas, the line,
+// where it starts and its direction (cosA, sinA), and the advance of each
+// character on the output: the advances the output font gives, widened or
+// narrowed to the line's WYSIWYG width or to the justified width.
+struct TqlrDrawText::LinePaint {
+    gui::TCanvas* Canvas;
+    gui::TFont* Font;
+    bool Printer;
+    int PpiX;
+    int Index;
+    const std::u16string& Line;
+    TqlrHAlign Align;
+    int Width;  // the box's width the line is aligned in
+    int X, Y;
+    double CosA, SinA;
+    std::vector<int> Advances;  // on the output, spread
+    std::vector<int> Natural;   // the output font's own advances (kept without WYSIWYG)
+    int Spacing = 0;            // between letters, in output pixels
+    int Blanks = 0;             // blanks a justified line widens
+    int Units() const { return static_cast<int>(Advances.size()); }
+    bool Blank(int k) const
+    {
+        const char16_t ch = Line[static_cast<std::size_t>(k)];
+        return ch == u' ' || ch == 0xA0;
+    }
+};
+
+void TqlrDrawText::PaintLine(gui::TCanvas* canvas, int index, TqlrHAlign align, int wd, int y, int x, double cosA,
+                             double sinA)
 {
     const std::u16string& line = FText[static_cast<std::size_t>(index)];
     if (line.empty()) return;
-    const bool printer = canvas->IsPrinterCanvas();
-    gui::TFont* of = canvas->Font();
-    const gui::TFontStyles outStyle = of->Style();
-    FCanvas->Font()->SetStyle(outStyle);
-    std::vector<int> layoutWidths, w;
-    int spacingL = Round(FCharSpacing * kScale);
-    int sl = FHTMLTags.MeasureCharWidths(line, layoutWidths, false, spacingL, index, *FCanvas) - spacingL;
-    int spacingO = Round(FCharSpacing * FScaleX);
-    int wo = FHTMLTags.MeasureCharWidths(line, w, false, spacingO, index, *canvas) - spacingO;
-    of->SetStyle(outStyle);
     int ppiX = canvas->GetDeviceCaps(gui::LOGPIXELSX);
     if (ppiX <= 0) ppiX = 96;
-    int v = printer ? Round(sl * FPrintScale / (600.0L / ppiX)) : Round(sl / kScale * FScaleX);
-    if (!FWysiwyg) v = wo;
-    int D = v - wo;
-    const bool rotated = FRotation != 0;
-    switch (align) {
-    case TqlrHAlign::haRight:
-        x += Round((wd - v + 1) * c) - 1;
-        y -= Round((wd - v + 1) * s);
-        if (!rotated && (of->Style().Contains(gui::TFontStyle::fsBold) || of->Style().Contains(gui::TFontStyle::fsItalic)))
-            --x;
+    LinePaint l{canvas, canvas->Font(), canvas->IsPrinterCanvas(), ppiX, index, line, align, wd, x, y, cosA, sinA,
+                {}, {}};
+    int outputWidth = 0;
+    const int shownWidth = MeasureLine(l, outputWidth);
+    AlignLineStart(l, shownWidth);
+    l.Natural = FWysiwyg ? std::vector<int>() : l.Advances;
+    if (align == TqlrHAlign::haBlock)
+        for (int k = 0; k < l.Units(); ++k) l.Blanks += l.Blank(k);
+    const int spread = (align == TqlrHAlign::haBlock && l.Blanks > 0) ? std::abs(wd) - outputWidth
+                                                                      : shownWidth - outputWidth;
+    SpreadLineWidth(l, spread);
+    WriteLineRuns(l);
+}
+
+// The output advances of the line's characters (into l.Advances) and the
+// width they make (outputWidth); answers the width the line is shown at: the
+// width the layout canvas gives, scaled to the output, under WYSIWYG, else
+// the output width itself.
+int TqlrDrawText::MeasureLine(LinePaint& l, int& outputWidth)
+{
+    const gui::TFontStyles outStyle = l.Font->Style();
+    FCanvas->Font()->SetStyle(outStyle);
+    std::vector<int> layoutAdvances;
+    const int layoutSpacing = Round(FCharSpacing * kScale);
+    const int layoutWidth =
+        FHTMLTags.MeasureCharWidths(l.Line, layoutAdvances, false, layoutSpacing, l.Index, *FCanvas) - layoutSpacing;
+    l.Spacing = Round(FCharSpacing * FScaleX);
+    outputWidth = FHTMLTags.MeasureCharWidths(l.Line, l.Advances, false, l.Spacing, l.Index, *l.Canvas) - l.Spacing;
+    l.Font->SetStyle(outStyle);
+    if (!FWysiwyg) return outputWidth;
+    return l.Printer ? Round(layoutWidth * FPrintScale / (600.0L / l.PpiX)) : Round(layoutWidth / kScale * FScaleX);
+}
+
+// Right and centred lines start the space the line leaves short of the box
+// (or half of it) further along the line's direction.
+void TqlrDrawText::AlignLineStart(LinePaint& l, int shownWidth)
+{
+    const int rest = l.Width - shownWidth;
+    switch (l.Align) {
+    case TqlrHAlign::haRight: {
+        l.X += Round((rest + 1) * l.CosA) - 1;
+        l.Y -= Round((rest + 1) * l.SinA);
+        const gui::TFontStyles style = l.Font->Style();
+        const bool slanted = style.Contains(gui::TFontStyle::fsBold) || style.Contains(gui::TFontStyle::fsItalic);
+        if (FRotation == 0 && slanted) --l.X;
         break;
+    }
     case TqlrHAlign::haCenter:
-        x += Round((wd - v) / 2.0 * c);
-        y -= Round((wd - v) / 2.0 * s);
+        l.X += Round(rest / 2.0 * l.CosA);
+        l.Y -= Round(rest / 2.0 * l.SinA);
         break;
     default:
         break;
     }
-    const int units = static_cast<int>(w.size());
-    const std::vector<int> natural = FWysiwyg ? std::vector<int>() : w;  // the font's own advances
-    int blanks = 0;
-    if (align == TqlrHAlign::haBlock) {
-        for (char16_t ch : line)
-            if (ch == u' ' || ch == 0xA0) ++blanks;
-        if (blanks > 0) D = std::abs(wd) - wo;
-    }
-    if (D != 0) {
-        int sign = D > 0 ? 1 : -1, ad = std::abs(D);
-        if (align == TqlrHAlign::haBlock && blanks > 0) {
-            int extra = ad % blanks, k = 0;
-            for (int j = 0; j < units; ++j) {
-                char16_t ch = line[static_cast<std::size_t>(j)];
-                if (ch != u' ' && ch != 0xA0) continue;
-                w[static_cast<std::size_t>(j)] += (ad / blanks) * sign + (k < extra ? sign : 0);
-                ++k;
-            }
-        } else if (ad < units) {
-            SpreadIncrements(w, 0, units - 1, sign, ad);
-        } else {
-            for (int& v2 : w) v2 += (ad / units) * sign;
-            SpreadIncrements(w, 0, units - 1, sign, ad % units);
+}
+
+// Widens (or narrows) the advances by `spread` pixels in all: a justified
+// line over its blanks, any other line over every character, as evenly as
+// whole pixels allow.
+void TqlrDrawText::SpreadLineWidth(LinePaint& l, int spread)
+{
+    if (spread == 0) return;
+    const int sign = spread > 0 ? 1 : -1, amount = std::abs(spread);
+    const int units = l.Units();
+    if (l.Align == TqlrHAlign::haBlock && l.Blanks > 0) {
+        const int extra = amount % l.Blanks;
+        for (int j = 0, k = 0; j < units; ++j) {
+            if (!l.Blank(j)) continue;
+            l.Advances[static_cast<std::size_t>(j)] += (amount / l.Blanks) * sign + (k < extra ? sign : 0);
+            ++k;
         }
+    } else if (amount < units) {
+        SpreadIncrements(l.Advances, 0, units - 1, sign, amount);
+    } else {
+        for (int& advance : l.Advances) advance += (amount / units) * sign;
+        SpreadIncrements(l.Advances, 0, units - 1, sign, amount % units);
     }
-    // Output in runs of equal attributes.  A run goes out in one call, its
-    // letters evenly spaced over the width the advances w give it (the
-    // font's own advances without WYSIWYG); justified text goes out a word
-    // (with its blanks) at a time, each word where w puts it.  Spacing
-    // between the letters and right-to-left reading place every character
-    // by w itself.
-    TqlrHTMLTags& tags = FHTMLTags.Items[static_cast<std::size_t>(index)];
-    auto lift = [&](const TqlrHTMLTag& t) { return Round(t.AddY * t.Size * FScaleY); };
-    int liftY = tags.empty() ? 0 : lift(tags.front());
-    const gui::TRect* clip = (FOptions & gui::ETO_CLIPPED) ? &FScaledRect : nullptr;
-    const bool perCharacter = spacingO != 0 || (FOptions & gui::ETO_RTLREADING);
-    const bool byWord = FWysiwyg && align == TqlrHAlign::haBlock && blanks > 0;
-    auto blank = [&line](int k) {
-        const char16_t ch = line[static_cast<std::size_t>(k)];
-        return ch == u' ' || ch == 0xA0;
-    };
-    auto writePieces = [&](int from, int to) {
-        int along = 0;
-        for (int a = from; a < to;) {
-            int b = to;
-            if (byWord) {
-                b = a + 1;
-                while (b < to && !blank(b - 1)) ++b;
-                while (b < to && blank(b)) ++b;
-            }
-            int span = 0;
-            for (int k = a; k < b; ++k) span += (FWysiwyg ? w : natural)[static_cast<std::size_t>(k)];
-            gui::ExtTextOutSpanning(*canvas, x + Round(along * c) + Round(liftY * s),
-                                    y - Round(along * s) + Round(liftY * c), FOptions, clip,
-                                    std::u16string_view(line).substr(static_cast<std::size_t>(a),
-                                                                     static_cast<std::size_t>(b - a)),
-                                    span);
-            for (int k = a; k < b; ++k) along += w[static_cast<std::size_t>(k)];
-            a = b;
-        }
-    };
+}
+
+// Output in runs of equal attributes.  A run goes out in one call, its
+// letters evenly spaced over the width the advances give it (the font's own
+// advances without WYSIWYG); justified text goes out a word (with its
+// blanks) at a time, each word where the advances put it.  Spacing between
+// the letters and right-to-left reading place every character by its
+// advance.  Between runs the output font takes the next run's tag.
+void TqlrDrawText::WriteLineRuns(LinePaint& l)
+{
+    TqlrHTMLTags& tags = FHTMLTags.Items[static_cast<std::size_t>(l.Index)];
+    int liftY = tags.empty() ? 0 : TagLift(tags.front());
+    const bool perCharacter = l.Spacing != 0 || (FOptions & gui::ETO_RTLREADING);
+    const int units = l.Units();
     int runStart = 0;
     for (int j = 1; j <= units; ++j) {
-        bool change = j == units || (j < static_cast<int>(tags.size()) && !tags[static_cast<std::size_t>(j)].Default);
+        const bool change = j == units || (j < static_cast<int>(tags.size()) && !tags[static_cast<std::size_t>(j)].Default);
         if (!change) continue;
-        if (perCharacter) {
-            std::u16string_view run = std::u16string_view(line).substr(static_cast<std::size_t>(runStart),
-                                                                       static_cast<std::size_t>(j - runStart));
-            gui::ExtTextOut(*canvas, x + Round(liftY * s), y + Round(liftY * c), FOptions, clip, run,
-                            FWysiwyg ? &w[static_cast<std::size_t>(runStart)] : nullptr);
-        } else {
-            writePieces(runStart, j);
-        }
+        if (perCharacter) WriteRunByCharacter(l, runStart, j, liftY);
+        else WriteRunInPieces(l, runStart, j, liftY);
         if (j == units) break;
-        int r = 0;
-        for (int k = runStart; k < j; ++k) r += w[static_cast<std::size_t>(k)];
-        TqlrHTMLTag& t = tags[static_cast<std::size_t>(j)];
-        t.Default = true;
-        of->SetHeight(printer ? -Round(t.Size * ppiX * FPrintScale / 72.0L) : -Round(t.Size * FScaleY * 96.0L / 72.0L));
-        of->SetStyle(t.Style);
-        of->SetColor(t.Color);
-        liftY = lift(t);
-        if (!rotated) x += r;
-        else {
-            x += Round(r * c);
-            y -= Round(r * s);
+        int runWidth = 0;
+        for (int k = runStart; k < j; ++k) runWidth += l.Advances[static_cast<std::size_t>(k)];
+        liftY = TakeTag(l, tags[static_cast<std::size_t>(j)]);
+        if (FRotation == 0) {
+            l.X += runWidth;
+        } else {
+            l.X += Round(runWidth * l.CosA);
+            l.Y -= Round(runWidth * l.SinA);
         }
         runStart = j;
+    }
+}
+
+// How far a tag lifts its text (superscript up, subscript down), in output
+// pixels.
+int TqlrDrawText::TagLift(const TqlrHTMLTag& t) const { return Round(t.AddY * t.Size * FScaleY); }
+
+// The output font takes a run's tag; answers the run's lift.
+int TqlrDrawText::TakeTag(LinePaint& l, TqlrHTMLTag& t)
+{
+    t.Default = true;
+    l.Font->SetHeight(l.Printer ? -Round(t.Size * l.PpiX * FPrintScale / 72.0L)
+                                : -Round(t.Size * FScaleY * 96.0L / 72.0L));
+    l.Font->SetStyle(t.Style);
+    l.Font->SetColor(t.Color);
+    return TagLift(t);
+}
+
+const gui::TRect* TqlrDrawText::ClipOfText() const { return (FOptions & gui::ETO_CLIPPED) ? &FScaledRect : nullptr; }
+
+// A run with each character at its own advance (the advances only under
+// WYSIWYG: otherwise the font places them).
+void TqlrDrawText::WriteRunByCharacter(LinePaint& l, int from, int to, int liftY)
+{
+    const std::u16string_view run =
+        std::u16string_view(l.Line).substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+    gui::ExtTextOut(*l.Canvas, l.X + Round(liftY * l.SinA), l.Y + Round(liftY * l.CosA), FOptions, ClipOfText(), run,
+                    FWysiwyg ? &l.Advances[static_cast<std::size_t>(from)] : nullptr);
+}
+
+// A run spread over its width in one piece, or a justified run a word (with
+// the blanks after it) at a time.
+void TqlrDrawText::WriteRunInPieces(LinePaint& l, int from, int to, int liftY)
+{
+    const bool byWord = FWysiwyg && l.Align == TqlrHAlign::haBlock && l.Blanks > 0;
+    const std::vector<int>& spanAdvances = FWysiwyg ? l.Advances : l.Natural;
+    int along = 0;  // from the run's start, along the line
+    for (int a = from; a < to;) {
+        int b = to;
+        if (byWord) {
+            b = a + 1;
+            while (b < to && !l.Blank(b - 1)) ++b;
+            while (b < to && l.Blank(b)) ++b;
+        }
+        int span = 0;
+        for (int k = a; k < b; ++k) span += spanAdvances[static_cast<std::size_t>(k)];
+        gui::ExtTextOutSpanning(*l.Canvas, l.X + Round(along * l.CosA) + Round(liftY * l.SinA),
+                                l.Y - Round(along * l.SinA) + Round(liftY * l.CosA), FOptions, ClipOfText(),
+                                std::u16string_view(l.Line).substr(static_cast<std::size_t>(a),
+                                                                   static_cast<std::size_t>(b - a)),
+                                span);
+        for (int k = a; k < b; ++k) along += l.Advances[static_cast<std::size_t>(k)];
+        a = b;
     }
 }
 

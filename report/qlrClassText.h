@@ -118,6 +118,16 @@ private:
     void AddLine(const std::u16string& line);
     void PaintLine(gui::TCanvas* canvas, int index, TqlrHAlign align, int wd, int y, int x, double cosA,
                    double sinA);
+    struct LinePaint;
+    int MeasureLine(LinePaint& l, int& outputWidth);
+    void AlignLineStart(LinePaint& l, int shownWidth);
+    void SpreadLineWidth(LinePaint& l, int spread);
+    void WriteLineRuns(LinePaint& l);
+    void WriteRunByCharacter(LinePaint& l, int from, int to, int liftY);
+    void WriteRunInPieces(LinePaint& l, int from, int to, int liftY);
+    int TagLift(const TqlrHTMLTag& t) const;
+    int TakeTag(LinePaint& l, TqlrHTMLTag& t);
+    const gui::TRect* ClipOfText() const;
     void PlaceTextBlock(TqlrVAlign vAlign, int h, int& x, int& y, int& wd, double& cosA, double& sinA);
     int FitLines() const;
     long double BoxHeight() const;
