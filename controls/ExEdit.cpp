@@ -900,7 +900,12 @@ void TExEdit::WMSetFocus(TMessage& m)
     }
     if (AutoSelect()) SelectAll();
     if (FFocusLabel && FLabel) { TFontStyles st = FLabel->Font()->Style(); st += TFontStyle::fsBold; FLabel->Font()->SetStyle(st); }
-    if (FFocusWidthInc > 0 && !FAlignChanging) SetWidth(Width() + FFocusWidthInc);
+    // What focus changes of the look is remembered as applied, so that the
+    // focus exit takes back exactly that, whatever raised in between.
+    if (FFocusWidthInc > 0 && !FAlignChanging && FFocusWidened == 0) {
+        SetWidth(Width() + FFocusWidthInc);
+        FFocusWidened = FFocusWidthInc;
+    }
     FOldEditAlign = FEditAlign;
     if (FFocusAlign != FEditAlign && FFocusAlign != TEditAlign::eaDefault) {
         rtl::TRestoreOnExit changing(FAlignChanging, true);
@@ -922,6 +927,12 @@ void TExEdit::WMKillFocus(TMessage& m)
     // The lookup list goes, unless the focus goes into it.
     const TWinControl* to = FindControl(static_cast<HWND>(m.WParam));
     if (!(to && FLookupList && to == LookupListBox())) HideLookup();
+    // The focus look goes however the exit ends: a validator or a colour
+    // handler raising below must not leave the edit wide or realigned.
+    const rtl::TFreeWatch self(this);
+    auto lookBack = rtl::OnScopeExitCallingOut([this, &self] {  // the width and alignment fire resizes
+        if (!self.Gone()) TakeBackFocusLook();
+    });
     if (!FIsError && TControl::Color() != FNormalColor) {
         TControl::SetColor(FNormalColor);
         if (FIsWinXP) NudgeWidth();
@@ -942,14 +953,26 @@ void TExEdit::WMKillFocus(TMessage& m)
     TCustomEdit::Dispatch(m);
     if (FFocusBorder) Invalidate();
     if (FAlignChanging) return;
-    if (FFocusWidthInc > 0) SetWidth(Width() - FFocusWidthInc);
-    if (FEditAlign != FOldEditAlign && FFocusAlign != TEditAlign::eaDefault) SetEditAlign(FOldEditAlign);
     if (!FEmptyText.empty() && Text().empty()) Invalidate();
     if (FLookup->Enabled && FLookup->History) {
         const std::string v = rtl::Trim(Text());
         if (!v.empty() && FLookup->DisplayList()->IndexOf(v) < 0) FLookup->DisplayList()->Add(v);
     }
     if (FFocusBorderColor != clNone || FErrorMarkerLen > 0) Invalidate();
+}
+
+// The width and alignment the focus gave, taken back (not while the
+// alignment itself is being changed: the window is made anew then, with
+// the focus going and coming back).
+void TExEdit::TakeBackFocusLook()
+{
+    if (FAlignChanging) return;
+    if (FFocusWidened > 0) {
+        const int widened = FFocusWidened;
+        FFocusWidened = 0;
+        SetWidth(Width() - widened);
+    }
+    if (FEditAlign != FOldEditAlign && FFocusAlign != TEditAlign::eaDefault) SetEditAlign(FOldEditAlign);
 }
 
 // -------------------------------------------------------------- messages

@@ -402,6 +402,7 @@ protected:
     // Focus and misc (ExEdit.cpp).
     void WMSetFocus(gui::TMessage& m);
     void WMKillFocus(gui::TMessage& m);
+    void TakeBackFocusLook();
     void SetURLLook(bool on);
     void ApplyFontColor(TColor c);
     void NudgeWidth();
@@ -489,6 +490,7 @@ private:
     TColor FFontColor = gui::clWindowText;
     TEditAlign FOldEditAlign = TEditAlign::eaLeft;
     bool FAlignChanging = false;
+    int FFocusWidened = 0;  // the width the focus added, taken back when it goes
     bool FBlockChange = false;
     bool FBlockCopy = false;
     bool FIsUrl = false;

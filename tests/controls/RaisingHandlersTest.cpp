@@ -187,4 +187,66 @@ TEST(RaisingHandlers, ValidationSurvivesARaisingHandler)
     EXPECT_TRUE(e->IsError());
 }
 
+// The focus look (the wider edit, the focus alignment) goes with the focus
+// whatever raises on the way: a validator raising as the focus leaves, or a
+// descendant's URL test raising as it comes.  The width is taken back by
+// what was added, no more.
+struct UrlTestRaises : TExEdit {
+    using TExEdit::TExEdit;
+    mutable RaiseOn raise{0};
+    bool IsURL() const override
+    {
+        raise();
+        return TExEdit::IsURL();
+    }
+};
+
+TEST(RaisingHandlers, TheFocusLookGoesWithTheFocusWhateverRaises)
+{
+    struct Case {
+        const char* what;
+        bool validatorRaises;  // else the URL test raises as the focus comes
+    };
+    for (const Case c : {Case{"validator", true}, Case{"URL test", false}}) {
+        Host h;
+        auto* e = new UrlTestRaises(&h.form);
+        e->SetParent(&h.form);
+        e->SetBounds(100, 20, 80, 19);
+        e->SetFocusWidthInc(20);
+        e->SetFocusAlign(TEditAlign::eaRight);
+        auto* other = new TExEdit(&h.form);
+        other->SetParent(&h.form);
+        other->SetBounds(100, 100, 80, 19);
+        h.Show();
+        other->SetFocus();
+        Application->ProcessMessages();
+        RaiseOn validate{0};
+        e->OnValueValidate = [&](rtl::TObject*, const std::string&, bool& ok) {
+            ok = true;
+            validate();
+        };
+        AppErrors errors;
+        for (int round = 1; round <= 3; ++round) {
+            const bool raises = round <= 2;
+            if (c.validatorRaises) validate = RaiseOn{raises ? validate.calls + 1 : 0, validate.calls};
+            else e->raise = RaiseOn{raises ? e->raise.calls + 1 : 0, e->raise.calls};
+            try {
+                e->SetFocus();
+                Application->ProcessMessages();
+            } catch (const Raised&) {
+            }
+            // A focus entry stopped before the widening leaves the width.
+            const bool widened = c.validatorRaises || !raises;
+            EXPECT_EQ(e->Width(), widened ? 100 : 80) << c.what << " round " << round;
+            try {
+                other->SetFocus();
+                Application->ProcessMessages();
+            } catch (const Raised&) {
+            }
+            EXPECT_EQ(e->Width(), 80) << c.what << " round " << round;
+            EXPECT_EQ(e->EditAlign(), TEditAlign::eaLeft) << c.what << " round " << round;
+        }
+    }
+}
+
 } // namespace raising_handlers_test
