@@ -40,6 +40,9 @@ private:
     // The key as pressed, for the steps after the class library's handling
     // (which may have consumed it).
     uint16_t Pressed;
+    // A caller's handler told of a click or a move may free the grid: no
+    // step runs after that.
+    rtl::TFreeWatch Alive;
 
     bool RowSelect() const { return G.Options().Contains(TGridOption::goRowSelect); }
     static bool Navigating(uint16_t k) { return k >= gui::VK_PRIOR && k <= gui::VK_DOWN; }
@@ -83,7 +86,7 @@ TGridKeyDown::TGridKeyDown(TExStringGrid& grid, uint16_t& key, gui::TShiftState 
     : G(grid), Key(key), Shift(shift), Ctrl(shift.Contains(TShiftStateItem::ssCtrl)),
       ShiftDown(shift.Contains(TShiftStateItem::ssShift)), Alt(shift.Contains(TShiftStateItem::ssAlt)),
       WasDown(key == gui::VK_DOWN), EntryLeftCol(grid.LeftCol()), EntryRow(grid.Row()),
-      MoveSelection(grid.Selection()), Pressed(key)
+      MoveSelection(grid.Selection()), Pressed(key), Alive(&grid)
 {
 }
 
@@ -96,11 +99,8 @@ void TGridKeyDown::Run()
     if (RangeEditStart()) return;
     FocusSearchEdit();
     if (EnterOnLockedCell() || EnterOnReadOnlyCell()) return;
-    {
-        rtl::TFreeWatch grid(&G);
-        CellControls();
-        if (grid.Gone()) return;   // a caller's click handler freed the grid
-    }
+    CellControls();
+    if (Alive.Gone()) return;
     if (HomeEnd()) return;
     NodeKeys();
     if (RowSelectScroll() || Tab()) return;
@@ -109,6 +109,7 @@ void TGridKeyDown::Run()
     InvalidateMovedSelection();
     if (SearchFooterGuard()) return;
     Inherited();
+    if (Alive.Gone()) return;
     KeepAboveSearchFooter();
     RestoreLeftCol();
     if (Clipboard() || InsertRow() || SelectAll()) return;
@@ -422,7 +423,7 @@ void TGridKeyDown::Inherited()
         TExStringGrid::TUpdateScope lock(G, KeepHoriz);  // unlocked also when a change event raises
         G.TBaseGrid::KeyDown(Key, Shift);
     }
-    if (!G.SearchFooterShown()) return;
+    if (Alive.Gone() || !G.SearchFooterShown()) return;
     const bool navigation = Pressed == gui::VK_SHIFT || Pressed == gui::VK_MENU || Navigating(Pressed);
     if (G.TopRow() >= G.RowCount() - G.VisibleRowCount() && !navigation) G.SetTopRow(topBefore);
 }

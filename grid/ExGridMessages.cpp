@@ -245,15 +245,17 @@ void TExStringGrid::BeginUpdate()
     }
 }
 
-TGridEndUpdate TGridUpdateScope::Begin(TExStringGrid& grid, bool lock)
+TGridUpdateWatch::TGridUpdateWatch(TExStringGrid& grid) : Alive(&grid) {}
+
+TGridEndUpdate TGridUpdateScope::Begin(TExStringGrid& grid, bool lock, const rtl::TFreeWatch& alive)
 {
     if (lock) grid.BeginUpdate();
-    return {lock ? &grid : nullptr};
+    return {lock ? &grid : nullptr, &alive};
 }
 
 void TGridEndUpdate::operator()() const
 {
-    if (G) G->EndUpdate();
+    if (G && !Alive->Gone()) G->EndUpdate();
 }
 
 void TExStringGrid::EndUpdate()

@@ -6,16 +6,26 @@
 
 #include <string>
 
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace grid {
 
 class TExStringGrid;
 
-// The end of a grid's update (EndUpdate), run by the scope guard below.
+// The end of a grid's update (EndUpdate), run by the scope guard below;
+// nothing once a caller's handler freed the grid inside the scope.
 struct TGridEndUpdate {
-    TExStringGrid* G;  // null: the scope did not lock
+    TExStringGrid* G;               // null: the scope did not lock
+    const rtl::TFreeWatch* Alive;  // the scope's watch on G
     void operator()() const;
+};
+
+// The watch an update scope holds on its grid, made before the scope's
+// guard (a base listed first is destroyed last, after the guard ran).
+struct TGridUpdateWatch {
+    explicit TGridUpdateWatch(TExStringGrid& grid);
+    rtl::TFreeWatch Alive;
 };
 
 // BeginUpdate now (when lock), EndUpdate when the scope ends, also when an
@@ -24,15 +34,17 @@ struct TGridEndUpdate {
 // recounted through OnFooterCalc), so the guard is one that may raise: its
 // raise reaches the caller, and while another raise leaves the scope the
 // grid is unlocked all the same.
-class TGridUpdateScope : public rtl::TCallOutOnExit<TGridEndUpdate> {
+class TGridUpdateScope : private TGridUpdateWatch, public rtl::TCallOutOnExit<TGridEndUpdate> {
 public:
     explicit TGridUpdateScope(TExStringGrid& grid, bool lock = true)
-        : rtl::TCallOutOnExit<TGridEndUpdate>(Begin(grid, lock))
+        : TGridUpdateWatch(grid), rtl::TCallOutOnExit<TGridEndUpdate>(Begin(grid, lock, Alive))
     {
     }
+    // Whether a caller's handler freed the grid inside the scope.
+    bool GridGone() const { return Alive.Gone(); }
 
 private:
-    static TGridEndUpdate Begin(TExStringGrid& grid, bool lock);
+    static TGridEndUpdate Begin(TExStringGrid& grid, bool lock, const rtl::TFreeWatch& alive);
 };
 
 // How one run of a Tab step ended: done, to run again from the cell it

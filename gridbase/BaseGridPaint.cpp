@@ -4,6 +4,7 @@
 
 #include "gridbase/BaseGrid.h"
 #include "platform/gui/Messages.h"
+#include "platform/rtl/Destruction.h"
 
 namespace gridbase {
 
@@ -233,6 +234,8 @@ void TBaseGrid::KeyDown(uint16_t& key, gui::TShiftState shift)
     const TCellProperties* base = props ? FindCellProperties(b.X, b.Y) : nullptr;
     const int sx = base ? std::max(base->CellSpanX(), 0) : 0, sy = base ? std::max(base->CellSpanY(), 0) : 0;
     const int first = DisplColIndex(b.X), last = DisplColIndex(b.X + sx + 1) - 1;
+    // Each move tells a caller's handlers, which may free the grid.
+    rtl::TFreeWatch self(this);
     switch (key) {
     case gui::VK_NEXT:
         if (VisibleRowCount() + TopRow() - FixedRows() == RowCount() - 1 && FHideLastRow && RowCount() > 1)
@@ -256,8 +259,10 @@ void TBaseGrid::KeyDown(uint16_t& key, gui::TShiftState shift)
         break;
     default: break;
     }
+    if (self.Gone()) return;
     const uint16_t pressed = key;
     gui::TStringGrid::KeyDown(key, shift);
+    if (self.Gone()) return;
     // The ordinary page step clamps at the last row; a hidden last row is
     // never made current by it.
     if (pressed == gui::VK_NEXT) KeepOffHiddenLastRow();

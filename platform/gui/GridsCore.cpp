@@ -349,8 +349,12 @@ void TCustomGrid::MoveColRow(int aCol, int aRow, bool moveAnchor, bool show)
 void TCustomGrid::FocusCell(int aCol, int aRow, bool moveAnchor)
 {
     TGridCoord old = FCurrent;
+    // The handlers told of the move may free the grid.
+    rtl::TFreeWatch self(this);
     MoveColRow(aCol, aRow, moveAnchor, true);
+    if (self.Gone()) return;
     UpdateEdit();
+    if (self.Gone()) return;
     if (!(old == FCurrent)) Click();
 }
 
@@ -715,10 +719,13 @@ void TCustomGrid::KeyDown(uint16_t& key, TShiftState shift)
     tl.Y = std::clamp(tl.Y, FFixedRows, std::max(FFixedRows, maxTL.Y));
     cur.X = std::clamp(cur.X, FFixedCols, FColCount - 1);
     cur.Y = std::clamp(cur.Y, FFixedRows, FRowCount - 1);
+    key = 0;
+    // A caller's handler told of the scroll or the move may free the grid.
+    rtl::TFreeWatch self(this);
     if (!(tl == FTopLeft)) MoveTopLeft(tl.X, tl.Y);
+    if (self.Gone()) return;
     if (!(cur == FCurrent))
         FocusCell(cur.X, cur.Y, !shift.Contains(TShiftStateItem::ssShift));
-    key = 0;
 }
 
 void TCustomGrid::KeyPress(char16_t& key)

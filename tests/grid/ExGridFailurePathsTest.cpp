@@ -1057,13 +1057,11 @@ bool FreeingEvent(const std::string& event)
 }
 
 // Freeing runs found to touch the freed grid and not mended yet (operation,
-// event): the keyboard moves and the end of an edit go on with the grid
-// after a move or change notice.  They
-// are skipped (a run would crash the suite) and printed as left.
+// event): a Tab step and the end of an edit go on with the grid after a
+// move or change notice.  They are skipped (a run would crash the suite)
+// and printed as left.
 const std::set<std::pair<std::string, std::string>> kFreeingLeft = {
     {"Tab to the next row", "OnRowChanged"},
-    {"arrow down", "OnRowChanged"},
-    {"arrow down", "OnSelectionChanged"},
     {"edit a cell", "OnCellsChanged"},
     {"edit a cell", "OnEditingDone"},
 };
