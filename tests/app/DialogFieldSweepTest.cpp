@@ -28,6 +28,9 @@ protected:
     {
         MainWindow::SetUp();
         if (IsSkipped()) return;
+        Form->EclipseMap().MapData = apptest::SweepMap();
+        Form->SetStatus(stNeedCalculation);
+        RunIdle();
         Sweep = std::make_unique<apptest::TFieldSweep>(*Dialogs, [this] { return PaintMain(); });
     }
     void TearDown() override

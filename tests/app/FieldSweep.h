@@ -20,6 +20,7 @@
 
 #include "HangWatch.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "app/MapData.h"
 #include "app/XmlFiles.h"
 #include "controls/ExCombo.h"
 #include "controls/ExEdit.h"
@@ -30,6 +31,23 @@
 #include "platform/gui/StdCtrls.h"
 
 namespace apptest {
+
+// The catalogue's 360 x 180 preview picture as a main window's map.  A
+// dialog closed by OK (an eclipse chosen, settings changed) has the main
+// window compute its map again, which no step checks; on this map that takes
+// a fraction of the step's time it takes on the full-size one.
+inline app::TMapData SweepMap()
+{
+    app::TMapData d = app::GeneralMapData;
+    d.ResourceName = "WORLD_360";
+    d.Width = 360;
+    d.Height = 180;
+    d.X0 = 180;
+    d.Y0 = 90;
+    d.X1 = 180;
+    d.Y1 = 90;
+    return d;
+}
 
 struct TSweepValue {
     std::string Name;

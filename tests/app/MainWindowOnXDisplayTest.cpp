@@ -511,6 +511,7 @@ TEST_F(OnXDisplay, CatalogueAndLocationEditorAnswerEveryFieldAtItsExtremes)
     TObserverDataList none("SE");
     Start(none);
     TSEMainForm* f = Windows.Main;
+    f->EclipseMap().MapData = apptest::SweepMap();
     ComputeAtFirstIdle();
     ASSERT_TRUE(RunUntil([&] { return f->Status() != stNeedCalculation && f->Status() != stCalculating; }));
     auto* dialogs = dynamic_cast<gui::TScriptedDialogService*>(&gui::GetDialogService());

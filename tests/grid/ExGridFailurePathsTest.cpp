@@ -205,7 +205,7 @@ const std::vector<Row>& EventTable()
     return table;
 }
 
-constexpr int kCols = 5, kRows = 9;
+constexpr int kGridCols = 5, kRows = 9;
 // Column 1 sorts as text, 2 through OnCustomCompare, 3 through OnRawCompare;
 // column 2 repeats values so that grouping by it makes groups.
 const char* const kWords[kRows - 1] = {"pear", "fig", "apple", "kiwi", "date", "lime", "plum", "cherry"};
@@ -277,7 +277,7 @@ struct TGridUnderTest {
         G->Filter()->Clear();
         G->UnHideRowsAll();
         G->RemoveAllNodes();
-        G->SetColCount(kCols);
+        G->SetColCount(kGridCols);
         G->SetRowCount(kRows);
         G->SetOptions(G->Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goTabs});
         G->Navigation()->SetAdvanceOnEnter(true);
@@ -289,7 +289,7 @@ struct TGridUnderTest {
             G->SetCells(3, r, w.substr(1));
             G->SetCells(4, r, std::to_string(r * 7 % 10));
         }
-        for (int c = 1; c < kCols; ++c) G->SetCells(c, 0, "h" + std::to_string(c));
+        for (int c = 1; c < kGridCols; ++c) G->SetCells(c, 0, "h" + std::to_string(c));
         G->FocusCell(1, 1);
     }
     // Paints what waits to be painted, so that an operation's events do
@@ -334,7 +334,7 @@ void WithFooter(TGridUnderTest& t)
 {
     t.G->SetRowCount(kRows + 1);
     t.G->FloatingFooter()->SetVisible(true);
-    t.G->GetCellProperties(kCols - 1, t.G->RowCount() - 1)->SetCalcType(gridbase::TColumnCalcType::acCUSTOM);
+    t.G->GetCellProperties(kGridCols - 1, t.G->RowCount() - 1)->SetCalcType(gridbase::TColumnCalcType::acCUSTOM);
 }
 
 // Sorting by a header click with column 4 merged over runs of equal
@@ -410,7 +410,7 @@ const std::vector<TOperation>& Operations()
         {"paint", Nothing, [](T& t) { t.G->GetImage(); }, true},
         {"Enter advance", [](T& t) { t.G->SetFocus(); },
          [](T& t) { gui::sim::KeyPress(gui::VK_RETURN, {}, t.G); }, true},
-        {"Tab to the next row", [](T& t) { t.G->SetFocus(); t.G->FocusCell(kCols - 1, 2); },
+        {"Tab to the next row", [](T& t) { t.G->SetFocus(); t.G->FocusCell(kGridCols - 1, 2); },
          [](T& t) { gui::sim::KeyPress(gui::VK_TAB, {}, t.G); }, true},
         {"arrow down", [](T& t) { t.G->SetFocus(); }, [](T& t) { gui::sim::KeyPress(gui::VK_DOWN, {}, t.G); }, true},
         {"click a cell", Nothing, [](T& t) { t.ClickCell(3, 4); }, true},
@@ -754,7 +754,7 @@ TEST(ExGridFailurePaths, AFailedGroupIsTakenBackWhole)
         t.G->Group(2);
         EXPECT_EQ(t.G->GroupColumn(), 2);
         t.G->UnGroup();
-        EXPECT_EQ(t.G->ColCount(), kCols);
+        EXPECT_EQ(t.G->ColCount(), kGridCols);
         t.G->Sort(4, TSortDirection::sdAscending);
         TGridUnderTest fresh;
         fresh.G->Sort(4, TSortDirection::sdAscending);
@@ -1023,7 +1023,7 @@ const std::vector<TFreeingOperation>& FreeingOperations()
         {"Tab to the next row",
          [](T& t) {
              t.G->SetFocus();
-             t.G->FocusCell(kCols - 1, 2);
+             t.G->FocusCell(kGridCols - 1, 2);
          },
          [](T& t) { KeyIfThere(gui::VK_TAB, t.G); }},
         {"arrow down", [](T& t) { t.G->SetFocus(); }, [](T& t) { KeyIfThere(gui::VK_DOWN, t.G); }},
@@ -1146,7 +1146,7 @@ const std::vector<TShrinkingMove>& ShrinkingMoves()
         {"Page Down", focus(1, 1), [](T& t) { KeyOn(t, gui::VK_NEXT); }},
         {"End", focus(1, 5), [](T& t) { KeyOn(t, gui::VK_END); }},
         {"Ctrl+End", focus(1, 1), [](T& t) { KeyOn(t, gui::VK_END, {gui::TShiftStateItem::ssCtrl}); }},
-        {"Tab to the next row", focus(kCols - 1, 5), [](T& t) { KeyOn(t, gui::VK_TAB); }},
+        {"Tab to the next row", focus(kGridCols - 1, 5), [](T& t) { KeyOn(t, gui::VK_TAB); }},
         {"Enter advance", focus(1, 5), [](T& t) { KeyOn(t, gui::VK_RETURN); }},
         {"click a cell", focus(1, 1), [](T& t) {
              TAppExceptions app;
@@ -1204,7 +1204,7 @@ TEST(ExGridFailurePaths, LeavingAnEmptyRowThatAHandlerDeletesLandsOnTheRowAimedA
     const std::vector<std::pair<const char*, std::function<void(TGridUnderTest&)>>> ways = {
         {"arrow down", [](TGridUnderTest& t) { KeyOn(t, gui::VK_DOWN); }},
         {"Tab", [](TGridUnderTest& t) {
-             t.G->FocusCell(kCols - 1, kRows - 2);
+             t.G->FocusCell(kGridCols - 1, kRows - 2);
              KeyOn(t, gui::VK_TAB);
          }},
         {"click", [](TGridUnderTest& t) {
@@ -1216,7 +1216,7 @@ TEST(ExGridFailurePaths, LeavingAnEmptyRowThatAHandlerDeletesLandsOnTheRowAimedA
         SCOPED_TRACE(name);
         TGridUnderTest t;
         t.G->SetFocus();
-        for (int c = 1; c < kCols; ++c) t.G->SetCells(c, kRows - 2, "");
+        for (int c = 1; c < kGridCols; ++c) t.G->SetCells(c, kRows - 2, "");
         t.G->FocusCell(1, kRows - 2);
         t.Settle();
         TExStringGrid* g = t.G;
@@ -1420,7 +1420,7 @@ TEST(ExGridFailurePaths, AHandlerReorderingOrRemovingRowsLeavesEveryRecordWhole)
     const std::set<std::string> positionFree = {"filter", "filter the rows", "narrow down the rows", "edit a cell", "find",
                                                 "auto size"};
     const TReshape reshapes[] = {
-        {"sorts the rows by the last column", [](TGridUnderTest& t) { t.G->Sort(kCols - 1, TSortDirection::sdDescending); },
+        {"sorts the rows by the last column", [](TGridUnderTest& t) { t.G->Sort(kGridCols - 1, TSortDirection::sdDescending); },
          ""},
         {"removes the last record", [](TGridUnderTest& t) { RemoveShownRecord(t, "cherry"); }, "cherry"},
     };

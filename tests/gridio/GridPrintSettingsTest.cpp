@@ -25,7 +25,7 @@ struct PrintSettingsFixture : testing::Test {
         InstallGridIOHooks();
         G = new grid::TExStringGrid(&Form);
     }
-    TPrintSettings& PS() { return *PrintSettingsOf(*G); }
+    gridio::TPrintSettings& PS() { return *PrintSettingsOf(*G); }
     std::string Ini(const std::string& body)
     {
         const std::string f = (Dir / "p.ini").string();
@@ -39,7 +39,7 @@ struct PrintSettingsFixture : testing::Test {
 TEST_F(PrintSettingsFixture, EveryGridOwnsTheFullSettingsWithTheirDefaults)
 {
     ASSERT_NE(PrintSettingsOf(*G), nullptr);
-    const TPrintSettings& p = PS();
+    const gridio::TPrintSettings& p = PS();
     EXPECT_EQ(p.PageNumSep, "/");
     EXPECT_EQ(p.DateFormat, "dd/mm/yyyy");
     EXPECT_EQ(p.Borders, TPrintBorders::pbSingle);
@@ -54,7 +54,7 @@ TEST_F(PrintSettingsFixture, EveryGridOwnsTheFullSettingsWithTheirDefaults)
 
 TEST_F(PrintSettingsFixture, AssignCopiesContentsButNotFixedCellsAlways)
 {
-    TPrintSettings src(G);
+    gridio::TPrintSettings src(G);
     src.Font()->SetSize(14);
     src.HeaderFont()->SetName("Courier New");
     src.TitleLines()->Add("first");
@@ -62,7 +62,7 @@ TEST_F(PrintSettingsFixture, AssignCopiesContentsButNotFixedCellsAlways)
     src.FitToPage = TFitToPage::fpShrink;
     src.JobName = "job";
     src.FixedCellsAlways = true;
-    TPrintSettings& dst = PS();
+    gridio::TPrintSettings& dst = PS();
     gui::TFont* font = dst.Font();
     rtl::TStringList* lines = dst.TitleLines();
     dst.FixedCellsAlways = false;
@@ -89,7 +89,7 @@ TEST_F(PrintSettingsFixture, AssignCopiesContentsButNotFixedCellsAlways)
 
 TEST_F(PrintSettingsFixture, IniRoundTripAndReadingRules)
 {
-    TPrintSettings& p = PS();
+    gridio::TPrintSettings& p = PS();
     p.TitleLines()->Add("A");
     p.TitleLines()->Add("B");
     p.TitleLines()->Add("\xd0\x97\xd0\xb0\xd1\x82\xd0\xbc\xd0\xb5\xd0\xbd\xd0\xb8\xd0\xb5 \xe6\x97\xa5\xe9\xa3\x9f");  // non-Latin kept
@@ -108,7 +108,7 @@ TEST_F(PrintSettingsFixture, IniRoundTripAndReadingRules)
 
     auto* h = new grid::TExStringGrid(&Form);
     LoadPrintSettings(*h, f, "Grid");
-    TPrintSettings& q = *PrintSettingsOf(*h);
+    gridio::TPrintSettings& q = *PrintSettingsOf(*h);
     EXPECT_EQ(q.TitleLines()->Count(), 3);
     EXPECT_EQ(q.TitleLines()->Strings(1), "B");
     EXPECT_EQ(q.TitleLines()->Strings(2), p.TitleLines()->Strings(2));
@@ -122,10 +122,10 @@ TEST_F(PrintSettingsFixture, IniRoundTripAndReadingRules)
     // Missing keys take the reading defaults; out-of-range ordinals follow the table.
     struct Case {
         const char* body;
-        std::function<void(const TPrintSettings&)> check;
+        std::function<void(const gridio::TPrintSettings&)> check;
     };
     const Case cases[] = {
-        {"[S]\n", [](const TPrintSettings& s) {
+        {"[S]\n", [](const gridio::TPrintSettings& s) {
              EXPECT_TRUE(s.Centered);
              EXPECT_EQ(s.Borders, TPrintBorders::pbNoborder);
              EXPECT_EQ(s.ColumnSpacing, 20);
@@ -136,7 +136,7 @@ TEST_F(PrintSettingsFixture, IniRoundTripAndReadingRules)
              EXPECT_FALSE(s.UseDisplayFont());
          }},
         {"[S]\nBorders=9\nDate=7\nFitToPage=5\nOrientation=2\nBorderStyle=7\nCentered=y\n",
-         [](const TPrintSettings& s) {
+         [](const gridio::TPrintSettings& s) {
              EXPECT_EQ(s.Borders, TPrintBorders::pbDouble);  // kept
              EXPECT_EQ(s.Date, TPrintPosition::ppNone);
              EXPECT_EQ(s.FitToPage, TFitToPage::fpAlways);  // kept
@@ -144,13 +144,13 @@ TEST_F(PrintSettingsFixture, IniRoundTripAndReadingRules)
              EXPECT_EQ(s.BorderStyle, gui::TPenStyle::psDot);  // kept
              EXPECT_FALSE(s.Centered);  // only "Y" is yes
          }},
-        {"[S]\nFontStyle=0\n", [](const TPrintSettings& s) {
+        {"[S]\nFontStyle=0\n", [](const gridio::TPrintSettings& s) {
              EXPECT_TRUE(s.Font()->Style().Contains(gui::TFontStyle::fsBold));  // styles only add
          }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
-        TPrintSettings& s = PS();
+        gridio::TPrintSettings& s = PS();
         s.Borders = TPrintBorders::pbDouble;
         s.FitToPage = TFitToPage::fpAlways;
         s.Orientation = gui::TPrinterOrientation::poLandscape;
@@ -172,7 +172,7 @@ TEST_F(PrintSettingsFixture, TextsReadBackExactly)
     const std::string f = (Dir / "texts.ini").string();
     for (const std::string& t : texts) {
         SCOPED_TRACE(t);
-        TPrintSettings& p = PS();
+        gridio::TPrintSettings& p = PS();
         p.PagePrefix = t;
         p.PageSuffix = t + "x";
         p.PageNumSep = t;
@@ -184,7 +184,7 @@ TEST_F(PrintSettingsFixture, TextsReadBackExactly)
         SavePrintSettings(*G, f, "Grid");
         auto* h = new grid::TExStringGrid(&Form);
         LoadPrintSettings(*h, f, "Grid");
-        const TPrintSettings& q = *PrintSettingsOf(*h);
+        const gridio::TPrintSettings& q = *PrintSettingsOf(*h);
         EXPECT_EQ(q.PagePrefix, t);
         EXPECT_EQ(q.PageSuffix, t + "x");
         EXPECT_EQ(q.PageNumSep, t);
@@ -211,10 +211,10 @@ class TSettingsHolder : public rtl::TComponent {
     RTL_CLASS(TSettingsHolder, rtl::TComponent)
 public:
     using rtl::TComponent::TComponent;
-    TPrintSettings* PrintSettings() { return &FSettings; }
+    gridio::TPrintSettings* PrintSettings() { return &FSettings; }
 
 private:
-    TPrintSettings FSettings{nullptr};
+    gridio::TPrintSettings FSettings{nullptr};
 };
 
 RTL_PUBLISHED(TSettingsHolder)
@@ -229,7 +229,7 @@ RTL_PUBLISHED(TSettingsHolder)
 TEST(PrintSettingsStream, EverySettingRoundTripsInItsOrder)
 {
     std::vector<std::string> names;
-    for (const rtl::TPropInfo* p : TPrintSettings::StaticClassInfo().Properties()) names.push_back(p->Name());
+    for (const rtl::TPropInfo* p : gridio::TPrintSettings::StaticClassInfo().Properties()) names.push_back(p->Name());
     EXPECT_EQ(names, (std::vector<std::string>{
                          "FooterSize", "HeaderSize", "Time", "Date", "DateFormat", "PageNr", "Title", "TitleText",
                          "TitleLines", "Font", "FixedFont", "HeaderFont", "FooterFont", "Borders", "BorderStyle",
@@ -242,7 +242,7 @@ TEST(PrintSettingsStream, EverySettingRoundTripsInItsOrder)
     {
         TSettingsHolder holder(nullptr);
         holder.SetName("Holder");
-        TPrintSettings& ps = *holder.PrintSettings();
+        gridio::TPrintSettings& ps = *holder.PrintSettings();
         ps.FooterSize = 120;
         ps.PageNr = TPrintPosition::ppBottomCenter;
         ps.DateFormat = "yyyy-mm-dd";
@@ -261,7 +261,7 @@ TEST(PrintSettingsStream, EverySettingRoundTripsInItsOrder)
     stream.SetPosition(0);
     TSettingsHolder read(nullptr);
     rtl::ReadComponentFromStream(stream, &read);
-    const TPrintSettings& ps = *read.PrintSettings();
+    const gridio::TPrintSettings& ps = *read.PrintSettings();
     EXPECT_EQ(ps.FooterSize, 120);
     EXPECT_EQ(ps.PageNr, TPrintPosition::ppBottomCenter);
     EXPECT_EQ(ps.DateFormat, "yyyy-mm-dd");

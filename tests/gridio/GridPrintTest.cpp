@@ -44,7 +44,7 @@ struct PrintFixture : testing::Test {
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < cols; ++c) G->SetCells(c, r, r == 0 ? "Head " + std::to_string(c) : "r" + std::to_string(r) + "c" + std::to_string(c));
     }
-    TPrintSettings& PS() { return *PrintSettingsOf(*G); }
+    gridio::TPrintSettings& PS() { return *PrintSettingsOf(*G); }
     // Most of the area (x1..x2-1, y1..y2-1) filled with a colour: a shaded cell background.
     bool Shaded(int x1, int y1, int x2, int y2)
     {
@@ -71,26 +71,26 @@ TEST_F(PrintFixture, PageNumbers)
     struct Case {
         const char* name;
         int cols, rows;
-        std::function<void(TPrintSettings&, TGridPrinter&)> setup;
+        std::function<void(gridio::TPrintSettings&, TGridPrinter&)> setup;
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"one page", 4, 20, [](TPrintSettings&, TGridPrinter&) {}, {"1"}},
-        {"three pages", 4, 130, [](TPrintSettings&, TGridPrinter&) {}, {"1/3", "2/3", "3/3"}},
+        {"one page", 4, 20, [](gridio::TPrintSettings&, TGridPrinter&) {}, {"1"}},
+        {"three pages", 4, 130, [](gridio::TPrintSettings&, TGridPrinter&) {}, {"1/3", "2/3", "3/3"}},
         {"offsets", 4, 130,
-         [](TPrintSettings& s, TGridPrinter&) {
+         [](gridio::TPrintSettings& s, TGridPrinter&) {
              s.PageNumberOffset = 10;
              s.MaxPagesOffset = 5;
          },
          {"11/8", "12/8", "13/8"}},
-        {"no separator", 4, 130, [](TPrintSettings& s, TGridPrinter&) { s.PageNumSep = ""; }, {"1", "2", "3"}},
+        {"no separator", 4, 130, [](gridio::TPrintSettings& s, TGridPrinter&) { s.PageNumSep = ""; }, {"1", "2", "3"}},
         {"two strips", 2, 70,
-         [](TPrintSettings& s, TGridPrinter&) {
+         [](gridio::TPrintSettings& s, TGridPrinter&) {
              s.UseFixedWidth = true;
              s.FixedWidth = 1300;  // two columns do not fit side by side
          },
          {"1-1", "2-1", "1-2", "2-2"}},
-        {"fast print", 4, 130, [](TPrintSettings&, TGridPrinter& p) { p.FastPrint = true; }, {"1", "2", "3"}},
+        {"fast print", 4, 130, [](gridio::TPrintSettings&, TGridPrinter& p) { p.FastPrint = true; }, {"1", "2", "3"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -591,7 +591,7 @@ TEST_F(PrintFixture, EverySettingChangesTheDrawnPage)
     G->AddCheckBox(3, 4, true, false);
     G->MouseActions()->SetDisjunctRowSelect(true);
     G->SetRowSelect(5, true);
-    TPrintSettings baseline(G);
+    gridio::TPrintSettings baseline(G);
     baseline.Assign(&PS());
     baseline.PageNr = TPrintPosition::ppBottomRight;
     baseline.Date = TPrintPosition::ppTopLeft;
@@ -611,7 +611,7 @@ TEST_F(PrintFixture, EverySettingChangesTheDrawnPage)
             pixels.append(reinterpret_cast<const char*>(Page.ScanLine(y)), static_cast<size_t>(Page.BytesPerScanLine()));
         return pixels;
     };
-    using S = TPrintSettings;
+    using S = gridio::TPrintSettings;
     struct Case {
         const char* name;
         std::function<void(S&)> change;
@@ -783,7 +783,7 @@ TEST_F(PrintFixture, EventsOfAPrintWithAPageRange)
     g->SetParent(&Form);
     g->SetColCount(2);
     g->SetRowCount(70);
-    TPrintSettings& ps = *PrintSettingsOf(*g);
+    gridio::TPrintSettings& ps = *PrintSettingsOf(*g);
     ps.UseFixedWidth = true;
     ps.FixedWidth = 1300;
     std::vector<std::string> log;

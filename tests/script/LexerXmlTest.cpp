@@ -14,7 +14,7 @@
 
 namespace {
 
-qs::TqsParser Pascal(const std::string& text)
+qs::TqsParser PascalParser(const std::string& text)
 {
     qs::TqsParser p;
     p.SetText(text);
@@ -49,7 +49,7 @@ TEST(Lexer, Strings)
         {true, "\"open \\\"", ""},
     };
     for (auto& c : cases) {
-        qs::TqsParser p = c.cLike ? CLike(c.text) : Pascal(c.text);
+        qs::TqsParser p = c.cLike ? CLike(c.text) : PascalParser(c.text);
         EXPECT_EQ(p.GetString(), c.token) << c.text;
         if (!*c.token) { EXPECT_EQ(p.Position(), 1) << c.text; }
     }
@@ -57,17 +57,17 @@ TEST(Lexer, Strings)
 
 TEST(Lexer, Numbers)
 {
-    EXPECT_EQ(Pascal("1..2").GetNumber(), "1");
-    EXPECT_EQ(Pascal("1.5e3x").GetNumber(), "1.5e3");
-    EXPECT_EQ(Pascal("2E").GetNumber(), "2");
-    EXPECT_EQ(Pascal("$1F").GetNumber(), "$1F");
+    EXPECT_EQ(PascalParser("1..2").GetNumber(), "1");
+    EXPECT_EQ(PascalParser("1.5e3x").GetNumber(), "1.5e3");
+    EXPECT_EQ(PascalParser("2E").GetNumber(), "2");
+    EXPECT_EQ(PascalParser("$1F").GetNumber(), "$1F");
     EXPECT_EQ(CLike("0x1F").GetNumber(), "$1F");
-    EXPECT_EQ(Pascal("-1").GetNumber(), "");
+    EXPECT_EQ(PascalParser("-1").GetNumber(), "");
 }
 
 TEST(Lexer, CommentsKeywordsAndPositions)
 {
-    qs::TqsParser p = Pascal("{ never closed");
+    qs::TqsParser p = PascalParser("{ never closed");
     EXPECT_EQ(p.GetWord(), "");
     EXPECT_EQ(p.Position(), p.Size() + 1);
 
@@ -77,22 +77,22 @@ TEST(Lexer, CommentsKeywordsAndPositions)
     b.SetText("remark\nREM x");
     EXPECT_EQ(b.GetWord(), "REM");  // "rem" is case-sensitive and begins a comment even inside a word
 
-    qs::TqsParser k = Pascal("Begin");
+    qs::TqsParser k = PascalParser("Begin");
     k.AddKeyword("begin");
     EXPECT_EQ(k.GetIdent(), "");
     k.SetCaseSensitive(true);
     k.SetPosition(1);
     EXPECT_EQ(k.GetIdent(), "Begin");
 
-    qs::TqsParser e = Pascal("");
+    qs::TqsParser e = PascalParser("");
     EXPECT_EQ(e.GetXYPosition(), "1:1");
-    qs::TqsParser y = Pascal("ab\ncd");
+    qs::TqsParser y = PascalParser("ab\ncd");
     y.SetPosition(5);
     EXPECT_EQ(y.GetXYPosition(), "2:2");
     EXPECT_EQ(y.GetPlainPosition(2, 2), 5);
     EXPECT_EQ(y.GetPlainPosition(1, 9), -1);
 
-    qs::TqsParser f = Pascal("a <b[c]> d");
+    qs::TqsParser f = PascalParser("a <b[c]> d");
     f.SetPosition(4);
     EXPECT_EQ(f.GetFRString(), "b[c]");
 }
@@ -102,24 +102,24 @@ TEST(Lexer, CommentsKeywordsAndPositions)
 TEST(Lexer, BlanksLineEndsAndCharacters)
 {
     // A comment opener as the very last character is no comment.
-    qs::TqsParser last = Pascal("x {");
+    qs::TqsParser last = PascalParser("x {");
     EXPECT_EQ(last.GetWord(), "x");
     EXPECT_EQ(last.GetChar(), "");   // GetChar does not skip the blank
     last.SkipSpaces();
     EXPECT_EQ(last.GetChar(), "{");
 
     // Codes of 127 and up are identifier characters; digits do not start one.
-    EXPECT_EQ(Pascal("\xC3\xA9t\xC3\xA9 x").GetIdent(), "\xC3\xA9t\xC3\xA9");
-    EXPECT_EQ(Pascal("9a").GetWord(), "");
+    EXPECT_EQ(PascalParser("\xC3\xA9t\xC3\xA9 x").GetIdent(), "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(PascalParser("9a").GetWord(), "");
 
     // Punctuation by code range; a letter or a blank is none.
-    for (const char* ch : {"!", "/", ":", "@", "[", "`", "{", "~"}) EXPECT_EQ(Pascal(ch).GetChar(), ch);
-    for (const char* ch : {"a", "0", " "}) EXPECT_EQ(Pascal(ch).GetChar(), "") << ch;
+    for (const char* ch : {"!", "/", ":", "@", "[", "`", "{", "~"}) EXPECT_EQ(PascalParser(ch).GetChar(), ch);
+    for (const char* ch : {"a", "0", " "}) EXPECT_EQ(PascalParser(ch).GetChar(), "") << ch;
 
     // Line ends: with SkipEOL off a line feed stops the blanks and GetEOL
     // takes the run of CR and LF; a line comment not at a line start then
     // stops at a CR too.
-    qs::TqsParser eol = Pascal("a // note\r\n\r\nb");
+    qs::TqsParser eol = PascalParser("a // note\r\n\r\nb");
     eol.SetSkipEOL(false);
     EXPECT_EQ(eol.GetWord(), "a");
     EXPECT_TRUE(eol.GetEOL());
@@ -127,7 +127,7 @@ TEST(Lexer, BlanksLineEndsAndCharacters)
     EXPECT_FALSE(eol.GetEOL());
 
     // The continuation character joins lines even with SkipEOL off.
-    qs::TqsParser cont = Pascal("a _\r\n b");
+    qs::TqsParser cont = PascalParser("a _\r\n b");
     cont.SetSkipEOL(false);
     cont.SetSkipChar("_");
     EXPECT_EQ(cont.GetWord(), "a");
@@ -138,7 +138,7 @@ TEST(Lexer, BlanksLineEndsAndCharacters)
     EXPECT_EQ(CLike("\"a\\xg\"").GetString(), "'ag'");
 
     // Quotes inside a report expression do not count its brackets.
-    qs::TqsParser fr = Pascal("[a '>' \"]\" b] c");
+    qs::TqsParser fr = PascalParser("[a '>' \"]\" b] c");
     fr.SetPosition(2);
     EXPECT_EQ(fr.GetFRString(), "a '>' \"]\" b");
 

@@ -36,7 +36,7 @@
 
 using grid::TExStringGrid;
 
-namespace {
+namespace grid_sweep_bench {
 
 const char* const Words[] = {"alpha", "Bravo", "charlie", "Delta", "echo", "Foxtrot", "golf", "Hotel"};
 
@@ -826,10 +826,11 @@ bool Wanted(const std::string& name)
     return !only || name.find(only) != std::string::npos;
 }
 
-} // namespace
+} // namespace grid_sweep_bench
 
 int main(int, char**)
 {
+    using namespace grid_sweep_bench;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const std::vector<Case> cases = Cases();
     if (std::getenv("EXGRID_SWEEP_LIST")) return ListCalls(cases);

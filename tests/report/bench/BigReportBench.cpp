@@ -14,7 +14,7 @@
 #include "report/qlrClass.h"
 #include "report/qlrClassDataSets.h"
 
-namespace {
+namespace big_report_bench {
 
 constexpr int kRecords = 10000;
 
@@ -141,10 +141,11 @@ double PrepareOneLongMemo(int& pages)
     return std::chrono::duration<double>(t1 - t0).count();
 }
 
-} // namespace
+} // namespace big_report_bench
 
 int main(int, char**)
 {
+    using namespace big_report_bench;
     int pages = 0;
     double one = Prepare(false, pages);
     std::printf("10,000 records, groups, aggregates, split memos, one pass: %.2f s, %d pages\n", one, pages);
