@@ -57,10 +57,11 @@ public:
     // text laid out in canvas's font on its resolution.  Glyphs that start
     // more than keepWidth pixels from the line's start are not kept (they
     // are never drawn), nor those that cannot reach keepFrom; Width stays
-    // the whole line's.  A line, or its start, of Latin letters and signs
-    // whose every pair the font sets side by side is placed by adding up
-    // their advances, exactly as shaping places them: only the rest is
-    // shaped, from the last such place before keepFrom (unless a
+    // the whole line's.  A line, or its start, of letters of scripts whose
+    // letters stand alone (Latin, Greek, Cyrillic, Chinese characters...)
+    // and signs, whose every pair the font sets side by side, is placed by
+    // adding up their advances, exactly as shaping places them: only the
+    // rest is shaped, from the last such place before keepFrom (unless a
     // right-to-left run or a tab ties the whole line together).
     TGlyphLine(const TCanvas& canvas, const std::string& text, int keepWidth = INT_MAX, int keepFrom = INT_MIN);
 

@@ -565,11 +565,14 @@ namespace {
 
 // Whether c may be placed without shaping once the font is known to set it
 // alone as one glyph and beside its neighbours without interaction: a
-// character of the Latin script, or one taking its neighbours' script
-// (digits, blanks, punctuation, combining marks), that no layout treats as
-// a control, a break or a change of direction.  Surrogates, controls,
-// format characters (joiners, direction marks), the soft hyphen and the
-// object replacement character stay with the shaper.
+// character of a script whose letters stand alone (Latin, Greek, Cyrillic,
+// Armenian, Georgian, the Chinese characters, kana, Hangul syllables), or
+// one taking its neighbours' script (digits, blanks, punctuation,
+// combining marks), that no layout treats as a control, a break or a
+// change of direction.  Scripts whose letters combine or reorder beyond a
+// pair (Indic, Thai, Khmer...), surrogates, controls, format characters
+// (joiners, direction marks), the soft hyphen and the object replacement
+// character stay with the shaper.
 bool MayAddUp(char16_t c)
 {
     if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xAD || c == 0xFFFC || QChar::isSurrogate(c)) return false;
@@ -582,8 +585,13 @@ bool MayAddUp(char16_t c)
     case QChar::DirR: case QChar::DirAL: return false;
     default: break;
     }
-    const QChar::Script script = QChar::script(char32_t{c});
-    return script == QChar::Script_Latin || script == QChar::Script_Common || script == QChar::Script_Inherited;
+    switch (QChar::script(char32_t{c})) {
+    case QChar::Script_Latin: case QChar::Script_Common: case QChar::Script_Inherited: case QChar::Script_Greek:
+    case QChar::Script_Cyrillic: case QChar::Script_Armenian: case QChar::Script_Georgian: case QChar::Script_Han:
+    case QChar::Script_Hiragana: case QChar::Script_Katakana: return true;
+    case QChar::Script_Hangul: return c >= 0xAC00 && c <= 0xD7A3;   // syllables, not the jamo they are made of
+    default: return false;
+    }
 }
 
 // The painter's device as the layouts see it: its resolution and, for an
@@ -990,12 +998,14 @@ bool LaysOutInParts(const QString& s, const std::string& text)
            std::none_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x20 || c.category() == QChar::Separator_Paragraph; });
 }
 
-// Whether the part of s from `at` starts with a Latin letter: digits, blanks
-// and signs take the script of the letter before them, so a part that began
-// with them would give them the script of the letters after them instead.
-bool BeginsWithLatinLetter(const QString& s, qsizetype at)
+// Whether the part of s from `at` starts with a letter of a script of its
+// own: digits, blanks and signs take the script of the letter before them,
+// so a part that began with them would give them the script of the letters
+// after them instead.
+bool BeginsWithLetter(const QString& s, qsizetype at)
 {
-    return at < s.size() && s[at].isLetter() && s[at].script() == QChar::Script_Latin;
+    return at < s.size() && s[at].isLetter() && s[at].script() != QChar::Script_Common &&
+           s[at].script() != QChar::Script_Inherited;
 }
 
 } // namespace
@@ -1019,7 +1029,7 @@ TGlyphLine::TGlyphLine(const TCanvas& canvas, const std::string& text, int keepW
     }
     // Laid out from the last place before keepFrom where the line adds up,
     // or whole.
-    const bool cut = start.cut > 0 && BeginsWithLatinLetter(s, start.cut) && LaysOutInParts(s, text);
+    const bool cut = start.cut > 0 && BeginsWithLetter(s, start.cut) && LaysOutInParts(s, text);
     const QString rest = cut ? s.mid(start.cut) : s;
     const std::int64_t origin64 = cut ? start.cutAt64 : 0;
     const int from = cut ? keepFrom : INT_MIN;

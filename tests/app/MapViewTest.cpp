@@ -1004,6 +1004,11 @@ TEST(MapOverlays, NamesCutAtThePartsLeftEdgeShowWhatWholeNamesShow)
     while (vietnamese.size() < 380) vietnamese += "Th\u00E0nh ph\u1ED1 H\u1ED3 Ch\u00ED Minh \u0110\u1EA1i ";
     while (signs.size() < 380) signs += "C\u00F4te d\u2019Ivoire \u2013 \u201CAVA\u201D \u2026 ";
     while (marked.size() < 380) marked += "Sa\u0301o Paulo\u0302 e\u0323\u0302 ";
+    std::string cyrillic, greek, cjk, caucasus;
+    while (cyrillic.size() < 380) cyrillic += "\u041C\u043E\u0441\u043A\u0432\u0430 \u0410\u0412\u0422\u0423 ";
+    while (greek.size() < 380) greek += "\u0391\u03B8\u03AE\u03BD\u03B1 1821 \u03A4\u0391\u03A5 ";
+    while (cjk.size() < 380) cjk += "\u6771\u4EAC 23 \u3068\u3046\u304D\u30E7\u30A6 \uC11C\uC6B8 ";
+    while (caucasus.size() < 380) caucasus += "\u10D7\u10D1\u10D8\u10DA\u10D8\u10E1\u10D8 \u0535\u0580\u0587\u0561\u0576 ";
     const struct {
         const char* What;
         std::string Name;
@@ -1025,6 +1030,13 @@ TEST(MapOverlays, NamesCutAtThePartsLeftEdgeShowWhatWholeNamesShow)
         {"latin, blanks, then bengali", "Ab" + std::string(300, ' ') + "-- \u0995\u09B2\u0995\u09BE\u09A4\u09BE"},
         {"latin with a tab", latin + "\tPaulo"},
         {"chinese", "\u6771\u4EAC\u90FD\u5343\u4EE3\u7530\u533A " + latin},
+        // Scripts whose letters stand alone, added up like Latin, also
+        // with digits and blanks between them and before a shaped script.
+        {"cyrillic", cyrillic},
+        {"greek with digits", greek},
+        {"chinese, kana and hangul", cjk},
+        {"cyrillic, digits, then devanagari", cyrillic + " 12 \u0926\u093F\u0932\u094D\u0932\u0940"},
+        {"georgian and armenian", caucasus},
     };
     const TMapData& map = GeneralMapData;
     std::vector<gui::TRect> leftwards;   // a view scrolled left 40 px at a time
@@ -1063,9 +1075,10 @@ TEST(MapOverlays, NamesCutAtThePartsLeftEdgeShowWhatWholeNamesShow)
 // reach the view from its left, the first paint of an 800 x 600 view lays
 // out no more glyphs than the view could show in one layer of text: the
 // parts of the names left of the view are added up, not shaped, for plain
-// Latin names and for Latin names with letters and signs beyond Latin-1
-// (Romanian, Vietnamese, typographic apostrophes and dashes); of the
-// glyphs in sight, those that can change no pixel are not drawn.
+// Latin names, for Latin names with letters and signs beyond Latin-1
+// (Romanian, Vietnamese, typographic apostrophes and dashes) and for names
+// in Cyrillic and in Chinese characters; of the glyphs in sight, those that
+// can change no pixel are not drawn.
 TEST(LocationLayer, FirstViewAtThePlaceLimitShapesWhatTheViewShows)
 {
     const struct {
@@ -1076,6 +1089,8 @@ TEST(LocationLayer, FirstViewAtThePlaceLimitShapesWhatTheViewShows)
         {"romanian", "\u0219i \u021Ba "},
         {"vietnamese", "Th\u1ED1 \u01B0 "},
         {"apostrophe and dash", "d\u2019i \u2013 "},
+        {"cyrillic", "\u0438\u043B \u0418\u043B "},
+        {"chinese", "\u6771\u4EAC "},
     };
     for (const auto& k : kinds) {
         TEclipseMap m;
