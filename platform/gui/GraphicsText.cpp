@@ -1186,7 +1186,7 @@ const TGlyphPixels& GlyphPixels(const QRawFont& font, quint32 glyph, int phaseX,
     const QPainter::RenderHints hints = drawing.Hints;
     thread_local std::vector<QRawFont> fonts;
     thread_local std::unordered_map<std::uint64_t, TGlyphPixels> known;
-    if (fonts.size() >= 255 || known.size() >= (1u << 18)) fonts.clear(), known.clear(), ++gGlyphPixelsGeneration;
+    if (fonts.size() >= 255 || known.size() >= (1u << 16)) fonts.clear(), known.clear(), ++gGlyphPixelsGeneration;
     auto f = std::find(fonts.begin(), fonts.end(), font);
     if (f == fonts.end()) f = fonts.insert(fonts.end(), font);
     const std::uint64_t colourBits = (colour.red() ? 4u : 0u) | (colour.green() ? 2u : 0u) | (colour.blue() ? 1u : 0u);
