@@ -320,6 +320,8 @@ void DrawLocations(TCanvas& c, const TOverlayContext& ctx)
     const std::vector<TMarkerPixel> marker = MarkerPixels(s.Colors[slotLocations]);
     c.Brush()->SetColor(s.Colors[slotLocations]);
     c.Brush()->SetStyle(TBrushStyle::bsClear);
+    // The pixels already of the names' colour: a glyph over those alone changes nothing.
+    const std::unique_ptr<TFinalPixels> final = names ? TFinalPixels::Of(c) : nullptr;
     for (const TLocationLabels::TLabel& l : all) {
         if (!l.OnMap) continue;
         // The text's box with a line's height to spare for overhanging
@@ -338,7 +340,8 @@ void DrawLocations(TCanvas& c, const TOverlayContext& ctx)
         const int right = std::max(l.X + 4, l.X + 6 + width + textHeight);
         if (!Overlaps(clip, l.X - 3, top, right, bottom)) continue;
         for (const TMarkerPixel& p : marker) c.SetPixels(l.X + p.DX, l.Y + p.DY, p.Color);
-        if (layout) layout->Glyphs.Draw(c, l.X + 6, l.Y - textTop);
+        if (final) final->Reread({l.X - 5, l.Y - 5, l.X + 6, l.Y + 6});
+        if (layout) layout->Glyphs.Draw(c, l.X + 6, l.Y - textTop, final.get());
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <climits>
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "platform/gui/GlyphLine.h"
@@ -28,6 +30,14 @@ namespace {
 thread_local long long gTextsShaped = 0;
 thread_local long long gGlyphsShaped = 0;
 thread_local long long gGlyphsDrawn = 0;
+// Changes whenever the measured pixels of glyphs are dropped.
+thread_local std::uint64_t gGlyphPixelsGeneration = 1;
+
+std::uint64_t NextFontSerial()
+{
+    static std::atomic<std::uint64_t> next{1};
+    return next++;
+}
 
 const QFontMetrics& Metrics(const TCanvas& c) { return CanvasAccess::Widths(c).Metrics(); }
 
@@ -450,6 +460,8 @@ struct TGlyphLine::Impl {
         QRawFont font;
         QGlyphRun::GlyphRunFlags flags;
         float reach = 0;   // the farthest a glyph's pixels lie from its position
+        // Tells this font from every other made, for caches keyed by it.
+        std::uint64_t serial = NextFontSerial();
     };
     // Glyphs [previous run's End, End) in one font, in the order laid out:
     // a line that changes direction word by word holds many runs, each a
@@ -553,11 +565,14 @@ namespace {
 
 // Whether c may be placed without shaping once the font is known to set it
 // alone as one glyph and beside its neighbours without interaction: a
-// character of the Latin script, or one taking its neighbours' script
-// (digits, blanks, punctuation, combining marks), that no layout treats as
-// a control, a break or a change of direction.  Surrogates, controls,
-// format characters (joiners, direction marks), the soft hyphen and the
-// object replacement character stay with the shaper.
+// character of a script whose letters stand alone (Latin, Greek, Cyrillic,
+// Armenian, Georgian, the Chinese characters, kana, Hangul syllables), or
+// one taking its neighbours' script (digits, blanks, punctuation,
+// combining marks), that no layout treats as a control, a break or a
+// change of direction.  Scripts whose letters combine or reorder beyond a
+// pair (Indic, Thai, Khmer...), surrogates, controls, format characters
+// (joiners, direction marks), the soft hyphen and the object replacement
+// character stay with the shaper.
 bool MayAddUp(char16_t c)
 {
     if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c == 0xAD || c == 0xFFFC || QChar::isSurrogate(c)) return false;
@@ -570,8 +585,13 @@ bool MayAddUp(char16_t c)
     case QChar::DirR: case QChar::DirAL: return false;
     default: break;
     }
-    const QChar::Script script = QChar::script(char32_t{c});
-    return script == QChar::Script_Latin || script == QChar::Script_Common || script == QChar::Script_Inherited;
+    switch (QChar::script(char32_t{c})) {
+    case QChar::Script_Latin: case QChar::Script_Common: case QChar::Script_Inherited: case QChar::Script_Greek:
+    case QChar::Script_Cyrillic: case QChar::Script_Armenian: case QChar::Script_Georgian: case QChar::Script_Han:
+    case QChar::Script_Hiragana: case QChar::Script_Katakana: return true;
+    case QChar::Script_Hangul: return c >= 0xAC00 && c <= 0xD7A3;   // syllables, not the jamo they are made of
+    default: return false;
+    }
 }
 
 // The painter's device as the layouts see it: its resolution and, for an
@@ -626,19 +646,38 @@ struct TGlyphLine::PlainGlyphs {
 
     // The table for canvas's font on its device, one per thread and font (a
     // bounded number, all dropped at once when full).
-    static const std::shared_ptr<PlainGlyphs>& For(const TCanvas& canvas)
+    static std::shared_ptr<PlainGlyphs> For(const TCanvas& canvas)
     {
         const QPainter* painter = canvas.Data().painter;
         const QPaintDevice* device = painter ? painter->device() : nullptr;
+        // The last one asked for again (thousands of lines in a row): the font
+        // compared, not its key made.
+        struct TLast {
+            QFont Font;
+            int DpiX = -1, DpiY = -1, Direction = -2;
+            QImage::Format Format = QImage::Format_Invalid;
+            std::shared_ptr<PlainGlyphs> Table;
+        };
+        thread_local TLast last;
+        const TLast now{CanvasAccess::Font(canvas), device ? device->logicalDpiX() : 0, device ? device->logicalDpiY() : 0,
+                        painter ? int(painter->layoutDirection()) : -1, DrawnFormat(painter), nullptr};
+        if (last.Table && now.Font == last.Font && now.DpiX == last.DpiX && now.DpiY == last.DpiY &&
+            now.Direction == last.Direction && now.Format == last.Format)
+            return last.Table;
         const QString key = CanvasAccess::Font(canvas).key() + QLatin1Char('|') +
                             QString::number(device ? device->logicalDpiX() : 0) + QLatin1Char('|') +
                             QString::number(device ? device->logicalDpiY() : 0) + QLatin1Char('|') +
                             QString::number(painter ? int(painter->layoutDirection()) : -1) + QLatin1Char('|') +
                             QString::number(int(DrawnFormat(painter)));
         thread_local std::map<QString, std::shared_ptr<PlainGlyphs>> tables;
-        if (auto it = tables.find(key); it != tables.end()) return it->second;
-        if (tables.size() >= 16) tables.clear();
-        return tables.emplace(key, std::make_shared<PlainGlyphs>()).first->second;
+        auto it = tables.find(key);
+        if (it == tables.end()) {
+            if (tables.size() >= 16) tables.clear();
+            it = tables.emplace(key, std::make_shared<PlainGlyphs>()).first;
+        }
+        last = now;
+        last.Table = it->second;
+        return last.Table;
     }
 
     // The glyph of character c, known.
@@ -649,11 +688,11 @@ struct TGlyphLine::PlainGlyphs {
     const Glyph& Of(const TCanvas& canvas, char16_t c)
     {
         static const Glyph none{-2};
-        if (!MayAddUp(c)) return none;
         std::unique_ptr<Page>& page = pages[c >> 8];
+        if (page && (*page)[c & 0xFF].font != -1) return (*page)[c & 0xFF];   // known: the common case
+        if (!MayAddUp(c)) return none;
         if (!page) page = std::make_unique<Page>();
         Glyph& g = (*page)[c & 0xFF];
-        if (g.font != -1) return g;
         Glyph learning = learnt.size() < kMaxChars ? Learn(canvas, c) : none;
         if (learning.font >= 0) {
             learning.slot = static_cast<std::uint16_t>(learnt.size());
@@ -959,12 +998,14 @@ bool LaysOutInParts(const QString& s, const std::string& text)
            std::none_of(s.begin(), s.end(), [](QChar c) { return c.unicode() < 0x20 || c.category() == QChar::Separator_Paragraph; });
 }
 
-// Whether the part of s from `at` starts with a Latin letter: digits, blanks
-// and signs take the script of the letter before them, so a part that began
-// with them would give them the script of the letters after them instead.
-bool BeginsWithLatinLetter(const QString& s, qsizetype at)
+// Whether the part of s from `at` starts with a letter of a script of its
+// own: digits, blanks and signs take the script of the letter before them,
+// so a part that began with them would give them the script of the letters
+// after them instead.
+bool BeginsWithLetter(const QString& s, qsizetype at)
 {
-    return at < s.size() && s[at].isLetter() && s[at].script() == QChar::Script_Latin;
+    return at < s.size() && s[at].isLetter() && s[at].script() != QChar::Script_Common &&
+           s[at].script() != QChar::Script_Inherited;
 }
 
 } // namespace
@@ -988,7 +1029,7 @@ TGlyphLine::TGlyphLine(const TCanvas& canvas, const std::string& text, int keepW
     }
     // Laid out from the last place before keepFrom where the line adds up,
     // or whole.
-    const bool cut = start.cut > 0 && BeginsWithLatinLetter(s, start.cut) && LaysOutInParts(s, text);
+    const bool cut = start.cut > 0 && BeginsWithLetter(s, start.cut) && LaysOutInParts(s, text);
     const QString rest = cut ? s.mid(start.cut) : s;
     const std::int64_t origin64 = cut ? start.cutAt64 : 0;
     const int from = cut ? keepFrom : INT_MIN;
@@ -1026,105 +1067,351 @@ std::pair<std::size_t, std::size_t> InSight(const std::vector<float>& x, std::si
 
 } // namespace
 
-// The pixels of a band of an image at most 64 rows high in which a glyph
-// drawn could change something: those other than the glyphs' own colour.
-// A colour whose every channel is full or empty, blended over itself,
-// gives itself whatever a pixel's coverage (the blend of a channel lies
-// between the two equal values, which are exact at both ends of the
-// scale), so a glyph whose outline, with a pixel to spare all round for
-// its smoothed edges and rounding, reaches only pixels of that colour
-// leaves the image as it is and need not be drawn: of a stack of thousands
-// of labels, only the few that still show anything are drawn.  Judged only
-// where the painter blends plainly onto an image of 24- or 32-bit pixels.
-class TPixelsShowing {
-public:
-    static constexpr int kMaxRows = 64;
+namespace {
 
-    // The band [top, bottom] x [left, right] in device pixels on painter,
-    // for glyphs in its pen's colour; none when the painter draws otherwise.
-    static std::optional<TPixelsShowing> Of(const QPainter& painter, QRect band)
+// The opposite of a colour whose channels are full or empty.
+QColor Opposite(const QColor& c) { return QColor(255 - c.red(), 255 - c.green(), 255 - c.blue()); }
+
+// The bytes an image of format stores for colour (RGB32 leaves its top byte unused).
+struct TPixelBytes {
+    uchar Bytes[4] = {};
+    int Size = 0;
+    bool Fourth = false;
+    TPixelBytes(QImage::Format format, const QColor& colour)
     {
-        auto* image = dynamic_cast<QImage*>(painter.device());
-        const QColor colour = painter.pen().color();
-        const auto fullOrEmpty = [](int v) { return v == 0 || v == 255; };
-        if (!image || colour.alpha() != 255 || !fullOrEmpty(colour.red()) || !fullOrEmpty(colour.green()) ||
-            !fullOrEmpty(colour.blue()) || painter.opacity() != 1.0 ||
-            painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
-            painter.deviceTransform().type() > QTransform::TxTranslate || image->devicePixelRatio() != 1.0 ||
-            band.height() > kMaxRows)
-            return std::nullopt;
-        const QImage::Format format = image->format();
-        if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
-            format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_RGB888 &&
-            format != QImage::Format_BGR888)
-            return std::nullopt;
-        TPixelsShowing shows;
-        shows.FLeft = band.left();
-        shows.FTop = band.top();
-        band &= image->rect();
-        if (painter.hasClipping()) band &= painter.deviceTransform().mapRect(painter.clipBoundingRect()).toAlignedRect();
-        if (band.isEmpty()) return shows;
-        shows.FRead = band;
-        shows.FRows.assign(static_cast<std::size_t>(band.right() - shows.FLeft + 1), 0);
-        // The colour's pixel as the image stores it; RGB32 leaves its top byte unused.
         QImage one(1, 1, format);
         one.fill(colour);
-        const uchar* own = one.constBits();
-        const int size = image->depth() / 8;
-        const bool fourth = format != QImage::Format_RGB32 && size == 4;
-        for (int y = band.top(); y <= band.bottom(); ++y) {
-            const std::uint64_t bit = std::uint64_t{1} << (y - shows.FTop);
-            const uchar* row = image->constScanLine(y) + std::ptrdiff_t{band.left()} * size;
-            std::uint64_t* rows = &shows.FRows[static_cast<std::size_t>(band.left() - shows.FLeft)];
-            for (int x = 0; x < band.width(); ++x, row += size)
-                if (row[0] != own[0] || row[1] != own[1] || row[2] != own[2] || (fourth && row[3] != own[3]))
-                    rows[x] |= bit;
-        }
-        return shows;
+        Size = one.depth() / 8;
+        std::memcpy(Bytes, one.constBits(), static_cast<std::size_t>(Size));
+        Fourth = format != QImage::Format_RGB32 && Size == 4;
     }
-
-    // Whether an outline from (left, top) to (right, bottom), device
-    // pixels, reaches a pixel of the band that shows other than the glyphs'
-    // colour; one reaching past the band's rows is taken to.
-    bool Reaches(double left, double top, double right, double bottom) const
+    bool Same(const uchar* p) const
     {
-        if (FRead.isEmpty()) return false;   // nothing of the band can be drawn
-        const auto first = static_cast<std::int64_t>(std::floor(top)) - 1 - FTop;
-        const auto last = static_cast<std::int64_t>(std::ceil(bottom)) + 1 - FTop;
-        if (first < 0 || last >= kMaxRows) return true;
-        const std::uint64_t rows = (last == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (last + 1)) - 1) &
-                                   ~((std::uint64_t{1} << first) - 1);
-        const std::int64_t from = std::max<std::int64_t>(static_cast<std::int64_t>(std::floor(left)) - 1, FRead.left());
-        const std::int64_t to = std::min<std::int64_t>(static_cast<std::int64_t>(std::ceil(right)) + 1, FRead.right());
-        for (std::int64_t x = from; x <= to; ++x)
-            if (FRows[static_cast<std::size_t>(x - FLeft)] & rows) return true;
-        return false;
+        return p[0] == Bytes[0] && p[1] == Bytes[1] && p[2] == Bytes[2] && (!Fourth || p[3] == Bytes[3]);
+    }
+};
+
+// How glyphs are drawn: the target's format, the pen's colour, the smoothing.
+struct TGlyphDrawing {
+    QImage::Format Format = QImage::Format_RGB32;
+    QColor Colour;
+    QPainter::RenderHints Hints;
+};
+
+// An image of size whose every pixel holds the bytes of ground, with glyph
+// drawn on it at `at` as drawing draws.
+QImage DrawnOnce(const QRawFont& font, quint32 glyph, QPointF at, QSize size, const TGlyphDrawing& drawing,
+                 const uchar* ground)
+{
+    QImage scratch(size, drawing.Format);
+    const int bytes = scratch.depth() / 8;
+    for (int y = 0; y < size.height(); ++y) {
+        uchar* row = scratch.scanLine(y);
+        for (int x = 0; x < size.width(); ++x) std::memcpy(row + std::ptrdiff_t{x} * bytes, ground, std::size_t(bytes));
+    }
+    QPainter p(&scratch);
+    p.setRenderHints(drawing.Hints);
+    p.setPen(drawing.Colour);
+    QGlyphRun run;
+    run.setRawFont(font);
+    run.setGlyphIndexes({glyph});
+    run.setPositions({at});
+    p.drawGlyphRun(QPointF(0, 0), run);
+    return scratch;
+}
+
+} // namespace
+
+// What a glyph drawn on an image can change, relative to the pixel its
+// position falls in: its pixels of some coverage, found by drawing it once
+// at its place within the pixel (in 64ths, as the graphics library places
+// glyphs) onto a scratch image filled with the opposite of the pen's
+// colour, where every pixel of some coverage changes.  Rows of at most 64
+// pixels; a glyph larger than that, or than the scratch, is not known and
+// always drawn.
+struct TGlyphPixels {
+    int Left = 0, Top = 0;   // the first row's first pixel from the position's pixel
+    int Width = 0;           // pixels a row spans
+    bool Known = true;
+    std::vector<std::uint64_t> Rows;   // bit i of a row: pixel Left + i
+
+    TGlyphPixels(const QRawFont& font, quint32 glyph, QPointF phase, const TGlyphDrawing& drawing)
+    {
+        constexpr int size = 160, at = 64;
+        const TPixelBytes ground(drawing.Format, Opposite(drawing.Colour));
+        const QImage scratch = DrawnOnce(font, glyph, QPointF(at, at) + phase, {size, size}, drawing, ground.Bytes);
+        int left = size, right = -1, top = size, bottom = -1;
+        for (int y = 0; y < size; ++y) {
+            const uchar* row = scratch.constScanLine(y);
+            for (int x = 0; x < size; ++x)
+                if (!ground.Same(row + std::ptrdiff_t{x} * ground.Size)) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                }
+        }
+        if (right < 0) return;   // a blank: changes nothing
+        if (left == 0 || top == 0 || right == size - 1 || bottom == size - 1 || right - left >= 64) {
+            Known = false;
+            return;
+        }
+        Left = left - at;
+        Top = top - at;
+        Width = right - left + 1;
+        Rows = ChangedRows(scratch, {left, top}, bottom - top + 1, ground);
     }
 
 private:
-    int FLeft = 0, FTop = 0;
-    QRect FRead;   // the part of the band read: the rest is not drawn
-    std::vector<std::uint64_t> FRows;   // [x]: the band's rows showing in column FLeft + x
+    // Rows of scratch from first, Width pixels each, marking the pixels other than ground.
+    std::vector<std::uint64_t> ChangedRows(const QImage& scratch, QPoint first, int rows, const TPixelBytes& ground) const
+    {
+        std::vector<std::uint64_t> changed(static_cast<std::size_t>(rows), 0);
+        for (int r = 0; r < rows; ++r) {
+            const uchar* row = scratch.constScanLine(first.y() + r) + std::ptrdiff_t{first.x()} * ground.Size;
+            for (int k = 0; k < Width; ++k)
+                if (!ground.Same(row + std::ptrdiff_t{k} * ground.Size)) changed[std::size_t(r)] |= std::uint64_t{1} << k;
+        }
+        return changed;
+    }
 };
 
+namespace {
+
+// The pixels of glyphs by font, glyph, place within the pixel, format,
+// colour and smoothing, measured once per thread (a bounded number, all
+// dropped at once when full).
+const TGlyphPixels& GlyphPixels(const QRawFont& font, quint32 glyph, int phaseX, int phaseY, const TGlyphDrawing& drawing)
+{
+    const QImage::Format format = drawing.Format;
+    const QColor& colour = drawing.Colour;
+    const QPainter::RenderHints hints = drawing.Hints;
+    thread_local std::vector<QRawFont> fonts;
+    thread_local std::unordered_map<std::uint64_t, TGlyphPixels> known;
+    if (fonts.size() >= 255 || known.size() >= (1u << 16)) fonts.clear(), known.clear(), ++gGlyphPixelsGeneration;
+    auto f = std::find(fonts.begin(), fonts.end(), font);
+    if (f == fonts.end()) f = fonts.insert(fonts.end(), font);
+    const std::uint64_t colourBits = (colour.red() ? 4u : 0u) | (colour.green() ? 2u : 0u) | (colour.blue() ? 1u : 0u);
+    const std::uint64_t key = std::uint64_t(f - fonts.begin()) << 56 | std::uint64_t(format & 0x3F) << 50 |
+                              colourBits << 47 | std::uint64_t(hints.testFlag(QPainter::TextAntialiasing)) << 46 |
+                              std::uint64_t(hints.testFlag(QPainter::Antialiasing)) << 45 |
+                              std::uint64_t(phaseX) << 38 | std::uint64_t(phaseY) << 32 | glyph;
+    if (auto it = known.find(key); it != known.end()) return it->second;
+    return known.try_emplace(key, font, glyph, QPointF(phaseX / 64.0, phaseY / 64.0), drawing).first->second;
+}
+
+std::int64_t FloorDiv64(std::int64_t v) { return v >= 0 ? v / 64 : -((-v + 63) / 64); }
+
+} // namespace
+
+struct TFinalPixels::Impl {
+    QImage* Image = nullptr;
+    QPoint Offset;   // device = logical + Offset
+    QRect Area;      // device pixels held: the image within the clip
+    int Words = 0;   // 64-bit words a row of Area takes
+    std::vector<std::uint64_t> Bits;   // set: final; set beyond Area's right edge
+    TGlyphDrawing Drawing;
+    TPixelBytes Own{QImage::Format_RGB32, Qt::black};
+
+    // Whether this serves glyphs drawn by painter: the same image, colour and blending.
+    bool Serves(const QPainter& painter) const
+    {
+        return painter.device() == Image && painter.pen().color() == Drawing.Colour && painter.opacity() == 1.0 &&
+               painter.compositionMode() == QPainter::CompositionMode_SourceOver &&
+               painter.deviceTransform().type() <= QTransform::TxTranslate &&
+               painter.deviceTransform().map(QPoint(0, 0)) == Offset && painter.renderHints() == Drawing.Hints;
+    }
+
+    // Bits of row y for pixels x0 .. x0 + 63, those outside Area set.
+    std::uint64_t Window(int y, std::int64_t x0) const
+    {
+        if (y < Area.top() || y > Area.bottom()) return ~std::uint64_t{0};
+        const std::uint64_t* row = &Bits[static_cast<std::size_t>(y - Area.top()) * static_cast<std::size_t>(Words)];
+        const auto word = [&](std::int64_t i) { return i < 0 || i >= Words ? ~std::uint64_t{0} : row[i]; };
+        const std::int64_t rel = x0 - Area.left();
+        const std::int64_t index = FloorDiv64(rel);
+        const int shift = static_cast<int>(rel - index * 64);
+        return shift == 0 ? word(index) : word(index) >> shift | word(index + 1) << (64 - shift);
+    }
+
+    // Whether every pixel a glyph of pixels drawn in pixel (x, y) can change is final.
+    bool Keeps(const TGlyphPixels& pixels, std::int64_t x, std::int64_t y) const
+    {
+        if (!pixels.Known) return false;
+        for (std::size_t k = 0; k < pixels.Rows.size(); ++k) {
+            const std::int64_t row = y + pixels.Top + static_cast<std::int64_t>(k);
+            if (row < Area.top() || row > Area.bottom()) continue;   // outside: cannot change
+            const std::uint64_t need = pixels.Rows[k];
+            if ((Window(static_cast<int>(row), x + pixels.Left) & need) != need) return false;
+        }
+        return true;
+    }
+
+    bool AllFinal(QRect r) const
+    {
+        r &= Area;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (std::int64_t x = r.left(); x <= r.right(); x += 64) {
+                const std::int64_t n = std::min<std::int64_t>(64, r.right() - x + 1);
+                const std::uint64_t need = n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+                if ((Window(y, x) & need) != need) return false;
+            }
+        return true;
+    }
+
+    // The device pixels of r read from the image.
+    void Read(QRect r)
+    {
+        r &= Area;
+        for (int y = r.top(); y <= r.bottom(); ++y) {
+            const uchar* pixel = Image->constScanLine(y) + std::ptrdiff_t{r.left()} * Own.Size;
+            std::uint64_t* row = &Bits[static_cast<std::size_t>(y - Area.top()) * static_cast<std::size_t>(Words)];
+            for (int x = r.left(); x <= r.right(); ++x, pixel += Own.Size) {
+                const int at = x - Area.left();
+                const std::uint64_t bit = std::uint64_t{1} << (at & 63);
+                if (Own.Same(pixel)) row[at >> 6] |= bit;
+                else row[at >> 6] &= ~bit;
+            }
+        }
+    }
+};
+
+TFinalPixels::TFinalPixels(std::unique_ptr<Impl> impl) : FImpl(std::move(impl)) {}
+
+TFinalPixels::~TFinalPixels() = default;
+
+std::unique_ptr<TFinalPixels> TFinalPixels::Of(TCanvas& canvas)
+{
+    if (!CanvasAccess::Begin(canvas)) return nullptr;
+    const QPainter& painter = *canvas.Data().painter;
+    auto* image = dynamic_cast<QImage*>(painter.device());
+    const QColor colour = ToQColor(CanvasAccess::FontObj(canvas).Color());
+    const auto fullOrEmpty = [](int v) { return v == 0 || v == 255; };
+    if (!image || colour.alpha() != 255 || !fullOrEmpty(colour.red()) || !fullOrEmpty(colour.green()) ||
+        !fullOrEmpty(colour.blue()) || painter.opacity() != 1.0 ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        painter.deviceTransform().type() > QTransform::TxTranslate || image->devicePixelRatio() != 1.0)
+        return nullptr;
+    const QImage::Format format = image->format();
+    if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+        format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_RGB888 &&
+        format != QImage::Format_BGR888)
+        return nullptr;
+    const QPointF shift = painter.deviceTransform().map(QPointF(0, 0));
+    if (shift != QPointF(std::round(shift.x()), std::round(shift.y()))) return nullptr;
+    auto impl = std::make_unique<Impl>();
+    impl->Image = image;
+    impl->Offset = shift.toPoint();
+    impl->Area = image->rect();
+    if (painter.hasClipping())
+        impl->Area &= painter.deviceTransform().mapRect(painter.clipBoundingRect()).toAlignedRect();
+    impl->Drawing = {format, colour, painter.renderHints()};
+    impl->Own = TPixelBytes(format, colour);
+    impl->Words = std::max(1, (impl->Area.width() + 63) / 64);
+    // Bits beyond the right edge stay set: those pixels cannot change.
+    impl->Bits.assign(static_cast<std::size_t>(std::max(0, impl->Area.height())) * static_cast<std::size_t>(impl->Words),
+                      ~std::uint64_t{0});
+    impl->Read(impl->Area);
+    return std::unique_ptr<TFinalPixels>(new TFinalPixels(std::move(impl)));
+}
+
+bool TFinalPixels::Final(const TRect& r) const
+{
+    return FImpl->AllFinal(QRect(r.Left, r.Top, r.Width(), r.Height()).translated(FImpl->Offset));
+}
+
+void TFinalPixels::Reread(const TRect& r)
+{
+    FImpl->Read(QRect(r.Left, r.Top, r.Width(), r.Height()).translated(FImpl->Offset));
+}
+
 // Glyphs drawn in one font at a time, in the order given; the lists are
-// kept from one drawing to the next.
+// kept from one drawing to the next.  With final pixels, a glyph that would
+// change none is left out, and the pixels of those drawn are read again.
 struct TGlyphLine::Pen {
     QPainter& painter;
     QPointF origin;
+    TFinalPixels::Impl* final = nullptr;
     const Impl::Font* font = nullptr;
     QList<quint32>& glyphs = Glyphs();
     QList<QPointF>& positions = Positions();
+    // The device pixels of the glyphs drawn, to read again.
+    std::vector<QRect> drawn;
+    // Columns from columnsLeft of a band the glyphs of a plain line keep
+    // within, set where every pixel of the band is final.
+    std::int64_t columnsLeft = 0, columnsRight = -1;
+    std::vector<std::uint64_t>& columns = Columns();
 
     static QList<quint32>& Glyphs() { thread_local QList<quint32> kept; return kept; }
     static QList<QPointF>& Positions() { thread_local QList<QPointF> kept; return kept; }
+    static std::vector<std::uint64_t>& Columns() { thread_local std::vector<std::uint64_t> kept; return kept; }
+
+    // The final columns of the device band top .. bottom, left .. right; true when all are.
+    bool ReadColumns(int top, int bottom, std::int64_t left, std::int64_t right)
+    {
+        columnsLeft = left;
+        columnsRight = right;
+        columns.assign(static_cast<std::size_t>((right - left) / 64 + 1), ~std::uint64_t{0});
+        for (int y = top; y <= bottom; ++y)
+            for (std::size_t w = 0; w < columns.size(); ++w) columns[w] &= final->Window(y, left + 64 * std::int64_t(w));
+        const std::int64_t tail = (right - left + 1) % 64;
+        if (tail) columns.back() |= ~((std::uint64_t{1} << tail) - 1);
+        return std::all_of(columns.begin(), columns.end(), [](std::uint64_t w) { return w == ~std::uint64_t{0}; });
+    }
+    // Whether the device columns from .. to all are final.
+    bool FinalColumns(std::int64_t from, std::int64_t to) const
+    {
+        if (from < columnsLeft || to > columnsRight) return false;
+        for (std::int64_t x = from - columnsLeft, last = to - columnsLeft; x <= last;) {
+            const std::int64_t n = std::min<std::int64_t>(64 - (x & 63), last - x + 1);
+            const std::uint64_t need = (n == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1) << (x & 63);
+            if ((columns[static_cast<std::size_t>(x >> 6)] & need) != need) return false;
+            x += n;
+        }
+        return true;
+    }
 
     void Add(const Impl::Font& f, quint32 glyph, QPointF at)
     {
+        if (final && Unchanging(f, glyph, at)) return;
         if (&f != font) Flush();
         font = &f;
         glyphs.push_back(glyph);
         positions.push_back(at);
+    }
+    // The pixels of glyph in font f at a place within the pixel, looked up
+    // first in a table by the font's serial (most lookups), then measured.
+    const TGlyphPixels& Measured(const Impl::Font& f, quint32 glyph, int phaseX, int phaseY) const
+    {
+        struct TEntry {
+            std::uint64_t Serial = 0, Key = 0, Generation = 0;
+            const TGlyphPixels* Pixels = nullptr;
+        };
+        thread_local std::array<TEntry, 4096> recent;
+        const TGlyphDrawing& d = final->Drawing;
+        const std::uint64_t colour = (d.Colour.red() ? 4u : 0u) | (d.Colour.green() ? 2u : 0u) | (d.Colour.blue() ? 1u : 0u);
+        const std::uint64_t key = std::uint64_t{glyph} | std::uint64_t(phaseX) << 32 | std::uint64_t(phaseY) << 38 |
+                                  std::uint64_t(d.Format & 0x3F) << 44 | colour << 50 |
+                                  std::uint64_t(d.Hints.testFlag(QPainter::TextAntialiasing)) << 53 |
+                                  std::uint64_t(d.Hints.testFlag(QPainter::Antialiasing)) << 54;
+        TEntry& e = recent[((f.serial * 0x9E3779B97F4A7C15ull) ^ (key * 0xC2B2AE3D27D4EB4Full)) >> 52];
+        if (e.Serial == f.serial && e.Key == key && e.Generation == gGlyphPixelsGeneration) return *e.Pixels;
+        const TGlyphPixels& pixels = GlyphPixels(f.font, glyph, phaseX, phaseY, d);
+        e = {f.serial, key, gGlyphPixelsGeneration, &pixels};
+        return pixels;
+    }
+    // Whether the glyph drawn at `at` changes no pixel; if it may, where.
+    bool Unchanging(const Impl::Font& f, quint32 glyph, QPointF at)
+    {
+        const QPointF device = origin + at + QPointF(final->Offset);
+        const std::int64_t x64 = std::llround(device.x() * 64), y64 = std::llround(device.y() * 64);
+        const TGlyphPixels& pixels = Measured(f, glyph, static_cast<int>(x64 & 63), static_cast<int>(y64 & 63));
+        const std::int64_t x = FloorDiv64(x64), y = FloorDiv64(y64);
+        if (final->Keeps(pixels, x, y)) return true;
+        const auto clamp = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v, -(1 << 30), 1 << 30)); };
+        const int reach = static_cast<int>(std::ceil(f.reach));
+        drawn.push_back(pixels.Known ? QRect(clamp(x + pixels.Left), clamp(y + pixels.Top), pixels.Width,
+                                             static_cast<int>(pixels.Rows.size()))
+                                     : QRect(clamp(x - reach), clamp(y - reach), 2 * reach + 1, 2 * reach + 1));
+        return false;
     }
     void Flush()
     {
@@ -1139,10 +1426,13 @@ struct TGlyphLine::Pen {
         }
         glyphs.clear();
         positions.clear();
+        if (final)
+            for (const QRect& r : drawn) final->Read(r);
+        drawn.clear();
     }
 };
 
-void TGlyphLine::Draw(TCanvas& canvas, int x, int y) const
+void TGlyphLine::Draw(TCanvas& canvas, int x, int y, TFinalPixels* final) const
 {
     if (!FImpl || !CanvasAccess::Begin(canvas)) return;
     // Only the glyphs that can reach the clip, each at its place in the line.
@@ -1152,33 +1442,45 @@ void TGlyphLine::Draw(TCanvas& canvas, int x, int y) const
     CanvasAccess::Changing(canvas);
     p->save();
     p->setPen(ToQColor(CanvasAccess::FontObj(canvas).Color()));
-    Pen pen{*p, QPointF(x, double(y) + FImpl->ascent)};
-    if (FImpl->table) DrawPlain(pen, left, right, PixelsShowing(*p, x, y, clip));
-    else DrawShaped(pen, left, right);
+    // Underlines and strike-outs are drawn along a run: its glyphs all drawn.
+    const auto decorates = [](const Impl::Font& f) {
+        return (f.flags & (QGlyphRun::Underline | QGlyphRun::StrikeOut | QGlyphRun::Overline)) != 0;
+    };
+    const bool decorated = FImpl->table ? std::any_of(FImpl->table->fonts.begin(),
+                                                      FImpl->table->fonts.begin() + FImpl->table->fontCount, decorates)
+                                        : std::any_of(FImpl->fonts.begin(), FImpl->fonts.end(), decorates);
+    TFinalPixels::Impl* exact = final && !decorated && final->FImpl->Serves(*p) ? final->FImpl.get() : nullptr;
+    Pen pen{*p, QPointF(x, double(y) + FImpl->ascent), exact};
+    if (FImpl->table) {
+        if (!exact || !ReadFinalColumns(pen, clip)) DrawPlain(pen, left, right);
+    } else {
+        DrawShaped(pen, left, right);
+    }
     pen.Flush();
     p->restore();
     CanvasAccess::Changed(canvas);
 }
 
-std::optional<TPixelsShowing> TGlyphLine::PixelsShowing(const QPainter& painter, int x, int y,
-                                                         const TRect& clip) const
+bool TGlyphLine::ReadFinalColumns(Pen& pen, const TRect& clip) const
 {
-    // Underlines and strike-outs are drawn along a run: its glyphs all drawn.
-    for (const Impl::Font& f : FImpl->table->fonts)
-        if (f.flags & (QGlyphRun::Underline | QGlyphRun::StrikeOut | QGlyphRun::Overline)) return std::nullopt;
-    const QPoint at = painter.deviceTransform().map(QPoint(x, y + FImpl->ascent));
-    const int top = at.y() + static_cast<int>(std::floor(FImpl->plainTop)) - 1;
-    const int bottom = at.y() + static_cast<int>(std::ceil(FImpl->plainBottom)) + 1;
-    const int right = static_cast<int>(std::min<std::int64_t>(std::int64_t{at.x()} + FImpl->width + 64, INT_MAX));
-    const QRect shown = painter.deviceTransform().mapRect(QRect(clip.Left, clip.Top, clip.Width(), clip.Height()));
-    const QRect band = QRect(QPoint(at.x() - 64, top), QPoint(right, bottom)) & shown;
-    return TPixelsShowing::Of(painter, QRect(band.left(), top, band.width(), bottom - top + 1));
+    // A line of plain glyphs reaches no further than its outlines, with a
+    // margin for smoothing and rounding, from its start to its end.
+    const QTransform& device = pen.painter.deviceTransform();
+    const QPointF at = device.map(pen.origin);
+    const int reach = static_cast<int>(std::ceil(FImpl->plainReach));
+    const std::int64_t top = std::int64_t(std::floor(at.y() + FImpl->plainTop)) - 2;
+    const std::int64_t bottom = std::int64_t(std::ceil(at.y() + FImpl->plainBottom)) + 2;
+    const std::int64_t lineLeft = std::int64_t(at.x()) - reach, lineRight = std::int64_t(at.x()) + FImpl->width + reach;
+    const QRect shown = device.mapRect(QRect(clip.Left, clip.Top, clip.Width(), clip.Height())) & pen.final->Area;
+    const std::int64_t from = std::max<std::int64_t>(lineLeft, shown.left()), to = std::min<std::int64_t>(lineRight, shown.right());
+    const std::int64_t up = std::max<std::int64_t>(top, shown.top()), down = std::min<std::int64_t>(bottom, shown.bottom());
+    if (from > to || up > down) return true;   // nothing of it can show
+    return pen.ReadColumns(static_cast<int>(up), static_cast<int>(down), from, to);
 }
 
-void TGlyphLine::DrawPlain(Pen& pen, double left, double right, const std::optional<TPixelsShowing>& showing) const
+void TGlyphLine::DrawPlain(Pen& pen, double left, double right) const
 {
     const PlainGlyphs& table = *FImpl->table;
-    const QPointF device = showing ? pen.painter.deviceTransform().map(pen.origin) : QPointF();
     std::int64_t x64 = 0;
     for (const QChar c : FImpl->plain) {
         const PlainGlyphs::Glyph& g = table.Known(c);
@@ -1187,9 +1489,13 @@ void TGlyphLine::DrawPlain(Pen& pen, double left, double right, const std::optio
         x64 += g.advance64;
         if (at - FImpl->plainReach >= right) break;   // the line only grows to the right
         if (at + f.reach <= left) continue;
-        if (showing && !showing->Reaches(device.x() + at + g.left, device.y() + g.top, device.x() + at + g.right,
-                                         device.y() + g.bottom))
-            continue;
+        // Within final columns of the line's band: changes nothing.
+        if (pen.final) {
+            const auto start = static_cast<std::int64_t>(std::floor(pen.origin.x() + pen.final->Offset.x() + at));
+            if (pen.FinalColumns(start + static_cast<std::int64_t>(std::floor(g.left)) - 2,
+                                 start + static_cast<std::int64_t>(std::ceil(g.right)) + 2))
+                continue;
+        }
         pen.Add(f, g.index, {at, 0});
     }
 }

@@ -1004,6 +1004,11 @@ TEST(MapOverlays, NamesCutAtThePartsLeftEdgeShowWhatWholeNamesShow)
     while (vietnamese.size() < 380) vietnamese += "Th\u00E0nh ph\u1ED1 H\u1ED3 Ch\u00ED Minh \u0110\u1EA1i ";
     while (signs.size() < 380) signs += "C\u00F4te d\u2019Ivoire \u2013 \u201CAVA\u201D \u2026 ";
     while (marked.size() < 380) marked += "Sa\u0301o Paulo\u0302 e\u0323\u0302 ";
+    std::string cyrillic, greek, cjk, caucasus;
+    while (cyrillic.size() < 380) cyrillic += "\u041C\u043E\u0441\u043A\u0432\u0430 \u0410\u0412\u0422\u0423 ";
+    while (greek.size() < 380) greek += "\u0391\u03B8\u03AE\u03BD\u03B1 1821 \u03A4\u0391\u03A5 ";
+    while (cjk.size() < 380) cjk += "\u6771\u4EAC 23 \u3068\u3046\u304D\u30E7\u30A6 \uC11C\uC6B8 ";
+    while (caucasus.size() < 380) caucasus += "\u10D7\u10D1\u10D8\u10DA\u10D8\u10E1\u10D8 \u0535\u0580\u0587\u0561\u0576 ";
     const struct {
         const char* What;
         std::string Name;
@@ -1025,6 +1030,13 @@ TEST(MapOverlays, NamesCutAtThePartsLeftEdgeShowWhatWholeNamesShow)
         {"latin, blanks, then bengali", "Ab" + std::string(300, ' ') + "-- \u0995\u09B2\u0995\u09BE\u09A4\u09BE"},
         {"latin with a tab", latin + "\tPaulo"},
         {"chinese", "\u6771\u4EAC\u90FD\u5343\u4EE3\u7530\u533A " + latin},
+        // Scripts whose letters stand alone, added up like Latin, also
+        // with digits and blanks between them and before a shaped script.
+        {"cyrillic", cyrillic},
+        {"greek with digits", greek},
+        {"chinese, kana and hangul", cjk},
+        {"cyrillic, digits, then devanagari", cyrillic + " 12 \u0926\u093F\u0932\u094D\u0932\u0940"},
+        {"georgian and armenian", caucasus},
     };
     const TMapData& map = GeneralMapData;
     std::vector<gui::TRect> leftwards;   // a view scrolled left 40 px at a time
@@ -1063,8 +1075,10 @@ TEST(MapOverlays, NamesCutAtThePartsLeftEdgeShowWhatWholeNamesShow)
 // reach the view from its left, the first paint of an 800 x 600 view lays
 // out no more glyphs than the view could show in one layer of text: the
 // parts of the names left of the view are added up, not shaped, for plain
-// Latin names and for Latin names with letters and signs beyond Latin-1
-// (Romanian, Vietnamese, typographic apostrophes and dashes).
+// Latin names, for Latin names with letters and signs beyond Latin-1
+// (Romanian, Vietnamese, typographic apostrophes and dashes) and for names
+// in Cyrillic and in Chinese characters; of the glyphs in sight, those that
+// can change no pixel are not drawn.
 TEST(LocationLayer, FirstViewAtThePlaceLimitShapesWhatTheViewShows)
 {
     const struct {
@@ -1075,6 +1089,8 @@ TEST(LocationLayer, FirstViewAtThePlaceLimitShapesWhatTheViewShows)
         {"romanian", "\u0219i \u021Ba "},
         {"vietnamese", "Th\u1ED1 \u01B0 "},
         {"apostrophe and dash", "d\u2019i \u2013 "},
+        {"cyrillic", "\u0438\u043B \u0418\u043B "},
+        {"chinese", "\u6771\u4EAC "},
     };
     for (const auto& k : kinds) {
         TEclipseMap m;
@@ -1095,13 +1111,20 @@ TEST(LocationLayer, FirstViewAtThePlaceLimitShapesWhatTheViewShows)
         gui::TBitmap window(m.MapData.Width, m.MapData.Height);
         window.Canvas()->IntersectClipRect({400, 200, 1200, 800});
         const gui::TCanvas& c = *window.Canvas();
-        const long long shaped = gui::GlyphsShapedForDrawing();
+        const long long shaped = gui::GlyphsShapedForDrawing(), drawnBefore = gui::GlyphsDrawnFromLines();
         m.PaintMap(*window.Canvas(), &list);
         const long long glyphs = gui::GlyphsShapedForDrawing() - shaped;
+        const long long drawn = gui::GlyphsDrawnFromLines() - drawnBefore;
         const int narrowest = std::max(1, c.TextWidth("iiiiiiiiii") / 10);
         const long long oneLayer = 800LL / narrowest * (600 / std::max(1, c.TextHeight("0")));
         EXPECT_GT(m.LocationLayer().Labels().Made(), 20000) << k.What;
         EXPECT_LE(glyphs, oneLayer) << k.What;
+        // Most names cross the whole view; drawing each of their glyphs in
+        // sight whose pixels are not all of the names' colour drew some 340
+        // to 470 layers.  A glyph is drawn only where a pixel it can change
+        // (one of some coverage at its place within the pixel) is not yet
+        // of that colour.
+        EXPECT_LE(drawn, 300 * oneLayer) << k.What;
     }
 }
 
@@ -1109,46 +1132,56 @@ TEST(LocationLayer, FirstViewAtThePlaceLimitShapesWhatTheViewShows)
 // picture (print, export), show pixel for pixel what every name drawn
 // whole, one after the other, shows; glyphs that would change no pixel
 // (drawn over pixels of their own colour only) are not drawn, so a stack
-// costs what still shows of it.
+// costs what still shows of it: for names placed by adding up and for
+// names shaped whole (starting in another script than Latin) alike.
 TEST(LocationLayer, StackedLabelsShowWhatEveryNameDrawnShows)
 {
-    std::string name;
-    while (name.size() < 300) name += "il Wave ";
-    TObserverDataList list;
-    for (int i = 0; i < 6000; ++i) {
-        auto* o = new TObserverData;
-        const unsigned h = static_cast<unsigned>(i) * 2654435761u;
-        o->SetPlace(name + std::to_string(i) + " (C)");
-        o->SetGeoLatitude((static_cast<int>(h % 20) - 5) * mapviewtest::DegToRad);
-        o->SetGeoLongitude((static_cast<int>(h / 20 % 360) - 180) * mapviewtest::DegToRad);
-        list.Add(o);
+    std::string plain, shaped = "\u041C\u043E\u0441\u043A\u0432\u0430 ";
+    while (plain.size() < 300) plain += "il Wave ";
+    while (shaped.size() < 300) shaped += "il Wave ";
+    const struct {
+        const char* What;
+        std::string Name;
+    } kinds[] = {{"added up", plain}, {"shaped", shaped}};
+    for (const auto& k : kinds) {
+        TObserverDataList list;
+        for (int i = 0; i < 6000; ++i) {
+            auto* o = new TObserverData;
+            const unsigned h = static_cast<unsigned>(i) * 2654435761u;
+            o->SetPlace(k.Name + std::to_string(i) + " (C)");
+            o->SetGeoLatitude((static_cast<int>(h % 20) - 5) * mapviewtest::DegToRad);
+            o->SetGeoLongitude((static_cast<int>(h / 20 % 360) - 180) * mapviewtest::DegToRad);
+            list.Add(o);
+        }
+        TEclipseMap m;
+        m.LoadMap();
+        m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
+        gui::TBitmap names;
+        names.Assign(&m.Map());
+        mapviewtest::DrawWholeNames(*names.Canvas(), m.MapData, m.Settings, list);
+        DrawInfoBox(*names.Canvas(), m.Overlays(&list));
+        DrawNotice(*names.Canvas(), m.Overlays(&list));
+
+        const gui::TRect view{400, 150, 1200, 750};
+        const long long drawnBefore = gui::GlyphsDrawnFromLines();
+        const auto painted = mapviewtest::PaintedInParts(list, {view});
+        const long long drawn = gui::GlyphsDrawnFromLines() - drawnBefore;
+        gui::TBitmap shown;
+        shown.Assign(&names);
+        shown.Canvas()->CopyRect(view, painted->Canvas(), view);
+        long long differences = 0;
+        EXPECT_TRUE(maptest::SamePixels(shown, names, &differences))
+            << differences << " pixels differ in the view, " << k.What;
+        // The view holds about 32 layers of glyphs (each glyph of at least
+        // 4 x 12 pixels); drawn whole, 6,000 places draw some 390,000 of them.
+        const int narrowest = std::max(1, names.Canvas()->TextWidth("iiiiiiiiii") / 10);
+        const long long oneLayer = 800LL / narrowest * (600 / std::max(1, names.Canvas()->TextHeight("0")));
+        EXPECT_LE(drawn, 25 * oneLayer) << k.What;
+
+        const auto picture = m.MapPicture(&list);
+        EXPECT_TRUE(maptest::SamePixels(*picture, names, &differences))
+            << differences << " pixels differ in the picture, " << k.What;
     }
-    TEclipseMap m;
-    m.LoadMap();
-    m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
-    gui::TBitmap names;
-    names.Assign(&m.Map());
-    mapviewtest::DrawWholeNames(*names.Canvas(), m.MapData, m.Settings, list);
-    DrawInfoBox(*names.Canvas(), m.Overlays(&list));
-    DrawNotice(*names.Canvas(), m.Overlays(&list));
-
-    const gui::TRect view{400, 150, 1200, 750};
-    const long long drawnBefore = gui::GlyphsDrawnFromLines();
-    const auto painted = mapviewtest::PaintedInParts(list, {view});
-    const long long drawn = gui::GlyphsDrawnFromLines() - drawnBefore;
-    gui::TBitmap shown;
-    shown.Assign(&names);
-    shown.Canvas()->CopyRect(view, painted->Canvas(), view);
-    long long differences = 0;
-    EXPECT_TRUE(maptest::SamePixels(shown, names, &differences)) << differences << " pixels differ in the view";
-    // The view holds about 32 layers of glyphs (each glyph of at least
-    // 4 x 12 pixels); drawn whole, 6,000 places draw some 390,000 of them.
-    const int narrowest = std::max(1, names.Canvas()->TextWidth("iiiiiiiiii") / 10);
-    const long long oneLayer = 800LL / narrowest * (600 / std::max(1, names.Canvas()->TextHeight("0")));
-    EXPECT_LE(drawn, 25 * oneLayer);
-
-    const auto picture = m.MapPicture(&list);
-    EXPECT_TRUE(maptest::SamePixels(*picture, names, &differences)) << differences << " pixels differ in the picture";
 }
 
 // A font new to the labels is learnt a character at a time: each new

@@ -290,8 +290,8 @@ TEST_F(LocationScale, MapScrollStepsAtThePlaceLimit)
 
 // The first paint of an 800 x 600 view of the 1920-px map with 10,000 and
 // 100,000 places of 400-byte names (most reaching the view from its left),
-// plain Latin and Latin beyond Latin-1 (Romanian, Vietnamese, typographic
-// signs): its time, the names laid out, the glyphs shaped for them and the
+// plain Latin, Latin beyond Latin-1 (Romanian, Vietnamese, typographic
+// signs), Cyrillic and Chinese: its time, the names laid out, the glyphs shaped for them and the
 // texts shaped (learning included); the picture of the whole map that
 // printing and export draw.
 TEST_F(LocationScale, MapFirstPaintAt10kAnd100kPlaces)
@@ -304,6 +304,8 @@ TEST_F(LocationScale, MapFirstPaintAt10kAnd100kPlaces)
         {"romanian", "\u0219i \u021Ba "},
         {"vietnamese", "Th\u1ED1 \u01B0 "},
         {"apostrophe, dash", "d\u2019i \u2013 "},
+        {"cyrillic", "\u0438\u043B \u0418\u043B "},
+        {"chinese", "\u6771\u4EAC "},
     };
     const int sizes[2] = {10000, 100000};
     for (const auto& kind : kinds) {
