@@ -52,6 +52,15 @@ bool AllNull(const TqlrVariantArray& a)
     return std::all_of(a.begin(), a.end(), [](const rtl::Variant& v) { return v.IsNull(); });
 }
 
+// The first level at which two keys differ; their length when none does.
+int FirstDifference(const TqlrVariantArray& a, const TqlrVariantArray& b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t l = 0; l < n; ++l)
+        if (CompareCrossKeyValues(a[l], b[l]) != 0) return static_cast<int>(l);
+    return static_cast<int>(n);
+}
+
 TqlrVariantArray Padded(const TqlrVariantArray& a, int n)
 {
     TqlrVariantArray r(static_cast<std::size_t>(std::max(n, 0)), rtl::Variant::Null());
@@ -923,14 +932,8 @@ void TqlrCustomCrossView::InsertTotals(TqlrCrossHeader* tree, TqlrIndexCollectio
         items->InsertItem(items->Count(), last);
         totalBefore.push_back(i);
     };
-    auto emitGroupTotals = [&](const TqlrVariantArray& cur) {
-        int j = -1;
-        for (int l = 0; l < n; ++l)
-            if (CompareCrossKeyValues(last[static_cast<std::size_t>(l)], cur[static_cast<std::size_t>(l)]) != 0) {
-                j = l;
-                break;
-            }
-        if (j < 0) return;
+    // The totals of the groups that end where the keys first differ at level j.
+    auto emitGroupTotals = [&](int j) {
         for (int k = n - 1; k >= j + 1; --k) {
             if (!visibleTotal(k)) continue;
             std::string s;
@@ -947,12 +950,14 @@ void TqlrCustomCrossView::InsertTotals(TqlrCrossHeader* tree, TqlrIndexCollectio
     };
     while (i < dataItems) {
         const TqlrVariantArray cur = items->Items(i)->FIndexes;
-        emitGroupTotals(cur);
+        if (i > 0) emitGroupTotals(FirstDifference(last, cur));
         tree->AddValues(cur, unsorted);
         last = cur;
         ++i;
     }
-    emitGroupTotals(TqlrVariantArray(static_cast<std::size_t>(n), rtl::Variant::Null()));
+    // Every group ends with the last key, whatever its values (a Null at
+    // the first level too).
+    emitGroupTotals(0);
     if (showGrand && visibleTotal(0)) {
         std::string s;
         for (const std::u16string& line : totalMemos[0]->Lines()) s += rtl::UTF16ToUTF8(line) + kCrLf;

@@ -569,6 +569,25 @@ TEST(CrossTotals, SubtotalRowCaptionAndGrandTotals)
     EXPECT_TRUE(hidden.view.IsGrandTotalRow(hidden.view.RowCount() - 1));
 }
 
+// The last group of rows gets its subtotal whatever its first level holds:
+// a Null first level sorts last in descending order.
+TEST(CrossTotals, LastGroupWithANullFirstLevelGetsItsSubtotal)
+{
+    ViewRig r;
+    TqlrCrossView& v = r.view;
+    v.SetRowLevels(2);
+    v.SetRowSort(0, TqlrCrossSortOrder::soDescending);
+    v.BeginMatrix();
+    v.AddValue({Variant("A"), Variant(1)}, {Variant("c")}, {Variant(5)});
+    v.AddValue({Variant::Null(), Variant(2)}, {Variant("c")}, {Variant(7)});
+    v.AddValue({Variant::Null(), Variant(3)}, {Variant("c")}, {Variant(1)});
+    v.EndMatrix();
+    // A/1 SumA null/2 null/3 SumNull Grand.
+    ASSERT_EQ(v.RowCount(), 6);
+    EXPECT_EQ(Column(v, 0), "5 5 7 1 8 13");
+    EXPECT_TRUE(v.IsTotalRow(4));
+}
+
 // Place names in other scripts: keys in code-point order, case-distinct
 // names as rows of their own, the group's name in the subtotal caption, and
 // header widths measured by characters, not by bytes.
