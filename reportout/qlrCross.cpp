@@ -969,28 +969,221 @@ void TqlrCustomCrossView::InsertTotals(TqlrCrossHeader* tree, TqlrIndexCollectio
     items->PlaceAppended(dataItems, totalBefore);
 }
 
+namespace {
+
+// The running value of one cell function over the cells of a group, worked
+// as the Variant works it (32-bit integers widen to 64 bits, an integer
+// overflow gives a double, a double sum is the extended sum rounded, a sum
+// that overflows or turns undefined is skipped), but on plain numbers while
+// every value is an integer or a double; any other value (a text, a date, a
+// currency) hands the running value over to the Variant's own arithmetic.
+class TTotalValue {
+public:
+    void Reset(TqlrCrossFunction f)
+    {
+        FFunction = f;
+        FCount = 0;
+        const bool additive = f == TqlrCrossFunction::cfSum || f == TqlrCrossFunction::cfAvg ||
+                              f == TqlrCrossFunction::cfCount;
+        FKind = additive ? kInt32 : kNull;
+        FInt = 0;
+    }
+    // A cell's value and, for an average, the number of values it sums.
+    void Add(const rtl::Variant& v, int count)
+    {
+        if (v.IsNull()) return;
+        try {
+            switch (FFunction) {
+            case TqlrCrossFunction::cfSum:
+            case TqlrCrossFunction::cfCount: Sum(v); break;
+            case TqlrCrossFunction::cfAvg:
+                if (Sum(v)) FCount += count;
+                break;
+            case TqlrCrossFunction::cfMin:
+            case TqlrCrossFunction::cfMax: Extreme(v, FFunction == TqlrCrossFunction::cfMin); break;
+            case TqlrCrossFunction::cfNone: break;
+            }
+        } catch (const rtl::Exception&) {
+            // A value the function cannot take (a text under cfSum) is skipped.
+        }
+    }
+    rtl::Variant Value() const
+    {
+        switch (FKind) {
+        case kNull: return rtl::Variant::Null();
+        case kInt32: return rtl::Variant(static_cast<int32_t>(FInt));
+        case kInt64: return rtl::Variant(static_cast<long long>(FInt));
+        case kDouble: return rtl::Variant(FDouble);
+        case kVariant: return FVariant;
+        }
+        return rtl::Variant::Null();
+    }
+    // The summed counts of an average (0 elsewhere).
+    int Count() const { return static_cast<int>(FCount); }
+
+private:
+    enum TKind : uint8_t { kNull, kInt32, kInt64, kDouble, kVariant };
+    // The kind of a plain number: a 32-bit or narrower integer, a 64-bit
+    // one, a double; kVariant for any other value.
+    static TKind KindOf(const rtl::Variant& v)
+    {
+        switch (v.VarType()) {
+        case rtl::varSmallint:
+        case rtl::varInteger:
+        case rtl::varShortInt:
+        case rtl::varByte:
+        case rtl::varWord:
+        case rtl::varLongWord: return kInt32;
+        case rtl::varInt64: return kInt64;
+        case rtl::varDouble: return kDouble;
+        default: return kVariant;
+        }
+    }
+    static bool IsInteger(TKind k) { return k == kInt32 || k == kInt64; }
+    long double Extended() const { return FKind == kDouble ? static_cast<long double>(FDouble) : static_cast<long double>(FInt); }
+    void ToVariant()
+    {
+        if (FKind == kVariant) return;
+        FVariant = Value();
+        FKind = kVariant;
+    }
+    // False when the value was skipped.
+    bool Sum(const rtl::Variant& v)
+    {
+        const TKind k = KindOf(v);
+        if (FKind == kVariant || FKind == kNull || k == kVariant) {
+            ToVariant();
+            FVariant = FVariant + v;
+            return true;
+        }
+        if (IsInteger(FKind) && IsInteger(k)) {
+            const int64_t y = v.AsInt64();
+            int64_t r = 0;
+            if (__builtin_add_overflow(FInt, y, &r)) {
+                FDouble = static_cast<double>(static_cast<long double>(FInt) + static_cast<long double>(y));
+                FKind = kDouble;
+                return true;
+            }
+            const bool wide = FKind == kInt64 || k == kInt64;
+            FKind = !wide && r >= INT32_MIN && r <= INT32_MAX ? kInt32 : kInt64;
+            FInt = r;
+            return true;
+        }
+        const long double x = Extended(), y = k == kDouble ? static_cast<long double>(v.AsDouble())
+                                                           : static_cast<long double>(v.AsInt64());
+        const double r = static_cast<double>(x + y);
+        // Where the Variant raises (overflow, an undefined sum) the value is skipped.
+        if (std::isnan(r) && !std::isnan(x) && !std::isnan(y)) return false;
+        if (std::isinf(r) && std::isfinite(x) && std::isfinite(y)) return false;
+        FDouble = r;
+        FKind = kDouble;
+        return true;
+    }
+    void Extreme(const rtl::Variant& v, bool least)
+    {
+        const TKind k = KindOf(v);
+        if (FKind == kNull && k != kVariant) {
+            Take(v, k);
+            return;
+        }
+        if (FKind == kVariant || FKind == kNull || k == kVariant) {
+            ToVariant();
+            if (FVariant.IsNull() || Relation(v, FVariant) == (least ? rtl::TVariantRelationship::vrLessThan
+                                                                      : rtl::TVariantRelationship::vrGreaterThan))
+                FVariant = v;
+            return;
+        }
+        // Integers compare as integers, any other pair as extended numbers
+        // (NaN against anything: equal, kept).
+        bool beyond = false;
+        if (IsInteger(FKind) && IsInteger(k)) {
+            const int64_t y = v.AsInt64();
+            beyond = least ? y < FInt : y > FInt;
+        } else {
+            const long double x = Extended(), y = k == kDouble ? static_cast<long double>(v.AsDouble())
+                                                               : static_cast<long double>(v.AsInt64());
+            beyond = least ? y < x : y > x;
+        }
+        if (beyond) Take(v, k);
+    }
+    void Take(const rtl::Variant& v, TKind k)
+    {
+        // Min and Max keep the value itself, its kind too.
+        if (k == kDouble) {
+            FDouble = v.AsDouble();
+        } else {
+            FInt = v.AsInt64();
+            if (k == kInt32 && v.VarType() != rtl::varInteger) {
+                FVariant = v;  // a narrower integer type keeps its own type
+                FKind = kVariant;
+                return;
+            }
+        }
+        FKind = k;
+    }
+
+    TqlrCrossFunction FFunction = TqlrCrossFunction::cfNone;
+    TKind FKind = kNull;
+    int64_t FInt = 0;
+    double FDouble = 0;
+    int64_t FCount = 0;
+    rtl::Variant FVariant;
+};
+
+// The nodes of a header tree whose groups have a total: every node with
+// children, numbered, each with the number of its parent (-1 for the root).
+struct TGroupSlots {
+    std::unordered_map<const TqlrCrossHeader*, int> Slot;
+    std::vector<int> Parent;
+    int Of(const TqlrCrossHeader* node)
+    {
+        if (!node) return -1;
+        const auto [it, made] = Slot.emplace(node, static_cast<int>(Parent.size()));
+        const int slot = it->second;
+        if (made) {
+            Parent.push_back(-1);
+            const int parent = Of(node->FParent);
+            Parent[static_cast<std::size_t>(slot)] = parent;
+        }
+        return slot;
+    }
+};
+
+} // namespace
+
+// The totals of one direction, in one pass over the crossed items for each
+// item of the other direction: every data cell's value goes into the
+// running value of each group above it, and a total cell takes its group's
+// value.  The column pass leaves an average total's sum and count in the
+// cell; the row pass divides.
 void TqlrCustomCrossView::ComputeTotals(TqlrCrossHeader* tree, bool columnPass)
 {
     const std::vector<TqlrCrossFunction> funcs = Functions();
     const std::vector<TqlrCrossHeader*> leaves = tree->TerminalItems();
-    std::vector<TqlrCrossHeader*> all = tree->AllItems();
-    all.push_back(tree);
     TqlrIndexCollection* iterated = columnPass ? static_cast<TqlrIndexCollection*>(FRows.get()) : FColumns.get();
-    const int crossed = columnPass ? FColumns->Count() : FRows->Count();
+    const int crossed = std::min(columnPass ? FColumns->Count() : FRows->Count(), static_cast<int>(leaves.size()));
     const std::size_t levels = funcs.size();
-    TqlrVariantArray values(levels);
-    std::vector<int> counts(levels);
+    // Each leaf's group (its parent) once, so that the pass walks numbers.
+    TGroupSlots groups;
+    std::vector<int> leafGroup(static_cast<std::size_t>(crossed));
+    for (int j = 0; j < crossed; ++j) leafGroup[static_cast<std::size_t>(j)] = groups.Of(leaves[static_cast<std::size_t>(j)]->FParent);
+    std::vector<TTotalValue> running(groups.Parent.size() * levels);
+    std::vector<TqlrCrossColumn*> columns;
+    std::vector<TqlrCrossRow*> rows;
+    for (int c = 0; c < FColumns->Count(); ++c) columns.push_back(FColumns->Items(c));
+    for (int r = 0; r < FRows->Count(); ++r) rows.push_back(FRows->Items(r));
     for (int i = 0; i < iterated->Count(); ++i) {
-        for (TqlrCrossHeader* node : all) node->ResetFuncValues(funcs);
-        for (int j = 0; j < static_cast<int>(leaves.size()) && j < crossed; ++j) {
-            TqlrCrossRow* row = FRows->Items(columnPass ? i : j);
-            TqlrCellChain* chain = row->GetCell(FColumns->Items(columnPass ? j : i)->FCellIndex);
-            TqlrCrossHeader* leaf = leaves[static_cast<std::size_t>(j)];
-            if (!leaf->FIsTotal) {
-                for (std::size_t k = 0; k < levels && k < chain->size(); ++k) {
-                    TqlrCrossCell& cell = (*chain)[k];
-                    values[k] = cell.Value;
-                    counts[k] = cell.Count;
+        for (std::size_t g = 0; g < running.size(); ++g) running[g].Reset(funcs[g % levels]);
+        for (int j = 0; j < crossed; ++j) {
+            TqlrCrossRow* row = rows[static_cast<std::size_t>(columnPass ? i : j)];
+            TqlrCellChain& chain = *row->GetCell(columns[static_cast<std::size_t>(columnPass ? j : i)]->FCellIndex);
+            const int group = leafGroup[static_cast<std::size_t>(j)];
+            const std::size_t cells = std::min(levels, chain.size());
+            if (!leaves[static_cast<std::size_t>(j)]->FIsTotal) {
+                for (std::size_t k = 0; k < cells; ++k) {
+                    TqlrCrossCell& cell = chain[k];
+                    for (int g = group; g >= 0; g = groups.Parent[static_cast<std::size_t>(g)])
+                        running[static_cast<std::size_t>(g) * levels + k].Add(cell.Value, cell.Count);
                     if (!columnPass && funcs[k] == TqlrCrossFunction::cfAvg && cell.Count != 0) {
                         try {
                             cell.Value = cell.Value / rtl::Variant(cell.Count);
@@ -998,13 +1191,12 @@ void TqlrCustomCrossView::ComputeTotals(TqlrCrossHeader* tree, bool columnPass)
                         }
                     }
                 }
-                for (TqlrCrossHeader* node = leaf; node; node = node->FParent)
-                    node->AccumulateFuncValues(funcs, values, counts);
-            } else if (TqlrCrossHeader* parent = leaf->FParent) {
-                for (std::size_t k = 0; k < levels && k < chain->size(); ++k) {
-                    TqlrCrossCell& cell = (*chain)[k];
-                    cell.Value = parent->FFuncValues[k];
-                    cell.Count = parent->FCounts[k].IsNull() ? 0 : parent->FCounts[k].AsInteger();
+            } else if (group >= 0) {
+                for (std::size_t k = 0; k < cells; ++k) {
+                    TqlrCrossCell& cell = chain[k];
+                    const TTotalValue& total = running[static_cast<std::size_t>(group) * levels + k];
+                    cell.Value = total.Value();
+                    cell.Count = total.Count();
                     if (!columnPass && funcs[k] == TqlrCrossFunction::cfAvg) {
                         try {
                             cell.Value = cell.Count != 0 ? cell.Value / rtl::Variant(cell.Count) : rtl::Variant(0);
@@ -1019,45 +1211,6 @@ void TqlrCustomCrossView::ComputeTotals(TqlrCrossHeader* tree, bool columnPass)
                     }
                 }
             }
-        }
-    }
-}
-
-void TqlrCrossHeader::ResetFuncValues(const std::vector<TqlrCrossFunction>& funcs)
-{
-    FFuncValues.assign(funcs.size(), rtl::Variant::Null());
-    FCounts.assign(funcs.size(), rtl::Variant(0));
-    for (std::size_t k = 0; k < funcs.size(); ++k)
-        if (funcs[k] == TqlrCrossFunction::cfSum || funcs[k] == TqlrCrossFunction::cfAvg ||
-            funcs[k] == TqlrCrossFunction::cfCount)
-            FFuncValues[k] = rtl::Variant(0);
-}
-
-void TqlrCrossHeader::AccumulateFuncValues(const std::vector<TqlrCrossFunction>& funcs,
-                                           const TqlrVariantArray& values, const std::vector<int>& counts)
-{
-    for (std::size_t k = 0; k < funcs.size() && k < FFuncValues.size(); ++k) {
-        const rtl::Variant& v = values[k];
-        if (v.IsNull()) continue;
-        rtl::Variant& f = FFuncValues[k];
-        try {
-            switch (funcs[k]) {
-            case TqlrCrossFunction::cfSum:
-            case TqlrCrossFunction::cfCount: f = f + v; break;
-            case TqlrCrossFunction::cfMin:
-                if (f.IsNull() || Relation(v, f) == rtl::TVariantRelationship::vrLessThan) f = v;
-                break;
-            case TqlrCrossFunction::cfMax:
-                if (f.IsNull() || Relation(v, f) == rtl::TVariantRelationship::vrGreaterThan) f = v;
-                break;
-            case TqlrCrossFunction::cfAvg:
-                f = f + v;
-                FCounts[k] = FCounts[k] + rtl::Variant(counts[k]);
-                break;
-            case TqlrCrossFunction::cfNone: break;
-            }
-        } catch (const rtl::Exception&) {
-            // A value the function cannot take (a text under cfSum) is skipped.
         }
     }
 }

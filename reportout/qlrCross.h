@@ -235,19 +235,14 @@ public:
     void AddValues(const TqlrVariantArray& values, bool unsorted);
     TqlrCrossHeader* AddCellHeader(const std::vector<TqlrCustomMemoView*>& memos, int index, int cellIndex);
     TqlrCrossHeader* AddCornerItem(TqlrCustomMemoView* memo);
-    void ResetFuncValues(const std::vector<TqlrCrossFunction>& funcs);
-    void AccumulateFuncValues(const std::vector<TqlrCrossFunction>& funcs, const TqlrVariantArray& values,
-                              const std::vector<int>& counts);
     TqlrCrossHeader* Root();
     int Depth() const;
     bool HasChildren() const { return !FItems.empty(); }
 
     TqlrCrossRect FBounds;
     std::vector<TqlrCustomMemoView*> FMemos, FTotalMemos;
-    TqlrVariantArray FCounts;
     int FCellIndex = 0;
     int FCellLevels;
-    TqlrVariantArray FFuncValues;
     bool FHasCellHeaders = false;
     int FIndex = 0;
     bool FIsCellHeader = false, FIsIndex = false, FIsTotal = false;

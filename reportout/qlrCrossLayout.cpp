@@ -21,11 +21,7 @@ std::string TextOf(const rtl::Variant& v) { return rtl::VarToStr(v); }
 
 // ------------------------------------------------------------------ tree nodes
 
-TqlrCrossHeader::TqlrCrossHeader(int cellLevels) : FCellLevels(cellLevels)
-{
-    FCounts.assign(static_cast<std::size_t>(std::max(cellLevels, 0)), rtl::Variant(0));
-    FFuncValues.assign(static_cast<std::size_t>(std::max(cellLevels, 0)), rtl::Variant::Null());
-}
+TqlrCrossHeader::TqlrCrossHeader(int cellLevels) : FCellLevels(cellLevels) {}
 
 TqlrCrossHeader::~TqlrCrossHeader()
 {
