@@ -470,6 +470,8 @@ TqlrKeyIndex* TqlrIndexCollection::KeyIndex() const
     return FKeyIndex.get();
 }
 
+void TqlrIndexCollection::SettleOrder() { DropKeyIndex(); }
+
 void TqlrIndexCollection::DropKeyIndex() const
 {
     PutInOrder();
@@ -912,60 +914,74 @@ bool TqlrCustomCrossView::IsGrandTotalColumn(int index) const { return index + 1
 
 // ---------------------------------------------------------------------- totals
 
+namespace {
+
+// The caption of a total from its template's lines, its group's value in
+// place of "[value]", each line ended by CR LF.
+std::string TotalCaption(TqlrCustomMemoView* memo, const rtl::Variant* groupValue)
+{
+    std::string s;
+    for (const std::u16string& line : memo->Lines()) s += rtl::UTF16ToUTF8(line) + kCrLf;
+    if (!groupValue) return s;
+    const std::size_t at = rtl::UpperCase(s).find("[VALUE]");
+    if (at != std::string::npos) s.replace(at, 7, rtl::VarToStr(*groupValue));
+    return s;
+}
+
+} // namespace
+
 void TqlrCustomCrossView::InsertTotals(TqlrCrossHeader* tree, TqlrIndexCollection* items, bool showGrand,
                                        const std::vector<TqlrCustomMemoView*>& totalMemos)
 {
     if (items->Count() == 0) return;
+    // The data items in their order once, and the key index let go: the
+    // totals take places of their own.
+    items->SettleOrder();
     const bool unsorted = items->FSortOrder[0] == TqlrCrossSortOrder::soNone;
     const int n = items->FIndexesCount;
     const int dataItems = items->Count();
-    TqlrVariantArray last = items->Items(0)->FIndexes;
     // Totals are appended as they come and moved before the data item they
     // precede once at the end (one pass, where inserting each would move
     // every item behind it).
     std::vector<int> totalBefore;
     int i = 0;
+    const TqlrVariantArray* last = &items->Items(0)->FIndexes;
+    // The key of the totals behind the last data item: its levels, each
+    // total's level marked as it comes (copied at the first total).
+    TqlrVariantArray totalKey;
+    bool totalKeyTaken = false;
+    auto keyOfTotals = [&]() -> TqlrVariantArray& {
+        if (!totalKeyTaken) totalKey = *last;
+        totalKeyTaken = true;
+        return totalKey;
+    };
     auto visibleTotal = [&](int k) {
         return k >= 0 && k < static_cast<int>(totalMemos.size()) && totalMemos[static_cast<std::size_t>(k)]->Visible();
     };
-    auto addTotal = [&] {
-        items->InsertItem(items->Count(), last);
+    auto addTotal = [&](int k, const rtl::Variant* groupValue) {
+        TqlrVariantArray& key = keyOfTotals();
+        key[static_cast<std::size_t>(k)] = rtl::Variant(kTotalMark + TotalCaption(totalMemos[static_cast<std::size_t>(k)], groupValue));
+        tree->AddValues(key, unsorted);
+        key[static_cast<std::size_t>(k)] = rtl::Variant(kTotalMark);
+        items->InsertItem(items->Count(), key);
         totalBefore.push_back(i);
     };
     // The totals of the groups that end where the keys first differ at level j.
     auto emitGroupTotals = [&](int j) {
-        for (int k = n - 1; k >= j + 1; --k) {
-            if (!visibleTotal(k)) continue;
-            std::string s;
-            for (const std::u16string& line : totalMemos[static_cast<std::size_t>(k)]->Lines())
-                s += rtl::UTF16ToUTF8(line) + kCrLf;
-            const std::string upper = rtl::UpperCase(s);
-            const std::size_t at = upper.find("[VALUE]");
-            if (at != std::string::npos) s.replace(at, 7, rtl::VarToStr(last[static_cast<std::size_t>(k - 1)]));
-            last[static_cast<std::size_t>(k)] = rtl::Variant(kTotalMark + s);
-            tree->AddValues(last, unsorted);
-            last[static_cast<std::size_t>(k)] = rtl::Variant(kTotalMark);
-            addTotal();
-        }
+        for (int k = n - 1; k >= j + 1; --k)
+            if (visibleTotal(k)) addTotal(k, &(*last)[static_cast<std::size_t>(k - 1)]);
     };
-    while (i < dataItems) {
-        const TqlrVariantArray cur = items->Items(i)->FIndexes;
-        if (i > 0) emitGroupTotals(FirstDifference(last, cur));
+    for (; i < dataItems; ++i) {
+        const TqlrVariantArray& cur = items->Items(i)->FIndexes;
+        if (i > 0) emitGroupTotals(FirstDifference(*last, cur));
         tree->AddValues(cur, unsorted);
-        last = cur;
-        ++i;
+        last = &cur;
+        totalKeyTaken = false;
     }
     // Every group ends with the last key, whatever its values (a Null at
     // the first level too).
     emitGroupTotals(0);
-    if (showGrand && visibleTotal(0)) {
-        std::string s;
-        for (const std::u16string& line : totalMemos[0]->Lines()) s += rtl::UTF16ToUTF8(line) + kCrLf;
-        last[0] = rtl::Variant(kTotalMark + s);
-        tree->AddValues(last, unsorted);
-        last[0] = rtl::Variant(kTotalMark);
-        addTotal();
-    }
+    if (showGrand && visibleTotal(0)) addTotal(0, nullptr);
     items->PlaceAppended(dataItems, totalBefore);
 }
 

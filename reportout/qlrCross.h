@@ -134,6 +134,9 @@ public:
     // one pass: appended item k goes before kept item before[k] (behind the
     // last for `kept`); before is ascending.
     void PlaceAppended(int kept, const std::vector<int>& before);
+    // Puts the items in their order and lets the key index go; from then on
+    // Find searches the list.
+    void SettleOrder();
 
     int FIndexesCount;
     TqlrSortArray FSortOrder;
@@ -231,6 +234,7 @@ public:
     rtl::Variant GetIndexes() const;
     rtl::Variant GetValues() const;
     // First child whose caption text equals value's text; -1 when none.
+    // The children are indexed by their texts when first searched.
     int Find(const rtl::Variant& value) const;
     void AddValues(const TqlrVariantArray& values, bool unsorted);
     TqlrCrossHeader* AddCellHeader(const std::vector<TqlrCustomMemoView*>& memos, int index, int cellIndex);
@@ -264,7 +268,8 @@ protected:
 
 private:
     void CollectAll(std::vector<TqlrCrossHeader*>& list);
-    std::unordered_map<std::string, int> FChildByText;
+    mutable std::unordered_map<std::string, int> FChildByText;
+    mutable std::size_t FIndexedChildren = 0;  // the first children in FChildByText
 };
 
 class TqlrCrossColumnHeader : public TqlrCrossHeader {

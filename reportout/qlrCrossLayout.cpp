@@ -37,7 +37,6 @@ TqlrCrossHeader* TqlrCrossHeader::Append(TqlrCrossHeader* child)
     child->FHasCellHeaders = FHasCellHeaders;
     child->FNoLevels = FNoLevels;
     FItems.push_back(child);
-    FChildByText.emplace(CrossKeyText(child->FValue), static_cast<int>(FItems.size()) - 1);
     return child;
 }
 
@@ -103,6 +102,8 @@ rtl::Variant TqlrCrossHeader::GetValues() const
 
 int TqlrCrossHeader::Find(const rtl::Variant& value) const
 {
+    for (; FIndexedChildren < FItems.size(); ++FIndexedChildren)
+        FChildByText.emplace(CrossKeyText(FItems[FIndexedChildren]->FValue), static_cast<int>(FIndexedChildren));
     auto it = FChildByText.find(CrossKeyText(value));
     return it == FChildByText.end() ? -1 : it->second;
 }
@@ -112,13 +113,14 @@ void TqlrCrossHeader::AddValues(const TqlrVariantArray& values, bool unsorted)
     TqlrCrossHeader* node = this;
     for (std::size_t i = 0; i < values.size(); ++i) {
         const rtl::Variant& v = values[i];
+        // Keys come grouped by their leading levels: a value is most often
+        // that of the last child.  Sorted keys are grouped wholly, so a value
+        // not there is a new child unless an earlier child holds it.
         int found = -1;
-        if (unsorted) {
-            if (!node->FItems.empty() && CompareCrossKeyValues(node->FItems.back()->FValue, v) == 0)
-                found = static_cast<int>(node->FItems.size()) - 1;
-        } else {
+        if (!node->FItems.empty() && CompareCrossKeyValues(node->FItems.back()->FValue, v) == 0)
+            found = static_cast<int>(node->FItems.size()) - 1;
+        else if (!unsorted)
             found = node->Find(v);
-        }
         if (found >= 0) {
             node = node->FItems[static_cast<std::size_t>(found)];
             continue;
