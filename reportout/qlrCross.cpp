@@ -654,28 +654,28 @@ TqlrCrossRow* TqlrCrossRows::Row(const TqlrVariantArray& indexes)
     return static_cast<TqlrCrossRow*>(ItemOf(indexes));
 }
 
-TqlrCellChain* TqlrCrossRow::GetCell(int index)
+TqlrCellChain TqlrCrossRow::GetCell(int index)
 {
-    if (index < 0) return nullptr;
-    if (index >= static_cast<int>(FCells.size()))
-        FCells.resize(static_cast<std::size_t>(index) + 1,
-                      TqlrCellChain(static_cast<std::size_t>(std::max(FCellLevels, 0))));
-    return &FCells[static_cast<std::size_t>(index)];
+    const std::size_t levels = static_cast<std::size_t>(std::max(FCellLevels, 0));
+    if (index < 0) return {};
+    const std::size_t from = static_cast<std::size_t>(index) * levels;
+    if (from + levels > FCells.size()) FCells.resize(from + levels);
+    return TqlrCellChain(FCells).subspan(from, levels);
 }
 
 rtl::Variant TqlrCrossRow::GetCellValue(int index1, int index2) const
 {
-    if (index1 < 0 || index1 >= static_cast<int>(FCells.size())) return rtl::Variant::Null();
-    const TqlrCellChain& chain = FCells[static_cast<std::size_t>(index1)];
-    if (index2 < 0 || index2 >= static_cast<int>(chain.size())) return rtl::Variant::Null();
-    return chain[static_cast<std::size_t>(index2)].Value;
+    const std::size_t levels = static_cast<std::size_t>(std::max(FCellLevels, 0));
+    if (index1 < 0 || index2 < 0 || static_cast<std::size_t>(index2) >= levels) return rtl::Variant::Null();
+    const std::size_t at = static_cast<std::size_t>(index1) * levels + static_cast<std::size_t>(index2);
+    return at < FCells.size() ? FCells[at].Value : rtl::Variant::Null();
 }
 
 void TqlrCrossRow::SetCellValue(int index1, int index2, const rtl::Variant& value)
 {
-    TqlrCellChain* chain = GetCell(index1);
-    if (!chain || index2 < 0 || index2 >= static_cast<int>(chain->size())) return;
-    TqlrCrossCell& cell = (*chain)[static_cast<std::size_t>(index2)];
+    TqlrCellChain chain = GetCell(index1);
+    if (index2 < 0 || index2 >= static_cast<int>(chain.size())) return;
+    TqlrCrossCell& cell = chain[static_cast<std::size_t>(index2)];
     cell.Value = cell.Value.IsNull() ? value : AddValues(cell.Value, value);
 }
 
@@ -697,9 +697,9 @@ void TqlrCustomCrossView::AddValue(const TqlrVariantArray& rows, const TqlrVaria
     const TqlrVariantArray nullKey{rtl::Variant::Null()};
     TqlrCrossColumn* column = FColumns->Column(FNoColumns ? nullKey : c);
     TqlrCrossRow* row = FRows->Row(FNoRows ? nullKey : r);
-    TqlrCellChain* chain = row->GetCell(column->FCellIndex);
-    for (int i = 0; i < FCellLevels && i < static_cast<int>(chain->size()); ++i)
-        AccumulateCell((*chain)[static_cast<std::size_t>(i)], FCellFunctions[static_cast<std::size_t>(i)],
+    TqlrCellChain chain = row->GetCell(column->FCellIndex);
+    for (int i = 0; i < FCellLevels && i < static_cast<int>(chain.size()); ++i)
+        AccumulateCell(chain[static_cast<std::size_t>(i)], FCellFunctions[static_cast<std::size_t>(i)],
                        v[static_cast<std::size_t>(i)]);
 }
 
@@ -879,9 +879,7 @@ rtl::Variant TqlrCustomCrossView::GetValue(int aRow, int aColumn, int aCell)
 {
     if (!FRows || aRow < 0 || aRow >= FRows->Count() || aColumn < 0 || aColumn >= FColumns->Count())
         return rtl::Variant::Null();
-    TqlrCellChain* chain = FRows->Items(aRow)->GetCell(FColumns->Items(aColumn)->FCellIndex);
-    if (!chain || aCell < 0 || aCell >= static_cast<int>(chain->size())) return rtl::Variant::Null();
-    return (*chain)[static_cast<std::size_t>(aCell)].Value;
+    return FRows->Items(aRow)->GetCellValue(FColumns->Items(aColumn)->FCellIndex, aCell);
 }
 
 int TqlrCustomCrossView::RowCount() const { return FRows ? FRows->Count() : 0; }
@@ -1188,11 +1186,14 @@ void TqlrCustomCrossView::ComputeTotals(TqlrCrossHeader* tree, bool columnPass)
     std::vector<TqlrCrossRow*> rows;
     for (int c = 0; c < FColumns->Count(); ++c) columns.push_back(FColumns->Items(c));
     for (int r = 0; r < FRows->Count(); ++r) rows.push_back(FRows->Items(r));
+    // Every row's block grown once to every column, totals too.
+    if (!columns.empty())
+        for (TqlrCrossRow* row : rows) row->GetCell(FColumns->Count() - 1);
     for (int i = 0; i < iterated->Count(); ++i) {
         for (std::size_t g = 0; g < running.size(); ++g) running[g].Reset(funcs[g % levels]);
         for (int j = 0; j < crossed; ++j) {
             TqlrCrossRow* row = rows[static_cast<std::size_t>(columnPass ? i : j)];
-            TqlrCellChain& chain = *row->GetCell(columns[static_cast<std::size_t>(columnPass ? j : i)]->FCellIndex);
+            const TqlrCellChain chain = row->GetCell(columns[static_cast<std::size_t>(columnPass ? j : i)]->FCellIndex);
             const int group = leafGroup[static_cast<std::size_t>(j)];
             const std::size_t cells = std::min(levels, chain.size());
             if (!leaves[static_cast<std::size_t>(j)]->FIsTotal) {

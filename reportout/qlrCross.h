@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -87,8 +88,9 @@ struct TqlrCrossCell {
     int Count = 1;
     TqlrCrossTextLines TextLines;
 };
-// One value per cell level; the chain of a (row, column) pair.
-using TqlrCellChain = std::vector<TqlrCrossCell>;
+// One value per cell level; the chain of a (row, column) pair, a view of
+// the row's cells valid until the row grows.
+using TqlrCellChain = std::span<TqlrCrossCell>;
 
 // ------------------------------------------------------------ key collections
 
@@ -184,10 +186,12 @@ protected:
 class TqlrCrossRow : public TqlrIndexItem {
 public:
     int FCellLevels = 1;
-    // Entry k: the chain of the column whose cell index is k.
-    std::vector<TqlrCellChain> FCells;
-    // nullptr for a negative index; grows the list as needed.
-    TqlrCellChain* GetCell(int index);
+    // The cells of every column in one block: the column whose cell index
+    // is k holds entries [k * levels, (k + 1) * levels).
+    std::vector<TqlrCrossCell> FCells;
+    // The chain of the column of cell index `index`, the block grown as
+    // needed; empty for a negative index.
+    TqlrCellChain GetCell(int index);
     rtl::Variant GetCellValue(int index1, int index2) const;
     void SetCellValue(int index1, int index2, const rtl::Variant& value);
 };

@@ -456,8 +456,8 @@ TEST(CrossAdd, TestingForHeldTextsIsLinearInTheTexts)
             v.SetCellFunctions(0, TqlrCrossFunction::cfNone);
             v.BeginMatrix();
             for (int i = 0; i < n; ++i) v.AddValue({Variant("r")}, {Variant("c")}, {Variant(shape.Text(i))});
-            TqlrCellChain* chain = v.Rows()->Items(0)->GetCell(v.Columns()->Items(0)->FCellIndex);
-            work[size] = (*chain)[0].TextLines.Work();
+            const TqlrCellChain chain = v.Rows()->Items(0)->GetCell(v.Columns()->Items(0)->FCellIndex);
+            work[size] = chain[0].TextLines.Work();
             // At most a few looks at each line given and each line kept.
             EXPECT_LE(work[size], 12u * 3u * static_cast<std::uint64_t>(n));
         }
@@ -501,8 +501,8 @@ TEST(CrossAdd, TestingForHeldTextsOfMixedLineCountsIsLinearInTheLines)
                 if (i == 0) model = text;
                 else if (("\r\n" + model + "\r\n").find("\r\n" + text + "\r\n") == std::string::npos) model += "\r\n" + text;
             }
-            TqlrCellChain* chain = v.Rows()->Items(0)->GetCell(v.Columns()->Items(0)->FCellIndex);
-            EXPECT_LE((*chain)[0].TextLines.Work(), 12 * given) << shape.Records[size] << " records, " << given << " lines";
+            const TqlrCellChain chain = v.Rows()->Items(0)->GetCell(v.Columns()->Items(0)->FCellIndex);
+            EXPECT_LE(chain[0].TextLines.Work(), 12 * given) << shape.Records[size] << " records, " << given << " lines";
             if (size == 0) EXPECT_EQ(rtl::VarToStr(v.GetValue(0, 0, 0)), model);
         }
     }
