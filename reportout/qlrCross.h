@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <memory_resource>
 #include <span>
 #include <string>
 #include <unordered_map>
@@ -185,10 +186,12 @@ protected:
 
 class TqlrCrossRow : public TqlrIndexItem {
 public:
+    // cells: the memory of the cell block (the collection's, let go with it).
+    explicit TqlrCrossRow(std::pmr::memory_resource* cells = std::pmr::get_default_resource()) : FCells(cells) {}
     int FCellLevels = 1;
     // The cells of every column in one block: the column whose cell index
     // is k holds entries [k * levels, (k + 1) * levels).
-    std::vector<TqlrCrossCell> FCells;
+    std::pmr::vector<TqlrCrossCell> FCells;
     // The chain of the column of cell index `index`, the block grown as
     // needed; empty for a negative index.
     TqlrCellChain GetCell(int index);
@@ -202,13 +205,20 @@ public:
         : TqlrIndexCollection(indexesCount, sort), FCellLevels(cellLevels)
     {
     }
+    // The rows go before the memory their cells lie in.
+    ~TqlrCrossRows() override { FItems.clear(); }
     TqlrCrossRow* Row(const TqlrVariantArray& indexes);
     TqlrCrossRow* Items(int i) const { return static_cast<TqlrCrossRow*>(TqlrIndexCollection::Items(i)); }
     TqlrIndexItem* InsertItem(int index, const TqlrVariantArray& indexes) override;
     int FCellLevels;
 
 protected:
-    std::unique_ptr<TqlrIndexItem> NewItem() override { return std::make_unique<TqlrCrossRow>(); }
+    std::unique_ptr<TqlrIndexItem> NewItem() override { return std::make_unique<TqlrCrossRow>(&FCellMemory); }
+
+private:
+    // The cell blocks of every row, taken in large pieces and let go at once
+    // (a block that grows leaves its old piece behind until then).
+    std::pmr::monotonic_buffer_resource FCellMemory;
 };
 
 // ---------------------------------------------------------------- header trees
@@ -254,7 +264,7 @@ public:
     bool FHasCellHeaders = false;
     int FIndex = 0;
     bool FIsCellHeader = false, FIsIndex = false, FIsTotal = false;
-    std::vector<TqlrCrossHeader*> FItems;  // owned
+    std::vector<TqlrCrossHeader*> FItems;  // owned (in the root's node memory)
     int FLevelsCount = 1;
     TqlrCustomMemoView* FMemo = nullptr;
     bool FNoLevels = false;
@@ -269,8 +279,19 @@ public:
 protected:
     virtual TqlrCrossHeader* NewChild() = 0;
     TqlrCrossHeader* Append(TqlrCrossHeader* child);
+    // A node for this tree, made in the root's node memory.
+    template <class T>
+    TqlrCrossHeader* MakeNode()
+    {
+        void* at = NodeMemory().allocate(sizeof(T), alignof(T));
+        return new (at) T(FCellLevels);
+    }
 
 private:
+    std::pmr::memory_resource& NodeMemory();
+    // The root's: the memory of every node below it, taken in large pieces
+    // and let go at once when the root goes (the nodes are ended first).
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> FNodeMemory;
     void CollectAll(std::vector<TqlrCrossHeader*>& list);
     mutable std::unordered_map<std::string, int> FChildByText;
     mutable std::size_t FIndexedChildren = 0;  // the first children in FChildByText

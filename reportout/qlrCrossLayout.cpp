@@ -25,7 +25,15 @@ TqlrCrossHeader::TqlrCrossHeader(int cellLevels) : FCellLevels(cellLevels) {}
 
 TqlrCrossHeader::~TqlrCrossHeader()
 {
-    for (TqlrCrossHeader* c : FItems) delete c;
+    // The children lie in the root's node memory, which goes with the root.
+    for (TqlrCrossHeader* c : FItems) c->~TqlrCrossHeader();
+}
+
+std::pmr::memory_resource& TqlrCrossHeader::NodeMemory()
+{
+    TqlrCrossHeader* root = Root();
+    if (!root->FNodeMemory) root->FNodeMemory = std::make_unique<std::pmr::monotonic_buffer_resource>();
+    return *root->FNodeMemory;
 }
 
 TqlrCrossHeader* TqlrCrossHeader::Append(TqlrCrossHeader* child)
@@ -173,9 +181,9 @@ TqlrCrossHeader* TqlrCrossHeader::AddCornerItem(TqlrCustomMemoView* memo)
     return Append(child);
 }
 
-TqlrCrossHeader* TqlrCrossColumnHeader::NewChild() { return new TqlrCrossColumnHeader(FCellLevels); }
-TqlrCrossHeader* TqlrCrossRowHeader::NewChild() { return new TqlrCrossRowHeader(FCellLevels); }
-TqlrCrossHeader* TqlrCrossCorner::NewChild() { return new TqlrCrossCorner(FCellLevels); }
+TqlrCrossHeader* TqlrCrossColumnHeader::NewChild() { return MakeNode<TqlrCrossColumnHeader>(); }
+TqlrCrossHeader* TqlrCrossRowHeader::NewChild() { return MakeNode<TqlrCrossRowHeader>(); }
+TqlrCrossHeader* TqlrCrossCorner::NewChild() { return MakeNode<TqlrCrossCorner>(); }
 
 // ------------------------------------------------------------------- measuring
 
