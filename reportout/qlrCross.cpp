@@ -935,7 +935,10 @@ void TqlrCustomCrossView::InsertTotals(TqlrCrossHeader* tree, TqlrIndexCollectio
     // The data items in their order once, and the key index let go: the
     // totals take places of their own.
     items->SettleOrder();
-    const bool unsorted = items->FSortOrder[0] == TqlrCrossSortOrder::soNone;
+    // In every order the items stand grouped by their leading levels (a run
+    // of arrival order is a group of its own), so each level's node is the
+    // last child or a new one: no search among the children.
+    const bool unsorted = true;
     const int n = items->FIndexesCount;
     const int dataItems = items->Count();
     // Totals are appended as they come and moved before the data item they
