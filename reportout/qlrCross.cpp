@@ -938,7 +938,7 @@ void TqlrCustomCrossView::InsertTotals(TqlrCrossHeader* tree, TqlrIndexCollectio
     // In every order the items stand grouped by their leading levels (a run
     // of arrival order is a group of its own), so each level's node is the
     // last child or a new one: no search among the children.
-    const bool unsorted = true;
+    const bool lastChildOnly = true;
     const int n = items->FIndexesCount;
     const int dataItems = items->Count();
     // Totals are appended as they come and moved before the data item they
@@ -962,7 +962,7 @@ void TqlrCustomCrossView::InsertTotals(TqlrCrossHeader* tree, TqlrIndexCollectio
     auto addTotal = [&](int k, const rtl::Variant* groupValue) {
         TqlrVariantArray& key = keyOfTotals();
         key[static_cast<std::size_t>(k)] = rtl::Variant(kTotalMark + TotalCaption(totalMemos[static_cast<std::size_t>(k)], groupValue));
-        tree->AddValues(key, unsorted);
+        tree->AddValues(key, lastChildOnly);
         key[static_cast<std::size_t>(k)] = rtl::Variant(kTotalMark);
         items->InsertItem(items->Count(), key);
         totalBefore.push_back(i);
@@ -975,7 +975,7 @@ void TqlrCustomCrossView::InsertTotals(TqlrCrossHeader* tree, TqlrIndexCollectio
     for (; i < dataItems; ++i) {
         const TqlrVariantArray& cur = items->Items(i)->FIndexes;
         if (i > 0) emitGroupTotals(FirstDifference(*last, cur));
-        tree->AddValues(cur, unsorted);
+        tree->AddValues(cur, lastChildOnly);
         last = &cur;
         totalKeyTaken = false;
     }

@@ -121,9 +121,9 @@ void TqlrCrossHeader::AddValues(const TqlrVariantArray& values, bool unsorted)
     TqlrCrossHeader* node = this;
     for (std::size_t i = 0; i < values.size(); ++i) {
         const rtl::Variant& v = values[i];
-        // Keys come grouped by their leading levels: a value is most often
-        // that of the last child.  Sorted keys are grouped wholly, so a value
-        // not there is a new child unless an earlier child holds it.
+        // A value's node is the last child where the keys come grouped by
+        // their leading levels (unsorted: a run of one value is a node of its
+        // own); otherwise the children are searched by their texts.
         int found = -1;
         if (!node->FItems.empty() && CompareCrossKeyValues(node->FItems.back()->FValue, v) == 0)
             found = static_cast<int>(node->FItems.size()) - 1;
