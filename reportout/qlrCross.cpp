@@ -1,5 +1,5 @@
 // The cross-tab's matrix: key collections kept sorted by bisection (or in
-// arrival or grouping order), per-row cell chains, adding records, and the
+// arrival or grouping order), per-row cell blocks, adding records, and the
 // subtotal and grand-total rows and columns with their computed values.
 #include "reportout/qlrCross.h"
 
@@ -1166,6 +1166,51 @@ struct TGroupSlots {
     }
 };
 
+// A data cell's values into the running values of every group above it
+// (group: its leaf's parent); the row pass then divides an average cell by
+// its count.
+void AddDataCell(TqlrCellChain chain, int group, const TGroupSlots& groups, std::vector<TTotalValue>& running,
+                 const std::vector<TqlrCrossFunction>& funcs, bool divideAverages)
+{
+    const std::size_t levels = funcs.size();
+    for (std::size_t k = 0; k < chain.size(); ++k) {
+        TqlrCrossCell& cell = chain[k];
+        for (int g = group; g >= 0; g = groups.Parent[static_cast<std::size_t>(g)])
+            running[static_cast<std::size_t>(g) * levels + k].Add(cell.Value, cell.Count);
+        if (divideAverages && funcs[k] == TqlrCrossFunction::cfAvg && cell.Count != 0) {
+            try {
+                cell.Value = cell.Value / rtl::Variant(cell.Count);
+            } catch (const rtl::Exception&) {
+            }
+        }
+    }
+}
+
+// A total cell takes its group's running values (totals: one per level).
+// The column pass leaves an average's sum and count, and gives a count its
+// value as its count; the row pass divides an average.
+void SetTotalCell(TqlrCellChain chain, const TTotalValue* totals, const std::vector<TqlrCrossFunction>& funcs,
+                  bool columnPass)
+{
+    for (std::size_t k = 0; k < chain.size(); ++k) {
+        TqlrCrossCell& cell = chain[k];
+        cell.Value = totals[k].Value();
+        cell.Count = totals[k].Count();
+        if (!columnPass && funcs[k] == TqlrCrossFunction::cfAvg) {
+            try {
+                cell.Value = cell.Count != 0 ? cell.Value / rtl::Variant(cell.Count) : rtl::Variant(0);
+            } catch (const rtl::Exception&) {
+            }
+        }
+        if (columnPass && funcs[k] == TqlrCrossFunction::cfCount && !cell.Value.IsNull()) {
+            try {
+                cell.Count = cell.Value.AsInteger();
+            } catch (const rtl::Exception&) {
+            }
+        }
+    }
+}
+
 } // namespace
 
 // The totals of one direction, in one pass over the crossed items for each
@@ -1199,38 +1244,10 @@ void TqlrCustomCrossView::ComputeTotals(TqlrCrossHeader* tree, bool columnPass)
             const TqlrCellChain chain = row->GetCell(columns[static_cast<std::size_t>(columnPass ? j : i)]->FCellIndex);
             const int group = leafGroup[static_cast<std::size_t>(j)];
             const std::size_t cells = std::min(levels, chain.size());
-            if (!leaves[static_cast<std::size_t>(j)]->FIsTotal) {
-                for (std::size_t k = 0; k < cells; ++k) {
-                    TqlrCrossCell& cell = chain[k];
-                    for (int g = group; g >= 0; g = groups.Parent[static_cast<std::size_t>(g)])
-                        running[static_cast<std::size_t>(g) * levels + k].Add(cell.Value, cell.Count);
-                    if (!columnPass && funcs[k] == TqlrCrossFunction::cfAvg && cell.Count != 0) {
-                        try {
-                            cell.Value = cell.Value / rtl::Variant(cell.Count);
-                        } catch (const rtl::Exception&) {
-                        }
-                    }
-                }
-            } else if (group >= 0) {
-                for (std::size_t k = 0; k < cells; ++k) {
-                    TqlrCrossCell& cell = chain[k];
-                    const TTotalValue& total = running[static_cast<std::size_t>(group) * levels + k];
-                    cell.Value = total.Value();
-                    cell.Count = total.Count();
-                    if (!columnPass && funcs[k] == TqlrCrossFunction::cfAvg) {
-                        try {
-                            cell.Value = cell.Count != 0 ? cell.Value / rtl::Variant(cell.Count) : rtl::Variant(0);
-                        } catch (const rtl::Exception&) {
-                        }
-                    }
-                    if (columnPass && funcs[k] == TqlrCrossFunction::cfCount && !cell.Value.IsNull()) {
-                        try {
-                            cell.Count = cell.Value.AsInteger();
-                        } catch (const rtl::Exception&) {
-                        }
-                    }
-                }
-            }
+            if (!leaves[static_cast<std::size_t>(j)]->FIsTotal)
+                AddDataCell(chain.first(cells), group, groups, running, funcs, !columnPass);
+            else if (group >= 0)
+                SetTotalCell(chain.first(cells), running.data() + static_cast<std::size_t>(group) * levels, funcs, columnPass);
         }
     }
 }
