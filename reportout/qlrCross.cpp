@@ -1,5 +1,5 @@
 // The cross-tab's matrix: key collections kept sorted by bisection (or in
-// arrival or grouping order), per-row cell chains, adding records, and the
+// arrival or grouping order), per-row cell blocks, adding records, and the
 // subtotal and grand-total rows and columns with their computed values.
 #include "reportout/qlrCross.h"
 
@@ -50,6 +50,15 @@ rtl::Variant AddValues(const rtl::Variant& a, const rtl::Variant& b)
 bool AllNull(const TqlrVariantArray& a)
 {
     return std::all_of(a.begin(), a.end(), [](const rtl::Variant& v) { return v.IsNull(); });
+}
+
+// The first level at which two keys differ; their length when none does.
+int FirstDifference(const TqlrVariantArray& a, const TqlrVariantArray& b)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t l = 0; l < n; ++l)
+        if (CompareCrossKeyValues(a[l], b[l]) != 0) return static_cast<int>(l);
+    return static_cast<int>(n);
 }
 
 TqlrVariantArray Padded(const TqlrVariantArray& a, int n)
@@ -461,6 +470,8 @@ TqlrKeyIndex* TqlrIndexCollection::KeyIndex() const
     return FKeyIndex.get();
 }
 
+void TqlrIndexCollection::SettleOrder() { DropKeyIndex(); }
+
 void TqlrIndexCollection::DropKeyIndex() const
 {
     PutInOrder();
@@ -643,28 +654,28 @@ TqlrCrossRow* TqlrCrossRows::Row(const TqlrVariantArray& indexes)
     return static_cast<TqlrCrossRow*>(ItemOf(indexes));
 }
 
-TqlrCellChain* TqlrCrossRow::GetCell(int index)
+TqlrCellChain TqlrCrossRow::GetCell(int index)
 {
-    if (index < 0) return nullptr;
-    if (index >= static_cast<int>(FCells.size()))
-        FCells.resize(static_cast<std::size_t>(index) + 1,
-                      TqlrCellChain(static_cast<std::size_t>(std::max(FCellLevels, 0))));
-    return &FCells[static_cast<std::size_t>(index)];
+    const std::size_t levels = static_cast<std::size_t>(std::max(FCellLevels, 0));
+    if (index < 0) return {};
+    const std::size_t from = static_cast<std::size_t>(index) * levels;
+    if (from + levels > FCells.size()) FCells.resize(from + levels);
+    return TqlrCellChain(FCells).subspan(from, levels);
 }
 
 rtl::Variant TqlrCrossRow::GetCellValue(int index1, int index2) const
 {
-    if (index1 < 0 || index1 >= static_cast<int>(FCells.size())) return rtl::Variant::Null();
-    const TqlrCellChain& chain = FCells[static_cast<std::size_t>(index1)];
-    if (index2 < 0 || index2 >= static_cast<int>(chain.size())) return rtl::Variant::Null();
-    return chain[static_cast<std::size_t>(index2)].Value;
+    const std::size_t levels = static_cast<std::size_t>(std::max(FCellLevels, 0));
+    if (index1 < 0 || index2 < 0 || static_cast<std::size_t>(index2) >= levels) return rtl::Variant::Null();
+    const std::size_t at = static_cast<std::size_t>(index1) * levels + static_cast<std::size_t>(index2);
+    return at < FCells.size() ? FCells[at].Value : rtl::Variant::Null();
 }
 
 void TqlrCrossRow::SetCellValue(int index1, int index2, const rtl::Variant& value)
 {
-    TqlrCellChain* chain = GetCell(index1);
-    if (!chain || index2 < 0 || index2 >= static_cast<int>(chain->size())) return;
-    TqlrCrossCell& cell = (*chain)[static_cast<std::size_t>(index2)];
+    TqlrCellChain chain = GetCell(index1);
+    if (index2 < 0 || index2 >= static_cast<int>(chain.size())) return;
+    TqlrCrossCell& cell = chain[static_cast<std::size_t>(index2)];
     cell.Value = cell.Value.IsNull() ? value : AddValues(cell.Value, value);
 }
 
@@ -686,9 +697,9 @@ void TqlrCustomCrossView::AddValue(const TqlrVariantArray& rows, const TqlrVaria
     const TqlrVariantArray nullKey{rtl::Variant::Null()};
     TqlrCrossColumn* column = FColumns->Column(FNoColumns ? nullKey : c);
     TqlrCrossRow* row = FRows->Row(FNoRows ? nullKey : r);
-    TqlrCellChain* chain = row->GetCell(column->FCellIndex);
-    for (int i = 0; i < FCellLevels && i < static_cast<int>(chain->size()); ++i)
-        AccumulateCell((*chain)[static_cast<std::size_t>(i)], FCellFunctions[static_cast<std::size_t>(i)],
+    TqlrCellChain chain = row->GetCell(column->FCellIndex);
+    for (int i = 0; i < FCellLevels && i < static_cast<int>(chain.size()); ++i)
+        AccumulateCell(chain[static_cast<std::size_t>(i)], FCellFunctions[static_cast<std::size_t>(i)],
                        v[static_cast<std::size_t>(i)]);
 }
 
@@ -868,9 +879,7 @@ rtl::Variant TqlrCustomCrossView::GetValue(int aRow, int aColumn, int aCell)
 {
     if (!FRows || aRow < 0 || aRow >= FRows->Count() || aColumn < 0 || aColumn >= FColumns->Count())
         return rtl::Variant::Null();
-    TqlrCellChain* chain = FRows->Items(aRow)->GetCell(FColumns->Items(aColumn)->FCellIndex);
-    if (!chain || aCell < 0 || aCell >= static_cast<int>(chain->size())) return rtl::Variant::Null();
-    return (*chain)[static_cast<std::size_t>(aCell)].Value;
+    return FRows->Items(aRow)->GetCellValue(FColumns->Items(aColumn)->FCellIndex, aCell);
 }
 
 int TqlrCustomCrossView::RowCount() const { return FRows ? FRows->Count() : 0; }
@@ -903,156 +912,342 @@ bool TqlrCustomCrossView::IsGrandTotalColumn(int index) const { return index + 1
 
 // ---------------------------------------------------------------------- totals
 
+namespace {
+
+// The caption of a total from its template's lines, its group's value in
+// place of "[value]", each line ended by CR LF.
+std::string TotalCaption(TqlrCustomMemoView* memo, const rtl::Variant* groupValue)
+{
+    std::string s;
+    for (const std::u16string& line : memo->Lines()) s += rtl::UTF16ToUTF8(line) + kCrLf;
+    if (!groupValue) return s;
+    const std::size_t at = rtl::UpperCase(s).find("[VALUE]");
+    if (at != std::string::npos) s.replace(at, 7, rtl::VarToStr(*groupValue));
+    return s;
+}
+
+} // namespace
+
 void TqlrCustomCrossView::InsertTotals(TqlrCrossHeader* tree, TqlrIndexCollection* items, bool showGrand,
                                        const std::vector<TqlrCustomMemoView*>& totalMemos)
 {
     if (items->Count() == 0) return;
-    const bool unsorted = items->FSortOrder[0] == TqlrCrossSortOrder::soNone;
+    // The data items in their order once, and the key index let go: the
+    // totals take places of their own.
+    items->SettleOrder();
+    // In every order the items stand grouped by their leading levels (a run
+    // of arrival order is a group of its own), so each level's node is the
+    // last child or a new one: no search among the children.
+    const bool lastChildOnly = true;
     const int n = items->FIndexesCount;
     const int dataItems = items->Count();
-    TqlrVariantArray last = items->Items(0)->FIndexes;
     // Totals are appended as they come and moved before the data item they
     // precede once at the end (one pass, where inserting each would move
     // every item behind it).
     std::vector<int> totalBefore;
     int i = 0;
+    const TqlrVariantArray* last = &items->Items(0)->FIndexes;
+    // The key of the totals behind the last data item: its levels, each
+    // total's level marked as it comes (copied at the first total).
+    TqlrVariantArray totalKey;
+    bool totalKeyTaken = false;
+    auto keyOfTotals = [&]() -> TqlrVariantArray& {
+        if (!totalKeyTaken) totalKey = *last;
+        totalKeyTaken = true;
+        return totalKey;
+    };
     auto visibleTotal = [&](int k) {
         return k >= 0 && k < static_cast<int>(totalMemos.size()) && totalMemos[static_cast<std::size_t>(k)]->Visible();
     };
-    auto addTotal = [&] {
-        items->InsertItem(items->Count(), last);
+    auto addTotal = [&](int k, const rtl::Variant* groupValue) {
+        TqlrVariantArray& key = keyOfTotals();
+        key[static_cast<std::size_t>(k)] = rtl::Variant(kTotalMark + TotalCaption(totalMemos[static_cast<std::size_t>(k)], groupValue));
+        tree->AddValues(key, lastChildOnly);
+        key[static_cast<std::size_t>(k)] = rtl::Variant(kTotalMark);
+        items->InsertItem(items->Count(), key);
         totalBefore.push_back(i);
     };
-    auto emitGroupTotals = [&](const TqlrVariantArray& cur) {
-        int j = -1;
-        for (int l = 0; l < n; ++l)
-            if (CompareCrossKeyValues(last[static_cast<std::size_t>(l)], cur[static_cast<std::size_t>(l)]) != 0) {
-                j = l;
-                break;
-            }
-        if (j < 0) return;
-        for (int k = n - 1; k >= j + 1; --k) {
-            if (!visibleTotal(k)) continue;
-            std::string s;
-            for (const std::u16string& line : totalMemos[static_cast<std::size_t>(k)]->Lines())
-                s += rtl::UTF16ToUTF8(line) + kCrLf;
-            const std::string upper = rtl::UpperCase(s);
-            const std::size_t at = upper.find("[VALUE]");
-            if (at != std::string::npos) s.replace(at, 7, rtl::VarToStr(last[static_cast<std::size_t>(k - 1)]));
-            last[static_cast<std::size_t>(k)] = rtl::Variant(kTotalMark + s);
-            tree->AddValues(last, unsorted);
-            last[static_cast<std::size_t>(k)] = rtl::Variant(kTotalMark);
-            addTotal();
-        }
+    // The totals of the groups that end where the keys first differ at level j.
+    auto emitGroupTotals = [&](int j) {
+        for (int k = n - 1; k >= j + 1; --k)
+            if (visibleTotal(k)) addTotal(k, &(*last)[static_cast<std::size_t>(k - 1)]);
     };
-    while (i < dataItems) {
-        const TqlrVariantArray cur = items->Items(i)->FIndexes;
-        emitGroupTotals(cur);
-        tree->AddValues(cur, unsorted);
-        last = cur;
-        ++i;
+    for (; i < dataItems; ++i) {
+        const TqlrVariantArray& cur = items->Items(i)->FIndexes;
+        if (i > 0) emitGroupTotals(FirstDifference(*last, cur));
+        tree->AddValues(cur, lastChildOnly);
+        last = &cur;
+        totalKeyTaken = false;
     }
-    emitGroupTotals(TqlrVariantArray(static_cast<std::size_t>(n), rtl::Variant::Null()));
-    if (showGrand && visibleTotal(0)) {
-        std::string s;
-        for (const std::u16string& line : totalMemos[0]->Lines()) s += rtl::UTF16ToUTF8(line) + kCrLf;
-        last[0] = rtl::Variant(kTotalMark + s);
-        tree->AddValues(last, unsorted);
-        last[0] = rtl::Variant(kTotalMark);
-        addTotal();
-    }
+    // Every group ends with the last key, whatever its values (a Null at
+    // the first level too).
+    emitGroupTotals(0);
+    if (showGrand && visibleTotal(0)) addTotal(0, nullptr);
     items->PlaceAppended(dataItems, totalBefore);
 }
 
-void TqlrCustomCrossView::ComputeTotals(TqlrCrossHeader* tree, bool columnPass)
-{
-    const std::vector<TqlrCrossFunction> funcs = Functions();
-    const std::vector<TqlrCrossHeader*> leaves = tree->TerminalItems();
-    std::vector<TqlrCrossHeader*> all = tree->AllItems();
-    all.push_back(tree);
-    TqlrIndexCollection* iterated = columnPass ? static_cast<TqlrIndexCollection*>(FRows.get()) : FColumns.get();
-    const int crossed = columnPass ? FColumns->Count() : FRows->Count();
-    const std::size_t levels = funcs.size();
-    TqlrVariantArray values(levels);
-    std::vector<int> counts(levels);
-    for (int i = 0; i < iterated->Count(); ++i) {
-        for (TqlrCrossHeader* node : all) node->ResetFuncValues(funcs);
-        for (int j = 0; j < static_cast<int>(leaves.size()) && j < crossed; ++j) {
-            TqlrCrossRow* row = FRows->Items(columnPass ? i : j);
-            TqlrCellChain* chain = row->GetCell(FColumns->Items(columnPass ? j : i)->FCellIndex);
-            TqlrCrossHeader* leaf = leaves[static_cast<std::size_t>(j)];
-            if (!leaf->FIsTotal) {
-                for (std::size_t k = 0; k < levels && k < chain->size(); ++k) {
-                    TqlrCrossCell& cell = (*chain)[k];
-                    values[k] = cell.Value;
-                    counts[k] = cell.Count;
-                    if (!columnPass && funcs[k] == TqlrCrossFunction::cfAvg && cell.Count != 0) {
-                        try {
-                            cell.Value = cell.Value / rtl::Variant(cell.Count);
-                        } catch (const rtl::Exception&) {
-                        }
-                    }
-                }
-                for (TqlrCrossHeader* node = leaf; node; node = node->FParent)
-                    node->AccumulateFuncValues(funcs, values, counts);
-            } else if (TqlrCrossHeader* parent = leaf->FParent) {
-                for (std::size_t k = 0; k < levels && k < chain->size(); ++k) {
-                    TqlrCrossCell& cell = (*chain)[k];
-                    cell.Value = parent->FFuncValues[k];
-                    cell.Count = parent->FCounts[k].IsNull() ? 0 : parent->FCounts[k].AsInteger();
-                    if (!columnPass && funcs[k] == TqlrCrossFunction::cfAvg) {
-                        try {
-                            cell.Value = cell.Count != 0 ? cell.Value / rtl::Variant(cell.Count) : rtl::Variant(0);
-                        } catch (const rtl::Exception&) {
-                        }
-                    }
-                    if (columnPass && funcs[k] == TqlrCrossFunction::cfCount && !cell.Value.IsNull()) {
-                        try {
-                            cell.Count = cell.Value.AsInteger();
-                        } catch (const rtl::Exception&) {
-                        }
-                    }
-                }
-            }
-        }
+namespace {
+
+// The running value of one cell function over the cells of a group, worked
+// as the Variant works it (32-bit integers widen to 64 bits, an integer
+// overflow gives a double, a double sum is the extended sum rounded, a sum
+// that overflows or turns undefined is skipped), but on plain numbers while
+// every value is an integer or a double; any other value (a text, a date, a
+// currency) hands the running value over to the Variant's own arithmetic.
+class TTotalValue {
+public:
+    void Reset(TqlrCrossFunction f)
+    {
+        FFunction = f;
+        FCount = 0;
+        const bool additive = f == TqlrCrossFunction::cfSum || f == TqlrCrossFunction::cfAvg ||
+                              f == TqlrCrossFunction::cfCount;
+        FKind = additive ? kInt32 : kNull;
+        FInt = 0;
     }
-}
-
-void TqlrCrossHeader::ResetFuncValues(const std::vector<TqlrCrossFunction>& funcs)
-{
-    FFuncValues.assign(funcs.size(), rtl::Variant::Null());
-    FCounts.assign(funcs.size(), rtl::Variant(0));
-    for (std::size_t k = 0; k < funcs.size(); ++k)
-        if (funcs[k] == TqlrCrossFunction::cfSum || funcs[k] == TqlrCrossFunction::cfAvg ||
-            funcs[k] == TqlrCrossFunction::cfCount)
-            FFuncValues[k] = rtl::Variant(0);
-}
-
-void TqlrCrossHeader::AccumulateFuncValues(const std::vector<TqlrCrossFunction>& funcs,
-                                           const TqlrVariantArray& values, const std::vector<int>& counts)
-{
-    for (std::size_t k = 0; k < funcs.size() && k < FFuncValues.size(); ++k) {
-        const rtl::Variant& v = values[k];
-        if (v.IsNull()) continue;
-        rtl::Variant& f = FFuncValues[k];
+    // A cell's value and, for an average, the number of values it sums.
+    void Add(const rtl::Variant& v, int count)
+    {
+        if (v.IsNull()) return;
         try {
-            switch (funcs[k]) {
+            switch (FFunction) {
             case TqlrCrossFunction::cfSum:
-            case TqlrCrossFunction::cfCount: f = f + v; break;
-            case TqlrCrossFunction::cfMin:
-                if (f.IsNull() || Relation(v, f) == rtl::TVariantRelationship::vrLessThan) f = v;
-                break;
-            case TqlrCrossFunction::cfMax:
-                if (f.IsNull() || Relation(v, f) == rtl::TVariantRelationship::vrGreaterThan) f = v;
-                break;
+            case TqlrCrossFunction::cfCount: Sum(v); break;
             case TqlrCrossFunction::cfAvg:
-                f = f + v;
-                FCounts[k] = FCounts[k] + rtl::Variant(counts[k]);
+                if (Sum(v)) FCount += count;
                 break;
+            case TqlrCrossFunction::cfMin:
+            case TqlrCrossFunction::cfMax: Extreme(v, FFunction == TqlrCrossFunction::cfMin); break;
             case TqlrCrossFunction::cfNone: break;
             }
         } catch (const rtl::Exception&) {
             // A value the function cannot take (a text under cfSum) is skipped.
+        }
+    }
+    rtl::Variant Value() const
+    {
+        switch (FKind) {
+        case kNull: return rtl::Variant::Null();
+        case kInt32: return rtl::Variant(static_cast<int32_t>(FInt));
+        case kInt64: return rtl::Variant(static_cast<long long>(FInt));
+        case kDouble: return rtl::Variant(FDouble);
+        case kVariant: return FVariant;
+        }
+        return rtl::Variant::Null();
+    }
+    // The summed counts of an average (0 elsewhere).
+    int Count() const { return static_cast<int>(FCount); }
+
+private:
+    enum TKind : uint8_t { kNull, kInt32, kInt64, kDouble, kVariant };
+    // The kind of a plain number: a 32-bit or narrower integer, a 64-bit
+    // one, a double; kVariant for any other value.
+    static TKind KindOf(const rtl::Variant& v)
+    {
+        switch (v.VarType()) {
+        case rtl::varSmallint:
+        case rtl::varInteger:
+        case rtl::varShortInt:
+        case rtl::varByte:
+        case rtl::varWord:
+        case rtl::varLongWord: return kInt32;
+        case rtl::varInt64: return kInt64;
+        case rtl::varDouble: return kDouble;
+        default: return kVariant;
+        }
+    }
+    static bool IsInteger(TKind k) { return k == kInt32 || k == kInt64; }
+    long double Extended() const { return FKind == kDouble ? static_cast<long double>(FDouble) : static_cast<long double>(FInt); }
+    void ToVariant()
+    {
+        if (FKind == kVariant) return;
+        FVariant = Value();
+        FKind = kVariant;
+    }
+    // False when the value was skipped.
+    bool Sum(const rtl::Variant& v)
+    {
+        const TKind k = KindOf(v);
+        if (FKind == kVariant || FKind == kNull || k == kVariant) {
+            ToVariant();
+            FVariant = FVariant + v;
+            return true;
+        }
+        if (IsInteger(FKind) && IsInteger(k)) {
+            const int64_t y = v.AsInt64();
+            int64_t r = 0;
+            if (__builtin_add_overflow(FInt, y, &r)) {
+                FDouble = static_cast<double>(static_cast<long double>(FInt) + static_cast<long double>(y));
+                FKind = kDouble;
+                return true;
+            }
+            const bool wide = FKind == kInt64 || k == kInt64;
+            FKind = !wide && r >= INT32_MIN && r <= INT32_MAX ? kInt32 : kInt64;
+            FInt = r;
+            return true;
+        }
+        const long double x = Extended(), y = k == kDouble ? static_cast<long double>(v.AsDouble())
+                                                           : static_cast<long double>(v.AsInt64());
+        const double r = static_cast<double>(x + y);
+        // Where the Variant raises (overflow, an undefined sum) the value is skipped.
+        if (std::isnan(r) && !std::isnan(x) && !std::isnan(y)) return false;
+        if (std::isinf(r) && std::isfinite(x) && std::isfinite(y)) return false;
+        FDouble = r;
+        FKind = kDouble;
+        return true;
+    }
+    void Extreme(const rtl::Variant& v, bool least)
+    {
+        const TKind k = KindOf(v);
+        if (FKind == kNull && k != kVariant) {
+            Take(v, k);
+            return;
+        }
+        if (FKind == kVariant || FKind == kNull || k == kVariant) {
+            ToVariant();
+            if (FVariant.IsNull() || Relation(v, FVariant) == (least ? rtl::TVariantRelationship::vrLessThan
+                                                                      : rtl::TVariantRelationship::vrGreaterThan))
+                FVariant = v;
+            return;
+        }
+        // Integers compare as integers, any other pair as extended numbers
+        // (NaN against anything: equal, kept).
+        bool beyond = false;
+        if (IsInteger(FKind) && IsInteger(k)) {
+            const int64_t y = v.AsInt64();
+            beyond = least ? y < FInt : y > FInt;
+        } else {
+            const long double x = Extended(), y = k == kDouble ? static_cast<long double>(v.AsDouble())
+                                                               : static_cast<long double>(v.AsInt64());
+            beyond = least ? y < x : y > x;
+        }
+        if (beyond) Take(v, k);
+    }
+    void Take(const rtl::Variant& v, TKind k)
+    {
+        // Min and Max keep the value itself, its kind too.
+        if (k == kDouble) {
+            FDouble = v.AsDouble();
+        } else {
+            FInt = v.AsInt64();
+            if (k == kInt32 && v.VarType() != rtl::varInteger) {
+                FVariant = v;  // a narrower integer type keeps its own type
+                FKind = kVariant;
+                return;
+            }
+        }
+        FKind = k;
+    }
+
+    TqlrCrossFunction FFunction = TqlrCrossFunction::cfNone;
+    TKind FKind = kNull;
+    int64_t FInt = 0;
+    double FDouble = 0;
+    int64_t FCount = 0;
+    rtl::Variant FVariant;
+};
+
+// The nodes of a header tree whose groups have a total: every node with
+// children, numbered, each with the number of its parent (-1 for the root).
+struct TGroupSlots {
+    std::unordered_map<const TqlrCrossHeader*, int> Slot;
+    std::vector<int> Parent;
+    int Of(const TqlrCrossHeader* node)
+    {
+        if (!node) return -1;
+        const auto [it, made] = Slot.emplace(node, static_cast<int>(Parent.size()));
+        const int slot = it->second;
+        if (made) {
+            Parent.push_back(-1);
+            const int parent = Of(node->FParent);
+            Parent[static_cast<std::size_t>(slot)] = parent;
+        }
+        return slot;
+    }
+};
+
+// A data cell's values into the running values of every group above it
+// (group: its leaf's parent); the row pass then divides an average cell by
+// its count.
+void AddDataCell(TqlrCellChain chain, int group, const TGroupSlots& groups, std::vector<TTotalValue>& running,
+                 const std::vector<TqlrCrossFunction>& funcs, bool divideAverages)
+{
+    const std::size_t levels = funcs.size();
+    for (std::size_t k = 0; k < chain.size(); ++k) {
+        TqlrCrossCell& cell = chain[k];
+        for (int g = group; g >= 0; g = groups.Parent[static_cast<std::size_t>(g)])
+            running[static_cast<std::size_t>(g) * levels + k].Add(cell.Value, cell.Count);
+        if (divideAverages && funcs[k] == TqlrCrossFunction::cfAvg && cell.Count != 0) {
+            try {
+                cell.Value = cell.Value / rtl::Variant(cell.Count);
+            } catch (const rtl::Exception&) {
+            }
+        }
+    }
+}
+
+// A total cell takes its group's running values (totals: one per level).
+// The column pass leaves an average's sum and count, and gives a count its
+// value as its count; the row pass divides an average.
+void SetTotalCell(TqlrCellChain chain, const TTotalValue* totals, const std::vector<TqlrCrossFunction>& funcs,
+                  bool columnPass)
+{
+    for (std::size_t k = 0; k < chain.size(); ++k) {
+        TqlrCrossCell& cell = chain[k];
+        cell.Value = totals[k].Value();
+        cell.Count = totals[k].Count();
+        if (!columnPass && funcs[k] == TqlrCrossFunction::cfAvg) {
+            try {
+                cell.Value = cell.Count != 0 ? cell.Value / rtl::Variant(cell.Count) : rtl::Variant(0);
+            } catch (const rtl::Exception&) {
+            }
+        }
+        if (columnPass && funcs[k] == TqlrCrossFunction::cfCount && !cell.Value.IsNull()) {
+            try {
+                cell.Count = cell.Value.AsInteger();
+            } catch (const rtl::Exception&) {
+            }
+        }
+    }
+}
+
+} // namespace
+
+// The totals of one direction, in one pass over the crossed items for each
+// item of the other direction: every data cell's value goes into the
+// running value of each group above it, and a total cell takes its group's
+// value.  The column pass leaves an average total's sum and count in the
+// cell; the row pass divides.
+void TqlrCustomCrossView::ComputeTotals(TqlrCrossHeader* tree, bool columnPass)
+{
+    const std::vector<TqlrCrossFunction> funcs = Functions();
+    const std::vector<TqlrCrossHeader*> leaves = tree->TerminalItems();
+    TqlrIndexCollection* iterated = columnPass ? static_cast<TqlrIndexCollection*>(FRows.get()) : FColumns.get();
+    const int crossed = std::min(columnPass ? FColumns->Count() : FRows->Count(), static_cast<int>(leaves.size()));
+    const std::size_t levels = funcs.size();
+    // Each leaf's group (its parent) once, so that the pass walks numbers.
+    TGroupSlots groups;
+    std::vector<int> leafGroup(static_cast<std::size_t>(crossed));
+    for (int j = 0; j < crossed; ++j) leafGroup[static_cast<std::size_t>(j)] = groups.Of(leaves[static_cast<std::size_t>(j)]->FParent);
+    std::vector<TTotalValue> running(groups.Parent.size() * levels);
+    std::vector<TqlrCrossColumn*> columns;
+    std::vector<TqlrCrossRow*> rows;
+    for (int c = 0; c < FColumns->Count(); ++c) columns.push_back(FColumns->Items(c));
+    for (int r = 0; r < FRows->Count(); ++r) rows.push_back(FRows->Items(r));
+    // Every row's block grown once to every column, totals too.
+    if (!columns.empty())
+        for (TqlrCrossRow* row : rows) row->GetCell(FColumns->Count() - 1);
+    for (int i = 0; i < iterated->Count(); ++i) {
+        for (std::size_t g = 0; g < running.size(); ++g) running[g].Reset(funcs[g % levels]);
+        for (int j = 0; j < crossed; ++j) {
+            TqlrCrossRow* row = rows[static_cast<std::size_t>(columnPass ? i : j)];
+            const TqlrCellChain chain = row->GetCell(columns[static_cast<std::size_t>(columnPass ? j : i)]->FCellIndex);
+            const int group = leafGroup[static_cast<std::size_t>(j)];
+            const std::size_t cells = std::min(levels, chain.size());
+            if (!leaves[static_cast<std::size_t>(j)]->FIsTotal)
+                AddDataCell(chain.first(cells), group, groups, running, funcs, !columnPass);
+            else if (group >= 0)
+                SetTotalCell(chain.first(cells), running.data() + static_cast<std::size_t>(group) * levels, funcs, columnPass);
         }
     }
 }

@@ -24,6 +24,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <memory_resource>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -87,8 +89,9 @@ struct TqlrCrossCell {
     int Count = 1;
     TqlrCrossTextLines TextLines;
 };
-// One value per cell level; the chain of a (row, column) pair.
-using TqlrCellChain = std::vector<TqlrCrossCell>;
+// One value per cell level; the chain of a (row, column) pair, a view of
+// the row's cells valid until the row grows.
+using TqlrCellChain = std::span<TqlrCrossCell>;
 
 // ------------------------------------------------------------ key collections
 
@@ -134,6 +137,9 @@ public:
     // one pass: appended item k goes before kept item before[k] (behind the
     // last for `kept`); before is ascending.
     void PlaceAppended(int kept, const std::vector<int>& before);
+    // Puts the items in their order and lets the key index go; from then on
+    // Find searches the list.
+    void SettleOrder();
 
     int FIndexesCount;
     TqlrSortArray FSortOrder;
@@ -180,11 +186,15 @@ protected:
 
 class TqlrCrossRow : public TqlrIndexItem {
 public:
+    // cells: the memory of the cell block (the collection's, let go with it).
+    explicit TqlrCrossRow(std::pmr::memory_resource* cells = std::pmr::get_default_resource()) : FCells(cells) {}
     int FCellLevels = 1;
-    // Entry k: the chain of the column whose cell index is k.
-    std::vector<TqlrCellChain> FCells;
-    // nullptr for a negative index; grows the list as needed.
-    TqlrCellChain* GetCell(int index);
+    // The cells of every column in one block: the column whose cell index
+    // is k holds entries [k * levels, (k + 1) * levels).
+    std::pmr::vector<TqlrCrossCell> FCells;
+    // The chain of the column of cell index `index`, the block grown as
+    // needed; empty for a negative index.
+    TqlrCellChain GetCell(int index);
     rtl::Variant GetCellValue(int index1, int index2) const;
     void SetCellValue(int index1, int index2, const rtl::Variant& value);
 };
@@ -195,13 +205,20 @@ public:
         : TqlrIndexCollection(indexesCount, sort), FCellLevels(cellLevels)
     {
     }
+    // The rows go before the memory their cells lie in.
+    ~TqlrCrossRows() override { FItems.clear(); }
     TqlrCrossRow* Row(const TqlrVariantArray& indexes);
     TqlrCrossRow* Items(int i) const { return static_cast<TqlrCrossRow*>(TqlrIndexCollection::Items(i)); }
     TqlrIndexItem* InsertItem(int index, const TqlrVariantArray& indexes) override;
     int FCellLevels;
 
 protected:
-    std::unique_ptr<TqlrIndexItem> NewItem() override { return std::make_unique<TqlrCrossRow>(); }
+    std::unique_ptr<TqlrIndexItem> NewItem() override { return std::make_unique<TqlrCrossRow>(&FCellMemory); }
+
+private:
+    // The cell blocks of every row, taken in large pieces and let go at once
+    // (a block that grows leaves its old piece behind until then).
+    std::pmr::monotonic_buffer_resource FCellMemory;
 };
 
 // ---------------------------------------------------------------- header trees
@@ -231,27 +248,23 @@ public:
     rtl::Variant GetIndexes() const;
     rtl::Variant GetValues() const;
     // First child whose caption text equals value's text; -1 when none.
+    // The children are indexed by their texts when first searched.
     int Find(const rtl::Variant& value) const;
     void AddValues(const TqlrVariantArray& values, bool unsorted);
     TqlrCrossHeader* AddCellHeader(const std::vector<TqlrCustomMemoView*>& memos, int index, int cellIndex);
     TqlrCrossHeader* AddCornerItem(TqlrCustomMemoView* memo);
-    void ResetFuncValues(const std::vector<TqlrCrossFunction>& funcs);
-    void AccumulateFuncValues(const std::vector<TqlrCrossFunction>& funcs, const TqlrVariantArray& values,
-                              const std::vector<int>& counts);
     TqlrCrossHeader* Root();
     int Depth() const;
     bool HasChildren() const { return !FItems.empty(); }
 
     TqlrCrossRect FBounds;
     std::vector<TqlrCustomMemoView*> FMemos, FTotalMemos;
-    TqlrVariantArray FCounts;
     int FCellIndex = 0;
     int FCellLevels;
-    TqlrVariantArray FFuncValues;
     bool FHasCellHeaders = false;
     int FIndex = 0;
     bool FIsCellHeader = false, FIsIndex = false, FIsTotal = false;
-    std::vector<TqlrCrossHeader*> FItems;  // owned
+    std::vector<TqlrCrossHeader*> FItems;  // owned (in the root's node memory)
     int FLevelsCount = 1;
     TqlrCustomMemoView* FMemo = nullptr;
     bool FNoLevels = false;
@@ -266,10 +279,22 @@ public:
 protected:
     virtual TqlrCrossHeader* NewChild() = 0;
     TqlrCrossHeader* Append(TqlrCrossHeader* child);
+    // A node for this tree, made in the root's node memory.
+    template <class T>
+    TqlrCrossHeader* MakeNode()
+    {
+        void* at = NodeMemory().allocate(sizeof(T), alignof(T));
+        return new (at) T(FCellLevels);
+    }
 
 private:
+    std::pmr::memory_resource& NodeMemory();
+    // The root's: the memory of every node below it, taken in large pieces
+    // and let go at once when the root goes (the nodes are ended first).
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> FNodeMemory;
     void CollectAll(std::vector<TqlrCrossHeader*>& list);
-    std::unordered_map<std::string, int> FChildByText;
+    mutable std::unordered_map<std::string, int> FChildByText;
+    mutable std::size_t FIndexedChildren = 0;  // the first children in FChildByText
 };
 
 class TqlrCrossColumnHeader : public TqlrCrossHeader {

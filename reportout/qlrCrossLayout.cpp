@@ -21,15 +21,19 @@ std::string TextOf(const rtl::Variant& v) { return rtl::VarToStr(v); }
 
 // ------------------------------------------------------------------ tree nodes
 
-TqlrCrossHeader::TqlrCrossHeader(int cellLevels) : FCellLevels(cellLevels)
-{
-    FCounts.assign(static_cast<std::size_t>(std::max(cellLevels, 0)), rtl::Variant(0));
-    FFuncValues.assign(static_cast<std::size_t>(std::max(cellLevels, 0)), rtl::Variant::Null());
-}
+TqlrCrossHeader::TqlrCrossHeader(int cellLevels) : FCellLevels(cellLevels) {}
 
 TqlrCrossHeader::~TqlrCrossHeader()
 {
-    for (TqlrCrossHeader* c : FItems) delete c;
+    // The children lie in the root's node memory, which goes with the root.
+    for (TqlrCrossHeader* c : FItems) c->~TqlrCrossHeader();
+}
+
+std::pmr::memory_resource& TqlrCrossHeader::NodeMemory()
+{
+    TqlrCrossHeader* root = Root();
+    if (!root->FNodeMemory) root->FNodeMemory = std::make_unique<std::pmr::monotonic_buffer_resource>();
+    return *root->FNodeMemory;
 }
 
 TqlrCrossHeader* TqlrCrossHeader::Append(TqlrCrossHeader* child)
@@ -41,7 +45,6 @@ TqlrCrossHeader* TqlrCrossHeader::Append(TqlrCrossHeader* child)
     child->FHasCellHeaders = FHasCellHeaders;
     child->FNoLevels = FNoLevels;
     FItems.push_back(child);
-    FChildByText.emplace(CrossKeyText(child->FValue), static_cast<int>(FItems.size()) - 1);
     return child;
 }
 
@@ -107,6 +110,8 @@ rtl::Variant TqlrCrossHeader::GetValues() const
 
 int TqlrCrossHeader::Find(const rtl::Variant& value) const
 {
+    for (; FIndexedChildren < FItems.size(); ++FIndexedChildren)
+        FChildByText.emplace(CrossKeyText(FItems[FIndexedChildren]->FValue), static_cast<int>(FIndexedChildren));
     auto it = FChildByText.find(CrossKeyText(value));
     return it == FChildByText.end() ? -1 : it->second;
 }
@@ -116,13 +121,14 @@ void TqlrCrossHeader::AddValues(const TqlrVariantArray& values, bool unsorted)
     TqlrCrossHeader* node = this;
     for (std::size_t i = 0; i < values.size(); ++i) {
         const rtl::Variant& v = values[i];
+        // A value's node is the last child where the keys come grouped by
+        // their leading levels (unsorted: a run of one value is a node of its
+        // own); otherwise the children are searched by their texts.
         int found = -1;
-        if (unsorted) {
-            if (!node->FItems.empty() && CompareCrossKeyValues(node->FItems.back()->FValue, v) == 0)
-                found = static_cast<int>(node->FItems.size()) - 1;
-        } else {
+        if (!node->FItems.empty() && CompareCrossKeyValues(node->FItems.back()->FValue, v) == 0)
+            found = static_cast<int>(node->FItems.size()) - 1;
+        else if (!unsorted)
             found = node->Find(v);
-        }
         if (found >= 0) {
             node = node->FItems[static_cast<std::size_t>(found)];
             continue;
@@ -175,9 +181,9 @@ TqlrCrossHeader* TqlrCrossHeader::AddCornerItem(TqlrCustomMemoView* memo)
     return Append(child);
 }
 
-TqlrCrossHeader* TqlrCrossColumnHeader::NewChild() { return new TqlrCrossColumnHeader(FCellLevels); }
-TqlrCrossHeader* TqlrCrossRowHeader::NewChild() { return new TqlrCrossRowHeader(FCellLevels); }
-TqlrCrossHeader* TqlrCrossCorner::NewChild() { return new TqlrCrossCorner(FCellLevels); }
+TqlrCrossHeader* TqlrCrossColumnHeader::NewChild() { return MakeNode<TqlrCrossColumnHeader>(); }
+TqlrCrossHeader* TqlrCrossRowHeader::NewChild() { return MakeNode<TqlrCrossRowHeader>(); }
+TqlrCrossHeader* TqlrCrossCorner::NewChild() { return MakeNode<TqlrCrossCorner>(); }
 
 // ------------------------------------------------------------------- measuring
 

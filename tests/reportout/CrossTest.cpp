@@ -456,8 +456,8 @@ TEST(CrossAdd, TestingForHeldTextsIsLinearInTheTexts)
             v.SetCellFunctions(0, TqlrCrossFunction::cfNone);
             v.BeginMatrix();
             for (int i = 0; i < n; ++i) v.AddValue({Variant("r")}, {Variant("c")}, {Variant(shape.Text(i))});
-            TqlrCellChain* chain = v.Rows()->Items(0)->GetCell(v.Columns()->Items(0)->FCellIndex);
-            work[size] = (*chain)[0].TextLines.Work();
+            const TqlrCellChain chain = v.Rows()->Items(0)->GetCell(v.Columns()->Items(0)->FCellIndex);
+            work[size] = chain[0].TextLines.Work();
             // At most a few looks at each line given and each line kept.
             EXPECT_LE(work[size], 12u * 3u * static_cast<std::uint64_t>(n));
         }
@@ -501,8 +501,8 @@ TEST(CrossAdd, TestingForHeldTextsOfMixedLineCountsIsLinearInTheLines)
                 if (i == 0) model = text;
                 else if (("\r\n" + model + "\r\n").find("\r\n" + text + "\r\n") == std::string::npos) model += "\r\n" + text;
             }
-            TqlrCellChain* chain = v.Rows()->Items(0)->GetCell(v.Columns()->Items(0)->FCellIndex);
-            EXPECT_LE((*chain)[0].TextLines.Work(), 12 * given) << shape.Records[size] << " records, " << given << " lines";
+            const TqlrCellChain chain = v.Rows()->Items(0)->GetCell(v.Columns()->Items(0)->FCellIndex);
+            EXPECT_LE(chain[0].TextLines.Work(), 12 * given) << shape.Records[size] << " records, " << given << " lines";
             if (size == 0) EXPECT_EQ(rtl::VarToStr(v.GetValue(0, 0, 0)), model);
         }
     }
@@ -567,6 +567,25 @@ TEST(CrossTotals, SubtotalRowCaptionAndGrandTotals)
     hidden.view.EndMatrix();
     EXPECT_EQ(hidden.view.RowCount(), 1);
     EXPECT_TRUE(hidden.view.IsGrandTotalRow(hidden.view.RowCount() - 1));
+}
+
+// The last group of rows gets its subtotal whatever its first level holds:
+// a Null first level sorts last in descending order.
+TEST(CrossTotals, LastGroupWithANullFirstLevelGetsItsSubtotal)
+{
+    ViewRig r;
+    TqlrCrossView& v = r.view;
+    v.SetRowLevels(2);
+    v.SetRowSort(0, TqlrCrossSortOrder::soDescending);
+    v.BeginMatrix();
+    v.AddValue({Variant("A"), Variant(1)}, {Variant("c")}, {Variant(5)});
+    v.AddValue({Variant::Null(), Variant(2)}, {Variant("c")}, {Variant(7)});
+    v.AddValue({Variant::Null(), Variant(3)}, {Variant("c")}, {Variant(1)});
+    v.EndMatrix();
+    // A/1 SumA null/2 null/3 SumNull Grand.
+    ASSERT_EQ(v.RowCount(), 6);
+    EXPECT_EQ(Column(v, 0), "5 5 7 1 8 13");
+    EXPECT_TRUE(v.IsTotalRow(4));
 }
 
 // Place names in other scripts: keys in code-point order, case-distinct

@@ -6,6 +6,9 @@
 // Find and an item read between records at 3,000, 30,000 and 300,000 keys;
 // then 3,000, 30,000 and 300,000 texts gathered in one cell, duplicates
 // kept or dropped, of one line and of two.
+// Then EndMatrix alone (totals, header trees, layout) at 10,000, 100,000
+// and 1,000,000 row keys: one ascending level by one column, and two levels
+// (97 groups) by three columns with two cell levels.
 // Reports its times and always succeeds.
 //
 //   build/tests/reportout_cross_bench
@@ -130,6 +133,35 @@ double GatherLineCounts(int k, std::size_t& lines)
     return Since(t0);
 }
 
+// Fills n distinct row keys in shuffled order and times EndMatrix alone:
+// one ascending level by one column with one sum, or two levels (97 groups)
+// by three columns with a sum and an average; the seconds.
+double EndMatrixAt(int n, bool twoLevels)
+{
+    using rtl::Variant;
+    std::vector<int> keys(static_cast<std::size_t>(n));
+    std::iota(keys.begin(), keys.end(), 0);
+    std::shuffle(keys.begin(), keys.end(), std::mt19937(3));
+    qlr::TqlrCrossView view(nullptr);
+    view.OnMeasureMemo = FakeMeasure;
+    view.SetCellFunctions(0, qlr::TqlrCrossFunction::cfSum);
+    if (twoLevels) {
+        view.SetRowLevels(2);
+        view.SetCellLevels(2);
+        view.SetCellFunctions(1, qlr::TqlrCrossFunction::cfAvg);
+    }
+    view.BeginMatrix();
+    for (int k : keys) {
+        const qlr::TqlrVariantArray row = twoLevels ? qlr::TqlrVariantArray{Variant(k % 97), Variant(k)}
+                                                    : qlr::TqlrVariantArray{Variant(k)};
+        const char* column = twoLevels ? (k % 3 == 0 ? "umbral" : k % 3 == 1 ? "penumbral" : "total") : "c";
+        view.AddValue(row, {Variant(column)}, {Variant(k % 11), Variant(k * 0.25)});
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    view.EndMatrix();
+    return Since(t0);
+}
+
 } // namespace cross_bench
 
 int main(int, char**)
@@ -192,6 +224,19 @@ int main(int, char**)
         if (previous > 0) std::snprintf(growth, sizeof growth, "%.1fx", s / previous);
         std::printf("%-26s %8zu %12.3f %8s\n", ("K = " + std::to_string(k)).c_str(), lines, s, growth);
         previous = s;
+    }
+    std::printf("\n%-30s %9s %12s %8s\n", "EndMatrix alone", "row keys", "EndMatrix s", "growth");
+    for (bool twoLevels : {false, true}) {
+        double previousEnd = 0;
+        const int sizes[] = {10000, 100000, 1000000};
+        for (int n : std::vector<int>(sizes, sizes + tectest::BenchSizes(3))) {
+            const double s = EndMatrixAt(n, twoLevels);
+            char growth[16] = "";
+            if (previousEnd > 0) std::snprintf(growth, sizeof growth, "%.1fx", s / previousEnd);
+            std::printf("%-30s %9d %12.3f %8s\n", twoLevels ? "2 levels x 3 columns x 2 cells" : "1 level x 1 column", n, s,
+                        growth);
+            previousEnd = s;
+        }
     }
     return 0;
 }
