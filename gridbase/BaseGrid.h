@@ -30,6 +30,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -533,6 +534,19 @@ public:
     void Redo();
     // Deletes the whole history; Level stays (Undo and Redo then do nothing).
     void Reset();
+    // The history as it stands (its items, Level, and the places of the
+    // rows its items name), for RestoreHistory.
+    struct THistory {
+        std::unique_ptr<TUndoRedoCollection> Items;
+        int Level = 0;
+        std::vector<unsigned> RowNames;  // the grid's row names by display row
+    };
+    THistory SaveHistory();
+    // Gives back the history SaveHistory took, for an operation taken back
+    // whole: none of its steps stays and none of the earlier ones (undone
+    // ones included) is lost.  The grid's rows are back at their places:
+    // each item names the row now standing where its own stood.
+    void RestoreHistory(const THistory& history);
     bool CanUndo() const { return FLevel > 0; }
     bool CanRedo() const { return FItems->Count() > FLevel; }
 

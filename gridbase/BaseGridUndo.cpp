@@ -1,5 +1,6 @@
 // BaseGrid: the undo/redo history of cell texts.
 #include <algorithm>
+#include <unordered_map>
 
 #include "gridbase/BaseGrid.h"
 
@@ -386,6 +387,36 @@ ZAdiZaviDuraRavi::TSequenceWrites::~TSequenceWrites()
         }
     } catch (...) {
         // The handler's exception is on its way; a second one is not told.
+    }
+}
+
+ZAdiZaviDuraRavi::THistory ZAdiZaviDuraRavi::SaveHistory()
+{
+    THistory history;
+    history.Items = std::make_unique<TUndoRedoCollection>();
+    history.Items->Assign(FItems);
+    history.Level = FLevel;
+    if (FGrid && FItems->Count() > 0) {
+        history.RowNames.reserve(static_cast<std::size_t>(FGrid->RowCount()));
+        for (int r = 0; r < FGrid->RowCount(); ++r) history.RowNames.push_back(FGrid->UndoRowName(r));
+    }
+    return history;
+}
+
+void ZAdiZaviDuraRavi::RestoreHistory(const THistory& history)
+{
+    FItems->Assign(history.Items.get());
+    FLevel = history.Level;
+    if (!FGrid || history.RowNames.empty()) return;
+    // A take-back puts cells back by place: rows an operation inserted or
+    // removed leave other rows (names) at those places.
+    std::unordered_map<unsigned, int> placeOf;
+    for (std::size_t r = 0; r < history.RowNames.size(); ++r) placeOf.emplace(history.RowNames[r], static_cast<int>(r));
+    for (int i = 0; i < FItems->Count(); ++i) {
+        TUndoRedoItem& item = *FItems->Items(i);
+        if (item.RowName() == 0) continue;
+        const auto place = placeOf.find(item.RowName());
+        if (place != placeOf.end() && place->second < FGrid->RowCount()) item.SetRowName(FGrid->UndoRowName(place->second));
     }
 }
 

@@ -127,6 +127,13 @@ int main(int, char**)
     Time("one-cell private-format paste into 100,000 rows", [&] { gridio::TGridClipboard(*dst).PasteSelectionFromClipboard(); },
          [&] { return Expect(dst, 3, 7, "r1c1"); });
     dst->Navigation()->SetAllowFmtClipboard(false);
+    // A fill of two cells at the top: its take-back copies the rows it fills.
+    gui::Clipboard()->SetAsText("two");
+    dst->Navigation()->SetAllowSmartClipboard(true);
+    dst->SetSelection({4, 1, 4, 2});
+    Time("smart fill of 2 cells into 100,000 rows", [&] { gridio::TGridClipboard(*dst).PasteSelectionFromClipboard(); },
+         [&] { return Expect(dst, 4, 2, "two"); });
+    dst->Navigation()->SetAllowSmartClipboard(false);
 
     auto* undo = new gridbase::ZAdiZaviDuraRavi(&form);
     dst->SetUndoRedo(undo);
