@@ -61,9 +61,11 @@ std::string ResolvedParentName(const std::string& reportFile, const std::string&
     if (value.size() <= 1 || IsAbsolutePath(value)) return value;
     const std::string besideFile = rtl::ExtractFilePath(reportFile) + value;
     if (!rtl::FileExists(besideFile)) return value;
+    // Resolved as the system resolved it, links followed: ".." out of a
+    // folder reached through a link leads beside the link's target.
     std::error_code ec;
-    const std::filesystem::path full = std::filesystem::absolute(besideFile, ec);
-    return ec ? value : full.lexically_normal().generic_string();
+    const std::filesystem::path full = std::filesystem::weakly_canonical(besideFile, ec);
+    return ec ? value : full.generic_string();
 }
 
 // The copy is read silently: what its reading finds (a parent that cannot
