@@ -559,7 +559,10 @@ TEST(ReportInheritance, ParentPathsReopenAfterEverySaveAndMove)
             SCOPED_TRACE(std::string(naming.Name) + " / " + save.Name);
             TempFolder dir;
             const std::string tree = dir.Path + "tree/";
-            for (const char* sub : {"base", "work", "old", "reports"}) rtl::ForceDirectories(tree + sub);
+            // The working folder and the earlier report's folder lie deeper than
+            // the one saved into: a name kept relative to either names no file
+            // from there.
+            for (const char* sub : {"base", "work/deep", "old/deep", "reports"}) rtl::ForceDirectories(tree + sub);
             rtl::ForceDirectories(dir.Path + "elsewhere");
             WriteBase(tree + "base/base.xml");
             if (naming.Named == TNamed::ReadFromAFile) {
@@ -567,22 +570,22 @@ TEST(ReportInheritance, ParentPathsReopenAfterEverySaveAndMove)
                 old.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
                 old.SetParentReport(tree + "base/base.xml");
                 AddMemo(old.FindObject("ReportTitle1"), "Memo9", "mine");
-                old.SaveToFile(tree + "old/child.xml");
+                old.SaveToFile(tree + "old/deep/child.xml");
             }
-            std::filesystem::current_path(tree + "work");
+            std::filesystem::current_path(tree + "work/deep");
             {
                 TqlrReport r(nullptr);
                 r.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
                 if (naming.Named == TNamed::Inherited) BuildOwn(r);
                 switch (naming.Named) {
                 case TNamed::Absolute: r.SetParentReport(tree + "base/base.xml"); break;
-                case TNamed::FromWorkingFolder: r.SetParentReport("../base/base.xml"); break;
+                case TNamed::FromWorkingFolder: r.SetParentReport("../../base/base.xml"); break;
                 case TNamed::ReadFromAFile:
                     std::filesystem::current_path(dir.Path + "elsewhere");
-                    ASSERT_TRUE(r.LoadFromFile("../tree/old/child.xml"));
+                    ASSERT_TRUE(r.LoadFromFile("../tree/old/deep/child.xml"));
                     break;
                 case TNamed::Inherited:
-                    ASSERT_TRUE(r.InheritFromTemplate("../base/base.xml", TqlrInheriteMode::imDelete));
+                    ASSERT_TRUE(r.InheritFromTemplate("../../base/base.xml", TqlrInheriteMode::imDelete));
                     break;
                 }
                 ASSERT_EQ(TextOf(r, "Memo1"), "base") << r.Errors()->Text();
@@ -608,12 +611,12 @@ TEST(ReportInheritance, ParentPathsReopenAfterEverySaveAndMove)
             std::filesystem::rename(dir.Path + "tree", dir.Path + "moved");
             TqlrReport reopened(nullptr);
             reopened.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
-            ASSERT_TRUE(reopened.LoadFromFile(dir.Path + "moved/reports/child.xml"));
+            EXPECT_TRUE(reopened.LoadFromFile(dir.Path + "moved/reports/child.xml"));
             EXPECT_EQ(reopened.Errors()->Count(), 0) << reopened.Errors()->Text();
             EXPECT_EQ(TextOf(reopened, "Memo1"), "base");
             EXPECT_EQ(TextOf(reopened, "Memo9"), "mine");
-            ASSERT_NE(reopened.FindObject("Memo1"), nullptr);
-            EXPECT_TRUE(reopened.FindObject("Memo1")->IsAncestor());
+            const TqlrComponent* inherited = reopened.FindObject("Memo1");
+            EXPECT_TRUE(inherited && inherited->IsAncestor());
             EXPECT_NE(reopened.ParentReportObject(), nullptr);
             std::filesystem::current_path(was);
         }
