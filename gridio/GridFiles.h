@@ -159,8 +159,9 @@ public:
 private:
     void RestoreAll();
     void RestoreBand();
-    void SaveHistory();
+    void MarkHistory();
     void RestoreHistory();
+    void ReleaseHistory();
     grid::TExStringGrid& FGrid;
     // A grid freed during the load (by a handler) has nothing to give back.
     rtl::TFreeWatch FAlive{&FGrid};
@@ -177,7 +178,7 @@ private:
     // handler runs: a freed one is left alone).
     gridbase::ZAdiZaviDuraRavi* FUndo = nullptr;
     std::unique_ptr<rtl::TFreeWatch> FUndoAlive;
-    std::optional<gridbase::ZAdiZaviDuraRavi::THistory> FHistory;
+    gridbase::ZAdiZaviDuraRavi::THistory FHistory;
     bool FKept = false;
 };
 

@@ -411,7 +411,7 @@ TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid, TLoadKind kind, bool hea
     : FGrid(grid), FRunning(grid), FCopy(std::make_unique<grid::TExStringGrid>(nullptr)), FFixedCols(grid.TBaseGrid::FixedCols()),
       FFixedRows(grid.TBaseGrid::FixedRows())
 {
-    SaveHistory();
+    MarkHistory();
     // No fixed cells in the copy: a grid of one row or column keeps it.
     FCopy->SetFixedCols(0);
     FCopy->SetFixedRows(0);
@@ -427,7 +427,7 @@ TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid, TRowBand band)
     : FGrid(grid), FRunning(grid), FCopy(std::make_unique<grid::TExStringGrid>(nullptr)), FFixedCols(grid.TBaseGrid::FixedCols()),
       FFixedRows(grid.TBaseGrid::FixedRows())
 {
-    SaveHistory();
+    MarkHistory();
     FCopy->SetFixedCols(0);
     FCopy->SetFixedRows(0);
     // Hidden rows and columns keep cells apart from the shown ones, and a
@@ -453,6 +453,7 @@ TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid, TRowBand band)
 void TLoadTakeBack::Keep()
 {
     FKept = true;
+    ReleaseHistory();
     if (FModes)
         if (gridbase::ZAdiZaviDuraRavi* undo = FGrid.UndoRedo()) undo->Reset();
 }
@@ -462,6 +463,7 @@ TLoadTakeBack::~TLoadTakeBack()
     // Whatever happens here, the lent objects end up owned once.
     const bool gone = FAlive.Gone();
     auto settle = rtl::OnScopeExit([this, gone] {
+        ReleaseHistory();
         if (FBand) SettleLentObjects(gone ? nullptr : &FGrid, *FCopy, FBand->First, FBand->Last);
         else SettleLentObjects(gone ? nullptr : &FGrid, *FCopy);
     });
@@ -482,18 +484,23 @@ TLoadTakeBack::~TLoadTakeBack()
     }
 }
 
-void TLoadTakeBack::SaveHistory()
+void TLoadTakeBack::MarkHistory()
 {
     FUndo = FGrid.UndoRedo();
     if (!FUndo) return;
     FUndoAlive = std::make_unique<rtl::TFreeWatch>(FUndo);
-    FHistory = FUndo->SaveHistory();
+    FUndo->MarkHistory(FHistory);
 }
 
 // After the cells: the items name the rows standing at their places again.
 void TLoadTakeBack::RestoreHistory()
 {
-    if (FHistory && !FUndoAlive->Gone() && FGrid.UndoRedo() == FUndo) FUndo->RestoreHistory(*FHistory);
+    if (FUndo && !FUndoAlive->Gone()) FUndo->RestoreHistory(FHistory);
+}
+
+void TLoadTakeBack::ReleaseHistory()
+{
+    if (FUndo && !FUndoAlive->Gone()) FUndo->ReleaseHistory(FHistory);
 }
 
 void TLoadTakeBack::RestoreAll()

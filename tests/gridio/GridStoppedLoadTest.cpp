@@ -552,46 +552,49 @@ TEST_F(StoppedFixture, AStoppedRunLeavesTheUndoHistoryAsItWas)
         {"InsertFromCSV", [this](TExStringGrid& g) { TGridFiles(g).InsertFromCSV(File("undo.csv"), -1); }},
         {"LoadFromCSV", [this](TExStringGrid& g) { TGridFiles(g).LoadFromCSV(File("undo.csv"), -1); }},
     };
+    // A history without a bound, and one the run's steps trim from the front.
     for (const auto& [name, run] : runs)
-        for (const bool undone : {false, true}) {
-            SCOPED_TRACE(std::string(name) + (undone ? ", an edit undone before" : ""));
-            std::unique_ptr<TExStringGrid> g(NewGrid(4, 9));
-            auto* history = new gridbase::ZAdiZaviDuraRavi(&Form);
-            g->SetUndoRedo(history);
-            // The user's edits below the pasted rows, the last one at times undone.
-            history->RegisterChange(1, 6, "t1.6", "EDIT");
-            g->SetCells(1, 6, "EDIT");
-            history->RegisterChange(2, 7, "t2.7", "SECOND");
-            g->SetCells(2, 7, "SECOND");
-            if (undone) history->Undo();
-            const int level = history->Level(), count = history->Items()->Count();
-            const std::string before = State(*g);
-            int calls = 0;
-            const auto stop = [&calls] {
-                if (++calls == 2) throw std::runtime_error("stop");
-            };
-            g->OnClipboardBeforePasteCell = [&](rtl::TObject*, int, int, std::string&, bool&) { stop(); };
-            g->OnLoadCell = [&](rtl::TObject*, int, int, std::string&) { stop(); };
-            EXPECT_THROW(run(*g), std::runtime_error);
-            g->OnClipboardBeforePasteCell = nullptr;
-            g->OnLoadCell = nullptr;
-            ASSERT_EQ(State(*g), before);
-            EXPECT_EQ(history->Level(), level);
-            EXPECT_EQ(history->Items()->Count(), count);
-            // The next Undo takes back the user's last edit still applied.
-            history->Undo();
-            EXPECT_EQ(g->Cells(1, 6), undone ? "t1.6" : "EDIT");
-            EXPECT_EQ(g->Cells(2, 7), "t2.7");
-            // Redo brings the user's edits back, nothing of the refused run.
-            history->Redo();
-            history->Redo();
-            EXPECT_EQ(g->Cells(1, 6), "EDIT");
-            EXPECT_EQ(g->Cells(2, 7), "SECOND");
-            for (int r = 0; r < g->RowCount(); ++r)
-                for (int c = 0; c < g->ColCount(); ++c) EXPECT_EQ(g->Cells(c, r).rfind("P", 0), std::string::npos) << c << "," << r;
-            g->SetUndoRedo(nullptr);
-            delete history;
-        }
+        for (const bool undone : {false, true})
+            for (const int maxLevel : {0, 3}) {
+                SCOPED_TRACE(std::string(name) + (undone ? ", an edit undone before" : "") + ", MaxLevel " + std::to_string(maxLevel));
+                std::unique_ptr<TExStringGrid> g(NewGrid(4, 9));
+                auto* history = new gridbase::ZAdiZaviDuraRavi(&Form);
+                history->SetMaxLevel(maxLevel);
+                g->SetUndoRedo(history);
+                // The user's edits below the pasted rows, the last one at times undone.
+                history->RegisterChange(1, 6, "t1.6", "EDIT");
+                g->SetCells(1, 6, "EDIT");
+                history->RegisterChange(2, 7, "t2.7", "SECOND");
+                g->SetCells(2, 7, "SECOND");
+                if (undone) history->Undo();
+                const int level = history->Level(), count = history->Items()->Count();
+                const std::string before = State(*g);
+                int calls = 0;
+                const auto stop = [&calls] {
+                    if (++calls == 2) throw std::runtime_error("stop");
+                };
+                g->OnClipboardBeforePasteCell = [&](rtl::TObject*, int, int, std::string&, bool&) { stop(); };
+                g->OnLoadCell = [&](rtl::TObject*, int, int, std::string&) { stop(); };
+                EXPECT_THROW(run(*g), std::runtime_error);
+                g->OnClipboardBeforePasteCell = nullptr;
+                g->OnLoadCell = nullptr;
+                ASSERT_EQ(State(*g), before);
+                EXPECT_EQ(history->Level(), level);
+                EXPECT_EQ(history->Items()->Count(), count);
+                // The next Undo takes back the user's last edit still applied.
+                history->Undo();
+                EXPECT_EQ(g->Cells(1, 6), undone ? "t1.6" : "EDIT");
+                EXPECT_EQ(g->Cells(2, 7), "t2.7");
+                // Redo brings the user's edits back, nothing of the refused run.
+                history->Redo();
+                history->Redo();
+                EXPECT_EQ(g->Cells(1, 6), "EDIT");
+                EXPECT_EQ(g->Cells(2, 7), "SECOND");
+                for (int r = 0; r < g->RowCount(); ++r)
+                    for (int c = 0; c < g->ColCount(); ++c) EXPECT_EQ(g->Cells(c, r).rfind("P", 0), std::string::npos) << c << "," << r;
+                g->SetUndoRedo(nullptr);
+                delete history;
+            }
 }
 
 } // namespace GridStoppedLoadTest
