@@ -30,6 +30,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -533,6 +534,27 @@ public:
     void Redo();
     // Deletes the whole history; Level stays (Undo and Redo then do nothing).
     void Reset();
+    // The history as an operation found it, for one taken back whole:
+    // MarkHistory notes it, RestoreHistory gives it back (none of the
+    // operation's steps stays, none before it is lost, undone ones
+    // included), ReleaseHistory keeps what the operation did.  The marked
+    // items the operation drops are set aside, not freed; the others are
+    // copied only once something is about to change one of them in place,
+    // so that a mark costs what the operation changes, not the history.
+    // The grid's rows are back at their places by then: each item names
+    // the row now standing where its own stood.  One mark at a time:
+    // another made meanwhile is inactive and does nothing.
+    struct THistory {
+        bool Active = false;
+        int Level = 0;
+        int Remaining = 0;  // the marked items still in place, from the first
+        std::unique_ptr<TUndoRedoCollection> Dropped;  // marked items dropped since, the last first
+        std::unique_ptr<TUndoRedoCollection> Earlier;  // a copy of those in place, made before a change
+        std::vector<unsigned> RowNames;                // the grid's row names by display row
+    };
+    void MarkHistory(THistory& history);
+    void RestoreHistory(THistory& history);
+    void ReleaseHistory(THistory& history);
     bool CanUndo() const { return FLevel > 0; }
     bool CanRedo() const { return FItems->Count() > FLevel; }
 
@@ -564,6 +586,11 @@ protected:
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
 
 private:
+    // Copies the marked items still in place before one changes in place.
+    void KeepEarlierForMark();
+    // Each item names the row now at the place its own had (names: the
+    // row names by place when marked).
+    void RenameRowsAfterRestore(const std::vector<unsigned>& names);
     void DropUndone();
     // The items name their rows by place from now on (the rows' places in
     // grid, when it is still there).
@@ -602,6 +629,7 @@ private:
 
     TUndoRedoCollection* FItems;
     TBaseGrid* FGrid = nullptr;
+    THistory* FMark = nullptr;
     int FLevel = 0;
     int FMaxLevel = 0;
 };

@@ -1,5 +1,6 @@
 // BaseGrid: the undo/redo history of cell texts.
 #include <algorithm>
+#include <unordered_map>
 
 #include "gridbase/BaseGrid.h"
 
@@ -73,6 +74,7 @@ void ZAdiZaviDuraRavi::ForgetRowNames(TBaseGrid* grid)
 {
     // The names are the old grid's: another grid would read them as its own
     // rows.  The items keep the places their rows have now.
+    KeepEarlierForMark();
     for (int i = 0; i < FItems->Count(); ++i) {
         TUndoRedoItem& item = *FItems->Items(i);
         if (item.RowName() == 0) continue;
@@ -111,7 +113,10 @@ void ZAdiZaviDuraRavi::RegisterChange(int aCol, int aRow, const std::string& old
                                       const std::string& newValue)
 {
     DropUndone();
-    if (FMaxLevel > 0 && FItems->Count() >= FMaxLevel) FItems->Delete(0);
+    if (FMaxLevel > 0 && FItems->Count() >= FMaxLevel) {
+        KeepEarlierForMark();
+        FItems->Delete(0);
+    }
     Append(aCol, aRow, oldValue, newValue, false, false);
 }
 
@@ -137,14 +142,24 @@ void ZAdiZaviDuraRavi::StopSequence()
 void ZAdiZaviDuraRavi::DropUndone()
 {
     // What was undone is replaced by the new registration: a later Redo must
-    // not bring it back.
-    while (FItems->Count() > std::max(FLevel, 0)) FItems->Delete(FItems->Count() - 1);
+    // not bring it back.  Marked items still in place are set aside for
+    // the mark instead (from the end: each move is one step).
+    while (FItems->Count() > std::max(FLevel, 0)) {
+        const int last = FItems->Count() - 1;
+        if (FMark && !FMark->Earlier && last < FMark->Remaining) {
+            FItems->Items(last)->SetCollection(FMark->Dropped.get());
+            --FMark->Remaining;
+        } else {
+            FItems->Delete(last);
+        }
+    }
 }
 
 // ------------------------------------------------ columns changing places
 
 void ZAdiZaviDuraRavi::RenumberColumns(const std::function<int(int)>& newCol)
 {
+    KeepEarlierForMark();
     for (int i = 0; i < FItems->Count(); ++i) {
         TUndoRedoItem& item = *FItems->Items(i);
         if (item.IsMarker() || item.Gone()) continue;
@@ -185,6 +200,7 @@ void ZAdiZaviDuraRavi::ColumnsExchanged(int col1, int col2)
 
 void ZAdiZaviDuraRavi::ColumnSetAside(int col)
 {
+    KeepEarlierForMark();
     for (int i = 0; i < FItems->Count(); ++i) {
         TUndoRedoItem& item = *FItems->Items(i);
         if (item.IsMarker() || item.Gone() || item.Col() != col) continue;
@@ -195,6 +211,7 @@ void ZAdiZaviDuraRavi::ColumnSetAside(int col)
 
 void ZAdiZaviDuraRavi::ColumnBack(int col)
 {
+    KeepEarlierForMark();
     for (int i = 0; i < FItems->Count(); ++i) {
         TUndoRedoItem& item = *FItems->Items(i);
         if (!item.Aside()) continue;
@@ -266,6 +283,8 @@ bool ZAdiZaviDuraRavi::Write(TUndoRedoItem& item, const std::string& text, const
 
 void ZAdiZaviDuraRavi::Undo()
 {
+    // Undo and Redo rewrite the items they locate.
+    KeepEarlierForMark();
     // A single change whose cell went is stepped over: the same Undo takes
     // back the change before it.
     while (FGrid && FLevel > 0 && FItems->Count() >= FLevel) {
@@ -324,6 +343,7 @@ void ZAdiZaviDuraRavi::UndoSequence()
 
 void ZAdiZaviDuraRavi::Redo()
 {
+    KeepEarlierForMark();
     // As Undo: a single change whose cell went is stepped over.
     while (FGrid && FLevel >= 0 && FItems->Count() > FLevel) {
         TUndoRedoItem& next = *FItems->Items(FLevel);
@@ -389,8 +409,83 @@ ZAdiZaviDuraRavi::TSequenceWrites::~TSequenceWrites()
     }
 }
 
+namespace {
+
+// Copies of items first .. last - 1 of from appended to into.
+void AppendCopies(TUndoRedoCollection& into, const TUndoRedoCollection& from, int first, int last)
+{
+    for (int i = first; i < last; ++i) into.Add()->Assign(from.Items(i));
+}
+
+} // namespace
+
+void ZAdiZaviDuraRavi::MarkHistory(THistory& history)
+{
+    if (FMark) return;
+    history.Active = true;
+    history.Level = FLevel;
+    history.Remaining = FItems->Count();
+    history.Dropped = std::make_unique<TUndoRedoCollection>();
+    if (FGrid && FItems->Count() > 0) {
+        history.RowNames.reserve(static_cast<std::size_t>(FGrid->RowCount()));
+        for (int r = 0; r < FGrid->RowCount(); ++r) history.RowNames.push_back(FGrid->UndoRowName(r));
+    }
+    FMark = &history;
+}
+
+void ZAdiZaviDuraRavi::KeepEarlierForMark()
+{
+    if (!FMark || FMark->Earlier) return;
+    FMark->Earlier = std::make_unique<TUndoRedoCollection>();
+    AppendCopies(*FMark->Earlier, *FItems, 0, std::min(FMark->Remaining, FItems->Count()));
+}
+
+void ZAdiZaviDuraRavi::ReleaseHistory(THistory& history)
+{
+    if (!history.Active) return;
+    history.Active = false;
+    if (FMark == &history) FMark = nullptr;
+    if (history.Dropped) history.Dropped->Clear();
+}
+
+void ZAdiZaviDuraRavi::RestoreHistory(THistory& history)
+{
+    if (!history.Active) return;
+    history.Active = false;
+    if (FMark == &history) FMark = nullptr;
+    if (history.Earlier) {
+        FItems->Assign(history.Earlier.get());
+    } else {
+        while (FItems->Count() > history.Remaining) FItems->Delete(FItems->Count() - 1);
+    }
+    // The items set aside come back in their order.
+    TUndoRedoCollection& dropped = *history.Dropped;
+    while (dropped.Count() > 0) dropped.Items(dropped.Count() - 1)->SetCollection(FItems);
+    FLevel = history.Level;
+    RenameRowsAfterRestore(history.RowNames);
+}
+
+void ZAdiZaviDuraRavi::RenameRowsAfterRestore(const std::vector<unsigned>& names)
+{
+    if (!FGrid || names.empty()) return;
+    // A take-back puts cells back by place: rows an operation inserted or
+    // removed leave other rows (names) at those places.
+    bool same = static_cast<std::size_t>(FGrid->RowCount()) == names.size();
+    for (int r = 0; same && r < FGrid->RowCount(); ++r) same = FGrid->UndoRowName(r) == names[static_cast<std::size_t>(r)];
+    if (same) return;
+    std::unordered_map<unsigned, int> placeOf;
+    for (std::size_t r = 0; r < names.size(); ++r) placeOf.emplace(names[r], static_cast<int>(r));
+    for (int i = 0; i < FItems->Count(); ++i) {
+        TUndoRedoItem& item = *FItems->Items(i);
+        if (item.RowName() == 0) continue;
+        const auto place = placeOf.find(item.RowName());
+        if (place != placeOf.end() && place->second < FGrid->RowCount()) item.SetRowName(FGrid->UndoRowName(place->second));
+    }
+}
+
 void ZAdiZaviDuraRavi::Reset()
 {
+    KeepEarlierForMark();
     // One pass from the end (deleting the first item each time moved all
     // the others).  The level stays, as callers of Reset rely on.
     FItems->Clear();

@@ -392,6 +392,9 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
         CheckShape();
     }
     run.Finish();
+    // A file without lines is one its reader refuses: refused here first,
+    // with the reader's message, and nothing written.
+    if (lines.empty()) throw rtl::Exception("File is empty");
     // The earlier lines and the new ones make one file: it is checked whole,
     // as its reader will check it (the grid alone may be within the limits).
     if (append) CheckCSVFile(lines);
@@ -506,35 +509,58 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
 
 // ----------------------------------------------------------- fixed width
 
+namespace {
+
+// A cell's text as a fixed-width field holds it: the format has no line
+// breaks (one would start a line of its own and move every later row), a
+// blank stands for each (CR LF, CR or LF).
+std::string FixedFieldText(std::string text)
+{
+    text = rtl::StringReplace(text, "\r\n", " ");
+    std::replace_if(text.begin(), text.end(), [](char ch) { return ch == '\r' || ch == '\n'; }, ' ');
+    return text;
+}
+
+} // namespace
+
+void TGridFiles::MeasureFixedWidths(std::vector<int>& widths, int c0, int c1)
+{
+    const int h = Hidden();
+    for (int c = c0 + static_cast<int>(widths.size()); c <= c1; ++c) {
+        int w = 0;
+        // Measured as written (breaks as blanks): a width taken from the
+        // longest line would cut the field the lines joined make.
+        for (int r = 0; r < FGrid.RowCount(); ++r) {
+            const std::string t = SaveText(h > 0 ? c : FGrid.DisplayToRealCol(c), r);
+            if (!GridAlive()) return;
+            w = std::max(w, rtl::UTF8Length(FixedFieldText(t)));
+        }
+        widths.push_back(w + 1);
+    }
+}
+
 void TGridFiles::SaveToFixed(const std::string& fileName, std::vector<int>& widths)
 {
     const int h = Hidden();
     const int c0 = FGrid.SaveStartCol(), c1 = FGrid.SaveEndCol() + h;
     auto real = [&](int c) { return h > 0 ? c : FGrid.DisplayToRealCol(c); };
-    for (int c = c0 + static_cast<int>(widths.size()); c <= c1; ++c) {
-        int w = 0;
-        for (int r = 0; r < FGrid.RowCount(); ++r) {
-            const std::string t = SaveText(real(c), r);
-            if (!GridAlive()) return;
-            for (std::string_view l : CellTextLines(t, FGrid.Multilinecells())) w = std::max(w, rtl::UTF8Length(l));
-        }
-        widths.push_back(w + 1);
-    }
-    CheckFixedWidths(widths, c1 - c0 + 1);
     std::vector<std::string> lines;
     grid::TExportRun run(FGrid);
-    // Taken once the run started: ending a pending edit there is the grid's own change.
+    // Taken once the run started: ending a pending edit there is the grid's
+    // own change.  The widths are measured under it too, so that a handler
+    // reshaping the grid while they are is refused as during the writing.
     const TShapeHold shape = HoldShape();
+    MeasureFixedWidths(widths, c0, c1);
+    if (!GridAlive()) return;
+    CheckFixedWidths(widths, c1 - c0 + 1);
     for (int r = FGrid.SaveStartRow(); r <= FGrid.SaveEndRow(); ++r) {
         Export(grid::TGridExportState::esExportNewRow, r);
         std::string line;
         for (int c = c0; c <= c1; ++c) {
             const int w = widths[static_cast<size_t>(c - c0)];
-            // A line break would start a line of its own and move every
-            // later row: the format has none, a blank stands for it.
-            std::string t = rtl::StringReplace(SaveText(real(c), r), "\r\n", " ");
+            std::string t = SaveText(real(c), r);
             if (!GridAlive()) return;
-            std::replace_if(t.begin(), t.end(), [](char ch) { return ch == '\r' || ch == '\n'; }, ' ');
+            t = FixedFieldText(std::move(t));
             const int len = rtl::UTF8Length(t);
             if (len > w) t = CharSub(t, 0, w);
             else t.append(static_cast<size_t>(w - len), ' ');

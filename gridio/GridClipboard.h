@@ -80,6 +80,9 @@ private:
     int PasteCellStream(int aCol, int aRow, int& lines, int& fields, std::string_view block,
                         const gui::TRect* clip = nullptr);
     int PasteClipboardInto(int aCol, int aRow, int& lines, int& fields, const gui::TRect* clip);
+    // The rows the clipboard's block takes as PasteClipboardInto would
+    // paste it; -1 where that is not known before the paste (a cell block).
+    int64_t ClipboardBlockLines() const;
     template <typename F>
     void EndPasteAfter(F&& paste);
     bool Editable(int aCol, int aRow);

@@ -125,9 +125,12 @@ bool LoadRunning(const grid::TExStringGrid& grid);
 // own texts; the cells' looks stay), and it empties the undo history once
 // it is whole.  One that adds to the table (an insert, a paste) keeps them,
 // and copies only the rows it may change (TRowBand) where the grid has no
-// hidden rows or columns: its cost follows the change, not the grid.  A
-// take-back restores the cells, hidden ones included, and the modes; the
-// history is kept.
+// hidden rows or columns and no caller's handler may run during it (one
+// may insert, remove or write any row): its cost follows the change, not
+// the grid.  A
+// take-back restores the cells, hidden ones included, the modes and the
+// undo history as it was: no step of the operation stays, none before it
+// is lost.
 // ReplacesTableWithHiddenColumns: a file read with SaveHiddenCells, which
 // holds the hidden columns by their storage index: they are shown as the
 // file's ordinary columns (the file does not say which were hidden).
@@ -156,6 +159,9 @@ public:
 private:
     void RestoreAll();
     void RestoreBand();
+    void MarkHistory();
+    void RestoreHistory();
+    void ReleaseHistory();
     grid::TExStringGrid& FGrid;
     // A grid freed during the load (by a handler) has nothing to give back.
     rtl::TFreeWatch FAlive{&FGrid};
@@ -168,6 +174,11 @@ private:
     std::optional<TRowBand> FBand;
     int FRowCount = 0, FColCount = 0;
     std::vector<int> FWidths;
+    // The undo history as the load found it (the component may go while a
+    // handler runs: a freed one is left alone).
+    gridbase::ZAdiZaviDuraRavi* FUndo = nullptr;
+    std::unique_ptr<rtl::TFreeWatch> FUndoAlive;
+    gridbase::ZAdiZaviDuraRavi::THistory FHistory;
     bool FKept = false;
 };
 
@@ -286,6 +297,8 @@ public:
     void LoadFromXML(const std::string& fileName, bool levelToRow);
 
     // --- CSV and fixed width (GridCSV.cpp) -----------------------------------
+    // A grid with no row to write (nor earlier lines to append to) is
+    // refused with the reader's "File is empty", before anything is written.
     void SaveToCSV(const std::string& fileName, bool unicode) { WriteCSV(fileName, unicode, false); }
     // The file must exist.
     void AppendToCSV(const std::string& fileName, bool unicode) { WriteCSV(fileName, unicode, true); }
@@ -293,7 +306,8 @@ public:
     void LoadFromCSV(const std::string& fileName, int maxRows) { ReadCSV(fileName, maxRows, false); }
     void InsertFromCSV(const std::string& fileName, int maxRows) { ReadCSV(fileName, maxRows, true); }
     // widths: one field width per saved column; missing ones are added
-    // (longest text + 1).
+    // (the longest field as written, line breaks as blanks, + 1), measured
+    // within the save's run and shape hold.
     void SaveToFixed(const std::string& fileName, std::vector<int>& widths);
     // positions: 1-based field starts, N positions giving N - 1 fields;
     // maxRows -1 reads all lines.
@@ -391,6 +405,8 @@ private:
     using TShapeHold = rtl::TRestoreOnExit<std::optional<TGridSaveShape>>;
     [[nodiscard]] TShapeHold HoldShape() { return TShapeHold(FShape, TGridSaveShape(FGrid)); }
     std::optional<TGridSaveShape> FShape;
+    // Appends the width of each saved column from c0 + widths' size to c1.
+    void MeasureFixedWidths(std::vector<int>& widths, int c0, int c1);
     void FinishLoad();
     // The grid's progress event, fired as TProgressReporter says.
     const TFileProgressEvent& Progress() const { return FGrid.OnFileProgress; }

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <chrono>
 
+#include <typeinfo>
 #include <unordered_set>
 
 #include "gridio/GridFiles.h"
@@ -389,12 +390,28 @@ void WidenOverBlocks(grid::TExStringGrid& g, int& first, int& last)
             }
 }
 
+// Whether a caller's code may run while an adding load or paste changes
+// the grid: its handlers of the events such a run fires (cell by cell, for
+// its progress, for changed cells, for the current cell and selection a
+// fill moves, for check boxes and footers), change notifiers, or a derived
+// grid's overrides of the grid's hooks.  Such code may insert, remove or
+// write any row: only a copy of the whole grid gives it back exactly.
+bool CallerCodeMayRun(const grid::TExStringGrid& g)
+{
+    if (typeid(g) != typeid(grid::TExStringGrid) || !g.Notifiers().empty()) return true;
+    return g.OnClipboardBeforePasteCell || g.OnClipboardBeforePasteWideCell || g.OnLoadCell || g.OnFileProgress ||
+           g.OnCellsChanged || g.OnRowChanged || g.OnRowChanging || g.OnColChanging || g.OnCellChanging ||
+           g.OnSelectionChanged || g.OnSelectCell || g.OnTopLeftChanged || g.OnSetEditText || g.OnCellValidate ||
+           g.OnCellValidateWide || g.OnCheckBoxClick || g.OnGetCheckTrue || g.OnGetCheckFalse || g.OnFooterCalc;
+}
+
 } // namespace
 
 TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid, TLoadKind kind, bool headingRowsStay)
     : FGrid(grid), FRunning(grid), FCopy(std::make_unique<grid::TExStringGrid>(nullptr)), FFixedCols(grid.TBaseGrid::FixedCols()),
       FFixedRows(grid.TBaseGrid::FixedRows())
 {
+    MarkHistory();
     // No fixed cells in the copy: a grid of one row or column keeps it.
     FCopy->SetFixedCols(0);
     FCopy->SetFixedRows(0);
@@ -410,11 +427,13 @@ TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid, TRowBand band)
     : FGrid(grid), FRunning(grid), FCopy(std::make_unique<grid::TExStringGrid>(nullptr)), FFixedCols(grid.TBaseGrid::FixedCols()),
       FFixedRows(grid.TBaseGrid::FixedRows())
 {
+    MarkHistory();
     FCopy->SetFixedCols(0);
     FCopy->SetFixedRows(0);
-    // Hidden rows and columns keep cells apart from the shown ones: such a
-    // grid is copied whole.
-    if (grid.NumHiddenRows() > 0 || grid.NumHiddenColumns() > 0) {
+    // Hidden rows and columns keep cells apart from the shown ones, and a
+    // caller's handler may reshape the grid around the band: such a grid
+    // is copied whole.
+    if (grid.NumHiddenRows() > 0 || grid.NumHiddenColumns() > 0 || CallerCodeMayRun(grid)) {
         CopyAllCells(*FCopy, grid, TCellObjects::Lent);
         return;
     }
@@ -434,6 +453,7 @@ TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid, TRowBand band)
 void TLoadTakeBack::Keep()
 {
     FKept = true;
+    ReleaseHistory();
     if (FModes)
         if (gridbase::ZAdiZaviDuraRavi* undo = FGrid.UndoRedo()) undo->Reset();
 }
@@ -443,6 +463,7 @@ TLoadTakeBack::~TLoadTakeBack()
     // Whatever happens here, the lent objects end up owned once.
     const bool gone = FAlive.Gone();
     auto settle = rtl::OnScopeExit([this, gone] {
+        ReleaseHistory();
         if (FBand) SettleLentObjects(gone ? nullptr : &FGrid, *FCopy, FBand->First, FBand->Last);
         else SettleLentObjects(gone ? nullptr : &FGrid, *FCopy);
     });
@@ -456,10 +477,30 @@ TLoadTakeBack::~TLoadTakeBack()
         if (FGrid.TBaseGrid::FixedCols() != FFixedCols) FGrid.SetFixedCols(FFixedCols);
         if (FGrid.TBaseGrid::FixedRows() != FFixedRows) FGrid.SetFixedRows(FFixedRows);
         if (FModes) FGrid.RestoreModes(*FModes);
+        RestoreHistory();
         FGrid.Invalidate();
     } catch (...) {
         // The handler's exception is on its way; a second one is not told.
     }
+}
+
+void TLoadTakeBack::MarkHistory()
+{
+    FUndo = FGrid.UndoRedo();
+    if (!FUndo) return;
+    FUndoAlive = std::make_unique<rtl::TFreeWatch>(FUndo);
+    FUndo->MarkHistory(FHistory);
+}
+
+// After the cells: the items name the rows standing at their places again.
+void TLoadTakeBack::RestoreHistory()
+{
+    if (FUndo && !FUndoAlive->Gone()) FUndo->RestoreHistory(FHistory);
+}
+
+void TLoadTakeBack::ReleaseHistory()
+{
+    if (FUndo && !FUndoAlive->Gone()) FUndo->ReleaseHistory(FHistory);
 }
 
 void TLoadTakeBack::RestoreAll()

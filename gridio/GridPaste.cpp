@@ -550,6 +550,16 @@ int TGridClipboard::PasteClipboardInto(int aCol, int aRow, int& lines, int& fiel
     return 0;
 }
 
+int64_t TGridClipboard::ClipboardBlockLines() const
+{
+    gui::TClipboard* clipboard = gui::Clipboard();
+    // A cell block may stand for a whole grid: its rows are not counted here.
+    if (FGrid.AllowFormattedClipboard() && clipboard->HasFormat(grid::GridCellClipboardFormat())) return -1;
+    if (FGrid.Navigation()->AllowRTFClipboard() && clipboard->HasFormat(gui::RegisterClipboardFormat("Rich Text Format")))
+        return 1;
+    return clipboard->HasFormat(gui::CF_TEXT) ? MeasurePaste(WithCRLFLineEnds(clipboard->AsText())).Lines : 1;
+}
+
 void TGridClipboard::PasteFromClipboard()
 {
     FGrid.ImportNotification(TGridImportState::isImportStart, -1);
@@ -820,11 +830,15 @@ void TGridClipboard::PasteSelectionFromClipboard()
         int lines = 0, fields = 0;
         const bool rowSelect = FGrid.Options().Contains(gui::TGridOption::goRowSelect);
         const int cells = (s.Right - s.Left + 1) * (s.Bottom - s.Top + 1);
-        // A fill stopped half-way takes the paste before it back too.
+        // A fill stopped half-way takes the paste before it back too: the
+        // rows of the selection and those the block pasted first reaches
+        // (every row from the selection's top where rows are inserted).
         std::optional<TPasteTakeBack> takeBack;
-        // The block pasted first may reach below the selection: every row
-        // from its top.
-        if (FGrid.Navigation()->AllowSmartClipboard() && cells > 1) takeBack.emplace(FGrid, FTakeBackHeld, s.Top, 1, true);
+        if (FGrid.Navigation()->AllowSmartClipboard() && cells > 1) {
+            const int64_t block = ClipboardBlockLines();
+            const bool insert = block < 0 || FGrid.Navigation()->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
+            takeBack.emplace(FGrid, FTakeBackHeld, s.Top, std::max<int64_t>(s.Bottom - s.Top + 1, block), insert);
+        }
         const int n = PasteClipboardAtCell(rowSelect ? FGrid.FixedCols() : s.Left, s.Top, lines, fields);
         if (FGrid.Navigation()->AllowSmartClipboard() && n - 1 != cells) SmartFill(s, n, lines);
         if (takeBack) takeBack->Keep();

@@ -282,7 +282,9 @@ public:
     // differs from the ancestor.  Empty forgets the ancestor.  A parent that
     // cannot be loaded (missing, no template, cut off, circular, nested too
     // deep) leaves the report's objects its own, with the reason in Errors;
-    // the name is kept, so a save still names the parent.
+    // the name is kept, so a save still names the parent.  A parent loaded
+    // from a file found beside the report's file (or the working folder) is
+    // kept by its absolute path, resolved when it is set.
     const std::string& ParentReport() const { return FParentReport; }
     void SetParentReport(const std::string& value);
     TqlrReport* ParentReportObject() const { return FParentReportObject.get(); }
@@ -297,9 +299,8 @@ public:
     // that cannot be loaded (the reason in Errors) or when the user cancels.
     bool InheritFromTemplate(const std::string& templName,
                              TqlrInheriteMode inheriteMode = TqlrInheriteMode::imDefault);
-    // ParentReport as a file in folder names it: the parent's path (a relative
-    // name found beside the report's own file) relative to the folder ("../"
-    // where needed); any other name as it is.
+    // ParentReport as a file in folder names it: an absolute path relative
+    // to the folder ("../" where needed); any other name as it is.
     std::string ParentRelativeTo(const std::string& folder) const;
 
     // ---- events (host callbacks)

@@ -51,6 +51,23 @@ std::string ParentPath(const std::string& reportFile, const std::string& value)
     return rtl::FileExists(besideFile) ? besideFile : ModuleFolder() + value;
 }
 
+// The name a found parent is kept under: the file ParentPath found beside
+// the report's own file (or, for a report without one, in the working
+// folder) by its absolute path, taken now, so that a later change of the
+// working folder or a save elsewhere still names the same file.  A name
+// found beside the program, or absolute already, is kept as given.
+std::string ResolvedParentName(const std::string& reportFile, const std::string& value)
+{
+    if (value.size() <= 1 || IsAbsolutePath(value)) return value;
+    const std::string besideFile = rtl::ExtractFilePath(reportFile) + value;
+    if (!rtl::FileExists(besideFile)) return value;
+    // Resolved as the system resolved it, links followed: ".." out of a
+    // folder reached through a link leads beside the link's target.
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::weakly_canonical(besideFile, ec);
+    return ec ? value : full.generic_string();
+}
+
 // The copy is read silently: what its reading finds (a parent that cannot
 // be resolved without the report's own file) stays in its error list and
 // is never shown as the report's own.
@@ -116,7 +133,8 @@ bool TqlrReport::LoadParentReport(const std::string& value)
             page->SetSizeAndDimensions(256, page->PaperWidth(), page->PaperHeight());
     FParentReportObject = std::move(ancestor);
     for (TqlrComponent* c : AllObjects()) c->SetIsAncestor(true);
-    FParentReport = value;
+    // A handler's name is its own; a file is kept by where it was found.
+    FParentReport = OnLoadTemplate ? value : ResolvedParentName(FFileName, value);
     return true;
 }
 
@@ -146,24 +164,14 @@ bool TqlrReport::ReadParentTemplate(const std::string& value)
 
 std::string TqlrReport::ParentRelativeTo(const std::string& folder) const
 {
-    if (FParentReport.empty() || folder.empty()) return FParentReport;
-    // The file the name stands for now: a relative name is rebased only when
-    // it was found where ParentPath looks first: beside the report's own
-    // file, or, for a report without one, in the working folder.
-    std::error_code ec;
-    std::string full = FParentReport;
-    if (!IsAbsolutePath(full)) {
-        if (full.size() <= 1) return FParentReport;
-        full = rtl::ExtractFilePath(FFileName) + full;
-        if (!rtl::FileExists(full)) return FParentReport;
-        full = std::filesystem::absolute(full, ec).string();
-        if (ec) return FParentReport;
-    }
-    if (full[0] != '/') return FParentReport;   // a drive or network name: no path here
+    // Only a parent found as a file is kept by its absolute path (see
+    // ResolvedParentName); any other name is written as given.
+    if (FParentReport.empty() || folder.empty() || FParentReport[0] != '/') return FParentReport;
     // Both sides resolved as the system resolves the name when it is read
     // back, links followed: ".." out of a folder reached through a link
     // leads beside the link's target, not beside the link.
-    const std::filesystem::path file = std::filesystem::weakly_canonical(full, ec);
+    std::error_code ec;
+    const std::filesystem::path file = std::filesystem::weakly_canonical(FParentReport, ec);
     if (ec) return FParentReport;
     const std::filesystem::path base =
         std::filesystem::weakly_canonical(std::filesystem::absolute(rtl::ExcludeTrailingPathDelimiter(folder)), ec);

@@ -297,12 +297,14 @@ bool TqlrReport::LoadFromFile(const std::string& fileName, bool exceptionIfNotFo
     return exists;
 }
 
-// The parent template is written relative to the file's folder, so that a
-// folder of reports moved as a whole keeps its inheritance; the report in
-// memory keeps the name it was given.
+// The parent template is written relative to the file's folder (a bare
+// file name's folder is the working folder), so that a folder of reports
+// moved as a whole keeps its inheritance; the report in memory keeps the
+// parent's full name.
 void TqlrReport::SaveToFile(const std::string& fileName)
 {
-    rtl::TRestoreOnExit<std::string> keepParent(FParentReport, ParentRelativeTo(rtl::ExtractFilePath(fileName)));
+    rtl::TRestoreOnExit<std::string> keepParent(FParentReport,
+                                                ParentRelativeTo(rtl::ExtractFilePath(rtl::ExpandFileName(fileName))));
     rtl::WriteFileAtomic(fileName, [this](rtl::TStream& out) { SaveToStream(out, true, false, false); });
 }
 

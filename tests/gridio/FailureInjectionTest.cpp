@@ -208,6 +208,11 @@ std::vector<TInjectionCase<FilesRig>> OtherFormatCases()
         {"save XML", fresh([](FilesRig& r) { TGridFiles(*r.grid).SaveToXML(r.out, "list", "rec", nullptr, true); }, "xml")},
         {"save a workbook", fresh([](FilesRig& r) { TGridOffice(*r.grid).SaveToXLS(r.out, true); }, "xlsx")},
         {"save a document", fresh([](FilesRig& r) { TGridOffice(*r.grid).SaveToDOC(r.out, true); }, "docx")},
+        // Widths measured by the writer: its handler is called for them too.
+        {"save fixed width", fresh([](FilesRig& r) {
+             std::vector<int> widths;
+             TGridFiles(*r.grid).SaveToFixed(r.out, widths);
+         }, "fix")},
     };
     std::vector<TInjectionCase<FilesRig>> cases;
     for (const auto& [name, load] : readers)

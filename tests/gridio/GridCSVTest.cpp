@@ -340,6 +340,59 @@ TEST_F(CSVFixture, FixedWidthSaveAndLoad)
     EXPECT_THROW(TGridFiles(*G).SaveToFixed((Dir / "no" / "dir.txt").string(), widths), ZEziDoroZezuz);
 }
 
+// A cell of several lines goes into one field with a blank for each break
+// (CR LF, CR or LF), Multilinecells on or off: the width the writer
+// measures holds the whole field, so no line is cut off.
+TEST_F(CSVFixture, FixedWidthKeepsEveryLineOfAMultiLineCell)
+{
+    const struct {
+        const char* Text;
+        const char* Read;
+    } cases[] = {{"ab\r\ncd", "ab cd"}, {"ab\rcd", "ab cd"}, {"ab\ncd", "ab cd"}, {"a\r\n\r\nlonger\rz", "a  longer z"}};
+    for (const bool multi : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::PrintToString(c.Text) + (multi ? " multi-line" : ""));
+            G->SetMultilinecells(multi);
+            G->SetRowCount(3);
+            G->SetCells(1, 1, c.Text);
+            G->SetCells(2, 1, "x");
+            G->SetCells(1, 2, "e");
+            std::vector<int> widths;
+            TGridFiles(*G).SaveToFixed(File("m.txt"), widths);
+            std::vector<int> positions{1};
+            for (int w : widths) positions.push_back(positions.back() + w);
+            TGridFiles(*H).LoadFromFixed(File("m.txt"), positions, true, -1);
+            EXPECT_EQ(H->Cells(1, 1), c.Read);
+            EXPECT_EQ(H->Cells(2, 1), "x");
+            EXPECT_EQ(H->Cells(1, 2), "e");
+        }
+}
+
+// A grid with no data row to write (only its footer rows, which a save
+// without SaveFixedCells leaves out) would make a file its reader refuses:
+// the writer refuses first, with the reader's message, and the earlier
+// file stays.  One empty data row is a line, and reads back.
+TEST_F(CSVFixture, AGridWithNoRowToWriteIsRefusedAsItsReaderRefusesIt)
+{
+    rtl::WriteTextFileLines(File("e.csv"), {"earlier"}, rtl::TTextFileEncoding::tfeAnsi);
+    G->SetColCount(3);
+    G->SetRowCount(3);
+    G->SetFixedFooters(2);
+    for (const bool unicode : {false, true}) {
+        try {
+            TGridFiles(*G).SaveToCSV(File("e.csv"), unicode);
+            ADD_FAILURE() << "written";
+        } catch (const rtl::Exception& e) {
+            EXPECT_EQ(e.Message(), "File is empty");
+        }
+        EXPECT_EQ(Lines("e.csv"), std::vector<std::string>{"earlier"});
+    }
+    G->SetFixedFooters(0);
+    G->SetRowCount(2);
+    TGridFiles(*G).SaveToCSV(File("e.csv"), false);
+    EXPECT_NO_THROW(TGridFiles(*H).LoadFromCSV(File("e.csv"), -1));
+}
+
 // A field width below 1 would leave its column out of the file: refused
 // before anything is written, as are widths whose line the reader would
 // refuse (with the reader's message, before a line of that size is built).

@@ -271,8 +271,8 @@ inline std::string BreaksAsLF(std::string t)
 // - binary cells, cell clipboard, assign: the text as it was;
 // - CSV: the text, each line break (CR LF, CR or LF) as CR LF, the grid's
 //   own line break (the file has one mark for a break);
-// - fixed width: the format has no line breaks (a blank stands for each)
-//   and its fields are cut to the column's width and trimmed on reading;
+// - fixed width: the format has no line breaks (a blank stands for each
+//   of CR LF, CR and LF); its fields are trimmed on reading, never cut;
 // - XML: the text, except a text of two double quotes, which is how the
 //   export writes an empty cell;
 // - workbook and text clipboard: line breaks of every kind as LF (the
@@ -284,20 +284,17 @@ inline std::string BreaksAsLF(std::string t)
 // WritesHiddenColumns says; a merge's text goes into every cell it covers
 // (only the cell stream keeps the merge itself); check boxes and pictures
 // only in the cell stream and cell clipboard.
-inline std::string Expected(TFormat f, const std::string& t, bool /*multiLineCells*/, int width = 0)
+inline std::string Expected(TFormat f, const std::string& t, bool /*multiLineCells*/)
 {
     switch (f) {
     case TFormat::NativeFile:
     case TFormat::NativeStream: return t;
     case TFormat::Fixed: {
+        // Nothing cut: the writer measures each column by its fields as
+        // written.
         std::string b = rtl::StringReplace(t, "\r\n", " ");
         std::replace_if(b.begin(), b.end(), [](char ch) { return ch == '\r' || ch == '\n'; }, ' ');
-        size_t at = 0;
-        for (int n = 0; at < b.size() && n < width; ++n) {
-            ++at;
-            while (at < b.size() && (static_cast<unsigned char>(b[at]) & 0xC0) == 0x80) ++at;
-        }
-        return rtl::Trim(b.substr(0, at));
+        return rtl::Trim(b);
     }
     case TFormat::XML: return t == "\"\"" ? std::string() : t;
     case TFormat::CSV: return rtl::StringReplace(BreaksAsLF(t), "\n", "\r\n");

@@ -112,16 +112,6 @@ public:
         const auto key = std::make_pair(realCol, realRow);
         return roundtrip::WritesSaveText(f) ? Src.Save.at(key) : Src.Raw.at(key);
     }
-    // The column widths the fixed-width writer gives: the widest line + 1.
-    int FixedWidth(int realCol) const
-    {
-        int w = 0;
-        for (int r : Src.ShownRows) {
-            for (std::string_view l : gridio::CellTextLines(Src.Save.at({realCol, r}), S.Multi))
-                w = std::max(w, rtl::UTF8Length(l));
-        }
-        return w + 1;
-    }
     std::string Expect(TFormat f, int realCol, int realRow) const
     {
         // Two double quotes are an empty cell only to a reader with QuoteEmptyCells.
@@ -131,7 +121,7 @@ public:
         const bool markup = realCol == S.Markup.X && realRow == S.Markup.Y;
         if (f == TFormat::TextClip && markup && (S.MarkupRich || !S.CopyHTMLTags))
             return roundtrip::Expected(f, S.MarkupPlain, S.Multi);
-        return roundtrip::Expected(f, Text(f, realCol, realRow), S.Multi, f == TFormat::Fixed ? FixedWidth(realCol) : 0);
+        return roundtrip::Expected(f, Text(f, realCol, realRow), S.Multi);
     }
 
     // Writes the source; false when the writer refused (then with the

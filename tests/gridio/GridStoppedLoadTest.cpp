@@ -24,6 +24,7 @@
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/TextFiles.h"
 
 using grid::TExStringGrid;
 using gridio::TGridFiles;
@@ -460,6 +461,140 @@ TEST_F(StoppedFixture, APasteStoppedByItsHandlerLeavesTheGridAsItWas)
                 EXPECT_EQ(std::regex_replace(State(*g), address, "p"), std::regex_replace(after, address, "p"));
             }
         }
+}
+
+// An operation that adds to the table (a text paste, one inserting rows, a
+// smart fill, InsertFromCSV) whose handler first inserts, removes or writes
+// rows around or inside the rows it changes, then stops it: the grid is as
+// it was, no row lost or doubled, whatever the handler did.
+TEST_F(StoppedFixture, AStoppedRunWhoseHandlerReshapedTheGridLeavesTheGridAsItWas)
+{
+    const auto select = [](TExStringGrid& g, gui::TGridRect r) {
+        g.SetOptions(g.Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
+        g.SetSelection(r);
+    };
+    // Each operation arms its handler with what to do at each call.
+    using Arm = std::function<void(TExStringGrid&, std::function<void()>)>;
+    const Arm beforePaste = [](TExStringGrid& g, std::function<void()> call) {
+        g.OnClipboardBeforePasteCell = [call](rtl::TObject*, int, int, std::string&, bool&) { call(); };
+    };
+    const Arm onLoad = [](TExStringGrid& g, std::function<void()> call) {
+        g.OnLoadCell = [call](rtl::TObject*, int, int, std::string&) { call(); };
+    };
+    const auto paste = [&](grid::TClipboardPasteAction action, bool smart, gui::TGridRect r) {
+        return [&, action, smart, r](TExStringGrid& g) {
+            gui::Clipboard()->SetAsText("A\tB\r\nC\tD");
+            g.Navigation()->SetClipboardPasteAction(action);
+            g.Navigation()->SetAllowSmartClipboard(smart);
+            select(g, r);
+            g.PasteSelectionFromClipboard();
+        };
+    };
+    rtl::WriteTextFileLines(File("ins.csv"), {"x,y", "z,w"}, rtl::TTextFileEncoding::tfeAnsi);
+    const struct {
+        const char* Name;
+        Loader Run;
+        Arm Handler;
+    } runs[] = {
+        {"text paste", paste(grid::TClipboardPasteAction::paReplace, false, {1, 5, 1, 5}), beforePaste},
+        {"text paste inserting rows", paste(grid::TClipboardPasteAction::paInsert, false, {1, 5, 1, 5}), beforePaste},
+        {"smart fill", paste(grid::TClipboardPasteAction::paReplace, true, {1, 5, 4, 8}), beforePaste},
+        {"InsertFromCSV", [&](TExStringGrid& g) { TGridFiles(g).InsertFromCSV(File("ins.csv"), -1); }, onLoad},
+    };
+    const std::vector<std::pair<const char*, Holding>> reshapes = {
+        {"inserts a row above", [](TExStringGrid& g) { g.InsertRows(2, 1); g.SetCells(1, 2, "NEW"); }},
+        {"removes a row above", [](TExStringGrid& g) { g.RemoveRows(1, 1); }},
+        {"inserts a row inside", [](TExStringGrid& g) { g.InsertRows(6, 1); }},
+        {"removes a row below", [](TExStringGrid& g) { g.RemoveRows(10, 1); }},
+        {"writes a cell outside", [](TExStringGrid& g) { g.SetCells(2, 1, "OUTSIDE"); }},
+        {"adds rows at the end", [](TExStringGrid& g) { g.SetRowCount(g.RowCount() + 3); }},
+    };
+    for (const auto& run : runs)
+        for (const auto& [name, reshape] : reshapes) {
+            SCOPED_TRACE(std::string(run.Name) + ", the handler " + name);
+            std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
+            const std::string before = State(*g);
+            int calls = 0;
+            TExStringGrid* grid = g.get();
+            run.Handler(*g, [&calls, grid, reshape = reshape] {
+                if (++calls == 1) reshape(*grid);
+                else throw std::runtime_error("stop");
+            });
+            EXPECT_THROW(run.Run(*g), std::runtime_error);
+            EXPECT_EQ(State(*g), before);
+        }
+}
+
+// An operation taken back leaves the undo history as it found it: the
+// user's last edit is the next Undo, an undone edit the next Redo, and no
+// step of the refused operation comes back by Redo.  Every operation that
+// takes back, the history's rows found again after rows were inserted.
+TEST_F(StoppedFixture, AStoppedRunLeavesTheUndoHistoryAsItWas)
+{
+    const auto paste = [](grid::TClipboardPasteAction action, bool smart, gui::TGridRect r) {
+        return [action, smart, r](TExStringGrid& g) {
+            gui::Clipboard()->SetAsText("P1\tP2\r\nP3\tP4");
+            g.Navigation()->SetClipboardPasteAction(action);
+            g.Navigation()->SetAllowSmartClipboard(smart);
+            g.SetOptions(g.Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
+            g.SetSelection(r);
+            g.PasteSelectionFromClipboard();
+        };
+    };
+    {
+        std::unique_ptr<TExStringGrid> source(NewGrid(4, 4));
+        TGridFiles(*source).SaveToCSV(File("undo.csv"), false);
+    }
+    const std::vector<std::pair<const char*, Loader>> runs = {
+        {"text paste", paste(grid::TClipboardPasteAction::paReplace, false, {1, 2, 1, 2})},
+        {"text paste inserting rows", paste(grid::TClipboardPasteAction::paInsert, false, {1, 2, 1, 2})},
+        {"smart fill", paste(grid::TClipboardPasteAction::paReplace, true, {1, 2, 2, 6})},
+        {"InsertFromCSV", [this](TExStringGrid& g) { TGridFiles(g).InsertFromCSV(File("undo.csv"), -1); }},
+        {"LoadFromCSV", [this](TExStringGrid& g) { TGridFiles(g).LoadFromCSV(File("undo.csv"), -1); }},
+    };
+    // A history without a bound, and one the run's steps trim from the front.
+    for (const auto& [name, run] : runs)
+        for (const bool undone : {false, true})
+            for (const int maxLevel : {0, 3}) {
+                SCOPED_TRACE(std::string(name) + (undone ? ", an edit undone before" : "") + ", MaxLevel " + std::to_string(maxLevel));
+                std::unique_ptr<TExStringGrid> g(NewGrid(4, 9));
+                auto* history = new gridbase::ZAdiZaviDuraRavi(&Form);
+                history->SetMaxLevel(maxLevel);
+                g->SetUndoRedo(history);
+                // The user's edits below the pasted rows, the last one at times undone.
+                history->RegisterChange(1, 6, "t1.6", "EDIT");
+                g->SetCells(1, 6, "EDIT");
+                history->RegisterChange(2, 7, "t2.7", "SECOND");
+                g->SetCells(2, 7, "SECOND");
+                if (undone) history->Undo();
+                const int level = history->Level(), count = history->Items()->Count();
+                const std::string before = State(*g);
+                int calls = 0;
+                const auto stop = [&calls] {
+                    if (++calls == 2) throw std::runtime_error("stop");
+                };
+                g->OnClipboardBeforePasteCell = [&](rtl::TObject*, int, int, std::string&, bool&) { stop(); };
+                g->OnLoadCell = [&](rtl::TObject*, int, int, std::string&) { stop(); };
+                EXPECT_THROW(run(*g), std::runtime_error);
+                g->OnClipboardBeforePasteCell = nullptr;
+                g->OnLoadCell = nullptr;
+                ASSERT_EQ(State(*g), before);
+                EXPECT_EQ(history->Level(), level);
+                EXPECT_EQ(history->Items()->Count(), count);
+                // The next Undo takes back the user's last edit still applied.
+                history->Undo();
+                EXPECT_EQ(g->Cells(1, 6), undone ? "t1.6" : "EDIT");
+                EXPECT_EQ(g->Cells(2, 7), "t2.7");
+                // Redo brings the user's edits back, nothing of the refused run.
+                history->Redo();
+                history->Redo();
+                EXPECT_EQ(g->Cells(1, 6), "EDIT");
+                EXPECT_EQ(g->Cells(2, 7), "SECOND");
+                for (int r = 0; r < g->RowCount(); ++r)
+                    for (int c = 0; c < g->ColCount(); ++c) EXPECT_EQ(g->Cells(c, r).rfind("P", 0), std::string::npos) << c << "," << r;
+                g->SetUndoRedo(nullptr);
+                delete history;
+            }
 }
 
 } // namespace GridStoppedLoadTest

@@ -532,6 +532,96 @@ TEST(ReportInheritance, AParentFoundInTheWorkingFolderIsSavedAsTheReaderFindsIt)
     EXPECT_EQ(TextOf(reopened, "Memo1"), "base");
 }
 
+// Every way of naming a parent, saved every way, with the working folder
+// changed between naming the parent and saving: the folder holding the
+// reports and the parent moved as a whole, the saved report opens from
+// another working folder with its parent's objects inherited.
+TEST(ReportInheritance, ParentPathsReopenAfterEverySaveAndMove)
+{
+    enum class TNamed { Absolute, FromWorkingFolder, ReadFromAFile, Inherited };
+    enum class TSaved { Absolute, AbsoluteSameFolder, BareName, RelativeName };
+    const struct {
+        TNamed Named;
+        const char* Name;
+    } namings[] = {{TNamed::Absolute, "absolute"}, {TNamed::FromWorkingFolder, "relative to the working folder"},
+                   {TNamed::ReadFromAFile, "read from a report's file"}, {TNamed::Inherited, "InheritFromTemplate"}};
+    const struct {
+        TSaved Saved;
+        const char* Name;
+    } saves[] = {{TSaved::Absolute, "absolute, working folder elsewhere"},
+                 {TSaved::AbsoluteSameFolder, "absolute, same working folder"},
+                 {TSaved::BareName, "bare name in the working folder"},
+                 {TSaved::RelativeName, "name relative to the working folder"}};
+    const std::filesystem::path was = std::filesystem::current_path();
+    auto back = rtl::OnScopeExit([&] { std::filesystem::current_path(was); });
+    for (const auto& naming : namings)
+        for (const auto& save : saves) {
+            SCOPED_TRACE(std::string(naming.Name) + " / " + save.Name);
+            TempFolder dir;
+            const std::string tree = dir.Path + "tree/";
+            // The working folder and the earlier report's folder lie deeper than
+            // the one saved into: a name kept relative to either names no file
+            // from there.
+            for (const char* sub : {"base", "work/deep", "old/deep", "reports"}) rtl::ForceDirectories(tree + sub);
+            rtl::ForceDirectories(dir.Path + "elsewhere");
+            WriteBase(tree + "base/base.xml");
+            if (naming.Named == TNamed::ReadFromAFile) {
+                TqlrReport old(nullptr);
+                old.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+                old.SetParentReport(tree + "base/base.xml");
+                AddMemo(old.FindObject("ReportTitle1"), "Memo9", "mine");
+                old.SaveToFile(tree + "old/deep/child.xml");
+            }
+            std::filesystem::current_path(tree + "work/deep");
+            {
+                TqlrReport r(nullptr);
+                r.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+                if (naming.Named == TNamed::Inherited) BuildOwn(r);
+                switch (naming.Named) {
+                case TNamed::Absolute: r.SetParentReport(tree + "base/base.xml"); break;
+                case TNamed::FromWorkingFolder: r.SetParentReport("../../base/base.xml"); break;
+                case TNamed::ReadFromAFile:
+                    std::filesystem::current_path(dir.Path + "elsewhere");
+                    ASSERT_TRUE(r.LoadFromFile("../tree/old/deep/child.xml"));
+                    break;
+                case TNamed::Inherited:
+                    ASSERT_TRUE(r.InheritFromTemplate("../../base/base.xml", TqlrInheriteMode::imDelete));
+                    break;
+                }
+                ASSERT_EQ(TextOf(r, "Memo1"), "base") << r.Errors()->Text();
+                // An object of the report's own beside the inherited ones.
+                if (!r.FindObject("Memo9")) AddMemo(r.FindObject("ReportTitle1"), "Memo9", "mine");
+                switch (save.Saved) {
+                case TSaved::Absolute:
+                    std::filesystem::current_path(dir.Path + "elsewhere");
+                    r.SaveToFile(tree + "reports/child.xml");
+                    break;
+                case TSaved::AbsoluteSameFolder: r.SaveToFile(tree + "reports/child.xml"); break;
+                case TSaved::BareName:
+                    std::filesystem::current_path(tree + "reports");
+                    r.SaveToFile("child.xml");
+                    break;
+                case TSaved::RelativeName:
+                    std::filesystem::current_path(tree);
+                    r.SaveToFile("reports/child.xml");
+                    break;
+                }
+            }
+            std::filesystem::current_path(dir.Path + "elsewhere");
+            std::filesystem::rename(dir.Path + "tree", dir.Path + "moved");
+            TqlrReport reopened(nullptr);
+            reopened.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+            EXPECT_TRUE(reopened.LoadFromFile(dir.Path + "moved/reports/child.xml"));
+            EXPECT_EQ(reopened.Errors()->Count(), 0) << reopened.Errors()->Text();
+            EXPECT_EQ(TextOf(reopened, "Memo1"), "base");
+            EXPECT_EQ(TextOf(reopened, "Memo9"), "mine");
+            const TqlrComponent* inherited = reopened.FindObject("Memo1");
+            EXPECT_TRUE(inherited && inherited->IsAncestor());
+            EXPECT_NE(reopened.ParentReportObject(), nullptr);
+            std::filesystem::current_path(was);
+        }
+}
+
 // "Save as" into another folder writes the parent relative to the new file;
 // a parent that cannot be found is named in the errors.
 TEST(ReportInheritance, SaveAsElsewhereKeepsTheParentAndAMissingOneIsAnError)

@@ -127,6 +127,13 @@ int main(int, char**)
     Time("one-cell private-format paste into 100,000 rows", [&] { gridio::TGridClipboard(*dst).PasteSelectionFromClipboard(); },
          [&] { return Expect(dst, 3, 7, "r1c1"); });
     dst->Navigation()->SetAllowFmtClipboard(false);
+    // A fill of two cells at the top: its take-back copies the rows it fills.
+    gui::Clipboard()->SetAsText("two");
+    dst->Navigation()->SetAllowSmartClipboard(true);
+    dst->SetSelection({4, 1, 4, 2});
+    Time("smart fill of 2 cells into 100,000 rows", [&] { gridio::TGridClipboard(*dst).PasteSelectionFromClipboard(); },
+         [&] { return Expect(dst, 4, 2, "two"); });
+    dst->Navigation()->SetAllowSmartClipboard(false);
 
     auto* undo = new gridbase::ZAdiZaviDuraRavi(&form);
     dst->SetUndoRedo(undo);
@@ -134,6 +141,12 @@ int main(int, char**)
     Time("CutSelectionToClipboard 100,000 x 10, undo linked", [&] { gridio::TGridClipboard(*dst).CutSelectionToClipboard(); },
          [&] { return Expect(dst, 10, kRows, ""); });
     Time("  one undo of that cut", [&] { undo->Undo(); }, [&] { return Expect(dst, 10, kRows, kLastCell); });
+    // Its take-back notes the history: the cost follows the paste, not the
+    // million steps the history holds.
+    gui::Clipboard()->SetAsText("late");
+    dst->SetSelection({2, 9, 2, 9});
+    Time("  one-cell text paste with that history", [&] { gridio::TGridClipboard(*dst).PasteSelectionFromClipboard(); },
+         [&] { return Expect(dst, 2, 9, "late"); });
     dst->SetUndoRedo(nullptr);
     Time("CutToClipboard (save range) 100,000 x 10", [&] { gridio::TGridClipboard(*dst).CutToClipboard(); },
          [&] { return Expect(dst, 10, kRows, ""); });
