@@ -11,6 +11,7 @@
 #include <iostream>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "EngineFixture.h"
@@ -629,6 +630,23 @@ TEST(ReportFailureInjection, ATemplateLoadStoppedByARaiseOfAnyKindLeavesTheTempl
     ASSERT_GT(r.report.Errors()->Count(), 0);
     EXPECT_EQ(r.report.Errors()->Strings(r.report.Errors()->Count() - 1),
               "An event handler raised an error that is not an exception");
+}
+
+// A read stopped by a raising setter (the connection's handler) leaves no
+// object marked as loading, the root the raise came from included.
+TEST(ReportFailureInjection, AReadStoppedByAHandlerLeavesNoObjectMarkedLoading)
+{
+    TemplateRig r;
+    r.report.OnSetConnection = [](const std::string&) { throw std::runtime_error("no connection"); };
+    const std::string text = TemplateRig::ChildText("ReportOptions.ConnectionName=\"Eclipses\"");
+    rtl::TMemoryStream ms;
+    ms.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+    ms.SetPosition(0);
+    TqlrXMLSerializer serializer(&ms);
+    serializer.SetOwner(&r.report);
+    EXPECT_THROW(serializer.ReadRootComponent(&r.report, nullptr), std::runtime_error);
+    EXPECT_FALSE(r.report.IsLoading());
+    for (TqlrComponent* c : r.report.AllObjects()) EXPECT_FALSE(c->IsLoading()) << c->Name();
 }
 
 // The mouse over a prepared page tells the status line through the report's
