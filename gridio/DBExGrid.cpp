@@ -607,6 +607,13 @@ int TDBExGrid::WalkRecordCount(db::TDataSet* ds)
 
 // ------------------------------------------------------------- cell texts
 
+TDBExGrid::TRowRecordScope::TRowRecordScope(TDBExGrid& grid, int aRow) : FGrid(grid)
+{
+    FSeated = FGrid.SeekRowRecord(aRow, FOld);
+}
+
+TDBExGrid::TRowRecordScope::~TRowRecordScope() { FGrid.FDataLink->SetActiveRecord(FOld); }
+
 bool TDBExGrid::SeekRowRecord(int aRow, int& oldActive)
 {
     oldActive = FDataLink->ActiveRecord();
@@ -698,18 +705,17 @@ void TDBExGrid::DoGetDisplText(int aCol, int aRow, std::string& value)
     }
     const bool footerRow = FooterTakesRow() && aRow == RowCount() - 1;
     if (aRow >= FixedRows() && !IsIndicatorCol(aCol) && !footerRow && !ShowsGraphic(aCol)) {
-        int old = 0;
-        if (SeekRowRecord(aRow, old)) {
-            if (!item->HTMLTemplate().empty())
+        bool seated = false;
+        {
+            TRowRecordScope record(*this, aRow);
+            seated = record.Seated();
+            if (seated && !item->HTMLTemplate().empty())
                 value = ApplyHTMLTemplate(item->HTMLTemplate(), aRow, aCol);
-            else if (!item->FieldName().empty() || !FShowDefinedFields)
+            else if (seated && (!item->FieldName().empty() || !FShowDefinedFields))
                 value = FieldCellText(item, ColumnField(aCol), aCol);
-            FDataLink->SetActiveRecord(old);
-            TExStringGrid::DoGetDisplText(aCol, aRow, value);
-        } else {
-            if (FDataSetType == TDataSetType::dtNonSequenced) value.clear();
-            FDataLink->SetActiveRecord(old);
         }
+        if (seated) TExStringGrid::DoGetDisplText(aCol, aRow, value);
+        else if (FDataSetType == TDataSetType::dtNonSequenced) value.clear();
         return;
     }
     if (aRow == FixedRows() - 1 && !IsIndicatorCol(aCol)) {
@@ -748,21 +754,19 @@ TCellGraphic* TDBExGrid::GetCellGraphic(int aCol, int aRow)
         g->SetCellHAlign(HAlignOf(item->Alignment()));
         return g;
     };
-    int old = 0;
     // A Boolean field's check box replaces whatever the cell holds.
     if (dataCell && FShowBooleanFields && IsBooleanField(f)) {
-        if (!SeekRowRecord(aRow, old)) {
-            FDataLink->SetActiveRecord(old);
-            return nullptr;
-        }
         bool v = false, readable = true;
-        try {
-            v = f->AsBoolean();
-        } catch (const std::exception&) {
-            // A value that is no Boolean gets no box rather than a wrong one.
-            readable = false;
+        {
+            TRowRecordScope record(*this, aRow);
+            if (!record.Seated()) return nullptr;
+            try {
+                v = f->AsBoolean();
+            } catch (const std::exception&) {
+                // A value that is no Boolean gets no box rather than a wrong one.
+                readable = false;
+            }
         }
-        FDataLink->SetActiveRecord(old);
         return readable ? checkBox(v) : nullptr;
     }
     if (found) return found;
@@ -785,7 +789,6 @@ TCellGraphic* TDBExGrid::GetCellGraphic(int aCol, int aRow)
 TCellGraphic* TDBExGrid::FieldGraphic(TDBGridColumnItem* item, db::TField* f, int aCol, int aRow)
 {
     TCellGraphic* g = FCellGraphic.get();
-    int old = 0;
     if (item->ProgressField()) {
         ResetGraphic(g);
         g->SetCellType(TCellType::ctProgress);
@@ -800,12 +803,12 @@ TCellGraphic* TDBExGrid::FieldGraphic(TDBGridColumnItem* item, db::TField* f, in
     }
     if (!f) return nullptr;
     if (item->CheckBoxField()) {
-        if (!SeekRowRecord(aRow, old)) {
-            FDataLink->SetActiveRecord(old);
-            return nullptr;
+        std::string text;
+        {
+            TRowRecordScope record(*this, aRow);
+            if (!record.Seated()) return nullptr;
+            text = ReadableText(f);
         }
-        std::string text = ReadableText(f);
-        FDataLink->SetActiveRecord(old);
         TExStringGrid::DoGetDisplText(aCol, aRow, text);
         ResetGraphic(g);
         g->SetCellType(TCellType::ctCheckBox);
@@ -816,14 +819,13 @@ TCellGraphic* TDBExGrid::FieldGraphic(TDBGridColumnItem* item, db::TField* f, in
         return g;
     }
     if ((FShowPictureFields && IsGraphicField(f)) || item->PictureField()) {
-        if (!SeekRowRecord(aRow, old)) {
-            FDataLink->SetActiveRecord(old);
-            return nullptr;
+        {
+            TRowRecordScope record(*this, aRow);
+            if (!record.Seated()) return nullptr;
+            FPicture->Assign(nullptr);
+            gui::TPoint size{0, 0};
+            LoadBlobPicture(f, size, aRow, aCol);
         }
-        FPicture->Assign(nullptr);
-        gui::TPoint size{0, 0};
-        LoadBlobPicture(f, size, aRow, aCol);
-        FDataLink->SetActiveRecord(old);
         ResetGraphic(g);
         g->SetPicture(FPicture.get(), true, item->PictureStretch(), 2, grid::TCellHAlign::haCenter,
                       grid::TCellVAlign::vaCenter);
@@ -889,7 +891,19 @@ void TDBExGrid::RemoveLoadedGraphics()
     FPictureList.clear();
 }
 
+// A caller's handler raising for one record (an invalid picture) stops
+// nothing: every record is loaded, then the raise goes on to the caller.
 void TDBExGrid::LoadAllRecords()
+{
+    std::exception_ptr held;
+    {
+        rtl::TRestoreOnExit<std::exception_ptr*> hold(FHeldRaise, &held);
+        LoadRecordsIntoCells();
+    }
+    if (held) std::rethrow_exception(held);
+}
+
+void TDBExGrid::LoadRecordsIntoCells()
 {
     db::TDataSet* ds = LinkedDataSet();
     if (!IsDataSetActive() || FColumnCollection->Count() == 0) return;

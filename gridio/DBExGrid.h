@@ -16,6 +16,7 @@
 //   grid->Columns()->Items(1)->SetHeader("Name");
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -614,7 +615,25 @@ private:
     // Moves the link's active record to the row's record; false outside
     // the buffer.  Restore with the returned old value.
     bool SeekRowRecord(int aRow, int& oldActive);
+    // The link on a row's record for the scope (SeekRowRecord), back on the
+    // record it was on however the scope is left: reading the row's values
+    // may call out to a field's or the grid's handler, which may raise.
+    class TRowRecordScope {
+    public:
+        TRowRecordScope(TDBExGrid& grid, int aRow);
+        ~TRowRecordScope();
+        TRowRecordScope(const TRowRecordScope&) = delete;
+        TRowRecordScope& operator=(const TRowRecordScope&) = delete;
+        // False: the row is outside the buffer, no record was moved to.
+        bool Seated() const { return FSeated; }
+
+    private:
+        TDBExGrid& FGrid;
+        int FOld = 0;
+        bool FSeated = false;
+    };
     void LoadAllRecords();
+    void LoadRecordsIntoCells();
     std::string LoadedCellText(TDBGridColumnItem* item, db::TField* field, int aCol, int aRow);
     void TakeFieldSettings();
     void SyncRowWithRecord();
@@ -634,6 +653,9 @@ private:
     void InternalSetRow(int aRow);
     void GoToRecordShownAt(int aRow, int insertedRow, bool newRecordKept);
     void InvalidPictureFound(int aCol, int aRow);
+    // While a full load runs: where the first raise of a caller's handler
+    // waits until every record is loaded (then it goes on to the caller).
+    std::exception_ptr* FHeldRaise = nullptr;
     // A click on a column with a pop-up menu of that kind; true when shown.
     bool ColumnPopupClick(gui::TMouseButton button, int x, int y);
     void PostRecord();

@@ -13,6 +13,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/JpegImage.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Destruction.h"
 
@@ -60,7 +61,16 @@ TBlobSniff SniffBlobPicture(const std::string& data)
 void TDBExGrid::InvalidPictureFound(int aCol, int aRow)
 {
     FPicture->Assign(FInvalidPicture.get());
-    if (OnInvalidPicture) OnInvalidPicture(this, aCol, aRow);
+    if (!OnInvalidPicture) return;
+    if (!FHeldRaise) {
+        OnInvalidPicture(this, aCol, aRow);
+        return;
+    }
+    try {
+        OnInvalidPicture(this, aCol, aRow);
+    } catch (...) {
+        if (!*FHeldRaise) *FHeldRaise = std::current_exception();
+    }
 }
 
 bool TDBExGrid::LoadBlobPicture(db::TField* field, gui::TPoint& size, int aRow, int aCol)
@@ -133,7 +143,12 @@ bool TDBExGrid::SortByQueryOrder(int aCol)
     if (field.find(' ') != std::string::npos && !OnSetQueryOrder) return false;
     std::string sql = RewriteOrderBy(query->SQL().Text(), field,
                                      ss->Direction() == grid::TSortDirection::sdDescending);
-    if (OnSetQueryOrder) OnSetQueryOrder(this, sql);
+    if (OnSetQueryOrder) {
+        // A raising handler leaves the query and its sort mark as they were.
+        auto keepDirection = rtl::OnScopeExit([ss, oldDirection] { ss->SetDirection(oldDirection); });
+        OnSetQueryOrder(this, sql);
+        keepDirection.Dismiss();
+    }
     const std::string oldSql = query->SQL().Text();
     query->Close();
     query->SQL().SetText(sql);

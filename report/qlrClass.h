@@ -382,12 +382,28 @@ private:
     // nested too deep.
     bool LoadParentReport(const std::string& value);
     bool ReadParentTemplate(const std::string& value);
+    bool ReadParentTemplateWhole(const std::string& value);
+    // The template in hand, kept before a read that calls out to a caller's
+    // handler (a parent's OnLoadTemplate, OnSetConnection) and put back
+    // whole when the read fails part-way: objects, pages, variables, data
+    // sets, options, the parent's name, its ancestor copy and the objects
+    // marked inherited.  Keeping takes the ancestor copy out of the report.
+    struct TKeptTemplate {
+        std::string Text;   // the template as streamed, without the parent's name
+        std::string ParentReport;
+        std::unique_ptr<TqlrReport> Ancestor;
+        std::vector<std::string> AncestorObjects;
+    };
+    TKeptTemplate KeepTemplate();
+    // Reads the kept template back without calling out to any handler.
+    void PutBackTemplate(TKeptTemplate& kept);
     bool FHasForeignObjects = false;
     rtl::Variant DoGet(const std::string& name);
     rtl::Variant DoAggregate(const std::string& func, qs::TqsMethodHelper* caller);
 
     std::string FVersion = "4.9";
-    // The last load found the text damaged and kept the template in hand.
+    // The last load found the text damaged, or was stopped by a raise, and
+    // kept the template in hand.
     bool FLoadRefused = false;
     // A parent template is being read: a damaged text is refused even into
     // an empty report.

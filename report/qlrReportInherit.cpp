@@ -118,7 +118,7 @@ bool TqlrReport::LoadParentReport(const std::string& value)
     }
     chain.push_back(key);
     const auto leaveChain = rtl::OnScopeExit([&chain] { chain.pop_back(); });
-    if (!ReadParentTemplate(value)) return false;
+    if (!ReadParentTemplateWhole(value)) return false;
     // The ancestor as loaded; its pages keep their sizes as they are.  It
     // serves for comparing only: copied without the parent's own parent,
     // whose chain was read once already, so that each level of a chain is
@@ -136,6 +136,24 @@ bool TqlrReport::LoadParentReport(const std::string& value)
     // A handler's name is its own; a file is kept by where it was found.
     FParentReport = OnLoadTemplate ? value : ResolvedParentName(FFileName, value);
     return true;
+}
+
+// ReadParentTemplate for a parent set outside a load (a load keeps the
+// template itself): a parent not read, or a handler raising while it is
+// read, leaves the report as it was.
+bool TqlrReport::ReadParentTemplateWhole(const std::string& value)
+{
+    if (IsLoading()) return ReadParentTemplate(value);
+    TKeptTemplate kept = KeepTemplate();
+    bool read = false;
+    try {
+        read = ReadParentTemplate(value);
+    } catch (...) {
+        PutBackTemplate(kept);
+        throw;
+    }
+    if (!read) PutBackTemplate(kept);
+    return read;
 }
 
 // Reads the parent template into the report; false, the report as it was,
@@ -187,7 +205,13 @@ bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteM
     TqlrReport copy(nullptr);
     CopyTemplate(*this, copy);
     const std::string fileName = FFileName;
-    // A template that cannot be loaded leaves the report as it was.
+    // A template that cannot be loaded, a cancel, or a raise from a handler
+    // or from the question leaves the report as it was.
+    TKeptTemplate kept = KeepTemplate();
+    auto putBack = rtl::OnScopeExitCallingOut([this, &kept, &fileName] {
+        PutBackTemplate(kept);
+        FFileName = fileName;
+    });
     if (!LoadParentReport(RelativeTo(templName, rtl::ExtractFilePath(FFileName)))) return false;
     FFileName = fileName;
 
@@ -198,14 +222,7 @@ bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteM
     bool rename = inheriteMode == TqlrInheriteMode::imRename;
     if (hasDuplicates && inheriteMode == TqlrInheriteMode::imDefault) {
         const int answer = OutputServices().AskInheritDuplicates();
-        if (answer == 0) {
-            // Cancelled: the report as it was.
-            SetParentReport("");
-            Clear();
-            CopyTemplate(copy, *this);
-            FFileName = fileName;
-            return false;
-        }
+        if (answer == 0) return false;   // cancelled: the report as it was
         rename = answer == 2;
     }
 
@@ -287,6 +304,7 @@ bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteM
     }
     reader.FixupReferences();
     for (int i = 0; i < reader.Errors().Count(); ++i) FErrors->Add(reader.Errors().Strings(i));
+    putBack.Dismiss();
     return true;
 }
 

@@ -35,6 +35,21 @@ TqlrCrypterClass& CrypterCell()
     return cell;
 }
 
+// What a read stopped by a raise says; called while the raise is handled.
+// A handler may raise anything, not only an exception.
+std::string FailureText()
+{
+    try {
+        throw;
+    } catch (const rtl::Exception& e) {
+        return e.Message();
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "An event handler raised an error that is not an exception";
+    }
+}
+
 } // namespace
 
 const TqlrCompressorClass& CompressorClass() { return CompressorCell(); }
@@ -158,12 +173,16 @@ void TqlrReport::LoadFromStream(rtl::TStream& source)
     const std::string iniFile = FIniFile;
     const bool oldStyleProgress = FOldStyleProgress, showProgress = FShowProgress, storeInDFM = FStoreInDFM;
 
+    // A read stopped by a raise (a caller's handler, of any kind) gives the
+    // template in hand back whole and counts as refused.
+    TKeptTemplate kept = KeepTemplate();
     try {
         TqlrComponent::LoadFromStream(stream);
-    } catch (const rtl::Exception& e) {
-        FErrors->Add(wasDecrypted ? std::string("Invalid password") : e.Message());
-    } catch (const std::exception& e) {
-        FErrors->Add(wasDecrypted ? std::string("Invalid password") : std::string(e.what()));
+    } catch (...) {
+        FErrors->Add(wasDecrypted ? std::string("Invalid password") : FailureText());
+        PutBackTemplate(kept);
+        FReportOptions->Password = password;
+        FLoadRefused = true;
     }
 
     // The list is read before the objects it names: link it now.
@@ -200,6 +219,10 @@ void TqlrReport::LoadFromStream(rtl::TStream& source)
     if (FReportOptions->PrevPassword.empty()) FReportOptions->PrevPassword = prevPassword;
     if (!FReportOptions->Password.empty() && FReportOptions->Password == KnownPassword())
         FReportOptions->PrevPassword = FReportOptions->Password;
+    if (FLoadRefused) {
+        ShowErrors();
+        return;
+    }
 
     if (FReloading || FEngineOptions->EnableThreadSafe || wasDecrypted || FReportOptions->CheckPassword()) {
         if (!FReportOptions->Password.empty()) KnownPassword() = FReportOptions->Password;
@@ -207,6 +230,39 @@ void TqlrReport::LoadFromStream(rtl::TStream& source)
     } else {
         Clear();
     }
+}
+
+TqlrReport::TKeptTemplate TqlrReport::KeepTemplate()
+{
+    TKeptTemplate kept;
+    kept.ParentReport = FParentReport;
+    for (TqlrComponent* c : AllObjects())
+        if (c != this && c->IsAncestor()) kept.AncestorObjects.push_back(c->Name());
+    rtl::TMemoryStream text;
+    {
+        // Written whole and without the parent's name: reading it back
+        // reads no parent.
+        rtl::TRestoreOnExit<std::string> noParent(FParentReport, std::string());
+        TqlrComponent::SaveToStream(text, true, true, true);
+    }
+    kept.Text.assign(text.View());
+    kept.Ancestor = std::move(FParentReportObject);
+    return kept;
+}
+
+void TqlrReport::PutBackTemplate(TKeptTemplate& kept)
+{
+    // The handlers that may have raised are not asked again.
+    rtl::TRestoreOnExit connection(OnSetConnection, decltype(OnSetConnection)());
+    rtl::TRestoreOnExit parent(OnLoadTemplate, decltype(OnLoadTemplate)());
+    rtl::TMemoryStream text;
+    text.WriteBuffer(kept.Text.data(), static_cast<int64_t>(kept.Text.size()));
+    text.SetPosition(0);
+    TqlrComponent::LoadFromStream(text);
+    FParentReport = kept.ParentReport;
+    FParentReportObject = std::move(kept.Ancestor);
+    for (const std::string& name : kept.AncestorObjects)
+        if (TqlrComponent* c = FindObject(name)) c->SetIsAncestor(true);
 }
 
 void TqlrReport::SaveToStream(rtl::TStream& stream, bool saveChildren, bool saveDefaultValues, bool streaming)

@@ -467,9 +467,11 @@ void TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* parent, TqlrC
             }
         }
     }
+    // Listed before its attributes are read: a setter's call-out that raises
+    // (a parent template, a connection) leaves it unmarked too.
     c->SetIsLoading(true);
-    XMLToObj(item->Text(), c);
     loaded.push_back(c);
+    XMLToObj(item->Text(), c);
     for (int i = 0; i < item->Count(); ++i) ReadItem(item->Items(i), c, root, loaded, depth + 1);
 }
 

@@ -290,7 +290,12 @@ TWinControl::~TWinControl()
     QWidget* top = FImpl->top ? FImpl->top : FImpl->widget;
     FImpl->widget = nullptr;
     FImpl->client = nullptr;
-    delete top;
+    // Freed from a paint (a handler of this window or of another, or a timer
+    // its pump let through): the toolkit's repaint still walks the widgets it
+    // paints, so the widget, cut off from the control, goes once the event
+    // loop that runs the paint takes over again.
+    if (PaintUnderWay()) top->deleteLater();
+    else delete top;
 }
 
 void TWinControl::RecreateWnd() { Invalidate(); }

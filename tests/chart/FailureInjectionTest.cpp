@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QPointer>
+#include <QWidget>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,6 +16,7 @@
 #include <string>
 
 #include "chart/PlotChart.h"
+#include "platform/gui/ControlsQt.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
 #include "platform/rtl/Destruction.h"
@@ -280,6 +284,42 @@ TEST(ChartFailureInjection, TheWindowReleasedDuringALongDrawLeavesNothingDanglin
         if (chart.Gone()) r->form = nullptr;
         r.reset();
     }
+}
+
+// A handler of one chart's paint closing another chart (freeing it) while
+// the toolkit repaints both: the toolkit goes on walking the widgets of that
+// repaint, so the freed chart's widget stays until the repaint is over, and
+// goes then (the sanitizers see a read of a freed widget).
+TEST(ChartFailureInjection, AChartFreedByAnotherChartsPaintHandlerKeepsItsWidgetUntilThePaintEnds)
+{
+    gui::TForm form(nullptr);
+    form.SetBounds(0, 0, 840, 340);
+    auto* painted = new TPlotChart(&form);
+    painted->SetParent(&form);
+    painted->SetBounds(0, 0, 400, 300);
+    TPlotChart* freed = new TPlotChart(&form);
+    freed->SetParent(&form);
+    freed->SetBounds(400, 0, 400, 300);
+    form.Show();
+    gui::Application->ProcessMessages();
+    QPointer<QWidget> widget(gui::WidgetOf(freed));
+    ASSERT_FALSE(widget.isNull());
+    int calls = 0;
+    bool keptDuringThePaint = false;
+    painted->OnBeforeRenderData = [&](rtl::TObject*, gui::TCanvas*&, int, int) {
+        if (calls++) return;
+        delete freed;
+        freed = nullptr;
+        keptDuringThePaint = !widget.isNull();
+    };
+    painted->Invalidate();
+    freed->Invalidate();
+    gui::Application->ProcessMessages();
+    ASSERT_GT(calls, 0) << "the repaint did not paint the chart";
+    EXPECT_TRUE(keptDuringThePaint);
+    gui::Application->ProcessMessages();
+    EXPECT_TRUE(widget.isNull()) << "the freed chart's widget is never destroyed";
+    EXPECT_EQ(form.ControlCount(), 1);
 }
 
 // A program waiting in MouseBox while a message frees the chart's window

@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "TestPaths.h"
 #include "gridio/DBExGrid.h"
@@ -26,6 +27,7 @@
 #include "gridio/GridOffice.h"
 #include "gridio/GridPrint.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/SQLiteDataSet.h"
 #include "platform/db/SQLiteEditTable.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
@@ -34,6 +36,7 @@
 #include "platform/gui/Printers.h"
 #include "platform/rtl/Destruction.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/Strings.h"
 #include "tests/common/AppErrorTrap.h"
 #include "tests/common/FailureInjection.h"
 #include "tests/common/PumpTimer.h"
@@ -268,6 +271,11 @@ std::vector<TInjectionCase<FilesRig>> PrintCases()
     add("OnPrintCancel", [](FilesRig& r, TFaultPlan& p) { r.printer->OnPrintCancel = p.Handler(); });
     add("OnPrintSetColumnWidth", [](FilesRig& r, TFaultPlan& p) { r.printer->OnPrintSetColumnWidth = p.Handler(); });
     add("OnPrintSetRowHeight", [](FilesRig& r, TFaultPlan& p) { r.printer->OnPrintSetRowHeight = p.Handler(); });
+    // A custom fit: the handler is asked about the scale the page gives.
+    add("OnFitToPage", [](FilesRig& r, TFaultPlan& p) {
+        PrintSettingsOf(*r.grid)->FitToPage = TFitToPage::fpCustom;
+        r.printer->OnFitToPage = p.Handler();
+    });
     return cases;
 }
 
@@ -331,6 +339,168 @@ std::vector<TInjectionCase<DataRig>> DataCases()
                  },
                  refresh, nullptr),
     };
+}
+
+// -- a picture column over a blob field: each painted row reads its record's
+// picture (through OnFieldToStream when set); a damaged one shows the grid's
+// invalid picture and fires OnInvalidPicture.  In page mode a paint reads
+// them; with page mode off, loading every record does.
+
+struct PictureRig {
+    tectest::TAppErrorTrap errors;   // a raise inside a paint goes to the application's error display
+    gui::TForm form{nullptr};
+    db::TMemDataSet* data;
+    TDBExGrid* grid;
+    int invalid = 0;   // OnInvalidPicture calls seen by the rig's own handler
+    // damaged: every third record's picture is cut off.
+    explicit PictureRig(bool damaged = true)
+    {
+        form.SetBounds(0, 0, 500, 400);
+        data = new db::TMemDataSet(&form);
+        data->AddFieldDef("Name", db::TFieldType::ftString, 20);
+        data->AddFieldDef("Photo", db::TFieldType::ftBlob);
+        for (int i = 0; i < 8; ++i) {
+            const std::string bitmap = Bitmap(3 + i, 2);
+            data->AppendRecord({std::string("n" + std::to_string(i)), damaged && i % 3 == 1 ? bitmap.substr(0, 30) : bitmap});
+        }
+        auto* source = new db::TDataSource(&form);
+        source->SetDataSet(data);
+        grid = new TDBExGrid(&form);
+        grid->SetParent(&form);
+        grid->SetBounds(0, 0, 460, 360);
+        grid->SetDataSource(source);
+        data->Open();
+        grid->SetShowPictureFields(true);
+        for (int c = 0; c < grid->Columns()->Count(); ++c)
+            if (grid->Columns()->Items(c)->FieldName() == "Photo") grid->Columns()->Items(c)->SetPictureField(true);
+        grid->OnInvalidPicture = [this](rtl::TObject*, int, int) { ++invalid; };
+        form.Show();
+    }
+    static std::string Bitmap(int w, int h)
+    {
+        gui::TBitmap bmp;
+        bmp.SetSize(w, h);
+        rtl::TMemoryStream ms;
+        bmp.SaveToStream(ms);
+        return std::string(ms.View());
+    }
+    // The cursor and the record the data set's fields read, and the mode.
+    std::string State()
+    {
+        return "record " + std::to_string(data->RecNo()) + " row " + std::to_string(grid->Row()) + " name " +
+               data->FieldByName("Name")->AsString() + " state " + std::to_string(static_cast<int>(data->State())) +
+               " page mode " + std::to_string(grid->PageMode());
+    }
+};
+
+std::vector<TInjectionCase<PictureRig>> PictureCases()
+{
+    auto paint = [](PictureRig& r) { r.grid->GetImage(); };
+    auto loadAll = [](PictureRig& r) { r.grid->SetPageMode(false); };
+    auto pageMode = [](PictureRig& r) { r.grid->SetPageMode(true); };
+    const std::function<void(PictureRig&, TFaultPlan&)> invalid = [](PictureRig& r, TFaultPlan& p) {
+        r.grid->OnInvalidPicture = p.Handler();
+    };
+    const std::function<void(PictureRig&, TFaultPlan&)> stream = [](PictureRig& r, TFaultPlan& p) {
+        r.grid->OnFieldToStream = [&p](rtl::TObject*, int, int, db::TField* f, rtl::TMemoryStream& ms) {
+            p.Hit();
+            const std::string blob = f->AsString();
+            ms.Write(blob.data(), static_cast<int64_t>(blob.size()));
+        };
+    };
+    std::vector<TInjectionCase<PictureRig>> cases;
+    auto add = [&](std::string event, std::string operation, bool damaged, const auto& arm, const auto& run,
+                   std::function<void(PictureRig&)> undo) {
+        auto c = tectest::MakeCase<PictureRig>("TDBExGrid", std::move(event), std::move(operation), arm, run,
+                                               std::move(undo));
+        c.Make = [damaged] { return std::make_unique<PictureRig>(damaged); };
+        c.Paint = [](PictureRig& r) { r.grid->GetImage(); };
+        // A stream that fails shows the invalid picture: the grid's own
+        // answer to an unreadable blob.
+        c.ErrorPath = [damaged](PictureRig& r) {
+            const bool shownInvalid = !damaged && std::exchange(r.invalid, 0) > 0;
+            return r.errors.Take() || shownInvalid;
+        };
+        c.MaxInjections = 6;
+        cases.push_back(std::move(c));
+    };
+    add("OnInvalidPicture", "paint the rows", true, invalid, paint, nullptr);
+    add("OnInvalidPicture", "load every record", true, invalid, loadAll, pageMode);
+    add("OnFieldToStream", "paint the rows", false, stream, paint, nullptr);
+    add("OnFieldToStream", "load every record", false, stream, loadAll, pageMode);
+    return cases;
+}
+
+// -- a query sorted by a click on a column's title: the grid asks
+// OnCanSortDB, rewrites the query's ORDER BY clause (OnSetQueryOrder may
+// change it) and opens the query again.
+
+struct QueryRig {
+    gui::TForm form{nullptr};
+    tectest::TAppErrorTrap errors;
+    std::string file = (tectest::ScratchDir("gridio-failure-query") / "sites.sqlite").string();
+    db::TSQLiteQuery* query;
+    TDBExGrid* grid;
+    static constexpr const char* kSql = "SELECT Id, Name FROM Sites ORDER BY Id";
+    QueryRig()
+    {
+        std::filesystem::remove(file);
+        db::ExecuteSQLiteScript(file, "CREATE TABLE Sites(Id INTEGER, Name TEXT);"
+                                      "INSERT INTO Sites VALUES (2, 'Quito'), (1, 'Oslo'), (3, 'Greenwich');");
+        form.SetBounds(0, 0, 420, 320);
+        query = new db::TSQLiteQuery(&form);
+        query->SetDatabaseFile(file);
+        query->SQL().SetText(kSql);
+        auto* source = new db::TDataSource(&form);
+        source->SetDataSet(query);
+        grid = new TDBExGrid(&form);
+        grid->SetParent(&form);
+        grid->SetBounds(0, 0, 400, 300);
+        grid->SetDataSource(source);
+        grid->SortSettings()->SetShow(true);
+        query->Open();
+        form.Show();
+    }
+    void ClickTitle(int col)
+    {
+        const gui::TRect r = grid->CellRect(col, 0);
+        const int x = (r.Left + r.Right) / 2, y = (r.Top + r.Bottom) / 2;
+        gui::sim::MouseDown(grid, gui::TMouseButton::mbLeft, x, y);
+        gui::sim::MouseUp(grid, gui::TMouseButton::mbLeft, x, y);
+    }
+    void Unsort()
+    {
+        query->Close();
+        query->SQL().SetText(kSql);
+        query->Open();
+        grid->SortSettings()->SetDirection(grid::TSortDirection::sdAscending);
+        grid->SortSettings()->SetColumn(-1);
+    }
+    // The query, the grid's sort mark and what the rows show.
+    std::string State()
+    {
+        std::string s = rtl::Trim(query->SQL().Text()) + " | active " + std::to_string(query->Active()) + " column " +
+                        std::to_string(grid->SortSettings()->Column()) + " direction " +
+                        std::to_string(static_cast<int>(grid->SortSettings()->Direction())) + " |";
+        for (int r = 1; r < grid->RowCount(); ++r) s += " " + grid->GetCellText(2, r);
+        return s;
+    }
+};
+
+std::vector<TInjectionCase<QueryRig>> QueryCases()
+{
+    std::vector<TInjectionCase<QueryRig>> cases;
+    auto add = [&](std::string event, std::function<void(QueryRig&, TFaultPlan&)> arm) {
+        auto c = tectest::MakeCase<QueryRig>("TDBExGrid", std::move(event), "click a title to sort the query",
+                                             std::move(arm), [](QueryRig& r) { r.ClickTitle(2); },
+                                             [](QueryRig& r) { r.Unsort(); });
+        c.Paint = [](QueryRig& r) { r.grid->GetImage(); };
+        c.ErrorPath = [](QueryRig& r) { return r.errors.Take(); };
+        cases.push_back(std::move(c));
+    };
+    add("OnCanSortDB", [](QueryRig& r, TFaultPlan& p) { r.grid->OnCanSortDB = p.Handler(); });
+    add("OnSetQueryOrder", [](QueryRig& r, TFaultPlan& p) { r.grid->OnSetQueryOrder = p.Handler(); });
+    return cases;
 }
 
 // -- a column's menu, shown by a right click on its title
@@ -650,6 +820,12 @@ TEST(GridFilesFailureInjection, DataGridWithRaisingEvents)
     tectest::RunCases(DataCases(), Fail);
     tectest::RunCases(EditDataCases(), Fail);
     tectest::RunCases(PopupCases(), Fail);
+}
+
+TEST(GridFilesFailureInjection, DataGridPicturesAndQuerySortWithRaisingEvents)
+{
+    tectest::RunCases(PictureCases(), Fail);
+    tectest::RunCases(QueryCases(), Fail);
 }
 
 TEST(GridFilesFailureInjection, DataGridRunsThroughTheRecordsWithRaisingEvents)
@@ -980,6 +1156,8 @@ TEST(GridFilesFailureInjection, EventTableMatchesTheHeaders)
     tectest::AddDriven(driven, DataCases());
     tectest::AddDriven(driven, EditDataCases());
     tectest::AddDriven(driven, PopupCases());
+    tectest::AddDriven(driven, PictureCases());
+    tectest::AddDriven(driven, QueryCases());
     const std::string src = TEC_SOURCE_DIR;
     for (const auto& p : tectest::CheckEventTable(src + "/gridio", src + "/tests/gridio/failure_events.txt", driven))
         Fail(p);

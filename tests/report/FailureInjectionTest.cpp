@@ -7,15 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "EngineFixture.h"
 #include "PreparedPagesFixture.h"
 #include "RecordingPrinter.h"
 #include "platform/sys/RegistryIni.h"
+#include "report/qlrOutputServices.h"
+#include "report/qlrVariables.h"
 #include "report/qlrXMLSerializer.h"
 #include "tests/common/FailureInjection.h"
 #include "tests/common/PumpTimer.h"
@@ -341,12 +345,30 @@ void DeleteDataSetNamed(ReportRig& r, const std::string& name)
         }
 }
 
-// A template read from a stream: its parent template through the report's
-// OnLoadTemplate, its stored connection through OnSetConnection.  A raise
-// reaches the caller and leaves the template in hand as it was.
+// A template read from a stream or a file, or a parent set or inherited
+// from: the parent template comes through the report's OnLoadTemplate, the
+// stored connection through OnSetConnection, the answer about duplicate
+// names from the output services.  The report in hand before: a page and a
+// variable of its own over a parent of its own.
 struct TemplateRig {
     TqlrReport report{nullptr};
     std::string folder = tectest::ScratchDir("report-failure-templates").string() + "/";
+    // Raises when asked about duplicate names, while the plan says so.
+    struct AskingServices : IqlrOutputServices {
+        TFaultPlan* plan = nullptr;
+        bool InputPassword(std::string&) override { return false; }
+        bool LookupPaperSize(int, long double&, long double&) override { return false; }
+        TqlrPrinterDefaults CurrentPrinterDefaults() override { return {}; }
+        int AskInheritDuplicates() override
+        {
+            if (plan) plan->Hit();
+            return 1;
+        }
+    };
+    AskingServices* services = new AskingServices;
+    std::unique_ptr<IqlrOutputServices> previousServices =
+        RegisterOutputServices(std::unique_ptr<IqlrOutputServices>(services));
+
     TemplateRig()
     {
         report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
@@ -356,44 +378,77 @@ struct TemplateRig {
             reg.WriteString("Connections", "Eclipses", "db=one");
             reg.WriteString("ConnectionsFIB", "Eclipses", "db=two");
         }
+        SaveParent("base.xml", "Base");
+        SaveParent("ownbase.xml", "OwnBase");
+        {
+            TqlrReport own(nullptr);
+            own.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+            own.SetParentReport(folder + "ownbase.xml");
+            auto* page = new TqlrReportPage(&own);
+            page->SetName("OwnPage");
+            (new TqlrReportTitle(page))->SetName("BaseTitle");   // a name the other parent uses too
+            own.Variables()->SetVariable("Year", rtl::Variant(2026));
+            own.SaveToFile(folder + "own.xml");
+        }
+        Reset();
+    }
+    ~TemplateRig()
+    {
+        RegisterOutputServices(std::move(previousServices));
+        sys::TRegistryIniFile::SetStoreFileName("");
+    }
+    void SaveParent(const std::string& file, const std::string& prefix)
+    {
         TqlrReport base(nullptr);
         auto* page = new TqlrReportPage(&base);
-        page->SetName("BasePage");
-        auto* title = new TqlrReportTitle(page);
-        title->SetName("BaseTitle");
-        base.SaveToFile(folder + "base.xml");
-        // The report in hand before any load: one page of its own.
-        (new TqlrReportPage(&report))->SetName("OwnPage");
+        page->SetName(prefix + "Page");
+        (new TqlrReportTitle(page))->SetName(prefix + "Title");
+        base.Variables()->SetVariable(prefix + "Var", rtl::Variant(1));
+        base.SaveToFile(folder + file);
     }
-    ~TemplateRig() { sys::TRegistryIniFile::SetStoreFileName(""); }
+    void Reset() { report.LoadFromFile(folder + "own.xml"); }
+    static std::string ChildText(const std::string& attributes)
+    {
+        return "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n<TqlrReport " + attributes +
+               "><TqlrReportPage Name=\"ChildPage\"/></TqlrReport>\r\n";
+    }
     void Load(const std::string& attributes)
     {
-        const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\r\n<TqlrReport " +
-                                 attributes + "><TqlrReportPage Name=\"ChildPage\"/></TqlrReport>\r\n";
+        const std::string text = ChildText(attributes);
         rtl::TMemoryStream ms;
         ms.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
         ms.SetPosition(0);
         report.LoadFromStream(ms);
     }
+    void LoadFile(const std::string& attributes)
+    {
+        std::ofstream(folder + "child.xml", std::ios::binary) << ChildText(attributes);
+        report.LoadFromFile(folder + "child.xml");
+    }
+    static std::string Names(TqlrReport& r)
+    {
+        std::string s;
+        for (TqlrComponent* c : r.AllObjects())
+            if (c != &r) s += " " + c->Name() + (c->IsAncestor() ? "*" : "");
+        return s;
+    }
     std::string State()
     {
-        std::string s = "parent '" + report.ParentReport() + "' connection '" + report.ReportOptions()->ConnectionName +
-                        "' objects";
-        for (TqlrComponent* c : report.AllObjects()) s += " " + c->Name() + (c->IsAncestor() ? "*" : "");
-        return s;
+        std::string s = "file '" + report.FileName() + "' parent '" + report.ParentReport() + "' ancestor [" +
+                        (report.ParentReportObject() ? Names(*report.ParentReportObject()) : std::string()) +
+                        "] connection '" + report.ReportOptions()->ConnectionName + "' variables";
+        for (int i = 0; i < report.Variables()->Count(); ++i) s += " " + report.Variables()->GetItem(i)->Name();
+        return s + " objects" + Names(report);
     }
 };
 
 std::vector<TInjectionCase<TemplateRig>> TemplateCases()
 {
-    auto clear = [](TemplateRig& r) {
-        r.report.Clear();
-        (new TqlrReportPage(&r.report))->SetName("OwnPage");
-    };
-    auto add = [clear](std::string event, std::string attributes, std::function<void(TemplateRig&, TFaultPlan&)> arm) {
-        auto c = tectest::MakeCase<TemplateRig>(
-            "TqlrReport", std::move(event), "load a template", std::move(arm),
-            [attributes](TemplateRig& r) { r.Load(attributes); }, clear);
+    using Arm = std::function<void(TemplateRig&, TFaultPlan&)>;
+    using Run = std::function<void(TemplateRig&)>;
+    auto add = [](std::string cls, std::string event, std::string operation, Arm arm, Run run) {
+        auto c = tectest::MakeCase<TemplateRig>(std::move(cls), std::move(event), std::move(operation), std::move(arm),
+                                                std::move(run), [](TemplateRig& r) { r.Reset(); });
         c.ErrorPath = [](TemplateRig& r) {
             const bool failed = r.report.Errors()->Count() > 0;
             r.report.Errors()->Clear();
@@ -401,16 +456,29 @@ std::vector<TInjectionCase<TemplateRig>> TemplateCases()
         };
         return c;
     };
+    const Arm parent = [](TemplateRig& r, TFaultPlan& p) {
+        r.report.OnLoadTemplate = [&r, &p](TqlrReport* report, const std::string& name) {
+            p.Hit();
+            report->LoadFromFile(name.rfind('/', 0) == 0 ? name : r.folder + name);
+        };
+    };
+    const Arm connection = [](TemplateRig& r, TFaultPlan& p) { r.report.OnSetConnection = p.Handler(); };
+    const Arm duplicates = [](TemplateRig& r, TFaultPlan& p) { r.services->plan = &p; };
+    const std::string withParent = "ParentReport=\"base.xml\"", withConnection = "ReportOptions.ConnectionName=\"Eclipses\"";
+    const Run inherit = [](TemplateRig& r) { r.report.InheritFromTemplate(r.folder + "base.xml"); };
     return {
-        add("OnLoadTemplate", "ParentReport=\"base.xml\"",
-            [](TemplateRig& r, TFaultPlan& p) {
-                r.report.OnLoadTemplate = [&r, &p](TqlrReport* report, const std::string& name) {
-                    p.Hit();
-                    report->LoadFromFile(r.folder + name);
-                };
-            }),
-        add("OnSetConnection", "ReportOptions.ConnectionName=\"Eclipses\"",
-            [](TemplateRig& r, TFaultPlan& p) { r.report.OnSetConnection = p.Handler(); }),
+        add("TqlrReport", "OnLoadTemplate", "load a template from a stream", parent,
+            [withParent](TemplateRig& r) { r.Load(withParent); }),
+        add("TqlrReport", "OnLoadTemplate", "load a template from a file", parent,
+            [withParent](TemplateRig& r) { r.LoadFile(withParent); }),
+        add("TqlrReport", "OnLoadTemplate", "set the parent template", parent,
+            [](TemplateRig& r) { r.report.SetParentReport("base.xml"); }),
+        add("TqlrReport", "OnLoadTemplate", "inherit from a template", parent, inherit),
+        add("TqlrReport", "OnSetConnection", "load a template from a stream", connection,
+            [withConnection](TemplateRig& r) { r.Load(withConnection); }),
+        add("TqlrReport", "OnSetConnection", "load a template from a file", connection,
+            [withConnection](TemplateRig& r) { r.LoadFile(withConnection); }),
+        add("IqlrOutputServices", "AskInheritDuplicates", "inherit from a template", duplicates, inherit),
     };
 }
 
@@ -540,15 +608,45 @@ TEST(ReportFailureInjection, TemplateLoadWithRaisingEvents)
     }
 }
 
-// Known fault, not mended here: a handler raising while a template is read
-// (its parent template, its stored connection) leaves the report holding
-// neither the template it had nor the one read (the pages read so far).
-// Giving the old template back needs the load to read into a scratch
-// report, a rework of the loading.
-TEST(ReportFailureInjection, DISABLED_ATemplateLoadStoppedByAHandlerLeavesTheTemplateAsItWas)
+// A handler raising while a template is read (its parent template, its
+// stored connection, the question about duplicate names), by every way of
+// reading one: the report keeps the template it had (objects, inherited
+// marks, ancestor, variables, file name), never the part read.
+TEST(ReportFailureInjection, ATemplateLoadStoppedByAHandlerLeavesTheTemplateAsItWas)
 {
     for (const auto& c : TemplateCases())
         for (const auto& p : tectest::RunInjection(c).Problems) ADD_FAILURE() << p;
+}
+
+// A raise of another kind than an exception (an error code) stops the
+// load the same way: recorded in the error list, the template as it was.
+TEST(ReportFailureInjection, ATemplateLoadStoppedByARaiseOfAnyKindLeavesTheTemplateAsItWas)
+{
+    TemplateRig r;
+    const std::string before = r.State();
+    r.report.OnSetConnection = [](const std::string&) { throw 42; };
+    EXPECT_NO_THROW(r.Load("ReportOptions.ConnectionName=\"Eclipses\""));
+    EXPECT_EQ(r.State(), before);
+    ASSERT_GT(r.report.Errors()->Count(), 0);
+    EXPECT_EQ(r.report.Errors()->Strings(r.report.Errors()->Count() - 1),
+              "An event handler raised an error that is not an exception");
+}
+
+// A read stopped by a raising setter (the connection's handler) leaves no
+// object marked as loading, the root the raise came from included.
+TEST(ReportFailureInjection, AReadStoppedByAHandlerLeavesNoObjectMarkedLoading)
+{
+    TemplateRig r;
+    r.report.OnSetConnection = [](const std::string&) { throw std::runtime_error("no connection"); };
+    const std::string text = TemplateRig::ChildText("ReportOptions.ConnectionName=\"Eclipses\"");
+    rtl::TMemoryStream ms;
+    ms.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+    ms.SetPosition(0);
+    TqlrXMLSerializer serializer(&ms);
+    serializer.SetOwner(&r.report);
+    EXPECT_THROW(serializer.ReadRootComponent(&r.report, nullptr), std::runtime_error);
+    EXPECT_FALSE(r.report.IsLoading());
+    for (TqlrComponent* c : r.report.AllObjects()) EXPECT_FALSE(c->IsLoading()) << c->Name();
 }
 
 // The mouse over a prepared page tells the status line through the report's
