@@ -238,8 +238,11 @@ void TUxCustomAppStorage::CheckDeletePathByVersion(const std::string& path, int 
     s->BeginUpdate();
     try {
         int v = s->ReadInteger(p + "\\" + versionName, 0);
-        if (deleteIfNotEqual ? v != versionNumber : v < versionNumber) s->DeleteSubTree(p);
-        if (v != versionNumber && writeVersionNumber) s->WriteInteger(p + "\\" + versionName, versionNumber);
+        // The old values go only with the new version written.
+        InWriteTransaction([&] {
+            if (deleteIfNotEqual ? v != versionNumber : v < versionNumber) s->DeleteSubTree(p);
+            if (v != versionNumber && writeVersionNumber) s->WriteInteger(p + "\\" + versionName, versionNumber);
+        });
     } catch (...) {
         s->EndUpdate();
         throw;

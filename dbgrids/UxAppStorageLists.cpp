@@ -174,8 +174,11 @@ int TUxCustomAppStorage::ReadStringList(const std::string& path, rtl::TStringLis
 void TUxCustomAppStorage::WriteStringList(const std::string& path, rtl::TStringList* sl, const std::string& itemName)
 {
     if (StorageOptions()->StoreStringListAsSingleString()) {
-        if (ListStored(path, itemName)) DeleteSubTree(path);
-        WriteString(path, sl->Text());
+        // The items stored before go only with the new text written.
+        InWriteTransaction([&] {
+            if (ListStored(path, itemName)) DeleteSubTree(path);
+            WriteString(path, sl->Text());
+        });
         return;
     }
     WriteList(path, sl, sl->Count(),

@@ -160,18 +160,22 @@ std::vector<std::string> ColumnLayoutNames(const std::string& grid, TDBGridColum
 
 } // namespace
 
+// The section is replaced whole or not at all: a caller's name translation
+// or encryption raising half-way leaves the layout stored before.
 void TUxDBGrid::SaveColumnsLayout(TUxCustomAppStorage* storage, const std::string& path)
 {
     if (!storage) return;
     std::string section = path.empty() ? ComponentStorageName(this) : path;
-    storage->DeleteSubTree(section);
-    const std::vector<std::string> names = ColumnLayoutNames(Name(), Columns());
-    for (int i = 0; i < Columns()->Count(); ++i) {
-        TColumn* column = Columns()->Items(i);
-        char value[48];
-        std::snprintf(value, sizeof value, "%d,%d", column->Index(), column->Visible() ? column->Width() : -1);
-        storage->WriteString(TUxCustomAppStorage::ConcatPaths({section, names[static_cast<std::size_t>(i)]}), value);
-    }
+    TUxCustomAppStorage::InWriteTransaction([&] {
+        storage->DeleteSubTree(section);
+        const std::vector<std::string> names = ColumnLayoutNames(Name(), Columns());
+        for (int i = 0; i < Columns()->Count(); ++i) {
+            TColumn* column = Columns()->Items(i);
+            char value[48];
+            std::snprintf(value, sizeof value, "%d,%d", column->Index(), column->Visible() ? column->Width() : -1);
+            storage->WriteString(TUxCustomAppStorage::ConcatPaths({section, names[static_cast<std::size_t>(i)]}), value);
+        }
+    });
 }
 
 void TUxDBGrid::LoadColumnsLayout(TUxCustomAppStorage* storage, const std::string& path)

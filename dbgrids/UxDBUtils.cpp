@@ -186,14 +186,18 @@ int StoredDisplayWidth(const std::string& text, int current)
 
 } // namespace
 
+// Every field's entry or none: a raising translation or encryption leaves
+// the layout stored before.
 void SaveFieldsLayout(db::TDataSet* dataSet, TUxCustomAppStorage* storage, const std::string& path)
 {
-    for (int i = 0; i < dataSet->FieldCount(); ++i) {
-        db::TField* f = dataSet->Fields(i);
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%d,%d,%d", f->Index(), f->DisplayWidth(), f->Visible() ? 1 : 0);
-        storage->WriteString(FieldKey(dataSet, storage, path, f), buf);
-    }
+    TUxCustomAppStorage::InWriteTransaction([&] {
+        for (int i = 0; i < dataSet->FieldCount(); ++i) {
+            db::TField* f = dataSet->Fields(i);
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%d,%d,%d", f->Index(), f->DisplayWidth(), f->Visible() ? 1 : 0);
+            storage->WriteString(FieldKey(dataSet, storage, path, f), buf);
+        }
+    });
 }
 
 void RestoreFieldsLayout(db::TDataSet* dataSet, TUxCustomAppStorage* storage, const std::string& path,

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -946,6 +948,70 @@ TEST(DataGridFailureInjection, AStorageFreedDuringAWriteIsNotWrittenToAfterIt)
         delete mounted;
     });
     EXPECT_EQ(main.RawText("\\Own"), "yes");
+}
+
+// The other writes made of several stored values — a data grid's column
+// layout (its section deleted, then each column), a data set's field layout,
+// a string list stored as one text over one stored as items — are whole or
+// not at all when the encryption raises on any of its values.
+TEST(DataGridFailureInjection, LayoutAndOneTextListWritesStoppedByARaisingEncryptionLeaveTheStorageAsBefore)
+{
+    gui::TForm form(nullptr);
+    auto* data = new db::TMemDataSet(&form);
+    data->SetName("Rows");
+    data->AddFieldDef("CatNo", db::TFieldType::ftInteger);
+    data->AddFieldDef("Kind", db::TFieldType::ftString, 4);
+    data->AppendRecord({int64_t(1), std::string("T")});
+    data->Open();
+    auto* source = new db::TDataSource(&form);
+    source->SetDataSet(data);
+    auto* grid = new TUxDBGrid(&form);
+    grid->SetName("Events");
+    grid->SetParent(&form);
+    grid->SetDataSource(source);
+    for (const char* field : {"CatNo", "Kind"}) grid->Columns()->Add()->SetFieldName(field);
+    struct Write {
+        const char* what;
+        std::function<void(TUxMemAppStorage&)> run;
+        std::vector<std::string> keys;
+        std::vector<int> raiseAts;  // the encryption's calls the write makes
+    };
+    const std::vector<Write> writes = {
+        {"columns", [&](TUxMemAppStorage& s) { grid->SaveToAppStore(&s, "\\Sec"); },
+         {"\\Sec\\Events.CatNo", "\\Sec\\Events.Kind"}, {1, 2}},
+        {"fields", [&](TUxMemAppStorage& s) { SaveFieldsLayout(data, &s, "\\Fld"); },
+         {"\\Fld\\RowsCatNo", "\\Fld\\RowsKind"}, {1, 2}},
+        {"one text",
+         [](TUxMemAppStorage& s) {
+             rtl::TStringList lines;
+             lines.Add(s.StorageOptions()->StoreStringListAsSingleString() ? "umbra" : "first");
+             lines.Add("second");
+             s.WriteStringList("\\L", &lines);
+         },
+         {"\\L", "\\L\\Count", "\\L\\Item0", "\\L\\Item1"}, {1}},
+    };
+    for (const Write& w : writes)
+        for (int raiseAt : w.raiseAts) {
+            TUxMemAppStorage storage(nullptr);
+            storage.EnablePropertyValueCrypt();
+            storage.OnEncryptPropertyValue = Reverse;
+            storage.OnDecryptPropertyValue = Reverse;
+            w.run(storage);  // the layout or list stored before
+            grid->Columns()->Items(0)->SetWidth(37 + raiseAt);
+            data->FieldByName("Kind")->SetDisplayWidth(3 + raiseAt);
+            storage.StorageOptions()->SetStoreStringListAsSingleString(true);
+            std::vector<std::string> before;
+            for (const std::string& k : w.keys) before.push_back(storage.RawText(k));
+            ASSERT_NE(std::count(before.begin(), before.end(), std::string()), static_cast<long>(before.size())) << w.what;
+            int calls = 0;
+            storage.OnEncryptPropertyValue = [&](std::string& v) {
+                if (++calls == raiseAt) throw std::runtime_error("raised by the handler");
+                Reverse(v);
+            };
+            EXPECT_THROW(w.run(storage), std::runtime_error) << w.what << " raising at " << raiseAt;
+            for (std::size_t k = 0; k < w.keys.size(); ++k)
+                EXPECT_EQ(storage.RawText(w.keys[k]), before[k]) << w.what << " raising at " << raiseAt << ": " << w.keys[k];
+        }
 }
 
 TEST(DataGridFailureInjection, RecordSearchWithRaisingSteps) { tectest::RunCases(LocateCases(), Fail); }
