@@ -595,17 +595,34 @@ int TDBExGrid::CountRecords()
 int TDBExGrid::WalkRecordCount(db::TDataSet* ds)
 {
     if (ds->Eof() && ds->Bof()) return 0;
-    const db::TBookmark bm = ds->GetBookmark();
     const bool atEnd = ds->Eof(), atStart = ds->Bof();
-    ds->First();
-    const int count = ds->MoveBy(Designing() ? 100 : std::numeric_limits<int>::max() / 2) + 1;
-    if (!bm.empty()) ds->GotoBookmark(bm);
+    int count = 0;
+    {
+        // A scroll handler raising on the way leaves the cursor where it was.
+        db::TRecordReturnScope back(ds);
+        ds->First();
+        count = ds->MoveBy(Designing() ? 100 : std::numeric_limits<int>::max() / 2) + 1;
+    }
     if (atEnd) ds->Next();
     if (atStart) ds->Prior();
     return count;
 }
 
 // ------------------------------------------------------------- cell texts
+
+namespace {
+
+// Puts the link's active record back to old when the scope ends: a row's
+// record is read under the link while a paint or a measure asks for its
+// texts, and a handler asked on the way (a template's data, a field's
+// picture) may raise, after which the data set's fields must read the
+// current record again.
+[[nodiscard]] auto ActiveRecordGoesBack(TExGridDataLink& link, const int& old)
+{
+    return rtl::OnScopeExit([&link, &old] { link.SetActiveRecord(old); });
+}
+
+} // namespace
 
 bool TDBExGrid::SeekRowRecord(int aRow, int& oldActive)
 {
@@ -699,17 +716,19 @@ void TDBExGrid::DoGetDisplText(int aCol, int aRow, std::string& value)
     const bool footerRow = FooterTakesRow() && aRow == RowCount() - 1;
     if (aRow >= FixedRows() && !IsIndicatorCol(aCol) && !footerRow && !ShowsGraphic(aCol)) {
         int old = 0;
-        if (SeekRowRecord(aRow, old)) {
+        {
+            const bool seated = SeekRowRecord(aRow, old);
+            const auto back = ActiveRecordGoesBack(*FDataLink, old);
+            if (!seated) {
+                if (FDataSetType == TDataSetType::dtNonSequenced) value.clear();
+                return;
+            }
             if (!item->HTMLTemplate().empty())
                 value = ApplyHTMLTemplate(item->HTMLTemplate(), aRow, aCol);
             else if (!item->FieldName().empty() || !FShowDefinedFields)
                 value = FieldCellText(item, ColumnField(aCol), aCol);
-            FDataLink->SetActiveRecord(old);
-            TExStringGrid::DoGetDisplText(aCol, aRow, value);
-        } else {
-            if (FDataSetType == TDataSetType::dtNonSequenced) value.clear();
-            FDataLink->SetActiveRecord(old);
         }
+        TExStringGrid::DoGetDisplText(aCol, aRow, value);
         return;
     }
     if (aRow == FixedRows() - 1 && !IsIndicatorCol(aCol)) {
@@ -751,18 +770,18 @@ TCellGraphic* TDBExGrid::GetCellGraphic(int aCol, int aRow)
     int old = 0;
     // A Boolean field's check box replaces whatever the cell holds.
     if (dataCell && FShowBooleanFields && IsBooleanField(f)) {
-        if (!SeekRowRecord(aRow, old)) {
-            FDataLink->SetActiveRecord(old);
-            return nullptr;
-        }
         bool v = false, readable = true;
-        try {
-            v = f->AsBoolean();
-        } catch (const std::exception&) {
-            // A value that is no Boolean gets no box rather than a wrong one.
-            readable = false;
+        {
+            const bool seated = SeekRowRecord(aRow, old);
+            const auto back = ActiveRecordGoesBack(*FDataLink, old);
+            if (!seated) return nullptr;
+            try {
+                v = f->AsBoolean();
+            } catch (const std::exception&) {
+                // A value that is no Boolean gets no box rather than a wrong one.
+                readable = false;
+            }
         }
-        FDataLink->SetActiveRecord(old);
         return readable ? checkBox(v) : nullptr;
     }
     if (found) return found;
@@ -800,12 +819,13 @@ TCellGraphic* TDBExGrid::FieldGraphic(TDBGridColumnItem* item, db::TField* f, in
     }
     if (!f) return nullptr;
     if (item->CheckBoxField()) {
-        if (!SeekRowRecord(aRow, old)) {
-            FDataLink->SetActiveRecord(old);
-            return nullptr;
+        std::string text;
+        {
+            const bool seated = SeekRowRecord(aRow, old);
+            const auto back = ActiveRecordGoesBack(*FDataLink, old);
+            if (!seated) return nullptr;
+            text = ReadableText(f);
         }
-        std::string text = ReadableText(f);
-        FDataLink->SetActiveRecord(old);
         TExStringGrid::DoGetDisplText(aCol, aRow, text);
         ResetGraphic(g);
         g->SetCellType(TCellType::ctCheckBox);
@@ -816,14 +836,14 @@ TCellGraphic* TDBExGrid::FieldGraphic(TDBGridColumnItem* item, db::TField* f, in
         return g;
     }
     if ((FShowPictureFields && IsGraphicField(f)) || item->PictureField()) {
-        if (!SeekRowRecord(aRow, old)) {
-            FDataLink->SetActiveRecord(old);
-            return nullptr;
+        {
+            const bool seated = SeekRowRecord(aRow, old);
+            const auto back = ActiveRecordGoesBack(*FDataLink, old);
+            if (!seated) return nullptr;
+            FPicture->Assign(nullptr);
+            gui::TPoint size{0, 0};
+            LoadBlobPicture(f, size, aRow, aCol);
         }
-        FPicture->Assign(nullptr);
-        gui::TPoint size{0, 0};
-        LoadBlobPicture(f, size, aRow, aCol);
-        FDataLink->SetActiveRecord(old);
         ResetGraphic(g);
         g->SetPicture(FPicture.get(), true, item->PictureStretch(), 2, grid::TCellHAlign::haCenter,
                       grid::TCellVAlign::vaCenter);

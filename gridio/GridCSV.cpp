@@ -496,7 +496,7 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
         }
         ++p;
         ++read;
-        if (Progress() && j >= 1) progress.Report(read, j);
+        if (Progress() && j >= 1) LoadCallOut([&] { progress.Report(read, j); });
         if (!GridAlive()) return;
     }
     if (insert) FGrid.SetRowCount(std::max(p + FGrid.FixedFooters(), 1));
@@ -511,14 +511,19 @@ void TGridFiles::SaveToFixed(const std::string& fileName, std::vector<int>& widt
     const int h = Hidden();
     const int c0 = FGrid.SaveStartCol(), c1 = FGrid.SaveEndCol() + h;
     auto real = [&](int c) { return h > 0 ? c : FGrid.DisplayToRealCol(c); };
-    for (int c = c0 + static_cast<int>(widths.size()); c <= c1; ++c) {
-        int w = 0;
-        for (int r = 0; r < FGrid.RowCount(); ++r) {
-            const std::string t = SaveText(real(c), r);
-            if (!GridAlive()) return;
-            for (std::string_view l : CellTextLines(t, FGrid.Multilinecells())) w = std::max(w, rtl::UTF8Length(l));
+    {
+        // The widths are measured column by column: a handler moving a
+        // column on the way would give one column another's width.
+        const TShapeHold measuring = HoldShape();
+        for (int c = c0 + static_cast<int>(widths.size()); c <= c1; ++c) {
+            int w = 0;
+            for (int r = 0; r < FGrid.RowCount(); ++r) {
+                const std::string t = SaveText(real(c), r);
+                if (!GridAlive()) return;
+                for (std::string_view l : CellTextLines(t, FGrid.Multilinecells())) w = std::max(w, rtl::UTF8Length(l));
+            }
+            widths.push_back(w + 1);
         }
-        widths.push_back(w + 1);
     }
     CheckFixedWidths(widths, c1 - c0 + 1);
     std::vector<std::string> lines;

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "platform/db/SQLiteEditTable.h"
 #include "DBExGridTestFixture.h"
@@ -340,6 +341,26 @@ TEST_F(SQLiteFixture, HeaderClickReSortsTheQuery)
     // A closed query is not sorted.
     Query->Close();
     EXPECT_TRUE(Grid->SortByQueryOrder(1));
+}
+
+// A header sort of a query that does not run (a field name with a blank and
+// no OnSetQueryOrder, or an OnSetQueryOrder that raises) leaves the sort
+// direction, and so the arrow, as it was: the next click sorts the other
+// way round from the order the query still runs in.
+TEST_F(SQLiteFixture, ASortThatDoesNotRunLeavesTheDirection)
+{
+    const grid::TSortDirection direction = Grid->SortSettings()->Direction();
+    const std::string sql = Query->SQL().Text();
+    Grid->SortByQueryOrder(3);
+    EXPECT_EQ(Grid->SortSettings()->Direction(), direction) << "a field with a blank and no handler";
+    Grid->OnSetQueryOrder = [](rtl::TObject*, std::string&) { throw std::runtime_error("raised"); };
+    EXPECT_THROW(Grid->SortByQueryOrder(2), std::runtime_error);
+    EXPECT_EQ(Grid->SortSettings()->Direction(), direction) << "a raising OnSetQueryOrder";
+    EXPECT_EQ(Query->SQL().Text(), sql);
+    Grid->OnSetQueryOrder = nullptr;
+    EXPECT_FALSE(Grid->SortByQueryOrder(2));
+    EXPECT_NE(Query->SQL().Text().find("ORDER BY Name DESC"), std::string::npos) << Query->SQL().Text();
+    EXPECT_EQ(Grid->GetCellText(2, 1), "c");
 }
 
 TEST(DBExGridBlob, SniffTable)
