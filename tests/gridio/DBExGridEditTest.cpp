@@ -319,8 +319,9 @@ TEST_F(SQLiteFixture, HeaderClickReSortsTheQuery)
         sql.replace(at, 9, "[Long Name]");
     };
     Grid->SortByQueryOrder(3);
-    EXPECT_NE(Query->SQL().Text().find("ORDER BY [Long Name]"), std::string::npos) << Query->SQL().Text();
-    EXPECT_EQ(Grid->GetCellText(1, 1), "1") << "Long Name sorts Id 1 first";
+    // The refused sort left the direction ascending: this click sorts descending.
+    EXPECT_NE(Query->SQL().Text().find("ORDER BY [Long Name] DESC"), std::string::npos) << Query->SQL().Text();
+    EXPECT_EQ(Grid->GetCellText(1, 1), "2") << "Long Name descending sorts Id 2 first";
     // OnCanSort may keep the grid's own sorting.
     Grid->OnCanSortDB = [](rtl::TObject*, int, bool& doSort) { doSort = false; };
     const std::string kept = Query->SQL().Text();
@@ -336,7 +337,7 @@ TEST_F(SQLiteFixture, HeaderClickReSortsTheQuery)
     EXPECT_EQ(Query->SQL().Text(), kept);
     EXPECT_TRUE(Query->Active());
     EXPECT_EQ(Grid->RowCount(), 4);
-    EXPECT_EQ(Grid->GetCellText(1, 1), "1");
+    EXPECT_EQ(Grid->GetCellText(1, 1), "2");
     EXPECT_EQ(Grid->SortSettings()->Direction(), direction);
     // A closed query is not sorted.
     Query->Close();

@@ -886,6 +886,33 @@ TEST(GridFilesFailureInjection, AMoveStoppedByARaisingHandlerLeavesTheRowOnTheRe
                 }
 }
 
+// An OnGetEditText raising while F2 opens the editor: no editor is open,
+// and the record the opening put in edit state is back in browse state
+// (nothing was changed in it), so the next F2 edits as usual.
+TEST(GridFilesFailureInjection, ARaisingEditTextHookLeavesNoEditOpen)
+{
+    EditDataRig r;
+    tectest::TAppErrorTrap errors;
+    r.grid->FocusCell(NameColumn(*r.grid), 2);
+    gui::Application->ProcessMessages();
+    int calls = 0;
+    r.grid->OnGetEditText = [&calls](rtl::TObject*, int, int, std::string&) {
+        if (++calls == 1) throw std::runtime_error("injected fault");
+    };
+    try {
+        gui::sim::KeyDown(gui::VK_F2, {}, r.grid);
+        gui::Application->ProcessMessages();
+    } catch (const std::runtime_error&) {
+    }
+    ASSERT_EQ(calls, 1);
+    EXPECT_FALSE(r.grid->InplaceEditor() && r.grid->InplaceEditor()->Visible());
+    EXPECT_EQ(r.data->State(), db::TDataSetState::dsBrowse) << "the record stayed in edit state with no editor";
+    gui::sim::KeyDown(gui::VK_F2, {}, r.grid);
+    gui::Application->ProcessMessages();
+    EXPECT_TRUE(r.grid->InplaceEditor() && r.grid->InplaceEditor()->Visible());
+    EXPECT_EQ(r.data->State(), db::TDataSetState::dsEdit);
+}
+
 // Every event of the saves, loads, prints, previews and runs through a data
 // grid's records asking for the same operation again, from the handler and
 // from a timer in the operation's pump: the inner call is refused (a load
