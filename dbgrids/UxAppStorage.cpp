@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "dbgrids/UxTranslateString.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 
 namespace dbgrids {
@@ -213,7 +214,10 @@ void TUxCustomAppStorage::Gather(const std::string& prefix, const std::string& s
 void TUxCustomAppStorage::GetStoredValues(const std::string& path, rtl::TStringList& strings,
                                           TUxAppStorageEnumOptions options)
 {
+    // A storage step raising while the values are gathered leaves the list
+    // out of its update all the same.
     strings.BeginUpdate();
+    auto updateEnds = rtl::OnScopeExitCallingOut([&strings] { strings.EndUpdate(); });
     strings.Clear();
     std::string p = ConcatPaths({path});
     std::unordered_set<std::string> seen;
@@ -225,7 +229,7 @@ void TUxCustomAppStorage::GetStoredValues(const std::string& path, rtl::TStringL
         int i = strings.IndexOf(a);
         if (i >= 0) strings.Delete(i);
     }
-    strings.EndUpdate();
+    updateEnds.Run();
 }
 
 void TUxCustomAppStorage::CheckDeletePathByVersion(const std::string& path, int versionNumber, bool deleteIfNotEqual,

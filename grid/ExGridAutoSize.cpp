@@ -286,6 +286,7 @@ void TExStringGrid::SwapColumns(int aCol1, int aCol2)
     CloseEditorsBeforeMove();
     TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::SwapMap(AllColCount(), aCol1, aCol2));
     TUpdateScope lock(*this);
+    ColumnsReordered();
     for (int r = 0; r < RowCount(); ++r) {
         const std::string t = GetRawCellText(aCol1, r);
         rtl::TObject* o1 = GetRawObject(aCol1, r);

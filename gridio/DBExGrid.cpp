@@ -595,11 +595,14 @@ int TDBExGrid::CountRecords()
 int TDBExGrid::WalkRecordCount(db::TDataSet* ds)
 {
     if (ds->Eof() && ds->Bof()) return 0;
-    const db::TBookmark bm = ds->GetBookmark();
     const bool atEnd = ds->Eof(), atStart = ds->Bof();
-    ds->First();
-    const int count = ds->MoveBy(Designing() ? 100 : std::numeric_limits<int>::max() / 2) + 1;
-    if (!bm.empty()) ds->GotoBookmark(bm);
+    int count = 0;
+    {
+        // A scroll handler raising on the way leaves the cursor where it was.
+        db::TRecordReturnScope back(ds);
+        ds->First();
+        count = ds->MoveBy(Designing() ? 100 : std::numeric_limits<int>::max() / 2) + 1;
+    }
     if (atEnd) ds->Next();
     if (atStart) ds->Prior();
     return count;

@@ -10,6 +10,7 @@
 #include "grid/ExGridEditors.h"
 #include "platform/db/DataSetScopes.h"
 #include "platform/db/SQLiteDataSet.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/JpegImage.h"
 #include "platform/rtl/IniFiles.h"
@@ -134,7 +135,11 @@ bool TDBExGrid::SortByQueryOrder(int aCol)
     if (!doSort || !query) return doSort;
     doSort = false;
     grid::TSortSettings* ss = SortSettings();
+    // The direction the click asks for is the settings' while the order is
+    // made (a handler reads it there); it stays only once the query runs
+    // in it, so a refused or raising sort leaves the arrow as it was.
     const grid::TSortDirection oldDirection = ss->Direction();
+    auto directionBack = rtl::OnScopeExit([ss, oldDirection] { ss->SetDirection(oldDirection); });
     ss->SetDirection(oldDirection == grid::TSortDirection::sdAscending ? grid::TSortDirection::sdDescending
                                                                         : grid::TSortDirection::sdAscending);
     std::string field = ItemAt(aCol)->FieldName();
@@ -159,9 +164,9 @@ bool TDBExGrid::SortByQueryOrder(int aCol)
         // runs as before and the caller learns why.
         query->SQL().SetText(oldSql);
         query->Open();
-        ss->SetDirection(oldDirection);
         throw;
     }
+    directionBack.Dismiss();
     ss->SetColumn(aCol);
     return false;
 }
@@ -347,7 +352,19 @@ std::string TDBExGrid::GetEditText(int aCol, int aRow)
     if (FPageMode && item && !ShowsGraphic(aCol)) {
         if (db::TField* f = ColumnField(aCol)) text = f->IsBlob() ? f->AsString() : f->Text();
     }
-    if (OnGetEditText) OnGetEditText(this, aCol, aRow, text);
+    if (OnGetEditText) {
+        // A handler raising while the editor opens leaves no editor: the
+        // edit the opening began on the record ends with it, unless
+        // something was changed there.
+        auto editEnds = rtl::OnScopeExitCallingOut([this] {
+            db::TDataSet* ds = LinkedDataSet();
+            const bool opening = !InplaceEditor() || !InplaceEditor()->Visible();
+            if (opening && ds && ds->State() == TDataSetState::dsEdit && !ds->Modified() && FEditText.empty())
+                ds->Cancel();
+        });
+        OnGetEditText(this, aCol, aRow, text);
+        editEnds.Dismiss();
+    }
     return text;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "gridio/DBExGrid.h"
+#include "platform/db/DataSetScopes.h"
 #include "platform/gui/Messages.h"
 #include "platform/rtl/ScopeGuard.h"
 
@@ -270,6 +271,9 @@ bool TDBExGrid::SelectCell(int aCol, int aRow)
         const int want = FDataSetType == TDataSetType::dtNonSequenced
                              ? aRow - FixedRows() - FDataLink->ActiveRecord()
                              : aRow - old;
+        // A scroll handler of the data set raising inside the move keeps the
+        // grid on its row: the record goes back to the one it left.
+        db::TRecordReturnScope left(ds);
         int moved;
         {
             TRecordMoveKeepsRows keepRows(*this);
@@ -287,17 +291,17 @@ bool TDBExGrid::SelectCell(int aCol, int aRow)
         FPendingSync = true;
         if (OnRowUpdate) {
             // A raising handler keeps the grid on its row: the record goes
-            // back to the one that row shows.
-            auto back = rtl::OnScopeExitCallingOut([this, ds, moved, append] {
-                if (append) {
-                    FNewRecord = false;
-                    ds->Cancel();
-                }
-                FDataLink->MoveBy(-moved);
+            // back to the one that row shows (left's bookmark, wherever the
+            // handler moved the cursor before it raised).
+            auto cancel = rtl::OnScopeExitCallingOut([this, ds, append] {
+                if (!append) return;
+                FNewRecord = false;
+                ds->Cancel();
             });
             OnRowUpdate(this, old, aRow);
-            back.Dismiss();
+            cancel.Dismiss();
         }
+        left.Dismiss();
     }
     return true;
 }

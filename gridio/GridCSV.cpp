@@ -499,7 +499,7 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
         }
         ++p;
         ++read;
-        if (Progress() && j >= 1) progress.Report(read, j);
+        if (Progress() && j >= 1) LoadCallOut([&] { progress.Report(read, j); });
         if (!GridAlive()) return;
     }
     if (insert) FGrid.SetRowCount(std::max(p + FGrid.FixedFooters(), 1));

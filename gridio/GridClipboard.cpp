@@ -39,35 +39,28 @@ private:
     bool FDone = false;
 };
 
-// Runs clear, then records with the undo history every cell of the given
-// real columns and rows that it changed (nothing without a history).
+// Records with the undo history every cell of the given real columns and
+// rows that clear is to empty (nothing without a history), then runs it:
+// a change handler raising inside the clear finds the emptied cells in the
+// history already, so Undo brings them back.
 void RecordCleared(grid::TExStringGrid& g, gridbase::ZAdiZaviDuraRavi* undo, const std::vector<int>& cols, int fromRow,
                    int toRow, const std::function<void()>& clear)
 {
-    if (!undo) {
-        clear();
-        return;
-    }
-    std::vector<std::string> before;
-    for (int r = fromRow; r <= toRow; ++r)
-        for (int c : cols) before.push_back(g.StoredCellText(c, r));
+    if (undo)
+        for (int r = fromRow; r <= toRow; ++r)
+            for (int c : cols)
+                if (std::string was = g.StoredCellText(c, r); !was.empty()) undo->RegisterChange(c, r, was, "");
     clear();
-    std::size_t k = 0;
-    for (int r = fromRow; r <= toRow; ++r)
-        for (int c : cols) {
-            const std::string& was = before[k++];
-            const std::string now = g.StoredCellText(c, r);
-            if (now != was) undo->RegisterChange(c, r, was, now);
-        }
 }
 
 // Empties the disjunct selected rows (or columns), recording every cell
-// that changed with the undo history as one sequence, as a cut rectangle is.
+// that changed with the undo history as one sequence, as a cut rectangle is;
+// the sequence ends however the cut does.
 void CutSelectedLines(grid::TExStringGrid& g, bool modified)
 {
     const grid::TMouseActions* ma = g.MouseActions();
     gridbase::ZAdiZaviDuraRavi* undo = g.UndoRedo();
-    if (undo) undo->StartSequence();
+    auto sequenceEnds = grid::UndoSequence(undo);
     if (ma->DisjunctRowSelect()) {
         std::vector<int> all;
         for (int c = 0; c < g.AllColCount(); ++c) all.push_back(c);
@@ -83,7 +76,7 @@ void CutSelectedLines(grid::TExStringGrid& g, bool modified)
             RecordCleared(g, undo, {real}, 0, g.RowCount() - 1, [&] { g.ClearCols(real, 1); });
         }
     }
-    if (undo) undo->StopSequence();
+    sequenceEnds.Run();
 }
 
 // The text a cell gives the clipboard: its saved text, or with HTML tags not

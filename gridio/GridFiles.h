@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "grid/ExGrid.h"
@@ -227,9 +228,10 @@ private:
 bool LoadCellWatched(grid::TExStringGrid& grid, const rtl::TFreeWatch& alive, int aCol, int aRow, std::string text);
 
 // The rows and columns (shown and stored) of a grid and the order of its
-// rows, as a writer took its counts, sizes and names from them.  A caller's
-// handler that changes them during the save (OnSaveCell, OnGetDisplText,
-// OnFileProgress, a look hook; a sort moves rows already written)
+// rows and columns, as a writer took its counts, sizes and names from them.
+// A caller's handler that changes them during the save (OnSaveCell,
+// OnGetDisplText, OnFileProgress, a look hook; a sort moves rows already
+// written, a column move or swap mixes two column orders in one file)
 // would leave a file of neither shape or send the writer past what it
 // sized: Check, after each call-out, stops the writer with ZEziDoroZezuz
 // "The grid changed while it was saved", and no file is written.
@@ -245,7 +247,7 @@ public:
 
 private:
     int FCols, FRows, FAllCols, FAllRows;
-    unsigned FRowOrder;
+    unsigned FRowOrder, FColOrder;
 };
 
 class TGridFiles {
@@ -400,6 +402,26 @@ private:
     void CheckShape() const
     {
         if (FShape && GridAlive()) FShape->Check(FGrid);
+    }
+    // A reader's call-out between cells (its progress, its message pump),
+    // its answer passed on: raises "The grid changed while it was loaded"
+    // when the call-out changed the shape the reader sized (a freed grid
+    // is left to GridAlive).
+    template <class F>
+    auto LoadCallOut(F&& callOut)
+    {
+        const TGridSaveShape shape(FGrid);
+        auto check = [&] {
+            if (GridAlive()) shape.CheckLoad(FGrid);
+        };
+        if constexpr (std::is_void_v<decltype(callOut())>) {
+            callOut();
+            check();
+        } else {
+            auto answer = callOut();
+            check();
+            return answer;
+        }
     }
     // Each writer holds the grid's shape for its run.
     using TShapeHold = rtl::TRestoreOnExit<std::optional<TGridSaveShape>>;

@@ -529,8 +529,12 @@ bool LoadCellWatched(grid::TExStringGrid& grid, const rtl::TFreeWatch& alive, in
 {
     if (grid.OnLoadCell) {
         const grid::TCellValueEvent handler = grid.OnLoadCell;  // the slot goes with a grid the handler frees
+        // The reader sized the grid and walks it: a handler that resizes,
+        // sorts or moves its rows or columns stops the load.
+        const TGridSaveShape shape(grid);
         handler(&grid, aCol, aRow, text);
         if (alive.Gone()) return false;
+        shape.CheckLoad(grid);
     }
     // The handler was told: the grid stores the text without telling it again.
     rtl::TRestoreOnExit told(grid.OnLoadCell, grid::TCellValueEvent{});
@@ -556,7 +560,8 @@ TGridSaveShape::TGridSaveShape(const grid::TExStringGrid& grid)
       FRows(grid.RowCount()),
       FAllCols(grid.AllColCount()),
       FAllRows(grid.AllRowCount()),
-      FRowOrder(grid.RowOrderStamp())
+      FRowOrder(grid.RowOrderStamp()),
+      FColOrder(grid.ColOrderStamp())
 {
 }
 
@@ -684,8 +689,8 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
         const int r = LenientNumber(gridbase::CutLeadingField(line, ","));
         if (const int rc = FileToRealCol(c); rc >= 0 && r >= 0 && r < FGrid.RowCount())
             if (!LoadCell(rc, r, gridbase::DecodeCellLineBreaks(line, true))) return;
-        progress.Report(r, std::max(1, FGrid.RowCount() - 1));
-        if (!GridAlive() || !messages.Pump()) return;
+        LoadCallOut([&] { progress.Report(r, std::max(1, FGrid.RowCount() - 1)); });
+        if (!GridAlive() || !LoadCallOut([&] { return messages.Pump(); })) return;
     }
     takeBack.Keep();
     FinishLoad();

@@ -639,6 +639,8 @@ public:
     // Changes whenever rows change places (any move, exchange or permutation):
     // a save compares it before and after calling out to see that no row moved.
     unsigned RowOrderStamp() const { return FRowOrderStamp; }
+    // The same for columns (a move, or contents swapped by a descendant).
+    unsigned ColOrderStamp() const { return FColOrderStamp; }
 
     std::string ClassName() const override { return "TStringGrid"; }
 
@@ -649,6 +651,8 @@ protected:
     int RowSlot(int aRow) const { return StoredRow(aRow); }
     // Changes whenever an object slot is written or cells change places.
     unsigned SlotStamp() const { return FSlotStamp; }
+    // A descendant that exchanges two columns' contents cell by cell says so.
+    void ColumnsReordered() { ++FColOrderStamp; }
     void DrawCell(int aCol, int aRow, const TRect& rect, TGridDrawState state) override;
     std::string GetEditText(int aCol, int aRow) override;
     void SetEditText(int aCol, int aRow, const std::string& value) override;
@@ -703,6 +707,7 @@ private:
     std::vector<int> FColIds;
     std::vector<int> FRowIds;
     unsigned FRowOrderStamp = 0;
+    unsigned FColOrderStamp = 0;
     unsigned FSlotStamp = 0;
 };
 

@@ -204,6 +204,7 @@ void TStringGrid::ClearCells()
     FColIds.clear();
     FRowIds.clear();
     ++FRowOrderStamp;
+    ++FColOrderStamp;
     ++FSlotStamp;
     Invalidate();
 }
@@ -212,7 +213,7 @@ void TStringGrid::Remap(bool cols, int fromIndex, int toIndex)
 {
     if (fromIndex == toIndex || fromIndex < 0 || toIndex < 0) return;
     std::vector<int>& ids = cols ? FColIds : FRowIds;
-    if (!cols) ++FRowOrderStamp;
+    ++(cols ? FColOrderStamp : FRowOrderStamp);
     ++FSlotStamp;
     // Positions up to the larger index get their own entries (a list that
     // holds each of 0 .. size - 1 once stays such a list).

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 
 #include "platform/db/SQLiteEditTable.h"
 #include "DBExGridTestFixture.h"
@@ -318,8 +319,9 @@ TEST_F(SQLiteFixture, HeaderClickReSortsTheQuery)
         sql.replace(at, 9, "[Long Name]");
     };
     Grid->SortByQueryOrder(3);
-    EXPECT_NE(Query->SQL().Text().find("ORDER BY [Long Name]"), std::string::npos) << Query->SQL().Text();
-    EXPECT_EQ(Grid->GetCellText(1, 1), "1") << "Long Name sorts Id 1 first";
+    // The refused sort left the direction ascending: this click sorts descending.
+    EXPECT_NE(Query->SQL().Text().find("ORDER BY [Long Name] DESC"), std::string::npos) << Query->SQL().Text();
+    EXPECT_EQ(Grid->GetCellText(1, 1), "2") << "Long Name descending sorts Id 2 first";
     // OnCanSort may keep the grid's own sorting.
     Grid->OnCanSortDB = [](rtl::TObject*, int, bool& doSort) { doSort = false; };
     const std::string kept = Query->SQL().Text();
@@ -335,11 +337,31 @@ TEST_F(SQLiteFixture, HeaderClickReSortsTheQuery)
     EXPECT_EQ(Query->SQL().Text(), kept);
     EXPECT_TRUE(Query->Active());
     EXPECT_EQ(Grid->RowCount(), 4);
-    EXPECT_EQ(Grid->GetCellText(1, 1), "1");
+    EXPECT_EQ(Grid->GetCellText(1, 1), "2");
     EXPECT_EQ(Grid->SortSettings()->Direction(), direction);
     // A closed query is not sorted.
     Query->Close();
     EXPECT_TRUE(Grid->SortByQueryOrder(1));
+}
+
+// A header sort of a query that does not run (a field name with a blank and
+// no OnSetQueryOrder, or an OnSetQueryOrder that raises) leaves the sort
+// direction, and so the arrow, as it was: the next click sorts the other
+// way round from the order the query still runs in.
+TEST_F(SQLiteFixture, ASortThatDoesNotRunLeavesTheDirection)
+{
+    const grid::TSortDirection direction = Grid->SortSettings()->Direction();
+    const std::string sql = Query->SQL().Text();
+    Grid->SortByQueryOrder(3);
+    EXPECT_EQ(Grid->SortSettings()->Direction(), direction) << "a field with a blank and no handler";
+    Grid->OnSetQueryOrder = [](rtl::TObject*, std::string&) { throw std::runtime_error("raised"); };
+    EXPECT_THROW(Grid->SortByQueryOrder(2), std::runtime_error);
+    EXPECT_EQ(Grid->SortSettings()->Direction(), direction) << "a raising OnSetQueryOrder";
+    EXPECT_EQ(Query->SQL().Text(), sql);
+    Grid->OnSetQueryOrder = nullptr;
+    EXPECT_FALSE(Grid->SortByQueryOrder(2));
+    EXPECT_NE(Query->SQL().Text().find("ORDER BY Name DESC"), std::string::npos) << Query->SQL().Text();
+    EXPECT_EQ(Grid->GetCellText(2, 1), "c");
 }
 
 TEST(DBExGridBlob, SniffTable)

@@ -14,6 +14,7 @@
 #include <iostream>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -282,6 +283,8 @@ std::vector<TInjectionCase<FilesRig>> PrintCases()
 // -- the data grid over a memory data set of eight records
 
 struct DataRig {
+    // A fault inside a paint goes to the application's handler, not to a box.
+    tectest::TAppErrorTrap errors;
     gui::TForm form{nullptr};
     db::TMemDataSet* data;
     db::TDataSource* source;
@@ -309,6 +312,15 @@ struct DataRig {
     }
 };
 
+// The column showing the records' names (its title's text).
+int NameColumn(TDBExGrid& g)
+{
+    for (int c = 0; c < g.ColCount(); ++c)
+        if (g.GetCellText(c, 0) == "Name") return c;
+    ADD_FAILURE() << "no Name column";
+    return 1;
+}
+
 TInjectionCase<DataRig> DataCase(std::string event, std::string operation,
                                  std::function<void(DataRig&, TFaultPlan&)> arm, std::function<void(DataRig&)> run,
                                  std::function<void(DataRig&)> undo)
@@ -325,11 +337,23 @@ std::vector<TInjectionCase<DataRig>> DataCases()
     auto next = [](DataRig& r) { r.grid->SetRow(r.grid->Row() + 1); };
     auto back = [](DataRig& r) { r.data->First(); };
     auto refresh = [](DataRig& r) { r.data->Refresh(); };
+    // The row's record is under the data link while its template is filled:
+    // State reads the current record's name, which a raise must leave
+    // reading the current record.  A paint's fault reaches the
+    // application's handler.
+    auto paintTemplate = DataCase("OnGetHTMLTemplateData", "paint a template column",
+                                  [](DataRig& r, TFaultPlan& p) {
+                                      r.grid->Columns()->Items(NameColumn(*r.grid))->SetHTMLTemplate("<#Name>/<#Year>");
+                                      r.grid->OnGetHTMLTemplateData = p.Handler();
+                                  },
+                                  [](DataRig& r) { r.grid->GetImage(); }, nullptr);
+    paintTemplate.ErrorPath = [](DataRig& r) { return r.errors.Take(); };
     return {
         DataCase("OnRowChangingDB", "move to the next row",
                  [](DataRig& r, TFaultPlan& p) { r.grid->OnRowChangingDB = p.Handler(); }, next, back),
         DataCase("OnRowUpdate", "move to the next row",
                  [](DataRig& r, TFaultPlan& p) { r.grid->OnRowUpdate = p.Handler(); }, next, back),
+        paintTemplate,
         DataCase("OnGetRecordCount", "refresh the data set",
                  [](DataRig& r, TFaultPlan& p) {
                      r.grid->OnGetRecordCount = [&r, &p](rtl::TObject*, int& count) {
@@ -578,7 +602,22 @@ std::vector<TInjectionCase<EditDataRig>> EditDataCases()
         });
     c.Paint = [](EditDataRig& r) { r.grid->GetImage(); };
     c.MaxInjections = 5;
-    return {c};
+    // The editor opening puts the record in edit state before it asks for
+    // the text: a raise there leaves no editor, and no edit either.
+    auto open = tectest::MakeCase<EditDataRig>(
+        "TDBExGrid", "OnGetEditText", "open the editor on a name",
+        [](EditDataRig& r, TFaultPlan& p) {
+            r.grid->MoveColRow(NameColumn(*r.grid), 2, true, true);
+            r.grid->OnGetEditText = p.Handler();
+        },
+        [](EditDataRig& r) { r.grid->ShowEditor(); },
+        [](EditDataRig& r) {
+            r.grid->HideEditor();
+            r.data->Cancel();
+        });
+    open.Paint = c.Paint;
+    open.MaxInjections = 5;
+    return {c, open};
 }
 
 // -- runs of the data grid through its records: a save, an autosize, a sum
@@ -713,6 +752,18 @@ std::vector<TInjectionCase<FilesRig>> WriterCases()
             },
             nullptr, GridAndOut);
     };
+    // The fixed-width writer measures every column before it writes.
+    writers.push_back(FilesCase(
+        "TExStringGrid", "OnSaveCell", "save fixed width",
+        [](FilesRig& r, TFaultPlan& p) { r.grid->OnSaveCell = p.Handler(); },
+        [](FilesRig& r) {
+            r.out = (r.dir / "out.fix").string();
+            std::filesystem::remove(r.out);
+            r.outStream.Clear();
+            std::vector<int> widths;
+            TGridFiles(*r.grid).SaveToFixed(r.out, widths);
+        },
+        nullptr, GridAndOut));
     writers.push_back(clipboard("copy as HTML", [](TGridClipboard& c) { c.CopyToClipBoardAsHTML(); }));
     writers.push_back(clipboard("copy as text", [](TGridClipboard& c) { c.CopyToClipBoard(); }));
     // The display hook is asked for the cells' texts by the text formats.
@@ -926,6 +977,123 @@ TEST(GridFilesFailureInjection, ARaiseWhileTheLastRecordGoesLeavesRowsFollowingR
     }
 }
 
+// A move of the data grid stopped by a raise inside it (the data set's
+// AfterScroll raising while the record moves, or an OnRowUpdate that moves
+// the record itself and then raises): the grid's row and the current
+// record agree afterwards, both moved or both as before, so what the user
+// edits in the row shown is the record it shows, and the next move goes on
+// from there.
+TEST(GridFilesFailureInjection, AMoveStoppedByARaisingHandlerLeavesTheRowOnTheRecordItShows)
+{
+    struct TMove {
+        const char* Name;
+        std::function<void(TDBExGrid&, int nameCol)> Run;
+    };
+    const std::vector<TMove> moves = {
+        {"SetRow by 1", [](TDBExGrid& g, int) { g.SetRow(g.Row() + 1); }},
+        {"SetRow by 5", [](TDBExGrid& g, int) { g.SetRow(g.Row() + 5); }},
+        {"a click three rows down",
+         [](TDBExGrid& g, int nameCol) {
+             const gui::TRect cell = g.CellRect(nameCol, g.Row() + 3);
+             gui::sim::Click(&g, cell.Left + 4, cell.Top + 4);
+         }},
+    };
+    struct THandler {
+        const char* Name;
+        // Arms the raise on the call'th call; true when the raise follows a
+        // move the handler made itself (the record then goes back).
+        std::function<void(DataRig&, int call, int& calls)> Arm;
+        bool GoesBack;
+    };
+    const std::vector<THandler> handlers = {
+        {"AfterScroll raising",
+         [](DataRig& r, int call, int& calls) {
+             r.data->AfterScroll = [&calls, call](rtl::TObject*) {
+                 if (++calls == call) throw std::runtime_error("injected fault");
+             };
+         },
+         false},
+        {"OnRowUpdate moving the record, then raising",
+         [](DataRig& r, int call, int& calls) {
+             db::TMemDataSet* data = r.data;
+             r.grid->OnRowUpdate = [&calls, call, data](rtl::TObject*, int, int) {
+                 if (++calls != call) return;
+                 data->Next();
+                 throw std::runtime_error("injected fault");
+             };
+         },
+         true},
+    };
+    for (const bool sequenced : {true, false})
+        for (const TMove& move : moves)
+            for (const THandler& handler : handlers)
+                for (int call : {1, 2}) {
+                    SCOPED_TRACE(std::string(sequenced ? "sequenced, " : "not sequenced, ") + move.Name + ", " +
+                                 handler.Name + " at call " + std::to_string(call));
+                    EditDataRig r;
+                    tectest::TAppErrorTrap errors;
+                    for (int i = 8; i < 20; ++i) r.data->AppendRecord({std::string("n" + std::to_string(i)), int64_t(2000 + i)});
+                    r.data->First();
+                    if (!sequenced) r.grid->SetDataSetType(TDataSetType::dtNonSequenced);
+                    gui::Application->ProcessMessages();
+                    const int nameCol = NameColumn(*r.grid);
+                    const int rowBefore = r.grid->Row();
+                    const std::string recordBefore = r.data->FieldByName("Name")->AsString();
+                    int calls = 0;
+                    handler.Arm(r, call, calls);
+                    bool raised = false;
+                    try {
+                        move.Run(*r.grid, nameCol);
+                    } catch (const std::runtime_error&) {
+                        raised = true;
+                    }
+                    gui::Application->ProcessMessages();
+                    raised = errors.Take() || raised;
+                    r.data->AfterScroll = nullptr;
+                    r.grid->OnRowUpdate = nullptr;
+                    const std::string record = r.data->FieldByName("Name")->AsString();
+                    EXPECT_EQ(r.grid->GetCellText(nameCol, r.grid->Row()), record)
+                        << "row " << r.grid->Row() << " shows another record than the current one";
+                    if (raised && handler.GoesBack) {
+                        EXPECT_EQ(record, recordBefore);
+                        EXPECT_EQ(r.grid->Row(), rowBefore);
+                    }
+                    // The next move goes on from the record the row shows.
+                    const int row = r.grid->Row();
+                    r.grid->SetRow(row + 1);
+                    EXPECT_EQ(r.grid->Row(), row + 1);
+                    EXPECT_EQ(r.grid->GetCellText(nameCol, r.grid->Row()), r.data->FieldByName("Name")->AsString());
+                    EXPECT_EQ(r.data->RecNo(), std::stoi(record.substr(1)) + 2) << "the next move skipped a record";
+                }
+}
+
+// An OnGetEditText raising while F2 opens the editor: no editor is open,
+// and the record the opening put in edit state is back in browse state
+// (nothing was changed in it), so the next F2 edits as usual.
+TEST(GridFilesFailureInjection, ARaisingEditTextHookLeavesNoEditOpen)
+{
+    EditDataRig r;
+    tectest::TAppErrorTrap errors;
+    r.grid->FocusCell(NameColumn(*r.grid), 2);
+    gui::Application->ProcessMessages();
+    int calls = 0;
+    r.grid->OnGetEditText = [&calls](rtl::TObject*, int, int, std::string&) {
+        if (++calls == 1) throw std::runtime_error("injected fault");
+    };
+    try {
+        gui::sim::KeyDown(gui::VK_F2, {}, r.grid);
+        gui::Application->ProcessMessages();
+    } catch (const std::runtime_error&) {
+    }
+    ASSERT_EQ(calls, 1);
+    EXPECT_FALSE(r.grid->InplaceEditor() && r.grid->InplaceEditor()->Visible());
+    EXPECT_EQ(r.data->State(), db::TDataSetState::dsBrowse) << "the record stayed in edit state with no editor";
+    gui::sim::KeyDown(gui::VK_F2, {}, r.grid);
+    gui::Application->ProcessMessages();
+    EXPECT_TRUE(r.grid->InplaceEditor() && r.grid->InplaceEditor()->Visible());
+    EXPECT_EQ(r.data->State(), db::TDataSetState::dsEdit);
+}
+
 // Every event of the saves, loads, prints, previews and runs through a data
 // grid's records asking for the same operation again, from the handler and
 // from a timer in the operation's pump: the inner call is refused (a load
@@ -978,6 +1146,8 @@ TEST(GridFilesFailureInjection, EveryWriterWithAHandlerReshapingTheGrid)
         {"adds 5 rows", [](FilesRig& r) { r.grid->SetRowCount(r.grid->RowCount() + 5); }},
         {"cuts to 2 rows", [](FilesRig& r) { r.grid->SetRowCount(2); }},
         {"cuts to 1 column", [](FilesRig& r) { r.grid->SetColCount(1); }},
+        {"moves column 3 to 0", [](FilesRig& r) { r.grid->MoveColumn(3, 0); }},
+        {"swaps columns 0 and 3", [](FilesRig& r) { r.grid->SwapColumns(0, 3); }},
     };
     for (auto c : WriterCases()) {
         c.ClearError = [](const std::exception& e) { return std::string(e.what()) == "The grid changed while it was saved"; };
@@ -1087,39 +1257,141 @@ TEST(GridFilesFailureInjection, EveryWriterWithAHandlerSortingTheGrid)
     }
 }
 
-// A workbook read with a load handler that adds or removes rows or columns:
-// the reader walks the sheet, so it stops with "The grid changed while it
-// was loaded" and gives the grid back, never blaming the file.
-TEST(GridFilesFailureInjection, AWorkbookReadWithAHandlerReshapingTheGridSaysTheGridChanged)
+// Every reader with a load handler that, on its 1st or 6th call, adds or
+// removes rows or columns, sorts the rows or moves or swaps columns: the
+// reader sized the grid and walks it, so records would be torn or lost; it
+// stops with "The grid changed while it was loaded" and gives the grid
+// back, never blaming the file.  The same read without the handler works.
+TEST(GridFilesFailureInjection, EveryReaderWithAHandlerReshapingTheGridSaysTheGridChanged)
 {
+    using Read = std::function<void(FilesRig&)>;
+    const std::vector<std::pair<const char*, Read>> readers = {
+        {"the native file", [](FilesRig& r) { TGridFiles(*r.grid).LoadFromFile(r.file); }},
+        {"the native stream",
+         [](FilesRig& r) {
+             rtl::TStringStream s(r.streamed);
+             TGridFiles(*r.grid).LoadFromStream(s);
+         }},
+        {"CSV", [](FilesRig& r) { TGridFiles(*r.grid).LoadFromCSV(r.csv, 0); }},
+        {"CSV inserted", [](FilesRig& r) { TGridFiles(*r.grid).InsertFromCSV(r.csv, 0); }},
+        {"fixed width", [](FilesRig& r) { TGridFiles(*r.grid).LoadFromFixed(r.fixed, {1, 8, 15, 22}, true, -1); }},
+        {"XML", [](FilesRig& r) { TGridFiles(*r.grid).LoadFromXML(r.xml, false); }},
+        {"a workbook", [](FilesRig& r) { TGridOffice(*r.grid).LoadFromXLS(r.workbook); }},
+        {"a database query",
+         [](FilesRig& r) { TGridOffice(*r.grid).LoadFromMDBSQL(r.database, "SELECT Name, Lat FROM Sites"); }},
+    };
     const std::vector<std::pair<const char*, std::function<void(grid::TExStringGrid&)>>> reshapes = {
         {"adds 3 columns", [](grid::TExStringGrid& g) { g.SetColCount(g.ColCount() + 3); }},
         {"adds 5 rows", [](grid::TExStringGrid& g) { g.SetRowCount(g.RowCount() + 5); }},
         {"cuts to 2 rows", [](grid::TExStringGrid& g) { g.SetRowCount(2); }},
         {"cuts to 1 column", [](grid::TExStringGrid& g) { g.SetColCount(1); }},
+        // Empty rows first: the rows read so far move down.
+        {"sorts the rows", [](grid::TExStringGrid& g) { g.Sort(1, grid::TSortDirection::sdAscending); }},
+        {"moves the last column first", [](grid::TExStringGrid& g) { g.MoveColumn(g.ColCount() - 1, 0); }},
+        {"swaps the first and last columns", [](grid::TExStringGrid& g) { g.SwapColumns(0, g.ColCount() - 1); }},
     };
-    for (const auto& [name, reshape] : reshapes)
-        for (int at : {1, 4}) {
-            SCOPED_TRACE(std::string(name) + " at call " + std::to_string(at));
+    for (const auto& [reader, read] : readers) {
+        // What the read makes of the grid undisturbed.
+        std::string loaded;
+        {
             FilesRig r;
-            const std::string before = r.Grid();
-            int calls = 0;
-            grid::TExStringGrid* g = r.grid;
-            r.grid->OnLoadCell = [&calls, at, g, reshape = reshape](rtl::TObject*, int, int, std::string&) {
-                if (++calls == at) reshape(*g);
-            };
-            std::string error;
-            try {
-                TGridOffice(*r.grid).LoadFromXLS(r.workbook);
-            } catch (const std::exception& e) {
-                error = e.what();
-            }
-            EXPECT_EQ(error, "The grid changed while it was loaded");
-            EXPECT_EQ(r.Grid(), before);
-            r.grid->OnLoadCell = nullptr;
-            TGridOffice(*r.grid).LoadFromXLS(r.workbook);
-            EXPECT_EQ(r.grid->Cells(2, 5), "old5c2");
+            read(r);
+            loaded = r.Grid();
         }
+        for (const auto& [name, reshape] : reshapes) {
+            int stopped = 0;
+            for (int at : {1, 6}) {
+                SCOPED_TRACE(std::string(reader) + ": " + name + " at call " + std::to_string(at));
+                FilesRig r;
+                const std::string before = r.Grid();
+                int calls = 0;
+                grid::TExStringGrid* g = r.grid;
+                r.grid->OnLoadCell = [&calls, at, g, reshape = reshape](rtl::TObject*, int, int, std::string&) {
+                    if (++calls == at) reshape(*g);
+                };
+                std::string error;
+                try {
+                    read(r);
+                } catch (const std::exception& e) {
+                    error = e.what();
+                }
+                ASSERT_GE(calls, at) << "the read fires OnLoadCell too rarely";
+                if (error.empty()) {
+                    // A change that moved nothing read yet (a sort of empty rows) is harmless.
+                    EXPECT_EQ(r.Grid(), loaded) << "the read went on over a changed grid";
+                } else {
+                    ++stopped;
+                    EXPECT_EQ(error, "The grid changed while it was loaded");
+                    // An insert keeps a copy of the rows from where it inserts
+                    // only: what the handler changed above them is its doing.
+                    if (std::string(reader) != "CSV inserted") EXPECT_EQ(r.Grid(), before);
+                }
+                r.grid->OnLoadCell = nullptr;
+                r.Fill(4, 12, "r");
+                read(r);
+                EXPECT_EQ(r.Grid(), loaded);
+            }
+            EXPECT_GT(stopped, 0) << reader << ": " << name << " never stopped the read";
+        }
+    }
+}
+
+// A load's progress handler that sorts the rows between two records stops
+// the load as a load handler does.
+TEST(GridFilesFailureInjection, AReadWithAProgressHandlerSortingTheGridSaysTheGridChanged)
+{
+    using Read = std::function<void(FilesRig&)>;
+    const std::vector<std::pair<const char*, Read>> readers = {
+        {"the native file", [](FilesRig& r) { TGridFiles(*r.grid).LoadFromFile(r.file); }},
+        {"CSV", [](FilesRig& r) { TGridFiles(*r.grid).LoadFromCSV(r.csv, 0); }},
+    };
+    for (const auto& [reader, read] : readers) {
+        SCOPED_TRACE(reader);
+        FilesRig r;
+        const std::string before = r.Grid();
+        int calls = 0;
+        grid::TExStringGrid* g = r.grid;
+        r.grid->OnFileProgress = [&calls, g](rtl::TObject*, int) {
+            if (++calls == 3) g->Sort(1, grid::TSortDirection::sdAscending);
+        };
+        std::string error;
+        try {
+            read(r);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        ASSERT_GE(calls, 3) << "the read tells its progress too rarely";
+        EXPECT_EQ(error, "The grid changed while it was loaded");
+        EXPECT_EQ(r.Grid(), before);
+    }
+}
+
+// The fixed-width writer measures each column before it writes any: a save
+// handler moving a column while it measures would cut the long texts to
+// a short column's width, so the save stops there too.
+TEST(GridFilesFailureInjection, AFixedWidthSaveWithAColumnMovedWhileItMeasuresSaysTheGridChanged)
+{
+    FilesRig r;
+    for (int row = 0; row < r.grid->RowCount(); ++row) {
+        r.grid->SetCells(0, row, "a long text of row " + std::to_string(row));
+        r.grid->SetCells(3, row, "x");
+    }
+    const std::string out = (r.dir / "moved.fix").string();
+    std::filesystem::remove(out);
+    int calls = 0;
+    grid::TExStringGrid* g = r.grid;
+    r.grid->OnSaveCell = [&calls, g](rtl::TObject*, int, int, std::string&) {
+        if (++calls == 2) g->MoveColumn(3, 0);
+    };
+    std::string error;
+    try {
+        std::vector<int> widths;
+        TGridFiles(*r.grid).SaveToFixed(out, widths);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    EXPECT_EQ(error, "The grid changed while it was saved");
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 // The workbook writer with a save handler that adds rows or columns names

@@ -400,6 +400,68 @@ TEST_F(ClipFixture, EveryCutIsOneUndoStepThatFollowsItsRows)
     }
 }
 
+// A change handler raising on its 1st or 2nd call while a cut empties the
+// cells: the raise reaches the caller, and one Undo brings back every cell
+// the cut emptied (each is in the history before it goes, and the undo
+// sequence is closed), after which the grid cuts and undoes again.
+TEST_F(ClipFixture, ACutStoppedByARaisingChangeHandlerIsTakenBackByOneUndo)
+{
+    struct CutCase {
+        const char* Name;
+        std::function<void(ClipFixture&)> Select;
+    };
+    const CutCase cases[] = {
+        {"disjunct rows",
+         [](ClipFixture& f) {
+             f.G->MouseActions()->SetDisjunctRowSelect(true);
+             f.G->SetRowSelect(2, true);
+             f.G->SetRowSelect(4, true);
+         }},
+        {"disjunct columns",
+         [](ClipFixture& f) {
+             f.G->MouseActions()->SetDisjunctColSelect(true);
+             f.G->SetColSelect(1, true);
+             f.G->SetColSelect(2, true);
+         }},
+    };
+    struct Fresh : ClipFixture {
+        void TestBody() override {}
+    };
+    for (const CutCase& c : cases)
+        for (int at : {1, 2}) {
+            SCOPED_TRACE(std::string(c.Name) + ", raising at call " + std::to_string(at));
+            Fresh f;
+            f.G->SetColCount(4);
+            f.G->SetRowCount(5);
+            for (int r = 1; r <= 4; ++r) {
+                f.G->SetCells(1, r, "a" + std::to_string(r));
+                f.G->SetCells(2, r, "b" + std::to_string(r));
+            }
+            const std::string whole = f.Column(1, 1, 4) + f.Column(2, 1, 4);
+            auto* undo = new gridbase::ZAdiZaviDuraRavi(&f.Form);
+            f.G->SetUndoRedo(undo);
+            c.Select(f);
+            int calls = 0;
+            f.G->OnCellsChanged = [&calls, at](rtl::TObject*, const gui::TRect&) {
+                if (++calls == at) throw std::runtime_error("raised");
+            };
+            try {
+                f.Clip().CutSelectionToClipboard();
+            } catch (const std::runtime_error&) {
+            }
+            f.G->OnCellsChanged = nullptr;
+            ASSERT_GE(calls, 1) << "the cut fires no change";
+            if (calls < at) continue;  // the cut ended before that call: nothing to take back
+            undo->Undo();
+            EXPECT_EQ(f.Column(1, 1, 4) + f.Column(2, 1, 4), whole) << "one Undo left the cut half taken back";
+            f.Clip().CutSelectionToClipboard();
+            EXPECT_NE(f.Column(1, 1, 4) + f.Column(2, 1, 4), whole);
+            undo->Undo();
+            EXPECT_EQ(f.Column(1, 1, 4) + f.Column(2, 1, 4), whole) << "the next cut is no longer one Undo step";
+            f.G->SetUndoRedo(nullptr);
+        }
+}
+
 TEST_F(ClipFixture, CutToClipboardOverTheSaveRange)
 {
     G->SetColCount(3);
