@@ -202,7 +202,7 @@ int TStringList::AddObject(const std::string& s, TObject* obj)
 void TStringList::AddStrings(const TStringList& other)
 {
     UpdateScope update(*this);
-    AddItems(other.FItems);
+    AddItems(std::vector<Item>(other.FItems.begin(), other.FItems.end()));
 }
 
 // Unsorted, the items are appended.  Sorted, the result is the one of
@@ -263,8 +263,7 @@ std::size_t TStringList::FirstRefusedDuplicate(const std::vector<Item>& items,
 // equal ones already there, as Find places it.
 void TStringList::MergeSorted(std::vector<Item> items)
 {
-    std::vector<Item> merged;
-    merged.reserve(FItems.size() + items.size());
+    TItems merged;
     std::merge(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()),
                std::make_move_iterator(FItems.begin()), std::make_move_iterator(FItems.end()),
                std::back_inserter(merged),
@@ -398,8 +397,7 @@ void TStringList::CustomSort(const std::function<int(const TStringList&, int, in
     std::vector<int> order(static_cast<std::size_t>(Count()));
     for (int i = 0; i < Count(); ++i) order[static_cast<std::size_t>(i)] = i;
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return compare(*this, a, b) < 0; });
-    std::vector<Item> sorted;
-    sorted.reserve(FItems.size());
+    TItems sorted;
     for (int i : order) sorted.push_back(FItems[static_cast<std::size_t>(i)]);
     FItems = std::move(sorted);
     Changed();
@@ -437,6 +435,10 @@ std::string TStringList::Values(const std::string& name) const
 
 void TStringList::SetValues(const std::string& name, const std::string& value)
 {
+    // A name holding the separator would be stored as a line whose name
+    // ends at that separator: Values could never read it back.
+    if (name.find(FNameValueSeparator) != std::string::npos)
+        throw EStringListError("Invalid value name: '" + name + "'");
     int i = IndexOfName(name);
     if (value.empty()) {
         if (i >= 0) Delete(i);

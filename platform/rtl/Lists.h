@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -195,7 +196,11 @@ private:
     std::string JoinDelimited(char delimiter, char quoteChar, bool strict) const;
     void SplitDelimited(std::string_view text, char delimiter, char quoteChar, bool strict);
 
-    std::vector<Item> FItems;
+    // A double-ended queue: a list used as a queue or a stack (Delete(0),
+    // Insert(0)) moves no other line, and an insert or delete elsewhere
+    // moves the lines on the shorter side only.
+    using TItems = std::deque<Item>;
+    TItems FItems;
     bool FSorted = false;
     bool FCaseSensitive = false;
     TDuplicates FDuplicates = TDuplicates::dupIgnore;
