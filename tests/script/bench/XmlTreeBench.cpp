@@ -72,7 +72,7 @@ int main(int, char**)
         {"random children freed, half of them",
          "var x: TqsXMLItem; i: Integer;\n"
          "begin x := TqsXMLItem.Create; for i := 1 to %N do x.Add;\n"
-         "  RandSeed := 5; while x.Count > %N div 2 do x.Items[Random(x.Count)].Free; x.Free; end."},
+         "  while x.Count > %N div 2 do x.Items[Trunc(Random * x.Count)].Free; x.Free; end."},
         {"InsertItem(0) of new items",
          "var x: TqsXMLItem; i: Integer;\n"
          "begin x := TqsXMLItem.Create;\n"
