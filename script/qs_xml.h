@@ -131,7 +131,7 @@ private:
     static uint32_t SizeOf(const TqsXMLItem* node) { return node ? node->FLink.size : 0; }
     // Sets node's size and its children's up link from its children.
     static void Pull(TqsXMLItem* node);
-    // Splits the tree at into its first count nodes and the rest.
+    // Splits the tree below node at into its first count nodes and the rest.
     static void Split(TqsXMLItem* at, uint32_t count, TqsXMLItem*& first, TqsXMLItem*& rest);
     // The tree of first's nodes followed by rest's.
     static TqsXMLItem* Merge(TqsXMLItem* first, TqsXMLItem* rest);
@@ -158,7 +158,9 @@ private:
     std::string FText;
     // Where each attribute name first starts in a long text (upper-cased
     // names): built on its first look-up, so that reading or adding many
-    // attributes of one item does not search the whole text each time.
+    // attributes of one item does not search the whole text each time.  It
+    // counts with the item's bytes, and a look-up with no room for it in
+    // the value budget raises "Out of memory" instead of building it.
     mutable std::unique_ptr<std::unordered_map<std::string, size_t>> FPropIndex;
     mutable size_t FIndexBytes = 0;   // what the index holds (IndexEntryBytes)
     // The item, with its node in the parent's list, its name and text count in
