@@ -60,4 +60,24 @@ private:
     });
 }
 
+// A column call or a writer over whole columns while grouped: what it
+// leaves in a header's text column (numbers, joined texts, other columns'
+// cells) is no rename of the group, and a rename made before it stays the
+// group's value wherever the text column goes.
+class THeaderTextsKept {
+public:
+    explicit THeaderTextsKept(TExStringGrid& grid) : FGrid(grid), FKept(grid.CommitHeaderRenames()) {}
+    THeaderTextsKept(const THeaderTextsKept&) = delete;
+    THeaderTextsKept& operator=(const THeaderTextsKept&) = delete;
+    ~THeaderTextsKept()
+    {
+        if (FKept && !FAlive.Gone()) FGrid.NoteHeaderTexts();
+    }
+
+private:
+    TExStringGrid& FGrid;
+    rtl::TFreeWatch FAlive{&FGrid};
+    bool FKept;
+};
+
 } // namespace grid

@@ -567,7 +567,8 @@ struct GroupModelFixture : testing::Test {
             Note("InsertChildRow(" + std::to_string(h) + "," + std::to_string(span) + ")");
             const int rows = g.RowCount();
             g.InsertChildRow(g.DisplayToRealRow(h), span);
-            ModelNewRow(h + span, rows);
+            // A span past the last row (rows removed since) ends at it.
+            ModelNewRow(std::min(h + span, rows - g.FixedFooters()), rows);
         } else if (kind == 1) {
             std::vector<int> inGroups;
             for (int r = g.FixedRows(); r < g.RowCount() - g.FixedFooters(); ++r)
