@@ -1703,6 +1703,8 @@ private:
     // nowhere, and what they own (a radio list, a bitmap) lives as long as
     // the grid, since the caller may still hold it.
     std::vector<std::unique_ptr<TCellGraphic>> FRefusedGraphics;
+    // Inside a THeaderTextsKept scope.
+    bool FKeepingHeaderTexts = false;
     gui::TImageList* FGridImages = nullptr;
     TExRichEdit* FRichEdit = nullptr;         // owned as components
     TExRichEdit* FInplaceRichEdit = nullptr;

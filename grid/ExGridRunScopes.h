@@ -66,7 +66,12 @@ private:
 // group's value wherever the text column goes.
 class THeaderTextsKept {
 public:
-    explicit THeaderTextsKept(TExStringGrid& grid) : FGrid(grid), FKept(grid.CommitHeaderRenames()) {}
+    // A scope inside another (MergeCols removes a column) leaves the work
+    // to the outer one, whose writes are no renames either.
+    explicit THeaderTextsKept(TExStringGrid& grid)
+        : FGrid(grid), FKept(!grid.FKeepingHeaderTexts && grid.CommitHeaderRenames()), FOuter(grid.FKeepingHeaderTexts, true)
+    {
+    }
     THeaderTextsKept(const THeaderTextsKept&) = delete;
     THeaderTextsKept& operator=(const THeaderTextsKept&) = delete;
     ~THeaderTextsKept()
@@ -78,6 +83,7 @@ private:
     TExStringGrid& FGrid;
     rtl::TFreeWatch FAlive{&FGrid};
     bool FKept;
+    rtl::TRestoreOnExit<bool> FOuter;
 };
 
 } // namespace grid
