@@ -580,12 +580,13 @@ TEST_F(SubGroupCallsFixture, EveryWriteOverAHeaderOrSummaryRowWhileGroupedKeepsE
     const Case cases[] = {
         {"SetCellGraphic(0, A, nullptr)", [&](TExStringGrid& g) { g.SetCellGraphic(0, h(g, "A"), nullptr); }},
         {"FreeCellProperties(0, A)", [&](TExStringGrid& g) { g.FreeCellProperties(0, h(g, "A")); }},
-        {"SetObjects(0, p, nullptr)", [&](TExStringGrid& g) { g.SetObjects(0, h(g, "p"), nullptr); }},
+        {"SetObjects(0, A, nullptr)", [&](TExStringGrid& g) { g.SetObjects(0, h(g, "A"), nullptr); }},
         {"ResetRowCells(A)", [&](TExStringGrid& g) { g.ResetRowCells(h(g, "A")); }},
         {"ResetColumnCells(0)", [](TExStringGrid& g) { g.ResetColumnCells(0); }},
         {"FreeCellPropertiesRect over column 0", [](TExStringGrid& g) { g.FreeCellPropertiesRect(0, 0, 0, g.RowCount() - 1); }},
         {"RemoveCellGraphic(0, A)", [&](TExStringGrid& g) { g.RemoveCellGraphic(0, h(g, "A")); }},
-        {"FreeOwnCellGraphic(0, p)", [&](TExStringGrid& g) { g.FreeOwnCellGraphic(0, h(g, "p")); }},
+        {"FreeOwnCellGraphic(0, A)", [&](TExStringGrid& g) { g.FreeOwnCellGraphic(0, h(g, "A")); }},
+        {"RemoveCellGraphic(0, p)", [&](TExStringGrid& g) { g.RemoveCellGraphic(0, h(g, "p")); }},
         {"RemoveCellGraphicOfType(0, B, node)",
          [&](TExStringGrid& g) { g.RemoveCellGraphicOfType(0, h(g, "B"), TCellType::ctNode); }},
         {"SetRotated(0, A, 45)", [&](TExStringGrid& g) { g.SetRotated(0, h(g, "A"), 45); }},
@@ -597,10 +598,11 @@ TEST_F(SubGroupCallsFixture, EveryWriteOverAHeaderOrSummaryRowWhileGroupedKeepsE
              g.ContractNode(g.DisplayToRealRow(h(g, "A")));
              g.AddProgress(0, h(g, "A"), gui::clRed, gui::clWhite);
          }},
-        {"summary row: RemoveCellGraphic, SetRotated", [](TExStringGrid& g) {
-             if (FirstSummary(g) < 0) return;
-             g.SetRotated(0, FirstSummary(g), 45);
-             g.RemoveCellGraphic(0, FirstSummary(g));
+        {"RemoveCellGraphic(0, summary row)", [](TExStringGrid& g) {
+             if (FirstSummary(g) > 0) g.RemoveCellGraphic(0, FirstSummary(g));
+         }},
+        {"SetRotated(0, summary row)", [](TExStringGrid& g) {
+             if (FirstSummary(g) > 0) g.SetRotated(0, FirstSummary(g), 45);
          }},
         {"MoveRow(B, first row)", [&](TExStringGrid& g) { g.MoveRow(h(g, "B"), 1); }},
         {"MoveRow(A, last row)", [&](TExStringGrid& g) { g.MoveRow(h(g, "A"), g.RowCount() - 1); }},
@@ -622,8 +624,11 @@ TEST_F(SubGroupCallsFixture, EveryWriteOverAHeaderOrSummaryRowWhileGroupedKeepsE
                 if (sub) GroupAndSubGroup();
                 else G->Group(2);
                 const int nodes = G->NumNodes(), fixed = G->FixedRows();
+                const std::string shown = G->GetCellText(1, 1);  // A's header, with its count
                 c.Call(*G);
                 EXPECT_EQ(G->FixedRows(), fixed);
+                // (A reset empties the header's text as a clear does; its value stays.)
+                if (std::string(c.Name).rfind("ResetRowCells", 0) != 0) EXPECT_EQ(G->GetCellText(1, 1), shown);
                 G->ExpandAll();
                 EXPECT_EQ(G->NumHiddenRows(), 0);
                 EXPECT_EQ(G->NumNodes(), nodes);
