@@ -258,7 +258,9 @@ void TExStringGrid::AutoNumberCol(int aCol)
 {
     if (RowCount() == 0) return;
     THeaderTextsKept headers(*this);
-    const int fixed = FixedRows();
+    // The caption row stays also while every row is hidden (its fixed state
+    // lowered until rows come back).
+    const int fixed = std::max(FixedRows(), FFixedRowsLowered);
     const int last = RowCount() - FFixedFooters - 1;
     for (long long r = fixed + std::max<long long>(FAutoNumberStart, 0); r <= last; ++r) {
         const long long n = r - fixed + 1 + static_cast<long long>(FAutoNumberOffset);

@@ -74,14 +74,17 @@ public:
     }
     THeaderTextsKept(const THeaderTextsKept&) = delete;
     THeaderTextsKept& operator=(const THeaderTextsKept&) = delete;
-    ~THeaderTextsKept()
+    // Reading the headers may reach a descendant's handler (a data-aware
+    // grid's graphics): its raise goes on unless another is on its way.
+    ~THeaderTextsKept() noexcept(false)
     {
-        if (FKept && !FAlive.Gone()) FGrid.NoteHeaderTexts();
+        if (FKept && !FAlive.Gone()) FGate.Run([this] { FGrid.NoteHeaderTexts(); });
     }
 
 private:
     TExStringGrid& FGrid;
     rtl::TFreeWatch FAlive{&FGrid};
+    rtl::TCallOutGate FGate;
     bool FKept;
     rtl::TRestoreOnExit<bool> FOuter;
 };

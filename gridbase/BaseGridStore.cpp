@@ -221,7 +221,14 @@ TBaseGrid::TBaseGrid(rtl::TComponent* owner) : gui::TStringGrid(owner)
 
 TBaseGrid::~TBaseGrid()
 {
-    FreeAllCellProperties();
+    // Every slot's properties and graphic freed, no descendant asked (its
+    // part of the grid is gone).
+    for (int c = 0; FHasCellProps && c < ColCount(); ++c)
+        for (int r = 0; r < RowCount(); ++r)
+            if (rtl::TObject* old = Objects(c, r)) {
+                gui::TStringGrid::SetObjects(c, r, nullptr);
+                Release(old, true, true);
+            }
     // Properties no slot holds any more (moved out by raw writes) go too.
     while (!FOwned.empty()) FreeProperties(FOwned.begin()->first, true);
     if (FUndoRedo) FUndoRedo->SetGrid(nullptr);

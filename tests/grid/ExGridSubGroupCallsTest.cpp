@@ -791,6 +791,20 @@ TEST_F(SubGroupCallsFixture, GroupingOnColumnZeroIsRefused)
     EXPECT_EQ(G->Cells(1, 0), "h1");
 }
 
+// Every row narrowed away (the caption row then no longer fixed): numbering
+// a column writes no caption.
+TEST_F(SubGroupCallsFixture, NumberingAColumnWithEveryRowHiddenKeepsItsCaption)
+{
+    for (bool grouped : {false, true}) {
+        Make(false, false);
+        if (grouped) G->Group(2);
+        G->NarrowDown("zz", 1);
+        G->AutoNumberCol(1);
+        G->NarrowDown("", 1);
+        EXPECT_EQ(G->Cells(1, 0), "h1") << grouped;
+    }
+}
+
 // A child row asked for above a group's first row goes in as its first
 // row: the caption row stays fixed, and UnGroup gives the row its group.
 TEST_F(SubGroupCallsFixture, AChildRowAboveItsGroupGoesInAsItsFirstRow)
