@@ -288,6 +288,7 @@ public:
     void SetColCount(int value);
     // 1 when the platform count is 0 and FixedRowAlways is set.
     int FixedRows() const;
+    // Refused while grouped (the value stays).
     void SetFixedRows(int value);
     int FixedCols() const;
     void SetFixedCols(int value);
@@ -987,6 +988,10 @@ public:
     // Detaches and frees the graphic the cell's own record holds (never the
     // shared row check box); clearing calls it before freeing the record.
     void FreeOwnCellGraphic(int aCol, int aRow);
+    // The cell's own graphic and properties freed for the grid's structural
+    // work (rows and columns that go, or come back empty), never refused:
+    // callers are the grid's row and column code, like SetRawObject's.
+    void DropCellStore(int aCol, int aRow);
     // The shared graphic of row check boxes.
     TCellGraphic* SharedCellGraphic() const { return FCellGraphic.get(); }
 
@@ -1445,6 +1450,7 @@ private:
     // InsertChildRow with the parent (and its parent) a walk over the
     // groups knows (display rows, -1: none known).
     void InsertChildRowUnder(int aRow, int insertAt, int parentHint, int outerHint);
+    int ChildRowPlace(int d, int p, int insertAt);
     void RemoveChildRowUnder(int aRow, int parentHint, int outerHint);
     int EnclosingNodeRow(int displayRow);
     int ParentRowFrom(int displayRow, int hint);
@@ -1505,8 +1511,37 @@ private:
     // Whether a column call that moves column 0, which holds the group
     // nodes, is refused: it is while grouped.
     bool RefusesNodeColumnCall(bool touchesColumn0) const;
+    // Around a column call or a writer over whole columns while grouped
+    // (THeaderTextsKept): each header's rename so far goes into its value
+    // first (false: not grouped, nothing to do); afterwards the text left in
+    // each header's text column is grouping's own, no rename.
+    bool CommitHeaderRenames();
+    void NoteHeaderTexts();
+    void VisitHeaderTexts(const std::function<void(TCellGraphic&, const std::string&)>& visit);
     // Whether the grid is grouped and not inside one of grouping's own calls.
     bool GroupedForCalls() const { return FGroupColumn > 0 && !FIsGrouping; }
+    // Whether grouping owns display row aRow now: a group's header or
+    // summary row while grouped, which no other call moves or takes the
+    // column-0 graphic of.
+    bool GroupOwnsRow(int aRow);
+    // Whether a row move (MoveRow, or an exchange of both rows) is refused
+    // while grouped: a header or summary row would leave its rows, or a
+    // data row would go above the first group and out of every group.
+    bool RefusesGroupedRowMove(int from, int to, bool exchange);
+    // SetFixedRows for the grid's own restores (after a filter, a row count
+    // that lowered them): never refused.
+    void RestoreFixedRows(int value);
+    // The base store's guard: column 0's slot goes through FreeNodeSlot.
+    bool ReleaseSlotGraphic(int aCol, int aRow) override;
+    // The cell's graphic for a call that writes into whatever graphic the
+    // cell holds: a node or summary graphic is not written into but
+    // replaced through CreateCellGraphic (refused while grouping owns it;
+    // made: whether a new one was made), or with create off nullptr.
+    TCellGraphic* WritableCellGraphic(int aCol, int aRow, bool* made = nullptr, bool create = true);
+    // RemoveCellGraphic and FreeOwnCellGraphic for the grid's own
+    // structural work (nodes ended): never refused.
+    bool DropCellGraphic(int aCol, int aRow);
+    void DropOwnCellGraphic(int aCol, int aRow);
     // Whether the graphic of column 0 at display row aRow may be replaced:
     // a group's header or summary row keeps its own while grouped (false);
     // a node outside a grouping ends first, its rows shown (true).
@@ -1545,6 +1580,7 @@ protected:
     friend class TCellTextPainter;
     friend class TCellGraphicPainter;
     friend class TSpecialEditorOpener;
+    friend class THeaderTextsKept;
     void CreateWnd() override;
     void Resize() override;
     using TBaseGrid::CalcSizingState;
@@ -1663,8 +1699,12 @@ private:
 
     // --- cell graphics ----------------------------------------------------------
     std::unique_ptr<TCellGraphic> FCellGraphic = std::make_unique<TCellGraphic>();
-    // What a refused CreateCellGraphic hands back: its settings go nowhere.
-    std::unique_ptr<TCellGraphic> FRefusedGraphic;
+    // What refused CreateCellGraphic calls handed back: their settings go
+    // nowhere, and what they own (a radio list, a bitmap) lives as long as
+    // the grid, since the caller may still hold it.
+    std::vector<std::unique_ptr<TCellGraphic>> FRefusedGraphics;
+    // Inside a THeaderTextsKept scope.
+    bool FKeepingHeaderTexts = false;
     gui::TImageList* FGridImages = nullptr;
     TExRichEdit* FRichEdit = nullptr;         // owned as components
     TExRichEdit* FInplaceRichEdit = nullptr;

@@ -257,7 +257,10 @@ void TExStringGrid::AutoFitColumns(bool doFixedCells)
 void TExStringGrid::AutoNumberCol(int aCol)
 {
     if (RowCount() == 0) return;
-    const int fixed = FixedRows();
+    THeaderTextsKept headers(*this);
+    // The caption row stays also while every row is hidden (its fixed state
+    // lowered until rows come back).
+    const int fixed = std::max(FixedRows(), FFixedRowsLowered);
     const int last = RowCount() - FFixedFooters - 1;
     for (long long r = fixed + std::max<long long>(FAutoNumberStart, 0); r <= last; ++r) {
         const long long n = r - fixed + 1 + static_cast<long long>(FAutoNumberOffset);
@@ -269,6 +272,7 @@ void TExStringGrid::AutoNumberCol(int aCol)
 void TExStringGrid::AutoNumberRow(int aRow)
 {
     if (ColCount() == 0) return;
+    THeaderTextsKept headers(*this);
     const int fixed = FixedCols();
     const int last = ColCount() - FFixedRightCols - 1;
     for (long long c = fixed + std::max<long long>(FAutoNumberStart, 0); c <= last; ++c) {
@@ -284,6 +288,7 @@ void TExStringGrid::SwapColumns(int aCol1, int aCol2)
         RefusesNodeColumnCall(aCol1 == 0 || aCol2 == 0))
         return;
     CloseEditorsBeforeMove();
+    THeaderTextsKept headers(*this);
     TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::SwapMap(AllColCount(), aCol1, aCol2));
     TUpdateScope lock(*this);
     ColumnsReordered();
@@ -350,6 +355,7 @@ void TExStringGrid::SwapRows(int aRow1, int aRow2)
 {
     if (aRow1 == aRow2 || aRow1 < 0 || aRow2 < 0 || aRow1 >= RowCount() || aRow2 >= RowCount()) return;
     if (IsFooterRow(aRow1) || IsFooterRow(aRow2)) return;  // the footer row stays last
+    if (RefusesGroupedRowMove(aRow1, aRow2, true)) return;
     CloseEditorsBeforeMove();
     ExpandNodesBeforeRowMoves({&aRow1, &aRow2});
     TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::SwapMap(RowCount(), aRow1, aRow2));

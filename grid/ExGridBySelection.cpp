@@ -266,8 +266,7 @@ void TExGridStructure::RemoveRowSet(const std::vector<int>& rows, bool topDown)
         for (int d : gone) {
             goneReal.push_back(real[static_cast<std::size_t>(d)]);
             for (int c = 0; c < cols; ++c) {
-                g.FreeOwnCellGraphic(c, d);
-                FreeCellProperties(c, d);
+                g.DropCellStore(c, d);
                 SetRawCellText(c, d, "");
             }
             ResetRowStates(d, 1);

@@ -2,6 +2,7 @@
 // alignment, header lists, cell and row formatting, the current cell,
 // access by real index, tag ranges and the sizing veto of fixed cells.
 #include "grid/ExGrid.h"
+#include "grid/ExGridRunScopes.h"
 #include "grid/ExGridLimits.h"
 #include "grid/ExGridMergeKeep.h"
 #include "grid/ExInplaceEdit.h"
@@ -27,8 +28,7 @@ void EmptyCutCells(TExStringGrid& g, int fromCol, int toCol, int fromRow, int to
     for (int r = fromRow; r < toRow; ++r)
         for (int c = fromCol; c < toCol; ++c) {
             if (g.GetRawObject(c, r)) {
-                g.FreeOwnCellGraphic(c, r);
-                g.FreeCellProperties(c, r);
+                g.DropCellStore(c, r);
                 g.SetRawObject(c, r, nullptr);
             }
             if (!g.GetRawCellText(c, r).empty()) g.SetRawCellText(c, r, "");
@@ -84,7 +84,7 @@ void TExStringGrid::SetRowCount(int value)
             EmptyCutCells(*this, 0, StoreColCount(), old, std::min(RowCount(), FMaxRowCount));
             ResetRowStates(old, std::min(RowCount(), FMaxRowCount) - old);
         }
-        if (FFixedRowAlways && FFixedRowsMin < RowCount()) SetFixedRows(FFixedRowsMin);
+        if (FFixedRowAlways && FFixedRowsMin < RowCount()) RestoreFixedRows(FFixedRowsMin);
         FMaxRowCount = std::max(FMaxRowCount, value);
         SetNormalRowCount(value);
         InvalidateFooterPanel();
@@ -165,6 +165,15 @@ int TExStringGrid::FixedRows() const
 }
 
 void TExStringGrid::SetFixedRows(int value)
+{
+    // While grouped the line between fixed and normal rows stays: moved
+    // across the headers it would leave them out of UnGroup's walk, or
+    // walk the caption row as a data row.
+    if (GroupedForCalls() && value != TBaseGrid::FixedRows()) return;
+    RestoreFixedRows(value);
+}
+
+void TExStringGrid::RestoreFixedRows(int value)
 {
     if (FFixedRowAlways && value >= RowCount()) gui::TCustomGrid::SetFixedRows(RowCount() - 1);
     else gui::TCustomGrid::SetFixedRows(value);
@@ -589,6 +598,7 @@ int TExStringGrid::UnSortedRowIndex(int aRow) const
 void TExStringGrid::RewriteStoredTexts(int fromCol, int fromRow, int toCol, int toRow,
                                        const std::function<std::string(const std::string&)>& change)
 {
+    THeaderTextsKept headers(*this);
     ClampToCells(fromCol, fromRow, toCol, toRow, StoreColCount(), RowCount());
     std::set<std::pair<int, int>> blocksDone;
     for (int r = fromRow; r <= toRow; ++r)

@@ -425,7 +425,7 @@ void TExStringGrid::SetFilterActive(bool value)
         } else {
             FFilterActive = false;
             UnHideRowList();
-            if (FFilterFixedRows < RowCount()) SetFixedRows(FFilterFixedRows);
+            if (FFilterFixedRows < RowCount()) RestoreFixedRows(FFilterFixedRows);
             if (FSelHidden) UnHideSelection();
         }
     }
@@ -436,7 +436,7 @@ bool TExStringGrid::RemoveLastFilter()
 {
     if (FFilterLevel < 1) return false;
     UnHideRowList();
-    if (FFilterFixedRows < RowCount()) SetFixedRows(FFilterFixedRows);
+    if (FFilterFixedRows < RowCount()) RestoreFixedRows(FFilterFixedRows);
     if (FSelHidden) UnHideSelection();
     CalcFooter(-1);
     --FFilterLevel;

@@ -63,8 +63,8 @@ TCellGraphic* TExStringGrid::CreateCellGraphic(int aCol, int aRow)
     // A group's header or summary row keeps its node while grouped: the
     // caller's graphic goes into one no cell holds.
     if (aCol == 0 && !FreeNodeSlot(aRow)) {
-        FRefusedGraphic = std::make_unique<TCellGraphic>();
-        return FRefusedGraphic.get();
+        FRefusedGraphics.push_back(std::make_unique<TCellGraphic>());
+        return FRefusedGraphics.back().get();
     }
     // The slot's own graphic goes; a shared one answered for column 0 is
     // never the slot's and is never freed.
@@ -86,6 +86,14 @@ TCellGraphic* TExStringGrid::CreateCellGraphic(int aCol, int aRow)
 
 bool TExStringGrid::RemoveCellGraphic(int aCol, int aRow)
 {
+    if (aCol == 0 && GroupOwnsRow(aRow)) return false;
+    // A node's graphic goes as RemoveNode takes it (its rows shown first).
+    if (aCol == 0 && GetCellType(aCol, aRow) == TCellType::ctNode) return FreeNodeSlot(aRow);
+    return DropCellGraphic(aCol, aRow);
+}
+
+bool TExStringGrid::DropCellGraphic(int aCol, int aRow)
+{
     TCellGraphic* g = GetCellGraphic(aCol, aRow);
     if (!g) return false;
     TCellProperties* props = FindCellProperties(aCol, aRow);
@@ -98,6 +106,28 @@ bool TExStringGrid::RemoveCellGraphic(int aCol, int aRow)
 }
 
 void TExStringGrid::FreeOwnCellGraphic(int aCol, int aRow)
+{
+    if (ReleaseSlotGraphic(aCol, aRow)) DropOwnCellGraphic(aCol, aRow);
+}
+
+void TExStringGrid::DropCellStore(int aCol, int aRow)
+{
+    DropOwnCellGraphic(aCol, aRow);
+    DropCellProperties(aCol, aRow);
+}
+
+bool TExStringGrid::ReleaseSlotGraphic(int aCol, int aRow) { return aCol != 0 || FreeNodeSlot(aRow); }
+
+TCellGraphic* TExStringGrid::WritableCellGraphic(int aCol, int aRow, bool* made, bool create)
+{
+    TCellGraphic* g = GetCellGraphic(aCol, aRow);
+    const bool owned = aCol == 0 && g && (g->CellType() == TCellType::ctNode || g->CellType() == TCellType::ctSummary);
+    if (g && !owned) return g;
+    if (made) *made = create;
+    return create ? CreateCellGraphic(aCol, aRow) : nullptr;
+}
+
+void TExStringGrid::DropOwnCellGraphic(int aCol, int aRow)
 {
     TCellProperties* props = FindCellProperties(aCol, aRow);
     auto* g = props ? dynamic_cast<TCellGraphic*>(props->GraphicObject()) : nullptr;

@@ -95,18 +95,14 @@ int SummaryColumnOf(const TCellGraphic* summary) { return summary ? static_cast<
 // from the header's own cells.
 int SubGroupColumnOf(const TCellGraphic* node) { return node ? static_cast<int>(node->CellValue()) : 0; }
 
-// A header's value: the node keeps it against column calls and group
-// calculations (the text they last left in the header's text column is
-// the node's CellText); a text written there since (the user renamed the
-// group in its cell) is the value.
-// (A column call that moved other cells into the header's text column
-// leaves kTextMoved: what stands there now is no rename.)
-const char* const kTextMoved = "\x1f";
-
+// A header's value: the node keeps it against column calls, whole-column
+// writers and group calculations (the text they last left in the header's
+// text column is the node's CellText); a text written there since (the
+// user renamed the group in its cell) is the value.
 std::string HeaderValue(const TCellGraphic* node, const std::string& text)
 {
     if (!node || !node->CellVar().IsString()) return text;
-    const bool renamed = !text.empty() && text != node->CellText() && node->CellText() != kTextMoved;
+    const bool renamed = !text.empty() && text != node->CellText();
     return renamed ? text : node->CellVar().AsString();
 }
 
@@ -117,19 +113,22 @@ std::string SubGroupValueOf(TExStringGrid& g, const TCellGraphic* node, int row)
 }
 
 // The column a header shows its value in while grouped: a group's the
-// first after the nodes, a sub-group's the one after its column.
+// first after the nodes, a sub-group's the one after its column (-1 once
+// its column went).
 int HeaderTextColumn(const TCellGraphic* node)
 {
     const int col = SubGroupColumnOf(node);
-    return col > 0 ? col + 1 : 1;
+    return col > 0 ? col + 1 : col < 0 ? -1 : 1;
 }
 
-// Every merged block starting in the row split (a header or summary row
-// about to go: its merges may have moved with column calls).
+// Every merged block over the row split (a header or summary row about to
+// be emptied and go: its merges may have moved with column calls, and a
+// block from a data row above may cover it, whose text then stays in that
+// data row).
 void SplitRowMerges(TExStringGrid& g, int row)
 {
     for (int c = 0; c < g.AllColCount(); ++c)
-        if (g.IsMergedCell(c, row) && g.IsBaseCell(c, row)) g.SplitCells(c, row);
+        if (g.IsMergedCell(c, row) || !g.IsBaseCell(c, row)) g.SplitCells(c, row);
 }
 
 // The node around every row, from one walk with the open nodes on a stack
@@ -201,7 +200,9 @@ void TExStringGrid::Group(int colIndex)
     // A column that does not exist groups nothing (and leaves nothing for
     // UnGroup to take back); the index is real, so the columns hidden count,
     // and a hidden column, which UnGroup would give back shown, is left.
-    if (colIndex < FixedCols() || colIndex >= AllColCount() || IsHiddenColumn(colIndex)) return;
+    // Column 0 holds the nodes (and UnGroup gives back columns from 1 on):
+    // it is never grouped on, also with no fixed column.
+    if (colIndex < std::max(1, FixedCols()) || colIndex >= AllColCount() || IsHiddenColumn(colIndex)) return;
     if (FGroupColumn != -1) UnGroup();
     // A grid whose rows are all hidden shows an empty row, or its header
     // rows alone, no longer fixed: no row to group either.
@@ -840,12 +841,6 @@ void TExStringGrid::SubGroupColumnsFollow(const std::function<int(int)>& newCol)
     const auto follow = [&](TCellGraphic* g) {
         const bool kept = g && (g->CellType() == TCellType::ctNode || g->CellType() == TCellType::ctSummary);
         const int col = kept ? SubGroupColumnOf(g) : 0;
-        // (Grouping's own column calls put the text column where it reads it.)
-        if (kept && !FIsGrouping && g->CellType() == TCellType::ctNode && g->CellVar().IsString()) {
-            // Other cells moved into the header's text column: no rename.
-            const int text = HeaderTextColumn(g);
-            if (newCol(text) != text) g->SetCellText(kTextMoved);
-        }
         if (col > 0) g->SetCellValue(std::max(-1, newCol(col)));
     };
     for (int r = 0; r < RowCount(); ++r) follow(GetCellGraphic(0, r));
@@ -854,6 +849,41 @@ void TExStringGrid::SubGroupColumnsFollow(const std::function<int(int)>& newCol)
         auto* props = cells->Count() > 0 ? dynamic_cast<TCellProperties*>(cells->Objects(0)) : nullptr;
         if (props) follow(dynamic_cast<TCellGraphic*>(props->GraphicObject()));
     }
+}
+
+// --- header texts under other writers ---------------------------------------------
+
+// Every header node, shown or hidden, with the text its text column holds.
+void TExStringGrid::VisitHeaderTexts(const std::function<void(TCellGraphic&, const std::string&)>& visit)
+{
+    const auto textOf = [](const TCellGraphic* node, int count, const auto& cell) {
+        const int col = HeaderTextColumn(node);
+        return col >= 0 && col < count ? cell(col) : std::string();
+    };
+    for (int r = 0; r < RowCount(); ++r)
+        if (TCellGraphic* node = NodeGraphic(r); node && node->CellVar().IsString())
+            visit(*node, textOf(node, AllColCount(), [&](int c) { return Cells(c, r); }));
+    for (int i = 0; i < NumHiddenRows(); ++i) {
+        const rtl::TStringList* cells = FGridItems->Items(i)->Items();
+        auto* props = cells->Count() > 0 ? dynamic_cast<TCellProperties*>(cells->Objects(0)) : nullptr;
+        auto* node = props ? dynamic_cast<TCellGraphic*>(props->GraphicObject()) : nullptr;
+        if (node && node->CellType() == TCellType::ctNode && node->CellVar().IsString())
+            visit(*node, textOf(node, cells->Count(), [&](int c) { return cells->Strings(c); }));
+    }
+}
+
+bool TExStringGrid::CommitHeaderRenames()
+{
+    if (!GroupedForCalls() || FNumNodes == 0) return false;
+    VisitHeaderTexts([](TCellGraphic& node, const std::string& text) {
+        node.SetCellVar(rtl::Variant(HeaderValue(&node, text)));
+    });
+    return true;
+}
+
+void TExStringGrid::NoteHeaderTexts()
+{
+    VisitHeaderTexts([](TCellGraphic& node, const std::string& text) { node.SetCellText(text); });
 }
 
 bool TExStringGrid::RefusesNodeColumnCall(bool touchesColumn0) const

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "grid/ExGrid.h"
+#include "grid/ExGridRunScopes.h"
 #include "htmltext/GrdHTMLE.h"
 #include "platform/rtl/DateTime.h"
 
@@ -204,6 +205,7 @@ namespace {
 template <typename F>
 void FillRange(TExStringGrid& g, bool doFixed, int fixedCols, int fixedRows, int rightCols, int footers, F&& f)
 {
+    THeaderTextsKept headers(g);
     const int c0 = doFixed ? 0 : fixedCols, r0 = doFixed ? 0 : fixedRows;
     const int c1 = doFixed ? g.ColCount() - 1 : g.ColCount() - rightCols - 1;
     const int r1 = doFixed ? g.RowCount() - 1 : g.RowCount() - footers - 1;

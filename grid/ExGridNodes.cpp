@@ -94,16 +94,29 @@ void TExStringGrid::RemoveNode(int aRow)
     for (int r = d; r < RowCount() && DisplayToRealRow(r) <= last; ++r)
         if (TCellProperties* p = FindCellProperties(0, r)) p->SetNodeLevel(std::max(0, p->NodeLevel() - 1));
     ShiftHiddenNodeLevels(real + 1, last, -1);
-    RemoveCellGraphic(0, d);
+    DropCellGraphic(0, d);
     FNumNodes = std::max(0, FNumNodes - 1);
+}
+
+bool TExStringGrid::GroupOwnsRow(int aRow)
+{
+    if (!GroupedForCalls() || aRow < 0 || aRow >= RowCount()) return false;
+    const TCellGraphic* g = GetCellGraphic(0, aRow);
+    return IsNodeGraphic(g) || (g && g->CellType() == TCellType::ctSummary);
+}
+
+bool TExStringGrid::RefusesGroupedRowMove(int from, int to, bool exchange)
+{
+    if (!GroupedForCalls()) return false;
+    if (GroupOwnsRow(from) || (exchange && GroupOwnsRow(to))) return true;
+    return to <= from && to <= FixedRows();
 }
 
 bool TExStringGrid::FreeNodeSlot(int aRow)
 {
+    if (GroupOwnsRow(aRow)) return false;
     const TCellGraphic* g = aRow >= 0 && aRow < RowCount() ? GetCellGraphic(0, aRow) : nullptr;
     const bool node = IsNodeGraphic(g);
-    if (!node && !(g && g->CellType() == TCellType::ctSummary)) return true;
-    if (GroupedForCalls()) return false;
     // A node replaced ends as RemoveNode ends it: its rows shown, their
     // levels lowered, the count kept.
     if (node) RemoveNode(DisplayToRealRow(aRow));
@@ -133,7 +146,7 @@ void TExStringGrid::EndAllNodes()
         const int span = GetNodeSpan(r);
         for (int k = r; k < std::min(SpanEnd(r, span), RowCount()); ++k)
             if (TCellProperties* p = FindCellProperties(0, k)) p->SetNodeLevel(std::max(0, p->NodeLevel() - 1));
-        RemoveCellGraphic(0, r);
+        DropCellGraphic(0, r);
         FNumNodes = std::max(0, FNumNodes - 1);
     }
     RemoveHiddenNodes();
@@ -811,17 +824,31 @@ int TExStringGrid::ParentRowFrom(int d, int hint)
     return GetParentRow(d);
 }
 
+// Where InsertChildRow puts its row: insertAt rows from display row d (a
+// node's own row takes 0 as its first child), kept among the rows of the
+// node p (before it grows), or without one among the normal rows: never
+// into the fixed rows, never past the group.
+int TExStringGrid::ChildRowPlace(int d, int p, int insertAt)
+{
+    const long long wanted = static_cast<long long>(d) + (NodeGraphic(d) && insertAt == 0 ? 1 : insertAt);
+    long long first = FixedRows(), last = RowCount() - FFixedFooters;
+    if (const TCellGraphic* node = p >= 0 ? NodeGraphic(p) : nullptr) {
+        first = p + 1;
+        last = std::min<long long>(last, static_cast<long long>(p) + std::max(1, DisplaySpan(p, node)));
+    }
+    return static_cast<int>(std::clamp(wanted, first, std::max(first, last)));
+}
+
 void TExStringGrid::InsertChildRowUnder(int aRow, int insertAt, int parentHint, int outerHint)
 {
-    // A row that is not in the grid or hidden, or a place past its rows,
-    // changes nothing.
+    // A row that is not in the grid or hidden changes nothing; a place
+    // outside its group is taken as the group's nearest (ChildRowPlace).
     const int d = ShownRow(*this, aRow);
     if (d < 0) return;
-    const long long place = static_cast<long long>(d) + (NodeGraphic(d) && insertAt == 0 ? 1 : insertAt);
-    if (place < 0 || place > RowCount()) return;
     // A row inserted at a node row goes into that node's own group (its
     // span grows), not into the group around it.
     const int p = NodeGraphic(d) ? d : ParentRowFrom(d, parentHint);
+    const int at = ChildRowPlace(d, p, insertAt);
     int level = 1;
     if (p != -1) {
         UpdateNodeSpan(p, 1);
@@ -845,7 +872,6 @@ void TExStringGrid::InsertChildRowUnder(int aRow, int insertAt, int parentHint, 
     // A group's header keeps its row while grouped: the new row goes in
     // under it (the header's text is the group's value, not a data row's).
     const bool split = NodeGraphic(d) && insertAt == 0 && !GroupedForCalls();
-    const int at = d + (NodeGraphic(d) && insertAt == 0 ? 1 : insertAt);
     // Right after the row above it: hidden rows after that row (past the
     // group's last row) stay after the new one, which the grown real span
     // of the group then covers.  Above it a contracted node that the row

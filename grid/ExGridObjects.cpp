@@ -176,7 +176,9 @@ void TExStringGrid::RemoveMultiImage(int aCol, int aRow)
 void TExStringGrid::AddProgress(int aCol, int aRow, TColor fgColor, TColor bkColor)
 {
     AddProgressFormatted(aCol, aRow, fgColor, 0, bkColor, 0, "", 0, 100);
-    GetCellGraphic(aCol, aRow)->SetCellBoolean(false);
+    // Only into the bar made (a refused one leaves the cell's own graphic).
+    TCellGraphic* g = GetCellGraphic(aCol, aRow);
+    if (g && g->CellType() == TCellType::ctProgress) g->SetCellBoolean(false);
 }
 
 void TExStringGrid::AddProgressEx(int aCol, int aRow, TColor fgColor, TColor fgTextColor, TColor bkColor,
@@ -398,11 +400,9 @@ void TExStringGrid::RemoveScrollBar(int aCol, int aRow)
 
 void TExStringGrid::AddMarker(int aCol, int aRow, int errPos, int errLen)
 {
-    TCellGraphic* g = GetCellGraphic(aCol, aRow);
-    if (!g) {
-        g = CreateCellGraphic(aCol, aRow);
-        g->SetCellType(TCellType::ctEmpty);
-    }
+    bool made = false;
+    TCellGraphic* g = WritableCellGraphic(aCol, aRow, &made);
+    if (made) g->SetCellType(TCellType::ctEmpty);
     g->SetCellErrFrom(errPos);
     g->SetCellErrLen(errLen);
     RepaintCell(RealToDisplayCol(aCol), aRow);
@@ -411,7 +411,8 @@ void TExStringGrid::AddMarker(int aCol, int aRow, int errPos, int errLen)
 void TExStringGrid::RemoveMarker(int aCol, int aRow)
 {
     TCellGraphic* g = GetCellGraphic(aCol, aRow);
-    if (!g) return;
+    // A node's or summary's fields are its own, no marker.
+    if (!g || g != WritableCellGraphic(aCol, aRow, nullptr, false)) return;
     if (g->CellType() == TCellType::ctEmpty) {
         RemoveCellGraphic(aCol, aRow);
         return;
@@ -526,9 +527,7 @@ void TExStringGrid::AddRotated(int aCol, int aRow, int16_t angle, const std::str
 
 void TExStringGrid::SetRotated(int aCol, int aRow, int16_t angle)
 {
-    TCellGraphic* g = GetCellGraphic(aCol, aRow);
-    if (!g) g = CreateCellGraphic(aCol, aRow);
-    g->SetAngle(angle);
+    WritableCellGraphic(aCol, aRow)->SetAngle(angle);
 }
 
 void TExStringGrid::RemoveRotated(int aCol, int aRow)

@@ -14,6 +14,7 @@
 #include <unordered_set>
 
 #include "grid/ExGrid.h"
+#include "grid/ExGridRunScopes.h"
 #include "grid/ExGridMergeKeep.h"
 #include "grid/ExGridHiddenRows.h"
 #include "grid/ExGridLimits.h"
@@ -90,8 +91,7 @@ void TExStringGrid::InsertEmptyRows(int d, int n)
     gui::TCustomGrid::SetRowCount(old + n);
     for (int r = old; r < old + n; ++r) {
         for (int c = 0; c < StoreColCount(); ++c) {
-            FreeOwnCellGraphic(c, r);
-            FreeCellProperties(c, r);
+            DropCellStore(c, r);
             SetRawCellText(c, r, "");
         }
         SetRowHeights(r, DefaultRowHeight());
@@ -319,8 +319,7 @@ void TExStringGrid::UnHideRowsAll()
     gui::TCustomGrid::SetRowCount(total);
     for (int r = old; r < total; ++r) {
         for (int c = 0; c < cols; ++c) {
-            FreeOwnCellGraphic(c, r);
-            FreeCellProperties(c, r);
+            DropCellStore(c, r);
             SetRawCellText(c, r, "");
         }
     }
@@ -511,8 +510,7 @@ void TExStringGrid::RemoveRows(int rowIndex, int rCount)
         TUpdateScope lock(*this);
         for (int r = rowIndex; r < rowIndex + rCount; ++r)
             for (int c = 0; c < cols; ++c) {
-                FreeOwnCellGraphic(c, r);
-                FreeCellProperties(c, r);
+                DropCellStore(c, r);
                 SetRawCellText(c, r, "");
             }
         ResetRowStates(rowIndex, rCount);
@@ -553,6 +551,7 @@ void TExStringGrid::RemoveRowBlock(int rowIndex, int rCount)
 void TExStringGrid::InsertCols(int colIndex, int cCount)
 {
     if (cCount <= 0 || colIndex < 0 || colIndex > AllColCount() || RefusesNodeColumnCall(colIndex == 0)) return;
+    THeaderTextsKept headers(*this);
     CheckGridSize(int64_t{AllColCount()} + cCount, TotalRowCount());
     // An open editor writes into its cell before the cells shift.
     CloseEditorsBeforeMove();
@@ -574,8 +573,7 @@ void TExStringGrid::InsertCols(int colIndex, int cCount)
     // first: they become the new columns where the insertion appends.
     for (int c = lastReal + 1; c <= lastReal + cCount; ++c)
         for (int r = 0; r < RowCount(); ++r) {
-            FreeOwnCellGraphic(c, r);
-            FreeCellProperties(c, r);
+            DropCellStore(c, r);
             SetRawCellText(c, r, "");
         }
     for (int c = lastReal; c >= colIndex; --c) {
@@ -688,6 +686,7 @@ void TExStringGrid::RemoveCols(int colIndex, int cCount)
     if (colIndex < 0 || colIndex >= total || cCount <= 0 || RefusesNodeColumnCall(colIndex == 0)) return;
     cCount = std::min(cCount, total - colIndex);
     CloseEditorsBeforeMove();
+    THeaderTextsKept headers(*this);
     TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::RemoveMap(total, colIndex, cCount));
     TUpdateScope lock(*this);
     ColumnsRemovedForObjects(colIndex, cCount);
@@ -778,8 +777,7 @@ void TExStringGrid::RemoveHiddenRowsCells(int colIndex, int cCount)
         for (int k = 0; k < cCount && colIndex < cells->Count(); ++k) {
             if (rtl::TObject* obj = cells->Objects(colIndex); obj && RowCount() > 0) {
                 SetRawObject(colIndex, 0, obj);
-                FreeOwnCellGraphic(colIndex, 0);
-                FreeCellProperties(colIndex, 0);
+                DropCellStore(colIndex, 0);
             }
             cells->Delete(colIndex);
         }
@@ -810,8 +808,7 @@ static void ClearRealCells(TExStringGrid& g, int c1, int r1, int c2, int r2, boo
                 if (!covered && g.IsMergedCell(c, r)) g.SplitCells(c, r);
                 if (nilObjects) g.SetRawObject(c, r, nullptr);
                 else {
-                    g.FreeOwnCellGraphic(c, r);
-                    g.FreeCellProperties(c, r);
+                    g.DropCellStore(c, r);
                 }
             }
             if (!g.GetRawCellText(c, r).empty()) g.SetRawCellText(c, r, "");
@@ -837,8 +834,7 @@ void TExStringGrid::ClearRect(int fromCol, int fromRow, int toCol, int toRow)
         for (int r = fromRow; r <= toRow; ++r)
             for (int c = fromCol; c <= toCol; ++c)
                 if (GetRawObject(c, r)) {
-                    FreeOwnCellGraphic(c, r);
-                    FreeCellProperties(c, r);
+                    DropCellStore(c, r);
                 }
         return;
     }
@@ -864,7 +860,7 @@ void TExStringGrid::EndContentModes()
     FGroupRowKeys = 0;
     FGroupJoinedKeys.clear();
     for (int r = 0; r < RowCount(); ++r)
-        if (IsSummary(r)) RemoveCellGraphic(0, r);
+        if (IsSummary(r)) DropCellGraphic(0, r);
     ForgetFilteredRows();
     FSortRowXRef.clear();
     FSortRowPosStale = true;
@@ -1151,6 +1147,7 @@ void TExStringGrid::MergeCols(int colIndex1, int colIndex2, const std::string& s
     const int all = AllColCount();
     if (colIndex1 < 0 || colIndex2 < 0 || colIndex1 >= all || colIndex2 >= all || colIndex1 == colIndex2) return;
     CloseEditorsBeforeMove();
+    THeaderTextsKept headers(*this);
     for (int r = TBaseGrid::FixedRows(); r < RowCount(); ++r)
         SetCellText(colIndex1, r, rtl::Trim(StoredCellText(colIndex1, r) + separator + StoredCellText(colIndex2, r)));
     RemoveCols(colIndex2, 1);

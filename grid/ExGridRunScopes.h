@@ -60,4 +60,33 @@ private:
     });
 }
 
+// A column call or a writer over whole columns while grouped: what it
+// leaves in a header's text column (numbers, joined texts, other columns'
+// cells) is no rename of the group, and a rename made before it stays the
+// group's value wherever the text column goes.
+class THeaderTextsKept {
+public:
+    // A scope inside another (MergeCols removes a column) leaves the work
+    // to the outer one, whose writes are no renames either.
+    explicit THeaderTextsKept(TExStringGrid& grid)
+        : FGrid(grid), FKept(!grid.FKeepingHeaderTexts && grid.CommitHeaderRenames()), FOuter(grid.FKeepingHeaderTexts, true)
+    {
+    }
+    THeaderTextsKept(const THeaderTextsKept&) = delete;
+    THeaderTextsKept& operator=(const THeaderTextsKept&) = delete;
+    // Reading the headers may reach a descendant's handler (a data-aware
+    // grid's graphics): its raise goes on unless another is on its way.
+    ~THeaderTextsKept() noexcept(false)
+    {
+        if (FKept && !FAlive.Gone()) FGate.Run([this] { FGrid.NoteHeaderTexts(); });
+    }
+
+private:
+    TExStringGrid& FGrid;
+    rtl::TFreeWatch FAlive{&FGrid};
+    rtl::TCallOutGate FGate;
+    bool FKept;
+    rtl::TRestoreOnExit<bool> FOuter;
+};
+
 } // namespace grid

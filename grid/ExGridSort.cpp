@@ -39,6 +39,7 @@ void TExStringGrid::SortSwapRows(int aRow1, int aRow2)
     ++FSwaps;
     // Rows outside the grid are none to exchange (a row moved there would be lost).
     if (aRow1 == aRow2 || !ValidSortRow(aRow1) || !ValidSortRow(aRow2)) return;
+    if (RefusesGroupedRowMove(aRow1, aRow2, true)) return;
     const int n = static_cast<int>(FSortRowXRef.size());
     if (aRow1 >= 0 && aRow2 >= 0 && aRow1 < n && aRow2 < n) {
         std::swap(FSortRowXRef[static_cast<std::size_t>(aRow1)], FSortRowXRef[static_cast<std::size_t>(aRow2)]);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "grid/ExGrid.h"
+#include "grid/ExGridRunScopes.h"
 #include "grid/ExGridMergeKeep.h"
 
 namespace grid {
@@ -188,6 +189,7 @@ int TExStringGrid::StoreColOfShown(int aCol) const
 void TExStringGrid::MoveColumn(int fromIndex, int toIndex)
 {
     if (RefusesNodeColumnCall(RealColIndex(fromIndex) == 0 || RealColIndex(toIndex) == 0)) return;
+    THeaderTextsKept headers(*this);
     if (FColumnOrder.empty()) SetColumnOrder();
     ShowLastFlaggedColumnBeforeAMoveFromPastTheFlags(fromIndex, toIndex);
     // ColumnMoved makes the recorded order follow.
@@ -225,6 +227,7 @@ void TExStringGrid::MoveRow(int fromIndex, int toIndex)
 {
     // The footer row stays last: it is neither moved nor moved over.
     if (IsFooterRow(fromIndex) || IsFooterRow(toIndex)) return;
+    if (RefusesGroupedRowMove(fromIndex, toIndex, false)) return;
     ExpandNodesBeforeRowMoves({&fromIndex, &toIndex});
     {
         TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::MoveMap(RowCount(), fromIndex, toIndex));

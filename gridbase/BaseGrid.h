@@ -257,13 +257,19 @@ public:
     // Writes the slot itself; nothing is created or freed.
     void SetRawObject(int aCol, int aRow, rtl::TObject* object);
     // The string grid's slot writer, routed through SetRawObject.
-    void SetObjects(int aCol, int aRow, rtl::TObject* object) { SetRawObject(aCol, aRow, object); }
+    void SetObjects(int aCol, int aRow, rtl::TObject* object)
+    {
+        if (ReleaseSlotGraphic(aCol, aRow)) SetRawObject(aCol, aRow, object);
+    }
     rtl::TObject* GetCellObject(int aCol, int aRow) const;
     void SetCellObject(int aCol, int aRow, rtl::TObject* object);
     rtl::TObject* GetCellGraphic(int aCol, int aRow) const;
     void SetCellGraphic(int aCol, int aRow, rtl::TObject* graphic);
     rtl::TObject* GetPropertiesGraphic(const TCellProperties* props) const;
     // Empties the slot and frees its properties (not their graphic object).
+    // This call and the others below that free or replace a slot's
+    // properties or graphic (SetObjects, SetCellGraphic, the block frees
+    // and the resets) leave a slot that ReleaseSlotGraphic refuses.
     void FreeCellProperties(int aCol, int aRow);
     // The same for a block, also freeing graphic objects of class "TCellGraphic".
     void FreeCellPropertiesRect(int fromCol, int fromRow, int toCol, int toRow);
@@ -272,6 +278,9 @@ public:
     void ResetCell(int aCol, int aRow);
     void ResetRowCells(int aRow);
     void ResetColumnCells(int aCol);
+    // FreeCellProperties for the grid's own structural work (rows and
+    // columns that go or come back empty): never refused.
+    void DropCellProperties(int aCol, int aRow);
 
     // --- cell text -------------------------------------------------------
     // The base cell's text, through OnGetDisplText and OnGetDisplWideText
@@ -317,6 +326,11 @@ public:
 
     // --- what descendants refine -------------------------------------------
     virtual bool IsFixed(int aCol, int aRow) const { return false; }
+    // Asked before a public call frees or replaces the slot's properties or
+    // graphic: false refuses the call for this slot (a descendant's feature
+    // owns the graphic there); a descendant may first end what the graphic
+    // stood for and answer true.
+    virtual bool ReleaseSlotGraphic(int aCol, int aRow) { return true; }
     virtual int RowIndent(int aRow) const { return 0; }
     virtual bool HasNodes() const { return false; }
     virtual void HiddenLastRowChanged() {}

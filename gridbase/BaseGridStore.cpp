@@ -221,7 +221,14 @@ TBaseGrid::TBaseGrid(rtl::TComponent* owner) : gui::TStringGrid(owner)
 
 TBaseGrid::~TBaseGrid()
 {
-    FreeAllCellProperties();
+    // Every slot's properties and graphic freed, no descendant asked (its
+    // part of the grid is gone).
+    for (int c = 0; FHasCellProps && c < ColCount(); ++c)
+        for (int r = 0; r < RowCount(); ++r)
+            if (rtl::TObject* old = Objects(c, r)) {
+                gui::TStringGrid::SetObjects(c, r, nullptr);
+                Release(old, true, true);
+            }
     // Properties no slot holds any more (moved out by raw writes) go too.
     while (!FOwned.empty()) FreeProperties(FOwned.begin()->first, true);
     if (FUndoRedo) FUndoRedo->SetGrid(nullptr);
@@ -498,7 +505,7 @@ rtl::TObject* TBaseGrid::GetCellGraphic(int aCol, int aRow) const
 
 void TBaseGrid::SetCellGraphic(int aCol, int aRow, rtl::TObject* graphic)
 {
-    if (IsDestroying() || !Inside(aCol, aRow)) return;
+    if (IsDestroying() || !Inside(aCol, aRow) || !ReleaseSlotGraphic(aCol, aRow)) return;
     const bool wasEmpty = GetCellText(aCol, aRow).empty();
     if (wasEmpty) SetCellText(aCol, aRow, " ");
     if (TCellProperties* props = GetCellProperties(aCol, aRow)) props->SetGraphicObject(graphic);
@@ -511,6 +518,11 @@ rtl::TObject* TBaseGrid::GetPropertiesGraphic(const TCellProperties* props) cons
 }
 
 void TBaseGrid::FreeCellProperties(int aCol, int aRow)
+{
+    if (Inside(aCol, aRow) && Objects(aCol, aRow) && ReleaseSlotGraphic(aCol, aRow)) DropCellProperties(aCol, aRow);
+}
+
+void TBaseGrid::DropCellProperties(int aCol, int aRow)
 {
     if (!Inside(aCol, aRow)) return;
     rtl::TObject* old = Objects(aCol, aRow);
@@ -529,7 +541,7 @@ void TBaseGrid::FreeCellPropertiesRect(int fromCol, int fromRow, int toCol, int 
     for (int c = fromCol; c <= toCol; ++c)
         for (int r = fromRow; r <= toRow; ++r) {
             rtl::TObject* old = Objects(c, r);
-            if (!old) continue;
+            if (!old || !ReleaseSlotGraphic(c, r)) continue;
             gui::TStringGrid::SetObjects(c, r, nullptr);
             Release(old, true, true);
         }

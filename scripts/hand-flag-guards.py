@@ -62,6 +62,9 @@ ALLOWED = {
 ALLOWED_CALLOUTS = {
     ("controls/ExEdit.cpp", "TExEdit::~TExEdit"):
         "the window hidden is the edit's private lookup list: no caller can put a handler on its OnHide",
+    ("gridbase/BaseGridStore.cpp", "TBaseGrid::~TBaseGrid"):
+        "it writes the slots through the platform grid's gui::TStringGrid::SetObjects, not the guarded "
+        "TBaseGrid::SetObjects the name resolves to; no descendant is asked while the grid goes",
 }
 
 # (file, function): an action that may not raise yet calls out, known and

@@ -343,7 +343,6 @@ TEST_F(ExtremesFixture, NodeCallsAtARowOutsideTheGrid)
     const std::function<void(TExStringGrid&, int)> calls[] = {
         [](TExStringGrid& g, int row) { EXPECT_EQ(g.GetParentRow(row), -1); },
         [](TExStringGrid& g, int row) { g.InsertChildRow(row, 0); },
-        [](TExStringGrid& g, int row) { g.InsertChildRow(2, row); },
         [](TExStringGrid& g, int row) { g.RemoveChildRow(row); },
     };
     for (std::size_t k = 0; k < std::size(calls); ++k) {
@@ -361,6 +360,36 @@ TEST_F(ExtremesFixture, NodeCallsAtARowOutsideTheGrid)
             EXPECT_EQ(G->GetNodeSpan(2), 4) << row;
             EXPECT_EQ(G->Cells(1, 7), "r7") << row;
         }
+    }
+}
+
+// A child row's place outside its node (before the node, in the fixed rows,
+// past the group, or overflowing at the extremes) is taken as the group's
+// nearest place: the row goes into the group, which grows by it, and no
+// fixed row or row after the group moves into it.
+TEST_F(ExtremesFixture, AChildRowPlaceOutsideItsNodeStaysInTheGroup)
+{
+    struct Case {
+        int insertAt;
+        int row;  // where the new row goes
+    };
+    const Case cases[] = {{-1, 3}, {-3, 3}, {INT_MIN, 3}, {4, 6}, {5, 6}, {INT_MAX - 1, 6}, {INT_MAX, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.insertAt);
+        Fresh();
+        G->SetFixedRows(1);
+        G->AddNode(2, 4);  // r2 over r3..r5
+        G->InsertChildRow(2, c.insertAt);
+        ASSERT_EQ(G->RowCount(), 9);
+        EXPECT_EQ(G->FixedRows(), 1);
+        EXPECT_EQ(G->Cells(1, 1), "r1");
+        EXPECT_EQ(G->Cells(1, c.row), "");
+        EXPECT_EQ(G->GetNodeSpan(2), 5);
+        G->ContractNode(2);
+        // Contracted, the group hides its own rows only: r6 and r7 stay.
+        EXPECT_EQ(G->RowCount(), 5);
+        EXPECT_EQ(G->Cells(1, 3), "r6");
+        EXPECT_EQ(G->Cells(1, 4), "r7");
     }
 }
 

@@ -142,7 +142,7 @@ struct GroupModelFixture : testing::Test {
     {
         TExStringGrid& g = *G;
         const int all = g.AllColCount(), shown = g.ColCount();
-        switch (Rng() % 30) {
+        switch (Rng() % 34) {
         case 0:
         case 1: {
             if (all >= 9) return;
@@ -320,6 +320,14 @@ struct GroupModelFixture : testing::Test {
         case 25:
         case 26:
             RowInsertStep(Rng() % 3);
+            break;
+        case 30:
+        case 31:
+        case 32:
+            GuardedCallStep(Rng() % 16);
+            break;
+        case 33:
+            ColumnWriterStep(Rng() % 3);
             break;
         default: {
             std::vector<int> nodes;
@@ -551,6 +559,116 @@ struct GroupModelFixture : testing::Test {
         return std::find(subs.begin(), subs.end(), c) != subs.end();
     }
 
+    // A call that would take, replace or write into the column-0 graphic of
+    // a header, summary or data row, move a header or summary row (or a row
+    // above every group), or move the fixed line: grouping owns its rows,
+    // so none changes a row's cells or keys (every public call of the grid
+    // and its base that takes a row and frees, replaces or writes a slot).
+    void GuardedCallStep(unsigned kind)
+    {
+        TExStringGrid& g = *G;
+        std::vector<int> owned;  // header and summary rows shown
+        for (int r = g.FixedRows(); r < g.RowCount() - g.FixedFooters(); ++r)
+            if (g.IsNode(r) || g.IsSummary(r)) owned.push_back(r);
+        if (owned.empty()) return;
+        const int r = PickOf(owned);
+        const int any = Pick(g.FixedRows(), g.RowCount() - 1 - g.FixedFooters());
+        const std::string at = "(0," + std::to_string(r) + ")";
+        switch (kind) {
+        case 0: Note("SetCellGraphic" + at); g.SetCellGraphic(0, r, nullptr); break;
+        case 1: Note("FreeCellProperties" + at); g.FreeCellProperties(0, r); break;
+        case 2: Note("SetObjects" + at); g.SetObjects(0, r, nullptr); break;
+        case 3: Note("ResetRowCells(" + std::to_string(r) + ")"); g.ResetRowCells(r); break;
+        case 4:
+            Note("ResetColumnCells(0), FreeCellPropertiesRect over column 0");
+            g.ResetColumnCells(0);
+            g.FreeCellPropertiesRect(0, 0, 0, g.RowCount() - 1);
+            break;
+        case 5:
+            Note("RemoveCellGraphic, FreeOwnCellGraphic, RemoveCellGraphicOfType" + at);
+            g.RemoveCellGraphic(0, r);
+            g.FreeOwnCellGraphic(0, r);
+            g.RemoveCellGraphicOfType(0, r, TCellType::ctNode);
+            break;
+        case 6: Note("SetRotated" + at); g.SetRotated(0, r, 45); break;
+        case 7:
+            Note("AddMarker, RemoveMarker" + at);
+            g.AddMarker(0, r, 1000, 5);
+            g.RemoveMarker(0, r);
+            break;
+        case 8: Note("AddProgress" + at); g.AddProgress(0, r, gui::clRed, gui::clWhite); break;
+        case 9: {
+            Note("CreateRadio, CreateBitmap" + at + " and filled");
+            rtl::TStringList* list = g.CreateRadio(0, r, 0, 0);
+            gui::TBitmap* bitmap = g.CreateBitmap(0, PickOf(owned), false, TCellHAlign::haLeft, TCellVAlign::vaTop);
+            g.AddCheckBox(0, PickOf(owned), false, false);
+            list->Add("one");
+            bitmap->SetSize(2, 2);
+            break;
+        }
+        case 10: Note("MoveRow(" + std::to_string(r) + "," + std::to_string(any) + ")"); g.MoveRow(r, any); break;
+        case 11: Note("SwapRows(" + std::to_string(r) + "," + std::to_string(any) + ")"); g.SwapRows(any, r); break;
+        case 12: Note("SortSwapRows(" + std::to_string(r) + "," + std::to_string(any) + ")"); g.SortSwapRows(r, any); break;
+        case 13: {
+            const std::vector<int> data = DataRows();
+            if (data.empty()) return;
+            const int d = PickOf(data);
+            Note("MoveRow(" + std::to_string(d) + "," + std::to_string(g.FixedRows()) + ") above every group");
+            g.MoveRow(d, g.FixedRows());
+            break;
+        }
+        case 14: {
+            const int fixed = Pick(0, 3);
+            Note("SetFixedRows(" + std::to_string(fixed) + ")");
+            g.SetFixedRows(fixed);
+            break;
+        }
+        default:
+            Note("InsertChildRow(" + std::to_string(r) + ",-1) refused or inside");
+            if (StructureReadable() && !Renamed && g.IsNode(r) && ColumnOfRow(r) == 0) {
+                const int rows = g.RowCount();
+                g.InsertChildRow(g.DisplayToRealRow(r), -1);
+                ModelNewRow(r + 1, rows);
+            }
+            break;
+        }
+    }
+
+    // A writer over a whole column (numbers, markup) that may be a header's
+    // text column: no rename; the data rows shown take what it wrote.
+    void ColumnWriterStep(unsigned kind)
+    {
+        TExStringGrid& g = *G;
+        const int c = Pick(1, g.ColCount() - 1);
+        const std::string cap = g.Cells(c, 0);
+        // (With rows hidden the model cannot tell the sub-grouped columns.)
+        if (cap == kKey || cap.empty() || g.NumHiddenColumns() > 0 || !StructureReadable() || SubColumnsHold(c)) return;
+        if (kind == 0) {
+            Note("AutoNumberCol(" + std::to_string(c) + ")");
+            g.AutoNumberCol(c);
+        } else if (kind == 1) {
+            Note("MarkInCol(" + std::to_string(c) + ",'A')");
+            g.MarkInCol(false, false, c, "A");
+        } else {
+            Note("HilightInGrid('P')");
+            g.HilightInGrid(false, false, "P");
+            for (int col = 1; col < g.ColCount(); ++col)
+                if (g.Cells(col, 0) != kKey && !g.Cells(col, 0).empty()) TakeColumn(col);
+            return;
+        }
+        TakeColumn(c);
+    }
+    void TakeColumn(int c)
+    {
+        // (A sub-grouped column's empty cells take their header's value at
+        // UnGroup.)
+        const std::string cap = G->Cells(c, 0);
+        const bool sub = SubColumnsHold(c);
+        for (int r : DataRows())
+            if (TRow* row = ModelRow(G->Cells(RealColOf(kKey), r)); row && !(sub && G->Cells(c, r).empty()))
+                (*row)[cap] = G->Cells(c, r);
+    }
+
     // A row put in: at a group's end (InsertChildRow at its span), by the
     // Insert key at a header or data row inside a group, or InsertRows
     // before a data row (with summary rows, which end the groups).
@@ -567,7 +685,8 @@ struct GroupModelFixture : testing::Test {
             Note("InsertChildRow(" + std::to_string(h) + "," + std::to_string(span) + ")");
             const int rows = g.RowCount();
             g.InsertChildRow(g.DisplayToRealRow(h), span);
-            ModelNewRow(h + span, rows);
+            // A span past the last row (rows removed since) ends at it.
+            ModelNewRow(std::min(h + span, rows - g.FixedFooters()), rows);
         } else if (kind == 1) {
             std::vector<int> inGroups;
             for (int r = g.FixedRows(); r < g.RowCount() - g.FixedFooters(); ++r)

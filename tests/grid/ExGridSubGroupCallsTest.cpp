@@ -549,4 +549,325 @@ TEST(ContractedNodeCalls, ExpandAllShowsEveryRowAfterACallOnTheContractedNode)
     }
 }
 
+
+// Display rows once grouped (and sub-grouped): the header of a value, the
+// first summary row, the row of a name.
+int HeaderOf(TExStringGrid& g, const std::string& value)
+{
+    for (int r = g.FixedRows(); r < g.RowCount(); ++r)
+        if (g.IsNode(r) && (g.Cells(1, r) == value || g.Cells(2, r) == value)) return r;
+    return -1;
+}
+int FirstSummary(TExStringGrid& g)
+{
+    for (int r = g.FixedRows(); r < g.RowCount(); ++r)
+        if (g.IsSummary(r)) return r;
+    return -1;
+}
+
+// While grouped every write that would take or change a header's or a
+// summary row's column-0 graphic (the grid base's store calls too), every
+// move of such a row and a change of the fixed rows go through one guard:
+// each is refused, and UnGroup gives every row its keys, the node count
+// stays and ExpandAll leaves no row hidden.
+TEST_F(SubGroupCallsFixture, EveryWriteOverAHeaderOrSummaryRowWhileGroupedKeepsEveryKey)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TExStringGrid&)> Call;
+    };
+    const auto h = [](TExStringGrid& g, const char* v) { return HeaderOf(g, v); };
+    const Case cases[] = {
+        {"SetCellGraphic(0, A, nullptr)", [&](TExStringGrid& g) { g.SetCellGraphic(0, h(g, "A"), nullptr); }},
+        {"FreeCellProperties(0, A)", [&](TExStringGrid& g) { g.FreeCellProperties(0, h(g, "A")); }},
+        {"SetObjects(0, A, nullptr)", [&](TExStringGrid& g) { g.SetObjects(0, h(g, "A"), nullptr); }},
+        {"ResetRowCells(A)", [&](TExStringGrid& g) { g.ResetRowCells(h(g, "A")); }},
+        {"ResetColumnCells(0)", [](TExStringGrid& g) { g.ResetColumnCells(0); }},
+        {"FreeCellPropertiesRect over column 0", [](TExStringGrid& g) { g.FreeCellPropertiesRect(0, 0, 0, g.RowCount() - 1); }},
+        {"RemoveCellGraphic(0, A)", [&](TExStringGrid& g) { g.RemoveCellGraphic(0, h(g, "A")); }},
+        {"FreeOwnCellGraphic(0, A)", [&](TExStringGrid& g) { g.FreeOwnCellGraphic(0, h(g, "A")); }},
+        {"RemoveCellGraphic(0, p)", [&](TExStringGrid& g) { g.RemoveCellGraphic(0, h(g, "p")); }},
+        {"RemoveCellGraphicOfType(0, B, node)",
+         [&](TExStringGrid& g) { g.RemoveCellGraphicOfType(0, h(g, "B"), TCellType::ctNode); }},
+        {"SetRotated(0, A, 45)", [&](TExStringGrid& g) { g.SetRotated(0, h(g, "A"), 45); }},
+        {"AddMarker(0, A, 1000, 5), RemoveMarker", [&](TExStringGrid& g) {
+             g.AddMarker(0, h(g, "A"), 1000, 5);
+             g.RemoveMarker(0, h(g, "A"));
+         }},
+        {"AddProgress over a contracted header", [&](TExStringGrid& g) {
+             g.ContractNode(g.DisplayToRealRow(h(g, "A")));
+             g.AddProgress(0, h(g, "A"), gui::clRed, gui::clWhite);
+         }},
+        {"RemoveCellGraphic(0, summary row)", [](TExStringGrid& g) {
+             if (FirstSummary(g) > 0) g.RemoveCellGraphic(0, FirstSummary(g));
+         }},
+        {"SetRotated(0, summary row)", [](TExStringGrid& g) {
+             if (FirstSummary(g) > 0) g.SetRotated(0, FirstSummary(g), 45);
+         }},
+        {"MoveRow(B, first row)", [&](TExStringGrid& g) { g.MoveRow(h(g, "B"), 1); }},
+        {"MoveRow(A, last row)", [&](TExStringGrid& g) { g.MoveRow(h(g, "A"), g.RowCount() - 1); }},
+        {"MoveRow of a data row above the first group", [](TExStringGrid& g) { g.MoveRow(4, 1); }},
+        {"SwapRows(A, the row after)", [&](TExStringGrid& g) { g.SwapRows(h(g, "A"), h(g, "A") + 1); }},
+        {"SortSwapRows(1, 3)", [](TExStringGrid& g) { g.SortSwapRows(1, 3); }},
+        {"MoveRow of a summary row", [](TExStringGrid& g) {
+             if (FirstSummary(g) > 0) g.MoveRow(FirstSummary(g), 1);
+         }},
+        {"SetFixedRows(3)", [](TExStringGrid& g) { g.SetFixedRows(3); }},
+        {"SetFixedRows(0)", [](TExStringGrid& g) { g.SetFixedRows(0); }},
+    };
+    for (bool sub : {false, true})
+        for (bool summary : {false, true})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.Name) + (sub ? ", sub-grouped" : "") + (summary ? ", summary" : ""));
+                Make(summary, false);
+                const TRows before = Rows();
+                if (sub) GroupAndSubGroup();
+                else G->Group(2);
+                const int nodes = G->NumNodes(), fixed = G->FixedRows();
+                const std::string shown = G->GetCellText(1, 1);  // A's header, with its count
+                c.Call(*G);
+                EXPECT_EQ(G->FixedRows(), fixed);
+                // (A reset empties the header's text as a clear does; its value stays.)
+                if (std::string(c.Name).rfind("ResetRowCells", 0) != 0) EXPECT_EQ(G->GetCellText(1, 1), shown);
+                G->ExpandAll();
+                EXPECT_EQ(G->NumHiddenRows(), 0);
+                EXPECT_EQ(G->NumNodes(), nodes);
+                G->UnGroup();
+                EXPECT_EQ(G->NumNodes(), 0);
+                EXPECT_EQ(Rows(), before);
+            }
+}
+
+// What a refused graphic call hands back belongs to no cell, but it stays
+// the caller's to fill for as long as the grid lives: a later refusal never
+// frees it (run under the address sanitizer, a use after free fails).
+TEST_F(SubGroupCallsFixture, WhatARefusedGraphicCallHandsBackLivesWithTheGrid)
+{
+    Make(false, false);
+    G->Group(2);
+    const int a = HeaderOf(*G, "A"), b = HeaderOf(*G, "B");
+    rtl::TStringList* first = G->CreateRadio(0, a, 0, 0);
+    rtl::TStringList* second = G->CreateRadio(0, b, 0, 0);
+    gui::TBitmap* bitmap = G->CreateBitmap(0, a, false, TCellHAlign::haLeft, TCellVAlign::vaTop);
+    G->AddCheckBox(0, b, false, false);
+    G->AddButton(0, a, 20, 10, "b", TCellHAlign::haLeft, TCellVAlign::vaTop);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(bitmap, nullptr);
+    first->Add("one");
+    first->Add("two");
+    second->Add("three");
+    bitmap->SetSize(4, 4);
+    EXPECT_EQ(first->Count(), 2);
+    EXPECT_EQ(bitmap->Width(), 4);
+    EXPECT_TRUE(G->IsNode(a));
+    EXPECT_TRUE(G->IsNode(b));
+}
+
+// A whole-column writer over a header's text (numbers, joined columns,
+// markup) is no rename of its group: UnGroup gives every row its own key
+// (rows known by their amounts, which no case writes).
+TEST_F(SubGroupCallsFixture, WholeColumnWritersOverHeaderTextsAreNoRenames)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TExStringGrid&)> Call;
+    };
+    // Grouped and sub-grouped: 1 name (the group headers' text), 2 sub (the
+    // sub headers' text), 3 amount, 4 note.
+    const Case cases[] = {
+        {"AutoNumberCol(1)", [](TExStringGrid& g) { g.AutoNumberCol(1); }},
+        {"AutoNumberCol(2)", [](TExStringGrid& g) { g.AutoNumberCol(2); }},
+        {"MergeCols(1, 4, \"-\")", [](TExStringGrid& g) { g.MergeCols(1, 4, "-"); }},
+        {"MergeCols(2, 4, \"-\")", [](TExStringGrid& g) { g.MergeCols(2, 4, "-"); }},
+        {"MarkInCol(1, \"A\")", [](TExStringGrid& g) { g.MarkInCol(false, false, 1, "A"); }},
+        {"HilightInGrid(\"p\")", [](TExStringGrid& g) { g.HilightInGrid(false, false, "p"); }},
+    };
+    const auto keysByAmount = [this] {
+        std::map<std::string, std::string> keys;
+        for (int r = 1; r < G->RowCount(); ++r) keys[G->Cells(4, r)] = G->Cells(2, r);
+        return keys;
+    };
+    for (bool summary : {false, true})
+        for (bool merge : {false, true})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.Name) + (summary ? ", summary" : "") + (merge ? ", merged" : ""));
+                Make(summary, merge);
+                const auto before = keysByAmount();
+                GroupAndSubGroup();
+                c.Call(*G);
+                G->UnGroup();
+                EXPECT_EQ(keysByAmount(), before);
+            }
+}
+
+// A header renamed in its cell keeps the new name through column calls
+// that move its text column (and back again), and a rename after them
+// counts too.
+TEST_F(SubGroupCallsFixture, ARenameSurvivesMovesOfTheTextColumn)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TExStringGrid&)> Before, After;
+    };
+    const auto none = [](TExStringGrid&) {};
+    const Case cases[] = {
+        {"InsertCols(1,1)", none, [](TExStringGrid& g) { g.InsertCols(1, 1); }},
+        {"SwapColumns(1,2)", none, [](TExStringGrid& g) { g.SwapColumns(1, 2); }},
+        {"MoveColumn(1,3)", none, [](TExStringGrid& g) { g.MoveColumn(1, 3); }},
+        {"RemoveCols(1,1)", none, [](TExStringGrid& g) { g.RemoveCols(1, 1); }},
+        {"SwapColumns(1,2) twice, then the rename",
+         [](TExStringGrid& g) {
+             g.SwapColumns(1, 2);
+             g.SwapColumns(1, 2);
+         },
+         none},
+    };
+    for (bool merge : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (merge ? ", merged" : ""));
+            Make(false, merge);
+            G->Group(2);
+            c.Before(*G);
+            G->SetCells(1, HeaderOf(*G, "A"), "Z");
+            c.After(*G);
+            G->UnGroup();
+            std::string keys;
+            for (int r = 1; r < G->RowCount(); ++r)
+                for (int col = 1; col < G->AllColCount(); ++col)
+                    if (G->Cells(col, 0) == "h2") keys += G->Cells(col, r);
+            EXPECT_EQ(keys, "ZZZZBBBB");
+        }
+}
+
+// A merged block from a group's last data row over the next header, its
+// summary row or a sub-group header: UnGroup keeps the data row's text.
+TEST_F(SubGroupCallsFixture, AMergeFromAGroupsLastRowOverTheNextHeaderKeepsItsText)
+{
+    struct Case {
+        const char* Name;
+        bool Summary, Sub;
+        std::function<void(TExStringGrid&)> Call;
+    };
+    const Case cases[] = {
+        {"over B's header", false, false, [](TExStringGrid& g) { g.MergeCells(1, HeaderOf(g, "B") - 1, 1, 2); }},
+        {"over A's summary row", true, false, [](TExStringGrid& g) { g.MergeCells(1, FirstSummary(g) - 1, 1, 2); }},
+        {"over a sub-group header", false, true, [](TExStringGrid& g) { g.MergeCells(1, HeaderOf(g, "q") - 1, 1, 2); }},
+        {"MergeColumnCells with n4 named B", false, false,
+         [](TExStringGrid& g) {
+             g.SetCells(1, HeaderOf(g, "B") - 1, "B");
+             g.MergeColumnCells(1, true);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Make(c.Summary, false);
+        TRows before = Rows();
+        if (c.Sub) GroupAndSubGroup();
+        else G->Group(2);
+        c.Call(*G);
+        G->UnGroup();
+        if (std::string(c.Name).rfind("MergeColumnCells", 0) == 0) {
+            before["B#"] = before["n4#"];
+            before.erase("n4#");
+        }
+        EXPECT_EQ(Rows(), before);
+    }
+}
+
+// Column 0 holds the nodes: grouping on it is refused also with no fixed
+// column, and the grid keeps every column and caption.
+TEST_F(SubGroupCallsFixture, GroupingOnColumnZeroIsRefused)
+{
+    Make(false, false);
+    G->SetFixedCols(0);
+    G->SetCells(0, 0, "h0");
+    for (int r = 1; r < 9; ++r) G->SetCells(0, r, "c" + std::to_string(r));
+    G->Group(0);
+    EXPECT_EQ(G->GroupColumn(), -1);
+    EXPECT_EQ(G->NumNodes(), 0);
+    EXPECT_EQ(G->RowCount(), 9);
+    EXPECT_EQ(G->Cells(0, 0), "h0");
+    EXPECT_EQ(G->Cells(0, 8), "c8");
+    EXPECT_EQ(G->Cells(1, 0), "h1");
+}
+
+// Every row narrowed away (the caption row then no longer fixed): numbering
+// a column writes no caption.
+TEST_F(SubGroupCallsFixture, NumberingAColumnWithEveryRowHiddenKeepsItsCaption)
+{
+    for (bool grouped : {false, true}) {
+        Make(false, false);
+        if (grouped) G->Group(2);
+        G->NarrowDown("zz", 1);
+        G->AutoNumberCol(1);
+        G->NarrowDown("", 1);
+        EXPECT_EQ(G->Cells(1, 0), "h1") << grouped;
+    }
+}
+
+// A child row asked for above a group's first row goes in as its first
+// row: the caption row stays fixed, and UnGroup gives the row its group.
+TEST_F(SubGroupCallsFixture, AChildRowAboveItsGroupGoesInAsItsFirstRow)
+{
+    for (int insertAt : {-1, -100}) {
+        SCOPED_TRACE(insertAt);
+        Make(false, false);
+        G->Group(2);
+        G->InsertChildRow(G->DisplayToRealRow(HeaderOf(*G, "A")), insertAt);
+        EXPECT_EQ(G->FixedRows(), 1);
+        EXPECT_TRUE(G->IsNode(1));
+        EXPECT_EQ(G->Cells(1, 2), "");
+        G->UnGroup();
+        EXPECT_EQ(G->Cells(1, 0), "h1");
+        EXPECT_EQ(G->Cells(2, 0), "h2");
+        EXPECT_EQ(G->Cells(2, 1), "A");
+        EXPECT_EQ(G->Cells(1, 2), "n1");
+    }
+}
+
+// The grid base's store calls and the string grid's graphic removals and
+// writers over a contracted node of a plain grid end the node as
+// RemoveNode does (its rows shown), or leave it whole.
+TEST(ContractedNodeCalls, StoreCallsAndGraphicWritersOverTheContractedNodeLeaveNoRowHidden)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TExStringGrid&)> Call;
+        int Nodes;
+    };
+    const Case cases[] = {
+        {"SetCellGraphic(nullptr)", [](TExStringGrid& g) { g.SetCellGraphic(0, 2, nullptr); }, 0},
+        {"FreeCellProperties", [](TExStringGrid& g) { g.FreeCellProperties(0, 2); }, 0},
+        {"SetObjects(nullptr)", [](TExStringGrid& g) { g.SetObjects(0, 2, nullptr); }, 0},
+        {"ResetRowCells", [](TExStringGrid& g) { g.ResetRowCells(2); }, 0},
+        {"ResetColumnCells(0)", [](TExStringGrid& g) { g.ResetColumnCells(0); }, 0},
+        {"RemoveCellGraphic", [](TExStringGrid& g) { g.RemoveCellGraphic(0, 2); }, 0},
+        {"FreeOwnCellGraphic", [](TExStringGrid& g) { g.FreeOwnCellGraphic(0, 2); }, 0},
+        {"RemoveCellGraphicOfType(node)", [](TExStringGrid& g) { g.RemoveCellGraphicOfType(0, 2, TCellType::ctNode); }, 0},
+        {"SetRotated", [](TExStringGrid& g) { g.SetRotated(0, 2, 45); }, 0},
+        {"AddMarker", [](TExStringGrid& g) { g.AddMarker(0, 2, 1000, 5); }, 0},
+        {"RemoveMarker", [](TExStringGrid& g) { g.RemoveMarker(0, 2); }, 1},
+        {"AddProgress", [](TExStringGrid& g) { g.AddProgress(0, 2, gui::clRed, gui::clWhite); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        gui::TForm form{nullptr};
+        auto* g = new TExStringGrid(&form);
+        g->SetParent(&form);
+        g->SetColCount(3);
+        g->SetRowCount(8);
+        for (int r = 1; r < 8; ++r) g->SetCells(1, r, "r" + std::to_string(r));
+        g->AddNode(2, 4);
+        g->ContractNode(2);
+        c.Call(*g);
+        g->ExpandAll();
+        EXPECT_EQ(g->NumHiddenRows(), 0);
+        EXPECT_EQ(g->NumNodes(), c.Nodes);
+        int nodes = 0;
+        for (int r = 0; r < g->RowCount(); ++r) nodes += g->IsNode(r) ? 1 : 0;
+        EXPECT_EQ(nodes, c.Nodes);
+        EXPECT_EQ(g->RowCount(), 8);
+    }
+}
+
 } // namespace headercalls
