@@ -25,8 +25,7 @@ void ForSubtree(qs::TqsXMLItem* item, Visit visit)
         qs::TqsXMLItem* x = pending.back();
         pending.pop_back();
         visit(x);
-        const std::vector<qs::TqsXMLItem*> children = x->Children();
-        pending.insert(pending.end(), children.begin(), children.end());
+        pending.insert(pending.end(), x->Children().begin(), x->Children().end());
     }
 }
 
