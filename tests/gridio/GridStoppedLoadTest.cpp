@@ -520,7 +520,10 @@ TEST_F(StoppedFixture, AStoppedRunWhoseHandlerReshapedTheGridLeavesTheGridAsItWa
                 if (++calls == 1) reshape(*grid);
                 else throw std::runtime_error("stop");
             });
-            EXPECT_THROW(run.Run(*g), std::runtime_error);
+            // Stopped by the handler's raise, or refused first by a reader
+            // that sees the grid reshaped under it ("The grid changed while
+            // it was loaded"): either way the grid is given back.
+            EXPECT_ANY_THROW(run.Run(*g));
             EXPECT_EQ(State(*g), before);
         }
 }
