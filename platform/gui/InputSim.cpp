@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QUrl>
 #include <QWheelEvent>
 
@@ -324,5 +325,15 @@ bool DropText(TWinControl* target, const std::string& text, int x, int y)
     mime.setText(QString::fromStdString(text));
     return Drop(target, mime, x, y);
 }
+
+struct TNativeWindowWatch::TImpl {
+    QPointer<QWidget> window;
+};
+
+TNativeWindowWatch::TNativeWindowWatch(const TControl* control) : FImpl(new TImpl{WidgetOf(control)}) {}
+
+TNativeWindowWatch::~TNativeWindowWatch() = default;
+
+bool TNativeWindowWatch::Alive() const { return !FImpl->window.isNull(); }
 
 } // namespace gui::sim

@@ -4,6 +4,7 @@
 // Points are in the client coordinates of the control given.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,5 +60,21 @@ void CommitText(TWinControl* target, const std::string& text);
 // Makes text the window system's selection, the text a middle click pastes;
 // false where the platform keeps no selection (offscreen, for one).
 bool SetSelectionText(const std::string& text);
+
+// Watches the native window a control has now: Alive() turns false once the
+// window system has destroyed it.  A control freed during a repaint keeps its
+// window until the repaint is over; this shows when it goes.
+class TNativeWindowWatch {
+public:
+    explicit TNativeWindowWatch(const TControl* control);
+    ~TNativeWindowWatch();
+    TNativeWindowWatch(const TNativeWindowWatch&) = delete;
+    TNativeWindowWatch& operator=(const TNativeWindowWatch&) = delete;
+    bool Alive() const;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> FImpl;
+};
 
 } // namespace gui::sim

@@ -137,8 +137,9 @@ TEST_F(LocationDialogs, TimeZoneBoxNamesTheTypedTextAndShowsOnlyWhatItReads)
     // Every zone the box takes, shown and read again, is the same zone.
     std::string refusal;
     for (const char* typed : {"+1:00:00", "+5:30:00.4", "0:0:59", "+23:59:59", "+0:1439", "+2:0", "-12:00"})
-        if (const std::optional<int32_t> kept = ReadTimeZone(typed, refusal))
+        if (const std::optional<int32_t> kept = ReadTimeZone(typed, refusal)) {
             EXPECT_EQ(ReadTimeZone(FormatTimeZone(*kept), refusal), kept) << typed;
+        }
     for (int32_t minutes = -24 * 60 + 1; minutes < 24 * 60; ++minutes) {
         const std::string shown = FormatTimeZone(minutes * 60);
         const std::optional<int32_t> again = ReadTimeZone(shown, refusal);

@@ -400,7 +400,9 @@ TEST_F(LocationTable, RowsPaintAsTheirLookStoredCellByCellWithoutAnObjectPerCell
         ASSERT_GE(SG()->VisibleRowCount(), 6);
         for (int r = 1; r < SG()->RowCount(); ++r)
             for (int c = 0; c < SG()->ColCount(); ++c)
-                if (!SG()->IsMergedCell(c, r)) EXPECT_EQ(SG()->FindCellProperties(c, r), nullptr) << c << "," << r;
+                if (!SG()->IsMergedCell(c, r)) {
+                    EXPECT_EQ(SG()->FindCellProperties(c, r), nullptr) << c << "," << r;
+                }
         const std::vector<TColor> shown = paint();
         const auto cellEvent = SG()->OnGetCellColor;
         const auto alignEvent = SG()->OnGetAlignment;

@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QPointer>
-#include <QWidget>
-
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,7 +13,6 @@
 #include <string>
 
 #include "chart/PlotChart.h"
-#include "platform/gui/ControlsQt.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
 #include "platform/rtl/Destruction.h"
@@ -302,15 +298,15 @@ TEST(ChartFailureInjection, AChartFreedByAnotherChartsPaintHandlerKeepsItsWidget
     freed->SetBounds(400, 0, 400, 300);
     form.Show();
     gui::Application->ProcessMessages();
-    QPointer<QWidget> widget(gui::WidgetOf(freed));
-    ASSERT_FALSE(widget.isNull());
+    gui::sim::TNativeWindowWatch window(freed);
+    ASSERT_TRUE(window.Alive());
     int calls = 0;
     bool keptDuringThePaint = false;
     painted->OnBeforeRenderData = [&](rtl::TObject*, gui::TCanvas*&, int, int) {
         if (calls++) return;
         delete freed;
         freed = nullptr;
-        keptDuringThePaint = !widget.isNull();
+        keptDuringThePaint = window.Alive();
     };
     painted->Invalidate();
     freed->Invalidate();
@@ -318,7 +314,7 @@ TEST(ChartFailureInjection, AChartFreedByAnotherChartsPaintHandlerKeepsItsWidget
     ASSERT_GT(calls, 0) << "the repaint did not paint the chart";
     EXPECT_TRUE(keptDuringThePaint);
     gui::Application->ProcessMessages();
-    EXPECT_TRUE(widget.isNull()) << "the freed chart's widget is never destroyed";
+    EXPECT_FALSE(window.Alive()) << "the freed chart's window is never destroyed";
     EXPECT_EQ(form.ControlCount(), 1);
 }
 

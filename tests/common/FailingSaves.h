@@ -259,8 +259,9 @@ inline void ExpectFailedSavesKeepTheSource(const std::vector<TSourceKeepingSave>
             EXPECT_TRUE(afterFailed == before) << FirstDifference(before, afterFailed);
             source.Save(target.string());
             const std::string again = ReadText(target);
-            if (w.SameBytesAgain)
+            if (w.SameBytesAgain) {
                 EXPECT_TRUE(again == whole) << "the save after the failed one: " << FirstDifference(whole, again);
+            }
             std::filesystem::remove(target);
         }
     }

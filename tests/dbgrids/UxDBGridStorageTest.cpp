@@ -460,7 +460,9 @@ TEST_F(StoreFixture, AColumnsWidthComesBackAsShownThroughEveryPath)
             a->SetWidth(set);
             const int shown = a->Width();
             EXPECT_LE(shown, TColumn::MaxWidth);
-            if (set > TColumn::MaxWidth || set < 0) EXPECT_EQ(shown, defaultWidth);
+            if (set > TColumn::MaxWidth || set < 0) {
+                EXPECT_EQ(shown, defaultWidth);
+            }
             path.write();
             Grid->Columns()->Items(0)->SetWidth(50);
             path.read();

@@ -634,7 +634,9 @@ TEST(PublishedSettings, EveryEmptiedTextComesBackEmpty)
             if (!p->IsWritable() || !IsText(p->Kind()) || p->Name() == "Name") continue;
             std::string wanted;
             const std::string got = RoundTrip(c, p, TPath::FormStream, 0, "", wanted);
-            if (!wanted.empty()) EXPECT_EQ(got, wanted) << c.Name << "." << p->Name();
+            if (!wanted.empty()) {
+                EXPECT_EQ(got, wanted) << c.Name << "." << p->Name();
+            }
         }
 }
 

@@ -721,8 +721,9 @@ struct GroupModelFixture : testing::Test {
                                   std::any_of(Trail.begin(), Trail.end(), [](const std::string& t) { return t.rfind("HideRows", 0) == 0; });
         for (int i = 0; i < G->NumHiddenRows(); ++i) {
             const TGridItem* item = G->GridItems()->Items(i);
-            if (!othersHidden)
+            if (!othersHidden) {
                 EXPECT_NE(item->Level(), kNodeHiddenLevel) << "real row " << item->Idx() << " hidden for good\n" << TrailText();
+            }
             const rtl::TStringList* cells = item->Items();
             const auto* props = cells->Count() > 0 ? dynamic_cast<TCellProperties*>(cells->Objects(0)) : nullptr;
             const auto* gr = props ? dynamic_cast<TCellGraphic*>(props->GraphicObject()) : nullptr;

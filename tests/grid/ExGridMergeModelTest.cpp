@@ -455,9 +455,10 @@ struct MergeModelFixture : testing::Test {
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < cols; ++c) {
                 const gridbase::TCellProperties* p = G->FindCellProperties(c, r);
-                if (p && !p->IsBaseCell())
+                if (p && !p->IsBaseCell()) {
                     EXPECT_TRUE(covered[static_cast<std::size_t>(r * cols + c)])
                         << at << " cell " << c << "," << r << " covered by no block";
+                }
             }
         std::sort(out.begin(), out.end());
         return out;

@@ -312,7 +312,9 @@ TEST_F(MendFixture, ClearingTheCoveredPartOfAMergedBlockClearsItsText)
         EXPECT_EQ(G->GetCellText(1, 1), "again");
         G->ClearRect(1, 1, 2, 2);
         EXPECT_EQ(G->GetCellText(2, 2), "");
-        if (!textOnly) EXPECT_FALSE(G->IsMergedCell(2, 2));
+        if (!textOnly) {
+            EXPECT_FALSE(G->IsMergedCell(2, 2));
+        }
     }
 }
 

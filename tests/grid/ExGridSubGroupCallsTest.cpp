@@ -628,7 +628,9 @@ TEST_F(SubGroupCallsFixture, EveryWriteOverAHeaderOrSummaryRowWhileGroupedKeepsE
                 c.Call(*G);
                 EXPECT_EQ(G->FixedRows(), fixed);
                 // (A reset empties the header's text as a clear does; its value stays.)
-                if (std::string(c.Name).rfind("ResetRowCells", 0) != 0) EXPECT_EQ(G->GetCellText(1, 1), shown);
+                if (std::string(c.Name).rfind("ResetRowCells", 0) != 0) {
+                    EXPECT_EQ(G->GetCellText(1, 1), shown);
+                }
                 G->ExpandAll();
                 EXPECT_EQ(G->NumHiddenRows(), 0);
                 EXPECT_EQ(G->NumNodes(), nodes);

@@ -1246,7 +1246,9 @@ TEST(GridFilesFailureInjection, EveryWriterWithAHandlerSortingTheGrid)
             const std::string made = WriterOutput(c, r);
             if (!error.empty()) {
                 EXPECT_EQ(error, "The grid changed while it was saved");
-                if (!c.KeepsPartialResult) EXPECT_EQ(made, "") << "a stopped save wrote";
+                if (!c.KeepsPartialResult) {
+                    EXPECT_EQ(made, "") << "a stopped save wrote";
+                }
             } else if (ComparableOutput(c)) {
                 EXPECT_EQ(made, before) << "the save wrote rows of both orders";
             } else {
@@ -1324,7 +1326,9 @@ TEST(GridFilesFailureInjection, EveryReaderWithAHandlerReshapingTheGridSaysTheGr
                     EXPECT_EQ(error, "The grid changed while it was loaded");
                     // An insert keeps a copy of the rows from where it inserts
                     // only: what the handler changed above them is its doing.
-                    if (std::string(reader) != "CSV inserted") EXPECT_EQ(r.Grid(), before);
+                    if (std::string(reader) != "CSV inserted") {
+                        EXPECT_EQ(r.Grid(), before);
+                    }
                 }
                 r.grid->OnLoadCell = nullptr;
                 r.Fill(4, 12, "r");

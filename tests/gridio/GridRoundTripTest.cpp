@@ -236,8 +236,9 @@ public:
             const int fileRows = base + static_cast<int>(rows.size() - d0), fileCols = base + static_cast<int>(cols.size() - k0);
             for (int r = 1; r < rowEnd; ++r)
                 for (int c = 1; c < colEnd; ++c)
-                    if (r >= fileRows || c >= fileCols)
+                    if (r >= fileRows || c >= fileCols) {
                         EXPECT_EQ(g.GetCellText(g.DisplayToRealCol(c), r), "") << which << " cell " << c << "," << r << " beyond the file";
+                    }
         };
         checkWritten(*fresh, "fresh", false);
         CheckGraphics(f, *fresh, cols);

@@ -144,7 +144,9 @@ TEST_F(WorkbookKeepFixture, WritingOneSheetKeepsEveryOtherSheetAndPart)
         // The workbook's other content (its defined names) stays; a book
         // that held the sheet lists the same sheets.
         EXPECT_NE(after.Get("xl/workbook.xml").find("Summary!$C$1</" + b.P + "definedName>"), std::string::npos);
-        if (b.WithData) EXPECT_EQ(after.Get("xl/workbook.xml"), before.Get("xl/workbook.xml"));
+        if (b.WithData) {
+            EXPECT_EQ(after.Get("xl/workbook.xml"), before.Get("xl/workbook.xml"));
+        }
         // The book's calculation chain names the formula of the Data sheet
         // the grid wrote over: dropped with its relationship and type then.
         EXPECT_EQ(after.Has("xl/calcChain.xml"), !b.WithData);

@@ -809,6 +809,8 @@ TEST(ReportFailureInjection, ADeletedBandOrDataSetFailsTheRunNamingIt)
         EXPECT_FALSE(r.report.PrepareReport(true));
         EXPECT_NE(r.report.Errors()->Text().find(row.Error), std::string::npos) << r.report.Errors()->Text();
         r.report.OnBeforePrint = nullptr;
-        if (std::string(row.Victim) != "Data") EXPECT_TRUE(r.report.PrepareReport(true)) << r.report.Errors()->Text();
+        if (std::string(row.Victim) != "Data") {
+            EXPECT_TRUE(r.report.PrepareReport(true)) << r.report.Errors()->Text();
+        }
     }
 }

@@ -135,7 +135,9 @@ TEST(ReportRunReentry, ASecondPrepareOrPrintDuringARunIsRefusedAndTheRunEndsWhol
         SCOPED_TRACE(row.Name);
         qlrtest::ServicesScope services;
         RowsReport r(60);
-        if (row.Outer != TOuter::Prepare) ASSERT_TRUE(r.report.PrepareReport());
+        if (row.Outer != TOuter::Prepare) {
+            ASSERT_TRUE(r.report.PrepareReport());
+        }
         // A second set of rows, so that a second run that did go through
         // would change the pages.
         r.ds->SetRangeEndCount(row.Outer != TOuter::Prepare ? 7 : 60);

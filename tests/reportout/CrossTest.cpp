@@ -503,7 +503,9 @@ TEST(CrossAdd, TestingForHeldTextsOfMixedLineCountsIsLinearInTheLines)
             }
             const TqlrCellChain chain = v.Rows()->Items(0)->GetCell(v.Columns()->Items(0)->FCellIndex);
             EXPECT_LE(chain[0].TextLines.Work(), 12 * given) << shape.Records[size] << " records, " << given << " lines";
-            if (size == 0) EXPECT_EQ(rtl::VarToStr(v.GetValue(0, 0, 0)), model);
+            if (size == 0) {
+                EXPECT_EQ(rtl::VarToStr(v.GetValue(0, 0, 0)), model);
+            }
         }
     }
 }

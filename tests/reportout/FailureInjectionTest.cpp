@@ -446,7 +446,9 @@ TEST(ReportOutputFailureInjection, PreviewCommandsDuringARunOrAPrintDoNothing)
                              (fromTimer ? ", from a timer in the pump" : ", from a handler"));
                 qlrtest::ServicesScope services;
                 PreviewedRun r;
-                if (printing) ASSERT_TRUE(r.report.PrepareReport());
+                if (printing) {
+                    ASSERT_TRUE(r.report.PrepareReport());
+                }
                 tectest::TPumpTimer timer;
                 int calls = 0, commandCalls = 0;
                 auto trigger = [&] {

@@ -1012,7 +1012,9 @@ public:
     void Check()
     {
         ASSERT_EQ(ShownText(FDs), FModel.ShownText()) << FLog;
-        if (!FFile.empty()) ASSERT_EQ(StoredText(FFile), FModel.StoredText()) << FLog;
+        if (!FFile.empty()) {
+            ASSERT_EQ(StoredText(FFile), FModel.StoredText()) << FLog;
+        }
     }
 
 private:
