@@ -214,12 +214,7 @@ TRect PartOnMap(const TRect& part, const TRect& bounds)
 TLocationLayerWorker::TKey TEclipseMap::LayerKey(const TFont& font) const
 {
     TLocationLayerWorker::TKey key;
-    key.MapChanges = FMapChanges;
-    key.Map = MapData;
-    key.Font = LabelFontKey(font);
-    key.Names = Settings.Flags[slotLocationNames];
-    key.Marker = Settings.Colors[slotLocations];
-    key.Text = Settings.Colors[slotLocationNames];
+    static_cast<TLocationsLook&>(key) = LocationsLook(FMapChanges, MapData, font, Settings);
     key.Places = FPlaces.Version();
     return key;
 }

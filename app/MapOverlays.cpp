@@ -408,6 +408,13 @@ bool DrawLocations(TCanvas& c, const TOverlayContext& ctx)
     return true;
 }
 
+TLocationsLook LocationsLook(long long mapChanges, const TMapData& map, const TFont& font,
+                             const TMapDrawSettings& s)
+{
+    return {mapChanges, map, LabelFontKey(font), s.Flags[slotLocationNames], s.Colors[slotLocations],
+            s.Colors[slotLocationNames]};
+}
+
 TLocationLayer::TPicture TLocationLayer::Compose(const TBitmap& map, long long mapChanges, const TFont& font,
                                                  const TRect& part, const TOverlayContext& ctx, TPoint mapAt)
 {
@@ -416,12 +423,7 @@ TLocationLayer::TPicture TLocationLayer::Compose(const TBitmap& map, long long m
     // With nothing to draw over the map, the map itself is painted.
     if (!s.Flags[slotLocations] || LocationCount(ctx) == 0 || wanted.IsEmpty()) return {&map, mapAt};
     TKey key;
-    key.MapChanges = mapChanges;
-    key.Map = *ctx.Map;
-    key.Font = LabelFontKey(font);
-    key.Names = s.Flags[slotLocationNames];
-    key.Marker = s.Colors[slotLocations];
-    key.Text = s.Colors[slotLocationNames];
+    static_cast<TLocationsLook&>(key) = LocationsLook(mapChanges, *ctx.Map, font, s);
     // The labels are measured on the layer's own canvas: a target of
     // another resolution would have them measured anew on every paint.
     TCanvas& c = *Layer().Canvas();

@@ -195,6 +195,19 @@ int LocationCount(const TOverlayContext& context);
 // progress stopped it before the end.
 bool DrawLocations(gui::TCanvas& canvas, const TOverlayContext& context);
 
+// What the pixels of the locations drawn over a map depend on besides the
+// places and the part drawn.
+struct TLocationsLook {
+    long long MapChanges = -1;   // of the map picture
+    TMapData Map;
+    std::string Font;            // LabelFontKey
+    bool Names = false;
+    gui::TColor Marker = gui::clNone, Text = gui::clNone;
+    bool operator==(const TLocationsLook&) const = default;
+};
+TLocationsLook LocationsLook(long long mapChanges, const TMapData& map, const gui::TFont& font,
+                             const TMapDrawSettings& settings);
+
 // The map picture with the locations drawn in, kept between paints: each
 // paint copies it instead of drawing thousands of markers and labels.  It
 // holds the part of the map last painted, with its locations (the whole map
@@ -231,12 +244,7 @@ public:
 
 private:
     // Everything the layer's pixels depend on besides the places.
-    struct TKey {
-        long long MapChanges = -1;
-        TMapData Map;
-        std::string Font;
-        bool Names = false;
-        gui::TColor Marker = gui::clNone, Text = gui::clNone;
+    struct TKey : TLocationsLook {
         long long Labels = -1;
         bool operator==(const TKey&) const = default;
     };

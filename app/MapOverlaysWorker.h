@@ -32,12 +32,7 @@ namespace app {
 class TLocationLayerWorker {
 public:
     // What the pixels of a layer depend on besides its part.
-    struct TKey {
-        long long MapChanges = -1;
-        TMapData Map;
-        std::string Font;
-        bool Names = false;
-        gui::TColor Marker = gui::clNone, Text = gui::clNone;
+    struct TKey : TLocationsLook {
         long long Places = -1;   // the version of the places copied
         bool operator==(const TKey&) const = default;
     };
