@@ -154,20 +154,22 @@ TLocationLabels::TLayout LayOutLabel(const TCanvas& c, const std::string& name, 
 namespace {
 
 // The name of a place without its country.
-std::string PlaceName(const TObserverData& o)
+std::string PlaceName(const std::string& place)
 {
     std::string name, country;
-    TObserverDataList::SplitPlaceCountry(o.Place(), name, country);
+    TObserverDataList::SplitPlaceCountry(place, name, country);
     return name;
 }
 
 } // namespace
 
+// The text is copied whole, once: the name is split from it where it is
+// drawn, off the thread that copies the places.
 TMapPlace MapPlaceOf(const TObserverData& o)
 {
     return {o.Revision(), static_cast<double>(compute::RadiansToDeg(o.GeoLatitude())),
             static_cast<double>(compute::RadiansToDeg(o.GeoLongitude())),
-            std::make_shared<const std::string>(PlaceName(o))};
+            std::make_shared<const std::string>(o.Place())};
 }
 
 const std::shared_ptr<const TMapPlaces>& TMapPlaceCopies::Refresh(const TObserverDataList& list)
@@ -194,9 +196,9 @@ const std::shared_ptr<const TMapPlaces>& TMapPlaceCopies::Refresh(const TObserve
 void TLocationLabels::Place(TLabel& label, const TMapPlace& place)
 {
     label.Revision = place.Revision;
-    label.Name = place.Name;
     label.OnMap = GeoToPixel(FMap, place.Latitude, place.Longitude, label.X, label.Y);
-    label.Marks = label.OnMap && FNames ? MostStackedMarks(CappedText(*place.Name)) : 0;
+    label.Name = label.OnMap && FNames ? std::make_shared<const std::string>(PlaceName(*place.Text)) : nullptr;
+    label.Marks = label.Name ? MostStackedMarks(CappedText(*label.Name)) : 0;
 }
 
 void TLocationLabels::Forget()
@@ -301,8 +303,8 @@ const std::vector<TLocationLabels::TLabel>& TLocationLabels::Update(TCanvas& c, 
     bool changed = false;
     for (std::size_t i = 0; i < places.size(); ++i) {
         TLabel& label = FLabels[i];
-        // A revision is unique among all locations ever made: the same one is the same place.
-        if (label.Name && label.Revision == places[i].Revision) continue;
+        // A revision (from 1) is unique among all locations ever made: the same one is the same place.
+        if (label.Revision != 0 && label.Revision == places[i].Revision) continue;
         Place(label, places[i]);
         label.Location = nullptr;
         changed = true;

@@ -47,7 +47,7 @@ class TObserverData;
 struct TMapPlace {
     std::uint64_t Revision = 0;   // of the location it was copied from
     double Latitude = 0, Longitude = 0;   // degrees, west positive
-    std::shared_ptr<const std::string> Name;   // the place's name without its country
+    std::shared_ptr<const std::string> Text;   // the place's text, "Name (Country)"
 };
 using TMapPlaces = std::vector<TMapPlace>;
 
@@ -92,7 +92,8 @@ public:
     struct TLabel {
         const TObserverData* Location = nullptr;   // null when made from a copied place
         std::uint64_t Revision = 0;  // of the location the label was made from
-        std::shared_ptr<const std::string> Name;   // the place's name without its country
+        // The place's name without its country; null when names are not drawn.
+        std::shared_ptr<const std::string> Name;
         bool OnMap = false;          // GeoToPixel succeeded
         int X = 0, Y = 0;
         int Marks = 0;               // the most combining marks on one character of the name
