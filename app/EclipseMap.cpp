@@ -11,6 +11,7 @@
 #include "compute/AstroBase.h"
 #include "compute/AstroMath.h"
 #include "compute/DatesAndTimes.h"
+#include "platform/gui/Controls.h"
 #include "platform/rtl/Strings.h"
 
 namespace app {
@@ -98,9 +99,14 @@ std::string PrintMapProgressCaption(long long done, long long total)
 // --- the map ----------------------------------------------------------------
 
 TEclipseMap::TEclipseMap(TMapHost* host)
-    : FHost(host ? host : &FOwnHost), FMap(std::make_unique<TBitmap>()), FCETData(std::make_unique<TCETData>()),
-      FLayer(std::make_unique<TLocationLayer>())
+    : FHost(host ? host : &FOwnHost), FMap(std::make_unique<TBitmap>()), FCETData(std::make_unique<TCETData>())
 {
+    // A layer drawn: the view repaints from the GUI thread's queue, if this map still is.
+    FWorker = std::make_unique<TLocationLayerWorker>([this, alive = std::weak_ptr<char>(FAlive)] {
+        gui::QueueInMainThread([this, alive] {
+            if (alive.lock()) Invalidate();
+        });
+    });
 }
 
 TEclipseMap::~TEclipseMap() = default;
@@ -185,26 +191,116 @@ TOverlayContext TEclipseMap::Overlays(const TObserverDataList* locations) const
     c.Heading = &Heading;
     c.Locations = locations;
     c.Notices = Notices;
-    c.Labels = &FLayer->Labels();
     return c;
+}
+
+namespace {
+
+bool ViewHeld(const TRect& outer, const TRect& inner)
+{
+    return inner.Left >= outer.Left && inner.Top >= outer.Top && inner.Right <= outer.Right &&
+           inner.Bottom <= outer.Bottom;
+}
+
+TRect PartOnMap(const TRect& part, const TRect& bounds)
+{
+    const TRect r{std::max(part.Left, bounds.Left), std::max(part.Top, bounds.Top), std::min(part.Right, bounds.Right),
+                  std::min(part.Bottom, bounds.Bottom)};
+    return r.Right > r.Left && r.Bottom > r.Top ? r : TRect{};
+}
+
+} // namespace
+
+TLocationLayerWorker::TKey TEclipseMap::LayerKey(const TFont& font) const
+{
+    TLocationLayerWorker::TKey key;
+    static_cast<TLocationsLook&>(key) = LocationsLook(FMapChanges, MapData, font, Settings);
+    key.Places = FPlaces.Version();
+    return key;
+}
+
+void TEclipseMap::AskForLayer(const TLocationLayerWorker::TKey& key, const TRect& part, const TFont& font)
+{
+    if (FWorker->Holds(key, part) || FWorker->Asked(key, part)) return;
+    auto fontCopy = std::make_shared<TFont>();
+    fontCopy->Assign(&font);
+    FWorker->Request({key, part, CopyOfPart(*FMap, {0, 0}, part), std::move(fontCopy), Settings, FPlacesShown});
+}
+
+void TEclipseMap::DrawMarkers(TCanvas& canvas)
+{
+    TMapDrawSettings markers = Settings;
+    markers.Flags[slotLocationNames] = false;
+    TOverlayContext c = Overlays(nullptr);
+    c.Settings = &markers;
+    c.Places = FPlacesShown.get();
+    c.Labels = &FMarkers;
+    DrawLocations(canvas, c);
+}
+
+void TEclipseMap::PaintLocations(TCanvas& canvas, const TObserverDataList* locations)
+{
+    const TRect part = PartOnMap(canvas.ClipRect(), {0, 0, FMap->Width(), FMap->Height()});
+    if (!Settings.Flags[slotLocations] || !locations || locations->Count() == 0 || part.IsEmpty()) {
+        canvas.Draw(0, 0, FMap.get());
+        return;
+    }
+    FPlacesShown = FPlaces.Refresh(*locations);
+    const TLocationLayerWorker::TKey key = LayerKey(*canvas.Font());
+    AskForLayer(key, part, *canvas.Font());
+    const TLocationLayerWorker::TLayer layer = FWorker->Finished();
+    const bool same = layer.Bitmap && layer.Key == key;
+    if (same && ViewHeld(layer.Part, part)) {
+        canvas.Draw(layer.Part.Left, layer.Part.Top, layer.Bitmap.get());
+        return;
+    }
+    // Not drawn yet: the map and its markers, and the names a layer of the
+    // same places and map holds where it meets the part (a view scrolled).
+    // Composed on a bitmap of the part, whose pixels the markers set
+    // directly, and painted at once.
+    const std::shared_ptr<TBitmap> shown = CopyOfPart(*FMap, {0, 0}, part);
+    TCanvas& c = *shown->Canvas();
+    c.Font()->Assign(canvas.Font());
+    c.SetWindowOrg(part.Left, part.Top);
+    c.IntersectClipRect(part);
+    DrawMarkers(c);
+    if (same) c.Draw(layer.Part.Left, layer.Part.Top, layer.Bitmap.get());
+    canvas.Draw(part.Left, part.Top, shown.get());
 }
 
 void TEclipseMap::PaintMap(TCanvas& canvas, const TObserverDataList* locations)
 {
     const TOverlayContext c = Overlays(locations);
-    const TLocationLayer::TPicture map = FLayer->Compose(*FMap, FMapChanges, *canvas.Font(), canvas.ClipRect(), c);
-    canvas.Draw(map.At.X, map.At.Y, map.Bitmap);
+    PaintLocations(canvas, locations);
     DrawInfoBox(canvas, c);
     DrawNotice(canvas, c);
     if (MarkerPos.X != -1 || MarkerPos.Y != -1) DrawSprite(canvas, MarkerPos.X, MarkerPos.Y, LocationMarkerSprite);
+}
+
+bool TEclipseMap::DrawPictureLocations(TBitmap& picture)
+{
+    const TRect whole{0, 0, FMap->Width(), FMap->Height()};
+    const TLocationLayerWorker::TKey key = LayerKey(*picture.Canvas()->Font());
+    AskForLayer(key, whole, *picture.Canvas()->Font());
+    while (!FWorker->FinishWithin(100)) Progress(FWorker->Percent());
+    Progress(0);
+    const TLocationLayerWorker::TLayer layer = FWorker->Finished();
+    if (!layer.Bitmap || !(layer.Key == key) || !ViewHeld(layer.Part, whole)) return false;
+    picture.Assign(layer.Bitmap.get());
+    return true;
 }
 
 std::unique_ptr<TBitmap> TEclipseMap::MapPicture(const TObserverDataList* locations)
 {
     auto picture = std::make_unique<TBitmap>();
     const TOverlayContext c = Overlays(locations);
-    const TRect whole{0, 0, FMap->Width(), FMap->Height()};
-    picture->Assign(FLayer->Compose(*FMap, FMapChanges, *picture->Canvas()->Font(), whole, c).Bitmap);   // all of the map
+    const bool drawn = Settings.Flags[slotLocations] && locations && locations->Count() > 0 && !FMap->Empty();
+    if (drawn) FPlacesShown = FPlaces.Refresh(*locations);
+    if (!drawn || !DrawPictureLocations(*picture)) {
+        // No locations, or no layer could be drawn: drawn here, exactly as the layer draws them.
+        picture->Assign(FMap.get());
+        DrawLocations(*picture->Canvas(), c);
+    }
     DrawInfoBox(*picture->Canvas(), c);
     DrawNotice(*picture->Canvas(), c);
     return picture;

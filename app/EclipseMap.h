@@ -12,6 +12,7 @@
 #include <string>
 
 #include "app/MapOverlays.h"
+#include "app/MapOverlaysWorker.h"
 #include "app/MapTypes.h"
 #include "platform/gui/Graphics.h"
 
@@ -39,9 +40,16 @@ public:
     // Grows with every change of the map picture: what is drawn from it
     // (the location layer) is renewed when the count moved.
     long long MapChanges() const { return FMapChanges; }
-    // The map with its locations as the paint copies it.
-    const TLocationLayer& LocationLayer() const { return *FLayer; }
-    TLocationLayer& LocationLayer() { return *FLayer; }
+    // The map with its locations as the paint copies it, drawn by the
+    // location thread: read or changed only while that draws nothing
+    // (after FinishLocationLayer).
+    const TLocationLayer& LocationLayer() const { return FWorker->Layer(); }
+    TLocationLayer& LocationLayer() { return FWorker->Layer(); }
+    const TLocationLayerWorker& LocationWorker() const { return *FWorker; }
+    TLocationLayerWorker& LocationWorker() { return *FWorker; }
+    // Waits until the location layer the last paint asked for is drawn: the
+    // next paint of that part shows it.
+    void FinishLocationLayer() { FWorker->Finish(); }
     TMapData MapData = GeneralMapData;
     TResourceMapMode ResourceMapMode = rmmNormal;
     bool GreyScaleMap = false;
@@ -87,10 +95,15 @@ public:
     // --- painting, saving, printing ----------------------------------------
     TOverlayContext Overlays(const TObserverDataList* locations) const;
     // The paint handler: map, locations, information box, notice line and
-    // the location marker.
+    // the location marker.  The locations' names are drawn by a thread of
+    // their own: until their layer for the part painted is drawn the paint
+    // shows the map with the markers, and what a layer finished for the
+    // same places, map and settings shows of the part; once drawn the host
+    // is told to repaint the map (from the GUI thread's message queue).
     void PaintMap(gui::TCanvas& canvas, const TObserverDataList* locations);
     // A copy of the map with locations, information box and notice line
-    // (no marker): the picture that is saved and printed.
+    // (no marker): the picture that is saved and printed, every name drawn
+    // exactly; the host shows the progress while the names are drawn.
     std::unique_ptr<gui::TBitmap> MapPicture(const TObserverDataList* locations);
     // Saves MapPicture as PNG, JPEG (quality 100) or BMP by the extension.
     void SaveAsGraphics(const std::string& fileName, const TObserverDataList* locations);
@@ -125,15 +138,34 @@ private:
     void DrawSolarOverlays(const compute::TSolarEclipse& see);
     void DrawCentralLine(gui::TCanvas& c, const compute::TSolarEclipse& see);
     void DrawMagnitudeLabels(gui::TCanvas& c, const compute::TSolarEclipse& see);
+    // What the location layer of the places copied depends on, in font.
+    TLocationLayerWorker::TKey LayerKey(const gui::TFont& font) const;
+    // The layer of key for part asked for, unless finished or asked for already.
+    void AskForLayer(const TLocationLayerWorker::TKey& key, const gui::TRect& part, const gui::TFont& font);
+    // The map and the locations over it within the canvas's clip.
+    void PaintLocations(gui::TCanvas& canvas, const TObserverDataList* locations);
+    // The map's markers of the places copied, without names.
+    void DrawMarkers(gui::TCanvas& canvas);
+    // The picture's locations: drawn by the location thread while the host
+    // shows the progress; false when that failed (no memory).
+    bool DrawPictureLocations(gui::TBitmap& picture);
 
     TMapHost* FHost;
     TBasicMapHost FOwnHost;
     std::unique_ptr<gui::TBitmap> FMap;
     std::unique_ptr<TCETData> FCETData;
     long long FMapChanges = 0;
-    // The map with its locations, kept between paints.
-    std::unique_ptr<TLocationLayer> FLayer;
     int FLastPassRows = 0;
+    // The locations as last painted, copied for the location thread.
+    TMapPlaceCopies FPlaces;
+    std::shared_ptr<const TMapPlaces> FPlacesShown;
+    // The markers a paint draws while the names are not drawn yet.
+    TLocationLabels FMarkers;
+    // Gone with this map: a repaint queued by the location thread checks it.
+    std::shared_ptr<char> FAlive = std::make_shared<char>();
+    // The map with its locations, kept between paints; last, so that its
+    // thread ends first.
+    std::unique_ptr<TLocationLayerWorker> FWorker;
 };
 
 // The scroll position that centres a view of viewWidth x viewHeight on a

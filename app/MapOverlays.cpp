@@ -85,10 +85,7 @@ void DrawSprite(TCanvas& c, int x, int y, TSprite& sprite)
 
 int MapFontScale(int mapWidth) { return mapWidth <= 2000 ? 0 : (mapWidth - 2000) / 200; }
 
-namespace {
-
-// What the labels' measures depend on besides the text.
-std::string FontKey(const TFont& f)
+std::string LabelFontKey(const TFont& f)
 {
     std::string key = f.Name() + "|" + std::to_string(f.Height()) + "|" + std::to_string(f.PixelsPerInch()) + "|" +
                       std::to_string(f.Orientation()) + "|" + std::to_string(static_cast<int>(f.Pitch())) + "|" +
@@ -97,6 +94,8 @@ std::string FontKey(const TFont& f)
         key += f.Style().Contains(style) ? '1' : '0';
     return key;
 }
+
+namespace {
 
 // Pixels a label's glyphs are kept beyond the map's edge: a glyph placed
 // before the edge may reach past it.
@@ -155,22 +154,51 @@ TLocationLabels::TLayout LayOutLabel(const TCanvas& c, const std::string& name, 
 namespace {
 
 // The name of a place without its country.
-std::string PlaceName(const TObserverData& o)
+std::string PlaceName(const std::string& place)
 {
     std::string name, country;
-    TObserverDataList::SplitPlaceCountry(o.Place(), name, country);
+    TObserverDataList::SplitPlaceCountry(place, name, country);
     return name;
 }
 
 } // namespace
 
-void TLocationLabels::Place(TLabel& label, const TObserverData& o)
+// The text is copied whole, once: the name is split from it where it is
+// drawn, off the thread that copies the places.
+TMapPlace MapPlaceOf(const TObserverData& o)
 {
-    label.Location = &o;
-    label.Revision = o.Revision();
-    label.OnMap = GeoToPixel(FMap, static_cast<double>(compute::RadiansToDeg(o.GeoLatitude())),
-                             static_cast<double>(compute::RadiansToDeg(o.GeoLongitude())), label.X, label.Y);
-    label.Marks = label.OnMap && FNames ? MostStackedMarks(CappedText(PlaceName(o))) : 0;
+    return {o.Revision(), static_cast<double>(compute::RadiansToDeg(o.GeoLatitude())),
+            static_cast<double>(compute::RadiansToDeg(o.GeoLongitude())),
+            std::make_shared<const std::string>(o.Place())};
+}
+
+const std::shared_ptr<const TMapPlaces>& TMapPlaceCopies::Refresh(const TObserverDataList& list)
+{
+    const TMapPlaces& old = *FPlaces;
+    const auto count = static_cast<std::size_t>(list.Count());
+    std::size_t same = 0;
+    while (same < count && same < old.size() && old[same].Revision == list[static_cast<int>(same)]->Revision()) ++same;
+    if (same == count && count == old.size()) return FPlaces;
+    auto places = std::make_shared<TMapPlaces>();
+    places->reserve(count);
+    places->assign(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(same));
+    for (std::size_t i = same; i < count; ++i) {
+        const TObserverData& o = *list[static_cast<int>(i)];
+        // A place moved in the list keeps its copy where the revision tells it is the same.
+        if (i < old.size() && old[i].Revision == o.Revision()) places->push_back(old[i]);
+        else places->push_back(MapPlaceOf(o));
+    }
+    FPlaces = std::move(places);
+    ++FVersion;
+    return FPlaces;
+}
+
+void TLocationLabels::Place(TLabel& label, const TMapPlace& place)
+{
+    label.Revision = place.Revision;
+    label.OnMap = GeoToPixel(FMap, place.Latitude, place.Longitude, label.X, label.Y);
+    label.Name = label.OnMap && FNames ? std::make_shared<const std::string>(PlaceName(*place.Text)) : nullptr;
+    label.Marks = label.Name ? MostStackedMarks(CappedText(*label.Name)) : 0;
 }
 
 void TLocationLabels::Forget()
@@ -208,7 +236,7 @@ void TLocationLabels::SetBudget(std::size_t bytes)
 std::shared_ptr<const TLocationLabels::TLayout> TLocationLabels::Layout(const TCanvas& c, const TLabel& label,
                                                                         int from)
 {
-    if (!FNames || !label.OnMap || !label.Location) return nullptr;
+    if (!FNames || !label.OnMap || !label.Name) return nullptr;
     const auto at = FKeptAt.find(label.Revision);
     if (at != FKeptAt.end() && at->second->Layout->Glyphs.KeptFrom() <= from) {
         FKept.splice(FKept.begin(), FKept, at->second);
@@ -221,7 +249,7 @@ std::shared_ptr<const TLocationLabels::TLayout> TLocationLabels::Layout(const TC
     // serves the map recentred.  From a little left of what is wanted, so
     // that a view scrolled left by steps seldom lays the name out again.
     constexpr int leftSpare = 256;
-    auto layout = std::make_shared<const TLayout>(LayOutLabel(c, PlaceName(*label.Location),
+    auto layout = std::make_shared<const TLayout>(LayOutLabel(c, *label.Name,
                                                               FMap.Width + LabelSpare(FDigitHeight),
                                                               from == INT_MIN ? from : from - leftSpare));
     MakeRoom(layout->Bytes(), FPaints - 1);
@@ -232,10 +260,9 @@ std::shared_ptr<const TLocationLabels::TLayout> TLocationLabels::Layout(const TC
     return layout;
 }
 
-const std::vector<TLocationLabels::TLabel>& TLocationLabels::Update(TCanvas& c, const TMapData& map,
-                                                                     const TObserverDataList& list, bool names)
+void TLocationLabels::Restart(TCanvas& c, const TMapData& map, bool names, std::size_t count)
 {
-    std::string fontKey = FontKey(*c.Font());
+    std::string fontKey = LabelFontKey(*c.Font());
     const bool placed = map == FMap && names == FNames;
     if (fontKey != FFontKey || map.Width != FMap.Width) Forget();   // laid out in another font or width
     if (fontKey != FFontKey || !placed) {
@@ -246,20 +273,50 @@ const std::vector<TLocationLabels::TLabel>& TLocationLabels::Update(TCanvas& c, 
         FLabels.clear();
         ++FVersion;
     }
-    if (FLabels.size() != static_cast<std::size_t>(list.Count())) {
-        FLabels.resize(static_cast<std::size_t>(list.Count()));
+    if (FLabels.size() != count) {
+        FLabels.resize(count);
         ++FVersion;
     }
+}
+
+const std::vector<TLocationLabels::TLabel>& TLocationLabels::Update(TCanvas& c, const TMapData& map,
+                                                                     const TObserverDataList& list, bool names)
+{
+    Restart(c, map, names, static_cast<std::size_t>(list.Count()));
     bool changed = false;
     for (int i = 0; i < list.Count(); ++i) {
         const TObserverData& o = *list[i];
         TLabel& label = FLabels[static_cast<std::size_t>(i)];
         if (label.Location == &o && label.Revision == o.Revision()) continue;
-        Place(label, o);
+        Place(label, MapPlaceOf(o));
+        label.Location = &o;
         changed = true;
     }
     if (changed) ++FVersion;
     return FLabels;
+}
+
+const std::vector<TLocationLabels::TLabel>& TLocationLabels::Update(TCanvas& c, const TMapData& map,
+                                                                     const TMapPlaces& places, bool names)
+{
+    Restart(c, map, names, places.size());
+    bool changed = false;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        TLabel& label = FLabels[i];
+        // A revision (from 1) is unique among all locations ever made: the same one is the same place.
+        if (label.Revision != 0 && label.Revision == places[i].Revision) continue;
+        Place(label, places[i]);
+        label.Location = nullptr;
+        changed = true;
+    }
+    if (changed) ++FVersion;
+    return FLabels;
+}
+
+int LocationCount(const TOverlayContext& ctx)
+{
+    if (ctx.Places) return static_cast<int>(ctx.Places->size());
+    return ctx.Locations ? ctx.Locations->Count() : 0;
 }
 
 namespace {
@@ -300,10 +357,10 @@ std::vector<TMarkerPixel> MarkerPixels(TColor fill)
 
 } // namespace
 
-void DrawLocations(TCanvas& c, const TOverlayContext& ctx)
+bool DrawLocations(TCanvas& c, const TOverlayContext& ctx)
 {
     const TMapDrawSettings& s = *ctx.Settings;
-    if (!s.Flags[slotLocations] || !ctx.Locations) return;
+    if (!s.Flags[slotLocations] || (!ctx.Locations && !ctx.Places)) return true;
     c.Pen()->SetStyle(TPenStyle::psSolid);
     c.Pen()->SetColor(clNavy);
     c.Pen()->SetWidth(1);
@@ -311,7 +368,8 @@ void DrawLocations(TCanvas& c, const TOverlayContext& ctx)
     TLocationLabels own;
     TLocationLabels& labels = ctx.Labels ? *ctx.Labels : own;
     const bool names = s.Flags[slotLocationNames];
-    const std::vector<TLocationLabels::TLabel>& all = labels.Update(c, *ctx.Map, *ctx.Locations, names);
+    const std::vector<TLocationLabels::TLabel>& all = ctx.Places ? labels.Update(c, *ctx.Map, *ctx.Places, names)
+                                                                 : labels.Update(c, *ctx.Map, *ctx.Locations, names);
     // Only what reaches the part being painted is drawn.
     const TRect clip = c.ClipRect();
     labels.NextPaint(clip.Left <= 0 && clip.Top <= 0 && clip.Right >= ctx.Map->Width && clip.Bottom >= ctx.Map->Height);
@@ -322,7 +380,12 @@ void DrawLocations(TCanvas& c, const TOverlayContext& ctx)
     c.Brush()->SetStyle(TBrushStyle::bsClear);
     // The pixels already of the names' colour: a glyph over those alone changes nothing.
     const std::unique_ptr<TFinalPixels> final = names ? TFinalPixels::Of(c) : nullptr;
-    for (const TLocationLabels::TLabel& l : all) {
+    constexpr std::size_t progressStep = 256;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (ctx.Progress && i % progressStep == 0 &&
+            !ctx.Progress(static_cast<long long>(i), static_cast<long long>(all.size())))
+            return false;
+        const TLocationLabels::TLabel& l = all[i];
         if (!l.OnMap) continue;
         // The text's box with a line's height to spare for overhanging
         // glyphs, and one more above and below for each stacked mark; its
@@ -343,54 +406,61 @@ void DrawLocations(TCanvas& c, const TOverlayContext& ctx)
         if (final) final->Reread({l.X - 5, l.Y - 5, l.X + 6, l.Y + 6});
         if (layout) layout->Glyphs.Draw(c, l.X + 6, l.Y - textTop, final.get());
     }
+    if (ctx.Progress) ctx.Progress(static_cast<long long>(all.size()), static_cast<long long>(all.size()));
+    return true;
+}
+
+TLocationsLook LocationsLook(long long mapChanges, const TMapData& map, const TFont& font,
+                             const TMapDrawSettings& s)
+{
+    return {mapChanges, map, LabelFontKey(font), s.Flags[slotLocationNames], s.Colors[slotLocations],
+            s.Colors[slotLocationNames]};
 }
 
 TLocationLayer::TPicture TLocationLayer::Compose(const TBitmap& map, long long mapChanges, const TFont& font,
-                                                 const TRect& part, const TOverlayContext& ctx)
+                                                 const TRect& part, const TOverlayContext& ctx, TPoint mapAt)
 {
     const TMapDrawSettings& s = *ctx.Settings;
-    const TRect wanted = Intersection(part, {0, 0, map.Width(), map.Height()});
+    const TRect wanted = Intersection(part, {mapAt.X, mapAt.Y, mapAt.X + map.Width(), mapAt.Y + map.Height()});
     // With nothing to draw over the map, the map itself is painted.
-    if (!s.Flags[slotLocations] || !ctx.Locations || ctx.Locations->Count() == 0 || wanted.IsEmpty())
-        return {&map, {0, 0}};
+    if (!s.Flags[slotLocations] || LocationCount(ctx) == 0 || wanted.IsEmpty()) return {&map, mapAt};
     TKey key;
-    key.MapChanges = mapChanges;
-    key.Map = *ctx.Map;
-    key.Font = FontKey(font);
-    key.Names = s.Flags[slotLocationNames];
-    key.Marker = s.Colors[slotLocations];
-    key.Text = s.Colors[slotLocationNames];
+    static_cast<TLocationsLook&>(key) = LocationsLook(mapChanges, *ctx.Map, font, s);
     // The labels are measured on the layer's own canvas: a target of
     // another resolution would have them measured anew on every paint.
     TCanvas& c = *Layer().Canvas();
     if (key.Font != FKey.Font) c.Font()->Assign(&font);
     c.Font()->SetColor(key.Text);
-    FLabels.Update(c, *ctx.Map, *ctx.Locations, key.Names);
+    if (ctx.Places) FLabels.Update(c, *ctx.Map, *ctx.Places, key.Names);
+    else FLabels.Update(c, *ctx.Map, *ctx.Locations, key.Names);
     key.Labels = FLabels.Version();
     const bool held = wanted.Left >= FPart.Left && wanted.Top >= FPart.Top && wanted.Right <= FPart.Right &&
                       wanted.Bottom <= FPart.Bottom;
     const bool scrolled = key == FKey && wanted.Width() == FPart.Width() && wanted.Height() == FPart.Height() &&
                           !Intersection(wanted, FPart).IsEmpty();
-    if (scrolled && !held) Shift(map, wanted, ctx);
-    else if (!(key == FKey && held)) Renew(map, wanted, ctx);
-    FKey = std::move(key);
-    return {&Layer(), {FPart.Left, FPart.Top}};
+    bool complete = true;
+    if (scrolled && !held) complete = Shift({&map, mapAt}, wanted, ctx);
+    else if (!(key == FKey && held)) complete = Renew({&map, mapAt}, wanted, ctx);
+    // A drawing stopped half way holds nothing to keep: the next one renews it.
+    FKey = complete ? std::move(key) : TKey{};
+    if (!complete) FPart = {};
+    return {&Layer(), {FPart.Left, FPart.Top}, complete};
 }
 
-void TLocationLayer::Renew(const TBitmap& map, const TRect& wanted, const TOverlayContext& ctx)
+bool TLocationLayer::Renew(const TPicture& map, const TRect& wanted, const TOverlayContext& ctx)
 {
-    Layer().SetPixelFormat(map.PixelFormat());   // the labels' pixels as on the map
+    Layer().SetPixelFormat(map.Bitmap->PixelFormat());   // the labels' pixels as on the map
     Layer().SetSize(wanted.Width(), wanted.Height());
     Layer().Canvas()->SetWindowOrg(wanted.Left, wanted.Top);   // drawn in the map's coordinates
-    DrawPart(map, wanted, ctx);
     FPart = wanted;
     ++FRenewals;
+    return DrawPart(map, wanted, ctx);
 }
 
-void TLocationLayer::Shift(const TBitmap& map, const TRect& wanted, const TOverlayContext& ctx)
+bool TLocationLayer::Shift(const TPicture& map, const TRect& wanted, const TOverlayContext& ctx)
 {
     TBitmap& spare = FBitmaps[1 - FShown];
-    spare.SetPixelFormat(map.PixelFormat());
+    spare.SetPixelFormat(map.Bitmap->PixelFormat());
     spare.SetSize(wanted.Width(), wanted.Height());
     TCanvas& c = *spare.Canvas();
     c.Font()->Assign(Layer().Canvas()->Font());   // the labels' font and colour
@@ -404,23 +474,25 @@ void TLocationLayer::Shift(const TBitmap& map, const TRect& wanted, const TOverl
                                                   : TRect{kept.Right, wanted.Top, wanted.Right, wanted.Bottom};
     const TRect rows = wanted.Top < kept.Top ? TRect{kept.Left, wanted.Top, kept.Right, kept.Top}
                                              : TRect{kept.Left, kept.Bottom, kept.Right, wanted.Bottom};
-    for (const TRect& part : {columns, rows})
-        if (!part.IsEmpty()) DrawPart(map, part, ctx);
     FPart = wanted;
     ++FRenewals;
+    for (const TRect& part : {columns, rows})
+        if (!part.IsEmpty() && !DrawPart(map, part, ctx)) return false;
+    return true;
 }
 
-void TLocationLayer::DrawPart(const TBitmap& map, const TRect& part, const TOverlayContext& ctx)
+bool TLocationLayer::DrawPart(const TPicture& map, const TRect& part, const TOverlayContext& ctx)
 {
     TCanvas& c = *Layer().Canvas();
     c.SelectClipRgn(nullptr);
     c.IntersectClipRect(part);
-    c.Draw(0, 0, &map);   // only the part clipped to is copied
+    c.Draw(map.At.X, map.At.Y, map.Bitmap);   // only the part clipped to is copied
     FPixelsCopied += 1LL * part.Width() * part.Height();
     TOverlayContext own = ctx;
     own.Labels = &FLabels;
-    DrawLocations(c, own);
+    const bool complete = DrawLocations(c, own);
     c.SelectClipRgn(nullptr);
+    return complete;
 }
 
 void DrawInfoBox(TCanvas& c, const TOverlayContext& ctx)

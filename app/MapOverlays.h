@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -41,6 +42,34 @@ int MapFontScale(int mapWidth);
 
 class TObserverData;
 
+// A location as the map draws it, copied from the list so that a drawing
+// on another thread reads nothing the list's owner may change meanwhile.
+struct TMapPlace {
+    std::uint64_t Revision = 0;   // of the location it was copied from
+    double Latitude = 0, Longitude = 0;   // degrees, west positive
+    std::shared_ptr<const std::string> Text;   // the place's text, "Name (Country)"
+};
+using TMapPlaces = std::vector<TMapPlace>;
+
+// The places of a location list, copied anew only where a location changed:
+// a refresh of an unchanged list of 100,000 places compares their revisions
+// and copies nothing.
+//   TMapPlaceCopies copies;
+//   std::shared_ptr<const TMapPlaces> places = copies.Refresh(list);
+class TMapPlaceCopies {
+public:
+    const std::shared_ptr<const TMapPlaces>& Refresh(const TObserverDataList& list);
+    // Changes with every refresh that found the list changed.
+    long long Version() const { return FVersion; }
+
+private:
+    std::shared_ptr<const TMapPlaces> FPlaces = std::make_shared<const TMapPlaces>();
+    long long FVersion = 0;
+};
+
+// The place copied from a location.
+TMapPlace MapPlaceOf(const TObserverData& location);
+
 // The locations as the map draws them: each one's pixel, and its name laid
 // out once and its glyphs kept up to the map's width, so that a paint draws
 // of each name only the glyphs that reach into the part being painted: a
@@ -61,8 +90,10 @@ public:
         std::size_t Bytes() const { return sizeof(TLayout) + Glyphs.Bytes(); }
     };
     struct TLabel {
-        const TObserverData* Location = nullptr;
+        const TObserverData* Location = nullptr;   // null when made from a copied place
         std::uint64_t Revision = 0;  // of the location the label was made from
+        // The place's name without its country; null when names are not drawn.
+        std::shared_ptr<const std::string> Name;
         bool OnMap = false;          // GeoToPixel succeeded
         int X = 0, Y = 0;
         int Marks = 0;               // the most combining marks on one character of the name
@@ -75,6 +106,8 @@ public:
     // canvas's font; names false lays out no name.
     const std::vector<TLabel>& Update(gui::TCanvas& canvas, const TMapData& map, const TObserverDataList& list,
                                       bool names);
+    // The same from copied places (a drawing off the list owner's thread).
+    const std::vector<TLabel>& Update(gui::TCanvas& canvas, const TMapData& map, const TMapPlaces& places, bool names);
     // Starts a paint (a drawing of the labels), of the whole map or of a
     // part: the kept layouts beyond the budget that the last paint did not
     // draw are dropped.
@@ -105,7 +138,9 @@ private:
         std::shared_ptr<const TLayout> Layout;
         long long Drawn;   // the paint that last drew it
     };
-    void Place(TLabel& label, const TObserverData& location);
+    void Place(TLabel& label, const TMapPlace& place);
+    // The font, map and names of canvas set; false when the labels stay.
+    void Restart(gui::TCanvas& canvas, const TMapData& map, bool names, std::size_t count);
     void Forget();
     void Drop(std::list<TKept>::iterator kept);
     // Drops the least recently drawn until the budget holds bytes more,
@@ -132,6 +167,8 @@ private:
 // that can reach from .. width kept.
 TLocationLabels::TLayout LayOutLabel(const gui::TCanvas& canvas, const std::string& name, int width,
                                      int from = INT_MIN);
+// What the labels' measures depend on in a font besides the text.
+std::string LabelFontKey(const gui::TFont& font);
 // The most combining marks in a row in name (bounded): they reach above and
 // below the line.
 int MostStackedMarks(const std::string& name);
@@ -142,12 +179,35 @@ struct TOverlayContext {
     const TMapDrawSettings* Settings = nullptr;
     const TEclipseHeading* Heading = nullptr;
     const TObserverDataList* Locations = nullptr;  // may be null
+    // The locations copied: drawn instead of Locations when set.
+    const TMapPlaces* Places = nullptr;
     std::string Notices;
     // The labels kept between paints; null: measured for this drawing only.
     TLocationLabels* Labels = nullptr;
+    // Told the labels drawn of those to draw every few hundred labels;
+    // false stops the drawing there.  Null: drawn to the end.
+    std::function<bool(long long done, long long total)> Progress;
 };
 
-void DrawLocations(gui::TCanvas& canvas, const TOverlayContext& context);
+// The locations of the context: the copied places, or the list's count.
+int LocationCount(const TOverlayContext& context);
+
+// Draws the locations' markers and names; false when the context's
+// progress stopped it before the end.
+bool DrawLocations(gui::TCanvas& canvas, const TOverlayContext& context);
+
+// What the pixels of the locations drawn over a map depend on besides the
+// places and the part drawn.
+struct TLocationsLook {
+    long long MapChanges = -1;   // of the map picture
+    TMapData Map;
+    std::string Font;            // LabelFontKey
+    bool Names = false;
+    gui::TColor Marker = gui::clNone, Text = gui::clNone;
+    bool operator==(const TLocationsLook&) const = default;
+};
+TLocationsLook LocationsLook(long long mapChanges, const TMapData& map, const gui::TFont& font,
+                             const TMapDrawSettings& settings);
 
 // The map picture with the locations drawn in, kept between paints: each
 // paint copies it instead of drawing thousands of markers and labels.  It
@@ -164,12 +224,17 @@ public:
     struct TPicture {
         const gui::TBitmap* Bitmap = nullptr;
         gui::TPoint At;
+        // False when the context's progress stopped the drawing: the
+        // picture is then not to be shown (the layer draws it anew next time).
+        bool Complete = true;
     };
     // The map with the context's locations drawn over it in font, as
     // DrawLocations draws them, correct within part: the layer, or the map
     // itself when no location is drawn (none in the list, or shown off).
+    // map holds the map's pixels from mapAt on (all of it, or a part
+    // copied that holds part).
     TPicture Compose(const gui::TBitmap& map, long long mapChanges, const gui::TFont& font, const gui::TRect& part,
-                     const TOverlayContext& context);
+                     const TOverlayContext& context, gui::TPoint mapAt = {0, 0});
     // The labels the layer draws (and the overlays measure by).
     TLocationLabels& Labels() { return FLabels; }
     const TLocationLabels& Labels() const { return FLabels; }
@@ -180,23 +245,19 @@ public:
 
 private:
     // Everything the layer's pixels depend on besides the places.
-    struct TKey {
-        long long MapChanges = -1;
-        TMapData Map;
-        std::string Font;
-        bool Names = false;
-        gui::TColor Marker = gui::clNone, Text = gui::clNone;
+    struct TKey : TLocationsLook {
         long long Labels = -1;
         bool operator==(const TKey&) const = default;
     };
 
     // The layer made anew for wanted: that part of the map, the locations over it.
-    void Renew(const gui::TBitmap& map, const gui::TRect& wanted, const TOverlayContext& context);
+    // Each false when the context's progress stopped it.
+    bool Renew(const TPicture& map, const gui::TRect& wanted, const TOverlayContext& context);
     // The layer moved to wanted, of the held part's size and meeting it (a
     // view scrolled): the pixels it holds are kept, only the rest is drawn.
-    void Shift(const gui::TBitmap& map, const gui::TRect& wanted, const TOverlayContext& context);
+    bool Shift(const TPicture& map, const gui::TRect& wanted, const TOverlayContext& context);
     // The map and the locations over it drawn on the layer within part.
-    void DrawPart(const gui::TBitmap& map, const gui::TRect& part, const TOverlayContext& context);
+    bool DrawPart(const TPicture& map, const gui::TRect& part, const TOverlayContext& context);
 
     gui::TBitmap& Layer() { return FBitmaps[FShown]; }
 

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <future>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -277,6 +280,19 @@ namespace mapviewtest {
 
 constexpr long double DegToRad = 3.14159265358979323846L / 180;
 
+// A paint as the window shows it once the location thread has drawn the
+// layer the paint asked for: painted, the layer finished, painted again in
+// the same font (as the paint box sets its font before each paint).
+void PaintSettled(TEclipseMap& m, gui::TCanvas& canvas, const TObserverDataList* list)
+{
+    gui::TFont font;
+    font.Assign(canvas.Font());
+    m.PaintMap(canvas, list);
+    m.FinishLocationLayer();
+    canvas.Font()->Assign(&font);
+    m.PaintMap(canvas, list);
+}
+
 // Places on a grid over the map, every third with a name of hundreds of
 // characters (wide letters, accented letters), the rest short.
 void LabelledPlaces(TObserverDataList& list, int n)
@@ -416,7 +432,7 @@ std::unique_ptr<gui::TBitmap> Painted(TEclipseMap& m, const TObserverDataList& l
     auto b = std::make_unique<gui::TBitmap>(m.MapData.Width, m.MapData.Height);
     b->Canvas()->Font()->Assign(&font);
     b->Canvas()->IntersectClipRect(part);
-    m.PaintMap(*b->Canvas(), &list);
+    PaintSettled(m, *b->Canvas(), &list);
     return b;
 }
 
@@ -509,6 +525,8 @@ TEST(LocationLayer, RepaintWithNothingChangedDrawsNoLocationAgain)
     list[2]->SetPlace("Other (Land)");
     m.PaintMap(*target.Canvas(), &list);
     m.PaintMap(*target.Canvas(), &list);
+    m.FinishLocationLayer();
+    m.PaintMap(*target.Canvas(), &list);
     EXPECT_EQ(layer.Renewals(), 2);
     EXPECT_EQ(layer.Labels().Made(), made + 1);
 }
@@ -531,7 +549,7 @@ TEST(LocationLayer, RenewalCopiesOnlyThePartPainted)
         target.Canvas()->Font()->Assign(&font);
         target.Canvas()->SelectClipRgn(nullptr);
         target.Canvas()->IntersectClipRect(part);
-        m.PaintMap(*target.Canvas(), &list);
+        mapviewtest::PaintSettled(m, *target.Canvas(), &list);
     };
     constexpr int stripWidth = 16, height = 800, strips = 6;
     auto strip = [&](int k) { return gui::TRect{1200 + stripWidth * k, 0, 1200 + stripWidth * (k + 1), height}; };
@@ -576,7 +594,7 @@ TEST(LocationLayer, ScrolledViewDrawsOnlyWhatItNewlyShows)
         auto target = std::make_unique<gui::TBitmap>(m.MapData.Width, m.MapData.Height);
         target->Canvas()->Font()->Assign(&font);
         target->Canvas()->IntersectClipRect(view);
-        m.PaintMap(*target->Canvas(), &list);
+        mapviewtest::PaintSettled(m, *target->Canvas(), &list);
         return target;
     };
     paint();
@@ -600,7 +618,8 @@ namespace mapviewtest {
 // a map of its own (a window uncovered piece by piece), the target's font
 // set before each part as the paint box sets it.
 std::unique_ptr<gui::TBitmap> PaintedInParts(const TObserverDataList& list, const std::vector<gui::TRect>& parts,
-                                             std::size_t budget = TLocationLabels::DefaultBudget)
+                                             std::size_t budget = TLocationLabels::DefaultBudget,
+                                             long long* glyphsDrawn = nullptr)
 {
     TEclipseMap m;
     m.LoadMap();
@@ -608,12 +627,14 @@ std::unique_ptr<gui::TBitmap> PaintedInParts(const TObserverDataList& list, cons
     m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
     auto b = std::make_unique<gui::TBitmap>(m.MapData.Width, m.MapData.Height);
     const gui::TFont font;
+    const long long drawnBefore = m.LocationWorker().Counts().GlyphsDrawn;
     for (const gui::TRect& part : parts) {
         b->Canvas()->Font()->Assign(&font);
         b->Canvas()->SelectClipRgn(nullptr);
         b->Canvas()->IntersectClipRect(part);
-        m.PaintMap(*b->Canvas(), &list);
+        PaintSettled(m, *b->Canvas(), &list);
     }
+    if (glyphsDrawn) *glyphsDrawn = m.LocationWorker().Counts().GlyphsDrawn - drawnBefore;
     return b;
 }
 
@@ -829,7 +850,7 @@ TEST(LocationLayer, NamesAreLaidOutWhereAPaintReachesThemOnce)
         window.Canvas()->Font()->Assign(&font);
         window.Canvas()->SelectClipRgn(nullptr);
         window.Canvas()->IntersectClipRect(part);
-        m.PaintMap(*window.Canvas(), &list);
+        mapviewtest::PaintSettled(m, *window.Canvas(), &list);
     };
     const TLocationLabels& labels = m.LocationLayer().Labels();
     const gui::TRect part{400, 300, 1000, 600};
@@ -953,7 +974,7 @@ TEST(LocationLayer, ScrollStepsAtThePlaceLimitLayOutOnlyNewlyReachedNames)
         window.Canvas()->Font()->Assign(&font);
         window.Canvas()->SelectClipRgn(nullptr);
         window.Canvas()->IntersectClipRect(part);
-        m.PaintMap(*window.Canvas(), &list);
+        mapviewtest::PaintSettled(m, *window.Canvas(), &list);
     };
     std::vector<int> xs;   // the pixels of the places in the view's rows
     for (int i = 0; i < list.Count(); ++i) {
@@ -1111,10 +1132,10 @@ TEST(LocationLayer, FirstViewAtThePlaceLimitShapesWhatTheViewShows)
         gui::TBitmap window(m.MapData.Width, m.MapData.Height);
         window.Canvas()->IntersectClipRect({400, 200, 1200, 800});
         const gui::TCanvas& c = *window.Canvas();
-        const long long shaped = gui::GlyphsShapedForDrawing(), drawnBefore = gui::GlyphsDrawnFromLines();
-        m.PaintMap(*window.Canvas(), &list);
-        const long long glyphs = gui::GlyphsShapedForDrawing() - shaped;
-        const long long drawn = gui::GlyphsDrawnFromLines() - drawnBefore;
+        const TLocationLayerWorker::TTextCounts before = m.LocationWorker().Counts();
+        mapviewtest::PaintSettled(m, *window.Canvas(), &list);
+        const long long glyphs = m.LocationWorker().Counts().GlyphsShaped - before.GlyphsShaped;
+        const long long drawn = m.LocationWorker().Counts().GlyphsDrawn - before.GlyphsDrawn;
         const int narrowest = std::max(1, c.TextWidth("iiiiiiiiii") / 10);
         const long long oneLayer = 800LL / narrowest * (600 / std::max(1, c.TextHeight("0")));
         EXPECT_GT(m.LocationLayer().Labels().Made(), 20000) << k.What;
@@ -1163,9 +1184,8 @@ TEST(LocationLayer, StackedLabelsShowWhatEveryNameDrawnShows)
         DrawNotice(*names.Canvas(), m.Overlays(&list));
 
         const gui::TRect view{400, 150, 1200, 750};
-        const long long drawnBefore = gui::GlyphsDrawnFromLines();
-        const auto painted = mapviewtest::PaintedInParts(list, {view});
-        const long long drawn = gui::GlyphsDrawnFromLines() - drawnBefore;
+        long long drawn = 0;
+        const auto painted = mapviewtest::PaintedInParts(list, {view}, TLocationLabels::DefaultBudget, &drawn);
         gui::TBitmap shown;
         shown.Assign(&names);
         shown.Canvas()->CopyRect(view, painted->Canvas(), view);
@@ -1207,9 +1227,9 @@ TEST(MapOverlays, NamesInANewFontLayOutFewTextsToLearnIt)
     m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
     gui::TBitmap window(m.MapData.Width, m.MapData.Height);
     window.Canvas()->Font()->SetSize(23);   // a size no other test draws labels in
-    const long long texts = gui::TextsShapedForDrawing();
-    m.PaintMap(*window.Canvas(), &list);
-    EXPECT_LE(gui::TextsShapedForDrawing() - texts, 2000);
+    const long long texts = m.LocationWorker().Counts().TextsShaped;
+    mapviewtest::PaintSettled(m, *window.Canvas(), &list);
+    EXPECT_LE(m.LocationWorker().Counts().TextsShaped - texts, 2000);
     // The pairs learnt together place the names as the names laid out whole.
     gui::TBitmap names;
     names.Assign(&m.Map());
@@ -1304,6 +1324,228 @@ TEST(MapView, AltitudeChartBarsPointByTheSunsAltitude)
     EXPECT_EQ(maptest::PixelAt(chart, 58, 20), gui::clGray);
     EXPECT_EQ(maptest::PixelAt(chart, 62, 20), panel);
     EXPECT_EQ(PrintMapProgressCaption(1, 3), "Printing the map - 33%");
+}
+
+namespace mapviewtest {
+
+// The places of the list's limit with names of about bytes bytes of unit,
+// spread over the map.
+void PlacesAtTheLimit(TObserverDataList& list, const std::string& unit, std::size_t bytes)
+{
+    std::string name;
+    while (name.size() + unit.size() <= bytes) name += unit;
+    for (int i = 0; i < MaxLocations; ++i) {
+        auto* o = new TObserverData;
+        const unsigned h = static_cast<unsigned>(i) * 2654435761u;
+        o->SetPlace(name + std::to_string(i) + " (C)");
+        o->SetGeoLatitude((static_cast<int>(h % 140) - 70) * DegToRad);
+        o->SetGeoLongitude((static_cast<int>(h / 140 % 360) - 180) * DegToRad);
+        list.Add(o);
+    }
+}
+
+// A step hook that holds the location thread at the first step of its
+// first drawing until Release (or the gate's end): a drawing under way
+// while the test acts.
+class TStepGate {
+public:
+    explicit TStepGate(TLocationLayerWorker& worker)
+    {
+        FState->Released = FOpen.get_future().share();
+        FReachedFuture = FState->Reached.get_future();
+        worker.SetStepHook([state = FState] {
+            if (state->Calls++ != 0) return;
+            state->Reached.set_value();
+            state->Released.wait();
+        });
+    }
+    ~TStepGate() { Release(); }
+    // Hang guard only: the drawing reaches its first step at once.
+    bool Reached() { return FReachedFuture.wait_for(std::chrono::minutes(2)) == std::future_status::ready; }
+    void Release()
+    {
+        if (!FState->Open.exchange(true)) FOpen.set_value();
+    }
+
+private:
+    struct TState {
+        std::atomic<int> Calls{0};
+        std::atomic<bool> Open{false};
+        std::promise<void> Reached;
+        std::shared_future<void> Released;
+    };
+    std::shared_ptr<TState> FState = std::make_shared<TState>();
+    std::promise<void> FOpen;
+    std::future<void> FReachedFuture;
+};
+
+// Whether every pixel of the view is the pixel of one of the pictures.
+bool EachPixelFromOneOf(const gui::TBitmap& shown, const gui::TBitmap& a, const gui::TBitmap& b, const gui::TRect& view,
+                        long long* others)
+{
+    *others = 0;
+    for (int y = view.Top; y < view.Bottom; ++y)
+        for (int x = view.Left; x < view.Right; ++x) {
+            const gui::TColor p = maptest::PixelAt(shown, x, y);
+            *others += p != maptest::PixelAt(a, x, y) && p != maptest::PixelAt(b, x, y);
+        }
+    return *others == 0;
+}
+
+} // namespace mapviewtest
+
+// At the list's limit of places with names of 400 bytes, the paint of an
+// 800 x 600 view shapes and draws no glyph on the painting thread: it shows
+// the map and its markers while the names are drawn by the location thread;
+// the document closed and the map freed while that draws end clean.
+TEST(LocationLayer, PaintAtThePlaceLimitDrawsNoNameOnThePaintingThread)
+{
+    const gui::TRect view{400, 200, 1200, 800};
+    const gui::TFont font;
+    auto m = std::make_unique<TEclipseMap>();
+    m->LoadMap();
+    m->Settings.Flags[slotLocations] = m->Settings.Flags[slotLocationNames] = true;
+    auto list = std::make_unique<TObserverDataList>();
+    mapviewtest::PlacesAtTheLimit(*list, "il ", 400);
+    mapviewtest::TStepGate gate(m->LocationWorker());
+    const long long texts = gui::TextsShapedForDrawing(), shaped = gui::GlyphsShapedForDrawing(),
+                    drawn = gui::GlyphsDrawnFromLines();
+    gui::TBitmap painted(m->MapData.Width, m->MapData.Height);
+    painted.Canvas()->Font()->Assign(&font);
+    painted.Canvas()->IntersectClipRect(view);
+    m->PaintMap(*painted.Canvas(), list.get());
+    EXPECT_LE(gui::TextsShapedForDrawing() - texts, 20);   // the information box and the notice line alone
+    EXPECT_EQ(gui::GlyphsShapedForDrawing(), shaped);
+    EXPECT_EQ(gui::GlyphsDrawnFromLines(), drawn);
+    ASSERT_TRUE(gate.Reached());
+    // The map and the markers, as drawn without names.
+    m->Settings.Flags[slotLocationNames] = false;
+    const auto markers = mapviewtest::PaintedDirectly(*m, *list, font, view);
+    long long differences = 0;
+    EXPECT_TRUE(maptest::SamePixels(painted, *markers, &differences)) << differences << " pixels differ";
+    list.reset();   // the document closed while its names are drawn
+    gate.Release();
+    m.reset();
+}
+
+// Whatever changes between two paints, the second paint shows no name of
+// the first at a place it no longer has: each pixel of its view is that of
+// the map with the markers alone or that of every name drawn (a view
+// scrolled shows the names it held where they still are), and once the
+// layer is drawn the view shows every name.
+TEST(LocationLayer, ChangedViewShowsNoNameOfTheOldViewAtANewPlace)
+{
+    TEclipseMap m;
+    m.LoadMap();
+    m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
+    TObserverDataList list;
+    mapviewtest::LabelledPlaces(list, 90);
+    gui::TFont font;
+    gui::TRect view{300, 150, 1100, 750};
+    const struct {
+        const char* What;
+        std::function<void()> Make;
+    } changes[] = {
+        {"scrolled right", [&] { view = {340, 150, 1140, 750}; }},
+        {"scrolled down and left", [&] { view = {300, 190, 1100, 790}; }},
+        {"places renamed", [&] { for (int i = 0; i < list.Count(); i += 2) list[i]->SetPlace("Other " + std::to_string(i) + " (X)"); }},
+        {"places moved", [&] { for (int i = 0; i < list.Count(); i += 3) list[i]->SetGeoLatitude(list[i]->GeoLatitude() / 2); }},
+        {"place removed", [&] { list.FreeAndDelete(0); }},
+        {"font", [&] { font.SetSize(font.Size() + 2); }},
+        {"map recentred", [&] { m.MapData.dLon = 60; }},
+        {"map drawn on", [&] { (void)m.Map(); }},
+        {"name colour", [&] { m.Settings.Colors[slotLocationNames] = gui::clBlue; }},
+    };
+    mapviewtest::Painted(m, list, font, view);
+    for (const auto& change : changes) {
+        change.Make();
+        auto shown = std::make_unique<gui::TBitmap>(m.MapData.Width, m.MapData.Height);
+        shown->Canvas()->Font()->Assign(&font);
+        shown->Canvas()->IntersectClipRect(view);
+        m.PaintMap(*shown->Canvas(), &list);
+        const auto names = mapviewtest::PaintedDirectly(m, list, font, view);
+        m.Settings.Flags[slotLocationNames] = false;
+        const auto markers = mapviewtest::PaintedDirectly(m, list, font, view);
+        m.Settings.Flags[slotLocationNames] = true;
+        long long others = 0;
+        EXPECT_TRUE(mapviewtest::EachPixelFromOneOf(*shown, *names, *markers, view, &others))
+            << others << " pixels of neither, after: " << change.What;
+        m.FinishLocationLayer();
+        shown->Canvas()->Font()->Assign(&font);   // as the paint box sets it before each paint
+        m.PaintMap(*shown->Canvas(), &list);
+        long long differences = 0;
+        EXPECT_TRUE(maptest::SamePixels(*shown, *names, &differences))
+            << differences << " pixels differ once drawn, after: " << change.What;
+    }
+}
+
+// A view asked for while the layer of another is drawn stops that drawing
+// at its next step: the first is dropped, the second drawn and shown.
+TEST(LocationLayer, ASecondViewStopsTheDrawingOfTheFirst)
+{
+    TEclipseMap m;
+    m.LoadMap();
+    m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
+    TObserverDataList list;
+    mapviewtest::LabelledPlaces(list, 600);
+    const gui::TFont font;
+    TLocationLayerWorker& worker = m.LocationWorker();
+    mapviewtest::TStepGate gate(worker);
+    const gui::TRect first{0, 0, 800, 600}, second{900, 300, 1700, 900};
+    gui::TBitmap window(m.MapData.Width, m.MapData.Height);
+    window.Canvas()->IntersectClipRect(first);
+    m.PaintMap(*window.Canvas(), &list);
+    ASSERT_TRUE(gate.Reached());
+    auto target = std::make_unique<gui::TBitmap>(m.MapData.Width, m.MapData.Height);
+    target->Canvas()->IntersectClipRect(second);
+    m.PaintMap(*target->Canvas(), &list);
+    gate.Release();
+    m.FinishLocationLayer();
+    EXPECT_EQ(worker.Started(), 2);
+    EXPECT_EQ(worker.Stopped(), 1);
+    EXPECT_EQ(worker.Drawn(), 1);
+    EXPECT_TRUE(worker.Finished().Part == second);
+    m.PaintMap(*target->Canvas(), &list);
+    const auto direct = mapviewtest::PaintedDirectly(m, list, font, second);
+    long long differences = 0;
+    EXPECT_TRUE(maptest::SamePixels(*target, *direct, &differences)) << differences << " pixels differ";
+}
+
+namespace mapviewtest {
+
+class TProgressHost : public TBasicMapHost {
+public:
+    std::vector<int> Progress;
+    std::promise<void> Shown;
+    void SetProgress(int percent) override
+    {
+        if (Progress.empty()) Shown.set_value();
+        Progress.push_back(percent);
+    }
+};
+
+} // namespace mapviewtest
+
+// The picture for printing and export draws every name, the host showing
+// the progress while the location thread draws them, back to 0 at the end.
+TEST(LocationLayer, PictureShowsProgressWhileItsNamesAreDrawn)
+{
+    mapviewtest::TProgressHost host;
+    TEclipseMap m(&host);
+    m.LoadMap();
+    m.Settings.Flags[slotLocations] = m.Settings.Flags[slotLocationNames] = true;
+    TObserverDataList list;
+    mapviewtest::LabelledPlaces(list, 60);
+    // The drawing waits for the first progress shown: never done before the picture's wait shows some.
+    std::shared_future<void> shown = host.Shown.get_future().share();
+    m.LocationWorker().SetStepHook([shown] { shown.wait_for(std::chrono::minutes(2)); });
+    const auto picture = m.MapPicture(&list);
+    ASSERT_GE(host.Progress.size(), 2u);
+    EXPECT_EQ(host.Progress.back(), 0);
+    EXPECT_TRUE(std::all_of(host.Progress.begin(), host.Progress.end(), [](int p) { return p >= 0 && p <= 100; }));
+    const auto direct = mapviewtest::PaintedDirectly(m, list, gui::TFont(), {0, 0, m.MapData.Width, m.MapData.Height});
+    long long differences = 0;
+    EXPECT_TRUE(maptest::SamePixels(*picture, *direct, &differences)) << differences << " pixels differ";
 }
 
 } // namespace map_view_test

@@ -103,26 +103,40 @@ struct TManyNamesMap {
         Window.Canvas()->IntersectClipRect(part);
         Map.PaintMap(*Window.Canvas(), &List);
     }
-    // Seconds to paint an 800 x 600 view with its top-left at (x, y), and
-    // the slowest of five 16-px steps to its right; the most names laid out
-    // in one step.
+    // The paint of part on the GUI thread (the map and markers, the names
+    // when their layer is drawn), then the seconds until the location
+    // thread has drawn the layer it asked for, which a second paint shows.
+    double PaintAndLayer(const gui::TRect& part, double& layerSeconds)
+    {
+        const double paint = Seconds([&] { Paint(part); });
+        layerSeconds = Seconds([&] { Map.FinishLocationLayer(); });
+        Paint(part);
+        return paint;
+    }
+    // Seconds the GUI thread paints an 800 x 600 view with its top-left at
+    // (x, y) (LayerSeconds: until its names are drawn), and the slowest of
+    // five 16-px steps to its right; the most names laid out in one step.
     double FirstView(int x = 400, int y = 200)
     {
-        return Seconds([&] { Paint({x, y, x + 800, y + 600}); });
+        return PaintAndLayer({x, y, x + 800, y + 600}, LayerSeconds);
     }
     double WorstScrollStep(int x = 400, int y = 200)
     {
         const TLocationLabels& labels = Map.LocationLayer().Labels();
         double worst = 0;
+        WorstStepLayer = 0;
         MostLaidOutInAStep = 0;
         for (int step = 0; step < 5; ++step) {
             const long long made = labels.Made();
             const int left = x + 800 + 16 * step;
-            worst = std::max(worst, Seconds([&] { Paint({left, y, left + 16, y + 600}); }));
+            double layer = 0;
+            worst = std::max(worst, PaintAndLayer({left, y, left + 16, y + 600}, layer));
+            WorstStepLayer = std::max(WorstStepLayer, layer);
             MostLaidOutInAStep = std::max(MostLaidOutInAStep, labels.Made() - made);
         }
         return worst;
     }
+    double LayerSeconds = 0, WorstStepLayer = 0;
     long long MostLaidOutInAStep = 0;
 };
 
@@ -223,8 +237,9 @@ TEST_F(LocationScale, MapScrollStepsWith20kLongNamesOfEachScript)
         TManyNamesMap m(k.Unit);
         const double first = m.FirstView();
         const double worst = m.WorstScrollStep();
-        std::printf("[ bench    ] map of %d places, %-20s names of %zu bytes: first view %.3f s, "
-                    "worst 16-px scroll step %.3f s\n", m.List.Count(), k.What, m.Name.size(), first, worst);
+        std::printf("[ bench    ] map of %d places, %-20s names of %zu bytes: first view %.3f s (names %.3f s), "
+                    "worst 16-px scroll step %.3f s (names %.3f s)\n", m.List.Count(), k.What, m.Name.size(), first,
+                    m.LayerSeconds, worst, m.WorstStepLayer);
     }
 }
 
@@ -281,9 +296,10 @@ TEST_F(LocationScale, MapScrollStepsAtThePlaceLimit)
         const double first = m.FirstView(x, y);
         const long long made = labels.Made();
         const double worst = m.WorstScrollStep(x, y);
-        std::printf("[ bench    ] %s, %d places of %zu bytes: first view %.3f s (%lld names laid out), worst "
-                    "16-px step %.3f s (at most %lld laid out in one step), kept %.1f MB of %.0f MB\n",
-                    k.What, m.List.Count(), m.Name.size(), first, made, worst, m.MostLaidOutInAStep,
+        std::printf("[ bench    ] %s, %d places of %zu bytes: first view %.3f s, names %.3f s (%lld laid out), worst "
+                    "16-px step %.3f s, names %.3f s (at most %lld laid out in one step), kept %.1f MB of %.0f MB\n",
+                    k.What, m.List.Count(), m.Name.size(), first, m.LayerSeconds, made, worst, m.WorstStepLayer,
+                    m.MostLaidOutInAStep,
                     static_cast<double>(labels.KeptBytes()) / (1 << 20), static_cast<double>(labels.Budget()) / (1 << 20));
     }
 }
@@ -309,24 +325,37 @@ TEST_F(LocationScale, MapFirstPaintAt10kAnd100kPlaces)
     };
     const int sizes[2] = {10000, 100000};
     for (const auto& kind : kinds) {
-        double first[2] = {};
+        double first[2] = {}, layer[2] = {};
         for (int k = 0; k < tectest::BenchSizes(2); ++k) {
             TManyNamesMap m(kind.Unit, sizes[k], 400);
-            const long long shaped = gui::GlyphsShapedForDrawing(), texts = gui::TextsShapedForDrawing();
-            const long long drawn = gui::GlyphsDrawnFromLines();
+            const TLocationLayerWorker& worker = m.Map.LocationWorker();
+            const TLocationLayerWorker::TTextCounts before = worker.Counts();
+            const long long drawnHere = gui::GlyphsDrawnFromLines() + gui::GlyphsShapedForDrawing();
             first[k] = m.FirstView();
-            std::printf("[ bench    ] %s, %d places of 400 bytes: first view %.3f s, %lld names laid out, %lld "
-                        "glyphs shaped in %lld texts, %lld glyphs drawn\n", kind.What, m.List.Count(), first[k],
-                        m.Map.LocationLayer().Labels().Made(), gui::GlyphsShapedForDrawing() - shaped,
-                        gui::TextsShapedForDrawing() - texts, gui::GlyphsDrawnFromLines() - drawn);
-            const long long drawnBefore = gui::GlyphsDrawnFromLines();
+            layer[k] = m.LayerSeconds;
+            const TLocationLayerWorker::TTextCounts after = worker.Counts();
+            std::printf("[ bench    ] %s, %d places of 400 bytes: first paint %.3f s (%lld glyphs shaped or drawn "
+                        "by it), names %.3f s: %lld laid out, %lld glyphs shaped in %lld texts, %lld glyphs drawn\n",
+                        kind.What, m.List.Count(), first[k], gui::GlyphsDrawnFromLines() + gui::GlyphsShapedForDrawing() - drawnHere,
+                        layer[k], m.Map.LocationLayer().Labels().Made(), after.GlyphsShaped - before.GlyphsShaped,
+                        after.TextsShaped - before.TextsShaped, after.GlyphsDrawn - before.GlyphsDrawn);
+            // The same view's locations drawn on the painting thread, as every paint drew them before.
+            TLocationLayer here;
+            const TEclipseMap& map = m.Map;
+            const double painted = Seconds([&] {
+                here.Compose(map.Map(), map.MapChanges(), m.Font, {400, 200, 1200, 800}, map.Overlays(&m.List));
+            });
+            std::printf("[ bench    ] %s, %d places of 400 bytes: the view drawn on the painting thread %.3f s\n",
+                        kind.What, m.List.Count(), painted);
             const double picture = Seconds([&] { m.Map.MapPicture(&m.List); });
             std::printf("[ bench    ] %s, %d places of 400 bytes: picture of the whole map (print, export) %.3f s, "
                         "%lld glyphs drawn\n", kind.What, m.List.Count(), picture,
-                        gui::GlyphsDrawnFromLines() - drawnBefore);
+                        worker.Counts().GlyphsDrawn - after.GlyphsDrawn);
         }
-        Report((std::string("map's first view, 400-byte names, ") + kind.What).c_str(), sizes[0], first[0], sizes[1],
+        Report((std::string("map's first paint, 400-byte names, ") + kind.What).c_str(), sizes[0], first[0], sizes[1],
                first[1]);
+        Report((std::string("map's names drawn, 400-byte names, ") + kind.What).c_str(), sizes[0], layer[0], sizes[1],
+               layer[1]);
     }
 }
 
