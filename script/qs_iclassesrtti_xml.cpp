@@ -25,7 +25,8 @@ void ForSubtree(qs::TqsXMLItem* item, Visit visit)
         qs::TqsXMLItem* x = pending.back();
         pending.pop_back();
         visit(x);
-        pending.insert(pending.end(), x->Children().begin(), x->Children().end());
+        const std::vector<qs::TqsXMLItem*> children = x->Children();
+        pending.insert(pending.end(), children.begin(), children.end());
     }
 }
 

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -195,7 +197,12 @@ private:
     std::string JoinDelimited(char delimiter, char quoteChar, bool strict) const;
     void SplitDelimited(std::string_view text, char delimiter, char quoteChar, bool strict);
 
-    std::vector<Item> FItems;
+    // A double-ended queue of the lines' own blocks: a list used as a queue
+    // or a stack (Delete(0), Insert(0)) moves no other line, and an insert
+    // or delete elsewhere (a sorted Add) moves only the pointers on the
+    // shorter side.
+    using TItems = std::deque<std::unique_ptr<Item>>;
+    TItems FItems;
     bool FSorted = false;
     bool FCaseSensitive = false;
     TDuplicates FDuplicates = TDuplicates::dupIgnore;

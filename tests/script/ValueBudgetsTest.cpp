@@ -284,6 +284,41 @@ TEST(ScriptValueBudget, XmlItemsCountInTheBudget)
     }
 }
 
+// The index an item builds of a long attribute text (on the first read of
+// one of its attributes) was outside the budget: 60-80 bytes an attribute
+// for text counted at a few.  It counts with the item now, asked for
+// before it is built: a read with no room for it raises the budget's
+// error, which the script catches, and with room the held bytes grow by
+// it.
+TEST(ScriptValueBudget, AnItemsAttributeIndexCountsInTheBudget)
+{
+    // 20,000 attributes of about 12 bytes of text each.
+    const char* build =
+        "var X: TqsXMLItem; i: Integer; t: String;\n"
+        "begin X := TqsXMLItem.Create; t := '';\n"
+        "  for i := 1 to 20000 do t := t + ' a' + IntToStr(i) + '=\"v\"';\n"
+        "  X.Text := t; t := '';\n";
+    {
+        TBudget budget(1 << 20);
+        auto s = Script("PascalScript");
+        auto r = qstest::CompileAndRun(
+            *s, std::string(build) + "  try Out := X.Prop['a5'] except Out := ExceptionMessage end;\n"
+                                     "  X.Text := ' a5=\"w\"'; Out := Out + ' ' + X.Prop['a5']; X.Free end.");
+        ASSERT_TRUE(r.Compiled) << r.ErrorMsg;
+        EXPECT_EQ(r.RuntimeError, "");
+        EXPECT_EQ(qstest::Str(*s, "Out"), "Out of memory w");
+    }
+    qs::TqsXMLItem item;
+    std::string text;
+    for (int i = 1; i <= 20000; ++i) text += " a" + std::to_string(i) + "=\"v\"";
+    item.SetText(text);
+    const int64_t before = rtl::VariantHeldBytes();
+    EXPECT_EQ(item.Prop("a20000") + item.Prop("A1"), "vv");
+    EXPECT_GE(rtl::VariantHeldBytes() - before, 20000 * 64);
+    item.SetText("");
+    EXPECT_LT(rtl::VariantHeldBytes(), before);
+}
+
 // A built-in's arguments stayed in its parameters after the call, and a
 // list's joined text was built before the budget was asked: values no
 // variable held stayed counted, until even short texts were refused.

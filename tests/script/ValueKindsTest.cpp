@@ -135,3 +135,44 @@ TEST(FloatResults, OverflowAndUndefinedResultsRaiseAsTheFunctionsDo)
         EXPECT_EQ(RunOut("JScript", "try { Out = FloatToStr(" + e + "); } except { Out = ExceptionMessage; }"), c.Out) << e;
     }
 }
+
+// A number text beyond the range of a float became infinity on every path
+// but StrToFloat: in arithmetic, assignment, FloatToStr, a settings file's
+// ReadFloat and a literal.  Each refuses it now as StrToFloat does; texts
+// within the range, and those that only lose digits, still read.
+TEST(FloatResults, NumberTextsBeyondTheRangeAreRefusedOnEveryPath)
+{
+    const std::string refused = "'1e400' is not a valid floating point value";
+    struct TCase {
+        const char* Pascal;
+        const char* JScript;
+        std::string Out;
+    } cases[] = {
+        {"v := '1e400'; Out := FloatToStr(v + 0)", "v = \"1e400\"; Out = FloatToStr(v * 1);", refused},
+        {"v := '1e400'; d := v; Out := FloatToStr(d)", "v = \"1e400\"; d = v - 0; Out = FloatToStr(d);", refused},
+        {"v := '1e400'; Out := FloatToStr(v)", "v = \"1e400\"; Out = FloatToStr(v);", refused},
+        {"Out := FloatToStr(StrToFloat('1e400'))", "Out = FloatToStr(StrToFloat(\"1e400\"));", refused},
+        {"v := '-1e400'; Out := FloatToStr(v + 0)", "v = \"-1e400\"; Out = FloatToStr(v * 1);",
+         "'-1e400' is not a valid floating point value"},
+        {"ini := TMemIniFile.Create(''); ini.WriteString('s', 'k', '1e400'); Out := FloatToStr(ini.ReadFloat('s', 'k', 1))",
+         "ini = TMemIniFile.Create(\"\"); ini.WriteString(\"s\", \"k\", \"1e400\"); Out = FloatToStr(ini.ReadFloat(\"s\", \"k\", 1));",
+         refused},
+        {"ini := TMemIniFile.Create(''); ini.WriteString('s', 'k', 'x'); Out := FloatToStr(ini.ReadFloat('s', 'k', 1))",
+         "ini = TMemIniFile.Create(\"\"); ini.WriteString(\"s\", \"k\", \"x\"); Out = FloatToStr(ini.ReadFloat(\"s\", \"k\", 1));", "1"},
+        {"v := '1e308'; Out := FloatToStr(v + 0)", "v = \"1e308\"; Out = FloatToStr(v * 1);", "1E308"},
+        {"v := '1e-400'; Out := FloatToStr(v + 0)", "v = \"1e-400\"; Out = FloatToStr(v * 1);", "0"},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(RunOut("PascalScript", std::string("var v: Variant; d: Double; ini: TMemIniFile;\nbegin try ") + c.Pascal +
+                                             " except Out := ExceptionMessage end end."),
+                  c.Out)
+            << c.Pascal;
+        EXPECT_EQ(RunOut("JScript", std::string("var v, d, ini; try { ") + c.JScript + " } except { Out = ExceptionMessage; }"),
+                  c.Out)
+            << c.JScript;
+    }
+    // A literal beyond the range is refused when the script compiles.
+    EXPECT_EQ(RunOut("PascalScript", "begin Out := FloatToStr(1e400) end.").rfind("compile error: '1e400' is not a valid", 0), 0u);
+    EXPECT_EQ(RunOut("JScript", "Out = FloatToStr(1e999);").rfind("compile error: '1e999' is not a valid", 0), 0u);
+    EXPECT_EQ(RunOut("PascalScript", "begin Out := FloatToStr(1e308) end."), "1E308");
+}

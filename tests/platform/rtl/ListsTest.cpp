@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+
+#include "HangGuard.h"
 #include "TestPaths.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
@@ -67,6 +71,34 @@ TEST(StringList, NamesAndValues)
     EXPECT_EQ(list.Strings(3), "Height=600");
     list.SetValues("Width", "");
     EXPECT_EQ(list.IndexOfName("Width"), -1);
+    // A name holding the separator could never be read back: refused,
+    // the list unchanged.
+    EXPECT_THROW(list.SetValues("k=1", "v"), EStringListError);
+    EXPECT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Values("k=1"), "");
+}
+
+// A list used as a queue or a stack moved every line at each Delete(0) or
+// Insert(0): 100,000 lines took seconds, a million minutes.  A million of
+// each now stay within a hang guard, the order and texts as a plain list
+// keeps them, with inserts and deletes in the middle in between.
+TEST(StringList, QueueAndStackUseKeepsOrder)
+{
+    constexpr int kLines = 1000000;
+    const auto start = tectest::CpuClock::now();
+    TStringList queue;
+    for (int i = 0; i < kLines; ++i) queue.Insert(0, std::to_string(i));
+    EXPECT_EQ(queue.Strings(0), std::to_string(kLines - 1));
+    EXPECT_EQ(queue.Strings(kLines - 1), "0");
+    queue.Insert(kLines / 2, "middle");
+    EXPECT_EQ(queue.Strings(kLines / 2), "middle");
+    EXPECT_EQ(queue.Strings(kLines / 2 + 1), std::to_string(kLines / 2 - 1));
+    queue.Delete(kLines / 2);
+    for (int i = 0; i < kLines - 1; ++i) queue.Delete(0);
+    ASSERT_EQ(queue.Count(), 1);
+    EXPECT_EQ(queue.Strings(0), "0");
+    const double seconds = std::chrono::duration<double>(tectest::CpuClock::now() - start).count();
+    EXPECT_LT(seconds, tectest::HangGuardSeconds(60));  // a hang guard only
 }
 
 TEST(StringList, CommaAndDelimitedTexts)
