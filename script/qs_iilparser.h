@@ -138,6 +138,7 @@ private:
     TStepResult VariantMemberStep(TDsgnBuild& b, size_t i, TqsCustomVariable* R, const std::string& T,
                                   const std::string& pos, TqsVarType& rt, std::string& rtn);
     void AutomationSteps(TDsgnBuild& b, size_t i);
+    void KeepVariantBindings(TDsgnBuild& b, TqsEmitOp EmitOp);
     TStepResult ClassMemberStep(TDsgnBuild& b, TqsCustomVariable* R, const std::string& T, const std::string& pos,
                                 const std::string& rtn);
     TqsDesignator* FinishDesignator(TDsgnBuild& b, TqsEmitOp EmitOp);

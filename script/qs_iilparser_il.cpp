@@ -941,6 +941,8 @@ struct TqsILParser::TDsgnBuild {
     std::unique_ptr<TqsDesignator> D;
     std::vector<TqsDesignatorItem*> Opened;
     bool LateBound = false;
+    // The members found by the class of the object a Variant held.
+    std::vector<TqsDesignator::TVariantBinding> Bindings;
 
     TqsDesignatorItem* LastStep() const { return D->Count() > 0 ? D->Step(D->Count() - 1) : nullptr; }
 
@@ -1137,6 +1139,7 @@ TqsILParser::TStepResult TqsILParser::VariantMemberStep(TDsgnBuild& b, size_t i,
         b.MakeLate();
         return TStepResult::Stop;
     }
+    b.Bindings.push_back({R, &typeid(*obj)});
     rt = fvtClass;
     rtn = obj->ClassName();
     return TStepResult::ByType;
@@ -1236,6 +1239,7 @@ TqsDesignator* TqsILParser::FinishDesignator(TDsgnBuild& b, TqsEmitOp EmitOp)
     }
     d->Finalize();
     MatchArguments(d.get(), b.P);
+    KeepVariantBindings(b, EmitOp);
     std::unique_ptr<TqsDesignator> fast;
     switch (d->Kind()) {
     case dkVariable: fast = std::make_unique<TqsVariableDesignator>(b.P); break;
@@ -1248,6 +1252,17 @@ TqsDesignator* TqsILParser::FinishDesignator(TDsgnBuild& b, TqsEmitOp EmitOp)
         return fast.release();
     }
     return d.release();
+}
+
+// A designator with members found by the class of the object a Variant
+// held keeps its source, to be bound again when the Variant holds another
+// (bound again as a plain read, write or call: not for "new" or "delete").
+void TqsILParser::KeepVariantBindings(TDsgnBuild& b, TqsEmitOp EmitOp)
+{
+    if (b.Bindings.empty() || EmitOp != emNone) return;
+    auto* copy = new TqsXMLItem();
+    copy->Assign(b.Element);
+    b.D->SetVariantBindings(copy, std::move(b.Bindings));
 }
 
 // Every step's arguments: not fewer than its required parameters, not more

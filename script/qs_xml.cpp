@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
@@ -249,10 +250,11 @@ std::vector<TqsXMLItem*> TqsXMLItem::Children() const
     return out;
 }
 
-void TqsXMLItem::TakeChildren(std::vector<TqsXMLItem*>& out)
+TqsXMLItem* TqsXMLItem::FirstChild() const { return const_cast<TqsXMLItem*>(FirstInOrder(FChildRoot)); }
+
+TqsXMLItem* TqsXMLItem::NextSibling() const
 {
-    for (const TqsXMLItem* x = FirstInOrder(FChildRoot); x; x = NextInOrder(x)) out.push_back(const_cast<TqsXMLItem*>(x));
-    FChildRoot = nullptr;
+    return FParent && FLink.listed ? const_cast<TqsXMLItem*>(NextInOrder(this)) : nullptr;
 }
 
 void TqsXMLItem::AdoptList(TqsXMLItem& from)
@@ -477,20 +479,32 @@ void TqsXMLItem::Assign(const TqsXMLItem* item)
     AdoptList(copy);
 }
 
+// Frees the children's trees without a work list (it runs in destructors,
+// where an allocation that fails would end the process): the nodes still
+// to free form one binary tree through their list links.  A node with a
+// node on its left is turned right (the left one moves up); a node with
+// children of its own takes their tree on its left; a node with neither
+// is freed and its right side taken next.  Each node is turned at most
+// once for each node that passes it, so the whole is linear.
 void TqsXMLItem::Clear()
 {
-    // A work list of the items still to free: each is emptied of its
-    // children before it is deleted, so a tree of any depth is freed
-    // without recursion.
-    std::vector<TqsXMLItem*> pending;
-    TakeChildren(pending);
-    while (!pending.empty()) {
-        TqsXMLItem* item = pending.back();
-        pending.pop_back();
-        item->TakeChildren(pending);
-        item->FLink = ListLink{};
-        item->FParent = nullptr;
-        delete item;
+    TqsXMLItem* pending = FChildRoot;
+    FChildRoot = nullptr;
+    while (pending) {
+        ListLink& link = pending->FLink;
+        if (TqsXMLItem* left = link.left) {
+            link.left = left->FLink.right;
+            left->FLink.right = pending;
+            pending = left;
+        } else if (pending->FChildRoot) {
+            link.left = std::exchange(pending->FChildRoot, nullptr);
+        } else {
+            TqsXMLItem* next = link.right;
+            link = ListLink{};
+            pending->FParent = nullptr;
+            delete pending;
+            pending = next;
+        }
     }
 }
 

@@ -67,6 +67,11 @@ public:
     TqsXMLItem* Items(int index) const;
     // The children in order (a copy: a whole-list walk).
     std::vector<TqsXMLItem*> Children() const;
+    // A walk of the children without a copy: the first child, and the
+    // child after this one in its parent's list (nullptr after the last,
+    // or for an item in no list).  A whole walk costs O(n).
+    TqsXMLItem* FirstChild() const;
+    TqsXMLItem* NextSibling() const;
     // The steps the child lists of this thread have taken (nodes visited
     // and linked): lets a test see that a list operation costs a few steps
     // per level of the list's tree, whatever the position.
@@ -143,8 +148,6 @@ private:
     // Takes child out of this item's list.
     void Unlink(TqsXMLItem* child);
     void Append(TqsXMLItem* item);
-    // Hands every child to out (in order) and forgets the list.
-    void TakeChildren(std::vector<TqsXMLItem*>& out);
     // Takes over from's list, its children now this item's.
     void AdoptList(TqsXMLItem& from);
     void Counted() const;

@@ -13,6 +13,20 @@
 
 namespace rtl {
 
+namespace {
+
+// Moves the element at from to to, the ones between one step towards
+// from: only the elements between the two move.
+template <class Items>
+void RotateOne(Items& items, int from, int to)
+{
+    const auto at = items.begin();
+    if (from < to) std::rotate(at + from, at + from + 1, at + to + 1);
+    else std::rotate(at + to, at + from, at + from + 1);
+}
+
+} // namespace
+
 // --- TList ----------------------------------------------------------------
 
 void TList::Check(int index) const
@@ -61,13 +75,13 @@ void TList::Insert(int index, void* item)
 {
     if (index < 0 || index > Count())
         throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-    FItems.insert(FItems.begin() + index, Slot{item});
+    FItems.insert(static_cast<std::size_t>(index), Slot{item});
 }
 
 void TList::Delete(int index)
 {
     Check(index);
-    FItems.erase(FItems.begin() + index);
+    FItems.erase(static_cast<std::size_t>(index));
 }
 
 int TList::Remove(void* item)
@@ -103,9 +117,7 @@ void TList::Move(int from, int to)
     if (from == to) return;
     Check(from);
     Check(to);
-    Slot item = FItems[static_cast<std::size_t>(from)];
-    FItems.erase(FItems.begin() + from);
-    FItems.insert(FItems.begin() + to, item);
+    RotateOne(FItems, from, to);
 }
 
 void TList::Sort(const std::function<int(void*, void*)>& compare)
@@ -195,7 +207,7 @@ int TStringList::AddObject(const std::string& s, TObject* obj)
         }
     }
     Changing();
-    FItems.insert(FItems.begin() + index, std::make_unique<Item>(s, obj));
+    FItems.insert(static_cast<std::size_t>(index), std::make_unique<Item>(s, obj));
     Changed();
     return index;
 }
@@ -285,7 +297,7 @@ void TStringList::InsertObject(int index, const std::string& s, TObject* obj)
     if (index < 0 || index > Count())
         throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
     Changing();
-    FItems.insert(FItems.begin() + index, std::make_unique<Item>(s, obj));
+    FItems.insert(static_cast<std::size_t>(index), std::make_unique<Item>(s, obj));
     Changed();
 }
 
@@ -293,7 +305,7 @@ void TStringList::Delete(int index)
 {
     CheckIndex(index);
     Changing();
-    FItems.erase(FItems.begin() + index);
+    FItems.erase(static_cast<std::size_t>(index));
     Changed();
 }
 
@@ -322,9 +334,7 @@ void TStringList::Move(int from, int to)
     CheckIndex(from);
     CheckIndex(to);
     Changing();
-    std::unique_ptr<Item> item = std::move(FItems[static_cast<std::size_t>(from)]);
-    FItems.erase(FItems.begin() + from);
-    FItems.insert(FItems.begin() + to, std::move(item));
+    RotateOne(FItems, from, to);
     Changed();
 }
 
@@ -607,6 +617,7 @@ void TStringList::LoadFromFile(const std::string& fileName)
 
 void TStringList::SaveToFile(const std::string& fileName) const
 {
+    CheckSavable();
     WriteFileAtomic(fileName, [this](TStream& out) { SaveToStream(out); });
 }
 
@@ -619,11 +630,23 @@ void TStringList::LoadFromStream(TStream& stream)
     SetText(data);
 }
 
+// A line ends at a carriage return, a line feed or the two together, for
+// every reader of lines (loads, Text, text files): a line holding one of
+// them would be read back as more lines than were saved.  The save refuses
+// it before it writes anything.
+void TStringList::CheckSavable() const
+{
+    for (std::size_t i = 0; i < FItems.size(); ++i)
+        if (FItems[i]->s.find_first_of("\r\n") != std::string::npos)
+            throw EStringListError("Line " + std::to_string(i) + " holds a line break: it cannot be saved as one line");
+}
+
 // A first line beginning with U+FEFF is written after a byte-order mark:
 // the loads drop one mark and give the line back whole.
 void TStringList::SaveToStream(TStream& stream) const
 {
     static constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    CheckSavable();
     const std::string text = Text();
     if (std::string_view(text).substr(0, 3) == kMark) stream.WriteString(kMark);
     stream.WriteString(text);

@@ -105,6 +105,45 @@ TEST(ObjectReferences, ANumberIsNoObjectInEveryLanguage)
             << t[0];
 }
 
+// A member of a Variant was bound once, by the class of the first object
+// the Variant held: an object of another class later was refused
+// ("Invalid class typecast: Count of TStrings called on TList"), and a
+// plain number was reported as a freed object.  The member is now the one
+// of the object there at each call, and a value that is no object is
+// refused as such, in every language.
+TEST(ObjectReferences, AVariantMemberIsTheOneOfTheObjectThereNow)
+{
+    const char* const expected = "0:3 1:1 2:2 3:Invalid variant operation 4:Object is nil or freed: Count "
+                                 "5:Object is nil or freed: Count 6:3 | abc";
+    const std::string pascal =
+        "var sl, g: TStringList; l: TList; d: TqsXMLDocument; v, h, gone: Variant; i: Integer;\n"
+        "begin\n"
+        "  sl := TStringList.Create; sl.Add('a'); sl.Add('b'); sl.Add('c');\n"
+        "  l := TList.Create; l.Add(sl); d := TqsXMLDocument.Create; d.Root.Add; d.Root.Add;\n"
+        "  g := TStringList.Create; gone := g; g.Free; h := sl; h := h + 0;\n"
+        "  for i := 0 to 6 do begin\n"
+        "    case i of 0, 6: v := sl; 1: v := l; 2: v := d.Root; 3: v := h; 4: v := gone; 5: v := Null; end;\n"
+        "    try Out := Out + IntToStr(i) + ':' + VarToStr(v.Count) + ' '\n"
+        "    except Out := Out + IntToStr(i) + ':' + ExceptionMessage + ' ' end;\n"
+        "  end;\n"
+        "  v := sl; Out := Out + '| ' + v.Strings[0] + v.Strings[1] + v.Strings[2];\n"
+        "  l.Free; d.Free; sl.Free;\n"
+        "end.";
+    EXPECT_EQ(RunOut("PascalScript", pascal), expected);
+    const std::string js =
+        "var sl, g, l, d, v, h, gone, i; sl = TStringList.Create; sl.Add(\"a\"); sl.Add(\"b\"); sl.Add(\"c\");\n"
+        "l = TList.Create; l.Add(sl); d = TqsXMLDocument.Create; d.Root.Add; d.Root.Add;\n"
+        "g = TStringList.Create; gone = g; g.Free; h = sl; h = h + 0; Out = \"\";\n"
+        "for (i = 0; i <= 6; i++) {\n"
+        "  if (i == 0) v = sl; if (i == 6) v = sl; if (i == 1) v = l; if (i == 2) v = d.Root; if (i == 3) v = h;\n"
+        "  if (i == 4) v = gone; if (i == 5) v = null;\n"
+        "  try { Out = Out + IntToStr(i) + \":\" + VarToStr(v.Count) + \" \"; }\n"
+        "  except { Out = Out + IntToStr(i) + \":\" + ExceptionMessage + \" \"; }\n"
+        "}\n"
+        "v = sl; Out = Out + \"| \" + v.Strings[0] + v.Strings[1] + v.Strings[2]; l.Free; d.Free; sl.Free;";
+    EXPECT_EQ(RunOut("JScript", js), expected);
+}
+
 // "+", "-" and "*" gave infinity and NaN without a word, and "/" did for
 // a finite quotient too large, where division by zero, Exp, Sqrt and Ln
 // raised: one rule now, in every language.  Integers past their range
