@@ -590,7 +590,7 @@ std::size_t TStringList::LineCount(std::string_view text)
     return n;
 }
 
-std::size_t TStringList::LineOverhead() { return sizeof(Item); }
+std::size_t TStringList::LineOverhead() { return kLineBytes; }
 
 void TStringList::SetText(std::string_view text)
 {

@@ -186,12 +186,15 @@ private:
             s = text;
             Count();
         }
-        void Count() { held.Set(s.size() + sizeof(Item)); }
+        void Count() { held.Set(s.size() + kLineBytes); }
         std::string s;
         TObject* obj = nullptr;
         int32_t ref = 0;
         THeldShare held;
     };
+    // What a line holds besides its text: its own block with the
+    // allocator's share, and its slot in the list.
+    static constexpr std::size_t kLineBytes = sizeof(Item) + 3 * sizeof(void*);
     void CheckIndex(int index) const;
     // Raises EStringListError naming the first line that holds a line
     // break (it would load back as more than one line).
