@@ -636,7 +636,9 @@ Variant TqsClassesFunctions::CallMethod(TObject* Instance, const TClassInfo* Cla
         if (n == "READ") {
             std::string text;
             int64_t got = classes::ReadBytesAsText(st, Caller->GetParam(1).AsInt64(), text);
-            Caller->SetParam(0, Variant(text));
+            // A read of nothing (a count of 0 or less, or at the end)
+            // leaves the caller's variable as it was.
+            if (got > 0) Caller->SetParam(0, Variant(text));
             result = Variant(static_cast<int32_t>(got));
         } else if (n == "WRITE") {
             const std::string text = StrParam(Caller, 0);

@@ -15,17 +15,23 @@ using rtl::TClassInfo;
 
 namespace {
 
-// Calls visit for item and every item below it, with a work list: a tree
-// of any depth without recursion.
+// Calls visit for item and every item below it, in order, by the links
+// of the tree itself: a tree of any depth without recursion, and without
+// an allocation (it runs when objects are freed, where a failing one would
+// end the process).  visit must not change the tree.
 template <typename Visit>
 void ForSubtree(qs::TqsXMLItem* item, Visit visit)
 {
-    std::vector<qs::TqsXMLItem*> pending{item};
-    while (!pending.empty()) {
-        qs::TqsXMLItem* x = pending.back();
-        pending.pop_back();
+    qs::TqsXMLItem* x = item;
+    for (;;) {
         visit(x);
-        pending.insert(pending.end(), x->Children().begin(), x->Children().end());
+        if (qs::TqsXMLItem* child = x->FirstChild()) {
+            x = child;
+            continue;
+        }
+        while (x != item && !x->NextSibling()) x = x->Parent();
+        if (x == item) return;
+        x = x->NextSibling();
     }
 }
 

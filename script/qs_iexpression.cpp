@@ -255,12 +255,36 @@ int64_t qsValueBudget() { return gValueBudget.load(std::memory_order_relaxed); }
 void qsSetValueBudget(int64_t bytes) { gValueBudget.store(bytes, std::memory_order_relaxed); }
 
 namespace {
+// Set when a script's try statement answers the budget's refusal, until
+// the values held leave kRecoveredRoom of the budget free.  The refusal
+// leaves only the room the refused value did not fit in, and what the
+// handler keeps (the error's class and message, what it stores) may take
+// that and more: the script's next value after its try, however small,
+// was refused where no try of its own answers.  Until then the script has
+// the margin an except block has, the same however often it is answered;
+// when the margin ends, the script has room for a few values again.
+thread_local bool tAnsweredRefusal = false;
+constexpr int64_t kRecoveredRoom = int64_t{64} << 10;
+
+int64_t WithAllowance(int64_t budget) { return std::min(budget, INT64_MAX - kHandlerAllowance) + kHandlerAllowance; }
+
+int64_t HeldBytes() { return std::max<int64_t>(rtl::VariantHeldBytes(), 0); }
+
+// The budget of the script's code on this thread outside except and
+// finally blocks: the budget, with the margin while an answered refusal
+// lasts.
+int64_t CodeBudget(int64_t held)
+{
+    if (tAnsweredRefusal && held <= qsValueBudget() - kRecoveredRoom) tAnsweredRefusal = false;
+    return tAnsweredRefusal ? WithAllowance(qsValueBudget()) : qsValueBudget();
+}
+
 // What the budget leaves for new values: negative when the values held are
 // past it.
 int64_t BudgetRoom()
 {
-    const int64_t held = std::max<int64_t>(rtl::VariantHeldBytes(), 0);
-    return std::max(qsValueBudget(), tHandlerBudget) - held;
+    const int64_t held = HeldBytes();
+    return std::max(CodeBudget(held), tHandlerBudget) - held;
 }
 bool BudgetHasRoom(uint64_t bytes)
 {
@@ -298,12 +322,20 @@ void TqsCallBudget::Check() const
     if (rtl::VariantHeldBytes() > FHeldBefore && !BudgetHasRoom(0)) ReleaseOrRefuse(0);
 }
 
+// Above the code's budget: a block that answers a refusal made within the
+// margin still has room of its own.
 TqsHandlerAllowance::TqsHandlerAllowance() : FOuter(tHandlerBudget)
 {
-    tHandlerBudget = std::min(qsValueBudget(), INT64_MAX - kHandlerAllowance) + kHandlerAllowance;
+    tHandlerBudget = WithAllowance(CodeBudget(HeldBytes()));
 }
 
 TqsHandlerAllowance::~TqsHandlerAllowance() { tHandlerBudget = FOuter; }
+
+void qsRefusalAnswered() { tAnsweredRefusal = true; }
+
+TqsBudgetExempt::TqsBudgetExempt() : FOuter(tHandlerBudget) { tHandlerBudget = INT64_MAX; }
+
+TqsBudgetExempt::~TqsBudgetExempt() { tHandlerBudget = FOuter; }
 
 void qsCheckTextBytes(uint64_t bytes)
 {

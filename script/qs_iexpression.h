@@ -58,6 +58,28 @@ private:
     int64_t FOuter;
 };
 
+// A script's try statement answered the budget's refusal ("Out of memory"):
+// until the values held leave 64 KB of the budget free, the script's code
+// has the margin of an except block (kHandlerAllowance), so that what
+// follows its try can use a few values before it frees what it holds.  The
+// margin is given once (a refusal within it gives none more); except and
+// finally blocks then have theirs above it.
+void qsRefusalAnswered();
+
+// While the object lives, nothing this thread makes is refused by the
+// budget: for the interpreter's own values of a bounded size that must not
+// fail (the error's class and message an except block is given).
+class TqsBudgetExempt {
+public:
+    TqsBudgetExempt();
+    ~TqsBudgetExempt();
+    TqsBudgetExempt(const TqsBudgetExempt&) = delete;
+    TqsBudgetExempt& operator=(const TqsBudgetExempt&) = delete;
+
+private:
+    int64_t FOuter;
+};
+
 // A call of a host member (built-in function, method or property) checked
 // as a whole: whatever it made (its result, a var argument it filled, the
 // content of an object) must fit the value budget when it returns, so a

@@ -80,8 +80,15 @@ private:
     void DeclareRoutine(TqsXMLItem* E, TqsScript* P);
     // Declarations.
     void DoVar(TqsXMLItem* E, TqsScript* P, TqsStatement* L, TqsCustomVariable* routine);
-    void DeclareVar(TqsXMLItem* E, int i, const std::string& typeName, bool namesFirst, TqsScript* P,
-                    TqsStatement* L, TqsCustomVariable* routine);
+    // The "array" and "init" elements that belong to a declared name (the
+    // first of each).
+    struct TVarExtras {
+        TqsXMLItem* arrayEl = nullptr;
+        TqsXMLItem* initEl = nullptr;
+        void Take(TqsXMLItem* x);
+    };
+    void DeclareVar(TqsXMLItem* E, const std::vector<TqsXMLItem*>& ch, int i, const std::string& typeName,
+                    const TVarExtras& extras, TqsScript* P, TqsStatement* L, TqsCustomVariable* routine);
     std::vector<int32_t> ArrayBounds(TqsXMLItem* arrayEl, TqsScript* P);
     Variant DeclaredArray(const std::string& name, const std::vector<int32_t>& bounds);
     void SetParamDefault(TqsParamItem* prm, TqsXMLItem* X, TqsScript* P);
@@ -131,6 +138,7 @@ private:
     TStepResult VariantMemberStep(TDsgnBuild& b, size_t i, TqsCustomVariable* R, const std::string& T,
                                   const std::string& pos, TqsVarType& rt, std::string& rtn);
     void AutomationSteps(TDsgnBuild& b, size_t i);
+    void KeepVariantBindings(TDsgnBuild& b, TqsEmitOp EmitOp);
     TStepResult ClassMemberStep(TDsgnBuild& b, TqsCustomVariable* R, const std::string& T, const std::string& pos,
                                 const std::string& rtn);
     TqsDesignator* FinishDesignator(TDsgnBuild& b, TqsEmitOp EmitOp);

@@ -226,6 +226,12 @@ void TqsILParser::DeclareRoutine(TqsXMLItem* E, TqsScript* P)
     P->Add(name, proc.release());
 }
 
+void TqsILParser::TVarExtras::Take(TqsXMLItem* x)
+{
+    if (!arrayEl && Named(x, "array")) arrayEl = x;
+    if (!initEl && Named(x, "init")) initEl = x;
+}
+
 // A "var" element declares one or more names. The type stands before or
 // after the names; when after, the array bounds and initialiser that
 // follow apply to every name, otherwise each name has its own.
@@ -240,43 +246,32 @@ void TqsILParser::DoVar(TqsXMLItem* E, TqsScript* P, TqsStatement* L, TqsCustomV
     }
     const std::string typeName = firstType >= 0 ? ch[static_cast<size_t>(firstType)]->Prop("text") : "Variant";
     const bool namesFirst = firstType > firstIdent;
-    for (int i = 0; i < static_cast<int>(ch.size()); ++i)
-        if (Named(ch[static_cast<size_t>(i)], "ident")) DeclareVar(E, i, typeName, namesFirst, P, L, routine);
-}
-
-namespace {
-
-// The "array" and "init" elements that belong to the name at index i.
-void VarExtras(const std::vector<TqsXMLItem*>& ch, int i, bool namesFirst, TqsXMLItem*& arrayEl, TqsXMLItem*& initEl)
-{
-    arrayEl = initEl = nullptr;
-    auto take = [&](TqsXMLItem* x) {
-        if (!arrayEl && Named(x, "array")) arrayEl = x;
-        if (!initEl && Named(x, "init")) initEl = x;
-    };
-    if (namesFirst) {
-        for (TqsXMLItem* x : ch) take(x);
-        return;
+    // Names listed before the type share the first array and initialiser
+    // of the element: found once, not once per name.
+    TVarExtras shared;
+    if (namesFirst)
+        for (TqsXMLItem* x : ch) shared.Take(x);
+    for (int i = 0; i < static_cast<int>(ch.size()); ++i) {
+        if (!Named(ch[static_cast<size_t>(i)], "ident")) continue;
+        TVarExtras own;
+        if (!namesFirst)
+            for (size_t j = static_cast<size_t>(i) + 1; j < ch.size() && !Named(ch[j], "ident"); ++j) own.Take(ch[j]);
+        DeclareVar(E, ch, i, typeName, namesFirst ? shared : own, P, L, routine);
     }
-    for (size_t j = static_cast<size_t>(i) + 1; j < ch.size() && !Named(ch[j], "ident"); ++j) take(ch[j]);
 }
-
-} // namespace
 
 // One declared name: a variable of the program, or a parameter of the
 // routine being declared; an array gets its indexer, a parameter's
 // initialiser is its default, a variable's initialiser an assignment.
-void TqsILParser::DeclareVar(TqsXMLItem* E, int i, const std::string& typeName, bool namesFirst, TqsScript* P,
-                             TqsStatement* L, TqsCustomVariable* routine)
+void TqsILParser::DeclareVar(TqsXMLItem* E, const std::vector<TqsXMLItem*>& ch, int i, const std::string& typeName,
+                             const TVarExtras& extras, TqsScript* P, TqsStatement* L, TqsCustomVariable* routine)
 {
-    const auto& ch = E->Children();
     TqsXMLItem* c = ch[static_cast<size_t>(i)];
     SetPos(c);
     const std::string name = c->Prop("text");
     const bool varParam = i > 0 && Named(ch[static_cast<size_t>(i - 1)], "varparam");
-    TqsXMLItem* arrayEl;
-    TqsXMLItem* initEl;
-    VarExtras(ch, i, namesFirst, arrayEl, initEl);
+    TqsXMLItem* const arrayEl = extras.arrayEl;
+    TqsXMLItem* const initEl = extras.initEl;
     CheckRedeclared(name, P);
     TqsVarType t;
     const std::string tn = ResolveTypeName(typeName, t, P);
@@ -946,6 +941,8 @@ struct TqsILParser::TDsgnBuild {
     std::unique_ptr<TqsDesignator> D;
     std::vector<TqsDesignatorItem*> Opened;
     bool LateBound = false;
+    // The members found by the class of the object a Variant held.
+    std::vector<TqsDesignator::TVariantBinding> Bindings;
 
     TqsDesignatorItem* LastStep() const { return D->Count() > 0 ? D->Step(D->Count() - 1) : nullptr; }
 
@@ -1142,6 +1139,7 @@ TqsILParser::TStepResult TqsILParser::VariantMemberStep(TDsgnBuild& b, size_t i,
         b.MakeLate();
         return TStepResult::Stop;
     }
+    b.Bindings.push_back({R, &typeid(*obj)});
     rt = fvtClass;
     rtn = obj->ClassName();
     return TStepResult::ByType;
@@ -1241,6 +1239,7 @@ TqsDesignator* TqsILParser::FinishDesignator(TDsgnBuild& b, TqsEmitOp EmitOp)
     }
     d->Finalize();
     MatchArguments(d.get(), b.P);
+    KeepVariantBindings(b, EmitOp);
     std::unique_ptr<TqsDesignator> fast;
     switch (d->Kind()) {
     case dkVariable: fast = std::make_unique<TqsVariableDesignator>(b.P); break;
@@ -1253,6 +1252,17 @@ TqsDesignator* TqsILParser::FinishDesignator(TDsgnBuild& b, TqsEmitOp EmitOp)
         return fast.release();
     }
     return d.release();
+}
+
+// A designator with members found by the class of the object a Variant
+// held keeps its source, to be bound again when the Variant holds another
+// (bound again as a plain read, write or call: not for "new" or "delete").
+void TqsILParser::KeepVariantBindings(TDsgnBuild& b, TqsEmitOp EmitOp)
+{
+    if (b.Bindings.empty() || EmitOp != emNone) return;
+    auto* copy = new TqsXMLItem();
+    copy->Assign(b.Element);
+    b.D->SetVariantBindings(copy, std::move(b.Bindings));
 }
 
 // Every step's arguments: not fewer than its required parameters, not more

@@ -7,6 +7,7 @@
 
 #include "platform/rtl/Files.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/Strings.h"
 #include "platform/rtl/TypInfo.h"
 #include "script/qs_iclassesrtti.h"
 #include "script/qs_iexpression.h"
@@ -33,6 +34,21 @@ const TClassInfo& IniFileClass()
     static const TClassInfo& info = rtl::TClassDecl<rtl::TIniFile>::Build("TIniFile", &MemIniFileClass(), nullptr);
     return info;
 }
+
+namespace {
+
+// ReadFloat, except that a number beyond the range of a float is refused
+// as StrToFloat refuses it, not read as infinity.
+double ReadFloatInRange(const rtl::TCustomIniFile& ini, const std::string& section, const std::string& ident, double def)
+{
+    const std::string text = ini.ReadString(section, ident, "");
+    long double v;
+    if (!rtl::TryStrToFloat(text, v)) return def;
+    rtl::CheckFloatTextRange(text, v);
+    return static_cast<double>(v);
+}
+
+} // namespace
 
 namespace {
 
@@ -273,7 +289,7 @@ Variant TqsIniFunctions::CallMethod(TObject* Instance, const TClassInfo* ClassTy
         else if (n == "WRITEDATE") ini->WriteDate(sec, StrParam(Caller, 1), Caller->GetParam(2).AsDouble());
         else if (n == "READDATETIME") result = Variant(ini->ReadDateTime(sec, StrParam(Caller, 1), Caller->GetParam(2).AsDouble()));
         else if (n == "WRITEDATETIME") ini->WriteDateTime(sec, StrParam(Caller, 1), Caller->GetParam(2).AsDouble());
-        else if (n == "READFLOAT") result = Variant(ini->ReadFloat(sec, StrParam(Caller, 1), Caller->GetParam(2).AsDouble()));
+        else if (n == "READFLOAT") result = Variant(ReadFloatInRange(*ini, sec, StrParam(Caller, 1), Caller->GetParam(2).AsDouble()));
         else if (n == "WRITEFLOAT") ini->WriteFloat(sec, StrParam(Caller, 1), Caller->GetParam(2).AsDouble());
         else if (n == "READTIME") result = Variant(ini->ReadTime(sec, StrParam(Caller, 1), Caller->GetParam(2).AsDouble()));
         else if (n == "WRITETIME") ini->WriteTime(sec, StrParam(Caller, 1), Caller->GetParam(2).AsDouble());

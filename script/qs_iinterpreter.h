@@ -15,6 +15,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "platform/rtl/Classes.h"
@@ -695,6 +696,18 @@ public:
     TqsXMLItem* LateBindingXmlSource() const { return FLateBindingXmlSource; }
     // Takes ownership.
     void SetLateBindingXmlSource(TqsXMLItem* x);
+    // A member found by the class of the object a Variant variable held
+    // when the designator was bound: the variable and that class.
+    struct TVariantBinding {
+        TqsCustomVariable* Variable;
+        const std::type_info* Class;
+    };
+    // Keeps the designator's source (owned) with the bindings it made
+    // through Variants: when one of those variables holds an object of
+    // another class, or a value that is no object, the designator is bound
+    // again before it is walked, so a member is always the one of the
+    // object there now.
+    void SetVariantBindings(TqsXMLItem* source, std::vector<TVariantBinding> bindings);
 
     TqsDesignatorKind FKind = dkOther;
     TqsScript* FMainProg;
@@ -704,8 +717,15 @@ public:
 
 protected:
     void ResolveLateBinding();
+    // False when a Variant a member was bound through holds an object of
+    // another class or a value that is no object (nil keeps the binding:
+    // the walk reports it).
+    bool VariantBindingsHold() const;
+    void Rebind(TqsXMLItem* source);
     Variant Walk(bool write, const Variant& value);
     TqsXMLItem* FLateBindingXmlSource = nullptr;
+    TqsXMLItem* FRebindSource = nullptr;
+    std::vector<TVariantBinding> FVariantBindings;
 };
 
 class TqsVariableDesignator : public TqsDesignator {

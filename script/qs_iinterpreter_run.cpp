@@ -46,7 +46,11 @@ TqsDesignator::TqsDesignator(TqsScript* AProgram)
     if (AProgram && FMainProg) AProgram->SetUseClassLateBinding(FMainProg->UseClassLateBinding());
 }
 
-TqsDesignator::~TqsDesignator() { delete FLateBindingXmlSource; }
+TqsDesignator::~TqsDesignator()
+{
+    delete FLateBindingXmlSource;
+    delete FRebindSource;
+}
 
 void TqsDesignator::SetLateBindingXmlSource(TqsXMLItem* x)
 {
@@ -54,9 +58,18 @@ void TqsDesignator::SetLateBindingXmlSource(TqsXMLItem* x)
     FLateBindingXmlSource = x;
 }
 
+void TqsDesignator::SetVariantBindings(TqsXMLItem* source, std::vector<TVariantBinding> bindings)
+{
+    delete FRebindSource;
+    FRebindSource = source;
+    FVariantBindings = std::move(bindings);
+}
+
 void TqsDesignator::Borrow(TqsDesignator* ADesignator)
 {
     SwapItems(*ADesignator);
+    std::swap(FRebindSource, ADesignator->FRebindSource);
+    FVariantBindings = std::move(ADesignator->FVariantBindings);
     FKind = ADesignator->FKind;
     FRef1 = ADesignator->FRef1;
     FRef2 = ADesignator->FRef2;
@@ -100,16 +113,37 @@ void TqsDesignator::Finalize()
 
 void TqsDesignator::ResolveLateBinding()
 {
-    // A member that cannot be found raises, and the code is kept: the next
-    // evaluation tries again instead of acting on the provisional steps.
+    Rebind(FLateBindingXmlSource);
+    delete std::exchange(FLateBindingXmlSource, nullptr);
+}
+
+// Builds the steps again from source, against the values they meet now.
+// A member that cannot be found raises, and the steps are kept: the next
+// evaluation tries again instead of acting on other steps.
+void TqsDesignator::Rebind(TqsXMLItem* source)
+{
     TqsILParser parser(FProgram);
-    std::unique_ptr<TqsDesignator> d(parser.ResolveLateDesignator(FLateBindingXmlSource, FProgram));
-    std::unique_ptr<TqsXMLItem> src(FLateBindingXmlSource);
-    FLateBindingXmlSource = nullptr;
-    // The resolved steps replace the provisional ones.
+    std::unique_ptr<TqsDesignator> d(parser.ResolveLateDesignator(source, FProgram));
+    // The new steps replace the old ones (and the source, with the
+    // bindings, that of the new steps).
     TqsItemList old;
     SwapItems(old);
     Borrow(d.get());
+}
+
+bool TqsDesignator::VariantBindingsHold() const
+{
+    for (const TVariantBinding& binding : FVariantBindings) {
+        const Variant v = binding.Variable->GetValue();
+        if (!v.IsObjectRef()) {
+            const bool none = v.IsNull() || v.IsEmpty() || (v.IsInteger() && v.AsInt64() == 0);
+            if (!none) return false;
+            continue;
+        }
+        const rtl::TObject* obj = v.AsObject();
+        if (obj && typeid(*obj) != *binding.Class) return false;
+    }
+    return true;
 }
 
 TqsCustomVariable* TqsDesignator::PlainVariable() const
@@ -284,6 +318,7 @@ void WriteBackAfterRaise(const TVarResults& results)
 Variant TqsDesignator::Walk(bool write, const Variant& value)
 {
     if (FLateBindingXmlSource) ResolveLateBinding();
+    else if (FRebindSource && !VariantBindingsHold()) Rebind(FRebindSource);
     Variant running = Variant::Null();
     TqsCustomVariable* prev = nullptr;
     const int n = Count();
@@ -881,10 +916,14 @@ void TqsTryStmt::Execute()
             throw;
         } catch (const rtl::Exception& e) {
             // The error a built-in raised itself at the memory bound: the
-            // memory is short all the same.
-            if (dynamic_cast<const rtl::EOutOfMemory*>(&e)) ReleaseMemoryReserve();
+            // memory is short all the same, and once answered, the code
+            // after this try gets the margin to go on until it frees what
+            // it holds.
+            const bool outOfMemory = dynamic_cast<const rtl::EOutOfMemory*>(&e) != nullptr;
+            if (outOfMemory) ReleaseMemoryReserve();
             p->ClearLeaveRequests();
             EnterHandler(ExceptionClassName(e), e.Message());
+            if (outOfMemory) qsRefusalAnswered();
         } catch (const std::exception& e) {
             // An error of the C++ library that the statements' own
             // translation could not turn into the script's error (it ran
@@ -914,8 +953,14 @@ void TqsTryStmt::Execute()
 void TqsTryStmt::EnterHandler(const std::string& className, const std::string& message)
 {
     TqsHandlerAllowance allowance;
-    FProgram->SetVariable("ExceptionClassName", Variant(className));
-    FProgram->SetVariable("ExceptionMessage", Variant(ShortMessage(message)));
+    {
+        // The error's class and message (of a bounded size) are given
+        // however far past the budget the values are: a refusal here
+        // would pass this try by.
+        TqsBudgetExempt exempt;
+        FProgram->SetVariable("ExceptionClassName", Variant(className));
+        FProgram->SetVariable("ExceptionMessage", Variant(ShortMessage(message)));
+    }
     FExceptStmt->Execute();
 }
 

@@ -112,7 +112,10 @@ Variant LiteralToVariant(const std::string& Text)
         return Variant(static_cast<int32_t>(i));
     }
     long double f = 0;
-    if (rtl::TryStrToFloat(Text, f)) return Variant(static_cast<double>(f));
+    if (rtl::TryStrToFloat(Text, f)) {
+        rtl::CheckFloatTextRange(Text, f);
+        return Variant(static_cast<double>(f));
+    }
     throw rtl::EConvertError("'" + Text + "' is not a valid floating point value");
 }
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
+#include "script/qs_iexpression.h"
 
 namespace qs {
 
@@ -94,7 +96,7 @@ TqsXMLItem::TqsXMLItem()
     Counted();
 }
 
-void TqsXMLItem::Counted() { FHeld.Set(kqsXMLItemBytes + FName.size() + FText.size()); }
+void TqsXMLItem::Counted() const { FHeld.Set(kqsXMLItemBytes + FName.size() + FText.size() + FIndexBytes); }
 
 TqsXMLItem::~TqsXMLItem()
 {
@@ -113,68 +115,156 @@ void TqsXMLItem::Detach()
 }
 
 namespace {
-// A child this near an end of its list leaves by moving the few between
-// it and that end: no hole, so reads by position stay direct.
-constexpr size_t kNearEnd = 16;
+
+// The steps of the child lists on this thread (ListSteps).
+thread_local int64_t tListSteps = 0;
+
+// A priority for each new item: a mix of a counter, so that no order of
+// adds, moves and frees a caller chooses can make the lists' trees deep.
+uint32_t NextPriority()
+{
+    static std::atomic<uint64_t> counter{0};
+    uint64_t z = counter.fetch_add(0x9E3779B97F4A7C15ull, std::memory_order_relaxed);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return static_cast<uint32_t>(z ^ (z >> 31));
 }
 
-void TqsXMLItem::Unlink(const TqsXMLItem* child)
+} // namespace
+
+int64_t TqsXMLItem::ListSteps() { return tListSteps; }
+
+void TqsXMLItem::Pull(TqsXMLItem* node)
 {
-    const size_t slot = child->FSlot;
-    // An item given its parent by SetParent alone is in no list.
-    if (slot >= FItems.size() || FItems[slot] != child) return;
-    FItems[slot] = nullptr;
-    if (FItems.size() - 1 - slot <= kNearEnd) {
-        std::move(FItems.begin() + static_cast<std::ptrdiff_t>(slot) + 1, FItems.end(),
-                  FItems.begin() + static_cast<std::ptrdiff_t>(slot));
-        FItems.pop_back();
-        Renumber(slot, FItems.size());
-        for (; FItems.size() > FFirst && !FItems.back(); --FHoles) FItems.pop_back();
-    } else if (slot - FFirst <= kNearEnd) {
-        std::move_backward(FItems.begin() + static_cast<std::ptrdiff_t>(FFirst),
-                           FItems.begin() + static_cast<std::ptrdiff_t>(slot),
-                           FItems.begin() + static_cast<std::ptrdiff_t>(slot) + 1);
-        FItems[FFirst] = nullptr;
-        Renumber(FFirst + 1, slot + 1);
-        for (++FFirst; !FItems[FFirst]; ++FFirst) --FHoles;
-    } else {
-        ++FHoles;
+    ++tListSteps;
+    ListLink& link = node->FLink;
+    link.size = 1 + SizeOf(link.left) + SizeOf(link.right);
+    if (link.left) link.left->FLink.up = node;
+    if (link.right) link.right->FLink.up = node;
+}
+
+// Split and Merge recurse along one path of the tree: its depth is a small
+// multiple of log n for random priorities (about 60 for millions of
+// children), never the length of the list.
+void TqsXMLItem::Split(TqsXMLItem* at, uint32_t count, TqsXMLItem*& first, TqsXMLItem*& rest)
+{
+    if (!at) {
+        first = rest = nullptr;
+        return;
     }
-    if (FItems.size() == FFirst) Release();
-    else if (FFirst + FHoles > kNearEnd && 2 * (FFirst + FHoles) > FItems.size()) Pack();
+    ListLink& link = at->FLink;
+    if (SizeOf(link.left) < count) {
+        Split(link.right, count - SizeOf(link.left) - 1, link.right, rest);
+        first = at;
+    } else {
+        Split(link.left, count, first, link.left);
+        rest = at;
+    }
+    Pull(at);
 }
 
-void TqsXMLItem::Renumber(size_t from, size_t to) const
+TqsXMLItem* TqsXMLItem::Merge(TqsXMLItem* first, TqsXMLItem* rest)
 {
-    for (size_t slot = from; slot < to; ++slot)
-        if (TqsXMLItem* x = FItems[slot]) x->FSlot = slot;
+    if (!first) return rest;
+    if (!rest) return first;
+    if (first->FLink.priority > rest->FLink.priority) {
+        first->FLink.right = Merge(first->FLink.right, rest);
+        Pull(first);
+        return first;
+    }
+    rest->FLink.left = Merge(first, rest->FLink.left);
+    Pull(rest);
+    return rest;
 }
 
-void TqsXMLItem::Pack() const
+const TqsXMLItem* TqsXMLItem::FirstInOrder(const TqsXMLItem* node)
 {
-    if (!FFirst && !FHoles) return;
-    size_t kept = 0;
-    for (size_t slot = FFirst; slot < FItems.size(); ++slot)
-        if (TqsXMLItem* child = FItems[slot]) {
-            child->FSlot = kept;
-            FItems[kept++] = child;
-        }
-    FItems.resize(kept);
-    FFirst = FHoles = 0;
+    while (node && node->FLink.left) node = node->FLink.left;
+    return node;
 }
 
-void TqsXMLItem::Release()
+const TqsXMLItem* TqsXMLItem::NextInOrder(const TqsXMLItem* node)
 {
-    FItems.clear();
-    FFirst = FHoles = 0;
+    if (node->FLink.right) return FirstInOrder(node->FLink.right);
+    const TqsXMLItem* from = node;
+    const TqsXMLItem* up = node->FLink.up;
+    while (up && up->FLink.right == from) {
+        from = up;
+        up = up->FLink.up;
+    }
+    return up;
 }
 
-void TqsXMLItem::Append(TqsXMLItem* item)
+void TqsXMLItem::Link(size_t index, TqsXMLItem* item)
 {
-    item->FSlot = FItems.size();
-    FItems.push_back(item);
+    item->FLink = ListLink{};
+    item->FLink.priority = NextPriority();
+    item->FLink.listed = true;
+    TqsXMLItem *first, *rest;
+    Split(FChildRoot, static_cast<uint32_t>(index), first, rest);
+    FChildRoot = Merge(Merge(first, item), rest);
+    FChildRoot->FLink.up = nullptr;
     item->FParent = this;
 }
+
+void TqsXMLItem::Unlink(TqsXMLItem* child)
+{
+    // An item given its parent by SetParent alone is in no list.
+    if (!child->FLink.listed) return;
+    ListLink& link = child->FLink;
+    TqsXMLItem* up = link.up;
+    TqsXMLItem* joined = Merge(link.left, link.right);
+    if (joined) joined->FLink.up = up;
+    if (!up) FChildRoot = joined;
+    else if (up->FLink.left == child) up->FLink.left = joined;
+    else up->FLink.right = joined;
+    for (; up; up = up->FLink.up) {
+        ++tListSteps;
+        --up->FLink.size;
+    }
+    link = ListLink{};
+}
+
+TqsXMLItem* TqsXMLItem::Items(int index) const
+{
+    auto count = static_cast<uint32_t>(index);
+    const TqsXMLItem* node = FChildRoot;
+    for (;;) {
+        ++tListSteps;
+        const uint32_t before = SizeOf(node->FLink.left);
+        if (count == before) return const_cast<TqsXMLItem*>(node);
+        if (count < before) {
+            node = node->FLink.left;
+        } else {
+            count -= before + 1;
+            node = node->FLink.right;
+        }
+    }
+}
+
+std::vector<TqsXMLItem*> TqsXMLItem::Children() const
+{
+    std::vector<TqsXMLItem*> out;
+    out.reserve(SizeOf(FChildRoot));
+    for (const TqsXMLItem* x = FirstInOrder(FChildRoot); x; x = NextInOrder(x)) out.push_back(const_cast<TqsXMLItem*>(x));
+    return out;
+}
+
+TqsXMLItem* TqsXMLItem::FirstChild() const { return const_cast<TqsXMLItem*>(FirstInOrder(FChildRoot)); }
+
+TqsXMLItem* TqsXMLItem::NextSibling() const
+{
+    return FParent && FLink.listed ? const_cast<TqsXMLItem*>(NextInOrder(this)) : nullptr;
+}
+
+void TqsXMLItem::AdoptList(TqsXMLItem& from)
+{
+    FChildRoot = from.FChildRoot;
+    from.FChildRoot = nullptr;
+    for (const TqsXMLItem* x = FirstInOrder(FChildRoot); x; x = NextInOrder(x)) const_cast<TqsXMLItem*>(x)->FParent = this;
+}
+
+void TqsXMLItem::Append(TqsXMLItem* item) { Link(SizeOf(FChildRoot), item); }
 
 TqsXMLItem* TqsXMLItem::Add()
 {
@@ -192,18 +282,14 @@ void TqsXMLItem::AddItem(TqsXMLItem* item)
 void TqsXMLItem::InsertItem(int index, TqsXMLItem* item)
 {
     item->Detach();
-    Pack();
-    const size_t at = static_cast<size_t>(std::clamp(index, 0, Count()));
-    FItems.insert(FItems.begin() + static_cast<std::ptrdiff_t>(at), item);
-    Renumber(at, FItems.size());
-    item->FParent = this;
+    Link(static_cast<size_t>(std::clamp(index, 0, Count())), item);
 }
 
 int TqsXMLItem::Find(std::string_view name) const
 {
-    Pack();
-    for (size_t i = 0; i < FItems.size(); ++i)
-        if (rtl::AnsiSameText(FItems[i]->FName, name)) return static_cast<int>(i);
+    int index = 0;
+    for (const TqsXMLItem* x = FirstInOrder(FChildRoot); x; x = NextInOrder(x), ++index)
+        if (rtl::AnsiSameText(x->FName, name)) return index;
     return -1;
 }
 
@@ -251,17 +337,46 @@ size_t TqsXMLItem::ScannedStart(std::string_view name) const
     return static_cast<size_t>(static_cast<const char*>(at) - hay.data());   // the name's first character in FText
 }
 
+namespace {
+
+// Calls visit(start, length) for each word that "=\"" ends, the word
+// beginning after the last blank before it: one pass over the text.
+template <typename Visit>
+void ForEachAttributeWord(std::string_view text, Visit visit)
+{
+    size_t start = 0;
+    for (size_t at = 0; at + 1 < text.size(); ++at) {
+        if (text[at] == ' ') start = at + 1;
+        else if (text[at] == '=' && text[at + 1] == '"') visit(start, at - start);
+    }
+}
+
+// What one name of the index holds: its node with the name, start, hash
+// and link, its bucket, the allocator's share, and a long name's buffer.
+size_t IndexEntryBytes(size_t nameSize) { return 96 + (nameSize > 15 ? nameSize + 1 : 0); }
+
+} // namespace
+
 // Each "=\"" ends the word since the blank before it: the first start of
-// each word is what the search finds for it.
+// each word is what the search finds for it.  The index counts with the
+// item's bytes, and is refused ("Out of memory") before it is built when
+// it would take the values past their budget.
 size_t TqsXMLItem::IndexedStart(std::string_view name) const
 {
     if (!FPropIndex) {
+        size_t bytes = 0, words = 0;
+        ForEachAttributeWord(FText, [&](size_t, size_t length) {
+            bytes += IndexEntryBytes(length);
+            ++words;
+        });
+        qsCheckValueBudget(bytes);
         FPropIndex = std::make_unique<std::unordered_map<std::string, size_t>>();
-        for (size_t eq = FText.find("=\""); eq != std::string::npos; eq = FText.find("=\"", eq + 1)) {
-            const size_t blank = FText.rfind(' ', eq);
-            const size_t start = blank == std::string::npos ? 0 : blank + 1;
-            FPropIndex->emplace(rtl::UpperCase(std::string_view(FText).substr(start, eq - start)), start);
-        }
+        FPropIndex->reserve(words);
+        ForEachAttributeWord(FText, [&](size_t start, size_t length) {
+            FPropIndex->emplace(rtl::UpperCase(std::string_view(FText).substr(start, length)), start);
+        });
+        FIndexBytes = bytes;
+        Counted();
     }
     const auto it = FPropIndex->find(rtl::UpperCase(name));
     return it == FPropIndex->end() ? std::string::npos : it->second;
@@ -269,8 +384,16 @@ size_t TqsXMLItem::IndexedStart(std::string_view name) const
 
 void TqsXMLItem::IndexAppended(std::string_view name, size_t start)
 {
-    if (FPropIndex && IndexableName(name)) FPropIndex->emplace(rtl::UpperCase(name), start);
-    else FPropIndex.reset();
+    if (FPropIndex && IndexableName(name) && FPropIndex->emplace(rtl::UpperCase(name), start).second)
+        FIndexBytes += IndexEntryBytes(name.size());
+    else if (FPropIndex && !IndexableName(name))
+        DropIndex();
+}
+
+void TqsXMLItem::DropIndex()
+{
+    FPropIndex.reset();
+    FIndexBytes = 0;
 }
 
 size_t TqsXMLItem::Locate(std::string_view name, size_t& end) const
@@ -312,15 +435,19 @@ void TqsXMLItem::SetProp(std::string_view name, std::string_view value)
     if (blank) ins.insert(ins.begin(), ' ');
     FText.insert(p, ins);
     if (appended) IndexAppended(name, p + blank);
-    else FPropIndex.reset();
+    else DropIndex();
     Counted();
 }
 
 int TqsXMLItem::IndexOf(const TqsXMLItem* item) const
 {
-    if (!item || item->FParent != this) return -1;
-    Pack();
-    return FItems[item->FSlot] == item ? static_cast<int>(item->FSlot) : -1;
+    if (!item || item->FParent != this || !item->FLink.listed) return -1;
+    uint32_t index = SizeOf(item->FLink.left);
+    for (const TqsXMLItem *from = item, *up = item->FLink.up; up; from = up, up = up->FLink.up) {
+        ++tListSteps;
+        if (up->FLink.right == from) index += SizeOf(up->FLink.left) + 1;
+    }
+    return static_cast<int>(index);
 }
 
 void TqsXMLItem::Assign(const TqsXMLItem* item)
@@ -346,30 +473,38 @@ void TqsXMLItem::Assign(const TqsXMLItem* item)
     Clear();
     FName = std::move(copy.FName);
     FText = std::move(copy.FText);
-    FPropIndex.reset();
+    DropIndex();
     Counted();
     FData = copy.FData;
-    FItems = std::move(copy.FItems);
-    copy.Release();
-    for (TqsXMLItem* child : FItems) child->FParent = this;
+    AdoptList(copy);
 }
 
+// Frees the children's trees without a work list (it runs in destructors,
+// where an allocation that fails would end the process): the nodes still
+// to free form one binary tree through their list links.  A node with a
+// node on its left is turned right (the left one moves up); a node with
+// children of its own takes their tree on its left; a node with neither
+// is freed and its right side taken next.  Each node is turned at most
+// once for each node that passes it, so the whole is linear.
 void TqsXMLItem::Clear()
 {
-    // A work list of the items still to free: each is emptied of its
-    // children before it is deleted, so a tree of any depth is freed
-    // without recursion.
-    std::vector<TqsXMLItem*> pending;
-    pending.swap(FItems);
-    Release();
-    while (!pending.empty()) {
-        TqsXMLItem* item = pending.back();
-        pending.pop_back();
-        if (!item) continue;   // a hole of the list
-        pending.insert(pending.end(), item->FItems.begin(), item->FItems.end());
-        item->Release();
-        item->FParent = nullptr;
-        delete item;
+    TqsXMLItem* pending = FChildRoot;
+    FChildRoot = nullptr;
+    while (pending) {
+        ListLink& link = pending->FLink;
+        if (TqsXMLItem* left = link.left) {
+            link.left = left->FLink.right;
+            left->FLink.right = pending;
+            pending = left;
+        } else if (pending->FChildRoot) {
+            link.left = std::exchange(pending->FChildRoot, nullptr);
+        } else {
+            TqsXMLItem* next = link.right;
+            link = ListLink{};
+            pending->FParent = nullptr;
+            delete pending;
+            pending = next;
+        }
     }
 }
 
@@ -585,7 +720,8 @@ void TqsXMLWriter::CheckWritable(const TqsXMLItem* root)
         pending.pop_back();
         if (const char* why = Unwritable(item, item == root))
             throw EqsXMLError("The XML item " + Described(item) + " cannot be written: " + why);
-        pending.insert(pending.end(), item->Children().rbegin(), item->Children().rend());
+        const std::vector<TqsXMLItem*> children = item->Children();
+        pending.insert(pending.end(), children.rbegin(), children.rend());
     }
 }
 
@@ -646,10 +782,7 @@ void TqsXMLDocument::Take(TqsXMLItem& read)
     FRoot->Clear();
     FRoot->SetName(read.Name());
     FRoot->SetText(read.Text());
-    read.Pack();
-    FRoot->FItems = std::move(read.FItems);
-    read.Release();
-    for (TqsXMLItem* child : FRoot->FItems) child->FParent = FRoot;
+    FRoot->AdoptList(read);
 }
 
 void TqsXMLDocument::SaveToStream(rtl::TStream& stream)

@@ -62,17 +62,20 @@ public:
     void Assign(const TqsXMLItem* item);
     void Clear();
 
-    int Count() const { return static_cast<int>(FItems.size() - FFirst - FHoles); }
-    TqsXMLItem* Items(int index) const
-    {
-        if (FHoles) Pack();
-        return FItems[FFirst + static_cast<size_t>(index)];
-    }
-    const std::vector<TqsXMLItem*>& Children() const
-    {
-        Pack();
-        return FItems;
-    }
+    int Count() const { return static_cast<int>(SizeOf(FChildRoot)); }
+    // The child at index (0 <= index < Count()).
+    TqsXMLItem* Items(int index) const;
+    // The children in order (a copy: a whole-list walk).
+    std::vector<TqsXMLItem*> Children() const;
+    // A walk of the children without a copy: the first child, and the
+    // child after this one in its parent's list (nullptr after the last,
+    // or for an item in no list).  A whole walk costs O(n).
+    TqsXMLItem* FirstChild() const;
+    TqsXMLItem* NextSibling() const;
+    // The steps the child lists of this thread have taken (nodes visited
+    // and linked): lets a test see that a list operation costs a few steps
+    // per level of the list's tree, whatever the position.
+    static int64_t ListSteps();
     // Attribute value by name (case ignored), unescaped; "" when absent.
     std::string Prop(std::string_view name) const;
     void SetProp(std::string_view name, std::string_view value);
@@ -87,7 +90,7 @@ public:
     void SetText(std::string v)
     {
         FText = std::move(v);
-        FPropIndex.reset();
+        DropIndex();
         Counted();
     }
     void* Data() const { return FData; }
@@ -115,48 +118,62 @@ private:
     // An attribute appended at start keeps the index; any other change of
     // the text drops it.
     void IndexAppended(std::string_view name, size_t start);
+    void DropIndex();
     void Detach();
-    // Takes child out of this item's list: near either end by moving the
-    // children between it and that end, elsewhere by leaving a hole.
-    void Unlink(const TqsXMLItem* child);
-    // Tells the children in slots [from, to) their slots.
-    void Renumber(size_t from, size_t to) const;
+    // The child list is a balanced tree of the children themselves (a
+    // tree with random priorities, ordered by position, each node counting
+    // its subtree): reading, finding the index of, taking out and putting
+    // in a child at any position visit one path of the tree, so a list of
+    // any length and any order of changes costs O(log n) per call.
+    struct ListLink {
+        TqsXMLItem* left = nullptr;
+        TqsXMLItem* right = nullptr;
+        TqsXMLItem* up = nullptr;   // the node above in the parent's tree
+        uint32_t size = 1;          // the nodes of the subtree from here
+        uint32_t priority = 0;      // above every node below it
+        bool listed = false;        // in its parent's list (SetParent alone is not)
+    };
+    static uint32_t SizeOf(const TqsXMLItem* node) { return node ? node->FLink.size : 0; }
+    // Sets node's size and its children's up link from its children.
+    static void Pull(TqsXMLItem* node);
+    // Splits the tree below node at into its first count nodes and the rest.
+    static void Split(TqsXMLItem* at, uint32_t count, TqsXMLItem*& first, TqsXMLItem*& rest);
+    // The tree of first's nodes followed by rest's.
+    static TqsXMLItem* Merge(TqsXMLItem* first, TqsXMLItem* rest);
+    // The node after node in order, or nullptr.
+    static const TqsXMLItem* NextInOrder(const TqsXMLItem* node);
+    static const TqsXMLItem* FirstInOrder(const TqsXMLItem* node);
+    // Puts item at index of this item's list (0..Count()).
+    void Link(size_t index, TqsXMLItem* item);
+    // Takes child out of this item's list.
+    void Unlink(TqsXMLItem* child);
     void Append(TqsXMLItem* item);
-    // Closes the holes, the children keeping their order.
-    void Pack() const;
-    // Forgets the list (its children are taken over or freed).
-    void Release();
-    void Counted();
+    // Takes over from's list, its children now this item's.
+    void AdoptList(TqsXMLItem& from);
+    void Counted() const;
 
     void* FData = nullptr;
     rtl::TObject* FView = nullptr;
-    // The children in order, with a hole (nullptr) where one left: a child
-    // knows its slot, so leaving costs no search and no move of the others,
-    // and the holes are closed on the next look by position (Items while
-    // holes lie between children, Children, IndexOf, Find, InsertItem) or
-    // once they are half the list.  A child near either end leaves no hole
-    // (the few beyond it move), and the slots before FFirst are skipped, so
-    // freeing the first, the second or the last child over and over, with
-    // reads by position in between, costs no closing.
-    mutable std::vector<TqsXMLItem*> FItems;
-    mutable size_t FFirst = 0;   // the slots before it are holes
-    mutable size_t FHoles = 0;   // the holes from FFirst on
-    mutable size_t FSlot = 0;    // this item's slot in its parent's list
+    TqsXMLItem* FChildRoot = nullptr;   // the top of this item's child list
+    ListLink FLink;                     // this item's node in its parent's list
     std::string FName;
     TqsXMLItem* FParent = nullptr;
     std::string FText;
     // Where each attribute name first starts in a long text (upper-cased
     // names): built on its first look-up, so that reading or adding many
-    // attributes of one item does not search the whole text each time.
+    // attributes of one item does not search the whole text each time.  It
+    // counts with the item's bytes, and a look-up with no room for it in
+    // the value budget raises "Out of memory" instead of building it.
     mutable std::unique_ptr<std::unordered_map<std::string, size_t>> FPropIndex;
-    // The item, its slot in the parent's list, its name and text count in
+    mutable size_t FIndexBytes = 0;   // what the index holds (IndexEntryBytes)
+    // The item, with its node in the parent's list, its name and text count in
     // the bytes values hold (VariantHeldBytes): a script's trees are
     // bounded with its other values.
-    rtl::THeldShare FHeld;
+    mutable rtl::THeldShare FHeld;
 };
 
-// What an item holds besides its name and text: itself, its slot in its
-// parent's list and the allocator's share.
+// What an item holds besides its name and text: itself (with its node in
+// its parent's list) and the allocator's share.
 constexpr std::size_t kqsXMLItemBytes = sizeof(TqsXMLItem) + 2 * sizeof(void*);
 
 // Raised for every format error: "Invalid file format".

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <memory>
 #include <utility>
 
 #include "platform/rtl/Exceptions.h"
@@ -11,6 +12,20 @@
 #include "platform/rtl/Strings.h"
 
 namespace rtl {
+
+namespace {
+
+// Moves the element at from to to, the ones between one step towards
+// from: only the elements between the two move.
+template <class Items>
+void RotateOne(Items& items, int from, int to)
+{
+    const auto at = items.begin();
+    if (from < to) std::rotate(at + from, at + from + 1, at + to + 1);
+    else std::rotate(at + to, at + from, at + from + 1);
+}
+
+} // namespace
 
 // --- TList ----------------------------------------------------------------
 
@@ -60,13 +75,13 @@ void TList::Insert(int index, void* item)
 {
     if (index < 0 || index > Count())
         throw EListError("List index out of bounds (" + std::to_string(index) + ")");
-    FItems.insert(FItems.begin() + index, Slot{item});
+    FItems.insert(static_cast<std::size_t>(index), Slot{item});
 }
 
 void TList::Delete(int index)
 {
     Check(index);
-    FItems.erase(FItems.begin() + index);
+    FItems.erase(static_cast<std::size_t>(index));
 }
 
 int TList::Remove(void* item)
@@ -102,9 +117,7 @@ void TList::Move(int from, int to)
     if (from == to) return;
     Check(from);
     Check(to);
-    Slot item = FItems[static_cast<std::size_t>(from)];
-    FItems.erase(FItems.begin() + from);
-    FItems.insert(FItems.begin() + to, item);
+    RotateOne(FItems, from, to);
 }
 
 void TList::Sort(const std::function<int(void*, void*)>& compare)
@@ -139,7 +152,7 @@ void TStringList::CheckIndex(int index) const
 const std::string& TStringList::Strings(int index) const
 {
     CheckIndex(index);
-    return FItems[static_cast<std::size_t>(index)].s;
+    return FItems[static_cast<std::size_t>(index)]->s;
 }
 
 void TStringList::SetStrings(int index, const std::string& s)
@@ -147,33 +160,33 @@ void TStringList::SetStrings(int index, const std::string& s)
     if (FSorted) throw EStringListError("Operation not allowed on sorted list");
     CheckIndex(index);
     Changing();
-    FItems[static_cast<std::size_t>(index)].SetText(s);
+    FItems[static_cast<std::size_t>(index)]->SetText(s);
     Changed();
 }
 
 TObject* TStringList::Objects(int index) const
 {
     CheckIndex(index);
-    return FItems[static_cast<std::size_t>(index)].obj;
+    return FItems[static_cast<std::size_t>(index)]->obj;
 }
 
 void TStringList::SetObjects(int index, TObject* obj)
 {
     CheckIndex(index);
-    FItems[static_cast<std::size_t>(index)].obj = obj;
-    FItems[static_cast<std::size_t>(index)].ref = 0;
+    FItems[static_cast<std::size_t>(index)]->obj = obj;
+    FItems[static_cast<std::size_t>(index)]->ref = 0;
 }
 
 int32_t TStringList::ObjectRef(int index) const
 {
     CheckIndex(index);
-    return FItems[static_cast<std::size_t>(index)].ref;
+    return FItems[static_cast<std::size_t>(index)]->ref;
 }
 
 void TStringList::SetObjectRef(int index, int32_t ref)
 {
     CheckIndex(index);
-    FItems[static_cast<std::size_t>(index)].ref = ref;
+    FItems[static_cast<std::size_t>(index)]->ref = ref;
 }
 
 int TStringList::CompareStrings(const std::string& a, const std::string& b) const
@@ -194,7 +207,7 @@ int TStringList::AddObject(const std::string& s, TObject* obj)
         }
     }
     Changing();
-    FItems.insert(FItems.begin() + index, Item{s, obj});
+    FItems.insert(static_cast<std::size_t>(index), std::make_unique<Item>(s, obj));
     Changed();
     return index;
 }
@@ -202,7 +215,10 @@ int TStringList::AddObject(const std::string& s, TObject* obj)
 void TStringList::AddStrings(const TStringList& other)
 {
     UpdateScope update(*this);
-    AddItems(other.FItems);
+    std::vector<Item> copies;
+    copies.reserve(other.FItems.size());
+    for (const auto& item : other.FItems) copies.push_back(*item);
+    AddItems(std::move(copies));
 }
 
 // Unsorted, the items are appended.  Sorted, the result is the one of
@@ -216,7 +232,7 @@ void TStringList::AddItems(std::vector<Item> items)
     if (items.empty()) return;
     Changing();
     if (!FSorted) {
-        FItems.insert(FItems.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+        for (Item& item : items) FItems.push_back(std::make_unique<Item>(std::move(item)));
         Changed();
         return;
     }
@@ -263,12 +279,13 @@ std::size_t TStringList::FirstRefusedDuplicate(const std::vector<Item>& items,
 // equal ones already there, as Find places it.
 void TStringList::MergeSorted(std::vector<Item> items)
 {
-    std::vector<Item> merged;
-    merged.reserve(FItems.size() + items.size());
-    std::merge(std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()),
-               std::make_move_iterator(FItems.begin()), std::make_move_iterator(FItems.end()),
-               std::back_inserter(merged),
-               [&](const Item& a, const Item& b) { return CompareStrings(a.s, b.s) < 0; });
+    TItems merged;
+    auto old = FItems.begin();
+    for (Item& item : items) {
+        for (; old != FItems.end() && CompareStrings((*old)->s, item.s) < 0; ++old) merged.push_back(std::move(*old));
+        merged.push_back(std::make_unique<Item>(std::move(item)));
+    }
+    for (; old != FItems.end(); ++old) merged.push_back(std::move(*old));
     FItems = std::move(merged);
 }
 
@@ -280,7 +297,7 @@ void TStringList::InsertObject(int index, const std::string& s, TObject* obj)
     if (index < 0 || index > Count())
         throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
     Changing();
-    FItems.insert(FItems.begin() + index, Item{s, obj});
+    FItems.insert(static_cast<std::size_t>(index), std::make_unique<Item>(s, obj));
     Changed();
 }
 
@@ -288,7 +305,7 @@ void TStringList::Delete(int index)
 {
     CheckIndex(index);
     Changing();
-    FItems.erase(FItems.begin() + index);
+    FItems.erase(static_cast<std::size_t>(index));
     Changed();
 }
 
@@ -317,9 +334,7 @@ void TStringList::Move(int from, int to)
     CheckIndex(from);
     CheckIndex(to);
     Changing();
-    Item item = FItems[static_cast<std::size_t>(from)];
-    FItems.erase(FItems.begin() + from);
-    FItems.insert(FItems.begin() + to, item);
+    RotateOne(FItems, from, to);
     Changed();
 }
 
@@ -330,14 +345,14 @@ int TStringList::IndexOf(const std::string& s) const
         return Find(s, i) ? i : -1;
     }
     for (int i = 0; i < Count(); ++i)
-        if (CompareStrings(FItems[static_cast<std::size_t>(i)].s, s) == 0) return i;
+        if (CompareStrings(FItems[static_cast<std::size_t>(i)]->s, s) == 0) return i;
     return -1;
 }
 
 int TStringList::IndexOfObject(TObject* obj) const
 {
     for (int i = 0; i < Count(); ++i)
-        if (FItems[static_cast<std::size_t>(i)].obj == obj) return i;
+        if (FItems[static_cast<std::size_t>(i)]->obj == obj) return i;
     return -1;
 }
 
@@ -348,7 +363,7 @@ bool TStringList::Find(const std::string& s, int& index) const
     bool found = false;
     while (lo <= hi) {
         int mid = (lo + hi) / 2;
-        int c = CompareStrings(FItems[static_cast<std::size_t>(mid)].s, s);
+        int c = CompareStrings(FItems[static_cast<std::size_t>(mid)]->s, s);
         if (c < 0) {
             lo = mid + 1;
         } else {
@@ -365,8 +380,9 @@ bool TStringList::Find(const std::string& s, int& index) const
 
 void TStringList::SortItems()
 {
-    std::stable_sort(FItems.begin(), FItems.end(),
-                     [&](const Item& a, const Item& b) { return CompareStrings(a.s, b.s) < 0; });
+    std::stable_sort(FItems.begin(), FItems.end(), [&](const std::unique_ptr<Item>& a, const std::unique_ptr<Item>& b) {
+        return CompareStrings(a->s, b->s) < 0;
+    });
 }
 
 void TStringList::SetSorted(bool value)
@@ -398,9 +414,8 @@ void TStringList::CustomSort(const std::function<int(const TStringList&, int, in
     std::vector<int> order(static_cast<std::size_t>(Count()));
     for (int i = 0; i < Count(); ++i) order[static_cast<std::size_t>(i)] = i;
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return compare(*this, a, b) < 0; });
-    std::vector<Item> sorted;
-    sorted.reserve(FItems.size());
-    for (int i : order) sorted.push_back(FItems[static_cast<std::size_t>(i)]);
+    TItems sorted;
+    for (int i : order) sorted.push_back(std::move(FItems[static_cast<std::size_t>(i)]));
     FItems = std::move(sorted);
     Changed();
 }
@@ -422,7 +437,7 @@ std::string TStringList::ValueFromIndex(int index) const
 int TStringList::IndexOfName(const std::string& name) const
 {
     for (int i = 0; i < Count(); ++i) {
-        const std::string& s = FItems[static_cast<std::size_t>(i)].s;
+        const std::string& s = FItems[static_cast<std::size_t>(i)]->s;
         auto p = s.find(FNameValueSeparator);
         if (p != std::string::npos && CompareStrings(s.substr(0, p), name) == 0) return i;
     }
@@ -437,6 +452,10 @@ std::string TStringList::Values(const std::string& name) const
 
 void TStringList::SetValues(const std::string& name, const std::string& value)
 {
+    // A name holding the separator would be stored as a line whose name
+    // ends at that separator: Values could never read it back.
+    if (name.find(FNameValueSeparator) != std::string::npos)
+        throw EStringListError("Invalid value name: '" + name + "'");
     int i = IndexOfName(name);
     if (value.empty()) {
         if (i >= 0) Delete(i);
@@ -447,7 +466,7 @@ void TStringList::SetValues(const std::string& name, const std::string& value)
         Add(line);
     } else {
         Changing();
-        FItems[static_cast<std::size_t>(i)].SetText(line);
+        FItems[static_cast<std::size_t>(i)]->SetText(line);
         Changed();
     }
 }
@@ -456,7 +475,7 @@ std::string TStringList::JoinDelimited(char delimiter, char quoteChar, bool stri
 {
     std::string out;
     for (int i = 0; i < Count(); ++i) {
-        const std::string& s = FItems[static_cast<std::size_t>(i)].s;
+        const std::string& s = FItems[static_cast<std::size_t>(i)]->s;
         bool quote = s.find(delimiter) != std::string::npos || s.find(quoteChar) != std::string::npos ||
                      (s.empty() && !strict && Count() == 1);
         if (!strict)
@@ -539,7 +558,7 @@ std::string TStringList::Text() const
 {
     std::string out;
     for (const auto& item : FItems) {
-        out += item.s;
+        out += item->s;
         out += FLineBreak;
     }
     return out;
@@ -571,7 +590,7 @@ std::size_t TStringList::LineCount(std::string_view text)
     return n;
 }
 
-std::size_t TStringList::LineOverhead() { return sizeof(Item); }
+std::size_t TStringList::LineOverhead() { return kLineBytes; }
 
 void TStringList::SetText(std::string_view text)
 {
@@ -598,6 +617,7 @@ void TStringList::LoadFromFile(const std::string& fileName)
 
 void TStringList::SaveToFile(const std::string& fileName) const
 {
+    CheckSavable();
     WriteFileAtomic(fileName, [this](TStream& out) { SaveToStream(out); });
 }
 
@@ -610,11 +630,23 @@ void TStringList::LoadFromStream(TStream& stream)
     SetText(data);
 }
 
+// A line ends at a carriage return, a line feed or the two together, for
+// every reader of lines (loads, Text, text files): a line holding one of
+// them would be read back as more lines than were saved.  The save refuses
+// it before it writes anything.
+void TStringList::CheckSavable() const
+{
+    for (std::size_t i = 0; i < FItems.size(); ++i)
+        if (FItems[i]->s.find_first_of("\r\n") != std::string::npos)
+            throw EStringListError("Line " + std::to_string(i) + " holds a line break: it cannot be saved as one line");
+}
+
 // A first line beginning with U+FEFF is written after a byte-order mark:
 // the loads drop one mark and give the line back whole.
 void TStringList::SaveToStream(TStream& stream) const
 {
     static constexpr std::string_view kMark = "\xEF\xBB\xBF";
+    CheckSavable();
     const std::string text = Text();
     if (std::string_view(text).substr(0, 3) == kMark) stream.WriteString(kMark);
     stream.WriteString(text);
@@ -624,9 +656,10 @@ void TStringList::Assign(const TPersistent* source)
 {
     if (auto* other = dynamic_cast<const TStringList*>(source)) {
         if (other == this) return;
-        BeginUpdate();
-        FItems = other->FItems;
-        EndUpdate();
+        TItems copies;
+        for (const auto& item : other->FItems) copies.push_back(std::make_unique<Item>(*item));
+        UpdateScope update(*this);
+        FItems = std::move(copies);
         return;
     }
     TPersistent::Assign(source);
@@ -651,7 +684,7 @@ std::vector<std::string> TStringList::ToVector() const
 {
     std::vector<std::string> v;
     v.reserve(FItems.size());
-    for (const auto& item : FItems) v.push_back(item.s);
+    for (const auto& item : FItems) v.push_back(item->s);
     return v;
 }
 

@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/FrontGapVector.h"
 #include "platform/rtl/HeldBytes.h"
 
 namespace rtl {
@@ -51,7 +53,8 @@ private:
         void* p = nullptr;
         int32_t ref = 0;
     };
-    std::vector<Slot> FItems;
+    // A list used as a queue or a stack moves no other item.
+    TFrontGapVector<Slot> FItems;
 };
 
 enum class TDuplicates { dupIgnore, dupAccept, dupError };
@@ -140,6 +143,10 @@ public:
     void SetLineBreak(std::string lb) { FLineBreak = std::move(lb); }
 
     // Files are UTF-8; a leading byte-order mark is skipped on loading.
+    // Loads split lines as SetText does; a save refuses a list that has a
+    // line holding "\r" or "\n" (EStringListError "Line <i> holds a line
+    // break: ..."), before it writes anything, since it would load back as
+    // more lines.
     void LoadFromFile(const std::string& fileName);
     void SaveToFile(const std::string& fileName) const;
     void LoadFromStream(TStream& stream);
@@ -179,13 +186,19 @@ private:
             s = text;
             Count();
         }
-        void Count() { held.Set(s.size() + sizeof(Item)); }
+        void Count() { held.Set(s.size() + kLineBytes); }
         std::string s;
         TObject* obj = nullptr;
         int32_t ref = 0;
         THeldShare held;
     };
+    // What a line holds besides its text: its own block with the
+    // allocator's share, and its slot in the list.
+    static constexpr std::size_t kLineBytes = sizeof(Item) + 3 * sizeof(void*);
     void CheckIndex(int index) const;
+    // Raises EStringListError naming the first line that holds a line
+    // break (it would load back as more than one line).
+    void CheckSavable() const;
     void SortItems();
     // Adds items as one Add each would, in one pass and one sort.
     void AddItems(std::vector<Item> items);
@@ -195,7 +208,12 @@ private:
     std::string JoinDelimited(char delimiter, char quoteChar, bool strict) const;
     void SplitDelimited(std::string_view text, char delimiter, char quoteChar, bool strict);
 
-    std::vector<Item> FItems;
+    // The lines' own blocks, by pointer: a list used as a queue or a stack
+    // (Delete(0), Insert(0)) moves no other line, and an insert or delete
+    // elsewhere (a sorted Add) moves only the pointers on the shorter side.
+    // An empty list allocates nothing.
+    using TItems = TFrontGapVector<std::unique_ptr<Item>>;
+    TItems FItems;
     bool FSorted = false;
     bool FCaseSensitive = false;
     TDuplicates FDuplicates = TDuplicates::dupIgnore;

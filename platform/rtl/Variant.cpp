@@ -53,6 +53,12 @@ void CheckGrowth(uint64_t bytes)
 }
 } // namespace
 
+void CheckFloatTextRange(std::string_view text, long double value)
+{
+    if (std::isfinite(value) && !std::isfinite(static_cast<double>(value)))
+        throw EConvertError("'" + std::string(text) + "' is not a valid floating point value");
+}
+
 void SetVariantGrowthCheck(TVariantGrowthCheck check) { gGrowthCheck.store(check, std::memory_order_relaxed); }
 
 struct Variant::ArrayData {
@@ -143,9 +149,13 @@ int64_t RoundToInt64(long double v)
     return static_cast<int64_t>(r);
 }
 
+// A value's float is a double: a number text beyond its range is refused
+// as StrToFloat refuses it, never read as infinity.
 bool TextToFloat(const std::string& s, long double& v)
 {
-    return TryStrToFloat(s, v);
+    if (!TryStrToFloat(s, v)) return false;
+    CheckFloatTextRange(s, v);
+    return true;
 }
 
 // Reads a text as a number the way conversions do: integer texts ("$" hex

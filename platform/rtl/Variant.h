@@ -160,6 +160,10 @@ int64_t VariantHeldBytes();
 // script interpreter checks its value budget).  None by default.
 using TVariantGrowthCheck = void (*)(uint64_t bytes);
 void SetVariantGrowthCheck(TVariantGrowthCheck check);
+// Raises EConvertError ("'text' is not a valid floating point value", as
+// StrToFloat does) when value, read from text, is finite but beyond the
+// range of a double: a value's float never becomes infinity from a text.
+void CheckFloatTextRange(std::string_view text, long double value);
 
 class Variant {
 public:

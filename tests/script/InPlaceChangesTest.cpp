@@ -402,9 +402,11 @@ TEST(FinishedCalls, RecursionAndNestedCallsKeepTheirValues)
 
 // A member found for the class of the first object a routine met, then
 // reached with an object of another class, did nothing and gave 0: the
-// class's handler returned early.  It is refused with an error the
-// script's own try statement catches.
-TEST(LateBoundMembers, AnObjectOfAnotherClassIsRefusedCatchably)
+// class's handler returned early.  It is the member of the object there
+// now; a member that object's class lacks (or called without the
+// arguments it needs) is refused with an error the script's own try
+// statement catches.
+TEST(LateBoundMembers, AnObjectOfAnotherClassGetsItsOwnMember)
 {
     EXPECT_EQ(RunOut("PascalScript",
                      "var a, b, c: Variant;\n"
@@ -425,7 +427,7 @@ TEST(LateBoundMembers, AnObjectOfAnotherClassIsRefusedCatchably)
                      "  Out := Out + ' ' + a.Text + IntToStr(c.Count) + IntToStr(a.Count);\n"
                      "  a.Free; b.Free; c.Free;\n"
                      "end."),
-              "2 E EInvalidCast E E E p\n51");
+              "2 3 4 E p\n51");
     EXPECT_EQ(RunOut("JScript",
                      "function Cnt(p) { return p.Count; }\n"
                      "var a, b, r;\n"
@@ -434,5 +436,5 @@ TEST(LateBoundMembers, AnObjectOfAnotherClassIsRefusedCatchably)
                      "r = IntToStr(Cnt(a));\n"
                      "try { r = r + IntToStr(Cnt(b)); } except { r = r + \" E\"; }\n"
                      "Out = r; a.Free(); b.Free();"),
-              "2 E");
+              "21");
 }

@@ -333,6 +333,20 @@ TEST(BoundedLoads, StreamReadRefusesBeyondTheTextBound)
     std::filesystem::remove(file);
 }
 
+// A read of nothing emptied the caller's variable: a count of 0 or less,
+// or a read at the end, leaves it as it was; a read of bytes sets it.
+TEST(BoundedLoads, AStreamReadOfNothingLeavesTheVariable)
+{
+    EXPECT_EQ(RunText("var ms: TMemoryStream; s: String; n: Integer;\n"
+                      "begin ms := TMemoryStream.Create; ms.Write('abc', 3); ms.Position := 0;\n"
+                      " s := 'keep'; n := ms.Read(s, -1); Out := IntToStr(n) + '[' + s + ']';\n"
+                      " n := ms.Read(s, 0); Out := Out + IntToStr(n) + '[' + s + ']';\n"
+                      " n := ms.Read(s, 2); Out := Out + IntToStr(n) + '[' + s + ']';\n"
+                      " ms.Position := 3; s := 'keep'; n := ms.Read(s, 5); Out := Out + IntToStr(n) + '[' + s + ']';\n"
+                      " ms.Free end."),
+              "0[keep]0[keep]2[ab]0[keep]");
+}
+
 // --- list round trips -------------------------------------------------------------
 
 // The loads drop a byte-order mark the writer never wrote: a first line

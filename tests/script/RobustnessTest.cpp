@@ -356,6 +356,31 @@ TEST(Robustness, FortyThousandDeclarationsInEveryLanguage)
 }
 
 
+// A declaration listing its names before the type looked through the
+// whole list again for each name (for its array bounds and initialiser):
+// 20,000 names took 18 s to compile, 60,000 more than two minutes.  Sixty
+// thousand names in one variable list now compile in the time as many
+// declarations of one name take (a few seconds), twenty thousand names
+// sharing one array type and twenty thousand parameters of one routine in
+// about a second each.
+TEST(Robustness, SixtyThousandNamesInOneDeclarationList)
+{
+    auto names = [](const char* prefix, int count) {
+        std::string list;
+        for (int i = 0; i < count; ++i) list += (i ? ", " : "") + std::string(prefix) + std::to_string(i);
+        return list;
+    };
+    const std::pair<std::string, const char*> cases[] = {
+        {"var " + names("v", 60000) + ": Integer;\nbegin v59999 := 7; x := v59999 + v0 end.", "7"},
+        {"var " + names("w", 20000) + ": array[0..1] of Integer;\nbegin w19999[1] := 7; x := w19999[1] + w0[1] end.", "7"},
+        {"procedure P(" + names("a", 20000) + ": Integer);\nbegin x := 7 end;\nbegin x := 8 end.", "8"},
+    };
+    for (const auto& [text, x] : cases) {
+        const double seconds = RunsToX("PascalScript", text, x);
+        EXPECT_LT(seconds, tectest::HangGuardSeconds(60)) << text.substr(0, 40);  // a hang guard only
+    }
+}
+
 // Units that include one another in a long chain share the parser's stack
 // budget: a chain far too long is a compile error naming a unit, not a
 // crash; a chain of a few dozen compiles (a few hundred where stack frames

@@ -245,6 +245,39 @@ TEST(ScriptValueBudget, CreatedObjectsAndListItemsStopAtTheBudget)
     }
 }
 
+// A refusal leaves only the room the refused value did not fit in, and
+// the except block's own values (the error's class and message, what it
+// stores) took that and sometimes more: the script's next text after its
+// try, however short, was refused where no try of its own answers it, for
+// some sizes of budget and not others (about one in four).  Every room
+// left over is tried: after an answered refusal the script goes on until
+// it frees what it holds.  The margin it gets is the except block's, once,
+// not a new one at each refusal, and an except block answering a refusal
+// within the margin has room of its own.
+TEST(ScriptValueBudget, TheCodeAfterAnAnsweredRefusalGoesOn)
+{
+    auto program = [](const std::string& more) {
+        return "var T: TList; o: TObject; i, n: Integer;\n"
+               "begin\n  T := TList.Create;\n"
+               "  try for i := 1 to 1000000 do begin o := TObject.Create; T.Add(o) end except Out := ExceptionMessage end;\n"
+               "  n := T.Count; Out := Out + ' after ' + ExceptionClassName;\n" +
+               more +
+               "  for i := 0 to T.Count - 1 do begin o := T[i]; o.Free end;\n"
+               "  T.Free; T := TList.Create; T.Add(TObject.Create); o := T[0]; o.Free; T.Free; Out := Out + ', freed'\n"
+               "end.";
+    };
+    for (int leftOver = 0; leftOver < 256; leftOver += 4) {
+        TBudget budget((1 << 20) + leftOver);
+        EXPECT_EQ(Pascal(program("")), "Out of memory after EOutOfMemory, freed") << leftOver;
+    }
+    const std::string again =
+        "  try for i := 1 to 1000000 do begin o := TObject.Create; T.Add(o) end\n"
+        "  except Out := Out + ', ' + ExceptionMessage + ' again';\n"
+        "    if T.Count - n < 100000 then Out := Out + ' within the margin' end;\n";
+    TBudget budget(1 << 20);
+    EXPECT_EQ(Pascal(program(again)), "Out of memory after EOutOfMemory, Out of memory again within the margin, freed");
+}
+
 // XML items and their objects were held only against a cap of four
 // million items a process: under a budget of 16 MB a script held a
 // gigabyte of them.  They count in the budget with the other values:
@@ -282,6 +315,41 @@ TEST(ScriptValueBudget, XmlItemsCountInTheBudget)
         EXPECT_EQ(r.RuntimeError, "") << loop;
         EXPECT_EQ(qstest::Str(*s, "Out"), "Out of memory within again") << loop;
     }
+}
+
+// The index an item builds of a long attribute text (on the first read of
+// one of its attributes) was outside the budget: 60-80 bytes an attribute
+// for text counted at a few.  It counts with the item now, asked for
+// before it is built: a read with no room for it raises the budget's
+// error, which the script catches, and with room the held bytes grow by
+// it.
+TEST(ScriptValueBudget, AnItemsAttributeIndexCountsInTheBudget)
+{
+    // 20,000 attributes of about 12 bytes of text each.
+    const char* build =
+        "var X: TqsXMLItem; i: Integer; t: String;\n"
+        "begin X := TqsXMLItem.Create; t := '';\n"
+        "  for i := 1 to 20000 do t := t + ' a' + IntToStr(i) + '=\"v\"';\n"
+        "  X.Text := t; t := '';\n";
+    {
+        TBudget budget(1 << 20);
+        auto s = Script("PascalScript");
+        auto r = qstest::CompileAndRun(
+            *s, std::string(build) + "  try Out := X.Prop['a5'] except Out := ExceptionMessage end;\n"
+                                     "  X.Text := ' a5=\"w\"'; Out := Out + ' ' + X.Prop['a5']; X.Free end.");
+        ASSERT_TRUE(r.Compiled) << r.ErrorMsg;
+        EXPECT_EQ(r.RuntimeError, "");
+        EXPECT_EQ(qstest::Str(*s, "Out"), "Out of memory w");
+    }
+    qs::TqsXMLItem item;
+    std::string text;
+    for (int i = 1; i <= 20000; ++i) text += " a" + std::to_string(i) + "=\"v\"";
+    item.SetText(text);
+    const int64_t before = rtl::VariantHeldBytes();
+    EXPECT_EQ(item.Prop("a20000") + item.Prop("A1"), "vv");
+    EXPECT_GE(rtl::VariantHeldBytes() - before, 20000 * 64);
+    item.SetText("");
+    EXPECT_LT(rtl::VariantHeldBytes(), before);
 }
 
 // A built-in's arguments stayed in its parameters after the call, and a

@@ -105,6 +105,45 @@ TEST(ObjectReferences, ANumberIsNoObjectInEveryLanguage)
             << t[0];
 }
 
+// A member of a Variant was bound once, by the class of the first object
+// the Variant held: an object of another class later was refused
+// ("Invalid class typecast: Count of TStrings called on TList"), and a
+// plain number was reported as a freed object.  The member is now the one
+// of the object there at each call, and a value that is no object is
+// refused as such, in every language.
+TEST(ObjectReferences, AVariantMemberIsTheOneOfTheObjectThereNow)
+{
+    const char* const expected = "0:3 1:1 2:2 3:Invalid variant operation 4:Object is nil or freed: Count "
+                                 "5:Object is nil or freed: Count 6:3 | abc";
+    const std::string pascal =
+        "var sl, g: TStringList; l: TList; d: TqsXMLDocument; v, h, gone: Variant; i: Integer;\n"
+        "begin\n"
+        "  sl := TStringList.Create; sl.Add('a'); sl.Add('b'); sl.Add('c');\n"
+        "  l := TList.Create; l.Add(sl); d := TqsXMLDocument.Create; d.Root.Add; d.Root.Add;\n"
+        "  g := TStringList.Create; gone := g; g.Free; h := sl; h := h + 0;\n"
+        "  for i := 0 to 6 do begin\n"
+        "    case i of 0, 6: v := sl; 1: v := l; 2: v := d.Root; 3: v := h; 4: v := gone; 5: v := Null; end;\n"
+        "    try Out := Out + IntToStr(i) + ':' + VarToStr(v.Count) + ' '\n"
+        "    except Out := Out + IntToStr(i) + ':' + ExceptionMessage + ' ' end;\n"
+        "  end;\n"
+        "  v := sl; Out := Out + '| ' + v.Strings[0] + v.Strings[1] + v.Strings[2];\n"
+        "  l.Free; d.Free; sl.Free;\n"
+        "end.";
+    EXPECT_EQ(RunOut("PascalScript", pascal), expected);
+    const std::string js =
+        "var sl, g, l, d, v, h, gone, i; sl = TStringList.Create; sl.Add(\"a\"); sl.Add(\"b\"); sl.Add(\"c\");\n"
+        "l = TList.Create; l.Add(sl); d = TqsXMLDocument.Create; d.Root.Add; d.Root.Add;\n"
+        "g = TStringList.Create; gone = g; g.Free; h = sl; h = h + 0; Out = \"\";\n"
+        "for (i = 0; i <= 6; i++) {\n"
+        "  if (i == 0) v = sl; if (i == 6) v = sl; if (i == 1) v = l; if (i == 2) v = d.Root; if (i == 3) v = h;\n"
+        "  if (i == 4) v = gone; if (i == 5) v = null;\n"
+        "  try { Out = Out + IntToStr(i) + \":\" + VarToStr(v.Count) + \" \"; }\n"
+        "  except { Out = Out + IntToStr(i) + \":\" + ExceptionMessage + \" \"; }\n"
+        "}\n"
+        "v = sl; Out = Out + \"| \" + v.Strings[0] + v.Strings[1] + v.Strings[2]; l.Free; d.Free; sl.Free;";
+    EXPECT_EQ(RunOut("JScript", js), expected);
+}
+
 // "+", "-" and "*" gave infinity and NaN without a word, and "/" did for
 // a finite quotient too large, where division by zero, Exp, Sqrt and Ln
 // raised: one rule now, in every language.  Integers past their range
@@ -134,4 +173,45 @@ TEST(FloatResults, OverflowAndUndefinedResultsRaiseAsTheFunctionsDo)
             << e;
         EXPECT_EQ(RunOut("JScript", "try { Out = FloatToStr(" + e + "); } except { Out = ExceptionMessage; }"), c.Out) << e;
     }
+}
+
+// A number text beyond the range of a float became infinity on every path
+// but StrToFloat: in arithmetic, assignment, FloatToStr, a settings file's
+// ReadFloat and a literal.  Each refuses it now as StrToFloat does; texts
+// within the range, and those that only lose digits, still read.
+TEST(FloatResults, NumberTextsBeyondTheRangeAreRefusedOnEveryPath)
+{
+    const std::string refused = "'1e400' is not a valid floating point value";
+    struct TCase {
+        const char* Pascal;
+        const char* JScript;
+        std::string Out;
+    } cases[] = {
+        {"v := '1e400'; Out := FloatToStr(v + 0)", "v = \"1e400\"; Out = FloatToStr(v * 1);", refused},
+        {"v := '1e400'; d := v; Out := FloatToStr(d)", "v = \"1e400\"; d = v - 0; Out = FloatToStr(d);", refused},
+        {"v := '1e400'; Out := FloatToStr(v)", "v = \"1e400\"; Out = FloatToStr(v);", refused},
+        {"Out := FloatToStr(StrToFloat('1e400'))", "Out = FloatToStr(StrToFloat(\"1e400\"));", refused},
+        {"v := '-1e400'; Out := FloatToStr(v + 0)", "v = \"-1e400\"; Out = FloatToStr(v * 1);",
+         "'-1e400' is not a valid floating point value"},
+        {"ini := TMemIniFile.Create(''); ini.WriteString('s', 'k', '1e400'); Out := FloatToStr(ini.ReadFloat('s', 'k', 1))",
+         "ini = TMemIniFile.Create(\"\"); ini.WriteString(\"s\", \"k\", \"1e400\"); Out = FloatToStr(ini.ReadFloat(\"s\", \"k\", 1));",
+         refused},
+        {"ini := TMemIniFile.Create(''); ini.WriteString('s', 'k', 'x'); Out := FloatToStr(ini.ReadFloat('s', 'k', 1))",
+         "ini = TMemIniFile.Create(\"\"); ini.WriteString(\"s\", \"k\", \"x\"); Out = FloatToStr(ini.ReadFloat(\"s\", \"k\", 1));", "1"},
+        {"v := '1e308'; Out := FloatToStr(v + 0)", "v = \"1e308\"; Out = FloatToStr(v * 1);", "1E308"},
+        {"v := '1e-400'; Out := FloatToStr(v + 0)", "v = \"1e-400\"; Out = FloatToStr(v * 1);", "0"},
+    };
+    for (const TCase& c : cases) {
+        EXPECT_EQ(RunOut("PascalScript", std::string("var v: Variant; d: Double; ini: TMemIniFile;\nbegin try ") + c.Pascal +
+                                             " except Out := ExceptionMessage end end."),
+                  c.Out)
+            << c.Pascal;
+        EXPECT_EQ(RunOut("JScript", std::string("var v, d, ini; try { ") + c.JScript + " } except { Out = ExceptionMessage; }"),
+                  c.Out)
+            << c.JScript;
+    }
+    // A literal beyond the range is refused when the script compiles.
+    EXPECT_EQ(RunOut("PascalScript", "begin Out := FloatToStr(1e400) end.").rfind("compile error: '1e400' is not a valid", 0), 0u);
+    EXPECT_EQ(RunOut("JScript", "Out = FloatToStr(1e999);").rfind("compile error: '1e999' is not a valid", 0), 0u);
+    EXPECT_EQ(RunOut("PascalScript", "begin Out := FloatToStr(1e308) end."), "1E308");
 }

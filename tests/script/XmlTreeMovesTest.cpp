@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -418,37 +419,76 @@ TEST(ScriptXmlTrees, MovingAWideItemCopiesNoneOfItsChildren)
     s->CallFunction("Done", rtl::VarArrayOf({}));
 }
 
-// A child leaves its parent's list without a search or a move of the
-// others (a hole is left, closed later): children taken out at the front,
-// the back and in between, by freeing, moving and clearing, with reads by
-// position, inserts and look-ups in between, keep the order a plain list
-// keeps.
+// Children against a plain list: reads by position and IndexOf interleaved
+// with frees, moves out and back in at any position (within the list and
+// from another), appends, look-ups by name and clears; at any position,
+// near either end and in between.  Every step compares the count, a
+// child read by position and its index, and every few steps the whole
+// order.
 TEST(ScriptXmlTrees, ChildrenLeavingAWideListKeepTheOrderOfTheRest)
 {
     std::mt19937 random(7);
-    for (int round = 0; round < 4; ++round) {
+    for (int round = 0; round < 6; ++round) {
         qs::TqsXMLItem parent, other;
         std::vector<qs::TqsXMLItem*> model;
-        for (int i = 0; i < 300; ++i) {
+        const int width = round < 3 ? 300 : 20;
+        for (int i = 0; i < width; ++i) {
             model.push_back(parent.Add());
             model.back()->SetName("c" + std::to_string(i));
         }
-        for (int step = 0; step < 2000 && !model.empty(); ++step) {
+        auto erase = [&](size_t at) { model.erase(model.begin() + static_cast<std::ptrdiff_t>(at)); };
+        for (int step = 0; step < 3000; ++step) {
             const size_t n = model.size();
-            const size_t at = random() % 3 == 0 ? (random() % 2 ? 0 : n - 1) : random() % n;
-            switch (random() % 6) {
-            case 0: case 1: delete model[at]; model.erase(model.begin() + static_cast<std::ptrdiff_t>(at)); break;
-            case 2: other.AddItem(model[at]); model.erase(model.begin() + static_cast<std::ptrdiff_t>(at)); break;
+            const size_t at = n == 0 ? 0 : random() % 3 == 0 ? (random() % 2 ? 0 : n - 1) : random() % n;
+            const int to = static_cast<int>(random() % (n + 1));
+            switch (random() % 9) {
+            case 0: case 1:
+                if (n) { delete model[at]; erase(at); }
+                break;
+            case 2:
+                if (n) { other.AddItem(model[at]); erase(at); }
+                break;
             case 3: {
                 if (other.Count() == 0) break;
-                const int to = static_cast<int>(random() % (n + 1));
-                qs::TqsXMLItem* back = other.Items(0);
+                qs::TqsXMLItem* back = other.Items(static_cast<int>(random() % static_cast<unsigned>(other.Count())));
                 parent.InsertItem(to, back);
                 model.insert(model.begin() + to, back);
                 break;
             }
-            case 4: parent.AddItem(model[at]); model.push_back(model[at]); model.erase(model.begin() + static_cast<std::ptrdiff_t>(at)); break;
-            default: ASSERT_EQ(parent.Find(model[at]->Name()), static_cast<int>(at)); break;
+            case 4: {
+                // A move within the list: out of its place, in at another.
+                if (!n) break;
+                qs::TqsXMLItem* moved = model[at];
+                erase(at);
+                const int place = std::min(to, static_cast<int>(model.size()));
+                parent.InsertItem(place, moved);
+                model.insert(model.begin() + place, moved);
+                break;
+            }
+            case 5:
+                if (n) { parent.AddItem(model[at]); model.push_back(model[at]); erase(at); }
+                break;
+            case 6: {
+                const std::string name = "n" + std::to_string(step);
+                if (random() % 2) {
+                    parent.Add()->SetName(name);
+                    model.push_back(parent.Items(parent.Count() - 1));
+                } else {
+                    auto* added = new qs::TqsXMLItem();
+                    added->SetName(name);
+                    parent.InsertItem(to, added);
+                    model.insert(model.begin() + to, added);
+                }
+                break;
+            }
+            case 7:
+                if (n) {
+                    ASSERT_EQ(parent.Find(model[at]->Name()), static_cast<int>(at));
+                }
+                break;
+            default:
+                if (random() % 50 == 0) { parent.Clear(); model.clear(); }
+                break;
             }
             ASSERT_EQ(parent.Count(), static_cast<int>(model.size())) << "step " << step;
             if (!model.empty()) {
@@ -457,9 +497,80 @@ TEST(ScriptXmlTrees, ChildrenLeavingAWideListKeepTheOrderOfTheRest)
                 ASSERT_EQ(parent.IndexOf(model[probe]), static_cast<int>(probe)) << "step " << step;
                 ASSERT_EQ(model[probe]->Parent(), &parent);
             }
+            if (step % 16 == 0) {
+                ASSERT_EQ(parent.Children(), model) << "step " << step;
+            }
         }
         ASSERT_EQ(parent.Children(), model);
+        // An item given the parent alone is in no list.
+        qs::TqsXMLItem loose;
+        loose.SetParent(&parent);
+        EXPECT_EQ(parent.IndexOf(&loose), -1);
+        loose.SetParent(nullptr);
+        EXPECT_EQ(parent.Count(), static_cast<int>(model.size()));
         parent.Clear();
         EXPECT_EQ(parent.Count(), 0);
+    }
+}
+
+// Reading by position between frees closed every hole of the list and
+// renumbered it (the usual filter loop, random frees), and an insert at
+// the front renumbered every child after it: quadratic in the width.
+// Each list call now visits a few nodes per level of the list's tree, at
+// any position: the steps of whole passes over 20,000 children stay under
+// 40 per child and level.
+TEST(ScriptXmlTrees, ListCallsAtAnyPositionCostAFewStepsPerLevel)
+{
+    constexpr int kWidth = 20000;
+    const double bound = 40.0 * kWidth * std::log2(kWidth);
+    auto build = [](qs::TqsXMLItem& parent) {
+        for (int i = 0; i < kWidth; ++i) parent.Add()->SetName(std::to_string(i));
+    };
+    struct TPass {
+        const char* Name;
+        void (*Run)(qs::TqsXMLItem& parent);
+        int Left;
+    } passes[] = {
+        {"filter loop: every other child freed, read by position",
+         [](qs::TqsXMLItem& p) {
+             for (int i = 0; i < p.Count(); ++i) delete p.Items(i);
+         },
+         kWidth / 2},
+        {"random frees, each index looked up first",
+         [](qs::TqsXMLItem& p) {
+             std::mt19937 random(3);
+             while (p.Count() > kWidth / 4) {
+                 qs::TqsXMLItem* x = p.Items(static_cast<int>(random() % static_cast<unsigned>(p.Count())));
+                 ASSERT_GE(p.IndexOf(x), 0);
+                 delete x;
+             }
+         },
+         kWidth / 4},
+        {"InsertItem at the front",
+         [](qs::TqsXMLItem& p) {
+             qs::TqsXMLItem other;
+             for (int i = 0; i < kWidth; ++i) other.Add();
+             while (other.Count() > 0) p.InsertItem(0, other.Items(other.Count() - 1));
+         },
+         2 * kWidth},
+        {"InsertItem in the middle",
+         [](qs::TqsXMLItem& p) {
+             for (int i = 0; i < kWidth; ++i) p.InsertItem(p.Count() / 2, new qs::TqsXMLItem());
+         },
+         2 * kWidth},
+        {"last first",
+         [](qs::TqsXMLItem& p) {
+             while (p.Count() > 0) delete p.Items(p.Count() - 1);
+         },
+         0},
+    };
+    for (const TPass& pass : passes) {
+        qs::TqsXMLItem parent;
+        build(parent);
+        const int64_t before = qs::TqsXMLItem::ListSteps();
+        pass.Run(parent);
+        const int64_t steps = qs::TqsXMLItem::ListSteps() - before;
+        EXPECT_EQ(parent.Count(), pass.Left) << pass.Name;
+        EXPECT_LT(static_cast<double>(steps), bound) << pass.Name;
     }
 }

@@ -1,9 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "GrowthFactor.h"
+#include "HangGuard.h"
 #include "TestPaths.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Lists.h"
+#include "platform/rtl/Streams.h"
 
 using namespace rtl;
 
@@ -26,6 +36,105 @@ TEST(List, IndexErrorsAndMoves)
         EXPECT_EQ(e.Message(), "List index out of bounds (2)");
     }
     EXPECT_THROW(list.Delete(-1), EListError);
+}
+
+namespace {
+
+void* AsItem(std::intptr_t v) { return reinterpret_cast<void*>(v); }
+
+std::vector<std::intptr_t> Contents(const TList& list)
+{
+    std::vector<std::intptr_t> out;
+    for (int i = 0; i < list.Count(); ++i) out.push_back(reinterpret_cast<std::intptr_t>(list[i]));
+    return out;
+}
+
+} // namespace
+
+// Both lists keep their items in one block with room before the first:
+// seeded random inserts, deletes and moves, near either end and in the
+// middle, against a plain vector after every step.
+TEST(List, RandomChangesKeepTheOrderOfAPlainList)
+{
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 random(seed);
+        TList list;
+        TStringList lines;
+        std::vector<std::intptr_t> model;
+        auto position = [&](std::size_t count) {
+            // Either end a third of the time each: the gap before the first
+            // item is opened, filled, drained and given back.
+            const unsigned pick = random() % 3;
+            if (count == 0 || pick == 0) return std::size_t{0};
+            if (pick == 1) return count - 1;
+            return static_cast<std::size_t>(random() % count);
+        };
+        for (int step = 0; step < 3000; ++step) {
+            const unsigned op = random() % 8;
+            if (op < 4 || model.empty()) {
+                const std::size_t at = op == 0 ? model.size() : position(model.size() + 1);
+                const auto value = static_cast<std::intptr_t>(step + 1);
+                list.Insert(static_cast<int>(at), AsItem(value));
+                lines.Insert(static_cast<int>(at), std::to_string(value));
+                model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), value);
+            } else if (op < 7) {
+                const std::size_t at = position(model.size());
+                list.Delete(static_cast<int>(at));
+                lines.Delete(static_cast<int>(at));
+                model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+            } else {
+                const std::size_t from = position(model.size()), to = position(model.size());
+                list.Move(static_cast<int>(from), static_cast<int>(to));
+                lines.Move(static_cast<int>(from), static_cast<int>(to));
+                const std::intptr_t moved = model[from];
+                model.erase(model.begin() + static_cast<std::ptrdiff_t>(from));
+                model.insert(model.begin() + static_cast<std::ptrdiff_t>(to), moved);
+            }
+            ASSERT_EQ(Contents(list), model) << "seed " << seed << " step " << step;
+            ASSERT_EQ(lines.Count(), static_cast<int>(model.size()));
+            for (std::size_t i = 0; i < model.size(); ++i)
+                ASSERT_EQ(lines[static_cast<int>(i)], std::to_string(model[i])) << "seed " << seed << " step " << step;
+        }
+    }
+}
+
+// A list used as a queue (Add, then Delete(0)) or a stack at its front
+// (Insert(0)), or taking its first item and putting one back, moved every
+// item at each call: 100,000 items took seconds.
+TEST(List, QueueAndStackUseGrowLinearly)
+{
+    const struct {
+        const char* Use;
+        std::function<void(std::size_t)> Run;
+    } uses[] = {
+        {"TList queue", [](std::size_t n) {
+             TList list;
+             for (std::size_t i = 0; i < n; ++i) list.Add(AsItem(1));
+             while (list.Count() > 0) list.Delete(0);
+         }},
+        {"TList stack", [](std::size_t n) {
+             TList list;
+             for (std::size_t i = 0; i < n; ++i) list.Insert(0, AsItem(1));
+         }},
+        {"TList front taken and put back", [](std::size_t n) {
+             TList list;
+             for (std::size_t i = 0; i < n; ++i) list.Add(AsItem(1));
+             for (std::size_t i = 0; i < n; ++i) {
+                 list.Delete(0);
+                 list.Insert(0, AsItem(1));
+             }
+         }},
+        {"TStringList queue", [](std::size_t n) {
+             TStringList list;
+             for (std::size_t i = 0; i < n; ++i) list.Add("line");
+             while (list.Count() > 0) list.Delete(0);
+         }},
+        {"TStringList stack", [](std::size_t n) {
+             TStringList list;
+             for (std::size_t i = 0; i < n; ++i) list.Insert(0, "line");
+         }},
+    };
+    for (const auto& use : uses) EXPECT_LT(tectest::TenfoldGrowthPerCall(5000, use.Run), 50) << use.Use;
 }
 
 TEST(StringList, SortedListsAndDuplicates)
@@ -67,6 +176,34 @@ TEST(StringList, NamesAndValues)
     EXPECT_EQ(list.Strings(3), "Height=600");
     list.SetValues("Width", "");
     EXPECT_EQ(list.IndexOfName("Width"), -1);
+    // A name holding the separator could never be read back: refused,
+    // the list unchanged.
+    EXPECT_THROW(list.SetValues("k=1", "v"), EStringListError);
+    EXPECT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Values("k=1"), "");
+}
+
+// A list used as a queue or a stack moved every line at each Delete(0) or
+// Insert(0): 100,000 lines took seconds, a million minutes.  A million of
+// each now stay within a hang guard, the order and texts as a plain list
+// keeps them, with inserts and deletes in the middle in between.
+TEST(StringList, QueueAndStackUseKeepsOrder)
+{
+    constexpr int kLines = 1000000;
+    const auto start = tectest::CpuClock::now();
+    TStringList queue;
+    for (int i = 0; i < kLines; ++i) queue.Insert(0, std::to_string(i));
+    EXPECT_EQ(queue.Strings(0), std::to_string(kLines - 1));
+    EXPECT_EQ(queue.Strings(kLines - 1), "0");
+    queue.Insert(kLines / 2, "middle");
+    EXPECT_EQ(queue.Strings(kLines / 2), "middle");
+    EXPECT_EQ(queue.Strings(kLines / 2 + 1), std::to_string(kLines / 2 - 1));
+    queue.Delete(kLines / 2);
+    for (int i = 0; i < kLines - 1; ++i) queue.Delete(0);
+    ASSERT_EQ(queue.Count(), 1);
+    EXPECT_EQ(queue.Strings(0), "0");
+    const double seconds = std::chrono::duration<double>(tectest::CpuClock::now() - start).count();
+    EXPECT_LT(seconds, tectest::HangGuardSeconds(60));  // a hang guard only
 }
 
 TEST(StringList, CommaAndDelimitedTexts)
@@ -126,4 +263,35 @@ TEST(StringList, TextAndFiles)
     list.Add("b");
     list.EndUpdate();
     EXPECT_EQ(changes, 1);
+}
+
+// A line ends at "\r", "\n" or "\r\n" for every reader of lines: a line
+// holding one was saved as one line and loaded back as two.  The save
+// refuses it before writing, the earlier file kept; every other list loads
+// back as it was saved.
+TEST(StringList, SavesRefuseLinesThatWouldLoadAsMore)
+{
+    auto dir = tectest::ScratchDir("stringlist-breaks");
+    const std::string file = (dir / "list.txt").string();
+    WriteFileAtomic(file, "earlier\n");
+    for (const char* line : {"x\ry", "x\ny", "x\r", "\n", "x\r\ny"}) {
+        TStringList list{"a", line, "b"};
+        EXPECT_THROW(list.SaveToFile(file), EStringListError) << line;
+        TMemoryStream stream;
+        try {
+            list.SaveToStream(stream);
+            ADD_FAILURE() << line;
+        } catch (const EStringListError& e) {
+            EXPECT_EQ(e.Message(), "Line 1 holds a line break: it cannot be saved as one line");
+        }
+        EXPECT_EQ(stream.Size(), 0) << line;
+        EXPECT_EQ(ReadFileBytes(file), "earlier\n") << line;
+    }
+    const std::vector<std::string> kept = {"", "a\tb", "\xEF\xBB\xBF" "first", "", "x\x0by", ""};
+    TStringList list;
+    for (const std::string& line : kept) list.Add(line);
+    list.SaveToFile(file);
+    TStringList back;
+    back.LoadFromFile(file);
+    EXPECT_EQ(back.ToVector(), kept);
 }

@@ -129,6 +129,25 @@ int main(int, char**)
             for (int i = 0; i < n; ++i) ini.ReadString("s" + std::to_string(i), "k", "");
         });
     });
+    // Lists used as a queue or a stack at their front.
+    int queueSizes[3] = {1000, 10000, 100000};
+    const struct {
+        const char* Name;
+        const char* Loop;
+    } fronts[] = {
+        {"script TList Add, then Delete(0) to empty", "L := TList.Create; for i := 1 to N do L.Add(nil); while L.Count > 0 do L.Delete(0)"},
+        {"script TList Insert(0, nil)", "L := TList.Create; for i := 1 to N do L.Insert(0, nil)"},
+        {"script TStringList Add, then Delete(0) to empty",
+         "S := TStringList.Create; for i := 1 to N do S.Add('x'); while S.Count > 0 do S.Delete(0)"},
+        {"script TStringList Insert(0, 'x')", "S := TStringList.Create; for i := 1 to N do S.Insert(0, 'x')"},
+    };
+    for (const auto& front : fronts)
+        Row(front.Name, queueSizes, [&](int n) {
+            std::string loop = front.Loop;
+            for (std::size_t at = loop.find(" N "); at != std::string::npos; at = loop.find(" N ", at))
+                loop.replace(at + 1, 1, std::to_string(n));
+            return Seconds([&] { RunScript("var L: TList; S: TStringList; i: Integer; begin " + loop + " end."); });
+        });
     Row("script TStringList.Text of n line feeds", memSizes, [&](int n) {
         return Seconds([&] {
             RunScript("var L: TStringList; s: String; i: Integer; begin s := ''; for i := 1 to " + std::to_string(n) +

@@ -1,7 +1,7 @@
 // Script XML trees built and moved at 2,000, 20,000 and 50,000 items:
 // seconds per run and the growth of each step (about 10 and 2.5 for work
-// linear in the size, 100 and 6 for quadratic); then an item with 10,000
-// and 100,000 children.  Figures only; it never fails.
+// linear in the size, 100 and 6 for quadratic); then an item with 10,000,
+// 100,000 and 1,000,000 children.  Figures only; it never fails.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -59,10 +59,24 @@ int main(int, char**)
         std::printf("\n");
         std::fflush(stdout);
     }
-    // A wide item: its children freed one by one (the first each time, and
-    // through the objects held, last first), and the item moved between two
-    // parents 10,000 times; the build is timed with them.
+    // A wide item: its children freed one by one (the first each time,
+    // every other one as a filter loop reading by position does, at random,
+    // and through the objects held, last first), children inserted at the
+    // front, and the item moved between two parents 10,000 times; the build
+    // is timed with them.
     const std::vector<Case> wide = {
+        {"filter loop, every other child freed",
+         "var x: TqsXMLItem; i: Integer;\n"
+         "begin x := TqsXMLItem.Create; for i := 1 to %N do x.Add;\n"
+         "  i := 0; while i < x.Count do begin x.Items[i].Free; i := i + 1 end; x.Free; end."},
+        {"random children freed, half of them",
+         "var x: TqsXMLItem; i: Integer;\n"
+         "begin x := TqsXMLItem.Create; for i := 1 to %N do x.Add;\n"
+         "  while x.Count > %N div 2 do x.Items[Trunc(Random * x.Count)].Free; x.Free; end."},
+        {"InsertItem(0) of new items",
+         "var x: TqsXMLItem; i: Integer;\n"
+         "begin x := TqsXMLItem.Create;\n"
+         "  for i := 1 to %N do x.InsertItem(0, TqsXMLItem.Create); x.Free; end."},
         {"children freed, the first each time",
          "var x: TqsXMLItem; i: Integer;\n"
          "begin x := TqsXMLItem.Create; for i := 1 to %N do x.Add;\n"
@@ -77,13 +91,17 @@ int main(int, char**)
          "  for i := 1 to 10000 do if i mod 2 = 1 then b.AddItem(x) else a.AddItem(x);\n"
          "  a.Free; b.Free; end."},
     };
-    std::printf("\n%-36s %10s %10s   growth\n", "wide item", "10,000", "100,000");
+    std::printf("\n%-36s %10s %10s %10s   growth\n", "wide item", "10,000", "100,000", "1,000,000");
     for (const Case& c : wide) {
         std::printf("%-36s", c.Name);
         std::fflush(stdout);
-        const double small = RunScript(c.Text, 10000), large = RunScript(c.Text, 100000);
-        std::printf(" %9.4fs %9.4fs", small, large);
-        if (small > 0 && large > 0) std::printf("   x%.1f", large / small);
+        std::vector<double> t;
+        for (int n : {10000, 100000, 1000000}) {
+            t.push_back(RunScript(c.Text, n));
+            std::printf(" %9.4fs", t.back());
+            std::fflush(stdout);
+        }
+        if (t[0] > 0 && t[1] > 0) std::printf("   x%.1f x%.1f", t[1] / t[0], t[2] / t[1]);
         std::printf("\n");
         std::fflush(stdout);
     }
