@@ -221,6 +221,20 @@ void ZAdiZaviDuraRavi::ColumnBack(int col)
     }
 }
 
+namespace {
+
+// A sequence's opening (start) or closing marker at the end of items.
+void AddMarker(TUndoRedoCollection& items, bool start)
+{
+    TUndoRedoItem* marker = items.Add();
+    marker->SetCol(-1);
+    marker->SetRow(-1);
+    if (start) marker->SetSequenceStart(true);
+    else marker->SetSequenceStop(true);
+}
+
+} // namespace
+
 void ZAdiZaviDuraRavi::SpreadRowChanges(const std::vector<TRowSpread>& spreads)
 {
     if (!FGrid || spreads.empty() || FItems->Count() == 0) return;
@@ -259,7 +273,8 @@ void ZAdiZaviDuraRavi::SpreadRowChanges(const std::vector<TRowSpread>& spreads)
         auto [rowNames, unnamed] = names.try_emplace(s);
         if (unnamed)
             for (int r : s->Rows) rowNames->second.push_back(FGrid->UndoRowName(r));
-        if (!inSequence) items.Add()->SetSequenceStart(true);
+        // A single change becomes a sequence of the rows' changes.
+        if (!inSequence) AddMarker(items, true);
         for (std::size_t k = 0; k < s->Rows.size(); ++k) {
             TUndoRedoItem* change = items.Add();
             change->SetCol(s->ToCol);
@@ -268,7 +283,7 @@ void ZAdiZaviDuraRavi::SpreadRowChanges(const std::vector<TRowSpread>& spreads)
             change->SetOrigValue(from);
             change->SetValue(to);
         }
-        if (!inSequence) items.Add()->SetSequenceStop(true);
+        if (!inSequence) AddMarker(items, false);
     }
     FItems->Assign(&items);
     FLevel = level >= 0 ? level : FItems->Count();
