@@ -1476,6 +1476,10 @@ private:
     void ShiftHiddenNodeLevels(int fromReal, int toReal, int delta);
     void MoveFooterRowTo(int from, int to, int height);
     void RemoveHiddenNodes();
+    // A smaller row count cuts the real rows from firstCutReal on (the last
+    // keptAtEnd display rows, footers, stay): their nodes stop counting and
+    // every node left ends before them.
+    void NodesCutFrom(int firstCutReal, int keptAtEnd);
     // Whether a node (shown or hidden) heads a sub-group of column colIndex.
     bool HasSubGroupOf(int colIndex);
     // Grouping's steps (ExGridGroup.cpp).
@@ -1496,7 +1500,8 @@ private:
         std::string Value;
     };
     int GroupBlockEnd(int r, int span);
-    void GroupCalcInto(int colIndex, int method, int target, int from, int to);
+    double GroupCalcValue(int colIndex, int method, int from, int to);
+    void WriteGroupCalc(int colIndex, int method, int target, double value);
     void ReinsertGroupColumn();
     std::vector<int> WriteGroupValuesBack(const std::vector<TUnGroupHidden>& hidden);
     std::vector<TUnGroupHidden> ShowHiddenRowsForUnGroup();

@@ -72,19 +72,28 @@ void TExStringGrid::SetRowCount(int value)
     // cut takes (their records would name rows the grid no longer has).
     if (value < old) {
         const int lastKept = (keepFooterLast ? value - footers : value) - 1;
-        DropHiddenRowsFrom(lastKept < 0 ? 0 : DisplayToRealRow(lastKept) + 1);
+        const int firstCut = lastKept < 0 ? 0 : DisplayToRealRow(lastKept) + 1;
+        NodesCutFrom(firstCut, keepFooterLast ? footers : 0);
+        DropHiddenRowsFrom(firstCut);
     }
+    // While grouped the line between fixed and normal rows is grouping's: a
+    // count that takes it down (the caption row left alone) keeps it to
+    // come back with rows, as a removal of every row does.
+    const int fixedBefore = gui::TCustomGrid::FixedRows();
     // A cut takes its part of the merged blocks it reaches; the footer rows
     // keep their place from the end, their blocks with them.  The blocks are
     // merged again once the footer rows have moved.
     {
         TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, RowCountMap(old, value, keepFooterLast ? footers : 0));
         gui::TCustomGrid::SetRowCount(value);
+        if (GroupedForCalls() && gui::TCustomGrid::FixedRows() < fixedBefore)
+            FFixedRowsLowered = std::max(FFixedRowsLowered, fixedBefore);
         if (RowCount() > old && old < FMaxRowCount) {
             EmptyCutCells(*this, 0, StoreColCount(), old, std::min(RowCount(), FMaxRowCount));
             ResetRowStates(old, std::min(RowCount(), FMaxRowCount) - old);
         }
         if (FFixedRowAlways && FFixedRowsMin < RowCount()) RestoreFixedRows(FFixedRowsMin);
+        if (RowCount() > old) RowsCameBack();
         FMaxRowCount = std::max(FMaxRowCount, value);
         SetNormalRowCount(value);
         InvalidateFooterPanel();

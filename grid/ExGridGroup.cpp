@@ -86,6 +86,22 @@ private:
     std::vector<TOpen> FOpen;
 };
 
+// A data row's emptied sub-grouped cells take the values of the sub-groups
+// open at it (UnGroup).  For the history, a cell so filled is one of the
+// rows of its column's last header (headerOf: column -> its spread).
+void FillSubValues(TExStringGrid& g, const TOpenSubGroups& subs, int row,
+                   const std::unordered_map<int, std::size_t>* headerOf,
+                   std::vector<gridbase::ZAdiZaviDuraRavi::TRowSpread>& spreads)
+{
+    std::vector<std::pair<std::size_t, int>> emptied;  // (spread, column)
+    if (headerOf)
+        for (const auto& [col, at] : *headerOf)
+            if (col < g.AllColCount() && g.Cells(col, row).empty()) emptied.emplace_back(at, col);
+    subs.Fill(g, row, 0);
+    for (const auto& [at, col] : emptied)
+        if (!g.Cells(col, row).empty()) spreads[at].Rows.push_back(row);
+}
+
 // The column a summary row keeps: the one of the sub-group it closes, 0 for
 // a group's own.
 int SummaryColumnOf(const TCellGraphic* summary) { return summary ? static_cast<int>(summary->CellValue()) : 0; }
@@ -454,22 +470,38 @@ std::vector<int> TExStringGrid::WriteGroupValuesBack(const std::vector<TUnGroupH
     // The levels as grouped: each header's removal lowers those after it.
     const std::vector<int> levels = NodeLevels();
     rtl::TRestoreOnExit quiet(FBlockCellChange, true);
+    // The history's changes of a header's text live on in its rows.
+    gridbase::ZAdiZaviDuraRavi* undo = UndoRedo() && UndoRedo()->Items()->Count() > 0 ? UndoRedo() : nullptr;
+    std::vector<gridbase::ZAdiZaviDuraRavi::TRowSpread> spreads;
+    std::optional<std::size_t> groupSpread;           // the group header's
+    std::unordered_map<int, std::size_t> subSpreads;  // a sub-grouped column's last header's
     // Row 0 keeps the captions also while every data row is cut (its fixed
     // state lowered until rows come back).
     for (int r = std::max(FixedRows(), FFixedRowsLowered); r < RowCount() - FFixedFooters; ++r) {
         if (TCellGraphic* node = NodeGraphic(r)) {
             if (const int col = SubGroupColumnOf(node)) {
                 subs.SubHeader(col, SubGroupValueOf(*this, node, r), levels[static_cast<std::size_t>(r)]);
+                if (undo && col > 0) {
+                    subSpreads[col] = spreads.size();
+                    spreads.push_back({UndoRowName(r), col + 1, col, {}});
+                }
             } else {
                 value = GroupValue(r, textCol);
                 subs.GroupHeader();
+                if (undo) {
+                    spreads.push_back({UndoRowName(r), textCol, FGroupColumn, {}});
+                    groupSpread = spreads.size() - 1;
+                }
             }
             RemoveNode(DisplayToRealRow(r));
         } else if (IsSummary(r)) {
             // A group's summary row ends its group: rows added after it
             // belong to none.
             const int col = SummaryColumnOf(GetCellGraphic(0, r));
-            if (subs.Summary(col) && col == 0) value.clear();
+            if (subs.Summary(col) && col == 0) {
+                value.clear();
+                groupSpread.reset();
+            }
         } else {
             const TRowState* state = kept.empty() ? nullptr : FindRowState(r);
             const auto own = state ? kept.find(state->Key) : kept.end();
@@ -478,13 +510,15 @@ std::vector<int> TExStringGrid::WriteGroupValuesBack(const std::vector<TUnGroupH
             const bool ownValue = own != kept.end();
             const bool inAGroup = ownValue || r <= lastGrouped;
             SetCells(FGroupColumn, r, ownValue ? *own->second : inAGroup ? value : std::string());
-            if (inAGroup) subs.Fill(*this, r, 0);
+            if (groupSpread && inAGroup && !ownValue) spreads[*groupSpread].Rows.push_back(r);
+            if (inAGroup) FillSubValues(*this, subs, r, undo ? &subSpreads : nullptr, spreads);
             continue;
         }
         SplitRowMerges(*this, r);
         ClearRect(0, r, ColCount() - 1, r);
         gone.push_back(r);
     }
+    if (undo) undo->SpreadRowChanges(spreads);
     return gone;
 }
 
@@ -806,6 +840,10 @@ void TExStringGrid::SubUnGroup(int colIndex)
     std::vector<char> gone(static_cast<std::size_t>(RowCount()), 0);
     std::vector<int> headers;
     TOpenSubGroups subs;
+    // The history's changes of a header's text live on in its rows: those
+    // whose emptied cell takes the header's value.
+    gridbase::ZAdiZaviDuraRavi* undo = UndoRedo() && UndoRedo()->Items()->Count() > 0 ? UndoRedo() : nullptr;
+    std::vector<gridbase::ZAdiZaviDuraRavi::TRowSpread> spreads;
     for (int r = FixedRows(); r < RowCount() - FFixedFooters; ++r) {
         if (TCellGraphic* node = NodeGraphic(r)) {
             const int col = SubGroupColumnOf(node);
@@ -814,15 +852,19 @@ void TExStringGrid::SubUnGroup(int colIndex)
             if (col != colIndex) continue;
             headers.push_back(r);
             gone[static_cast<std::size_t>(r)] = 1;
+            if (undo) spreads.push_back({UndoRowName(r), colIndex + 1, colIndex, {}});
         } else if (IsSummary(r)) {
             // The column's summary rows go, also one whose header went.
             const int col = SummaryColumnOf(GetCellGraphic(0, r));
             subs.Summary(col);
             if (col == colIndex) gone[static_cast<std::size_t>(r)] = 1;
         } else {
+            const bool empty = Cells(colIndex, r).empty();
             subs.Fill(*this, r, colIndex);
+            if (!spreads.empty() && empty && !Cells(colIndex, r).empty()) spreads.back().Rows.push_back(r);
         }
     }
+    if (undo) undo->SpreadRowChanges(spreads);
     ShrinkEnclosingNodes(*this, gone);
     for (int r : headers) RemoveNode(DisplayToRealRow(r));
     std::vector<int> rows;
@@ -914,8 +956,9 @@ int TExStringGrid::GroupBlockEnd(int r, int span)
 
 // The grid's column calculations over the data rows of rows from..to: the
 // header and summary rows of sub-groups among them count for nothing (the
-// custom calculation is given the whole range).
-void TExStringGrid::GroupCalcInto(int colIndex, int method, int target, int from, int to)
+// custom calculation is given the whole range).  Reads only: the value is
+// written by WriteGroupCalc.
+double TExStringGrid::GroupCalcValue(int colIndex, int method, int from, int to)
 {
     std::vector<std::pair<int, int>> runs;  // the runs of data rows
     int count = 0;
@@ -932,20 +975,26 @@ void TExStringGrid::GroupCalcInto(int colIndex, int method, int target, int from
         return v;
     };
     const auto plus = [](double a, double b) { return a + b; };
+    switch (method) {
+    case 1: return over(&TExStringGrid::ColumnSum, plus);
+    case 2: return count ? over(&TExStringGrid::ColumnSum, plus) / count : 0.0;
+    case 3: return over(&TExStringGrid::ColumnMin, [](double a, double b) { return std::min(a, b); });
+    case 4: return over(&TExStringGrid::ColumnMax, [](double a, double b) { return std::max(a, b); });
+    case 5: return count;
+    default: return ColumnCustomCalc(colIndex, from, to);
+    }
+}
+
+void TExStringGrid::WriteGroupCalc(int colIndex, int method, int target, double value)
+{
     TCellGraphic* header = NodeGraphic(target);
     const int textCol = header ? HeaderTextColumn(header) : -1;
     const std::string textBefore = textCol >= 0 && textCol < AllColCount() ? Cells(textCol, target) : std::string();
     // A name written since grouping is the group's value from now on: the
     // calculation may write over it.
     if (header && header->CellVar().IsString()) header->SetCellVar(rtl::Variant(HeaderValue(header, textBefore)));
-    switch (method) {
-    case 1: SetCellFloat(colIndex, target, over(&TExStringGrid::ColumnSum, plus)); break;
-    case 2: SetCellFloat(colIndex, target, count ? over(&TExStringGrid::ColumnSum, plus) / count : 0.0); break;
-    case 3: SetCellFloat(colIndex, target, over(&TExStringGrid::ColumnMin, [](double a, double b) { return std::min(a, b); })); break;
-    case 4: SetCellFloat(colIndex, target, over(&TExStringGrid::ColumnMax, [](double a, double b) { return std::max(a, b); })); break;
-    case 5: SetCellInteger(colIndex, target, count); break;
-    default: SetCellFloat(colIndex, target, ColumnCustomCalc(colIndex, from, to)); break;
-    }
+    if (method == 5) SetCellInteger(colIndex, target, static_cast<int>(value));
+    else SetCellFloat(colIndex, target, value);
     // A calculation written over a header's value (into its column, or one
     // its merged cell covers) is no rename of its group.
     if (header && textCol < AllColCount() && Cells(textCol, target) != textBefore)
@@ -955,6 +1004,12 @@ void TExStringGrid::GroupCalcInto(int colIndex, int method, int target, int from
 void TExStringGrid::GroupCalc(int colIndex, int method)
 {
     if (method < 1 || method > 6) return;
+    // Every group's value is worked out before any is written: a handler
+    // asked for one (a custom calculation, a cell's shown text) that raises
+    // leaves every group as it was, and one that reshapes the grid leaves
+    // the rows it worked out from gone, so nothing is written.
+    const int rows = RowCount(), cols = AllColCount();
+    std::vector<std::pair<int, double>> values;  // (target row, value)
     int r = FixedRows();
     while (r < RowCount()) {
         if (!IsNode(r) || GetNodeState(r)) {
@@ -967,9 +1022,11 @@ void TExStringGrid::GroupCalc(int colIndex, int method)
         const bool summary = FGrouping->Summary();
         const int target = !summary ? r : end > r && IsSummary(end) ? end : -1;
         const int from = r + 1, to = summary ? end - 1 : end;
-        if (target >= 0 && target < RowCount()) GroupCalcInto(colIndex, method, target, from, to);
+        if (target >= 0 && target < RowCount()) values.emplace_back(target, GroupCalcValue(colIndex, method, from, to));
         r = std::max(r + 1, end + 1);
     }
+    if (RowCount() != rows || AllColCount() != cols) return;
+    for (const auto& [target, value] : values) WriteGroupCalc(colIndex, method, target, value);
 }
 
 } // namespace grid

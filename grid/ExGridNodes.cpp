@@ -191,6 +191,26 @@ void TExStringGrid::RemoveHiddenNodes()
     }
 }
 
+// Rows that come back with a larger count later are new rows, in no group:
+// a node left keeps only the rows the cut left it (in real rows, so that a
+// contracted node's hidden rows before the cut stay its own).
+void TExStringGrid::NodesCutFrom(int firstCutReal, int keptAtEnd)
+{
+    if (FNumNodes == 0) return;
+    const auto cut = [&](TCellGraphic* g, int real) {
+        if (!IsNodeGraphic(g)) return;
+        if (real >= firstCutReal) FNumNodes = std::max(0, FNumNodes - 1);
+        else if (SpanEnd(real, g->CellIndex()) > firstCutReal) g->SetCellIndex(firstCutReal - real);
+    };
+    for (int r = 0; r < RowCount() - keptAtEnd; ++r) cut(GetCellGraphic(0, r), DisplayToRealRow(r));
+    for (int i = 0; i < NumHiddenRows(); ++i) {
+        const TGridItem* item = FGridItems->Items(i);
+        const rtl::TStringList* cells = item->Items();
+        const auto* props = cells->Count() > 0 ? dynamic_cast<TCellProperties*>(cells->Objects(0)) : nullptr;
+        cut(props ? dynamic_cast<TCellGraphic*>(props->GraphicObject()) : nullptr, item->Idx());
+    }
+}
+
 void TExStringGrid::MarkSummaryRow(int aRow, int subGroupColumn)
 {
     const int d = ShownRow(*this, aRow);

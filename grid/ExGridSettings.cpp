@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "grid/ExGrid.h"
+#include "platform/rtl/Format.h"
 
 namespace grid {
 
@@ -464,6 +465,13 @@ void TControlLook::SetGlyph(int i, const gui::TBitmap* v, bool repaint)
 void TControlLook::Repaint()
 {
     if (FGrid) FGrid->Invalidate();
+}
+
+void TGrouping::SetGroupCountFormat(const std::string& v)
+{
+    // Checked once here, so that no paint of a header meets the error.
+    if (!v.empty()) rtl::Format(v, 0);
+    FGroupCountFormat = v;
 }
 
 void TGrouping::Assign(const rtl::TPersistent* source)

@@ -723,8 +723,11 @@ public:
     void SetSummaryTextColor(TColor v) { FSummaryTextColor = v; }
     bool ShowGroupCount() const { return FShowGroupCount; }
     void SetShowGroupCount(bool v) { FShowGroupCount = v; }
+    // A header's row count is painted through the format: one that cannot
+    // take a whole number raises EConvertError ("Format '%s' invalid or
+    // incompatible with argument") here, and the old format stays.
     const std::string& GroupCountFormat() const { return FGroupCountFormat; }
-    void SetGroupCountFormat(const std::string& v) { FGroupCountFormat = v; }
+    void SetGroupCountFormat(const std::string& v);
     bool AutoSelectGroup() const { return FAutoSelectGroup; }
     void SetAutoSelectGroup(bool v) { FAutoSelectGroup = v; }
 

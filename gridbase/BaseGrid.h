@@ -592,6 +592,19 @@ public:
     // until it comes back at column col.
     void ColumnSetAside(int col);
     void ColumnBack(int col);
+    // A row about to go whose text lives on in other rows (a group's header,
+    // whose value UnGroup writes into each row of its group): each change of
+    // its cell Col becomes the same change of cell ToCol in every row of
+    // Rows (display rows now), taken back and put again together.  A change
+    // to or from an empty text stands for the text before it (an emptied
+    // header keeps its value); one that then changes nothing goes.
+    struct TRowSpread {
+        unsigned RowName = 0;
+        int Col = 0;
+        int ToCol = 0;
+        std::vector<int> Rows;
+    };
+    void SpreadRowChanges(const std::vector<TRowSpread>& spreads);
 
     ZAdiZaviDuraRaviEvent OnUndo;
     ZAdiZaviDuraRaviEvent OnRedo;

@@ -221,6 +221,74 @@ void ZAdiZaviDuraRavi::ColumnBack(int col)
     }
 }
 
+namespace {
+
+// A sequence's opening (start) or closing marker at the end of items.
+void AddMarker(TUndoRedoCollection& items, bool start)
+{
+    TUndoRedoItem* marker = items.Add();
+    marker->SetCol(-1);
+    marker->SetRow(-1);
+    if (start) marker->SetSequenceStart(true);
+    else marker->SetSequenceStop(true);
+}
+
+} // namespace
+
+void ZAdiZaviDuraRavi::SpreadRowChanges(const std::vector<TRowSpread>& spreads)
+{
+    if (!FGrid || spreads.empty() || FItems->Count() == 0) return;
+    std::unordered_map<unsigned, const TRowSpread*> byName;
+    for (const TRowSpread& s : spreads)
+        if (s.RowName != 0) byName.emplace(s.RowName, &s);
+    const auto spreadOf = [&](const TUndoRedoItem& item) -> const TRowSpread* {
+        if (item.IsMarker() || item.Gone() || item.CheckBox() || item.RowName() == 0) return nullptr;
+        const auto at = byName.find(item.RowName());
+        return at != byName.end() && at->second->Col == item.Col() ? at->second : nullptr;
+    };
+    bool any = false;
+    for (int i = 0; i < FItems->Count() && !any; ++i) any = spreadOf(*FItems->Items(i)) != nullptr;
+    if (!any) return;
+    KeepEarlierForMark();
+    TUndoRedoCollection items;
+    std::unordered_map<const TRowSpread*, std::vector<unsigned>> names;
+    std::unordered_map<const TRowSpread*, std::string> held;  // the rows' text before the next change
+    int level = -1;
+    bool inSequence = false;
+    for (int i = 0; i < FItems->Count(); ++i) {
+        if (i == FLevel) level = items.Count();
+        const TUndoRedoItem& item = *FItems->Items(i);
+        if (item.SequenceStart()) inSequence = true;
+        if (item.SequenceStop()) inSequence = false;
+        const TRowSpread* s = spreadOf(item);
+        if (!s) {
+            items.Add()->Assign(&item);
+            continue;
+        }
+        const auto at = held.try_emplace(s, item.OrigValue()).first;
+        const std::string from = item.OrigValue().empty() ? at->second : item.OrigValue();
+        const std::string to = item.Value().empty() ? from : item.Value();
+        at->second = to;
+        if (from == to || s->Rows.empty()) continue;
+        auto [rowNames, unnamed] = names.try_emplace(s);
+        if (unnamed)
+            for (int r : s->Rows) rowNames->second.push_back(FGrid->UndoRowName(r));
+        // A single change becomes a sequence of the rows' changes.
+        if (!inSequence) AddMarker(items, true);
+        for (std::size_t k = 0; k < s->Rows.size(); ++k) {
+            TUndoRedoItem* change = items.Add();
+            change->SetCol(s->ToCol);
+            change->SetRow(s->Rows[k]);
+            change->SetRowName(rowNames->second[k]);
+            change->SetOrigValue(from);
+            change->SetValue(to);
+        }
+        if (!inSequence) AddMarker(items, false);
+    }
+    FItems->Assign(&items);
+    FLevel = level >= 0 ? level : FItems->Count();
+}
+
 // ------------------------------------------------------- undo and redo
 
 namespace {

@@ -199,7 +199,7 @@ const std::vector<Row>& EventTable()
     QUIET(OnBeforeContractNode, kMouse),
     QUIET(OnExpandNode, kMouse),
     QUIET(OnContractNode, kMouse),
-    QUIET(OnGroupCalc, kFooters),
+    EV(OnGroupCalc),
     EV(OnUpdateColumnSize)
     };
     return table;
@@ -378,6 +378,23 @@ const std::vector<TOperation>& Operations()
              t.G->AddNode(5, 3);
          },
          [](T& t) { t.G->ContractAll(); }},
+        {"sub-group", [](T& t) { t.G->Group(2); }, [](T& t) { t.G->SubGroup(2); }},
+        {"sub-ungroup",
+         [](T& t) {
+             t.G->Group(2);
+             t.G->SubGroup(2);
+         },
+         [](T& t) { t.G->SubUnGroup(2); }},
+        {"expand all",
+         [](T& t) {
+             t.G->AddNode(2, 3);
+             t.G->AddNode(5, 3);
+             t.G->ContractAll();
+         },
+         [](T& t) { t.G->ExpandAll(); }},
+        {"group sum", [](T& t) { t.G->Group(2); }, [](T& t) { t.G->GroupSum(3); }},
+        {"group custom calculation", [](T& t) { t.G->Group(2); }, [](T& t) { t.G->GroupCustomCalc(3); }},
+        {"row count cut while grouped", [](T& t) { t.G->Group(2); }, [](T& t) { t.G->SetRowCount(5); }},
         {"filter",
          [](T& t) {
              auto* f = t.G->Filter()->Add();

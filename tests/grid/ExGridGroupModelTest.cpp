@@ -50,6 +50,9 @@ struct GroupModelFixture : testing::Test {
     int NextKey = kRows;
     bool ColumnsMoved = false;  // a column call this trip: the header text may be elsewhere
     bool Renamed = false;       // a header renamed this trip: its node keeps the old value
+    // Keys of rows added after the last group without summary rows: they
+    // belong to no group (no header's rename or removal reaches them).
+    std::unordered_set<std::string> Outside;
 
     ~GroupModelFixture() override { delete G; }
 
@@ -329,6 +332,9 @@ struct GroupModelFixture : testing::Test {
         case 33:
             ColumnWriterStep(Rng() % 3);
             break;
+        case 27:
+            RowCountStep();
+            break;
         default: {
             std::vector<int> nodes;
             for (int r = g.FixedRows(); r < g.RowCount(); ++r)
@@ -412,7 +418,7 @@ struct GroupModelFixture : testing::Test {
             if (c != -2) continue;
             TRow* row = ModelRow(G->Cells(RealColOf(kKey), x));
             // A sub-grouped cell written since keeps its text.
-            if (row && (col == 0 || G->Cells(col, x).empty())) (*row)[cap] = value;
+            if (row && !Outside.count((*row)[kKey]) && (col == 0 || G->Cells(col, x).empty())) (*row)[cap] = value;
         }
     }
 
@@ -514,7 +520,7 @@ struct GroupModelFixture : testing::Test {
             const int c = ColumnOfRow(x);
             if (c == 0) break;
             if (c != -2) continue;
-            if (TRow* row = ModelRow(g.Cells(RealColOf(kKey), x))) (*row)[GroupCaption] = name;
+            if (TRow* row = ModelRow(g.Cells(RealColOf(kKey), x)); row && !Outside.count((*row)[kKey])) (*row)[GroupCaption] = name;
         }
         g.SetCells(1, h, name);
         Renamed = true;
@@ -551,6 +557,7 @@ struct GroupModelFixture : testing::Test {
             g.SetCells(c, r, row[cap]);
         }
         row[GroupCaption] = "";
+        Outside.insert(row[kKey]);
         Rows.push_back(row);
     }
     bool SubColumnsHold(int c) const
@@ -631,6 +638,51 @@ struct GroupModelFixture : testing::Test {
                 ModelNewRow(r + 1, rows);
             }
             break;
+        }
+    }
+
+    // The row count set while grouped.  A smaller count cuts the rows below
+    // it, the hidden ones among them (a contracted group's, a filter's), and
+    // their nodes; a larger one adds empty rows after the last, which the
+    // model keys: with summary rows they stand in the group above that no
+    // summary closed (the last one's may have been cut), without them in
+    // none (they come after the last row grouped).
+    void RowCountStep()
+    {
+        TExStringGrid& g = *G;
+        const int rows = g.RowCount(), key = RealColOf(kKey);
+        if (Rng() % 2 || rows <= 2) {
+            if (rows < 2) return;  // one row: no count cuts
+            const int value = Pick(1, rows - 1);
+            Note("SetRowCount(" + std::to_string(value) + ") cut");
+            const int firstCut = g.DisplayToRealRow(value - 1) + 1;
+            std::vector<std::string> gone;
+            for (int r : DataRows())
+                if (r >= value) gone.push_back(g.Cells(key, r));
+            for (int i = 0; i < g.NumHiddenRows(); ++i) {
+                const TGridItem* item = g.GridItems()->Items(i);
+                const rtl::TStringList* cells = item->Items();
+                if (item->Idx() >= firstCut && key < cells->Count() && IsKey(cells->Strings(key))) gone.push_back(cells->Strings(key));
+            }
+            g.SetRowCount(value);
+            for (const std::string& k : gone) DropModelRow(k);
+            return;
+        }
+        if (!StructureReadable()) return;
+        const int value = rows + Pick(1, 3);
+        Note("SetRowCount(" + std::to_string(value) + ") grown");
+        g.SetRowCount(value);
+        for (int r = rows; r < g.RowCount(); ++r) {
+            TRow row;
+            for (int c = 1; c < g.AllColCount(); ++c)
+                if (!g.Cells(c, 0).empty()) row[g.Cells(c, 0)] = "";
+            row[kKey] = "k" + std::to_string(++NextKey);
+            const bool summary = g.Grouping()->Summary();
+            row[GroupCaption] = summary ? ValueFromAbove(r, 0) : "";
+            for (int c : SubColumns()) row[g.Cells(c, 0)] = summary ? ValueFromAbove(r, c) : "";
+            if (!summary) Outside.insert(row[kKey]);
+            g.SetCells(key, r, row[kKey]);
+            Rows.push_back(row);
         }
     }
 
@@ -814,6 +866,7 @@ TEST_F(GroupModelFixture, RandomCallsBetweenGroupAndUnGroupKeepEveryRowsCells)
             if (col == key) col = key == 1 ? 2 : 1;
             GroupCaption = G->Cells(col, 0);
             ColumnsMoved = Renamed = false;
+            Outside.clear();
             Note("Group(" + std::to_string(col) + ") summary " + std::to_string(G->Grouping()->Summary()) +
                  " merge " + std::to_string(G->Grouping()->MergeHeader()));
             try {
@@ -829,7 +882,8 @@ TEST_F(GroupModelFixture, RandomCallsBetweenGroupAndUnGroupKeepEveryRowsCells)
                 CheckDisplayText("after grouping");
                 // (A rename is the trip's last call: a sort after it may lose it,
                 // which is left open.)
-                for (int k = Pick(1, 8); k > 0 && !HasFailure() && !Renamed; --k) {
+                // (A grid cut to its caption row groups nothing: no calls then.)
+                for (int k = G->GroupColumn() > 0 ? Pick(1, 8) : 0; k > 0 && !HasFailure() && !Renamed; --k) {
                     Step();
                     CheckDisplayText("after the last call");
                 }

@@ -1,0 +1,70 @@
+// Grouping at scale in its heaviest shape: groups of two rows with summary
+// rows, sub-grouped (100,000 data rows become 400,000 rows), at a tenth of
+// the size too.  Group, SubGroup, ContractAll, ExpandAll, SubUnGroup and
+// UnGroup of a contracted grid, each timed in CPU seconds (target: each
+// under 1 s at 100,000 rows, growth near 10x).  Reports and always succeeds.
+// TEC_BENCH_QUICK=1 runs the smaller size only.
+//
+//   build/tests/exgrid_group_bench
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <functional>
+#include <string>
+
+#include "grid/ExGrid.h"
+#include "platform/gui/Forms.h"
+
+namespace grid_group_bench {
+
+double CpuSeconds(const std::function<void()>& call)
+{
+    const std::clock_t start = std::clock();
+    call();
+    return double(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
+void Run(int rows)
+{
+    gui::TForm form(nullptr);
+    form.SetBounds(0, 0, 600, 400);
+    grid::TExStringGrid g(&form);
+    g.SetParent(&form);
+    g.SetBounds(0, 0, 580, 380);
+    g.SetColCount(6);
+    g.SetRowCount(rows + 1);
+    g.SetFixedCols(1);
+    g.SetFixedRows(1);
+    for (int r = 1; r <= rows; ++r) {
+        g.SetCells(1, r, "n" + std::to_string(r));
+        g.SetCells(2, r, "k" + std::to_string(100000 + (r - 1) / 2));
+        g.SetCells(3, r, std::string(1, "pq"[(r - 1) % 2]));
+        g.SetCells(4, r, std::to_string(r % 97));
+    }
+    g.Grouping()->SetSummary(true);
+    form.Show();
+    std::printf("%6d data rows in groups of 2, with summary rows:", rows);
+    const auto timed = [](const char* name, const std::function<void()>& call) {
+        std::printf(" %s %.2f", name, CpuSeconds(call));
+        std::fflush(stdout);
+    };
+    timed("Group", [&] { g.Group(2); });
+    timed("SubGroup", [&] { g.SubGroup(2); });
+    timed("ContractAll", [&] { g.ContractAll(); });
+    timed("ExpandAll", [&] { g.ExpandAll(); });
+    timed("SubUnGroup", [&] { g.SubUnGroup(2); });
+    timed("SubGroup", [&] { g.SubGroup(2); });
+    timed("ContractAll", [&] { g.ContractAll(); });
+    timed("UnGroup (contracted)", [&] { g.UnGroup(); });
+    std::printf(" (%d rows after)\n", g.RowCount());
+}
+
+} // namespace grid_group_bench
+
+int main(int, char**)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    grid_group_bench::Run(10000);
+    if (!std::getenv("TEC_BENCH_QUICK")) grid_group_bench::Run(100000);
+    return 0;
+}
