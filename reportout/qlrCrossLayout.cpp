@@ -2,8 +2,13 @@
 // the nodes, measuring headers and cells, and placing every node of the
 // column, row and corner trees.
 #include <algorithm>
+#include <map>
 #include <numeric>
+#include <optional>
+#include <tuple>
+#include <unordered_map>
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "report/qlrDMPClass.h"
@@ -18,6 +23,19 @@ const std::string kTotalMark = "@@@";
 std::string TextOf(const rtl::Variant& v) { return rtl::VarToStr(v); }
 
 } // namespace
+
+std::string CrossText(const TqlrCustomMemoView* memo, const rtl::Variant& value, const TqlrFormat* format)
+{
+    try {
+        return memo->FormatData(value, format);
+    } catch (const rtl::EConvertError&) {
+        try {
+            return rtl::FloatToStr(value.AsDouble());
+        } catch (const rtl::Exception&) {
+            return std::string();
+        }
+    }
+}
 
 // ------------------------------------------------------------------ tree nodes
 
@@ -189,7 +207,12 @@ TqlrCrossHeader* TqlrCrossCorner::NewChild() { return MakeNode<TqlrCrossCorner>(
 
 TqlrCrossSize TqlrCustomCrossView::MeasureMemo(TqlrCustomMemoView* memo)
 {
-    if (OnMeasureMemo) return OnMeasureMemo(memo);
+    if (OnMeasureMemo) {
+        const std::function<TqlrCrossSize(TqlrCustomMemoView*)> measure = OnMeasureMemo;
+        TqlrCrossSize measured;
+        CallOut([&] { measured = measure(memo); });
+        return measured;
+    }
     TqlrCrossSize s;
     {
         const auto height = rtl::OnScopeExit([memo, saved = memo->Height()] { memo->SetHeightDirect(saved); });
@@ -204,25 +227,87 @@ TqlrCrossSize TqlrCustomCrossView::MeasureMemo(TqlrCustomMemoView* memo)
     return s;
 }
 
-namespace {
-
-// Puts back a memo's text, rotation and width when the scope that measures
-// it ends, also by a raise of a sizing or measuring handler: the memo is
-// the view's template, which later runs print from.
-auto KeepLook(TqlrCustomMemoView* m)
-{
-    return rtl::OnScopeExit([m, text = m->Text(), rotation = m->Rotation(), width = m->Width()] {
-        m->SetRotation(rotation);
-        m->SetText(text);
+// Measuring texts in the templates for the layout.  Each template's look
+// (text, rotation, width) is kept the first time it is changed and put back
+// when the layout ends, however it ends: the templates are what later runs
+// print from (a handler that freed the view freed them with it: nothing is
+// put back then).  With the view's own measurer each size is kept by
+// template, width, rotation and text, so that a text many nodes or cells
+// show is measured once; a measurer a caller set is asked every time.
+class TqlrCustomCrossView::TLayoutMeasures {
+public:
+    explicit TLayoutMeasures(TqlrCustomCrossView& view)
+        : FView(view), FAlive(view.FAlive), FCaching(!view.OnMeasureMemo)
+    {
+    }
+    TLayoutMeasures(const TLayoutMeasures&) = delete;
+    TLayoutMeasures& operator=(const TLayoutMeasures&) = delete;
+    ~TLayoutMeasures()
+    {
+        if (FAlive && FAlive->Gone()) return;
+        for (const TLook& look : FLooks) {
+            look.Memo->SetRotation(look.Rotation);
+            look.Memo->SetText(look.Text);
+            look.Memo->SetWidthDirect(look.Width);
+        }
+    }
+    // The size of text in m at width (upright: at rotation 0).
+    TqlrCrossSize Measure(TqlrCustomMemoView* m, long double width, const std::string& text, bool upright)
+    {
+        std::unordered_map<std::string, TqlrCrossSize>* sizes = nullptr;
+        if (FCaching) {
+            sizes = &FSizes[TShape{m, width, upright}];
+            if (auto it = sizes->find(text); it != sizes->end()) return it->second;
+        }
+        Keep(m);
         m->SetWidthDirect(width);
-    });
-}
+        m->SetText(text);
+        if (upright) m->SetRotation(0);
+        const TqlrCrossSize size = FView.MeasureMemo(m);
+        if (sizes) sizes->emplace(text, size);
+        return size;
+    }
+
+private:
+    struct TLook {
+        TqlrCustomMemoView* Memo;
+        std::string Text;
+        int Rotation;
+        long double Width;
+    };
+    struct TShape {
+        TqlrCustomMemoView* Memo;
+        long double Width;
+        bool Upright;
+        bool operator<(const TShape& o) const
+        {
+            return std::tie(Memo, Width, Upright) < std::tie(o.Memo, o.Width, o.Upright);
+        }
+    };
+    void Keep(TqlrCustomMemoView* m)
+    {
+        for (const TLook& look : FLooks)
+            if (look.Memo == m) return;
+        FLooks.push_back({m, m->Text(), m->Rotation(), m->Width()});
+    }
+
+    TqlrCustomCrossView& FView;
+    const rtl::TFreeWatch* FAlive;
+    bool FCaching;
+    std::vector<TLook> FLooks;
+    std::map<TShape, std::unordered_map<std::string, TqlrCrossSize>> FSizes;
+};
+
+namespace {
 
 // Sizes from the templates (or measured captions), shared by the column and
 // row trees; column: leaves take the width and non-totals the height.
-void CalcTreeSizes(TqlrCrossHeader* tree, int maxWidth, int minWidth, bool autoSize, bool column)
+void CalcTreeSizes(TqlrCrossHeader* tree, TqlrCustomCrossView::TLayoutMeasures* measures, int maxWidth, int minWidth,
+                   bool autoSize, bool column)
 {
-    TqlrCustomCrossView* view = tree->FView;
+    // Outside a layout the tree measures on its own.
+    std::optional<TqlrCustomCrossView::TLayoutMeasures> own;
+    if (!measures && tree->FView) measures = &own.emplace(*tree->FView);
     for (TqlrCrossHeader* node : tree->AllItems()) {
         TqlrCustomMemoView* m = node->FMemo;
         if ((!autoSize && m->Width() != 0 && m->Height() != 0) || !m->Visible()) {
@@ -234,12 +319,9 @@ void CalcTreeSizes(TqlrCrossHeader* tree, int maxWidth, int minWidth, bool autoS
                 if (!node->FIsTotal) node->FSize.X = m->Width();
             }
         } else {
-            const auto look = KeepLook(m);
-            m->SetWidthDirect(maxWidth);
-            std::string text = m->FormatData(node->FValue);
+            std::string text = CrossText(m, node->FValue);
             if (text.empty()) text.assign(1, ' ');
-            m->SetText(text);
-            node->FSize = view ? view->MeasureMemo(m) : TqlrCrossSize{};
+            node->FSize = measures ? measures->Measure(m, maxWidth, text, false) : TqlrCrossSize{};
         }
         node->FSize.X = std::min<long double>(std::max<long double>(node->FSize.X, minWidth), maxWidth);
     }
@@ -326,12 +408,12 @@ void Place(TqlrCrossHeader* n, long double x, long double y, const std::vector<l
 
 void TqlrCrossColumnHeader::CalcSizes(int maxWidth, int minWidth, bool autoSize)
 {
-    CalcTreeSizes(this, maxWidth, minWidth, autoSize, true);
+    CalcTreeSizes(this, FView ? FView->FMeasures : nullptr, maxWidth, minWidth, autoSize, true);
 }
 
 void TqlrCrossRowHeader::CalcSizes(int maxWidth, int minWidth, bool autoSize)
 {
-    CalcTreeSizes(this, maxWidth, minWidth, autoSize, false);
+    CalcTreeSizes(this, FView ? FView->FMeasures : nullptr, maxWidth, minWidth, autoSize, false);
 }
 
 void TqlrCrossColumnHeader::CalcBounds()
@@ -405,9 +487,18 @@ void TqlrCustomCrossView::ComputeLayout()
                     rowLeaves[i]->AddCellHeader(FCellHeaderMemos, static_cast<int>(i), k);
         }
     }
-    FColumnHeader->CalcSizes(MaxWidth, MinWidth, AutoSize);
-    FRowHeader->CalcSizes(MaxWidth, MinWidth, AutoSize);
-    FCorner->CalcSizes(MaxWidth, MinWidth, AutoSize);
+    {
+        // The header templates are put back before the cells are measured.
+        TLayoutMeasures headers(*this);
+        FMeasures = &headers;
+        const auto measured = rtl::OnScopeExit([this, alive = FAlive] {
+            if (!alive || !alive->Gone()) FMeasures = nullptr;
+        });
+        FColumnHeader->CalcSizes(MaxWidth, MinWidth, AutoSize);
+        FRowHeader->CalcSizes(MaxWidth, MinWidth, AutoSize);
+        FCorner->CalcSizes(MaxWidth, MinWidth, AutoSize);
+    }
+    TLayoutMeasures measures(*this);
 
     for (std::size_t nr = 0; nr < rowLeaves.size(); ++nr) {
         TqlrCrossHeader* r = rowLeaves[nr];
@@ -422,14 +513,11 @@ void TqlrCustomCrossView::ComputeLayout()
                 TqlrCustomMemoView* m = CellTemplate(r->FTotalIndex, c->FTotalIndex, k);
                 TqlrCustomMemoView* format = CellMemos(k);
                 if (!m || !format) continue;
-                const auto look = KeepLook(m);
                 const rtl::Variant value = GetValue(static_cast<int>(nr), static_cast<int>(nc), k);
-                m->SetText(m->FormatData(value, format->DisplayFormat()));
-                m->SetRotation(0);
+                const std::string text = CrossText(m, value, format->DisplayFormat());
                 long double w0 = MaxWidth;
                 DoCalcWidth(static_cast<int>(nc), w0);
-                m->SetWidthDirect(w0);
-                TqlrCrossSize s = MeasureMemo(m);
+                const TqlrCrossSize s = measures.Measure(m, w0, text, true);
                 long double w = s.X + AddWidth, h = s.Y + AddHeight;
                 w = std::max<long double>(std::min<long double>(w, MaxWidth), MinWidth);
                 if (w0 != MaxWidth) {
@@ -470,20 +558,35 @@ void TqlrCustomCrossView::ComputeLayout()
     FCorner->CalcBounds();
 }
 
+namespace {
+
+// The last of a tree's terminal items: the last node down the last children
+// when it has a template (the output asks once a page, so the tree is
+// walked whole only where that node has none); null when there is none.
+TqlrCrossHeader* LastTerminal(TqlrCrossHeader* tree, std::uint64_t& work)
+{
+    TqlrCrossHeader* n = tree;
+    for (; n->HasChildren(); n = n->FItems.back()) ++work;
+    if (n->FMemo) return n;
+    const std::vector<TqlrCrossHeader*> leaves = tree->TerminalItems();
+    work += leaves.size();
+    return leaves.empty() ? nullptr : leaves.back();
+}
+
+} // namespace
+
 long double TqlrCustomCrossView::ColumnHeaderHeight() const
 {
     if (!FColumnHeader || !FColumnHeader->FVisible) return 0;
-    std::vector<TqlrCrossHeader*> leaves = FColumnHeader->TerminalItems();
-    if (leaves.empty()) return 0;
-    return leaves.back()->FBounds.Top + leaves.back()->FBounds.Height;
+    const TqlrCrossHeader* last = LastTerminal(FColumnHeader.get(), FOutputWork);
+    return last ? last->FBounds.Top + last->FBounds.Height : 0;
 }
 
 long double TqlrCustomCrossView::RowHeaderWidth() const
 {
     if (!FRowHeader || !FRowHeader->FVisible || FNoRows) return 0;
-    std::vector<TqlrCrossHeader*> leaves = FRowHeader->TerminalItems();
-    if (leaves.empty()) return 0;
-    return leaves.back()->FBounds.Left + leaves.back()->FBounds.Width;
+    const TqlrCrossHeader* last = LastTerminal(FRowHeader.get(), FOutputWork);
+    return last ? last->FBounds.Left + last->FBounds.Width : 0;
 }
 
 } // namespace qlr
