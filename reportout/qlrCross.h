@@ -430,6 +430,9 @@ public:
     // headers into pieces and placing them on pages (its work beyond the
     // cells themselves), summed over the view's prints.
     std::uint64_t OutputWork() const { return FOutputWork; }
+    // Texts the view's own measurer measured in the last layout (a text
+    // many headers or cells show, or numbers of one shape, are measured once).
+    std::uint64_t MeasuredTexts() const { return FMeasuredTexts; }
 
     void ApplyStyle(TqlrStyles* style);
     void GetStyle(TqlrStyles* style);
@@ -662,6 +665,7 @@ private:
     bool FBuilding = false;
     // EndMatrix ran since BeginMatrix: the collections hold totals.
     bool FFinished = false;
+    std::uint64_t FMeasuredTexts = 0;
     mutable std::uint64_t FOutputWork = 0;  // counted by the const header extents too
     TqlrCustomCrossView* FNextCross = nullptr;
     friend class TqlrCrossHeader;

@@ -2,6 +2,8 @@
 // the nodes, measuring headers and cells, and placing every node of the
 // column, row and corner trees.
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <optional>
@@ -231,9 +233,17 @@ TqlrCrossSize TqlrCustomCrossView::MeasureMemo(TqlrCustomMemoView* memo)
 // (text, rotation, width) is kept the first time it is changed and put back
 // when the layout ends, however it ends: the templates are what later runs
 // print from (a handler that freed the view freed them with it: nothing is
-// put back then).  With the view's own measurer each size is kept by
-// template, width, rotation and text, so that a text many nodes or cells
-// show is measured once; a measurer a caller set is asked every time.
+// put back then).
+//
+// With the view's own measurer each size is kept by template, width,
+// rotation and text, so that a text many nodes or cells show is measured
+// once; a measurer a caller set is asked every time.  Numbers make most of a
+// cross-tab's texts, each another text: where the template's font sets every
+// digit alike (each digit alone, each pair of digits, and each pair of a
+// digit with every other character of the text measure the same whatever
+// the digits; checked on the template itself, at that width), a text
+// measures as its shape, its digits made 0, so that 100,000 row numbers are
+// measured as a handful of shapes.
 class TqlrCustomCrossView::TLayoutMeasures {
 public:
     explicit TLayoutMeasures(TqlrCustomCrossView& view)
@@ -254,19 +264,16 @@ public:
     // The size of text in m at width (upright: at rotation 0).
     TqlrCrossSize Measure(TqlrCustomMemoView* m, long double width, const std::string& text, bool upright)
     {
-        std::unordered_map<std::string, TqlrCrossSize>* sizes = nullptr;
-        if (FCaching) {
-            sizes = &FSizes[TShape{m, width, upright}];
-            if (auto it = sizes->find(text); it != sizes->end()) return it->second;
-        }
-        Keep(m);
-        m->SetWidthDirect(width);
-        m->SetText(text);
-        if (upright) m->SetRotation(0);
-        const TqlrCrossSize size = FView.MeasureMemo(m);
-        if (sizes) sizes->emplace(text, size);
+        if (!FCaching) return MeasureNow(m, width, text, upright);
+        TShapeSizes& shape = FSizes[TShape{m, width, upright}];
+        const std::string key = KeyOf(shape, m, width, text, upright);
+        if (auto it = shape.Sizes.find(key); it != shape.Sizes.end()) return it->second;
+        const TqlrCrossSize size = MeasureNow(m, width, text, upright);
+        shape.Sizes.emplace(key, size);
         return size;
     }
+    // Texts measured by the view's measurer so far.
+    std::uint64_t Measured() const { return FMeasured; }
 
 private:
     struct TLook {
@@ -284,6 +291,73 @@ private:
             return std::tie(Memo, Width, Upright) < std::tie(o.Memo, o.Width, o.Upright);
         }
     };
+    // What is known of one template at one width: the sizes by text (or
+    // shape), whether its digits measure alike, and the other characters
+    // found to sit beside any digit alike (or not).
+    struct TShapeSizes {
+        std::unordered_map<std::string, TqlrCrossSize> Sizes;
+        int DigitsAlike = -1;  // unknown
+        std::array<signed char, 256> Beside{};  // 0 unknown, 1 alike, -1 not
+    };
+
+    TqlrCrossSize MeasureNow(TqlrCustomMemoView* m, long double width, const std::string& text, bool upright)
+    {
+        Keep(m);
+        m->SetWidthDirect(width);
+        m->SetText(text);
+        if (upright) m->SetRotation(0);
+        ++FMeasured;
+        return FView.MeasureMemo(m);
+    }
+    // Whether every text made by put(digit) measures the same.
+    bool AllAlike(TqlrCustomMemoView* m, long double width, bool upright, const std::function<std::string(char)>& put)
+    {
+        const TqlrCrossSize first = MeasureNow(m, width, put('0'), upright);
+        for (char d = '1'; d <= '9'; ++d) {
+            const TqlrCrossSize s = MeasureNow(m, width, put(d), upright);
+            if (s.X != first.X || s.Y != first.Y) return false;
+        }
+        return true;
+    }
+    bool DigitsAlike(TShapeSizes& shape, TqlrCustomMemoView* m, long double width, bool upright)
+    {
+        if (shape.DigitsAlike < 0) {
+            bool alike = AllAlike(m, width, upright, [](char d) { return std::string(1, d); });
+            for (char a = '0'; alike && a <= '9'; ++a)
+                alike = AllAlike(m, width, upright, [a](char d) { return std::string{a, d}; });
+            shape.DigitsAlike = alike ? 1 : 0;
+        }
+        return shape.DigitsAlike == 1;
+    }
+    bool BesideAlike(TShapeSizes& shape, TqlrCustomMemoView* m, long double width, bool upright, unsigned char c)
+    {
+        signed char& known = shape.Beside[c];
+        if (known == 0) {
+            const char ch = static_cast<char>(c);
+            const bool alike = AllAlike(m, width, upright, [ch](char d) { return std::string{ch, d}; }) &&
+                               AllAlike(m, width, upright, [ch](char d) { return std::string{d, ch}; });
+            known = alike ? 1 : -1;
+        }
+        return known == 1;
+    }
+    // The text itself, or its shape where its digits may be any digits.
+    std::string KeyOf(TShapeSizes& shape, TqlrCustomMemoView* m, long double width, const std::string& text,
+                      bool upright)
+    {
+        const bool hasDigit = std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!hasDigit || text.size() < 2 || !DigitsAlike(shape, m, width, upright)) return text;
+        std::string key = text;
+        for (char& c : key) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (c >= '0' && c <= '9') {
+                c = '0';
+            } else if (byte >= 0x80 || !BesideAlike(shape, m, width, upright, byte)) {
+                return text;  // a character that may set the digits beside it apart
+            }
+        }
+        // Marked apart from the texts themselves.
+        return std::string(1, '\0') + key;
+    }
     void Keep(TqlrCustomMemoView* m)
     {
         for (const TLook& look : FLooks)
@@ -294,8 +368,9 @@ private:
     TqlrCustomCrossView& FView;
     const rtl::TFreeWatch* FAlive;
     bool FCaching;
+    std::uint64_t FMeasured = 0;
     std::vector<TLook> FLooks;
-    std::map<TShape, std::unordered_map<std::string, TqlrCrossSize>> FSizes;
+    std::map<TShape, TShapeSizes> FSizes;
 };
 
 namespace {
@@ -487,6 +562,7 @@ void TqlrCustomCrossView::ComputeLayout()
                     rowLeaves[i]->AddCellHeader(FCellHeaderMemos, static_cast<int>(i), k);
         }
     }
+    FMeasuredTexts = 0;
     {
         // The header templates are put back before the cells are measured.
         TLayoutMeasures headers(*this);
@@ -497,6 +573,7 @@ void TqlrCustomCrossView::ComputeLayout()
         FColumnHeader->CalcSizes(MaxWidth, MinWidth, AutoSize);
         FRowHeader->CalcSizes(MaxWidth, MinWidth, AutoSize);
         FCorner->CalcSizes(MaxWidth, MinWidth, AutoSize);
+        FMeasuredTexts += headers.Measured();
     }
     TLayoutMeasures measures(*this);
 
@@ -547,6 +624,7 @@ void TqlrCustomCrossView::ComputeLayout()
         DoCalcHeight(static_cast<int>(nr), height);
         r->FSize.Y = height;
     }
+    FMeasuredTexts += measures.Measured();
     if (rowLeaves.empty())
         for (std::size_t nc = 0; nc < colLeaves.size(); ++nc) {
             colLeaves[nc]->FIsIndex = true;

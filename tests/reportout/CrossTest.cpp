@@ -766,6 +766,48 @@ TEST(CrossTotals, DateTimeSumPastTheLastDayIsShownAsItsNumber)
 
 // ------------------------------------------------------------------ layout
 
+// With the view's own measurer, a text many headers or cells show, and
+// numbers of one shape, are measured once (where the template's font sets
+// its digits alike); every size is still the one measuring its own text
+// gives.
+TEST(CrossLayout, TextsOfOneShapeAreMeasuredOnceAndSizedAsMeasured)
+{
+    for (int rows : {2000, 20000}) {
+        TqlrCrossView v(nullptr);
+        v.SetCellLevels(2);
+        v.SetCellFunctions(1, TqlrCrossFunction::cfAvg);
+        v.BeginMatrix();
+        for (int i = 0; i < rows; ++i)
+            for (int c = 0; c < 3; ++c) v.AddValue({Variant(i)}, {Variant(c)}, {Variant(i % 11), Variant(i * 0.25)});
+        v.EndMatrix();
+        // The same few shapes (and the checks of the digits) at either
+        // size; measured one by one they were more than the rows.
+        EXPECT_LT(v.MeasuredTexts(), 2000u) << rows;
+    }
+    TqlrCrossView v(nullptr);
+    v.BeginMatrix();
+    for (int i = 0; i < 300; ++i) v.AddValue({Variant(i * 1.25 - 100)}, {Variant(i * 37 % 1000)}, {Variant(i)});
+    v.EndMatrix();
+    auto measured = [&v](TqlrCrossHeader* node) {
+        TqlrCustomMemoView* m = node->FMemo;
+        const std::string text = m->Text();
+        const long double width = m->Width();
+        m->SetWidthDirect(v.MaxWidth);
+        m->SetText(CrossText(m, node->FValue));
+        const TqlrCrossSize s = v.MeasureMemo(m);
+        m->SetText(text);
+        m->SetWidthDirect(width);
+        return std::min<long double>(std::max<long double>(s.X, v.MinWidth), v.MaxWidth);
+    };
+    int compared = 0;
+    for (TqlrCrossHeader* leaf : v.RowHeader()->TerminalItems()) {
+        if (leaf->FIsTotal) continue;
+        EXPECT_EQ(leaf->FSize.X, measured(leaf)) << rtl::VarToStr(leaf->FValue);
+        ++compared;
+    }
+    EXPECT_EQ(compared, 300);
+}
+
 TEST(CrossLayout, TitleWidensLastLeafAndClampsApply)
 {
     ViewRig r;
