@@ -683,8 +683,9 @@ void ArmHandler(TqlrCrossView* cross, OutputRig* r, int kind, const std::functio
     case 4: cross->OnBeforeCalcHeight = [hit](int, const Variant&, long double&) { hit(); }; break;
     case 5:
         cross->OnMeasureMemo = [hit](TqlrCustomMemoView* m) {
+            const TqlrCrossSize size = FakeMeasure(m);  // before the template may go
             hit();
-            return FakeMeasure(m);
+            return size;
         };
         break;
     default:
