@@ -472,6 +472,12 @@ TqlrKeyIndex* TqlrIndexCollection::KeyIndex() const
 
 void TqlrIndexCollection::SettleOrder() { DropKeyIndex(); }
 
+void TqlrIndexCollection::RemoveItems(const std::function<bool(const TqlrIndexItem&)>& drop)
+{
+    DropKeyIndex();
+    std::erase_if(FItems, [&](const std::unique_ptr<TqlrIndexItem>& item) { return drop(*item); });
+}
+
 void TqlrIndexCollection::DropKeyIndex() const
 {
     PutInOrder();
@@ -633,7 +639,7 @@ void TqlrIndexCollection::PlaceAppended(int kept, const std::vector<int>& before
 TqlrIndexItem* TqlrCrossColumns::InsertItem(int index, const TqlrVariantArray& indexes)
 {
     auto* c = static_cast<TqlrCrossColumn*>(TqlrIndexCollection::InsertItem(index, indexes));
-    c->FCellIndex = Count() - 1;
+    c->FCellIndex = FNextCellIndex++;
     return c;
 }
 
@@ -663,12 +669,18 @@ TqlrCellChain TqlrCrossRow::GetCell(int index)
     return TqlrCellChain(FCells).subspan(from, levels);
 }
 
-rtl::Variant TqlrCrossRow::GetCellValue(int index1, int index2) const
+const TqlrCrossCell* TqlrCrossRow::CellAt(int index1, int index2) const
 {
     const std::size_t levels = static_cast<std::size_t>(std::max(FCellLevels, 0));
-    if (index1 < 0 || index2 < 0 || static_cast<std::size_t>(index2) >= levels) return rtl::Variant::Null();
+    if (index1 < 0 || index2 < 0 || static_cast<std::size_t>(index2) >= levels) return nullptr;
     const std::size_t at = static_cast<std::size_t>(index1) * levels + static_cast<std::size_t>(index2);
-    return at < FCells.size() ? FCells[at].Value : rtl::Variant::Null();
+    return at < FCells.size() ? &FCells[at] : nullptr;
+}
+
+rtl::Variant TqlrCrossRow::GetCellValue(int index1, int index2) const
+{
+    const TqlrCrossCell* cell = CellAt(index1, index2);
+    return cell ? cell->Value : rtl::Variant::Null();
 }
 
 void TqlrCrossRow::SetCellValue(int index1, int index2, const rtl::Variant& value)
@@ -875,11 +887,32 @@ void TqlrCustomCrossView::AccumulateCell(TqlrCrossCell& cell, TqlrCrossFunction 
     if (function == TqlrCrossFunction::cfAvg) ++cell.Count;
 }
 
+namespace {
+
+// An Avg cell's value: the sum it keeps over its count (a count of 0, a
+// group with no values, leaves the sum, which is 0 then); a sum that cannot
+// be divided (a text) is shown as it is.
+rtl::Variant AverageOf(const rtl::Variant& sum, int count)
+{
+    if (sum.IsNull() || count == 0) return sum;
+    try {
+        return sum / rtl::Variant(count);
+    } catch (const rtl::Exception&) {
+        return sum;
+    }
+}
+
+} // namespace
+
 rtl::Variant TqlrCustomCrossView::GetValue(int aRow, int aColumn, int aCell)
 {
     if (!FRows || aRow < 0 || aRow >= FRows->Count() || aColumn < 0 || aColumn >= FColumns->Count())
         return rtl::Variant::Null();
-    return FRows->Items(aRow)->GetCellValue(FColumns->Items(aColumn)->FCellIndex, aCell);
+    const TqlrCrossCell* cell = FRows->Items(aRow)->CellAt(FColumns->Items(aColumn)->FCellIndex, aCell);
+    if (!cell) return rtl::Variant::Null();
+    if (aCell < kCrossMaxLevels && FCellFunctions[static_cast<std::size_t>(aCell)] == TqlrCrossFunction::cfAvg)
+        return AverageOf(cell->Value, cell->Count);
+    return cell->Value;
 }
 
 int TqlrCustomCrossView::RowCount() const { return FRows ? FRows->Count() : 0; }
@@ -1167,28 +1200,23 @@ struct TGroupSlots {
 };
 
 // A data cell's values into the running values of every group above it
-// (group: its leaf's parent); the row pass then divides an average cell by
-// its count.
+// (group: its leaf's parent).  An average cell keeps its sum and count (the
+// view's GetValue divides): dividing in place would divide again at the next
+// EndMatrix of a kept matrix.
 void AddDataCell(TqlrCellChain chain, int group, const TGroupSlots& groups, std::vector<TTotalValue>& running,
-                 const std::vector<TqlrCrossFunction>& funcs, bool divideAverages)
+                 const std::vector<TqlrCrossFunction>& funcs)
 {
     const std::size_t levels = funcs.size();
     for (std::size_t k = 0; k < chain.size(); ++k) {
-        TqlrCrossCell& cell = chain[k];
+        const TqlrCrossCell& cell = chain[k];
         for (int g = group; g >= 0; g = groups.Parent[static_cast<std::size_t>(g)])
             running[static_cast<std::size_t>(g) * levels + k].Add(cell.Value, cell.Count);
-        if (divideAverages && funcs[k] == TqlrCrossFunction::cfAvg && cell.Count != 0) {
-            try {
-                cell.Value = cell.Value / rtl::Variant(cell.Count);
-            } catch (const rtl::Exception&) {
-            }
-        }
     }
 }
 
-// A total cell takes its group's running values (totals: one per level).
-// The column pass leaves an average's sum and count, and gives a count its
-// value as its count; the row pass divides an average.
+// A total cell takes its group's running values (totals: one per level):
+// an average its sum and count; the column pass gives a count its value as
+// its count.
 void SetTotalCell(TqlrCellChain chain, const TTotalValue* totals, const std::vector<TqlrCrossFunction>& funcs,
                   bool columnPass)
 {
@@ -1196,12 +1224,6 @@ void SetTotalCell(TqlrCellChain chain, const TTotalValue* totals, const std::vec
         TqlrCrossCell& cell = chain[k];
         cell.Value = totals[k].Value();
         cell.Count = totals[k].Count();
-        if (!columnPass && funcs[k] == TqlrCrossFunction::cfAvg) {
-            try {
-                cell.Value = cell.Count != 0 ? cell.Value / rtl::Variant(cell.Count) : rtl::Variant(0);
-            } catch (const rtl::Exception&) {
-            }
-        }
         if (columnPass && funcs[k] == TqlrCrossFunction::cfCount && !cell.Value.IsNull()) {
             try {
                 cell.Count = cell.Value.AsInteger();
@@ -1216,8 +1238,7 @@ void SetTotalCell(TqlrCellChain chain, const TTotalValue* totals, const std::vec
 // The totals of one direction, in one pass over the crossed items for each
 // item of the other direction: every data cell's value goes into the
 // running value of each group above it, and a total cell takes its group's
-// value.  The column pass leaves an average total's sum and count in the
-// cell; the row pass divides.
+// value.  Average cells keep sum and count; GetValue divides.
 void TqlrCustomCrossView::ComputeTotals(TqlrCrossHeader* tree, bool columnPass)
 {
     const std::vector<TqlrCrossFunction> funcs = Functions();
@@ -1235,8 +1256,10 @@ void TqlrCustomCrossView::ComputeTotals(TqlrCrossHeader* tree, bool columnPass)
     for (int c = 0; c < FColumns->Count(); ++c) columns.push_back(FColumns->Items(c));
     for (int r = 0; r < FRows->Count(); ++r) rows.push_back(FRows->Items(r));
     // Every row's block grown once to every column, totals too.
-    if (!columns.empty())
-        for (TqlrCrossRow* row : rows) row->GetCell(FColumns->Count() - 1);
+    int lastSlot = -1;
+    for (const TqlrCrossColumn* column : columns) lastSlot = std::max(lastSlot, column->FCellIndex);
+    if (lastSlot >= 0)
+        for (TqlrCrossRow* row : rows) row->GetCell(lastSlot);
     for (int i = 0; i < iterated->Count(); ++i) {
         for (std::size_t g = 0; g < running.size(); ++g) running[g].Reset(funcs[g % levels]);
         for (int j = 0; j < crossed; ++j) {
@@ -1245,7 +1268,7 @@ void TqlrCustomCrossView::ComputeTotals(TqlrCrossHeader* tree, bool columnPass)
             const int group = leafGroup[static_cast<std::size_t>(j)];
             const std::size_t cells = std::min(levels, chain.size());
             if (!leaves[static_cast<std::size_t>(j)]->FIsTotal)
-                AddDataCell(chain.first(cells), group, groups, running, funcs, !columnPass);
+                AddDataCell(chain.first(cells), group, groups, running, funcs);
             else if (group >= 0)
                 SetTotalCell(chain.first(cells), running.data() + static_cast<std::size_t>(group) * levels, funcs, columnPass);
         }

@@ -31,6 +31,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Variant.h"
 #include "report/qlrClass.h"
 #include "report/qlrClassPages.h"
@@ -83,6 +84,9 @@ private:
 };
 
 struct TqlrCrossCell {
+    // What the records gave: an Avg cell keeps the sum of its values (the
+    // view's GetValue divides), so that a kept matrix can take more records
+    // and be finished again.
     rtl::Variant Value = rtl::Variant::Null();
     // The number of values an Avg cell holds the sum of (1 elsewhere); the
     // totals write the summed counts of their group.
@@ -112,6 +116,10 @@ int CompareCrossKeyValues(const rtl::Variant& a, const rtl::Variant& b);
 // A text that two values share exactly when CompareCrossKeyValues calls them
 // equal.
 std::string CrossKeyText(const rtl::Variant& v);
+// A value as a text object of the cross-tab shows it, in the object's
+// format (or the one given); a value the format cannot show (a date-time sum
+// past the last day a date can have) is shown as its number.
+std::string CrossText(const TqlrCustomMemoView* memo, const rtl::Variant& value, const TqlrFormat* format = nullptr);
 
 class TqlrKeyIndex;
 struct TqlrIndexKey;
@@ -140,6 +148,8 @@ public:
     // Puts the items in their order and lets the key index go; from then on
     // Find searches the list.
     void SettleOrder();
+    // Takes out the items drop names (the rest keep their order).
+    void RemoveItems(const std::function<bool(const TqlrIndexItem&)>& drop);
 
     int FIndexesCount;
     TqlrSortArray FSortOrder;
@@ -182,6 +192,11 @@ public:
 
 protected:
     std::unique_ptr<TqlrIndexItem> NewItem() override { return std::make_unique<TqlrCrossColumn>(); }
+
+private:
+    // Each new column takes the next cell slot, never one a removed column
+    // had (its cells are still in the rows' blocks).
+    int FNextCellIndex = 0;
 };
 
 class TqlrCrossRow : public TqlrIndexItem {
@@ -195,7 +210,11 @@ public:
     // The chain of the column of cell index `index`, the block grown as
     // needed; empty for a negative index.
     TqlrCellChain GetCell(int index);
+    // The stored value (an Avg cell's sum: the view's GetValue divides).
     rtl::Variant GetCellValue(int index1, int index2) const;
+    // The cell of level index2 in the column of cell index index1; null
+    // when the block holds none.
+    const TqlrCrossCell* CellAt(int index1, int index2) const;
     void SetCellValue(int index1, int index2, const rtl::Variant& value);
 };
 
@@ -407,6 +426,13 @@ public:
     bool IsGrandTotalColumn(int index) const;
     long double ColumnHeaderHeight() const;
     long double RowHeaderWidth() const;
+    // Header objects and tree nodes the output looked at while cutting the
+    // headers into pieces and placing them on pages (its work beyond the
+    // cells themselves), summed over the view's prints.
+    std::uint64_t OutputWork() const { return FOutputWork; }
+    // Texts the view's own measurer measured in the last layout (a text
+    // many headers or cells show, or numbers of one shape, are measured once).
+    std::uint64_t MeasuredTexts() const { return FMeasuredTexts; }
 
     void ApplyStyle(TqlrStyles* style);
     void GetStyle(TqlrStyles* style);
@@ -436,6 +462,9 @@ public:
     TqlrGridLines& GridY() { return FGridY; }
     // Names the templates after the view and gives them the gaps.
     void UpdateMemoNames();
+
+    // The layout's measuring of texts in the templates (qlrCrossLayout.cpp).
+    class TLayoutMeasures;
 
     // Measures a text object (width, height); tests may replace it.
     std::function<TqlrCrossSize(TqlrCustomMemoView*)> OnMeasureMemo;
@@ -516,6 +545,82 @@ private:
     void ComputeTotals(TqlrCrossHeader* tree, bool columnPass);
     void ComputeLayout();
     void ApplyVisibility();
+    // The trees and corner of a new matrix (the collections stay).
+    void MakeTrees();
+    // EndMatrix's steps; a matrix finished before first loses its totals,
+    // trees and layout, which are made anew from the data items.
+    void FinishMatrix();
+    void DropTotals();
+    // RenderMatrix's steps.
+    void PrintMatrix();
+
+protected:
+    // A handler may free the view.  Each phase that calls out (EndMatrix,
+    // the output, GetData) watches the view; every call-out is followed by
+    // a look at the watch, and a freed view stops the phase with TFreedStop,
+    // which only the outermost phase catches: nothing of the view is touched
+    // on the way out.
+    struct TFreedStop {};
+    class TPhase {
+    public:
+        explicit TPhase(TqlrCustomCrossView& view) : FWatch(&view), FView(view), FOuter(view.FAlive)
+        {
+            view.FAlive = &FWatch;
+        }
+        TPhase(const TPhase&) = delete;
+        TPhase& operator=(const TPhase&) = delete;
+        ~TPhase()
+        {
+            if (!FWatch.Gone()) FView.FAlive = FOuter;
+        }
+        bool Outermost() const { return !FOuter; }
+
+    private:
+        rtl::TFreeWatch FWatch;
+        TqlrCustomCrossView& FView;
+        const rtl::TFreeWatch* FOuter;
+    };
+    template <class F>
+    void RunPhase(F&& steps)
+    {
+        TPhase phase(*this);
+        try {
+            steps();
+        } catch (const TFreedStop&) {
+            if (!phase.Outermost()) throw;
+        }
+    }
+    // Runs a call that may reach a caller's handler; stops the phase when
+    // the view is gone after it.
+    template <class F>
+    void CallOut(F&& call)
+    {
+        const rtl::TFreeWatch* alive = FAlive;  // read now: the call may free the view
+        call();
+        if (alive && alive->Gone()) throw TFreedStop();
+    }
+    // Sets a flag of the view for a phase and puts it back at the phase's
+    // end, unless the view was freed meanwhile.
+    class TFlagWhile {
+    public:
+        TFlagWhile(bool& flag, const rtl::TFreeWatch* alive) : FFlag(flag), FSaved(flag), FWatch(alive) { flag = true; }
+        TFlagWhile(const TFlagWhile&) = delete;
+        TFlagWhile& operator=(const TFlagWhile&) = delete;
+        ~TFlagWhile()
+        {
+            if (!FWatch || !FWatch->Gone()) FFlag = FSaved;
+        }
+
+    private:
+        bool& FFlag;
+        bool FSaved;
+        const rtl::TFreeWatch* FWatch;
+    };
+    const rtl::TFreeWatch* FAlive = nullptr;
+
+private:
+    // The measuring of the layout running (ComputeLayout), null outside it.
+    TLayoutMeasures* FMeasures = nullptr;
     void ReadMemosFrom(rtl::TStream& stream);
     void WriteMemosTo(rtl::TStream& stream);
 
@@ -553,9 +658,15 @@ private:
     std::unique_ptr<TqlrCrossColumns> FColumns;
     std::unique_ptr<TqlrCrossHeader> FRowHeader, FColumnHeader, FCorner;
     bool FNoRows = false, FNoColumns = false;
-    // Set while RenderMatrix prints: the output walks the header and cell
-    // nodes, so starting the matrix anew from a handler is refused.
+    // Set while RenderMatrix prints and while EndMatrix builds: both walk
+    // the header and cell nodes, so starting or finishing the matrix anew
+    // from a handler is refused.
     bool FPrinting = false;
+    bool FBuilding = false;
+    // EndMatrix ran since BeginMatrix: the collections hold totals.
+    bool FFinished = false;
+    std::uint64_t FMeasuredTexts = 0;
+    mutable std::uint64_t FOutputWork = 0;  // counted by the const header extents too
     TqlrCustomCrossView* FNextCross = nullptr;
     friend class TqlrCrossHeader;
     friend class TqlrCrossColumnHeader;

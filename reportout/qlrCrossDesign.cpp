@@ -138,7 +138,7 @@ void TqlrCustomCrossView::DrawCells(long double x, long double y)
             rs.Include(TqlrRestriction::rfDontDelete);
             rs.Include(TqlrRestriction::rfDontEdit);
             m->SetRestrictions(rs);
-            m->SetText(m->FormatData(GetValue(rowPos, colPos, level), format->DisplayFormat()));
+            m->SetText(CrossText(m, GetValue(rowPos, colPos, level), format->DisplayFormat()));
             const TqlrCrossRect b{c->FBounds.Left, r->FBounds.Top, c->FBounds.Width, r->FBounds.Height};
             PlaceTemplate(m, b, x, y);
             Grow(m);

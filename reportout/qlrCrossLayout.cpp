@@ -2,8 +2,15 @@
 // the nodes, measuring headers and cells, and placing every node of the
 // column, row and corner trees.
 #include <algorithm>
+#include <array>
+#include <functional>
+#include <map>
 #include <numeric>
+#include <optional>
+#include <tuple>
+#include <unordered_map>
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "report/qlrDMPClass.h"
@@ -18,6 +25,19 @@ const std::string kTotalMark = "@@@";
 std::string TextOf(const rtl::Variant& v) { return rtl::VarToStr(v); }
 
 } // namespace
+
+std::string CrossText(const TqlrCustomMemoView* memo, const rtl::Variant& value, const TqlrFormat* format)
+{
+    try {
+        return memo->FormatData(value, format);
+    } catch (const rtl::EConvertError&) {
+        try {
+            return rtl::FloatToStr(value.AsDouble());
+        } catch (const rtl::Exception&) {
+            return std::string();
+        }
+    }
+}
 
 // ------------------------------------------------------------------ tree nodes
 
@@ -189,7 +209,12 @@ TqlrCrossHeader* TqlrCrossCorner::NewChild() { return MakeNode<TqlrCrossCorner>(
 
 TqlrCrossSize TqlrCustomCrossView::MeasureMemo(TqlrCustomMemoView* memo)
 {
-    if (OnMeasureMemo) return OnMeasureMemo(memo);
+    if (OnMeasureMemo) {
+        const std::function<TqlrCrossSize(TqlrCustomMemoView*)> measure = OnMeasureMemo;
+        TqlrCrossSize measured;
+        CallOut([&] { measured = measure(memo); });
+        return measured;
+    }
     TqlrCrossSize s;
     {
         const auto height = rtl::OnScopeExit([memo, saved = memo->Height()] { memo->SetHeightDirect(saved); });
@@ -204,25 +229,160 @@ TqlrCrossSize TqlrCustomCrossView::MeasureMemo(TqlrCustomMemoView* memo)
     return s;
 }
 
-namespace {
+// Measuring texts in the templates for the layout.  Each template's look
+// (text, rotation, width) is kept the first time it is changed and put back
+// when the layout ends, however it ends: the templates are what later runs
+// print from (a handler that freed the view freed them with it: nothing is
+// put back then).
+//
+// With the view's own measurer each size is kept by template, width,
+// rotation and text, so that a text many nodes or cells show is measured
+// once; a measurer a caller set is asked every time.  Numbers make most of a
+// cross-tab's texts, each another text: where the template's font sets every
+// digit alike (each digit alone, each pair of digits, and each pair of a
+// digit with every other character of the text measure the same whatever
+// the digits; checked on the template itself, at that width), a text
+// measures as its shape, its digits made 0, so that 100,000 row numbers are
+// measured as a handful of shapes.
+class TqlrCustomCrossView::TLayoutMeasures {
+public:
+    explicit TLayoutMeasures(TqlrCustomCrossView& view)
+        : FView(view), FAlive(view.FAlive), FCaching(!view.OnMeasureMemo)
+    {
+    }
+    TLayoutMeasures(const TLayoutMeasures&) = delete;
+    TLayoutMeasures& operator=(const TLayoutMeasures&) = delete;
+    ~TLayoutMeasures()
+    {
+        if (FAlive && FAlive->Gone()) return;
+        for (const TLook& look : FLooks) {
+            look.Memo->SetRotation(look.Rotation);
+            look.Memo->SetText(look.Text);
+            look.Memo->SetWidthDirect(look.Width);
+        }
+    }
+    // The size of text in m at width (upright: at rotation 0).
+    TqlrCrossSize Measure(TqlrCustomMemoView* m, long double width, const std::string& text, bool upright)
+    {
+        if (!FCaching) return MeasureNow(m, width, text, upright);
+        TShapeSizes& shape = FSizes[TShape{m, width, upright}];
+        const std::string key = KeyOf(shape, m, width, text, upright);
+        if (auto it = shape.Sizes.find(key); it != shape.Sizes.end()) return it->second;
+        const TqlrCrossSize size = MeasureNow(m, width, text, upright);
+        shape.Sizes.emplace(key, size);
+        return size;
+    }
+    // Texts measured by the view's measurer so far.
+    std::uint64_t Measured() const { return FMeasured; }
 
-// Puts back a memo's text, rotation and width when the scope that measures
-// it ends, also by a raise of a sizing or measuring handler: the memo is
-// the view's template, which later runs print from.
-auto KeepLook(TqlrCustomMemoView* m)
-{
-    return rtl::OnScopeExit([m, text = m->Text(), rotation = m->Rotation(), width = m->Width()] {
-        m->SetRotation(rotation);
-        m->SetText(text);
+private:
+    struct TLook {
+        TqlrCustomMemoView* Memo;
+        std::string Text;
+        int Rotation;
+        long double Width;
+    };
+    struct TShape {
+        TqlrCustomMemoView* Memo;
+        long double Width;
+        bool Upright;
+        bool operator<(const TShape& o) const
+        {
+            return std::tie(Memo, Width, Upright) < std::tie(o.Memo, o.Width, o.Upright);
+        }
+    };
+    // What is known of one template at one width: the sizes by text (or
+    // shape), whether its digits measure alike, and the other characters
+    // found to sit beside any digit alike (or not).
+    struct TShapeSizes {
+        std::unordered_map<std::string, TqlrCrossSize> Sizes;
+        int DigitsAlike = -1;  // unknown
+        std::array<signed char, 256> Beside{};  // 0 unknown, 1 alike, -1 not
+    };
+
+    TqlrCrossSize MeasureNow(TqlrCustomMemoView* m, long double width, const std::string& text, bool upright)
+    {
+        Keep(m);
         m->SetWidthDirect(width);
-    });
-}
+        m->SetText(text);
+        if (upright) m->SetRotation(0);
+        ++FMeasured;
+        return FView.MeasureMemo(m);
+    }
+    // Whether every text made by put(digit) measures the same.
+    bool AllAlike(TqlrCustomMemoView* m, long double width, bool upright, const std::function<std::string(char)>& put)
+    {
+        const TqlrCrossSize first = MeasureNow(m, width, put('0'), upright);
+        for (char d = '1'; d <= '9'; ++d) {
+            const TqlrCrossSize s = MeasureNow(m, width, put(d), upright);
+            if (s.X != first.X || s.Y != first.Y) return false;
+        }
+        return true;
+    }
+    bool DigitsAlike(TShapeSizes& shape, TqlrCustomMemoView* m, long double width, bool upright)
+    {
+        if (shape.DigitsAlike < 0) {
+            bool alike = AllAlike(m, width, upright, [](char d) { return std::string(1, d); });
+            for (char a = '0'; alike && a <= '9'; ++a)
+                alike = AllAlike(m, width, upright, [a](char d) { return std::string{a, d}; });
+            shape.DigitsAlike = alike ? 1 : 0;
+        }
+        return shape.DigitsAlike == 1;
+    }
+    bool BesideAlike(TShapeSizes& shape, TqlrCustomMemoView* m, long double width, bool upright, unsigned char c)
+    {
+        signed char& known = shape.Beside[c];
+        if (known == 0) {
+            const char ch = static_cast<char>(c);
+            const bool alike = AllAlike(m, width, upright, [ch](char d) { return std::string{ch, d}; }) &&
+                               AllAlike(m, width, upright, [ch](char d) { return std::string{d, ch}; });
+            known = alike ? 1 : -1;
+        }
+        return known == 1;
+    }
+    // The text itself, or its shape where its digits may be any digits.
+    std::string KeyOf(TShapeSizes& shape, TqlrCustomMemoView* m, long double width, const std::string& text,
+                      bool upright)
+    {
+        const bool hasDigit = std::any_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+        if (!hasDigit || text.size() < 2 || !DigitsAlike(shape, m, width, upright)) return text;
+        std::string key = text;
+        for (char& c : key) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (c >= '0' && c <= '9') {
+                c = '0';
+            } else if (byte >= 0x80 || !BesideAlike(shape, m, width, upright, byte)) {
+                return text;  // a character that may set the digits beside it apart
+            }
+        }
+        // Marked apart from the texts themselves.
+        return std::string(1, '\0') + key;
+    }
+    void Keep(TqlrCustomMemoView* m)
+    {
+        for (const TLook& look : FLooks)
+            if (look.Memo == m) return;
+        FLooks.push_back({m, m->Text(), m->Rotation(), m->Width()});
+    }
+
+    TqlrCustomCrossView& FView;
+    const rtl::TFreeWatch* FAlive;
+    bool FCaching;
+    std::uint64_t FMeasured = 0;
+    std::vector<TLook> FLooks;
+    std::map<TShape, TShapeSizes> FSizes;
+};
+
+namespace {
 
 // Sizes from the templates (or measured captions), shared by the column and
 // row trees; column: leaves take the width and non-totals the height.
-void CalcTreeSizes(TqlrCrossHeader* tree, int maxWidth, int minWidth, bool autoSize, bool column)
+void CalcTreeSizes(TqlrCrossHeader* tree, TqlrCustomCrossView::TLayoutMeasures* measures, int maxWidth, int minWidth,
+                   bool autoSize, bool column)
 {
-    TqlrCustomCrossView* view = tree->FView;
+    // Outside a layout the tree measures on its own.
+    std::optional<TqlrCustomCrossView::TLayoutMeasures> own;
+    if (!measures && tree->FView) measures = &own.emplace(*tree->FView);
     for (TqlrCrossHeader* node : tree->AllItems()) {
         TqlrCustomMemoView* m = node->FMemo;
         if ((!autoSize && m->Width() != 0 && m->Height() != 0) || !m->Visible()) {
@@ -234,12 +394,9 @@ void CalcTreeSizes(TqlrCrossHeader* tree, int maxWidth, int minWidth, bool autoS
                 if (!node->FIsTotal) node->FSize.X = m->Width();
             }
         } else {
-            const auto look = KeepLook(m);
-            m->SetWidthDirect(maxWidth);
-            std::string text = m->FormatData(node->FValue);
+            std::string text = CrossText(m, node->FValue);
             if (text.empty()) text.assign(1, ' ');
-            m->SetText(text);
-            node->FSize = view ? view->MeasureMemo(m) : TqlrCrossSize{};
+            node->FSize = measures ? measures->Measure(m, maxWidth, text, false) : TqlrCrossSize{};
         }
         node->FSize.X = std::min<long double>(std::max<long double>(node->FSize.X, minWidth), maxWidth);
     }
@@ -326,12 +483,12 @@ void Place(TqlrCrossHeader* n, long double x, long double y, const std::vector<l
 
 void TqlrCrossColumnHeader::CalcSizes(int maxWidth, int minWidth, bool autoSize)
 {
-    CalcTreeSizes(this, maxWidth, minWidth, autoSize, true);
+    CalcTreeSizes(this, FView ? FView->FMeasures : nullptr, maxWidth, minWidth, autoSize, true);
 }
 
 void TqlrCrossRowHeader::CalcSizes(int maxWidth, int minWidth, bool autoSize)
 {
-    CalcTreeSizes(this, maxWidth, minWidth, autoSize, false);
+    CalcTreeSizes(this, FView ? FView->FMeasures : nullptr, maxWidth, minWidth, autoSize, false);
 }
 
 void TqlrCrossColumnHeader::CalcBounds()
@@ -405,9 +562,20 @@ void TqlrCustomCrossView::ComputeLayout()
                     rowLeaves[i]->AddCellHeader(FCellHeaderMemos, static_cast<int>(i), k);
         }
     }
-    FColumnHeader->CalcSizes(MaxWidth, MinWidth, AutoSize);
-    FRowHeader->CalcSizes(MaxWidth, MinWidth, AutoSize);
-    FCorner->CalcSizes(MaxWidth, MinWidth, AutoSize);
+    FMeasuredTexts = 0;
+    {
+        // The header templates are put back before the cells are measured.
+        TLayoutMeasures headers(*this);
+        FMeasures = &headers;
+        const auto measured = rtl::OnScopeExit([this, alive = FAlive] {
+            if (!alive || !alive->Gone()) FMeasures = nullptr;
+        });
+        FColumnHeader->CalcSizes(MaxWidth, MinWidth, AutoSize);
+        FRowHeader->CalcSizes(MaxWidth, MinWidth, AutoSize);
+        FCorner->CalcSizes(MaxWidth, MinWidth, AutoSize);
+        FMeasuredTexts += headers.Measured();
+    }
+    TLayoutMeasures measures(*this);
 
     for (std::size_t nr = 0; nr < rowLeaves.size(); ++nr) {
         TqlrCrossHeader* r = rowLeaves[nr];
@@ -422,14 +590,11 @@ void TqlrCustomCrossView::ComputeLayout()
                 TqlrCustomMemoView* m = CellTemplate(r->FTotalIndex, c->FTotalIndex, k);
                 TqlrCustomMemoView* format = CellMemos(k);
                 if (!m || !format) continue;
-                const auto look = KeepLook(m);
                 const rtl::Variant value = GetValue(static_cast<int>(nr), static_cast<int>(nc), k);
-                m->SetText(m->FormatData(value, format->DisplayFormat()));
-                m->SetRotation(0);
+                const std::string text = CrossText(m, value, format->DisplayFormat());
                 long double w0 = MaxWidth;
                 DoCalcWidth(static_cast<int>(nc), w0);
-                m->SetWidthDirect(w0);
-                TqlrCrossSize s = MeasureMemo(m);
+                const TqlrCrossSize s = measures.Measure(m, w0, text, true);
                 long double w = s.X + AddWidth, h = s.Y + AddHeight;
                 w = std::max<long double>(std::min<long double>(w, MaxWidth), MinWidth);
                 if (w0 != MaxWidth) {
@@ -459,6 +624,7 @@ void TqlrCustomCrossView::ComputeLayout()
         DoCalcHeight(static_cast<int>(nr), height);
         r->FSize.Y = height;
     }
+    FMeasuredTexts += measures.Measured();
     if (rowLeaves.empty())
         for (std::size_t nc = 0; nc < colLeaves.size(); ++nc) {
             colLeaves[nc]->FIsIndex = true;
@@ -470,20 +636,35 @@ void TqlrCustomCrossView::ComputeLayout()
     FCorner->CalcBounds();
 }
 
+namespace {
+
+// The last of a tree's terminal items: the last node down the last children
+// when it has a template (the output asks once a page, so the tree is
+// walked whole only where that node has none); null when there is none.
+TqlrCrossHeader* LastTerminal(TqlrCrossHeader* tree, std::uint64_t& work)
+{
+    TqlrCrossHeader* n = tree;
+    for (; n->HasChildren(); n = n->FItems.back()) ++work;
+    if (n->FMemo) return n;
+    const std::vector<TqlrCrossHeader*> leaves = tree->TerminalItems();
+    work += leaves.size();
+    return leaves.empty() ? nullptr : leaves.back();
+}
+
+} // namespace
+
 long double TqlrCustomCrossView::ColumnHeaderHeight() const
 {
     if (!FColumnHeader || !FColumnHeader->FVisible) return 0;
-    std::vector<TqlrCrossHeader*> leaves = FColumnHeader->TerminalItems();
-    if (leaves.empty()) return 0;
-    return leaves.back()->FBounds.Top + leaves.back()->FBounds.Height;
+    const TqlrCrossHeader* last = LastTerminal(FColumnHeader.get(), FOutputWork);
+    return last ? last->FBounds.Top + last->FBounds.Height : 0;
 }
 
 long double TqlrCustomCrossView::RowHeaderWidth() const
 {
     if (!FRowHeader || !FRowHeader->FVisible || FNoRows) return 0;
-    std::vector<TqlrCrossHeader*> leaves = FRowHeader->TerminalItems();
-    if (leaves.empty()) return 0;
-    return leaves.back()->FBounds.Left + leaves.back()->FBounds.Width;
+    const TqlrCrossHeader* last = LastTerminal(FRowHeader.get(), FOutputWork);
+    return last ? last->FBounds.Left + last->FBounds.Width : 0;
 }
 
 } // namespace qlr

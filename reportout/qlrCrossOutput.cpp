@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/gui/Forms.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "report/qlrDMPClass.h"
 #include "report/qlrVariables.h"
@@ -66,7 +67,7 @@ void TqlrCustomCrossView::RunBeforePrint(TqlrReportComponent* obj)
     TqlrReport* report = Report();
     if (!report) return;
     report->CurObject = obj;
-    report->DoBeforePrint(obj);
+    CallOut([&] { report->DoBeforePrint(obj); });
     // The engine leaves the event out when it prints the object's band.
     obj->BeforePrintEventDone = true;
 }
@@ -74,7 +75,7 @@ void TqlrCustomCrossView::RunBeforePrint(TqlrReportComponent* obj)
 TqlrCustomMemoView* TqlrCustomCrossView::HeaderObject(TqlrCrossHeader* node, TqlrBand* band, bool column)
 {
     TqlrCustomMemoView* obj = CopyOf(node->FMemo, band, !node->FMemo->Objects().empty());
-    obj->SetText(obj->FormatData(node->FValue));
+    obj->SetText(CrossText(obj, node->FValue));
     obj->Highlight()->SetCondition("");
     TqlrCrossRect b = node->FBounds;
     if (IsDMP(obj)) {
@@ -101,58 +102,118 @@ TqlrCustomMemoView* TqlrCustomCrossView::HeaderObject(TqlrCrossHeader* node, Tql
 
 namespace {
 
-// Moves the objects of scratch that start before cut into piece, splitting
-// those that reach more than the overhang beyond it.  Column pieces cut
-// along x, row pieces along y.
-void CutPiece(TqlrBand* scratch, TqlrBand* piece, long double cut, long double start, bool column)
-{
-    const std::vector<TqlrComponent*> objects = scratch->Objects();
-    for (TqlrComponent* c : objects) {
-        auto* m = dynamic_cast<TqlrCustomMemoView*>(c);
-        if (!m) continue;
-        const long double pos = column ? m->Left() : m->Top();
-        const long double size = column ? m->Width() : m->Height();
-        if (pos >= cut) continue;
+// The header objects of one direction cut into pieces that fit the pages:
+// taken out of the scratch band they were made in, in the order of their
+// position, and handed to the pieces from a cursor.  A cut looks at the
+// objects it takes and at those split by the cut before (a tree's depth at
+// most), so that cutting costs each object once, however many pieces.
+// Column pieces cut along x, row pieces along y.
+class THeaderCutter {
+public:
+    THeaderCutter(TqlrBand* scratch, bool column, std::uint64_t& work) : FColumn(column), FWork(work)
+    {
+        const std::vector<TqlrComponent*> objects = scratch->Objects();
+        // Out of the band from the last (each found at the band's end), so
+        // that emptying it costs each object once.
+        for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
+            auto* m = dynamic_cast<TqlrCustomMemoView*>(*it);
+            if (!m) continue;
+            m->SetParent(nullptr);
+            FObjects.push_back(m);
+        }
+        std::reverse(FObjects.begin(), FObjects.end());
+        std::stable_sort(FObjects.begin(), FObjects.end(),
+                         [this](TqlrCustomMemoView* a, TqlrCustomMemoView* b) { return Pos(a) < Pos(b); });
+    }
+    THeaderCutter(const THeaderCutter&) = delete;
+    THeaderCutter& operator=(const THeaderCutter&) = delete;
+    // The objects no piece took.
+    ~THeaderCutter()
+    {
+        for (TqlrCustomMemoView* m : FSplit) delete m;
+        for (std::size_t i = FNext; i < FObjects.size(); ++i) delete FObjects[i];
+    }
+
+    // Moves the objects that start before cut into piece, splitting those
+    // that reach more than the overhang beyond it; start is the piece's
+    // origin.
+    void Cut(TqlrBand* piece, long double cut, long double start)
+    {
+        std::vector<TqlrCustomMemoView*> split;
+        for (TqlrCustomMemoView* m : FSplit) {
+            ++FWork;
+            if (Pos(m) >= cut || Take(m, piece, cut, start)) split.push_back(m);
+        }
+        for (; FNext < FObjects.size() && Pos(FObjects[FNext]) < cut; ++FNext) {
+            ++FWork;
+            TqlrCustomMemoView* m = FObjects[FNext];
+            if (Take(m, piece, cut, start)) split.push_back(m);
+        }
+        FSplit.swap(split);
+        long double extent = 0;
+        for (TqlrComponent* c : piece->Objects()) extent = std::max(extent, c->Top() + c->Height());
+        piece->SetHeightDirect(extent);
+    }
+
+private:
+    long double Pos(const TqlrCustomMemoView* m) const { return FColumn ? m->Left() : m->Top(); }
+    long double Size(const TqlrCustomMemoView* m) const { return FColumn ? m->Width() : m->Height(); }
+
+    // Moves m (which starts before cut) into piece whole, or its head up to
+    // the cut as a copy; true when its rest stays for the next piece.
+    bool Take(TqlrCustomMemoView* m, TqlrBand* piece, long double cut, long double start)
+    {
+        const long double pos = Pos(m), size = Size(m);
         TqlrCustomMemoView* moved = m;
-        if (pos + size <= cut + kOverhang) {
+        const bool whole = pos + size <= cut + kOverhang;
+        if (whole) {
             m->SetParent(piece);
             if (size <= 0) m->SetVisible(false);
         } else {
             moved = CopyOf(m, piece, !m->Objects().empty());
             moved->SetText(m->Text());
             moved->SetVisible(m->Visible());
-            const long double head = cut - pos;
-            long double rest = size - head;
-            long double restPos = cut;
-            if (IsDMP(m)) {
-                const long double ch = column ? fr1CharX : fr1CharY;
-                restPos += ch;
-                rest -= ch;
-            }
-            if (column) {
-                moved->SetWidthDirect(head);
-                DropFrameLine(moved, TqlrFrameType::ftRight);
-                m->SetLeftDirect(restPos);
-                m->SetWidthDirect(rest);
-                DropFrameLine(m, TqlrFrameType::ftLeft);
-            } else {
-                moved->SetHeightDirect(head);
-                DropFrameLine(moved, TqlrFrameType::ftBottom);
-                m->SetTopDirect(restPos);
-                m->SetHeightDirect(rest);
-                DropFrameLine(m, TqlrFrameType::ftTop);
-            }
+            SplitAt(m, moved, cut, pos, size);
         }
-        if (column)
+        if (FColumn)
             moved->SetLeftDirect(moved->Left() - start);
         else
             moved->SetTopDirect(moved->Top() - start);
+        return !whole;
     }
-    long double extent = 0;
-    for (TqlrComponent* c : piece->Objects())
-        extent = std::max(extent, column ? c->Top() + c->Height() : c->Top() + c->Height());
-    piece->SetHeightDirect(extent);
-}
+
+    // The head (moved) ends at the cut without its far line; m keeps the
+    // rest, from the cut, without its near line.
+    void SplitAt(TqlrCustomMemoView* m, TqlrCustomMemoView* head, long double cut, long double pos, long double size)
+    {
+        long double rest = size - (cut - pos);
+        long double restPos = cut;
+        if (IsDMP(m)) {
+            const long double ch = FColumn ? fr1CharX : fr1CharY;
+            restPos += ch;
+            rest -= ch;
+        }
+        if (FColumn) {
+            head->SetWidthDirect(cut - pos);
+            DropFrameLine(head, TqlrFrameType::ftRight);
+            m->SetLeftDirect(restPos);
+            m->SetWidthDirect(rest);
+            DropFrameLine(m, TqlrFrameType::ftLeft);
+        } else {
+            head->SetHeightDirect(cut - pos);
+            DropFrameLine(head, TqlrFrameType::ftBottom);
+            m->SetTopDirect(restPos);
+            m->SetHeightDirect(rest);
+            DropFrameLine(m, TqlrFrameType::ftTop);
+        }
+    }
+
+    bool FColumn;
+    std::uint64_t& FWork;
+    std::vector<TqlrCustomMemoView*> FObjects;  // not yet in a piece from FNext on
+    std::size_t FNext = 0;
+    std::vector<TqlrCustomMemoView*> FSplit;  // the rests of objects split at the last cut
+};
 
 } // namespace
 
@@ -167,8 +228,10 @@ void TqlrCustomCrossView::BuildColumnBands()
         HeaderObject(nodes[i], scratch.get(), true);
     }
     FColumnLeaves = FColumnHeader->TerminalItems();
+    THeaderCutter cutter(scratch.get(), true, FOutputWork);
     const int last = static_cast<int>(FColumnLeaves.size()) - 1;
-    long double leftOffset = RowHeaderWidth();
+    const long double rowHeaderWidth = RowHeaderWidth();
+    long double leftOffset = rowHeaderWidth;
     long double avail = engine->PageWidth - leftOffset;
     long double startX = -Left();
     long double cutPos = startX + avail;
@@ -177,7 +240,7 @@ void TqlrCustomCrossView::BuildColumnBands()
         CutBand piece;
         piece.Band = std::make_unique<TqlrNullBand>(nullptr);
         piece.Band->SetLeftDirect(leftOffset);
-        CutPiece(scratch.get(), piece.Band.get(), cutPos, startX, true);
+        cutter.Cut(piece.Band.get(), cutPos, startX);
         piece.FromIndex = from;
         piece.ToIndex = to;
         FColumnBands.push_back(std::move(piece));
@@ -191,7 +254,7 @@ void TqlrCustomCrossView::BuildColumnBands()
                 to = q - 1;
                 cut();
                 startX = cutPos;
-                leftOffset = RepeatHeaders ? RowHeaderWidth() : 0;
+                leftOffset = RepeatHeaders ? rowHeaderWidth : 0;
                 avail = engine->PageWidth - leftOffset;
                 cutPos = startX + avail;
                 from = q;
@@ -218,12 +281,14 @@ void TqlrCustomCrossView::BuildRowBands()
         totalHeight = std::max(totalHeight, node->FBounds.Top + node->FBounds.Height);
     }
     FRowLeaves = FRowHeader->TerminalItems();
+    THeaderCutter cutter(scratch.get(), false, FOutputWork);
     const int last = static_cast<int>(FRowLeaves.size()) - 1;
-    long double topOffset = ColumnHeaderHeight();
+    const long double columnHeaderHeight = ColumnHeaderHeight();
+    long double topOffset = columnHeaderHeight;
     long double avail = engine->FreeSpace() - topOffset;
     if (avail < totalHeight && KeepTogether) {
-        engine->NewPage();
-        topOffset = ColumnHeaderHeight();
+        CallOut([engine] { engine->NewPage(); });
+        topOffset = columnHeaderHeight;
         avail = engine->FreeSpace() - topOffset;
     }
     long double startY = 0, cutPos = avail;
@@ -232,7 +297,7 @@ void TqlrCustomCrossView::BuildRowBands()
         CutBand piece;
         piece.Band = std::make_unique<TqlrNullBand>(nullptr);
         piece.Band->SetTopDirect(topOffset);
-        CutPiece(scratch.get(), piece.Band.get(), cutPos, startY, false);
+        cutter.Cut(piece.Band.get(), cutPos, startY);
         piece.FromIndex = from;
         piece.ToIndex = to;
         FRowBands.push_back(std::move(piece));
@@ -247,7 +312,7 @@ void TqlrCustomCrossView::BuildRowBands()
             to = q - 1;
             cut();
             startY = cutPos;
-            topOffset = RepeatHeaders ? ColumnHeaderHeight() : 0;
+            topOffset = RepeatHeaders ? columnHeaderHeight : 0;
             const long double space = reprintedHeader ? engine->PageHeight() - engine->CurY
                                                       : engine->PageHeight() - engine->HeaderHeight();
             avail = space - engine->FooterHeight() - topOffset;
@@ -295,7 +360,7 @@ std::unique_ptr<TqlrBand> TqlrCustomCrossView::BuildCellRow(int rowLeaf, const C
             } catch (const rtl::Exception&) {
             }
         }
-        obj->SetText(zero ? std::string() : obj->FormatData(value, format->DisplayFormat()));
+        obj->SetText(zero ? std::string() : CrossText(obj, value, format->DisplayFormat()));
         obj->SetRotation(0);
         TqlrCrossRect b{c->FBounds.Left - x0 + rowHeaderOffset, 0, c->FBounds.Width, r->FBounds.Height};
         if (IsDMP(obj)) {
@@ -358,9 +423,18 @@ void TqlrCustomCrossView::OutputCorner(long double x, long double y)
     TqlrCustomPreviewPages* pages = Report()->PreviewPages();
     for (TqlrCrossHeader* node : FCorner->AllItems()) {
         TqlrCustomMemoView* t = node->FMemo;
-        const std::string text = t->Text();
-        const long double l = t->Left(), tp = t->Top(), w = t->Width(), h = t->Height();
-        t->BeforePrint();
+        // The template is the view's: put back as it was, however the
+        // handlers end (unless one freed the view, and the template with it).
+        const auto look = rtl::OnScopeExit([t, alive = FAlive, text = t->Text(), l = t->Left(), tp = t->Top(),
+                                            w = t->Width(), h = t->Height()] {
+            if (alive && alive->Gone()) return;
+            t->SetText(text);
+            t->SetLeftDirect(l);
+            t->SetTopDirect(tp);
+            t->SetWidthDirect(w);
+            t->SetHeightDirect(h);
+        });
+        CallOut([t] { t->BeforePrint(); });
         t->SetText(rtl::VarToStr(node->FValue));
         TqlrCrossRect b = node->FBounds;
         if (IsDMP(t)) {
@@ -374,12 +448,7 @@ void TqlrCustomCrossView::OutputCorner(long double x, long double y)
         t->SetWidthDirect(b.Width);
         t->SetHeightDirect(b.Height);
         if (pages && b.Width > 0 && b.Height > 0) pages->AddObject(t);
-        t->AfterPrint();
-        t->SetText(text);
-        t->SetLeftDirect(l);
-        t->SetTopDirect(tp);
-        t->SetWidthDirect(w);
-        t->SetHeightDirect(h);
+        CallOut([t] { t->AfterPrint(); });
     }
 }
 
@@ -392,13 +461,13 @@ void TqlrCustomCrossView::OutputPiece(int rowPiece, int columnPiece, long double
     const bool columnHeader = ShowColumnHeader && (RepeatHeaders || rowPiece == 0);
     if (columnHeader) {
         colBand.Band->SetTopDirect(y);
-        engine->ShowBand(colBand.Band.get());
+        CallOut([&] { engine->ShowBand(colBand.Band.get()); });
     }
     if (ShowRowHeader && (RepeatHeaders || columnPiece == 0) && !FNoRows) {
         rowBand.Band->SetLeftDirect(columnPiece == 0 ? Left() : 0);
         const long double top = rowBand.Band->Top();
         rowBand.Band->SetTopDirect(top + y);
-        engine->ShowBand(rowBand.Band.get());
+        CallOut([&] { engine->ShowBand(rowBand.Band.get()); });
         rowBand.Band->SetTopDirect(top);
         if (columnHeader) OutputCorner(rowBand.Band->Left(), top + y - chh);
     }
@@ -408,22 +477,28 @@ void TqlrCustomCrossView::OutputPiece(int rowPiece, int columnPiece, long double
     for (int q = rowBand.FromIndex; q <= rowBand.ToIndex; ++q) {
         std::unique_ptr<TqlrBand> row = BuildCellRow(q, colBand, offset);
         row->SetTopDirect(engine->CurY);
-        engine->ShowBand(row.get());
+        CallOut([&] { engine->ShowBand(row.get()); });
     }
 }
 
 void TqlrCustomCrossView::RenderMatrix()
 {
+    RunPhase([this] { PrintMatrix(); });
+}
+
+void TqlrCustomCrossView::PrintMatrix()
+{
     TqlrReport* report = Report();
     if (!report || !report->Engine() || !FRows) return;
-    rtl::TRestoreOnExit printing(FPrinting, true);
+    if (FBuilding) throw rtl::Exception("The cross-tab " + Name() + " cannot print its matrix while it builds it");
+    const TFlagWhile printing(FPrinting, FAlive);
     TqlrCustomEngine* engine = report->Engine();
     TqlrCustomPreviewPages* pages = report->PreviewPages();
     if (pages)
         for (auto* list : {&FCellHeaderMemos, &FCellMemos, &FColumnMemos, &FColumnTotalMemos, &FCornerMemos,
                            &FRowMemos, &FRowTotalMemos})
             for (TqlrCustomMemoView* m : *list) pages->AddToSourcePage(m);
-    if (engine->FreeSpace() <= ColumnHeaderHeight()) engine->NewPage();
+    if (engine->FreeSpace() <= ColumnHeaderHeight()) CallOut([engine] { engine->NewPage(); });
     FColumnBands.clear();
     FRowBands.clear();
     BuildColumnBands();
@@ -443,18 +518,19 @@ void TqlrCustomCrossView::RenderMatrix()
     auto setAction = [&](TqlrAddPageAction a) {
         if (pages) pages->AddPageAction = a;
     };
-    auto serve = [report] { report->ServeMessages(); };
+    auto serve = [&] { CallOut([report] { report->ServeMessages(); }); };
+    auto newPage = [&] { CallOut([engine] { engine->NewPage(); }); };
     if (DownThenAcross) {
         for (int i = 0; i < nCol; ++i) {
             for (int j = 0; j < nRow; ++j) {
                 setPage(p + j);
                 OutputPiece(j, i, y);
                 if (j != nRow - 1) {
-                    engine->NewPage();
+                    newPage();
                     y = engine->CurY;
                 }
             }
-            if (i != nCol - 1) engine->NewPage();
+            if (i != nCol - 1) newPage();
             y = savedY;
             p += nRow;
             serve();
@@ -470,14 +546,14 @@ void TqlrCustomCrossView::RenderMatrix()
                     if (FNextCross) FNextCross->SetLeft(FRightEdge + NextCrossGap);
                 } else {
                     setAction(TqlrAddPageAction::apWriteOver);
-                    engine->NewPage();
+                    newPage();
                 }
             }
             if (i == nRow - 1) {
                 p += nCol;
             } else {
                 setAction(TqlrAddPageAction::apAdd);
-                engine->NewPage();
+                newPage();
                 p = pages ? pages->CurPage : p + nCol;
             }
             y = engine->CurY;
@@ -486,7 +562,7 @@ void TqlrCustomCrossView::RenderMatrix()
         }
     }
     if (dynamic_cast<TqlrBand*>(Parent())) y -= Height();
-    if (nCol > 1) engine->EndPage();
+    if (nCol > 1) CallOut([engine] { engine->EndPage(); });
     if (FNextCross) {
         setPage(startPage + nCol - 1);
         setAction(TqlrAddPageAction::apAdd);

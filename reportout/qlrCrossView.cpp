@@ -188,17 +188,24 @@ void TqlrCustomCrossView::Notification(rtl::TComponent* component, rtl::TOperati
 void TqlrCustomCrossView::BeginMatrix()
 {
     if (FPrinting) throw rtl::Exception("The cross-tab " + Name() + " cannot start its matrix anew while it prints");
+    if (FBuilding) throw rtl::Exception("The cross-tab " + Name() + " cannot start its matrix anew while it builds it");
     FRows.reset();
     FColumns.reset();
-    FRowHeader.reset();
-    FColumnHeader.reset();
-    FCorner.reset();
     FNoRows = FRowLevels == 0;
     FNoColumns = FColumnLevels == 0;
     const int cells = std::clamp(FCellLevels, 0, kCrossMaxLevels);
     FRows = std::make_unique<TqlrCrossRows>(std::max(FRowLevels, 1), FRowSort, cells);
     FColumns = std::make_unique<TqlrCrossColumns>(std::max(FColumnLevels, 1), FColumnSort);
+    MakeTrees();
+}
 
+void TqlrCustomCrossView::MakeTrees()
+{
+    FRowHeader.reset();
+    FColumnHeader.reset();
+    FCorner.reset();
+    FFinished = false;
+    const int cells = std::clamp(FCellLevels, 0, kCrossMaxLevels);
     FCorner = std::make_unique<TqlrCrossCorner>(1);
     FCorner->FView = this;
     FCorner->FMemo = FCornerMemos[0];
@@ -242,7 +249,19 @@ void TqlrCustomCrossView::ApplyVisibility()
 
 void TqlrCustomCrossView::EndMatrix()
 {
+    RunPhase([this] { FinishMatrix(); });
+}
+
+void TqlrCustomCrossView::FinishMatrix()
+{
+    if (FPrinting) throw rtl::Exception("The cross-tab " + Name() + " cannot finish its matrix anew while it prints");
+    if (FBuilding) throw rtl::Exception("The cross-tab " + Name() + " cannot finish its matrix while it builds it");
     if (!FRows) BeginMatrix();
+    const TFlagWhile building(FBuilding, FAlive);
+    if (FFinished) DropTotals();
+    // From here the collections may hold totals: a later EndMatrix drops
+    // them first, also after a raise midway.
+    FFinished = true;
     InsertTotals(FColumnHeader.get(), FColumns.get(), !FNoColumns, FColumnTotalMemos);
     InsertTotals(FRowHeader.get(), FRows.get(), !FNoRows, FRowTotalMemos);
     for (int r = 0; r < FRowLevels; ++r) FCorner->AddCornerItem(FCornerMemos[static_cast<std::size_t>(3 + r)]);
@@ -250,6 +269,20 @@ void TqlrCustomCrossView::EndMatrix()
     ComputeTotals(FColumnHeader.get(), true);
     ComputeTotals(FRowHeader.get(), false);
     ComputeLayout();
+}
+
+// A finished matrix kept for more records (ClearBeforePrint off, or records
+// added after EndMatrix): its totals are derived from the data items, so they
+// go, with the trees and corner captions, and EndMatrix makes them anew.
+void TqlrCustomCrossView::DropTotals()
+{
+    const auto isTotal = [](const TqlrIndexItem& item) {
+        return std::any_of(item.FIndexes.begin(), item.FIndexes.end(),
+                           [](const rtl::Variant& v) { return v.IsString() && v.TextRef() == "@@@"; });
+    };
+    FRows->RemoveItems(isTotal);
+    FColumns->RemoveItems(isTotal);
+    MakeTrees();
 }
 
 // --------------------------------------------------------------------- styles
@@ -306,32 +339,48 @@ void TqlrCustomCrossView::GetStyle(TqlrStyles* style)
 
 // --------------------------------------------------------------------- events
 
+// Each handler runs as a call-out of the phase: one that frees the view
+// stops it (the handler's own copy of the event keeps the closure alive).
+
 void TqlrCustomCrossView::DoCalcHeight(int rowIndex, long double& height)
 {
-    if (OnBeforeCalcHeight) OnBeforeCalcHeight(rowIndex, GetRowIndexes(rowIndex), height);
+    if (!OnBeforeCalcHeight) return;
+    const TqlrOnCalcHeightEvent handler = OnBeforeCalcHeight;
+    const rtl::Variant keys = GetRowIndexes(rowIndex);
+    CallOut([&] { handler(rowIndex, keys, height); });
 }
 
 void TqlrCustomCrossView::DoCalcWidth(int columnIndex, long double& width)
 {
-    if (OnBeforeCalcWidth) OnBeforeCalcWidth(columnIndex, GetColumnIndexes(columnIndex), width);
+    if (!OnBeforeCalcWidth) return;
+    const TqlrOnCalcWidthEvent handler = OnBeforeCalcWidth;
+    const rtl::Variant keys = GetColumnIndexes(columnIndex);
+    CallOut([&] { handler(columnIndex, keys, width); });
 }
 
 void TqlrCustomCrossView::DoPrintCell(TqlrCustomMemoView* memo, int rowIndex, int columnIndex, int cellIndex,
                                       const rtl::Variant& value)
 {
-    if (OnBeforePrintCell)
-        OnBeforePrintCell(memo, rowIndex, columnIndex, cellIndex, GetRowIndexes(rowIndex),
-                          GetColumnIndexes(columnIndex), value);
+    if (!OnBeforePrintCell) return;
+    const TqlrOnPrintCellEvent handler = OnBeforePrintCell;
+    const rtl::Variant rows = GetRowIndexes(rowIndex), columns = GetColumnIndexes(columnIndex);
+    CallOut([&] { handler(memo, rowIndex, columnIndex, cellIndex, rows, columns, value); });
 }
 
 void TqlrCustomCrossView::DoPrintColumnHeader(TqlrCustomMemoView* memo, TqlrCrossHeader* node)
 {
-    if (OnBeforePrintColumnHeader) OnBeforePrintColumnHeader(memo, node->GetIndexes(), node->GetValues(), node->FValue);
+    if (!OnBeforePrintColumnHeader) return;
+    const TqlrOnPrintHeaderEvent handler = OnBeforePrintColumnHeader;
+    const rtl::Variant indexes = node->GetIndexes(), values = node->GetValues(), value = node->FValue;
+    CallOut([&] { handler(memo, indexes, values, value); });
 }
 
 void TqlrCustomCrossView::DoPrintRowHeader(TqlrCustomMemoView* memo, TqlrCrossHeader* node)
 {
-    if (OnBeforePrintRowHeader) OnBeforePrintRowHeader(memo, node->GetIndexes(), node->GetValues(), node->FValue);
+    if (!OnBeforePrintRowHeader) return;
+    const TqlrOnPrintHeaderEvent handler = OnBeforePrintRowHeader;
+    const rtl::Variant indexes = node->GetIndexes(), values = node->GetValues(), value = node->FValue;
+    CallOut([&] { handler(memo, indexes, values, value); });
 }
 
 // ----------------------------------------------------------------- report run
@@ -387,12 +436,14 @@ void TqlrCustomCrossView::BeforePrint()
 void TqlrCustomCrossView::GetData()
 {
     TqlrView::GetData();
-    TqlrReport* report = Report();
-    if (report) report->SetProgressMessage(GetResources().Get("crFillMx"));
-    if (IsCrossValid()) FillMatrix();
-    if (report) report->SetProgressMessage(GetResources().Get("crBuildMx"));
-    EndMatrix();
-    RenderMatrix();
+    RunPhase([this] {
+        TqlrReport* report = Report();
+        if (report) CallOut([&] { report->SetProgressMessage(GetResources().Get("crFillMx")); });
+        if (IsCrossValid()) CallOut([this] { FillMatrix(); });
+        if (report) CallOut([&] { report->SetProgressMessage(GetResources().Get("crBuildMx")); });
+        FinishMatrix();
+        PrintMatrix();
+    });
 }
 
 // ---------------------------------------------------------------- persistence
@@ -576,23 +627,34 @@ void TqlrDBCrossView::FillMatrix()
     TqlrDataSet* ds = DataSet();
     TqlrReport* report = Report();
     if (!ds || !report) return;
-    ds->Open();
+    // The data set's events and the expressions run a caller's code: each is
+    // a call-out (the view may be gone after it).
+    CallOut([ds] { ds->Open(); });
     rtl::TStringList fields;
     ds->GetFieldList(fields);
-    auto valueOf = [&](const std::string& name) -> rtl::Variant {
-        for (int i = 0; i < fields.Count(); ++i)
-            if (rtl::SameText(fields[i], name)) return ds->Value(fields[i]);
-        return report->Calc(name);
+    auto valueOf = [&](const std::string& name) {
+        rtl::Variant value;
+        CallOut([&] {
+            for (int i = 0; i < fields.Count(); ++i)
+                if (rtl::SameText(fields[i], name)) {
+                    value = ds->Value(fields[i]);
+                    return;
+                }
+            value = report->Calc(name);
+        });
+        return value;
     };
     auto collect = [&](rtl::TStringList* names) {
         TqlrVariantArray v;
         for (int i = 0; i < names->Count(); ++i) v.push_back(valueOf((*names)[i]));
         return v;
     };
-    ds->First();
+    CallOut([ds] { ds->First(); });
     while (!ds->Eof() && !report->Terminated()) {
-        AddValue(collect(FRowFields.get()), collect(FColumnFields.get()), collect(FCellFields.get()));
-        ds->Next();
+        TqlrVariantArray rows = collect(FRowFields.get()), columns = collect(FColumnFields.get()),
+                         cells = collect(FCellFields.get());
+        AddValue(rows, columns, cells);
+        CallOut([ds] { ds->Next(); });
     }
 }
 

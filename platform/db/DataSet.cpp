@@ -282,6 +282,7 @@ void TDataSet::RecordsReplaced()
 
 TDataSet::~TDataSet()
 {
+    *FLive = false;  // a phase running a handler that freed the data set stops
     // The sources stay; their links are told that the data are gone (the
     // rows of a derived data set are already freed, so no field is read).
     FState = TDataSetState::dsInactive;
@@ -304,8 +305,13 @@ void TDataSet::CheckActive() const
 
 void TDataSet::Open()
 {
+    RunPhase([this] { OpenSteps(); });
+}
+
+void TDataSet::OpenSteps()
+{
     if (Active()) return;
-    if (BeforeOpen) BeforeOpen(this);
+    Fire(BeforeOpen);
     RecordsReplaced();
     ClearFields();
     // Persistent fields wait aside while InternalOpen makes the default ones.
@@ -315,6 +321,8 @@ void TDataSet::Open()
         InternalOpen();
         BindPersistentFields(persistent);
         AddExtraFields();
+    } catch (const TFreedStop&) {
+        throw;
     } catch (...) {
         ClearFields();
         for (auto& p : persistent) FFields.push_back(std::move(p));
@@ -325,6 +333,8 @@ void TDataSet::Open()
     FState = TDataSetState::dsBrowse;
     try {
         ApplyOpenFilter();
+    } catch (const TFreedStop&) {
+        throw;
     } catch (...) {
         FState = TDataSetState::dsInactive;
         ClearFields();
@@ -335,13 +345,18 @@ void TDataSet::Open()
     FBof = true;
     DataEvent(TDataEvent::deUpdateState);
     DataEvent(TDataEvent::deDataSetChange);
-    if (AfterOpen) AfterOpen(this);
+    Fire(AfterOpen);
 }
 
 void TDataSet::Close()
 {
+    RunPhase([this] { CloseSteps(); });
+}
+
+void TDataSet::CloseSteps()
+{
     if (!Active()) return;
-    if (BeforeClose) BeforeClose(this);
+    Fire(BeforeClose);
     Cancel();
     InternalClose();
     FState = TDataSetState::dsInactive;
@@ -351,7 +366,7 @@ void TDataSet::Close()
     DataEvent(TDataEvent::deUpdateState);
     DataEvent(TDataEvent::deDataSetChange);
     ClearFields();
-    if (AfterClose) AfterClose(this);
+    Fire(AfterClose);
 }
 
 void TDataSet::SetActive(bool value)
@@ -528,7 +543,7 @@ void TDataSet::Scrolled(int oldIndex)
     FActiveOverride = -1;
     if (FCurrent == oldIndex) return;
     DataEvent(TDataEvent::deDataSetScroll);
-    if (AfterScroll) AfterScroll(this);
+    Fire(AfterScroll);
 }
 
 void TDataSet::DoBeforeScroll()
@@ -537,8 +552,8 @@ void TDataSet::DoBeforeScroll()
     // Not fired again by a move the handler makes itself (it would recurse).
     if (!BeforeScroll || FInBeforeScroll) return;
     {
-        const rtl::TRestoreOnExit<bool> inHandler(FInBeforeScroll, true);
-        BeforeScroll(this);
+        const TFlagWhile inHandler(FInBeforeScroll, FAlive);
+        Fire(BeforeScroll);
     }
     // The handler may have closed the data set or left an edit open: a move
     // never carries an edit to another record.
@@ -548,22 +563,26 @@ void TDataSet::DoBeforeScroll()
 
 void TDataSet::First()
 {
-    CheckActive();
-    DoBeforeScroll();
-    int old = FCurrent;
-    SetCurrentIndex(0);
-    FBof = true;
-    Scrolled(old);
+    RunPhase([&] {
+        CheckActive();
+        DoBeforeScroll();
+        int old = FCurrent;
+        SetCurrentIndex(0);
+        FBof = true;
+        Scrolled(old);
+    });
 }
 
 void TDataSet::Last()
 {
-    CheckActive();
-    DoBeforeScroll();
-    int old = FCurrent;
-    SetCurrentIndex(InternalRecordCount() - 1);
-    FEof = true;
-    Scrolled(old);
+    RunPhase([&] {
+        CheckActive();
+        DoBeforeScroll();
+        int old = FCurrent;
+        SetCurrentIndex(InternalRecordCount() - 1);
+        FEof = true;
+        Scrolled(old);
+    });
 }
 
 void TDataSet::Next() { MoveBy(1); }
@@ -571,6 +590,13 @@ void TDataSet::Next() { MoveBy(1); }
 void TDataSet::Prior() { MoveBy(-1); }
 
 int TDataSet::MoveBy(int distance)
+{
+    int result = 0;
+    RunPhase([&] { result = MoveBySteps(distance); });
+    return result;
+}
+
+int TDataSet::MoveBySteps(int distance)
 {
     CheckActive();
     // A new record nobody changed goes before the move (CheckBrowseMode);
@@ -606,12 +632,14 @@ int TDataSet::MoveBy(int distance)
 
 void TDataSet::SetRecNo(int value)
 {
-    CheckActive();
-    if (value < 1 || value > InternalRecordCount()) return;
-    DoBeforeScroll();
-    int old = FCurrent;
-    SetCurrentIndex(value - 1);
-    Scrolled(old);
+    RunPhase([&] {
+        CheckActive();
+        if (value < 1 || value > InternalRecordCount()) return;
+        DoBeforeScroll();
+        int old = FCurrent;
+        SetCurrentIndex(value - 1);
+        Scrolled(old);
+    });
 }
 
 TFieldValue TDataSet::GetFieldValue(const TField* field) const
@@ -675,14 +703,16 @@ bool TDataSet::BookmarkValid(const TBookmark& bookmark) const
 
 void TDataSet::GotoBookmark(const TBookmark& bookmark)
 {
-    CheckActive();
-    int64_t key;
-    int index = ReadBookmark(this, FGeneration, bookmark, key) ? InternalBookmarkIndex(key) : -1;
-    if (index < 0) throw EDatabaseError(DisplayName() + ": Record not found");
-    DoBeforeScroll();
-    int old = FCurrent;
-    SetCurrentIndex(index);
-    Scrolled(old);
+    RunPhase([&] {
+        CheckActive();
+        int64_t key;
+        int index = ReadBookmark(this, FGeneration, bookmark, key) ? InternalBookmarkIndex(key) : -1;
+        if (index < 0) throw EDatabaseError(DisplayName() + ": Record not found");
+        DoBeforeScroll();
+        int old = FCurrent;
+        SetCurrentIndex(index);
+        Scrolled(old);
+    });
 }
 
 int TDataSet::CompareBookmarks(const TBookmark& a, const TBookmark& b) const
@@ -880,6 +910,14 @@ int TDataSet::IndexedLookup(const std::string& keyFields, const std::vector<TFie
 bool TDataSet::Locate(const std::string& keyFields, const std::vector<TFieldValue>& keyValues,
                       TLocateOptions options)
 {
+    bool result = false;
+    RunPhase([&] { result = LocateSteps(keyFields, keyValues, options); });
+    return result;
+}
+
+bool TDataSet::LocateSteps(const std::string& keyFields, const std::vector<TFieldValue>& keyValues,
+                           TLocateOptions options)
+{
     CheckActive();
     std::vector<TField*> fields;
     for (const std::string& name : SplitNames(keyFields, ";")) fields.push_back(FieldByName(name));
@@ -926,7 +964,7 @@ void TDataSet::DataEvent(TDataEvent event, TField* field)
     std::vector<TDataSource*> sources = FDataSources;
     for (TDataSource* source : sources)
         if (std::find(FDataSources.begin(), FDataSources.end(), source) != FDataSources.end())
-            source->DataEvent(event, field);
+            CallOut([&] { source->DataEvent(event, field); });
 }
 
 void TDataSet::AttachSource(TDataSource* source)

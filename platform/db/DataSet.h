@@ -532,6 +532,107 @@ private:
     int AllFieldCount() const;
     void DoBeforeScroll();
     void Scrolled(int oldIndex);
+
+    // A handler may free the data set (it closes the form that owns it).
+    // The actions that fire handlers (editing, inserting, posting,
+    // cancelling, deleting, moving, opening and closing) run as phases: each
+    // handler is called through Fire or CallOut, which look after the call
+    // at the flag the destructor clears, and a freed data set stops the
+    // action with TFreedStop, which only the outermost phase catches.
+    // Nothing of the data set is touched on the way out: a catch block that
+    // would lets TFreedStop pass first, and the handler flags are put back
+    // only while the data set lives.  (A data set whose owner is being
+    // destroyed still lives: an action on it finishes.)
+    struct TFreedStop {};
+    class TPhase {
+    public:
+        explicit TPhase(TDataSet& dataSet) : FLive(dataSet.FLive), FDataSet(dataSet), FOuter(dataSet.FAlive)
+        {
+            dataSet.FAlive = FLive.get();
+        }
+        TPhase(const TPhase&) = delete;
+        TPhase& operator=(const TPhase&) = delete;
+        ~TPhase()
+        {
+            if (*FLive) FDataSet.FAlive = FOuter;
+        }
+        bool Outermost() const { return !FOuter; }
+
+    private:
+        std::shared_ptr<const bool> FLive;  // kept: the flag outlives the data set
+        TDataSet& FDataSet;
+        const bool* FOuter;
+    };
+    // Runs an action's steps as a phase; false when a handler freed the
+    // data set (the caller touches nothing of it then).
+    template <class F>
+    bool RunPhase(F&& steps)
+    {
+        TPhase phase(*this);
+        try {
+            steps();
+        } catch (const TFreedStop&) {
+            if (!phase.Outermost()) throw;
+            return false;
+        }
+        return true;
+    }
+    // Runs a call that may reach a caller's handler; a data set freed by it
+    // stops the phase (also when the handler raised after freeing it).
+    template <class F>
+    void CallOut(F&& call)
+    {
+        const bool* alive = FAlive;  // read now: the call may free the data set
+        try {
+            call();
+        } catch (const TFreedStop&) {
+            throw;
+        } catch (...) {
+            if (alive && !*alive) throw TFreedStop();
+            throw;
+        }
+        if (alive && !*alive) throw TFreedStop();
+    }
+    // Fires an event (a copy of it: the handler may free the data set and
+    // the event with it).
+    void Fire(const rtl::TNotifyEvent& event)
+    {
+        if (!event) return;
+        const rtl::TNotifyEvent handler = event;
+        CallOut([&] { handler(this); });
+    }
+    // Sets a handler flag while the handler runs; put back unless the
+    // handler freed the data set.
+    class TFlagWhile {
+    public:
+        TFlagWhile(bool& flag, const bool* alive) : FFlag(flag), FSaved(flag), FAlive(alive) { flag = true; }
+        TFlagWhile(const TFlagWhile&) = delete;
+        TFlagWhile& operator=(const TFlagWhile&) = delete;
+        ~TFlagWhile()
+        {
+            if (!FAlive || *FAlive) FFlag = FSaved;
+        }
+
+    private:
+        bool& FFlag;
+        bool FSaved;
+        const bool* FAlive;
+    };
+    // True until the destruction runs; the outermost phase's copy of it
+    // while a phase runs.
+    std::shared_ptr<bool> FLive = std::make_shared<bool>(true);
+    const bool* FAlive = nullptr;
+    // The actions' steps, run as phases.
+    void OpenSteps();
+    void CloseSteps();
+    int MoveBySteps(int distance);
+    bool LocateSteps(const std::string& keyFields, const std::vector<TFieldValue>& keyValues, TLocateOptions options);
+    void EditSteps();
+    void PostSteps();
+    void CancelSteps();
+    void DeleteSteps();
+    // deleted: how many records went (counted before AfterDelete fires).
+    void DeleteRecordsSteps(const std::vector<TBookmark>& bookmarks, int& deleted);
     // The present positions of the bookmarks' records, ascending, each
     // once; bookmarks of no present record are left out.
     std::vector<int> PositionsOf(const std::vector<TBookmark>& bookmarks) const;

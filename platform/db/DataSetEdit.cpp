@@ -238,8 +238,10 @@ TFieldValue TDataSet::CalcValue(int recordIndex, const TField* field) const
             FCalcBuffer[f->FCalcIndex] =
                 f->FLookupDataSet->Lookup(f->FLookupKeyFields, keys, f->FLookupResultField);
         }
-        if (OnCalcFields) OnCalcFields(self);
+        self->Fire(OnCalcFields);
         result = FCalcBuffer[field->FCalcIndex];
+    } catch (const TFreedStop&) {
+        throw;
     } catch (...) {
         FCalculating = oldCalculating;
         FCalcRecord = oldRecord;
@@ -308,7 +310,10 @@ bool TDataSet::RecordAccepted(int recordIndex)
     FActiveOverride = recordIndex;
     bool accept = true;
     try {
-        OnFilterRecord(this, accept);
+        const std::function<void(TDataSet*, bool&)> handler = OnFilterRecord;
+        CallOut([&] { handler(this, accept); });
+    } catch (const TFreedStop&) {
+        throw;
     } catch (...) {
         FActiveOverride = saved;
         throw;
@@ -376,11 +381,18 @@ void TDataSet::CheckBrowseMode()
 
 void TDataSet::Refresh()
 {
-    CheckBrowseMode();
-    DataChanged(FCurrent);
+    RunPhase([this] {
+        CheckBrowseMode();
+        DataChanged(FCurrent);
+    });
 }
 
 void TDataSet::Edit()
+{
+    RunPhase([this] { EditSteps(); });
+}
+
+void TDataSet::EditSteps()
 {
     if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert) return;
     CheckCanModify();
@@ -399,15 +411,15 @@ void TDataSet::Edit()
     FModified = false;
     FState = TDataSetState::dsEdit;
     DataEvent(TDataEvent::deUpdateState);
-    if (AfterEdit) AfterEdit(this);
+    Fire(AfterEdit);
 }
 
 bool TDataSet::AskBeforeEditing()
 {
     const TBookmark target = RecordBookmark(FCurrent);
     {
-        const rtl::TRestoreOnExit<bool> inHandler(FInBeforeEdit, true);
-        BeforeEdit(this);
+        const TFlagWhile inHandler(FInBeforeEdit, FAlive);
+        Fire(BeforeEdit);
     }
     // The handler may have walked, edited, inserted or closed: whatever it
     // left open ends as a move ends it, and the edit begins on the record
@@ -430,8 +442,8 @@ void TDataSet::StartInsert(bool atEnd)
     CheckCanModify();
     if (BeforeInsert && !FInBeforeInsert) {
         {
-            const rtl::TRestoreOnExit<bool> inHandler(FInBeforeInsert, true);
-            BeforeInsert(this);
+            const TFlagWhile inHandler(FInBeforeInsert, FAlive);
+            Fire(BeforeInsert);
         }
         // An edit or insert the handler left open ends before the new record.
         CheckActive();
@@ -450,16 +462,27 @@ void TDataSet::StartInsert(bool atEnd)
     if (atEnd) FEof = true;
     DataEvent(TDataEvent::deUpdateState);
     DataEvent(TDataEvent::deDataSetChange);
-    if (OnNewRecord) OnNewRecord(this);
-    if (AfterInsert) AfterInsert(this);
-    if (AfterScroll) AfterScroll(this);
+    Fire(OnNewRecord);
+    Fire(AfterInsert);
+    Fire(AfterScroll);
 }
 
-void TDataSet::Insert() { StartInsert(false); }
+void TDataSet::Insert()
+{
+    RunPhase([this] { StartInsert(false); });
+}
 
-void TDataSet::Append() { StartInsert(true); }
+void TDataSet::Append()
+{
+    RunPhase([this] { StartInsert(true); });
+}
 
 void TDataSet::Post()
+{
+    RunPhase([this] { PostSteps(); });
+}
+
+void TDataSet::PostSteps()
 {
     CheckActive();
     if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert) return;
@@ -468,8 +491,8 @@ void TDataSet::Post()
     // then finds nothing left to store.
     if (BeforePost && !FInBeforePost) {
         {
-            const rtl::TRestoreOnExit<bool> inHandler(FInBeforePost, true);
-            BeforePost(this);
+            const TFlagWhile inHandler(FInBeforePost, FAlive);
+            Fire(BeforePost);
         }
         CheckActive();
         if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert) return;
@@ -482,18 +505,23 @@ void TDataSet::Post()
     SetCurrentIndex(index);
     DataEvent(TDataEvent::deUpdateState);
     DataEvent(TDataEvent::deDataSetChange);
-    if (AfterPost) AfterPost(this);
+    Fire(AfterPost);
 }
 
 void TDataSet::Cancel()
+{
+    RunPhase([this] { CancelSteps(); });
+}
+
+void TDataSet::CancelSteps()
 {
     if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert) return;
     // A move inside the handler drops the edit (CheckBrowseMode cancels
     // while the handler runs): Cancel never stores it.
     if (BeforeCancel && !FInBeforeCancel) {
         {
-            const rtl::TRestoreOnExit<bool> inHandler(FInBeforeCancel, true);
-            BeforeCancel(this);
+            const TFlagWhile inHandler(FInBeforeCancel, FAlive);
+            Fire(BeforeCancel);
         }
         if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert) return;
     }
@@ -507,10 +535,15 @@ void TDataSet::Cancel()
     }
     DataEvent(TDataEvent::deUpdateState);
     DataEvent(TDataEvent::deDataSetChange);
-    if (AfterCancel) AfterCancel(this);
+    Fire(AfterCancel);
 }
 
 void TDataSet::Delete()
+{
+    RunPhase([this] { DeleteSteps(); });
+}
+
+void TDataSet::DeleteSteps()
 {
     CheckActive();
     if (FState == TDataSetState::dsInsert) {
@@ -527,7 +560,9 @@ void TDataSet::Delete()
         const bool wasBrowsing = FState == TDataSetState::dsBrowse;
         const uint64_t generation = FGeneration;
         try {
-            BeforeDelete(this);
+            Fire(BeforeDelete);
+        } catch (const TFreedStop&) {
+            throw;
         } catch (...) {
             // Refused: an edit the handler began is not stored.
             if (wasBrowsing) AbandonEdit();
@@ -544,7 +579,7 @@ void TDataSet::Delete()
     InternalDelete(index);
     SetCurrentIndex(index);
     DataEvent(TDataEvent::deDataSetChange);
-    if (AfterDelete) AfterDelete(this);
+    Fire(AfterDelete);
 }
 
 void TDataSet::DropEdit()
@@ -564,11 +599,20 @@ void TDataSet::EndHandlerEdit(const TBookmark& going)
 
 int TDataSet::DeleteRecords(const std::vector<TBookmark>& bookmarks)
 {
+    int deleted = 0;
+    // A handler that frees the data set stops the deletion: the records gone
+    // by then are counted.
+    RunPhase([&] { DeleteRecordsSteps(bookmarks, deleted); });
+    return deleted;
+}
+
+void TDataSet::DeleteRecordsSteps(const std::vector<TBookmark>& bookmarks, int& deleted)
+{
     CheckActive();
     CheckBrowseMode();
     CheckCanModify();
     const std::vector<TBookmark> marks = InShownOrder(bookmarks);
-    if (marks.empty()) return 0;
+    if (marks.empty()) return;
     const uint64_t generation = FGeneration;
     AskBeforeDeleting(marks);
     // A handler may have changed the data (or closed the data set): the
@@ -576,13 +620,12 @@ int TDataSet::DeleteRecords(const std::vector<TBookmark>& bookmarks)
     CheckActive();
     CheckSameRecords(generation);
     const std::vector<int> at = PositionsOf(marks);
-    if (at.empty()) return 0;
+    if (at.empty()) return;
     InternalDeleteRecords(at);
     SetCurrentIndex(at.front());
     DataEvent(TDataEvent::deDataSetChange);
-    if (AfterDelete)
-        for (std::size_t i = 0; i < at.size(); ++i) AfterDelete(this);
-    return static_cast<int>(at.size());
+    deleted = static_cast<int>(at.size());
+    for (std::size_t i = 0; i < at.size(); ++i) Fire(AfterDelete);
 }
 
 void TDataSet::AskBeforeDeleting(const std::vector<TBookmark>& marks)
@@ -595,12 +638,14 @@ void TDataSet::AskBeforeDeleting(const std::vector<TBookmark>& marks)
             const int index = PositionOf(mark);
             if (index < 0) continue;  // deleted by an earlier handler
             SetCurrentIndex(index);
-            BeforeDelete(this);
+            Fire(BeforeDelete);
             // Another record may be refused later: the handler's edit is
             // kept, as leaving the record keeps it.
             CheckActive();
             CheckBrowseMode();
         }
+    } catch (const TFreedStop&) {
+        throw;
     } catch (...) {
         // The refusing handler's own edit is not stored.
         AbandonEdit();
@@ -640,6 +685,8 @@ void TDataSet::ReturnAfterRefusal(const TBookmark& start)
         CheckBrowseMode();
         const int back = PositionOf(start);
         if (back >= 0) SetCurrentIndex(back);
+    } catch (const TFreedStop&) {
+        throw;
     } catch (...) {
     }
 }

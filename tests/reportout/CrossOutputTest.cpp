@@ -7,6 +7,7 @@
 #include <chrono>
 #include <map>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 
 #include "platform/gui/Dialogs.h"
@@ -612,6 +613,143 @@ TEST(CrossOutput, ReprintedDataHeaderLeavesItsRoomOnFollowingPages)
         // 50 for the header, 20 for the column header, 20 a row: 15 rows a
         // page while the header comes back, 17 on the pages without it.
         EXPECT_EQ(perPage, reprint ? (std::vector<int>{15, 15, 10}) : (std::vector<int>{15, 17, 8})) << reprint;
+    }
+}
+
+// Cutting a long matrix into page pieces: the headers looked at per row
+// printed stay as many when the matrix grows tenfold (a cut used to walk
+// every header left unprinted, and each page the whole row tree).
+TEST(CrossOutput, CuttingIntoPagesLooksAtEachHeaderOnce)
+{
+    std::vector<double> perRow;
+    for (int rows : {200, 2000}) {
+        OutputRig r;
+        r.cross->SetRowLevels(2);
+        r.fill = [rows](TqlrCrossView& v) {
+            for (int i = 0; i < rows; ++i)
+                for (int c = 0; c < 3; ++c) v.AddValue({Variant(i / 10), Variant(i)}, {Variant(c)}, {Variant(i)});
+        };
+        ASSERT_TRUE(r.Run()) << r.Errors();
+        ASSERT_GT(r.pages->GetCount(), rows / 20);
+        perRow.push_back(static_cast<double>(r.cross->OutputWork()) / rows);
+    }
+    EXPECT_LT(perRow[1], 1.5 * perRow[0]) << perRow[0] << " then " << perRow[1];
+}
+
+namespace {
+
+// Ends a cross-tab as freeing it would (its destructor runs, its watchers
+// hear of it) and fills its memory with a pattern, so that a later read of
+// it finds garbage and a later write shows; the memory goes with this.
+class EndedCross {
+public:
+    EndedCross() = default;
+    EndedCross(const EndedCross&) = delete;
+    EndedCross& operator=(const EndedCross&) = delete;
+    ~EndedCross() { ::operator delete(FMemory); }
+    void End(TqlrCrossView* cross)
+    {
+        if (FMemory) return;
+        FMemory = cross;
+        cross->~TqlrCrossView();
+        std::memset(FMemory, kPattern, sizeof(TqlrCrossView));
+    }
+    bool Ended() const { return FMemory != nullptr; }
+    bool Untouched() const
+    {
+        const auto* bytes = static_cast<const unsigned char*>(FMemory);
+        return std::all_of(bytes, bytes + sizeof(TqlrCrossView), [](unsigned char b) { return b == kPattern; });
+    }
+
+private:
+    static constexpr unsigned char kPattern = 0xA5;
+    void* FMemory = nullptr;
+};
+
+// Sets a handler of kind `kind` that calls hit() on the cross-tab (the
+// last kind on the report of the rig).
+void ArmHandler(TqlrCrossView* cross, OutputRig* r, int kind, const std::function<void()>& hit)
+{
+    switch (kind) {
+    case 0:
+        cross->OnBeforePrintCell = [hit](TqlrCustomMemoView*, int, int, int, const Variant&, const Variant&,
+                                         const Variant&) { hit(); };
+        break;
+    case 1: cross->OnBeforePrintRowHeader = [hit](TqlrCustomMemoView*, const Variant&, const Variant&, const Variant&) { hit(); }; break;
+    case 2:
+        cross->OnBeforePrintColumnHeader = [hit](TqlrCustomMemoView*, const Variant&, const Variant&, const Variant&) { hit(); };
+        break;
+    case 3: cross->OnBeforeCalcWidth = [hit](int, const Variant&, long double&) { hit(); }; break;
+    case 4: cross->OnBeforeCalcHeight = [hit](int, const Variant&, long double&) { hit(); }; break;
+    case 5:
+        cross->OnMeasureMemo = [hit](TqlrCustomMemoView* m) {
+            const TqlrCrossSize size = FakeMeasure(m);  // before the template may go
+            hit();
+            return size;
+        };
+        break;
+    default:
+        // The report's event on every object the cross-tab prints.
+        r->report.OnBeforePrint = [cross, hit, inner = r->report.OnBeforePrint](TqlrReportComponent* c) {
+            inner(c);
+            if (c != cross) hit();
+        };
+    }
+}
+
+} // namespace
+
+// A handler that frees the cross-tab while it is built or printed, at its
+// first, second, middle or last call, for every handler the cross-tab fires:
+// the cross-tab stops, touching nothing of itself, and the report finishes.
+TEST(CrossOutput, AHandlerFreeingTheCrossTabStopsItCleanly)
+{
+    const char* names[] = {"cell", "row header", "column header", "width", "height", "measure", "report's object"};
+    auto rig = [] {
+        auto r = std::make_unique<OutputRig>();
+        r->cross->SetRowLevels(2);
+        r->fill = [](TqlrCrossView& v) {
+            for (int i = 0; i < 40; ++i)
+                for (int c = 0; c < 3; ++c) v.AddValue({Variant(i / 7), Variant(i)}, {Variant(c)}, {Variant(i)});
+        };
+        return r;
+    };
+    for (int kind = 0; kind < 7; ++kind) {
+        int calls = 0;
+        {
+            auto r = rig();
+            ArmHandler(r->cross, r.get(), kind, [&calls] { ++calls; });
+            ASSERT_TRUE(r->Run()) << r->Errors();
+        }
+        ASSERT_GT(calls, 2) << names[kind];
+        for (int at : {1, 2, calls / 2, calls}) {
+            SCOPED_TRACE(std::string(names[kind]) + " at call " + std::to_string(at));
+            auto r = rig();
+            EndedCross ended;
+            int call = 0;
+            TqlrCrossView* cross = r->cross;
+            ArmHandler(cross, r.get(), kind, [&] {
+                if (++call == at) ended.End(cross);
+            });
+            bool ran = false;
+            EXPECT_NO_THROW(ran = r->Run());
+            EXPECT_TRUE(ran) << r->Errors();
+            ASSERT_TRUE(ended.Ended());
+            EXPECT_TRUE(ended.Untouched());
+        }
+    }
+    // EndMatrix called by the caller, on a view of no report.
+    for (int kind : {3, 4, 5}) {
+        auto* view = new TqlrCrossView(nullptr);
+        view->SetRowLevels(2);
+        view->OnMeasureMemo = FakeMeasure;
+        EndedCross ended;
+        ArmHandler(view, nullptr, kind, [&] { ended.End(view); });
+        view->BeginMatrix();
+        for (int i = 0; i < 10; ++i) view->AddValue({Variant(i / 3), Variant(i)}, {Variant("c")}, {Variant(i)});
+        EXPECT_NO_THROW(view->EndMatrix()) << names[kind];
+        ASSERT_TRUE(ended.Ended());
+        EXPECT_TRUE(ended.Untouched());
     }
 }
 

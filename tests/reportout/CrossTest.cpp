@@ -688,7 +688,127 @@ TEST(CrossTotals, SeveralRecordsInOneCellPerFunction)
     }
 }
 
+// A matrix kept for more records (ClearBeforePrint off, or records added
+// after EndMatrix) and finished again: each EndMatrix gives what one
+// EndMatrix over all its records gives.  Averages are not divided again,
+// totals and corner captions not added again, new rows and columns take
+// their places among the old.
+TEST(CrossTotals, AKeptMatrixFinishedAgainEqualsOneFilledAtOnce)
+{
+    auto add = [](TqlrCrossView& v, int from, int to) {
+        for (int i = from; i < to; ++i)
+            v.AddValue({Variant(i % 3), Variant(i)}, {Variant(i % (i < 20 ? 2 : 3))},
+                       {Variant(10 * (i % 7)), Variant(i % 4 ? Variant(i) : Variant::Null())});
+    };
+    auto matrix = [](TqlrCrossView& v) {
+        std::string s = std::to_string(v.RowCount()) + "x" + std::to_string(v.ColCount()) + " corner " +
+                        std::to_string(v.Corner()->FItems.size()) + ":";
+        for (int r = 0; r < v.RowCount(); ++r) {
+            s += "\n" + rtl::VarToStr(v.Rows()->Items(r)->FIndexes[0]) + "/" + rtl::VarToStr(v.Rows()->Items(r)->FIndexes[1]);
+            for (int c = 0; c < v.ColCount(); ++c)
+                for (int k = 0; k < 2; ++k) s += " " + rtl::VarToStr(v.GetValue(r, c, k));
+        }
+        return s;
+    };
+    for (TqlrCrossFunction f : {TqlrCrossFunction::cfSum, TqlrCrossFunction::cfAvg, TqlrCrossFunction::cfCount,
+                                TqlrCrossFunction::cfMin, TqlrCrossFunction::cfMax}) {
+        SCOPED_TRACE(static_cast<int>(f));
+        ViewRig kept, once;
+        for (TqlrCrossView* v : {&kept.view, &once.view}) {
+            v->SetRowLevels(2);
+            v->SetCellLevels(2);
+            v->SetCellFunctions(0, f);
+            v->SetCellFunctions(1, TqlrCrossFunction::cfAvg);
+            v->BeginMatrix();
+        }
+        add(kept.view, 0, 20);
+        kept.view.EndMatrix();
+        add(kept.view, 20, 30);
+        kept.view.EndMatrix();
+        kept.view.EndMatrix();  // nothing new
+        add(once.view, 0, 30);
+        once.view.EndMatrix();
+        EXPECT_EQ(matrix(kept.view), matrix(once.view));
+        EXPECT_EQ(kept.view.RowHeaderWidth(), once.view.RowHeaderWidth());
+        EXPECT_EQ(kept.view.ColumnHeaderHeight(), once.view.ColumnHeaderHeight());
+    }
+    // The same two records twice: still their average.
+    ViewRig r;
+    r.view.SetCellFunctions(0, TqlrCrossFunction::cfAvg);
+    r.view.BeginMatrix();
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int value : {10, 20}) r.view.AddValue({Variant("r")}, {Variant("c")}, {Variant(value)});
+        r.view.EndMatrix();
+        EXPECT_EQ(Column(r.view, 0), "15 15") << pass;
+    }
+}
+
+// A date-time sum past the last day a date can have is shown as its number:
+// EndMatrix and the print finish, where formatting it as a date raised.
+TEST(CrossTotals, DateTimeSumPastTheLastDayIsShownAsItsNumber)
+{
+    auto fill = [](TqlrCrossView& v) {
+        for (int i = 0; i < 70; ++i) v.AddValue({Variant(i % 2)}, {Variant("c")}, {Variant::FromDate(45000.0)});
+    };
+    ViewRig r;
+    r.view.BeginMatrix();
+    fill(r.view);
+    ASSERT_NO_THROW(r.view.EndMatrix());
+    ASSERT_EQ(r.view.RowCount(), 3);
+    EXPECT_GT(r.view.ColumnHeaderHeight(), 0);
+    EXPECT_EQ(CrossText(r.view.CellMemos(0), r.view.GetValue(2, 1, 0)), "3150000");
+    EXPECT_EQ(CrossText(r.view.CellMemos(0), r.view.GetValue(0, 0, 0)), "6212-03-14");  // a day a date can have
+    OutputRig o;
+    o.fill = fill;
+    ASSERT_TRUE(o.Run()) << o.Errors();
+    bool shown = false;
+    for (const std::string& row : o.RowsOn(0)) shown = shown || row.find(">3150000<") != std::string::npos;
+    EXPECT_TRUE(shown);
+}
+
 // ------------------------------------------------------------------ layout
+
+// With the view's own measurer, a text many headers or cells show, and
+// numbers of one shape, are measured once (where the template's font sets
+// its digits alike); every size is still the one measuring its own text
+// gives.
+TEST(CrossLayout, TextsOfOneShapeAreMeasuredOnceAndSizedAsMeasured)
+{
+    for (int rows : {2000, 20000}) {
+        TqlrCrossView v(nullptr);
+        v.SetCellLevels(2);
+        v.SetCellFunctions(1, TqlrCrossFunction::cfAvg);
+        v.BeginMatrix();
+        for (int i = 0; i < rows; ++i)
+            for (int c = 0; c < 3; ++c) v.AddValue({Variant(i)}, {Variant(c)}, {Variant(i % 11), Variant(i * 0.25)});
+        v.EndMatrix();
+        // The same few shapes (and the checks of the digits) at either
+        // size; measured one by one they were more than the rows.
+        EXPECT_LT(v.MeasuredTexts(), 2000u) << rows;
+    }
+    TqlrCrossView v(nullptr);
+    v.BeginMatrix();
+    for (int i = 0; i < 300; ++i) v.AddValue({Variant(i * 1.25 - 100)}, {Variant(i * 37 % 1000)}, {Variant(i)});
+    v.EndMatrix();
+    auto measured = [&v](TqlrCrossHeader* node) {
+        TqlrCustomMemoView* m = node->FMemo;
+        const std::string text = m->Text();
+        const long double width = m->Width();
+        m->SetWidthDirect(v.MaxWidth);
+        m->SetText(CrossText(m, node->FValue));
+        const TqlrCrossSize s = v.MeasureMemo(m);
+        m->SetText(text);
+        m->SetWidthDirect(width);
+        return std::min<long double>(std::max<long double>(s.X, v.MinWidth), v.MaxWidth);
+    };
+    int compared = 0;
+    for (TqlrCrossHeader* leaf : v.RowHeader()->TerminalItems()) {
+        if (leaf->FIsTotal) continue;
+        EXPECT_EQ(leaf->FSize.X, measured(leaf)) << rtl::VarToStr(leaf->FValue);
+        ++compared;
+    }
+    EXPECT_EQ(compared, 300);
+}
 
 TEST(CrossLayout, TitleWidensLastLeafAndClampsApply)
 {

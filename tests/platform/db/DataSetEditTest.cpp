@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -922,6 +923,128 @@ TEST(DataSetEdit, EveryBeforeHandlerKeepsTheEditWithItsRecord)
         ds->BeforePost = ds->BeforeCancel = ds->BeforeScroll = ds->BeforeInsert = ds->BeforeEdit = ds->BeforeDelete = nullptr;
         EXPECT_EQ(afterPosts, c.afterPosts);
         EXPECT_EQ(Records(*ds), c.left);
+    }
+}
+
+namespace {
+
+// A memory data set in storage the test keeps: a handler ends it as freeing
+// it would (its destructor runs, its watchers hear of it), and its bytes are
+// then filled with a pattern, so that a later read of it finds garbage and a
+// later write shows.
+class EndedRows {
+public:
+    EndedRows()
+    {
+        FDataSet = new (FBytes) TMemDataSet();
+        FDataSet->SetName("Rows");
+        FDataSet->AddFieldDef("Id", TFieldType::ftInteger);
+        FDataSet->AddFieldDef("Name", TFieldType::ftString, 20);
+        FDataSet->Open();
+        for (int i = 1; i <= 4; ++i) FDataSet->AppendRecord({int64_t(i), "n" + std::to_string(i)});
+        for (int recNo : {3, 2}) {
+            FDataSet->SetRecNo(recNo);
+            Marks.push_back(FDataSet->GetBookmark());
+        }
+    }
+    EndedRows(const EndedRows&) = delete;
+    EndedRows& operator=(const EndedRows&) = delete;
+    ~EndedRows()
+    {
+        if (!FEnded) FDataSet->~TMemDataSet();
+    }
+    TMemDataSet& DataSet() { return *FDataSet; }
+    std::vector<TBookmark> Marks;  // of records 3 and 2; the cursor on 2
+    void End()
+    {
+        if (FEnded) return;
+        FEnded = true;
+        FDataSet->~TMemDataSet();
+        std::memset(FBytes, kPattern, sizeof FBytes);
+    }
+    bool Ended() const { return FEnded; }
+    bool Untouched() const
+    {
+        return std::all_of(std::begin(FBytes), std::end(FBytes), [](unsigned char b) { return b == kPattern; });
+    }
+
+private:
+    static constexpr unsigned char kPattern = 0xA5;
+    alignas(TMemDataSet) unsigned char FBytes[sizeof(TMemDataSet)];
+    TMemDataSet* FDataSet;
+    bool FEnded = false;
+};
+
+} // namespace
+
+// A handler that frees its own data set, in every action that fires
+// handlers: the action stops there without a raise and touches nothing of
+// the data set afterwards (no write to its memory, no read that would crash).
+TEST(DataSetEdit, AHandlerFreeingItsDataSetStopsTheActionCleanly)
+{
+    using Event = rtl::TNotifyEvent TDataSet::*;
+    struct Case {
+        const char* name;
+        std::vector<Event> events;                 // each freeing, in turn
+        std::function<void(TMemDataSet&)> before;  // before the handler is set
+        std::function<void(TMemDataSet&)> action;
+    };
+    auto typed = [](TMemDataSet& ds) {
+        ds.Edit();
+        ds.FieldByName("Name")->SetAsString("typed");
+    };
+    auto nothing = [](TMemDataSet&) {};
+    const std::vector<TBookmark>* marks = nullptr;
+    auto two = [&marks](TMemDataSet& ds) { ds.DeleteRecords(*marks); };
+    const std::vector<Case> cases = {
+        {"Edit", {&TDataSet::BeforeEdit, &TDataSet::AfterEdit}, nothing, [](TMemDataSet& ds) { ds.Edit(); }},
+        {"Post", {&TDataSet::BeforePost, &TDataSet::AfterPost}, typed, [](TMemDataSet& ds) { ds.Post(); }},
+        {"Cancel", {&TDataSet::BeforeCancel, &TDataSet::AfterCancel}, typed, [](TMemDataSet& ds) { ds.Cancel(); }},
+        {"Insert",
+         {&TDataSet::BeforeInsert, &TDataSet::BeforeScroll, &TDataSet::OnNewRecord, &TDataSet::AfterInsert,
+          &TDataSet::AfterScroll},
+         nothing, [](TMemDataSet& ds) { ds.Insert(); }},
+        {"Append", {&TDataSet::BeforeInsert, &TDataSet::OnNewRecord, &TDataSet::AfterInsert}, nothing,
+         [](TMemDataSet& ds) { ds.Append(); }},
+        {"Delete", {&TDataSet::BeforeDelete, &TDataSet::AfterDelete}, nothing, [](TMemDataSet& ds) { ds.Delete(); }},
+        {"Delete while editing", {&TDataSet::BeforeDelete, &TDataSet::AfterDelete}, typed,
+         [](TMemDataSet& ds) { ds.Delete(); }},
+        {"DeleteRecords", {&TDataSet::BeforeDelete, &TDataSet::AfterDelete}, nothing, two},
+        {"DeleteRecords after an edit", {&TDataSet::BeforePost, &TDataSet::AfterPost, &TDataSet::BeforeDelete},
+         typed, two},
+        {"a move", {&TDataSet::BeforeScroll, &TDataSet::AfterScroll, &TDataSet::BeforePost}, typed,
+         [](TMemDataSet& ds) { ds.Next(); }},
+        {"Refresh", {&TDataSet::BeforePost, &TDataSet::AfterPost}, typed, [](TMemDataSet& ds) { ds.Refresh(); }},
+        {"Close", {&TDataSet::BeforeClose, &TDataSet::AfterClose, &TDataSet::BeforeCancel, &TDataSet::AfterCancel}, typed,
+         [](TMemDataSet& ds) { ds.Close(); }},
+        {"Open", {&TDataSet::BeforeOpen, &TDataSet::AfterOpen}, [](TMemDataSet& ds) { ds.Close(); },
+         [](TMemDataSet& ds) { ds.Open(); }},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t e = 0; e < c.events.size(); ++e) {
+            SCOPED_TRACE(std::string(c.name) + ", event " + std::to_string(e));
+            const Event event = c.events[e];
+            EndedRows rows;
+            marks = &rows.Marks;
+            c.before(rows.DataSet());
+            rows.DataSet().*event = [&rows](rtl::TObject*) { rows.End(); };
+            EXPECT_NO_THROW(c.action(rows.DataSet()));
+            ASSERT_TRUE(rows.Ended());
+            EXPECT_TRUE(rows.Untouched());
+        }
+    }
+    // A source told of the change frees the data set (its form closes).
+    for (int raise : {0, 1}) {
+        EndedRows rows;
+        TDataSource source;
+        source.SetDataSet(&rows.DataSet());
+        source.OnDataChange = [&](rtl::TObject*, TField*) {
+            rows.End();
+            if (raise) throw EDatabaseError("closed");
+        };
+        EXPECT_NO_THROW(rows.DataSet().Delete());
+        ASSERT_TRUE(rows.Ended());
+        EXPECT_TRUE(rows.Untouched());
     }
 }
 

@@ -6,9 +6,12 @@
 // Find and an item read between records at 3,000, 30,000 and 300,000 keys;
 // then 3,000, 30,000 and 300,000 texts gathered in one cell, duplicates
 // kept or dropped, of one line and of two.
-// Then EndMatrix alone (totals, header trees, layout) at 10,000, 100,000
-// and 1,000,000 row keys: one ascending level by one column, and two levels
-// (97 groups) by three columns with two cell levels.
+// Then EndMatrix alone (totals, header trees, layout, measured by the view's
+// own measurer as a report measures) at 10,000 and 100,000 row keys: one
+// ascending level by one column, one level by three columns with two cell
+// levels, and two levels (97 groups) by three columns with two cell levels.
+// Then a whole report printing a cross-tab of 10,000 and 100,000 rows by
+// three columns (fill, EndMatrix, cutting into pages, printing the cells).
 // Reports its times and always succeeds.
 //
 //   build/tests/reportout_cross_bench
@@ -24,6 +27,10 @@
 
 #include "reportout/qlrCross.h"
 #include "tests/common/BenchMode.h"
+// The engine rig reads golden files from here; the benchmark uses none.
+#define TEST_DATA_DIR ""
+#include "tests/report/EngineFixture.h"
+#undef TEST_DATA_DIR
 
 namespace cross_bench {
 
@@ -133,32 +140,58 @@ double GatherLineCounts(int k, std::size_t& lines)
     return Since(t0);
 }
 
-// Fills n distinct row keys in shuffled order and times EndMatrix alone:
-// one ascending level by one column with one sum, or two levels (97 groups)
-// by three columns with a sum and an average; the seconds.
-double EndMatrixAt(int n, bool twoLevels)
+// The shapes EndMatrix is timed at: row levels (the first level's groups:
+// 97), columns and cell levels (a sum and an average).
+struct TShape {
+    const char* Name;
+    int RowLevels, Columns, CellLevels;
+};
+
+// Fills n distinct row keys in shuffled order and times EndMatrix alone,
+// measured by the view's own measurer; the seconds.
+double EndMatrixAt(int n, const TShape& shape)
 {
     using rtl::Variant;
     std::vector<int> keys(static_cast<std::size_t>(n));
     std::iota(keys.begin(), keys.end(), 0);
     std::shuffle(keys.begin(), keys.end(), std::mt19937(3));
     qlr::TqlrCrossView view(nullptr);
-    view.OnMeasureMemo = FakeMeasure;
+    view.SetRowLevels(shape.RowLevels);
+    view.SetCellLevels(shape.CellLevels);
     view.SetCellFunctions(0, qlr::TqlrCrossFunction::cfSum);
-    if (twoLevels) {
-        view.SetRowLevels(2);
-        view.SetCellLevels(2);
-        view.SetCellFunctions(1, qlr::TqlrCrossFunction::cfAvg);
-    }
+    if (shape.CellLevels > 1) view.SetCellFunctions(1, qlr::TqlrCrossFunction::cfAvg);
+    const char* names[] = {"umbral", "penumbral", "total"};
     view.BeginMatrix();
     for (int k : keys) {
-        const qlr::TqlrVariantArray row = twoLevels ? qlr::TqlrVariantArray{Variant(k % 97), Variant(k)}
-                                                    : qlr::TqlrVariantArray{Variant(k)};
-        const char* column = twoLevels ? (k % 3 == 0 ? "umbral" : k % 3 == 1 ? "penumbral" : "total") : "c";
-        view.AddValue(row, {Variant(column)}, {Variant(k % 11), Variant(k * 0.25)});
+        const qlr::TqlrVariantArray row = shape.RowLevels == 2 ? qlr::TqlrVariantArray{Variant(k % 97), Variant(k)}
+                                                               : qlr::TqlrVariantArray{Variant(k)};
+        for (int c = 0; c < shape.Columns; ++c) view.AddValue(row, {Variant(names[c % 3])}, {Variant(k % 11), Variant(k * 0.25)});
     }
     const auto t0 = std::chrono::steady_clock::now();
     view.EndMatrix();
+    return Since(t0);
+}
+
+// A report printing a cross-tab of n rows by three columns through the
+// band engine on 100 mm pages, measured by the view's own measurer; the
+// seconds of the whole run, and the pages.
+double PrintAt(int n, int& pages)
+{
+    using rtl::Variant;
+    enginetest::Rig rig;
+    auto* band = rig.Band<qlr::TqlrMasterData>("MasterData1", 0, 20);
+    band->SetRowCount(1);
+    auto* cross = new qlr::TqlrCrossView(band);
+    cross->SetName("Cross1");
+    cross->SetBounds(0, 0, 100, 20);
+    rig.report.OnBeforePrint = [cross, n](qlr::TqlrReportComponent* c) {
+        if (c != cross) return;
+        for (int i = 0; i < n; ++i)
+            for (int col = 0; col < 3; ++col) cross->AddValue({Variant(i)}, {Variant(col)}, {Variant(i)});
+    };
+    const auto t0 = std::chrono::steady_clock::now();
+    rig.Run();
+    pages = rig.pages->GetCount();
     return Since(t0);
 }
 
@@ -226,17 +259,28 @@ int main(int, char**)
         previous = s;
     }
     std::printf("\n%-30s %9s %12s %8s\n", "EndMatrix alone", "row keys", "EndMatrix s", "growth");
-    for (bool twoLevels : {false, true}) {
+    for (const TShape& shape : {TShape{"1 level x 1 column", 1, 1, 1}, TShape{"1 level x 3 columns x 2 cells", 1, 3, 2},
+                                TShape{"2 levels x 3 columns x 2 cells", 2, 3, 2}}) {
         double previousEnd = 0;
-        const int sizes[] = {10000, 100000, 1000000};
-        for (int n : std::vector<int>(sizes, sizes + tectest::BenchSizes(3))) {
-            const double s = EndMatrixAt(n, twoLevels);
+        const int sizes[] = {10000, 100000};
+        for (int n : std::vector<int>(sizes, sizes + tectest::BenchSizes(2))) {
+            const double s = EndMatrixAt(n, shape);
             char growth[16] = "";
             if (previousEnd > 0) std::snprintf(growth, sizeof growth, "%.1fx", s / previousEnd);
-            std::printf("%-30s %9d %12.3f %8s\n", twoLevels ? "2 levels x 3 columns x 2 cells" : "1 level x 1 column", n, s,
-                        growth);
+            std::printf("%-30s %9d %12.3f %8s\n", shape.Name, n, s, growth);
             previousEnd = s;
         }
+    }
+    std::printf("\n%-30s %9s %12s %8s %8s\n", "printed in a report", "rows", "run s", "pages", "growth");
+    double previousRun = 0;
+    const int printSizes[] = {10000, 100000};
+    for (int n : std::vector<int>(printSizes, printSizes + tectest::BenchSizes(2))) {
+        int pages = 0;
+        const double s = PrintAt(n, pages);
+        char growth[16] = "";
+        if (previousRun > 0) std::snprintf(growth, sizeof growth, "%.1fx", s / previousRun);
+        std::printf("%-30s %9d %12.3f %8d %8s\n", "1 level x 3 columns", n, s, pages, growth);
+        previousRun = s;
     }
     return 0;
 }
