@@ -431,7 +431,7 @@ void TExPageControl::SetActivePage(TExTabSheet* value)
     rtl::TFreeWatch self(this);
     for (int round = 0; round < kRounds; ++round) {
         {
-            rtl::TRestoreOnExit<bool> switching(FSwitchingPage, true);
+            rtl::TRestoreWhileThere switching(self, FSwitchingPage, true);
             FAskedPage.reset();
             SwitchActivePage(value);
         }
@@ -510,8 +510,10 @@ void TExPageControl::SetSelectedPageIndex(int value)
 
 void TExPageControl::Change()
 {
+    // A sheet's OnShow or OnHide may free the control while it switches.
+    rtl::TFreeWatch self(this);
     SyncActivePage();
-    TDockSite::Change();
+    if (!self.Gone()) TDockSite::Change();
 }
 
 void TExPageControl::NotifyTabsChanged()

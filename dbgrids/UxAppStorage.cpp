@@ -151,7 +151,7 @@ void TUxCustomAppStorage::DeleteValue(const std::string& path)
     TUxCustomAppStorage* s;
     std::string p;
     ResolvePath(path, s, p);
-    if (!s->ReadOnly()) s->StageWrite([s, p] { s->NativeDeleteValue(p); });
+    if (!s->ReadOnly()) s->StageWrite([s, p] { s->NativeDeleteValue(p); }, p, TWriteKind::wkText);
 }
 
 void TUxCustomAppStorage::DeleteSubTree(const std::string& path)
@@ -159,7 +159,7 @@ void TUxCustomAppStorage::DeleteSubTree(const std::string& path)
     TUxCustomAppStorage* s;
     std::string p;
     ResolvePath(path, s, p);
-    if (!s->ReadOnly()) s->StageWrite([s, p] { s->NativeDeleteSubTree(p); });
+    if (!s->ReadOnly()) s->StageWrite([s, p] { s->NativeDeleteSubTree(p); }, p, TWriteKind::wkSubTree);
 }
 
 bool TUxCustomAppStorage::NativeListExists(const std::string& path, const std::string&)

@@ -37,6 +37,16 @@ public:
     using EUXLException::EUXLException;
 };
 
+// Raised by a storage whose own handler (a property name's translation, a
+// value's encryption or decryption) freed it: the write or read stops
+// there, touching nothing of the storage.  WritePersistent and
+// ReadPersistent end quietly on it (the caller freed the storage and knows);
+// a single value's write or read lets it out.
+class EUXLAppStorageFreed : public EUXLAppStorageError {
+public:
+    EUXLAppStorageFreed() : EUXLAppStorageError("The storage was freed by its own handler") {}
+};
+
 class TUxCustomAppStorage;
 class TUxTranslateString;
 
@@ -294,8 +304,13 @@ public:
     // (a caller's name translation or encryption, a save handler) drops them
     // all, so the storages stay as they were; else they are written in their
     // order.  A read inside sees the values stored before.  A transaction
-    // inside another is part of it.
+    // inside another is part of it.  A back end that raises while the held
+    // writes are written gets back what it held before each write already
+    // made (then the raise reaches the caller).
     static void InWriteTransaction(const std::function<void()>& body);
+    // What a held write changes at its path: a value of a kind (read back
+    // in that kind before the write, to be put back) or a whole sub-tree.
+    enum class TWriteKind { wkInteger, wkFloat, wkText, wkBinary, wkSubTree };
 
     // --- updates
     void BeginUpdate();
@@ -499,9 +514,12 @@ private:
     };
     void InReadTransaction(const std::function<void()>& body);
     void CommitRead(TReadTransaction& t);
-    void RollBackRead(TReadTransaction& t, bool assigning) noexcept;
+    static void RollBackRead(TReadTransaction& t, bool assigning) noexcept;
     void ReadPropertyValue(const std::string& path, rtl::TPersistent* obj, const rtl::TPropInfo* prop, bool recursive,
                            bool clearFirst);
+    // ReadPersistent's body: the object's properties in one read transaction.
+    void ReadPersistentProperties(const std::string& path, rtl::TPersistent* obj, bool recursive, bool clearFirst,
+                                  const rtl::TStringList* ignoreProperties);
     // Runs commit now outside a read, else when the read succeeds; rollback
     // undoes what the read built if it fails, undo puts back the value commit
     // assigns if assigning fails.
@@ -516,7 +534,14 @@ private:
     int FWriteDepth = 0;  // objects being written, the outermost first
     // Runs write (to this storage) now outside a write transaction, else
     // when it ends well and this storage still exists.
-    void StageWrite(std::function<void()> write);
+    void StageWrite(std::function<void()> write, const std::string& path, TWriteKind kind);
+    // The step that puts back what the back end holds at path now (a value
+    // written again, deleted when there is none; a sub-tree's values written
+    // again): taken just before a held write replaces it.  Empty: nothing
+    // to put back.
+    std::function<void()> TakeBackOf(const std::string& path, TWriteKind kind);
+    std::function<void()> TakeBackOfValue(const std::string& path, TWriteKind kind);
+    std::function<void()> TakeBackOfSubTree(const std::string& path);
     // WriteList's items, deletions and count, inside its transaction.
     void WriteListItems(const std::string& path, rtl::TObject* list, int itemCount,
                         const TUxAppStorageListItemEvent& onWriteItem, const TUxAppStorageListDeleteEvent& onDeleteItems,

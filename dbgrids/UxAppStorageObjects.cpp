@@ -100,11 +100,21 @@ bool EnginesRegistered()
 
 namespace {
 
-// The writes the running write transaction of this thread holds back, each
-// with its storage; a storage freed before the end (by a handler) gets none.
+// A write the running write transaction holds back, with its storage and
+// what it changes there.
+struct THeldWrite {
+    TUxCustomAppStorage* Storage;
+    std::function<void()> Write;
+    std::string Path;
+    TUxCustomAppStorage::TWriteKind Kind;
+};
+
+// The writes the running write transaction of this thread holds back; a
+// storage freed before the end (by a handler) gets none.
 struct THeldWrites {
-    std::vector<std::pair<TUxCustomAppStorage*, std::function<void()>>> Writes;
+    std::vector<THeldWrite> Writes;
     std::map<TUxCustomAppStorage*, std::unique_ptr<rtl::TFreeWatch>> Watches;
+    bool Gone(TUxCustomAppStorage* storage) const { return Watches.at(storage)->Gone(); }
 };
 thread_local THeldWrites* gHeldWrites = nullptr;
 
@@ -121,11 +131,30 @@ void TUxCustomAppStorage::InWriteTransaction(const std::function<void()>& body)
         const rtl::TRestoreOnExit<THeldWrites*> holding(gHeldWrites, &held);
         body();
     }
-    for (const auto& [storage, write] : held.Writes)
-        if (!held.Watches.at(storage)->Gone()) write();
+    // Written in order, each after what it replaces was read: a back end
+    // raising on one gets back, newest first, what the writes before (and
+    // that one, part done) replaced.  A step putting back that raises does
+    // not stop the others; the caller gets the back end's first raise.
+    std::vector<std::pair<TUxCustomAppStorage*, std::function<void()>>> takeBack;
+    try {
+        for (const THeldWrite& w : held.Writes) {
+            if (held.Gone(w.Storage)) continue;
+            takeBack.emplace_back(w.Storage, w.Storage->TakeBackOf(w.Path, w.Kind));
+            w.Write();
+        }
+    } catch (...) {
+        for (auto it = takeBack.rbegin(); it != takeBack.rend(); ++it) {
+            if (!it->second || held.Gone(it->first)) continue;
+            try {
+                it->second();
+            } catch (...) {
+            }
+        }
+        throw;
+    }
 }
 
-void TUxCustomAppStorage::StageWrite(std::function<void()> write)
+void TUxCustomAppStorage::StageWrite(std::function<void()> write, const std::string& path, TWriteKind kind)
 {
     if (!gHeldWrites) {
         write();
@@ -133,7 +162,67 @@ void TUxCustomAppStorage::StageWrite(std::function<void()> write)
     }
     auto& watch = gHeldWrites->Watches[this];
     if (!watch) watch = std::make_unique<rtl::TFreeWatch>(this);
-    gHeldWrites->Writes.emplace_back(this, std::move(write));
+    gHeldWrites->Writes.push_back({this, std::move(write), path, kind});
+}
+
+std::function<void()> TUxCustomAppStorage::TakeBackOf(const std::string& path, TWriteKind kind)
+{
+    return kind == TWriteKind::wkSubTree ? TakeBackOfSubTree(path) : TakeBackOfValue(path, kind);
+}
+
+std::function<void()> TUxCustomAppStorage::TakeBackOfValue(const std::string& path, TWriteKind kind)
+{
+    if (!NativeValueExists(path)) return [this, path] { NativeDeleteValue(path); };
+    // Read in the kind about to be written; a value stored in another kind
+    // that does not convert goes back as its text.
+    try {
+        switch (kind) {
+        case TWriteKind::wkInteger:
+            return [this, path, old = NativeReadInteger(path, 0)] { NativeWriteInteger(path, old); };
+        case TWriteKind::wkFloat:
+            return [this, path, old = NativeReadFloat(path, 0)] { NativeWriteFloat(path, old); };
+        case TWriteKind::wkBinary: {
+            std::string bytes(256, '\0');
+            int n = 0;
+            while ((n = NativeReadBinary(path, bytes.data(), static_cast<int>(bytes.size()))) ==
+                       static_cast<int>(bytes.size()) &&
+                   bytes.size() < (1u << 30))
+                bytes.resize(bytes.size() * 2);
+            if (n > 0) {
+                bytes.resize(static_cast<std::size_t>(n));
+                return [this, path, bytes] { NativeWriteBinary(path, bytes.data(), static_cast<int>(bytes.size())); };
+            }
+            break;
+        }
+        default: break;
+        }
+    } catch (const rtl::EConvertError&) {
+    }
+    return [this, path, old = NativeReadString(path, "")] { NativeWriteString(path, old); };
+}
+
+std::function<void()> TUxCustomAppStorage::TakeBackOfSubTree(const std::string& path)
+{
+    if (!NativePathExists(path)) return nullptr;
+    // Every value below, as its text; the folders walked on a heap stack (a
+    // tree may be thousands of folders deep).
+    std::vector<std::pair<std::string, std::string>> texts;
+    std::vector<std::string> folders{path};
+    while (!folders.empty()) {
+        const std::string folder = std::move(folders.back());
+        folders.pop_back();
+        rtl::TStringList values, subFolders;
+        NativeListValues(folder, values, false);
+        for (int i = 0; i < values.Count(); ++i) {
+            const std::string at = Join(folder, values.Strings(i));
+            texts.emplace_back(at, NativeReadString(at, ""));
+        }
+        NativeListFolders(folder, subFolders, false);
+        for (int i = 0; i < subFolders.Count(); ++i) folders.push_back(Join(folder, subFolders.Strings(i)));
+    }
+    return [this, texts = std::move(texts)] {
+        for (const auto& [at, text] : texts) NativeWriteString(at, text);
+    };
 }
 
 void TUxCustomAppStorage::InReadTransaction(const std::function<void()>& body)
@@ -143,11 +232,12 @@ void TUxCustomAppStorage::InReadTransaction(const std::function<void()>& body)
         return;
     }
     TReadTransaction t;
+    rtl::TFreeWatch self(this);  // a handler of the read may free the storage
     FReadTransaction = &t;
     try {
         body();
     } catch (...) {
-        FReadTransaction = nullptr;
+        if (!self.Gone()) FReadTransaction = nullptr;
         RollBackRead(t, false);
         throw;
     }
@@ -252,7 +342,10 @@ void TUxCustomAppStorage::StageRead(std::function<void()> commit, std::function<
 std::string TUxCustomAppStorage::TranslatePropertyName(rtl::TPersistent* instance, const std::string& name, bool reading)
 {
     std::string n = name;
-    if (OnTranslatePropertyName) OnTranslatePropertyName(this, instance, n, reading);
+    if (!OnTranslatePropertyName) return n;
+    rtl::TFreeWatch self(this);
+    OnTranslatePropertyName(this, instance, n, reading);
+    if (self.Gone()) throw EUXLAppStorageFreed();
     return n;
 }
 
@@ -260,15 +353,22 @@ void TUxCustomAppStorage::WritePersistent(const std::string& path, rtl::TPersist
                                           const rtl::TStringList* ignoreProperties)
 {
     if (!obj) return;
+    const bool outermost = FWriteDepth == 0;
+    rtl::TFreeWatch self(this);
     // Written whole or not at all: a raising name translation or
-    // encryption leaves the values stored before.
-    InWriteTransaction([&] {
-        if (FWriteDepth == 0) CheckWritable(path, obj, recursive, ignoreProperties);
-        rtl::TCountOnExit writing(FWriteDepth);
-        if (auto* handler = dynamic_cast<IStoredObjectHandler*>(obj)) handler->WriteToAppStorage(this, path);
-        for (const std::string& n : StoredPropertyNames(obj, ignoreProperties))
-            WriteProperty(Join(path, TranslatePropertyName(obj, n, false)), obj, n, recursive);
-    });
+    // encryption leaves the values stored before.  A storage its handler
+    // freed is written no more (the transaction drops its values).
+    try {
+        InWriteTransaction([&] {
+            if (FWriteDepth == 0) CheckWritable(path, obj, recursive, ignoreProperties);
+            rtl::TRestoreWhileThere writing(self, FWriteDepth, FWriteDepth + 1);
+            if (auto* handler = dynamic_cast<IStoredObjectHandler*>(obj)) handler->WriteToAppStorage(this, path);
+            for (const std::string& n : StoredPropertyNames(obj, ignoreProperties))
+                WriteProperty(Join(path, TranslatePropertyName(obj, n, false)), obj, n, recursive);
+        });
+    } catch (const EUXLAppStorageFreed&) {
+        if (!outermost || !self.Gone()) throw;
+    }
 }
 
 void TUxCustomAppStorage::CheckWritable(const std::string& path, rtl::TPersistent* obj, bool recursive,
@@ -299,6 +399,19 @@ void TUxCustomAppStorage::ReadPersistent(const std::string& path, rtl::TPersiste
                                          const rtl::TStringList* ignoreProperties)
 {
     if (!obj) return;
+    const bool outermost = !FReadTransaction;
+    rtl::TFreeWatch self(this);
+    // A storage its handler freed reads no more: the object stays as it was.
+    try {
+        ReadPersistentProperties(path, obj, recursive, clearFirst, ignoreProperties);
+    } catch (const EUXLAppStorageFreed&) {
+        if (!outermost || !self.Gone()) throw;
+    }
+}
+
+void TUxCustomAppStorage::ReadPersistentProperties(const std::string& path, rtl::TPersistent* obj, bool recursive,
+                                                   bool clearFirst, const rtl::TStringList* ignoreProperties)
+{
     InReadTransaction([&] {
         if (auto* component = dynamic_cast<rtl::TComponent*>(obj)) FReadTransaction->Components.push_back(component);
         if (auto* handler = dynamic_cast<IStoredObjectHandler*>(obj)) handler->ReadFromAppStorage(this, path);

@@ -13,6 +13,7 @@
 #include "dbgrids/ucl/UclMime.h"
 #include "dbgrids/ucl/UclRTTI.h"
 #include "platform/rtl/CodePages.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/IdentMaps.h"
 #include "platform/rtl/Strings.h"
 
@@ -386,7 +387,9 @@ T TUxCustomAppStorage::UnderConversionRule(T def, F&& read)
 std::string TUxCustomAppStorage::EncryptValue(std::string value)
 {
     if (!OnEncryptPropertyValue || !IsPropertyValueCryptEnabled()) return value;
+    rtl::TFreeWatch self(this);
     OnEncryptPropertyValue(value);
+    if (self.Gone()) throw EUXLAppStorageFreed();
     return ucl::MimeEncodeText(value);
 }
 
@@ -397,7 +400,9 @@ std::string TUxCustomAppStorage::DecryptValue(std::string value)
     if (!OnDecryptPropertyValue || !IsPropertyValueCryptEnabled()) return value;
     std::string v = ucl::MimeDecodeText(value);
     if (!IsUTF8(v)) v = rtl::CodePageToUTF8(v, rtl::AnsiCodePage());
+    rtl::TFreeWatch self(this);
     OnDecryptPropertyValue(v);
+    if (self.Gone()) throw EUXLAppStorageFreed();
     return v;
 }
 
@@ -593,7 +598,7 @@ int32_t TUxCustomAppStorage::ReadIntegerResolved(const std::string& path, int32_
 
 void TUxCustomAppStorage::WriteIntegerResolved(const std::string& path, int32_t value)
 {
-    StageWrite([this, path, value] { NativeWriteInteger(path, value); });
+    StageWrite([this, path, value] { NativeWriteInteger(path, value); }, path, TWriteKind::wkInteger);
 }
 
 long double TUxCustomAppStorage::ReadFloatResolved(const std::string& path, long double def)
@@ -624,7 +629,7 @@ long double TUxCustomAppStorage::ReadFloatResolved(const std::string& path, long
 void TUxCustomAppStorage::WriteFloatResolved(const std::string& path, long double value)
 {
     if (StorageOptions()->FloatAsString()) WriteText(path, EncryptValue(StoredFloatText(value)));
-    else StageWrite([this, path, value] { NativeWriteFloat(path, value); });
+    else StageWrite([this, path, value] { NativeWriteFloat(path, value); }, path, TWriteKind::wkFloat);
 }
 
 std::string TUxCustomAppStorage::ReadStringResolved(const std::string& path, const std::string& def)
@@ -640,7 +645,7 @@ void TUxCustomAppStorage::WriteStringResolved(const std::string& path, const std
 
 void TUxCustomAppStorage::WriteText(const std::string& path, std::string text)
 {
-    StageWrite([this, path, text = std::move(text)] { NativeWriteString(path, text); });
+    StageWrite([this, path, text = std::move(text)] { NativeWriteString(path, text); }, path, TWriteKind::wkText);
 }
 
 int TUxCustomAppStorage::ReadBinaryResolved(const std::string& path, void* buf, int bufSize)
@@ -652,7 +657,7 @@ void TUxCustomAppStorage::WriteBinaryResolved(const std::string& path, const voi
 {
     StageWrite([this, path, bytes = std::string(static_cast<const char*>(buf), static_cast<size_t>(std::max(0, bufSize)))] {
         NativeWriteBinary(path, bytes.data(), static_cast<int>(bytes.size()));
-    });
+    }, path, TWriteKind::wkBinary);
 }
 
 rtl::TDateTime TUxCustomAppStorage::ReadDateTimeResolved(const std::string& path, rtl::TDateTime def)
@@ -684,7 +689,7 @@ rtl::TDateTime TUxCustomAppStorage::ReadDateTimeResolved(const std::string& path
 void TUxCustomAppStorage::WriteDateTimeResolved(const std::string& path, rtl::TDateTime value)
 {
     if (StorageOptions()->DateTimeAsString()) WriteText(path, EncryptValue(DateTimeToText(value)));
-    else StageWrite([this, path, value] { NativeWriteFloat(path, value); });
+    else StageWrite([this, path, value] { NativeWriteFloat(path, value); }, path, TWriteKind::wkFloat);
 }
 
 bool TUxCustomAppStorage::ReadBooleanResolved(const std::string& path, bool def)
@@ -709,7 +714,7 @@ void TUxCustomAppStorage::WriteBooleanResolved(const std::string& path, bool val
     if (StorageOptions()->BooleanAsString())
         WriteText(path, EncryptValue(value ? StorageOptions()->DefaultTrueString() : StorageOptions()->DefaultFalseString()));
     else
-        StageWrite([this, path, value] { NativeWriteBoolean(path, value); });
+        StageWrite([this, path, value] { NativeWriteBoolean(path, value); }, path, TWriteKind::wkInteger);
 }
 
 int64_t TUxCustomAppStorage::ReadEnumerationResolved(const std::string& path, const rtl::TTypeInfo* type, int64_t def)

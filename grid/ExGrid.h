@@ -1672,8 +1672,9 @@ private:
     void CopySelectionAsText();
 
     // --- editing and Tab navigation state ---------------------------------------
-    TTabRun TabStep(bool backward);
-    bool TabForwardLeftRight(int firstCol, int endCol, int lastRow);
+    // self watches the grid: a handler told of a move may free it.
+    TTabRun TabStep(bool backward, const rtl::TFreeWatch& self);
+    bool TabForwardLeftRight(int firstCol, int endCol, int lastRow, const rtl::TFreeWatch& self);
     void PostTabToParent();
     void SelectOneCell(int aCol, int aRow);
     // Panning: true when the message was panning's own.

@@ -196,16 +196,20 @@ bool TExStringGrid::SelectCell(int aCol, int aRow)
             return false;
         }
     }
+    // The handlers asked and told below (the edit left closes and is
+    // reported done) may free the grid: the move is then refused, and
+    // nothing of the grid touched.
+    rtl::TFreeWatch self(this);
     bool allow = true;
     if (aRow != Row() && OnRowChanging) OnRowChanging(this, Row(), aRow, allow);
-    if (aCol != Col() && OnColChanging) OnColChanging(this, Col(), aCol, allow);
-    if ((aRow != Row() || aCol != Col()) && !FDisableChange && OnCellChanging)
+    if (!self.Gone() && aCol != Col() && OnColChanging) OnColChanging(this, Col(), aCol, allow);
+    if (!self.Gone() && (aRow != Row() || aCol != Col()) && !FDisableChange && OnCellChanging)
         OnCellChanging(this, Row(), Col(), aRow, aCol, allow);
-    if (!HoldsCell(aCol, aRow)) return false;
+    if (self.Gone() || !HoldsCell(aCol, aRow)) return false;
     // Column 0 of a grid with nodes holds the node buttons.
     if (!allow || (aCol == 0 && FNumNodes > 0 && !Options().Contains(gui::TGridOption::goRowSelect))) return false;
     SwitchEditingForCell(aCol, aRow);
-    if (IsFixed(aCol, aRow)) return false;
+    if (self.Gone() || IsFixed(aCol, aRow)) return false;
     // Leaving a cell whose special editor was open: its value is validated
     // first (as wide text when the cell holds wide text), and a refusal
     // keeps the current cell (and reopens the editor).
@@ -217,11 +221,12 @@ bool TExStringGrid::SelectCell(int aCol, int aRow)
         const bool valid = IsWideCell(leftCol, Row())
                                ? ValidateCellWide(rtl::UTF8ToUTF16(gridbase::DecodePrefixedWideText(stored)))
                                : ValidateCell(stored);
-        if (!valid) return false;
+        if (!valid || self.Gone()) return false;
     }
     const gui::TGridRect oldSelection = Selection();
     const int oldCol = Col(), oldRow = Row();
-    const bool answer = TBaseGrid::SelectCell(aCol, aRow) && HoldsCell(aCol, aRow);
+    const bool answer = TBaseGrid::SelectCell(aCol, aRow) && !self.Gone() && HoldsCell(aCol, aRow);
+    if (self.Gone()) return false;
     if (answer) FCellCache = StoredCellText(RealColIndex(aCol), aRow);
     if (answer) CellMoveAccepted(oldCol, oldRow, aCol, aRow, oldSelection);
     return answer;

@@ -17,36 +17,47 @@ bool ValidateForLeaving(TExStringGrid* g, const std::string& text)
 {
     // An editor left as it was filled validates what the cell holds and
     // writes nothing into it.
+    // A handler told of the change may free the grid (and this editor):
+    // then there is nothing to leave, and the caller asks its own watch.
+    rtl::TFreeWatch grid(g);
     std::string value = text;
     if (g->SpecialEditorChanged()) g->SetCurrentCellText(text);
     else value = g->StoredCellText(g->RealColIndex(g->Col()), g->Row());
-    if (g->ValidateCell(value)) return true;
+    if (grid.Gone()) return false;
+    const bool valid = g->ValidateCell(value);
+    if (grid.Gone()) return false;
+    if (valid) return true;
     g->FNoAutoAdvance = true;
     return false;
 }
 
+// Each step goes on only while the grid is there: closing the editor and
+// moving on reach handlers that may free it.
 void LeaveEditor(TExStringGrid* g, uint16_t& key, gui::TShiftState shift, bool tabToGrid)
 {
     const bool backward = shift.Contains(TShiftStateItem::ssShift);
+    rtl::TFreeWatch grid(g);
     if (key == gui::VK_TAB && tabToGrid) {
         if (g->Options().Contains(gui::TGridOption::goTabs)) {
-            g->HideInplaceEdit();
-            if (g->CanFocus()) g->SetFocus();
-            g->TabNavigate(backward);
             key = 0;
+            g->HideInplaceEdit();
+            if (!grid.Gone() && g->CanFocus()) g->SetFocus();
+            if (!grid.Gone()) g->TabNavigate(backward);
             return;
         }
         gui::PostMessage(g->Handle(), gui::WM_KEYDOWN, gui::VK_TAB, 0);
     }
     if (key == gui::VK_RETURN && g->Navigation()->AdvanceOnEnter()) {
-        g->HideInplaceEdit();
-        if (g->CanFocus()) g->SetFocus();
         key = 0;
-        g->AdvanceToNextCell(g->Col(), g->Row(), true, false, !backward, true, false);
+        g->HideInplaceEdit();
+        if (!grid.Gone() && g->CanFocus()) g->SetFocus();
+        if (!grid.Gone()) g->AdvanceToNextCell(g->Col(), g->Row(), true, false, !backward, true, false);
         return;
     }
-    g->DoneInplaceEdit(key, shift);
+    const gui::TShiftState keyShift = shift;
+    uint16_t done = key;
     key = 0;
+    g->DoneInplaceEdit(done, keyShift);
 }
 
 void ExitEditor(TExStringGrid* g)
@@ -251,7 +262,9 @@ void TGridSpin::KeyDown(uint16_t& key, gui::TShiftState shift)
         // A spin left as it was filled keeps its value (the cell's text
         // may be one it cannot show).
         const bool changed = g->SpecialEditorChanged();
+        rtl::TFreeWatch grid(g);  // a handler told of the value may free the grid
         const bool ok = ValidateForLeaving(g, Text());
+        if (grid.Gone()) return;
         if (changed || !ok) SetText(g->GetCurrentCellText());
         if (!ok) {
             SelectAllOrEnd(this, false);
@@ -409,7 +422,9 @@ void TGridCombo::KeyDown(uint16_t& key, gui::TShiftState shift)
         return;
     }
     SetDroppedDown(false);
+    rtl::TFreeWatch grid(g);  // a handler told of the value may free the grid
     if (!ValidateForLeaving(g, Text())) {
+        if (grid.Gone()) return;
         g->SetNoEditChange(true);
         if (Style() != gui::TComboBoxStyle::csDropDownList) {
             SetText(g->NewCellText());
@@ -423,6 +438,7 @@ void TGridCombo::KeyDown(uint16_t& key, gui::TShiftState shift)
     }
     const uint16_t k = key;
     LeaveEditor(g, key, shift, k == gui::VK_TAB);
+    if (grid.Gone()) return;
     if (k != gui::VK_TAB && k != gui::VK_RETURN && g->Navigation()->AdvanceOnEnter() &&
         g->Navigation()->AdvanceAutoEdit())
         g->ShowInplaceEdit();

@@ -72,7 +72,9 @@ void TGridEditBtn::KeyDown(uint16_t& key, gui::TShiftState shift)
         if (g->CanFocus()) g->SetFocus();
         return;
     }
+    rtl::TFreeWatch grid(g);  // a handler told of the value may free the grid
     const bool ok = ValidateForLeaving(g, Text());
+    if (grid.Gone()) return;
     // The validated text shows whether accepted or not.
     SetText(g->NewCellText());
     if (!ok) {
@@ -107,13 +109,14 @@ void TGridEditBtn::KeyUp(uint16_t& key, gui::TShiftState shift)
         if (SelStart() == edge && FSelKeyDown == edge) {
             const int step = key == gui::VK_LEFT ? -1 : 1;
             key = 0;
+            rtl::TFreeWatch grid(g);  // a handler told of the value may free the grid
             if (!ValidateForLeaving(g, Text())) {
-                SetText(g->NewCellText());
+                if (!grid.Gone()) SetText(g->NewCellText());
                 return;
             }
             g->HideInplaceEdit();
-            if (g->CanFocus()) g->SetFocus();
-            g->WalkToEditableCell(step);
+            if (!grid.Gone() && g->CanFocus()) g->SetFocus();
+            if (!grid.Gone()) g->WalkToEditableCell(step);
             return;
         }
     }
@@ -190,7 +193,9 @@ void TGridUnitEditBtn::KeyDown(uint16_t& key, gui::TShiftState shift)
     }
     if (tab || key == gui::VK_RETURN || key == gui::VK_PRIOR || key == gui::VK_NEXT || key == gui::VK_UP ||
         key == gui::VK_DOWN) {
+        rtl::TFreeWatch grid(g);  // a handler told of the value may free the grid
         if (!ValidateForLeaving(g, Text() + UnitID())) {
+            if (grid.Gone()) return;
             std::string number, unit;
             TExStringGrid::SplitUnitText(g->GetCurrentCellText(), number, unit);
             SetText(number);
@@ -238,7 +243,9 @@ void TGridDatePicker::KeyDown(uint16_t& key, gui::TShiftState shift)
     if (key == gui::VK_ESCAPE) {
         // Handled below: a dropped-down calendar closes first.
     } else if (key == gui::VK_RETURN) {
+        rtl::TFreeWatch grid(g);  // a handler told of the value may free the grid
         if (!ValidateForLeaving(g, DisplayText())) {
+            if (grid.Gone()) return;
             rtl::TDateTime v = 0;
             if (TryStrToGridDateTime(g->NewCellText(), v, Kind() == gui::TDateTimeKind::dtkTime)) SetDateTime(v);
             key = 0;

@@ -292,9 +292,12 @@ void TExStringGrid::ApplyFilter()
         return;
     }
     int tested = 0;
+    // A progress handler may free the grid while the rows are tested or hidden.
+    rtl::TFreeWatch self(this);
     const std::vector<int> failing = RowsFailingFilter(tested);
-    if (tested < 0) return;
+    if (tested < 0 || self.Gone()) return;
     HideFilteredRows(failing, tested);
+    if (self.Gone()) return;
     if (std::exchange(FFilterOffAsked, false)) SetFilterActive(false);
 }
 
@@ -336,7 +339,7 @@ std::vector<int> TExStringGrid::RowsFailingFilter(int& tested)
 {
     constexpr int kReportedPasses = 3, kPasses = 6;
     rtl::TFreeWatch self(this);
-    rtl::TRestoreOnExit<bool> filtering(FFiltering, true);
+    rtl::TRestoreWhileThere filtering(self, FFiltering, true);
     std::vector<int> failing;
     for (int pass = 1; pass <= kPasses; ++pass) {
         const std::array<int, 3> shape = RowShape();

@@ -2,6 +2,7 @@
 // paint while locked, size, typed characters), the update lock, change
 // notification and the validation of an edited value.
 #include <algorithm>
+#include <optional>
 
 #include "grid/ExEditLink.h"
 #include "grid/ExGrid.h"
@@ -223,7 +224,9 @@ void TExStringGrid::Dispatch(gui::TMessage& message)
 
 void TExStringGrid::EditingDone(int aCol, int aRow)
 {
+    rtl::TFreeWatch self(this);  // the handler may free the grid
     if (OnEditingDone) OnEditingDone(this);
+    if (self.Gone()) return;
     FEditMode = false;
     gui::PostMessage(Handle(), GridEditDoneMessage(), static_cast<gui::WPARAM>(aCol), static_cast<gui::LPARAM>(aRow));
 }
@@ -309,17 +312,28 @@ void TExStringGrid::RememberCellValue(int aCol, int aRow)
 
 void TExStringGrid::CellsChanged(const gui::TRect& r)
 {
+    // A handler told of the change may free the grid: nothing of it is
+    // touched after, by the notifiers' round nor by the footers' recount.
+    // Watched only when someone is told (a bulk write nobody hears is the
+    // common case).
+    std::optional<rtl::TFreeWatch> watch;
+    if (OnCellsChanged || !FNotifierList.empty()) watch.emplace(this);
+    auto gone = [&watch] { return watch && watch->Gone(); };
     // The footers follow the change also when a handler below raises.
-    auto recount = rtl::OnScopeExitCallingOut([this] {
+    auto recount = rtl::OnScopeExitCallingOut([this, &gone] {
+        if (gone()) return;
         if (FUpdateCount > 0) FFooterPending = true;
         else CalcFooter(-1);
     });
     if (OnCellsChanged) OnCellsChanged(this, r);
     // In list order, each notifier still registered when its turn comes: one
     // that an earlier one unregistered or freed meanwhile hears nothing.
+    if (gone()) return;
     const std::vector<TGridChangeNotifier*> notifiers = FNotifierList;
-    for (TGridChangeNotifier* n : notifiers)
+    for (TGridChangeNotifier* n : notifiers) {
+        if (gone()) return;
         if (std::find(FNotifierList.begin(), FNotifierList.end(), n) != FNotifierList.end()) n->CellsChanged(r);
+    }
     // A bulk change inside an update bracket sends one notice per step but
     // the footers are recounted once, when the bracket ends (above).
 }
@@ -363,6 +377,10 @@ void TExStringGrid::Notification(rtl::TComponent* component, rtl::TOperation ope
 bool TExStringGrid::ValidateCell(const std::string& newValue)
 {
     if (!FEditing || FValidating) return true;
+    // A caller's handler told of the change (OnCellsChanged, a notifier)
+    // may free the grid: from there on nothing of it is touched, by the
+    // steps below nor by the guards.
+    rtl::TFreeWatch self(this);
     FEditing = false;
     FValidating = true;
     bool valid = true;
@@ -376,11 +394,13 @@ bool TExStringGrid::ValidateCell(const std::string& newValue)
     // as before; the cell is remembered as the next edit's start.  Left by
     // an exception, the remembering does not raise again (a display-text
     // hook that raised once is not asked to report twice).
-    auto leave = rtl::OnScopeExit([this, advance = FNavigation->AdvanceOnEnter()] {
+    auto leave = rtl::OnScopeExit([this, &self, advance = FNavigation->AdvanceOnEnter()] {
+        if (self.Gone()) return;
         FNavigation->SetAdvanceOnEnter(advance);
         FValidating = false;
     });
-    auto rememberAfterFailure = rtl::OnScopeExit([this] {
+    auto rememberAfterFailure = rtl::OnScopeExit([this, &self] {
+        if (self.Gone()) return;
         try {
             RememberCellValue(Col(), Row());
         } catch (...) {
@@ -390,7 +410,8 @@ bool TExStringGrid::ValidateCell(const std::string& newValue)
     // with the editor open on the text it had.  Once the value is in, the
     // edit is over: the editor closes.
     bool written = false;
-    auto takeBack = rtl::OnScopeExit([this, aCol, rowName, &written] {
+    auto takeBack = rtl::OnScopeExit([this, &self, aCol, rowName, &written] {
+        if (self.Gone()) return;
         try {
             const int row = EditedRowNow(rowName);
             if (written || row < 0) HideEditor();
@@ -405,12 +426,15 @@ bool TExStringGrid::ValidateCell(const std::string& newValue)
         std::string value = newValue;
         if (FCellChecker && FCellChecker->AutoCorrect()) value = FCellChecker->Correct(aCol, aRow, value);
         if (OnCellValidate) OnCellValidate(this, aCol, aRow, value, valid);
+        if (self.Gone()) return valid;
         if (value != FOldCellText) {
             FModified = true;
             const int row = EditedRowNow(rowName);
             if (TBaseGrid::FixedCols() > 0 && row >= 0) SetRowModified(row, true);
         }
+        if (self.Gone()) return valid;
         if (valid && EditedRowNow(rowName) >= 0) CellChanged(aCol, EditedRowNow(rowName));
+        if (self.Gone()) return valid;
         if (FCellChecker && FCellChecker->AutoMarkError()) value = FCellChecker->MarkError(aCol, aRow, value);
         // The change is the block's: it is taken back at its base cell.
         int row = EditedRowNow(rowName);
@@ -419,6 +443,7 @@ bool TExStringGrid::ValidateCell(const std::string& newValue)
             UndoRedo()->RegisterChange(base.X, base.Y, FOldCellText, value);
         }
         if (valid && changed && row >= 0) CellsChanged(gui::TRect(aCol, row, aCol, row));
+        if (self.Gone()) return valid;
         FNewCellText = value;
         if (valid) {
             WriteEditedValue(aCol, rowName, value);
@@ -427,6 +452,7 @@ bool TExStringGrid::ValidateCell(const std::string& newValue)
             // Back to the edited cell with the editor open: with the value the
             // event proposed, or with the old text.
             ReopenRefusedEdit(aCol, row, value != newValue ? value : FOldCellText);
+            if (self.Gone()) return valid;
             if (!InvalidEntryTitle().empty() || !InvalidEntryText().empty()) {
                 FLastBalloonText = InvalidEntryTitle() + "\n" + InvalidEntryText();
                 ShowInvalidEntryBalloon(*this);
@@ -434,6 +460,7 @@ bool TExStringGrid::ValidateCell(const std::string& newValue)
         } else {
             HideEditor();  // the record went: nothing to edit again
         }
+        if (self.Gone()) return valid;
         row = EditedRowNow(rowName);
         if (row >= 0) {
             const gui::TPoint base = BaseCell(aCol, row);
@@ -502,6 +529,7 @@ bool TExGridStructure::ValidateCellWide(const std::u16string& newValue)
 {
     TExStringGrid& g = Self();
     if (!FEditing || FValidating) return true;
+    rtl::TFreeWatch self(&g);  // as in ValidateCell: a handler may free the grid
     FEditing = false;
     FValidating = true;
     bool valid = true;
@@ -510,8 +538,11 @@ bool TExGridStructure::ValidateCellWide(const std::u16string& newValue)
     FNewCellText = rtl::UTF16ToUTF8(newValue);
     // As in ValidateCell: the flag goes back however this ends; the cell is
     // remembered, without raising again when an exception is on its way.
-    auto leave = rtl::OnScopeExit([this] { FValidating = false; });
-    auto rememberAfterFailure = rtl::OnScopeExit([&g] {
+    auto leave = rtl::OnScopeExit([this, &self] {
+        if (!self.Gone()) FValidating = false;
+    });
+    auto rememberAfterFailure = rtl::OnScopeExit([&g, &self] {
+        if (self.Gone()) return;
         try {
             g.RememberCellValue(g.Col(), g.Row());
         } catch (...) {
@@ -519,7 +550,7 @@ bool TExGridStructure::ValidateCellWide(const std::u16string& newValue)
     });
     auto finish = [&](bool result) {
         rememberAfterFailure.Dismiss();
-        g.RememberCellValue(g.Col(), g.Row());
+        if (!self.Gone()) g.RememberCellValue(g.Col(), g.Row());
         return result;
     };
 
@@ -527,11 +558,13 @@ bool TExGridStructure::ValidateCellWide(const std::u16string& newValue)
     const bool changed = newValue != FOldCellTextWide;
     std::u16string value = newValue;
     g.CellChanged(aCol, aRow);
-    if (g.OnCellValidateWide) g.OnCellValidateWide(&g, aCol, aRow, value, valid);
+    if (!self.Gone() && g.OnCellValidateWide) g.OnCellValidateWide(&g, aCol, aRow, value, valid);
+    if (self.Gone()) return valid;
     int row = EditedRowNow(rowName);
     if (changed) FModified = true;
     if (changed && ShowModified()->Enabled() && TBaseGrid::FixedCols() > 0 && row >= 0) g.SetRowModified(row, true);
-    if (valid && changed && row >= 0) g.CellsChanged(gui::TRect(aCol, row, aCol, row));
+    if (!self.Gone() && valid && changed && row >= 0) g.CellsChanged(gui::TRect(aCol, row, aCol, row));
+    if (self.Gone()) return valid;
     FNewCellText = rtl::UTF16ToUTF8(value);
     row = EditedRowNow(rowName);
     if (row == kUndoRowHidden && valid) SetHiddenUndoText(rowName, aCol, FNewCellText);
@@ -541,6 +574,7 @@ bool TExGridStructure::ValidateCellWide(const std::u16string& newValue)
     }
     if (valid) SetCellTextWide(aCol, row, value);
     else ReopenRefusedEdit(aCol, row, value != newValue ? FNewCellText : FOldCellText);
+    if (self.Gone()) return valid;
     FOldCellTextWide = rtl::UTF8ToUTF16(gridbase::DecodePrefixedWideText(g.StoredCellText(aCol, row)));
     return finish(valid);
 }

@@ -56,11 +56,15 @@ int TExStringGrid::RealToDisplayRow(int aRow) const
 
 void TExStringGrid::SetRow(int value)
 {
+    // A caller's handler told of the move may free the grid.
+    rtl::TFreeWatch self(this);
     TBaseGrid::SetRow(value);
+    if (self.Gone()) return;
     if (Row() != FOldRowSel && OnRowChanged) {
         const int old = FOldRowSel;
         FOldRowSel = Row();
         OnRowChanged(this, old, Row());
+        if (self.Gone()) return;
     }
     if (FMouseActions->DisjunctRowSelect()) MarkSelectedRows(false);
 }

@@ -692,15 +692,13 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
     // (by column, by index list or inside groups) changes what is selected.
     const bool skipRow = FMouseActions->DisjunctRowSelect();
     if (!skipRow) {
-        const bool entered = FEntered;
-        FEntered = false;
+        rtl::TRestoreOnExit<bool> entered(FEntered, false);
         if (FNavigation->MoveRowOnSort()) {
             if (FSortRow >= 0 && FSortRow < RowCount()) SetRow(FSortRow);
             FOldRowSel = -1;
         } else if (oldRow >= 0 && oldRow < RowCount()) {
             SetRow(oldRow);
         }
-        FEntered = entered;
     }
     if (kind == TSortKind::skColumn && OnRowChanged && !FNavigation->MoveRowOnSort())
         OnRowChanged(this, oldRow, Row());

@@ -186,8 +186,13 @@ void TExStringGrid::ShowInplaceEdit()
 void TExStringGrid::HideInplaceEdit()
 {
     if (!EditMode() && !FSpecialEditor) return;
+    // Closing the editor reaches handlers told of the edit's end, which may
+    // free the grid.
+    rtl::TFreeWatch self(this);
     HideEditor();
+    if (self.Gone()) return;
     if (FSpecialEditor) HideSpecialEditor(FEditCell.X, FEditCell.Y);
+    if (self.Gone()) return;
     FEditMode = false;
     FCellCache = StoredCellText(RealColIndex(Col()), Row());
     ReselectCurrentCell();
@@ -195,8 +200,10 @@ void TExStringGrid::HideInplaceEdit()
 
 void TExStringGrid::CloseEditorsBeforeMove()
 {
+    rtl::TFreeWatch self(this);  // the edit's end may reach a handler freeing the grid
     if (FSpecialEditor) HideInplaceEdit();
     else HideEditor();
+    if (self.Gone()) return;
     if (FCtrlEditing && !FCtrlType.empty()) InlineControlExit(this);
 }
 
@@ -204,23 +211,27 @@ void TExStringGrid::ShowCellEdit() { Perform(gui::WM_KEYDOWN, gui::VK_F2, 0); }
 
 void TExStringGrid::DoneInplaceEdit(uint16_t key, gui::TShiftState shift)
 {
-    FBlockFocus = true;
-    struct Unblock {
-        bool& flag;
-        ~Unblock() { flag = false; }
-    } unblock{FBlockFocus};
+    // Each step reaches handlers told of the edit's end or of the move,
+    // which may free the grid: then nothing of it is touched.
+    rtl::TFreeWatch self(this);
+    rtl::TRestoreWhileThere blockFocus(self, FBlockFocus, true);
     FEditing = false;
     HideInplaceEdit();
+    if (self.Gone()) return;
     if (FNavigation->AppendOnArrowDown() && key == gui::VK_DOWN && Row() == LastDataRow()) AutoAddRow();
+    if (self.Gone()) return;
     if (key == gui::VK_TAB || (key >= gui::VK_LEFT && key <= gui::VK_DOWN)) {
         uint16_t k = key;
         KeyDown(k, shift);
     }
+    if (self.Gone()) return;
     const bool alwaysEdit = FNavigation->AlwaysEdit();
     FNavigation->SetAlwaysEdit(false);
+    auto keepAlwaysEdit = rtl::OnScopeExit([this, &self, alwaysEdit] {
+        if (!self.Gone()) FNavigation->SetAlwaysEdit(alwaysEdit);
+    });
     if (CanFocus()) SetFocus();
-    if (key == gui::VK_RETURN) AdvanceToNextCell(Col(), Row(), true, false, true, true, false);
-    FNavigation->SetAlwaysEdit(alwaysEdit);
+    if (!self.Gone() && key == gui::VK_RETURN) AdvanceToNextCell(Col(), Row(), true, false, true, true, false);
 }
 
 void TExStringGrid::StoreEditorText(int aCol, int aRow, const std::string& value)

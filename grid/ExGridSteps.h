@@ -48,8 +48,9 @@ private:
 };
 
 // How one run of a Tab step ended: done, to run again from the cell it
-// landed on, stopped by OnKeyDown, or unable to move.
-enum class TTabRun { trDone, trAgain, trStopped, trStuck };
+// landed on, stopped by OnKeyDown, unable to move, or the grid freed by a
+// caller's handler told of the move (nothing of it may be touched).
+enum class TTabRun { trDone, trAgain, trStopped, trStuck, trGone };
 
 // What an advance appended at the end (a row or a column), so that a
 // refused advance takes it away again; one append per advance.

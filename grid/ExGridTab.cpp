@@ -80,38 +80,45 @@ void TExStringGrid::SelectOneCell(int aCol, int aRow)
 // current cell is then back where the pass started.
 void TExStringGrid::TabNavigate(bool backward)
 {
+    // A caller's handler told of a move (a row or cell changed, a key) may
+    // free the grid: the pass stops there, touching nothing of it.
+    rtl::TFreeWatch self(this);
     const gui::TPoint start{Col(), Row()};
     long budget = static_cast<long>(ColCount()) * RowCount() + 1;
     TTabRun run;
     {
         // The cell the last step started from is forgotten however the pass
         // ends: kept after a raising handler, the next Tab would read as stuck.
-        auto forget = rtl::OnScopeExit([this] { FLastTabCol = FLastTabRow = -1; });
-        run = TabStep(backward);
+        auto forget = rtl::OnScopeExit([this, &self] {
+            if (!self.Gone()) FLastTabCol = FLastTabRow = -1;
+        });
+        run = TabStep(backward, self);
         while (run == TTabRun::trAgain) {
-            run = --budget > 0 ? TabStep(backward) : TTabRun::trStuck;
+            run = --budget > 0 ? TabStep(backward, self) : TTabRun::trStuck;
             if (run == TTabRun::trStuck) break;
         }
     }
+    if (run == TTabRun::trGone || run == TTabRun::trStopped) return;
     if (run == TTabRun::trStuck) {
         if (Col() != start.X || Row() != start.Y) {
-            rtl::TRestoreOnExit forceSel(FForceSel, true);
+            rtl::TRestoreWhileThere forceSel(self, FForceSel, true);
             SelectOneCell(start.X, start.Y);
         }
         return;
     }
-    if (run == TTabRun::trStopped) return;
     if (FNavigation->AlwaysEdit() && CanFocus()) SetFocus();
+    if (self.Gone()) return;
     if (FNavigation->AdvanceAutoEdit() && Options().Contains(TGridOption::goEditing)) ShowEditor();
 }
 
-TTabRun TExStringGrid::TabStep(bool backward)
+TTabRun TExStringGrid::TabStep(bool backward, const rtl::TFreeWatch& self)
 {
     if (OnKeyDown) {
         uint16_t key = gui::VK_TAB;
         gui::TShiftState shift;
         if (backward) shift += TShiftStateItem::ssShift;
         OnKeyDown(this, key, shift);
+        if (self.Gone()) return TTabRun::trGone;
         if (key != gui::VK_TAB) return TTabRun::trStopped;
     }
     if (Col() == FLastTabCol && Row() == FLastTabRow) return TTabRun::trStuck;
@@ -130,6 +137,7 @@ TTabRun TExStringGrid::TabStep(bool backward)
             SetRow(Row() - 1);
         } else {
             SetRow(lastRow);
+            if (self.Gone()) return TTabRun::trGone;
             SetCol(Col() > firstCol ? Col() - 1 : endCol - 1);
         }
     } else if (backward) {
@@ -140,6 +148,7 @@ TTabRun TExStringGrid::TabStep(bool backward)
             if (Col() - i < firstCol) {
                 const int r = Row() > fixedRows ? Row() - 1 : lastRow;
                 SelectOneCell(LastTabCol(r), r);
+                if (self.Gone()) return TTabRun::trGone;
                 if (!IsShownBlockStart(RealColIndex(Col()), Row())) SnapToBaseCell();
             } else {
                 SetCol(Col() - i);
@@ -159,24 +168,29 @@ TTabRun TExStringGrid::TabStep(bool backward)
             SetRow(Row() + spanY + 1);
         } else {
             WrapToFirstRow();
+            if (self.Gone()) return TTabRun::trGone;
             if (Col() < endCol - 1) SetCol(Col() + 1);
             else {
                 SetCol(firstCol);
+                if (self.Gone()) return TTabRun::trGone;
                 PostTabToParent();
             }
         }
-    } else if (TabForwardLeftRight(firstCol, endCol, lastRow)) {
-        return TTabRun::trAgain;
+    } else if (TabForwardLeftRight(firstCol, endCol, lastRow, self)) {
+        return self.Gone() ? TTabRun::trGone : TTabRun::trAgain;
     }
+    if (self.Gone()) return TTabRun::trGone;
     // A wrap to the first row or column may end in a covered cell.
     if (!IsShownBlockStart(RealColIndex(Col()), Row())) SnapToBaseCell();
+    if (self.Gone()) return TTabRun::trGone;
     // Cells that cannot be edited are stepped over.
     if ((Options().Contains(TGridOption::goEditing) || FEditDisable) && !IsEditable(RealColIndex(Col()), Row()))
         return TTabRun::trAgain;
     return TTabRun::trDone;
 }
 
-bool TExStringGrid::TabForwardLeftRight(int firstCol, int endCol, int lastRow)
+// Ends early (answering false) once the grid is gone: the caller asks self.
+bool TExStringGrid::TabForwardLeftRight(int firstCol, int endCol, int lastRow, const rtl::TFreeWatch& self)
 {
     const int fixedRows = TBaseGrid::FixedRows(), fixedCols = TBaseGrid::FixedCols();
     const int after = ShownColAfterBlock(Col(), Row());
@@ -185,19 +199,21 @@ bool TExStringGrid::TabForwardLeftRight(int firstCol, int endCol, int lastRow)
         while (c < endCol && !CanTabToCell(c, Row())) ++c;
         if (c >= endCol) {
             // Nothing to the right: on to the next row, if the change events agree.
-            rtl::TRestoreOnExit forceSel(FForceSel, true);
+            rtl::TRestoreWhileThere forceSel(self, FForceSel, true);
             if (Row() < lastRow) {
                 const int newCol = FirstTabCol(Row() + 1);
                 bool allow = true;
                 if (OnRowChanging) OnRowChanging(this, Row(), Row() + 1, allow);
-                if (OnCellChanging) OnCellChanging(this, Row(), Col(), Row() + 1, newCol, allow);
-                if (OnColChanging) OnColChanging(this, Col(), newCol, allow);
+                if (!self.Gone() && OnCellChanging) OnCellChanging(this, Row(), Col(), Row() + 1, newCol, allow);
+                if (!self.Gone() && OnColChanging) OnColChanging(this, Col(), newCol, allow);
+                if (self.Gone()) return false;
                 // The handlers may have cut the grid down: then the row stays.
                 const int toCol = newCol < 0 ? fixedCols : newCol;
                 if (allow && HoldsCell(toCol, Row() + 1)) MoveColRow(toCol, Row() + 1, true, true);
             } else {
                 const int below = std::min(Row() + 1, RowCount() - 1);
                 SelectOneCell(FirstTabCol(below), fixedRows);
+                if (self.Gone()) return false;
                 PostTabToParent();
             }
         } else {
@@ -212,19 +228,18 @@ bool TExStringGrid::TabForwardLeftRight(int firstCol, int endCol, int lastRow)
         } else {
             const bool canAdd = CanAddRow();
             if (canAdd) {
-                if (FFloatingFooter->Visible()) {
-                    InsertRows(RowCount() - 1, 1, true);
-                    SetRow(RowCount() - 2);
-                } else {
-                    IncRowCount();
-                    SetRow(RowCount() - 1);
-                }
-                if (OnAutoAddRow) OnAutoAddRow(this, Row());
+                if (FFloatingFooter->Visible()) InsertRows(RowCount() - 1, 1, true);
+                else IncRowCount();
+                if (self.Gone()) return false;
+                SetRow(RowCount() - (FFloatingFooter->Visible() ? 2 : 1));
+                if (!self.Gone() && OnAutoAddRow) OnAutoAddRow(this, Row());
             } else {
                 WrapToFirstRow();
             }
         }
+        if (self.Gone()) return false;
         SetCol(fixedCols);
+        if (self.Gone()) return false;
         PostTabToParent();
         return false;
     }

@@ -146,7 +146,12 @@ std::string TExInplaceEdit::LeavingText() const
 bool TExInplaceEdit::ValidateBeforeLeaving()
 {
     TExStringGrid* g = FExGrid;
-    if (g->ValidateCell(LeavingText())) return true;
+    // A handler told of the change may free the grid, and this editor with
+    // it: then there is nothing to leave (the caller asks its own watch).
+    rtl::TFreeWatch grid(g);
+    const bool valid = g->ValidateCell(LeavingText());
+    if (grid.Gone()) return false;
+    if (valid) return true;
     gui::TInplaceEdit* ed = g->InplaceEditor();  // the refusal re-opens the editor
     if (ed) {
         if (g->Navigation()->EditSelectAll()) ed->SelectAll();
@@ -214,8 +219,17 @@ void TExInplaceEdit::KeyDown(uint16_t& key, gui::TShiftState shift)
     TExStringGrid* g = FExGrid;
     const bool ctrl = shift.Contains(TShiftStateItem::ssCtrl);
     const bool shiftDown = shift.Contains(TShiftStateItem::ssShift);
+    // A caller's handler told of the edit's end (the value written, the
+    // editor closed, the cell left) may free the grid, and this editor with
+    // it: each step goes on only while it is there.
+    rtl::TFreeWatch self(this);
+    auto gone = [&] {
+        if (!self.Gone()) return false;
+        key = 0;
+        return true;
+    };
     g->EditorKeyDown(key, shift);
-    if (key == 0) return;
+    if (gone() || key == 0) return;
     if (key == gui::VK_BACK || key == gui::VK_DELETE) FWorkmode = false;
     else if (key != gui::VK_RETURN && key != gui::VK_UP && key != gui::VK_DOWN) FWorkmode = true;
 
@@ -231,8 +245,11 @@ void TExInplaceEdit::KeyDown(uint16_t& key, gui::TShiftState shift)
         // Back to the text the cell had when editing began, markup included.
         SetModified(false);
         g->RestoreCellFromCache();
+        if (gone()) return;
         g->HideInplaceEdit();
+        if (gone()) return;
         if (Visible()) g->HideEditor();
+        if (gone()) return;
         g->EndEditing();
         key = 0;
         return;
@@ -250,6 +267,7 @@ void TExInplaceEdit::KeyDown(uint16_t& key, gui::TShiftState shift)
             return;
         }
         if (!ctrl && !g->Navigation()->LineFeedOnEnter() && !ValidateBeforeLeaving()) {
+            if (gone()) return;
             FSkipEnter = true;
             key = 0;
             return;
@@ -262,6 +280,7 @@ void TExInplaceEdit::KeyDown(uint16_t& key, gui::TShiftState shift)
             return;
         }
         g->HideEditor();
+        if (gone()) return;
         if (g->Options().Contains(gui::TGridOption::goTabs)) g->TabNavigate(shiftDown);
         else gui::PostMessage(g->Handle(), gui::WM_KEYDOWN, gui::VK_TAB, 0);
         key = 0;
@@ -314,9 +333,10 @@ void TExInplaceEdit::KeyDown(uint16_t& key, gui::TShiftState shift)
     try {
         gui::TInplaceEdit::KeyDown(key, shift);
     } catch (...) {
-        if (leaves && Visible() && g->EditorMode()) g->ResumeValidatedEdit();
+        if (!self.Gone() && leaves && Visible() && g->EditorMode()) g->ResumeValidatedEdit();
         throw;
     }
+    if (gone()) return;
     // Leaving by Up or Down restarts a disjunct row selection at the new row.
     if (leftByArrow && g->MouseActions()->DisjunctRowSelect()) {
         g->ClearRowSelect();
@@ -428,8 +448,13 @@ void TExInplaceEdit::Dispatch(gui::TMessage& message)
     if (message.Msg == gui::WM_CHAR && message.WParam == '.' && (message.LParam & (gui::LPARAM(1) << 22)) &&
         FExGrid->ExcelStyleDecimalSeparator())
         message.WParam = static_cast<unsigned char>(rtl::FormatSettings().DecimalSeparator);
+    // The edit's end reaches a caller's OnEditingDone, which may free the
+    // grid and this editor with it.
+    rtl::TFreeWatch self(this);
     gui::TInplaceEdit::Dispatch(message);
+    if (self.Gone()) return;
     if (hiding) EditEnded();
+    if (self.Gone()) return;
     if (message.Msg == gui::WM_LBUTTONDBLCLK && FExGrid->OnDblClickCell)
         FExGrid->OnDblClickCell(FExGrid, FExGrid->Row(), FExGrid->Col());
     // Without Navigation.EditSelectAll the caret starts at the end of the text.
@@ -457,19 +482,25 @@ void TExInplaceEdit::Dispatch(gui::TMessage& message)
 void TExInplaceEdit::FocusLost(gui::TMessage& message)
 {
     TExStringGrid* g = FExGrid;
+    // The edit's end reaches a caller's handlers, which may free the grid
+    // and this editor with it.
+    rtl::TFreeWatch self(this);
     g->SetStartEditChar(0);
     const std::string text = EditText();
     if (g->LookupHistory() && !text.empty() && g->LookupItems()->IndexOf(text) < 0) g->LookupItems()->Add(text);
     g->FormulaEditMode(false);
     gui::TInplaceEdit::Dispatch(message);
+    if (self.Gone()) return;
     g->SetNoEditChange(false);
     if (FAltBack) return;
     const bool toGrid = g->HandleAllocated() && message.WParam == static_cast<gui::WPARAM>(g->Handle());
     if (!toGrid && FColE >= 0 && FRowE >= 0) {
         g->ValidateCell(LeavingText());
+        if (self.Gone()) return;
         // What the cell holds now is what the closing editor writes back.
         ShowStoredText();
         g->TextEditorLeftGrid({FColE, FRowE});
+        if (self.Gone()) return;
     }
     // The grid took the focus with the editor still open (a press on its
     // cell): the edit goes on.

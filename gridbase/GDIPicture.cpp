@@ -61,7 +61,8 @@ void TGDIPPicture::CopyBytes(rtl::TStream& from)
 
 void TGDIPPicture::Assign(const rtl::TPersistent* source)
 {
-    FIsEmpty = true;
+    // Each kind of source marks the picture empty or not once its bytes are
+    // copied: a copy that raises leaves the picture as it was.
     if (!source) {
         FDatastream.Clear();
         FIsEmpty = true;
@@ -91,6 +92,7 @@ void TGDIPPicture::Assign(const rtl::TPersistent* source)
         FIsEmpty = FDatastream.Size() == 0;
         Changed();
     } else {
+        FIsEmpty = true;
         return;
     }
     GetImageSizes();

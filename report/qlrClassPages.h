@@ -437,8 +437,8 @@ public:
     void GetData() override;
     std::string Diff(TqlrComponent* aComponent) override;
     std::string GetDescription() const override;
-    // The prepared pages' picture cache, asked by Diff when the picture
-    // changed (nullptr: none).
+    // Told by Diff when the picture changed (the prepared pages have put it
+    // in their picture cache by then); nullptr: none.
     std::function<void(TqlrPictureView*)> OnAddPicture;
 
     void DefineProperties(rtl::TFiler& filer) override;

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "report/qlrDMPClass.h"
 #include "report/qlrXMLSerializer.h"
@@ -312,6 +313,15 @@ void TqlrPreviewPages::AddPage(TqlrReportPage* page)
     IncLogicalPageNumber();
 }
 
+// A changed picture goes to the picture cache first: the view's text holds
+// the index the cache gives it.  The view's own OnAddPicture stays the
+// caller's, told by the diff.
+std::string TqlrPreviewPages::DiffFilingPicture(TqlrComponent* c, TqlrComponent* source)
+{
+    if (auto* picture = dynamic_cast<TqlrPictureView*>(c); picture && picture->PictureChanged()) AddPicture(picture);
+    return c->Diff(source);
+}
+
 void TqlrPreviewPages::DoAdd(TqlrComponent* c, TqlrXMLItem* parentItem)
 {
     if (!c->Visible() || !c->qlComponentStyle().Contains(TqlrComponentStyleItem::csPreviewVisible)) return;
@@ -325,7 +335,7 @@ void TqlrPreviewPages::DoAdd(TqlrComponent* c, TqlrXMLItem* parentItem)
         else if (c->qlComponentStyle().Contains(TqlrComponentStyleItem::csDefaultDiff))
             text = c->AllDiff(source);
         else
-            text = c->Diff(source);
+            text = DiffFilingPicture(c, source);
     } else {
         item->SetName(c->ClassName());
         text = c->AllDiff(nullptr);
@@ -373,18 +383,14 @@ std::string TqlrPreviewPages::SourceText(TqlrComponent* source) const
 namespace {
 
 // A copy of c (properties only) as a new child of parent.
-TqlrComponent* CopyComponent(TqlrComponent* c, TqlrComponent* parent, TqlrPreviewPages* pages)
+TqlrComponent* CopyComponent(TqlrComponent* c, TqlrComponent* parent)
 {
     auto* copy = dynamic_cast<TqlrComponent*>(c->ClassType()->Create(parent));
     if (!copy) return nullptr;
     if (auto* picture = dynamic_cast<TqlrPictureView*>(c)) {
         // The picture travels through the picture cache, not the source.
-        bool stored = picture->IsPictureStored;
-        picture->IsPictureStored = false;
+        rtl::TRestoreOnExit<bool> notStored(picture->IsPictureStored, false);
         copy->Assign(c);
-        picture->IsPictureStored = stored;
-        // A changed picture goes to the cache when the object is stored.
-        picture->OnAddPicture = [pages](TqlrPictureView* p) { pages->AddPicture(p); };
     } else {
         copy->Assign(c);
     }
@@ -413,7 +419,7 @@ void TqlrPreviewPages::AddSourcePage(TqlrReportPage* page)
     std::function<void(TqlrComponent*, TqlrComponent*)> walk = [&](TqlrComponent* from, TqlrComponent* to) {
         for (TqlrComponent* child : std::vector<TqlrComponent*>(from->Objects())) {
             if (!child->qlComponentStyle().Contains(TqlrComponentStyleItem::csPreviewVisible)) continue;
-            TqlrComponent* c2 = CopyComponent(child, to, this);
+            TqlrComponent* c2 = CopyComponent(child, to);
             if (!c2) continue;
             copies.push_back(c2);
             walk(child, c2);

@@ -193,11 +193,14 @@ private:
     int SourcePageIndexOf(TqlrReportPage* templatePage) const;
     void RegisterSource(TqlrComponent* copy, int sourcePageIndex);
     void DoAdd(TqlrComponent* c, TqlrXMLItem* parentItem);
+    std::string DiffFilingPicture(TqlrComponent* c, TqlrComponent* source);
     // The page's objects made from its stored text; a page read from a
     // file (fromFile) holds at most kMaxComponents of them, a page the
     // engine made all it has.
     TqlrReportPage* RebuildPage(TqlrXMLItem* pageItem, bool fromFile);
     void AddToCache(int index, TqlrReportPage* page);
+    // One page of Export to the filter, the page back in place afterwards.
+    void ExportPage(TqlrCustomExportFilter* filter, TqlrReportPage* page, int index, int count);
     // Whole serialization of a page into item (ModifyPage, AddFrom).
     void WritePage(TqlrReportPage* page, TqlrXMLItem* item);
     void CheckPageSizes();

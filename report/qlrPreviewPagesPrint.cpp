@@ -417,6 +417,67 @@ bool TqlrPreviewPages::Print()
 
 // ---------------------------------------------------------------- export
 
+// One page to the filter: the page's background, then its objects (the
+// bands' children after each band), between the filter's StartPage and
+// FinishPage.  count is the number of pages (the memos' total pages).
+void TqlrPreviewPages::ExportPage(TqlrCustomExportFilter* filter, TqlrReportPage* page, int index, int count)
+{
+    filter->StartPage(page, index);
+    // The page sits at its margins while the filter has it, and goes
+    // back to where it was however its export ends: a page cached for
+    // the preview is drawn from there.
+    auto placedBack = rtl::OnScopeExit([page, left = page->Left(), top = page->Top()] {
+        page->SetLeft(left);
+        page->SetTop(top);
+    });
+    try {
+        const long double margin =
+            page->MirrorMargins() && index % 2 == 1 ? page->RightMargin() : page->LeftMargin();
+        page->SetLeft(margin * fr01cm);
+        page->SetTop(page->TopMargin() * fr01cm);
+
+        // The page's own background goes first, as a picture view.
+        TqlrPictureView background(nullptr);
+        background.SetName("_pagebackground");
+        background.SetColor(page->Color());
+        background.Frame()->Assign(page->Frame());
+        background.SetPicture(page->BackPicture()->Picture());
+        background.SetStretched(true);
+        background.SetKeepAspectRatio(false);
+        background.SetBounds(page->Left(), page->Top(),
+                             (page->PaperWidth() - page->LeftMargin() - page->RightMargin()) * fr01cm,
+                             (page->PaperHeight() - page->TopMargin() - page->BottomMargin()) * fr01cm);
+        filter->ExportObject(&background);
+
+        auto exportObject = [&](TqlrComponent* c) {
+            if (auto* memo = dynamic_cast<TqlrCustomMemoView*>(c)) {
+                if (memo->Highlight()->Active()) memo->Font()->Assign(memo->Highlight()->Font());
+                memo->SetTotalPages(count);
+                memo->SetCopyNo(1);
+                memo->ExtractMacros();
+                if (memo->AutoWidth()) {
+                    gui::TBitmap scratch(1, 1);
+                    memo->Draw(scratch.Canvas(), 1, 1, 0, 0);
+                }
+            }
+            filter->ExportObject(c);
+        };
+        for (TqlrComponent* c : std::vector<TqlrComponent*>(page->Objects())) {
+            if (filter->SuppressPageHeadersFooters &&
+                ((dynamic_cast<TqlrPageHeader*>(c) && index != 0) ||
+                 (dynamic_cast<TqlrPageFooter*>(c) && index != count - 1)))
+                continue;
+            exportObject(c);
+            if (dynamic_cast<TqlrBand*>(c))
+                for (TqlrComponent* child : std::vector<TqlrComponent*>(c->Objects())) exportObject(child);
+        }
+    } catch (...) {
+        filter->FinishPage(page, index);
+        throw;
+    }
+    filter->FinishPage(page, index);
+}
+
 bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
 {
     TqlrReport* report = Report();
@@ -477,59 +538,8 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
             TqlrReportPage* page = GetPage(index);
             if (!page) continue;
             if (filter->ShowProgress) report->InternalOnProgress(TqlrProgressType::ptExporting, index + 1);
-            filter->StartPage(page, index);
-            try {
-                const long double margin =
-                    page->MirrorMargins() && index % 2 == 1 ? page->RightMargin() : page->LeftMargin();
-                page->SetLeft(margin * fr01cm);
-                page->SetTop(page->TopMargin() * fr01cm);
-
-                // The page's own background goes first, as a picture view.
-                TqlrPictureView background(nullptr);
-                background.SetName("_pagebackground");
-                background.SetColor(page->Color());
-                background.Frame()->Assign(page->Frame());
-                background.SetPicture(page->BackPicture()->Picture());
-                background.SetStretched(true);
-                background.SetKeepAspectRatio(false);
-                background.SetBounds(page->Left(), page->Top(),
-                                     (page->PaperWidth() - page->LeftMargin() - page->RightMargin()) * fr01cm,
-                                     (page->PaperHeight() - page->TopMargin() - page->BottomMargin()) * fr01cm);
-                filter->ExportObject(&background);
-
-                auto exportObject = [&](TqlrComponent* c) {
-                    if (auto* memo = dynamic_cast<TqlrCustomMemoView*>(c)) {
-                        if (memo->Highlight()->Active()) memo->Font()->Assign(memo->Highlight()->Font());
-                        memo->SetTotalPages(count);
-                        memo->SetCopyNo(1);
-                        memo->ExtractMacros();
-                        if (memo->AutoWidth()) {
-                            gui::TBitmap scratch(1, 1);
-                            memo->Draw(scratch.Canvas(), 1, 1, 0, 0);
-                        }
-                    }
-                    filter->ExportObject(c);
-                };
-                for (TqlrComponent* c : std::vector<TqlrComponent*>(page->Objects())) {
-                    if (filter->SuppressPageHeadersFooters &&
-                        ((dynamic_cast<TqlrPageHeader*>(c) && index != 0) ||
-                         (dynamic_cast<TqlrPageFooter*>(c) && index != count - 1)))
-                        continue;
-                    exportObject(c);
-                    if (dynamic_cast<TqlrBand*>(c))
-                        for (TqlrComponent* child : std::vector<TqlrComponent*>(c->Objects())) exportObject(child);
-                }
-            } catch (...) {
-                filter->FinishPage(page, index);
-                throw;
-            }
-            filter->FinishPage(page, index);
-            if (preview) {
-                page->SetLeft(0);
-                page->SetTop(0);
-            } else {
-                ClearPageCache();
-            }
+            ExportPage(filter, page, index, count);
+            if (!preview) ClearPageCache();
             report->ServeMessages();
             if (report->Terminated()) break;
         }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "script/qs_iconst.h"
 #include "script/qs_iexpression.h"
@@ -597,8 +598,9 @@ void TqsILParser::DoWith(TqsXMLItem* E, TqsScript* P, TqsStatement* L)
 // included in the element, converted as part of the program.
 void TqsILParser::DoUses(TqsXMLItem* E, TqsScript* P, TqsStatement* L)
 {
-    std::string saved = FUnitName;
-    FUnitName = E->Prop("unit");
+    // The unit being converted, for the steps below; the enclosing unit's
+    // again afterwards, also when the handler or the unit's code raises.
+    rtl::TRestoreOnExit<std::string> unit(FUnitName, E->Prop("unit"));
     std::string il;
     if (FProgram && FProgram->OnGetILUnit) FProgram->OnGetILUnit(FProgram, FUnitName, il);
     if (!il.empty()) {
@@ -608,7 +610,6 @@ void TqsILParser::DoUses(TqsXMLItem* E, TqsScript* P, TqsStatement* L)
     } else {
         for (TqsXMLItem* c : E->Children()) DoBlock(c, P);
     }
-    FUnitName = saved;
 }
 
 // A routine's body, converted into the routine's own program (declared by

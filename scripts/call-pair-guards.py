@@ -146,40 +146,13 @@ def body_pairs(rel, name, body, pairs):
                 if hit is None:
                     continue
                 j, _ = hit
-                if flags.in_guard_or_catch(body, j) or not same_pass(body, k, m.end(), j):
+                if flags.in_guard_or_catch(body, j) or not flags.same_block(body, k, m.end(), j):
                     continue
                 callee = call_between(body, k, m.end(), j, {first, second})
                 if callee and (rel, name, first) not in ALLOWED and (rel, "*", first) not in ALLOWED:
                     reported.add(receiver)
                     yield (rel, name, first), (f"{rel}:{body[k][0]}: {name}: {receiver}{first}() called, {callee}() "
                                                f"called, {receiver}{second}() at line {body[j][0]} by hand")
-
-
-def same_pass(body, k, end, j):
-    """Whether the second call on line j runs after the first on line k in one
-    pass: the first call's block is still open there, and no else or case
-    lies between at its level (a pair split over two branches is none).  An
-    if/else that opens after the first call (Start(); if (a) { ... } else
-    { ... } Stop();) runs between the two whichever branch it takes: its
-    else follows a block opened after the first call, and counts as none."""
-    depth = 0
-    closed_inner = False  # the last token closed a block opened after the first call
-    for n in range(k, j + 1):
-        text = body[n][1]
-        if n == k:
-            text = text[end:]
-        for token in re.finditer(r"[{}]|\belse\b|\bcase\b|\bdefault\s*:|[^\s{}]", text):
-            t = token.group(0)
-            if t == "{":
-                depth += 1
-            elif t == "}":
-                depth -= 1
-                if depth < 0:
-                    return False
-            elif depth == 0 and (t == "else" and not closed_inner or t != "else" and len(t) > 1):
-                return False
-            closed_inner = t == "}" and depth == 0
-    return True
 
 
 def closing_line(body, k, end, close_pattern, receiver):

@@ -85,7 +85,7 @@ COUNT_DOWN = re.compile(r"(?:--\s*(F[A-Z]\w*)\b|(?<![\w.>])(F[A-Z]\w*)\s*(?:--|-
 CALL = re.compile(r"\b([A-Za-z_]\w*)\s*\(")
 NOT_CALLS = {"if", "for", "while", "switch", "return", "sizeof", "static_cast", "const_cast", "reinterpret_cast",
              "dynamic_cast", "catch", "decltype", "alignof", "noexcept", "assert", "min", "max", "size", "empty",
-             "TRestoreOnExit", "TCountOnExit", "OnScopeExit", "Dismiss", "clamp", "abs"}
+             "TRestoreOnExit", "TRestoreWhileThere", "TCountOnExit", "OnScopeExit", "Dismiss", "clamp", "abs"}
 FUNCTION_HEAD = re.compile(r"([A-Za-z_~][\w:~<>]*)\s*\([^;{}]*\)\s*(?:const\s*)?(?:noexcept\s*)?(?:override\s*)?"
                            r"(?:final\s*)?(?::[^;{}]*)?\{$")
 
@@ -174,6 +174,31 @@ def findings(root):
                 for name, _, body, _ in bodies(text):
                     yield from pairs(rel, name, body)
                     yield from saved_pairs(rel, name, body)
+                    yield from guards_over_watched(rel, name, body)
+
+
+WATCH_SELF = re.compile(r"\bTFreeWatch\s+(\w+)\s*\(\s*this\s*\)")
+MEMBER_GUARD = re.compile(r"\b(TRestoreOnExit|TCountOnExit|TSingleRun)\s*(?:<[^;{}]*?>)?\s*\w+\s*[({]\s*(F[A-Z]\w*)\b")
+
+
+def guards_over_watched(rel, name, body):
+    """A function that watches its own object (a caller's handler may free
+    it) and puts a member back through a plain guard: the guard writes into
+    the freed object at exit.  Such a member goes in rtl::TRestoreWhileThere;
+    an OnScopeExit action writing a member asks the watch first."""
+    text = "\n".join(t for _, t in body)
+    watch = WATCH_SELF.search(text)
+    if not watch:
+        return
+    for m in MEMBER_GUARD.finditer(text):
+        line = body[text.count("\n", 0, m.start())][0]
+        yield (f"{rel}:{line}: {name}: {m.group(2)} put back by {m.group(1)} while {watch.group(1)} watches the "
+               "object for being freed: use rtl::TRestoreWhileThere")
+    for offset, code in lambda_bodies(text, r"\bOnScopeExit(?:CallingOut)?"):
+        written = re.findall(r"(?<![\w.>])(F[A-Z]\w*)\s*(?:=(?!=)|\+\+|--|-=|\+=)", code)
+        if written and not re.search(r"\bGone\s*\(", code):
+            yield (f"{rel}:{body[0][0] + offset}: {name}: {written[0]} written by a scope-exit action while "
+                   f"{watch.group(1)} watches the object for being freed: ask {watch.group(1)}.Gone() first")
 
 
 def matches(pattern, text):
@@ -249,13 +274,19 @@ def saved_pairs(rel, name, body):
 def same_block(body, k, end, j):
     """Whether the clear on line j runs after the set on line k in one pass:
     the set's block is still open there, and no else or case lies between
-    at the set's level (a set in one branch and a clear in another is none)."""
+    at the set's level (a set in one branch and a clear in another is none).
+    An if/else that opens after the set (F = true; if (a) { ... } else
+    { ... } F = false;) runs between the two whichever branch it takes: its
+    else follows a block opened after the set, and counts as none; so does
+    a clear in each branch of it (the first one found is in a block opened
+    after the set)."""
     depth = 0
+    closed_inner = False  # the last token closed a block opened after the set
     for n in range(k, j + 1):
         text = body[n][1]
         if n == k:
             text = text[end:]
-        for token in re.finditer(r"[{}]|\belse\b|\bcase\b|\bdefault\s*:", text):
+        for token in re.finditer(r"[{}]|\belse\b|\bcase\b|\bdefault\s*:|[^\s{}]", text):
             t = token.group(0)
             if t == "{":
                 depth += 1
@@ -263,8 +294,9 @@ def same_block(body, k, end, j):
                 depth -= 1
                 if depth < 0:
                     return False
-            elif depth == 0:
+            elif depth == 0 and (t == "else" and not closed_inner or t != "else" and len(t) > 1):
                 return False
+            closed_inner = t == "}" and depth == 0
     return True
 
 
@@ -731,7 +763,8 @@ def main():
             failing += 1
     if found:
         print(f"{len(found)} flag(s) or counter(s) set and cleared by hand around a call: "
-              "use rtl::TRestoreOnExit, rtl::TCountOnExit or rtl::OnScopeExit (or allow one with its reason)",
+              "use rtl::TRestoreOnExit, rtl::TCountOnExit or rtl::OnScopeExit, rtl::TRestoreWhileThere where the object is watched "
+              "(or allow one with its reason)",
               file=sys.stderr)
     if failing:
         print(f"{failing} action(s) that may not raise calling out, or count(s) kept on one side only",

@@ -227,7 +227,11 @@ void TControl::SetVisible(bool visible)
     if (FVisible == visible) return;
     VisibleChanging();
     FVisible = visible;
+    // A handler told of the change (a sheet's OnHide, an edit reported done
+    // as its editor hides) may free the control.
+    rtl::TFreeWatch self(this);
     Perform(CM_VISIBLECHANGED, visible ? 1 : 0, 0);
+    if (self.Gone()) return;
     RequestAlign();
     qtw::NotifyDockHost(this, CM_VISIBLECHANGED, visible ? 1 : 0, 0);
 }

@@ -353,7 +353,9 @@ bool TWinControl::Showing() const
 void TWinControl::SetVisible(bool visible)
 {
     if (FVisible == visible) return;
+    rtl::TFreeWatch self(this);  // a handler told of the change may free the control
     TControl::SetVisible(visible);
+    if (self.Gone()) return;
     if (FParent && FImpl->widget) FImpl->widget->setVisible(visible);
     if (!visible) {
         if (TCustomForm* f = GetParentForm())

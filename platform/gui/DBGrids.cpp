@@ -974,7 +974,7 @@ void TCustomDBGrid::ColumnMoved(int fromIndex, int toIndex)
     FColumnMoved = true;
     int from = RawToDataColumn(fromIndex), to = RawToDataColumn(toIndex);
     if (from >= 0 && to >= 0 && from < FColumns->Count() && to < FColumns->Count()) {
-        ++FLayoutLock;
+        rtl::TCountOnExit<int> layoutLock(FLayoutLock);
         TColumn* moving = FColumns->Items(from);
         TField* f = moving->Field();
         TField* target = FColumns->Items(to)->Field();
@@ -1011,7 +1011,6 @@ void TCustomDBGrid::ColumnMoved(int fromIndex, int toIndex)
             // Default columns follow the fields: move the field.
             if (FColumns->State() == TDBGridColumnsState::csDefault && f && target) f->SetIndex(target->Index());
         }
-        --FLayoutLock;
     }
     TCustomGrid::ColumnMoved(fromIndex, toIndex);
     InternalLayout();

@@ -632,8 +632,12 @@ void TCustomGrid::Resize()
 
 void TCustomGrid::KeyDown(uint16_t& key, TShiftState shift)
 {
+    // A caller's handler told of the key, of the edit it ends (the text
+    // written, the editor closed), of the scroll or of the move may free
+    // the grid: nothing of it is touched after.
+    rtl::TFreeWatch self(this);
     TCustomControl::KeyDown(key, shift);
-    if (key == 0) return;
+    if (key == 0 || self.Gone()) return;
     const bool rowSelect = FOptions.Contains(TGridOption::goRowSelect);
     const bool ctrl = shift.Contains(TShiftStateItem::ssCtrl);
     TGridCoord cur = FCurrent, tl = FTopLeft;
@@ -702,7 +706,7 @@ void TCustomGrid::KeyDown(uint16_t& key, TShiftState shift)
             if (FOptions.Contains(TGridOption::goEditing)) {
                 if (FEditorMode) {
                     UpdateText();
-                    if (!FOptions.Contains(TGridOption::goAlwaysShowEditor)) HideEditor();
+                    if (!self.Gone() && !FOptions.Contains(TGridOption::goAlwaysShowEditor)) HideEditor();
                 } else {
                     SetEditorMode(true);
                 }
@@ -713,15 +717,13 @@ void TCustomGrid::KeyDown(uint16_t& key, TShiftState shift)
         default: handled = false;
         }
     }
-    if (!handled) return;
+    if (!handled || self.Gone()) return;
     TGridCoord maxTL = MaxTopLeft();
     tl.X = std::clamp(tl.X, FFixedCols, std::max(FFixedCols, maxTL.X));
     tl.Y = std::clamp(tl.Y, FFixedRows, std::max(FFixedRows, maxTL.Y));
     cur.X = std::clamp(cur.X, FFixedCols, FColCount - 1);
     cur.Y = std::clamp(cur.Y, FFixedRows, FRowCount - 1);
     key = 0;
-    // A caller's handler told of the scroll or the move may free the grid.
-    rtl::TFreeWatch self(this);
     if (!(tl == FTopLeft)) MoveTopLeft(tl.X, tl.Y);
     if (self.Gone()) return;
     if (!(cur == FCurrent))
@@ -755,11 +757,13 @@ bool TCustomGrid::DoMouseWheelUp(TShiftState shift, TPoint mousePos)
 
 void TCustomGrid::DoExit()
 {
+    // The edit's end may reach a caller's handler that frees the grid.
+    rtl::TFreeWatch self(this);
     if (FEditorMode && !FOptions.Contains(TGridOption::goAlwaysShowEditor)) {
         UpdateText();
-        HideEditor();
+        if (!self.Gone()) HideEditor();
     }
-    TCustomControl::DoExit();
+    if (!self.Gone()) TCustomControl::DoExit();
 }
 
 } // namespace gui

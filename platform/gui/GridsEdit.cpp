@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 
@@ -299,7 +300,11 @@ void TCustomGrid::HideEditor()
 {
     // The editor closes however the writing of its text or a handler told
     // of the closing ends: a raise leaves no editor mode on a closed edit.
-    auto closed = rtl::OnScopeExit([this] {
+    // A handler told of the text written or of the edit ended may free the
+    // grid (and its editor): then nothing of it is touched.
+    rtl::TFreeWatch self(this);
+    auto closed = rtl::OnScopeExit([this, &self] {
+        if (self.Gone()) return;
         FInplaceCell = {-1, -1};
         FEditorMode = false;
     });
@@ -309,13 +314,16 @@ void TCustomGrid::HideEditor()
             UpdateText();
         } catch (...) {
             try {
-                FInplaceEdit->Hide();
+                if (!self.Gone()) FInplaceEdit->Hide();
             } catch (...) {
             }
             throw;
         }
+        if (self.Gone()) return;
         FInplaceEdit->Hide();
+        if (self.Gone()) return;
         if (hadFocus && CanFocus()) SetFocus();
+        if (self.Gone()) return;
         InvalidateCell(FInplaceCell.X, FInplaceCell.Y);
     }
 }
@@ -333,9 +341,14 @@ void TCustomGrid::UpdateEdit()
                         FOptions.Contains(TGridOption::goEditing);
     if (always || (FEditorMode && FInplaceEdit && FInplaceEdit->Visible())) {
         if (!(FInplaceCell == FCurrent)) {
+            // The text written and the editor hidden reach a caller's
+            // handlers, which may free the grid.
+            rtl::TFreeWatch self(this);
             if (FInplaceEdit && FInplaceEdit->Visible()) {
                 UpdateText();
+                if (self.Gone()) return;
                 FInplaceEdit->Hide();
+                if (self.Gone()) return;
             }
             FInplaceCell = {-1, -1};
             ShowEditor();
@@ -346,8 +359,9 @@ void TCustomGrid::UpdateEdit()
 void TCustomGrid::EditorEscape(bool typed)
 {
     (void)typed;
+    rtl::TFreeWatch self(this);
     SetEditText(FInplaceCell.X, FInplaceCell.Y, FInplaceOriginal);
-    HideEditor();
+    if (!self.Gone()) HideEditor();
 }
 
 void TCustomGrid::ReloadEditor()

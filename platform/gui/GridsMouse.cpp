@@ -366,6 +366,7 @@ void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y
                     MoveColRow(cell.X, cell.Y, !shift.Contains(TShiftStateItem::ssShift), true);
                     if (self.Gone()) return;   // a caller's handler freed the grid
                     UpdateEdit();
+                    if (self.Gone()) return;
                     FGridState = TGridState::gsSelecting;
                 }
             }

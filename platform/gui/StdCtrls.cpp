@@ -968,7 +968,8 @@ void TCustomComboBox::ItemsChanged()
     auto* w = ComboAccess::W(this);
     const QString text = w->currentText();
     const int index = w->currentIndex();
-    FSyncing = true;
+    // The widget's signals while its rows are replaced are no user's change.
+    rtl::TRestoreOnExit<bool> syncing(FSyncing, true);
     // Only the rows between the unchanged head and tail are replaced: adding
     // items one by one stays linear per item (rebuilding every row on each
     // change made 10,000 additions take a minute).
@@ -1002,7 +1003,6 @@ void TCustomComboBox::ItemsChanged()
     } else {
         w->setCurrentIndex(index < FItems->Count() ? index : -1);
     }
-    FSyncing = false;
 }
 
 TCanvas* TCustomComboBox::GetCanvas()
@@ -1102,7 +1102,7 @@ void TCustomComboBox::Clear()
 void TCustomComboBox::SetTextBuf(const std::string& s)
 {
     auto* w = ComboAccess::W(this);
-    FSyncing = true;
+    rtl::TRestoreOnExit<bool> syncing(FSyncing, true);
     if (w->isEditable()) {
         const int i = FItems->IndexOf(s);
         w->setCurrentIndex(i);
@@ -1110,7 +1110,6 @@ void TCustomComboBox::SetTextBuf(const std::string& s)
     } else {
         w->setCurrentIndex(FItems->IndexOf(s));
     }
-    FSyncing = false;
 }
 
 std::string TCustomComboBox::GetText() const { return ComboAccess::W(this)->currentText().toStdString(); }

@@ -128,6 +128,33 @@ private:
   T FSaved;
 };
 
+// As TRestoreOnExit, for a member of a component that a caller's handler
+// called in the scope may free: the earlier value goes back only while the
+// watch (an rtl::TFreeWatch on the component, made before this guard) says
+// the component is still there.
+//
+//   rtl::TFreeWatch self(this);
+//   rtl::TRestoreWhileThere switching(self, FSwitchingPage, true);
+//   SwitchActivePage(page);   // a sheet's OnShow may free this control
+template <class T, class W>
+class TRestoreWhileThere {
+public:
+  TRestoreWhileThere(const W& watch, T& variable, T value)
+      : FWatch(watch), FVariable(variable), FSaved(variable) {
+    FVariable = std::move(value);
+  }
+  TRestoreWhileThere(const TRestoreWhileThere&) = delete;
+  TRestoreWhileThere& operator=(const TRestoreWhileThere&) = delete;
+  ~TRestoreWhileThere() {
+    if (!FWatch.Gone()) FVariable = std::move(FSaved);
+  }
+
+private:
+  const W& FWatch;
+  T& FVariable;
+  T FSaved;
+};
+
 // Counts a nesting level up for the scope (an update count, a lock depth)
 // and back down at exit.
 template <class T>

@@ -681,12 +681,8 @@ const std::set<std::string> kFreeingEvents = {"OnClose", "OnCanClose", "OnChange
 const std::set<std::pair<std::string, std::string>> kFreeingResizes = {{"TExPanelGroup", "OnResize"}};
 
 // Freeing runs found to corrupt memory and not mended yet (event, what is
-// freed): a sheet freed from a sheet's OnShow or OnHide while the page
-// control switches pages.  Skipped (a run would crash the suite) and printed
-// as left.
-const std::set<std::pair<std::string, std::string>> kFreeingLeft = {
-    {"OnShow", "the first sheet"}, {"OnHide", "the first sheet"},
-    {"OnShow", "the page control"}, {"OnHide", "the page control"}};
+// freed), skipped (a run would crash the suite) and printed as left: none.
+const std::set<std::pair<std::string, std::string>> kFreeingLeft = {};
 
 // Each case of those events again for every thing its handler may free,
 // with the cases' events printed as the freeing table.

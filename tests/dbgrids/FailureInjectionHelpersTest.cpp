@@ -14,7 +14,10 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dbgrids/UxDBLookup.h"
 #include "dbgrids/UxDBSortGrid.h"
@@ -950,6 +953,216 @@ TEST(DataGridFailureInjection, AStorageFreedDuringAWriteIsNotWrittenToAfterIt)
     EXPECT_EQ(main.RawText("\\Own"), "yes");
 }
 
+// A back end that raises once, on its k-th change (a value written or
+// deleted, a sub-tree deleted), as a file or a registry may refuse a write
+// half way.
+class TRefusingStorage : public TUxMemAppStorage {
+public:
+    using TUxMemAppStorage::TUxMemAppStorage;
+    int RaiseAt = 0;  // 0: never
+    int Changes = 0;
+    void NativeWriteString(const std::string& path, const std::string& value) override
+    {
+        Change();
+        TUxMemAppStorage::NativeWriteString(path, value);
+    }
+    void NativeWriteInteger(const std::string& path, int32_t value) override
+    {
+        Change();
+        TUxMemAppStorage::NativeWriteInteger(path, value);
+    }
+    void NativeWriteFloat(const std::string& path, long double value) override
+    {
+        Change();
+        TUxMemAppStorage::NativeWriteFloat(path, value);
+    }
+    void NativeWriteBinary(const std::string& path, const void* buf, int bufSize) override
+    {
+        Change();
+        TUxMemAppStorage::NativeWriteBinary(path, buf, bufSize);
+    }
+    void NativeDeleteValue(const std::string& path) override
+    {
+        Change();
+        TUxMemAppStorage::NativeDeleteValue(path);
+    }
+    void NativeDeleteSubTree(const std::string& path) override
+    {
+        Change();
+        TUxMemAppStorage::NativeDeleteSubTree(path);
+    }
+    // Every value stored, with its kind, folder by folder.
+    std::string Dump()
+    {
+        std::string s;
+        std::vector<std::string> folders{""};
+        while (!folders.empty()) {
+            const std::string folder = folders.back();
+            folders.pop_back();
+            rtl::TStringList values, subFolders;
+            NativeListValues(folder, values, false);
+            for (int i = 0; i < values.Count(); ++i) {
+                const std::string at = folder + "\\" + values.Strings(i);
+                s += at + "=" + RawKind(at) + ":" + RawText(at) + " ";
+            }
+            NativeListFolders(folder, subFolders, false);
+            for (int i = 0; i < subFolders.Count(); ++i) folders.push_back(folder + "\\" + subFolders.Strings(i));
+        }
+        return s;
+    }
+
+private:
+    void Change()
+    {
+        if (++Changes == RaiseAt) throw std::runtime_error("the medium refused the write");
+    }
+};
+
+// A back end raising on any change while a write transaction's held values
+// are written at its end: the values written before it are taken back (a
+// value stored before is written again, one that was not is deleted, a
+// deleted sub-tree comes back), the raise reaches the caller, and the same
+// write goes through afterwards.
+TEST(DataGridFailureInjection, ARaisingBackEndAtTheEndOfAWriteLeavesTheStorageAsBefore)
+{
+    struct Write {
+        const char* what;
+        std::function<void(TRefusingStorage&)> before, run;
+    };
+    const std::vector<Write> writes = {
+        {"an object over an older one",
+         [](TRefusingStorage& s) {
+             TNote old;
+             old.Fill("sun", "south", 300);
+             s.WritePersistent("\\N", &old);
+         },
+         [](TRefusingStorage& s) {
+             TNote note;
+             note.Fill("moon", "north", 120);
+             s.WritePersistent("\\N", &note);
+         }},
+        {"an object into an empty storage", [](TRefusingStorage&) {},
+         [](TRefusingStorage& s) {
+             TNote note;
+             note.Fill("moon", "north", 120);
+             s.WritePersistent("\\N", &note);
+         }},
+        {"a list over a longer one",
+         [](TRefusingStorage& s) {
+             rtl::TStringList old;
+             for (const char* line : {"first", "second", "third"}) old.Add(line);
+             s.WriteStringList("\\L", &old);
+         },
+         [](TRefusingStorage& s) {
+             rtl::TStringList lines;
+             lines.Add("umbra");
+             s.WriteStringList("\\L", &lines);
+         }},
+        {"a section deleted and written again",
+         [](TRefusingStorage& s) {
+             s.WriteString("\\Sec\\A", "old a");
+             s.WriteString("\\Sec\\Deep\\B", "old b");
+         },
+         [](TRefusingStorage& s) {
+             TUxCustomAppStorage::InWriteTransaction([&] {
+                 s.DeleteSubTree("\\Sec");
+                 s.WriteString("\\Sec\\A", "new a");
+                 s.WriteString("\\Sec\\C", "new c");
+             });
+         }},
+        {"values of each kind over older ones, one deleted",
+         [](TRefusingStorage& s) {
+             s.WriteFloat("\\V\\F", 1.5);
+             s.WriteBinary("\\V\\B", "old", 3);
+             s.WriteInteger("\\V\\I", 7);
+             s.WriteString("\\V\\Gone", "here");
+         },
+         [](TRefusingStorage& s) {
+             TUxCustomAppStorage::InWriteTransaction([&] {
+                 s.WriteFloat("\\V\\F", 2.25);
+                 s.WriteBinary("\\V\\B", "newer", 5);
+                 s.WriteInteger("\\V\\I", 8);
+                 s.DeleteValue("\\V\\Gone");
+             });
+         }},
+    };
+    for (const Write& w : writes) {
+        TRefusingStorage probe(nullptr);
+        w.before(probe);
+        probe.Changes = 0;
+        w.run(probe);
+        const int changes = probe.Changes;
+        const std::string after = probe.Dump();
+        ASSERT_GT(changes, 0) << w.what;
+        for (int k = 1; k <= changes; ++k) {
+            SCOPED_TRACE(std::string(w.what) + ": the back end raises on change " + std::to_string(k));
+            TRefusingStorage storage(nullptr);
+            w.before(storage);
+            const std::string before = storage.Dump();
+            storage.Changes = 0;
+            storage.RaiseAt = k;
+            EXPECT_THROW(w.run(storage), std::runtime_error);
+            EXPECT_EQ(storage.Dump(), before);
+            w.run(storage);
+            EXPECT_EQ(storage.Dump(), after);
+        }
+    }
+}
+
+// A storage freed by its own name translation, encryption or decryption
+// while it writes or reads an object: the write or read stops there without
+// touching the freed storage (run under the sanitizers), no exception comes
+// out, and the object read into keeps its values.
+TEST(DataGridFailureInjection, AStorageFreedByItsOwnHandlerStopsItsWriteOrRead)
+{
+    struct Run {
+        const char* what;
+        bool reading;
+        std::function<void(TUxMemAppStorage*&, std::function<void()>)> arm;
+    };
+    const std::vector<Run> runs = {
+        {"translation while writing", false,
+         [](TUxMemAppStorage*& s, std::function<void()> free) {
+             s->OnTranslatePropertyName = [free](auto&&, auto&&, std::string&, bool) { free(); };
+         }},
+        {"translation while reading", true,
+         [](TUxMemAppStorage*& s, std::function<void()> free) {
+             s->OnTranslatePropertyName = [free](auto&&, auto&&, std::string&, bool) { free(); };
+         }},
+        {"encryption while writing", false,
+         [](TUxMemAppStorage*& s, std::function<void()> free) {
+             s->OnEncryptPropertyValue = [free](std::string&) { free(); };
+         }},
+        {"decryption while reading", true,
+         [](TUxMemAppStorage*& s, std::function<void()> free) {
+             s->OnDecryptPropertyValue = [free](std::string&) { free(); };
+         }},
+    };
+    for (const Run& run : runs)
+        for (int freeAt : {1, 2}) {
+            SCOPED_TRACE(std::string(run.what) + ", freed on call " + std::to_string(freeAt));
+            auto* storage = new TUxMemAppStorage(nullptr);
+            storage->EnablePropertyValueCrypt();
+            storage->OnEncryptPropertyValue = Reverse;
+            storage->OnDecryptPropertyValue = Reverse;
+            TNote stored;
+            stored.Fill("sun", "south", 300);
+            storage->WritePersistent("\\N", &stored);
+            int calls = 0;
+            run.arm(storage, [&storage, &calls, freeAt] {
+                if (++calls != freeAt || !storage) return;
+                delete std::exchange(storage, nullptr);
+            });
+            TNote note;
+            note.Fill("moon", "north", 120);
+            if (run.reading) EXPECT_NO_THROW(storage->ReadPersistent("\\N", &note));
+            else EXPECT_NO_THROW(storage->WritePersistent("\\N", &note));
+            EXPECT_EQ(storage, nullptr) << "the handler was not called " << freeAt << " times";
+            delete storage;
+            EXPECT_EQ(note.Text(), "moon|north|120");
+        }
+}
+
 // The other writes made of several stored values — a data grid's column
 // layout (its section deleted, then each column), a data set's field layout,
 // a string list stored as one text over one stored as items — are whole or
@@ -1043,6 +1256,9 @@ std::set<std::pair<std::string, std::string>> HelperEventsDriven()
     tectest::AddDriven(driven, LookupCases());
     tectest::AddDriven(driven, PopupCases());
     tectest::AddDriven(driven, MouseCases());
+    for (const char* step : {"NativeWriteString", "NativeWriteInteger", "NativeWriteFloat", "NativeWriteBinary",
+                             "NativeDeleteValue", "NativeDeleteSubTree"})
+        driven.insert({"TUxCustomAppStorage", step});  // by a back end refusing a change at a write's end
     return driven;
 }
 

@@ -1005,6 +1005,15 @@ void ClickCellIfThere(TGridUnderTest& t, int c, int r)
     ClickIfThere(t.G, (rc.Left + rc.Right) / 2, (rc.Top + rc.Bottom) / 2);
 }
 
+// An editor open on row 3's first cell, a letter typed in it.
+void TypeInCell(TGridUnderTest& t)
+{
+    t.G->SetFocus();
+    t.G->FocusCell(1, 3);
+    t.G->ShowEditor();
+    gui::sim::TypeText("q", t.G->InplaceEditor());
+}
+
 // Check boxes in column 1 and buttons in column 4 of rows 1 to 3.
 void WithCellControls(TGridUnderTest& t)
 {
@@ -1048,14 +1057,19 @@ const std::vector<TFreeingOperation>& FreeingOperations()
          [](T& t) { t.G->Filter()->FindOrAddColumn(2)->SetCondition("y"); },
          [](T& t) { t.G->SetFilterActive(true); }},
         {"narrow down the rows", Nothing, [](T& t) { t.G->NarrowDown("y", 2); }},
-        {"edit a cell",
+        {"edit a cell", TypeInCell, [](T& t) { KeyIfThere(gui::VK_RETURN, t.G->InplaceEditor()); }},
+        {"Tab out of an edited cell", TypeInCell, [](T& t) { KeyIfThere(gui::VK_TAB, t.G->InplaceEditor()); }},
+        {"arrow down out of an edited cell", TypeInCell, [](T& t) { KeyIfThere(gui::VK_DOWN, t.G->InplaceEditor()); }},
+        {"Escape in an edited cell", TypeInCell, [](T& t) { KeyIfThere(gui::VK_ESCAPE, t.G->InplaceEditor()); }},
+        {"click another cell while editing", TypeInCell, [](T& t) { ClickCellIfThere(t, 2, 5); }},
+        {"edit a cell of the last row, Tab at its end",
          [](T& t) {
              t.G->SetFocus();
-             t.G->FocusCell(1, 3);
+             t.G->FocusCell(kGridCols - 1, kRows - 1);
              t.G->ShowEditor();
              gui::sim::TypeText("q", t.G->InplaceEditor());
          },
-         [](T& t) { KeyIfThere(gui::VK_RETURN, t.G->InplaceEditor()); }},
+         [](T& t) { KeyIfThere(gui::VK_TAB, t.G->InplaceEditor()); }},
     };
     return ops;
 }
@@ -1074,14 +1088,8 @@ bool FreeingEvent(const std::string& event)
 }
 
 // Freeing runs found to touch the freed grid and not mended yet (operation,
-// event): a Tab step and the end of an edit go on with the grid after a
-// move or change notice.  They are skipped (a run would crash the suite)
-// and printed as left.
-const std::set<std::pair<std::string, std::string>> kFreeingLeft = {
-    {"Tab to the next row", "OnRowChanged"},
-    {"edit a cell", "OnCellsChanged"},
-    {"edit a cell", "OnEditingDone"},
-};
+// event), skipped (a run would crash the suite) and printed as left: none.
+const std::set<std::pair<std::string, std::string>> kFreeingLeft = {};
 
 } // namespace
 

@@ -15,9 +15,12 @@
 #include <string>
 
 #include "EngineFixture.h"
+#include "OwnedReport.h"
 #include "PreparedPagesFixture.h"
 #include "RecordingPrinter.h"
+#include "platform/gui/Graphics.h"
 #include "platform/sys/RegistryIni.h"
+#include "report/qlrClassPages.h"
 #include "report/qlrOutputServices.h"
 #include "report/qlrVariables.h"
 #include "report/qlrXMLSerializer.h"
@@ -237,12 +240,45 @@ std::vector<TInjectionCase<ScriptRig>> ScriptCases()
     };
 }
 
-// An export that counts the pages and objects it is given.
+// An export that counts the pages and objects it is given; a caller's
+// filter may raise in any of its steps (Hook names the one that asks Plan).
 struct CountingFilter : TqlrCustomExportFilter {
     CountingFilter() : TqlrCustomExportFilter(NoRegister{}) { ShowDialog = false; }
     int Pages = 0, Objects = 0;
-    void StartPage(TqlrReportPage*, int) override { ++Pages; }
-    void ExportObject(TqlrComponent*) override { ++Objects; }
+    TFaultPlan* Plan = nullptr;
+    std::string Hook;
+    bool Start() override
+    {
+        Hit("Start");
+        return true;
+    }
+    void StartPage(TqlrReportPage*, int) override
+    {
+        ++Pages;
+        Hit("StartPage");
+    }
+    void ExportObject(TqlrComponent*) override
+    {
+        ++Objects;
+        Hit("ExportObject");
+    }
+    void FinishPage(TqlrReportPage*, int) override { Hit("FinishPage"); }
+    void Finish() override { Hit("Finish"); }
+    void Hit(const char* step)
+    {
+        if (Plan && Hook == step) Plan->Hit();
+    }
+};
+
+// A preview with nothing on screen: the pages it shows stay cached.
+struct QuietPreview : TqlrCustomPreview {
+    void Init() override {}
+    void Lock() override {}
+    void Unlock() override {}
+    void RefreshReport() override {}
+    void InternalOnProgressStart(TqlrReport*, TqlrProgressType, int) override {}
+    void InternalOnProgress(TqlrReport*, TqlrProgressType, int) override {}
+    void InternalOnProgressStop(TqlrReport*, TqlrProgressType, int) override {}
 };
 
 // Printing three prepared pages: a page or progress handler raising leaves
@@ -270,6 +306,19 @@ struct PrintRig {
         const auto& printer = services.Printer();
         const int open = printer.Count("BeginDoc") - printer.Count("EndDoc") - printer.Count("Abort");
         return "documents open " + std::to_string(open) + " progress running " + std::to_string(starts - stops);
+    }
+    QuietPreview preview;
+    void ShowInPreview() { f.Report.SetPreview(&preview); }
+    ~PrintRig() { f.Report.SetPreview(nullptr); }
+    // Where each prepared page lies, as the preview draws it.
+    std::string PagePlaces()
+    {
+        std::string s = " pages at";
+        for (int i = 0; i < f.Pages->GetCount(); ++i) {
+            TqlrReportPage* page = f.Pages->GetPage(i);
+            s += " " + std::to_string(page->Left()) + "," + std::to_string(page->Top());
+        }
+        return s;
     }
 };
 
@@ -310,12 +359,31 @@ std::vector<TInjectionCase<PrintRig>> ExportCases()
     };
     auto c = add("OnBeginExport", [](PrintRig& r, TFaultPlan& p) { r.filter.OnBeginExport = p.Handler(); });
     c.Class = "TqlrCustomExportFilter";
-    return {
+    std::vector<TInjectionCase<PrintRig>> cases = {
         add("OnProgress", [](PrintRig& r, TFaultPlan& p) { r.f.Report.OnProgress = p.Handler(); }),
         add("OnProgressStart",
             [](PrintRig& r, TFaultPlan& p) { r.f.Report.OnProgressStart = Before(p, r.f.Report.OnProgressStart); }),
         c,
     };
+    // The caller's filter raising in its own steps, with the report shown
+    // in a preview (the pages the export moves to their margins are the
+    // preview's cached ones): each page is back where the preview draws it.
+    for (const char* hook : {"Start", "StartPage", "ExportObject", "FinishPage", "Finish"}) {
+        auto step = add(hook, [hook](PrintRig& r, TFaultPlan& p) {
+            r.filter.Plan = &p;
+            r.filter.Hook = hook;
+        });
+        step.Class = "TqlrCustomExportFilter";
+        step.Operation = "export the pages shown in a preview";
+        step.Make = [] {
+            auto r = std::make_unique<PrintRig>();
+            r->ShowInPreview();
+            return r;
+        };
+        step.State = [](PrintRig& r) { return r.State() + r.PagePlaces(); };
+        cases.push_back(std::move(step));
+    }
+    return cases;
 }
 
 // The names of the template's objects (bands and views), from a fresh rig.
@@ -493,6 +561,7 @@ std::set<std::pair<std::string, std::string>> Driven()
     for (const auto& c : ScriptCases()) driven.insert({c.Class, c.Event});
     driven.insert({"TqlrReport", "OnProgressMessage"});   // HoverWithARaisingProgressMessage
     driven.insert({"TqlrXMLSerializer", "OnGetAncestor"});   // WritingWithARaisingAncestorLookup
+    driven.insert({"TqlrPictureView", "OnAddPicture"});   // ACallersPictureHandlerIsKeptAndToldRunAfterRun
     return driven;
 }
 
@@ -777,6 +846,40 @@ TEST(ReportFailureInjection, PrintAndExportWithThePagesChangedFromEveryEvent)
                               << source.Name << " | " << result.Calls << " calls" << std::endl;
                     for (const auto& p : result.Problems) ADD_FAILURE() << p;
                 }
+}
+
+// A caller's OnAddPicture on its own template picture view, the forms
+// kept between runs: the prepared pages file each row's picture in their
+// cache themselves, and the caller's handler stays and is told of each
+// picture stored, run after run; one that raises fails that run only.
+TEST(ReportFailureInjection, ACallersPictureHandlerIsKeptAndToldRunAfterRun)
+{
+    TqlrReport report{nullptr};
+    auto ds = std::make_unique<TqlrUserDataSet>(nullptr);
+    ownedreport::BuildRowsReport(report, *ds, 3, "row");
+    auto* view = new TqlrPictureView(report.FindObject("Rows"));
+    view->SetName("Mark");
+    view->SetBounds(220, 0, 20, 18);
+    gui::TBitmap dot(4, 4);
+    view->Picture()->Assign(&dot);
+    TFaultPlan plan;
+    view->OnAddPicture = plan.Handler();
+    report.EngineOptions()->DestroyForms = false;
+    ASSERT_TRUE(report.PrepareReport(true));
+    const int told = plan.Calls();
+    EXPECT_GT(told, 0);
+    auto* pages = dynamic_cast<TqlrPreviewPages*>(report.PreviewPages());
+    ASSERT_NE(pages, nullptr);
+    int filed = 0;
+    for (TqlrComponent* c : pages->GetPage(0)->AllObjects())
+        if (auto* shown = dynamic_cast<TqlrPictureView*>(c); shown && shown->ImageIndex() > 0) ++filed;
+    EXPECT_GT(filed, 0) << "no picture of the prepared page went to the cache";
+    plan.RaiseOn(1);
+    EXPECT_FALSE(report.PrepareReport(true));
+    report.Errors()->Clear();
+    plan.Disarm();
+    ASSERT_TRUE(report.PrepareReport(true));
+    EXPECT_EQ(plan.Calls(), told);
 }
 
 TEST(ReportFailureInjection, EventTablesMatchTheHeaders)

@@ -174,6 +174,45 @@ void TGrid::SavedByHand(int rows)
     SetRowCount(rows);
     FInternal = was;
 }
+void TGrid::CountedAroundAnIfElse(bool nested)
+{
+    ++FLayoutLock;
+    if (nested) {
+        MoveBlock();
+    } else {
+        MoveOne();
+    }
+    --FLayoutLock;
+}
+void TGrid::GivenBackAfterAnIfElse(bool moveRow)
+{
+    const bool entered = FEntered;
+    FEntered = false;
+    if (moveRow) {
+        SetRow(FSortRow);
+    } else if (FOldRow >= 0) {
+        SetRow(FOldRow);
+    }
+    FEntered = entered;
+}
+void TPages::SwitchPage(TSheet* page)
+{
+    rtl::TFreeWatch self(this);
+    {
+        rtl::TRestoreOnExit<bool> switching(FSwitching, true);
+        ShowSheet(page);
+    }
+    if (self.Gone()) return;
+    auto shown = rtl::OnScopeExit([this] { FShownCount = 0; });
+    ShowSheet(page);
+}
+void TPages::SwitchWatched(TSheet* page)
+{
+    rtl::TFreeWatch self(this);
+    rtl::TRestoreWhileThere switching(self, FWatchedSwitch, true);
+    auto shown = rtl::OnScopeExit([&] { if (!self.Gone()) FWatchedCount = 0; });
+    ShowSheet(page);
+}
 void TGrid::CopiedInAndOut(int x)
 {
     TRect hover = FHover;
@@ -187,7 +226,14 @@ void TGrid::CopiedInAndOut(int x)
   EXPECT_NE(run.Output.find("ByHand: FBusy"), std::string::npos) << run.Output;
   EXPECT_NE(run.Output.find("CountedByHand: FLock"), std::string::npos) << run.Output;
   EXPECT_NE(run.Output.find("SavedByHand: FInternal saved in was"), std::string::npos) << run.Output;
-  for (const char* quiet : {"FQuiet", "FInside", "FSorting", "FHover"})
+  // A pair around an if/else opened after the set runs in one pass whichever branch is taken.
+  EXPECT_NE(run.Output.find("CountedAroundAnIfElse: FLayoutLock"), std::string::npos) << run.Output;
+  EXPECT_NE(run.Output.find("GivenBackAfterAnIfElse: FEntered saved in entered"), std::string::npos) << run.Output;
+  // A guard writing back into an object its function watches for being freed.
+  EXPECT_NE(run.Output.find("SwitchPage: FSwitching put back by TRestoreOnExit"), std::string::npos) << run.Output;
+  EXPECT_NE(run.Output.find("SwitchPage: FShownCount written by a scope-exit action"), std::string::npos)
+      << run.Output;
+  for (const char* quiet : {"FQuiet", "FInside", "FSorting", "FHover", "FWatchedSwitch", "FWatchedCount"})
     EXPECT_EQ(run.Output.find(quiet), std::string::npos) << quiet << " reported:\n" << run.Output;
 }
 
