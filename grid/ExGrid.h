@@ -431,6 +431,20 @@ public:
     void UnRegisterNotifier(TGridChangeNotifier* n);
     const std::vector<TGridChangeNotifier*>& Notifiers() const { return FNotifierList; }
 
+    // The watchers of the row and column structure (not owned; kept once
+    // each; TGridStructureWatch), and the count of the changes told to them.
+    void WatchStructure(TGridStructureWatch* w);
+    void UnWatchStructure(TGridStructureWatch* w);
+    unsigned StructureStamp() const { return FStructureStamp; }
+    // Tells the watchers of a change of the structure reaching rows from
+    // firstRow on (0 for the columns); the grid's own row and column code
+    // calls it before the change, a descendant that reshapes the rows its
+    // own way does too.
+    void StructureChanging(int firstRow);
+    // Rows changing places by their data (sorting, nodes, footers) are a
+    // change of the structure as well.
+    void ExchangeRowData(int aRow1, int aRow2);
+
     // --- update lock --------------------------------------------------------
     int UpdateCount() const { return FUpdateCount; }
     void BeginUpdate();
@@ -1252,6 +1266,9 @@ protected:
     void ColumnMoved(int fromIndex, int toIndex) override;
     void RowMoved(int fromIndex, int toIndex) override;
     void ColumnMovedData(int fromIndex, int toIndex) override;
+    void RowMovedData(int fromIndex, int toIndex) override;
+    void RowBlockMovedData(int fromIndex, int count, int toIndex) override;
+    void RowsPermutedData(const std::vector<int>& order) override;
     void CMHintShow(gui::TMessage& message);
     // True when the notification was the grid's to end here.
     bool WMNotify(gui::TMessage& message);
@@ -1700,6 +1717,8 @@ private:
     std::unique_ptr<gui::TBitmap> FRowIndicator;
     std::unique_ptr<TSortSettings> FSortSettings;
     std::vector<TGridChangeNotifier*> FNotifierList;
+    std::vector<TGridStructureWatch*> FStructureWatchers;
+    unsigned FStructureStamp = 0;
     TGridDragScroll FDragScroll{*this};
     TGridScrollHint FScrollHint{*this};
 

@@ -182,6 +182,7 @@ void TExGridStructure::HideDisplayRows(const std::vector<int>& rows)
     const std::vector<int> leaving =
         TMergeKeep::DistinctLines(rows, n, [this](int d) { return !IsPlaceholderRow(d); });
     if (leaving.empty()) return;
+    g.StructureChanging(leaving.front());
     g.HideEditor();
     TExStringGrid::TUpdateScope lock(g);
     // The shown rows close up: a block the hidden rows were part of keeps
@@ -229,6 +230,7 @@ void TExGridStructure::RemoveRowSet(const std::vector<int>& rows, bool topDown)
         if (d >= 0 && d < RowCount() - FFixedFooters && (gone.empty() || d > gone.back()) && !IsPlaceholderRow(d))
             gone.push_back(d);
     if (gone.empty()) return;
+    g.StructureChanging(gone.front());
     // A contracted node among them shows its rows first: they stay.  The
     // removed node rows no longer count.
     g.ExpandNodesAmong(gone);
@@ -333,6 +335,7 @@ void TExGridStructure::RemoveRowsEx(int rowIndex, int rCount)
     TExStringGrid& g = Self();
     if (rowIndex < 0 || rowIndex >= RowCount() || rCount <= 0) return;
     rCount = std::min(rCount, RowCount() - rowIndex);
+    g.StructureChanging(rowIndex);
     const int keepRow = Row(), keepTop = TopRow();
     {
         TExStringGrid::TUpdateScope lock(g);
@@ -370,6 +373,7 @@ void TExGridStructure::DeleteRowsInternal(int rowIndex, int rCount, bool adjustH
     TExStringGrid& g = Self();
     if (rowIndex < 0 || rowIndex >= RowCount() || rCount <= 0) return;
     rCount = std::min(rCount, RowCount() - rowIndex);
+    g.StructureChanging(rowIndex);
     if (adjustHidden) {
         for (std::size_t k = FControlItems.size(); k-- > 0;) {
             TGridControlItem& ci = FControlItems[k];

@@ -63,6 +63,8 @@ void TExStringGrid::SetRowCount(int value)
                                FFloatingFooter->FooterStyle() == TFooterStyle::fsFixedLastRow;
     const int footers = lastRowFooter ? std::max(1, FFixedFooters) : 0;
     const bool keepFooterLast = footers > 0 && value != old && old >= footers && value >= footers;
+    // A cut takes rows; the footer rows move whichever way the count goes.
+    if (value < old || keepFooterLast) StructureChanging(std::min(old, value) - footers);
     std::vector<int> footerHeights;
     for (int k = 0; keepFooterLast && k < footers; ++k) footerHeights.push_back(RowHeights(old - footers + k));
     // (A selection parked while only the fixed rows showed comes back with
@@ -134,6 +136,7 @@ void TExStringGrid::SetColCount(int value)
 {
     CheckGridSize(int64_t{value} + FNumHidden, RowCount() + NumHiddenRows());
     value = std::max(value, 1);  // a grid keeps one column, with its cells
+    if (value < ColCount()) StructureChanging(0);
     // A narrower grid keeps the real columns up to its last shown one: a
     // hidden column behind that goes with the columns cut, so that the
     // store holds every hidden column the grid counts.

@@ -360,6 +360,35 @@ void TExStringGrid::UnRegisterNotifier(TGridChangeNotifier* n)
     n->RemoveFreeNotification(this);
 }
 
+void TExStringGrid::WatchStructure(TGridStructureWatch* w)
+{
+    if (w && std::find(FStructureWatchers.begin(), FStructureWatchers.end(), w) == FStructureWatchers.end())
+        FStructureWatchers.push_back(w);
+}
+
+void TExStringGrid::UnWatchStructure(TGridStructureWatch* w)
+{
+    std::erase(FStructureWatchers, w);
+}
+
+void TExStringGrid::StructureChanging(int firstRow)
+{
+    ++FStructureStamp;
+    // A grid on its way out has nothing to give back.
+    if (FStructureWatchers.empty() || IsDestroying()) return;
+    // A watcher may leave the list while it is told.
+    const std::vector<TGridStructureWatch*> watchers = FStructureWatchers;
+    for (TGridStructureWatch* w : watchers)
+        if (std::find(FStructureWatchers.begin(), FStructureWatchers.end(), w) != FStructureWatchers.end())
+            w->StructureChanging(std::max(firstRow, 0));
+}
+
+void TExStringGrid::ExchangeRowData(int aRow1, int aRow2)
+{
+    if (aRow1 != aRow2) StructureChanging(std::min(aRow1, aRow2));
+    TBaseGrid::ExchangeRowData(aRow1, aRow2);
+}
+
 void TExStringGrid::Notification(rtl::TComponent* component, rtl::TOperation operation)
 {
     if (operation == rtl::TOperation::opRemove && component == FEditLink)

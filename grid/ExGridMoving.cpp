@@ -120,9 +120,32 @@ void TExStringGrid::HideMoveArrows()
 
 void TExStringGrid::ColumnMovedData(int fromIndex, int toIndex)
 {
+    StructureChanging(0);
     // With hidden columns the cells move by real index.
     if (FNumHidden > 0) TBaseGrid::ColumnMovedData(RealColIndex(fromIndex), RealColIndex(toIndex));
     else TBaseGrid::ColumnMovedData(fromIndex, toIndex);
+}
+
+// Rows moved by the base grid's own calls (a caller's MoveRowBlock or
+// PermuteRows too): the watchers hear of it before the cells move.
+void TExStringGrid::RowMovedData(int fromIndex, int toIndex)
+{
+    StructureChanging(std::min(fromIndex, toIndex));
+    TBaseGrid::RowMovedData(fromIndex, toIndex);
+}
+
+void TExStringGrid::RowBlockMovedData(int fromIndex, int count, int toIndex)
+{
+    StructureChanging(std::min(fromIndex, toIndex));
+    TBaseGrid::RowBlockMovedData(fromIndex, count, toIndex);
+}
+
+void TExStringGrid::RowsPermutedData(const std::vector<int>& order)
+{
+    int first = 0;
+    while (first < static_cast<int>(order.size()) && order[static_cast<std::size_t>(first)] == first) ++first;
+    if (first < static_cast<int>(order.size())) StructureChanging(first);
+    TBaseGrid::RowsPermutedData(order);
 }
 
 void TExStringGrid::ColumnMoved(int fromIndex, int toIndex)

@@ -175,6 +175,7 @@ void TExStringGrid::HideRows(int fromRow, int toRow)
         if (!std::binary_search(hidden.begin(), hidden.end(), r)) toHide.push_back(r);
     // The placeholder of a grid whose rows are all hidden is no row to hide.
     if (toHide.empty() || d + static_cast<int>(toHide.size()) > RowCount() || IsPlaceholderRow(d)) return;
+    StructureChanging(d);
     CloseEditorsBeforeMove();
     // The shown rows close up: a block the hidden rows were part of keeps
     // its shown rows, as after a removal.
@@ -236,14 +237,16 @@ TLineMap UnHideMap(int rowCount, const std::vector<TGridItem*>& items, int fromR
 void TExStringGrid::UnHideRows(int fromRow, int toRow)
 {
     if (toRow < fromRow || !IsHiddenRow(fromRow)) return;
+    int before = 0;
+    for (int i = 0; i < NumHiddenRows(); ++i)
+        if (FGridItems->Items(i)->Idx() < fromRow) ++before;
+    StructureChanging(fromRow - before);
     CloseEditorsBeforeMove();
     TUpdateScope lock(*this);
     std::vector<TGridItem*> items;
-    int before = 0;
     for (int i = 0; i < NumHiddenRows(); ++i) {
         TGridItem* it = FGridItems->Items(i);
-        if (it->Idx() < fromRow) ++before;
-        else if (it->Idx() <= toRow) items.push_back(it);
+        if (it->Idx() >= fromRow && it->Idx() <= toRow) items.push_back(it);
     }
     std::sort(items.begin(), items.end(), [](TGridItem* a, TGridItem* b) { return a->Idx() < b->Idx(); });
     const int d = fromRow - before;
@@ -295,6 +298,8 @@ void TExStringGrid::UnHideRowsAll()
     items.reserve(static_cast<std::size_t>(h));
     for (int i = 0; i < h; ++i) items.push_back(FGridItems->Items(i));
     std::stable_sort(items.begin(), items.end(), [](TGridItem* a, TGridItem* b) { return a->Idx() < b->Idx(); });
+    // No hidden row stands above the first: it comes back at its real index.
+    StructureChanging(items.front()->Idx());
     const int old = RowCount(), total = old + h;
     bool placeable = items.front()->Idx() >= 0 && items.back()->Idx() < total;
     for (std::size_t k = 1; placeable && k < items.size(); ++k) placeable = items[k]->Idx() != items[k - 1]->Idx();
@@ -359,6 +364,7 @@ void TExStringGrid::HideColumns(int fromCol, int toCol)
     toCol = std::min(toCol, StoreColCount() - 1);
     for (int c = std::max(fromCol, 0); c <= toCol; ++c) {
         if (c < 0 || c > 511 || !FVisibleCol[c] || c >= ColCount() + FNumHidden || ColCount() <= 1) continue;
+        if (!any) StructureChanging(0);
         const int d = DisplColIndex(c);
         FAllColWidths[c] = static_cast<int16_t>(ColWidths(d));
         for (int i = d; i < ColCount() - 1; ++i) SetColWidths(i, ColWidths(i + 1));
@@ -378,6 +384,7 @@ void TExStringGrid::UnHideColumns(int fromCol, int toCol)
     bool any = false;
     for (int c = std::max(0, fromCol); c <= toCol && c <= 511; ++c) {
         if (FVisibleCol[c]) continue;
+        if (!any) StructureChanging(0);
         --FNumHidden;
         FVisibleCol[c] = true;
         gui::TCustomGrid::SetColCount(ColCount() + 1);
@@ -402,6 +409,7 @@ void TExStringGrid::InsertRows(int rowIndex, int rCount, bool updateCellControls
     if (rowIndex == RowCount() && RowCount() > 0 && FFloatingFooter && FFloatingFooter->Visible() &&
         FFloatingFooter->FooterStyle() == TFooterStyle::fsFixedLastRow)
         rowIndex = RowCount() - 1;
+    StructureChanging(rowIndex);
     const int lastWidth = ColWidths(ColCount() - 1);
     const gui::TGridCoord current = FCurrent, anchor = FAnchor;
     {
@@ -430,6 +438,7 @@ std::vector<int> TExStringGrid::InsertRowSet(const std::vector<int>& at, const s
     std::vector<int> placed;
     const int n = RowCount(), k = static_cast<int>(at.size());
     if (k == 0) return placed;
+    StructureChanging(std::min(at.front(), n));
     // The real place of each new row: hidden rows and controls at or after
     // it move down.
     std::vector<int> realAt(static_cast<std::size_t>(k));
@@ -491,6 +500,7 @@ void TExStringGrid::RemoveRows(int rowIndex, int rCount)
     const int end = RowCount() - FFixedFooters;
     if (rowIndex < 0 || rowIndex >= end || rCount <= 0 || IsPlaceholderRow(rowIndex)) return;
     rCount = std::min(rCount, end - rowIndex);
+    StructureChanging(rowIndex);
     {
         // A contracted node among the rows shows its rows first: they stay.
         std::vector<int> rows(static_cast<std::size_t>(rCount));
@@ -541,6 +551,7 @@ void TExStringGrid::RemoveRowBlock(int rowIndex, int rCount)
 {
     if (rowIndex < 0 || rowIndex >= RowCount() || rCount <= 0) return;
     rCount = std::min(rCount, RowCount() - rowIndex);
+    StructureChanging(rowIndex);
     // The controls placed in the removed rows' cells are hidden and dropped.
     const int first = DisplayToRealRow(rowIndex), last = DisplayToRealRow(rowIndex + rCount - 1);
     for (std::size_t k = FControlItems.size(); k-- > 0;) {
@@ -557,6 +568,7 @@ void TExStringGrid::InsertCols(int colIndex, int cCount)
     if (cCount <= 0 || colIndex < 0 || colIndex > AllColCount() || RefusesNodeColumnCall(colIndex == 0)) return;
     THeaderTextsKept headers(*this);
     CheckGridSize(int64_t{AllColCount()} + cCount, TotalRowCount());
+    StructureChanging(0);
     // An open editor writes into its cell before the cells shift.
     CloseEditorsBeforeMove();
     // A hidden column keeps its flag only among the first 512: one the
@@ -689,6 +701,7 @@ void TExStringGrid::RemoveCols(int colIndex, int cCount)
     const int total = ColCount() + FNumHidden;
     if (colIndex < 0 || colIndex >= total || cCount <= 0 || RefusesNodeColumnCall(colIndex == 0)) return;
     cCount = std::min(cCount, total - colIndex);
+    StructureChanging(0);
     CloseEditorsBeforeMove();
     THeaderTextsKept headers(*this);
     TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::RemoveMap(total, colIndex, cCount));

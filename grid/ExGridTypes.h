@@ -138,6 +138,20 @@ public:
     virtual void CellsChanged(const gui::TRect& r) {}
 };
 
+// What keeps rows of a grid by their displayed index (a copy of some
+// rows, to put back later) and must hear before they stand elsewhere: the
+// grid calls StructureChanging before it inserts, removes, moves, sorts,
+// hides or shows again any row or column, or cuts its row or column count,
+// with the first displayed row the change reaches (0 for a change of the
+// columns).  Growing a count at the end moves no row and is not told.
+class TGridStructureWatch {
+public:
+    virtual void StructureChanging(int firstRow) = 0;
+
+protected:
+    ~TGridStructureWatch() = default;
+};
+
 // What an export or import announces to the grid (ExportNotification,
 // ImportNotification): the start (row -1), each row, the end (row -1).
 // esExportFail ends a run that found what it looked for (Find): the

@@ -189,6 +189,7 @@ int TExStringGrid::StoreColOfShown(int aCol) const
 void TExStringGrid::MoveColumn(int fromIndex, int toIndex)
 {
     if (RefusesNodeColumnCall(RealColIndex(fromIndex) == 0 || RealColIndex(toIndex) == 0)) return;
+    if (fromIndex != toIndex) StructureChanging(0);
     THeaderTextsKept headers(*this);
     if (FColumnOrder.empty()) SetColumnOrder();
     ShowLastFlaggedColumnBeforeAMoveFromPastTheFlags(fromIndex, toIndex);
@@ -228,6 +229,7 @@ void TExStringGrid::MoveRow(int fromIndex, int toIndex)
     // The footer row stays last: it is neither moved nor moved over.
     if (IsFooterRow(fromIndex) || IsFooterRow(toIndex)) return;
     if (RefusesGroupedRowMove(fromIndex, toIndex, false)) return;
+    if (fromIndex != toIndex) StructureChanging(std::min(fromIndex, toIndex));
     ExpandNodesBeforeRowMoves({&fromIndex, &toIndex});
     {
         TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::MoveMap(RowCount(), fromIndex, toIndex));

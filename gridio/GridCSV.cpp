@@ -570,6 +570,9 @@ void TGridFiles::SaveToFixed(const std::string& fileName, std::vector<int>& widt
         lines.push_back(std::move(line));
     }
     run.Finish();
+    // A file without lines is one its reader refuses: refused here first,
+    // with the reader's message, and nothing written.
+    if (lines.empty()) throw rtl::Exception("File is empty");
     try {
         WriteGridTextLines(fileName, lines, rtl::TTextFileEncoding::tfeAnsi);
     } catch (const rtl::EStreamError&) {
@@ -585,6 +588,9 @@ void TGridFiles::LoadFromFixed(const std::string& fileName, std::vector<int> pos
     } catch (const rtl::EStreamError&) {
         throw grid::ZEziDoroZezuz("File " + fileName + " not found");
     }
+    // A file without lines holds no grid: refused, the grid as it was (as
+    // the CSV reader refuses one).
+    if (lines.empty()) throw rtl::Exception("File is empty");
     if (positions.size() < 2) return;
     CheckGridLineLimits(lines);
     CheckGridFileLimits(FGrid.FixedCols() + static_cast<int64_t>(positions.size()) - 1,

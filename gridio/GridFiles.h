@@ -126,9 +126,13 @@ bool LoadRunning(const grid::TExStringGrid& grid);
 // own texts; the cells' looks stay), and it empties the undo history once
 // it is whole.  One that adds to the table (an insert, a paste) keeps them,
 // and copies only the rows it may change (TRowBand) where the grid has no
-// hidden rows or columns and no caller's handler may run during it (one
-// may insert, remove or write any row): its cost follows the change, not
-// the grid.  A
+// hidden rows or columns: its cost follows the change, not the grid.  It
+// watches the grid's structure (TGridStructureWatch): the first change of
+// it the band cannot put back (rows inserted, removed, moved, sorted or
+// hidden above the band or inside a band that does not reach the end,
+// columns changed), whoever makes it (a handler of any event the run
+// fires, a derived grid), makes it copy the whole grid as it stands then,
+// before the change: the band over that copy is the grid as it was.  A
 // take-back restores the cells, hidden ones included, the modes and the
 // undo history as it was: no step of the operation stays, none before it
 // is lost.
@@ -143,7 +147,7 @@ struct TRowBand {
     int First = 0;
     int Last = -1;
 };
-class TLoadTakeBack {
+class TLoadTakeBack : private grid::TGridStructureWatch {
 public:
     // headingRowsStay: the file's rows start below the fixed rows whatever
     // SaveFixedCells (XML): the heading rows keep their texts.
@@ -158,7 +162,8 @@ public:
     void Keep();
 
 private:
-    void RestoreAll();
+    void StructureChanging(int firstRow) override;
+    void RestoreAll(grid::TExStringGrid& copy);
     void RestoreBand();
     void MarkHistory();
     void RestoreHistory();
@@ -175,6 +180,11 @@ private:
     std::optional<TRowBand> FBand;
     int FRowCount = 0, FColCount = 0;
     std::vector<int> FWidths;
+    // With a band: the whole grid as the first change of its structure the
+    // band cannot put back found it (nullptr while there was none), and
+    // whether the grid's structure is watched.
+    std::unique_ptr<grid::TExStringGrid> FWhole;
+    bool FWatching = false;
     // The undo history as the load found it (the component may go while a
     // handler runs: a freed one is left alone).
     gridbase::ZAdiZaviDuraRavi* FUndo = nullptr;
@@ -203,6 +213,10 @@ void CopyAllCells(grid::TExStringGrid& g, grid::TExStringGrid& src, TCellObjects
 // is freed with the lender's graphics.  Only g's real rows first to last
 // (-1: to the end) are looked at: those the lent objects went to.
 void SettleLentObjects(grid::TExStringGrid* g, grid::TExStringGrid& lender, int first = 0, int last = -1);
+// The same for several lenders of one grid: an object more than one of them
+// holds is freed once.
+void SettleLentObjects(grid::TExStringGrid* g, const std::vector<grid::TExStringGrid*>& lenders, int first = 0,
+                       int last = -1);
 
 // Rows srcFirst.. of src (count of them) over rows gFirst.. of g, in grids
 // without hidden rows or columns: each cell's text, properties and graphic

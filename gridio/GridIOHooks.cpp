@@ -228,19 +228,29 @@ void ForEachCellGraphic(grid::TExStringGrid& g, F f, int first = 0, int last = -
 
 void SettleLentObjects(grid::TExStringGrid* g, grid::TExStringGrid& lender, int first, int last)
 {
-    std::unordered_set<const rtl::TObject*> inGrid;
+    SettleLentObjects(g, std::vector<grid::TExStringGrid*>{&lender}, first, last);
+}
+
+void SettleLentObjects(grid::TExStringGrid* g, const std::vector<grid::TExStringGrid*>& lenders, int first, int last)
+{
+    // The objects g holds, then those a lender frees: each has one owner.
+    std::unordered_set<const rtl::TObject*> owned;
     if (g) ForEachCellGraphic(*g, [&](grid::TCellGraphic& graphic) {
         if (!graphic.ObjectHeld()) return;
         graphic.SetObjectHeld(false);
-        inGrid.insert(graphic.CellBitmap());
-        inGrid.insert(graphic.CellIcon());
+        owned.insert(graphic.CellBitmap());
+        owned.insert(graphic.CellIcon());
     }, first, last);
-    // What g no longer holds is the lender's to free.
-    ForEachCellGraphic(lender, [&](grid::TCellGraphic& graphic) {
-        const bool given = (graphic.CellBitmap() && inGrid.count(graphic.CellBitmap())) ||
-                           (graphic.CellIcon() && inGrid.count(graphic.CellIcon()));
-        if (!given) graphic.SetObjectHeld(false);
-    });
+    // What g no longer holds is the first lender's holding it to free.
+    for (grid::TExStringGrid* lender : lenders)
+        ForEachCellGraphic(*lender, [&](grid::TCellGraphic& graphic) {
+            const bool given = (graphic.CellBitmap() && owned.count(graphic.CellBitmap())) ||
+                               (graphic.CellIcon() && owned.count(graphic.CellIcon()));
+            if (given) return;
+            graphic.SetObjectHeld(false);
+            owned.insert(graphic.CellBitmap());
+            owned.insert(graphic.CellIcon());
+        });
 }
 
 namespace {

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <chrono>
 
-#include <typeinfo>
 #include <unordered_set>
 
 #include "gridio/GridFiles.h"
@@ -390,21 +389,6 @@ void WidenOverBlocks(grid::TExStringGrid& g, int& first, int& last)
             }
 }
 
-// Whether a caller's code may run while an adding load or paste changes
-// the grid: its handlers of the events such a run fires (cell by cell, for
-// its progress, for changed cells, for the current cell and selection a
-// fill moves, for check boxes and footers), change notifiers, or a derived
-// grid's overrides of the grid's hooks.  Such code may insert, remove or
-// write any row: only a copy of the whole grid gives it back exactly.
-bool CallerCodeMayRun(const grid::TExStringGrid& g)
-{
-    if (typeid(g) != typeid(grid::TExStringGrid) || !g.Notifiers().empty()) return true;
-    return g.OnClipboardBeforePasteCell || g.OnClipboardBeforePasteWideCell || g.OnLoadCell || g.OnFileProgress ||
-           g.OnCellsChanged || g.OnRowChanged || g.OnRowChanging || g.OnColChanging || g.OnCellChanging ||
-           g.OnSelectionChanged || g.OnSelectCell || g.OnTopLeftChanged || g.OnSetEditText || g.OnCellValidate ||
-           g.OnCellValidateWide || g.OnCheckBoxClick || g.OnGetCheckTrue || g.OnGetCheckFalse || g.OnFooterCalc;
-}
-
 } // namespace
 
 TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid, TLoadKind kind, bool headingRowsStay)
@@ -430,10 +414,9 @@ TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid, TRowBand band)
     MarkHistory();
     FCopy->SetFixedCols(0);
     FCopy->SetFixedRows(0);
-    // Hidden rows and columns keep cells apart from the shown ones, and a
-    // caller's handler may reshape the grid around the band: such a grid
-    // is copied whole.
-    if (grid.NumHiddenRows() > 0 || grid.NumHiddenColumns() > 0 || CallerCodeMayRun(grid)) {
+    // Hidden rows and columns keep cells apart from the shown ones: such a
+    // grid is copied whole.
+    if (grid.NumHiddenRows() > 0 || grid.NumHiddenColumns() > 0) {
         CopyAllCells(*FCopy, grid, TCellObjects::Lent);
         return;
     }
@@ -448,6 +431,21 @@ TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid, TRowBand band)
     FCopy->SetColCount(FColCount);
     FCopy->SetRowCount(std::max(count, 1));
     CopyRowBand(*FCopy, 0, grid, first, count, TCellObjects::Lent);
+    grid.WatchStructure(this);
+    FWatching = true;
+}
+
+// Whoever reshapes the grid during the run (a handler of any event it
+// fires): a change the band puts back itself is one reaching only rows of
+// a band that runs to the end (its copy holds every row from its first).
+void TLoadTakeBack::StructureChanging(int firstRow)
+{
+    if (FWhole || (FBand->Last < 0 && firstRow >= FBand->First)) return;
+    auto whole = std::make_unique<grid::TExStringGrid>(nullptr);
+    whole->SetFixedCols(0);
+    whole->SetFixedRows(0);
+    CopyAllCells(*whole, FGrid, TCellObjects::Lent);
+    FWhole = std::move(whole);
 }
 
 void TLoadTakeBack::Keep()
@@ -462,18 +460,25 @@ TLoadTakeBack::~TLoadTakeBack()
 {
     // Whatever happens here, the lent objects end up owned once.
     const bool gone = FAlive.Gone();
+    // The restore below reshapes the grid itself.
+    if (FWatching && !gone) FGrid.UnWatchStructure(this);
     auto settle = rtl::OnScopeExit([this, gone] {
         ReleaseHistory();
-        if (FBand) SettleLentObjects(gone ? nullptr : &FGrid, *FCopy, FBand->First, FBand->Last);
-        else SettleLentObjects(gone ? nullptr : &FGrid, *FCopy);
+        grid::TExStringGrid* g = gone ? nullptr : &FGrid;
+        if (FWhole) SettleLentObjects(g, {FCopy.get(), FWhole.get()});
+        else if (FBand) SettleLentObjects(g, *FCopy, FBand->First, FBand->Last);
+        else SettleLentObjects(g, *FCopy);
     });
     if (FKept || gone) return;
     try {
         // A change handler that raises is not told of the restore's steps:
         // they run whole.
         rtl::TRestoreOnExit quiet(FGrid.CellChangeNoticesHeld(), true);
+        // The grid as its structure's first change found it, then the band
+        // over it as the run found it.
+        if (FWhole) RestoreAll(*FWhole);
         if (FBand) RestoreBand();
-        else RestoreAll();
+        else RestoreAll(*FCopy);
         if (FGrid.TBaseGrid::FixedCols() != FFixedCols) FGrid.SetFixedCols(FFixedCols);
         if (FGrid.TBaseGrid::FixedRows() != FFixedRows) FGrid.SetFixedRows(FFixedRows);
         if (FModes) FGrid.RestoreModes(*FModes);
@@ -503,13 +508,13 @@ void TLoadTakeBack::ReleaseHistory()
     if (FUndo && !FUndoAlive->Gone()) FUndo->ReleaseHistory(FHistory);
 }
 
-void TLoadTakeBack::RestoreAll()
+void TLoadTakeBack::RestoreAll(grid::TExStringGrid& copy)
 {
     // A load may have left fewer rows or columns than the hidden ones
     // stand at: room for them first, so that they can be shown.
-    FGrid.SetRowCount(std::max(FGrid.RowCount(), FCopy->AllRowCount()));
-    FGrid.SetColCount(std::max(FGrid.ColCount(), FCopy->AllColCount()));
-    CopyAllCells(FGrid, *FCopy, TCellObjects::Lent);
+    FGrid.SetRowCount(std::max(FGrid.RowCount(), copy.AllRowCount()));
+    FGrid.SetColCount(std::max(FGrid.ColCount(), copy.AllColCount()));
+    CopyAllCells(FGrid, copy, TCellObjects::Lent);
 }
 
 // The rows and columns the load added go (inserted rows with them: the
@@ -677,7 +682,10 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
             const int g = FGrid.SaveFixedCells() ? 0 : FGrid.FixedRows();
             const auto [nc, nr] = NativeHeader(line);
             FGrid.SetColCount(std::max(f + nc - h, f + 1) + RightColsBeyondFile());
-            FGrid.SetRowCount(std::max(g + nr, g + 1) + FootersBeyondFile());
+            // A file of no row (a grid of heading and footer rows only)
+            // gives those back; a grid without footer rows keeps one below
+            // its heading rows.
+            FGrid.SetRowCount(std::max(g + nr + FootersBeyondFile(), g + 1));
             continue;
         }
         if (line.rfind("cw", 0) == 0) {

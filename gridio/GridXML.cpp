@@ -157,6 +157,9 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
     // rows are written, while the heading row is what the import fills with
     // the field names.
     const int c0 = FGrid.SaveStartCol(), r0 = FGrid.FixedRows(), r1 = FGrid.SaveEndRow();
+    // The reader learns the columns from the records: a document without
+    // one would read back as a grid of one column.  Refused, nothing written.
+    if (r1 < r0) throw rtl::Exception("Nothing to save: the grid has no row below its heading rows");
     // Element names by column, made once.
     std::vector<std::string> names;
     for (int c = c0; c <= FGrid.SaveEndCol(); ++c) {

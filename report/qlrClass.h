@@ -302,6 +302,11 @@ public:
     // ParentReport as a file in folder names it: an absolute path relative
     // to the folder ("../" where needed); any other name as it is.
     std::string ParentRelativeTo(const std::string& folder) const;
+    // The folder a template file really lies in, with a trailing delimiter:
+    // links to the file and to its folders followed (a save writes a link's
+    // target), "" for "".  Relative parent names are written and read
+    // against it.
+    static std::string TemplateFolder(const std::string& fileName);
 
     // ---- events (host callbacks)
     std::function<void(TqlrReportComponent*)> OnBeforePrint, OnAfterPrint;
@@ -374,7 +379,7 @@ protected:
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
 
 private:
-    bool CheckTemplateText(rtl::TStream& stream, bool refuseDamage);
+    bool CheckTemplateText(rtl::TStream& stream, bool refuseDamage, bool* inheritedItems = nullptr);
     static bool IsTemplateRoot(const std::string& name);
     // Loads the parent template value names into the report and keeps its
     // copy as the ancestor; false, with the reason in the errors and the
@@ -408,6 +413,11 @@ private:
     // A parent template is being read: a damaged text is refused even into
     // an empty report.
     bool FLoadingParent = false;
+    // The last load read a template whose parent (or an ancestor further
+    // up) was not loaded, and the text held changes of the parent's objects
+    // or objects of its own on them: those were not read, and a save is
+    // refused (it would write the template without them).
+    bool FParentObjectsUnread = false;
     TqlrDataSet* FDataSet = nullptr;
     std::string FDataSetName;
     std::unique_ptr<TqlrReportDataSets> FDataSets;

@@ -122,6 +122,7 @@ void TqlrReport::Clear()
     FDotMatrixReport = false;
     FParentReport.clear();
     FParentReportObject.reset();
+    FParentObjectsUnread = false;
     FScriptLanguage = "PascalScript";
     FScriptText->Clear();
     FScriptText->Add("begin");

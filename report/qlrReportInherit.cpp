@@ -24,11 +24,15 @@ bool IsAbsolutePath(const std::string& name)
            name.rfind("\\\\", 0) == 0;
 }
 
-// name relative to folder when it lies inside it, else unchanged.
+// name relative to folder (a real one: TemplateFolder) when it lies inside
+// it, its folders resolved as the system resolves them, else unchanged.
 std::string RelativeTo(const std::string& name, const std::string& folder)
 {
     if (folder.empty() || !IsAbsolutePath(name)) return name;
-    const std::string full = rtl::ExpandFileName(name);
+    std::error_code ec;
+    const std::filesystem::path folderOfName = std::filesystem::weakly_canonical(std::filesystem::path(name).parent_path(), ec);
+    if (ec) return name;
+    const std::string full = (folderOfName / std::filesystem::path(name).filename()).string();
     const std::string base = rtl::IncludeTrailingPathDelimiter(rtl::ExpandFileName(folder));
     if (full.size() > base.size() && full.compare(0, base.size(), base) == 0) return full.substr(base.size());
     return name;
@@ -43,12 +47,24 @@ std::vector<std::string>& LoadingAncestors()
 }
 
 // The file a ParentReport name stands for: a relative name is looked for
-// beside the report's own file, then beside the program.
+// beside the report's own file (where the file really lies), then beside
+// the program.
 std::string ParentPath(const std::string& reportFile, const std::string& value)
 {
     if (value.size() <= 1 || IsAbsolutePath(value)) return value;
-    const std::string besideFile = rtl::ExtractFilePath(reportFile) + value;
+    const std::string besideFile = TqlrReport::TemplateFolder(reportFile) + value;
     return rtl::FileExists(besideFile) ? besideFile : ModuleFolder() + value;
+}
+
+// A file's name with its folders resolved as the system resolves them,
+// links followed (".." out of a folder reached through a link leads beside
+// the link's target), and its own last name as given: a parent named
+// through a link to a file stays the link, which may be pointed elsewhere.
+std::filesystem::path FolderResolved(const std::filesystem::path& name, std::error_code& ec)
+{
+    const std::filesystem::path folder = std::filesystem::absolute(name, ec).parent_path();
+    if (ec) return {};
+    return std::filesystem::weakly_canonical(folder, ec) / name.filename();
 }
 
 // The name a found parent is kept under: the file ParentPath found beside
@@ -59,12 +75,10 @@ std::string ParentPath(const std::string& reportFile, const std::string& value)
 std::string ResolvedParentName(const std::string& reportFile, const std::string& value)
 {
     if (value.size() <= 1 || IsAbsolutePath(value)) return value;
-    const std::string besideFile = rtl::ExtractFilePath(reportFile) + value;
+    const std::string besideFile = TqlrReport::TemplateFolder(reportFile) + value;
     if (!rtl::FileExists(besideFile)) return value;
-    // Resolved as the system resolved it, links followed: ".." out of a
-    // folder reached through a link leads beside the link's target.
     std::error_code ec;
-    const std::filesystem::path full = std::filesystem::weakly_canonical(besideFile, ec);
+    const std::filesystem::path full = FolderResolved(besideFile, ec);
     return ec ? value : full.generic_string();
 }
 
@@ -144,6 +158,9 @@ bool TqlrReport::LoadParentReport(const std::string& value)
 bool TqlrReport::ReadParentTemplateWhole(const std::string& value)
 {
     if (IsLoading()) return ReadParentTemplate(value);
+    // Whether the report's own load left objects unread is its own load's
+    // to say, not its new parent's.
+    rtl::TRestoreOnExit<bool> unread(FParentObjectsUnread, FParentObjectsUnread);
     TKeptTemplate kept = KeepTemplate();
     bool read = false;
     try {
@@ -185,17 +202,31 @@ std::string TqlrReport::ParentRelativeTo(const std::string& folder) const
     // Only a parent found as a file is kept by its absolute path (see
     // ResolvedParentName); any other name is written as given.
     if (FParentReport.empty() || folder.empty() || FParentReport[0] != '/') return FParentReport;
-    // Both sides resolved as the system resolves the name when it is read
+    // Both folders resolved as the system resolves the name when it is read
     // back, links followed: ".." out of a folder reached through a link
-    // leads beside the link's target, not beside the link.
+    // leads beside the link's target, not beside the link.  The parent's
+    // own name stays as given (a link to it stays the link).
     std::error_code ec;
-    const std::filesystem::path file = std::filesystem::weakly_canonical(FParentReport, ec);
+    const std::filesystem::path file = FolderResolved(FParentReport, ec);
     if (ec) return FParentReport;
     const std::filesystem::path base =
         std::filesystem::weakly_canonical(std::filesystem::absolute(rtl::ExcludeTrailingPathDelimiter(folder)), ec);
     if (ec) return FParentReport;
     const std::filesystem::path rebased = file.lexically_relative(base);
     return rebased.empty() ? file.generic_string() : rebased.generic_string();
+}
+
+std::string TqlrReport::TemplateFolder(const std::string& fileName)
+{
+    if (fileName.empty()) return {};
+    // The file itself through every link to it (the atomic writer writes a
+    // link's target), its folders as the system resolves them.
+    std::error_code ec;
+    std::filesystem::path real = std::filesystem::absolute(fileName, ec);
+    if (!ec && std::filesystem::exists(real, ec)) real = std::filesystem::canonical(real, ec);
+    else if (!ec) real = std::filesystem::weakly_canonical(real, ec);
+    if (ec) return rtl::ExtractFilePath(rtl::ExpandFileName(fileName));
+    return rtl::IncludeTrailingPathDelimiter(real.parent_path().string());
 }
 
 bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteMode inheriteMode)
@@ -212,7 +243,7 @@ bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteM
         PutBackTemplate(kept);
         FFileName = fileName;
     });
-    if (!LoadParentReport(RelativeTo(templName, rtl::ExtractFilePath(FFileName)))) return false;
+    if (!LoadParentReport(RelativeTo(templName, TemplateFolder(FFileName)))) return false;
     FFileName = fileName;
 
     // Objects of the report (not pages) whose names the template uses.

@@ -69,7 +69,29 @@ TqlrCrypterClass SetCrypterClass(TqlrCrypterClass cls)
 // back; false, with the error in the list, when the document is of another
 // kind (its root no report class), or when refuseDamage is set and the
 // text is damaged or cut off.
-bool TqlrReport::CheckTemplateText(rtl::TStream& stream, bool refuseDamage)
+namespace {
+
+// Whether the template text holds objects written as changes of its
+// parent's objects ("inherited" elements): they are read only onto a
+// loaded parent.  A walk on a heap stack: the text nests as deep as its
+// reader allows.
+bool HoldsInheritedItems(TqlrXMLItem& root)
+{
+    std::vector<TqlrXMLItem*> pending{&root};
+    while (!pending.empty()) {
+        TqlrXMLItem* item = pending.back();
+        pending.pop_back();
+        for (int i = 0; i < item->Count(); ++i) {
+            if (rtl::SameText(item->Items(i)->Name(), "inherited")) return true;
+            pending.push_back(item->Items(i));
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool TqlrReport::CheckTemplateText(rtl::TStream& stream, bool refuseDamage, bool* inheritedItems)
 {
     const int64_t start = stream.Position();
     TqlrXMLItem aside;
@@ -84,6 +106,7 @@ bool TqlrReport::CheckTemplateText(rtl::TStream& stream, bool refuseDamage)
         error = e.Line() > 0 ? e.Message() + " (line " + std::to_string(e.Line()) + ")" : e.Message();
     }
     stream.SetPosition(start);
+    if (inheritedItems) *inheritedItems = HoldsInheritedItems(aside);
     if (!IsTemplateRoot(aside.Name())) {
         FErrors->Add("Not a report template: the document is \"" + aside.Name() + "\"");
         if (!error.empty()) FErrors->Add(error);
@@ -150,7 +173,8 @@ void TqlrReport::LoadFromStream(rtl::TStream& source)
     rtl::TStream& stream = *input;
     // A document of another kind, or a damaged text loaded over a template,
     // leaves it whole, its password too; the errors say what was wrong.
-    FLoadRefused = !CheckTemplateText(stream, !Objects().empty() || FLoadingParent);
+    bool inheritedItems = false;
+    FLoadRefused = !CheckTemplateText(stream, !Objects().empty() || FLoadingParent, &inheritedItems);
     if (FLoadRefused) {
         FReportOptions->Password = password;
         if (wasDecrypted) {
@@ -174,16 +198,26 @@ void TqlrReport::LoadFromStream(rtl::TStream& source)
     const bool oldStyleProgress = FOldStyleProgress, showProgress = FShowProgress, storeInDFM = FStoreInDFM;
 
     // A read stopped by a raise (a caller's handler, of any kind) gives the
-    // template in hand back whole and counts as refused.
+    // template in hand back whole and counts as refused.  A parent's read
+    // passes the raise on: the read of the report it is the parent of, or
+    // the call that set the parent, gives its report back as a whole.
+    const bool objectsUnread = FParentObjectsUnread;
+    if (!FLoadingParent) FParentObjectsUnread = false;
     TKeptTemplate kept = KeepTemplate();
     try {
         TqlrComponent::LoadFromStream(stream);
     } catch (...) {
+        if (FLoadingParent) throw;
         FErrors->Add(wasDecrypted ? std::string("Invalid password") : FailureText());
         PutBackTemplate(kept);
+        FParentObjectsUnread = objectsUnread;
         FReportOptions->Password = password;
         FLoadRefused = true;
     }
+    // A parent named but not loaded: the objects the text keeps on its
+    // objects were passed over (at any level of the chain).
+    if (!FLoadRefused && inheritedItems && !FParentReport.empty() && !FParentReportObject)
+        FParentObjectsUnread = true;
 
     // The list is read before the objects it names: link it now.
     for (int i = 0; i < FDataSets->Count(); ++i) {
@@ -267,6 +301,12 @@ void TqlrReport::PutBackTemplate(TKeptTemplate& kept)
 
 void TqlrReport::SaveToStream(rtl::TStream& stream, bool saveChildren, bool saveDefaultValues, bool streaming)
 {
+    // A template read without its parent lacks what it kept on the
+    // parent's objects: writing it would lose them for good.
+    if (FParentObjectsUnread && !streaming)
+        throw rtl::Exception("The report cannot be saved: it was opened while its parent report \"" + FParentReport +
+                             "\" could not be loaded, and what it keeps on the parent's objects was not read. "
+                             "Open it again once the parent report can be loaded.");
     // Whoever saves the template knows its password.
     FReportOptions->PrevPassword = FReportOptions->Password;
     if (!FReportOptions->Password.empty()) KnownPassword() = FReportOptions->Password;
@@ -341,8 +381,10 @@ bool TqlrReport::LoadFromFile(const std::string& fileName, bool exceptionIfNotFo
     if (exists || exceptionIfNotFound) {
         rtl::TFileStream stream(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
         // A refused or failed load keeps the name the report had.
+        // Kept by its full name: a later change of the working folder still
+        // names the same file, and its parent is found beside it.
         const std::string previous = FFileName;
-        FFileName = fileName;
+        FFileName = rtl::ExpandFileName(fileName);
         bool loaded = false;
         const auto keepName = rtl::OnScopeExit([&] {
             if (!loaded) FFileName = previous;
@@ -353,14 +395,14 @@ bool TqlrReport::LoadFromFile(const std::string& fileName, bool exceptionIfNotFo
     return exists;
 }
 
-// The parent template is written relative to the file's folder (a bare
-// file name's folder is the working folder), so that a folder of reports
-// moved as a whole keeps its inheritance; the report in memory keeps the
-// parent's full name.
+// The parent template is written relative to the folder the file really
+// lies in (a bare file name's folder is the working folder; a link's
+// target's folder, which the file is written to and read against), so
+// that a folder of reports moved as a whole keeps its inheritance; the
+// report in memory keeps the parent's full name.
 void TqlrReport::SaveToFile(const std::string& fileName)
 {
-    rtl::TRestoreOnExit<std::string> keepParent(FParentReport,
-                                                ParentRelativeTo(rtl::ExtractFilePath(rtl::ExpandFileName(fileName))));
+    rtl::TRestoreOnExit<std::string> keepParent(FParentReport, ParentRelativeTo(TemplateFolder(fileName)));
     rtl::WriteFileAtomic(fileName, [this](rtl::TStream& out) { SaveToStream(out, true, false, false); });
 }
 

@@ -10,6 +10,7 @@
 #include "TestPaths.h"
 #include "gridio/GridFiles.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TextFiles.h"
 
@@ -391,6 +392,59 @@ TEST_F(CSVFixture, AGridWithNoRowToWriteIsRefusedAsItsReaderRefusesIt)
     G->SetRowCount(2);
     TGridFiles(*G).SaveToCSV(File("e.csv"), false);
     EXPECT_NO_THROW(TGridFiles(*H).LoadFromCSV(File("e.csv"), -1));
+}
+
+// A table of a heading row and a footer row only: the text formats whose
+// readers cannot give it back (CSV, fixed width: an empty file; XML: no
+// record to learn the columns from) refuse it and leave the earlier file;
+// the native file gives it back, rows and columns as they were.  An empty
+// fixed-width file is refused by its reader, the grid as it was.
+TEST_F(CSVFixture, ATableWithoutARowToSaveIsRefusedOrReadBackAsItWas)
+{
+    G->SetColCount(3);
+    G->SetRowCount(2);
+    G->SetFixedRows(1);
+    G->SetFixedFooters(1);
+    G->SetCells(1, 0, "H1");
+    G->SetCells(1, 1, "foot");
+    const struct {
+        const char* Name;
+        std::function<void()> Write;
+        const char* Refusal;
+    } writers[] = {
+        {"CSV", [this] { TGridFiles(*G).SaveToCSV(File("t.out"), false); }, "File is empty"},
+        {"fixed width", [this] { std::vector<int> w; TGridFiles(*G).SaveToFixed(File("t.out"), w); }, "File is empty"},
+        {"XML", [this] { TGridFiles(*G).SaveToXML(File("t.out"), "L", "R", nullptr, true); },
+         "Nothing to save: the grid has no row below its heading rows"},
+    };
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.Name);
+        rtl::WriteTextFileLines(File("t.out"), {"earlier"}, rtl::TTextFileEncoding::tfeAnsi);
+        try {
+            w.Write();
+            ADD_FAILURE() << "written";
+        } catch (const rtl::Exception& e) {
+            EXPECT_EQ(e.Message(), w.Refusal);
+        }
+        EXPECT_EQ(Lines("t.out"), std::vector<std::string>{"earlier"});
+    }
+    TGridFiles(*G).SaveToFile(File("t.native"), false);
+    H->SetFixedRows(1);
+    H->SetFixedFooters(1);
+    TGridFiles(*H).LoadFromFile(File("t.native"));
+    EXPECT_EQ(H->RowCount(), 2);
+    EXPECT_EQ(H->ColCount(), 3);
+
+    rtl::WriteFileAtomic(File("empty.txt"), std::string_view());
+    Fill(H);
+    const std::vector<std::string> before = H->Rows(1);
+    try {
+        TGridFiles(*H).LoadFromFixed(File("empty.txt"), {1, 4, 8}, true, -1);
+        ADD_FAILURE() << "read";
+    } catch (const rtl::Exception& e) {
+        EXPECT_EQ(e.Message(), "File is empty");
+    }
+    EXPECT_EQ(H->Rows(1), before);
 }
 
 // A field width below 1 would leave its column out of the file: refused

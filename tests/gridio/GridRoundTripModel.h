@@ -246,6 +246,23 @@ inline TState RandomState(std::mt19937& rnd)
     return s;
 }
 
+// The state made a table of its heading row and one footer row only: no
+// row between them to save (but with SaveFixedCells), nothing of what
+// stands in data rows left.
+inline void MakeRowless(TState& s)
+{
+    s.Footers = 1;
+    s.Rows = 2;
+    s.Text.resize(2);
+    s.HiddenRows.clear();
+    s.Merges.clear();
+    s.Checks.clear();
+    s.Picture = s.Markup = {-1, -1};
+    s.Node = -1;
+    s.NodeSpan = 0;
+    if (s.Height.first >= s.Rows) s.Height = {-1, 0};
+}
+
 // A spreadsheet takes a text that reads whole as a finite number as that
 // number: it comes back as the shortest text of the same double ("12.50"
 // as "12.5", "1e5" as "1e+05"; every one of 17 digits kept).

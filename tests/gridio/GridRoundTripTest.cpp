@@ -192,8 +192,13 @@ public:
         std::filesystem::remove(file);
         std::string refused;
         if (!Write(f, file, refused)) {
-            // Only a text beyond a limit is refused, and nothing is written.
-            EXPECT_NE(refused.find("more than"), std::string::npos) << refused;
+            // Only a text beyond a limit is refused, or a table without a
+            // row to write by a format whose reader could not give it back;
+            // nothing is written.
+            if (WrittenRows(f).empty() && (f == TFormat::CSV || f == TFormat::Fixed || f == TFormat::XML))
+                EXPECT_TRUE(refused == "File is empty" || refused.rfind("Nothing to save", 0) == 0) << refused;
+            else
+                EXPECT_NE(refused.find("more than"), std::string::npos) << refused;
             EXPECT_FALSE(std::filesystem::exists(file));
             ++Refusals;
             return;
@@ -446,6 +451,7 @@ public:
         // not selected.
         const int shownCols = static_cast<int>(Src.ShownCols.size()) - S.RightCols;
         const int shownRows = static_cast<int>(Src.ShownRows.size()) - S.Footers;
+        if (shownRows <= 0) return;  // a table of heading and footer rows only
         int l = 1 + static_cast<int>(rnd() % shownCols), t = 1 + static_cast<int>(rnd() % shownRows);
         int r = l + static_cast<int>(rnd() % (shownCols - l + 1)), b = t + static_cast<int>(rnd() % (shownRows - t + 1));
         const bool cells = f == TFormat::CellClip;
@@ -537,7 +543,10 @@ TEST_F(RoundTripFixture, RandomStatesThroughEveryFormat)
                              TFormat::XML, TFormat::Binary, TFormat::Workbook};
     for (int i = 0; i < states && !HasFailure(); ++i) {
         std::mt19937 rnd(seed + static_cast<unsigned>(i));
-        const TState s = roundtrip::RandomState(rnd);
+        TState s = roundtrip::RandomState(rnd);
+        // Now and then a table of heading and footer rows only (decided
+        // apart from the random sequence, which the other states keep).
+        if ((seed + static_cast<unsigned>(i)) % 11 == 3) roundtrip::MakeRowless(s);
         SCOPED_TRACE("seed " + std::to_string(seed + static_cast<unsigned>(i)) + ": " + Describe(s));
         // An exception is a failure of the state and the step that raised it.
         auto step = [&](const char* name, const std::function<void()>& run) {

@@ -12,7 +12,11 @@
 #include <fstream>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
+#include <type_traits>
 #include <stdexcept>
 
 #include "TestPaths.h"
@@ -25,6 +29,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/TextFiles.h"
+#include "tests/common/FaultProbes.h"
 
 using grid::TExStringGrid;
 using gridio::TGridFiles;
@@ -466,7 +471,8 @@ TEST_F(StoppedFixture, APasteStoppedByItsHandlerLeavesTheGridAsItWas)
 // An operation that adds to the table (a text paste, one inserting rows, a
 // smart fill, InsertFromCSV) whose handler first inserts, removes or writes
 // rows around or inside the rows it changes, then stops it: the grid is as
-// it was, no row lost or doubled, whatever the handler did.
+// it was, no row lost or doubled, whatever the handler did (but for a cell
+// it wrote outside the rows the run changes: its own change, which stays).
 TEST_F(StoppedFixture, AStoppedRunWhoseHandlerReshapedTheGridLeavesTheGridAsItWas)
 {
     const auto select = [](TExStringGrid& g, gui::TGridRect r) {
@@ -513,7 +519,14 @@ TEST_F(StoppedFixture, AStoppedRunWhoseHandlerReshapedTheGridLeavesTheGridAsItWa
         for (const auto& [name, reshape] : reshapes) {
             SCOPED_TRACE(std::string(run.Name) + ", the handler " + name);
             std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
-            const std::string before = State(*g);
+            std::string before = State(*g);
+            // A cell the handler writes outside the rows the run changes is
+            // the handler's own change: it stays.
+            if (std::string(name) == "writes a cell outside") {
+                std::unique_ptr<TExStringGrid> twin(NewGrid(6, 12));
+                reshape(*twin);
+                before = State(*twin);
+            }
             int calls = 0;
             TExStringGrid* grid = g.get();
             run.Handler(*g, [&calls, grid, reshape = reshape] {
@@ -598,6 +611,373 @@ TEST_F(StoppedFixture, AStoppedRunLeavesTheUndoHistoryAsItWas)
                 g->SetUndoRedo(nullptr);
                 delete history;
             }
+}
+
+} // namespace GridStoppedLoadTest
+
+namespace GridStoppedLoadTest {
+
+// Puts step in front of whatever handler the slot holds; a handler that
+// answers gets its default answer.
+template <class R, class... Args>
+void WrapWithStep(std::function<R(Args...)>& slot, std::function<void()> step)
+{
+    slot = [step = std::move(step)](Args...) -> R {
+        step();
+        if constexpr (!std::is_void_v<R>) return R{};
+    };
+}
+
+struct TArmRow {
+    const char* Name;
+    void (*Arm)(TExStringGrid&, std::function<void()>);
+};
+#define ARM(name) TArmRow{#name, [](TExStringGrid& g, std::function<void()> step) { WrapWithStep(g.name, std::move(step)); }}
+
+// Every event of the string grid, its bases included (checked against the
+// headers below): an adding run is driven with a handler of each.
+const std::vector<TArmRow>& EveryGridEvent()
+{
+    static const std::vector<TArmRow> table = {
+        ARM(OnTopLeftChanged),
+        ARM(OnSelectCell),
+        ARM(OnColumnMoved),
+        ARM(OnColumnMove),
+        ARM(OnColumnMoving),
+        ARM(OnRowMove),
+        ARM(OnRowMoved),
+        ARM(OnFixedCellClick),
+        ARM(OnDrawCell),
+        ARM(OnGetEditText),
+        ARM(OnSetEditText),
+        ARM(OnGetDisplText),
+        ARM(OnGetDisplWideText),
+        ARM(OnClipboardBeforePasteWideCell),
+        ARM(OnRowDisjunctSelect),
+        ARM(OnRowDisjunctSelected),
+        ARM(OnCellValidate),
+        ARM(OnCellValidateWide),
+        ARM(OnEditCellDone),
+        ARM(OnEditingDone),
+        ARM(OnCellsChanged),
+        ARM(OnRowChanged),
+        ARM(OnScrollHint),
+        ARM(OnRowChanging),
+        ARM(OnColChanging),
+        ARM(OnCellChanging),
+        ARM(OnEditChange),
+        ARM(OnClipboardBeforePasteCell),
+        ARM(OnEndColumnSize),
+        ARM(OnEndRowSize),
+        ARM(OnColumnSizing),
+        ARM(OnRowSizing),
+        ARM(OnSelectionResize),
+        ARM(OnSelectionResized),
+        ARM(OnAutoAdvance),
+        ARM(OnAutoInsertCol),
+        ARM(OnGetEditMask),
+        ARM(OnSpinClick),
+        ARM(OnFloatSpinClick),
+        ARM(OnTimeSpinClick),
+        ARM(OnDateSpinClick),
+        ARM(OnComboChange),
+        ARM(OnComboObjectChange),
+        ARM(OnEllipsClick),
+        ARM(OnGetEditorProp),
+        ARM(OnCustomStrToDate),
+        ARM(OnAnchorClick),
+        ARM(OnControlEditDone),
+        ARM(OnControlClick),
+        ARM(OnControlComboList),
+        ARM(OnControlComboSelect),
+        ARM(OnGetCellColor),
+        ARM(OnGetCellPrintColor),
+        ARM(OnGetCellBorder),
+        ARM(OnGetCellPrintBorder),
+        ARM(OnGetAlignment),
+        ARM(OnGetFormat),
+        ARM(OnGetEditorType),
+        ARM(OnHasComboBox),
+        ARM(OnHasSpinEdit),
+        ARM(OnIsFixedCell),
+        ARM(OnCanEditCell),
+        ARM(OnIsPasswordCell),
+        ARM(OnGetCheckTrue),
+        ARM(OnGetCheckFalse),
+        ARM(OnGetWordWrap),
+        ARM(OnGetColumnFilter),
+        ARM(OnSearchFooterAction),
+        ARM(OnGridHint),
+        ARM(OnGridWideHint),
+        ARM(OnOfficeHint),
+        ARM(OnGetCellGradient),
+        ARM(OnCustomCellDraw),
+        ARM(OnCustomCellSize),
+        ARM(OnGetCellBorderProp),
+        ARM(OnGetFloatFormat),
+        ARM(OnPainted),
+        ARM(OnClickCell),
+        ARM(OnDblClickCell),
+        ARM(OnRightClickCell),
+        ARM(OnCanClickCell),
+        ARM(OnSelectionChanged),
+        ARM(OnClipboardCopy),
+        ARM(OnClipboardCut),
+        ARM(OnClipboardPaste),
+        ARM(OnCanAddRow),
+        ARM(OnAutoAddRow),
+        ARM(OnCanInsertRow),
+        ARM(OnAutoInsertRow),
+        ARM(OnCanDeleteRow),
+        ARM(OnAutoDeleteRow),
+        ARM(OnSaveCell),
+        ARM(OnLoadCell),
+        ARM(OnFileProgress),
+        ARM(OnColumnSize),
+        ARM(OnRowSize),
+        ARM(OnCustomFilter),
+        ARM(OnFilterProgress),
+        ARM(OnFilterSelect),
+        ARM(OnFilterDone),
+        ARM(OnFooterCalc),
+        ARM(OnFooterPaint),
+        ARM(OnCreatedFloatingFooter),
+        ARM(OnSearchEditChange),
+        ARM(OnSearchFooterClose),
+        ARM(OnCreatedSearchFooter),
+        ARM(OnRichEditSelectionChange),
+        ARM(OnAnchorHint),
+        ARM(OnCellBalloon),
+        ARM(OnDateTimeChange),
+        ARM(OnDatePickerCloseUp),
+        ARM(OnComboCloseUp),
+        ARM(OnRowMoving),
+        ARM(OnDragScroll),
+        ARM(OnOleDragOver),
+        ARM(OnOleDrop),
+        ARM(OnOleDropped),
+        ARM(OnOleDropCol),
+        ARM(OnOleDropFile),
+        ARM(OnOleDropURL),
+        ARM(OnOleDrag),
+        ARM(OnOleDragStart),
+        ARM(OnOleDragStop),
+        ARM(OnCheckBoxClick),
+        ARM(OnRadioClick),
+        ARM(OnRadioButtonClick),
+        ARM(OnButtonClick),
+        ARM(OnCheckBoxMouseUp),
+        ARM(OnRadioMouseUp),
+        ARM(OnAnchorEnter),
+        ARM(OnAnchorExit),
+        ARM(OnFixedDropDownClick),
+        ARM(OnScrollCell),
+        ARM(OnCustomCompare),
+        ARM(OnRawCompare),
+        ARM(OnCanSort),
+        ARM(OnClickSort),
+        ARM(OnBeforeExpandNode),
+        ARM(OnBeforeContractNode),
+        ARM(OnExpandNode),
+        ARM(OnContractNode),
+        ARM(OnGroupCalc),
+        ARM(OnUpdateColumnSize)
+    };
+    return table;
+}
+#undef ARM
+
+TEST(StoppedSweep, TheEventListHoldsEveryEventTheHeadersDeclare)
+{
+    const std::string root = TEC_SOURCE_DIR;
+    const std::set<std::string> declared = tectest::EventNames(
+        {root + "/platform/gui/Grids.h", root + "/gridbase/BaseGrid.h", root + "/grid/ExGridEvents.h", root + "/grid/ExGridState.h",
+         root + "/grid/ExGridRunState.h", root + "/grid/ExGridStructure.h", root + "/grid/ExGrid.h"},
+        {"TCustomGrid", "TCustomDrawGrid", "TDrawGrid", "TStringGrid", "TBaseGrid", "TExGridState", "TExGridRunState",
+         "TExGridStructure", "TExGridEvents", "TExStringGrid"});
+    std::set<std::string> listed;
+    for (const TArmRow& row : EveryGridEvent()) EXPECT_TRUE(listed.insert(row.Name).second) << row.Name << " listed twice";
+    EXPECT_EQ(listed, declared);
+}
+
+// Every adding run (a paste, one inserting rows, one growing the grid, a
+// smart fill, InsertFromCSV) with a handler of every event it fires that
+// reshapes the grid (rows inserted, removed, moved, hidden above, inside
+// and below the rows the run changes; a column inserted) and raises then or
+// at its next call: the grid is as the run found it, whichever event it
+// was.  A handler called before the run began to change the grid reshapes
+// what the run finds: that grid is the one given back.
+TEST_F(StoppedFixture, AnAddingRunStoppedByAnyEventsHandlerThatReshapedTheGridGivesItBack)
+{
+    const auto paste = [](const char* clip, grid::TClipboardPasteAction action, bool smart, gui::TGridRect r) {
+        return [=](TExStringGrid& g) {
+            gui::Clipboard()->SetAsText(clip);
+            g.Navigation()->SetClipboardPasteAction(action);
+            g.Navigation()->SetAllowSmartClipboard(smart);
+            g.Navigation()->SetAllowClipboardRowGrow(true);
+            g.SetOptions(g.Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
+            g.SetSelection(r);
+            g.PasteSelectionFromClipboard();
+        };
+    };
+    rtl::WriteTextFileLines(File("sweep.csv"), {"x,y", "z,w"}, rtl::TTextFileEncoding::tfeAnsi);
+    const std::vector<std::pair<const char*, Loader>> runs = {
+        {"text paste", paste("A\tB\r\nC\tD", grid::TClipboardPasteAction::paReplace, false, {1, 5, 1, 5})},
+        {"text paste inserting rows", paste("A\tB\r\nC\tD", grid::TClipboardPasteAction::paInsert, false, {1, 5, 1, 5})},
+        {"text paste growing the grid", paste("A\r\nB\r\nC", grid::TClipboardPasteAction::paReplace, false, {1, 10, 1, 10})},
+        {"smart fill", paste("A\tB\r\nC\tD", grid::TClipboardPasteAction::paReplace, true, {1, 5, 4, 8})},
+        {"InsertFromCSV", [this](TExStringGrid& g) { TGridFiles(g).InsertFromCSV(File("sweep.csv"), -1); }},
+    };
+    const std::vector<std::pair<const char*, Holding>> reshapes = {
+        {"inserts a row above", [](TExStringGrid& g) { g.InsertRows(2, 1); g.SetCells(1, 2, "NEW"); }},
+        {"removes a row above", [](TExStringGrid& g) { g.RemoveRows(1, 1); }},
+        {"inserts a row inside", [](TExStringGrid& g) { g.InsertRows(6, 1); }},
+        {"removes a row below", [](TExStringGrid& g) { g.RemoveRows(g.RowCount() - 2, 1); }},
+        {"moves a row from above to below", [](TExStringGrid& g) { g.MoveRow(2, g.RowCount() - 2); }},
+        {"hides a row above", [](TExStringGrid& g) { g.HideRow(3); }},
+        {"inserts a column", [](TExStringGrid& g) { g.InsertCols(2, 1); }},
+    };
+    int driven = 0;
+    std::set<std::string> reached;
+    for (const auto& [runName, run] : runs) {
+        // The events this run fires, from one run with every handler counting.
+        std::map<std::string, int> fired;
+        {
+            std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
+            for (const TArmRow& row : EveryGridEvent()) row.Arm(*g, [&fired, name = row.Name] { ++fired[name]; });
+            run(*g);
+        }
+        // The grid with the run's whole result.
+        std::string result;
+        {
+            std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
+            run(*g);
+            result = State(*g);
+        }
+        for (const auto& [event, calls] : fired) reached.insert(event);
+        for (const auto& [event, calls] : fired)
+            for (const auto& [reshapeName, reshape] : reshapes)
+                for (const int raiseAt : {1, 2}) {
+                    if (calls < raiseAt) continue;
+                    SCOPED_TRACE(std::string(runName) + ", " + event + " handler " + reshapeName + ", raising at call " +
+                                 std::to_string(raiseAt));
+                    std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
+                    std::string expected = State(*g);
+                    // A handler told once the run holds its whole result (a
+                    // change notice): the run is done, and the grid may stay
+                    // as the handler left it.
+                    std::optional<std::string> done;
+                    TExStringGrid* grid = g.get();
+                    int count = 0;
+                    bool inside = false;
+                    const auto step = [&, reshape = reshape] {
+                        if (inside) return;   // the reshape's own events
+                        if (++count == 1) {
+                            const bool runStarted = gridio::LoadRunning(*grid);
+                            const bool whole = State(*grid) == result;
+                            inside = true;
+                            reshape(*grid);
+                            inside = false;
+                            if (!runStarted) expected = State(*grid);
+                            else if (whole) done = State(*grid);
+                        }
+                        if (count == raiseAt) throw std::runtime_error("stop");
+                    };
+                    for (const TArmRow& row : EveryGridEvent())
+                        if (event == row.Name) row.Arm(*g, step);
+                    bool raised = false;
+                    try {
+                        run(*g);
+                    } catch (const std::exception&) {
+                        raised = true;
+                    }
+                    if (!raised) continue;   // the reshape took the later calls away
+                    ++driven;
+                    const std::string got = State(*g);
+                    if (done && got == *done) continue;
+                    EXPECT_EQ(got, expected);
+                }
+    }
+    // The events a paste asks cell by cell are among those driven.
+    for (const char* event : {"OnClipboardBeforePasteCell", "OnCanEditCell", "OnIsFixedCell", "OnLoadCell", "OnCellsChanged"})
+        EXPECT_TRUE(reached.count(event)) << event;
+    EXPECT_GT(driven, 0);
+}
+
+// The grid tells its structure's watchers before every change of its rows'
+// or columns' place or number, with the first row the change reaches: when
+// told, the grid is still as it was, and no row above that one changes.
+TEST_F(StoppedFixture, EveryChangeOfTheGridsStructureIsToldBeforeItIsMade)
+{
+    // The grid's rows 0 .. Rows - 1 and columns, hidden ones counted (rows
+    // grown at the end, as a sort's scratch rows, are no change).
+    const auto rowsOf = [](TExStringGrid& g, int rows) {
+        std::string s = std::to_string(g.ColCount()) + " columns, hidden " + std::to_string(g.NumHiddenRows()) + "\n";
+        for (int r = 0; r < rows && r < g.RowCount(); ++r) {
+            for (const std::string& t : g.Rows(r)) s += "[" + t + "]";
+            s += "\n";
+        }
+        return s;
+    };
+    struct TRecorder : grid::TGridStructureWatch {
+        std::function<std::string()> Snapshot;
+        int Told = 0, First = -1;
+        std::string Seen;
+        void StructureChanging(int firstRow) override
+        {
+            if (Told++ == 0) Seen = Snapshot();
+            First = First < 0 ? firstRow : std::min(First, firstRow);
+        }
+    };
+    const std::vector<std::pair<const char*, Holding>> changes = {
+        {"InsertRows", [](TExStringGrid& g) { g.InsertRows(4, 2); }},
+        {"InsertRows at the end", [](TExStringGrid& g) { g.InsertRows(g.RowCount(), 1); }},
+        {"RemoveRows", [](TExStringGrid& g) { g.RemoveRows(5, 2); }},
+        {"RemoveRowBlock", [](TExStringGrid& g) { g.RemoveRowBlock(5, 2); }},
+        {"RemoveSelectedRows", [](TExStringGrid& g) { g.SetSelection({1, 6, 2, 7}); g.RemoveSelectedRows(); }},
+        {"MoveRow", [](TExStringGrid& g) { g.MoveRow(8, 3); }},
+        {"SwapRows", [](TExStringGrid& g) { g.SwapRows(4, 9); }},
+        {"MoveRowBlock", [](TExStringGrid& g) { g.MoveRowBlock(6, 2, 2); }},
+        {"SortByColumn", [](TExStringGrid& g) { g.SortByColumn(1); }},
+        {"HideRows", [](TExStringGrid& g) { g.HideRows(4, 5); }},
+        {"UnHideRowsAll", [](TExStringGrid& g) { g.UnHideRowsAll(); }},
+        {"SetRowCount cutting", [](TExStringGrid& g) { g.SetRowCount(7); }},
+        {"InsertCols", [](TExStringGrid& g) { g.InsertCols(2, 1); }},
+        {"RemoveCols", [](TExStringGrid& g) { g.RemoveCols(2, 1); }},
+        {"MoveColumn", [](TExStringGrid& g) { g.MoveColumn(1, 3); }},
+        {"HideColumn", [](TExStringGrid& g) { g.HideColumn(2); }},
+        {"SetColCount cutting", [](TExStringGrid& g) { g.SetColCount(3); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
+        if (std::string(name) == "UnHideRowsAll") g->HideRows(3, 4);
+        g->SetCells(1, 5, "a");   // sorts first
+        const int count = g->RowCount();
+        const std::string before = rowsOf(*g, count);
+        std::vector<std::vector<std::string>> rows;
+        for (int r = 0; r < g->RowCount(); ++r) rows.push_back(g->Rows(r));
+        TRecorder recorder;
+        recorder.Snapshot = [&] { return rowsOf(*g, count); };
+        g->WatchStructure(&recorder);
+        const unsigned stamp = g->StructureStamp();
+        change(*g);
+        g->UnWatchStructure(&recorder);
+        ASSERT_GT(recorder.Told, 0);
+        EXPECT_NE(g->StructureStamp(), stamp);
+        EXPECT_EQ(recorder.Seen, before);
+        // Rows above the first told keep their place (a column change names row 0).
+        for (int r = 0; r < recorder.First && r < g->RowCount(); ++r) EXPECT_EQ(g->Rows(r), rows[static_cast<std::size_t>(r)]) << r;
+    }
+    // Rows growing at the end move nothing: nobody is told.
+    std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
+    TRecorder recorder;
+    recorder.Snapshot = [] { return std::string(); };
+    g->WatchStructure(&recorder);
+    g->SetRowCount(20);
+    g->SetColCount(9);
+    g->UnWatchStructure(&recorder);
+    EXPECT_EQ(recorder.Told, 0);
 }
 
 } // namespace GridStoppedLoadTest

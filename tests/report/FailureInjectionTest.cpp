@@ -449,6 +449,14 @@ struct TemplateRig {
         SaveParent("base.xml", "Base");
         SaveParent("ownbase.xml", "OwnBase");
         {
+            // A parent of a parent: mid.xml inherits from base.xml.
+            TqlrReport mid(nullptr);
+            mid.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+            mid.SetParentReport(folder + "base.xml");
+            (new TqlrReportTitle(mid.FindObject("BasePage")))->SetName("MidTitle");
+            mid.SaveToFile(folder + "mid.xml");
+        }
+        {
             TqlrReport own(nullptr);
             own.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
             own.SetParentReport(folder + "ownbase.xml");
@@ -524,6 +532,10 @@ std::vector<TInjectionCase<TemplateRig>> TemplateCases()
         };
         return c;
     };
+    auto raising = [](TInjectionCase<TemplateRig> c) {
+        c.ErrorPath = nullptr;
+        return c;
+    };
     const Arm parent = [](TemplateRig& r, TFaultPlan& p) {
         r.report.OnLoadTemplate = [&r, &p](TqlrReport* report, const std::string& name) {
             p.Hit();
@@ -547,6 +559,13 @@ std::vector<TInjectionCase<TemplateRig>> TemplateCases()
         add("TqlrReport", "OnSetConnection", "load a template from a file", connection,
             [withConnection](TemplateRig& r) { r.LoadFile(withConnection); }),
         add("IqlrOutputServices", "AskInheritDuplicates", "inherit from a template", duplicates, inherit),
+        add("TqlrReport", "OnLoadTemplate", "load a template whose parent has a parent", parent,
+            [](TemplateRig& r) { r.LoadFile("ParentReport=\"mid.xml\""); }),
+        // Outside a load the raise reaches the caller at every depth.
+        raising(add("TqlrReport", "OnLoadTemplate", "set a parent template that has a parent", parent,
+                    [](TemplateRig& r) { r.report.SetParentReport("mid.xml"); })),
+        raising(add("TqlrReport", "OnLoadTemplate", "inherit from a template that has a parent", parent,
+                    [](TemplateRig& r) { r.report.InheritFromTemplate(r.folder + "mid.xml"); })),
     };
 }
 

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "platform/gui/PngImage.h"
@@ -728,6 +729,202 @@ TEST(ReportInheritance, ParentOutsideAFolderReachedByALink)
         EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
         EXPECT_EQ(TextOf(back, "Memo1"), "base");
     }
+}
+
+namespace {
+
+// A heir of base.xml (beside it, or given) saved to file: Memo9 of its own
+// on the parent's ReportTitle1.
+void WriteHeir(const std::string& parent, const std::string& file)
+{
+    TqlrReport child(nullptr);
+    child.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    child.SetParentReport(parent);
+    ASSERT_NE(child.FindObject("ReportTitle1"), nullptr) << child.Errors()->Text();
+    AddMemo(child.FindObject("ReportTitle1"), "Memo9", "mine");
+    child.SaveToFile(file);
+}
+
+} // namespace
+
+// A report opened while its parent (or its parent's parent) cannot be
+// loaded lacks what it keeps on the parent's objects: a save of it is
+// refused with the reason, the file stays as it was, and once the parent is
+// back the report opens whole.  A parent set while it cannot be found
+// leaves nothing unread: such a report saves as before.
+TEST(ReportInheritance, AReportOpenedWithoutItsParentLosesNothingByASave)
+{
+    const struct {
+        const char* Name;
+        bool Grandparent;   // the missing template is the parent's parent
+    } cases[] = {{"parent missing", false}, {"parent's parent missing", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempFolder dir;
+        rtl::ForceDirectories(dir.Path + "share");
+        WriteBase(dir.Path + "share/base.xml");
+        if (c.Grandparent) WriteHeir(dir.Path + "share/base.xml", dir.Path + "share/mid.xml");
+        const std::string file = dir.Path + "child.xml";
+        {
+            TqlrReport child(nullptr);
+            child.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+            child.SetParentReport(dir.Path + (c.Grandparent ? "share/mid.xml" : "share/base.xml"));
+            AddMemo(child.FindObject("ReportTitle1"), "Memo7", "on the parent's band");
+            child.SaveToFile(file);
+        }
+        const std::string saved = rtl::ReadFileBytes(file);
+        // The grandparent case: only base.xml goes; mid.xml is still found.
+        std::filesystem::rename(dir.Path + "share/base.xml", dir.Path + "share/base.off");
+        if (!c.Grandparent) std::filesystem::rename(dir.Path + "share", dir.Path + "offline");
+        {
+            TqlrReport opened(nullptr);
+            opened.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+            opened.LoadFromFile(file);
+            EXPECT_NE(opened.Errors()->Text().find("Parent report not found"), std::string::npos) << opened.Errors()->Text();
+            try {
+                opened.SaveToFile(file);
+                ADD_FAILURE() << "saved";
+            } catch (const rtl::Exception& e) {
+                EXPECT_NE(e.Message().find("The report cannot be saved"), std::string::npos) << e.Message();
+            }
+            rtl::TMemoryStream stream;
+            EXPECT_THROW(opened.SaveToStream(stream), rtl::Exception);
+            EXPECT_EQ(rtl::ReadFileBytes(file), saved);
+        }
+        if (!c.Grandparent) std::filesystem::rename(dir.Path + "offline", dir.Path + "share");
+        std::filesystem::rename(dir.Path + "share/base.off", dir.Path + "share/base.xml");
+        TqlrReport back(nullptr);
+        back.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        ASSERT_TRUE(back.LoadFromFile(file));
+        EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
+        EXPECT_EQ(TextOf(back, "Memo7"), "on the parent's band");
+        EXPECT_EQ(TextOf(back, "Memo1"), "base");
+        // Saved whole again, and read back whole.
+        back.SaveToFile(file);
+        EXPECT_NE(rtl::ReadFileBytes(file).find("Memo7"), std::string::npos);
+    }
+    // A parent named while it cannot be found leaves nothing unread: the
+    // report's own objects save as before.
+    TempFolder dir;
+    TqlrReport own(nullptr);
+    own.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    auto* page = new TqlrReportPage(&own);
+    page->SetName("OwnPage");
+    own.SetParentReport(dir.Path + "missing.xml");
+    EXPECT_NO_THROW(own.SaveToFile(dir.Path + "own.xml"));
+    EXPECT_NE(rtl::ReadFileBytes(dir.Path + "own.xml").find("OwnPage"), std::string::npos);
+}
+
+// A report opened by a name relative to the working folder keeps its full
+// name: after the working folder changed, a parent named beside it (set or
+// inherited from) is the one beside it, not one relative to the new
+// working folder.
+TEST(ReportInheritance, AReportOpenedByARelativeNameFindsItsParentBesideItAfterTheWorkingFolderChanged)
+{
+    const std::filesystem::path was = std::filesystem::current_path();
+    auto back = rtl::OnScopeExit([&] { std::filesystem::current_path(was); });
+    const std::vector<std::pair<const char*, std::function<bool(TqlrReport&)>>> namings = {
+        {"SetParentReport", [](TqlrReport& r) { r.SetParentReport("base.xml"); return r.ParentReportObject() != nullptr; }},
+        {"InheritFromTemplate", [](TqlrReport& r) { return r.InheritFromTemplate("base.xml", TqlrInheriteMode::imDelete); }},
+    };
+    for (const auto& [name, setParent] : namings) {
+        SCOPED_TRACE(name);
+        TempFolder dir;
+        for (const char* sub : {"reports", "elsewhere/reports"}) rtl::ForceDirectories(dir.Path + sub);
+        WriteBase(dir.Path + "reports/base.xml");
+        {
+            TqlrReport plain(nullptr);
+            auto* page = new TqlrReportPage(&plain);
+            page->SetName("OwnPage");
+            plain.SaveToFile(dir.Path + "reports/child.xml");
+        }
+        // A decoy where the name would lead from the next working folder.
+        {
+            TqlrReport decoy(nullptr);
+            AddMemo(new TqlrReportPage(&decoy), "Memo1", "WRONG");
+            decoy.SaveToFile(dir.Path + "elsewhere/reports/base.xml");
+        }
+        std::filesystem::current_path(dir.Path);
+        TqlrReport r(nullptr);
+        r.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        ASSERT_TRUE(r.LoadFromFile("reports/child.xml"));
+        EXPECT_TRUE(std::filesystem::path(r.FileName()).is_absolute()) << r.FileName();
+        EXPECT_TRUE(std::filesystem::equivalent(r.FileName(), dir.Path + "reports/child.xml")) << r.FileName();
+        std::filesystem::current_path(dir.Path + "elsewhere");
+        EXPECT_TRUE(setParent(r)) << r.Errors()->Text();
+        EXPECT_EQ(TextOf(r, "Memo1"), "base") << r.Errors()->Text();
+        std::filesystem::current_path(was);
+    }
+}
+
+// A report file reached through a link to it (at another depth than the
+// file): the parent is written and read relative to the folder the file
+// really lies in, whichever way it is saved and opened.
+TEST(ReportInheritance, AReportReachedThroughALinkToItsFileKeepsItsParent)
+{
+    const struct {
+        const char* Name;
+        const char* SaveAs;
+        const char* OpenAs;
+    } cases[] = {
+        {"saved through the link, opened in the real folder", "links/child.xml", "real/deep/child.xml"},
+        {"saved in the real folder, opened through the link", "real/deep/child.xml", "links/child.xml"},
+        {"saved and opened through a deeper link", "links/a/b/child.xml", "links/a/b/child.xml"},
+        {"saved through the deeper link, opened through the other", "links/a/b/child.xml", "links/child.xml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TempFolder dir;
+        for (const char* sub : {"base", "real/deep", "links/a/b"}) rtl::ForceDirectories(dir.Path + sub);
+        WriteBase(dir.Path + "base/base.xml");
+        WriteHeir(dir.Path + "base/base.xml", dir.Path + "real/deep/child.xml");
+        std::filesystem::create_symlink(dir.Path + "real/deep/child.xml", dir.Path + "links/child.xml");
+        std::filesystem::create_symlink("../../../real/deep/child.xml", dir.Path + "links/a/b/child.xml");
+        {
+            TqlrReport r(nullptr);
+            r.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+            ASSERT_TRUE(r.LoadFromFile(dir.Path + c.SaveAs));
+            ASSERT_EQ(r.Errors()->Count(), 0) << r.Errors()->Text();
+            ASSERT_EQ(TextOf(r, "Memo9"), "mine");
+            r.SaveToFile(dir.Path + c.SaveAs);
+        }
+        // The links still lead to the one file.
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.Path + "links/child.xml"));
+        TqlrReport opened(nullptr);
+        opened.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        ASSERT_TRUE(opened.LoadFromFile(dir.Path + c.OpenAs));
+        EXPECT_EQ(opened.Errors()->Count(), 0) << opened.Errors()->Text();
+        EXPECT_EQ(TextOf(opened, "Memo1"), "base");
+        EXPECT_EQ(TextOf(opened, "Memo9"), "mine");
+    }
+}
+
+// A parent named through a link to a file is kept and saved by the link's
+// name: pointed at another version, the link gives the report that one.
+TEST(ReportInheritance, AParentNamedThroughALinkStaysTheLink)
+{
+    TempFolder dir;
+    rtl::ForceDirectories(dir.Path + "versions");
+    for (const char* v : {"1", "2"}) {
+        TqlrReport base(nullptr);
+        auto* page = new TqlrReportPage(&base);
+        page->SetName("Page1");
+        auto* title = new TqlrReportTitle(page);
+        title->SetName("ReportTitle1");
+        AddMemo(title, "Memo1", std::string("version") + v);
+        base.SaveToFile(dir.Path + "versions/v" + v + ".xml");
+    }
+    std::filesystem::create_symlink("versions/v1.xml", dir.Path + "base.xml");
+    WriteHeir(dir.Path + "base.xml", dir.Path + "child.xml");
+    EXPECT_NE(rtl::ReadFileBytes(dir.Path + "child.xml").find("ParentReport=\"base.xml\""), std::string::npos)
+        << rtl::ReadFileBytes(dir.Path + "child.xml");
+    std::filesystem::remove(dir.Path + "base.xml");
+    std::filesystem::create_symlink("versions/v2.xml", dir.Path + "base.xml");
+    TqlrReport reopened(nullptr);
+    reopened.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    ASSERT_TRUE(reopened.LoadFromFile(dir.Path + "child.xml"));
+    EXPECT_EQ(TextOf(reopened, "Memo1"), "version2");
+    EXPECT_EQ(TextOf(reopened, "Memo9"), "mine");
 }
 
 TEST(ReportInheritance, AskingCancelOwnFileAndCycles)

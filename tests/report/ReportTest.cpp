@@ -480,7 +480,7 @@ TEST(ReportTemplate, FilesAndContents)
         TqlrReport again(nullptr);
         again.ReportOptions()->PrevPassword = "ab";
         EXPECT_TRUE(again.LoadFromFile(file));
-        EXPECT_EQ(again.FileName(), file);
+        EXPECT_EQ(again.FileName(), rtl::ExpandFileName(file));  // kept by its full name
         EXPECT_EQ(again.ReportOptions()->Name, "Locations");
         EXPECT_EQ(again.ReportOptions()->Password, "ab");
         EXPECT_NE(again.FindObject("Memo1"), nullptr);
