@@ -288,13 +288,14 @@ public:
     void SetColCount(int value);
     // 1 when the platform count is 0 and FixedRowAlways is set.
     int FixedRows() const;
-    // Refused while grouped (the value stays).
-    void SetFixedRows(int value);
+    // Refused while grouped (the value stays), through any reference.
+    void SetFixedRows(int value) override;
     int FixedCols() const;
     void SetFixedCols(int value);
     int AllColCount() const { return ColCount() + FNumHidden; }
     int AllRowCount() const { return RowCount() + (FGridItems ? FGridItems->Count() : 0); }
     int FixedFooters() const { return FFixedFooters; }
+    // Refused while grouped as SetFixedRows is: UnGroup's walk ends above the footers.
     void SetFixedFooters(int value);
     int FixedRightCols() const { return FFixedRightCols; }
     void SetFixedRightCols(int value);
@@ -574,11 +575,13 @@ public:
     void RepaintCol(int aCol);
     // Cell coordinates; nothing for a negative one.
     void RepaintRect(const gui::TRect& r);
+    // Refused with a cell outside the store or a slot the guard refuses.
     void SwapCells(gui::TGridCoord from, gui::TGridCoord to);
     void ScrollInView(int colIndex, int rowIndex);
-    // Moves a column or row (with the controls placed in cells).
-    void MoveColumn(int fromIndex, int toIndex);
-    void MoveRow(int fromIndex, int toIndex);
+    // Moves a column or row (with the controls placed in cells); the
+    // platform's drag and a call through a base reference come here too.
+    void MoveColumn(int fromIndex, int toIndex) override;
+    void MoveRow(int fromIndex, int toIndex) override;
 
     // --- input (ExGridInput.cpp, ExGridKeyDown.cpp, ExGridPress.cpp) -------------
     void KeyDown(uint16_t& key, gui::TShiftState shift) override;
@@ -1555,6 +1558,14 @@ private:
     void RestoreFixedRows(int value);
     // The base store's guard: column 0's slot goes through FreeNodeSlot.
     bool ReleaseSlotGraphic(int aCol, int aRow) override;
+    // Whether column 0's slot of display row aRow holds a node or summary graphic.
+    bool HoldsTreeGraphic(int aRow) const;
+    // Whether display rows fromRow..toRow hold a group header (a writer over
+    // them only can rename no other).
+    bool HasHeaderInRows(int fromRow, int toRow);
+    int TopOfBlocksAt(int fromCol, int toCol, int aRow);
+    // SwapCells' guard: false refuses the swap; the rows follow a node ended.
+    bool ReleaseSwappedSlots(gui::TGridCoord& from, gui::TGridCoord& to);
     // The cell's graphic for a call that writes into whatever graphic the
     // cell holds: a node or summary graphic is not written into but
     // replaced through CreateCellGraphic (refused while grouping owns it;

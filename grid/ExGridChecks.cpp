@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "grid/ExGrid.h"
+#include "grid/ExGridRunScopes.h"
 
 namespace grid {
 
@@ -52,6 +53,7 @@ void TExStringGrid::AddCheckBox(int aCol, int aRow, bool state, bool data)
     CreateCellGraphic(aCol, aRow)
         ->SetCheckBox(state, data, true, TCellHAlign::haBeforeText, CheckVAlign());
     if (data) {
+        THeaderTextsKept headers(*this, aRow, aRow);
         const std::string text = GetCellText(aCol, aRow);
         if (text != CheckTrue() && text != CheckFalse()) SetCellText(aCol, aRow, state ? CheckTrue() : CheckFalse());
     }
@@ -59,6 +61,8 @@ void TExStringGrid::AddCheckBox(int aCol, int aRow, bool state, bool data)
 
 void TExStringGrid::AddCheckBoxColumn(int aCol, bool defaultState, bool dataCheckBox)
 {
+    // The check texts written over the headers are no renames of the groups.
+    THeaderTextsKept headers(*this);
     const int first = MouseActions()->CheckAllCheck() ? 0 : FixedRows();
     for (int r = first; r < RowCount(); ++r) AddCheckBox(aCol, r, defaultState, dataCheckBox);
 }
@@ -168,6 +172,7 @@ bool TExStringGrid::SetCheckBoxState(int aCol, int aRow, bool state)
         std::string text;
         if (state) GetCheckTrue(aCol, aRow, text);
         else GetCheckFalse(aCol, aRow, text);
+        THeaderTextsKept headers(*this, aRow, aRow);
         SetCellText(aCol, aRow, text);
         return true;
     }
@@ -202,6 +207,7 @@ bool TExStringGrid::ToggleCellCheck(int aCol, int aRow, bool askEditable)
         SetRowSelect(aRow, !before);
     } else {
         before = GetCellText(aCol, aRow) == checkTrue;
+        THeaderTextsKept headers(*this, aRow, aRow);
         SetCellText(aCol, aRow, before ? checkFalse : checkTrue);
     }
     RepaintGraphicCell(aCol, aRow);
@@ -240,12 +246,14 @@ void TExGridState::SetUndoCheckState(unsigned name, int aCol, int aRow, const st
 
 void TExStringGrid::CheckAll(int aCol)
 {
+    THeaderTextsKept headers(*this);
     for (int r = FixedRows(); r < RowCount(); ++r) SetCheckBoxState(aCol, r, true);
     if (NumHiddenColumns() > 0) RepaintCol(RealToDisplayCol(aCol));
 }
 
 void TExStringGrid::UnCheckAll(int aCol)
 {
+    THeaderTextsKept headers(*this);
     for (int r = FixedRows(); r < RowCount(); ++r) SetCheckBoxState(aCol, r, false);
 }
 

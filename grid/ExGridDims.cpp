@@ -209,6 +209,7 @@ void TExStringGrid::SetFixedCols(int value)
 // caller may set after it).
 void TExStringGrid::SetFixedFooters(int value)
 {
+    if (GroupedForCalls()) return;
     FFixedFooters = static_cast<int>(std::clamp<int64_t>(value, 0, kMaxGridRows));
     Invalidate();
 }
@@ -607,11 +608,27 @@ int TExStringGrid::UnSortedRowIndex(int aRow) const
     return p < 0 ? n : p;
 }
 
+// A merged block reaching into a row from above is written at its base row.
+int TExStringGrid::TopOfBlocksAt(int fromCol, int toCol, int aRow)
+{
+    int top = aRow;
+    for (int c = fromCol; c <= toCol; ++c) top = std::min(top, BaseCell(c, aRow).Y);
+    return top;
+}
+
+bool TExStringGrid::HasHeaderInRows(int fromRow, int toRow)
+{
+    if (!GroupedForCalls() || FNumNodes == 0) return false;
+    for (int r = std::max(fromRow, 0); r <= std::min(toRow, RowCount() - 1); ++r)
+        if (IsNode(r)) return true;
+    return false;
+}
+
 void TExStringGrid::RewriteStoredTexts(int fromCol, int fromRow, int toCol, int toRow,
                                        const std::function<std::string(const std::string&)>& change)
 {
-    THeaderTextsKept headers(*this);
     ClampToCells(fromCol, fromRow, toCol, toRow, StoreColCount(), RowCount());
+    THeaderTextsKept headers(*this, TopOfBlocksAt(fromCol, toCol, fromRow), toRow);
     std::set<std::pair<int, int>> blocksDone;
     for (int r = fromRow; r <= toRow; ++r)
         for (int c = fromCol; c <= toCol; ++c) {

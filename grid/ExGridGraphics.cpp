@@ -42,7 +42,7 @@ int RoundEven(double v)
 
 TCellGraphic* TExStringGrid::GetCellGraphic(int aCol, int aRow)
 {
-    if (aCol == 0 && aRow >= 0 && aRow < RowCount() && MouseActions()->HotmailRowSelect()) {
+    if (aCol == 0 && aRow >= 0 && aRow < RowCount() && MouseActions()->HotmailRowSelect() && !HoldsTreeGraphic(aRow)) {
         FCellGraphic->SetCellType(TCellType::ctRowCheckBox);
         FCellGraphic->SetCellTransparent(ControlLook()->ControlStyle() == TControlStyle::csFlat);
         FCellGraphic->SetCellBoolean(GetRowSelect(aRow));
@@ -50,6 +50,15 @@ TCellGraphic* TExStringGrid::GetCellGraphic(int aCol, int aRow)
     }
     if (aCol < 0 || aRow < 0) return nullptr;
     return dynamic_cast<TCellGraphic*>(TBaseGrid::GetCellGraphic(aCol, aRow));
+}
+
+// A node or summary row keeps its graphic in column 0 under the row check
+// boxes: the node and group calls read it there, and a row check box over
+// it would hide the node's button.
+bool TExStringGrid::HoldsTreeGraphic(int aRow) const
+{
+    const auto* g = dynamic_cast<const TCellGraphic*>(TBaseGrid::GetCellGraphic(0, aRow));
+    return g && (g->CellType() == TCellType::ctNode || g->CellType() == TCellType::ctSummary);
 }
 
 TCellType TExStringGrid::GetCellType(int aCol, int aRow)

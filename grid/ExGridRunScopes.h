@@ -72,6 +72,14 @@ public:
         : FGrid(grid), FKept(!grid.FKeepingHeaderTexts && grid.CommitHeaderRenames()), FOuter(grid.FKeepingHeaderTexts, true)
     {
     }
+    // A writer over display rows fromRow..toRow only: without a header among
+    // them there is no rename it could make, and nothing to keep.
+    THeaderTextsKept(TExStringGrid& grid, int fromRow, int toRow)
+        : FGrid(grid),
+          FKept(!grid.FKeepingHeaderTexts && grid.HasHeaderInRows(fromRow, toRow) && grid.CommitHeaderRenames()),
+          FOuter(grid.FKeepingHeaderTexts, true)
+    {
+    }
     THeaderTextsKept(const THeaderTextsKept&) = delete;
     THeaderTextsKept& operator=(const THeaderTextsKept&) = delete;
     // Reading the headers may reach a descendant's handler (a data-aware

@@ -140,12 +140,33 @@ void TExStringGrid::RepaintRect(const gui::TRect& r)
 
 void TExStringGrid::SwapCells(gui::TGridCoord from, gui::TGridCoord to)
 {
+    if (!ReleaseSwappedSlots(from, to)) return;
     const std::string t = GetRawCellText(from.X, from.Y);
     rtl::TObject* o = GetRawObject(from.X, from.Y);
     SetRawCellText(from.X, from.Y, GetRawCellText(to.X, to.Y));
     SetRawObject(from.X, from.Y, GetRawObject(to.X, to.Y));
     SetRawCellText(to.X, to.Y, t);
     SetRawObject(to.X, to.Y, o);
+}
+
+// A cell outside the store has no slot: its read answers empty and its
+// write is dropped, so a swap with it would empty the inside cell; it is
+// refused.  Column 0's slots go through the guard as every slot write does:
+// a group's own rows refuse, a plain node ends (its rows shown, so the rows
+// are followed by their real index).
+bool TExStringGrid::ReleaseSwappedSlots(gui::TGridCoord& from, gui::TGridCoord& to)
+{
+    const auto inStore = [this](gui::TGridCoord p) {
+        return p.X >= 0 && p.Y >= 0 && p.X < StoreColCount() && p.Y < RowCount();
+    };
+    if (!inStore(from) || !inStore(to)) return false;
+    if ((from.X == 0 && GroupOwnsRow(from.Y)) || (to.X == 0 && GroupOwnsRow(to.Y))) return false;
+    const int realFrom = DisplayToRealRow(from.Y), realTo = DisplayToRealRow(to.Y);
+    if (from.X == 0) ReleaseSlotGraphic(0, from.Y);
+    if (to.X == 0) ReleaseSlotGraphic(0, RealToDisplayRow(realTo));
+    from.Y = RealToDisplayRow(realFrom);
+    to.Y = RealToDisplayRow(realTo);
+    return true;
 }
 
 void TExStringGrid::ScrollInView(int colIndex, int rowIndex)

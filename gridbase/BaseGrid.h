@@ -254,12 +254,13 @@ public:
     // The properties in the slot, or nullptr; creates nothing.
     TCellProperties* FindCellProperties(int aCol, int aRow) const;
     rtl::TObject* GetRawObject(int aCol, int aRow) const;
-    // Writes the slot itself; nothing is created or freed.
+    // Writes the slot itself; nothing is created or freed, and ReleaseSlotGraphic
+    // is not asked (the grid's own moves of whole rows and columns use it).
     void SetRawObject(int aCol, int aRow, rtl::TObject* object);
     // The string grid's slot writer, routed through SetRawObject.
     void SetObjects(int aCol, int aRow, rtl::TObject* object)
     {
-        if (ReleaseSlotGraphic(aCol, aRow)) SetRawObject(aCol, aRow, object);
+        if (GetRawObject(aCol, aRow) != object && ReleaseSlotGraphic(aCol, aRow)) SetRawObject(aCol, aRow, object);
     }
     rtl::TObject* GetCellObject(int aCol, int aRow) const;
     void SetCellObject(int aCol, int aRow, rtl::TObject* object);
@@ -411,6 +412,8 @@ private:
     friend class TCellProperties;
     bool Inside(int c, int r) const { return c >= 0 && r >= 0 && c < StoreColCount() && r < RowCount(); }
     void SplitBlocksOver(int c1, int r1, int c2, int r2);
+    // ReleaseSlotGraphic inside a block walk: toRow follows rows the hook shows.
+    bool ReleaseSlotInBlock(int aCol, int aRow, int& toRow);
     TCellProperties* CreateCellProperties(int c, int r);
     // The look a new record starts with: the grid's defaults for the cell
     // (this grid's own, without a descendant's, with baseOnly).

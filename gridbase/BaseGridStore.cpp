@@ -441,7 +441,8 @@ void TBaseGrid::SetCellProperties(int c, int r, TCellProperties* value)
 {
     if (!Inside(c, r)) return;
     rtl::TObject* old = Objects(c, r);
-    if (old == value) return;
+    if (old == value || !ReleaseSlotGraphic(c, r)) return;
+    old = Objects(c, r);
     SetRawObject(c, r, value);
     Release(old, false, true);
 }
@@ -505,7 +506,11 @@ rtl::TObject* TBaseGrid::GetCellGraphic(int aCol, int aRow) const
 
 void TBaseGrid::SetCellGraphic(int aCol, int aRow, rtl::TObject* graphic)
 {
-    if (IsDestroying() || !Inside(aCol, aRow) || !ReleaseSlotGraphic(aCol, aRow)) return;
+    if (IsDestroying() || !Inside(aCol, aRow)) return;
+    // The slot's own graphic stored back changes nothing: released first, it
+    // would be freed and the freed pointer stored.
+    if (graphic && GetCellGraphic(aCol, aRow) == graphic) return;
+    if (!ReleaseSlotGraphic(aCol, aRow)) return;
     const bool wasEmpty = GetCellText(aCol, aRow).empty();
     if (wasEmpty) SetCellText(aCol, aRow, " ");
     if (TCellProperties* props = GetCellProperties(aCol, aRow)) props->SetGraphicObject(graphic);
@@ -540,11 +545,21 @@ void TBaseGrid::FreeCellPropertiesRect(int fromCol, int fromRow, int toCol, int 
     toRow = std::min(toRow, RowCount() - 1);
     for (int c = fromCol; c <= toCol; ++c)
         for (int r = fromRow; r <= toRow; ++r) {
+            if (!Objects(c, r) || !ReleaseSlotInBlock(c, r, toRow)) continue;
             rtl::TObject* old = Objects(c, r);
-            if (!old || !ReleaseSlotGraphic(c, r)) continue;
             gui::TStringGrid::SetObjects(c, r, nullptr);
             Release(old, true, true);
         }
+}
+
+// A node ended in the block shows its rows below it: they are the block's
+// rows too, so its last row moves down by as many.
+bool TBaseGrid::ReleaseSlotInBlock(int aCol, int aRow, int& toRow)
+{
+    const int rows = RowCount();
+    const bool released = ReleaseSlotGraphic(aCol, aRow);
+    toRow += RowCount() - rows;
+    return released;
 }
 
 void TBaseGrid::FreeAllCellProperties() { FreeCellPropertiesRect(0, 0, ColCount() - 1, RowCount() - 1); }

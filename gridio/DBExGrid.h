@@ -361,7 +361,7 @@ public:
     db::TField* SelectedField() { return ColumnField(Col()); }
 
     void SetColCount(int value);
-    void SetFixedRows(int value);
+    void SetFixedRows(int value) override;
 
     bool PageMode() const { return FPageMode; }
     void SetPageMode(bool value);

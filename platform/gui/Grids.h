@@ -178,7 +178,9 @@ public:
     int FixedCols() const { return FFixedCols; }
     void SetFixedCols(int value);
     int FixedRows() const { return FFixedRows; }
-    void SetFixedRows(int value);
+    // Virtual, as are the moves below: a descendant that refuses some values
+    // refuses them whatever reference calls (and the drag's moves end there).
+    virtual void SetFixedRows(int value);
     int DefaultColWidth() const { return FDefaultColWidth; }
     // Gives every column this width.
     void SetDefaultColWidth(int value);
@@ -238,8 +240,8 @@ public:
     // Moves the current cell (SelectCell may refuse); moveAnchor starts a
     // new selection, show scrolls the cell into view.
     void MoveColRow(int aCol, int aRow, bool moveAnchor, bool show);
-    void MoveColumn(int fromIndex, int toIndex);
-    void MoveRow(int fromIndex, int toIndex);
+    virtual void MoveColumn(int fromIndex, int toIndex);
+    virtual void MoveRow(int fromIndex, int toIndex);
     // Moves count rows from fromIndex so that they start at toIndex (the
     // rows between shift over), in one step: what a row holds travels with
     // it.  No move events.

@@ -547,13 +547,13 @@ void TCustomGrid::RowBlockMovedData(int fromIndex, int count, int toIndex)
 
 void TCustomGrid::DeleteColumn(int aCol)
 {
-    MoveColumn(aCol, FColCount - 1);
+    TCustomGrid::MoveColumn(aCol, FColCount - 1);
     SetColCount(FColCount - 1);
 }
 
 void TCustomGrid::DeleteRow(int aRow)
 {
-    MoveRow(aRow, FRowCount - 1);
+    TCustomGrid::MoveRow(aRow, FRowCount - 1);
     SetRowCount(FRowCount - 1);
 }
 
