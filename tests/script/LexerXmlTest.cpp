@@ -329,7 +329,9 @@ TEST(ScriptXml, AttributeNamesOfAnyShapeAreFoundInLinearTime)
         while (name.size() < static_cast<size_t>(n / 10)) name += " A";
         item.SetText(text + " " + name + " Z=\"found\"");
         name += " Z";
-        return tectest::CpuSeconds([&] {
+        // One look-up at the small size takes microseconds: timed over
+        // repeated calls, so that a busy machine cannot make it look slow.
+        return tectest::CpuSecondsPerCall([&] {
             EXPECT_EQ(item.Prop(name), "found");
             EXPECT_FALSE(item.PropExists(name + "Z"));
         });
