@@ -9,6 +9,7 @@
 // executable is run directly instead; the result is the same either way.
 #include "CaseProtocol.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -18,6 +19,8 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -56,9 +59,29 @@ bool WriteAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
+// The variables a process reads only as it starts (the loader's, the
+// allocator's, the sanitizers'): a case forked by a server lives with the
+// server's, so launchers that differ in them need servers of their own.
+std::string StartUpVariables()
+{
+    std::vector<std::string> found;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view v(*entry);
+        const std::string_view name = v.substr(0, v.find('='));
+        if (name.starts_with("LD_") || name.starts_with("MALLOC_") || name == "GLIBC_TUNABLES" ||
+            name.ends_with("SAN_OPTIONS"))
+            found.emplace_back(v);
+    }
+    std::sort(found.begin(), found.end());
+    std::string joined;
+    for (const std::string& v : found) joined.append(v).push_back('\n');
+    return joined;
+}
+
 // The socket of this build of the executable: a private folder of the user,
-// and a name from the executable's path and identity, so that a rebuilt
-// executable gets a server of its own.
+// and a name from the executable's path and identity and the launcher's
+// start-up variables, so that a rebuilt executable, or one launched with
+// other such variables, gets a server of its own.
 bool SocketPath(const char* executable, std::string& path)
 {
     char real[PATH_MAX];
@@ -72,7 +95,8 @@ bool SocketPath(const char* executable, std::string& path)
         return false;
     const std::string identity = std::string(real) + '\n' + std::to_string(file.st_dev) + '\n' +
                                  std::to_string(file.st_ino) + '\n' + std::to_string(file.st_size) + '\n' +
-                                 std::to_string(file.st_mtim.tv_sec) + '.' + std::to_string(file.st_mtim.tv_nsec);
+                                 std::to_string(file.st_mtim.tv_sec) + '.' + std::to_string(file.st_mtim.tv_nsec) +
+                                 '\n' + StartUpVariables();
     std::uint64_t hash = 1469598103934665603ull; // FNV-1a
     for (const unsigned char c : identity)
         hash = (hash ^ c) * 1099511628211ull;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <thread>
 
 #include <unistd.h>
@@ -19,12 +20,22 @@ const char* Probe(const char* name)
     return value ? value : "";
 }
 
+// The value of name in the environment the process was started with.
+std::string StartedWith(const std::string& name)
+{
+    std::ifstream in("/proc/self/environ", std::ios::binary);
+    std::string entry;
+    while (std::getline(in, entry, '\0'))
+        if (entry.rfind(name + "=", 0) == 0) return entry.substr(name.size() + 1);
+    return {};
+}
+
 TEST(Probe, Echo)
 {
     char folder[4096] = {};
     ASSERT_NE(getcwd(folder, sizeof folder), nullptr);
-    std::printf("folder=%s\nvalue=%s\npid=%d\nparent=%d\n", folder, Probe("TEC_PROBE_VALUE"),
-                static_cast<int>(getpid()), static_cast<int>(getppid()));
+    std::printf("folder=%s\nvalue=%s\npid=%d\nparent=%d\nstarted=%s\n", folder, Probe("TEC_PROBE_VALUE"),
+                static_cast<int>(getpid()), static_cast<int>(getppid()), StartedWith("MALLOC_PERTURB_").c_str());
     std::fprintf(stderr, "to the error stream\n");
 }
 

@@ -155,6 +155,21 @@ TEST_F(CaseServer, TheCaseSeesTheLaunchersFolderAndEnvironmentAndIsForkedByOneSe
     EXPECT_NE(Line(direct.out, "parent"), Line(first.out, "parent")) << "TEC_CASE_SERVER=0 runs the case directly";
 }
 
+// The loader, the allocator and the sanitizers read their variables as a
+// process starts: a case forked by a server started with other values ran
+// without the launcher's (a leak check asked for was not made).
+TEST_F(CaseServer, ACaseStartsWithItsLaunchersStartUpVariables)
+{
+    const Outcome seven = RunToItsEnd(Probe("Echo", true), folder_, {"MALLOC_PERTURB_=7"});
+    const Outcome nine = RunToItsEnd(Probe("Echo", true), folder_, {"MALLOC_PERTURB_=9"});
+    const Outcome sevenAgain = RunToItsEnd(Probe("Echo", true), folder_, {"MALLOC_PERTURB_=7"});
+    ASSERT_EQ(seven.status, 0) << seven.out << seven.err;
+    EXPECT_EQ(Line(seven.out, "started"), "7");
+    EXPECT_EQ(Line(nine.out, "started"), "9");
+    EXPECT_EQ(Line(sevenAgain.out, "parent"), Line(seven.out, "parent")) << "the same values share a server";
+    EXPECT_NE(Line(nine.out, "parent"), Line(seven.out, "parent"));
+}
+
 TEST_F(CaseServer, ALauncherStoppedByTheTimeLimitTakesItsCaseWithIt)
 {
     const fs::path pidFile = folder_ / "case.pid";
