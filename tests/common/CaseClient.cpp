@@ -60,8 +60,10 @@ bool WriteAll(int fd, const char* data, std::size_t size)
 }
 
 // The variables a process reads only as it starts (the loader's, the
-// allocator's, the sanitizers'): a case forked by a server lives with the
-// server's, so launchers that differ in them need servers of their own.
+// allocator's, the sanitizers', and the test framework's, which reads its
+// filter, repeat count and output before the server forks): a case forked
+// by a server lives with the server's, so launchers that differ in them
+// need servers of their own.
 std::string StartUpVariables()
 {
     std::vector<std::string> found;
@@ -69,7 +71,9 @@ std::string StartUpVariables()
         const std::string_view v(*entry);
         const std::string_view name = v.substr(0, v.find('='));
         if (name.starts_with("LD_") || name.starts_with("MALLOC_") || name == "GLIBC_TUNABLES" ||
-            name.ends_with("SAN_OPTIONS"))
+            name.starts_with("ASAN_") || name.starts_with("LSAN_") || name.starts_with("UBSAN_") ||
+            name.starts_with("TSAN_") || name.starts_with("MSAN_") || name.starts_with("GTEST_") ||
+            name.starts_with("TESTBRIDGE_") || name == "XML_OUTPUT_FILE")
             found.emplace_back(v);
     }
     std::sort(found.begin(), found.end());

@@ -168,6 +168,18 @@ TEST_F(CaseServer, ACaseStartsWithItsLaunchersStartUpVariables)
     EXPECT_EQ(Line(nine.out, "started"), "9");
     EXPECT_EQ(Line(sevenAgain.out, "parent"), Line(seven.out, "parent")) << "the same values share a server";
     EXPECT_NE(Line(nine.out, "parent"), Line(seven.out, "parent"));
+
+    // The test framework reads its own variables as the suite starts too:
+    // a repeat count given to a later launcher is the case's.
+    const Outcome once = RunToItsEnd(Probe("Echo", true), folder_, {"TEC_PROBE_VALUE=x"});
+    const Outcome twice = RunToItsEnd(Probe("Echo", true), folder_, {"GTEST_REPEAT=2"});
+    const auto runs = [](const std::string& out) {
+        std::size_t n = 0;
+        for (std::size_t at = out.find("[ RUN      ]"); at != std::string::npos; at = out.find("[ RUN      ]", at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(runs(once.out), 1u);
+    EXPECT_EQ(runs(twice.out), 2u) << twice.out;
 }
 
 TEST_F(CaseServer, ALauncherStoppedByTheTimeLimitTakesItsCaseWithIt)
