@@ -64,16 +64,18 @@ bool WriteAll(int fd, const char* data, std::size_t size)
 // filter, repeat count and output before the server forks): a case forked
 // by a server lives with the server's, so launchers that differ in them
 // need servers of their own.
+constexpr std::string_view kStartUpNamePrefixes[] = {
+    "LD_",   "MALLOC_", "GLIBC_TUNABLES=", "ASAN_",       "LSAN_",           "UBSAN_",
+    "TSAN_", "MSAN_",   "GTEST_",          "TESTBRIDGE_", "XML_OUTPUT_FILE=",
+};
+
 std::string StartUpVariables()
 {
     std::vector<std::string> found;
     for (char** entry = environ; *entry; ++entry) {
         const std::string_view v(*entry);
-        const std::string_view name = v.substr(0, v.find('='));
-        if (name.starts_with("LD_") || name.starts_with("MALLOC_") || name == "GLIBC_TUNABLES" ||
-            name.starts_with("ASAN_") || name.starts_with("LSAN_") || name.starts_with("UBSAN_") ||
-            name.starts_with("TSAN_") || name.starts_with("MSAN_") || name.starts_with("GTEST_") ||
-            name.starts_with("TESTBRIDGE_") || name == "XML_OUTPUT_FILE")
+        if (std::any_of(std::begin(kStartUpNamePrefixes), std::end(kStartUpNamePrefixes),
+                        [&](std::string_view prefix) { return v.starts_with(prefix); }))
             found.emplace_back(v);
     }
     std::sort(found.begin(), found.end());
