@@ -97,6 +97,9 @@ def strip_comments_and_strings(text):
     return re.sub(r"'(?:\\.|[^'\\\n])'", "' '", text)
 
 
+SCOPE_CHARS = re.compile(r"[{};]")
+
+
 def bodies(text):
     """Yields (function name, line of its head, list of (line number, text)) for every function body."""
     lines = text.split("\n")
@@ -106,7 +109,8 @@ def bodies(text):
     for number, line in enumerate(lines, 1):
         if current is not None:
             current[3].append((number, line))
-        for i, ch in enumerate(line):
+        for brace in SCOPE_CHARS.finditer(line):
+            i, ch = brace.start(), brace.group(0)
             if ch == "{":
                 if current is None:
                     before = (head + " " + line[:i + 1]).strip()
@@ -334,20 +338,10 @@ CLASS_HEAD = re.compile(r"\b(?:class|struct)\s+(\w+)\s*(?:final\s*)?(?::\s*([^{;
 DECLARATION = re.compile(r"\b(T[A-Z]\w*|Z\w+)\s*(?:<[^<>;]*>)?\s*(?:const\s*)?[*&]?\s*(?:const\s*)?([A-Za-z_]\w*)\s*[;,=)({\[]")
 
 
-def class_at(text, position):
-    """The class whose body holds position (for methods written in a class)."""
-    depth, stack = 0, []
-    for m in re.finditer(r"\b(?:class|struct)\s+(\w+)[^;{()]*\{|[{}]", text[:position]):
-        token = m.group(0)
-        if token == "}":
-            depth -= 1
-            while stack and stack[-1][1] > depth:
-                stack.pop()
-        else:
-            depth += 1
-            if m.group(1):
-                stack.append((m.group(1), depth))
-    return stack[-1][0] if stack else ""
+def class_at(spans, position):
+    """The class whose body holds position (for methods written in a class), from the text's class_spans."""
+    inside = [(start, name) for start, end, name in spans if start <= position < end]
+    return max(inside)[1] if inside else ""
 
 
 _TEXTS = {}
@@ -390,8 +384,9 @@ def all_functions(root):
                 offsets = [0]
                 for line in text.split("\n"):
                     offsets.append(offsets[-1] + len(line) + 1)
+                spans = class_spans(text)
                 for name, line, body, head in bodies(text):
-                    cls = class_at(text, offsets[line - 1]) if "::" not in name else ""
+                    cls = class_at(spans, offsets[line - 1]) if "::" not in name else ""
                     yield Function(rel, name, line, body, head, cls)
 
 
