@@ -463,11 +463,6 @@ void TExStringGrid::QuickSortIndexedRange(int left, int right)
         for (std::size_t k = 0; k < keyed.size(); ++k)
             if (keyed[k] == cols[d]) slot[d] = static_cast<int>(k);
     TKeyedMoves moves(*this, keys, [this](int r) { CopyToPivotRow(r); });
-    // For grouping, texts the compare holds equal ("1", "01") are ordered
-    // by text, so that each text's rows make one run (the pivot row then
-    // holds the stored texts, not shown ones).
-    const bool tiesByText =
-        FSortTiesByText && !((OnGetDisplText || VirtualCells()) && FSortSettings->SortOnVirtualCells());
     const int rows = RowCount();
     // CompareRowsIndexed(0, a, b) == 1, with the keys.
     auto after = [&](int a, int b) {

@@ -943,7 +943,7 @@ struct TqsILParser::TDsgnBuild {
     std::vector<TqsDesignatorItem*> Opened;
     bool LateBound = false;
     // The members found by the class of the object a Variant held.
-    std::vector<TqsDesignator::TVariantBinding> Bindings;
+    std::vector<TqsDesignator::TVariantBinding> Bindings{};
 
     TqsDesignatorItem* LastStep() const { return D->Count() > 0 ? D->Step(D->Count() - 1) : nullptr; }
 

@@ -953,7 +953,7 @@ struct TGlyphLine::Pen {
     QList<quint32>& glyphs = Glyphs();
     QList<QPointF>& positions = Positions();
     // The device pixels of the glyphs drawn, to read again.
-    std::vector<QRect> drawn;
+    std::vector<QRect> drawn{};
     // Columns from columnsLeft of a band the glyphs of a plain line keep
     // within, set where every pixel of the band is final.
     std::int64_t columnsLeft = 0, columnsRight = -1;

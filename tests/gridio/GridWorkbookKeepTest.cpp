@@ -298,7 +298,7 @@ TEST_F(WorkbookKeepFixture, SheetNamesWithControlCharactersAreRefused)
     G->SetFixedRows(0);
     G->SetCells(0, 0, "a\x01" "b\x1f" "c");
     gridio::TGridOffice office(*G);
-    for (const std::string name : {std::string("Q1\x02"), std::string("T\tab"), std::string("two\nlines")}) {
+    for (const std::string& name : {std::string("Q1\x02"), std::string("T\tab"), std::string("two\nlines")}) {
         SCOPED_TRACE(name);
         try {
             office.SaveToXLSSheet(f, name);

@@ -119,7 +119,7 @@ TEST_F(XMLFixture, ElementNamesTheReaderCannotTakeAreRefused)
         {"L", "R", "1st", "1st"},
         {"L", "R", "p:q", "p:q"},
         {"L", "R", "\xE5\x90\x8D", "\xE5\x90\x8D"},  // beyond what ISO-8859-1 holds
-        {"L", "R", "bad\xFFbyte", "bad\xFFbyte"},
+        {"L", "R", "bad\xFF" "byte", "bad\xFF" "byte"},
         {"my list", "R", "x", "my list"},
         {"L", "r&s", "x", "r&s"},
         {"L", "R", "Gr\xC3\xB6\xC3\x9F" "e", ""},

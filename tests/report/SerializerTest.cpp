@@ -273,7 +273,7 @@ TEST(ReportSerializer, TextsReadBackExactly)
         EXPECT_EQ(memo->Text(), texts[i]) << "memo " << i + 1;
     }
 
-    for (const std::vector<std::string> lines :
+    for (const std::vector<std::string>& lines :
          {std::vector<std::string>{"begin", "end.", ""}, {""}, {"", ""}, {"begin", "", "end."}}) {
         report.ScriptText()->Clear();
         for (const std::string& line : lines) report.ScriptText()->Add(line);
