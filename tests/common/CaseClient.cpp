@@ -175,7 +175,6 @@ std::string RequestBody(char** command)
     body.append(folder).push_back('\0');
     for (char** argument = command; *argument; ++argument)
         body.append(*argument).push_back('\0');
-    body.push_back('\0');
     for (char** entry = environ; *entry; ++entry)
         body.append(*entry).push_back('\0');
     return body;
@@ -185,7 +184,9 @@ bool SendRequest(int conn, char** command)
 {
     const std::string body = RequestBody(command);
     if (body.empty() || body.size() > kMaxRequest) return false;
-    RequestHeader header{kMagic, static_cast<std::uint32_t>(body.size())};
+    std::uint32_t arguments = 0;
+    while (command[arguments]) ++arguments;
+    RequestHeader header{kMagic, static_cast<std::uint32_t>(body.size()), arguments};
     const int streams[3] = {0, 1, 2};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof streams)] = {};
     iovec part{&header, sizeof header};

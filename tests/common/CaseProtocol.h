@@ -11,9 +11,9 @@
 // child's status (a signal included).
 //
 // A request is one header with the launcher's standard streams attached
-// (SCM_RIGHTS), then `size` bytes: the working folder, the arguments and
-// the environment, each text ended by a zero byte, and an empty text after
-// the arguments.  The reply is the child's wait status (4 bytes) once it
+// (SCM_RIGHTS), then `size` bytes: the working folder, the `arguments`
+// arguments and the environment, each text ended by a zero byte (an
+// argument may be empty: the count, not a text, ends the list).  The reply is the child's wait status (4 bytes) once it
 // has ended.
 #pragma once
 
@@ -25,13 +25,14 @@
 
 namespace tectest::cases {
 
-inline constexpr std::uint32_t kMagic = 0x54454331; // "TEC1"
+inline constexpr std::uint32_t kMagic = 0x54454332; // "TEC2"
 // A request larger than this is refused (an environment is a few kB).
 inline constexpr std::uint32_t kMaxRequest = 4u << 20;
 
 struct RequestHeader {
     std::uint32_t magic;
     std::uint32_t size;
+    std::uint32_t arguments;
 };
 
 // The argument that turns a test executable into a case server.

@@ -73,8 +73,8 @@ bool ReceiveHeader(int conn, RequestHeader& header, Request& request)
            std::none_of(std::begin(request.streams), std::end(request.streams), [](int fd) { return fd < 0; });
 }
 
-// The body: folder, arguments, an empty text, then the environment.
-bool ParseBody(std::string_view body, Request& request)
+// The body: folder, the header's count of arguments, then the environment.
+bool ParseBody(std::string_view body, std::uint32_t arguments, Request& request)
 {
     std::vector<std::string> texts;
     while (!body.empty()) {
@@ -83,11 +83,11 @@ bool ParseBody(std::string_view body, Request& request)
         texts.emplace_back(body.substr(0, end));
         body.remove_prefix(end + 1);
     }
-    const auto gap = std::find(texts.begin() + std::min<std::size_t>(texts.size(), 1), texts.end(), "");
-    if (texts.empty() || gap == texts.end() || gap == texts.begin() + 1) return false;
+    if (arguments == 0 || texts.size() < 1 + std::size_t{arguments}) return false;
+    const auto firstEntry = texts.begin() + 1 + arguments;
     request.folder = texts.front();
-    request.arguments.assign(texts.begin() + 1, gap);
-    request.environment.assign(gap + 1, texts.end());
+    request.arguments.assign(texts.begin() + 1, firstEntry);
+    request.environment.assign(firstEntry, texts.end());
     return true;
 }
 
@@ -97,7 +97,7 @@ bool ReceiveRequest(int conn, Request& request)
     std::string body;
     const bool whole = ReceiveHeader(conn, header, request) &&
                        (body.resize(header.size), ReadAll(conn, body.data(), body.size())) &&
-                       ParseBody(body, request);
+                       ParseBody(body, header.arguments, request);
     if (!whole) request.CloseStreams();
     return whole;
 }

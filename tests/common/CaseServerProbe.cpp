@@ -39,6 +39,13 @@ TEST(Probe, Echo)
     std::fprintf(stderr, "to the error stream\n");
 }
 
+// Each argument the process was given, one a line between brackets.
+TEST(Probe, Arguments)
+{
+    for (const std::string& argument : ::testing::internal::GetArgvs())
+        std::printf("argument=[%s]\n", argument.c_str());
+}
+
 TEST(Probe, Exit)
 {
     std::fflush(nullptr);

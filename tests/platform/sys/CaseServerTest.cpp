@@ -155,6 +155,29 @@ TEST_F(CaseServer, TheCaseSeesTheLaunchersFolderAndEnvironmentAndIsForkedByOneSe
     EXPECT_NE(Line(direct.out, "parent"), Line(first.out, "parent")) << "TEC_CASE_SERVER=0 runs the case directly";
 }
 
+// An empty argument is an argument like any other: it neither ends the list
+// nor moves the arguments after it into the environment.
+TEST_F(CaseServer, EveryArgumentReachesTheCaseAnEmptyOneIncluded)
+{
+    const auto arguments = [](const std::string& out) {
+        std::vector<std::string> seen;
+        for (std::size_t at = out.find("argument=["); at != std::string::npos; at = out.find("argument=[", at + 1))
+            seen.push_back(out.substr(at + 10, out.find("]\n", at) - at - 10));
+        return seen;
+    };
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{"", "after an empty one", ""},
+                                                  std::vector<std::string>{"x", "", "", "y"}}) {
+        std::vector<std::string> direct = Probe("Arguments", false), launched = Probe("Arguments", true);
+        direct.insert(direct.end(), extra.begin(), extra.end());
+        launched.insert(launched.end(), extra.begin(), extra.end());
+        const Outcome a = RunToItsEnd(direct, folder_, {}), b = RunToItsEnd(launched, folder_, {});
+        ASSERT_EQ(a.status, 0) << a.out << a.err;
+        EXPECT_EQ(b.status, 0) << b.out << b.err;
+        EXPECT_EQ(arguments(b.out), arguments(a.out)) << b.out;
+        EXPECT_EQ(arguments(a.out).size(), 2 + extra.size());
+    }
+}
+
 // The loader, the allocator and the sanitizers read their variables as a
 // process starts: a case forked by a server started with other values ran
 // without the launcher's (a leak check asked for was not made).
