@@ -23,7 +23,9 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -40,8 +42,23 @@ using namespace tectest::cases;
 // executable's libraries once) before the case runs directly instead.
 constexpr int kStartMilliseconds = 120'000;
 
+// The standard streams this process was started without.  Each is held
+// open on /dev/null meanwhile, so that no socket of the launcher takes its
+// number (and becomes the case's stream); the case gets it closed.
+std::uint32_t gClosedStreams = 0;
+
+void HoldClosedStreams()
+{
+    for (int fd = 0; fd < 3; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (open("/dev/null", O_RDWR) == fd) gClosedStreams |= 1u << fd;
+    }
+}
+
 [[noreturn]] void RunDirectly(char** command)
 {
+    for (int fd = 0; fd < 3; ++fd)
+        if (gClosedStreams & (1u << fd)) close(fd);
     execv(command[0], command);
     std::perror(command[0]);
     _exit(127);
@@ -125,13 +142,19 @@ int Connect(const std::string& path)
 }
 
 // Starts the server detached from this process (it outlives it), its
-// streams on /dev/null.
-void SpawnServer(const char* executable, const std::string& path)
+// streams on /dev/null; returns its process id (0 when it did not start).
+pid_t SpawnServer(const char* executable, const std::string& path)
 {
+    int told[2];
+    if (pipe2(told, O_CLOEXEC) != 0) return 0;
     const pid_t first = fork();
     if (first == 0) {
         setsid();
-        if (fork() != 0) _exit(0);
+        const pid_t server = fork();
+        if (server != 0) {
+            (void)!write(told[1], &server, sizeof server);
+            _exit(0);
+        }
         const int null = open("/dev/null", O_RDWR);
         for (int i = 0; i < 3; ++i)
             dup2(null, i);
@@ -142,7 +165,20 @@ void SpawnServer(const char* executable, const std::string& path)
         execl(executable, executable, argument.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    if (first > 0) waitpid(first, nullptr, 0);
+    close(told[1]);
+    pid_t server = 0;
+    if (first > 0) {
+        waitpid(first, nullptr, 0);
+        if (!ReadAll(told[0], &server, sizeof server) || server < 0) server = 0;
+    }
+    close(told[0]);
+    return server;
+}
+
+// A server process that has ended (its start failed) will never listen.
+bool Gone(pid_t server)
+{
+    return server <= 0 || (kill(server, 0) != 0 && errno == ESRCH);
 }
 
 // Connects to the server, starting it first when none listens; one
@@ -156,8 +192,8 @@ int ConnectOrStart(const char* executable, const std::string& path)
     conn = Connect(path);
     if (conn < 0) {
         unlink(path.c_str());
-        SpawnServer(executable, path);
-        for (int waited = 0; conn < 0 && waited < kStartMilliseconds; waited += 5) {
+        const pid_t server = SpawnServer(executable, path);
+        for (int waited = 0; conn < 0 && waited < kStartMilliseconds && !Gone(server); waited += 5) {
             const timespec step{0, 5'000'000};
             nanosleep(&step, nullptr);
             conn = Connect(path);
@@ -180,13 +216,46 @@ std::string RequestBody(char** command)
     return body;
 }
 
+std::uint64_t SignalBit(int signal)
+{
+    return std::uint64_t{1} << (signal - 1);
+}
+
+// This process's own inherited attributes, for the case to take on.
+ProcessAttributes OwnAttributes()
+{
+    ProcessAttributes a{};
+    a.fileMask = umask(0);
+    umask(a.fileMask);
+    errno = 0;
+    const int niceness = getpriority(PRIO_PROCESS, 0);
+    a.niceness = errno == 0 ? niceness : 0;
+    sigset_t blocked;
+    sigprocmask(SIG_BLOCK, nullptr, &blocked);
+    for (int s = 1; s <= 64; ++s) {
+        struct sigaction now{};
+        if (sigaction(s, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) a.ignoredSignals |= SignalBit(s);
+        if (sigismember(&blocked, s) == 1) a.blockedSignals |= SignalBit(s);
+    }
+    a.closedStreams = gClosedStreams;
+    cpu_set_t cpus;
+    static_assert(sizeof cpus == sizeof a.cpus);
+    if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) std::memcpy(a.cpus, &cpus, sizeof cpus);
+    for (int r = 0; r < RLIM_NLIMITS; ++r) {
+        rlimit limit{RLIM_INFINITY, RLIM_INFINITY};
+        getrlimit(static_cast<__rlimit_resource>(r), &limit);
+        a.limits[r] = {limit.rlim_cur, limit.rlim_max};
+    }
+    return a;
+}
+
 bool SendRequest(int conn, char** command)
 {
     const std::string body = RequestBody(command);
     if (body.empty() || body.size() > kMaxRequest) return false;
     std::uint32_t arguments = 0;
     while (command[arguments]) ++arguments;
-    RequestHeader header{kMagic, static_cast<std::uint32_t>(body.size()), arguments};
+    RequestHeader header{kMagic, static_cast<std::uint32_t>(body.size()), arguments, OwnAttributes()};
     const int streams[3] = {0, 1, 2};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof streams)] = {};
     iovec part{&header, sizeof header};
@@ -227,6 +296,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: tec_case_client <test executable> [arguments...]\n");
         return 2;
     }
+    HoldClosedStreams();
     char** command = argv + 1;
     const char* choice = std::getenv("TEC_CASE_SERVER");
     std::string path;

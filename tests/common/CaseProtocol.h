@@ -11,7 +11,8 @@
 // child's status (a signal included).
 //
 // A request is one header with the launcher's standard streams attached
-// (SCM_RIGHTS), then `size` bytes: the working folder, the `arguments`
+// (SCM_RIGHTS) and what else a process inherits (ProcessAttributes), then
+// `size` bytes: the working folder, the `arguments`
 // arguments and the environment, each text ended by a zero byte (an
 // argument may be empty: the count, not a text, ends the list).  The reply is the child's wait status (4 bytes) once it
 // has ended.
@@ -21,18 +22,36 @@
 #include <cstddef>
 #include <cstdint>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace tectest::cases {
 
-inline constexpr std::uint32_t kMagic = 0x54454332; // "TEC2"
+inline constexpr std::uint32_t kMagic = 0x54454333; // "TEC3"
 // A request larger than this is refused (an environment is a few kB).
 inline constexpr std::uint32_t kMaxRequest = 4u << 20;
+
+// What a process inherits from its parent besides its streams, folder,
+// environment and arguments.  A case gets its launcher's, not those of the
+// launcher that started the server.
+struct ProcessAttributes {
+    std::uint32_t fileMask;       // umask
+    std::int32_t niceness;
+    std::uint64_t ignoredSignals; // bit s - 1: signal s is ignored
+    std::uint64_t blockedSignals; // bit s - 1: signal s is blocked
+    std::uint32_t closedStreams;  // bit i: the launcher's stream i was closed
+    std::uint8_t cpus[128];       // the affinity, as a cpu_set_t
+    struct Limit {
+        std::uint64_t soft, hard;
+    } limits[16];                 // getrlimit of each resource
+};
+static_assert(RLIM_NLIMITS <= 16);
 
 struct RequestHeader {
     std::uint32_t magic;
     std::uint32_t size;
     std::uint32_t arguments;
+    ProcessAttributes attributes;
 };
 
 // The argument that turns a test executable into a case server.

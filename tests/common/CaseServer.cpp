@@ -13,6 +13,8 @@
 #include <vector>
 
 #include <poll.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -27,6 +29,10 @@ using namespace cases;
 
 // A server without a case for this long ends (a CTest run keeps it busy).
 constexpr int kIdleMilliseconds = 30'000;
+// A launcher sends its request as soon as it connects; a peer silent for
+// this long is dropped (its launcher, if any, then runs the case itself),
+// so that it cannot hold up every other case of the suite.
+constexpr int kRequestSeconds = 30;
 
 // Writes to a launcher that may have gone: never raises SIGPIPE.
 void SendInt(int fd, std::int32_t value)
@@ -36,6 +42,7 @@ void SendInt(int fd, std::int32_t value)
 
 struct Request {
     int streams[3] = {-1, -1, -1};
+    ProcessAttributes attributes{};
     std::string folder;
     std::vector<std::string> arguments;
     std::vector<std::string> environment;
@@ -95,11 +102,59 @@ bool ReceiveRequest(int conn, Request& request)
 {
     RequestHeader header{};
     std::string body;
+    const timeval patience{kRequestSeconds, 0};
+    setsockopt(conn, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
     const bool whole = ReceiveHeader(conn, header, request) &&
                        (body.resize(header.size), ReadAll(conn, body.data(), body.size())) &&
                        ParseBody(body, header.arguments, request);
     if (!whole) request.CloseStreams();
+    request.attributes = header.attributes;
     return whole;
+}
+
+// The signals the launcher ignores are ignored, those the server ignores
+// (its own launcher's) are not; handlers the executable installed as it
+// started (a sanitizer's) stay, as they would in a process started afresh.
+void TakeSignals(const ProcessAttributes& a)
+{
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int s = 1; s <= 64; ++s) {
+        if (s == SIGKILL || s == SIGSTOP) continue;
+        const bool ignored = (a.ignoredSignals >> (s - 1)) & 1;
+        struct sigaction now{};
+        if (sigaction(s, nullptr, &now) != 0) continue;
+        if (ignored || now.sa_handler == SIG_IGN) {
+            struct sigaction wanted{};
+            wanted.sa_handler = ignored ? SIG_IGN : SIG_DFL;
+            sigemptyset(&wanted.sa_mask);
+            sigaction(s, &wanted, nullptr);
+        }
+        if ((a.blockedSignals >> (s - 1)) & 1) sigaddset(&blocked, s);
+    }
+    sigprocmask(SIG_SETMASK, &blocked, nullptr);
+}
+
+// The launcher's file mask, niceness, processors and resource limits.  A
+// limit the server may not raise again (a hard limit lowered by its own
+// launcher) is taken as far as it can be.
+void TakeAttributes(const ProcessAttributes& a)
+{
+    umask(static_cast<mode_t>(a.fileMask));
+    setpriority(PRIO_PROCESS, 0, a.niceness);
+    cpu_set_t cpus;
+    std::memcpy(&cpus, a.cpus, sizeof cpus);
+    if (CPU_COUNT(&cpus) > 0) sched_setaffinity(0, sizeof cpus, &cpus);
+    for (int r = 0; r < RLIM_NLIMITS; ++r) {
+        const auto resource = static_cast<__rlimit_resource>(r);
+        rlimit wanted{a.limits[r].soft, a.limits[r].hard};
+        if (setrlimit(resource, &wanted) == 0) continue;
+        rlimit now{};
+        if (getrlimit(resource, &now) != 0) continue;
+        wanted.rlim_max = std::min(wanted.rlim_max, now.rlim_max);
+        wanted.rlim_cur = std::min(wanted.rlim_cur, wanted.rlim_max);
+        setrlimit(resource, &wanted);
+    }
 }
 
 // Turns the forked child into the process the launcher would have started.
@@ -109,6 +164,10 @@ void BecomeTheCase(Request& request, int& argc, char**& argv)
     for (int i = 0; i < 3; ++i)
         dup2(request.streams[i], i);
     request.CloseStreams();
+    for (int i = 0; i < 3; ++i)
+        if (request.attributes.closedStreams & (1u << i)) close(i);
+    TakeAttributes(request.attributes);
+    TakeSignals(request.attributes);
     if (chdir(request.folder.c_str()) != 0) {
         std::perror(request.folder.c_str());
         _exit(127);
@@ -152,7 +211,6 @@ private:
     int listener_ = -1;
     int signals_ = -1;
     ino_t socketNode_ = 0;
-    sigset_t oldMask_{};
     std::vector<Running> running_;
 };
 
@@ -172,7 +230,7 @@ bool Server::Listen()
     sigset_t childEnded;
     sigemptyset(&childEnded);
     sigaddset(&childEnded, SIGCHLD);
-    sigprocmask(SIG_BLOCK, &childEnded, &oldMask_);
+    sigprocmask(SIG_BLOCK, &childEnded, nullptr); // the case takes its launcher's mask
     signals_ = signalfd(-1, &childEnded, SFD_CLOEXEC | SFD_NONBLOCK);
     return signals_ >= 0;
 }
@@ -228,7 +286,6 @@ bool Server::StartCase(int& argc, char**& argv)
         close(conn);
         for (const Running& r : running_)
             if (r.conn >= 0) close(r.conn);
-        sigprocmask(SIG_SETMASK, &oldMask_, nullptr);
         BecomeTheCase(request, argc, argv);
         return true;
     }

@@ -3,6 +3,7 @@
 // code or a signal, fail, or wait to be stopped.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,10 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -44,6 +49,30 @@ TEST(Probe, Arguments)
 {
     for (const std::string& argument : ::testing::internal::GetArgvs())
         std::printf("argument=[%s]\n", argument.c_str());
+}
+
+// What the process inherited besides its environment: file mask, niceness,
+// processors, a limit, a signal ignored and one blocked, closed streams.
+TEST(Probe, Attributes)
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    errno = 0;
+    const int niceness = getpriority(PRIO_PROCESS, 0);
+    cpu_set_t cpus;
+    sched_getaffinity(0, sizeof cpus, &cpus);
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    struct sigaction pipe{};
+    sigaction(SIGPIPE, nullptr, &pipe);
+    sigset_t blocked;
+    sigprocmask(SIG_BLOCK, nullptr, &blocked);
+    const bool inClosed = fcntl(0, F_GETFD) == -1 && errno == EBADF;
+    std::printf("mask=%o\nnice=%d\ncpus=%d\nfiles=%llu/%llu\npipe-ignored=%d\nusr1-blocked=%d\nchld-blocked=%d\n"
+                "stdin-closed=%d\n",
+                static_cast<unsigned>(mask), niceness, CPU_COUNT(&cpus), static_cast<unsigned long long>(files.rlim_cur),
+                static_cast<unsigned long long>(files.rlim_max), pipe.sa_handler == SIG_IGN ? 1 : 0,
+                sigismember(&blocked, SIGUSR1), sigismember(&blocked, SIGCHLD), inClosed ? 1 : 0);
 }
 
 TEST(Probe, Exit)

@@ -16,7 +16,11 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,10 +57,13 @@ void Drain(int outFd, int errFd, Outcome& outcome)
     }
 }
 
+// What a test does to the started process before it runs the command.
+using Prepare = std::function<void()>;
+
 // Starts `command` in `folder` with `extra` added to the environment; its
 // standard streams are pipes to this process.
 pid_t Start(const std::vector<std::string>& command, const fs::path& folder,
-            const std::vector<std::string>& extra, int& outFd, int& errFd)
+            const std::vector<std::string>& extra, int& outFd, int& errFd, const Prepare& prepare = {})
 {
     int out[2], err[2];
     if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return -1;
@@ -68,6 +75,7 @@ pid_t Start(const std::vector<std::string>& command, const fs::path& folder,
         unsetenv("TEC_CASE_SERVER"); // the cases choose it themselves
         for (const std::string& entry : extra)
             putenv(strdup(entry.c_str()));
+        if (prepare) prepare();
         std::vector<char*> argv;
         for (const std::string& part : command)
             argv.push_back(const_cast<char*>(part.c_str()));
@@ -82,11 +90,12 @@ pid_t Start(const std::vector<std::string>& command, const fs::path& folder,
     return child;
 }
 
-Outcome RunToItsEnd(const std::vector<std::string>& command, const fs::path& folder, const std::vector<std::string>& extra)
+Outcome RunToItsEnd(const std::vector<std::string>& command, const fs::path& folder,
+                    const std::vector<std::string>& extra, const Prepare& prepare = {})
 {
     Outcome outcome;
     int outFd = -1, errFd = -1;
-    const pid_t child = Start(command, folder, extra, outFd, errFd);
+    const pid_t child = Start(command, folder, extra, outFd, errFd, prepare);
     if (child < 0) return outcome;
     Drain(outFd, errFd, outcome);
     waitpid(child, &outcome.status, 0);
@@ -203,6 +212,74 @@ TEST_F(CaseServer, ACaseStartsWithItsLaunchersStartUpVariables)
     };
     EXPECT_EQ(runs(once.out), 1u);
     EXPECT_EQ(runs(twice.out), 2u) << twice.out;
+}
+
+// A process inherits more than its environment: a case forked by a server
+// had the file mask, limits, processors, niceness, ignored signals and
+// signal mask of the launcher that started the server, and a launcher
+// started with its input closed gave the case its socket as input.
+TEST_F(CaseServer, ACaseHasItsLaunchersInheritedAttributesNotTheServers)
+{
+    const Prepare odd = [] {
+        umask(027);
+        rlimit files{};
+        getrlimit(RLIMIT_NOFILE, &files);
+        files.rlim_cur = 512; // a soft limit: a hard one lowered cannot be raised again unprivileged
+        setrlimit(RLIMIT_NOFILE, &files);
+        std::signal(SIGPIPE, SIG_IGN);
+        sigset_t usr1;
+        sigemptyset(&usr1);
+        sigaddset(&usr1, SIGUSR1);
+        sigprocmask(SIG_BLOCK, &usr1, nullptr);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        sched_getaffinity(0, sizeof one, &one);
+        for (int cpu = 0, kept = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &one) && kept++ > 0) CPU_CLR(cpu, &one);
+        sched_setaffinity(0, sizeof one, &one);
+        close(0);
+    };
+    const Prepare plain = [] {
+        umask(022);
+        std::signal(SIGPIPE, SIG_DFL);
+    };
+    const Prepare nicer = [&plain] {
+        plain();
+        setpriority(PRIO_PROCESS, 0, getpriority(PRIO_PROCESS, 0) + 3);
+    };
+    // A server of its own, started by the odd launcher.
+    const std::vector<std::string> key{"GTEST_TEC_SERVER_KEY=attributes-" + std::to_string(getpid())};
+    const struct {
+        const char* name;
+        const Prepare& prepare;
+    } runs[] = {{"odd first", odd}, {"plain", plain}, {"nicer", nicer}, {"odd again", odd}};
+    std::string server;
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
+        const Outcome direct = RunToItsEnd(Probe("Attributes", false), folder_, key, run.prepare);
+        const Outcome launched = RunToItsEnd(Probe("Attributes", true), folder_, key, run.prepare);
+        ASSERT_EQ(direct.status, 0) << direct.out << direct.err;
+        EXPECT_EQ(launched.status, 0) << launched.out << launched.err;
+        for (const char* line : {"mask", "nice", "cpus", "files", "pipe-ignored", "usr1-blocked", "chld-blocked",
+                                 "stdin-closed"})
+            EXPECT_EQ(Line(launched.out, line), Line(direct.out, line)) << line;
+    }
+    const Outcome odd1 = RunToItsEnd(Probe("Attributes", true), folder_, key, odd);
+    const Outcome plain1 = RunToItsEnd(Probe("Attributes", true), folder_, key, plain);
+    EXPECT_NE(Line(odd1.out, "mask"), Line(plain1.out, "mask")) << "the two launchers differ";
+    EXPECT_EQ(Line(odd1.out, "stdin-closed"), "1");
+}
+
+// A program that is no test suite never listens: the launcher runs it
+// directly as soon as the server it started has ended, not after the
+// 120 s a suite may take to start.
+TEST_F(CaseServer, AProgramThatCannotServeRunsDirectlyOnceItsServerEnded)
+{
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome echoed = RunToItsEnd({TEC_CASE_CLIENT, "/bin/echo", "said once"}, folder_, {});
+    EXPECT_EQ(echoed.status, 0);
+    EXPECT_EQ(echoed.out, "said once\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << "waited for a server that ended";
 }
 
 TEST_F(CaseServer, ALauncherStoppedByTheTimeLimitTakesItsCaseWithIt)
