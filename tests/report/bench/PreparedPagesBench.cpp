@@ -90,8 +90,8 @@ int main(int, char**)
     auto t4 = Clock::now();
     std::printf("[ FIGURE   ] %d pages x 50 memos: fill %.0f ms; save to file %.0f ms (%lld bytes); "
                 "load whole %.0f ms, partially %.0f ms; %d and %d pages\n",
-                pageCount, Ms(t1 - t0), Ms(t2 - t1), static_cast<long long>(std::filesystem::file_size(file)), Ms(t3 - t2),
-                Ms(t4 - t3), loaded->GetCount(), deferred->GetCount());
+                pageCount, Ms(t1 - t0), Ms(t2 - t1), static_cast<long long>(std::filesystem::file_size(file)),
+                Ms(t3 - t2), Ms(t4 - t3), loaded->GetCount(), deferred->GetCount());
 
     // The preview at 100 %: each page rebuilt and drawn on a page-sized bitmap.
     gui::TBitmap bmp(800, 1130, gui::TPixelFormat::pf24bit);
