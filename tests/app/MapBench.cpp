@@ -24,6 +24,7 @@
 #include "app/EclipseMap.h"
 #include "app/MapImages.h"
 #include "app/MapRowPass.h"
+#include "tests/common/BenchMode.h"
 
 using namespace app;
 
@@ -144,7 +145,7 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (threadCounts.empty()) threadCounts = {2, DefaultMapThreads()};
+    if (threadCounts.empty()) threadCounts = tectest::BenchSizes({2, DefaultMapThreads()});
     const TMapData map = mapName == "WORLD_1" ? GeneralMapData : StandardMapData;
     if (solarDates.empty()) solarDates = {"2024 Apr 08"};
     auto lee = maptest::LunarEclipse("2025 Mar 14");

@@ -7,6 +7,7 @@
 
 #include "platform/rtl/Streams.h"
 #include "xml/XmlDom.h"
+#include "tests/common/BenchMode.h"
 
 namespace {
 
@@ -108,9 +109,9 @@ void BM_ReadDroppingComments(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_WriteReadableWide)->Arg(10000)->Arg(100000)->Arg(258000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadDroppingComments)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadFromString)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadFromStream)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveToStream)->Unit(benchmark::kMillisecond);
+TEC_BENCHMARK(BM_WriteReadableWide, 10000, 100000, 258000)->Unit(benchmark::kMillisecond);
+TEC_BENCHMARK(BM_ReadDroppingComments, 10000, 100000)->Unit(benchmark::kMillisecond);
+TEC_BENCHMARK(BM_ReadFromString)->Unit(benchmark::kMillisecond);
+TEC_BENCHMARK(BM_LoadFromStream)->Unit(benchmark::kMillisecond);
+TEC_BENCHMARK(BM_SaveToStream)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -13,6 +13,7 @@
 #include "chart/PlotChart.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
+#include "tests/common/BenchMode.h"
 
 using namespace chart;
 
@@ -29,7 +30,7 @@ int main(int, char**)
 {
     using namespace marks_bench;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    const int n = 1000000;
+    const int n = tectest::BenchSize(1000000, 10000);
     auto form = std::make_unique<gui::TForm>(nullptr);
     form->SetBounds(0, 0, 840, 640);
     auto* c = new TPlotChart(form.get());
@@ -53,7 +54,7 @@ int main(int, char**)
     c->SetMouseAction(TMouseActMode::maPanHoriz);
     gui::sim::MouseDown(c, gui::TMouseButton::mbLeft, 400, 300);
     gui::sim::MouseMove(c, 400, 300);
-    const int steps = 10;
+    const int steps = tectest::BenchSteps(10);
     t = std::chrono::steady_clock::now();
     for (int i = 1; i <= steps; ++i) gui::sim::MouseMove(c, 400 + 10 * i, 300);
     std::printf("%d marks, a tenth in view, pan step: %.3f s\n", n, Seconds(t) / steps);

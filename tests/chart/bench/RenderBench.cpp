@@ -9,6 +9,7 @@
 
 #include "chart/PlotChartRender.h"
 #include "chart/PlotScale.h"
+#include "tests/common/BenchMode.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ void BM_RenderLineTo(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_RenderLineTo)->Arg(100000)->Unit(benchmark::kMillisecond);
+TEC_BENCHMARK(BM_RenderLineTo, 100000)->Unit(benchmark::kMillisecond);
 
 void BM_PlanTicks(benchmark::State& state)
 {
@@ -47,7 +48,7 @@ void BM_PlanTicks(benchmark::State& state)
     scale.SetMinTicks(10);
     for (auto _ : state) benchmark::DoNotOptimize(scale.PlanTicks().Ticks.size());
 }
-BENCHMARK(BM_PlanTicks)->Unit(benchmark::kMicrosecond);
+TEC_BENCHMARK(BM_PlanTicks)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

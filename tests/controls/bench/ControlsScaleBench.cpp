@@ -16,6 +16,7 @@
 #include "controls/ExSelectors.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
+#include "tests/common/BenchMode.h"
 
 namespace {
 
@@ -143,10 +144,10 @@ int main(int, char**)
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     gui::TForm form(nullptr);
     form.SetBounds(0, 0, 400, 300);
-    for (int n : {1000, 10000}) RangeList(n);
-    for (int n : {1000, 10000}) RepeatedRanges(n);
-    for (int n : {1000, 10000}) LookupHistory(form, n);
-    for (int n : {1000, 10000}) Selector(form, n);
-    for (int n : {20000, 200000}) LongNumber(form, n);
+    for (int n : tectest::BenchSizes({1000, 10000})) RangeList(n);
+    for (int n : tectest::BenchSizes({1000, 10000})) RepeatedRanges(n);
+    for (int n : tectest::BenchSizes({1000, 10000})) LookupHistory(form, n);
+    for (int n : tectest::BenchSizes({1000, 10000})) Selector(form, n);
+    for (int n : tectest::BenchSizes({20000, 200000})) LongNumber(form, n);
     return 0;
 }

@@ -11,15 +11,16 @@
 #include "controls/ExPanel.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StepPause.h"
+#include "tests/common/BenchMode.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
 
-void Time(const char* what, const std::function<void()>& run)
+void Time(const std::string& what, const std::function<void()>& run)
 {
     const auto t0 = Clock::now();
     run();
-    std::printf("%-40s %9.1f ms\n", what, std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+    std::printf("%-40s %9.1f ms\n", what.c_str(), std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
 }
 } // namespace
 
@@ -31,18 +32,20 @@ int main(int, char**)
     form->SetBounds(0, 0, 640, 480);
     form->Show();
 
-    const int n = 10000;
+    // The quick mode fills a tenth.
+    const int n = tectest::BenchSize(10000, 1000);
+    const std::string count = std::to_string(n);
     auto* g = new controls::TExPanelGroup(form.get());
     g->SetParent(form.get());
     g->SetBounds(0, 0, 400, 460);
-    Time("group: 10,000 AddPanel in one update", [&] {
+    Time("group: " + count + " AddPanel in one update", [&] {
         g->BeginUpdate();
         for (int i = 0; i < n; ++i) g->AddPanel();
         g->EndUpdate();
     });
     Time("group: one more AddPanel", [&] { g->AddPanel(); });
     Time("group: MovePanel(last, 0)", [&] { g->MovePanel(g->PanelCount() - 1, 0); });
-    Time("group: RemovePanel(5000)", [&] { g->RemovePanel(5000); });
+    Time("group: RemovePanel(" + std::to_string(n / 2) + ")", [&] { g->RemovePanel(n / 2); });
     Time("group: collapse one panel", [&] { g->Panels(3)->SetCollaps(true); });
     Time("group: CloseAllPanels", [&] { g->CloseAllPanels(); });
     Time("group: OpenAllPanels", [&] { g->OpenAllPanels(); });
@@ -53,7 +56,7 @@ int main(int, char**)
     auto* c = new controls::TExComboBox(form.get());
     c->SetParent(form.get());
     c->SetBounds(420, 10, 150, 21);
-    Time("combo: 10,000 Items.Add one by one", [&] {
+    Time("combo: " + count + " Items.Add one by one", [&] {
         for (int i = 0; i < n; ++i) c->Items()->Add("item " + std::to_string(i));
     });
     Time("combo: 100 SelectItem near the end", [&] {

@@ -16,6 +16,7 @@
 #include "dbgrids/UxDBSortGrid.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
+#include "tests/common/BenchMode.h"
 
 int main(int, char**)
 {
@@ -32,7 +33,7 @@ int main(int, char**)
     dlg->Show();
     gui::Application->ProcessMessages();
     std::printf("catalogue dialog, a title click sorts the list (target well under 100 ms):\n");
-    for (auto page : {app::etSolarEclipse, app::etLunarEclipse}) {
+    for (auto page : tectest::BenchSizes({app::etSolarEclipse, app::etLunarEclipse})) {
         dlg->SetEventType(page);
         if (page == app::etLunarEclipse) {
             // Every lunar eclipse, the penumbral ones included.
@@ -45,7 +46,7 @@ int main(int, char**)
         double worst = 0, total = 0, painting = 0;
         int clicks = 0;
         // Each column twice (the second click of a column sorts it again).
-        for (int round = 0; round < 2; ++round)
+        for (int round = 0; round < tectest::BenchSteps(2); ++round)
             for (int c = 0; c < grid->Columns()->Count(); ++c) {
                 const gui::TRect title = grid->CellRect(grid->DataToRawColumn(c), 0);
                 if (title.Right <= title.Left) continue;

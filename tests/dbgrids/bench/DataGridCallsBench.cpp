@@ -25,6 +25,7 @@
 #include "platform/db/SQLiteEditTable.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
+#include "tests/common/BenchMode.h"
 
 namespace data_grid_calls_bench {
 
@@ -133,9 +134,11 @@ int main(int argc, char** argv)
     // Shift+Down a whole page at a time is per key; the wheel moves by pages.
     table->Last();
     t0 = Clock::now();
-    for (int i = 0; i < 100; ++i) grid->DoMouseWheelUp({TShiftStateItem::ssCtrl}, {10, 10});
+    const int wheelPages = tectest::BenchSteps(100);
+    for (int i = 0; i < wheelPages; ++i) grid->DoMouseWheelUp({TShiftStateItem::ssCtrl}, {10, 10});
     grid->GetImage();
-    Report("100 Ctrl+wheel pages up, painted", Ms(t0), "record " + std::to_string(table->RecNo()));
+    Report((std::to_string(wheelPages) + " Ctrl+wheel pages up, painted").c_str(), Ms(t0),
+           "record " + std::to_string(table->RecNo()));
 
     t0 = Clock::now();
     grid->SetAutoSizeColumns(true);

@@ -10,6 +10,7 @@
 #include "dbgrids/UxDBSortGrid.h"
 #include "platform/db/DataSet.h"
 #include "platform/gui/Forms.h"
+#include "tests/common/BenchMode.h"
 
 int main(int, char**)
 {
@@ -38,12 +39,12 @@ int main(int, char**)
     form->Show();
 
     auto t0 = Clock::now();
-    const int screens = 20;
+    const int screens = tectest::BenchSteps(20);
     for (int i = 0; i < screens; ++i) grid->GetImage();
     double screen = ms(Clock::now() - t0) / screens;
 
     t0 = Clock::now();
-    const int pages = 20;
+    const int pages = tectest::BenchSteps(20);
     for (int i = 0; i < pages; ++i) {
         data->MoveBy(grid->VisibleRowCount());
         grid->GetImage();

@@ -19,6 +19,7 @@
 #include "platform/db/SQLiteEditTable.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Messages.h"
+#include "tests/common/BenchMode.h"
 
 namespace sqlite_grids_bench {
 
@@ -82,11 +83,12 @@ int main(int, char**)
     grid->GetImage();
     const double home = ms(Clock::now() - t0);
     t0 = Clock::now();
-    for (int i = 0; i < 20; ++i) {
+    const int pages = tectest::BenchSteps(20);
+    for (int i = 0; i < pages; ++i) {
         grid->Key(gui::VK_NEXT);
         grid->GetImage();
     }
-    const double page = ms(Clock::now() - t0) / 20;
+    const double page = ms(Clock::now() - t0) / pages;
     t0 = Clock::now();
     grid->Perform(gui::WM_VSCROLL, gui::SB_THUMBPOSITION | (64u << 16), 0);
     grid->GetImage();

@@ -16,6 +16,7 @@
 #include "dbgrids/UxDBGrid.h"
 #include "platform/db/DataSet.h"
 #include "platform/gui/Forms.h"
+#include "tests/common/BenchMode.h"
 
 namespace selection_and_hint_scale_bench {
 
@@ -166,15 +167,15 @@ int main(int, char**)
     using namespace selection_and_hint_scale_bench;
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     std::printf("selected, re-sorted descending, Ctrl+Delete:\n");
-    for (int n : {10000, 100000}) CtrlDeleteAfterReSort(n);
+    for (int n : tectest::BenchSizes({10000, 100000})) CtrlDeleteAfterReSort(n);
     std::printf("a spread selection, Ctrl+Delete:\n");
-    for (int step : {2, 10})
-        for (int n : {100000, 1000000}) CtrlDeleteSpread(n, step);
+    for (int step : tectest::BenchSizes({2, 10}))
+        for (int n : tectest::BenchSizes({100000, 1000000})) CtrlDeleteSpread(n, step);
     std::printf("all selected, every 2nd deselected:\n");
-    for (int n : {10000, 100000}) DeselectOneByOne(n);
+    for (int n : tectest::BenchSizes({10000, 100000})) DeselectOneByOne(n);
     std::printf("the selection read while walking:\n");
-    for (int n : {10000, 100000}) ReadWhileWalking(n);
+    for (int n : tectest::BenchSizes({10000, 100000})) ReadWhileWalking(n);
     std::printf("hint of a memo cell:\n");
-    for (int n : {100000, 1000000}) LongMemoHint(n);
+    for (int n : tectest::BenchSizes({100000, 1000000})) LongMemoHint(n);
     return 0;
 }

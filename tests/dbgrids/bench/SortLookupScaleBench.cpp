@@ -21,6 +21,7 @@
 #include "platform/db/SQLiteEditTable.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
+#include "tests/common/BenchMode.h"
 
 namespace sort_lookup_scale_bench {
 
@@ -231,7 +232,7 @@ int main(int argc, char** argv)
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     std::vector<int> sizes;
     for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
-    if (sizes.empty()) sizes = {10000, 100000};
+    if (sizes.empty()) sizes = tectest::BenchSizes({10000, 100000});
     const std::string dir =
         (std::filesystem::temp_directory_path() / ("sort-lookup-scale-" + std::to_string(getpid()))).string();
     std::filesystem::create_directories(dir);

@@ -11,6 +11,7 @@
 
 #include "dbgrids/UxMemAppStorage.h"
 #include "dbgrids/UxTranslateString.h"
+#include "tests/common/BenchMode.h"
 
 namespace {
 
@@ -42,8 +43,8 @@ int main(int, char**)
     std::vector<Row> rows = {{"WriteStringList", {}}, {"ReadStringList", {}},  {"WriteCollection", {}},
                              {"ReadCollection", {}},  {"GetStoredValues", {}}, {"WriteString per item", {}},
                              {"ReadString per item", {}}, {"TranslateString", {}}};
-    const int sizes[2] = {10000, 100000};
-    for (int k = 0; k < 2; ++k) {
+    const std::vector<int> sizes = tectest::BenchSizes({10000, 100000});
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
         const int n = sizes[k];
         dbgrids::TUxMemAppStorage st(nullptr);
         rtl::TStringList list;
@@ -75,7 +76,12 @@ int main(int, char**)
             std::printf("(read back %d lines, %d items, %d names)\n", back.Count(), backItems.Count(), names.Count());
     }
     std::printf("%-22s %12s %12s %8s\n", "call", "10,000 ms", "100,000 ms", "growth");
-    for (const Row& r : rows)
+    for (const Row& r : rows) {
+        if (sizes.size() < 2) {
+            std::printf("%-22s %12.1f\n", r.Name, r.Ms[0]);
+            continue;
+        }
         std::printf("%-22s %12.1f %12.1f %8.1f\n", r.Name, r.Ms[0], r.Ms[1], r.Ms[0] > 0 ? r.Ms[1] / r.Ms[0] : 0.0);
+    }
     return 0;
 }

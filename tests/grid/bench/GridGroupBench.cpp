@@ -14,6 +14,7 @@
 
 #include "grid/ExGrid.h"
 #include "platform/gui/Forms.h"
+#include "tests/common/BenchMode.h"
 
 namespace grid_group_bench {
 
@@ -64,7 +65,6 @@ void Run(int rows)
 int main(int, char**)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    grid_group_bench::Run(10000);
-    if (!std::getenv("TEC_BENCH_QUICK")) grid_group_bench::Run(100000);
+    for (int rows : tectest::BenchSizes({10000, 100000})) grid_group_bench::Run(rows);
     return 0;
 }

@@ -16,6 +16,7 @@
 #include "grid/ExGrid.h"
 #include "grid/ExGridFilter.h"
 #include "platform/gui/Forms.h"
+#include "tests/common/BenchMode.h"
 
 namespace grid_hidden_bench {
 
@@ -67,7 +68,8 @@ int main(int, char**)
     g->MouseActions()->SetRowSelectPersistent(false);
     // The best of several finds: one pass is short enough for a loaded
     // machine to blur it.
-    const int finds = std::getenv("EXGRID_FIND_REPEAT") ? std::atoi(std::getenv("EXGRID_FIND_REPEAT")) : 5;
+    const char* repeat = std::getenv("EXGRID_FIND_REPEAT");
+    const int finds = repeat ? std::atoi(repeat) : tectest::BenchSteps(5);
     gui::TPoint at;
     double find = 1e9;
     for (int k = 0; k < finds; ++k) {

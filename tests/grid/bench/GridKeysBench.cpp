@@ -11,6 +11,7 @@
 #include "grid/ExGrid.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
+#include "tests/common/BenchMode.h"
 
 int main(int, char**)
 {
@@ -27,13 +28,14 @@ int main(int, char**)
     form.Show();
     g->SetFocus();
     gui::Application->ProcessMessages();
+    const int keys = tectest::BenchSteps(1000);
     const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < keys; ++i) {
         gui::sim::KeyPress(gui::VK_DOWN, {}, g);
         gui::Application->ProcessMessages();
     }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    std::printf("string grid 100,000 rows: 1,000 Down keys with repaint %.0f ms (target < 2000 ms), row %d\n", ms,
-                g->Row());
+    std::printf("string grid 100,000 rows: %d Down keys with repaint %.0f ms (target < 2000 ms for 1000), row %d\n",
+                keys, ms, g->Row());
     return 0;
 }

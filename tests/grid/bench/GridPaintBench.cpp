@@ -15,6 +15,7 @@
 #include "grid/ExGrid.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/WindowPixels.h"
+#include "tests/common/BenchMode.h"
 
 namespace grid_paint_bench {
 
@@ -44,7 +45,9 @@ int main(int, char**)
     }
     form.Show();
     if (gui::Application) gui::Application->ProcessMessages();
-    for (grid::TGridLook look : {grid::TGridLook::glXP, grid::TGridLook::glStandard}) {
+    // The quick mode paints one look and takes a single step of each kind.
+    const int scrolls = tectest::BenchSteps(500), changes = tectest::BenchSteps(200);
+    for (grid::TGridLook look : tectest::BenchSizes({grid::TGridLook::glXP, grid::TGridLook::glStandard})) {
         grid->SetLook(look);
         grid->SetTopRow(1);
         auto warm = grid->GetImage();
@@ -53,14 +56,14 @@ int main(int, char**)
         const double repaint = Since(start);
         gui::PaintPending(&form);
         start = std::chrono::steady_clock::now();
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < scrolls; ++i) {
             grid->SetTopRow(2 + i * 7);
             gui::PaintPending(&form);
         }
         const double scroll = Since(start);
         std::printf("string grid 100,000 x 8, coloured rows, %s: full repaint of 1200 x 800 %.1f ms "
-                    "(target < 30 ms), 500 scroll steps with repaint %.0f ms (target < 3000 ms)\n",
-                    look == grid::TGridLook::glXP ? "look glXP" : "look glStandard", repaint, scroll);
+                    "(target < 30 ms), %d scroll steps with repaint %.0f ms (target < 3000 ms for 500)\n",
+                    look == grid::TGridLook::glXP ? "look glXP" : "look glStandard", repaint, scrolls, scroll);
     }
 
     // One cell changed and the control's Update called, 200 times: only the
@@ -68,12 +71,12 @@ int main(int, char**)
     grid->SetTopRow(1);
     gui::PaintPending(&form);
     auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < changes; ++i) {
         grid->SetCells(1 + i % 7, 1 + i % 30, "changed " + std::to_string(i));
         grid->Update();
     }
     const double update = Since(start);
-    std::printf("string grid 100,000 x 8: 200 single-cell changes, each followed by Update %.0f ms\n", update);
+    std::printf("string grid 100,000 x 8: %d single-cell changes, each followed by Update %.0f ms\n", changes, update);
 
     // A vertical gradient behind the cells and below the last row: every
     // scroll step repaints the whole grid.
@@ -83,12 +86,12 @@ int main(int, char**)
     grid->SetTopRow(1);
     gui::PaintPending(&form);
     start = std::chrono::steady_clock::now();
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < changes; ++i) {
         grid->SetTopRow(2 + i * 401);
         gui::PaintPending(&form);
     }
     const double background = Since(start);
-    std::printf("string grid 100,000 x 8 with a gradient background: 200 scroll steps with repaint %.0f ms\n",
-                background);
+    std::printf("string grid 100,000 x 8 with a gradient background: %d scroll steps with repaint %.0f ms\n",
+                changes, background);
     return 0;
 }

@@ -14,6 +14,7 @@
 
 #include "grid/ExGrid.h"
 #include "platform/gui/Forms.h"
+#include "tests/common/BenchMode.h"
 
 namespace grid_rows_bench {
 
@@ -89,7 +90,7 @@ int main(int, char**)
     // Merging a column of equal values into one block, merging a block of
     // every row and splitting it, on a shown grid: the time should grow
     // with the rows, about 10x from 10,000 to 100,000.
-    for (int n : {10000, 100000}) {
+    for (int n : tectest::BenchSizes({10000, 100000})) {
         gui::TForm mergeForm(nullptr);
         mergeForm.SetBounds(0, 0, 700, 500);
         auto* m = new grid::TExStringGrid(&mergeForm);
@@ -115,7 +116,7 @@ int main(int, char**)
     // InsertRows and MoveRow in the middle of it: the blocks are kept
     // through each change at a cost that grows with the change, not with the
     // grid (AddRow about 10x per 10x rows).
-    for (int n : {3000, 30000, 300000}) {
+    for (int n : tectest::BenchSizes({3000, 30000, 300000})) {
         gui::TForm addForm(nullptr);
         auto* a = new grid::TExStringGrid(&addForm);
         a->SetColCount(10);

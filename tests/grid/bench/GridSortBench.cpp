@@ -13,6 +13,7 @@
 
 #include "grid/ExGrid.h"
 #include "platform/gui/Forms.h"
+#include "tests/common/BenchMode.h"
 
 namespace grid_sort_bench {
 
@@ -54,7 +55,9 @@ int main(int, char**)
     g->SetParent(&form);
     g->SetBounds(0, 0, 860, 660);
     g->SetColCount(8);
-    Fill(*g, 100000);
+    // The quick mode sorts a tenth of the rows.
+    const int rows = tectest::BenchSize(100000, 10000);
+    Fill(*g, rows);
     form.Show();
 
     auto start = std::chrono::steady_clock::now();
@@ -69,7 +72,7 @@ int main(int, char**)
     start = std::chrono::steady_clock::now();
     g->QUnSort();
     const double unsort = Since(start);
-    const bool restored = g->Cells(0, 1) == "1" && g->Cells(0, 100000) == "100000";
+    const bool restored = g->Cells(0, 1) == "1" && g->Cells(0, rows) == std::to_string(rows);
 
     g->SortIndexes()->Clear();
     g->SortIndexes()->AddIndex(3, true);
@@ -89,9 +92,9 @@ int main(int, char**)
     g->ExpandAll();
     const double expand = Since(start);
 
-    std::printf("sort 100,000 x 8 by a numeric column: %.0f ms (target 1500 ms, %d comparisons)\n", numeric,
+    std::printf("sort %d x 8 by a numeric column: %.0f ms (target 1500 ms, %d comparisons)\n", rows, numeric,
                 numericCompares);
-    std::printf("sort 100,000 x 8 by a text column: %.0f ms (target 2000 ms)\n", text);
+    std::printf("sort %d x 8 by a text column: %.0f ms (target 2000 ms)\n", rows, text);
     std::printf("restore the unsorted order: %.0f ms (target 1000 ms)%s\n", unsort, restored ? "" : " NOT RESTORED");
     std::printf("two-key indexed sort: %.0f ms (target 3000 ms)\n", indexed);
     std::printf("10,000 nodes contracted: %.0f ms, expanded: %.0f ms, together %.0f ms (target 1000 ms; %d rows shown "
@@ -101,7 +104,7 @@ int main(int, char**)
     // The unsorted index of 10,000 rows spread over a cross reference of
     // 10,000, 100,000 and 1,000,000 rows (the reverse order): the time of
     // the calls should not grow with the list.
-    for (int n : {10000, 100000, 1000000}) {
+    for (int n : tectest::BenchSizes({10000, 100000, 1000000})) {
         std::vector<int>& list = g->SortRowXRef();
         list.resize(static_cast<std::size_t>(n));
         for (int i = 0; i < n; ++i) list[static_cast<std::size_t>(i)] = n - 1 - i;

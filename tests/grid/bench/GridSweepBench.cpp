@@ -33,6 +33,7 @@
 #include "gridbase/BaseGrid.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
+#include "tests/common/BenchMode.h"
 
 using grid::TExStringGrid;
 
@@ -843,12 +844,13 @@ int main(int, char**)
     int marked = 0;
     for (const Case& c : cases) {
         if (!Wanted(c.name)) continue;
-        std::vector<int> pers = c.groups ? std::vector<int>{100, 10} : std::vector<int>{0};
+        // The quick mode runs each call once, on the first shape at the small size.
+        std::vector<int> pers = tectest::BenchSizes(c.groups ? std::vector<int>{100, 10} : std::vector<int>{0});
         for (int per : pers)
-            for (bool hidden : {false, true}) {
+            for (bool hidden : tectest::BenchSizes({false, true})) {
                 Shape a{small, hidden, per}, b{small * 10, hidden, per};
                 const Result ra = RunOne(form, c, a);
-                const Result rb = RunOne(form, c, b);
+                const Result rb = tectest::QuickBench() ? Result{0, {}} : RunOne(form, c, b);
                 const double growth = ra.ms > 0.05 ? rb.ms / ra.ms : 0;
                 const bool slow = rb.ms > 1000 || (growth > 15 && rb.ms > 20);
                 std::string shape = hidden ? "70% hidden" : "all shown";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gridbase/ExUtil.h"
+#include "tests/common/BenchMode.h"
 
 int main(int argc, char** argv)
 {
@@ -42,7 +43,7 @@ int main(int argc, char** argv)
     std::string stars;
     for (int i = 0; i < 30; ++i) stars += "*a";
     stars += "b";
-    for (size_t length : {100u, 1000u, 10000u}) {
+    for (size_t length : tectest::BenchSizes({100u, 1000u, 10000u})) {
         const std::string text(length, 'a');
         const auto start = std::chrono::steady_clock::now();
         const bool hit = gridbase::MatchFilterCondition(stars, text, true);
@@ -51,7 +52,7 @@ int main(int argc, char** argv)
         std::printf("30 \"*a\" and \"b\" against %zu \"a\": %.2f ms, %s\n", length, ms, hit ? "match" : "no match");
     }
     // A comparison after a "*" is tried on every later part of the text.
-    for (size_t length : {1000u, 100000u}) {
+    for (size_t length : tectest::BenchSizes({1000u, 100000u})) {
         const std::string text(length, 'a');
         const auto start = std::chrono::steady_clock::now();
         const bool hit = gridbase::MatchFilterCondition("*>b", text, false);

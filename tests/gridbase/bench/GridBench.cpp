@@ -13,6 +13,7 @@
 
 #include "gridbase/BaseGrid.h"
 #include "platform/gui/Forms.h"
+#include "tests/common/BenchMode.h"
 
 namespace {
 
@@ -48,6 +49,11 @@ int main(int, char**)
     start = std::chrono::steady_clock::now();
     auto image = grid->GetImage();
     const double paint = Since(start);
+    std::printf("TBaseGrid 100000 x 8, 10000 merged blocks: merging %.1f ms, fill through SetCellText %.1f ms "
+                "(target < 1000 ms), full repaint %.1f ms (target < 50 ms)\n",
+                merge, fill, paint);
+    // The quick mode stops after the first steps.
+    if (tectest::QuickBench()) return 0;
 
     // Scrolled to the end: the rectangle of a merged block there, as every
     // repaint and edit of it asks, and a full repaint.
@@ -81,9 +87,5 @@ int main(int, char**)
     const double redoTime = Since(start);
     std::printf("Undo of a 100000-cell sequence %.1f ms, redo %.1f ms (target < 1000 ms each)\n", undoTime,
                 redoTime);
-
-    std::printf("TBaseGrid 100000 x 8, 10000 merged blocks: merging %.1f ms, fill through SetCellText %.1f ms "
-                "(target < 1000 ms), full repaint %.1f ms (target < 50 ms)\n",
-                merge, fill, paint);
     return 0;
 }

@@ -22,6 +22,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
 #include "platform/gui/Messages.h"
+#include "tests/common/BenchMode.h"
 
 namespace dbex_grid_bench {
 
@@ -184,7 +185,7 @@ int main(int, char**)
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     gridio::InstallGridIOHooks();
     const std::string dir = std::filesystem::temp_directory_path().string();
-    for (int records : {10000, 100000}) {
+    for (int records : tectest::BenchSizes({10000, 100000})) {
         const std::string file = dir + "/dbexgrid-bench-" + std::to_string(::getpid()) + ".db";
         MakeTable(file, records);
         Run(file, records, false);

@@ -18,6 +18,7 @@
 #include "platform/db/SQLiteDataSet.h"
 #include "platform/db/SQLiteEditTable.h"
 #include "platform/gui/Forms.h"
+#include "tests/common/BenchMode.h"
 
 namespace dbex_grid_table_bench {
 
@@ -111,7 +112,7 @@ int main(int, char**)
     const std::string dir =
         (std::filesystem::temp_directory_path() / ("dbexgrid-bench-" + std::to_string(getpid()))).string();
     std::filesystem::create_directories(dir);
-    for (int rows : {10000, 100000}) {
+    for (int rows : tectest::BenchSizes({10000, 100000})) {
         const std::string file = dir + "/t" + std::to_string(rows) + ".db";
         MakeTable(file, rows);
         Run(file, rows);

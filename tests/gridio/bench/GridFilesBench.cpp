@@ -20,6 +20,7 @@
 #include "gridio/GridFiles.h"
 #include "gridio/GridIOHooks.h"
 #include "platform/gui/Forms.h"
+#include "tests/common/BenchMode.h"
 
 namespace grid_files_bench {
 
@@ -60,6 +61,15 @@ int main(int, char**)
     const double load = Since(start);
     const bool intact = h->RowCount() == 100001 && h->Cells(3, 50000) == "r50000,\"x\"";
     std::filesystem::remove(file);
+    const auto printCsv = [&] {
+        std::printf("SaveToCSV 100000 x 10:   %8.1f ms (target < 1000)\n", save);
+        std::printf("LoadFromCSV 100000 x 10: %8.1f ms (target < 1000)%s\n", load, intact ? "" : "  CONTENT WRONG");
+    };
+    // The quick mode stops after the first step.
+    if (tectest::QuickBench()) {
+        printCsv();
+        return 0;
+    }
 
     rtl::TMemoryStream stream;
     start = std::chrono::steady_clock::now();
@@ -286,11 +296,10 @@ int main(int, char**)
     }
     std::filesystem::remove(other);
 
-    std::printf("SaveToCSV 100000 x 10:   %8.1f ms (target < 1000)\n", save);
+    printCsv();
     std::printf("SaveToASCII 65000 x 6:   %8.1f ms (UTF-16 %.1f ms, with multi-line cells %.1f ms; SaveToCSV of the "
                 "same grid %.1f ms, SaveToHTML %.1f ms)\n",
                 ascii, asciiWide, asciiMulti, asciiCsv, asciiHtml);
-    std::printf("LoadFromCSV 100000 x 10: %8.1f ms (target < 1000)%s\n", load, intact ? "" : "  CONTENT WRONG");
     std::printf("text stream save + load: %8.1f ms\n", streamed);
     std::printf("binary stream 10000 cells with properties: save %8.1f ms, load %8.1f ms (target < 500)%s\n",
                 binSave, binLoad, binIntact ? "" : "  CONTENT WRONG");

@@ -21,6 +21,7 @@
 #include "gridio/GridFiles.h"
 #include "gridio/GridIOHooks.h"
 #include "platform/gui/Forms.h"
+#include "tests/common/BenchMode.h"
 
 namespace {
 
@@ -83,15 +84,18 @@ int main(int, char**)
         {"Clear", [](grid::TExStringGrid& g) { g.Clear(); }},
     };
     for (const TCall& call : calls) {
-        double ms[2];
-        int k = 0;
-        for (int rows : {20000, 200000}) {
+        std::printf("%-34s", call.Name);
+        double previous = 0;
+        for (int rows : tectest::BenchSizes({20000, 200000})) {
             grid::TExStringGrid* g = Hidden(form, rows);
-            ms[k++] = Millis([&] { call.Run(*g); });
+            const double ms = Millis([&] { call.Run(*g); });
             g->OnLoadCell = nullptr;
             delete g;
+            std::printf(" %9.1f ms", ms);
+            if (previous > 0) std::printf("  (x%.1f)", ms / std::max(previous, 0.001));
+            previous = ms;
         }
-        std::printf("%-34s %9.1f ms %9.1f ms  (x%.1f)\n", call.Name, ms[0], ms[1], ms[1] / std::max(ms[0], 0.001));
+        std::printf("\n");
     }
     std::filesystem::remove(csv);
     return 0;

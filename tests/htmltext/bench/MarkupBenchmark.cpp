@@ -8,6 +8,7 @@
 
 #include "htmltext/GrdHTMLE.h"
 #include "platform/gui/Graphics.h"
+#include "tests/common/BenchMode.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ void MeasureGridCells(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(cells.size()));
 }
-BENCHMARK(MeasureGridCells)->Unit(benchmark::kMillisecond);
+TEC_BENCHMARK(MeasureGridCells)->Unit(benchmark::kMillisecond);
 
 // One long markup text of 10,000 lines, as a label or panel showing a whole
 // eclipse list would hold: measured (auto size), drawn into a window-sized
@@ -98,9 +99,9 @@ void LongTextRun(benchmark::State& state, bool heightCheck, bool hotSpot)
 void LongTextMeasure(benchmark::State& s) { LongTextRun(s, true, false); }
 void LongTextDraw(benchmark::State& s) { LongTextRun(s, false, false); }
 void LongTextHotSpot(benchmark::State& s) { LongTextRun(s, false, true); }
-BENCHMARK(LongTextMeasure)->Unit(benchmark::kMillisecond);
-BENCHMARK(LongTextDraw)->Unit(benchmark::kMillisecond);
-BENCHMARK(LongTextHotSpot)->Unit(benchmark::kMillisecond);
+TEC_BENCHMARK(LongTextMeasure)->Unit(benchmark::kMillisecond);
+TEC_BENCHMARK(LongTextDraw)->Unit(benchmark::kMillisecond);
+TEC_BENCHMARK(LongTextHotSpot)->Unit(benchmark::kMillisecond);
 
 void LongTextUtilities(benchmark::State& state)
 {
@@ -113,7 +114,7 @@ void LongTextUtilities(benchmark::State& state)
         benchmark::DoNotOptimize(plain.size() + back.size());
     }
 }
-BENCHMARK(LongTextUtilities)->Unit(benchmark::kMillisecond);
+TEC_BENCHMARK(LongTextUtilities)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gui/Graphics.h"
+#include "tests/common/BenchMode.h"
 
 namespace {
 
@@ -59,9 +60,9 @@ void BM_CanvasPixels(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
-BENCHMARK(BM_PlainMemory)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ScanLine)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_CanvasPixels)->Unit(benchmark::kMillisecond);
+TEC_BENCHMARK(BM_PlainMemory)->Unit(benchmark::kMillisecond);
+TEC_BENCHMARK(BM_ScanLine)->Unit(benchmark::kMillisecond);
+TEC_BENCHMARK(BM_CanvasPixels)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

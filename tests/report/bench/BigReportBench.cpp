@@ -13,6 +13,7 @@
 
 #include "report/qlrClass.h"
 #include "report/qlrClassDataSets.h"
+#include "tests/common/BenchMode.h"
 
 namespace big_report_bench {
 
@@ -149,6 +150,7 @@ int main(int, char**)
     int pages = 0;
     double one = Prepare(false, pages);
     std::printf("10,000 records, groups, aggregates, split memos, one pass: %.2f s, %d pages\n", one, pages);
+    if (tectest::QuickBench()) return 0;
     double two = Prepare(true, pages);
     std::printf("10,000 records, groups, aggregates, split memos, DoublePass: %.2f s, %d pages\n", two, pages);
     double longMemo = PrepareOneLongMemo(pages);

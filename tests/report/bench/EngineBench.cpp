@@ -6,6 +6,7 @@
 #include <string>
 
 #include "report/qlrClass.h"
+#include "tests/common/BenchMode.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ int main(int, char**)
     int pages = 0;
     double one = Prepare(false, false, pages);
     std::printf("10,000 rows x 5 memos, one pass: %.2f s, %d pages\n", one, pages);
+    if (tectest::QuickBench()) return 0;
     double two = Prepare(true, false, pages);
     std::printf("10,000 rows x 5 memos, DoublePass: %.2f s, %d pages\n", two, pages);
     double grown = Prepare(false, true, pages);

@@ -14,6 +14,7 @@
 #include "report/qlrClass.h"
 #include "report/qlrPreviewPages.h"
 #include "reportout/qlrExportPDF.h"
+#include "tests/common/BenchMode.h"
 
 namespace prepared_pages_bench {
 
@@ -58,10 +59,12 @@ int main(int, char**)
         memos.push_back(m);
     }
 
+    // The quick mode fills a few pages only: enough to run every step.
+    const int pageCount = tectest::BenchSize(1000, 20);
     auto t0 = Clock::now();
     pages->Initialize();
     pages->AddSourcePage(page);
-    for (int p = 0; p < 1000; ++p) {
+    for (int p = 0; p < pageCount; ++p) {
         pages->AddPage(page);
         for (int i = 0; i < 50; ++i) {
             memos[static_cast<std::size_t>(i)]->SetText(std::string(kWords[i % 4]) + " " + std::to_string(p * 50 + i));
@@ -85,10 +88,10 @@ int main(int, char**)
         deferred->LoadFromStream(in, true);
     }
     auto t4 = Clock::now();
-    std::printf("[ FIGURE   ] 1,000 pages x 50 memos: fill %.0f ms; save to file %.0f ms (%lld bytes); "
+    std::printf("[ FIGURE   ] %d pages x 50 memos: fill %.0f ms; save to file %.0f ms (%lld bytes); "
                 "load whole %.0f ms, partially %.0f ms; %d and %d pages\n",
-                Ms(t1 - t0), Ms(t2 - t1), static_cast<long long>(std::filesystem::file_size(file)), Ms(t3 - t2),
-                Ms(t4 - t3), loaded->GetCount(), deferred->GetCount());
+                pageCount, Ms(t1 - t0), Ms(t2 - t1), static_cast<long long>(std::filesystem::file_size(file)),
+                Ms(t3 - t2), Ms(t4 - t3), loaded->GetCount(), deferred->GetCount());
 
     // The preview at 100 %: each page rebuilt and drawn on a page-sized bitmap.
     gui::TBitmap bmp(800, 1130, gui::TPixelFormat::pf24bit);
@@ -122,7 +125,7 @@ int main(int, char**)
     int objects = 0;
     auto t10 = Clock::now();
     for (int i = 0; i < 200; ++i) {
-        qlr::TqlrReportPage* rebuilt = pages->GetPage(static_cast<int>(rng() % 1000));
+        qlr::TqlrReportPage* rebuilt = pages->GetPage(static_cast<int>(rng() % static_cast<unsigned>(pageCount)));
         objects += static_cast<int>(rebuilt->Objects().size());
     }
     auto t11 = Clock::now();

@@ -7,6 +7,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
 #include "report/qlrClass.h"
+#include "tests/common/BenchMode.h"
 
 int main(int, char**)
 {
@@ -23,12 +24,13 @@ int main(int, char**)
 
     auto t0 = Clock::now();
     double sum = 0;
-    for (int i = 0; i < 1000000; ++i) sum += report.Calc("2 * 3 + 1").AsDouble();
+    const int calcs = tectest::BenchSize(1000000, 1000);
+    for (int i = 0; i < calcs; ++i) sum += report.Calc("2 * 3 + 1").AsDouble();
     auto t1 = Clock::now();
-    std::printf("Calc of one cached expression x 1,000,000: %.3f s (sum %.0f)\n",
+    std::printf("Calc of one cached expression x %d: %.3f s (sum %.0f)\n", calcs,
                 std::chrono::duration<double>(t1 - t0).count(), sum);
 
-    const int n = 20;
+    const int n = tectest::BenchSteps(20);
     auto t2 = Clock::now();
     for (int i = 0; i < n; ++i) {
         qlr::TqlrReport r(nullptr);

@@ -11,6 +11,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "report/qlrClass.h"
 #include "report/qlrXMLSerializer.h"
+#include "tests/common/BenchMode.h"
 
 namespace report_tree_bench {
 
@@ -60,11 +61,14 @@ std::pair<double, int> NestUntilRefused(int asked)
 int main(int, char**)
 {
     using namespace report_tree_bench;
-    const auto small = BuildAndSave(9000, qlr::kMaxObjectDepth), large = BuildAndSave(90000, qlr::kMaxObjectDepth);
+    const auto small = BuildAndSave(9000, qlr::kMaxObjectDepth);
     std::printf("chains %d deep, 9,000 objects: built %.3f s, saved %.3f s\n", qlr::kMaxObjectDepth, small.first, small.second);
-    std::printf("chains %d deep, 90,000 objects: built %.3f s (x%.1f), saved %.3f s (x%.1f)\n", qlr::kMaxObjectDepth,
-                large.first, large.first / small.first, large.second, large.second / small.second);
-    for (int asked : {5000, 50000}) {
+    if (!tectest::QuickBench()) {
+        const auto large = BuildAndSave(90000, qlr::kMaxObjectDepth);
+        std::printf("chains %d deep, 90,000 objects: built %.3f s (x%.1f), saved %.3f s (x%.1f)\n", qlr::kMaxObjectDepth,
+                    large.first, large.first / small.first, large.second, large.second / small.second);
+    }
+    for (int asked : tectest::BenchSizes({5000, 50000})) {
         const auto [seconds, depth] = NestUntilRefused(asked);
         std::printf("nesting %d levels asked: refused at level %d after %.3f s\n", asked, depth + 1, seconds);
     }

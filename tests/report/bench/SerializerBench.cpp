@@ -10,6 +10,7 @@
 
 #include "platform/rtl/Streams.h"
 #include "report/qlrClass.h"
+#include "tests/common/BenchMode.h"
 
 int main(int, char**)
 {
@@ -50,7 +51,7 @@ int main(int, char**)
 
     // 10,000 memos owned by one band: each insert and remove used to tell
     // every other owned component.
-    for (const int n : {2000, 20000}) {
+    for (const int n : tectest::BenchSizes({2000, 20000})) {
         auto flat = std::make_unique<qlr::TqlrReport>(nullptr);
         auto* page = new qlr::TqlrReportPage(flat.get());
         page->CreateUniqueName();

@@ -10,6 +10,7 @@
 
 #include "report/qlrClass.h"
 #include "report/qlrPreviewPages.h"
+#include "tests/common/BenchMode.h"
 
 namespace source_page_bench {
 
@@ -64,6 +65,10 @@ void Row(const char* what, int small, int large, double (*run)(int))
     const double a = run(small);
     std::printf("%-16s %7d objects %8.3f s", what, small, a);
     std::fflush(stdout);
+    if (tectest::QuickBench()) {
+        std::printf("\n");
+        return;
+    }
     const double b = run(large);
     std::printf("   %7d objects %8.3f s   growth %5.1fx\n", large, b, a > 0 ? b / a : 0.0);
     std::fflush(stdout);

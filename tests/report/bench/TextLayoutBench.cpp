@@ -17,6 +17,7 @@
 
 #include "platform/rtl/Strings.h"
 #include "report/qlrClass.h"
+#include "tests/common/BenchMode.h"
 
 namespace text_layout_bench {
 
@@ -130,7 +131,7 @@ void PrintGrowth(Layout& l, const std::vector<std::size_t>& lengths, int onlyKin
 void PrintPagedParagraph()
 {
     double previous = 0;
-    for (std::size_t length : {std::size_t(30000), std::size_t(300000), std::size_t(3000000)}) {
+    for (std::size_t length : tectest::BenchSizes<std::size_t>({30000, 300000, 3000000})) {
         qlr::TqlrMemoView memo(nullptr);
         memo.SetBounds(0, 0, 300, 1000);
         memo.Font()->SetName("Arial");
@@ -176,7 +177,7 @@ int main(int argc, char** argv)
         PrintGrowth(l, lengths, std::stoi(argv[1]));
     } else {
         PrintFixedFigures(l);
-        PrintGrowth(l, {30000, 300000, 3000000}, -1);
+        PrintGrowth(l, tectest::BenchSizes<std::size_t>({30000, 300000, 3000000}), -1);
         PrintPagedParagraph();
     }
     qlr::TqlrDrawText::Unlock();

@@ -7,11 +7,12 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
 #include "report/qlrXML.h"
+#include "tests/common/BenchMode.h"
 
 int main(int, char**)
 {
     using Clock = std::chrono::steady_clock;
-    const int kItems = 500000;
+    const int kItems = tectest::BenchSize(500000, 5000);
     qlr::TqlrXMLDocument doc;
     doc.Root()->SetName("preparedreport");
     for (int i = 0; i < kItems; ++i) {

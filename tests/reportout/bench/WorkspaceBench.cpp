@@ -10,6 +10,7 @@
 
 #include "platform/gui/Forms.h"
 #include "reportout/qlrPreviewWorkspace.h"
+#include "tests/common/BenchMode.h"
 
 namespace workspace_bench {
 
@@ -55,7 +56,9 @@ int main(int, char**)
     gui::TForm form(nullptr);
     form.SetBounds(0, 0, 1000, 800);
     TPages pages;
-    for (long double zoom : {1.0L, 0.25L}) {
+    // The quick mode paints one zoom and scrolls one screen.
+    const int maxScreens = tectest::BenchSteps(100000);
+    for (long double zoom : tectest::BenchSizes({1.0L, 0.25L})) {
         auto* ws = new qlr::TqlrPreviewWorkspace(&form);
         ws->SetParent(&form);
         ws->SetBounds(0, 0, 980, 760);
@@ -76,7 +79,7 @@ int main(int, char**)
         const long drawnOnce = pages.Drawn;
         start = std::chrono::steady_clock::now();
         int steps = 0;
-        while (ws->VertPosition() < ws->VertRange() - ws->VertPage() && steps < 100000) {
+        while (ws->VertPosition() < ws->VertRange() - ws->VertPage() && steps < maxScreens) {
             ws->SetVertPosition(ws->VertPosition() + ws->ViewHeight());
             ws->PaintTo(bmp.Canvas(), 0, 0);
             ++steps;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ScriptRun.h"
+#include "tests/common/BenchMode.h"
 
 namespace in_place_bench {
 
@@ -47,12 +48,11 @@ int main(int, char**)
          " for i := 1 to %N do Delete(s, Length(s), 1); end."},
     };
     RunScript("var s: String; begin s := 'warm-up'; end.", 0);   // the grammar is read once
-    const int sizes[] = {10000, 100000};
     std::printf("%-34s %12s %12s   growth\n", "operation", "10,000", "100,000");
     for (const Case& c : cases) {
         std::printf("%-34s", c.Name);
         double prev = 0;
-        for (int n : sizes) {
+        for (int n : tectest::BenchSizes({10000, 100000})) {
             const double t = RunScript(c.Text, n);
             std::printf(" %11.4fs", t);
             if (prev > 0) std::printf("   x%.1f", t / prev);

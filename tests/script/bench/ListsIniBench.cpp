@@ -13,11 +13,13 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Lists.h"
 #include "script/qs_iclassesrtti.h"
 #include "script/qs_iinterpreter.h"
+#include "tests/common/BenchMode.h"
 
 namespace lists_ini_bench {
 
@@ -52,12 +54,20 @@ void RunScript(const std::string& text)
     }
 }
 
-void Row(const char* what, int sizes[3], const std::function<double(int)>& run)
+void Row(const char* what, const std::vector<int>& sizes, const std::function<double(int)>& run)
 {
-    double t[3];
-    for (int i = 0; i < 3; ++i) t[i] = run(sizes[i]);
-    std::printf("%-46s | %8d %8.3f s | %8d %8.3f s | %8d %8.3f s | x%.1f x%.1f\n", what, sizes[0], t[0], sizes[1], t[1],
-                sizes[2], t[2], t[1] / std::max(t[0], 1e-6), t[2] / std::max(t[1], 1e-6));
+    std::printf("%-46s", what);
+    std::string growth;
+    double previous = 0;
+    for (int n : tectest::BenchSizes(sizes)) {
+        const double t = run(n);
+        std::printf(" | %8d %8.3f s", n, t);
+        char factor[32];
+        std::snprintf(factor, sizeof factor, " x%.1f", t / std::max(previous, 1e-6));
+        if (previous > 0) growth += factor;
+        previous = t;
+    }
+    std::printf(" |%s\n", growth.c_str());
 }
 
 std::string WriteReadScript(const std::string& cls, const std::string& file, int n)
@@ -76,12 +86,12 @@ int main(int, char**)
     qs::qsRegisterFileModules();
     const std::string file = Temp(".ini");
     std::printf("%-46s | %-19s | %-19s | %-19s | growth\n", "call", "size, time", "size, time", "size, time");
-    int memSizes[3] = {3000, 30000, 300000};
+    const std::vector<int> memSizes = {3000, 30000, 300000};
     Row("TMemIniFile WriteTStrings + ReadTStrings", memSizes, [&](int n) {
         std::filesystem::remove(file);
         return Seconds([&] { RunScript(WriteReadScript("TMemIniFile", file, n)); });
     });
-    int fileSizes[3] = {300, 3000, 30000};
+    const std::vector<int> fileSizes = {300, 3000, 30000};
     Row("TIniFile WriteTStrings + ReadTStrings", fileSizes, [&](int n) {
         std::filesystem::remove(file);
         return Seconds([&] { RunScript(WriteReadScript("TIniFile", file, n)); });
@@ -130,7 +140,7 @@ int main(int, char**)
         });
     });
     // Lists used as a queue or a stack at their front.
-    int queueSizes[3] = {1000, 10000, 100000};
+    const std::vector<int> queueSizes = {1000, 10000, 100000};
     const struct {
         const char* Name;
         const char* Loop;

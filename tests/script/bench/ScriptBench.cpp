@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "script/qs_iinterpreter.h"
+#include "tests/common/BenchMode.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ void BM_TenMillionAssignments(benchmark::State& state)
     for (auto _ : state) s.Execute();
     state.SetItemsProcessed(state.iterations() * 10000000LL);
 }
-BENCHMARK(BM_TenMillionAssignments)->Unit(benchmark::kMillisecond);
+TEC_BENCHMARK(BM_TenMillionAssignments)->Unit(benchmark::kMillisecond);
 
 void BM_ExpressionMillionTimes(benchmark::State& state)
 {
@@ -31,7 +32,7 @@ void BM_ExpressionMillionTimes(benchmark::State& state)
         for (int i = 0; i < 1000000; ++i) benchmark::DoNotOptimize(s.CallFunction2(f, qs::Variant()));
     state.SetItemsProcessed(state.iterations() * 1000000LL);
 }
-BENCHMARK(BM_ExpressionMillionTimes)->Unit(benchmark::kMillisecond);
+TEC_BENCHMARK(BM_ExpressionMillionTimes)->Unit(benchmark::kMillisecond);
 
 void BM_EvaluateCompilesEachTime(benchmark::State& state)
 {
@@ -39,7 +40,7 @@ void BM_EvaluateCompilesEachTime(benchmark::State& state)
     s.AddRTTI();
     for (auto _ : state) benchmark::DoNotOptimize(s.Evaluate("7 * 2 + 2.5 / 3 - 1"));
 }
-BENCHMARK(BM_EvaluateCompilesEachTime)->Unit(benchmark::kMicrosecond);
+TEC_BENCHMARK(BM_EvaluateCompilesEachTime)->Unit(benchmark::kMicrosecond);
 
 // Growing one text variable: 20,000 appends of a 100-character text in
 // each language (a 2 MB result), and a million one-character appends.
@@ -55,23 +56,28 @@ void AppendLoop(benchmark::State& state, const char* lang, const char* program, 
     for (auto _ : state) s.Execute();
     if (rtl::VarToStr(s.Find("s")->GetValue()).size() != expected) state.SkipWithError("wrong text length");
 }
-BENCHMARK_CAPTURE(AppendLoop, Pascal20k, "PascalScript",
-                  "var s: String; i: Integer; begin s := ''; for i := 1 to 20000 do s := s + '%s' end.",
-                  2000000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(AppendLoop, Cpp20k, "C++Script",
-                  "String s; int i; { s = \"\"; for (i = 1; i <= 20000; i++) s += \"%s\"; }", 2000000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(AppendLoop, JScript20k, "JScript",
-                  "s = \"\"; for (i = 1; i <= 20000; i++) s = s + \"%s\";", 2000000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(AppendLoop, Basic20k, "BasicScript",
-                  "s = \"\"\nFor i = 1 To 20000\n  s = s & \"%s\"\nNext\n", 2000000)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(AppendLoop, PascalMillionChars, "PascalScript",
-                  "var s: String; i: Integer; begin s := ''; for i := 1 to 1000000 do s := s + '%s' end.",
-                  1000000)
-    ->Unit(benchmark::kMillisecond);
+// Each language's loop, and the million one-character appends.
+[[maybe_unused]] const bool kAppendLoops = [] {
+    const struct {
+        const char* Name;
+        const char* Lang;
+        const char* Program;
+        size_t Expected;
+    } loops[] = {
+        {"AppendLoop/Pascal20k", "PascalScript",
+         "var s: String; i: Integer; begin s := ''; for i := 1 to 20000 do s := s + '%s' end.", 2000000},
+        {"AppendLoop/Cpp20k", "C++Script", "String s; int i; { s = \"\"; for (i = 1; i <= 20000; i++) s += \"%s\"; }",
+         2000000},
+        {"AppendLoop/JScript20k", "JScript", "s = \"\"; for (i = 1; i <= 20000; i++) s = s + \"%s\";", 2000000},
+        {"AppendLoop/Basic20k", "BasicScript", "s = \"\"\nFor i = 1 To 20000\n  s = s & \"%s\"\nNext\n", 2000000},
+        {"AppendLoop/PascalMillionChars", "PascalScript",
+         "var s: String; i: Integer; begin s := ''; for i := 1 to 1000000 do s := s + '%s' end.", 1000000},
+    };
+    for (const auto& loop : loops)
+        tectest::BenchOnce(benchmark::RegisterBenchmark(loop.Name, AppendLoop, loop.Lang, loop.Program, loop.Expected))
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 } // namespace
 

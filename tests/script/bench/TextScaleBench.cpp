@@ -10,6 +10,7 @@
 #include "script/qs_iclassesrtti.h"
 #include "script/qs_iinterpreter.h"
 #include "script/qs_xml.h"
+#include "tests/common/BenchMode.h"
 
 namespace text_scale_bench {
 
@@ -80,13 +81,12 @@ int main(int, char**)
          }},
     };
     RunScript("var s: String; begin s := 'warm-up'; end.", 0);   // the grammar is read once
-    const int sizes[] = {10000, 100000, 1000000};
     std::printf("%-34s %12s %12s %12s   growth\n", "operation", "10,000", "100,000", "1,000,000");
     for (const Case& c : cases) {
         double prev = 0;
         std::string growth;
         std::printf("%-34s", c.name);
-        for (int n : sizes) {
+        for (int n : tectest::BenchSizes({10000, 100000, 1000000})) {
             const double t = Time([&] { c.run(n); });
             std::printf(" %11.4fs", t);
             if (prev > 0) {

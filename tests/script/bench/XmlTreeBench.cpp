@@ -8,6 +8,7 @@
 
 #include "script/qs_iclassesrtti.h"
 #include "ScriptRun.h"
+#include "tests/common/BenchMode.h"
 
 namespace xml_tree_bench {
 
@@ -44,18 +45,17 @@ int main(int, char**)
          "  d.Free; e.Free; end."},
     };
     RunScript("var s: String; begin s := 'warm-up'; end.", 0);   // the grammar is read once
-    const int sizes[] = {2000, 20000, 50000};
     std::printf("%-36s %10s %10s %10s   growth\n", "operation", "2,000", "20,000", "50,000");
     for (const Case& c : cases) {
         std::printf("%-36s", c.Name);
         std::fflush(stdout);
         std::vector<double> t;
-        for (int n : sizes) {
+        for (int n : tectest::BenchSizes({2000, 20000, 50000})) {
             t.push_back(RunScript(c.Text, n));
             std::printf(" %9.4fs", t.back());
             std::fflush(stdout);
         }
-        if (t[0] > 0 && t[1] > 0) std::printf("   x%.1f x%.1f", t[1] / t[0], t[2] / t[1]);
+        if (t.size() == 3 && t[0] > 0 && t[1] > 0) std::printf("   x%.1f x%.1f", t[1] / t[0], t[2] / t[1]);
         std::printf("\n");
         std::fflush(stdout);
     }
@@ -96,12 +96,12 @@ int main(int, char**)
         std::printf("%-36s", c.Name);
         std::fflush(stdout);
         std::vector<double> t;
-        for (int n : {10000, 100000, 1000000}) {
+        for (int n : tectest::BenchSizes({10000, 100000, 1000000})) {
             t.push_back(RunScript(c.Text, n));
             std::printf(" %9.4fs", t.back());
             std::fflush(stdout);
         }
-        if (t[0] > 0 && t[1] > 0) std::printf("   x%.1f x%.1f", t[1] / t[0], t[2] / t[1]);
+        if (t.size() == 3 && t[0] > 0 && t[1] > 0) std::printf("   x%.1f x%.1f", t[1] / t[0], t[2] / t[1]);
         std::printf("\n");
         std::fflush(stdout);
     }
