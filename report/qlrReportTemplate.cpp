@@ -277,6 +277,9 @@ void TqlrReport::LoadFromStream(rtl::TStream& source)
         if (FErrors->Count() > 0) ShowErrors();
     } else {
         Clear();
+        // A parent refused for its password is not loaded: the report it is
+        // the parent of is opened without it.
+        if (FLoadingParent) FLoadRefused = true;
     }
 }
 

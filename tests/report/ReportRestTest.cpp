@@ -1252,6 +1252,34 @@ TEST(ReportInheritance, AParentWhoseReadRaisesCountsAsMissing)
     }
 }
 
+// A parent whose password is not given is not loaded: the report is
+// opened without it, not with an empty parent, and its file is kept.
+TEST(ReportInheritance, AParentRefusedForItsPasswordCountsAsMissing)
+{
+    auto* services = new ScriptedServices;
+    auto previous = RegisterOutputServices(std::unique_ptr<IqlrOutputServices>(services));
+    const auto restore = rtl::OnScopeExit([&previous] { RegisterOutputServices(std::move(previous)); });
+    ChildOfSharedBase fixture;
+    {
+        TqlrReport base(nullptr);
+        ASSERT_TRUE(base.LoadFromFile(fixture.dir.Path + "share/base.xml"));
+        base.ReportOptions()->Password = "secret";
+        base.SaveToFile(fixture.dir.Path + "share/base.xml");
+        // Another password saved since: the parent's is asked for.
+        TqlrReport other(nullptr);
+        other.ReportOptions()->Password = "other";
+        other.SaveToFile(fixture.dir.Path + "other.xml");
+    }
+    const std::string saved = rtl::ReadFileBytes(fixture.file);
+    TqlrReport r(nullptr);
+    fixture.Open(r);
+    EXPECT_EQ(r.ParentReportObject(), nullptr);
+    EXPECT_NE(r.Errors()->Text().find("Invalid password"), std::string::npos) << r.Errors()->Text();
+    EXPECT_EQ(TextOf(r, "Memo8"), "own");
+    EXPECT_NE(SaveRefusal(r, fixture.file), "");
+    EXPECT_EQ(rtl::ReadFileBytes(fixture.file), saved);
+}
+
 // Templates naming one another by full paths, in a chain longer than any
 // report would use: the loading stops at a bound with an error.
 TEST(ReportInheritance, AChainOfParentsIsBounded)
