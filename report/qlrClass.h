@@ -272,6 +272,9 @@ public:
                       bool streaming = false) override;
     // False (report empty) for a missing file unless exceptionIfNotFound.
     bool LoadFromFile(const std::string& fileName, bool exceptionIfNotFound = false);
+    // Raises, writing nothing, over the file the report was opened from
+    // while its parent could not be loaded (what it keeps on the parent's
+    // objects was not read); any other file takes the report as it stands.
     void SaveToFile(const std::string& fileName);
 
     // ---- inheritance (qlrReportInherit.cpp)
@@ -279,10 +282,12 @@ public:
     // the report (OnLoadTemplate, or the file relative to this report's
     // file, then to the application folder), keeps a copy as the ancestor
     // and marks every object inherited; saving then writes only what
-    // differs from the ancestor.  Empty forgets the ancestor.  A parent that
-    // cannot be loaded (missing, no template, cut off, circular, nested too
-    // deep) leaves the report's objects its own, with the reason in Errors;
-    // the name is kept, so a save still names the parent.  A parent loaded
+    // differs from the ancestor.  Empty forgets the ancestor (and makes
+    // the report's objects its own).  A parent that cannot be loaded
+    // (missing, no template, cut off, circular, nested too deep, refused
+    // for its password, or its read raising within a load) leaves the
+    // report's objects its own, with the reason in Errors; the name is
+    // kept, so a save still names the parent.  A parent loaded
     // from a file found beside the report's file (or the working folder) is
     // kept by its absolute path, resolved when it is set.
     const std::string& ParentReport() const { return FParentReport; }
