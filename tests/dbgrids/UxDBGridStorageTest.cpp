@@ -25,6 +25,18 @@ using namespace gui;
 
 namespace {
 
+// A grid named GridName on the form, over the (open) data set.
+TUxDBGrid* NewGridOver(TForm* form, db::TDataSet* data)
+{
+    auto* source = new db::TDataSource(form);
+    source->SetDataSet(data);
+    auto* grid = new TUxDBGrid(form);
+    grid->SetName("GridName");
+    grid->SetParent(form);
+    grid->SetDataSource(source);
+    return grid;
+}
+
 struct StoreFixture : ::testing::Test {
     std::unique_ptr<TForm> Form = std::make_unique<TForm>(nullptr);
     db::TMemDataSet* Data = nullptr;
@@ -39,12 +51,7 @@ struct StoreFixture : ::testing::Test {
         Data->AddFieldDef("DT", db::TFieldType::ftString, 12);
         Data->AppendRecord({int64_t(1), std::string("2024 Apr 08")});
         Data->Open();
-        auto* source = new db::TDataSource(Form.get());
-        source->SetDataSet(Data);
-        Grid = new TUxDBGrid(Form.get());
-        Grid->SetName("GridName");
-        Grid->SetParent(Form.get());
-        Grid->SetDataSource(source);
+        Grid = NewGridOver(Form.get(), Data);
     }
     void Customize()
     {
@@ -164,12 +171,7 @@ struct HostileGrid {
         for (const std::string& f : kHostileFields)
             if (!f.empty()) data->AddFieldDef(f, db::TFieldType::ftInteger);
         data->Open();
-        auto* source = new db::TDataSource(Form.get());
-        source->SetDataSet(data);
-        Grid = new TUxDBGrid(Form.get());
-        Grid->SetName("GridName");
-        Grid->SetParent(Form.get());
-        Grid->SetDataSource(source);
+        Grid = NewGridOver(Form.get(), data);
     }
     void AddColumns(const std::vector<std::pair<std::string, int>>& design)
     {
