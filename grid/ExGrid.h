@@ -1269,9 +1269,7 @@ protected:
     void ColumnMoved(int fromIndex, int toIndex) override;
     void RowMoved(int fromIndex, int toIndex) override;
     void ColumnMovedData(int fromIndex, int toIndex) override;
-    void RowMovedData(int fromIndex, int toIndex) override;
-    void RowBlockMovedData(int fromIndex, int count, int toIndex) override;
-    void RowsPermutedData(const std::vector<int>& order) override;
+    void LinesChanging(bool columns, int first) override;
     void CMHintShow(gui::TMessage& message);
     // True when the notification was the grid's to end here.
     bool WMNotify(gui::TMessage& message);
@@ -1479,6 +1477,7 @@ private:
     void FlushFooterRecount();
     TCellGraphic* NodeGraphic(int aRow);
     int NodeGroupEnd(int displayRow, const TCellGraphic* g);
+    int FirstNodeRow(bool contractedOnly);
     int SpanBoundedBySiblings(int displayRow, int lastReal);
     std::vector<int> NodeLevels();
     // With every row shown no node with rows is contracted any more (a
