@@ -273,7 +273,11 @@ public:
         int FilterLevel = 0, FilterFixedRows = 0;
         std::string LastFilter;
         std::vector<int> SortRowXRef;
-        std::vector<int> SelectedRows, ModifiedRows;  // shown rows
+        // Every row's state by real row, hidden ones included (selection,
+        // modified mark, key), and the keys the grouping knows its rows by.
+        std::vector<TRowState> RowStates;
+        unsigned GroupRowKeys = 0;
+        std::unordered_set<unsigned> GroupJoinedKeys;
         std::vector<int> ColumnOrder;
     };
     TModes Modes() const;
@@ -1478,6 +1482,7 @@ private:
     TCellGraphic* NodeGraphic(int aRow);
     int NodeGroupEnd(int displayRow, const TCellGraphic* g);
     int FirstNodeRow(bool contractedOnly);
+    void RestoreRowStates(const std::vector<TRowState>& states);
     int SpanBoundedBySiblings(int displayRow, int lastReal);
     std::vector<int> NodeLevels();
     // With every row shown no node with rows is contracted any more (a
