@@ -1103,6 +1103,18 @@ TEST_F(StoppedFixture, EveryChangeOfTheGridsStructureIsToldBeforeItIsMade)
         {"UnGroup", grouped, [](TExStringGrid& g) { g.UnGroup(); }},
         {"SubGroup", grouped, [](TExStringGrid& g) { g.SubGroup(3); }},
         {"SubUnGroup", [grouped](TExStringGrid& g) { grouped(g); g.SubGroup(3); }, [](TExStringGrid& g) { g.SubUnGroup(3); }},
+        // Calls that reach the rows through a mode or over hidden rows.
+        {"ResetModes with a filter", filtered, [](TExStringGrid& g) { g.ResetModes(); }},
+        {"RemoveNode contracted", contracted, [](TExStringGrid& g) { g.RemoveNode(6); }},
+        {"ResetColumnOrder", [](TExStringGrid& g) { g.SetColumnOrder(); g.MoveColumn(1, 3); }, [](TExStringGrid& g) { g.ResetColumnOrder(); }},
+        {"QSortGroup", grouped, [](TExStringGrid& g) { g.SortSettings()->SetColumn(1); g.QSortGroup(); }},
+        {"SortByColumn with contracted nodes", contracted, [](TExStringGrid& g) { g.SortByColumn(1); }},
+        {"RemoveRowsEx", none, [](TExStringGrid& g) { g.RemoveRowsEx(4, 2); }},
+        {"UnHideColumnsAll", [](TExStringGrid& g) { g.HideColumns(2, 3); }, [](TExStringGrid& g) { g.UnHideColumnsAll(); }},
+        {"RemoveRows over contracted nodes", contracted, [](TExStringGrid& g) { g.RemoveRows(2, 1); }},
+        {"MoveRow grouped", grouped, [](TExStringGrid& g) { g.MoveRow(3, 4); }},
+        {"Group over a filter", [filterSet, groupable](TExStringGrid& g) { groupable(g); filterSet(g); g.SetFilterActive(true); }, [](TExStringGrid& g) { g.Group(2); }},
+        {"UnGroup over a filter", [filterSet, grouped](TExStringGrid& g) { grouped(g); filterSet(g); g.SetFilterActive(true); }, [](TExStringGrid& g) { g.UnGroup(); }},
         // The platform grid's own calls, through a reference to it.
         {"base SetRowCount cutting", none, [base](TExStringGrid& g) { base(g).SetRowCount(7); }},
         {"base SetColCount cutting", none, [base](TExStringGrid& g) { base(g).SetColCount(3); }},
