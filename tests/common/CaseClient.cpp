@@ -25,6 +25,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -101,16 +102,47 @@ std::string StartUpVariables()
     return joined;
 }
 
+// What a process takes as it starts, or a forked case cannot take back
+// from a server that has other values without privilege: niceness,
+// resource limits (the stack limit also sets the threads' stack size as
+// the process starts), scheduling policy, the no-new-privileges mark and
+// the namespaces.  Launchers that differ in them get servers of their own.
+std::string StartUpAttributes()
+{
+    std::string text;
+    errno = 0;
+    const int niceness = getpriority(PRIO_PROCESS, 0);
+    text += "nice " + std::to_string(errno == 0 ? niceness : 0) + '\n';
+    for (int r = 0; r < RLIM_NLIMITS; ++r) {
+        rlimit limit{RLIM_INFINITY, RLIM_INFINITY};
+        getrlimit(static_cast<__rlimit_resource>(r), &limit);
+        text += "limit " + std::to_string(r) + ' ' + std::to_string(limit.rlim_cur) + ' ' +
+                std::to_string(limit.rlim_max) + '\n';
+    }
+    text += "policy " + std::to_string(sched_getscheduler(0)) + '\n';
+    text += "no-new-privileges " + std::to_string(prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0)) + '\n';
+    for (const char* space : {"net", "mnt", "pid", "user", "uts", "ipc", "cgroup"}) {
+        char target[PATH_MAX] = {};
+        const std::string link = std::string("/proc/self/ns/") + space;
+        if (readlink(link.c_str(), target, sizeof target - 1) > 0) text += std::string(target) + '\n';
+    }
+    return text;
+}
+
 // The socket of this build of the executable: a private folder of the user,
 // and a name from the executable's path and identity and the launcher's
-// start-up variables, so that a rebuilt executable, or one launched with
-// other such variables, gets a server of its own.
+// start-up variables and attributes, so that a rebuilt executable, or one
+// launched with other such values, gets a server of its own.
 bool SocketPath(const char* executable, std::string& path)
 {
     char real[PATH_MAX];
     struct stat file{};
     if (!realpath(executable, real) || stat(real, &file) != 0) return false;
-    const std::string folder = "/tmp/tec-cases-" + std::to_string(getuid());
+    // TEC_CASE_FOLDER names another private folder (the launcher's tests
+    // reach their own server's socket there).
+    const char* chosen = std::getenv("TEC_CASE_FOLDER");
+    const std::string folder =
+        chosen && *chosen ? std::string(chosen) : "/tmp/tec-cases-" + std::to_string(getuid());
     mkdir(folder.c_str(), 0700);
     struct stat made{};
     if (lstat(folder.c_str(), &made) != 0 || !S_ISDIR(made.st_mode) || made.st_uid != getuid() ||
@@ -119,7 +151,7 @@ bool SocketPath(const char* executable, std::string& path)
     const std::string identity = std::string(real) + '\n' + std::to_string(file.st_dev) + '\n' +
                                  std::to_string(file.st_ino) + '\n' + std::to_string(file.st_size) + '\n' +
                                  std::to_string(file.st_mtim.tv_sec) + '.' + std::to_string(file.st_mtim.tv_nsec) +
-                                 '\n' + StartUpVariables();
+                                 '\n' + StartUpVariables() + StartUpAttributes();
     std::uint64_t hash = 1469598103934665603ull; // FNV-1a
     for (const unsigned char c : identity)
         hash = (hash ^ c) * 1099511628211ull;
@@ -227,9 +259,6 @@ ProcessAttributes OwnAttributes()
     ProcessAttributes a{};
     a.fileMask = umask(0);
     umask(a.fileMask);
-    errno = 0;
-    const int niceness = getpriority(PRIO_PROCESS, 0);
-    a.niceness = errno == 0 ? niceness : 0;
     sigset_t blocked;
     sigprocmask(SIG_BLOCK, nullptr, &blocked);
     for (int s = 1; s <= 64; ++s) {
@@ -241,11 +270,6 @@ ProcessAttributes OwnAttributes()
     cpu_set_t cpus;
     static_assert(sizeof cpus == sizeof a.cpus);
     if (sched_getaffinity(0, sizeof cpus, &cpus) == 0) std::memcpy(a.cpus, &cpus, sizeof cpus);
-    for (int r = 0; r < RLIM_NLIMITS; ++r) {
-        rlimit limit{RLIM_INFINITY, RLIM_INFINITY};
-        getrlimit(static_cast<__rlimit_resource>(r), &limit);
-        a.limits[r] = {limit.rlim_cur, limit.rlim_max};
-    }
     return a;
 }
 
@@ -282,8 +306,17 @@ bool SendRequest(int conn, char** command)
     if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
     if (WIFSIGNALED(status)) {
         std::fflush(nullptr);
-        std::signal(WTERMSIG(status), SIG_DFL);
-        raise(WTERMSIG(status));
+        const int signal = WTERMSIG(status);
+        // The case wrote its own core, if any: this process's must not
+        // replace it.  A signal this process blocks would only wait.
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        std::signal(signal, SIG_DFL);
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, signal);
+        sigprocmask(SIG_UNBLOCK, &only, nullptr);
+        raise(signal);
     }
     _exit(1);
 }

@@ -22,7 +22,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace tectest::cases {
@@ -32,20 +31,17 @@ inline constexpr std::uint32_t kMagic = 0x54454333; // "TEC3"
 inline constexpr std::uint32_t kMaxRequest = 4u << 20;
 
 // What a process inherits from its parent besides its streams, folder,
-// environment and arguments.  A case gets its launcher's, not those of the
-// launcher that started the server.
+// environment and arguments, and a forked case can take from its launcher.
+// (What it could not take back from a server started with other values —
+// niceness, resource limits, scheduling, namespaces — names a server of
+// its own instead: see the launcher's socket name.)
 struct ProcessAttributes {
     std::uint32_t fileMask;       // umask
-    std::int32_t niceness;
     std::uint64_t ignoredSignals; // bit s - 1: signal s is ignored
     std::uint64_t blockedSignals; // bit s - 1: signal s is blocked
     std::uint32_t closedStreams;  // bit i: the launcher's stream i was closed
     std::uint8_t cpus[128];       // the affinity, as a cpu_set_t
-    struct Limit {
-        std::uint64_t soft, hard;
-    } limits[16];                 // getrlimit of each resource
 };
-static_assert(RLIM_NLIMITS <= 16);
 
 struct RequestHeader {
     std::uint32_t magic;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -56,28 +57,56 @@ struct Request {
     }
 };
 
-// The header and the launcher's three streams, which travel together.
-bool ReceiveHeader(int conn, RequestHeader& header, Request& request)
+// A connection whose request is still arriving.  Requests are read as
+// their bytes come, beside every other connection, so that a peer that is
+// slow or silent holds up nothing but itself.
+struct Pending {
+    int conn = -1;
+    std::int64_t deadline = 0; // milliseconds on the monotonic clock
+    RequestHeader header{};
+    std::size_t headerGot = 0;
+    std::string body;
+    std::size_t bodyGot = 0;
+    Request request;
+};
+
+std::int64_t NowMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1'000'000;
+}
+
+enum class ReadStep { More, Whole, Broken };
+
+// Reads what has arrived of the header; the launcher's three streams come
+// with its first bytes.
+ReadStep ReadHeaderPart(Pending& p)
 {
     alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))];
-    iovec part{&header, sizeof header};
+    iovec part{reinterpret_cast<char*>(&p.header) + p.headerGot, sizeof p.header - p.headerGot};
     msghdr message{};
     message.msg_iov = &part;
     message.msg_iovlen = 1;
     message.msg_control = control;
     message.msg_controllen = sizeof control;
-    ssize_t got;
-    do {
-        got = recvmsg(conn, &message, MSG_CMSG_CLOEXEC | MSG_WAITALL);
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got = recvmsg(p.conn, &message, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
+    if (got < 0) return errno == EAGAIN || errno == EINTR ? ReadStep::More : ReadStep::Broken;
     for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
         if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
         const std::size_t count = std::min<std::size_t>((c->cmsg_len - CMSG_LEN(0)) / sizeof(int), 3);
-        std::memcpy(request.streams, CMSG_DATA(c), count * sizeof(int));
+        p.request.CloseStreams(); // only one set of streams is taken
+        std::memcpy(p.request.streams, CMSG_DATA(c), count * sizeof(int));
     }
-    return got == static_cast<ssize_t>(sizeof header) && header.magic == kMagic &&
-           header.size <= kMaxRequest &&
-           std::none_of(std::begin(request.streams), std::end(request.streams), [](int fd) { return fd < 0; });
+    if (got == 0) return ReadStep::Broken;
+    p.headerGot += static_cast<std::size_t>(got);
+    if (p.headerGot < sizeof p.header) return ReadStep::More;
+    const bool sound = p.header.magic == kMagic && p.header.size <= kMaxRequest &&
+                       std::none_of(std::begin(p.request.streams), std::end(p.request.streams),
+                                    [](int fd) { return fd < 0; });
+    if (!sound) return ReadStep::Broken;
+    p.body.resize(p.header.size);
+    return ReadStep::More;
 }
 
 // The body: folder, the header's count of arguments, then the environment.
@@ -98,18 +127,23 @@ bool ParseBody(std::string_view body, std::uint32_t arguments, Request& request)
     return true;
 }
 
-bool ReceiveRequest(int conn, Request& request)
+// Reads what has arrived of the request; Whole once all of it is in.
+ReadStep ReadRequestPart(Pending& p)
 {
-    RequestHeader header{};
-    std::string body;
-    const timeval patience{kRequestSeconds, 0};
-    setsockopt(conn, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
-    const bool whole = ReceiveHeader(conn, header, request) &&
-                       (body.resize(header.size), ReadAll(conn, body.data(), body.size())) &&
-                       ParseBody(body, header.arguments, request);
-    if (!whole) request.CloseStreams();
-    request.attributes = header.attributes;
-    return whole;
+    if (p.headerGot < sizeof p.header) {
+        const ReadStep step = ReadHeaderPart(p);
+        if (step != ReadStep::More || p.headerGot < sizeof p.header) return step;
+    }
+    if (p.bodyGot < p.body.size()) {
+        const ssize_t got = recv(p.conn, p.body.data() + p.bodyGot, p.body.size() - p.bodyGot, MSG_DONTWAIT);
+        if (got < 0) return errno == EAGAIN || errno == EINTR ? ReadStep::More : ReadStep::Broken;
+        if (got == 0) return ReadStep::Broken;
+        p.bodyGot += static_cast<std::size_t>(got);
+        if (p.bodyGot < p.body.size()) return ReadStep::More;
+    }
+    if (!ParseBody(p.body, p.header.arguments, p.request)) return ReadStep::Broken;
+    p.request.attributes = p.header.attributes;
+    return ReadStep::Whole;
 }
 
 // The signals the launcher ignores are ignored, those the server ignores
@@ -135,26 +169,15 @@ void TakeSignals(const ProcessAttributes& a)
     sigprocmask(SIG_SETMASK, &blocked, nullptr);
 }
 
-// The launcher's file mask, niceness, processors and resource limits.  A
-// limit the server may not raise again (a hard limit lowered by its own
-// launcher) is taken as far as it can be.
+// The launcher's file mask and processors.  (Its niceness, limits and the
+// like name a server of their own: a case cannot take them back from a
+// server started with others.)
 void TakeAttributes(const ProcessAttributes& a)
 {
     umask(static_cast<mode_t>(a.fileMask));
-    setpriority(PRIO_PROCESS, 0, a.niceness);
     cpu_set_t cpus;
     std::memcpy(&cpus, a.cpus, sizeof cpus);
     if (CPU_COUNT(&cpus) > 0) sched_setaffinity(0, sizeof cpus, &cpus);
-    for (int r = 0; r < RLIM_NLIMITS; ++r) {
-        const auto resource = static_cast<__rlimit_resource>(r);
-        rlimit wanted{a.limits[r].soft, a.limits[r].hard};
-        if (setrlimit(resource, &wanted) == 0) continue;
-        rlimit now{};
-        if (getrlimit(resource, &now) != 0) continue;
-        wanted.rlim_max = std::min(wanted.rlim_max, now.rlim_max);
-        wanted.rlim_cur = std::min(wanted.rlim_cur, wanted.rlim_max);
-        setrlimit(resource, &wanted);
-    }
 }
 
 // Turns the forked child into the process the launcher would have started.
@@ -172,9 +195,16 @@ void BecomeTheCase(Request& request, int& argc, char**& argv)
         std::perror(request.folder.c_str());
         _exit(127);
     }
-    clearenv();
-    for (const std::string& entry : request.environment)
-        putenv(strdup(entry.c_str())); // the environment keeps the text for the process's life
+    // The entries as they came, repeated names and entries without '='
+    // included (putenv would merge or drop them); they live as long as the
+    // process.
+    static std::vector<std::string> entries;
+    static std::vector<char*> environment;
+    entries = std::move(request.environment);
+    for (std::string& entry : entries)
+        environment.push_back(entry.data());
+    environment.push_back(nullptr);
+    environ = environment.data();
 
     static std::vector<std::string> arguments;
     static std::vector<char*> pointers;
@@ -202,9 +232,14 @@ public:
 
 private:
     bool Listen();
+    int PollTimeout() const;
+    std::vector<pollfd> Polled() const;
     void ReapChildren();
     void StopCasesWhoseLauncherWent(const std::vector<pollfd>& polled);
-    bool StartCase(int& argc, char**& argv);
+    void AcceptRequests();
+    bool ReadRequests(const std::vector<pollfd>& polled, int& argc, char**& argv);
+    void DropLateRequests();
+    bool StartCase(Pending& pending, int& argc, char**& argv);
     void EndListening();
 
     std::string path_;
@@ -212,6 +247,7 @@ private:
     int signals_ = -1;
     ino_t socketNode_ = 0;
     std::vector<Running> running_;
+    std::vector<Pending> pending_;
 };
 
 bool Server::Listen()
@@ -220,19 +256,47 @@ bool Server::Listen()
     address.sun_family = AF_UNIX;
     if (path_.size() >= sizeof address.sun_path) return false;
     std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
-    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     struct stat made{};
     if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         listen(listener_, 128) != 0 || stat(path_.c_str(), &made) != 0)
         return false;
     socketNode_ = made.st_ino;
 
+    // The server waits for its children: an ignored SIGCHLD inherited from
+    // the launcher that started it would have the system reap them unseen.
+    std::signal(SIGCHLD, SIG_DFL);
     sigset_t childEnded;
     sigemptyset(&childEnded);
     sigaddset(&childEnded, SIGCHLD);
     sigprocmask(SIG_BLOCK, &childEnded, nullptr); // the case takes its launcher's mask
     signals_ = signalfd(-1, &childEnded, SFD_CLOEXEC | SFD_NONBLOCK);
     return signals_ >= 0;
+}
+
+// Until the next request's deadline; with nothing to do, until the idle
+// limit; with cases under way, until one ends.
+int Server::PollTimeout() const
+{
+    if (!pending_.empty()) {
+        std::int64_t first = pending_.front().deadline;
+        for (const Pending& p : pending_)
+            first = std::min(first, p.deadline);
+        return static_cast<int>(std::clamp<std::int64_t>(first - NowMilliseconds(), 0, kIdleMilliseconds));
+    }
+    return running_.empty() ? kIdleMilliseconds : -1;
+}
+
+// The listener, the children's signal, the running cases' launchers, then
+// the requests still arriving, in this order.
+std::vector<pollfd> Server::Polled() const
+{
+    std::vector<pollfd> polled{{listener_, POLLIN, 0}, {signals_, POLLIN, 0}};
+    for (const Running& r : running_)
+        if (r.conn >= 0) polled.push_back({r.conn, POLLIN, 0});
+    for (const Pending& p : pending_)
+        polled.push_back({p.conn, POLLIN, 0});
+    return polled;
 }
 
 void Server::ReapChildren()
@@ -270,32 +334,78 @@ void Server::StopCasesWhoseLauncherWent(const std::vector<pollfd>& polled)
     }
 }
 
-bool Server::StartCase(int& argc, char**& argv)
+void Server::AcceptRequests()
 {
-    const int conn = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (conn < 0) return false;
-    Request request;
-    if (!ReceiveRequest(conn, request)) {
-        close(conn);
-        return false;
+    int conn;
+    while ((conn = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0) {
+        Pending p;
+        p.conn = conn;
+        p.deadline = NowMilliseconds() + kRequestSeconds * 1000;
+        pending_.push_back(std::move(p));
     }
+}
+
+// Reads what came on each request; starts each that is whole.  True in a
+// child about to run its case.
+bool Server::ReadRequests(const std::vector<pollfd>& polled, int& argc, char**& argv)
+{
+    for (const pollfd& fd : polled) {
+        if (fd.revents == 0) continue;
+        const auto it = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.conn == fd.fd; });
+        if (it == pending_.end()) continue;
+        const ReadStep step = ReadRequestPart(*it);
+        if (step == ReadStep::More) continue;
+        Pending whole = std::move(*it);
+        pending_.erase(it);
+        if (step == ReadStep::Broken) {
+            whole.request.CloseStreams();
+            close(whole.conn);
+        } else if (StartCase(whole, argc, argv)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A request not whole by its deadline is dropped: its launcher, if it is
+// one, then runs the case itself.
+void Server::DropLateRequests()
+{
+    const std::int64_t now = NowMilliseconds();
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        if (it->deadline > now) {
+            ++it;
+            continue;
+        }
+        it->request.CloseStreams();
+        close(it->conn);
+        it = pending_.erase(it);
+    }
+}
+
+bool Server::StartCase(Pending& pending, int& argc, char**& argv)
+{
     const pid_t child = fork();
     if (child == 0) {
         close(listener_);
         close(signals_);
-        close(conn);
+        close(pending.conn);
         for (const Running& r : running_)
             if (r.conn >= 0) close(r.conn);
-        BecomeTheCase(request, argc, argv);
+        for (Pending& p : pending_) {
+            p.request.CloseStreams();
+            close(p.conn);
+        }
+        BecomeTheCase(pending.request, argc, argv);
         return true;
     }
-    request.CloseStreams();
+    pending.request.CloseStreams();
     if (child < 0) {
-        close(conn); // the launcher, told nothing, runs the case itself
+        close(pending.conn); // the launcher, told nothing, runs the case itself
         return false;
     }
-    SendInt(conn, child);
-    running_.push_back({conn, child});
+    SendInt(pending.conn, child);
+    running_.push_back({pending.conn, child});
     return false;
 }
 
@@ -312,18 +422,18 @@ bool Server::Serve(int& argc, char**& argv)
 {
     if (!Listen()) return true;
     for (;;) {
-        std::vector<pollfd> polled{{listener_, POLLIN, 0}, {signals_, POLLIN, 0}};
-        for (const Running& r : running_)
-            if (r.conn >= 0) polled.push_back({r.conn, POLLIN, 0});
-        const int ready = poll(polled.data(), polled.size(), running_.empty() ? kIdleMilliseconds : -1);
-        if (ready == 0) break;
+        std::vector<pollfd> polled = Polled();
+        const int ready = poll(polled.data(), polled.size(), PollTimeout());
+        if (ready == 0 && pending_.empty()) break;
         if (ready < 0) {
             if (errno == EINTR) continue;
             break;
         }
         ReapChildren();
         StopCasesWhoseLauncherWent(polled);
-        if ((polled[0].revents & POLLIN) && StartCase(argc, argv)) return false;
+        if (ReadRequests(polled, argc, argv)) return false;
+        DropLateRequests();
+        if (polled[0].revents & POLLIN) AcceptRequests();
     }
     EndListening();
     return true;

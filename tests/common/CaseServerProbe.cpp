@@ -12,6 +12,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -68,11 +69,15 @@ TEST(Probe, Attributes)
     sigset_t blocked;
     sigprocmask(SIG_BLOCK, nullptr, &blocked);
     const bool inClosed = fcntl(0, F_GETFD) == -1 && errno == EBADF;
+    // Set from the stack limit as the process starts.
+    pthread_attr_t threads;
+    std::size_t threadStack = 0;
+    if (pthread_getattr_default_np(&threads) == 0) pthread_attr_getstacksize(&threads, &threadStack);
     std::printf("mask=%o\nnice=%d\ncpus=%d\nfiles=%llu/%llu\npipe-ignored=%d\nusr1-blocked=%d\nchld-blocked=%d\n"
-                "stdin-closed=%d\n",
+                "stdin-closed=%d\nthread-stack=%zu\n",
                 static_cast<unsigned>(mask), niceness, CPU_COUNT(&cpus), static_cast<unsigned long long>(files.rlim_cur),
                 static_cast<unsigned long long>(files.rlim_max), pipe.sa_handler == SIG_IGN ? 1 : 0,
-                sigismember(&blocked, SIGUSR1), sigismember(&blocked, SIGCHLD), inClosed ? 1 : 0);
+                sigismember(&blocked, SIGUSR1), sigismember(&blocked, SIGCHLD), inClosed ? 1 : 0, threadStack);
 }
 
 TEST(Probe, Exit)

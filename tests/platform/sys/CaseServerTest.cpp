@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,7 +21,9 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,14 +37,23 @@ struct Outcome {
     std::string err;
 };
 
-// Reads both pipes to their end without letting either fill up.
-void Drain(int outFd, int errFd, Outcome& outcome)
+// Reads both pipes to their end without letting either fill up; false
+// when the hang guard (in seconds, 0 for none) passes first.
+bool Drain(int outFd, int errFd, Outcome& outcome, int guardSeconds = 0)
 {
     pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
     std::string* into[2] = {&outcome.out, &outcome.err};
     int open = 2;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(guardSeconds);
     while (open > 0) {
-        if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
+        const int left = static_cast<int>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count());
+        if (guardSeconds > 0 && left <= 0) {
+            for (pollfd& fd : fds)
+                if (fd.fd >= 0) close(fd.fd);
+            return false;
+        }
+        if (poll(fds, 2, guardSeconds > 0 ? left : -1) < 0 && errno != EINTR) break;
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0) continue;
             char buffer[4096];
@@ -55,6 +67,7 @@ void Drain(int outFd, int errFd, Outcome& outcome)
             }
         }
     }
+    return true;
 }
 
 // What a test does to the started process before it runs the command.
@@ -90,14 +103,21 @@ pid_t Start(const std::vector<std::string>& command, const fs::path& folder,
     return child;
 }
 
+// The command's outcome; a status of -2 when the hang guard passed (the
+// command is then killed).
 Outcome RunToItsEnd(const std::vector<std::string>& command, const fs::path& folder,
-                    const std::vector<std::string>& extra, const Prepare& prepare = {})
+                    const std::vector<std::string>& extra, const Prepare& prepare = {}, int guardSeconds = 0)
 {
     Outcome outcome;
     int outFd = -1, errFd = -1;
     const pid_t child = Start(command, folder, extra, outFd, errFd, prepare);
     if (child < 0) return outcome;
-    Drain(outFd, errFd, outcome);
+    if (!Drain(outFd, errFd, outcome, guardSeconds)) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        outcome.status = -2;
+        return outcome;
+    }
     waitpid(child, &outcome.status, 0);
     return outcome;
 }
@@ -226,6 +246,10 @@ TEST_F(CaseServer, ACaseHasItsLaunchersInheritedAttributesNotTheServers)
         getrlimit(RLIMIT_NOFILE, &files);
         files.rlim_cur = 512; // a soft limit: a hard one lowered cannot be raised again unprivileged
         setrlimit(RLIMIT_NOFILE, &files);
+        rlimit stack{};
+        getrlimit(RLIMIT_STACK, &stack);
+        stack.rlim_cur = 4 << 20; // also the threads' stack size, set as a process starts
+        setrlimit(RLIMIT_STACK, &stack);
         std::signal(SIGPIPE, SIG_IGN);
         sigset_t usr1;
         sigemptyset(&usr1);
@@ -261,7 +285,7 @@ TEST_F(CaseServer, ACaseHasItsLaunchersInheritedAttributesNotTheServers)
         ASSERT_EQ(direct.status, 0) << direct.out << direct.err;
         EXPECT_EQ(launched.status, 0) << launched.out << launched.err;
         for (const char* line : {"mask", "nice", "cpus", "files", "pipe-ignored", "usr1-blocked", "chld-blocked",
-                                 "stdin-closed"})
+                                 "stdin-closed", "thread-stack"})
             EXPECT_EQ(Line(launched.out, line), Line(direct.out, line)) << line;
     }
     const Outcome odd1 = RunToItsEnd(Probe("Attributes", true), folder_, key, odd);
@@ -280,6 +304,64 @@ TEST_F(CaseServer, AProgramThatCannotServeRunsDirectlyOnceItsServerEnded)
     EXPECT_EQ(echoed.status, 0);
     EXPECT_EQ(echoed.out, "said once\n");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << "waited for a server that ended";
+}
+
+// A server started by a launcher that ignores SIGCHLD must still wait for
+// its cases: the system would reap them unseen, and every case of the
+// suite would wait for a status that never came.
+TEST_F(CaseServer, AServerStartedWithChildSignalsIgnoredStillReportsItsCases)
+{
+    const std::vector<std::string> key{"GTEST_TEC_SERVER_KEY=child-signal-" + std::to_string(getpid()),
+                                       "TEC_PROBE_EXIT=3"};
+    const Prepare ignoring = [] { std::signal(SIGCHLD, SIG_IGN); };
+    const Outcome first = RunToItsEnd(Probe("Exit", true), folder_, key, ignoring, 120);
+    const Outcome next = RunToItsEnd(Probe("Exit", true), folder_, key, {}, 120);
+    ASSERT_NE(first.status, -2) << "the case's status never came";
+    EXPECT_TRUE(WIFEXITED(first.status) && WEXITSTATUS(first.status) == 3) << first.status;
+    ASSERT_NE(next.status, -2) << "the next case's status never came";
+    EXPECT_TRUE(WIFEXITED(next.status) && WEXITSTATUS(next.status) == 3) << next.status;
+}
+
+// Peers that connect and say nothing, or drip their request a byte at a
+// time, hold up no other case: requests are read side by side.
+TEST_F(CaseServer, SilentAndSlowPeersHoldUpNoOtherCase)
+{
+    const fs::path sockets = folder_ / "sockets";
+    fs::create_directories(sockets);
+    fs::permissions(sockets, fs::perms::owner_all, fs::perm_options::replace);
+    const std::vector<std::string> environment{"TEC_CASE_FOLDER=" + sockets.string()};
+    const Outcome first = RunToItsEnd(Probe("Echo", true), folder_, environment, {}, 120);
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    fs::path socket;
+    for (const auto& entry : fs::directory_iterator(sockets))
+        if (entry.is_socket()) socket = entry.path();
+    ASSERT_FALSE(socket.empty());
+
+    std::vector<int> peers;
+    const auto connectPeer = [&] {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socket.c_str(), sizeof address.sun_path - 1);
+        EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        peers.push_back(fd);
+        return fd;
+    };
+    for (int i = 0; i < 3; ++i)
+        connectPeer();
+    // A header's first bytes, then nothing more.
+    const char dripped[4] = {'3', 'C', 'E', 'T'};
+    EXPECT_EQ(send(connectPeer(), dripped, 2, MSG_NOSIGNAL), 2);
+
+    // Well inside the 30 s a silent request may take before it is dropped.
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome held = RunToItsEnd(Probe("Echo", true), folder_, environment, {}, 120);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(held.status, 0) << held.out << held.err;
+    EXPECT_EQ(Line(held.out, "parent"), Line(first.out, "parent")) << "the same server ran it";
+    EXPECT_LT(took, std::chrono::seconds(20)) << "a silent peer held the server";
+    for (const int fd : peers)
+        close(fd);
 }
 
 TEST_F(CaseServer, ALauncherStoppedByTheTimeLimitTakesItsCaseWithIt)
