@@ -232,8 +232,12 @@ function(tec_test_folder_executable)
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/tests"
                                           CROSSCOMPILING_EMULATOR "${CMAKE_BINARY_DIR}/tests/tec_case_client")
   add_dependencies(${exe} tec_case_client)
+  # A parameterized case is named by its index or its name generator's
+  # name, not by the printed parameter: a struct prints as its bytes,
+  # pointers included, and the names would change from run to run.
   gtest_discover_tests(${exe}
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/tests"
+    NO_PRETTY_VALUES
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;TZ=UTC")
