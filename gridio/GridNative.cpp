@@ -452,7 +452,8 @@ void TLoadTakeBack::Keep()
 {
     FKept = true;
     ReleaseHistory();
-    if (FReplaces)
+    // A handler may have freed the grid as the load ended: nothing to reset.
+    if (FReplaces && !FAlive.Gone())
         if (gridbase::ZAdiZaviDuraRavi* undo = FGrid.UndoRedo()) undo->Reset();
 }
 

@@ -29,6 +29,7 @@
 #include <new>
 
 #include "report/qlrClassOptions.h"
+#include "platform/rtl/OwnerHold.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace rtl {
@@ -242,6 +243,19 @@ public:
     // what: the operation as in "it cannot be <what>" ("prepared", "printed",
     // "exported").
     TOperationRun StartOperation(const char* what) { return TOperationRun(FRunningOperation, what); }
+    // An operation that lets window messages through: held through its
+    // owner's release (OwnerHold.h) and marked running.  The hold is the
+    // outer one, so that the mark is cleared before a report its owner let
+    // go meanwhile is freed.
+    class THeldOperation {
+    public:
+        THeldOperation(TqlrReport* report, const char* what) : FHold(report), FRun(report->StartOperation(what)) {}
+        const TOperationRun& Run() const { return FRun; }
+
+    private:
+        rtl::TOwnerHold FHold;
+        TOperationRun FRun;
+    };
     // True, after telling the error display, when run was refused.
     bool Refused(const TOperationRun& run, const char* what);
     // The operation running ("prepared", "printed", "exported"), or nullptr.

@@ -349,11 +349,10 @@ bool TqlrPreviewPages::Print()
     TqlrReport* report = Report();
     if (!report) return false;
     // Never pages still being prepared, nor a second job inside this one.
-    const TqlrReport::TOperationRun running = report->StartOperation("printed");
-    if (report->Refused(running, "printed")) return false;
     // The print dialog and the job let window messages through: released
     // there, the owner lets the report go and the job stops.
-    rtl::TOwnerHold hold(report);
+    const TqlrReport::THeldOperation running(report, "printed");
+    if (report->Refused(running.Run(), "printed")) return false;
     IqlrOutputServices& services = OutputServices();
     if (!services.HasPhysicalPrinters()) {
         ShowReportError(GetResources().Get("clNoPrinters"));
@@ -482,10 +481,9 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
 {
     TqlrReport* report = Report();
     if (!filter || !report) return false;
-    const TqlrReport::TOperationRun running = report->StartOperation("exported");
-    if (report->Refused(running, "exported")) return false;
+    const TqlrReport::THeldOperation running(report, "exported");
+    if (report->Refused(running.Run(), "exported")) return false;
     CopyNo = 0;
-    rtl::TOwnerHold hold(report);
     filter->Report = report;
     if (filter->ShowDialog && (filter->ShowModal() != 1 || report->LetGoByOwner())) return false;
     TqlrCustomPreview* preview = report->Preview();

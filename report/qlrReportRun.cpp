@@ -85,11 +85,10 @@ bool TqlrReport::PrepareReport(bool clearLastReport)
 {
     // Asked again while it runs (or prints), the run would rebuild the
     // pages and reload the template under the first one's feet.
-    const TOperationRun running = StartOperation("prepared");
-    if (Refused(running, "prepared")) return false;
     // The run lets window messages through: released there, the owner lets
     // the report go and the run stops as cancelled (see ServeMessages).
-    rtl::TOwnerHold hold(this);
+    const THeldOperation running(this, "prepared");
+    if (Refused(running.Run(), "prepared")) return false;
     if (clearLastReport && FPreviewPages) FPreviewPages->ClearForRun();
     FPrintOptions->Duplex = TqlrDuplexMode::dmNone;
     FErrors->Clear();

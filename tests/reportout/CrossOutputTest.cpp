@@ -629,9 +629,14 @@ TEST(CrossOutput, CuttingIntoPagesLooksAtEachHeaderOnce)
             for (int i = 0; i < rows; ++i)
                 for (int c = 0; c < 3; ++c) v.AddValue({Variant(i / 10), Variant(i)}, {Variant(c)}, {Variant(i)});
         };
+        // Read as the run ends: the run puts the template back afterwards,
+        // the cross-tab a new object.
+        std::uint64_t work = 0;
+        r.report.OnEndDoc = [&](qlr::TqlrReport*) { work = r.cross->OutputWork(); };
         ASSERT_TRUE(r.Run()) << r.Errors();
         ASSERT_GT(r.pages->GetCount(), rows / 20);
-        perRow.push_back(static_cast<double>(r.cross->OutputWork()) / rows);
+        ASSERT_GT(work, 0u);
+        perRow.push_back(static_cast<double>(work) / rows);
     }
     EXPECT_LT(perRow[1], 1.5 * perRow[0]) << perRow[0] << " then " << perRow[1];
 }
