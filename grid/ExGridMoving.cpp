@@ -126,26 +126,19 @@ void TExStringGrid::ColumnMovedData(int fromIndex, int toIndex)
     else TBaseGrid::ColumnMovedData(fromIndex, toIndex);
 }
 
-// Rows moved by the base grid's own calls (a caller's MoveRowBlock or
-// PermuteRows too): the watchers hear of it before the cells move.
+// Rows moved by the base grid's own calls: the watchers hear of it before
+// the cells move.
 void TExStringGrid::RowMovedData(int fromIndex, int toIndex)
 {
     StructureChanging(std::min(fromIndex, toIndex));
     TBaseGrid::RowMovedData(fromIndex, toIndex);
 }
 
-void TExStringGrid::RowBlockMovedData(int fromIndex, int count, int toIndex)
+bool TExStringGrid::RowsMoving(int first, int last)
 {
-    StructureChanging(std::min(fromIndex, toIndex));
-    TBaseGrid::RowBlockMovedData(fromIndex, count, toIndex);
-}
-
-void TExStringGrid::RowsPermutedData(const std::vector<int>& order)
-{
-    int first = 0;
-    while (first < static_cast<int>(order.size()) && order[static_cast<std::size_t>(first)] == first) ++first;
-    if (first < static_cast<int>(order.size())) StructureChanging(first);
-    TBaseGrid::RowsPermutedData(order);
+    if (RefusesGroupedRowBlock(first, last)) return false;
+    StructureChanging(first);
+    return true;
 }
 
 void TExStringGrid::ColumnMoved(int fromIndex, int toIndex)

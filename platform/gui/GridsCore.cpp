@@ -494,6 +494,7 @@ void TCustomGrid::MoveRowBlock(int fromIndex, int count, int toIndex)
     if (count <= 0 || fromIndex == toIndex) return;
     if (fromIndex < 0 || toIndex < 0 || fromIndex + count > FRowCount || toIndex + count > FRowCount)
         throw EInvalidGridOperation("Grid index out of range");
+    if (!RowsMoving(std::min(fromIndex, toIndex), std::max(fromIndex, toIndex) + count - 1)) return;
     HideEditor();
     auto first = FRowHeights.begin();
     if (toIndex < fromIndex) std::rotate(first + toIndex, first + fromIndex, first + fromIndex + count);
@@ -527,6 +528,10 @@ void TCustomGrid::PermuteRows(const std::vector<int>& order)
             throw EInvalidGridOperation("Grid index out of range");
         where[static_cast<std::size_t>(from)] = i;
     }
+    int firstMoved = 0, lastMoved = n - 1;
+    while (firstMoved < n && order[static_cast<std::size_t>(firstMoved)] == firstMoved) ++firstMoved;
+    while (lastMoved > firstMoved && order[static_cast<std::size_t>(lastMoved)] == lastMoved) --lastMoved;
+    if (firstMoved < n && !RowsMoving(firstMoved, lastMoved)) return;
     HideEditor();
     std::vector<int> heights(FRowHeights.begin(), FRowHeights.begin() + n);
     for (int i = 0; i < n; ++i) FRowHeights[static_cast<std::size_t>(i)] = heights[static_cast<std::size_t>(order[i])];
