@@ -1573,9 +1573,9 @@ private:
     bool InGroupBetween(int above, int below);
     // The last display row of the group or sub-group headed at display row
     // aHeader (its summary row, or the row before the next header of its
-    // level or an outer one, or the last row grouped), and the header of a
-    // summary row (-1: none left).
-    int GroupRowsEnd(int aHeader);
+    // level or an outer one, or lastGrouped: LastGroupedRow without summary
+    // rows), and the header of a summary row (-1: none left).
+    int GroupRowsEnd(int aHeader, int lastGrouped);
     int HeaderOfSummary(int aRow);
     // SetFixedRows for the grid's own restores (after a filter, a row count
     // that lowered them): never refused.

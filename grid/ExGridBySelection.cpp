@@ -341,6 +341,8 @@ void TExGridStructure::RemoveRowsEx(int rowIndex, int rCount)
     TExStringGrid& g = Self();
     if (rowIndex < 0 || rowIndex >= RowCount() || rCount <= 0) return;
     rCount = std::min(rCount, RowCount() - rowIndex);
+    // (Hiding takes header rows out as any other: they come back.)
+    if (FOwnRowMoves == 0 && g.RefusesGroupedRemoval(rowIndex, rCount)) return;
     g.StructureChanging(rowIndex);
     const int keepRow = Row(), keepTop = TopRow();
     {
@@ -379,6 +381,7 @@ void TExGridStructure::DeleteRowsInternal(int rowIndex, int rCount, bool adjustH
     TExStringGrid& g = Self();
     if (rowIndex < 0 || rowIndex >= RowCount() || rCount <= 0) return;
     rCount = std::min(rCount, RowCount() - rowIndex);
+    if (g.RefusesGroupedRemoval(rowIndex, rCount)) return;
     g.StructureChanging(rowIndex);
     if (adjustHidden) {
         for (std::size_t k = FControlItems.size(); k-- > 0;) {
@@ -442,7 +445,10 @@ void TExGridStructure::HideRowsEx(int fromRow, int toRow)
         added.push_back(item);
     }
     // The items hold the rows' objects now: RemoveRowsEx drops the slots.
-    g.RemoveRowsEx(d, n);
+    {
+        rtl::TRestoreOnExit<int> own(FOwnRowMoves, FOwnRowMoves + 1);
+        g.RemoveRowsEx(d, n);
+    }
     for (auto& [item, idx] : kept) item->SetIdx(idx);
     for (int k = 0; k < n; ++k) added[static_cast<std::size_t>(k)]->SetIdx(reals[static_cast<std::size_t>(k)]);
 }

@@ -957,10 +957,11 @@ bool TExStringGrid::RefusesGroupedRemoval(const std::vector<int>& rows)
     const auto taken = [&rows](int from, int to) {
         return std::upper_bound(rows.begin(), rows.end(), to) - std::lower_bound(rows.begin(), rows.end(), from);
     };
+    const int lastGrouped = FGrouping->Summary() ? RowCount() : LastGroupedRow();
     for (int r : owned) {
         const int header = IsNode(r) ? r : HeaderOfSummary(r);
         if (header < 0) continue;
-        const int end = GroupRowsEnd(header);
+        const int end = GroupRowsEnd(header, lastGrouped);
         if (taken(header, end) != end - header + 1) return true;
     }
     return false;
@@ -974,11 +975,10 @@ bool TExStringGrid::RefusesGroupedRemoval(int rowIndex, int rCount)
     return RefusesGroupedRemoval(rows);
 }
 
-int TExStringGrid::GroupRowsEnd(int aHeader)
+int TExStringGrid::GroupRowsEnd(int aHeader, int lastGrouped)
 {
     const int level = GetNodeLevel(aHeader), col = SubGroupColumnOf(NodeGraphic(aHeader));
-    int end = RowCount() - FFixedFooters - 1;
-    if (!FGrouping->Summary()) end = std::min(end, std::max(aHeader, LastGroupedRow()));
+    const int end = std::min(RowCount() - FFixedFooters - 1, std::max(aHeader, lastGrouped));
     for (int x = aHeader + 1; x <= end; ++x) {
         if (IsNode(x) && GetNodeLevel(x) <= level) return x - 1;
         if (IsSummary(x) && SummaryColumnOf(GetCellGraphic(0, x)) == col) return x;

@@ -210,6 +210,13 @@ TEST_F(GuardPathsFixture, RowCallsThatWouldSplitAGroupAreRefused)
         {"RemoveRows(B, 2)", [](GuardPathsFixture& f) { f.G->RemoveRows(f.Header("B"), 2); }},
         {"RemoveRowBlock(B, 1)", [](GuardPathsFixture& f) { f.G->RemoveRowBlock(f.Header("B"), 1); }},
         {"the Delete key on header A", [](GuardPathsFixture& f) { f.G->AutoDeleteRow(f.Header("A")); }},
+        {"RemoveChildRow(B)", [](GuardPathsFixture& f) { f.G->RemoveChildRow(f.G->DisplayToRealRow(f.Header("B"))); }},
+        {"RemoveRowsEx(A, 1)", [](GuardPathsFixture& f) { f.G->RemoveRowsEx(f.Header("A"), 1); }},
+        {"DeleteRowsInternal(B, 1)", [](GuardPathsFixture& f) { f.G->DeleteRowsInternal(f.Header("B"), 1, true); }},
+        {"RemoveSelectedRows over header B and n5", [](GuardPathsFixture& f) {
+             f.G->SetSelection({1, f.Header("B"), 1, f.Header("B") + 1});
+             f.G->RemoveSelectedRows();
+         }},
         {"RemoveRows(the row before B, 1)", [](GuardPathsFixture& f) {
              // With summary rows the summary of A; without, n4.
              if (f.G->Grouping()->Summary()) f.G->RemoveRows(f.Header("B") - 1, 1);
@@ -441,6 +448,42 @@ TEST(GroupedMarkupScope, AMarkupCallOnAHeaderReadsItsOwnRowOnly)
     EXPECT_LT(g->Asked.size(), 50u);
     EXPECT_EQ(g->Cells(1, header), g->GetCellGraphic(0, header)->CellVar().AsString());
     delete g;
+}
+
+// A caller's block move or permutation through the base grid tells the
+// structure watchers before anything moved: the heights are still the
+// rows' own when they hear of it.
+TEST(BaseRowMoves, TheWatchersHearBeforeTheRowsMove)
+{
+    struct HeightWatch : TGridStructureWatch {
+        TExStringGrid* G = nullptr;
+        std::vector<int> Heights;  // of rows 1..3 when told
+        void StructureChanging(int) override
+        {
+            if (Heights.empty())
+                for (int r = 1; r <= 3; ++r) Heights.push_back(G->RowHeights(r));
+        }
+    };
+    const std::function<void(gui::TCustomGrid&)> moves[] = {
+        [](gui::TCustomGrid& g) { g.MoveRowBlock(1, 2, 3); },
+        [](gui::TCustomGrid& g) { g.PermuteRows({0, 3, 2, 1}); },
+    };
+    for (std::size_t i = 0; i < std::size(moves); ++i) {
+        SCOPED_TRACE(i);
+        gui::TForm form{nullptr};
+        auto* g = new TExStringGrid(&form);
+        g->SetParent(&form);
+        g->SetRowCount(6);
+        for (int r = 1; r <= 3; ++r) g->SetRowHeights(r, 20 + r);
+        HeightWatch watch;
+        watch.G = g;
+        g->WatchStructure(&watch);
+        moves[i](*g);
+        EXPECT_EQ(watch.Heights, (std::vector<int>{21, 22, 23}));
+        EXPECT_NE(g->RowHeights(1), 21);  // the rows did move
+        g->UnWatchStructure(&watch);
+        delete g;
+    }
 }
 
 struct PlainNodeGrid {

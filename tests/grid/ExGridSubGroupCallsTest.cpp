@@ -251,6 +251,26 @@ TEST_F(SubGroupCallsFixture, UndoOfAnEditAcrossSubGroupHolds)
     EXPECT_EQ(Rows()["n1#"]["h3"], "p");
 }
 
+// Without summary rows a row added after the last group belongs to no
+// group: SubUnGroup gives it no sub value either, also after a sort inside
+// the groups.
+TEST_F(SubGroupCallsFixture, ARowAddedAfterTheLastGroupStaysOutOfEverySubGroup)
+{
+    for (const bool sorted : {false, true}) {
+        SCOPED_TRACE(sorted ? "sorted inside the groups" : "as grouped");
+        Make(false, false);
+        GroupAndSubGroup();
+        G->AddRow();
+        G->SetCells(1, G->RowCount() - 1, "added");
+        if (sorted) G->Sort(1, TSortDirection::sdDescending);
+        G->SubUnGroup(2);
+        EXPECT_EQ(G->Cells(2, RowOfName("added")), "");
+        G->UnGroup();
+        EXPECT_EQ(Rows()["added#"]["h3"], "");
+        EXPECT_EQ(Rows()["added#"]["h2"], "");
+    }
+}
+
 // The header rows shown of column col (0: the groups), top down.
 std::vector<int> HeaderRows(TExStringGrid& g, int col)
 {
