@@ -273,7 +273,11 @@ public:
         int FilterLevel = 0, FilterFixedRows = 0;
         std::string LastFilter;
         std::vector<int> SortRowXRef;
-        std::vector<int> SelectedRows, ModifiedRows;  // shown rows
+        // Every row's state by real row, hidden ones included (selection,
+        // modified mark, key), and the keys the grouping knows its rows by.
+        std::vector<TRowState> RowStates;
+        unsigned GroupRowKeys = 0;
+        std::unordered_set<unsigned> GroupJoinedKeys;
         std::vector<int> ColumnOrder;
     };
     TModes Modes() const;
@@ -1269,11 +1273,11 @@ protected:
     void ColumnMoved(int fromIndex, int toIndex) override;
     void RowMoved(int fromIndex, int toIndex) override;
     void ColumnMovedData(int fromIndex, int toIndex) override;
-    void RowMovedData(int fromIndex, int toIndex) override;
-    // The base grid's block moves and permutations: the watchers hear of
-    // them before anything moves; a caller's are refused while grouped
-    // where they would take a row out of its group (RefusesGroupedRowBlock).
-    bool RowsMoving(int first, int last) override;
+    void LinesChanging(bool columns, int first) override;
+    // A caller's block move or permutation through the platform grid is
+    // refused while grouped where it would take a row out of its group
+    // (RefusesGroupedRowBlock).
+    bool CanMoveRows(int first, int last) override;
     void CMHintShow(gui::TMessage& message);
     // True when the notification was the grid's to end here.
     bool WMNotify(gui::TMessage& message);
@@ -1481,6 +1485,8 @@ private:
     void FlushFooterRecount();
     TCellGraphic* NodeGraphic(int aRow);
     int NodeGroupEnd(int displayRow, const TCellGraphic* g);
+    int FirstNodeRow(bool contractedOnly);
+    void RestoreRowStates(const std::vector<TRowState>& states);
     int SpanBoundedBySiblings(int displayRow, int lastReal);
     std::vector<int> NodeLevels();
     // With every row shown no node with rows is contracted any more (a

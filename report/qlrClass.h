@@ -272,6 +272,9 @@ public:
                       bool streaming = false) override;
     // False (report empty) for a missing file unless exceptionIfNotFound.
     bool LoadFromFile(const std::string& fileName, bool exceptionIfNotFound = false);
+    // Raises, writing nothing, over the file the report was opened from
+    // while its parent could not be loaded (what it keeps on the parent's
+    // objects was not read); any other file takes the report as it stands.
     void SaveToFile(const std::string& fileName);
 
     // ---- inheritance (qlrReportInherit.cpp)
@@ -279,10 +282,12 @@ public:
     // the report (OnLoadTemplate, or the file relative to this report's
     // file, then to the application folder), keeps a copy as the ancestor
     // and marks every object inherited; saving then writes only what
-    // differs from the ancestor.  Empty forgets the ancestor.  A parent that
-    // cannot be loaded (missing, no template, cut off, circular, nested too
-    // deep) leaves the report's objects its own, with the reason in Errors;
-    // the name is kept, so a save still names the parent.  A parent loaded
+    // differs from the ancestor.  Empty forgets the ancestor (and makes
+    // the report's objects its own).  A parent that cannot be loaded
+    // (missing, no template, cut off, circular, nested too deep, refused
+    // for its password, or its read raising within a load) leaves the
+    // report's objects its own, with the reason in Errors; the name is
+    // kept, so a save still names the parent.  A parent loaded
     // from a file found beside the report's file (or the working folder) is
     // kept by its absolute path, resolved when it is set.
     const std::string& ParentReport() const { return FParentReport; }
@@ -388,20 +393,47 @@ private:
     bool LoadParentReport(const std::string& value);
     bool ReadParentTemplate(const std::string& value);
     bool ReadParentTemplateWhole(const std::string& value);
-    // The template in hand, kept before a read that calls out to a caller's
-    // handler (a parent's OnLoadTemplate, OnSetConnection) and put back
-    // whole when the read fails part-way: objects, pages, variables, data
-    // sets, options, the parent's name, its ancestor copy and the objects
-    // marked inherited.  Keeping takes the ancestor copy out of the report.
-    struct TKeptTemplate {
-        std::string Text;   // the template as streamed, without the parent's name
+    // The report's inheritance, kept while its template is read anew: the
+    // parent's name, its ancestor copy (taken out of the report), the
+    // objects marked inherited and what its opening left unread.
+    struct TKeptInheritance {
         std::string ParentReport;
         std::unique_ptr<TqlrReport> Ancestor;
         std::vector<std::string> AncestorObjects;
+        bool ObjectsUnread = false;
+        std::string UnreadFile;
+    };
+    TKeptInheritance TakeInheritance();
+    void PutBackInheritance(TKeptInheritance& kept);
+    // The template in hand, kept before a read that calls out to a caller's
+    // handler (a parent's OnLoadTemplate, OnSetConnection) and put back
+    // whole when the read fails part-way: objects, pages, variables, data
+    // sets, options and its inheritance.
+    struct TKeptTemplate {
+        std::string Text;   // the template as streamed, without the parent's name
+        TKeptInheritance Inheritance;
     };
     TKeptTemplate KeepTemplate();
     // Reads the kept template back without calling out to any handler.
     void PutBackTemplate(TKeptTemplate& kept);
+    // The template written whole (every object by its class, default values
+    // included) without the parent's name: reading it back reads no parent.
+    void WriteWhole(rtl::TStream& stream);
+    // The template a run (PrepareReport) reads back when it ends, so that
+    // what the run changed is undone: kept whole in a stream (a temporary
+    // file with the file cache), its inheritance in memory, so that the
+    // parent is not read again.  A save that fails is an error of the run
+    // and leaves no stream or file behind.
+    void SetTemplateAside(std::unique_ptr<rtl::TStream>& saved, std::string& tempFile);
+    void ReadTemplateAside(rtl::TStream& saved, TKeptInheritance& inheritance);
+    // A parent not loaded: the objects stay the report's own, the name stays
+    // so that a save still names the parent.
+    void KeepParentUnloaded(const std::string& value);
+    // What the report holds is its own from now on: nothing is left unread.
+    void ForgetUnreadParent();
+    // Raises when fileName is the file the report was read from while its
+    // parent's objects were left unread.
+    void RefuseSavingOverUnread(const std::string& fileName) const;
     bool FHasForeignObjects = false;
     rtl::Variant DoGet(const std::string& name);
     rtl::Variant DoAggregate(const std::string& func, qs::TqsMethodHelper* caller);
@@ -415,9 +447,14 @@ private:
     bool FLoadingParent = false;
     // The last load read a template whose parent (or an ancestor further
     // up) was not loaded, and the text held changes of the parent's objects
-    // or objects of its own on them: those were not read, and a save is
-    // refused (it would write the template without them).
+    // or objects of its own on them: those were not read, and a save over
+    // the file it was read from (FUnreadFile; empty for a stream) is
+    // refused (it would write the template without them).  Breaking the
+    // inheritance or inheriting anew makes the objects the report's own.
     bool FParentObjectsUnread = false;
+    std::string FUnreadFile;
+    // The file LoadFromFile is reading, for the load to name.
+    std::string FReadingFile;
     TqlrDataSet* FDataSet = nullptr;
     std::string FDataSetName;
     std::unique_ptr<TqlrReportDataSets> FDataSets;

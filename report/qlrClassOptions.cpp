@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "platform/gui/GraphicsTypInfo.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
@@ -191,6 +192,8 @@ bool TqlrReportOptions::CheckPassword()
 TqlrStyleItem::TqlrStyleItem(rtl::TCollection* collection)
     : rtl::TCollectionItem(collection), FFont(std::make_unique<gui::TFont>()), FFrame(std::make_unique<TqlrFrame>())
 {
+    // Its font is written, read and scripted by its properties' names.
+    gui::DescribeGraphicsClasses();
     FFont->SetName("Arial");
     FFont->SetSize(10);
     FFont->SetColor(gui::clBlack);

@@ -122,7 +122,7 @@ void TqlrReport::Clear()
     FDotMatrixReport = false;
     FParentReport.clear();
     FParentReportObject.reset();
-    FParentObjectsUnread = false;
+    ForgetUnreadParent();
     FScriptLanguage = "PascalScript";
     FScriptText->Clear();
     FScriptText->Add("begin");

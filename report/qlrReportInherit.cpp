@@ -106,11 +106,34 @@ void TqlrReport::SetParentReport(const std::string& value)
         FParentReport.clear();
         FParentReportObject.reset();
         for (TqlrComponent* c : AllObjects()) c->SetIsAncestor(false);
+        // The inheritance broken off, what the report holds is its own.
+        ForgetUnreadParent();
         return;
     }
-    if (LoadParentReport(value)) return;
-    // Not loaded: the objects stay the report's own, and the name stays so
-    // that a save still names the parent.
+    // Taken now: a parent's read ends the report's loading state.
+    const bool loading = IsLoading();
+    bool loaded = false;
+    try {
+        loaded = LoadParentReport(value);
+    } catch (...) {
+        // Within a load, a parent whose read raised (a raising handler, an
+        // error display that raises, a file that cannot be read) leaves
+        // the report as a missing parent does: what it read of the parent
+        // goes, and the name stays, so that a read going on past the raise
+        // knows the parent's objects unread.
+        if (loading) {
+            Clear();
+            KeepParentUnloaded(value);
+        }
+        throw;
+    }
+    if (!loaded) KeepParentUnloaded(value);
+    // Set by the caller, the parent replaced the report whole.
+    else if (!loading) ForgetUnreadParent();
+}
+
+void TqlrReport::KeepParentUnloaded(const std::string& value)
+{
     FParentReportObject.reset();
     for (TqlrComponent* c : AllObjects()) c->SetIsAncestor(false);
     FParentReport = value;
@@ -336,6 +359,8 @@ bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteM
     reader.FixupReferences();
     for (int i = 0; i < reader.Errors().Count(); ++i) FErrors->Add(reader.Errors().Strings(i));
     putBack.Dismiss();
+    // Under its new parent, what the report held is its own.
+    ForgetUnreadParent();
     return true;
 }
 

@@ -15,33 +15,34 @@
 
 namespace qlr {
 
-namespace {
-
-// Saves the template into a stream (a temporary file with the file cache), so
-// that what the run changes can be undone.  A save that fails is an error of
-// the run, and leaves no stream or file behind.
-void SaveTemplateAside(TqlrReport& report, std::unique_ptr<rtl::TStream>& saved, std::string& tempFile)
+void TqlrReport::SetTemplateAside(std::unique_ptr<rtl::TStream>& saved, std::string& tempFile)
 {
     try {
-        if (report.EngineOptions()->UseFileCache) {
-            tempFile = rtl::CreateTempFile(report.EngineOptions()->TempDir, "ql");
+        if (FEngineOptions->UseFileCache) {
+            tempFile = rtl::CreateTempFile(FEngineOptions->TempDir, "ql");
             saved = std::make_unique<rtl::TFileStream>(tempFile, rtl::fmOpenReadWrite);
         } else {
             saved = std::make_unique<rtl::TMemoryStream>();
         }
-        report.SaveToStream(*saved, true, false, false);
+        WriteWhole(*saved);
         return;
     } catch (const rtl::Exception& e) {
-        report.Errors()->Add(e.Message());
+        FErrors->Add(e.Message());
     } catch (const std::exception& e) {
-        report.Errors()->Add(e.what());
+        FErrors->Add(e.what());
     }
     saved.reset();
     if (!tempFile.empty()) rtl::DeleteFile(tempFile);
     tempFile.clear();
 }
 
-} // namespace
+void TqlrReport::ReadTemplateAside(rtl::TStream& saved, TKeptInheritance& inheritance)
+{
+    const auto putBack = rtl::OnScopeExit([this, &inheritance] { PutBackInheritance(inheritance); });
+    rtl::TRestoreOnExit reloading(FReloading, true);
+    saved.SetPosition(0);
+    LoadFromStream(saved);
+}
 
 void TqlrReport::SetEngine(std::unique_ptr<TqlrCustomEngine> engine)
 {
@@ -108,9 +109,11 @@ bool TqlrReport::PrepareReport(bool clearLastReport)
         // The copy is saved without the password, which comes back when the
         // run ends, whether the save, the run or the reload fails.
         std::optional<rtl::TRestoreOnExit<std::string>> keepPassword;
+        TKeptInheritance inheritance;
         if (FEngineOptions->DestroyForms) {
             keepPassword.emplace(FReportOptions->Password, std::string());
-            SaveTemplateAside(*this, saved, tempFile);
+            SetTemplateAside(saved, tempFile);
+            if (saved) inheritance = TakeInheritance();
         }
 
         if (FErrors->Count() == 0) {
@@ -143,7 +146,6 @@ bool TqlrReport::PrepareReport(bool clearLastReport)
 
         if (saved) {
             const std::string errorText = FErrors->Text();
-            saved->SetPosition(0);
             {
                 // However the reload ends, the splicing line comes back and
                 // the saved copy goes.
@@ -152,8 +154,7 @@ bool TqlrReport::PrepareReport(bool clearLastReport)
                     saved.reset();
                     if (!tempFile.empty()) rtl::DeleteFile(tempFile);
                 });
-                rtl::TRestoreOnExit reloading(FReloading, true);
-                LoadFromStream(*saved);
+                ReadTemplateAside(*saved, inheritance);
             }
             FErrors->SetText(errorText);
         }

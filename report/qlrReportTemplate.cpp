@@ -1,5 +1,7 @@
 // The report object: reading and writing its template (streams and files),
 // with the settings a load keeps and the password check.
+#include <filesystem>
+
 #include "platform/rtl/Exceptions.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Files.h"
@@ -48,6 +50,18 @@ std::string FailureText()
     } catch (...) {
         return "An event handler raised an error that is not an exception";
     }
+}
+
+// Whether two names lead to the same file: through links, or, for a file
+// that is gone, by the names with their folders resolved.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    if (std::filesystem::equivalent(a, b, ec)) return true;
+    const std::filesystem::path fa = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ec), ec);
+    if (ec) return false;
+    const std::filesystem::path fb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, ec), ec);
+    return !ec && fa == fb;
 }
 
 } // namespace
@@ -201,23 +215,23 @@ void TqlrReport::LoadFromStream(rtl::TStream& source)
     // template in hand back whole and counts as refused.  A parent's read
     // passes the raise on: the read of the report it is the parent of, or
     // the call that set the parent, gives its report back as a whole.
-    const bool objectsUnread = FParentObjectsUnread;
-    if (!FLoadingParent) FParentObjectsUnread = false;
     TKeptTemplate kept = KeepTemplate();
+    if (!FLoadingParent) ForgetUnreadParent();
     try {
         TqlrComponent::LoadFromStream(stream);
     } catch (...) {
         if (FLoadingParent) throw;
         FErrors->Add(wasDecrypted ? std::string("Invalid password") : FailureText());
         PutBackTemplate(kept);
-        FParentObjectsUnread = objectsUnread;
         FReportOptions->Password = password;
         FLoadRefused = true;
     }
     // A parent named but not loaded: the objects the text keeps on its
-    // objects were passed over (at any level of the chain).
+    // objects were passed over (at any level of the chain), and the file
+    // read is not to be written over.
     if (!FLoadRefused && inheritedItems && !FParentReport.empty() && !FParentReportObject)
         FParentObjectsUnread = true;
+    if (!FLoadRefused && !FLoadingParent && FParentObjectsUnread) FUnreadFile = FReadingFile;
 
     // The list is read before the objects it names: link it now.
     for (int i = 0; i < FDataSets->Count(); ++i) {
@@ -263,24 +277,47 @@ void TqlrReport::LoadFromStream(rtl::TStream& source)
         if (FErrors->Count() > 0) ShowErrors();
     } else {
         Clear();
+        // A parent refused for its password is not loaded: the report it is
+        // the parent of is opened without it.
+        if (FLoadingParent) FLoadRefused = true;
     }
+}
+
+TqlrReport::TKeptInheritance TqlrReport::TakeInheritance()
+{
+    TKeptInheritance kept;
+    kept.ParentReport = FParentReport;
+    for (TqlrComponent* c : AllObjects())
+        if (c != this && c->IsAncestor()) kept.AncestorObjects.push_back(c->Name());
+    kept.ObjectsUnread = FParentObjectsUnread;
+    kept.UnreadFile = FUnreadFile;
+    kept.Ancestor = std::move(FParentReportObject);
+    return kept;
+}
+
+void TqlrReport::PutBackInheritance(TKeptInheritance& kept)
+{
+    FParentReport = kept.ParentReport;
+    FParentReportObject = std::move(kept.Ancestor);
+    for (const std::string& name : kept.AncestorObjects)
+        if (TqlrComponent* c = FindObject(name)) c->SetIsAncestor(true);
+    FParentObjectsUnread = kept.ObjectsUnread;
+    FUnreadFile = kept.UnreadFile;
+}
+
+void TqlrReport::WriteWhole(rtl::TStream& stream)
+{
+    rtl::TRestoreOnExit<std::string> noParent(FParentReport, std::string());
+    TqlrComponent::SaveToStream(stream, true, true, true);
 }
 
 TqlrReport::TKeptTemplate TqlrReport::KeepTemplate()
 {
     TKeptTemplate kept;
-    kept.ParentReport = FParentReport;
-    for (TqlrComponent* c : AllObjects())
-        if (c != this && c->IsAncestor()) kept.AncestorObjects.push_back(c->Name());
     rtl::TMemoryStream text;
-    {
-        // Written whole and without the parent's name: reading it back
-        // reads no parent.
-        rtl::TRestoreOnExit<std::string> noParent(FParentReport, std::string());
-        TqlrComponent::SaveToStream(text, true, true, true);
-    }
+    WriteWhole(text);
     kept.Text.assign(text.View());
-    kept.Ancestor = std::move(FParentReportObject);
+    kept.Inheritance = TakeInheritance();
     return kept;
 }
 
@@ -293,20 +330,27 @@ void TqlrReport::PutBackTemplate(TKeptTemplate& kept)
     text.WriteBuffer(kept.Text.data(), static_cast<int64_t>(kept.Text.size()));
     text.SetPosition(0);
     TqlrComponent::LoadFromStream(text);
-    FParentReport = kept.ParentReport;
-    FParentReportObject = std::move(kept.Ancestor);
-    for (const std::string& name : kept.AncestorObjects)
-        if (TqlrComponent* c = FindObject(name)) c->SetIsAncestor(true);
+    PutBackInheritance(kept.Inheritance);
+}
+
+void TqlrReport::ForgetUnreadParent()
+{
+    FParentObjectsUnread = false;
+    FUnreadFile.clear();
+}
+
+void TqlrReport::RefuseSavingOverUnread(const std::string& fileName) const
+{
+    if (!FParentObjectsUnread || FUnreadFile.empty() || !SameFile(fileName, FUnreadFile)) return;
+    throw rtl::Exception("The report cannot be saved over \"" + FUnreadFile + "\": it was opened while its parent report \"" +
+                         FParentReport +
+                         "\" could not be loaded, and what it keeps on the parent's objects was not read. Save it under "
+                         "another name, break its inheritance or give it another parent, or open it again once the "
+                         "parent report can be loaded.");
 }
 
 void TqlrReport::SaveToStream(rtl::TStream& stream, bool saveChildren, bool saveDefaultValues, bool streaming)
 {
-    // A template read without its parent lacks what it kept on the
-    // parent's objects: writing it would lose them for good.
-    if (FParentObjectsUnread && !streaming)
-        throw rtl::Exception("The report cannot be saved: it was opened while its parent report \"" + FParentReport +
-                             "\" could not be loaded, and what it keeps on the parent's objects was not read. "
-                             "Open it again once the parent report can be loaded.");
     // Whoever saves the template knows its password.
     FReportOptions->PrevPassword = FReportOptions->Password;
     if (!FReportOptions->Password.empty()) KnownPassword() = FReportOptions->Password;
@@ -385,6 +429,7 @@ bool TqlrReport::LoadFromFile(const std::string& fileName, bool exceptionIfNotFo
         // names the same file, and its parent is found beside it.
         const std::string previous = FFileName;
         FFileName = rtl::ExpandFileName(fileName);
+        rtl::TRestoreOnExit<std::string> reading(FReadingFile, FFileName);
         bool loaded = false;
         const auto keepName = rtl::OnScopeExit([&] {
             if (!loaded) FFileName = previous;
@@ -402,6 +447,7 @@ bool TqlrReport::LoadFromFile(const std::string& fileName, bool exceptionIfNotFo
 // report in memory keeps the parent's full name.
 void TqlrReport::SaveToFile(const std::string& fileName)
 {
+    RefuseSavingOverUnread(fileName);
     rtl::TRestoreOnExit<std::string> keepParent(FParentReport, ParentRelativeTo(TemplateFolder(fileName)));
     rtl::WriteFileAtomic(fileName, [this](rtl::TStream& out) { SaveToStream(out, true, false, false); });
 }

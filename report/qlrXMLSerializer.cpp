@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "platform/gui/GraphicsTypInfo.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
@@ -120,6 +121,9 @@ bool TooManyComponents(const TqlrXMLItem* item)
 
 TqlrXMLSerializer::TqlrXMLSerializer(rtl::TStream* stream) : FStream(stream)
 {
+    // Objects are written and read by their properties' names: a font's
+    // are described before the first object holding one is met.
+    gui::DescribeGraphicsClasses();
     FErrors.SetSorted(true);
     FErrors.SetDuplicates(rtl::TDuplicates::dupIgnore);
 }

@@ -363,6 +363,13 @@ protected:
     // (a string grid keeps its texts there, beyond the count).
     virtual void DeleteColumn(int aCol);
     virtual void DeleteRow(int aRow);
+    // Told before the grid's own calls change the place or number of rows
+    // or columns, whichever reference calls them: a count set (first: the
+    // smaller of the old and new count), a row or column moved, rows moved
+    // as a block or rearranged (first: the first row or column reached).
+    // A descendant that keeps things by row or column index hears of the
+    // change here while every row still stands where it stood.
+    virtual void LinesChanging(bool columns, int first) {}
     // Row or column data moved (the store follows; TStringGrid moves cells).
     virtual void ColumnMovedData(int fromIndex, int toIndex) {}
     virtual void RowMovedData(int fromIndex, int toIndex) {}
@@ -371,8 +378,8 @@ protected:
     virtual void RowsPermutedData(const std::vector<int>& order) {}
     // Asked before MoveRowBlock or PermuteRows moves anything (first..last:
     // the rows that change place): false refuses the call, which then
-    // changes nothing.  A descendant tells its watchers here.
-    virtual bool RowsMoving(int first, int last) { return true; }
+    // changes nothing (and tells nothing through LinesChanging).
+    virtual bool CanMoveRows(int first, int last) { return true; }
 
     // Whether a vertical scroll may move the pixels already shown: true
     // while the picture of the scrolling rows simply moves with them (no

@@ -450,42 +450,6 @@ TEST(GroupedMarkupScope, AMarkupCallOnAHeaderReadsItsOwnRowOnly)
     delete g;
 }
 
-// A caller's block move or permutation through the base grid tells the
-// structure watchers before anything moved: the heights are still the
-// rows' own when they hear of it.
-TEST(BaseRowMoves, TheWatchersHearBeforeTheRowsMove)
-{
-    struct HeightWatch : TGridStructureWatch {
-        TExStringGrid* G = nullptr;
-        std::vector<int> Heights;  // of rows 1..3 when told
-        void StructureChanging(int) override
-        {
-            if (Heights.empty())
-                for (int r = 1; r <= 3; ++r) Heights.push_back(G->RowHeights(r));
-        }
-    };
-    const std::function<void(gui::TCustomGrid&)> moves[] = {
-        [](gui::TCustomGrid& g) { g.MoveRowBlock(1, 2, 3); },
-        [](gui::TCustomGrid& g) { g.PermuteRows({0, 3, 2, 1}); },
-    };
-    for (std::size_t i = 0; i < std::size(moves); ++i) {
-        SCOPED_TRACE(i);
-        gui::TForm form{nullptr};
-        auto* g = new TExStringGrid(&form);
-        g->SetParent(&form);
-        g->SetRowCount(6);
-        for (int r = 1; r <= 3; ++r) g->SetRowHeights(r, 20 + r);
-        HeightWatch watch;
-        watch.G = g;
-        g->WatchStructure(&watch);
-        moves[i](*g);
-        EXPECT_EQ(watch.Heights, (std::vector<int>{21, 22, 23}));
-        EXPECT_NE(g->RowHeights(1), 21);  // the rows did move
-        g->UnWatchStructure(&watch);
-        delete g;
-    }
-}
-
 struct PlainNodeGrid {
     gui::TForm Form{nullptr};
     TExStringGrid* G = new TExStringGrid(&Form);

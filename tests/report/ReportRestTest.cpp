@@ -787,8 +787,6 @@ TEST(ReportInheritance, AReportOpenedWithoutItsParentLosesNothingByASave)
             } catch (const rtl::Exception& e) {
                 EXPECT_NE(e.Message().find("The report cannot be saved"), std::string::npos) << e.Message();
             }
-            rtl::TMemoryStream stream;
-            EXPECT_THROW(opened.SaveToStream(stream), rtl::Exception);
             EXPECT_EQ(rtl::ReadFileBytes(file), saved);
         }
         if (!c.Grandparent) std::filesystem::rename(dir.Path + "offline", dir.Path + "share");
@@ -1044,6 +1042,242 @@ TEST(ReportInheritance, AParentThatCannotBeLoadedIsRefused)
             EXPECT_EQ(TextOf(back, "Memo1"), "own");
         }
     }
+}
+
+namespace {
+
+// A heir of share/base.xml saved as child.xml: Memo7 on the parent's title
+// band, and a page of its own whose title band holds Memo8 "own".
+struct ChildOfSharedBase {
+    TempFolder dir;
+    std::string file = dir.Path + "child.xml";
+    ChildOfSharedBase()
+    {
+        rtl::ForceDirectories(dir.Path + "share");
+        WriteBase(dir.Path + "share/base.xml");
+        TqlrReport child(nullptr);
+        child.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        child.SetParentReport(dir.Path + "share/base.xml");
+        AddMemo(child.FindObject("ReportTitle1"), "Memo7", "on the parent's band");
+        auto* page = new TqlrReportPage(&child);
+        page->SetName("OwnPage");
+        auto* title = new TqlrReportTitle(page);
+        title->SetName("OwnTitle");
+        AddMemo(title, "Memo8", "own");
+        child.SaveToFile(file);
+    }
+    void TakeParentAway() { std::filesystem::rename(dir.Path + "share", dir.Path + "offline"); }
+    void Open(TqlrReport& r)
+    {
+        r.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        ASSERT_TRUE(r.LoadFromFile(file));
+    }
+};
+
+// The text of the refusal when r cannot be saved as file; empty when saved.
+std::string SaveRefusal(TqlrReport& r, const std::string& file)
+{
+    try {
+        r.SaveToFile(file);
+    } catch (const rtl::Exception& e) {
+        return e.Message();
+    }
+    return {};
+}
+
+} // namespace
+
+// A run works on the report in memory: a report opened without its parent
+// is prepared (and stays refused as a save over its file), and a parent
+// gone while the report runs leaves the report whole, its ancestor
+// included, with the file cache and without.
+TEST(ReportInheritance, ARunWorksOnTheReportInMemory)
+{
+    const struct {
+        const char* Name;
+        bool ParentGoneAtOpening;
+        bool FileCache;
+    } cases[] = {{"parent missing at the opening", true, false},
+                 {"parent missing at the opening, file cache", true, true},
+                 {"parent gone during the run", false, false},
+                 {"parent gone during the run, file cache", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ChildOfSharedBase fixture;
+        if (c.ParentGoneAtOpening) fixture.TakeParentAway();
+        TqlrReport r(nullptr);
+        fixture.Open(r);
+        r.EngineOptions()->UseFileCache = c.FileCache;
+        r.EngineOptions()->TempDir = fixture.dir.Path;
+        const std::string before = InheritState(r);
+        const std::string savedBefore = rtl::ReadFileBytes(fixture.file);
+        if (!c.ParentGoneAtOpening) {
+            r.SaveToFile(fixture.dir.Path + "before.xml");
+            r.OnBeginDoc = [&fixture](TqlrReport*) { fixture.TakeParentAway(); };
+        }
+        ASSERT_TRUE(r.PrepareReport()) << r.Errors()->Text();
+        EXPECT_TRUE(Contains(PreparedTexts(r, r.PreviewPages()->GetCount() - 1), "own"));
+        EXPECT_EQ(InheritState(r), before);
+        if (c.ParentGoneAtOpening) {
+            EXPECT_NE(SaveRefusal(r, fixture.file), "");
+            EXPECT_EQ(rtl::ReadFileBytes(fixture.file), savedBefore);
+        } else {
+            ASSERT_NE(r.ParentReportObject(), nullptr);
+            r.SaveToFile(fixture.dir.Path + "after.xml");
+            EXPECT_EQ(rtl::ReadFileBytes(fixture.dir.Path + "after.xml"),
+                      rtl::ReadFileBytes(fixture.dir.Path + "before.xml"));
+        }
+        // Nothing of the run is left in the temporary folder.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(fixture.dir.Path), {}),
+                  c.ParentGoneAtOpening ? 2 : 4);
+    }
+}
+
+// A report opened without its parent is refused as a save over its file
+// (by its name or through a link to it), and the user has ways out: save
+// it under another name, break its inheritance, or inherit from another
+// parent; the objects it holds are then its own.
+TEST(ReportInheritance, AReportOpenedWithoutItsParentHasWaysOut)
+{
+    {
+        ChildOfSharedBase fixture;
+        fixture.TakeParentAway();
+        std::filesystem::create_symlink(fixture.file, fixture.dir.Path + "link.xml");
+        TqlrReport r(nullptr);
+        fixture.Open(r);
+        const std::string saved = rtl::ReadFileBytes(fixture.file);
+        for (const std::string& name : {fixture.file, fixture.dir.Path + "link.xml"}) {
+            SCOPED_TRACE(name);
+            EXPECT_NE(SaveRefusal(r, name).find("The report cannot be saved over"), std::string::npos);
+            EXPECT_EQ(rtl::ReadFileBytes(fixture.file), saved);
+        }
+    }
+    const struct {
+        const char* Name;
+        std::function<void(TqlrReport&, ChildOfSharedBase&)> WayOut;
+        const char* SavedAs;
+        const char* ParentAfter;   // as the file names it; "" for none
+        const char* Memo1After;
+    } ways[] = {
+        {"save as", [](TqlrReport&, ChildOfSharedBase&) {}, "copy.xml", "share/base.xml", "<none>"},
+        {"ParentReport := ''", [](TqlrReport& r, ChildOfSharedBase&) { r.SetParentReport(""); }, "child.xml", "",
+         "<none>"},
+        {"inherit from another parent",
+         [](TqlrReport& r, ChildOfSharedBase& f) {
+             WriteBase(f.dir.Path + "other.xml");
+             ASSERT_TRUE(r.InheritFromTemplate(f.dir.Path + "other.xml", TqlrInheriteMode::imDelete))
+                 << r.Errors()->Text();
+         },
+         "child.xml", "other.xml", "base"},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.Name);
+        ChildOfSharedBase fixture;
+        fixture.TakeParentAway();
+        const std::string saved = rtl::ReadFileBytes(fixture.file);
+        TqlrReport r(nullptr);
+        fixture.Open(r);
+        w.WayOut(r, fixture);
+        const std::string target = fixture.dir.Path + w.SavedAs;
+        ASSERT_EQ(SaveRefusal(r, target), "");
+        if (target != fixture.file) {
+            EXPECT_EQ(rtl::ReadFileBytes(fixture.file), saved);
+        }
+        TqlrReport back(nullptr);
+        back.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        ASSERT_TRUE(back.LoadFromFile(target));
+        // A parent found is kept by its full name, a missing one as written.
+        const bool found = std::string(w.ParentAfter) == "other.xml";
+        EXPECT_EQ(back.ParentReport(), found ? fixture.dir.Path + w.ParentAfter : std::string(w.ParentAfter));
+        EXPECT_EQ(back.ParentReportObject() != nullptr, found);
+        EXPECT_EQ(TextOf(back, "Memo8"), "own");
+        EXPECT_EQ(TextOf(back, "Memo1"), w.Memo1After);
+    }
+}
+
+// A parent whose read raises (a damaged parent with an error display that
+// raises, a handler raising before or after loading it) leaves the report
+// as a missing parent does: the objects its own, the parent named, the
+// parent's objects unread and a save over its file refused.
+TEST(ReportInheritance, AParentWhoseReadRaisesCountsAsMissing)
+{
+    std::string missing;
+    {
+        ChildOfSharedBase fixture;
+        fixture.TakeParentAway();
+        TqlrReport r(nullptr);
+        fixture.Open(r);
+        missing = InheritState(r);
+        ASSERT_EQ(r.ParentReport(), "share/base.xml");
+    }
+    const struct {
+        const char* Name;
+        std::function<void(TqlrReport&, ChildOfSharedBase&)> Arm;
+    } cases[] = {
+        {"damaged parent, errors raised",
+         [](TqlrReport& r, ChildOfSharedBase& f) {
+             const std::string base = rtl::ReadFileBytes(f.dir.Path + "share/base.xml");
+             std::ofstream(f.dir.Path + "share/base.xml", std::ios::binary | std::ios::trunc) << base.substr(0, base.size() / 2);
+             r.EngineOptions()->NewSilentMode = TqlrSilentMode::simReThrow;
+         }},
+        {"handler raising before the parent is read",
+         [](TqlrReport& r, ChildOfSharedBase&) {
+             r.OnLoadTemplate = [](TqlrReport*, const std::string&) { throw rtl::Exception("no parent today"); };
+         }},
+        {"handler raising after the parent is read",
+         [](TqlrReport& r, ChildOfSharedBase& f) {
+             r.OnLoadTemplate = [&f](TqlrReport* report, const std::string& name) {
+                 report->LoadFromFile(f.dir.Path + name);
+                 throw rtl::Exception("parent read, then a failure");
+             };
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ChildOfSharedBase fixture;
+        const std::string saved = rtl::ReadFileBytes(fixture.file);
+        TqlrReport r(nullptr);
+        r.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        c.Arm(r, fixture);
+        try {
+            r.LoadFromFile(fixture.file);
+        } catch (const rtl::Exception&) {
+            // the error display raising
+        }
+        EXPECT_EQ(InheritState(r), missing) << r.Errors()->Text();
+        EXPECT_EQ(r.ParentReportObject(), nullptr);
+        EXPECT_GT(r.Errors()->Count(), 0);
+        EXPECT_NE(SaveRefusal(r, fixture.file), "");
+        EXPECT_EQ(rtl::ReadFileBytes(fixture.file), saved);
+    }
+}
+
+// A parent whose password is not given is not loaded: the report is
+// opened without it, not with an empty parent, and its file is kept.
+TEST(ReportInheritance, AParentRefusedForItsPasswordCountsAsMissing)
+{
+    auto* services = new ScriptedServices;
+    auto previous = RegisterOutputServices(std::unique_ptr<IqlrOutputServices>(services));
+    const auto restore = rtl::OnScopeExit([&previous] { RegisterOutputServices(std::move(previous)); });
+    ChildOfSharedBase fixture;
+    {
+        TqlrReport base(nullptr);
+        ASSERT_TRUE(base.LoadFromFile(fixture.dir.Path + "share/base.xml"));
+        base.ReportOptions()->Password = "secret";
+        base.SaveToFile(fixture.dir.Path + "share/base.xml");
+        // Another password saved since: the parent's is asked for.
+        TqlrReport other(nullptr);
+        other.ReportOptions()->Password = "other";
+        other.SaveToFile(fixture.dir.Path + "other.xml");
+    }
+    const std::string saved = rtl::ReadFileBytes(fixture.file);
+    TqlrReport r(nullptr);
+    fixture.Open(r);
+    EXPECT_EQ(r.ParentReportObject(), nullptr);
+    EXPECT_NE(r.Errors()->Text().find("Invalid password"), std::string::npos) << r.Errors()->Text();
+    EXPECT_EQ(TextOf(r, "Memo8"), "own");
+    EXPECT_NE(SaveRefusal(r, fixture.file), "");
+    EXPECT_EQ(rtl::ReadFileBytes(fixture.file), saved);
 }
 
 // Templates naming one another by full paths, in a chain longer than any

@@ -197,7 +197,82 @@ std::vector<std::string> StyleMenu(TqlrCrossEditorForm& form)
     return names;
 }
 
+// Every field of a style item: its name, colour, whole font and frame.
+std::string StyleItemText(TqlrStyleItem* item)
+{
+    const gui::TFont* f = item->Font();
+    const TqlrFrame* fr = item->Frame();
+    return item->Name() + " colour " + std::to_string(item->Color()) + " font '" + f->Name() + "' " +
+           std::to_string(f->Size()) + "pt height " + std::to_string(f->Height()) + " style " +
+           std::to_string(f->Style().ToMask()) + " colour " + std::to_string(f->Color()) + " charset " +
+           std::to_string(f->Charset()) + " pitch " + std::to_string(static_cast<int>(f->Pitch())) + " frame " +
+           std::to_string(fr->Typ().ToMask()) + "/" + std::to_string(fr->Color()) + "/" +
+           std::to_string(static_cast<double>(fr->Width()));
+}
+
+std::vector<std::string> SheetText(const TqlrStyleSheet& sheet)
+{
+    std::vector<std::string> text;
+    for (int s = 0; s < sheet.Count(); ++s)
+        for (int i = 0; i < sheet.Items(s)->Count(); ++i)
+            text.push_back(sheet.Items(s)->Name() + ": " + StyleItemText(sheet.Items(s)->Item(i)));
+    return text;
+}
+
 } // namespace
+
+// Every built-in style item, and items whose fonts differ from the default
+// in each field, come back equal from a style sheet file and from a style
+// file: nothing of the font is lost on the way.
+TEST(CrossEditor, StylesComeBackWholeFromTheirFiles)
+{
+    TqlrStyleSheet sheet;
+    TqlrCrossEditorForm::BuiltInStyles(sheet);
+    TqlrStyles* odd = sheet.Add();
+    odd->SetName("Odd fonts");
+    const struct {
+        const char* Name;
+        std::function<void(gui::TFont&)> Change;
+    } fonts[] = {
+        {"name", [](gui::TFont& f) { f.SetName("Courier New"); }},
+        {"size", [](gui::TFont& f) { f.SetSize(23); }},
+        {"style", [](gui::TFont& f) { f.SetStyle({gui::TFontStyle::fsItalic, gui::TFontStyle::fsUnderline, gui::TFontStyle::fsStrikeOut}); }},
+        {"colour", [](gui::TFont& f) { f.SetColor(gui::clRed); }},
+        {"charset", [](gui::TFont& f) { f.SetCharset(204); }},
+        {"everything", [](gui::TFont& f) {
+             f.SetName("DejaVu Serif");
+             f.SetSize(7);
+             f.SetStyle({gui::TFontStyle::fsBold});
+             f.SetColor(gui::clWindowText);
+             f.SetCharset(0);
+         }},
+    };
+    for (const auto& font : fonts) {
+        TqlrStyleItem* item = odd->Add();
+        item->SetName(font.Name);
+        font.Change(*item->Font());
+    }
+    const std::vector<std::string> before = SheetText(sheet);
+    ASSERT_EQ(before.size(), 96u);
+
+    const std::string folder = tectest::ScratchDir("cross-style-round-trip").string() + "/";
+    sheet.SaveToFile(folder + "sheet.xml");
+    TqlrStyleSheet back;
+    back.LoadFromFile(folder + "sheet.xml");
+    EXPECT_EQ(SheetText(back), before);
+
+    for (int s = 0; s < sheet.Count(); ++s) {
+        SCOPED_TRACE(sheet.Items(s)->Name());
+        sheet.Items(s)->SaveToFile(folder + "style.xml");
+        TqlrStyleSheet one;
+        one.Add()->LoadFromFile(folder + "style.xml");
+        std::vector<std::string> expected;
+        for (const std::string& line : before)
+            if (line.rfind(sheet.Items(s)->Name() + ": ", 0) == 0) expected.push_back(line);
+        EXPECT_EQ(SheetText(one), expected);
+    }
+}
+
 
 // The view editor's four switches: ticked as the view stands, and each tag
 // sets its switch unless the view may not be modified.
