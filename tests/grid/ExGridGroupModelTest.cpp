@@ -667,7 +667,8 @@ struct GroupModelFixture : testing::Test {
         case 3: {
             const int count = std::min(n, rows - std::max(a, b));
             if (count <= 0) return;
-            Note("TCustomGrid& MoveRowBlock(" + std::to_string(a) + "," + std::to_string(count) + "," + std::to_string(b) + ")");
+            Note("TCustomGrid& MoveRowBlock(" + std::to_string(a) + "," + std::to_string(count) + "," +
+                 std::to_string(b) + ")");
             base.MoveRowBlock(a, count, b);
             break;
         }

@@ -225,15 +225,18 @@ TEST_F(GuardPathsFixture, RowCallsThatWouldSplitAGroupAreRefused)
              const int n4 = f.RowOfName("n4");
              f.G->RemoveRows(n4, last(f) - n4);  // all but the last row
          }},
-        {"TCustomGrid& MoveRowBlock(A, 2, 5)", [&](GuardPathsFixture& f) { base(f).MoveRowBlock(f.Header("A"), 2, 5); }},
-        {"TCustomGrid& MoveRowBlock(n6, 2, 0)", [&](GuardPathsFixture& f) { base(f).MoveRowBlock(f.RowOfName("n6"), 2, 0); }},
+        {"TCustomGrid& MoveRowBlock(A, 2, 5)",
+         [&](GuardPathsFixture& f) { base(f).MoveRowBlock(f.Header("A"), 2, 5); }},
+        {"TCustomGrid& MoveRowBlock(n6, 2, 0)",
+         [&](GuardPathsFixture& f) { base(f).MoveRowBlock(f.RowOfName("n6"), 2, 0); }},
         {"TCustomGrid& MoveRowBlock(n5, 1, n2)", [&](GuardPathsFixture& f) {
              base(f).MoveRowBlock(f.RowOfName("n5"), 1, f.RowOfName("n2"));
          }},
         {"TCustomGrid& PermuteRows(header A and n2 exchanged)", [&](GuardPathsFixture& f) {
              std::vector<int> order(static_cast<std::size_t>(f.G->RowCount()));
              for (int i = 0; i < f.G->RowCount(); ++i) order[static_cast<std::size_t>(i)] = i;
-             std::swap(order[static_cast<std::size_t>(f.Header("A"))], order[static_cast<std::size_t>(f.RowOfName("n2"))]);
+             std::swap(order[static_cast<std::size_t>(f.Header("A"))],
+                       order[static_cast<std::size_t>(f.RowOfName("n2"))]);
              base(f).PermuteRows(order);
          }},
         {"TCustomGrid& PermuteRows(0 and 2 exchanged)", [&](GuardPathsFixture& f) { base(f).PermuteRows({2, 1, 0}); }},
