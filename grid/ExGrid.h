@@ -1274,6 +1274,10 @@ protected:
     void RowMoved(int fromIndex, int toIndex) override;
     void ColumnMovedData(int fromIndex, int toIndex) override;
     void LinesChanging(bool columns, int first) override;
+    // A caller's block move or permutation through the platform grid is
+    // refused while grouped where it would take a row out of its group
+    // (RefusesGroupedRowBlock).
+    bool CanMoveRows(int first, int last) override;
     void CMHintShow(gui::TMessage& message);
     // True when the notification was the grid's to end here.
     bool WMNotify(gui::TMessage& message);
@@ -1540,13 +1544,17 @@ private:
     // Whether a column call that moves column 0, which holds the group
     // nodes, is refused: it is while grouped.
     bool RefusesNodeColumnCall(bool touchesColumn0) const;
+    // Undo and Redo over the name a header shows rename its group.
+    void SetUndoText(int aCol, int aRow, const std::string& value) override;
     // Around a column call or a writer over whole columns while grouped
     // (THeaderTextsKept): each header's rename so far goes into its value
     // first (false: not grouped, nothing to do); afterwards the text left in
     // each header's text column is grouping's own, no rename.
-    bool CommitHeaderRenames();
-    void NoteHeaderTexts();
-    void VisitHeaderTexts(const std::function<void(TCellGraphic&, const std::string&)>& visit);
+    // With fromRow..toRow (display rows) the headers shown there only.
+    bool CommitHeaderRenames(int fromRow = -1, int toRow = -1);
+    void NoteHeaderTexts(int fromRow = -1, int toRow = -1);
+    void VisitHeaderTexts(const std::function<void(TCellGraphic&, const std::string&)>& visit, int fromRow,
+                          int toRow);
     // Whether the grid is grouped and not inside one of grouping's own calls.
     bool GroupedForCalls() const { return FGroupColumn > 0 && !FIsGrouping; }
     // Whether grouping owns display row aRow now: a group's header or
@@ -1557,6 +1565,24 @@ private:
     // while grouped: a header or summary row would leave its rows, or a
     // data row would go above the first group and out of every group.
     bool RefusesGroupedRowMove(int from, int to, bool exchange);
+    // Whether a caller's block move or permutation of display rows
+    // first..last is refused while grouped: a fixed, header or summary row
+    // among them, or (without summary rows) the end of the grouped rows.
+    bool RefusesGroupedRowBlock(int first, int last);
+    // Whether a removal of the display rows (ascending) is refused while
+    // grouped: it takes a fixed row, or a header or summary row without the
+    // whole group (ExGridGroup.cpp).
+    bool RefusesGroupedRemoval(const std::vector<int>& rows);
+    bool RefusesGroupedRemoval(int rowIndex, int rCount);
+    // Whether a data row placed between display rows above and below
+    // stands in a group, and in a sub-group where its group has them.
+    bool InGroupBetween(int above, int below);
+    // The last display row of the group or sub-group headed at display row
+    // aHeader (its summary row, or the row before the next header of its
+    // level or an outer one, or lastGrouped: LastGroupedRow without summary
+    // rows), and the header of a summary row (-1: none left).
+    int GroupRowsEnd(int aHeader, int lastGrouped);
+    int HeaderOfSummary(int aRow);
     // SetFixedRows for the grid's own restores (after a filter, a row count
     // that lowered them): never refused.
     void RestoreFixedRows(int value);

@@ -55,18 +55,24 @@ void TExGridStructure::RemoveSelectedRows()
     TExStringGrid& g = Self();
     TExStringGrid::TUpdateScope lock(g);
     if (FMouseActions->DisjunctRowSelect()) {
-        RemoveRowSet(RowsBySelection(g, true), false);
+        if (!RemoveRowsUnlessGroupsSplit(RowsBySelection(g, true))) return;
         g.ClearRowSelect();
     } else {
-        RemoveRowSet(RectangleRows(g), false);
+        RemoveRowsUnlessGroupsSplit(RectangleRows(g));
     }
 }
 
 void TExGridStructure::RemoveUnSelectedRows()
 {
-    TExStringGrid& g = Self();
-    TExStringGrid::TUpdateScope lock(g);
-    RemoveRowSet(RowsBySelection(g, false), false);
+    TExStringGrid::TUpdateScope lock(Self());
+    RemoveRowsUnlessGroupsSplit(RowsBySelection(Self(), false));
+}
+
+bool TExGridStructure::RemoveRowsUnlessGroupsSplit(const std::vector<int>& rows)
+{
+    if (Self().RefusesGroupedRemoval(rows)) return false;
+    RemoveRowSet(rows, false);
+    return true;
 }
 
 void TExGridStructure::RemoveCheckedRows(int checkBoxColumn, bool removeChecked)
@@ -77,7 +83,7 @@ void TExGridStructure::RemoveCheckedRows(int checkBoxColumn, bool removeChecked)
     // With hidden rows the check box state is read by real row.
     for (int r = g.FixedRows(); r < RowCount(); ++r)
         if (g.IsChecked(checkBoxColumn, g.DisplayToRealRow(r)) == removeChecked) rows.push_back(r);
-    RemoveRowSet(rows, false);
+    RemoveRowsUnlessGroupsSplit(rows);
 }
 
 void TExGridStructure::HideSelectedRows()
@@ -197,7 +203,7 @@ void TExGridStructure::HideDisplayRows(const std::vector<int>& rows)
     for (int d = 0; d < n; ++d)
         if (!leaves[static_cast<std::size_t>(d)]) order.push_back(d);
     for (int d : leaving) order.push_back(d);
-    g.PermuteRows(order);
+    g.PermuteOwnRows(order);
     SetRowCountOrPlaceholder(n - static_cast<int>(leaving.size()));
     FGridItems->SortByIdx();
     HiddenRowsChangedForFooters();
@@ -290,7 +296,7 @@ void TExGridStructure::RemoveRowSet(const std::vector<int>& rows, bool topDown)
         // row that goes is not followed to the end, from where the move back
         // would ask every handler (and a raise there would leave it behind).
         const gui::TGridCoord current = FCurrent, anchor = FAnchor;
-        g.PermuteRows(order);
+        g.PermuteOwnRows(order);
         FCurrent = current;
         FAnchor = anchor;
         SetRowCountOrPlaceholder(n - k);
@@ -335,6 +341,8 @@ void TExGridStructure::RemoveRowsEx(int rowIndex, int rCount)
     TExStringGrid& g = Self();
     if (rowIndex < 0 || rowIndex >= RowCount() || rCount <= 0) return;
     rCount = std::min(rCount, RowCount() - rowIndex);
+    // (Hiding takes header rows out as any other: they come back.)
+    if (FOwnRowMoves == 0 && g.RefusesGroupedRemoval(rowIndex, rCount)) return;
     g.StructureChanging(rowIndex);
     const int keepRow = Row(), keepTop = TopRow();
     {
@@ -349,7 +357,7 @@ void TExGridStructure::RemoveRowsEx(int rowIndex, int rCount)
                 SetRawCellText(c, r, "");
             }
         ResetRowStates(rowIndex, rCount);
-        g.MoveRowBlock(rowIndex, rCount, RowCount() - rCount);
+        g.MoveOwnRowBlock(rowIndex, rCount, RowCount() - rCount);
         SetRowCountOrPlaceholder(RowCount() - rCount);
         LowerMaxRowCount(rCount);
         for (int r = 0; r < RowCount(); ++r) SetRowHeights(r, heights[static_cast<std::size_t>(r)]);
@@ -373,6 +381,7 @@ void TExGridStructure::DeleteRowsInternal(int rowIndex, int rCount, bool adjustH
     TExStringGrid& g = Self();
     if (rowIndex < 0 || rowIndex >= RowCount() || rCount <= 0) return;
     rCount = std::min(rCount, RowCount() - rowIndex);
+    if (g.RefusesGroupedRemoval(rowIndex, rCount)) return;
     g.StructureChanging(rowIndex);
     if (adjustHidden) {
         for (std::size_t k = FControlItems.size(); k-- > 0;) {
@@ -394,7 +403,7 @@ void TExGridStructure::DeleteRowsInternal(int rowIndex, int rCount, bool adjustH
         }
         ResetRowStates(rowIndex, rCount);
         // What the rows hold goes with them; their heights stay with the others.
-        g.MoveRowBlock(rowIndex, rCount, RowCount() - rCount);
+        g.MoveOwnRowBlock(rowIndex, rCount, RowCount() - rCount);
         SetRowCountOrPlaceholder(RowCount() - rCount);
         if (keepRow < RowCount()) {
             g.TBaseGrid::SetRow(keepRow);
@@ -436,7 +445,10 @@ void TExGridStructure::HideRowsEx(int fromRow, int toRow)
         added.push_back(item);
     }
     // The items hold the rows' objects now: RemoveRowsEx drops the slots.
-    g.RemoveRowsEx(d, n);
+    {
+        rtl::TRestoreOnExit<int> own(FOwnRowMoves, FOwnRowMoves + 1);
+        g.RemoveRowsEx(d, n);
+    }
     for (auto& [item, idx] : kept) item->SetIdx(idx);
     for (int k = 0; k < n; ++k) added[static_cast<std::size_t>(k)]->SetIdx(reals[static_cast<std::size_t>(k)]);
 }

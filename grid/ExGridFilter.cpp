@@ -170,7 +170,7 @@ void TExStringGrid::HideRowList(const std::vector<int>& rows)
         const int stay = static_cast<int>(order.size());
         for (int r = 0; r < n; ++r)
             if (leaves[static_cast<std::size_t>(r)]) order.push_back(r);
-        PermuteRows(order);
+        PermuteOwnRows(order);
         SetRowCountOrPlaceholder(stay);
         // Footers that leave hidden rows out count again when the bracket ends.
         HiddenRowsChangedForFooters();
@@ -225,7 +225,7 @@ void TExStringGrid::UnHideRowList()
     // The rows come back between the shown ones: a block around them widens
     // over them, as over inserted rows.
     TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::OrderMap(old, order));
-    PermuteRows(order);
+    PermuteOwnRows(order);
     RowsCameBack();
     HiddenRowsChangedForFooters();
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numeric>
 #include <optional>
 #include <unordered_map>
 
@@ -849,6 +850,9 @@ void TExStringGrid::SubUnGroup(int colIndex)
     // whose emptied cell takes the header's value.
     gridbase::ZAdiZaviDuraRavi* undo = UndoRedo() && UndoRedo()->Items()->Count() > 0 ? UndoRedo() : nullptr;
     std::vector<gridbase::ZAdiZaviDuraRavi::TRowSpread> spreads;
+    // Without summary rows the rows added after the last row grouped belong
+    // to no group, and to no sub-group either.
+    const int lastGrouped = FGrouping->Summary() ? RowCount() : LastGroupedRow();
     for (int r = FixedRows(); r < RowCount() - FFixedFooters; ++r) {
         if (TCellGraphic* node = NodeGraphic(r)) {
             const int col = SubGroupColumnOf(node);
@@ -863,7 +867,7 @@ void TExStringGrid::SubUnGroup(int colIndex)
             const int col = SummaryColumnOf(GetCellGraphic(0, r));
             subs.Summary(col);
             if (col == colIndex) gone[static_cast<std::size_t>(r)] = 1;
-        } else {
+        } else if (r <= lastGrouped) {
             const bool empty = Cells(colIndex, r).empty();
             subs.Fill(*this, r, colIndex);
             if (!spreads.empty() && empty && !Cells(colIndex, r).empty()) spreads.back().Rows.push_back(r);
@@ -900,16 +904,20 @@ void TExStringGrid::SubGroupColumnsFollow(const std::function<int(int)>& newCol)
 
 // --- header texts under other writers ---------------------------------------------
 
-// Every header node, shown or hidden, with the text its text column holds.
-void TExStringGrid::VisitHeaderTexts(const std::function<void(TCellGraphic&, const std::string&)>& visit)
+// Every header node, shown or hidden, with the text its text column holds;
+// with a range of display rows only the headers shown there.
+void TExStringGrid::VisitHeaderTexts(const std::function<void(TCellGraphic&, const std::string&)>& visit,
+                                     int fromRow, int toRow)
 {
     const auto textOf = [](const TCellGraphic* node, int count, const auto& cell) {
         const int col = HeaderTextColumn(node);
         return col >= 0 && col < count ? cell(col) : std::string();
     };
-    for (int r = 0; r < RowCount(); ++r)
+    const bool all = fromRow < 0;
+    for (int r = all ? 0 : fromRow; r <= (all ? RowCount() - 1 : std::min(toRow, RowCount() - 1)); ++r)
         if (TCellGraphic* node = NodeGraphic(r); node && node->CellVar().IsString())
             visit(*node, textOf(node, AllColCount(), [&](int c) { return Cells(c, r); }));
+    if (!all) return;
     for (int i = 0; i < NumHiddenRows(); ++i) {
         const rtl::TStringList* cells = FGridItems->Items(i)->Items();
         auto* props = cells->Count() > 0 ? dynamic_cast<TCellProperties*>(cells->Objects(0)) : nullptr;
@@ -919,18 +927,100 @@ void TExStringGrid::VisitHeaderTexts(const std::function<void(TCellGraphic&, con
     }
 }
 
-bool TExStringGrid::CommitHeaderRenames()
+bool TExStringGrid::CommitHeaderRenames(int fromRow, int toRow)
 {
     if (!GroupedForCalls() || FNumNodes == 0) return false;
     VisitHeaderTexts([](TCellGraphic& node, const std::string& text) {
         node.SetCellVar(rtl::Variant(HeaderValue(&node, text)));
-    });
+    }, fromRow, toRow);
     return true;
 }
 
-void TExStringGrid::NoteHeaderTexts()
+void TExStringGrid::NoteHeaderTexts(int fromRow, int toRow)
 {
-    VisitHeaderTexts([](TCellGraphic& node, const std::string& text) { node.SetCellText(text); });
+    VisitHeaderTexts([](TCellGraphic& node, const std::string& text) { node.SetCellText(text); }, fromRow, toRow);
+}
+
+// --- removals while grouped ----------------------------------------------------------
+
+// A removal takes a header only with its whole group, sub-groups and
+// summary row included, and a summary row only with its header: a header
+// gone alone would leave its rows to the group above it, a summary gone
+// alone would leave the rows after its group in it.  Anything else is
+// refused whole, as is a removal reaching a fixed row.  While rows are
+// hidden (a contracted group, a filter) no group can be told whole from
+// the rows shown: a removal holding a header or summary row is refused.
+bool TExStringGrid::RefusesGroupedRemoval(const std::vector<int>& rows)
+{
+    if (!GroupedForCalls() || rows.empty()) return false;
+    if (rows.front() < FixedRows()) return true;
+    std::vector<int> owned;
+    for (int r : rows)
+        if (GroupOwnsRow(r)) owned.push_back(r);
+    if (owned.empty()) return false;
+    if (NumHiddenRows() > 0) return true;
+    const auto taken = [&rows](int from, int to) {
+        return std::upper_bound(rows.begin(), rows.end(), to) - std::lower_bound(rows.begin(), rows.end(), from);
+    };
+    const int lastGrouped = FGrouping->Summary() ? RowCount() : LastGroupedRow();
+    for (int r : owned) {
+        const int header = IsNode(r) ? r : HeaderOfSummary(r);
+        if (header < 0) continue;
+        const int end = GroupRowsEnd(header, lastGrouped);
+        if (taken(header, end) != end - header + 1) return true;
+    }
+    return false;
+}
+
+bool TExStringGrid::RefusesGroupedRemoval(int rowIndex, int rCount)
+{
+    if (!GroupedForCalls() || rCount <= 0) return false;
+    std::vector<int> rows(static_cast<std::size_t>(rCount));
+    std::iota(rows.begin(), rows.end(), rowIndex);
+    return RefusesGroupedRemoval(rows);
+}
+
+int TExStringGrid::GroupRowsEnd(int aHeader, int lastGrouped)
+{
+    const int level = GetNodeLevel(aHeader), col = SubGroupColumnOf(NodeGraphic(aHeader));
+    const int end = std::min(RowCount() - FFixedFooters - 1, std::max(aHeader, lastGrouped));
+    for (int x = aHeader + 1; x <= end; ++x) {
+        if (IsNode(x) && GetNodeLevel(x) <= level) return x - 1;
+        if (IsSummary(x) && SummaryColumnOf(GetCellGraphic(0, x)) == col) return x;
+    }
+    return end;
+}
+
+// The nearest header above of the summary's column; a summary of its
+// column, or for a sub-group's summary a group header, met first: none.
+int TExStringGrid::HeaderOfSummary(int aRow)
+{
+    const int col = SummaryColumnOf(GetCellGraphic(0, aRow));
+    for (int x = aRow - 1; x >= FixedRows(); --x) {
+        if (TCellGraphic* node = NodeGraphic(x)) {
+            const int nodeCol = SubGroupColumnOf(node);
+            if (nodeCol == col) return x;
+            if (nodeCol == 0) return -1;
+        } else if (IsSummary(x) && SummaryColumnOf(GetCellGraphic(0, x)) == col) {
+            return -1;
+        }
+    }
+    return -1;
+}
+
+// A header shows its group's value (its node's) in whatever column the
+// column calls took it to, where its own text column may now hold another
+// column's cell: Undo or Redo writing over that value renames the group,
+// its node taking the name at once.
+void TExStringGrid::SetUndoText(int aCol, int aRow, const std::string& value)
+{
+    const TCellGraphic* node = GroupedForCalls() ? NodeGraphic(aRow) : nullptr;
+    const bool shownValue = node && node->CellVar().IsString() && Cells(aCol, aRow) == node->CellVar().AsString();
+    SetCellText(aCol, aRow, value);
+    TCellGraphic* renamed = shownValue ? NodeGraphic(aRow) : nullptr;
+    if (!renamed || Cells(aCol, aRow) != value) return;
+    renamed->SetCellVar(rtl::Variant(value));
+    if (aCol == HeaderTextColumn(renamed)) renamed->SetCellText(value);
 }
 
 bool TExStringGrid::RefusesNodeColumnCall(bool touchesColumn0) const

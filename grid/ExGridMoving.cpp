@@ -135,6 +135,11 @@ void TExStringGrid::LinesChanging(bool columns, int first)
     StructureChanging(columns ? 0 : first);
 }
 
+bool TExStringGrid::CanMoveRows(int first, int last)
+{
+    return !RefusesGroupedRowBlock(first, last);
+}
+
 void TExStringGrid::ColumnMoved(int fromIndex, int toIndex)
 {
     const int realFrom = RealColIndex(fromIndex), realTo = RealColIndex(toIndex);

@@ -105,11 +105,49 @@ bool TExStringGrid::GroupOwnsRow(int aRow)
     return IsNodeGraphic(g) || (g && g->CellType() == TCellType::ctSummary);
 }
 
+// While grouped a row move keeps every row's group: the fixed rows and the
+// fixed footers stay out of it, a header or summary row stays with its
+// rows, and a data row goes to a place in a group (and in a sub-group where
+// its group has them) or, from outside every group, to another place
+// outside (the place gives the row its key at UnGroup: a row from a group
+// set down outside would lose its key).
 bool TExStringGrid::RefusesGroupedRowMove(int from, int to, bool exchange)
 {
     if (!GroupedForCalls()) return false;
     if (GroupOwnsRow(from) || (exchange && GroupOwnsRow(to))) return true;
-    return to <= from && to <= FixedRows();
+    const int end = RowCount() - FFixedFooters;
+    if (std::min(from, to) < FixedRows() || std::max(from, to) >= end) return true;
+    if (to <= from && to <= FixedRows()) return true;
+    if (from == to) return false;
+    const bool fromIn = InGroupBetween(from - 1, from + 1);
+    if (exchange) return fromIn != InGroupBetween(to - 1, to + 1);
+    // The rows around the place: a move down lifts the rows up to the target.
+    const bool toIn = to < from ? InGroupBetween(to - 1, to) : InGroupBetween(to, to + 1);
+    return fromIn && !toIn;
+}
+
+bool TExStringGrid::InGroupBetween(int above, int below)
+{
+    if (!FGrouping->Summary() && above > LastGroupedRow()) return false;
+    for (int x = above; x >= FixedRows(); --x) {
+        if (IsSummary(x)) return false;
+        if (!IsNode(x)) continue;
+        // Right after a header and before the first of its sub-groups: in none of them.
+        return x != above || !IsNode(below) || GetNodeLevel(below) <= GetNodeLevel(x);
+    }
+    return false;
+}
+
+bool TExStringGrid::RefusesGroupedRowBlock(int first, int last)
+{
+    if (!GroupedForCalls() || FOwnRowMoves > 0) return false;
+    if (first < FixedRows() || last >= RowCount() - FFixedFooters) return true;
+    for (int r = first; r <= last; ++r)
+        if (GroupOwnsRow(r)) return true;
+    // Data rows alone between them: one group's, or all outside every group.
+    if (FGrouping->Summary()) return false;
+    const int lastGrouped = LastGroupedRow();
+    return first <= lastGrouped && lastGrouped < last;
 }
 
 bool TExStringGrid::FreeNodeSlot(int aRow)
@@ -954,7 +992,7 @@ void TExStringGrid::RemoveChildRowUnder(int aRow, int parentHint, int outerHint)
 {
     // A hidden row is left alone (its display index is the next shown row's).
     const int d = ShownRow(*this, aRow);
-    if (d < 0) return;
+    if (d < 0 || RefusesGroupedRemoval(d, 1)) return;
     // A contracted node's rows come back first: they stay, as RemoveRows
     // leaves them.
     if (GetNodeState(d)) ExpandNodeRows(aRow);

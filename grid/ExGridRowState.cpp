@@ -221,8 +221,20 @@ void TExGridState::DropPlaceholderRow()
             return;
         }
     ResetRowStates(at, 1);
-    MoveRowBlock(at, 1, RowCount() - 1);
+    MoveOwnRowBlock(at, 1, RowCount() - 1);
     gui::TCustomGrid::SetRowCount(RowCount() - 1);
+}
+
+void TExGridState::MoveOwnRowBlock(int fromIndex, int count, int toIndex)
+{
+    rtl::TRestoreOnExit<int> own(FOwnRowMoves, FOwnRowMoves + 1);
+    MoveRowBlock(fromIndex, count, toIndex);
+}
+
+void TExGridState::PermuteOwnRows(const std::vector<int>& order)
+{
+    rtl::TRestoreOnExit<int> own(FOwnRowMoves, FOwnRowMoves + 1);
+    PermuteRows(order);
 }
 
 } // namespace grid

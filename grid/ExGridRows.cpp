@@ -101,7 +101,7 @@ void TExStringGrid::InsertEmptyRows(int d, int n)
         SetRowHeights(r, DefaultRowHeight());
     }
     ResetRowStates(old, n);
-    MoveRowBlock(old, n, d);
+    MoveOwnRowBlock(old, n, d);
 }
 
 // Hidden rows at or after the real place of display row d (the row shown
@@ -138,7 +138,7 @@ void TExStringGrid::ShiftHiddenRowsForRemove(int d, int n)
 void TExStringGrid::DeleteHiddenRowBlock(int d, int n)
 {
     if (n <= 0) return;
-    MoveRowBlock(d, n, RowCount() - n);
+    MoveOwnRowBlock(d, n, RowCount() - n);
     SetRowCountOrPlaceholder(RowCount() - n);
 }
 
@@ -338,7 +338,7 @@ void TExStringGrid::UnHideRowsAll()
         order[static_cast<std::size_t>(x)] = k < h && items[static_cast<std::size_t>(k)]->Idx() == x ? old + k++ : shown++;
     // A block around the rows that come back widens over them.
     TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::OrderMap(old, order));
-    PermuteRows(order);
+    PermuteOwnRows(order);
     for (TGridItem* it : items) RestoreHiddenRow(*this, *it, it->Idx());
     std::vector<int> shownAgain;
     for (TGridItem* it : items) shownAgain.push_back(it->Idx());
@@ -470,7 +470,7 @@ std::vector<int> TExStringGrid::InsertRowSet(const std::vector<int>& at, const s
         if (NumHiddenRows() > 0)
             for (int i = k; i-- > 0;) FGridItems->ShiftFrom(realAt[static_cast<std::size_t>(i)], 1);
         InsertEmptyRows(n, k);
-        PermuteRows(order);
+        PermuteOwnRows(order);
         RowsCameBack();
         FCurrent = current;
         FAnchor = anchor;
@@ -500,6 +500,7 @@ void TExStringGrid::RemoveRows(int rowIndex, int rCount)
     const int end = RowCount() - FFixedFooters;
     if (rowIndex < 0 || rowIndex >= end || rCount <= 0 || IsPlaceholderRow(rowIndex)) return;
     rCount = std::min(rCount, end - rowIndex);
+    if (RefusesGroupedRemoval(rowIndex, rCount)) return;
     StructureChanging(rowIndex);
     {
         // A contracted node among the rows shows its rows first: they stay.
@@ -530,7 +531,7 @@ void TExStringGrid::RemoveRows(int rowIndex, int rCount)
         ResetRowStates(rowIndex, rCount);
         ShiftHiddenRowsForRemove(rowIndex, rCount);
         const bool fewerNormal = RowCount() - rCount <= TBaseGrid::FixedRows();
-        MoveRowBlock(rowIndex, rCount, RowCount() - rCount);
+        MoveOwnRowBlock(rowIndex, rCount, RowCount() - rCount);
         SetRowCountOrPlaceholder(RowCount() - rCount);
         LowerMaxRowCount(rCount);
         if (keepRow < RowCount() - FFixedFooters) {
@@ -551,6 +552,7 @@ void TExStringGrid::RemoveRowBlock(int rowIndex, int rCount)
 {
     if (rowIndex < 0 || rowIndex >= RowCount() || rCount <= 0) return;
     rCount = std::min(rCount, RowCount() - rowIndex);
+    if (RefusesGroupedRemoval(rowIndex, rCount)) return;
     StructureChanging(rowIndex);
     // The controls placed in the removed rows' cells are hidden and dropped.
     const int first = DisplayToRealRow(rowIndex), last = DisplayToRealRow(rowIndex + rCount - 1);

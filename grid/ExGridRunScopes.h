@@ -74,9 +74,13 @@ public:
     }
     // A writer over display rows fromRow..toRow only: without a header among
     // them there is no rename it could make, and nothing to keep.
+    // The headers among them are the only ones read.
     THeaderTextsKept(TExStringGrid& grid, int fromRow, int toRow)
         : FGrid(grid),
-          FKept(!grid.FKeepingHeaderTexts && grid.HasHeaderInRows(fromRow, toRow) && grid.CommitHeaderRenames()),
+          FFrom(fromRow),
+          FTo(toRow),
+          FKept(!grid.FKeepingHeaderTexts && grid.HasHeaderInRows(fromRow, toRow) &&
+                grid.CommitHeaderRenames(fromRow, toRow)),
           FOuter(grid.FKeepingHeaderTexts, true)
     {
     }
@@ -86,13 +90,14 @@ public:
     // grid's graphics): its raise goes on unless another is on its way.
     ~THeaderTextsKept() noexcept(false)
     {
-        if (FKept && !FAlive.Gone()) FGate.Run([this] { FGrid.NoteHeaderTexts(); });
+        if (FKept && !FAlive.Gone()) FGate.Run([this] { FGrid.NoteHeaderTexts(FFrom, FTo); });
     }
 
 private:
     TExStringGrid& FGrid;
     rtl::TFreeWatch FAlive{&FGrid};
     rtl::TCallOutGate FGate;
+    int FFrom = -1, FTo = -1;  // the display rows written (-1: every row)
     bool FKept;
     rtl::TRestoreOnExit<bool> FOuter;
 };

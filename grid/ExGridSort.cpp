@@ -521,7 +521,7 @@ public:
             const int count = G.RowCount();
             for (std::size_t k = scratch.size(); k-- > 0;) {
                 const int to = count - 1 - static_cast<int>(scratch.size() - 1 - k);
-                if (scratch[k] != to) G.gui::TCustomGrid::MoveRowBlock(scratch[k], 1, to);
+                if (scratch[k] != to) G.MoveOwnRowBlock(scratch[k], 1, to);
             }
             const int rows = std::max(count - static_cast<int>(scratch.size()), 1);
             G.gui::TCustomGrid::SetRowCount(rows);

@@ -605,6 +605,11 @@ protected:
     // into it meanwhile.
     void SetRowCountOrPlaceholder(int count);
     void DropPlaceholderRow();
+    // MoveRowBlock and PermuteRows for the grid's own row work (removals,
+    // hiding, filters, sorts, placeholders): never refused.
+    void MoveOwnRowBlock(int fromIndex, int count, int toIndex);
+    void PermuteOwnRows(const std::vector<int>& order);
+    int FOwnRowMoves = 0;
     void ForgetPlaceholderRow();
     // After rows came back (unhidden or inserted): the placeholder goes and
     // fixed rows lowered for want of rows are fixed again.

@@ -256,6 +256,9 @@ protected:
     // the top down with topDown: the cells-changed notices name each row
     // where that removal finds it.
     void RemoveRowSet(const std::vector<int>& rows, bool topDown);
+    // A caller's removal of the display rows (ascending): refused whole
+    // (false) while grouped where it would split a group.
+    bool RemoveRowsUnlessGroupsSplit(const std::vector<int>& rows);
     // Removes the displayed columns (ascending) by the real columns they
     // show; hidden columns stay.
     void RemoveShownCols(const std::vector<int>& shown);

@@ -366,6 +366,8 @@ public:
     // Sets the plain check box of column aCol in the named row (aRow its
     // display row, or kUndoRowHidden) to the state whose check text value is.
     virtual void SetUndoCheckState(unsigned name, int aCol, int aRow, const std::string& value) {}
+    // Writes value into the shown cell for Undo and Redo (SetCellText).
+    virtual void SetUndoText(int aCol, int aRow, const std::string& value) { SetCellText(aCol, aRow, value); }
     // Columns whose cells the property store serves: ColCount, and in a
     // descendant that hides columns beyond ColCount also the hidden ones.
     virtual int StoreColCount() const { return ColCount(); }

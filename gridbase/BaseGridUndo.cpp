@@ -345,7 +345,7 @@ bool ZAdiZaviDuraRavi::Write(TUndoRedoItem& item, const std::string& text, const
     if (event) event(this, FGrid, item.Col(), row, shown, text);
     if (!FGrid) return false;  // the handler freed the grid
     if (item.CheckBox()) FGrid->SetUndoCheckState(item.RowName(), item.Col(), row, text);
-    else FGrid->SetCellText(item.Col(), row, text);
+    else FGrid->SetUndoText(item.Col(), row, text);
     return true;
 }
 

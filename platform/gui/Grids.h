@@ -376,6 +376,10 @@ protected:
     virtual void RowBlockMovedData(int fromIndex, int count, int toIndex);
     // Rows rearranged by PermuteRows (the store follows).
     virtual void RowsPermutedData(const std::vector<int>& order) {}
+    // Asked before MoveRowBlock or PermuteRows moves anything (first..last:
+    // the rows that change place): false refuses the call, which then
+    // changes nothing (and tells nothing through LinesChanging).
+    virtual bool CanMoveRows(int first, int last) { return true; }
 
     // Whether a vertical scroll may move the pixels already shown: true
     // while the picture of the scrolling rows simply moves with them (no

@@ -497,6 +497,7 @@ void TCustomGrid::MoveRowBlock(int fromIndex, int count, int toIndex)
     if (count <= 0 || fromIndex == toIndex) return;
     if (fromIndex < 0 || toIndex < 0 || fromIndex + count > FRowCount || toIndex + count > FRowCount)
         throw EInvalidGridOperation("Grid index out of range");
+    if (!CanMoveRows(std::min(fromIndex, toIndex), std::max(fromIndex, toIndex) + count - 1)) return;
     LinesChanging(false, std::min(fromIndex, toIndex));
     HideEditor();
     auto first = FRowHeights.begin();
@@ -531,8 +532,10 @@ void TCustomGrid::PermuteRows(const std::vector<int>& order)
             throw EInvalidGridOperation("Grid index out of range");
         where[static_cast<std::size_t>(from)] = i;
     }
-    int moved = 0;
+    int moved = 0, lastMoved = n - 1;
     while (moved < n && order[static_cast<std::size_t>(moved)] == moved) ++moved;
+    while (lastMoved > moved && order[static_cast<std::size_t>(lastMoved)] == lastMoved) --lastMoved;
+    if (moved < n && !CanMoveRows(moved, lastMoved)) return;
     if (moved < n) LinesChanging(false, moved);
     HideEditor();
     std::vector<int> heights(FRowHeights.begin(), FRowHeights.begin() + n);

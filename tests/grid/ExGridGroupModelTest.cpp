@@ -4,9 +4,10 @@
 // taken back.  Every data row must come back with its own cells (the rows
 // compared as a multiset, each cell named by its column's caption, the key
 // column identifying the row) and no header or summary row may come back as
-// data.  Rows put into a group, and the rows of a header removed, come back
-// with the value of the nearest header of the same column above them that
-// no summary row closed (and an empty one without it).  After every call
+// data.  Rows put into a group come back with the value of the nearest
+// header of the same column above them that no summary row closed (and an
+// empty one without it); no row moved leaves every group or sub-group, and
+// a header goes only with its whole group.  After every call
 // each key shown passes through the display-text event.
 //
 // GRID_GROUP_MODEL_SEED=s runs seed s only; GRID_GROUP_MODEL_TRACE=1 prints
@@ -17,6 +18,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <map>
+#include <numeric>
 #include <random>
 #include <string>
 #include <unordered_set>
@@ -145,7 +147,7 @@ struct GroupModelFixture : testing::Test {
     {
         TExStringGrid& g = *G;
         const int all = g.AllColCount(), shown = g.ColCount();
-        switch (Rng() % 34) {
+        switch (Rng() % 37) {
         case 0:
         case 1: {
             if (all >= 9) return;
@@ -335,6 +337,11 @@ struct GroupModelFixture : testing::Test {
         case 27:
             RowCountStep();
             break;
+        case 34:
+        case 35:
+        case 36:
+            RowOrderStep(Rng() % 6);
+            break;
         default: {
             std::vector<int> nodes;
             for (int r = g.FixedRows(); r < g.RowCount(); ++r)
@@ -379,18 +386,24 @@ struct GroupModelFixture : testing::Test {
         const std::vector<int> subs = SubColumns();
         return G->NumHiddenRows() == 0 && subs.size() <= 1 && (subs.empty() || subs[0] > 0);
     }
-    // The value UnGroup gives column col (0: the grouped column) of a row
-    // at display row r: the nearest header of that column above it, unless
-    // a summary row closes it first (or, for a sub-group, a group header).
-    std::string ValueFromAbove(int r, int col) const
+    // The header whose value UnGroup gives column col (0: the grouped
+    // column) of a row at display row r: the nearest header of that column
+    // above it, unless a summary row closes it first (or, for a sub-group,
+    // a group header); -1 for none.
+    int HeaderAbove(int r, int col) const
     {
         for (int x = r - 1; x >= G->FixedRows(); --x) {
             const int c = ColumnOfRow(x);
             if (c == -2) continue;
-            if (G->IsNode(x) && c == col) return G->GetCellGraphic(0, x)->CellVar().AsString();
-            if (c == col || c == 0) return "";
+            if (G->IsNode(x) && c == col) return x;
+            if (c == col || c == 0) return -1;
         }
-        return "";
+        return -1;
+    }
+    std::string ValueFromAbove(int r, int col) const
+    {
+        const int h = HeaderAbove(r, col);
+        return h < 0 ? "" : G->GetCellGraphic(0, h)->CellVar().AsString();
     }
     // The model's row for a new empty row at display row r: a new key, and
     // the group's and sub-group's values it stands in.
@@ -406,22 +419,6 @@ struct GroupModelFixture : testing::Test {
         G->SetCells(RealColOf(kKey), r, key);
         Rows.push_back(row);
     }
-    // A header's rows lose its value: each takes the value from above.
-    void ModelHeaderGone(int h)
-    {
-        const int col = ColumnOfRow(h);
-        const std::string value = ValueFromAbove(h, col);
-        const std::string cap = col == 0 ? GroupCaption : G->Cells(col, 0);
-        for (int x = h + 1; x < G->RowCount() - G->FixedFooters(); ++x) {
-            const int c = ColumnOfRow(x);
-            if (c == col || c == 0) break;
-            if (c != -2) continue;
-            TRow* row = ModelRow(G->Cells(RealColOf(kKey), x));
-            // A sub-grouped cell written since keeps its text.
-            if (row && !Outside.count((*row)[kKey]) && (col == 0 || G->Cells(col, x).empty())) (*row)[cap] = value;
-        }
-    }
-
     // A node call: a data row removed as a child or by the Delete key, a
     // header row removed, a node or every node removed (refused while
     // grouped).
@@ -436,10 +433,11 @@ struct GroupModelFixture : testing::Test {
             if (kind == 0) g.RemoveChildRow(g.DisplayToRealRow(r));
             else g.AutoDeleteRow(r);
             DropModelRow(key);
-        } else if (kind <= 3 && !nodes.empty() && StructureReadable() && !Renamed) {
+        } else if (kind <= 3 && !nodes.empty()) {
+            // A header goes only with its whole group: alone, it stays (a
+            // group whose rows all went is its header alone).
             const int h = PickOf(nodes);
             Note("RemoveRows(" + std::to_string(h) + ",1) header of column " + std::to_string(ColumnOfRow(h)));
-            ModelHeaderGone(h);
             g.RemoveRows(h, 1);
         } else if (kind == 4 && !nodes.empty()) {
             const int h = PickOf(nodes);
@@ -639,6 +637,83 @@ struct GroupModelFixture : testing::Test {
             }
             break;
         }
+    }
+
+    // A call that moves, exchanges or removes rows anywhere (the fixed row,
+    // headers, summary rows and the last rows among them), through the
+    // grid or its base: the rows removed leave the model; every other data
+    // row stays in a group and in a sub-group of each sub-grouped column
+    // where it was in one, and takes the values of those it is in now.
+    void RowOrderStep(unsigned kind)
+    {
+        TExStringGrid& g = *G;
+        if (!StructureReadable() || Renamed || !Outside.empty()) return;
+        const int rows = g.RowCount(), fixed = g.FixedRows(), nodes = g.NumNodes(), key = RealColOf(kKey);
+        const int a = Pick(0, rows - 1), b = Pick(0, rows - 1), n = Pick(1, 5);
+        std::map<std::string, std::vector<int>> before;  // key -> header of the group, of each sub column
+        const std::vector<int> subs = SubColumns();
+        for (int r : DataRows()) {
+            std::vector<int>& in = before[g.Cells(key, r)];
+            in.push_back(HeaderAbove(r, 0));
+            for (int c : subs) in.push_back(HeaderAbove(r, c));
+        }
+        gui::TCustomGrid& base = g;
+        const std::string at = "(" + std::to_string(a) + "," + std::to_string(b) + ")";
+        bool removal = false;
+        switch (kind) {
+        case 0: Note("MoveRow" + at); g.MoveRow(a, b); break;
+        case 1: Note("SwapRows" + at); g.SwapRows(a, b); break;
+        case 2: Note("SortSwapRows" + at); g.SortSwapRows(a, b); break;
+        case 3: {
+            const int count = std::min(n, rows - std::max(a, b));
+            if (count <= 0) return;
+            Note("TCustomGrid& MoveRowBlock(" + std::to_string(a) + "," + std::to_string(count) + "," +
+                 std::to_string(b) + ")");
+            base.MoveRowBlock(a, count, b);
+            break;
+        }
+        case 4: {
+            std::vector<int> order(static_cast<std::size_t>(rows));
+            std::iota(order.begin(), order.end(), 0);
+            std::swap(order[static_cast<std::size_t>(a)], order[static_cast<std::size_t>(b)]);
+            Note("TCustomGrid& PermuteRows exchanging " + at);
+            base.PermuteRows(order);
+            break;
+        }
+        default:
+            Note("RemoveRows(" + std::to_string(a) + "," + std::to_string(n) + ")");
+            g.RemoveRows(a, n);
+            removal = true;
+            break;
+        }
+        EXPECT_EQ(g.FixedRows(), fixed) << TrailText();
+        EXPECT_EQ(g.Cells(key, 0), kKey) << "the caption row moved\n" << TrailText();
+        if (!removal) {
+            EXPECT_EQ(g.RowCount(), rows) << TrailText();
+            EXPECT_EQ(g.NumNodes(), nodes) << TrailText();
+        }
+        std::unordered_set<std::string> shown;
+        for (int r : DataRows()) {
+            const std::string k = g.Cells(key, r);
+            shown.insert(k);
+            const auto was = before.find(k);
+            TRow* row = ModelRow(k);
+            if (was == before.end() || !row) continue;
+            const int group = HeaderAbove(r, 0);
+            EXPECT_FALSE(was->second[0] >= 0 && group < 0) << k << " left every group\n" << TrailText();
+            if (group >= 0) (*row)[GroupCaption] = ValueFromAbove(r, 0);
+            for (std::size_t i = 0; i < subs.size(); ++i) {
+                const int c = subs[i], header = HeaderAbove(r, c);
+                EXPECT_FALSE(was->second[i + 1] >= 0 && header < 0) << k << " left every sub-group\n" << TrailText();
+                // (A sub-grouped cell written since keeps its text.)
+                if (header >= 0 && g.Cells(c, r).empty()) (*row)[g.Cells(c, 0)] = ValueFromAbove(r, c);
+            }
+        }
+        for (const auto& [k, in] : before)
+            if (!shown.count(k)) {
+                EXPECT_TRUE(removal) << k << " went\n" << TrailText();
+                DropModelRow(k);
+            }
     }
 
     // The row count set while grouped.  A smaller count cuts the rows below

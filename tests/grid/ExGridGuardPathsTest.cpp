@@ -8,9 +8,13 @@
 #include <climits>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "grid/ExGrid.h"
+#include "gridbase/BaseGrid.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
 
@@ -95,6 +99,13 @@ struct GuardPathsFixture : testing::Test {
             for (auto& [amount, row] : rows) row.erase("h1");
         return rows;
     }
+    // The rows by their amount alone (where a move leaves them aside).
+    static TRows ByAmount(const TRows& rows)
+    {
+        TRows byAmount;
+        for (const auto& [amount, row] : rows) byAmount[amount.substr(0, amount.find('#'))] = row;
+        return byAmount;
+    }
 };
 
 // Each call goes around the string grid's own entry: a base reference, the
@@ -155,6 +166,107 @@ TEST_F(GuardPathsFixture, EveryOtherPathToTheGroupsRowsKeepsEveryKey)
                 EXPECT_EQ(G->NumHiddenRows(), 0);
                 EXPECT_EQ(G->NumNodes(), nodes);
                 EXPECT_EQ(UnGrouped(c.KeepsNames), before);
+            }
+}
+
+// The row calls that would take a header into the fixed rows, part a
+// header from its rows, leave a summary row behind or put a data row
+// outside every group are refused while grouped, through any reference;
+// a block move inside one group and a removal of whole groups go through.
+TEST_F(GuardPathsFixture, RowCallsThatWouldSplitAGroupAreRefused)
+{
+    using TWant = std::function<void(TRows&, bool summary, bool sub)>;
+    struct Case {
+        const char* Name;
+        std::function<void(GuardPathsFixture&)> Call;
+        TWant Want = nullptr;  // what the call may change (none: refused)
+    };
+    const auto base = [](GuardPathsFixture& f) -> gui::TCustomGrid& { return *f.G; };
+    const auto last = [](GuardPathsFixture& f) { return f.G->RowCount() - 1; };
+    // The group of A (its header through its summary or the row before B).
+    const auto groupA = [](GuardPathsFixture& f) { return f.Header("B") - f.Header("A"); };
+    const Case cases[] = {
+        {"MoveRow(0, 3)", [](GuardPathsFixture& f) { f.G->MoveRow(0, 3); }},
+        {"MoveRow(n2, 0)", [](GuardPathsFixture& f) { f.G->MoveRow(f.RowOfName("n2"), 0); }},
+        {"RemoveRows(0, 1)", [](GuardPathsFixture& f) { f.G->RemoveRows(0, 1); }},
+        {"RemoveRows(0, 3)", [](GuardPathsFixture& f) { f.G->RemoveRows(0, 3); }},
+        {"SwapRows(0, n2)", [](GuardPathsFixture& f) { f.G->SwapRows(0, f.RowOfName("n2")); }},
+        {"SwapRows(n6, 0)", [](GuardPathsFixture& f) { f.G->SwapRows(f.RowOfName("n6"), 0); }},
+        {"SortSwapRows(0, n2)", [](GuardPathsFixture& f) { f.G->SortSwapRows(0, f.RowOfName("n2")); }},
+        {"MoveRow(n2, last row)", [&](GuardPathsFixture& f) { f.G->MoveRow(f.RowOfName("n2"), last(f)); },
+         // Without summary rows the last row is in group B (sub-group q):
+         // n2 joins it.
+         [](TRows& want, bool summary, bool sub) {
+             if (summary) return;
+             want["20"]["h2"] = "B";
+             if (sub) want["20"]["h3"] = "q";
+         }},
+        {"MoveRow(n5, 2), right below header A", [](GuardPathsFixture& f) { f.G->MoveRow(f.RowOfName("n5"), 2); },
+         // Sub-grouped, the place lies before A's first sub-group: refused.
+         [](TRows& want, bool, bool sub) {
+             if (!sub) want["50"]["h2"] = "A";
+         }},
+        {"RemoveRows(A, 1)", [](GuardPathsFixture& f) { f.G->RemoveRows(f.Header("A"), 1); }},
+        {"RemoveRows(B, 2)", [](GuardPathsFixture& f) { f.G->RemoveRows(f.Header("B"), 2); }},
+        {"RemoveRowBlock(B, 1)", [](GuardPathsFixture& f) { f.G->RemoveRowBlock(f.Header("B"), 1); }},
+        {"the Delete key on header A", [](GuardPathsFixture& f) { f.G->AutoDeleteRow(f.Header("A")); }},
+        {"RemoveChildRow(B)", [](GuardPathsFixture& f) { f.G->RemoveChildRow(f.G->DisplayToRealRow(f.Header("B"))); }},
+        {"RemoveRowsEx(A, 1)", [](GuardPathsFixture& f) { f.G->RemoveRowsEx(f.Header("A"), 1); }},
+        {"DeleteRowsInternal(B, 1)", [](GuardPathsFixture& f) { f.G->DeleteRowsInternal(f.Header("B"), 1, true); }},
+        {"RemoveSelectedRows over header B and n5", [](GuardPathsFixture& f) {
+             f.G->SetSelection({1, f.Header("B"), 1, f.Header("B") + 1});
+             f.G->RemoveSelectedRows();
+         }},
+        {"RemoveRows(the row before B, 1)", [](GuardPathsFixture& f) {
+             // With summary rows the summary of A; without, n4.
+             if (f.G->Grouping()->Summary()) f.G->RemoveRows(f.Header("B") - 1, 1);
+         }},
+        {"RemoveRows(n4, the rest)", [&](GuardPathsFixture& f) {
+             const int n4 = f.RowOfName("n4");
+             f.G->RemoveRows(n4, last(f) - n4);  // all but the last row
+         }},
+        {"TCustomGrid& MoveRowBlock(A, 2, 5)",
+         [&](GuardPathsFixture& f) { base(f).MoveRowBlock(f.Header("A"), 2, 5); }},
+        {"TCustomGrid& MoveRowBlock(n6, 2, 0)",
+         [&](GuardPathsFixture& f) { base(f).MoveRowBlock(f.RowOfName("n6"), 2, 0); }},
+        {"TCustomGrid& MoveRowBlock(n5, 1, n2)", [&](GuardPathsFixture& f) {
+             base(f).MoveRowBlock(f.RowOfName("n5"), 1, f.RowOfName("n2"));
+         }},
+        {"TCustomGrid& PermuteRows(header A and n2 exchanged)", [&](GuardPathsFixture& f) {
+             std::vector<int> order(static_cast<std::size_t>(f.G->RowCount()));
+             for (int i = 0; i < f.G->RowCount(); ++i) order[static_cast<std::size_t>(i)] = i;
+             std::swap(order[static_cast<std::size_t>(f.Header("A"))],
+                       order[static_cast<std::size_t>(f.RowOfName("n2"))]);
+             base(f).PermuteRows(order);
+         }},
+        {"TCustomGrid& PermuteRows(0 and 2 exchanged)", [&](GuardPathsFixture& f) { base(f).PermuteRows({2, 1, 0}); }},
+        // Allowed: the rows stay in their groups, or whole groups go.
+        {"TCustomGrid& MoveRowBlock(n3, 2, n1)", [&](GuardPathsFixture& f) {
+             if (f.G->IsNode(f.RowOfName("n1") - 1) && !f.G->IsNode(f.RowOfName("n4") - 1))
+                 base(f).MoveRowBlock(f.RowOfName("n3"), 2, f.RowOfName("n1"));
+         }},
+        {"RemoveRows of group A whole", [&](GuardPathsFixture& f) { f.G->RemoveRows(f.Header("A"), groupA(f)); },
+         [](TRows& want, bool, bool) {
+             for (const char* amount : {"10", "20", "30", "40"}) want.erase(amount);
+         }},
+    };
+    for (bool sub : {false, true})
+        for (bool summary : {false, true})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.Name) + (sub ? ", sub-grouped" : "") + (summary ? ", summary" : ""));
+                Make(summary);
+                TRows before = ByAmount(Rows());
+                Group(sub);
+                const int fixed = G->FixedRows(), rows = G->RowCount();
+                c.Call(*this);
+                EXPECT_EQ(G->FixedRows(), fixed);
+                EXPECT_EQ(G->Cells(2, 0), "h3");  // the caption row stays fixed
+                if (!c.Want) {
+                    EXPECT_EQ(G->RowCount(), rows);
+                } else {
+                    c.Want(before, summary, sub);
+                }
+                EXPECT_EQ(ByAmount(UnGrouped(true)), before);
             }
 }
 
@@ -251,6 +363,94 @@ TEST_F(GuardPathsFixture, MarkupInOneCellKeepsARenameMadeBefore)
     G->HilightInCell(false, 1, b, "B");
     G->UnHilightInCell(1, b);
     EXPECT_EQ(UnGrouped(true), before);
+}
+
+// A header renamed in its cell, then a column call, then Undo: the header
+// shows its old name and UnGroup gives its rows that name; Redo brings the
+// new name back for both.
+TEST_F(GuardPathsFixture, UndoOfAHeaderRenameAfterAColumnCallTakesTheRenameBackWhole)
+{
+    struct Case {
+        const char* Name;
+        std::function<void(TExStringGrid&)> Call;
+    };
+    // Grouped columns: 0 nodes, 1 h1 (the headers' text), 2 h3, 3 h4.
+    const Case cases[] = {
+        {"MoveColumn(1, 2)", [](TExStringGrid& g) { g.MoveColumn(1, 2); }},
+        {"InsertCols(1, 1)", [](TExStringGrid& g) { g.InsertCols(1, 1); }},
+        {"RemoveCols(2, 1)", [](TExStringGrid& g) { g.RemoveCols(2, 1); }},
+        {"SwapColumns(1, 3)", [](TExStringGrid& g) { g.SwapColumns(1, 3); }},
+    };
+    const auto headerText = [this] {
+        for (int c = 1; c < G->AllColCount(); ++c)
+            if (G->Cells(c, 0) == "h1") return G->Cells(c, 1);
+        return std::string("?");
+    };
+    for (const bool redo : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (redo ? ", Undo, Redo" : ", Undo"));
+            Make(false);
+            TRows want = ByAmount(Rows());
+            for (auto& [amount, row] : want) {
+                if (std::string(c.Name) == "RemoveCols(2, 1)") row.erase("h3");
+                if (std::string(c.Name) == "InsertCols(1, 1)") row[""] = "";
+            }
+            if (redo)
+                for (auto& [amount, row] : want)
+                    if (row["h2"] == "A") row["h2"] = "Z";
+            auto* history = new gridbase::ZAdiZaviDuraRavi(&Form);
+            G->SetUndoRedo(history);
+            history->SetGrid(G);
+            Group(false);
+            ASSERT_EQ(Header("A"), 1);
+            G->SetCells(1, 1, "Z");
+            history->RegisterChange(1, 1, "A", "Z");
+            c.Call(*G);
+            history->Undo();
+            EXPECT_EQ(headerText(), "A");
+            if (redo) {
+                history->Redo();
+                EXPECT_EQ(headerText(), "Z");
+            }
+            EXPECT_EQ(ByAmount(UnGrouped(true)), want);
+            G->SetUndoRedo(nullptr);
+            delete history;
+        }
+}
+
+// A one-cell markup call on a header row reads that row only, not every
+// header of the grid.
+TEST(GroupedMarkupScope, AMarkupCallOnAHeaderReadsItsOwnRowOnly)
+{
+    struct CountingGrid : TExStringGrid {
+        using TExStringGrid::TExStringGrid;
+        std::set<int> Asked;
+        TCellGraphic* GetCellGraphic(int aCol, int aRow) override
+        {
+            if (aCol == 0) Asked.insert(aRow);
+            return TExStringGrid::GetCellGraphic(aCol, aRow);
+        }
+    };
+    gui::TForm form{nullptr};
+    auto* g = new CountingGrid(&form);
+    g->SetParent(&form);
+    g->SetColCount(3);
+    g->SetRowCount(2001);
+    for (int r = 1; r <= 2000; ++r) {
+        g->SetCells(1, r, "n" + std::to_string(r));
+        g->SetCells(2, r, "g" + std::to_string(1000 + r / 2));
+    }
+    g->Group(2);
+    int header = g->RowCount() / 2;
+    while (!g->IsNode(header)) ++header;
+    g->Asked.clear();
+    g->HilightInCell(false, 1, header, "g");
+    g->UnHilightInCell(1, header);
+    g->MarkInCell(false, 1, header, "g");
+    g->UnMarkInCell(1, header);
+    EXPECT_LT(g->Asked.size(), 50u);
+    EXPECT_EQ(g->Cells(1, header), g->GetCellGraphic(0, header)->CellVar().AsString());
+    delete g;
 }
 
 struct PlainNodeGrid {

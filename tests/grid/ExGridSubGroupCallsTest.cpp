@@ -251,6 +251,26 @@ TEST_F(SubGroupCallsFixture, UndoOfAnEditAcrossSubGroupHolds)
     EXPECT_EQ(Rows()["n1#"]["h3"], "p");
 }
 
+// Without summary rows a row added after the last group belongs to no
+// group: SubUnGroup gives it no sub value either, also after a sort inside
+// the groups.
+TEST_F(SubGroupCallsFixture, ARowAddedAfterTheLastGroupStaysOutOfEverySubGroup)
+{
+    for (const bool sorted : {false, true}) {
+        SCOPED_TRACE(sorted ? "sorted inside the groups" : "as grouped");
+        Make(false, false);
+        GroupAndSubGroup();
+        G->AddRow();
+        G->SetCells(1, G->RowCount() - 1, "added");
+        if (sorted) G->Sort(1, TSortDirection::sdDescending);
+        G->SubUnGroup(2);
+        EXPECT_EQ(G->Cells(2, RowOfName("added")), "");
+        G->UnGroup();
+        EXPECT_EQ(Rows()["added#"]["h3"], "");
+        EXPECT_EQ(Rows()["added#"]["h2"], "");
+    }
+}
+
 // The header rows shown of column col (0: the groups), top down.
 std::vector<int> HeaderRows(TExStringGrid& g, int col)
 {
@@ -288,16 +308,17 @@ TEST_F(SubGroupCallsFixture, ANodeCallOnASubGroupedGridKeepsTheOtherRowsKeys)
              g.RemoveChildRow(g.DisplayToRealRow(RowOfName("n5")));
              drop(want, "n5");
          }},
-        {"RemoveRows of the sub-group header p of A: n1 n2 lose their sub value",
+        // A header goes only with its whole sub-group.
+        {"RemoveRows of the sub-group header p of A alone (refused)",
+         [&](TExStringGrid& g, TRows&) { g.RemoveRows(HeaderRows(g, 2)[0], 1); }},
+        {"RemoveRows of the sub-group header q of A and n3 (refused)",
+         [&](TExStringGrid& g, TRows&) { g.RemoveRows(HeaderRows(g, 2)[1], 2); }},
+        {"RemoveRows of the sub-group q of A whole",
          [&](TExStringGrid& g, TRows& want) {
-             g.RemoveRows(HeaderRows(g, 2)[0], 1);
-             want["n1#"]["h3"] = want["n2#"]["h3"] = "";
-         }},
-        {"RemoveRows of the sub-group header q of A: n3 n4 lose theirs, or stay in p without summary rows",
-         [&](TExStringGrid& g, TRows& want) {
-             const bool summary = g.Grouping()->Summary();
-             g.RemoveRows(HeaderRows(g, 2)[1], 1);
-             want["n3#"]["h3"] = want["n4#"]["h3"] = summary ? "" : "p";
+             const int q = HeaderRows(g, 2)[1];
+             g.RemoveRows(q, g.Grouping()->Summary() ? 4 : 3);
+             drop(want, "n3");
+             drop(want, "n4");
          }},
         {"RemoveAllNodes (refused)", [](TExStringGrid& g, TRows&) { g.RemoveAllNodes(); }},
         {"RemoveNode of group header A (refused)", [](TExStringGrid& g, TRows&) { g.RemoveNode(g.DisplayToRealRow(HeaderRows(g, 0)[0])); }},
@@ -333,19 +354,20 @@ TEST_F(SubGroupCallsFixture, ANodeCallOnASubGroupedGridKeepsTheOtherRowsKeys)
             }
 }
 
-// SubUnGroup after a data row or a header of a sub-group went: no summary
+// SubUnGroup after a data row or a whole sub-group went: no summary
 // row stays behind as an empty row, and the rows of every sub-group get
 // their sub value back.
 TEST_F(SubGroupCallsFixture, SubUnGroupAfterARemovalLeavesNoStrayRow)
 {
     for (const bool header : {false, true}) {
-        SCOPED_TRACE(header ? "header p of A removed" : "n1 removed");
+        SCOPED_TRACE(header ? "sub-group p of A removed" : "n1 removed");
         Make(true, false);
         TRows want = Rows();
         GroupAndSubGroup();
         if (header) {
-            G->RemoveRows(HeaderRows(*G, 2)[0], 1);
-            want["n1#"]["h3"] = want["n2#"]["h3"] = "";
+            G->RemoveRows(HeaderRows(*G, 2)[0], 4);  // p, n1, n2, its summary
+            want.erase("n1#");
+            want.erase("n2#");
         } else {
             G->RemoveChildRow(G->DisplayToRealRow(RowOfName("n1")));
             want.erase("n1#");
@@ -398,7 +420,7 @@ TEST_F(SubGroupCallsFixture, HeaderAndNodeCallsWhileGroupedKeepEveryKey)
              g.SetCells(1, 2, "new");
              g.SubGroup(3);
          }},
-        {"a second level after a first-level header went",
+        {"a second level after a first-level header's removal (refused)",
          [](TExStringGrid& g) {
              g.RemoveRows(2, 1);
              g.SubGroup(3);
@@ -424,8 +446,7 @@ TEST_F(SubGroupCallsFixture, HeaderAndNodeCallsWhileGroupedKeepEveryKey)
                     // The next group's header stays shown under the contracted one.
                     EXPECT_EQ(G->NumHiddenRows(), 0);
                 } else if (std::string(c.Name).rfind("a second level after", 0) == 0) {
-                    // The removed header takes its sub-group's value away.
-                    before["n1#"]["h3"] = before["n2#"]["h3"] = "";
+                    // The header stays: its rows keep its value.
                 } else if (std::string(c.Name).rfind("a second level", 0) == 0) {
                     if (RowOfName("new") > 0) before["new#"] = {{"h2", "A"}, {"h3", ""}, {"h4", ""}, {"h5", ""}};
                 } else {
