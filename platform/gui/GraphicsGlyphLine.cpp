@@ -122,10 +122,51 @@ struct TGlyphLine::Impl {
 
 namespace {
 
+// Whether s holds a combining mark.
+bool HoldsMark(const QString& s)
+{
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        char32_t c = s[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(s[i].unicode(), s[++i].unicode());
+        if (QChar::isMark(c)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void ResetMarkPlacement(const QString& s, const QFont& font, QPaintDevice* device)
+{
+    if (!HoldsMark(s)) return;
+    QTextLayout layout(s, font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) line.setLineWidth(double(1 << 24));
+    layout.endLayout();
+    if (!line.isValid()) return;
+    // A glyph of each font rasterised apart from the glyph cache, at a whole
+    // pixel, as a font never drawn reads its outlines.
+    std::vector<QRawFont> reset;
+    for (const QGlyphRun& run : line.glyphRuns()) {
+        const QRawFont raw = run.rawFont();
+        if (run.glyphIndexes().isEmpty() || std::find(reset.begin(), reset.end(), raw) != reset.end()) continue;
+        reset.push_back(raw);
+        raw.alphaMapForGlyph(run.glyphIndexes().front());
+    }
+}
+
+namespace {
+
 // What the layout shows of text: one line from its left edge, in the
-// direction TextOut lays it out on painter.
+// direction TextOut lays it out on painter, its marks placed as on every
+// thread.
 QList<QGlyphRun> LaidOutLine(QTextLayout& layout, const QPainter* painter, double& width, double& ascent)
 {
+    ResetMarkPlacement(layout.text(), layout.font(), painter ? painter->device() : nullptr);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
