@@ -1,5 +1,8 @@
 #include "app/LocationSEEclipsesDlgs.h"
 
+#include <algorithm>
+#include <string>
+
 #include "compute/AstroMath.h"
 #include "compute/DatesAndTimes.h"
 #include "platform/rtl/Strings.h"
@@ -21,6 +24,27 @@ TLocationSEEclipsesDlg::TLocationSEEclipsesDlg(rtl::TComponent* owner) : TLocati
     }
 }
 
+namespace {
+
+// The width of the delta T column: its header, and the widest delta T it
+// shows (two-digit hours: 13 h in the catalogue's first years) in bold, as
+// central eclipses' rows are, with the cell's margins.
+int DeltaTColumnWidth(const TFont& gridFont)
+{
+    TBitmap measure;
+    measure.SetSize(8, 8);
+    TCanvas& c = *measure.Canvas();
+    c.Font()->Assign(&gridFont);
+    c.Font()->SetStyle({TFontStyle::fsBold});
+    char widest = '0';
+    for (char d = '1'; d <= '9'; ++d)
+        if (c.TextWidth(std::string(1, d)) > c.TextWidth(std::string(1, widest))) widest = d;
+    const std::string hours(2, widest);
+    return std::max(c.TextWidth("delta T"), c.TextWidth(hours + ":" + hours + ":" + hours)) + 8;
+}
+
+} // namespace
+
 void TLocationSEEclipsesDlg::PrepareGrid()
 {
     static const char* headers[] = {"Date", "Saros", "delta T", "Mag.", "First\r\ncontact", "Second\r\ncontact",
@@ -30,7 +54,7 @@ void TLocationSEEclipsesDlg::PrepareGrid()
     for (int c = 0; c < 11; ++c) {
         // The maximum's column is 66 wide, not 62: its header "Maximum"
         // would not fit the program's font.
-        SG->SetColWidths(c, c == 0 ? 85 : c < 3 ? 50 : c == 6 ? 66 : 62);
+        SG->SetColWidths(c, c == 0 ? 85 : c == 1 ? 50 : c == 2 ? DeltaTColumnWidth(*SG->Font()) : c == 6 ? 66 : 62);
         SG->SetCells(c, 0, headers[c]);
     }
 }

@@ -206,6 +206,7 @@ void TLocationsDlg::SetLocationList(const TObserverDataList& list)
 
 void TLocationsDlg::RefreshGrid()
 {
+    FFoundIn = -1;   // the places found are of the list before
     const int n = FLocationList->Count();
     SetCaption("Location database (" + rtl::IntToStr(n) + " entries)");
     // The selection survives a refresh where the rows still exist.
@@ -246,15 +247,43 @@ void TLocationsDlg::SelectRow(int row)
     SG->SetSelection(TGridRect{0, row, 4, row});
 }
 
+namespace {
+
+// Whether name in capitals starts with text: only the start of name that
+// can give text's bytes is put in capitals (a capital takes one byte at
+// least, a character four at most), not the whole name.
+bool StartsWithInCapitals(const std::string& name, const std::string& text)
+{
+    std::size_t end = std::min(name.size(), text.size() * 4);
+    while (end < name.size() && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) ++end;   // whole characters
+    return rtl::AnsiUpperCase(std::string_view(name).substr(0, end)).rfind(text, 0) == 0;
+}
+
+} // namespace
+
+const std::vector<int>& TLocationsDlg::PlacesStartingWith(const std::string& text)
+{
+    // A name that starts with text starts with every start of it: typing
+    // on looks only among the places found before.
+    const bool narrowing = FFoundIn == FLocationList->Count() && !FFoundFor.empty() && text.rfind(FFoundFor, 0) == 0;
+    std::vector<int> found;
+    const auto look = [&](int i) {
+        if (StartsWithInCapitals(FLocationList->Items(i)->Place(), text)) found.push_back(i);
+    };
+    if (narrowing) for (const int i : FFound) look(i);
+    else for (int i = 0; i < FLocationList->Count(); ++i) look(i);
+    FFound = std::move(found);
+    FFoundFor = text;
+    FFoundIn = FLocationList->Count();
+    return FFound;
+}
+
 void TLocationsDlg::EFindChange()
 {
     const std::string t = rtl::AnsiUpperCase(rtl::TrimLeft(EFind->Text()));
     if (t.empty()) return;
-    for (int i = 0; i < FLocationList->Count(); ++i)
-        if (rtl::AnsiUpperCase(FLocationList->Items(i)->Place()).rfind(t, 0) == 0) {
-            SelectRow(i + 1);
-            return;
-        }
+    const std::vector<int>& found = PlacesStartingWith(t);
+    if (!found.empty()) SelectRow(found.front() + 1);
 }
 
 void TLocationsDlg::SGClickCell(int aRow, int aCol)

@@ -86,7 +86,15 @@ private:
     void SaveOrDropFrom(int count);
     // Makes row current, the selection that row alone.
     void SelectRow(int row);
+    // The indexes of the places whose names start with text in capitals:
+    // those found for the text before when text extends it (the list
+    // unchanged since), else all.
+    const std::vector<int>& PlacesStartingWith(const std::string& text);
     std::unique_ptr<TObserverDataList> FLocationList;
+    // What the find box found last: its text, the list's size then, the places.
+    std::string FFoundFor;
+    int FFoundIn = -1;
+    std::vector<int> FFound;
     TLocationsDatabase FDatabase;
     std::unique_ptr<TOperationHost> FHost;
     bool FToldNotSaved = false;  // the unsaved-changes warning of a broken database was shown

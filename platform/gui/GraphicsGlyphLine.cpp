@@ -122,10 +122,51 @@ struct TGlyphLine::Impl {
 
 namespace {
 
+// Whether s holds a combining mark.
+bool HoldsMark(const QString& s)
+{
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        char32_t c = s[i].unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < s.size() && s[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(s[i].unicode(), s[++i].unicode());
+        if (QChar::isMark(c)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void ResetMarkPlacement(const QString& s, const QFont& font, QPaintDevice* device)
+{
+    if (!HoldsMark(s)) return;
+    QTextLayout layout(s, font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) line.setLineWidth(double(1 << 24));
+    layout.endLayout();
+    if (!line.isValid()) return;
+    // A glyph of each font rasterised apart from the glyph cache, at a whole
+    // pixel, as a font never drawn reads its outlines.
+    std::vector<QRawFont> reset;
+    for (const QGlyphRun& run : line.glyphRuns()) {
+        const QRawFont raw = run.rawFont();
+        if (run.glyphIndexes().isEmpty() || std::find(reset.begin(), reset.end(), raw) != reset.end()) continue;
+        reset.push_back(raw);
+        raw.alphaMapForGlyph(run.glyphIndexes().front());
+    }
+}
+
+namespace {
+
 // What the layout shows of text: one line from its left edge, in the
-// direction TextOut lays it out on painter.
+// direction TextOut lays it out on painter, its marks placed as on every
+// thread.
 QList<QGlyphRun> LaidOutLine(QTextLayout& layout, const QPainter* painter, double& width, double& ascent)
 {
+    ResetMarkPlacement(layout.text(), layout.font(), painter ? painter->device() : nullptr);
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
@@ -503,15 +544,27 @@ struct TGlyphLine::Shaping {
 
     // The plain start of s on canvas, looked at up to the first character
     // that can reach keepFrom: glyphs before a cut there cannot show in it.
+    //
+    // Pairs vouch for a letter with one combining mark only.  The shaper
+    // sees a letter's marks together (it sorts them by class, composes the
+    // letter with a later one, attaches a later one to the letter across an
+    // earlier one) and sees the letters either side of a mark as neighbours
+    // (kerning, ligatures): a second mark ends the plain start, and so does
+    // a letter after a mark unless it is set side by side with the letter
+    // before the mark.
     static PlainStart PlainStartOf(const TCanvas& canvas, PlainGlyphs& plain, const QString& s, int keepFrom)
     {
         PlainStart start;
         const PlainGlyphs::Glyph* previous = nullptr;
+        const PlainGlyphs::Glyph* base = nullptr;   // the last character that is not a mark
+        bool afterMark = false;
         for (qsizetype i = 0; i < s.size(); ++i) {
             const PlainGlyphs::Glyph& g = plain.Of(canvas, s[i].unicode());
             if (g.font < 0 || (previous && !plain.Separate(*previous, g))) break;
+            const bool mark = s[i].isMark();
+            if (afterMark && (mark || (base && !plain.Separate(*base, g)))) break;
             const float reach = plain.fonts[static_cast<std::size_t>(g.font)].reach;
-            if (previous && double(start.advance64) / 64 + std::max(start.reach, reach) <= keepFrom) {
+            if (previous && !mark && double(start.advance64) / 64 + std::max(start.reach, reach) <= keepFrom) {
                 start.cut = i;
                 start.cutAt64 = start.advance64;
             }
@@ -519,6 +572,8 @@ struct TGlyphLine::Shaping {
             start.advance64 += g.advance64;
             start.chars = i + 1;
             previous = &g;
+            if (!mark) base = &g;
+            afterMark = mark;
         }
         return start;
     }

@@ -41,6 +41,7 @@ int LineWidth(TextWidths& w, const QString& s, int tabWidth, qsizetype from = 0,
 void DrawShaped(QPainter* p, TextWidths& m, int x, int baseline, const QString& s)
 {
     if (s.size() <= kMaxShapedChars) {
+        ResetMarkPlacement(s, p->font(), p->device());
         p->drawText(QPoint(x, baseline), s);
         return;
     }
@@ -54,7 +55,9 @@ void DrawShaped(QPainter* p, TextWidths& m, int x, int baseline, const QString& 
         from += kMaxShapedChars;
     }
     if (left > INT32_MAX) return;
-    p->drawText(QPoint(static_cast<int>(left), baseline), s.mid(from, kMaxShapedChars));
+    const QString chunk = s.mid(from, kMaxShapedChars);
+    ResetMarkPlacement(chunk, p->font(), p->device());
+    p->drawText(QPoint(static_cast<int>(left), baseline), chunk);
 }
 
 // Draws a line at (x, baseline), tabs expanded as LineWidth does.
@@ -257,7 +260,9 @@ void PaintText(TCanvas& c, int x, int y, const QString& s, bool fillCell, std::o
     p->setFont(qfont);
     p->setPen(ToQColor(font.Color()));
     // A line longer than the graphics library takes shows its start.
-    p->drawText(QPoint(dx, dy + m.ascent()), s.size() <= kMaxShapedChars ? s : s.left(kMaxShapedChars));
+    const QString shown = s.size() <= kMaxShapedChars ? s : s.left(kMaxShapedChars);
+    ResetMarkPlacement(shown, qfont, p->device());
+    p->drawText(QPoint(dx, dy + m.ascent()), shown);
     p->restore();
 }
 

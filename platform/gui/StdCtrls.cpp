@@ -475,10 +475,24 @@ void TCustomEdit::DoEnter()
     TWinControl::DoEnter();
 }
 
+// s as an edit holding at most `units` UTF-16 units receives it: cut at a
+// character's start some way past that many units (a unit, or the
+// replacement of a broken sequence, takes at most four bytes), so a text
+// of megabytes is never converted and handed over whole; the edit then
+// keeps exactly what it would have kept of all of s.
+static QString WithinLimit(const std::string& s, int units)
+{
+    const std::size_t room = std::size_t(std::max(units, 0)) * 8 + 8;
+    if (s.size() <= room) return Q(s);
+    std::size_t end = room;
+    while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;   // not inside a character
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(end));
+}
+
 void TCustomEdit::SetTextBuf(const std::string& s)
 {
     if (auto* le = dynamic_cast<QLineEdit*>(ControlAccess::Widget(this))) {
-        le->setText(Q(s));
+        le->setText(WithinLimit(s, le->maxLength()));
         le->setModified(false);
     }
 }
@@ -1106,7 +1120,7 @@ void TCustomComboBox::SetTextBuf(const std::string& s)
     if (w->isEditable()) {
         const int i = FItems->IndexOf(s);
         w->setCurrentIndex(i);
-        w->setEditText(Q(s));
+        w->setEditText(w->lineEdit() ? WithinLimit(s, w->lineEdit()->maxLength()) : Q(s));
     } else {
         w->setCurrentIndex(FItems->IndexOf(s));
     }

@@ -1,6 +1,8 @@
 // The field sweep of the program's dialogs, offscreen: every edit and combo
 // box of the catalogue, the options, the map defaults, the location editor,
-// the eclipse lists of a place, delta T, print and the PDF export, each
+// the eclipse lists of a place, delta T, print and the PDF export, the
+// location list of an eclipse, the locations database, the sibling
+// program's folder and the time-shift mode, each
 // driven with extreme values, then Enter, Tab and OK, as the main window's
 // commands show them.  Prints each step's times; fails only where a dialog
 // does not answer, a message quotes what was not typed, or a step hangs.
@@ -11,7 +13,9 @@
 
 #include "FieldSweep.h"
 #include "MainWindowFixture.h"
+#include "app/CreateLocationListSEDlgs.h"
 #include "app/MapDlgs.h"
+#include "app/PathToTEDlgs.h"
 #include "app/PrintSelectDlgs.h"
 #include "app/SEMain.h"
 #include "reportout/qlrExportPDF.h"
@@ -143,3 +147,27 @@ TEST_F(DialogSweep, PrintAndExport)
         Dialogs->FileAnswers.clear();
     });
 }
+
+TEST_F(DialogSweep, LocationListOfAnEclipse)
+{
+    Run("create location list", [] {
+        TCreateLocationListSEDlg dlg(nullptr);
+        dlg.SetMaxMagnitude(0.63);
+        dlg.SetMagnitude(0.5);
+        dlg.ShowModal();
+    });
+}
+
+TEST_F(DialogSweep, LocationsDatabase) { Run("locations database", Command("actLocationsAddFromDatabase")); }
+
+TEST_F(DialogSweep, SiblingProgramsFolder)
+{
+    Run("sibling program's folder", [this] {
+        TPathToTEDlg dlg(nullptr);
+        dlg.SetAutoDetectPathToTE(false);
+        dlg.SetTEInstallationPath(R(""));
+        dlg.ShowModal();
+    });
+}
+
+TEST_F(DialogSweep, TimeShiftMode) { Run("time-shift mode", Command("actLocationsTimeShiftMode")); }

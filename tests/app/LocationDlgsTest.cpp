@@ -473,6 +473,23 @@ TEST_F(LocationDialogs, SearchSelectsTheFirstPlaceBeginningWithTheText)
     EXPECT_EQ(db.dlg->SG->Row(), db.RowOf("Paris"));   // no match: stays
     db.dlg->EFind->SetText("s");
     EXPECT_EQ(db.dlg->SG->Row(), db.RowOf("St. John's"));
+    // Typing on looks among the places found before; a list changed since
+    // is looked through whole, and letters beyond ASCII are matched in
+    // capitals too.
+    db.dlg->EFind->SetText("p");
+    EXPECT_EQ(db.dlg->SG->Row(), db.RowOf("Paris"));
+    TObserverDataList changed("Database");
+    changed.Add(Place("Pune (India)", -73.9, 18.5, 19800));
+    changed.Add(Place("Paris (France)", -2.35, 48.85, 3600));
+    changed.Add(Place("\u00C4\u00E4nekoski (Finland)", -25.7, 62.6, 7200));
+    db.dlg->SetLocationList(changed);
+    db.dlg->EFind->SetText("pu");
+    EXPECT_EQ(db.dlg->SG->Row(), db.RowOf("Pune"));
+    db.dlg->EFind->SetText("\u00E4");
+    db.dlg->EFind->SetText("\u00E4\u00C4n");
+    EXPECT_EQ(db.dlg->SG->Row(), db.RowOf("\u00C4\u00E4nekoski"));
+    db.dlg->EFind->SetText("\u00E4\u00C4nx");
+    EXPECT_EQ(db.dlg->SG->Row(), db.RowOf("\u00C4\u00E4nekoski"));   // no match: stays
     db.dlg->Hide();
 }
 

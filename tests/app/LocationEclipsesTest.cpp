@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <set>
 
 #include "CanonFiles.h"
@@ -252,6 +253,48 @@ TEST_F(LocationTable, LunarEclipsesListPenumbralOnesOnlyWithTheBox)
     apptest::ExpectCellsFit(le.SG, 3, "lunar eclipses");
     Shot(&le, "location-eclipses-lunar.png");
     le.Hide();
+}
+
+// In the catalogue's first years delta T runs to 13 hours: the solar list's
+// delta T column holds it, in a central eclipse's bold row too, and leaves
+// the Saros cell beside it as it paints without it.
+TEST_F(LocationTable, SolarListDeltaTOfTheFirstYearsStaysInItsColumn)
+{
+    TLocationSEEclipsesDlg se(nullptr);
+    std::unique_ptr<TObserverData> findlay(MakePlace(Findlay));
+    se.SetLocation(findlay.get());
+    se.SetTimeShiftMode(tsmNone);
+    se.SetYearStart(-1999);
+    se.SetNumEvents(12);
+    se.SearchEclipses();
+    grid::TExStringGrid* sg = se.SG;
+    int row = 0;
+    for (int r = 1; r < sg->RowCount() && !row; ++r)
+        if (Shown(sg, 2, r).Bold && sg->Cells(2, r).find(':') == 2) row = r;
+    ASSERT_NE(row, 0) << "no central eclipse with two-digit hours of delta T";
+    se.Show();
+    const auto sarosPixels = [&] {
+        gui::Application->ProcessMessages();
+        TBitmap bmp;
+        bmp.SetSize(sg->Width(), sg->Height());
+        sg->PaintTo(bmp.Canvas(), 0, 0);
+        const TRect cell = sg->CellRect(1, row);
+        std::vector<TColor> px;
+        for (int y = cell.Top; y < cell.Bottom; ++y)
+            for (int x = cell.Left; x < cell.Right; ++x) px.push_back(bmp.Canvas()->Pixels(x, y));
+        return px;
+    };
+    const std::vector<TColor> shown = sarosPixels();
+    const std::string deltaT = sg->Cells(2, row);
+    sg->SetCells(2, row, "");
+    const std::vector<TColor> without = sarosPixels();
+    ASSERT_EQ(without.size(), shown.size());
+    long long differ = 0;
+    for (std::size_t i = 0; i < shown.size(); ++i) differ += shown[i] != without[i];
+    EXPECT_EQ(differ, 0) << "pixels: delta T " << deltaT << " reaches the Saros cell of row " << row;
+    sg->SetCells(2, row, deltaT);
+    apptest::ExpectCellsFit(sg, 2, "solar eclipses");
+    se.Hide();
 }
 
 // The solar list searches with the solvers' finer iteration limit and

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "MapTestUtil.h"
@@ -22,6 +24,7 @@
 #include "app/ObserverDataLists.h"
 #include "compute/AstroMath.h"
 #include "compute/uProjections.h"
+#include "platform/rtl/Strings.h"
 
 namespace map_view_test {
 
@@ -638,6 +641,46 @@ std::unique_ptr<gui::TBitmap> PaintedInParts(const TObserverDataList& list, cons
     return b;
 }
 
+// The map with every name drawn whole, the info box and the notice, as the
+// reference of pictures painted in parts: on a fresh bitmap the map is drawn
+// into (a tab stop follows the resolution of the bitmap drawn on), drawn
+// again until it draws the same twice (TextOut's first drawings of a text
+// place some marks a pixel off from where it places them once their glyphs
+// were drawn).
+std::unique_ptr<gui::TBitmap> WholeNamesPicture(const TObserverDataList& list)
+{
+    TEclipseMap m;
+    m.LoadMap();
+    std::unique_ptr<gui::TBitmap> picture;
+    for (int time = 0; time < 8; ++time) {
+        auto next = std::make_unique<gui::TBitmap>(m.MapData.Width, m.MapData.Height);
+        next->Canvas()->Draw(0, 0, &m.Map());
+        DrawWholeNames(*next->Canvas(), m.MapData, m.Settings, list);
+        DrawInfoBox(*next->Canvas(), m.Overlays(&list));
+        DrawNotice(*next->Canvas(), m.Overlays(&list));
+        const bool settled = picture && maptest::SamePixels(*next, *picture);
+        picture = std::move(next);
+        if (settled) break;
+    }
+    return picture;
+}
+
+// A name of seeded random letters (Latin, Greek, Cyrillic), each carrying
+// none to three combining marks, with blanks between words.
+std::string MarkClusters(unsigned seed, std::size_t bytes)
+{
+    static const char32_t letters[] = {'a', 'e', 'o', 'D', 'K', 'T', 'W', 0x3B1, 0x3AC, 0x391, 0x430, 0x41A, 0x416, 0x413};
+    static const char32_t marks[] = {0x301, 0x300, 0x302, 0x303, 0x308, 0x323, 0x331, 0x327, 0x328, 0x345, 0x483, 0x20DD};
+    std::mt19937 random(seed);
+    std::string name;
+    while (name.size() < bytes) {
+        rtl::AppendUTF8(name, letters[random() % std::size(letters)]);
+        for (unsigned n = random() % 4; n > 0; --n) rtl::AppendUTF8(name, marks[random() % std::size(marks)]);
+        if (random() % 4 == 0) name += ' ';
+    }
+    return name;
+}
+
 } // namespace mapviewtest
 
 // A name with a right-to-left run is laid out from its own end: a part of
@@ -1010,7 +1053,8 @@ TEST(LocationLayer, ScrollStepsAtThePlaceLimitLayOutOnlyNewlyReachedNames)
 // the name (inside a word, at a blank, past a kerned pair), also with a
 // view scrolled leftwards step by step over it, for names that add up
 // whole, that add up only at their start (then other scripts, marks,
-// emoji) and that do not (right to left, a tab).
+// emoji) and that do not (right to left, a tab), and for letters carrying
+// two or more combining marks, which the text engine places together.
 TEST(MapOverlays, NamesCutAtThePartsLeftEdgeShowWhatWholeNamesShow)
 {
     std::string latin, kerned;
@@ -1030,10 +1074,17 @@ TEST(MapOverlays, NamesCutAtThePartsLeftEdgeShowWhatWholeNamesShow)
     while (greek.size() < 380) greek += "\u0391\u03B8\u03AE\u03BD\u03B1 1821 \u03A4\u0391\u03A5 ";
     while (cjk.size() < 380) cjk += "\u6771\u4EAC 23 \u3068\u3046\u304D\u30E7\u30A6 \uC11C\uC6B8 ";
     while (caucasus.size() < 380) caucasus += "\u10D7\u10D1\u10D8\u10DA\u10D8\u10E1\u10D8 \u0535\u0580\u0587\u0561\u0576 ";
+    // Two marks on a letter where the first has no place on it and the
+    // second has: the engine attaches the second to the letter across the
+    // first, or sorts or composes them; no pair of characters shows it.
+    std::string stacked;
+    while (stacked.size() < 380)
+        stacked += "Dx\u0328\u0331y \u041A\u0331\u0302 \u03AC\u0331 \u0430\u0331\u0301 Cyr \u0416\u0328\u0301 x "
+                   "\u0413\u0328\u0301 \u03B1\u0331\u0301 ";
     const struct {
         const char* What;
         std::string Name;
-    } cases[] = {
+    } fixed[] = {
         {"latin", latin},
         {"latin with kerned pairs", kerned},
         {"romanian", romanian},
@@ -1049,7 +1100,7 @@ TEST(MapOverlays, NamesCutAtThePartsLeftEdgeShowWhatWholeNamesShow)
         // script in the whole line; a part must not give them the other one.
         {"latin, digits, then devanagari", digits + " \u0926\u093F\u0932\u094D\u0932\u0940"},
         {"latin, blanks, then bengali", "Ab" + std::string(300, ' ') + "-- \u0995\u09B2\u0995\u09BE\u09A4\u09BE"},
-        {"latin with a tab", latin + "\tPaulo"},
+        {"latin with a tab", latin.substr(0, 60) + "\tPaulo " + latin},
         {"chinese", "\u6771\u4EAC\u90FD\u5343\u4EE3\u7530\u533A " + latin},
         // Scripts whose letters stand alone, added up like Latin, also
         // with digits and blanks between them and before a shaped script.
@@ -1058,7 +1109,18 @@ TEST(MapOverlays, NamesCutAtThePartsLeftEdgeShowWhatWholeNamesShow)
         {"chinese, kana and hangul", cjk},
         {"cyrillic, digits, then devanagari", cyrillic + " 12 \u0926\u093F\u0932\u094D\u0932\u0940"},
         {"georgian and armenian", caucasus},
+        {"letters with stacked marks", stacked},
+        {"latin then letters with stacked marks", latin.substr(0, 200) + stacked},
+        {"cyrillic with stacked marks, then latin", "\u041A\u0331\u0302 " + cyrillic + stacked + latin},
     };
+    struct TCase {
+        std::string What;
+        std::string Name;
+    };
+    std::vector<TCase> cases;
+    for (const auto& k : fixed) cases.push_back({k.What, k.Name});
+    for (const unsigned seed : {1u, 2u, 3u, 4u, 5u, 6u})
+        cases.push_back({"random mark clusters, seed " + std::to_string(seed), mapviewtest::MarkClusters(seed, 380)});
     const TMapData& map = GeneralMapData;
     std::vector<gui::TRect> leftwards;   // a view scrolled left 40 px at a time
     for (int x = 1500; x >= 300; x -= 40) leftwards.push_back({x, 0, x + 400, map.Height});
@@ -1069,13 +1131,11 @@ TEST(MapOverlays, NamesCutAtThePartsLeftEdgeShowWhatWholeNamesShow)
         o->SetGeoLatitude(20 * mapviewtest::DegToRad);
         o->SetGeoLongitude(150 * mapviewtest::DegToRad);   // 150 W: near the map's left edge
         list.Add(o);
-        TEclipseMap m;
-        m.LoadMap();
-        gui::TBitmap names;
-        names.Assign(&m.Map());
-        mapviewtest::DrawWholeNames(*names.Canvas(), m.MapData, m.Settings, list);
-        DrawInfoBox(*names.Canvas(), m.Overlays(&list));
-        DrawNotice(*names.Canvas(), m.Overlays(&list));
+        // Painted once before: the text engine's first drawings of a rare
+        // mark's glyph may place it a pixel off from its later ones.
+        mapviewtest::PaintedInParts(list, {{0, 0, map.Width, map.Height}});
+        const auto whole = mapviewtest::WholeNamesPicture(list);
+        const gui::TBitmap& names = *whole;
         long long differences = 0;
         for (const int left : {500, 503, 811, 1234}) {
             const std::vector<gui::TRect> parts = {{left, 0, map.Width, map.Height}, {0, 0, left, map.Height}};

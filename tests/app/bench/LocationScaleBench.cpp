@@ -383,6 +383,38 @@ TEST_F(LocationScale, DocumentOpenedAt10kAnd100kPlaces)
     Report("document opened (read, table, map)", sizes[0], opened[0], sizes[1], opened[1]);
 }
 
+// The database dialog's find box typed into letter by letter at 10,000
+// and 100,000 places of 1,000-byte names: the slowest keystroke and all of
+// them, the text matching fewer places with each letter and at last none.
+TEST_F(LocationScale, FindBoxKeystrokesAt10kAnd100kPlaces)
+{
+    const int sizes[2] = {10000, 100000};
+    double slowest[2] = {0, 0}, all[2] = {0, 0};
+    for (int k = 0; k < tectest::BenchSizes(2); ++k) {
+        TObserverDataList places("Database");
+        for (int i = 0; i < sizes[k]; ++i) {
+            auto* o = new TObserverData;
+            const unsigned h = static_cast<unsigned>(i) * 2654435761u;
+            o->SetPlace("Place " + std::to_string(h % 1000003) + " " + std::string(980, 'a') + " (C)");
+            places.Add(o);
+        }
+        std::filesystem::remove(LocationsFile);
+        TLocationsDlg dlg(nullptr);
+        dlg.SetLocationList(places);
+        dlg.Show();
+        std::string typed;
+        for (const char c : std::string("Place 12x")) {
+            typed += c;
+            const double t = Seconds([&] { dlg.EFind->SetText(typed); });
+            slowest[k] = std::max(slowest[k], t);
+            all[k] += t;
+        }
+        dlg.Hide();
+    }
+    Report("find box: slowest keystroke (1,000-byte names)", sizes[0], slowest[0], sizes[1], slowest[1]);
+    Report("find box: 9 keystrokes (1,000-byte names)", sizes[0], all[0], sizes[1], all[1]);
+}
+
 namespace location_scale_bench {
 
 // Runs queued work on the modal dialog that opens next: select every row

@@ -156,6 +156,33 @@ TEST_F(EditControls, MemoKeepsLinesAndTextInStep)
     EXPECT_TRUE(m->Perform(WM_GETDLGCODE) & DLGC_WANTTAB);
 }
 
+// A text of megabytes given to an edit or an editable combo keeps what the
+// limit allows of it, the first characters up to the limit (of UTF-16
+// units), whatever their widths in bytes; no limit set is the widget's own.
+TEST_F(EditControls, HugeTextsKeepWhatTheLimitAllows)
+{
+    const std::string unit = "a\u00E9\u20AC\U0001F600";   // 1, 2, 3 and 4 bytes: 5 units
+    std::string huge;
+    huge.reserve(16u << 20);
+    while (huge.size() < (16u << 20)) huge += unit;
+    const auto first = [&](int units) {
+        std::string s;
+        for (int i = 0; i < units / 5; ++i) s += unit;
+        return s + std::string(unit, 0, units % 5 == 3 ? 6 : units % 5 == 2 ? 3 : 0);
+    };
+    auto* e = Make<TEdit>(10, 10, 200, 24);
+    e->SetMaxLength(1023);
+    e->SetText(huge);
+    EXPECT_EQ(e->Text(), first(1023));
+    e->SetMaxLength(0);   // the widget's own limit
+    e->SetText(huge + "x");
+    EXPECT_EQ(e->Text(), first(32767));
+    auto* cb = Make<TComboBox>(10, 40, 150, 24);
+    cb->SetMaxLength(12);
+    cb->SetText(huge);
+    EXPECT_EQ(cb->Text(), first(12));
+}
+
 TEST_F(ListControls, ComboBoxMessagesAndEvents)
 {
     auto* cb = Make<TComboBox>(10, 10, 150, 24);

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "GuiTestUtil.h"
 #include "HangGuard.h"
+#include "platform/gui/GlyphLine.h"
 #include "platform/gui/Graphics.h"
 
 using namespace gui;
@@ -279,6 +283,76 @@ TEST(TextOut, OpaqueCellIsTheTextExtentAndPenMoves)
     auto rect = TextBitmap();
     rect->Canvas()->TextRect(Rect(5, 5, 30, 40), 5, 5, "Tolmira eclipse calculator");
     EXPECT_EQ(PaintedExtent(*rect, clWhite), Rect(5, 5, 30, 40));
+}
+
+namespace {
+
+// Letters of three scripts, each carrying two combining marks of every
+// pair of a set (above, below, through, enclosing), one line per letter.
+std::vector<std::string> LettersWithTwoMarks()
+{
+    static const char* const letters[] = {"a", "D", "W", "\u03B1", "\u03AC", "\u0430", "\u0416"};
+    static const char* const marks[] = {"\u0301", "\u0302", "\u0308", "\u0323", "\u0328", "\u0331", "\u0345",
+                                        "\u0483", "\u20DD"};
+    std::vector<std::string> lines;
+    for (const char* letter : letters) {
+        std::string line;
+        for (const char* first : marks)
+            for (const char* second : marks) line += std::string(letter) + first + second + " ";
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The lines drawn on a fresh bitmap, 20 pixels apart, by TextOut or as
+// glyph lines, on a thread of its own that first drew them shifted by the
+// given fractions of a pixel's worth of text ("i", "l" before them).
+std::unique_ptr<TBitmap> MarksDrawn(bool glyphLines, const std::vector<std::string>& shiftedBy)
+{
+    std::unique_ptr<TBitmap> bmp;
+    std::thread([&] {
+        const std::vector<std::string> lines = LettersWithTwoMarks();
+        auto scratch = NewBitmap(3000, 40);
+        for (const std::string& prefix : shiftedBy)
+            for (const std::string& line : lines) scratch->Canvas()->TextOut(0, 5, prefix + line);
+        bmp = NewBitmap(3000, 20 * static_cast<int>(lines.size()) + 20);
+        TCanvas& c = *bmp->Canvas();
+        c.Brush()->SetStyle(TBrushStyle::bsClear);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const int y = 5 + 20 * static_cast<int>(i);
+            if (glyphLines) TGlyphLine(c, lines[i]).Draw(c, 3, y);
+            else c.TextOut(3, y, lines[i]);
+        }
+    }).join();
+    return bmp;
+}
+
+} // namespace
+
+// A letter's two combining marks are placed from the glyphs' outlines:
+// TextOut and glyph lines place them alike, whatever the thread drawing
+// them drew before (the map's names are laid out on a thread of their own
+// and must show what the painting thread shows).
+TEST(TextOut, StackedMarksShowAlikeWhateverTheThreadDrewBefore)
+{
+    const auto fresh = MarksDrawn(false, {});
+    const struct {
+        const char* What;
+        bool GlyphLines;
+        std::vector<std::string> ShiftedBy;
+    } cases[] = {
+        {"text out after shifted drawings", false, {"i", "l", "il"}},
+        {"glyph lines", true, {}},
+        {"glyph lines after shifted drawings", true, {"i", "l", "il"}},
+    };
+    for (const auto& k : cases) {
+        const auto drawn = MarksDrawn(k.GlyphLines, k.ShiftedBy);
+        long long differ = 0;
+        for (int y = 0; y < fresh->Height(); ++y)
+            for (int x = 0; x < 3 * fresh->Width(); x += 3)
+                differ += std::memcmp(fresh->ScanLine(y) + x, drawn->ScanLine(y) + x, 3) != 0;
+        EXPECT_EQ(differ, 0) << k.What;
+    }
 }
 
 TEST(Fonts, SizeAndHeightFollowTheResolution)
