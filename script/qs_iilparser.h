@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/HeldBytes.h"
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "script/qs_iinterpreter.h"
@@ -47,6 +48,15 @@ public:
     // member that still cannot be found is an "Undeclared identifier", an
     // index of a value that has none "Array type required".
     TqsDesignator* ResolveLateDesignator(TqsXMLItem* Element, TqsScript* Program);
+
+    // Counts, against the value budget, what building a program from this
+    // many bytes of intermediate code takes (its tree, then the
+    // statements), for as long as the parser lives; past the budget it
+    // raises EOutOfMemory, before any of it is built.
+    void ReserveForILCode(std::size_t ilBytes);
+    // Raises "Compile stopped" once the host asked the program to stop
+    // (Terminate), checked every few thousand steps of either pass.
+    void CheckStop();
 
     TqsXMLDocument& ILScript() { return FILScript; }
     TqsParser& Lexer() { return FParser; }
@@ -177,6 +187,9 @@ private:
         TqsWithStmt* Stmt;
     };
     std::vector<TWithEntry> FWithList;
+
+    rtl::THeldShare FCompileBytes;
+    unsigned FSteps = 0;
 
     // First-pass state.
     std::vector<std::string> FLines;

@@ -727,18 +727,14 @@ std::string LinesText(rtl::TStringList& lines)
 
 } // namespace
 
-bool TqsScript::RefusedWhileInUse(const char* what)
-{
-    if (!InUse()) return false;
-    FErrorMsg = std::string(kInUse) + what;
-    FErrorPos.clear();
-    FErrorUnit.clear();
-    return true;
-}
-
+// A compile while the program runs adds statements and routines and frees
+// nothing (an expression cache compiles each new expression into a program
+// whose routines may be running), so it is not refused.
 bool TqsScript::Compile()
 {
-    if (RefusedWhileInUse("compiled")) return false;
+    // A stop asked for before this compile is not meant for it; one asked
+    // for while it runs ends it with "Compile stopped".
+    if (!InUse()) ClearTerminated();
     FErrorMsg.clear();
     // Nothing of an earlier compile's failure may stick to this one.
     FErrorPos.clear();
@@ -795,7 +791,6 @@ bool TqsScript::GetILCode(rtl::TStream& Stream)
 
 bool TqsScript::SetILCode(rtl::TStream& Stream)
 {
-    if (RefusedWhileInUse("loaded")) return false;
     FErrorMsg.clear();
     // Nothing of an earlier compile's failure may stick to this one.
     FErrorPos.clear();
@@ -812,6 +807,7 @@ bool TqsScript::SetILCode(rtl::TStream& Stream)
             parser.SelectLanguage(FSyntaxType);
         } catch (const rtl::Exception&) {
         }
+        parser.ReserveForILCode(static_cast<std::size_t>(Stream.Size() - Stream.Position()));
         parser.ILScript().LoadFromStream(Stream);
         parser.ParseILScript();
     } catch (const rtl::Exception& e) {

@@ -417,8 +417,8 @@ public:
     TqsScript* Root();
     // Runs and routine calls in progress on this program or a program under
     // it (a routine's, an evaluation's): while it is above 0 what the
-    // program holds is in use, and a host call that would free or replace it
-    // (Clear, Compile, SetILCode, removing items) is refused.
+    // program holds is in use, and a host call that would free it (Clear,
+    // ClearRTTI, ClearItems, RemoveItems) is refused.
     int FInUse = 0;
     bool InUse() const { return FInUse > 0; }
 
@@ -434,8 +434,6 @@ private:
     void FreeItemsUnless(const std::function<bool(rtl::TObject*)>& keep);
     // Raises "The script is running: it cannot be <what>" while in use.
     void RefuseWhileInUse(const char* what) const;
-    // The same as a compile error: true (refused) while in use.
-    bool RefusedWhileInUse(const char* what);
 
     const void* FAddedBy = nullptr;
     std::string FErrorMsg;

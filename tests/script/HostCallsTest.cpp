@@ -485,9 +485,9 @@ TEST(ProgramItems, RegisteringNamesTakesLinearTime)
 }
 
 // A host routine that the running script calls freed the statements being
-// run with Clear (a crash).  Every call that frees or replaces what a run
-// uses is refused while the script or one of its routines runs, with an
-// error the host sees; the run goes on, and afterwards the calls work.
+// run with Clear (a crash).  Every call that frees what a run uses is
+// refused while the script or one of its routines runs, with an error the
+// host sees; the run goes on, and afterwards the calls work.
 TEST(HostCalls, CallsThatFreeARunningScriptAreRefused)
 {
     using TCall = std::function<std::string(qs::TqsScript&)>;
@@ -510,18 +510,15 @@ TEST(HostCalls, CallsThatFreeARunningScriptAreRefused)
          "The script is running: it cannot be cleared"},
         {"ClearItems", [&](qs::TqsScript& s) { return raised([&] { s.ClearItems(nullptr); }); },
          "The script is running: it cannot be changed"},
+        // These add to the program and free nothing: they are survived.
         {"Compile",
          [](qs::TqsScript& s) {
-             s.SetText("begin Out := 'other' end.");
+             s.SetText("begin Out := Out + 'other' end.");
              return s.Compile() ? std::string("compiled") : s.ErrorMsg();
          },
-         "The script is running: it cannot be compiled"},
-        {"SetILCode",
-         [](qs::TqsScript& s) {
-             rtl::TStringStream code("<?xml version=\"1.0\"?><program></program>");
-             return s.SetILCode(code) ? std::string("loaded") : s.ErrorMsg();
-         },
-         "The script is running: it cannot be loaded"},
+         "compiled"},
+        {"RemoveItems of no owner's", [&](qs::TqsScript& s) { return raised([&] { s.RemoveItems(&s); }); },
+         "The script is running: it cannot be changed"},
     };
     const std::string text = "var i: Integer;\n"
                              "function G(a: String): String; begin Hook; Result := a + IntToStr(i) end;\n"
