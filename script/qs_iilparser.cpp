@@ -359,6 +359,7 @@ bool TqsILParser::ReadUnitText(const std::string& unitName, std::string& text)
 
 void TqsILParser::ReserveForILCode(std::size_t ilBytes)
 {
+    if (static_cast<int64_t>(ilBytes) > kMaxILCode) throw rtl::Exception(kILCodeTooLarge);
     const uint64_t bytes = static_cast<uint64_t>(ilBytes) * kCompileBytesPerILByte;
     try {
         qsCheckValueBudget(bytes);

@@ -29,6 +29,12 @@ class TqsSetExpression;
 
 enum TqsEmitOp { emNone, emCreate, emFree };
 
+// The intermediate code of the largest script the compiler takes (4 MB)
+// may be far larger; a compile, SetILCode and GetILCode refuse more than
+// this, with the same error.
+constexpr int64_t kMaxILCode = int64_t{64} << 20;
+inline constexpr const char* kILCodeTooLarge = "Intermediate code too large (more than 64 MB)";
+
 class TqsILParser {
 public:
     explicit TqsILParser(TqsScript* AProgram);
@@ -52,7 +58,8 @@ public:
     // Counts, against the value budget, what building a program from this
     // many bytes of intermediate code takes (its tree, then the
     // statements), for as long as the parser lives; past the budget it
-    // raises EOutOfMemory, before any of it is built.
+    // raises EOutOfMemory, before any of it is built.  Code larger than
+    // kMaxILCode is refused first, with kILCodeTooLarge.
     void ReserveForILCode(std::size_t ilBytes);
     // Raises "Compile stopped" once the host asked the program to stop
     // (Terminate), checked every few thousand steps of either pass.

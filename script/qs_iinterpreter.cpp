@@ -756,16 +756,6 @@ bool TqsScript::Compile()
     return FErrorMsg.empty();
 }
 
-namespace {
-
-// The intermediate code of the largest script the compiler takes (4 MB)
-// may be far larger; what SetILCode reads back is bounded, and GetILCode
-// refuses to write more than that, with the same error.
-constexpr int64_t kMaxILCode = int64_t{64} << 20;
-const char* const kILCodeTooLarge = "Intermediate code too large (more than 64 MB)";
-
-} // namespace
-
 bool TqsScript::GetILCode(rtl::TStream& Stream)
 {
     FErrorMsg.clear();
