@@ -29,8 +29,16 @@ int PriorityOf(TqsOperatorType op)
     return 7;
 }
 
-Variant L(TqsExpressionNode* n) { return n->FLeft ? n->FLeft->GetValue() : Variant::Null(); }
-Variant R(TqsExpressionNode* n) { return n->FRight ? n->FRight->GetValue() : Variant::Null(); }
+Variant L(TqsExpressionNode* n)
+{
+    qsCheckNativeStack();
+    return n->FLeft ? n->FLeft->GetValue() : Variant::Null();
+}
+Variant R(TqsExpressionNode* n)
+{
+    qsCheckNativeStack();
+    return n->FRight ? n->FRight->GetValue() : Variant::Null();
+}
 
 // The value of a chaining node: the chaining nodes down its left side are
 // gathered first and combined from the deepest up, so that "1 + 1 + ..."
@@ -653,7 +661,11 @@ TqsCustomVariable* TqsExpression::SingleItem() const
     return nullptr;
 }
 
-Variant TqsExpression::GetValue() { return FNode ? FNode->GetValue() : Variant::Null(); }
+Variant TqsExpression::GetValue()
+{
+    qsCheckNativeStack();
+    return FNode ? FNode->GetValue() : Variant::Null();
+}
 
 void TqsExpression::SetValue(const Variant& value)
 {

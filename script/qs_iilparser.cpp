@@ -13,6 +13,7 @@
 #include "platform/rtl/NativeStack.h"
 #include "platform/rtl/Strings.h"
 #include "script/qs_iconst.h"
+#include "script/qs_iexpression.h"
 #include "script/qs_ibasic.h"
 #include "script/qs_icpp.h"
 #include "script/qs_ijs.h"
@@ -42,6 +43,12 @@ std::uintptr_t GrammarStackAllowed() { return std::min<std::uintptr_t>(kMaxGramm
 // gigabytes.  Scripts people write stay far below it.
 constexpr size_t kMaxScriptSource = 4u << 20;
 const char* const kScriptTooLarge = "Script too large (more than 4 MB)";
+// Building a program takes some 14 bytes of memory per byte of its
+// intermediate code (the tree read from it, then the statements), at its
+// peak; the intermediate code of dense code is some 35 times its text.
+constexpr uint64_t kCompileBytesPerILByte = 12;
+const char* const kCompileOutOfMemory = "Out of memory: the script is too large to compile within the value budget";
+const char* const kCompileStopped = "Compile stopped";
 
 struct TqsGrammarElem {
     enum Kind {
@@ -350,8 +357,26 @@ bool TqsILParser::ReadUnitText(const std::string& unitName, std::string& text)
     return true;
 }
 
+void TqsILParser::ReserveForILCode(std::size_t ilBytes)
+{
+    if (static_cast<int64_t>(ilBytes) > kMaxILCode) throw rtl::Exception(kILCodeTooLarge);
+    const uint64_t bytes = static_cast<uint64_t>(ilBytes) * kCompileBytesPerILByte;
+    try {
+        qsCheckValueBudget(bytes);
+    } catch (const rtl::EOutOfMemory&) {
+        throw rtl::EOutOfMemory(kCompileOutOfMemory);
+    }
+    FCompileBytes.Set(static_cast<std::size_t>(bytes));
+}
+
+void TqsILParser::CheckStop()
+{
+    if ((++FSteps & 0xFFF) == 0 && FProgram && FProgram->Terminated()) throw rtl::Exception(kCompileStopped);
+}
+
 bool TqsILParser::Run(const TqsGrammarElem* E)
 {
+    CheckStop();
     const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
     if (FDepth == 0 && !FStackBase) {
         FStackTop = frame;
@@ -582,6 +607,7 @@ bool TqsILParser::MakeILScript(const std::string& Text)
         }
         std::vector<std::string>().swap(FLines);
         il += "</program>\n";
+        ReserveForILCode(il.size());
         FILScript.LoadFromString(il);
         if (FGrammar->types) FILScript.Root()->Add()->Assign(FGrammar->types);
         result = true;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/HeldBytes.h"
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "script/qs_iinterpreter.h"
@@ -27,6 +28,12 @@ class TqsExpression;
 class TqsSetExpression;
 
 enum TqsEmitOp { emNone, emCreate, emFree };
+
+// The intermediate code of the largest script the compiler takes (4 MB)
+// may be far larger; a compile, SetILCode and GetILCode refuse more than
+// this, with the same error.
+constexpr int64_t kMaxILCode = int64_t{64} << 20;
+inline constexpr const char* kILCodeTooLarge = "Intermediate code too large (more than 64 MB)";
 
 class TqsILParser {
 public:
@@ -47,6 +54,16 @@ public:
     // member that still cannot be found is an "Undeclared identifier", an
     // index of a value that has none "Array type required".
     TqsDesignator* ResolveLateDesignator(TqsXMLItem* Element, TqsScript* Program);
+
+    // Counts, against the value budget, what building a program from this
+    // many bytes of intermediate code takes (its tree, then the
+    // statements), for as long as the parser lives; past the budget it
+    // raises EOutOfMemory, before any of it is built.  Code larger than
+    // kMaxILCode is refused first, with kILCodeTooLarge.
+    void ReserveForILCode(std::size_t ilBytes);
+    // Raises "Compile stopped" once the host asked the program to stop
+    // (Terminate), checked every few thousand steps of either pass.
+    void CheckStop();
 
     TqsXMLDocument& ILScript() { return FILScript; }
     TqsParser& Lexer() { return FParser; }
@@ -177,6 +194,9 @@ private:
         TqsWithStmt* Stmt;
     };
     std::vector<TWithEntry> FWithList;
+
+    rtl::THeldShare FCompileBytes;
+    unsigned FSteps = 0;
 
     // First-pass state.
     std::vector<std::string> FLines;

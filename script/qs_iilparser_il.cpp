@@ -634,6 +634,7 @@ void TqsILParser::DoRoutineBody(TqsXMLItem* E, TqsScript* P, TqsStatement*)
 // elements of no listed kind are left out.
 void TqsILParser::DoStatement(TqsXMLItem* E, TqsScript* P, TqsStatement* L)
 {
+    CheckStop();
     using TStep = void (TqsILParser::*)(TqsXMLItem*, TqsScript*, TqsStatement*);
     static const std::pair<const char*, TStep> kKinds[] = {
         {"assignstmt", &TqsILParser::DoAssign},   {"callstmt", &TqsILParser::DoCall},

@@ -22,9 +22,10 @@ namespace qs {
 namespace {
 
 // Script routines nest as deep as the native stack allows: a call that
-// finds less than this left raises "Stack overflow" instead of exhausting
-// the stack, leaving room to unwind and to run the script's except handler.
-constexpr std::size_t kStackReserve = 512 * 1024;
+// finds less than the reserve left raises "Stack overflow" instead of
+// exhausting the stack, leaving room to unwind and to run the script's
+// except handler.
+constexpr std::size_t kMaxStackReserve = 512 * 1024;
 // A bound for threads whose stack bounds the system does not tell.
 constexpr int kMaxCallDepth = 100000;
 thread_local int gCallDepth = 0;
@@ -59,7 +60,33 @@ struct TModuleListOwner {
     }
 } gModuleListOwner;
 
+// Marks a program and those above it in use for the life of the object.
+class TInUse {
+public:
+    explicit TInUse(TqsScript* prog) : FProg(prog)
+    {
+        for (TqsScript* p = FProg; p; p = p->Parent()) ++p->FInUse;
+    }
+    ~TInUse()
+    {
+        for (TqsScript* p = FProg; p; p = p->Parent()) --p->FInUse;
+    }
+    TInUse(const TInUse&) = delete;
+    TInUse& operator=(const TInUse&) = delete;
+
+private:
+    TqsScript* FProg;
+};
+
+const char* const kInUse = "The script is running: it cannot be ";
+
 } // namespace
+
+void qsCheckNativeStack()
+{
+    thread_local const std::size_t reserve = std::min(kMaxStackReserve, rtl::NativeStackSize() / 4);
+    if (rtl::NativeStackLeft() < reserve) throw EqsStackOverflow("Stack overflow");
+}
 
 std::vector<TqsRTTIModuleClass>* GetRTTIModuleList()
 {
@@ -348,7 +375,8 @@ bool qsReleaseIdleRoutineValues(uint64_t bytes)
 
 Variant TqsProcVariable::GetValue()
 {
-    if (gCallDepth >= kMaxCallDepth || rtl::NativeStackLeft() < kStackReserve) throw EqsStackOverflow("Stack overflow");
+    if (gCallDepth >= kMaxCallDepth) throw EqsStackOverflow("Stack overflow");
+    qsCheckNativeStack();
     bool wasExecuting = FExecuting;
     FExecuting = true;
     FFresh = false;
@@ -381,6 +409,7 @@ Variant TqsProcVariable::GetValue()
         prog->SetIsRunning(true);
         {
             rtl::TCountOnExit running(root->FRunDepth);
+            TInUse inUse(prog);
             auto done = rtl::OnScopeExit(finish);
             prog->Statement()->Execute();
         }
@@ -409,61 +438,70 @@ TqsScript::TqsScript(rtl::TComponent* AOwner) : rtl::TComponent(AOwner)
 TqsScript::~TqsScript()
 {
     DestroyComponents();
+    // A destructor cannot refuse: freeing a running script is the host's fault.
+    FInUse = 0;
     Clear();
     ClearRTTI();
-    for (int i = Count() - 1; i >= 0; --i) FreeItemAt(i);
+    FreeItemsUnless([](rtl::TObject*) { return false; });
     delete FStatement;
 }
 
-int TqsScript::IndexOfUpper(const std::string& upper) const
+rtl::TObject* TqsScript::FindUpper(const std::string& upper) const
 {
-    auto it = std::lower_bound(FItems.begin(), FItems.end(), upper,
-                               [](const Entry& e, const std::string& u) { return e.Upper < u; });
-    if (it == FItems.end() || it->Upper != upper) return -1;
-    return static_cast<int>(it - FItems.begin());
+    auto it = FByName.find(upper);
+    return it == FByName.end() || it->second.empty() ? nullptr : it->second.back();
 }
 
 void TqsScript::Add(const std::string& Name, rtl::TObject* Item)
 {
     if (auto* v = dynamic_cast<TqsCustomVariable*>(Item)) v->SetAddedBy(FAddedBy);
     std::string upper = rtl::AnsiUpperCase(Name);
-    auto it = std::lower_bound(FItems.begin(), FItems.end(), upper,
-                               [](const Entry& e, const std::string& u) { return e.Upper < u; });
-    FItems.insert(it, Entry{upper, Item});
+    FByName[upper].push_back(Item);
+    FItems.push_back(Entry{std::move(upper), Item});
+}
+
+void TqsScript::Unindex(const Entry& e)
+{
+    auto it = FByName.find(e.Upper);
+    if (it == FByName.end()) return;
+    std::vector<rtl::TObject*>& same = it->second;
+    auto at = std::find(same.rbegin(), same.rend(), e.Obj);
+    if (at != same.rend()) same.erase(std::next(at).base());
+    if (same.empty()) FByName.erase(it);
 }
 
 void TqsScript::Remove(rtl::TObject* Item)
 {
-    for (size_t i = 0; i < FItems.size(); ++i)
-        if (FItems[i].Obj == Item) {
-            FItems.erase(FItems.begin() + static_cast<long>(i));
-            return;
-        }
+    auto it = std::find_if(FItems.rbegin(), FItems.rend(), [Item](const Entry& e) { return e.Obj == Item; });
+    if (it == FItems.rend()) return;
+    Unindex(*it);
+    FItems.erase(std::next(it).base());
 }
 
-void TqsScript::FreeItemAt(int index)
+void TqsScript::FreeItemsUnless(const std::function<bool(rtl::TObject*)>& keep)
 {
-    rtl::TObject* obj = FItems[static_cast<size_t>(index)].Obj;
-    FItems.erase(FItems.begin() + index);
-    delete obj;
+    // Taken out of the table before any is freed, so that a destructor
+    // that looks something up finds the table whole.
+    std::vector<rtl::TObject*> freed;
+    auto kept = std::stable_partition(FItems.begin(), FItems.end(), [&](const Entry& e) { return keep(e.Obj); });
+    for (auto it = kept; it != FItems.end(); ++it) {
+        Unindex(*it);
+        freed.push_back(it->Obj);
+    }
+    FItems.erase(kept, FItems.end());
+    for (auto it = freed.rbegin(); it != freed.rend(); ++it) delete *it;
 }
 
 TqsCustomVariable* TqsScript::FindLocal(const std::string& Name) const
 {
-    int i = IndexOfUpper(rtl::AnsiUpperCase(Name));
-    if (i < 0) return nullptr;
-    return dynamic_cast<TqsCustomVariable*>(FItems[static_cast<size_t>(i)].Obj);
+    return dynamic_cast<TqsCustomVariable*>(FindUpper(rtl::AnsiUpperCase(Name)));
 }
 
 TqsCustomVariable* TqsScript::Find(const std::string& Name) const
 {
     std::string upper = rtl::AnsiUpperCase(Name);
-    for (const TqsScript* p = this; p; p = p->FParent) {
-        int i = p->IndexOfUpper(upper);
-        if (i >= 0) {
-            if (auto* v = dynamic_cast<TqsCustomVariable*>(p->FItems[static_cast<size_t>(i)].Obj)) return v;
-        }
-    }
+    for (const TqsScript* p = this; p; p = p->FParent)
+        if (auto* v = dynamic_cast<TqsCustomVariable*>(p->FindUpper(upper))) return v;
     return nullptr;
 }
 
@@ -590,6 +628,17 @@ void TqsScript::SetVariable(const std::string& Name, const Variant& Value)
     else AddVariable(Name, "Variant", Value);
 }
 
+namespace {
+
+// A binding module, or an item one of them registered.
+bool IsModuleItem(rtl::TObject* o)
+{
+    auto* v = dynamic_cast<TqsCustomVariable*>(o);
+    return dynamic_cast<TqsRTTIModule*>(o) || (v && v->AddedBy() == kqsModuleMarker);
+}
+
+} // namespace
+
 void TqsScript::AddRTTI()
 {
     if (FModulesAdded) return;
@@ -602,21 +651,19 @@ void TqsScript::AddRTTI()
 
 void TqsScript::ClearRTTI()
 {
+    RefuseWhileInUse("cleared");
     if (!FModulesAdded) return;
-    for (int i = Count() - 1; i >= 0; --i) {
-        rtl::TObject* o = FItems[static_cast<size_t>(i)].Obj;
-        auto* v = dynamic_cast<TqsCustomVariable*>(o);
-        if (dynamic_cast<TqsRTTIModule*>(o) || (v && v->AddedBy() == kqsModuleMarker)) FreeItemAt(i);
-    }
+    FreeItemsUnless([](rtl::TObject* o) { return !IsModuleItem(o); });
     FModulesAdded = false;
 }
 
 void TqsScript::RemoveItems(const void* Owner)
 {
-    for (int i = Count() - 1; i >= 0; --i) {
-        auto* v = dynamic_cast<TqsCustomVariable*>(FItems[static_cast<size_t>(i)].Obj);
-        if (v && v->AddedBy() == Owner) FreeItemAt(i);
-    }
+    RefuseWhileInUse("changed");
+    FreeItemsUnless([Owner](rtl::TObject* o) {
+        auto* v = dynamic_cast<TqsCustomVariable*>(o);
+        return !(v && v->AddedBy() == Owner);
+    });
 }
 
 void TqsScript::ClearItems(const void* Owner)
@@ -626,17 +673,17 @@ void TqsScript::ClearItems(const void* Owner)
     FUnitLines.clear();
 }
 
+void TqsScript::RefuseWhileInUse(const char* what) const
+{
+    if (InUse()) throw rtl::Exception(std::string(kInUse) + what);
+}
+
 void TqsScript::Clear()
 {
+    RefuseWhileInUse("cleared");
     // Statements first: they refer to the items.
     FStatement->Clear();
-    for (int i = Count() - 1; i >= 0; --i) {
-        rtl::TObject* o = FItems[static_cast<size_t>(i)].Obj;
-        auto* v = dynamic_cast<TqsCustomVariable*>(o);
-        if (dynamic_cast<TqsRTTIModule*>(o)) continue;
-        if (v && v->AddedBy() == kqsModuleMarker) continue;
-        FreeItemAt(i);
-    }
+    FreeItemsUnless(IsModuleItem);
     FUnitLines.clear();
     FErrorPos.clear();
     FErrorMsg.clear();
@@ -680,8 +727,14 @@ std::string LinesText(rtl::TStringList& lines)
 
 } // namespace
 
+// A compile while the program runs adds statements and routines and frees
+// nothing (an expression cache compiles each new expression into a program
+// whose routines may be running), so it is not refused.
 bool TqsScript::Compile()
 {
+    // A stop asked for before this compile is not meant for it; one asked
+    // for while it runs ends it with "Compile stopped".
+    if (!InUse()) ClearTerminated();
     FErrorMsg.clear();
     // Nothing of an earlier compile's failure may stick to this one.
     FErrorPos.clear();
@@ -702,16 +755,6 @@ bool TqsScript::Compile()
     if (FErrorMsg.empty()) FErrorPos.clear();
     return FErrorMsg.empty();
 }
-
-namespace {
-
-// The intermediate code of the largest script the compiler takes (4 MB)
-// may be far larger; what SetILCode reads back is bounded, and GetILCode
-// refuses to write more than that, with the same error.
-constexpr int64_t kMaxILCode = int64_t{64} << 20;
-const char* const kILCodeTooLarge = "Intermediate code too large (more than 64 MB)";
-
-} // namespace
 
 bool TqsScript::GetILCode(rtl::TStream& Stream)
 {
@@ -754,6 +797,7 @@ bool TqsScript::SetILCode(rtl::TStream& Stream)
             parser.SelectLanguage(FSyntaxType);
         } catch (const rtl::Exception&) {
         }
+        parser.ReserveForILCode(static_cast<std::size_t>(Stream.Size() - Stream.Position()));
         parser.ILScript().LoadFromStream(Stream);
         parser.ParseILScript();
     } catch (const rtl::Exception& e) {
@@ -769,6 +813,9 @@ void TqsScript::Execute()
 {
     // Each run starts and ends with no request to leave pending, however
     // the last one ended.
+    // A host routine that runs the script again from within the run
+    // recurses on the native stack like a routine calling itself.
+    qsCheckNativeStack();
     TqsScript* root = Root();
     const bool outermost = root->FRunDepth == 0;
     auto finish = [this, outermost] {
@@ -781,6 +828,7 @@ void TqsScript::Execute()
     FMainProg = true;
     qsHoldMemoryReserve();
     rtl::TCountOnExit running(root->FRunDepth);
+    TInUse inUse(this);
     auto done = rtl::OnScopeExit(finish);
     FStatement->Execute();
 }

@@ -16,6 +16,7 @@
 #include <set>
 #include <string>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/Classes.h"
@@ -414,22 +415,36 @@ public:
     // outermost program of a chain): a stop request stands until it is 0.
     int FRunDepth = 0;
     TqsScript* Root();
+    // Runs and routine calls in progress on this program or a program under
+    // it (a routine's, an evaluation's): while it is above 0 what the
+    // program holds is in use, and a host call that would free it (Clear,
+    // ClearRTTI, ClearItems, RemoveItems) is refused.
+    int FInUse = 0;
+    bool InUse() const { return FInUse > 0; }
 
 private:
     struct Entry {
         std::string Upper;
         rtl::TObject* Obj;
     };
-    // Index of the first entry of that (upper-case) name, or -1.
-    int IndexOfUpper(const std::string& upper) const;
-    void FreeItemAt(int index);
+    // The newest item of that (upper-case) name, or nullptr.
+    rtl::TObject* FindUpper(const std::string& upper) const;
+    void Unindex(const Entry& e);
+    // Frees every item keep() refuses, newest first, in one pass.
+    void FreeItemsUnless(const std::function<bool(rtl::TObject*)>& keep);
+    // Raises "The script is running: it cannot be <what>" while in use.
+    void RefuseWhileInUse(const char* what) const;
 
     const void* FAddedBy = nullptr;
     std::string FErrorMsg;
     std::string FErrorPos;
     std::string FErrorUnit;
     bool FExtendedCharset = false;
+    // The items in the order they were added, and the items of each
+    // upper-case name, oldest first: a declaration costs one hash insert,
+    // whatever the size of the table, and the newest of a name is found.
     std::vector<Entry> FItems;
+    std::unordered_map<std::string, std::vector<rtl::TObject*>> FByName;
     bool FIsRunning = false;
     rtl::TStringList FLines;
     rtl::TStringList FMacros;
@@ -966,6 +981,13 @@ class EqsStackOverflow : public rtl::Exception {
 public:
     using Exception::Exception;
 };
+// Raises EqsStackOverflow when the running thread has less stack left than
+// its reserve: a quarter of that thread's own stack, at most 512 KB.  Every
+// step that recurses over the script (routine calls, expressions,
+// statement blocks, host re-runs) asks, so that a script compiled on a
+// thread with a large stack and run on one with a small stack stops with
+// the error, not a crash.
+void qsCheckNativeStack();
 
 // A bound on the statements and loop iterations a thread's scripts may
 // run (for untrusted scripts and tests); -1, the default, is no bound.

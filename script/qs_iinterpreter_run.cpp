@@ -317,6 +317,7 @@ void WriteBackAfterRaise(const TVarResults& results)
 
 Variant TqsDesignator::Walk(bool write, const Variant& value)
 {
+    qsCheckNativeStack();
     if (FLateBindingXmlSource) ResolveLateBinding();
     else if (FRebindSource && !VariantBindingsHold()) Rebind(FRebindSource);
     Variant running = Variant::Null();
@@ -532,6 +533,7 @@ void qsRaiseScriptError(const std::exception& e)
 
 void TqsStatement::ExecuteList()
 {
+    qsCheckNativeStack();
     TqsScript* p = FProgram;
     const int n = Count();
     for (int i = 0; i < n; ++i) {

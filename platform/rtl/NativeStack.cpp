@@ -10,22 +10,30 @@ namespace {
 
 constexpr std::size_t kUnknownLeft = 8u << 20;
 
-// The low end of the calling thread's stack (the stack grows down), learnt
-// once per thread; 0 when the system does not tell.
-std::uintptr_t StackLowEnd()
+struct TStackBounds {
+    std::uintptr_t low = 0;  // above the guard pages; 0 when the system does not tell
+    std::size_t size = 0;    // usable bytes
+};
+
+// The calling thread's stack (it grows down), learnt once per thread.
+const TStackBounds& StackBounds()
 {
-    thread_local std::uintptr_t low = [] {
+    thread_local const TStackBounds bounds = [] {
+        TStackBounds b;
         pthread_attr_t attr;
-        if (pthread_getattr_np(pthread_self(), &attr) != 0) return std::uintptr_t(0);
+        if (pthread_getattr_np(pthread_self(), &attr) != 0) return b;
         void* addr = nullptr;
         std::size_t size = 0;
         std::size_t guard = 0;
         const bool ok = pthread_attr_getstack(&attr, &addr, &size) == 0;
         pthread_attr_getguardsize(&attr, &guard);
         pthread_attr_destroy(&attr);
-        return ok ? reinterpret_cast<std::uintptr_t>(addr) + guard : std::uintptr_t(0);
+        if (!ok || size <= guard) return b;
+        b.low = reinterpret_cast<std::uintptr_t>(addr) + guard;
+        b.size = size - guard;
+        return b;
     }();
-    return low;
+    return bounds;
 }
 
 } // namespace
@@ -33,9 +41,15 @@ std::uintptr_t StackLowEnd()
 std::size_t NativeStackLeft()
 {
     const auto frame = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
-    const std::uintptr_t low = StackLowEnd();
+    const std::uintptr_t low = StackBounds().low;
     if (low == 0 || frame <= low) return low == 0 ? kUnknownLeft : 0;
     return frame - low;
+}
+
+std::size_t NativeStackSize()
+{
+    const TStackBounds& b = StackBounds();
+    return b.low == 0 ? kUnknownLeft : b.size;
 }
 
 } // namespace rtl

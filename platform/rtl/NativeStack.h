@@ -12,5 +12,7 @@ namespace rtl {
 // Bytes between the caller's frame and the low end of its thread's stack.
 // When the bounds cannot be learnt, the answer is as if 8 MB were free.
 std::size_t NativeStackLeft();
+// The usable size of the calling thread's stack (8 MB when unknown).
+std::size_t NativeStackSize();
 
 } // namespace rtl

@@ -294,4 +294,75 @@ TEST(ScriptParseStack, WatchEvaluatedDeepInARunningScript)
     EXPECT_NE(watch, "") << watch;
 }
 
+struct TThreadRun {
+    qs::TqsScript* S = nullptr;
+    std::string Error;
+};
+
+void* ExecuteOnThread(void* arg)
+{
+    auto* r = static_cast<TThreadRun*>(arg);
+    try {
+        r->S->Execute();
+    } catch (const rtl::Exception& e) {
+        r->Error = e.Message();
+    }
+    return nullptr;
+}
+
+// Runs a compiled script on a thread of stackKB of stack; the run-time
+// error, or "".
+std::string ExecuteWithStack(qs::TqsScript& s, size_t stackKB)
+{
+    TThreadRun r{&s, {}};
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, stackKB << 10);
+    pthread_t t;
+    EXPECT_EQ(pthread_create(&t, &attr, ExecuteOnThread, &r), 0);
+    pthread_join(t, nullptr);
+    pthread_attr_destroy(&attr);
+    return r.Error;
+}
+
+std::string Wrapped(int depth, const std::string& open, const std::string& inner, const std::string& close)
+{
+    std::string s;
+    for (int i = 0; i < depth; ++i) s += open;
+    s += inner;
+    for (int i = 0; i < depth; ++i) s += close;
+    return s;
+}
+
+// A script compiled on this thread and run on one with a smaller stack:
+// expressions nested deeper than the small stack holds crashed the process
+// (250 calls deep on 256 KB); they stop with "Stack overflow", which the
+// script catches.  The reserve is a part of the running thread's stack, so
+// that on a 512 KB thread a routine can still be called.
+TEST(ScriptRunStack, ReserveIsMeasuredOnTheRunningThread)
+{
+    const struct Case {
+        size_t stackKB;
+        std::string body;
+        const char* out;
+        const char* value;
+    } cases[] = {
+        {256, "x := " + Wrapped(250, "Length(IntToStr(", "1", "))") + "; Out := IntToStr(x)", "Stack overflow", "1"},
+        {192, "x := " + Wrapped(250, "Length(IntToStr(", "1", "))") + "; Out := IntToStr(x)", "Stack overflow", "1"},
+        {512, "x := F(1); Out := IntToStr(x)", "2", "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body.substr(0, 40) + " on " + std::to_string(c.stackKB) + " KB");
+        auto s = Script("PascalScript");
+        s->SetText("var x: Integer; function F(n: Integer): Integer; begin Result := n + 1 end;\n"
+                   "begin try " + c.body + " except Out := ExceptionMessage end end.");
+        ASSERT_TRUE(s->Compile()) << s->ErrorMsg();
+        EXPECT_EQ(ExecuteWithStack(*s, c.stackKB), "");
+        // How deep a frame is varies with what ran on the thread before:
+        // near the limit the value itself is as good as the error.
+        const std::string out = qstest::Str(*s, "Out");
+        EXPECT_TRUE(out == c.out || out == c.value) << out;
+    }
+}
+
 } // namespace CallsAndHandlersTest

@@ -4,12 +4,15 @@
 // fire while their handler runs.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <vector>
 
+#include "GrowthFactor.h"
 #include "ScriptTestUtil.h"
 #include "TestBindings.h"
 #include "platform/rtl/OleClasses.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Variant.h"
 
@@ -464,6 +467,101 @@ TEST(HostCalls, ArrayFormMembersAndHelperFormProperties)
     EXPECT_EQ(Str(*s, "Out"), "21;12;7;8");
     EXPECT_EQ(calls, (std::vector<std::string>{"SWAP:TScriptCounter:2", "CELLS.SET:TScriptCounter:3", "TWICE=4",
                                                "CELLS.GET:TScriptCounter:2", "TWICE:Twice"}));
+}
+
+// Names are held in a hashed table: each one added was moved into a sorted
+// table, so registering n names took time in n squared (160,000 host
+// variables, 17 s).
+TEST(ProgramItems, RegisteringNamesTakesLinearTime)
+{
+    const auto registerVars = [](int n) {
+        return tectest::CpuSeconds([n] {
+            auto s = NewScript("PascalScript");
+            for (int i = 0; i < n; ++i) s->AddVariable("v" + std::to_string(i), "Integer", Variant(i));
+            EXPECT_EQ(rtl::VarToStr(s->Evaluate("v" + std::to_string(n / 2))), std::to_string(n / 2));
+        });
+    };
+    EXPECT_LT(tectest::GrowthOverTenfold(registerVars, 16000), 50.0);
+}
+
+// A host routine that the running script calls freed the statements being
+// run with Clear (a crash).  Every call that frees what a run uses is
+// refused while the script or one of its routines runs, with an error the
+// host sees; the run goes on, and afterwards the calls work.
+TEST(HostCalls, CallsThatFreeARunningScriptAreRefused)
+{
+    using TCall = std::function<std::string(qs::TqsScript&)>;
+    const auto raised = [](const std::function<void()>& call) {
+        try {
+            call();
+            return std::string("done");
+        } catch (const rtl::Exception& e) {
+            return e.Message();
+        }
+    };
+    const struct Case {
+        const char* name;
+        TCall call;
+        const char* said;
+    } cases[] = {
+        {"Clear", [&](qs::TqsScript& s) { return raised([&] { s.Clear(); }); },
+         "The script is running: it cannot be cleared"},
+        {"ClearRTTI", [&](qs::TqsScript& s) { return raised([&] { s.ClearRTTI(); }); },
+         "The script is running: it cannot be cleared"},
+        {"ClearItems", [&](qs::TqsScript& s) { return raised([&] { s.ClearItems(nullptr); }); },
+         "The script is running: it cannot be changed"},
+        // These add to the program and free nothing: they are survived.
+        {"Compile",
+         [](qs::TqsScript& s) {
+             s.SetText("begin Out := Out + 'other' end.");
+             return s.Compile() ? std::string("compiled") : s.ErrorMsg();
+         },
+         "compiled"},
+        {"RemoveItems of no owner's", [&](qs::TqsScript& s) { return raised([&] { s.RemoveItems(&s); }); },
+         "The script is running: it cannot be changed"},
+    };
+    const std::string text = "var i: Integer;\n"
+                             "function G(a: String): String; begin Hook; Result := a + IntToStr(i) end;\n"
+                             "begin for i := 1 to 3 do begin Out := Out + IntToStr(i); if i = 2 then G('x') end end.";
+    for (const Case& c : cases)
+        for (bool fromHost : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (fromHost ? " in CallFunction" : " in Execute"));
+            auto s = NewScript("PascalScript");
+            s->AddVariable("Out", "String", Variant(std::string()));
+            std::string said;
+            qs::TqsScript* sp = s.get();
+            s->AddMethod("procedure Hook", [&](rtl::TObject*, const rtl::TClassInfo*, const std::string&, qs::TqsMethodHelper*) {
+                said = c.call(*sp);
+                return Variant();
+            });
+            s->SetText(text);
+            ASSERT_TRUE(s->Compile()) << s->ErrorMsg();
+            if (fromHost) {
+                EXPECT_EQ(rtl::VarToStr(s->CallFunction("G", rtl::VarArrayOf({Variant(std::string("y"))}))), "y0");
+            } else {
+                s->Execute();
+                EXPECT_EQ(Str(*s, "Out"), "123");
+            }
+            EXPECT_EQ(said, c.said);
+            EXPECT_EQ(c.call(*s).find("The script is running"), std::string::npos);
+        }
+}
+
+// A host routine that runs the script again, which calls the routine again,
+// exhausted the native stack; it stops with "Stack overflow".
+TEST(HostCalls, RecursiveExecuteFromAHostRoutineStops)
+{
+    auto s = NewScript("PascalScript");
+    qs::TqsScript* sp = s.get();
+    s->AddMethod("procedure Hook", [&](rtl::TObject*, const rtl::TClassInfo*, const std::string&, qs::TqsMethodHelper*) {
+        sp->Execute();
+        return Variant();
+    });
+    auto r = CompileAndRun(*s, "begin Hook end.");
+    ASSERT_TRUE(r.Compiled) << r.ErrorMsg;
+    EXPECT_EQ(r.RuntimeError, "Stack overflow");
+    s->SetText("begin end.");
+    EXPECT_TRUE(s->Compile()) << s->ErrorMsg();
 }
 
 } // namespace

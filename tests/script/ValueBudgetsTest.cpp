@@ -554,3 +554,38 @@ TEST(ScriptNumbers, LimitsAreKeptOrRefused)
                      "  Out := Out + ' ' + ini.ReadString('f', 'z', '') end."),
               "x y 2.5");
 }
+
+// A script just under the size limit compiled for half a minute and took
+// about 2 GB, outside the value budget, and the host could not stop it.
+// The program a compile builds counts against the budget before it is
+// built, and the host's Terminate ends a compile.
+TEST(ScriptCompile, BoundedByTheBudgetAndStoppedByTheHost)
+{
+    std::string dense = "var x: Integer; begin ";
+    for (int i = 0; i < 20000; ++i) dense += "x:=1;";
+    dense += " end.";
+    {
+        TBudget budget(int64_t{8} << 20);
+        auto s = Script("PascalScript");
+        s->SetText(dense);
+        EXPECT_FALSE(s->Compile());
+        EXPECT_EQ(s->ErrorMsg(), "Out of memory: the script is too large to compile within the value budget");
+    }
+    auto s = Script("PascalScript");
+    s->SetText(dense);
+    EXPECT_TRUE(s->Compile()) << s->ErrorMsg();
+
+    // The stop comes while the compile reads a unit; what follows is not
+    // compiled.  The next compile is not stopped.
+    auto stopped = Script("PascalScript");
+    stopped->OnGetUnit = [](qs::TqsScript* prog, const std::string&, std::string& text) {
+        prog->Terminate();
+        text = "procedure P; begin end; begin end.";
+    };
+    stopped->SetText("uses 'u.pas';\n" + dense);
+    EXPECT_FALSE(stopped->Compile());
+    EXPECT_EQ(stopped->ErrorMsg(), "Compile stopped");
+    stopped->OnGetUnit = [](qs::TqsScript*, const std::string&, std::string& text) { text = "begin end."; };
+    stopped->Clear();
+    EXPECT_TRUE(stopped->Compile()) << stopped->ErrorMsg();
+}
