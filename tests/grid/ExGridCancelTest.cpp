@@ -14,27 +14,14 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
 
+#include "LineEditLink.h"
+
 using namespace grid;
 using gui::TGridOption;
 
 namespace {
 
-// A custom editor: one line of text.
-struct LineLink : TEditLink {
-    using TEditLink::TEditLink;
-    gui::TEdit* Ed = nullptr;
-    void CreateEditor(gui::TWinControl* parent) override
-    {
-        if (!Ed) {
-            Ed = new gui::TEdit(this);
-            Ed->OnKeyDown = [this](rtl::TObject* s, uint16_t& k, gui::TShiftState sh) { EditKeyDown(s, k, sh); };
-        }
-        Ed->SetParent(parent);
-    }
-    gui::TWinControl* GetEditControl() override { return Ed; }
-    std::string GetEditorValue() override { return Ed ? Ed->Text() : std::string(); }
-    void SetEditorValue(const std::string& v) override { Ed->SetText(v); }
-};
+using LineLink = gridtest::TLineEditLink;
 
 struct CancelFixture : testing::Test {
     gui::TForm Form{nullptr};

@@ -12,11 +12,12 @@
 #include <vector>
 
 #include "grid/ExControlEdit.h"
-#include "grid/ExEditLink.h"
 #include "grid/ExGrid.h"
 #include "htmltext/GrdHTMLE.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
+
+#include "LineEditLink.h"
 
 using namespace grid;
 using gui::TGridOption;
@@ -133,23 +134,6 @@ TEST(OpenEditor, RowsAndColumnsMovedUnderAnOpenEditorKeepEveryText)
 
 namespace {
 
-// A custom editor: one line of text.
-struct LineLink : TEditLink {
-    using TEditLink::TEditLink;
-    gui::TEdit* Ed = nullptr;
-    void CreateEditor(gui::TWinControl* parent) override
-    {
-        if (!Ed) {
-            Ed = new gui::TEdit(this);
-            Ed->OnKeyDown = [this](rtl::TObject* s, uint16_t& k, gui::TShiftState sh) { EditKeyDown(s, k, sh); };
-        }
-        Ed->SetParent(parent);
-    }
-    gui::TWinControl* GetEditControl() override { return Ed; }
-    std::string GetEditorValue() override { return Ed ? Ed->Text() : std::string(); }
-    void SetEditorValue(const std::string& v) override { Ed->SetText(v); }
-};
-
 using Table = std::vector<std::vector<std::string>>;
 using Call = std::function<void(TExStringGrid&)>;
 
@@ -158,7 +142,7 @@ using Call = std::function<void(TExStringGrid&)>;
 struct SpecialEditorSetup {
     gui::TForm Form{nullptr};
     TExStringGrid* G;
-    LineLink Link{nullptr};
+    gridtest::TLineEditLink Link{nullptr};
     TEditorType Type;
     explicit SpecialEditorSetup(TEditorType type, const Call& before = nullptr) : Type(type)
     {
