@@ -1,6 +1,7 @@
 // The main window's commands: choosing an eclipse, documents, printing,
 // saving the picture, maps and help.
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 
 #include "app/CatalogueDlgs.h"
@@ -14,6 +15,7 @@
 #include "app/SplashScreens.h"
 #include "app/TEDocuments.h"
 #include "compute/AstroBase.h"
+#include "platform/gui/Monitors.h"
 #include "platform/gui/Printers.h"
 #include "platform/rtl/Strings.h"
 
@@ -191,8 +193,11 @@ void TSEMainForm::ApplyWindowLayout(const TConfigurationSettings& c)
     switch (c.FormWindowState) {
     case 0: {
         // A window too small to use, or out of sight (the screen it was on
-        // has gone), comes back usable and on the screen.
-        const TRect area = Screen->WorkAreaRect();
+        // has gone), comes back usable and on the screen nearest to it.
+        const auto centre = [](int start, int size) {
+            return static_cast<int>(std::clamp<int64_t>(start + int64_t(size) / 2, INT32_MIN, INT32_MAX));
+        };
+        const TRect area = MonitorFromPoint({centre(c.FormLeft, c.FormWidth), centre(c.FormTop, c.FormHeight)}).WorkareaRect;
         const int width = std::clamp(c.FormWidth, MinimumFormWidth, std::max(MinimumFormWidth, area.Width()));
         const int height = std::clamp(c.FormHeight, MinimumFormHeight, std::max(MinimumFormHeight, area.Height()));
         int left = c.FormLeft, top = c.FormTop;

@@ -187,12 +187,8 @@ void TfrmSelectColumn::DoClose(TCloseAction& action)
 TPoint SelectColumnDialogPosition(TUxDBGrid* grid, int width, int height, const TRect& workArea)
 {
     TRect cell = grid->CellRect(0, 0);
-    TPoint p = grid->ClientToScreen({cell.Left, cell.Bottom + 1});
-    if (p.X + width > workArea.Right) p.X = workArea.Right - width;
-    if (p.Y + height > workArea.Bottom) p.Y = workArea.Bottom - height;
-    p.X = std::max(p.X, workArea.Left);
-    p.Y = std::max(p.Y, workArea.Top);
-    return p;
+    const TPoint p = grid->ClientToScreen({cell.Left, cell.Bottom + 1});
+    return OntoWorkArea(Bounds(p.X, p.Y, width, height), workArea).TopLeft();
 }
 
 } // namespace dbgrids

@@ -1,7 +1,8 @@
 // TUxDBGrid: the column layout kept in an application storage, and the
 // property engine for a grid's Columns collection.
+#include <algorithm>
 #include <cstdio>
-#include <map>
+#include <numeric>
 
 #include "dbgrids/UxAppStoragePropertyEngineDB.h"
 #include "dbgrids/UxDBGrid.h"
@@ -142,20 +143,40 @@ int WordAsInt(const std::string& text, int n, int def)
                                                                                              : def;
 }
 
-// The storage names of the columns in their order: the grid's name and the
-// column's field name; columns sharing a field name (or having none) get
-// "#2", "#3", ... after the first, so each keeps its own entry while the
-// first keeps the name layouts were always stored under.
-std::vector<std::string> ColumnLayoutNames(const std::string& grid, TDBGridColumns* columns)
+// The rank of each column among the columns showing its field (1 for the
+// first), by creation: the collection item's ID, which a move keeps.
+std::vector<int> CreationRanks(TDBGridColumns* columns)
 {
-    std::map<std::string, int> seen;
-    std::vector<std::string> names;
+    std::vector<int> order(static_cast<std::size_t>(columns->Count()));
+    std::iota(order.begin(), order.end(), 0);
+    const auto key = [columns](int i) { return std::pair(columns->Items(i)->FieldName(), columns->Items(i)->ID()); };
+    std::sort(order.begin(), order.end(), [&](int a, int b) { return key(a) < key(b); });
+    std::vector<int> ranks(order.size(), 1);
+    for (std::size_t k = 1; k < order.size(); ++k)
+        if (columns->Items(order[k])->FieldName() == columns->Items(order[k - 1])->FieldName())
+            ranks[static_cast<std::size_t>(order[k])] = ranks[static_cast<std::size_t>(order[k - 1])] + 1;
+    return ranks;
+}
+
+// The storage paths of the columns in their order: "<grid>.<escaped field>"
+// for the first column of a field, "#2", "#3", ... after it for the others
+// in the order they were created, so that each keeps its own entry however
+// the user moves them.  Layouts stored before held the field name as it
+// is, and before that one entry for every column of the field: those are
+// read where unambiguous.
+std::vector<TLayoutEntryPaths> ColumnLayoutPaths(const std::string& section, const std::string& grid,
+                                                 TDBGridColumns* columns)
+{
+    const std::vector<int> ranks = CreationRanks(columns);
+    std::vector<TLayoutEntryNames> names;
     for (int i = 0; i < columns->Count(); ++i) {
         const std::string field = columns->Items(i)->FieldName();
-        const int occurrence = ++seen[field];
-        names.push_back(grid + "." + field + (occurrence > 1 ? "#" + std::to_string(occurrence) : ""));
+        const int rank = ranks[static_cast<std::size_t>(i)];
+        const std::string repeat = rank > 1 ? "#" + std::to_string(rank) : "";
+        const std::string plain = grid + "." + field;
+        names.push_back({grid + "." + EscapedKeyName(field) + repeat, {plain + repeat, plain}, field});
     }
-    return names;
+    return StoredLayoutPaths(section, names);
 }
 
 } // namespace
@@ -168,12 +189,12 @@ void TUxDBGrid::SaveColumnsLayout(TUxCustomAppStorage* storage, const std::strin
     std::string section = path.empty() ? ComponentStorageName(this) : path;
     TUxCustomAppStorage::InWriteTransaction([&] {
         storage->DeleteSubTree(section);
-        const std::vector<std::string> names = ColumnLayoutNames(Name(), Columns());
+        const std::vector<TLayoutEntryPaths> paths = ColumnLayoutPaths(section, Name(), Columns());
         for (int i = 0; i < Columns()->Count(); ++i) {
             TColumn* column = Columns()->Items(i);
             char value[48];
             std::snprintf(value, sizeof value, "%d,%d", column->Index(), column->Visible() ? column->Width() : -1);
-            storage->WriteString(TUxCustomAppStorage::ConcatPaths({section, names[static_cast<std::size_t>(i)]}), value);
+            storage->WriteString(paths[static_cast<std::size_t>(i)].Path, value);
         }
     });
 }
@@ -187,15 +208,10 @@ void TUxDBGrid::LoadColumnsLayout(TUxCustomAppStorage* storage, const std::strin
         int Target;
     };
     std::vector<Item> items;
-    const std::vector<std::string> names = ColumnLayoutNames(Name(), Columns());
+    const std::vector<TLayoutEntryPaths> paths = ColumnLayoutPaths(section, Name(), Columns());
     for (int i = 0; i < Columns()->Count(); ++i) {
         TColumn* column = Columns()->Items(i);
-        std::string s = storage->ReadString(
-            TUxCustomAppStorage::ConcatPaths({section, names[static_cast<std::size_t>(i)]}), "");
-        // A layout stored before repeats had their own entries holds one
-        // entry for all columns of the name: they read it, as they did.
-        if (s.empty())
-            s = storage->ReadString(TUxCustomAppStorage::ConcatPaths({section, Name() + "." + column->FieldName()}), "");
+        const std::string s = ReadStoredLayoutEntry(storage, paths[static_cast<std::size_t>(i)]);
         Item item{column, column->Index()};
         if (!s.empty()) {
             item.Target = WordAsInt(s, 1, column->Index());

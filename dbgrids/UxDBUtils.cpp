@@ -1,6 +1,9 @@
 #include "dbgrids/UxDBUtils.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
+#include <set>
 
 #include "dbgrids/UxAppStorage.h"
 #include "dbgrids/UxUtils.h"
@@ -157,14 +160,83 @@ std::string DataSetSection(db::TDataSet* dataSet)
     return dataSet->Name();
 }
 
+std::string EscapedKeyName(const std::string& name)
+{
+    // A name of dots alone would be read as a step up the folders.
+    if (!name.empty() && name.find_first_not_of('.') == std::string::npos) {
+        std::string out;
+        for (std::size_t i = 0; i < name.size(); ++i) out += "%2E";
+        return out;
+    }
+    std::string out;
+    out.reserve(name.size());
+    for (char c : name) {
+        switch (c) {
+        case '%': out += "%25"; break;
+        case '#': out += "%23"; break;
+        case '\\': out += "%5C"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
 namespace {
 
-std::string FieldKey(db::TDataSet* dataSet, TUxCustomAppStorage* storage, const std::string& path,
-                     db::TField* field)
+bool InsideSection(const std::string& path, const std::string& section)
 {
-    (void)storage;
-    std::string section = path.empty() ? DataSetSection(dataSet) : path;
-    return TUxCustomAppStorage::ConcatPaths({section, dataSet->Name() + field->FieldName()});
+    if (section.empty()) return !path.empty();
+    return path.size() > section.size() + 1 && path.compare(0, section.size(), section) == 0 &&
+           path[section.size()] == '\\';
+}
+
+} // namespace
+
+std::vector<TLayoutEntryPaths> StoredLayoutPaths(const std::string& section,
+                                                 const std::vector<TLayoutEntryNames>& entries)
+{
+    const std::string root = TUxCustomAppStorage::ConcatPaths({section});
+    std::vector<TLayoutEntryPaths> paths;
+    std::map<std::string, std::set<std::string>> owners;
+    for (const TLayoutEntryNames& e : entries) {
+        TLayoutEntryPaths p{TUxCustomAppStorage::ConcatPaths({root, e.Name}), {}};
+        owners[p.Path].insert(e.Owner);
+        for (const std::string& older : e.Older) {
+            std::string path = TUxCustomAppStorage::ConcatPaths({root, older});
+            if (path == p.Path || !InsideSection(path, root)) continue;
+            owners[path].insert(e.Owner);
+            p.Older.push_back(std::move(path));
+        }
+        paths.push_back(std::move(p));
+    }
+    for (TLayoutEntryPaths& p : paths)
+        p.Older.erase(std::remove_if(p.Older.begin(), p.Older.end(),
+                                     [&](const std::string& path) { return owners[path].size() > 1; }),
+                      p.Older.end());
+    return paths;
+}
+
+std::string ReadStoredLayoutEntry(TUxCustomAppStorage* storage, const TLayoutEntryPaths& entry)
+{
+    std::string s = storage->ReadString(entry.Path, "");
+    for (std::size_t i = 0; s.empty() && i < entry.Older.size(); ++i) s = storage->ReadString(entry.Older[i], "");
+    return s;
+}
+
+namespace {
+
+// Each field's value path under the section: the data set's name and the
+// escaped field name; the field name as it is where layouts stored before
+// had it and it is unambiguous.
+std::vector<TLayoutEntryPaths> FieldLayoutPaths(db::TDataSet* dataSet, const std::string& path)
+{
+    const std::string section = path.empty() ? DataSetSection(dataSet) : path;
+    std::vector<TLayoutEntryNames> names;
+    for (int i = 0; i < dataSet->FieldCount(); ++i) {
+        const std::string& field = dataSet->Fields(i)->FieldName();
+        names.push_back({dataSet->Name() + EscapedKeyName(field), {dataSet->Name() + field}, field});
+    }
+    return StoredLayoutPaths(section, names);
 }
 
 int WordAsInt(const std::string& text, int n, int def)
@@ -190,12 +262,13 @@ int StoredDisplayWidth(const std::string& text, int current)
 // the layout stored before.
 void SaveFieldsLayout(db::TDataSet* dataSet, TUxCustomAppStorage* storage, const std::string& path)
 {
+    const std::vector<TLayoutEntryPaths> paths = FieldLayoutPaths(dataSet, path);
     TUxCustomAppStorage::InWriteTransaction([&] {
         for (int i = 0; i < dataSet->FieldCount(); ++i) {
             db::TField* f = dataSet->Fields(i);
             char buf[64];
             std::snprintf(buf, sizeof buf, "%d,%d,%d", f->Index(), f->DisplayWidth(), f->Visible() ? 1 : 0);
-            storage->WriteString(FieldKey(dataSet, storage, path, f), buf);
+            storage->WriteString(paths[static_cast<std::size_t>(i)].Path, buf);
         }
     });
 }
@@ -208,9 +281,10 @@ void RestoreFieldsLayout(db::TDataSet* dataSet, TUxCustomAppStorage* storage, co
         int Target;
     };
     std::vector<Item> items;
+    const std::vector<TLayoutEntryPaths> paths = FieldLayoutPaths(dataSet, path);
     for (int i = 0; i < dataSet->FieldCount(); ++i) {
         db::TField* f = dataSet->Fields(i);
-        std::string s = storage->ReadString(FieldKey(dataSet, storage, path, f), "");
+        const std::string s = ReadStoredLayoutEntry(storage, paths[static_cast<std::size_t>(i)]);
         Item item{f, f->Index()};
         if (!s.empty()) {
             item.Target = WordAsInt(s, 1, f->Index());

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/db/DataSet.h"
 
@@ -82,8 +83,37 @@ bool IsDataSetEmpty(db::TDataSet* dataSet);
 // its Name.
 std::string DataSetSection(db::TDataSet* dataSet);
 
+// A name of free text (a field name) as a part of a storage value name:
+// "%", "#" and "\" become "%25", "%23" and "%5C" (and dots "%2E" in a name
+// of dots alone), so that it opens no folder of its own, holds no repeat
+// mark ("#2") and meets no other name.
+std::string EscapedKeyName(const std::string& name);
+
+// The value names of a layout's entries under a section, and the names
+// layouts stored before names were escaped used for the same entries.
+//
+// An older name is read only where it is unambiguous: its path stays inside
+// the section and no entry of another Owner (a field name) has that path,
+// as its own or as an older one.
+//
+//   auto paths = StoredLayoutPaths("Sec", {{"Rows" + EscapedKeyName(f), {"Rows" + f}, f}});
+//   std::string v = ReadStoredLayoutEntry(storage, paths[0]);
+struct TLayoutEntryNames {
+    std::string Name;
+    std::vector<std::string> Older;
+    std::string Owner;
+};
+struct TLayoutEntryPaths {
+    std::string Path;
+    std::vector<std::string> Older;
+};
+std::vector<TLayoutEntryPaths> StoredLayoutPaths(const std::string& section,
+                                                 const std::vector<TLayoutEntryNames>& entries);
+// The entry's value, else the first older one stored, else "".
+std::string ReadStoredLayoutEntry(TUxCustomAppStorage* storage, const TLayoutEntryPaths& entry);
+
 // One value per field, "<Index>,<DisplayWidth>,<Visible 0/1>", under
-// <path or DataSetSection>/<data set Name><FieldName>.
+// <path or DataSetSection>/<data set Name><escaped FieldName>.
 void SaveFieldsLayout(db::TDataSet* dataSet, TUxCustomAppStorage* storage, const std::string& path);
 void RestoreFieldsLayout(db::TDataSet* dataSet, TUxCustomAppStorage* storage, const std::string& path,
                          bool restoreVisible);

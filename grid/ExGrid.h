@@ -273,7 +273,11 @@ public:
         int FilterLevel = 0, FilterFixedRows = 0;
         std::string LastFilter;
         std::vector<int> SortRowXRef;
-        std::vector<int> SelectedRows, ModifiedRows;  // shown rows
+        // Every row's state by real row, hidden ones included (selection,
+        // modified mark, key), and the keys the grouping knows its rows by.
+        std::vector<TRowState> RowStates;
+        unsigned GroupRowKeys = 0;
+        std::unordered_set<unsigned> GroupJoinedKeys;
         std::vector<int> ColumnOrder;
     };
     TModes Modes() const;
@@ -1272,9 +1276,7 @@ protected:
     void ColumnMoved(int fromIndex, int toIndex) override;
     void RowMoved(int fromIndex, int toIndex) override;
     void ColumnMovedData(int fromIndex, int toIndex) override;
-    void RowMovedData(int fromIndex, int toIndex) override;
-    void RowBlockMovedData(int fromIndex, int count, int toIndex) override;
-    void RowsPermutedData(const std::vector<int>& order) override;
+    void LinesChanging(bool columns, int first) override;
     void CMHintShow(gui::TMessage& message);
     // True when the notification was the grid's to end here.
     bool WMNotify(gui::TMessage& message);
@@ -1482,6 +1484,8 @@ private:
     void FlushFooterRecount();
     TCellGraphic* NodeGraphic(int aRow);
     int NodeGroupEnd(int displayRow, const TCellGraphic* g);
+    int FirstNodeRow(bool contractedOnly);
+    void RestoreRowStates(const std::vector<TRowState>& states);
     int SpanBoundedBySiblings(int displayRow, int lastReal);
     std::vector<int> NodeLevels();
     // With every row shown no node with rows is contracted any more (a

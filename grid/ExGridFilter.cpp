@@ -136,16 +136,16 @@ void TDropList::Dispatch(gui::TMessage& m)
 void TExStringGrid::HideRowList(const std::vector<int>& rows)
 {
     const int level = ++FFilterLevel;  // stamped into the rows of this level
-    if (rows.empty()) return;
+    const int n = RowCount();
+    const std::vector<int> leaving = TMergeKeep::DistinctLines(rows, n, [this](int d) { return !IsPlaceholderRow(d); });
+    if (leaving.empty()) return;
+    StructureChanging(leaving.front());
     CloseEditorsBeforeMove();
     {
         TUpdateScope lock(*this);
         const std::vector<int> hidden = HiddenIdxSorted();
-        const int n = RowCount();
         // The shown rows close up: a block the hidden rows were part of
         // keeps its shown rows, as after a removal.
-        const std::vector<int> leaving =
-            TMergeKeep::DistinctLines(rows, n, [this](int d) { return !IsPlaceholderRow(d); });
         TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::RemoveSetMap(n, leaving));
         std::vector<char> leaves(static_cast<std::size_t>(n), 0);
         std::size_t p = 0;
@@ -188,10 +188,14 @@ void TExStringGrid::UnHideRowList()
         else remaining.push_back(it->Idx());
     }
     if (back.empty()) return;
-    CloseEditorsBeforeMove();
-    TUpdateScope lock(*this);
     std::sort(back.begin(), back.end(), [](TGridItem* a, TGridItem* b) { return a->Idx() < b->Idx(); });
     std::sort(remaining.begin(), remaining.end());
+    // The first row back stands at its real index less the rows that stay
+    // hidden above it.
+    const int firstBack = back.front()->Idx();
+    StructureChanging(firstBack - static_cast<int>(std::lower_bound(remaining.begin(), remaining.end(), firstBack) - remaining.begin()));
+    CloseEditorsBeforeMove();
+    TUpdateScope lock(*this);
     const int old = RowCount();
     const int m = static_cast<int>(back.size());
     gui::TCustomGrid::SetRowCount(old + m);

@@ -225,6 +225,8 @@ void TExStringGrid::Group(int colIndex)
     if (RowCount() - FixedRows() - FFixedFooters <= 0 || IsPlaceholderRow(FixedRows()) ||
         FFixedRowsLowered > FixedRows())
         return;
+    // Grouping reaches every data row: the first place it changes.
+    StructureChanging(FixedRows());
     // UnGroup takes every node row for a group header and removes it: the
     // grid's own nodes end first, their rows shown and kept as data rows.
     if (FNumNodes > 0) RemoveAllNodes();
@@ -406,6 +408,7 @@ void TExStringGrid::MergeGroupRows()
 void TExStringGrid::UnGroup()
 {
     if (FGroupColumn <= 0) return;
+    StructureChanging(FixedRows());
     ExpandAll();
     {
         TGroupScope scope(*this, FIsGrouping);
@@ -617,6 +620,7 @@ void TExStringGrid::SubGroup(int colIndex)
     if (colIndex < std::max(1, FixedCols()) || colIndex >= AllColCount() - 1 || IsHiddenColumn(colIndex) ||
         IsHiddenColumn(colIndex + 1) || FNumNodes == 0 || HasSubGroupOf(colIndex))
         return;
+    StructureChanging(FixedRows());
     // The walk goes over shown rows: a contracted group's rows are shown
     // first, or they would stay outside every sub-group (and the walk would
     // take a group's header for a data row).
@@ -833,6 +837,7 @@ void TExStringGrid::SubUnGroup(int colIndex)
 {
     // Column 0 sub-groups nothing: the nodes that keep 0 head the groups.
     if (colIndex < 1 || !HasSubGroupOf(colIndex)) return;
+    StructureChanging(FixedRows());
     ExpandAll();
     TGroupScope scope(*this, FIsGrouping);
     const std::vector<TUnGroupHidden> hidden = ShowHiddenRowsForUnGroup();

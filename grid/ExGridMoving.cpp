@@ -120,32 +120,19 @@ void TExStringGrid::HideMoveArrows()
 
 void TExStringGrid::ColumnMovedData(int fromIndex, int toIndex)
 {
-    StructureChanging(0);
     // With hidden columns the cells move by real index.
     if (FNumHidden > 0) TBaseGrid::ColumnMovedData(RealColIndex(fromIndex), RealColIndex(toIndex));
     else TBaseGrid::ColumnMovedData(fromIndex, toIndex);
 }
 
-// Rows moved by the base grid's own calls (a caller's MoveRowBlock or
-// PermuteRows too): the watchers hear of it before the cells move.
-void TExStringGrid::RowMovedData(int fromIndex, int toIndex)
+// The platform grid's own calls (a caller's SetRowCount, MoveRowBlock or
+// PermuteRows through a reference to it too): the watchers hear of the
+// change before any row or column moves.  A count growing at the end moves
+// no row and is not told.
+void TExStringGrid::LinesChanging(bool columns, int first)
 {
-    StructureChanging(std::min(fromIndex, toIndex));
-    TBaseGrid::RowMovedData(fromIndex, toIndex);
-}
-
-void TExStringGrid::RowBlockMovedData(int fromIndex, int count, int toIndex)
-{
-    StructureChanging(std::min(fromIndex, toIndex));
-    TBaseGrid::RowBlockMovedData(fromIndex, count, toIndex);
-}
-
-void TExStringGrid::RowsPermutedData(const std::vector<int>& order)
-{
-    int first = 0;
-    while (first < static_cast<int>(order.size()) && order[static_cast<std::size_t>(first)] == first) ++first;
-    if (first < static_cast<int>(order.size())) StructureChanging(first);
-    TBaseGrid::RowsPermutedData(order);
+    if (first >= (columns ? TBaseGrid::ColCount() : TBaseGrid::RowCount())) return;
+    StructureChanging(columns ? 0 : first);
 }
 
 void TExStringGrid::ColumnMoved(int fromIndex, int toIndex)

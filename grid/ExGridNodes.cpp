@@ -394,21 +394,22 @@ void TExStringGrid::ContractOtherNodes(int keep)
     std::vector<char> spared(static_cast<std::size_t>(std::max(rows, 0)), 0);
     for (int a = keep, up = GetParentRow(a); up >= 0 && up != a && up < rows; a = up, up = GetParentRow(a))
         spared[static_cast<std::size_t>(up)] = 1;
+    const auto contracts = [&](int d) { return d != keep && !spared[static_cast<std::size_t>(d)] && !NodeGraphic(d)->CellBoolean(); };
+    const auto first = std::find_if(nodes.begin(), nodes.end(), contracts);
+    if (first == nodes.end()) return;
+    StructureChanging(*first);
     std::vector<int> hide;
-    bool any = false;
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
         const int d = *it;
+        if (!contracts(d)) continue;
         TCellGraphic* g = NodeGraphic(d);
-        if (d == keep || spared[static_cast<std::size_t>(d)] || g->CellBoolean()) continue;
         g->SetCellBoolean(true);
-        any = true;
         const int last = NodeGroupEnd(d, g);
         for (int i = d + 1; i < rows && real[static_cast<std::size_t>(i)] <= last; ++i) {
             hide.push_back(i);
             FlipContractedInnerNode(i);
         }
     }
-    if (!any) return;
     // The walk went from the bottom up: in the rows' order the records go
     // to the end of the hidden-row index, not each to its front.
     std::sort(hide.begin(), hide.end());
@@ -493,6 +494,7 @@ void TExStringGrid::ExpandNodeRows(int aRow)
     const int d = ShownRow(*this, aRow);
     TCellGraphic* g = NodeGraphic(d);
     if (!g || !g->CellBoolean()) return;
+    StructureChanging(d);
     g->SetCellBoolean(false);
     const int last = NodeGroupEnd(d, g);
     const int top = TopRow(), row = Row();
@@ -532,6 +534,7 @@ void TExStringGrid::ContractNode(int aRow)
     const int d = ShownRow(*this, aRow);
     TCellGraphic* g = NodeGraphic(d);
     if (!g || g->CellBoolean()) return;
+    StructureChanging(d);
     {
         rtl::TRestoreOnExit forceSel(FForceSel, true);
         g->SetCellBoolean(true);
@@ -566,6 +569,15 @@ std::vector<int> TExStringGrid::RealIndexOfShownRows() const
     return real;
 }
 
+// The first shown node row, or only a contracted one; -1 when there is none.
+int TExStringGrid::FirstNodeRow(bool contractedOnly)
+{
+    if (FNumNodes == 0) return -1;
+    for (int r = FixedRows(); r < RowCount(); ++r)
+        if (const TCellGraphic* g = NodeGraphic(r); g && (!contractedOnly || g->CellBoolean())) return r;
+    return -1;
+}
+
 void TExStringGrid::ExpandNodesOfShownRows()
 {
     if (FNumNodes == 0 || NumHiddenRows() > 0) return;
@@ -580,6 +592,7 @@ void TExStringGrid::ExpandNodesOfShownRows()
 
 void TExStringGrid::ExpandAll()
 {
+    if (const int first = FirstNodeRow(true); first >= 0) StructureChanging(first);
     TUpdateScope lock(*this);
     // Every contracted node shows the hidden rows that follow it, in one pass
     // per round (a round can bring contracted nodes back into view).
@@ -614,6 +627,7 @@ void TExStringGrid::ExpandAll()
 
 void TExStringGrid::ContractAll()
 {
+    if (const int first = FirstNodeRow(false); first >= 0) StructureChanging(first);
     {
         TUpdateScope lock(*this);
         ExpandAll();
@@ -696,14 +710,15 @@ int TExStringGrid::NodeRowsAmong(const std::vector<int>& displayRows) const
 
 void TExStringGrid::HideRowBatch(const std::vector<int>& displayRows)
 {
-    if (displayRows.empty()) return;
-    CloseEditorsBeforeMove();
     const int rows = RowCount();
+    const std::vector<int> leaving = TMergeKeep::DistinctLines(displayRows, rows);
+    if (leaving.empty()) return;
+    StructureChanging(leaving.front());
+    CloseEditorsBeforeMove();
     const std::vector<int> real = RealIndexOfShownRows();
     const int cols = StoreColCount();
     // The shown rows close up: a block the hidden rows were part of keeps
     // its shown rows, as after a removal.
-    const std::vector<int> leaving = TMergeKeep::DistinctLines(displayRows, rows);
     TMergeKeep blocks(*this, TMergeKeep::TAxis::Rows, TMergeKeep::RemoveSetMap(rows, leaving));
     std::vector<char> gone(static_cast<std::size_t>(rows), 0);
     // The records' index is built once, after the batch: kept current, it
@@ -739,7 +754,6 @@ void TExStringGrid::HideRowBatch(const std::vector<int>& displayRows)
 void TExStringGrid::UnHideRowBatch(const std::vector<int>& realRows)
 {
     if (realRows.empty()) return;
-    CloseEditorsBeforeMove();
     std::vector<TGridItem*> items;
     {
         std::vector<int> want(realRows);
@@ -753,6 +767,9 @@ void TExStringGrid::UnHideRowBatch(const std::vector<int>& realRows)
     std::sort(items.begin(), items.end(), [](TGridItem* a, TGridItem* b) { return a->Idx() < b->Idx(); });
     const int rows = RowCount();
     const std::vector<int> real = RealIndexOfShownRows();
+    // The first row back goes before the first shown row below it.
+    StructureChanging(static_cast<int>(std::lower_bound(real.begin(), real.begin() + rows, items.front()->Idx()) - real.begin()));
+    CloseEditorsBeforeMove();
     const int n = static_cast<int>(items.size());
     const int cols = StoreColCount();
     // The rows come back between the shown ones: a block around them widens

@@ -943,14 +943,24 @@ void TExStringGrid::RemoveHiddenRows()
 
 TExStringGrid::TModes TExStringGrid::Modes() const
 {
-    TModes modes{FGroupColumn,  FGroupWidth,  FGroupFooterCalc, FGroupCaption, FGroupFooter,
-                 FFilterActive, FFilterLevel, FFilterFixedRows, FLastFilter,   FSortRowXRef,
-                 {},            {},           FColumnOrder};
-    for (int r = 0; r < RowCount(); ++r)
-        if (const TRowState* s = FindRowState(r)) {
-            if (s->Selected) modes.SelectedRows.push_back(r);
-            if (s->Modified) modes.ModifiedRows.push_back(r);
-        }
+    TModes modes;
+    modes.GroupColumn = FGroupColumn;
+    modes.GroupWidth = FGroupWidth;
+    modes.GroupFooterCalc = FGroupFooterCalc;
+    modes.GroupCaption = FGroupCaption;
+    modes.GroupFooter = FGroupFooter;
+    modes.FilterActive = FFilterActive;
+    modes.FilterLevel = FFilterLevel;
+    modes.FilterFixedRows = FFilterFixedRows;
+    modes.LastFilter = FLastFilter;
+    modes.SortRowXRef = FSortRowXRef;
+    modes.GroupRowKeys = FGroupRowKeys;
+    modes.GroupJoinedKeys = FGroupJoinedKeys;
+    modes.ColumnOrder = FColumnOrder;
+    modes.RowStates.resize(static_cast<std::size_t>(AllRowCount()));
+    const_cast<TExStringGrid&>(*this).ForEachRowState([&modes](TRowState& s, int, int real) {
+        if (real >= 0 && real < static_cast<int>(modes.RowStates.size())) modes.RowStates[static_cast<std::size_t>(real)] = s;
+    });
     return modes;
 }
 
@@ -967,11 +977,25 @@ void TExStringGrid::RestoreModes(const TModes& modes)
     FLastFilter = modes.LastFilter;
     FSortRowXRef = modes.SortRowXRef;
     FSortRowPosStale = true;
+    FGroupRowKeys = modes.GroupRowKeys;
+    FGroupJoinedKeys = modes.GroupJoinedKeys;
     FColumnOrder = modes.ColumnOrder;
-    for (int r : modes.SelectedRows)
-        if (r < RowCount()) SetRowSelect(r, true);
-    for (int r : modes.ModifiedRows)
-        if (r < RowCount()) SetRowModified(r, true);
+    RestoreRowStates(modes.RowStates);
+}
+
+// Each row takes the state kept for its real row (the placeholder mark is
+// the grid's own); keys and selection orders given later stay unique.
+void TExStringGrid::RestoreRowStates(const std::vector<TRowState>& states)
+{
+    ForEachRowState([&](TRowState& s, int, int real) {
+        if (real < 0 || real >= static_cast<int>(states.size())) return;
+        const bool placeholder = s.Placeholder;
+        s = states[static_cast<std::size_t>(real)];
+        s.Placeholder = placeholder;
+        FNextRowKey = std::max(FNextRowKey, s.Key);
+        FSelectOrder = std::max(FSelectOrder, s.SelectOrder);
+    });
+    SelectedRowsChanged();
 }
 
 void TExStringGrid::Clear()

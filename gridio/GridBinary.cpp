@@ -525,15 +525,42 @@ void MergePlacedBlocks(grid::TExStringGrid& g, const std::vector<TPlacedBlock>& 
     }
 }
 
-// Reads the cell records from the stream's position; with apply false
-// nothing of the grid changes (a check that the whole stream reads).
-// Returns the columns and rows the cells reach (their largest coordinates +
-// 1); a full grid is sized to hold them all: a stream written without its
-// fixed cells counts only the others in its header, while its cells keep
-// their absolute coordinates.
-gui::TPoint ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStream& stream, bool apply,
-                            gui::TPoint reach = {0, 0}, const gui::TRect* clip = nullptr)
+// The columns and rows a stream's cells reach (their largest coordinates
+// + 1), and the coordinates of its first cell.
+struct TStreamCells {
+    gui::TPoint Reach{0, 0};
+    gui::TPoint First{0, 0};
+};
+
+// A whole grid's stream replaces the cells from its first one on (the
+// real columns shown from its column): one written without the fixed cells
+// leaves the headings in the fixed rows and columns as they are.  Hidden
+// columns and rows are not in the stream: they keep their cells (Clear
+// would open contracted nodes, whose rows the new row count then cuts off).
+void ClearStreamRange(grid::TExStringGrid& g, gui::TPoint first)
 {
+    if (first.X <= 0 && first.Y <= 0 && g.NumHiddenColumns() == 0 && g.NumHiddenRows() == 0) {
+        g.ClearAllCells();
+        return;
+    }
+    for (int c = std::max(first.X, 0); c < g.ColCount(); ++c) {
+        const int real = g.DisplayToRealCol(c);
+        if (first.Y <= 0) g.ClearCols(real, 1);
+        // ClearRect takes a shown column with SaveHiddenCells, a real one without.
+        else g.ClearRect(g.SaveHiddenCells() ? c : real, first.Y, g.SaveHiddenCells() ? c : real, g.RowCount() - 1);
+    }
+}
+
+// Reads the cell records from the stream's position; with apply false
+// nothing of the grid changes (a check that the whole stream reads), with
+// apply true checked is what that check found.  A full grid is sized to
+// hold every cell: a stream written without its fixed cells counts only
+// the others in its header, while its cells keep their absolute
+// coordinates.
+TStreamCells ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStream& stream, bool apply,
+                             const TStreamCells& checked = {}, const gui::TRect* clip = nullptr)
+{
+    gui::TPoint reach = checked.Reach, first{0, 0};
     rtl::TComponent owner(nullptr);
     auto* head = new TGridPropIO(&owner);
     auto* cell = new TGridCellIO(&owner);
@@ -561,12 +588,7 @@ gui::TPoint ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStr
         for (int v : h) CheckGridExtent(v);
     }
     if (head->FullGrid && apply) {
-        // Hidden columns and rows are not in the stream: they keep their
-        // cells (Clear would open contracted nodes, whose rows the new row
-        // count then cuts off).
-        if (g.NumHiddenColumns() == 0 && g.NumHiddenRows() == 0) g.ClearAllCells();
-        else
-            for (int c = 0; c < g.ColCount(); ++c) g.ClearCols(g.DisplayToRealCol(c), 1);
+        ClearStreamRange(g, checked.First);
         g.SetRowCount(std::max({1, head->RowCount, reach.Y}));
         g.SetColCount(std::max({1, head->ColCount, reach.X}));
         // The widths and heights are those of the columns and rows from the
@@ -583,6 +605,7 @@ gui::TPoint ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStr
         // A cell's text is drawn in full: one beyond a grid file's limit
         // refuses the stream (on the checking pass, before the grid changes).
         CheckGridCellText(cell->Cell.size(), "Invalid cell stream");
+        if (firstCell) first = {cell->Col, cell->Row};
         if (firstCell && !head->FullGrid) {
             ox = cell->Col;
             oy = cell->Row;
@@ -701,7 +724,7 @@ gui::TPoint ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStr
     if (head->FullGrid && int64_t{reach.X} * reach.Y > kMaxGridFileCells)
         throw grid::ZEziDoroZezuz("Invalid cell stream: a grid of " + std::to_string(reach.X) + " x " +
                                   std::to_string(reach.Y) + " cells");
-    return reach;
+    return {reach, first};
 }
 
 } // namespace
@@ -712,10 +735,10 @@ void LoadAtPointFromBinStream(grid::TExStringGrid& g, gui::TPoint point, rtl::TS
     // The whole stream is read once before the grid is touched: a truncated
     // or damaged stream raises with the grid as it was.
     const int64_t start = stream.Position();
-    const gui::TPoint reach = ReadCellRecords(g, point, stream, false);
+    const TStreamCells checked = ReadCellRecords(g, point, stream, false);
     stream.SetPosition(start);
     if (beforeLoad) beforeLoad();
-    ReadCellRecords(g, point, stream, true, reach, clip);
+    ReadCellRecords(g, point, stream, true, checked, clip);
 }
 
 void ReadBinStreamHeader(rtl::TStream& stream, TGridPropIO* header) { ReadRecord(stream, header); }

@@ -135,7 +135,9 @@ bool LoadRunning(const grid::TExStringGrid& grid);
 // before the change: the band over that copy is the grid as it was.  A
 // take-back restores the cells, hidden ones included, the modes and the
 // undo history as it was: no step of the operation stays, none before it
-// is lost.
+// is lost; the modes are those the load found, whatever its kind, also
+// where a handler of the run changed them (a grouping made or ended, the
+// filter turned on or off).
 // ReplacesTableWithHiddenColumns: a file read with SaveHiddenCells, which
 // holds the hidden columns by their storage index: they are shown as the
 // file's ordinary columns (the file does not say which were hidden).
@@ -173,7 +175,11 @@ private:
     rtl::TFreeWatch FAlive{&FGrid};
     TRunningLoad FRunning;
     std::unique_ptr<grid::TExStringGrid> FCopy;
-    std::optional<grid::TExStringGrid::TModes> FModes;
+    // The grid's modes as the load found them (grouping, filter, sort
+    // cross-reference, row marks, column order): a handler may change them
+    // during an adding run too.
+    grid::TExStringGrid::TModes FModes;
+    bool FReplaces = false;
     int FFixedCols, FFixedRows;
     // Set when only a band of rows is copied: the copy's row 0 is the
     // grid's First, and the grid's counts and widths are kept beside it.

@@ -141,8 +141,20 @@ bool CopyRow(grid::TExStringGrid& g, grid::TExStringGrid& src, int r, const std:
     return false;
 }
 
+// The node count follows the node cells g holds.
+void CountNodes(grid::TExStringGrid& g)
+{
+    int nodes = 0;
+    for (int r = g.FixedRows(); r < g.RowCount(); ++r)
+        if (g.GetCellType(0, r) == grid::TCellType::ctNode) ++nodes;
+    g.SetNumNodes(nodes);
+}
+
 } // namespace
 
+// The cells' stores are replaced as the grid's own structural work does:
+// a group's header node, or any node, is a cell's contents here, not a
+// node to end (its rows shown) or a row the grouping keeps.
 void CopyRowBand(grid::TExStringGrid& g, int gFirst, grid::TExStringGrid& src, int srcFirst, int count, TCellObjects how)
 {
     const int cols = std::min(g.ColCount(), src.ColCount());
@@ -151,12 +163,12 @@ void CopyRowBand(grid::TExStringGrid& g, int gFirst, grid::TExStringGrid& src, i
         const int gr = gFirst + k, sr = srcFirst + k;
         g.SetRowHeights(gr, src.RowHeights(sr));
         for (int c = 0; c < cols; ++c) {
-            g.RemoveCellGraphic(c, gr);
-            g.FreeCellProperties(c, gr);
+            g.DropCellStore(c, gr);
             if (const gridbase::TCellProperties* p = src.FindCellProperties(c, sr)) CopyProperties(g, c, gr, src, *p, how);
             g.SetRawCellText(c, gr, src.GetRawCellText(c, sr));
         }
     }
+    CountNodes(g);
 }
 
 // Every cell of the source into g at its real row and column, fixed ones
@@ -192,11 +204,7 @@ void CopyAllCells(grid::TExStringGrid& g, grid::TExStringGrid& src, TCellObjects
         if (grid::TGridItem* item = g.GridItems()->ItemOfRow(r)) item->SetLevel(hiddenItems.at(r)->Level());
     for (int c = cols - 1; c >= 0; --c)
         if (src.IsHiddenColumn(c)) g.HideColumn(c);
-    // The node count follows the node cells copied.
-    int nodes = 0;
-    for (int r = g.FixedRows(); r < g.RowCount(); ++r)
-        if (g.GetCellType(0, r) == grid::TCellType::ctNode) ++nodes;
-    g.SetNumNodes(nodes);
+    CountNodes(g);
     g.Invalidate();
 }
 

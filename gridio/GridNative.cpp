@@ -392,8 +392,8 @@ void WidenOverBlocks(grid::TExStringGrid& g, int& first, int& last)
 } // namespace
 
 TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid, TLoadKind kind, bool headingRowsStay)
-    : FGrid(grid), FRunning(grid), FCopy(std::make_unique<grid::TExStringGrid>(nullptr)), FFixedCols(grid.TBaseGrid::FixedCols()),
-      FFixedRows(grid.TBaseGrid::FixedRows())
+    : FGrid(grid), FRunning(grid), FCopy(std::make_unique<grid::TExStringGrid>(nullptr)), FModes(grid.Modes()),
+      FFixedCols(grid.TBaseGrid::FixedCols()), FFixedRows(grid.TBaseGrid::FixedRows())
 {
     MarkHistory();
     // No fixed cells in the copy: a grid of one row or column keeps it.
@@ -401,15 +401,15 @@ TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid, TLoadKind kind, bool hea
     FCopy->SetFixedRows(0);
     CopyAllCells(*FCopy, grid, TCellObjects::Lent);
     if (kind != TLoadKind::AddsToTable) {
-        FModes = grid.Modes();
+        FReplaces = true;
         EndOldTable(grid, kind);
         ClearFileRange(grid, headingRowsStay);
     }
 }
 
 TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid, TRowBand band)
-    : FGrid(grid), FRunning(grid), FCopy(std::make_unique<grid::TExStringGrid>(nullptr)), FFixedCols(grid.TBaseGrid::FixedCols()),
-      FFixedRows(grid.TBaseGrid::FixedRows())
+    : FGrid(grid), FRunning(grid), FCopy(std::make_unique<grid::TExStringGrid>(nullptr)), FModes(grid.Modes()),
+      FFixedCols(grid.TBaseGrid::FixedCols()), FFixedRows(grid.TBaseGrid::FixedRows())
 {
     MarkHistory();
     FCopy->SetFixedCols(0);
@@ -452,7 +452,7 @@ void TLoadTakeBack::Keep()
 {
     FKept = true;
     ReleaseHistory();
-    if (FModes)
+    if (FReplaces)
         if (gridbase::ZAdiZaviDuraRavi* undo = FGrid.UndoRedo()) undo->Reset();
 }
 
@@ -481,7 +481,7 @@ TLoadTakeBack::~TLoadTakeBack()
         else RestoreAll(*FCopy);
         if (FGrid.TBaseGrid::FixedCols() != FFixedCols) FGrid.SetFixedCols(FFixedCols);
         if (FGrid.TBaseGrid::FixedRows() != FFixedRows) FGrid.SetFixedRows(FFixedRows);
-        if (FModes) FGrid.RestoreModes(*FModes);
+        FGrid.RestoreModes(FModes);
         RestoreHistory();
         FGrid.Invalidate();
     } catch (...) {

@@ -8,6 +8,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/gui/FormsTypInfo.h"
+#include "platform/gui/Monitors.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
@@ -460,6 +461,8 @@ void TqlrDialogPage::Initialize()
     TqlrReport* report = Report();
     FRunAlways = !(report && report->EngineOptions()->DestroyForms);
     if (FForm->Visible()) FForm->Hide();
+    // A position stored on another or a larger screen opens in sight.
+    FForm->SetBoundsRect(gui::OntoNearestWorkArea(FForm->BoundsRect()));
     FForm->SetPosition(FPosition);
     FForm->SetWindowState(FWindowState);
     ConnectFormEvents(report);

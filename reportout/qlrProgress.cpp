@@ -2,8 +2,7 @@
 
 #include "reportout/qlrProgress.h"
 
-#include <algorithm>
-
+#include "platform/gui/Monitors.h"
 #include "report/qlrRes.h"
 
 namespace qlr {
@@ -97,12 +96,7 @@ void TqlrProgress::Execute(int maxValue, const std::string& msg, bool canceled, 
     SetMessage(msg);
     Show();
     // Wholly on the monitor of the form that was active.
-    if (FActiveForm) {
-        const gui::TRect area = gui::Screen->WorkAreaRect();
-        int l = std::min(std::max(Left(), area.Left), area.Right - Width());
-        int t = std::min(std::max(Top(), area.Top), area.Bottom - Height());
-        SetBounds(l, t, Width(), Height());
-    }
+    if (FActiveForm) SetBoundsRect(gui::OntoWorkArea(BoundsRect(), gui::WorkAreaNearest(FActiveForm)));
     // pump: the last step
     Pump();
 }

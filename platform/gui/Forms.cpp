@@ -20,6 +20,7 @@
 #include "platform/gui/ActnList.h"
 #include "platform/gui/ControlsQt.h"
 #include "platform/gui/Menus.h"
+#include "platform/gui/Monitors.h"
 #include "platform/gui/QtBridge.h"
 #include "platform/gui/WindowMenu.h"
 #include "platform/gui/WindowPlacement.h"
@@ -689,7 +690,9 @@ void TCustomForm::PlaceOnFirstShow()
         ((FPosition == TPosition::poMainFormCenter || FPosition == TPosition::poOwnerFormCenter) && !ref)) {
         SetBounds(area.Left + (area.Width() - FWidth) / 2, area.Top + (area.Height() - FHeight) / 2, FWidth, FHeight);
     } else if (ref) {
-        SetBounds(ref->Left() + (ref->Width() - FWidth) / 2, ref->Top() + (ref->Height() - FHeight) / 2, FWidth, FHeight);
+        // Over a form near a screen's edge: moved wholly onto that screen.
+        SetBoundsRect(OntoNearestWorkArea(
+            Bounds(ref->Left() + (ref->Width() - FWidth) / 2, ref->Top() + (ref->Height() - FHeight) / 2, FWidth, FHeight)));
     }
 }
 

@@ -363,6 +363,13 @@ protected:
     // (a string grid keeps its texts there, beyond the count).
     virtual void DeleteColumn(int aCol);
     virtual void DeleteRow(int aRow);
+    // Told before the grid's own calls change the place or number of rows
+    // or columns, whichever reference calls them: a count set (first: the
+    // smaller of the old and new count), a row or column moved, rows moved
+    // as a block or rearranged (first: the first row or column reached).
+    // A descendant that keeps things by row or column index hears of the
+    // change here while every row still stands where it stood.
+    virtual void LinesChanging(bool columns, int first) {}
     // Row or column data moved (the store follows; TStringGrid moves cells).
     virtual void ColumnMovedData(int fromIndex, int toIndex) {}
     virtual void RowMovedData(int fromIndex, int toIndex) {}

@@ -64,6 +64,7 @@ void TCustomGrid::SetAxisCount(bool cols, int value)
 {
     if (value < 1) value = 1;
     int oldCols = FColCount, oldRows = FRowCount;
+    if (value != (cols ? oldCols : oldRows)) LinesChanging(cols, std::min(value, cols ? oldCols : oldRows));
     if (cols) {
         if (value == FColCount) return;
         if (FFixedCols >= value) FFixedCols = value - 1;
@@ -451,6 +452,7 @@ void TCustomGrid::MoveColumn(int fromIndex, int toIndex)
     if (fromIndex < 0 || toIndex < 0 || fromIndex >= FColCount || toIndex >= FColCount)
         throw EInvalidGridOperation("Grid index out of range");
     if (fromIndex == toIndex) return;
+    LinesChanging(true, std::min(fromIndex, toIndex));
     HideEditor();
     MoveItem(FColWidths, fromIndex, toIndex);
     ColumnMovedData(fromIndex, toIndex);
@@ -466,6 +468,7 @@ void TCustomGrid::MoveRow(int fromIndex, int toIndex)
     if (fromIndex < 0 || toIndex < 0 || fromIndex >= FRowCount || toIndex >= FRowCount)
         throw EInvalidGridOperation("Grid index out of range");
     if (fromIndex == toIndex) return;
+    LinesChanging(false, std::min(fromIndex, toIndex));
     HideEditor();
     MoveItem(FRowHeights, fromIndex, toIndex);
     RowMovedData(fromIndex, toIndex);
@@ -494,6 +497,7 @@ void TCustomGrid::MoveRowBlock(int fromIndex, int count, int toIndex)
     if (count <= 0 || fromIndex == toIndex) return;
     if (fromIndex < 0 || toIndex < 0 || fromIndex + count > FRowCount || toIndex + count > FRowCount)
         throw EInvalidGridOperation("Grid index out of range");
+    LinesChanging(false, std::min(fromIndex, toIndex));
     HideEditor();
     auto first = FRowHeights.begin();
     if (toIndex < fromIndex) std::rotate(first + toIndex, first + fromIndex, first + fromIndex + count);
@@ -527,6 +531,9 @@ void TCustomGrid::PermuteRows(const std::vector<int>& order)
             throw EInvalidGridOperation("Grid index out of range");
         where[static_cast<std::size_t>(from)] = i;
     }
+    int moved = 0;
+    while (moved < n && order[static_cast<std::size_t>(moved)] == moved) ++moved;
+    if (moved < n) LinesChanging(false, moved);
     HideEditor();
     std::vector<int> heights(FRowHeights.begin(), FRowHeights.begin() + n);
     for (int i = 0; i < n; ++i) FRowHeights[static_cast<std::size_t>(i)] = heights[static_cast<std::size_t>(order[i])];

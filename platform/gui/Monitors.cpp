@@ -1,5 +1,8 @@
 #include "platform/gui/Monitors.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -55,6 +58,23 @@ TMonitorArea MonitorFromPoint(TPoint pt)
     if (!best) return fallback;
     const QRect g = best->geometry(), w = best->availableGeometry();
     return {Bounds(g.x(), g.y(), g.width(), g.height()), Bounds(w.x(), w.y(), w.width(), w.height())};
+}
+
+TRect OntoWorkArea(const TRect& r, const TRect& area)
+{
+    if (area.Right <= area.Left || area.Bottom <= area.Top) return r;
+    const int64_t width = std::clamp<int64_t>(int64_t(r.Right) - r.Left, 0, int64_t(area.Right) - area.Left);
+    const int64_t height = std::clamp<int64_t>(int64_t(r.Bottom) - r.Top, 0, int64_t(area.Bottom) - area.Top);
+    const int64_t left = std::clamp<int64_t>(r.Left, area.Left, area.Right - width);
+    const int64_t top = std::clamp<int64_t>(r.Top, area.Top, area.Bottom - height);
+    return Rect(static_cast<int>(left), static_cast<int>(top), static_cast<int>(left + width),
+                static_cast<int>(top + height));
+}
+
+TRect OntoNearestWorkArea(const TRect& r)
+{
+    const int64_t cx = (int64_t(r.Left) + r.Right) / 2, cy = (int64_t(r.Top) + r.Bottom) / 2;
+    return OntoWorkArea(r, MonitorFromPoint({static_cast<int>(cx), static_cast<int>(cy)}).WorkareaRect);
 }
 
 } // namespace gui

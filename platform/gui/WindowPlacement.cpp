@@ -26,25 +26,6 @@ TWindowPlacement GetWindowPlacement(const TCustomForm* form)
     return p;
 }
 
-namespace {
-
-// Normal bounds as the window can show them: no larger than the work area of
-// the screen nearest to their centre, and moved wholly onto it. A placement
-// stored on another (or a larger) screen never leaves the window out of sight.
-TRect OntoNearestWorkArea(const TRect& r)
-{
-    const int64_t cx = (int64_t(r.Left) + r.Right) / 2, cy = (int64_t(r.Top) + r.Bottom) / 2;
-    const TRect area = MonitorFromPoint({static_cast<int>(cx), static_cast<int>(cy)}).WorkareaRect;
-    if (area.Right <= area.Left || area.Bottom <= area.Top) return r;
-    const int width = static_cast<int>(std::min<int64_t>(int64_t(r.Right) - r.Left, area.Right - area.Left));
-    const int height = static_cast<int>(std::min<int64_t>(int64_t(r.Bottom) - r.Top, area.Bottom - area.Top));
-    const int left = std::clamp(r.Left, area.Left, area.Right - width);
-    const int top = std::clamp(r.Top, area.Top, area.Bottom - height);
-    return Rect(left, top, left + width, top + height);
-}
-
-} // namespace
-
 void SetWindowPlacement(TCustomForm* form, const TWindowPlacement& placement)
 {
     if (!form) return;

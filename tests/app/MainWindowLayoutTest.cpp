@@ -19,7 +19,9 @@
 #include "app/SEPaths.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/InputSim.h"
+#include "platform/gui/Monitors.h"
 #include "platform/gui/WindowPixels.h"
+#include "tests/common/TwoScreens.h"
 
 using namespace app;
 
@@ -284,6 +286,30 @@ TEST_F(WindowLayout, BoundsOutOfSightOrTooSmallComeBackUsable)
     EXPECT_EQ(form->NormalBounds(), gui::Rect(area.Left + 10, area.Top + 10, area.Left + 10 + MinimumFormWidth,
                                               area.Top + 10 + height));
     EXPECT_EQ(form->LocationsPanel->Height(), 300);
+}
+
+// With two screens a window stored on the second one comes back there.
+class WindowLayoutOnTwoScreens : public WindowLayout {
+protected:
+    void SetUp() override
+    {
+        const testing::TestInfo* t = testing::UnitTest::GetInstance()->current_test_info();
+        Here = tectest::InAProcessWithTwoScreens(std::string(t->test_suite_name()) + "." + t->name());
+        if (Here) WindowLayout::SetUp();
+    }
+    bool Here = false;
+};
+
+TEST_F(WindowLayoutOnTwoScreens, AWindowStoredOnTheSecondScreenComesBackThere)
+{
+    if (!Here) return;
+    const gui::TRect second = gui::MonitorFromPoint({1000, 100}).WorkareaRect;
+    ASSERT_EQ(second.Left, 800);
+    TConfigurationSettings& c = Config.Configuration;
+    c.FormWindowState = 0;
+    c.FormLeft = 1000, c.FormTop = 100, c.FormWidth = 700, c.FormHeight = 600;
+    Start();
+    EXPECT_EQ(Windows.Main->NormalBounds(), gui::Bounds(1000, 100, 700, 600));
 }
 
 TEST_F(WindowLayout, StoredScrollPositionNotYetAppliedIsKept)

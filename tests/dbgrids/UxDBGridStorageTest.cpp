@@ -5,6 +5,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
 
 #include "dbgrids/UxAppStoragePropertyEngineDB.h"
 #include "dbgrids/UxDBGrid.h"
@@ -24,6 +25,18 @@ using namespace gui;
 
 namespace {
 
+// A grid named GridName on the form, over the (open) data set.
+TUxDBGrid* NewGridOver(TForm* form, db::TDataSet* data)
+{
+    auto* source = new db::TDataSource(form);
+    source->SetDataSet(data);
+    auto* grid = new TUxDBGrid(form);
+    grid->SetName("GridName");
+    grid->SetParent(form);
+    grid->SetDataSource(source);
+    return grid;
+}
+
 struct StoreFixture : ::testing::Test {
     std::unique_ptr<TForm> Form = std::make_unique<TForm>(nullptr);
     db::TMemDataSet* Data = nullptr;
@@ -38,12 +51,7 @@ struct StoreFixture : ::testing::Test {
         Data->AddFieldDef("DT", db::TFieldType::ftString, 12);
         Data->AppendRecord({int64_t(1), std::string("2024 Apr 08")});
         Data->Open();
-        auto* source = new db::TDataSource(Form.get());
-        source->SetDataSet(Data);
-        Grid = new TUxDBGrid(Form.get());
-        Grid->SetName("GridName");
-        Grid->SetParent(Form.get());
-        Grid->SetDataSource(source);
+        Grid = NewGridOver(Form.get(), Data);
     }
     void Customize()
     {
@@ -140,6 +148,137 @@ TEST_F(StoreFixture, ColumnsSharingAFieldNameComeBackInPlace)
     Grid->LoadFromAppStore(&Storage, "Sec");
     EXPECT_EQ(Grid->Columns()->Items(0)->Width(), 55);
     EXPECT_EQ(Grid->Columns()->Items(2)->Width(), 55);
+}
+
+namespace {
+
+// Field names that meet the key scheme: repeat marks, escapes, folder
+// separators, steps up the folders, the grid's own prefix; "" is a column
+// bound to no field.
+const std::vector<std::string> kHostileFields = {
+    "CatNo", "CatNo#2", "CatNo#3", "CatNo%232", "%", "%25", "#", "A\\B", "A\\", "A\\\\B",
+    "..\\..\\Out", ".", "..", "GridName.CatNo", "Дата #1", "",
+};
+
+// A grid over every hostile field, named as the stored layouts expect.
+struct HostileGrid {
+    std::unique_ptr<TForm> Form = std::make_unique<TForm>(nullptr);
+    TUxDBGrid* Grid = nullptr;
+    HostileGrid()
+    {
+        auto* data = new db::TMemDataSet(Form.get());
+        data->SetName("Rows");
+        for (const std::string& f : kHostileFields)
+            if (!f.empty()) data->AddFieldDef(f, db::TFieldType::ftInteger);
+        data->Open();
+        Grid = NewGridOver(Form.get(), data);
+    }
+    void AddColumns(const std::vector<std::pair<std::string, int>>& design)
+    {
+        for (const auto& [field, width] : design) {
+            TColumn* c = Grid->Columns()->Add();
+            c->SetFieldName(field);
+            c->SetWidth(width);
+            c->Title()->SetCaption("c" + std::to_string(c->Index()));
+        }
+    }
+    // Caption, field, visibility and (for a shown column) width, in order: a
+    // hidden column is stored without its width and keeps the one it has.
+    std::vector<std::string> Shape() const
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < Grid->Columns()->Count(); ++i) {
+            TColumn* c = Grid->Columns()->Items(i);
+            out.push_back(c->Title()->Caption() + "/" + c->FieldName() +
+                          (c->Visible() ? ":" + std::to_string(c->Width()) : ":hidden"));
+        }
+        return out;
+    }
+    // What a user does between a save and a load: moves, resizes, hides.
+    void Shuffle(std::mt19937& rng)
+    {
+        const int n = Grid->Columns()->Count();
+        for (int k = 0; k < n; ++k) {
+            TColumn* c = Grid->Columns()->Items(static_cast<int>(rng() % n));
+            c->SetIndex(static_cast<int>(rng() % n));
+            c->SetWidth(static_cast<int>(rng() % 200));
+            c->SetVisible(rng() % 4 != 0);
+        }
+    }
+};
+
+} // namespace
+
+// Columns showing one field and fields named like the repeat marks, the
+// escapes or folders of the storage: after any moves, every column comes
+// back to the saved place and width, in the same grid and in a new one made
+// from the same design; nothing is written outside the section.
+TEST(ColumnLayoutRoundTrip, RandomOrdersOfRepeatedAndHostileFieldNames)
+{
+    std::mt19937 rng(126);
+    for (int round = 0; round < 150; ++round) {
+        std::vector<std::pair<std::string, int>> design;
+        const int count = 1 + static_cast<int>(rng() % 10);
+        for (int i = 0; i < count; ++i)
+            design.emplace_back(kHostileFields[rng() % kHostileFields.size()], 20 + static_cast<int>(rng() % 100));
+        HostileGrid g;
+        g.AddColumns(design);
+        TUxMemAppStorage storage(nullptr);
+        g.Shuffle(rng);
+        g.Grid->SaveToAppStore(&storage, "Sec");
+        const std::vector<std::string> saved = g.Shape();
+        EXPECT_FALSE(storage.ValueStored("Out")) << "round " << round;
+
+        g.Shuffle(rng);
+        g.Grid->LoadFromAppStore(&storage, "Sec");
+        EXPECT_EQ(g.Shape(), saved) << "round " << round;
+
+        HostileGrid fresh;
+        fresh.AddColumns(design);
+        fresh.Grid->LoadFromAppStore(&storage, "Sec");
+        EXPECT_EQ(fresh.Shape(), saved) << "round " << round;
+    }
+}
+
+// The user drags the second column of a field before the first: each keeps
+// its own entry, named by the order the columns were made in.
+TEST(ColumnLayoutRoundTrip, AFieldShownTwiceAfterTheUserSwappedThem)
+{
+    HostileGrid g;
+    g.AddColumns({{"CatNo", 40}, {"#", 70}, {"CatNo", 90}});
+    TUxMemAppStorage storage(nullptr);
+    g.Grid->SaveToAppStore(&storage, "Sec");
+    const std::vector<std::string> saved = g.Shape();
+    g.Grid->Columns()->Items(2)->SetIndex(0);
+    g.Grid->SaveToAppStore(&storage, "Moved");
+    EXPECT_EQ(storage.ReadString("Moved\\GridName.CatNo"), "1,40");
+    EXPECT_EQ(storage.ReadString("Moved\\GridName.CatNo#2"), "0,90");
+    EXPECT_EQ(storage.ReadString("Moved\\GridName.%23"), "2,70");
+    g.Grid->LoadFromAppStore(&storage, "Sec");
+    EXPECT_EQ(g.Shape(), saved);
+}
+
+// Layouts stored before field names were escaped hold the names as they
+// are: they are read where no column of another field has the same entry.
+TEST(ColumnLayoutRoundTrip, LayoutsStoredWithPlainFieldNamesStillLoad)
+{
+    HostileGrid g;
+    g.AddColumns({{"A\\B", 30}, {"CatNo%232", 30}, {"CatNo", 30}});
+    TUxMemAppStorage storage(nullptr);
+    storage.WriteString("Sec\\GridName.A\\B", "2,50");
+    storage.WriteString("Sec\\GridName.CatNo%232", "1,60");
+    storage.WriteString("Sec\\GridName.CatNo", "0,40");
+    g.Grid->LoadFromAppStore(&storage, "Sec");
+    EXPECT_EQ(g.Shape(), (std::vector<std::string>{"c2/CatNo:40", "c1/CatNo%232:60", "c0/A\\B:50"}));
+
+    // "CatNo#2" was both the field of that name and the second CatNo
+    // column: the entry stays with the repeat, the field keeps its own.
+    HostileGrid h;
+    h.AddColumns({{"CatNo", 30}, {"CatNo#2", 30}, {"CatNo", 30}});
+    storage.DeleteSubTree("Sec");
+    storage.WriteString("Sec\\GridName.CatNo#2", "2,77");
+    h.Grid->LoadFromAppStore(&storage, "Sec");
+    EXPECT_EQ(h.Shape(), (std::vector<std::string>{"c0/CatNo:30", "c1/CatNo#2:30", "c2/CatNo:77"}));
 }
 
 TEST_F(StoreFixture, DefaultColumnsKeepTheFieldLayout)

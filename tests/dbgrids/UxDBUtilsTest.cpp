@@ -174,3 +174,35 @@ TEST(UxFieldsLayout, SaveThenRestore)
     EXPECT_EQ(DataSetSection(ds.get()), "Rows");
     EXPECT_EQ(storage.ReadString("Rows\\RowsCatNo"), "2,15,1");
 }
+
+// Field names holding folder separators, steps up the folders or the escape
+// mark each keep their own entry inside the section; a layout stored with
+// the names as they are still loads.
+TEST(UxFieldsLayout, FieldNamesThatMeetThePathRules)
+{
+    const std::vector<std::string> names = {"A", "A\\", "A\\\\B", "A\\B", "..\\..\\Out", "%5C", "."};
+    db::TMemDataSet ds;
+    ds.SetName("Rows");
+    for (const std::string& n : names) ds.AddFieldDef(n, db::TFieldType::ftString, 5);
+    ds.Open();
+    for (int i = 0; i < ds.FieldCount(); ++i) ds.Fields(i)->SetDisplayWidth(10 + i);
+    TUxMemAppStorage storage(nullptr);
+    SaveFieldsLayout(&ds, &storage, "Grid");
+    EXPECT_FALSE(storage.ValueStored("Out"));
+    for (int i = 0; i < ds.FieldCount(); ++i) ds.Fields(i)->SetDisplayWidth(3);
+    ds.Fields(6)->SetIndex(0);
+    ds.Fields(6)->SetIndex(2);
+    RestoreFieldsLayout(&ds, &storage, "Grid", false);
+    EXPECT_EQ(ds.FieldNames(), names);
+    for (int i = 0; i < ds.FieldCount(); ++i) EXPECT_EQ(ds.Fields(i)->DisplayWidth(), 10 + i) << names[i];
+
+    // As the names were: "A\\B" and "A\\\\B" met in one entry, which neither
+    // reads now; "%5C" had one of its own.
+    storage.DeleteSubTree("Grid");
+    storage.WriteString("Grid\\RowsA\\B", "0,20,1");
+    storage.WriteString("Grid\\Rows%5C", "1,21,1");
+    RestoreFieldsLayout(&ds, &storage, "Grid", false);
+    EXPECT_EQ(ds.FieldByName("A\\B")->DisplayWidth(), 13);
+    EXPECT_EQ(ds.FieldByName("A\\\\B")->DisplayWidth(), 12);
+    EXPECT_EQ(ds.FieldByName("%5C")->DisplayWidth(), 21);
+}

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -388,6 +389,65 @@ TEST_F(RoundTripFixture, ReadingBackKeepsFixedRightColumnsAndFooters)
                     EXPECT_EQ(g->GetCellText(c, r), std::string(1, char('A' + c - 1)) + std::to_string(r)) << c << "," << r;
             delete g;
         }
+}
+
+// Written without the fixed cells (SaveFixedCells off) and read back into
+// the grid that wrote them, every format leaves the headings of the fixed
+// row and column as they are and brings the data cells back (the cell
+// stream's reader emptied the whole grid, headings included).
+TEST_F(RoundTripFixture, AFileWithoutFixedCellsLeavesTheHeadingsAsTheyAre)
+{
+    const std::string file = File("headings");
+    rtl::TMemoryStream stream;
+    std::vector<int> widths;
+    using TIO = std::function<void(TExStringGrid&)>;
+    const auto files = [](const std::function<void(gridio::TGridFiles&)>& io) {
+        return [io](TExStringGrid& g) {
+            gridio::TGridFiles f(g);
+            io(f);
+        };
+    };
+    const struct {
+        const char* name;
+        TIO save, load;
+    } formats[] = {
+        {"native file", files([&](auto& f) { f.SaveToFile(file, true); }), files([&](auto& f) { f.LoadFromFile(file); })},
+        {"native stream", files([&](auto& f) { stream.Clear(); f.SaveToStream(stream); }),
+         files([&](auto& f) { stream.SetPosition(0); f.LoadFromStream(stream); })},
+        {"XML", files([&](auto& f) { f.SaveToXML(file, "L", "R", nullptr, true); }), files([&](auto& f) { f.LoadFromXML(file, false); })},
+        {"CSV", files([&](auto& f) { f.SaveToCSV(file, true); }), files([&](auto& f) { f.LoadFromCSV(file, -1); })},
+        {"fixed width", files([&](auto& f) { widths.clear(); f.SaveToFixed(file, widths); }),
+         files([&](auto& f) {
+             std::vector<int> p{1};
+             for (int w : widths) p.push_back(p.back() + w);
+             f.LoadFromFixed(file, p, true, -1);
+         })},
+        {"cell stream", [&](TExStringGrid& g) { stream.Clear(); gridio::SaveToBinStream(g, stream); },
+         [&](TExStringGrid& g) { stream.SetPosition(0); gridio::LoadFromBinStream(g, stream); }},
+        {"cell file", [&](TExStringGrid& g) { gridio::SaveToBinFile(g, file); }, [&](TExStringGrid& g) { gridio::LoadFromBinFile(g, file); }},
+        {"workbook", [&](TExStringGrid& g) { gridio::TGridOffice(g).SaveToXLS(file + ".xlsx", true); },
+         [&](TExStringGrid& g) { gridio::TGridOffice(g).LoadFromXLS(file + ".xlsx"); }},
+    };
+    const auto cell = [](int c, int r) {
+        return r == 0 ? "Head" + std::to_string(c) : c == 0 ? "Row" + std::to_string(r) : std::string(1, char('A' + c - 1)) + std::to_string(r);
+    };
+    for (const auto& format : formats) {
+        SCOPED_TRACE(format.name);
+        std::unique_ptr<TExStringGrid> g(NewGrid(TState{}));
+        g->SetColCount(4);
+        g->SetRowCount(5);
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 4; ++c) g->SetCellText(c, r, cell(c, r));
+        format.save(*g);
+        // Data cells changed after the save: the read gives them back.
+        for (int r = 1; r < 5; ++r)
+            for (int c = 1; c < 4; ++c) g->SetCellText(c, r, "changed");
+        format.load(*g);
+        ASSERT_EQ(g->ColCount(), 4);
+        ASSERT_EQ(g->RowCount(), 5);
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 4; ++c) EXPECT_EQ(g->GetCellText(c, r), cell(c, r)) << c << "," << r;
+    }
 }
 
 // With SaveFixedCells the XML export writes the data rows as records and

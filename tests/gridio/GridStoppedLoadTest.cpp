@@ -16,10 +16,12 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <type_traits>
 #include <stdexcept>
 
 #include "TestPaths.h"
+#include "grid/ExGridFilter.h"
 #include "gridio/GridBinary.h"
 #include "gridio/GridFiles.h"
 #include "gridio/GridIOHooks.h"
@@ -78,7 +80,8 @@ struct StoppedFixture : testing::Test {
     {
         std::string s = std::to_string(g.ColCount()) + "x" + std::to_string(g.RowCount()) + " of " +
                         std::to_string(g.AllColCount()) + "x" + std::to_string(g.AllRowCount()) + " fixed " +
-                        std::to_string(g.FixedCols()) + "," + std::to_string(g.FixedRows()) + "\n";
+                        std::to_string(g.FixedCols()) + "," + std::to_string(g.FixedRows()) + " grouped on " +
+                        std::to_string(g.GroupColumn()) + " filter " + std::to_string(g.FilterActive()) + "\n";
         for (int c = 0; c < g.AllColCount(); ++c)
             s += (g.IsHiddenColumn(c) ? " hidden w" : " w") + std::to_string(g.GetAllColWidths(c));
         s += "\n";
@@ -105,6 +108,20 @@ struct StoppedFixture : testing::Test {
 
 using Holding = std::function<void(TExStringGrid&)>;
 using Loader = std::function<void(TExStringGrid&)>;
+
+// A paste of clip over selection r (rows may grow), editing on.
+Loader ClipboardPaste(const char* clip, grid::TClipboardPasteAction action, bool smart, gui::TGridRect r)
+{
+    return [=](TExStringGrid& g) {
+        gui::Clipboard()->SetAsText(clip);
+        g.Navigation()->SetClipboardPasteAction(action);
+        g.Navigation()->SetAllowSmartClipboard(smart);
+        g.Navigation()->SetAllowClipboardRowGrow(true);
+        g.SetOptions(g.Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
+        g.SetSelection(r);
+        g.PasteSelectionFromClipboard();
+    };
+}
 
 // A load stopped at its 1st or 2nd cell, over grids that hold hidden
 // columns beyond the file's, merges, check boxes, row heights and a hidden
@@ -541,6 +558,90 @@ TEST_F(StoppedFixture, AStoppedRunWhoseHandlerReshapedTheGridLeavesTheGridAsItWa
         }
 }
 
+// A run stopped by its handler right after it changed a mode of the grid
+// that reshapes its rows (a filter, contracted nodes, a grouping or sub-grouping made or
+// ended): the grid is as it was, the mode too, and the calls that end or
+// make the mode again then work on the grid as it was (an UnGroup of a
+// grouping left behind took data rows for group headers and removed them).
+TEST_F(StoppedFixture, AStoppedRunWhoseHandlerChangedAModeGivesTheModeBack)
+{
+    rtl::WriteTextFileLines(File("modes.csv"), {"x,y", "z,w"}, rtl::TTextFileEncoding::tfeAnsi);
+    const std::vector<std::pair<const char*, Loader>> runs = {
+        {"text paste", ClipboardPaste("A\tB\r\nC\tD", grid::TClipboardPasteAction::paReplace, false, {1, 9, 1, 9})},
+        {"text paste inserting rows", ClipboardPaste("A\tB\r\nC\tD", grid::TClipboardPasteAction::paInsert, false, {1, 9, 1, 9})},
+        {"InsertFromCSV", [this](TExStringGrid& g) { TGridFiles(g).InsertFromCSV(File("modes.csv"), -1); }},
+    };
+    // Column 2 groups rows 1.. in three groups, column 3 in two sub-groups
+    // each; column 4 passes the filter on even rows.
+    const Holding values = [](TExStringGrid& g) {
+        for (int r = 1; r < g.RowCount(); ++r) {
+            g.SetCells(2, r, "g" + std::to_string(r % 3));
+            g.SetCells(3, r, "s" + std::to_string(r % 2));
+            g.SetCells(4, r, r % 2 ? "b" : "a");
+        }
+        grid::TFilterData* f = g.Filter()->Add();
+        f->SetColumn(4);
+        f->SetCondition("a");
+    };
+    const Holding nodes = [values](TExStringGrid& g) {
+        values(g);
+        g.AddNode(1, 4);
+        g.AddNode(5, 3);
+    };
+    const Holding grouped = [values](TExStringGrid& g) {
+        values(g);
+        g.Group(2);
+    };
+    const struct {
+        const char* Name;
+        Holding Prepare, Reshape, Undo;
+    } modes[] = {
+        {"turns the filter on", values, [](TExStringGrid& g) { g.SetFilterActive(true); },
+         [](TExStringGrid& g) { g.SetFilterActive(false); }},
+        {"turns the filter off",
+         [values](TExStringGrid& g) {
+             values(g);
+             g.SetFilterActive(true);
+         },
+         [](TExStringGrid& g) { g.SetFilterActive(false); }, [](TExStringGrid& g) { g.SetFilterActive(true); }},
+        {"contracts every node", nodes, [](TExStringGrid& g) { g.ContractAll(); }, [](TExStringGrid& g) { g.ExpandAll(); }},
+        {"groups a column", values, [](TExStringGrid& g) { g.Group(2); }, [](TExStringGrid& g) { g.UnGroup(); }},
+        {"ungroups", grouped, [](TExStringGrid& g) { g.UnGroup(); }, [](TExStringGrid& g) { g.Group(2); }},
+        {"sub-groups a column", grouped, [](TExStringGrid& g) { g.SubGroup(3); }, [](TExStringGrid& g) { g.SubUnGroup(3); }},
+    };
+    for (const auto& [runName, run] : runs)
+        for (const auto& mode : modes) {
+            SCOPED_TRACE(std::string(runName) + ", the handler " + mode.Name);
+            // The grid as it was, and after the call that undoes the mode.
+            std::unique_ptr<TExStringGrid> twin(NewGrid(6, 12));
+            mode.Prepare(*twin);
+            const std::string before = State(*twin);
+            mode.Undo(*twin);
+            const std::string undone = State(*twin);
+
+            std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
+            mode.Prepare(*g);
+            ASSERT_EQ(State(*g), before);
+            bool inside = false;
+            TExStringGrid* grid = g.get();
+            const auto step = [&] {
+                if (inside) return;   // the reshape's own events
+                inside = true;
+                mode.Reshape(*grid);
+                inside = false;
+                throw std::runtime_error("stop");
+            };
+            g->OnLoadCell = [step](rtl::TObject*, int, int, std::string&) { step(); };
+            g->OnClipboardBeforePasteCell = [step](rtl::TObject*, int, int, std::string&, bool&) { step(); };
+            EXPECT_THROW(run(*g), std::runtime_error);
+            EXPECT_EQ(State(*g), before);
+            g->OnLoadCell = nullptr;
+            g->OnClipboardBeforePasteCell = nullptr;
+            mode.Undo(*g);
+            EXPECT_EQ(State(*g), undone);
+        }
+}
+
 // An operation taken back leaves the undo history as it found it: the
 // user's last edit is the next Undo, an undone edit the next Redo, and no
 // step of the refused operation comes back by Redo.  Every operation that
@@ -809,17 +910,7 @@ TEST(StoppedSweep, TheEventListHoldsEveryEventTheHeadersDeclare)
 // what the run finds: that grid is the one given back.
 TEST_F(StoppedFixture, AnAddingRunStoppedByAnyEventsHandlerThatReshapedTheGridGivesItBack)
 {
-    const auto paste = [](const char* clip, grid::TClipboardPasteAction action, bool smart, gui::TGridRect r) {
-        return [=](TExStringGrid& g) {
-            gui::Clipboard()->SetAsText(clip);
-            g.Navigation()->SetClipboardPasteAction(action);
-            g.Navigation()->SetAllowSmartClipboard(smart);
-            g.Navigation()->SetAllowClipboardRowGrow(true);
-            g.SetOptions(g.Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
-            g.SetSelection(r);
-            g.PasteSelectionFromClipboard();
-        };
-    };
+    const auto paste = ClipboardPaste;
     rtl::WriteTextFileLines(File("sweep.csv"), {"x,y", "z,w"}, rtl::TTextFileEncoding::tfeAnsi);
     const std::vector<std::pair<const char*, Loader>> runs = {
         {"text paste", paste("A\tB\r\nC\tD", grid::TClipboardPasteAction::paReplace, false, {1, 5, 1, 5})},
@@ -906,7 +997,10 @@ TEST_F(StoppedFixture, AnAddingRunStoppedByAnyEventsHandlerThatReshapedTheGridGi
 
 // The grid tells its structure's watchers before every change of its rows'
 // or columns' place or number, with the first row the change reaches: when
-// told, the grid is still as it was, and no row above that one changes.
+// told, the grid is still as it was (texts and heights of the rows, hidden
+// rows' kept texts, node states), and no row above that one changes.  The
+// calls that reshape the rows by a mode (filter, nodes, groups) and the
+// platform grid's own calls reached through a reference to it count too.
 TEST_F(StoppedFixture, EveryChangeOfTheGridsStructureIsToldBeforeItIsMade)
 {
     // The grid's rows 0 .. Rows - 1 and columns, hidden ones counted (rows
@@ -914,9 +1008,13 @@ TEST_F(StoppedFixture, EveryChangeOfTheGridsStructureIsToldBeforeItIsMade)
     const auto rowsOf = [](TExStringGrid& g, int rows) {
         std::string s = std::to_string(g.ColCount()) + " columns, hidden " + std::to_string(g.NumHiddenRows()) + "\n";
         for (int r = 0; r < rows && r < g.RowCount(); ++r) {
+            s += "h" + std::to_string(g.RowHeights(r));
             for (const std::string& t : g.Rows(r)) s += "[" + t + "]";
+            if (g.IsNode(r)) s += " node " + std::to_string(g.GetNodeState(r));
             s += "\n";
         }
+        for (int r = 0; r < g.AllRowCount(); ++r)
+            if (const rtl::TStringList* kept = g.GetHiddenRowItems(r)) s += "hidden " + std::to_string(r) + ": " + kept->Text();
         return s;
     };
     struct TRecorder : grid::TGridStructureWatch {
@@ -929,30 +1027,105 @@ TEST_F(StoppedFixture, EveryChangeOfTheGridsStructureIsToldBeforeItIsMade)
             First = First < 0 ? firstRow : std::min(First, firstRow);
         }
     };
-    const std::vector<std::pair<const char*, Holding>> changes = {
-        {"InsertRows", [](TExStringGrid& g) { g.InsertRows(4, 2); }},
-        {"InsertRows at the end", [](TExStringGrid& g) { g.InsertRows(g.RowCount(), 1); }},
-        {"RemoveRows", [](TExStringGrid& g) { g.RemoveRows(5, 2); }},
-        {"RemoveRowBlock", [](TExStringGrid& g) { g.RemoveRowBlock(5, 2); }},
-        {"RemoveSelectedRows", [](TExStringGrid& g) { g.SetSelection({1, 6, 2, 7}); g.RemoveSelectedRows(); }},
-        {"MoveRow", [](TExStringGrid& g) { g.MoveRow(8, 3); }},
-        {"SwapRows", [](TExStringGrid& g) { g.SwapRows(4, 9); }},
-        {"MoveRowBlock", [](TExStringGrid& g) { g.MoveRowBlock(6, 2, 2); }},
-        {"SortByColumn", [](TExStringGrid& g) { g.SortByColumn(1); }},
-        {"HideRows", [](TExStringGrid& g) { g.HideRows(4, 5); }},
-        {"UnHideRowsAll", [](TExStringGrid& g) { g.UnHideRowsAll(); }},
-        {"SetRowCount cutting", [](TExStringGrid& g) { g.SetRowCount(7); }},
-        {"InsertCols", [](TExStringGrid& g) { g.InsertCols(2, 1); }},
-        {"RemoveCols", [](TExStringGrid& g) { g.RemoveCols(2, 1); }},
-        {"MoveColumn", [](TExStringGrid& g) { g.MoveColumn(1, 3); }},
-        {"HideColumn", [](TExStringGrid& g) { g.HideColumn(2); }},
-        {"SetColCount cutting", [](TExStringGrid& g) { g.SetColCount(3); }},
+    const Holding none;
+    const Holding nodes = [](TExStringGrid& g) {
+        g.AddNode(2, 3);
+        g.AddNode(6, 4);
     };
-    for (const auto& [name, change] : changes) {
+    const Holding contracted = [nodes](TExStringGrid& g) {
+        nodes(g);
+        g.ContractAll();
+    };
+    // Column 3 holds "a" on even rows, "b" on odd ones; the filter keeps "a".
+    const Holding filterSet = [](TExStringGrid& g) {
+        for (int r = 1; r < g.RowCount(); ++r) g.SetCells(3, r, r % 2 ? "b" : "a");
+        grid::TFilterData* f = g.Filter()->Add();
+        f->SetColumn(3);
+        f->SetCondition("a");
+    };
+    const Holding filtered = [filterSet](TExStringGrid& g) {
+        filterSet(g);
+        g.SetFilterActive(true);
+    };
+    const Holding groupable = [](TExStringGrid& g) {
+        for (int r = 1; r < g.RowCount(); ++r) g.SetCells(2, r, "g" + std::to_string(r % 3));
+        for (int r = 1; r < g.RowCount(); ++r) g.SetCells(4, r, "s" + std::to_string(r % 2));
+    };
+    const Holding grouped = [groupable](TExStringGrid& g) {
+        groupable(g);
+        g.Group(2);
+    };
+    const auto base = [](TExStringGrid& g) -> gui::TCustomGrid& { return g; };
+    const std::vector<std::tuple<const char*, Holding, Holding>> changes = {
+        {"InsertRows", none, [](TExStringGrid& g) { g.InsertRows(4, 2); }},
+        {"InsertRows at the end", none, [](TExStringGrid& g) { g.InsertRows(g.RowCount(), 1); }},
+        {"RemoveRows", none, [](TExStringGrid& g) { g.RemoveRows(5, 2); }},
+        {"RemoveRowBlock", none, [](TExStringGrid& g) { g.RemoveRowBlock(5, 2); }},
+        {"RemoveSelectedRows", none, [](TExStringGrid& g) { g.SetSelection({1, 6, 2, 7}); g.RemoveSelectedRows(); }},
+        {"MoveRow", none, [](TExStringGrid& g) { g.MoveRow(8, 3); }},
+        {"SwapRows", none, [](TExStringGrid& g) { g.SwapRows(4, 9); }},
+        {"MoveRowBlock", none, [](TExStringGrid& g) { g.MoveRowBlock(6, 2, 2); }},
+        {"PermuteRows", none, [](TExStringGrid& g) { g.PermuteRows({0, 1, 2, 3, 5, 4}); }},
+        {"PermuteRows of a prefix that stays", none, [](TExStringGrid& g) { g.PermuteRows({0, 1, 2, 3, 4, 5, 7, 6}); }},
+        {"SortByColumn", none, [](TExStringGrid& g) { g.SortByColumn(1); }},
+        {"HideRows", none, [](TExStringGrid& g) { g.HideRows(4, 5); }},
+        {"HideRowSet", none, [](TExStringGrid& g) { g.HideRowSet({4, 7}); }},
+        {"HideRowList", none, [](TExStringGrid& g) { g.HideRowList({4, 7}); }},
+        {"UnHideRowList", [](TExStringGrid& g) { g.HideRowList({4, 7}); }, [](TExStringGrid& g) { g.UnHideRowList(); }},
+        {"UnHideRows", [](TExStringGrid& g) { g.HideRows(3, 4); }, [](TExStringGrid& g) { g.UnHideRows(3, 4); }},
+        {"UnHideRowsAll", [](TExStringGrid& g) { g.HideRows(3, 4); }, [](TExStringGrid& g) { g.UnHideRowsAll(); }},
+        {"SetRowCount cutting", none, [](TExStringGrid& g) { g.SetRowCount(7); }},
+        {"InsertCols", none, [](TExStringGrid& g) { g.InsertCols(2, 1); }},
+        {"RemoveCols", none, [](TExStringGrid& g) { g.RemoveCols(2, 1); }},
+        {"MoveColumn", none, [](TExStringGrid& g) { g.MoveColumn(1, 3); }},
+        {"SwapColumns", none, [](TExStringGrid& g) { g.SwapColumns(1, 3); }},
+        {"HideColumn", none, [](TExStringGrid& g) { g.HideColumn(2); }},
+        {"UnHideColumn", [](TExStringGrid& g) { g.HideColumn(2); }, [](TExStringGrid& g) { g.UnHideColumn(2); }},
+        {"SetColCount cutting", none, [](TExStringGrid& g) { g.SetColCount(3); }},
+        {"RemoveDuplicates", [](TExStringGrid& g) { g.SetCells(1, 7, "t1.3"); }, [](TExStringGrid& g) { g.RemoveDuplicates(1, true); }},
+        // The filter on, narrowed, and off.
+        {"ApplyFilter", filterSet, [](TExStringGrid& g) { g.ApplyFilter(); }},
+        {"SetFilterActive on", filterSet, [](TExStringGrid& g) { g.SetFilterActive(true); }},
+        {"SetFilterActive off", filtered, [](TExStringGrid& g) { g.SetFilterActive(false); }},
+        {"RemoveLastFilter", filtered, [](TExStringGrid& g) { g.RemoveLastFilter(); }},
+        {"NarrowDown", none, [](TExStringGrid& g) { g.NarrowDown("t1.5", 1); }},
+        // Nodes contracted and expanded, child rows in and out.
+        {"ContractAll", nodes, [](TExStringGrid& g) { g.ContractAll(); }},
+        {"ExpandAll", contracted, [](TExStringGrid& g) { g.ExpandAll(); }},
+        {"ContractNode", nodes, [](TExStringGrid& g) { g.ContractNode(6); }},
+        {"ExpandNode", contracted, [](TExStringGrid& g) { g.ExpandNode(6); }},
+        {"SetNodeState", nodes, [](TExStringGrid& g) { g.SetNodeState(2, true); }},
+        {"InsertChildRow", nodes, [](TExStringGrid& g) { g.InsertChildRow(6, 1); }},
+        {"RemoveChildRow", nodes, [](TExStringGrid& g) { g.RemoveChildRow(7); }},
+        {"RemoveAllNodes of contracted nodes", contracted, [](TExStringGrid& g) { g.RemoveAllNodes(); }},
+        // Groups in and out.
+        {"Group", groupable, [](TExStringGrid& g) { g.Group(2); }},
+        {"UnGroup", grouped, [](TExStringGrid& g) { g.UnGroup(); }},
+        {"SubGroup", grouped, [](TExStringGrid& g) { g.SubGroup(3); }},
+        {"SubUnGroup", [grouped](TExStringGrid& g) { grouped(g); g.SubGroup(3); }, [](TExStringGrid& g) { g.SubUnGroup(3); }},
+        // Calls that reach the rows through a mode or over hidden rows.
+        {"ResetModes with a filter", filtered, [](TExStringGrid& g) { g.ResetModes(); }},
+        {"RemoveNode contracted", contracted, [](TExStringGrid& g) { g.RemoveNode(6); }},
+        {"ResetColumnOrder", [](TExStringGrid& g) { g.SetColumnOrder(); g.MoveColumn(1, 3); }, [](TExStringGrid& g) { g.ResetColumnOrder(); }},
+        {"QSortGroup", grouped, [](TExStringGrid& g) { g.SortSettings()->SetColumn(1); g.QSortGroup(); }},
+        {"SortByColumn with contracted nodes", contracted, [](TExStringGrid& g) { g.SortByColumn(1); }},
+        {"RemoveRowsEx", none, [](TExStringGrid& g) { g.RemoveRowsEx(4, 2); }},
+        {"UnHideColumnsAll", [](TExStringGrid& g) { g.HideColumns(2, 3); }, [](TExStringGrid& g) { g.UnHideColumnsAll(); }},
+        {"RemoveRows over contracted nodes", contracted, [](TExStringGrid& g) { g.RemoveRows(2, 1); }},
+        {"MoveRow grouped", grouped, [](TExStringGrid& g) { g.MoveRow(3, 4); }},
+        {"Group over a filter", [filterSet, groupable](TExStringGrid& g) { groupable(g); filterSet(g); g.SetFilterActive(true); }, [](TExStringGrid& g) { g.Group(2); }},
+        {"UnGroup over a filter", [filterSet, grouped](TExStringGrid& g) { grouped(g); filterSet(g); g.SetFilterActive(true); }, [](TExStringGrid& g) { g.UnGroup(); }},
+        // The platform grid's own calls, through a reference to it.
+        {"base SetRowCount cutting", none, [base](TExStringGrid& g) { base(g).SetRowCount(7); }},
+        {"base SetColCount cutting", none, [base](TExStringGrid& g) { base(g).SetColCount(3); }},
+        {"base MoveRowBlock", none, [base](TExStringGrid& g) { base(g).MoveRowBlock(6, 2, 2); }},
+    };
+    for (const auto& [name, prepare, change] : changes) {
         SCOPED_TRACE(name);
         std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
-        if (std::string(name) == "UnHideRowsAll") g->HideRows(3, 4);
+        for (int r = 0; r < g->RowCount(); ++r) g->SetRowHeights(r, 20 + r);
         g->SetCells(1, 5, "a");   // sorts first
+        if (prepare) prepare(*g);
         const int count = g->RowCount();
         const std::string before = rowsOf(*g, count);
         std::vector<std::vector<std::string>> rows;
@@ -963,19 +1136,25 @@ TEST_F(StoppedFixture, EveryChangeOfTheGridsStructureIsToldBeforeItIsMade)
         const unsigned stamp = g->StructureStamp();
         change(*g);
         g->UnWatchStructure(&recorder);
-        ASSERT_GT(recorder.Told, 0);
+        if (recorder.Told == 0) {
+            ADD_FAILURE() << "nobody was told";
+            continue;
+        }
         EXPECT_NE(g->StructureStamp(), stamp);
         EXPECT_EQ(recorder.Seen, before);
         // Rows above the first told keep their place (a column change names row 0).
         for (int r = 0; r < recorder.First && r < g->RowCount(); ++r) EXPECT_EQ(g->Rows(r), rows[static_cast<std::size_t>(r)]) << r;
     }
-    // Rows growing at the end move nothing: nobody is told.
+    // Rows growing at the end move nothing: nobody is told, whichever
+    // reference grows them.
     std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
     TRecorder recorder;
     recorder.Snapshot = [] { return std::string(); };
     g->WatchStructure(&recorder);
     g->SetRowCount(20);
     g->SetColCount(9);
+    base(*g).SetRowCount(25);
+    base(*g).SetColCount(10);
     g->UnWatchStructure(&recorder);
     EXPECT_EQ(recorder.Told, 0);
 }

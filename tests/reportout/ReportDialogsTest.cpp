@@ -3,11 +3,15 @@
 // dialogs' answers.
 #include <gtest/gtest.h>
 
+
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
+#include "platform/gui/Monitors.h"
 #include "platform/gui/PngImage.h"
+#include "platform/rtl/Streams.h"
 #include "tests/common/TestPaths.h"
+#include "tests/common/TwoScreens.h"
 #include "report/qlrOutputServices.h"
 #include "reportout/qlrPrinter.h"
 #include "reportout/qlrProgress.h"
@@ -73,6 +77,28 @@ TEST(Progress, AnyPointDragsTheWindow)
     EXPECT_EQ(p->Left(), left + 20);
     EXPECT_EQ(p->Top(), top + 10);
     delete p;
+}
+
+// With the active form on the second screen, the progress window moves
+// wholly onto that screen's work area.
+TEST(Progress, MovesOntoTheMonitorOfTheActiveForm)
+{
+    if (!tectest::InAProcessWithTwoScreens("Progress.MovesOntoTheMonitorOfTheActiveForm")) return;
+    ASSERT_EQ(gui::MonitorFromPoint({1000, 100}).BoundsRect, gui::Bounds(800, 0, 1024, 768));
+    const gui::TRect second = gui::MonitorFromPoint({1000, 100}).WorkareaRect;
+    for (const gui::TRect& at : {gui::Bounds(1200, 200, 400, 300), gui::Bounds(1500, 600, 400, 300)}) {
+        gui::TForm main(nullptr);
+        main.SetBoundsRect(at);
+        main.Show();
+        main.SetFocus();
+        gui::Application->ProcessMessages();
+        TqlrProgress p(nullptr);
+        ASSERT_EQ(p.ActiveFormAtStart(), &main);
+        p.Execute(0, "Preparing", true, false);
+        const gui::TRect r = p.BoundsRect();
+        EXPECT_TRUE(r.Left >= second.Left && r.Top >= second.Top && r.Right <= second.Right && r.Bottom <= second.Bottom)
+            << r.Left << "," << r.Top << "-" << r.Right << "," << r.Bottom;
+    }
 }
 
 // Runs a modal form: on show, types text into edit (when given) and
@@ -402,6 +428,68 @@ TEST(DialogPage, MovedOrSizedFormGivesItsBoundsToThePage)
         }
     EXPECT_GT(white, 800);
     EXPECT_GT(dark, 20);
+}
+
+namespace {
+
+// The dialog page of a template stored with the given position and size.
+TqlrDialogPage* LoadDialogPage(TqlrReport& report, const std::string& bounds)
+{
+    const std::string doc = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<TqlrReport><TqlrDialogPage "
+                            "Name=\"Dialog1\" " + bounds + " Position=\"poDesigned\"/></TqlrReport>";
+    rtl::TMemoryStream ms;
+    ms.WriteString(doc);
+    ms.SetPosition(0);
+    report.LoadFromStream(ms);
+    return dynamic_cast<TqlrDialogPage*>(report.FindObject("Dialog1"));
+}
+
+bool Within(const gui::TRect& r, const gui::TRect& area)
+{
+    return r.Left >= area.Left && r.Top >= area.Top && r.Right <= area.Right && r.Bottom <= area.Bottom;
+}
+
+} // namespace
+
+// A template saved on a larger or another screen: its dialog opens wholly
+// on the screen, no larger than the work area; one in sight stays put.
+TEST(DialogPage, StoredPositionOffTheScreenOpensOnIt)
+{
+    const gui::TRect area = gui::Screen->WorkAreaRect();
+    const struct Case {
+        const char* bounds;
+        gui::TRect expected;  // empty: anywhere wholly in the work area
+    } cases[] = {
+        {R"(Left="6000" Top="4000" Width="300" Height="200")", {}},
+        {R"(Left="-3000" Top="-2000" Width="300" Height="200")", {}},
+        {R"(Left="2000000000" Top="-2000000000" Width="300" Height="200")", {}},
+        {R"(Left="20" Top="30" Width="5000" Height="4000")", {}},
+        {R"(Left="20" Top="30" Width="300" Height="200")", gui::Bounds(20, 30, 300, 200)},
+    };
+    for (const Case& c : cases) {
+        TqlrReport report(nullptr);
+        TqlrDialogPage* page = LoadDialogPage(report, c.bounds);
+        ASSERT_NE(page, nullptr);
+        page->Initialize();
+        const gui::TRect r = page->DialogForm()->BoundsRect();
+        EXPECT_TRUE(Within(r, area)) << c.bounds << ": " << r.Left << "," << r.Top << "-" << r.Right << "," << r.Bottom;
+        EXPECT_GT(r.Width(), 0) << c.bounds;
+        if (!c.expected.IsEmpty()) EXPECT_EQ(r, c.expected) << c.bounds;
+    }
+
+    // Shown modally, as a report runs it.
+    TqlrReport report(nullptr);
+    TqlrDialogPage* page = LoadDialogPage(report, R"(Left="6000" Top="4000" Width="300" Height="200")");
+    ASSERT_NE(page, nullptr);
+    gui::TRect seen{};
+    gui::QueueInMainThread([&] {
+        seen = page->DialogForm()->BoundsRect();
+        page->SetModalResult(gui::mrCancel);
+    });
+    EXPECT_EQ(page->ShowModal(), gui::mrCancel);
+    gui::TRect shown;
+    EXPECT_TRUE(gui::IntersectRect(shown, seen, area) && shown.Width() > 250 && shown.Height() > 150)
+        << seen.Left << "," << seen.Top;
 }
 
 TEST(TBPanel, AlignsByTheParentsParent)

@@ -99,6 +99,31 @@ bool Grayed(TCustomForm& form, uint32_t command)
 // The window menu starts from what the border allows; what the form's
 // window procedure grays reaches the window manager as fixed size and
 // missing title-bar buttons.
+// A form centred over its owner opens wholly on the screen, also where the
+// owner stands at or beyond the screen's edge; one that fits stays centred.
+TEST(WindowState, FormCentredOverItsOwnerOpensOnTheScreen)
+{
+    const TRect area = Screen->WorkAreaRect();
+    const struct Case {
+        TRect owner;
+        TRect expected;
+    } cases[] = {
+        {Bounds(area.Left + 100, area.Top + 100, 400, 300), Bounds(area.Left + 150, area.Top + 150, 300, 200)},
+        {Bounds(area.Right - 150, area.Top + 100, 400, 300), Bounds(area.Right - 300, area.Top + 150, 300, 200)},
+        {Bounds(area.Left - 350, area.Bottom - 50, 400, 300), Bounds(area.Left, area.Bottom - 200, 300, 200)},
+    };
+    for (const Case& c : cases) {
+        TForm owner(nullptr);
+        owner.SetBoundsRect(c.owner);
+        owner.Show();
+        TForm* form = new TForm(&owner);
+        form->SetPosition(TPosition::poOwnerFormCenter);
+        form->SetBounds(0, 0, 300, 200);
+        form->Show();
+        EXPECT_EQ(form->BoundsRect(), c.expected) << c.owner.Left << "," << c.owner.Top;
+    }
+}
+
 TEST(WindowMenu, BorderAndWindowProcedureDecideWhatTheWindowManagerOffers)
 {
     struct Case {
