@@ -17,7 +17,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
 
-#include "LineEditLink.h"
+#include "EditorGrid.h"
 
 using namespace grid;
 using gui::TGridOption;
@@ -139,40 +139,17 @@ using Call = std::function<void(TExStringGrid&)>;
 
 // A grid of 6 columns x 8 rows whose cells each editor type edits: column
 // 1 holds the rows' keys, 3 the edited values v1..v7, 4 w1..w7.
-struct SpecialEditorSetup {
-    gui::TForm Form{nullptr};
-    TExStringGrid* G;
-    gridtest::TLineEditLink Link{nullptr};
-    TEditorType Type;
-    explicit SpecialEditorSetup(TEditorType type, const Call& before = nullptr) : Type(type)
+struct SpecialEditorSetup : gridtest::TEditorGrid {
+    explicit SpecialEditorSetup(TEditorType type, const Call& before = nullptr) : TEditorGrid(8)
     {
-        gui::SetMessageBeepHandler([](uint32_t) {});
-        Form.SetBounds(0, 0, 700, 400);
-        G = new TExStringGrid(&Form);
-        G->SetParent(&Form);
-        G->SetBounds(0, 0, 620, 300);
-        G->SetColCount(6);
-        G->SetRowCount(8);
-        G->SetDefaultColWidth(90);
-        G->SetOptions(G->Options() + gui::TGridOptions{TGridOption::goEditing});
-        G->OnGetEditorType = [this](rtl::TObject*, int, int, TEditorType& e) { e = Type; };
-        G->SetEditLink(&Link);
-        G->EditCombo()->Items()->Clear();
-        for (const char* t : {"alpha", "beta"}) G->EditCombo()->Items()->Add(t);
+        Type = type;
         for (int r = 1; r < 8; ++r) {
             G->SetCells(1, r, "key" + std::to_string(r));
             G->SetCells(3, r, "v" + std::to_string(r));
             G->SetCells(4, r, "w" + std::to_string(r));
         }
         if (before) before(*G);
-        Form.Show();
-        G->SetFocus();
-        gui::Application->ProcessMessages();
-    }
-    ~SpecialEditorSetup()
-    {
-        G->SetEditLink(nullptr);
-        gui::SetMessageBeepHandler(nullptr);
+        Show();
     }
     gui::TWinControl* Control() const
     {
