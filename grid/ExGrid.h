@@ -441,10 +441,11 @@ public:
     void WatchStructure(TGridStructureWatch* w);
     void UnWatchStructure(TGridStructureWatch* w);
     unsigned StructureStamp() const { return FStructureStamp; }
-    // Tells the watchers of a change of the structure reaching rows from
-    // firstRow on (0 for the columns); the grid's own row and column code
-    // calls it before the change, a descendant that reshapes the rows its
-    // own way does too.
+    // Closes an open editor (it writes into its cell by place), then tells
+    // the watchers of a change of the structure reaching rows from firstRow
+    // on (0 for the columns); the grid's own row and column code calls it
+    // before the change, a descendant that reshapes the rows its own way
+    // does too.
     void StructureChanging(int firstRow);
     // Rows changing places by their data (sorting, nodes, footers) are a
     // change of the structure as well.
@@ -736,6 +737,8 @@ public:
     // an open inline form control: each writes into the cell it was opened
     // on by its place, so it must close before rows or columns move.
     void CloseEditorsBeforeMove();
+    bool AnEditorOpen() const;
+    void TellStructureWatchers(int firstRow);
     void DatePickerCloseUp(rtl::TObject* sender);  // OnDatePickerCloseUp; DirectDateClose ends the edit
     // Starts editing as F2 does.
     void ShowCellEdit();

@@ -140,7 +140,6 @@ void TExStringGrid::HideRowList(const std::vector<int>& rows)
     const std::vector<int> leaving = TMergeKeep::DistinctLines(rows, n, [this](int d) { return !IsPlaceholderRow(d); });
     if (leaving.empty()) return;
     StructureChanging(leaving.front());
-    CloseEditorsBeforeMove();
     {
         TUpdateScope lock(*this);
         const std::vector<int> hidden = HiddenIdxSorted();
@@ -194,7 +193,6 @@ void TExStringGrid::UnHideRowList()
     // hidden above it.
     const int firstBack = back.front()->Idx();
     StructureChanging(firstBack - static_cast<int>(std::lower_bound(remaining.begin(), remaining.end(), firstBack) - remaining.begin()));
-    CloseEditorsBeforeMove();
     TUpdateScope lock(*this);
     const int old = RowCount();
     const int m = static_cast<int>(back.size());

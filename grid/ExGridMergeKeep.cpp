@@ -14,9 +14,21 @@ void TLineMap::Keep(int oldStart, int count, int newStart)
     FSet = true;
     const TRun run{oldStart, count, newStart};
     FRuns.push_back(run);
-    const auto at = std::upper_bound(FByNewLine.begin(), FByNewLine.end(), run,
-                                     [](const TRun& a, const TRun& b) { return a.NewStart < b.NewStart; });
-    FByNewLine.insert(at, run);
+    // Appended, and put in new-line order once, at the first look: a sort
+    // gives one run per row in random new order, which an insertion in
+    // place per run made quadratic.
+    if (!FByNewLine.empty() && newStart < FByNewLine.back().NewStart) FByNewLineSorted = false;
+    FByNewLine.push_back(run);
+}
+
+const std::vector<TLineMap::TRun>& TLineMap::ByNewLine() const
+{
+    if (!FByNewLineSorted) {
+        std::sort(FByNewLine.begin(), FByNewLine.end(),
+                  [](const TRun& a, const TRun& b) { return a.NewStart < b.NewStart; });
+        FByNewLineSorted = true;
+    }
+    return FByNewLine;
 }
 
 std::vector<int> TLineMap::Seams() const
@@ -35,9 +47,10 @@ std::vector<int> TLineMap::Seams() const
 // Whether an old line went to a new line in [from, to).
 bool TLineMap::Reached(int from, int to) const
 {
-    const auto it = std::lower_bound(FByNewLine.begin(), FByNewLine.end(), from,
+    const std::vector<TRun>& byNew = ByNewLine();
+    const auto it = std::lower_bound(byNew.begin(), byNew.end(), from,
                                      [](const TRun& r, int line) { return r.NewStart + r.Count <= line; });
-    return it != FByNewLine.end() && it->NewStart < to;
+    return it != byNew.end() && it->NewStart < to;
 }
 
 bool TLineMap::Remap(int& start, int& length) const

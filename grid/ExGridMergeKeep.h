@@ -59,12 +59,16 @@ private:
         int OldStart, Count, NewStart;
     };
     bool Reached(int from, int to) const;
+    const std::vector<TRun>& ByNewLine() const;
 
     int FOldSize = 0;
     bool FSet = false;
     bool FSplitAtInserted = false;
     std::vector<TRun> FRuns;       // by old line
-    std::vector<TRun> FByNewLine;  // by new line
+    // By new line once sorted (runs do not overlap in new lines, so the
+    // order is the one an insertion in place would give).
+    mutable std::vector<TRun> FByNewLine;
+    mutable bool FByNewLineSorted = true;
 };
 
 class TMergeKeep {
@@ -82,6 +86,8 @@ public:
     // inPlaceOnly: a block comes back only where its rows all stayed (one
     // column's cells moved, the block's other cells did not).
     void SetMap(TLineMap map, bool inPlaceOnly);
+    // Whether a block was read (split now, merged again at the end).
+    bool HoldsBlocks() const { return !FBlocks.empty() || !FParked.empty(); }
     ~TMergeKeep() noexcept(false);  // merging again may call out
     TMergeKeep(const TMergeKeep&) = delete;
     TMergeKeep& operator=(const TMergeKeep&) = delete;

@@ -374,8 +374,31 @@ void TExStringGrid::UnWatchStructure(TGridStructureWatch* w)
 void TExStringGrid::StructureChanging(int firstRow)
 {
     ++FStructureStamp;
-    // A grid on its way out has nothing to give back.
-    if (FStructureWatchers.empty() || IsDestroying()) return;
+    // A grid on its way out has nothing to write or give back.
+    if (IsDestroying()) return;
+    // An open editor writes into the cell at the place it was opened on:
+    // it closes while that place is still its cell's, before the watchers
+    // keep the rows.  Every call that moves, inserts or removes rows or
+    // columns comes here first, a handler's call while the editor is open
+    // too.
+    if (AnEditorOpen()) {
+        rtl::TFreeWatch self(this);  // the edit's end may reach a handler freeing the grid
+        CloseEditorsBeforeMove();
+        if (self.Gone()) return;
+    }
+    TellStructureWatchers(firstRow);
+}
+
+bool TExStringGrid::AnEditorOpen() const
+{
+    const gui::TInplaceEdit* ed = InplaceEditor();
+    return FSpecialEditor || gui::TCustomGrid::EditorMode() || (ed && ed->Visible()) ||
+           (FCtrlEditing && !FCtrlType.empty());
+}
+
+void TExStringGrid::TellStructureWatchers(int firstRow)
+{
+    if (FStructureWatchers.empty()) return;
     // A watcher may leave the list while it is told.
     const std::vector<TGridStructureWatch*> watchers = FStructureWatchers;
     for (TGridStructureWatch* w : watchers)

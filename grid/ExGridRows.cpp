@@ -176,7 +176,6 @@ void TExStringGrid::HideRows(int fromRow, int toRow)
     // The placeholder of a grid whose rows are all hidden is no row to hide.
     if (toHide.empty() || d + static_cast<int>(toHide.size()) > RowCount() || IsPlaceholderRow(d)) return;
     StructureChanging(d);
-    CloseEditorsBeforeMove();
     // The shown rows close up: a block the hidden rows were part of keeps
     // its shown rows, as after a removal.
     TMergeKeep keep(*this, TMergeKeep::TAxis::Rows,
@@ -241,7 +240,6 @@ void TExStringGrid::UnHideRows(int fromRow, int toRow)
     for (int i = 0; i < NumHiddenRows(); ++i)
         if (FGridItems->Items(i)->Idx() < fromRow) ++before;
     StructureChanging(fromRow - before);
-    CloseEditorsBeforeMove();
     TUpdateScope lock(*this);
     std::vector<TGridItem*> items;
     for (int i = 0; i < NumHiddenRows(); ++i) {
@@ -322,7 +320,6 @@ void TExStringGrid::UnHideRowsAll()
     // consecutive hidden rows one after the other would: the empty rows
     // made at the end take each its real place (the current cell follows
     // its row), then get the cells and height the record kept.
-    CloseEditorsBeforeMove();
     TUpdateScope lock(*this);
     const int cols = StoreColCount();
     gui::TCustomGrid::SetRowCount(total);
@@ -570,9 +567,7 @@ void TExStringGrid::InsertCols(int colIndex, int cCount)
     if (cCount <= 0 || colIndex < 0 || colIndex > AllColCount() || RefusesNodeColumnCall(colIndex == 0)) return;
     THeaderTextsKept headers(*this);
     CheckGridSize(int64_t{AllColCount()} + cCount, TotalRowCount());
-    StructureChanging(0);
-    // An open editor writes into its cell before the cells shift.
-    CloseEditorsBeforeMove();
+    StructureChanging(0);  // an open editor writes into its cell first
     // A hidden column keeps its flag only among the first 512: one the
     // insertion would push past them is shown first, so that it stays
     // reachable.
@@ -704,7 +699,6 @@ void TExStringGrid::RemoveCols(int colIndex, int cCount)
     if (colIndex < 0 || colIndex >= total || cCount <= 0 || RefusesNodeColumnCall(colIndex == 0)) return;
     cCount = std::min(cCount, total - colIndex);
     StructureChanging(0);
-    CloseEditorsBeforeMove();
     THeaderTextsKept headers(*this);
     TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::RemoveMap(total, colIndex, cCount));
     TUpdateScope lock(*this);

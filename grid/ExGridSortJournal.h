@@ -32,6 +32,8 @@ public:
             SingleColumn = G.FSortSettings->SingleColumn();
             Rows = G.RowCount();
             Blocks.emplace(G, TMergeKeep::TEveryBlock{SingleColumn ? G.RealColIndex(G.FSortSettings->Column()) : -1});
+            // No merged block: the rows' order need not be worked out.
+            if (!Blocks->HoldsBlocks()) Blocks.reset();
         }
         G.FSortJournal = &Swaps;
     }

@@ -14,57 +14,15 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
 
+#include "EditorGrid.h"
+
 using namespace grid;
 using gui::TGridOption;
 
 namespace {
 
-// A custom editor: one line of text.
-struct LineLink : TEditLink {
-    using TEditLink::TEditLink;
-    gui::TEdit* Ed = nullptr;
-    void CreateEditor(gui::TWinControl* parent) override
-    {
-        if (!Ed) {
-            Ed = new gui::TEdit(this);
-            Ed->OnKeyDown = [this](rtl::TObject* s, uint16_t& k, gui::TShiftState sh) { EditKeyDown(s, k, sh); };
-        }
-        Ed->SetParent(parent);
-    }
-    gui::TWinControl* GetEditControl() override { return Ed; }
-    std::string GetEditorValue() override { return Ed ? Ed->Text() : std::string(); }
-    void SetEditorValue(const std::string& v) override { Ed->SetText(v); }
-};
-
-struct CancelFixture : testing::Test {
-    gui::TForm Form{nullptr};
-    TExStringGrid* G;
-    TEditorType Type = TEditorType::edNormal;
-    LineLink Link{nullptr};
-    CancelFixture()
-    {
-        gui::SetMessageBeepHandler([](uint32_t) {});
-        Form.SetBounds(0, 0, 700, 400);
-        G = new TExStringGrid(&Form);
-        G->SetParent(&Form);
-        G->SetBounds(0, 0, 620, 300);
-        G->SetColCount(6);
-        G->SetRowCount(6);
-        G->SetDefaultColWidth(100);
-        G->SetOptions(G->Options() + gui::TGridOptions{TGridOption::goEditing});
-        G->OnGetEditorType = [this](rtl::TObject*, int, int, TEditorType& e) { e = Type; };
-        G->SetEditLink(&Link);
-        G->EditCombo()->Items()->Clear();
-        for (const char* s : {"alpha", "beta"}) G->EditCombo()->Items()->Add(s);
-        Form.Show();
-        G->SetFocus();
-        gui::Application->ProcessMessages();
-    }
-    ~CancelFixture() override
-    {
-        G->SetEditLink(nullptr);
-        gui::SetMessageBeepHandler(nullptr);
-    }
+struct CancelFixture : testing::Test, gridtest::TEditorGrid {
+    CancelFixture() : TEditorGrid(6) { Show(); }
     // Opens the editor of type on (2, 2) holding text: the control that has the keys.
     gui::TWinControl* Open(const std::string& text, TEditorType type)
     {

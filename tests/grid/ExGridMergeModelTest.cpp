@@ -34,6 +34,7 @@
 #include "GrowthFactor.h"
 #include "HangGuard.h"
 #include "grid/ExGrid.h"
+#include "grid/ExGridMergeKeep.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
 
@@ -1264,6 +1265,30 @@ TEST_F(MergeCaseFixture, GroupingKeepsABlockOfOneGroupAndSplitsTheOthers)
         EXPECT_EQ(f.G->GetCellText(2, 1), "2,1");
         EXPECT_EQ(f.G->GetCellText(3, 2), oneGroup ? "2,1" : "3,2");
     }
+}
+
+} // namespace mergemodel
+
+namespace mergemodel {
+
+// The map of a sort's new order, one run per row with their new places in
+// random order, built and read (a run put in place by an insertion each
+// made it quadratic: 0.7 s at 100,000 rows).
+void MapAShuffledOrder(std::size_t n)
+{
+    std::vector<int> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<int>(i);
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    const TLineMap map = TMergeKeep::OrderMap(static_cast<int>(n), order);
+    int start = order[0], length = 1;  // the row now first
+    ASSERT_TRUE(map.Remap(start, length));
+    EXPECT_EQ(start, 0);
+}
+
+TEST(LineMapGrowth, TheMapOfAShuffledOrderGrowsNearlyLinearly)
+{
+    MapAShuffledOrder(2000);  // warm-up
+    EXPECT_LT(tectest::TenfoldGrowthPerCall(10000, MapAShuffledOrder), 40) << "10,000 rows against 100,000";
 }
 
 } // namespace mergemodel

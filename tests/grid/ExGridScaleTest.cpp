@@ -5,19 +5,23 @@
 // from the bottom, emptying a long undo history and measuring a cell of
 // 40,000 lines.  Beside them the small cases that pin down what the faster
 // paths must keep: ExpandOne over nested nodes, the order of the selected
-// rows, grouping a grid with hidden rows.
+// rows, grouping a grid with hidden rows.  Last, the growth of every
+// whole-grid sort and of the unsort from 20,000 to 200,000 rows.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "GrowthFactor.h"
 #include "HangGuard.h"
 #include "grid/ExGrid.h"
 #include "grid/ExGridFilter.h"
 #include "gridbase/BaseGrid.h"
 #include "platform/gui/Forms.h"
+#include "platform/gui/InputSim.h"
 
 using namespace grid;
 
@@ -384,4 +388,89 @@ TEST_F(ScaleFixture, MergingAndSplittingABlockOfEveryRow)
     EXPECT_EQ(G->CellSpan(1, 1).Y, 0);
     EXPECT_FALSE(G->IsMergedNonBaseCell(1, rows));
     EXPECT_NO_THROW(G->GetImage());
+}
+
+// --- growth of the whole-grid sorts ---------------------------------------------------
+
+namespace {
+
+// A shown grid of rows data rows under a header row: column 0 the row
+// number, 1 a number and 2 a word with a number, both in pseudo-random
+// order (a sort puts nearly every row elsewhere); with blocks, a 2 x 2
+// merged block on every hundredth row.
+TExStringGrid* SortGrid(gui::TForm& form, int rows, bool blocks)
+{
+    auto* g = new TExStringGrid(&form);
+    g->SetParent(&form);
+    g->SetBounds(0, 0, 600, 400);
+    g->SetColCount(4);
+    g->SetRowCount(rows + 1);
+    for (int r = 1; r <= rows; ++r) {
+        const unsigned v = static_cast<unsigned>(r) * 2654435761u;
+        g->SetCells(0, r, std::to_string(r));
+        g->SetCells(1, r, std::to_string((r * 7919) % 100003));
+        g->SetCells(2, r, "w" + std::to_string((v >> 4) % 1000003));
+    }
+    if (blocks)
+        for (int r = 1; r + 1 <= rows; r += 100) g->MergeCells(2, r, 2, 2);
+    return g;
+}
+
+struct SortCase {
+    const char* Name;
+    bool Blocks;
+    std::function<void(TExStringGrid&)> Before;  // not timed
+    std::function<void(TExStringGrid&)> Run;
+};
+
+// The CPU seconds of the case's call on a grid of n rows.
+double SortCaseSeconds(const SortCase& c, int n)
+{
+    gui::TForm form{nullptr};
+    form.SetBounds(0, 0, 700, 500);
+    TExStringGrid* g = SortGrid(form, n, c.Blocks);
+    form.Show();
+    if (c.Before) c.Before(*g);
+    return tectest::CpuSeconds([&] { c.Run(*g); });
+}
+
+void ClickHeader(TExStringGrid& g, int col)
+{
+    const gui::TRect r = g.gui::TCustomGrid::CellRect(col, 0);
+    gui::sim::Click(&g, (r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+}
+
+} // namespace
+
+// Every whole-grid sort and the unsort take about n log n: ten times the
+// rows take far less than a hundred times the time, with merged blocks
+// and without (their rows' new places once worked out in quadratic time,
+// at 200,000 rows seconds per sort).
+TEST(SortGrowth, WholeGridSortsGrowNearlyLinearly)
+{
+    const auto byText = [](TExStringGrid& g) {
+        g.SortSettings()->SetColumn(2);
+        g.QSort();
+    };
+    const SortCase cases[] = {
+        {"QSort (text column)", false, nullptr, byText},
+        {"QSort with a merged block every 100 rows", true, nullptr, byText},
+        {"QSortIndexed (two keys)", false,
+         [](TExStringGrid& g) {
+             g.SortIndexes()->Clear();
+             g.SortIndexes()->AddIndex(2, true);
+             g.SortIndexes()->AddIndex(1, false);
+         },
+         [](TExStringGrid& g) { g.QSortIndexed(); }},
+        {"SortByColumn (number column)", false, nullptr, [](TExStringGrid& g) { g.SortByColumn(1); }},
+        {"header click", false, [](TExStringGrid& g) { g.SortSettings()->SetShow(true); },
+         [](TExStringGrid& g) { ClickHeader(g, 2); }},
+        {"QUnSort after a sort", false, byText, [](TExStringGrid& g) { g.QUnSort(); }},
+    };
+    const tectest::TKeepLargeBlocks keep;
+    for (const SortCase& c : cases) {
+        auto run = [&c](int n) { return SortCaseSeconds(c, n); };
+        run(2000);  // warm-up
+        EXPECT_LT(tectest::GrowthOverTenfold(run, 20000, 2), 40) << c.Name << ": 20,000 rows against 200,000";
+    }
 }

@@ -200,6 +200,12 @@ std::vector<Case> Cases()
             auto v = Column(g, 2);
             return Expect(v.front() <= v.back(), "not sorted");
         });
+    add("Sort (text column) with a merged block every 100 rows",
+        [](TExStringGrid& g, const Shape& s) {
+            for (int r = 1; r + 1 <= s.rows; r += 100) g.MergeCells(3, r, 2, 2);
+        },
+        [](TExStringGrid& g, const Shape&) { g.Sort(2, grid::TSortDirection::sdAscending); },
+        [](TExStringGrid& g, const Shape&, int before) { return Expect(g.RowCount() == before, "rows lost"); });
     add("QSortIndexed (two keys)",
         [](TExStringGrid& g, const Shape&) {
             g.SortIndexes()->Clear();
