@@ -394,7 +394,7 @@ void TDBExGrid::PostRecord()
 {
     db::TDataSet* ds = LinkedDataSet();
     if (!IsEditing(ds)) return;
-    TScopedMark ending(FCancelEditReturn, true);
+    TScopedMark ending(*this, FCancelEditReturn, true);
     TRowMoveKeepsRecord keep(*this);
     const bool inserted = ds->State() == TDataSetState::dsInsert && FNewRecord;
     try {
@@ -861,7 +861,7 @@ void TDBExGrid::PasteCellText(int aCol, int aRow, const std::string& value)
                 return;
             }
             if (FEditPostMode == TEditPostMode::epCell) {
-                TScopedMark ending(FEditEnding, true);
+                TScopedMark ending(*this, FEditEnding, true);
                 PostRecord();
             }
         }
