@@ -21,7 +21,7 @@
 #include "platform/gui/InputSim.h"
 #include "tests/common/AppErrorTrap.h"
 #include "tests/common/FailureInjection.h"
-#include "tests/common/DataSetEventProbes.h"
+#include "tests/common/DataGridFreeing.h"
 #include "tests/common/FaultProbes.h"
 #include "FailureInjectionCases.h"
 
@@ -229,13 +229,12 @@ const std::vector<GridRow>& GridEvents()
 #undef GRID_EVENT
 
 // Eight records on a shown form, the third current, the grid focused; every
-// event of the grid and the data set wrapped by a probe (after Setup, so
-// that the probes count the operation alone).
+// event of the grid and the data set wrapped by a probe (after an
+// operation's setup, so that the probes count the operation alone).
 struct FreeingRig {
     tectest::TAppErrorTrap errors;
     // Before the form: the form's destruction may still fire wrapped events.
-    tectest::TProbeSet<TUxDBGrid> gridProbes{GridEvents()};
-    tectest::TProbeSet<db::TDataSet> dataProbes{tectest::DataSetEvents()};
+    tectest::TGridProbes<TUxDBGrid> probes{GridEvents()};
     gui::TForm form{nullptr};
     db::TMemDataSet* data;
     TUxDBGrid* grid;
@@ -260,45 +259,13 @@ struct FreeingRig {
     void Wrap()
     {
         gui::Application->ProcessMessages();
-        gridProbes.Wrap(*grid, GridEvents());
-        dataProbes.Wrap(*data, tectest::DataSetEvents());
+        probes.Wrap(*grid, *data);
     }
-    std::map<std::string, int> Calls() const
-    {
-        auto calls = gridProbes.Calls();
-        for (const auto& e : dataProbes.Calls()) calls.insert(e);
-        return calls;
-    }
-    tectest::TFaultProbe& Probe(const std::string& event)
-    {
-        for (auto* set : {&gridProbes.Probes, &dataProbes.Probes})
-            for (auto& p : *set)
-                if (p.Name == event) return p;
-        throw std::logic_error("no probe for " + event);
-    }
-    // Each step of an operation goes to the grid only while it is there.
-    void Key(uint16_t vk, gui::TShiftState shift = {})
-    {
-        gui::TWinControl* target = grid && grid->InplaceEditor() && grid->InplaceEditor()->Focused()
-                                       ? static_cast<gui::TWinControl*>(grid->InplaceEditor())
-                                       : grid;
-        if (grid) gui::sim::KeyDown(vk, shift, target);
-        if (grid) gui::sim::KeyUp(vk, shift, target);
-    }
-    void ClickCell(int col, int row)
-    {
-        if (!grid) return;
-        const gui::TRect r = grid->CellRect(col, row);
-        const int x = (r.Left + r.Right) / 2, y = (r.Top + r.Bottom) / 2;
-        gui::sim::MouseDown(grid, gui::TMouseButton::mbLeft, x, y);
-        if (grid) gui::sim::MouseUp(grid, gui::TMouseButton::mbLeft, x, y);
-    }
+    void Key(uint16_t vk, gui::TShiftState shift = {}) { tectest::KeyWhileThere(grid, vk, shift); }
+    void ClickCell(int col, int row) { tectest::ClickCellWhileThere(grid, col, row); }
 };
 
-struct TGridOperation {
-    const char* Name;
-    std::function<void(FreeingRig&)> Setup, Act;
-};
+using TGridOperation = tectest::TGridOperation<FreeingRig>;
 
 void NoSetup(FreeingRig&) {}
 
@@ -380,40 +347,7 @@ TEST(DataGridFailureInjection, ARaisingAfterSortKeepsTheCurrentRecord)
 // exception comes out, and the form paints and goes cleanly.
 TEST(DataGridFailureInjection, AHandlerFreeingTheGridLeavesNothingDangling)
 {
-    for (const TGridOperation& op : GridOperations()) {
-        std::map<std::string, int> fired;
-        {
-            FreeingRig r;
-            op.Setup(r);
-            r.Wrap();
-            op.Act(r);
-            fired = r.Calls();
-        }
-        std::cout << "freeing: TUxDBGrid | " << op.Name << " |";
-        for (const auto& [event, calls] : fired)
-            if (FreeingEvent(event)) std::cout << " " << event;
-        std::cout << std::endl;
-        for (const auto& [event, calls] : fired)
-            for (int at : FreeingEvent(event) ? tectest::RaisePoints(calls) : std::vector<int>{}) {
-                SCOPED_TRACE(std::string(op.Name) + ": " + event + " freeing on call " + std::to_string(at));
-                FreeingRig r;
-                op.Setup(r);
-                r.Wrap();
-                tectest::TFaultProbe& probe = r.Probe(event);
-                probe.FreeAt = at;
-                FreeingRig* rig = &r;
-                probe.Free = [rig] {
-                    TUxDBGrid* grid = rig->grid;
-                    rig->grid = nullptr;
-                    delete grid;
-                };
-                EXPECT_NO_THROW(op.Act(r));
-                gui::Application->ProcessMessages();
-                EXPECT_EQ(r.grid, nullptr) << "the event was not called again";
-                EXPECT_EQ(r.errors.Others, 0);
-                r.form.GetFormImage();
-            }
-    }
+    tectest::RunGridFreeing<FreeingRig>("TUxDBGrid", GridOperations(), FreeingEvent, {});
 }
 
 // The probes of the freeing mode cover every event the grid's classes
@@ -447,7 +381,7 @@ TEST(DataGridFailureInjection, ShiftDownWithARaisingAfterScrollKeepsTheRunWhole)
         FreeingRig r;
         r.grid->SetMultiSelect(true);
         r.Wrap();
-        r.Probe("AfterScroll").RaiseAt = raiseAt;
+        r.probes.Probe("AfterScroll").RaiseAt = raiseAt;
         for (int k = 0; k < 2; ++k) {
             try {
                 r.Key(gui::VK_DOWN, {gui::TShiftStateItem::ssShift});
@@ -456,7 +390,7 @@ TEST(DataGridFailureInjection, ShiftDownWithARaisingAfterScrollKeepsTheRunWhole)
         }
         r.errors.Take();
         EXPECT_EQ(r.data->RecNo(), 5);
-        r.dataProbes.Quiet();
+        r.probes.Data.Quiet();
         EXPECT_EQ(selected(r), "..xxx...");
     }
 }
@@ -472,7 +406,7 @@ TEST(DataGridFailureInjection, TabWithARaisingAfterScrollMovesTheColumnWithTheRe
             FreeingRig r;
             r.grid->SetSelectedIndex(forward ? 1 : 0);
             r.Wrap();
-            r.Probe("AfterScroll").RaiseAt = raiseAt;
+            r.probes.Probe("AfterScroll").RaiseAt = raiseAt;
             try {
                 r.Key(gui::VK_TAB, forward ? gui::TShiftState{} : gui::TShiftState{gui::TShiftStateItem::ssShift});
             } catch (const tectest::TProbeFault&) {

@@ -40,7 +40,7 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 #include "tests/common/AppErrorTrap.h"
-#include "tests/common/DataSetEventProbes.h"
+#include "tests/common/DataGridFreeing.h"
 #include "tests/common/FailureInjection.h"
 #include "tests/common/FaultProbes.h"
 #include "tests/common/PumpTimer.h"
@@ -391,8 +391,7 @@ const std::vector<tectest::TEventRow<TDBExGrid>>& DataGridEvents()
 #undef DB_GRID_EVENT
 
 struct DataFreeingRig : DataRig {
-    tectest::TProbeSet<TDBExGrid> gridProbes{DataGridEvents()};
-    tectest::TProbeSet<db::TDataSet> dataProbes{tectest::DataSetEvents()};
+    tectest::TGridProbes<TDBExGrid> probes{DataGridEvents()};
     DataFreeingRig()
     {
         grid->Navigation()->SetAllowInsertRow(true);
@@ -408,42 +407,11 @@ struct DataFreeingRig : DataRig {
         delete std::exchange(grid, nullptr);
         data->Close();
     }
-    void Wrap()
-    {
-        gui::Application->ProcessMessages();
-        gridProbes.Wrap(*grid, DataGridEvents());
-        dataProbes.Wrap(*data, tectest::DataSetEvents());
-    }
-    tectest::TFaultProbe& Probe(const std::string& event)
-    {
-        for (auto* set : {&gridProbes.Probes, &dataProbes.Probes})
-            for (auto& p : *set)
-                if (p.Name == event) return p;
-        throw std::logic_error("no probe for " + event);
-    }
-    // Each step goes to the grid (or its open editor) only while it is there.
-    void Key(uint16_t vk, gui::TShiftState shift = {})
-    {
-        auto target = [this]() -> gui::TWinControl* {
-            if (grid && grid->EditorMode() && grid->InplaceEditor()) return grid->InplaceEditor();
-            return grid;
-        };
-        if (grid) gui::sim::KeyDown(vk, shift, target());
-        if (grid) gui::sim::KeyUp(vk, shift, target());
-    }
-    void ClickCell(int col, int row)
-    {
-        if (!grid) return;
-        const gui::TRect r = grid->CellRect(col, row);
-        gui::sim::MouseDown(grid, gui::TMouseButton::mbLeft, r.Left + 5, r.Top + 5);
-        if (grid) gui::sim::MouseUp(grid, gui::TMouseButton::mbLeft, r.Left + 5, r.Top + 5);
-    }
+    void Key(uint16_t vk, gui::TShiftState shift = {}) { tectest::KeyWhileThere(grid, vk, shift); }
+    void ClickCell(int col, int row) { tectest::ClickCellWhileThere(grid, col, row); }
 };
 
-struct TDataGridOperation {
-    const char* Name;
-    std::function<void(DataFreeingRig&)> Setup, Act;
-};
+using TDataGridOperation = tectest::TGridOperation<DataFreeingRig>;
 
 const std::vector<TDataGridOperation>& DataGridOperations()
 {
@@ -958,37 +926,8 @@ TEST(GridFilesFailureInjection, AHandlerFreeingTheGridStopsEverySaveAndLoad)
 // sanitizers), no exception comes out, and the form paints and goes.
 TEST(GridFilesFailureInjection, AHandlerFreeingTheDataGridInAKeyOrAClickLeavesNothingDangling)
 {
-    for (const TDataGridOperation& op : DataGridOperations()) {
-        std::map<std::string, int> fired;
-        {
-            DataFreeingRig r;
-            op.Setup(r);
-            r.Wrap();
-            op.Act(r);
-            fired = r.gridProbes.Calls();
-            for (const auto& e : r.dataProbes.Calls()) fired.insert(e);
-        }
-        const auto left = [&](const std::string& event) { return kDataGridFreeingLeft.count({op.Name, event}) > 0; };
-        std::cout << "freeing: TDBExGrid | " << op.Name << " |";
-        for (const auto& [event, calls] : fired)
-            if (DataGridFreeingEvent(event)) std::cout << " " << event << (left(event) ? " (left)" : "");
-        std::cout << std::endl;
-        for (const auto& [event, calls] : fired)
-            for (int at : DataGridFreeingEvent(event) && !left(event) ? tectest::RaisePoints(calls) : std::vector<int>{}) {
-                SCOPED_TRACE(std::string(op.Name) + ": " + event + " freeing on call " + std::to_string(at));
-                DataFreeingRig r;
-                op.Setup(r);
-                r.Wrap();
-                tectest::TFaultProbe& probe = r.Probe(event);
-                probe.FreeAt = at;
-                DataFreeingRig* rig = &r;
-                probe.Free = [rig] { delete std::exchange(rig->grid, nullptr); };
-                EXPECT_NO_THROW(op.Act(r));
-                gui::Application->ProcessMessages();
-                EXPECT_EQ(r.grid, nullptr) << "the event was not called again";
-                r.form.GetFormImage();
-            }
-    }
+    tectest::RunGridFreeing<DataFreeingRig>("TDBExGrid", DataGridOperations(), DataGridFreeingEvent,
+                                            kDataGridFreeingLeft);
 }
 
 // The window holding the grid closed (released) while a long print lets
