@@ -511,12 +511,14 @@ void TUxDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
     // The focus is settled: the platform's handling does not take it again.
     const bool acquire = AcquireFocus();
     SetAcquireFocus(false);
+    const rtl::TFreeWatch self(this);   // the press's handlers may free the grid
     try {
         HandlePress(button, shift, x, y);
     } catch (...) {
-        SetAcquireFocus(acquire);
+        if (!self.Gone()) SetAcquireFocus(acquire);
         throw;
     }
+    if (self.Gone()) return;
     SetAcquireFocus(acquire);
 }
 
@@ -549,7 +551,9 @@ void TUxDBGrid::HandlePress(TMouseButton button, TShiftState shift, int x, int y
     if (PressToDock(x, y)) return;
     if (PressTitleButton(button, x, y)) return;
     const int oldCol = Col(), oldRow = Row();
+    const rtl::TFreeWatch self(this);   // the press's handlers may free the grid
     PressCell(button, shift, x, y);
+    if (self.Gone()) return;
     // A press that moved to another record in the same column keeps the editor up.
     if (Col() == oldCol && Row() != oldRow) ShowAlwaysShownEditor();
     SelectOnPress(button, shift, x, y);
@@ -568,12 +572,15 @@ void TUxDBGrid::PressCell(TMouseButton button, TShiftState shift, int x, int y)
     // The published OnMouseDown follows the platform's handling and gets
     // the press's own point.
     TMouseEvent onMouseDown = std::exchange(OnMouseDown, nullptr);
+    // The data set's handlers of the record move may free the grid.
+    const rtl::TFreeWatch self(this);
     try {
         TUxExDBGrid::MouseDown(button, shift, platformX, y);
     } catch (...) {
-        OnMouseDown = std::move(onMouseDown);
+        if (!self.Gone()) OnMouseDown = std::move(onMouseDown);
         throw;
     }
+    if (self.Gone()) return;
     OnMouseDown = std::move(onMouseDown);
     if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
 }

@@ -397,16 +397,18 @@ void TDBExGrid::PostRecord()
     TScopedMark ending(*this, FCancelEditReturn, true);
     TRowMoveKeepsRecord keep(*this);
     const bool inserted = ds->State() == TDataSetState::dsInsert && FNewRecord;
+    // The post's handlers may free the grid.
+    const rtl::TFreeWatch alive(this);
     try {
         ds->Post();
         // A record the grid inserted is read back as the data set stored it.
-        if (inserted && FRefreshOnInsert) ds->Refresh();
+        if (inserted && FRefreshOnInsert && !alive.Gone()) ds->Refresh();
     } catch (const std::exception&) {
         // A failing post drops the changes and keeps the grid usable.
-        FRecordChanged = false;
+        if (!alive.Gone()) FRecordChanged = false;
         ds->Cancel();
     }
-    FEditText.clear();
+    if (!alive.Gone()) FEditText.clear();
 }
 
 // A validated value, step by step: decoded, shown to OnCellValidate, then
@@ -451,8 +453,9 @@ void TDBExGrid::WriteAndPostCell(int aCol, const std::string& value, bool& valid
         return;
     }
     FEditText = value;
+    const rtl::TFreeWatch alive(this);   // the post's handlers may free the grid
     PostRecord();
-    FKeyDownAppend = false;
+    if (!alive.Gone()) FKeyDownAppend = false;
 }
 
 // epRow: the editor's pending text is the value (a lookup takes the entry
@@ -493,7 +496,10 @@ std::string TDBExGrid::GetCurrentCellText()
 
 bool TDBExGrid::ValidateCell(const std::string& newValue)
 {
+    // Writing the value posts it: the post's handlers may free the grid.
+    const rtl::TFreeWatch alive(this);
     const bool ok = TExStringGrid::ValidateCell(newValue);
+    if (alive.Gone()) return ok;
     db::TDataSet* ds = LinkedDataSet();
     if (FPageMode && IsDataSetActive() && ds->State() == TDataSetState::dsEdit &&
         FEditPostMode == TEditPostMode::epCell && !Navigation()->AdvanceOnEnter())

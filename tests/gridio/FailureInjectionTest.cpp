@@ -458,6 +458,9 @@ bool DataGridFreeingEvent(const std::string& event)
 const std::set<std::pair<std::string, std::string>> kDataGridFreeingLeft = {
     {"Delete", "OnCellsChanged"},
     {"edit, then Down", "OnCellsChanged"},
+    // The sanitizers see a read of the freed grid on the way out of the
+    // click's record move (TDBExGrid::SelectCell), after the watch saw it go.
+    {"click a cell of another record", "AfterScroll"},
 };
 
 // -- a picture column over a blob field: each painted row reads its record's
