@@ -12,6 +12,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/Messages.h"
 #include "platform/rtl/CodePages.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace chart {
@@ -731,19 +732,24 @@ void TCustomPlotChart::Loaded()
 
 void TCustomPlotChart::Dispatch(gui::TMessage& m)
 {
-    gui::TCustomControl::Dispatch(m);
-    switch (m.Msg) {
-    case gui::WM_GETDLGCODE: m.Result = 3; break;   // arrow keys and Tab reach the chart in dialogs
-    case gui::WM_MOUSEMOVE:
-        if (OnMouseMoveInChart) {
-            const int x = gui::GET_X_LPARAM(m.LParam), y = gui::GET_Y_LPARAM(m.LParam);
-            double rx = 0, ry = 0;
-            M2R(FActiveLayer, x, y, rx, ry);
-            OnMouseMoveInChart(this, InPlot(x, y), gui::KeysToShiftState(static_cast<uint32_t>(m.WParam)), rx, ry);
-        }
-        break;
-    default: break;
+    if (m.Msg == gui::WM_MOUSEMOVE) {
+        MouseMoveMessage(m);
+        return;
     }
+    gui::TCustomControl::Dispatch(m);
+    if (m.Msg == gui::WM_GETDLGCODE) m.Result = 3;   // arrow keys and Tab reach the chart in dialogs
+}
+
+void TCustomPlotChart::MouseMoveMessage(gui::TMessage& m)
+{
+    // A gesture's handlers reached from the move may free the chart.
+    const rtl::TFreeWatch alive(this);
+    gui::TCustomControl::Dispatch(m);
+    if (alive.Gone() || !OnMouseMoveInChart) return;
+    const int x = gui::GET_X_LPARAM(m.LParam), y = gui::GET_Y_LPARAM(m.LParam);
+    double rx = 0, ry = 0;
+    M2R(FActiveLayer, x, y, rx, ry);
+    OnMouseMoveInChart(this, InPlot(x, y), gui::KeysToShiftState(static_cast<uint32_t>(m.WParam)), rx, ry);
 }
 
 } // namespace chart

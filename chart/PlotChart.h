@@ -359,6 +359,9 @@ protected:
     void DblClick() override;
 
 private:
+    // A mouse move: the control's handling, then OnMouseMoveInChart while
+    // the chart is still there.
+    void MouseMoveMessage(gui::TMessage& m);
     static int ClampLayer(int layer) { return layer < 1 ? 1 : layer > MaxLayers ? MaxLayers : layer; }
     // Stores and repaints by the repaint rule.
     void Changed();

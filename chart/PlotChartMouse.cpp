@@ -78,7 +78,10 @@ void TCustomPlotChart::MouseDown(TMouseButton button, TShiftState shift, int x, 
         FWasDblClk = false;
         return;
     }
+    // A caller's handler of a gesture's events may free the chart.
+    const rtl::TFreeWatch alive(this);
     gui::TCustomControl::MouseDown(button, shift, x, y);
+    if (alive.Gone()) return;
     if (FMouseBoxState == TMouseBoxState::msFirstCorner) {
         if (button == TMouseButton::mbRight) {
             FMouseBoxState = TMouseBoxState::msNormal;
@@ -164,6 +167,7 @@ void TCustomPlotChart::DragRanges(int x, int y)
         ApplyJointRange(i, false, true, xLo, yLo, xHi, yHi);
     }
     SetSuppressPaint(saved);   // repaints when painting was allowed
+    restore.Dismiss();         // OnZoomPan may free the chart
     if (OnZoomPan) OnZoomPan(this);
 }
 
@@ -239,7 +243,10 @@ void TCustomPlotChart::SetMouseCursor(int x, int y)
 
 void TCustomPlotChart::MouseMove(TShiftState shift, int x, int y)
 {
+    // A caller's handler of a gesture's events may free the chart.
+    const rtl::TFreeWatch alive(this);
     gui::TCustomControl::MouseMove(shift, x, y);
+    if (alive.Gone()) return;
     if (FMouseBoxState == TMouseBoxState::msRectDraw) {
         const TPoint p = ClampToPlot(x, y);
         ToggleWindowRect(FMouseBox1, FMouseBoxCorner);
@@ -304,6 +311,7 @@ void TCustomPlotChart::MouseMove(TShiftState shift, int x, int y)
             if (OnTextLabelMove) OnTextLabelMove(this, &l);
         }
     }
+    if (alive.Gone()) return;
     if (InPlot(x, y)) M2R(FActiveLayer, x, y, FMousePosX, FMousePosY);
     SetMouseCursor(x, y);
 }
@@ -318,8 +326,9 @@ void TCustomPlotChart::ZoomWindowDone(TMouseButton button)
     if (FWindCorner.X == FWindAnchor.X || FWindCorner.Y == FWindAnchor.Y) return;
     FWindowRects.clear();   // the repaint below replaces the rectangle
     const bool saved = FSuppressPaint;
-    auto restore = rtl::OnScopeExit([this, saved] { FSuppressPaint = saved; });
-    FSuppressPaint = true;
+    // OnRubberBand and OnZoomPan may free the chart.
+    const rtl::TFreeWatch alive(this);
+    rtl::TRestoreWhileThere restore(alive, FSuppressPaint, true);
     for (int i = 1; i <= MaxLayers; ++i) {
         if (!FMouseAffLayer.test(static_cast<std::size_t>(i))) continue;
         double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -337,12 +346,13 @@ void TCustomPlotChart::ZoomWindowDone(TMouseButton button)
         if (FIsometric) y2 = y1 + (x2 - x1) * IsometricFactor();
         if (FMouseAction == TMouseActMode::maRubberBand) {
             if (OnRubberBand) OnRubberBand(this, i, x1, y1, x2, y2);
+            if (alive.Gone()) return;
         } else {
             ApplyJointRange(i, true, false, x1, y1, x2, y2);
         }
     }
     if (OnZoomPan) OnZoomPan(this);
-    SetSuppressPaint(saved);
+    if (!alive.Gone()) SetSuppressPaint(saved);
 }
 
 void TCustomPlotChart::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
@@ -351,7 +361,10 @@ void TCustomPlotChart::MouseUp(TMouseButton button, TShiftState shift, int x, in
         FWasDblClk = false;
         return;
     }
+    // A caller's handler of a gesture's events may free the chart.
+    const rtl::TFreeWatch alive(this);
     gui::TCustomControl::MouseUp(button, shift, x, y);
+    if (alive.Gone()) return;
     if (FMouseBoxState == TMouseBoxState::msRectDraw) {
         ToggleWindowRect(FMouseBox1, FMouseBoxCorner);
         if (button == TMouseButton::mbRight) {
@@ -362,6 +375,7 @@ void TCustomPlotChart::MouseUp(TMouseButton button, TShiftState shift, int x, in
         }
     }
     if (IsWindowAction(FMouseAction) && FZoomState == TZoomState::zsDrawWin) ZoomWindowDone(button);
+    if (alive.Gone()) return;
     if (IsDragAction(FMouseAction)) PushZoomHistory();
 }
 

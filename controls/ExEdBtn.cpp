@@ -7,6 +7,7 @@
 
 #include "controls/ThemeBinding.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/sys/SystemInfo.h"
 
 namespace controls {
@@ -211,7 +212,12 @@ void TEditButton::Dispatch(TMessage& m)
 void TEditButton::ButtonMouseUp(rtl::TObject* sender, TMouseButton button, TShiftState, int, int)
 {
     if (button != TMouseButton::mbLeft) return;
-    if (sender == FButton && OnClick) OnClick(this);
+    if (sender == FButton && OnClick) {
+        // The click's handler may free this button (with the edit owning it).
+        const rtl::TFreeWatch self(this);
+        OnClick(this);
+        if (self.Gone()) return;
+    }
     if (FFocusControl && FFocusControl->TabStop() && FFocusControl->CanFocus() && !FFocusControl->Focused())
         FFocusControl->SetFocus();
     else if (TabStop() && !Focused() && CanFocus())

@@ -599,10 +599,18 @@ void TExPageControl::SelectNextPage(bool goForward)
         p = FindNextPage(p, goForward, true);
         if (p == first) p = nullptr;
     }
-    if (p && p != FActivePage && CanChange()) {
-        SetTabIndex(p->TabIndex());
-        Change();
-    }
+    if (!p || p == FActivePage) return;
+    // CanChange holds the drawing of a multi-line strip back for the change;
+    // a click's change lowers it on TCN_SELCHANGE, which this path never
+    // gets, so the hold ends here, also when a handler raises.
+    rtl::TFreeWatch self(this);
+    const int held = FUpdateCount;
+    auto resume = rtl::OnScopeExit([this, held, &self] {
+        if (!self.Gone()) ResumeDrawingAt(held);
+    });
+    if (!CanChange()) return;
+    SetTabIndex(p->TabIndex());
+    Change();
 }
 
 bool TExPageControl::IsTabEnabledAt(int index)

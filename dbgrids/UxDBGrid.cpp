@@ -596,7 +596,9 @@ void TUxDBGrid::DoTitleClick(int aCol, db::TField* field)
 void TUxDBGrid::TitleClick(TColumn* column)
 {
     FTitleColumn = column;
+    const rtl::TFreeWatch self(this);   // OnTitleClick may free the grid
     TUxExDBGrid::TitleClick(column);
+    if (self.Gone()) return;
     if (TitleClickSorts()) {
         FColPressed = false;
         FColPressedIdx = -1;
@@ -609,7 +611,9 @@ void TUxDBGrid::TitleClick(TColumn* column)
 void TUxDBGrid::CellClick(TColumn* column)
 {
     FTitleColumn = nullptr;
+    const rtl::TFreeWatch self(this);   // OnCellClick may free the grid
     TUxExDBGrid::CellClick(column);
+    if (self.Gone()) return;
     // A click on the Boolean field under edit toggles it.
     if (column && FBooleanFieldToEdit && column->Field() == FBooleanFieldToEdit)
         ToggleBooleanCell(TUxBooleanToggle::btToggle);

@@ -474,6 +474,9 @@ protected:
     void TabToNextColumn(bool forward);
     // Whether a showing column other than start has a tab stop.
     bool AnotherColumnTakesTab(int start);
+    // The column Tab (forward) or Shift+Tab goes to from start; wraps is set
+    // when it lies on the next (previous) record.  Another column must take Tab.
+    int NextTabColumn(int start, bool forward, bool& wraps);
     // Down (or Tab) past the last record appends one when AutoAppend, the
     // data set, the grid and dgEditing allow it.
     void AppendAtEnd();

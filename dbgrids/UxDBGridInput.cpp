@@ -131,51 +131,76 @@ void TUxDBGrid::MoveWithSelection(bool shiftHeld, int delta)
     }
     // An anchor whose record is gone (deleted since) starts the selection afresh.
     if (FSelecting && !ds->BookmarkValid(FSelectionAnchor)) FSelecting = false;
-    if (FSelecting) {
-        int sum = delta + ds->CompareBookmarks(ds->GetBookmark(), FSelectionAnchor);
-        if (sum == 0) SelectedRows()->SetCurrentRowSelected(false);
-        ds->MoveBy(delta);
-        if (sum != 0) SelectedRows()->SetCurrentRowSelected(true);
-    } else {
+    if (!FSelecting) {
         FSelectionAnchor = ds->GetBookmark();
         SelectedRows()->SetCurrentRowSelected(true);
         FSelecting = true;
-        ds->MoveBy(delta);
-        SelectedRows()->SetCurrentRowSelected(true);
     }
-    Invalidate();
+    // Towards the anchor the record left drops out of the run; away from it
+    // the record landed on joins it, also when a handler of the move raises
+    // after the move (a run with a gap is no Shift range).  The data set's
+    // handlers may free the grid.
+    const int sum = delta + ds->CompareBookmarks(ds->GetBookmark(), FSelectionAnchor);
+    if (sum == 0) SelectedRows()->SetCurrentRowSelected(false);
+    const rtl::TFreeWatch self(this);
+    auto joined = rtl::OnScopeExit([this, &self, sum] {
+        if (self.Gone()) return;
+        if (sum != 0) SelectedRows()->SetCurrentRowSelected(true);
+        Invalidate();
+    });
+    ds->MoveBy(delta);
 }
 
 void TUxDBGrid::TabToNextColumn(bool forward)
 {
-    db::TDataSet* ds = DataSource()->DataSet();
-    const int count = Columns()->Count();
-    if (count == 0) return;
+    if (Columns()->Count() == 0) return;
     const int start = SelectedIndex();
     if (!AnotherColumnTakesTab(start)) return;  // nothing changes: no record move, no append
-    int c = start;
+    bool wraps = false;
+    const int to = NextTabColumn(start, forward, wraps);
     BeginLayout();
     // A record move's handlers may raise: the layout ends all the same.
-    auto laidOut = rtl::OnScopeExitCallingOut([this] { EndLayout(); });
-    for (;;) {
-        c += forward ? 1 : -1;
-        if (c >= count) {
-            if (FMultiSelect) ClearSelectionOnMove();
-            ds->Next();
-            AppendAtEnd();
-            c = 0;
-        } else if (c < 0) {
-            if (FMultiSelect) ClearSelectionOnMove();
-            ds->Prior();
-            c = count - 1;
+    // They may free the grid too: nothing of it is touched then.
+    const rtl::TFreeWatch self(this);
+    auto laidOut = rtl::OnScopeExitCallingOut([this, &self] {
+        if (!self.Gone()) EndLayout();
+    });
+    if (wraps) {
+        db::TDataSet* ds = DataSource()->DataSet();
+        if (FMultiSelect) ClearSelectionOnMove();
+        const db::TBookmark from = ds->GetBookmark();
+        try {
+            if (forward) ds->Next();
+            else ds->Prior();
+        } catch (...) {
+            // Raised after the record moved: the column follows it all the
+            // same, as the cursor of a Tab that wrapped does.
+            if (!self.Gone() && ds->CompareBookmarks(ds->GetBookmark(), from) != 0) {
+                laidOut.Run();
+                SetSelectedIndex(to);
+            }
+            throw;
         }
-        if (c == start) break;
-        if (Columns()->Items(c)->Showing() && TabStops(DataToRawColumn(c))) {
-            laidOut.Run();
-            SetSelectedIndex(c);
-            return;
-        }
+        if (self.Gone()) return;
+        if (forward) AppendAtEnd();
+        if (self.Gone()) return;
     }
+    laidOut.Run();
+    SetSelectedIndex(to);
+}
+
+int TUxDBGrid::NextTabColumn(int start, bool forward, bool& wraps)
+{
+    const int count = Columns()->Count();
+    int c = start;
+    do {
+        c += forward ? 1 : -1;
+        if (c >= count || c < 0) {
+            c = c < 0 ? count - 1 : 0;
+            wraps = true;
+        }
+    } while (!(Columns()->Items(c)->Showing() && TabStops(DataToRawColumn(c))));
+    return c;
 }
 
 bool TUxDBGrid::AnotherColumnTakesTab(int start)
@@ -303,8 +328,12 @@ void TUxDBGrid::HandleKeyDown(uint16_t& key, TShiftState shift)
             return;
         }
         if (inserting) break;
-        MoveWithSelection(shiftHeld, 1);
-        AppendAtEnd();
+        {
+            // The move's handlers may free the grid.
+            const rtl::TFreeWatch self(this);
+            MoveWithSelection(shiftHeld, 1);
+            if (!self.Gone()) AppendAtEnd();
+        }
         key = 0;
         return;
     case VK_LEFT: case VK_RIGHT:
@@ -416,13 +445,16 @@ void TUxDBGrid::ReleaseThemedTitle()
 
 void TUxDBGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
+    // A title button's, a cell's or a title's click handler may free the grid.
+    const rtl::TFreeWatch self(this);
     EndTitleButtonPress(button, x, y);
+    if (self.Gone()) return;
     if (button == TMouseButton::mbLeft && OverTitleArrow(x, y)) {
-        const rtl::TFreeWatch self(this);
         ShowColumnsDialog();
         if (self.Gone()) return;
     }
     PlatformMouseUp(button, shift, x, y);
+    if (self.Gone()) return;
     DoAutoSizeColumns();
     ReleaseThemedTitle();
 }
@@ -459,7 +491,9 @@ void TUxDBGrid::PlatformMouseUp(TMouseButton button, TShiftState shift, int x, i
     const bool sizing = GridState() == TGridState::gsColSizing && button == TMouseButton::mbLeft;
     const int sized = FSizingIndex;
     const int left = LeftCol();
+    const rtl::TFreeWatch self(this);   // a click's handler may free the grid
     TUxExDBGrid::MouseUp(button, shift, x, y);
+    if (self.Gone()) return;
     // Only data columns that scroll report their new width; the indicator
     // and the fixed data columns do not.
     if (sizing && sized >= IndicatorOffset() + FixedCols() && sized < ColCount()) {
@@ -477,12 +511,14 @@ void TUxDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
     // The focus is settled: the platform's handling does not take it again.
     const bool acquire = AcquireFocus();
     SetAcquireFocus(false);
+    const rtl::TFreeWatch self(this);   // the press's handlers may free the grid
     try {
         HandlePress(button, shift, x, y);
     } catch (...) {
-        SetAcquireFocus(acquire);
+        if (!self.Gone()) SetAcquireFocus(acquire);
         throw;
     }
+    if (self.Gone()) return;
     SetAcquireFocus(acquire);
 }
 
@@ -515,7 +551,9 @@ void TUxDBGrid::HandlePress(TMouseButton button, TShiftState shift, int x, int y
     if (PressToDock(x, y)) return;
     if (PressTitleButton(button, x, y)) return;
     const int oldCol = Col(), oldRow = Row();
+    const rtl::TFreeWatch self(this);   // the press's handlers may free the grid
     PressCell(button, shift, x, y);
+    if (self.Gone()) return;
     // A press that moved to another record in the same column keeps the editor up.
     if (Col() == oldCol && Row() != oldRow) ShowAlwaysShownEditor();
     SelectOnPress(button, shift, x, y);
@@ -534,12 +572,15 @@ void TUxDBGrid::PressCell(TMouseButton button, TShiftState shift, int x, int y)
     // The published OnMouseDown follows the platform's handling and gets
     // the press's own point.
     TMouseEvent onMouseDown = std::exchange(OnMouseDown, nullptr);
+    // The data set's handlers of the record move may free the grid.
+    const rtl::TFreeWatch self(this);
     try {
         TUxExDBGrid::MouseDown(button, shift, platformX, y);
     } catch (...) {
-        OnMouseDown = std::move(onMouseDown);
+        if (!self.Gone()) OnMouseDown = std::move(onMouseDown);
         throw;
     }
+    if (self.Gone()) return;
     OnMouseDown = std::move(onMouseDown);
     if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
 }

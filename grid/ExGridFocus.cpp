@@ -108,7 +108,9 @@ void TExGridStructure::DoExit()
 
 void TExGridStructure::Click()
 {
+    const rtl::TFreeWatch alive(this);   // OnClick may free the grid
     TExGridSlots::Click();
+    if (alive.Gone()) return;
     TExStringGrid& g = Self();
     g.FEntered = false;
     g.RememberCellValue(g.Col(), g.Row());

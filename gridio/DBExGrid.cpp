@@ -877,7 +877,7 @@ void TDBExGrid::RemoveLoadedGraphics()
     // The full load's pictures belong to FPictureList; no cell may keep
     // one once the list lets them go.  The cells are seen as stored, not
     // as page mode shows them.
-    TScopedMark asStored(FCellsAsStored, true);
+    TScopedMark asStored(*this, FCellsAsStored, true);
     const int cols = ColCount() + NumHiddenColumns();
     for (int r = FixedRows(); r < RowCount(); ++r)
         for (int c = 0; c < cols; ++c) {

@@ -25,6 +25,7 @@
 #include "grid/ExGrid.h"
 #include "platform/db/DataSet.h"
 #include "platform/gui/Menus.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Collections.h"
 #include "platform/rtl/Destruction.h"
 
@@ -558,34 +559,39 @@ private:
     friend class TDBGridKeyDown;
 
     // Scoped marks of what the grid is doing, each named by what it
-    // prevents while it lives; each gives back the mark it found.
+    // prevents while it lives; each gives back the mark it found, unless a
+    // caller's handler freed the grid meanwhile (a data set's event, a click).
     class TScopedMark {
     public:
-        TScopedMark(bool& mark, bool on) : FMark(mark), FOld(mark) { FMark = on; }
-        ~TScopedMark() { FMark = FOld; }
+        TScopedMark(TDBExGrid& g, bool& mark, bool on) : FAlive(&g), FMark(mark), FOld(mark) { FMark = on; }
+        ~TScopedMark()
+        {
+            if (!FAlive.Gone()) FMark = FOld;
+        }
         TScopedMark(const TScopedMark&) = delete;
         TScopedMark& operator=(const TScopedMark&) = delete;
 
     private:
+        rtl::TFreeWatch FAlive;
         bool& FMark;
         bool FOld;
     };
     // The grid moves its own row: the move is neither validated nor
     // followed by the record.
     struct TRowMoveKeepsRecord : TScopedMark {
-        explicit TRowMoveKeepsRecord(TDBExGrid& g) : TScopedMark(g.FInternalCall, true) {}
+        explicit TRowMoveKeepsRecord(TDBExGrid& g) : TScopedMark(g, g.FInternalCall, true) {}
     };
     // The data set moves: the grid's rows do not follow until the guard ends.
     struct TRecordMoveKeepsRows : TScopedMark {
-        explicit TRecordMoveKeepsRows(TDBExGrid& g) : TScopedMark(g.FDoNotUpdateMe, true) {}
+        explicit TRecordMoveKeepsRows(TDBExGrid& g) : TScopedMark(g, g.FDoNotUpdateMe, true) {}
     };
     // Data changes meanwhile do not recount the rows.
     struct TNoRowRecount : TScopedMark {
-        explicit TNoRowRecount(TDBExGrid& g) : TScopedMark(g.FDoNotCountRow, true) {}
+        explicit TNoRowRecount(TDBExGrid& g) : TScopedMark(g, g.FDoNotCountRow, true) {}
     };
     // A record move meanwhile selects no row of its own (when on).
     struct TRecordMoveSelectsNoRow : TScopedMark {
-        TRecordMoveSelectsNoRow(TDBExGrid& g, bool on) : TScopedMark(g.FInternalMove, g.FInternalMove || on) {}
+        TRecordMoveSelectsNoRow(TDBExGrid& g, bool on) : TScopedMark(g, g.FInternalMove, g.FInternalMove || on) {}
     };
 
     TDBGridColumnItem* ItemAt(int realCol) const;

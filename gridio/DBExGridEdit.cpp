@@ -394,19 +394,21 @@ void TDBExGrid::PostRecord()
 {
     db::TDataSet* ds = LinkedDataSet();
     if (!IsEditing(ds)) return;
-    TScopedMark ending(FCancelEditReturn, true);
+    TScopedMark ending(*this, FCancelEditReturn, true);
     TRowMoveKeepsRecord keep(*this);
     const bool inserted = ds->State() == TDataSetState::dsInsert && FNewRecord;
+    // The post's handlers may free the grid.
+    const rtl::TFreeWatch alive(this);
     try {
         ds->Post();
         // A record the grid inserted is read back as the data set stored it.
-        if (inserted && FRefreshOnInsert) ds->Refresh();
+        if (inserted && FRefreshOnInsert && !alive.Gone()) ds->Refresh();
     } catch (const std::exception&) {
         // A failing post drops the changes and keeps the grid usable.
-        FRecordChanged = false;
+        if (!alive.Gone()) FRecordChanged = false;
         ds->Cancel();
     }
-    FEditText.clear();
+    if (!alive.Gone()) FEditText.clear();
 }
 
 // A validated value, step by step: decoded, shown to OnCellValidate, then
@@ -451,8 +453,9 @@ void TDBExGrid::WriteAndPostCell(int aCol, const std::string& value, bool& valid
         return;
     }
     FEditText = value;
+    const rtl::TFreeWatch alive(this);   // the post's handlers may free the grid
     PostRecord();
-    FKeyDownAppend = false;
+    if (!alive.Gone()) FKeyDownAppend = false;
 }
 
 // epRow: the editor's pending text is the value (a lookup takes the entry
@@ -493,7 +496,10 @@ std::string TDBExGrid::GetCurrentCellText()
 
 bool TDBExGrid::ValidateCell(const std::string& newValue)
 {
+    // Writing the value posts it: the post's handlers may free the grid.
+    const rtl::TFreeWatch alive(this);
     const bool ok = TExStringGrid::ValidateCell(newValue);
+    if (alive.Gone()) return ok;
     db::TDataSet* ds = LinkedDataSet();
     if (FPageMode && IsDataSetActive() && ds->State() == TDataSetState::dsEdit &&
         FEditPostMode == TEditPostMode::epCell && !Navigation()->AdvanceOnEnter())
@@ -861,7 +867,7 @@ void TDBExGrid::PasteCellText(int aCol, int aRow, const std::string& value)
                 return;
             }
             if (FEditPostMode == TEditPostMode::epCell) {
-                TScopedMark ending(FEditEnding, true);
+                TScopedMark ending(*this, FEditEnding, true);
                 PostRecord();
             }
         }

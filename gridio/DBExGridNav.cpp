@@ -63,7 +63,7 @@ void TDBExGrid::MoveRowOntoActiveRecord()
         MoveColRow(Col(), want, true, true);
         return;
     }
-    TScopedMark blockCallBack(FBlockCallBack, FBlockCallBack || want < Row());
+    TScopedMark blockCallBack(*this, FBlockCallBack, FBlockCallBack || want < Row());
     MoveColRow(Col(), want, true, true);
 }
 
@@ -145,7 +145,7 @@ void TDBExGrid::LinkDataSetChanged()
     SyncRowWithRecord();
     const TDataSetState now = ds->State();
     if (FOldState == TDataSetState::dsInsert && now == TDataSetState::dsBrowse) {
-        TScopedMark ending(FEditEnding, true);
+        TScopedMark ending(*this, FEditEnding, true);
         HideEditor();
     }
     FOldState = now;
@@ -203,7 +203,7 @@ void TDBExGrid::SyncRowCount()
     FRecordChanged = false;
     if (RowCount() < oldCount && FRefreshOnDelete) {
         TNoRowRecount noRecount(*this);
-        TScopedMark suspended(FEditUpdating, true);
+        TScopedMark suspended(*this, FEditUpdating, true);
         ds->Refresh();
         InternalSetRow(std::min(Row(), RowCount() - 1));
     }
@@ -236,7 +236,7 @@ bool TDBExGrid::SelectCell(int aCol, int aRow)
     const bool page = FPageMode && IsDataSetActive();
     // Leaving a cell whose editor is open validates (and writes) its text.
     if (page && EditorMode() && InplaceEditor() && (aCol != Col() || aRow != Row()) && !FValidatingMove) {
-        TScopedMark validating(FValidatingMove, true);
+        TScopedMark validating(*this, FValidatingMove, true);
         if (!ValidateCell(InplaceEditor()->EditText())) return false;
     }
     // Leaving the cell in epRow mode writes the pending value first.
@@ -248,6 +248,9 @@ bool TDBExGrid::SelectCell(int aCol, int aRow)
     if (!allow) return false;
     // Leaving a row that holds a new record: an unchanged one is dropped,
     // a changed one posted.
+    // The data set's handlers of the post or the move may free the grid:
+    // the move is then off.
+    const rtl::TFreeWatch alive(this);
     if (aRow != Row() && ds->State() == TDataSetState::dsInsert) {
         const int from = Row();
         bool kept = ds->Modified() || !FEditText.empty();
@@ -259,6 +262,7 @@ bool TDBExGrid::SelectCell(int aCol, int aRow)
             ds->Cancel();
             kept = false;
         }
+        if (alive.Gone()) return false;
         FKeyDownAppend = false;
         FNewRecord = false;
         FPendingSync = true;
@@ -267,6 +271,7 @@ bool TDBExGrid::SelectCell(int aCol, int aRow)
     }
     if (aRow != Row() && !FInternalMove && !FExporting) {
         if (FEditPostMode == TEditPostMode::epRow && ds->State() != TDataSetState::dsBrowse) PostRecord();
+        if (alive.Gone()) return false;
         const int old = Row();
         const int want = FDataSetType == TDataSetType::dtNonSequenced
                              ? aRow - FixedRows() - FDataLink->ActiveRecord()
@@ -280,6 +285,10 @@ bool TDBExGrid::SelectCell(int aCol, int aRow)
             TNoRowRecount noRecount(*this);
             moved = FDataLink->MoveBy(want);
         }
+        if (alive.Gone()) {
+            left.Dismiss();
+            return false;
+        }
         // Enter past the last record (the string grid added a row for it):
         // the new row is a new record.
         const bool append = want > 0 && moved < want && Navigation()->AdvanceOnEnter() &&
@@ -287,6 +296,10 @@ bool TDBExGrid::SelectCell(int aCol, int aRow)
         if (append) {
             FNewRecord = true;
             ds->Append();
+            if (alive.Gone()) {
+                left.Dismiss();
+                return false;
+            }
         }
         FPendingSync = true;
         if (OnRowUpdate) {
@@ -321,7 +334,9 @@ void TDBExGrid::GoToRecordShownAt(int aRow, int insertedRow, bool newRecordKept)
 
 void TDBExGrid::SelectionMoved(const gui::TGridRect& oldSel)
 {
+    const rtl::TFreeWatch alive(this);   // the move's handlers may free the grid
     TExStringGrid::SelectionMoved(oldSel);
+    if (alive.Gone()) return;
     if (FPendingSync && !FInternalCall) {
         FPendingSync = false;
         SyncRowWithRecord();
@@ -451,7 +466,9 @@ void TDBExGrid::AppendByKey()
     db::TDataSet* ds = LinkedDataSet();
     FNewRecord = true;
     FKeyDownAppend = true;
+    const rtl::TFreeWatch alive(this);   // the append's handlers may free the grid
     ds->Append();
+    if (alive.Gone()) return;
     if (FDataSetType == TDataSetType::dtSequenced) InternalSetRow(std::min(Row() + 1, RowCount() - 1));
     SyncRowWithRecord();
     FKeyDownAppend = true;
@@ -484,6 +501,9 @@ private:
     // The key moved through the records (Page Up and Down, Home and End to
     // the first or last record, Up, Down).
     bool Moved = false;
+    // A caller's handler reached from the key (a data set's event, a post,
+    // OnKeyDown) may free the grid: the key then ends without touching it.
+    const rtl::TFreeWatch Alive;
 
     bool IgnoredWhileDisabled() const;
     bool FirstLastRowKeys() const;
@@ -507,7 +527,7 @@ private:
 TDBGridKeyDown::TDBGridKeyDown(TDBExGrid& grid, uint16_t& key, gui::TShiftState shift)
     : G(grid), DS(grid.LinkedDataSet()), Key(key), Pressed(key), Shift(shift),
       Ctrl(shift.Contains(gui::TShiftStateItem::ssCtrl)), Alt(shift.Contains(gui::TShiftStateItem::ssAlt)),
-      ShiftDown(shift.Contains(gui::TShiftStateItem::ssShift)), EntryLeftCol(grid.LeftCol())
+      ShiftDown(shift.Contains(gui::TShiftStateItem::ssShift)), EntryLeftCol(grid.LeftCol()), Alive(&grid)
 {
 }
 
@@ -518,11 +538,16 @@ void TDBGridKeyDown::Run()
         return;
     }
     TDBExGrid::TNoRowRecount noRecount(G);
-    if (MovesRecord() && !EndEditingBeforeMove()) {
+    if (MovesRecord() && (!EndEditingBeforeMove() || Alive.Gone())) {
         Key = 0;
         return;
     }
-    switch (Step()) {
+    const TOutcome outcome = Step();
+    if (Alive.Gone()) {
+        Key = 0;
+        return;
+    }
+    switch (outcome) {
     case TOutcome::koPassedOn: PassOn(); return;
     case TOutcome::koConsumed: Key = 0; return;
     case TOutcome::koHandled: ReportAndFollow(); return;
@@ -586,6 +611,7 @@ TDBGridKeyDown::TOutcome TDBGridKeyDown::Page()
 {
     Moved = true;
     LeaveNewRecord();
+    if (Alive.Gone()) return TOutcome::koHandled;
     const int n = G.FDataLink->BufferCount();
     grid::TGridUpdateScope lock(G);
     G.FDataLink->MoveBy(Pressed == gui::VK_PRIOR ? -n : n);
@@ -614,7 +640,7 @@ TDBGridKeyDown::TOutcome TDBGridKeyDown::Up()
     const bool untouchedNew =
         DS->State() == TDataSetState::dsInsert && !DS->Modified() && G.FEditText.empty();
     LeaveNewRecord();
-    if (!untouchedNew) G.FDataLink->MoveBy(-1);
+    if (!untouchedNew && !Alive.Gone()) G.FDataLink->MoveBy(-1);
     return TOutcome::koHandled;
 }
 
@@ -630,6 +656,7 @@ TDBGridKeyDown::TOutcome TDBGridKeyDown::Down()
     } else if (DS->State() == TDataSetState::dsEdit) {
         G.PostRecord();
     }
+    if (Alive.Gone()) return TOutcome::koHandled;
     int moved;
     {
         // Over a footer the row may not stand where the window puts it:
@@ -638,7 +665,7 @@ TDBGridKeyDown::TOutcome TDBGridKeyDown::Down()
         TDBExGrid::TRecordMoveSelectsNoRow noSelect(G, overFooter);
         moved = G.FDataLink->MoveBy(1);
     }
-    if (moved == 0) AppendOnDown();
+    if (moved == 0 && !Alive.Gone()) AppendOnDown();
     return TOutcome::koHandled;
 }
 
@@ -647,6 +674,7 @@ void TDBGridKeyDown::AppendOnDown()
     if (G.Navigation()->AppendOnArrowDown()) {
         if (Ctrl || ShiftDown || Alt || !DS->CanModify()) return;
         G.AppendByKey();
+        if (Alive.Gone()) return;
         if (G.OnAutoAddRow) G.OnAutoAddRow(&G, G.RowCount() - G.FixedFooters() - 1);
     } else if (DS->Eof() && !DS->Bof()) {
         // At the end: one record back and forward again refreshes the
@@ -663,7 +691,7 @@ TDBGridKeyDown::TOutcome TDBGridKeyDown::Enter()
     if (DS->State() != TDataSetState::dsInsert || DS->Modified() || !G.FEditText.empty() ||
         G.FEditPostMode != TEditPostMode::epCell)
         return TOutcome::koPassedOn;
-    TDBExGrid::TScopedMark ending(G.FCancelEditReturn, true);
+    TDBExGrid::TScopedMark ending(G, G.FCancelEditReturn, true);
     DS->Cancel();
     G.FKeyDownAppend = false;
     G.FNewRecord = false;
@@ -690,6 +718,7 @@ TDBGridKeyDown::TOutcome TDBGridKeyDown::Insert()
     if (can) {
         G.FNewRecord = true;
         DS->Insert();
+        if (Alive.Gone()) return TOutcome::koHandled;
         G.SyncRowWithRecord();
         // The new record's row, as the string grid reports an inserted row.
         if (G.OnAutoInsertRow) G.OnAutoInsertRow(&G, G.Row());
@@ -722,6 +751,7 @@ void TDBGridKeyDown::ReportAndFollow()
     if (G.OnKeyDown) {
         uint16_t k = Pressed;
         G.OnKeyDown(&G, k, Shift);
+        if (Alive.Gone()) return;
     }
     G.SyncRowWithRecord();
     if (Moved && G.Navigation()->KeepHorizScroll() && G.LeftCol() != EntryLeftCol) G.SetLeftCol(EntryLeftCol);
@@ -734,7 +764,7 @@ void TDBGridKeyDown::PassOn()
 {
     const int oldCol = G.Col();
     G.TExStringGrid::KeyDown(Key, Shift);
-    if (!G.ActiveCellShow()) return;
+    if (Alive.Gone() || !G.ActiveCellShow()) return;
     G.RepaintCell(oldCol, 0);
     G.RepaintCell(G.Col(), 0);
 }
@@ -797,7 +827,9 @@ void TDBExGrid::MouseActionsChanged()
 
 void TDBExGrid::MouseUp(gui::TMouseButton button, gui::TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch alive(this);   // a click's handlers may free the grid
     TExStringGrid::MouseUp(button, shift, x, y);
+    if (alive.Gone()) return;
     if (FPageMode && IsDataSetActive() && FDataSetType == TDataSetType::dtNonSequenced) ShowWindowOnScrollBar();
 }
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Strings.h"
 #include "report/qlrRes.h"
 #include "report/qlrUtils.h"
@@ -186,14 +187,21 @@ void TqlrPreviewWorkspace::VertPositionChanged()
     FOffset.Y = VertPosition();
     Invalidate();
     if (FIsThumbnail) return;
-    // The current page follows the view, without scrolling back to it.
-    rtl::TRestoreOnExit following(FDisableUpdate, true);
+    // The current page follows the view, without scrolling back to it; the
+    // page change's handler may close the preview.
+    const rtl::TFreeWatch self(this);
+    rtl::TRestoreWhileThere following(self, FDisableUpdate, true);
     if (OnPageNoChange) OnPageNoChange(FPageList.PageAtOffset(FOffset.Y, 0) + 1);
 }
 
 void TqlrPreviewWorkspace::MouseDown(gui::TMouseButton button, gui::TShiftState shift, int x, int y)
 {
-    if (OnPreviewMouseDown) OnPreviewMouseDown(this, button, shift, x, y);
+    if (OnPreviewMouseDown) {
+        // The handler may close the preview.
+        const rtl::TFreeWatch self(this);
+        OnPreviewMouseDown(this, button, shift, x, y);
+        if (self.Gone()) return;
+    }
     if (FPageList.Count() == 0 || FLocked) return;
     if (button == gui::TMouseButton::mbLeft) {
         FDown = true;
@@ -222,16 +230,20 @@ void TqlrPreviewWorkspace::MouseMove(gui::TShiftState shift, int x, int y)
 
 void TqlrPreviewWorkspace::MouseUp(gui::TMouseButton button, gui::TShiftState shift, int x, int y)
 {
-    if (!FIsThumbnail && OnPreviewClick) OnPreviewClick(this);
-    if (FPageList.Count() == 0 || FLocked) return;
+    // The release ends the drag before anything is told of the click: a
+    // handler that raises, or pumps messages, leaves no pan behind.
     FDown = false;
+    // The click's handlers may close the preview (free this workspace).
+    const rtl::TFreeWatch self(this);
+    if (!FIsThumbnail && OnPreviewClick) OnPreviewClick(this);
+    if (self.Gone() || FPageList.Count() == 0 || FLocked) return;
     const int wx = FRTLLanguage ? ViewWidth() - FOffset.X - x : x + FOffset.X;
     const int i = FPageList.PageAtOffset(y + FOffset.Y, wx);
     {
-        rtl::TRestoreOnExit following(FDisableUpdate, true);
+        rtl::TRestoreWhileThere following(self, FDisableUpdate, true);
         if (OnPageNoChange) OnPageNoChange(i + 1);
     }
-    if (FIsThumbnail || button == gui::TMouseButton::mbRight || !FPreviewPages) return;
+    if (self.Gone() || FIsThumbnail || button == gui::TMouseButton::mbRight || !FPreviewPages) return;
     const gui::TRect r = FPageList.PageRect(i, ViewWidth(), FZoom, FRTLLanguage);
     gui::TCursor cursor = Cursor();
     const uint32_t now = TickCount();

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/gui/ActnList.h"
+#include "platform/rtl/Destruction.h"
 
 namespace gui {
 
@@ -117,8 +118,10 @@ void TSpeedButton::MouseMove(TShiftState shift, int x, int y)
 
 void TSpeedButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
+    // OnMouseUp may free the button (an edit's button whose click closes it).
+    const rtl::TFreeWatch self(this);
     TGraphicControl::MouseUp(button, shift, x, y);
-    if (!FDragging) return;
+    if (self.Gone() || !FDragging) return;
     FDragging = false;
     const bool inside = ClientRect().Contains({x, y});
     if (FGroupIndex == 0) {

@@ -8,6 +8,7 @@
 
 #include "platform/gui/ControlsTypInfo.h"
 #include "platform/gui/GuiClassInfo.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace gui {
@@ -725,6 +726,8 @@ bool TCustomDBGrid::CanEditModify()
 void TCustomDBGrid::EditorEscape(bool typed)
 {
     const TTypingStart start = std::exchange(FTypingStart, {});
+    // The data set's handlers of the cancel may free the grid.
+    const rtl::TFreeWatch self(this);
     if (!typed || !FDataLink->Active()) {
         CancelRecordEdit();
     } else if (start.Field && FDataLink->Editing()) {
@@ -738,6 +741,7 @@ void TCustomDBGrid::EditorEscape(bool typed)
             ds->SetModified(start.Modified);
         }
     }
+    if (self.Gone()) return;
     if (FOptions.Contains(TGridOption::goAlwaysShowEditor)) ReloadEditor();
     else HideEditor();
 }
@@ -1185,11 +1189,15 @@ void TCustomDBGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int
         if (multi && !shift.Contains(TShiftStateItem::ssCtrl) &&
             !shift.Contains(TShiftStateItem::ssShift))
             FBookmarks->Clear();
+        // The data set's handlers of the move may free the grid.
+        const rtl::TFreeWatch self(this);
         MoveToRow(cell.Y);
+        if (self.Gone()) return;
         if (cell.X >= FFixedCols && cell.X != FCurrent.X) {
-            rtl::TRestoreOnExit internalMove(FInternalMove, true);
+            rtl::TRestoreWhileThere internalMove(self, FInternalMove, true);
             MoveColRow(cell.X, FCurrent.Y, true, true);
         }
+        if (self.Gone()) return;
         if (multi && shift.Contains(TShiftStateItem::ssCtrl))
             FBookmarks->SetCurrentRowSelected(!FBookmarks->CurrentRowSelected());
         else if (multi && shift.Contains(TShiftStateItem::ssShift))
@@ -1214,7 +1222,10 @@ void TCustomDBGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y
     const bool data = FPressedData;
     FPressedTitle = nullptr;
     FPressedData = false;
+    // The release's and the click's handlers may free the grid.
+    const rtl::TFreeWatch self(this);
     TCustomGrid::MouseUp(button, shift, x, y);
+    if (self.Gone()) return;
     TGridCoord cell = MouseCoord(x, y);
     if (title && !FColumnMoved && FDBOptions.Contains(TDBGridOption::dgTitleClick) &&
         TitleColumn(cell.X, cell.Y) == title)
@@ -1222,7 +1233,7 @@ void TCustomDBGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y
     else if (data && cell.X >= FIndicatorOffset && RawToDataColumn(cell.X) < FColumns->Count() &&
              cell.Y >= FTitleOffset)
         CellClick(FColumns->Items(RawToDataColumn(cell.X)));
-    FColumnMoved = false;
+    if (!self.Gone()) FColumnMoved = false;
 }
 
 void TCustomDBGrid::TitleClick(TColumn* column)

@@ -319,15 +319,16 @@ void TCustomGrid::MoveColRow(int aCol, int aRow, bool moveAnchor, bool show)
 {
     if (aCol < 0 || aRow < 0 || aCol >= FColCount || aRow >= FRowCount)
         throw EInvalidGridOperation("Grid index out of range");
-    if (!SelectCell(aCol, aRow)) return;
+    // The caller's handlers asked about or told of the move may free the
+    // grid (a data-aware grid moves its record while it is asked).
+    rtl::TFreeWatch self(this);
+    if (!SelectCell(aCol, aRow) || self.Gone()) return;
     // The handlers asked about the move may have cut the grid down: a cell
     // it no longer has is not moved to (the current cell is already back
     // inside it).
     if (aCol >= FColCount || aRow >= FRowCount) return;
     TGridRect oldSel = Selection();
     TGridCoord oldCurrent = FCurrent;
-    // The caller's handlers told of the move may free the grid.
-    rtl::TFreeWatch self(this);
     // The editor's text belongs to the cell being left.
     if (FEditorMode && (aCol != FCurrent.X || aRow != FCurrent.Y)) {
         UpdateText();

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,6 +19,7 @@
 #include "platform/rtl/Destruction.h"
 #include "tests/common/AppErrorTrap.h"
 #include "tests/common/FailureInjection.h"
+#include "tests/common/FaultProbes.h"
 
 using namespace chart;
 using tectest::TFaultPlan;
@@ -105,7 +107,10 @@ struct MouseRig {
         chart->AddTextLabel(300, 60, gui::clBlack, "peak", 0);
         Reset();
     }
-    ~MouseRig() { gui::sim::MouseUp(chart, gui::TMouseButton::mbLeft, 0, 0); }
+    ~MouseRig()
+    {
+        if (chart) gui::sim::MouseUp(chart, gui::TMouseButton::mbLeft, 0, 0);
+    }
     void Reset()
     {
         chart->SetRange(1, 0, 0, 10, 10);
@@ -117,11 +122,13 @@ struct MouseRig {
     void Drag(TMouseActMode action, gui::TPoint from, gui::TPoint to)
     {
         chart->SetMouseAction(action);
-        gui::sim::MouseDown(chart, gui::TMouseButton::mbLeft, from.X, from.Y);
-        gui::sim::MouseMove(chart, from.X, from.Y, {gui::TShiftStateItem::ssLeft});
-        gui::sim::MouseMove(chart, (from.X + to.X) / 2, (from.Y + to.Y) / 2, {gui::TShiftStateItem::ssLeft});
-        gui::sim::MouseMove(chart, to.X, to.Y, {gui::TShiftStateItem::ssLeft});
-        gui::sim::MouseUp(chart, gui::TMouseButton::mbLeft, to.X, to.Y);
+        // Each step only while the chart is there: a handler may free it.
+        const gui::TShiftState left{gui::TShiftStateItem::ssLeft};
+        if (chart) gui::sim::MouseDown(chart, gui::TMouseButton::mbLeft, from.X, from.Y);
+        if (chart) gui::sim::MouseMove(chart, from.X, from.Y, left);
+        if (chart) gui::sim::MouseMove(chart, (from.X + to.X) / 2, (from.Y + to.Y) / 2, left);
+        if (chart) gui::sim::MouseMove(chart, to.X, to.Y, left);
+        if (chart) gui::sim::MouseUp(chart, gui::TMouseButton::mbLeft, to.X, to.Y);
         gui::Application->ProcessMessages();
     }
     // The ranges, the cross-hair and the label, and the chart's picture:
@@ -183,7 +190,103 @@ std::vector<TInjectionCase<MouseRig>> MouseCases()
     };
 }
 
+
+// Every event a caller may handle on the chart, its control's mouse events
+// included, each with a probe (the freeing mode below frees on one of them).
+using ChartEventRow = tectest::TEventRow<TCustomPlotChart>;
+#define CHART_EVENT(name) TEC_EVENT(TCustomPlotChart, name)
+const std::vector<ChartEventRow>& ChartEventProbes()
+{
+    static const std::vector<ChartEventRow> table = {
+        CHART_EVENT(OnZoomPan),          CHART_EVENT(OnRubberBand),        CHART_EVENT(OnCrossHairMove),
+        CHART_EVENT(OnTextLabelMove),    CHART_EVENT(OnMouseMoveInChart),  CHART_EVENT(OnBeforeRenderData),
+        CHART_EVENT(OnDataRendered),     CHART_EVENT(OnPolylineDrawn),     CHART_EVENT(OnScaleTickDrawn),
+        CHART_EVENT(OnScalesRendered),   CHART_EVENT(OnMouseDown),         CHART_EVENT(OnMouseMove),
+        CHART_EVENT(OnMouseUp),          CHART_EVENT(OnClick),             CHART_EVENT(OnDblClick),
+    };
+    return table;
+}
+#undef CHART_EVENT
+
+// A drag with every mouse action, starting on the cross-hair or the label
+// where the action moves one.
+struct TGesture {
+    TMouseActMode Action;
+    gui::TPoint From, To;
+};
+
+std::vector<TGesture> Gestures()
+{
+    std::vector<TGesture> all;
+    for (int a = 0; a <= static_cast<int>(TMouseActMode::maRotZOnly); ++a) {
+        const auto action = static_cast<TMouseActMode>(a);
+        if (action == TMouseActMode::maDragCrossH) all.push_back({action, {152, 120}, {230, 120}});
+        else if (action == TMouseActMode::maDragLabel) all.push_back({action, {300, 60}, {340, 90}});
+        else all.push_back({action, {150, 70}, {250, 170}});
+    }
+    return all;
+}
+
+// The events a plain paint fires: a caller frees no chart from those.
+std::set<std::string> PaintEvents()
+{
+    tectest::TProbeSet<TCustomPlotChart> probes(ChartEventProbes());
+    MouseRig r;
+    probes.Wrap(*r.chart, ChartEventProbes());
+    r.chart->ShowGraf();
+    r.form->GetFormImage();
+    std::set<std::string> paint;
+    for (const auto& [event, calls] : probes.Calls()) paint.insert(event);
+    return paint;
+}
+
 } // namespace
+
+// Every gesture's events answered by freeing the chart (its window closed)
+// on their first, second and last call: the chart touches nothing of itself
+// afterwards (run under the sanitizers), nothing raises, the form paints.
+TEST(ChartFailureInjection, AHandlerFreeingTheChartDuringAGestureLeavesNothingDangling)
+{
+    // The probes cover every event the chart declares.
+    std::set<std::string> probed;
+    for (const auto& row : ChartEventProbes()) probed.insert(row.Name);
+    for (const auto& name : tectest::EventNames({std::string(TEC_SOURCE_DIR) + "/chart/PlotChart.h"}, {"TCustomPlotChart"}))
+        EXPECT_TRUE(probed.count(name)) << name;
+    const std::set<std::string> paint = PaintEvents();
+    for (const TGesture& g : Gestures()) {
+        std::map<std::string, int> fired;
+        {
+            tectest::TProbeSet<TCustomPlotChart> probes(ChartEventProbes());
+            MouseRig r;
+            probes.Wrap(*r.chart, ChartEventProbes());
+            r.Drag(g.Action, g.From, g.To);
+            fired = probes.Calls();
+        }
+        for (const auto& [event, calls] : fired) {
+            if (paint.count(event)) continue;
+            for (int at : tectest::RaisePoints(calls)) {
+                SCOPED_TRACE("action " + std::to_string(static_cast<int>(g.Action)) + ": " + event + " freeing on call " +
+                             std::to_string(at));
+                tectest::TProbeSet<TCustomPlotChart> probes(ChartEventProbes());
+                MouseRig r;
+                probes.Wrap(*r.chart, ChartEventProbes());
+                for (auto& probe : probes.Probes)
+                    if (probe.Name == event) {
+                        probe.FreeAt = at;
+                        probe.Free = [&r] {
+                            TPlotChart* chart = r.chart;
+                            r.chart = nullptr;
+                            delete chart;
+                        };
+                    }
+                EXPECT_NO_THROW(r.Drag(g.Action, g.From, g.To));
+                EXPECT_EQ(r.chart, nullptr) << "the event was not called again";
+                EXPECT_FALSE(r.errors.Take());
+                r.form->GetFormImage();
+            }
+        }
+    }
+}
 
 TEST(ChartFailureInjection, MouseGesturesWithRaisingEvents)
 {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -29,6 +30,7 @@
 #include "platform/gui/InputSim.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/StepPause.h"
+#include "platform/rtl/Destruction.h"
 #include "tests/common/FailureInjection.h"
 
 namespace failure_injection_test {
@@ -345,6 +347,21 @@ std::vector<TInjectionCase<PageRig>> PageCases()
     add("TExTabSheet", "OnHide", [](PageRig& r, TFaultPlan& p) {
         for (auto* s : r.host.sheets) s->OnHide = p.Handler();
     });
+    // The same events, the page changed by Ctrl+Tab (no tab message comes).
+    for (std::size_t i = list.size() - 4, end = list.size(); i < end; ++i) {
+        auto c = list[i];
+        c.Operation = "Ctrl+Tab";
+        c.Run = [](PageRig& r) {
+            r.host.pc->SetFocus();
+            // The key's release only while the control is there (the
+            // freeing mode frees it at the press).
+            const rtl::TFreeWatch pc(r.host.pc);
+            sim::KeyDown(VK_TAB, {TShiftStateItem::ssCtrl}, r.host.pc);
+            if (!pc.Gone()) sim::KeyUp(VK_TAB, {TShiftStateItem::ssCtrl}, r.host.pc);
+            Application->ProcessMessages();
+        };
+        list.push_back(c);
+    }
     // Closing the first tab by its glyph: told closed (OnClose), the sheet
     // is gone, also when the change to the next page raises.
     auto closeFirst = [&](const char* cls, const char* event, std::function<void(PageRig&, TFaultPlan&)> arm) {
@@ -526,7 +543,11 @@ public:
     TFaultPlan* fire = nullptr;
     void FireButtonClick(rtl::TObject* sender) override
     {
-        if (fire) fire->Hit();
+        if (fire) {
+            const rtl::TFreeWatch self(this);   // the freeing mode frees the edit here
+            fire->Hit();
+            if (self.Gone()) return;
+        }
         TExEditBtn::FireButtonClick(sender);
     }
 };
@@ -575,7 +596,7 @@ std::vector<TInjectionCase<ButtonRig>> ButtonCases()
         c.Run = [](ButtonRig& r) {
             r.edit->SetFocus();
             sim::KeyDown(VK_F4, {}, r.edit);
-            sim::KeyUp(VK_F4, {}, r.edit);
+            if (r.edit) sim::KeyUp(VK_F4, {}, r.edit);
         };
         c.ErrorPath = errorPath;
         list.push_back(c);
@@ -676,6 +697,15 @@ using TFree = std::pair<std::string, std::function<void(Rig&)>>;
 // clipboard notice (asked in the middle of an edit).
 const std::set<std::string> kFreeingEvents = {"OnClose", "OnCanClose", "OnChange", "OnCanChange", "OnShow", "OnHide",
                                               "OnMinimize", "OnMaximize", "OnEndCollapsExpand"};
+// Every click (a caption's, a label's, a button's) is one too; not a double
+// click: the second click of the simulated pair would go to the freed control.
+bool FreeingEvent(const std::string& event)
+{
+    std::string lower = event;
+    for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (lower.find("dblclick") != std::string::npos) return false;
+    return kFreeingEvents.count(event) || lower.find("click") != std::string::npos;
+}
 // A panel's resize while its group places it is answered by freeing too: a
 // handler there may remove a panel of the group, or the group.
 const std::set<std::pair<std::string, std::string>> kFreeingResizes = {{"TExPanelGroup", "OnResize"}};
@@ -690,7 +720,7 @@ template <class Rig>
 void RunFreeingAll(const std::vector<TInjectionCase<Rig>>& cases, const std::vector<TFree<Rig>>& frees)
 {
     for (auto c : cases) {
-        if (!kFreeingEvents.count(c.Event) && !kFreeingResizes.count({c.Class, c.Event})) continue;
+        if (!FreeingEvent(c.Event) && !kFreeingResizes.count({c.Class, c.Event})) continue;
         for (const auto& [what, free] : frees) {
             c.Free = free;
             if (kFreeingLeft.count({c.Event, what})) {
@@ -737,6 +767,25 @@ TEST(ControlsFailureInjection, AHandlerFreeingItsControlLeavesNothingDangling)
                                  {"the group", [](GroupRig& r) { delete r.group; }}});
     RunFreeingAll(PageCases(), {{"the first sheet", [](PageRig& r) { delete r.host.sheets[0]; }},
                                 {"the page control", [](PageRig& r) { delete r.host.pc; }}});
+    RunFreeingAll(CaptionClickCases(), {{"the panel", [](PanelRig& r) { delete r.panel; }}});
+    RunFreeingAll(EditCases(), {{"the edit", [](EditRig& r) { delete r.edit; }}});
+    RunFreeingAll(ButtonCases(), {{"the edit", [](ButtonRig& r) { delete std::exchange(r.edit, nullptr); }},
+                                  {"the button", [](ButtonRig& r) { delete std::exchange(r.button, nullptr); }}});
+}
+
+// A multi-line control holds its drawing back while a page changes: every
+// way of changing the page, a key's included, resumes it at the end.
+TEST(ControlsFailureInjection, EveryPageChangeResumesTheDrawing)
+{
+    for (const auto& c : PageCases()) {
+        SCOPED_TRACE(c.Class + "." + c.Event + " / " + c.Operation);
+        TFaultPlan plan;
+        auto r = c.Make();
+        c.Arm(*r, plan);
+        c.Run(*r);
+        EXPECT_EQ(r->host.pc->UpdateCount(), 0);
+        r->Paint();
+    }
 }
 
 namespace {

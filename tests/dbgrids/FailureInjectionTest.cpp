@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,6 +21,8 @@
 #include "platform/gui/InputSim.h"
 #include "tests/common/AppErrorTrap.h"
 #include "tests/common/FailureInjection.h"
+#include "tests/common/DataGridFreeing.h"
+#include "tests/common/FaultProbes.h"
 #include "FailureInjectionCases.h"
 
 namespace failure_injection_test {
@@ -195,6 +199,128 @@ std::vector<TInjectionCase<SelectRig>> SelectCases()
 
 void Fail(const std::string& problem) { ADD_FAILURE() << problem; }
 
+// -- the freeing mode: a handler frees the grid, as a caller closing its
+// window does
+
+using GridRow = tectest::TEventRow<TUxDBGrid>;
+#define GRID_EVENT(name) TEC_EVENT(TUxDBGrid, name)
+
+// Every event of the grid, its bases' included.
+const std::vector<GridRow>& GridEvents()
+{
+    static const std::vector<GridRow> table = {
+        GRID_EVENT(OnSelectColumns),   GRID_EVENT(OnShowEditor),     GRID_EVENT(OnTitleBtnClick),
+        GRID_EVENT(OnTitleBtnDblClick), GRID_EVENT(OnCheckButton),   GRID_EVENT(OnTitleArrowMenuEvent),
+        GRID_EVENT(OnShowTitleHint),   GRID_EVENT(OnShowCellHint),   GRID_EVENT(OnCheckIfBooleanField),
+        GRID_EVENT(OnGetCellParams),   GRID_EVENT(OnGetCellProps),   GRID_EVENT(OnCanEditCell),
+        GRID_EVENT(OnTopLeftChanged),  GRID_EVENT(OnGetBtnParams),   GRID_EVENT(OnEditChange),
+        GRID_EVENT(OnDrawColumnTitle), GRID_EVENT(OnColumnResized),  GRID_EVENT(OnBeforePaint),
+        GRID_EVENT(OnAfterPaint),      GRID_EVENT(OnDrawColumnCell), GRID_EVENT(OnDrawDataCell),
+        GRID_EVENT(OnTitleClick),      GRID_EVENT(OnCellClick),      GRID_EVENT(OnSelectCell),
+        GRID_EVENT(OnColumnMoved),     GRID_EVENT(OnRowMoved),       GRID_EVENT(OnFixedCellClick),
+        GRID_EVENT(OnClick),           GRID_EVENT(OnDblClick),       GRID_EVENT(OnMouseDown),
+        GRID_EVENT(OnMouseUp),         GRID_EVENT(OnMouseMove),      GRID_EVENT(OnEnter),
+        GRID_EVENT(OnExit),            GRID_EVENT(OnKeyDown),        GRID_EVENT(OnKeyPress),
+        GRID_EVENT(OnKeyUp),
+    };
+    return table;
+}
+
+#undef GRID_EVENT
+
+// Eight records on a shown form, the third current, the grid focused; every
+// event of the grid and the data set wrapped by a probe (after an
+// operation's setup, so that the probes count the operation alone).
+struct FreeingRig {
+    tectest::TAppErrorTrap errors;
+    // Before the form: the form's destruction may still fire wrapped events.
+    tectest::TGridProbes<TUxDBGrid> probes{GridEvents()};
+    gui::TForm form{nullptr};
+    db::TMemDataSet* data;
+    TUxDBGrid* grid;
+    FreeingRig()
+    {
+        form.SetBounds(0, 0, 420, 300);
+        data = new db::TMemDataSet(&form);
+        data->AddFieldDef("Name", db::TFieldType::ftString, 20);
+        data->AddFieldDef("Qty", db::TFieldType::ftInteger);
+        for (int i = 0; i < 8; ++i) data->AppendRecord({std::string("n") + std::to_string(i), int64_t(i)});
+        data->Open();
+        auto* source = new db::TDataSource(&form);
+        source->SetDataSet(data);
+        grid = new TUxDBGrid(&form);
+        grid->SetParent(&form);
+        grid->SetBounds(0, 0, 400, 280);
+        grid->SetDataSource(source);
+        form.Show();
+        data->SetRecNo(3);
+        grid->SetFocus();
+    }
+    void Wrap()
+    {
+        gui::Application->ProcessMessages();
+        probes.Wrap(*grid, *data);
+    }
+    void Key(uint16_t vk, gui::TShiftState shift = {}) { tectest::KeyWhileThere(grid, vk, shift); }
+    void ClickCell(int col, int row) { tectest::ClickCellWhileThere(grid, col, row); }
+};
+
+using TGridOperation = tectest::TGridOperation<FreeingRig>;
+
+void NoSetup(FreeingRig&) {}
+
+void TypeInFirstColumn(FreeingRig& r)
+{
+    r.grid->SetSelectedIndex(0);
+    r.grid->SetEditorMode(true);
+    gui::sim::TypeText("x", r.grid->InplaceEditor());
+}
+
+// The key and mouse operations of the grid.
+const std::vector<TGridOperation>& GridOperations()
+{
+    using R = FreeingRig;
+    using gui::TShiftStateItem;
+    static const std::vector<TGridOperation> ops = {
+        {"Down", NoSetup, [](R& r) { r.Key(gui::VK_DOWN); }},
+        {"Up", NoSetup, [](R& r) { r.Key(gui::VK_UP); }},
+        {"Page Down", NoSetup, [](R& r) { r.Key(gui::VK_NEXT); }},
+        {"Shift+Down", [](R& r) { r.grid->SetMultiSelect(true); },
+         [](R& r) {
+             r.Key(gui::VK_DOWN, {TShiftStateItem::ssShift});
+             r.Key(gui::VK_DOWN, {TShiftStateItem::ssShift});
+         }},
+        {"Tab past the last column", [](R& r) { r.grid->SetSelectedIndex(1); }, [](R& r) { r.Key(gui::VK_TAB); }},
+        {"Shift+Tab before the first column", [](R& r) { r.grid->SetSelectedIndex(0); },
+         [](R& r) { r.Key(gui::VK_TAB, {TShiftStateItem::ssShift}); }},
+        {"edit, then Down", TypeInFirstColumn, [](R& r) { r.Key(gui::VK_DOWN); }},
+        {"edit, then Esc", TypeInFirstColumn, [](R& r) { r.Key(gui::VK_ESCAPE); }},
+        {"Down at the last record", [](R& r) { r.data->Last(); }, [](R& r) { r.Key(gui::VK_DOWN); }},
+        {"Insert", NoSetup, [](R& r) { r.Key(gui::VK_INSERT); }},
+        {"Ctrl+Delete",
+         [](R& r) {
+             r.grid->SetOptions(r.grid->Options() - gui::TDBGridOptions{gui::TDBGridOption::dgConfirmDelete});
+         },
+         [](R& r) { r.Key(gui::VK_DELETE, {TShiftStateItem::ssCtrl}); }},
+        {"click a cell of another record", NoSetup, [](R& r) { r.ClickCell(2, 6); }},
+        {"click a title",
+         [](R& r) { r.grid->SetOptions(r.grid->Options() + gui::TDBGridOptions{gui::TDBGridOption::dgTitleClick}); },
+         [](R& r) { r.ClickCell(1, 0); }},
+        {"click a title button", [](R& r) { r.grid->SetTitleButtons(true); }, [](R& r) { r.ClickCell(1, 0); }},
+    };
+    return ops;
+}
+
+// The events a caller answers by freeing the grid: the clicks, and the data
+// set's notices that a move, an edit, a post, an insert, a cancel or a
+// deletion is done.  Not the questions asked before a change nor the paint
+// events.
+bool FreeingEvent(const std::string& event)
+{
+    return (event.find("Click") != std::string::npos && event.rfind("OnCan", 0) != 0) ||
+           tectest::DataSetFreeingEvent(event);
+}
+
 } // namespace
 
 TEST(DataGridFailureInjection, SortAndPaintWithRaisingEvents) { tectest::RunCases(Cases(), Fail); }
@@ -213,6 +339,82 @@ TEST(DataGridFailureInjection, ARaisingAfterSortKeepsTheCurrentRecord)
     EXPECT_EQ(r.data->RecNo(), 4);
     EXPECT_EQ(r.data->ControlsDisabled(), 0);
     EXPECT_TRUE(r.grid->SortOK());
+}
+
+// Every event an operation fires that a caller may answer by closing the
+// window, freeing the grid on its first, second and last call: the grid
+// touches nothing of itself afterwards (run under the sanitizers), no
+// exception comes out, and the form paints and goes cleanly.
+TEST(DataGridFailureInjection, AHandlerFreeingTheGridLeavesNothingDangling)
+{
+    tectest::RunGridFreeing<FreeingRig>("TUxDBGrid", GridOperations(), FreeingEvent, {});
+}
+
+// The probes of the freeing mode cover every event the grid's classes
+// declare: an event added later is run in that mode too.
+TEST(DataGridFailureInjection, TheFreeingProbesCoverEveryDeclaredEvent)
+{
+    const std::string src = TEC_SOURCE_DIR;
+    std::set<std::string> probed;
+    for (const auto& row : GridEvents()) probed.insert(row.Name);
+    for (const auto& row : tectest::DataSetEvents()) probed.insert(row.Name);
+    for (const auto& name : tectest::EventNames({src + "/dbgrids/UxDBGrid.h"}, {"TUxDBGrid"}))
+        EXPECT_TRUE(probed.count(name)) << name;
+    for (const auto& name : tectest::EventNames({src + "/platform/gui/DBGrids.h"}, {"TCustomDBGrid"}))
+        EXPECT_TRUE(probed.count(name)) << name;
+}
+
+// Shift+Down twice with the data set's AfterScroll raising once: the run
+// of selected records has no gap, as after a clean run.
+TEST(DataGridFailureInjection, ShiftDownWithARaisingAfterScrollKeepsTheRunWhole)
+{
+    auto selected = [](FreeingRig& r) {
+        std::string s;
+        for (int n = 1; n <= 8; ++n) {
+            r.data->SetRecNo(n);
+            s += r.grid->SelectedRows()->CurrentRowSelected() ? 'x' : '.';
+        }
+        return s;
+    };
+    for (int raiseAt : {0, 1, 2}) {
+        SCOPED_TRACE("raising at call " + std::to_string(raiseAt));
+        FreeingRig r;
+        r.grid->SetMultiSelect(true);
+        r.Wrap();
+        r.probes.Probe("AfterScroll").RaiseAt = raiseAt;
+        for (int k = 0; k < 2; ++k) {
+            try {
+                r.Key(gui::VK_DOWN, {gui::TShiftStateItem::ssShift});
+            } catch (const tectest::TProbeFault&) {
+            }
+        }
+        r.errors.Take();
+        EXPECT_EQ(r.data->RecNo(), 5);
+        r.probes.Data.Quiet();
+        EXPECT_EQ(selected(r), "..xxx...");
+    }
+}
+
+// Tab past the last column (and Shift+Tab before the first) with the data
+// set's AfterScroll raising: the record moved, and the column moved with it
+// as after a clean Tab.
+TEST(DataGridFailureInjection, TabWithARaisingAfterScrollMovesTheColumnWithTheRecord)
+{
+    for (const bool forward : {true, false}) {
+        for (int raiseAt : {0, 1}) {
+            SCOPED_TRACE(std::string(forward ? "Tab" : "Shift+Tab") + ", raising at call " + std::to_string(raiseAt));
+            FreeingRig r;
+            r.grid->SetSelectedIndex(forward ? 1 : 0);
+            r.Wrap();
+            r.probes.Probe("AfterScroll").RaiseAt = raiseAt;
+            try {
+                r.Key(gui::VK_TAB, forward ? gui::TShiftState{} : gui::TShiftState{gui::TShiftStateItem::ssShift});
+            } catch (const tectest::TProbeFault&) {
+            }
+            EXPECT_EQ(r.data->RecNo(), forward ? 4 : 2);
+            EXPECT_EQ(r.grid->SelectedIndex(), forward ? 0 : 1);
+        }
+    }
 }
 
 TEST(DataGridFailureInjection, EventTableMatchesTheHeaders)

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -39,7 +40,9 @@
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 #include "tests/common/AppErrorTrap.h"
+#include "tests/common/DataGridFreeing.h"
 #include "tests/common/FailureInjection.h"
+#include "tests/common/FaultProbes.h"
 #include "tests/common/PumpTimer.h"
 
 using namespace gridio;
@@ -364,6 +367,101 @@ std::vector<TInjectionCase<DataRig>> DataCases()
                  refresh, nullptr),
     };
 }
+
+// -- the freeing mode of the data grid: a handler frees it, as a caller
+// closing its window does
+
+#define DB_GRID_EVENT(name) TEC_EVENT(TDBExGrid, name)
+// The grid's own events and the string grid's clicks and notices of a move
+// or an edit done (the data set's come from the shared table).
+const std::vector<tectest::TEventRow<TDBExGrid>>& DataGridEvents()
+{
+    static const std::vector<tectest::TEventRow<TDBExGrid>> table = {
+        DB_GRID_EVENT(OnRowChangingDB),  DB_GRID_EVENT(OnRowUpdate),     DB_GRID_EVENT(OnCellValidateDB),
+        DB_GRID_EVENT(OnCanSortDB),      DB_GRID_EVENT(OnSetQueryOrder), DB_GRID_EVENT(OnGetEditText),
+        DB_GRID_EVENT(OnGetRecordCount), DB_GRID_EVENT(OnGetHTMLTemplateData), DB_GRID_EVENT(OnInvalidPicture),
+        DB_GRID_EVENT(OnFieldToStream),  DB_GRID_EVENT(OnColumnPopup),   DB_GRID_EVENT(OnClickCell),
+        DB_GRID_EVENT(OnRowChanged),     DB_GRID_EVENT(OnSelectionChanged), DB_GRID_EVENT(OnCellsChanged),
+        DB_GRID_EVENT(OnEditingDone),    DB_GRID_EVENT(OnAutoAddRow),    DB_GRID_EVENT(OnAutoInsertRow),
+        DB_GRID_EVENT(OnCanDeleteRow),   DB_GRID_EVENT(OnKeyDown),       DB_GRID_EVENT(OnClick),
+        DB_GRID_EVENT(OnMouseDown),      DB_GRID_EVENT(OnMouseUp),
+    };
+    return table;
+}
+#undef DB_GRID_EVENT
+
+struct DataFreeingRig : DataRig {
+    tectest::TGridProbes<TDBExGrid> probes{DataGridEvents()};
+    DataFreeingRig()
+    {
+        grid->Navigation()->SetAllowInsertRow(true);
+        grid->Navigation()->SetAllowDeleteRow(true);
+        grid->SetOptions(grid->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+        data->SetRecNo(3);
+        grid->SetFocus();
+    }
+    // The form's destruction comes after the probes have gone: the grid and
+    // an open edit of the data set go while the probes are still there.
+    ~DataFreeingRig()
+    {
+        delete std::exchange(grid, nullptr);
+        data->Close();
+    }
+    void Key(uint16_t vk, gui::TShiftState shift = {}) { tectest::KeyWhileThere(grid, vk, shift); }
+    void ClickCell(int col, int row) { tectest::ClickCellWhileThere(grid, col, row); }
+};
+
+using TDataGridOperation = tectest::TGridOperation<DataFreeingRig>;
+
+const std::vector<TDataGridOperation>& DataGridOperations()
+{
+    using R = DataFreeingRig;
+    auto none = [](R&) {};
+    static const std::vector<TDataGridOperation> ops = {
+        {"Down", none, [](R& r) { r.Key(gui::VK_DOWN); }},
+        {"Up", none, [](R& r) { r.Key(gui::VK_UP); }},
+        {"Page Down", none, [](R& r) { r.Key(gui::VK_NEXT); }},
+        {"Ctrl+End", none, [](R& r) { r.Key(gui::VK_END, {gui::TShiftStateItem::ssCtrl}); }},
+        {"Insert", none, [](R& r) { r.Key(gui::VK_INSERT); }},
+        {"Delete", none, [](R& r) { r.Key(gui::VK_DELETE); }},
+        {"Down at the last record, appending", [](R& r) {
+             r.grid->Navigation()->SetAppendOnArrowDown(true);
+             r.data->Last();
+         },
+         [](R& r) { r.Key(gui::VK_DOWN); }},
+        {"edit, then Down", [](R& r) {
+             r.grid->FocusCell(NameColumn(*r.grid), r.grid->Row());
+             r.grid->ShowEditor();
+             gui::sim::TypeText("x", r.grid->InplaceEditor());
+         },
+         [](R& r) { r.Key(gui::VK_DOWN); }},
+        {"click a cell of another record", none, [](R& r) { r.ClickCell(NameColumn(*r.grid), 6); }},
+    };
+    return ops;
+}
+
+// The events a caller answers by freeing the grid: clicks, the data set's
+// notices that a change is done, and the grid's notices of a move or an
+// edit done.
+bool DataGridFreeingEvent(const std::string& event)
+{
+    static const std::set<std::string> done = {"OnRowChanged", "OnSelectionChanged", "OnCellsChanged", "OnEditingDone",
+                                               "OnRowUpdate",  "OnAutoAddRow",       "OnAutoInsertRow"};
+    return (event.find("Click") != std::string::npos && event.rfind("OnCan", 0) != 0) || done.count(event) ||
+           tectest::DataSetFreeingEvent(event);
+}
+
+// Freeing runs found to touch the freed grid and not mended yet (operation,
+// event), skipped (a run would crash the suite) and printed as left: the
+// rows recounted inside the data set's notice of a post or a deletion fire
+// OnCellsChanged, and the notice goes on through the grid and its link.
+const std::set<std::pair<std::string, std::string>> kDataGridFreeingLeft = {
+    {"Delete", "OnCellsChanged"},
+    {"edit, then Down", "OnCellsChanged"},
+    // The sanitizers see a read of the freed grid on the way out of the
+    // click's record move (TDBExGrid::SelectCell), after the watch saw it go.
+    {"click a cell of another record", "AfterScroll"},
+};
 
 // -- a picture column over a blob field: each painted row reads its record's
 // picture (through OnFieldToStream when set); a damaged one shows the grid's
@@ -823,6 +921,16 @@ TEST(GridFilesFailureInjection, AHandlerFreeingTheGridStopsEverySaveAndLoad)
                       << result.Calls << " calls" << std::endl;
             for (const auto& p : result.Problems) Fail(p);
         }
+}
+
+// Every event a key or a click of the data grid fires that a caller may
+// answer by closing the window, freeing the grid on its first, second and
+// last call: the grid touches nothing of itself afterwards (run under the
+// sanitizers), no exception comes out, and the form paints and goes.
+TEST(GridFilesFailureInjection, AHandlerFreeingTheDataGridInAKeyOrAClickLeavesNothingDangling)
+{
+    tectest::RunGridFreeing<DataFreeingRig>("TDBExGrid", DataGridOperations(), DataGridFreeingEvent,
+                                            kDataGridFreeingLeft);
 }
 
 // The window holding the grid closed (released) while a long print lets

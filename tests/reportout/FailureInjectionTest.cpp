@@ -15,8 +15,10 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "platform/gui/Forms.h"
+#include "platform/gui/InputSim.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/rtl/Files.h"
 #include "report/qlrClassPages.h"
@@ -115,6 +117,58 @@ std::vector<TInjectionCase<PreviewRig>> Cases()
         Case("TqlrPreviewWorkspace", "OnPageNoChange", "scroll to the last page", AfterWorkspace,
              [](PreviewRig& r) { r.P()->Workspace()->SetVertPosition(1 << 20); }, first),
     };
+}
+
+// A click on the page (press and release on the workspace), the preview at
+// zoom 3 scrolled down so that the click lands on the next page.  The state
+// tells whether the workspace still drags: two plain moves of the pointer,
+// no button held, must not scroll it.
+struct ClickRig : PreviewRig {
+    tectest::TAppErrorTrap errors;
+    ClickRig()
+    {
+        P()->SetZoom(3);
+        Ws()->SetVertPosition(1200);
+        Ws()->SetHorzPosition(100);
+        gui::Application->ProcessMessages();
+    }
+    TqlrPreviewWorkspace* Ws() const { return P()->Workspace(); }
+    void Click()
+    {
+        if (form) gui::sim::MouseDown(Ws(), gui::TMouseButton::mbLeft, 100, 400);
+        if (form) gui::sim::MouseUp(Ws(), gui::TMouseButton::mbLeft, 100, 400);
+    }
+    std::string State()
+    {
+        const int h = Ws()->HorzPosition(), v = Ws()->VertPosition();
+        gui::sim::MouseMove(Ws(), 40, 30);
+        gui::sim::MouseMove(Ws(), 10, 10);
+        const bool pans = Ws()->HorzPosition() != h || Ws()->VertPosition() != v;
+        Ws()->SetHorzPosition(h);
+        Ws()->SetVertPosition(v);
+        return PreviewRig::State() + " pans " + std::to_string(pans);
+    }
+};
+
+std::vector<TInjectionCase<ClickRig>> ClickCases()
+{
+    std::vector<TInjectionCase<ClickRig>> list;
+    auto add = [&](const char* cls, const char* event, std::function<void(ClickRig&, TFaultPlan&)> arm) {
+        auto c = tectest::MakeCase<ClickRig>(cls, event, "click on the page", std::move(arm),
+                                             [](ClickRig& r) { r.Click(); },
+                                             [](ClickRig& r) { r.Ws()->SetVertPosition(1200); });
+        c.Paint = [](ClickRig& r) {
+            if (r.form) r.form->GetFormImage();
+        };
+        c.ErrorPath = [](ClickRig& r) { return r.errors.Take(); };
+        c.Free = [](ClickRig& r) { delete std::exchange(r.form, nullptr); };
+        list.push_back(std::move(c));
+    };
+    add("TqlrPreviewWorkspace", "OnPreviewMouseDown",
+        [](ClickRig& r, TFaultPlan& p) { r.Ws()->OnPreviewMouseDown = p.Handler(); });
+    add("TqlrPreviewWorkspace", "OnPreviewClick", [](ClickRig& r, TFaultPlan& p) { r.Ws()->OnPreviewClick = p.Handler(); });
+    add("TqlrPreview", "OnPageChanged", [](ClickRig& r, TFaultPlan& p) { r.P()->OnPageChanged = p.Handler(); });
+    return list;
 }
 
 // Preparing pages into the preview: a progress handler raising leaves the
@@ -531,6 +585,20 @@ TEST(ReportOutputFailureInjection, CrossTabRefusesARestartOnlyWhilePrinting)
 }
 
 TEST(ReportOutputFailureInjection, PageChangesWithRaisingEvents) { tectest::RunCases(Cases(), Fail); }
+
+// A click on the page with each of its events raising: the preview ends
+// as before or as after the click, and no longer drags the page.
+TEST(ReportOutputFailureInjection, AClickOnThePageWithRaisingEvents) { tectest::RunCases(ClickCases(), Fail); }
+
+// Each event of the click answered by closing (freeing) the preview window:
+// nothing freed is touched (run under the sanitizers), nothing raises.
+TEST(ReportOutputFailureInjection, AHandlerClosingThePreviewOnAClickLeavesNothingDangling)
+{
+    for (const auto& c : ClickCases()) {
+        SCOPED_TRACE(c.Class + "." + c.Event);
+        for (const auto& p : tectest::RunFreeing(c).Problems) Fail(p);
+    }
+}
 
 TEST(ReportOutputFailureInjection, PreparingWithARaisingProgressStop) { tectest::RunCases(PreparingCases(), Fail); }
 
