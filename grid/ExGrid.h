@@ -1439,6 +1439,8 @@ protected:
     void SortWithinGroups(bool indexed);
 
 private:
+    // The empty row of AutoAddRow, with no move or recount (ExGridInput.cpp).
+    void AddEmptyRow();
     // Sorting (ExGridSort.cpp).
     void SortFrame(TSortKind kind, bool indexedGroups);
     // Controls placed in cells ride on their rows through a sort: the

@@ -180,8 +180,11 @@ void TExStringGrid::CalcFooterColumns(int aCol)
     // remove rows and columns, recount the footer itself or turn it off:
     // the footer, its row, the rows it covers and the last column are read
     // again for every column, and each value goes to the footer row as it
-    // is once its handler returned, never into a row that became data.
-    auto calculating = [this] {
+    // is once its handler returned, never into a row that became data.  A
+    // handler that freed the grid ends the count.
+    rtl::TFreeWatch self(this);
+    auto calculating = [this, &self] {
+        if (self.Gone()) return false;
         const TFloatingFooter* ff = FFloatingFooter.get();
         return ff && ff->Visible() && ff->FooterStyle() == TFooterStyle::fsFixedLastRow && ff->EnableCalculation();
     };
