@@ -946,6 +946,7 @@ public:
     // The search footer (ExGridFooter.cpp).
     TSearchPanel* SearchPanel();
     void SearchEditChange();
+    bool SearchEditFind(const std::string& text, const rtl::TFreeWatch& self);
     void SearchFindNext();
     void SearchFindPrevious();
     void SearchFooterClose();
