@@ -188,7 +188,7 @@ void TExStringGrid::CalcFooterColumns(int aCol)
         const TFloatingFooter* ff = FFloatingFooter.get();
         return ff && ff->Visible() && ff->FooterStyle() == TFooterStyle::fsFixedLastRow && ff->EnableCalculation();
     };
-    for (int c = aCol == -1 ? 0 : aCol; c <= (aCol == -1 ? AllColCount() - 1 : aCol) && calculating(); ++c) {
+    for (int c = aCol == -1 ? 0 : aCol; calculating() && c <= (aCol == -1 ? AllColCount() - 1 : aCol); ++c) {
         const std::optional<std::string> value = FooterValue(*this, c);
         if (value && calculating() && c < AllColCount()) SetCellText(c, RowCount() - 1, *value);
     }

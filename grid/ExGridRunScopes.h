@@ -69,7 +69,8 @@ public:
     // A scope inside another (MergeCols removes a column) leaves the work
     // to the outer one, whose writes are no renames either.
     explicit THeaderTextsKept(TExStringGrid& grid)
-        : FGrid(grid), FKept(!grid.FKeepingHeaderTexts && grid.CommitHeaderRenames()), FOuter(grid.FKeepingHeaderTexts, true)
+        : FGrid(grid), FKept(!grid.FKeepingHeaderTexts && grid.CommitHeaderRenames()),
+          FOuter(FAlive, grid.FKeepingHeaderTexts, true)
     {
     }
     // A writer over display rows fromRow..toRow only: without a header among
@@ -77,7 +78,7 @@ public:
     THeaderTextsKept(TExStringGrid& grid, int fromRow, int toRow)
         : FGrid(grid),
           FKept(!grid.FKeepingHeaderTexts && grid.HasHeaderInRows(fromRow, toRow) && grid.CommitHeaderRenames()),
-          FOuter(grid.FKeepingHeaderTexts, true)
+          FOuter(FAlive, grid.FKeepingHeaderTexts, true)
     {
     }
     THeaderTextsKept(const THeaderTextsKept&) = delete;
@@ -94,7 +95,7 @@ private:
     rtl::TFreeWatch FAlive{&FGrid};
     rtl::TCallOutGate FGate;
     bool FKept;
-    rtl::TRestoreOnExit<bool> FOuter;
+    rtl::TRestoreWhileThere<bool, rtl::TFreeWatch> FOuter;
 };
 
 } // namespace grid
