@@ -953,6 +953,7 @@ public:
     // The search footer (ExGridFooter.cpp).
     TSearchPanel* SearchPanel();
     void SearchEditChange();
+    bool SearchEditFind(const std::string& text, const rtl::TFreeWatch& self);
     void SearchFindNext();
     void SearchFindPrevious();
     void SearchFooterClose();
@@ -1448,6 +1449,8 @@ protected:
     void SortWithinGroups(bool indexed);
 
 private:
+    // The empty row of AutoAddRow, with no move or recount (ExGridInput.cpp).
+    void AddEmptyRow();
     // Sorting (ExGridSort.cpp).
     void SortFrame(TSortKind kind, bool indexedGroups);
     // Controls placed in cells ride on their rows through a sort: the

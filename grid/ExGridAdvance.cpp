@@ -233,8 +233,11 @@ void TExStringGrid::AdvanceToNextCell(int aCol, int aRow, bool showEditor, bool 
     bool allow = true;
     if (OnAutoAdvance) OnAutoAdvance(this, FAERow, FAECol, aRow, aCol, allow);
     if (allow && OnCellChanging) OnCellChanging(this, FAERow, FAECol, aRow, aCol, allow);
+    // A handler told of the move (OnRowChanged) may free the grid: nothing
+    // more is done then.
+    rtl::TFreeWatch self(this);
     if (allow) {
-        rtl::TRestoreOnExit noChangeEvent(FDisableChange, true);
+        rtl::TRestoreWhileThere noChangeEvent(self, FDisableChange, true);
         MoveColRow(aCol, aRow, true, true);
     } else {
         // A refused advance leaves the grid as it was: no row or column
@@ -242,8 +245,8 @@ void TExStringGrid::AdvanceToNextCell(int aCol, int aRow, bool showEditor, bool 
         TakeBackAdvanceAppend(appended);
     }
     // A refused advance opens nothing.
-    if (!showEditor || !allow) return;
-    if (!OpenEditorAfterAdvance(oldCol, oldRow, autoEdit)) return;
+    if (self.Gone() || !showEditor || !allow) return;
+    if (!OpenEditorAfterAdvance(oldCol, oldRow, autoEdit) || self.Gone()) return;
     if (FMouseActions->DisjunctRowSelect()) {
         ClearRowSelect();
         SetRowSelect(Row(), true);
@@ -276,17 +279,21 @@ bool TExStringGrid::OpenEditorAfterAdvance(int oldCol, int oldRow, bool autoEdit
     ShowEditor();
     if (!click) return true;
     const int newCol = Col(), newRow = Row();
+    // The moves and the click reach handlers that may free the grid.
+    rtl::TFreeWatch self(this);
     {
-        rtl::TRestoreOnExit noChangeEvent(FDisableChange, true);
+        rtl::TRestoreWhileThere noChangeEvent(self, FDisableChange, true);
         MoveColRow(oldCol, oldRow, true, true);
-        MoveColRow(newCol, newRow, true, true);
-        if (!HasClickControl(RealColIndex(oldCol), oldRow)) {
+        if (!self.Gone()) MoveColRow(newCol, newRow, true, true);
+        if (!self.Gone() && !HasClickControl(RealColIndex(oldCol), oldRow)) {
             const gui::TRect r = gui::TCustomGrid::CellRect(newCol, newRow);
             MouseDown(gui::TMouseButton::mbLeft, {}, r.Left + 2, r.Top + 2);
-            MouseUp(gui::TMouseButton::mbLeft, {}, r.Left + 2, r.Top + 2);
+            if (!self.Gone()) MouseUp(gui::TMouseButton::mbLeft, {}, r.Left + 2, r.Top + 2);
         }
+        if (self.Gone()) return false;
         if (FNavigation->AdvanceDirection() == TAdvanceDirection::adTopBottom) HideInplaceEdit();
     }
+    if (self.Gone()) return false;
     bool allow = true;
     if (OnCellChanging) OnCellChanging(this, oldRow, oldCol, Row(), Col(), allow);
     TEditorType type = DefaultEditor();

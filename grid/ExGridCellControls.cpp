@@ -119,15 +119,22 @@ bool TExStringGrid::CellCheckPress(int c, int r, int x, int y, gui::TShiftState 
     }
     bool state = false;
     GetCheckBoxState(rc, DisplayToRealRow(r), state);
+    // A header's check-all box turned: the column's boxes follow it, also
+    // when a handler asked about the move or told of the click raises (the
+    // column ends as after the click, the raise then goes on).
+    const bool checkAll = check && r < TBaseGrid::FixedRows() && FMouseActions->CheckAllCheck();
+    auto column = rtl::OnScopeExitCallingOut([this, &self, checkAll, state, rc] {
+        if (!checkAll || self.Gone()) return;
+        if (state) CheckAll(rc);
+        else UnCheckAll(rc);
+    });
     if (!FNavigation->AlwaysEdit()) MoveColRow(c, r, true, true);
     if (self.Gone()) return true;
     if (check && OnCheckBoxClick) OnCheckBoxClick(this, c, r, state);
     if (self.Gone()) return true;
     if (HideFocusRect()) RepaintCell(c, r);
-    if (check && r < TBaseGrid::FixedRows() && FMouseActions->CheckAllCheck()) {
-        if (state) CheckAll(rc);
-        else UnCheckAll(rc);
-    }
+    column.Run();
+    if (self.Gone()) return true;
     if (OnMouseDown) OnMouseDown(this, gui::TMouseButton::mbLeft, shift, x, y);
     if (!self.Gone()) Click();
     return true;

@@ -5,6 +5,7 @@
 
 #include "grid/ExRichEdit.h"
 #include "htmltext/GrdHTMLE.h"
+#include "platform/rtl/Destruction.h"
 
 namespace grid {
 
@@ -12,18 +13,22 @@ namespace grid {
 
 // aRow is a real row.  In a grid with nodes the new row joins the group of
 // the row it is inserted at, so that the node spans stay right.
+// A handler told of the new cells may free the grid: then it is not told
+// of the row.
 void TExStringGrid::AutoInsertRow(int aRow)
 {
+    rtl::TFreeWatch self(this);
     if (!HasNodes()) InsertRows(RealToDisplayRow(aRow), 1);
     else if (GetParentRow(RealToDisplayRow(aRow)) == -1) InsertNormalRow(aRow);
     else InsertChildRow(aRow, 0);
-    if (OnAutoInsertRow) OnAutoInsertRow(this, aRow);
+    if (!self.Gone() && OnAutoInsertRow) OnAutoInsertRow(this, aRow);
 }
 
 // The last non-fixed row is only cleared, so the grid keeps a row to type
 // in (unless fixed rows stay anyway).  aRow is a displayed row.
 void TExStringGrid::AutoDeleteRow(int aRow)
 {
+    rtl::TFreeWatch self(this);
     if (HasNodes()) {
         if (GetParentRow(aRow) == -1) RemoveNormalRow(aRow);
         else RemoveChildRow(DisplayToRealRow(aRow));
@@ -32,7 +37,7 @@ void TExStringGrid::AutoDeleteRow(int aRow)
     } else {
         ClearRows(aRow, 1);
     }
-    if (OnAutoDeleteRow) OnAutoDeleteRow(this, aRow);
+    if (!self.Gone() && OnAutoDeleteRow) OnAutoDeleteRow(this, aRow);
 }
 
 void TExStringGrid::IncRowCount() { SetRowCount(RowCount() + 1); }

@@ -662,11 +662,18 @@ void TExStringGrid::CalcSizingState(int x, int y, gui::TGridState& state, int& i
                                     int& sizingOfs, gui::TGridDrawInfo& fixedInfo)
 {
     TBaseGrid::CalcSizingState(x, y, state, index, sizingPos, sizingOfs, fixedInfo);
+    // A handler asked may free the grid: no sizing starts then, and the
+    // caller (watching too) touches nothing more.
+    rtl::TFreeWatch self(this);
     int c = -1, r = -1;
     MouseToCell(x - 6, y, c, r);
     if (r < TBaseGrid::FixedRows() && r >= 0 && c >= 0 && OnColumnSize) {
         bool allow = true;
         OnColumnSize(this, c, allow);
+        if (self.Gone()) {
+            state = gui::TGridState::gsNormal;
+            return;
+        }
         if (!allow) {
             state = gui::TGridState::gsNormal;
             FSizeFixed = false;  // nor does the fixed-cell sizing start

@@ -220,6 +220,8 @@ void TGridSpin::KeyDown(uint16_t& key, gui::TShiftState shift)
     TExStringGrid* g = FGrid;
     const bool normal = SpinType() == gridbase::TGrdSpinType::sptNormal;
     const bool real = SpinType() == gridbase::TGrdSpinType::sptFloat;
+    // A handler told of the new value may free the grid, and this editor.
+    rtl::TFreeWatch self(this);
     if (normal || real) {
         switch (key) {
         case gui::VK_PRIOR:
@@ -241,6 +243,10 @@ void TGridSpin::KeyDown(uint16_t& key, gui::TShiftState shift)
             else SetFloatValue(MaxFloatValue());
             break;
         default: break;
+        }
+        if (self.Gone()) {
+            key = 0;
+            return;
         }
         if (g->OnSpinClick && (key == gui::VK_PRIOR || key == gui::VK_HOME || key == gui::VK_NEXT ||
                                key == gui::VK_END))
@@ -330,13 +336,17 @@ TGridCombo::TGridCombo(TExStringGrid* grid) : gridbase::TGRDComboBox(grid), FGri
     SetButtonWidth(16);
 }
 
-void TGridCombo::FireComboChange(int col)
+// False when a handler freed the grid, and this editor with it.
+bool TGridCombo::FireComboChange(int col)
 {
     TExStringGrid* g = FGrid;
+    rtl::TFreeWatch self(this);
     const int i = ItemIndex();
     const std::string sel = i >= 0 ? Items()->Strings(i) : Text();
     if (g->OnComboChange) g->OnComboChange(g, col, g->Row(), i, sel);
+    if (self.Gone()) return false;
     if (g->OnComboObjectChange) g->OnComboObjectChange(g, col, g->Row(), i, sel, i >= 0 ? Items()->Objects(i) : nullptr);
+    return !self.Gone();
 }
 
 void TGridCombo::SizeDropDownWidth()
@@ -448,15 +458,20 @@ void TGridCombo::KeyPress(char16_t& key)
 {
     TExStringGrid* g = FGrid;
     const int before = ItemIndex();
+    // A handler told of the key or of the change may free the grid, and
+    // this editor with it.
+    rtl::TFreeWatch self(this);
     if (g->OnKeyPress) g->OnKeyPress(this, key);
+    if (self.Gone()) return;
     if (key == 27) key = 0;
     if (key == 13 && OnReturnKey) OnReturnKey(this);
+    if (self.Gone()) return;
     if (key == 13 || key == 9) key = 0;
     {
-        rtl::TRestoreOnExit inKeyPress(FInKeyPress, true);
+        rtl::TRestoreWhileThere inKeyPress(self, FInKeyPress, true);
         gridbase::TGRDComboBox::KeyPress(key);
     }
-    if (ItemIndex() != before) FireComboChange(g->RealColIndex(g->Col()));
+    if (!self.Gone() && ItemIndex() != before) FireComboChange(g->RealColIndex(g->Col()));
 }
 
 void TGridCombo::KeyUp(uint16_t& key, gui::TShiftState shift)
@@ -481,9 +496,11 @@ void TGridCombo::Dispatch(gui::TMessage& m)
         if (delta < 0 && i < Items()->Count() - 1) SetItemIndex(i + 1);
         else if (delta > 0 && i > 0) SetItemIndex(i - 1);
         const int col = g->RealColIndex(g->Col());
+        rtl::TFreeWatch self(this);
         if (g->OnEditChange) g->OnEditChange(g, col, g->Row(), Text());
-        FireComboChange(col);
+        if (self.Gone()) return;
         m.Result = 0;
+        FireComboChange(col);
         return;
     }
     case gui::WM_SETFOCUS:
@@ -506,26 +523,31 @@ void TGridCombo::Dispatch(gui::TMessage& m)
     gridbase::TGRDComboBox::Dispatch(m);
 }
 
+// A handler told of the change may free the grid, and this editor with it:
+// nothing more is told then.
 void TGridCombo::Change()
 {
+    rtl::TFreeWatch self(this);
     gridbase::TGRDComboBox::Change();
+    if (self.Gone()) return;
     TExStringGrid* g = FGrid;
     if (g && Visible() && !g->NoEditChange() && g->OnEditChange) g->OnEditChange(g, g->Col(), g->Row(), Text());
     // Typing reports the item (or the text), then the text once more with
     // no item, on the displayed column.
-    if (!g || !Visible() || FSelecting) return;
-    FireComboChange(g->RealColIndex(g->Col()));
+    if (self.Gone() || !g || !Visible() || FSelecting) return;
+    if (!FireComboChange(g->RealColIndex(g->Col()))) return;
     if (g->OnComboChange) g->OnComboChange(g, g->Col(), g->Row(), -1, Text());
 }
 
 // An item chosen in the list reports it (a key press reports its own).
 void TGridCombo::Select()
 {
+    rtl::TFreeWatch self(this);
     {
-        rtl::TRestoreOnExit selecting(FSelecting, true);
+        rtl::TRestoreWhileThere selecting(self, FSelecting, true);
         gridbase::TGRDComboBox::Select();
     }
-    if (FGrid && Visible() && !FInKeyPress) FireComboChange(FGrid->RealColIndex(FGrid->Col()));
+    if (!self.Gone() && FGrid && Visible() && !FInKeyPress) FireComboChange(FGrid->RealColIndex(FGrid->Col()));
 }
 
 void TGridCombo::CloseUp()

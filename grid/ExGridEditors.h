@@ -99,7 +99,7 @@ protected:
     void Select() override;
 
 private:
-    void FireComboChange(int col);
+    bool FireComboChange(int col);
     bool FInKeyPress = false, FSelecting = false;
     TExStringGrid* FGrid;
 };

@@ -207,7 +207,9 @@ void TExStringGrid::FindCore(gui::TPoint startCell, const std::string& s, gui::T
         ClearRowSelect();
         SetRowSelect(target, true);
     } else {
+        rtl::TFreeWatch self(this);
         SetRow(target);
+        if (self.Gone()) return;   // a handler told of the row freed the grid
         // A match found by real column goes to where that column shows (a
         // hidden column's match leaves the column as it is).
         int col = x;

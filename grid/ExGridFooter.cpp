@@ -180,12 +180,15 @@ void TExStringGrid::CalcFooterColumns(int aCol)
     // remove rows and columns, recount the footer itself or turn it off:
     // the footer, its row, the rows it covers and the last column are read
     // again for every column, and each value goes to the footer row as it
-    // is once its handler returned, never into a row that became data.
-    auto calculating = [this] {
+    // is once its handler returned, never into a row that became data.  A
+    // handler that freed the grid ends the count.
+    rtl::TFreeWatch self(this);
+    auto calculating = [this, &self] {
+        if (self.Gone()) return false;
         const TFloatingFooter* ff = FFloatingFooter.get();
         return ff && ff->Visible() && ff->FooterStyle() == TFooterStyle::fsFixedLastRow && ff->EnableCalculation();
     };
-    for (int c = aCol == -1 ? 0 : aCol; c <= (aCol == -1 ? AllColCount() - 1 : aCol) && calculating(); ++c) {
+    for (int c = aCol == -1 ? 0 : aCol; calculating() && c <= (aCol == -1 ? AllColCount() - 1 : aCol); ++c) {
         const std::optional<std::string> value = FooterValue(*this, c);
         if (value && calculating() && c < AllColCount()) SetCellText(c, RowCount() - 1, *value);
     }
@@ -897,31 +900,44 @@ void TExStringGrid::SetSearchEditColor(TColor color)
     e->SetWidth(e->Width() - 1);
 }
 
+// A handler told of the text, of the search's result or of the row found
+// may free the grid: nothing more is done then.
 void TExStringGrid::SearchEditChange()
 {
     TSearchPanel* p = SearchPanel();
     const std::string text = p->Edit()->Text();
+    rtl::TFreeWatch self(this);
     bool defaultSearch = true;
     if (OnSearchEditChange) OnSearchEditChange(this, text, defaultSearch);
-    if (!defaultSearch || !FSearchFooter->AutoSearch) return;
+    if (self.Gone() || !defaultSearch || !FSearchFooter->AutoSearch) return;
     FFindParams = SearchFooterParams(true);
-    if (!text.empty()) {
-        SearchCell = Find({-1, -1}, text, FFindParams);
-        SearchFooterAction(text, SearchCell.X, SearchCell.Y, TSearchAction::saFindFirst);
-        if (SearchCell.X == -1) {
-            SetSearchEditColor(gui::clRed);
-            UnHilightInGrid(false);
-        } else {
-            SetSearchEditColor(gui::clWindow);
-            ScrollInView(SearchCell.X, SearchCell.Y);
-            UnHilightInGrid(false);
-            if (p->HiliteButton()->Down()) HilightInGrid(false, false, text);
-        }
-    } else {
+    if (text.empty()) {
         SetSearchEditColor(gui::clWindow);
         UnHilightInGrid(false);
+    } else if (!SearchEditFind(text, self)) {
+        return;
     }
     KeepCurrentRowAboveFooter();
+}
+
+// False when a handler freed the grid.
+bool TExStringGrid::SearchEditFind(const std::string& text, const rtl::TFreeWatch& self)
+{
+    const gui::TPoint found = Find({-1, -1}, text, FFindParams);
+    if (self.Gone()) return false;
+    SearchCell = found;
+    SearchFooterAction(text, SearchCell.X, SearchCell.Y, TSearchAction::saFindFirst);
+    if (self.Gone()) return false;
+    if (SearchCell.X == -1) {
+        SetSearchEditColor(gui::clRed);
+        UnHilightInGrid(false);
+        return true;
+    }
+    SetSearchEditColor(gui::clWindow);
+    ScrollInView(SearchCell.X, SearchCell.Y);
+    UnHilightInGrid(false);
+    if (SearchPanel()->HiliteButton()->Down()) HilightInGrid(false, false, text);
+    return true;
 }
 
 void TExStringGrid::SearchFindNext()

@@ -19,24 +19,44 @@ using gui::TShiftStateItem;
 
 // ------------------------------------------------------------ appending
 
+// The row is in once added: under a footer the cell moves onto it and the
+// footer is recounted also when a handler told of the new cells or asked
+// about the move raised (the grid ends as after the append, the raise then
+// goes on to the caller).  A handler that freed the grid ends it all.
 void TExStringGrid::AutoAddRow()
 {
     const bool canAdd = CanAddRow();
     if (!canAdd) return;
+    rtl::TFreeWatch self(this);
+    const int rows = RowCount();
+    auto added = [this, &self, rows] { return !self.Gone() && RowCount() > rows; };
+    {
+        auto recount = rtl::OnScopeExitCallingOut([this, added] {
+            if (added() && FFloatingFooter->Visible()) CalcFooter(-1);
+        });
+        {
+            auto follow = rtl::OnScopeExitCallingOut([this, added] {
+                if (added() && (FFloatingFooter->Visible() || FFixedFooters > 0)) SetRow(Row() + 1);
+            });
+            AddEmptyRow();
+        }
+    }
+    if (!self.Gone() && OnAutoAddRow) OnAutoAddRow(this, Row());
+}
+
+void TExStringGrid::AddEmptyRow()
+{
     if (FFloatingFooter->Visible() && RowCount() > 0) {
         // The empty row goes above the footer row, which stays last.
         InsertRows(RowCount() - 1, 1, true);
-    } else {
-        IncRowCount();
-        const int last = RowCount() - 1;
-        for (int c = 0; c < ColCount() + NumHiddenColumns(); ++c) {
-            SetRawCellText(c, last, "");
-            SetRawObject(c, last, nullptr);
-        }
+        return;
     }
-    if (FFloatingFooter->Visible() || FFixedFooters > 0) SetRow(Row() + 1);
-    if (FFloatingFooter->Visible()) CalcFooter(-1);
-    if (OnAutoAddRow) OnAutoAddRow(this, Row());
+    IncRowCount();
+    const int last = RowCount() - 1;
+    for (int c = 0; c < ColCount() + NumHiddenColumns(); ++c) {
+        SetRawCellText(c, last, "");
+        SetRawObject(c, last, nullptr);
+    }
 }
 
 // ------------------------------------------------------------------- mouse

@@ -9,6 +9,7 @@
 // "Swallow" a key: report it to OnKeyDown (a copy) and consume it.
 // "Report" a key: OnKeyDown sees a copy, the key goes on.
 #include <algorithm>
+#include <exception>
 
 #include "grid/ExGrid.h"
 #include "gridbase/ExUtil.h"
@@ -16,6 +17,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Destruction.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace grid {
 
@@ -43,10 +45,14 @@ private:
     // A caller's handler told of a click or a move may free the grid: no
     // step runs after that.
     rtl::TFreeWatch Alive;
+    // A raise of a handler told of a row appended by Down, held until the
+    // key has moved onto the row.
+    std::exception_ptr HeldRaise;
 
     bool RowSelect() const { return G.Options().Contains(TGridOption::goRowSelect); }
     static bool Navigating(uint16_t k) { return k >= gui::VK_PRIOR && k <= gui::VK_DOWN; }
     static bool EnterOrF2(uint16_t k) { return k == gui::VK_RETURN || k == gui::VK_F2; }
+    void Steps();
     void Report();
     void Swallow();
 
@@ -74,10 +80,12 @@ private:
     int SelectionRow() const;
     bool Clipboard();
     bool InsertRow();
+    void FollowInsertedRow(int target);
     bool SelectAll();
     void ClickLastCell(const gui::TGridRect& all);
     void DisjunctSelectionKeys();
     bool DeleteRow();
+    void AfterRowDeleted();
     void EnterInlineControl();
     void ReportSelectionChange();
 };
@@ -90,7 +98,14 @@ TGridKeyDown::TGridKeyDown(TExStringGrid& grid, uint16_t& key, gui::TShiftState 
 {
 }
 
+// The key's steps; a raise held on the way reaches the caller at the end.
 void TGridKeyDown::Run()
+{
+    Steps();
+    if (HeldRaise) std::rethrow_exception(HeldRaise);
+}
+
+void TGridKeyDown::Steps()
 {
     if (ForeignEditorKey()) return;
     KeepHorizontalFlag();
@@ -106,6 +121,7 @@ void TGridKeyDown::Run()
     if (RowSelectScroll() || Tab()) return;
     SkipFixedCells();
     AppendOnDown();
+    if (Alive.Gone()) return;
     InvalidateMovedSelection();
     if (SearchFooterGuard()) return;
     Inherited();
@@ -378,12 +394,20 @@ void TGridKeyDown::SkipFixedCells()
     Key = 0;
 }
 
-// Down at the last normal row appends one.
+// Down at the last normal row appends one.  The row stays once added: a
+// handler told of it that raises does not stop the key, which moves onto
+// the row before the raise goes on (the grid ends as after the append).
 void TGridKeyDown::AppendOnDown()
 {
     if (!WasDown || !G.Navigation()->AppendOnArrowDown()) return;
     const int row = G.Row(), rows = G.RowCount();
-    if (row + 1 == rows - G.FFixedFooters || (G.FloatingFooter()->Visible() && row + 2 == rows)) G.AutoAddRow();
+    if (row + 1 != rows - G.FFixedFooters && !(G.FloatingFooter()->Visible() && row + 2 == rows)) return;
+    try {
+        G.AutoAddRow();
+    } catch (...) {
+        if (Alive.Gone() || G.RowCount() == rows) throw;
+        HeldRaise = std::current_exception();
+    }
 }
 
 void TGridKeyDown::InvalidateMovedSelection()
@@ -448,7 +472,7 @@ bool TGridKeyDown::Clipboard()
     auto run = [&](const TAllowEvent& ev, void (TExStringGrid::*op)()) {
         bool allow = true;
         if (ev) ev(&G, allow);
-        if (allow) (G.*op)();
+        if (allow && !Alive.Gone()) (G.*op)();
         Key = 0;
         return true;
     };
@@ -469,20 +493,29 @@ bool TGridKeyDown::InsertRow()
     bool allow = true;
     G.CanInsertRow(G.Row(), allow);
     if (!allow) return true;
-    const int row = G.Row();
-    if (G.Navigation()->InsertPosition() == TInsertPosition::pInsertAfter) {
-        if (G.FFixedRowAlways && G.TBaseGrid::FixedRows() == G.RowCount()) {
-            G.AutoInsertRow(G.DisplayToRealRow(row));
-            G.SetRow(1);
-        } else if (row < G.RowCount()) {
-            G.AutoInsertRow(G.DisplayToRealRow(row + 1));
-            if (row + 1 < G.RowCount()) G.SetRow(row + 1);
-        }
-    } else {
-        G.AutoInsertRow(G.DisplayToRealRow(row));
+    const int row = G.Row(), rows = G.RowCount();
+    const bool after = G.Navigation()->InsertPosition() == TInsertPosition::pInsertAfter;
+    const bool onlyFixed = G.FFixedRowAlways && G.TBaseGrid::FixedRows() == rows;
+    // The row stays once inserted: the cell follows it and the footer is
+    // recounted also when a handler told of the new row raised (the grid
+    // ends as after the insertion, the raise then goes on).
+    const int target = !after ? -1 : onlyFixed ? 1 : row + 1;
+    {
+        auto follow = rtl::OnScopeExitCallingOut([this, rows, target] {
+            if (!Alive.Gone() && G.RowCount() > rows) FollowInsertedRow(target);
+        });
+        G.AutoInsertRow(G.DisplayToRealRow(after && !onlyFixed ? row + 1 : row));
     }
-    G.CalcFooter(-1);
-    return false;
+    return Alive.Gone();
+}
+
+// target: the row the cell moves to (none: -1).
+void TGridKeyDown::FollowInsertedRow(int target)
+{
+    auto recount = rtl::OnScopeExitCallingOut([this] {
+        if (!Alive.Gone()) G.CalcFooter(-1);
+    });
+    if (target >= 0 && target < G.RowCount()) G.SetRow(target);
 }
 
 bool TGridKeyDown::SelectAll()
@@ -555,11 +588,25 @@ bool TGridKeyDown::DeleteRow()
     bool allow = true;
     if (G.OnCanDeleteRow) G.OnCanDeleteRow(&G, G.Row(), allow);
     if (!allow) return true;
-    G.AutoDeleteRow(G.Row());
+    {
+        // Also when a handler raised in the deletion's move back: the cell
+        // must not stay on a floating footer's row.
+        auto after = rtl::OnScopeExitCallingOut([this] {
+            if (!Alive.Gone()) AfterRowDeleted();
+        });
+        G.AutoDeleteRow(G.Row());
+    }
+    return Alive.Gone();
+}
+
+// The cell leaves a floating footer's row and the footer is recounted.
+void TGridKeyDown::AfterRowDeleted()
+{
+    auto recount = rtl::OnScopeExitCallingOut([this] {
+        if (!Alive.Gone()) G.CalcFooter(-1);
+    });
     if (G.FloatingFooter()->Visible() && G.Row() == G.RowCount() - 1) G.SetRow(G.RowCount() - 2);
-    G.RememberCellValue(G.Col(), G.Row());
-    G.CalcFooter(-1);
-    return false;
+    if (!Alive.Gone()) G.RememberCellValue(G.Col(), G.Row());
 }
 
 // Enter or F2 on a cell with inline form controls opens the first one.

@@ -185,6 +185,7 @@ void TMergeKeep::Split()
 TMergeKeep::~TMergeKeep() noexcept(false)
 {
     FGate.Run([this] {
+        if (FAlive.Gone()) return;
         for (TBlock b : FBlocks) {
             bool kept = true;
             if (FEvery && !FMap.Empty()) {

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "gridbase/BaseGrid.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace grid {
@@ -124,6 +125,8 @@ private:
     void MergeParked(const TParkedBlock& b);
 
     gridbase::TBaseGrid& FGrid;
+    // A handler called out during the change may free the grid: nothing is merged then.
+    rtl::TFreeWatch FAlive{&FGrid};
     TAxis FAxis;
     TLineMap FMap;
     std::vector<TBlock> FBlocks;

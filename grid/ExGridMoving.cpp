@@ -173,7 +173,6 @@ void TExStringGrid::ColumnMoved(int fromIndex, int toIndex)
         FColSelect.erase(FColSelect.begin() + realFrom);
         FColSelect.insert(FColSelect.begin() + realTo, flag);
     }
-    TBaseGrid::ColumnMoved(fromIndex, toIndex);
     // A hidden row keeps the cells it had (columns added since have none
     // there): a move reaching past them fills the row out first.
     for (int i = 0; i < NumHiddenRows(); ++i)
@@ -197,6 +196,8 @@ void TExStringGrid::ColumnMoved(int fromIndex, int toIndex)
             FSortIndexes->SetItem(i, static_cast<int32_t>((v & 0xFFFF0000u) | (static_cast<uint32_t>(col) & 0xFFFFu)));
         }
     if (FFloatingFooter->Visible()) InvalidateFooterPanel();
+    // Told once the grid's own records follow: a handler may free the grid.
+    TBaseGrid::ColumnMoved(fromIndex, toIndex);
 }
 
 void TExStringGrid::RowMoved(int fromIndex, int toIndex)

@@ -1059,21 +1059,23 @@ bool TExStringGrid::NodeButtonPress(int aCol, int aRow, int x)
 {
     if (aCol != 0 || aRow < FixedRows() || !NodeGraphic(aRow) || !IsInNodeButton(aRow, x)) return false;
     const int real = DisplayToRealRow(aRow);
+    // A handler told of the node may free the grid: nothing more is done.
+    rtl::TFreeWatch self(this);
     bool allow = true;
     if (GetNodeState(aRow)) {
         if (OnBeforeExpandNode) OnBeforeExpandNode(this, aRow, allow);
         if (allow) {
             ExpandNode(real);
-            if (OnExpandNode) OnExpandNode(this, aRow);
+            if (!self.Gone() && OnExpandNode) OnExpandNode(this, aRow);
         }
     } else {
         if (OnBeforeContractNode) OnBeforeContractNode(this, aRow, allow);
         if (allow) {
             ContractNode(real);
-            if (OnContractNode) OnContractNode(this, aRow);
+            if (!self.Gone() && OnContractNode) OnContractNode(this, aRow);
         }
     }
-    if (FMouseActions->MoveRowOnNodeClick() && aRow < RowCount()) SetRow(aRow);
+    if (!self.Gone() && FMouseActions->MoveRowOnNodeClick() && aRow < RowCount()) SetRow(aRow);
     return true;
 }
 

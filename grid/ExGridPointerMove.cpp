@@ -77,6 +77,7 @@ void TGridPress::MoveSteps(gui::TShiftState shift)
     AnchorEnterExit();
     CancelHints();
     G.TBaseGrid::MouseMove(shift, X, Y);
+    if (Alive.Gone()) return;
     AnchorCursor();
     if (G.FMouseDown && KeepsLeftCol() && G.GridState() != gui::TGridState::gsColMoving) RestoreLeftCol();
     SizingFeedback();

@@ -256,8 +256,9 @@ bool TGridPress::NodeButtonPress(TMouseButton button)
     const int dx = X - G.gui::TCustomGrid::CellRect(0, Row).Left;
     if (!G.IsInNodeButton(Row, dx)) return false;
     if (G.OnClickCell) G.OnClickCell(&G, Row, Col);
+    if (Alive.Gone()) return true;
     G.NodeButtonPress(Col, Row, dx);
-    G.FPressCell = {-1, -1};
+    if (!Alive.Gone()) G.FPressCell = {-1, -1};
     return true;
 }
 

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "grid/ExGrid.h"
+#include "platform/rtl/Destruction.h"
 
 namespace grid {
 
@@ -17,7 +18,7 @@ using gui::TShiftStateItem;
 
 class TGridPress {
 public:
-    TGridPress(TExStringGrid& grid, int x, int y) : G(grid), X(x), Y(y) { G.MouseToCell(x, y, Col, Row); }
+    TGridPress(TExStringGrid& grid, int x, int y) : G(grid), Alive(&grid), X(x), Y(y) { G.MouseToCell(x, y, Col, Row); }
 
     void Press(TMouseButton button, gui::TShiftState shift);
     void Move(gui::TShiftState shift);
@@ -27,6 +28,8 @@ public:
 
 private:
     TExStringGrid& G;
+    // A caller's handler may free the grid in any step: none runs after.
+    const rtl::TFreeWatch Alive;
     const int X, Y;
     int Col = -1, Row = -1;
 

@@ -30,6 +30,7 @@ void TGridPress::Release(TMouseButton button, gui::TShiftState shift)
     const int movedColumn = G.MovingColumn();
     if (button == TMouseButton::mbLeft && G.OleDragSourceRelease(X, Y)) return;
     if (G.EnhMoveMouseUp(button, X, Y)) {
+        if (Alive.Gone()) return;   // a caller's handler told of the move freed the grid
         G.FMouseDown = false;
         RepaintMovedHeader(movedColumn);
         return;
@@ -59,7 +60,7 @@ void TGridPress::Release(TMouseButton button, gui::TShiftState shift)
     if (button == TMouseButton::mbLeft) G.FilterButtonRelease(X, Y);
     const bool sizing = state == gui::TGridState::gsColSizing || state == gui::TGridState::gsRowSizing;
     if (sizing && button == TMouseButton::mbLeft) ScaleOtherColumnsAndRows();
-    if (G.FPressCell.X < 0 || sizing) return;
+    if (sizing || Alive.Gone() || G.FPressCell.X < 0) return;
     const bool left = button == TMouseButton::mbLeft;
     if (left && OnCell()) G.DisjunctCellRelease(Col, Row, shift);
     if (left && OnCell() && state != gui::TGridState::gsColMoving) ControlMouseUp();
@@ -201,6 +202,7 @@ void TGridPress::ScaleOtherColumnsAndRows()
             ScaleOtherLines(G, G.TBaseGrid::FixedCols(), G.ColCount(), c, G.Colclickedsize,
                             [this](int i) { return G.ColWidths(i); }, [this](int i, int w) { G.SetColWidths(i, w); });
         if (G.OnEndColumnSize) G.OnEndColumnSize(&G, c);
+        if (Alive.Gone()) return;
         int width = G.ColWidths(c);
         G.UpdateColumnSize(c, width);
         if (width != G.ColWidths(c)) G.SetColWidths(c, width);
@@ -210,6 +212,7 @@ void TGridPress::ScaleOtherColumnsAndRows()
             ScaleOtherLines(G, G.TBaseGrid::FixedRows(), G.RowCount(), r, G.Rowclickedsize,
                             [this](int i) { return G.RowHeights(i); }, [this](int i, int h) { G.SetRowHeights(i, h); });
         if (G.OnEndRowSize) G.OnEndRowSize(&G, r);
+        if (Alive.Gone()) return;
     }
     G.Colclicked = G.Rowclicked = -1;
 }
@@ -223,6 +226,7 @@ void TGridPress::ControlMouseUp()
         bool state = false;
         G.GetCheckBoxState(rc, G.DisplayToRealRow(Row), state);
         G.OnCheckBoxMouseUp(&G, rc, Row, state);
+        if (Alive.Gone()) return;
     }
     if (G.IsRadio(rc, Row) && G.OnRadioMouseUp) {
         int idx = -1;

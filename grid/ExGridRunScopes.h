@@ -69,7 +69,8 @@ public:
     // A scope inside another (MergeCols removes a column) leaves the work
     // to the outer one, whose writes are no renames either.
     explicit THeaderTextsKept(TExStringGrid& grid)
-        : FGrid(grid), FKept(!grid.FKeepingHeaderTexts && grid.CommitHeaderRenames()), FOuter(grid.FKeepingHeaderTexts, true)
+        : FGrid(grid), FKept(!grid.FKeepingHeaderTexts && grid.CommitHeaderRenames()),
+          FOuter(FAlive, grid.FKeepingHeaderTexts, true)
     {
     }
     // A writer over display rows fromRow..toRow only: without a header among
@@ -81,7 +82,7 @@ public:
           FTo(toRow),
           FKept(!grid.FKeepingHeaderTexts && grid.HasHeaderInRows(fromRow, toRow) &&
                 grid.CommitHeaderRenames(fromRow, toRow)),
-          FOuter(grid.FKeepingHeaderTexts, true)
+          FOuter(FAlive, grid.FKeepingHeaderTexts, true)
     {
     }
     THeaderTextsKept(const THeaderTextsKept&) = delete;
@@ -99,7 +100,7 @@ private:
     rtl::TCallOutGate FGate;
     int FFrom = -1, FTo = -1;  // the display rows written (-1: every row)
     bool FKept;
-    rtl::TRestoreOnExit<bool> FOuter;
+    rtl::TRestoreWhileThere<bool, rtl::TFreeWatch> FOuter;
 };
 
 } // namespace grid

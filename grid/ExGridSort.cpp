@@ -619,11 +619,17 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
     const int top = TopRow();
     const int oldRow = Row();
     const std::vector<int> controls = ControlRowSlots(keep0);
+    // A handler told of the row (OnRowChanged) may free the grid: then
+    // nothing of it is touched.
+    rtl::TFreeWatch self(this);
     BeginUpdate();
     // Both run however the sort ends; their calls out may raise (to the
     // caller, unless a raise is on its way already).
-    auto ended = rtl::OnScopeExitCallingOut([this] { EndUpdate(); });
-    auto restore = rtl::OnScopeExitCallingOut([this, &texts0, &objects0, top] {
+    auto ended = rtl::OnScopeExitCallingOut([this, &self] {
+        if (!self.Gone()) EndUpdate();
+    });
+    auto restore = rtl::OnScopeExitCallingOut([this, &self, &texts0, &objects0, top] {
+        if (self.Gone()) return;
         if (!texts0.empty()) {
             // (Up to the rows a compare handler left.)
             const int kept = std::min(static_cast<int>(texts0.size()), RowCount());
@@ -687,14 +693,15 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
     // (by column, by index list or inside groups) changes what is selected.
     const bool skipRow = FMouseActions->DisjunctRowSelect();
     if (!skipRow) {
-        rtl::TRestoreOnExit<bool> entered(FEntered, false);
+        rtl::TRestoreWhileThere entered(self, FEntered, false);
         if (FNavigation->MoveRowOnSort()) {
             if (FSortRow >= 0 && FSortRow < RowCount()) SetRow(FSortRow);
-            FOldRowSel = -1;
+            if (!self.Gone()) FOldRowSel = -1;
         } else if (oldRow >= 0 && oldRow < RowCount()) {
             SetRow(oldRow);
         }
     }
+    if (self.Gone()) return;
     if (kind == TSortKind::skColumn && OnRowChanged && !FNavigation->MoveRowOnSort())
         OnRowChanged(this, oldRow, Row());
 }

@@ -54,12 +54,15 @@ bool TExStringGrid::HeaderClickSort(int x, int y, gui::TShiftState shift, bool m
         try {
             ClickSortRows(rc, shift);
         } catch (...) {
+            if (lock.GridGone()) throw;
             ss.SetColumn(column);
             ss.SetDirection(direction);
             FSortIndexes->LoadFromString(indexes);
             if (remerge) MergeColumnsAgain();
             throw;
         }
+        // A handler told of the row (OnRowChanged) may have freed the grid.
+        if (lock.GridGone()) return true;
         if (remerge) MergeColumnsAgain();
         if (keepLeft) SetLeftCol(left);
     }

@@ -758,9 +758,12 @@ std::string TExStringGrid::SpecialEditorValue()
 void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
 {
     FSpecialEditor = false;
+    // A handler told of the value or of the edit's end may free the grid.
+    rtl::TFreeWatch self(this);
     // The closing control's focus loss is not an edit's end; the editing
     // is over however the closing ends (a done handler may raise).
-    auto blockKill = rtl::OnScopeExit([this] {
+    auto blockKill = rtl::OnScopeExit([this, &self] {
+        if (self.Gone()) return;
         FBlockKill = false;
         FEditActive = false;
     });
@@ -865,12 +868,14 @@ void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
     }
     default: break;
     }
+    if (self.Gone()) return;
     FEditCtrl = nullptr;
     // A cancelled edit leaves the text the cell had when editing began (a
     // check box or button may have written while it was open).
     if (cancel && StoredCellText(rCol, aRow) != FCellCache) SetCellText(rCol, aRow, FCellCache);
     if (hadFocus && CanFocus()) SetFocus();
     if (FEditControl != TEditorType::edNormal && FEditActive) EditingDone(rCol, aRow);
+    if (self.Gone()) return;
     blockKill.Dismiss();
     FBlockKill = false;
     FEditActive = false;

@@ -221,12 +221,14 @@ void TExStringGrid::MoveColumn(int fromIndex, int toIndex)
     std::vector<int> shown(FControlItems.size(), -1);
     for (std::size_t i = 0; i < FControlItems.size(); ++i)
         if (!IsHiddenColumn(FControlItems[i].X)) shown[i] = RealToDisplayCol(FControlItems[i].X);
+    rtl::TFreeWatch self(this);
     {
         // The store's columns move at the real indexes of the shown ones.
         TMergeKeep keep(*this, TMergeKeep::TAxis::Cols,
                         TMergeKeep::MoveMap(StoreColCount(), StoreColOfShown(fromIndex), StoreColOfShown(toIndex)));
         gui::TCustomGrid::MoveColumn(fromIndex, toIndex);
     }
+    if (self.Gone()) return;   // a caller's handler told of the move freed the grid
     for (std::size_t i = 0; i < FControlItems.size(); ++i)
         if (shown[i] >= 0) FControlItems[i].X = DisplayToRealCol(Moved(shown[i], fromIndex, toIndex));
 }
@@ -252,10 +254,12 @@ void TExStringGrid::MoveRow(int fromIndex, int toIndex)
     if (RefusesGroupedRowMove(fromIndex, toIndex, false)) return;
     if (fromIndex != toIndex) StructureChanging(std::min(fromIndex, toIndex));
     ExpandNodesBeforeRowMoves({&fromIndex, &toIndex});
+    rtl::TFreeWatch self(this);
     {
         TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::MoveMap(RowCount(), fromIndex, toIndex));
         gui::TCustomGrid::MoveRow(fromIndex, toIndex);
     }
+    if (self.Gone()) return;   // a caller's handler told of the move freed the grid
     // The indexes are displayed rows, a control's row is a real one: a
     // control on a shown row goes where its row went; hidden rows stay.
     for (TGridControlItem& it : FControlItems) {

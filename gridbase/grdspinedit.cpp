@@ -11,6 +11,7 @@
 #include "gridbase/ExUtil.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Strings.h"
 
 namespace gridbase {
@@ -250,8 +251,10 @@ int TGrdSpinEdit::Value()
 
 void TGrdSpinEdit::SetValue(int v)
 {
+    // A caller's handler told of the change may free the editor.
+    rtl::TFreeWatch self(this);
     SetText(std::to_string(CheckValue(v)));
-    if (!FEditorEnabled) SelectAll();
+    if (!self.Gone() && !FEditorEnabled) SelectAll();
 }
 
 double TGrdSpinEdit::FloatValue()

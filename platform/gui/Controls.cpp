@@ -278,8 +278,12 @@ void TControl::SetParentColor(bool value)
 void TControl::SetText(const std::string& s)
 {
     if (GetText() == s) return;
+    // A caller's handler told of the change may free the control.
+    rtl::TFreeWatch self(this);
     SetTextBuf(s);
+    if (self.Gone()) return;
     Perform(CM_TEXTCHANGED, 0, 0);
+    if (self.Gone()) return;
     // A docked control's site shows its text (a page control on its tab).
     const std::string text = GetText();
     qtw::NotifyDockHost(this, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));

@@ -271,11 +271,14 @@ bool HandleMouse(TWinControl* c, IBridge* b, QMouseEvent* me, QPoint local, QWid
     TMessage m{msg, keys, MAKELPARAM(p.X, p.Y), 0};
     if (msg == WM_MBUTTONUP)
         if (QWidget* text = SelectionPasteWidget(b ? b->Widget() : w)) return MiddleButtonPaste(c, b, me, m, text);
+    const HWND handle = c->Handle();
     const bool done = RunMessage(c, b, me, m, activation == MA_NOACTIVATE);
     // Mouse input a control's window took is not handed on to its parent
     // (the parent would take the mouse over and tell this control it was
     // left, or see the press a second time).
     if (b) me->accept();
+    // A caller's handler told of the release may have freed the control.
+    if (FindControl(handle) != c) return done;
     if (msg == WM_LBUTTONUP || msg == WM_RBUTTONUP || msg == WM_MBUTTONUP) {
         // A right click asks for the context menu, as the window system does.
         if (msg == WM_RBUTTONUP) {
@@ -433,7 +436,10 @@ bool HandleKey(TWinControl* c, IBridge* b, QKeyEvent* ke, QWidget* guardWidget)
             // An inner widget: hand it the changed key while the filter lets it through.
             auto* f = c->Data().filter.get();
             guardWidget->removeEventFilter(f);
-            QCoreApplication::sendEvent(guardWidget, &ne);
+            {
+                TNativeHandlingScope native;
+                QCoreApplication::sendEvent(guardWidget, &ne);
+            }
             if (guard && !alive.Gone()) guardWidget->installEventFilter(f);
         }
         return true;
@@ -649,6 +655,14 @@ void EndPaintUnderWay()
 }
 
 bool PaintUnderWay() { return gPaints > 0; }
+
+namespace {
+int gNativeHandling = 0;
+}
+
+TNativeHandlingScope::TNativeHandlingScope() { ++gNativeHandling; }
+TNativeHandlingScope::~TNativeHandlingScope() { --gNativeHandling; }
+bool NativeHandlingUnderWay() { return gNativeHandling > 0; }
 
 void QueueAfterPaints(std::function<void()> action)
 {

@@ -31,6 +31,17 @@ class TCustomForm;
 bool PaintUnderWay();
 void QueueAfterPaints(std::function<void()> fn);
 
+// Whether a widget's own (native) handling of an event is running.  A
+// caller's handler it reaches (a text change of typed text) may free the
+// window: its widget, still on the stack, then goes once the event is done.
+bool NativeHandlingUnderWay();
+struct TNativeHandlingScope {
+    TNativeHandlingScope();
+    ~TNativeHandlingScope();
+    TNativeHandlingScope(const TNativeHandlingScope&) = delete;
+    TNativeHandlingScope& operator=(const TNativeHandlingScope&) = delete;
+};
+
 namespace qtw {
 
 // The control behind a Qt widget.  Events of the widget are turned into
@@ -55,7 +66,11 @@ public:
     template <class... A>
     explicit Bridge(A&&... args) : W(std::forward<A>(args)...) {}
     bool event(QEvent* e) override { return Control ? HandleEvent(this, e) : W::event(e); }
-    bool NativeEvent(QEvent* e) override { return W::event(e); }
+    bool NativeEvent(QEvent* e) override
+    {
+        TNativeHandlingScope native;
+        return W::event(e);
+    }
     QWidget* Widget() override { return this; }
 };
 

@@ -294,7 +294,7 @@ TWinControl::~TWinControl()
     // its pump let through): the toolkit's repaint still walks the widgets it
     // paints, so the widget, cut off from the control, goes once the event
     // loop that runs the paint takes over again.
-    if (PaintUnderWay()) top->deleteLater();
+    if (PaintUnderWay() || NativeHandlingUnderWay()) top->deleteLater();
     else delete top;
 }
 

@@ -459,7 +459,9 @@ void TCustomGrid::MoveColumn(int fromIndex, int toIndex)
     ColumnMovedData(fromIndex, toIndex);
     FCurrent.X = MovedIndex(FCurrent.X, fromIndex, toIndex);
     FAnchor.X = MovedIndex(FAnchor.X, fromIndex, toIndex);
+    rtl::TFreeWatch self(this);
     ColumnMoved(fromIndex, toIndex);
+    if (self.Gone()) return;   // a caller's handler told of the move freed the grid
     ColWidthsChanged();
     Invalidate();
 }
@@ -475,7 +477,9 @@ void TCustomGrid::MoveRow(int fromIndex, int toIndex)
     RowMovedData(fromIndex, toIndex);
     FCurrent.Y = MovedIndex(FCurrent.Y, fromIndex, toIndex);
     FAnchor.Y = MovedIndex(FAnchor.Y, fromIndex, toIndex);
+    rtl::TFreeWatch self(this);
     RowMoved(fromIndex, toIndex);
+    if (self.Gone()) return;   // a caller's handler told of the move freed the grid
     RowHeightsChanged();
     Invalidate();
 }

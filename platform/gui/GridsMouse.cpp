@@ -337,7 +337,10 @@ void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y
         int index, pos, ofs;
         TGridDrawInfo info;
         CalcDrawInfo(info);
+        // A caller's handler asked whether the line may be sized may free the grid.
+        rtl::TFreeWatch self(this);
         CalcSizingState(x, y, state, index, pos, ofs, info);
+        if (self.Gone()) return;
         if (state != TGridState::gsNormal) {
             FGridState = state;
             FSizingIndex = index;
@@ -377,6 +380,9 @@ void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y
 
 void TCustomGrid::MouseMove(TShiftState shift, int x, int y)
 {
+    // A caller's handler told of the move or asked about a sizing may free
+    // the grid: nothing of it is touched after.
+    rtl::TFreeWatch self(this);
     if (FBarDrag >= 0) {
         ScrollBarMouseMove(x, y, false);
     } else {
@@ -409,6 +415,7 @@ void TCustomGrid::MouseMove(TShiftState shift, int x, int y)
             TGridDrawInfo info;
             CalcDrawInfo(info);
             CalcSizingState(x, y, state, index, pos, ofs, info);
+            if (self.Gone()) return;
             // Shown, not stored: the grid's own Cursor stays what it was set to.
             ShowWindowCursor(this, state == TGridState::gsColSizing   ? crHSplit
                                    : state == TGridState::gsRowSizing ? crVSplit
@@ -416,6 +423,7 @@ void TCustomGrid::MouseMove(TShiftState shift, int x, int y)
         }
         }
     }
+    if (self.Gone()) return;
     TCustomControl::MouseMove(shift, x, y);
 }
 

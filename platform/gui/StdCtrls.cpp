@@ -31,6 +31,7 @@
 #include "platform/gui/GraphicsQt.h"
 #include "platform/gui/QtBridge.h"
 #include "platform/gui/StdCtrlsQt.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace gui {
@@ -492,8 +493,14 @@ static QString WithinLimit(const std::string& s, int units)
 void TCustomEdit::SetTextBuf(const std::string& s)
 {
     if (auto* le = dynamic_cast<QLineEdit*>(ControlAccess::Widget(this))) {
-        le->setText(WithinLimit(s, le->maxLength()));
-        le->setModified(false);
+        // A caller's handler told of the change may free the control: the
+        // widget, in the middle of its change, goes once the event is done.
+        rtl::TFreeWatch self(this);
+        {
+            TNativeHandlingScope native;
+            le->setText(WithinLimit(s, le->maxLength()));
+        }
+        if (!self.Gone()) le->setModified(false);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -898,6 +899,128 @@ TEST(ExGridFailurePaths, ARaisingClickHandlerLeavesNoPressBehind)
     EXPECT_EQ(ProbeOf(t, "OnClickCell").Calls, 1);
 }
 
+// A shown, focused grid with a floating footer (a row of its own) whose last
+// column is counted, the current cell (2,3).
+void FocusedWithFooter(TGridUnderTest& t)
+{
+    WithFooter(t);
+    t.G->SetFocus();
+    t.Form.Show();
+    t.G->FocusCell(2, 3);
+    t.Settle();
+    t.Probes.Quiet();
+}
+
+// The check-all box of a header: a raising OnCheckBoxClick still turns the
+// column's boxes with the header's, which stays turned: never the header
+// checked over an unchecked column.
+TEST(ExGridFailurePaths, ARaiseInACheckAllClickLeavesTheColumnWithItsHeader)
+{
+    for (const char* event : {"", "OnCheckBoxClick"}) {
+        SCOPED_TRACE(*event ? event : "no raise");
+        TGridUnderTest t;
+        t.G->MouseActions()->SetCheckAllCheck(true);
+        t.G->AddCheckBoxColumn(3, false, false);
+        t.G->AddCheckBox(3, 0, false, false);
+        t.Form.Show();
+        t.Settle();
+        t.Probes.Quiet();
+        if (*event) ProbeOf(t, event).RaiseAt = 1;
+        TAppExceptions app;
+        t.ClickCell(3, 0);
+        EXPECT_EQ(app.Seen.size(), *event ? 1u : 0u);
+        bool header = false;
+        t.G->GetCheckBoxState(3, 0, header);
+        EXPECT_TRUE(header);
+        for (int r = 1; r < kRows; ++r) {
+            bool checked = false;
+            t.G->GetCheckBoxState(3, r, checked);
+            EXPECT_TRUE(checked) << "row " << r;
+        }
+    }
+}
+
+// The Delete key under a floating footer: a handler raising in the move
+// back from the row removed leaves the current cell on a data row, as a
+// refused move does, never on the footer's row where an editor would open
+// on the footer.
+TEST(ExGridFailurePaths, ARaiseInTheDeleteKeysMoveLeavesTheCellOffTheFooter)
+{
+    for (const char* event : {"OnRowChanging", "OnSelectCell", "OnCellChanging"}) {
+        SCOPED_TRACE(event);
+        TGridUnderTest t;
+        t.G->Navigation()->SetAllowDeleteRow(true);
+        FocusedWithFooter(t);
+        ProbeOf(t, event).RaiseAt = 1;
+        {
+            TAppExceptions app;
+            gui::sim::KeyPress(gui::VK_DELETE, {}, t.G);
+            EXPECT_EQ(app.Seen.size(), 1u);
+        }
+        t.Probes.Quiet();
+        EXPECT_EQ(t.G->RowCount(), kRows);
+        EXPECT_LT(t.G->Row(), t.G->RowCount() - 1) << "the current cell is on the footer's row";
+        EXPECT_NE(t.G->Cells(1, 3), "apple") << "the row was not deleted";
+    }
+}
+
+// A row added by the Insert key (inserting after the current row) or by
+// Down at the last row: a handler told of the new row, of its cells or of
+// the footer's new count that raises leaves the grid as a clean run does,
+// the row added and the cursor on it; the raise reaches the application.
+TEST(ExGridFailurePaths, ARaiseInTheNoticesOfAnAddedRowLeavesTheGridAsAfter)
+{
+    struct TCase {
+        const char* Name;
+        std::function<void(TGridUnderTest&)> Setup;
+        uint16_t Key;
+        std::vector<const char*> Events;
+    };
+    auto insertAfter = [](TGridUnderTest& t) {
+        t.G->Navigation()->SetAllowInsertRow(true);
+        t.G->Navigation()->SetInsertPosition(TInsertPosition::pInsertAfter);
+        FocusedWithFooter(t);
+    };
+    auto appendUnderFooter = [](TGridUnderTest& t) {
+        t.G->Navigation()->SetAppendOnArrowDown(true);
+        FocusedWithFooter(t);
+        t.G->FocusCell(2, t.G->RowCount() - 2);
+    };
+    auto append = [](TGridUnderTest& t) {
+        t.G->Navigation()->SetAppendOnArrowDown(true);
+        t.G->SetFocus();
+        t.Form.Show();
+        t.G->FocusCell(2, t.G->RowCount() - 1);
+        t.Settle();
+        t.Probes.Quiet();
+    };
+    const std::vector<TCase> cases = {
+        {"Insert after, under a footer", insertAfter, gui::VK_INSERT, {"OnAutoInsertRow", "OnCellsChanged", "OnFooterCalc"}},
+        {"Down appends, under a footer", appendUnderFooter, gui::VK_DOWN, {"OnAutoAddRow", "OnCellsChanged", "OnFooterCalc"}},
+        {"Down appends", append, gui::VK_DOWN, {"OnAutoAddRow"}},
+    };
+    for (const TCase& c : cases) {
+        TGridUnderTest clean;
+        c.Setup(clean);
+        gui::sim::KeyPress(c.Key, {}, clean.G);
+        for (const char* event : c.Events) {
+            SCOPED_TRACE(std::string(c.Name) + ": " + event);
+            TGridUnderTest t;
+            c.Setup(t);
+            ProbeOf(t, event).RaiseAt = 1;
+            {
+                TAppExceptions app;
+                gui::sim::KeyPress(c.Key, {}, t.G);
+                EXPECT_EQ(app.Seen.size(), 1u);
+            }
+            t.Probes.Quiet();
+            EXPECT_EQ(t.G->RowCount(), clean.G->RowCount());
+            EXPECT_EQ(t.G->Row(), clean.G->Row());
+            EXPECT_EQ(State(*t.G), State(*clean.G));
+        }
+    }
+}
+
 // A compare raising in a header-click sort with merged columns: the rows,
 // the merged blocks and the sort column are as before the click.
 TEST(ExGridFailurePaths, ARaisingCompareInAHeaderClickSortKeepsTheMergedBlocks)
@@ -988,21 +1111,59 @@ void ClickIfThere(gui::TWinControl* c, int x, int y)
 {
     const gui::HWND h = c->Handle();
     gui::sim::MouseMove(c, x, y);
-    gui::sim::MouseDown(c, gui::TMouseButton::mbLeft, x, y);
+    if (gui::FindControl(h) == c) gui::sim::MouseDown(c, gui::TMouseButton::mbLeft, x, y);
     if (gui::FindControl(h) == c) gui::sim::MouseUp(c, gui::TMouseButton::mbLeft, x, y);
 }
 
-void KeyIfThere(uint16_t vk, gui::TWinControl* c)
+void KeyIfThere(uint16_t vk, gui::TWinControl* c, gui::TShiftState shift = {})
 {
     const gui::HWND h = c->Handle();
-    gui::sim::KeyDown(vk, {}, c);
-    if (gui::FindControl(h) == c) gui::sim::KeyUp(vk, {}, c);
+    gui::sim::KeyDown(vk, shift, c);
+    if (gui::FindControl(h) == c) gui::sim::KeyUp(vk, shift, c);
+}
+
+gui::TPoint Centre(TGridUnderTest& t, int c, int r)
+{
+    const gui::TRect rc = t.G->gui::TCustomGrid::CellRect(c, r);
+    return {(rc.Left + rc.Right) / 2, (rc.Top + rc.Bottom) / 2};
 }
 
 void ClickCellIfThere(TGridUnderTest& t, int c, int r)
 {
     const gui::TRect rc = t.CellRect(c, r);
     ClickIfThere(t.G, (rc.Left + rc.Right) / 2, (rc.Top + rc.Bottom) / 2);
+}
+
+void RightClickCellIfThere(TGridUnderTest& t, int c, int r)
+{
+    const gui::TPoint p = Centre(t, c, r);
+    const gui::HWND h = t.G->Handle();
+    gui::sim::MouseDown(t.G, gui::TMouseButton::mbRight, p.X, p.Y);
+    if (gui::FindControl(h) == t.G) gui::sim::MouseUp(t.G, gui::TMouseButton::mbRight, p.X, p.Y);
+}
+
+// A press, three moves with the left button held and a release, each sent
+// only while the grid is there.
+void DragIfThere(TGridUnderTest& t, gui::TPoint from, gui::TPoint to)
+{
+    gui::TWinControl* c = t.G;
+    const gui::HWND h = c->Handle();
+    auto there = [c, h] { return gui::FindControl(h) == c; };
+    const gui::TShiftState left{gui::TShiftStateItem::ssLeft};
+    gui::sim::MouseDown(c, gui::TMouseButton::mbLeft, from.X, from.Y);
+    if (there()) gui::sim::MouseMove(c, from.X + 4, from.Y, left);
+    if (there()) gui::sim::MouseMove(c, to.X, to.Y, left);
+    if (there()) gui::sim::MouseMove(c, to.X, to.Y + 1, left);
+    if (there()) gui::sim::MouseUp(c, gui::TMouseButton::mbLeft, to.X, to.Y + 1);
+}
+
+// Two keys to the cell's special editor, the second only while it is there.
+void KeysToEditorIfThere(TGridUnderTest& t, uint16_t first, uint16_t second)
+{
+    gui::TWinControl* e = t.G->EditCtrl();
+    const gui::HWND h = e->Handle();
+    KeyIfThere(first, e);
+    if (gui::FindControl(h) == e) KeyIfThere(second, e);
 }
 
 // An editor open on row 3's first cell, a letter typed in it.
@@ -1022,6 +1183,38 @@ void WithCellControls(TGridUnderTest& t)
         t.G->AddButton(4, r, 30, 14, "Go", TCellHAlign::haCenter, TCellVAlign::vaCenter);
     }
     t.G->SetFocus();
+}
+
+// The grid shown on its form, with the given options added.
+TExStringGrid* ShownWith(TGridUnderTest& t, std::optional<gui::TGridOption> option = std::nullopt)
+{
+    if (option) t.G->SetOptions(t.G->Options() + gui::TGridOptions{*option});
+    t.Form.Show();
+    return t.G;
+}
+
+// A shown, focused grid with a floating footer, the current cell (2,3).
+auto* FocusedUnderAFooter(TGridUnderTest& t)
+{
+    WithFooter(t);
+    t.G->SetFocus();
+    ShownWith(t);
+    t.G->FocusCell(2, 3);
+    return t.G->Navigation();
+}
+
+void WithClipboardKeys(TGridUnderTest& t)
+{
+    t.G->SetFocus();
+    t.G->Navigation()->SetAllowClipboardShortCuts(true);
+    t.G->SelectRange(1, 2, 1, 2);
+}
+
+// Row 2 is a node; its button sits at the left of the fixed column.
+void ClickNodeButtonIfThere(TGridUnderTest& t)
+{
+    const gui::TRect r = t.G->gui::TCustomGrid::CellRect(0, 2);
+    ClickIfThere(t.G, r.Left + 6, (r.Top + r.Bottom) / 2);
 }
 
 struct TFreeingOperation {
@@ -1070,21 +1263,149 @@ const std::vector<TFreeingOperation>& FreeingOperations()
              gui::sim::TypeText("q", t.G->InplaceEditor());
          },
          [](T& t) { KeyIfThere(gui::VK_TAB, t.G->InplaceEditor()); }},
+        {"Insert key under a footer", [](T& t) { FocusedUnderAFooter(t)->SetAllowInsertRow(true); },
+         [](T& t) { KeyIfThere(gui::VK_INSERT, t.G); }},
+        {"Insert key after, under a footer",
+         [](T& t) {
+             auto* n = FocusedUnderAFooter(t);
+             n->SetAllowInsertRow(true);
+             n->SetInsertPosition(TInsertPosition::pInsertAfter);
+         },
+         [](T& t) { KeyIfThere(gui::VK_INSERT, t.G); }},
+        {"Delete key under a footer", [](T& t) { FocusedUnderAFooter(t)->SetAllowDeleteRow(true); },
+         [](T& t) { KeyIfThere(gui::VK_DELETE, t.G); }},
+        {"Down at the last row appends, under a footer",
+         [](T& t) {
+             FocusedUnderAFooter(t)->SetAppendOnArrowDown(true);
+             t.G->FocusCell(2, t.G->RowCount() - 2);
+         },
+         [](T& t) { KeyIfThere(gui::VK_DOWN, t.G); }},
+        {"Down at the last row appends",
+         [](T& t) {
+             t.G->SetFocus();
+             t.G->Navigation()->SetAppendOnArrowDown(true);
+             t.G->FocusCell(2, t.G->RowCount() - 1);
+         },
+         [](T& t) { KeyIfThere(gui::VK_DOWN, t.G); }},
+        {"Enter at the last cell appends",
+         [](T& t) {
+             t.G->SetFocus();
+             t.G->Navigation()->SetAdvanceInsert(true);
+             t.G->Navigation()->SetAdvanceDirection(TAdvanceDirection::adLeftRight);
+             t.G->FocusCell(kGridCols - 1, t.G->RowCount() - 1);
+         },
+         [](T& t) { KeyIfThere(gui::VK_RETURN, t.G); }},
+        {"Ctrl+C", WithClipboardKeys, [](T& t) { KeyIfThere('C', t.G, {gui::TShiftStateItem::ssCtrl}); }},
+        {"Ctrl+X", WithClipboardKeys, [](T& t) { KeyIfThere('X', t.G, {gui::TShiftStateItem::ssCtrl}); }},
+        {"Ctrl+V",
+         [](T& t) {
+             WithClipboardKeys(t);
+             t.G->CopySelectionToClipboard();
+             t.G->SelectRange(3, 4, 5, 6);
+         },
+         [](T& t) { KeyIfThere('V', t.G, {gui::TShiftStateItem::ssCtrl}); }},
+        {"click a header to sort", [](T& t) { ShownWith(t)->SortSettings()->SetShow(true); },
+         [](T& t) { ClickCellIfThere(t, 1, 0); }},
+        {"click a header to sort, under a footer",
+         [](T& t) {
+             FocusedUnderAFooter(t);
+             t.G->SortSettings()->SetShow(true);
+         },
+         [](T& t) { ClickCellIfThere(t, 4, 0); }},
+        {"click a node button to contract", [](T& t) { ShownWith(t)->AddNode(2, 3); }, ClickNodeButtonIfThere},
+        {"click a node button to expand",
+         [](T& t) {
+             ShownWith(t)->AddNode(2, 3);
+             t.G->ContractNode(2);
+         },
+         ClickNodeButtonIfThere},
+        {"size a column by drag", [](T& t) { ShownWith(t, gui::TGridOption::goColSizing); },
+         [](T& t) {
+             const gui::TRect r = t.G->gui::TCustomGrid::CellRect(1, 0);
+             const int y = (r.Top + r.Bottom) / 2;
+             DragIfThere(t, {r.Right - 1, y}, {r.Right + 30, y});
+         }},
+        {"size a row by drag", [](T& t) { ShownWith(t, gui::TGridOption::goRowSizing); },
+         [](T& t) {
+             const gui::TRect r = t.G->gui::TCustomGrid::CellRect(0, 2);
+             const int x = (r.Left + r.Right) / 2;
+             DragIfThere(t, {x, r.Bottom - 1}, {x, r.Bottom + 20});
+         }},
+        {"move a column by drag", [](T& t) { ShownWith(t, gui::TGridOption::goColMoving); },
+         [](T& t) { DragIfThere(t, Centre(t, 1, 0), Centre(t, 3, 0)); }},
+        {"move a row by drag", [](T& t) { ShownWith(t, gui::TGridOption::goRowMoving); },
+         [](T& t) { DragIfThere(t, Centre(t, 0, 2), Centre(t, 0, 5)); }},
+        {"click the check-all box of the header",
+         [](T& t) {
+             ShownWith(t)->MouseActions()->SetCheckAllCheck(true);
+             t.G->AddCheckBoxColumn(4, false, false);
+             t.G->AddCheckBox(4, 0, false, false);
+         },
+         [](T& t) { ClickCellIfThere(t, 4, 0); }},
+        {"type in the search footer",
+         [](T& t) {
+             ShownWith(t)->SearchFooter()->SetVisible(true);
+             t.Settle();
+         },
+         [](T& t) { KeyIfThere('I', t.G->SearchPanel()->Edit()); }},
+        {"right click a cell", [](T& t) { ShownWith(t); }, [](T& t) { RightClickCellIfThere(t, 2, 3); }},
+        {"combo list editor: choose by key",
+         [](T& t) {
+             t.G->SetFocus();
+             t.G->OnGetEditorType = [](rtl::TObject*, int c, int, TEditorType& e) {
+                 if (c == 1) e = TEditorType::edComboList;
+             };
+             t.G->EditCombo()->Items()->Clear();
+             for (const char* s : {"apple", "fig", "pear"}) t.G->EditCombo()->Items()->Add(s);
+             t.G->FocusCell(1, 2);
+             t.G->ShowInplaceEdit();
+         },
+         [](T& t) { KeysToEditorIfThere(t, gui::VK_DOWN, gui::VK_RETURN); }},
+        {"spin editor: step by key",
+         [](T& t) {
+             t.G->SetFocus();
+             t.G->SetCells(4, 2, "5");
+             t.G->OnGetEditorType = [](rtl::TObject*, int c, int, TEditorType& e) {
+                 if (c == 4) e = TEditorType::edSpinEdit;
+             };
+             t.G->FocusCell(4, 2);
+             t.G->ShowInplaceEdit();
+         },
+         [](T& t) { KeysToEditorIfThere(t, gui::VK_PRIOR, gui::VK_RETURN); }},
     };
     return ops;
 }
 
-// The events a caller answers by freeing the grid: clicks (of a cell, a
-// check box, a button, a radio), the notices that an edit or a change is
-// done, and progress reports (the user closes the window meanwhile).  Not
-// the queries (OnCanClickCell, OnSelectCell, OnGetDisplText ...), the paint
-// events nor those asked in the middle of a change.
+// The events a caller answers by freeing the grid, picked from the event
+// table by name: clicks (of a cell, a check box, a button, a radio, a
+// header), the notices that something is done (an edit, a change, a move,
+// a sizing, a node contracted or expanded, a row added, inserted or
+// deleted, a clipboard key, a footer counted or searched), the focus left,
+// and progress reports (the user closes the window meanwhile).  Not the
+// queries (OnCanClickCell, OnSelectCell, OnGetDisplText, OnUpdateColumnSize
+// ...), the paint events nor those asked in the middle of a change.
 bool FreeingEvent(const std::string& event)
 {
-    static const std::set<std::string> done = {"OnCellsChanged", "OnSelectionChanged", "OnEditingDone",
-                                               "OnEditCellDone", "OnRowChanged", "OnColChanged", "OnExit"};
-    return (event.find("Click") != std::string::npos && event.rfind("OnCan", 0) != 0) || done.count(event) ||
-           event.find("Progress") != std::string::npos;
+    static const std::set<std::string> events = [] {
+        auto starts = [](const std::string& s, const char* p) { return s.rfind(p, 0) == 0; };
+        auto ends = [](const std::string& s, const std::string& e) {
+            return s.size() >= e.size() && s.compare(s.size() - e.size(), e.size(), e) == 0;
+        };
+        auto has = [](const std::string& s, const char* part) { return s.find(part) != std::string::npos; };
+        std::set<std::string> names{"OnExit", "OnFooterCalc", "OnSearchFooterAction"};
+        for (const Row& row : EventTable()) {
+            const std::string e = row.Name;
+            if (starts(e, "OnCan") || starts(e, "OnBefore") || starts(e, "OnUpdate")) continue;
+            const bool click = has(e, "Click") || ends(e, "MouseUp");
+            const bool done = ends(e, "Changed") || ends(e, "Change") || ends(e, "Done") || ends(e, "Moved") ||
+                              ends(e, "Selected") || ends(e, "Node") || ends(e, "ColumnSize") || ends(e, "RowSize");
+            const bool rows = starts(e, "OnAuto") && ends(e, "Row");
+            const bool clipboard = starts(e, "OnClipboard") && !has(e, "Before");
+            if (click || done || rows || clipboard || has(e, "Progress")) names.insert(e);
+        }
+        return names;
+    }();
+    return events.count(event) > 0;
 }
 
 // Freeing runs found to touch the freed grid and not mended yet (operation,
