@@ -534,8 +534,10 @@ void TExEdit::WMPaste(TMessage&)
         bool allow = true;
         if (OnClipboardPaste) OnClipboardPaste(this, S(cand), allow);
         if (!allow) return;
-        if (MaxLength() > 0 && static_cast<int>(s.size() + v.size()) - sl > MaxLength()) return;
         const std::string candidate = S(cand);
+        // A paste the window cannot hold whole, affixes counted, is refused:
+        // the window would cut it.
+        if (!DisplayFits(FPrefix + candidate + FSuffix)) return;
         const TNumberTextKind kind = NumberTextKind(candidate);
         const bool signOk = FSigned || !Has(cand, u'-');
         switch (FEditType) {
