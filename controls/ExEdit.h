@@ -385,6 +385,7 @@ protected:
     void PassChar(gui::TMessage& m);
     void CommonTail();
     void ToggleSign();
+    void RegroupOrRefuseKey(const std::string& before, int caret);
     void SelectLoneZero(char16_t ch);
     bool DecimalRules(char16_t& ch, gui::TMessage& m);
     void UpdateThousandSeparators();

@@ -344,6 +344,35 @@ TEST(ExEditKeys, PasteThatDoesNotFitIsRefusedWhole)
     }
 }
 
+// A key whose result the window cannot hold (a sign, or the separator a
+// money value's regrouping adds) is refused like any key into a full edit.
+TEST(ExEditKeys, KeysThatDoNotFitAreRefused)
+{
+    struct Case {
+        TExEditType type;
+        int maxLength;
+        const char* value;
+        const char* typed;
+        const char* result;
+    };
+    const Case cases[] = {
+        {TExEditType::etMoney, 4, "999", "9", "999"},      // "9,999" is five characters
+        {TExEditType::etMoney, 5, "999", "9", "9,999"},
+        {TExEditType::etNumeric, 3, "123", "-", "123"},
+        {TExEditType::etNumeric, 3, "12", "-", "-12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + " + " + c.typed);
+        Typing t;
+        t.e->SetEditType(c.type);
+        t.e->SetSigned(true);
+        t.e->SetMaxLength(c.maxLength);
+        t.Set(c.value);
+        EXPECT_NO_THROW(t.Type(c.typed));
+        EXPECT_EQ(t.e->Text(), c.result);
+    }
+}
+
 TEST(ExEditKeys, EscUndoesAndEnterIsForwarded)
 {
     Typing t;
