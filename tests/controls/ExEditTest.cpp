@@ -677,43 +677,38 @@ TEST(RangeList, IndexErrorsAreListErrors)
     EXPECT_FALSE(l.InList(4));
 }
 
+// The range text goes between the affixes, and reads back as the list.
 TEST(RangeList, EditConvertsItsText)
 {
-    Host h;
-    auto* e = AddEdit(h);
-    e->SetEditType(TExEditType::etRange);
-    e->SetText("7-8;1");
-    TRangeList l;
-    EXPECT_TRUE(e->RangeStrToList(l));
-    l.Add(9);
-    e->ListToRangeStr(l);
-    EXPECT_EQ(e->Text(), "1,7-9");
-}
-
-// The range text goes between the affixes, and reads back as the list.
-TEST(RangeList, EditWritesTheRangeBetweenItsAffixes)
-{
+    for (const auto& [prefix, suffix] : {std::pair<std::string, std::string>{"", ""}, {"Pages ", " pp"}}) {
+        SCOPED_TRACE(prefix);
+        Host h;
+        auto* e = AddEdit(h);
+        e->SetEditType(TExEditType::etRange);
+        e->SetPrefix(prefix);
+        e->SetSuffix(suffix);
+        e->SetText("7-8;1");
+        TRangeList l;
+        ASSERT_TRUE(e->RangeStrToList(l));
+        l.Add(9);
+        e->ListToRangeStr(l);
+        EXPECT_EQ(e->Text(), "1,7-9");
+        EXPECT_EQ(e->Caption(), prefix + "1,7-9" + suffix);
+        TRangeList back;
+        EXPECT_TRUE(e->RangeStrToList(back));
+        back.Sort();
+        EXPECT_EQ(back.ToRangeStr(), "1,7-9");
+    }
     Host h;
     auto* e = AddEdit(h);
     e->SetEditType(TExEditType::etRange);
     e->SetPrefix("Pages ");
-    e->SetSuffix(" pp");
-    e->SetText("7-8;1");
-    TRangeList l;
-    ASSERT_TRUE(e->RangeStrToList(l));
-    l.Add(9);
-    e->ListToRangeStr(l);
-    EXPECT_EQ(e->Text(), "1,7-9");
-    EXPECT_EQ(e->Caption(), "Pages 1,7-9 pp");
-    TRangeList back;
-    EXPECT_TRUE(e->RangeStrToList(back));
-    back.Sort();
-    EXPECT_EQ(back.ToRangeStr(), "1,7-9");
+    e->SetText("1");
     // A list the text cannot express is refused, the text kept.
     TRangeList negative;
     negative.AddMultiple(-5, 3);
     EXPECT_THROW(e->ListToRangeStr(negative), rtl::EConvertError);
-    EXPECT_EQ(e->Caption(), "Pages 1,7-9 pp");
+    EXPECT_EQ(e->Caption(), "Pages 1");
 }
 
 // A text longer than the window holds (32,767 characters, or MaxLength) is
