@@ -11,7 +11,9 @@
 // the affixes and go through the formatting of the edit type; the window's
 // display text (Caption()) is Prefix + value + Suffix.  Call the edit's own
 // Text/SetText/SetVisible/SetEnabled (not TControl's) so the label and the
-// formatting follow.
+// formatting follow.  A display text longer than the window holds
+// (TextLimit(): MaxLength, or 32,767 characters) is refused with
+// ERangeError and the edit left as it was; the window never cuts it.
 //
 //     auto* e = new controls::TExEdit(dialog);
 //     e->SetParent(dialog);
