@@ -184,7 +184,15 @@ void TEditDropTarget::DropText(TPoint pt, const std::string& text)
         e->FDroppedOnSelf = true;
         return;
     }
-    if (e->FIsDragSource && !FKeys.Contains(TShiftStateItem::ssCtrl)) {
+    const bool move = e->FIsDragSource && !FKeys.Contains(TShiftStateItem::ssCtrl);
+    // A drop the window cannot hold whole is refused: the window would cut it.
+    const std::size_t kept = rtl::UTF8ToUTF16(e->GetText()).size() - (move ? static_cast<std::size_t>(sl) : 0);
+    if (kept + rtl::UTF8ToUTF16(s).size() > static_cast<std::size_t>(e->TextLimit())) {
+        e->FCaretPos = {-1, -1};
+        e->Invalidate();
+        return;
+    }
+    if (move) {
         e->SetSelText("");
         if (at > ss) at -= sl;
     }

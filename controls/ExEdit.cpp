@@ -345,7 +345,26 @@ bool TExEdit::HasFocus() const { return Focused() || FHasFocus; }
 std::string TExEdit::Version() const { return VersionText(GetVersionNr()); }
 int TExEdit::PrefixLen() const { return static_cast<int>(rtl::UTF8ToUTF16(FPrefix).size()); }
 
-void TExEdit::SetDisplayText(const std::string& s) { TControl::SetText(s); }
+// Every display text goes through here: one the window cannot hold whole
+// is refused with the text unchanged, since the window would cut it (a cut
+// range text reads back values never written, a cut suffix eats the value).
+void TExEdit::SetDisplayText(const std::string& s)
+{
+    CheckDisplayFits(s);
+    TControl::SetText(s);
+}
+
+bool TExEdit::DisplayFits(const std::string& s) const
+{
+    return rtl::UTF8ToUTF16(s).size() <= static_cast<std::size_t>(TextLimit());
+}
+
+void TExEdit::CheckDisplayFits(const std::string& s) const
+{
+    if (DisplayFits(s)) return;
+    throw rtl::ERangeError(rtl::Format("Text too long for the edit (%d characters, at most %d)",
+                                       static_cast<int>(rtl::UTF8ToUTF16(s).size()), TextLimit()));
+}
 
 // ------------------------------------------------------------ the value
 
@@ -424,6 +443,12 @@ void TExEdit::RewriteValue()
 // and as a number (x, for "%g" and the hexadecimal form).
 void TExEdit::WriteValue(const std::string& value, double x)
 {
+    AllOrNothing([&] { WriteFormatted(value, x); });
+    SetModified(true);
+}
+
+void TExEdit::WriteFormatted(const std::string& value, double x)
+{
     const std::string fixed = FPrecision < 0 ? rtl::Format(Loc(), "%g", x) : FixedDecimal(value, FPrecision, false);
     switch (FEditType) {
     case TExEditType::etString:
@@ -447,7 +472,6 @@ void TExEdit::WriteValue(const std::string& value, double x)
     default:
         break;
     }
-    SetModified(true);
 }
 
 int32_t TExEdit::IntValue() const
@@ -537,21 +561,21 @@ int CharsIn(const std::string& text, int bytes)
 
 } // namespace
 
+// The value from its start, or with the link look from behind its "://"
+// or "mailto:", to its end; never the affixes.
 void TExEdit::SelectAll()
 {
-    const int len = static_cast<int>(rtl::UTF8ToUTF16(Text()).size());
+    const std::string v = Text();
     const int p = PrefixLen();
-    int start = 0;
-    if (!FPrefix.empty() && start < p) start = p;
-    if (!FSuffix.empty()) start = p;
+    const int end = p + static_cast<int>(rtl::UTF8ToUTF16(v).size());
+    int start = p;
     if (FShowURL) {
         // The position found in the text's bytes, counted in the edit's
         // characters.
-        const std::string v = Text();
-        if (int i = rtl::Pos("://", v); i > 0) start = CharsIn(v, i - 1) + 3;
-        else if (int j = rtl::Pos("mailto:", v); j > 0) start = CharsIn(v, j - 1) + 7;
+        if (int i = rtl::Pos("://", v); i > 0) start = p + CharsIn(v, i - 1) + 3;
+        else if (int j = rtl::Pos("mailto:", v); j > 0) start = p + CharsIn(v, j - 1) + 7;
     }
-    Perform(EM_SETSEL, static_cast<WPARAM>(start), start + len);
+    Perform(EM_SETSEL, static_cast<WPARAM>(start), end);
 }
 
 void TExEdit::SelectBeforeDecimal()
@@ -624,14 +648,20 @@ void TExEdit::SetEditType(TExEditType t)
 void TExEdit::SetPrecision(int p)
 {
     if (FPrecision == p) return;
+    // A precision is a 16-bit number; one the window cannot show with the
+    // value is refused by the rewrite below, the old one kept.
+    if (p < MinPrecision || p > MaxPrecision)
+        throw rtl::ERangeError(rtl::Format("Precision %d out of range (%d..%d)", p, MinPrecision, MaxPrecision));
     if (FEditType != TExEditType::etString && FEditType != TExEditType::etFloat && FEditType != TExEditType::etMoney)
         return;
-    FPrecision = p;
-    const std::string v = Text();
-    if (v.empty() && FAllowNumericNullValue) return;
-    const TNumberTextKind k = NumberTextKind(v);
-    if (k == TNumberTextKind::ntkNone || k == TNumberTextKind::ntkHex) SetFloatValue(0);
-    else RewriteValue();
+    AllOrNothing([&] {
+        FPrecision = p;
+        const std::string v = Text();
+        if (v.empty() && FAllowNumericNullValue) return;
+        const TNumberTextKind k = NumberTextKind(v);
+        if (k == TNumberTextKind::ntkNone || k == TNumberTextKind::ntkHex) SetFloatValue(0);
+        else RewriteValue();
+    });
 }
 
 void TExEdit::SetPrecisionDisplay(TPrecisionDisplay p)
@@ -670,18 +700,37 @@ void TExEdit::SetCanUndo(bool v)
     NudgeWidth();
 }
 
-void TExEdit::SetPrefix(const std::string& s)
+void TExEdit::SetPrefix(const std::string& s) { SetAffixes(s, FSuffix); }
+
+void TExEdit::SetSuffix(const std::string& s) { SetAffixes(FPrefix, s); }
+
+// The value read with the old affixes is written between the new ones.
+void TExEdit::SetAffixes(const std::string& prefix, const std::string& suffix)
 {
     const std::string v = Text();
-    FPrefix = s;
-    SetText(v);
+    AllOrNothing([&] {
+        FPrefix = prefix;
+        FSuffix = suffix;
+        SetText(v);
+    });
 }
 
-void TExEdit::SetSuffix(const std::string& s)
+// Runs a change of the format and the text; when the window cannot hold a
+// text it writes (ERangeError), the affixes, the precision and the display
+// text are put back as they were before the error goes on.
+void TExEdit::AllOrNothing(const std::function<void()>& change)
 {
-    const std::string v = Text();
-    FSuffix = s;
-    SetText(v);
+    const std::string display = GetText(), prefix = FPrefix, suffix = FSuffix;
+    const int precision = FPrecision;
+    try {
+        change();
+    } catch (const rtl::ERangeError&) {
+        FPrefix = prefix;
+        FSuffix = suffix;
+        FPrecision = precision;
+        if (GetText() != display) TControl::SetText(display);
+        throw;
+    }
 }
 
 void TExEdit::SetAutoThousandSeparator(bool v)
@@ -1103,6 +1152,8 @@ void TExEdit::Dispatch(TMessage& m)
 
 bool TExEdit::RangeStrToList(TRangeList& list) { return list.StrToList(Text()); }
 
-void TExEdit::ListToRangeStr(TRangeList& list) { SetDisplayText(list.ToRangeStr()); }
+// The range text goes between the affixes, like any value, so that Text()
+// and RangeStrToList read back the list written.
+void TExEdit::ListToRangeStr(TRangeList& list) { SetDisplayText(FPrefix + list.ToRangeStr() + FSuffix); }
 
 } // namespace controls

@@ -11,7 +11,9 @@
 // the affixes and go through the formatting of the edit type; the window's
 // display text (Caption()) is Prefix + value + Suffix.  Call the edit's own
 // Text/SetText/SetVisible/SetEnabled (not TControl's) so the label and the
-// formatting follow.
+// formatting follow.  A display text longer than the window holds
+// (TextLimit(): MaxLength, or 32,767 characters) is refused with
+// ERangeError and the edit left as it was; the window never cuts it.
 //
 //     auto* e = new controls::TExEdit(dialog);
 //     e->SetParent(dialog);
@@ -83,7 +85,8 @@ public:
     static constexpr int64_t MaxListCount = 1000000;
 
     int Count() const { return static_cast<int>(FItems.size()); }
-    int32_t Items(int i) const { return FItems.at(static_cast<std::size_t>(i)); }
+    // Items and Delete raise EListError for an index outside 0 .. Count-1.
+    int32_t Items(int i) const;
     void Add(int32_t value);
     // Adds value .. value + count - 1 (stopping at the largest integer);
     // a run longer than MaxRangeLength, or one that could take the list
@@ -103,6 +106,8 @@ public:
     // of a range not covered before in the text).
     int64_t LastReadWork() const { return FReadWork; }
     // The sorted list as range text ("1-3,5,7-8"); "" for an empty list.
+    // Raises EConvertError for a list holding a negative value (the text
+    // cannot express it; StrToList refuses negative bounds).
     std::string ToRangeStr();
 
 private:
@@ -201,6 +206,11 @@ public:
     // -- type and format
     TExEditType EditType() const { return FEditType; }
     void SetEditType(TExEditType t);
+    // Precision is a 16-bit number: outside MinPrecision .. MaxPrecision,
+    // or when the value with it does not fit the window, SetPrecision raises
+    // ERangeError and keeps the old one.
+    static constexpr int MinPrecision = -32768;
+    static constexpr int MaxPrecision = 32767;
     int Precision() const { return FPrecision; }
     void SetPrecision(int p);
     TPrecisionDisplay PrecisionDisplay() const { return FPrecisionDisplay; }
@@ -355,7 +365,10 @@ protected:
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
 
     // The display text (Prefix + value + Suffix) set without formatting.
+    // Raises ERangeError, the text unchanged, when the window cannot hold s.
     void SetDisplayText(const std::string& s);
+    bool DisplayFits(const std::string& s) const;
+    void CheckDisplayFits(const std::string& s) const;
     std::string DisplayText() const { return GetText(); }
     int PrefixLen() const;
     bool Loading() const;
@@ -374,6 +387,7 @@ protected:
     void PassChar(gui::TMessage& m);
     void CommonTail();
     void ToggleSign();
+    void RegroupOrRefuseKey(const std::string& before, int caret);
     void SelectLoneZero(char16_t ch);
     bool DecimalRules(char16_t& ch, gui::TMessage& m);
     void UpdateThousandSeparators();
@@ -381,6 +395,9 @@ protected:
     // its own digits where the text has them.
     void RewriteValue();
     void WriteValue(const std::string& value, double x);
+    void WriteFormatted(const std::string& value, double x);
+    void SetAffixes(const std::string& prefix, const std::string& suffix);
+    void AllOrNothing(const std::function<void()>& change);
     int IntegerDigits() const;
     int IntegerDigitsOf(const std::u16string& value) const;
 
@@ -395,6 +412,7 @@ protected:
 
     // Lookup (ExEditLookup.cpp).
     void UpdateLookupList();
+    void FillLookupRows(gui::TListBox* list, const std::vector<std::pair<std::string, int>>& rows);
     void TakeLookupEntry();
     void HideLookup();
     void MoveLookupIndex(int delta, bool absolute = false);

@@ -14,6 +14,7 @@
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ScopeGuard.h"
 
@@ -81,9 +82,23 @@ void TExEdit::PassChar(TMessage& m)
     SetSelText(S(std::u16string(1, ch)));
 }
 
+// The regrouping of a typed money value; a key whose separators the window
+// cannot hold is refused, as the window refuses a key when full.
+void TExEdit::RegroupOrRefuseKey(const std::string& before, int caret)
+{
+    try {
+        UpdateThousandSeparators();
+    } catch (const rtl::ERangeError&) {
+        TControl::SetText(before);
+        Perform(EM_SETSEL, static_cast<WPARAM>(caret), caret);
+    }
+}
+
 void TExEdit::ToggleSign()
 {
     std::u16string v = U(Text());
+    // A sign the full window cannot take is refused like any key.
+    if (!Has(v, u'-') && !DisplayFits(GetText() + "-")) return;
     const int p = PrefixLen();
     int caret = SelStart();
     if (Has(v, u'-')) {
@@ -184,12 +199,14 @@ bool TExEdit::DecimalRules(char16_t& ch, TMessage& m)
     }
     // 7. Typed; money regroups its thousands.
     SelectLoneZero(ch);
+    const std::string before = GetText();
+    const int caret = SelStart();
     PassChar(m);
     if (money) {
         const std::string nv = Text();
         if (!nv.empty() && nv != "-" && ch != DS()) {
             if (TCustomEdit::Modified()) SetModified(true);
-            UpdateThousandSeparators();
+            RegroupOrRefuseKey(before, caret);
         }
     }
     return false;
@@ -534,8 +551,10 @@ void TExEdit::WMPaste(TMessage&)
         bool allow = true;
         if (OnClipboardPaste) OnClipboardPaste(this, S(cand), allow);
         if (!allow) return;
-        if (MaxLength() > 0 && static_cast<int>(s.size() + v.size()) - sl > MaxLength()) return;
         const std::string candidate = S(cand);
+        // A paste the window cannot hold whole, affixes counted, is refused:
+        // the window would cut it.
+        if (!DisplayFits(FPrefix + candidate + FSuffix)) return;
         const TNumberTextKind kind = NumberTextKind(candidate);
         const bool signOk = FSigned || !Has(cand, u'-');
         switch (FEditType) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/gui/PopupWindow.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 
 namespace controls {
@@ -86,12 +87,7 @@ void TExEdit::UpdateLookupList()
         if (cmp.compare(0, key.size(), key) == 0) rows.emplace_back(entry, i);
     }
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return rtl::AnsiCompareText(a.first, b.first) < 0; });
-    list->Items()->Clear();
-    FLookupIndex.clear();
-    for (const auto& [text, index] : rows) {
-        list->Items()->Add(text);
-        FLookupIndex.push_back(index);
-    }
+    FillLookupRows(list, rows);
     if (d->Count() > 0 && !rows.empty()) list->SetItemIndex(0);
     const int n = static_cast<int>(rows.size());
     // Rows are 12 pixels in the classic list; this list's own rows (and
@@ -111,6 +107,22 @@ void TExEdit::UpdateLookupList()
     const int width = FLookupList->Visible() ? FLookupList->Width() : w + 10;
     FLookupList->SetBounds(left, top, width, h);
     FLookupList->Show();
+}
+
+// The rows go to the list box in one change: the box rebuilds its window
+// list on each change, so row by row would cost the square of the rows.
+void TExEdit::FillLookupRows(TListBox* list, const std::vector<std::pair<std::string, int>>& rows)
+{
+    rtl::TStringList* items = list->Items();
+    items->BeginUpdate();
+    auto endUpdate = rtl::OnScopeExitCallingOut([items] { items->EndUpdate(); });
+    items->Clear();
+    FLookupIndex.clear();
+    FLookupIndex.reserve(rows.size());
+    for (const auto& [text, index] : rows) {
+        items->Add(text);
+        FLookupIndex.push_back(index);
+    }
 }
 
 void TExEdit::TakeLookupEntry()

@@ -99,7 +99,30 @@ struct SectionEntries {
         const auto it = Values.find(rtl::UpperCase(name));
         return it == Values.end() ? def : it->second;
     }
+    bool Has(const std::string& name) const { return Values.count(rtl::UpperCase(name)) != 0; }
 };
+
+// Appends the stored lookup pairs.  A value belongs to the display of its
+// own index, an empty one too: the value list is padded, where a stored
+// pair has no value, with the display itself (what taking an entry without
+// a value gives), so that no value moves to another display.  An index
+// without its display entry (a damaged file) is no entry.
+void LoadLookupPairs(const SectionEntries& entries, TLookupSettings& lookup)
+{
+    rtl::TStringList* d = lookup.DisplayList();
+    rtl::TStringList* v = lookup.ValueList();
+    // Entries past the last one present would all read empty: a damaged
+    // count (say 2147483647) stops there instead of looping on.
+    const int count = std::min(rtl::StrToIntDef(entries.Read("LOOKUPCOUNT", "0"), 0), entries.LastLookupIndex);
+    for (int i = 1; i <= count; ++i) {
+        const std::string n = rtl::IntToStr(i);
+        if (!entries.Has("LOOKUPDISPL" + n)) continue;
+        d->Add(entries.Read("LOOKUPDISPL" + n, ""));
+        if (!entries.Has("LOOKUPVAL" + n)) continue;
+        while (v->Count() < d->Count() - 1) v->Add(d->Strings(v->Count()));
+        v->Add(entries.Read("LOOKUPVAL" + n, ""));
+    }
+}
 
 } // namespace
 
@@ -129,17 +152,7 @@ void TExEdit::LoadPersist()
     std::string section;
     auto store = OpenStore(*FPersistence, Name(), section);
     const SectionEntries entries(*store, section);
-    if (FLookup->Enabled && FLookup->History) {
-        // Entries past the last one present would all read empty: a damaged
-        // count (say 2147483647) stops there instead of looping on.
-        const int count = std::min(rtl::StrToIntDef(entries.Read("LOOKUPCOUNT", "0"), 0), entries.LastLookupIndex);
-        for (int i = 1; i <= count; ++i) {
-            const std::string v = entries.Read("LOOKUPVAL" + rtl::IntToStr(i), "");
-            if (!v.empty()) FLookup->ValueList()->Add(v);
-            const std::string d = entries.Read("LOOKUPDISPL" + rtl::IntToStr(i), "");
-            if (!d.empty()) FLookup->DisplayList()->Add(d);
-        }
-    }
+    if (FLookup->Enabled && FLookup->History) LoadLookupPairs(entries, *FLookup);
     const std::string text = entries.Read(Name(), "@");
     if (text != "@") SetDisplayText(text);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
 #include "platform/sys/DebugLog.h"
 
@@ -12,8 +13,15 @@ namespace controls {
 namespace {
 
 // The runtime's integer reader (leading blanks, a sign, hexadecimal after
-// "$" or "0x"); false unless the whole element reads into 32 bits.
-bool ReadInt(const std::string& s, int32_t& v) { return rtl::TryStrToInt(s, v); }
+// "$" or "0x"); false unless the whole element reads into 32 bits.  A range
+// text holds no negative value ("-" separates the bounds): "5--3" is no range.
+bool ReadInt(const std::string& s, int32_t& v) { return rtl::TryStrToInt(s, v) && v >= 0; }
+
+void CheckIndex(int index, std::size_t count)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= count)
+        throw rtl::EListError("List index out of bounds (" + std::to_string(index) + ")");
+}
 
 } // namespace
 
@@ -33,10 +41,17 @@ bool TRangeList::AddMultiple(int32_t value, int count)
     return true;
 }
 
+int32_t TRangeList::Items(int i) const
+{
+    CheckIndex(i, FItems.size());
+    return FItems[static_cast<std::size_t>(i)];
+}
+
 void TRangeList::Delete(int index)
 {
     // The items are unique, so the value leaves the set with its item.
-    const int32_t v = FItems.at(static_cast<std::size_t>(index));
+    CheckIndex(index, FItems.size());
+    const int32_t v = FItems[static_cast<std::size_t>(index)];
     FItems.erase(FItems.begin() + index);
     FSet.erase(v);
 }
@@ -123,6 +138,9 @@ bool TRangeList::StrToList(std::string s)
 std::string TRangeList::ToRangeStr()
 {
     Sort();
+    // The text could not be read back: "-5" reads as a range.
+    if (!FItems.empty() && FItems.front() < 0)
+        throw rtl::EConvertError("A range text holds no negative value (" + rtl::IntToStr(FItems.front()) + ")");
     std::string out;
     std::size_t i = 0;
     while (i < FItems.size()) {

@@ -387,7 +387,7 @@ void TCustomEdit::SetReadOnly(bool v)
 void TCustomEdit::SetMaxLength(int v)
 {
     FMaxLength = std::max(0, v);
-    if (auto* le = dynamic_cast<QLineEdit*>(ControlAccess::Widget(this))) le->setMaxLength(v > 0 ? v : 32767);
+    if (auto* le = dynamic_cast<QLineEdit*>(ControlAccess::Widget(this))) le->setMaxLength(TextLimit());
 }
 
 void TCustomEdit::SetPasswordChar(char16_t c)
@@ -1083,7 +1083,7 @@ void TCustomComboBox::SetDroppedDown(bool v)
 void TCustomComboBox::SetMaxLength(int v)
 {
     FMaxLength = std::max(0, v);
-    if (QLineEdit* le = ComboAccess::W(this)->lineEdit()) le->setMaxLength(v > 0 ? v : 32767);
+    if (QLineEdit* le = ComboAccess::W(this)->lineEdit()) le->setMaxLength(v > 0 ? v : TCustomEdit::DefaultTextLimit);
 }
 
 int TCustomComboBox::SelStart() const

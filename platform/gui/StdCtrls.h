@@ -136,8 +136,12 @@ public:
     explicit TCustomEdit(rtl::TComponent* owner) : TCustomEdit(owner, TWindowKind::wkEdit) {}
     bool ReadOnly() const { return FReadOnly; }
     void SetReadOnly(bool v);
+    // The most characters a single-line window holds when MaxLength is 0.
+    static constexpr int DefaultTextLimit = 32767;
     int MaxLength() const { return FMaxLength; }
     void SetMaxLength(int v);
+    // The characters the window holds: MaxLength, or DefaultTextLimit.
+    int TextLimit() const { return FMaxLength > 0 ? FMaxLength : DefaultTextLimit; }
     char16_t PasswordChar() const { return FPasswordChar; }
     void SetPasswordChar(char16_t c);
     TAlignment Alignment() const { return FAlignment; }

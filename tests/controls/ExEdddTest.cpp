@@ -138,11 +138,22 @@ TEST(ExEditDragDrop, TextAndFilesFromOutside)
     DropFromOutside(d.e, tail, 190, &effect);
     EXPECT_EQ(d.e->Text(), "hello firstworld!");
 
+    // A drop the window cannot hold whole is refused, never cut.
+    d.e->SetMaxLength(20);
+    TDataObject longer;
+    longer.SetText("abcd");
+    DropFromOutside(d.e, longer, d.X(2), &effect);
+    EXPECT_EQ(d.e->Text(), "hello firstworld!");
+    longer.SetText("abc");
+    DropFromOutside(d.e, longer, 190, &effect);
+    EXPECT_EQ(d.e->Text(), "hello firstworld!abc");
+    d.e->SetMaxLength(0);
+
     // No longer a drop target: the edit takes nothing.
     d.e->SetOleDropTarget(false);
     DropFromOutside(d.e, lines, d.X(2), &effect);
     EXPECT_EQ(effect, DROPEFFECT_NONE);
-    EXPECT_EQ(d.e->Text(), "hello firstworld!");
+    EXPECT_EQ(d.e->Text(), "hello firstworld!abc");
 }
 
 TEST(ExEditDragDrop, SourceFormatsAndData)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cmath>
 
@@ -15,6 +16,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
 #include "platform/sys/SystemInfo.h"
+#include "HangGuard.h"
 
 using namespace controls;
 using namespace gui;
@@ -309,6 +311,68 @@ TEST(ExEditKeys, PasteTable)
     EXPECT_EQ(s.e->Text(), "-5");
 }
 
+// A paste is taken whole or refused: what the window holds (MaxLength, or
+// its default limit) counts the affixes too, and the window never cuts it.
+TEST(ExEditKeys, PasteThatDoesNotFitIsRefusedWhole)
+{
+    struct Case {
+        const char* prefix;
+        const char* suffix;
+        int maxLength;
+        std::string clip;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"$", "", 5, "de", "abc"},        // "$abcde" is six characters
+        {"$", "", 5, "d", "abcd"},        // exactly five
+        {"", " kg", 6, "d", "abc"},
+        {"\xE2\x82\xAC", "", 5, "\xC3\xA9", "abc\xC3\xA9"},   // counted in characters
+        {"", "", 0, std::string(TCustomEdit::DefaultTextLimit, 'x'), "abc"},
+        {"", "", 0, std::string(TCustomEdit::DefaultTextLimit - 3, 'x'), nullptr},   // fits exactly
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.prefix) + "|" + c.suffix + "|" + c.clip.substr(0, 8));
+        Typing t;
+        t.e->SetPrefix(c.prefix);
+        t.e->SetSuffix(c.suffix);
+        t.e->SetMaxLength(c.maxLength);
+        t.Set("abc");
+        t.Caret(static_cast<int>(rtl::UTF8ToUTF16(c.prefix).size()) + 3);
+        Clipboard()->SetAsText(c.clip);
+        t.e->PasteFromClipboard();
+        EXPECT_EQ(t.e->Text(), c.result ? std::string(c.result) : "abc" + c.clip);
+    }
+}
+
+// A key whose result the window cannot hold (a sign, or the separator a
+// money value's regrouping adds) is refused like any key into a full edit.
+TEST(ExEditKeys, KeysThatDoNotFitAreRefused)
+{
+    struct Case {
+        TExEditType type;
+        int maxLength;
+        const char* value;
+        const char* typed;
+        const char* result;
+    };
+    const Case cases[] = {
+        {TExEditType::etMoney, 4, "999", "9", "999"},      // "9,999" is five characters
+        {TExEditType::etMoney, 5, "999", "9", "9,999"},
+        {TExEditType::etNumeric, 3, "123", "-", "123"},
+        {TExEditType::etNumeric, 3, "12", "-", "-12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.value) + " + " + c.typed);
+        Typing t;
+        t.e->SetEditType(c.type);
+        t.e->SetSigned(true);
+        t.e->SetMaxLength(c.maxLength);
+        t.Set(c.value);
+        EXPECT_NO_THROW(t.Type(c.typed));
+        EXPECT_EQ(t.e->Text(), c.result);
+    }
+}
+
 TEST(ExEditKeys, EscUndoesAndEnterIsForwarded)
 {
     Typing t;
@@ -395,6 +459,41 @@ TEST(ExEditLookup, MultiModeCompletesTheLastItem)
 
 // The select events may change the value taken; case-sensitive matching,
 // the visible row count and the history of left values.
+// The keystroke that opens the popup hands each matching entry to the list
+// box once: the rows the box's window receives grow with the entries, not
+// with their square (counted at ten-fold steps, the time only a hang guard).
+TEST(ExEditLookup, KeystrokeWorkGrowsWithTheEntries)
+{
+    Typing t;
+    TLookupSettings* l = t.e->Lookup();
+    l->Enabled = true;
+    l->SetNumChars(1);
+    l->DisplayList()->Add("a0");
+    t.Set("");
+    t.Type("a");
+    ASSERT_TRUE(t.e->LookupVisible());
+    rtl::TStringList* items = t.e->LookupListBox()->Items();
+    long long rows = 0;
+    const rtl::TNotifyEvent windowUpdate = items->OnChange;
+    items->OnChange = [&, windowUpdate](rtl::TObject* sender) {
+        rows += items->Count();
+        windowUpdate(sender);
+    };
+    for (int n : {1000, 10000, 100000}) {
+        SCOPED_TRACE(n);
+        l->DisplayList()->Clear();
+        for (int i = 0; i < n; ++i) l->DisplayList()->Add("a" + std::to_string(i * 7919 % n));
+        t.Set("");
+        rows = 0;
+        const auto start = tectest::CpuClock::now();
+        t.Type("a");
+        EXPECT_LT(tectest::CpuClock::now() - start, std::chrono::duration<double>(tectest::HangGuardSeconds(60)));
+        ASSERT_EQ(rows, n);
+        ASSERT_EQ(t.e->LookupListBox()->Count(), n);
+        EXPECT_EQ(items->Strings(0), "a0");
+    }
+}
+
 TEST(ExEditLookup, EventsCaseRowsAndHistory)
 {
     Typing t;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
+#include <functional>
 #include <random>
 #include <set>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include "controls/ExEdit.h"
 #include "platform/gui/InputSim.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/sys/DebugLog.h"
 #include "HangGuard.h"
@@ -270,6 +273,45 @@ TEST(ExEdit, LinkLookFollowsTheValue)
     EXPECT_EQ(clicked, "");
 }
 
+// With the link look, SelectAll (and the focus entry with AutoSelect)
+// selects from behind "://" or "mailto:" to the value's end: counted from
+// the prefix's end, in characters, never into the suffix.
+TEST(ExEdit, LinkSelectionStaysInsideTheAffixes)
+{
+    struct Case {
+        const char* prefix;
+        const char* suffix;
+        const char* text;
+        const char* selected;
+    } cases[] = {
+        {"Link: ", " (home)", "http://abc", "abc"},
+        {"Link: ", " (home)", "\xC3\xA9t\xC3\xA9 mailto:x@y", "x@y"},
+        {"\xE2\x86\x92 ", "", "ftp://h\xC3\xA9", "h\xC3\xA9"},
+        {"", " \xE2\x86\x90", "www.site", "www.site"},
+        {"L ", " R", "a@b", "a@b"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        Host h;
+        auto* e = AddEdit(h, 100, 50, 240);
+        auto* other = AddEdit(h, 100, 90, 60);
+        e->SetShowURL(true);
+        e->SetPrefix(c.prefix);
+        e->SetSuffix(c.suffix);
+        e->SetText(c.text);
+        h.Show();
+        e->SelectAll();
+        EXPECT_EQ(e->SelText(), c.selected);
+        // The focus entry selects the same.
+        e->SetSelStart(0);
+        other->SetFocus();
+        Application->ProcessMessages();
+        e->SetFocus();
+        Application->ProcessMessages();
+        EXPECT_EQ(e->SelText(), c.selected);
+    }
+}
+
 TEST(ExEdit, LabelPositionsAndFollowing)
 {
     Host h(400, 200);
@@ -498,6 +540,8 @@ TEST(RangeList, ParseAndFormatTable)
         {"1-2-3", false, {}, ""},
         {" 7;$A;0x0B;+12", true, {7, 10, 11, 12}, "7,10-12"},
         {"-4", false, {}, ""},
+        {"5--3", false, {}, ""},   // no negative bound
+        {"1,-0x2", false, {1}, "1"},
         {"2147483646-2147483647", true, {2147483646, 2147483647}, "2147483646-2147483647"},
     };
     for (const Case& c : cases) {
@@ -585,7 +629,7 @@ TEST(RangeList, OverlappingRangesMatchAddingEveryValue)
         for (int e = 0; e < elements; ++e) {
             const int32_t a = static_cast<int32_t>(rng() % 60);
             const bool single = rng() % 3 == 0;
-            const int32_t b = single ? a : a + static_cast<int32_t>(rng() % 25) - 3;
+            const int32_t b = single ? a : std::max(0, a + static_cast<int32_t>(rng() % 25) - 3);
             text += (text.empty() ? "" : ",") + std::to_string(a) + (single ? "" : "-" + std::to_string(b));
             for (int32_t v = a; v <= b; ++v)
                 if (have.insert(v).second) want.push_back(v);
@@ -618,17 +662,131 @@ TEST(RangeList, AddMultipleKeepsTheLimits)
     EXPECT_TRUE(l.InList(1000));
 }
 
+TEST(RangeList, IndexErrorsAreListErrors)
+{
+    TRangeList l;
+    l.Add(4);
+    for (int i : {-1, 1, INT_MIN, INT_MAX}) {
+        SCOPED_TRACE(i);
+        EXPECT_THROW(l.Items(i), rtl::EListError);
+        EXPECT_THROW(l.Delete(i), rtl::EListError);
+    }
+    EXPECT_EQ(l.Items(0), 4);
+    l.Delete(0);
+    EXPECT_EQ(l.Count(), 0);
+    EXPECT_FALSE(l.InList(4));
+}
+
+// The range text goes between the affixes, and reads back as the list.
 TEST(RangeList, EditConvertsItsText)
 {
+    for (const auto& [prefix, suffix] : {std::pair<std::string, std::string>{"", ""}, {"Pages ", " pp"}}) {
+        SCOPED_TRACE(prefix);
+        Host h;
+        auto* e = AddEdit(h);
+        e->SetEditType(TExEditType::etRange);
+        e->SetPrefix(prefix);
+        e->SetSuffix(suffix);
+        e->SetText("7-8;1");
+        TRangeList l;
+        ASSERT_TRUE(e->RangeStrToList(l));
+        l.Add(9);
+        e->ListToRangeStr(l);
+        EXPECT_EQ(e->Text(), "1,7-9");
+        EXPECT_EQ(e->Caption(), prefix + "1,7-9" + suffix);
+        TRangeList back;
+        EXPECT_TRUE(e->RangeStrToList(back));
+        back.Sort();
+        EXPECT_EQ(back.ToRangeStr(), "1,7-9");
+    }
     Host h;
     auto* e = AddEdit(h);
     e->SetEditType(TExEditType::etRange);
-    e->SetText("7-8;1");
-    TRangeList l;
-    EXPECT_TRUE(e->RangeStrToList(l));
-    l.Add(9);
-    e->ListToRangeStr(l);
-    EXPECT_EQ(e->Text(), "1,7-9");
+    e->SetPrefix("Pages ");
+    e->SetText("1");
+    // A list the text cannot express is refused, the text kept.
+    TRangeList negative;
+    negative.AddMultiple(-5, 3);
+    EXPECT_THROW(e->ListToRangeStr(negative), rtl::EConvertError);
+    EXPECT_EQ(e->Caption(), "Pages 1");
+}
+
+// A text longer than the window holds (32,767 characters, or MaxLength) is
+// refused whole with ERangeError from every writer, the edit as before:
+// the window would cut it, a cut range text reading back values never
+// written and a cut suffix taking characters of the value.
+TEST(ExEdit, TextTheWindowCannotHoldIsRefusedWhole)
+{
+    const int limit = TCustomEdit::DefaultTextLimit;
+    TRangeList many;   // 20,000 values, about 180,000 characters of text
+    for (int i = 0; i < 20000; ++i) many.Add(10000000 + i * 2);
+    std::string accents;   // characters of two bytes, counted once each
+    for (int i = 0; i < limit; ++i) accents += "\xC3\xA9";
+    const auto none = [](TExEdit*) {};
+    struct Case {
+        const char* name;
+        std::function<void(TExEdit*)> setup, write;
+    } cases[] = {
+        {"value with a suffix", [](TExEdit* e) { e->SetSuffix(" kg"); }, [&](TExEdit* e) { e->SetText(std::string(limit - 1, '7')); }},
+        {"range text", [](TExEdit* e) { e->SetEditType(TExEditType::etRange); }, [&](TExEdit* e) { e->ListToRangeStr(many); }},
+        {"prefix too long for the value", [&](TExEdit* e) { e->SetText(std::string(limit - 2, '7')); },
+         [](TExEdit* e) { e->SetPrefix("abc"); }},
+        {"suffix too long for the value", [&](TExEdit* e) { e->SetText(std::string(limit - 2, '7')); },
+         [](TExEdit* e) { e->SetSuffix("abc"); }},
+        {"characters past the limit", none, [&](TExEdit* e) { e->SetText(accents + "\xC3\xA9"); }},
+        {"MaxLength with a prefix", [](TExEdit* e) { e->SetMaxLength(5); e->SetPrefix("$"); },
+         [](TExEdit* e) { e->SetText("abcde"); }},
+        {"money grouped past MaxLength", [](TExEdit* e) { e->SetEditType(TExEditType::etMoney); e->SetMaxLength(8); },
+         [](TExEdit* e) { e->SetFloatValue(1234567); }},   // "1,234,567": nine characters
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host h;
+        auto* e = AddEdit(h);
+        e->SetText("1");
+        c.setup(e);
+        const std::string caption = e->Caption(), prefix = e->Prefix(), suffix = e->Suffix();
+        EXPECT_THROW(c.write(e), rtl::ERangeError);
+        EXPECT_EQ(e->Caption(), caption);
+        EXPECT_EQ(e->Prefix(), prefix);
+        EXPECT_EQ(e->Suffix(), suffix);
+    }
+    // At the limit, everything is kept and read back.
+    Host h;
+    auto* e = AddEdit(h);
+    e->SetText(accents);
+    EXPECT_EQ(e->Text(), accents);
+    e->SetText("");
+    e->SetSuffix(" kg");
+    e->SetText(std::string(limit - 3, '7'));
+    EXPECT_EQ(e->Text(), std::string(limit - 3, '7'));
+}
+
+// Precision is a 16-bit number: beyond it the setter refuses at once (no
+// text of two thousand million decimals); one the window cannot show with
+// the value is refused too; either way the old precision and text stay.
+TEST(ExEdit, PrecisionIsBoundedAndKeptWhenRefused)
+{
+    Host h;
+    auto* e = AddEdit(h);
+    e->SetEditType(TExEditType::etFloat);
+    e->SetPrecision(2);
+    e->SetText("1.5");
+    ASSERT_EQ(e->Text(), "1.50");
+    const auto start = tectest::CpuClock::now();
+    for (int p : {INT_MAX, INT_MIN, TExEdit::MaxPrecision + 1, TExEdit::MinPrecision - 1, TExEdit::MaxPrecision}) {
+        SCOPED_TRACE(p);
+        EXPECT_THROW(e->SetPrecision(p), rtl::ERangeError);
+        EXPECT_EQ(e->Precision(), 2);
+        EXPECT_EQ(e->Text(), "1.50");
+    }
+    EXPECT_LT(tectest::CpuClock::now() - start, std::chrono::duration<double>(tectest::HangGuardSeconds(5)));
+    // A precision the window can show is taken whole.
+    e->SetPrecision(30000);
+    EXPECT_EQ(e->Text().size(), 30002u);
+    EXPECT_EQ(e->Text().substr(0, 5), "1.500");
+    e->SetPrecision(-1);
+    EXPECT_EQ(e->Text(), "1.5");
 }
 
 namespace {
@@ -730,6 +888,58 @@ TEST(ExEditPersistence, IniEntriesRoundTripAndTheAtSign)
     }
 }
 
+
+// Random lookup lists (empty entries, separators, "=", non-Latin text, a
+// value list shorter than the display list) saved and loaded into a fresh
+// edit: every display keeps its own value.
+TEST(ExEditPersistence, LookupPairsSurviveARoundTrip)
+{
+    const std::string ini = FreshIni("pairs.INI");
+    const std::vector<std::string> pieces = {"", "a", "Z", ";", ",", "=", "x=y", "\xC3\xA9t\xC3\xA9", "\xE6\x97\xA5\xE9\x98\xB4",
+                                             "\xF0\x9F\x8C\x92", "1-3", "[s]", "two words", "@"};
+    std::mt19937 rng(125);
+    auto randomText = [&] {
+        std::string t;
+        for (int k = static_cast<int>(rng() % 4); k > 0; --k) t += pieces[rng() % pieces.size()];
+        return t;
+    };
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::string> display, value;
+        for (int n = static_cast<int>(rng() % 8); n > 0; --n) display.push_back(randomText());
+        for (std::size_t n = display.empty() ? 0 : rng() % (display.size() + 1); n > 0; --n) value.push_back(randomText());
+        if (round == 0) display = {"first", "second"}, value = {"", "v2"};
+        std::filesystem::remove(ini);
+        {
+            Host h;
+            auto* e = PersistingEdit(h, ini);
+            for (const auto& d : display) e->Lookup()->DisplayList()->Add(d);
+            for (const auto& v : value) e->Lookup()->ValueList()->Add(v);
+            e->SavePersist();
+            e->Persistence()->Enable = false;
+        }
+        Host h;
+        auto* e = PersistingEdit(h, ini);
+        e->LoadPersist();
+        e->Persistence()->Enable = false;
+        EXPECT_EQ(e->Lookup()->DisplayList()->ToVector(), display);
+        EXPECT_EQ(e->Lookup()->ValueList()->ToVector(), value);
+    }
+}
+
+// A stored pair whose value entry is missing between others keeps the
+// values that follow on their own displays (taking it gives its display).
+TEST(ExEditPersistence, MissingValueEntryMovesNoOtherValue)
+{
+    const std::string ini = FreshIni("gap.INI");
+    WriteFile(ini, "[Edit1]\nLOOKUPCOUNT=3\nLOOKUPDISPL1=a\nLOOKUPDISPL2=b\nLOOKUPVAL2=vb\nLOOKUPVAL3=vc\n");
+    Host h;
+    auto* e = PersistingEdit(h, ini);
+    e->LoadPersist();
+    e->Persistence()->Enable = false;
+    EXPECT_EQ(e->Lookup()->DisplayList()->ToVector(), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(e->Lookup()->ValueList()->ToVector(), (std::vector<std::string>{"a", "vb"}));
+}
 
 TEST(ExEditPersistence, DamagedStoreLoadsWhatIsThere)
 {
