@@ -94,9 +94,14 @@ ReadStep ReadHeaderPart(Pending& p)
     if (got < 0) return errno == EAGAIN || errno == EINTR ? ReadStep::More : ReadStep::Broken;
     for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
         if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
-        const std::size_t count = std::min<std::size_t>((c->cmsg_len - CMSG_LEN(0)) / sizeof(int), 3);
+        const std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+        std::vector<int> received(count);
+        std::memcpy(received.data(), CMSG_DATA(c), count * sizeof(int));
         p.request.CloseStreams(); // only one set of streams is taken
-        std::memcpy(p.request.streams, CMSG_DATA(c), count * sizeof(int));
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i < 3) p.request.streams[i] = received[i];
+            else close(received[i]); // more than a launcher sends
+        }
     }
     if (got == 0) return ReadStep::Broken;
     p.headerGot += static_cast<std::size_t>(got);
