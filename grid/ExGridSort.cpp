@@ -649,7 +649,8 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
         if (FNavigation->MoveRowOnSort()) FSortRow = oldRow;
         // The rows' moves tell nobody; the clears after the sort do again,
         // also when a compare handler raised half-way.
-        rtl::TRestoreOnExit blockCellChange(FBlockCellChange, kind == TSortKind::skColumn || FBlockCellChange);
+        rtl::TRestoreWhileThere blockCellChange(self, FBlockCellChange,
+                                                kind == TSortKind::skColumn || FBlockCellChange);
         TSortJournal journal(*this, true);
         switch (kind) {
         case TSortKind::skColumn:

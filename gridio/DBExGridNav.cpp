@@ -306,9 +306,9 @@ bool TDBExGrid::SelectCell(int aCol, int aRow)
             // A raising handler keeps the grid on its row: the record goes
             // back to the one that row shows (left's bookmark, wherever the
             // handler moved the cursor before it raised).
-            auto cancel = rtl::OnScopeExitCallingOut([this, ds, append] {
+            auto cancel = rtl::OnScopeExitCallingOut([this, ds, append, &alive] {
                 if (!append) return;
-                FNewRecord = false;
+                if (!alive.Gone()) FNewRecord = false;
                 ds->Cancel();
             });
             OnRowUpdate(this, old, aRow);
