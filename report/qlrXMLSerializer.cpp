@@ -32,6 +32,15 @@ std::string FloatText(long double value)
     return rtl::FloatToStrF(value, rtl::TFloatFormat::ffGeneral, 17, 0);
 }
 
+// A variant's text in the file; a double's reads back as the same double
+// (its general text has only 15 digits).
+std::string VariantText(const rtl::Variant& value)
+{
+    if (value.IsNull() || value.IsEmpty() || value.IsArray()) return {};
+    if (value.VarType() == rtl::varDouble) return FloatText(value.AsDouble());
+    return rtl::VarToStr(value);
+}
+
 std::string Pair(const std::string& name, const std::string& value)
 {
     return " " + name + "=\"" + value + "\"";
@@ -212,12 +221,11 @@ std::string TqlrXMLSerializer::ObjToXML(rtl::TObject* obj, const std::string& ad
         case TTypeKind::tkVariant: {
             rtl::Variant value = prop->GetVariant(obj);
             bool differs = !ancestor;
+            const std::string text = VariantText(value);
             if (!differs) {
                 rtl::Variant other = prop->GetVariant(ancestor);
-                differs = value.IsNull() != other.IsNull() || rtl::VarToStr(value) != rtl::VarToStr(other);
+                differs = value.IsNull() != other.IsNull() || text != VariantText(other);
             }
-            std::string text =
-                value.IsNull() || value.IsEmpty() || value.IsArray() ? std::string() : rtl::VarToStr(value);
             if (WritesValue(text.empty(), all, ancestor != nullptr, differs)) result += Pair(name, StrToXML(text));
             break;
         }

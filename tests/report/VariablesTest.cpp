@@ -68,6 +68,33 @@ TEST(ReportVariables, NamesIgnoreCase)
     EXPECT_TRUE(v.GetVariable("absent").IsNull());
 }
 
+// A double's 15-digit text can be another number: the file holds every
+// digit it needs, and the common short texts stay as they were.
+TEST(ReportVariables, DoublesReadBackAsTheSameNumber)
+{
+    const struct {
+        double value;
+        const char* text; // nullptr: any text that reads back exactly
+    } cases[] = {{1.0000000000000002, nullptr}, {123456789.12345679, nullptr}, {0.1, "0.1"},
+                 {2.5, "2.5"},                  {1e300, nullptr},            {-3.0000000000000004, nullptr}};
+    TqlrVariables v;
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        v.SetVariable("V" + std::to_string(i), rtl::Variant(cases[i].value));
+    rtl::TMemoryStream ms;
+    v.SaveToStream(ms);
+    const std::string xml(ms.View());
+    TqlrVariables back;
+    ms.SetPosition(0);
+    back.LoadFromStream(ms);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].value);
+        const std::string name = "V" + std::to_string(i);
+        EXPECT_EQ(back.GetVariable(name).AsDouble(), cases[i].value) << xml;
+        if (cases[i].text)
+            EXPECT_NE(xml.find("Name=\"" + name + "\" Value=\"" + cases[i].text + "\""), std::string::npos) << xml;
+    }
+}
+
 TEST(ReportVariables, FileRoundTrip)
 {
     TqlrVariables v;
