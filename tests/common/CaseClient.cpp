@@ -26,7 +26,6 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/file.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -121,15 +120,14 @@ std::string StartUpAttributes()
                 std::to_string(limit.rlim_max) + '\n';
     }
     text += "policy " + std::to_string(sched_getscheduler(0)) + '\n';
-    // The user and group ids, supplementary groups and capability sets (a
-    // launcher that dropped its privileges must not run in a privileged
-    // server).
+    // The user and group ids, supplementary groups, capability sets and the
+    // no-new-privileges mark (a launcher that dropped its privileges must
+    // not run in a privileged server).
     std::ifstream status("/proc/self/status");
     for (std::string line; std::getline(status, line);)
         if (line.starts_with("Uid:") || line.starts_with("Gid:") || line.starts_with("Groups:") ||
-            line.starts_with("Cap") || line.starts_with("Seccomp:"))
+            line.starts_with("Cap") || line.starts_with("Seccomp:") || line.starts_with("NoNewPrivs:"))
             text += line + '\n';
-    text += "no-new-privileges " + std::to_string(prctl(PR_GET_NO_NEW_PRIVS, 0, 0, 0, 0)) + '\n';
     for (const char* space : {"net", "mnt", "pid", "user", "uts", "ipc", "cgroup"}) {
         char target[PATH_MAX] = {};
         const std::string link = std::string("/proc/self/ns/") + space;

@@ -12,10 +12,10 @@
 //
 // A request is one header with the launcher's standard streams attached
 // (SCM_RIGHTS) and what else a process inherits (ProcessAttributes), then
-// `size` bytes: the working folder, the `arguments`
-// arguments and the environment, each text ended by a zero byte (an
-// argument may be empty: the count, not a text, ends the list).  The reply is the child's wait status (4 bytes) once it
-// has ended.
+// `size` bytes: the working folder, the header's count of arguments and the
+// environment, each text ended by a zero byte (an argument may be empty:
+// the count, not a text, ends the list).  The reply is the child's wait
+// status (4 bytes) once it has ended.
 #pragma once
 
 #include <cerrno>
