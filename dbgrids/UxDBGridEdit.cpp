@@ -633,7 +633,10 @@ void TUxDBGrid::EditorKeyPress(char16_t& key)
     // The text as it would be after the key, then the first pick-list item
     // that starts with it.
     std::u16string text = U16(editor->EditText());
-    int selStart = editor->SelStart(), selLength = editor->SelLength();
+    // The selection kept within the text, whatever the editor reports.
+    const int size = static_cast<int>(text.size());
+    const int selStart = std::clamp(editor->SelStart(), 0, size);
+    const int selLength = std::clamp(editor->SelLength(), 0, size - selStart);
     int caret;
     if (key == 8) {
         if (selLength > 0) {
@@ -646,7 +649,7 @@ void TUxDBGrid::EditorKeyPress(char16_t& key)
             caret = 0;
         }
     } else {
-        text.replace(selStart, selLength, std::u16string(1, key));
+        text = text.substr(0, selStart) + key + text.substr(selStart + selLength);
         caret = selStart + 1;
     }
     std::string typed = U8(text.substr(0, caret));

@@ -477,7 +477,10 @@ std::vector<int> TExStringGrid::WriteGroupValuesBack(const std::vector<TUnGroupH
     // The history's changes of a header's text live on in its rows.
     gridbase::ZAdiZaviDuraRavi* undo = UndoRedo() && UndoRedo()->Items()->Count() > 0 ? UndoRedo() : nullptr;
     std::vector<gridbase::ZAdiZaviDuraRavi::TRowSpread> spreads;
-    std::optional<std::size_t> groupSpread;           // the group header's
+    // The group header's spread, or none (a plain index: the compiler takes an
+    // optional one here for read before it is set).
+    constexpr std::size_t noSpread = static_cast<std::size_t>(-1);
+    std::size_t groupSpread = noSpread;
     std::unordered_map<int, std::size_t> subSpreads;  // a sub-grouped column's last header's
     // Row 0 keeps the captions also while every data row is cut (its fixed
     // state lowered until rows come back).
@@ -504,7 +507,7 @@ std::vector<int> TExStringGrid::WriteGroupValuesBack(const std::vector<TUnGroupH
             const int col = SummaryColumnOf(GetCellGraphic(0, r));
             if (subs.Summary(col) && col == 0) {
                 value.clear();
-                groupSpread.reset();
+                groupSpread = noSpread;
             }
         } else {
             const TRowState* state = kept.empty() ? nullptr : FindRowState(r);
@@ -514,7 +517,7 @@ std::vector<int> TExStringGrid::WriteGroupValuesBack(const std::vector<TUnGroupH
             const bool ownValue = own != kept.end();
             const bool inAGroup = ownValue || r <= lastGrouped;
             SetCells(FGroupColumn, r, ownValue ? *own->second : inAGroup ? value : std::string());
-            if (groupSpread && inAGroup && !ownValue) spreads[*groupSpread].Rows.push_back(r);
+            if (groupSpread != noSpread && inAGroup && !ownValue) spreads[groupSpread].Rows.push_back(r);
             if (inAGroup) FillSubValues(*this, subs, r, undo ? &subSpreads : nullptr, spreads);
             continue;
         }

@@ -90,8 +90,9 @@ TEST(ReportVariables, DoublesReadBackAsTheSameNumber)
         SCOPED_TRACE(cases[i].value);
         const std::string name = "V" + std::to_string(i);
         EXPECT_EQ(back.GetVariable(name).AsDouble(), cases[i].value) << xml;
-        if (cases[i].text)
+        if (cases[i].text) {
             EXPECT_NE(xml.find("Name=\"" + name + "\" Value=\"" + cases[i].text + "\""), std::string::npos) << xml;
+        }
     }
 }
 
