@@ -474,7 +474,9 @@ TEST(DialogPage, StoredPositionOffTheScreenOpensOnIt)
         const gui::TRect r = page->DialogForm()->BoundsRect();
         EXPECT_TRUE(Within(r, area)) << c.bounds << ": " << r.Left << "," << r.Top << "-" << r.Right << "," << r.Bottom;
         EXPECT_GT(r.Width(), 0) << c.bounds;
-        if (!c.expected.IsEmpty()) EXPECT_EQ(r, c.expected) << c.bounds;
+        if (!c.expected.IsEmpty()) {
+            EXPECT_EQ(r, c.expected) << c.bounds;
+        }
     }
 
     // Shown modally, as a report runs it.
