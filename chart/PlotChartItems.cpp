@@ -29,7 +29,10 @@ std::string ItemText(const TrcChartItem& item)
 
 void SetItemText(TrcChartItem& item, const std::string& text, int maxLength)
 {
-    const std::size_t n = std::min<std::size_t>(text.size(), std::clamp(maxLength, 0, 17));
+    std::size_t n = std::min<std::size_t>(text.size(), std::clamp(maxLength, 0, 17));
+    // Cut before a character, never inside one (the record keeps whole
+    // characters of the text, in as many bytes as they take).
+    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
     std::memset(item.TextChars, 0, sizeof item.TextChars);
     std::memcpy(item.TextChars, text.data(), n);
     item.TextLen = static_cast<uint8_t>(n);

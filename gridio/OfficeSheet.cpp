@@ -7,6 +7,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "gridio/OfficeServers.h"
 #include "gridio/XmlPullReader.h"
@@ -232,6 +234,57 @@ struct TSheetReading {
     }
 };
 
+// A decimal number's value as its significant digits and the power of ten
+// they stand under (0.Digits x 10^Exponent): "0012.50", "12.5" and "1.25e1"
+// all give "125" and 2.
+struct TDecimal {
+    bool Negative = false;
+    std::string Digits;  // neither a leading nor a trailing zero; empty for zero
+    long Exponent = 0;
+    bool operator==(const TDecimal&) const = default;
+};
+
+// The value of t, a text std::from_chars read whole as a finite double.
+TDecimal DecimalOf(std::string_view t)
+{
+    TDecimal d;
+    std::size_t i = !t.empty() && t[0] == '-' ? 1 : 0;
+    std::string digits;
+    long wholeDigits = 0;
+    bool fraction = false;
+    for (; i < t.size() && t[i] != 'e' && t[i] != 'E'; ++i) {
+        if (t[i] == '.') {
+            fraction = true;
+            continue;
+        }
+        digits += t[i];
+        wholeDigits += !fraction;
+    }
+    long power = 0;
+    if (i < t.size()) {
+        const bool negative = i + 1 < t.size() && t[i + 1] == '-';
+        const std::size_t from = i + 1 + (i + 1 < t.size() && (t[i + 1] == '-' || t[i + 1] == '+'));
+        std::from_chars(t.data() + from, t.data() + t.size(), power);
+        if (negative) power = -power;
+    }
+    const std::size_t first = digits.find_first_not_of('0');
+    if (first == std::string::npos) return d;
+    const std::size_t last = digits.find_last_not_of('0');
+    d.Negative = t[0] == '-';
+    d.Digits = digits.substr(first, last - first + 1);
+    d.Exponent = wholeDigits - static_cast<long>(first) + power;
+    return d;
+}
+
+// Whether the double read from the text t holds the text's own value, not
+// a neighbour of it: "12.50" and "1e5" do, a 20-digit identifier does not.
+bool KeepsItsValue(std::string_view t, double d)
+{
+    char shortest[64];
+    const char* end = std::to_chars(shortest, shortest + sizeof shortest, d).ptr;
+    return DecimalOf(t) == DecimalOf(std::string_view(shortest, static_cast<std::size_t>(end - shortest)));
+}
+
 } // namespace
 
 TSheetCells::TBlock TSheetCells::MakeBlock(const gui::TRect& r, const Variant& array, bool fromCaller)
@@ -261,12 +314,14 @@ const Variant* TSheetCells::BlockValueRef(const TBlock& b, int row, int col, Var
     }
     if (e->IsEmpty()) return nullptr;
     if (!b.FromCaller || !e->IsString()) return e;
-    // Texts that read as numbers are kept as numbers, as a spreadsheet does.
+    // Texts that read as numbers are kept as numbers, as a spreadsheet does;
+    // one whose digits a double cannot hold (an identifier, a card number)
+    // stays a text rather than become another number.
     const std::string& t = e->TextRef();
     if (t.empty()) return nullptr;
     double d = 0;
     const auto res = std::from_chars(t.data(), t.data() + t.size(), d);
-    if (res.ec == std::errc() && res.ptr == t.data() + t.size() && std::isfinite(d)) {
+    if (res.ec == std::errc() && res.ptr == t.data() + t.size() && std::isfinite(d) && KeepsItsValue(t, d)) {
         scratch = Variant(d);
         return &scratch;
     }

@@ -43,6 +43,14 @@ TEST(ChartItems, RecordLayoutIsTheDataFilesRecord)
     EXPECT_EQ(ItemText(it), "twenty characte");   // the chart keeps 15
     SetItemText(it, "abc", 17);
     EXPECT_EQ(ItemText(it), "abc");
+    // A cut falls before a character, never inside it: 9 x "\u00E9" (2
+    // bytes each) keeps 7 of them; a 4-byte one at the edge goes whole.
+    std::string accents;
+    for (int i = 0; i < 9; ++i) accents += "\xC3\xA9";
+    SetItemText(it, accents);
+    EXPECT_EQ(ItemText(it), accents.substr(0, 14));
+    SetItemText(it, "abcdefghijkl\xF0\x9F\x98\x80");
+    EXPECT_EQ(ItemText(it), "abcdefghijkl");
 }
 
 TEST(ChartItems, GrowthInStepsAndRemoval)

@@ -263,16 +263,37 @@ inline void MakeRowless(TState& s)
     if (s.Height.first >= s.Rows) s.Height = {-1, 0};
 }
 
+// A number text as sign, significant digits and the place of the decimal
+// point among them ("-0012.50e1" as "-125" with the point after 3 digits).
+inline std::string ScientificOf(const std::string& t)
+{
+    const std::size_t e = t.find_first_of("eE");
+    std::string mantissa = t.substr(0, e);
+    const long power = e == std::string::npos ? 0 : std::strtol(t.c_str() + e + 1, nullptr, 10);
+    const bool negative = !mantissa.empty() && mantissa[0] == '-';
+    if (negative) mantissa.erase(0, 1);
+    const std::size_t dot = mantissa.find('.');
+    long point = static_cast<long>(dot == std::string::npos ? mantissa.size() : dot) + power;
+    if (dot != std::string::npos) mantissa.erase(dot, 1);
+    while (!mantissa.empty() && mantissa[0] == '0') mantissa.erase(0, 1), --point;
+    while (!mantissa.empty() && mantissa.back() == '0') mantissa.pop_back();
+    if (mantissa.empty()) return "0";
+    return (negative ? "-" : "") + mantissa + "@" + std::to_string(point);
+}
+
 // A spreadsheet takes a text that reads whole as a finite number as that
-// number: it comes back as the shortest text of the same double ("12.50"
-// as "12.5", "1e5" as "1e+05"; every one of 17 digits kept).
+// number when the number is the text's own value: it comes back as the
+// shortest text of the same double ("12.50" as "12.5", "1e5" as "1e+05";
+// every one of 17 digits kept).  A text no double holds (20 digits of an
+// identifier) stays the text.
 inline std::string AsWorkbookNumber(const std::string& t)
 {
     double d = 0;
     const auto res = std::from_chars(t.data(), t.data() + t.size(), d);
     if (t.empty() || res.ec != std::errc() || res.ptr != t.data() + t.size() || !std::isfinite(d)) return t;
     char buf[64];
-    return std::string(buf, std::to_chars(buf, buf + sizeof buf, d).ptr);
+    const std::string shortest(buf, std::to_chars(buf, buf + sizeof buf, d).ptr);
+    return ScientificOf(shortest) == ScientificOf(t) ? shortest : t;
 }
 
 // Every line break of a text as one LF.

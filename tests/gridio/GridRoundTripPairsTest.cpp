@@ -591,10 +591,12 @@ TEST_F(RoundTripFixture, CellStreamReadBackOfAContractedNodeGivesTheShownRows)
 }
 
 // The workbook gives a number back with every digit that tells its double
-// apart (the reader gave 15 significant digits).
+// apart (the reader gave 15 significant digits); a text whose digits no
+// double holds stays that text (it became another number).
 TEST_F(RoundTripFixture, WorkbookNumbersKeepEveryDigit)
 {
-    const std::string texts[] = {"3.141592653589793", "0.1234567890123456", "12345678901234567", "2.5", "-0", "1e300"};
+    const std::string texts[] = {"3.141592653589793", "0.1234567890123456", "12345678901234567", "2.5", "-0", "1e300",
+                                 "12345678901234567890", "0012.50", "4111111111111111", "9007199254740993", "1e-5"};
     TExStringGrid* g = NewGrid(TState{});
     g->SetColCount(2);
     g->SetRowCount(1 + static_cast<int>(std::size(texts)));
@@ -602,7 +604,8 @@ TEST_F(RoundTripFixture, WorkbookNumbersKeepEveryDigit)
     gridio::TGridOffice(*g).SaveToXLS(File("digits.xlsx"), true);
     TExStringGrid* h = NewGrid(TState{});
     gridio::TGridOffice(*h).LoadFromXLS(File("digits.xlsx"));
-    const std::string want[] = {"3.141592653589793", "0.1234567890123456", "12345678901234568", "2.5", "-0", "1e+300"};
+    const std::string want[] = {"3.141592653589793", "0.1234567890123456", "12345678901234567", "2.5", "-0", "1e+300",
+                                "12345678901234567890", "12.5", "4111111111111111", "9007199254740993", "1e-05"};
     for (size_t i = 0; i < std::size(texts); ++i) EXPECT_EQ(h->GetCellText(1, 1 + static_cast<int>(i)), want[i]);
     delete g;
     delete h;
