@@ -594,7 +594,7 @@ void TExEdit::SelectAfterDecimal()
     Perform(EM_SETSEL, static_cast<WPARAM>(c), c);
 }
 
-int TExEdit::CharFromPos(TPoint p) { return LOWORD(static_cast<uintptr_t>(Perform(EM_CHARFROMPOS, 0, MAKELPARAM(p.X, p.Y)))); }
+int TExEdit::CharFromPos(TPoint p) { return static_cast<int>(Perform(EM_CHARFROMPOS, 0, MAKELPARAM(p.X, p.Y))); }
 
 TPoint TExEdit::PosFromChar(int index)
 {

@@ -126,6 +126,7 @@ TTabSheet::~TTabSheet()
 
 void TTabSheet::SetParent(TWinControl* parent)
 {
+    if (parent != Parent()) CheckNewParent(parent);  // refused before it leaves its pages
     auto* pc = dynamic_cast<TPageControl*>(parent);
     if (FPageControl && FPageControl != pc) FPageControl->RemovePage(this);
     TWinControl::SetParent(parent);

@@ -7,6 +7,9 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/gui/ActnList.h"
 #include "platform/gui/ControlsQt.h"
@@ -82,7 +85,7 @@ void TControl::Notification(rtl::TComponent* component, rtl::TOperation operatio
 void TControl::SetParent(TWinControl* parent)
 {
     if (FParent == parent) return;
-    if (parent == this) throw rtl::EInvalidOperation("A control cannot have itself as its parent");
+    CheckNewParent(parent);
     if (FParent) FParent->RemoveControl(this);
     if (parent) {
         parent->InsertControl(this);
@@ -90,6 +93,35 @@ void TControl::SetParent(TWinControl* parent)
         if (FParentColor) Perform(CM_PARENTCOLORCHANGED, 0, 0);
         if (FParentShowHint) Perform(CM_PARENTSHOWHINTCHANGED, 0, 0);
     }
+}
+
+// A parent among the control's own children would make a ring the window
+// system walks for ever; a chain past MaxNesting, one it walks ever slower.
+void TControl::CheckNewParent(const TWinControl* parent) const
+{
+    int levels = 0;
+    for (const TControl* p = parent; p; p = p->Parent()) {
+        if (p == this) throw rtl::EInvalidOperation("A control cannot have itself or one of its children as its parent");
+        ++levels;
+    }
+    if (parent && levels + 1 + LevelsBelow() > MaxNesting)
+        throw rtl::EInvalidOperation("Controls cannot nest more than " + std::to_string(MaxNesting) + " deep");
+}
+
+// How many levels of children the control holds (0 for none).  On a heap
+// stack: the walk meets chains as deep as the nesting allows.
+int TControl::LevelsBelow() const
+{
+    int deepest = 0;
+    std::vector<std::pair<const TControl*, int>> open{{this, 0}};
+    while (!open.empty()) {
+        const auto [control, level] = open.back();
+        open.pop_back();
+        deepest = std::max(deepest, level);
+        if (const auto* win = dynamic_cast<const TWinControl*>(control))
+            for (int i = 0; i < win->ControlCount(); ++i) open.emplace_back(win->Controls(i), level + 1);
+    }
+    return deepest;
 }
 
 void TControl::SetBounds(int left, int top, int width, int height)

@@ -161,7 +161,14 @@ public:
     ~TControl() override;
 
     // -- parent and bounds (relative to the parent's client area)
+    // Controls nest at most this deep, a form counting as the first level:
+    // the window system walks the chain on each change, so a deeper one
+    // makes every later change slower (a form needs a few dozen).
+    static constexpr int MaxNesting = 1000;
     TWinControl* Parent() const { return FParent; }
+    // Raises EInvalidOperation, with nothing changed, for a parent that is
+    // the control itself or one of its children, or that would nest the
+    // control or its children deeper than MaxNesting.
     virtual void SetParent(TWinControl* parent);
     int Left() const { return FLeft; }
     int Top() const { return FTop; }
@@ -363,6 +370,8 @@ protected:
     virtual void RequestAlign();
     void FontChanged(rtl::TObject*);
     void SendCancelMode(TControl* sender);
+    void CheckNewParent(const TWinControl* parent) const;
+    int LevelsBelow() const;
     // Where the Qt window of the control (or of its parent) paints this control.
     friend class TWinControl;
     friend class TControlCanvas;

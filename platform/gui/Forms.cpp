@@ -338,7 +338,11 @@ void TCustomForm::SetBounds(int left, int top, int width, int height)
         width = std::max(std::min(width, info.ptMaxTrackSize.X), info.ptMinTrackSize.X);
         height = std::max(std::min(height, info.ptMaxTrackSize.Y), info.ptMinTrackSize.Y);
     }
+    // A resize handler may free the form (a script's F.Free): nothing more
+    // is done then.
+    const rtl::TFreeWatch self(this);
     TScrollingWinControl::SetBounds(left, top, width, height);
+    if (self.Gone()) return;
     // The program may still resize a window the user cannot.  (The new
     // size reports the window's old place back: the bounds are kept first.)
     const QRect bounds(FLeft, FTop, FWidth, FHeight);
@@ -699,13 +703,17 @@ void TCustomForm::PlaceOnFirstShow()
 void TCustomForm::SetVisible(bool visible)
 {
     if (FVisible == visible) return;
+    // Each handler on the way may free the form: nothing more is done then.
+    const rtl::TFreeWatch self(this);
     if (visible) {
         PlaceOnFirstShow();
+        if (self.Gone()) return;
         FVisible = true;
         FFormState.Include(TFormStateItem::fsVisible);
         Perform(CM_SHOWINGCHANGED, 1, 0);
+        if (self.Gone()) return;
         DoShow();
-        if (!FVisible) return;
+        if (self.Gone() || !FVisible) return;
         ApplyWindowFlags();
         FForm->frame->setWindowTitle(QString::fromStdString(Caption()));
         FForm->frame->setGeometry(FLeft, FTop, FWidth, FHeight);
@@ -724,12 +732,17 @@ void TCustomForm::SetVisible(bool visible)
             return;
         }
         Screen->SetActiveForm(this);
+        if (self.Gone()) return;
         if (!FActiveControl) SelectFirst();
+        if (self.Gone()) return;
         if (FActiveControl && FActiveControl->CanFocus()) SetFocusedControl(FActiveControl);
         else SetFocusedControl(this);
+        if (self.Gone()) return;
     } else {
         Perform(CM_SHOWINGCHANGED, 0, 0);
+        if (self.Gone()) return;
         DoHide();
+        if (self.Gone()) return;
         FVisible = false;
         FFormState.Exclude(TFormStateItem::fsVisible);
         FForm->frame->hide();
@@ -738,16 +751,19 @@ void TCustomForm::SetVisible(bool visible)
             for (int i = Screen->FormCount() - 1; i >= 0; --i)
                 if (Screen->Forms(i) != this && Screen->Forms(i)->Visible()) { next = Screen->Forms(i); break; }
             Screen->SetActiveForm(next);
+            if (self.Gone()) return;
         }
     }
     Perform(CM_VISIBLECHANGED, visible ? 1 : 0, 0);
+    if (self.Gone()) return;
     qtw::NotifyDockHost(this, CM_VISIBLECHANGED, visible ? 1 : 0, 0);
 }
 
 void TCustomForm::Show()
 {
+    const rtl::TFreeWatch self(this);
     SetVisible(true);
-    BringToFront();
+    if (!self.Gone()) BringToFront();
 }
 
 void TCustomForm::Hide() { SetVisible(false); }
@@ -822,10 +838,12 @@ TModalResult TCustomForm::ShowModal()
 void TCustomForm::CloseModal()
 {
     TCloseAction action = TCloseAction::caNone;
-    if (CloseQuery()) {
+    const rtl::TFreeWatch self(this);
+    if (CloseQuery() && !self.Gone()) {
         action = TCloseAction::caHide;
         DoClose(action);
     }
+    if (self.Gone()) return;
     switch (action) {
     case TCloseAction::caNone: FModalResult = mrNone; break;
     case TCloseAction::caFree: Release(); break;
@@ -858,10 +876,12 @@ void TCustomForm::Close()
         FModalResult = mrCancel;
         return;
     }
-    if (!CloseQuery()) return;
+    // OnCloseQuery and OnClose may free the form: nothing more is done then.
+    const rtl::TFreeWatch self(this);
+    if (!CloseQuery() || self.Gone()) return;
     TCloseAction action = TCloseAction::caHide;
     DoClose(action);
-    if (action == TCloseAction::caNone) return;
+    if (self.Gone() || action == TCloseAction::caNone) return;
     if (Application->MainForm() == this) {
         Application->Terminate();
         Hide();

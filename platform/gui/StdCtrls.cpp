@@ -426,16 +426,21 @@ void TCustomEdit::SetModified(bool v)
     if (auto* pe = dynamic_cast<QPlainTextEdit*>(ControlAccess::Widget(this))) pe->document()->setModified(v);
 }
 
-int TCustomEdit::SelStart() const
+// The selection through the message's two out-parameters: its packed
+// result holds only 16 bits of each end.
+std::pair<int, int> TCustomEdit::Selection() const
 {
-    LRESULT r = const_cast<TCustomEdit*>(this)->Perform(EM_GETSEL, 0, 0);
-    return LOWORD(static_cast<uintptr_t>(r));
+    int start = 0, end = 0;
+    const_cast<TCustomEdit*>(this)->Perform(EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return {start, end};
 }
+
+int TCustomEdit::SelStart() const { return Selection().first; }
 
 int TCustomEdit::SelLength() const
 {
-    LRESULT r = const_cast<TCustomEdit*>(this)->Perform(EM_GETSEL, 0, 0);
-    return HIWORD(static_cast<uintptr_t>(r)) - LOWORD(static_cast<uintptr_t>(r));
+    const auto [start, end] = Selection();
+    return end - start;
 }
 
 void TCustomEdit::SetSelStart(int v) { Perform(EM_SETSEL, static_cast<WPARAM>(v), v); }
@@ -630,11 +635,15 @@ bool TCustomEdit::NativeMessage(TMessage& m)
         const QRect cr = le->inputMethodQuery(Qt::ImCursorRectangle).toRect();
         if (sl > 0) le->setSelection(ss, sl);
         else le->setCursorPosition(cur);
-        m.Result = MAKELPARAM(cr.left() + cr.width() / 2, cr.top());
+        // 16 signed bits each: a place far outside stays outside on its side.
+        auto word = [](int v) { return std::clamp(v, -32768, 32767); };
+        m.Result = MAKELPARAM(word(cr.left() + cr.width() / 2), word(cr.top()));
         return true;
     }
     case EM_CHARFROMPOS:
-        m.Result = MAKELPARAM(le->cursorPositionAt(QPoint(GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam))), 0);
+        // The whole index (the line, in the high word of a packed result, is
+        // always 0 here): a text may be longer than 16 bits count.
+        m.Result = le->cursorPositionAt(QPoint(GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)));
         return true;
     case EM_LIMITTEXT:
         SetMaxLength(static_cast<int>(m.WParam));

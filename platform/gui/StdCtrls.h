@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <string>
 
 #include "platform/gui/Forms.h"
@@ -198,6 +199,9 @@ protected:
     bool FSetting = false;
     // The formatting rectangle set by EM_SETRECT(NP); empty: the default.
     TRect FFormatRect;
+
+private:
+    std::pair<int, int> Selection() const;  // start and end
 };
 
 class TEdit : public TCustomEdit {

@@ -1,5 +1,7 @@
 #include "script/gui/qs_iformsrtti.h"
 
+#include <exception>
+
 #include "platform/gui/Controls.h"
 #include "platform/gui/DataModules.h"
 #include "platform/gui/Forms.h"
@@ -53,6 +55,22 @@ const TNamedValue kConstants[] = {
     {"VK_F11", 122}, {"VK_F12", 123}, {"VK_NUMLOCK", 144}, {"VK_SCROLL", 145},
     // text alignment
     {"taLeftJustify", 0}, {"taRightJustify", 1}, {"taCenter", 2}};
+
+// Frees a form for the script: its OnDestroy runs first, outside the
+// destructor, so that an error it raises reaches the script's own except
+// (from a destructor it could only go to the application's message box).
+// The form is freed all the same.
+void FreeForm(gui::TCustomForm* form)
+{
+    std::exception_ptr raised;
+    try {
+        form->BeforeDestruction();
+    } catch (...) {
+        raised = std::current_exception();
+    }
+    delete form;
+    if (raised) std::rethrow_exception(raised);
+}
 
 } // namespace
 
@@ -131,6 +149,7 @@ TqsFormsFunctions::TqsFormsFunctions(TqsScript* AScript) : TqsRTTIModule(AScript
     s->AddClass(Cls<gui::TScrollBox>(), "TScrollingWinControl");
     if (auto* c = s->AddClass(Cls<gui::TCustomForm>(), "TScrollingWinControl")) {
         c->AddMethod("procedure Close", call);
+        c->AddMethod("procedure Free", call);
         c->AddMethod("procedure Hide", call);
         c->AddMethod("procedure Show", call);
         c->AddMethod("function ShowModal: Integer", call);
@@ -174,6 +193,7 @@ Variant TqsFormsFunctions::CallMethod(TObject* Instance, const TClassInfo* Class
         auto* f = dynamic_cast<gui::TCustomForm*>(Instance);
         if (!f) return result;
         if (n == "CLOSE") f->Close();
+        else if (n == "FREE") FreeForm(f);
         else if (n == "HIDE") f->Hide();
         else if (n == "SHOW") f->Show();
         else if (n == "SHOWMODAL") result = Variant(static_cast<int32_t>(f->ShowModal()));

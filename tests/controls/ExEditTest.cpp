@@ -13,6 +13,7 @@
 
 #include "ControlsFixture.h"
 #include "controls/ExEdit.h"
+#include "platform/gui/Clipbrd.h"
 #include "platform/gui/InputSim.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
@@ -175,6 +176,38 @@ TEST(ExEdit, SelectAroundTheDecimalCountsCharacters)
     e->SetText("\xC3\xB1" "15");
     e->SelectBeforeDecimal();
     EXPECT_EQ(e->SelStart(), 1);
+}
+
+// A value longer than 16 bits count: the caret, a selection, a paste and
+// the character under a point are where they are (they came back modulo
+// 65,536: a paste at the end landed at character 4,464).
+TEST(ExEdit, PlacesPast65535CharactersAreWhole)
+{
+    Host h;
+    auto* e = new TExEdit(&h.form);
+    e->SetParent(&h.form);
+    e->SetBounds(10, 10, 200, 19);
+    e->SetMaxLength(100000);
+    e->SetText(std::string(70000, 'a'));
+    h.Show();
+    e->SetFocus();
+    e->SetSelStart(70000);
+    Application->ProcessMessages();
+    EXPECT_EQ(e->SelStart(), 70000);
+    EXPECT_GT(e->CharFromPos({190, 9}), 65535);
+    const TPoint p = e->PosFromChar(69995);   // shown: the end is scrolled to
+    EXPECT_GE(p.X, 0);
+    EXPECT_LT(p.X, 200);
+    Clipboard()->SetAsText("ZZ");
+    e->Perform(WM_PASTE, 0, 0);
+    EXPECT_EQ(e->Text(), std::string(70000, 'a') + "ZZ");
+
+    e->SetText(std::string(70000, 'b'));
+    e->Perform(EM_SETSEL, 60000, 70000);
+    EXPECT_EQ(e->SelStart(), 60000);
+    EXPECT_EQ(e->SelLength(), 10000);
+    e->Perform(WM_PASTE, 0, 0);
+    EXPECT_EQ(e->Text(), std::string(60000, 'b') + "ZZ");
 }
 
 TEST(ExEdit, FocusErrorAndModifiedColours)

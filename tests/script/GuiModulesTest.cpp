@@ -506,6 +506,62 @@ TEST(GuiModules, ARoutineHooksAHandlerOnEveryCall)
 }
 
 // Reports how long a new program takes to add every module; never fails.
+// A form freed by the script in one of its own handlers ends the call that
+// fired it quietly; an error raised in OnDestroy reaches the script's own
+// except, and a parent among a control's children is a catchable error.
+TEST(GuiModules, AFormFreedInItsOwnHandlersAndParentRingsStayTheScripts)
+{
+    struct TCase {
+        const char* Name;
+        const char* Body;  // runs between "F := TForm.Create(nil);" and the end
+        const char* Want;
+    };
+    const TCase cases[] = {
+        {"OnResize during SetBounds",
+         "  F.OnResize := 'FreeF';\n"
+         "  try F.SetBounds(0, 0, 300, 200); Out := 'set'; except Out := 'caught'; end;\n",
+         "set"},
+        {"OnShow during Show", "  F.OnShow := 'FreeF';\n  try F.Show; Out := 'shown'; except Out := 'caught'; end;\n",
+         "shown"},
+        {"OnHide during Hide",
+         "  F.Show; F.OnHide := 'FreeF';\n  try F.Hide; Out := 'hidden'; except Out := 'caught'; end;\n", "hidden"},
+        {"OnCloseQuery during Close",
+         "  F.Show; F.OnCloseQuery := 'FreeQuery';\n  try F.Close; Out := 'closed'; except Out := 'caught'; end;\n",
+         "closed"},
+        {"OnClose during Close",
+         "  F.Show; F.OnClose := 'FreeClose';\n  try F.Close; Out := 'closed'; except Out := 'caught'; end;\n",
+         "closed"},
+        {"OnDestroy raising",
+         "  F.OnDestroy := 'Raise';\n"
+         "  try F.Free; Out := 'freed'; except Out := 'caught: ' + ExceptionMessage; end;\n",
+         "caught: boom in OnDestroy"},
+        {"a parent ring",
+         "  A := TGroupBox.Create(F); A.Parent := F;\n"
+         "  B := TGroupBox.Create(A); B.Parent := A;\n"
+         "  try A.Parent := B; Out := 'ring accepted'; except Out := 'refused'; end;\n"
+         "  if A.Parent = F then Out := Out + ' kept';\n"
+         "  F.Free;\n",
+         "refused kept"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto s = ModuleScript();
+        const std::string text = std::string(
+                                     "var F: TForm; A, B: TGroupBox;\n"
+                                     "procedure FreeF(Sender: TObject); begin F.Free; end;\n"
+                                     "procedure FreeQuery(Sender: TObject; var CanClose: Boolean); begin F.Free; end;\n"
+                                     "procedure FreeClose(Sender: TObject; var Action: TCloseAction); begin F.Free; end;\n"
+                                     "procedure Raise(Sender: TObject); begin RaiseException('boom in OnDestroy'); end;\n"
+                                     "begin\n"
+                                     "  F := TForm.Create(nil);\n") +
+                                 c.Body + "  Out := Out + ' after';\nend.";
+        auto r = CompileAndRun(*s, text);
+        ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
+        EXPECT_EQ(r.RuntimeError, "");
+        EXPECT_EQ(Str(*s, "Out"), std::string(c.Want) + " after");
+    }
+}
+
 TEST(GuiModules, BenchmarkAddRTTI)
 {
     qs::qsRegisterBindingModules();

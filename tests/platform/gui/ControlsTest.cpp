@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "platform/gui/ComCtrls.h"
 #include "platform/gui/Controls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
@@ -189,6 +190,57 @@ TEST(Controls, OwnedControlsAreFreedWithTheirForm)
     EXPECT_TRUE(freed[0] && freed[1] && freed[2]);
     EXPECT_EQ(FindControl(h), nullptr);
     EXPECT_EQ(SendMessage(h, WM_USER + 7), 0);   // a stale handle reaches nobody
+}
+
+// A parent that is the control itself or one of its children, or one that
+// would nest it (with its children) past the limit, is refused with the
+// tree as it was: a ring made the window system loop for ever, a chain of
+// thousands made each change slower than the last.
+TEST(Controls, AParentAmongItsChildrenOrPastTheNestingLimitIsRefused)
+{
+    TForm form(nullptr);
+    auto* a = new TProbe(&form);
+    a->SetParent(&form);
+    auto* b = new TProbe(&form);
+    b->SetParent(a);
+    auto* c = new TProbe(&form);
+    c->SetParent(b);
+    for (TWinControl* ring : {static_cast<TWinControl*>(a), static_cast<TWinControl*>(b),
+                              static_cast<TWinControl*>(c)})
+        EXPECT_THROW(a->SetParent(ring), rtl::EInvalidOperation);
+    EXPECT_EQ(a->Parent(), &form);
+    EXPECT_EQ(b->Parent(), a);
+    EXPECT_EQ(c->Parent(), b);
+    EXPECT_EQ(form.ControlCount(), 1);
+
+    // A chain down to the last level allowed (the form is the first).
+    TWinControl* deepest = c;
+    for (int level = 5; level <= TControl::MaxNesting; ++level) {
+        auto* next = new TProbe(&form);
+        next->SetParent(deepest);
+        deepest = next;
+    }
+    auto* leaf = new TProbe(&form);
+    EXPECT_THROW(leaf->SetParent(deepest), rtl::EInvalidOperation);
+    EXPECT_EQ(leaf->Parent(), nullptr);
+    EXPECT_EQ(deepest->ControlCount(), 0);
+    leaf->SetParent(deepest->Parent());   // a level up it fits
+    EXPECT_EQ(leaf->Parent(), deepest->Parent());
+    // A control with children counts them: b's two levels do not fit under
+    // the chain's last but one, and b stays where it was.
+    EXPECT_THROW(b->SetParent(deepest->Parent()), rtl::EInvalidOperation);
+    EXPECT_EQ(b->Parent(), a);
+
+    // A tab sheet refused stays a page of its page control.
+    auto* pages = new TPageControl(&form);
+    pages->SetParent(&form);
+    auto* sheet = new TTabSheet(&form);
+    sheet->SetPageControl(pages);
+    auto* onSheet = new TProbe(&form);
+    onSheet->SetParent(sheet);
+    EXPECT_THROW(sheet->SetParent(onSheet), rtl::EInvalidOperation);
+    EXPECT_EQ(sheet->Parent(), pages);
+    EXPECT_EQ(pages->PageCount(), 1);
 }
 
 TEST(Controls, AlignAndAnchorsFollowTheParent)
