@@ -14,14 +14,23 @@
 // (SCM_RIGHTS) and what else a process inherits (ProcessAttributes), then
 // `size` bytes: the working folder, the header's count of arguments and the
 // environment, each text ended by a zero byte (an argument may be empty:
-// the count, not a text, ends the list).  The reply is the child's wait
+// the count, not a text, ends the list).  The reply is the process id of
+// the case's group (4 bytes) once the case is started, then the case's wait
 // status (4 bytes) once it has ended.
+//
+// The server forks a group leader for each case, which forks the case and
+// ends as the case ended: the case is a member of its group, not its
+// leader, as a test run directly by CTest is (setsid() succeeds in it), and
+// whatever it started can be stopped with it.
 #pragma once
 
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tectest::cases {
@@ -52,6 +61,11 @@ struct RequestHeader {
 
 // The argument that turns a test executable into a case server.
 inline constexpr char kServeArgument[] = "--tec-case-server=";
+// The write end of a pipe the launcher that starts a server hands it as
+// this descriptor: the server writes one byte once it listens, and the
+// pipe's end (the server ended, or never started) tells the launcher that
+// none will.
+inline constexpr int kReadyStream = 3;
 
 // Reads exactly `size` bytes; false at the end of the stream or on an error.
 inline bool ReadAll(int fd, void* data, std::size_t size)
@@ -65,6 +79,25 @@ inline bool ReadAll(int fd, void* data, std::size_t size)
         size -= static_cast<std::size_t>(got);
     }
     return true;
+}
+
+// Ends this process as a child with the wait status ended: its exit code,
+// or its signal.  The child wrote its own core, if any: this process's must
+// not replace it.  A signal this process blocks or handles would not end it.
+[[noreturn]] inline void EndAs(int status)
+{
+    if (WIFSIGNALED(status)) {
+        const int signal = WTERMSIG(status);
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        std::signal(signal, SIG_DFL);
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, signal);
+        sigprocmask(SIG_UNBLOCK, &only, nullptr);
+        raise(signal);
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
 }
 
 } // namespace tectest::cases

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -187,7 +188,6 @@ void TakeAttributes(const ProcessAttributes& a)
 // Turns the forked child into the process the launcher would have started.
 void BecomeTheCase(Request& request, int& argc, char**& argv)
 {
-    setpgid(0, 0); // the server stops the case and whatever it started together
     for (int i = 0; i < 3; ++i)
         dup2(request.streams[i], i);
     request.CloseStreams();
@@ -220,8 +220,45 @@ void BecomeTheCase(Request& request, int& argc, char**& argv)
     argv = pointers.data();
 }
 
+// In the forked child: makes it the leader of a process group of its own
+// and forks the case into that group.  Returns in the case; the leader
+// waits for it and ends as it ended.  The leader blocks every signal, so
+// that one sent to the whole group (kill(0, ...) in the case) does not end
+// it before the case; the case takes its launcher's mask.
+void LeadTheCaseGroup(Request& request)
+{
+    setpgid(0, 0);
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_SETMASK, &all, nullptr);
+    const pid_t theCase = fork();
+    if (theCase == 0) return;
+    if (theCase < 0) {
+        dprintf(request.streams[2], "case server: the case was not started: %s\n", std::strerror(errno));
+        _exit(127);
+    }
+    request.CloseStreams(); // the case's end alone closes the launcher's streams
+    int status = 0;
+    pid_t ended;
+    do {
+        ended = waitpid(theCase, &status, 0);
+    } while (ended < 0 && errno == EINTR);
+    EndAs(ended == theCase ? status : W_EXITCODE(127, 0));
+}
+
+// Tells the launcher that started this server that it listens, when one
+// did (a pipe at kReadyStream).
+void TellItListens()
+{
+    struct stat ready{};
+    if (fstat(kReadyStream, &ready) != 0 || !S_ISFIFO(ready.st_mode)) return;
+    const char listening = 1;
+    (void)!write(kReadyStream, &listening, 1);
+    close(kReadyStream);
+}
+
 // A case under way: the launcher's connection (-1 once it has gone) and
-// the child that runs it.
+// the leader of the case's group.
 struct Running {
     int conn;
     pid_t child;
@@ -275,7 +312,9 @@ bool Server::Listen()
     sigaddset(&childEnded, SIGCHLD);
     sigprocmask(SIG_BLOCK, &childEnded, nullptr); // the case takes its launcher's mask
     signals_ = signalfd(-1, &childEnded, SFD_CLOEXEC | SFD_NONBLOCK);
-    return signals_ >= 0;
+    if (signals_ < 0) return false;
+    TellItListens();
+    return true;
 }
 
 // Until the next request's deadline; with nothing to do, until the idle
@@ -400,6 +439,7 @@ bool Server::StartCase(Pending& pending, int& argc, char**& argv)
             p.request.CloseStreams();
             close(p.conn);
         }
+        LeadTheCaseGroup(pending.request);
         BecomeTheCase(pending.request, argc, argv);
         return true;
     }
