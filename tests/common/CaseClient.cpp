@@ -350,6 +350,27 @@ bool SendRequest(int conn, char** command)
     return sent == static_cast<ssize_t>(sizeof header) && WriteAll(conn, body.data(), body.size());
 }
 
+// Ends this process as the case ended: its exit code, or its signal.
+[[noreturn]] void EndAs(int status)
+{
+    if (WIFEXITED(status)) _exit(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) {
+        std::fflush(nullptr);
+        const int signal = WTERMSIG(status);
+        // The case wrote its own core, if any: this process's must not
+        // replace it.  A signal this process blocks would only wait.
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        std::signal(signal, SIG_DFL);
+        sigset_t only;
+        sigemptyset(&only);
+        sigaddset(&only, signal);
+        sigprocmask(SIG_UNBLOCK, &only, nullptr);
+        raise(signal);
+    }
+    _exit(1);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -377,6 +398,5 @@ int main(int argc, char** argv)
                      command[0], group);
         return 1;
     }
-    std::fflush(nullptr);
     EndAs(status);
 }

@@ -18,19 +18,16 @@
 // the case's group (4 bytes) once the case is started, then the case's wait
 // status (4 bytes) once it has ended.
 //
-// The server forks a group leader for each case, which forks the case and
-// ends as the case ended: the case is a member of its group, not its
-// leader, as a test run directly by CTest is (setsid() succeeds in it), and
+// Each case is a member of a process group of its own, whose leader is
+// another child of the server (see GroupLeader in CaseServer.cpp): the case
+// does not lead a group, as a test run directly by CTest does not, and
 // whatever it started can be stopped with it.
 #pragma once
 
 #include <cerrno>
-#include <csignal>
 #include <cstddef>
 #include <cstdint>
 
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tectest::cases {
@@ -79,25 +76,6 @@ inline bool ReadAll(int fd, void* data, std::size_t size)
         size -= static_cast<std::size_t>(got);
     }
     return true;
-}
-
-// Ends this process as a child with the wait status ended: its exit code,
-// or its signal.  The child wrote its own core, if any: this process's must
-// not replace it.  A signal this process blocks or handles would not end it.
-[[noreturn]] inline void EndAs(int status)
-{
-    if (WIFSIGNALED(status)) {
-        const int signal = WTERMSIG(status);
-        const rlimit noCore{0, 0};
-        setrlimit(RLIMIT_CORE, &noCore);
-        std::signal(signal, SIG_DFL);
-        sigset_t only;
-        sigemptyset(&only);
-        sigaddset(&only, signal);
-        sigprocmask(SIG_UNBLOCK, &only, nullptr);
-        raise(signal);
-    }
-    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
 }
 
 } // namespace tectest::cases

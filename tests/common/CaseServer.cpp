@@ -16,7 +16,9 @@
 
 #include <poll.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/signalfd.h>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -220,31 +222,52 @@ void BecomeTheCase(Request& request, int& argc, char**& argv)
     argv = pointers.data();
 }
 
-// In the forked child: makes it the leader of a process group of its own
-// and forks the case into that group.  Returns in the case; the leader
-// waits for it and ends as it ended.  The leader blocks every signal, so
-// that one sent to the whole group (kill(0, ...) in the case) does not end
-// it before the case; the case takes its launcher's mask.
-void LeadTheCaseGroup(Request& request)
-{
-    setpgid(0, 0);
-    sigset_t all;
-    sigfillset(&all);
-    sigprocmask(SIG_SETMASK, &all, nullptr);
-    const pid_t theCase = fork();
-    if (theCase == 0) return;
-    if (theCase < 0) {
-        dprintf(request.streams[2], "case server: the case was not started: %s\n", std::strerror(errno));
-        _exit(127);
+// The leader of a case's process group: a process that does nothing else
+// until the server kills it.  The case is a member of the group, not its
+// leader, as a test run directly by CTest is (setsid() succeeds in it), and
+// the server stops the whole group at the time limit.  The leader shares
+// the server's memory (nothing is copied to start it) and runs on a small
+// stack of its own with every signal blocked, so that a signal the case
+// sends to its group (kill(0, ...)) leaves it in place.
+struct GroupLeader {
+    static constexpr std::size_t kStackBytes = 64 * 1024;
+
+    pid_t pid = 0;
+    void* stack = nullptr;
+
+    // A started leader; pid 0 when none could be started.
+    static GroupLeader Start()
+    {
+        GroupLeader leader;
+        leader.stack = mmap(nullptr, kStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+        if (leader.stack == MAP_FAILED) return {};
+        sigset_t all, kept;
+        sigfillset(&all);
+        sigprocmask(SIG_SETMASK, &all, &kept);
+        leader.pid = clone(Wait, static_cast<char*>(leader.stack) + kStackBytes, CLONE_VM | SIGCHLD, nullptr);
+        sigprocmask(SIG_SETMASK, &kept, nullptr);
+        if (leader.pid <= 0) {
+            munmap(leader.stack, kStackBytes);
+            return {};
+        }
+        setpgid(leader.pid, leader.pid);
+        return leader;
     }
-    request.CloseStreams(); // the case's end alone closes the launcher's streams
-    int status = 0;
-    pid_t ended;
-    do {
-        ended = waitpid(theCase, &status, 0);
-    } while (ended < 0 && errno == EINTR);
-    EndAs(ended == theCase ? status : W_EXITCODE(127, 0));
-}
+
+    // Once the leader has been reaped.
+    void Free() const { munmap(stack, kStackBytes); }
+
+private:
+    // Only system calls: the leader shares the server's memory, its
+    // thread-local data included.  It holds none of the server's files (a
+    // launcher learns that its server died from its connection's end).
+    static int Wait(void*)
+    {
+        syscall(SYS_close_range, 0u, ~0u, 0u);
+        for (;;)
+            syscall(SYS_ppoll, nullptr, 0, nullptr, nullptr, 0);
+    }
+};
 
 // Tells the launcher that started this server that it listens, when one
 // did (a pipe at kReadyStream).
@@ -257,11 +280,12 @@ void TellItListens()
     close(kReadyStream);
 }
 
-// A case under way: the launcher's connection (-1 once it has gone) and
-// the leader of the case's group.
+// A case under way: the launcher's connection (-1 once it has gone), the
+// child that runs it and its process group.
 struct Running {
     int conn;
     pid_t child;
+    pid_t group;
 };
 
 class Server {
@@ -288,6 +312,7 @@ private:
     int signals_ = -1;
     ino_t socketNode_ = 0;
     std::vector<Running> running_;
+    std::vector<GroupLeader> leaders_;
     std::vector<Pending> pending_;
 };
 
@@ -350,6 +375,13 @@ void Server::ReapChildren()
     int status = 0;
     pid_t child;
     while ((child = waitpid(-1, &status, WNOHANG)) > 0) {
+        const auto leader = std::find_if(leaders_.begin(), leaders_.end(),
+                                         [child](const GroupLeader& l) { return l.pid == child; });
+        if (leader != leaders_.end()) {
+            leader->Free();
+            leaders_.erase(leader);
+            continue;
+        }
         const auto it = std::find_if(running_.begin(), running_.end(),
                                      [child](const Running& r) { return r.child == child; });
         if (it == running_.end()) continue;
@@ -357,6 +389,9 @@ void Server::ReapChildren()
             SendInt(it->conn, status);
             close(it->conn);
         }
+        // Only the leader: what the case started and left in its group
+        // runs on, as it would after a direct run.
+        if (it->group != it->child) kill(it->group, SIGKILL);
         running_.erase(it);
     }
 }
@@ -369,7 +404,7 @@ void Server::StopCasesWhoseLauncherWent(const std::vector<pollfd>& polled)
         if (p.revents == 0 || p.fd == listener_ || p.fd == signals_) continue;
         for (Running& r : running_) {
             if (r.conn != p.fd) continue;
-            kill(-r.child, SIGKILL);
+            kill(-r.group, SIGKILL);
             kill(r.child, SIGKILL);
             close(r.conn);
             r.conn = -1;
@@ -428,6 +463,7 @@ void Server::DropLateRequests()
 
 bool Server::StartCase(Pending& pending, int& argc, char**& argv)
 {
+    const GroupLeader leader = GroupLeader::Start();
     const pid_t child = fork();
     if (child == 0) {
         close(listener_);
@@ -439,17 +475,22 @@ bool Server::StartCase(Pending& pending, int& argc, char**& argv)
             p.request.CloseStreams();
             close(p.conn);
         }
-        LeadTheCaseGroup(pending.request);
+        // Without a leader the case leads a group of its own.
+        setpgid(0, leader.pid);
         BecomeTheCase(pending.request, argc, argv);
         return true;
     }
     pending.request.CloseStreams();
+    if (leader.pid > 0) leaders_.push_back(leader);
     if (child < 0) {
+        if (leader.pid > 0) kill(leader.pid, SIGKILL);
         close(pending.conn); // the launcher, told nothing, runs the case itself
         return false;
     }
-    SendInt(pending.conn, child);
-    running_.push_back({pending.conn, child});
+    const pid_t group = leader.pid > 0 ? leader.pid : child;
+    setpgid(child, group); // before the case may run, whichever of the two gets there first
+    SendInt(pending.conn, group);
+    running_.push_back({pending.conn, child, group});
     return false;
 }
 
@@ -480,6 +521,8 @@ bool Server::Serve(int& argc, char**& argv)
         if (polled[0].revents & POLLIN) AcceptRequests();
     }
     EndListening();
+    for (const GroupLeader& leader : leaders_)
+        kill(leader.pid, SIGKILL);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -165,6 +166,20 @@ pid_t ParentOf(pid_t pid)
     pid_t parent = 0;
     std::istringstream(line.substr(afterName + 1)) >> state >> parent;
     return parent;
+}
+
+// The case server of a case (0 when there is none): the eldest of its
+// ancestors that runs as one (the leader of its group, forked from the
+// server, has the server's command line too).
+pid_t ServerOf(pid_t casePid)
+{
+    pid_t server = 0;
+    for (pid_t p = ParentOf(casePid); p > 1; p = ParentOf(p)) {
+        std::ifstream command("/proc/" + std::to_string(p) + "/cmdline");
+        const std::string text{std::istreambuf_iterator<char>(command), {}};
+        if (text.find("--tec-case-server=") != std::string::npos) server = p;
+    }
+    return server;
 }
 
 class CaseServer : public ::testing::Test {
@@ -459,18 +474,19 @@ TEST_F(CaseServer, ALauncherWhoseServerDiedStopsItsCase)
     ASSERT_GT(launcher, 0);
     const pid_t casePid = WaitForPidFile(pidFile);
     ASSERT_GT(casePid, 0) << "the case never started";
-    // The case's parent leads its group; the server forked that.
-    const pid_t server = ParentOf(ParentOf(casePid));
+    const pid_t server = ServerOf(casePid);
     ASSERT_GT(server, 1);
     kill(server, SIGKILL);
 
     Outcome rest;
-    EXPECT_TRUE(Drain(outFd, errFd, rest, 120)) << "the case still holds the launcher's streams";
+    const bool drained = Drain(outFd, errFd, rest, 120);
+    EXPECT_TRUE(drained) << "the case still holds the launcher's streams";
+    if (!drained) kill(launcher, SIGKILL);
     int status = 0;
     waitpid(launcher, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     EXPECT_NE(rest.err.find("ended before the case"), std::string::npos) << rest.err;
-    kill(casePid, SIGKILL); // when the launcher left it
+    kill(casePid, SIGKILL); // when the launcher left it running
 }
 
 // A server that cannot listen (here its socket's path is longer than the
