@@ -12,11 +12,13 @@
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
 #include <sched.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/syscall.h>
 #include <sys/socket.h>
@@ -263,6 +265,7 @@ private:
     // launcher learns that its server died from its connection's end).
     static int Wait(void*)
     {
+        syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0ul, 0ul, 0ul); // it ends with the server
         syscall(SYS_close_range, 0u, ~0u, 0u);
         for (;;)
             syscall(SYS_ppoll, nullptr, 0, nullptr, nullptr, 0);
@@ -313,6 +316,9 @@ private:
     ino_t socketNode_ = 0;
     std::vector<Running> running_;
     std::vector<GroupLeader> leaders_;
+    // The leader of the next case's group, started while a case runs
+    // rather than on the way to starting one (pid 0 when there is none).
+    GroupLeader spare_;
     std::vector<Pending> pending_;
 };
 
@@ -380,6 +386,11 @@ void Server::ReapChildren()
         if (leader != leaders_.end()) {
             leader->Free();
             leaders_.erase(leader);
+            continue;
+        }
+        if (child == spare_.pid) { // killed before a case had it
+            spare_.Free();
+            spare_ = {};
             continue;
         }
         const auto it = std::find_if(running_.begin(), running_.end(),
@@ -463,7 +474,7 @@ void Server::DropLateRequests()
 
 bool Server::StartCase(Pending& pending, int& argc, char**& argv)
 {
-    const GroupLeader leader = GroupLeader::Start();
+    const GroupLeader leader = spare_.pid > 0 ? std::exchange(spare_, {}) : GroupLeader::Start();
     const pid_t child = fork();
     if (child == 0) {
         close(listener_);
@@ -476,7 +487,7 @@ bool Server::StartCase(Pending& pending, int& argc, char**& argv)
             close(p.conn);
         }
         // Without a leader the case leads a group of its own.
-        setpgid(0, leader.pid);
+        if (setpgid(0, leader.pid) != 0) setpgid(0, 0);
         BecomeTheCase(pending.request, argc, argv);
         return true;
     }
@@ -487,10 +498,15 @@ bool Server::StartCase(Pending& pending, int& argc, char**& argv)
         close(pending.conn); // the launcher, told nothing, runs the case itself
         return false;
     }
-    const pid_t group = leader.pid > 0 ? leader.pid : child;
-    setpgid(child, group); // before the case may run, whichever of the two gets there first
+    // Before the case may run, whichever of the two gets there first.
+    pid_t group = leader.pid > 0 ? leader.pid : child;
+    if (setpgid(child, group) != 0) {
+        group = child;
+        setpgid(child, child);
+    }
     SendInt(pending.conn, group);
     running_.push_back({pending.conn, child, group});
+    spare_ = GroupLeader::Start();
     return false;
 }
 
@@ -523,6 +539,7 @@ bool Server::Serve(int& argc, char**& argv)
     EndListening();
     for (const GroupLeader& leader : leaders_)
         kill(leader.pid, SIGKILL);
+    if (spare_.pid > 0) kill(spare_.pid, SIGKILL);
     return true;
 }
 
