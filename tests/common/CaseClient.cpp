@@ -17,18 +17,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/file.h>
+#include <sys/personality.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -77,36 +81,27 @@ bool WriteAll(int fd, const char* data, std::size_t size)
     return true;
 }
 
-// The variables a process reads only as it starts (the loader's, the
-// allocator's, the sanitizers', and the test framework's, which reads its
-// filter, repeat count and output before the server forks): a case forked
-// by a server lives with the server's, so launchers that differ in them
-// need servers of their own.
-constexpr std::string_view kStartUpNamePrefixes[] = {
-    "LD_",   "MALLOC_", "GLIBC_TUNABLES=", "ASAN_",       "LSAN_",           "UBSAN_",
-    "TSAN_", "MSAN_",   "GTEST_",          "TESTBRIDGE_", "XML_OUTPUT_FILE=",
-};
-
-std::string StartUpVariables()
+// The environment, entry by entry as this process has it: a case forked by
+// a server lives with what the server read as it started (the loader's,
+// the allocator's, the sanitizers' and the test framework's variables, and
+// any the executable's static initializers read), so launchers that differ
+// in any entry need servers of their own.  CTest gives every case of a
+// suite the same environment: they share one.
+std::string Environment()
 {
-    std::vector<std::string> found;
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string_view v(*entry);
-        if (std::any_of(std::begin(kStartUpNamePrefixes), std::end(kStartUpNamePrefixes),
-                        [&](std::string_view prefix) { return v.starts_with(prefix); }))
-            found.emplace_back(v);
-    }
-    std::sort(found.begin(), found.end());
     std::string joined;
-    for (const std::string& v : found) joined.append(v).push_back('\n');
+    for (char** entry = environ; *entry; ++entry)
+        joined.append(*entry).push_back('\n');
     return joined;
 }
 
 // What a process takes as it starts, or a forked case cannot take back
-// from a server that has other values without privilege: niceness,
-// resource limits (the stack limit also sets the threads' stack size as
-// the process starts), scheduling policy, the no-new-privileges mark and
-// the namespaces.  Launchers that differ in them get servers of their own.
+// from a server that has other values without privilege: niceness, I/O
+// priority, resource limits (the stack limit also sets the threads' stack
+// size as the process starts), scheduling policy, the execution domain
+// (address randomization), the out-of-memory score, the no-new-privileges
+// mark and the namespaces.  Launchers that differ in them get servers of
+// their own.
 std::string StartUpAttributes()
 {
     std::string text;
@@ -120,6 +115,10 @@ std::string StartUpAttributes()
                 std::to_string(limit.rlim_max) + '\n';
     }
     text += "policy " + std::to_string(sched_getscheduler(0)) + '\n';
+    text += "io " + std::to_string(syscall(SYS_ioprio_get, 1 /* IOPRIO_WHO_PROCESS */, 0)) + '\n';
+    text += "personality " + std::to_string(personality(0xffffffff)) + '\n';
+    std::ifstream score("/proc/self/oom_score_adj");
+    text += "oom " + std::string(std::istreambuf_iterator<char>(score), {});
     // The user and group ids, supplementary groups, capability sets and the
     // no-new-privileges mark (a launcher that dropped its privileges must
     // not run in a privileged server).
@@ -158,7 +157,7 @@ bool SocketPath(const char* executable, std::string& path)
     const std::string identity = std::string(real) + '\n' + std::to_string(file.st_dev) + '\n' +
                                  std::to_string(file.st_ino) + '\n' + std::to_string(file.st_size) + '\n' +
                                  std::to_string(file.st_mtim.tv_sec) + '.' + std::to_string(file.st_mtim.tv_nsec) +
-                                 '\n' + StartUpVariables() + StartUpAttributes();
+                                 '\n' + Environment() + StartUpAttributes();
     std::uint64_t hash = 1469598103934665603ull; // FNV-1a
     for (const unsigned char c : identity)
         hash = (hash ^ c) * 1099511628211ull;
@@ -181,63 +180,107 @@ int Connect(const std::string& path)
 }
 
 // Starts the server detached from this process (it outlives it), its
-// streams on /dev/null; returns its process id (0 when it did not start).
-pid_t SpawnServer(const char* executable, const std::string& path)
+// streams on /dev/null and the write end of a pipe at kReadyStream; returns
+// the pipe's read end (-1 when the server could not be started).
+int SpawnServer(const char* executable, const std::string& path)
 {
-    int told[2];
-    if (pipe2(told, O_CLOEXEC) != 0) return 0;
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) return -1;
     const pid_t first = fork();
     if (first == 0) {
         setsid();
-        const pid_t server = fork();
-        if (server != 0) {
-            (void)!write(told[1], &server, sizeof server);
-            _exit(0);
-        }
+        if (fork() != 0) _exit(0); // the server is no child of this launcher
         const int null = open("/dev/null", O_RDWR);
         for (int i = 0; i < 3; ++i)
             dup2(null, i);
+        if (ready[1] == kReadyStream) fcntl(kReadyStream, F_SETFD, 0);
+        else dup2(ready[1], kReadyStream);
         // Nothing of the launcher's caller (CTest's pipes) stays open in a
         // server that outlives it.
-        close_range(3, ~0u, 0);
+        close_range(kReadyStream + 1, ~0u, 0);
         const std::string argument = kServeArgument + path;
         execl(executable, executable, argument.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    close(told[1]);
-    pid_t server = 0;
-    if (first > 0) {
-        waitpid(first, nullptr, 0);
-        if (!ReadAll(told[0], &server, sizeof server) || server < 0) server = 0;
+    close(ready[1]);
+    if (first < 0) {
+        close(ready[0]);
+        return -1;
     }
-    close(told[0]);
-    return server;
+    waitpid(first, nullptr, 0);
+    return ready[0];
 }
 
-// A server process that has ended (its start failed) will never listen.
-bool Gone(pid_t server)
+// True once the server says it listens; false when its end of the pipe
+// closed first (it ended, or never started) or it took too long.
+bool WaitUntilListening(int ready)
 {
-    return server <= 0 || (kill(server, 0) != 0 && errno == ESRCH);
+    pollfd wait{ready, POLLIN, 0};
+    int polled;
+    do {
+        polled = poll(&wait, 1, kStartMilliseconds);
+    } while (polled < 0 && errno == EINTR);
+    char listening = 0;
+    return polled > 0 && ReadAll(ready, &listening, 1);
 }
 
-// Connects to the server, starting it first when none listens; one
-// launcher at a time starts it (the lock file beside the socket).
+// Takes the lock file beside the socket, which one launcher at a time holds
+// to start the server.  The holder removes the file before it lets go: a
+// launcher that waited on a removed file takes the new one instead.
+int TakeStartLock(const std::string& lockPath)
+{
+    for (;;) {
+        const int lock = open(lockPath.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        if (lock < 0) return -1;
+        if (flock(lock, LOCK_EX) != 0) {
+            close(lock);
+            return -1;
+        }
+        struct stat held{}, named{};
+        if (fstat(lock, &held) == 0 && stat(lockPath.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
+            held.st_dev == named.st_dev)
+            return lock;
+        close(lock);
+    }
+}
+
+// Removes the lock files in the folder that no launcher holds (left by a
+// launcher that was killed while it held one).
+void RemoveStaleLocks(const std::string& folder)
+{
+    DIR* entries = opendir(folder.c_str());
+    if (!entries) return;
+    while (const dirent* entry = readdir(entries)) {
+        if (!std::string_view(entry->d_name).ends_with(".lock")) continue;
+        const std::string lockPath = folder + '/' + entry->d_name;
+        const int lock = open(lockPath.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (lock < 0) continue;
+        struct stat held{}, named{};
+        if (flock(lock, LOCK_EX | LOCK_NB) == 0 && fstat(lock, &held) == 0 && stat(lockPath.c_str(), &named) == 0 &&
+            held.st_ino == named.st_ino && held.st_dev == named.st_dev)
+            unlink(lockPath.c_str());
+        close(lock);
+    }
+    closedir(entries);
+}
+
+// Connects to the server, starting it first when none listens.
 int ConnectOrStart(const char* executable, const std::string& path)
 {
     int conn = Connect(path);
     if (conn >= 0) return conn;
-    const int lock = open((path + ".lock").c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
-    if (lock < 0 || flock(lock, LOCK_EX) != 0) return -1;
+    const std::string lockPath = path + ".lock";
+    const int lock = TakeStartLock(lockPath);
+    if (lock < 0) return -1;
     conn = Connect(path);
     if (conn < 0) {
         unlink(path.c_str());
-        const pid_t server = SpawnServer(executable, path);
-        for (int waited = 0; conn < 0 && waited < kStartMilliseconds && !Gone(server); waited += 5) {
-            const timespec step{0, 5'000'000};
-            nanosleep(&step, nullptr);
-            conn = Connect(path);
-        }
+        RemoveStaleLocks(path.substr(0, path.rfind('/')));
+        const int ready = SpawnServer(executable, path);
+        if (ready >= 0 && WaitUntilListening(ready)) conn = Connect(path);
+        if (ready >= 0) close(ready);
     }
+    unlink(lockPath.c_str());
     close(lock);
     return conn;
 }
@@ -343,13 +386,16 @@ int main(int argc, char** argv)
     if ((choice && std::strcmp(choice, "0") == 0) || !SocketPath(command[0], path)) RunDirectly(command);
 
     const int conn = ConnectOrStart(command[0], path);
-    std::int32_t child = 0;
+    std::int32_t group = 0;
     // Until the server says it started the case, running it directly is safe.
-    if (conn < 0 || !SendRequest(conn, command) || !ReadAll(conn, &child, sizeof child)) RunDirectly(command);
+    if (conn < 0 || !SendRequest(conn, command) || !ReadAll(conn, &group, sizeof group)) RunDirectly(command);
     std::int32_t status = 0;
     if (!ReadAll(conn, &status, sizeof status)) {
-        std::fprintf(stderr, "tec_case_client: the case server of %s ended before the case (process %d)\n",
-                     command[0], child);
+        // Nothing else would stop the case at the time limit, and it would
+        // hold CTest's pipes open.
+        if (group > 1) kill(-group, SIGKILL);
+        std::fprintf(stderr, "tec_case_client: the case server of %s ended before the case (process group %d)\n",
+                     command[0], group);
         return 1;
     }
     EndAs(status);

@@ -14,8 +14,14 @@
 // (SCM_RIGHTS) and what else a process inherits (ProcessAttributes), then
 // `size` bytes: the working folder, the header's count of arguments and the
 // environment, each text ended by a zero byte (an argument may be empty:
-// the count, not a text, ends the list).  The reply is the child's wait
+// the count, not a text, ends the list).  The reply is the process id of
+// the case's group (4 bytes) once the case is started, then the case's wait
 // status (4 bytes) once it has ended.
+//
+// Each case is a member of a process group of its own, whose leader is
+// another child of the server (see GroupLeader in CaseServer.cpp): the case
+// does not lead a group, as a test run directly by CTest does not, and
+// whatever it started can be stopped with it.
 #pragma once
 
 #include <cerrno>
@@ -52,6 +58,11 @@ struct RequestHeader {
 
 // The argument that turns a test executable into a case server.
 inline constexpr char kServeArgument[] = "--tec-case-server=";
+// The write end of a pipe the launcher that starts a server hands it as
+// this descriptor: the server writes one byte once it listens, and the
+// pipe's end (the server ended, or never started) tells the launcher that
+// none will.
+inline constexpr int kReadyStream = 3;
 
 // Reads exactly `size` bytes; false at the end of the stream or on an error.
 inline bool ReadAll(int fd, void* data, std::size_t size)

@@ -6,16 +6,21 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
 #include <sched.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -187,7 +192,6 @@ void TakeAttributes(const ProcessAttributes& a)
 // Turns the forked child into the process the launcher would have started.
 void BecomeTheCase(Request& request, int& argc, char**& argv)
 {
-    setpgid(0, 0); // the server stops the case and whatever it started together
     for (int i = 0; i < 3; ++i)
         dup2(request.streams[i], i);
     request.CloseStreams();
@@ -220,11 +224,71 @@ void BecomeTheCase(Request& request, int& argc, char**& argv)
     argv = pointers.data();
 }
 
-// A case under way: the launcher's connection (-1 once it has gone) and
-// the child that runs it.
+// The leader of a case's process group: a process that does nothing else
+// until the server kills it.  The case is a member of the group, not its
+// leader, as a test run directly by CTest is (setsid() succeeds in it), and
+// the server stops the whole group at the time limit.  The leader shares
+// the server's memory (nothing is copied to start it) and runs on a small
+// stack of its own with every signal blocked, so that a signal the case
+// sends to its group (kill(0, ...)) leaves it in place.
+struct GroupLeader {
+    static constexpr std::size_t kStackBytes = 64 * 1024;
+
+    pid_t pid = 0;
+    void* stack = nullptr;
+
+    // A started leader; pid 0 when none could be started.
+    static GroupLeader Start()
+    {
+        GroupLeader leader;
+        leader.stack = mmap(nullptr, kStackBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+        if (leader.stack == MAP_FAILED) return {};
+        sigset_t all, kept;
+        sigfillset(&all);
+        sigprocmask(SIG_SETMASK, &all, &kept);
+        leader.pid = clone(Wait, static_cast<char*>(leader.stack) + kStackBytes, CLONE_VM | SIGCHLD, nullptr);
+        sigprocmask(SIG_SETMASK, &kept, nullptr);
+        if (leader.pid <= 0) {
+            munmap(leader.stack, kStackBytes);
+            return {};
+        }
+        setpgid(leader.pid, leader.pid);
+        return leader;
+    }
+
+    // Once the leader has been reaped.
+    void Free() const { munmap(stack, kStackBytes); }
+
+private:
+    // Only system calls: the leader shares the server's memory, its
+    // thread-local data included.  It holds none of the server's files (a
+    // launcher learns that its server died from its connection's end).
+    static int Wait(void*)
+    {
+        syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0ul, 0ul, 0ul); // it ends with the server
+        syscall(SYS_close_range, 0u, ~0u, 0u);
+        for (;;)
+            syscall(SYS_ppoll, nullptr, 0, nullptr, nullptr, 0);
+    }
+};
+
+// Tells the launcher that started this server that it listens, when one
+// did (a pipe at kReadyStream).
+void TellItListens()
+{
+    struct stat ready{};
+    if (fstat(kReadyStream, &ready) != 0 || !S_ISFIFO(ready.st_mode)) return;
+    const char listening = 1;
+    (void)!write(kReadyStream, &listening, 1);
+    close(kReadyStream);
+}
+
+// A case under way: the launcher's connection (-1 once it has gone), the
+// child that runs it and its process group.
 struct Running {
     int conn;
     pid_t child;
+    pid_t group;
 };
 
 class Server {
@@ -251,6 +315,10 @@ private:
     int signals_ = -1;
     ino_t socketNode_ = 0;
     std::vector<Running> running_;
+    std::vector<GroupLeader> leaders_;
+    // The leader of the next case's group, started while a case runs
+    // rather than on the way to starting one (pid 0 when there is none).
+    GroupLeader spare_;
     std::vector<Pending> pending_;
 };
 
@@ -275,7 +343,9 @@ bool Server::Listen()
     sigaddset(&childEnded, SIGCHLD);
     sigprocmask(SIG_BLOCK, &childEnded, nullptr); // the case takes its launcher's mask
     signals_ = signalfd(-1, &childEnded, SFD_CLOEXEC | SFD_NONBLOCK);
-    return signals_ >= 0;
+    if (signals_ < 0) return false;
+    TellItListens();
+    return true;
 }
 
 // Until the next request's deadline; with nothing to do, until the idle
@@ -311,6 +381,18 @@ void Server::ReapChildren()
     int status = 0;
     pid_t child;
     while ((child = waitpid(-1, &status, WNOHANG)) > 0) {
+        const auto leader = std::find_if(leaders_.begin(), leaders_.end(),
+                                         [child](const GroupLeader& l) { return l.pid == child; });
+        if (leader != leaders_.end()) {
+            leader->Free();
+            leaders_.erase(leader);
+            continue;
+        }
+        if (child == spare_.pid) { // killed before a case had it
+            spare_.Free();
+            spare_ = {};
+            continue;
+        }
         const auto it = std::find_if(running_.begin(), running_.end(),
                                      [child](const Running& r) { return r.child == child; });
         if (it == running_.end()) continue;
@@ -318,6 +400,9 @@ void Server::ReapChildren()
             SendInt(it->conn, status);
             close(it->conn);
         }
+        // Only the leader: what the case started and left in its group
+        // runs on, as it would after a direct run.
+        if (it->group != it->child) kill(it->group, SIGKILL);
         running_.erase(it);
     }
 }
@@ -330,7 +415,7 @@ void Server::StopCasesWhoseLauncherWent(const std::vector<pollfd>& polled)
         if (p.revents == 0 || p.fd == listener_ || p.fd == signals_) continue;
         for (Running& r : running_) {
             if (r.conn != p.fd) continue;
-            kill(-r.child, SIGKILL);
+            kill(-r.group, SIGKILL);
             kill(r.child, SIGKILL);
             close(r.conn);
             r.conn = -1;
@@ -389,6 +474,7 @@ void Server::DropLateRequests()
 
 bool Server::StartCase(Pending& pending, int& argc, char**& argv)
 {
+    const GroupLeader leader = spare_.pid > 0 ? std::exchange(spare_, {}) : GroupLeader::Start();
     const pid_t child = fork();
     if (child == 0) {
         close(listener_);
@@ -400,16 +486,27 @@ bool Server::StartCase(Pending& pending, int& argc, char**& argv)
             p.request.CloseStreams();
             close(p.conn);
         }
+        // Without a leader the case leads a group of its own.
+        if (setpgid(0, leader.pid) != 0) setpgid(0, 0);
         BecomeTheCase(pending.request, argc, argv);
         return true;
     }
     pending.request.CloseStreams();
+    if (leader.pid > 0) leaders_.push_back(leader);
     if (child < 0) {
+        if (leader.pid > 0) kill(leader.pid, SIGKILL);
         close(pending.conn); // the launcher, told nothing, runs the case itself
         return false;
     }
-    SendInt(pending.conn, child);
-    running_.push_back({pending.conn, child});
+    // Before the case may run, whichever of the two gets there first.
+    pid_t group = leader.pid > 0 ? leader.pid : child;
+    if (setpgid(child, group) != 0) {
+        group = child;
+        setpgid(child, child);
+    }
+    SendInt(pending.conn, group);
+    running_.push_back({pending.conn, child, group});
+    spare_ = GroupLeader::Start();
     return false;
 }
 
@@ -440,6 +537,9 @@ bool Server::Serve(int& argc, char**& argv)
         if (polled[0].revents & POLLIN) AcceptRequests();
     }
     EndListening();
+    for (const GroupLeader& leader : leaders_)
+        kill(leader.pid, SIGKILL);
+    if (spare_.pid > 0) kill(spare_.pid, SIGKILL);
     return true;
 }
 

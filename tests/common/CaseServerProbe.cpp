@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -36,13 +37,27 @@ std::string StartedWith(const std::string& name)
     return {};
 }
 
+// Read as the executable starts, before main.
+const std::string gStaticValue = Probe("TEC_PROBE_VALUE");
+
+// The session tells which server forked the case (each server leads one of
+// its own); a case run directly is in its caller's.
 TEST(Probe, Echo)
 {
     char folder[4096] = {};
     ASSERT_NE(getcwd(folder, sizeof folder), nullptr);
-    std::printf("folder=%s\nvalue=%s\npid=%d\nparent=%d\nstarted=%s\n", folder, Probe("TEC_PROBE_VALUE"),
-                static_cast<int>(getpid()), static_cast<int>(getppid()), StartedWith("MALLOC_PERTURB_").c_str());
+    std::printf("folder=%s\nvalue=%s\nstatic=%s\npid=%d\nsession=%d\nstarted=%s\n", folder,
+                Probe("TEC_PROBE_VALUE"), gStaticValue.c_str(), static_cast<int>(getpid()),
+                static_cast<int>(getsid(0)), StartedWith("MALLOC_PERTURB_").c_str());
     std::fprintf(stderr, "to the error stream\n");
+}
+
+// Whether the process leads its process group, and whether it can start a
+// session of its own (a daemon's first step).
+TEST(Probe, Group)
+{
+    std::printf("leader=%d\n", getpgrp() == getpid() ? 1 : 0);
+    std::printf("setsid=%s\n", setsid() == -1 ? std::strerror(errno) : "started");
 }
 
 // Each argument the process was given, one a line between brackets.

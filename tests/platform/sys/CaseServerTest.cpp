@@ -12,6 +12,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +22,7 @@
 #include <functional>
 #include <poll.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -139,11 +142,60 @@ std::string Line(const std::string& text, const std::string& key)
     return text.substr(at + key.size() + 1, end - at - key.size() - 1);
 }
 
+// The process id a probe wrote to `file` once it started (0 when none came
+// within the hang guard).
+pid_t WaitForPidFile(const fs::path& file)
+{
+    pid_t pid = 0;
+    for (int waited = 0; pid == 0 && waited < 120'000; waited += 20) {
+        std::ifstream(file) >> pid;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return pid;
+}
+
+// The parent of a process, from /proc (0 when it has gone).
+pid_t ParentOf(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t afterName = line.rfind(')');
+    if (afterName == std::string::npos) return 0;
+    char state = 0;
+    pid_t parent = 0;
+    std::istringstream(line.substr(afterName + 1)) >> state >> parent;
+    return parent;
+}
+
+// The case server of a case (0 when there is none): the eldest of its
+// ancestors that runs as one (the leader of its group, forked from the
+// server, has the server's command line too).
+pid_t ServerOf(pid_t casePid)
+{
+    pid_t server = 0;
+    for (pid_t p = ParentOf(casePid); p > 1; p = ParentOf(p)) {
+        std::ifstream command("/proc/" + std::to_string(p) + "/cmdline");
+        const std::string text{std::istreambuf_iterator<char>(command), {}};
+        if (text.find("--tec-case-server=") != std::string::npos) server = p;
+    }
+    return server;
+}
+
 class CaseServer : public ::testing::Test {
 protected:
     fs::path folder_ = fs::temp_directory_path() / ("case-server-" + std::to_string(getpid()));
     void SetUp() override { fs::create_directories(folder_); }
     void TearDown() override { fs::remove_all(folder_); }
+
+    // A socket folder of the test's own, and the variable that names it:
+    // its launchers start servers of their own there.
+    std::string OwnSockets(const fs::path& sockets)
+    {
+        fs::create_directories(sockets);
+        fs::permissions(sockets, fs::perms::owner_all, fs::perm_options::replace);
+        return "TEC_CASE_FOLDER=" + sockets.string();
+    }
 };
 
 TEST_F(CaseServer, ACaseEndsThroughTheLauncherAsItEndsDirectly)
@@ -171,17 +223,45 @@ TEST_F(CaseServer, ACaseEndsThroughTheLauncherAsItEndsDirectly)
 TEST_F(CaseServer, TheCaseSeesTheLaunchersFolderAndEnvironmentAndIsForkedByOneServer)
 {
     const Outcome first = RunToItsEnd(Probe("Echo", true), folder_, {"TEC_PROBE_VALUE=first value"});
-    const Outcome second = RunToItsEnd(Probe("Echo", true), folder_, {"TEC_PROBE_VALUE=second"});
+    const Outcome again = RunToItsEnd(Probe("Echo", true), folder_, {"TEC_PROBE_VALUE=first value"});
     ASSERT_EQ(first.status, 0) << first.out << first.err;
     EXPECT_EQ(fs::path(Line(first.out, "folder")), fs::canonical(folder_));
     EXPECT_EQ(Line(first.out, "value"), "first value");
-    EXPECT_EQ(Line(second.out, "value"), "second");
-    // Both cases are children of the same server, not of their launchers.
-    EXPECT_EQ(Line(first.out, "parent"), Line(second.out, "parent"));
-    EXPECT_NE(Line(first.out, "pid"), Line(second.out, "pid"));
+    // Launchers with the same environment (CTest's cases of a suite) share
+    // a server: both cases are forked by it, not run by their launchers.
+    EXPECT_EQ(Line(first.out, "session"), Line(again.out, "session"));
+    EXPECT_NE(Line(first.out, "pid"), Line(again.out, "pid"));
 
     const Outcome direct = RunToItsEnd(Probe("Echo", true), folder_, {"TEC_CASE_SERVER=0"});
-    EXPECT_NE(Line(direct.out, "parent"), Line(first.out, "parent")) << "TEC_CASE_SERVER=0 runs the case directly";
+    EXPECT_NE(Line(direct.out, "session"), Line(first.out, "session")) << "TEC_CASE_SERVER=0 runs the case directly";
+}
+
+// The executable's static initializers run once, in the server: a value
+// they read must be the launcher's, as it is when the case runs directly,
+// not that of the launcher that started the server.
+TEST_F(CaseServer, WhatTheExecutableReadsAsItStartsIsTheLaunchersOwn)
+{
+    const Outcome first = RunToItsEnd(Probe("Echo", true), folder_, {"TEC_PROBE_VALUE=first"});
+    const Outcome second = RunToItsEnd(Probe("Echo", true), folder_, {"TEC_PROBE_VALUE=second"});
+    ASSERT_EQ(first.status, 0) << first.out << first.err;
+    EXPECT_EQ(Line(first.out, "static"), "first");
+    EXPECT_EQ(Line(second.out, "static"), "second");
+    EXPECT_EQ(Line(second.out, "value"), "second");
+}
+
+// Run directly, a test is a member of CTest's process group, not its
+// leader: it can start a session of its own.  Through the server it must
+// be the same (the server stops a case's group, leader included, at the
+// time limit).
+TEST_F(CaseServer, ACaseIsAMemberOfItsProcessGroupNotItsLeader)
+{
+    const Outcome direct = RunToItsEnd(Probe("Group", false), folder_, {});
+    const Outcome launched = RunToItsEnd(Probe("Group", true), folder_, {});
+    ASSERT_EQ(direct.status, 0) << direct.out << direct.err;
+    EXPECT_EQ(launched.status, 0) << launched.out << launched.err;
+    EXPECT_EQ(Line(direct.out, "leader"), "0");
+    EXPECT_EQ(Line(launched.out, "leader"), Line(direct.out, "leader"));
+    EXPECT_EQ(Line(launched.out, "setsid"), Line(direct.out, "setsid"));
 }
 
 // An empty argument is an argument like any other: it neither ends the list
@@ -218,8 +298,8 @@ TEST_F(CaseServer, ACaseStartsWithItsLaunchersStartUpVariables)
     ASSERT_EQ(seven.status, 0) << seven.out << seven.err;
     EXPECT_EQ(Line(seven.out, "started"), "7");
     EXPECT_EQ(Line(nine.out, "started"), "9");
-    EXPECT_EQ(Line(sevenAgain.out, "parent"), Line(seven.out, "parent")) << "the same values share a server";
-    EXPECT_NE(Line(nine.out, "parent"), Line(seven.out, "parent"));
+    EXPECT_EQ(Line(sevenAgain.out, "session"), Line(seven.out, "session")) << "the same values share a server";
+    EXPECT_NE(Line(nine.out, "session"), Line(seven.out, "session"));
 
     // The test framework reads its own variables as the suite starts too:
     // a repeat count given to a later launcher is the case's.
@@ -327,9 +407,7 @@ TEST_F(CaseServer, AServerStartedWithChildSignalsIgnoredStillReportsItsCases)
 TEST_F(CaseServer, SilentAndSlowPeersHoldUpNoOtherCase)
 {
     const fs::path sockets = folder_ / "sockets";
-    fs::create_directories(sockets);
-    fs::permissions(sockets, fs::perms::owner_all, fs::perm_options::replace);
-    const std::vector<std::string> environment{"TEC_CASE_FOLDER=" + sockets.string()};
+    const std::vector<std::string> environment{OwnSockets(sockets)};
     const Outcome first = RunToItsEnd(Probe("Echo", true), folder_, environment, {}, 120);
     ASSERT_EQ(first.status, 0) << first.out << first.err;
     fs::path socket;
@@ -358,7 +436,7 @@ TEST_F(CaseServer, SilentAndSlowPeersHoldUpNoOtherCase)
     const Outcome held = RunToItsEnd(Probe("Echo", true), folder_, environment, {}, 120);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(held.status, 0) << held.out << held.err;
-    EXPECT_EQ(Line(held.out, "parent"), Line(first.out, "parent")) << "the same server ran it";
+    EXPECT_EQ(Line(held.out, "session"), Line(first.out, "session")) << "the same server ran it";
     EXPECT_LT(took, std::chrono::seconds(20)) << "a silent peer held the server";
     for (const int fd : peers)
         close(fd);
@@ -371,11 +449,8 @@ TEST_F(CaseServer, ALauncherStoppedByTheTimeLimitTakesItsCaseWithIt)
     const pid_t launcher =
         Start(Probe("Wait", true), folder_, {"TEC_PROBE_PID_FILE=" + pidFile.string()}, outFd, errFd);
     ASSERT_GT(launcher, 0);
-    pid_t casePid = 0;
-    while (casePid == 0) {
-        std::ifstream(pidFile) >> casePid;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const pid_t casePid = WaitForPidFile(pidFile);
+    ASSERT_GT(casePid, 0) << "the case never started";
     kill(launcher, SIGKILL);
     waitpid(launcher, nullptr, 0);
     // The case's end closes its copies of the pipes: both reach their end.
@@ -384,6 +459,80 @@ TEST_F(CaseServer, ALauncherStoppedByTheTimeLimitTakesItsCaseWithIt)
     while (kill(casePid, 0) == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(errno, ESRCH);
+}
+
+// A server that dies under a case (killed, or chosen by the out-of-memory
+// killer) must not leave the case running: nothing would stop it at the
+// time limit, and it holds the launcher's streams, CTest's pipes, open.
+TEST_F(CaseServer, ALauncherWhoseServerDiedStopsItsCase)
+{
+    const fs::path pidFile = folder_ / "case.pid";
+    int outFd = -1, errFd = -1;
+    const pid_t launcher = Start(Probe("Wait", true), folder_,
+                                 {OwnSockets(folder_ / "sockets"), "TEC_PROBE_PID_FILE=" + pidFile.string()},
+                                 outFd, errFd);
+    ASSERT_GT(launcher, 0);
+    const pid_t casePid = WaitForPidFile(pidFile);
+    ASSERT_GT(casePid, 0) << "the case never started";
+    const pid_t server = ServerOf(casePid);
+    ASSERT_GT(server, 1);
+    kill(server, SIGKILL);
+
+    Outcome rest;
+    const bool drained = Drain(outFd, errFd, rest, 120);
+    EXPECT_TRUE(drained) << "the case still holds the launcher's streams";
+    if (!drained) kill(launcher, SIGKILL);
+    int status = 0;
+    waitpid(launcher, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(rest.err.find("ended before the case"), std::string::npos) << rest.err;
+    kill(casePid, SIGKILL); // when the launcher left it running
+}
+
+// A server that cannot listen (here its socket's path is longer than the
+// system allows) ends at once, and its launcher must run the case directly
+// at once: also when nobody reaps the ended server yet (a subreaper that
+// waits for no child, here the launcher itself).
+TEST_F(CaseServer, ALauncherWhoseServerCannotListenRunsTheCaseDirectlyAtOnce)
+{
+    const fs::path longFolder = folder_ / std::string(120, 's');
+    const Prepare reapingNothing = [] { prctl(PR_SET_CHILD_SUBREAPER, 1); };
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome launched =
+        RunToItsEnd(Probe("Echo", true), folder_, {OwnSockets(longFolder)}, reapingNothing, 60);
+    EXPECT_EQ(launched.status, 0) << launched.out << launched.err;
+    EXPECT_NE(launched.out.find("[  PASSED  ]"), std::string::npos) << launched.out;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << "waited for a server that ended";
+}
+
+// Launchers that find no server start one between them, and leave no lock
+// file behind: the folder would fill with one per rebuild.  A lock file
+// left by a launcher that was killed while it held it goes too.
+TEST_F(CaseServer, ColdLaunchersStartOneServerAndLeaveNoLockFile)
+{
+    const fs::path sockets = folder_ / "sockets";
+    const std::string folderVariable = OwnSockets(sockets);
+    std::ofstream(sockets / "0123456789abcdef.lock").put('\n');
+    struct Launched {
+        pid_t pid;
+        int outFd, errFd;
+    };
+    std::vector<Launched> launched(6);
+    for (Launched& l : launched)
+        l.pid = Start(Probe("Echo", true), folder_, {folderVariable}, l.outFd, l.errFd);
+    std::vector<std::string> sessions;
+    for (Launched& l : launched) {
+        ASSERT_GT(l.pid, 0);
+        Outcome outcome;
+        EXPECT_TRUE(Drain(l.outFd, l.errFd, outcome, 120));
+        waitpid(l.pid, &outcome.status, 0);
+        EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+        sessions.push_back(Line(outcome.out, "session"));
+    }
+    for (const std::string& session : sessions)
+        EXPECT_EQ(session, sessions.front()) << "a server of its own";
+    for (const auto& entry : fs::directory_iterator(sockets))
+        EXPECT_NE(entry.path().extension(), ".lock") << entry.path();
 }
 
 } // namespace
