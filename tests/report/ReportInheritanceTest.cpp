@@ -375,6 +375,17 @@ TEST(ReportInheritance, ValuesEmptiedInTheHeirReadBackEmpty)
     EXPECT_EQ(xml.find("parent hint"), std::string::npos) << xml;
 }
 
+namespace {
+
+// A report that asks nothing (a missing parent, duplicates) while a test runs.
+TqlrReport& Silenced(TqlrReport& report)
+{
+    report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    return report;
+}
+
+} // namespace
+
 // Lists and pictures the heir empties (variables, styles, a picture, the
 // page's background) are written empty over the parent's and read back empty.
 TEST(ReportInheritance, ListsAndPicturesEmptiedInTheHeirReadBackEmpty)
@@ -396,8 +407,7 @@ TEST(ReportInheritance, ListsAndPicturesEmptiedInTheHeirReadBackEmpty)
     }
     {
         TqlrReport child(nullptr);
-        child.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
-        child.SetParentReport(dir.Path + "parent.xml");
+        Silenced(child).SetParentReport(dir.Path + "parent.xml");
         ASSERT_EQ(child.Variables()->Count(), 2);
         ASSERT_TRUE(dynamic_cast<TqlrPictureView*>(child.FindObject("Picture1"))->HasPicture());
         child.Variables()->Clear();
@@ -407,8 +417,7 @@ TEST(ReportInheritance, ListsAndPicturesEmptiedInTheHeirReadBackEmpty)
         child.SaveToFile(dir.Path + "child.xml");
     }
     TqlrReport back(nullptr);
-    back.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
-    ASSERT_TRUE(back.LoadFromFile(dir.Path + "child.xml"));
+    ASSERT_TRUE(Silenced(back).LoadFromFile(dir.Path + "child.xml"));
     EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
     EXPECT_EQ(back.Variables()->Count(), 0);
     EXPECT_EQ(back.Styles()->Count(), 0);
@@ -416,8 +425,7 @@ TEST(ReportInheritance, ListsAndPicturesEmptiedInTheHeirReadBackEmpty)
     EXPECT_FALSE(dynamic_cast<TqlrReportPage*>(back.FindObject("Page1"))->BackPicture()->HasPicture());
     // Lists the heir leaves as the parent's are still not repeated.
     TqlrReport same(nullptr);
-    same.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
-    same.SetParentReport(dir.Path + "parent.xml");
+    Silenced(same).SetParentReport(dir.Path + "parent.xml");
     same.SaveToFile(dir.Path + "same.xml");
     const std::string xml = rtl::ReadFileBytes(dir.Path + "same.xml");
     EXPECT_EQ(xml.find("PropData"), std::string::npos) << xml;
@@ -441,14 +449,12 @@ TEST(ReportInheritance, AnObjectTheHeirMovesReadsBackMoved)
     }
     {
         TqlrReport child(nullptr);
-        child.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
-        child.SetParentReport(dir.Path + "parent.xml");
+        Silenced(child).SetParentReport(dir.Path + "parent.xml");
         child.FindObject("Memo1")->SetParent(child.FindObject("Band2"));
         child.SaveToFile(dir.Path + "child.xml");
     }
     TqlrReport back(nullptr);
-    back.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
-    ASSERT_TRUE(back.LoadFromFile(dir.Path + "child.xml"));
+    ASSERT_TRUE(Silenced(back).LoadFromFile(dir.Path + "child.xml"));
     EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
     EXPECT_EQ(back.FindObject("Memo1")->Parent()->Name(), "Band2");
     EXPECT_EQ(back.FindObject("Band1")->Objects().size(), 0u);
@@ -462,8 +468,7 @@ TEST(ReportInheritance, AnObjectTheHeirMovesReadsBackMoved)
         std::ofstream(dir.Path + "cycle.xml", std::ios::binary) << xml;
     }
     TqlrReport damaged(nullptr);
-    damaged.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
-    damaged.LoadFromFile(dir.Path + "cycle.xml");
+    Silenced(damaged).LoadFromFile(dir.Path + "cycle.xml");
     EXPECT_GE(damaged.Errors()->IndexOf("Band2: " + std::string(kInsideItselfMessage)), 0)
         << damaged.Errors()->Text();
     EXPECT_EQ(damaged.FindObject("Memo1")->Parent()->Name(), "Band2");
