@@ -490,8 +490,8 @@ void TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* parent, TqlrC
 }
 
 // An inherited object belongs where its element stands: an heir may have
-// moved it to another parent.  A parent inside the
-// object itself, or one too deep, leaves the element unread.
+// moved it to another parent.  A parent inside the object itself, or one
+// too deep, leaves the element unread.
 bool TqlrXMLSerializer::MoveUnder(TqlrComponent* c, TqlrComponent* parent)
 {
     if (c->Parent() == parent) return true;
