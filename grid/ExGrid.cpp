@@ -12,6 +12,7 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Themes.h"
+#include "platform/sys/DebugLog.h"
 #include "platform/sys/SystemInfo.h"
 #include "platform/rtl/Destruction.h"
 
@@ -228,7 +229,7 @@ TExStringGrid::~TExStringGrid()
     // The drag loop must not find the freed grid's target.
     if (FDropTargetOK) RevokeGridDropTarget();
     rtl::CallOutWhileDestroying(this, [this] { ReleaseFormResize(); });
-    if (FColumnSize->Save()) rtl::CallOutWhileDestroying(this, [this] { SaveColSizes(); });
+    if (FColumnSize->Save()) SaveColSizesQuietly();
     if (FGridTimerID) gui::KillTimer(Handle(), FGridTimerID);
     FClearTextOnly = false;
     // Node graphics go with the cells (a clear otherwise keeps them).
@@ -505,6 +506,19 @@ void TExStringGrid::PasteSelectionFromClipboard()
 void TExStringGrid::SaveColSizes()
 {
     if (TGridIOHooks* hooks = GridIOHooks()) hooks->SaveColSizes(*this);
+}
+
+// The save a grid makes as it goes: nobody is there to answer an error box,
+// so a failure goes to the debug log and the grid goes on being freed.
+void TExStringGrid::SaveColSizesQuietly() noexcept
+{
+    try {
+        SaveColSizes();
+    } catch (const std::exception& e) {
+        sys::OutputDebugString(std::string("Column sizes not saved: ") + e.what());
+    } catch (...) {
+        sys::OutputDebugString("Column sizes not saved");
+    }
 }
 
 void TExStringGrid::LoadColSizes()

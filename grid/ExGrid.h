@@ -116,6 +116,7 @@ public:
     void CutSelectionToClipboard();
     void PasteSelectionFromClipboard();
     void SaveColSizes();
+    void SaveColSizesQuietly() noexcept;
     void LoadColSizes();
     // gridio exchange: paste hooks, text and file drops (ExGridClipboard.cpp).
     // Stores one pasted value (undo registered, check boxes set by CheckTrue).

@@ -90,6 +90,21 @@ std::unique_ptr<rtl::TCustomIniFile> Store(grid::TExStringGrid& g)
     return std::make_unique<sys::TRegistryIniFile>(g.ColumnSize()->Key());
 }
 
+// Writes the store back.  An INI file is written only within the size its
+// readers take (StoreTooLarge): beyond it the save raises, and the file
+// keeps what it held.
+void Update(grid::TExStringGrid& g, rtl::TCustomIniFile& ini)
+{
+    if (g.ColumnSize()->Location() == grid::TColumnSizeLocation::clIniFile) {
+        rtl::TStringList lines;
+        static_cast<rtl::TMemIniFile&>(ini).GetStrings(lines);
+        if (lines.Text().size() > kMaxLayoutFileBytes)
+            throw rtl::Exception("Settings file not written: " + g.ColumnSize()->Key() + " would hold more than " +
+                                 std::to_string(kMaxLayoutFileBytes) + " bytes");
+    }
+    ini.UpdateFile();
+}
+
 // One order entry per column, hidden ones included, as both readers expect:
 // the grid's record may name fewer columns (columns added since it was
 // made) or more (columns removed).  The entries are written as their ranks,
@@ -177,7 +192,7 @@ void SaveColSizes(grid::TExStringGrid& g)
     if (Guarded(g)) return;
     auto ini = Store(g);
     for (int c = 0; c < g.ColCount(); ++c) ini->WriteInteger(g.ColumnSize()->Section(), "Col" + std::to_string(c), g.ColWidths(c));
-    ini->UpdateFile();
+    Update(g, *ini);
 }
 
 // The grid itself calls this as its window is made: a damaged store (one
@@ -201,7 +216,7 @@ void SaveColPositions(grid::TExStringGrid& g)
     // before are replaced, never left to be read back.
     const std::vector<int> list = FullOrder(g, g.AllColCount());
     for (size_t i = 0; i < list.size(); ++i) ini->WriteInteger(g.ColumnSize()->Section(), "Pos" + std::to_string(i), list[i]);
-    ini->UpdateFile();
+    Update(g, *ini);
 }
 
 void LoadColPositions(grid::TExStringGrid& g)

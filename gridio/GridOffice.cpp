@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 
 #include "gridio/GridClipboard.h"
@@ -49,6 +50,31 @@ std::string CellValueText(const Variant& v)
 void Put(const Variant& obj, const std::string& name, const Variant& value)
 {
     obj.AsDispatch()->SetProperty(name, {}, value);
+}
+
+// The sheet's used range; false when it is not a range address.
+bool UsedRange(const Variant& sheet, gui::TRect& r)
+{
+    return ParseRangeAddress(Get(Get(sheet, "UsedRange"), "Address").AsString(), r);
+}
+
+// The grid's reader takes a sheet whose used range fits in one value array;
+// a sheet beyond that is refused by the reader and, before anything is
+// built or written, by the writer, with the same message.  The writer
+// counts the sheet's used range with the block it writes (rows x cols from
+// startRow), which holds every cell the sheet will have.
+[[noreturn]] void SheetTooLarge() { throw rtl::Exception("Incorrect XLS file"); }
+
+void CheckWritableBlock(const Variant& sheet, int startRow, int rows, int cols)
+{
+    if (rows <= 0 || cols <= 0) return;
+    gui::TRect r{1, startRow, cols, startRow + rows - 1};
+    if (!FitsInValueArray(r)) SheetTooLarge();
+    gui::TRect used;
+    if (!UsedRange(sheet, used)) return;
+    r = {std::min(r.Left, used.Left), std::min(r.Top, used.Top), std::max(r.Right, used.Right),
+         std::max(r.Bottom, used.Bottom)};
+    if (!FitsInValueArray(r)) SheetTooLarge();
 }
 
 // The hourglass while an office operation runs; the previous cursor after.
@@ -142,11 +168,10 @@ void TGridOffice::LoadXLS(const std::string& fileName, const std::string& sheetN
             }
             if (sheet.IsEmpty()) throw grid::ZEziDoroZezuz("Excel worksheet " + sheetName + " not found");
         }
-        const std::string address = Get(Get(sheet, "UsedRange"), "Address").AsString();
         gui::TRect r;
-        const bool usable = ParseRangeAddress(address, r);
+        const bool usable = UsedRange(sheet, r);
         // Refused before the grid or any array takes the used range's size.
-        if (usable && !FitsInValueArray(r)) throw rtl::Exception("Incorrect XLS file");
+        if (usable && !FitsInValueArray(r)) SheetTooLarge();
         if (usable) {
             const int fixedCols = FGrid.FixedCols(), fixedRows = FGrid.FixedRows();
             const bool fixed = FGrid.SaveFixedCells();
@@ -237,6 +262,7 @@ void TGridOffice::SaveXLS(const std::string& fileName, const std::string& sheetN
         const bool fixed = FGrid.SaveFixedCells();
         const int ox = fixed ? 0 : FGrid.FixedCols(), oy = fixed ? 0 : FGrid.FixedRows();
         const int rows = FGrid.RowCount() - oy, cols = FGrid.ColCount() - ox;
+        CheckWritableBlock(sheet, startRow, rows, cols);
         Variant values = rtl::VarArrayCreate({1, rows, 1, cols}, rtl::varVariant);
         grid::TExportRun run(FGrid);
         // Taken once the run started: ending a pending edit there is the grid's own change.

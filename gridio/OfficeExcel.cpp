@@ -51,11 +51,28 @@ struct TExcelState {
 
 // A sheet name is an attribute of the workbook, whose reader turns a TAB or a
 // line break into a blank and cannot hold other control characters: such a
-// name would never be found again, so it is refused.
-const std::string& CheckedSheetName(const std::string& name)
+// name would never be found again, so it is refused.  The format takes 1 to
+// 31 characters, none of : \ / ? * [ ], no apostrophe at either end, and no
+// two sheets of a book named alike but for case; another name is refused as
+// it is given, before the book is written.
+constexpr size_t kMaxSheetNameChars = 31;
+
+[[noreturn]] void InvalidSheetName(const std::string& why) { throw rtl::Exception("Invalid sheet name: " + why); }
+
+const std::string& CheckedSheetName(const std::string& name, const TBook& book, const TSheet& self)
 {
     if (std::any_of(name.begin(), name.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x20; }))
-        throw rtl::Exception("Invalid sheet name: a sheet name cannot hold control characters");
+        InvalidSheetName("a sheet name cannot hold control characters");
+    const size_t chars = rtl::UTF8ToUTF16(name).size();
+    if (chars == 0 || chars > kMaxSheetNameChars)
+        InvalidSheetName("a sheet name holds 1 to " + std::to_string(kMaxSheetNameChars) + " characters");
+    if (name.find_first_of(":\\/?*[]") != std::string::npos)
+        InvalidSheetName("a sheet name cannot hold any of : \\ / ? * [ ]");
+    if (name.front() == '\'' || name.back() == '\'')
+        InvalidSheetName("a sheet name cannot begin or end with an apostrophe");
+    for (const auto& other : book.Sheets)
+        if (other.get() != &self && rtl::AnsiCompareText(other->Name, name) == 0)
+            InvalidSheetName("the workbook has a sheet named " + other->Name);
     return name;
 }
 
@@ -572,10 +589,10 @@ private:
 
 class TSheetObj : public TMemberDispatch {
 public:
-    explicit TSheetObj(std::shared_ptr<TSheet> s) : FS(std::move(s))
+    TSheetObj(std::shared_ptr<TSheet> s, std::shared_ptr<TBook> b) : FS(std::move(s)), FB(std::move(b))
     {
         Member("NAME", [this](const TArgs&) { return Variant(FS->Name); });
-        Setter("NAME", [this](const TArgs&, const Variant& v) { FS->Name = CheckedSheetName(v.AsString()); });
+        Setter("NAME", [this](const TArgs&, const Variant& v) { FS->Name = CheckedSheetName(v.AsString(), *FB, *FS); });
         Member("USEDRANGE", [this](const TArgs&) {
             gui::TRect r{1, 1, 1, 1};
             FS->Cells.Bounds(r);
@@ -597,6 +614,7 @@ public:
 
 private:
     std::shared_ptr<TSheet> FS;
+    std::shared_ptr<TBook> FB;  // the book holding the sheet
 };
 
 class TSheetsObj : public TMemberDispatch {
@@ -610,13 +628,13 @@ public:
             s->Name = "Sheet" + std::to_string(FB->Sheets.size() + 1);
             FB->Sheets.push_back(s);
             FB->Active = static_cast<int>(FB->Sheets.size()) - 1;
-            return MakeDispatch<TSheetObj>(s);
+            return MakeDispatch<TSheetObj>(s, FB);
         });
     }
     Variant Item(int i)
     {
         if (i < 1 || i > static_cast<int>(FB->Sheets.size())) throw rtl::Exception("Invalid index");
-        return MakeDispatch<TSheetObj>(FB->Sheets[static_cast<size_t>(i - 1)]);
+        return MakeDispatch<TSheetObj>(FB->Sheets[static_cast<size_t>(i - 1)], FB);
     }
 
 private:
@@ -634,7 +652,7 @@ public:
         };
         Member("WORKSHEETS", sheets);
         Member("SHEETS", sheets);
-        Member("ACTIVESHEET", [this](const TArgs&) { return MakeDispatch<TSheetObj>(FB->Sheets[FB->Active]); });
+        Member("ACTIVESHEET", [this](const TArgs&) { return MakeDispatch<TSheetObj>(FB->Sheets[FB->Active], FB); });
         Setter("SAVED", [](const TArgs&, const Variant&) {});
         Member("CLOSE", [this](const TArgs&) {
             auto& books = FSt->Books;

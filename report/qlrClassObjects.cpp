@@ -421,22 +421,30 @@ TqlrReport::~TqlrReport()
 
 // The data-set list, the variables and the styles travel as the defined
 // properties "Datasets", "Variables" and "Style" (the collection forms of WriteCollectionXML).
+// Over an ancestor report a list is written whenever the ancestor's has
+// items, empty too, so that an heir's emptied list reads back empty.
 void TqlrReport::DefineProperties(rtl::TFiler& filer)
 {
     TqlrComponent::DefineProperties(filer);
+    const auto* ancestor = dynamic_cast<const TqlrReport*>(filer.Ancestor());
+    auto stored = [ancestor](const rtl::TCollection& own, auto inherited) {
+        return own.Count() > 0 || (ancestor && (ancestor->*inherited)->Count() > 0);
+    };
     filer.DefineProperty(
         "Datasets", [this](rtl::TReader& r) { ReadCollectionXML(*FDataSets, r, this); },
-        [this](rtl::TWriter& w) { WriteCollectionXML(*FDataSets, w, this); }, FDataSets->Count() > 0);
+        [this](rtl::TWriter& w) { WriteCollectionXML(*FDataSets, w, this); },
+        stored(*FDataSets, &TqlrReport::FDataSets));
     filer.DefineProperty(
         "Variables", [this](rtl::TReader& r) { ReadCollectionXML(*FVariables, r, this); },
-        [this](rtl::TWriter& w) { WriteCollectionXML(*FVariables, w, this); }, FVariables->Count() > 0);
+        [this](rtl::TWriter& w) { WriteCollectionXML(*FVariables, w, this); },
+        stored(*FVariables, &TqlrReport::FVariables));
     filer.DefineProperty(
         "Style",
         [this](rtl::TReader& r) {
             ReadCollectionXML(*FStyles, r, this);
             FStyles->Apply();
         },
-        [this](rtl::TWriter& w) { WriteCollectionXML(*FStyles, w, this); }, FStyles->Count() > 0);
+        [this](rtl::TWriter& w) { WriteCollectionXML(*FStyles, w, this); }, stored(*FStyles, &TqlrReport::FStyles));
 }
 
 void WriteCollectionXML(rtl::TCollection& collection, rtl::TWriter& writer, TqlrComponent* owner)

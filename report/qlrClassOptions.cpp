@@ -2,6 +2,7 @@
 // the password check; report styles and style sheets.
 
 #include <memory>
+#include <set>
 
 #include "platform/gui/GraphicsTypInfo.h"
 #include "platform/rtl/DateTime.h"
@@ -262,6 +263,24 @@ void TqlrStyles::SaveToXMLItem(TqlrXMLItem* item)
     }
 }
 
+namespace {
+
+// Style names are unique regardless of case: a file naming two styles alike
+// is damaged, and refused before anything changes.
+void CheckStyleNames(const TqlrXMLItem* style)
+{
+    std::set<std::string> names;
+    for (int i = 0; i < style->Count(); ++i) {
+        const TqlrXMLItem* child = style->Items(i);
+        if (!rtl::SameText(child->Name(), "item")) continue;
+        const std::string name = child->Prop("Name");
+        if (!names.insert(rtl::AnsiUpperCase(name)).second)
+            throw TqlrInvalidXMLException("Duplicate style name \"" + name + "\"");
+    }
+}
+
+} // namespace
+
 void TqlrStyles::LoadFromXMLItem(TqlrXMLItem* item, bool oldXMLFormat)
 {
     Clear();
@@ -292,6 +311,7 @@ void TqlrStyles::LoadFromStream(rtl::TStream& stream)
     if (doc.CutOff()) throw TqlrInvalidXMLException(kCutOffMessage);
     if (!rtl::SameText(doc.Root()->Name(), "style"))
         throw TqlrInvalidXMLException("Not a style: the document is \"" + doc.Root()->Name() + "\"");
+    CheckStyleNames(doc.Root());
     Clear();
     LoadFromXMLItem(doc.Root(), doc.OldVersion());
 }
@@ -362,6 +382,8 @@ void TqlrStyleSheet::LoadFromStream(rtl::TStream& stream)
     // save would replace it.
     if (!rtl::SameText(doc.Root()->Name(), "stylesheet"))
         throw TqlrInvalidXMLException("Not a style sheet: the document is \"" + doc.Root()->Name() + "\"");
+    for (int i = 0; i < doc.Root()->Count(); ++i)
+        if (rtl::SameText(doc.Root()->Items(i)->Name(), "style")) CheckStyleNames(doc.Root()->Items(i));
     Clear();
     for (int i = 0; i < doc.Root()->Count(); ++i) {
         TqlrXMLItem* child = doc.Root()->Items(i);

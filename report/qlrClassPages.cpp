@@ -367,7 +367,7 @@ TqlrBand* TqlrReportPage::FindBand(const rtl::TClassInfo& bandClass) const
 void TqlrReportPage::DefineProperties(rtl::TFiler& filer)
 {
     TqlrPage::DefineProperties(filer);
-    gui::TGraphic* g = FBackPicture->Picture()->Graphic();
+    const auto* ancestor = dynamic_cast<const TqlrReportPage*>(filer.Ancestor());
     filer.DefineBinaryProperty(
         "BackPictureData",
         [this](rtl::TStream& s) {
@@ -376,7 +376,8 @@ void TqlrReportPage::DefineProperties(rtl::TFiler& filer)
             ms.SetPosition(0);
             FBackPicture->LoadPictureFromStream(ms, true);
         },
-        [this](rtl::TStream& s) { FBackPicture->Picture()->Graphic()->SaveToStream(s); }, g && !g->Empty());
+        [this](rtl::TStream& s) { FBackPicture->SavePictureData(s); },
+        FBackPicture->HasPicture() || (ancestor && ancestor->BackPicture()->HasPicture()));
 }
 
 void TqlrReportPage::Draw(gui::TCanvas* canvas, long double scaleX, long double scaleY, long double offsetX,

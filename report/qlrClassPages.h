@@ -424,6 +424,16 @@ public:
     gui::TColor TransparentColor() const { return FTransparentColor; }
     void SetTransparentColor(gui::TColor v) { FTransparentColor = v; }
     gui::TPicture* Picture() const { return FPicture.get(); }
+    bool HasPicture() const
+    {
+        gui::TGraphic* g = FPicture->Graphic();
+        return g && !g->Empty();
+    }
+    // Writes the picture's data; nothing when there is none.
+    void SavePictureData(rtl::TStream& stream) const
+    {
+        if (HasPicture()) FPicture->Graphic()->SaveToStream(stream);
+    }
     void SetPicture(gui::TPicture* v) { FPicture->Assign(v); }
     bool PictureChanged() const { return FPictureChanged; }
     void SetPictureChanged(bool v) { FPictureChanged = v; }

@@ -360,7 +360,9 @@ uint32_t TqlrPictureView::LoadPictureFromStream(rtl::TStream& stream, bool reset
 void TqlrPictureView::DefineProperties(rtl::TFiler& filer)
 {
     TqlrView::DefineProperties(filer);
-    gui::TGraphic* g = FPicture->Graphic();
+    // No picture over an ancestor's picture is written as empty data, which
+    // reads back as no picture.
+    const auto* ancestor = dynamic_cast<const TqlrPictureView*>(filer.Ancestor());
     filer.DefineBinaryProperty(
         "PictureData",
         [this](rtl::TStream& s) {
@@ -369,8 +371,8 @@ void TqlrPictureView::DefineProperties(rtl::TFiler& filer)
             ms.SetPosition(0);
             LoadPictureFromStream(ms, true);
         },
-        [this](rtl::TStream& s) { FPicture->Graphic()->SaveToStream(s); },
-        IsPictureStored && g && !g->Empty());
+        [this](rtl::TStream& s) { SavePictureData(s); },
+        IsPictureStored && (HasPicture() || (ancestor && ancestor->HasPicture())));
 }
 
 void TqlrPictureView::Draw(gui::TCanvas* canvas, long double scaleX, long double scaleY, long double offsetX,

@@ -134,7 +134,9 @@ void TWideStrings::DefineProperties(rtl::TFiler& filer)
         reader.ReadListEnd();
         Changed();
     };
-    const bool hasData = Count() > 0;
+    // Empty over an ancestor's list with lines: written, to read back empty.
+    const auto* ancestor = dynamic_cast<const TWideStrings*>(filer.Ancestor());
+    const bool hasData = Count() > 0 || (ancestor && ancestor->Count() > 0);
     filer.DefineProperty("Strings", [readList](rtl::TReader& r) { readList(r, false); }, nullptr, hasData);
     filer.DefineProperty("UTF8", [readList](rtl::TReader& r) { readList(r, true); }, nullptr, hasData);
     filer.DefineProperty(

@@ -266,6 +266,7 @@ std::string TqlrXMLSerializer::ObjToXML(rtl::TObject* obj, const std::string& ad
         {
             rtl::TWriter writer(ms);
             writer.SetRoot(FOwner);
+            writer.SetAncestor(dynamic_cast<rtl::TPersistent*>(ancestor));
             writer.WriteDefinedProperties(persistent);
         }
         if (ms.Size() > 0) {
@@ -469,6 +470,7 @@ void TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* parent, TqlrC
         std::string name = item->Prop("Name");
         if (!name.empty() && FOwner)
             c = dynamic_cast<TqlrComponent*>(FOwner->FindComponent(name));
+        if (c && inherited && !MoveUnder(c, parent)) return;
         if (!c) {
             if (inherited) return;
             try {
@@ -485,6 +487,26 @@ void TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* parent, TqlrC
     loaded.push_back(c);
     XMLToObj(item->Text(), c);
     for (int i = 0; i < item->Count(); ++i) ReadItem(item->Items(i), c, root, loaded, depth + 1);
+}
+
+// An inherited object belongs where its element stands: an heir may have
+// moved it to another parent.  A parent inside the object itself, or one
+// too deep, leaves the element unread.
+bool TqlrXMLSerializer::MoveUnder(TqlrComponent* c, TqlrComponent* parent)
+{
+    if (c->Parent() == parent) return true;
+    for (const TqlrComponent* p = parent; p; p = p->Parent()) {
+        if (p != c) continue;
+        FErrors.Add(c->Name() + ": " + kInsideItselfMessage);
+        return false;
+    }
+    try {
+        c->SetParent(parent);
+    } catch (const rtl::Exception& e) {
+        FErrors.Add(c->Name() + ": " + e.Message());
+        return false;
+    }
+    return true;
 }
 
 void TqlrXMLSerializer::ReadRootComponent(TqlrComponent* root, TqlrXMLItem* item)

@@ -53,6 +53,8 @@ inline constexpr const char* kTooManyObjectsMessage = "Invalid file format: more
 constexpr int kMaxObjectDepth = kXMLMaxDepth - 2;
 inline const std::string kTooDeepMessage =
     "Report objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels";
+// An element that would put an object under itself or one of its children.
+inline constexpr const char* kInsideItselfMessage = "An object cannot be placed inside itself";
 
 // Whether the tree under item (item included) holds more elements than
 // kMaxComponents; counted without recursion, stopping at the limit.
@@ -115,6 +117,7 @@ private:
     void WriteItem(TqlrComponent* c, TqlrXMLItem* item, bool isRoot, bool saveChildren, bool streaming);
     void ReadItem(TqlrXMLItem* item, TqlrComponent* parent, TqlrComponent* root,
                   std::vector<TqlrComponent*>& loaded, int depth);
+    bool MoveUnder(TqlrComponent* c, TqlrComponent* parent);
     rtl::TComponent* FindReference(const std::string& name) const;
 
     rtl::TStringList FErrors;

@@ -51,6 +51,12 @@ public:
     TStream& Stream() { return FStream; }
     TComponent* Root() const { return FRoot; }
     void SetRoot(TComponent* root) { FRoot = root; }
+    // The object whose values the one being written differs from (an
+    // inherited template's object), or nullptr.  A defined property that is
+    // empty is still written over an ancestor whose value is not, so that
+    // the emptied value reads back empty.
+    const TPersistent* Ancestor() const { return FAncestor; }
+    void SetAncestor(const TPersistent* ancestor) { FAncestor = ancestor; }
 
     // Stored data beyond the published properties (called from
     // TPersistent::DefineProperties).  hasData tells the writer whether to
@@ -64,6 +70,7 @@ public:
 protected:
     TStream& FStream;
     TComponent* FRoot = nullptr;
+    const TPersistent* FAncestor = nullptr;
 };
 
 class TWriter : public TFiler {

@@ -6,12 +6,15 @@
 #include <functional>
 #include <random>
 
+#include "AppErrorTrap.h"
 #include "TestPaths.h"
 #include "gridio/GridColumnStates.h"
 #include "gridio/GridFiles.h"
 #include "gridio/GridIOHooks.h"
+#include "gridio/ZipArchive.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/sys/DebugLog.h"
 #include "platform/sys/RegistryIni.h"
 
 using namespace gridio;
@@ -178,6 +181,52 @@ TEST_F(ColumnFixture, TheGridSavesItsSizesWhenDestroyed)
         EXPECT_EQ(std::filesystem::exists(f), *section != 0) << section;
     }
     EXPECT_EQ(rtl::TMemIniFile(f).ReadInteger("Widths", "Col4", 0), 80);
+}
+
+// An INI file is written only within the size its readers take: a save
+// that would make it larger raises before writing, and the file keeps what
+// the earlier save wrote, which still reads back.  A grid being freed saves
+// into a store too large without an error box: the failure is logged.
+TEST_F(ColumnFixture, IniSavesStayWithinTheSizeTheirReadersTake)
+{
+    const std::string f = (Dir / "wide.ini").string();
+    std::filesystem::remove(f);
+    const int cols = 200000;  // sizes alone fit, sizes with positions do not
+    auto* wide = new grid::TExStringGrid(&Form);
+    wide->SetColCount(cols);
+    wide->ColumnSize()->SetLocation(grid::TColumnSizeLocation::clIniFile);
+    wide->ColumnSize()->SetKey(f);
+    wide->ColumnSize()->SetSection("S");
+    wide->SetColWidths(cols - 1, 33);
+    SaveColSizes(*wide);
+    const std::string before = ReadWholeFile(f);
+    try {
+        SaveColPositions(*wide);
+        ADD_FAILURE() << "a file beyond " << kMaxLayoutFileBytes << " bytes was written";
+    } catch (const rtl::Exception& e) {
+        EXPECT_EQ(e.Message(), "Settings file not written: " + f + " would hold more than " +
+                                   std::to_string(kMaxLayoutFileBytes) + " bytes");
+    }
+    EXPECT_TRUE(ReadWholeFile(f) == before);
+    wide->SetColWidths(cols - 1, 64);
+    LoadColSizes(*wide);
+    EXPECT_EQ(wide->ColWidths(cols - 1), 33);
+    delete wide;
+
+    Ini(std::string(kMaxLayoutFileBytes + 1, ';'));
+    tectest::TAppErrorTrap trap;
+    std::vector<std::string> logged;
+    sys::SetDebugLogHandler([&](const std::string& line) { logged.push_back(line); });
+    auto* g = Make();
+    g->ColumnSize()->SetLocation(grid::TColumnSizeLocation::clIniFile);
+    g->ColumnSize()->SetKey((Dir / "cols.ini").string());
+    g->ColumnSize()->SetSection("S");
+    g->ColumnSize()->SetSave(true);
+    delete g;
+    sys::SetDebugLogHandler(nullptr);
+    EXPECT_EQ(trap.Others, 0);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].rfind("Column sizes not saved: Invalid settings file", 0), 0u) << logged[0];
 }
 
 // Random layouts (columns moved, hidden, sized in any order): the states text

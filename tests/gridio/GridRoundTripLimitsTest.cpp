@@ -17,6 +17,7 @@
 #include "gridio/GridBinary.h"
 #include "gridio/GridClipboard.h"
 #include "gridio/GridOffice.h"
+#include "gridio/OfficeServers.h"
 #include "gridio/XmlPullReader.h"
 #include "gridio/ZipArchive.h"
 #include "platform/rtl/ComponentStream.h"
@@ -711,5 +712,46 @@ TEST_F(RoundTripFixture, WorkbookWriterRefusesWhatItsReaderRefuses)
                   }),
                   written);
     }
+    delete g;
+}
+
+// The grid's reader takes a sheet whose used range fits in one value array
+// (a count of cells).  The writer refuses first, with the reader's message
+// and before it builds anything of that size, a grid whose block goes
+// beyond it, and a grid whose block goes beyond it together with the cells
+// the sheet it writes into holds already; the file is left as it was.
+TEST_F(RoundTripFixture, WorkbookWriterRefusesAUsedRangeItsReaderRefuses)
+{
+    using namespace gridroundtriplimits;
+    const int rows = gridio::kMaxSheetRows;
+    ASSERT_FALSE(gridio::FitsInValueArray(gui::TRect{1, 1, 9, rows}));
+    ASSERT_TRUE(gridio::FitsInValueArray(gui::TRect{1, 1, 8, rows}));
+    TExStringGrid* g = NewGrid(TState{});
+    g->SetFixedCols(0);
+    g->SetFixedRows(0);
+    g->SetColCount(9);
+    g->SetRowCount(rows);
+    g->SetCells(0, 0, "first");
+    g->SetCells(8, rows - 1, "last");
+    gridio::TGridOffice office(*g);
+    const std::string file = File("range.xlsx");
+    EXPECT_EQ(Refused([&] { office.SaveToXLS(file, true); }), "Incorrect XLS file");
+    EXPECT_FALSE(std::filesystem::exists(file));
+
+    // A book whose sheet holds a cell in its last column: 600 rows of the
+    // grid's one column would make its used range 16384 x 600 cells.
+    {
+        const rtl::Variant xl = rtl::CreateOleObject("excel.application");
+        const rtl::Variant book = Call(Get(xl, "WorkBooks"), "Add");
+        Get(Get(book, "ActiveSheet"), "Range", {"XFD1"}).AsDispatch()->SetProperty("Value", {}, rtl::Variant(std::string("far")));
+        Call(book, "SaveAs", {file});
+        Call(xl, "Quit");
+    }
+    const std::string before = gridio::ReadWholeFile(file);
+    g->SetColCount(1);
+    g->SetRowCount(600);
+    ASSERT_FALSE(gridio::FitsInValueArray(gui::TRect{1, 1, gridio::kMaxSheetCols, 600}));
+    EXPECT_EQ(Refused([&] { office.SaveToXLSSheet(file, "Sheet1"); }), "Incorrect XLS file");
+    EXPECT_TRUE(gridio::ReadWholeFile(file) == before);
     delete g;
 }

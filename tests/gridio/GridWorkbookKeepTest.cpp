@@ -284,10 +284,18 @@ TEST_F(WorkbookKeepFixture, AnEmptyFileTakesANewWorkbook)
     EXPECT_EQ(Grid(), "new,7;two\nlines,x;");
 }
 
+std::string Repeat(const std::string& s, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i) out += s;
+    return out;
+}
+
 // A sheet name with a control character would never be found again (the
-// reader takes a TAB or a break as a blank): it is refused, and the book
-// stays as it was; control characters in cells come back as written.
-TEST_F(WorkbookKeepFixture, SheetNamesWithControlCharactersAreRefused)
+// reader takes a TAB or a break as a blank), and the format forbids some
+// others: each is refused, and the book stays as it was; control
+// characters in cells come back as written.
+TEST_F(WorkbookKeepFixture, SheetNamesTheFormatForbidsAreRefused)
 {
     const std::string f = File("names.xlsx");
     UserBook({false, ""}).SaveToFile(f);
@@ -298,15 +306,35 @@ TEST_F(WorkbookKeepFixture, SheetNamesWithControlCharactersAreRefused)
     G->SetFixedRows(0);
     G->SetCells(0, 0, "a\x01" "b\x1f" "c");
     gridio::TGridOffice office(*G);
-    for (const std::string& name : {std::string("Q1\x02"), std::string("T\tab"), std::string("two\nlines")}) {
-        SCOPED_TRACE(name);
+    const std::string control = "a sheet name cannot hold control characters";
+    const std::string length = "a sheet name holds 1 to 31 characters";
+    const std::string signs = "a sheet name cannot hold any of : \\ / ? * [ ]";
+    const std::string apostrophe = "a sheet name cannot begin or end with an apostrophe";
+    const struct {
+        std::string name, why;
+    } refused[] = {
+        {"Q1\x02", control}, {"T\tab", control}, {"two\nlines", control},
+        {std::string(32, 'x'), length}, {Repeat("\xE4\xB8\xAD", 32), length},
+        {"a/b", signs}, {"x[1]", signs}, {"q?", signs}, {"c:d", signs}, {"a\\b", signs}, {"*", signs},
+        {"'quoted", apostrophe}, {"end'", apostrophe}, {"summary", "the workbook has a sheet named Summary"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
         try {
-            office.SaveToXLSSheet(f, name);
+            office.SaveToXLSSheet(f, c.name);
             ADD_FAILURE() << "the name was taken";
         } catch (const rtl::Exception& e) {
-            EXPECT_EQ(e.Message(), "Invalid sheet name: a sheet name cannot hold control characters");
+            EXPECT_EQ(e.Message(), "Invalid sheet name: " + c.why);
         }
         EXPECT_TRUE(gridio::ReadWholeFile(f) == before);
+    }
+    // At the limits: 31 characters (a CJK one counted as one), apostrophes inside.
+    for (const std::string& name : {std::string(31, 'x'), Repeat("\xE4\xB8\xAD", 31), std::string("it's")}) {
+        SCOPED_TRACE(name);
+        office.SaveToXLSSheet(f, name);
+        G->SetCells(0, 0, "");
+        office.LoadFromXLSSheet(f, name);
+        EXPECT_EQ(G->Cells(0, 0), "a\x01" "b\x1f" "c");
     }
     office.SaveToXLSSheet(f, "Data");
     G->SetCells(0, 0, "");

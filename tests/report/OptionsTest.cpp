@@ -193,10 +193,16 @@ TEST(ReportStyles, FilesAndSheets)
         EXPECT_EQ(sheetBack.Count(), 2);
     }
 
-    // A damaged or cut-off file raises and keeps what was loaded before.
+    // A damaged or cut-off file raises and keeps what was loaded before; so
+    // does one naming two styles alike (case ignored), which would leave one
+    // of them without a name.
     const std::string sheetText(sheetStream.View());
+    auto withItem = [](std::string text, const std::string& name) {
+        return text.insert(text.rfind("</style>"), "<item Name=\"" + name + "\"/>");
+    };
     for (const std::string& bad : {xml.substr(0, xml.rfind("</style>")), xml.substr(0, xml.size() / 2) + "<<",
-                                   sheetText.substr(0, sheetText.rfind("</stylesheet>"))}) {
+                                   sheetText.substr(0, sheetText.rfind("</stylesheet>")), withItem(xml, "HEADING"),
+                                   withItem(sheetText, "x")}) {
         rtl::TStringStream in1(bad), in2(bad);
         EXPECT_THROW(back.LoadFromStream(in1), TqlrInvalidXMLException) << bad;
         EXPECT_EQ(back.Count(), 1);

@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <cstdlib>
 #include <chrono>
@@ -16,6 +17,7 @@
 #include <memory>
 
 #include "platform/gui/PngImage.h"
+#include "platform/gui/Graphics.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -30,6 +32,7 @@
 #include "report/qlrPreviewPages.h"
 #include "report/qlrClass.h"
 #include "report/qlrUtils.h"
+#include "report/qlrXMLSerializer.h"
 
 #include "TemplateFixture.h"
 
@@ -370,6 +373,106 @@ TEST(ReportInheritance, ValuesEmptiedInTheHeirReadBackEmpty)
     back.SaveToFile(dir.Path + "again.xml");
     const std::string xml = rtl::ReadFileBytes(dir.Path + "again.xml");
     EXPECT_EQ(xml.find("parent hint"), std::string::npos) << xml;
+}
+
+namespace {
+
+// A report that asks nothing (a missing parent, duplicates) while a test runs.
+TqlrReport& Silenced(TqlrReport& report)
+{
+    report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    return report;
+}
+
+} // namespace
+
+// Lists and pictures the heir empties (variables, styles, a picture, the
+// page's background) are written empty over the parent's and read back empty.
+TEST(ReportInheritance, ListsAndPicturesEmptiedInTheHeirReadBackEmpty)
+{
+    TempFolder dir;
+    {
+        TqlrReport parent(nullptr);
+        auto* page = new TqlrReportPage(&parent);
+        page->SetName("Page1");
+        gui::TBitmap dot(4, 4);
+        page->BackPicture()->Picture()->Assign(&dot);
+        auto* view = new TqlrPictureView(page);
+        view->SetName("Picture1");
+        view->Picture()->Assign(&dot);
+        parent.Variables()->SetVariable("A", rtl::Variant(std::string("'pa'")));
+        parent.Variables()->SetVariable("B", rtl::Variant(std::string("'pb'")));
+        parent.Styles()->Add()->SetName("ParentStyle");
+        parent.SaveToFile(dir.Path + "parent.xml");
+    }
+    {
+        TqlrReport child(nullptr);
+        Silenced(child).SetParentReport(dir.Path + "parent.xml");
+        ASSERT_EQ(child.Variables()->Count(), 2);
+        ASSERT_TRUE(dynamic_cast<TqlrPictureView*>(child.FindObject("Picture1"))->HasPicture());
+        child.Variables()->Clear();
+        child.Styles()->Clear();
+        dynamic_cast<TqlrPictureView*>(child.FindObject("Picture1"))->Picture()->SetGraphic(nullptr);
+        dynamic_cast<TqlrReportPage*>(child.FindObject("Page1"))->BackPicture()->Picture()->SetGraphic(nullptr);
+        child.SaveToFile(dir.Path + "child.xml");
+    }
+    TqlrReport back(nullptr);
+    ASSERT_TRUE(Silenced(back).LoadFromFile(dir.Path + "child.xml"));
+    EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
+    EXPECT_EQ(back.Variables()->Count(), 0);
+    EXPECT_EQ(back.Styles()->Count(), 0);
+    EXPECT_FALSE(dynamic_cast<TqlrPictureView*>(back.FindObject("Picture1"))->HasPicture());
+    EXPECT_FALSE(dynamic_cast<TqlrReportPage*>(back.FindObject("Page1"))->BackPicture()->HasPicture());
+    // Lists the heir leaves as the parent's are still not repeated.
+    TqlrReport same(nullptr);
+    Silenced(same).SetParentReport(dir.Path + "parent.xml");
+    same.SaveToFile(dir.Path + "same.xml");
+    const std::string xml = rtl::ReadFileBytes(dir.Path + "same.xml");
+    EXPECT_EQ(xml.find("PropData"), std::string::npos) << xml;
+}
+
+// An inherited object the heir moves to another inherited band reads back
+// under that band; a damaged heir that would put a band inside its own memo
+// is refused for that element, with the tree left whole.
+TEST(ReportInheritance, AnObjectTheHeirMovesReadsBackMoved)
+{
+    TempFolder dir;
+    {
+        TqlrReport parent(nullptr);
+        auto* page = new TqlrReportPage(&parent);
+        page->SetName("Page1");
+        auto* band1 = new TqlrMasterData(page);
+        band1->SetName("Band1");
+        (new TqlrReportTitle(page))->SetName("Band2");
+        AddMemo(band1, "Memo1", "moved");
+        parent.SaveToFile(dir.Path + "parent.xml");
+    }
+    {
+        TqlrReport child(nullptr);
+        Silenced(child).SetParentReport(dir.Path + "parent.xml");
+        child.FindObject("Memo1")->SetParent(child.FindObject("Band2"));
+        child.SaveToFile(dir.Path + "child.xml");
+    }
+    TqlrReport back(nullptr);
+    ASSERT_TRUE(Silenced(back).LoadFromFile(dir.Path + "child.xml"));
+    EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
+    EXPECT_EQ(back.FindObject("Memo1")->Parent()->Name(), "Band2");
+    EXPECT_EQ(back.FindObject("Band1")->Objects().size(), 0u);
+
+    std::string xml = rtl::ReadFileBytes(dir.Path + "child.xml");
+    const std::size_t memo = xml.find("<inherited Name=\"Memo1\"/>");
+    ASSERT_NE(memo, std::string::npos) << xml;
+    xml.replace(memo, std::strlen("<inherited Name=\"Memo1\"/>"),
+                "<inherited Name=\"Memo1\"><inherited Name=\"Band2\"/></inherited>");
+    {
+        std::ofstream(dir.Path + "cycle.xml", std::ios::binary) << xml;
+    }
+    TqlrReport damaged(nullptr);
+    Silenced(damaged).LoadFromFile(dir.Path + "cycle.xml");
+    EXPECT_GE(damaged.Errors()->IndexOf("Band2: " + std::string(kInsideItselfMessage)), 0)
+        << damaged.Errors()->Text();
+    EXPECT_EQ(damaged.FindObject("Memo1")->Parent()->Name(), "Band2");
+    EXPECT_EQ(damaged.FindObject("Band2")->Parent()->Name(), "Page1");
 }
 
 // The heir saved into a folder reached through a link, its parent outside
