@@ -405,6 +405,39 @@ TEST(LayoutLoadFailure, ARaisingReadLeavesTheLayoutAsItWas)
     }
 }
 
+// A stored field layout of many fields, in the reverse order and with other
+// widths, loaded into a grid of default columns: the fields and the columns
+// take it whole, and the columns are made again once, with one layout
+// change reported (not one per field moved).
+TEST(LayoutAtScale, AReversedFieldLayoutLoadsWithOneLayoutChange)
+{
+    constexpr int kFields = 300;
+    std::vector<std::string> names;
+    for (int i = 0; i < kFields; ++i) names.push_back("F" + std::to_string(i));
+    TUxMemAppStorage storage(nullptr);
+    HostileGrid saver(std::vector<std::string>(names.rbegin(), names.rend()));
+    saver.Grid->BeginLayout();
+    for (int i = 0; i < kFields; ++i) saver.Data->Fields(i)->SetDisplayWidth(5 + i % 7);
+    saver.Grid->EndLayout();
+    saver.Grid->SaveToAppStore(&storage, "Sec");
+
+    HostileGrid g(names);
+    ASSERT_EQ(g.Grid->Columns()->State(), TDBGridColumnsState::csDefault);
+    int changes = 0;
+    TUxDBGridLayoutChangeLink link;
+    link.OnChange = [&changes](TUxDBGrid*, TUxDBGridLayoutChangeKind kind) {
+        changes += kind == TUxDBGridLayoutChangeKind::lcLayoutChanged;
+    };
+    g.Grid->RegisterLayoutChangeLink(&link);
+    g.Grid->LoadFromAppStore(&storage, "Sec");
+    g.Grid->UnregisterLayoutChangeLink(&link);
+    EXPECT_EQ(g.FieldShape(), saver.FieldShape());
+    ASSERT_EQ(g.Grid->Columns()->Count(), kFields);
+    for (int i = 0; i < kFields; ++i)
+        EXPECT_EQ(g.Grid->Columns()->Items(i)->Field(), g.Data->Fields(i)) << "column " << i;
+    EXPECT_EQ(changes, 1);
+}
+
 TEST_F(StoreFixture, DefaultColumnsKeepTheFieldLayout)
 {
     ASSERT_EQ(Grid->Columns()->State(), TDBGridColumnsState::csDefault);
