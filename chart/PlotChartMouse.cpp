@@ -171,16 +171,19 @@ void TCustomPlotChart::DragRanges(int x, int y)
     if (OnZoomPan) OnZoomPan(this);
 }
 
+// Within the pixel limit: a label placed at 1e308 or NaN, or mapped from
+// data far outside the range, leaves sums the drawing and the mouse can make.
 TPoint TCustomPlotChart::LabelAnchor(const TTextLabel& l) const
 {
     const TPoint mapped = R2M(l.Layer(), l.PosX(), l.PosY());
-    TPoint p(static_cast<int>(std::nearbyint(l.PosX())), static_cast<int>(std::nearbyint(l.PosY())));
+    TPoint p(PixelWithinLimit(l.PosX()), PixelWithinLimit(l.PosY()));
     switch (l.AttachToData()) {
     case TTxtLblAttachMode::tlamNone: break;
     case TTxtLblAttachMode::tlamXOnly: p.X = mapped.X; break;
     case TTxtLblAttachMode::tlamYOnly: p.Y = mapped.Y; break;
     case TTxtLblAttachMode::tlamBoth: p = mapped; break;
     }
+    ClampPixelPair(p.X, p.Y);
     return p;
 }
 

@@ -22,8 +22,6 @@ using gui::TCanvas;
 using gui::TPoint;
 
 namespace {
-int Round(double v) { return static_cast<int>(std::nearbyint(v)); }
-
 std::vector<std::string> SplitLines(const std::string& s)
 {
     std::vector<std::string> lines(1);
@@ -245,14 +243,8 @@ void TCustomPlotChart::DrawTextLabels(TCanvas& canvas, int x0, int y0)
         const TTextLabel& l = *FTextLabels[i];
         if (l.Mode() == TTxtLblMode::tlOff || !l.Visible()) continue;
         if (!FLayerVisib.test(static_cast<std::size_t>(l.Layer()))) continue;
-        const TPoint mapped = R2M(l.Layer(), l.PosX(), l.PosY());
-        int x = Round(l.PosX()), y = Round(l.PosY());
-        switch (l.AttachToData()) {
-        case TTxtLblAttachMode::tlamNone: break;
-        case TTxtLblAttachMode::tlamXOnly: x = mapped.X; break;
-        case TTxtLblAttachMode::tlamYOnly: y = mapped.Y; break;
-        case TTxtLblAttachMode::tlamBoth: x = mapped.X; y = mapped.Y; break;
-        }
+        const TPoint anchor = LabelAnchor(l);
+        int x = anchor.X, y = anchor.Y;
         // The anchor is a control pixel; the canvas puts the plot's corner at (x0, y0).
         x += x0 - FArea.MarginLeft;
         y += y0 - FArea.MarginTop;
@@ -300,8 +292,10 @@ void TCustomPlotChart::DrawTextLabels(TCanvas& canvas, int x0, int y0)
             canvas.Pen()->SetColor(l.ColorShadow());
             canvas.Brush()->SetColor(l.ColorShadow());
             canvas.Brush()->SetStyle(gui::TBrushStyle::bsSolid);
-            canvas.Rectangle(box.Left + l.ShadowDx(), box.Top + l.ShadowDy(), box.Right + l.ShadowDx(),
-                             box.Bottom + l.ShadowDy());
+            // An offset beyond the pixel limit puts the shadow out of sight all the same.
+            const int dx = std::clamp(l.ShadowDx(), -PixelLimit, PixelLimit);
+            const int dy = std::clamp(l.ShadowDy(), -PixelLimit, PixelLimit);
+            canvas.Rectangle(box.Left + dx, box.Top + dy, box.Right + dx, box.Bottom + dy);
             canvas.Pen()->SetColor(l.ColorBorder());
             canvas.Brush()->SetColor(l.ColorBkg());
             canvas.Brush()->SetStyle(style);

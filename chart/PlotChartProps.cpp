@@ -297,6 +297,12 @@ int32_t CeilToInteger(double x)
     return x > n ? n + 1 : n;
 }
 
+int PixelWithinLimit(double v)
+{
+    if (std::isnan(v)) return 0;
+    return static_cast<int>(std::nearbyint(std::clamp(v, double(-PixelLimit), double(PixelLimit))));
+}
+
 bool ClampPixelPair(int& x, int& y)
 {
     const int cx = std::clamp(x, -PixelLimit, PixelLimit), cy = std::clamp(y, -PixelLimit, PixelLimit);

@@ -252,5 +252,8 @@ int32_t CeilToInteger(double x);
 constexpr int PixelLimit = 30000;
 // Clamps both to -PixelLimit..PixelLimit; true when either was changed.
 bool ClampPixelPair(int& x, int& y);
+// The nearest pixel coordinate to v within -PixelLimit..PixelLimit (0 for
+// NaN): a position such as 1e308 becomes a number the drawing can add to.
+int PixelWithinLimit(double v);
 
 } // namespace chart

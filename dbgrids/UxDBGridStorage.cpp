@@ -161,9 +161,9 @@ std::vector<int> CreationRanks(TDBGridColumns* columns)
 // The storage paths of the columns in their order: "<grid>.<escaped field>"
 // for the first column of a field, "#2", "#3", ... after it for the others
 // in the order they were created, so that each keeps its own entry however
-// the user moves them.  Layouts stored before held the field name as it
-// is, and before that one entry for every column of the field: those are
-// read where unambiguous.
+// the user moves them.  Layouts stored before held the field name with its
+// letter case, escaped or as it is, and before that one entry for every
+// column of the field: those are read where unambiguous.
 std::vector<TLayoutEntryPaths> ColumnLayoutPaths(const std::string& section, const std::string& grid,
                                                  TDBGridColumns* columns)
 {
@@ -174,7 +174,8 @@ std::vector<TLayoutEntryPaths> ColumnLayoutPaths(const std::string& section, con
         const int rank = ranks[static_cast<std::size_t>(i)];
         const std::string repeat = rank > 1 ? "#" + std::to_string(rank) : "";
         const std::string plain = grid + "." + field;
-        names.push_back({grid + "." + EscapedKeyName(field) + repeat, {plain + repeat, plain}, field});
+        const std::string keepingCase = grid + "." + EscapedKeyNameKeepingCase(field) + repeat;
+        names.push_back({grid + "." + EscapedKeyName(field) + repeat, {keepingCase, plain + repeat, plain}, field});
     }
     return StoredLayoutPaths(section, names);
 }
@@ -199,35 +200,26 @@ void TUxDBGrid::SaveColumnsLayout(TUxCustomAppStorage* storage, const std::strin
     });
 }
 
+// The stored values are all read before the first is applied: a read that
+// raises leaves every column as it was.
 void TUxDBGrid::LoadColumnsLayout(TUxCustomAppStorage* storage, const std::string& path)
 {
     if (!storage) return;
     std::string section = path.empty() ? ComponentStorageName(this) : path;
-    struct Item {
-        TColumn* Column;
-        int Target;
-    };
-    std::vector<Item> items;
-    const std::vector<TLayoutEntryPaths> paths = ColumnLayoutPaths(section, Name(), Columns());
+    const std::vector<std::string> stored =
+        ReadStoredLayoutEntries(storage, ColumnLayoutPaths(section, Name(), Columns()));
+    std::vector<std::pair<TColumn*, int>> places;
     for (int i = 0; i < Columns()->Count(); ++i) {
         TColumn* column = Columns()->Items(i);
-        const std::string s = ReadStoredLayoutEntry(storage, paths[static_cast<std::size_t>(i)]);
-        Item item{column, column->Index()};
-        if (!s.empty()) {
-            item.Target = WordAsInt(s, 1, column->Index());
-            const int width = WordAsInt(s, 2, column->Width());
-            // A hidden column was stored with -1: it keeps its width.
-            if (width >= 0 && width <= TColumn::MaxWidth) column->SetWidth(width);
-            column->SetVisible(NthWord(2, s, ", ") != "-1");
-        }
-        items.push_back(item);
+        const std::string& s = stored[static_cast<std::size_t>(i)];
+        places.emplace_back(column, s.empty() ? column->Index() : WordAsInt(s, 1, column->Index()));
+        if (s.empty()) continue;
+        const int width = WordAsInt(s, 2, column->Width());
+        // A hidden column was stored with -1: it keeps its width.
+        if (width >= 0 && width <= TColumn::MaxWidth) column->SetWidth(width);
+        column->SetVisible(NthWord(2, s, ", ") != "-1");
     }
-    for (int p = 0; p < static_cast<int>(items.size()); ++p)
-        for (const Item& item : items)
-            if (item.Target == p) {
-                item.Column->SetIndex(p);
-                break;
-            }
+    MoveToStoredPlaces(places);
 }
 
 void TUxDBGrid::SaveToAppStore(TUxCustomAppStorage* storage, const std::string& path)

@@ -160,7 +160,30 @@ std::string DataSetSection(db::TDataSet* dataSet)
     return dataSet->Name();
 }
 
-std::string EscapedKeyName(const std::string& name)
+namespace {
+
+void AppendPercentEscaped(std::string& out, std::string_view bytes)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    for (const unsigned char b : bytes) {
+        out += '%';
+        out += hex[b >> 4];
+        out += hex[b & 15];
+    }
+}
+
+// Whether a character stands for itself in a key: it has no case, or it is
+// a small letter that upper- and lower-casing bring back to itself.  The
+// storage compares names regardless of case, so a capital kept as it is
+// would meet its small letter ("CatNo" and "catno" one entry); a letter
+// folding onto another (the long s onto s) would meet that one.
+bool StandsForItselfInKey(std::string_view ch)
+{
+    const std::string lower = rtl::AnsiLowerCase(ch);
+    return lower == ch && rtl::AnsiLowerCase(rtl::AnsiUpperCase(ch)) == lower;
+}
+
+std::string EscapedName(const std::string& name, bool escapeCapitals)
 {
     // A name of dots alone would be read as a step up the folders.
     if (!name.empty() && name.find_first_not_of('.') == std::string::npos) {
@@ -170,16 +193,26 @@ std::string EscapedKeyName(const std::string& name)
     }
     std::string out;
     out.reserve(name.size());
-    for (char c : name) {
-        switch (c) {
-        case '%': out += "%25"; break;
-        case '#': out += "%23"; break;
-        case '\\': out += "%5C"; break;
-        default: out += c;
-        }
+    for (std::size_t i = 0; i < name.size();) {
+        const std::size_t at = i;
+        rtl::NextUTF8(name, i);
+        const std::string_view ch = std::string_view(name).substr(at, i - at);
+        if (ch == "%" || ch == "#" || ch == "\\" || (escapeCapitals && !StandsForItselfInKey(ch)))
+            AppendPercentEscaped(out, ch);
+        else
+            out += ch;
     }
     return out;
 }
+
+} // namespace
+
+// What is left of a key after the storage folds its case gives the name
+// back: every character kept is its own small letter or has no case, and
+// every escape is "%" and two hexadecimal digits.
+std::string EscapedKeyName(const std::string& name) { return EscapedName(name, true); }
+
+std::string EscapedKeyNameKeepingCase(const std::string& name) { return EscapedName(name, false); }
 
 namespace {
 
@@ -190,29 +223,58 @@ bool InsideSection(const std::string& path, const std::string& section)
            path[section.size()] == '\\';
 }
 
+// The owners claiming each path, each by its newest name there (0 for an
+// entry's own name, 1 for its first older one, ...).  The storage compares
+// names regardless of case: a path is known by its upper case.
+class TLayoutPathClaims {
+public:
+    void Claim(const std::string& path, int generation, const std::string& owner)
+    {
+        const auto [at, fresh] = FClaims[rtl::AnsiUpperCase(path)].try_emplace(owner, generation);
+        if (!fresh) at->second = std::min(at->second, generation);
+    }
+    // No other owner claims the path by a name as new as this one or newer.
+    bool Unambiguous(const std::string& path, int generation, const std::string& owner) const
+    {
+        for (const auto& [other, newest] : FClaims.at(rtl::AnsiUpperCase(path)))
+            if (other != owner && newest <= generation) return false;
+        return true;
+    }
+
+private:
+    std::map<std::string, std::map<std::string, int>> FClaims;
+};
+
 } // namespace
 
 std::vector<TLayoutEntryPaths> StoredLayoutPaths(const std::string& section,
                                                  const std::vector<TLayoutEntryNames>& entries)
 {
     const std::string root = TUxCustomAppStorage::ConcatPaths({section});
+    TLayoutPathClaims claims;
     std::vector<TLayoutEntryPaths> paths;
-    std::map<std::string, std::set<std::string>> owners;
+    std::vector<std::vector<int>> generations;  // of each entry's older paths
     for (const TLayoutEntryNames& e : entries) {
         TLayoutEntryPaths p{TUxCustomAppStorage::ConcatPaths({root, e.Name}), {}};
-        owners[p.Path].insert(e.Owner);
-        for (const std::string& older : e.Older) {
-            std::string path = TUxCustomAppStorage::ConcatPaths({root, older});
-            if (path == p.Path || !InsideSection(path, root)) continue;
-            owners[path].insert(e.Owner);
+        claims.Claim(p.Path, 0, e.Owner);
+        generations.emplace_back();
+        std::set<std::string> seen{rtl::AnsiUpperCase(p.Path)};
+        for (std::size_t k = 0; k < e.Older.size(); ++k) {
+            std::string path = TUxCustomAppStorage::ConcatPaths({root, e.Older[k]});
+            if (!InsideSection(path, root) || !seen.insert(rtl::AnsiUpperCase(path)).second) continue;
+            claims.Claim(path, static_cast<int>(k) + 1, e.Owner);
             p.Older.push_back(std::move(path));
+            generations.back().push_back(static_cast<int>(k) + 1);
         }
         paths.push_back(std::move(p));
     }
-    for (TLayoutEntryPaths& p : paths)
-        p.Older.erase(std::remove_if(p.Older.begin(), p.Older.end(),
-                                     [&](const std::string& path) { return owners[path].size() > 1; }),
-                      p.Older.end());
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        std::vector<std::string> kept;
+        for (std::size_t k = 0; k < paths[i].Older.size(); ++k)
+            if (claims.Unambiguous(paths[i].Older[k], generations[i][k], entries[i].Owner))
+                kept.push_back(paths[i].Older[k]);
+        paths[i].Older = std::move(kept);
+    }
     return paths;
 }
 
@@ -223,18 +285,29 @@ std::string ReadStoredLayoutEntry(TUxCustomAppStorage* storage, const TLayoutEnt
     return s;
 }
 
+std::vector<std::string> ReadStoredLayoutEntries(TUxCustomAppStorage* storage,
+                                                 const std::vector<TLayoutEntryPaths>& entries)
+{
+    std::vector<std::string> values;
+    values.reserve(entries.size());
+    for (const TLayoutEntryPaths& entry : entries) values.push_back(ReadStoredLayoutEntry(storage, entry));
+    return values;
+}
+
 namespace {
 
 // Each field's value path under the section: the data set's name and the
-// escaped field name; the field name as it is where layouts stored before
-// had it and it is unambiguous.
+// escaped field name.  Layouts stored before held the name with its letter
+// case, escaped or as it is: those are read where unambiguous.
 std::vector<TLayoutEntryPaths> FieldLayoutPaths(db::TDataSet* dataSet, const std::string& path)
 {
     const std::string section = path.empty() ? DataSetSection(dataSet) : path;
     std::vector<TLayoutEntryNames> names;
     for (int i = 0; i < dataSet->FieldCount(); ++i) {
         const std::string& field = dataSet->Fields(i)->FieldName();
-        names.push_back({dataSet->Name() + EscapedKeyName(field), {dataSet->Name() + field}, field});
+        const std::string& prefix = dataSet->Name();
+        names.push_back(
+            {prefix + EscapedKeyName(field), {prefix + EscapedKeyNameKeepingCase(field), prefix + field}, field});
     }
     return StoredLayoutPaths(section, names);
 }
@@ -273,32 +346,22 @@ void SaveFieldsLayout(db::TDataSet* dataSet, TUxCustomAppStorage* storage, const
     });
 }
 
+// The stored values are all read before the first is applied: a read that
+// raises leaves every field as it was.
 void RestoreFieldsLayout(db::TDataSet* dataSet, TUxCustomAppStorage* storage, const std::string& path,
                          bool restoreVisible)
 {
-    struct Item {
-        db::TField* Field;
-        int Target;
-    };
-    std::vector<Item> items;
-    const std::vector<TLayoutEntryPaths> paths = FieldLayoutPaths(dataSet, path);
+    const std::vector<std::string> stored = ReadStoredLayoutEntries(storage, FieldLayoutPaths(dataSet, path));
+    std::vector<std::pair<db::TField*, int>> places;
     for (int i = 0; i < dataSet->FieldCount(); ++i) {
         db::TField* f = dataSet->Fields(i);
-        const std::string s = ReadStoredLayoutEntry(storage, paths[static_cast<std::size_t>(i)]);
-        Item item{f, f->Index()};
-        if (!s.empty()) {
-            item.Target = WordAsInt(s, 1, f->Index());
-            f->SetDisplayWidth(StoredDisplayWidth(s, f->DisplayWidth()));
-            if (restoreVisible) f->SetVisible(WordAsInt(s, 3, f->Visible() ? 1 : 0) != 0);
-        }
-        items.push_back(item);
+        const std::string& s = stored[static_cast<std::size_t>(i)];
+        places.emplace_back(f, s.empty() ? f->Index() : WordAsInt(s, 1, f->Index()));
+        if (s.empty()) continue;
+        f->SetDisplayWidth(StoredDisplayWidth(s, f->DisplayWidth()));
+        if (restoreVisible) f->SetVisible(WordAsInt(s, 3, f->Visible() ? 1 : 0) != 0);
     }
-    for (int i = 0; i < static_cast<int>(items.size()); ++i)
-        for (const Item& item : items)
-            if (item.Target == i) {
-                item.Field->SetIndex(i);
-                break;
-            }
+    MoveToStoredPlaces(places);
 }
 
 } // namespace dbgrids

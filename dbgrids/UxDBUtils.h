@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/db/DataSet.h"
@@ -86,15 +87,22 @@ std::string DataSetSection(db::TDataSet* dataSet);
 // A name of free text (a field name) as a part of a storage value name:
 // "%", "#" and "\" become "%25", "%23" and "%5C" (and dots "%2E" in a name
 // of dots alone), so that it opens no folder of its own, holds no repeat
-// mark ("#2") and meets no other name.
+// mark ("#2") and meets no other name; each byte of a capital letter (of
+// any script) becomes "%XX" too, as the storage compares names regardless
+// of case: "CatNo" is "%43at%4Eo", "catno" stays "catno".
 std::string EscapedKeyName(const std::string& name);
+// The escape of layouts stored before capitals were escaped, read where
+// unambiguous.
+std::string EscapedKeyNameKeepingCase(const std::string& name);
 
 // The value names of a layout's entries under a section, and the names
 // layouts stored before names were escaped used for the same entries.
 //
-// An older name is read only where it is unambiguous: its path stays inside
-// the section and no entry of another Owner (a field name) has that path,
-// as its own or as an older one.
+// Older names are listed newest first.  One is read only where it is
+// unambiguous: its path stays inside the section, and no entry of another
+// Owner (a field name) has that path, in any letter case, as its own name
+// or as an older name as new as this one or newer (entries of one Owner,
+// the columns of a field, share what they stored under one name).
 //
 //   auto paths = StoredLayoutPaths("Sec", {{"Rows" + EscapedKeyName(f), {"Rows" + f}, f}});
 //   std::string v = ReadStoredLayoutEntry(storage, paths[0]);
@@ -111,6 +119,24 @@ std::vector<TLayoutEntryPaths> StoredLayoutPaths(const std::string& section,
                                                  const std::vector<TLayoutEntryNames>& entries);
 // The entry's value, else the first older one stored, else "".
 std::string ReadStoredLayoutEntry(TUxCustomAppStorage* storage, const TLayoutEntryPaths& entry);
+// Every entry's value, read before any is applied: a read that raises
+// leaves the layout as it was.
+std::vector<std::string> ReadStoredLayoutEntries(TUxCustomAppStorage* storage,
+                                                 const std::vector<TLayoutEntryPaths>& entries);
+
+// Moves each item (a column or a field) to its stored place, in the order
+// of the places; of items claiming one place the first takes it, and the
+// others stay where the moves leave them.
+template <class Item>
+void MoveToStoredPlaces(const std::vector<std::pair<Item*, int>>& places)
+{
+    std::vector<Item*> at(places.size(), nullptr);
+    for (const auto& [item, place] : places)
+        if (place >= 0 && place < static_cast<int>(at.size()) && !at[static_cast<std::size_t>(place)])
+            at[static_cast<std::size_t>(place)] = item;
+    for (std::size_t p = 0; p < at.size(); ++p)
+        if (at[p]) at[p]->SetIndex(static_cast<int>(p));
+}
 
 // One value per field, "<Index>,<DisplayWidth>,<Visible 0/1>", under
 // <path or DataSetSection>/<data set Name><escaped FieldName>.

@@ -414,7 +414,7 @@ TGridDataLink::TGridDataLink(TCustomDBGrid* grid) : FGrid(grid) { SetVisualContr
 void TGridDataLink::ActiveChanged() { FGrid->LinkActive(Active()); }
 void TGridDataLink::DataSetChanged() { FGrid->DataChanged(); }
 void TGridDataLink::DataSetScrolled(int distance) { FGrid->Scroll(distance); }
-void TGridDataLink::LayoutChanged() { FGrid->LayoutChanged(); }
+void TGridDataLink::LayoutChanged() { FGrid->LinkLayoutChanged(); }
 void TGridDataLink::RecordChanged(TField* field) { FGrid->RecordChanged(field); }
 void TGridDataLink::EditingChanged() { FGrid->InvalidateCol(0); }
 
@@ -763,11 +763,17 @@ void TCustomDBGrid::BeginLayout()
 {
     BeginUpdate();
     ++FLayoutLock;
+    ++FBegunLayouts;
 }
 
 void TCustomDBGrid::EndLayout()
 {
-    if (FLayoutLock == 0) return;
+    if (FBegunLayouts == 0) return;
+    // The data set's layout changes noted since the first BeginLayout:
+    // default columns are made again once.
+    if (--FBegunLayouts == 0 && std::exchange(FLinkLayoutChanged, false) &&
+        FColumns->State() == TDBGridColumnsState::csDefault)
+        FColumns->RebuildColumns();
     const bool last = --FLayoutLock == 0;
     if (last) InternalLayout();
     EndUpdate();
@@ -947,6 +953,15 @@ void TCustomDBGrid::Scroll(int distance)
     UpdateRowCount();
     // The rows show other records (or the marks moved): repaint them.
     Invalidate();
+}
+
+void TCustomDBGrid::LinkLayoutChanged()
+{
+    if (FBegunLayouts > 0) {
+        FLinkLayoutChanged = true;
+        return;
+    }
+    LayoutChanged();
 }
 
 void TCustomDBGrid::LayoutChanged()

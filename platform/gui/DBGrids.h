@@ -328,7 +328,9 @@ public:
     int RawToDataColumn(int aCol) const { return aCol - FIndicatorOffset; }
     int DataToRawColumn(int aCol) const { return aCol + FIndicatorOffset; }
 
-    // Layout changes between these are applied once, by the last EndLayout.
+    // Layout changes between these are applied once, by the last EndLayout:
+    // the data set's layout changes too (a stored layout moves every field
+    // in turn; default columns are made again once).
     void BeginLayout();
     void EndLayout();
 
@@ -361,6 +363,9 @@ protected:
     virtual void DataChanged();
     virtual void Scroll(int distance);
     virtual void LayoutChanged();
+    // What the link reports as a layout change: LayoutChanged, or, between
+    // BeginLayout and EndLayout, noted for the last EndLayout.
+    void LinkLayoutChanged();
     // The columns were laid out again after a change of a column or the
     // last EndLayout (a descendant re-applies what depends on them).
     virtual void ColumnsLaidOut() {}
@@ -444,6 +449,8 @@ private:
     int FIndicatorOffset = 1;
     int FTitleOffset = 1;
     int FLayoutLock = 0;
+    int FBegunLayouts = 0;
+    bool FLinkLayoutChanged = false;
     bool FInternalMove = false;
     TColumn* FPressedTitle = nullptr;
     bool FPressedData = false;

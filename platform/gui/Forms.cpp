@@ -502,9 +502,18 @@ TWindowFrameHints GetWindowFrameHints(const TCustomForm* form)
 
 // --------------------------------------------------- size limits and maximising
 
+namespace {
+
+// The work area of the screen the form stands on in its normal place (a
+// maximised place of its own may reach onto another screen).
+TRect WorkAreaOfForm(const TCustomForm* form) { return WorkAreaNearestBounds(form->NormalBounds()); }
+
+} // namespace
+
+// The maximised size is the work area of the form's screen by default.
 TMinMaxInfo GetMinMaxInfo(TCustomForm* form)
 {
-    const TRect area = Screen->WorkAreaRect();
+    const TRect area = WorkAreaOfForm(form);
     TMinMaxInfo info;
     info.ptMaxSize = {area.Width(), area.Height()};
     info.ptMaxPosition = {0, 0};
@@ -558,7 +567,8 @@ void FormAccess::ShowMaximizedFrame(TCustomForm* f)
     TCustomForm::FormImpl& impl = *f->FForm;
     QWidget* frame = impl.frame;
     const TMinMaxInfo info = GetMinMaxInfo(f);
-    const TRect area = Screen->WorkAreaRect();
+    // The maximised position is relative to the work area of the form's screen.
+    const TRect area = WorkAreaOfForm(f);
     if (info.ptMaxPosition == TPoint(0, 0) && info.ptMaxSize == TPoint(area.Width(), area.Height())) {
         LeaveOwnMaximizedPlace(f);
         frame->showMaximized();

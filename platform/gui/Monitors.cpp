@@ -71,10 +71,12 @@ TRect OntoWorkArea(const TRect& r, const TRect& area)
                 static_cast<int>(top + height));
 }
 
-TRect OntoNearestWorkArea(const TRect& r)
+TRect WorkAreaNearestBounds(const TRect& r)
 {
     const int64_t cx = (int64_t(r.Left) + r.Right) / 2, cy = (int64_t(r.Top) + r.Bottom) / 2;
-    return OntoWorkArea(r, MonitorFromPoint({static_cast<int>(cx), static_cast<int>(cy)}).WorkareaRect);
+    return MonitorFromPoint({static_cast<int>(cx), static_cast<int>(cy)}).WorkareaRect;
 }
+
+TRect OntoNearestWorkArea(const TRect& r) { return OntoWorkArea(r, WorkAreaNearestBounds(r)); }
 
 } // namespace gui

@@ -23,6 +23,9 @@ struct TMonitorArea {
 };
 TMonitorArea MonitorFromPoint(TPoint p);
 
+// The work area of the monitor nearest to the bounds' centre.
+TRect WorkAreaNearestBounds(const TRect& bounds);
+
 // Window bounds as they can be seen in the work area given: no larger than
 // it, and moved (not more than needed) wholly into it.  Sums are 64-bit, so
 // a stored position near the integer limits moves too.  An empty area

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -871,4 +872,39 @@ TEST(PlotChart, LongDashedCurvesDrawWhatShows)
     const double s = std::chrono::duration<double>(tectest::CpuClock::now() - start).count();
     EXPECT_LT(s, tectest::HangGuardSeconds(5.0));   // about 0.4 s
     EXPECT_GT(CountDarkPixels(bmp, gui::TRect(60, 20, 400, 220)), 100);
+}
+
+// Text labels placed far beyond any pixel (1e308, infinities, NaN, 3e9)
+// or mapped from data far outside the range, boxed with shadows offset by
+// the integer limits: the chart paints the same picture as without them.
+TEST(PlotChart, LabelsAtHostilePositionsDrawNothingInView)
+{
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    const double positions[] = {1e308, -1e308, inf, -inf, std::nan(""), 3e9, -3e9};
+    gui::TBitmap plain(470, 260, gui::TPixelFormat::pf24bit), hostile(470, 260, gui::TPixelFormat::pf24bit);
+    TChartFixture without;
+    without.Chart->SetRange(1, 0, 0, 10, 1);
+    without.Chart->CopyToBitmap(&plain, false);
+
+    TChartFixture f;
+    TPlotChart& c = *f.Chart;
+    c.SetRange(1, 0, 0, 10, 1);
+    int k = 0;
+    for (const double p : positions)
+        for (const TTxtLblAttachMode attach : {TTxtLblAttachMode::tlamNone, TTxtLblAttachMode::tlamBoth}) {
+            const int i = c.AddTextLabel(p, k % 2 ? 0.5 : p, gui::clRed, "far", 0);
+            ASSERT_GT(i, 0);
+            TTextLabel& l = *c.TextLabel(i);
+            l.SetAttachToData(attach);
+            l.SetMode(++k % 2 ? TTxtLblMode::tlShadow : TTxtLblMode::tlBox);
+            l.SetColorBkg(gui::clRed);
+            l.SetTransparent(false);
+            l.SetShadowDx(k % 3 ? INT32_MAX : INT32_MIN);
+            l.SetShadowDy(k % 3 ? INT32_MIN : INT32_MAX);
+        }
+    c.CopyToBitmap(&hostile, false);
+    int differ = 0;
+    for (int y = 0; y < 260; ++y)
+        for (int x = 0; x < 470; ++x) differ += plain.Canvas()->Pixels(x, y) != hostile.Canvas()->Pixels(x, y);
+    EXPECT_EQ(differ, 0);
 }

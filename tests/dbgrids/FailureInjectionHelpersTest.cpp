@@ -1191,9 +1191,9 @@ TEST(DataGridFailureInjection, LayoutAndOneTextListWritesStoppedByARaisingEncryp
     };
     const std::vector<Write> writes = {
         {"columns", [&](TUxMemAppStorage& s) { grid->SaveToAppStore(&s, "\\Sec"); },
-         {"\\Sec\\Events.CatNo", "\\Sec\\Events.Kind"}, {1, 2}},
+         {"\\Sec\\Events.%43at%4Eo", "\\Sec\\Events.%4Bind"}, {1, 2}},
         {"fields", [&](TUxMemAppStorage& s) { SaveFieldsLayout(data, &s, "\\Fld"); },
-         {"\\Fld\\RowsCatNo", "\\Fld\\RowsKind"}, {1, 2}},
+         {"\\Fld\\Rows%43at%4Eo", "\\Fld\\Rows%4Bind"}, {1, 2}},
         {"one text",
          [](TUxMemAppStorage& s) {
              rtl::TStringList lines;

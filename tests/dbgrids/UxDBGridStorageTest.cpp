@@ -78,8 +78,9 @@ TEST_F(StoreFixture, CustomizedColumnsSaveIndexAndWidthAndComeBack)
     ASSERT_EQ(Grid->Columns()->State(), TDBGridColumnsState::csCustomized);
     Storage.WriteString("Sec\\Stale", "x");
     Grid->SaveToAppStore(&Storage, "Sec");
-    EXPECT_EQ(Storage.ReadString("Sec\\GridName.CatNo"), "0,42");
-    EXPECT_EQ(Storage.ReadString("Sec\\GridName.DT"), "1,68");
+    // Capitals are escaped: the storage compares names regardless of case.
+    EXPECT_EQ(Storage.ReadString("Sec\\GridName.%43at%4Eo"), "0,42");
+    EXPECT_EQ(Storage.ReadString("Sec\\GridName.%44%54"), "1,68");
     EXPECT_FALSE(Storage.ValueStored("Sec\\Stale"));  // the section is written anew
 
     Grid->Columns()->Items(1)->SetIndex(0);
@@ -93,9 +94,9 @@ TEST_F(StoreFixture, CustomizedColumnsSaveIndexAndWidthAndComeBack)
     // numbers fall back to the current values.
     Grid->Columns()->Items(1)->SetVisible(false);
     Grid->SaveToAppStore(&Storage, "Sec");
-    EXPECT_EQ(Storage.ReadString("Sec\\GridName.DT"), "1,-1");
+    EXPECT_EQ(Storage.ReadString("Sec\\GridName.%44%54"), "1,-1");
     Grid->Columns()->Items(1)->SetVisible(true);
-    Storage.WriteString("Sec\\GridName.CatNo", "x,y");
+    Storage.WriteString("Sec\\GridName.%43at%4Eo", "x,y");
     Grid->LoadFromAppStore(&Storage, "Sec");
     EXPECT_FALSE(Grid->Columns()->Items(1)->Visible());
     EXPECT_EQ(Grid->Columns()->Items(1)->Width(), 68);
@@ -103,7 +104,7 @@ TEST_F(StoreFixture, CustomizedColumnsSaveIndexAndWidthAndComeBack)
 
     // No path: the grid's storage name; no storage: nothing.
     Grid->SaveToAppStore(&Storage, "");
-    EXPECT_TRUE(Storage.ValueStored(TUxCustomAppStorage::ConcatPaths({ComponentStorageName(Grid), std::string("GridName.CatNo")})));
+    EXPECT_TRUE(Storage.ValueStored(TUxCustomAppStorage::ConcatPaths({ComponentStorageName(Grid), std::string("GridName.%43at%4Eo")})));
     Grid->SaveToAppStore(nullptr, "Sec");
     Grid->LoadFromAppStore(nullptr, "Sec");
 }
@@ -138,8 +139,8 @@ TEST_F(StoreFixture, ColumnsSharingAFieldNameComeBackInPlace)
         EXPECT_EQ(shape(), before);
     }
     // The first column of a name keeps the plain entry, a repeat gets its number.
-    EXPECT_EQ(Storage.ReadString("Sec\\GridName.CatNo"), "0,40");
-    EXPECT_EQ(Storage.ReadString("Sec\\GridName.CatNo#2"), "2,90");
+    EXPECT_EQ(Storage.ReadString("Sec\\GridName.%43at%4Eo"), "0,40");
+    EXPECT_EQ(Storage.ReadString("Sec\\GridName.%43at%4Eo#2"), "2,90");
 
     // A layout stored with one entry for the name is read as it always was:
     // every column of the name takes it.
@@ -157,21 +158,22 @@ namespace {
 // bound to no field.
 const std::vector<std::string> kHostileFields = {
     "CatNo", "CatNo#2", "CatNo#3", "CatNo%232", "%", "%25", "#", "A\\B", "A\\", "A\\\\B",
-    "..\\..\\Out", ".", "..", "GridName.CatNo", "Дата #1", "",
+    "..\\..\\Out", ".", "..", "GridName.CatNo", "Дата #1", "ДАТА #1", "",
 };
 
 // A grid over every hostile field, named as the stored layouts expect.
 struct HostileGrid {
     std::unique_ptr<TForm> Form = std::make_unique<TForm>(nullptr);
     TUxDBGrid* Grid = nullptr;
-    HostileGrid()
+    db::TMemDataSet* Data = nullptr;
+    explicit HostileGrid(const std::vector<std::string>& fields = kHostileFields)
     {
-        auto* data = new db::TMemDataSet(Form.get());
-        data->SetName("Rows");
-        for (const std::string& f : kHostileFields)
-            if (!f.empty()) data->AddFieldDef(f, db::TFieldType::ftInteger);
-        data->Open();
-        Grid = NewGridOver(Form.get(), data);
+        Data = new db::TMemDataSet(Form.get());
+        Data->SetName("Rows");
+        for (const std::string& f : fields)
+            if (!f.empty()) Data->AddFieldDef(f, db::TFieldType::ftInteger);
+        Data->Open();
+        Grid = NewGridOver(Form.get(), Data);
     }
     void AddColumns(const std::vector<std::pair<std::string, int>>& design)
     {
@@ -192,6 +194,15 @@ struct HostileGrid {
             out.push_back(c->Title()->Caption() + "/" + c->FieldName() +
                           (c->Visible() ? ":" + std::to_string(c->Width()) : ":hidden"));
         }
+        return out;
+    }
+    // The fields in order with their display widths (the layout default
+    // columns keep).
+    std::vector<std::string> FieldShape() const
+    {
+        std::vector<std::string> out;
+        for (int i = 0; i < Data->FieldCount(); ++i)
+            out.push_back(Data->Fields(i)->FieldName() + ":" + std::to_string(Data->Fields(i)->DisplayWidth()));
         return out;
     }
     // What a user does between a save and a load: moves, resizes, hides.
@@ -251,8 +262,8 @@ TEST(ColumnLayoutRoundTrip, AFieldShownTwiceAfterTheUserSwappedThem)
     const std::vector<std::string> saved = g.Shape();
     g.Grid->Columns()->Items(2)->SetIndex(0);
     g.Grid->SaveToAppStore(&storage, "Moved");
-    EXPECT_EQ(storage.ReadString("Moved\\GridName.CatNo"), "1,40");
-    EXPECT_EQ(storage.ReadString("Moved\\GridName.CatNo#2"), "0,90");
+    EXPECT_EQ(storage.ReadString("Moved\\GridName.%43at%4Eo"), "1,40");
+    EXPECT_EQ(storage.ReadString("Moved\\GridName.%43at%4Eo#2"), "0,90");
     EXPECT_EQ(storage.ReadString("Moved\\GridName.%23"), "2,70");
     g.Grid->LoadFromAppStore(&storage, "Sec");
     EXPECT_EQ(g.Shape(), saved);
@@ -281,11 +292,157 @@ TEST(ColumnLayoutRoundTrip, LayoutsStoredWithPlainFieldNamesStillLoad)
     EXPECT_EQ(h.Shape(), (std::vector<std::string>{"c0/CatNo:30", "c1/CatNo#2:30", "c2/CatNo:77"}));
 }
 
+// Names that differ in letter case alone: two columns of one field, written
+// in either case, and two fields the data set keeps apart ("Дата", "ДАТА").
+// The storage compares names regardless of case; each keeps its own entry,
+// through the customised columns and through the fields' layout.
+TEST(LayoutKeysAndLetterCase, NamesDifferingInCaseAloneKeepTheirOwnEntries)
+{
+    struct Case {
+        std::vector<std::string> fields;
+        std::vector<std::pair<std::string, int>> columns;  // none: default columns
+    } cases[] = {
+        {{"CatNo", "DT"}, {{"CatNo", 40}, {"DT", 70}, {"catno", 90}}},
+        {{"Дата", "X", "ДАТА"}, {{"Дата", 40}, {"X", 30}, {"ДАТА", 90}}},
+        {{"Дата", "X", "ДАТА", "Ǆ", "ǅ", "ǆ", "ſ", "s"}, {}},
+    };
+    for (const Case& c : cases) {
+        HostileGrid g(c.fields);
+        g.AddColumns(c.columns);
+        for (int i = 0; i < g.Data->FieldCount(); ++i) g.Data->Fields(i)->SetDisplayWidth(3 + i);
+        TUxMemAppStorage storage(nullptr);
+        g.Grid->SaveToAppStore(&storage, "Sec");
+        const std::vector<std::string> saved = c.columns.empty() ? g.FieldShape() : g.Shape();
+
+        if (c.columns.empty()) {
+            g.Data->Fields(0)->SetIndex(g.Data->FieldCount() - 1);
+            g.Data->Fields(1)->SetDisplayWidth(40);
+        } else {
+            g.Grid->Columns()->Items(2)->SetIndex(0);
+            g.Grid->Columns()->Items(0)->SetWidth(10);
+        }
+        g.Grid->LoadFromAppStore(&storage, "Sec");
+        EXPECT_EQ(c.columns.empty() ? g.FieldShape() : g.Shape(), saved) << c.fields[0];
+    }
+}
+
+// Layouts stored before capitals were escaped keep the names' letter case;
+// they load where no other name has the same entry regardless of case.
+TEST(LayoutKeysAndLetterCase, LayoutsStoredInTheNamesOwnCaseStillLoad)
+{
+    HostileGrid g({"A\\B", "Rows", "DT"});
+    TUxMemAppStorage storage(nullptr);
+    storage.WriteString("Sec\\RowsA%5CB", "2,5,1");
+    storage.WriteString("Sec\\RowsRows", "0,6,1");
+    storage.WriteString("Sec\\RowsDT", "1,7,1");
+    g.Grid->LoadFromAppStore(&storage, "Sec");
+    EXPECT_EQ(g.FieldShape(), (std::vector<std::string>{"Rows:6", "DT:7", "A\\B:5"}));
+
+    // "CatNo" and "catno" shared one entry: the column named as the entry
+    // is now spelt in the storage's eyes ("catno") takes it, the other keeps
+    // what it has.
+    HostileGrid h({"CatNo"});
+    h.AddColumns({{"CatNo", 30}, {"catno", 30}});
+    storage.WriteString("Sec\\GridName.CatNo", "1,77");
+    h.Grid->LoadFromAppStore(&storage, "Sec");
+    EXPECT_EQ(h.Shape(), (std::vector<std::string>{"c0/CatNo:30", "c1/catno:77"}));
+}
+
+namespace {
+
+// A storage whose k-th value read raises, as a failing medium or a
+// decryption error would.
+struct FailingStorage : TUxMemAppStorage {
+    using TUxMemAppStorage::TUxMemAppStorage;
+    int FailAt = -1;
+    int Reads = 0;
+    std::string NativeReadString(const std::string& path, const std::string& def) override
+    {
+        if (++Reads == FailAt) throw rtl::Exception("the medium failed");
+        return TUxMemAppStorage::NativeReadString(path, def);
+    }
+};
+
+} // namespace
+
+// A load whose k-th read raises leaves every column (customised) or field
+// (default columns) as it was, for each k up to the reads of a whole load.
+TEST(LayoutLoadFailure, ARaisingReadLeavesTheLayoutAsItWas)
+{
+    for (const bool customized : {true, false}) {
+        const auto design = [customized](HostileGrid& g) {
+            if (customized) g.AddColumns({{"A", 50}, {"B", 50}, {"C", 50}});
+        };
+        const auto shape = [customized](HostileGrid& g) { return customized ? g.Shape() : g.FieldShape(); };
+        // The layout stored: C first and narrower, B hidden.
+        FailingStorage storage(nullptr);
+        HostileGrid saver({"A", "B", "C"});
+        design(saver);
+        saver.Data->Fields(2)->SetDisplayWidth(3);
+        saver.Data->Fields(2)->SetIndex(0);
+        if (customized) {
+            saver.Grid->Columns()->Items(2)->SetWidth(10);
+            saver.Grid->Columns()->Items(2)->SetIndex(0);
+            saver.Grid->Columns()->Items(1)->SetVisible(false);
+        }
+        saver.Grid->SaveToAppStore(&storage, "Sec");
+
+        HostileGrid g({"A", "B", "C"});
+        design(g);
+        const std::vector<std::string> before = shape(g);
+        for (int k = 1;; ++k) {
+            storage.Reads = 0;
+            storage.FailAt = k;
+            try {
+                g.Grid->LoadFromAppStore(&storage, "Sec");
+            } catch (const rtl::Exception&) {
+                EXPECT_EQ(shape(g), before) << (customized ? "columns" : "fields") << ", read " << k << " raised";
+                continue;
+            }
+            EXPECT_EQ(shape(g), shape(saver)) << (customized ? "columns" : "fields") << ", loaded whole";
+            break;
+        }
+    }
+}
+
+// A stored field layout of many fields, in the reverse order and with other
+// widths, loaded into a grid of default columns: the fields and the columns
+// take it whole, and the columns are made again once, with one layout
+// change reported (not one per field moved).
+TEST(LayoutAtScale, AReversedFieldLayoutLoadsWithOneLayoutChange)
+{
+    constexpr int kFields = 300;
+    std::vector<std::string> names;
+    for (int i = 0; i < kFields; ++i) names.push_back("F" + std::to_string(i));
+    TUxMemAppStorage storage(nullptr);
+    HostileGrid saver(std::vector<std::string>(names.rbegin(), names.rend()));
+    saver.Grid->BeginLayout();
+    for (int i = 0; i < kFields; ++i) saver.Data->Fields(i)->SetDisplayWidth(5 + i % 7);
+    saver.Grid->EndLayout();
+    saver.Grid->SaveToAppStore(&storage, "Sec");
+
+    HostileGrid g(names);
+    ASSERT_EQ(g.Grid->Columns()->State(), TDBGridColumnsState::csDefault);
+    int changes = 0;
+    TUxDBGridLayoutChangeLink link;
+    link.OnChange = [&changes](TUxDBGrid*, TUxDBGridLayoutChangeKind kind) {
+        changes += kind == TUxDBGridLayoutChangeKind::lcLayoutChanged;
+    };
+    g.Grid->RegisterLayoutChangeLink(&link);
+    g.Grid->LoadFromAppStore(&storage, "Sec");
+    g.Grid->UnregisterLayoutChangeLink(&link);
+    EXPECT_EQ(g.FieldShape(), saver.FieldShape());
+    ASSERT_EQ(g.Grid->Columns()->Count(), kFields);
+    for (int i = 0; i < kFields; ++i)
+        EXPECT_EQ(g.Grid->Columns()->Items(i)->Field(), g.Data->Fields(i)) << "column " << i;
+    EXPECT_EQ(changes, 1);
+}
+
 TEST_F(StoreFixture, DefaultColumnsKeepTheFieldLayout)
 {
     ASSERT_EQ(Grid->Columns()->State(), TDBGridColumnsState::csDefault);
     Grid->SaveToAppStore(&Storage, "Sec");
-    EXPECT_EQ(Storage.ReadString("Sec\\RowsDT"), "1,12,1");
+    EXPECT_EQ(Storage.ReadString("Sec\\Rows%44%54"), "1,12,1");
     Data->FieldByName("DT")->SetIndex(0);
     Grid->LoadFromAppStore(&Storage, "Sec");
     EXPECT_EQ(Data->FieldNames(), (std::vector<std::string>{"CatNo", "DT"}));
@@ -642,7 +799,7 @@ TEST_F(StoreFixture, SaveAndLoadThroughAFormPlacement)
     EXPECT_EQ(Grid->IniStorage(), placement);
     placement->SaveFormPlacement();
     const std::string section = TUxCustomAppStorage::ConcatPaths({std::string("Place"), ComponentStorageName(Grid)});
-    EXPECT_EQ(Storage.ReadString(TUxCustomAppStorage::ConcatPaths({section, std::string("GridName.DT")})), "1,68");
+    EXPECT_EQ(Storage.ReadString(TUxCustomAppStorage::ConcatPaths({section, std::string("GridName.%44%54")})), "1,68");
     Grid->Columns()->Items(1)->SetIndex(0);
     placement->RestoreFormPlacement();
     EXPECT_EQ(Order(), (std::vector<std::string>{"CatNo", "DT"}));
@@ -711,7 +868,7 @@ TEST_F(StoreFixture, FieldNamesInAnyScript)
     Grid->Columns()->Items(0)->SetWidth(90);
     Grid->Columns()->Items(1)->SetVisible(false);
     Grid->SaveToAppStore(&Storage, "Раздел");
-    EXPECT_EQ(Storage.ReadString("Раздел\\GridName.Дата затмения"), "0,90");
+    EXPECT_EQ(Storage.ReadString("Раздел\\GridName.%D0%94ата затмения"), "0,90");
     EXPECT_EQ(Storage.ReadString("Раздел\\GridName.№"), "1,-1");
     Grid->Columns()->Items(2)->SetIndex(0);
     Grid->Columns()->Items(1)->SetWidth(10);

@@ -135,8 +135,9 @@ TEST(UxFieldsLayout, SaveThenRestore)
     ds->Open();
     ds->FieldByName("Type")->SetVisible(false);
     SaveFieldsLayout(ds.get(), &storage, "Grid");
-    EXPECT_EQ(storage.ReadString("Grid\\RowsCatNo"), "0,11,1");
-    EXPECT_EQ(storage.ReadString("Grid\\RowsType"), "2,2,0");
+    // Capitals are escaped: the storage compares names regardless of case.
+    EXPECT_EQ(storage.ReadString("Grid\\Rows%43at%4Eo"), "0,11,1");
+    EXPECT_EQ(storage.ReadString("Grid\\Rows%54ype"), "2,2,0");
 
     // Reordered, narrowed and shown again: restoring brings back the
     // order and widths; without RestoreVisible the visibility stays.
@@ -152,9 +153,9 @@ TEST(UxFieldsLayout, SaveThenRestore)
 
     // Words that are no numbers fall back to the field's current values;
     // a missing entry leaves the field alone.
-    storage.WriteString("Grid\\RowsDT", "x,y,1");
-    storage.WriteString("Grid\\RowsCatNo", "2,15");
-    storage.DeleteValue("Grid\\RowsType");
+    storage.WriteString("Grid\\Rows%44%54", "x,y,1");
+    storage.WriteString("Grid\\Rows%43at%4Eo", "2,15");
+    storage.DeleteValue("Grid\\Rows%54ype");
     ds->FieldByName("DT")->SetDisplayWidth(7);
     RestoreFieldsLayout(ds.get(), &storage, "Grid", true);
     EXPECT_EQ(ds->FieldByName("DT")->DisplayWidth(), 7);
@@ -164,7 +165,7 @@ TEST(UxFieldsLayout, SaveThenRestore)
     // A damaged width (negative, or wider than any column) keeps the
     // field's own.
     for (const char* damaged : {"0,2147483647,1", "0,-5,1", "0,99999,1"}) {
-        storage.WriteString("Grid\\RowsDT", damaged);
+        storage.WriteString("Grid\\Rows%44%54", damaged);
         RestoreFieldsLayout(ds.get(), &storage, "Grid", true);
         EXPECT_EQ(ds->FieldByName("DT")->DisplayWidth(), 7) << damaged;
     }
@@ -172,7 +173,7 @@ TEST(UxFieldsLayout, SaveThenRestore)
     // No path: the data set's section (its name without an owner form).
     SaveFieldsLayout(ds.get(), &storage, "");
     EXPECT_EQ(DataSetSection(ds.get()), "Rows");
-    EXPECT_EQ(storage.ReadString("Rows\\RowsCatNo"), "2,15,1");
+    EXPECT_EQ(storage.ReadString("Rows\\Rows%43at%4Eo"), "2,15,1");
 }
 
 // Field names holding folder separators, steps up the folders or the escape

@@ -15,6 +15,7 @@
 #include "platform/gui/WindowPlacement.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/Streams.h"
+#include "tests/common/TwoScreens.h"
 
 using namespace dbgrids;
 using namespace gui;
@@ -390,6 +391,40 @@ TEST_F(PlacementFixture, MaximisedSizeAndPositionTakeEffect)
     EXPECT_EQ(GetWindowPlacement(Form.get()).NormalPosition, Rect(10, 20, 310, 220));
     Form->SetWindowState(TWindowState::wsNormal);
     Form->Hide();
+}
+
+// A form on the second screen maximises onto that screen: its maximised
+// position counts from that screen's work area, and a maximised size left
+// unset is that work area's.
+TEST(UxFormPlacementTwoScreens, MaximisedPlaceOnTheFormsOwnScreen)
+{
+    if (!tectest::InAProcessWithTwoScreens("UxFormPlacementTwoScreens.MaximisedPlaceOnTheFormsOwnScreen")) return;
+    const TRect b = MonitorFromPoint({1000, 100}).WorkareaRect;
+    ASSERT_EQ(b.Left, 800);
+    auto form = std::make_unique<TForm>(nullptr);
+    form->SetPosition(TPosition::poDesigned);
+    form->SetBounds(1000, 100, 300, 200);
+    auto* placement = new TUxFormPlacement(form.get());
+    form->Show();
+    placement->MinMaxInfo()->SetMaxSizeWidth(500);
+    placement->MinMaxInfo()->SetMaxSizeHeight(400);
+    placement->MinMaxInfo()->SetMaxPosLeft(30);
+    placement->MinMaxInfo()->SetMaxPosTop(40);
+    form->SetWindowState(TWindowState::wsMaximized);
+    EXPECT_EQ(form->BoundsRect(), Bounds(b.Left + 30, b.Top + 40, 500, 400));
+    // Set again while maximised: the place stays on the same screen.
+    placement->MinMaxInfo()->SetMaxSizeWidth(450);
+    EXPECT_EQ(form->BoundsRect(), Bounds(b.Left + 30, b.Top + 40, 450, 400));
+
+    form->SetWindowState(TWindowState::wsNormal);
+    EXPECT_EQ(form->BoundsRect(), Bounds(1000, 100, 300, 200));
+    TUxWinMinMaxInfo widthOnly(nullptr);
+    widthOnly.SetMaxSizeWidth(500);
+    placement->SetMinMaxInfo(&widthOnly);
+    form->SetWindowState(TWindowState::wsMaximized);
+    EXPECT_EQ(form->BoundsRect(), Bounds(b.Left, b.Top, 500, b.Bottom - b.Top));
+    form->SetWindowState(TWindowState::wsNormal);
+    form->Hide();
 }
 
 TEST_F(PlacementFixture, ResetMaximizedPositionByBorderStyle)
