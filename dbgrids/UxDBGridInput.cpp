@@ -129,26 +129,52 @@ void TUxDBGrid::MoveWithSelection(bool shiftHeld, int delta)
         ds->MoveBy(delta);
         return;
     }
+    ExtendSelectionBy(delta);
+}
+
+void TUxDBGrid::ExtendSelectionBy(int delta)
+{
+    db::TDataSet* ds = DataSource()->DataSet();
     // An anchor whose record is gone (deleted since) starts the selection afresh.
     if (FSelecting && !ds->BookmarkValid(FSelectionAnchor)) FSelecting = false;
+    const TSelectionStep before{FSelecting, FSelectionAnchor, SelectedRows()->CurrentRowSelected()};
+    const db::TBookmark from = ds->GetBookmark();
     if (!FSelecting) {
-        FSelectionAnchor = ds->GetBookmark();
+        FSelectionAnchor = from;
         SelectedRows()->SetCurrentRowSelected(true);
         FSelecting = true;
     }
     // Towards the anchor the record left drops out of the run; away from it
     // the record landed on joins it, also when a handler of the move raises
-    // after the move (a run with a gap is no Shift range).  The data set's
-    // handlers may free the grid.
-    const int sum = delta + ds->CompareBookmarks(ds->GetBookmark(), FSelectionAnchor);
+    // after the move (a run with a gap is no Shift range).  A move refused
+    // before it happened leaves the selection as before the key.  The data
+    // set's handlers may free the grid.
+    const int sum = delta + ds->CompareBookmarks(from, FSelectionAnchor);
     if (sum == 0) SelectedRows()->SetCurrentRowSelected(false);
     const rtl::TFreeWatch self(this);
-    auto joined = rtl::OnScopeExit([this, &self, sum] {
-        if (self.Gone()) return;
-        if (sum != 0) SelectedRows()->SetCurrentRowSelected(true);
-        Invalidate();
-    });
-    ds->MoveBy(delta);
+    try {
+        ds->MoveBy(delta);
+    } catch (...) {
+        if (self.Gone()) throw;
+        if (ds->CompareBookmarks(ds->GetBookmark(), from) == 0) TakeBackSelectionStep(before);
+        else JoinSelectionRun(sum);
+        throw;
+    }
+    if (!self.Gone()) JoinSelectionRun(sum);
+}
+
+void TUxDBGrid::TakeBackSelectionStep(const TSelectionStep& before)
+{
+    SelectedRows()->SetCurrentRowSelected(before.CurrentSelected);
+    FSelecting = before.Selecting;
+    FSelectionAnchor = before.Anchor;
+    Invalidate();
+}
+
+void TUxDBGrid::JoinSelectionRun(int sumFromAnchor)
+{
+    if (sumFromAnchor != 0) SelectedRows()->SetCurrentRowSelected(true);
+    Invalidate();
 }
 
 void TUxDBGrid::TabToNextColumn(bool forward)
