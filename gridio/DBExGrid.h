@@ -72,6 +72,9 @@ protected:
     void UpdateData() override;
 
 private:
+    template <class F>
+    void TellGrid(F notice);
+
     TDBExGrid* FGrid;
     bool FModified = false;
     bool FInUpdateData = false;
@@ -653,6 +656,7 @@ private:
     void MoveRecordByScroll(int code, int pos, int oldTop, int newTop);
     bool FooterBelowRows() const;
     void KeepRowClearOfFloatingFooter();
+    void FollowVisibleFieldCount();
     void SyncRowCount();
     void Recount();
     // Moves the current row without moving the record.

@@ -26,12 +26,18 @@ bool TDBExGrid::FooterBelowRows() const { return FloatingFooter()->Visible() || 
 void TDBExGrid::SyncRowWithRecord()
 {
     if (!FPageMode || !FDataLink->Active() || FDoNotUpdateMe || !IsDataSetActive()) return;
+    // The recount's and the row move's notices may free the grid.
+    const rtl::TFreeWatch alive(this);
     // A floating footer shown or hidden since the last count takes or
     // gives back its row below the records.
     if (FooterTakesRow() != FFooterRowCounted && LinkedDataSet()->State() == TDataSetState::dsBrowse) Recount();
-    TRowMoveKeepsRecord keep(*this);
-    if (FDataSetType == TDataSetType::dtNonSequenced) SyncWindowRows();
-    else SyncNumberedRows();
+    if (alive.Gone()) return;
+    {
+        TRowMoveKeepsRecord keep(*this);
+        if (FDataSetType == TDataSetType::dtNonSequenced) SyncWindowRows();
+        else SyncNumberedRows();
+    }
+    if (alive.Gone()) return;
     FKeyDownAppend = false;
     Invalidate();
 }
@@ -45,9 +51,11 @@ void TDBExGrid::SyncWindowRows()
     // Row FixedRows shows buffer record 0, kept above the window; a footer
     // over the window's last rows may need the rows further down.
     const int maxTop = FixedRows() + 1;
+    // The scroll's and the row move's notices may free the grid.
+    const rtl::TFreeWatch alive(this);
     if (TopRow() > maxTop && !FooterBelowRows()) SetTopRow(maxTop);
-    MoveRowOntoActiveRecord();
-    ShowWindowOnScrollBar();
+    if (!alive.Gone()) MoveRowOntoActiveRecord();
+    if (!alive.Gone()) ShowWindowOnScrollBar();
 }
 
 // The current row becomes the active record's row.  A new record keeps
@@ -111,7 +119,9 @@ void TDBExGrid::SyncNumberedRows()
     const int r = LinkedDataSet()->RecNo() + FixedRows() - 1;
     if (r < FixedRows() - 1 || r < 0) return;
     const int target = std::min(std::max(r, FixedRows()), RowCount() - 1);
+    const rtl::TFreeWatch alive(this);   // the row move's notices may free the grid
     if (target != Row()) MoveColRow(Col(), target, true, true);
+    if (alive.Gone()) return;
     int top = Row() - a;
     if (Row() - top >= v) top = Row() - v + 1;
     top = std::max(top, FixedRows());
@@ -132,22 +142,22 @@ void TDBExGrid::LinkDataSetChanged()
     // that it never makes a later new record count as changed.
     if (ds && ds->State() == TDataSetState::dsBrowse) FEditText.clear();
     if (!ds || !FPageMode || FEditUpdating || !ds->Active()) return;
-    // Visible fields recounted: the column count follows a changed number
-    // and the columns take their fields' settings again.
-    const int visible = VisibleFieldCount();
-    if (visible != FVisibleFieldCount && !FShowDefinedFields && FAutoCreateColumns) {
-        FVisibleFieldCount = visible;
-        const int n = visible - NumHiddenColumns() + IndicatorOffset();
-        if (n > FixedCols()) SetColCount(n);
-        TakeFieldSettings();
-    }
+    // Each step may reach a caller's handler (the new row count's
+    // OnCellsChanged, a row move's notices) that frees the grid: the notice
+    // then ends there.
+    const rtl::TFreeWatch alive(this);
+    FollowVisibleFieldCount();
+    if (alive.Gone()) return;
     SyncRowCount();
+    if (alive.Gone()) return;
     SyncRowWithRecord();
+    if (alive.Gone()) return;
     const TDataSetState now = ds->State();
     if (FOldState == TDataSetState::dsInsert && now == TDataSetState::dsBrowse) {
         TScopedMark ending(*this, FEditEnding, true);
         HideEditor();
     }
+    if (alive.Gone()) return;
     FOldState = now;
     FNotDeletionUpdate = false;
     // A filtered data set shows as a window; unfiltered again, it is numbered.
@@ -165,6 +175,19 @@ void TDBExGrid::LinkDataSetChanged()
     }
 }
 
+// Visible fields recounted: the column count follows a changed number and
+// the columns take their fields' settings again.
+void TDBExGrid::FollowVisibleFieldCount()
+{
+    const int visible = VisibleFieldCount();
+    if (visible == FVisibleFieldCount || FShowDefinedFields || !FAutoCreateColumns) return;
+    FVisibleFieldCount = visible;
+    const int n = visible - NumHiddenColumns() + IndicatorOffset();
+    const rtl::TFreeWatch alive(this);   // the new columns' notices may free the grid
+    if (n > FixedCols()) SetColCount(n);
+    if (!alive.Gone()) TakeFieldSettings();
+}
+
 void TDBExGrid::SyncRowCount()
 {
     if (RowCount() <= FixedRows()) TExStringGrid::SetRowCount(FixedRows() + 1);
@@ -176,6 +199,9 @@ void TDBExGrid::SyncRowCount()
     db::TDataSet* ds = LinkedDataSet();
     const int oldCount = RowCount();
     const bool inserting = ds->State() == TDataSetState::dsInsert;
+    // The new count's notice (OnCellsChanged) and a row move's may free the
+    // grid.
+    const rtl::TFreeWatch alive(this);
     if (inserting && FOldState != TDataSetState::dsInsert) {
         // A new record shows as a row of its own: inserted at the current
         // row, or the last row for an append.  Counted by number: a walk
@@ -185,6 +211,7 @@ void TDBExGrid::SyncRowCount()
         if (FDataSetType == TDataSetType::dtSequenced) want = CountRecords() + FixedRows();
         else if (ds->RecordCount() <= 1) want = FixedRows() + 1;  // the empty row takes it
         if (want > RowCount()) TExStringGrid::SetRowCount(want);
+        if (alive.Gone()) return;
         // An append: the new record's row is the last one shown.
         if (ds->Eof()) {
             const int last = FDataSetType == TDataSetType::dtNonSequenced ? std::min(VisibleRows() + 1, RowCount() - 1)
@@ -192,7 +219,7 @@ void TDBExGrid::SyncRowCount()
             TRecordMoveSelectsNoRow internalSelection(*this, true);
             if (last >= FixedRows() && last != Row()) MoveColRow(Col(), last, true, true);
         }
-        FRecordChanged = false;
+        if (!alive.Gone()) FRecordChanged = false;
         return;
     }
     // A record being edited or inserted keeps the rows: they are counted
@@ -200,12 +227,15 @@ void TDBExGrid::SyncRowCount()
     if (ds->State() != TDataSetState::dsBrowse) return;
     if (FDoNotCountRow && !FNotDeletionUpdate) return;
     Recount();
+    if (alive.Gone()) return;
     FRecordChanged = false;
     if (RowCount() < oldCount && FRefreshOnDelete) {
         TNoRowRecount noRecount(*this);
         TScopedMark suspended(*this, FEditUpdating, true);
         ds->Refresh();
+        if (alive.Gone()) return;
         InternalSetRow(std::min(Row(), RowCount() - 1));
+        if (alive.Gone()) return;
     }
     if (FDataSetType == TDataSetType::dtSequenced && FDataLink->BufferCount() != VisibleRows() + 1)
         FDataLink->SetBufferCount(VisibleRows() + 1);

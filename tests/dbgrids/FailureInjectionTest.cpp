@@ -347,7 +347,7 @@ TEST(DataGridFailureInjection, ARaisingAfterSortKeepsTheCurrentRecord)
 // exception comes out, and the form paints and goes cleanly.
 TEST(DataGridFailureInjection, AHandlerFreeingTheGridLeavesNothingDangling)
 {
-    tectest::RunGridFreeing<FreeingRig>("TUxDBGrid", GridOperations(), FreeingEvent, {});
+    tectest::RunGridFreeing<FreeingRig>("TUxDBGrid", GridOperations(), FreeingEvent);
 }
 
 // The probes of the freeing mode cover every event the grid's classes

@@ -451,18 +451,6 @@ bool DataGridFreeingEvent(const std::string& event)
            tectest::DataSetFreeingEvent(event);
 }
 
-// Freeing runs found to touch the freed grid and not mended yet (operation,
-// event), skipped (a run would crash the suite) and printed as left: the
-// rows recounted inside the data set's notice of a post or a deletion fire
-// OnCellsChanged, and the notice goes on through the grid and its link.
-const std::set<std::pair<std::string, std::string>> kDataGridFreeingLeft = {
-    {"Delete", "OnCellsChanged"},
-    {"edit, then Down", "OnCellsChanged"},
-    // The sanitizers see a read of the freed grid on the way out of the
-    // click's record move (TDBExGrid::SelectCell), after the watch saw it go.
-    {"click a cell of another record", "AfterScroll"},
-};
-
 // -- a picture column over a blob field: each painted row reads its record's
 // picture (through OnFieldToStream when set); a damaged one shows the grid's
 // invalid picture and fires OnInvalidPicture.  In page mode a paint reads
@@ -929,8 +917,7 @@ TEST(GridFilesFailureInjection, AHandlerFreeingTheGridStopsEverySaveAndLoad)
 // sanitizers), no exception comes out, and the form paints and goes.
 TEST(GridFilesFailureInjection, AHandlerFreeingTheDataGridInAKeyOrAClickLeavesNothingDangling)
 {
-    tectest::RunGridFreeing<DataFreeingRig>("TDBExGrid", DataGridOperations(), DataGridFreeingEvent,
-                                            kDataGridFreeingLeft);
+    tectest::RunGridFreeing<DataFreeingRig>("TDBExGrid", DataGridOperations(), DataGridFreeingEvent);
 }
 
 // The window holding the grid closed (released) while a long print lets
