@@ -394,9 +394,12 @@ void TDBExGrid::ModifyScrollBar(int bar, int code, int pos)
     // Numbered rows scroll as the string grid's (the thumb only for a
     // sequenced data set); the record then follows by the rows scrolled.
     const bool seq = FDataSetType == TDataSetType::dtSequenced;
+    // The scroll's and the record moves' handlers may free the grid.
+    const rtl::TFreeWatch alive(this);
     if (seq && (ds->IsSequenced() || (code != gui::SB_THUMBPOSITION && code != gui::SB_THUMBTRACK))) {
         TRowMoveKeepsRecord keep(*this);
         TExStringGrid::ModifyScrollBar(bar, code, pos);
+        if (alive.Gone()) return;
         newTop = TopRow();
     }
     // With KeepHorizScroll the columns stay scrolled as they were while the
@@ -405,13 +408,15 @@ void TDBExGrid::ModifyScrollBar(int bar, int code, int pos)
     // handler is dropped, the first one reaching the caller).
     const bool keepLeftCol = Navigation()->KeepHorizScroll();
     if (keepLeftCol) BeginUpdate();
-    auto keepLeft = rtl::OnScopeExitCallingOut([this, keepLeftCol, left = LeftCol()] {
-        if (!keepLeftCol) return;
-        auto ended = rtl::OnScopeExitCallingOut([this] { EndUpdate(); });
+    auto keepLeft = rtl::OnScopeExitCallingOut([this, &alive, keepLeftCol, left = LeftCol()] {
+        if (!keepLeftCol || alive.Gone()) return;
+        auto ended = rtl::OnScopeExitCallingOut([this, &alive] {
+            if (!alive.Gone()) EndUpdate();
+        });
         if (LeftCol() != left) SetLeftCol(left);
     });
     MoveRecordByScroll(code, pos, oldTop, newTop);
-    SyncRowWithRecord();
+    if (!alive.Gone()) SyncRowWithRecord();
 }
 
 // R buffered records, b the active one; every move is one of the data set.
@@ -428,14 +433,16 @@ void TDBExGrid::MoveRecordByScroll(int code, int pos, int oldTop, int newTop)
         FDataLink->MoveBy(-(b + 1));
         break;
     case gui::SB_LINEDOWN: {
+        const rtl::TFreeWatch alive(this);   // the first move's handlers may free the grid
         int moved;
         {
             TRecordMoveKeepsRows keepRows(*this);
             moved = FDataLink->MoveBy(r - b);
         }
+        if (alive.Gone()) break;
         if (moved == 0) {
             FDataLink->MoveBy(1);
-            if (!seq) SyncRowWithRecord();
+            if (!seq && !alive.Gone()) SyncRowWithRecord();
         } else if (moved > 1) {
             FDataLink->MoveBy(-1);
         } else {
@@ -481,8 +488,10 @@ void TDBExGrid::EndRecordEdit()
 {
     db::TDataSet* ds = LinkedDataSet();
     if (ds->State() == TDataSetState::dsInsert) {
+        const rtl::TFreeWatch alive(this);   // the post's or the cancel's handlers may free the grid
         if (ds->Modified() || !FEditText.empty()) PostRecord();
         else ds->Cancel();
+        if (alive.Gone()) return;
         FEditText.clear();
         FKeyDownAppend = false;
         FNewRecord = false;
@@ -710,7 +719,7 @@ void TDBGridKeyDown::AppendOnDown()
         // At the end: one record back and forward again refreshes the
         // link's window on the last record.
         const int back = G.FDataLink->MoveBy(-1);
-        G.FDataLink->MoveBy(-back);
+        if (!Alive.Gone()) G.FDataLink->MoveBy(-back);
     }
 }
 
@@ -723,6 +732,7 @@ TDBGridKeyDown::TOutcome TDBGridKeyDown::Enter()
         return TOutcome::koPassedOn;
     TDBExGrid::TScopedMark ending(G, G.FCancelEditReturn, true);
     DS->Cancel();
+    if (Alive.Gone()) return TOutcome::koHandled;
     G.FKeyDownAppend = false;
     G.FNewRecord = false;
     return TOutcome::koHandled;
@@ -731,7 +741,8 @@ TDBGridKeyDown::TOutcome TDBGridKeyDown::Enter()
 TDBGridKeyDown::TOutcome TDBGridKeyDown::Escape()
 {
     if (G.EditorMode()) G.HideEditor();
-    G.FDataLink->Reset();
+    if (!Alive.Gone()) G.FDataLink->Reset();
+    if (Alive.Gone()) return TOutcome::koHandled;
     G.FEditText.clear();
     G.FKeyDownAppend = false;
     return TOutcome::koHandled;
@@ -817,19 +828,25 @@ void TDBExGrid::KeyDown(uint16_t& key, gui::TShiftState shift)
 // row stood at the window's edge).
 bool TDBExGrid::DoMouseWheelDown(gui::TShiftState shift, gui::TPoint mousePos)
 {
-    if (FPageMode && IsDataSetActive() && LinkedDataSet()->ControlsDisabled()) return true;
-    FWheelRowDelta = 0;
-    if (TExStringGrid::DoMouseWheelDown(shift, mousePos)) return true;
-    WheelOneRecord(1);
-    return true;
+    return WheelStep(1, [&] { return TExStringGrid::DoMouseWheelDown(shift, mousePos); });
 }
 
 bool TDBExGrid::DoMouseWheelUp(gui::TShiftState shift, gui::TPoint mousePos)
 {
+    return WheelStep(-1, [&] { return TExStringGrid::DoMouseWheelUp(shift, mousePos); });
+}
+
+// The string grid's step, then the record's own one when needed; the
+// handlers of either (a row move's, the data set's) may free the grid.
+template <class F>
+bool TDBExGrid::WheelStep(int direction, F stringGridStep)
+{
     if (FPageMode && IsDataSetActive() && LinkedDataSet()->ControlsDisabled()) return true;
     FWheelRowDelta = 0;
-    if (TExStringGrid::DoMouseWheelUp(shift, mousePos)) return true;
-    WheelOneRecord(-1);
+    const rtl::TFreeWatch alive(this);
+    if (stringGridStep() || alive.Gone()) return true;
+    if (FWheelRowDelta == 0) FDataLink->MoveBy(direction);
+    if (!alive.Gone()) SyncRowWithRecord();
     return true;
 }
 
@@ -840,11 +857,6 @@ void TDBExGrid::WheelMoved(int rowDelta, bool& handled)
     handled = false;
 }
 
-void TDBExGrid::WheelOneRecord(int direction)
-{
-    if (FWheelRowDelta == 0) FDataLink->MoveBy(direction);
-    SyncRowWithRecord();
-}
 
 // In page mode the wheel moves the selection: the scrolling action would
 // leave the record behind.

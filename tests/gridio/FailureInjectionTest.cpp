@@ -436,6 +436,18 @@ const std::vector<TDataGridOperation>& DataGridOperations()
          },
          [](R& r) { r.Key(gui::VK_DOWN); }},
         {"click a cell of another record", none, [](R& r) { r.ClickCell(NameColumn(*r.grid), 6); }},
+        {"Down at the last record", [](R& r) { r.data->Last(); }, [](R& r) { r.Key(gui::VK_DOWN); }},
+        {"Enter on an untouched new record", [](R& r) { r.Key(gui::VK_INSERT); },
+         [](R& r) { r.Key(gui::VK_RETURN); }},
+        {"edit, then Esc", [](R& r) {
+             r.grid->FocusCell(NameColumn(*r.grid), r.grid->Row());
+             r.grid->ShowEditor();
+             gui::sim::TypeText("x", r.grid->InplaceEditor());
+         },
+         [](R& r) { r.Key(gui::VK_ESCAPE); }},
+        {"wheel down", none, [](R& r) { gui::sim::Wheel(r.grid, -120, 100, 100); }},
+        {"scroll bar line down", none, [](R& r) { r.grid->WMVScroll(gui::SB_LINEDOWN, 0); }},
+        {"scroll bar to the top", none, [](R& r) { r.grid->WMVScroll(gui::SB_TOP, 0); }},
     };
     return ops;
 }
