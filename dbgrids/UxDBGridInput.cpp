@@ -741,8 +741,9 @@ void TUxDBGrid::SelectUpToClicked()
 
 bool TUxDBGrid::DoMouseWheelDown(TShiftState shift, TPoint mousePos)
 {
+    const rtl::TFreeWatch self(this);   // the cancel's handlers may free the grid
     CancelPendingEdit();
-    if (TCustomControl::DoMouseWheelDown(shift, mousePos)) return true;
+    if (self.Gone() || TCustomControl::DoMouseWheelDown(shift, mousePos)) return true;
     const int n = shift.Contains(TShiftStateItem::ssCtrl) ? WheelPage()
                   : shift.Contains(TShiftStateItem::ssShift) ? 1 : 2;
     return WheelMove(n);
@@ -750,8 +751,9 @@ bool TUxDBGrid::DoMouseWheelDown(TShiftState shift, TPoint mousePos)
 
 bool TUxDBGrid::DoMouseWheelUp(TShiftState shift, TPoint mousePos)
 {
+    const rtl::TFreeWatch self(this);   // the cancel's handlers may free the grid
     CancelPendingEdit();
-    if (TCustomControl::DoMouseWheelUp(shift, mousePos)) return true;
+    if (self.Gone() || TCustomControl::DoMouseWheelUp(shift, mousePos)) return true;
     // A page only with Ctrl alone; Ctrl+Shift moves one record.
     const int n = Only(shift, TShiftStateItem::ssCtrl) ? WheelPage()
                   : (shift.Contains(TShiftStateItem::ssShift) || shift.Contains(TShiftStateItem::ssCtrl)) ? 1 : 2;
@@ -772,7 +774,9 @@ bool TUxDBGrid::WheelMove(int distance)
     // Only a grid that has or can take the focus scrolls its records.
     if (!DataLink()->Active() || !(Focused() || CanFocus())) return false;
     const int oldRow = Row();
+    const rtl::TFreeWatch self(this);   // the move's handlers may free the grid
     DataSource()->DataSet()->MoveBy(distance);
+    if (self.Gone()) return true;
     if (Row() != oldRow && Options().Contains(O::dgIndicator)) InvalidateCell(0, oldRow);
     return true;
 }

@@ -307,6 +307,9 @@ const std::vector<TGridOperation>& GridOperations()
          [](R& r) { r.grid->SetOptions(r.grid->Options() + gui::TDBGridOptions{gui::TDBGridOption::dgTitleClick}); },
          [](R& r) { r.ClickCell(1, 0); }},
         {"click a title button", [](R& r) { r.grid->SetTitleButtons(true); }, [](R& r) { r.ClickCell(1, 0); }},
+        {"wheel down", NoSetup, [](R& r) { gui::sim::Wheel(r.grid, -120, 100, 100); }},
+        {"scroll bar line down", NoSetup, [](R& r) { r.grid->Perform(gui::WM_VSCROLL, gui::SB_LINEDOWN, 0); }},
+        {"scroll bar to the bottom", NoSetup, [](R& r) { r.grid->Perform(gui::WM_VSCROLL, gui::SB_BOTTOM, 0); }},
     };
     return ops;
 }
