@@ -470,6 +470,19 @@ protected:
     // Deletes the selected records, or the current one when none is.
     void DeleteRecords();
     void MoveWithSelection(bool shiftHeld, int delta);
+    // Shift+arrow in a multi-select grid: the run of selected records from
+    // the anchor follows the record moved to.
+    void ExtendSelectionBy(int delta);
+    // A Shift+arrow step's selection before the step: what a move refused
+    // before it happened (a raising BeforeScroll) gives back.
+    struct TSelectionStep {
+        bool Selecting;
+        db::TBookmark Anchor;
+        bool CurrentSelected;
+    };
+    void TakeBackSelectionStep(const TSelectionStep& before);
+    // The record landed on joins the run unless the step came back to the anchor.
+    void JoinSelectionRun(int sumFromAnchor);
     void ClearSelectionOnMove();
     void TabToNextColumn(bool forward);
     // Whether a showing column other than start has a tab stop.

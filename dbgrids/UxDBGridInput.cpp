@@ -129,26 +129,52 @@ void TUxDBGrid::MoveWithSelection(bool shiftHeld, int delta)
         ds->MoveBy(delta);
         return;
     }
+    ExtendSelectionBy(delta);
+}
+
+void TUxDBGrid::ExtendSelectionBy(int delta)
+{
+    db::TDataSet* ds = DataSource()->DataSet();
     // An anchor whose record is gone (deleted since) starts the selection afresh.
     if (FSelecting && !ds->BookmarkValid(FSelectionAnchor)) FSelecting = false;
+    const TSelectionStep before{FSelecting, FSelectionAnchor, SelectedRows()->CurrentRowSelected()};
+    const db::TBookmark from = ds->GetBookmark();
     if (!FSelecting) {
-        FSelectionAnchor = ds->GetBookmark();
+        FSelectionAnchor = from;
         SelectedRows()->SetCurrentRowSelected(true);
         FSelecting = true;
     }
     // Towards the anchor the record left drops out of the run; away from it
     // the record landed on joins it, also when a handler of the move raises
-    // after the move (a run with a gap is no Shift range).  The data set's
-    // handlers may free the grid.
-    const int sum = delta + ds->CompareBookmarks(ds->GetBookmark(), FSelectionAnchor);
+    // after the move (a run with a gap is no Shift range).  A move refused
+    // before it happened leaves the selection as before the key.  The data
+    // set's handlers may free the grid.
+    const int sum = delta + ds->CompareBookmarks(from, FSelectionAnchor);
     if (sum == 0) SelectedRows()->SetCurrentRowSelected(false);
     const rtl::TFreeWatch self(this);
-    auto joined = rtl::OnScopeExit([this, &self, sum] {
-        if (self.Gone()) return;
-        if (sum != 0) SelectedRows()->SetCurrentRowSelected(true);
-        Invalidate();
-    });
-    ds->MoveBy(delta);
+    try {
+        ds->MoveBy(delta);
+    } catch (...) {
+        if (self.Gone()) throw;
+        if (ds->CompareBookmarks(ds->GetBookmark(), from) == 0) TakeBackSelectionStep(before);
+        else JoinSelectionRun(sum);
+        throw;
+    }
+    if (!self.Gone()) JoinSelectionRun(sum);
+}
+
+void TUxDBGrid::TakeBackSelectionStep(const TSelectionStep& before)
+{
+    SelectedRows()->SetCurrentRowSelected(before.CurrentSelected);
+    FSelecting = before.Selecting;
+    FSelectionAnchor = before.Anchor;
+    Invalidate();
+}
+
+void TUxDBGrid::JoinSelectionRun(int sumFromAnchor)
+{
+    if (sumFromAnchor != 0) SelectedRows()->SetCurrentRowSelected(true);
+    Invalidate();
 }
 
 void TUxDBGrid::TabToNextColumn(bool forward)
@@ -715,8 +741,9 @@ void TUxDBGrid::SelectUpToClicked()
 
 bool TUxDBGrid::DoMouseWheelDown(TShiftState shift, TPoint mousePos)
 {
+    const rtl::TFreeWatch self(this);   // the cancel's handlers may free the grid
     CancelPendingEdit();
-    if (TCustomControl::DoMouseWheelDown(shift, mousePos)) return true;
+    if (self.Gone() || TCustomControl::DoMouseWheelDown(shift, mousePos)) return true;
     const int n = shift.Contains(TShiftStateItem::ssCtrl) ? WheelPage()
                   : shift.Contains(TShiftStateItem::ssShift) ? 1 : 2;
     return WheelMove(n);
@@ -724,8 +751,9 @@ bool TUxDBGrid::DoMouseWheelDown(TShiftState shift, TPoint mousePos)
 
 bool TUxDBGrid::DoMouseWheelUp(TShiftState shift, TPoint mousePos)
 {
+    const rtl::TFreeWatch self(this);   // the cancel's handlers may free the grid
     CancelPendingEdit();
-    if (TCustomControl::DoMouseWheelUp(shift, mousePos)) return true;
+    if (self.Gone() || TCustomControl::DoMouseWheelUp(shift, mousePos)) return true;
     // A page only with Ctrl alone; Ctrl+Shift moves one record.
     const int n = Only(shift, TShiftStateItem::ssCtrl) ? WheelPage()
                   : (shift.Contains(TShiftStateItem::ssShift) || shift.Contains(TShiftStateItem::ssCtrl)) ? 1 : 2;
@@ -746,7 +774,9 @@ bool TUxDBGrid::WheelMove(int distance)
     // Only a grid that has or can take the focus scrolls its records.
     if (!DataLink()->Active() || !(Focused() || CanFocus())) return false;
     const int oldRow = Row();
+    const rtl::TFreeWatch self(this);   // the move's handlers may free the grid
     DataSource()->DataSet()->MoveBy(distance);
+    if (self.Gone()) return true;
     if (Row() != oldRow && Options().Contains(O::dgIndicator)) InvalidateCell(0, oldRow);
     return true;
 }

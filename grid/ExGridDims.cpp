@@ -64,7 +64,12 @@ void TExStringGrid::SetRowCount(int value)
     const int footers = lastRowFooter ? std::max(1, FFixedFooters) : 0;
     const bool keepFooterLast = footers > 0 && value != old && old >= footers && value >= footers;
     // A cut takes rows; the footer rows move whichever way the count goes.
-    if (value < old || keepFooterLast) StructureChanging(std::min(old, value) - footers);
+    if (value < old || keepFooterLast) {
+        // Closing an open editor first may reach a handler freeing the grid.
+        const rtl::TFreeWatch self(this);
+        StructureChanging(std::min(old, value) - footers);
+        if (self.Gone()) return;
+    }
     std::vector<int> footerHeights;
     for (int k = 0; keepFooterLast && k < footers; ++k) footerHeights.push_back(RowHeights(old - footers + k));
     // (A selection parked while only the fixed rows showed comes back with

@@ -99,12 +99,19 @@ int TExStringGrid::WheelStep() const
 void TExStringGrid::WheelMoveRow(int newRow)
 {
     const int left = LeftCol();
+    // The row move's handlers may free the grid: nothing of it is touched after.
+    const rtl::TFreeWatch self(this);
     StartUpdate();
     // Unlocked also when a change event raises: the grid would paint no more.
-    auto reset = rtl::OnScopeExitCallingOut([this] { ResetUpdate(); });
+    auto reset = rtl::OnScopeExitCallingOut([this, &self] {
+        if (!self.Gone()) ResetUpdate();
+    });
     if (FMouseActions->DisjunctRowSelect()) ClearRowSelect();
+    if (self.Gone()) return;
     SetRow(newRow);
+    if (self.Gone()) return;
     SnapToBaseCell();
+    if (self.Gone()) return;
     if (Options().Contains(gui::TGridOption::goRowSelect) && FNavigation->KeepHorizScroll()) SetLeftCol(left);
 }
 
@@ -119,11 +126,13 @@ bool TExStringGrid::DoMouseWheelDown(gui::TShiftState shift, gui::TPoint mousePo
     if (!EnableWheel() || (FFixedRowAlways && RowCount() <= std::max(1, FFixedRowsMin))) return true;
     const int last = std::max(TBaseGrid::FixedRows(), RowCount() - FFixedFooters - 1);
     const int oldRow = Row();
+    const rtl::TFreeWatch self(this);   // the scroll's or the move's handlers may free the grid
     if (FMouseActions->WheelAction() == TWheelAction::waScroll) {
         SetTopRow(StepWithin(TopRow(), WheelStep(), std::max(TBaseGrid::FixedRows(), RowCount() - VisibleRowCount())));
     } else {
         WheelMoveRow(StepWithin(Row(), WheelStep(), last));
     }
+    if (self.Gone()) return true;
     bool handled = true;
     WheelMoved(Row() - oldRow, handled);
     return handled;
@@ -138,11 +147,13 @@ bool TExStringGrid::DoMouseWheelUp(gui::TShiftState shift, gui::TPoint mousePos)
     if (gui::TControl::DoMouseWheelUp(shift, mousePos)) return true;
     if (!EnableWheel() || (FFixedRowAlways && RowCount() <= std::max(1, FFixedRowsMin))) return true;
     const int oldRow = Row();
+    const rtl::TFreeWatch self(this);   // the scroll's or the move's handlers may free the grid
     if (FMouseActions->WheelAction() == TWheelAction::waScroll) {
         SetTopRow(StepWithin(TopRow(), -WheelStep(), TBaseGrid::FixedRows()));
     } else {
         WheelMoveRow(StepWithin(Row(), -WheelStep(), TBaseGrid::FixedRows()));
     }
+    if (self.Gone()) return true;
     bool handled = true;
     WheelMoved(Row() - oldRow, handled);
     return handled;

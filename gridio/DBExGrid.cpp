@@ -96,18 +96,26 @@ void TExGridDataLink::Reset()
         DataSet()->Cancel();
 }
 
+// The grid, told of a change, may reach a caller's handler that frees it,
+// and this link with it: the link's own marks are then left alone.
+template <class F>
+void TExGridDataLink::TellGrid(F notice)
+{
+    const rtl::TFreeWatch alive(FGrid);
+    notice();
+    if (!alive.Gone()) FModified = false;
+}
+
 void TExGridDataLink::ActiveChanged()
 {
     if (Active() && DataSet() && DataSet()->IsUniDirectional())
         throw rtl::Exception("UniDirectional DataSet");
-    FGrid->LinkActiveChanged(Active());
-    FModified = false;
+    TellGrid([this] { FGrid->LinkActiveChanged(Active()); });
 }
 
 void TExGridDataLink::DataSetChanged()
 {
-    FGrid->LinkDataSetChanged();
-    FModified = false;
+    TellGrid([this] { FGrid->LinkDataSetChanged(); });
 }
 
 void TExGridDataLink::DataSetScrolled(int distance) { FGrid->LinkScrolled(distance); }
@@ -115,15 +123,15 @@ void TExGridDataLink::EditingChanged() { FGrid->LinkEditingChanged(); }
 
 void TExGridDataLink::RecordChanged(db::TField* field)
 {
-    FGrid->LinkRecordChanged(field);
-    FModified = false;
+    TellGrid([this, field] { FGrid->LinkRecordChanged(field); });
 }
 
 void TExGridDataLink::UpdateData()
 {
-    rtl::TRestoreOnExit inUpdate(FInUpdateData, true);
+    const rtl::TFreeWatch alive(FGrid);
+    rtl::TRestoreWhileThere inUpdate(alive, FInUpdateData, true);
     if (FModified) FGrid->LinkUpdateData();
-    FModified = false;
+    if (!alive.Gone()) FModified = false;
 }
 
 // ------------------------------------------------------------- column item
@@ -546,9 +554,11 @@ void TDBExGrid::Recount()
     int rows = records + FixedRows();
     const bool empty = rows < FixedRows() + 1;
     if (empty) rows = FixedRows() + 1;
-    rtl::TRestoreOnExit internal(FInternalCall, true);
+    // The new count's notice (OnCellsChanged) may free the grid.
+    const rtl::TFreeWatch alive(this);
+    rtl::TRestoreWhileThere internal(alive, FInternalCall, true);
     TExStringGrid::SetRowCount(rows);
-    if (empty) ClearRows(FixedRows(), 1);
+    if (empty && !alive.Gone()) ClearRows(FixedRows(), 1);
 }
 
 namespace {

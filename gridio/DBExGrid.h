@@ -72,6 +72,9 @@ protected:
     void UpdateData() override;
 
 private:
+    template <class F>
+    void TellGrid(F notice);
+
     TDBExGrid* FGrid;
     bool FModified = false;
     bool FInUpdateData = false;
@@ -653,6 +656,8 @@ private:
     void MoveRecordByScroll(int code, int pos, int oldTop, int newTop);
     bool FooterBelowRows() const;
     void KeepRowClearOfFloatingFooter();
+    void FollowVisibleFieldCount();
+    bool EditThroughLink(const rtl::TFreeWatch& alive);
     void SyncRowCount();
     void Recount();
     // Moves the current row without moving the record.
@@ -731,8 +736,10 @@ private:
     // Esc left an appended record: an empty value does not post it.
     bool FShouldNotPostChanges = false;
     int FVisibleFieldCount = 0;
-    // Wheel step not handled by the string grid: one record on.
-    void WheelOneRecord(int direction);
+    // A wheel step: the string grid's, then one record on when it moved
+    // none in the non-sequenced window.
+    template <class F>
+    bool WheelStep(int direction, F stringGridStep);
     int FThumbPos = 0;
     TDataSetType FDataSetType = TDataSetType::dtSequenced;
     TDataSetType FOldDataSetType = TDataSetType::dtSequenced;

@@ -176,8 +176,20 @@ bool TDBExGrid::SortByQueryOrder(int aCol)
 bool TDBExGrid::EditCurrentRecord()
 {
     if (!FPageMode || !IsDataSetActive()) return false;
-    if (!FDataLink->Edit()) return false;
+    const rtl::TFreeWatch alive(this);
+    if (!EditThroughLink(alive)) return false;
     return IsEditing(LinkedDataSet());
+}
+
+// The link's edit, its checks included, without the link's own look at the
+// state afterwards: the edit's handlers may free the grid and the link with
+// it (false then).
+bool TDBExGrid::EditThroughLink(const rtl::TFreeWatch& alive)
+{
+    db::TDataSet* ds = LinkedDataSet();
+    if (FDataLink->ReadOnly() || !FDataLink->Active() || !ds || !ds->CanModify()) return false;
+    if (!FDataLink->Editing()) ds->Edit();
+    return !alive.Gone() && FDataLink->Editing();
 }
 
 bool TDBExGrid::CanShowInplaceEditor()
@@ -211,7 +223,9 @@ bool TDBExGrid::CanEditModify()
     if (!FPageMode || !item || item->FieldName().empty()) return TExStringGrid::CanEditModify();
     bool can;
     if (FEditPostMode == TEditPostMode::epRow) {
-        if (IsDataSetActive()) FDataLink->Edit();
+        const rtl::TFreeWatch alive(this);
+        if (IsDataSetActive()) EditThroughLink(alive);
+        if (alive.Gone()) return false;
         can = FDataLink->Editing();
     } else {
         can = TExStringGrid::CanEditModify() && FDataLink->Editing();

@@ -26,12 +26,18 @@ bool TDBExGrid::FooterBelowRows() const { return FloatingFooter()->Visible() || 
 void TDBExGrid::SyncRowWithRecord()
 {
     if (!FPageMode || !FDataLink->Active() || FDoNotUpdateMe || !IsDataSetActive()) return;
+    // The recount's and the row move's notices may free the grid.
+    const rtl::TFreeWatch alive(this);
     // A floating footer shown or hidden since the last count takes or
     // gives back its row below the records.
     if (FooterTakesRow() != FFooterRowCounted && LinkedDataSet()->State() == TDataSetState::dsBrowse) Recount();
-    TRowMoveKeepsRecord keep(*this);
-    if (FDataSetType == TDataSetType::dtNonSequenced) SyncWindowRows();
-    else SyncNumberedRows();
+    if (alive.Gone()) return;
+    {
+        TRowMoveKeepsRecord keep(*this);
+        if (FDataSetType == TDataSetType::dtNonSequenced) SyncWindowRows();
+        else SyncNumberedRows();
+    }
+    if (alive.Gone()) return;
     FKeyDownAppend = false;
     Invalidate();
 }
@@ -45,9 +51,11 @@ void TDBExGrid::SyncWindowRows()
     // Row FixedRows shows buffer record 0, kept above the window; a footer
     // over the window's last rows may need the rows further down.
     const int maxTop = FixedRows() + 1;
+    // The scroll's and the row move's notices may free the grid.
+    const rtl::TFreeWatch alive(this);
     if (TopRow() > maxTop && !FooterBelowRows()) SetTopRow(maxTop);
-    MoveRowOntoActiveRecord();
-    ShowWindowOnScrollBar();
+    if (!alive.Gone()) MoveRowOntoActiveRecord();
+    if (!alive.Gone()) ShowWindowOnScrollBar();
 }
 
 // The current row becomes the active record's row.  A new record keeps
@@ -111,7 +119,9 @@ void TDBExGrid::SyncNumberedRows()
     const int r = LinkedDataSet()->RecNo() + FixedRows() - 1;
     if (r < FixedRows() - 1 || r < 0) return;
     const int target = std::min(std::max(r, FixedRows()), RowCount() - 1);
+    const rtl::TFreeWatch alive(this);   // the row move's notices may free the grid
     if (target != Row()) MoveColRow(Col(), target, true, true);
+    if (alive.Gone()) return;
     int top = Row() - a;
     if (Row() - top >= v) top = Row() - v + 1;
     top = std::max(top, FixedRows());
@@ -132,22 +142,22 @@ void TDBExGrid::LinkDataSetChanged()
     // that it never makes a later new record count as changed.
     if (ds && ds->State() == TDataSetState::dsBrowse) FEditText.clear();
     if (!ds || !FPageMode || FEditUpdating || !ds->Active()) return;
-    // Visible fields recounted: the column count follows a changed number
-    // and the columns take their fields' settings again.
-    const int visible = VisibleFieldCount();
-    if (visible != FVisibleFieldCount && !FShowDefinedFields && FAutoCreateColumns) {
-        FVisibleFieldCount = visible;
-        const int n = visible - NumHiddenColumns() + IndicatorOffset();
-        if (n > FixedCols()) SetColCount(n);
-        TakeFieldSettings();
-    }
+    // Each step may reach a caller's handler (the new row count's
+    // OnCellsChanged, a row move's notices) that frees the grid: the notice
+    // then ends there.
+    const rtl::TFreeWatch alive(this);
+    FollowVisibleFieldCount();
+    if (alive.Gone()) return;
     SyncRowCount();
+    if (alive.Gone()) return;
     SyncRowWithRecord();
+    if (alive.Gone()) return;
     const TDataSetState now = ds->State();
     if (FOldState == TDataSetState::dsInsert && now == TDataSetState::dsBrowse) {
         TScopedMark ending(*this, FEditEnding, true);
         HideEditor();
     }
+    if (alive.Gone()) return;
     FOldState = now;
     FNotDeletionUpdate = false;
     // A filtered data set shows as a window; unfiltered again, it is numbered.
@@ -165,6 +175,19 @@ void TDBExGrid::LinkDataSetChanged()
     }
 }
 
+// Visible fields recounted: the column count follows a changed number and
+// the columns take their fields' settings again.
+void TDBExGrid::FollowVisibleFieldCount()
+{
+    const int visible = VisibleFieldCount();
+    if (visible == FVisibleFieldCount || FShowDefinedFields || !FAutoCreateColumns) return;
+    FVisibleFieldCount = visible;
+    const int n = visible - NumHiddenColumns() + IndicatorOffset();
+    const rtl::TFreeWatch alive(this);   // the new columns' notices may free the grid
+    if (n > FixedCols()) SetColCount(n);
+    if (!alive.Gone()) TakeFieldSettings();
+}
+
 void TDBExGrid::SyncRowCount()
 {
     if (RowCount() <= FixedRows()) TExStringGrid::SetRowCount(FixedRows() + 1);
@@ -176,6 +199,9 @@ void TDBExGrid::SyncRowCount()
     db::TDataSet* ds = LinkedDataSet();
     const int oldCount = RowCount();
     const bool inserting = ds->State() == TDataSetState::dsInsert;
+    // The new count's notice (OnCellsChanged) and a row move's may free the
+    // grid.
+    const rtl::TFreeWatch alive(this);
     if (inserting && FOldState != TDataSetState::dsInsert) {
         // A new record shows as a row of its own: inserted at the current
         // row, or the last row for an append.  Counted by number: a walk
@@ -185,6 +211,7 @@ void TDBExGrid::SyncRowCount()
         if (FDataSetType == TDataSetType::dtSequenced) want = CountRecords() + FixedRows();
         else if (ds->RecordCount() <= 1) want = FixedRows() + 1;  // the empty row takes it
         if (want > RowCount()) TExStringGrid::SetRowCount(want);
+        if (alive.Gone()) return;
         // An append: the new record's row is the last one shown.
         if (ds->Eof()) {
             const int last = FDataSetType == TDataSetType::dtNonSequenced ? std::min(VisibleRows() + 1, RowCount() - 1)
@@ -192,7 +219,7 @@ void TDBExGrid::SyncRowCount()
             TRecordMoveSelectsNoRow internalSelection(*this, true);
             if (last >= FixedRows() && last != Row()) MoveColRow(Col(), last, true, true);
         }
-        FRecordChanged = false;
+        if (!alive.Gone()) FRecordChanged = false;
         return;
     }
     // A record being edited or inserted keeps the rows: they are counted
@@ -200,12 +227,15 @@ void TDBExGrid::SyncRowCount()
     if (ds->State() != TDataSetState::dsBrowse) return;
     if (FDoNotCountRow && !FNotDeletionUpdate) return;
     Recount();
+    if (alive.Gone()) return;
     FRecordChanged = false;
     if (RowCount() < oldCount && FRefreshOnDelete) {
         TNoRowRecount noRecount(*this);
         TScopedMark suspended(*this, FEditUpdating, true);
         ds->Refresh();
+        if (alive.Gone()) return;
         InternalSetRow(std::min(Row(), RowCount() - 1));
+        if (alive.Gone()) return;
     }
     if (FDataSetType == TDataSetType::dtSequenced && FDataLink->BufferCount() != VisibleRows() + 1)
         FDataLink->SetBufferCount(VisibleRows() + 1);
@@ -364,9 +394,12 @@ void TDBExGrid::ModifyScrollBar(int bar, int code, int pos)
     // Numbered rows scroll as the string grid's (the thumb only for a
     // sequenced data set); the record then follows by the rows scrolled.
     const bool seq = FDataSetType == TDataSetType::dtSequenced;
+    // The scroll's and the record moves' handlers may free the grid.
+    const rtl::TFreeWatch alive(this);
     if (seq && (ds->IsSequenced() || (code != gui::SB_THUMBPOSITION && code != gui::SB_THUMBTRACK))) {
         TRowMoveKeepsRecord keep(*this);
         TExStringGrid::ModifyScrollBar(bar, code, pos);
+        if (alive.Gone()) return;
         newTop = TopRow();
     }
     // With KeepHorizScroll the columns stay scrolled as they were while the
@@ -375,13 +408,15 @@ void TDBExGrid::ModifyScrollBar(int bar, int code, int pos)
     // handler is dropped, the first one reaching the caller).
     const bool keepLeftCol = Navigation()->KeepHorizScroll();
     if (keepLeftCol) BeginUpdate();
-    auto keepLeft = rtl::OnScopeExitCallingOut([this, keepLeftCol, left = LeftCol()] {
-        if (!keepLeftCol) return;
-        auto ended = rtl::OnScopeExitCallingOut([this] { EndUpdate(); });
+    auto keepLeft = rtl::OnScopeExitCallingOut([this, &alive, keepLeftCol, left = LeftCol()] {
+        if (!keepLeftCol || alive.Gone()) return;
+        auto ended = rtl::OnScopeExitCallingOut([this, &alive] {
+            if (!alive.Gone()) EndUpdate();
+        });
         if (LeftCol() != left) SetLeftCol(left);
     });
     MoveRecordByScroll(code, pos, oldTop, newTop);
-    SyncRowWithRecord();
+    if (!alive.Gone()) SyncRowWithRecord();
 }
 
 // R buffered records, b the active one; every move is one of the data set.
@@ -398,14 +433,16 @@ void TDBExGrid::MoveRecordByScroll(int code, int pos, int oldTop, int newTop)
         FDataLink->MoveBy(-(b + 1));
         break;
     case gui::SB_LINEDOWN: {
+        const rtl::TFreeWatch alive(this);   // the first move's handlers may free the grid
         int moved;
         {
             TRecordMoveKeepsRows keepRows(*this);
             moved = FDataLink->MoveBy(r - b);
         }
+        if (alive.Gone()) break;
         if (moved == 0) {
             FDataLink->MoveBy(1);
-            if (!seq) SyncRowWithRecord();
+            if (!seq && !alive.Gone()) SyncRowWithRecord();
         } else if (moved > 1) {
             FDataLink->MoveBy(-1);
         } else {
@@ -451,8 +488,10 @@ void TDBExGrid::EndRecordEdit()
 {
     db::TDataSet* ds = LinkedDataSet();
     if (ds->State() == TDataSetState::dsInsert) {
+        const rtl::TFreeWatch alive(this);   // the post's or the cancel's handlers may free the grid
         if (ds->Modified() || !FEditText.empty()) PostRecord();
         else ds->Cancel();
+        if (alive.Gone()) return;
         FEditText.clear();
         FKeyDownAppend = false;
         FNewRecord = false;
@@ -680,7 +719,7 @@ void TDBGridKeyDown::AppendOnDown()
         // At the end: one record back and forward again refreshes the
         // link's window on the last record.
         const int back = G.FDataLink->MoveBy(-1);
-        G.FDataLink->MoveBy(-back);
+        if (!Alive.Gone()) G.FDataLink->MoveBy(-back);
     }
 }
 
@@ -693,6 +732,7 @@ TDBGridKeyDown::TOutcome TDBGridKeyDown::Enter()
         return TOutcome::koPassedOn;
     TDBExGrid::TScopedMark ending(G, G.FCancelEditReturn, true);
     DS->Cancel();
+    if (Alive.Gone()) return TOutcome::koHandled;
     G.FKeyDownAppend = false;
     G.FNewRecord = false;
     return TOutcome::koHandled;
@@ -701,7 +741,8 @@ TDBGridKeyDown::TOutcome TDBGridKeyDown::Enter()
 TDBGridKeyDown::TOutcome TDBGridKeyDown::Escape()
 {
     if (G.EditorMode()) G.HideEditor();
-    G.FDataLink->Reset();
+    if (!Alive.Gone()) G.FDataLink->Reset();
+    if (Alive.Gone()) return TOutcome::koHandled;
     G.FEditText.clear();
     G.FKeyDownAppend = false;
     return TOutcome::koHandled;
@@ -787,19 +828,25 @@ void TDBExGrid::KeyDown(uint16_t& key, gui::TShiftState shift)
 // row stood at the window's edge).
 bool TDBExGrid::DoMouseWheelDown(gui::TShiftState shift, gui::TPoint mousePos)
 {
-    if (FPageMode && IsDataSetActive() && LinkedDataSet()->ControlsDisabled()) return true;
-    FWheelRowDelta = 0;
-    if (TExStringGrid::DoMouseWheelDown(shift, mousePos)) return true;
-    WheelOneRecord(1);
-    return true;
+    return WheelStep(1, [&] { return TExStringGrid::DoMouseWheelDown(shift, mousePos); });
 }
 
 bool TDBExGrid::DoMouseWheelUp(gui::TShiftState shift, gui::TPoint mousePos)
 {
+    return WheelStep(-1, [&] { return TExStringGrid::DoMouseWheelUp(shift, mousePos); });
+}
+
+// The string grid's step, then the record's own one when needed; the
+// handlers of either (a row move's, the data set's) may free the grid.
+template <class F>
+bool TDBExGrid::WheelStep(int direction, F stringGridStep)
+{
     if (FPageMode && IsDataSetActive() && LinkedDataSet()->ControlsDisabled()) return true;
     FWheelRowDelta = 0;
-    if (TExStringGrid::DoMouseWheelUp(shift, mousePos)) return true;
-    WheelOneRecord(-1);
+    const rtl::TFreeWatch alive(this);
+    if (stringGridStep() || alive.Gone()) return true;
+    if (FWheelRowDelta == 0) FDataLink->MoveBy(direction);
+    if (!alive.Gone()) SyncRowWithRecord();
     return true;
 }
 
@@ -810,11 +857,6 @@ void TDBExGrid::WheelMoved(int rowDelta, bool& handled)
     handled = false;
 }
 
-void TDBExGrid::WheelOneRecord(int direction)
-{
-    if (FWheelRowDelta == 0) FDataLink->MoveBy(direction);
-    SyncRowWithRecord();
-}
 
 // In page mode the wheel moves the selection: the scrolling action would
 // leave the record behind.

@@ -824,9 +824,12 @@ void TCustomDBGrid::UpdateRowCount()
         FDataLink->SetBufferCount(rows);
         SetRowCount(title + std::max(1, FDataLink->RecordCount()));
     }
+    // The scroll's and the row move's handlers may free the grid (inside a
+    // data set's notice too): nothing of it is touched after.
+    const rtl::TFreeWatch self(this);
     MoveTopLeft(FTopLeft.X, title);
-    UpdateActive();
-    UpdateScrollRange();
+    if (!self.Gone()) UpdateActive();
+    if (!self.Gone()) UpdateScrollRange();
 }
 
 void TCustomDBGrid::UpdateActive()
@@ -835,15 +838,12 @@ void TCustomDBGrid::UpdateActive()
     const int row = FTitleOffset + FDataLink->ActiveRecord();
     if (row != FCurrent.Y && row < FRowCount) {
         InvalidateCell(0, FCurrent.Y);
-        FInternalMove = true;
-        try {
+        const rtl::TFreeWatch self(this);   // the move's handlers may free the grid
+        {
+            rtl::TRestoreWhileThere internal(self, FInternalMove, true);
             MoveColRow(std::max(FCurrent.X, FFixedCols), row, true, false);
-        } catch (...) {
-            FInternalMove = false;
-            throw;
         }
-        FInternalMove = false;
-        InvalidateCell(0, row);
+        if (!self.Gone()) InvalidateCell(0, row);
     }
 }
 
@@ -872,7 +872,12 @@ void TCustomDBGrid::UpdateScrollRange()
         // The bar takes or gives back room: the rows that fit change.
         Invalidate();
         if (FLayoutLock == 0) {
-            rtl::TCountOnExit layoutLock(FLayoutLock);
+            // The recount's row move may reach a handler freeing the grid.
+            const rtl::TFreeWatch self(this);
+            ++FLayoutLock;
+            auto unlock = rtl::OnScopeExit([this, &self] {
+                if (!self.Gone()) --FLayoutLock;
+            });
             UpdateRowCount();
         }
     }
@@ -940,8 +945,9 @@ void TCustomDBGrid::DataChanged()
                               FTypingStart.Record != FDataLink->DataSet()->GetBookmark()))
         EditorTextStored();
     FBookmarks->Refresh();
+    const rtl::TFreeWatch self(this);   // the recount's row move may reach a handler freeing the grid
     UpdateRowCount();
-    Invalidate();
+    if (!self.Gone()) Invalidate();
 }
 
 void TCustomDBGrid::Scroll(int distance)
@@ -949,10 +955,13 @@ void TCustomDBGrid::Scroll(int distance)
     // Another record: the editor's text must not go into it, and the
     // editor closes unless it is always shown.
     EditorTextStored();
+    // Closing the editor and the recount's row move may reach a handler
+    // freeing the grid.
+    const rtl::TFreeWatch self(this);
     if (!FOptions.Contains(TGridOption::goAlwaysShowEditor)) HideEditor();
-    UpdateRowCount();
+    if (!self.Gone()) UpdateRowCount();
     // The rows show other records (or the marks moved): repaint them.
-    Invalidate();
+    if (!self.Gone()) Invalidate();
 }
 
 void TCustomDBGrid::LinkLayoutChanged()

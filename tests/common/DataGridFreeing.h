@@ -12,7 +12,7 @@
 //       db::TMemDataSet* data;
 //       TMyGrid* grid;                            // null once a handler freed it
 //   };
-//   RunGridFreeing<Rig>("TMyGrid", operations, IsFreeingEvent, {});
+//   RunGridFreeing<Rig>("TMyGrid", operations, IsFreeingEvent);
 #pragma once
 
 #include <gtest/gtest.h>
@@ -20,7 +20,6 @@
 #include <functional>
 #include <iostream>
 #include <map>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -112,12 +111,10 @@ struct TGridOperation {
     std::function<void(Rig&)> Setup, Act;
 };
 
-// Runs the freeing mode over the operations (see the top of this file);
-// the (operation, event) pairs in left are skipped and printed as left.
+// Runs the freeing mode over the operations (see the top of this file).
 template <class Rig>
 void RunGridFreeing(const std::string& cls, const std::vector<TGridOperation<Rig>>& ops,
-                    const std::function<bool(const std::string&)>& freeing,
-                    const std::set<std::pair<std::string, std::string>>& left)
+                    const std::function<bool(const std::string&)>& freeing)
 {
     auto wrapped = [](Rig& r, const TGridOperation<Rig>& op) {
         op.Setup(r);
@@ -132,13 +129,12 @@ void RunGridFreeing(const std::string& cls, const std::vector<TGridOperation<Rig
             op.Act(r);
             fired = r.probes.Calls();
         }
-        auto skipped = [&](const std::string& event) { return left.count({op.Name, event}) > 0; };
         std::cout << "freeing: " << cls << " | " << op.Name << " |";
         for (const auto& [event, calls] : fired)
-            if (freeing(event)) std::cout << " " << event << (skipped(event) ? " (left)" : "");
+            if (freeing(event)) std::cout << " " << event;
         std::cout << std::endl;
         for (const auto& [event, calls] : fired)
-            for (int at : freeing(event) && !skipped(event) ? RaisePoints(calls) : std::vector<int>{}) {
+            for (int at : freeing(event) ? RaisePoints(calls) : std::vector<int>{}) {
                 SCOPED_TRACE(std::string(op.Name) + ": " + event + " freeing on call " + std::to_string(at));
                 Rig r;
                 wrapped(r, op);

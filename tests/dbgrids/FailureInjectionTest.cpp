@@ -307,6 +307,9 @@ const std::vector<TGridOperation>& GridOperations()
          [](R& r) { r.grid->SetOptions(r.grid->Options() + gui::TDBGridOptions{gui::TDBGridOption::dgTitleClick}); },
          [](R& r) { r.ClickCell(1, 0); }},
         {"click a title button", [](R& r) { r.grid->SetTitleButtons(true); }, [](R& r) { r.ClickCell(1, 0); }},
+        {"wheel down", NoSetup, [](R& r) { gui::sim::Wheel(r.grid, -120, 100, 100); }},
+        {"scroll bar line down", NoSetup, [](R& r) { r.grid->Perform(gui::WM_VSCROLL, gui::SB_LINEDOWN, 0); }},
+        {"scroll bar to the bottom", NoSetup, [](R& r) { r.grid->Perform(gui::WM_VSCROLL, gui::SB_BOTTOM, 0); }},
     };
     return ops;
 }
@@ -347,7 +350,7 @@ TEST(DataGridFailureInjection, ARaisingAfterSortKeepsTheCurrentRecord)
 // exception comes out, and the form paints and goes cleanly.
 TEST(DataGridFailureInjection, AHandlerFreeingTheGridLeavesNothingDangling)
 {
-    tectest::RunGridFreeing<FreeingRig>("TUxDBGrid", GridOperations(), FreeingEvent, {});
+    tectest::RunGridFreeing<FreeingRig>("TUxDBGrid", GridOperations(), FreeingEvent);
 }
 
 // The probes of the freeing mode cover every event the grid's classes
@@ -364,9 +367,12 @@ TEST(DataGridFailureInjection, TheFreeingProbesCoverEveryDeclaredEvent)
         EXPECT_TRUE(probed.count(name)) << name;
 }
 
-// Shift+Down twice with the data set's AfterScroll raising once: the run
-// of selected records has no gap, as after a clean run.
-TEST(DataGridFailureInjection, ShiftDownWithARaisingAfterScrollKeepsTheRunWhole)
+// Shift+Down and Shift+Up with a scroll handler of the data set raising
+// once: the selected run is the one the moves made so far give, with no gap;
+// a move refused before it happened (BeforeScroll) leaves the selection as
+// before that key, with no anchor selected alone and no record of the run
+// dropped while the cursor stays on it.
+TEST(DataGridFailureInjection, ShiftArrowsWithARaisingScrollKeepTheRunWhole)
 {
     auto selected = [](FreeingRig& r) {
         std::string s;
@@ -376,22 +382,38 @@ TEST(DataGridFailureInjection, ShiftDownWithARaisingAfterScrollKeepsTheRunWhole)
         }
         return s;
     };
-    for (int raiseAt : {0, 1, 2}) {
-        SCOPED_TRACE("raising at call " + std::to_string(raiseAt));
+    struct TCase {
+        const char* Event;
+        int RaiseAt;              // the call that raises (0: none)
+        std::vector<int> Steps;   // +1 Shift+Down, -1 Shift+Up, from the third record
+        int RecNo;
+        const char* Selected;
+    };
+    const TCase cases[] = {
+        {"AfterScroll", 0, {1, 1}, 5, "..xxx..."},
+        {"AfterScroll", 1, {1, 1}, 5, "..xxx..."},
+        {"AfterScroll", 2, {1, 1}, 5, "..xxx..."},
+        {"BeforeScroll", 1, {1}, 3, "........"},
+        {"BeforeScroll", 2, {1, 1}, 4, "..xx...."},
+        {"BeforeScroll", 2, {1, -1}, 4, "..xx...."},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Event) + " raising at call " + std::to_string(c.RaiseAt) + " of " +
+                     std::to_string(c.Steps.size()) + " steps");
         FreeingRig r;
         r.grid->SetMultiSelect(true);
         r.Wrap();
-        r.probes.Probe("AfterScroll").RaiseAt = raiseAt;
-        for (int k = 0; k < 2; ++k) {
+        r.probes.Probe(c.Event).RaiseAt = c.RaiseAt;
+        for (int step : c.Steps) {
             try {
-                r.Key(gui::VK_DOWN, {gui::TShiftStateItem::ssShift});
+                r.Key(step > 0 ? gui::VK_DOWN : gui::VK_UP, {gui::TShiftStateItem::ssShift});
             } catch (const tectest::TProbeFault&) {
             }
         }
         r.errors.Take();
-        EXPECT_EQ(r.data->RecNo(), 5);
+        EXPECT_EQ(r.data->RecNo(), c.RecNo);
         r.probes.Data.Quiet();
-        EXPECT_EQ(selected(r), "..xxx...");
+        EXPECT_EQ(selected(r), c.Selected);
     }
 }
 

@@ -436,6 +436,18 @@ const std::vector<TDataGridOperation>& DataGridOperations()
          },
          [](R& r) { r.Key(gui::VK_DOWN); }},
         {"click a cell of another record", none, [](R& r) { r.ClickCell(NameColumn(*r.grid), 6); }},
+        {"Down at the last record", [](R& r) { r.data->Last(); }, [](R& r) { r.Key(gui::VK_DOWN); }},
+        {"Enter on an untouched new record", [](R& r) { r.Key(gui::VK_INSERT); },
+         [](R& r) { r.Key(gui::VK_RETURN); }},
+        {"edit, then Esc", [](R& r) {
+             r.grid->FocusCell(NameColumn(*r.grid), r.grid->Row());
+             r.grid->ShowEditor();
+             gui::sim::TypeText("x", r.grid->InplaceEditor());
+         },
+         [](R& r) { r.Key(gui::VK_ESCAPE); }},
+        {"wheel down", none, [](R& r) { gui::sim::Wheel(r.grid, -120, 100, 100); }},
+        {"scroll bar line down", none, [](R& r) { r.grid->WMVScroll(gui::SB_LINEDOWN, 0); }},
+        {"scroll bar to the top", none, [](R& r) { r.grid->WMVScroll(gui::SB_TOP, 0); }},
     };
     return ops;
 }
@@ -450,18 +462,6 @@ bool DataGridFreeingEvent(const std::string& event)
     return (event.find("Click") != std::string::npos && event.rfind("OnCan", 0) != 0) || done.count(event) ||
            tectest::DataSetFreeingEvent(event);
 }
-
-// Freeing runs found to touch the freed grid and not mended yet (operation,
-// event), skipped (a run would crash the suite) and printed as left: the
-// rows recounted inside the data set's notice of a post or a deletion fire
-// OnCellsChanged, and the notice goes on through the grid and its link.
-const std::set<std::pair<std::string, std::string>> kDataGridFreeingLeft = {
-    {"Delete", "OnCellsChanged"},
-    {"edit, then Down", "OnCellsChanged"},
-    // The sanitizers see a read of the freed grid on the way out of the
-    // click's record move (TDBExGrid::SelectCell), after the watch saw it go.
-    {"click a cell of another record", "AfterScroll"},
-};
 
 // -- a picture column over a blob field: each painted row reads its record's
 // picture (through OnFieldToStream when set); a damaged one shows the grid's
@@ -929,8 +929,7 @@ TEST(GridFilesFailureInjection, AHandlerFreeingTheGridStopsEverySaveAndLoad)
 // sanitizers), no exception comes out, and the form paints and goes.
 TEST(GridFilesFailureInjection, AHandlerFreeingTheDataGridInAKeyOrAClickLeavesNothingDangling)
 {
-    tectest::RunGridFreeing<DataFreeingRig>("TDBExGrid", DataGridOperations(), DataGridFreeingEvent,
-                                            kDataGridFreeingLeft);
+    tectest::RunGridFreeing<DataFreeingRig>("TDBExGrid", DataGridOperations(), DataGridFreeingEvent);
 }
 
 // The window holding the grid closed (released) while a long print lets
