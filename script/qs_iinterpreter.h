@@ -595,6 +595,9 @@ public:
     TqsArrayHelper(const std::string& AName, int DimCount, TqsVarType ATyp, const std::string& ATypeName);
     Variant GetValue() override;
     void SetValue(const Variant& value) override;
+    // Changes the element the indexes name in the array where it is
+    // stored (a character written through its index).
+    void ChangeElement(const std::function<void(Variant&)>& change);
 };
 
 class TqsStringHelper : public TqsCustomHelper {

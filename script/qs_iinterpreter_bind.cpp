@@ -2,6 +2,8 @@
 // which scripts reach host objects.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
@@ -333,6 +335,28 @@ void TqsArrayHelper::SetValue(const Variant& value)
     arr->SetElement(Indexes(this, dims), value);
 }
 
+// The element is taken out of its array while it changes, so that a text
+// it holds is not shared and is changed where it is; a change that fails
+// puts it back as it was.
+void TqsArrayHelper::ChangeElement(const std::function<void(Variant&)>& change)
+{
+    Variant* arr = FParentRef ? FParentRef->Storage() : nullptr;
+    if (!arr || !arr->IsArray()) throw rtl::EVariantInvalidOpError("Invalid variant operation");
+    const int dims = arr->DimCount();
+    if (dims < 1 || dims > 3) return;
+    FParentValue = Variant::Null();
+    const std::vector<int32_t> at = Indexes(this, dims);
+    Variant element = arr->GetElement(at);
+    arr->SetElement(at, Variant());
+    try {
+        change(element);
+    } catch (...) {
+        arr->SetElement(at, element);
+        throw;
+    }
+    arr->SetElement(at, element);
+}
+
 TqsStringHelper::TqsStringHelper() : TqsCustomHelper("__StringHelper", fvtChar, "")
 {
     Add(new TqsParamItem("", fvtInt, "", false, false));
@@ -344,20 +368,40 @@ Variant TqsStringHelper::GetValue()
     return qsCharAt(text, Params(0)->GetValue().AsInteger());
 }
 
+namespace {
+
+void SetCharOfText(Variant& text, int32_t index, const Variant& value)
+{
+    if (!text.IsString()) text = Variant(rtl::VarToStr(text));
+    qsSetCharAt(text, index, value);
+}
+
+} // namespace
+
+// The text of a variable (or of a var parameter bound to one) and of an
+// array element is changed where it is stored, once the copy handed to
+// this helper has let go of it; a member that takes writes (a property,
+// an indexed property) is given the changed text.  A place that takes no
+// writes refuses the write rather than dropping it.
 void TqsStringHelper::SetValue(const Variant& value)
 {
-    // The text of a variable (or of a var parameter bound to one) is
-    // changed where it is stored, once the copy handed to this helper has
-    // let go of it.
+    const int32_t index = Params(0)->GetValue().AsInteger();
     Variant* stored = FParentRef && !FParentRef->IsReadOnly() && !FParentRef->OnGetVarValue ? FParentRef->Storage() : nullptr;
     if (stored && stored->IsString() && FParentValue.IsString() && &stored->TextRef() == &FParentValue.TextRef()) {
         FParentValue = Variant::Null();
-        qsSetCharAt(*stored, Params(0)->GetValue().AsInteger(), value);
+        qsSetCharAt(*stored, index, value);
         return;
     }
-    Variant text = FParentValue.IsString() ? FParentValue : Variant(rtl::VarToStr(FParentValue));
-    qsSetCharAt(text, Params(0)->GetValue().AsInteger(), value);
-    if (FParentRef) FParentRef->SetValue(text);
+    if (auto* cells = dynamic_cast<TqsArrayHelper*>(FParentRef)) {
+        FParentValue = Variant::Null();
+        cells->ChangeElement([&](Variant& text) { SetCharOfText(text, index, value); });
+        return;
+    }
+    if (!FParentRef || (FParentRef->IsReadOnly() && dynamic_cast<TqsCustomHelper*>(FParentRef)))
+        throw rtl::Exception(SLeftCantAssigned());
+    Variant text = std::exchange(FParentValue, Variant::Null());
+    SetCharOfText(text, index, value);
+    FParentRef->SetValue(text);
 }
 
 // --- class descriptor ---------------------------------------------------------------------------
