@@ -5,9 +5,11 @@
 #include <functional>
 #include <utility>
 
+#include "platform/rtl/HeldObjects.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "script/qs_iconst.h"
+#include "script/qs_iexpression.h"
 #include "script/qs_iinterpreter.h"
 #include "script/qs_isysrtti.h"
 #include "script/qs_itools.h"
@@ -24,6 +26,18 @@ rtl::TObject* InstanceOf(const Variant& v)
     } catch (const rtl::Exception&) {
         return nullptr;
     }
+}
+
+// A published property's text counts in the value budget for as long as
+// the object holds it, as the texts of lists and items do: a text that
+// would take the values held past the budget is refused before it is
+// stored.
+void SetPublishedText(const rtl::TPropInfo* p, rtl::TObject* instance, const std::string& text)
+{
+    const std::size_t held = rtl::ChargedHeldPart(instance, p->Name());
+    if (text.size() > held) qsCheckValueBudget(text.size() - held);
+    p->SetStr(instance, text);
+    rtl::ChargeHeldPart(instance, p->Name(), text.size());
 }
 
 } // namespace
@@ -123,7 +137,7 @@ void TqsPropertyHelper::SetValue(const Variant& value)
         }
         case TTypeKind::tkFloat: p->SetFloat(instance, value.AsExtended()); break;
         case TTypeKind::tkString: case TTypeKind::tkLString: case TTypeKind::tkWString: case TTypeKind::tkUString:
-            p->SetStr(instance, rtl::VarToStr(value));
+            SetPublishedText(p, instance, rtl::VarToStr(value));
             break;
         case TTypeKind::tkVariant: p->SetVariant(instance, value); break;
         default: break;
