@@ -518,8 +518,15 @@ public:
     TqsSetValueEvent OnSetValue;
     TqsGetValueNewEvent OnGetValueNew;
     TqsSetValueNewEvent OnSetValueNew;
+    // A module's guard around the store of a published property's value:
+    // it may refuse the value before it calls Store, and count what the
+    // store made after it (a bitmap's pixels made by a new size).
+    using TStoreGuard =
+        std::function<void(rtl::TObject* Instance, const Variant& Value, const std::function<void()>& Store)>;
+    TStoreGuard OnStorePublished;
 
 private:
+    void StorePublished(rtl::TObject* instance, const rtl::TPropInfo* p, const Variant& value);
     const rtl::TClassInfo* FClassRef;
     bool FIsPublished = false;
 };

@@ -115,37 +115,43 @@ Variant TqsPropertyHelper::GetValue()
 
 void TqsPropertyHelper::SetValue(const Variant& value)
 {
-    using rtl::TTypeKind;
     if (FIsReadOnly) return;
     rtl::TObject* instance = Instance();
     if (FIsPublished) {
         if (!instance) return;
         const rtl::TPropInfo* p = rtl::GetPropInfo(instance, FName);
         if (!p || !p->IsWritable()) return;
-        switch (p->Kind()) {
-        case TTypeKind::tkInteger: case TTypeKind::tkEnumeration: case TTypeKind::tkSet: case TTypeKind::tkInt64:
-            if (FTyp == fvtBool) p->SetOrd(instance, value == Variant(true) ? 1 : 0);
-            else if (p->Kind() == TTypeKind::tkInt64) p->SetOrd(instance, value.AsInt64());
-            else p->SetOrd(instance, value.AsInteger());
-            break;
-        case TTypeKind::tkClass: p->SetObject(instance, value.AsObject()); break;
-        case TTypeKind::tkChar: case TTypeKind::tkWChar: {
-            std::string s = rtl::VarToStr(value);
-            size_t i = 0;
-            p->SetOrd(instance, s.empty() ? 0 : static_cast<int64_t>(rtl::NextUTF8(s, i)));
-            break;
-        }
-        case TTypeKind::tkFloat: p->SetFloat(instance, value.AsExtended()); break;
-        case TTypeKind::tkString: case TTypeKind::tkLString: case TTypeKind::tkWString: case TTypeKind::tkUString:
-            SetPublishedText(p, instance, rtl::VarToStr(value));
-            break;
-        case TTypeKind::tkVariant: p->SetVariant(instance, value); break;
-        default: break;
-        }
+        if (!OnStorePublished) return StorePublished(instance, p, value);
+        OnStorePublished(instance, value, [&] { StorePublished(instance, p, value); });
     } else if (OnSetValue) {
         OnSetValue(InstanceOfClass(FClassRef), FClassRef, FUppercaseName, value);
     } else if (OnSetValueNew) {
         OnSetValueNew(InstanceOfClass(FClassRef), FClassRef, FUppercaseName, value, this);
+    }
+}
+
+void TqsPropertyHelper::StorePublished(rtl::TObject* instance, const rtl::TPropInfo* p, const Variant& value)
+{
+    using rtl::TTypeKind;
+    switch (p->Kind()) {
+    case TTypeKind::tkInteger: case TTypeKind::tkEnumeration: case TTypeKind::tkSet: case TTypeKind::tkInt64:
+        if (FTyp == fvtBool) p->SetOrd(instance, value == Variant(true) ? 1 : 0);
+        else if (p->Kind() == TTypeKind::tkInt64) p->SetOrd(instance, value.AsInt64());
+        else p->SetOrd(instance, value.AsInteger());
+        break;
+    case TTypeKind::tkClass: p->SetObject(instance, value.AsObject()); break;
+    case TTypeKind::tkChar: case TTypeKind::tkWChar: {
+        std::string s = rtl::VarToStr(value);
+        size_t i = 0;
+        p->SetOrd(instance, s.empty() ? 0 : static_cast<int64_t>(rtl::NextUTF8(s, i)));
+        break;
+    }
+    case TTypeKind::tkFloat: p->SetFloat(instance, value.AsExtended()); break;
+    case TTypeKind::tkString: case TTypeKind::tkLString: case TTypeKind::tkWString: case TTypeKind::tkUString:
+        SetPublishedText(p, instance, rtl::VarToStr(value));
+        break;
+    case TTypeKind::tkVariant: p->SetVariant(instance, value); break;
+    default: break;
     }
 }
 
