@@ -607,6 +607,17 @@ public:
     void ChangeElement(const std::function<void(Variant&)>& change);
 };
 
+// An index into an element of a Variant array whose kind shows only when
+// the script runs (v[1][2], a[3][1] in the languages without declared
+// types): a cell of the array the element holds, or a character of its
+// text.  Writes change the element where the array stores it.
+class TqsElementHelper : public TqsArrayHelper {
+public:
+    TqsElementHelper() : TqsArrayHelper("__ElementHelper", -1, fvtVariant, "") {}
+    Variant GetValue() override;
+    void SetValue(const Variant& value) override;
+};
+
 class TqsStringHelper : public TqsCustomHelper {
 public:
     TqsStringHelper();

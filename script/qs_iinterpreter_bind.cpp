@@ -319,6 +319,12 @@ TqsArrayHelper::TqsArrayHelper(const std::string& AName, int DimCount, TqsVarTyp
 
 namespace {
 
+void SetCharOfText(Variant& text, int32_t index, const Variant& value)
+{
+    if (!text.IsString()) text = Variant(rtl::VarToStr(text));
+    qsSetCharAt(text, index, value);
+}
+
 std::vector<int32_t> Indexes(TqsCustomVariable* helper, int dims)
 {
     std::vector<int32_t> idx;
@@ -377,6 +383,25 @@ void TqsArrayHelper::ChangeElement(const std::function<void(Variant&)>& change)
     arr->SetElement(at, element);
 }
 
+Variant TqsElementHelper::GetValue()
+{
+    if (FParentValue.IsArray()) return TqsArrayHelper::GetValue();
+    const Variant text = FParentValue.IsString() ? FParentValue : Variant(rtl::VarToStr(FParentValue));
+    return qsCharAt(text, Params(0)->GetValue().AsInteger());
+}
+
+void TqsElementHelper::SetValue(const Variant& value)
+{
+    auto* cells = dynamic_cast<TqsArrayHelper*>(FParentRef);
+    if (!cells) throw rtl::EVariantInvalidOpError("Invalid variant operation");
+    FParentValue = Variant::Null();
+    cells->ChangeElement([&](Variant& element) {
+        const int dims = element.DimCount();
+        if (!element.IsArray()) SetCharOfText(element, Params(0)->GetValue().AsInteger(), value);
+        else if (dims >= 1 && dims <= 3) element.SetElement(Indexes(this, dims), value);
+    });
+}
+
 TqsStringHelper::TqsStringHelper() : TqsCustomHelper("__StringHelper", fvtChar, "")
 {
     Add(new TqsParamItem("", fvtInt, "", false, false));
@@ -387,16 +412,6 @@ Variant TqsStringHelper::GetValue()
     const Variant text = FParentValue.IsString() ? FParentValue : Variant(rtl::VarToStr(FParentValue));
     return qsCharAt(text, Params(0)->GetValue().AsInteger());
 }
-
-namespace {
-
-void SetCharOfText(Variant& text, int32_t index, const Variant& value)
-{
-    if (!text.IsString()) text = Variant(rtl::VarToStr(text));
-    qsSetCharAt(text, index, value);
-}
-
-} // namespace
 
 // The text of a variable (or of a var parameter bound to one) and of an
 // array element is changed where it is stored, once the copy handed to

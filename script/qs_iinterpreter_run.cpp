@@ -313,15 +313,16 @@ void WriteBackAfterRaise(const TVarResults& results)
     }
 }
 
-// The member a character is written through (L[0] of L[0][1] := 'J'):
-// its call is bound again, once the character's index is read, for the
-// write of the changed text.  An array's copy is not kept: the element is
+// The member an index is written through (L[0] of L[0][1] := 'J', v[1]
+// of v[1][2] := x): its call is bound again, once the last index is read,
+// for the write of the changed text or element.  An array's copy is not kept: the element is
 // written where the array is stored.
 class TBoundMember {
 public:
-    static bool WritesCharacterOf(TqsCustomVariable* item, TqsCustomVariable* next)
+    static bool WritesThrough(TqsCustomVariable* item, TqsCustomVariable* next)
     {
-        return dynamic_cast<TqsStringHelper*>(next) && dynamic_cast<TqsCustomHelper*>(item);
+        return (dynamic_cast<TqsStringHelper*>(next) || dynamic_cast<TqsElementHelper*>(next)) &&
+               dynamic_cast<TqsCustomHelper*>(item);
     }
     void Keep(TqsCustomHelper* h)
     {
@@ -398,7 +399,7 @@ Variant TqsDesignator::Walk(bool write, const Variant& value)
             called = true;
             if (last && write) owner.Bind(FProgram);
             running = CallItem(item, last && write, value, last ? FNeedResult : true);
-            if (write && s == n - 2 && TBoundMember::WritesCharacterOf(item, Step(n - 1)->FRef))
+            if (write && s == n - 2 && TBoundMember::WritesThrough(item, Step(n - 1)->FRef))
                 owner.Keep(static_cast<TqsCustomHelper*>(item));
             // The var parameters' results are taken before the running
             // invocation's locals come back, and written to the caller's

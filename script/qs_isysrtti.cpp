@@ -727,6 +727,7 @@ TqsSysFunctions::TqsSysFunctions(TqsScript* AScript) : TqsRTTIModule(AScript)
     s->AddVariable("ExceptionMessage", "String", Variant(std::string()));
     s->Add("__StringHelper", new TqsStringHelper());
     s->Add("__ArrayHelper", new TqsArrayHelper("__ArrayHelper", -1, fvtVariant, ""));
+    s->Add("__ElementHelper", new TqsElementHelper());
 
     auto add = [s](const char* syntax, Handler h, const std::string& cat) { s->AddMethod(syntax, TqsCallMethodNewEvent(h), cat); };
     for (const char* d : {"function IntToStr(i: Integer): String", "function FloatToStr(e: Extended): String",

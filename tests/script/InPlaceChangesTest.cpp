@@ -476,17 +476,38 @@ TEST(CharacterWrites, ChangeTheTextOfEveryAssignablePlace)
     for (const auto& c : cases) EXPECT_EQ(RunOut("PascalScript", c.Text), c.Out) << c.Name;
 }
 
+// An element of a Variant array indexed again (its kind shows when the
+// script runs) was refused with "Array type required": a character of
+// the text it holds, or a cell of the array it holds, is read and written.
+TEST(CharacterWrites, ElementsOfVariantArraysInEveryLanguage)
+{
+    const struct {
+        const char* Lang;
+        const char* Text;
+        const char* Out;
+    } cases[] = {
+        {"PascalScript", "var v: Variant; begin v := VarArrayCreate([0, 2], varVariant); v[1] := 'hello';"
+                         " v[1][1] := 'J'; v[2] := VarArrayCreate([0, 2], varVariant); v[2][1] := 'x';"
+                         " Out := v[1] + v[1][2] + v[2][1] end.", "Jelloex"},
+        {"JScript", "var a[5]; a[3] = \"hello\"; a[3][1] = \"J\"; Out = a[3] + a[3][5];", "Jelloo"},
+        {"BasicScript", "Dim a[5]\na[3] = \"hello\"\na[3][1] = \"J\"\nOut = a[3]\n", "Jello"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RunOut(c.Lang, c.Text), c.Out) << c.Lang;
+}
+
 // Every write through an element's index copied the whole element: a
 // loop over the characters of a 100,000-character element asked for
 // 10 GB.  The element's text is now changed where it is.
 TEST(CharacterWrites, AnElementsTextIsChangedInPlace)
 {
     std::string out;
-    const uint64_t asked = BytesAsked("var s: String; i: Integer; a: array[0..9] of String;\n"
+    const uint64_t asked = BytesAsked("var s: String; i: Integer; a: array[0..9] of String; v: Variant;\n"
                                       "begin SetLength(s, 100000); a[3] := s; s := '';\n"
                                       "  for i := 1 to 100000 do a[3][i] := 'c';\n"
-                                      "  Out := Copy(a[3], 99999, 2) + IntToStr(Pos(#0, a[3])) end.",
+                                      "  v := VarArrayCreate([0, 2], varVariant); v[1] := a[3]; a[3] := '';\n"
+                                      "  for i := 1 to 100000 do v[1][i] := 'd';\n"
+                                      "  Out := Copy(v[1], 99999, 2) + IntToStr(Pos('c', v[1])) end.",
                                       out);
-    EXPECT_EQ(out, "cc0");
+    EXPECT_EQ(out, "dd0");
     EXPECT_LT(asked, uint64_t{100000} * 16);
 }
