@@ -398,10 +398,10 @@ Variant DateFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelpe
     if (n == "DAYOFWEEK") return Variant(rtl::DayOfWeek(DateArg(P(c, 0))));
     if (n == "ISLEAPYEAR") return Variant(rtl::IsLeapYear(P(c, 0).AsInteger()));
     if (n == "DAYSINMONTH") {
-        static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        int y = P(c, 0).AsInteger(), m = P(c, 1).AsInteger();
-        if (m < 1 || m > 12) return Variant(0);
-        return Variant(days[m - 1] + (m == 2 && rtl::IsLeapYear(y) ? 1 : 0));
+        // A month outside the year is refused as EncodeDate refuses it.
+        const int y = P(c, 0).AsInteger(), m = P(c, 1).AsInteger();
+        if (m < 1 || m > 12) throw rtl::EConvertError("Invalid argument to date encode");
+        return Variant(rtl::DaysInMonth(y, m));
     }
     return Variant(0);
 }
