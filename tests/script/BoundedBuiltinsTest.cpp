@@ -361,6 +361,7 @@ TEST(ScriptErrors, CharacterCodesBeyondUnicodeInLiteralsAreRefused)
         auto r = CompileAndRun(*s, c.Text);
         EXPECT_FALSE(r.Compiled) << c.Text;
         EXPECT_EQ(r.ErrorMsg, c.Out) << c.Text;
+        EXPECT_EQ(r.ErrorPos.rfind("1:", 0), 0u) << c.Text << ": " << r.ErrorPos;
     }
     EXPECT_EQ(RunPascal("begin Out := #$10FFFF#0 end."), std::string("\xF4\x8F\xBF\xBF\0", 5));
 }
