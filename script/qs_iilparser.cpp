@@ -586,6 +586,11 @@ bool TqsILParser::MakeILScript(const std::string& Text)
                 FErrPosText = PosAfterSkip(std::max(FParser.Position(), FFurthest));
             }
         }
+    } catch (const rtl::ERangeError& e) {
+        // A literal the lexer refuses (a character code beyond Unicode).
+        FErrMsg = e.Message();
+        FErrPosText = FParser.GetXYPosition();
+        ok = false;
     } catch (const rtl::Exception& e) {
         if (e.Message() != kNestingTooDeep) throw;
         FErrMsg = kNestingTooDeep;

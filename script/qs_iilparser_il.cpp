@@ -1106,6 +1106,12 @@ TqsILParser::TStepResult TqsILParser::VariantMemberStep(TDsgnBuild& b, size_t i,
                                                         const std::string& T, const std::string& pos, TqsVarType& rt,
                                                         std::string& rtn)
 {
+    // An element of an array indexed again: what it holds shows when the
+    // script runs.
+    if (T == "[" && dynamic_cast<TqsArrayHelper*>(R)) {
+        b.Append(FindVar("__ElementHelper", b.P), pos);
+        return TStepResult::Next;
+    }
     const Variant V = CompileTimeValue(R);
     if (V.IsNull() || V.IsEmpty()) {
         if (FResolvingLate) NothingToBind(T);

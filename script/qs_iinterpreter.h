@@ -518,8 +518,15 @@ public:
     TqsSetValueEvent OnSetValue;
     TqsGetValueNewEvent OnGetValueNew;
     TqsSetValueNewEvent OnSetValueNew;
+    // A module's guard around the store of a published property's value:
+    // it may refuse the value before it calls Store, and count what the
+    // store made after it (a bitmap's pixels made by a new size).
+    using TStoreGuard =
+        std::function<void(rtl::TObject* Instance, const Variant& Value, const std::function<void()>& Store)>;
+    TStoreGuard OnStorePublished;
 
 private:
+    void StorePublished(rtl::TObject* instance, const rtl::TPropInfo* p, const Variant& value);
     const rtl::TClassInfo* FClassRef;
     bool FIsPublished = false;
 };
@@ -593,6 +600,20 @@ private:
 class TqsArrayHelper : public TqsCustomHelper {
 public:
     TqsArrayHelper(const std::string& AName, int DimCount, TqsVarType ATyp, const std::string& ATypeName);
+    Variant GetValue() override;
+    void SetValue(const Variant& value) override;
+    // Changes the element the indexes name in the array where it is
+    // stored (a character written through its index).
+    void ChangeElement(const std::function<void(Variant&)>& change);
+};
+
+// An index into an element of a Variant array whose kind shows only when
+// the script runs (v[1][2], a[3][1] in the languages without declared
+// types): a cell of the array the element holds, or a character of its
+// text.  Writes change the element where the array stores it.
+class TqsElementHelper : public TqsArrayHelper {
+public:
+    TqsElementHelper() : TqsArrayHelper("__ElementHelper", -1, fvtVariant, "") {}
     Variant GetValue() override;
     void SetValue(const Variant& value) override;
 };

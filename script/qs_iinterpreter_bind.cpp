@@ -2,10 +2,14 @@
 // which scripts reach host objects.
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <utility>
 
+#include "platform/rtl/HeldObjects.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "script/qs_iconst.h"
+#include "script/qs_iexpression.h"
 #include "script/qs_iinterpreter.h"
 #include "script/qs_isysrtti.h"
 #include "script/qs_itools.h"
@@ -22,6 +26,18 @@ rtl::TObject* InstanceOf(const Variant& v)
     } catch (const rtl::Exception&) {
         return nullptr;
     }
+}
+
+// A published property's text counts in the value budget for as long as
+// the object holds it, as the texts of lists and items do: a text that
+// would take the values held past the budget is refused before it is
+// stored.
+void SetPublishedText(const rtl::TPropInfo* p, rtl::TObject* instance, const std::string& text)
+{
+    const std::size_t held = rtl::ChargedHeldPart(instance, p->Name());
+    if (text.size() > held) qsCheckValueBudget(text.size() - held);
+    p->SetStr(instance, text);
+    rtl::ChargeHeldPart(instance, p->Name(), text.size());
 }
 
 } // namespace
@@ -99,37 +115,43 @@ Variant TqsPropertyHelper::GetValue()
 
 void TqsPropertyHelper::SetValue(const Variant& value)
 {
-    using rtl::TTypeKind;
     if (FIsReadOnly) return;
     rtl::TObject* instance = Instance();
     if (FIsPublished) {
         if (!instance) return;
         const rtl::TPropInfo* p = rtl::GetPropInfo(instance, FName);
         if (!p || !p->IsWritable()) return;
-        switch (p->Kind()) {
-        case TTypeKind::tkInteger: case TTypeKind::tkEnumeration: case TTypeKind::tkSet: case TTypeKind::tkInt64:
-            if (FTyp == fvtBool) p->SetOrd(instance, value == Variant(true) ? 1 : 0);
-            else if (p->Kind() == TTypeKind::tkInt64) p->SetOrd(instance, value.AsInt64());
-            else p->SetOrd(instance, value.AsInteger());
-            break;
-        case TTypeKind::tkClass: p->SetObject(instance, value.AsObject()); break;
-        case TTypeKind::tkChar: case TTypeKind::tkWChar: {
-            std::string s = rtl::VarToStr(value);
-            size_t i = 0;
-            p->SetOrd(instance, s.empty() ? 0 : static_cast<int64_t>(rtl::NextUTF8(s, i)));
-            break;
-        }
-        case TTypeKind::tkFloat: p->SetFloat(instance, value.AsExtended()); break;
-        case TTypeKind::tkString: case TTypeKind::tkLString: case TTypeKind::tkWString: case TTypeKind::tkUString:
-            p->SetStr(instance, rtl::VarToStr(value));
-            break;
-        case TTypeKind::tkVariant: p->SetVariant(instance, value); break;
-        default: break;
-        }
+        if (!OnStorePublished) return StorePublished(instance, p, value);
+        OnStorePublished(instance, value, [&] { StorePublished(instance, p, value); });
     } else if (OnSetValue) {
         OnSetValue(InstanceOfClass(FClassRef), FClassRef, FUppercaseName, value);
     } else if (OnSetValueNew) {
         OnSetValueNew(InstanceOfClass(FClassRef), FClassRef, FUppercaseName, value, this);
+    }
+}
+
+void TqsPropertyHelper::StorePublished(rtl::TObject* instance, const rtl::TPropInfo* p, const Variant& value)
+{
+    using rtl::TTypeKind;
+    switch (p->Kind()) {
+    case TTypeKind::tkInteger: case TTypeKind::tkEnumeration: case TTypeKind::tkSet: case TTypeKind::tkInt64:
+        if (FTyp == fvtBool) p->SetOrd(instance, value == Variant(true) ? 1 : 0);
+        else if (p->Kind() == TTypeKind::tkInt64) p->SetOrd(instance, value.AsInt64());
+        else p->SetOrd(instance, value.AsInteger());
+        break;
+    case TTypeKind::tkClass: p->SetObject(instance, value.AsObject()); break;
+    case TTypeKind::tkChar: case TTypeKind::tkWChar: {
+        std::string s = rtl::VarToStr(value);
+        size_t i = 0;
+        p->SetOrd(instance, s.empty() ? 0 : static_cast<int64_t>(rtl::NextUTF8(s, i)));
+        break;
+    }
+    case TTypeKind::tkFloat: p->SetFloat(instance, value.AsExtended()); break;
+    case TTypeKind::tkString: case TTypeKind::tkLString: case TTypeKind::tkWString: case TTypeKind::tkUString:
+        SetPublishedText(p, instance, rtl::VarToStr(value));
+        break;
+    case TTypeKind::tkVariant: p->SetVariant(instance, value); break;
+    default: break;
     }
 }
 
@@ -297,6 +319,12 @@ TqsArrayHelper::TqsArrayHelper(const std::string& AName, int DimCount, TqsVarTyp
 
 namespace {
 
+void SetCharOfText(Variant& text, int32_t index, const Variant& value)
+{
+    if (!text.IsString()) text = Variant(rtl::VarToStr(text));
+    qsSetCharAt(text, index, value);
+}
+
 std::vector<int32_t> Indexes(TqsCustomVariable* helper, int dims)
 {
     std::vector<int32_t> idx;
@@ -333,6 +361,47 @@ void TqsArrayHelper::SetValue(const Variant& value)
     arr->SetElement(Indexes(this, dims), value);
 }
 
+// The element is taken out of its array while it changes, so that a text
+// it holds is not shared and is changed where it is; a change that fails
+// puts it back as it was.
+void TqsArrayHelper::ChangeElement(const std::function<void(Variant&)>& change)
+{
+    Variant* arr = FParentRef ? FParentRef->Storage() : nullptr;
+    if (!arr || !arr->IsArray()) throw rtl::EVariantInvalidOpError("Invalid variant operation");
+    const int dims = arr->DimCount();
+    if (dims < 1 || dims > 3) return;
+    FParentValue = Variant::Null();
+    const std::vector<int32_t> at = Indexes(this, dims);
+    Variant element = arr->GetElement(at);
+    arr->SetElement(at, Variant());
+    try {
+        change(element);
+    } catch (...) {
+        arr->SetElement(at, element);
+        throw;
+    }
+    arr->SetElement(at, element);
+}
+
+Variant TqsElementHelper::GetValue()
+{
+    if (FParentValue.IsArray()) return TqsArrayHelper::GetValue();
+    const Variant text = FParentValue.IsString() ? FParentValue : Variant(rtl::VarToStr(FParentValue));
+    return qsCharAt(text, Params(0)->GetValue().AsInteger());
+}
+
+void TqsElementHelper::SetValue(const Variant& value)
+{
+    auto* cells = dynamic_cast<TqsArrayHelper*>(FParentRef);
+    if (!cells) throw rtl::EVariantInvalidOpError("Invalid variant operation");
+    FParentValue = Variant::Null();
+    cells->ChangeElement([&](Variant& element) {
+        const int dims = element.DimCount();
+        if (!element.IsArray()) SetCharOfText(element, Params(0)->GetValue().AsInteger(), value);
+        else if (dims >= 1 && dims <= 3) element.SetElement(Indexes(this, dims), value);
+    });
+}
+
 TqsStringHelper::TqsStringHelper() : TqsCustomHelper("__StringHelper", fvtChar, "")
 {
     Add(new TqsParamItem("", fvtInt, "", false, false));
@@ -344,20 +413,30 @@ Variant TqsStringHelper::GetValue()
     return qsCharAt(text, Params(0)->GetValue().AsInteger());
 }
 
+// The text of a variable (or of a var parameter bound to one) and of an
+// array element is changed where it is stored, once the copy handed to
+// this helper has let go of it; a member that takes writes (a property,
+// an indexed property) is given the changed text.  A place that takes no
+// writes refuses the write rather than dropping it.
 void TqsStringHelper::SetValue(const Variant& value)
 {
-    // The text of a variable (or of a var parameter bound to one) is
-    // changed where it is stored, once the copy handed to this helper has
-    // let go of it.
+    const int32_t index = Params(0)->GetValue().AsInteger();
     Variant* stored = FParentRef && !FParentRef->IsReadOnly() && !FParentRef->OnGetVarValue ? FParentRef->Storage() : nullptr;
     if (stored && stored->IsString() && FParentValue.IsString() && &stored->TextRef() == &FParentValue.TextRef()) {
         FParentValue = Variant::Null();
-        qsSetCharAt(*stored, Params(0)->GetValue().AsInteger(), value);
+        qsSetCharAt(*stored, index, value);
         return;
     }
-    Variant text = FParentValue.IsString() ? FParentValue : Variant(rtl::VarToStr(FParentValue));
-    qsSetCharAt(text, Params(0)->GetValue().AsInteger(), value);
-    if (FParentRef) FParentRef->SetValue(text);
+    if (auto* cells = dynamic_cast<TqsArrayHelper*>(FParentRef)) {
+        FParentValue = Variant::Null();
+        cells->ChangeElement([&](Variant& text) { SetCharOfText(text, index, value); });
+        return;
+    }
+    if (!FParentRef || (FParentRef->IsReadOnly() && dynamic_cast<TqsCustomHelper*>(FParentRef)))
+        throw rtl::Exception(SLeftCantAssigned());
+    Variant text = std::exchange(FParentValue, Variant::Null());
+    SetCharOfText(text, index, value);
+    FParentRef->SetValue(text);
 }
 
 // --- class descriptor ---------------------------------------------------------------------------

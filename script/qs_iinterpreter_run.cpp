@@ -313,6 +313,47 @@ void WriteBackAfterRaise(const TVarResults& results)
     }
 }
 
+// The member an index is written through (L[0] of L[0][1] := 'J', v[1]
+// of v[1][2] := x): its call is bound again, once the last index is read,
+// for the write of the changed text or element.  An array's copy is not kept: the element is
+// written where the array is stored.
+class TBoundMember {
+public:
+    static bool WritesThrough(TqsCustomVariable* item, TqsCustomVariable* next)
+    {
+        return (dynamic_cast<TqsStringHelper*>(next) || dynamic_cast<TqsElementHelper*>(next)) &&
+               dynamic_cast<TqsCustomHelper*>(item);
+    }
+    void Keep(TqsCustomHelper* h)
+    {
+        FItem = h;
+        FParentRef = h->ParentRef();
+        FParentValue = h->ParentValue().IsArray() ? Variant::Null() : h->ParentValue();
+        for (int j = 0; j < h->Count(); ++j) FArgs.push_back(h->Params(j)->GetValue());
+    }
+    void Bind(TqsScript* program) const
+    {
+        if (!FItem) return;
+        for (int j = 0; j < FItem->Count() && j < static_cast<int>(FArgs.size()); ++j) {
+            FItem->Params(j)->SetAlias(nullptr);
+            FItem->Params(j)->SetValue(FArgs[static_cast<size_t>(j)]);
+        }
+        FItem->SetParentRef(FParentRef);
+        FItem->SetParentValue(FParentValue);
+        FItem->SetProg(program);
+    }
+    void Release() const
+    {
+        if (FItem) ReleaseCallValues(FItem);
+    }
+
+private:
+    TqsCustomHelper* FItem = nullptr;
+    TqsCustomVariable* FParentRef = nullptr;
+    Variant FParentValue;
+    std::vector<Variant> FArgs;
+};
+
 } // namespace
 
 Variant TqsDesignator::Walk(bool write, const Variant& value)
@@ -323,6 +364,8 @@ Variant TqsDesignator::Walk(bool write, const Variant& value)
     Variant running = Variant::Null();
     TqsCustomVariable* prev = nullptr;
     const int n = Count();
+    TBoundMember owner;
+    const auto releaseOwner = rtl::OnScopeExit([&owner] { owner.Release(); });
     for (int s = 0; s < n; ++s) {
         TqsDesignatorItem* step = Step(s);
         TqsCustomVariable* item = step->FRef;
@@ -354,7 +397,10 @@ Variant TqsDesignator::Walk(bool write, const Variant& value)
             }
             prev = item;
             called = true;
+            if (last && write) owner.Bind(FProgram);
             running = CallItem(item, last && write, value, last ? FNeedResult : true);
+            if (write && s == n - 2 && TBoundMember::WritesThrough(item, Step(n - 1)->FRef))
+                owner.Keep(static_cast<TqsCustomHelper*>(item));
             // The var parameters' results are taken before the running
             // invocation's locals come back, and written to the caller's
             // variables after: a recursive call passing its own local or

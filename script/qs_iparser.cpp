@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
 
 namespace qs {
@@ -35,6 +36,13 @@ void AppendCharacterCode(std::string& text, char32_t code)
     std::string one;
     rtl::AppendUTF8AllowSurrogates(one, code);
     rtl::AppendJoiningHalves(text, one);
+}
+
+// A character code beyond Unicode written in a literal is refused, as
+// Chr refuses it, rather than read as another character.
+[[noreturn]] void RefuseCharacterCode(const std::string& written)
+{
+    throw rtl::ERangeError("Character code out of range (" + written + ")");
 }
 
 } // namespace
@@ -273,15 +281,15 @@ std::string TqsParser::GetString()
                     case 'x': case 'X': {
                         p += 2;
                         unsigned code = 0;
-                        int digits = 0;
+                        std::string digits;
                         while (p <= FSize && IsHexDigit(At(p))) {
                             char h = At(p);
+                            digits += h;
                             code = code * 16 + static_cast<unsigned>(IsDigit(h) ? h - '0' : (h | 0x20) - 'a' + 10);
-                            if (code > 0x10FFFF) code = 0xFFFD;
+                            if (code > 0x10FFFF) RefuseCharacterCode("\\x" + digits);
                             ++p;
-                            ++digits;
                         }
-                        if (digits > 0) AppendCharacterCode(piece, static_cast<char32_t>(code));
+                        if (!digits.empty()) AppendCharacterCode(piece, static_cast<char32_t>(code));
                         break;
                     }
                     default: piece += e; p += 2; break;
@@ -310,7 +318,7 @@ std::string TqsParser::GetString()
             if (!FHexSequence.empty() && num.compare(0, FHexSequence.size(), FHexSequence) == 0)
                 num = "$" + num.substr(FHexSequence.size());
             int64_t code = 0;
-            if (!rtl::TryStrToInt64(num, code) || code < 0 || code > 0x10FFFF) code = 0xFFFD;
+            if (!rtl::TryStrToInt64(num, code) || code < 0 || code > 0x10FFFF) RefuseCharacterCode(num);
             AppendCharacterCode(value, static_cast<char32_t>(code));
             any = true;
         } else {

@@ -398,10 +398,10 @@ Variant DateFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHelpe
     if (n == "DAYOFWEEK") return Variant(rtl::DayOfWeek(DateArg(P(c, 0))));
     if (n == "ISLEAPYEAR") return Variant(rtl::IsLeapYear(P(c, 0).AsInteger()));
     if (n == "DAYSINMONTH") {
-        static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-        int y = P(c, 0).AsInteger(), m = P(c, 1).AsInteger();
-        if (m < 1 || m > 12) return Variant(0);
-        return Variant(days[m - 1] + (m == 2 && rtl::IsLeapYear(y) ? 1 : 0));
+        // A month outside the year is refused as EncodeDate refuses it.
+        const int y = P(c, 0).AsInteger(), m = P(c, 1).AsInteger();
+        if (m < 1 || m > 12) throw rtl::EConvertError("Invalid argument to date encode");
+        return Variant(rtl::DaysInMonth(y, m));
     }
     return Variant(0);
 }
@@ -727,6 +727,7 @@ TqsSysFunctions::TqsSysFunctions(TqsScript* AScript) : TqsRTTIModule(AScript)
     s->AddVariable("ExceptionMessage", "String", Variant(std::string()));
     s->Add("__StringHelper", new TqsStringHelper());
     s->Add("__ArrayHelper", new TqsArrayHelper("__ArrayHelper", -1, fvtVariant, ""));
+    s->Add("__ElementHelper", new TqsElementHelper());
 
     auto add = [s](const char* syntax, Handler h, const std::string& cat) { s->AddMethod(syntax, TqsCallMethodNewEvent(h), cat); };
     for (const char* d : {"function IntToStr(i: Integer): String", "function FloatToStr(e: Extended): String",

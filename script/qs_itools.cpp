@@ -1,5 +1,6 @@
 #include "script/qs_itools.h"
 
+#include <cmath>
 #include <memory>
 
 #include "platform/rtl/Strings.h"
@@ -114,6 +115,9 @@ Variant LiteralToVariant(const std::string& Text)
     long double f = 0;
     if (rtl::TryStrToFloat(Text, f)) {
         rtl::CheckFloatTextRange(Text, f);
+        // Beyond even the wide float a literal is read into: digits never
+        // stand for infinity.
+        if (!std::isfinite(f)) throw rtl::EConvertError("'" + Text + "' is not a valid floating point value");
         return Variant(static_cast<double>(f));
     }
     throw rtl::EConvertError("'" + Text + "' is not a valid floating point value");

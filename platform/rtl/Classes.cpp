@@ -36,6 +36,7 @@ struct HandleTable {
     struct Charge {
         std::size_t Bytes = 0;
         THeldShare Share;
+        std::unordered_map<std::string, THeldShare> Parts;
     };
     std::unordered_map<const TObject*, Charge> Charged;
     int32_t Next = 1;
@@ -110,6 +111,24 @@ std::size_t ChargedHeldBytes(const TObject* obj)
     std::lock_guard<std::mutex> guard(t.Lock);
     auto it = t.Charged.find(obj);
     return it == t.Charged.end() ? 0 : it->second.Bytes;
+}
+
+void ChargeHeldPart(const TObject* obj, const std::string& part, std::size_t bytes)
+{
+    if (ObjectHandle(obj) == 0) return;
+    HandleTable& t = Handles();
+    std::lock_guard<std::mutex> guard(t.Lock);
+    t.Charged[obj].Parts[part].Set(bytes);
+}
+
+std::size_t ChargedHeldPart(const TObject* obj, const std::string& part)
+{
+    HandleTable& t = Handles();
+    std::lock_guard<std::mutex> guard(t.Lock);
+    auto it = t.Charged.find(obj);
+    if (it == t.Charged.end()) return 0;
+    auto p = it->second.Parts.find(part);
+    return p == it->second.Parts.end() ? 0 : p->second.Bytes();
 }
 
 // --- TObject --------------------------------------------------------------

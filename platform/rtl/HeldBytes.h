@@ -25,6 +25,7 @@ public:
         return *this;
     }
     ~THeldShare() { Set(0); }
+    std::size_t Bytes() const { return FBytes; }
     void Set(std::size_t bytes)
     {
         if (bytes != FBytes) Add(static_cast<int64_t>(bytes) - static_cast<int64_t>(FBytes));

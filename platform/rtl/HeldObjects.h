@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 namespace rtl {
 
@@ -15,5 +16,12 @@ class TObject;
 void ChargeHeldBytes(const TObject* obj, std::size_t bytes);
 // The bytes obj is charged with now (0 when none).
 std::size_t ChargedHeldBytes(const TObject* obj);
+
+// Sets the bytes obj is charged with for one of its parts (the text of a
+// property, by its name), beside its own charge and the other parts'; all
+// are given back when obj is freed.
+void ChargeHeldPart(const TObject* obj, const std::string& part, std::size_t bytes);
+// The bytes obj is charged with now for that part (0 when none).
+std::size_t ChargedHeldPart(const TObject* obj, const std::string& part);
 
 } // namespace rtl

@@ -1,12 +1,15 @@
 #include "script/gui/qs_igraphicsrtti.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/gui/Graphics.h"
 #include "platform/gui/GuiClassInfo.h"
 #include "platform/gui/Metafile.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/HeldObjects.h"
 #include "platform/rtl/TypInfo.h"
+#include "script/qs_iexpression.h"
 
 namespace qs {
 
@@ -64,6 +67,44 @@ const TColorName kColors[] = {
     {"cl3DDkShadow", gui::cl3DDkShadow}, {"cl3DLight", gui::cl3DLight}, {"clWindow", gui::clWindow},
     {"clWindowFrame", gui::clWindowFrame}, {"clWindowText", gui::clWindowText}};
 
+// A bitmap's pixels count in the value budget while it holds them, four
+// bytes a pixel: a size whose pixels would take the values held past the
+// budget is refused before they are made.
+const char kPixelsPart[] = "pixels";
+
+uint64_t PixelBytes(int64_t width, int64_t height)
+{
+    return static_cast<uint64_t>(std::max<int64_t>(width, 0)) * static_cast<uint64_t>(std::max<int64_t>(height, 0)) * 4;
+}
+
+void ChargePixels(gui::TGraphic* graphic)
+{
+    auto* b = dynamic_cast<gui::TBitmap*>(graphic);
+    if (b) rtl::ChargeHeldPart(b, kPixelsPart, b->Empty() ? 0 : PixelBytes(b->Width(), b->Height()));
+}
+
+// Width or Height of a bitmap, stored once its pixels fit the budget.
+void StoreBitmapSide(bool width, TObject* instance, const Variant& value, const std::function<void()>& store)
+{
+    auto* b = dynamic_cast<gui::TBitmap*>(instance);
+    if (!b) return store();
+    const int64_t side = value.AsInteger();
+    const uint64_t bytes = width ? PixelBytes(side, b->Height()) : PixelBytes(b->Width(), side);
+    const uint64_t held = rtl::ChargedHeldPart(b, kPixelsPart);
+    if (bytes > held) qsCheckValueBudget(bytes - held);
+    store();
+    ChargePixels(b);
+}
+
+void GuardBitmapSides(TqsClassVariable* c)
+{
+    for (bool width : {true, false})
+        if (auto* h = dynamic_cast<TqsPropertyHelper*>(c->Find(width ? "Width" : "Height")))
+            h->OnStorePublished = [width](TObject* i, const Variant& v, const std::function<void()>& store) {
+                StoreBitmapSide(width, i, v, store);
+            };
+}
+
 } // namespace
 
 TqsGraphicsFunctions::TqsGraphicsFunctions(TqsScript* AScript) : TqsRTTIModule(AScript)
@@ -97,6 +138,7 @@ TqsGraphicsFunctions::TqsGraphicsFunctions(TqsScript* AScript) : TqsRTTIModule(A
         c->AddIndexProperty("Pixels", "Integer, Integer", "TColor", call);
     }
     if (auto* c = s->AddClass(Cls<gui::TGraphic>(), "TPersistent")) {
+        GuardBitmapSides(c);
         c->AddConstructor("constructor Create", call);
         c->AddMethod("procedure LoadFromFile(const Filename: string)", call);
         c->AddMethod("procedure SaveToFile(const Filename: string)", call);
@@ -109,7 +151,7 @@ TqsGraphicsFunctions::TqsGraphicsFunctions(TqsScript* AScript) : TqsRTTIModule(A
     s->AddClass(Cls<gui::TMetafile>(), "TGraphic");
     if (auto* c = s->AddClass(Cls<gui::TMetafileCanvas>(), "TCanvas"))
         c->AddConstructor("constructor Create(AMetafile: TMetafile; ReferenceDevice: Integer)", call);
-    s->AddClass(Cls<gui::TBitmap>(), "TGraphic");   // Canvas is published
+    if (auto* c = s->AddClass(Cls<gui::TBitmap>(), "TGraphic")) GuardBitmapSides(c);   // Canvas is published
 }
 
 Variant TqsGraphicsFunctions::CallMethod(TObject* Instance, const TClassInfo* ClassType, const std::string& MethodName,
@@ -126,7 +168,10 @@ Variant TqsGraphicsFunctions::CallMethod(TObject* Instance, const TClassInfo* Cl
             return cls ? Variant::FromObject(cls->Create(nullptr)) : result;
         }
         auto* g = dynamic_cast<gui::TGraphic*>(Instance);
-        if (g && n == "LOADFROMFILE") g->LoadFromFile(RegularFileParam(Caller, 0, false));
+        if (g && n == "LOADFROMFILE") {
+            g->LoadFromFile(RegularFileParam(Caller, 0, false));
+            ChargePixels(g);
+        }
         else if (g && n == "SAVETOFILE") g->SaveToFile(RegularFileParam(Caller, 0, true));
     } else if (ClassType == Cls<gui::TCanvas>()) {
         if (n == "CREATE") return Variant::FromObject(new gui::TCanvas());
@@ -147,7 +192,10 @@ Variant TqsGraphicsFunctions::CallMethod(TObject* Instance, const TClassInfo* Cl
         else if (n == "PIXELS.SET") cv->SetPixels(p(0), p(1), static_cast<gui::TColor>(Caller->GetParam(2).AsInt64()));
     } else if (ClassType == Cls<gui::TPicture>()) {
         auto* pic = dynamic_cast<gui::TPicture*>(Instance);
-        if (pic && n == "LOADFROMFILE") pic->LoadFromFile(RegularFileParam(Caller, 0, false));
+        if (pic && n == "LOADFROMFILE") {
+            pic->LoadFromFile(RegularFileParam(Caller, 0, false));
+            ChargePixels(pic->Graphic());
+        }
         else if (pic && n == "SAVETOFILE") pic->SaveToFile(RegularFileParam(Caller, 0, true));
     } else if (ClassType == Cls<gui::TMetafileCanvas>()) {
         if (n == "CREATE") {

@@ -285,6 +285,11 @@ TEST(DatesAndMasks, DatesOutsideTheCalendarRaise)
                         "begin DecodeDate(EncodeDate(9999, 12, 31), y, m, d); Out := IntToStr(y) + IntToStr(m) + IntToStr(d);\n"
                         "  DecodeDate(EncodeDate(1, 1, 1), y, m, d); Out := Out + ';' + IntToStr(y) + IntToStr(m) + IntToStr(d) end."),
               "99991231;111");
+    // DaysInMonth of a month outside the year answered 0.
+    EXPECT_EQ(RunPascal("begin Out := IntToStr(DaysInMonth(2024, 12));\n"
+                        "  try Out := Out + IntToStr(DaysInMonth(2024, 13)) except Out := Out + ';' + ExceptionMessage end;\n"
+                        "  try Out := Out + IntToStr(DaysInMonth(2024, 0)) except Out := Out + ';' + ExceptionMessage end end."),
+              "31;Invalid argument to date encode;Invalid argument to date encode");
 }
 
 // Sin, Cos and Frac of an infinite or undefined argument raise as Tan
@@ -335,6 +340,30 @@ TEST(DatesAndMasks, EditMasksReadCharactersAndKeepDirectivesOutOfTheText)
         EXPECT_EQ(r.RuntimeError, "") << c.Mask;
         EXPECT_EQ(Str(*s, "Out"), c.Expected) << c.Mask << " / " << c.Value;
     }
+}
+
+// A character code beyond Unicode written in a literal compiled to the
+// stand-in character U+FFFD, where Chr of the same code raises.
+TEST(ScriptErrors, CharacterCodesBeyondUnicodeInLiteralsAreRefused)
+{
+    const struct {
+        const char* Lang;
+        const char* Text;
+        const char* Out;
+    } cases[] = {
+        {"PascalScript", "begin Out := #99999999 end.", "Character code out of range (99999999)"},
+        {"PascalScript", "begin Out := 'a'#$110000 end.", "Character code out of range ($110000)"},
+        {"PascalScript", "begin Out := #99999999999999999999 end.", "Character code out of range (99999999999999999999)"},
+        {"JScript", "Out = \"a\\x110000\";", "Character code out of range (\\x110000)"},
+    };
+    for (const auto& c : cases) {
+        auto s = ModuleScript(c.Lang);
+        auto r = CompileAndRun(*s, c.Text);
+        EXPECT_FALSE(r.Compiled) << c.Text;
+        EXPECT_EQ(r.ErrorMsg, c.Out) << c.Text;
+        EXPECT_EQ(r.ErrorPos.rfind("1:", 0), 0u) << c.Text << ": " << r.ErrorPos;
+    }
+    EXPECT_EQ(RunPascal("begin Out := #$10FFFF#0 end."), std::string("\xF4\x8F\xBF\xBF\0", 5));
 }
 
 // Arguments outside what a built-in can mean: Chr(-1) gave the stand-in

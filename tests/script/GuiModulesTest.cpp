@@ -9,6 +9,7 @@
 
 #include "BindingTable.h"
 #include "FifoPeer.h"
+#include "FileModulesTestUtil.h"
 #include "ScriptTestUtil.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
@@ -594,6 +595,36 @@ TEST(GuiModules, BitmapKeepsTheWidthSetBeforeTheHeight)
     EXPECT_FALSE(b.Empty());
     b.SetSize(0, 0);
     EXPECT_EQ(b.Width(), 0);
+}
+
+// A script's bitmaps held their pixels outside the value budget: five of
+// 20000 x 20000 took 8 GB before the system refused the sixth.  Their
+// pixels count now: a size past the budget is refused before they are
+// made, with an error the script catches, and freeing gives them back.
+TEST(GuiModules, BitmapPixelsCountInTheValueBudget)
+{
+    TValueBudget budget(64 << 20);
+    auto s = ModuleScript();
+    auto r = CompileAndRun(*s,
+                           "var Bs: array[1..40] of TBitmap; B: TBitmap; i, k: Integer;\n"
+                           "begin\n"
+                           "  k := 0;\n"
+                           "  try while k < 40 do begin k := k + 1; Bs[k] := TBitmap.Create;\n"
+                           "    Bs[k].Width := 2000; Bs[k].Height := 2000 end\n"
+                           "  except Out := ExceptionMessage end;\n"
+                           "  if k < 8 then Out := Out + ' within';\n"
+                           "  Out := Out + ' ' + IntToStr(Bs[k].Height);\n"
+                           "  for i := 1 to k do Bs[i].Free;\n"
+                           "  B := TBitmap.Create; B.Height := 8000;\n"
+                           "  try B.Width := 8000 except Out := Out + ' ' + ExceptionMessage end;\n"
+                           "  B.Width := 100; Out := Out + ' ' + IntToStr(B.Width * B.Height); B.Free;\n"
+                           "  for i := 1 to 3 do begin Bs[i] := TBitmap.Create; Bs[i].Width := 2000; Bs[i].Height := 2000 end;\n"
+                           "  for i := 1 to 3 do Bs[i].Free;\n"
+                           "  Out := Out + ' again';\n"
+                           "end.");
+    ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
+    EXPECT_EQ(r.RuntimeError, "");
+    EXPECT_EQ(Str(*s, "Out"), "Out of memory within 0 Out of memory 800000 again");
 }
 
 } // namespace

@@ -438,3 +438,76 @@ TEST(LateBoundMembers, AnObjectOfAnotherClassGetsItsOwnMember)
                      "Out = r; a.Free(); b.Free();"),
               "21");
 }
+
+// A character written through the index of a place other than a variable
+// was lost: a[3][1] := 'J' left the element as it was, with no error, and
+// L[0][1] or X.Name[1] raised "Object is nil or freed" on a live object.
+// Each place now takes the changed text; a place that takes no writes
+// (a function's result, a read-only property) refuses the write.
+TEST(CharacterWrites, ChangeTheTextOfEveryAssignablePlace)
+{
+    const struct {
+        const char* Name;
+        const char* Text;
+        const char* Out;
+    } cases[] = {
+        {"array element", "var a: array[0..9] of String; begin a[3] := 'hello'; a[3][1] := 'J'; a[3][5] := 'y';"
+                          " Out := a[3] end.", "Jelly"},
+        {"element of two dimensions", "var b: array[0..2, 0..2] of String;"
+                                      " begin b[1, 1] := 'hello'; b[1, 1][1] := 'J'; Out := b[1, 1] + b[0, 1] end.", "Jello"},
+        {"copy keeps its text", "var a: array[0..9] of String; s: String;"
+                                " begin s := 'hello'; a[3] := s; a[3][1] := 'J'; Out := a[3] + s end.", "Jellohello"},
+        {"read-only member", "var L: TStringList; begin L := TStringList.Create; L.Add('a=b');"
+                             " try L.Names[0][1] := 'J' except Out := ExceptionMessage end; Out := Out + ' ' + L[0];"
+                             " L.Free end.", "Left side cannot be assigned to a=b"},
+        {"list item", "var L: TStringList; begin L := TStringList.Create; L.Add('hello'); L[0][1] := 'J';"
+                      " L.Strings[0][2] := 'E'; Out := L[0] + IntToStr(L.Count); L.Free end.", "JEllo1"},
+        {"property", "var X: TqsXMLItem; begin X := TqsXMLItem.Create; X.Name := 'hello'; X.Name[1] := 'J';"
+                     " Out := X.Name; X.Free end.", "Jello"},
+        {"published property", "var C: TComponent; begin C := TComponent.Create(nil); C.Name := 'hello';"
+                               " C.Name[1] := 'J'; Out := C.Name; C.Free end.", "Jello"},
+        {"index past the end", "var a: array[0..9] of String; L: TStringList;"
+                               " begin a[3] := 'hello'; L := TStringList.Create; L.Add('hi');"
+                               " try a[3][9] := 'J' except Out := ExceptionMessage end;"
+                               " try L[0][3] := 'J' except Out := Out + '/' + ExceptionMessage end;"
+                               " Out := Out + ' ' + a[3] + L[0]; L.Free end.",
+         "String index out of range (9)/String index out of range (3) hellohi"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RunOut("PascalScript", c.Text), c.Out) << c.Name;
+}
+
+// An element of a Variant array indexed again (its kind shows when the
+// script runs) was refused with "Array type required": a character of
+// the text it holds, or a cell of the array it holds, is read and written.
+TEST(CharacterWrites, ElementsOfVariantArraysInEveryLanguage)
+{
+    const struct {
+        const char* Lang;
+        const char* Text;
+        const char* Out;
+    } cases[] = {
+        {"PascalScript", "var v: Variant; begin v := VarArrayCreate([0, 2], varVariant); v[1] := 'hello';"
+                         " v[1][1] := 'J'; v[2] := VarArrayCreate([0, 2], varVariant); v[2][1] := 'x';"
+                         " Out := v[1] + v[1][2] + v[2][1] end.", "Jelloex"},
+        {"JScript", "var a[5]; a[3] = \"hello\"; a[3][1] = \"J\"; Out = a[3] + a[3][5];", "Jelloo"},
+        {"BasicScript", "Dim a[5]\na[3] = \"hello\"\na[3][1] = \"J\"\nOut = a[3]\n", "Jello"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RunOut(c.Lang, c.Text), c.Out) << c.Lang;
+}
+
+// Every write through an element's index copied the whole element: a
+// loop over the characters of a 100,000-character element asked for
+// 10 GB.  The element's text is now changed where it is.
+TEST(CharacterWrites, AnElementsTextIsChangedInPlace)
+{
+    std::string out;
+    const uint64_t asked = BytesAsked("var s: String; i: Integer; a: array[0..9] of String; v: Variant;\n"
+                                      "begin SetLength(s, 100000); a[3] := s; s := '';\n"
+                                      "  for i := 1 to 100000 do a[3][i] := 'c';\n"
+                                      "  v := VarArrayCreate([0, 2], varVariant); v[1] := a[3]; a[3] := '';\n"
+                                      "  for i := 1 to 100000 do v[1][i] := 'd';\n"
+                                      "  Out := Copy(v[1], 99999, 2) + IntToStr(Pos('c', v[1])) end.",
+                                      out);
+    EXPECT_EQ(out, "dd0");
+    EXPECT_LT(asked, uint64_t{100000} * 16);
+}

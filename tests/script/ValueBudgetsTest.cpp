@@ -317,6 +317,29 @@ TEST(ScriptValueBudget, XmlItemsCountInTheBudget)
     }
 }
 
+// Texts written to published string properties (a component's Name) were
+// outside the budget: a script held 6 GB in the names of 1,500 components.
+// Each counts while the object holds it, a new text replaces the old one's
+// share, and freeing the object gives it back.
+TEST(ScriptValueBudget, PublishedPropertyTextsCountInTheBudget)
+{
+    TBudget budget(16 << 20);
+    EXPECT_EQ(Pascal("var L: TList; C: TComponent; s: String; i, k: Integer;\n"
+                     "begin\n"
+                     "  SetLength(s, 1000000); for i := 1 to 1000000 do s[i] := 'a';\n"
+                     "  C := TComponent.Create(nil);\n"
+                     "  for k := 1 to 100 do C.Name := s;\n"
+                     "  C.Free; L := TList.Create;\n"
+                     "  try for k := 1 to 100 do begin C := TComponent.Create(nil); L.Add(C); C.Name := s end\n"
+                     "  except Out := ExceptionMessage end;\n"
+                     "  if (L.Count > 4) and (L.Count < 17) then Out := Out + ' within';\n"
+                     "  for i := 0 to L.Count - 1 do TComponent(L[i]).Free; L.Clear;\n"
+                     "  for k := 1 to 8 do begin C := TComponent.Create(nil); L.Add(C); C.Name := s end;\n"
+                     "  Out := Out + ' again ' + IntToStr(Length(C.Name));\n"
+                     "end."),
+              "Out of memory within again 1000000");
+}
+
 // The index an item builds of a long attribute text (on the first read of
 // one of its attributes) was outside the budget: 60-80 bytes an attribute
 // for text counted at a few.  It counts with the item now, asked for

@@ -213,5 +213,7 @@ TEST(FloatResults, NumberTextsBeyondTheRangeAreRefusedOnEveryPath)
     // A literal beyond the range is refused when the script compiles.
     EXPECT_EQ(RunOut("PascalScript", "begin Out := FloatToStr(1e400) end.").rfind("compile error: '1e400' is not a valid", 0), 0u);
     EXPECT_EQ(RunOut("JScript", "Out = FloatToStr(1e999);").rfind("compile error: '1e999' is not a valid", 0), 0u);
+    // Beyond the wide float the literal is read into, it became infinity.
+    EXPECT_EQ(RunOut("PascalScript", "begin Out := FloatToStr(1e999999) end.").rfind("compile error: '1e999999' is not a valid", 0), 0u);
     EXPECT_EQ(RunOut("PascalScript", "begin Out := FloatToStr(1e308) end."), "1E308");
 }
