@@ -1569,7 +1569,8 @@ private:
     bool GroupOwnsRow(int aRow);
     // Whether a row move (MoveRow, or an exchange of both rows) is refused
     // while grouped: a header or summary row would leave its rows, or a
-    // data row would go above the first group and out of every group.
+    // data row would go above the first group, or out of a group or
+    // sub-group it stands in.
     bool RefusesGroupedRowMove(int from, int to, bool exchange);
     // Whether a caller's block move or permutation of display rows
     // first..last is refused while grouped: a fixed, header or summary row
@@ -1580,9 +1581,15 @@ private:
     // whole group (ExGridGroup.cpp).
     bool RefusesGroupedRemoval(const std::vector<int>& rows);
     bool RefusesGroupedRemoval(int rowIndex, int rCount);
-    // Whether a data row placed between display rows above and below
-    // stands in a group, and in a sub-group where its group has them.
-    bool InGroupBetween(int above, int below);
+    // How deep in the groups a data row placed right after display row
+    // above stands while grouped: 0 in none, 1 in a group only, k in a
+    // group and k - 1 of its nested sub-groups.
+    int GroupDepthAfter(int above);
+    // The depth of the place MoveRow(from, to) sets its row down in.
+    int MovedRowDepth(int from, int to);
+    // Display row aRow, moved into a group while grouped, is one of its rows.
+    void JoinGroup(int aRow);
+    void CarryHiddenRows();
     // The last display row of the group or sub-group headed at display row
     // aHeader (its summary row, or the row before the next header of its
     // level or an outer one, or lastGrouped: LastGroupedRow without summary
@@ -1702,6 +1709,9 @@ protected:
     // Rows InsertChildRow put into a group while grouped: they are in it
     // wherever they are (their keys are later than FGroupRowKeys).
     std::unordered_set<unsigned> FGroupJoinedKeys;
+    // The real rows of a grouped MoveRow under way whose hidden rows follow
+    // it (-1: none; see CarryHiddenRows).
+    std::pair<int, int> FHiddenRowMove{-1, -1};
     // The scratch rows a sort put after the rows (ExGridSort.cpp): the
     // display-text events leave them out.
     int FScratchRowCount = 0;

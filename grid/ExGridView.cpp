@@ -254,17 +254,30 @@ void TExStringGrid::MoveRow(int fromIndex, int toIndex)
     if (RefusesGroupedRowMove(fromIndex, toIndex, false)) return;
     if (fromIndex != toIndex) StructureChanging(std::min(fromIndex, toIndex));
     ExpandNodesBeforeRowMoves({&fromIndex, &toIndex});
+    const bool joins = GroupedForCalls() && fromIndex != toIndex && MovedRowDepth(fromIndex, toIndex) > 0;
+    // While grouped a hidden row belongs to the group of the rows around
+    // it: it keeps its place among them, the real rows moving as one.
+    const bool carryHidden = GroupedForCalls() && NumHiddenRows() > 0 && fromIndex != toIndex && fromIndex >= 0 &&
+                             toIndex >= 0 && std::max(fromIndex, toIndex) < RowCount();
+    const int realFrom = carryHidden ? DisplayToRealRow(fromIndex) : -1;
+    const int realTo = carryHidden ? DisplayToRealRow(toIndex) : -1;
     rtl::TFreeWatch self(this);
     {
         TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::MoveMap(RowCount(), fromIndex, toIndex));
+        if (carryHidden) FHiddenRowMove = {realFrom, realTo};
+        auto done = rtl::OnScopeExit([this, &self] {
+            if (!self.Gone()) FHiddenRowMove = {-1, -1};
+        });
         gui::TCustomGrid::MoveRow(fromIndex, toIndex);
     }
     if (self.Gone()) return;   // a caller's handler told of the move freed the grid
+    if (joins) JoinGroup(toIndex);
     // The indexes are displayed rows, a control's row is a real one: a
-    // control on a shown row goes where its row went; hidden rows stay.
+    // control on a shown row goes where its row went; hidden rows stay, or
+    // move with the real rows while grouped.
     for (TGridControlItem& it : FControlItems) {
-        if (IsHiddenRow(it.Y)) continue;
-        it.Y = DisplayToRealRow(Moved(RealToDisplayRow(it.Y), fromIndex, toIndex));
+        if (carryHidden) it.Y = Moved(it.Y, realFrom, realTo);
+        else if (!IsHiddenRow(it.Y)) it.Y = DisplayToRealRow(Moved(RealToDisplayRow(it.Y), fromIndex, toIndex));
     }
 }
 
