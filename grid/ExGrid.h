@@ -737,6 +737,12 @@ public:
     // an open inline form control: each writes into the cell it was opened
     // on by its place, so it must close before rows or columns move.
     void CloseEditorsBeforeMove();
+    // Ends a special editor's edit whose control is closed: no check of the
+    // current cell waits for it to be left.
+    void EndSpecialEdit();
+    // CloseEditorsBeforeMove when an editor is open, EndSpecialEdit in any
+    // case; false when a handler told of the edit's end freed the grid.
+    bool CloseOpenEditors();
     bool AnEditorOpen() const;
     void TellStructureWatchers(int firstRow);
     void DatePickerCloseUp(rtl::TObject* sender);  // OnDatePickerCloseUp; DirectDateClose ends the edit

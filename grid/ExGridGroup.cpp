@@ -1099,6 +1099,9 @@ void TExStringGrid::WriteGroupCalc(int colIndex, int method, int target, double 
 void TExStringGrid::GroupCalc(int colIndex, int method)
 {
     if (method < 1 || method > 6) return;
+    // The groups are worked out from the stored cells: an open editor's
+    // value goes in first.
+    if (!CloseOpenEditors()) return;
     // Every group's value is worked out before any is written: a handler
     // asked for one (a custom calculation, a cell's shown text) that raises
     // leaves every group as it was, and one that reshapes the grid leaves
