@@ -36,6 +36,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -1596,6 +1597,11 @@ private:
     // Display row aRow, moved into a group while grouped, is one of its rows.
     void JoinGroup(int aRow);
     void CarryHiddenRows();
+public:
+    // Display row aRow, hidden before the grouping and shown again while
+    // grouped, keeps value as its cell of the grouped column for UnGroup.
+    void KeepOwnGroupValue(int aRow, const std::string& value);
+private:
     // The last display row of the group or sub-group headed at display row
     // aHeader (its summary row, or the row before the next header of its
     // level or an outer one, or lastGrouped: LastGroupedRow without summary
@@ -1715,6 +1721,9 @@ protected:
     // Rows InsertChildRow put into a group while grouped: they are in it
     // wherever they are (their keys are later than FGroupRowKeys).
     std::unordered_set<unsigned> FGroupJoinedKeys;
+    // Row key -> the grouped column's value of a row hidden before the
+    // grouping and shown since (see KeepOwnGroupValue).
+    std::unordered_map<unsigned, std::string> FOwnGroupValues;
     // The real rows of a grouped MoveRow under way whose hidden rows follow
     // it (-1: none; see CarryHiddenRows).
     std::pair<int, int> FHiddenRowMove{-1, -1};

@@ -145,10 +145,14 @@ int TExStringGrid::GroupDepthAfter(int above)
 }
 
 // While grouped a data row set down in a group is in it, also where it
-// ends past the last row grouped (UnGroup gives it the group's value).
+// ends past the last row grouped (UnGroup gives it the group's value, not
+// one it kept from before the grouping).
 void TExStringGrid::JoinGroup(int aRow)
 {
-    if (GroupedForCalls() && aRow >= 0 && aRow < RowCount()) FGroupJoinedKeys.insert(RowKey(aRow));
+    if (!GroupedForCalls() || aRow < 0 || aRow >= RowCount()) return;
+    const unsigned key = RowKey(aRow);
+    FGroupJoinedKeys.insert(key);
+    FOwnGroupValues.erase(key);
 }
 
 bool TExStringGrid::RefusesGroupedRowBlock(int first, int last)

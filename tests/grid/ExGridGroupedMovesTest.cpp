@@ -129,4 +129,40 @@ TEST(GroupedMoves, ARowNextToOneInNoSubGroupKeepsItsSubGroup)
     }
 }
 
+// A row hidden before the grouping, shown again while grouped: UnGroup
+// gives it back the value it kept, also where it shows outside every group;
+// moved into a group by the user, it takes that group's.
+TEST(GroupedMoves, ARowHiddenBeforeGroupingAndShownKeepsItsValue)
+{
+    for (bool moved : {false, true}) {
+        SCOPED_TRACE(moved ? "moved into group A" : "left where it shows");
+        TFourRows f;
+        TExStringGrid* G = f.G;
+        G->HideRow(4);  // k4, of group B
+        G->Grouping()->SetSummary(true);
+        G->Group(1);
+        // 1H A, 2 k1, 3 k2, 4S, 5H B, 6 k3, 7S, and k4 hidden
+        const int real = G->GridItems()->Items(0)->Idx();
+        G->UnHideRow(real);
+        const int k4 = G->RealToDisplayRow(real);
+        ASSERT_EQ(G->Cells(2, k4), "k4");
+        if (moved) G->MoveRow(k4, 2);
+        EXPECT_EQ(f.RowOf("k4"), moved ? "A|y|k4|v4" : "B|y|k4|v4");
+    }
+}
+
+// Without summary rows, a row inserted under the last group's header is its
+// row: the group's other rows cut, it keeps the group's value.
+TEST(GroupedMoves, ARowInsertedIntoTheLastGroupStaysInItWhenTheRowsAfterItGo)
+{
+    TFourRows f;
+    TExStringGrid* G = f.G;
+    G->Group(1);
+    // 1H A, 2 k1, 3 k2, 4H B, 5 k3, 6 k4
+    G->InsertRows(5, 1);
+    G->SetCells(2, 5, "k5");
+    G->RemoveRows(6, 2);
+    EXPECT_EQ(f.RowOf("k5"), "B||k5|");
+}
+
 }  // namespace groupedmoves
