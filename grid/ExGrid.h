@@ -1597,6 +1597,8 @@ private:
     // Display row aRow, moved into a group while grouped, is one of its rows.
     void JoinGroup(int aRow);
     void CarryHiddenRows();
+    std::pair<int, int> HiddenRowsCarried(int fromIndex, int toIndex);
+    void MoveControlsWithRow(int fromIndex, int toIndex, std::pair<int, int> carried);
 public:
     // Display row aRow, hidden before the grouping and shown again while
     // grouped, keeps value as its cell of the grouped column for UnGroup.

@@ -407,8 +407,11 @@ void TExStringGrid::InsertRows(int rowIndex, int rCount, bool updateCellControls
         FFloatingFooter->FooterStyle() == TFooterStyle::fsFixedLastRow)
         rowIndex = RowCount() - 1;
     StructureChanging(rowIndex);
-    // Rows put into a group while grouped are its rows (see JoinGroup).
-    const bool joins = GroupedForCalls() && GroupDepthAfter(rowIndex - 1) > 0;
+    // Rows put into a group while grouped are its rows (see JoinGroup);
+    // without summary rows, those added after the last row grouped belong
+    // to none.
+    const bool joins = GroupedForCalls() && GroupDepthAfter(rowIndex - 1) > 0 &&
+                       (FGrouping->Summary() || rowIndex <= LastGroupedRow());
     const int lastWidth = ColWidths(ColCount() - 1);
     const gui::TGridCoord current = FCurrent, anchor = FAnchor;
     {

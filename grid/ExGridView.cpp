@@ -2,6 +2,7 @@
 // (repainting parts of the grid, swapping cells, scrolling a cell into
 // view, moving columns and rows with the controls placed in cells).
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "grid/ExGrid.h"
@@ -255,16 +256,11 @@ void TExStringGrid::MoveRow(int fromIndex, int toIndex)
     if (fromIndex != toIndex) StructureChanging(std::min(fromIndex, toIndex));
     ExpandNodesBeforeRowMoves({&fromIndex, &toIndex});
     const bool joins = GroupedForCalls() && fromIndex != toIndex && MovedRowDepth(fromIndex, toIndex) > 0;
-    // While grouped a hidden row belongs to the group of the rows around
-    // it: it keeps its place among them, the real rows moving as one.
-    const bool carryHidden = GroupedForCalls() && NumHiddenRows() > 0 && fromIndex != toIndex && fromIndex >= 0 &&
-                             toIndex >= 0 && std::max(fromIndex, toIndex) < RowCount();
-    const int realFrom = carryHidden ? DisplayToRealRow(fromIndex) : -1;
-    const int realTo = carryHidden ? DisplayToRealRow(toIndex) : -1;
+    const std::pair<int, int> carried = HiddenRowsCarried(fromIndex, toIndex);
     rtl::TFreeWatch self(this);
     {
         TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::MoveMap(RowCount(), fromIndex, toIndex));
-        if (carryHidden) FHiddenRowMove = {realFrom, realTo};
+        FHiddenRowMove = carried;  // taken by RowMoved
         auto done = rtl::OnScopeExit([this, &self] {
             if (!self.Gone()) FHiddenRowMove = {-1, -1};
         });
@@ -272,11 +268,27 @@ void TExStringGrid::MoveRow(int fromIndex, int toIndex)
     }
     if (self.Gone()) return;   // a caller's handler told of the move freed the grid
     if (joins) JoinGroup(toIndex);
-    // The indexes are displayed rows, a control's row is a real one: a
-    // control on a shown row goes where its row went; hidden rows stay, or
-    // move with the real rows while grouped.
+    MoveControlsWithRow(fromIndex, toIndex, carried);
+}
+
+// While grouped a hidden row belongs to the group of the rows around it: a
+// row move carries it along, the real rows moving as one from .first to
+// .second ({-1, -1}: hidden rows stay where they are).
+std::pair<int, int> TExStringGrid::HiddenRowsCarried(int fromIndex, int toIndex)
+{
+    if (!GroupedForCalls() || NumHiddenRows() == 0 || fromIndex == toIndex || std::min(fromIndex, toIndex) < 0 ||
+        std::max(fromIndex, toIndex) >= RowCount())
+        return {-1, -1};
+    return {DisplayToRealRow(fromIndex), DisplayToRealRow(toIndex)};
+}
+
+// The indexes are displayed rows, a control's row is a real one: a control
+// on a shown row goes where its row went; on a hidden row it stays, or
+// moves with the real rows where they were carried.
+void TExStringGrid::MoveControlsWithRow(int fromIndex, int toIndex, std::pair<int, int> carried)
+{
     for (TGridControlItem& it : FControlItems) {
-        if (carryHidden) it.Y = Moved(it.Y, realFrom, realTo);
+        if (carried.first >= 0) it.Y = Moved(it.Y, carried.first, carried.second);
         else if (!IsHiddenRow(it.Y)) it.Y = DisplayToRealRow(Moved(RealToDisplayRow(it.Y), fromIndex, toIndex));
     }
 }
