@@ -36,6 +36,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -738,6 +739,12 @@ public:
     // an open inline form control: each writes into the cell it was opened
     // on by its place, so it must close before rows or columns move.
     void CloseEditorsBeforeMove();
+    // Ends a special editor's edit whose control is closed: no check of the
+    // current cell waits for it to be left.
+    void EndSpecialEdit();
+    // CloseEditorsBeforeMove when an editor is open, EndSpecialEdit in any
+    // case; false when a handler told of the edit's end freed the grid.
+    bool CloseOpenEditors();
     bool AnEditorOpen() const;
     void TellStructureWatchers(int firstRow);
     void DatePickerCloseUp(rtl::TObject* sender);  // OnDatePickerCloseUp; DirectDateClose ends the edit
@@ -1570,7 +1577,8 @@ private:
     bool GroupOwnsRow(int aRow);
     // Whether a row move (MoveRow, or an exchange of both rows) is refused
     // while grouped: a header or summary row would leave its rows, or a
-    // data row would go above the first group and out of every group.
+    // data row would go above the first group, or out of a group or
+    // sub-group it stands in.
     bool RefusesGroupedRowMove(int from, int to, bool exchange);
     // Whether a caller's block move or permutation of display rows
     // first..last is refused while grouped: a fixed, header or summary row
@@ -1581,9 +1589,22 @@ private:
     // whole group (ExGridGroup.cpp).
     bool RefusesGroupedRemoval(const std::vector<int>& rows);
     bool RefusesGroupedRemoval(int rowIndex, int rCount);
-    // Whether a data row placed between display rows above and below
-    // stands in a group, and in a sub-group where its group has them.
-    bool InGroupBetween(int above, int below);
+    // How deep in the groups a data row placed right after display row
+    // above stands while grouped: 0 in none, 1 in a group only, k in a
+    // group and k - 1 of its nested sub-groups.
+    int GroupDepthAfter(int above);
+    // The depth of the place MoveRow(from, to) sets its row down in.
+    int MovedRowDepth(int from, int to);
+    // Display row aRow, moved into a group while grouped, is one of its rows.
+    void JoinGroup(int aRow);
+    void CarryHiddenRows();
+    std::pair<int, int> HiddenRowsCarried(int fromIndex, int toIndex);
+    void MoveControlsWithRow(int fromIndex, int toIndex, std::pair<int, int> carried);
+public:
+    // Display row aRow, hidden before the grouping and shown again while
+    // grouped, keeps value as its cell of the grouped column for UnGroup.
+    void KeepOwnGroupValue(int aRow, const std::string& value);
+private:
     // The last display row of the group or sub-group headed at display row
     // aHeader (its summary row, or the row before the next header of its
     // level or an outer one, or lastGrouped: LastGroupedRow without summary
@@ -1703,6 +1724,12 @@ protected:
     // Rows InsertChildRow put into a group while grouped: they are in it
     // wherever they are (their keys are later than FGroupRowKeys).
     std::unordered_set<unsigned> FGroupJoinedKeys;
+    // Row key -> the grouped column's value of a row hidden before the
+    // grouping and shown since (see KeepOwnGroupValue).
+    std::unordered_map<unsigned, std::string> FOwnGroupValues;
+    // The real rows of a grouped MoveRow under way whose hidden rows follow
+    // it (-1: none; see CarryHiddenRows).
+    std::pair<int, int> FHiddenRowMove{-1, -1};
     // The scratch rows a sort put after the rows (ExGridSort.cpp): the
     // display-text events leave them out.
     int FScratchRowCount = 0;

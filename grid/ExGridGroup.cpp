@@ -464,6 +464,7 @@ std::vector<int> TExStringGrid::WriteGroupValuesBack(const std::vector<TUnGroupH
     std::unordered_map<unsigned, const std::string*> kept;
     for (const TUnGroupHidden& h : hidden)
         if (h.Kept) kept.emplace(h.Key, &h.Value);
+    for (const auto& [key, own] : FOwnGroupValues) kept.emplace(key, &own);
     const int textCol = FGroupColumn == 1 ? 2 : 1;
     std::vector<int> gone;
     std::string value;
@@ -543,6 +544,15 @@ void TExStringGrid::KeyGroupedRows()
         if (!IsNode(r) && !IsSummary(r)) RowKey(r);
     FGroupRowKeys = FNextRowKey;
     FGroupJoinedKeys.clear();
+    FOwnGroupValues.clear();
+}
+
+// A row hidden before the grouping, shown while grouped, keeps the value of
+// the grouped column it kept hidden: UnGroup gives it back, wherever the
+// row stands then.
+void TExStringGrid::KeepOwnGroupValue(int aRow, const std::string& value)
+{
+    if (FGroupColumn > 0 && aRow >= 0 && aRow < RowCount()) FOwnGroupValues[RowKey(aRow)] = value;
 }
 
 int TExStringGrid::LastGroupedRow() const
@@ -1102,6 +1112,9 @@ void TExStringGrid::WriteGroupCalc(int colIndex, int method, int target, double 
 void TExStringGrid::GroupCalc(int colIndex, int method)
 {
     if (method < 1 || method > 6) return;
+    // The groups are worked out from the stored cells: an open editor's
+    // value goes in first.
+    if (!CloseOpenEditors()) return;
     // Every group's value is worked out before any is written: a handler
     // asked for one (a custom calculation, a cell's shown text) that raises
     // leaves every group as it was, and one that reshapes the grid leaves

@@ -381,12 +381,17 @@ void TExStringGrid::StructureChanging(int firstRow)
     // keep the rows.  Every call that moves, inserts or removes rows or
     // columns comes here first, a handler's call while the editor is open
     // too.
-    if (AnEditorOpen()) {
-        rtl::TFreeWatch self(this);  // the edit's end may reach a handler freeing the grid
-        CloseEditorsBeforeMove();
-        if (self.Gone()) return;
-    }
+    if (!CloseOpenEditors()) return;
     TellStructureWatchers(firstRow);
+}
+
+bool TExStringGrid::CloseOpenEditors()
+{
+    rtl::TFreeWatch self(this);  // the edit's end may reach a handler freeing the grid
+    if (AnEditorOpen()) CloseEditorsBeforeMove();
+    if (self.Gone()) return false;
+    EndSpecialEdit();
+    return true;
 }
 
 bool TExStringGrid::AnEditorOpen() const

@@ -9,6 +9,7 @@
 // and the current cell before it calls ColumnMoved / RowMoved, so those are
 // not moved again here.
 #include <algorithm>
+#include <utility>
 
 #include "grid/ExGrid.h"
 #include "gridbase/ExObj.h"
@@ -203,7 +204,20 @@ void TExStringGrid::ColumnMoved(int fromIndex, int toIndex)
 void TExStringGrid::RowMoved(int fromIndex, int toIndex)
 {
     if (EnhRowColMove()) FColMoveFlg = true;
+    CarryHiddenRows();
     TBaseGrid::RowMoved(fromIndex, toIndex);
+}
+
+// The hidden rows of a grouped MoveRow follow the real rows' move from
+// FHiddenRowMove.first to .second (none is that row, which is shown): those
+// after the first close up, those from the second on make room.  Done
+// before the move is told of, so that a handler sees the rows in place.
+void TExStringGrid::CarryHiddenRows()
+{
+    const auto [from, to] = std::exchange(FHiddenRowMove, std::pair{-1, -1});
+    if (from < 0 || to < 0 || from == to) return;
+    FGridItems->ShiftFrom(from + 1, -1);
+    FGridItems->ShiftFrom(to, 1);
 }
 
 // ------------------------------------------------------------------ the drag

@@ -107,10 +107,11 @@ bool TExStringGrid::GroupOwnsRow(int aRow)
 
 // While grouped a row move keeps every row's group: the fixed rows and the
 // fixed footers stay out of it, a header or summary row stays with its
-// rows, and a data row goes to a place in a group (and in a sub-group where
-// its group has them) or, from outside every group, to another place
-// outside (the place gives the row its key at UnGroup: a row from a group
-// set down outside would lose its key).
+// rows, and a data row goes to a place as deep in the groups as its own (in
+// a group, and in a sub-group of each sub-grouped column it stood in) or,
+// from outside every group, anywhere (the place gives the row its keys at
+// UnGroup: a row from a sub-group set down in none would lose its value).
+// An exchange puts each row in the other's place: both must be as deep.
 bool TExStringGrid::RefusesGroupedRowMove(int from, int to, bool exchange)
 {
     if (!GroupedForCalls()) return false;
@@ -119,23 +120,39 @@ bool TExStringGrid::RefusesGroupedRowMove(int from, int to, bool exchange)
     if (std::min(from, to) < FixedRows() || std::max(from, to) >= end) return true;
     if (to <= from && to <= FixedRows()) return true;
     if (from == to) return false;
-    const bool fromIn = InGroupBetween(from - 1, from + 1);
-    if (exchange) return fromIn != InGroupBetween(to - 1, to + 1);
-    // The rows around the place: a move down lifts the rows up to the target.
-    const bool toIn = to < from ? InGroupBetween(to - 1, to) : InGroupBetween(to, to + 1);
-    return fromIn && !toIn;
+    const int fromDepth = GroupDepthAfter(from - 1);
+    if (exchange) return fromDepth != GroupDepthAfter(to - 1);
+    return MovedRowDepth(from, to) < fromDepth;
 }
 
-bool TExStringGrid::InGroupBetween(int above, int below)
+int TExStringGrid::MovedRowDepth(int from, int to)
 {
-    if (!FGrouping->Summary() && above > LastGroupedRow()) return false;
+    // A move down lifts the rows up to the target: the row goes after it.
+    return to < from ? GroupDepthAfter(to - 1) : GroupDepthAfter(to);
+}
+
+// The walk up stops at the nearest header (the place is in its group or
+// sub-group, as deep as its level) or summary row (which closes its group
+// or sub-group; the place after it counts as in none).
+int TExStringGrid::GroupDepthAfter(int above)
+{
+    if (!FGrouping->Summary() && above > LastGroupedRow()) return 0;
     for (int x = above; x >= FixedRows(); --x) {
-        if (IsSummary(x)) return false;
-        if (!IsNode(x)) continue;
-        // Right after a header and before the first of its sub-groups: in none of them.
-        return x != above || !IsNode(below) || GetNodeLevel(below) <= GetNodeLevel(x);
+        if (IsSummary(x)) return 0;
+        if (IsNode(x)) return std::max(1, GetNodeLevel(x));
     }
-    return false;
+    return 0;
+}
+
+// While grouped a data row set down in a group is in it, also where it
+// ends past the last row grouped (UnGroup gives it the group's value, not
+// one it kept from before the grouping).
+void TExStringGrid::JoinGroup(int aRow)
+{
+    if (!GroupedForCalls() || aRow < 0 || aRow >= RowCount()) return;
+    const unsigned key = RowKey(aRow);
+    FGroupJoinedKeys.insert(key);
+    FOwnGroupValues.erase(key);
 }
 
 bool TExStringGrid::RefusesGroupedRowBlock(int first, int last)

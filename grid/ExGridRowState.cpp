@@ -168,6 +168,7 @@ void RestoreHiddenRow(TExStringGrid& grid, const TGridItem& item, int row)
     TExGridState& state = grid;
     state.RowStateOf(row) = item.RowState();
     state.SelectedRowsChanged();
+    if (item.HasGroupValue()) grid.KeepOwnGroupValue(row, item.GroupValue());
 }
 
 void TExGridState::SetRowCountOrPlaceholder(int count)

@@ -407,6 +407,11 @@ void TExStringGrid::InsertRows(int rowIndex, int rCount, bool updateCellControls
         FFloatingFooter->FooterStyle() == TFooterStyle::fsFixedLastRow)
         rowIndex = RowCount() - 1;
     StructureChanging(rowIndex);
+    // Rows put into a group while grouped are its rows (see JoinGroup);
+    // without summary rows, those added after the last row grouped belong
+    // to none.
+    const bool joins = GroupedForCalls() && GroupDepthAfter(rowIndex - 1) > 0 &&
+                       (FGrouping->Summary() || rowIndex <= LastGroupedRow());
     const int lastWidth = ColWidths(ColCount() - 1);
     const gui::TGridCoord current = FCurrent, anchor = FAnchor;
     {
@@ -420,6 +425,8 @@ void TExStringGrid::InsertRows(int rowIndex, int rCount, bool updateCellControls
         FAnchor = anchor;
         SetColWidths(ColCount() - 1, lastWidth);
     }
+    if (joins)
+        for (int k = 0; k < rCount; ++k) JoinGroup(rowIndex + k);
     if (updateCellControls) {
         const int real = DisplayToRealRow(rowIndex);
         for (TGridControlItem& ci : FControlItems)

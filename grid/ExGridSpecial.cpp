@@ -205,6 +205,18 @@ void TExStringGrid::CloseEditorsBeforeMove()
     else HideEditor();
     if (self.Gone()) return;
     if (FCtrlEditing && !FCtrlType.empty()) InlineControlExit(this);
+    if (self.Gone()) return;
+    EndSpecialEdit();
+}
+
+// A special editor's edit stays open past its control until the current
+// cell is left, which checks the stored text against the text the edit
+// began with.  Rows or columns about to move end it as Enter does (a
+// changed value is in its cell): the check, made later, would read another
+// cell at the edited place and write over it.
+void TExStringGrid::EndSpecialEdit()
+{
+    if (FEditing && !FSpecialEditor && !IsTextEditorKind(FEditControl)) FEditing = false;
 }
 
 void TExStringGrid::ShowCellEdit() { Perform(gui::WM_KEYDOWN, gui::VK_F2, 0); }

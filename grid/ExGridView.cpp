@@ -2,6 +2,7 @@
 // (repainting parts of the grid, swapping cells, scrolling a cell into
 // view, moving columns and rows with the controls placed in cells).
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "grid/ExGrid.h"
@@ -254,17 +255,41 @@ void TExStringGrid::MoveRow(int fromIndex, int toIndex)
     if (RefusesGroupedRowMove(fromIndex, toIndex, false)) return;
     if (fromIndex != toIndex) StructureChanging(std::min(fromIndex, toIndex));
     ExpandNodesBeforeRowMoves({&fromIndex, &toIndex});
+    const bool joins = GroupedForCalls() && fromIndex != toIndex && MovedRowDepth(fromIndex, toIndex) > 0;
+    const std::pair<int, int> carried = HiddenRowsCarried(fromIndex, toIndex);
     rtl::TFreeWatch self(this);
     {
         TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::MoveMap(RowCount(), fromIndex, toIndex));
+        FHiddenRowMove = carried;  // taken by RowMoved
+        auto done = rtl::OnScopeExit([this, &self] {
+            if (!self.Gone()) FHiddenRowMove = {-1, -1};
+        });
         gui::TCustomGrid::MoveRow(fromIndex, toIndex);
     }
     if (self.Gone()) return;   // a caller's handler told of the move freed the grid
-    // The indexes are displayed rows, a control's row is a real one: a
-    // control on a shown row goes where its row went; hidden rows stay.
+    if (joins) JoinGroup(toIndex);
+    MoveControlsWithRow(fromIndex, toIndex, carried);
+}
+
+// While grouped a hidden row belongs to the group of the rows around it: a
+// row move carries it along, the real rows moving as one from .first to
+// .second ({-1, -1}: hidden rows stay where they are).
+std::pair<int, int> TExStringGrid::HiddenRowsCarried(int fromIndex, int toIndex)
+{
+    if (!GroupedForCalls() || NumHiddenRows() == 0 || fromIndex == toIndex || std::min(fromIndex, toIndex) < 0 ||
+        std::max(fromIndex, toIndex) >= RowCount())
+        return {-1, -1};
+    return {DisplayToRealRow(fromIndex), DisplayToRealRow(toIndex)};
+}
+
+// The indexes are displayed rows, a control's row is a real one: a control
+// on a shown row goes where its row went; on a hidden row it stays, or
+// moves with the real rows where they were carried.
+void TExStringGrid::MoveControlsWithRow(int fromIndex, int toIndex, std::pair<int, int> carried)
+{
     for (TGridControlItem& it : FControlItems) {
-        if (IsHiddenRow(it.Y)) continue;
-        it.Y = DisplayToRealRow(Moved(RealToDisplayRow(it.Y), fromIndex, toIndex));
+        if (carried.first >= 0) it.Y = Moved(it.Y, carried.first, carried.second);
+        else if (!IsHiddenRow(it.Y)) it.Y = DisplayToRealRow(Moved(RealToDisplayRow(it.Y), fromIndex, toIndex));
     }
 }
 

@@ -55,6 +55,8 @@ struct GroupModelFixture : testing::Test {
     // Keys of rows added after the last group without summary rows: they
     // belong to no group (no header's rename or removal reaches them).
     std::unordered_set<std::string> Outside;
+    // Keys of the rows HiddenRowStep hid.
+    std::unordered_set<std::string> HiddenByStep;
 
     ~GroupModelFixture() override { delete G; }
 
@@ -71,6 +73,7 @@ struct GroupModelFixture : testing::Test {
         Filtered = false;
         NarrowColumn = -2;
         NextKey = kRows;
+        HiddenByStep.clear();
         G = new TExStringGrid(&Form);
         // Keys show with a mark: every row shown must pass through the event.
         G->OnGetDisplText = [](rtl::TObject*, int, int, std::string& value) {
@@ -147,7 +150,7 @@ struct GroupModelFixture : testing::Test {
     {
         TExStringGrid& g = *G;
         const int all = g.AllColCount(), shown = g.ColCount();
-        switch (Rng() % 37) {
+        switch (Rng() % 40) {
         case 0:
         case 1: {
             if (all >= 9) return;
@@ -324,7 +327,12 @@ struct GroupModelFixture : testing::Test {
         case 24:
         case 25:
         case 26:
-            RowInsertStep(Rng() % 3);
+            RowInsertStep(Rng() % 4);
+            break;
+        case 37:
+        case 38:
+        case 39:
+            HiddenRowStep(Rng() % 3);
             break;
         case 30:
         case 31:
@@ -381,10 +389,62 @@ struct GroupModelFixture : testing::Test {
     }
     // Where the model can tell where a row belongs: every row shown, one
     // sub-grouped column at most, and that one still in the grid.
-    bool StructureReadable() const
+    bool StructureReadable(bool dataRowsHidden = false) const
     {
         const std::vector<int> subs = SubColumns();
-        return G->NumHiddenRows() == 0 && subs.size() <= 1 && (subs.empty() || subs[0] > 0);
+        const bool shown = G->NumHiddenRows() == 0 || (dataRowsHidden && OnlyDataRowsHidden());
+        return shown && subs.size() <= 1 && (subs.empty() || subs[0] > 0);
+    }
+    // Every hidden row is a data row (its key kept) hidden directly, none a
+    // header or summary row, none a contracted group's (a row move expands
+    // it): the rows shown still tell where each row belongs.
+    bool OnlyDataRowsHidden() const
+    {
+        const int key = RealColOf(kKey);
+        for (int i = 0; i < G->NumHiddenRows(); ++i) {
+            if (G->GridItems()->Items(i)->Level() != 0) return false;
+            const rtl::TStringList* cells = G->GridItems()->Items(i)->Items();
+            const auto* props = cells->Count() > 0 ? dynamic_cast<TCellProperties*>(cells->Objects(0)) : nullptr;
+            if (props && props->GraphicObject()) return false;
+            if (key < 0 || key >= cells->Count() || !IsKey(cells->Strings(key))) return false;
+        }
+        return true;
+    }
+    // A data row hidden (by its real index; half the time one at the edge
+    // of its group or sub-group, then a shown data row moved or swapped to
+    // another's place) or one hidden shown again.  A hidden row keeps its
+    // cells and its group, whatever moves past it.
+    void HiddenRowStep(unsigned kind)
+    {
+        TExStringGrid& g = *G;
+        if (kind < 2) {
+            const std::vector<int> data = DataRows();
+            if (data.size() < 3) return;
+            std::vector<int> edges;
+            for (int r : data)
+                if (g.IsNode(r - 1) || g.IsSummary(r + 1) || g.IsNode(r + 1)) edges.push_back(r);
+            const int r = kind == 0 && !edges.empty() ? PickOf(edges) : PickOf(data);
+            Note("HideRow(" + std::to_string(g.DisplayToRealRow(r)) + ") " + g.Cells(RealColOf(kKey), r));
+            HiddenByStep.insert(g.Cells(RealColOf(kKey), r));
+            g.HideRow(g.DisplayToRealRow(r));
+            if (kind == 1) return;
+            const std::vector<int> shown = DataRows();
+            if (shown.size() >= 2) RowOrderStep(Rng() % 2, PickOf(shown), PickOf(shown));
+        } else {
+            // (A row hidden before the grouping keeps its own value of the
+            // grouped column, which the model does not follow once shown.)
+            std::vector<int> reals;
+            const int key = RealColOf(kKey);
+            for (int i = 0; i < g.NumHiddenRows(); ++i) {
+                const TGridItem* item = g.GridItems()->Items(i);
+                const rtl::TStringList* cells = item->Items();
+                if (key < cells->Count() && HiddenByStep.count(cells->Strings(key))) reals.push_back(item->Idx());
+            }
+            if (reals.empty()) return;
+            const int real = PickOf(reals);
+            Note("UnHideRow(" + std::to_string(real) + ")");
+            g.UnHideRow(real);
+        }
     }
     // The header whose value UnGroup gives column col (0: the grouped
     // column) of a row at display row r: the nearest header of that column
@@ -644,12 +704,14 @@ struct GroupModelFixture : testing::Test {
     // grid or its base: the rows removed leave the model; every other data
     // row stays in a group and in a sub-group of each sub-grouped column
     // where it was in one, and takes the values of those it is in now.
-    void RowOrderStep(unsigned kind)
+    void RowOrderStep(unsigned kind, int from = -1, int to = -1)
     {
         TExStringGrid& g = *G;
-        if (!StructureReadable() || Renamed || !Outside.empty()) return;
+        // (Rows hidden stay out of removals: a group removed whole leaves
+        // them, which the model does not follow.)
+        if (!StructureReadable(kind < 5) || Renamed || !Outside.empty()) return;
         const int rows = g.RowCount(), fixed = g.FixedRows(), nodes = g.NumNodes(), key = RealColOf(kKey);
-        const int a = Pick(0, rows - 1), b = Pick(0, rows - 1), n = Pick(1, 5);
+        const int a = from >= 0 ? from : Pick(0, rows - 1), b = to >= 0 ? to : Pick(0, rows - 1), n = Pick(1, 5);
         std::map<std::string, std::vector<int>> before;  // key -> header of the group, of each sub column
         const std::vector<int> subs = SubColumns();
         for (int r : DataRows()) {
@@ -824,6 +886,16 @@ struct GroupModelFixture : testing::Test {
             const int rows = g.RowCount();
             g.AutoInsertRow(g.DisplayToRealRow(r));
             ModelNewRow(at, rows);
+        } else if (kind == 3) {
+            // Right under a header: in its group (or sub-group) and, under a
+            // group's header, in none of its sub-groups.
+            const std::vector<int> nodes = NodeRows();
+            if (nodes.empty()) return;
+            const int h = PickOf(nodes);
+            Note("InsertRows(" + std::to_string(h + 1) + ",1) under a header");
+            const int rows = g.RowCount();
+            g.InsertRows(h + 1, 1);
+            ModelNewRow(h + 1, rows);
         } else if (g.Grouping()->Summary()) {
             const std::vector<int> data = DataRows();
             if (data.empty()) return;
