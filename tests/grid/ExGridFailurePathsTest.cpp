@@ -58,17 +58,6 @@ TEST(ExGridFailurePaths, EveryEventIsFiredByAnOperationOrMarkedWithItsReason)
     }
 }
 
-// The operation again on the same grid, from the starting content, with
-// every probe quiet.
-void RunFromTheStart(TGridUnderTest& t, const TOperation& op)
-{
-    t.Fill();
-    op.Setup(t);
-    t.Settle();
-    t.Probes.Quiet();
-    op.Act(t);
-}
-
 // What one raising run left wrong ("" when the grid stayed whole).
 std::string CheckRaisingRun(const TOperation& op, const TReference& ref, const std::string& event, int at)
 {
@@ -165,13 +154,6 @@ TEST(ExGridFailurePaths, ARaisingHandlerLeavesTheGridWholeAtEveryCall)
 }
 
 namespace {
-
-TFaultProbe& ProbeOf(TGridUnderTest& t, const std::string& event)
-{
-    for (auto& p : t.Probes.Probes)
-        if (p.Name == event) return p;
-    throw std::runtime_error("no probe for " + event);
-}
 
 // Sends a key; a handler's raise may come back or go to the application.
 void KeyRaising(uint16_t vk, gui::TWinControl* target)

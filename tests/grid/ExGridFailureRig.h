@@ -26,6 +26,7 @@
 
 
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -537,5 +538,24 @@ struct TAppExceptions {
     ~TAppExceptions() { gui::Application->OnException = Saved; }
 };
 
+
+// The operation again on the same grid, from the starting content, with
+// every probe quiet.
+inline void RunFromTheStart(TGridUnderTest& t, const TOperation& op)
+{
+    t.Fill();
+    op.Setup(t);
+    t.Settle();
+    t.Probes.Quiet();
+    op.Act(t);
+}
+
+// The probe wrapping the handler of event on the grid under test.
+inline TFaultProbe& ProbeOf(TGridUnderTest& t, const std::string& event)
+{
+    for (auto& p : t.Probes.Probes)
+        if (p.Name == event) return p;
+    throw std::runtime_error("no probe for " + event);
+}
 
 } // namespace exgridfailure

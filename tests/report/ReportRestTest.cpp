@@ -233,22 +233,6 @@ std::string SavedText(TqlrReport& report)
     return std::string(ms.View());
 }
 
-// The texts of the memos of a prepared page, in order.
-std::vector<std::string> PreparedTexts(TqlrReport& report, int page)
-{
-    std::vector<std::string> texts;
-    TqlrReportPage* p = report.PreviewPages()->GetPage(page);
-    if (!p) return texts;
-    for (TqlrComponent* c : p->AllObjects())
-        if (auto* m = dynamic_cast<TqlrCustomMemoView*>(c)) texts.push_back(m->Text());
-    return texts;
-}
-
-bool Contains(const std::vector<std::string>& texts, const std::string& s)
-{
-    return std::find(texts.begin(), texts.end(), s) != texts.end();
-}
-
 } // namespace
 
 TEST(ReportLocationTemplate, LoadsAndSavesByteIdentical)

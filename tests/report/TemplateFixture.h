@@ -1,13 +1,17 @@
 // Helpers of the report tests that write templates: a scratch folder, a memo
-// added to a band, a small report of its own and a memo's text by name.
+// added to a band, a small report of its own, a memo's text by name and
+// the memo texts of a prepared page.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/rtl/Files.h"
 #include "report/qlrClass.h"
+#include "report/qlrPreviewPages.h"
 
 namespace templatefixture {
 
@@ -57,6 +61,22 @@ inline std::string TextOf(TqlrReport& r, const std::string& name)
 {
     auto* m = dynamic_cast<TqlrCustomMemoView*>(r.FindObject(name));
     return m ? m->Text() : std::string("<none>");
+}
+
+// The texts of the memos of a prepared page, in order.
+inline std::vector<std::string> PreparedTexts(TqlrReport& report, int page)
+{
+    std::vector<std::string> texts;
+    TqlrReportPage* p = report.PreviewPages()->GetPage(page);
+    if (!p) return texts;
+    for (TqlrComponent* c : p->AllObjects())
+        if (auto* m = dynamic_cast<TqlrCustomMemoView*>(c)) texts.push_back(m->Text());
+    return texts;
+}
+
+inline bool Contains(const std::vector<std::string>& texts, const std::string& s)
+{
+    return std::find(texts.begin(), texts.end(), s) != texts.end();
 }
 
 } // namespace templatefixture
