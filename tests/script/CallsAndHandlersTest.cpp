@@ -13,6 +13,7 @@
 #include <string>
 
 #include "FileModulesTestUtil.h"
+#include "HangGuard.h"
 #include "platform/rtl/NativeStack.h"
 #include "script/qs_iclassesrtti.h"
 #include "script/qs_iexpression.h"
@@ -338,17 +339,21 @@ std::string Wrapped(int depth, const std::string& open, const std::string& inner
 // expressions nested deeper than the small stack holds crashed the process
 // (250 calls deep on 256 KB); they stop with "Stack overflow", which the
 // script catches.  The reserve is a part of the running thread's stack, so
-// that on a 512 KB thread a routine can still be called.
+// that on a 512 KB thread a routine can still be called.  The sanitizers'
+// frames are several times larger: there 60 levels are more than the
+// compiler's share of the stack takes, and 30 overflow the small threads.
 TEST(ScriptRunStack, ReserveIsMeasuredOnTheRunningThread)
 {
+    const int depth = tectest::kSanitizedBuild ? 30 : 250;
+    const std::string deep = "x := " + Wrapped(depth, "Length(IntToStr(", "1", "))") + "; Out := IntToStr(x)";
     const struct Case {
         size_t stackKB;
         std::string body;
         const char* out;
         const char* value;
     } cases[] = {
-        {256, "x := " + Wrapped(250, "Length(IntToStr(", "1", "))") + "; Out := IntToStr(x)", "Stack overflow", "1"},
-        {192, "x := " + Wrapped(250, "Length(IntToStr(", "1", "))") + "; Out := IntToStr(x)", "Stack overflow", "1"},
+        {256, deep, "Stack overflow", "1"},
+        {192, deep, "Stack overflow", "1"},
         {512, "x := F(1); Out := IntToStr(x)", "2", "2"},
     };
     for (const Case& c : cases) {
