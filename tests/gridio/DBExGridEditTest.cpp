@@ -19,6 +19,7 @@
 #include "platform/gui/InputSim.h"
 #include "platform/gui/JpegImage.h"
 #include "platform/gui/Messages.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/IniFiles.h"
 
@@ -599,7 +600,7 @@ TEST_F(EditFixture, EnterPastTheLastRecordStoppedByARaiseLeavesNoRowWithoutAReco
 TEST_F(EditFixture, AnEditorLeftWithoutAChangeLeavesTheRecordAsItWas)
 {
     using E = grid::TEditorType;
-    enum class Leave { Down, Tab, Enter, Esc, ClickElsewhere, Hide };
+    enum class Leave { Down, Up, Tab, Enter, Esc, ClickElsewhere, FocusElsewhere, Hide };
     const struct Case {
         int col;
         E editor;
@@ -608,6 +609,7 @@ TEST_F(EditFixture, AnEditorLeftWithoutAChangeLeavesTheRecordAsItWas)
         {2, E::edNormal, Leave::Down},      {2, E::edNormal, Leave::Tab},
         {2, E::edNormal, Leave::Enter},     {2, E::edNormal, Leave::Esc},
         {2, E::edNormal, Leave::ClickElsewhere}, {2, E::edNormal, Leave::Hide},
+        {2, E::edNormal, Leave::Up},        {2, E::edNormal, Leave::FocusElsewhere},
         {1, E::edNormal, Leave::Down},      {1, E::edSpinEdit, Leave::Down},
         {1, E::edSpinEdit, Leave::Enter},   {1, E::edSpinEdit, Leave::Tab},
         {1, E::edSpinEdit, Leave::ClickElsewhere}, {2, E::edComboEdit, Leave::Down},
@@ -621,6 +623,9 @@ TEST_F(EditFixture, AnEditorLeftWithoutAChangeLeavesTheRecordAsItWas)
         Data->GotoBookmark(bm);
         return s;
     };
+    auto* elsewhere = new gui::TEdit(Form.get());
+    elsewhere->SetParent(Form.get());
+    elsewhere->SetBounds(0, 340, 100, 20);
     const std::string before = records();
     for (TEditPostMode mode : {TEditPostMode::epCell, TEditPostMode::epRow})
         for (const Case& c : cases) {
@@ -635,6 +640,7 @@ TEST_F(EditFixture, AnEditorLeftWithoutAChangeLeavesTheRecordAsItWas)
             ASSERT_TRUE(Grid->EditorMode() || (Grid->EditCtrl() && Grid->EditCtrl()->Visible()));
             switch (c.leave) {
             case Leave::Down: gui::sim::KeyPress(gui::VK_DOWN); break;
+            case Leave::Up: gui::sim::KeyPress(gui::VK_UP); break;
             case Leave::Tab: gui::sim::KeyPress(gui::VK_TAB); break;
             case Leave::Enter: gui::sim::KeyPress(gui::VK_RETURN); break;
             case Leave::Esc: gui::sim::KeyPress(gui::VK_ESCAPE); break;
@@ -643,6 +649,7 @@ TEST_F(EditFixture, AnEditorLeftWithoutAChangeLeavesTheRecordAsItWas)
                 gui::sim::Click(Grid, (other.Left + other.Right) / 2, (other.Top + other.Bottom) / 2);
                 break;
             }
+            case Leave::FocusElsewhere: elsewhere->SetFocus(); break;
             case Leave::Hide: Grid->HideInplaceEdit(); break;
             }
             gui::Application->ProcessMessages();
@@ -650,7 +657,15 @@ TEST_F(EditFixture, AnEditorLeftWithoutAChangeLeavesTheRecordAsItWas)
             Grid->Key(gui::VK_UP);  // leaves the row (epRow posts it)
             if (Data->State() != db::TDataSetState::dsBrowse) Data->Post();
             EXPECT_EQ(records(), before);
+            if (records() != before) {  // the next case starts from the records as they were
+                Data->SetRecNo(2);
+                Data->Edit();
+                Data->FieldByName("Id")->SetAsString("2");
+                Data->FieldByName("Name")->SetAsString("Bravo");
+                Data->Post();
+            }
             Grid->Columns()->Items(c.col)->SetEditor(E::edNormal);
+            Grid->SetFocus();
         }
 }
 
