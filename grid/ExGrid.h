@@ -756,6 +756,12 @@ public:
     // editor left with the text it held once filled stores nothing.
     std::string SpecialEditorValue();
     bool SpecialEditorChanged() { return SpecialEditorValue() != FEditorFilledValue; }
+    // Validates the value of an editor being left; unchanged tells that the
+    // editor is left as it was filled and the value is the cell's stored
+    // text.  While it runs, ValidatingUnchangedEdit() says so: a grid whose
+    // cells do not hold the edited values (a data-aware one) writes nothing.
+    bool ValidateLeftEdit(const std::string& value, bool unchanged);
+    bool ValidatingUnchangedEdit() const { return FValidatingUnchanged; }
     // The text a cell (real column) holds, of its merged block's base cell:
     // not the shown text that OnGetDisplText gives.
     std::string StoredCellText(int aCol, int aRow);
@@ -1786,6 +1792,7 @@ private:
     void TakeBackAdvanceAppend(TAdvanceAppend appended);
     bool OpenEditorAfterAdvance(int oldCol, int oldRow, bool autoEdit);
     std::unique_ptr<rtl::TStringList> FColumnHeaders;
+    bool FValidatingUnchanged = false;
     std::unique_ptr<rtl::TStringList> FRowHeaders;
     std::unique_ptr<gui::TFont> FFixedFont;
     std::unique_ptr<gui::TFont> FActiveCellFont;

@@ -146,12 +146,9 @@ bool TExStringGrid::NextAdvanceCell(int& aCol, int& aRow, bool forward, TAdvance
                 ++aRow;
                 appended = TAdvanceAppend::aaRow;
                 if (OnAutoAddRow) OnAutoAddRow(this, aRow);
-                if (!AnyEditableInRow(aRow)) {
-                    // A row where nothing may be edited ends the advance and
-                    // goes again (kept, each Enter would append another).
-                    TakeBackAdvanceAppend(appended);
-                    return false;
-                }
+                // A row where nothing may be edited ends the advance, and the
+                // advance takes it back (kept, each Enter would append another).
+                if (!AnyEditableInRow(aRow)) return false;
             }
         } else {
             aRow = fixedRows;
@@ -172,10 +169,7 @@ bool TExStringGrid::NextAdvanceCell(int& aCol, int& aRow, bool forward, TAdvance
             if (OnAutoInsertCol) OnAutoInsertCol(this, ColCount() - FFixedRightCols - 1);
             // As with a new row: a column where nothing may be edited ends
             // the advance and goes again.
-            if (!AnyEditableInCol(aCol)) {
-                TakeBackAdvanceAppend(appended);
-                return false;
-            }
+            if (!AnyEditableInCol(aCol)) return false;
         } else {
             aRow = fixedRows;
             aCol = firstCol;
@@ -215,6 +209,15 @@ void TExStringGrid::AdvanceToNextCell(int aCol, int aRow, bool showEditor, bool 
     long budget = static_cast<long>(ColCount()) * RowCount() + 1;
     int oldCol = aCol, oldRow = aRow;
     TAdvanceAppend appended = TAdvanceAppend::aaNone;
+    // A handler told of the move (OnRowChanged) may free the grid: nothing
+    // more is done then.
+    rtl::TFreeWatch self(this);
+    // An advance that does not reach the cell it appended a row or column
+    // for (refused, stopped, raised in a handler, or the move refused)
+    // leaves the grid as it was: the appended row or column goes again.
+    auto takeBack = rtl::OnScopeExitCallingOut([&] {
+        if (!self.Gone()) TakeBackAdvanceAppend(appended);
+    });
     for (;;) {
         oldCol = aCol;
         oldRow = aRow;
@@ -233,19 +236,15 @@ void TExStringGrid::AdvanceToNextCell(int aCol, int aRow, bool showEditor, bool 
     bool allow = true;
     if (OnAutoAdvance) OnAutoAdvance(this, FAERow, FAECol, aRow, aCol, allow);
     if (allow && OnCellChanging) OnCellChanging(this, FAERow, FAECol, aRow, aCol, allow);
-    // A handler told of the move (OnRowChanged) may free the grid: nothing
-    // more is done then.
-    rtl::TFreeWatch self(this);
     if (allow) {
         rtl::TRestoreWhileThere noChangeEvent(self, FDisableChange, true);
         MoveColRow(aCol, aRow, true, true);
-    } else {
-        // A refused advance leaves the grid as it was: no row or column
-        // appended for it stays behind.
-        TakeBackAdvanceAppend(appended);
     }
+    if (self.Gone()) return;
+    if (Col() == aCol && Row() == aRow) takeBack.Dismiss();
+    takeBack.Run();
     // A refused advance opens nothing.
-    if (self.Gone() || !showEditor || !allow) return;
+    if (!showEditor || !allow) return;
     if (!OpenEditorAfterAdvance(oldCol, oldRow, autoEdit) || self.Gone()) return;
     if (FMouseActions->DisjunctRowSelect()) {
         ClearRowSelect();

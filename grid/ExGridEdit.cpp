@@ -218,9 +218,16 @@ bool TExStringGrid::SelectCell(int aCol, int aRow)
         const int leftCol = RealColIndex(Col());
         // The stored text, not the one a display hook shows.
         const std::string stored = StoredCellText(leftCol, Row());
-        const bool valid = IsWideCell(leftCol, Row())
-                               ? ValidateCellWide(rtl::UTF8ToUTF16(gridbase::DecodePrefixedWideText(stored)))
-                               : ValidateCell(stored);
+        bool valid = true;
+        {
+            // A closed editor is not asked for its value again (a caller's
+            // editor link would be called once more).
+            const bool changed = FEditCtrl ? SpecialEditorChanged() : FSpecialEditorStoredChange;
+            rtl::TRestoreWhileThere unchanged(self, FValidatingUnchanged, !changed);
+            valid = IsWideCell(leftCol, Row())
+                        ? ValidateCellWide(rtl::UTF8ToUTF16(gridbase::DecodePrefixedWideText(stored)))
+                        : ValidateCell(stored);
+        }
         if (!valid || self.Gone()) return false;
     }
     const gui::TGridRect oldSelection = Selection();

@@ -21,10 +21,11 @@ bool ValidateForLeaving(TExStringGrid* g, const std::string& text)
     // then there is nothing to leave, and the caller asks its own watch.
     rtl::TFreeWatch grid(g);
     std::string value = text;
-    if (g->SpecialEditorChanged()) g->SetCurrentCellText(text);
+    const bool changed = g->SpecialEditorChanged();
+    if (changed) g->SetCurrentCellText(text);
     else value = g->StoredCellText(g->RealColIndex(g->Col()), g->Row());
     if (grid.Gone()) return false;
-    const bool valid = g->ValidateCell(value);
+    const bool valid = g->ValidateLeftEdit(value, !changed);
     if (grid.Gone()) return false;
     if (valid) return true;
     g->FNoAutoAdvance = true;

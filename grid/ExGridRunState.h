@@ -126,6 +126,9 @@ protected:
     rtl::TDateTime FOriginalDateTime = 0;
     // SpecialEditorValue once the editor was filled from its cell.
     std::string FEditorFilledValue;
+    // Whether the special editor, once closed, stored a value that differs
+    // from the one it was filled with.
+    bool FSpecialEditorStoredChange = false;
     gui::TWinControl* FEditCtrl = nullptr;
     TEditLink* FEditLink = nullptr;
     TGridSpin* FEditSpin = nullptr;

@@ -368,7 +368,11 @@ private:
     }
 
     // The editor holds its cell's value: what it stores unless changed.
-    void Filled() { grid.FEditorFilledValue = grid.SpecialEditorValue(); }
+    void Filled()
+    {
+        grid.FEditorFilledValue = grid.SpecialEditorValue();
+        grid.FSpecialEditorStoredChange = false;
+    }
 
     void FireProp()
     {
@@ -732,6 +736,13 @@ std::string TExStringGrid::StoredCellText(int aCol, int aRow)
     return GetRawCellText(b.X, b.Y);
 }
 
+bool TExStringGrid::ValidateLeftEdit(const std::string& value, bool unchanged)
+{
+    rtl::TFreeWatch self(this);  // the validation's handlers may free the grid
+    rtl::TRestoreWhileThere mark(self, FValidatingUnchanged, unchanged);
+    return ValidateCell(value);
+}
+
 std::string TExStringGrid::SpecialEditorValue()
 {
     switch (FEditControl) {
@@ -791,7 +802,9 @@ void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
     // Read where the value is final (a dropped calendar closed up first).
     auto changed = [&] { return !cancel && SpecialEditorValue() != FEditorFilledValue; };
     auto store = [&](const std::string& value) {
-        if (changed()) StoreEditorText(rCol, aRow, value);
+        if (!changed()) return;
+        FSpecialEditorStoredChange = true;
+        StoreEditorText(rCol, aRow, value);
     };
     switch (FEditControl) {
     case TEditorType::edSpinEdit:
@@ -801,6 +814,7 @@ void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
         FEditMode = false;
         TGridSpin* s = EditSpin();
         const bool keep = changed();
+        FSpecialEditorStoredChange = keep;
         if (keep && FEditControl == TEditorType::edSpinEdit) SetCellInteger(rCol, aRow, s->Value());
         else if (keep && FEditControl == TEditorType::edFloatSpinEdit) SetCellFloat(rCol, aRow, s->FloatValue());
         else if (keep && FEditControl == TEditorType::edTimeSpinEdit) StoreEditorText(rCol, aRow, s->Text());

@@ -231,7 +231,10 @@ bool TExStringGrid::TabForwardLeftRight(int firstCol, int endCol, int lastRow, c
                 if (FFloatingFooter->Visible()) InsertRows(RowCount() - 1, 1, true);
                 else IncRowCount();
                 if (self.Gone()) return false;
-                SetRow(RowCount() - (FFloatingFooter->Visible() ? 2 : 1));
+                // One move to the new row's first cell, then the notice: a
+                // handler raising on the way leaves the cell before or after,
+                // never on the new row's last column.
+                MoveColRow(fixedCols, RowCount() - (FFloatingFooter->Visible() ? 2 : 1), true, true);
                 if (!self.Gone() && OnAutoAddRow) OnAutoAddRow(this, Row());
             } else {
                 WrapToFirstRow();

@@ -135,11 +135,16 @@ bool TExInplaceEdit::Beep()
     return false;
 }
 
+bool TExInplaceEdit::LeftUnchanged() const
+{
+    TExStringGrid* g = FExGrid;
+    return !Modified() && FColE >= 0 && FRowE >= 0 && FRowE < g->RowCount() && FColE < g->ColCount();
+}
+
 std::string TExInplaceEdit::LeavingText() const
 {
     TExStringGrid* g = FExGrid;
-    if (!Modified() && FColE >= 0 && FRowE >= 0 && FRowE < g->RowCount() && FColE < g->ColCount())
-        return g->StoredCellText(g->RealColIndex(FColE), FRowE);
+    if (LeftUnchanged()) return g->StoredCellText(g->RealColIndex(FColE), FRowE);
     return StoredText(EditText());
 }
 
@@ -149,7 +154,7 @@ bool TExInplaceEdit::ValidateBeforeLeaving()
     // A handler told of the change may free the grid, and this editor with
     // it: then there is nothing to leave (the caller asks its own watch).
     rtl::TFreeWatch grid(g);
-    const bool valid = g->ValidateCell(LeavingText());
+    const bool valid = g->ValidateLeftEdit(LeavingText(), LeftUnchanged());
     if (grid.Gone()) return false;
     if (valid) return true;
     gui::TInplaceEdit* ed = g->InplaceEditor();  // the refusal re-opens the editor
@@ -495,7 +500,7 @@ void TExInplaceEdit::FocusLost(gui::TMessage& message)
     if (FAltBack) return;
     const bool toGrid = g->HandleAllocated() && message.WParam == static_cast<gui::WPARAM>(g->Handle());
     if (!toGrid && FColE >= 0 && FRowE >= 0) {
-        g->ValidateCell(LeavingText());
+        g->ValidateLeftEdit(LeavingText(), LeftUnchanged());
         if (self.Gone()) return;
         // What the cell holds now is what the closing editor writes back.
         ShowStoredText();

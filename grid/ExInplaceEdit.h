@@ -40,6 +40,8 @@ public:
     bool HasMask() const { return FMask && !FMask->Empty(); }
     const TEditMask* Mask() const { return FMask.get(); }
     // The text the cell keeps for a text shown in the mask.
+    // Whether the editor is left as it was filled (nothing typed).
+    bool LeftUnchanged() const;
     // What leaving validates: the stored text of what was typed or, with
     // nothing typed, the cell's own text (the editor may show the cell's
     // markup as plain text).

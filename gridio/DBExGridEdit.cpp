@@ -427,13 +427,16 @@ void TDBExGrid::PostRecord()
 
 // A validated value, step by step: decoded, shown to OnCellValidate, then
 // written and posted at once (epCell) or handed to the data link, which
-// writes it into the record until the row is left (epRow).
+// writes it into the record until the row is left (epRow).  An editor left
+// as it was filled writes nothing: the value the string grid validates for
+// it is the cell's stored text, and page-mode cells hold no field values.
 void TDBExGrid::ValidateEditedCell(int aCol, int aRow, std::string& value, bool& valid)
 {
     if (!FPageMode || !IsDataSetActive() || !ItemAt(aCol)) {
         if (OnCellValidateDB) OnCellValidateDB(this, aCol, aRow, value, valid);
         return;
     }
+    if (ValidatingUnchangedEdit()) return;
     // A wide text in the "|\" form holds two characters per wide one.
     value = gridbase::DecodePrefixedWideText(value);
     if (OnCellValidateDB) OnCellValidateDB(this, aCol, aRow, value, valid);

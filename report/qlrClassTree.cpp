@@ -529,11 +529,13 @@ void TqlrReportComponent::Draw(gui::TCanvas*, long double, long double, long dou
 void TqlrReportComponent::BeforePrint()
 {
     FOriginalRect = {Left(), Top(), Width(), Height()};
+    FPrintPending = true;
 }
 
 void TqlrReportComponent::AfterPrint()
 {
     SetBounds(FOriginalRect.Left, FOriginalRect.Top, FOriginalRect.Right, FOriginalRect.Bottom);
+    FPrintPending = false;
 }
 
 TqlrRect TqlrReportComponent::GetRealBounds()

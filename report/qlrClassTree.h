@@ -270,9 +270,15 @@ public:
     // object's row, column and value at hand: the engine then leaves the
     // event out when it prints the object's band, and clears the mark.
     bool BeforePrintEventDone = false;
+    // Whether BeforePrint saved template state that AfterPrint has not given
+    // back yet: a run left by a raise restores exactly these objects.
+    bool PrintPending() const { return FPrintPending; }
 
 protected:
     TqlrRect FOriginalRect;
+
+private:
+    bool FPrintPending = false;
 };
 
 } // namespace qlr

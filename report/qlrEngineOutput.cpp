@@ -92,6 +92,7 @@ void TqlrEngine::ShowBand(const rtl::TClassInfo& bandClass)
 
 void TqlrEngine::OutputBand(TqlrBand* band)
 {
+    const TqlrPrintRestore restore(band);
     auto* dataBand = dynamic_cast<TqlrDataBand*>(band);
     auto* groupHeader = dynamic_cast<TqlrGroupHeader*>(band);
     const bool withCells = band->HasVBands && !Is<TqlrPageHeader>(band);
@@ -179,6 +180,23 @@ void TqlrEngine::OutputBand(TqlrBand* band)
 }
 
 // --- preparing and finishing ---------------------------------------------------------------
+
+TqlrPrintRestore::~TqlrPrintRestore()
+{
+    if (std::uncaught_exceptions() == FUnwinding || FWatch.Gone()) return;
+    try {
+        Restore();
+    } catch (...) {
+        // A view's own AfterPrint raised: the first raise goes on to the caller.
+    }
+}
+
+void TqlrPrintRestore::Restore()
+{
+    for (TqlrComponent* c : FBand->Objects())
+        if (auto* obj = dynamic_cast<TqlrReportComponent*>(c); obj && obj->PrintPending()) obj->AfterPrint();
+    if (FBand->PrintPending()) FBand->AfterPrint();
+}
 
 void TqlrEngine::PrepareBand(TqlrBand* band)
 {

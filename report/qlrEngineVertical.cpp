@@ -102,6 +102,7 @@ void TqlrEngine::ShowVBand(TqlrBand* band)
 {
     TqlrBand* holder = FVMasterBand;
     if (!band || !holder) return;
+    const TqlrPrintRestore restore(band);
     TqlrReport* report = Report();
     const bool isData = Is<TqlrDataBand>(band);
     const bool isFooter = Is<TqlrFooter>(band) || Is<TqlrGroupFooter>(band);

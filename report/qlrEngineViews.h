@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -42,6 +43,30 @@ public:
 private:
     std::vector<TqlrReportComponent*> FViews;
     std::vector<std::unique_ptr<rtl::TFreeWatch>> FWatches;
+};
+
+// Puts a band and its views back to their template state when the engine
+// leaves the band by a raise.  From BeforePrint to AfterPrint a memo holds
+// its expanded text and a stretched band its grown height; a template kept
+// between runs (forms not destroyed) must not keep them.  Left normally, the
+// band's own AfterPrint steps have restored everything already.  The band
+// is watched: a handler may delete it.
+//
+//   TqlrPrintRestore restore(band);
+//   PrepareBand(band);   // a raise here restores the views begun so far
+class TqlrPrintRestore {
+public:
+    explicit TqlrPrintRestore(TqlrBand* band) : FBand(band), FWatch(band) {}
+    TqlrPrintRestore(const TqlrPrintRestore&) = delete;
+    TqlrPrintRestore& operator=(const TqlrPrintRestore&) = delete;
+    ~TqlrPrintRestore();
+
+private:
+    void Restore();
+
+    TqlrBand* FBand;
+    rtl::TFreeWatch FWatch;
+    int FUnwinding = std::uncaught_exceptions();
 };
 
 } // namespace qlr

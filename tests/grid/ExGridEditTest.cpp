@@ -4,6 +4,9 @@
 // leaving, and password cells painted masked.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
 #include "grid/ExGrid.h"
 #include "grid/ExInplaceEdit.h"
 #include "platform/gui/Clipbrd.h"
@@ -743,6 +746,89 @@ TEST_F(EditFixture, AdvanceFromTheLastCellAppendsOnlyWhatItKeeps)
         G->HideEditor();
         G->EndEditing();
     }
+}
+
+// The same advance stopped by a raising handler, or by a move its own
+// events refuse, is a refused advance: the row or column appended for it
+// goes again, and the next Enter appends as usual.
+TEST_F(EditFixture, AdvanceFromTheLastCellStoppedByARaiseKeepsNoAppendedRowOrColumn)
+{
+    using Arm = std::function<void(TExStringGrid*)>;
+    auto raise = [](const char* what) { throw std::runtime_error(what); };
+    const Arm raisingAdvance = [=](TExStringGrid* g) {
+        g->OnAutoAdvance = [=](rtl::TObject*, int, int, int&, int&, bool&) { raise("OnAutoAdvance"); };
+    };
+    const Arm raisingChanging = [=](TExStringGrid* g) {
+        g->OnCellChanging = [=](rtl::TObject*, int, int, int, int, bool&) { raise("OnCellChanging"); };
+    };
+    const Arm raisingCanEditOfNewCells = [=](TExStringGrid* g) {
+        g->OnCanEditCell = [=](rtl::TObject*, int row, int col, bool&) {
+            if (row > 5 || col > 5) raise("OnCanEditCell");
+        };
+    };
+    const Arm raisingAppendNotice = [=](TExStringGrid* g) {
+        g->OnAutoAddRow = [=](rtl::TObject*, int) { raise("OnAutoAddRow"); };
+        g->OnAutoInsertCol = [=](rtl::TObject*, int) { raise("OnAutoInsertCol"); };
+    };
+    const Arm refusingSelect = [](TExStringGrid* g) {
+        g->OnSelectCell = [](rtl::TObject*, int, int, bool& can) { can = false; };
+    };
+    const Arm raisingRowChanging = [=](TExStringGrid* g) {
+        g->OnRowChanging = [=](rtl::TObject*, int, int, bool&) { raise("OnRowChanging"); };
+    };
+    const struct Case {
+        const char* name;
+        TAdvanceDirection dir;
+        Arm arm;
+    } cases[] = {
+        {"OnAutoAdvance raises", TAdvanceDirection::adLeftRight, raisingAdvance},
+        {"OnAutoAdvance raises, column", TAdvanceDirection::adTopBottom, raisingAdvance},
+        {"OnCellChanging raises", TAdvanceDirection::adLeftRight, raisingChanging},
+        {"OnCellChanging raises, column", TAdvanceDirection::adTopBottom, raisingChanging},
+        {"OnCanEditCell raises for the new row", TAdvanceDirection::adLeftRight, raisingCanEditOfNewCells},
+        {"OnCanEditCell raises for the new column", TAdvanceDirection::adTopBottom, raisingCanEditOfNewCells},
+        {"OnAutoAddRow raises", TAdvanceDirection::adLeftRight, raisingAppendNotice},
+        {"OnAutoInsertCol raises", TAdvanceDirection::adTopBottom, raisingAppendNotice},
+        {"OnSelectCell refuses the move", TAdvanceDirection::adLeftRight, refusingSelect},
+        {"OnRowChanging raises", TAdvanceDirection::adLeftRight, raisingRowChanging},
+    };
+    auto saved = gui::Application->OnException;
+    gui::Application->OnException = [](rtl::TObject*, const std::exception&) {};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        G->SetRowCount(6);
+        G->SetColCount(6);
+        G->Navigation()->SetAdvanceOnEnter(true);
+        G->Navigation()->SetAdvanceInsert(true);
+        G->Navigation()->SetAdvanceDirection(c.dir);
+        G->MoveColRow(5, 5, true, false);
+        c.arm(G);
+        G->ShowEditor();
+        ASSERT_TRUE(G->InplaceEditor()->Visible());
+        Type_("x");
+        try {
+            Key(gui::VK_RETURN);
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_EQ(G->RowCount(), 6);
+        EXPECT_EQ(G->ColCount(), 6);
+        EXPECT_EQ((gui::TPoint{G->Col(), G->Row()}), (gui::TPoint{5, 5}));
+        G->OnAutoAdvance = nullptr;
+        G->OnCellChanging = nullptr;
+        G->OnCanEditCell = nullptr;
+        G->OnAutoAddRow = nullptr;
+        G->OnAutoInsertCol = nullptr;
+        G->OnSelectCell = nullptr;
+        G->OnRowChanging = nullptr;
+        G->HideEditor();
+        G->EndEditing();
+        G->ShowEditor();
+        Key(gui::VK_RETURN);
+        EXPECT_EQ(G->RowCount() + G->ColCount(), 13) << "the next advance appends one row or column";
+        G->HideEditor();
+        G->EndEditing();
+    }
+    gui::Application->OnException = saved;
 }
 
 } // namespace ex_grid_edit_test

@@ -4,6 +4,9 @@
 // pass over a grid without an editable cell; and the typed cell values.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+
 #include "grid/ExGrid.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
@@ -89,6 +92,33 @@ TEST_F(TabFixture, TabAlongTheRowAndToTheNextRowWhenTheChangeEventsAgree)
     EXPECT_EQ(fired[1], "cell 1,3 no");
     EXPECT_EQ(fired[2], "col 4>1");
     EXPECT_EQ(fired[4], "cell 1,3 ok");
+}
+
+// Tab appending a row, with a handler raising on the way (the notice of the
+// new row, or of the row change): the cell is on the new row's first cell,
+// as after a clean Tab, never on the new row's last column.
+TEST_F(TabFixture, ARaiseWhileTabAppendsARowLeavesTheCellOnItsFirstCell)
+{
+    const struct Case {
+        const char* name;
+        std::function<void(TExStringGrid*)> arm;
+    } cases[] = {
+        {"OnAutoAddRow", [](TExStringGrid* g) { g->OnAutoAddRow = [](rtl::TObject*, int) { throw std::runtime_error("add"); }; }},
+        {"OnRowChanged",
+         [](TExStringGrid* g) { g->OnRowChanged = [](rtl::TObject*, int, int) { throw std::runtime_error("row"); }; }},
+    };
+    G->Navigation()->SetAdvanceInsert(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        G->SetRowCount(6);
+        G->MoveColRow(5, 5, true, false);
+        c.arm(G);
+        EXPECT_THROW(G->TabNavigate(false), std::runtime_error);
+        G->OnAutoAddRow = nullptr;
+        G->OnRowChanged = nullptr;
+        EXPECT_EQ(G->RowCount(), 7);
+        EXPECT_EQ(At(), (gui::TPoint{1, 6}));
+    }
 }
 
 TEST_F(TabFixture, EndOfTheLastRowAppendsOrWrapsAndHandsTabToTheParent)

@@ -19,6 +19,7 @@
 #include "platform/gui/InputSim.h"
 #include "platform/gui/JpegImage.h"
 #include "platform/gui/Messages.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/IniFiles.h"
 
@@ -570,6 +571,103 @@ TEST_F(EditFixture, EnterPastTheLastRecordAppendsOne)
     EXPECT_EQ(Grid->GetCellText(2, 6), "Golf");
 }
 
+
+// Enter past the last record stopped by a raising handler is a refused
+// advance: the row appended for the new record goes again, so that every
+// row has a record behind it.
+TEST_F(EditFixture, EnterPastTheLastRecordStoppedByARaiseLeavesNoRowWithoutARecord)
+{
+    Grid->Navigation()->SetAdvanceOnEnter(true);
+    Grid->Navigation()->SetAdvanceInsert(true);
+    Data->Last();
+    Grid->OnAutoAdvance = [](rtl::TObject*, int, int, int&, int&, bool&) { throw std::runtime_error("advance"); };
+    auto saved = gui::Application->OnException;
+    gui::Application->OnException = [](rtl::TObject*, const std::exception&) {};
+    TypeReal(Grid->ColCount() - 1, 5, "N");
+    try {
+        gui::sim::KeyPress(gui::VK_RETURN);
+    } catch (const std::runtime_error&) {
+    }
+    gui::Application->OnException = saved;
+    EXPECT_EQ(Data->RecordCount(), 5);
+    EXPECT_EQ(Grid->RowCount(), 6);
+    EXPECT_EQ(Grid->Row(), 5);
+}
+
+// An editor opened on a record and left without a change, by any way out
+// of it, writes nothing into the record: the grid's cells hold no field
+// values, so nothing the grid holds may stand for the field's.
+TEST_F(EditFixture, AnEditorLeftWithoutAChangeLeavesTheRecordAsItWas)
+{
+    using E = grid::TEditorType;
+    enum class Leave { Down, Up, Tab, Enter, Esc, ClickElsewhere, FocusElsewhere, Hide };
+    const struct Case {
+        int col;
+        E editor;
+        Leave leave;
+    } cases[] = {
+        {2, E::edNormal, Leave::Down},      {2, E::edNormal, Leave::Tab},
+        {2, E::edNormal, Leave::Enter},     {2, E::edNormal, Leave::Esc},
+        {2, E::edNormal, Leave::ClickElsewhere}, {2, E::edNormal, Leave::Hide},
+        {2, E::edNormal, Leave::Up},        {2, E::edNormal, Leave::FocusElsewhere},
+        {1, E::edNormal, Leave::Down},      {1, E::edSpinEdit, Leave::Down},
+        {1, E::edSpinEdit, Leave::Enter},   {1, E::edSpinEdit, Leave::Tab},
+        {1, E::edSpinEdit, Leave::ClickElsewhere}, {2, E::edComboEdit, Leave::Down},
+        {2, E::edComboEdit, Leave::Enter},  {2, E::edComboEdit, Leave::ClickElsewhere},
+    };
+    auto records = [&] {
+        std::string s;
+        const db::TBookmark bm = Data->GetBookmark();
+        for (Data->First(); !Data->Eof(); Data->Next())
+            s += Data->FieldByName("Id")->AsString() + "|" + Data->FieldByName("Name")->AsString() + " ";
+        Data->GotoBookmark(bm);
+        return s;
+    };
+    auto* elsewhere = new gui::TEdit(Form.get());
+    elsewhere->SetParent(Form.get());
+    elsewhere->SetBounds(0, 340, 100, 20);
+    const std::string before = records();
+    for (TEditPostMode mode : {TEditPostMode::epCell, TEditPostMode::epRow})
+        for (const Case& c : cases) {
+            SCOPED_TRACE("column " + std::to_string(c.col) + " editor " + std::to_string(int(c.editor)) + " leave " +
+                         std::to_string(int(c.leave)) + (mode == TEditPostMode::epRow ? " epRow" : " epCell"));
+            Grid->SetEditPostMode(mode);
+            Grid->Columns()->Items(c.col)->SetEditor(c.editor);
+            const gui::TRect rc = Grid->CellRect(c.col, 2);
+            gui::sim::Click(Grid, (rc.Left + rc.Right) / 2, (rc.Top + rc.Bottom) / 2);
+            gui::sim::KeyPress(gui::VK_F2);
+            gui::Application->ProcessMessages();
+            ASSERT_TRUE(Grid->EditorMode() || (Grid->EditCtrl() && Grid->EditCtrl()->Visible()));
+            switch (c.leave) {
+            case Leave::Down: gui::sim::KeyPress(gui::VK_DOWN); break;
+            case Leave::Up: gui::sim::KeyPress(gui::VK_UP); break;
+            case Leave::Tab: gui::sim::KeyPress(gui::VK_TAB); break;
+            case Leave::Enter: gui::sim::KeyPress(gui::VK_RETURN); break;
+            case Leave::Esc: gui::sim::KeyPress(gui::VK_ESCAPE); break;
+            case Leave::ClickElsewhere: {
+                const gui::TRect other = Grid->CellRect(c.col, 4);
+                gui::sim::Click(Grid, (other.Left + other.Right) / 2, (other.Top + other.Bottom) / 2);
+                break;
+            }
+            case Leave::FocusElsewhere: elsewhere->SetFocus(); break;
+            case Leave::Hide: Grid->HideInplaceEdit(); break;
+            }
+            gui::Application->ProcessMessages();
+            if (Grid->EditorMode()) Grid->HideInplaceEdit();
+            Grid->Key(gui::VK_UP);  // leaves the row (epRow posts it)
+            if (Data->State() != db::TDataSetState::dsBrowse) Data->Post();
+            EXPECT_EQ(records(), before);
+            if (records() != before) {  // the next case starts from the records as they were
+                Data->SetRecNo(2);
+                Data->Edit();
+                Data->FieldByName("Id")->SetAsString("2");
+                Data->FieldByName("Name")->SetAsString("Bravo");
+                Data->Post();
+            }
+            Grid->Columns()->Items(c.col)->SetEditor(E::edNormal);
+            Grid->SetFocus();
+        }
+}
 
 // Leaving a new record for another row: a typed one is posted, an
 // untouched one dropped, and the record the chosen row showed becomes

@@ -936,3 +936,62 @@ TEST(ReportFailureInjection, ADeletedBandOrDataSetFailsTheRunNamingIt)
         }
     }
 }
+
+// With forms kept between runs, a raise while a band is printed (in its
+// preparing, in a value asked for, or in an after-print handler) leaves the
+// template as it was: no memo keeps the value of the record it stopped on,
+// a stretched band is back to its height, and the next run prints what a
+// clean run prints.
+TEST(ReportFailureInjection, ARaiseWhileABandPrintsLeavesAKeptTemplateAsItWas)
+{
+    struct KeptRig : Rig {
+        TqlrMasterData* band;
+        TqlrMemoView *row, *note;
+        std::string raiseIn;
+        int at = 0, calls = 0;
+        void Hit(const std::string& where)
+        {
+            if (where == raiseIn && ++calls == at) throw std::runtime_error(where);
+        }
+        KeptRig()
+        {
+            report.EngineOptions()->DestroyForms = false;
+            page->SetPaperHeight(300);
+            TqlrUserDataSet* ds = Data("Data", 5, [](int r, const std::string&) { return rtl::Variant(r * 10); });
+            band = Band<TqlrMasterData>("Rows", 30, 18);
+            band->SetDataSet(ds);
+            band->Stretched = true;
+            row = Memo(band, "Row", "[V] row");
+            note = Memo(band, "Note", "[W] note", 0, 18, 210, 80);
+            note->SetStretchMode(TqlrStretchMode::smActualHeight);
+            report.OnGetValue = [this, ds](const std::string& name, rtl::Variant& v) {
+                Hit("value " + name);
+                v = name == "W" ? rtl::Variant(std::string("w\nw\nw")) : ds->Value(name);
+            };
+            report.OnBeforePrint = [this](TqlrReportComponent* c) { Hit("before " + c->Name()); };
+            report.OnAfterPrint = [this](TqlrReportComponent* c) { Hit("after " + c->Name()); };
+        }
+        std::string Template() const
+        {
+            return row->Text() + " | " + note->Text() + " | heights " + std::to_string(int(band->Height())) + " " +
+                   std::to_string(int(note->Height()));
+        }
+    };
+    KeptRig clean;
+    ASSERT_TRUE(clean.Run()) << clean.Errors();
+    const std::string good = clean.pages->Xml();
+    ASSERT_EQ(clean.Template(), "[V] row | [W] note | heights 18 18");
+    for (const char* where : {"value V", "value W", "before Note", "after Row", "after Note", "after Rows"})
+        for (int at : {1, 2, 5}) {
+            SCOPED_TRACE(std::string(where) + " @" + std::to_string(at));
+            KeptRig r;
+            r.raiseIn = where;
+            r.at = at;
+            EXPECT_FALSE(r.Run());
+            EXPECT_EQ(r.Template(), clean.Template());
+            r.raiseIn.clear();
+            r.report.Errors()->Clear();
+            ASSERT_TRUE(r.Run()) << r.Errors();
+            EXPECT_EQ(r.pages->Xml(), good);
+        }
+}
