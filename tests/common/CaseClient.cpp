@@ -89,9 +89,11 @@ bool WriteAll(int fd, const char* data, std::size_t size)
 // suite the same environment: they share one.
 std::string Environment()
 {
+    // Each entry ends in a zero byte, which no entry holds: two
+    // environments give one text only when they are the same.
     std::string joined;
     for (char** entry = environ; *entry; ++entry)
-        joined.append(*entry).push_back('\n');
+        joined.append(*entry).push_back('\0');
     return joined;
 }
 
@@ -138,7 +140,8 @@ std::string StartUpAttributes()
 // The socket of this build of the executable: a private folder of the user,
 // and a name from the executable's path and identity and the launcher's
 // start-up variables and attributes, so that a rebuilt executable, or one
-// launched with other such values, gets a server of its own.
+// launched with other such values or by another name (a case reads its
+// name as launched), gets a server of its own.
 bool SocketPath(const char* executable, std::string& path)
 {
     char real[PATH_MAX];
@@ -154,7 +157,7 @@ bool SocketPath(const char* executable, std::string& path)
     if (lstat(folder.c_str(), &made) != 0 || !S_ISDIR(made.st_mode) || made.st_uid != getuid() ||
         (made.st_mode & 077) != 0)
         return false;
-    const std::string identity = std::string(real) + '\n' + std::to_string(file.st_dev) + '\n' +
+    const std::string identity = std::string(executable) + '\0' + real + '\0' + std::to_string(file.st_dev) + '\n' +
                                  std::to_string(file.st_ino) + '\n' + std::to_string(file.st_size) + '\n' +
                                  std::to_string(file.st_mtim.tv_sec) + '.' + std::to_string(file.st_mtim.tv_nsec) +
                                  '\n' + Environment() + StartUpAttributes();

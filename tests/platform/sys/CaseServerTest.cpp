@@ -247,6 +247,12 @@ TEST_F(CaseServer, WhatTheExecutableReadsAsItStartsIsTheLaunchersOwn)
     EXPECT_EQ(Line(first.out, "static"), "first");
     EXPECT_EQ(Line(second.out, "static"), "second");
     EXPECT_EQ(Line(second.out, "value"), "second");
+    // An entry holding a line break is not two entries: the environments
+    // differ, and so do their servers.
+    const Outcome joined = RunToItsEnd(Probe("Echo", true), folder_, {"TEC_PROBE_VALUE=a\nZ=1"});
+    const Outcome apart = RunToItsEnd(Probe("Echo", true), folder_, {"TEC_PROBE_VALUE=a", "Z=1"});
+    ASSERT_EQ(apart.status, 0) << apart.out << apart.err;
+    EXPECT_NE(Line(joined.out, "session"), Line(apart.out, "session"));
 }
 
 // Run directly, a test is a member of CTest's process group, not its
