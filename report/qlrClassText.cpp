@@ -4,6 +4,7 @@
 // advances give it, with justification and rotation.
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -301,10 +302,16 @@ std::size_t ClosingTag(TqlrHTMLTagsList& state, const TTagScanner& at)
 
 // The colour of a font tag's value: "#RRGGBB" in double quotes (stored with
 // red and blue exchanged), or a colour name without its "cl".
+// Anything else between the quotes (a letter past F, a number past 32
+// bits) makes no colour: the tag is no tag, and drawing goes on.
 bool FontTagColor(const std::string& value, gui::TColor& color)
 {
     if (value.size() > 3 && value[0] == '"' && value[1] == '#' && value.back() == '"') {
-        const int rgb = rtl::StrToInt("$" + value.substr(2, value.size() - 3));
+        const char* first = value.data() + 2;
+        const char* last = value.data() + value.size() - 1;
+        uint32_t rgb = 0;
+        const auto read = std::from_chars(first, last, rgb, 16);
+        if (read.ec != std::errc() || read.ptr != last) return false;
         color = static_cast<gui::TColor>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
         return true;
     }

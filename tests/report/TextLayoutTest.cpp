@@ -201,6 +201,17 @@ TEST(ReportTextLayout, TagTable)
         {"<font color=#FF0000>r", "<font color=#FF0000>r", [](const TqlrHTMLTags& t) {
              return t[0].Color == gui::clBlack;
          }},
+        // A quoted colour that is no hexadecimal number of 32 bits is no
+        // colour name either: no tag (it raised, and the whole report's
+        // export failed).
+        {"<font color=\"#XYZ123\">a", "<font color=\"#XYZ123\">a",
+         [](const TqlrHTMLTags& t) { return t.back().Color == gui::clBlack; }},
+        {"<font color=\"#GG\">a", "<font color=\"#GG\">a",
+         [](const TqlrHTMLTags& t) { return t.back().Color == gui::clBlack; }},
+        {"<font color=\"#123456789\">a", "<font color=\"#123456789\">a",
+         [](const TqlrHTMLTags& t) { return t.back().Color == gui::clBlack; }},
+        {"<font color=\"#-12\">a", "<font color=\"#-12\">a",
+         [](const TqlrHTMLTags& t) { return t.back().Color == gui::clBlack; }},
         {"<p>", "<p>", [](const TqlrHTMLTags& t) { return t.size() == 3 && t[0].Default; }},
         {"a<b>", "a", [](const TqlrHTMLTags& t) { return t[0].Position == 1; }},
         {"<b>ab", "ab", [](const TqlrHTMLTags& t) { return t[0].Position == 4 && t[1].Position == 5; }},
@@ -220,11 +231,6 @@ TEST(ReportTextLayout, TagTable)
         ASSERT_EQ(list.Count(), 1) << c.source;
         EXPECT_TRUE(c.check(list.Items[0])) << c.source;
     }
-    // A quoted colour that is no hexadecimal number is an error.
-    TqlrHTMLTagsList list;
-    list.SetDefaults(gui::clBlack, 10, {});
-    std::u16string bad = u"<font color=\"#XYZ123\">a";
-    EXPECT_THROW(list.ExpandHTMLTags(bad), rtl::EConvertError);
 }
 
 TEST(ReportTextLayout, OpenBoldCarriesOverAndOutOfBoundsTextReopensTags)
