@@ -928,10 +928,7 @@ rtl::Variant KeyOf(const TqlrIndexCollection* c, int i)
 
 bool IsTotalItem(const TqlrIndexCollection* c, int i)
 {
-    if (!c || i < 0 || i >= c->Count()) return false;
-    for (const rtl::Variant& v : c->Items(i)->FIndexes)
-        if (rtl::VarToStr(v) == kTotalMark) return true;
-    return false;
+    return c && i >= 0 && i < c->Count() && c->Items(i)->FIsTotal;
 }
 
 } // namespace
@@ -948,11 +945,12 @@ bool TqlrCustomCrossView::IsGrandTotalColumn(int index) const { return index + 1
 namespace {
 
 // The caption of a total from its template's lines, its group's value in
-// place of "[value]", each line ended by CR LF.
+// place of "[value]", the lines joined by CR LF.
 std::string TotalCaption(TqlrCustomMemoView* memo, const rtl::Variant* groupValue)
 {
     std::string s;
-    for (const std::u16string& line : memo->Lines()) s += rtl::UTF16ToUTF8(line) + kCrLf;
+    const auto lines = memo->Lines();
+    for (std::size_t i = 0; i < lines.size(); ++i) s += (i ? kCrLf : std::string()) + rtl::UTF16ToUTF8(lines[i]);
     if (!groupValue) return s;
     const std::size_t at = rtl::UpperCase(s).find("[VALUE]");
     if (at != std::string::npos) s.replace(at, 7, rtl::VarToStr(*groupValue));
@@ -994,10 +992,11 @@ void TqlrCustomCrossView::InsertTotals(TqlrCrossHeader* tree, TqlrIndexCollectio
     };
     auto addTotal = [&](int k, const rtl::Variant* groupValue) {
         TqlrVariantArray& key = keyOfTotals();
-        key[static_cast<std::size_t>(k)] = rtl::Variant(kTotalMark + TotalCaption(totalMemos[static_cast<std::size_t>(k)], groupValue));
-        tree->AddValues(key, lastChildOnly);
+        tree->AddTotal(key, k, TotalCaption(totalMemos[static_cast<std::size_t>(k)], groupValue));
+        // The item keeps the mark at the total's level, as scripts read it
+        // through the indexes; the flag, not the mark, tells it a total.
         key[static_cast<std::size_t>(k)] = rtl::Variant(kTotalMark);
-        items->InsertItem(items->Count(), key);
+        items->InsertItem(items->Count(), key)->FIsTotal = true;
         totalBefore.push_back(i);
     };
     // The totals of the groups that end where the keys first differ at level j.

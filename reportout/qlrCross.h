@@ -103,6 +103,10 @@ class TqlrIndexItem {
 public:
     virtual ~TqlrIndexItem() = default;
     TqlrVariantArray FIndexes;
+    // A total item. Its key holds the total mark "@@@" at the total's level
+    // (what scripts read through the row and column indexes), but a data key
+    // may hold the same text: only this flag tells a total.
+    bool FIsTotal = false;
 };
 
 // The one order of key values of every kind, used by the comparison of the
@@ -269,7 +273,11 @@ public:
     // First child whose caption text equals value's text; -1 when none.
     // The children are indexed by their texts when first searched.
     int Find(const rtl::Variant& value) const;
+    // The nodes of a data key, one per level, made where missing.
     void AddValues(const TqlrVariantArray& values, bool unsorted);
+    // A total node captioned `caption` under the nodes of the first `level`
+    // values (a group's data key), flagged, never told by its text.
+    void AddTotal(const TqlrVariantArray& values, int level, const std::string& caption);
     TqlrCrossHeader* AddCellHeader(const std::vector<TqlrCustomMemoView*>& memos, int index, int cellIndex);
     TqlrCrossHeader* AddCornerItem(TqlrCustomMemoView* memo);
     TqlrCrossHeader* Root();
@@ -298,6 +306,8 @@ public:
 protected:
     virtual TqlrCrossHeader* NewChild() = 0;
     TqlrCrossHeader* Append(TqlrCrossHeader* child);
+    // The data node of the first `count` values, made where missing.
+    TqlrCrossHeader* DataNode(const TqlrVariantArray& values, std::size_t count, bool unsorted);
     // A node for this tree, made in the root's node memory.
     template <class T>
     TqlrCrossHeader* MakeNode()

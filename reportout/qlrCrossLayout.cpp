@@ -18,14 +18,6 @@
 
 namespace qlr {
 
-namespace {
-
-const std::string kTotalMark = "@@@";
-
-std::string TextOf(const rtl::Variant& v) { return rtl::VarToStr(v); }
-
-} // namespace
-
 std::string CrossText(const TqlrCustomMemoView* memo, const rtl::Variant& value, const TqlrFormat* format)
 {
     try {
@@ -138,42 +130,49 @@ int TqlrCrossHeader::Find(const rtl::Variant& value) const
 
 void TqlrCrossHeader::AddValues(const TqlrVariantArray& values, bool unsorted)
 {
+    DataNode(values, values.size(), unsorted);
+}
+
+void TqlrCrossHeader::AddTotal(const TqlrVariantArray& values, int level, const std::string& caption)
+{
+    TqlrCrossHeader* node = DataNode(values, static_cast<std::size_t>(level), true);
+    TqlrCrossHeader* child = node->NewChild();
+    child->FValue = rtl::Variant(caption);
+    child->FIsTotal = true;
+    TqlrCrossHeader* root = Root();
+    if (level < static_cast<int>(root->FTotalMemos.size()))
+        child->FMemo = root->FTotalMemos[static_cast<std::size_t>(level)];
+    child->FTotalIndex = root->FLevelsCount - level;
+    node->Append(child);
+}
+
+TqlrCrossHeader* TqlrCrossHeader::DataNode(const TqlrVariantArray& values, std::size_t count, bool unsorted)
+{
     TqlrCrossHeader* node = this;
-    for (std::size_t i = 0; i < values.size(); ++i) {
+    for (std::size_t i = 0; i < count && i < values.size(); ++i) {
         const rtl::Variant& v = values[i];
         // A value's node is the last child where the keys come grouped by
         // their leading levels (unsorted: a run of one value is a node of its
-        // own); otherwise the children are searched by their texts.
+        // own); otherwise the children are searched by their texts. A total
+        // is never a value's node, whatever its caption.
         int found = -1;
-        if (!node->FItems.empty() && CompareCrossKeyValues(node->FItems.back()->FValue, v) == 0)
+        if (!node->FItems.empty() && !node->FItems.back()->FIsTotal &&
+            CompareCrossKeyValues(node->FItems.back()->FValue, v) == 0)
             found = static_cast<int>(node->FItems.size()) - 1;
         else if (!unsorted)
             found = node->Find(v);
-        if (found >= 0) {
+        if (found >= 0 && !node->FItems[static_cast<std::size_t>(found)]->FIsTotal) {
             node = node->FItems[static_cast<std::size_t>(found)];
             continue;
         }
         TqlrCrossHeader* child = node->NewChild();
-        const std::string text = TextOf(v);
-        const int level = static_cast<int>(i);
-        if (text.rfind(kTotalMark, 0) == 0) {
-            std::string caption = text.substr(kTotalMark.size());
-            caption = caption.size() >= 2 ? caption.substr(0, caption.size() - 2) : std::string();
-            child->FValue = rtl::Variant(caption);
-            child->FIsTotal = true;
-            TqlrCrossHeader* root = Root();
-            if (level < static_cast<int>(root->FTotalMemos.size()))
-                child->FMemo = root->FTotalMemos[static_cast<std::size_t>(level)];
-            child->FTotalIndex = root->FLevelsCount - level;
-            node->Append(child);
-            return;
-        }
         TqlrCrossHeader* root = Root();
-        if (level < static_cast<int>(root->FMemos.size())) child->FMemo = root->FMemos[static_cast<std::size_t>(level)];
+        if (i < root->FMemos.size()) child->FMemo = root->FMemos[i];
         child->FValue = v;
         node->Append(child);
         node = child;
     }
+    return node;
 }
 
 TqlrCrossHeader* TqlrCrossHeader::AddCellHeader(const std::vector<TqlrCustomMemoView*>& memos, int index,

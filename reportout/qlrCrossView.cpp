@@ -276,10 +276,7 @@ void TqlrCustomCrossView::FinishMatrix()
 // go, with the trees and corner captions, and EndMatrix makes them anew.
 void TqlrCustomCrossView::DropTotals()
 {
-    const auto isTotal = [](const TqlrIndexItem& item) {
-        return std::any_of(item.FIndexes.begin(), item.FIndexes.end(),
-                           [](const rtl::Variant& v) { return v.IsString() && v.TextRef() == "@@@"; });
-    };
+    const auto isTotal = [](const TqlrIndexItem& item) { return item.FIsTotal; };
     FRows->RemoveItems(isTotal);
     FColumns->RemoveItems(isTotal);
     MakeTrees();

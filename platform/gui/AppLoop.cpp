@@ -509,26 +509,28 @@ void TScreen::SetCursorToStock(TCursor index, TCursor stock)
 
 bool TScreen::HasCursor(TCursor index) const { return FImpl->cursors.count(index) != 0; }
 
-int TScreen::Width() const { return DesktopRect().Width(); }
-int TScreen::Height() const { return DesktopRect().Height(); }
+namespace {
 
-TRect TScreen::DesktopRect() const
+// A rectangle the primary screen reports (its own, the desktop's or its
+// work area); a 1024x768 screen at 0,0 where there is none.
+TRect PrimaryScreenRect(QRect (QScreen::*part)() const)
 {
     EnsureQtApp();
     QScreen* s = QGuiApplication::primaryScreen();
     if (!s) return Rect(0, 0, 1024, 768);
-    const QRect r = s->virtualGeometry();
+    const QRect r = (s->*part)();
     return Bounds(r.x(), r.y(), r.width(), r.height());
 }
 
-TRect TScreen::WorkAreaRect() const
-{
-    EnsureQtApp();
-    QScreen* s = QGuiApplication::primaryScreen();
-    if (!s) return Rect(0, 0, 1024, 768);
-    const QRect r = s->availableGeometry();
-    return Bounds(r.x(), r.y(), r.width(), r.height());
-}
+} // namespace
+
+// The size of the primary screen, never of the desktop that a second screen
+// widens: the placement's screen-size keys and the hint and print tile
+// limits mean the one screen.
+int TScreen::Width() const { return PrimaryScreenRect(&QScreen::geometry).Width(); }
+int TScreen::Height() const { return PrimaryScreenRect(&QScreen::geometry).Height(); }
+TRect TScreen::DesktopRect() const { return PrimaryScreenRect(&QScreen::virtualGeometry); }
+TRect TScreen::WorkAreaRect() const { return PrimaryScreenRect(&QScreen::availableGeometry); }
 
 std::vector<std::string> TScreen::Fonts() const
 {

@@ -527,6 +527,8 @@ public:
     TWinControl* ActiveControl() const { return FActiveControl; }
     TCustomForm* FocusedForm() const { return FActiveForm; }
 
+    // The primary screen's size; the desktop of several screens is
+    // DesktopRect.
     int Width() const;
     int Height() const;
     TRect DesktopRect() const;

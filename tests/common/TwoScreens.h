@@ -6,8 +6,11 @@
 //   TEST(Suite, Case)
 //   {
 //       if (!tectest::InAProcessWithTwoScreens("Suite.Case")) return;
-//       // screen A at 0,0 800x600, screen B at 800,0 1024x768
+//       // screen A at 0,0 800x600 (primary), screen B at 800,0 1024x768
 //   }
+//
+// With SecondScreen::LeftAbove, B stands left of and above A at negative
+// coordinates and is taller: B at -1024,-300 1024x900.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,15 +25,22 @@
 
 namespace tectest {
 
+// Where the second screen B stands beside the primary A.
+enum class SecondScreen { Right, LeftAbove };
+
 namespace two_screens {
 
-inline std::string WriteScreenFile()
+inline std::string WriteScreenFile(SecondScreen where)
 {
-    const std::string file = (std::filesystem::temp_directory_path() / "two_screens.json").string();
+    const bool right = where == SecondScreen::Right;
+    const std::string file =
+        (std::filesystem::temp_directory_path() / (right ? "two_screens.json" : "two_screens_left_above.json")).string();
     std::ofstream(file)
         << R"({"synchronousWindowSystemEvents": true, "windowFrameMargins": false, "screens": [)"
         << R"({"name":"A","x":0,"y":0,"width":800,"height":600,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1},)"
-        << R"({"name":"B","x":800,"y":0,"width":1024,"height":768,"logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})";
+        << (right ? R"({"name":"B","x":800,"y":0,"width":1024,"height":768,)"
+                  : R"({"name":"B","x":-1024,"y":-300,"width":1024,"height":900,)")
+        << R"("logicalDpi":96,"logicalBaseDpi":96,"dpr":1}]})";
     return file;
 }
 
@@ -64,13 +74,13 @@ inline bool RunCaseAlone(const std::string& testName, const std::string& screenF
 // True in the case's own process, once the two screens are set up (before
 // any window); false in the first one, after the case ran in the other and
 // a failure there was reported here.
-inline bool InAProcessWithTwoScreens(const std::string& testName)
+inline bool InAProcessWithTwoScreens(const std::string& testName, SecondScreen where = SecondScreen::Right)
 {
     if (const char* file = std::getenv("TEC_TWO_SCREENS")) {
         setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + std::string(file)).c_str(), 1);
         return true;
     }
-    EXPECT_TRUE(two_screens::RunCaseAlone(testName, two_screens::WriteScreenFile()))
+    EXPECT_TRUE(two_screens::RunCaseAlone(testName, two_screens::WriteScreenFile(where)))
         << testName << " failed in its own process";
     return false;
 }

@@ -7,6 +7,7 @@
 
 #include "dbgrids/UxFormPlacement.h"
 #include "dbgrids/UxMemAppStorage.h"
+#include "dbgrids/UxTranslateString.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/Monitors.h"
@@ -425,6 +426,38 @@ TEST(UxFormPlacementTwoScreens, MaximisedPlaceOnTheFormsOwnScreen)
     EXPECT_EQ(form->BoundsRect(), Bounds(b.Left, b.Top, 500, b.Bottom - b.Top));
     form->SetWindowState(TWindowState::wsNormal);
     form->Hide();
+}
+
+// The screen size is the primary screen's whatever screens stand beside it
+// (here one left of and above it, widening the desktop to 1824x900): the
+// placement saved for the 800x600 primary is the one restored, over the
+// plain entry saved last on another screen size.
+TEST(UxFormPlacementTwoScreens, ScreenSizeIsThePrimaryScreens)
+{
+    if (!tectest::InAProcessWithTwoScreens("UxFormPlacementTwoScreens.ScreenSizeIsThePrimaryScreens",
+                                           tectest::SecondScreen::LeftAbove))
+        return;
+    ASSERT_EQ(Screen->DesktopRect(), Rect(-1024, -300, 800, 600));
+    EXPECT_EQ(ScreenSizeSuffix(), "(800x600)");
+    TUxTranslateString translate(nullptr);
+    EXPECT_EQ(translate.TranslateString("%SCREENSIZE%"), "800x600");
+    EXPECT_EQ(translate.TranslateString("%DESKTOPSIZE%"), "1824x900");
+    EXPECT_EQ(MonitorFromPoint({-500, -200}).BoundsRect, Rect(-1024, -300, 0, 600));
+
+    TUxMemAppStorage storage(nullptr);
+    storage.WriteInteger("P\\PixelsPerInch", Screen->PixelsPerInch());
+    storage.WriteInteger("P\\ShowCmd", 1);
+    storage.WriteString("P\\NormPos(800x600)", "50,60,350,260");
+    storage.WriteString("P\\NormPos", "100,100,200,200");
+    auto form = std::make_unique<TForm>(nullptr);
+    form->SetName("DlgP");
+    form->SetPosition(TPosition::poDesigned);
+    form->SetBounds(10, 10, 100, 100);
+    auto* placement = new TUxFormPlacement(form.get());
+    placement->SetAppStorage(&storage);
+    placement->SetAppStoragePath("P");
+    placement->RestoreFormPlacement();
+    EXPECT_EQ(form->BoundsRect(), Rect(50, 60, 350, 260));
 }
 
 TEST_F(PlacementFixture, ResetMaximizedPositionByBorderStyle)

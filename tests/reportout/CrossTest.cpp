@@ -621,6 +621,58 @@ TEST(CrossTotals, NonLatinKeysCaptionsAndWidths)
     EXPECT_GT(width["東京"], 0);
 }
 
+// Data keys that are, or begin with, the total mark stay data on either
+// axis: their own cells, counted in the totals, captioned as they are, and
+// kept when a finished matrix takes more records.
+TEST(CrossTotals, DataKeysLikeTheTotalMarkStayData)
+{
+    auto captions = [](TqlrCrossHeader* tree) {
+        std::string s;
+        for (TqlrCrossHeader* n : tree->TerminalItems()) s += rtl::VarToStr(n->FValue) + "|";
+        return s;
+    };
+    for (const std::string mark : {"@@@", "@@@xyz", "@@@Total\r\n"}) {
+        for (const bool onRows : {true, false}) {
+            SCOPED_TRACE(mark + (onRows ? " rows" : " columns"));
+            ViewRig r;
+            TqlrCrossView& v = r.view;
+            auto add = [&](const char* key, int x) {
+                if (onRows) v.AddValue({Variant(key)}, {Variant("c")}, {Variant(x)});
+                else v.AddValue({Variant("c")}, {Variant(key)}, {Variant(x)});
+            };
+            auto line = [&] {  // the values along the keyed axis
+                if (onRows) return Column(v, 0);
+                std::string s;
+                for (int c = 0; c < v.ColCount(); ++c) s += (c ? " " : "") + rtl::VarToStr(v.GetValue(0, c, 0));
+                return s;
+            };
+            auto isTotal = [&](int i) { return onRows ? v.IsTotalRow(i) : v.IsTotalColumn(i); };
+            v.BeginMatrix();
+            add("a", 1);
+            add(mark.c_str(), 10);
+            v.EndMatrix();
+            EXPECT_EQ(line(), "10 1 11");
+            EXPECT_FALSE(isTotal(0));
+            EXPECT_TRUE(isTotal(2));
+            EXPECT_EQ(captions(onRows ? v.RowHeader() : v.ColumnHeader()), mark + "|a|Grand Total|");
+            add(mark.c_str(), 5);
+            v.EndMatrix();
+            EXPECT_EQ(line(), "15 1 16");
+        }
+        SCOPED_TRACE(mark + " as a group");
+        ViewRig r;
+        TqlrCrossView& v = r.view;
+        v.SetRowLevels(2);
+        v.RowTotalMemos(1)->SetText("Sum [value]");
+        v.BeginMatrix();
+        for (auto [a, b, x] : std::vector<std::tuple<std::string, const char*, int>>{{mark, "x", 10}, {mark, "y", 1}, {"b", "x", 100}})
+            v.AddValue({Variant(a), Variant(b)}, {Variant("c")}, {Variant(x)});
+        v.EndMatrix();
+        EXPECT_EQ(Column(v, 0), "10 1 11 100 100 111");
+        EXPECT_EQ(captions(v.RowHeader()), "x|y|Sum " + mark + "|x|Sum b|Grand Total|");
+    }
+}
+
 TEST(CrossTotals, ComputedPerFunctionWithCorners)
 {
     struct Case {
