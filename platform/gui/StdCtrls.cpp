@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <QTextBlock>
@@ -39,6 +40,24 @@ namespace gui {
 using namespace stdctrls;
 
 namespace {
+
+// The lines as one text, a '\n' between two.
+template <class It>
+std::string JoinLines(It first, It last)
+{
+    std::string text;
+    for (It i = first; i != last; ++i) {
+        if (i != first) text += '\n';
+        text += *i;
+    }
+    return text;
+}
+
+// A break the document makes a new block of.
+bool HasLineBreak(const std::string& s)
+{
+    return s.find_first_of("\r\n") != std::string::npos || s.find("\u2029") != std::string::npos;
+}
 
 // The native paste; inside a selection paste (a middle click) the text of
 // the window system's selection, inserted at the caret.
@@ -384,10 +403,24 @@ void TCustomEdit::SetReadOnly(bool v)
     if (auto* pe = dynamic_cast<QPlainTextEdit*>(ControlAccess::Widget(this))) pe->setReadOnly(v);
 }
 
+// The line edit cuts a text longer than its limit, so its limit never goes
+// below the text already there: a lower MaxLength only stops what is typed
+// later.  quiet: the limit goes down to limit itself, without a change
+// notice, for a text about to be replaced.
+static void LimitTyping(QLineEdit* le, int limit, bool quiet = false)
+{
+    if (quiet) {
+        QSignalBlocker blocker(le);
+        le->setMaxLength(limit);
+    } else {
+        le->setMaxLength(std::max(limit, static_cast<int>(le->text().size())));
+    }
+}
+
 void TCustomEdit::SetMaxLength(int v)
 {
     FMaxLength = std::max(0, v);
-    if (auto* le = dynamic_cast<QLineEdit*>(ControlAccess::Widget(this))) le->setMaxLength(TextLimit());
+    if (auto* le = dynamic_cast<QLineEdit*>(ControlAccess::Widget(this))) LimitTyping(le, TextLimit());
 }
 
 void TCustomEdit::SetPasswordChar(char16_t c)
@@ -503,6 +536,7 @@ void TCustomEdit::SetTextBuf(const std::string& s)
         rtl::TFreeWatch self(this);
         {
             TNativeHandlingScope native;
+            LimitTyping(le, TextLimit(), true);
             le->setText(WithinLimit(s, le->maxLength()));
         }
         if (!self.Gone()) le->setModified(false);
@@ -699,12 +733,48 @@ void TMemo::LinesChanged()
 {
     if (FSyncing) return;
     rtl::TRestoreOnExit syncing(FSyncing, true);
-    std::string text;
-    for (int i = 0; i < FLines->Count(); ++i) {
-        if (i) text += "\n";
-        text += FLines->Strings(i);
+    QTextDocument* doc = NativeOf<QPlainTextEdit>(this)->document();
+    const int shownCount = static_cast<int>(FShownLines.size());
+    // A line with a break of its own spans more than one block.
+    const bool blockPerLine = doc->blockCount() == std::max(1, shownCount);
+    const TRowChange c = TakeRowChange(FShownLines, *FLines);
+    if (blockPerLine && std::none_of(c.Added.begin(), c.Added.end(), HasLineBreak))
+        ReplaceShownLines(c, shownCount);
+    else
+        NativeOf<QPlainTextEdit>(this)->setPlainText(Q(JoinLines(FShownLines.begin(), FShownLines.end())));
+}
+
+// Changes only the blocks of the document that the lines' change touches
+// (resetting the whole text on each change made 10,000 additions take a
+// minute). Programmatic changes are no steps to undo and leave the text
+// unmodified, as a reset of the text does.
+void TMemo::ReplaceShownLines(const TRowChange& c, int shownCount)
+{
+    QTextDocument* doc = NativeOf<QPlainTextEdit>(this)->document();
+    const auto start = [doc](int line) { return doc->findBlockByNumber(line).position(); };
+    const int docEnd = doc->characterCount() - 1;
+    const int next = c.Head + c.Removed;   // the first line kept after the change
+    int from = 0, to = 0;
+    QString text = Q(JoinLines(c.Added.begin(), c.Added.end()));
+    if (c.Removed == 0) {
+        from = to = c.Head < shownCount ? start(c.Head) : docEnd;
+        if (c.Head < shownCount) text += '\n';
+        else if (shownCount > 0) text.prepend('\n');
+    } else if (!c.Added.empty()) {
+        from = start(c.Head);
+        to = next < shownCount ? start(next) - 1 : docEnd;
+    } else {
+        from = next < shownCount || c.Head == 0 ? start(c.Head) : start(c.Head) - 1;
+        to = next < shownCount ? start(next) : docEnd;
     }
-    NativeOf<QPlainTextEdit>(this)->setPlainText(Q(text));
+    const bool undo = doc->isUndoRedoEnabled();
+    doc->setUndoRedoEnabled(false);
+    QTextCursor cursor(doc);
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    cursor.insertText(text);
+    doc->setUndoRedoEnabled(undo);
+    doc->setModified(false);
 }
 
 void TMemo::SetTextBuf(const std::string& s)
@@ -747,6 +817,7 @@ void TMemo::Dispatch(TMessage& m)
             FLines->BeginUpdate();
             auto endUpdate = rtl::OnScopeExitCallingOut([this] { FLines->EndUpdate(); });  // fires OnChange
             FLines->SetText(GetText());
+            TakeRowChange(FShownLines, *FLines);   // the document holds the lines now
         }
         if (!FSetting) Change();
         return;
@@ -854,6 +925,33 @@ bool TMemo::NativeMessage(TMessage& m)
 // ------------------------------------------------- owner-drawn list items
 
 namespace stdctrls {
+
+TRowChange TakeRowChange(std::vector<std::string>& shown, const rtl::TStringList& items)
+{
+    const int n = items.Count(), m = static_cast<int>(shown.size());
+    int head = 0;
+    while (head < n && head < m && shown[static_cast<std::size_t>(head)] == items.Strings(head)) ++head;
+    int tail = 0;
+    while (tail < n - head && tail < m - head &&
+           shown[static_cast<std::size_t>(m - 1 - tail)] == items.Strings(n - 1 - tail))
+        ++tail;
+    TRowChange c;
+    c.Head = head;
+    c.Removed = m - tail - head;
+    c.Added.reserve(static_cast<std::size_t>(n - tail - head));
+    for (int i = head; i < n - tail; ++i) c.Added.push_back(items.Strings(i));
+    shown.erase(shown.begin() + head, shown.begin() + (m - tail));
+    shown.insert(shown.begin() + head, c.Added.begin(), c.Added.end());
+    return c;
+}
+
+QStringList QtRows(const std::vector<std::string>& rows)
+{
+    QStringList out;
+    out.reserve(static_cast<qsizetype>(rows.size()));
+    for (const std::string& r : rows) out.append(Q(r));
+    return out;
+}
 
 void DrawOwnerItem(TWinControl* control, const TDrawItemEvent& draw, QPainter* painter, int index, const QRect& qr,
                    TOwnerDrawState state, int width, int height)
@@ -1003,30 +1101,7 @@ void TCustomComboBox::ItemsChanged()
     // Only the rows between the unchanged head and tail are replaced: adding
     // items one by one stays linear per item (rebuilding every row on each
     // change made 10,000 additions take a minute).
-    std::vector<std::string>& shown = w->shown;
-    const int n = FItems->Count(), m = static_cast<int>(shown.size());
-    int head = 0;
-    while (head < n && head < m && shown[static_cast<std::size_t>(head)] == FItems->Strings(head)) ++head;
-    int tail = 0;
-    while (tail < n - head && tail < m - head &&
-           shown[static_cast<std::size_t>(m - 1 - tail)] == FItems->Strings(n - 1 - tail))
-        ++tail;
-    if (head == 0 && tail == 0) {
-        w->clear();
-    } else if (m - tail > head) {
-        w->model()->removeRows(head, m - tail - head);
-    }
-    if (n - tail > head) {
-        QStringList rows;
-        rows.reserve(n - tail - head);
-        for (int i = head; i < n - tail; ++i) rows.append(Q(FItems->Strings(i)));
-        w->insertItems(head, rows);
-    }
-    shown.erase(shown.begin() + head, shown.begin() + (m - tail));
-    std::vector<std::string> added;
-    added.reserve(static_cast<std::size_t>(std::max(0, n - tail - head)));
-    for (int i = head; i < n - tail; ++i) added.push_back(FItems->Strings(i));
-    shown.insert(shown.begin() + head, added.begin(), added.end());
+    SyncRows(w, w->shown, *FItems);
     if (w->isEditable()) {
         w->setCurrentIndex(-1);
         w->setEditText(text);
@@ -1092,7 +1167,7 @@ void TCustomComboBox::SetDroppedDown(bool v)
 void TCustomComboBox::SetMaxLength(int v)
 {
     FMaxLength = std::max(0, v);
-    if (QLineEdit* le = ComboAccess::W(this)->lineEdit()) le->setMaxLength(v > 0 ? v : TCustomEdit::DefaultTextLimit);
+    if (QLineEdit* le = ComboAccess::W(this)->lineEdit()) LimitTyping(le, TextLimit());
 }
 
 int TCustomComboBox::SelStart() const
@@ -1136,6 +1211,7 @@ void TCustomComboBox::SetTextBuf(const std::string& s)
     if (w->isEditable()) {
         const int i = FItems->IndexOf(s);
         w->setCurrentIndex(i);
+        if (w->lineEdit()) LimitTyping(w->lineEdit(), TextLimit(), true);
         w->setEditText(w->lineEdit() ? WithinLimit(s, w->lineEdit()->maxLength()) : Q(s));
     } else {
         w->setCurrentIndex(FItems->IndexOf(s));

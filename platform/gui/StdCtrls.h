@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 #include <string>
+#include <vector>
 
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Lists.h"
@@ -211,6 +212,8 @@ public:
 
 enum class TScrollStyleMemo { ssNone, ssHorizontal, ssVertical, ssBoth };
 
+namespace stdctrls { struct TRowChange; }
+
 class TMemo : public TCustomEdit {
 public:
     explicit TMemo(rtl::TComponent* owner);
@@ -236,7 +239,11 @@ protected:
 
 private:
     void LinesChanged();
+    void ReplaceShownLines(const stdctrls::TRowChange& c, int shownCount);
     std::unique_ptr<rtl::TStringList> FLines;
+    // The lines the document holds, one block each, to change only the
+    // blocks that differ from Lines.
+    std::vector<std::string> FShownLines;
     bool FWordWrap = true;
     bool FWantTabs = false;
     bool FWantReturns = true;
@@ -270,6 +277,8 @@ public:
     void SetSorted(bool v) { FItems->SetSorted(v); }
     int MaxLength() const { return FMaxLength; }
     void SetMaxLength(int v);
+    // The characters the edit field holds: MaxLength, or the edit's default.
+    int TextLimit() const { return FMaxLength > 0 ? FMaxLength : TCustomEdit::DefaultTextLimit; }
     int SelStart() const;
     void SetSelStart(int v);
     int SelLength() const;
@@ -362,6 +371,7 @@ protected:
 private:
     void ItemsChanged();
     std::unique_ptr<rtl::TStringList> FItems;
+    std::vector<std::string> FShownRows;   // the widget's rows, to change only those that differ
     bool FMultiSelect = false;
     bool FSyncing = false;
     TListBoxStyle FStyle = TListBoxStyle::lbStandard;

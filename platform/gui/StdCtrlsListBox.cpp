@@ -44,8 +44,11 @@ void TCustomListBox::ItemsChanged()
     auto* w = NativeOf<QListWidget>(this);
     const int index = w->currentRow();
     rtl::TRestoreOnExit syncing(FSyncing, true);
-    w->clear();
-    for (int i = 0; i < FItems->Count(); ++i) w->addItem(Q(FItems->Strings(i)));
+    // Only the rows that differ are replaced: an item added costs one row.
+    const TRowChange c = TakeRowChange(FShownRows, *FItems);
+    if (c.Head == 0 && c.Removed == w->count()) w->clear();
+    else if (c.Removed > 0) w->model()->removeRows(c.Head, c.Removed);
+    if (!c.Added.empty()) w->insertItems(c.Head, QtRows(c.Added));
     if (index >= 0 && index < FItems->Count() && !FMultiSelect) w->setCurrentRow(index);
 }
 

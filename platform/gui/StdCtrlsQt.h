@@ -4,15 +4,18 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/gui/ControlsQt.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/rtl/Lists.h"
 
 namespace gui::stdctrls {
 
@@ -65,5 +68,32 @@ private:
     std::function<bool()> FOwnerDrawn;
     std::function<int()> FItemHeight;
 };
+
+// The change that brings the rows a widget shows up to a list's strings:
+// from row Head on, Removed rows give way to Added; the unchanged head and
+// tail stay, so that adding one item costs one row, not a rebuild of all.
+struct TRowChange {
+    int Head = 0;
+    int Removed = 0;
+    std::vector<std::string> Added;
+};
+
+// Compares the rows shown with items, brings shown up to items and returns
+// the change the widget is to make.
+//     TRowChange c = TakeRowChange(shownRows, *FItems);   // then edit the widget's rows
+TRowChange TakeRowChange(std::vector<std::string>& shown, const rtl::TStringList& items);
+
+QStringList QtRows(const std::vector<std::string>& rows);
+
+// Brings the rows of a list widget (combo box, list box) up to items,
+// replacing only the rows that differ; shown holds the rows the widget has.
+template <class W>
+void SyncRows(W* w, std::vector<std::string>& shown, const rtl::TStringList& items)
+{
+    const TRowChange c = TakeRowChange(shown, items);
+    if (c.Head == 0 && c.Removed == w->count()) w->clear();
+    else if (c.Removed > 0) w->model()->removeRows(c.Head, c.Removed);
+    if (!c.Added.empty()) w->insertItems(c.Head, QtRows(c.Added));
+}
 
 } // namespace gui::stdctrls

@@ -795,6 +795,20 @@ TEST(ExEdit, TextTheWindowCannotHoldIsRefusedWhole)
     EXPECT_EQ(e->Text(), std::string(limit - 3, '7'));
 }
 
+// A lower MaxLength leaves the value and its affixes whole: it only limits
+// what is typed later.
+TEST(ExEdit, LowerMaxLengthKeepsValueAndAffixes)
+{
+    Host h;
+    auto* e = AddEdit(h);
+    e->SetPrefix("EUR ");
+    e->SetSuffix(" net");
+    e->SetText("12345");
+    e->SetMaxLength(6);
+    EXPECT_EQ(e->Text(), "12345");
+    EXPECT_EQ(e->Caption(), "EUR 12345 net");
+}
+
 // Precision is a 16-bit number: beyond it the setter refuses at once (no
 // text of two thousand million decimals); one the window cannot show with
 // the value is refused too; either way the old precision and text stay.

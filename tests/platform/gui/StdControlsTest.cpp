@@ -2,13 +2,18 @@
 // and what they paint.
 #include <gtest/gtest.h>
 
+#include <QListWidget>
+
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <vector>
 
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Buttons.h"
 #include "platform/gui/ComCtrls.h"
+#include "platform/gui/ControlsQt.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/FileCtrl.h"
 #include "platform/gui/InputSim.h"
@@ -156,6 +161,88 @@ TEST_F(EditControls, MemoKeepsLinesAndTextInStep)
     EXPECT_TRUE(m->Perform(WM_GETDLGCODE) & DLGC_WANTTAB);
 }
 
+// Each change of Lines reaches the memo's text, whatever the change: the
+// text is always the lines joined (also a line holding a break of its own).
+TEST_F(EditControls, MemoTextFollowsEveryChangeOfLines)
+{
+    auto* m = Make<TMemo>(10, 10, 200, 100);
+    rtl::TStringList* l = m->Lines();
+    const auto joined = [l] {
+        std::string t;
+        for (int i = 0; i < l->Count(); ++i) t += (i ? "\n" : "") + l->Strings(i);
+        return t;
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"add to empty", [l] { l->Add("b"); }},
+        {"add", [l] { l->Add("d"); }},
+        {"insert first", [l] { l->Insert(0, "a"); }},
+        {"insert middle", [l] { l->Insert(2, "c"); }},
+        {"add empty", [l] { l->Add(""); }},
+        {"replace middle", [l] { l->SetStrings(1, "B"); }},
+        {"delete last (empty)", [l] { l->Delete(l->Count() - 1); }},
+        {"delete first", [l] { l->Delete(0); }},
+        {"delete middle", [l] { l->Delete(1); }},
+        {"exchange", [l] { l->Exchange(0, 1); }},
+        {"line with a break", [l] { l->Insert(1, "x\ny"); }},
+        {"add after the break", [l] { l->Add("z"); }},
+        {"delete the break", [l] { l->Delete(1); }},
+        {"add non-ASCII", [l] { l->Add("\u00E9\U0001F600"); }},
+        {"clear", [l] { l->Clear(); }},
+        {"empty line alone", [l] { l->Add(""); }},
+        {"add after empty", [l] { l->Add("e"); }},
+        {"delete all but empty", [l] { l->Delete(1); }},
+        {"delete the empty", [l] { l->Delete(0); }},
+    };
+    for (const auto& [what, step] : steps) {
+        step();
+        EXPECT_EQ(m->Text(), joined()) << what;
+    }
+    // Typing reaches Lines, and Lines changed afterwards still reach the text.
+    m->SetText("one\ntwo");
+    m->SetFocus();
+    m->Perform(EM_SETSEL, 7, 7);
+    sim::TypeText("s");
+    EXPECT_EQ(l->Strings(1), "twos");
+    l->Add("three");
+    EXPECT_EQ(m->Text(), "one\ntwos\nthree");
+    EXPECT_EQ(m->Perform(EM_GETLINECOUNT), 3);
+}
+
+// A line added (a log written line by line) changes only the end of the
+// text: the caret stays where the user left it, and the text is no step to
+// undo.
+TEST_F(EditControls, MemoLineAddedKeepsTheCaret)
+{
+    auto* m = Make<TMemo>(10, 10, 200, 100);
+    m->Lines()->Add("ab");
+    m->Lines()->Add("cd");
+    m->Perform(EM_SETSEL, 4, 4);
+    m->Lines()->Add("ef");
+    EXPECT_EQ(m->CaretPos(), (TPoint{1, 1}));
+    EXPECT_EQ(m->Perform(EM_CANUNDO), 0);
+    EXPECT_EQ(m->Perform(EM_GETMODIFY), 0);
+}
+
+// A lower MaxLength only limits what is typed later: the text already there
+// stays whole, in the edit and in the editable combo box.
+TEST_F(EditControls, LowerMaxLengthKeepsTheTextAndStopsTyping)
+{
+    auto* e = Make<TEdit>(10, 10, 200, 24);
+    auto* cb = Make<TComboBox>(10, 40, 150, 24);
+    for (TWinControl* c : std::initializer_list<TWinControl*>{e, cb}) {
+        c->SetText("hello world");
+        if (c == e) e->SetMaxLength(5);
+        else cb->SetMaxLength(5);
+        EXPECT_EQ(c->Text(), "hello world");
+        c->SetFocus();
+        c->Perform(c == e ? EM_SETSEL : CB_SETEDITSEL, 11, c == e ? 11 : MAKELPARAM(11, 11));
+        sim::TypeText("!", c);
+        EXPECT_EQ(c->Text(), "hello world");
+        c->SetText("abcdefgh");   // a text set later is held to the limit
+        EXPECT_EQ(c->Text(), "abcde");
+    }
+}
+
 // A text of megabytes given to an edit or an editable combo keeps what the
 // limit allows of it, the first characters up to the limit (of UTF-16
 // units), whatever their widths in bytes; no limit set is the widget's own.
@@ -266,6 +353,40 @@ TEST_F(ListControls, ListBoxSelectionClicksAndFileList)
     fl->SetItemIndex(1);
     EXPECT_EQ(fl->FileName(), (dir / "b.map").string());
     std::filesystem::remove_all(dir);
+}
+
+// Items changed one at a time change only their rows: the selection of a
+// multi-select list survives an item added, and the rows
+// always read as the items.
+TEST_F(ListControls, ListBoxRowsFollowItemsAndKeepTheSelection)
+{
+    auto* lb = Make<TListBox>(10, 10, 150, 120);
+    lb->SetMultiSelect(true);
+    for (int i = 0; i < 40; ++i) lb->Items()->Add("row " + std::to_string(i));
+    lb->SetSelected(2, true);
+    lb->SetSelected(5, true);
+    lb->Items()->Add("last");
+    EXPECT_TRUE(lb->Selected(2));
+    EXPECT_TRUE(lb->Selected(5));
+    EXPECT_FALSE(lb->Selected(3));
+
+    const auto rows = [lb] {   // the rows the native widget shows
+        auto* w = static_cast<QListWidget*>(ControlAccess::Widget(lb));
+        std::vector<std::string> out;
+        for (int i = 0; i < w->count(); ++i) out.push_back(w->item(i)->text().toStdString());
+        return out;
+    };
+    rtl::TStringList* items = lb->Items();
+    items->Insert(0, "first");
+    items->Delete(20);
+    items->SetStrings(7, "seven");
+    items->Exchange(1, 30);
+    items->Add("row 3");   // equal to a row before it
+    EXPECT_EQ(rows(), items->ToVector());
+    items->Clear();
+    EXPECT_EQ(rows(), std::vector<std::string>{});
+    items->Add("again");
+    EXPECT_EQ(rows(), items->ToVector());
 }
 
 // An owner-drawn list box: OnDrawItem paints each item in its place, only
