@@ -371,6 +371,13 @@ inline void WithFilter(TGridUnderTest& t)
     t.G->SetFilterActive(true);
 }
 
+// A node over rows 2-4, contracted.
+inline void WithContractedNode(TGridUnderTest& t)
+{
+    t.G->AddNode(2, 3);
+    t.G->ContractNode(2);
+}
+
 inline const std::vector<TOperation>& Operations()
 {
     using T = TGridUnderTest;
@@ -448,18 +455,8 @@ inline const std::vector<TOperation>& Operations()
          [](T& t) { t.G->InsertRows(3, 1); }},
         {"clear with hidden rows", [](T& t) { t.G->HideRows(3, 4); }, [](T& t) { t.G->Clear(); }},
         {"clear while filtered", WithFilter, [](T& t) { t.G->Clear(); }},
-        {"sort with a contracted node",
-         [](T& t) {
-             t.G->AddNode(2, 3);
-             t.G->ContractNode(2);
-         },
-         [](T& t) { t.G->SortByColumn(2); }},
-        {"sort a range with a contracted node",
-         [](T& t) {
-             t.G->AddNode(2, 3);
-             t.G->ContractNode(2);
-         },
-         [](T& t) { t.G->QuickSort(2, 1, 8); }},
+        {"sort with a contracted node", WithContractedNode, [](T& t) { t.G->SortByColumn(2); }},
+        {"sort a range with a contracted node", WithContractedNode, [](T& t) { t.G->QuickSort(2, 1, 8); }},
         {"paint", Nothing, [](T& t) { t.G->GetImage(); }, true},
         {"Enter advance", [](T& t) { t.G->SetFocus(); },
          [](T& t) { gui::sim::KeyPress(gui::VK_RETURN, {}, t.G); }, true},
