@@ -5,11 +5,14 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <exception>
+#include <vector>
 
 #include "grid/ExGrid.h"
 #include "grid/ExGridRunScopes.h"
 #include "grid/ExGridMergeKeep.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace grid {
 
@@ -22,6 +25,45 @@ int Clamp(int64_t v, int lo, int hi)
     if (hi > 0) v = std::min<int64_t>(v, hi);
     return static_cast<int>(std::clamp<int64_t>(v, lo, std::max(lo, INT_MAX)));
 }
+
+// The column widths and row heights an auto-size starts from, put back
+// when a handler it asks raises: sizes are all new or all as before.
+//
+//   TSizesTakenBackOnRaise sizes(*this);
+//   ... size the columns and rows ...
+class TSizesTakenBackOnRaise {
+public:
+    explicit TSizesTakenBackOnRaise(TExStringGrid& grid) : FGrid(grid)
+    {
+        for (int c = 0; c < grid.ColCount(); ++c) FWidths.push_back(grid.ColWidths(c));
+        for (int r = 0; r < grid.RowCount(); ++r) FHeights.push_back(grid.RowHeights(r));
+    }
+    ~TSizesTakenBackOnRaise() noexcept(false)
+    {
+        if (std::uncaught_exceptions() == FUnwinding) return;
+        FGate.Run([this] { PutBack(); });
+    }
+    TSizesTakenBackOnRaise(const TSizesTakenBackOnRaise&) = delete;
+    TSizesTakenBackOnRaise& operator=(const TSizesTakenBackOnRaise&) = delete;
+
+private:
+    void PutBack()
+    {
+        const int cols = std::min(FGrid.ColCount(), static_cast<int>(FWidths.size()));
+        for (int c = 0; c < cols; ++c)
+            if (FGrid.ColWidths(c) != FWidths[static_cast<std::size_t>(c)])
+                FGrid.SetColWidths(c, FWidths[static_cast<std::size_t>(c)]);
+        const int rows = std::min(FGrid.RowCount(), static_cast<int>(FHeights.size()));
+        for (int r = 0; r < rows; ++r)
+            if (FGrid.RowHeights(r) != FHeights[static_cast<std::size_t>(r)])
+                FGrid.SetRowHeights(r, FHeights[static_cast<std::size_t>(r)]);
+    }
+
+    TExStringGrid& FGrid;
+    std::vector<int> FWidths, FHeights;
+    int FUnwinding = std::uncaught_exceptions();
+    rtl::TCallOutGate FGate;
+};
 
 } // namespace
 
@@ -82,6 +124,7 @@ void TExStringGrid::AutoSizeColumns(bool doFixedCols, int padding)
     // last column is read again after each one sized.
     auto last = [this, doFixedCols] { return doFixedCols ? ColCount() - 1 : ColCount() - FFixedRightCols - 1; };
     TBulkSizing bulk(*this);
+    TSizesTakenBackOnRaise sizes(*this);
     for (int c = from; c <= last(); ++c) {
         AutoSizeCol(c);
         if (padding != 0 && c < ColCount())
@@ -160,6 +203,7 @@ void TExStringGrid::AutoSizeRows(bool doFixedRows, int padding)
     if (RowCount() == 0) return;
     TExportRun run(*this);
     TBulkSizing bulk(*this);
+    TSizesTakenBackOnRaise sizes(*this);
     for (int r = doFixedRows ? 0 : FixedRows(); r < RowCount(); ++r) {
         ExportNotification(TGridExportState::esExportNewRow, r);
         if (WordWrap()) {
@@ -182,6 +226,7 @@ void TExStringGrid::AutoSizeCells(bool doFixedCells, int paddingX, int paddingY)
 {
     TUpdateScope lock(*this);
     TBulkSizing bulk(*this);
+    TSizesTakenBackOnRaise sizes(*this);
     const int c0 = doFixedCells ? 0 : FixedCols(), r0 = doFixedCells ? 0 : FixedRows();
     for (int i = c0; i < ColCount(); ++i) {
         const int rc = RealColIndex(i);

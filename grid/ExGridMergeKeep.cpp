@@ -3,6 +3,7 @@
 #include "grid/ExGridMergeKeep.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace grid {
 
@@ -186,19 +187,50 @@ TMergeKeep::~TMergeKeep() noexcept(false)
 {
     FGate.Run([this] {
         if (FAlive.Gone()) return;
-        for (TBlock b : FBlocks) {
-            bool kept = true;
-            if (FEvery && !FMap.Empty()) {
-                const TBlock was = b;
-                kept = FMap.Remap(b.Row, b.Height) && (!FInPlaceOnly || (b.Row == was.Row && b.Height == was.Height));
-            } else if (!FEvery) {
-                kept = FAxis == TAxis::Rows ? FMap.Remap(b.Row, b.Height) : FMap.Remap(b.Col, b.Width);
-            }
-            if (kept && (b.Width > 1 || b.Height > 1)) FGrid.MergeCells(b.Col, b.Row, b.Width, b.Height);
-        }
+        const std::vector<TBlock> blocks = RemappedBlocks();
+        const std::exception_ptr raised = CreateBlockProperties(blocks);
+        // Merging calls out no more: every block comes back whole.
+        for (const TBlock& b : blocks) FGrid.MergeCells(b.Col, b.Row, b.Width, b.Height);
         for (TParkedBlock b : FParked)
             if (FMap.Remap(b.Col, b.Width) && b.Width > 1) MergeParked(b);
+        if (raised) std::rethrow_exception(raised);
     });
+}
+
+// Every cell of the blocks gets its properties before a block is marked.
+// New ones ask the caller's look handlers; when one raises, the cells still
+// without properties get the plain look (they are covered cells, whose look
+// the block hides), and the raise is handed back to go on after merging.
+std::exception_ptr TMergeKeep::CreateBlockProperties(const std::vector<TBlock>& blocks)
+{
+    auto each = [&](bool plain) {
+        for (const TBlock& b : blocks)
+            FGrid.CreateCellPropertiesIn(b.Col, b.Row, b.Col + b.Width - 1, b.Row + b.Height - 1, plain);
+    };
+    try {
+        each(false);
+        return nullptr;
+    } catch (...) {
+        each(true);
+        return std::current_exception();
+    }
+}
+
+// The blocks that come back after the change, where they now are.
+std::vector<TMergeKeep::TBlock> TMergeKeep::RemappedBlocks() const
+{
+    std::vector<TBlock> blocks;
+    for (TBlock b : FBlocks) {
+        bool kept = true;
+        if (FEvery && !FMap.Empty()) {
+            const TBlock was = b;
+            kept = FMap.Remap(b.Row, b.Height) && (!FInPlaceOnly || (b.Row == was.Row && b.Height == was.Height));
+        } else if (!FEvery) {
+            kept = FAxis == TAxis::Rows ? FMap.Remap(b.Row, b.Height) : FMap.Remap(b.Col, b.Width);
+        }
+        if (kept && (b.Width > 1 || b.Height > 1)) blocks.push_back(b);
+    }
+    return blocks;
 }
 
 void TMergeKeep::MergeParked(const TParkedBlock& b)

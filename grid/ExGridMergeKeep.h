@@ -23,6 +23,7 @@
 //   }   // the blocks are merged again here
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -117,6 +118,8 @@ private:
         rtl::TStringList* Cells;
         int Col, Width;
     };
+    std::vector<TBlock> RemappedBlocks() const;
+    std::exception_ptr CreateBlockProperties(const std::vector<TBlock>& blocks);
     void ReadBlocks();
     void ReadEveryBlock(int onlyCol);
     void ReadBlocksAcross(int line);

@@ -1012,11 +1012,13 @@ void TExStringGrid::Clear()
     TUpdateScope lock(*this);
     EndContentModes();
     EmptyUndoHistory();
-    // The hidden rows are cleared where they are shown, then hidden again.
+    // The hidden rows are cleared where they are shown, then hidden again,
+    // also when a handler called while clearing raises.
     const std::vector<int> hidden = HiddenIdxSorted();
     UnHideRowsAll();
+    auto hideAgain = rtl::OnScopeExitCallingOut([&] { HideRowSet(hidden); });
     ClearAllCells();
-    HideRowSet(hidden);
+    hideAgain.Run();
 }
 
 void TExStringGrid::ClearAllCells()

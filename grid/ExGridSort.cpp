@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <string_view>
 #include <typeinfo>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 
 #include "grid/ExGrid.h"
 #include "grid/ExGridHiddenRows.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "grid/ExGridSortJournal.h"
 #include "grid/ExGridSortText.h"
@@ -569,10 +571,48 @@ bool TExStringGrid::ClampToDataRows(int& left, int& right) const
     return left < right;
 }
 
+namespace {
+// The contracted nodes that a sort expands before it moves rows, contracted
+// again when a raise stops the sort before its rows moved (a stopped sort
+// leaves the rows in their old order).  Done() marks the rows moved.
+//
+//   TNodesContractedBeforeSort contracted(*this);
+//   ExpandNodesBeforeRowMoves({});
+//   ... sort, journal.Finish() ...
+//   contracted.Done();
+class TNodesContractedBeforeSort {
+public:
+    explicit TNodesContractedBeforeSort(TExStringGrid& grid) : FGrid(grid), FSelf(&grid)
+    {
+        // Bottom up: contracting a node keeps the rows above it in place.
+        for (int d = grid.RowCount() - 1; d >= 0; --d)
+            if (grid.IsNode(d) && grid.GetNodeState(d)) FReals.push_back(grid.DisplayToRealRow(d));
+    }
+    ~TNodesContractedBeforeSort() noexcept(false)
+    {
+        if (std::uncaught_exceptions() == FUnwinding || FSelf.Gone()) return;
+        FGate.Run([this] {
+            for (int real : FReals) FGrid.ContractNode(FGrid.RealToDisplayRow(real));
+        });
+    }
+    TNodesContractedBeforeSort(const TNodesContractedBeforeSort&) = delete;
+    TNodesContractedBeforeSort& operator=(const TNodesContractedBeforeSort&) = delete;
+    void Done() { FReals.clear(); }
+
+private:
+    TExStringGrid& FGrid;
+    rtl::TFreeWatch FSelf;
+    std::vector<int> FReals;
+    int FUnwinding = std::uncaught_exceptions();
+    rtl::TCallOutGate FGate;
+};
+} // namespace
+
 void TExStringGrid::QuickSort(int aCol, int left, int right)
 {
     if (!ClampToDataRows(left, right)) return;
     CloseEditorsBeforeMove();
+    TNodesContractedBeforeSort contracted(*this);
     ExpandNodesBeforeRowMoves({&left}, &right);
     const std::vector<int> controls = ControlRowSlots(false);
     {
@@ -581,6 +621,7 @@ void TExStringGrid::QuickSort(int aCol, int left, int right)
         QuickSortRange(aCol, left, right);
         journal.Finish();
     }
+    contracted.Done();
     ControlsFollowRowSlots(controls);
 }
 
@@ -603,7 +644,9 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
 {
     CloseEditorsBeforeMove();
     // A sort inside the groups leaves the contracted ones as they are.
+    TNodesContractedBeforeSort contracted(*this);
     if (kind != TSortKind::skGroups) ExpandNodesBeforeRowMoves({});
+    else contracted.Done();
     if (static_cast<int>(FSortRowXRef.size()) != RowCount()) InitSortXRef();
     if (kind == TSortKind::skColumn) FSortIndexes->Clear();
     const int rows = RowCount();
@@ -689,6 +732,7 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
         }
         journal.Finish();
     }
+    contracted.Done();
     ControlsFollowRowSlots(controls);
     // Setting the row would add it to a disjunct row selection: no sort
     // (by column, by index list or inside groups) changes what is selected.

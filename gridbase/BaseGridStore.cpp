@@ -429,6 +429,21 @@ void TBaseGrid::GetDefaultCellProperties(int, int, gui::TFont& font, gui::TBrush
     gd = TCellGradientDirection::GradientVertical;
 }
 
+void TBaseGrid::CreateCellPropertiesIn(int c1, int r1, int c2, int r2, bool plain)
+{
+    for (int i = c1; i <= c2; ++i)
+        for (int j = r1; j <= r2; ++j) {
+            if (!Inside(i, j) || Objects(i, j)) continue;
+            if (!plain) {
+                CreateCellProperties(i, j);
+                continue;
+            }
+            auto* props = new TCellProperties(this, i, j);
+            SetRawObject(i, j, props);
+            SetDefaultLook(props, i, j, true);
+        }
+}
+
 TCellProperties* TBaseGrid::GetCellProperties(int c, int r)
 {
     if (!Inside(c, r)) return nullptr;
@@ -649,10 +664,14 @@ void TBaseGrid::MergeCells(int c, int r, int spanX, int spanY)
     // Spans count real columns, hidden ones too.
     spanX = std::min(spanX, StoreColCount() - c);
     spanY = std::min(spanY, RowCount() - r);
+    // New properties ask the caller's look handlers, which may raise: they
+    // are all made before the first cell is marked, so a block is never
+    // left half merged.
+    CreateCellPropertiesIn(c, r, c + spanX - 1, r + spanY - 1);
     SplitBlocksOver(c, r, c + spanX - 1, r + spanY - 1);
     for (int i = c; i < c + spanX; ++i)
         for (int j = r; j < r + spanY; ++j) {
-            TCellProperties* props = GetCellProperties(i, j);
+            TCellProperties* props = FindCellProperties(i, j);
             if (!props) continue;
             const bool base = i == c && j == r;
             props->FIsBaseCell = base;

@@ -418,6 +418,7 @@ void TCustomHTMLCheckBox::Toggle()
 void TCustomHTMLCheckBox::PressedByKey()
 {
     SetDown(false);
+    if (!ChangeAllowed()) return;
     Toggle();
     if (OnClick) OnClick(this);
 }
@@ -434,7 +435,7 @@ void TCustomHTMLCheckBox::MouseUp(gui::TMouseButton button, gui::TShiftState shi
 {
     SetMouseCapture(false);
     SetDown(false);
-    if (InClient(x, y) && Focused() && FMouseDown) {
+    if (InClient(x, y) && Focused() && FMouseDown && ChangeAllowed()) {
         Toggle();
         // The click's handler may free the box ("do not show again").
         rtl::TFreeWatch self(this);

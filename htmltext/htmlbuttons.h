@@ -170,6 +170,9 @@ protected:
     void SetCheckedState(bool value);
     int DrawBox(gui::TCanvas& c, bool draw) override;
     int CaptionLeftGap(int offset) const override { return 12 + offset; }
+    // Whether a click or Space changes the box (and fires OnClick); an item
+    // of a group that refuses changes says no.
+    virtual bool ChangeAllowed() const { return true; }
     void PressedByKey() override;
     void AcceleratorHit() override { Toggle(); }
     void MouseDown(gui::TMouseButton button, gui::TShiftState shift, int x, int y) override;
@@ -219,6 +222,9 @@ class TGroupCheck : public THTMLCheckBox {
 public:
     explicit TGroupCheck(TCustomHTMLCheckGroup* group);
     ~TGroupCheck() override;
+
+protected:
+    bool ChangeAllowed() const override;
 
 private:
     TCustomHTMLCheckGroup* FGroup;

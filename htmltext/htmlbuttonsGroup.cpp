@@ -38,6 +38,8 @@ TGroupCheck::~TGroupCheck()
     list.erase(std::remove(list.begin(), list.end(), this), list.end());
 }
 
+bool TGroupCheck::ChangeAllowed() const { return FGroup->AllowsChange(); }
+
 TCustomHTMLCheckGroup::TCustomHTMLCheckGroup(rtl::TComponent* owner)
     : gui::TCustomControl(owner), FItems(std::make_unique<rtl::TStringList>())
 {

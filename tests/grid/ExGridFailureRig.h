@@ -215,7 +215,9 @@ constexpr int kGridCols = 5, kRows = 9;
 const char* const kWords[kRows - 1] = {"pear", "fig", "apple", "kiwi", "date", "lime", "plum", "cherry"};
 
 // The grid's state a caller can see: sizes, every shown cell, the hidden
-// rows with their cells, nodes, grouping, the current cell and the filter.
+// rows with their cells, nodes, grouping, the current cell, the filter, the
+// merged blocks with the base cell of every covered cell, and the column
+// widths and row heights.
 inline std::string State(TExStringGrid& g)
 {
     std::ostringstream s;
@@ -231,6 +233,15 @@ inline std::string State(TExStringGrid& g)
         for (int c = 0; c < g.ColCount(); ++c)
             if (g.CellSpan(c, r).Y > 0 || g.CellSpan(c, r).X > 0)
                 s << "merged " << c << "," << r << " +" << g.CellSpan(c, r).X << "," << g.CellSpan(c, r).Y << "\n";
+    for (int r = 0; r < g.RowCount(); ++r)
+        for (int c = 0; c < g.ColCount(); ++c)
+            if (!(g.BaseCell(c, r) == gui::TPoint(c, r)))
+                s << "covered " << c << "," << r << " by " << g.BaseCell(c, r).X << "," << g.BaseCell(c, r).Y << "\n";
+    s << "widths";
+    for (int c = 0; c < g.ColCount(); ++c) s << " " << g.ColWidths(c);
+    s << "\nheights";
+    for (int r = 0; r < g.RowCount(); ++r) s << " " << g.RowHeights(r);
+    s << "\n";
     for (int i = 0; i < g.NumHiddenRows(); ++i) {
         const TGridItem* item = g.GridItems()->Items(i);
         s << "hidden " << item->Idx() << ":";
@@ -360,6 +371,13 @@ inline void WithFilter(TGridUnderTest& t)
     t.G->SetFilterActive(true);
 }
 
+// A node over rows 2-4, contracted.
+inline void WithContractedNode(TGridUnderTest& t)
+{
+    t.G->AddNode(2, 3);
+    t.G->ContractNode(2);
+}
+
 inline const std::vector<TOperation>& Operations()
 {
     using T = TGridUnderTest;
@@ -428,6 +446,17 @@ inline const std::vector<TOperation>& Operations()
          },
          true},
         {"auto size", Nothing, [](T& t) { t.G->AutoSizeColumns(false, 4); }},
+        {"auto size rows", [](T& t) { t.G->SetCells(1, 2, "a\nb\nc"); }, [](T& t) { t.G->AutoSizeRows(false, 2); }},
+        {"auto size cells", Nothing, [](T& t) { t.G->AutoSizeCells(false, 3, 2); }},
+        {"merge cells", Nothing, [](T& t) { t.G->MergeCells(1, 2, 2, 3); }},
+        {"insert columns into a merged block", [](T& t) { t.G->MergeCells(1, 2, 2, 2); },
+         [](T& t) { t.G->InsertCols(2, 1); }},
+        {"insert rows into a merged block", [](T& t) { t.G->MergeCells(1, 2, 2, 3); },
+         [](T& t) { t.G->InsertRows(3, 1); }},
+        {"clear with hidden rows", [](T& t) { t.G->HideRows(3, 4); }, [](T& t) { t.G->Clear(); }},
+        {"clear while filtered", WithFilter, [](T& t) { t.G->Clear(); }},
+        {"sort with a contracted node", WithContractedNode, [](T& t) { t.G->SortByColumn(2); }},
+        {"sort a range with a contracted node", WithContractedNode, [](T& t) { t.G->QuickSort(2, 1, 8); }},
         {"paint", Nothing, [](T& t) { t.G->GetImage(); }, true},
         {"Enter advance", [](T& t) { t.G->SetFocus(); },
          [](T& t) { gui::sim::KeyPress(gui::VK_RETURN, {}, t.G); }, true},

@@ -424,6 +424,39 @@ TEST(HTMLCheckBox, ReturnMovesFocusWhenReturnIsTab)
     EXPECT_TRUE(b->Focused());
 }
 
+// A group that refuses changes keeps its items through a click and Space,
+// and tells no click; the same group allowing them toggles both ways.
+TEST(HTMLCheckGroup, AGroupRefusingChangesKeepsItsItems)
+{
+    struct TLockable : THTMLCheckGroup {
+        using THTMLCheckGroup::THTMLCheckGroup;
+        bool Locked = true;
+        bool AllowsChange() const override { return !Locked; }
+    };
+    Host h;
+    auto* g = new TLockable(&h.form);
+    g->SetParent(&h.form);
+    g->SetBounds(10, 10, 120, 97);
+    rtl::TStringList items{"partial", "total"};
+    g->SetItems(&items);
+    int clicks = 0;
+    g->OnClick = [&](rtl::TObject*) { ++clicks; };
+    h.form.Show();
+    for (bool locked : {true, false}) {
+        SCOPED_TRACE(locked ? "refusing" : "allowing");
+        g->Locked = locked;
+        g->SetItemChecked(0, false);
+        g->SetItemChecked(1, false);
+        clicks = 0;
+        sim::Click(g->Buttons(0), 5, 8);
+        g->Buttons(1)->SetFocus();
+        sim::KeyPress(VK_SPACE);
+        EXPECT_EQ(g->GetItemChecked(0), !locked);
+        EXPECT_EQ(g->GetItemChecked(1), !locked);
+        EXPECT_EQ(clicks, locked ? 0 : 2);
+    }
+}
+
 TEST(HTMLCheckGroup, ColumnsLayoutAndItemStates)
 {
     Host h;
