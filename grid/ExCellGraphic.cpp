@@ -60,6 +60,8 @@ RTL_PUBLISHED(TCellGraphic)
     c.Property("CellErrLen", &P::CellErrLen, &P::SetCellErrLen);
     c.Property(
         "CellText", [](P& p) { return p.CellText(); }, [](P& p, std::string v) { p.SetCellText(v); });
+    c.Property("CellBitmapColor", &P::CellBitmapColor, &P::SetCellBitmapColor);
+    c.Property("CellIconColor", &P::CellIconColor, &P::SetCellIconColor);
 }
 
 TCellGraphic::~TCellGraphic()

@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "gridbase/ExUtil.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 
@@ -33,6 +34,18 @@ void FillSegment(gui::TCanvas* canvas, const gui::TRect& r, TColor color, TColor
     DrawGradient(canvas, color, colorTo, look.Steps, second, look.Vertical);
 }
 
+// The caller's format with the value; a format that does not format (a
+// stray "%", as in "100%") is drawn as plain text, since a paint never raises.
+std::string ProgressText(const std::string& format, double value)
+{
+    const bool integral = format.find('d') != std::string::npos || format.find('u') != std::string::npos;
+    try {
+        return integral ? rtl::Format(format, static_cast<long long>(rtl::Round(value))) : rtl::Format(format, value);
+    } catch (const rtl::EConvertError&) {
+        return format;
+    }
+}
+
 } // namespace
 
 void DrawProgressBar(gui::TCanvas* canvas, gui::TRect rect, TColor fillColor, TColor fillTextColor,
@@ -43,8 +56,7 @@ void DrawProgressBar(gui::TCanvas* canvas, gui::TRect rect, TColor fillColor, TC
     long double percent = 0;
     if (!format.empty()) {
         if (minimum == maximum) return;  // no range to place the value in
-        const bool integral = format.find('d') != std::string::npos || format.find('u') != std::string::npos;
-        text = integral ? rtl::Format(format, static_cast<long long>(rtl::Round(value))) : rtl::Format(format, value);
+        text = ProgressText(format, value);
         percent = rtl::Round((value - minimum) * 100.0L / (maximum - minimum));
     } else {
         text = rtl::IntToStr(rtl::Round(value)) + "%";

@@ -220,6 +220,15 @@ namespace {
 
 constexpr int kMaxCoord = kMaxCellStreamCoord;
 
+// A cell's properties as the stream carries them: Assign leaves the gradient
+// as it was, the record has it too.
+void CopyCellProperties(gridbase::TCellProperties& to, const gridbase::TCellProperties& from)
+{
+    to.Assign(&from);
+    to.SetBrushColorTo(from.BrushColorTo());
+    to.SetGradientDirection(from.GradientDirection());
+}
+
 // Whether a cell's graphic is written: types whose payload the grid may not
 // own follow CellCreated (a payload of another kind is not written).
 bool SavesGraphic(const grid::TCellGraphic* g)
@@ -399,7 +408,7 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
             if (p) {
                 if (!propRecord) propRecord = std::make_unique<TGridCellPropIO>(nullptr, &g);
                 TGridCellPropIO* prop = propRecord.get();
-                prop->CellProperties()->Assign(p);
+                CopyCellProperties(*prop->CellProperties(), *p);
                 WriteShownBlock(g, rc, r, *prop->CellProperties());
                 grid::TCellGraphic* graphic = g.GetCellGraphic(rc, r);
                 prop->HasGraphic = SavesGraphic(graphic);
@@ -632,13 +641,13 @@ TStreamCells ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TSt
         }
         if (cell->HasProp) {
             prop->HasGraphic = false;
-            if (inside) prop->CellProperties()->Assign(g.GetCellProperties(tc, tr));
+            if (inside) CopyCellProperties(*prop->CellProperties(), *g.GetCellProperties(tc, tr));
             ReadRecord(stream, prop);
             if (inside) {
                 prop->CellProperties()->SetOwnerCol(tc);
                 prop->CellProperties()->SetOwnerRow(tr);
                 gridbase::TCellProperties* placed = g.GetCellProperties(tc, tr);
-                placed->Assign(prop->CellProperties());
+                CopyCellProperties(*placed, *prop->CellProperties());
                 if (placed->IsBaseCell() && (placed->CellSpanX() > 0 || placed->CellSpanY() > 0))
                     placedBlocks.push_back({shown, tr, tc, std::max(0, placed->CellSpanX()), std::max(0, placed->CellSpanY())});
                 placed->SetIsBaseCell(true);
@@ -646,6 +655,10 @@ TStreamCells ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TSt
                 placed->SetCellSpanY(-1);
             }
             if (prop->HasGraphic) {
+                // The writer leaves out an empty text: the reused record
+                // starts blank, so that no value comes from the graphic before.
+                static const grid::TCellGraphic blank;
+                graphicIO->CellGraphic()->Assign(&blank);
                 ReadRecord(stream, graphicIO);
                 const grid::TCellType type = graphicIO->CellGraphic()->CellType();
                 const bool bitmap = type == grid::TCellType::ctBitmap || type == grid::TCellType::ctBitButton;

@@ -170,6 +170,18 @@ void TqlrComponent::SetParent(TqlrComponent* value)
     if (FParent) SetParentFont(FParentFont);
 }
 
+void TqlrComponent::SetSiblingIndex(int index)
+{
+    if (!FParent) return;
+    std::vector<TqlrComponent*>& siblings = FParent->FObjects;
+    index = std::clamp(index, 0, static_cast<int>(siblings.size()) - 1);
+    const auto to = siblings.begin() + index;
+    if (*to == this) return;
+    const auto at = std::find(siblings.begin(), siblings.end(), this);
+    if (to < at) std::rotate(to, at, at + 1);
+    else std::rotate(at, at + 1, to + 1);
+}
+
 // Tells the report when this object, or one below it, is owned elsewhere.
 void TqlrComponent::NoteForeignObjects(TqlrReport* report)
 {

@@ -117,6 +117,9 @@ public:
     // Raises ERangeError (kTooDeepMessage), nothing changed, when the tree
     // would nest deeper than kMaxObjectDepth levels.
     virtual void SetParent(TqlrComponent* value);
+    // Puts this object at place index among its parent's children (clamped);
+    // the others keep their order.
+    void SetSiblingIndex(int index);
     TqlrPage* Page() const;
     TqlrReport* Report() const;
 

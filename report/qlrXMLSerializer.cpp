@@ -445,14 +445,14 @@ void TqlrXMLSerializer::WriteRootComponent(TqlrComponent* root, bool saveChildre
     if (FStream) doc.SaveToStream(*FStream);
 }
 
-void TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* parent, TqlrComponent* root,
+TqlrComponent* TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* parent, TqlrComponent* root,
                                  std::vector<TqlrComponent*>& loaded, int depth)
 {
     const std::string& elementName = item->Name();
-    if (elementName.empty()) return;   // a tag cut off by damage
+    if (elementName.empty()) return nullptr;   // a tag cut off by damage
     if (depth > kMaxObjectDepth) {
         FErrors.Add(kTooDeepMessage);
-        return;
+        return nullptr;
     }
     const bool inherited = rtl::SameText(elementName, "inherited");
     const rtl::TClassInfo* cls = nullptr;
@@ -460,7 +460,7 @@ void TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* parent, TqlrC
         cls = rtl::GetClass(elementName);
         if (!cls) {
             FErrors.Add(GetResources().Get("xrCantFindClass") + " " + elementName);
-            return;
+            return nullptr;
         }
     }
     TqlrComponent* c = nullptr;
@@ -470,14 +470,14 @@ void TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* parent, TqlrC
         std::string name = item->Prop("Name");
         if (!name.empty() && FOwner)
             c = dynamic_cast<TqlrComponent*>(FOwner->FindComponent(name));
-        if (c && inherited && !MoveUnder(c, parent)) return;
+        if (c && inherited && !MoveUnder(c, parent)) return nullptr;
         if (!c) {
-            if (inherited) return;
+            if (inherited) return nullptr;
             try {
                 c = CreateComponent(*cls, parent);
             } catch (const rtl::Exception& e) {
                 FErrors.Add(e.Message());
-                return;
+                return nullptr;
             }
         }
     }
@@ -486,7 +486,21 @@ void TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* parent, TqlrC
     c->SetIsLoading(true);
     loaded.push_back(c);
     XMLToObj(item->Text(), c);
-    for (int i = 0; i < item->Count(); ++i) ReadItem(item->Items(i), c, root, loaded, depth + 1);
+    ReadChildren(item, c, root, loaded, depth);
+    return c;
+}
+
+// The children stand in the order of their elements: an heir keeps its own
+// order of inherited objects, and its own objects where it put them, over
+// the parent template's.  Children the file does not list come after.
+void TqlrXMLSerializer::ReadChildren(TqlrXMLItem* item, TqlrComponent* c, TqlrComponent* root,
+                                     std::vector<TqlrComponent*>& loaded, int depth)
+{
+    int placed = 0;
+    for (int i = 0; i < item->Count(); ++i) {
+        TqlrComponent* child = ReadItem(item->Items(i), c, root, loaded, depth + 1);
+        if (child && child->Parent() == c) child->SetSiblingIndex(placed++);
+    }
 }
 
 // An inherited object belongs where its element stands: an heir may have

@@ -115,8 +115,11 @@ public:
 private:
     void ApplyAttribute(rtl::TObject* obj, const std::string& name, const std::string& value);
     void WriteItem(TqlrComponent* c, TqlrXMLItem* item, bool isRoot, bool saveChildren, bool streaming);
-    void ReadItem(TqlrXMLItem* item, TqlrComponent* parent, TqlrComponent* root,
-                  std::vector<TqlrComponent*>& loaded, int depth);
+    // The object the element read or found, null when it was skipped.
+    TqlrComponent* ReadItem(TqlrXMLItem* item, TqlrComponent* parent, TqlrComponent* root,
+                            std::vector<TqlrComponent*>& loaded, int depth);
+    void ReadChildren(TqlrXMLItem* item, TqlrComponent* c, TqlrComponent* root, std::vector<TqlrComponent*>& loaded,
+                      int depth);
     bool MoveUnder(TqlrComponent* c, TqlrComponent* parent);
     rtl::TComponent* FindReference(const std::string& name) const;
 

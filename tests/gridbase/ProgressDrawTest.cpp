@@ -140,6 +140,27 @@ TEST(ProgressBar, TextRoundingSplitAndDegenerateRange)
     EXPECT_EQ(f->Count(kWhite, r), 100 * 20);
 }
 
+// A caller's format that does not format is drawn as it stands, as the
+// format that writes the same text would draw it.
+TEST(ProgressBar, FormatThatDoesNotFormatIsDrawnAsText)
+{
+    const TRect r(0, 0, 100, 20);
+    auto draw = [&](const char* format) {
+        auto c = std::make_unique<Canvas>(100, 20);
+        DrawProgressBar(c->C(), r, kRed, kWhite, kWhite, 0x000000, 40, 2, 2, 0, 100, format, 0x000000, false);
+        return c;
+    };
+    const struct {
+        const char *stray, *escaped;
+    } cases[] = {{"100%", "100%%"}, {"50% done", "50%% done"}, {"%", "%%"}, {"%d %s", "%%d %%s"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stray);
+        std::unique_ptr<Canvas> drawn;
+        ASSERT_NO_THROW(drawn = draw(c.stray));
+        EXPECT_TRUE(drawn->Same(*draw(c.escaped)));
+    }
+}
+
 TEST(SignedBar, HalvesAndLimits)
 {
     const TRect r(0, 0, 104, 20);  // inset 100 wide, centre at x = 52

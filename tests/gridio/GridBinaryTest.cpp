@@ -338,3 +338,66 @@ TEST_F(BinFixture, BadImageIndexChangesNothing)
     EXPECT_EQ(H->GetCellType(2, 1), TCellType::ctEmpty);
     G->SetGridImages(nullptr);
 }
+
+namespace {
+
+// Cells (1,1)..(4,1) of G through the cell stream into H at the same place.
+void CopyRowThroughStream(TExStringGrid& from, TExStringGrid& to)
+{
+    rtl::TMemoryStream s;
+    gridio::SaveRectToBinStream(from, gui::TRect{1, 1, 4, 1}, s);
+    s.SetPosition(0);
+    gridio::LoadAtPointFromBinStream(to, gui::TPoint{1, 1}, s);
+}
+
+} // namespace
+
+// The reader reuses one graphic record: a graphic whose text is empty (the
+// writer leaves it out) keeps it empty after a graphic with a text.
+TEST_F(BinFixture, AnEmptyGraphicTextTakesNoTextFromTheGraphicBefore)
+{
+    G->AddComment(1, 1, "50% done");
+    G->SetCells(2, 1, "40");
+    G->AddProgress(2, 1, 0x0000FF, 0x00FF00);
+    G->AddCheckBox(3, 1, true, false);
+    CopyRowThroughStream(*G, *H);
+    ASSERT_NE(H->GetCellGraphic(1, 1), nullptr);
+    EXPECT_EQ(H->GetCellGraphic(1, 1)->CellText(), "50% done");
+    for (int col : {2, 3}) {
+        ASSERT_NE(H->GetCellGraphic(col, 1), nullptr) << col;
+        EXPECT_EQ(H->GetCellGraphic(col, 1)->CellText(), "") << col;
+    }
+}
+
+// The fill and background colours of progress graphics, and a cell's
+// gradient, arrive; a cell after them without these values keeps none.
+TEST_F(BinFixture, ProgressColoursAndGradientsArrive)
+{
+    G->AddProgress(1, 1, 0x0000FF, 0x00FF00);
+    G->AddProgressPie(2, 1, 0xFF0000, 40);
+    G->AddRangeIndicator(3, 1, 50, 0x123456, 0x654321, true);
+    G->AddCheckBox(4, 1, true, false);
+    gridbase::TCellProperties* p = G->GetCellProperties(2, 1);
+    p->SetBrushColor(0x0000FF);
+    p->SetBrushColorTo(0x00FF00);
+    p->SetGradientDirection(gridbase::TCellGradientDirection::GradientHorizontal);
+    G->GetCellProperties(3, 1)->SetBrushColor(0x112233);
+    CopyRowThroughStream(*G, *H);
+    const struct {
+        int col;
+        gui::TColor bitmap, icon;
+    } colours[] = {{1, 0x0000FF, 0x00FF00}, {2, 0xFF0000, G->GetCellGraphic(2, 1)->CellIconColor()},
+                   {3, 0x123456, 0x654321}, {4, 0, 0}};
+    for (const auto& c : colours) {
+        SCOPED_TRACE(c.col);
+        ASSERT_NE(H->GetCellGraphic(c.col, 1), nullptr);
+        EXPECT_EQ(H->GetCellGraphic(c.col, 1)->CellBitmapColor(), c.bitmap);
+        EXPECT_EQ(H->GetCellGraphic(c.col, 1)->CellIconColor(), c.icon);
+    }
+    const gridbase::TCellProperties* q = H->GetCellProperties(2, 1);
+    EXPECT_EQ(q->BrushColor(), 0x0000FFu);
+    EXPECT_EQ(q->BrushColorTo(), 0x00FF00u);
+    EXPECT_EQ(q->GradientDirection(), gridbase::TCellGradientDirection::GradientHorizontal);
+    EXPECT_EQ(H->GetCellProperties(3, 1)->BrushColorTo(), gui::clNone);
+    EXPECT_EQ(H->GetCellProperties(3, 1)->GradientDirection(), gridbase::TCellGradientDirection::GradientVertical);
+}

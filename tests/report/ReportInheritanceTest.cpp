@@ -475,6 +475,48 @@ TEST(ReportInheritance, AnObjectTheHeirMovesReadsBackMoved)
     EXPECT_EQ(damaged.FindObject("Band2")->Parent()->Name(), "Page1");
 }
 
+// The heir's own order of pages and of objects within one parent (their
+// painting order) reads back, with its own objects where it put them.
+TEST(ReportInheritance, TheHeirsOrderOfObjectsReadsBack)
+{
+    TempFolder dir;
+    {
+        TqlrReport parent(nullptr);
+        for (const char* name : {"Page1", "Page2"}) (new TqlrReportPage(&parent))->SetName(name);
+        auto* band = new TqlrMasterData(parent.FindObject("Page1"));
+        band->SetName("Band1");
+        for (const char* name : {"Back", "Middle", "Front"}) AddMemo(band, name, name);
+        parent.SaveToFile(dir.Path + "parent.xml");
+    }
+    auto names = [](TqlrComponent* parent) {  // the report's data page left out
+        std::string s;
+        for (TqlrComponent* c : parent->Objects())
+            if (!dynamic_cast<TqlrDataPage*>(c)) s += c->Name() + " ";
+        return s;
+    };
+    auto toEnd = [](TqlrComponent* c) {
+        TqlrComponent* parent = c->Parent();
+        c->SetParent(nullptr);
+        c->SetParent(parent);
+    };
+    TqlrReport child(nullptr);
+    Silenced(child).SetParentReport(dir.Path + "parent.xml");
+    (new TqlrReportPage(&child))->SetName("Cover");
+    auto* mine = new TqlrMemoView(child.FindObject("Band1"));
+    mine->SetName("Mine");
+    for (const char* name : {"Page1", "Page2", "Back", "Middle", "Front"}) toEnd(child.FindObject(name));
+    toEnd(child.FindObject("Middle"));
+    ASSERT_EQ(names(&child), "Cover Page1 Page2 ");
+    ASSERT_EQ(names(child.FindObject("Band1")), "Mine Back Front Middle ");
+    child.SaveToFile(dir.Path + "child.xml");
+
+    TqlrReport back(nullptr);
+    ASSERT_TRUE(Silenced(back).LoadFromFile(dir.Path + "child.xml"));
+    EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
+    EXPECT_EQ(names(&back), "Cover Page1 Page2 ");
+    EXPECT_EQ(names(back.FindObject("Band1")), "Mine Back Front Middle ");
+}
+
 // The heir saved into a folder reached through a link, its parent outside
 // that folder: the parent named relative to the file is found again.
 TEST(ReportInheritance, ParentOutsideAFolderReachedByALink)
