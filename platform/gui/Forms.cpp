@@ -363,13 +363,15 @@ void TCustomForm::PaintWindow(TCanvas* canvas)
     // painting beneath it moves it).
     const TPoint org = canvas->WindowOrg(), own = FCanvas->WindowOrg();
     FCanvas->MoveWindowOrg(own.X - org.X, own.Y - org.Y);
+    // The handler may free the form, and its canvas with it.
+    const rtl::TFreeWatch self(this);
     try {
         OnPaint(this);
     } catch (...) {
-        qt::DetachPainter(*FCanvas);
+        if (!self.Gone()) qt::DetachPainter(*FCanvas);
         throw;
     }
-    qt::DetachPainter(*FCanvas);
+    if (!self.Gone()) qt::DetachPainter(*FCanvas);
 }
 
 void TCustomForm::SetBorderStyle(TBorderStyle style)
@@ -1248,8 +1250,9 @@ TRect TScrollingWinControl::ClientRect() const
 
 void TScrollingWinControl::AlignControls(TControl* control, TRect& rect)
 {
+    const rtl::TFreeWatch self(this);  // a child's resize handler may free this control
     TWinControl::AlignControls(control, rect);
-    UpdateScrollBars();
+    if (!self.Gone()) UpdateScrollBars();
 }
 
 void TScrollingWinControl::UpdateScrollBars()
@@ -1358,8 +1361,9 @@ void TScrollingWinControl::ScrollInView(TControl* control)
 void TScrollingWinControl::Dispatch(TMessage& m)
 {
     if (m.Msg == WM_SIZE) {
+        const rtl::TFreeWatch self(this);  // the resize handler may free this control
         TWinControl::Dispatch(m);
-        UpdateScrollBars();
+        if (!self.Gone()) UpdateScrollBars();
         return;
     }
     TWinControl::Dispatch(m);
