@@ -68,7 +68,9 @@ struct FormAccess {
             f->FTop = y;
             return;
         }
+        const rtl::TFreeWatch self(f);  // the resize handlers may free the form
         ControlAccess::SetBoundsFromWindow(f, x, y, w, h);
+        if (self.Gone()) return;
         f->LayoutFrame();
         f->Perform(WM_SIZE, SIZE_RESTORED, MAKELPARAM(f->ClientWidth(), f->ClientHeight()));
     }
@@ -786,9 +788,11 @@ void TCustomForm::ShowNoActivate()
     PlaceOnFirstShow();
     FVisible = true;
     FFormState.Include(TFormStateItem::fsVisible);
+    const rtl::TFreeWatch self(this);  // OnShow may free the form
     Perform(CM_SHOWINGCHANGED, 1, 0);
+    if (self.Gone()) return;
     DoShow();
-    if (!FVisible) return;
+    if (self.Gone() || !FVisible) return;
     ApplyWindowFlags();
     FForm->frame->setWindowTitle(QString::fromStdString(Caption()));
     FForm->frame->setGeometry(FLeft, FTop, FWidth, FHeight);
@@ -943,8 +947,9 @@ void TCustomForm::SetActiveControl(TWinControl* control)
 
 void TCustomForm::FocusControl(TWinControl* control)
 {
+    const rtl::TFreeWatch self(this);  // an exit or enter handler may free the form
     SetActiveControl(control);
-    if (FVisible && Screen->ActiveForm() != this) BringToFront();
+    if (!self.Gone() && FVisible && Screen->ActiveForm() != this) BringToFront();
 }
 
 bool TCustomForm::SetFocusedControl(TWinControl* control)
@@ -964,19 +969,23 @@ bool TCustomForm::SetFocusedControl(TWinControl* control)
     const std::vector<TWinControl*> oldChain = chain(old), newChain = chain(control);
     const HWND newHandle = control ? control->Handle() : Handle();
     const HWND oldHandle = old ? old->Handle() : 0;
+    // The exit and enter handlers may free the form: nothing more is done then.
+    const rtl::TFreeWatch self(this);
     if (old && old != control) old->Perform(WM_KILLFOCUS, newHandle, 0);
     for (TWinControl* c : oldChain)
-        if (std::find(newChain.begin(), newChain.end(), c) == newChain.end() && FindControl(oldHandle) == old)
+        if (!self.Gone() && std::find(newChain.begin(), newChain.end(), c) == newChain.end() &&
+            FindControl(oldHandle) == old)
             c->Perform(CM_EXIT, 0, 0);
+    if (self.Gone()) return false;
     // An enter handler may free the control (a radio button checked on
     // entering, whose click handler frees it): nothing is sent to it then.
     rtl::TFreeWatch entered(control);
-    for (auto it = newChain.rbegin(); it != newChain.rend() && !(control && entered.Gone()); ++it)
+    for (auto it = newChain.rbegin(); it != newChain.rend() && !self.Gone() && !(control && entered.Gone()); ++it)
         if (std::find(oldChain.begin(), oldChain.end(), *it) == oldChain.end()) (*it)->Perform(CM_ENTER, 0, 0);
-    if (control && entered.Gone()) return false;
+    if (self.Gone() || (control && entered.Gone())) return false;
     if (FFocusedControl != control) return false;   // a handler moved the focus on
     if (control && control != old) control->Perform(WM_SETFOCUS, oldHandle, 0);
-    if (control && entered.Gone()) return false;
+    if (self.Gone() || (control && entered.Gone())) return false;
     Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(control));
     Screen->SetActiveControl(control ? control : this);
     if (control) {

@@ -546,6 +546,11 @@ TEST(GuiModules, AFormFreedInItsOwnHandlersAndParentRingsStayTheScripts)
          "  F.OnPaint := 'FreeF'; F.Show;\n"
          "  try Application.ProcessMessages; Out := 'painted'; except Out := 'caught'; end;\n",
          "painted"},
+        {"OnExit while the focus moves",
+         "  E := TEdit.Create(F); E.Parent := F; E2 := TEdit.Create(F); E2.Parent := F; E2.Top := 40;\n"
+         "  F.Show; E.SetFocus; E.OnExit := 'FreeF';\n"
+         "  try E2.SetFocus; Out := 'moved'; except Out := 'caught'; end;\n",
+         "moved"},
         {"OnDestroy freeing the form again",
          "  F.OnDestroy := 'FreeF';\n  try F.Free; Out := 'freed'; except Out := 'caught'; end;\n", "freed"},
         {"OnDestroy of an owned form raising",
@@ -567,7 +572,7 @@ TEST(GuiModules, AFormFreedInItsOwnHandlersAndParentRingsStayTheScripts)
         SCOPED_TRACE(c.Name);
         auto s = ModuleScript();
         const std::string text = std::string(
-                                     "var F, G: TForm; A, B: TGroupBox;\n"
+                                     "var F, G: TForm; A, B: TGroupBox; E, E2: TEdit;\n"
                                      "procedure FreeF(Sender: TObject); begin F.Free; end;\n"
                                      "procedure FreeQuery(Sender: TObject; var CanClose: Boolean); begin F.Free; end;\n"
                                      "procedure FreeClose(Sender: TObject; var Action: TCloseAction); begin F.Free; end;\n"
