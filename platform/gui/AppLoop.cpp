@@ -554,15 +554,16 @@ void TScreen::SetActiveForm(TCustomForm* form)
     if (FActiveForm == form) return;
     TCustomForm* old = FActiveForm;
     FActiveForm = form;
+    // Each handler may free either form: one freed is no longer worked on
+    // (freeing the active form clears FActiveForm).
+    const rtl::TFreeWatch oldHere(old), formHere(form);
     if (old) {
         old->Perform(WM_ACTIVATE, WA_INACTIVE, 0);
-        old->Deactivate();
+        if (!oldHere.Gone()) old->Deactivate();
     }
-    if (form) {
-        form->Perform(WM_ACTIVATE, WA_ACTIVE, 0);
-        form->Activate();
-        SetActiveControl(form->FocusedControl() ? form->FocusedControl() : form);
-    }
+    if (form && !formHere.Gone()) form->Perform(WM_ACTIVATE, WA_ACTIVE, 0);
+    if (form && !formHere.Gone()) form->Activate();
+    if (form && !formHere.Gone()) SetActiveControl(form->FocusedControl() ? form->FocusedControl() : form);
     if (OnActiveFormChange) OnActiveFormChange(this);
 }
 

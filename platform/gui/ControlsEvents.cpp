@@ -450,9 +450,12 @@ bool HandleKey(TWinControl* c, IBridge* b, QKeyEvent* ke, QWidget* guardWidget)
 
 // Hands a painter begun on the widget to a canvas and delivers the messages
 // with that canvas in WParam; the canvas is given back also on failure.
-void DeliverWithCanvas(TWinControl* c, QPainter& p, QWidget* w, TCanvas* cv, std::initializer_list<uint32_t> msgs,
+// False once a paint handler has freed the control (and the canvas with it):
+// the paint then stops.
+bool DeliverWithCanvas(TWinControl* c, QPainter& p, QWidget* w, TCanvas* cv, std::initializer_list<uint32_t> msgs,
                        const QRegion* clip = nullptr)
 {
+    const rtl::TFreeWatch alive(c);
     qt::AttachPainter(*cv, &p, w->width(), w->height());
     cv->SetWindowOrg(0, 0);
     cv->SetViewportOrg(0, 0);
@@ -464,12 +467,14 @@ void DeliverWithCanvas(TWinControl* c, QPainter& p, QWidget* w, TCanvas* cv, std
         for (uint32_t msg : msgs) {
             TMessage m{msg, reinterpret_cast<WPARAM>(cv), 0, 0};
             Deliver(c, m);
+            if (alive.Freed()) return false;
         }
     } catch (...) {
-        qt::DetachPainter(*cv);
+        if (!alive.Freed()) qt::DetachPainter(*cv);
         throw;
     }
     qt::DetachPainter(*cv);
+    return true;
 }
 
 // The window's border band: WM_NCPAINT with a canvas over the whole window,
@@ -480,36 +485,40 @@ void PaintNonClient(TWinControl* c, QWidget* w)
     if (!d.ncPaint) return;
     if (!d.windowCanvas) d.windowCanvas = std::make_unique<TCanvas>();
     QPainter p(w);
-    DeliverWithCanvas(c, p, w, d.windowCanvas.get(), {WM_NCPAINT});
+    (void)DeliverWithCanvas(c, p, w, d.windowCanvas.get(), {WM_NCPAINT});
 }
 
 void HandlePaint(TWinControl* c, IBridge* b, QEvent* e)
 {
     TWinControl::Impl& d = c->Data();
     QWidget* w = b->Widget();
+    // A paint handler may free the control; its widget may outlive it until
+    // the event is done.
+    const rtl::TFreeWatch alive(c);
     QPointer<QWidget> guard(w);
+    auto here = [&] { return guard && !alive.Freed(); };
     if (d.customPaint) {
         {
             QPainter p(w);
             const QRegion* region = e && e->type() == QEvent::Paint ? &static_cast<QPaintEvent*>(e)->region() : nullptr;
-            DeliverWithCanvas(c, p, w, d.paintCanvas.get(), {WM_ERASEBKGND, WM_PAINT}, region);
+            if (!DeliverWithCanvas(c, p, w, d.paintCanvas.get(), {WM_ERASEBKGND, WM_PAINT}, region)) return;
             PaintOverlay(c, p);
         }
-        if (guard) PaintNonClient(c, w);
+        if (here()) PaintNonClient(c, w);
         return;
     }
     TMessage paint{WM_PAINT, 0, 0, 0};
     RunMessage(c, b, e, paint);
-    if (!guard) return;
+    if (!here()) return;
     if (d.paintOverNative) {
         // The control paints over what the native window drew: WM_PAINT once
         // more, now with a canvas (its graphic children come with it).
         {
             QPainter p(w);
-            DeliverWithCanvas(c, p, w, d.paintCanvas.get(), {WM_PAINT});
-            if (guard) PaintOverlay(c, p);
+            if (!DeliverWithCanvas(c, p, w, d.paintCanvas.get(), {WM_PAINT})) return;
+            if (here()) PaintOverlay(c, p);
         }
-        if (guard) PaintNonClient(c, w);
+        if (here()) PaintNonClient(c, w);
         return;
     }
     bool graphic = false;
@@ -518,9 +527,9 @@ void HandlePaint(TWinControl* c, IBridge* b, QEvent* e)
     if (graphic || c->Data().overlay) {
         QPainter p(w);
         ControlAccess::PaintGraphicChildren(c, &p, w->width(), w->height());
-        PaintOverlay(c, p);
+        if (here()) PaintOverlay(c, p);
     }
-    if (guard) PaintNonClient(c, w);
+    if (here()) PaintNonClient(c, w);
 }
 
 bool HandleHint(TWinControl* c, QHelpEvent* he)

@@ -538,21 +538,35 @@ void TWinControl::DoAlign(TControl* changed)
     if (FAlignLevel > 0 || FAligning || IsDestroying()) return;
     TRect r = ClientRect();
     AdjustClientRect(r);
+    // A child's resize handler may free this control while it aligns.
+    const rtl::TFreeWatch self(this);
     FAligning = true;
     try {
         AlignControls(changed, r);
     } catch (...) {
-        FAligning = false;
+        if (!self.Gone()) FAligning = false;
         throw;
     }
-    FAligning = false;
+    if (!self.Gone()) FAligning = false;
 }
 
 void TWinControl::AlignControls(TControl* changed, TRect& rect)
 {
     const TRect pc = ClientRect();
+    // Each child's SetBounds fires its resize handler, which may free a
+    // child or this control: the walk goes over a copy, skips children gone
+    // meanwhile and stops once this control is gone.
+    const rtl::TFreeWatch self(this);
+    auto stillHere = [&](TControl* c) {
+        return !self.Gone() && std::find(FControls.begin(), FControls.end(), c) != FControls.end();
+    };
     // Anchored controls follow the parent's size.
-    for (TControl* c : FControls) {
+    const std::vector<TControl*> children = FControls;
+    for (TControl* c : children) {
+        if (!stillHere(c)) {
+            if (self.Gone()) return;
+            continue;
+        }
         if (c->Align() != TAlign::alNone || c->FAnchorOrigW < 0) continue;
         const TAnchors& a = c->Anchors();
         if (a == DefaultAnchors()) continue;
@@ -591,37 +605,32 @@ void TWinControl::AlignControls(TControl* changed, TRect& rect)
             return a == changed && b != changed;
         });
         for (TControl* c : list) {
-            int w = c->Width(), h = c->Height();
+            if (!stillHere(c)) continue;
+            const int w = c->Width(), h = c->Height();
+            TRect b = rect;
             switch (align) {
-            case TAlign::alTop:
-                c->SetBounds(rect.Left, rect.Top, rect.Width(), h);
-                rect.Top += c->Height();
-                break;
-            case TAlign::alBottom:
-                c->SetBounds(rect.Left, rect.Bottom - h, rect.Width(), h);
-                rect.Bottom -= c->Height();
-                break;
-            case TAlign::alLeft:
-                c->SetBounds(rect.Left, rect.Top, w, rect.Height());
-                rect.Left += c->Width();
-                break;
-            case TAlign::alRight:
-                c->SetBounds(rect.Right - w, rect.Top, w, rect.Height());
-                rect.Right -= c->Width();
-                break;
-            case TAlign::alClient:
-                c->SetBounds(rect.Left, rect.Top, std::max(0, rect.Width()), std::max(0, rect.Height()));
-                break;
-            default:
-                break;
+            case TAlign::alTop: b.Bottom = rect.Top + h; break;
+            case TAlign::alBottom: b.Top = rect.Bottom - h; break;
+            case TAlign::alLeft: b.Right = rect.Left + w; break;
+            case TAlign::alRight: b.Left = rect.Right - w; break;
+            default: break;
+            }
+            if (align == TAlign::alClient) c->SetBounds(b.Left, b.Top, std::max(0, b.Width()), std::max(0, b.Height()));
+            else c->SetBounds(b.Left, b.Top, b.Width(), b.Height());
+            if (!stillHere(c)) continue;
+            switch (align) {
+            case TAlign::alTop: rect.Top += c->Height(); break;
+            case TAlign::alBottom: rect.Bottom -= c->Height(); break;
+            case TAlign::alLeft: rect.Left += c->Width(); break;
+            case TAlign::alRight: rect.Right -= c->Width(); break;
+            default: break;
             }
         }
     };
-    place(TAlign::alTop);
-    place(TAlign::alBottom);
-    place(TAlign::alLeft);
-    place(TAlign::alRight);
-    place(TAlign::alClient);
+    for (TAlign align : {TAlign::alTop, TAlign::alBottom, TAlign::alLeft, TAlign::alRight, TAlign::alClient}) {
+        if (self.Gone()) return;
+        place(align);
+    }
 }
 
 // -- focus and tab order
@@ -979,7 +988,10 @@ void TWinControl::PaintHandler(TMessage& m)
 {
     auto* canvas = reinterpret_cast<TCanvas*>(m.WParam);
     if (canvas) {
+        // The paint handler may free this control.
+        const rtl::TFreeWatch self(this);
         PaintWindow(canvas);
+        if (self.Gone()) return;
         PaintControls(canvas, FImpl->client ? FImpl->client->width() : FWidth,
                       FImpl->client ? FImpl->client->height() : FHeight);
         return;
@@ -996,8 +1008,13 @@ void TWinControl::PaintControls(TCanvas* canvas, int width, int height)
 
 void ControlAccess::PaintGraphicChildren(TWinControl* parent, QPainter* painter, int w, int h)
 {
+    // A child's paint handler may free the child, a sibling or the parent:
+    // children gone are skipped, and the walk stops with the parent.
+    const rtl::TFreeWatch parentHere(parent);
     std::vector<TControl*> list = parent->FControls;
     for (TControl* c : list) {
+        if (parentHere.Freed()) return;
+        if (std::find(parent->FControls.begin(), parent->FControls.end(), c) == parent->FControls.end()) continue;
         if (c->IsWindowed() || !c->Visible()) continue;
         TCanvas* cv = c->GetCanvas();
         if (!cv) continue;
@@ -1009,17 +1026,20 @@ void ControlAccess::PaintGraphicChildren(TWinControl* parent, QPainter* painter,
         cv->SetViewportOrg(c->Left(), c->Top());
         cv->SelectClipRgn(nullptr);
         cv->IntersectClipRect(clip);
-        try {
-            c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(cv), 0);
-        } catch (...) {
+        const rtl::TFreeWatch childHere(c);
+        auto giveBack = [&] {
+            if (childHere.Freed()) return;
             cv->SelectClipRgn(nullptr);
             cv->SetViewportOrg(0, 0);
             qt::DetachPainter(*cv);
+        };
+        try {
+            c->Perform(WM_PAINT, reinterpret_cast<WPARAM>(cv), 0);
+        } catch (...) {
+            giveBack();
             throw;
         }
-        cv->SelectClipRgn(nullptr);
-        cv->SetViewportOrg(0, 0);
-        qt::DetachPainter(*cv);
+        giveBack();
     }
 }
 

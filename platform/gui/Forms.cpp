@@ -68,7 +68,9 @@ struct FormAccess {
             f->FTop = y;
             return;
         }
+        const rtl::TFreeWatch self(f);  // the resize handlers may free the form
         ControlAccess::SetBoundsFromWindow(f, x, y, w, h);
+        if (self.Gone()) return;
         f->LayoutFrame();
         f->Perform(WM_SIZE, SIZE_RESTORED, MAKELPARAM(f->ClientWidth(), f->ClientHeight()));
     }
@@ -363,13 +365,15 @@ void TCustomForm::PaintWindow(TCanvas* canvas)
     // painting beneath it moves it).
     const TPoint org = canvas->WindowOrg(), own = FCanvas->WindowOrg();
     FCanvas->MoveWindowOrg(own.X - org.X, own.Y - org.Y);
+    // The handler may free the form, and its canvas with it.
+    const rtl::TFreeWatch self(this);
     try {
         OnPaint(this);
     } catch (...) {
-        qt::DetachPainter(*FCanvas);
+        if (!self.Gone()) qt::DetachPainter(*FCanvas);
         throw;
     }
-    qt::DetachPainter(*FCanvas);
+    if (!self.Gone()) qt::DetachPainter(*FCanvas);
 }
 
 void TCustomForm::SetBorderStyle(TBorderStyle style)
@@ -784,9 +788,11 @@ void TCustomForm::ShowNoActivate()
     PlaceOnFirstShow();
     FVisible = true;
     FFormState.Include(TFormStateItem::fsVisible);
+    const rtl::TFreeWatch self(this);  // OnShow may free the form
     Perform(CM_SHOWINGCHANGED, 1, 0);
+    if (self.Gone()) return;
     DoShow();
-    if (!FVisible) return;
+    if (self.Gone() || !FVisible) return;
     ApplyWindowFlags();
     FForm->frame->setWindowTitle(QString::fromStdString(Caption()));
     FForm->frame->setGeometry(FLeft, FTop, FWidth, FHeight);
@@ -941,8 +947,9 @@ void TCustomForm::SetActiveControl(TWinControl* control)
 
 void TCustomForm::FocusControl(TWinControl* control)
 {
+    const rtl::TFreeWatch self(this);  // an exit or enter handler may free the form
     SetActiveControl(control);
-    if (FVisible && Screen->ActiveForm() != this) BringToFront();
+    if (!self.Gone() && FVisible && Screen->ActiveForm() != this) BringToFront();
 }
 
 bool TCustomForm::SetFocusedControl(TWinControl* control)
@@ -962,19 +969,23 @@ bool TCustomForm::SetFocusedControl(TWinControl* control)
     const std::vector<TWinControl*> oldChain = chain(old), newChain = chain(control);
     const HWND newHandle = control ? control->Handle() : Handle();
     const HWND oldHandle = old ? old->Handle() : 0;
+    // The exit and enter handlers may free the form: nothing more is done then.
+    const rtl::TFreeWatch self(this);
     if (old && old != control) old->Perform(WM_KILLFOCUS, newHandle, 0);
     for (TWinControl* c : oldChain)
-        if (std::find(newChain.begin(), newChain.end(), c) == newChain.end() && FindControl(oldHandle) == old)
+        if (!self.Gone() && std::find(newChain.begin(), newChain.end(), c) == newChain.end() &&
+            FindControl(oldHandle) == old)
             c->Perform(CM_EXIT, 0, 0);
+    if (self.Gone()) return false;
     // An enter handler may free the control (a radio button checked on
     // entering, whose click handler frees it): nothing is sent to it then.
     rtl::TFreeWatch entered(control);
-    for (auto it = newChain.rbegin(); it != newChain.rend() && !(control && entered.Gone()); ++it)
+    for (auto it = newChain.rbegin(); it != newChain.rend() && !self.Gone() && !(control && entered.Gone()); ++it)
         if (std::find(oldChain.begin(), oldChain.end(), *it) == oldChain.end()) (*it)->Perform(CM_ENTER, 0, 0);
-    if (control && entered.Gone()) return false;
+    if (self.Gone() || (control && entered.Gone())) return false;
     if (FFocusedControl != control) return false;   // a handler moved the focus on
     if (control && control != old) control->Perform(WM_SETFOCUS, oldHandle, 0);
-    if (control && entered.Gone()) return false;
+    if (self.Gone() || (control && entered.Gone())) return false;
     Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(control));
     Screen->SetActiveControl(control ? control : this);
     if (control) {
@@ -1248,8 +1259,9 @@ TRect TScrollingWinControl::ClientRect() const
 
 void TScrollingWinControl::AlignControls(TControl* control, TRect& rect)
 {
+    const rtl::TFreeWatch self(this);  // a child's resize handler may free this control
     TWinControl::AlignControls(control, rect);
-    UpdateScrollBars();
+    if (!self.Gone()) UpdateScrollBars();
 }
 
 void TScrollingWinControl::UpdateScrollBars()
@@ -1358,8 +1370,9 @@ void TScrollingWinControl::ScrollInView(TControl* control)
 void TScrollingWinControl::Dispatch(TMessage& m)
 {
     if (m.Msg == WM_SIZE) {
+        const rtl::TFreeWatch self(this);  // the resize handler may free this control
         TWinControl::Dispatch(m);
-        UpdateScrollBars();
+        if (!self.Gone()) UpdateScrollBars();
         return;
     }
     TWinControl::Dispatch(m);

@@ -54,6 +54,9 @@ public:
         if (FWatched) FWatched->RemoveFreeNotification(this);
     }
     bool Gone() const { return !FWatched || FWatched->IsDestroying(); }
+    // Freed already (a component on its way out is not yet freed).
+    bool Freed() const { return !FWatched; }
+    TComponent* Watched() const { return FWatched; }
 
 protected:
     void Notification(TComponent* component, TOperation operation) override

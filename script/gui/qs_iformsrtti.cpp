@@ -1,12 +1,15 @@
 #include "script/gui/qs_iformsrtti.h"
 
 #include <exception>
+#include <memory>
+#include <vector>
 
 #include "platform/gui/Controls.h"
 #include "platform/gui/DataModules.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/GuiClassInfo.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/TypInfo.h"
 #include "script/gui/qs_ievents.h"
 
@@ -56,18 +59,44 @@ const TNamedValue kConstants[] = {
     // text alignment
     {"taLeftJustify", 0}, {"taRightJustify", 1}, {"taCenter", 2}};
 
-// Frees a form for the script: its OnDestroy runs first, outside the
-// destructor, so that an error it raises reaches the script's own except
-// (from a destructor it could only go to the application's message box).
-// The form is freed all the same.
-void FreeForm(gui::TCustomForm* form)
+// Runs a form's OnDestroy ahead of its destructor; the first error raised
+// is kept in `raised`.
+void RunDestroyEvent(gui::TCustomForm* form, std::exception_ptr& raised)
 {
-    std::exception_ptr raised;
     try {
         form->BeforeDestruction();
     } catch (...) {
-        raised = std::current_exception();
+        if (!raised) raised = std::current_exception();
     }
+}
+
+// Adds the forms `owner` owns, at any depth, in the order its destructor
+// frees them (last first, each before the forms it owns), each watched.
+void CollectOwnedForms(rtl::TComponent* owner, std::vector<std::unique_ptr<rtl::TFreeWatch>>& forms)
+{
+    for (int i = owner->ComponentCount() - 1; i >= 0; --i) {
+        rtl::TComponent* c = owner->Components(i);
+        if (dynamic_cast<gui::TCustomForm*>(c)) forms.push_back(std::make_unique<rtl::TFreeWatch>(c));
+        CollectOwnedForms(c, forms);
+    }
+}
+
+// Frees a form for the script.  The OnDestroy of the form and of the forms
+// it owns run first, outside the destructor, so that an error one raises
+// reaches the script's own except (from a destructor it could only go to
+// the application's message box).  The forms are freed all the same.  A
+// Free from inside the form's destruction (its own OnDestroy, or that of a
+// form it owns) does nothing: the destruction under way frees it.
+void FreeForm(gui::TCustomForm* form)
+{
+    if (form->IsDestroying()) return;
+    std::exception_ptr raised;
+    std::vector<std::unique_ptr<rtl::TFreeWatch>> owned;
+    CollectOwnedForms(form, owned);
+    RunDestroyEvent(form, raised);
+    for (const auto& watch : owned)
+        if (!watch->Freed()) RunDestroyEvent(static_cast<gui::TCustomForm*>(watch->Watched()), raised);
+    owned.clear();
     delete form;
     if (raised) std::rethrow_exception(raised);
 }

@@ -536,6 +536,30 @@ TEST(GuiModules, AFormFreedInItsOwnHandlersAndParentRingsStayTheScripts)
          "  F.OnDestroy := 'Raise';\n"
          "  try F.Free; Out := 'freed'; except Out := 'caught: ' + ExceptionMessage; end;\n",
          "caught: boom in OnDestroy"},
+        {"OnResize of an aligned child during SetBounds",
+         "  B := TGroupBox.Create(F); B.Parent := F; B.Align := alClient; B.OnResize := 'FreeF';\n"
+         "  try F.SetBounds(0, 0, 300, 300); Out := 'set'; except Out := 'caught'; end;\n",
+         "set"},
+        {"OnActivate during Show",
+         "  F.OnActivate := 'FreeF';\n  try F.Show; Out := 'shown'; except Out := 'caught'; end;\n", "shown"},
+        {"OnPaint",
+         "  F.OnPaint := 'FreeF'; F.Show;\n"
+         "  try Application.ProcessMessages; Out := 'painted'; except Out := 'caught'; end;\n",
+         "painted"},
+        {"OnExit while the focus moves",
+         "  E := TEdit.Create(F); E.Parent := F; E2 := TEdit.Create(F); E2.Parent := F; E2.Top := 40;\n"
+         "  F.Show; E.SetFocus; E.OnExit := 'FreeF';\n"
+         "  try E2.SetFocus; Out := 'moved'; except Out := 'caught'; end;\n",
+         "moved"},
+        {"OnDestroy freeing the form again",
+         "  F.OnDestroy := 'FreeF';\n  try F.Free; Out := 'freed'; except Out := 'caught'; end;\n", "freed"},
+        {"OnDestroy of an owned form raising",
+         "  G := TForm.Create(F); G.OnDestroy := 'Raise';\n"
+         "  try F.Free; Out := 'freed'; except Out := 'caught: ' + ExceptionMessage; end;\n",
+         "caught: boom in OnDestroy"},
+        {"OnDestroy of an owned form freeing the owner",
+         "  G := TForm.Create(F); G.OnDestroy := 'FreeF';\n  try F.Free; Out := 'freed'; except Out := 'caught'; end;\n",
+         "freed"},
         {"a parent ring",
          "  A := TGroupBox.Create(F); A.Parent := F;\n"
          "  B := TGroupBox.Create(A); B.Parent := A;\n"
@@ -548,7 +572,7 @@ TEST(GuiModules, AFormFreedInItsOwnHandlersAndParentRingsStayTheScripts)
         SCOPED_TRACE(c.Name);
         auto s = ModuleScript();
         const std::string text = std::string(
-                                     "var F: TForm; A, B: TGroupBox;\n"
+                                     "var F, G: TForm; A, B: TGroupBox; E, E2: TEdit;\n"
                                      "procedure FreeF(Sender: TObject); begin F.Free; end;\n"
                                      "procedure FreeQuery(Sender: TObject; var CanClose: Boolean); begin F.Free; end;\n"
                                      "procedure FreeClose(Sender: TObject; var Action: TCloseAction); begin F.Free; end;\n"
