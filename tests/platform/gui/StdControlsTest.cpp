@@ -235,7 +235,8 @@ TEST_F(EditControls, LowerMaxLengthKeepsTheTextAndStopsTyping)
         else cb->SetMaxLength(5);
         EXPECT_EQ(c->Text(), "hello world");
         c->SetFocus();
-        c->Perform(c == e ? EM_SETSEL : CB_SETEDITSEL, 11, c == e ? 11 : MAKELPARAM(11, 11));
+        if (c == e) c->Perform(EM_SETSEL, 11, 11);
+        else c->Perform(CB_SETEDITSEL, 0, MAKELPARAM(11, 11));
         sim::TypeText("!", c);
         EXPECT_EQ(c->Text(), "hello world");
         c->SetText("abcdefgh");   // a text set later is held to the limit
