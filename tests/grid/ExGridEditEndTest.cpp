@@ -480,4 +480,50 @@ TEST_F(EndFixture, AnOpenEditorNeverWritesIntoACellACallMovedUnderIt)
     }
 }
 
+// An editor open with a typed change when a call rewrites cells without
+// moving rows: the change is stored first and the call then works on it, as
+// on a twin grid whose cell already holds the typed text.
+TEST_F(EndFixture, ContentCallsStoreAnOpenEditorsChangeFirst)
+{
+    struct Call {
+        const char* Name;
+        void (*Run)(TExStringGrid&);
+    } calls[] = {
+        {"SwapCells", [](TExStringGrid& g) { g.SwapCells({3, 3}, {3, 5}); }},
+        {"ClearRows", [](TExStringGrid& g) { g.ClearRows(3, 1); }},
+        {"ClearRect", [](TExStringGrid& g) { g.ClearRect(2, 2, 3, 3); }},
+        {"Replace", [](TExStringGrid& g) { g.Replace("3", "x", {}); }},
+        {"AutoNumberCol", [](TExStringGrid& g) { g.AutoNumberCol(3); }},
+    };
+    auto fill = [](TExStringGrid& g) {
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 5; ++c) g.SetCells(c, r, std::to_string(c) + std::to_string(r));
+    };
+    auto cells = [](TExStringGrid& g) {
+        std::vector<std::string> all;
+        for (int r = 0; r < g.RowCount(); ++r)
+            for (int c = 0; c < g.ColCount(); ++c) all.push_back(g.Cells(c, r));
+        return all;
+    };
+    TExStringGrid twin(nullptr);
+    twin.SetColCount(5);
+    twin.SetRowCount(8);
+    for (const Call& call : calls) {
+        SCOPED_TRACE(call.Name);
+        fill(*G);
+        fill(twin);
+        twin.SetCells(3, 3, "33Z");
+        OpenByF2(3, 3);
+        ASSERT_TRUE(EditorOpen());
+        Ed()->SetSel(static_cast<int>(Ed()->EditText().size()), 0);
+        gui::sim::TypeText("Z", Ed());
+        call.Run(*G);
+        call.Run(twin);
+        if (EditorOpen()) G->HideEditor();
+        gui::Application->ProcessMessages();
+        EXPECT_EQ(cells(*G), cells(twin));
+        G->EndEditing();
+    }
+}
+
 } // namespace ex_grid_edit_end_test

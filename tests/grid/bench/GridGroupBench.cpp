@@ -60,11 +60,46 @@ void Run(int rows)
     std::printf(" (%d rows after)\n", g.RowCount());
 }
 
+// Sorts inside 300 large groups with summary rows: each exchange checks
+// that both rows are as deep in the groups, which must not walk the group
+// (growth near 10x, not 100x).
+void RunLargeGroups(int rows)
+{
+    gui::TForm form(nullptr);
+    form.SetBounds(0, 0, 600, 400);
+    grid::TExStringGrid g(&form);
+    g.SetParent(&form);
+    g.SetBounds(0, 0, 580, 380);
+    g.SetColCount(5);
+    g.SetRowCount(rows + 1);
+    g.SetFixedCols(1);
+    g.SetFixedRows(1);
+    for (int r = 1; r <= rows; ++r) {
+        g.SetCells(1, r, "g" + std::to_string(r % 300));
+        g.SetCells(2, r, std::to_string((r * 7919) % 1000));
+        g.SetCells(3, r, "k" + std::to_string((r * 104729) % rows));
+    }
+    g.Grouping()->SetSummary(true);
+    form.Show();
+    g.Group(1);
+    std::printf("%6d data rows in 300 groups, with summary rows:", rows);
+    const auto timed = [](const char* name, const std::function<void()>& call) {
+        std::printf(" %s %.2f", name, CpuSeconds(call));
+        std::fflush(stdout);
+    };
+    timed("Sort(2, asc)", [&] { g.Sort(2, grid::TSortDirection::sdAscending); });
+    timed("QUnSort", [&] { g.QUnSort(); });
+    timed("SortByColumn(1)", [&] { g.SortByColumn(1); });
+    g.UnGroup();
+    std::printf(" (%s)\n", g.RowCount() == rows + 1 ? "rows whole" : "ROWS LOST");
+}
+
 } // namespace grid_group_bench
 
 int main(int, char**)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     for (int rows : tectest::BenchSizes({10000, 100000})) grid_group_bench::Run(rows);
+    for (int rows : tectest::BenchSizes({10000, 100000})) grid_group_bench::RunLargeGroups(rows);
     return 0;
 }
