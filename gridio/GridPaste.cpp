@@ -190,23 +190,6 @@ TPasteExtent MeasurePaste(const std::string& text)
     return e;
 }
 
-// How many lines from the one starting at pos on are not empty, up to the
-// first empty one: an inserting paste adds their rows at once (a row per
-// line made a long paste quadratic).
-int FilledLinesFrom(const std::string& text, std::size_t pos)
-{
-    int n = 0;
-    while (pos < text.size()) {
-        const std::size_t end = text.find('\r', pos);
-        if (end == pos) break;
-        ++n;
-        if (end == std::string::npos) break;
-        pos = end + 1;
-        if (pos < text.size() && text[pos] == '\n') ++pos;
-    }
-    return n;
-}
-
 // The first rows lines of a pasted text, each cut after its first cols
 // fields (a quoted field's TABs are its text), every line ended by CR LF
 // so that an empty last field is written as in the whole block.
@@ -419,9 +402,7 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
 
     size_t pos = 0;
     bool more = !text.empty();
-    int rowsAhead = 0;  // rows inserted for lines still to come
     while (more) {
-        const size_t start = pos;
         size_t e = text.find('\r', pos);
         const bool hasBreak = e != std::string::npos;
         if (!hasBreak) e = text.size();
@@ -434,13 +415,7 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
         ++lines;
         if (!line.empty() || hasBreak) ++blockRows;
         FGrid.ImportNotification(FFullPaste ? TGridImportState::isImportNewRow : TGridImportState::isImportSelRow, r);
-        if (!line.empty() && insert) {
-            if (rowsAhead == 0) {
-                rowsAhead = FilledLinesFrom(text, start);
-                FGrid.InsertRows(r, rowsAhead, true);
-            }
-            --rowsAhead;
-        }
+        if (!line.empty() && insert) FGrid.InsertRows(r, 1, true);
         fields = 1;
         size_t f = 0;
         for (size_t tab = FieldEnd(line, 0); tab != std::string::npos; tab = FieldEnd(line, f)) {

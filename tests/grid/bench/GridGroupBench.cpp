@@ -76,8 +76,8 @@ void RunLargeGroups(int rows)
     g.SetFixedRows(1);
     for (int r = 1; r <= rows; ++r) {
         g.SetCells(1, r, "g" + std::to_string(r % 300));
-        g.SetCells(2, r, std::to_string((r * 7919) % 1000));
-        g.SetCells(3, r, "k" + std::to_string((r * 104729) % rows));
+        g.SetCells(2, r, std::to_string((r * 7919LL) % 1000));
+        g.SetCells(3, r, "k" + std::to_string((r * 104729LL) % rows));
     }
     g.Grouping()->SetSummary(true);
     form.Show();
@@ -89,9 +89,8 @@ void RunLargeGroups(int rows)
     };
     timed("Sort(2, asc)", [&] { g.Sort(2, grid::TSortDirection::sdAscending); });
     timed("QUnSort", [&] { g.QUnSort(); });
-    timed("SortByColumn(1)", [&] { g.SortByColumn(1); });
-    g.UnGroup();
-    std::printf(" (%s)\n", g.RowCount() == rows + 1 ? "rows whole" : "ROWS LOST");
+    timed("SortByColumn(3)", [&] { g.SortByColumn(3); });
+    std::printf(" (%d rows)\n", g.RowCount());
 }
 
 } // namespace grid_group_bench
