@@ -83,6 +83,25 @@ struct EndFixture : testing::Test {
     }
 };
 
+// Every cell (hidden ones too) of a 5 x 8 grid named by its place: "cr".
+void FillNumbered(TExStringGrid& g)
+{
+    g.UnHideColumnsAll();
+    g.UnHideRowsAll();
+    g.SetColCount(5);
+    g.SetRowCount(8);
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 5; ++c) g.SetCells(c, r, std::to_string(c) + std::to_string(r));
+}
+
+std::vector<std::string> AllCells(TExStringGrid& g)
+{
+    std::vector<std::string> all;
+    for (int r = 0; r < g.AllRowCount(); ++r)
+        for (int c = 0; c < g.AllColCount(); ++c) all.push_back(g.Cells(c, r));
+    return all;
+}
+
 } // namespace
 
 // Enter, Esc, Down, Tab and a click on another cell all end the edit with
@@ -442,25 +461,11 @@ TEST_F(EndFixture, AnOpenEditorNeverWritesIntoACellACallMovedUnderIt)
         {"SwapRows", [](TExStringGrid& g) { g.SwapRows(3, 1); }},
         {"HideRow", [](TExStringGrid& g) { g.HideRow(1); }},
     };
-    auto fill = [](TExStringGrid& g) {
-        g.UnHideColumnsAll();
-        g.UnHideRowsAll();
-        g.SetColCount(5);
-        g.SetRowCount(8);
-        for (int r = 0; r < 8; ++r)
-            for (int c = 0; c < 5; ++c) g.SetCells(c, r, std::to_string(c) + std::to_string(r));
-    };
-    auto cells = [](TExStringGrid& g) {
-        std::vector<std::string> all;
-        for (int r = 0; r < g.AllRowCount(); ++r)
-            for (int c = 0; c < g.AllColCount(); ++c) all.push_back(g.Cells(c, r));
-        return all;
-    };
     TExStringGrid twin(nullptr);
     for (const Call& call : calls) {
         SCOPED_TRACE(call.Name);
-        fill(*G);
-        fill(twin);
+        FillNumbered(*G);
+        FillNumbered(twin);
         G->SetFocus();
         OpenByF2(3, 3);
         ASSERT_TRUE(EditorOpen());
@@ -471,10 +476,10 @@ TEST_F(EndFixture, AnOpenEditorNeverWritesIntoACellACallMovedUnderIt)
         if (EditorOpen()) gui::sim::KeyPress(gui::VK_RETURN, {}, Ed());
         else G->HideEditor();
         gui::Application->ProcessMessages();
-        std::vector<std::string> typed = cells(twin);
+        std::vector<std::string> typed = AllCells(twin);
         std::replace(typed.begin(), typed.end(), std::string("33"), std::string("33Z"));
-        const std::vector<std::string> got = cells(*G);
-        EXPECT_TRUE(got == cells(twin) || got == typed);
+        const std::vector<std::string> got = AllCells(*G);
+        EXPECT_TRUE(got == AllCells(twin) || got == typed);
         if (EditorOpen()) G->HideEditor();
         G->EndEditing();
     }
@@ -495,23 +500,11 @@ TEST_F(EndFixture, ContentCallsStoreAnOpenEditorsChangeFirst)
         {"Replace", [](TExStringGrid& g) { g.Replace("3", "x", {}); }},
         {"AutoNumberCol", [](TExStringGrid& g) { g.AutoNumberCol(3); }},
     };
-    auto fill = [](TExStringGrid& g) {
-        for (int r = 0; r < 8; ++r)
-            for (int c = 0; c < 5; ++c) g.SetCells(c, r, std::to_string(c) + std::to_string(r));
-    };
-    auto cells = [](TExStringGrid& g) {
-        std::vector<std::string> all;
-        for (int r = 0; r < g.RowCount(); ++r)
-            for (int c = 0; c < g.ColCount(); ++c) all.push_back(g.Cells(c, r));
-        return all;
-    };
     TExStringGrid twin(nullptr);
-    twin.SetColCount(5);
-    twin.SetRowCount(8);
     for (const Call& call : calls) {
         SCOPED_TRACE(call.Name);
-        fill(*G);
-        fill(twin);
+        FillNumbered(*G);
+        FillNumbered(twin);
         twin.SetCells(3, 3, "33Z");
         OpenByF2(3, 3);
         ASSERT_TRUE(EditorOpen());
@@ -521,7 +514,7 @@ TEST_F(EndFixture, ContentCallsStoreAnOpenEditorsChangeFirst)
         call.Run(twin);
         if (EditorOpen()) G->HideEditor();
         gui::Application->ProcessMessages();
-        EXPECT_EQ(cells(*G), cells(twin));
+        EXPECT_EQ(AllCells(*G), AllCells(twin));
         G->EndEditing();
     }
 }

@@ -25,17 +25,23 @@ double CpuSeconds(const std::function<void()>& call)
     return double(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
-void Run(int rows)
+// A grid of cols columns and rows data rows under one fixed row and column.
+void Place(gui::TForm& form, grid::TExStringGrid& g, int cols, int rows)
 {
-    gui::TForm form(nullptr);
     form.SetBounds(0, 0, 600, 400);
-    grid::TExStringGrid g(&form);
     g.SetParent(&form);
     g.SetBounds(0, 0, 580, 380);
-    g.SetColCount(6);
+    g.SetColCount(cols);
     g.SetRowCount(rows + 1);
     g.SetFixedCols(1);
     g.SetFixedRows(1);
+}
+
+void Run(int rows)
+{
+    gui::TForm form(nullptr);
+    grid::TExStringGrid g(&form);
+    Place(form, g, 6, rows);
     for (int r = 1; r <= rows; ++r) {
         g.SetCells(1, r, "n" + std::to_string(r));
         g.SetCells(2, r, "k" + std::to_string(100000 + (r - 1) / 2));
@@ -66,14 +72,8 @@ void Run(int rows)
 void RunLargeGroups(int rows)
 {
     gui::TForm form(nullptr);
-    form.SetBounds(0, 0, 600, 400);
     grid::TExStringGrid g(&form);
-    g.SetParent(&form);
-    g.SetBounds(0, 0, 580, 380);
-    g.SetColCount(5);
-    g.SetRowCount(rows + 1);
-    g.SetFixedCols(1);
-    g.SetFixedRows(1);
+    Place(form, g, 5, rows);
     for (int r = 1; r <= rows; ++r) {
         g.SetCells(1, r, "g" + std::to_string(r % 300));
         g.SetCells(2, r, std::to_string((r * 7919LL) % 1000));
