@@ -73,6 +73,15 @@ struct EndFixture : testing::Test {
         const gui::TRect rc = G->gui::TCustomGrid::CellRect(c, r);
         return {(rc.Left + rc.Right) / 2, (rc.Top + rc.Bottom) / 2};
     }
+    // The editor opened on (3, 3) with "Z" typed after its text.
+    bool TypeZAfterCell33()
+    {
+        OpenByF2(3, 3);
+        if (!EditorOpen()) return false;
+        Ed()->SetSel(static_cast<int>(Ed()->EditText().size()), 0);
+        gui::sim::TypeText("Z", Ed());
+        return true;
+    }
     void LogEditEvents()
     {
         G->OnCellValidate = [this](rtl::TObject*, int, int, std::string& v, bool&) { Log.push_back("validate " + v); };
@@ -467,10 +476,7 @@ TEST_F(EndFixture, AnOpenEditorNeverWritesIntoACellACallMovedUnderIt)
         FillNumbered(*G);
         FillNumbered(twin);
         G->SetFocus();
-        OpenByF2(3, 3);
-        ASSERT_TRUE(EditorOpen());
-        Ed()->SetSel(static_cast<int>(Ed()->EditText().size()), 0);
-        gui::sim::TypeText("Z", Ed());
+        ASSERT_TRUE(TypeZAfterCell33());
         call.Run(*G);
         call.Run(twin);
         if (EditorOpen()) gui::sim::KeyPress(gui::VK_RETURN, {}, Ed());
@@ -506,10 +512,7 @@ TEST_F(EndFixture, ContentCallsStoreAnOpenEditorsChangeFirst)
         FillNumbered(*G);
         FillNumbered(twin);
         twin.SetCells(3, 3, "33Z");
-        OpenByF2(3, 3);
-        ASSERT_TRUE(EditorOpen());
-        Ed()->SetSel(static_cast<int>(Ed()->EditText().size()), 0);
-        gui::sim::TypeText("Z", Ed());
+        ASSERT_TRUE(TypeZAfterCell33());
         call.Run(*G);
         call.Run(twin);
         if (EditorOpen()) G->HideEditor();
