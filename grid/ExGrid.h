@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "grid/ExCellGraphic.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Destruction.h"
 #include "grid/ExGridCellPaint.h"
 #include "grid/ExGridDragScroll.h"
@@ -745,6 +746,11 @@ public:
     // CloseEditorsBeforeMove when an editor is open, EndSpecialEdit in any
     // case; false when a handler told of the edit's end freed the grid.
     bool CloseOpenEditors();
+    void ExchangeStoreRows(int aRow1, int aRow2);
+    void ForgetUnSortOrder();
+    // Keeps the sort's cross-reference across a call whose rows come back
+    // to their places (hiding, filtering, a sort's own rows).
+    [[nodiscard]] rtl::TRestoreOnExit<bool> KeepSortOrderAcross() { return {FSortExchanging, true}; }
     bool AnEditorOpen() const;
     void TellStructureWatchers(int firstRow);
     void DatePickerCloseUp(rtl::TObject* sender);  // OnDatePickerCloseUp; DirectDateClose ends the edit
@@ -1599,6 +1605,11 @@ private:
     // above stands while grouped: 0 in none, 1 in a group only, k in a
     // group and k - 1 of its nested sub-groups.
     int GroupDepthAfter(int above);
+    int WalkGroupDepthAfter(int above);
+    // Every place's GroupDepthAfter in one pass, kept while the rows keep
+    // their structure: a sort's exchanges move no header or summary row.
+    void KeepSortGroupDepths();
+    bool SortRefusesExchange(int aRow1, int aRow2);
     // The depth of the place MoveRow(from, to) sets its row down in.
     int MovedRowDepth(int from, int to);
     // Display row aRow, moved into a group while grouped, is one of its rows.

@@ -301,7 +301,7 @@ void TExStringGrid::AutoFitColumns(bool doFixedCells)
 // raised); numbers are counted wide, so no offset wraps them.
 void TExStringGrid::AutoNumberCol(int aCol)
 {
-    if (RowCount() == 0) return;
+    if (RowCount() == 0 || !CloseOpenEditors()) return;
     THeaderTextsKept headers(*this);
     // The caption row stays also while every row is hidden (its fixed state
     // lowered until rows come back).

@@ -183,6 +183,7 @@ void TExGridStructure::ClearSelection()
 void TExGridStructure::HideDisplayRows(const std::vector<int>& rows)
 {
     TExStringGrid& g = Self();
+    const auto sortKept = g.KeepSortOrderAcross();  // hidden rows come back to their places
     if (rows.empty()) return;
     const int n = RowCount();
     const std::vector<int> leaving =

@@ -135,6 +135,7 @@ void TDropList::Dispatch(gui::TMessage& m)
 
 void TExStringGrid::HideRowList(const std::vector<int>& rows)
 {
+    const auto sortKept = KeepSortOrderAcross();  // hidden rows come back to their places
     const int level = ++FFilterLevel;  // stamped into the rows of this level
     const int n = RowCount();
     const std::vector<int> leaving = TMergeKeep::DistinctLines(rows, n, [this](int d) { return !IsPlaceholderRow(d); });
@@ -178,6 +179,7 @@ void TExStringGrid::HideRowList(const std::vector<int>& rows)
 
 void TExStringGrid::UnHideRowList()
 {
+    const auto sortKept = KeepSortOrderAcross();  // hidden rows come back to their places
     const int level = FFilterLevel;
     std::vector<TGridItem*> back;
     std::vector<int> remaining;

@@ -251,6 +251,8 @@ gui::TPoint TExStringGrid::FindNext()
 
 int TExStringGrid::Replace(const std::string& origStr, const std::string& newStr, TFindParams findParams)
 {
+    // A changed editor stores its text first, so the scan sees it.
+    if (!CloseOpenEditors()) return 0;
     const bool rowWise = findParams.Contains(FP::fnDirectionLeftRight);
     const bool back = findParams.Contains(FP::fnBackward);
     std::set<std::pair<int, int>> visited;    // cells the scan returned

@@ -374,6 +374,7 @@ void TExStringGrid::UnWatchStructure(TGridStructureWatch* w)
 void TExStringGrid::StructureChanging(int firstRow)
 {
     ++FStructureStamp;
+    ForgetUnSortOrder();
     // A grid on its way out has nothing to write or give back.
     if (IsDestroying()) return;
     // An open editor writes into the cell at the place it was opened on:
@@ -383,6 +384,16 @@ void TExStringGrid::StructureChanging(int firstRow)
     // too.
     if (!CloseOpenEditors()) return;
     TellStructureWatchers(firstRow);
+}
+
+// Rows moved, inserted or removed other than by a sort's own exchanges no
+// longer stand where the cross-reference says: QUnSort then has nothing to
+// restore, and the next sort starts a new one.
+void TExStringGrid::ForgetUnSortOrder()
+{
+    if (FSortExchanging || FSortRowXRef.empty()) return;
+    FSortRowXRef.clear();
+    FSortRowPosStale = true;
 }
 
 bool TExStringGrid::CloseOpenEditors()
@@ -411,7 +422,17 @@ void TExStringGrid::TellStructureWatchers(int firstRow)
             w->StructureChanging(std::max(firstRow, 0));
 }
 
+// Rows past the grid's are refused: the store would grow to them, and a
+// row exchanged there would be lost.
 void TExStringGrid::ExchangeRowData(int aRow1, int aRow2)
+{
+    if (aRow1 < 0 || aRow2 < 0 || aRow1 >= RowCount() || aRow2 >= RowCount()) return;
+    ExchangeStoreRows(aRow1, aRow2);
+}
+
+// The grid's own moves may reach stored rows past RowCount (a cut footer,
+// a parked row coming back).
+void TExStringGrid::ExchangeStoreRows(int aRow1, int aRow2)
 {
     if (aRow1 != aRow2) StructureChanging(std::min(aRow1, aRow2));
     TBaseGrid::ExchangeRowData(aRow1, aRow2);

@@ -136,12 +136,37 @@ int TExStringGrid::MovedRowDepth(int from, int to)
 // or sub-group; the place after it counts as in none).
 int TExStringGrid::GroupDepthAfter(int above)
 {
+    const std::size_t at = static_cast<std::size_t>(above + 1);
+    if (FUseSortDepths && above >= -1 && at < FSortDepths.size()) return FSortDepths[at];
+    return WalkGroupDepthAfter(above);
+}
+
+int TExStringGrid::WalkGroupDepthAfter(int above)
+{
     if (!FGrouping->Summary() && above > LastGroupedRow()) return 0;
     for (int x = above; x >= FixedRows(); --x) {
         if (IsSummary(x)) return 0;
         if (IsNode(x)) return std::max(1, GetNodeLevel(x));
     }
     return 0;
+}
+
+// A sort asks for two depths per exchange; a walk up to the header each
+// time made a sort of a grouped grid quadratic in the group size.  One
+// pass downwards gives every place's depth.
+void TExStringGrid::KeepSortGroupDepths()
+{
+    const int rows = RowCount();
+    if (FSortDepthsStamp == FStructureStamp && static_cast<int>(FSortDepths.size()) == rows + 1) return;
+    FSortDepths.assign(static_cast<std::size_t>(rows) + 1, 0);
+    const int lastGrouped = FGrouping->Summary() ? rows : LastGroupedRow();
+    int depth = 0;
+    for (int x = FixedRows(); x < rows; ++x) {
+        if (IsSummary(x)) depth = 0;
+        else if (IsNode(x)) depth = std::max(1, GetNodeLevel(x));
+        FSortDepths[static_cast<std::size_t>(x) + 1] = x > lastGrouped ? 0 : depth;
+    }
+    FSortDepthsStamp = FStructureStamp;
 }
 
 // While grouped a data row set down in a group is in it, also where it
@@ -792,7 +817,7 @@ void TExStringGrid::HideRowBatch(const std::vector<int>& displayRows)
     for (int d = 0; d < rows; ++d) {
         if (gone[static_cast<std::size_t>(d)]) continue;
         if (w != d) {
-            ExchangeRowData(w, d);
+            ExchangeStoreRows(w, d);
             SetRowHeights(w, RowHeights(d));
             for (int c = 0; c < cols; ++c)
                 if (auto* p = dynamic_cast<TCellProperties*>(GetRawObject(c, w))) p->SetOwnerRow(w);
@@ -853,7 +878,7 @@ void TExStringGrid::UnHideRowBatch(const std::vector<int>& realRows)
     while (k >= 0) {
         if (s >= 0 && real[static_cast<std::size_t>(s)] > items[static_cast<std::size_t>(k)]->Idx()) {
             if (s != t) {
-                ExchangeRowData(s, t);
+                ExchangeStoreRows(s, t);
                 SetRowHeights(t, RowHeights(s));
                 for (int c = 0; c < cols; ++c)
                     if (auto* p = dynamic_cast<TCellProperties*>(GetRawObject(c, t))) p->SetOwnerRow(t);

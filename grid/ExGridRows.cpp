@@ -162,6 +162,7 @@ void TExStringGrid::DropHiddenRowsFrom(int realRow)
 
 void TExStringGrid::HideRows(int fromRow, int toRow)
 {
+    const auto sortKept = KeepSortOrderAcross();  // hidden rows come back to their places
     // Only real rows can be hidden: the part of the range outside them is
     // skipped, and so are the footer rows, which stay the last rows.
     fromRow = std::max(fromRow, 0);
@@ -235,6 +236,7 @@ TLineMap UnHideMap(int rowCount, const std::vector<TGridItem*>& items, int fromR
 
 void TExStringGrid::UnHideRows(int fromRow, int toRow)
 {
+    const auto sortKept = KeepSortOrderAcross();  // hidden rows come back to their places
     if (toRow < fromRow || !IsHiddenRow(fromRow)) return;
     int before = 0;
     for (int i = 0; i < NumHiddenRows(); ++i)
@@ -266,7 +268,7 @@ void TExStringGrid::UnHideRows(int fromRow, int toRow)
         } else if (next < items.size()) {
             if (source != target) {
                 // The shown row (with its state) takes the empty row's place.
-                ExchangeRowData(source, target);
+                ExchangeStoreRows(source, target);
                 for (int c = 0; c < cols; ++c)
                     if (auto* p = dynamic_cast<TCellProperties*>(GetRawObject(c, target))) p->SetOwnerRow(target);
                 SetRowHeights(target, RowHeights(source));
@@ -287,6 +289,7 @@ void TExStringGrid::UnHideRows(int fromRow, int toRow)
 
 void TExStringGrid::UnHideRowsAll()
 {
+    const auto sortKept = KeepSortOrderAcross();  // hidden rows come back to their places
     const int h = NumHiddenRows();
     if (h == 0) {
         ExpandNodesOfShownRows();
@@ -850,6 +853,8 @@ void TExStringGrid::ClearRect(int fromCol, int fromRow, int toCol, int toRow)
     // The rectangle is taken to the grid's cells first.
     ClampToCells(fromCol, fromRow, toCol, toRow, AllColCount(), RowCount());
     if (toCol < fromCol || toRow < fromRow) return;
+    // A changed editor stores its text before the clear, never after it.
+    if (!IsDestroying() && !CloseOpenEditors()) return;
     if (IsDestroying()) {
         for (int r = fromRow; r <= toRow; ++r)
             for (int c = fromCol; c <= toCol; ++c)
@@ -1039,7 +1044,7 @@ void TExStringGrid::ClearRows(int row, int count)
     if (RowCount() < 1 || ColCount() < 1 || count < 1) return;
     const int last = LastOfRun(row, count, RowCount() - 1);
     row = std::max(row, 0);
-    if (last < row) return;
+    if (last < row || (!IsDestroying() && !CloseOpenEditors())) return;
     TUpdateScope lock(*this);
     ClearRealCells(*this, 0, row, ColCount() + FNumHidden - 1, last, FNilObjects, FClearTextOnly);
     ClearedCellsChanged(gui::TRect(0, row, ColCount() + FNumHidden - 1, last));

@@ -36,12 +36,21 @@ void TExStringGrid::InitSortXRef()
     FSortRowPosStale = true;
 }
 
+bool TExStringGrid::SortRefusesExchange(int aRow1, int aRow2)
+{
+    if (!GroupedForCalls()) return false;
+    KeepSortGroupDepths();
+    FUseSortDepths = true;
+    auto walk = rtl::OnScopeExit([this] { FUseSortDepths = false; });
+    return RefusesGroupedRowMove(aRow1, aRow2, true);
+}
+
 void TExStringGrid::SortSwapRows(int aRow1, int aRow2)
 {
     ++FSwaps;
     // Rows outside the grid are none to exchange (a row moved there would be lost).
     if (aRow1 == aRow2 || !ValidSortRow(aRow1) || !ValidSortRow(aRow2)) return;
-    if (RefusesGroupedRowMove(aRow1, aRow2, true)) return;
+    if (SortRefusesExchange(aRow1, aRow2)) return;
     const int n = static_cast<int>(FSortRowXRef.size());
     if (aRow1 >= 0 && aRow2 >= 0 && aRow1 < n && aRow2 < n) {
         std::swap(FSortRowXRef[static_cast<std::size_t>(aRow1)], FSortRowXRef[static_cast<std::size_t>(aRow2)]);
@@ -62,7 +71,11 @@ void TExStringGrid::SortSwapRows(int aRow1, int aRow2)
     } else {
         // Texts, objects and the rows' state (selection, modified mark) change places
         // at once; the property records learn their new row.
+        const bool depthsKept = FSortDepthsStamp == FStructureStamp;
+        const rtl::TRestoreOnExit<bool> exchanging(FSortExchanging, true);
         ExchangeRowData(aRow1, aRow2);
+        // The exchange moved no header or summary row: the depths still hold.
+        if (depthsKept) FSortDepthsStamp = FStructureStamp;
         if (HasCellProps()) {
             const int cols = StoreColCount();
             for (int c = 0; c < cols; ++c) {
@@ -503,7 +516,8 @@ void TExStringGrid::QuickSortIndexedRange(int left, int right)
 // travel with them, and only they are taken away (the handler's rows stay).
 class TExStringGrid::TScratchRows {
 public:
-    explicit TScratchRows(TExStringGrid& g) : G(g), Rows(g.RowCount()), Counted(g.FScratchRowCount, 3)
+    explicit TScratchRows(TExStringGrid& g)
+        : G(g), Rows(g.RowCount()), XRefKept(g.FSortExchanging, true), Counted(g.FScratchRowCount, 3)
     {
         G.gui::TCustomGrid::SetRowCount(Rows + 3);
         for (int r = Rows; r < Rows + 3; ++r) {
@@ -557,6 +571,7 @@ private:
 
     TExStringGrid& G;
     const int Rows;
+    rtl::TRestoreOnExit<bool> XRefKept;  // the scratch rows move no sorted row
     rtl::TRestoreOnExit<int> Counted;  // the rows past the display-text events' count
     std::vector<int> Slots;
     rtl::TCallOutGate Gate;  // emptying the rows may reach the editor's look

@@ -438,6 +438,16 @@ protected:
     // after the list may have changed (the sort's exchanges, SortRowXRef).
     mutable std::vector<int> FSortRowPos;
     mutable bool FSortRowPosStale = true;
+    // Set while a sort exchanges two rows (which keeps FSortRowXRef in step
+    // itself) or holds its scratch rows past the last; any other row change
+    // leaves nothing to restore.
+    bool FSortExchanging = false;
+    // GroupDepthAfter of each place (index above + 1) for a sort's exchange
+    // checks, valid while FStructureStamp is FSortDepthsStamp; read only
+    // while FUseSortDepths is set.
+    std::vector<int> FSortDepths;
+    unsigned FSortDepthsStamp = 0;
+    bool FUseSortDepths = false;
 
     // Lifecycle.
     bool FLoaded = false;

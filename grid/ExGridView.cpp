@@ -141,6 +141,8 @@ void TExStringGrid::RepaintRect(const gui::TRect& r)
 
 void TExStringGrid::SwapCells(gui::TGridCoord from, gui::TGridCoord to)
 {
+    // A changed editor stores its text first: the swap then carries it.
+    if (!CloseOpenEditors()) return;
     if (!ReleaseSwappedSlots(from, to)) return;
     const std::string t = GetRawCellText(from.X, from.Y);
     rtl::TObject* o = GetRawObject(from.X, from.Y);

@@ -73,6 +73,15 @@ struct EndFixture : testing::Test {
         const gui::TRect rc = G->gui::TCustomGrid::CellRect(c, r);
         return {(rc.Left + rc.Right) / 2, (rc.Top + rc.Bottom) / 2};
     }
+    // The editor opened on (3, 3) with "Z" typed after its text.
+    bool TypeZAfterCell33()
+    {
+        OpenByF2(3, 3);
+        if (!EditorOpen()) return false;
+        Ed()->SetSel(static_cast<int>(Ed()->EditText().size()), 0);
+        gui::sim::TypeText("Z", Ed());
+        return true;
+    }
     void LogEditEvents()
     {
         G->OnCellValidate = [this](rtl::TObject*, int, int, std::string& v, bool&) { Log.push_back("validate " + v); };
@@ -82,6 +91,25 @@ struct EndFixture : testing::Test {
         };
     }
 };
+
+// Every cell (hidden ones too) of a 5 x 8 grid named by its place: "cr".
+void FillNumbered(TExStringGrid& g)
+{
+    g.UnHideColumnsAll();
+    g.UnHideRowsAll();
+    g.SetColCount(5);
+    g.SetRowCount(8);
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 5; ++c) g.SetCells(c, r, std::to_string(c) + std::to_string(r));
+}
+
+std::vector<std::string> AllCells(TExStringGrid& g)
+{
+    std::vector<std::string> all;
+    for (int r = 0; r < g.AllRowCount(); ++r)
+        for (int c = 0; c < g.AllColCount(); ++c) all.push_back(g.Cells(c, r));
+    return all;
+}
 
 } // namespace
 
@@ -442,40 +470,54 @@ TEST_F(EndFixture, AnOpenEditorNeverWritesIntoACellACallMovedUnderIt)
         {"SwapRows", [](TExStringGrid& g) { g.SwapRows(3, 1); }},
         {"HideRow", [](TExStringGrid& g) { g.HideRow(1); }},
     };
-    auto fill = [](TExStringGrid& g) {
-        g.UnHideColumnsAll();
-        g.UnHideRowsAll();
-        g.SetColCount(5);
-        g.SetRowCount(8);
-        for (int r = 0; r < 8; ++r)
-            for (int c = 0; c < 5; ++c) g.SetCells(c, r, std::to_string(c) + std::to_string(r));
-    };
-    auto cells = [](TExStringGrid& g) {
-        std::vector<std::string> all;
-        for (int r = 0; r < g.AllRowCount(); ++r)
-            for (int c = 0; c < g.AllColCount(); ++c) all.push_back(g.Cells(c, r));
-        return all;
-    };
     TExStringGrid twin(nullptr);
     for (const Call& call : calls) {
         SCOPED_TRACE(call.Name);
-        fill(*G);
-        fill(twin);
+        FillNumbered(*G);
+        FillNumbered(twin);
         G->SetFocus();
-        OpenByF2(3, 3);
-        ASSERT_TRUE(EditorOpen());
-        Ed()->SetSel(static_cast<int>(Ed()->EditText().size()), 0);
-        gui::sim::TypeText("Z", Ed());
+        ASSERT_TRUE(TypeZAfterCell33());
         call.Run(*G);
         call.Run(twin);
         if (EditorOpen()) gui::sim::KeyPress(gui::VK_RETURN, {}, Ed());
         else G->HideEditor();
         gui::Application->ProcessMessages();
-        std::vector<std::string> typed = cells(twin);
+        std::vector<std::string> typed = AllCells(twin);
         std::replace(typed.begin(), typed.end(), std::string("33"), std::string("33Z"));
-        const std::vector<std::string> got = cells(*G);
-        EXPECT_TRUE(got == cells(twin) || got == typed);
+        const std::vector<std::string> got = AllCells(*G);
+        EXPECT_TRUE(got == AllCells(twin) || got == typed);
         if (EditorOpen()) G->HideEditor();
+        G->EndEditing();
+    }
+}
+
+// An editor open with a typed change when a call rewrites cells without
+// moving rows: the change is stored first and the call then works on it, as
+// on a twin grid whose cell already holds the typed text.
+TEST_F(EndFixture, ContentCallsStoreAnOpenEditorsChangeFirst)
+{
+    struct Call {
+        const char* Name;
+        void (*Run)(TExStringGrid&);
+    } calls[] = {
+        {"SwapCells", [](TExStringGrid& g) { g.SwapCells({3, 3}, {3, 5}); }},
+        {"ClearRows", [](TExStringGrid& g) { g.ClearRows(3, 1); }},
+        {"ClearRect", [](TExStringGrid& g) { g.ClearRect(2, 2, 3, 3); }},
+        {"Replace", [](TExStringGrid& g) { g.Replace("3", "x", {}); }},
+        {"AutoNumberCol", [](TExStringGrid& g) { g.AutoNumberCol(3); }},
+    };
+    TExStringGrid twin(nullptr);
+    for (const Call& call : calls) {
+        SCOPED_TRACE(call.Name);
+        FillNumbered(*G);
+        FillNumbered(twin);
+        twin.SetCells(3, 3, "33Z");
+        ASSERT_TRUE(TypeZAfterCell33());
+        call.Run(*G);
+        call.Run(twin);
+        if (EditorOpen()) G->HideEditor();
+        gui::Application->ProcessMessages();
+        EXPECT_EQ(AllCells(*G), AllCells(twin));
         G->EndEditing();
     }
 }

@@ -4,6 +4,7 @@
 // columns.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -213,6 +214,26 @@ TEST_F(GroupedCallsFixture, SortsAndRemoveDuplicatesWhileGroupedLeaveTheHeaders)
         G->UnGroup();
         EXPECT_EQ(Sorted(NameKeys()), Sorted(k.after));
     }
+}
+
+// Rows removed from the groups after Group: QUnSort has no order to give
+// back, so no row moves under another group's header and every row ungroups
+// with its own key.
+TEST_F(GroupedCallsFixture, UnsortAfterRemovalsKeepsEveryRowInItsGroup)
+{
+    Make();
+    G->Group(2);
+    G->RemoveRows(3, 2);  // two of A's rows
+    G->RemoveRows(4, 1);  // one of B's
+    V left;
+    for (int r = 1; r < G->RowCount(); ++r)
+        if (!G->IsNode(r)) left.push_back(G->Cells(ColOf("h1"), r));
+    G->QUnSort();
+    G->UnGroup();
+    V expected;
+    for (const std::string& nk : kAll)
+        if (std::find(left.begin(), left.end(), nk.substr(0, nk.find(':'))) != left.end()) expected.push_back(nk);
+    EXPECT_EQ(Sorted(NameKeys()), Sorted(expected));
 }
 
 TEST_F(GroupedCallsFixture, TheSortColumnFollowsInsertedAndRemovedColumns)

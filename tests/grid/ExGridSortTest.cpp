@@ -276,6 +276,60 @@ TEST_F(SortFixture, UnsortRestoresTheOrderBeforeTheFirstSort)
     EXPECT_EQ(Column(1), before);
 }
 
+// Rows moved, inserted, exchanged or removed since the last sort no longer
+// stand where the sort left them: QUnSort then leaves the rows as they are
+// (never a mix of the two orders), and the next sort starts afresh.
+TEST_F(SortFixture, RowsReshapedSinceTheSortLeaveUnsortNothingToRestore)
+{
+    struct Case {
+        const char* Name;
+        void (*Run)(TExStringGrid&);
+    } cases[] = {
+        {"MoveRow", [](TExStringGrid& g) { g.MoveRow(2, 9); }},
+        {"InsertRows then RemoveRows", [](TExStringGrid& g) { g.InsertRows(2, 1); g.RemoveRows(10, 1); }},
+        {"SwapRows", [](TExStringGrid& g) { g.SwapRows(2, 9); }},
+        {"ExchangeRowData", [](TExStringGrid& g) { g.ExchangeRowData(3, 7); }},
+    };
+    V names;
+    for (int r = 1; r <= 12; ++r) names.push_back((r < 10 ? "n0" : "n") + std::to_string(r));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Fill(1, names);
+        for (int r = 1; r <= 12; ++r) G->SetCells(2, r, std::to_string((37 * r) % 23));
+        G->Sort(2, TSortDirection::sdDescending);
+        c.Run(*G);
+        const V reshaped = Column(1);
+        G->QUnSort();
+        EXPECT_EQ(Column(1), reshaped);
+        // A new sort and its undo work on the reshaped order.
+        G->Sort(1, TSortDirection::sdAscending);
+        G->QUnSort();
+        EXPECT_EQ(Column(1), reshaped);
+    }
+}
+
+// An exchange with a row past the grid (or before it) is refused: no row
+// is emptied, none comes back empty when the grid grows, and the store does
+// not grow to the far index.
+TEST_F(SortFixture, ExchangeRowDataRefusesRowsOutsideTheGrid)
+{
+    const V original{"k1", "k2", "k3", "k4"};
+    const std::pair<int, int> cases[] = {{1, 5}, {1, 100}, {-1, 2}, {2147483647, 1}, {1, 2147483647}};
+    for (const auto& [a, b] : cases) {
+        SCOPED_TRACE(std::to_string(a) + "," + std::to_string(b));
+        G->SetRowCount(5);
+        Fill(1, original);
+        G->ExchangeRowData(a, b);
+        EXPECT_EQ(Column(1), original);
+        G->SetRowCount(6);
+        EXPECT_EQ(Column(1, 1, 4), original);
+        EXPECT_EQ(G->Cells(1, 5), "");
+    }
+    G->SetRowCount(5);
+    G->ExchangeRowData(1, 4);
+    EXPECT_EQ(Column(1), (V{"k4", "k2", "k3", "k1"}));
+}
+
 TEST_F(SortFixture, TheCurrentRowWithAndWithoutMoveRowOnSort)
 {
     Fill(1, {"c", "a", "b"});

@@ -493,6 +493,8 @@ TEST_F(ClipFixture, PasteTextAndGrowth)
         {"widens", "1\t2\t3\t4\t5\t6\t7\r\n", true, false, 8, 10, 9, "1|2|3|4|5|6|7|", "o|||||||"},
         {"drops", "1\t2\t3\t4\t5\t6\t7\r\n", false, false, 8, 6, 5, "1|2|3|", "o|||"},
         {"inserts", "p\r\nq\r\n", true, true, 3, 6, 3, "p|", "q|"},
+        // An empty line inserts no row: the old row stays between the two.
+        {"inserts around an empty line", "p\r\n\r\nq\r\n", true, true, 4, 6, 3, "p|", "|"},
         {"quoted break", "\"x\ny\"\tz\r\n", true, false, 3, 6, 4, "x\ny|z|", "o||"},
         {"quoted tab", "\"x\ty\"\tz\r\n", true, false, 3, 6, 4, "x\ty|z|", "o||"},
         {"quote then tab", "\"x\"y\tz\r\n", true, false, 3, 6, 4, "\"x\"y|z|", "o||"},

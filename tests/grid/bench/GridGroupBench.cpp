@@ -25,17 +25,23 @@ double CpuSeconds(const std::function<void()>& call)
     return double(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
-void Run(int rows)
+// A grid of cols columns and rows data rows under one fixed row and column.
+void Place(gui::TForm& form, grid::TExStringGrid& g, int cols, int rows)
 {
-    gui::TForm form(nullptr);
     form.SetBounds(0, 0, 600, 400);
-    grid::TExStringGrid g(&form);
     g.SetParent(&form);
     g.SetBounds(0, 0, 580, 380);
-    g.SetColCount(6);
+    g.SetColCount(cols);
     g.SetRowCount(rows + 1);
     g.SetFixedCols(1);
     g.SetFixedRows(1);
+}
+
+void Run(int rows)
+{
+    gui::TForm form(nullptr);
+    grid::TExStringGrid g(&form);
+    Place(form, g, 6, rows);
     for (int r = 1; r <= rows; ++r) {
         g.SetCells(1, r, "n" + std::to_string(r));
         g.SetCells(2, r, "k" + std::to_string(100000 + (r - 1) / 2));
@@ -60,11 +66,39 @@ void Run(int rows)
     std::printf(" (%d rows after)\n", g.RowCount());
 }
 
+// Sorts inside 300 large groups with summary rows: each exchange checks
+// that both rows are as deep in the groups, which must not walk the group
+// (growth near 10x, not 100x).
+void RunLargeGroups(int rows)
+{
+    gui::TForm form(nullptr);
+    grid::TExStringGrid g(&form);
+    Place(form, g, 5, rows);
+    for (int r = 1; r <= rows; ++r) {
+        g.SetCells(1, r, "g" + std::to_string(r % 300));
+        g.SetCells(2, r, std::to_string((r * 7919LL) % 1000));
+        g.SetCells(3, r, "k" + std::to_string((r * 104729LL) % rows));
+    }
+    g.Grouping()->SetSummary(true);
+    form.Show();
+    g.Group(1);
+    std::printf("%6d data rows in 300 groups, with summary rows:", rows);
+    const auto timed = [](const char* name, const std::function<void()>& call) {
+        std::printf(" %s %.2f", name, CpuSeconds(call));
+        std::fflush(stdout);
+    };
+    timed("Sort(2, asc)", [&] { g.Sort(2, grid::TSortDirection::sdAscending); });
+    timed("QUnSort", [&] { g.QUnSort(); });
+    timed("SortByColumn(3)", [&] { g.SortByColumn(3); });
+    std::printf(" (%d rows)\n", g.RowCount());
+}
+
 } // namespace grid_group_bench
 
 int main(int, char**)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     for (int rows : tectest::BenchSizes({10000, 100000})) grid_group_bench::Run(rows);
+    for (int rows : tectest::BenchSizes({10000, 100000})) grid_group_bench::RunLargeGroups(rows);
     return 0;
 }

@@ -108,6 +108,21 @@ int main(int, char**)
     Time("paste with paInsert, 100,000 rows inserted", [&] { gridio::TGridClipboard(*insert).PasteSelectionFromClipboard(); },
          [&] { return Expect(insert, 10, kRows, kLastCell); });
 
+    // Every pasted line inserted above the filled grid's rows: the rows go in
+    // as one block, so the time follows the rows (not rows x lines).
+    auto* insertAbove = MakeGrid(form, kRows, true);
+    insertAbove->Navigation()->SetClipboardPasteAction(grid::TClipboardPasteAction::paInsert);
+    std::string lines;
+    for (int i = 1; i <= kRows; ++i) lines += "p" + std::to_string(i) + "\tq\r\n";
+    Time("paste with paInsert above 100,000 filled rows", [&] {
+        int l = 0, f = 0;
+        insertAbove->PasteTextAtCell(1, 1, l, f, lines);
+    }, [&] {
+        return insertAbove->RowCount() == 2 * kRows + 1 ? Expect(insertAbove, 1, kRows + 1, "r1c1")
+                                                        : "rows " + std::to_string(insertAbove->RowCount());
+    });
+    delete insertAbove;
+
     // Small changes to a filled grid: what they cost follows the change.
     gui::Clipboard()->SetAsText("one");
     dst->SetSelection({2, 5, 2, 5});
