@@ -719,58 +719,64 @@ void TCustomForm::SetVisible(bool visible)
     if (FVisible == visible) return;
     // Each handler on the way may free the form: nothing more is done then.
     const rtl::TFreeWatch self(this);
-    if (visible) {
-        PlaceOnFirstShow();
-        if (self.Gone()) return;
-        FVisible = true;
-        FFormState.Include(TFormStateItem::fsVisible);
-        Perform(CM_SHOWINGCHANGED, 1, 0);
-        if (self.Gone()) return;
-        DoShow();
-        if (self.Gone() || !FVisible) return;
-        ApplyWindowFlags();
-        FForm->frame->setWindowTitle(QString::fromStdString(Caption()));
-        FForm->frame->setGeometry(FLeft, FTop, FWidth, FHeight);
-        LayoutFrame();
-        if (FWindowState == TWindowState::wsMaximized) FormAccess::ShowMaximizedFrame(this);
-        else if (FWindowState == TWindowState::wsMinimized) FForm->frame->showMinimized();
-        else {
-            FForm->frame->setAttribute(Qt::WA_ShowWithoutActivating, FShowWithoutActivation);
-            FForm->frame->show();
-        }
-        if (FShowWithoutActivation) FForm->frame->raise();
-        else RaiseFrame(FForm->frame);
-        if (FShowWithoutActivation) {
-            Perform(CM_VISIBLECHANGED, 1, 0);
-            qtw::NotifyDockHost(this, CM_VISIBLECHANGED, 1, 0);
-            return;
-        }
-        Screen->SetActiveForm(this);
-        if (self.Gone()) return;
-        if (!FActiveControl) SelectFirst();
-        if (self.Gone()) return;
-        if (FActiveControl && FActiveControl->CanFocus()) SetFocusedControl(FActiveControl);
-        else SetFocusedControl(this);
-        if (self.Gone()) return;
-    } else {
-        Perform(CM_SHOWINGCHANGED, 0, 0);
-        if (self.Gone()) return;
-        DoHide();
-        if (self.Gone()) return;
-        FVisible = false;
-        FFormState.Exclude(TFormStateItem::fsVisible);
-        FForm->frame->hide();
-        if (Screen->ActiveForm() == this) {
-            TCustomForm* next = nullptr;
-            for (int i = Screen->FormCount() - 1; i >= 0; --i)
-                if (Screen->Forms(i) != this && Screen->Forms(i)->Visible()) { next = Screen->Forms(i); break; }
-            Screen->SetActiveForm(next);
-            if (self.Gone()) return;
-        }
-    }
+    if (!(visible ? ShowSteps(self) : HideSteps(self))) return;
     Perform(CM_VISIBLECHANGED, visible ? 1 : 0, 0);
     if (self.Gone()) return;
     qtw::NotifyDockHost(this, CM_VISIBLECHANGED, visible ? 1 : 0, 0);
+}
+
+// Placed, OnShow, the frame shown and raised; then, unless it shows without
+// activation, the active form with its focused control.
+bool TCustomForm::ShowSteps(const rtl::TFreeWatch& self)
+{
+    PlaceOnFirstShow();
+    if (self.Gone()) return false;
+    FVisible = true;
+    FFormState.Include(TFormStateItem::fsVisible);
+    Perform(CM_SHOWINGCHANGED, 1, 0);
+    if (self.Gone()) return false;
+    DoShow();
+    if (self.Gone() || !FVisible) return false;
+    ApplyWindowFlags();
+    FForm->frame->setWindowTitle(QString::fromStdString(Caption()));
+    FForm->frame->setGeometry(FLeft, FTop, FWidth, FHeight);
+    LayoutFrame();
+    if (FWindowState == TWindowState::wsMaximized) FormAccess::ShowMaximizedFrame(this);
+    else if (FWindowState == TWindowState::wsMinimized) FForm->frame->showMinimized();
+    else {
+        FForm->frame->setAttribute(Qt::WA_ShowWithoutActivating, FShowWithoutActivation);
+        FForm->frame->show();
+    }
+    if (FShowWithoutActivation) {
+        FForm->frame->raise();
+        return true;
+    }
+    RaiseFrame(FForm->frame);
+    Screen->SetActiveForm(this);
+    if (self.Gone()) return false;
+    if (!FActiveControl) SelectFirst();
+    if (self.Gone()) return false;
+    if (FActiveControl && FActiveControl->CanFocus()) SetFocusedControl(FActiveControl);
+    else SetFocusedControl(this);
+    return !self.Gone();
+}
+
+// OnHide, the frame hidden; the last other visible form becomes the active one.
+bool TCustomForm::HideSteps(const rtl::TFreeWatch& self)
+{
+    Perform(CM_SHOWINGCHANGED, 0, 0);
+    if (self.Gone()) return false;
+    DoHide();
+    if (self.Gone()) return false;
+    FVisible = false;
+    FFormState.Exclude(TFormStateItem::fsVisible);
+    FForm->frame->hide();
+    if (Screen->ActiveForm() != this) return true;
+    TCustomForm* next = nullptr;
+    for (int i = Screen->FormCount() - 1; i >= 0; --i)
+        if (Screen->Forms(i) != this && Screen->Forms(i)->Visible()) { next = Screen->Forms(i); break; }
+    Screen->SetActiveForm(next);
+    return !self.Gone();
 }
 
 void TCustomForm::Show()

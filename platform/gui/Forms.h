@@ -10,6 +10,10 @@
 #include "platform/gui/Controls.h"
 #include "platform/rtl/Exceptions.h"
 
+namespace rtl {
+class TFreeWatch;
+}
+
 namespace gui {
 
 class TMainMenu;
@@ -277,6 +281,9 @@ private:
     void ApplyWindowFlags();
     void PlaceOnFirstShow();
     void LayoutFrame();
+    // The steps of SetVisible each way; false once a handler freed the form.
+    bool ShowSteps(const rtl::TFreeWatch& self);
+    bool HideSteps(const rtl::TFreeWatch& self);
     std::unique_ptr<FormImpl> FForm;
     std::unique_ptr<TControlCanvas> FCanvas;
     TBorderStyle FBorderStyle = TBorderStyle::bsSizeable;
