@@ -914,18 +914,25 @@ void TExStringGrid::EndTableModes(bool keepHiddenColumns)
 {
     if (IsDestroying()) return;
     TUpdateScope lock(*this);
-    SetFilterActive(false);
-    RemoveAllFilters();
-    EndContentModes();
-    RemoveHiddenRows();
-    if (!keepHiddenColumns) RemoveHiddenColumns();
+    TEveryStep steps(lock);
+    steps.Run([&] { SetFilterActive(false); });
+    steps.Run([&] { RemoveAllFilters(); });
+    steps.Run([&] { EndContentModes(); });
+    steps.Run([&] { RemoveHiddenRows(); });
+    if (!keepHiddenColumns) steps.Run([&] { RemoveHiddenColumns(); });
+    steps.Finish();
 }
 
 void TExStringGrid::ResetModes(bool keepHiddenColumns)
 {
     if (IsDestroying()) return;
+    const rtl::TFreeWatch alive(this);
+    // The undo history names rows of the old table, whether or not a
+    // handler raised while the modes ended.
+    auto forgotten = rtl::OnScopeExit([&] {
+        if (!alive.Gone()) EmptyUndoHistory();
+    });
     EndTableModes(keepHiddenColumns);
-    EmptyUndoHistory();
 }
 
 void TExStringGrid::RemoveHiddenColumns()
