@@ -412,9 +412,10 @@ void TExStringGrid::InsertRows(int rowIndex, int rCount, bool updateCellControls
     StructureChanging(rowIndex);
     // Rows put into a group while grouped are its rows (see JoinGroup);
     // without summary rows, those added after the last row grouped belong
-    // to none.
+    // to none, unless put right under a header (of a group whose rows all
+    // went).
     const bool joins = GroupedForCalls() && GroupDepthAfter(rowIndex - 1) > 0 &&
-                       (FGrouping->Summary() || rowIndex <= LastGroupedRow());
+                       (FGrouping->Summary() || rowIndex <= LastGroupedRow() || IsNode(rowIndex - 1));
     const int lastWidth = ColWidths(ColCount() - 1);
     const gui::TGridCoord current = FCurrent, anchor = FAnchor;
     {
