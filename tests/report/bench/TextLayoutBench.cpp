@@ -127,6 +127,28 @@ void PrintGrowth(Layout& l, const std::vector<std::size_t>& lengths, int onlyKin
     }
 }
 
+// The pages a memo's text takes, split as the engine splits it: a part of
+// the memo's height drawn, the rest kept for the next page, until none is
+// left.
+int SplitOverPages(qlr::TqlrMemoView& memo)
+{
+    memo.InitPart();
+    int pages = 0;
+    do {
+        memo.DrawPart();
+        ++pages;
+    } while (!memo.Text().empty() && pages < 1000000);
+    return pages;
+}
+
+// Ends a printed line with the growth over the step before.
+void EndWithGrowth(double ms, double& previous)
+{
+    if (previous > 0) std::printf("; growth %.1fx", ms / std::max(previous, 1e-3));
+    std::printf("\n");
+    previous = ms;
+}
+
 // One paragraph split over pages by a memo as the engine splits it: a part
 // of a page's height drawn, the rest kept for the next page, until none is
 // left.
@@ -139,17 +161,10 @@ void PrintPagedParagraph()
         memo.Font()->SetName("Arial");
         memo.SetText(rtl::UTF16ToUTF8(Repeat(u"The eclipse of the Sun ", length)));
         const auto t0 = Clock::now();
-        memo.InitPart();
-        int pages = 0;
-        do {
-            memo.DrawPart();
-            ++pages;
-        } while (!memo.Text().empty() && pages < 100000);
+        const int pages = SplitOverPages(memo);
         const double ms = Ms(Clock::now() - t0);
         std::printf("one paragraph of %zu characters split over %d pages: %.1f ms", length, pages, ms);
-        if (previous > 0) std::printf("; growth %.1fx", ms / std::max(previous, 1e-3));
-        std::printf("\n");
-        previous = ms;
+        EndWithGrowth(ms, previous);
     }
 }
 
@@ -171,18 +186,11 @@ void PrintPagedLines()
             memo.SetHeight(memo.CalcHeight());
             memo.SetText(text);
             const auto t0 = Clock::now();
-            memo.InitPart();
-            int pages = 0;
-            do {
-                memo.DrawPart();
-                ++pages;
-            } while (!memo.Text().empty() && pages < 1000000);
+            const int pages = SplitOverPages(memo);
             const double ms = Ms(Clock::now() - t0);
             std::printf("%d lines%s split over %d pages: %.1f ms", count, autoWidth ? ", width from the text," : "",
                         pages, ms);
-            if (previous > 0) std::printf("; growth %.1fx", ms / std::max(previous, 1e-3));
-            std::printf("\n");
-            previous = ms;
+            EndWithGrowth(ms, previous);
         }
     }
 }
@@ -204,9 +212,7 @@ void PrintExpressionsAndReplacements()
             memo->AfterPrint();
         });
         std::printf("memo text of %d expressions: %.1f ms", count, ms);
-        if (previous > 0) std::printf("; growth %.1fx", ms / std::max(previous, 1e-3));
-        std::printf("\n");
-        previous = ms;
+        EndWithGrowth(ms, previous);
     }
     previous = 0;
     for (std::size_t count : tectest::BenchSizes<std::size_t>({200000, 2000000})) {
@@ -215,9 +221,7 @@ void PrintExpressionsAndReplacements()
         std::size_t length = 0;
         const double ms = BestOfThree([&] { length = qlr::AnsiStringReplace(text, ",", ";", qlr::rfReplaceAll).size(); });
         std::printf("%zu replacements in a text of %zu characters: %.1f ms", count, length, ms);
-        if (previous > 0) std::printf("; growth %.1fx", ms / std::max(previous, 1e-3));
-        std::printf("\n");
-        previous = ms;
+        EndWithGrowth(ms, previous);
     }
 }
 
