@@ -706,13 +706,15 @@ void TCustomForm::PlaceOnFirstShow()
     if (FPosition == TPosition::poScreenCenter || FPosition == TPosition::poDesktopCenter ||
         ((FPosition == TPosition::poMainFormCenter || FPosition == TPosition::poOwnerFormCenter) && !ref)) {
         // On the screen the user works on: the active form's, else the
-        // primary one; a form larger than it keeps its caption in sight.
+        // primary one.  A form larger than it keeps its size, with its
+        // caption in sight at the area's top left.
         TCustomForm* active = Screen->ActiveForm();
         if (active == this || (active && !active->Visible())) active = nullptr;
         const TRect area = active ? WorkAreaNearest(active) : Screen->WorkAreaRect();
-        SetBoundsRect(OntoWorkArea(Bounds(area.Left + (area.Width() - FWidth) / 2,
-                                          area.Top + (area.Height() - FHeight) / 2, FWidth, FHeight),
-                                   area));
+        const TRect placed = OntoWorkArea(
+            Bounds(area.Left + (area.Width() - FWidth) / 2, area.Top + (area.Height() - FHeight) / 2, FWidth, FHeight),
+            area);
+        SetBounds(placed.Left, placed.Top, FWidth, FHeight);
     } else if (ref) {
         // Over a form near a screen's edge: moved wholly onto that screen.
         SetBoundsRect(OntoNearestWorkArea(

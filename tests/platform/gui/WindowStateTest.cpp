@@ -99,7 +99,7 @@ bool Grayed(TCustomForm& form, uint32_t command)
 } // namespace
 
 // A form centred on the screen opens on the screen of the active form, and
-// one larger than the work area keeps its caption in sight.
+// one larger than the work area keeps its size with its caption in sight.
 TEST(WindowState, ScreenCentredFormOpensInSightOnTheActiveFormsScreen)
 {
     const TRect area = Screen->WorkAreaRect();
@@ -107,9 +107,9 @@ TEST(WindowState, ScreenCentredFormOpensInSightOnTheActiveFormsScreen)
     big.SetPosition(TPosition::poScreenCenter);
     big.SetBounds(0, 0, area.Width() + 400, area.Height() + 300);
     big.Show();
-    EXPECT_GE(big.Top(), area.Top);
-    EXPECT_GE(big.Left(), area.Left);
-    EXPECT_LE(big.BoundsRect().Bottom, area.Bottom);
+    EXPECT_EQ(big.Top(), area.Top);
+    EXPECT_EQ(big.Left(), area.Left);
+    EXPECT_EQ(big.Width(), area.Width() + 400) << "its size is its own";
 }
 
 TEST(WindowState, ScreenCentredFormOpensOnTheSecondScreenOfTheActiveForm)
