@@ -329,6 +329,18 @@ TEST(ReportInheritance, SaveAsElsewhereKeepsTheParentAndAMissingOneIsAnError)
     EXPECT_GE(orphan.Errors()->IndexOf("Parent report not found: ../a/base.xml"), 0) << orphan.Errors()->Text();
 }
 
+namespace {
+
+// The parent's page "Page1" and its memo "Memo1", which a test then sets.
+TqlrMemoView* ParentMemo(TqlrReport& parent)
+{
+    auto* page = new TqlrReportPage(&parent);
+    page->SetName("Page1");
+    return AddMemo(page, "Memo1", "parent text");
+}
+
+} // namespace
+
 // Values the heir empties (texts, a data field, a hint, a tag, its script)
 // are written empty and read back empty, not as the parent's.
 TEST(ReportInheritance, ValuesEmptiedInTheHeirReadBackEmpty)
@@ -336,10 +348,7 @@ TEST(ReportInheritance, ValuesEmptiedInTheHeirReadBackEmpty)
     TempFolder dir;
     {
         TqlrReport parent(nullptr);
-        auto* page = new TqlrReportPage(&parent);
-        page->SetName("Page1");
-        AddMemo(page, "Memo1", "parent text");
-        auto* memo = dynamic_cast<TqlrMemoView*>(parent.FindObject("Memo1"));
+        TqlrMemoView* memo = ParentMemo(parent);
         memo->SetTagStr("parent tag");
         memo->SetHint("parent hint");
         memo->SetDataField("ParentField");
@@ -383,10 +392,7 @@ TEST(ReportInheritance, SmallChangesOfANumberInTheHeirReadBack)
     TempFolder dir;
     {
         TqlrReport parent(nullptr);
-        auto* page = new TqlrReportPage(&parent);
-        page->SetName("Page1");
-        AddMemo(page, "Memo1", "parent text");
-        dynamic_cast<TqlrMemoView*>(parent.FindObject("Memo1"))->SetLeft(0);
+        ParentMemo(parent)->SetLeft(0);
         parent.SaveToFile(dir.Path + "parent.xml");
     }
     const long double values[] = {std::nextafter(0.0, 1.0), -0.0L, 1e-7L, std::numeric_limits<long double>::quiet_NaN(),
