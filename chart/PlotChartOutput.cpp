@@ -154,7 +154,8 @@ void TCustomPlotChart::RenderExportBitmap(bool blackAndWhite)
 void TCustomPlotChart::CopyToBitmap(gui::TBitmap* bitmap, bool blackAndWhite)
 {
     if (!bitmap) return;
-    bitmap->SetSize(FChartBmp->Width(), FChartBmp->Height());
+    // The caller's bitmap takes the chart's size and picture together, once
+    // the picture is whole: a failed draw leaves it as it was.
     RenderExportBitmap(blackAndWhite);
     bitmap->Assign(FChartBmp.get());
 }

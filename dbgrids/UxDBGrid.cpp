@@ -647,8 +647,7 @@ void TUxDBGrid::UnregisterLayoutChangeLink(TUxDBGridLayoutChangeLink* link)
 void TUxDBGrid::NotifyLayoutChange(TUxDBGridLayoutChangeKind kind)
 {
     for (TUxDBGridLayoutChangeLink* link : std::vector<TUxDBGridLayoutChangeLink*>(FChangeLinks)) link->DoChange(this, kind);
-    // An embedded control follows its cell.
-    if (FCurrentControl && FCurrentControl->Visible()) PlaceControl(FCurrentControl, Col(), Row());
+    FollowCellWithControl();
 }
 
 void TUxDBGrid::EnableScroll()
@@ -662,7 +661,7 @@ void TUxDBGrid::Scroll(int distance)
     if (FDisableCount > 0) return;
     TUxExDBGrid::Scroll(distance);
     // A shown embedded control follows the current record (and takes its value).
-    if (FCurrentControl && FCurrentControl->Visible()) PlaceControl(FCurrentControl, Col(), Row());
+    FollowCellWithControl();
     // The alternate colours belong to screen rows: after a scroll every row
     // may change colour.
     bool alternate = (FAlternateRowColor != clNone && FAlternateRowColor != Color()) ||

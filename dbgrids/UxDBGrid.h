@@ -650,6 +650,11 @@ private:
     // when the next one is hidden, under the title of a hidden column.
     void DrawHiddenNeighbourLines(int aCol, const gui::TRect& cell, gui::TColumn* column);
     void LeaveControl();
+    // A shown embedded control follows its cell, and closes once the
+    // selected column shows a field that is not its own (the column changed
+    // or the columns moved under it).
+    void FollowCellWithControl();
+    bool ControlBelongsToSelectedField() const;
     void ControlWndProc(gui::TMessage& message);
     gui::TWinControl* FCurrentControl = nullptr;
     std::function<void(gui::TMessage&)> FOldControlWndProc;

@@ -332,7 +332,27 @@ void TUxDBGrid::DataChanged()
     // Posted, cancelled or read anew: the control starts again from what
     // the record holds now.
     if (!DataLink()->Editing()) ForgetControlOldValue();
-    if (FCurrentControl->Visible() && FDisableCount == 0) PlaceControl(FCurrentControl, Col(), Row());
+    if (FDisableCount == 0) FollowCellWithControl();
+}
+
+void TUxDBGrid::FollowCellWithControl()
+{
+    if (!FCurrentControl || !FCurrentControl->Visible()) return;
+    if (ControlBelongsToSelectedField()) {
+        PlaceControl(FCurrentControl, Col(), Row());
+        return;
+    }
+    // What was typed stays in the record, as on leaving any cell; Escape in
+    // the grid cancels it.
+    CloseControl();
+    LeaveControl();
+}
+
+bool TUxDBGrid::ControlBelongsToSelectedField() const
+{
+    db::TField* field = SelectedField();
+    TUxDBGridControl* item = field ? FControls->ControlByField(field->FieldName()) : nullptr;
+    return item && rtl::AnsiSameText(item->ControlName(), FCurrentControl->Name());
 }
 
 void TUxDBGrid::LeaveControl()

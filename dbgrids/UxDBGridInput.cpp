@@ -262,6 +262,7 @@ void TUxDBGrid::ColExit()
 void TUxDBGrid::ColEnter()
 {
     FWord.clear();
+    FollowCellWithControl();
     ShowAlwaysShownEditor();
 }
 

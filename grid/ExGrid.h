@@ -1332,6 +1332,8 @@ public:
     // Row comparison: -1, 0 or 1; 1 means aRow1 sorts after aRow2 ascending.
     int CompareCells(int aCol, int aRow1, int aRow2, TSortDirection direction);
     int CompareRows(int aCol, int aRow1, int aRow2);
+    // From the sort index at depth on (0 past the last one); a negative
+    // depth raises the grid's index error.
     int CompareRowsIndexed(int depth, int aRow1, int aRow2);
     // Columns listed here compare equal (sorting skips them).
     // Columns (displayed) that sorting and row-wise searches pass over.
@@ -1733,8 +1735,9 @@ protected:
     void KeepHiddenGroupValues(int colIndex);
     // Without summary rows the groups end with the last row that was in one
     // when the grid was grouped (its row key is up to FGroupRowKeys; rows
-    // added later have none or a later one); the end of the rows when that
-    // is not known (ExGridGroup.cpp).
+    // added later have none or a later one), or with the last header where
+    // that stands below it; the end of the rows when that is not known
+    // (ExGridGroup.cpp).
     void KeyGroupedRows();
     int LastGroupedRow() const;
     unsigned FGroupRowKeys = 0;

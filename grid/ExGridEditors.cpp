@@ -216,6 +216,20 @@ void TGridSpin::DownButtonClick(rtl::TObject* sender)
     DoSpinClick(false);
 }
 
+// One increment up (sign 1) or down (-1) when the value stays within its
+// bounds; a text that holds no value stays as it is.
+void TGridSpin::PageStep(int sign)
+{
+    if (!HoldsValue()) return;
+    if (SpinType() == gridbase::TGrdSpinType::sptNormal) {
+        const int64_t v = int64_t{Value()} + sign * int64_t{Increment()};
+        if (v >= MinValue() && v <= MaxValue()) SetValue(static_cast<int>(v));
+        return;
+    }
+    const double v = FloatValue() + sign * IncrementFloat();
+    if (sign > 0 ? !(v > MaxFloatValue()) : v >= MinFloatValue()) SetFloatValue(v);
+}
+
 void TGridSpin::KeyDown(uint16_t& key, gui::TShiftState shift)
 {
     TExStringGrid* g = FGrid;
@@ -226,14 +240,10 @@ void TGridSpin::KeyDown(uint16_t& key, gui::TShiftState shift)
     if (normal || real) {
         switch (key) {
         case gui::VK_PRIOR:
-            if (normal && Value() + Increment() <= MaxValue()) SetValue(Value() + Increment());
-            if (real && !(FloatValue() + IncrementFloat() > MaxFloatValue()))
-                SetFloatValue(FloatValue() + IncrementFloat());
+            PageStep(1);
             break;
         case gui::VK_NEXT:
-            if (normal && Value() - Increment() >= MinValue()) SetValue(Value() - Increment());
-            if (real && FloatValue() - IncrementFloat() >= MinFloatValue())
-                SetFloatValue(FloatValue() - IncrementFloat());
+            PageStep(-1);
             break;
         case gui::VK_END:
             if (normal) SetValue(MinValue());

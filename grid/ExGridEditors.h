@@ -65,6 +65,7 @@ protected:
     void Change() override;
 
 private:
+    void PageStep(int sign);
     TExStringGrid* FGrid;
 };
 

@@ -558,8 +558,11 @@ void TExStringGrid::KeepOwnGroupValue(int aRow, const std::string& value)
 int TExStringGrid::LastGroupedRow() const
 {
     if (FGroupRowKeys == 0) return RowCount();
+    // A group whose rows all went keeps its header last: the rows put
+    // right under it are in that group.
     for (int r = RowCount() - FFixedFooters - 1; r >= FixedRows(); --r)
-        if (const TRowState* s = FindRowState(r); s && s->Key != 0 && (s->Key <= FGroupRowKeys || FGroupJoinedKeys.count(s->Key)))
+        if (const TRowState* s = FindRowState(r);
+            (s && s->Key != 0 && (s->Key <= FGroupRowKeys || FGroupJoinedKeys.count(s->Key))) || IsNode(r))
             return r;
     return -1;
 }

@@ -412,9 +412,10 @@ void TExStringGrid::InsertRows(int rowIndex, int rCount, bool updateCellControls
     StructureChanging(rowIndex);
     // Rows put into a group while grouped are its rows (see JoinGroup);
     // without summary rows, those added after the last row grouped belong
-    // to none.
+    // to none, unless put right under a header (of a group whose rows all
+    // went).
     const bool joins = GroupedForCalls() && GroupDepthAfter(rowIndex - 1) > 0 &&
-                       (FGrouping->Summary() || rowIndex <= LastGroupedRow());
+                       (FGrouping->Summary() || rowIndex <= LastGroupedRow() || IsNode(rowIndex - 1));
     const int lastWidth = ColWidths(ColCount() - 1);
     const gui::TGridCoord current = FCurrent, anchor = FAnchor;
     {
@@ -914,18 +915,25 @@ void TExStringGrid::EndTableModes(bool keepHiddenColumns)
 {
     if (IsDestroying()) return;
     TUpdateScope lock(*this);
-    SetFilterActive(false);
-    RemoveAllFilters();
-    EndContentModes();
-    RemoveHiddenRows();
-    if (!keepHiddenColumns) RemoveHiddenColumns();
+    TEveryStep steps(lock);
+    steps.Run([&] { SetFilterActive(false); });
+    steps.Run([&] { RemoveAllFilters(); });
+    steps.Run([&] { EndContentModes(); });
+    steps.Run([&] { RemoveHiddenRows(); });
+    if (!keepHiddenColumns) steps.Run([&] { RemoveHiddenColumns(); });
+    steps.Finish();
 }
 
 void TExStringGrid::ResetModes(bool keepHiddenColumns)
 {
     if (IsDestroying()) return;
+    const rtl::TFreeWatch alive(this);
+    // The undo history names rows of the old table, whether or not a
+    // handler raised while the modes ended.
+    auto forgotten = rtl::OnScopeExit([&] {
+        if (!alive.Gone()) EmptyUndoHistory();
+    });
     EndTableModes(keepHiddenColumns);
-    EmptyUndoHistory();
 }
 
 void TExStringGrid::RemoveHiddenColumns()

@@ -193,6 +193,7 @@ int TExStringGrid::CompareRows(int aCol, int aRow1, int aRow2)
 
 int TExStringGrid::CompareRowsIndexed(int depth, int aRow1, int aRow2)
 {
+    if (depth < 0) throw gui::EInvalidGridOperation("Grid index out of range");
     for (; depth < FSortIndexes->Count(); ++depth) {
         const uint32_t entry = static_cast<uint32_t>(FSortIndexes->Items(depth));
         const int col = static_cast<int>(entry & gridbase::TSortIndexList::cColumnMask);

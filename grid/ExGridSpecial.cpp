@@ -42,6 +42,8 @@ bool ReadInt(std::string s, int& v)
     return true;
 }
 
+bool Blank(const std::string& s) { return rtl::Trim(s).empty(); }
+
 } // namespace
 
 // A date in the order of the locale's short date format, optionally
@@ -403,13 +405,16 @@ private:
             if (i < text.size() && (text[i] == '-' || text[i] == '+')) digits += text[i++];
             while (i < text.size() && text[i] >= '0' && text[i] <= '9') digits += text[i++];
             int v = 0;
-            ReadInt(digits, v);
-            s->SetValue(v);
+            // A text that holds no integer (or one past int) shows as it is:
+            // no step turns it into a number, and the cell keeps it.
+            if (ReadInt(digits, v) || Blank(text)) s->SetValue(v);
+            else s->SetText(text);
         } else if (grid.FEditControl == TEditorType::edFloatSpinEdit) {
             s->SetSpinType(gridbase::TGrdSpinType::sptFloat);
             double v = 0;
-            rtl::TryStrToFloat(gridbase::ExtractNumberText(text), v);
-            s->SetFloatValue(v);
+            const bool number = rtl::TryStrToFloat(gridbase::ExtractNumberText(text), v) && std::isfinite(v);
+            if (number || Blank(text)) s->SetFloatValue(number ? v : 0);
+            else s->SetText(text);
         } else if (grid.FEditControl == TEditorType::edTimeSpinEdit) {
             s->SetSpinType(gridbase::TGrdSpinType::sptTime);
             s->SetText(text);

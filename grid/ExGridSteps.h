@@ -4,7 +4,9 @@
 // values found by grouping, and the kinds of sort one sort frame runs.
 #pragma once
 
+#include <exception>
 #include <string>
+#include <utility>
 
 #include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -45,6 +47,39 @@ public:
 
 private:
     static TGridEndUpdate Begin(TExStringGrid& grid, bool lock, const rtl::TFreeWatch& alive);
+};
+
+// Runs the steps of one whole change (ending every mode of a table, say) in
+// order, each also when a caller's handler raised in an earlier one, so the
+// grid never stays half-changed; Finish() then passes the first raise on.
+// Steps stop once a handler freed the grid.
+//
+//   TUpdateScope lock(*this);
+//   TEveryStep steps(lock);
+//   steps.Run([&] { RemoveHiddenRows(); });
+//   steps.Run([&] { RemoveHiddenColumns(); });
+//   steps.Finish();
+class TEveryStep {
+public:
+    explicit TEveryStep(const TGridUpdateScope& scope) : FScope(scope) {}
+    template <class F>
+    void Run(F step)
+    {
+        if (FScope.GridGone()) return;
+        try {
+            step();
+        } catch (...) {
+            if (!FFirstRaise) FFirstRaise = std::current_exception();
+        }
+    }
+    void Finish()
+    {
+        if (FFirstRaise) std::rethrow_exception(std::exchange(FFirstRaise, nullptr));
+    }
+
+private:
+    const TGridUpdateScope& FScope;
+    std::exception_ptr FFirstRaise;
 };
 
 // How one run of a Tab step ended: done, to run again from the cell it

@@ -185,6 +185,9 @@ public:
 
     TGrdSpinButton* Button() const { return FButton; }
 
+    // Whether the text reads as a value of the spin's kind (a finite number
+    // for the number kinds): a step leaves any other text as it is.
+    bool HoldsValue();
     virtual void StepUp(bool page);
     virtual void StepDown(bool page);
     virtual bool AcceptsChar(char16_t& key);

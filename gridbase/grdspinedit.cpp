@@ -357,9 +357,20 @@ void TGrdSpinEdit::StepTime(bool up)
     SetTimeValue(std::round(v * 86400) / 86400);
 }
 
+bool TGrdSpinEdit::HoldsValue()
+{
+    int i = 0;
+    double d = 0;
+    switch (FSpinType) {
+    case TGrdSpinType::sptNormal: return ReadInt(Text(), i);
+    case TGrdSpinType::sptFloat: return ReadFloat(Text(), d) && std::isfinite(d);
+    default: return true;
+    }
+}
+
 void TGrdSpinEdit::StepUp(bool page)
 {
-    if (ReadOnly()) {
+    if (ReadOnly() || !HoldsValue()) {
         MessageBeep(0);
         return;
     }
@@ -373,7 +384,7 @@ void TGrdSpinEdit::StepUp(bool page)
 
 void TGrdSpinEdit::StepDown(bool page)
 {
-    if (ReadOnly()) {
+    if (ReadOnly() || !HoldsValue()) {
         MessageBeep(0);
         return;
     }

@@ -371,6 +371,7 @@ private:
     std::string FHTMLImagePrefix = "img";
     int FHTMLImageCount = -1;
     std::vector<std::string> FHTMLImagesWritten;
+    std::string FHTMLFolderMade;  // the pictures' folder, when this save made it
     void WriteASCII(const std::string& fileName, bool unicode, bool append);
     void WriteCSV(const std::string& fileName, bool unicode, bool append);
     void ReadCSV(const std::string& fileName, int maxRows, bool insert);

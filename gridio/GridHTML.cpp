@@ -219,8 +219,10 @@ std::string TGridFiles::XHTMLCellContent(int aCol, int aRow, bool header)
 std::string TGridFiles::HTMLImageTag(const gui::TGraphic& graphic)
 {
     const std::string folder = FHTMLDir + "images";
-    if (!rtl::DirectoryExists(folder) && !rtl::ForceDirectories(folder))
-        throw rtl::Exception("Cannot create " + folder);
+    if (!rtl::DirectoryExists(folder)) {
+        if (!rtl::ForceDirectories(folder)) throw rtl::Exception("Cannot create " + folder);
+        FHTMLFolderMade = folder;
+    }
     if (FHTMLImageCount < 0) FHTMLImageCount = LastHTMLImageNumber(folder);
     const std::string path = folder + "/" + FHTMLImagePrefix + std::to_string(++FHTMLImageCount) + ".jpg";
     FHTMLImagesWritten.push_back(path);
@@ -312,6 +314,7 @@ std::string TGridFiles::SaveToHTMLString(const std::string& dir)
     FHTMLDir = dir;
     FHTMLImageCount = -1;
     FHTMLImagesWritten.clear();
+    FHTMLFolderMade.clear();
     grid::THTMLSettings* hs = FGrid.HTMLSettings();
     const bool xhtml = XHTMLMode(hs);
     // The CSS classes in order of first use, found by their text, and the
@@ -566,6 +569,8 @@ void TGridFiles::WriteHTML(const std::string& fileName, bool show, bool append)
     auto dropPictures = rtl::OnScopeExit([this] {
         for (const std::string& picture : FHTMLImagesWritten) rtl::DeleteFile(picture);
         FHTMLImagesWritten.clear();
+        if (!FHTMLFolderMade.empty()) rtl::RemoveDir(FHTMLFolderMade);  // only when empty
+        FHTMLFolderMade.clear();
     });
     const std::string doc = SaveToHTMLString(rtl::StringReplace(rtl::ExtractFilePath(fileName), "\\", "/"));
     if (!GridAlive()) return;  // a handler freed the grid: no file

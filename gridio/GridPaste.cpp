@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 #include <cstdint>
 
 #include "gridio/GridBinary.h"
@@ -189,6 +190,98 @@ TPasteExtent MeasurePaste(const std::string& text)
     }
     return e;
 }
+
+// How many lines from the one starting at pos on are not empty, up to the
+// first empty one (an empty line inserts no row: the old row stays there).
+int FilledLinesFrom(const std::string& text, std::size_t pos)
+{
+    int n = 0;
+    while (pos < text.size()) {
+        const std::size_t end = text.find('\r', pos);
+        if (end == pos) break;
+        ++n;
+        if (end == std::string::npos) break;
+        pos = end + 1;
+        if (pos < text.size() && text[pos] == '\n') ++pos;
+    }
+    return n;
+}
+
+// The rows an inserting paste adds: those of a run of non-empty lines at
+// once, as the run's first line begins (a row per line made a long paste
+// quadratic).  A handler the paste calls may insert or remove rows: the
+// row being written moves with a change at or above it, and the next
+// line's row with one at or above its place (the handler's rows then
+// follow the pasted lines, as below a row inserted for that line).
+// Usage: r = rows.LineRow(r, ...) as a line begins, r = rows.Follow(r)
+// after a handler ran.
+class TPasteRows : private grid::TGridStructureWatch {
+public:
+    explicit TPasteRows(TExStringGrid& g) : FGrid(g) { g.WatchStructure(this); }
+    TPasteRows(const TPasteRows&) = delete;
+    TPasteRows& operator=(const TPasteRows&) = delete;
+    ~TPasteRows()
+    {
+        if (!FAlive.Gone()) FGrid.UnWatchStructure(this);
+    }
+    // The row a line counted at r is written to, its run's rows inserted
+    // first when the line is the run's first.
+    int LineRow(int r, bool empty, const std::string& text, std::size_t lineStart)
+    {
+        r = Follow(r, true);
+        if (!empty && FAhead == 0) InsertRun(r, FilledLinesFrom(text, lineStart));
+        if (!empty) --FAhead;
+        return Follow(r, true);
+    }
+    // Row r after the changes others made since: those at or above it move
+    // it; the others wait for the next line (lineStart: they are dropped).
+    int Follow(int r, bool lineStart)
+    {
+        Settle();
+        std::vector<TChange> later;
+        for (const TChange& c : FChanges) {
+            if (c.First <= r) r += c.Rows;
+            else if (!lineStart) later.push_back(c);
+        }
+        FChanges = std::move(later);
+        return r;
+    }
+
+private:
+    struct TChange {
+        int First, Rows;
+    };
+    void InsertRun(int r, int count)
+    {
+        FOwnRow = r;
+        FGrid.InsertRows(r, count, true);
+        FOwnRow = -1;
+        FAhead = count;
+    }
+    void Settle()
+    {
+        if (FPending && !FAlive.Gone()) FChanges.push_back({FPendingRow, FGrid.RowCount() - FPendingCount});
+        FPending = false;
+    }
+    // Others' changes between two looks are taken as one, from the first
+    // row any of them reaches (a call may tell more than one: a removal
+    // then the count cut).
+    void StructureChanging(int firstRow) override
+    {
+        if (firstRow == FOwnRow) return;  // the paste's own insertion
+        if (!FPending) FPendingCount = FGrid.RowCount();
+        FPendingRow = FPending ? std::min(FPendingRow, firstRow) : firstRow;
+        FPending = true;
+    }
+    TExStringGrid& FGrid;
+    rtl::TFreeWatch FAlive{&FGrid};
+    int FAhead = 0;     // inserted rows for lines still to come
+    int FOwnRow = -1;   // where the paste inserts, while it does
+    // Others' changes; the ones since the last look are pending.
+    std::vector<TChange> FChanges;
+    bool FPending = false;
+    int FPendingRow = 0, FPendingCount = 0;
+};
 
 // The first rows lines of a pasted text, each cut after its first cols
 // fields (a quoted field's TABs are its text), every line ended by CR LF
@@ -388,11 +481,14 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
     // lines (the empty rest after a final line break is none).
     int blockCols = 0, blockRows = 0;
     bool stored = false;
+    std::optional<TPasteRows> rows;
+    if (insert) rows.emplace(FGrid);
     auto store = [&](std::string value) {
         if (value.find('\n') != std::string::npos || QuotedField(value)) value = UnquoteField(value);
         blockCols = std::max(blockCols, c - aCol + 1);
         if (c >= FGrid.ColCount() && nav->AllowClipboardColGrow() && !FTiling) FGrid.SetColCount(c + 1);
         if (c < FGrid.ColCount() && r < rowLimit() && Editable(c, r) && Fires(c, r, value)) {
+            if (rows) r = rows->Follow(r, false);
             FGrid.PasteCellText(c, r, value);
             stored = true;
             lastCol = std::max(lastCol, c);
@@ -403,6 +499,7 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
     size_t pos = 0;
     bool more = !text.empty();
     while (more) {
+        const size_t start = pos;
         size_t e = text.find('\r', pos);
         const bool hasBreak = e != std::string::npos;
         if (!hasBreak) e = text.size();
@@ -415,7 +512,7 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
         ++lines;
         if (!line.empty() || hasBreak) ++blockRows;
         FGrid.ImportNotification(FFullPaste ? TGridImportState::isImportNewRow : TGridImportState::isImportSelRow, r);
-        if (!line.empty() && insert) FGrid.InsertRows(r, 1, true);
+        if (rows) r = rows->LineRow(r, line.empty(), text, start);
         fields = 1;
         size_t f = 0;
         for (size_t tab = FieldEnd(line, 0); tab != std::string::npos; tab = FieldEnd(line, f)) {
@@ -437,14 +534,16 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
             if (r == rowLimit() && nav->AllowClipboardRowGrow() && !FTiling) FGrid.SetRowCount(FGrid.RowCount() + 1);
         }
     }
-    takeBack.Keep();
     sequenceEnds.Run();
     const gui::TRect pasted{aCol, aRow, lastCol, lastRow};
     FPasted = stored ? pasted : gui::TRect{0, 0, -1, -1};
     FBlock = {blockCols, blockRows};
+    // A handler of the closing notices that raises takes the paste back as
+    // one of its cells' handlers does.
     FGrid.PastedCellsChanged(FGrid.ClipTopLeft(), pasted, FGrid.ClipLastOp());
     FGrid.CellsChanged(
         gui::TRect{FGrid.DisplayToRealCol(aCol), aRow, FGrid.DisplayToRealCol(lastCol), lastRow});
+    takeBack.Keep();
     return count;
 }
 

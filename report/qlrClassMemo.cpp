@@ -359,6 +359,7 @@ std::string TqlrCustomMemoView::WrapText(bool wrapWords)
 void TqlrCustomMemoView::InitPart()
 {
     FPartMemo = rtl::UTF8ToUTF16(FText);
+    FPartAt = 0;
     FFirstParaBreak = false;
     FLastParaBreak = false;
 }
@@ -426,19 +427,17 @@ long double TqlrCustomMemoView::DrawPart()
     // from the start of the part, doubling the length taken until the lines
     // of this part are decided, and what is not taken is joined to what
     // does not fit.  So a long text split over many pages costs each page
-    // what the page holds.  A memo that takes its width from its text lays
-    // all of it out.
+    // what the page holds.  A memo that takes its width from its text takes
+    // it from the text laid out: every line taken fits that width.
+    SetupFontAndOptions(dt);
+    SetColor(savedColor);
+    TqlrStretcheable::PrepareDeviceRect(nullptr, 1, 1, 0, 0);
+    const gui::TRect area = TextArea(1, 1);
+    const long double lineHeight = dt.LineHeight();
     long long fitLines = -1;
-    if (!FAutoWidth) {
-        SetupFontAndOptions(dt);
-        SetColor(savedColor);
-        TqlrStretcheable::PrepareDeviceRect(nullptr, 1, 1, 0, 0);
-        const gui::TRect area = TextArea(1, 1);
-        const long double lineHeight = dt.LineHeight();
-        if (lineHeight > 0)
-            fitLines = static_cast<long long>(std::clamp<long double>(std::floor((area.Bottom - area.Top + 1) / lineHeight), 0, 1e9));
-    }
-    const std::u16string_view whole(FPartMemo);
+    if (lineHeight > 0)
+        fitLines = static_cast<long long>(std::clamp<long double>(std::floor((area.Bottom - area.Top + 1) / lineHeight), 0, 1e9));
+    const std::u16string_view whole = PartText();
     std::size_t taken = whole.size();
     for (std::size_t budget = 8192;; budget *= 2) {
         if (fitLines >= 0) {
@@ -457,7 +456,7 @@ long double TqlrCustomMemoView::DrawPart()
     if (taken < whole.size() && rest.empty()) {
         // Cannot happen while every source line takes a laid-out line; lay
         // the whole text out rather than lose the part not taken.
-        FText = rtl::UTF16ToUTF8(FPartMemo);
+        FText = rtl::UTF16ToUTF8(whole);
         SetupLayout(dt, 1, 1, 0, 0, scratch.Canvas());
         rest = dt.GetOutBoundsText(paraBreak);
         taken = whole.size();
@@ -468,16 +467,32 @@ long double TqlrCustomMemoView::DrawPart()
         const char16_t lastTaken = whole[taken - 1];
         if (lastTaken != u'\r' && lastTaken != u'\n' && rest.size() >= 2 && rest.compare(rest.size() - 2, 2, u"\r\n") == 0)
             rest.resize(rest.size() - 2);
-        FPartMemo.replace(0, taken, rest);
-    } else {
-        FPartMemo = std::move(rest);
     }
+    KeepForNextPart(std::move(rest), taken);
     FText = rtl::UTF16ToUTF8(dt.GetInBoundsText());
     while (FText.size() >= 2 && FText.compare(FText.size() - 2, 2, "\r\n") == 0) FText.resize(FText.size() - 2);
     FLastParaBreak = paraBreak;
     long double result = dt.Lines().empty() ? Height() : dt.UnusedSpace();
     SetColor(savedColor);
     return result;
+}
+
+// What did not fit of the text taken goes before the text not taken: into
+// the room the drawn text leaves, when it fits there (a part that draws
+// nothing may give back more than it took, with its tags reopened).
+void TqlrCustomMemoView::KeepForNextPart(std::u16string rest, std::size_t taken)
+{
+    const std::size_t restEnds = FPartAt + taken;
+    if (restEnds >= FPartMemo.size()) {
+        FPartMemo = std::move(rest);
+        FPartAt = 0;
+    } else if (rest.size() <= restEnds) {
+        FPartAt = restEnds - rest.size();
+        std::copy(rest.begin(), rest.end(), FPartMemo.begin() + static_cast<std::ptrdiff_t>(FPartAt));
+    } else {
+        FPartMemo.replace(0, restEnds, rest);
+        FPartAt = 0;
+    }
 }
 
 // --- data ----------------------------------------------------------------------------------
@@ -640,22 +655,14 @@ void TqlrCustomMemoView::GetData()
         std::string open = FExpressionDelimiters.substr(0, comma);
         std::string close = comma == std::string::npos ? std::string() : FExpressionDelimiters.substr(comma + 1);
         if (!open.empty() && FText.find(open) != std::string::npos) {
-            std::string s = FText;
-            int i = 1;
-            while (i <= static_cast<int>(s.size())) {
-                while (i < static_cast<int>(s.size()) && s.compare(static_cast<std::size_t>(i - 1), open.size(), open) != 0)
-                    ++i;
-                int stop = 0;
-                int start = i;
-                std::string expr = ExtractBracketedExpression(s, open, close, start, stop);
-                if (stop == start) break;
-                std::string value = EvaluateExpression(expr);
-                if (self.Gone()) return;
-                s.erase(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(stop - start + 1));
-                s.insert(static_cast<std::size_t>(start - 1), value);
-                i = start + static_cast<int>(value.size());
-            }
-            FText = s;
+            std::optional<std::string> expanded =
+                ReplaceBracketedExpressions(FText, open, close, [&](const std::string& expr) -> std::optional<std::string> {
+                    std::string value = EvaluateExpression(expr);
+                    if (self.Gone()) return std::nullopt;
+                    return value;
+                });
+            if (!expanded) return;
+            FText = std::move(*expanded);
         }
     }
     if (report) report->CurValue = FValue;
@@ -672,7 +679,7 @@ void TqlrCustomMemoView::GetData()
     if (FFlowTo) {
         InitPart();
         DrawPart();
-        FFlowTo->SetText(rtl::UTF16ToUTF8(FPartMemo));
+        FFlowTo->SetText(rtl::UTF16ToUTF8(PartText()));
         FFlowTo->SetAllowExpressions(false);
     }
 }

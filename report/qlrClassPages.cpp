@@ -3,7 +3,9 @@
 // names and numbers, the child link, dot-matrix snapping, data band
 // columns and the virtual data set).
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/gui/Forms.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -29,6 +31,16 @@ namespace {
 long double Round(long double x)
 {
     return std::nearbyint(x);
+}
+
+// A stored place or size of a dialog page as pixels of its form.  A value
+// beyond any screen (a damaged template: 1e308, infinity) is brought to a
+// million, which the show step brings onto the screen; NaN gives nothing,
+// and the form keeps what it has.
+std::optional<int> FormPixels(long double v)
+{
+    if (std::isnan(v)) return std::nullopt;
+    return static_cast<int>(Round(std::clamp<long double>(v, -1e6L, 1e6L)));
 }
 
 } // namespace
@@ -553,26 +565,28 @@ void TqlrDialogPage::SetColor(gui::TColor v)
 void TqlrDialogPage::SetLeft(long double value)
 {
     TqlrPage::SetLeft(value);
-    FForm->SetLeft(static_cast<int>(Round(value)));
+    if (const auto px = FormPixels(value)) FForm->SetLeft(*px);
 }
 
 void TqlrDialogPage::SetTop(long double value)
 {
     TqlrPage::SetTop(value);
-    FForm->SetTop(static_cast<int>(Round(value)));
+    if (const auto px = FormPixels(value)) FForm->SetTop(*px);
 }
 
 void TqlrDialogPage::SetWidth(long double value)
 {
     TqlrPage::SetWidth(value);
     // A stored client size wins over a stored outer size.
-    if (!(IsLoading() && FClientWidth != 0)) FForm->SetWidth(static_cast<int>(Round(value)));
+    const auto px = FormPixels(value);
+    if (px && !(IsLoading() && FClientWidth != 0)) FForm->SetWidth(*px);
 }
 
 void TqlrDialogPage::SetHeight(long double value)
 {
     TqlrPage::SetHeight(value);
-    if (!(IsLoading() && FClientHeight != 0)) FForm->SetHeight(static_cast<int>(Round(value)));
+    const auto px = FormPixels(value);
+    if (px && !(IsLoading() && FClientHeight != 0)) FForm->SetHeight(*px);
 }
 
 long double TqlrDialogPage::ClientWidth() const
@@ -582,7 +596,7 @@ long double TqlrDialogPage::ClientWidth() const
 
 void TqlrDialogPage::SetClientWidth(long double v)
 {
-    FForm->SetClientWidth(static_cast<int>(Round(v)));
+    if (const auto px = FormPixels(v)) FForm->SetClientWidth(*px);
     FClientWidth = v;
     TqlrPage::SetWidth(FForm->Width());
 }
@@ -594,7 +608,7 @@ long double TqlrDialogPage::ClientHeight() const
 
 void TqlrDialogPage::SetClientHeight(long double v)
 {
-    FForm->SetClientHeight(static_cast<int>(Round(v)));
+    if (const auto px = FormPixels(v)) FForm->SetClientHeight(*px);
     FClientHeight = v;
     TqlrPage::SetHeight(FForm->Height());
 }

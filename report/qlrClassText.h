@@ -276,7 +276,7 @@ public:
     long double DrawPart() override;
     void InitPart() override;
     long double PartExtraHeight() const override { return ExtraHeight(); }
-    bool PartLeft() const override { return !FPartMemo.empty(); }
+    bool PartLeft() const override { return FPartAt < FPartMemo.size(); }
 
 protected:
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
@@ -293,6 +293,9 @@ private:
                      long double offsetY, gui::TCanvas* canvas);
     void SetupFontAndOptions(TqlrDrawText& dt);
     std::string EvaluateExpression(const std::string& expr);
+    // The text still to be drawn by the parts of a split.
+    std::u16string_view PartText() const { return std::u16string_view(FPartMemo).substr(FPartAt); }
+    void KeepForNextPart(std::u16string rest, std::size_t taken);
 
     bool FAllowExpressions = true, FAllowHTMLTags = false, FAutoWidth = false, FClipped = true;
     long double FCharSpacing = 0;
@@ -306,7 +309,11 @@ private:
     std::unique_ptr<TqlrHighlight> FHighlight;
     long double FLineSpacing = 2, FParagraphGap = 0;
     std::string FText;
+    // The text of a split from FPartAt on is still to be drawn; each part
+    // moves FPartAt past what it drew, rather than cutting the text's front,
+    // so a text split over many pages is moved only as much as the pages hold.
     std::u16string FPartMemo;
+    std::size_t FPartAt = 0;
     int FRotation = 0;
     bool FRTLReading = false;
     std::string FStyle;

@@ -392,24 +392,10 @@ void TqlrView::PaintFrame()
 
 std::string TqlrView::ExpandBrackets(const std::string& text)
 {
-    std::string s = text;
     TqlrReport* report = Report();
-    int start = 1;
-    while (start <= static_cast<int>(s.size())) {
-        if (s[start - 1] != '[') {
-            ++start;
-            continue;
-        }
-        int stop = 0;
-        std::string expr = ExtractBracketedExpression(s, "[", "]", start, stop);
-        if (stop == start) break;
-        std::string value;
-        if (report) value = rtl::VarToStr(report->Calc(expr));
-        s.erase(static_cast<std::size_t>(start - 1), static_cast<std::size_t>(stop - start + 1));
-        s.insert(static_cast<std::size_t>(start - 1), value);
-        start += static_cast<int>(value.size());
-    }
-    return s;
+    return *ReplaceBracketedExpressions(text, "[", "]", [&](const std::string& expr) -> std::optional<std::string> {
+        return report ? rtl::VarToStr(report->Calc(expr)) : std::string();
+    });
 }
 
 void TqlrView::BeforePrint()

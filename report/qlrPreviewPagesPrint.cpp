@@ -362,16 +362,19 @@ bool TqlrPreviewPages::Print()
     TqlrPrintOptions* options = report->PrintOptions();
     TqlrPrintOptions saved;
     saved.Assign(options);
+    // However the print ends, cancelled, raised by a handler or done, the
+    // options are as before it and no copy number is left behind.
+    auto restored = rtl::OnScopeExit([&] {
+        CopyNo = 0;
+        options->Assign(&saved);
+    });
     TqlrDuplexMode duplex = options->Duplex;
     report->SelectPrinter();
     // The job goes to PrnOutFileName (the device when empty), unless the
     // dialog picks a file of its own.
     if (IqlrPrinter* printer = services.Printer()) printer->SetFileName(options->PrnOutFileName);
     if (options->ShowDialog) {
-        if (services.ShowPrintDialog(report, duplex) != 1 || report->LetGoByOwner()) {
-            CopyNo = 0;
-            return false;
-        }
+        if (services.ShowPrintDialog(report, duplex) != 1 || report->LetGoByOwner()) return false;
         options->Duplex = duplex;
     }
 
@@ -394,8 +397,6 @@ bool TqlrPreviewPages::Print()
     auto finish = [&] {
         if (TqlrCustomPreview* preview = report->Preview()) preview->Unlock();
         if (report->OnAfterPrintReport) report->OnAfterPrintReport(report);
-        CopyNo = 0;
-        options->Assign(&saved);
     };
     try {
         ParsePageRanges(options->PageNumbers, job.PageList, GetCount());

@@ -308,25 +308,22 @@ std::string AnsiStringReplace(std::string_view s, std::string_view oldPattern,
             pattern = rtl::UpperCase(oldPattern);
         }
     }
+    // The text not yet copied, and the same stretch of the text searched:
+    // each match moves both past it, so the text is read once.
     std::string result;
-    std::string rest(s);
+    std::string_view rest(s);
     std::string_view view(search);
     while (!view.empty()) {
         int p = AnsiTextPos(pattern, view);
-        if (p == 0) {
-            result += rest;
-            break;
-        }
+        if (p == 0) break;
         result += rest.substr(0, static_cast<std::size_t>(p - 1));
         result += newPattern;
         std::size_t cut = static_cast<std::size_t>(p - 1) + oldPattern.size();
-        rest.erase(0, cut);
-        if (!(flags & rfReplaceAll)) {
-            result += rest;
-            break;
-        }
-        view.remove_prefix(cut);
+        rest.remove_prefix(std::min(cut, rest.size()));
+        view.remove_prefix(std::min(cut, view.size()));
+        if (!(flags & rfReplaceAll)) break;
     }
+    result += rest;
     return result;
 }
 

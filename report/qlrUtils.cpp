@@ -152,6 +152,33 @@ std::string ExtractBracketedExpression(std::string_view text, std::string_view o
     return result;
 }
 
+std::optional<std::string> ReplaceBracketedExpressions(
+    std::string_view text, std::string_view openDelim, std::string_view closeDelim,
+    const std::function<std::optional<std::string>(const std::string& expr)>& valueOf)
+{
+    std::string result;
+    result.reserve(text.size());
+    std::size_t copied = 0;  // bytes of text already in the result
+    const int len = static_cast<int>(text.size());
+    int i = 1;
+    while (i <= len) {
+        while (i < len && text.compare(static_cast<std::size_t>(i - 1), openDelim.size(), openDelim) != 0) ++i;
+        int start = i, stop = 0;
+        const std::string expr = ExtractBracketedExpression(text, openDelim, closeDelim, start, stop);
+        if (stop == start) break;
+        std::optional<std::string> value = valueOf(expr);
+        if (!value) return std::nullopt;
+        result.append(text.substr(copied, static_cast<std::size_t>(start - 1) - copied));
+        result += *value;
+        // An expression left open with a closing delimiter of several
+        // characters ends past the text.
+        copied = std::min(static_cast<std::size_t>(stop), text.size());
+        i = stop + 1;
+    }
+    result.append(text.substr(copied));
+    return result;
+}
+
 void ParsePageRanges(std::string_view text, rtl::TStringList& list, int pageCount)
 {
     list.Clear();

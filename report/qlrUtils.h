@@ -20,6 +20,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -80,6 +82,15 @@ std::string ReplaceChar(std::string_view text, char ch, char replacement);
 // at start opens nothing, the result is empty and stop = start.
 std::string ExtractBracketedExpression(std::string_view text, std::string_view openDelim,
                                        std::string_view closeDelim, int& start, int& stop);
+
+// The text with each bracketed expression (delimiters included) replaced by
+// the value valueOf gives for the expression inside, built in one pass, so
+// a text of many expressions costs its length.  Scanning goes on after each
+// value, never into it.  When valueOf gives no value the caller is to stop:
+// the result is then empty (std::nullopt).
+std::optional<std::string> ReplaceBracketedExpressions(
+    std::string_view text, std::string_view openDelim, std::string_view closeDelim,
+    const std::function<std::optional<std::string>(const std::string& expr)>& valueOf);
 
 // Pages of a print range text such as "1,3,5-7" or "8-" (to pageCount), as
 // decimal texts in order, duplicates kept; a field that is no number raises

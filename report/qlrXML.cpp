@@ -219,8 +219,17 @@ void TqlrXMLReader::RaiseLimit(const std::string& message) { throw TqlrInvalidXM
 
 std::string XMLTagTooLargeMessage(const std::string& what)
 {
+    // The element and the object's name, cut short: the name may be what
+    // made the tag too large, and the message is shown in a dialog.
+    constexpr std::size_t kShown = 80;
+    std::string shown = what;
+    if (shown.size() > kShown) {
+        std::size_t cut = kShown;
+        while (cut > 0 && (static_cast<unsigned char>(shown[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+        shown = shown.substr(0, cut) + "...";
+    }
     return "Invalid file format: a tag of more than " + std::to_string(kXMLMaxTagSize >> 20) + " MB" +
-           (what.empty() ? std::string() : " (" + what + ")");
+           (shown.empty() ? std::string() : " (" + shown + ")");
 }
 
 void TqlrXMLReader::ReadTag(std::string& name, std::string& text)

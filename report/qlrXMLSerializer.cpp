@@ -181,6 +181,12 @@ std::string TqlrXMLSerializer::ComponentFullName(rtl::TComponent* c) const
 
 std::string TqlrXMLSerializer::ObjToXML(rtl::TObject* obj, const std::string& add, rtl::TObject* ancestor)
 {
+    return ObjToXMLFrom(obj, add, ancestor, nullptr);
+}
+
+std::string TqlrXMLSerializer::ObjToXMLFrom(rtl::TObject* obj, const std::string& add, rtl::TObject* ancestor,
+                                            rtl::TObject* pristine)
+{
     if (!obj) return "";
     auto* comp = dynamic_cast<TqlrComponent*>(obj);
     auto* ancComp = dynamic_cast<TqlrComponent*>(ancestor);
@@ -207,7 +213,32 @@ std::string TqlrXMLSerializer::ObjToXML(rtl::TObject* obj, const std::string& ad
             if (B) B->SetIsWriting(OldB);
         }
     } writing(comp, ancComp);
+    if (ancestor) pristine = nullptr;
+    else if (comp && !pristine) pristine = Pristine(comp);
+    return PropertiesToXML(obj, add, ancestor, pristine);
+}
 
+rtl::TObject* TqlrXMLSerializer::Pristine(const TqlrComponent* c)
+{
+    const rtl::TClassInfo* cls = c->ClassType();
+    auto found = FPristine.find(cls);
+    if (found != FPristine.end()) return found->second.get();
+    std::unique_ptr<TqlrComponent> made;
+    try {
+        made.reset(CreateComponent(*cls, nullptr));
+    } catch (const std::exception&) {
+        // Written against the declared defaults alone.
+    }
+    return (FPristine[cls] = std::move(made)).get();
+}
+
+// Without an ancestor a value is written when it differs from the declared
+// default, and also when it differs from a new object's: a class that
+// starts with other values (a sub-report with a frame, say) would read a
+// value equal to the declared default back as its own start value.
+std::string TqlrXMLSerializer::PropertiesToXML(rtl::TObject* obj, const std::string& add, rtl::TObject* ancestor,
+                                               rtl::TObject* pristine)
+{
     std::string result;
     const bool all = FSerializeDefaultValues;
     for (const rtl::TPropInfo* prop : obj->ClassType()->Properties()) {
@@ -222,7 +253,8 @@ std::string TqlrXMLSerializer::ObjToXML(rtl::TObject* obj, const std::string& ad
             int64_t value = prop->GetOrd(obj);
             bool write = all;
             if (ancestor) write = write || value != prop->GetOrd(ancestor);
-            else write = write || !prop->HasDefault() || value != prop->Default();
+            else write = write || !prop->HasDefault() || value != prop->Default() ||
+                         (pristine && value != prop->GetOrd(pristine));
             if (write) result += Pair(name, OrdText(prop, value));
             break;
         }
@@ -238,7 +270,8 @@ std::string TqlrXMLSerializer::ObjToXML(rtl::TObject* obj, const std::string& ad
         case TTypeKind::tkUString: {
             std::string value = prop->GetStr(obj);
             std::string def = ancestor ? prop->GetStr(ancestor) : std::string();
-            if (WritesValue(value.empty(), all, ancestor != nullptr, value != def))
+            if (WritesValue(value.empty(), all, ancestor != nullptr, value != def) ||
+                (pristine && value != prop->GetStr(pristine)))
                 result += Pair(name, StrToXML(value));
             break;
         }
@@ -250,12 +283,15 @@ std::string TqlrXMLSerializer::ObjToXML(rtl::TObject* obj, const std::string& ad
                 rtl::Variant other = prop->GetVariant(ancestor);
                 differs = value.IsNull() != other.IsNull() || text != VariantText(other);
             }
-            if (WritesValue(text.empty(), all, ancestor != nullptr, differs)) result += Pair(name, StrToXML(text));
+            if (WritesValue(text.empty(), all, ancestor != nullptr, differs) ||
+                (pristine && VariantText(prop->GetVariant(pristine)) != text))
+                result += Pair(name, StrToXML(text));
             break;
         }
         case TTypeKind::tkClass: {
             rtl::TObject* value = prop->GetObject(obj);
             rtl::TObject* other = ancestor ? prop->GetObject(ancestor) : nullptr;
+            rtl::TObject* pristinePart = pristine ? prop->GetObject(pristine) : nullptr;
             if (IsComponentClass(prop)) {
                 auto* c = dynamic_cast<rtl::TComponent*>(value);
                 auto* o = dynamic_cast<rtl::TComponent*>(other);
@@ -267,10 +303,12 @@ std::string TqlrXMLSerializer::ObjToXML(rtl::TObject* obj, const std::string& ad
                 std::string text = ListText(*list);
                 auto* olist = dynamic_cast<rtl::TStringList*>(other);
                 const bool differs = !olist || olist->Text() != list->Text();
-                if (WritesValue(text.empty(), all, ancestor != nullptr, differs))
+                auto* plist = dynamic_cast<rtl::TStringList*>(pristinePart);
+                if (WritesValue(text.empty(), all, ancestor != nullptr, differs) ||
+                    (plist && plist->Text() != list->Text()))
                     result += Pair(name + ".Text", StrToXML(text));
             } else if (value) {
-                result += ObjToXML(value, name + ".", other);
+                result += ObjToXMLFrom(value, name + ".", other, pristinePart);
             }
             break;
         }

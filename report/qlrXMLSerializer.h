@@ -16,6 +16,8 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,15 @@ public:
     std::string ComponentFullName(rtl::TComponent* c) const;
 
 private:
+    // pristine: a new object of obj's class (or its part), whose values the
+    // reader starts from when there is no ancestor.
+    std::string ObjToXMLFrom(rtl::TObject* obj, const std::string& add, rtl::TObject* ancestor,
+                             rtl::TObject* pristine);
+    std::string PropertiesToXML(rtl::TObject* obj, const std::string& add, rtl::TObject* ancestor,
+                                rtl::TObject* pristine);
+    // A new component of the class, made once per serializer; null when the
+    // class cannot be made without an owner.
+    rtl::TObject* Pristine(const TqlrComponent* c);
     void ApplyAttribute(rtl::TObject* obj, const std::string& name, const std::string& value);
     void WriteItem(TqlrComponent* c, TqlrXMLItem* item, bool isRoot, bool saveChildren, bool streaming);
     // The object the element read or found, null when it was skipped.
@@ -129,6 +140,7 @@ private:
     rtl::TStream* FStream;
     bool FSerializeDefaultValues = false;
     bool FOldFormat = false;
+    std::map<const rtl::TClassInfo*, std::unique_ptr<TqlrComponent>> FPristine;
 };
 
 } // namespace qlr

@@ -696,7 +696,6 @@ void TCustomForm::PlaceOnFirstShow()
 {
     if (FPlaced) return;
     FPlaced = true;
-    TRect area = Screen->WorkAreaRect();
     TCustomForm* ref = nullptr;
     switch (FPosition) {
     case TPosition::poMainFormCenter: ref = Application->MainForm(); break;
@@ -706,7 +705,14 @@ void TCustomForm::PlaceOnFirstShow()
     if (ref == this || (ref && !ref->Visible())) ref = nullptr;
     if (FPosition == TPosition::poScreenCenter || FPosition == TPosition::poDesktopCenter ||
         ((FPosition == TPosition::poMainFormCenter || FPosition == TPosition::poOwnerFormCenter) && !ref)) {
-        SetBounds(area.Left + (area.Width() - FWidth) / 2, area.Top + (area.Height() - FHeight) / 2, FWidth, FHeight);
+        // On the screen the user works on: the active form's, else the
+        // primary one; a form larger than it keeps its caption in sight.
+        TCustomForm* active = Screen->ActiveForm();
+        if (active == this || (active && !active->Visible())) active = nullptr;
+        const TRect area = active ? WorkAreaNearest(active) : Screen->WorkAreaRect();
+        SetBoundsRect(OntoWorkArea(Bounds(area.Left + (area.Width() - FWidth) / 2,
+                                          area.Top + (area.Height() - FHeight) / 2, FWidth, FHeight),
+                                   area));
     } else if (ref) {
         // Over a form near a screen's edge: moved wholly onto that screen.
         SetBoundsRect(OntoNearestWorkArea(

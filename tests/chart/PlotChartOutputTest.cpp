@@ -113,8 +113,10 @@ TEST(ChartOutput, AnExportThatFailsRestoresEverything)
     TOutputFixture f;
     TPlotChart& c = *f.Chart;
     c.OnBeforeRenderData = [](rtl::TObject*, gui::TCanvas*&, int, int) { throw std::runtime_error("no paper"); };
-    gui::TBitmap bmp;
+    gui::TBitmap bmp(7, 5);
     EXPECT_THROW(c.CopyToBitmap(&bmp, true), std::runtime_error);
+    EXPECT_EQ(bmp.Width(), 7) << "the caller's bitmap is as it was";
+    EXPECT_EQ(bmp.Height(), 5);
     EXPECT_EQ(c.WindColor(), gui::clYellow);
     EXPECT_EQ(c.ChartFrameColor(), gui::clBlack);
     EXPECT_EQ(c.ScaleX(1)->ColorScale(), gui::clBlack);

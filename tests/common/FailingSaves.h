@@ -168,7 +168,8 @@ inline void ExpectSavesNeverDestroy(const std::vector<TSaveRoutine>& routines)
         }
         const auto size = std::filesystem::file_size(full);
         ASSERT_GE(size, 2u) << "the routine must write at least two bytes";
-        std::filesystem::remove(full);
+        // The whole save goes, with what it wrote beside the file (pictures).
+        for (const auto& e : std::filesystem::directory_iterator(dir)) std::filesystem::remove_all(e.path());
         for (const rlim_t k : {rlim_t{0}, rlim_t{1}, rlim_t{64}, static_cast<rlim_t>(size / 2)}) {
             if (k >= size) continue;
             SCOPED_TRACE("cut at byte " + std::to_string(k));

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -401,6 +402,38 @@ TEST_F(DetailFixture, EmbeddedControlOutlivesItsGrid)
     edit->Perform(WM_KEYDOWN, VK_UP);
     edit->Perform(WM_CHAR, u'x');
     EXPECT_EQ(edit->Text().substr(0, 5), "after");
+}
+
+// An embedded control over Name, then the selected column changed from
+// code or the columns reordered under it: the control closes rather than
+// stand over another field; what was typed stays in the record until
+// Escape in the grid cancels it, and no other field changes.
+TEST_F(DetailFixture, EmbeddedControlClosesWhenItsColumnIsLeftFromCode)
+{
+    auto [edit, item] = EmbedNameEdit();
+    Form->Show();
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"selected column changed", [&] { Grid->SetSelectedIndex(2); }},
+        {"columns reordered", [&] { Grid->Columns()->Items(1)->SetIndex(0); }},
+    };
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        Grid->SetSelectedIndex(1);
+        Data->SetRecNo(2);
+        Grid->CanEditShow();
+        ASSERT_EQ(Grid->CurrentControl(), edit);
+        Data->Edit();
+        F("Name")->SetAsString("typed");
+        change();
+        EXPECT_NE(Grid->SelectedField(), F("Name"));
+        EXPECT_EQ(Grid->CurrentControl(), nullptr);
+        EXPECT_FALSE(edit->Visible());
+        EXPECT_EQ(F("Name")->AsString(), "typed");
+        sim::KeyPress(VK_ESCAPE, {}, Grid);
+        EXPECT_EQ(Data->State(), db::TDataSetState::dsBrowse);
+        EXPECT_EQ(F("Name")->AsString(), "row2");
+        EXPECT_EQ(F("CatNo")->AsInteger(), 2);
+    }
 }
 
 // Switching MultiColSort off while sorted re-sorts by the first field.

@@ -252,6 +252,37 @@ TEST_F(EditorFixture, SpinLimitsAndSpinEvents)
     EXPECT_NEAR(spin->FloatValue(), 99.85, 1e-9);
 }
 
+// A cell text that holds no number the spin reads (past int, not a number,
+// not finite) shows as it is; PageUp, PageDown and the arrows leave it, and
+// the cell keeps it.  A typed value at the end of int steps without
+// wrapping round.
+TEST_F(EditorFixture, SpinStepsLeaveATextWithoutANumber)
+{
+    struct Case {
+        TEditorType type;
+        const char* text;
+    };
+    for (const Case& c : {Case{TEditorType::edSpinEdit, "99999999999"}, Case{TEditorType::edSpinEdit, "abc"},
+                          Case{TEditorType::edFloatSpinEdit, "nan"}, Case{TEditorType::edFloatSpinEdit, "-inf"}}) {
+        SCOPED_TRACE(c.text);
+        auto* spin = dynamic_cast<TGridSpin*>(Open(c.text, c.type));
+        ASSERT_NE(spin, nullptr);
+        for (uint16_t key : {gui::VK_PRIOR, gui::VK_PRIOR, gui::VK_NEXT}) gui::sim::KeyDown(key, {}, spin);
+        spin->UpButtonClick(spin);
+        EXPECT_EQ(spin->Text(), c.text);
+        gui::sim::KeyDown(gui::VK_RETURN, {}, spin);
+        EXPECT_EQ(G->Cells(2, 2), c.text);
+    }
+    auto* spin = dynamic_cast<TGridSpin*>(Open("5", TEditorType::edSpinEdit));
+    spin->SetText("2147483647");
+    gui::sim::KeyDown(gui::VK_PRIOR, {}, spin);  // past MaxValue: unchanged
+    EXPECT_EQ(spin->Text(), "2147483647");
+    spin->SetText("-2147483648");
+    gui::sim::KeyDown(gui::VK_NEXT, {}, spin);
+    EXPECT_EQ(spin->Text(), "-2147483648");
+    G->HideInplaceEdit();
+}
+
 TEST_F(EditorFixture, SpinArrowRepeatsOnTheManualClock)
 {
     gui::TTimer::UseManualClock(true);

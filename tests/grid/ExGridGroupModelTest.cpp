@@ -960,44 +960,10 @@ struct GroupModelFixture : testing::Test {
         G->UnHideColumnsAll();
     }
 
-    static std::string Line(const TRow& row)
+    // One seed's trips: Group (and maybe SubGroup), random calls, UnGroup,
+    // then every row compared with the model.
+    void RunSeed(unsigned seed)
     {
-        std::string s;
-        for (const auto& [cap, v] : row) s += cap + "=" + v + " ";
-        return s;
-    }
-    std::vector<std::string> GridLines() const
-    {
-        std::vector<std::string> lines;
-        for (int r = 1; r < G->RowCount(); ++r) {
-            TRow row;
-            for (int c = 0; c < G->AllColCount(); ++c)
-                if (!G->Cells(c, 0).empty()) row[G->Cells(c, 0)] = G->Cells(c, r);
-            lines.push_back(Line(row) + (G->IsNode(r) ? "[node]" : "") + (G->IsSummary(r) ? "[summary]" : ""));
-        }
-        std::sort(lines.begin(), lines.end());
-        return lines;
-    }
-    std::vector<std::string> ModelLines() const
-    {
-        std::vector<std::string> lines;
-        for (const TRow& row : Rows) lines.push_back(Line(row));
-        std::sort(lines.begin(), lines.end());
-        return lines;
-    }
-    std::string TrailText() const
-    {
-        std::string s;
-        for (const std::string& t : Trail) s += "  " + t + "\n";
-        return s;
-    }
-};
-
-TEST_F(GroupModelFixture, RandomCallsBetweenGroupAndUnGroupKeepEveryRowsCells)
-{
-    const char* only = std::getenv("GRID_GROUP_MODEL_SEED");
-    const unsigned first = only ? static_cast<unsigned>(std::atoi(only)) : 1, last = only ? first : 300;
-    for (unsigned seed = first; seed <= last && !HasFailure(); ++seed) {
         Start(seed);
         for (int trip = 0; trip < 4 && !HasFailure(); ++trip) {
             // Rows hidden before the grouping stay out of the groups.
@@ -1043,6 +1009,52 @@ TEST_F(GroupModelFixture, RandomCallsBetweenGroupAndUnGroupKeepEveryRowsCells)
             EXPECT_EQ(GridLines(), ModelLines()) << "seed " << seed << "\n" << TrailText();
         }
     }
+
+    static std::string Line(const TRow& row)
+    {
+        std::string s;
+        for (const auto& [cap, v] : row) s += cap + "=" + v + " ";
+        return s;
+    }
+    std::vector<std::string> GridLines() const
+    {
+        std::vector<std::string> lines;
+        for (int r = 1; r < G->RowCount(); ++r) {
+            TRow row;
+            for (int c = 0; c < G->AllColCount(); ++c)
+                if (!G->Cells(c, 0).empty()) row[G->Cells(c, 0)] = G->Cells(c, r);
+            lines.push_back(Line(row) + (G->IsNode(r) ? "[node]" : "") + (G->IsSummary(r) ? "[summary]" : ""));
+        }
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
+    std::vector<std::string> ModelLines() const
+    {
+        std::vector<std::string> lines;
+        for (const TRow& row : Rows) lines.push_back(Line(row));
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
+    std::string TrailText() const
+    {
+        std::string s;
+        for (const std::string& t : Trail) s += "  " + t + "\n";
+        return s;
+    }
+};
+
+TEST_F(GroupModelFixture, RandomCallsBetweenGroupAndUnGroupKeepEveryRowsCells)
+{
+    const char* only = std::getenv("GRID_GROUP_MODEL_SEED");
+    const unsigned first = only ? static_cast<unsigned>(std::atoi(only)) : 1, last = only ? first : 300;
+    for (unsigned seed = first; seed <= last && !HasFailure(); ++seed) RunSeed(seed);
+}
+
+// A seed past the range above that found a fault of the grid: 740 (a row
+// put under the header of an emptied last group was in none).
+TEST_F(GroupModelFixture, SeedsThatOnceFailed)
+{
+    RunSeed(740);
 }
 
 // Found by the model: a filter applied while every row is hidden (the

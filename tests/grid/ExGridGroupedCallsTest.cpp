@@ -389,6 +389,22 @@ TEST_F(GroupedCallsFixture, RowsAddedAfterTheLastGroupUnGroupWithAnEmptyKey)
     }
 }
 
+// Found by the grouped model (seed 740): a row put right under the header
+// of the last group, whose rows all went, is in that group.
+TEST_F(GroupedCallsFixture, ARowPutUnderTheHeaderOfAnEmptiedLastGroupIsInIt)
+{
+    Make();
+    G->Grouping()->SetSummary(false);
+    G->Group(2);
+    for (int r = 1; r < G->RowCount(); ++r)
+        if (G->Cells(1, r) == "n4") G->RemoveRows(r, 1);  // C's only row
+    ASSERT_TRUE(G->IsNode(G->RowCount() - 1));
+    G->InsertRows(G->RowCount(), 1);
+    G->SetCells(1, G->RowCount() - 1, "inC");
+    G->UnGroup();
+    EXPECT_EQ(Sorted(NameKeys()), Sorted({"n1:A", "n2:B", "n3:A", "n5:B", "n6:A", "inC:C"}));
+}
+
 // A grid with a node of the user's own (expanded or contracted), grouped
 // and ungrouped: every data row is still there, shown.
 TEST_F(GroupedCallsFixture, GroupingAGridWithItsOwnNodeKeepsEveryRow)

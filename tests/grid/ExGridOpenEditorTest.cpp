@@ -167,8 +167,9 @@ struct SpecialEditorSetup : gridtest::TEditorGrid {
         gui::TWinControl* c = Control();
         ASSERT_NE(c, nullptr) << "no editor opened";
         switch (Type) {
-        case TEditorType::edComboList:
-        case TEditorType::edSpinEdit: gui::sim::KeyDown(Type == TEditorType::edSpinEdit ? gui::VK_PRIOR : gui::VK_DOWN, {}, c); break;
+        case TEditorType::edComboList: gui::sim::KeyDown(gui::VK_DOWN, {}, c); break;
+        // (A spin steps a number only: the text v3 it leaves as it is.)
+        case TEditorType::edSpinEdit: G->EditSpin()->SetText("5"); gui::sim::KeyDown(gui::VK_PRIOR, {}, c); break;
         case TEditorType::edComboEdit: G->EditCombo()->SetText("NEW"); break;
         case TEditorType::edCustom: Link.Ed->SetText("NEW"); break;
         case TEditorType::edRichEdit: gui::sim::TypeText("NEW", c); break;

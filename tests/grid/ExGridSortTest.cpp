@@ -472,6 +472,11 @@ TEST_F(SortFixture, IndexedSortOnTwoKeys)
     EXPECT_EQ(Column(2), (V{"3", "2", "1", "5", "2"}));
     G->SortSettings()->SetIndexShow(true);
     EXPECT_EQ(G->SortSettings()->SaveToString(), "i;u1;d2");
+    // A depth past the keys compares equal; a negative one is the grid's
+    // index error.
+    EXPECT_NE(G->CompareRowsIndexed(1, 1, 3), 0);
+    EXPECT_EQ(G->CompareRowsIndexed(2, 1, 3), 0);
+    EXPECT_THROW(G->CompareRowsIndexed(-1, 1, 3), gui::EInvalidGridOperation);
 }
 
 // --- header clicks ----------------------------------------------------------------------------

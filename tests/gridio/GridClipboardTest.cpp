@@ -477,6 +477,46 @@ TEST_F(ClipFixture, CutToClipboardOverTheSaveRange)
     EXPECT_EQ(G->Cells(2, 2), "");
 }
 
+// An inserting paste puts each non-empty line on a row of its own, the old
+// rows below them in order, also where a handler the paste calls inserts
+// or removes rows above the next line's row (or in its place): the lines
+// keep to their inserted rows and no old row is written over.
+TEST_F(ClipFixture, InsertingPasteKeepsEveryLineOnItsOwnRow)
+{
+    struct Case {
+        const char* name;
+        std::function<void(PasteGrid&)> reshape;  // as line 2's cell is pasted
+        const char* rows;                         // rows 1 .. 10, the pasted column or the old one
+    };
+    const Case cases[] = {
+        {"no handler", nullptr, "o1|a|b|o2|c|d|o3|o4|||"},
+        {"a row inserted above", [](PasteGrid& g) { g.InsertRows(1, 1); g.SetCells(2, 1, "H"); }, "H|o1|a|b|o2|c|d|o3|o4||"},
+        {"a row removed above", [](PasteGrid& g) { g.RemoveRows(1, 1); }, "a|b|o2|c|d|o3|o4||||"},
+        {"a row inserted in the next line's place", [](PasteGrid& g) { g.InsertRows(4, 1); g.SetCells(2, 4, "H"); },
+         "o1|a|b|H|o2|c|d|o3|o4||"},
+        {"a row inserted below the lines", [](PasteGrid& g) { g.InsertRows(6, 1); g.SetCells(2, 6, "H"); },
+         "o1|a|b|o2|c|d|o3|H|o4||"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        G->Clear();
+        G->SetRowCount(6);
+        Fill(2, 1, {"o1", "o2", "o3", "o4"});
+        G->Navigation()->SetClipboardPasteAction(TClipboardPasteAction::paInsert);
+        G->OnClipboardBeforePasteCell = [&](rtl::TObject*, int, int, std::string& v, bool&) {
+            if (v == "b" && c.reshape) c.reshape(*G);
+        };
+        int lines = 0, fields = 0;
+        // Two runs of lines; the empty line between inserts no row, and the
+        // old row o2 stays there.
+        G->PasteTextAtCell(1, 2, lines, fields, "a\r\nb\r\n\r\nc\r\nd");
+        G->OnClipboardBeforePasteCell = nullptr;
+        std::string shown;
+        for (int r = 1; r <= 10; ++r) shown += (G->Cells(1, r).empty() ? G->Cells(2, r) : G->Cells(1, r)) + "|";
+        EXPECT_EQ(shown, c.rows);
+    }
+}
+
 TEST_F(ClipFixture, PasteTextAndGrowth)
 {
     struct Case {

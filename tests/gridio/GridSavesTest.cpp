@@ -16,6 +16,7 @@
 #include "gridio/OfficeServers.h"
 #include "gridio/GridVisualProps.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/ScopeGuard.h"
 
 using namespace grid;
 using namespace gridio;
@@ -31,6 +32,7 @@ TEST(GridSaves, AFailedSaveKeepsTheEarlierFile)
     for (int r = 0; r < 40; ++r)
         for (int c = 0; c < 5; ++c) g->SetCells(c, r, "cell " + std::to_string(c) + "," + std::to_string(r));
     std::vector<int> widths{8, 8, 8, 8, 8};
+    g->CreateBitmap(2, 3, false, TCellHAlign::haLeft, TCellVAlign::vaTop)->SetSize(4, 4);
     tectest::ExpectSavesNeverDestroy({
         {"TGridFiles::SaveToFile", [&](const std::string& f) { TGridFiles(*g).SaveToFile(f, false); }},
         {"TGridFiles::SaveToASCII", [&](const std::string& f) { TGridFiles(*g).SaveToASCII(f, true); }},
@@ -50,6 +52,13 @@ TEST(GridSaves, AFailedSaveKeepsTheEarlierFile)
         {"TGridFiles::SaveToXML", [&](const std::string& f) { TGridFiles(*g).SaveToXML(f, "list", "record", nullptr, true); }},
         {"TGridFiles::SaveToHTML", [&](const std::string& f) { TGridFiles(*g).SaveToHTML(f, false); }},
         {"TGridFiles::AppendToHTML", [&](const std::string& f) { TGridFiles(*g).AppendToHTML(f); }},
+        // Its pictures go to a folder beside the file, made by the save.
+        {"TGridFiles::SaveToHTML with pictures",
+         [&](const std::string& f) {
+             g->HTMLSettings()->SetExportImages(true);
+             auto off = rtl::OnScopeExit([&] { g->HTMLSettings()->SetExportImages(false); });
+             TGridFiles(*g).SaveToHTML(f, false);
+         }},
         {"SaveToBinFile", [&](const std::string& f) { SaveToBinFile(*g, f); }},
         {"SaveVisualProps", [&](const std::string& f) { SaveVisualProps(*g, f); }},
     });

@@ -297,7 +297,9 @@ struct PrintRig {
             f.Memo->SetText("Page " + std::to_string(i + 1));
             f.Pages->AddObject(f.Band);
         }
-        f.Report.PrintOptions()->ShowDialog = false;
+        // The user picks vertical duplex in the dialog: the print options
+        // must be as before the print however it ends.
+        services.Services->DialogDuplex = TqlrDuplexMode::dmVertical;
         f.Report.OnProgressStart = [this](TqlrReport*, TqlrProgressType, int) { ++starts; };
         f.Report.OnProgressStop = [this](TqlrReport*, TqlrProgressType, int) { ++stops; };
     }
@@ -305,7 +307,8 @@ struct PrintRig {
     {
         const auto& printer = services.Printer();
         const int open = printer.Count("BeginDoc") - printer.Count("EndDoc") - printer.Count("Abort");
-        return "documents open " + std::to_string(open) + " progress running " + std::to_string(starts - stops);
+        return "documents open " + std::to_string(open) + " progress running " + std::to_string(starts - stops) +
+               " duplex " + std::to_string(int(f.Report.PrintOptions()->Duplex));
     }
     QuietPreview preview;
     void ShowInPreview() { f.Report.SetPreview(&preview); }

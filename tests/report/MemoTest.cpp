@@ -115,6 +115,10 @@ TEST(ReportMemo, ExpressionsAndFormatsTable)
         {"no expression", "no expression"},
         // Never closed: the expression runs to the end less its last character.
         {"[unclosed", "unclose"},
+        // Values longer and shorter than their expressions, side by side;
+        // a value holding brackets is not read again.
+        {"[1+2][Price]x[1+1]", "31234.5x2"},
+        {"[[1+2]]!", "[1+2]!"},
     };
     for (const Case& c : cases) {
         Fixture f;
@@ -130,6 +134,11 @@ TEST(ReportMemo, ExpressionsAndFormatsTable)
     EXPECT_EQ(f.Run(m), "2 and [1+1]");
     // The template text comes back after the run.
     EXPECT_EQ(m->Text(), "<1+1> and [1+1]");
+    // Delimiters of two characters; the last expression never closed runs
+    // to the end less its last character.
+    m->SetExpressionDelimiters("<%,%>");
+    m->SetText("a<%1+1%>b<%1+2%><%1+");
+    EXPECT_EQ(f.Run(m), "a2b31");
 }
 
 TEST(ReportMemo, HideZerosAndSuppressRepeated)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 #include <memory>
@@ -387,6 +388,39 @@ TEST(ReportBands, GroupHeaderDiffAndDataSetLink)
     delete ds;
     EXPECT_EQ(band->DataSet(), nullptr);
     EXPECT_EQ(band->DataSetName(), "Places");   // the stored name stays
+}
+
+// A damaged template's place or size (beyond any screen, infinite, NaN)
+// still opens the dialog in sight with a size to see: NaN leaves the form
+// as it was, the rest is brought onto the screen.
+TEST(ReportPages, DialogPageOfADamagedTemplateOpensInSight)
+{
+    const gui::TRect area = gui::Screen->WorkAreaRect();
+    const long double inf = std::numeric_limits<long double>::infinity();
+    const long double nan = std::numeric_limits<long double>::quiet_NaN();
+    for (const long double bad : {1e308L, -1e308L, inf, -inf, nan, 2147483648.0L}) {
+        SCOPED_TRACE(std::to_string(static_cast<double>(bad)));
+        TqlrReport report(nullptr);
+        auto* page = new TqlrDialogPage(&report);
+        gui::TForm* form = page->DialogForm();
+        page->SetLeft(10);
+        page->SetTop(10);
+        page->SetWidth(300);
+        page->SetHeight(200);
+        page->SetLeft(bad);
+        page->SetTop(bad);
+        page->SetWidth(std::fabs(bad));
+        page->SetHeight(std::fabs(bad));
+        page->SetClientWidth(std::fabs(bad));
+        page->Initialize();
+        const gui::TRect r = form->BoundsRect();
+        EXPECT_GE(r.Left, area.Left);
+        EXPECT_GE(r.Top, area.Top);
+        EXPECT_LE(r.Right, area.Right);
+        EXPECT_LE(r.Bottom, area.Bottom);
+        EXPECT_GT(r.Width(), 0);
+        EXPECT_GT(r.Height(), 0);
+    }
 }
 
 TEST(ReportPages, DialogPageHandsItsSettingsToTheForm)

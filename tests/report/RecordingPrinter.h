@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,8 @@ public:
     bool Printers = true;
     int DialogResult = 1;
     int Dialogs = 0;
+    // The duplex mode the user picks in the print dialog, when set.
+    std::optional<qlr::TqlrDuplexMode> DialogDuplex;
     std::vector<std::string> Selected;
 
     bool InputPassword(std::string&) override { return false; }
@@ -104,9 +107,10 @@ public:
     bool HasPhysicalPrinters() override { return Printers; }
     qlr::IqlrPrinter* Printer() override { return &ThePrinter; }
     void SelectPrinter(const std::string& name) override { Selected.push_back(name); }
-    int ShowPrintDialog(qlr::TqlrReport*, qlr::TqlrDuplexMode&) override
+    int ShowPrintDialog(qlr::TqlrReport*, qlr::TqlrDuplexMode& duplex) override
     {
         ++Dialogs;
+        if (DialogDuplex) duplex = *DialogDuplex;
         return DialogResult;
     }
 };

@@ -424,6 +424,13 @@ TEST(ReportLimits, ALargePhotographSavesAndAnObjectTooLargeIsNamed)
     AddMemo(page, 1)->SetText(std::string(kXMLMaxTagSize, 'x'));
     EXPECT_EQ(ErrorOf([&] { report.SaveToFile(file); }), XMLTagTooLargeMessage("TqlrMemoView \"Memo1\""));
     EXPECT_EQ(rtl::ReadFileBytes(file), sound);
+    // A name that makes the tag too large is quoted short in the message,
+    // which a dialog shows.
+    report.FindObject("Memo1")->SetName("Memo" + std::string(kXMLMaxTagSize / 2, 'x'));
+    const std::string message = ErrorOf([&] { report.SaveToFile(file); });
+    EXPECT_LT(message.size(), 200u) << message.substr(0, 200);
+    EXPECT_NE(message.find("(TqlrMemoView \"Memoxxx"), std::string::npos) << message.substr(0, 200);
+    EXPECT_EQ(rtl::ReadFileBytes(file), sound);
 }
 
 } // namespace report_limits_test

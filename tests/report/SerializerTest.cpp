@@ -545,3 +545,40 @@ TEST(ReportSerializer, OldFormatUTF8TextsAreDecoded)
         EXPECT_EQ(memo->Text(), "été") << name;
     }
 }
+
+// A class that starts with values other than its declared defaults (a
+// sub-report starts framed and silver) keeps a value the user set
+// back to the declared default through a save and a load.
+TEST(ReportSerializer, ValuesSetBackToTheDeclaredDefaultSurviveAReload)
+{
+    TqlrReport report(nullptr);
+    auto* page = new TqlrReportPage(&report);
+    page->SetName("Page1");
+    auto* band = new TqlrMasterData(page);
+    band->SetName("MasterData1");
+    auto* sub = new TqlrSubreport(band);
+    sub->SetName("Subreport1");
+    sub->Frame()->SetTyp(TqlrFrameTypes{});
+    sub->SetColor(gui::clNone);
+
+    TqlrReport back(nullptr);
+    rtl::TMemoryStream ms;
+    report.SaveToStream(ms);
+    ms.SetPosition(0);
+    back.LoadFromStream(ms);
+    auto* read = dynamic_cast<TqlrSubreport*>(back.FindObject("Subreport1"));
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(read->Frame()->Typ() == TqlrFrameTypes{}) << "the frame lines stay off";
+    EXPECT_EQ(read->Color(), gui::clNone);
+    // A new sub-report still reads back framed, without the values written.
+    auto* plain = new TqlrSubreport(band);
+    plain->SetName("Subreport2");
+    rtl::TMemoryStream again;
+    report.SaveToStream(again);
+    again.SetPosition(0);
+    back.LoadFromStream(again);
+    auto* framed = dynamic_cast<TqlrSubreport*>(back.FindObject("Subreport2"));
+    ASSERT_NE(framed, nullptr);
+    EXPECT_TRUE(framed->Frame()->Typ() == plain->Frame()->Typ());
+    EXPECT_EQ(framed->Color(), gui::clSilver);
+}

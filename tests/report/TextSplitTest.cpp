@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -168,6 +169,39 @@ TEST(ReportTextSplit, AHyphenOfTheTextIsNotDoubledAtAPageEnd)
     ASSERT_GE(parts.size(), 2u);
     EXPECT_EQ(parts[0], "abc-");
     EXPECT_EQ(parts[1], "defg");
+}
+
+// A memo of many short lines in a box of three lines, with a width of its
+// own or from its text: each part is the next three lines, to the last,
+// whether the text is short or longer than one page's layout takes.
+TEST(ReportTextSplit, ManyShortLinesGoThreeToAPart)
+{
+    for (bool autoWidth : {false, true})
+        for (int count : {7, 5000}) {
+            SCOPED_TRACE(std::to_string(count) + " lines, auto width " + std::to_string(autoWidth));
+            std::vector<std::string> lines;
+            std::string text;
+            for (int i = 0; i < count; ++i) {
+                lines.push_back("line " + std::to_string(i) + std::string(i % 7, '*'));
+                text += (i ? "\r\n" : "") + lines.back();
+            }
+            TqlrMemoView memo(nullptr);
+            memo.SetBounds(0, 0, 300, 100);
+            memo.Font()->SetName("Courier New");
+            memo.SetAutoWidth(autoWidth);
+            memo.SetText("1\r\n2\r\n3");
+            memo.SetHeight(memo.CalcHeight());
+            memo.SetText(text);
+            const std::vector<std::string> parts = PartsOf(memo, count);
+            ASSERT_EQ(parts.size(), static_cast<std::size_t>((count + 2) / 3));
+            for (std::size_t p = 0; p < parts.size(); ++p) {
+                std::string expected;
+                for (std::size_t l = 3 * p; l < std::min(lines.size(), 3 * p + 3); ++l)
+                    expected += (l > 3 * p ? "\r\n" : "") + lines[l];
+                ASSERT_EQ(parts[p], expected) << "part " << p;
+            }
+            EXPECT_FALSE(memo.PartLeft());
+        }
 }
 
 // Random texts (long words, tags, line ends of each kind, Cyrillic words

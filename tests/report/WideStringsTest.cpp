@@ -208,6 +208,9 @@ TEST(ReportCodePages, SingleByteHelpers)
         {"abc", "", "x", rfReplaceAll, "abc"},
         {"aaa", "aa", "b", rfReplaceAll, "ba"},
         {"", "a", "b", rfReplaceAll, ""},
+        {"ab,ab,", ",", ";;", rfReplaceAll, "ab;;ab;;"},
+        {",a,,b", ",", "", rfReplaceAll, "ab"},
+        {"x\xC3\xA4Y\xC3\xA4y", "Y", "-", rfIgnoreCase | rfReplaceAll, "x\xC3\xA4-\xC3\xA4-"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(AnsiStringReplace(c.s, c.oldP, c.newP, c.flags), c.result) << c.s << " " << c.flags;

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 
 #include "gridbase/BaseGrid.h"
@@ -120,6 +121,22 @@ int main(int, char**)
     }, [&] {
         return insertAbove->RowCount() == 2 * kRows + 1 ? Expect(insertAbove, 1, kRows + 1, "r1c1")
                                                         : "rows " + std::to_string(insertAbove->RowCount());
+    });
+    // The same paste stopped by a handler on its last cell: taken back whole.
+    insertAbove->RemoveRows(1, kRows);
+    int calls = 0;
+    insertAbove->OnClipboardBeforePasteCell = [&](rtl::TObject*, int, int, std::string&, bool&) {
+        if (++calls == 2 * kRows) throw std::runtime_error("stop");
+    };
+    Time("  the same paste taken back at its last cell", [&] {
+        int l = 0, f = 0;
+        try {
+            insertAbove->PasteTextAtCell(1, 1, l, f, lines);
+        } catch (const std::runtime_error&) {
+        }
+    }, [&] {
+        return insertAbove->RowCount() == kRows + 1 ? Expect(insertAbove, 1, 1, "r1c1")
+                                                    : "rows " + std::to_string(insertAbove->RowCount());
     });
     delete insertAbove;
 

@@ -7,9 +7,11 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
 #include "platform/gui/Messages.h"
+#include "platform/gui/Monitors.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/WindowMenu.h"
 #include "platform/gui/WindowPlacement.h"
+#include "tests/common/TwoScreens.h"
 #include "tests/platform/gui/GuiTestUtil.h"
 
 namespace window_state_test {
@@ -95,6 +97,37 @@ bool Grayed(TCustomForm& form, uint32_t command)
     return (GetMenuState(GetSystemMenu(&form), command, MF_BYCOMMAND) & MF_GRAYED) != 0;
 }
 } // namespace
+
+// A form centred on the screen opens on the screen of the active form, and
+// one larger than the work area keeps its caption in sight.
+TEST(WindowState, ScreenCentredFormOpensInSightOnTheActiveFormsScreen)
+{
+    const TRect area = Screen->WorkAreaRect();
+    TForm big(nullptr);
+    big.SetPosition(TPosition::poScreenCenter);
+    big.SetBounds(0, 0, area.Width() + 400, area.Height() + 300);
+    big.Show();
+    EXPECT_GE(big.Top(), area.Top);
+    EXPECT_GE(big.Left(), area.Left);
+    EXPECT_LE(big.BoundsRect().Bottom, area.Bottom);
+}
+
+TEST(WindowState, ScreenCentredFormOpensOnTheSecondScreenOfTheActiveForm)
+{
+    if (!tectest::InAProcessWithTwoScreens("WindowState.ScreenCentredFormOpensOnTheSecondScreenOfTheActiveForm")) return;
+    TForm main(nullptr);
+    main.SetBoundsRect(Bounds(1000, 100, 600, 500));
+    main.Show();
+    main.SetFocus();
+    Application->ProcessMessages();
+    ASSERT_EQ(Screen->ActiveForm(), &main);
+    const TRect b = MonitorFromPoint({1000, 100}).WorkareaRect;
+    TForm* dialog = new TForm(&main);
+    dialog->SetPosition(TPosition::poScreenCenter);
+    dialog->SetBounds(0, 0, 300, 200);
+    dialog->Show();
+    EXPECT_EQ(dialog->BoundsRect(), Bounds(b.Left + (b.Width() - 300) / 2, b.Top + (b.Height() - 200) / 2, 300, 200));
+}
 
 // The window menu starts from what the border allows; what the form's
 // window procedure grays reaches the window manager as fixed size and

@@ -2,8 +2,9 @@
 // characters; then texts of 30,000, 300,000 and 3,000,000 characters of
 // several kinds (long words with word break, Latin and Cyrillic; style runs
 // and "<" signs with tags allowed; plain words) on the 600-dpi layout, with
-// the growth of each step (the best of three runs).  Prints the times,
-// never fails.
+// the growth of each step (the best of three runs); many short lines split
+// over pages, memo texts of many expressions and many replacements in a
+// text, at 10x steps.  Prints the times, never fails.
 #include <algorithm>
 #include <iterator>
 #include <chrono>
@@ -17,6 +18,7 @@
 
 #include "platform/rtl/Strings.h"
 #include "report/qlrClass.h"
+#include "report/qlrUnicodeUtils.h"
 #include "tests/common/BenchMode.h"
 
 namespace text_layout_bench {
@@ -125,6 +127,28 @@ void PrintGrowth(Layout& l, const std::vector<std::size_t>& lengths, int onlyKin
     }
 }
 
+// The pages a memo's text takes, split as the engine splits it: a part of
+// the memo's height drawn, the rest kept for the next page, until none is
+// left.
+int SplitOverPages(qlr::TqlrMemoView& memo)
+{
+    memo.InitPart();
+    int pages = 0;
+    do {
+        memo.DrawPart();
+        ++pages;
+    } while (!memo.Text().empty() && pages < 1000000);
+    return pages;
+}
+
+// Ends a printed line with the growth over the step before.
+void EndWithGrowth(double ms, double& previous)
+{
+    if (previous > 0) std::printf("; growth %.1fx", ms / std::max(previous, 1e-3));
+    std::printf("\n");
+    previous = ms;
+}
+
 // One paragraph split over pages by a memo as the engine splits it: a part
 // of a page's height drawn, the rest kept for the next page, until none is
 // left.
@@ -137,17 +161,67 @@ void PrintPagedParagraph()
         memo.Font()->SetName("Arial");
         memo.SetText(rtl::UTF16ToUTF8(Repeat(u"The eclipse of the Sun ", length)));
         const auto t0 = Clock::now();
-        memo.InitPart();
-        int pages = 0;
-        do {
-            memo.DrawPart();
-            ++pages;
-        } while (!memo.Text().empty() && pages < 100000);
+        const int pages = SplitOverPages(memo);
         const double ms = Ms(Clock::now() - t0);
         std::printf("one paragraph of %zu characters split over %d pages: %.1f ms", length, pages, ms);
-        if (previous > 0) std::printf("; growth %.1fx", ms / std::max(previous, 1e-3));
-        std::printf("\n");
-        previous = ms;
+        EndWithGrowth(ms, previous);
+    }
+}
+
+// A text of many short lines split over pages of 40 lines (with a width of
+// its own and from its text), a memo text of many bracketed expressions,
+// and a replacement at every third character: each at 10x steps.
+void PrintPagedLines()
+{
+    for (bool autoWidth : {false, true}) {
+        double previous = 0;
+        for (int count : tectest::BenchSizes({20000, 200000})) {
+            std::string text;
+            for (int i = 0; i < count; ++i) text += "line " + std::to_string(i) + " contact at 12:34:56\r\n";
+            qlr::TqlrMemoView memo(nullptr);
+            memo.SetBounds(0, 0, 300, 100);
+            memo.Font()->SetName("Arial");
+            memo.SetAutoWidth(autoWidth);
+            memo.SetText(std::string(39, '\n'));
+            memo.SetHeight(memo.CalcHeight());
+            memo.SetText(text);
+            const auto t0 = Clock::now();
+            const int pages = SplitOverPages(memo);
+            const double ms = Ms(Clock::now() - t0);
+            std::printf("%d lines%s split over %d pages: %.1f ms", count, autoWidth ? ", width from the text," : "",
+                        pages, ms);
+            EndWithGrowth(ms, previous);
+        }
+    }
+}
+
+void PrintExpressionsAndReplacements()
+{
+    double previous = 0;
+    for (int count : tectest::BenchSizes({20000, 200000})) {
+        qlr::TqlrReport report(nullptr);
+        report.OnCalc = [](const std::string&) { return rtl::Variant(7); };
+        auto* page = new qlr::TqlrReportPage(&report);
+        auto* memo = new qlr::TqlrMemoView(new qlr::TqlrMasterData(page));
+        std::string text;
+        for (int i = 0; i < count; ++i) text += "a[1]";
+        memo->SetText(text);
+        const double ms = BestOfThree([&] {
+            memo->BeforePrint();
+            memo->GetData();
+            memo->AfterPrint();
+        });
+        std::printf("memo text of %d expressions: %.1f ms", count, ms);
+        EndWithGrowth(ms, previous);
+    }
+    previous = 0;
+    for (std::size_t count : tectest::BenchSizes<std::size_t>({200000, 2000000})) {
+        std::string text;
+        for (std::size_t i = 0; i < count; ++i) text += "ab,";
+        std::size_t length = 0;
+        const double ms = BestOfThree([&] { length = qlr::AnsiStringReplace(text, ",", ";", qlr::rfReplaceAll).size(); });
+        std::printf("%zu replacements in a text of %zu characters: %.1f ms", count, length, ms);
+        EndWithGrowth(ms, previous);
     }
 }
 
@@ -155,7 +229,8 @@ void PrintPagedParagraph()
 
 // With arguments "<kind> <length>...": that kind (0-based, in the order
 // printed) at those lengths only, for a profiler; with "pages" the paged
-// paragraph only.
+// paragraph only; with "lines" the paged lines, expressions and
+// replacements only.
 int main(int argc, char** argv)
 {
     using namespace text_layout_bench;
@@ -171,6 +246,9 @@ int main(int argc, char** argv)
     Layout l;
     if (argc == 2 && std::string(argv[1]) == "pages") {
         PrintPagedParagraph();
+    } else if (argc == 2 && std::string(argv[1]) == "lines") {
+        PrintPagedLines();
+        PrintExpressionsAndReplacements();
     } else if (argc > 2) {
         std::vector<std::size_t> lengths;
         for (int i = 2; i < argc; ++i) lengths.push_back(std::stoul(argv[i]));
@@ -179,6 +257,8 @@ int main(int argc, char** argv)
         PrintFixedFigures(l);
         PrintGrowth(l, tectest::BenchSizes<std::size_t>({30000, 300000, 3000000}), -1);
         PrintPagedParagraph();
+        PrintPagedLines();
+        PrintExpressionsAndReplacements();
     }
     qlr::TqlrDrawText::Unlock();
     return 0;
