@@ -562,13 +562,17 @@ void ClearStreamRange(grid::TExStringGrid& g, gui::TPoint first)
 
 // Reads the cell records from the stream's position; with apply false
 // nothing of the grid changes (a check that the whole stream reads), with
-// apply true checked is what that check found.  A full grid is sized to
-// hold every cell: a stream written without its fixed cells counts only
-// the others in its header, while its cells keep their absolute
-// coordinates.
-TStreamCells ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TStream& stream, bool apply,
+// apply true checked is what that check found.  Given a point, every
+// stream is a rectangle placed with its first cell there, also one marked
+// as the full grid (a rectangle that covered the whole grid is marked so
+// and must come back where it is asked for).  Without one, a full grid's
+// stream replaces the grid, sized to hold every cell: a stream written
+// without its fixed cells counts only the others in its header, while its
+// cells keep their absolute coordinates; any other goes to (0, 0).
+TStreamCells ReadCellRecords(grid::TExStringGrid& g, const gui::TPoint* at, rtl::TStream& stream, bool apply,
                              const TStreamCells& checked = {}, const gui::TRect* clip = nullptr)
 {
+    const gui::TPoint point = at ? *at : gui::TPoint{0, 0};
     gui::TPoint reach = checked.Reach, first{0, 0};
     rtl::TComponent owner(nullptr);
     auto* head = new TGridPropIO(&owner);
@@ -582,6 +586,7 @@ TStreamCells ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TSt
     auto* filePicIO = new TGridFilePicIO(&owner);
     const gui::TBitmap noBitmap;
     ReadRecord(stream, head);
+    const bool whole = head->FullGrid && !at;
     if (head->FullGrid) {
         // A saved grid ends at column and row kMaxCoord, and holds no more
         // cells than a grid file (kMaxGridFileCells); larger sizes come from
@@ -592,11 +597,11 @@ TStreamCells ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TSt
                                       std::to_string(head->RowCount) + " cells");
     }
     const std::vector<int> w = SplitNumbers(head->ColWidths), h = SplitNumbers(head->RowHeights);
-    if (head->FullGrid) {
+    if (whole) {
         for (int v : w) CheckGridExtent(v);
         for (int v : h) CheckGridExtent(v);
     }
-    if (head->FullGrid && apply) {
+    if (whole && apply) {
         ClearStreamRange(g, checked.First);
         g.SetRowCount(std::max({1, head->RowCount, reach.Y}));
         g.SetColCount(std::max({1, head->ColCount, reach.X}));
@@ -615,11 +620,11 @@ TStreamCells ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TSt
         // refuses the stream (on the checking pass, before the grid changes).
         CheckGridCellText(cell->Cell.size(), "Invalid cell stream");
         if (firstCell) first = {cell->Col, cell->Row};
-        if (firstCell && !head->FullGrid) {
+        if (firstCell && !whole) {
             ox = cell->Col;
             oy = cell->Row;
         }
-        if (firstCell && head->FullGrid && apply) SetExtents(g, {cell->Col, cell->Row}, w, h);
+        if (firstCell && whole && apply) SetExtents(g, {cell->Col, cell->Row}, w, h);
         firstCell = false;
         reach = {std::max<int>(reach.X, cell->Col + 1), std::max<int>(reach.Y, cell->Row + 1)};
         // The stream's columns are shown ones: the cell goes into the real
@@ -733,8 +738,8 @@ TStreamCells ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TSt
         }
     }
     if (apply) MergePlacedBlocks(g, placedBlocks, placedBox);
-    if (head->FullGrid && apply && firstCell) SetExtents(g, {0, 0}, w, h);
-    if (head->FullGrid && int64_t{reach.X} * reach.Y > kMaxGridFileCells)
+    if (whole && apply && firstCell) SetExtents(g, {0, 0}, w, h);
+    if (whole && int64_t{reach.X} * reach.Y > kMaxGridFileCells)
         throw grid::ZEziDoroZezuz("Invalid cell stream: a grid of " + std::to_string(reach.X) + " x " +
                                   std::to_string(reach.Y) + " cells");
     return {reach, first};
@@ -742,16 +747,26 @@ TStreamCells ReadCellRecords(grid::TExStringGrid& g, gui::TPoint point, rtl::TSt
 
 } // namespace
 
+namespace {
+
+// The whole stream is read once before the grid is touched: a truncated or
+// damaged stream raises with the grid as it was.  at as ReadCellRecords.
+void LoadStreamCells(grid::TExStringGrid& g, const gui::TPoint* at, rtl::TStream& stream,
+               const std::function<void()>& beforeLoad, const gui::TRect* clip)
+{
+    const int64_t start = stream.Position();
+    const TStreamCells checked = ReadCellRecords(g, at, stream, false);
+    stream.SetPosition(start);
+    if (beforeLoad) beforeLoad();
+    ReadCellRecords(g, at, stream, true, checked, clip);
+}
+
+} // namespace
+
 void LoadAtPointFromBinStream(grid::TExStringGrid& g, gui::TPoint point, rtl::TStream& stream,
                               const std::function<void()>& beforeLoad, const gui::TRect* clip)
 {
-    // The whole stream is read once before the grid is touched: a truncated
-    // or damaged stream raises with the grid as it was.
-    const int64_t start = stream.Position();
-    const TStreamCells checked = ReadCellRecords(g, point, stream, false);
-    stream.SetPosition(start);
-    if (beforeLoad) beforeLoad();
-    ReadCellRecords(g, point, stream, true, checked, clip);
+    LoadStreamCells(g, &point, stream, beforeLoad, clip);
 }
 
 void ReadBinStreamHeader(rtl::TStream& stream, TGridPropIO* header) { ReadRecord(stream, header); }
@@ -790,9 +805,9 @@ void LoadFromBinStream(grid::TExStringGrid& g, rtl::TStream& stream)
         // once the stream is known to be whole.  A rectangle's stream only
         // places its cells: grouping, hidden rows and the history stay.
         const bool wholeGrid = StreamHoldsWholeGrid(stream);
-        LoadAtPointFromBinStream(g, gui::TPoint{0, 0}, stream, [&g, wholeGrid] {
+        LoadStreamCells(g, nullptr, stream, [&g, wholeGrid] {
             if (wholeGrid) g.ResetModes();
-        });
+        }, nullptr);
         if (wholeGrid) CountStreamNodes(g);
     }
     g.CellsChanged(gui::TRect{0, 0, g.ColCount(), g.RowCount()});

@@ -226,8 +226,9 @@ void SaveRectToBinStream(grid::TExStringGrid& grid, const gui::TRect& rect, rtl:
 // fixed right columns included, hidden columns not).
 void SaveToBinStream(grid::TExStringGrid& grid, rtl::TStream& stream);
 void SaveToBinFile(grid::TExStringGrid& grid, const std::string& fileName);
-// A full-grid stream clears the grid and restores its size, widths and
-// heights; any other is placed with its first cell at point.  A stream that
+// Every stream is placed with its first cell at point, as a rectangle: one
+// marked as the full grid too (LoadFromBinStream is what replaces a grid).
+// Cells that land outside the grid are skipped.  A stream that
 // does not read to its end raises and leaves the grid unchanged.
 // beforeLoad, when given, runs once the stream has been read through and
 // found sound, before the first cell is placed (a paste grows the grid then).
@@ -236,6 +237,8 @@ void SaveToBinFile(grid::TExStringGrid& grid, const std::string& fileName);
 // a block over a selection without writing past it).
 void LoadAtPointFromBinStream(grid::TExStringGrid& grid, gui::TPoint point, rtl::TStream& stream,
                               const std::function<void()>& beforeLoad = {}, const gui::TRect* clip = nullptr);
+// A full-grid stream clears the grid and restores its size, widths and
+// heights, its cells at their saved places; any other is placed at (0, 0).
 void LoadFromBinStream(grid::TExStringGrid& grid, rtl::TStream& stream);
 // Reads the header record at the stream's position (the paste sizes the
 // grid from it before loading).

@@ -248,6 +248,19 @@ size_t CSVStoredSize(const std::string& t)
     return t.size() - pairs;
 }
 
+// Character 11 is the plain form's line break: a cell holding one would
+// read back with CR LF in its place, so the writer refuses it.
+void CheckNoBreakMark(const std::string& t, bool java, int aCol, int aRow)
+{
+    if (!java && Has(t, '\v'))
+        throw grid::ZEziDoroZezuz("Cell [" + std::to_string(aCol) + ", " + std::to_string(aRow) +
+                                  "] holds character 11, which the file reads back as a line break");
+}
+
+// A file's first field that opens with U+FEFF would read as a byte-order
+// mark and lose it: quoted, the file opens with the quote instead.
+bool OpensLikeAByteOrderMark(const std::string& t) { return t.starts_with("\xEF\xBB\xBF"); }
+
 bool EncodeCSVBreaks(std::string& t, bool java)
 {
     const char mark = java ? '~' : '\v';
@@ -366,11 +379,13 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
             const std::string text = SaveText(h > 0 ? c : FGrid.DisplayToRealCol(c), r);
             if (!GridAlive()) return;
             CheckGridCellText(CSVStoredSize(text));
+            CheckNoBreakMark(text, java, c, r);
             std::string t = gridbase::DoubleQuoteMarks(text);
             // The field goes out as OEM bytes, which the reader converts back.
             if (FGrid.OemConvert()) ToOemOrRefuse(t, c, r);
             bool quoted = false;
-            if (FGrid.AlwaysQuotes() || (!holdsDelimiter(t) && Has(t, '"'))) {
+            const bool opensFile = lines.empty() && line.empty() && OpensLikeAByteOrderMark(t);
+            if (FGrid.AlwaysQuotes() || (!holdsDelimiter(t) && Has(t, '"')) || opensFile) {
                 t = '"' + t + '"';
                 quoted = true;
             }

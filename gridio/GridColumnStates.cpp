@@ -175,6 +175,10 @@ void StringToColumnStates(grid::TExStringGrid& g, const std::string& value)
     for (int w : widths)
         if (w > kMaxGridFileExtent) throw rtl::EConvertError("Invalid column width " + std::to_string(w));
 
+    // The text's order counts from the unmoved columns: a grid whose columns
+    // were moved since it recorded their order (the grid that wrote the
+    // text, say) goes back to that order first, as a fresh grid starts.
+    if (!g.ColumnOrderList().empty()) g.ResetColumnOrder();
     g.SetColumnOrderList({});
     g.UnHideColumnsAll();
     g.SetColCount(n);

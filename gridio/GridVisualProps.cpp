@@ -53,6 +53,13 @@ int ReadFontSize(const std::string& v)
     return points;
 }
 void CheckFontSize(const std::string& v) { (void)ReadFontSize(v); }
+// A value is one line of the file: a font name holding a line break would
+// be read back cut at it, so the writer refuses it.
+void CheckOneLine(const std::string& v)
+{
+    if (v.find_first_of("\r\n") != std::string::npos)
+        throw rtl::EConvertError("'" + v + "' is not a valid font name: it holds a line break");
+}
 std::string BoolText(bool b) { return b ? "true" : "false"; }
 bool ReadBool(const std::string& v) { return rtl::UpperCase(v) == "TRUE"; }
 
@@ -119,7 +126,7 @@ void FontGroup(std::vector<TEntry>& t, const std::string& p, gui::TFont* (*font)
     t.push_back({p + ".Size", [font](TExStringGrid& g) { return std::to_string(font(g)->Size()); },
                  [font](TExStringGrid& g, const std::string& v) { font(g)->SetSize(ReadFontSize(v)); }, CheckFontSize});
     t.push_back({p + ".Name", [font](TExStringGrid& g) { return font(g)->Name(); },
-                 [font](TExStringGrid& g, const std::string& v) { font(g)->SetName(v); }});
+                 [font](TExStringGrid& g, const std::string& v) { font(g)->SetName(v); }, CheckOneLine});
 }
 
 const std::vector<TEntry>& Table()

@@ -3,6 +3,7 @@
 #include "report/qlrXMLSerializer.h"
 
 #include <cmath>
+#include <limits>
 
 #include "platform/gui/GraphicsTypInfo.h"
 #include "platform/rtl/CodePages.h"
@@ -23,6 +24,7 @@ namespace {
 // of 15 digits where it does (the form files have always held), else 17.
 std::string FloatText(long double value)
 {
+    if (value == 0 && std::signbit(value)) return "-0";  // the general text drops the sign
     std::string text = rtl::FloatToStr(value);
     if (!std::isfinite(value)) return text;
     try {
@@ -30,6 +32,28 @@ std::string FloatText(long double value)
     } catch (const rtl::Exception&) {
     }
     return rtl::FloatToStrF(value, rtl::TFloatFormat::ffGeneral, 17, 0);
+}
+
+// A number as FloatText wrote it: the non-finite values are written as
+// "INF", "-INF" and "NAN", which read back as those values (a template
+// holding one opens with it).
+long double FloatFromText(const std::string& text)
+{
+    const std::string word = rtl::UpperCase(rtl::Trim(text));
+    if (word == "NAN") return std::numeric_limits<long double>::quiet_NaN();
+    if (word == "INF" || word == "+INF") return std::numeric_limits<long double>::infinity();
+    if (word == "-INF") return -std::numeric_limits<long double>::infinity();
+    return StrToFloatLenient(text);
+}
+
+// Whether an heir's number reads back as its parent's: the file holds a
+// double, and a change of any size is kept, also -0 against 0 and a NaN
+// against a number.
+bool SameFloatInFile(long double a, long double b)
+{
+    const double x = static_cast<double>(a), y = static_cast<double>(b);
+    if (std::isnan(x) || std::isnan(y)) return std::isnan(x) && std::isnan(y);
+    return x == y && std::signbit(x) == std::signbit(y);
 }
 
 // A variant's text in the file; a double's reads back as the same double
@@ -236,7 +260,7 @@ std::string TqlrXMLSerializer::PropertiesToXML(rtl::TObject* obj, const std::str
         }
         case TTypeKind::tkFloat: {
             long double value = prop->GetFloat(obj);
-            if (all || !ancestor || std::fabs(value - prop->GetFloat(ancestor)) >= 0.000001L)
+            if (all || !ancestor || !SameFloatInFile(value, prop->GetFloat(ancestor)))
                 result += Pair(name, FloatText(value));
             break;
         }
@@ -374,10 +398,10 @@ void TqlrXMLSerializer::ApplyAttribute(rtl::TObject* obj, const std::string& ful
     auto* memo = dynamic_cast<TqlrCustomMemoView*>(target);
     if (name.size() == 1) {
         switch (name[0]) {
-        case 'l': if (comp) { comp->SetLeft(StrToFloatLenient(value)); return; } break;
-        case 't': if (comp) { comp->SetTop(StrToFloatLenient(value)); return; } break;
-        case 'w': if (comp) { comp->SetWidth(StrToFloatLenient(value)); return; } break;
-        case 'h': if (comp) { comp->SetHeight(StrToFloatLenient(value)); return; } break;
+        case 'l': if (comp) { comp->SetLeft(FloatFromText(value)); return; } break;
+        case 't': if (comp) { comp->SetTop(FloatFromText(value)); return; } break;
+        case 'w': if (comp) { comp->SetWidth(FloatFromText(value)); return; } break;
+        case 'h': if (comp) { comp->SetHeight(FloatFromText(value)); return; } break;
         case 'x': if (memo) { memo->SetText(XMLToStr(value)); return; } break;
         case 'u':
             if (memo) {
@@ -435,7 +459,7 @@ void TqlrXMLSerializer::ApplyAttribute(rtl::TObject* obj, const std::string& ful
         break;
     }
     case TTypeKind::tkFloat:
-        prop->SetFloat(target, StrToFloatLenient(value));
+        prop->SetFloat(target, FloatFromText(value));
         break;
     case TTypeKind::tkString:
     case TTypeKind::tkLString:

@@ -175,6 +175,51 @@ TEST_F(BinFixture, CellsOutsideTheGridAreSkipped)
     EXPECT_EQ(s.Position(), s.Size());  // the skipped records were read past
 }
 
+// A stream read at a point lands there whatever it covered: a rectangle
+// that happened to be the whole saveable grid (its header says full grid),
+// and the whole grid's own stream, are placed as any rectangle is.
+TEST_F(BinFixture, AStreamOfTheWholeGridIsPlacedAtThePointLikeAnyRectangle)
+{
+    struct TCase {
+        const char* Name;
+        bool SaveFixed;
+        gui::TRect Rect;  // an empty one: SaveToBinStream
+        gui::TPoint At;
+        const char* Shown;  // rows 0..3 of the receiving 4 x 4 grid
+    };
+    const TCase cases[] = {
+        {"whole rectangle at its own corner", false, {1, 1, 3, 3}, {1, 1}, "....|.b1c1d1|.b2c2d2|.b3c3d3|"},
+        {"whole rectangle moved", false, {1, 1, 3, 3}, {2, 2}, "....|....|..b1c1|..b2c2|"},
+        {"one column short of the whole", false, {1, 1, 2, 3}, {1, 1}, "....|.b1c1.|.b2c2.|.b3c3.|"},
+        {"whole rectangle with fixed cells, moved", true, {0, 0, 3, 3}, {1, 0}, ".a0b0c0|.a1b1c1|.a2b2c2|.a3b3c3|"},
+        {"the grid's own stream", true, {}, {2, 1}, "....|..a0b0|..a1b1|..a2b2|"},
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.Name);
+        for (TExStringGrid* g : {G, H}) {
+            g->ClearAllCells();
+            g->SetColCount(4);
+            g->SetRowCount(4);
+            g->SetFixedCols(1);
+            g->SetFixedRows(1);
+            g->SetSaveFixedCells(k.SaveFixed);
+        }
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) G->SetCells(c, r, std::string(1, char('a' + c)) + std::to_string(r));
+        rtl::TMemoryStream s;
+        if (k.Rect.Right > 0) gridio::SaveRectToBinStream(*G, k.Rect, s);
+        else gridio::SaveToBinStream(*G, s);
+        s.SetPosition(0);
+        gridio::LoadAtPointFromBinStream(*H, k.At, s);
+        std::string shown;
+        for (int r = 0; r < H->RowCount(); ++r) {
+            for (int c = 0; c < H->ColCount(); ++c) shown += H->Cells(c, r).empty() ? "." : H->Cells(c, r);
+            shown += "|";
+        }
+        EXPECT_EQ(shown, k.Shown);
+    }
+}
+
 TEST_F(BinFixture, FullGridRestoresSizeWidthsAndHeights)
 {
     G->SetColCount(4);

@@ -101,6 +101,43 @@ TEST_F(CSVFixture, WrittenForms)
     EXPECT_THROW(TGridFiles(*G).AppendToCSV(File("missing.csv"), false), rtl::EFOpenError);
 }
 
+// Characters the reader gives another meaning: character 11 (its line
+// break) is refused naming the cell, the file saved before kept; the Java
+// form, whose break is "~", keeps it.  A first cell opening with U+FEFF
+// reads back whole, not as the file's byte-order mark.
+TEST_F(CSVFixture, CharactersTheReaderReadsOtherwise)
+{
+    G->SetRowCount(2);
+    G->SetCells(1, 1, "first");
+    TGridFiles(*G).SaveToCSV(File("v.csv"), false);
+    const std::string saved = tectest::ReadText(File("v.csv"));
+    G->SetCells(2, 1, "vt\vx");
+    try {
+        TGridFiles(*G).SaveToCSV(File("v.csv"), false);
+        ADD_FAILURE() << "saved";
+    } catch (const ZEziDoroZezuz& e) {
+        EXPECT_EQ(e.Message(), "Cell [2, 1] holds character 11, which the file reads back as a line break");
+    }
+    EXPECT_EQ(tectest::ReadText(File("v.csv")), saved);
+    G->SetJavaCSV(true);
+    H->SetJavaCSV(true);
+    TGridFiles(*G).SaveToCSV(File("v.csv"), false);
+    TGridFiles(*H).LoadFromCSV(File("v.csv"), -1);
+    EXPECT_EQ(H->Cells(2, 1), "vt\vx");
+
+    G->SetJavaCSV(false);
+    H->SetJavaCSV(false);
+    G->SetCells(2, 1, "");
+    for (const bool unicode : {false, true})
+        for (const char* first : {"\xEF\xBB\xBF" "x", "\xEF\xBB\xBF", "\xEF\xBB\xBF\xEF\xBB\xBF" "y"}) {
+            SCOPED_TRACE(std::string(first) + (unicode ? " unicode" : " ansi"));
+            G->SetCells(1, 1, first);
+            TGridFiles(*G).SaveToCSV(File("b.csv"), unicode);
+            TGridFiles(*H).LoadFromCSV(File("b.csv"), -1);
+            EXPECT_EQ(H->Cells(1, 1), first);
+        }
+}
+
 // A delimiter the reader cannot split at (a quote, CR, LF, a byte of a
 // multi-byte character) is refused by the writer, the appender and the
 // reader alike, with the file and the grid as they were.

@@ -230,8 +230,9 @@ TEST_F(ColumnFixture, IniSavesStayWithinTheSizeTheirReadersTake)
 }
 
 // Random layouts (columns moved, hidden, sized in any order): the states text
-// and the stored positions read back into a fresh grid show the same columns
-// in the same places with the same widths.
+// and the stored positions read back into a fresh grid, and the text into
+// the grid that wrote it, show the same columns in the same places with the
+// same widths.
 TEST_F(ColumnFixture, RandomLayoutsReadBack)
 {
     const auto shown = [](grid::TExStringGrid* g) {
@@ -269,6 +270,11 @@ TEST_F(ColumnFixture, RandomLayoutsReadBack)
         EXPECT_EQ(shown(h), shown(g)) << text;
         EXPECT_EQ(ColumnStatesToString(*h), text);
         delete h;
+        // The grid that wrote it, its columns moved since their order was
+        // recorded, takes the text back as the layout it shows.
+        const std::string before = shown(g);
+        ASSERT_NO_THROW(StringToColumnStates(*g, text)) << text;
+        EXPECT_EQ(shown(g), before) << "into the same grid: " << text;
         // Every save is written through to disk: a third of the layouts.
         if (seed % 3) {
             delete g;

@@ -99,10 +99,10 @@ TEST_F(HiddenBlockFixture, CellStreamReadIntoHiddenColumnsCoversThem)
     dst->HideColumn(2);
     s.SetPosition(0);
     // Placed at a cell (as a paste places it) the stream keeps the grid's
-    // hidden columns; read whole it would show them first.
+    // hidden columns and its size; read whole it would show them first.
     gridio::LoadAtPointFromBinStream(*dst, gui::TPoint{0, 0}, s, nullptr);
     EXPECT_EQ(blockcheck::Faults(*dst), "");
-    EXPECT_EQ(blockcheck::Shown(*dst, 1, 2), ". B3x1 - - . \n. . . . . \n");
+    EXPECT_EQ(blockcheck::Shown(*dst, 1, 2), ". B3x1 - - . . \n. . . . . . \n");
     EXPECT_EQ(dst->CellSpan(1, 1), (gui::TPoint{3, 0}));  // real 1..4, the hidden 2 among them
     EXPECT_EQ(dst->GetCellText(2, 2), "2,2");             // the hidden column's other cells keep their texts
     delete src;

@@ -8,6 +8,7 @@
 #include "gridio/GridIOHooks.h"
 #include "gridio/GridVisualProps.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/Files.h"
 
 using namespace gridio;
 
@@ -58,6 +59,19 @@ TEST_F(VisualFixture, GoldenLinesOfAConfiguredGrid)
     SaveVisualProps(*h, again);
     EXPECT_EQ(tectest::ReadText(again), text);
     EXPECT_EQ(h->FixedFont()->Name(), G->FixedFont()->Name());
+}
+
+// A font name is one line of the file: one holding a line break, which
+// would read back cut at the break, is refused before the file is touched.
+TEST_F(VisualFixture, AFontNameWithALineBreakIsRefused)
+{
+    const std::string file = File("kept\r\n");
+    for (const char* name : {"a\r\nb", "a\nb", "a\rb"}) {
+        SCOPED_TRACE(name);
+        G->FixedFont()->SetName(name);
+        EXPECT_THROW(SaveVisualProps(*G, file), rtl::EConvertError);
+        EXPECT_EQ(rtl::ReadFileBytes(file), "kept\r\n");
+    }
 }
 
 TEST_F(VisualFixture, ReadingRules)

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <chrono>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "platform/gui/PngImage.h"
@@ -328,6 +329,18 @@ TEST(ReportInheritance, SaveAsElsewhereKeepsTheParentAndAMissingOneIsAnError)
     EXPECT_GE(orphan.Errors()->IndexOf("Parent report not found: ../a/base.xml"), 0) << orphan.Errors()->Text();
 }
 
+namespace {
+
+// The parent's page "Page1" and its memo "Memo1", which a test then sets.
+TqlrMemoView* ParentMemo(TqlrReport& parent)
+{
+    auto* page = new TqlrReportPage(&parent);
+    page->SetName("Page1");
+    return AddMemo(page, "Memo1", "parent text");
+}
+
+} // namespace
+
 // Values the heir empties (texts, a data field, a hint, a tag, its script)
 // are written empty and read back empty, not as the parent's.
 TEST(ReportInheritance, ValuesEmptiedInTheHeirReadBackEmpty)
@@ -335,10 +348,7 @@ TEST(ReportInheritance, ValuesEmptiedInTheHeirReadBackEmpty)
     TempFolder dir;
     {
         TqlrReport parent(nullptr);
-        auto* page = new TqlrReportPage(&parent);
-        page->SetName("Page1");
-        AddMemo(page, "Memo1", "parent text");
-        auto* memo = dynamic_cast<TqlrMemoView*>(parent.FindObject("Memo1"));
+        TqlrMemoView* memo = ParentMemo(parent);
         memo->SetTagStr("parent tag");
         memo->SetHint("parent hint");
         memo->SetDataField("ParentField");
@@ -373,6 +383,41 @@ TEST(ReportInheritance, ValuesEmptiedInTheHeirReadBackEmpty)
     back.SaveToFile(dir.Path + "again.xml");
     const std::string xml = rtl::ReadFileBytes(dir.Path + "again.xml");
     EXPECT_EQ(xml.find("parent hint"), std::string::npos) << xml;
+}
+
+// An heir's number that differs from the parent's by any amount (one step
+// of the double, -0 for 0, a NaN, an infinity) is saved and read back.
+TEST(ReportInheritance, SmallChangesOfANumberInTheHeirReadBack)
+{
+    TempFolder dir;
+    {
+        TqlrReport parent(nullptr);
+        ParentMemo(parent)->SetLeft(0);
+        parent.SaveToFile(dir.Path + "parent.xml");
+    }
+    const long double values[] = {std::nextafter(0.0, 1.0), -0.0L, 1e-7L, std::numeric_limits<long double>::quiet_NaN(),
+                                  -std::numeric_limits<long double>::infinity()};
+    for (const long double v : values) {
+        SCOPED_TRACE(std::to_string(static_cast<double>(v)));
+        {
+            TqlrReport child(nullptr);
+            child.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+            child.SetParentReport(dir.Path + "parent.xml");
+            dynamic_cast<TqlrMemoView*>(child.FindObject("Memo1"))->SetLeft(v);
+            child.SaveToFile(dir.Path + "child.xml");
+        }
+        TqlrReport back(nullptr);
+        back.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        ASSERT_TRUE(back.LoadFromFile(dir.Path + "child.xml"));
+        EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
+        const double left = static_cast<double>(dynamic_cast<TqlrMemoView*>(back.FindObject("Memo1"))->Left());
+        if (std::isnan(static_cast<double>(v))) {
+            EXPECT_TRUE(std::isnan(left));
+        } else {
+            EXPECT_EQ(left, static_cast<double>(v));
+            EXPECT_EQ(std::signbit(left), std::signbit(v));
+        }
+    }
 }
 
 namespace {

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -217,6 +219,59 @@ TEST(ReportLimits, WriterRefusesFirstWithTheReadersMessage)
 
 // A prepared page of a 60 x 90 grid of memos (5,401 objects with the page):
 // saved, opened again and given new page settings, it keeps every object.
+// The numbers a template or a prepared page may hold: an infinity or a NaN
+// is written as a word its reader takes back as that value, with no error.
+TEST(ReportLimits, NonFiniteNumbersReadBackAsWritten)
+{
+    const long double inf = std::numeric_limits<long double>::infinity();
+    const auto set = [inf](TqlrMemoView* m) {
+        m->SetLineSpacing(inf);
+        m->SetCharSpacing(-inf);
+        m->SetGapX(std::numeric_limits<long double>::quiet_NaN());
+    };
+    const auto expectBack = [inf](TqlrComponent* found) {
+        auto* m = dynamic_cast<TqlrMemoView*>(found);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->LineSpacing(), inf);
+        EXPECT_EQ(m->CharSpacing(), -inf);
+        EXPECT_TRUE(std::isnan(m->GapX()));
+    };
+    const auto dir = tectest::ScratchDir("report-non-finite");
+    {
+        SCOPED_TRACE("template");
+        const std::string file = (dir / "memo.xml").string();
+        TqlrReport report(nullptr);
+        auto* page = new TqlrReportPage(&report);
+        page->SetName("Page1");
+        set(AddMemo(page, 1));
+        report.SaveToFile(file);
+        TqlrReport back(nullptr);
+        back.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        ASSERT_TRUE(back.LoadFromFile(file));
+        EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
+        expectBack(back.FindObject("Memo1"));
+    }
+    {
+        SCOPED_TRACE("prepared pages");
+        const std::string file = (dir / "memo.qp3").string();
+        qlrtest::PagesFixture f;
+        set(f.Memo);
+        f.Pages->Initialize();
+        f.Pages->AddSourcePage(f.Page);
+        f.Pages->AddPage(f.Page);
+        f.Pages->AddObject(f.Memo);
+        f.Pages->SaveToFile(file);
+        qlrtest::PagesFixture back;
+        back.Pages->LoadFromFile(file);
+        ASSERT_EQ(back.Pages->GetCount(), 1);
+        TqlrComponent* memo = nullptr;
+        for (TqlrComponent* c : back.Pages->GetPage(0)->AllObjects())
+            if (c->Name() == "Memo1") memo = c;
+        expectBack(memo);
+        EXPECT_EQ(back.Report.Errors()->Count(), 0) << back.Report.Errors()->Text();
+    }
+}
+
 TEST(ReportLimits, LargePreparedPageOpensAndModifies)
 {
     qlrtest::PagesFixture f;

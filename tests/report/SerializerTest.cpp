@@ -188,10 +188,11 @@ TEST(ReportSerializer, ValuesByKindDefaultsAndAncestors)
     EXPECT_FALSE(copy.Printable());
     EXPECT_EQ(copy.Frame()->Typ().ToMask(), 9u);
 
-    // With the ancestor only the differences; floats with a 0.000001 tolerance.
-    copy.SetLeft(1.5000000001L);
+    // With the ancestor only the differences, a float's however small.
     copy.SetTop(3);
     EXPECT_EQ(s.ObjToXML(&copy, "", &memo), " Top=\"3\"");
+    copy.SetLeft(1.5000000001L);
+    EXPECT_EQ(s.ObjToXML(&copy, "", &memo), " Left=\"1.5000000001\" Top=\"3\"");
 
     // SerializeDefaultValues writes every value.
     s.SetSerializeDefaultValues(true);
