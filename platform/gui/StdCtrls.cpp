@@ -731,13 +731,20 @@ TMemo::~TMemo() { FLines->OnChange = nullptr; }
 
 void TMemo::LinesChanged()
 {
-    if (FSyncing) return;
+    // A change made while the document is being synced (by a handler of
+    // the text's change) is found by comparing all lines the next time.
+    if (FSyncing) {
+        FShownStale = true;
+        return;
+    }
     rtl::TRestoreOnExit syncing(FSyncing, true);
     QTextDocument* doc = NativeOf<QPlainTextEdit>(this)->document();
     const int shownCount = static_cast<int>(FShownLines.size());
     // A line with a break of its own spans more than one block.
     const bool blockPerLine = doc->blockCount() == std::max(1, shownCount);
-    const TRowChange c = TakeRowChange(FShownLines, *FLines);
+    const TRowChange c = FShownStale ? TakeRowChange(FShownLines, *FLines) : TakeListChange(FShownLines, *FLines);
+    FShownStale = false;
+    if (c.Removed == 0 && c.Added.empty()) return;   // an update that changed nothing
     if (blockPerLine && std::none_of(c.Added.begin(), c.Added.end(), HasLineBreak))
         ReplaceShownLines(c, shownCount);
     else
@@ -809,16 +816,24 @@ TPoint TMemo::CaretPos() const
     return {c.positionInBlock(), c.blockNumber()};
 }
 
+// The text the user edited becomes the lines; the document holds them
+// already, so the shown lines are brought up to them without a sync.
+void TMemo::TakeUserText()
+{
+    rtl::TRestoreOnExit syncing(FSyncing, true);
+    {
+        FLines->BeginUpdate();
+        auto endUpdate = rtl::OnScopeExitCallingOut([this] { FLines->EndUpdate(); });  // fires OnChange
+        FLines->SetText(GetText());
+        TakeRowChange(FShownLines, *FLines);
+    }
+    FShownStale = false;
+}
+
 void TMemo::Dispatch(TMessage& m)
 {
     if (m.Msg == CN_COMMAND && HIWORD(m.WParam) == EN_CHANGE) {
-        if (!FSyncing) {
-            rtl::TRestoreOnExit syncing(FSyncing, true);
-            FLines->BeginUpdate();
-            auto endUpdate = rtl::OnScopeExitCallingOut([this] { FLines->EndUpdate(); });  // fires OnChange
-            FLines->SetText(GetText());
-            TakeRowChange(FShownLines, *FLines);   // the document holds the lines now
-        }
+        if (!FSyncing) TakeUserText();
         if (!FSetting) Change();
         return;
     }
@@ -943,6 +958,33 @@ TRowChange TakeRowChange(std::vector<std::string>& shown, const rtl::TStringList
     shown.erase(shown.begin() + head, shown.begin() + (m - tail));
     shown.insert(shown.begin() + head, c.Added.begin(), c.Added.end());
     return c;
+}
+
+TRowChange TakeListChange(std::vector<std::string>& shown, const rtl::TStringList& items)
+{
+    using K = rtl::TStringsChangeKind;
+    const rtl::TStringsChange& change = items.LastChange();
+    const int i = change.Index, m = static_cast<int>(shown.size()), n = items.Count();
+    const auto at = [&shown, i] { return shown.begin() + i; };
+    TRowChange c;
+    c.Head = i;
+    if (change.Kind == K::scInserted && n == m + 1 && i >= 0 && i <= m) {
+        c.Added.push_back(items.Strings(i));
+        shown.insert(at(), c.Added.front());
+        return c;
+    }
+    if (change.Kind == K::scDeleted && n == m - 1 && i >= 0 && i < m) {
+        c.Removed = 1;
+        shown.erase(at());
+        return c;
+    }
+    if (change.Kind == K::scChanged && n == m && i >= 0 && i < m) {
+        c.Removed = 1;
+        c.Added.push_back(items.Strings(i));
+        *at() = c.Added.front();
+        return c;
+    }
+    return TakeRowChange(shown, items);
 }
 
 QStringList QtRows(const std::vector<std::string>& rows)
