@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QListWidget>
+#include <QPlainTextEdit>
 
 #include <filesystem>
 #include <fstream>
@@ -211,6 +212,27 @@ TEST_F(EditControls, MemoTextFollowsEveryChangeOfLines)
     l->Add("three");
     EXPECT_EQ(m->Text(), "one\ntwos\nthree");
     EXPECT_EQ(m->Perform(EM_GETLINECOUNT), 3);
+}
+
+// A line with a run of characters longer than any window line (a text a
+// script holds) wraps anywhere, which lays it out in linear time; once no
+// line has such a run, words wrap at their boundaries again.
+TEST_F(EditControls, MemoWrapsAVeryLongRunAnywhere)
+{
+    auto* m = Make<TMemo>(10, 10, 200, 100);
+    auto* pe = qobject_cast<QPlainTextEdit*>(ControlAccess::Widget(m));
+    ASSERT_NE(pe, nullptr);
+    const std::string run(1 << 20, 'x');
+    m->Lines()->SetText(run);
+    EXPECT_EQ(pe->wordWrapMode(), QTextOption::WrapAnywhere);
+    EXPECT_EQ(m->Lines()->Strings(0).size(), run.size());
+    m->SetText("plain words");
+    EXPECT_EQ(pe->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m->Lines()->Add(run);
+    EXPECT_EQ(pe->wordWrapMode(), QTextOption::WrapAnywhere);
+    EXPECT_EQ(m->Text(), "plain words\n" + run);
+    m->Lines()->SetText("a\nb");
+    EXPECT_EQ(pe->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 // A line added (a log written line by line) changes only the end of the
