@@ -341,6 +341,7 @@ TEST(Robustness, LongElseIfChainsCompileAndRun)
         {"PascalScript", "begin if x = -1 then y := -1", " else if x = %d then y := %d", " else y := -2 end."},
         {"JScript", "if (x == -1) y = -1;", " else if (x == %d) y = %d;", " else y = -2;"},
         {"C++Script", "{ if (x == -1) y = -1;", " else if (x == %d) y = %d;", " else y = -2; }"},
+        {"BasicScript", "If x = -1 Then\n  y = -1\n", "ElseIf x = %d Then\n  y = %d\n", "Else\n  y = -2\nEnd If\n"},
     };
     for (const TCase& c : cases) {
         std::string text = c.Head;
