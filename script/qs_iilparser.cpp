@@ -66,6 +66,7 @@ struct TqsGrammarElem {
     std::string errText;
     bool skip0 = false;     // char: no blanks before
     bool skip1 = false;     // loop: a failed last iteration leaves no error
+    bool apart = false;     // char: not right after the same char (C's "--" is one token)
     bool term = false;
     std::vector<const TqsGrammarElem*> children;
     const TqsGrammarElem* rule = nullptr;  // references: the definition
@@ -148,6 +149,7 @@ std::shared_ptr<TqsGrammar> BuildGrammar(const std::string& text)
         p->skip0 = skip == "0";
         p->skip1 = skip == "1";
         p->term = x->Prop("term") == "1";
+        p->apart = x->Prop("apart") == "1";
         for (TqsXMLItem* c : x->Children()) p->children.push_back(build(c, false));
         if (p->kind == TqsGrammarElem::kRef) refs.emplace_back(p, lower);
         return p;
@@ -403,6 +405,8 @@ bool TqsILParser::Run(const TqsGrammarElem* E)
     case K::kRuleDef: matched = true; break;
     case K::kChar:
         if (!E->skip0) FParser.SkipSpaces();
+        if (E->apart && !E->text.empty() && FParser.Position() > 1 &&
+            FParser.Text()[static_cast<std::size_t>(FParser.Position() - 2)] == E->text[0]) break;
         token = FParser.GetChar();
         isToken = true;
         break;

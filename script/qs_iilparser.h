@@ -119,6 +119,8 @@ private:
                        TqsScript* P, TqsStatement* L);
     void DoCall(TqsXMLItem* E, TqsScript* P, TqsStatement* L);
     void DoIf(TqsXMLItem* E, TqsScript* P, TqsStatement* L);
+    TqsIfStmt* DoElseIf(TqsXMLItem* E, TqsScript* P, TqsIfStmt* Before);
+    TqsIfStmt* AddIf(TqsXMLItem* E, TqsScript* P, TqsStatement* L);
     void DoCase(TqsXMLItem* E, TqsScript* P, TqsStatement* L);
     void DoFor(TqsXMLItem* E, TqsScript* P, TqsStatement* L);
     void DoVbFor(TqsXMLItem* E, TqsScript* P, TqsStatement* L);

@@ -692,19 +692,41 @@ void TqsILParser::DoCall(TqsXMLItem* E, TqsScript* P, TqsStatement* L)
     L->Add(s.release());
 }
 
-// "ifstmt": condition, then "thenstmt" and "elsestmt" branches.
+// "ifstmt": condition, then "thenstmt", the "elseif" arms (a condition
+// and a "thenstmt" each) and the "elsestmt" branch.  An arm becomes an if
+// statement alone in the else branch of the one before; the grammar reads
+// the arms in a loop, so that a long else-if chain is no deep nesting.
 void TqsILParser::DoIf(TqsXMLItem* E, TqsScript* P, TqsStatement* L)
 {
-    std::unique_ptr<TqsIfStmt> s(NewStmt<TqsIfStmt>(E, P));
-    TqsXMLItem* c = Child(E, 0);
-    if (!c) return;
-    s->FCondition = DoExpression(c, P);
-    TqsIfStmt* raw = s.get();
-    L->Add(s.release());
+    TqsIfStmt* raw = AddIf(E, P, L);
+    if (!raw) return;
     for (TqsXMLItem* x : E->Children()) {
         if (Named(x, "thenstmt")) DoStatements(x, P, raw);
         else if (Named(x, "elsestmt")) DoStatements(x, P, raw->FElseStmt);
+        else if (Named(x, "elseif")) raw = DoElseIf(x, P, raw);
     }
+}
+
+// An "elseif" arm in the else branch of Before; the arm's statement, which
+// the next arms follow.
+TqsIfStmt* TqsILParser::DoElseIf(TqsXMLItem* E, TqsScript* P, TqsIfStmt* Before)
+{
+    TqsIfStmt* arm = AddIf(E, P, Before->FElseStmt);
+    if (!arm) return Before;
+    for (TqsXMLItem* x : E->Children())
+        if (Named(x, "thenstmt")) DoStatements(x, P, arm);
+    return arm;
+}
+
+// An if statement on the condition E's first child holds, added to L.
+TqsIfStmt* TqsILParser::AddIf(TqsXMLItem* E, TqsScript* P, TqsStatement* L)
+{
+    TqsXMLItem* c = Child(E, 0);
+    if (!c) return nullptr;
+    std::unique_ptr<TqsIfStmt> s(NewStmt<TqsIfStmt>(E, P));
+    s->FCondition = DoExpression(c, P);
+    L->Add(s.get());
+    return s.release();
 }
 
 // "casestmt": the selector expression, then "caseselector" elements (a set

@@ -883,6 +883,8 @@ public:
     TqsIfStmt(TqsScript* AProgram, const std::string& UnitName, const std::string& SourcePos);
     ~TqsIfStmt() override;
     void Execute() override;
+    // The else branch when it is one if statement alone (an else-if arm).
+    TqsIfStmt* ElseIf() const;
     TqsCustomExpression* FCondition = nullptr;
     TqsStatement* FElseStmt;
 };

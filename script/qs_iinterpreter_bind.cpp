@@ -261,7 +261,8 @@ void TqsEventHelper::SetValue(const Variant& value)
     if (!instance) return;
     const rtl::TPropInfo* prop = rtl::GetPropInfo(instance, FName);
     std::string s = rtl::VarToStr(value);
-    if (s == "0") {
+    // 0, nil and an empty name detach the handler.
+    if (s == "0" || s.empty()) {
         if (prop) prop->ClearEvent(instance);
         return;
     }

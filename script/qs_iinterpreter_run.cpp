@@ -716,19 +716,37 @@ TqsIfStmt::TqsIfStmt(TqsScript* AProgram, const std::string& UnitName, const std
 {
 }
 
+// The arms of an else-if chain are taken out first and freed one by one:
+// a chain of any length frees without recursion.
 TqsIfStmt::~TqsIfStmt()
 {
+    std::vector<std::unique_ptr<TqsIfStmt>> arms;
+    TqsIfStmt* s = this;
+    while (TqsIfStmt* arm = s->ElseIf()) {
+        s->FElseStmt->Remove(arm);
+        arms.emplace_back(arm);
+        s = arm;
+    }
     delete FCondition;
     delete FElseStmt;
 }
 
+TqsIfStmt* TqsIfStmt::ElseIf() const
+{
+    return FElseStmt->Count() == 1 ? dynamic_cast<TqsIfStmt*>(FElseStmt->Item(0)) : nullptr;
+}
+
+// Walks an else-if chain in a loop, arm by arm, up to the arm whose
+// condition holds or the last else branch.
 void TqsIfStmt::Execute()
 {
-    RunLine();
-    if (FProgram->FTerminated) return;
-    Variant c = FCondition->GetValue();
-    if (c.IsBoolean() ? c.AsBoolean() : (!c.IsNull() && c.AsBoolean())) ExecuteList();
-    else FElseStmt->Execute();
+    for (TqsIfStmt* s = this; s; s = s->ElseIf()) {
+        s->RunLine();
+        if (FProgram->FTerminated) return;
+        Variant c = s->FCondition->GetValue();
+        if (c.IsBoolean() ? c.AsBoolean() : (!c.IsNull() && c.AsBoolean())) return s->ExecuteList();
+        if (!s->ElseIf()) return s->FElseStmt->Execute();
+    }
 }
 
 TqsCaseSelector::~TqsCaseSelector() { delete FSetExpression; }

@@ -16,24 +16,19 @@ QListWidget* ListOf(const TWinControl* c) { return static_cast<QListWidget*>(Con
 
 TCheckListBox::TCheckListBox(rtl::TComponent* owner) : TCustomListBox(owner)
 {
-    // The base rebuilds the native items on every change of Items; each new
-    // item is made checkable afterwards.
-    auto rebuild = Items()->OnChange;
-    Items()->OnChange = [this, rebuild](rtl::TObject* sender) {
-        if (rebuild) rebuild(sender);
-        ItemsRebuilt();
-    };
     QListWidget* w = ListOf(this);
     QObject::connect(w, &QListWidget::itemChanged, w, [this](QListWidgetItem*) {
         if (!FApplying && OnClickCheck) OnClickCheck(this);
     });
 }
 
-void TCheckListBox::ItemsRebuilt()
+// New rows get a check box, unticked; a rewrite of Items unticks them all.
+void TCheckListBox::RowsAdded(int first, int count)
 {
     QListWidget* w = ListOf(this);
+    if (Items()->LastChange().Kind == rtl::TStringsChangeKind::scAll) first = 0, count = w->count();
     rtl::TRestoreOnExit applying(FApplying, true);
-    for (int i = 0; i < w->count(); ++i) {
+    for (int i = first; i < first + count; ++i) {
         QListWidgetItem* it = w->item(i);
         it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
         it->setCheckState(Qt::Unchecked);

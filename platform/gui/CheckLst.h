@@ -2,8 +2,9 @@
 // mouse, the space key or SetChecked) keeps its state with the item; a
 // change by the user fires OnClickCheck.
 //
-// The one rule: the ticks follow the items by position; rewriting Items
-// clears every tick.
+// The one rule: a tick stays with its item; rewriting Items (Assign, Text,
+// an update) clears every tick, and an item added, inserted or given a new
+// text starts unticked.
 //
 //   gui::TCheckListBox list(form);
 //   list.Items()->Add("CatNo");
@@ -29,8 +30,10 @@ public:
 
     std::string ClassName() const override { return "TCheckListBox"; }
 
+protected:
+    void RowsAdded(int first, int count) override;
+
 private:
-    void ItemsRebuilt();
     bool FApplying = false;
 };
 

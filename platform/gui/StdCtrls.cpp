@@ -21,6 +21,7 @@
 #include <QTextBlock>
 
 #include <algorithm>
+#include <string_view>
 #include <cstring>
 #include <string>
 #include <type_traits>
@@ -57,6 +58,26 @@ std::string JoinLines(It first, It last)
 bool HasLineBreak(const std::string& s)
 {
     return s.find_first_of("\r\n") != std::string::npos || s.find("\u2029") != std::string::npos;
+}
+
+// Whether text holds a run of more non-blank bytes than a line of any
+// window shows.  Wrapping such a run at a word boundary makes the layout
+// search the whole rest of the run for every line it wraps: a memo of one
+// such line of 128k characters took a second, of 4 MB minutes.
+bool HasLongRun(std::string_view text)
+{
+    constexpr std::size_t kLongRun = 4096;
+    std::size_t run = 0;
+    for (const char ch : text) {
+        run = ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' ? 0 : run + 1;
+        if (run > kLongRun) return true;
+    }
+    return false;
+}
+
+bool AnyHasLongRun(const std::vector<std::string>& lines)
+{
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return HasLongRun(l); });
 }
 
 // The native paste; inside a selection paste (a middle click) the text of
@@ -731,17 +752,28 @@ TMemo::~TMemo() { FLines->OnChange = nullptr; }
 
 void TMemo::LinesChanged()
 {
-    if (FSyncing) return;
+    // A change made while the document is being synced (by a handler of
+    // the text's change) is found by comparing all lines the next time.
+    if (FSyncing) {
+        FShownStale = true;
+        return;
+    }
     rtl::TRestoreOnExit syncing(FSyncing, true);
     QTextDocument* doc = NativeOf<QPlainTextEdit>(this)->document();
     const int shownCount = static_cast<int>(FShownLines.size());
     // A line with a break of its own spans more than one block.
     const bool blockPerLine = doc->blockCount() == std::max(1, shownCount);
-    const TRowChange c = TakeRowChange(FShownLines, *FLines);
+    const bool whole = FShownStale || FLines->LastChange().Kind == rtl::TStringsChangeKind::scAll;
+    const TRowChange c = FShownStale ? TakeRowChange(FShownLines, *FLines) : TakeListChange(FShownLines, *FLines);
+    FShownStale = false;
+    if (c.Removed == 0 && c.Added.empty()) return;   // an update that changed nothing
+    const bool anywhere = whole ? AnyHasLongRun(FShownLines) : FWrapAnywhere || AnyHasLongRun(c.Added);
+    if (anywhere) WrapAnywhere(true);
     if (blockPerLine && std::none_of(c.Added.begin(), c.Added.end(), HasLineBreak))
         ReplaceShownLines(c, shownCount);
     else
         NativeOf<QPlainTextEdit>(this)->setPlainText(Q(JoinLines(FShownLines.begin(), FShownLines.end())));
+    if (!anywhere) WrapAnywhere(false);
 }
 
 // Changes only the blocks of the document that the lines' change touches
@@ -777,9 +809,26 @@ void TMemo::ReplaceShownLines(const TRowChange& c, int shownCount)
     doc->setModified(false);
 }
 
+// While the memo shows a line with a run longer than any window line, it
+// wraps anywhere, which takes linear time for such a run; other texts wrap
+// at word boundaries.  A line removed one by one leaves the mode until the
+// text is next set whole.  The mode changes before a change of the text
+// that brings such a run and after one that takes the last away, so that
+// the run is never laid out at word boundaries.
+void TMemo::WrapAnywhere(bool anywhere)
+{
+    if (anywhere == FWrapAnywhere) return;
+    FWrapAnywhere = anywhere;
+    NativeOf<QPlainTextEdit>(this)->setWordWrapMode(anywhere ? QTextOption::WrapAnywhere
+                                                             : QTextOption::WrapAtWordBoundaryOrAnywhere);
+}
+
 void TMemo::SetTextBuf(const std::string& s)
 {
+    const bool anywhere = HasLongRun(s);
+    if (anywhere) WrapAnywhere(true);
     NativeOf<QPlainTextEdit>(this)->setPlainText(Q(s));
+    if (!anywhere) WrapAnywhere(false);
 }
 
 std::string TMemo::GetText() const
@@ -809,16 +858,25 @@ TPoint TMemo::CaretPos() const
     return {c.positionInBlock(), c.blockNumber()};
 }
 
+// The text the user edited becomes the lines; the document holds them
+// already, so the shown lines are brought up to them without a sync.
+void TMemo::TakeUserText()
+{
+    rtl::TRestoreOnExit syncing(FSyncing, true);
+    {
+        FLines->BeginUpdate();
+        auto endUpdate = rtl::OnScopeExitCallingOut([this] { FLines->EndUpdate(); });  // fires OnChange
+        FLines->SetText(GetText());
+        TakeRowChange(FShownLines, *FLines);
+    }
+    FShownStale = false;
+    WrapAnywhere(AnyHasLongRun(FShownLines));
+}
+
 void TMemo::Dispatch(TMessage& m)
 {
     if (m.Msg == CN_COMMAND && HIWORD(m.WParam) == EN_CHANGE) {
-        if (!FSyncing) {
-            rtl::TRestoreOnExit syncing(FSyncing, true);
-            FLines->BeginUpdate();
-            auto endUpdate = rtl::OnScopeExitCallingOut([this] { FLines->EndUpdate(); });  // fires OnChange
-            FLines->SetText(GetText());
-            TakeRowChange(FShownLines, *FLines);   // the document holds the lines now
-        }
+        if (!FSyncing) TakeUserText();
         if (!FSetting) Change();
         return;
     }
@@ -943,6 +1001,33 @@ TRowChange TakeRowChange(std::vector<std::string>& shown, const rtl::TStringList
     shown.erase(shown.begin() + head, shown.begin() + (m - tail));
     shown.insert(shown.begin() + head, c.Added.begin(), c.Added.end());
     return c;
+}
+
+TRowChange TakeListChange(std::vector<std::string>& shown, const rtl::TStringList& items)
+{
+    using K = rtl::TStringsChangeKind;
+    const rtl::TStringsChange& change = items.LastChange();
+    const int i = change.Index, m = static_cast<int>(shown.size()), n = items.Count();
+    const auto at = [&shown, i] { return shown.begin() + i; };
+    TRowChange c;
+    c.Head = i;
+    if (change.Kind == K::scInserted && n == m + 1 && i >= 0 && i <= m) {
+        c.Added.push_back(items.Strings(i));
+        shown.insert(at(), c.Added.front());
+        return c;
+    }
+    if (change.Kind == K::scDeleted && n == m - 1 && i >= 0 && i < m) {
+        c.Removed = 1;
+        shown.erase(at());
+        return c;
+    }
+    if (change.Kind == K::scChanged && n == m && i >= 0 && i < m) {
+        c.Removed = 1;
+        c.Added.push_back(items.Strings(i));
+        *at() = c.Added.front();
+        return c;
+    }
+    return TakeRowChange(shown, items);
 }
 
 QStringList QtRows(const std::vector<std::string>& rows)

@@ -239,11 +239,15 @@ protected:
 
 private:
     void LinesChanged();
+    void TakeUserText();
+    void WrapAnywhere(bool anywhere);
     void ReplaceShownLines(const stdctrls::TRowChange& c, int shownCount);
     std::unique_ptr<rtl::TStringList> FLines;
     // The lines the document holds, one block each, to change only the
     // blocks that differ from Lines.
     std::vector<std::string> FShownLines;
+    bool FShownStale = false;
+    bool FWrapAnywhere = false;
     bool FWordWrap = true;
     bool FWantTabs = false;
     bool FWantReturns = true;
@@ -367,6 +371,9 @@ public:
 
 protected:
     bool NativeMessage(TMessage& m) override;
+    // Called after Items' change put count new rows in the widget from
+    // row first on.
+    virtual void RowsAdded(int first, int count) {}
 
 private:
     void ItemsChanged();

@@ -44,11 +44,9 @@ void TCustomListBox::ItemsChanged()
     auto* w = NativeOf<QListWidget>(this);
     const int index = w->currentRow();
     rtl::TRestoreOnExit syncing(FSyncing, true);
-    // Only the rows that differ are replaced: an item added costs one row.
-    const TRowChange c = TakeRowChange(FShownRows, *FItems);
-    if (c.Head == 0 && c.Removed == w->count()) w->clear();
-    else if (c.Removed > 0) w->model()->removeRows(c.Head, c.Removed);
-    if (!c.Added.empty()) w->insertItems(c.Head, QtRows(c.Added));
+    // Only the rows that changed are replaced: an item added costs one row.
+    const TRowChange c = SyncRows(w, FShownRows, *FItems);
+    if (!c.Added.empty()) RowsAdded(c.Head, static_cast<int>(c.Added.size()));
     if (index >= 0 && index < FItems->Count() && !FMultiSelect) w->setCurrentRow(index);
 }
 

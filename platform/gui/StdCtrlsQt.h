@@ -83,17 +83,25 @@ struct TRowChange {
 //     TRowChange c = TakeRowChange(shownRows, *FItems);   // then edit the widget's rows
 TRowChange TakeRowChange(std::vector<std::string>& shown, const rtl::TStringList& items);
 
+// The same for a list whose OnChange is firing: the one row the list's
+// LastChange names, when it names one and shown matches the list's count
+// around it (an item added in a loop costs one row, not a comparison of
+// all); otherwise the rows that differ, as TakeRowChange.
+TRowChange TakeListChange(std::vector<std::string>& shown, const rtl::TStringList& items);
+
 QStringList QtRows(const std::vector<std::string>& rows);
 
-// Brings the rows of a list widget (combo box, list box) up to items,
-// replacing only the rows that differ; shown holds the rows the widget has.
+// Brings the rows of a list widget (combo box, list box) up to items after
+// a change of items, replacing only the rows that changed; shown holds the
+// rows the widget has.
 template <class W>
-void SyncRows(W* w, std::vector<std::string>& shown, const rtl::TStringList& items)
+TRowChange SyncRows(W* w, std::vector<std::string>& shown, const rtl::TStringList& items)
 {
-    const TRowChange c = TakeRowChange(shown, items);
+    TRowChange c = TakeListChange(shown, items);
     if (c.Head == 0 && c.Removed == w->count()) w->clear();
     else if (c.Removed > 0) w->model()->removeRows(c.Head, c.Removed);
     if (!c.Added.empty()) w->insertItems(c.Head, QtRows(c.Added));
+    return c;
 }
 
 } // namespace gui::stdctrls

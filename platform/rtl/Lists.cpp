@@ -161,7 +161,7 @@ void TStringList::SetStrings(int index, const std::string& s)
     CheckIndex(index);
     Changing();
     FItems[static_cast<std::size_t>(index)]->SetText(s);
-    Changed();
+    Changed({TStringsChangeKind::scChanged, index});
 }
 
 TObject* TStringList::Objects(int index) const
@@ -208,7 +208,7 @@ int TStringList::AddObject(const std::string& s, TObject* obj)
     }
     Changing();
     FItems.insert(static_cast<std::size_t>(index), std::make_unique<Item>(s, obj));
-    Changed();
+    Changed({TStringsChangeKind::scInserted, index});
     return index;
 }
 
@@ -298,7 +298,7 @@ void TStringList::InsertObject(int index, const std::string& s, TObject* obj)
         throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
     Changing();
     FItems.insert(static_cast<std::size_t>(index), std::make_unique<Item>(s, obj));
-    Changed();
+    Changed({TStringsChangeKind::scInserted, index});
 }
 
 void TStringList::Delete(int index)
@@ -306,7 +306,7 @@ void TStringList::Delete(int index)
     CheckIndex(index);
     Changing();
     FItems.erase(static_cast<std::size_t>(index));
-    Changed();
+    Changed({TStringsChangeKind::scDeleted, index});
 }
 
 void TStringList::Clear()
@@ -467,7 +467,7 @@ void TStringList::SetValues(const std::string& name, const std::string& value)
     } else {
         Changing();
         FItems[static_cast<std::size_t>(i)]->SetText(line);
-        Changed();
+        Changed({TStringsChangeKind::scChanged, i});
     }
 }
 
@@ -675,9 +675,11 @@ void TStringList::Changing()
     if (FUpdateCount == 0 && OnChanging) OnChanging(this);
 }
 
-void TStringList::Changed()
+void TStringList::Changed(TStringsChange change)
 {
-    if (FUpdateCount == 0 && OnChange) OnChange(this);
+    if (FUpdateCount > 0) return;
+    FLastChange = change;
+    if (OnChange) OnChange(this);
 }
 
 std::vector<std::string> TStringList::ToVector() const

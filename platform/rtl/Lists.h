@@ -59,6 +59,16 @@ private:
 
 enum class TDuplicates { dupIgnore, dupAccept, dupError };
 
+// What a string list's OnChange reports (TStringList::LastChange): one item
+// inserted at Index (an Add too), deleted from Index or given a new text
+// at Index; scAll for any other change, and for the end of an update,
+// after which the owner reads the list whole.
+enum class TStringsChangeKind { scAll, scInserted, scDeleted, scChanged };
+struct TStringsChange {
+    TStringsChangeKind Kind = TStringsChangeKind::scAll;
+    int Index = -1;
+};
+
 class TStringList : public TPersistent {
 public:
     TStringList() = default;
@@ -158,12 +168,16 @@ public:
 
     TNotifyEvent OnChange;
     TNotifyEvent OnChanging;
+    // The change OnChange is firing for: an owner that mirrors the list
+    // (a list widget) applies just that change.
+    //     list.OnChange = [&](TObject*) { Mirror(list.LastChange()); };
+    const TStringsChange& LastChange() const { return FLastChange; }
 
     std::vector<std::string> ToVector() const;
 
 protected:
     int CompareStrings(const std::string& a, const std::string& b) const;
-    void Changed();
+    void Changed(TStringsChange change = {});
     void Changing();
 
 private:
@@ -223,6 +237,7 @@ private:
     bool FStrictDelimiter = false;
     std::string FLineBreak = "\n";
     int FUpdateCount = 0;
+    TStringsChange FLastChange;
 };
 
 using TStrings = TStringList;

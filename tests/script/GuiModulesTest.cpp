@@ -465,22 +465,26 @@ TEST(GuiModules, EventAdaptersWriteBackTheVarParameters)
     EXPECT_EQ(Str(*s, "Out"), "down65,4;pressa;pressx;short;mouse1,3,4;");
 }
 
-TEST(GuiModules, AssigningTheTextZeroClearsAnEvent)
+// The text '0' and an empty name both detach a handler (an empty name was
+// refused as "Event handler must be a procedure").
+TEST(GuiModules, AssigningTheTextZeroOrNoNameClearsAnEvent)
 {
-    auto s = ModuleScript();
-    gui::TButton button(nullptr);
-    s->AddObject("Btn", &button);
-    auto r = CompileAndRun(*s,
-                           "procedure Clicked(Sender: TObject);\nbegin\n  Out := Out + 'c';\nend;\n"
-                           "begin\n  Btn.OnClick := 'Clicked';\nend.");
-    ASSERT_TRUE(r.Compiled) << r.ErrorMsg;
-    ASSERT_TRUE(button.OnClick);
-    button.OnClick(&button);
-    EXPECT_EQ(Str(*s, "Out"), "c");
-    r = CompileAndRun(*s, "begin\n  Btn.OnClick := '0';\nend.");
-    ASSERT_TRUE(r.Compiled) << r.ErrorMsg;
-    EXPECT_EQ(r.RuntimeError, "");
-    EXPECT_FALSE(button.OnClick);
+    for (const char* clear : {"'0'", "''"}) {
+        auto s = ModuleScript();
+        gui::TButton button(nullptr);
+        s->AddObject("Btn", &button);
+        auto r = CompileAndRun(*s,
+                               "procedure Clicked(Sender: TObject);\nbegin\n  Out := Out + 'c';\nend;\n"
+                               "begin\n  Btn.OnClick := 'Clicked';\nend.");
+        ASSERT_TRUE(r.Compiled) << r.ErrorMsg;
+        ASSERT_TRUE(button.OnClick);
+        button.OnClick(&button);
+        EXPECT_EQ(Str(*s, "Out"), "c");
+        r = CompileAndRun(*s, std::string("begin\n  Btn.OnClick := ") + clear + ";\nend.");
+        ASSERT_TRUE(r.Compiled) << r.ErrorMsg;
+        EXPECT_EQ(r.RuntimeError, "") << clear;
+        EXPECT_FALSE(button.OnClick) << clear;
+    }
 }
 
 // A routine hooking a handler by the address operator: the handler's

@@ -228,12 +228,55 @@ INSTANTIATE_TEST_SUITE_P(
                   "begin Out := IntToStr(F(3)) end.",
                   "3"},
         TStmtCase{"IncrementStatementAndDiscardedResult", "C++Script",
-                  "int F() { Out = Out + \"f\"; return 1; } { int i = 1; i++; F(); Out = Out + IntToStr(i); }", "f2"}),
+                  "int F() { Out = Out + \"f\"; return 1; } { int i = 1; i++; F(); Out = Out + IntToStr(i); }", "f2"},
+        // Else-if arms, an arm holding an if of its own, and a dangling
+        // else, which belongs to the nearest if.
+        TStmtCase{"ElseIfArmsPascal", "PascalScript",
+                  "var i: Integer; begin for i := 1 to 5 do if i = 1 then Out := Out + 'a' else if i = 2 then "
+                  "begin Out := Out + 'b' end else if i = 3 then if i > 5 then Out := Out + 'x' else Out := Out + 'c' "
+                  "else if i = 4 then Out := Out + 'd' else Out := Out + 'e' end.",
+                  "abcde"},
+        TStmtCase{"ElseIfArmsBasic", "BasicScript",
+                  "dim i\nfor i = 1 to 4\n  If i = 1 Then\n    Out = Out & \"a\"\n  ElseIf i = 2 Then\n"
+                  "    If i > 0 Then\n      Out = Out & \"b\"\n    End If\n  ElseIf i = 3 Then\n    Out = Out & \"c\"\n"
+                  "  Else\n    Out = Out & \"d\"\n  End If\nnext",
+                  "abcd"},
+        TStmtCase{"ElseIfArmsCpp", "C++Script",
+                  "{ int i; for (i = 1; i <= 4; i++) { if (i == 1) Out = Out + \"a\"; else if (i == 2) { Out = Out + \"b\"; } "
+                  "else if (i == 3) if (i > 5) Out = Out + \"x\"; else Out = Out + \"c\"; else Out = Out + \"d\"; } }",
+                  "abcd"},
+        // A unary minus right after a binary operator or another minus.
+        TStmtCase{"UnaryMinusAfterAnOperatorPascal", "PascalScript",
+                  "var i: Integer; begin i := 3; Out := IntToStr(5 * -1) + ',' + IntToStr(7 div -2) + ',' + "
+                  "IntToStr(- -i) + ',' + IntToStr(2 - -i) + ',' + IntToStr(-2 * -i + 1) end.",
+                  "-5,-3,3,5,7"},
+        TStmtCase{"UnaryMinusAfterAnOperatorJScript", "JScript",
+                  "i = 3; Out = IntToStr(5 * -1) + \",\" + IntToStr(- -i) + \",\" + IntToStr(2 - -i);", "-5,3,5"},
+        TStmtCase{"UnaryMinusAfterAnOperatorBasic", "BasicScript",
+                  "dim i\ni = 3\nOut = IntToStr(5 * -1) & \",\" & IntToStr(- -i) & \",\" & IntToStr(2 - -i)", "-5,3,5"},
+        TStmtCase{"UnaryMinusAfterAnOperatorCpp", "C++Script",
+                  "{ int i = 3; Out = IntToStr(5 * -1) + \",\" + IntToStr(- -i) + \",\" + IntToStr(2 - -i); }",
+                  "-5,3,5"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
 
 namespace {
+
+// In the C-like languages "--" is one token: a decrement is not taken for
+// two signs (it would give the value back unchanged), while "- -" is.
+TEST(GrammarEdges, DoubleMinusIsNoDoubleSignInCLikeLanguages)
+{
+    for (const char* lang : {"JScript", "C++Script"}) {
+        auto s = NewScript(lang);
+        s->AddVariable("Out", "String", qs::Variant(std::string()));
+        const std::string body = "i = 3; Out = IntToStr(--i);";
+        auto r = CompileAndRun(*s, std::string(lang) == "JScript" ? body : "{ int " + body + " }");
+        EXPECT_FALSE(r.Compiled) << lang;
+        r = CompileAndRun(*s, std::string(lang) == "JScript" ? "i = 3; Out = IntToStr(1--i);" : "{ int i = 3; Out = IntToStr(1--i); }");
+        EXPECT_FALSE(r.Compiled) << lang;
+    }
+}
 
 // Empty scripts and the letter case of keywords, per language: an empty
 // text satisfies only a start rule of optional parts (JScript); C++Script

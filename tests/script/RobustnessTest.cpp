@@ -326,6 +326,43 @@ TEST(Robustness, DeepNestingInEveryLanguageIsACompileError)
 }
 
 
+// An else-if chain is a list of arms, not nesting: twenty thousand arms
+// compile (about 750 did), run the arm whose condition holds or the last
+// else, and free, in each language.
+TEST(Robustness, LongElseIfChainsCompileAndRun)
+{
+    const int arms = 20000;
+    struct TCase {
+        const char* Lang;
+        const char* Head;
+        const char* Arm;   // printf pattern of one arm, %d its number
+        const char* Tail;
+    } cases[] = {
+        {"PascalScript", "begin if x = -1 then y := -1", " else if x = %d then y := %d", " else y := -2 end."},
+        {"JScript", "if (x == -1) y = -1;", " else if (x == %d) y = %d;", " else y = -2;"},
+        {"C++Script", "{ if (x == -1) y = -1;", " else if (x == %d) y = %d;", " else y = -2; }"},
+        {"BasicScript", "If x = -1 Then\n  y = -1\n", "ElseIf x = %d Then\n  y = %d\n", "Else\n  y = -2\nEnd If\n"},
+    };
+    for (const TCase& c : cases) {
+        std::string text = c.Head;
+        char arm[96];
+        for (int i = 0; i < arms; ++i) {
+            std::snprintf(arm, sizeof arm, c.Arm, i, i);
+            text += arm;
+        }
+        text += c.Tail;
+        for (const int x : {arms - 1, 7, arms + 5}) {
+            auto s = NewScript(c.Lang);
+            s->AddVariable("x", "Variant", qs::Variant(int32_t{x}));
+            s->AddVariable("y", "Variant", qs::Variant(int32_t{0}));
+            auto r = CompileAndRun(*s, text);
+            ASSERT_TRUE(r.Compiled) << c.Lang << ": " << r.ErrorMsg;
+            EXPECT_EQ(r.RuntimeError, "") << c.Lang;
+            EXPECT_EQ(s->Find("y")->GetValue().AsInt64(), x < arms ? x : -2) << c.Lang << " x=" << x;
+        }
+    }
+}
+
 // Forty thousand declared variables, in the main block and in a routine:
 // each declaration's type is resolved without searching the whole program
 // again, so that compiling stays linear.

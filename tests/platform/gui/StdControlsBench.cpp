@@ -1,7 +1,7 @@
 // The standard controls filled item by item, as a script fills them: list
 // box items and memo lines added one at a time (each addition changes one
 // row, so the time grows with the count, not its square), and a memo of one
-// long line.  Reports its times and never fails.
+// long line without blanks (up to 4 MB).  Reports its times and never fails.
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -54,7 +54,7 @@ int main(int, char**)
         delete m;
         delete lb;
     }
-    for (const int len : tectest::BenchSizes({1 << 12, 1 << 15, 1 << 17})) {
+    for (const int len : tectest::BenchSizes({1 << 12, 1 << 15, 1 << 17, 1 << 22})) {
         auto* m = new gui::TMemo(form.get());
         m->SetParent(form.get());
         m->SetBounds(0, 0, 300, 200);

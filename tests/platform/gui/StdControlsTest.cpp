@@ -2,16 +2,20 @@
 // and what they paint.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QListWidget>
+#include <QPlainTextEdit>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <random>
 #include <vector>
 
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Buttons.h"
+#include "platform/gui/CheckLst.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/ControlsQt.h"
 #include "platform/gui/ExtCtrls.h"
@@ -183,6 +187,8 @@ TEST_F(EditControls, MemoTextFollowsEveryChangeOfLines)
         {"delete first", [l] { l->Delete(0); }},
         {"delete middle", [l] { l->Delete(1); }},
         {"exchange", [l] { l->Exchange(0, 1); }},
+        {"exchange with itself", [l] { l->Exchange(1, 1); }},
+        {"empty update", [l] { l->BeginUpdate(); l->EndUpdate(); }},
         {"line with a break", [l] { l->Insert(1, "x\ny"); }},
         {"add after the break", [l] { l->Add("z"); }},
         {"delete the break", [l] { l->Delete(1); }},
@@ -206,6 +212,27 @@ TEST_F(EditControls, MemoTextFollowsEveryChangeOfLines)
     l->Add("three");
     EXPECT_EQ(m->Text(), "one\ntwos\nthree");
     EXPECT_EQ(m->Perform(EM_GETLINECOUNT), 3);
+}
+
+// A line with a run of characters longer than any window line (a text a
+// script holds) wraps anywhere, which lays it out in linear time; once no
+// line has such a run, words wrap at their boundaries again.
+TEST_F(EditControls, MemoWrapsAVeryLongRunAnywhere)
+{
+    auto* m = Make<TMemo>(10, 10, 200, 100);
+    auto* pe = qobject_cast<QPlainTextEdit*>(ControlAccess::Widget(m));
+    ASSERT_NE(pe, nullptr);
+    const std::string run(1 << 20, 'x');
+    m->Lines()->SetText(run);
+    EXPECT_EQ(pe->wordWrapMode(), QTextOption::WrapAnywhere);
+    EXPECT_EQ(m->Lines()->Strings(0).size(), run.size());
+    m->SetText("plain words");
+    EXPECT_EQ(pe->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m->Lines()->Add(run);
+    EXPECT_EQ(pe->wordWrapMode(), QTextOption::WrapAnywhere);
+    EXPECT_EQ(m->Text(), "plain words\n" + run);
+    m->Lines()->SetText("a\nb");
+    EXPECT_EQ(pe->wordWrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
 }
 
 // A line added (a log written line by line) changes only the end of the
@@ -388,6 +415,117 @@ TEST_F(ListControls, ListBoxRowsFollowItemsAndKeepTheSelection)
     EXPECT_EQ(rows(), std::vector<std::string>{});
     items->Add("again");
     EXPECT_EQ(rows(), items->ToVector());
+}
+
+// Seeded random changes of each control's list, of the kinds the list
+// reports one by one (add, insert, delete, new text) and of those it
+// reports whole (an update, Assign, Exchange): after every step the native
+// widget shows the list, equal neighbours and empty lines included.
+TEST_F(ListControls, WidgetRowsFollowRandomChangesOfTheirLists)
+{
+    const auto listRows = [](TWinControl* c) {
+        auto* w = static_cast<QListWidget*>(ControlAccess::Widget(c));
+        std::vector<std::string> out;
+        for (int i = 0; i < w->count(); ++i) out.push_back(w->item(i)->text().toStdString());
+        return out;
+    };
+    auto* lb = Make<TListBox>(10, 10, 90, 120);
+    auto* clb = Make<TCheckListBox>(100, 10, 90, 120);
+    auto* cb = Make<TComboBox>(200, 10, 90, 20);
+    auto* memo = Make<TMemo>(200, 40, 190, 120);
+    auto* combo = qobject_cast<QComboBox*>(ControlAccess::Widget(cb));
+    ASSERT_NE(combo, nullptr);
+    struct Bound {
+        const char* name;
+        rtl::TStringList* list;
+        std::function<std::string()> shown;   // the widget's rows, one a line
+    };
+    const auto joined = [](const std::vector<std::string>& rows) {
+        std::string t;
+        for (std::size_t i = 0; i < rows.size(); ++i) t += (i ? "\n" : "") + rows[i];
+        return t;
+    };
+    const std::vector<Bound> bound = {
+        {"list box", lb->Items(), [&] { return joined(listRows(lb)); }},
+        {"check list", clb->Items(), [&] { return joined(listRows(clb)); }},
+        {"combo box", cb->Items(),
+         [&] {
+             std::vector<std::string> rows;
+             for (int i = 0; i < combo->count(); ++i) rows.push_back(combo->itemText(i).toStdString());
+             return joined(rows);
+         }},
+        {"memo", memo->Lines(), [&] { return memo->Text(); }},
+    };
+    const std::vector<std::string> words = {"a", "b", "", "a b", "\u00E9"};
+    for (const Bound& b : bound) {
+        std::mt19937 rng(125);
+        const auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        rtl::TStringList* l = b.list;
+        for (int step = 0; step < 300; ++step) {
+            const std::string w = words[static_cast<std::size_t>(pick(static_cast<int>(words.size())))];
+            const int n = l->Count();
+            switch (pick(9)) {
+            case 0: case 1: l->Add(w); break;
+            case 2: l->Insert(pick(n + 1), w); break;
+            case 3: case 4: if (n > 0) l->Delete(pick(n)); break;
+            case 5: if (n > 0) l->SetStrings(pick(n), w); break;
+            case 6: if (n > 1) l->Exchange(pick(n), pick(n)); break;
+            case 7: {
+                l->BeginUpdate();
+                l->Insert(0, w);
+                l->Add(w);
+                if (n > 0) l->Delete(pick(n));
+                l->EndUpdate();
+                break;
+            }
+            default: {
+                rtl::TStringList other;
+                for (int i = pick(6); i > 0; --i) other.Add(words[static_cast<std::size_t>(pick(5))]);
+                l->Assign(&other);
+            }
+            }
+            ASSERT_EQ(b.shown(), joined(l->ToVector())) << b.name << ", step " << step;
+        }
+    }
+}
+
+// A check list's tick stays with its item while other items come and go;
+// rewriting the items clears every tick.
+TEST_F(ListControls, CheckListTicksStayWithTheirItems)
+{
+    auto* clb = Make<TCheckListBox>(10, 10, 150, 120);
+    rtl::TStringList* items = clb->Items();
+    for (const char* s : {"a", "b", "c"}) items->Add(s);
+    clb->SetChecked(1, true);
+    items->Add("d");
+    items->Insert(0, "first");
+    items->Delete(1);
+    EXPECT_EQ(items->ToVector(), (std::vector<std::string>{"first", "b", "c", "d"}));
+    for (int i = 0; i < items->Count(); ++i) EXPECT_EQ(clb->Checked(i), i == 1) << i;
+    clb->SetChecked(3, true);   // the added item can be ticked
+    EXPECT_TRUE(clb->Checked(3));
+    items->SetText("x\ny");
+    EXPECT_FALSE(clb->Checked(0));
+    EXPECT_FALSE(clb->Checked(1));
+}
+
+// A memo whose OnChange handler changes Lines while the memo syncs its
+// text: that change reaches the text with the next change of Lines.
+TEST_F(EditControls, MemoLinesChangedByItsOwnOnChangeReachTheText)
+{
+    auto* m = Make<TMemo>(10, 10, 200, 100);
+    rtl::TStringList* l = m->Lines();
+    l->Add("one");
+    bool once = true;
+    m->OnChange = [&](rtl::TObject*) {
+        if (once && l->Count() == 2) {
+            once = false;
+            l->SetStrings(0, "ONE");
+        }
+    };
+    l->Add("two");
+    l->Add("three");
+    EXPECT_EQ(m->Text(), "ONE\ntwo\nthree");
 }
 
 // An owner-drawn list box: OnDrawItem paints each item in its place, only

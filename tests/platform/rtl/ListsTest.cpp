@@ -5,6 +5,8 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "GrowthFactor.h"
@@ -263,6 +265,44 @@ TEST(StringList, TextAndFiles)
     list.Add("b");
     list.EndUpdate();
     EXPECT_EQ(changes, 1);
+}
+
+// Each change names itself to OnChange, so that a widget mirroring the
+// list applies just that change; what a single item cannot describe, and
+// the end of an update, report the whole list.
+TEST(StringList, OnChangeReportsWhatChanged)
+{
+    using K = TStringsChangeKind;
+    TStringList list{"a", "b"};
+    std::vector<std::pair<K, int>> seen;
+    list.OnChange = [&](TObject*) { seen.emplace_back(list.LastChange().Kind, list.LastChange().Index); };
+    const std::vector<std::tuple<const char*, std::function<void()>, K, int>> cases = {
+        {"add", [&] { list.Add("c"); }, K::scInserted, 2},
+        {"insert", [&] { list.Insert(1, "x"); }, K::scInserted, 1},
+        {"set", [&] { list.SetStrings(0, "A"); }, K::scChanged, 0},
+        {"set a value", [&] { list.SetValues("A", "1"); }, K::scInserted, 4},
+        {"change a value", [&] { list.SetValues("A", "2"); }, K::scChanged, 4},
+        {"remove a value", [&] { list.SetValues("A", ""); }, K::scDeleted, 4},
+        {"delete", [&] { list.Delete(2); }, K::scDeleted, 2},
+        {"exchange", [&] { list.Exchange(0, 1); }, K::scAll, -1},
+        {"move", [&] { list.Move(0, 2); }, K::scAll, -1},
+        {"text", [&] { list.SetText("p\nq"); }, K::scAll, -1},
+        {"update", [&] { list.BeginUpdate(); list.Add("r"); list.Delete(0); list.EndUpdate(); }, K::scAll, -1},
+        {"clear", [&] { list.Clear(); }, K::scAll, -1},
+    };
+    for (const auto& [what, step, kind, index] : cases) {
+        seen.clear();
+        step();
+        EXPECT_EQ(seen, (std::vector<std::pair<K, int>>{{kind, index}})) << what;
+    }
+    // A sorted add names the place the item went to.
+    TStringList sorted;
+    sorted.SetSorted(true);
+    for (const char* s : {"m", "c", "x"}) sorted.Add(s);
+    sorted.OnChange = [&](TObject*) { seen.emplace_back(sorted.LastChange().Kind, sorted.LastChange().Index); };
+    seen.clear();
+    sorted.Add("d");
+    EXPECT_EQ(seen, (std::vector<std::pair<K, int>>{{K::scInserted, 1}}));
 }
 
 // A line ends at "\r", "\n" or "\r\n" for every reader of lines: a line
