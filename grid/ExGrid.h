@@ -451,7 +451,9 @@ public:
     // does too.
     void StructureChanging(int firstRow);
     // Rows changing places by their data (sorting, nodes, footers) are a
-    // change of the structure as well.
+    // change of the structure as well.  Rows outside the grid are refused,
+    // and while grouped what SwapRows refuses (a header or summary row, or
+    // two rows not as deep in the groups).
     void ExchangeRowData(int aRow1, int aRow2);
 
     // --- update lock --------------------------------------------------------
@@ -746,6 +748,8 @@ public:
     // CloseEditorsBeforeMove when an editor is open, EndSpecialEdit in any
     // case; false when a handler told of the edit's end freed the grid.
     bool CloseOpenEditors();
+    // Exchanges two stored rows, also past RowCount; rows beyond the store
+    // are refused (the store would grow to them).
     void ExchangeStoreRows(int aRow1, int aRow2);
     void ForgetUnSortOrder();
     // Keeps the sort's cross-reference across a call whose rows come back
@@ -1491,6 +1495,13 @@ private:
     class TScratchRows;
     void QuickSortRange(int aCol, int left, int right);
     void QuickSortIndexedRange(int left, int right);
+    // Raises the grid's index error for a column outside 0..cols-1.
+    void RefuseSortColumn(int aCol, int cols) const;
+    // Calls sortRun(from, to) for each run of two or more data rows within
+    // left..right that no header or summary row (shown, or hidden by a
+    // filter) parts; stops when the rows change under it (rowsKept false).
+    void ForEachGroupRun(int left, int right, const std::function<bool()>& rowsKept,
+                         const std::function<void(int, int)>& sortRun);
     void CopyToPivotRow(int aRow);
     // GetCellText and GetCellType of a cell at once, with one look-up for a
     // cell without properties.
@@ -1616,6 +1627,12 @@ private:
     int MovedRowDepth(int from, int to);
     // Display row aRow, moved into a group while grouped, is one of its rows.
     void JoinGroup(int aRow);
+    // Exchanges two data rows as deep in the groups, each joining the
+    // other's group while grouped.
+    void ExchangeJoiningGroups(int aRow1, int aRow2);
+    // ExchangeStoreRows without its bounds: the grid's own moves reach
+    // stored rows past RowCount (a cut footer, a parked row coming back).
+    void ExchangeStoreSlots(int aRow1, int aRow2);
     void CarryHiddenRows();
     std::pair<int, int> HiddenRowsCarried(int fromIndex, int toIndex);
     void MoveControlsWithRow(int fromIndex, int toIndex, std::pair<int, int> carried);

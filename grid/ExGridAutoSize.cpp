@@ -403,14 +403,8 @@ void TExStringGrid::SwapRows(int aRow1, int aRow2)
     if (RefusesGroupedRowMove(aRow1, aRow2, true)) return;
     CloseEditorsBeforeMove();
     ExpandNodesBeforeRowMoves({&aRow1, &aRow2});
-    // Both places are as deep in the groups: in one, each row joins it.
-    const bool joins = GroupedForCalls() && GroupDepthAfter(aRow1 - 1) > 0;
     TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::SwapMap(RowCount(), aRow1, aRow2));
-    ExchangeRowData(aRow1, aRow2);
-    if (joins) {
-        JoinGroup(aRow1);
-        JoinGroup(aRow2);
-    }
+    ExchangeJoiningGroups(aRow1, aRow2);
     for (int c = 0; c < StoreColCount(); ++c) {
         if (auto* p = dynamic_cast<TCellProperties*>(GetRawObject(c, aRow1))) p->SetOwnerRow(aRow1);
         if (auto* p = dynamic_cast<TCellProperties*>(GetRawObject(c, aRow2))) p->SetOwnerRow(aRow2);

@@ -3,6 +3,7 @@
 #include "grid/ExGrid.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -80,17 +81,21 @@ int TExStringGrid::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields, 
     TUpdateScope lock(*this);
     // One Undo takes back the whole paste.
     auto sequenceEnds = UndoSequence(UndoRedo());
+    // Rows and columns past INT_MAX are counted in 64 bits (and written to none).
     for (const std::string& line : BlockLines(text)) {
-        const int row = aRow + lines++;
+        const int64_t row = int64_t{aRow} + lines++;
         fields = 0;
         std::size_t start = 0;
         for (bool more = true; more;) {
             const std::size_t tab = line.find('\t', start);
             more = tab != std::string::npos;
-            const int col = aCol + fields++;
+            const int64_t col = int64_t{aCol} + fields++;
             ++count;
-            if (row < RowCount() && !IsFooterRow(row) && col < ColCount() && !IsFixed(col, row))
-                PasteCellText(col, row, line.substr(start, more ? tab - start : std::string::npos));
+            if (row < RowCount() && col < ColCount()) {
+                const int r = static_cast<int>(row), c = static_cast<int>(col);
+                if (!IsFooterRow(r) && !IsFixed(c, r))
+                    PasteCellText(c, r, line.substr(start, more ? tab - start : std::string::npos));
+            }
             start = tab + 1;
         }
     }

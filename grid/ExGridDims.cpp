@@ -128,7 +128,7 @@ void TExStringGrid::SetRowCount(int value)
 // a data row cut off by a smaller count).
 void TExStringGrid::MoveFooterRowTo(int from, int to, int height)
 {
-    ExchangeStoreRows(from, to);
+    ExchangeStoreSlots(from, to);
     for (int c = 0; c < StoreColCount(); ++c) {
         if (auto* p = dynamic_cast<TCellProperties*>(GetRawObject(c, to))) p->SetOwnerRow(to);
         if (auto* p = dynamic_cast<TCellProperties*>(GetRawObject(c, from))) p->SetOwnerRow(from);

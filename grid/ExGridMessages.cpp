@@ -423,16 +423,23 @@ void TExStringGrid::TellStructureWatchers(int firstRow)
 }
 
 // Rows past the grid's are refused: the store would grow to them, and a
-// row exchanged there would be lost.
+// row exchanged there would be lost.  While grouped the rows keep their
+// groups as SwapRows keeps them.
 void TExStringGrid::ExchangeRowData(int aRow1, int aRow2)
 {
     if (aRow1 < 0 || aRow2 < 0 || aRow1 >= RowCount() || aRow2 >= RowCount()) return;
-    ExchangeStoreRows(aRow1, aRow2);
+    if (aRow1 == aRow2 || RefusesGroupedRowMove(aRow1, aRow2, true)) return;
+    ExchangeJoiningGroups(aRow1, aRow2);
 }
 
-// The grid's own moves may reach stored rows past RowCount (a cut footer,
-// a parked row coming back).
 void TExStringGrid::ExchangeStoreRows(int aRow1, int aRow2)
+{
+    const int store = std::max(RowCount(), StoredRowCount());
+    if (aRow1 < 0 || aRow2 < 0 || aRow1 >= store || aRow2 >= store) return;
+    ExchangeStoreSlots(aRow1, aRow2);
+}
+
+void TExStringGrid::ExchangeStoreSlots(int aRow1, int aRow2)
 {
     if (aRow1 != aRow2) StructureChanging(std::min(aRow1, aRow2));
     TBaseGrid::ExchangeRowData(aRow1, aRow2);

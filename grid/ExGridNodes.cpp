@@ -6,6 +6,7 @@
 // them again.  Operations said to take a real row count hidden rows.
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
 #include "grid/ExGrid.h"
 #include "grid/ExGridHiddenRows.h"
@@ -178,6 +179,17 @@ void TExStringGrid::JoinGroup(int aRow)
     const unsigned key = RowKey(aRow);
     FGroupJoinedKeys.insert(key);
     FOwnGroupValues.erase(key);
+}
+
+// Both places are as deep in the groups: in one, each row joins it.
+void TExStringGrid::ExchangeJoiningGroups(int aRow1, int aRow2)
+{
+    const bool joins = GroupedForCalls() && GroupDepthAfter(aRow1 - 1) > 0;
+    ExchangeStoreSlots(aRow1, aRow2);
+    if (joins) {
+        JoinGroup(aRow1);
+        JoinGroup(aRow2);
+    }
 }
 
 bool TExStringGrid::RefusesGroupedRowBlock(int first, int last)
@@ -418,7 +430,9 @@ void TExStringGrid::DrawNodeTreeLines(gui::TCanvas* canvas, int aRow, const gui:
     const int indent = FCellNode->NodeIndent();
     const int x0 = rect.Left + GetNodeIndent(aRow) + indent / 2 - indent + 2;
     const int left = rect.Left + GetNodeIndent(aRow);
-    const int mid = (rect.Top + rect.Bottom) / 2;
+    // Halved and extended in 64 bits: a row may be as tall as INT_MAX.
+    const int mid = static_cast<int>((int64_t{rect.Top} + rect.Bottom) / 2);
+    const int below = static_cast<int>(std::min<int64_t>(int64_t{rect.Bottom} + 4, INT_MAX));
     canvas->Pen()->SetColor(FCellNode->TreeColor());
     canvas->Pen()->SetWidth(1);
     canvas->Pen()->SetStyle(gui::TPenStyle::psDot);
@@ -429,7 +443,7 @@ void TExStringGrid::DrawNodeTreeLines(gui::TCanvas* canvas, int aRow, const gui:
     if (level > 0) line(x0, mid, FCellNode->ShowTreeFull() ? rect.Right : left + 4, mid);
     const int spanType = GetNodeSpanType(aRow);
     if (spanType == 1) line(x0, rect.Top, x0, mid);
-    else if (spanType == 2) line(x0, rect.Top, x0, rect.Bottom + 4);
+    else if (spanType == 2) line(x0, rect.Top, x0, below);
     const bool lastRow = aRow >= RowCount() - 1;
     const TCellProperties* next = lastRow ? nullptr : FindCellProperties(0, aRow + 1);
     const bool nextHasLevel = next && next->NodeLevel() > 0;
@@ -439,7 +453,7 @@ void TExStringGrid::DrawNodeTreeLines(gui::TCanvas* canvas, int aRow, const gui:
         if (lastRow) {
             if (i < level) line(x, mid, x0 - indent * (i - 1), mid);
         } else if (nextHasLevel) {
-            line(x, mid, x, rect.Bottom + 4);
+            line(x, mid, x, below);
         } else if (i < level) {
             line(x, mid, x0 - indent * (i - 1), mid);
         }
@@ -817,7 +831,7 @@ void TExStringGrid::HideRowBatch(const std::vector<int>& displayRows)
     for (int d = 0; d < rows; ++d) {
         if (gone[static_cast<std::size_t>(d)]) continue;
         if (w != d) {
-            ExchangeStoreRows(w, d);
+            ExchangeStoreSlots(w, d);
             SetRowHeights(w, RowHeights(d));
             for (int c = 0; c < cols; ++c)
                 if (auto* p = dynamic_cast<TCellProperties*>(GetRawObject(c, w))) p->SetOwnerRow(w);
@@ -878,7 +892,7 @@ void TExStringGrid::UnHideRowBatch(const std::vector<int>& realRows)
     while (k >= 0) {
         if (s >= 0 && real[static_cast<std::size_t>(s)] > items[static_cast<std::size_t>(k)]->Idx()) {
             if (s != t) {
-                ExchangeStoreRows(s, t);
+                ExchangeStoreSlots(s, t);
                 SetRowHeights(t, RowHeights(s));
                 for (int c = 0; c < cols; ++c)
                     if (auto* p = dynamic_cast<TCellProperties*>(GetRawObject(c, t))) p->SetOwnerRow(t);

@@ -9,6 +9,8 @@
 // the platform grid's MoveRowBlock, so removing or hiding k rows of an
 // n-row grid costs O(k + n), not O(k * cells).
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <functional>
 #include <numeric>
 #include <unordered_set>
@@ -268,7 +270,7 @@ void TExStringGrid::UnHideRows(int fromRow, int toRow)
         } else if (next < items.size()) {
             if (source != target) {
                 // The shown row (with its state) takes the empty row's place.
-                ExchangeStoreRows(source, target);
+                ExchangeStoreSlots(source, target);
                 for (int c = 0; c < cols; ++c)
                     if (auto* p = dynamic_cast<TCellProperties*>(GetRawObject(c, target))) p->SetOwnerRow(target);
                 SetRowHeights(target, RowHeights(source));
@@ -685,7 +687,10 @@ void RenumberSortIndexes(gridbase::TSortIndexList& list, const std::function<int
 void TExStringGrid::IndexesFollowInsertedCols(int colIndex, int cCount)
 {
     if (FGroupColumn > 0 && !FIsGrouping && colIndex < FGroupColumn) FGroupColumn += cCount;
-    const auto moved = [=](int c) { return c >= colIndex ? c + cCount : c; };
+    // (A column already past every column stays there, at INT_MAX.)
+    const auto moved = [=](int c) {
+        return c < colIndex ? c : static_cast<int>(std::min<int64_t>(int64_t{c} + cCount, INT_MAX));
+    };
     SubGroupColumnsFollow(moved);
     if (FSortSettings->Column() >= 0) FSortSettings->SetColumn(moved(FSortSettings->Column()));
     RenumberSortIndexes(*FSortIndexes, moved);

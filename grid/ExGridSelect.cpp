@@ -198,7 +198,7 @@ int TExStringGrid::NthSelectedRow(int index) const
     }
     const gui::TGridRect sel = Selection();
     const int t = std::min(sel.Top, sel.Bottom), b = std::max(sel.Top, sel.Bottom);
-    return index >= 0 && t + index <= b ? t + index : -1;
+    return index >= 0 && index <= b - t ? t + index : -1;
 }
 
 int TExStringGrid::RowSelectCount() const

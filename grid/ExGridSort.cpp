@@ -73,7 +73,7 @@ void TExStringGrid::SortSwapRows(int aRow1, int aRow2)
         // at once; the property records learn their new row.
         const bool depthsKept = FSortDepthsStamp == FStructureStamp;
         const rtl::TRestoreOnExit<bool> exchanging(FSortExchanging, true);
-        ExchangeRowData(aRow1, aRow2);
+        ExchangeStoreSlots(aRow1, aRow2);
         // The exchange moved no header or summary row: the depths still hold.
         if (depthsKept) FSortDepthsStamp = FStructureStamp;
         if (HasCellProps()) {
@@ -623,8 +623,11 @@ private:
 };
 } // namespace
 
+// On a grouped grid the range is sorted inside each group it reaches, as
+// the sort of all rows does: no row leaves its group.
 void TExStringGrid::QuickSort(int aCol, int left, int right)
 {
+    RefuseSortColumn(aCol, ColCount());
     if (!ClampToDataRows(left, right)) return;
     CloseEditorsBeforeMove();
     TNodesContractedBeforeSort contracted(*this);
@@ -633,7 +636,10 @@ void TExStringGrid::QuickSort(int aCol, int left, int right)
     {
         TScratchRows scratch(*this);
         TSortJournal journal(*this, true);
-        QuickSortRange(aCol, left, right);
+        if (!SortsWithinGroups()) QuickSortRange(aCol, left, right);
+        else
+            ForEachGroupRun(left, right, [&scratch] { return scratch.RowsKept(); },
+                            [this, aCol](int from, int to) { QuickSortRange(aCol, from, to); });
         journal.Finish();
     }
     contracted.Done();
@@ -649,10 +655,30 @@ void TExStringGrid::QuickSortIndexed(int left, int right)
     {
         TScratchRows scratch(*this);
         TSortJournal journal(*this, true);
-        QuickSortIndexedRange(left, right);
+        if (!SortsWithinGroups()) QuickSortIndexedRange(left, right);
+        else
+            ForEachGroupRun(left, right, [&scratch] { return scratch.RowsKept(); },
+                            [this](int from, int to) { QuickSortIndexedRange(from, to); });
         journal.Finish();
     }
     ControlsFollowRowSlots(controls);
+}
+
+void TExStringGrid::ForEachGroupRun(int left, int right, const std::function<bool()>& rowsKept,
+                                    const std::function<void(int, int)>& sortRun)
+{
+    const std::vector<int> hiddenHeaders = HiddenHeaderRows();
+    auto parts = [&](int r) { return IsNode(r) || IsSummary(r); };
+    for (int from = left; from <= right && rowsKept();) {
+        if (parts(from)) {
+            ++from;
+            continue;
+        }
+        int to = from;
+        while (to < right && !parts(to + 1) && !HiddenHeaderBetween(hiddenHeaders, to, to + 1)) ++to;
+        if (to > from) sortRun(from, to);
+        from = to + 1;
+    }
 }
 
 void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
@@ -718,7 +744,6 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
             if (first < last) QuickSortIndexedRange(first, last);
             break;
         case TSortKind::skGroups: {
-            const std::vector<int> hiddenHeaders = HiddenHeaderRows();
             int deepest = 0;
             for (int r = first; r < rows; ++r)
                 if (IsNode(r)) deepest = std::max(deepest, GetNodeLevel(r));
@@ -733,14 +758,11 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
                 int to = std::min(SpanEnd(r, span - 1), last);
                 for (int x = r + 1; x <= to; ++x)
                     if (IsNode(x) || IsSummary(x)) to = x - 1;
-                for (int from = r + 1, x = r + 2; from < to; ++x) {
-                    if (x <= to && !HiddenHeaderBetween(hiddenHeaders, x - 1, x)) continue;
-                    if (x - 1 > from) {
-                        if (indexedGroups) QuickSortIndexedRange(from, x - 1);
-                        else QuickSortRange(FSortSettings->Column(), from, x - 1);
-                    }
-                    from = x;
-                }
+                ForEachGroupRun(r + 1, to, [&scratch] { return scratch.RowsKept(); },
+                                [this, indexedGroups](int from, int to) {
+                                    if (indexedGroups) QuickSortIndexedRange(from, to);
+                                    else QuickSortRange(FSortSettings->Column(), from, to);
+                                });
             }
             break;
         }
@@ -834,6 +856,8 @@ void TExStringGrid::SortByColumn(int aCol)
 
 bool TExStringGrid::SortLine(int aCol, int aRow1, int aRow2)
 {
+    // Its walk over the ties goes on into the hidden columns.
+    RefuseSortColumn(aCol, ColCount() + NumHiddenColumns());
     if (!ValidSortRow(aRow1) || !ValidSortRow(aRow2)) return false;
     for (;;) {
         const int r = CompareCells(aCol, aRow1, aRow2, FSortSettings->Direction());

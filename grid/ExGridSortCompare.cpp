@@ -183,12 +183,20 @@ int TExStringGrid::CompareCells(int aCol, int aRow1, int aRow2, TSortDirection d
 
 int TExStringGrid::CompareRows(int aCol, int aRow1, int aRow2)
 {
+    RefuseSortColumn(aCol, ColCount());
     // The tie-breaking columns are walked, not recursed into.
     for (;;) {
         const int r = IsIgnoredColumn(aCol) ? 0 : CompareCells(aCol, aRow1, aRow2, FSortSettings->Direction());
         if (r != 0 || !FSortSettings->Full() || aCol > ColCount() - 2) return r;
         ++aCol;
     }
+}
+
+// A sort column outside the grid is refused: a walk over the tie-breaking
+// columns from there would take as many steps as the column is far off.
+void TExStringGrid::RefuseSortColumn(int aCol, int cols) const
+{
+    if (aCol < 0 || aCol >= cols) throw gui::EInvalidGridOperation("Grid index out of range");
 }
 
 int TExStringGrid::CompareRowsIndexed(int depth, int aRow1, int aRow2)

@@ -234,7 +234,11 @@ public:
     TInvalidEntryIcon InvalidEntryIcon() const { return FInvalidEntryIcon; }
     void SetInvalidEntryIcon(TInvalidEntryIcon v) { FInvalidEntryIcon = v; }
     int ZoomFactor() const { return FZoomFactor; }
-    void SetZoomFactor(int v) { FZoomFactor = v; }
+    // Beyond -10..10 refused, as Zoom refuses it.
+    void SetZoomFactor(int v)
+    {
+        if (v >= -10 && v <= 10) FZoomFactor = v;
+    }
 
     // --- platform tests and lifecycle state (ExGrid.cpp) -----------------------------------------
     // Platform tests made at construction.

@@ -1,5 +1,7 @@
 // BaseGrid: the undo/redo history of cell texts.
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <unordered_map>
 
 #include "gridbase/BaseGrid.h"
@@ -172,7 +174,7 @@ void ZAdiZaviDuraRavi::RenumberColumns(const std::function<int(int)>& newCol)
 void ZAdiZaviDuraRavi::ColumnsInserted(int at, int count)
 {
     if (count <= 0 || at < 0) return;
-    RenumberColumns([=](int c) { return c >= at ? c + count : c; });
+    RenumberColumns([=](int c) { return c < at ? c : static_cast<int>(std::min<int64_t>(int64_t{c} + count, INT_MAX)); });
 }
 
 void ZAdiZaviDuraRavi::ColumnsRemoved(int at, int count)

@@ -662,6 +662,9 @@ protected:
     // exchange and permutation, so what a descendant keeps per slot stays
     // with its row.
     int RowSlot(int aRow) const { return StoredRow(aRow); }
+    // The rows the store holds a slot or cells for (at least those that
+    // ever moved or were written), whatever the row count now.
+    int StoredRowCount() const { return static_cast<int>(std::max(FRowIds.size(), FRows.size())); }
     // Changes whenever an object slot is written or cells change places.
     unsigned SlotStamp() const { return FSlotStamp; }
     // A descendant that exchanges two columns' contents cell by cell says so.

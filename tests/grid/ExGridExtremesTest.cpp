@@ -10,6 +10,7 @@
 #include <chrono>
 #include <iterator>
 #include <climits>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -280,6 +281,30 @@ const Call RowAndColumnCalls[] = {
          g.SortedRowIndex(v);
          g.UnSortedRowIndex(v);
      }},
+    // A sort column outside the grid is refused: the walk over the columns
+    // after it (SortSettings.Full) froze for minutes from -2^31.
+    {"QuickSort column", [](TExStringGrid& g, int v) { g.QuickSort(v, 1, 7); }},
+    {"CompareRows column", [](TExStringGrid& g, int v) { g.CompareRows(v, 1, 2); }},
+    {"SortLine column", [](TExStringGrid& g, int v) { g.SortLine(v, 1, 2); }},
+    // Rows past the store are refused (it grew toward 2^31 rows for 10 s).
+    {"ExchangeStoreRows", [](TExStringGrid& g, int v) {
+         g.ExchangeStoreRows(v, 3);
+         g.ExchangeStoreRows(3, v);
+         EXPECT_EQ(g.Cells(1, 3), "r3");
+     }},
+    {"ExchangeRowData", [](TExStringGrid& g, int v) { g.ExchangeRowData(v, 3); }},
+    {"NthSelectedRow", [](TExStringGrid& g, int v) {
+         g.SelectRows(2, 3);
+         EXPECT_EQ(g.NthSelectedRow(v), v == 0 ? 2 : -1);
+     }},
+    {"SetZoomFactor", [](TExStringGrid& g, int v) {
+         g.SetZoomFactor(v);
+         EXPECT_LE(std::abs(g.ZoomFactor()), 10);
+     }},
+    {"PasteTextAtCell", [](TExStringGrid& g, int v) {
+         int lines = 0, fields = 0;
+         g.PasteTextAtCell(v, v, lines, fields, "a\tb\r\nc\td");
+     }},
 };
 
 } // namespace
@@ -447,4 +472,27 @@ TEST_F(ExtremesFixture, TheLargestPaddingNeverNarrows)
     G->AutoSizeRows(false, INT_MAX);
     EXPECT_GE(G->RowHeights(1), height);
     G->GetImage();
+}
+
+// A grouped grid at the largest int: a sort column or an undo item there
+// stays at a column past the grid when UnGroup inserts the grouped column
+// (the sum wrapped to -2^31), and a row that tall paints.
+TEST_F(ExtremesFixture, GroupedCallsAtTheLargestInt)
+{
+    const Call calls[] = {
+        {"Sort", [](TExStringGrid& g, int v) { g.Sort(v, TSortDirection::sdAscending); }},
+        {"SetRowHeights", [](TExStringGrid& g, int v) { g.SetRowHeights(2, v); }},
+        {"SizeRowToLines", [](TExStringGrid& g, int v) { g.SizeRowToLines(2, v, v); }},
+    };
+    for (const Call& c : calls) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        for (int r = 1; r < 8; ++r) G->SetCells(2, r, r % 2 ? "A" : "B");
+        G->Group(2);
+        c.run(*G, INT_MAX);
+        EXPECT_NO_THROW(G->GetImage());
+        G->UnGroup();
+        EXPECT_GE(G->SortSettings()->Column(), -1);
+        EXPECT_NO_THROW(G->GetImage());
+    }
 }

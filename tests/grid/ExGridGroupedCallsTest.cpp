@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -490,6 +491,89 @@ TEST_F(GroupedCallsFixture, AHiddenRowFollowsAMoveOfAColumnAddedSince)
         EXPECT_EQ(G->Cells(ColOf("h3"), r), std::to_string((name[1] - '0') * 10));
         EXPECT_EQ(G->Cells(ColOf("h4"), r), "x" + name.substr(1));
         EXPECT_EQ(G->Cells(ColOf("h5"), r), "");
+    }
+}
+
+} // namespace groupedcalls
+
+namespace groupedcalls {
+
+// A range sort over several groups (from inside the first one) sorts
+// inside each group it reaches: no row crosses into another group, and
+// each group's rows it covers end in order (rows moved across groups,
+// unsorted).
+TEST_F(GroupedCallsFixture, ARangeSortOverGroupsSortsInsideEachGroup)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TExStringGrid&, int)> sort;
+    };
+    const std::vector<Case> cases = {
+        {"QuickSort", [](auto& g, int left) { g.QuickSort(2, left, g.RowCount() - 1); }},
+        {"QuickSortIndexed",
+         [](auto& g, int left) {
+             g.SortIndexes()->Clear();
+             g.SortIndexes()->AddIndex(2, false);
+             g.QuickSortIndexed(left, g.RowCount() - 1);
+         }},
+    };
+    for (const Case& k : cases)
+        for (bool summary : {false, true})
+            for (int left : {1, 3}) {
+                SCOPED_TRACE(std::string(k.name) + (summary ? " with summary rows from " : " from ") +
+                             std::to_string(left));
+                Make();
+                G->Grouping()->SetSummary(summary);
+                G->SortSettings()->SetDirection(TSortDirection::sdDescending);
+                G->Group(2);  // the amounts are now column 2
+                k.sort(*G, left);
+                int previous = INT_MAX;
+                for (int r = 1; r < G->RowCount(); ++r) {
+                    if (G->IsNode(r) || G->IsSummary(r)) {
+                        previous = INT_MAX;
+                        continue;
+                    }
+                    const int amount = std::stoi(G->Cells(2, r));
+                    if (r >= left) EXPECT_LE(amount, previous) << "row " << r;
+                    previous = amount;
+                }
+                G->UnGroup();
+                EXPECT_EQ(Sorted(NameKeys()), kAll);
+            }
+}
+
+// ExchangeRowData on a grouped grid does what SwapRows does for every pair
+// of rows: it leaves a header or summary row in place (a header exchanged
+// with a data row lost its group's value at UnGroup).
+TEST_F(GroupedCallsFixture, ExchangeRowDataKeepsRowsInGroupsAsSwapRows)
+{
+    auto grid = [](TExStringGrid& g) {
+        std::string s;
+        for (int r = 0; r < g.RowCount(); ++r)
+            for (int c = 0; c < g.ColCount(); ++c) s += g.Cells(c, r) + (c + 1 < g.ColCount() ? "|" : "\n");
+        return s;
+    };
+    for (bool summary : {false, true}) {
+        Make();
+        G->Grouping()->SetSummary(summary);
+        G->Group(2);
+        const int rows = G->RowCount();
+        for (int a = 1; a < rows; ++a)
+            for (int b = 1; b < rows; ++b) {
+                SCOPED_TRACE(std::to_string(a) + " with " + std::to_string(b) + (summary ? ", summary rows" : ""));
+                Make();
+                G->Grouping()->SetSummary(summary);
+                G->Group(2);
+                G->SwapRows(a, b);
+                G->UnGroup();
+                const std::string swapped = grid(*G);
+                Make();
+                G->Grouping()->SetSummary(summary);
+                G->Group(2);
+                G->ExchangeRowData(a, b);
+                G->UnGroup();
+                EXPECT_EQ(grid(*G), swapped);
+            }
     }
 }
 
