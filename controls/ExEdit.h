@@ -34,6 +34,7 @@
 
 #include "platform/gui/StdCtrls.h"
 #include "platform/rtl/Lists.h"
+#include "platform/rtl/TieredVector.h"
 
 namespace controls {
 
@@ -116,7 +117,10 @@ private:
     void AddUncovered(std::map<int64_t, int64_t>& covered, int64_t a, int64_t b);
 
     int64_t FReadWork = 0;
-    std::vector<int32_t> FItems;
+    // In blocks of about sqrt(n): deleting every item from the front, or
+    // each from the middle, costs O(sqrt(n)) a call instead of moving the
+    // rest of the list.
+    rtl::TTieredVector<int32_t> FItems;
     std::unordered_set<int32_t> FSet;
 };
 

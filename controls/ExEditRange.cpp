@@ -52,7 +52,7 @@ void TRangeList::Delete(int index)
     // The items are unique, so the value leaves the set with its item.
     CheckIndex(index, FItems.size());
     const int32_t v = FItems[static_cast<std::size_t>(index)];
-    FItems.erase(FItems.begin() + index);
+    FItems.erase(static_cast<std::size_t>(index));
     FSet.erase(v);
 }
 
@@ -139,8 +139,8 @@ std::string TRangeList::ToRangeStr()
 {
     Sort();
     // The text could not be read back: "-5" reads as a range.
-    if (!FItems.empty() && FItems.front() < 0)
-        throw rtl::EConvertError("A range text holds no negative value (" + rtl::IntToStr(FItems.front()) + ")");
+    if (!FItems.empty() && FItems[0] < 0)
+        throw rtl::EConvertError("A range text holds no negative value (" + rtl::IntToStr(FItems[0]) + ")");
     std::string out;
     std::size_t i = 0;
     while (i < FItems.size()) {

@@ -730,6 +730,8 @@ std::string LinesText(rtl::TStringList& lines)
 // A compile while the program runs adds statements and routines and frees
 // nothing (an expression cache compiles each new expression into a program
 // whose routines may be running), so it is not refused.
+void TqsScript::SetErrorMsg(const std::string& v) { FErrorMsg = qsShortMessage(v); }
+
 bool TqsScript::Compile()
 {
     // A stop asked for before this compile is not meant for it; one asked
@@ -745,10 +747,10 @@ bool TqsScript::Compile()
             parser.SelectLanguage(FSyntaxType);
             if (parser.MakeILScript(LinesText(FLines))) parser.ParseILScript();
         } catch (const rtl::Exception& e) {
-            FErrorMsg = e.Message();
+            FErrorMsg = qsShortMessage(e.Message());
             if (FErrorPos.empty()) FErrorPos = "1:1";
         } catch (const std::exception& e) {
-            FErrorMsg = qsScriptErrorText(e);
+            FErrorMsg = qsShortMessage(qsScriptErrorText(e));
             if (FErrorPos.empty()) FErrorPos = "1:1";
         }
     }
@@ -771,9 +773,9 @@ bool TqsScript::GetILCode(rtl::TStream& Stream)
             Stream.WriteString(code.DataString());
         }
     } catch (const rtl::Exception& e) {
-        FErrorMsg = e.Message();
+        FErrorMsg = qsShortMessage(e.Message());
     } catch (const std::exception& e) {
-        FErrorMsg = qsScriptErrorText(e);
+        FErrorMsg = qsShortMessage(qsScriptErrorText(e));
     }
     if (FErrorMsg.empty()) FErrorPos.clear();
     return FErrorMsg.empty();
@@ -801,9 +803,9 @@ bool TqsScript::SetILCode(rtl::TStream& Stream)
         parser.ILScript().LoadFromStream(Stream);
         parser.ParseILScript();
     } catch (const rtl::Exception& e) {
-        FErrorMsg = e.Message();
+        FErrorMsg = qsShortMessage(e.Message());
     } catch (const std::exception& e) {
-        FErrorMsg = qsScriptErrorText(e);
+        FErrorMsg = qsShortMessage(qsScriptErrorText(e));
     }
     if (FErrorMsg.empty()) FErrorPos.clear();
     return FErrorMsg.empty();

@@ -365,7 +365,8 @@ public:
     const void* AddedBy() const { return FAddedBy; }
     void SetAddedBy(const void* v) { FAddedBy = v; }
     const std::string& ErrorMsg() const { return FErrorMsg; }
-    void SetErrorMsg(const std::string& v) { FErrorMsg = v; }
+    // Cut as qsShortMessage cuts: a bad token is not repeated whole.
+    void SetErrorMsg(const std::string& v);
     const std::string& ErrorPos() const { return FErrorPos; }
     void SetErrorPos(const std::string& v) { FErrorPos = v; }
     const std::string& ErrorUnit() const { return FErrorUnit; }

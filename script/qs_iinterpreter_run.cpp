@@ -12,6 +12,7 @@
 #include "script/qs_iilparser.h"
 #include "script/qs_iinterpreter.h"
 #include "script/qs_isysrtti.h"
+#include "script/qs_itools.h"
 #include "script/qs_xml.h"
 
 namespace qs {
@@ -956,17 +957,6 @@ std::string ExceptionClassName(const rtl::Exception& e)
     return out.empty() ? std::string("Exception") : out;
 }
 
-// An error message as the except block gets it: at most kMaxMessage bytes,
-// cut at a character's start, "..." marking the cut.
-std::string ShortMessage(const std::string& message)
-{
-    constexpr size_t kMaxMessage = 4096;
-    if (message.size() <= kMaxMessage) return message;
-    size_t end = kMaxMessage;
-    while (end > 0 && (static_cast<unsigned char>(message[end]) & 0xC0) == 0x80) --end;
-    return message.substr(0, end) + "...";
-}
-
 } // namespace
 
 void TqsTryStmt::Execute()
@@ -1025,7 +1015,7 @@ void TqsTryStmt::EnterHandler(const std::string& className, const std::string& m
         // would pass this try by.
         TqsBudgetExempt exempt;
         FProgram->SetVariable("ExceptionClassName", Variant(className));
-        FProgram->SetVariable("ExceptionMessage", Variant(ShortMessage(message)));
+        FProgram->SetVariable("ExceptionMessage", Variant(qsShortMessage(message)));
     }
     FExceptStmt->Execute();
 }

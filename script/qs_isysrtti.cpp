@@ -111,13 +111,59 @@ std::string FormatN(std::string_view fmt, const std::vector<rtl::TFormatArg>& a)
     return FormatList(fmt, a, std::make_index_sequence<N>{});
 }
 
-// An upper bound of the length of Format's result: the literal text, and
-// for each directive its width (at most 99999, checked before) and the
-// text of an argument, the longest one where directives may name their
-// argument by index and each argument once otherwise.
+// A field of a Format directive (an index, a width or a precision) at
+// fmt[i]: its digits, or '*' for a number taken from the arguments (at most
+// 99999, checked before).  A run of more than five digits is refused rather
+// than allocated.
+uint64_t ReadFormatField(std::string_view fmt, size_t& i)
+{
+    if (fmt[i] == '*') {
+        ++i;
+        return 99999;
+    }
+    const size_t start = i;
+    uint64_t n = 0;
+    while (i < fmt.size() && fmt[i] >= '0' && fmt[i] <= '9') n = n * 10 + static_cast<uint64_t>(fmt[i++] - '0');
+    if (i - start > 5) throw rtl::EConvertError("Format '" + std::string(fmt) + "' invalid or incompatible with argument");
+    return n;
+}
+
+// An upper bound of the length of Format's result, without the arguments'
+// texts: the literal text, and for each directive the sum of its fields
+// (its width and precision among them) and the 512 bytes a number's text
+// takes at most.  A "%%" gives one of its own two bytes.
+struct TFormatShape {
+    uint64_t Bytes = 0;
+    uint64_t Directives = 0;
+};
+
+TFormatShape ScanFormat(std::string_view fmt)
+{
+    TFormatShape shape{fmt.size(), 0};
+    for (size_t i = 0; i < fmt.size(); ++i) {
+        if (fmt[i] != '%') continue;
+        size_t j = i + 1;
+        if (j < fmt.size() && fmt[j] == '%') {
+            i = j;
+            continue;
+        }
+        uint64_t fields = 0;
+        while (j < fmt.size() && std::string_view("0123456789:-.*").find(fmt[j]) != std::string_view::npos)
+            if (fmt[j] == ':' || fmt[j] == '-' || fmt[j] == '.') ++j;
+            else fields += ReadFormatField(fmt, j);
+        shape.Bytes += fields + 512;
+        ++shape.Directives;
+        i = j;
+    }
+    return shape;
+}
+
+// An upper bound of the length of Format's result: its shape, and the
+// arguments' texts, the longest one for each directive where directives
+// may name their argument by index and each argument once otherwise.
 uint64_t FormatResultBound(std::string_view fmt, const std::vector<rtl::TFormatArg>& a)
 {
-    const uint64_t directives = static_cast<uint64_t>(std::count(fmt.begin(), fmt.end(), '%'));
+    const TFormatShape shape = ScanFormat(fmt);
     uint64_t longest = 0, total = 0;
     for (const rtl::TFormatArg& x : a) {
         const uint64_t len = x.kind() == rtl::TFormatArg::Kind::String ? x.AsString().size() : 0;
@@ -125,29 +171,62 @@ uint64_t FormatResultBound(std::string_view fmt, const std::vector<rtl::TFormatA
         total += len;
     }
     const bool indexed = fmt.find(':') != std::string_view::npos;
-    const uint64_t perDirective = 100000 + 512;
-    return fmt.size() + directives * perDirective + (indexed ? directives * longest : total);
+    return shape.Bytes + (indexed ? shape.Directives * longest : total);
+}
+
+// The longest name or am/pm text of the date settings.
+uint64_t LongestDateName(const rtl::TFormatSettings& fs)
+{
+    uint64_t name = std::max(fs.TimeAMString.size(), fs.TimePMString.size());
+    for (const auto* names : {&fs.LongMonthNames, &fs.ShortMonthNames})
+        for (const std::string& n : *names) name = std::max<uint64_t>(name, n.size());
+    for (const auto* names : {&fs.LongDayNames, &fs.ShortDayNames})
+        for (const std::string& n : *names) name = std::max<uint64_t>(name, n.size());
+    return name;
+}
+
+// An upper bound of the length of FormatDateTime's result, token by token:
+// text as it stands, a separator once for each of its characters, a year
+// as the digits of any int, another number as three digits, a name as the
+// longest name, and a whole date or time as the bound of the settings'
+// pattern it writes (whose own whole dates, which FormatDateTime cannot
+// write, count as a name).
+uint64_t FormatDateTimeBound(std::string_view pattern, int depth = 0)
+{
+    using K = rtl::TDateFormatToken;
+    const rtl::TFormatSettings& fs = rtl::FormatSettings();
+    const uint64_t name = LongestDateName(fs);
+    auto whole = [&](const std::string& p) { return depth > 0 ? name : FormatDateTimeBound(p, depth + 1); };
+    const uint64_t shortDate = whole(fs.ShortDateFormat), longDate = whole(fs.LongDateFormat);
+    const uint64_t shortTime = whole(fs.ShortTimeFormat), longTime = whole(fs.LongTimeFormat);
+    uint64_t bound = 0;
+    rtl::TDateFormatTokenizer tokens(pattern);
+    K t;
+    while (tokens.Next(t)) {
+        switch (t.Kind) {
+        case K::tkQuoted:
+        case K::tkChar: bound += t.Text.size(); break;
+        case K::tkDateSep:
+        case K::tkTimeSep: bound += t.Run; break;
+        case K::tkYear: bound += 11; break;
+        case K::tkMonth: bound += t.Run <= 2 ? 3 : name; break;
+        case K::tkDay:
+            bound += t.Run <= 2 ? 3 : t.Run <= 4 ? name : t.Run == 5 ? shortDate : longDate;
+            break;
+        case K::tkAmPm: bound += name; break;
+        case K::tkDateTime: bound += shortDate + 1 + longTime; break;
+        case K::tkTime: bound += t.Run == 1 ? shortTime : longTime; break;
+        default: bound += 3; break;
+        }
+    }
+    return bound;
 }
 
 std::string FormatArgs(std::string_view fmt, const std::vector<rtl::TFormatArg>& a)
 {
     // A width or precision beyond any text a report shows is refused
     // rather than allocated.
-    for (size_t i = 0; i < fmt.size(); ++i) {
-        if (fmt[i] != '%') continue;
-        size_t j = i + 1;
-        while (j < fmt.size() && std::string_view("0123456789:-.*").find(fmt[j]) != std::string_view::npos) {
-            if (fmt[j] >= '0' && fmt[j] <= '9') {
-                size_t k = j;
-                while (k < fmt.size() && fmt[k] >= '0' && fmt[k] <= '9') ++k;
-                if (k - j > 5) throw rtl::EConvertError("Format '" + std::string(fmt) + "' invalid or incompatible with argument");
-                j = k;
-            } else {
-                ++j;
-            }
-        }
-        if (j < fmt.size() && fmt[j] == '%') i = j;
-    }
+    const uint64_t bound = FormatResultBound(fmt, a);
     if (fmt.find('*') != std::string_view::npos)
         for (const rtl::TFormatArg& x : a)
             if (x.kind() == rtl::TFormatArg::Kind::Int && (x.AsInt() > 99999 || x.AsInt() < -99999))
@@ -160,7 +239,7 @@ std::string FormatArgs(std::string_view fmt, const std::vector<rtl::TFormatArg>&
         FormatN<21>, FormatN<22>, FormatN<23>, FormatN<24>, FormatN<25>, FormatN<26>, FormatN<27>,
         FormatN<28>, FormatN<29>, FormatN<30>, FormatN<31>, FormatN<32>};
     if (a.size() >= std::size(table)) throw rtl::EConvertError("Too many arguments for Format");
-    CheckResultLength(FormatResultBound(fmt, a));
+    CheckResultLength(bound);
     return table[a.size()](fmt, a);
 }
 
@@ -356,9 +435,8 @@ Variant FormatFn(TObject*, const TClassInfo*, const std::string& n, TqsMethodHel
         return Variant(rtl::FormatFloat(pic, P(c, 1).AsExtended()));
     }
     if (n == "FORMATDATETIME") {
-        // A pattern letter grows to at most a date and a time ("c").
         const std::string fmt = S(c, 0);
-        CheckResultLength(uint64_t{fmt.size()} * 32);
+        CheckResultLength(FormatDateTimeBound(fmt));
         return Variant(rtl::FormatDateTime(fmt, DateArg(P(c, 1))));
     }
     if (n == "FORMATMASKTEXT") return Variant(FormatMaskText(S(c, 0), S(c, 1)));

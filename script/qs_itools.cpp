@@ -103,6 +103,15 @@ bool AssignmentCompatible(const TqsCustomVariable* Var1, const TqsCustomVariable
     return VarTypesCompatible(Var1->Typ(), Var1->TypeName(), Var2->Typ(), Var2->TypeName(), Script);
 }
 
+std::string qsShortMessage(const std::string& message)
+{
+    constexpr size_t kMaxMessage = 4096;
+    if (message.size() <= kMaxMessage) return message;
+    size_t end = kMaxMessage;
+    while (end > 0 && (static_cast<unsigned char>(message[end]) & 0xC0) == 0x80) --end;
+    return message.substr(0, end) + "...";
+}
+
 Variant LiteralToVariant(const std::string& Text)
 {
     if (Text.empty()) return Variant::Null();

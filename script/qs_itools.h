@@ -54,4 +54,9 @@ struct TqsPoint {
 };
 TqsPoint PositionTextToPoint(const std::string& Text);
 
+// An error message as a script or its host gets it: at most 4,096 bytes,
+// cut at a character's start, "..." marking the cut (a bad token of a
+// megabyte is not repeated whole).
+std::string qsShortMessage(const std::string& message);
+
 } // namespace qs

@@ -355,6 +355,18 @@ void ForEachAttributeWord(std::string_view text, Visit visit)
 // and link, its bucket, the allocator's share, and a long name's buffer.
 size_t IndexEntryBytes(size_t nameSize) { return 96 + (nameSize > 15 ? nameSize + 1 : 0); }
 
+// The shifts an index keeps pending before it folds them in: a look-up
+// applies each, a fold visits every name.
+constexpr size_t kMaxIndexShifts = 64;
+
+// Where a start of the index lies after the shifts, applied in order.
+size_t Shifted(size_t start, const std::vector<std::pair<size_t, std::ptrdiff_t>>& shifts)
+{
+    for (const auto& [at, by] : shifts)
+        if (start > at) start = static_cast<size_t>(static_cast<std::ptrdiff_t>(start) + by);
+    return start;
+}
+
 } // namespace
 
 // Each "=\"" ends the word since the blank before it: the first start of
@@ -379,20 +391,35 @@ size_t TqsXMLItem::IndexedStart(std::string_view name) const
         Counted();
     }
     const auto it = FPropIndex->find(rtl::UpperCase(name));
-    return it == FPropIndex->end() ? std::string::npos : it->second;
+    return it == FPropIndex->end() ? std::string::npos : Shifted(it->second, FIndexShifts);
 }
 
 void TqsXMLItem::IndexAppended(std::string_view name, size_t start)
 {
-    if (FPropIndex && IndexableName(name) && FPropIndex->emplace(rtl::UpperCase(name), start).second)
-        FIndexBytes += IndexEntryBytes(name.size());
-    else if (FPropIndex && !IndexableName(name))
-        DropIndex();
+    if (!FPropIndex) return;
+    if (!IndexableName(name)) return DropIndex();
+    FoldShifts();
+    if (FPropIndex->emplace(rtl::UpperCase(name), start).second) FIndexBytes += IndexEntryBytes(name.size());
+}
+
+void TqsXMLItem::IndexShifted(size_t at, std::ptrdiff_t by)
+{
+    if (!FPropIndex || by == 0) return;
+    FIndexShifts.emplace_back(at, by);
+    if (FIndexShifts.size() >= kMaxIndexShifts) FoldShifts();
+}
+
+void TqsXMLItem::FoldShifts() const
+{
+    if (!FPropIndex || FIndexShifts.empty()) return;
+    for (auto& entry : *FPropIndex) entry.second = Shifted(entry.second, FIndexShifts);
+    FIndexShifts.clear();
 }
 
 void TqsXMLItem::DropIndex()
 {
     FPropIndex.reset();
+    FIndexShifts.clear();
     FIndexBytes = 0;
 }
 
@@ -429,13 +456,18 @@ void TqsXMLItem::SetProp(std::string_view name, std::string_view value)
     size_t p = Locate(name, end);
     const bool appended = p == std::string::npos;
     std::string ins = std::string(name) + "=\"" + EscapeAttribute(value) + "\"";
-    if (appended) p = FText.size();
-    else FText.erase(p, end - p);
-    const size_t blank = p > 0 && FText[p - 1] != ' ' ? 1 : 0;
-    if (blank) ins.insert(ins.begin(), ' ');
-    FText.insert(p, ins);
-    if (appended) IndexAppended(name, p + blank);
-    else DropIndex();
+    if (appended) {
+        p = FText.size();
+        const size_t blank = p > 0 && FText[p - 1] != ' ' ? 1 : 0;
+        if (blank) ins.insert(ins.begin(), ' ');
+        FText += ins;
+        IndexAppended(name, p + blank);
+    } else {
+        // The attribute found starts the text or follows a blank: its text
+        // is replaced where it stands, and the starts after it move.
+        FText.replace(p, end - p, ins);
+        IndexShifted(p, static_cast<std::ptrdiff_t>(ins.size()) - static_cast<std::ptrdiff_t>(end - p));
+    }
     Counted();
 }
 

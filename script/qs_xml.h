@@ -115,9 +115,13 @@ private:
     // the index of a long text.
     size_t ScannedStart(std::string_view name) const;
     size_t IndexedStart(std::string_view name) const;
-    // An attribute appended at start keeps the index; any other change of
-    // the text drops it.
+    // An attribute appended at start keeps the index, and so does a value
+    // changed in place (the starts beyond at moved by by); any other change
+    // of the text drops it.
     void IndexAppended(std::string_view name, size_t start);
+    void IndexShifted(size_t at, std::ptrdiff_t by);
+    // Applies the pending shifts to every start of the index.
+    void FoldShifts() const;
     void DropIndex();
     void Detach();
     // The child list is a balanced tree of the children themselves (a
@@ -166,6 +170,11 @@ private:
     // the value budget raises "Out of memory" instead of building it.
     mutable std::unique_ptr<std::unordered_map<std::string, size_t>> FPropIndex;
     mutable size_t FIndexBytes = 0;   // what the index holds (IndexEntryBytes)
+    // The shifts of the text since the index's starts were set, in order:
+    // each moves every start beyond its first by its second.  A look-up
+    // applies them; they are folded into the index when they grow many, so
+    // that changing each value of a long text costs a few steps each.
+    mutable std::vector<std::pair<size_t, std::ptrdiff_t>> FIndexShifts;
     // The item, with its node in the parent's list, its name and text count in
     // the bytes values hold (VariantHeldBytes): a script's trees are
     // bounded with its other values.

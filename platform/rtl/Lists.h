@@ -12,6 +12,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/FrontGapVector.h"
 #include "platform/rtl/HeldBytes.h"
+#include "platform/rtl/TieredVector.h"
 
 namespace rtl {
 
@@ -222,11 +223,11 @@ private:
     std::string JoinDelimited(char delimiter, char quoteChar, bool strict) const;
     void SplitDelimited(std::string_view text, char delimiter, char quoteChar, bool strict);
 
-    // The lines' own blocks, by pointer: a list used as a queue or a stack
-    // (Delete(0), Insert(0)) moves no other line, and an insert or delete
-    // elsewhere (a sorted Add) moves only the pointers on the shorter side.
-    // An empty list allocates nothing.
-    using TItems = TFrontGapVector<std::unique_ptr<Item>>;
+    // The lines' own blocks, by pointer, in blocks of about sqrt(n): an
+    // insert or delete anywhere (a sorted Add, Delete(0), Insert(0)) moves
+    // O(sqrt(n)) pointers, so a sorted list filled one Add at a time is not
+    // quadratic.  An empty list allocates nothing.
+    using TItems = TTieredVector<std::unique_ptr<Item>>;
     TItems FItems;
     bool FSorted = false;
     bool FCaseSensitive = false;

@@ -612,6 +612,36 @@ TEST(RangeList, HugeRangeIsRefusedQuickly)
     EXPECT_EQ(l.Count(), TRangeList::MaxRangeLength);
 }
 
+// Delete moved every item after the one it took out: deleting a list of
+// 100,000 from the front took 0.45 s, and the largest list about 45 s.
+// The values leave in order and the set with them.
+TEST(RangeList, DeletingEveryItemFromTheFrontOrTheMiddleKeepsTheRest)
+{
+    TRangeList l;
+    ASSERT_TRUE(l.StrToList("0-" + std::to_string(TRangeList::MaxListCount - 1)));
+    const auto start = tectest::CpuClock::now();
+    for (int32_t k = 0; k < 500000; ++k) {
+        if (k % 9973 == 0) {
+            ASSERT_EQ(l.Items(0), k);
+        }
+        l.Delete(0);
+    }
+    EXPECT_FALSE(l.InList(499999));
+    // From the middle: the values around the hole keep their order.
+    std::vector<int32_t> model;
+    for (int32_t v = 500000; v < TRangeList::MaxListCount; ++v) model.push_back(v);
+    for (int k = 0; k < 2000; ++k) {
+        const int mid = l.Count() / 2 + (k % 3) - 1;
+        l.Delete(mid);
+        model.erase(model.begin() + mid);
+    }
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(tectest::CpuClock::now() - start).count();
+    EXPECT_LT(ms, 60000);  // hang guard: well under a second when each call moves few items
+    ASSERT_EQ(l.Count(), static_cast<int>(model.size()));
+    for (int i = 0; i < l.Count(); ++i) ASSERT_EQ(l.Items(i), model[static_cast<size_t>(i)]) << i;
+    EXPECT_FALSE(l.InList(750000));
+}
+
 // Many long ranges in a short text: the list's total is capped as each
 // range is, so the text is refused at once instead of filling memory.
 TEST(RangeList, ManyLongRangesAreRefusedQuickly)

@@ -202,7 +202,7 @@ TEST(BoundedBuiltins, GrowthStopsAtTheBound)
         {"Inc", "s := StringOfX(40000000); Inc(s, s);"},
         {"Format by index", "s := StringOfX(1000000); t := ''; for i := 1 to 100 do t := t + '%0:s'; s := Format(t, [s]);"},
         {"Format", "s := StringOfX(40000000); s := Format('%s%s', [s, s]);"},
-        {"FormatDateTime", "t := StringOfX(3000000); s := FormatDateTime(t, Now);"},
+        {"FormatDateTime", "t := 'c '; for i := 1 to 23 do t := t + t; s := FormatDateTime(t, Now);"},
         {"SetLength text", "s := ''; SetLength(s, 2147483647);"},
         {"SetLength array", "a := VarArrayCreate([0, 1], varVariant); SetLength(a, 2147483647);"},
         {"SetLength matrix", "a := VarArrayCreate([0, 99, 0, 1], varVariant); SetLength(a, 1000000);"},
@@ -230,6 +230,33 @@ TEST(BoundedBuiltins, GrowthStopsAtTheBound)
                         "begin SetLength(s, 20000000); a := VarArrayCreate([0, 1], varVariant); SetLength(a, 5);\n"
                         "  Out := IntToStr(Length(s)) + ';' + IntToStr(Length(a)) end."),
               "20000000;5");
+}
+
+// Format and FormatDateTime build any result within the bound, however
+// many directives or letters the pattern holds: the bound counts what each
+// one can write, not a field's largest width for every '%' or letter.
+TEST(BoundedBuiltins, ManyDirectivesWithASmallResultAreBuilt)
+{
+    struct TCase {
+        const char* Name;
+        const char* Body;
+        const char* Expected;
+    } cases[] = {
+        {"escapes", "for i := 1 to 334 do t := t + '%%'; Out := IntToStr(Length(Format(t, [0])))", "334"},
+        {"indexed", "for i := 1 to 2000 do t := t + '%0:d'; s := Format(t, [7]); Out := IntToStr(Length(s)) + Copy(s, 1, 3)",
+         "2000777"},
+        {"widths", "for i := 1 to 1000 do t := t + '%3d'; Out := IntToStr(Length(Format(t + '%s', [1, 2])))", ""},
+        {"one argument for many", "for i := 1 to 1024 do t := t + '%s'; Out := Format(t, ['x'])", ""},
+        {"quoted date text", "t := 'q'; for i := 1 to 21 do t := t + t; Out := IntToStr(Length(FormatDateTime('\"' + t + '\"', Now)))",
+         "2097152"},
+        {"am/pm", "t := 'am/pm'; for i := 1 to 21 do t := t + t; Out := IntToStr(Length(FormatDateTime(t, EncodeTime(9, 0, 0, 0))))",
+         "4194304"},
+    };
+    for (const TCase& c : cases) {
+        const std::string out = RunPascal(std::string("var s, t: String; i: Integer;\nbegin\n  t := ''; try ") + c.Body +
+                                          " except Out := ExceptionClassName end\nend.");
+        EXPECT_EQ(out, *c.Expected ? c.Expected : "EConvertError") << c.Name;
+    }
 }
 
 // A date pattern of long runs of one letter is read in one pass: an hour,
@@ -364,6 +391,19 @@ TEST(ScriptErrors, CharacterCodesBeyondUnicodeInLiteralsAreRefused)
         EXPECT_EQ(r.ErrorPos.rfind("1:", 0), 0u) << c.Text << ": " << r.ErrorPos;
     }
     EXPECT_EQ(RunPascal("begin Out := #$10FFFF#0 end."), std::string("\xF4\x8F\xBF\xBF\0", 5));
+}
+
+// A compile error quoted the whole bad token: a literal of a million digits
+// gave a message of a million bytes.  The message is cut at 4,096 bytes, as
+// the script's own ExceptionMessage is, and still names the token.
+TEST(ScriptErrors, ACompileErrorQuotesALongTokenCutShort)
+{
+    auto s = ModuleScript();
+    auto r = CompileAndRun(*s, "var x: Variant; begin x := " + std::string(1000000, '9') + "; Out := VarToStr(x) end.");
+    EXPECT_FALSE(r.Compiled);
+    EXPECT_LE(r.ErrorMsg.size(), 4096u + 3u);
+    EXPECT_EQ(r.ErrorMsg.rfind("'999", 0), 0u) << r.ErrorMsg.substr(0, 80);
+    EXPECT_EQ(r.ErrorMsg.substr(r.ErrorMsg.size() - 3), "...");
 }
 
 // Arguments outside what a built-in can mean: Chr(-1) gave the stand-in

@@ -317,6 +317,36 @@ TEST(ScriptXml, ManyAttributesOfOneItemGrowLinearly)
     EXPECT_LT(tectest::GrowthOverTenfold(run, 2000), 50);
 }
 
+// Changing an attribute that exists dropped the name index, which the next
+// look-up rebuilt over every attribute: one pass of updates over 20,000
+// attributes took 40 s.  The value is now replaced where it stands and the
+// index kept, the attributes after it moved by the change in length.
+TEST(ScriptXml, UpdatingEveryAttributeKeepsItsPlaceAndTheIndex)
+{
+    const int n = 3000;
+    qs::TqsXMLItem item;
+    for (int k = 0; k < n; ++k) item.SetProp("a" + std::to_string(k), "vv");
+    auto value = [](int k) { return std::string(static_cast<size_t>(k % 5), 'w'); };   // shorter, as long, longer
+    for (int k = 0; k < n; ++k) {
+        item.SetProp("A" + std::to_string(k), value(k));
+        ASSERT_EQ(item.Prop("a" + std::to_string(k / 2)), value(k / 2)) << k;
+        if (k + 1 < n) ASSERT_EQ(item.Prop("a" + std::to_string(k + 1)), "vv") << k;
+    }
+    std::string text;
+    for (int k = 0; k < n; ++k) text += (k ? " A" : "A") + std::to_string(k) + "=\"" + value(k) + "\"";   // named as last set
+    EXPECT_EQ(item.Text(), text);
+
+    auto run = [](int count) {
+        qs::TqsXMLItem grown;
+        for (int k = 0; k < count; ++k) grown.SetProp("p" + std::to_string(k), "v");
+        return tectest::CpuSeconds([&] {
+            for (int k = 0; k < count; ++k) grown.SetProp("p" + std::to_string(k), "w");
+            for (int k = 0; k < count; ++k) EXPECT_EQ(grown.Prop("P" + std::to_string(k)), "w");
+        });
+    };
+    EXPECT_LT(tectest::GrowthOverTenfold(run, 2000), 50);
+}
+
 // A name holding blanks is searched in the item's text, not through the
 // index: the search compared the name at every blank ("A A ... A Z" in a
 // text of " A" repeated), 3 s a look-up at 2 MB of text.

@@ -137,6 +137,20 @@ void RepeatedRanges(int n)
                 static_cast<long long>(l.LastReadWork()));
 }
 
+// Every item deleted from the front, then n / 10 from the middle.
+void RangeListDeletes(int n)
+{
+    controls::TRangeList l;
+    l.AddMultiple(0, n);
+    auto t = std::chrono::steady_clock::now();
+    for (int i = 0; i < n / 2; ++i) l.Delete(0);
+    const double front = Since(t);
+    t = std::chrono::steady_clock::now();
+    for (int i = 0; i < n / 10; ++i) l.Delete(l.Count() / 2);
+    std::printf("range list, %d values: Delete(0) of half %.1f ms, Delete(middle) of a tenth %.1f ms\n", n, front,
+                Since(t));
+}
+
 } // namespace
 
 int main(int, char**)
@@ -146,6 +160,7 @@ int main(int, char**)
     form.SetBounds(0, 0, 400, 300);
     for (int n : tectest::BenchSizes({1000, 10000})) RangeList(n);
     for (int n : tectest::BenchSizes({1000, 10000})) RepeatedRanges(n);
+    for (int n : tectest::BenchSizes({10000, 100000, 1000000})) RangeListDeletes(n);
     for (int n : tectest::BenchSizes({1000, 10000})) LookupHistory(form, n);
     for (int n : tectest::BenchSizes({1000, 10000})) Selector(form, n);
     for (int n : tectest::BenchSizes({20000, 200000})) LongNumber(form, n);

@@ -125,6 +125,12 @@ int main(int, char**)
             l.SetCommaText(text);
         });
     });
+    Row("script sorted TStringList Add one at a time", memSizes, [&](int n) {
+        return Seconds([&] {
+            RunScript("var L: TStringList; i: Integer; begin L := TStringList.Create; L.Sorted := True;\n"
+                      " for i := 1 to " + std::to_string(n) + " do L.Add(IntToStr((i * 7919) mod 1000003)) end.");
+        });
+    });
     Row("TMemIniFile DeleteKey of every other key", memSizes, [&](int n) {
         rtl::TMemIniFile ini("");
         for (int i = 0; i < n; ++i) ini.WriteString("s", "Key" + std::to_string(i), "v");

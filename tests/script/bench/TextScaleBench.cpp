@@ -74,6 +74,12 @@ int main(int, char**)
              RunScript("var a, b: String; i: Integer; begin a := 'a'; while Length(a) < %N do a := a + a; a := Copy(a, 1, %N);"
                        " b := Copy(a, 1, Length(a) div 2) + 'b'; i := Pos(b, a); end.", n);
          }},
+        {"X.Prop[name] update pass, n/10 names", [&](int n) {
+             RunScript("var X: TqsXMLItem; j: Integer; begin X := TqsXMLItem.Create;"
+                       " for j := 1 to %N div 10 do X.Prop['a' + IntToStr(j)] := 'v';"
+                       " for j := 1 to %N div 10 do X.Prop['a' + IntToStr(j)] := 'wide value';"
+                       " X.Free end.", n);
+         }},
         {"UnescapeAttribute of n/3 '&#1'", [&](int n) {
              std::string v;
              for (int i = 0; i < n / 3; ++i) v += "&#1";
