@@ -1,10 +1,13 @@
 // ExObj: the grid button's states, painting, glyphs, groups and looks.
 #include <cmath>
+#include <utility>
 
 #include "gridbase/ExObj.h"
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Themes.h"
+#include "platform/rtl/Destruction.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/sys/SystemInfo.h"
 
 namespace gridbase {
@@ -501,9 +504,19 @@ void TExGridButton::MouseMove(TShiftState shift, int x, int y)
 
 void TExGridButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
+    // The press ends with this release also when the caller's OnMouseUp,
+    // fired by the base, raises: the button is drawn up again, and a later
+    // release with no press on it is no click.  OnMouseUp may free the button.
+    const rtl::TFreeWatch self(this);
+    const bool pressed = std::exchange(FDragging, false);
+    auto raised = rtl::OnScopeExit([this, &self, pressed] {
+        if (!pressed || self.Gone()) return;
+        FState = FDown ? TButtonState::bsExclusive : TButtonState::bsUp;
+        Invalidate();
+    });
     TGraphicControl::MouseUp(button, shift, x, y);
-    if (!FDragging) return;
-    FDragging = false;
+    raised.Dismiss();
+    if (self.Gone() || !pressed) return;
     const bool inside = Inside(x, y);
     if (FGroupIndex == 0) {
         FState = TButtonState::bsUp;
