@@ -32,6 +32,7 @@
 #include "platform/gui/InputSim.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/StepPause.h"
+#include "platform/gui/TreeView.h"
 #include "platform/rtl/Destruction.h"
 #include "tests/common/FailureInjection.h"
 
@@ -1152,6 +1153,26 @@ TEST(ControlsFailureInjection, ARaisingOnMouseUpStillEndsThePress)
         EXPECT_TRUE(errors.Take());
         sim::MouseUp(h.pc, TMouseButton::mbLeft, gx, gy);
         EXPECT_EQ(closes, 0) << "a release with no press closed the tab";
+    }
+    {
+        SCOPED_TRACE("splitter");
+        controls_test::Host h;
+        auto* side = new TPanel(&h.form);
+        side->SetParent(&h.form);
+        side->SetAlign(TAlign::alLeft);
+        side->SetWidth(100);
+        auto* splitter = new TSplitter(&h.form);
+        splitter->SetParent(&h.form);
+        splitter->SetAlign(TAlign::alLeft);
+        splitter->SetLeft(100);
+        h.Show();
+        splitter->OnMouseUp = raiseOnce;
+        armed = true;
+        sim::MouseDown(splitter, TMouseButton::mbLeft, 1, 10);
+        sim::MouseUp(splitter, TMouseButton::mbLeft, 1, 10);
+        EXPECT_TRUE(errors.Take());
+        sim::MouseMove(splitter, 3, 10);   // within the splitter: its own moves
+        EXPECT_EQ(side->Width(), 100) << "a move with no button held sized the panel";
     }
 }
 
