@@ -1,13 +1,10 @@
 // ExObj: the grid button's states, painting, glyphs, groups and looks.
 #include <cmath>
-#include <utility>
 
 #include "gridbase/ExObj.h"
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Themes.h"
-#include "platform/rtl/Destruction.h"
-#include "platform/rtl/ScopeGuard.h"
 #include "platform/sys/SystemInfo.h"
 
 namespace gridbase {
@@ -504,19 +501,9 @@ void TExGridButton::MouseMove(TShiftState shift, int x, int y)
 
 void TExGridButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
-    // The press ends with this release also when the caller's OnMouseUp,
-    // fired by the base, raises: the button is drawn up again, and a later
-    // release with no press on it is no click.  OnMouseUp may free the button.
-    const rtl::TFreeWatch self(this);
-    const bool pressed = std::exchange(FDragging, false);
-    auto raised = rtl::OnScopeExit([this, &self, pressed] {
-        if (!pressed || self.Gone()) return;
-        FState = FDown ? TButtonState::bsExclusive : TButtonState::bsUp;
-        Invalidate();
-    });
-    TGraphicControl::MouseUp(button, shift, x, y);
-    raised.Dismiss();
-    if (self.Gone() || !pressed) return;
+    // The press ends also when the caller's OnMouseUp raises or frees the button.
+    if (!gui::EndPressAround(*this, FDragging, FDown, FState, [&] { TGraphicControl::MouseUp(button, shift, x, y); }))
+        return;
     const bool inside = Inside(x, y);
     if (FGroupIndex == 0) {
         FState = TButtonState::bsUp;

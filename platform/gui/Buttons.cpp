@@ -2,11 +2,9 @@
 #include "platform/gui/Buttons.h"
 
 #include <algorithm>
-#include <utility>
 
 #include "platform/gui/ActnList.h"
 #include "platform/rtl/Destruction.h"
-#include "platform/rtl/ScopeGuard.h"
 
 namespace gui {
 
@@ -121,18 +119,8 @@ void TSpeedButton::MouseMove(TShiftState shift, int x, int y)
 void TSpeedButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
     // OnMouseUp may free the button (an edit's button whose click closes it).
-    // The press ends with this release also when OnMouseUp raises: the
-    // button is drawn up again, and a later release is no click.
-    const rtl::TFreeWatch self(this);
-    const bool pressed = std::exchange(FDragging, false);
-    auto raised = rtl::OnScopeExit([this, &self, pressed] {
-        if (!pressed || self.Gone()) return;
-        FState = FDown ? TButtonState::bsExclusive : TButtonState::bsUp;
-        Invalidate();
-    });
-    TGraphicControl::MouseUp(button, shift, x, y);
-    raised.Dismiss();
-    if (self.Gone() || !pressed) return;
+    if (!EndPressAround(*this, FDragging, FDown, FState, [&] { TGraphicControl::MouseUp(button, shift, x, y); }))
+        return;
     const bool inside = ClientRect().Contains({x, y});
     if (FGroupIndex == 0) {
         FState = TButtonState::bsUp;

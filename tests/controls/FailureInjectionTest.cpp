@@ -1103,7 +1103,12 @@ TEST(ControlsFailureInjection, ARaisingOnMouseUpStillEndsThePress)
     const auto raiseOnce = [&armed](rtl::TObject*, TMouseButton, TShiftState, int, int) {
         if (std::exchange(armed, false)) throw std::runtime_error("injected fault");
     };
-    const auto button = [&](auto* b) {
+    const auto button = [&](const char* name, auto make) {
+        SCOPED_TRACE(name);
+        controls_test::Host h;
+        auto* b = make(&h.form);
+        b->SetParent(&h.form);
+        h.Show();
         armed = true;
         int clicks = 0;
         b->SetBounds(10, 10, 80, 24);
@@ -1120,22 +1125,8 @@ TEST(ControlsFailureInjection, ARaisingOnMouseUpStillEndsThePress)
         sim::MouseUp(b, TMouseButton::mbLeft, 20, 10);
         EXPECT_EQ(clicks, 1) << "the next press and release is a click";
     };
-    {
-        SCOPED_TRACE("tool button");
-        controls_test::Host h;
-        auto* b = new TExToolButton(&h.form);
-        b->SetParent(&h.form);
-        h.Show();
-        button(b);
-    }
-    {
-        SCOPED_TRACE("speed button");
-        controls_test::Host h;
-        auto* b = new TSpeedButton(&h.form);
-        b->SetParent(&h.form);
-        h.Show();
-        button(b);
-    }
+    button("tool button", [](TForm* form) { return new TExToolButton(form); });
+    button("speed button", [](TForm* form) { return new TSpeedButton(form); });
     {
         SCOPED_TRACE("close glyph");
         controls_test::PageHost h(1);
