@@ -372,7 +372,7 @@ private:
     void PlaceScales();
     void ScalePropsChanged();
     void PushZoomHistory();
-    void ResizeGrafBmp(bool printer);
+    void ResizeGrafBmp();
     void MarginsChanged(bool isometric);
     void RecomputeIsometricRanges(bool throughSetters);
     TLayerRange LayerRange(int layer) const;

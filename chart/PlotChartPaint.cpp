@@ -69,8 +69,14 @@ void TCustomPlotChart::RenderFrameAndScales(TCanvas& canvas)
 
 void TCustomPlotChart::RenderBackground(TCanvas& canvas, int x0, int y0)
 {
-    ResizeGrafBmp(canvas.IsPrinterCanvas());
-    const int GW = FGrafBmp->Width(), GH = FGrafBmp->Height();
+    // A printer's plot is one pixel smaller each way than the screen's; it
+    // is drawn at that size without resizing the plot bitmap, which keeps
+    // the screen's size for the paints and the bitmap exports that follow
+    // (also when the print fails half way).
+    const bool printer = canvas.IsPrinterCanvas();
+    if (!printer) ResizeGrafBmp();
+    const int GW = printer ? std::max(FArea.PlotWidth(), 0) : FGrafBmp->Width();
+    const int GH = printer ? std::max(FArea.PlotHeight(), 0) : FGrafBmp->Height();
     canvas.Pen()->SetStyle(gui::TPenStyle::psSolid);
     canvas.Pen()->SetMode(gui::TPenMode::pmCopy);
     canvas.Brush()->SetStyle(gui::TBrushStyle::bsSolid);

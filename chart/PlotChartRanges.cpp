@@ -334,17 +334,16 @@ void TCustomPlotChart::SetIsometric(bool v)
 
 // ---------------------------------------------------------------- margins
 
-void TCustomPlotChart::ResizeGrafBmp(bool printer)
+void TCustomPlotChart::ResizeGrafBmp()
 {
-    const int c = printer ? 0 : 1;
-    FGrafBmp->SetSize(std::max(FArea.PlotWidth() + c, 0), std::max(FArea.PlotHeight() + c, 0));
+    FGrafBmp->SetSize(std::max(FArea.PlotWidth() + 1, 0), std::max(FArea.PlotHeight() + 1, 0));
 }
 
 void TCustomPlotChart::MarginsChanged(bool isometric)
 {
     FArea.Width = Width();
     FArea.Height = Height();
-    ResizeGrafBmp(false);
+    ResizeGrafBmp();
     if (!FConstructed) return;
     if (isometric && FIsometric) RecomputeIsometricRanges(false);
     PlaceScales();

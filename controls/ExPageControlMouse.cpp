@@ -3,6 +3,9 @@
 // closed pages by name.
 
 #include "controls/ExPageControl.h"
+
+#include <utility>
+
 #include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 
@@ -74,10 +77,24 @@ void TExPageControl::MouseDown(TMouseButton button, TShiftState shift, int x, in
 
 void TExPageControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
-    TDockSite::MouseUp(button, shift, x, y);
-    if (button != TMouseButton::mbLeft) return;
-    if (TControl* dragged = FDragClient) {
-        FDragClient = nullptr;
+    if (button != TMouseButton::mbLeft) {
+        TDockSite::MouseUp(button, shift, x, y);
+        return;
+    }
+    // What the press began ends with this release also when the caller's
+    // OnMouseUp, fired by the base, raises: the glyph is drawn up again, and
+    // a later release with no press on it closes nothing and undocks nothing.
+    TControl* dragged = std::exchange(FDragClient, nullptr);
+    const bool closedOnPress = std::exchange(FClosedOnPress, false);
+    const bool pressed = std::exchange(FGlyphPressed, false);
+    {
+        auto raised = rtl::OnScopeExit([this, pressed] {
+            if (pressed) Invalidate();
+        });
+        TDockSite::MouseUp(button, shift, x, y);
+        raised.Dismiss();
+    }
+    if (dragged) {
         if (!ClientRect().Contains(TPoint{x, y}) && HostDockSite(dragged) == this) {
             const TPoint at = ClientToScreen({x, y});
             UndockClient(dragged);
@@ -86,9 +103,6 @@ void TExPageControl::MouseUp(TMouseButton button, TShiftState shift, int x, int 
             return;
         }
     }
-    const bool closedOnPress = FClosedOnPress, pressed = FGlyphPressed;
-    FClosedOnPress = false;
-    FGlyphPressed = false;
     if (closedOnPress || !pressed) return;
     if (IsDesigning() || FTabBorder3D || !FActivePage || !FActivePage->ShowClose() ||
         !PtInCloseGlyph(ActivePageIndex(), x, y)) {

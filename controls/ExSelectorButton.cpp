@@ -561,8 +561,10 @@ void TExCustomSelector::ButtonPartClick()
 
 void TExCustomSelector::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
-    TCustomControl::MouseUp(button, shift, x, y);
+    // The press ends also when OnMouseUp, fired by the base, raises: the
+    // button is not drawn pressed afterwards.
     FMouseDown = false;
+    TCustomControl::MouseUp(button, shift, x, y);
     if (FDropDownButton && FStyle == TExSelectorStyle::ssButton && x < Width() - 8 && OnClick) OnClick(this);
     Invalidate();
 }

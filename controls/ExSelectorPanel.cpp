@@ -273,14 +273,14 @@ void TExSelectorPanel::MouseDown(TMouseButton button, TShiftState shift, int x, 
 
 void TExSelectorPanel::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
-    TExCustomSelectorPanel::MouseUp(button, shift, x, y);
+    // The press ends here however the handlers end, OnMouseUp of the base
+    // included: no item stays hot or pressed for the next move or release.
     FMouseDown = false;
-    // The press ends here however the handlers end: no item stays hot or
-    // pressed for the next move or release.
     auto release = rtl::OnScopeExit([this] {
         FHotItemIndex = -1;
         FDownItemIndex = -1;
     });
+    TExCustomSelectorPanel::MouseUp(button, shift, x, y);
     if (OnShouldHide) OnShouldHide(this);
     if (FDownItemIndex >= 0 && FHotItemIndex >= 0) {
         SetItemIndex(FDownItemIndex);

@@ -470,9 +470,9 @@ void TExToolButton::MouseMove(TShiftState shift, int x, int y)
 
 void TExToolButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
-    TGraphicControl::MouseUp(button, shift, x, y);
-    if (!FDragging) return;
-    FDragging = false;
+    // The press ends also when the caller's OnMouseUp raises or frees the button.
+    if (!gui::EndPressAround(*this, FDragging, FDown, FState, [&] { TGraphicControl::MouseUp(button, shift, x, y); }))
+        return;
     const bool inside = Inside(x, y);
     if (FGroupIndex == 0) {
         FState = TButtonState::bsUp;

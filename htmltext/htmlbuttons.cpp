@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "htmltext/BtnXPVS.h"
 #include "platform/sys/SystemInfo.h"
@@ -435,14 +436,16 @@ void TCustomHTMLCheckBox::MouseUp(gui::TMouseButton button, gui::TShiftState shi
 {
     SetMouseCapture(false);
     SetDown(false);
-    if (InClient(x, y) && Focused() && FMouseDown && ChangeAllowed()) {
+    // The press ends here also when OnClick raises: a later release with
+    // no press on the box toggles nothing.
+    const bool pressed = std::exchange(FMouseDown, false);
+    if (InClient(x, y) && Focused() && pressed && ChangeAllowed()) {
         Toggle();
         // The click's handler may free the box ("do not show again").
         rtl::TFreeWatch self(this);
         if (OnClick) OnClick(this);
         if (self.Gone()) return;
     }
-    FMouseDown = false;
     gui::TCustomControl::MouseUp(button, shift, x, y);
     if (ShowsThemeStates()) Invalidate();
 }
@@ -587,12 +590,14 @@ void THTMLRadioButton::MouseUp(gui::TMouseButton button, gui::TShiftState shift,
 {
     SetMouseCapture(false);
     SetDown(false);
-    if (InClient(x, y) && !FChecked && FMouseDown) {
+    // The press ends here also when OnClick raises: a later release with
+    // no press on the button checks nothing.
+    const bool pressed = std::exchange(FMouseDown, false);
+    if (InClient(x, y) && !FChecked && pressed) {
         rtl::TFreeWatch self(this);
         SetChecked(true);
         if (self.Gone()) return;  // its click's handler freed it
     }
-    FMouseDown = false;
     gui::TCustomControl::MouseUp(button, shift, x, y);
     if (ShowsThemeStates()) Invalidate();
 }

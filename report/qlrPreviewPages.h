@@ -199,6 +199,10 @@ private:
     // engine made all it has.
     TqlrReportPage* RebuildPage(TqlrXMLItem* pageItem, bool fromFile);
     void AddToCache(int index, TqlrReportPage* page);
+    // Fires the preview click on view and stores page back when the handler
+    // reports it modified (ObjectOver).
+    void ClickObject(int index, TqlrReportPage* page, TqlrView* view, gui::TMouseButton button,
+                     const rtl::Set<gui::TShiftStateItem, 8>& shift, bool dbClick);
     // One page of Export to the filter, the page back in place afterwards.
     void ExportPage(TqlrCustomExportFilter* filter, TqlrReportPage* page, int index, int count);
     // Whole serialization of a page into item (ModifyPage, AddFrom).

@@ -6,6 +6,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Metafile.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "report/qlrPreviewPages.h"
 
@@ -93,6 +94,24 @@ void TqlrPreviewPages::DrawPage(int index, gui::TCanvas* canvas, long double sca
     if (!printer) canvas->SelectClipRgn(hadClip ? &saved : nullptr);
 }
 
+void TqlrPreviewPages::ClickObject(int index, TqlrReportPage* page, TqlrView* view, gui::TMouseButton button,
+                                   const rtl::Set<gui::TShiftStateItem, 8>& shift, bool dbClick)
+{
+    TqlrReport* report = Report();
+    bool modified = false;
+    // A change the handler reports is stored also when it raises after
+    // making it: the page shown from the cache and the page printed or
+    // saved stay the same page.
+    auto store = rtl::OnScopeExitCallingOut([&] {
+        // The pages a run or a print walks are not changed under it.
+        if (!modified || report->RunningOperation()) return;
+        // The page object goes with the cache; nothing may touch it after.
+        ModifyPage(index, page);
+        if (TqlrCustomPreview* preview = report->Preview()) preview->Invalidate();
+    });
+    report->DoPreviewClick(view, button, shift, modified, dbClick);
+}
+
 void TqlrPreviewPages::ObjectOver(int index, int x, int y, gui::TMouseButton button,
                                   const rtl::Set<gui::TShiftStateItem, 8>& shift, long double scale, int offsetX,
                                   int offsetY, bool click, int& cursor, bool dbClick)
@@ -152,14 +171,7 @@ void TqlrPreviewPages::ObjectOver(int index, int x, int y, gui::TMouseButton but
             } else if (!url.empty()) {
                 gui::ShellOpenOrTell(url);
             }
-            bool modified = false;
-            report->DoPreviewClick(view, button, shift, modified, dbClick);
-            // The pages a run or a print walks are not changed under it.
-            if (modified && !report->RunningOperation()) {
-                // The page object goes with the cache; nothing may touch it after.
-                ModifyPage(index, page);
-                if (preview) preview->Invalidate();
-            }
+            ClickObject(index, page, view, button, shift, dbClick);
         }
         break;
     }

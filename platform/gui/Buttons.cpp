@@ -119,10 +119,8 @@ void TSpeedButton::MouseMove(TShiftState shift, int x, int y)
 void TSpeedButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
     // OnMouseUp may free the button (an edit's button whose click closes it).
-    const rtl::TFreeWatch self(this);
-    TGraphicControl::MouseUp(button, shift, x, y);
-    if (self.Gone() || !FDragging) return;
-    FDragging = false;
+    if (!EndPressAround(*this, FDragging, FDown, FState, [&] { TGraphicControl::MouseUp(button, shift, x, y); }))
+        return;
     const bool inside = ClientRect().Contains({x, y});
     if (FGroupIndex == 0) {
         FState = TButtonState::bsUp;

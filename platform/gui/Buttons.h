@@ -3,13 +3,40 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include "platform/gui/Controls.h"
+#include "platform/rtl/Destruction.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace gui {
 
 enum class TButtonLayout { blGlyphLeft, blGlyphRight, blGlyphTop, blGlyphBottom };
 enum class TButtonState { bsUp, bsDisabled, bsDown, bsExclusive };
+
+// A button's release: the press (dragging) ends before passOn, the base
+// MouseUp that fires the caller's OnMouseUp, so that a raise there still
+// ends it: the button is drawn up again (state up, or exclusive while it
+// is down) and a later release with no press is no click.  True when a
+// press ended and the button is still there (OnMouseUp may free it).
+//
+//   if (!gui::EndPressAround(*this, FDragging, FDown, FState,
+//                            [&] { TGraphicControl::MouseUp(button, shift, x, y); }))
+//       return;
+template <class PassOn>
+bool EndPressAround(TGraphicControl& button, bool& dragging, const bool& down, TButtonState& state, PassOn passOn)
+{
+    const rtl::TFreeWatch self(&button);
+    const bool pressed = std::exchange(dragging, false);
+    auto raised = rtl::OnScopeExit([&] {
+        if (!pressed || self.Gone()) return;
+        state = down ? TButtonState::bsExclusive : TButtonState::bsUp;
+        button.Invalidate();
+    });
+    passOn();
+    raised.Dismiss();
+    return pressed && !self.Gone();
+}
 
 class TSpeedButton : public TGraphicControl {
 public:

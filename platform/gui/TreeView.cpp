@@ -242,8 +242,10 @@ void TSplitter::MouseMove(TShiftState shift, int x, int y)
 
 void TSplitter::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
-    TGraphicControl::MouseUp(button, shift, x, y);
+    // The drag ends also when OnMouseUp raises: a later move with no
+    // button held sizes nothing.
     FDown = false;
+    TGraphicControl::MouseUp(button, shift, x, y);
 }
 
 } // namespace gui

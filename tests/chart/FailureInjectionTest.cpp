@@ -12,14 +12,17 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "chart/PlotChart.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
+#include "platform/gui/Printers.h"
 #include "platform/rtl/Destruction.h"
 #include "tests/common/AppErrorTrap.h"
 #include "tests/common/FailureInjection.h"
 #include "tests/common/FaultProbes.h"
+#include "tests/common/TestPaths.h"
 
 using namespace chart;
 using tectest::TFaultPlan;
@@ -302,6 +305,54 @@ TEST(ChartFailureInjection, PaintWithRaisingEvents)
         SCOPED_TRACE(c.Event);
         for (const auto& p : tectest::RunInjection(c).Problems) ADD_FAILURE() << p;
     }
+}
+
+// A black-and-white print, whole or stopped by a caller's render handler,
+// leaves nothing of the printer's sizes behind: a later black-and-white
+// bitmap export is the picture of a chart never printed.
+TEST(ChartFailureInjection, ABitmapExportAfterAPrintIsTheUnprintedPicture)
+{
+    auto printer = std::make_unique<gui::TPrinter>();
+    printer->SetOutputFileName((tectest::ScratchDir("chart-print-failure") / "print.pdf").string());
+    printer->SetResolution(150);
+    auto previous = gui::SetPrinter(std::move(printer));
+    const auto exported = [](ChartRig& r) {
+        gui::TBitmap b;
+        r.chart->CopyToBitmap(&b, true);
+        std::vector<gui::TColor> pixels;
+        for (int y = 0; y < b.Height(); ++y)
+            for (int x = 0; x < b.Width(); ++x) pixels.push_back(b.Canvas()->Pixels(x, y));
+        return pixels;
+    };
+    std::vector<gui::TColor> unprinted;
+    {
+        ChartRig r;
+        unprinted = exported(r);
+    }
+    struct Row {
+        const char* Name;
+        std::function<void(ChartRig&)> Arm;
+    };
+    const auto raise = [](auto&&...) { throw std::runtime_error("injected fault"); };
+    const Row rows[] = {
+        {"whole print", [](ChartRig&) {}},
+        {"OnScalesRendered raising", [&](ChartRig& r) { r.chart->OnScalesRendered = raise; }},
+        {"OnScaleTickDrawn raising", [&](ChartRig& r) { r.chart->OnScaleTickDrawn = raise; }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        ChartRig r;
+        row.Arm(r);
+        try {
+            r.chart->PrintIt(1, true);
+        } catch (const std::runtime_error&) {
+        }
+        r.chart->OnScalesRendered = nullptr;
+        r.chart->OnScaleTickDrawn = nullptr;
+        EXPECT_FALSE(gui::Printer()->Printing());
+        EXPECT_TRUE(exported(r) == unprinted) << "the export differs from an unprinted chart's";
+    }
+    gui::SetPrinter(std::move(previous));
 }
 
 TEST(ChartFailureInjection, EventTableMatchesTheHeaders)

@@ -25,11 +25,14 @@
 #include "controls/ExEdit.h"
 #include "controls/ExPanel.h"
 #include "controls/ExScrollBox.h"
+#include "controls/ExToolBtn.h"
+#include "platform/gui/Buttons.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/InputSim.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/StepPause.h"
+#include "platform/gui/TreeView.h"
 #include "platform/rtl/Destruction.h"
 #include "tests/common/FailureInjection.h"
 
@@ -1087,6 +1090,81 @@ TEST(ControlsFailureInjection, ARaisingScrollEndGoesToTheApplicationsHandler)
     EXPECT_EQ(handled, "scroll end raised");
     box->OnVScrollEnd = nullptr;
     Application->OnException = nullptr;
+}
+
+// A caller's OnMouseUp that raises on the release ending a press: the press
+// ends all the same.  A button is not drawn pressed under a later move with
+// no button held, and a later release with no press on it clicks nothing;
+// the same release on a tab's close glyph closes nothing.
+TEST(ControlsFailureInjection, ARaisingOnMouseUpStillEndsThePress)
+{
+    AppErrors errors;
+    bool armed = true;
+    const auto raiseOnce = [&armed](rtl::TObject*, TMouseButton, TShiftState, int, int) {
+        if (std::exchange(armed, false)) throw std::runtime_error("injected fault");
+    };
+    const auto button = [&](const char* name, auto make) {
+        SCOPED_TRACE(name);
+        controls_test::Host h;
+        auto* b = make(&h.form);
+        b->SetParent(&h.form);
+        h.Show();
+        armed = true;
+        int clicks = 0;
+        b->SetBounds(10, 10, 80, 24);
+        b->OnClick = [&clicks](rtl::TObject*) { ++clicks; };
+        b->OnMouseUp = raiseOnce;
+        sim::MouseDown(b, TMouseButton::mbLeft, 20, 10);
+        sim::MouseUp(b, TMouseButton::mbLeft, 20, 10);
+        EXPECT_TRUE(errors.Take());
+        sim::MouseMove(b, 21, 11);
+        EXPECT_NE(b->State(), TButtonState::bsDown) << "drawn pressed with no button held";
+        sim::MouseUp(b, TMouseButton::mbLeft, 21, 11);
+        EXPECT_EQ(clicks, 0) << "a release with no press clicked it";
+        sim::MouseDown(b, TMouseButton::mbLeft, 20, 10);
+        sim::MouseUp(b, TMouseButton::mbLeft, 20, 10);
+        EXPECT_EQ(clicks, 1) << "the next press and release is a click";
+    };
+    button("tool button", [](TForm* form) { return new TExToolButton(form); });
+    button("speed button", [](TForm* form) { return new TSpeedButton(form); });
+    {
+        SCOPED_TRACE("close glyph");
+        controls_test::PageHost h(1);
+        int closes = 0;
+        h.sheets[0]->SetShowClose(true);
+        h.sheets[0]->OnClose = [&closes](rtl::TObject*) { ++closes; };
+        h.Show();
+        h.pc->OnMouseUp = raiseOnce;
+        armed = true;
+        const TRect r = h.pc->PageTabRect(0);
+        const int gx = r.Left + 6, gy = r.Top + 7;
+        ASSERT_TRUE(h.pc->PtInCloseGlyph(0, gx, gy));
+        sim::MouseDown(h.pc, TMouseButton::mbLeft, gx, gy);
+        sim::MouseUp(h.pc, TMouseButton::mbLeft, gx, gy);
+        EXPECT_TRUE(errors.Take());
+        sim::MouseUp(h.pc, TMouseButton::mbLeft, gx, gy);
+        EXPECT_EQ(closes, 0) << "a release with no press closed the tab";
+    }
+    {
+        SCOPED_TRACE("splitter");
+        controls_test::Host h;
+        auto* side = new TPanel(&h.form);
+        side->SetParent(&h.form);
+        side->SetAlign(TAlign::alLeft);
+        side->SetWidth(100);
+        auto* splitter = new TSplitter(&h.form);
+        splitter->SetParent(&h.form);
+        splitter->SetAlign(TAlign::alLeft);
+        splitter->SetLeft(100);
+        h.Show();
+        splitter->OnMouseUp = raiseOnce;
+        armed = true;
+        sim::MouseDown(splitter, TMouseButton::mbLeft, 1, 10);
+        sim::MouseUp(splitter, TMouseButton::mbLeft, 1, 10);
+        EXPECT_TRUE(errors.Take());
+        sim::MouseMove(splitter, 3, 10);   // within the splitter: its own moves
+        EXPECT_EQ(side->Width(), 100) << "a move with no button held sized the panel";
+    }
 }
 
 TEST(ControlsFailureInjection, EventTableMatchesTheHeaders)

@@ -151,8 +151,8 @@ inline const std::vector<Row>& EventTable()
     QUIET(OnAutoAddRow, kNotDriven),
     QUIET(OnCanInsertRow, kNotDriven),
     QUIET(OnAutoInsertRow, kNotDriven),
-    QUIET(OnCanDeleteRow, kNotDriven),
-    QUIET(OnAutoDeleteRow, kNotDriven),
+    EV(OnCanDeleteRow),
+    EV(OnAutoDeleteRow),
     QUIET(OnSaveCell, kFiles),
     QUIET(OnLoadCell, kFiles),
     QUIET(OnFileProgress, kFiles),
@@ -343,6 +343,15 @@ struct TOperation {
 
 inline void Nothing(TGridUnderTest&) {}
 
+// The current cell at 1,4.
+inline void AtRow4(TGridUnderTest& t) { t.G->FocusCell(1, 4); }
+
+// Every move of the current cell refused.
+inline void RefuseSelect(TGridUnderTest& t)
+{
+    t.G->OnSelectCell = [](rtl::TObject*, int, int, bool& allow) { allow = false; };
+}
+
 // A floating footer (a row of its own) whose last column is counted by
 // OnFooterCalc.
 inline void WithFooter(TGridUnderTest& t)
@@ -471,6 +480,19 @@ inline const std::vector<TOperation>& Operations()
          [](T& t) { t.G->Filter()->FindOrAddColumn(2)->SetCondition("y"); },
          [](T& t) { t.G->SetFilterActive(true); }},
         {"narrow down the rows", Nothing, [](T& t) { t.G->NarrowDown("y", 2); }},
+        // The current cell below or among the rows an operation takes away
+        // or regroups: the grid moves it back as a refused move leaves it.
+        {"remove rows over the current cell", AtRow4, [](T& t) { t.G->RemoveRows(3, 2); }, false, RefuseSelect},
+        {"remove a row block over the current cell", AtRow4, [](T& t) { t.G->RemoveRowBlock(3, 2); }, false,
+         RefuseSelect},
+        {"Ctrl+Del over the current cell",
+         [](T& t) {
+             t.G->Navigation()->SetAllowDeleteRow(true);
+             t.G->SetFocus();
+             t.G->FocusCell(1, 4);
+         },
+         [](T& t) { gui::sim::KeyPress(gui::VK_DELETE, {gui::TShiftStateItem::ssCtrl}, t.G); }, true, RefuseSelect},
+        {"group with the current cell below", AtRow4, [](T& t) { t.G->Group(2); }, false, RefuseSelect},
         {"edit a cell",
          [](T& t) {
              t.G->SetFocus();

@@ -275,6 +275,37 @@ TEST(GridBaseFailureInjection, ListsPicturesAndEditorsWithRaisingEvents)
     tectest::RunCases(SpinCases(), Fail);
 }
 
+// A grid button whose caller's OnMouseUp raises on the release ending a
+// press: the press ends all the same.  It is not drawn pressed under a later
+// move with no button held, and a later release with no press on it is no
+// click.
+TEST(GridBaseFailureInjection, ARaisingOnMouseUpStillEndsTheButtonsPress)
+{
+    tectest::TAppErrorTrap errors;
+    gui::TForm form(nullptr);
+    form.SetBounds(0, 0, 300, 200);
+    auto* b = new TExGridButton(&form);
+    b->SetParent(&form);
+    b->SetBounds(10, 10, 80, 24);
+    form.Show();
+    gui::Application->ProcessMessages();
+    int clicks = 0, ups = 0;
+    b->OnClick = [&clicks](rtl::TObject*) { ++clicks; };
+    b->OnMouseUp = [&ups](rtl::TObject*, gui::TMouseButton, gui::TShiftState, int, int) {
+        if (++ups == 1) throw std::runtime_error("injected fault");
+    };
+    gui::sim::MouseDown(b, gui::TMouseButton::mbLeft, 20, 10);
+    gui::sim::MouseUp(b, gui::TMouseButton::mbLeft, 20, 10);
+    EXPECT_TRUE(errors.Take());
+    gui::sim::MouseMove(b, 21, 11);
+    EXPECT_NE(b->State(), gui::TButtonState::bsDown) << "drawn pressed with no button held";
+    gui::sim::MouseUp(b, gui::TMouseButton::mbLeft, 21, 11);
+    EXPECT_EQ(clicks, 0) << "a release with no press clicked it";
+    gui::sim::MouseDown(b, gui::TMouseButton::mbLeft, 20, 10);
+    gui::sim::MouseUp(b, gui::TMouseButton::mbLeft, 20, 10);
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST(GridBaseFailureInjection, EventTableMatchesTheHeaders)
 {
     std::set<std::pair<std::string, std::string>> driven;

@@ -407,6 +407,45 @@ TEST(MarkupFailureInjection, AClickHandlerFreeingItsButtonLeavesNothingDangling)
         for (const auto& p : tectest::RunFreeing(c).Problems) Fail(p);
 }
 
+// A check box or radio button whose OnClick raised: the press ended with
+// that release, so a later release over it with no press on it changes
+// nothing, and the next click works.
+TEST(MarkupFailureInjection, AReleaseWithNoPressAfterARaisingClickChangesNothing)
+{
+    // unset: makes the release check the button (a radio is checked by its
+    // focus, so it is focused first and then unchecked).
+    const auto lonely = [](auto* b, const std::function<void()>& unset) {
+        unset();
+        int clicks = 0;
+        b->OnClick = [&clicks](rtl::TObject*) {
+            if (++clicks == 1) throw std::runtime_error("injected fault");
+        };
+        ClickButton(b);
+        EXPECT_EQ(clicks, 1);
+        unset();
+        const bool checked = b->Checked();
+        gui::sim::MouseUp(b, gui::TMouseButton::mbLeft, 8, 12);
+        EXPECT_EQ(b->Checked(), checked) << "a release with no press changed it";
+        EXPECT_EQ(clicks, 1);
+        ClickButton(b);
+        EXPECT_NE(b->Checked(), checked);
+        EXPECT_EQ(clicks, 2);
+        b->OnClick = nullptr;
+    };
+    ButtonsRig r;
+    {
+        SCOPED_TRACE("check box");
+        lonely(r.box, [&r] { r.box->SetChecked(false); });
+        EXPECT_TRUE(r.errors.Take());
+    }
+    {
+        SCOPED_TRACE("radio button");
+        r.radio->SetFocus();
+        lonely(r.radio, [&r] { r.radio->SetChecked(false); });
+        EXPECT_TRUE(r.errors.Take());
+    }
+}
+
 TEST(MarkupFailureInjection, LayoutAnchorsAndFramesWithRaisingEvents) { tectest::RunCases(Cases(), Fail); }
 
 TEST(MarkupFailureInjection, ButtonStepsADerivedButtonTakesOver) { tectest::RunCases(HookCases(), Fail); }

@@ -582,6 +582,8 @@ std::set<std::pair<std::string, std::string>> Driven()
     for (const auto& c : TemplateCases()) driven.insert({c.Class, c.Event});
     for (const auto& c : ScriptCases()) driven.insert({c.Class, c.Event});
     driven.insert({"TqlrReport", "OnProgressMessage"});   // HoverWithARaisingProgressMessage
+    driven.insert({"TqlrReport", "OnClickObject"});       // AClickHandlerRaisingAfterAChangeLeavesItStored
+    driven.insert({"TqlrReport", "OnDblClickObject"});    // AClickHandlerRaisingAfterAChangeLeavesItStored
     driven.insert({"TqlrXMLSerializer", "OnGetAncestor"});   // WritingWithARaisingAncestorLookup
     driven.insert({"TqlrPictureView", "OnAddPicture"});   // ACallersPictureHandlerIsKeptAndToldRunAfterRun
     return driven;
@@ -758,6 +760,35 @@ TEST(ReportFailureInjection, HoverWithARaisingProgressMessage)
         });
     c.State = [](PrintRig& r) { return r.State() + " pages " + std::to_string(r.f.Pages->GetCount()); };
     for (const auto& p : tectest::RunInjection(c).Problems) ADD_FAILURE() << p;
+}
+
+// A preview click whose handler changes the clicked object, says so and
+// then raises: the change is in the prepared pages as well as on show, so
+// that what the preview paints is what a print or a save gives.
+TEST(ReportFailureInjection, AClickHandlerRaisingAfterAChangeLeavesItStored)
+{
+    auto memoText = [](TqlrReportPage* page) {
+        for (TqlrComponent* c : page->AllObjects())
+            if (auto* m = dynamic_cast<TqlrMemoView*>(c); m && m->Name() == "Memo1") return m->Text();
+        return std::string("(no memo)");
+    };
+    for (const bool dbClick : {false, true}) {
+        SCOPED_TRACE(dbClick ? "OnDblClickObject" : "OnClickObject");
+        PrintRig r;
+        auto& event = dbClick ? r.f.Report.OnDblClickObject : r.f.Report.OnClickObject;
+        event = [](TqlrView* v, gui::TMouseButton, const rtl::Set<gui::TShiftStateItem, 8>&, bool& modified) {
+            static_cast<TqlrMemoView*>(v)->SetText("Changed");
+            modified = true;
+            throw std::runtime_error("injected");
+        };
+        int cursor = 0;
+        EXPECT_THROW(r.f.Pages->ObjectOver(0, 60, 50, gui::TMouseButton::mbLeft, {}, 1, 0, 0, true, cursor, dbClick),
+                     std::runtime_error);
+        EXPECT_EQ(memoText(r.f.Pages->GetPage(0)), "Changed");   // shown, from the page cache
+        r.f.Pages->ClearPageCache();
+        EXPECT_EQ(memoText(r.f.Pages->GetPage(0)), "Changed");   // kept, as printed or saved
+        EXPECT_EQ(memoText(r.f.Pages->GetPage(1)), "Page 2");
+    }
 }
 
 // A serializer asking a caller for each object's ancestor: raising there
