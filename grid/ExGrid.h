@@ -1574,6 +1574,11 @@ private:
     bool RefusesNodeColumnCall(bool touchesColumn0) const;
     // Undo and Redo over the name a header shows rename its group.
     void SetUndoText(int aCol, int aRow, const std::string& value) override;
+    // An open edit ended as Enter ends it, before Undo or Redo: the value
+    // stored, validated and recorded.  False (nothing is taken back) when
+    // the grid went or the validation refused the value (the editor is
+    // open again on it).
+    bool EndOpenEdit() override;
     // Around a column call or a writer over whole columns while grouped
     // (THeaderTextsKept): each header's rename so far goes into its value
     // first (false: not grouped, nothing to do); afterwards the text left in

@@ -1036,6 +1036,9 @@ void TExStringGrid::Clear()
 
 void TExStringGrid::ClearAllCells()
 {
+    // An open edit is stored first: closed after the clear, it would write
+    // into the cleared grid.
+    if (!IsDestroying() && !CloseOpenEditors()) return;
     // Nodes go first: a contracted node's rows come back to be cleared.
     if (!IsDestroying() && FNumNodes > 0) EndAllNodes();
     if (RowCount() > 0 && ColCount() > 0) {
@@ -1063,7 +1066,7 @@ void TExGridStructure::ClearCols(int colIndex, int cCount)
     if (RowCount() < 1 || ColCount() < 1 || cCount < 1) return;
     const int last = LastOfRun(colIndex, cCount, StoreColCount() - 1);
     colIndex = std::max(colIndex, 0);
-    if (last < colIndex) return;
+    if (last < colIndex || !Self().CloseOpenEditors()) return;
     TExStringGrid::TUpdateScope lock(Self());
     ClearRealCells(Self(), colIndex, 0, last, RowCount() - 1, FNilObjects, ClearTextOnly());
     Self().ClearedCellsChanged(gui::TRect(colIndex, 0, last, RowCount() - 1));
@@ -1074,7 +1077,7 @@ void TExGridStructure::ClearNormalRows(int rowIndex, int rCount)
     if (RowCount() < 1 || ColCount() < 1 || rCount < 1) return;
     const int lastRow = LastOfRun(rowIndex, rCount, RowCount() - 1);
     rowIndex = std::max(rowIndex, 0);
-    if (lastRow < rowIndex) return;
+    if (lastRow < rowIndex || !Self().CloseOpenEditors()) return;
     TExStringGrid::TUpdateScope lock(Self());
     const int lastCol = ColCount() + FNumHidden - FFixedRightCols - 1;
     ClearRealCells(Self(), Self().FixedCols(), rowIndex, lastCol, lastRow, FNilObjects, ClearTextOnly());
@@ -1086,7 +1089,7 @@ void TExGridStructure::ClearNormalCols(int colIndex, int cCount)
     if (RowCount() < 1 || ColCount() < 1 || cCount < 1) return;
     const int lastCol = LastOfRun(colIndex, cCount, StoreColCount() - 1);
     colIndex = std::max(colIndex, 0);
-    if (lastCol < colIndex) return;
+    if (lastCol < colIndex || !Self().CloseOpenEditors()) return;
     TExStringGrid::TUpdateScope lock(Self());
     ClearRealCells(Self(), colIndex, Self().FixedRows(), lastCol, RowCount() - FFixedFooters - 1, FNilObjects,
                    ClearTextOnly());
@@ -1095,7 +1098,7 @@ void TExGridStructure::ClearNormalCols(int colIndex, int cCount)
 
 void TExGridStructure::ClearNormalCells()
 {
-    if (RowCount() < 1 || ColCount() < 1) return;
+    if (RowCount() < 1 || ColCount() < 1 || !Self().CloseOpenEditors()) return;
     TExStringGrid::TUpdateScope lock(Self());
     // The fixed counts as the grid keeps them: with FixedRowAlways
     // (FixedColAlways) the header stays fixed when no normal row is left.

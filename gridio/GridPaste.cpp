@@ -457,7 +457,7 @@ bool TGridClipboard::Fires(int aCol, int aRow, std::string& value)
 int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields, const std::string& text)
 {
     const grid::TNavigation* nav = FGrid.Navigation();
-    if (aCol < 0 || aRow < 0) return 0;
+    if (aCol < 0 || aRow < 0 || !FGrid.CloseOpenEditors()) return 0;
     if (!FGrid.Options().Contains(gui::TGridOption::goEditing) && !nav->AllowClipboardAlways() &&
         !FGrid.MouseActions()->RangeSelectAndEdit())
         return 0;
@@ -609,6 +609,9 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
 
 int TGridClipboard::PasteClipboardAtCell(int aCol, int aRow, int& lines, int& fields)
 {
+    lines = 0;
+    fields = 0;
+    if (!FGrid.CloseOpenEditors()) return 0;
     return PasteClipboardInto(aCol, aRow, lines, fields, nullptr);
 }
 
@@ -661,6 +664,7 @@ int64_t TGridClipboard::ClipboardBlockLines() const
 
 void TGridClipboard::PasteFromClipboard()
 {
+    if (!FGrid.CloseOpenEditors()) return;
     FGrid.ImportNotification(TGridImportState::isImportStart, -1);
     FFullPaste = true;
     EndPasteAfter([&] {
@@ -921,6 +925,7 @@ void TGridClipboard::TileBlock(const gui::TGridRect& s, gui::TPoint block)
 
 void TGridClipboard::PasteSelectionFromClipboard()
 {
+    if (!FGrid.CloseOpenEditors()) return;
     FGrid.ImportNotification(TGridImportState::isImportStart, -1);
     FFullPaste = false;
     EndPasteAfter([&] {
