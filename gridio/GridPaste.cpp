@@ -425,7 +425,30 @@ private:
 
 bool TGridClipboard::Editable(int aCol, int aRow)
 {
+    if (GroupingRow(aRow)) return false;
     return FGrid.Navigation()->AllowClipboardAlways() || FGrid.IsEditable(FGrid.DisplayToRealCol(aCol), aRow);
+}
+
+// A pasted value in a header would rename its whole group, and one in a
+// summary row would be lost at UnGroup: pasted lines and filled values go
+// to the data rows only.
+bool TGridClipboard::GroupingRow(int aRow) const
+{
+    return FGrid.GroupColumn() > 0 && !FGrid.IsGrouping() && (FGrid.IsNode(aRow) || FGrid.IsSummary(aRow));
+}
+
+int TGridClipboard::LineRowFrom(int aRow, int rowLimit) const
+{
+    while (aRow < rowLimit && GroupingRow(aRow)) ++aRow;
+    return aRow;
+}
+
+std::vector<int> TGridClipboard::FillRows(int top, int bottom) const
+{
+    std::vector<int> rows;
+    for (int r = top; r <= bottom; ++r)
+        if (!GroupingRow(r)) rows.push_back(r);
+    return rows;
 }
 
 namespace {
@@ -470,13 +493,16 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
     };
     const bool insert = !FTiling && nav->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
     CheckPasteGrowth(FGrid, aCol, aRow, text, rowLimit(), insert);
-    TPasteTakeBack takeBack(FGrid, FTakeBackHeld, aRow, MeasurePaste(text).Lines, insert);
+    // Lines passing over a grouped grid's header and summary rows land
+    // further down than their count: the take-back keeps every row below.
+    const bool grouped = FGrid.GroupColumn() > 0;
+    TPasteTakeBack takeBack(FGrid, FTakeBackHeld, aRow, MeasurePaste(text).Lines, insert || grouped);
     gridbase::ZAdiZaviDuraRavi* undo = FGrid.UndoRedo();
     TGridUpdate update(FGrid);
     auto sequenceEnds = grid::UndoSequence(undo);
     lines = 0;
     fields = 0;
-    int c = aCol, r = aRow, count = 0, lastCol = aCol, lastRow = aRow;
+    int c = aCol, r = LineRowFrom(aRow, rowLimit()), count = 0, lastCol = aCol, lastRow = aRow;
     // The block's extent: the most fields written on one line, and its
     // lines (the empty rest after a final line break is none).
     int blockCols = 0, blockRows = 0;
@@ -530,7 +556,7 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
         ++count;
         c = aCol;
         if (follows) {
-            ++r;
+            r = LineRowFrom(r + 1, rowLimit());
             if (r == rowLimit() && nav->AllowClipboardRowGrow() && !FTiling) FGrid.SetRowCount(FGrid.RowCount() + 1);
         }
     }
@@ -638,7 +664,7 @@ int TGridClipboard::PasteClipboardInto(int aCol, int aRow, int& lines, int& fiel
             if (b == 0) break;
             t += static_cast<char>(b);
         }
-        if (FGrid.IsEditable(FGrid.DisplayToRealCol(aCol), aRow)) FGrid.PasteCellText(aCol, aRow, t);
+        if (!GroupingRow(aRow) && FGrid.IsEditable(FGrid.DisplayToRealCol(aCol), aRow)) FGrid.PasteCellText(aCol, aRow, t);
         lines = 1;
         fields = 1;
         FBlock = {1, 1};
@@ -751,8 +777,9 @@ bool TGridClipboard::SeriesFill(const gui::TGridRect& s, gui::TPoint block)
     auto visitAll = [&](auto&& valueAt) {
         for (int c = s.Left; c <= s.Right; ++c)
             for (int r = s.Top; r <= s.Bottom; ++r) {
-                // A merged block is one cell of the series, at its base.
-                if (FGrid.IsMergedNonBaseCell(FGrid.DisplayToRealCol(c), r)) continue;
+                // A merged block is one cell of the series, at its base;
+                // a grouping row is none.
+                if (GroupingRow(r) || FGrid.IsMergedNonBaseCell(FGrid.DisplayToRealCol(c), r)) continue;
                 const bool kept = pasted(c, r);
                 const std::string text = kept ? FGrid.StoredCellText(FGrid.DisplayToRealCol(c), r) : std::string();
                 std::string v;
@@ -766,8 +793,9 @@ bool TGridClipboard::SeriesFill(const gui::TGridRect& s, gui::TPoint block)
         const int n = std::max(1, column ? block.Y : block.X);
         if (column) {
             const int rc = FGrid.DisplayToRealCol(s.Left);
-            for (int r = s.Top + n; r <= s.Bottom; ++r)
-                FillCell(s.Left, r, FGrid.StoredCellText(rc, r - n), false, s);
+            const std::vector<int> rows = FillRows(s.Top, s.Bottom);
+            for (std::size_t i = static_cast<std::size_t>(n); i < rows.size(); ++i)
+                FillCell(s.Left, rows[i], FGrid.StoredCellText(rc, rows[i - static_cast<std::size_t>(n)]), false, s);
         } else {
             for (int c = s.Left + n; c <= s.Right; ++c)
                 FillCell(c, s.Top, FGrid.StoredCellText(FGrid.DisplayToRealCol(c - n), s.Top), false, s);
@@ -911,13 +939,19 @@ void TGridClipboard::TileBlock(const gui::TGridRect& s, gui::TPoint block)
 {
     if (block.X < 1 || block.Y < 1) return;
     rtl::TRestoreOnExit tiling(FTiling, true);
-    for (long long top = s.Top; top <= s.Bottom; top += block.Y)
+    // The tiles stack over the rows a fill writes: a grouped grid's header
+    // and summary rows take no line of a tile, and a tile is cut to the
+    // rows left for it.
+    const std::vector<int> rows = FillRows(s.Top, s.Bottom);
+    const auto height = static_cast<std::size_t>(block.Y);
+    for (std::size_t i = 0; i < rows.size(); i += height)
         for (long long left = s.Left; left <= s.Right; left += block.X) {
-            if (top == s.Top && left == s.Left) continue;
-            const int r = static_cast<int>(top), c = static_cast<int>(left);
+            if (i == 0 && left == s.Left) continue;
+            const int r = rows[i], c = static_cast<int>(left);
+            const int tileRows = static_cast<int>(std::min(height, rows.size() - i));
             FGrid.SetRow(r);
             FGrid.SetCol(c);
-            const gui::TRect clip{c, r, s.Right, s.Bottom};
+            const gui::TRect clip{c, r, s.Right, r + tileRows - 1};
             int lines = 0, fields = 0;
             PasteClipboardInto(c, r, lines, fields, &clip);
         }
