@@ -236,6 +236,12 @@ public:
 
     // --- structure and clearing (ExGridRows.cpp) --------------------------------
     virtual void InsertRows(int rowIndex, int rCount, bool updateCellControls = true);
+    // An empty row before each display row of at (ascending, a row named as
+    // often as rows go before it; RowCount() is the end), in one pass, as
+    // InsertRows(at[i], 1) from the last to the first would leave them.
+    // Rows for the end go above a floating footer that is the last row;
+    // on a grouped grid the rows go in one by one (each joins its group).
+    void InsertRowsBefore(const std::vector<int>& at);
     virtual void RemoveRows(int rowIndex, int rCount);
     virtual void RemoveRowBlock(int rowIndex, int rCount);
     void AddRow();

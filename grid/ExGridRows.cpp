@@ -440,6 +440,23 @@ void TExStringGrid::InsertRows(int rowIndex, int rCount, bool updateCellControls
     if (!IsDestroying()) CellsChanged(gui::TRect(0, rowIndex, ColCount() - 1, rowIndex + rCount));
 }
 
+void TExStringGrid::InsertRowsBefore(const std::vector<int>& at)
+{
+    if (at.empty() || at.front() < 0 || at.back() > RowCount() || !std::is_sorted(at.begin(), at.end())) return;
+    if (GroupedForCalls()) {
+        for (std::size_t i = at.size(); i-- > 0;) InsertRows(at[i], 1, true);
+        return;
+    }
+    CheckGridSize(StoreColCount(), int64_t{TotalRowCount()} + static_cast<int64_t>(at.size()));
+    // As InsertRows: the footer row stays the last one.
+    const bool footerLast = RowCount() > 0 && FFloatingFooter && FFloatingFooter->Visible() &&
+                            FFloatingFooter->FooterStyle() == TFooterStyle::fsFixedLastRow;
+    std::vector<int> places = at;
+    if (footerLast)
+        for (int& d : places) d = std::min(d, RowCount() - 1);
+    InsertRowSet(places);
+}
+
 std::vector<int> TExStringGrid::InsertRowSet(const std::vector<int>& at, const std::vector<char>& afterAbove,
                                              bool splitBlocks)
 {

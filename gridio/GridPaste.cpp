@@ -217,19 +217,23 @@ int FilledLinesFrom(const std::string& text, std::size_t pos)
 // after a handler ran.
 class TPasteRows : private grid::TGridStructureWatch {
 public:
-    explicit TPasteRows(TExStringGrid& g) : FGrid(g) { g.WatchStructure(this); }
+    explicit TPasteRows(TExStringGrid& g)
+        : FGrid(g), FAllAtOnce(!g.OnClipboardBeforePasteCell && !g.OnClipboardBeforePasteWideCell && g.GroupColumn() <= 0)
+    {
+        g.WatchStructure(this);
+    }
     TPasteRows(const TPasteRows&) = delete;
     TPasteRows& operator=(const TPasteRows&) = delete;
     ~TPasteRows()
     {
         if (!FAlive.Gone()) FGrid.UnWatchStructure(this);
     }
-    // The row a line counted at r is written to, its run's rows inserted
-    // first when the line is the run's first.
-    int LineRow(int r, bool empty, const std::string& text, std::size_t lineStart)
+    // The row a line counted at r is written to, the rows of the lines
+    // from it on inserted first when none is left for it.
+    int LineRow(int r, bool empty, const std::string& text, std::size_t lineStart, int rowLimit)
     {
         r = Follow(r, true);
-        if (!empty && FAhead == 0) InsertRun(r, FilledLinesFrom(text, lineStart));
+        if (!empty && FAhead == 0) InsertLines(r, text, lineStart, rowLimit);
         if (!empty) --FAhead;
         return Follow(r, true);
     }
@@ -241,7 +245,7 @@ public:
         std::vector<TChange> later;
         for (const TChange& c : FChanges) {
             if (c.First <= r) r += c.Rows;
-            else if (!lineStart) later.push_back(c);
+            else if (!lineStart || FWhole) later.push_back(c);
         }
         FChanges = std::move(later);
         return r;
@@ -251,12 +255,38 @@ private:
     struct TChange {
         int First, Rows;
     };
-    void InsertRun(int r, int count)
+    // Every line's row at once, each before the old row its line finds
+    // (an empty line keeps that row at its place): a run per line made a
+    // paste with empty lines between its lines quadratic.  Others' changes
+    // anywhere below then wait for the line they reach.  Only the run of
+    // lines up to the first empty one goes in where a before-paste handler
+    // may reshape the grid between the lines (it finds the rows of the
+    // lines after the run not yet there), where the empty lines pass the
+    // rows above the footers, and on a grouped grid (each row joins its
+    // group on its own).
+    void InsertLines(int r, const std::string& text, const std::size_t from, int rowLimit)
     {
+        std::vector<int> at;
+        std::size_t pos = from;
+        int kept = 0;
+        while (pos < text.size()) {
+            const std::size_t end = text.find('\r', pos);
+            if (end == pos) ++kept;
+            else at.push_back(r + kept);
+            if (end == std::string::npos) break;
+            pos = end + 1;
+            if (pos < text.size() && text[pos] == '\n') ++pos;
+        }
         FOwnRow = r;
-        FGrid.InsertRows(r, count, true);
+        FWhole = FAllAtOnce && r + kept <= rowLimit;
+        if (!FWhole) {
+            at.resize(static_cast<std::size_t>(FilledLinesFrom(text, from)));
+            FGrid.InsertRows(r, static_cast<int>(at.size()), true);
+        } else {
+            FGrid.InsertRowsBefore(at);
+        }
         FOwnRow = -1;
-        FAhead = count;
+        FAhead = static_cast<int>(at.size());
     }
     void Settle()
     {
@@ -275,6 +305,8 @@ private:
     }
     TExStringGrid& FGrid;
     rtl::TFreeWatch FAlive{&FGrid};
+    const bool FAllAtOnce;  // whether no handler is told of each pasted cell
+    bool FWhole = false;    // whether the rows of all lines went in at once
     int FAhead = 0;     // inserted rows for lines still to come
     int FOwnRow = -1;   // where the paste inserts, while it does
     // Others' changes; the ones since the last look are pending.
@@ -538,7 +570,7 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
         ++lines;
         if (!line.empty() || hasBreak) ++blockRows;
         FGrid.ImportNotification(FFullPaste ? TGridImportState::isImportNewRow : TGridImportState::isImportSelRow, r);
-        if (rows) r = rows->LineRow(r, line.empty(), text, start);
+        if (rows) r = rows->LineRow(r, line.empty(), text, start, rowLimit());
         fields = 1;
         size_t f = 0;
         for (size_t tab = FieldEnd(line, 0); tab != std::string::npos; tab = FieldEnd(line, f)) {
