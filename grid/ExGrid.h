@@ -236,6 +236,12 @@ public:
 
     // --- structure and clearing (ExGridRows.cpp) --------------------------------
     virtual void InsertRows(int rowIndex, int rCount, bool updateCellControls = true);
+    // An empty row before each display row of at (ascending, a row named as
+    // often as rows go before it; RowCount() is the end), in one pass, as
+    // InsertRows(at[i], 1) from the last to the first would leave them.
+    // Rows for the end go above a floating footer that is the last row;
+    // on a grouped grid the rows go in one by one (each joins its group).
+    void InsertRowsBefore(const std::vector<int>& at);
     virtual void RemoveRows(int rowIndex, int rCount);
     virtual void RemoveRowBlock(int rowIndex, int rCount);
     void AddRow();
@@ -1585,6 +1591,11 @@ private:
     bool RefusesNodeColumnCall(bool touchesColumn0) const;
     // Undo and Redo over the name a header shows rename its group.
     void SetUndoText(int aCol, int aRow, const std::string& value) override;
+    // An open edit ended as Enter ends it, before Undo or Redo: the value
+    // stored, validated and recorded.  False (nothing is taken back) when
+    // the grid went or the validation refused the value (the editor is
+    // open again on it).
+    bool EndOpenEdit() override;
     // Around a column call or a writer over whole columns while grouped
     // (THeaderTextsKept): each header's rename so far goes into its value
     // first (false: not grouped, nothing to do); afterwards the text left in

@@ -76,7 +76,7 @@ int TExStringGrid::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields, 
     // Without the data-exchange hooks: the fields go as they are into the
     // non-fixed cells inside the grid above the footer rows; nothing grows,
     // nothing is unquoted.
-    if (aCol < 0 || aRow < 0) return 0;
+    if (aCol < 0 || aRow < 0 || !CloseOpenEditors()) return 0;
     int count = 0;
     TUpdateScope lock(*this);
     // One Undo takes back the whole paste.

@@ -386,11 +386,13 @@ void TExStringGrid::ShowRowHeaders()
 
 void TExStringGrid::ClearColumnHeaders()
 {
+    if (!IsDestroying() && !CloseOpenEditors()) return;
     for (int i = 0; i < ColCount(); ++i) SetCellText(i, 0, "");
 }
 
 void TExStringGrid::ClearRowHeaders()
 {
+    if (!IsDestroying() && !CloseOpenEditors()) return;
     for (int i = 0; i < RowCount(); ++i) SetCellText(0, i, "");
 }
 
@@ -632,6 +634,9 @@ bool TExStringGrid::HasHeaderInRows(int fromRow, int toRow)
 void TExStringGrid::RewriteStoredTexts(int fromCol, int fromRow, int toCol, int toRow,
                                        const std::function<std::string(const std::string&)>& change)
 {
+    // An open edit is stored first: closed afterwards it would write its
+    // text without the markup over the rewritten cell.
+    if (!CloseOpenEditors()) return;
     ClampToCells(fromCol, fromRow, toCol, toRow, StoreColCount(), RowCount());
     THeaderTextsKept headers(*this, TopOfBlocksAt(fromCol, toCol, fromRow), toRow);
     std::set<std::pair<int, int>> blocksDone;

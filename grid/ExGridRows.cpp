@@ -442,6 +442,23 @@ void TExStringGrid::InsertRows(int rowIndex, int rCount, bool updateCellControls
     if (!IsDestroying()) CellsChanged(gui::TRect(0, rowIndex, ColCount() - 1, rowIndex + rCount));
 }
 
+void TExStringGrid::InsertRowsBefore(const std::vector<int>& at)
+{
+    if (at.empty() || at.front() < 0 || at.back() > RowCount() || !std::is_sorted(at.begin(), at.end())) return;
+    if (GroupedForCalls()) {
+        for (std::size_t i = at.size(); i-- > 0;) InsertRows(at[i], 1, true);
+        return;
+    }
+    CheckGridSize(StoreColCount(), int64_t{TotalRowCount()} + static_cast<int64_t>(at.size()));
+    // As InsertRows: the footer row stays the last one.
+    const bool footerLast = RowCount() > 0 && FFloatingFooter && FFloatingFooter->Visible() &&
+                            FFloatingFooter->FooterStyle() == TFooterStyle::fsFixedLastRow;
+    std::vector<int> places = at;
+    if (footerLast)
+        for (int& d : places) d = std::min(d, RowCount() - 1);
+    InsertRowSet(places);
+}
+
 std::vector<int> TExStringGrid::InsertRowSet(const std::vector<int>& at, const std::vector<char>& afterAbove,
                                              bool splitBlocks)
 {
@@ -1041,6 +1058,9 @@ void TExStringGrid::Clear()
 
 void TExStringGrid::ClearAllCells()
 {
+    // An open edit is stored first: closed after the clear, it would write
+    // into the cleared grid.
+    if (!IsDestroying() && !CloseOpenEditors()) return;
     // Nodes go first: a contracted node's rows come back to be cleared.
     if (!IsDestroying() && FNumNodes > 0) EndAllNodes();
     if (RowCount() > 0 && ColCount() > 0) {
@@ -1068,7 +1088,7 @@ void TExGridStructure::ClearCols(int colIndex, int cCount)
     if (RowCount() < 1 || ColCount() < 1 || cCount < 1) return;
     const int last = LastOfRun(colIndex, cCount, StoreColCount() - 1);
     colIndex = std::max(colIndex, 0);
-    if (last < colIndex) return;
+    if (last < colIndex || !Self().CloseOpenEditors()) return;
     TExStringGrid::TUpdateScope lock(Self());
     ClearRealCells(Self(), colIndex, 0, last, RowCount() - 1, FNilObjects, ClearTextOnly());
     Self().ClearedCellsChanged(gui::TRect(colIndex, 0, last, RowCount() - 1));
@@ -1079,7 +1099,7 @@ void TExGridStructure::ClearNormalRows(int rowIndex, int rCount)
     if (RowCount() < 1 || ColCount() < 1 || rCount < 1) return;
     const int lastRow = LastOfRun(rowIndex, rCount, RowCount() - 1);
     rowIndex = std::max(rowIndex, 0);
-    if (lastRow < rowIndex) return;
+    if (lastRow < rowIndex || !Self().CloseOpenEditors()) return;
     TExStringGrid::TUpdateScope lock(Self());
     const int lastCol = ColCount() + FNumHidden - FFixedRightCols - 1;
     ClearRealCells(Self(), Self().FixedCols(), rowIndex, lastCol, lastRow, FNilObjects, ClearTextOnly());
@@ -1091,7 +1111,7 @@ void TExGridStructure::ClearNormalCols(int colIndex, int cCount)
     if (RowCount() < 1 || ColCount() < 1 || cCount < 1) return;
     const int lastCol = LastOfRun(colIndex, cCount, StoreColCount() - 1);
     colIndex = std::max(colIndex, 0);
-    if (lastCol < colIndex) return;
+    if (lastCol < colIndex || !Self().CloseOpenEditors()) return;
     TExStringGrid::TUpdateScope lock(Self());
     ClearRealCells(Self(), colIndex, Self().FixedRows(), lastCol, RowCount() - FFixedFooters - 1, FNilObjects,
                    ClearTextOnly());
@@ -1100,7 +1120,7 @@ void TExGridStructure::ClearNormalCols(int colIndex, int cCount)
 
 void TExGridStructure::ClearNormalCells()
 {
-    if (RowCount() < 1 || ColCount() < 1) return;
+    if (RowCount() < 1 || ColCount() < 1 || !Self().CloseOpenEditors()) return;
     TExStringGrid::TUpdateScope lock(Self());
     // The fixed counts as the grid keeps them: with FixedRowAlways
     // (FixedColAlways) the header stays fixed when no normal row is left.

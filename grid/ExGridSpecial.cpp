@@ -211,6 +211,35 @@ void TExStringGrid::CloseEditorsBeforeMove()
     EndSpecialEdit();
 }
 
+bool TExStringGrid::EndOpenEdit()
+{
+    if (!AnEditorOpen()) return true;
+    rtl::TFreeWatch self(this);
+    // The edit's start, as the close may remember the cell anew.
+    const int col = FOldCol, row = FOldRow;
+    const std::string began = FOldCellText;
+    const int recorded = UndoRedo() ? UndoRedo()->Items()->Count() : 0;
+    CloseEditorsBeforeMove();
+    if (self.Gone()) return false;
+    // The closed editor's value is in its cell; unless the close recorded
+    // it, it is validated and recorded now as Enter would, so that it is
+    // the latest change in the history.
+    const bool recordedByClose = UndoRedo() && UndoRedo()->Items()->Count() != recorded;
+    if (!recordedByClose && !FValidating && row >= 0 && row < RowCount() && col >= 0 && col < ColCount()) {
+        const std::string stored = StoredCellText(RealColIndex(col), row);
+        if (stored != began) {
+            FOldCol = col;
+            FOldRow = row;
+            FOldCellText = began;
+            FEditing = true;
+            ValidateLeftEdit(stored, false);
+            if (self.Gone()) return false;
+        }
+    }
+    EndSpecialEdit();
+    return !AnEditorOpen();
+}
+
 // A special editor's edit stays open past its control until the current
 // cell is left, which checks the stored text against the text the edit
 // began with.  Rows or columns about to move end it as Enter does (a

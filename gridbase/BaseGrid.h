@@ -372,6 +372,12 @@ public:
     virtual void SetUndoCheckState(unsigned name, int aCol, int aRow, const std::string& value) {}
     // Writes value into the shown cell for Undo and Redo (SetCellText).
     virtual void SetUndoText(int aCol, int aRow, const std::string& value) { SetCellText(aCol, aRow, value); }
+    // Ends an open edit, its changed value stored and recorded as a change
+    // of its own, before Undo or Redo writes a cell (closed afterwards, it
+    // would write over the cell unrecorded); false, and nothing is taken
+    // back, when a handler told of the edit's end freed the grid or the
+    // value was refused (the editor open on it again).
+    virtual bool EndOpenEdit() { return true; }
     // Columns whose cells the property store serves: ColCount, and in a
     // descendant that hides columns beyond ColCount also the hidden ones.
     virtual int StoreColCount() const { return ColCount(); }
@@ -624,6 +630,8 @@ protected:
 private:
     // Copies the marked items still in place before one changes in place.
     void KeepEarlierForMark();
+    // The grid's open edit ended before a take-back (EndOpenEdit).
+    bool EditEnded();
     // Each item names the row now at the place its own had (names: the
     // row names by place when marked).
     void RenameRowsAfterRestore(const std::vector<unsigned>& names);

@@ -351,8 +351,16 @@ bool ZAdiZaviDuraRavi::Write(TUndoRedoItem& item, const std::string& text, const
     return true;
 }
 
+bool ZAdiZaviDuraRavi::EditEnded()
+{
+    if (!FGrid) return true;
+    const rtl::TFreeWatch grid(FGrid);
+    return FGrid->EndOpenEdit() && !grid.Gone();
+}
+
 void ZAdiZaviDuraRavi::Undo()
 {
+    if (!EditEnded()) return;
     // Undo and Redo rewrite the items they locate.
     KeepEarlierForMark();
     // A single change whose cell went is stepped over: the same Undo takes
@@ -413,6 +421,7 @@ void ZAdiZaviDuraRavi::UndoSequence()
 
 void ZAdiZaviDuraRavi::Redo()
 {
+    if (!EditEnded()) return;
     KeepEarlierForMark();
     // As Undo: a single change whose cell went is stepped over.
     while (FGrid && FLevel >= 0 && FItems->Count() > FLevel) {

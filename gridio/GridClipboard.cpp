@@ -277,6 +277,9 @@ void TGridClipboard::CopyToClipBoard()
 
 void TGridClipboard::CutToClipboard()
 {
+    // An open edit is stored first: it goes to the clipboard with the cut
+    // and does not write back into the emptied cells as it closes.
+    if (!FGrid.CloseOpenEditors()) return;
     CopyToClipBoard();
     const bool always = FGrid.Navigation()->AllowClipboardAlways();
     TGridUpdate update(FGrid);
@@ -298,6 +301,9 @@ void TGridClipboard::CutToClipboard()
 
 void TGridClipboard::CutSelectionToClipboard()
 {
+    // An open edit is stored first: it goes to the clipboard with the cut
+    // and does not write back into the emptied cells as it closes.
+    if (!FGrid.CloseOpenEditors()) return;
     CopySelectionToClipboard();
     const grid::TMouseActions* ma = FGrid.MouseActions();
     const bool modified = FGrid.ShowModified()->Enabled();

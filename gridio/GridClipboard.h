@@ -86,6 +86,14 @@ private:
     template <typename F>
     void EndPasteAfter(F&& paste);
     bool Editable(int aCol, int aRow);
+    // On a grouped grid, whether display row aRow is a group's header or
+    // summary row: a paste passes over it as over a hidden row.
+    bool GroupingRow(int aRow) const;
+    // The first row from aRow on that a pasted line lands on (below aRow
+    // when grouping rows stand there; rowLimit when none is left).
+    int LineRowFrom(int aRow, int rowLimit) const;
+    // The rows top..bottom a fill writes: every one but grouping rows.
+    std::vector<int> FillRows(int top, int bottom) const;
     bool Fires(int aCol, int aRow, std::string& value);
     void SmartFill(const gui::TGridRect& s, int n, int lines);
     void FillWithOneValue(const gui::TGridRect& s);

@@ -217,19 +217,23 @@ int FilledLinesFrom(const std::string& text, std::size_t pos)
 // after a handler ran.
 class TPasteRows : private grid::TGridStructureWatch {
 public:
-    explicit TPasteRows(TExStringGrid& g) : FGrid(g) { g.WatchStructure(this); }
+    explicit TPasteRows(TExStringGrid& g)
+        : FGrid(g), FAllAtOnce(!g.OnClipboardBeforePasteCell && !g.OnClipboardBeforePasteWideCell && g.GroupColumn() <= 0)
+    {
+        g.WatchStructure(this);
+    }
     TPasteRows(const TPasteRows&) = delete;
     TPasteRows& operator=(const TPasteRows&) = delete;
     ~TPasteRows()
     {
         if (!FAlive.Gone()) FGrid.UnWatchStructure(this);
     }
-    // The row a line counted at r is written to, its run's rows inserted
-    // first when the line is the run's first.
-    int LineRow(int r, bool empty, const std::string& text, std::size_t lineStart)
+    // The row a line counted at r is written to, the rows of the lines
+    // from it on inserted first when none is left for it.
+    int LineRow(int r, bool empty, const std::string& text, std::size_t lineStart, int rowLimit)
     {
         r = Follow(r, true);
-        if (!empty && FAhead == 0) InsertRun(r, FilledLinesFrom(text, lineStart));
+        if (!empty && FAhead == 0) InsertLines(r, text, lineStart, rowLimit);
         if (!empty) --FAhead;
         return Follow(r, true);
     }
@@ -241,7 +245,7 @@ public:
         std::vector<TChange> later;
         for (const TChange& c : FChanges) {
             if (c.First <= r) r += c.Rows;
-            else if (!lineStart) later.push_back(c);
+            else if (!lineStart || FWhole) later.push_back(c);
         }
         FChanges = std::move(later);
         return r;
@@ -251,12 +255,38 @@ private:
     struct TChange {
         int First, Rows;
     };
-    void InsertRun(int r, int count)
+    // Every line's row at once, each before the old row its line finds
+    // (an empty line keeps that row at its place): a run per line made a
+    // paste with empty lines between its lines quadratic.  Others' changes
+    // anywhere below then wait for the line they reach.  Only the run of
+    // lines up to the first empty one goes in where a before-paste handler
+    // may reshape the grid between the lines (it finds the rows of the
+    // lines after the run not yet there), where the empty lines pass the
+    // rows above the footers, and on a grouped grid (each row joins its
+    // group on its own).
+    void InsertLines(int r, const std::string& text, const std::size_t from, int rowLimit)
     {
+        std::vector<int> at;
+        std::size_t pos = from;
+        int kept = 0;
+        while (pos < text.size()) {
+            const std::size_t end = text.find('\r', pos);
+            if (end == pos) ++kept;
+            else at.push_back(r + kept);
+            if (end == std::string::npos) break;
+            pos = end + 1;
+            if (pos < text.size() && text[pos] == '\n') ++pos;
+        }
         FOwnRow = r;
-        FGrid.InsertRows(r, count, true);
+        FWhole = FAllAtOnce && r + kept <= rowLimit;
+        if (!FWhole) {
+            at.resize(static_cast<std::size_t>(FilledLinesFrom(text, from)));
+            FGrid.InsertRows(r, static_cast<int>(at.size()), true);
+        } else {
+            FGrid.InsertRowsBefore(at);
+        }
         FOwnRow = -1;
-        FAhead = count;
+        FAhead = static_cast<int>(at.size());
     }
     void Settle()
     {
@@ -275,6 +305,8 @@ private:
     }
     TExStringGrid& FGrid;
     rtl::TFreeWatch FAlive{&FGrid};
+    const bool FAllAtOnce;  // whether no handler is told of each pasted cell
+    bool FWhole = false;    // whether the rows of all lines went in at once
     int FAhead = 0;     // inserted rows for lines still to come
     int FOwnRow = -1;   // where the paste inserts, while it does
     // Others' changes; the ones since the last look are pending.
@@ -425,7 +457,30 @@ private:
 
 bool TGridClipboard::Editable(int aCol, int aRow)
 {
+    if (GroupingRow(aRow)) return false;
     return FGrid.Navigation()->AllowClipboardAlways() || FGrid.IsEditable(FGrid.DisplayToRealCol(aCol), aRow);
+}
+
+// A pasted value in a header would rename its whole group, and one in a
+// summary row would be lost at UnGroup: pasted lines and filled values go
+// to the data rows only.
+bool TGridClipboard::GroupingRow(int aRow) const
+{
+    return FGrid.GroupColumn() > 0 && !FGrid.IsGrouping() && (FGrid.IsNode(aRow) || FGrid.IsSummary(aRow));
+}
+
+int TGridClipboard::LineRowFrom(int aRow, int rowLimit) const
+{
+    while (aRow < rowLimit && GroupingRow(aRow)) ++aRow;
+    return aRow;
+}
+
+std::vector<int> TGridClipboard::FillRows(int top, int bottom) const
+{
+    std::vector<int> rows;
+    for (int r = top; r <= bottom; ++r)
+        if (!GroupingRow(r)) rows.push_back(r);
+    return rows;
 }
 
 namespace {
@@ -457,7 +512,7 @@ bool TGridClipboard::Fires(int aCol, int aRow, std::string& value)
 int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields, const std::string& text)
 {
     const grid::TNavigation* nav = FGrid.Navigation();
-    if (aCol < 0 || aRow < 0) return 0;
+    if (aCol < 0 || aRow < 0 || !FGrid.CloseOpenEditors()) return 0;
     if (!FGrid.Options().Contains(gui::TGridOption::goEditing) && !nav->AllowClipboardAlways() &&
         !FGrid.MouseActions()->RangeSelectAndEdit())
         return 0;
@@ -470,13 +525,16 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
     };
     const bool insert = !FTiling && nav->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
     CheckPasteGrowth(FGrid, aCol, aRow, text, rowLimit(), insert);
-    TPasteTakeBack takeBack(FGrid, FTakeBackHeld, aRow, MeasurePaste(text).Lines, insert);
+    // Lines passing over a grouped grid's header and summary rows land
+    // further down than their count: the take-back keeps every row below.
+    const bool grouped = FGrid.GroupColumn() > 0;
+    TPasteTakeBack takeBack(FGrid, FTakeBackHeld, aRow, MeasurePaste(text).Lines, insert || grouped);
     gridbase::ZAdiZaviDuraRavi* undo = FGrid.UndoRedo();
     TGridUpdate update(FGrid);
     auto sequenceEnds = grid::UndoSequence(undo);
     lines = 0;
     fields = 0;
-    int c = aCol, r = aRow, count = 0, lastCol = aCol, lastRow = aRow;
+    int c = aCol, r = LineRowFrom(aRow, rowLimit()), count = 0, lastCol = aCol, lastRow = aRow;
     // The block's extent: the most fields written on one line, and its
     // lines (the empty rest after a final line break is none).
     int blockCols = 0, blockRows = 0;
@@ -512,7 +570,7 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
         ++lines;
         if (!line.empty() || hasBreak) ++blockRows;
         FGrid.ImportNotification(FFullPaste ? TGridImportState::isImportNewRow : TGridImportState::isImportSelRow, r);
-        if (rows) r = rows->LineRow(r, line.empty(), text, start);
+        if (rows) r = rows->LineRow(r, line.empty(), text, start, rowLimit());
         fields = 1;
         size_t f = 0;
         for (size_t tab = FieldEnd(line, 0); tab != std::string::npos; tab = FieldEnd(line, f)) {
@@ -530,7 +588,7 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
         ++count;
         c = aCol;
         if (follows) {
-            ++r;
+            r = LineRowFrom(r + 1, rowLimit());
             if (r == rowLimit() && nav->AllowClipboardRowGrow() && !FTiling) FGrid.SetRowCount(FGrid.RowCount() + 1);
         }
     }
@@ -609,6 +667,9 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
 
 int TGridClipboard::PasteClipboardAtCell(int aCol, int aRow, int& lines, int& fields)
 {
+    lines = 0;
+    fields = 0;
+    if (!FGrid.CloseOpenEditors()) return 0;
     return PasteClipboardInto(aCol, aRow, lines, fields, nullptr);
 }
 
@@ -635,7 +696,7 @@ int TGridClipboard::PasteClipboardInto(int aCol, int aRow, int& lines, int& fiel
             if (b == 0) break;
             t += static_cast<char>(b);
         }
-        if (FGrid.IsEditable(FGrid.DisplayToRealCol(aCol), aRow)) FGrid.PasteCellText(aCol, aRow, t);
+        if (!GroupingRow(aRow) && FGrid.IsEditable(FGrid.DisplayToRealCol(aCol), aRow)) FGrid.PasteCellText(aCol, aRow, t);
         lines = 1;
         fields = 1;
         FBlock = {1, 1};
@@ -661,6 +722,7 @@ int64_t TGridClipboard::ClipboardBlockLines() const
 
 void TGridClipboard::PasteFromClipboard()
 {
+    if (!FGrid.CloseOpenEditors()) return;
     FGrid.ImportNotification(TGridImportState::isImportStart, -1);
     FFullPaste = true;
     EndPasteAfter([&] {
@@ -747,8 +809,9 @@ bool TGridClipboard::SeriesFill(const gui::TGridRect& s, gui::TPoint block)
     auto visitAll = [&](auto&& valueAt) {
         for (int c = s.Left; c <= s.Right; ++c)
             for (int r = s.Top; r <= s.Bottom; ++r) {
-                // A merged block is one cell of the series, at its base.
-                if (FGrid.IsMergedNonBaseCell(FGrid.DisplayToRealCol(c), r)) continue;
+                // A merged block is one cell of the series, at its base;
+                // a grouping row is none.
+                if (GroupingRow(r) || FGrid.IsMergedNonBaseCell(FGrid.DisplayToRealCol(c), r)) continue;
                 const bool kept = pasted(c, r);
                 const std::string text = kept ? FGrid.StoredCellText(FGrid.DisplayToRealCol(c), r) : std::string();
                 std::string v;
@@ -762,8 +825,9 @@ bool TGridClipboard::SeriesFill(const gui::TGridRect& s, gui::TPoint block)
         const int n = std::max(1, column ? block.Y : block.X);
         if (column) {
             const int rc = FGrid.DisplayToRealCol(s.Left);
-            for (int r = s.Top + n; r <= s.Bottom; ++r)
-                FillCell(s.Left, r, FGrid.StoredCellText(rc, r - n), false, s);
+            const std::vector<int> rows = FillRows(s.Top, s.Bottom);
+            for (std::size_t i = static_cast<std::size_t>(n); i < rows.size(); ++i)
+                FillCell(s.Left, rows[i], FGrid.StoredCellText(rc, rows[i - static_cast<std::size_t>(n)]), false, s);
         } else {
             for (int c = s.Left + n; c <= s.Right; ++c)
                 FillCell(c, s.Top, FGrid.StoredCellText(FGrid.DisplayToRealCol(c - n), s.Top), false, s);
@@ -907,13 +971,19 @@ void TGridClipboard::TileBlock(const gui::TGridRect& s, gui::TPoint block)
 {
     if (block.X < 1 || block.Y < 1) return;
     rtl::TRestoreOnExit tiling(FTiling, true);
-    for (long long top = s.Top; top <= s.Bottom; top += block.Y)
+    // The tiles stack over the rows a fill writes: a grouped grid's header
+    // and summary rows take no line of a tile, and a tile is cut to the
+    // rows left for it.
+    const std::vector<int> rows = FillRows(s.Top, s.Bottom);
+    const auto height = static_cast<std::size_t>(block.Y);
+    for (std::size_t i = 0; i < rows.size(); i += height)
         for (long long left = s.Left; left <= s.Right; left += block.X) {
-            if (top == s.Top && left == s.Left) continue;
-            const int r = static_cast<int>(top), c = static_cast<int>(left);
+            if (i == 0 && left == s.Left) continue;
+            const int r = rows[i], c = static_cast<int>(left);
+            const int tileRows = static_cast<int>(std::min(height, rows.size() - i));
             FGrid.SetRow(r);
             FGrid.SetCol(c);
-            const gui::TRect clip{c, r, s.Right, s.Bottom};
+            const gui::TRect clip{c, r, s.Right, r + tileRows - 1};
             int lines = 0, fields = 0;
             PasteClipboardInto(c, r, lines, fields, &clip);
         }
@@ -921,6 +991,7 @@ void TGridClipboard::TileBlock(const gui::TGridRect& s, gui::TPoint block)
 
 void TGridClipboard::PasteSelectionFromClipboard()
 {
+    if (!FGrid.CloseOpenEditors()) return;
     FGrid.ImportNotification(TGridImportState::isImportStart, -1);
     FFullPaste = false;
     EndPasteAfter([&] {

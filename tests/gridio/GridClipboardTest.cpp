@@ -517,6 +517,29 @@ TEST_F(ClipFixture, InsertingPasteKeepsEveryLineOnItsOwnRow)
     }
 }
 
+// Without a handler told of each pasted cell the rows of every line go in
+// at once; empty lines keep the old rows between them, as run by run.
+TEST_F(ClipFixture, InsertingPasteWithEmptyLinesKeepsTheOldRowsBetween)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"a\r\nb\r\n\r\nc\r\nd", "o1|a|b|o2|c|d|o3|o4|||"},
+        {"a\r\n\r\nb\r\n\r\nc", "o1|a|o2|b|o3|c|o4||||"},
+        {"\r\na\r\n\r\n\r\nb\r\n", "o1|o2|a|o3|o4|b|||||"},
+    };
+    for (const auto& [text, rows] : cases) {
+        SCOPED_TRACE(text);
+        G->Clear();
+        G->SetRowCount(6);
+        Fill(2, 1, {"o1", "o2", "o3", "o4"});
+        G->Navigation()->SetClipboardPasteAction(TClipboardPasteAction::paInsert);
+        int lines = 0, fields = 0;
+        G->PasteTextAtCell(1, 2, lines, fields, text);
+        std::string shown;
+        for (int r = 1; r <= 10; ++r) shown += (G->Cells(1, r).empty() ? G->Cells(2, r) : G->Cells(1, r)) + "|";
+        EXPECT_EQ(shown, rows);
+    }
+}
+
 TEST_F(ClipFixture, PasteTextAndGrowth)
 {
     struct Case {

@@ -140,6 +140,24 @@ int main(int, char**)
     });
     delete insertAbove;
 
+    // An empty line between every two pasted lines keeps an old row between
+    // the inserted ones: the rows still go in at once (a run per line made
+    // this quadratic).
+    auto* spaced = MakeGrid(form, kRows, true);
+    spaced->Navigation()->SetClipboardPasteAction(grid::TClipboardPasteAction::paInsert);
+    std::string spacedLines;
+    for (int i = 1; i <= kRows / 2; ++i) spacedLines += "p" + std::to_string(i) + "\tq\r\n\r\n";
+    Time("paste with paInsert, an empty line after each line (rows / 2 lines)", [&] {
+        int l = 0, f = 0;
+        spaced->PasteTextAtCell(1, 1, l, f, spacedLines);
+    }, [&] {
+        if (spaced->RowCount() != kRows + 1 + kRows / 2) return "rows " + std::to_string(spaced->RowCount());
+        // An empty line writes its one empty field into the row it keeps.
+        const std::string rows = Expect(spaced, 1, 1, "p1") + Expect(spaced, 2, 2, "r1c2") + Expect(spaced, 1, 3, "p2");
+        return rows + Expect(spaced, 1, kRows + kRows / 2, "r" + std::to_string(kRows) + "c1");
+    });
+    delete spaced;
+
     // Small changes to a filled grid: what they cost follows the change.
     gui::Clipboard()->SetAsText("one");
     dst->SetSelection({2, 5, 2, 5});
