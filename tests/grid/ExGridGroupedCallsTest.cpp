@@ -534,7 +534,9 @@ TEST_F(GroupedCallsFixture, ARangeSortOverGroupsSortsInsideEachGroup)
                         continue;
                     }
                     const int amount = std::stoi(G->Cells(2, r));
-                    if (r >= left) EXPECT_LE(amount, previous) << "row " << r;
+                    if (r >= left) {
+                        EXPECT_LE(amount, previous) << "row " << r;
+                    }
                     previous = amount;
                 }
                 G->UnGroup();
