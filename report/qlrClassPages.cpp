@@ -43,6 +43,15 @@ std::optional<int> FormPixels(long double v)
     return static_cast<int>(Round(std::clamp<long double>(v, -1e6L, 1e6L)));
 }
 
+// A size as FormPixels, where no size below one pixel is taken: the form
+// keeps the size it has rather than open with nothing to see.
+std::optional<int> FormSize(long double v)
+{
+    const auto px = FormPixels(v);
+    if (!px || *px < 1) return std::nullopt;
+    return px;
+}
+
 } // namespace
 
 // --- published properties ----------------------------------------------------------
@@ -578,14 +587,14 @@ void TqlrDialogPage::SetWidth(long double value)
 {
     TqlrPage::SetWidth(value);
     // A stored client size wins over a stored outer size.
-    const auto px = FormPixels(value);
+    const auto px = FormSize(value);
     if (px && !(IsLoading() && FClientWidth != 0)) FForm->SetWidth(*px);
 }
 
 void TqlrDialogPage::SetHeight(long double value)
 {
     TqlrPage::SetHeight(value);
-    const auto px = FormPixels(value);
+    const auto px = FormSize(value);
     if (px && !(IsLoading() && FClientHeight != 0)) FForm->SetHeight(*px);
 }
 
@@ -596,7 +605,7 @@ long double TqlrDialogPage::ClientWidth() const
 
 void TqlrDialogPage::SetClientWidth(long double v)
 {
-    if (const auto px = FormPixels(v)) FForm->SetClientWidth(*px);
+    if (const auto px = FormSize(v)) FForm->SetClientWidth(*px);
     FClientWidth = v;
     TqlrPage::SetWidth(FForm->Width());
 }
@@ -608,7 +617,7 @@ long double TqlrDialogPage::ClientHeight() const
 
 void TqlrDialogPage::SetClientHeight(long double v)
 {
-    if (const auto px = FormPixels(v)) FForm->SetClientHeight(*px);
+    if (const auto px = FormSize(v)) FForm->SetClientHeight(*px);
     FClientHeight = v;
     TqlrPage::SetHeight(FForm->Height());
 }

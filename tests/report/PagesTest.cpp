@@ -390,15 +390,16 @@ TEST(ReportBands, GroupHeaderDiffAndDataSetLink)
     EXPECT_EQ(band->DataSetName(), "Places");   // the stored name stays
 }
 
-// A damaged template's place or size (beyond any screen, infinite, NaN)
-// still opens the dialog in sight with a size to see: NaN leaves the form
-// as it was, the rest is brought onto the screen.
+// A damaged template's place or size (beyond any screen, infinite, NaN,
+// none or negative) still opens the dialog in sight with a size to see: a
+// size below a pixel or NaN leaves the form as it was, the rest is brought
+// onto the screen.
 TEST(ReportPages, DialogPageOfADamagedTemplateOpensInSight)
 {
     const gui::TRect area = gui::Screen->WorkAreaRect();
     const long double inf = std::numeric_limits<long double>::infinity();
     const long double nan = std::numeric_limits<long double>::quiet_NaN();
-    for (const long double bad : {1e308L, -1e308L, inf, -inf, nan, 2147483648.0L}) {
+    for (const long double bad : {1e308L, -1e308L, inf, -inf, nan, 2147483648.0L, 0.0L, -5.0L}) {
         SCOPED_TRACE(std::to_string(static_cast<double>(bad)));
         TqlrReport report(nullptr);
         auto* page = new TqlrDialogPage(&report);
@@ -409,9 +410,10 @@ TEST(ReportPages, DialogPageOfADamagedTemplateOpensInSight)
         page->SetHeight(200);
         page->SetLeft(bad);
         page->SetTop(bad);
-        page->SetWidth(std::fabs(bad));
-        page->SetHeight(std::fabs(bad));
-        page->SetClientWidth(std::fabs(bad));
+        page->SetWidth(bad);
+        page->SetHeight(bad);
+        page->SetClientWidth(bad);
+        page->SetClientHeight(bad);
         page->Initialize();
         const gui::TRect r = form->BoundsRect();
         EXPECT_GE(r.Left, area.Left);
