@@ -531,16 +531,26 @@ TEST_F(StoppedFixture, AStoppedRunWhoseHandlerReshapedTheGridLeavesTheGridAsItWa
         {"removes a row below", [](TExStringGrid& g) { g.RemoveRows(10, 1); }},
         {"writes a cell outside", [](TExStringGrid& g) { g.SetCells(2, 1, "OUTSIDE"); }},
         {"adds rows at the end", [](TExStringGrid& g) { g.SetRowCount(g.RowCount() + 3); }},
+        // A sort and a swap split the merged block above the run's rows
+        // before they move a row: the block comes back too.
+        {"sorts the rows", [](TExStringGrid& g) { g.SortSettings()->SetColumn(1); g.QSort(); }},
+        {"swaps a row of the block", [](TExStringGrid& g) { g.SwapRows(3, 9); }},
+    };
+    // Rows 2 and 3 hold a merged block above the pasted rows.
+    const auto newGrid = [this] {
+        std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
+        g->MergeCells(2, 2, 2, 2);
+        return g;
     };
     for (const auto& run : runs)
         for (const auto& [name, reshape] : reshapes) {
             SCOPED_TRACE(std::string(run.Name) + ", the handler " + name);
-            std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
+            std::unique_ptr<TExStringGrid> g = newGrid();
             std::string before = State(*g);
             // A cell the handler writes outside the rows the run changes is
             // the handler's own change: it stays.
             if (std::string(name) == "writes a cell outside") {
-                std::unique_ptr<TExStringGrid> twin(NewGrid(6, 12));
+                std::unique_ptr<TExStringGrid> twin = newGrid();
                 reshape(*twin);
                 before = State(*twin);
             }
