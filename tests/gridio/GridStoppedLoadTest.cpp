@@ -1020,6 +1020,9 @@ TEST_F(StoppedFixture, EveryChangeOfTheGridsStructureIsToldBeforeItIsMade)
         for (int r = 0; r < rows && r < g.RowCount(); ++r) {
             s += "h" + std::to_string(g.RowHeights(r));
             for (const std::string& t : g.Rows(r)) s += "[" + t + "]";
+            for (int c = 0; c < g.ColCount(); ++c)
+                if (const gui::TPoint span = g.CellSpan(c, r); span.X || span.Y)
+                    s += " span(" + std::to_string(c) + ")=" + std::to_string(span.X) + "," + std::to_string(span.Y);
             if (g.IsNode(r)) s += " node " + std::to_string(g.GetNodeState(r));
             s += "\n";
         }
@@ -1135,6 +1138,9 @@ TEST_F(StoppedFixture, EveryChangeOfTheGridsStructureIsToldBeforeItIsMade)
         std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
         for (int r = 0; r < g->RowCount(); ++r) g->SetRowHeights(r, 20 + r);
         g->SetCells(1, 5, "a");   // sorts first
+        // A block the changes split (a sort, a swap, rows in or out of it):
+        // the watchers see it whole.
+        g->MergeCells(5, 3, 1, 2);
         if (prepare) prepare(*g);
         const int count = g->RowCount();
         const std::string before = rowsOf(*g, count);
