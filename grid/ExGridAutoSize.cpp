@@ -403,6 +403,9 @@ void TExStringGrid::SwapRows(int aRow1, int aRow2)
     if (RefusesGroupedRowMove(aRow1, aRow2, true)) return;
     CloseEditorsBeforeMove();
     ExpandNodesBeforeRowMoves({&aRow1, &aRow2});
+    // Told before the blocks across the rows are split, so that a watcher
+    // copying the grid keeps them.
+    StructureChanging(std::min(aRow1, aRow2));
     TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::SwapMap(RowCount(), aRow1, aRow2));
     ExchangeJoiningGroups(aRow1, aRow2);
     for (int c = 0; c < StoreColCount(); ++c) {

@@ -81,8 +81,11 @@ public:
     // Every block of the rows (with OnlyCol >= 0: those holding that store
     // column) split now, for a change whose map is known only at its end
     // (a sort): SetMap tells it; without one they come back where they were.
+    // BeforeSplit, when set, is told the first row of a block before any
+    // is split (the change's watchers then copy the blocks whole).
     struct TEveryBlock {
         int OnlyCol = -1;
+        std::function<void(int firstRow)> BeforeSplit;
     };
     TMergeKeep(gridbase::TBaseGrid& grid, TEveryBlock every);
     // inPlaceOnly: a block comes back only where its rows all stayed (one

@@ -31,7 +31,10 @@ public:
         if (keepBlocks) {
             SingleColumn = G.FSortSettings->SingleColumn();
             Rows = G.RowCount();
-            Blocks.emplace(G, TMergeKeep::TEveryBlock{SingleColumn ? G.RealColIndex(G.FSortSettings->Column()) : -1});
+            // The structure's watchers (a stopped load's take-back) copy the
+            // blocks before they are split, not at the first exchange.
+            Blocks.emplace(G, TMergeKeep::TEveryBlock{SingleColumn ? G.RealColIndex(G.FSortSettings->Column()) : -1,
+                                                      [&g](int firstRow) { g.TellStructureWatchers(firstRow); }});
             // No merged block: the rows' order need not be worked out.
             if (!Blocks->HoldsBlocks()) Blocks.reset();
         }

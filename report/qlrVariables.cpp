@@ -115,6 +115,17 @@ void TqlrVariables::GetVariablesList(const std::string& category, rtl::TStringLi
     for (; i < Count() && !isHeader(i); ++i) list.Add(GetItem(i)->Name());
 }
 
+namespace {
+
+// An Empty value (or an empty text) is written as an empty Value, which
+// reads back as Empty; a Null value is not written and reads back as Null.
+bool HoldsEmptyText(const rtl::Variant& value)
+{
+    return value.IsEmpty() || (value.IsString() && value.AsString().empty());
+}
+
+} // namespace
+
 void TqlrVariables::SaveToXMLItem(TqlrXMLItem* item)
 {
     TqlrXMLSerializer serializer(nullptr);
@@ -123,6 +134,7 @@ void TqlrVariables::SaveToXMLItem(TqlrXMLItem* item)
         child->SetName("item");
         std::string text = serializer.ObjToXML(GetItem(i));
         if (!text.empty() && text[0] == ' ') text.erase(0, 1);
+        if (HoldsEmptyText(GetItem(i)->Value())) text += " Value=\"\"";
         child->SetText(text);
     }
 }
@@ -149,7 +161,9 @@ void TqlrVariables::LoadFromXMLItem(TqlrXMLItem* item, bool oldXMLFormat)
     for (int i = 0; i < item->Count(); ++i) {
         TqlrXMLItem* child = item->Items(i);
         if (!rtl::SameText(child->Name(), "item")) continue;
-        serializer.XMLToObj(child->Text(), Add());
+        TqlrVariable* v = Add();
+        serializer.XMLToObj(child->Text(), v);
+        if (HoldsEmptyText(v->Value())) v->SetValue(rtl::Variant::Empty());
     }
 }
 

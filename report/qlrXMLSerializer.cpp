@@ -7,6 +7,7 @@
 
 #include "platform/gui/GraphicsTypInfo.h"
 #include "platform/rtl/CodePages.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
 #include "report/qlrClass.h"
@@ -56,13 +57,41 @@ bool SameFloatInFile(long double a, long double b)
     return x == y && std::signbit(x) == std::signbit(y);
 }
 
+// A currency's text with every digit it holds: the fixed point's four
+// decimals, trailing zeros dropped (the general text keeps only 15 digits).
+std::string CurrencyText(int64_t scaled)
+{
+    const uint64_t magnitude = scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+    std::string text = (scaled < 0 ? "-" : "") + std::to_string(magnitude / 10000);
+    std::string decimals = std::to_string(10000 + magnitude % 10000).substr(1);
+    while (!decimals.empty() && decimals.back() == '0') decimals.pop_back();
+    return decimals.empty() ? text : text + "." + decimals;
+}
+
+// A date's text: its date and time where the date decodes, else its number
+// (NaN, an infinity, a day beyond the years a date holds), so that such a
+// value never stops the save.
+std::string DateText(double value)
+{
+    try {
+        rtl::CheckDateTimeRange(value);
+        return rtl::DateTimeToStr(value);
+    } catch (const rtl::EConvertError&) {
+        return FloatText(value);
+    }
+}
+
 // A variant's text in the file; a double's reads back as the same double
-// (its general text has only 15 digits).
+// (its general text has only 15 digits), a currency with all its digits.
 std::string VariantText(const rtl::Variant& value)
 {
     if (value.IsNull() || value.IsEmpty() || value.IsArray()) return {};
-    if (value.VarType() == rtl::varDouble) return FloatText(value.AsDouble());
-    return rtl::VarToStr(value);
+    switch (value.VarType()) {
+    case rtl::varDouble: return FloatText(value.AsDouble());
+    case rtl::varCurrency: return CurrencyText(value.AsCurrencyScaled());
+    case rtl::varDate: return DateText(value.AsDouble());
+    default: return rtl::VarToStr(value);
+    }
 }
 
 std::string Pair(const std::string& name, const std::string& value)

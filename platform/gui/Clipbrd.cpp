@@ -20,6 +20,16 @@ namespace gui {
 
 namespace {
 
+// UTF-8 text as the toolkit's text, whole: its decoder takes a U+FEFF
+// opening the text for a byte-order mark and drops it, though a copied
+// cell may begin with it.
+QString TextOfUTF8(std::string_view text)
+{
+    QString s = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (text.starts_with("\xEF\xBB\xBF") && !s.startsWith(QChar(0xFEFF))) s.prepend(QChar(0xFEFF));
+    return s;
+}
+
 std::map<std::string, TClipboardFormat>& Names()
 {
     static std::map<std::string, TClipboardFormat> names;
@@ -93,7 +103,7 @@ protected:
         if (!b.Text) return QByteArray(part.data(), size);
         // Text read as bytes goes through the toolkit's text, as text set
         // the toolkit's way would.
-        const QString text = QString::fromUtf8(part.data(), size);
+        const QString text = TextOfUTF8(part);
         if (type.id() == QMetaType::QString) return text;
         return text.toUtf8();
     }
@@ -244,12 +254,12 @@ void TClipboard::SetAsText(const std::string& text)
     EnsureQtApp();
     if (FOpenCount > 0) {
         Pending()->ForgetBlock("text/plain");
-        Pending()->setText(QString::fromStdString(text));
+        Pending()->setText(TextOfUTF8(text));
         FPending = true;
         return;
     }
     CheckFree();
-    QApplication::clipboard()->setText(QString::fromStdString(text));
+    QApplication::clipboard()->setText(TextOfUTF8(text));
 }
 
 std::vector<uint8_t> TClipboard::GetData(TClipboardFormat format) const

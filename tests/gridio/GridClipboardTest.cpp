@@ -132,6 +132,8 @@ TEST_F(ClipFixture, CellsHoldingTabsComeBackWhole)
         {"\t", "\"\t\"\tc\td\t"},
         {"say \"x\"\t\"y\"", "\"say \"\"x\"\"\t\"\"y\"\"\"\tc\td\t"},
         {"tab\tand\nbreak", "\"tab\tand\nbreak\"\tc\td\t"},
+        // U+FEFF opening the block is the cell's, not a byte-order mark.
+        {"\xEF\xBB\xBFmark", "\xEF\xBB\xBFmark\tc\td\t"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.a);

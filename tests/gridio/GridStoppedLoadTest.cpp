@@ -531,16 +531,26 @@ TEST_F(StoppedFixture, AStoppedRunWhoseHandlerReshapedTheGridLeavesTheGridAsItWa
         {"removes a row below", [](TExStringGrid& g) { g.RemoveRows(10, 1); }},
         {"writes a cell outside", [](TExStringGrid& g) { g.SetCells(2, 1, "OUTSIDE"); }},
         {"adds rows at the end", [](TExStringGrid& g) { g.SetRowCount(g.RowCount() + 3); }},
+        // A sort and a swap split the merged block above the run's rows
+        // before they move a row: the block comes back too.
+        {"sorts the rows", [](TExStringGrid& g) { g.SortSettings()->SetColumn(1); g.QSort(); }},
+        {"swaps a row of the block", [](TExStringGrid& g) { g.SwapRows(3, 9); }},
+    };
+    // Rows 2 and 3 hold a merged block above the pasted rows.
+    const auto newGrid = [this] {
+        std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
+        g->MergeCells(2, 2, 2, 2);
+        return g;
     };
     for (const auto& run : runs)
         for (const auto& [name, reshape] : reshapes) {
             SCOPED_TRACE(std::string(run.Name) + ", the handler " + name);
-            std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
+            std::unique_ptr<TExStringGrid> g = newGrid();
             std::string before = State(*g);
             // A cell the handler writes outside the rows the run changes is
             // the handler's own change: it stays.
             if (std::string(name) == "writes a cell outside") {
-                std::unique_ptr<TExStringGrid> twin(NewGrid(6, 12));
+                std::unique_ptr<TExStringGrid> twin = newGrid();
                 reshape(*twin);
                 before = State(*twin);
             }
@@ -1010,6 +1020,9 @@ TEST_F(StoppedFixture, EveryChangeOfTheGridsStructureIsToldBeforeItIsMade)
         for (int r = 0; r < rows && r < g.RowCount(); ++r) {
             s += "h" + std::to_string(g.RowHeights(r));
             for (const std::string& t : g.Rows(r)) s += "[" + t + "]";
+            for (int c = 0; c < g.ColCount(); ++c)
+                if (const gui::TPoint span = g.CellSpan(c, r); span.X || span.Y)
+                    s += " span(" + std::to_string(c) + ")=" + std::to_string(span.X) + "," + std::to_string(span.Y);
             if (g.IsNode(r)) s += " node " + std::to_string(g.GetNodeState(r));
             s += "\n";
         }
@@ -1125,6 +1138,9 @@ TEST_F(StoppedFixture, EveryChangeOfTheGridsStructureIsToldBeforeItIsMade)
         std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
         for (int r = 0; r < g->RowCount(); ++r) g->SetRowHeights(r, 20 + r);
         g->SetCells(1, 5, "a");   // sorts first
+        // A block the changes split (a sort, a swap, rows in or out of it):
+        // the watchers see it whole.
+        g->MergeCells(5, 3, 1, 2);
         if (prepare) prepare(*g);
         const int count = g->RowCount();
         const std::string before = rowsOf(*g, count);

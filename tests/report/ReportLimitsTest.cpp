@@ -18,6 +18,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
+#include "report/qlrVariables.h"
 #include "report/qlrXML.h"
 #include "report/qlrXMLSerializer.h"
 
@@ -269,6 +270,28 @@ TEST(ReportLimits, NonFiniteNumbersReadBackAsWritten)
             if (c->Name() == "Memo1") memo = c;
         expectBack(memo);
         EXPECT_EQ(back.Report.Errors()->Count(), 0) << back.Report.Errors()->Text();
+    }
+    // A variable holding a date that no date text holds is written as its
+    // number: the template saves, and reads back with it.
+    const struct {
+        double Date;
+        const char* Back;
+    } dates[] = {{std::numeric_limits<double>::quiet_NaN(), "NAN"}, {double(inf), "INF"}, {-double(inf), "-INF"},
+                 {1e10, "10000000000"}, {-1e10, "-10000000000"}};
+    for (const auto& d : dates) {
+        SCOPED_TRACE(std::string("template with a date variable ") + d.Back);
+        const std::string file = (dir / "dates.xml").string();
+        TqlrReport report(nullptr);
+        (new TqlrReportPage(&report))->SetName("Page1");
+        report.Variables()->SetVariable("when", rtl::Variant::FromDate(d.Date));
+        report.Variables()->SetVariable("other", rtl::Variant("kept"));
+        ASSERT_NO_THROW(report.SaveToFile(file));
+        TqlrReport back(nullptr);
+        back.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        ASSERT_TRUE(back.LoadFromFile(file));
+        EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
+        EXPECT_EQ(back.Variables()->GetVariable("when").AsString(), d.Back);
+        EXPECT_EQ(back.Variables()->GetVariable("other").AsString(), "kept");
     }
 }
 

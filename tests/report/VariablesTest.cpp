@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Streams.h"
 #include "report/qlrVariables.h"
 #include "report/qlrXML.h"
@@ -140,6 +144,47 @@ TEST(ReportVariables, FileRoundTrip)
     damaged.SetPosition(0);
     EXPECT_ANY_THROW(back.LoadFromStream(damaged));
     EXPECT_EQ(Names(back), "[ Cat][Nothing][Five][Text][Kept]");
+}
+
+// Each kind of value a variable holds reads back from the variables file
+// as its full text: a currency with all four decimals, a date beyond the
+// years a date holds as its number; Null and Empty stay apart.
+TEST(ReportVariables, EveryKindOfValueReadsBackFromTheFile)
+{
+    const double moment = rtl::EncodeDate(2024, 3, 1) + rtl::EncodeTime(13, 45, 10, 0);
+    const struct {
+        const char* Name;
+        rtl::Variant Value;
+        std::string Back;  // the text read back, or "(Null)", "(Empty)"
+    } cases[] = {
+        {"currency of 17 digits", rtl::Variant::FromCurrencyScaled(12345678901234567LL), "1234567890123.4567"},
+        {"largest currency", rtl::Variant::FromCurrencyScaled(INT64_MAX), "922337203685477.5807"},
+        {"smallest currency", rtl::Variant::FromCurrencyScaled(INT64_MIN), "-922337203685477.5808"},
+        {"currency below one", rtl::Variant::FromCurrencyScaled(-5000), "-0.5"},
+        {"whole currency", rtl::Variant::FromCurrencyScaled(120000), "12"},
+        {"double of 17 digits", rtl::Variant(3.141592653589793), "3.1415926535897931"},
+        {"tenth", rtl::Variant(0.1), "0.1"},
+        {"largest integer", rtl::Variant(9223372036854775807LL), "9223372036854775807"},
+        {"Boolean", rtl::Variant(true), "True"},
+        {"date", rtl::Variant::FromDate(moment), rtl::DateTimeToStr(moment)},
+        {"date NaN", rtl::Variant::FromDate(std::numeric_limits<double>::quiet_NaN()), "NAN"},
+        {"date past the years", rtl::Variant::FromDate(1e10), "10000000000"},
+        {"text", rtl::Variant("a \"quoted\" & <b>"), "a \"quoted\" & <b>"},
+        {"Null", rtl::Variant::Null(), "(Null)"},
+        {"Empty", rtl::Variant::Empty(), "(Empty)"},
+    };
+    TqlrVariables v;
+    for (const auto& c : cases) v.SetVariable(c.Name, c.Value);
+    rtl::TMemoryStream ms;
+    v.SaveToStream(ms);
+    ms.SetPosition(0);
+    TqlrVariables back;
+    back.LoadFromStream(ms);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const rtl::Variant got = back.GetVariable(c.Name);
+        EXPECT_EQ(got.IsNull() ? "(Null)" : got.IsEmpty() ? "(Empty)" : got.AsString(), c.Back);
+    }
 }
 
 TEST(ReportVariables, ArrayKeysAsText)
