@@ -6,6 +6,7 @@
 
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace controls {
 
@@ -95,7 +96,11 @@ void TExDirectoryEdit::FireButtonClick(rtl::TObject*)
     while (sel.size() > 1 && sel.back() == '/') sel.pop_back();
     r.InitialSelection = sel;
     r.Place = [this](TSize s) { return PlaceDialog(s); };
+    // The key that closes the dialog must not work as the edit's own Enter
+    // or Esc.  The dialog takes its keys here, so none reaches the edit: the
+    // block ends with the dialog, or it would swallow the user's next Esc.
     FBlockDefaultHandling = true;
+    auto unblock = rtl::OnScopeExit([this] { FBlockDefaultHandling = false; });
     bool ok = false;
     try {
         ok = GetDialogService().BrowseFolderRequest(r);

@@ -379,6 +379,28 @@ concept SetsItsType = requires(T& d) {
     d.SetPrecision(2);
 };
 
+// The folder dialog cancelled with the mouse (no key reaches the edit)
+// leaves the edit's Esc working: the next Esc undoes the typing.
+TEST(ExDirectoryEdit, ACancelledBrowserLeavesTheNextEscWorking)
+{
+    Host h;
+    Scripted d;
+    auto* e = Add<TExDirectoryEdit>(h);
+    h.Show();
+    e->SetText("/tmp");
+    e->SetFocus();
+    Application->ProcessMessages();
+    sim::TypeText("x", e);
+    sim::KeyPress(VK_ESCAPE, {}, e);
+    const std::string undone = e->Text();
+    d.s->FolderAnswers.push_back({false, ""});
+    sim::KeyPress(VK_F4, {}, e);
+    ASSERT_EQ(d.s->FolderRequests.size(), 1u);
+    sim::TypeText("y", e);
+    sim::KeyPress(VK_ESCAPE, {}, e);
+    EXPECT_EQ(e->Text(), undone);
+}
+
 TEST(ExDirectoryEdit, ItsValidationCannotBeReplaced)
 {
     static_assert(SetsItsValidation<TExEditBtn> && SetsItsButtonClick<TExEditBtn> && SetsItsType<TExEditBtn>);
