@@ -358,6 +358,21 @@ void TCustomPlotChart::ZoomWindowDone(TMouseButton button)
     if (!alive.Gone()) SetSuppressPaint(saved);
 }
 
+// A caller's OnMouseUp that raised cancels the window being drawn (zoom,
+// rubber band or mouse box): its rectangle is taken away, a waiting
+// MouseBox answers no box, and the next press starts a new window.
+void TCustomPlotChart::CancelOpenWindows()
+{
+    if (FMouseBoxState == TMouseBoxState::msRectDraw) {
+        ToggleWindowRect(FMouseBox1, FMouseBoxCorner);
+        FMouseBoxState = TMouseBoxState::msNormal;
+    }
+    if (FZoomState == TZoomState::zsDrawWin) {
+        ToggleWindowRect(FWindAnchor, FWindCorner);
+        FZoomState = TZoomState::zsNormal;
+    }
+}
+
 void TCustomPlotChart::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
     if (FWasDblClk) {
@@ -366,7 +381,13 @@ void TCustomPlotChart::MouseUp(TMouseButton button, TShiftState shift, int x, in
     }
     // A caller's handler of a gesture's events may free the chart.
     const rtl::TFreeWatch alive(this);
-    gui::TCustomControl::MouseUp(button, shift, x, y);
+    {
+        auto raised = rtl::OnScopeExit([&] {
+            if (!alive.Gone()) CancelOpenWindows();
+        });
+        gui::TCustomControl::MouseUp(button, shift, x, y);
+        raised.Dismiss();
+    }
     if (alive.Gone()) return;
     if (FMouseBoxState == TMouseBoxState::msRectDraw) {
         ToggleWindowRect(FMouseBox1, FMouseBoxCorner);

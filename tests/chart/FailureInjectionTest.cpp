@@ -170,7 +170,13 @@ std::vector<TInjectionCase<MouseRig>> MouseCases()
         return [=](MouseRig& r) { r.Drag(action, from, to); };
     };
     auto onZoomPan = [](MouseRig& r, TFaultPlan& p) { r.chart->OnZoomPan = p.Handler(); };
+    // A raising release of a window drag cancels the window: one left open
+    // would be finished by the next plain click, from the old anchor.
+    auto onMouseUp = [](MouseRig& r, TFaultPlan& p) { r.chart->OnMouseUp = p.Handler(); };
     return {
+        MouseCase("OnMouseUp", "zoom to a window", onMouseUp, drag(TMouseActMode::maZoomWind, {150, 70}, {250, 170})),
+        MouseCase("OnMouseUp", "draw a rubber band", onMouseUp, drag(TMouseActMode::maRubberBand, {150, 70}, {250, 170})),
+        MouseCase("OnMouseUp", "pan by dragging", onMouseUp, drag(TMouseActMode::maPan, {200, 100}, {240, 140})),
         MouseCase("OnZoomPan", "pan by dragging", onZoomPan, drag(TMouseActMode::maPan, {200, 100}, {240, 140})),
         MouseCase("OnZoomPan", "zoom by dragging", onZoomPan, drag(TMouseActMode::maZoomDrag, {200, 100}, {247, 100})),
         MouseCase("OnZoomPan", "zoom to a window", onZoomPan, drag(TMouseActMode::maZoomWind, {150, 70}, {250, 170})),
