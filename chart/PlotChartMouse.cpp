@@ -363,14 +363,11 @@ void TCustomPlotChart::ZoomWindowDone(TMouseButton button)
 // MouseBox answers no box, and the next press starts a new window.
 void TCustomPlotChart::CancelOpenWindows()
 {
-    if (FMouseBoxState == TMouseBoxState::msRectDraw) {
-        ToggleWindowRect(FMouseBox1, FMouseBoxCorner);
-        FMouseBoxState = TMouseBoxState::msNormal;
-    }
-    if (FZoomState == TZoomState::zsDrawWin) {
-        ToggleWindowRect(FWindAnchor, FWindCorner);
-        FZoomState = TZoomState::zsNormal;
-    }
+    const bool box = FMouseBoxState == TMouseBoxState::msRectDraw, zoom = FZoomState == TZoomState::zsDrawWin;
+    if (box) FMouseBoxState = TMouseBoxState::msNormal;
+    if (zoom) FZoomState = TZoomState::zsNormal;
+    if (box) ToggleWindowRect(FMouseBox1, FMouseBoxCorner);
+    if (zoom) ToggleWindowRect(FWindAnchor, FWindCorner);
 }
 
 void TCustomPlotChart::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
@@ -382,7 +379,7 @@ void TCustomPlotChart::MouseUp(TMouseButton button, TShiftState shift, int x, in
     // A caller's handler of a gesture's events may free the chart.
     const rtl::TFreeWatch alive(this);
     {
-        auto raised = rtl::OnScopeExit([&] {
+        auto raised = rtl::OnScopeExitCallingOut([&] {
             if (!alive.Gone()) CancelOpenWindows();
         });
         gui::TCustomControl::MouseUp(button, shift, x, y);

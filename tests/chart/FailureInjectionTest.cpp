@@ -494,6 +494,34 @@ TEST(ChartFailureInjection, TheWindowReleasedWhileAMouseBoxWaitsEndsTheWait)
     EXPECT_EQ(xLo, -1);
 }
 
+// A release whose OnMouseUp raises while a program waits in MouseBox
+// cancels the box: the wait answers no box, and a later plain click does
+// not finish one from the old first corner.
+TEST(ChartFailureInjection, ARaisingReleaseCancelsTheMouseBoxItWouldEnd)
+{
+    MouseRig r;
+    int calls = 0;
+    r.chart->OnMouseUp = [&](auto&&...) {
+        if (++calls == 1) throw tectest::TInjectedFault(calls);
+    };
+    TPlotChart* chart = r.chart;
+    gui::QueueInMainThread([chart] {
+        gui::sim::MouseDown(chart, gui::TMouseButton::mbLeft, 150, 70);
+        gui::sim::MouseMove(chart, 250, 170, {gui::TShiftStateItem::ssLeft});
+        gui::sim::MouseUp(chart, gui::TMouseButton::mbLeft, 250, 170);
+    });
+    gui::QueueInMainThread([chart] {
+        gui::sim::MouseDown(chart, gui::TMouseButton::mbLeft, 300, 200);
+        gui::sim::MouseUp(chart, gui::TMouseButton::mbLeft, 300, 200);
+    });
+    double xLo = -1, yLo = -1, xHi = -1, yHi = -1;
+    EXPECT_FALSE(r.chart->MouseBox(xLo, yLo, xHi, yHi));
+    gui::Application->ProcessMessages();
+    EXPECT_TRUE(r.errors.Take());
+    EXPECT_EQ(xLo, -1);
+    EXPECT_EQ(r.chart->ZoomState(), TZoomState::zsNormal);
+}
+
 // OnPolylineDrawn adding points while the chart draws (a live chart) moves
 // the chart's item store: the draw goes on over the points added too, as
 // the next draw does.
