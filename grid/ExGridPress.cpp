@@ -572,13 +572,14 @@ void TGridPress::RepaintHoveredFixedCell()
 
 // A press or release a caller's handler stopped: the grid drops the gesture
 // (its selecting, sizing or moving state, the captured mouse, the pressed
-// flags, a selection-resize drag with its paste), so that the next move or
-// press starts afresh.
+// flags, a pending Ctrl-deselect, a selection-resize drag with its paste),
+// so that the next move or press starts afresh.
 void TGridPress::DropGesture()
 {
     G.FGridState = gui::TGridState::gsNormal;
     G.FMouseDown = false;
     G.FMouseDownMove = false;
+    G.FDeselectState = false;
     G.SetMouseCapture(false);
     ReleaseInlineButton();
     if (std::exchange(G.FMouseResize, false) && std::exchange(G.FEditDisable, false))
