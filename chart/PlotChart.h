@@ -397,6 +397,7 @@ private:
     void TakeAnchors(int x, int y);
     void DragRanges(int x, int y);
     void ZoomWindowDone(gui::TMouseButton button);
+    void CancelOpenWindows();
     int NearestCrossHair(int x, int y) const;
     int NearestTextLabel(int x, int y) const;
     gui::TPoint LabelAnchor(const TTextLabel& l) const;

@@ -358,6 +358,18 @@ void TCustomPlotChart::ZoomWindowDone(TMouseButton button)
     if (!alive.Gone()) SetSuppressPaint(saved);
 }
 
+// A caller's OnMouseUp that raised cancels the window being drawn (zoom,
+// rubber band or mouse box): its rectangle is taken away, a waiting
+// MouseBox answers no box, and the next press starts a new window.
+void TCustomPlotChart::CancelOpenWindows()
+{
+    const bool box = FMouseBoxState == TMouseBoxState::msRectDraw, zoom = FZoomState == TZoomState::zsDrawWin;
+    if (box) FMouseBoxState = TMouseBoxState::msNormal;
+    if (zoom) FZoomState = TZoomState::zsNormal;
+    if (box) ToggleWindowRect(FMouseBox1, FMouseBoxCorner);
+    if (zoom) ToggleWindowRect(FWindAnchor, FWindCorner);
+}
+
 void TCustomPlotChart::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
     if (FWasDblClk) {
@@ -366,7 +378,13 @@ void TCustomPlotChart::MouseUp(TMouseButton button, TShiftState shift, int x, in
     }
     // A caller's handler of a gesture's events may free the chart.
     const rtl::TFreeWatch alive(this);
-    gui::TCustomControl::MouseUp(button, shift, x, y);
+    {
+        auto raised = rtl::OnScopeExitCallingOut([&] {
+            if (!alive.Gone()) CancelOpenWindows();
+        });
+        gui::TCustomControl::MouseUp(button, shift, x, y);
+        raised.Dismiss();
+    }
     if (alive.Gone()) return;
     if (FMouseBoxState == TMouseBoxState::msRectDraw) {
         ToggleWindowRect(FMouseBox1, FMouseBoxCorner);

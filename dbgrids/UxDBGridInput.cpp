@@ -9,6 +9,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Destruction.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace dbgrids {
 
@@ -474,13 +475,18 @@ void TUxDBGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
     // A title button's, a cell's or a title's click handler may free the grid.
     const rtl::TFreeWatch self(this);
-    EndTitleButtonPress(button, x, y);
-    if (self.Gone()) return;
-    if (button == TMouseButton::mbLeft && OverTitleArrow(x, y)) {
-        ShowColumnsDialog();
+    {
+        // Every release reaches the platform, also when the title click or
+        // the columns dialog raises: no column move or selecting state is
+        // left for the next click to finish.
+        auto release = rtl::OnScopeExitCallingOut([&] {
+            if (!self.Gone()) PlatformMouseUp(button, shift, x, y);
+        });
+        EndTitleButtonPress(button, x, y);
+        if (!self.Gone() && button == TMouseButton::mbLeft && OverTitleArrow(x, y)) ShowColumnsDialog();
         if (self.Gone()) return;
+        release.Run();
     }
-    PlatformMouseUp(button, shift, x, y);
     if (self.Gone()) return;
     DoAutoSizeColumns();
     ReleaseThemedTitle();
@@ -495,12 +501,13 @@ void TUxDBGrid::EndTitleButtonPress(TMouseButton& button, int x, int y)
     EndTitleTracking();
     FSwapButtons = false;
     FPressedCol = nullptr;
+    // A right press tracked as a title button is released as a left one
+    // (also when the click's handler raises).
+    if (swapped) button = TMouseButton::mbLeft;
     if (inside && DataLink()->Active()) {
         FTitleColumn = pressed;
         DoTitleClick(pressed->Index(), pressed->Field());
     }
-    // A right press tracked as a title button is released as a left one.
-    if (swapped) button = TMouseButton::mbLeft;
 }
 
 bool TUxDBGrid::OverTitleArrow(int x, int y)

@@ -10,6 +10,7 @@
 #include "grid/ExGridPress.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "grid/ExGridSettings.h"
 #include "gridbase/ExUtil.h"
@@ -569,6 +570,22 @@ void TGridPress::RepaintHoveredFixedCell()
     if (h.X >= 0 && h.Y >= 0 && G.IsHoverFixedCell(h.X, h.Y)) G.RepaintCell(h.X, h.Y);
 }
 
+// A press or release a caller's handler stopped: the grid drops the gesture
+// (its selecting, sizing or moving state, the captured mouse, the pressed
+// flags, a pending Ctrl-deselect, a selection-resize drag with its paste),
+// so that the next move or press starts afresh.
+void TGridPress::DropGesture()
+{
+    G.FGridState = gui::TGridState::gsNormal;
+    G.FMouseDown = false;
+    G.FMouseDownMove = false;
+    G.FDeselectState = false;
+    G.SetMouseCapture(false);
+    ReleaseInlineButton();
+    if (std::exchange(G.FMouseResize, false) && std::exchange(G.FEditDisable, false))
+        G.SetOptions(G.Options() + gui::TGridOptions{TGridOption::goEditing});
+}
+
 void TExStringGrid::MouseDown(gui::TMouseButton button, gui::TShiftState shift, int x, int y)
 {
     rtl::TFreeWatch self(this);
@@ -579,12 +596,7 @@ void TExStringGrid::MouseDown(gui::TMouseButton button, gui::TShiftState shift, 
         // A press a handler stops ends there: no selecting state and no
         // captured mouse are left for a release that may never come, so
         // that the next press starts afresh.
-        if (!self.Gone()) {
-            FGridState = gui::TGridState::gsNormal;
-            FMouseDown = false;
-            FMouseDownMove = false;
-            SetMouseCapture(false);
-        }
+        if (!self.Gone()) p.DropGesture();
         throw;
     }
     if (!self.Gone()) p.ShowCursor();

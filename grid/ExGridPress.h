@@ -25,6 +25,7 @@ public:
     void Release(TMouseButton button, gui::TShiftState shift);
     void Leave();
     void ShowCursor();
+    void DropGesture();
 
 private:
     TExStringGrid& G;
@@ -99,6 +100,8 @@ private:
     void DisjunctRelease(TMouseButton button);
     void GroupRelease(TMouseButton button);
     bool EndSelectionResize(TMouseButton button, gui::TShiftState shift);
+    bool SettleAndReleaseBase(TMouseButton button, gui::TShiftState shift, bool sizing);
+    void ReleaseInlineButton();
     void ScaleOtherColumnsAndRows();
     void ControlMouseUp();
 

@@ -11,6 +11,7 @@
 
 #include "grid/ExGridSettings.h"
 #include "platform/rtl/Destruction.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace grid {
 
@@ -46,19 +47,12 @@ void TGridPress::Release(TMouseButton button, gui::TShiftState shift)
     if (grid.Gone()) return;
     gui::TGridState state = G.GridState();
     if (button == TMouseButton::mbLeft && CancelSizingBeyondEdge(state)) state = gui::TGridState::gsNormal;
-    DisjunctRelease(button);
-    GroupRelease(button);
-    G.TBaseGrid::MouseUp(button, shift, X, Y);
-    if (grid.Gone()) return;
+    const bool sizing = state == gui::TGridState::gsColSizing || state == gui::TGridState::gsRowSizing;
+    if (!SettleAndReleaseBase(button, shift, sizing)) return;
     RepaintMovedHeader(movedColumn);
     G.FMouseDown = false;
-    if (G.FCtrlDown) {
-        // An inline button control comes up again.
-        G.FCtrlDown = false;
-        G.RepaintCell(G.RealToDisplayCol(G.FCtrlXY.X), G.FCtrlXY.Y);
-    }
+    ReleaseInlineButton();
     if (button == TMouseButton::mbLeft) G.FilterButtonRelease(X, Y);
-    const bool sizing = state == gui::TGridState::gsColSizing || state == gui::TGridState::gsRowSizing;
     if (sizing && button == TMouseButton::mbLeft) ScaleOtherColumnsAndRows();
     if (sizing || Alive.Gone() || G.FPressCell.X < 0) return;
     const bool left = button == TMouseButton::mbLeft;
@@ -75,6 +69,32 @@ void TGridPress::Release(TMouseButton button, gui::TShiftState shift)
     const bool selecting = left || (button == TMouseButton::mbRight && G.MouseActions()->SelectOnRightClick());
     if (selecting && !(sel == G.FPressSelection)) G.SelectionChanged(sel.Left, sel.Top, sel.Right, sel.Bottom);
     if (!grid.Gone()) G.RememberCellValue(G.Col(), G.Row());
+}
+
+// The disjunct and group selection settle, then the base grid ends its
+// gesture and fires OnMouseUp.  A raise from any of these call-outs still
+// ends the press (no selecting state, capture or pressed flag is left for the
+// next move or click) and finishes a sizing; false when the grid is gone.
+bool TGridPress::SettleAndReleaseBase(TMouseButton button, gui::TShiftState shift, bool sizing)
+{
+    auto raised = rtl::OnScopeExitCallingOut([&] {
+        if (Alive.Gone()) return;
+        DropGesture();
+        if (sizing && button == TMouseButton::mbLeft) ScaleOtherColumnsAndRows();
+    });
+    DisjunctRelease(button);
+    GroupRelease(button);
+    G.TBaseGrid::MouseUp(button, shift, X, Y);
+    raised.Dismiss();
+    return !Alive.Gone();
+}
+
+// An inline button control comes up again.
+void TGridPress::ReleaseInlineButton()
+{
+    if (!G.FCtrlDown) return;
+    G.FCtrlDown = false;
+    G.RepaintCell(G.RealToDisplayCol(G.FCtrlXY.X), G.FCtrlXY.Y);
 }
 
 // A column border released beyond the right edge (a row border beyond the
@@ -128,7 +148,15 @@ bool TGridPress::EndFixedSizing()
 bool TGridPress::EndSelectionResize(TMouseButton button, gui::TShiftState shift)
 {
     if (!G.FMouseResize || button != TMouseButton::mbLeft) return false;
-    G.TBaseGrid::MouseUp(button, shift, X, Y);
+    {
+        // A raising OnMouseUp cancels the drag: no paste, editing as before.
+        auto raised = rtl::OnScopeExitCallingOut([&] {
+            if (!Alive.Gone()) DropGesture();
+        });
+        G.TBaseGrid::MouseUp(button, shift, X, Y);
+        raised.Dismiss();
+    }
+    if (Alive.Gone()) return true;
     G.FMouseResize = false;
     const gui::TGridRect now = G.Selection();
     if (G.OnSelectionResize) G.OnSelectionResize(&G, G.FDropSelection, now);

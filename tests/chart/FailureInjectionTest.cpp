@@ -170,7 +170,13 @@ std::vector<TInjectionCase<MouseRig>> MouseCases()
         return [=](MouseRig& r) { r.Drag(action, from, to); };
     };
     auto onZoomPan = [](MouseRig& r, TFaultPlan& p) { r.chart->OnZoomPan = p.Handler(); };
+    // A raising release of a window drag cancels the window: one left open
+    // would be finished by the next plain click, from the old anchor.
+    auto onMouseUp = [](MouseRig& r, TFaultPlan& p) { r.chart->OnMouseUp = p.Handler(); };
     return {
+        MouseCase("OnMouseUp", "zoom to a window", onMouseUp, drag(TMouseActMode::maZoomWind, {150, 70}, {250, 170})),
+        MouseCase("OnMouseUp", "draw a rubber band", onMouseUp, drag(TMouseActMode::maRubberBand, {150, 70}, {250, 170})),
+        MouseCase("OnMouseUp", "pan by dragging", onMouseUp, drag(TMouseActMode::maPan, {200, 100}, {240, 140})),
         MouseCase("OnZoomPan", "pan by dragging", onZoomPan, drag(TMouseActMode::maPan, {200, 100}, {240, 140})),
         MouseCase("OnZoomPan", "zoom by dragging", onZoomPan, drag(TMouseActMode::maZoomDrag, {200, 100}, {247, 100})),
         MouseCase("OnZoomPan", "zoom to a window", onZoomPan, drag(TMouseActMode::maZoomWind, {150, 70}, {250, 170})),
@@ -486,6 +492,34 @@ TEST(ChartFailureInjection, TheWindowReleasedWhileAMouseBoxWaitsEndsTheWait)
     gui::Application->ProcessMessages();
     EXPECT_TRUE(chart.Gone());
     EXPECT_EQ(xLo, -1);
+}
+
+// A release whose OnMouseUp raises while a program waits in MouseBox
+// cancels the box: the wait answers no box, and a later plain click does
+// not finish one from the old first corner.
+TEST(ChartFailureInjection, ARaisingReleaseCancelsTheMouseBoxItWouldEnd)
+{
+    MouseRig r;
+    int calls = 0;
+    r.chart->OnMouseUp = [&](auto&&...) {
+        if (++calls == 1) throw tectest::TInjectedFault(calls);
+    };
+    TPlotChart* chart = r.chart;
+    gui::QueueInMainThread([chart] {
+        gui::sim::MouseDown(chart, gui::TMouseButton::mbLeft, 150, 70);
+        gui::sim::MouseMove(chart, 250, 170, {gui::TShiftStateItem::ssLeft});
+        gui::sim::MouseUp(chart, gui::TMouseButton::mbLeft, 250, 170);
+    });
+    gui::QueueInMainThread([chart] {
+        gui::sim::MouseDown(chart, gui::TMouseButton::mbLeft, 300, 200);
+        gui::sim::MouseUp(chart, gui::TMouseButton::mbLeft, 300, 200);
+    });
+    double xLo = -1, yLo = -1, xHi = -1, yHi = -1;
+    EXPECT_FALSE(r.chart->MouseBox(xLo, yLo, xHi, yHi));
+    gui::Application->ProcessMessages();
+    EXPECT_TRUE(r.errors.Take());
+    EXPECT_EQ(xLo, -1);
+    EXPECT_EQ(r.chart->ZoomState(), TZoomState::zsNormal);
 }
 
 // OnPolylineDrawn adding points while the chart draws (a live chart) moves

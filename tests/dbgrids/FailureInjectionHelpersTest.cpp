@@ -883,6 +883,15 @@ std::vector<TInjectionCase<MouseRig>> MouseCases()
         tectest::MakeCase<MouseRig>(
             "TUxDBGrid", "OnTitleBtnClick", "click a title",
             [](MouseRig& r, TFaultPlan& p) { r.grid->OnTitleBtnClick = p.Handler(); }, clickTitle, unsort),
+        // A raising click still ends the press: no column move is left
+        // pending for the next click on a cell.
+        tectest::MakeCase<MouseRig>(
+            "TUxDBGrid", "OnTitleBtnClick", "click a title that may be moved",
+            [](MouseRig& r, TFaultPlan& p) {
+                r.grid->SetTitleButtonAllowMove(true);
+                r.grid->OnTitleBtnClick = p.Handler();
+            },
+            clickTitle, unsort),
         tectest::MakeCase<MouseRig>(
             "TUxDBGrid", "OnCheckButton", "click a title",
             [](MouseRig& r, TFaultPlan& p) {

@@ -560,3 +560,159 @@ TEST(ExGridFailurePaths, ARaisingFooterRecountAtTheEndOfABulkChangeReachesTheCal
             EXPECT_GT(calls(), before);
         }
 }
+
+namespace {
+
+// A shown, focused 6 x 8 grid whose cells hold "cr" (column, row), editing,
+// with the selection (2,2) and its resize handle; a raise of a mouse message
+// goes to the application's handler.
+struct TMouseGrid {
+    gui::TForm Form{nullptr};
+    TExStringGrid* G = new TExStringGrid(&Form);
+    int Resizes = 0;
+    TMouseGrid()
+    {
+        Form.SetBounds(0, 0, 600, 400);
+        G->SetParent(&Form);
+        G->SetBounds(0, 0, 500, 300);
+        G->SetColCount(6);
+        G->SetRowCount(8);
+        for (int c = 1; c < 6; ++c)
+            for (int r = 1; r < 8; ++r) G->SetCells(c, r, std::to_string(c * 10 + r));
+        G->SetOptions(G->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+        Form.Show();
+        G->SetFocus();
+        G->SetSelectionRectangle(true);
+        G->SetSelectionResizer(true);
+        G->SetSelection({2, 2, 2, 2});
+        G->OnSelectionResize = [this](rtl::TObject*, const gui::TGridRect&, const gui::TGridRect&) { ++Resizes; };
+    }
+    std::string Cells()
+    {
+        std::string s;
+        for (int r = 1; r < 8; ++r)
+            for (int c = 1; c < 6; ++c) s += G->Cells(c, r) + ",";
+        return s;
+    }
+    gui::TPoint Inside(int c, int r)
+    {
+        const gui::TRect rc = G->gui::TCustomGrid::CellRect(c, r);
+        return {rc.Left + 5, rc.Top + 5};
+    }
+    // The handle of (2,2) dragged to the middle of (3,4).
+    void ResizeDrag()
+    {
+        const gui::TRect from = G->gui::TCustomGrid::CellRect(2, 2), to = G->gui::TCustomGrid::CellRect(3, 4);
+        ASSERT_TRUE(G->OnSelectionHandle(from.Right - 2, from.Bottom - 2));
+        gui::sim::MouseDown(G, gui::TMouseButton::mbLeft, from.Right - 2, from.Bottom - 2);
+        gui::sim::MouseMove(G, (to.Left + to.Right) / 2, (to.Top + to.Bottom) / 2,
+                            gui::TShiftState{gui::TShiftStateItem::ssLeft});
+        gui::sim::MouseUp(G, gui::TMouseButton::mbLeft, (to.Left + to.Right) / 2, (to.Top + to.Bottom) / 2);
+    }
+    void Click(int c, int r)
+    {
+        const gui::TPoint p = Inside(c, r);
+        gui::sim::MouseDown(G, gui::TMouseButton::mbLeft, p.X, p.Y);
+        gui::sim::MouseUp(G, gui::TMouseButton::mbLeft, p.X, p.Y);
+        gui::Application->ProcessMessages();
+    }
+};
+
+auto RaiseOnce(int& calls)
+{
+    return [&calls](auto&&...) {
+        if (++calls == 1) throw std::runtime_error("release handler");
+    };
+}
+
+} // namespace
+
+// A press or release whose handler raises ends the gesture there: the grid
+// is left idle (no selecting state, no captured mouse, editing as before),
+// and neither a move with no button nor the next plain click finishes it
+// (no selection stretched, no resize reported, no block pasted).
+TEST(ExGridFailurePaths, ARaisingPressOrReleaseHandlerLeavesNoGestureOpen)
+{
+    struct Case {
+        const char* Name;
+        bool Disjunct;
+        std::function<void(TMouseGrid&, int&)> Act;
+    };
+    const Case cases[] = {
+        {"OnMouseUp ending a selection-resize drag", false,
+         [](TMouseGrid& t, int& calls) {
+             t.G->OnMouseUp = RaiseOnce(calls);
+             t.ResizeDrag();
+         }},
+        {"OnMouseDown on the selection-resize handle", false,
+         [](TMouseGrid& t, int& calls) {
+             t.G->OnMouseDown = RaiseOnce(calls);
+             t.ResizeDrag();
+         }},
+        {"OnRowDisjunctSelected in a release", true,
+         [](TMouseGrid& t, int& calls) {
+             const gui::TPoint p = t.Inside(2, 2);
+             gui::sim::MouseDown(t.G, gui::TMouseButton::mbLeft, p.X, p.Y);
+             t.G->OnRowDisjunctSelected = RaiseOnce(calls);
+             gui::sim::MouseUp(t.G, gui::TMouseButton::mbLeft, p.X, p.Y);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TMouseGrid t;
+        if (c.Disjunct) {
+            t.G->SetOptions(t.G->Options() - gui::TGridOptions{gui::TGridOption::goEditing});
+            t.G->MouseActions()->SetDisjunctRowSelect(true);
+        }
+        int calls = 0;
+        {
+            TAppExceptions app;
+            const bool editing = t.G->Options().Contains(gui::TGridOption::goEditing);
+            c.Act(t, calls);
+            gui::Application->ProcessMessages();
+            EXPECT_EQ(app.Seen.size(), 1u);
+            EXPECT_EQ(t.G->GridState(), gui::TGridState::gsNormal);
+            EXPECT_FALSE(t.G->MouseCapture());
+            EXPECT_EQ(t.G->Options().Contains(gui::TGridOption::goEditing), editing);
+        }
+        const std::string cells = t.Cells();
+        const gui::TGridRect selection = t.G->Selection();
+        const gui::TPoint away = t.Inside(4, 6);
+        gui::sim::MouseMove(t.G, away.X, away.Y);
+        EXPECT_EQ(t.G->Selection(), selection) << "a move with no button stretched the selection";
+        t.Resizes = 0;
+        t.Click(5, 6);
+        EXPECT_EQ(t.Resizes, 0) << "the plain click ended a selection resize";
+        EXPECT_EQ(t.Cells(), cells);
+        EXPECT_EQ(t.G->Selection(), (gui::TGridRect{5, 6, 5, 6}));
+    }
+}
+
+// With AllColumnSize, a raising OnMouseUp at the end of a column sizing
+// still finishes it: every column takes the new width, OnEndColumnSize
+// fires, and the grid is left idle.
+TEST(ExGridFailurePaths, ARaisingReleaseAtTheEndOfAnAllColumnSizingFinishesIt)
+{
+    TMouseGrid t;
+    t.G->SetOptions(t.G->Options() + gui::TGridOptions{gui::TGridOption::goColSizing});
+    t.G->MouseActions()->SetAllColumnSize(true);
+    for (int c = 0; c < 6; ++c) t.G->SetColWidths(c, 64);
+    int ended = 0, calls = 0;
+    t.G->OnEndColumnSize = [&](rtl::TObject*, int) { ++ended; };
+    t.G->OnMouseUp = RaiseOnce(calls);
+    const gui::TRect r = t.G->gui::TCustomGrid::CellRect(1, 0);
+    {
+        TAppExceptions app;
+        gui::sim::MouseMove(t.G, r.Right, r.Top + 5);
+        gui::sim::MouseDown(t.G, gui::TMouseButton::mbLeft, r.Right, r.Top + 5);
+        ASSERT_EQ(t.G->GridState(), gui::TGridState::gsColSizing);
+        gui::sim::MouseMove(t.G, r.Left + 128, r.Top + 5, {gui::TShiftStateItem::ssLeft});
+        gui::sim::MouseUp(t.G, gui::TMouseButton::mbLeft, r.Left + 128, r.Top + 5);
+        gui::Application->ProcessMessages();
+        EXPECT_EQ(app.Seen.size(), 1u);
+    }
+    EXPECT_EQ(ended, 1);
+    for (int c = 1; c < 6; ++c) EXPECT_EQ(t.G->ColWidths(c), 128) << "column " << c;
+    EXPECT_EQ(t.G->GridState(), gui::TGridState::gsNormal);
+    EXPECT_FALSE(t.G->MouseCapture());
+}
