@@ -242,6 +242,10 @@ public:
     // Rows for the end go above a floating footer that is the last row;
     // on a grouped grid the rows go in one by one (each joins its group).
     void InsertRowsBefore(const std::vector<int>& at);
+    // rCount rows inserted right after display row above; while grouped
+    // they join the group and sub-group above stands in, also past the last
+    // row grouped (a paste growing a grouped grid keeps its lines in one).
+    void InsertRowsInGroupAfter(int above, int rCount);
     virtual void RemoveRows(int rowIndex, int rCount);
     virtual void RemoveRowBlock(int rowIndex, int rCount);
     void AddRow();
@@ -1638,6 +1642,12 @@ private:
     int MovedRowDepth(int from, int to);
     // Display row aRow, moved into a group while grouped, is one of its rows.
     void JoinGroup(int aRow);
+    // Set while InsertRowsInGroupAfter inserts: rows past the last one
+    // grouped join the group above them too.
+    bool FJoinPastGrouped = false;
+    // The headers whose groups and sub-groups a row placed right after
+    // display row above joins, innermost first (their spans grow by it).
+    std::vector<int> NodesAroundPlace(int above);
     // Exchanges two data rows as deep in the groups, each joining the
     // other's group while grouped.
     void ExchangeJoiningGroups(int aRow1, int aRow2);

@@ -181,6 +181,19 @@ void TExStringGrid::JoinGroup(int aRow)
     FOwnGroupValues.erase(key);
 }
 
+std::vector<int> TExStringGrid::NodesAroundPlace(int above)
+{
+    std::vector<int> nodes;
+    int depth = GroupDepthAfter(above);
+    for (int x = above; x >= FixedRows() && depth > 0; --x) {
+        const int level = IsNode(x) ? std::max(1, GetNodeLevel(x)) : INT_MAX;
+        if (level > depth) continue;
+        nodes.push_back(x);
+        depth = level - 1;
+    }
+    return nodes;
+}
+
 // Both places are as deep in the groups: in one, each row joins it.
 void TExStringGrid::ExchangeJoiningGroups(int aRow1, int aRow2)
 {

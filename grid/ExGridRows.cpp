@@ -417,7 +417,11 @@ void TExStringGrid::InsertRows(int rowIndex, int rCount, bool updateCellControls
     // to none, unless put right under a header (of a group whose rows all
     // went).
     const bool joins = GroupedForCalls() && GroupDepthAfter(rowIndex - 1) > 0 &&
-                       (FGrouping->Summary() || rowIndex <= LastGroupedRow() || IsNode(rowIndex - 1));
+                       (FGrouping->Summary() || FJoinPastGrouped || rowIndex <= LastGroupedRow() ||
+                        IsNode(rowIndex - 1));
+    // The headers around the place span the new rows too: ContractAll hides
+    // them with their group.
+    const std::vector<int> around = joins ? NodesAroundPlace(rowIndex - 1) : std::vector<int>{};
     const int lastWidth = ColWidths(ColCount() - 1);
     const gui::TGridCoord current = FCurrent, anchor = FAnchor;
     {
@@ -431,6 +435,10 @@ void TExStringGrid::InsertRows(int rowIndex, int rCount, bool updateCellControls
         FAnchor = anchor;
         SetColWidths(ColCount() - 1, lastWidth);
     }
+    for (int n : around) {
+        UpdateNodeSpan(n, rCount);
+        UpdateSubNodeCount(n, rCount);
+    }
     if (joins)
         for (int k = 0; k < rCount; ++k) JoinGroup(rowIndex + k);
     if (updateCellControls) {
@@ -440,6 +448,12 @@ void TExStringGrid::InsertRows(int rowIndex, int rCount, bool updateCellControls
         if (!FControlItems.empty()) CellControlsUpdate();
     }
     if (!IsDestroying()) CellsChanged(gui::TRect(0, rowIndex, ColCount() - 1, rowIndex + rCount));
+}
+
+void TExStringGrid::InsertRowsInGroupAfter(int above, int rCount)
+{
+    const rtl::TRestoreOnExit joinAll(FJoinPastGrouped, true);
+    InsertRows(above + 1, rCount, true);
 }
 
 void TExStringGrid::InsertRowsBefore(const std::vector<int>& at)

@@ -89,6 +89,13 @@ private:
     // On a grouped grid, whether display row aRow is a group's header or
     // summary row: a paste passes over it as over a hidden row.
     bool GroupingRow(int aRow) const;
+    bool GroupedGrid() const;
+    // An inserting paste's row for a line counted at aRow: past the data
+    // rows of a grouped grid, above its trailing summary rows.
+    int InsertRowPastData(int aRow, int rowLimit) const;
+    // The row a grown grid gives the line after display row written.
+    int GrownLineRow(int written, int rowLimit, const std::string& text, std::size_t pos);
+    void RefuseCellBlockWhileGrouped() const;
     // The first row from aRow on that a pasted line lands on (below aRow
     // when grouping rows stand there; rowLimit when none is left).
     int LineRowFrom(int aRow, int rowLimit) const;

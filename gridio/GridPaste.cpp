@@ -466,7 +466,35 @@ bool TGridClipboard::Editable(int aCol, int aRow)
 // to the data rows only.
 bool TGridClipboard::GroupingRow(int aRow) const
 {
-    return FGrid.GroupColumn() > 0 && !FGrid.IsGrouping() && (FGrid.IsNode(aRow) || FGrid.IsSummary(aRow));
+    return GroupedGrid() && (FGrid.IsNode(aRow) || FGrid.IsSummary(aRow));
+}
+
+bool TGridClipboard::GroupedGrid() const { return FGrid.GroupColumn() > 0 && !FGrid.IsGrouping(); }
+
+// Lines inserted where no data row is left (the paste began on or passed the
+// last summary rows) go right above those summary rows, into the last
+// group: after them they would stand in none.
+int TGridClipboard::InsertRowPastData(int aRow, int rowLimit) const
+{
+    if (!GroupedGrid() || aRow != rowLimit) return aRow;
+    while (aRow - 1 >= FGrid.FixedRows() && FGrid.IsSummary(aRow - 1)) --aRow;
+    return aRow;
+}
+
+// The row for the next line once the grid's rows ran out below written:
+// on a grouped grid the rows of all lines left (text from pos on) go in at
+// once right after it, in its group; else one more row at the end.
+int TGridClipboard::GrownLineRow(int written, int rowLimit, const std::string& text, std::size_t pos)
+{
+    if (!GroupedGrid()) {
+        FGrid.SetRowCount(FGrid.RowCount() + 1);
+        return rowLimit;
+    }
+    // The empty rest after a final line break takes no row.
+    const bool endsWithBreak = text.back() == '\r' || text.back() == '\n';
+    const int64_t left = MeasurePaste(text.substr(pos)).Lines - (endsWithBreak ? 1 : 0);
+    FGrid.InsertRowsInGroupAfter(written, static_cast<int>(std::max<int64_t>(left, 1)));
+    return written + 1;
 }
 
 int TGridClipboard::LineRowFrom(int aRow, int rowLimit) const
@@ -527,7 +555,7 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
     CheckPasteGrowth(FGrid, aCol, aRow, text, rowLimit(), insert);
     // Lines passing over a grouped grid's header and summary rows land
     // further down than their count: the take-back keeps every row below.
-    const bool grouped = FGrid.GroupColumn() > 0;
+    const bool grouped = GroupedGrid();
     TPasteTakeBack takeBack(FGrid, FTakeBackHeld, aRow, MeasurePaste(text).Lines, insert || grouped);
     gridbase::ZAdiZaviDuraRavi* undo = FGrid.UndoRedo();
     TGridUpdate update(FGrid);
@@ -535,6 +563,7 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
     lines = 0;
     fields = 0;
     int c = aCol, r = LineRowFrom(aRow, rowLimit()), count = 0, lastCol = aCol, lastRow = aRow;
+    if (insert) r = InsertRowPastData(r, rowLimit());
     // The block's extent: the most fields written on one line, and its
     // lines (the empty rest after a final line break is none).
     int blockCols = 0, blockRows = 0;
@@ -588,8 +617,11 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
         ++count;
         c = aCol;
         if (follows) {
+            const int written = r;
             r = LineRowFrom(r + 1, rowLimit());
-            if (r == rowLimit() && nav->AllowClipboardRowGrow() && !FTiling) FGrid.SetRowCount(FGrid.RowCount() + 1);
+            if (rows && grouped) r = InsertRowPastData(r, rowLimit());
+            else if (r == rowLimit() && nav->AllowClipboardRowGrow() && !FTiling)
+                r = GrownLineRow(written, rowLimit(), text, pos);
         }
     }
     sequenceEnds.Run();
@@ -624,6 +656,7 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
         throw grid::ZEziDoroZezuz("Invalid cell stream: a block of " + std::to_string(head->ColCount) + " x " +
                                   std::to_string(head->RowCount) + " cells");
     stream.SetPosition(0);
+    RefuseCellBlockWhileGrouped();
     // A whole grid's stream replaces the table: it is never tiled.
     if (clip && head->FullGrid) return 0;
     FBlock = {head->ColCount, head->RowCount};
@@ -663,6 +696,16 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
     FGrid.CellsChanged(gui::TRect{FGrid.DisplayToRealCol(aCol), aRow,
                                   FGrid.DisplayToRealCol(std::min(pasted.Right, FGrid.ColCount() - 1)), pasted.Bottom});
     return head->ColCount * head->RowCount;
+}
+
+// The block's cells go to their rows one to one and its merged blocks span
+// them: passed over a grouped grid's header and summary rows, a block would
+// be torn apart; written into them, it renames a group or is lost at UnGroup.
+void TGridClipboard::RefuseCellBlockWhileGrouped() const
+{
+    if (GroupedGrid())
+        throw grid::ZEziDoroZezuz("Paste refused: the grid's cell format does not paste into a grouped grid; "
+                                  "paste it as text or ungroup the grid first");
 }
 
 int TGridClipboard::PasteClipboardAtCell(int aCol, int aRow, int& lines, int& fields)

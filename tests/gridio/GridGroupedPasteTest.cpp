@@ -3,8 +3,10 @@
 // rows are, and UnGroup gives every row back with its group.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "grid/ExGrid.h"
@@ -61,12 +63,22 @@ struct TGroupedGrid {
     {
         std::string s;
         for (int r = 1; r < G->RowCount(); ++r)
-            if (G->IsNode(r) || G->IsSummary(r)) {
-                for (int c = 0; c < G->ColCount(); ++c) s += G->Cells(c, r) + "|";
-                s += "\n";
-            }
+            if (G->IsNode(r) || G->IsSummary(r)) s += Row(r);
         return s;
     }
+    std::string Cells() const
+    {
+        std::string s;
+        for (int r = 0; r < G->RowCount(); ++r) s += Row(r);
+        return s;
+    }
+    std::string Row(int r) const
+    {
+        std::string s;
+        for (int c = 0; c < G->ColCount(); ++c) s += G->Cells(c, r) + "|";
+        return s + "\n";
+    }
+    int LastDataRow() const { return DataRows().back(); }
     // After UnGroup: the group and col 1 of each row, "A:P1".
     std::vector<std::string> Ungrouped()
     {
@@ -150,6 +162,63 @@ TEST(GroupedPaste, SmartFillsPassOverGroupingRows)
             for (std::size_t i = 0; i < rows.size(); ++i)
                 for (int c = 2; c <= t.Right; ++c)
                     EXPECT_EQ(g.G->Cells(c, rows[i]), t.Want(static_cast<int>(i), c)) << "data row " << i << " col " << c;
+        }
+}
+
+// The cell format's rows go one to one, its merged blocks spanning them: on
+// a grouped grid it would write into a header or summary row, so it is
+// refused before any cell changes.
+TEST(GroupedPaste, TheCellFormatIsRefusedWithTheGridUnchanged)
+{
+    const std::pair<const char*, std::function<void(TExStringGrid&)>> pastes[] = {
+        {"at the last row of group A",
+         [](TExStringGrid& g) {
+             g.SelectRange(1, 1, 5, 5);
+             g.MoveColRow(1, 5, true, false);
+             gridio::TGridClipboard(g).PasteSelectionFromClipboard();
+         }},
+        {"whole clipboard", [](TExStringGrid& g) { gridio::TGridClipboard(g).PasteFromClipboard(); }},
+    };
+    for (bool summary : {false, true})
+        for (const auto& [name, paste] : pastes) {
+            SCOPED_TRACE(std::string(name) + (summary ? ", summary rows" : ""));
+            TGroupedGrid g(summary);
+            g.G->Navigation()->SetAllowFmtClipboard(true);
+            g.G->SelectRange(1, 2, 2, 3);
+            gridio::TGridClipboard(*g.G).CopySelectionToClipboard();
+            const std::string before = g.Cells();
+            EXPECT_THROW(paste(*g.G), grid::ZEziDoroZezuz);
+            EXPECT_EQ(g.Cells(), before);
+        }
+}
+
+// Lines past the last data row get rows in the last group (B), above its
+// summary row: ContractAll hides them and UnGroup gives them group B.
+TEST(GroupedPaste, RowsAPasteAddsJoinTheLastGroup)
+{
+    const std::vector<std::string> a = {"A:key1", "A:key3", "A:key5", "A:key7"};
+    auto with = [&a](std::vector<std::string> b) {
+        std::vector<std::string> all = a;
+        all.insert(all.end(), b.begin(), b.end());
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    for (bool summary : {false, true})
+        for (bool insert : {false, true}) {
+            SCOPED_TRACE(std::string(summary ? "summary rows" : "no summary rows") + (insert ? ", inserting" : ""));
+            TGroupedGrid g(summary);
+            // An inserting paste from the very last row: the last summary
+            // row, or without one the last data row (the lines go before it).
+            const int start = insert ? g.G->RowCount() - 1 : g.LastDataRow();
+            if (insert) g.G->Navigation()->SetClipboardPasteAction(grid::TClipboardPasteAction::paInsert);
+            int lines = 0, fields = 0;
+            gridio::TGridClipboard(*g.G).PasteTextAtCell(1, start, lines, fields, "N1\tx\r\nN2\tx\r\nN3\tx\r\n");
+            g.G->ContractAll();
+            for (int r = 1; r < g.G->RowCount(); ++r) EXPECT_NE(g.G->Cells(1, r)[0], 'N') << "shown at row " << r;
+            g.G->ExpandAll();
+            const std::vector<std::string> b = insert ? std::vector<std::string>{"B:N1", "B:N2", "B:N3", "B:key2", "B:key4", "B:key6"}
+                                                      : std::vector<std::string>{"B:N1", "B:N2", "B:N3", "B:key2", "B:key4"};
+            EXPECT_EQ(g.Ungrouped(), with(b));
         }
 }
 
