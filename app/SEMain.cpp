@@ -865,9 +865,21 @@ bool TSEMainForm::SelectCatalogueEntry(TEventType type, int catNo)
     return found;
 }
 
+// Whether a dialog runs its modal loop now.
+static bool AModalFormIsShowing()
+{
+    for (int i = 0; i < Screen->FormCount(); ++i)
+        if (Screen->Forms(i)->FormState().Contains(TFormStateItem::fsModal)) return true;
+    return false;
+}
+
 void TSEMainForm::IdleCalculation()
 {
     if (FStatus != stNeedCalculation) return;
+    // Not from a dialog's modal loop: the calculation lets messages through
+    // but holds that loop, so the dialog could not close until it ended.
+    // It starts once the dialog has closed.
+    if (AModalFormIsShowing()) return;
     try {
         db::TDataSet* table = FEventType == etSolarEclipse ? static_cast<db::TDataSet*>(CBE_SE) : CBE_LE;
         if (FEventType == etSolarEclipse) SEE.ReadFromDataSet(table);

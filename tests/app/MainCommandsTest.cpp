@@ -115,6 +115,26 @@ TEST_F(MainWindow, EveryActionHasItsCommand)
     EXPECT_EQ(print->Hint(), "Print location table|Not while the table is empty");
 }
 
+// A dialog opened before the map's calculation started does not start it
+// from its own modal loop (where Esc could not close the dialog until the
+// calculation ended); the calculation waits for the dialog to close.
+TEST_F(MainWindow, TheCalculationWaitsForAModalDialogToClose)
+{
+    ASSERT_TRUE(Form->SelectCatalogueEntry(etSolarEclipse, 9561));
+    ASSERT_EQ(Form->Status(), stNeedCalculation);
+    gui::TForm dialog(nullptr);
+    // The user closes it a moment later, after the loop went idle.
+    gui::TTimer close(nullptr);
+    close.SetInterval(100);
+    close.OnTimer = [&](rtl::TObject*) {
+        close.SetEnabled(false);
+        dialog.SetModalResult(gui::mrCancel);
+    };
+    dialog.OnShow = [&close](rtl::TObject*) { close.SetEnabled(true); };
+    EXPECT_EQ(dialog.ShowModal(), gui::mrCancel);
+    EXPECT_EQ(Form->Status(), stNeedCalculation) << "the calculation ran inside the dialog's loop";
+}
+
 // The idle calculation centres a built-in map on 120 degrees west or east
 // when greatest eclipse lies more than 60 degrees from Greenwich; a map
 // from a file is never shifted.
