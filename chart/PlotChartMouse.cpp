@@ -379,8 +379,12 @@ void TCustomPlotChart::MouseUp(TMouseButton button, TShiftState shift, int x, in
     // A caller's handler of a gesture's events may free the chart.
     const rtl::TFreeWatch alive(this);
     {
+        // A drag's new range is kept and stays the latest in the zoom
+        // history, however a handler of the release ended.
         auto raised = rtl::OnScopeExitCallingOut([&] {
-            if (!alive.Gone()) CancelOpenWindows();
+            if (alive.Gone()) return;
+            CancelOpenWindows();
+            if (IsDragAction(FMouseAction)) PushZoomHistory();
         });
         gui::TCustomControl::MouseUp(button, shift, x, y);
         raised.Dismiss();

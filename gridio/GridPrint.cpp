@@ -486,7 +486,9 @@ void TGridPrinter::PrintRange(gui::TPrinter& printer, const gui::TGridRect& r, b
     try {
         BuildPrintPages(printer.Canvas(), TPrintRunMode::prmPrint, selectedOnly, pages);
     } catch (...) {
-        printer.EndDoc();
+        // A job a handler stopped is abandoned, not sent: a file printed
+        // before keeps its pages.
+        if (printer.Printing()) printer.Abort();
         throw;
     }
     printer.EndDoc();

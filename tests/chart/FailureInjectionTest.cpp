@@ -522,6 +522,26 @@ TEST(ChartFailureInjection, ARaisingReleaseCancelsTheMouseBoxItWouldEnd)
     EXPECT_EQ(r.chart->ZoomState(), TZoomState::zsNormal);
 }
 
+// A drag whose release handler raises keeps its new range as the latest
+// entry of the zoom history: going back to entry 0 stays where the drag left.
+TEST(ChartFailureInjection, ARaisingReleaseKeepsTheDragsRangeInTheZoomHistory)
+{
+    for (const TMouseActMode action : {TMouseActMode::maPan, TMouseActMode::maZoomDrag}) {
+        SCOPED_TRACE(static_cast<int>(action));
+        MouseRig r;
+        r.chart->ClearZoomHistory();
+        int calls = 0;
+        r.chart->OnMouseUp = [&](auto&&...) {
+            if (++calls == 1) throw tectest::TInjectedFault(calls);
+        };
+        r.Drag(action, {200, 100}, {240, 140});
+        EXPECT_TRUE(r.errors.Take());
+        const std::string dragged = r.State();
+        r.chart->ZoomHistory(0);
+        EXPECT_EQ(r.State(), dragged);
+    }
+}
+
 // OnPolylineDrawn adding points while the chart draws (a live chart) moves
 // the chart's item store: the draw goes on over the points added too, as
 // the next draw does.
