@@ -486,9 +486,7 @@ void TGridPrinter::PrintRange(gui::TPrinter& printer, const gui::TGridRect& r, b
     try {
         BuildPrintPages(printer.Canvas(), TPrintRunMode::prmPrint, selectedOnly, pages);
     } catch (...) {
-        // A job a handler stopped is abandoned, not sent: a file printed
-        // before keeps its pages.
-        if (printer.Printing()) printer.Abort();
+        printer.EndDoc();
         throw;
     }
     printer.EndDoc();

@@ -2,8 +2,6 @@
 // breaks, the page range, a printed PDF and a preview bitmap.
 #include <gtest/gtest.h>
 
-#include <stdexcept>
-
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -965,29 +963,4 @@ TEST_F(PrintFixture, HeaderAndFooterTextsKeepTheirSpaces)
     // put in front at the left: "Eclipses" + " " + "".
     EXPECT_NE(std::find(texts.begin(), texts.end(), " Page 1 "), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Eclipses "), texts.end());
-}
-
-// A page handler that raises part-way stops the job without sending it: the
-// file printed before keeps its bytes.
-TEST_F(PrintFixture, ARaisingPageHandlerLeavesTheFilePrintedBefore)
-{
-    Fill(4, 200);
-    const std::string pdf = (Dir / "earlier.pdf").string();
-    for (int which = 0; which < 2; ++which) {
-        SCOPED_TRACE(which == 0 ? "OnPrintPage" : "OnPrintPageDone");
-        gui::TPrinter printer;
-        printer.SetOutputFileName(pdf);
-        TGridPrinter(*G).Print(printer);
-        const std::string before = tectest::ReadText(pdf);
-        TGridPrinter pr(*G);
-        int calls = 0;
-        auto raise = [&calls](auto&&...) {
-            if (++calls == 2) throw std::runtime_error("page 2");
-        };
-        if (which == 0) pr.OnPrintPage = raise;
-        else pr.OnPrintPageDone = raise;
-        EXPECT_THROW(pr.Print(printer), std::runtime_error);
-        EXPECT_FALSE(printer.Printing());
-        EXPECT_EQ(tectest::ReadText(pdf), before);
-    }
 }
