@@ -273,8 +273,8 @@ Variant CallXml(rtl::TObject* Instance, const TClassInfo* ClassType, const std::
             const std::string name = StrParam(Caller, 0);
             const int found = item->Find(name);
             if (found < 0) CheckItemBudget();
-            qs::TqsXMLItem* child = found < 0 ? item->Add() : item->Items(found);
-            if (found < 0) child->SetName(name);
+            // Appended with its name, so that the children's look-up takes it.
+            qs::TqsXMLItem* child = found < 0 ? item->FindItem(name) : item->Items(found);
             result = Obj(TqsXMLItem::Of(child));
         }
         else if (n == "ROOT") result = Obj(TqsXMLItem::Of(item->Root()));

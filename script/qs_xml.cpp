@@ -96,7 +96,10 @@ TqsXMLItem::TqsXMLItem()
     Counted();
 }
 
-void TqsXMLItem::Counted() const { FHeld.Set(kqsXMLItemBytes + FName.size() + FText.size() + FIndexBytes); }
+void TqsXMLItem::Counted() const
+{
+    FHeld.Set(kqsXMLItemBytes + FName.size() + FText.size() + FIndexBytes + FChildIndexBytes);
+}
 
 TqsXMLItem::~TqsXMLItem()
 {
@@ -197,6 +200,7 @@ const TqsXMLItem* TqsXMLItem::NextInOrder(const TqsXMLItem* node)
 
 void TqsXMLItem::Link(size_t index, TqsXMLItem* item)
 {
+    ChildLinked(index, item);
     item->FLink = ListLink{};
     item->FLink.priority = NextPriority();
     item->FLink.listed = true;
@@ -211,6 +215,7 @@ void TqsXMLItem::Unlink(TqsXMLItem* child)
 {
     // An item given its parent by SetParent alone is in no list.
     if (!child->FLink.listed) return;
+    DropChildIndex();
     ListLink& link = child->FLink;
     TqsXMLItem* up = link.up;
     TqsXMLItem* joined = Merge(link.left, link.right);
@@ -259,6 +264,7 @@ TqsXMLItem* TqsXMLItem::NextSibling() const
 
 void TqsXMLItem::AdoptList(TqsXMLItem& from)
 {
+    DropChildIndex();
     FChildRoot = from.FChildRoot;
     from.FChildRoot = nullptr;
     for (const TqsXMLItem* x = FirstInOrder(FChildRoot); x; x = NextInOrder(x)) const_cast<TqsXMLItem*>(x)->FParent = this;
@@ -285,21 +291,82 @@ void TqsXMLItem::InsertItem(int index, TqsXMLItem* item)
     Link(static_cast<size_t>(std::clamp(index, 0, Count())), item);
 }
 
+namespace {
+
+// Child lists shorter than this are searched child by child.
+constexpr int kIndexedChildren = 16;
+
+// What one name of the children's look-up holds: its node, bucket and key.
+size_t ChildEntryBytes(size_t keySize) { return 80 + (keySize > 15 ? keySize + 1 : 0); }
+
+} // namespace
+
 int TqsXMLItem::Find(std::string_view name) const
 {
-    int index = 0;
-    for (const TqsXMLItem* x = FirstInOrder(FChildRoot); x; x = NextInOrder(x), ++index)
-        if (rtl::AnsiSameText(x->FName, name)) return index;
-    return -1;
+    if (Count() < kIndexedChildren) {
+        int index = 0;
+        for (const TqsXMLItem* x = FirstInOrder(FChildRoot); x; x = NextInOrder(x), ++index)
+            if (rtl::AnsiSameText(x->FName, name)) return index;
+        return -1;
+    }
+    if (!FChildIndex) BuildChildIndex();
+    const auto it = FChildIndex->find(rtl::AnsiCaseKey(name));
+    return it == FChildIndex->end() ? -1 : IndexOf(it->second);
+}
+
+// Refused ("Out of memory") before it is built when it would take the
+// values past their budget.
+void TqsXMLItem::BuildChildIndex() const
+{
+    size_t bytes = 0;
+    for (const TqsXMLItem* x = FirstInOrder(FChildRoot); x; x = NextInOrder(x))
+        bytes += ChildEntryBytes(4 * x->FName.size());
+    qsCheckValueBudget(bytes);
+    FChildIndex = std::make_unique<std::unordered_map<std::string, TqsXMLItem*>>();
+    FChildIndex->reserve(SizeOf(FChildRoot));
+    FChildIndexBytes = 0;
+    for (const TqsXMLItem* x = FirstInOrder(FChildRoot); x; x = NextInOrder(x)) {
+        std::string key = rtl::AnsiCaseKey(x->FName);
+        const size_t entry = ChildEntryBytes(key.size());
+        if (FChildIndex->emplace(std::move(key), const_cast<TqsXMLItem*>(x)).second) FChildIndexBytes += entry;
+    }
+    Counted();
+}
+
+void TqsXMLItem::ChildLinked(size_t index, TqsXMLItem* item)
+{
+    if (!FChildIndex) return;
+    if (index != SizeOf(FChildRoot)) return DropChildIndex();
+    std::string key = rtl::AnsiCaseKey(item->FName);
+    const size_t entry = ChildEntryBytes(key.size());
+    if (FChildIndex->emplace(std::move(key), item).second) {
+        FChildIndexBytes += entry;
+        Counted();
+    }
+}
+
+void TqsXMLItem::DropChildIndex()
+{
+    if (!FChildIndex) return;
+    FChildIndex.reset();
+    FChildIndexBytes = 0;
+    Counted();
+}
+
+void TqsXMLItem::Renamed()
+{
+    if (FParent && FLink.listed) FParent->DropChildIndex();
 }
 
 TqsXMLItem* TqsXMLItem::FindItem(std::string_view name)
 {
     int i = Find(name);
     if (i >= 0) return Items(i);
-    TqsXMLItem* item = Add();
+    // Named before it is appended, so that the look-up takes it.
+    auto* item = new TqsXMLItem();
     item->FName = std::string(name);
     item->Counted();
+    AddItem(item);
     return item;
 }
 
@@ -351,21 +418,10 @@ void ForEachAttributeWord(std::string_view text, Visit visit)
     }
 }
 
-// What one name of the index holds: its node with the name, start, hash
-// and link, its bucket, the allocator's share, and a long name's buffer.
-size_t IndexEntryBytes(size_t nameSize) { return 96 + (nameSize > 15 ? nameSize + 1 : 0); }
-
-// The shifts an index keeps pending before it folds them in: a look-up
-// applies each, a fold visits every name.
-constexpr size_t kMaxIndexShifts = 64;
-
-// Where a start of the index lies after the shifts, applied in order.
-size_t Shifted(size_t start, const std::vector<std::pair<size_t, std::ptrdiff_t>>& shifts)
-{
-    for (const auto& [at, by] : shifts)
-        if (start > at) start = static_cast<size_t>(static_cast<std::ptrdiff_t>(start) + by);
-    return start;
-}
+// What one name of the index holds: its node with the name, start,
+// ordinal, hash and link, its bucket, its slot of the shifts, the
+// allocator's share, and a long name's buffer.
+size_t IndexEntryBytes(size_t nameSize) { return 112 + (nameSize > 15 ? nameSize + 1 : 0); }
 
 } // namespace
 
@@ -382,44 +438,60 @@ size_t TqsXMLItem::IndexedStart(std::string_view name) const
             ++words;
         });
         qsCheckValueBudget(bytes);
-        FPropIndex = std::make_unique<std::unordered_map<std::string, size_t>>();
+        FPropIndex = std::make_unique<std::unordered_map<std::string, TPropStart>>();
         FPropIndex->reserve(words);
+        FShiftTree.assign(1, 0);
         ForEachAttributeWord(FText, [&](size_t start, size_t length) {
-            FPropIndex->emplace(rtl::UpperCase(std::string_view(FText).substr(start, length)), start);
+            const auto ordinal = static_cast<uint32_t>(FShiftTree.size() - 1);
+            if (FPropIndex->emplace(rtl::UpperCase(std::string_view(FText).substr(start, length)), TPropStart{start, ordinal})
+                    .second)
+                FShiftTree.push_back(0);
         });
         FIndexBytes = bytes;
         Counted();
     }
     const auto it = FPropIndex->find(rtl::UpperCase(name));
-    return it == FPropIndex->end() ? std::string::npos : Shifted(it->second, FIndexShifts);
+    if (it == FPropIndex->end()) return std::string::npos;
+    return static_cast<size_t>(static_cast<std::ptrdiff_t>(it->second.start) + ShiftBefore(it->second.ordinal));
+}
+
+std::ptrdiff_t TqsXMLItem::ShiftBefore(uint32_t ordinal) const
+{
+    std::ptrdiff_t sum = 0;
+    for (size_t i = ordinal; i > 0; i &= i - 1) sum += FShiftTree[i];
+    return sum;
 }
 
 void TqsXMLItem::IndexAppended(std::string_view name, size_t start)
 {
     if (!FPropIndex) return;
     if (!IndexableName(name)) return DropIndex();
-    FoldShifts();
-    if (FPropIndex->emplace(rtl::UpperCase(name), start).second) FIndexBytes += IndexEntryBytes(name.size());
+    const auto ordinal = static_cast<uint32_t>(FShiftTree.size() - 1);
+    const auto indexed = static_cast<size_t>(static_cast<std::ptrdiff_t>(start) - ShiftBefore(ordinal));
+    // The new slot counts only for this name and those appended after it,
+    // whose indexed starts take what it holds off: it starts empty.
+    if (FPropIndex->emplace(rtl::UpperCase(name), TPropStart{indexed, ordinal}).second) {
+        FShiftTree.push_back(0);
+        FIndexBytes += IndexEntryBytes(name.size());
+    }
 }
 
-void TqsXMLItem::IndexShifted(size_t at, std::ptrdiff_t by)
+// The value changed is the index's entry for name when it starts at at;
+// a change found otherwise (a name the index cannot hold) drops it.
+void TqsXMLItem::IndexShifted(std::string_view name, size_t at, std::ptrdiff_t by)
 {
     if (!FPropIndex || by == 0) return;
-    FIndexShifts.emplace_back(at, by);
-    if (FIndexShifts.size() >= kMaxIndexShifts) FoldShifts();
-}
-
-void TqsXMLItem::FoldShifts() const
-{
-    if (!FPropIndex || FIndexShifts.empty()) return;
-    for (auto& entry : *FPropIndex) entry.second = Shifted(entry.second, FIndexShifts);
-    FIndexShifts.clear();
+    const auto it = IndexableName(name) ? FPropIndex->find(rtl::UpperCase(name)) : FPropIndex->end();
+    if (it == FPropIndex->end() ||
+        static_cast<std::ptrdiff_t>(it->second.start) + ShiftBefore(it->second.ordinal) != static_cast<std::ptrdiff_t>(at))
+        return DropIndex();
+    for (size_t i = it->second.ordinal + 1; i < FShiftTree.size(); i += i & (~i + 1)) FShiftTree[i] += by;
 }
 
 void TqsXMLItem::DropIndex()
 {
     FPropIndex.reset();
-    FIndexShifts.clear();
+    FShiftTree.clear();
     FIndexBytes = 0;
 }
 
@@ -466,7 +538,7 @@ void TqsXMLItem::SetProp(std::string_view name, std::string_view value)
         // The attribute found starts the text or follows a blank: its text
         // is replaced where it stands, and the starts after it move.
         FText.replace(p, end - p, ins);
-        IndexShifted(p, static_cast<std::ptrdiff_t>(ins.size()) - static_cast<std::ptrdiff_t>(end - p));
+        IndexShifted(name, p, static_cast<std::ptrdiff_t>(ins.size()) - static_cast<std::ptrdiff_t>(end - p));
     }
     Counted();
 }
@@ -504,6 +576,7 @@ void TqsXMLItem::Assign(const TqsXMLItem* item)
     }
     Clear();
     FName = std::move(copy.FName);
+    Renamed();
     FText = std::move(copy.FText);
     DropIndex();
     Counted();
@@ -520,6 +593,7 @@ void TqsXMLItem::Assign(const TqsXMLItem* item)
 // once for each node that passes it, so the whole is linear.
 void TqsXMLItem::Clear()
 {
+    DropChildIndex();
     TqsXMLItem* pending = FChildRoot;
     FChildRoot = nullptr;
     while (pending) {

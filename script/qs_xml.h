@@ -84,6 +84,7 @@ public:
     void SetName(std::string v)
     {
         FName = std::move(v);
+        Renamed();
         Counted();
     }
     const std::string& Text() const { return FText; }
@@ -116,13 +117,21 @@ private:
     size_t ScannedStart(std::string_view name) const;
     size_t IndexedStart(std::string_view name) const;
     // An attribute appended at start keeps the index, and so does a value
-    // changed in place (the starts beyond at moved by by); any other change
-    // of the text drops it.
+    // changed in place (the starts after name's moved by by); any other
+    // change of the text drops it.
     void IndexAppended(std::string_view name, size_t start);
-    void IndexShifted(size_t at, std::ptrdiff_t by);
-    // Applies the pending shifts to every start of the index.
-    void FoldShifts() const;
+    void IndexShifted(std::string_view name, size_t at, std::ptrdiff_t by);
+    // What the shifts of the attributes before ordinal add to its start.
+    std::ptrdiff_t ShiftBefore(uint32_t ordinal) const;
     void DropIndex();
+    // The look-up of Find (case-folded name -> first child of that name):
+    // built on a look-up in a longer list, extended by a child appended at
+    // the end, dropped by any other change of the list or of a child's name.
+    void BuildChildIndex() const;
+    void ChildLinked(size_t index, TqsXMLItem* item);
+    void DropChildIndex();
+    // Tells the parent's look-up that this item's name changed.
+    void Renamed();
     void Detach();
     // The child list is a balanced tree of the children themselves (a
     // tree with random priorities, ordered by position, each node counting
@@ -168,13 +177,26 @@ private:
     // attributes of one item does not search the whole text each time.  It
     // counts with the item's bytes, and a look-up with no room for it in
     // the value budget raises "Out of memory" instead of building it.
-    mutable std::unique_ptr<std::unordered_map<std::string, size_t>> FPropIndex;
+    // Each name holds its start when it was indexed and its ordinal, the
+    // rank of that start among the index's starts.
+    struct TPropStart {
+        size_t start;
+        uint32_t ordinal;
+    };
+    mutable std::unique_ptr<std::unordered_map<std::string, TPropStart>> FPropIndex;
     mutable size_t FIndexBytes = 0;   // what the index holds (IndexEntryBytes)
-    // The shifts of the text since the index's starts were set, in order:
-    // each moves every start beyond its first by its second.  A look-up
-    // applies them; they are folded into the index when they grow many, so
-    // that changing each value of a long text costs a few steps each.
-    mutable std::vector<std::pair<size_t, std::ptrdiff_t>> FIndexShifts;
+    // The shifts of the text since the starts were indexed, by the ordinal
+    // of the attribute whose value changed length, as a tree of prefix
+    // sums (slot i sums the ordinals i - lowbit(i) .. i - 1): a name's
+    // start is its indexed start plus the shifts of the ordinals before
+    // it, so that changing each value of a long text costs O(log n) each.
+    mutable std::vector<std::ptrdiff_t> FShiftTree;
+    // The children by name for Find, and what it holds (counted with the
+    // item's bytes, as the attribute index is).
+    //     item.FindItem("rec1");   // appended: the look-up gains rec1
+    //     item.Items(0)->SetName("other");   // the look-up is dropped
+    mutable std::unique_ptr<std::unordered_map<std::string, TqsXMLItem*>> FChildIndex;
+    mutable size_t FChildIndexBytes = 0;
     // The item, with its node in the parent's list, its name and text count in
     // the bytes values hold (VariantHeldBytes): a script's trees are
     // bounded with its other values.

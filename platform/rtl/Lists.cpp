@@ -396,6 +396,7 @@ void TStringList::SetCaseSensitive(bool value)
 {
     if (FCaseSensitive == value) return;
     FCaseSensitive = value;
+    DropNameIndex();
     if (FSorted) Sort();
 }
 
@@ -434,14 +435,76 @@ std::string TStringList::ValueFromIndex(int index) const
     return p == std::string::npos ? std::string() : s.substr(p + 1);
 }
 
+namespace {
+
+// Lists shorter than this are searched line by line.
+constexpr int kIndexedNames = 16;
+
+// What one name of the lookup holds: its node, bucket and key.
+std::size_t NameEntryBytes(std::size_t keySize) { return 80 + (keySize > 15 ? keySize + 1 : 0); }
+
+} // namespace
+
 int TStringList::IndexOfName(const std::string& name) const
 {
-    for (int i = 0; i < Count(); ++i) {
-        const std::string& s = FItems[static_cast<std::size_t>(i)]->s;
-        auto p = s.find(FNameValueSeparator);
-        if (p != std::string::npos && CompareStrings(s.substr(0, p), name) == 0) return i;
+    if (Count() < kIndexedNames) {
+        for (int i = 0; i < Count(); ++i) {
+            const std::string& s = FItems[static_cast<std::size_t>(i)]->s;
+            auto p = s.find(FNameValueSeparator);
+            if (p != std::string::npos && CompareStrings(s.substr(0, p), name) == 0) return i;
+        }
+        return -1;
     }
-    return -1;
+    if (!FNameIndex || FNameIndexSuspended) BuildNameIndex();
+    const auto it = FNameIndex->find(NameKey(name));
+    return it == FNameIndex->end() ? -1 : it->second;
+}
+
+std::string TStringList::NameKey(std::string_view name) const
+{
+    return FCaseSensitive ? std::string(name) : AnsiCaseKey(name);
+}
+
+void TStringList::BuildNameIndex() const
+{
+    FNameIndex = std::make_unique<std::unordered_map<std::string, int>>();
+    FNameIndex->reserve(static_cast<std::size_t>(Count()));
+    FNameIndexLines = 0;
+    FNameIndexHeld.Set(0);
+    for (int i = 0; i < Count(); ++i) IndexName(i);
+    FNameIndexSuspended = false;
+}
+
+void TStringList::IndexName(int index) const
+{
+    const std::string& s = FItems[static_cast<std::size_t>(index)]->s;
+    const auto p = s.find(FNameValueSeparator);
+    if (p != std::string::npos) {
+        std::string key = NameKey(std::string_view(s).substr(0, p));
+        const std::size_t bytes = NameEntryBytes(key.size());
+        if (FNameIndex->emplace(std::move(key), index).second) FNameIndexHeld.Set(FNameIndexHeld.Bytes() + bytes);
+    }
+    FNameIndexLines = index + 1;
+}
+
+void TStringList::FollowNameIndex(const TStringsChange& change)
+{
+    const bool kept = std::exchange(FNameKept, false);
+    if (!FNameIndex) return;
+    const bool appended = change.Kind == TStringsChangeKind::scInserted && change.Index == Count() - 1 &&
+                          FNameIndexLines == Count() - 1;
+    const bool renamedNone = kept && change.Kind == TStringsChangeKind::scChanged;
+    if (!FNameIndexSuspended || !(appended || renamedNone)) return DropNameIndex();
+    if (appended) IndexName(change.Index);
+    FNameIndexSuspended = false;
+}
+
+void TStringList::DropNameIndex()
+{
+    FNameIndex.reset();
+    FNameIndexLines = 0;
+    FNameIndexSuspended = false;
+    FNameIndexHeld.Set(0);
 }
 
 std::string TStringList::Values(const std::string& name) const
@@ -467,6 +530,7 @@ void TStringList::SetValues(const std::string& name, const std::string& value)
     } else {
         Changing();
         FItems[static_cast<std::size_t>(i)]->SetText(line);
+        FNameKept = true;   // the line keeps its name: the lookup still holds
         Changed({TStringsChangeKind::scChanged, i});
     }
 }
@@ -660,6 +724,7 @@ void TStringList::Assign(const TPersistent* source)
         for (const auto& item : other->FItems) copies.push_back(std::make_unique<Item>(*item));
         UpdateScope update(*this);
         FItems = std::move(copies);
+        DropNameIndex();
         return;
     }
     TPersistent::Assign(source);
@@ -672,11 +737,13 @@ void TStringList::EndUpdate()
 
 void TStringList::Changing()
 {
+    FNameIndexSuspended = FNameIndex != nullptr;
     if (FUpdateCount == 0 && OnChanging) OnChanging(this);
 }
 
 void TStringList::Changed(TStringsChange change)
 {
+    FollowNameIndex(change);
     if (FUpdateCount > 0) return;
     FLastChange = change;
     if (OnChange) OnChange(this);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/rtl/Classes.h"
@@ -118,7 +119,11 @@ public:
 
     // name=value pairs.
     char NameValueSeparator() const { return FNameValueSeparator; }
-    void SetNameValueSeparator(char c) { FNameValueSeparator = c; }
+    void SetNameValueSeparator(char c)
+    {
+        FNameValueSeparator = c;
+        DropNameIndex();
+    }
     std::string Names(int index) const;
     std::string ValueFromIndex(int index) const;
     std::string Values(const std::string& name) const;
@@ -223,6 +228,17 @@ private:
     std::string JoinDelimited(char delimiter, char quoteChar, bool strict) const;
     void SplitDelimited(std::string_view text, char delimiter, char quoteChar, bool strict);
 
+    // The name lookup of IndexOfName: the line's name as CompareStrings
+    // matches it (the bytes, or the case-folded characters).
+    std::string NameKey(std::string_view name) const;
+    void BuildNameIndex() const;
+    // Adds line index to the lookup when its name has none yet.
+    void IndexName(int index) const;
+    // Keeps the lookup across the change Changed reports when it still
+    // holds (a line appended, a value set under the same name), or drops it.
+    void FollowNameIndex(const TStringsChange& change);
+    void DropNameIndex();
+
     // The lines' own blocks, by pointer, in blocks of about sqrt(n): an
     // insert or delete anywhere (a sorted Add, Delete(0), Insert(0)) moves
     // O(sqrt(n)) pointers, so a sorted list filled one Add at a time is not
@@ -239,6 +255,18 @@ private:
     std::string FLineBreak = "\n";
     int FUpdateCount = 0;
     TStringsChange FLastChange;
+    // Name -> index of the first line of that name, built by IndexOfName
+    // on a longer list and kept only while no change could move or rename
+    // a line: Changing suspends it, Changed keeps it for an appended line
+    // or a value set under its own name, and drops it otherwise.  Its
+    // bytes count in what values hold.
+    //     list.SetValues("k1", "a");   // the lookup gains k1 at the end
+    //     list.Delete(0);              // the lookup is dropped
+    mutable std::unique_ptr<std::unordered_map<std::string, int>> FNameIndex;
+    mutable int FNameIndexLines = 0;     // the first lines it covers
+    mutable bool FNameIndexSuspended = false;   // a change is under way
+    bool FNameKept = false;              // the change under way keeps each line's name
+    mutable THeldShare FNameIndexHeld;
 };
 
 using TStrings = TStringList;

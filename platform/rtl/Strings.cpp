@@ -205,6 +205,17 @@ int AnsiCompareText(std::string_view a, std::string_view b)
 bool SameText(std::string_view a, std::string_view b) { return CompareText(a, b) == 0; }
 bool AnsiSameText(std::string_view a, std::string_view b) { return AnsiCompareText(a, b) == 0; }
 
+std::string AnsiCaseKey(std::string_view s)
+{
+    std::string key;
+    key.reserve(4 * s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const char32_t c = MapCase(NextKeepingHalves(s, i), false);
+        for (int shift = 24; shift >= 0; shift -= 8) key += static_cast<char>((c >> shift) & 0xFF);
+    }
+    return key;
+}
+
 bool StartsText(std::string_view prefix, std::string_view s)
 {
     return s.size() >= prefix.size() && SameText(s.substr(0, prefix.size()), prefix);

@@ -49,6 +49,9 @@ int CompareText(std::string_view a, std::string_view b);
 int AnsiCompareText(std::string_view a, std::string_view b);
 bool SameText(std::string_view a, std::string_view b);
 bool AnsiSameText(std::string_view a, std::string_view b);
+// A key equal for two texts exactly when AnsiSameText holds for them (the
+// case-folded characters, four bytes each): for a hash look-up by text.
+std::string AnsiCaseKey(std::string_view s);
 bool StartsText(std::string_view prefix, std::string_view s);
 bool EndsText(std::string_view suffix, std::string_view s);
 

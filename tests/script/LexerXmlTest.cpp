@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <random>
 #include <vector>
 
 #include "GrowthFactor.h"
+#include "HangGuard.h"
 #include "platform/rtl/Strings.h"
 #include "script/qs_iparser.h"
 #include "script/qs_xml.h"
@@ -345,6 +347,112 @@ TEST(ScriptXml, UpdatingEveryAttributeKeepsItsPlaceAndTheIndex)
         });
     };
     EXPECT_LT(tectest::GrowthOverTenfold(run, 2000), 50);
+}
+
+// Values of many attributes changed at random to shorter and longer ones,
+// new attributes appended in between and, now and then, a name the index
+// cannot hold (a blank in it): every value read back and the whole text
+// equal a plain list's.
+TEST(ScriptXml, RandomUpdatesOfManyAttributesMatchAPlainList)
+{
+    std::mt19937 random(5);
+    auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    for (int round = 0; round < 4; ++round) {
+        qs::TqsXMLItem item;
+        std::vector<std::pair<std::string, std::string>> model;
+        for (int step = 0; step < 4000; ++step) {
+            const size_t k = pick(model.size() + 40);
+            const std::string name = k < model.size() ? model[k].first : "n" + std::to_string(model.size());
+            const std::string value(pick(9), static_cast<char>('a' + pick(26)));
+            const bool blank = k >= model.size() && !pick(50);
+            const std::string set = blank ? "x " + name : pick(2) ? rtl::UpperCase(name) : name;
+            item.SetProp(set, value);
+            if (k < model.size()) model[k] = {set, value};
+            else model.emplace_back(set, value);
+            const auto& probe = model[pick(model.size())];
+            ASSERT_EQ(item.Prop(probe.first), probe.second) << round << "/" << step << " " << probe.first;
+        }
+        std::string text;
+        for (const auto& [n, v] : model) text += (text.empty() ? "" : " ") + n + "=\"" + v + "\"";
+        ASSERT_EQ(item.Text(), text) << round;
+    }
+}
+
+// Find of a longer child list goes through a look-up of the children's
+// names, kept while children are appended: after every step of random
+// changes (appends, FindItem, inserts, frees, renames, moves to another
+// item, Assign, Clear), each name of a pool (case pairs, accents) is
+// found where a walk of the children finds it first.
+TEST(ScriptXml, FindAgreesWithAWalkAfterEveryChange)
+{
+    const std::string names[] = {"rec", "REC", "r\xC3\xA9", "R\xC3\x89", ""};
+    std::mt19937 random(3);
+    auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    auto name = [&] { return names[pick(std::size(names))] + std::to_string(pick(20)); };
+    auto walk = [](const qs::TqsXMLItem& item, const std::string& n) {
+        for (int i = 0; i < item.Count(); ++i)
+            if (rtl::AnsiSameText(item.Items(i)->Name(), n)) return i;
+        return -1;
+    };
+    for (int round = 0; round < 20; ++round) {
+        qs::TqsXMLItem item, other;
+        for (int step = 0; step < 300; ++step) {
+            const std::string n = name();
+            const int at = item.Count() ? static_cast<int>(pick(static_cast<size_t>(item.Count()))) : 0;
+            switch (pick(10)) {
+            case 0: case 1: item.FindItem(n); break;
+            case 2: item.Add()->SetName(n); break;
+            case 3: {
+                auto* c = new qs::TqsXMLItem();
+                c->SetName(n);
+                item.InsertItem(at, c);
+                break;
+            }
+            case 4: if (item.Count()) delete item.Items(at); break;
+            case 5: if (item.Count()) item.Items(at)->SetName(n); break;
+            case 6: if (item.Count()) other.AddItem(item.Items(at)); break;
+            case 7: if (other.Count()) item.AddItem(other.Items(0)); break;
+            case 8: if (item.Count()) item.Items(at)->Assign(other.Count() ? other.Items(0) : &other); break;
+            case 9: if (!pick(10)) item.Clear(); break;
+            }
+            for (const std::string& probe : {n, name(), name()})
+                ASSERT_EQ(item.Find(probe), walk(item, probe)) << round << "/" << step << " '" << probe << "'";
+        }
+    }
+}
+
+// Filling an item by FindItem (add the child unless present) walked every
+// child for each name: 20,000 children took 14 s from a script.
+TEST(ScriptXml, FillingByFindItemKeepsOneChildPerName)
+{
+    constexpr int kChildren = 50000;
+    const auto start = tectest::CpuClock::now();
+    qs::TqsXMLItem item;
+    for (int i = 0; i < kChildren; ++i) item.FindItem("rec" + std::to_string(i))->SetProp("v", "a");
+    for (int i = 0; i < kChildren; ++i) item.FindItem("REC" + std::to_string(i))->SetProp("v", std::to_string(i));
+    ASSERT_EQ(item.Count(), kChildren);
+    EXPECT_EQ(item.Items(7)->Name(), "rec7");
+    EXPECT_EQ(item.Items(7)->Prop("v"), "7");
+    EXPECT_EQ(item.Find("Rec49999"), kChildren - 1);
+    EXPECT_EQ(item.Find("rec50000"), -1);
+    const double seconds = std::chrono::duration<double>(tectest::CpuClock::now() - start).count();
+    EXPECT_LT(seconds, tectest::HangGuardSeconds(60));   // a hang guard only
+}
+
+// One pass of length-changing updates over 100,000 attributes folded the
+// pending moves into every indexed name each 64 updates: 17 s.
+TEST(ScriptXml, ChangingTheLengthOfEveryValueOfALongText)
+{
+    constexpr int kAttributes = 100000;
+    const auto start = tectest::CpuClock::now();
+    qs::TqsXMLItem item;
+    for (int i = 0; i < kAttributes; ++i) item.SetProp("n" + std::to_string(i), "v");
+    for (int i = 0; i < kAttributes; ++i) item.SetProp("n" + std::to_string(i), i % 2 ? "" : "vvv");
+    EXPECT_EQ(item.Prop("n7"), "");
+    EXPECT_EQ(item.Prop("N8"), "vvv");
+    EXPECT_EQ(item.Text().substr(0, 26), "n0=\"vvv\" n1=\"\" n2=\"vvv\" n3");
+    const double seconds = std::chrono::duration<double>(tectest::CpuClock::now() - start).count();
+    EXPECT_LT(seconds, tectest::HangGuardSeconds(60));   // a hang guard only
 }
 
 // A name holding blanks is searched in the item's text, not through the

@@ -185,6 +185,82 @@ TEST(StringList, NamesAndValues)
     EXPECT_EQ(list.Values("k=1"), "");
 }
 
+// IndexOfName of a longer list goes through a lookup of the names kept
+// across appends and values set under their own name: after every step of
+// random changes, each name of a pool (case pairs, accents, a bad UTF-8
+// byte, an empty name, a line without separator) is found where a
+// line-by-line scan with the list's comparison finds it.
+TEST(StringList, IndexOfNameAgreesWithAScanAfterEveryChange)
+{
+    const std::string names[] = {"k", "K", "key", "KEY2", "\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89", "a\xFF", "A\xFF", "", "s:x"};
+    std::mt19937 random(7);
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    auto name = [&] { return names[pick(std::size(names))] + (pick(3) ? std::to_string(pick(12)) : ""); };
+    auto scan = [](const TStringList& l, const std::string& n) {
+        for (int i = 0; i < l.Count(); ++i) {
+            const std::string& s = l.Strings(i);
+            const auto p = s.find(l.NameValueSeparator());
+            if (p == std::string::npos) continue;
+            const std::string line = s.substr(0, p);
+            if (l.CaseSensitive() ? line == n : AnsiSameText(line, n)) return i;
+        }
+        return -1;
+    };
+    for (int round = 0; round < 30; ++round) {
+        TStringList list;
+        for (int step = 0; step < 400; ++step) {
+            const std::string n = name();
+            const int at = list.Count() ? static_cast<int>(pick(static_cast<std::size_t>(list.Count()))) : 0;
+            switch (pick(14)) {
+            case 0: case 1: case 2: case 3:
+                if (n.find(list.NameValueSeparator()) == std::string::npos) list.SetValues(n, pick(8) ? "v" + std::to_string(step) : "");
+                break;
+            case 4: list.Add(n + list.NameValueSeparator() + "a"); break;
+            case 5: list.Add("plain" + n); break;
+            case 6: if (!list.Sorted()) list.Insert(at, n + "=i"); break;
+            case 7: if (list.Count()) list.Delete(at); break;
+            case 8: if (list.Count() && !list.Sorted()) list.SetStrings(at, n + "=s"); break;
+            case 9: if (list.Count() && !list.Sorted()) list.Move(at, 0); break;
+            case 10: list.SetSorted(!list.Sorted()); break;
+            case 11: list.SetCaseSensitive(!list.CaseSensitive()); break;
+            case 12: list.SetNameValueSeparator(list.NameValueSeparator() == '=' ? ':' : '='); break;
+            case 13: {
+                TStringList copy;
+                copy.Assign(&list);
+                copy.BeginUpdate();
+                copy.SetValues("k", "u");
+                copy.Add("K=w");
+                copy.EndUpdate();
+                list.BeginUpdate();
+                list.Assign(&copy);
+                list.EndUpdate();
+                break;
+            }
+            }
+            for (const std::string& probe : {n, name(), name()})
+                ASSERT_EQ(list.IndexOfName(probe), scan(list, probe)) << round << "/" << step << " '" << probe << "'";
+        }
+    }
+}
+
+// Filling a list by Values[name] := searched every line for each name:
+// 20,000 names took 10 s from a script.  Each name is added once, set
+// again under another case in place, and read back.
+TEST(StringList, FillingByNameKeepsOneLinePerName)
+{
+    constexpr int kNames = 50000;
+    const auto start = tectest::CpuClock::now();
+    TStringList list;
+    for (int i = 0; i < kNames; ++i) list.SetValues("key" + std::to_string(i), "v");
+    for (int i = 0; i < kNames; ++i) list.SetValues("KEY" + std::to_string(i), std::to_string(i));
+    ASSERT_EQ(list.Count(), kNames);
+    EXPECT_EQ(list.Strings(7), "KEY7=7");
+    EXPECT_EQ(list.Values("Key49999"), "49999");
+    EXPECT_EQ(list.IndexOfName("key50000"), -1);
+    const double seconds = std::chrono::duration<double>(tectest::CpuClock::now() - start).count();
+    EXPECT_LT(seconds, tectest::HangGuardSeconds(60));  // a hang guard only
+}
+
 // A list used as a queue or a stack moved every line at each Delete(0) or
 // Insert(0): 100,000 lines took seconds, a million minutes.  A million of
 // each now stay within a hang guard, the order and texts as a plain list

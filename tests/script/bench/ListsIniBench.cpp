@@ -131,6 +131,13 @@ int main(int, char**)
                       " for i := 1 to " + std::to_string(n) + " do L.Add(IntToStr((i * 7919) mod 1000003)) end.");
         });
     });
+    Row("script L.Values[name] := fill, then update", memSizes, [&](int n) {
+        return Seconds([&] {
+            RunScript("var L: TStringList; i: Integer; begin L := TStringList.Create;\n"
+                      " for i := 1 to " + std::to_string(n) + " do L.Values['key' + IntToStr(i)] := 'v';\n"
+                      " for i := 1 to " + std::to_string(n) + " do L.Values['KEY' + IntToStr(i)] := 'vv' end.");
+        });
+    });
     Row("TMemIniFile DeleteKey of every other key", memSizes, [&](int n) {
         rtl::TMemIniFile ini("");
         for (int i = 0; i < n; ++i) ini.WriteString("s", "Key" + std::to_string(i), "v");

@@ -80,6 +80,12 @@ int main(int, char**)
                        " for j := 1 to %N div 10 do X.Prop['a' + IntToStr(j)] := 'wide value';"
                        " X.Free end.", n);
          }},
+        {"X.FindItem fill + Find, n/10 names", [&](int n) {
+             RunScript("var X, C: TqsXMLItem; j, k: Integer; begin X := TqsXMLItem.Create;"
+                       " for j := 1 to %N div 10 do begin C := X.FindItem('rec' + IntToStr(j)); C.Prop['v'] := 'x' end;"
+                       " for j := 1 to %N div 10 do k := X.Find('REC' + IntToStr(j));"
+                       " X.Free end.", n);
+         }},
         {"UnescapeAttribute of n/3 '&#1'", [&](int n) {
              std::string v;
              for (int i = 0; i < n / 3; ++i) v += "&#1";
