@@ -332,7 +332,9 @@ TEST(ScriptXml, UpdatingEveryAttributeKeepsItsPlaceAndTheIndex)
     for (int k = 0; k < n; ++k) {
         item.SetProp("A" + std::to_string(k), value(k));
         ASSERT_EQ(item.Prop("a" + std::to_string(k / 2)), value(k / 2)) << k;
-        if (k + 1 < n) ASSERT_EQ(item.Prop("a" + std::to_string(k + 1)), "vv") << k;
+        if (k + 1 < n) {
+            ASSERT_EQ(item.Prop("a" + std::to_string(k + 1)), "vv") << k;
+        }
     }
     std::string text;
     for (int k = 0; k < n; ++k) text += (k ? " A" : "A") + std::to_string(k) + "=\"" + value(k) + "\"";   // named as last set
