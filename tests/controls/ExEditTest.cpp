@@ -564,8 +564,16 @@ TEST(RangeList, ParseAndFormatTable)
     };
     const Case cases[] = {
         {"1-3,5;7-8", true, {1, 2, 3, 5, 7, 8}, "1-3,5,7-8"},
-        {"5-3", true, {}, ""},
+        {"5-3", false, {}, ""},   // reversed: refused, not dropped unseen
+        {"1,7-5;2", false, {1, 2}, "1-2"},
         {"1,,2", false, {1, 2}, "1-2"},
+        {"1, ,2", false, {1, 2}, "1-2"},
+        {"1,", true, {1}, "1"},   // a final separator ends the text, no empty element
+        {" 5 - 7 , 9\t;\t1 ", true, {5, 6, 7, 9, 1}, "1,5-7,9"},   // blanks around numbers and separators
+        {"5 ", true, {5}, "5"},
+        {"5 6", false, {}, ""},
+        {"- 3", false, {}, ""},
+        {"5\xC2\xA0", false, {}, ""},   // a no-break space is no blank
         {"2,2,1-2", true, {2, 1}, "1-2"},
         {"x,4", false, {4}, "4"},
         {"3-y", false, {}, ""},
@@ -680,7 +688,8 @@ TEST(RangeList, OverlappingRangesAreWalkedOnce)
 
 // Random texts of overlapping, adjacent and nested ranges, reversed ranges
 // and single values give the items, in their order, that adding every
-// value of every element in turn gives.
+// value of every element in turn gives; a reversed range adds nothing and
+// makes the answer false.
 TEST(RangeList, OverlappingRangesMatchAddingEveryValue)
 {
     std::mt19937 rng(125);
@@ -688,20 +697,49 @@ TEST(RangeList, OverlappingRangesMatchAddingEveryValue)
         std::string text;
         std::vector<int32_t> want;
         std::set<int32_t> have;
+        bool ok = true;
         const int elements = 1 + static_cast<int>(rng() % 12);
         for (int e = 0; e < elements; ++e) {
             const int32_t a = static_cast<int32_t>(rng() % 60);
             const bool single = rng() % 3 == 0;
             const int32_t b = single ? a : std::max(0, a + static_cast<int32_t>(rng() % 25) - 3);
             text += (text.empty() ? "" : ",") + std::to_string(a) + (single ? "" : "-" + std::to_string(b));
+            ok = ok && b >= a;
             for (int32_t v = a; v <= b; ++v)
                 if (have.insert(v).second) want.push_back(v);
         }
         TRangeList l;
-        EXPECT_TRUE(l.StrToList(text)) << text;
+        EXPECT_EQ(l.StrToList(text), ok) << text;
         ASSERT_EQ(l.Count(), static_cast<int>(want.size())) << text;
         for (int i = 0; i < l.Count(); ++i) ASSERT_EQ(l.Items(i), want[static_cast<std::size_t>(i)]) << text;
     }
+}
+
+// The cap counted a range's whole span, values already in the list
+// included: "0-500000,250000-750000" was refused with 750,001 values.  Only
+// the new values count, for texts and for AddMultiple; a list at its cap
+// refuses many long ranges quickly however they overlap it.
+TEST(RangeList, CapCountsOnlyNewValues)
+{
+    TRangeList l;
+    EXPECT_TRUE(l.StrToList("0-500000,250000-750000"));
+    EXPECT_EQ(l.Count(), 750001);
+    EXPECT_TRUE(l.StrToList("0-999999,1-999999"));
+    EXPECT_EQ(l.Count(), TRangeList::MaxListCount);
+    EXPECT_TRUE(l.AddMultiple(1000, 5000));
+    EXPECT_FALSE(l.AddMultiple(999999, 2));
+    EXPECT_EQ(l.Count(), TRangeList::MaxListCount);
+
+    // Half the values scattered, then ranges each one value too many.
+    std::string text;
+    for (int v = 0; v < 1000000; v += 2) text += std::to_string(v) + ",";
+    text += "0-999999";   // 500,000 new values: exactly the cap
+    for (int k = 0; k < 100000; ++k) text += ",1000000-1000000,1-1000000";
+    const auto start = tectest::CpuClock::now();
+    EXPECT_FALSE(l.StrToList(text));
+    EXPECT_LT(tectest::CpuClock::now() - start, std::chrono::seconds(20));   // hang guard
+    EXPECT_EQ(l.Count(), TRangeList::MaxListCount);
+    EXPECT_FALSE(l.InList(1000000));
 }
 
 // A run added by a caller meets the same limits as a range in a text:
