@@ -1004,14 +1004,16 @@ TEST(ExEditPersistence, IniEntriesRoundTripAndTheAtSign)
 }
 
 
-// Random lookup lists (empty entries, separators, "=", non-Latin text, a
-// value list shorter than the display list) saved and loaded into a fresh
-// edit: every display keeps its own value.
+// Random lookup lists (empty entries, separators, "=", non-Latin text,
+// line breaks, blanks at either end, quotes and backslashes, a value list
+// shorter than the display list) saved and loaded into a fresh edit: every
+// display keeps its own value, and every entry comes back whole.
 TEST(ExEditPersistence, LookupPairsSurviveARoundTrip)
 {
     const std::string ini = FreshIni("pairs.INI");
     const std::vector<std::string> pieces = {"", "a", "Z", ";", ",", "=", "x=y", "\xC3\xA9t\xC3\xA9", "\xE6\x97\xA5\xE9\x98\xB4",
-                                             "\xF0\x9F\x8C\x92", "1-3", "[s]", "two words", "@"};
+                                             "\xF0\x9F\x8C\x92", "1-3", "[s]", "two words", "@",
+                                             " ", "\t", "\r\n", "\n", "\r", "\"", "\\", "\\n", "\\r"};
     std::mt19937 rng(125);
     auto randomText = [&] {
         std::string t;
@@ -1044,6 +1046,53 @@ TEST(ExEditPersistence, LookupPairsSurviveARoundTrip)
 
 // A stored pair whose value entry is missing between others keeps the
 // values that follow on their own displays (taking it gives its display).
+// The edit's text was stored up to its first line break, and without the
+// blanks at either end, silently: "a\nb" came back as "a".  Every text now
+// comes back whole in a fresh edit; texts a line holds as they are stay
+// plain in the file, and plain values of older files read as they are.
+TEST(ExEditPersistence, TextComesBackWhole)
+{
+    const std::string ini = FreshIni("whole.INI");
+    struct Case {
+        std::string text;
+        const char* stored;   // the file's value
+    };
+    const Case cases[] = {
+        {"a\nb", "\"a\\nb\""},
+        {"a\r\nb\r", "\"a\\r\\nb\\r\""},
+        {"  padded  ", "\"  padded  \""},
+        {"\tx", "\"\tx\""},
+        {"\"quoted\"", "\"\"quoted\"\""},
+        {"C:\\new\\n", "C:\\new\\n"},
+        {"back\\\nslash\\", "\"back\\\\\\nslash\\\\\""},
+        {"say \"hi\"", "say \"hi\""},
+        {" @", "\" @\""},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(ini);
+        {
+            Host h;
+            auto* e = PersistingEdit(h, ini);
+            e->SetText(c.text);
+            e->SavePersist();
+            e->Persistence()->Enable = false;
+        }
+        EXPECT_EQ(rtl::TIniFile(ini).ReadString("Edit1", "Edit1", "?"), c.stored) << c.text;
+        Host h;
+        auto* e = PersistingEdit(h, ini);
+        e->SetText("other");
+        e->LoadPersist();
+        e->Persistence()->Enable = false;
+        EXPECT_EQ(e->Text(), c.text);
+    }
+    WriteFile(ini, "[Edit1]\nEdit1=C:\\dir\\name\n");
+    Host h;
+    auto* e = PersistingEdit(h, ini);
+    e->LoadPersist();
+    e->Persistence()->Enable = false;
+    EXPECT_EQ(e->Text(), "C:\\dir\\name");
+}
+
 TEST(ExEditPersistence, MissingValueEntryMovesNoOtherValue)
 {
     const std::string ini = FreshIni("gap.INI");
@@ -1100,8 +1149,8 @@ TEST(ExEditPersistence, LongHistoryAndEntriesOfSeveralLines)
         Host h;
         auto* e = PersistingEdit(h, ini);
         e->SetText("kept");
-        // A list entry of several lines keeps its first line and does not
-        // stop the rest from being saved.
+        // A list entry of several lines is kept whole and does not stop
+        // the rest from being saved.
         e->Lookup()->DisplayList()->Add("two\nlines");
         for (int i = 1; i < 10000; ++i) e->Lookup()->DisplayList()->Add("d" + std::to_string(i));
         const auto start = tectest::CpuClock::now();
@@ -1113,7 +1162,7 @@ TEST(ExEditPersistence, LongHistoryAndEntriesOfSeveralLines)
     e->LoadPersist();
     EXPECT_EQ(e->Text(), "kept");
     ASSERT_EQ(e->Lookup()->DisplayList()->Count(), 10000);
-    EXPECT_EQ(e->Lookup()->DisplayList()->Strings(0), "two");
+    EXPECT_EQ(e->Lookup()->DisplayList()->Strings(0), "two\nlines");
     EXPECT_EQ(e->Lookup()->DisplayList()->Strings(9999), "d9999");
     e->Persistence()->Enable = false;
 }
