@@ -12,7 +12,8 @@
 // display text (Caption()) is Prefix + value + Suffix.  Call the edit's own
 // Text/SetText/SetVisible/SetEnabled (not TControl's) so the label and the
 // formatting follow.  A display text longer than the window holds
-// (TextLimit(): MaxLength, or 32,767 characters) is refused with
+// (TextLimit(): MaxLength, or 32,767 characters), or one holding bytes that
+// are no UTF-8 (the window could not give them back), is refused with
 // ERangeError and the edit left as it was; the window never cuts it.
 //
 //     auto* e = new controls::TExEdit(dialog);

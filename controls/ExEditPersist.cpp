@@ -190,7 +190,9 @@ void TExEdit::LoadPersist()
     const SectionEntries entries(*store, section);
     if (FLookup->Enabled && FLookup->History) LoadLookupPairs(entries, *FLookup);
     const std::string text = entries.Read(Name(), "@");
-    if (text != "@") SetDisplayText(text);
+    // A damaged store's bytes that are no UTF-8 load as U+FFFD, as the
+    // window shows them (the edit refuses them from a caller).
+    if (text != "@") SetDisplayText(rtl::UTF16ToUTF8(rtl::UTF8ToUTF16(text)));
 }
 
 } // namespace controls

@@ -812,10 +812,11 @@ TEST(RangeList, EditConvertsItsText)
     EXPECT_EQ(e->Caption(), "Pages 1");
 }
 
-// A text longer than the window holds (32,767 characters, or MaxLength) is
-// refused whole with ERangeError from every writer, the edit as before:
-// the window would cut it, a cut range text reading back values never
-// written and a cut suffix taking characters of the value.
+// A text longer than the window holds (32,767 characters, or MaxLength), or
+// one of bytes that are no UTF-8, is refused whole with ERangeError from
+// every writer, the edit as before: the window would cut or change it, a
+// cut range text reading back values never written and a cut suffix taking
+// characters of the value.
 TEST(ExEdit, TextTheWindowCannotHoldIsRefusedWhole)
 {
     const int limit = TCustomEdit::DefaultTextLimit;
@@ -839,6 +840,11 @@ TEST(ExEdit, TextTheWindowCannotHoldIsRefusedWhole)
          [](TExEdit* e) { e->SetText("abcde"); }},
         {"money grouped past MaxLength", [](TExEdit* e) { e->SetEditType(TExEditType::etMoney); e->SetMaxLength(8); },
          [](TExEdit* e) { e->SetFloatValue(1234567); }},   // "1,234,567": nine characters
+        // Bytes that are no UTF-8 came back from Text() as U+FFFD.
+        {"stray bytes in a link", [](TExEdit* e) { e->SetShowURL(true); }, [](TExEdit* e) { e->SetText("\xFF\xFE://ab"); }},
+        {"a cut sequence", none, [](TExEdit* e) { e->SetText("a\xC3://ab"); }},
+        {"a lone surrogate half", none, [](TExEdit* e) { e->SetText("\xED\xA0\x80"); }},
+        {"a prefix of stray bytes", none, [](TExEdit* e) { e->SetPrefix("\x80 "); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -861,6 +867,9 @@ TEST(ExEdit, TextTheWindowCannotHoldIsRefusedWhole)
     e->SetSuffix(" kg");
     e->SetText(std::string(limit - 3, '7'));
     EXPECT_EQ(e->Text(), std::string(limit - 3, '7'));
+    const std::string replacementAndEmoji = "\xEF\xBF\xBD\xF0\x9F\x98\x80";
+    e->SetText(replacementAndEmoji);
+    EXPECT_EQ(e->Text(), replacementAndEmoji);
 }
 
 // A lower MaxLength leaves the value and its affixes whole: it only limits
