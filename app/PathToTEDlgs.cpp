@@ -72,10 +72,20 @@ void TPathToTEDlg::SetAutoDetectPathToTE(bool value)
     EPathToTE->SetEnabled(!value);
 }
 
+namespace {
+
+// A folder name of bytes that are no UTF-8 (which the file system allows)
+// as the edit can show it: those bytes as U+FFFD.
+std::string Shown(const std::string& path) { return rtl::UTF16ToUTF8(rtl::UTF8ToUTF16(path)); }
+
+} // namespace
+
+// The path is kept as given while the user leaves the shown text alone.
 void TPathToTEDlg::SetTEInstallationPath(const std::string& value)
 {
-    FTEInstallationPath = rtl::Trim(value).empty() ? "" : rtl::IncludeTrailingPathDelimiter(value);
-    EPathToTE->SetText(FTEInstallationPath);
+    const std::string path = rtl::Trim(value).empty() ? "" : rtl::IncludeTrailingPathDelimiter(value);
+    FTEInstallationPath = path;
+    EPathToTE->SetText(Shown(path));
 }
 
 void TPathToTEDlg::CBAutoDetectPathClick()
@@ -88,7 +98,8 @@ void TPathToTEDlg::CBAutoDetectPathClick()
 void TPathToTEDlg::EPathToTEChange()
 {
     const std::string text = rtl::Trim(EPathToTE->Text());
-    FTEInstallationPath = text.empty() ? "" : rtl::IncludeTrailingPathDelimiter(text);
+    const std::string path = text.empty() ? "" : rtl::IncludeTrailingPathDelimiter(text);
+    if (path != Shown(FTEInstallationPath)) FTEInstallationPath = path;
     switch (CheckSiblingVersion(FTEInstallationPath)) {
     case 0:
     case 1:

@@ -346,8 +346,9 @@ std::string TExEdit::Version() const { return VersionText(GetVersionNr()); }
 int TExEdit::PrefixLen() const { return static_cast<int>(rtl::UTF8ToUTF16(FPrefix).size()); }
 
 // Every display text goes through here: one the window cannot hold whole
-// is refused with the text unchanged, since the window would cut it (a cut
-// range text reads back values never written, a cut suffix eats the value).
+// (too long, or bytes that are no UTF-8) is refused with ERangeError and
+// the text unchanged, since the window would cut or change it (a cut range
+// text reads back values never written, a cut suffix eats the value).
 void TExEdit::SetDisplayText(const std::string& s)
 {
     CheckDisplayFits(s);
@@ -361,6 +362,14 @@ bool TExEdit::DisplayFits(const std::string& s) const
 
 void TExEdit::CheckDisplayFits(const std::string& s) const
 {
+    // The window holds 16-bit text: bytes that are no UTF-8 would come back
+    // from Text() as U+FFFD, so they are refused as a text too long is.
+    const std::string held = rtl::UTF16ToUTF8(rtl::UTF8ToUTF16(s));
+    if (held != s) {
+        const auto bad = std::mismatch(held.begin(), held.end(), s.begin(), s.end()).second - s.begin();
+        throw rtl::ERangeError(rtl::Format("The text is not valid UTF-8 (byte %d): the edit cannot hold it",
+                                           static_cast<int>(bad) + 1));
+    }
     if (DisplayFits(s)) return;
     throw rtl::ERangeError(rtl::Format("Text too long for the edit (%d characters, at most %d)",
                                        static_cast<int>(rtl::UTF8ToUTF16(s).size()), TextLimit()));

@@ -12,7 +12,8 @@
 // display text (Caption()) is Prefix + value + Suffix.  Call the edit's own
 // Text/SetText/SetVisible/SetEnabled (not TControl's) so the label and the
 // formatting follow.  A display text longer than the window holds
-// (TextLimit(): MaxLength, or 32,767 characters) is refused with
+// (TextLimit(): MaxLength, or 32,767 characters), or one holding bytes that
+// are no UTF-8 (the window could not give them back), is refused with
 // ERangeError and the edit left as it was; the window never cuts it.
 //
 //     auto* e = new controls::TExEdit(dialog);
@@ -80,9 +81,9 @@ public:
     // (StrToList returns false, nothing of that element is added).
     static constexpr int64_t MaxRangeLength = 1000000;
     // The most values a text may give the list in all: an element that
-    // could take it beyond is refused as a whole (a range counts its whole
-    // span, values already present included), so a short text of many long
-    // ranges cannot stall the program.
+    // would take it beyond is refused as a whole.  Only the values it adds
+    // count (a range overlapping values already in the list counts the
+    // rest), so a short text of many long ranges cannot stall the program.
     static constexpr int64_t MaxListCount = 1000000;
 
     int Count() const { return static_cast<int>(FItems.size()); }
@@ -90,8 +91,8 @@ public:
     int32_t Items(int i) const;
     void Add(int32_t value);
     // Adds value .. value + count - 1 (stopping at the largest integer);
-    // a run longer than MaxRangeLength, or one that could take the list
-    // beyond MaxListCount, is refused as a whole: false, nothing added.
+    // a run longer than MaxRangeLength, or one whose new values would take
+    // the list beyond MaxListCount, is refused as a whole: false, nothing added.
     bool AddMultiple(int32_t value, int count);
     void Delete(int index);
     bool InList(int32_t value) const;
@@ -99,9 +100,13 @@ public:
     void Sort();
     // Each item to the debug log, one line each.
     void Show() const;
-    // Parses a range text; false when an element does not read.  The
-    // parts of a range that earlier ranges of the text covered are not
-    // walked again, so the work is linear in the text and the list.
+    // Parses a range text: elements split at "," or ";", a range's bounds
+    // at its first "-", blanks around each number ignored.  False when an
+    // element does not read (an empty one included), when a range is
+    // reversed ("7-5": nothing of it is added) or goes beyond the limits;
+    // the other elements are added.  The parts of a range that earlier
+    // ranges of the text covered are not walked again, so the work is
+    // linear in the text and the list.
     bool StrToList(std::string s);
     // The values the last StrToList visited (each read value, each value
     // of a range not covered before in the text).
@@ -112,9 +117,9 @@ public:
     std::string ToRangeStr();
 
 private:
-    // Adds the parts of a .. b that covered (the ranges read so far,
-    // merged: first -> last) lacks, and merges a .. b into it.
-    void AddUncovered(std::map<int64_t, int64_t>& covered, int64_t a, int64_t b);
+    struct TReader;
+    // The values of value .. last not in the list yet.
+    int64_t Absent(int64_t value, int64_t last) const;
 
     int64_t FReadWork = 0;
     // In blocks of about sqrt(n): deleting every item from the front, or

@@ -28,9 +28,45 @@ std::string ProgramName()
     return exe.stem().string().empty() ? std::string("program") : exe.stem().string();
 }
 
-// A stored value is one line: an entry given several lines (lookup lists
-// filled by code) keeps its first, so that it cannot stop the whole save.
-std::string FirstLine(const std::string& s) { return s.substr(0, s.find_first_of("\r\n")); }
+// A stored value is one line of the file, read back without the blanks
+// around it.  A text that line cannot hold as it is (a line break, a blank
+// or control character at either end, or a leading double quote) is
+// written between double quotes with "\\", "\r" and "\n" escaped, so the
+// edit's text and lookup entries come back whole.
+std::string StoredText(const std::string& s)
+{
+    const auto edge = [](char c) { return static_cast<unsigned char>(c) <= 32; };
+    const bool plain = s.find_first_of("\r\n") == std::string::npos &&
+                       (s.empty() || (!edge(s.front()) && !edge(s.back()) && s.front() != '"'));
+    if (plain) return s;
+    std::string out = "\"";
+    for (char c : s) {
+        if (c == '\\') out += "\\\\";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\n') out += "\\n";
+        else out += c;
+    }
+    return out + "\"";
+}
+
+// The text of a stored value: one between double quotes unescaped (a
+// backslash before any other character stays, as a hand-written path
+// has it), any other as it is.
+std::string LoadedText(const std::string& s)
+{
+    if (s.size() < 2 || s.front() != '"' || s.back() != '"') return s;
+    std::string out;
+    for (std::size_t i = 1; i + 1 < s.size(); ++i) {
+        const char next = i + 2 < s.size() ? s[i + 1] : '\0';
+        if (s[i] == '\\' && (next == '\\' || next == 'r' || next == 'n')) {
+            out += next == 'r' ? '\r' : next == 'n' ? '\n' : '\\';
+            ++i;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
 
 } // namespace
 
@@ -84,7 +120,7 @@ struct SectionEntries {
             const std::size_t eq = line.find('=');
             if (eq == std::string::npos) continue;
             const std::string name = rtl::UpperCase(rtl::Trim(line.substr(0, eq)));
-            Values.emplace(name, line.substr(eq + 1));
+            Values.emplace(name, LoadedText(line.substr(eq + 1)));
             for (const char* prefix : {"LOOKUPDISPL", "LOOKUPVAL"}) {
                 const std::string p = prefix;
                 if (name.size() > p.size() && name.compare(0, p.size(), p) == 0) {
@@ -132,14 +168,14 @@ void TExEdit::SavePersist()
     std::string section;
     auto store = OpenStore(*FPersistence, Name(), section);
     std::vector<std::pair<std::string, std::string>> entries;
-    entries.push_back({Name(), FirstLine(GetText())});
+    entries.push_back({Name(), StoredText(GetText())});
     if (FLookup->Enabled && FLookup->History) {
         rtl::TStringList* d = FLookup->DisplayList();
         rtl::TStringList* v = FLookup->ValueList();
         entries.push_back({"LOOKUPCOUNT", rtl::IntToStr(d->Count())});
         for (int i = 1; i <= d->Count(); ++i) {
-            entries.push_back({"LOOKUPDISPL" + rtl::IntToStr(i), FirstLine(d->Strings(i - 1))});
-            if (i - 1 < v->Count()) entries.push_back({"LOOKUPVAL" + rtl::IntToStr(i), FirstLine(v->Strings(i - 1))});
+            entries.push_back({"LOOKUPDISPL" + rtl::IntToStr(i), StoredText(d->Strings(i - 1))});
+            if (i - 1 < v->Count()) entries.push_back({"LOOKUPVAL" + rtl::IntToStr(i), StoredText(v->Strings(i - 1))});
         }
     }
     store->WriteStrings(section, entries);
@@ -154,7 +190,9 @@ void TExEdit::LoadPersist()
     const SectionEntries entries(*store, section);
     if (FLookup->Enabled && FLookup->History) LoadLookupPairs(entries, *FLookup);
     const std::string text = entries.Read(Name(), "@");
-    if (text != "@") SetDisplayText(text);
+    // A damaged store's bytes that are no UTF-8 load as U+FFFD, as the
+    // window shows them (the edit refuses them from a caller).
+    if (text != "@") SetDisplayText(rtl::UTF16ToUTF8(rtl::UTF8ToUTF16(text)));
 }
 
 } // namespace controls

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <unordered_map>
 
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
@@ -104,14 +105,39 @@ void TCustomIniFile::WriteDate(const std::string& section, const std::string& id
     WriteString(section, ident, DateToStr(value));
 }
 
+namespace {
+
+// The time to the millisecond, in 24 hours, which every reader of date
+// texts takes back whole (the usual time text stops at the second).
+constexpr std::string_view kExactTime = "hh:nn:ss.zzz";
+
+// The date in the order the date reader takes from the short date format,
+// its year in four digits (a two-digit year would read back in another
+// century), then the exact time.
+std::string ExactDateTimeText(TDateTime value)
+{
+    std::string picture;
+    for (char c : LowerCase(FormatSettings().ShortDateFormat)) {
+        const char* part = c == 'y' ? "yyyy" : c == 'm' ? "mm" : c == 'd' ? "dd" : nullptr;
+        if (!part || picture.find(part) != std::string::npos) continue;
+        picture += (picture.empty() ? "" : "-") + std::string(part);
+    }
+    if (picture.size() != 10) picture = "yyyy-mm-dd";
+    CheckDateTimeRange(value);
+    return FormatDateTime(picture + " " + std::string(kExactTime), value);
+}
+
+} // namespace
+
 void TCustomIniFile::WriteDateTime(const std::string& section, const std::string& ident, TDateTime value)
 {
-    WriteString(section, ident, DateTimeToStr(value));
+    WriteString(section, ident, ExactDateTimeText(value));
 }
 
 void TCustomIniFile::WriteTime(const std::string& section, const std::string& ident, TDateTime value)
 {
-    WriteString(section, ident, TimeToStr(value));
+    CheckDateTimeRange(value);
+    WriteString(section, ident, FormatDateTime(kExactTime, value));
 }
 
 // --- TMemIniFile -------------------------------------------------------------------

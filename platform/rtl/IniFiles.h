@@ -66,7 +66,9 @@ public:
     // "." is the decimal point; anything else gives def.
     double ReadFloat(const std::string& section, const std::string& ident, double def) const;
     void WriteFloat(const std::string& section, const std::string& ident, double value);
-    // Texts in the date and time formats of FormatSettings.
+    // Texts in the date and time formats of FormatSettings.  WriteDateTime
+    // and WriteTime keep the milliseconds (a 24-hour time "hh:nn:ss.zzz";
+    // the date in the short format's order, its year in four digits).
     TDateTime ReadDate(const std::string& section, const std::string& ident, TDateTime def) const;
     TDateTime ReadDateTime(const std::string& section, const std::string& ident, TDateTime def) const;
     TDateTime ReadTime(const std::string& section, const std::string& ident, TDateTime def) const;

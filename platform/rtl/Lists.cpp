@@ -143,6 +143,11 @@ TStringList::TStringList(std::initializer_list<std::string> items)
     for (const auto& s : items) Add(s);
 }
 
+void TStringList::CheckSortable() const
+{
+    if (FSorted) throw EStringListError("Operation not allowed on sorted list");
+}
+
 void TStringList::CheckIndex(int index) const
 {
     if (index < 0 || index >= Count())
@@ -157,7 +162,7 @@ const std::string& TStringList::Strings(int index) const
 
 void TStringList::SetStrings(int index, const std::string& s)
 {
-    if (FSorted) throw EStringListError("Operation not allowed on sorted list");
+    CheckSortable();
     CheckIndex(index);
     Changing();
     FItems[static_cast<std::size_t>(index)]->SetText(s);
@@ -293,7 +298,7 @@ void TStringList::Insert(int index, const std::string& s) { InsertObject(index, 
 
 void TStringList::InsertObject(int index, const std::string& s, TObject* obj)
 {
-    if (FSorted) throw EStringListError("Operation not allowed on sorted list");
+    CheckSortable();
     if (index < 0 || index > Count())
         throw EStringListError("List index out of bounds (" + std::to_string(index) + ")");
     Changing();
@@ -319,6 +324,8 @@ void TStringList::Clear()
 
 void TStringList::Exchange(int a, int b)
 {
+    // Swapping two items would break the order Find relies on.
+    CheckSortable();
     CheckIndex(a);
     CheckIndex(b);
     Changing();
@@ -328,8 +335,7 @@ void TStringList::Exchange(int a, int b)
 
 void TStringList::Move(int from, int to)
 {
-    // Moving an item would break the order Find relies on.
-    if (FSorted) throw EStringListError("Operation not allowed on sorted list");
+    CheckSortable();
     if (from == to) return;
     CheckIndex(from);
     CheckIndex(to);
@@ -409,6 +415,8 @@ void TStringList::Sort()
 
 void TStringList::CustomSort(const std::function<int(const TStringList&, int, int)>& compare)
 {
+    // Another order would break the one Find relies on.
+    CheckSortable();
     if (Count() < 2) return;
     Changing();
     // Sort a permutation with the caller's index comparison, then apply it.
@@ -527,12 +535,60 @@ void TStringList::SetValues(const std::string& name, const std::string& value)
     std::string line = name + FNameValueSeparator + value;
     if (i < 0) {
         Add(line);
+    } else if (FSorted && !KeepsOrderAt(i, line)) {
+        ReplaceSorted(i, std::move(line));
     } else {
         Changing();
         FItems[static_cast<std::size_t>(i)]->SetText(line);
         FNameKept = true;   // the line keeps its name: the lookup still holds
         Changed({TStringsChangeKind::scChanged, i});
     }
+}
+
+// True when line may take the place of item i of a sorted list: the list
+// stays ordered (a value changed under a name another line shares may not)
+// and, unless Duplicates accepts them, equals no other line.
+bool TStringList::KeepsOrderAt(int i, const std::string& line) const
+{
+    const auto at = static_cast<std::size_t>(i);
+    const bool ordered = (i == 0 || CompareStrings(FItems[at - 1]->s, line) <= 0) &&
+                         (i + 1 == Count() || CompareStrings(line, FItems[at + 1]->s) <= 0);
+    int index = 0;
+    return ordered && (FDuplicates == TDuplicates::dupAccept || !FindOther(line, i, index));
+}
+
+// Moves item i of a sorted list, given its new text, to the place Add would
+// give it.  Equal to another line, it goes as Duplicates says: refused
+// before any change (dupError), dropped with the old text (dupIgnore).
+void TStringList::ReplaceSorted(int i, std::string line)
+{
+    const std::unique_ptr<Item>& old = FItems[static_cast<std::size_t>(i)];
+    int at = 0;
+    const bool equal = FindOther(line, i, at);
+    if (equal && FDuplicates == TDuplicates::dupError)
+        throw EStringListError("String list does not allow duplicates");
+    Changing();
+    auto item = std::make_unique<Item>(std::move(line), old->obj, old->ref);
+    FItems.erase(static_cast<std::size_t>(i));
+    if (!equal || FDuplicates == TDuplicates::dupAccept) {
+        Find(item->s, at);
+        FItems.insert(static_cast<std::size_t>(at), std::move(item));
+    }
+    Changed();
+}
+
+// True when a line other than item skip compares equal to s.  Equal
+// lines are adjacent; a list sorted before CaseSensitive was cleared may
+// hold several under any Duplicates rule, so the whole run is looked at.
+bool TStringList::FindOther(const std::string& s, int skip, int& index) const
+{
+    if (!Find(s, index)) return false;
+    const auto equal = [&](int k) { return CompareStrings(FItems[static_cast<std::size_t>(k)]->s, s) == 0; };
+    int first = index;
+    while (first > 0 && equal(first - 1)) --first;
+    for (int k = first; k < Count() && equal(k); ++k)
+        if (k != skip) return true;
+    return false;
 }
 
 std::string TStringList::JoinDelimited(char delimiter, char quoteChar, bool strict) const
@@ -720,6 +776,7 @@ void TStringList::Assign(const TPersistent* source)
 {
     if (auto* other = dynamic_cast<const TStringList*>(source)) {
         if (other == this) return;
+        if (FSorted) return AssignSorted(*other);
         TItems copies;
         for (const auto& item : other->FItems) copies.push_back(std::make_unique<Item>(*item));
         UpdateScope update(*this);
@@ -728,6 +785,18 @@ void TStringList::Assign(const TPersistent* source)
         return;
     }
     TPersistent::Assign(source);
+}
+
+// A sorted list takes the other's lines as Add would: in its own order,
+// under its own Duplicates rule.
+void TStringList::AssignSorted(const TStringList& other)
+{
+    std::vector<Item> copies;
+    copies.reserve(other.FItems.size());
+    for (const auto& item : other.FItems) copies.push_back(*item);
+    UpdateScope update(*this);
+    Clear();
+    AddItems(std::move(copies));
 }
 
 void TStringList::EndUpdate()

@@ -99,8 +99,9 @@ public:
     void InsertObject(int index, const std::string& s, TObject* obj);
     void Delete(int index);
     void Clear();
+    // Exchange, Move, SetStrings and CustomSort of a sorted list raise as
+    // Insert does; Assign into it and SetValues keep it sorted.
     void Exchange(int a, int b);
-    // On a sorted list raises as Insert does.
     void Move(int from, int to);
     int IndexOf(const std::string& s) const;
     int IndexOfObject(TObject* obj) const;
@@ -216,6 +217,13 @@ private:
     // allocator's share, and its slot in the list.
     static constexpr std::size_t kLineBytes = sizeof(Item) + 3 * sizeof(void*);
     void CheckIndex(int index) const;
+    // Raises EStringListError "Operation not allowed on sorted list" for a
+    // change that would put an item elsewhere than its sorted place.
+    void CheckSortable() const;
+    bool KeepsOrderAt(int i, const std::string& line) const;
+    void ReplaceSorted(int i, std::string line);
+    bool FindOther(const std::string& s, int skip, int& index) const;
+    void AssignSorted(const TStringList& other);
     // Raises EStringListError naming the first line that holds a line
     // break (it would load back as more than one line).
     void CheckSavable() const;

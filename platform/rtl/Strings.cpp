@@ -190,10 +190,20 @@ int CompareText(std::string_view a, std::string_view b)
     return a.size() < b.size() ? -1 : 1;
 }
 
+static unsigned char LowerAscii(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+
 int AnsiCompareText(std::string_view a, std::string_view b)
 {
     std::size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
+        // Two ASCII characters fold and compare as bytes, as MapCase would
+        // fold them, without decoding.
+        const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[j]);
+        if ((x | y) < 128) {
+            if (LowerAscii(x) != LowerAscii(y)) return LowerAscii(x) < LowerAscii(y) ? -1 : 1;
+            ++i, ++j;
+            continue;
+        }
         char32_t ca = MapCase(NextKeepingHalves(a, i), false);
         char32_t cb = MapCase(NextKeepingHalves(b, j), false);
         if (ca != cb) return ca < cb ? -1 : 1;
@@ -210,7 +220,8 @@ std::string AnsiCaseKey(std::string_view s)
     std::string key;
     key.reserve(4 * s.size());
     for (std::size_t i = 0; i < s.size();) {
-        const char32_t c = MapCase(NextKeepingHalves(s, i), false);
+        const auto byte = static_cast<unsigned char>(s[i]);
+        const char32_t c = byte < 128 ? (++i, LowerAscii(byte)) : MapCase(NextKeepingHalves(s, i), false);
         for (int shift = 24; shift >= 0; shift -= 8) key += static_cast<char>((c >> shift) & 0xFF);
     }
     return key;

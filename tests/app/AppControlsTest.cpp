@@ -661,3 +661,18 @@ TEST_F(MainWindow, BenchmarkCatalogueCallsOnTheWholeCatalogue)
     Catalogue->TitleClick(etLunarEclipse, 6);
     Catalogue->TitleClick(etSolarEclipse, 6);
 }
+
+// A folder name of bytes that are no UTF-8 (which the file system allows),
+// stored in the settings, is shown as the edit can show it and kept as it
+// is until the user edits the shown text: the edit refuses such bytes.
+TEST(PathToTEDlg, FolderNameOfBytesThatAreNoUtf8IsKeptUntilEdited)
+{
+    TPathToTEDlg dlg(nullptr);
+    dlg.SetAutoDetectPathToTE(false);
+    const std::string folder = "/opt/caf\xE9/";
+    dlg.SetTEInstallationPath(folder);
+    EXPECT_EQ(dlg.TEInstallationPath(), folder);
+    EXPECT_EQ(dlg.EPathToTE->Text(), "/opt/caf\xEF\xBF\xBD/");
+    dlg.EPathToTE->SetText("/opt/other");
+    EXPECT_EQ(dlg.TEInstallationPath(), "/opt/other/");
+}

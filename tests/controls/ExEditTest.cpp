@@ -564,8 +564,16 @@ TEST(RangeList, ParseAndFormatTable)
     };
     const Case cases[] = {
         {"1-3,5;7-8", true, {1, 2, 3, 5, 7, 8}, "1-3,5,7-8"},
-        {"5-3", true, {}, ""},
+        {"5-3", false, {}, ""},   // reversed: refused, not dropped unseen
+        {"1,7-5;2", false, {1, 2}, "1-2"},
         {"1,,2", false, {1, 2}, "1-2"},
+        {"1, ,2", false, {1, 2}, "1-2"},
+        {"1,", true, {1}, "1"},   // a final separator ends the text, no empty element
+        {" 5 - 7 , 9\t;\t1 ", true, {5, 6, 7, 9, 1}, "1,5-7,9"},   // blanks around numbers and separators
+        {"5 ", true, {5}, "5"},
+        {"5 6", false, {}, ""},
+        {"- 3", false, {}, ""},
+        {"5\xC2\xA0", false, {}, ""},   // a no-break space is no blank
         {"2,2,1-2", true, {2, 1}, "1-2"},
         {"x,4", false, {4}, "4"},
         {"3-y", false, {}, ""},
@@ -680,7 +688,8 @@ TEST(RangeList, OverlappingRangesAreWalkedOnce)
 
 // Random texts of overlapping, adjacent and nested ranges, reversed ranges
 // and single values give the items, in their order, that adding every
-// value of every element in turn gives.
+// value of every element in turn gives; a reversed range adds nothing and
+// makes the answer false.
 TEST(RangeList, OverlappingRangesMatchAddingEveryValue)
 {
     std::mt19937 rng(125);
@@ -688,20 +697,49 @@ TEST(RangeList, OverlappingRangesMatchAddingEveryValue)
         std::string text;
         std::vector<int32_t> want;
         std::set<int32_t> have;
+        bool ok = true;
         const int elements = 1 + static_cast<int>(rng() % 12);
         for (int e = 0; e < elements; ++e) {
             const int32_t a = static_cast<int32_t>(rng() % 60);
             const bool single = rng() % 3 == 0;
             const int32_t b = single ? a : std::max(0, a + static_cast<int32_t>(rng() % 25) - 3);
             text += (text.empty() ? "" : ",") + std::to_string(a) + (single ? "" : "-" + std::to_string(b));
+            ok = ok && b >= a;
             for (int32_t v = a; v <= b; ++v)
                 if (have.insert(v).second) want.push_back(v);
         }
         TRangeList l;
-        EXPECT_TRUE(l.StrToList(text)) << text;
+        EXPECT_EQ(l.StrToList(text), ok) << text;
         ASSERT_EQ(l.Count(), static_cast<int>(want.size())) << text;
         for (int i = 0; i < l.Count(); ++i) ASSERT_EQ(l.Items(i), want[static_cast<std::size_t>(i)]) << text;
     }
+}
+
+// The cap counted a range's whole span, values already in the list
+// included: "0-500000,250000-750000" was refused with 750,001 values.  Only
+// the new values count, for texts and for AddMultiple; a list at its cap
+// refuses many long ranges quickly however they overlap it.
+TEST(RangeList, CapCountsOnlyNewValues)
+{
+    TRangeList l;
+    EXPECT_TRUE(l.StrToList("0-500000,250000-750000"));
+    EXPECT_EQ(l.Count(), 750001);
+    EXPECT_TRUE(l.StrToList("0-999999,1-999999"));
+    EXPECT_EQ(l.Count(), TRangeList::MaxListCount);
+    EXPECT_TRUE(l.AddMultiple(1000, 5000));
+    EXPECT_FALSE(l.AddMultiple(999999, 2));
+    EXPECT_EQ(l.Count(), TRangeList::MaxListCount);
+
+    // Half the values scattered, then ranges each one value too many.
+    std::string text;
+    for (int v = 0; v < 1000000; v += 2) text += std::to_string(v) + ",";
+    text += "0-999999";   // 500,000 new values: exactly the cap
+    for (int k = 0; k < 100000; ++k) text += ",1000000-1000000,1-1000000";
+    const auto start = tectest::CpuClock::now();
+    EXPECT_FALSE(l.StrToList(text));
+    EXPECT_LT(tectest::CpuClock::now() - start, std::chrono::seconds(20));   // hang guard
+    EXPECT_EQ(l.Count(), TRangeList::MaxListCount);
+    EXPECT_FALSE(l.InList(1000000));
 }
 
 // A run added by a caller meets the same limits as a range in a text:
@@ -774,10 +812,11 @@ TEST(RangeList, EditConvertsItsText)
     EXPECT_EQ(e->Caption(), "Pages 1");
 }
 
-// A text longer than the window holds (32,767 characters, or MaxLength) is
-// refused whole with ERangeError from every writer, the edit as before:
-// the window would cut it, a cut range text reading back values never
-// written and a cut suffix taking characters of the value.
+// A text longer than the window holds (32,767 characters, or MaxLength), or
+// one of bytes that are no UTF-8, is refused whole with ERangeError from
+// every writer, the edit as before: the window would cut or change it, a
+// cut range text reading back values never written and a cut suffix taking
+// characters of the value.
 TEST(ExEdit, TextTheWindowCannotHoldIsRefusedWhole)
 {
     const int limit = TCustomEdit::DefaultTextLimit;
@@ -801,6 +840,11 @@ TEST(ExEdit, TextTheWindowCannotHoldIsRefusedWhole)
          [](TExEdit* e) { e->SetText("abcde"); }},
         {"money grouped past MaxLength", [](TExEdit* e) { e->SetEditType(TExEditType::etMoney); e->SetMaxLength(8); },
          [](TExEdit* e) { e->SetFloatValue(1234567); }},   // "1,234,567": nine characters
+        // Bytes that are no UTF-8 came back from Text() as U+FFFD.
+        {"stray bytes in a link", [](TExEdit* e) { e->SetShowURL(true); }, [](TExEdit* e) { e->SetText("\xFF\xFE://ab"); }},
+        {"a cut sequence", none, [](TExEdit* e) { e->SetText("a\xC3://ab"); }},
+        {"a lone surrogate half", none, [](TExEdit* e) { e->SetText("\xED\xA0\x80"); }},
+        {"a prefix of stray bytes", none, [](TExEdit* e) { e->SetPrefix("\x80 "); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -823,6 +867,9 @@ TEST(ExEdit, TextTheWindowCannotHoldIsRefusedWhole)
     e->SetSuffix(" kg");
     e->SetText(std::string(limit - 3, '7'));
     EXPECT_EQ(e->Text(), std::string(limit - 3, '7'));
+    const std::string replacementAndEmoji = "\xEF\xBF\xBD\xF0\x9F\x98\x80";
+    e->SetText(replacementAndEmoji);
+    EXPECT_EQ(e->Text(), replacementAndEmoji);
 }
 
 // A lower MaxLength leaves the value and its affixes whole: it only limits
@@ -966,14 +1013,16 @@ TEST(ExEditPersistence, IniEntriesRoundTripAndTheAtSign)
 }
 
 
-// Random lookup lists (empty entries, separators, "=", non-Latin text, a
-// value list shorter than the display list) saved and loaded into a fresh
-// edit: every display keeps its own value.
+// Random lookup lists (empty entries, separators, "=", non-Latin text,
+// line breaks, blanks at either end, quotes and backslashes, a value list
+// shorter than the display list) saved and loaded into a fresh edit: every
+// display keeps its own value, and every entry comes back whole.
 TEST(ExEditPersistence, LookupPairsSurviveARoundTrip)
 {
     const std::string ini = FreshIni("pairs.INI");
     const std::vector<std::string> pieces = {"", "a", "Z", ";", ",", "=", "x=y", "\xC3\xA9t\xC3\xA9", "\xE6\x97\xA5\xE9\x98\xB4",
-                                             "\xF0\x9F\x8C\x92", "1-3", "[s]", "two words", "@"};
+                                             "\xF0\x9F\x8C\x92", "1-3", "[s]", "two words", "@",
+                                             " ", "\t", "\r\n", "\n", "\r", "\"", "\\", "\\n", "\\r"};
     std::mt19937 rng(125);
     auto randomText = [&] {
         std::string t;
@@ -1006,6 +1055,53 @@ TEST(ExEditPersistence, LookupPairsSurviveARoundTrip)
 
 // A stored pair whose value entry is missing between others keeps the
 // values that follow on their own displays (taking it gives its display).
+// The edit's text was stored up to its first line break, and without the
+// blanks at either end, silently: "a\nb" came back as "a".  Every text now
+// comes back whole in a fresh edit; texts a line holds as they are stay
+// plain in the file, and plain values of older files read as they are.
+TEST(ExEditPersistence, TextComesBackWhole)
+{
+    const std::string ini = FreshIni("whole.INI");
+    struct Case {
+        std::string text;
+        const char* stored;   // the file's value
+    };
+    const Case cases[] = {
+        {"a\nb", "\"a\\nb\""},
+        {"a\r\nb\r", "\"a\\r\\nb\\r\""},
+        {"  padded  ", "\"  padded  \""},
+        {"\tx", "\"\tx\""},
+        {"\"quoted\"", "\"\"quoted\"\""},
+        {"C:\\new\\n", "C:\\new\\n"},
+        {"back\\\nslash\\", "\"back\\\\\\nslash\\\\\""},
+        {"say \"hi\"", "say \"hi\""},
+        {" @", "\" @\""},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(ini);
+        {
+            Host h;
+            auto* e = PersistingEdit(h, ini);
+            e->SetText(c.text);
+            e->SavePersist();
+            e->Persistence()->Enable = false;
+        }
+        EXPECT_EQ(rtl::TIniFile(ini).ReadString("Edit1", "Edit1", "?"), c.stored) << c.text;
+        Host h;
+        auto* e = PersistingEdit(h, ini);
+        e->SetText("other");
+        e->LoadPersist();
+        e->Persistence()->Enable = false;
+        EXPECT_EQ(e->Text(), c.text);
+    }
+    WriteFile(ini, "[Edit1]\nEdit1=C:\\dir\\name\n");
+    Host h;
+    auto* e = PersistingEdit(h, ini);
+    e->LoadPersist();
+    e->Persistence()->Enable = false;
+    EXPECT_EQ(e->Text(), "C:\\dir\\name");
+}
+
 TEST(ExEditPersistence, MissingValueEntryMovesNoOtherValue)
 {
     const std::string ini = FreshIni("gap.INI");
@@ -1062,8 +1158,8 @@ TEST(ExEditPersistence, LongHistoryAndEntriesOfSeveralLines)
         Host h;
         auto* e = PersistingEdit(h, ini);
         e->SetText("kept");
-        // A list entry of several lines keeps its first line and does not
-        // stop the rest from being saved.
+        // A list entry of several lines is kept whole and does not stop
+        // the rest from being saved.
         e->Lookup()->DisplayList()->Add("two\nlines");
         for (int i = 1; i < 10000; ++i) e->Lookup()->DisplayList()->Add("d" + std::to_string(i));
         const auto start = tectest::CpuClock::now();
@@ -1075,7 +1171,7 @@ TEST(ExEditPersistence, LongHistoryAndEntriesOfSeveralLines)
     e->LoadPersist();
     EXPECT_EQ(e->Text(), "kept");
     ASSERT_EQ(e->Lookup()->DisplayList()->Count(), 10000);
-    EXPECT_EQ(e->Lookup()->DisplayList()->Strings(0), "two");
+    EXPECT_EQ(e->Lookup()->DisplayList()->Strings(0), "two\nlines");
     EXPECT_EQ(e->Lookup()->DisplayList()->Strings(9999), "d9999");
     e->Persistence()->Enable = false;
 }

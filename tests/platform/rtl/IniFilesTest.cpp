@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "TestPaths.h"
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Strings.h"
 #include "HangGuard.h"
@@ -68,6 +70,52 @@ TEST(IniFiles, ReadsTypedValuesWithDefaults)
     ini.ReadSection("Print", names);
     EXPECT_EQ(names[0], "Copies");
     EXPECT_EQ(names.Count(), 10);  // a repeated name is kept
+}
+
+// WriteDateTime stopped at the second: 45000.123456789 read back as
+// 45000.1234490741.  Dates and times now come back to the millisecond (a
+// value on a whole millisecond exactly), in a fresh object and under a
+// day-first format with a two-digit year; texts of the usual forms still read.
+TEST(IniFiles, DatesAndTimesRoundTripToTheMillisecond)
+{
+    const auto file = tectest::ScratchDir("ini-dates") / "dates.ini";
+    const TDateTime ms = 1.0 / 86400000;
+    const TDateTime values[] = {
+        45000.123456789,
+        EncodeDate(2024, 3, 5) + EncodeTime(6, 7, 8, 9),
+        EncodeDate(1, 1, 1) + EncodeTime(0, 0, 0, 1),
+        EncodeDate(1850, 7, 1) + EncodeTime(13, 0, 0, 500),   // before day 0: a negative value
+        EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 999),
+        EncodeDate(1924, 2, 29),
+    };
+    TFormatSettings& fs = FormatSettings();
+    const TFormatSettings saved = fs;
+    for (const char* shortDate : {"yyyy-mm-dd", "d/m/yy"}) {
+        fs.ShortDateFormat = shortDate;
+        {
+            TMemIniFile ini(file.string());
+            for (std::size_t i = 0; i < std::size(values); ++i) {
+                ini.WriteDateTime("D", "v" + std::to_string(i), values[i]);
+                ini.WriteTime("T", "v" + std::to_string(i), values[i]);
+            }
+            ini.UpdateFile();
+        }
+        TMemIniFile back(file.string());
+        for (std::size_t i = 0; i < std::size(values); ++i) {
+            const std::string id = "v" + std::to_string(i);
+            const TDateTime v = back.ReadDateTime("D", id, -1);
+            const double time = std::fabs(values[i] - std::trunc(values[i]));
+            EXPECT_NEAR(v, values[i], ms / 2 + 1e-12) << shortDate << " " << back.ReadString("D", id, "");
+            EXPECT_NEAR(back.ReadTime("T", id, -1), time, ms / 2 + 1e-12) << shortDate << " " << back.ReadString("T", id, "");
+            if (i > 0) EXPECT_EQ(v, values[i]) << shortDate << " " << back.ReadString("D", id, "");
+        }
+    }
+    fs = saved;
+    Spit(file, "[Old]\r\nA=2024-03-05 06:00:07\r\nB=2024-03-05\r\nC=06:00 PM\r\n");
+    TMemIniFile old(file.string());
+    EXPECT_EQ(old.ReadDateTime("Old", "A", 0), EncodeDate(2024, 3, 5) + EncodeTime(6, 0, 7, 0));
+    EXPECT_EQ(old.ReadDateTime("Old", "B", 0), EncodeDate(2024, 3, 5));
+    EXPECT_EQ(old.ReadTime("Old", "C", 0), EncodeTime(18, 0, 0, 0));
 }
 
 TEST(IniFiles, WritesKeepCommentsAndRoundTrip)

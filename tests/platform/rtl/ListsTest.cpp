@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <tuple>
@@ -161,6 +162,64 @@ TEST(StringList, SortedListsAndDuplicates)
     EXPECT_EQ(index, 2);
     list.SetCaseSensitive(true);
     EXPECT_EQ(list.IndexOf("apple"), -1);
+}
+
+// Every change of a sorted list either keeps the order Find relies on or is
+// refused before it changes anything: Exchange broke the order, so that
+// IndexOf no longer found an item the list held.
+TEST(StringList, SortedListChangesKeepTheOrderOrAreRefused)
+{
+    const std::vector<std::string> start{"a=1", "A=2", "b=1", "c"};
+    auto sorted = [&](TDuplicates d = TDuplicates::dupAccept) {
+        auto l = std::make_unique<TStringList>();
+        l->SetDuplicates(d);
+        l->SetSorted(true);
+        for (const auto& s : start) l->Add(s);
+        return l;
+    };
+    const std::pair<const char*, std::function<void(TStringList&)>> refused[] = {
+        {"Exchange", [](TStringList& l) { l.Exchange(0, 3); }},
+        {"Move", [](TStringList& l) { l.Move(3, 0); }},
+        {"SetStrings", [](TStringList& l) { l.SetStrings(0, "z"); }},
+        {"Insert", [](TStringList& l) { l.Insert(0, "z"); }},
+        {"CustomSort", [](TStringList& l) { l.CustomSort([](const TStringList& t, int a, int b) { return b - a; }); }},
+    };
+    for (const auto& [name, change] : refused) {
+        auto l = sorted();
+        const auto before = l->ToVector();
+        try {
+            change(*l);
+            ADD_FAILURE() << name << " was accepted";
+        } catch (const EStringListError& e) {
+            EXPECT_EQ(e.Message(), "Operation not allowed on sorted list") << name;
+        }
+        EXPECT_EQ(l->ToVector(), before) << name;
+    }
+
+    auto ordered = [](const TStringList& l) {
+        for (int i = 1; i < l.Count(); ++i)
+            if (AnsiCompareText(l.Strings(i - 1), l.Strings(i)) > 0) return false;
+        for (int i = 0; i < l.Count(); ++i)
+            if (AnsiCompareText(l.Strings(l.IndexOf(l.Strings(i))), l.Strings(i)) != 0) return false;
+        return true;
+    };
+    // A value set under a name two lines share moves the line to its place.
+    auto l = sorted();
+    l->SetValues("a", "9");
+    EXPECT_EQ(l->ToVector(), (std::vector<std::string>{"A=2", "a=9", "b=1", "c"}));
+    EXPECT_TRUE(ordered(*l));
+    // Equal to another line: dropped under dupIgnore, refused untouched under dupError.
+    auto ignore = sorted(TDuplicates::dupIgnore);
+    ignore->SetValues("a", "2");
+    EXPECT_EQ(ignore->ToVector(), (std::vector<std::string>{"A=2", "b=1", "c"}));
+    auto error = sorted(TDuplicates::dupError);
+    EXPECT_THROW(error->SetValues("a", "2"), EStringListError);
+    EXPECT_EQ(error->ToVector(), start);
+    // Assign into a sorted list sorts what it takes.
+    TStringList plain{"z", "y", "a=0"};
+    l->Assign(&plain);
+    EXPECT_EQ(l->ToVector(), (std::vector<std::string>{"a=0", "y", "z"}));
+    EXPECT_TRUE(ordered(*l));
 }
 
 TEST(StringList, NamesAndValues)

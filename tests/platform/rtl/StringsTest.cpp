@@ -287,3 +287,35 @@ TEST(Strings, HalvesAndStrayBytesKeepTheirPlaceInOrderAndCase)
     EXPECT_EQ(AnsiUpperCase("x" + high + "y" + stray + "\xC3\xA9"), "X" + high + "Y" + stray + "\xC3\x89");
     EXPECT_EQ(AnsiLowerCase("X" + low + "Z"), "x" + low + "z");
 }
+
+// Case-insensitive compares and keys fold ASCII bytes without decoding
+// them: the results are those of the full fold (each text lowered whole,
+// then compared by code point), over ASCII, Latin-1, Greek, the Turkish
+// dotted and dotless i, the sharp s and the Kelvin sign, at the start of a
+// text and after an ASCII prefix.
+TEST(Strings, CaseInsensitiveComparesAgreeWithTheFullFold)
+{
+    const std::vector<std::string> words{
+        "", "a", "A", "b", "Z", "[", "_", "`", "{", "~", "abc", "ABD", "ab",
+        "\xC3\xA1", "\xC3\x81", "\xC3\xBF", "\xC3\xB7", "\xC3\x97",   // á Á ÿ ÷ ×
+        "\xCE\xB1", "\xCE\x91", "\xCF\x82", "\xCF\x83", "\xCE\xA3",   // α Α ς σ Σ
+        "i", "I", "\xC4\xB0", "\xC4\xB1",                             // i I İ ı
+        "\xC3\x9F", "ss", "SS", "\xE1\xBA\x9E",                         // ß ss SS ẞ
+        "k", "K", "\xE2\x84\xAA",                                       // k K Kelvin sign
+    };
+    std::vector<std::string> texts;
+    for (const auto& w : words) {
+        texts.push_back(w);
+        texts.push_back("Key" + w);
+        texts.push_back("key" + w + "z");
+    }
+    const auto sign = [](int c) { return (c > 0) - (c < 0); };
+    for (const auto& a : texts)
+        for (const auto& b : texts) {
+            const int full = sign(CompareStr(AnsiLowerCase(a), AnsiLowerCase(b)));
+            ASSERT_EQ(sign(AnsiCompareText(a, b)), full) << a << " / " << b;
+            ASSERT_EQ(AnsiCaseKey(a) == AnsiCaseKey(b), full == 0) << a << " / " << b;
+        }
+    EXPECT_TRUE(AnsiSameText("KEY\xC3\x81", "key\xC3\xA1"));
+    EXPECT_LT(AnsiCompareText("key~", "KEY\xC3\xA1"), 0);   // ASCII before Latin-1
+}
