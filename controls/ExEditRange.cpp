@@ -127,8 +127,11 @@ struct TRangeList::TReader {
         int32_t a = 0, b = 0;
         const bool okA = ReadInt(lo, a);
         const bool okB = ReadInt(hi, b);
-        // A reversed range adds nothing: refused rather than dropped unseen.
-        if (!okA || !okB || b < a || !Fits(a, b)) ok = false;
+        // A reversed range ("5-3") is an empty range: it adds nothing and
+        // is no error.
+        if (!okA || !okB) ok = false;
+        else if (b < a) return;
+        else if (!Fits(a, b)) ok = false;
         else AddUncovered(a, b);
     }
 
