@@ -458,7 +458,9 @@ void WriteCollectionXML(rtl::TCollection& collection, rtl::TWriter& writer, Tqlr
     writer.WriteListBegin();
     for (int i = 0; i < collection.Count(); ++i) {
         writer.WriteListBegin();
-        writer.WriteString(serializer.ObjToXML(collection.Items(i)));
+        rtl::TCollectionItem* item = collection.Items(i);
+        auto* variable = dynamic_cast<TqlrVariable*>(item);
+        writer.WriteString(variable ? VariableToXML(serializer, variable) : serializer.ObjToXML(item));
         writer.WriteListEnd();
     }
     writer.WriteListEnd();
@@ -517,7 +519,8 @@ void ReadCollectionXML(rtl::TCollection& collection, rtl::TReader& reader, TqlrC
         while (!reader.EndOfList()) text = reader.ReadString();
         reader.ReadListEnd();
         rtl::TCollectionItem* item = collection.Add();
-        if (serializer == &own) own.ReadPersistentStr(report, item, text);
+        if (auto* variable = dynamic_cast<TqlrVariable*>(item)) VariableFromXML(*serializer, text, variable);
+        else if (serializer == &own) own.ReadPersistentStr(report, item, text);
         else serializer->XMLToObj(text, item);
     }
     reader.ReadListEnd();

@@ -117,8 +117,6 @@ void TqlrVariables::GetVariablesList(const std::string& category, rtl::TStringLi
 
 namespace {
 
-// An Empty value (or an empty text) is written as an empty Value, which
-// reads back as Empty; a Null value is not written and reads back as Null.
 bool HoldsEmptyText(const rtl::Variant& value)
 {
     return value.IsEmpty() || (value.IsString() && value.AsString().empty());
@@ -126,15 +124,28 @@ bool HoldsEmptyText(const rtl::Variant& value)
 
 } // namespace
 
+std::string VariableToXML(TqlrXMLSerializer& serializer, TqlrVariable* variable)
+{
+    // The serializer leaves out an empty value, as it does a Null one.
+    std::string text = serializer.ObjToXML(variable);
+    if (HoldsEmptyText(variable->Value())) text += " Value=\"\"";
+    return text;
+}
+
+void VariableFromXML(TqlrXMLSerializer& serializer, const std::string& text, TqlrVariable* variable)
+{
+    serializer.XMLToObj(text, variable);
+    if (HoldsEmptyText(variable->Value())) variable->SetValue(rtl::Variant::Empty());
+}
+
 void TqlrVariables::SaveToXMLItem(TqlrXMLItem* item)
 {
     TqlrXMLSerializer serializer(nullptr);
     for (int i = 0; i < Count(); ++i) {
         TqlrXMLItem* child = item->Add();
         child->SetName("item");
-        std::string text = serializer.ObjToXML(GetItem(i));
+        std::string text = VariableToXML(serializer, GetItem(i));
         if (!text.empty() && text[0] == ' ') text.erase(0, 1);
-        if (HoldsEmptyText(GetItem(i)->Value())) text += " Value=\"\"";
         child->SetText(text);
     }
 }
@@ -161,9 +172,7 @@ void TqlrVariables::LoadFromXMLItem(TqlrXMLItem* item, bool oldXMLFormat)
     for (int i = 0; i < item->Count(); ++i) {
         TqlrXMLItem* child = item->Items(i);
         if (!rtl::SameText(child->Name(), "item")) continue;
-        TqlrVariable* v = Add();
-        serializer.XMLToObj(child->Text(), v);
-        if (HoldsEmptyText(v->Value())) v->SetValue(rtl::Variant::Empty());
+        VariableFromXML(serializer, child->Text(), Add());
     }
 }
 
