@@ -122,12 +122,27 @@ bool HoldsEmptyText(const rtl::Variant& value)
     return value.IsEmpty() || (value.IsString() && value.AsString().empty());
 }
 
+// The item of a variables file that is damaged: no Name, a reference to no
+// character, or a value the serializer could not apply.  It raises, naming
+// the item by its position.
+void CheckVariableItem(const TqlrXMLItem& child, int index, const TqlrXMLSerializer& serializer)
+{
+    auto damaged = [index](const std::string& why) {
+        throw TqlrInvalidXMLException("Damaged variables file: item " + std::to_string(index + 1) + " " + why);
+    };
+    if (!child.PropExists("Name")) damaged("has no Name");
+    if (!XMLReferencesValid(child.Text())) damaged("holds an unknown entity or a reference to no character");
+    if (serializer.Errors().Count() > 0) damaged("cannot be read: " + serializer.Errors().Strings(0));
+}
+
 } // namespace
 
 std::string VariableToXML(TqlrXMLSerializer& serializer, TqlrVariable* variable)
 {
-    // The serializer leaves out an empty value, as it does a Null one.
+    // The serializer leaves out an empty text: an empty name is written
+    // all the same, and an empty value as the Empty marker (Null stays out).
     std::string text = serializer.ObjToXML(variable);
+    if (variable->Name().empty()) text.insert(0, " Name=\"\"");
     if (HoldsEmptyText(variable->Value())) text += " Value=\"\"";
     return text;
 }
@@ -166,14 +181,18 @@ void TqlrVariables::SaveToFile(const std::string& fileName)
 
 void TqlrVariables::LoadFromXMLItem(TqlrXMLItem* item, bool oldXMLFormat)
 {
-    Clear();
+    // Read into a list of its own: a damaged item raises and leaves these
+    // variables as they were.
+    TqlrVariables read;
     TqlrXMLSerializer serializer(nullptr);
     serializer.SetOldFormat(oldXMLFormat);
     for (int i = 0; i < item->Count(); ++i) {
         TqlrXMLItem* child = item->Items(i);
         if (!rtl::SameText(child->Name(), "item")) continue;
-        VariableFromXML(serializer, child->Text(), Add());
+        VariableFromXML(serializer, child->Text(), read.Add());
+        CheckVariableItem(*child, i, serializer);
     }
+    Assign(&read);
 }
 
 void TqlrVariables::LoadFromStream(rtl::TStream& stream)

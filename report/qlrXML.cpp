@@ -717,6 +717,33 @@ std::string XMLToStr(std::string_view s)
     return out;
 }
 
+namespace {
+
+bool StartsNamedReference(std::string_view s)
+{
+    return s.starts_with("&quot;") || s.starts_with("&amp;") || s.starts_with("&lt;") || s.starts_with("&gt;");
+}
+
+bool StartsScalarReference(std::string_view s)
+{
+    const std::size_t semi = s.find(';');
+    int32_t code = 0;
+    if (!s.starts_with("&#") || semi == std::string_view::npos || !rtl::TryStrToInt(s.substr(2, semi - 2), code))
+        return false;
+    return code >= 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+}
+
+} // namespace
+
+bool XMLReferencesValid(std::string_view s)
+{
+    for (std::size_t at = s.find('&'); at != std::string_view::npos; at = s.find('&', at + 1)) {
+        const std::string_view rest = s.substr(at);
+        if (!StartsNamedReference(rest) && !StartsScalarReference(rest)) return false;
+    }
+    return true;
+}
+
 std::string ValueToXML(const rtl::Variant& value)
 {
     switch (value.VarType()) {

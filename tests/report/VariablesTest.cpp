@@ -139,13 +139,40 @@ TEST(ReportVariables, FileRoundTrip)
         EXPECT_EQ(Names(back), "[ Cat][Nothing][Five][Text]");
     }
 
-    // A damaged file raises and leaves the variables as they were.
+    // A damaged file raises and leaves the variables as they were: one cut
+    // short, or whose second item has no Name or a reference to no character.
     back.SetVariable("Kept", rtl::Variant(7));
-    rtl::TMemoryStream damaged;
-    damaged.WriteString("<?xml version=\"1.0\"?><variables><item Name=\"A\"/><item Na");
-    damaged.SetPosition(0);
-    EXPECT_ANY_THROW(back.LoadFromStream(damaged));
-    EXPECT_EQ(Names(back), "[ Cat][Nothing][Five][Text][Kept]");
+    const std::string first = "<?xml version=\"1.0\"?><variables><item Name=\"A\" Value=\"1\"/>";
+    for (const std::string& text : {first + "<item Na",
+                                    first + "<item Nme=\"\" Value=\"2\"/></variables>",
+                                    first + "<item Name=\"B\" Value=\"&#xD800;\"/></variables>",
+                                    first + "<item Name=\"B\" Value=\"&#56320;\"/></variables>",
+                                    first + "<item Name=\"B\" Value=\"&#1114112;\"/></variables>",
+                                    first + "<item Name=\"B\" Value=\"&bogus;\"/></variables>",
+                                    first + "<item Name=\"B\" Value=\"a & b\"/></variables>",
+                                    first + "<item Name=\"&#zz;\"/></variables>"}) {
+        SCOPED_TRACE(text);
+        rtl::TMemoryStream damaged;
+        damaged.WriteString(text);
+        damaged.SetPosition(0);
+        EXPECT_THROW(back.LoadFromStream(damaged), TqlrInvalidXMLException);
+        EXPECT_EQ(Names(back), "[ Cat][Nothing][Five][Text][Kept]");
+    }
+
+    // Every reference the file may hold reads; a variable of no name is
+    // written with its empty Name and reads back.
+    rtl::TMemoryStream sound;
+    sound.WriteString(first + "<item Name=\"B\" Value=\"&quot;&amp;&lt;&gt;&#38;&#128512;&#0;\"/></variables>");
+    sound.SetPosition(0);
+    back.LoadFromStream(sound);
+    EXPECT_EQ(back.GetVariable("B").AsString(), std::string("\"&<>&\xF0\x9F\x98\x80") + '\0');
+    TqlrVariables unnamed;
+    unnamed.SetVariable("", rtl::Variant(3));
+    ms.Clear();
+    unnamed.SaveToStream(ms);
+    ms.SetPosition(0);
+    back.LoadFromStream(ms);
+    EXPECT_EQ(Names(back), "[]");
 }
 
 namespace {
