@@ -409,12 +409,29 @@ void TqlrXMLWriter::WriteRootItem(TqlrXMLItem* rootItem)
     Flush();
 }
 
+namespace {
+
+// Whether the reader takes an element name back as written: an ASCII letter
+// or "_" first, then letters, digits, "_", "-", "." or ":".  A blank, "/",
+// "<", ">" or a quote would end or break the tag, and a byte beyond ASCII is
+// not in the single-byte names the reader decodes.
+bool IsXMLElementName(std::string_view name)
+{
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    auto nameChar = [&letter](char c) { return letter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':'; };
+    return !name.empty() && letter(name.front()) && std::all_of(name.begin() + 1, name.end(), nameChar);
+}
+
+} // namespace
+
 void TqlrXMLWriter::WriteItem(TqlrXMLItem* item, int level, int depth)
 {
-    // A tree built in memory deeper or larger than any reader takes is not
-    // written.
+    // A tree built in memory deeper or larger than any reader takes, or
+    // with an element name the reader cannot read back, is not written.
     if (depth > kXMLMaxDepth) throw TqlrInvalidXMLException(kXMLTooDeepMessage, 0);
     if (++FItems > kXMLMaxItems) throw TqlrInvalidXMLException(kXMLTooManyItemsMessage, 0);
+    if (!IsXMLElementName(item->Name()))
+        throw TqlrInvalidXMLException("Not an XML element name: \"" + item->Name() + "\"", 0);
     // An item swapped out to the cache file is read back for the write and
     // given up again after it, however the write ends (a full disk, a limit
     // reached further on): left loaded but marked not loaded, its next
