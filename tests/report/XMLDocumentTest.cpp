@@ -158,17 +158,19 @@ TEST(ReportXMLReader, EdgeCases)
     }
 }
 
-// Damage found anywhere in the text leaves the document as it was: the
-// same root object with the same tree, and its swap file still serving.
 // The writer refuses an element name its reader would not give back as it
 // was (a blank or "/" ends the name, "<" and ">" break the tag, a byte
-// beyond ASCII is lost); the names it takes read back.
+// beyond ASCII is lost, an empty name loses the rest of the document); the
+// names it takes read back.
 TEST(ReportXMLWriter, ElementNamesReadBackOrAreRefused)
 {
     auto write = [](const std::string& name, rtl::TMemoryStream& out) {
         TqlrXMLDocument doc;
         doc.Root()->SetName("root");
-        doc.Root()->Add()->SetName(name);
+        TqlrXMLItem* it = doc.Root()->Add();
+        it->SetName(name);
+        it->SetProp("p", "1");
+        it->Add()->SetName("kid");
         doc.Root()->Add()->SetName("after");
         doc.SaveToStream(out);
     };
@@ -190,10 +192,12 @@ TEST(ReportXMLWriter, ElementNamesReadBackOrAreRefused)
         out.SetPosition(0);
         TqlrXMLDocument back;
         back.LoadFromStream(out);
-        EXPECT_EQ(Dump(back.Root()), "root(" + name + ",after)");
+        EXPECT_EQ(Dump(back.Root()), "root(" + name + "{p=\"1\"}(kid),after)");
     }
 }
 
+// Damage found anywhere in the text leaves the document as it was: the
+// same root object with the same tree, and its swap file still serving.
 TEST(ReportXMLDocument, AFailedLoadLeavesTheDocumentAsItWas)
 {
     TqlrXMLDocument doc;
