@@ -122,19 +122,6 @@ bool HoldsEmptyText(const rtl::Variant& value)
     return value.IsEmpty() || (value.IsString() && value.AsString().empty());
 }
 
-// The item of a variables file that is damaged: no Name, a reference to no
-// character, or a value the serializer could not apply.  It raises, naming
-// the item by its position.
-void CheckVariableItem(const TqlrXMLItem& child, int index, const TqlrXMLSerializer& serializer)
-{
-    auto damaged = [index](const std::string& why) {
-        throw TqlrInvalidXMLException("Damaged variables file: item " + std::to_string(index + 1) + " " + why);
-    };
-    if (!child.PropExists("Name")) damaged("has no Name");
-    if (!XMLReferencesValid(child.Text())) damaged("holds an unknown entity or a reference to no character");
-    if (serializer.Errors().Count() > 0) damaged("cannot be read: " + serializer.Errors().Strings(0));
-}
-
 } // namespace
 
 std::string VariableToXML(TqlrXMLSerializer& serializer, TqlrVariable* variable)
@@ -189,8 +176,8 @@ void TqlrVariables::LoadFromXMLItem(TqlrXMLItem* item, bool oldXMLFormat)
     for (int i = 0; i < item->Count(); ++i) {
         TqlrXMLItem* child = item->Items(i);
         if (!rtl::SameText(child->Name(), "item")) continue;
+        CheckListFileItem(*child, i, "variables file");
         VariableFromXML(serializer, child->Text(), read.Add());
-        CheckVariableItem(*child, i, serializer);
     }
     Assign(&read);
 }

@@ -761,6 +761,15 @@ bool XMLReferencesValid(std::string_view s)
     return true;
 }
 
+void CheckListFileItem(const TqlrXMLItem& item, int index, const std::string& file)
+{
+    auto damaged = [&](const std::string& why) {
+        throw TqlrInvalidXMLException("Damaged " + file + ": item " + std::to_string(index + 1) + " " + why);
+    };
+    if (!item.PropExists("Name")) damaged("has no Name");
+    if (!XMLReferencesValid(item.Text())) damaged("holds an unknown entity or a reference to no character");
+}
+
 std::string ValueToXML(const rtl::Variant& value)
 {
     switch (value.VarType()) {
