@@ -127,23 +127,13 @@ TEST(ReportVariables, FileRoundTrip)
     EXPECT_EQ(five.AsString(), "5");
     EXPECT_EQ(back.GetVariable("Text").AsString(), "a \"quoted\" & <b>");
 
-    // A document of another kind (another root, or none) is refused and
-    // the list stays.
-    for (const char* text : {"<?xml version=\"1.0\"?><stylesheet><item Name=\"A\"/></stylesheet>",
-                             "<?xml version=\"1.0\"?><TqlrReport><item Name=\"A\"/></TqlrReport>", ""}) {
-        SCOPED_TRACE(text);
-        rtl::TMemoryStream other;
-        other.WriteString(text);
-        other.SetPosition(0);
-        EXPECT_THROW(back.LoadFromStream(other), TqlrInvalidXMLException);
-        EXPECT_EQ(Names(back), "[ Cat][Nothing][Five][Text]");
-    }
-
-    // A damaged file raises and leaves the variables as they were: one cut
-    // short, or whose second item has no Name or a reference to no character.
-    back.SetVariable("Kept", rtl::Variant(7));
+    // A document of another kind (another root, or none) is refused, and so
+    // is a damaged one: cut short, or whose second item has no Name or a
+    // reference to no character.  The list stays as it was.
     const std::string first = "<?xml version=\"1.0\"?><variables><item Name=\"A\" Value=\"1\"/>";
-    for (const std::string& text : {first + "<item Na",
+    for (const std::string& text : {std::string("<?xml version=\"1.0\"?><stylesheet><item Name=\"A\"/></stylesheet>"),
+                                    std::string("<?xml version=\"1.0\"?><TqlrReport><item Name=\"A\"/></TqlrReport>"),
+                                    std::string(), first + "<item Na",
                                     first + "<item Nme=\"\" Value=\"2\"/></variables>",
                                     first + "<item Name=\"B\" Value=\"&#xD800;\"/></variables>",
                                     first + "<item Name=\"B\" Value=\"&#56320;\"/></variables>",
@@ -156,7 +146,7 @@ TEST(ReportVariables, FileRoundTrip)
         damaged.WriteString(text);
         damaged.SetPosition(0);
         EXPECT_THROW(back.LoadFromStream(damaged), TqlrInvalidXMLException);
-        EXPECT_EQ(Names(back), "[ Cat][Nothing][Five][Text][Kept]");
+        EXPECT_EQ(Names(back), "[ Cat][Nothing][Five][Text]");
     }
 
     // Every reference the file may hold reads; a variable of no name is
