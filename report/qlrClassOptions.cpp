@@ -271,7 +271,8 @@ namespace {
 void CheckStyleItems(const TqlrXMLItem* style)
 {
     if (!XMLReferencesValid(style->Text()))
-        throw TqlrInvalidXMLException("Damaged style file: its name holds an unknown entity or a reference to no character");
+        throw TqlrInvalidXMLException(
+            "Damaged style file: its name holds an unknown entity or a reference to no character");
     std::set<std::string> names;
     for (int i = 0; i < style->Count(); ++i) {
         const TqlrXMLItem* child = style->Items(i);

@@ -418,7 +418,9 @@ namespace {
 bool IsXMLElementName(std::string_view name)
 {
     auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
-    auto nameChar = [&letter](char c) { return letter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':'; };
+    auto nameChar = [&letter](char c) {
+        return letter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+    };
     return !name.empty() && letter(name.front()) && std::all_of(name.begin() + 1, name.end(), nameChar);
 }
 
