@@ -29,10 +29,9 @@ std::string ItemText(const TrcChartItem& item)
 
 void SetItemText(TrcChartItem& item, const std::string& text, int maxLength)
 {
-    std::size_t n = std::min<std::size_t>(text.size(), std::clamp(maxLength, 0, 17));
-    // Cut before a character, never inside one (the record keeps whole
-    // characters of the text, in as many bytes as they take).
-    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    // The text is in the single-byte ANSI code page: every byte is a whole
+    // character, so the first maxLength bytes are the first characters.
+    const std::size_t n = std::min<std::size_t>(text.size(), std::clamp(maxLength, 0, 17));
     std::memset(item.TextChars, 0, sizeof item.TextChars);
     std::memcpy(item.TextChars, text.data(), n);
     item.TextLen = static_cast<uint8_t>(n);

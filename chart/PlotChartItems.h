@@ -73,6 +73,8 @@ bool StorableItem(const TrcChartItem& item);
 static_assert(sizeof(TrcChartItem) == 104, "the data file's record is 104 bytes");
 
 // The text of an item, and storing one (cut to maxLength bytes, at most 17).
+// Both are bytes in the ANSI code page (rtl::AnsiCodePage(), single-byte),
+// one byte a character: convert UTF-8 text with rtl::UTF8ToCodePage first.
 std::string ItemText(const TrcChartItem& item);
 void SetItemText(TrcChartItem& item, const std::string& text, int maxLength = 15);
 

@@ -420,7 +420,8 @@ TqlrReport::~TqlrReport()
 }
 
 // The data-set list, the variables and the styles travel as the defined
-// properties "Datasets", "Variables" and "Style" (the collection forms of WriteCollectionXML).
+// properties "Datasets", "Variables" and "Style" (the collection forms of WriteCollectionXML),
+// the styles' name as "StyleName".
 // Over an ancestor report a list is written whenever the ancestor's has
 // items, empty too, so that an heir's emptied list reads back empty.
 void TqlrReport::DefineProperties(rtl::TFiler& filer)
@@ -445,6 +446,12 @@ void TqlrReport::DefineProperties(rtl::TFiler& filer)
             FStyles->Apply();
         },
         [this](rtl::TWriter& w) { WriteCollectionXML(*FStyles, w, this); }, stored(*FStyles, &TqlrReport::FStyles));
+    // The styles' own name comes last: a reader that does not know it stops
+    // there with nothing else left to read.
+    filer.DefineProperty(
+        "StyleName", [this](rtl::TReader& r) { FStyles->SetName(r.ReadString()); },
+        [this](rtl::TWriter& w) { w.WriteString(FStyles->Name()); },
+        !FStyles->Name().empty() || (ancestor && !ancestor->FStyles->Name().empty()));
 }
 
 void WriteCollectionXML(rtl::TCollection& collection, rtl::TWriter& writer, TqlrComponent* owner)
@@ -458,7 +465,9 @@ void WriteCollectionXML(rtl::TCollection& collection, rtl::TWriter& writer, Tqlr
     writer.WriteListBegin();
     for (int i = 0; i < collection.Count(); ++i) {
         writer.WriteListBegin();
-        writer.WriteString(serializer.ObjToXML(collection.Items(i)));
+        rtl::TCollectionItem* item = collection.Items(i);
+        auto* variable = dynamic_cast<TqlrVariable*>(item);
+        writer.WriteString(variable ? VariableToXML(serializer, variable) : serializer.ObjToXML(item));
         writer.WriteListEnd();
     }
     writer.WriteListEnd();
@@ -517,7 +526,8 @@ void ReadCollectionXML(rtl::TCollection& collection, rtl::TReader& reader, TqlrC
         while (!reader.EndOfList()) text = reader.ReadString();
         reader.ReadListEnd();
         rtl::TCollectionItem* item = collection.Add();
-        if (serializer == &own) own.ReadPersistentStr(report, item, text);
+        if (auto* variable = dynamic_cast<TqlrVariable*>(item)) VariableFromXML(*serializer, text, variable);
+        else if (serializer == &own) own.ReadPersistentStr(report, item, text);
         else serializer->XMLToObj(text, item);
     }
     reader.ReadListEnd();

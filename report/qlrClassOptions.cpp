@@ -265,14 +265,19 @@ void TqlrStyles::SaveToXMLItem(TqlrXMLItem* item)
 
 namespace {
 
-// Style names are unique regardless of case: a file naming two styles alike
-// is damaged, and refused before anything changes.
-void CheckStyleNames(const TqlrXMLItem* style)
+// A style file is damaged, and refused before anything changes, when its
+// name or an item holds a reference to no character, an item has no Name,
+// or names a style another item names (unique regardless of case).
+void CheckStyleItems(const TqlrXMLItem* style)
 {
+    if (!XMLReferencesValid(style->Text()))
+        throw TqlrInvalidXMLException(
+            "Damaged style file: its name holds an unknown entity or a reference to no character");
     std::set<std::string> names;
     for (int i = 0; i < style->Count(); ++i) {
         const TqlrXMLItem* child = style->Items(i);
         if (!rtl::SameText(child->Name(), "item")) continue;
+        CheckListFileItem(*child, i, "style file");
         const std::string name = child->Prop("Name");
         if (!names.insert(rtl::AnsiUpperCase(name)).second)
             throw TqlrInvalidXMLException("Duplicate style name \"" + name + "\"");
@@ -311,7 +316,7 @@ void TqlrStyles::LoadFromStream(rtl::TStream& stream)
     if (doc.CutOff()) throw TqlrInvalidXMLException(kCutOffMessage);
     if (!rtl::SameText(doc.Root()->Name(), "style"))
         throw TqlrInvalidXMLException("Not a style: the document is \"" + doc.Root()->Name() + "\"");
-    CheckStyleNames(doc.Root());
+    CheckStyleItems(doc.Root());
     Clear();
     LoadFromXMLItem(doc.Root(), doc.OldVersion());
 }
@@ -383,7 +388,7 @@ void TqlrStyleSheet::LoadFromStream(rtl::TStream& stream)
     if (!rtl::SameText(doc.Root()->Name(), "stylesheet"))
         throw TqlrInvalidXMLException("Not a style sheet: the document is \"" + doc.Root()->Name() + "\"");
     for (int i = 0; i < doc.Root()->Count(); ++i)
-        if (rtl::SameText(doc.Root()->Items(i)->Name(), "style")) CheckStyleNames(doc.Root()->Items(i));
+        if (rtl::SameText(doc.Root()->Items(i)->Name(), "style")) CheckStyleItems(doc.Root()->Items(i));
     Clear();
     for (int i = 0; i < doc.Root()->Count(); ++i) {
         TqlrXMLItem* child = doc.Root()->Items(i);

@@ -113,6 +113,7 @@ void TqlrReport::Clear()
     FDataSets->Clear();
     FVariables->Clear();
     FStyles->Clear();
+    FStyles->SetName("");
     FEngineOptions->Clear();
     FPreviewOptions->Clear();
     FPrintOptions->Clear();

@@ -117,8 +117,6 @@ void TqlrVariables::GetVariablesList(const std::string& category, rtl::TStringLi
 
 namespace {
 
-// An Empty value (or an empty text) is written as an empty Value, which
-// reads back as Empty; a Null value is not written and reads back as Null.
 bool HoldsEmptyText(const rtl::Variant& value)
 {
     return value.IsEmpty() || (value.IsString() && value.AsString().empty());
@@ -126,15 +124,30 @@ bool HoldsEmptyText(const rtl::Variant& value)
 
 } // namespace
 
+std::string VariableToXML(TqlrXMLSerializer& serializer, TqlrVariable* variable)
+{
+    // The serializer leaves out an empty text: an empty name is written
+    // all the same, and an empty value as the Empty marker (Null stays out).
+    std::string text = serializer.ObjToXML(variable);
+    if (variable->Name().empty()) text.insert(0, " Name=\"\"");
+    if (HoldsEmptyText(variable->Value())) text += " Value=\"\"";
+    return text;
+}
+
+void VariableFromXML(TqlrXMLSerializer& serializer, const std::string& text, TqlrVariable* variable)
+{
+    serializer.XMLToObj(text, variable);
+    if (HoldsEmptyText(variable->Value())) variable->SetValue(rtl::Variant::Empty());
+}
+
 void TqlrVariables::SaveToXMLItem(TqlrXMLItem* item)
 {
     TqlrXMLSerializer serializer(nullptr);
     for (int i = 0; i < Count(); ++i) {
         TqlrXMLItem* child = item->Add();
         child->SetName("item");
-        std::string text = serializer.ObjToXML(GetItem(i));
+        std::string text = VariableToXML(serializer, GetItem(i));
         if (!text.empty() && text[0] == ' ') text.erase(0, 1);
-        if (HoldsEmptyText(GetItem(i)->Value())) text += " Value=\"\"";
         child->SetText(text);
     }
 }
@@ -155,16 +168,18 @@ void TqlrVariables::SaveToFile(const std::string& fileName)
 
 void TqlrVariables::LoadFromXMLItem(TqlrXMLItem* item, bool oldXMLFormat)
 {
-    Clear();
+    // Read into a list of its own: a damaged item raises and leaves these
+    // variables as they were.
+    TqlrVariables read;
     TqlrXMLSerializer serializer(nullptr);
     serializer.SetOldFormat(oldXMLFormat);
     for (int i = 0; i < item->Count(); ++i) {
         TqlrXMLItem* child = item->Items(i);
         if (!rtl::SameText(child->Name(), "item")) continue;
-        TqlrVariable* v = Add();
-        serializer.XMLToObj(child->Text(), v);
-        if (HoldsEmptyText(v->Value())) v->SetValue(rtl::Variant::Empty());
+        CheckListFileItem(*child, i, "variables file");
+        VariableFromXML(serializer, child->Text(), read.Add());
     }
+    Assign(&read);
 }
 
 void TqlrVariables::LoadFromStream(rtl::TStream& stream)

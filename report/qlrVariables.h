@@ -39,6 +39,15 @@ private:
     rtl::Variant FValue = rtl::Variant::Null();
 };
 
+class TqlrXMLSerializer;
+
+// The XML attributes of one variable, written and read alike by every file
+// that holds variables (the variables file, a template, an heir's file): an
+// Empty value or an empty text is written as Value="" and reads back as
+// Empty; a Null value is not written and reads back as Null.
+std::string VariableToXML(TqlrXMLSerializer& serializer, TqlrVariable* variable);
+void VariableFromXML(TqlrXMLSerializer& serializer, const std::string& text, TqlrVariable* variable);
+
 class TqlrVariables : public rtl::TCollection {
     RTL_CLASS(TqlrVariables, rtl::TCollection)
 public:
@@ -61,6 +70,8 @@ public:
 
     void LoadFromFile(const std::string& fileName);
     void LoadFromStream(rtl::TStream& stream);
+    // A damaged item (no Name, an unknown entity, a reference to no
+    // character) raises TqlrInvalidXMLException and leaves the list as it was.
     void LoadFromXMLItem(TqlrXMLItem* item, bool oldXMLFormat = false);
     void SaveToFile(const std::string& fileName);
     void SaveToStream(rtl::TStream& stream);

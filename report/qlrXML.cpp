@@ -409,12 +409,31 @@ void TqlrXMLWriter::WriteRootItem(TqlrXMLItem* rootItem)
     Flush();
 }
 
+namespace {
+
+// Whether the reader takes an element name back as written: an ASCII letter
+// or "_" first, then letters, digits, "_", "-", "." or ":".  A blank, "/",
+// "<", ">" or a quote would end or break the tag, and a byte beyond ASCII is
+// not in the single-byte names the reader decodes.
+bool IsXMLElementName(std::string_view name)
+{
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+    auto nameChar = [&letter](char c) {
+        return letter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == ':';
+    };
+    return !name.empty() && letter(name.front()) && std::all_of(name.begin() + 1, name.end(), nameChar);
+}
+
+} // namespace
+
 void TqlrXMLWriter::WriteItem(TqlrXMLItem* item, int level, int depth)
 {
-    // A tree built in memory deeper or larger than any reader takes is not
-    // written.
+    // A tree built in memory deeper or larger than any reader takes, or
+    // with an element name the reader cannot read back, is not written.
     if (depth > kXMLMaxDepth) throw TqlrInvalidXMLException(kXMLTooDeepMessage, 0);
     if (++FItems > kXMLMaxItems) throw TqlrInvalidXMLException(kXMLTooManyItemsMessage, 0);
+    if (!IsXMLElementName(item->Name()))
+        throw TqlrInvalidXMLException("Not an XML element name: \"" + item->Name() + "\"", 0);
     // An item swapped out to the cache file is read back for the write and
     // given up again after it, however the write ends (a full disk, a limit
     // reached further on): left loaded but marked not loaded, its next
@@ -715,6 +734,42 @@ std::string XMLToStr(std::string_view s)
         }
     }
     return out;
+}
+
+namespace {
+
+bool StartsNamedReference(std::string_view s)
+{
+    return s.starts_with("&quot;") || s.starts_with("&amp;") || s.starts_with("&lt;") || s.starts_with("&gt;");
+}
+
+bool StartsScalarReference(std::string_view s)
+{
+    const std::size_t semi = s.find(';');
+    int32_t code = 0;
+    if (!s.starts_with("&#") || semi == std::string_view::npos || !rtl::TryStrToInt(s.substr(2, semi - 2), code))
+        return false;
+    return code >= 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+}
+
+} // namespace
+
+bool XMLReferencesValid(std::string_view s)
+{
+    for (std::size_t at = s.find('&'); at != std::string_view::npos; at = s.find('&', at + 1)) {
+        const std::string_view rest = s.substr(at);
+        if (!StartsNamedReference(rest) && !StartsScalarReference(rest)) return false;
+    }
+    return true;
+}
+
+void CheckListFileItem(const TqlrXMLItem& item, int index, const std::string& file)
+{
+    auto damaged = [&](const std::string& why) {
+        throw TqlrInvalidXMLException("Damaged " + file + ": item " + std::to_string(index + 1) + " " + why);
+    };
+    if (!item.PropExists("Name")) damaged("has no Name");
+    if (!XMLReferencesValid(item.Text())) damaged("holds an unknown entity or a reference to no character");
 }
 
 std::string ValueToXML(const rtl::Variant& value)

@@ -321,6 +321,14 @@ std::string StrToXML(std::string_view s);
 // references stay as text.  A decimal reference that is no number raises
 // EConvertError.
 std::string XMLToStr(std::string_view s);
+// Whether every '&' of s starts a reference XMLToStr decodes to a character:
+// &quot; &amp; &lt; &gt;, or a numeric reference to a scalar value (not a
+// surrogate, at most U+10FFFF).  A file whose texts fail this is damaged.
+bool XMLReferencesValid(std::string_view s);
+// An item of a list file (variables, styles) that its reader would take
+// wrongly, one with no Name or whose text fails XMLReferencesValid, raises
+// TqlrInvalidXMLException "Damaged <file>: item <index + 1> ...".
+void CheckListFileItem(const TqlrXMLItem& item, int index, const std::string& file);
 // The attribute text of a Variant: integers in decimal, floats in general
 // format, dates as short date text, strings escaped, Booleans "1"/"0",
 // anything else empty.

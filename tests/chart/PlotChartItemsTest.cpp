@@ -43,14 +43,12 @@ TEST(ChartItems, RecordLayoutIsTheDataFilesRecord)
     EXPECT_EQ(ItemText(it), "twenty characte");   // the chart keeps 15
     SetItemText(it, "abc", 17);
     EXPECT_EQ(ItemText(it), "abc");
-    // A cut falls before a character, never inside it: 9 x "\u00E9" (2
-    // bytes each) keeps 7 of them; a 4-byte one at the edge goes whole.
-    std::string accents;
-    for (int i = 0; i < 9; ++i) accents += "\xC3\xA9";
-    SetItemText(it, accents);
-    EXPECT_EQ(ItemText(it), accents.substr(0, 14));
-    SetItemText(it, "abcdefghijkl\xF0\x9F\x98\x80");
-    EXPECT_EQ(ItemText(it), "abcdefghijkl");
+    // The text is in the single-byte code page: bytes 0x80..0xBF are whole
+    // characters there ("\u00A9" is 0xA9), kept up to the length.
+    SetItemText(it, std::string(20, '\xA9'));
+    EXPECT_EQ(ItemText(it), std::string(15, '\xA9'));
+    SetItemText(it, std::string(20, '\x80'), 17);
+    EXPECT_EQ(ItemText(it), std::string(17, '\x80'));
 }
 
 TEST(ChartItems, GrowthInStepsAndRemoval)

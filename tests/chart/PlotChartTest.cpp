@@ -155,6 +155,36 @@ TEST(PlotChart, StandardLayouts)
     EXPECT_EQ(c.ScaleX(1)->CaptionPosX(), -20);
 }
 
+// A text item keeps the first 15 characters of its label in the ANSI code
+// page, where 0x80..0xBF are whole characters ("\u20AC" is 0x80, "\u00A9" 0xA9).
+TEST(PlotChart, TextItemsKeepTheirFirst15CodePageCharacters)
+{
+    TChartFixture f;
+    TPlotChart& c = *f.Chart;
+    auto times = [](const std::string& s, int n) {
+        std::string r;
+        for (int i = 0; i < n; ++i) r += s;
+        return r;
+    };
+    const std::string copyright = "\xC2\xA9", euro = "\xE2\x82\xAC", letters = "abcdefghijklmno";
+    struct Case { std::string Label, Stored; };
+    const Case cases[] = {
+        {times(copyright, 16), std::string(15, '\xA9')},
+        {times(euro, 16), std::string(15, '\x80')},
+        {letters + copyright, letters},
+        {"abcdefghijklmn" + copyright + "xyz", "abcdefghijklmn\xA9"},
+        {times("\xC3\xA9", 3), "\xE9\xE9\xE9"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Label);
+        c.ClearGraf();
+        c.Text(1, 2, 10, k.Label);
+        c.Text(1, 2, 10, k.Label, 3, 4, TAlignment::taLeftJustify);
+        EXPECT_EQ(ItemText(c.GetItemParams(0)), k.Stored);
+        EXPECT_EQ(ItemText(c.GetItemParams(1)), k.Stored);
+    }
+}
+
 TEST(PlotChart, ItemMethodsAndTheirLimits)
 {
     TChartFixture f;

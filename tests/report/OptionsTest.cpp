@@ -195,14 +195,19 @@ TEST(ReportStyles, FilesAndSheets)
 
     // A damaged or cut-off file raises and keeps what was loaded before; so
     // does one naming two styles alike (case ignored), which would leave one
-    // of them without a name.
+    // of them without a name, one with an item of no name, and one holding
+    // an unknown entity or a reference to no character.
     const std::string sheetText(sheetStream.View());
-    auto withItem = [](std::string text, const std::string& name) {
-        return text.insert(text.rfind("</style>"), "<item Name=\"" + name + "\"/>");
+    auto withItem = [](std::string text, const std::string& attributes) {
+        return text.insert(text.rfind("</style>"), "<item " + attributes + "/>");
     };
+    std::string badName = xml;
+    badName.replace(badName.find("Plain"), 5, "&bogus;");
     for (const std::string& bad : {xml.substr(0, xml.rfind("</style>")), xml.substr(0, xml.size() / 2) + "<<",
-                                   sheetText.substr(0, sheetText.rfind("</stylesheet>")), withItem(xml, "HEADING"),
-                                   withItem(sheetText, "x")}) {
+                                   sheetText.substr(0, sheetText.rfind("</stylesheet>")),
+                                   withItem(xml, "Name=\"HEADING\""), withItem(sheetText, "Name=\"x\""),
+                                   withItem(xml, "Color=\"255\""), withItem(xml, "Name=\"A&#55296;\""),
+                                   withItem(sheetText, "Name=\"&nbsp;\""), badName}) {
         rtl::TStringStream in1(bad), in2(bad);
         EXPECT_THROW(back.LoadFromStream(in1), TqlrInvalidXMLException) << bad;
         EXPECT_EQ(back.Count(), 1);

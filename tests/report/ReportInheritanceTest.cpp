@@ -431,7 +431,7 @@ TqlrReport& Silenced(TqlrReport& report)
 
 } // namespace
 
-// Lists and pictures the heir empties (variables, styles, a picture, the
+// Lists and pictures the heir empties (variables, styles and their name, a picture, the
 // page's background) are written empty over the parent's and read back empty.
 TEST(ReportInheritance, ListsAndPicturesEmptiedInTheHeirReadBackEmpty)
 {
@@ -448,6 +448,7 @@ TEST(ReportInheritance, ListsAndPicturesEmptiedInTheHeirReadBackEmpty)
         parent.Variables()->SetVariable("A", rtl::Variant(std::string("'pa'")));
         parent.Variables()->SetVariable("B", rtl::Variant(std::string("'pb'")));
         parent.Styles()->Add()->SetName("ParentStyle");
+        parent.Styles()->SetName("ParentLook");
         parent.SaveToFile(dir.Path + "parent.xml");
     }
     {
@@ -456,7 +457,9 @@ TEST(ReportInheritance, ListsAndPicturesEmptiedInTheHeirReadBackEmpty)
         ASSERT_EQ(child.Variables()->Count(), 2);
         ASSERT_TRUE(dynamic_cast<TqlrPictureView*>(child.FindObject("Picture1"))->HasPicture());
         child.Variables()->Clear();
+        ASSERT_EQ(child.Styles()->Name(), "ParentLook");
         child.Styles()->Clear();
+        child.Styles()->SetName("");
         dynamic_cast<TqlrPictureView*>(child.FindObject("Picture1"))->Picture()->SetGraphic(nullptr);
         dynamic_cast<TqlrReportPage*>(child.FindObject("Page1"))->BackPicture()->Picture()->SetGraphic(nullptr);
         child.SaveToFile(dir.Path + "child.xml");
@@ -466,6 +469,7 @@ TEST(ReportInheritance, ListsAndPicturesEmptiedInTheHeirReadBackEmpty)
     EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
     EXPECT_EQ(back.Variables()->Count(), 0);
     EXPECT_EQ(back.Styles()->Count(), 0);
+    EXPECT_EQ(back.Styles()->Name(), "");
     EXPECT_FALSE(dynamic_cast<TqlrPictureView*>(back.FindObject("Picture1"))->HasPicture());
     EXPECT_FALSE(dynamic_cast<TqlrReportPage*>(back.FindObject("Page1"))->BackPicture()->HasPicture());
     // Lists the heir leaves as the parent's are still not repeated.

@@ -437,6 +437,7 @@ TEST(ReportSerializer, StylesTravelWithTheTemplate)
     TqlrStyleItem* s = report.Styles()->Add();
     s->SetName("Heading");
     s->SetColor(gui::clAqua);
+    report.Styles()->SetName("Office \"look\" \xC3\xA9");
     auto* memo = new TqlrMemoView(new TqlrReportPage(&report));
     memo->SetName("Memo1");
     memo->SetStyle("Heading");
@@ -447,9 +448,18 @@ TEST(ReportSerializer, StylesTravelWithTheTemplate)
     back.LoadFromStream(ms);
     ASSERT_EQ(back.Styles()->Count(), 1);
     EXPECT_EQ(back.Styles()->Item(0)->Color(), gui::clAqua);
+    EXPECT_EQ(back.Styles()->Name(), report.Styles()->Name());
     auto* m = dynamic_cast<TqlrMemoView*>(back.FindObject("Memo1"));
     EXPECT_EQ(m->Style(), "Heading");
     EXPECT_EQ(m->Color(), gui::clAqua);
+
+    // A template whose styles have no name gives the report none.
+    report.Styles()->SetName("");
+    ms.Clear();
+    report.SaveToStream(ms);
+    ms.SetPosition(0);
+    back.LoadFromStream(ms);
+    EXPECT_EQ(back.Styles()->Name(), "");
 }
 
 TEST(ReportSerializer, PathsAndErrorHandling)

@@ -1,5 +1,5 @@
-// Report variables: categories, case-insensitive names, the variables file
-// and TqlrArray keys.
+// Report variables: categories, case-insensitive names, the files that hold
+// variables (the variables file, a template, an heir) and TqlrArray keys.
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,10 @@
 
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Streams.h"
+#include "report/qlrClass.h"
 #include "report/qlrVariables.h"
 #include "report/qlrXML.h"
+#include "TemplateFixture.h"
 
 using namespace qlr;
 
@@ -125,31 +127,97 @@ TEST(ReportVariables, FileRoundTrip)
     EXPECT_EQ(five.AsString(), "5");
     EXPECT_EQ(back.GetVariable("Text").AsString(), "a \"quoted\" & <b>");
 
-    // A document of another kind (another root, or none) is refused and
-    // the list stays.
-    for (const char* text : {"<?xml version=\"1.0\"?><stylesheet><item Name=\"A\"/></stylesheet>",
-                             "<?xml version=\"1.0\"?><TqlrReport><item Name=\"A\"/></TqlrReport>", ""}) {
+    // A document of another kind (another root, or none) is refused, and so
+    // is a damaged one: cut short, or whose second item has no Name or a
+    // reference to no character.  The list stays as it was.
+    const std::string first = "<?xml version=\"1.0\"?><variables><item Name=\"A\" Value=\"1\"/>";
+    for (const std::string& text : {std::string("<?xml version=\"1.0\"?><stylesheet><item Name=\"A\"/></stylesheet>"),
+                                    std::string("<?xml version=\"1.0\"?><TqlrReport><item Name=\"A\"/></TqlrReport>"),
+                                    std::string(), first + "<item Na",
+                                    first + "<item Nme=\"\" Value=\"2\"/></variables>",
+                                    first + "<item Name=\"B\" Value=\"&#xD800;\"/></variables>",
+                                    first + "<item Name=\"B\" Value=\"&#56320;\"/></variables>",
+                                    first + "<item Name=\"B\" Value=\"&#1114112;\"/></variables>",
+                                    first + "<item Name=\"B\" Value=\"&bogus;\"/></variables>",
+                                    first + "<item Name=\"B\" Value=\"a & b\"/></variables>",
+                                    first + "<item Name=\"&#zz;\"/></variables>"}) {
         SCOPED_TRACE(text);
-        rtl::TMemoryStream other;
-        other.WriteString(text);
-        other.SetPosition(0);
-        EXPECT_THROW(back.LoadFromStream(other), TqlrInvalidXMLException);
+        rtl::TMemoryStream damaged;
+        damaged.WriteString(text);
+        damaged.SetPosition(0);
+        EXPECT_THROW(back.LoadFromStream(damaged), TqlrInvalidXMLException);
         EXPECT_EQ(Names(back), "[ Cat][Nothing][Five][Text]");
     }
 
-    // A damaged file raises and leaves the variables as they were.
-    back.SetVariable("Kept", rtl::Variant(7));
-    rtl::TMemoryStream damaged;
-    damaged.WriteString("<?xml version=\"1.0\"?><variables><item Name=\"A\"/><item Na");
-    damaged.SetPosition(0);
-    EXPECT_ANY_THROW(back.LoadFromStream(damaged));
-    EXPECT_EQ(Names(back), "[ Cat][Nothing][Five][Text][Kept]");
+    // Every reference the file may hold reads; a variable of no name is
+    // written with its empty Name and reads back.
+    rtl::TMemoryStream sound;
+    sound.WriteString(first + "<item Name=\"B\" Value=\"&quot;&amp;&lt;&gt;&#38;&#128512;&#0;\"/></variables>");
+    sound.SetPosition(0);
+    back.LoadFromStream(sound);
+    EXPECT_EQ(back.GetVariable("B").AsString(), std::string("\"&<>&\xF0\x9F\x98\x80") + '\0');
+    TqlrVariables unnamed;
+    unnamed.SetVariable("", rtl::Variant(3));
+    ms.Clear();
+    unnamed.SaveToStream(ms);
+    ms.SetPosition(0);
+    back.LoadFromStream(ms);
+    EXPECT_EQ(Names(back), "[]");
 }
 
-// Each kind of value a variable holds reads back from the variables file
-// as its full text: a currency with all four decimals, a date beyond the
-// years a date holds as its number; Null and Empty stay apart.
-TEST(ReportVariables, EveryKindOfValueReadsBackFromTheFile)
+namespace {
+
+using templatefixture::TempFolder;
+
+// The variables read back from a file of each kind that holds them.
+void ThroughVariablesFile(TqlrVariables& v, const std::string&, TqlrVariables& back)
+{
+    rtl::TMemoryStream ms;
+    v.SaveToStream(ms);
+    ms.SetPosition(0);
+    back.LoadFromStream(ms);
+}
+
+// The variables of the template in file, read into a fresh report.
+void ReadTemplate(const std::string& file, TqlrVariables& out)
+{
+    TqlrReport back(nullptr);
+    back.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    EXPECT_TRUE(back.LoadFromFile(file));
+    EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
+    out.Assign(back.Variables());
+}
+
+void ThroughTemplate(TqlrVariables& v, const std::string& folder, TqlrVariables& back)
+{
+    TqlrReport r(nullptr);
+    r.Variables()->Assign(&v);
+    r.SaveToFile(folder + "t.xml");
+    ReadTemplate(folder + "t.xml", back);
+}
+
+// An heir over a parent whose variables of the same names hold other values.
+void ThroughHeir(TqlrVariables& v, const std::string& folder, TqlrVariables& back)
+{
+    TqlrReport parent(nullptr);
+    new TqlrReportPage(&parent);
+    for (int i = 0; i < v.Count(); ++i)
+        parent.Variables()->SetVariable(v.GetItem(i)->Name(), rtl::Variant("parent's"));
+    parent.SaveToFile(folder + "parent.xml");
+    TqlrReport child(nullptr);
+    child.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    child.SetParentReport(folder + "parent.xml");
+    for (int i = 0; i < v.Count(); ++i) child.Variables()->SetVariable(v.GetItem(i)->Name(), v.GetItem(i)->Value());
+    child.SaveToFile(folder + "child.xml");
+    ReadTemplate(folder + "child.xml", back);
+}
+
+} // namespace
+
+// Each kind of value a variable holds reads back from every file that holds
+// variables as its full text: a currency with all four decimals, a date
+// beyond the years a date holds as its number; Null and Empty stay apart.
+TEST(ReportVariables, EveryKindOfValueReadsBackFromEachFile)
 {
     const double moment = rtl::EncodeDate(2024, 3, 1) + rtl::EncodeTime(13, 45, 10, 0);
     const struct {
@@ -172,18 +240,23 @@ TEST(ReportVariables, EveryKindOfValueReadsBackFromTheFile)
         {"text", rtl::Variant("a \"quoted\" & <b>"), "a \"quoted\" & <b>"},
         {"Null", rtl::Variant::Null(), "(Null)"},
         {"Empty", rtl::Variant::Empty(), "(Empty)"},
+        {"empty text", rtl::Variant(""), "(Empty)"},
     };
     TqlrVariables v;
     for (const auto& c : cases) v.SetVariable(c.Name, c.Value);
-    rtl::TMemoryStream ms;
-    v.SaveToStream(ms);
-    ms.SetPosition(0);
-    TqlrVariables back;
-    back.LoadFromStream(ms);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const rtl::Variant got = back.GetVariable(c.Name);
-        EXPECT_EQ(got.IsNull() ? "(Null)" : got.IsEmpty() ? "(Empty)" : got.AsString(), c.Back);
+    TempFolder dir;
+    const struct {
+        const char* File;
+        void (*ReadBack)(TqlrVariables&, const std::string&, TqlrVariables&);
+    } files[] = {{"variables file", ThroughVariablesFile}, {"template", ThroughTemplate}, {"heir", ThroughHeir}};
+    for (const auto& f : files) {
+        TqlrVariables back;
+        f.ReadBack(v, dir.Path, back);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(f.File) + ": " + c.Name);
+            const rtl::Variant got = back.GetVariable(c.Name);
+            EXPECT_EQ(got.IsNull() ? "(Null)" : got.IsEmpty() ? "(Empty)" : got.AsString(), c.Back);
+        }
     }
 }
 

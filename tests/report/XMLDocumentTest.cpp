@@ -158,6 +158,44 @@ TEST(ReportXMLReader, EdgeCases)
     }
 }
 
+// The writer refuses an element name its reader would not give back as it
+// was (a blank or "/" ends the name, "<" and ">" break the tag, a byte
+// beyond ASCII is lost, an empty name loses the rest of the document); the
+// names it takes read back.
+TEST(ReportXMLWriter, ElementNamesReadBackOrAreRefused)
+{
+    auto write = [](const std::string& name, rtl::TMemoryStream& out) {
+        TqlrXMLDocument doc;
+        doc.Root()->SetName("root");
+        TqlrXMLItem* it = doc.Root()->Add();
+        it->SetName(name);
+        it->SetProp("p", "1");
+        it->Add()->SetName("kid");
+        doc.Root()->Add()->SetName("after");
+        doc.SaveToStream(out);
+    };
+    for (const std::string name : {"a b", "a/", "/a", "<", "a>b", "x\"y", "a=b", "a\tb", "a&b", "1x", "-a", "",
+                                   "\xE6\x97\xA5\xE6\x9C\xAC", "caf\xC3\xA9"}) {
+        SCOPED_TRACE(name);
+        rtl::TMemoryStream out;
+        try {
+            write(name, out);
+            ADD_FAILURE() << "written";
+        } catch (const TqlrInvalidXMLException& e) {
+            EXPECT_EQ(e.Message(), "Not an XML element name: \"" + name + "\"");
+        }
+    }
+    for (const std::string name : {"item", "TqlrMemoView", "_x", "a-b.c:d9"}) {
+        SCOPED_TRACE(name);
+        rtl::TMemoryStream out;
+        write(name, out);
+        out.SetPosition(0);
+        TqlrXMLDocument back;
+        back.LoadFromStream(out);
+        EXPECT_EQ(Dump(back.Root()), "root(" + name + "{p=\"1\"}(kid),after)");
+    }
+}
+
 // Damage found anywhere in the text leaves the document as it was: the
 // same root object with the same tree, and its swap file still serving.
 TEST(ReportXMLDocument, AFailedLoadLeavesTheDocumentAsItWas)
