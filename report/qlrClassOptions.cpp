@@ -278,6 +278,8 @@ void CheckStyleItems(const TqlrXMLItem* style)
         const TqlrXMLItem* child = style->Items(i);
         if (!rtl::SameText(child->Name(), "item")) continue;
         CheckListFileItem(*child, i, "style file");
+        if (!child->PropExists("Name"))
+            throw TqlrInvalidXMLException("Damaged style file: item " + std::to_string(i + 1) + " has no Name");
         const std::string name = child->Prop("Name");
         if (!names.insert(rtl::AnsiUpperCase(name)).second)
             throw TqlrInvalidXMLException("Duplicate style name \"" + name + "\"");

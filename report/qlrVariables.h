@@ -70,8 +70,8 @@ public:
 
     void LoadFromFile(const std::string& fileName);
     void LoadFromStream(rtl::TStream& stream);
-    // A damaged item (no Name, an unknown entity, a reference to no
-    // character) raises TqlrInvalidXMLException and leaves the list as it was.
+    // A damaged item (an unknown entity, a reference to no character)
+    // raises TqlrInvalidXMLException and leaves the list as it was.
     void LoadFromXMLItem(TqlrXMLItem* item, bool oldXMLFormat = false);
     void SaveToFile(const std::string& fileName);
     void SaveToStream(rtl::TStream& stream);

@@ -768,7 +768,6 @@ void CheckListFileItem(const TqlrXMLItem& item, int index, const std::string& fi
     auto damaged = [&](const std::string& why) {
         throw TqlrInvalidXMLException("Damaged " + file + ": item " + std::to_string(index + 1) + " " + why);
     };
-    if (!item.PropExists("Name")) damaged("has no Name");
     if (!XMLReferencesValid(item.Text())) damaged("holds an unknown entity or a reference to no character");
 }
 

@@ -326,7 +326,7 @@ std::string XMLToStr(std::string_view s);
 // surrogate, at most U+10FFFF).  A file whose texts fail this is damaged.
 bool XMLReferencesValid(std::string_view s);
 // An item of a list file (variables, styles) that its reader would take
-// wrongly, one with no Name or whose text fails XMLReferencesValid, raises
+// wrongly, one whose text fails XMLReferencesValid, raises
 // TqlrInvalidXMLException "Damaged <file>: item <index + 1> ...".
 void CheckListFileItem(const TqlrXMLItem& item, int index, const std::string& file);
 // The attribute text of a Variant: integers in decimal, floats in general

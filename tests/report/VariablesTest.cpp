@@ -128,13 +128,12 @@ TEST(ReportVariables, FileRoundTrip)
     EXPECT_EQ(back.GetVariable("Text").AsString(), "a \"quoted\" & <b>");
 
     // A document of another kind (another root, or none) is refused, and so
-    // is a damaged one: cut short, or whose second item has no Name or a
-    // reference to no character.  The list stays as it was.
+    // is a damaged one: cut short, or whose second item holds a reference
+    // to no character.  The list stays as it was.
     const std::string first = "<?xml version=\"1.0\"?><variables><item Name=\"A\" Value=\"1\"/>";
     for (const std::string& text : {std::string("<?xml version=\"1.0\"?><stylesheet><item Name=\"A\"/></stylesheet>"),
                                     std::string("<?xml version=\"1.0\"?><TqlrReport><item Name=\"A\"/></TqlrReport>"),
                                     std::string(), first + "<item Na",
-                                    first + "<item Nme=\"\" Value=\"2\"/></variables>",
                                     first + "<item Name=\"B\" Value=\"&#xD800;\"/></variables>",
                                     first + "<item Name=\"B\" Value=\"&#56320;\"/></variables>",
                                     first + "<item Name=\"B\" Value=\"&#1114112;\"/></variables>",
