@@ -78,6 +78,14 @@ void WriteGridFile(const std::string& fileName, std::string_view bytes, const ch
 // Lines ended by CR LF in the encoding (a byte-order mark for UTF-16), as
 // WriteGridFile writes them.
 void WriteGridTextLines(const std::string& fileName, const std::vector<std::string>& lines, rtl::TTextFileEncoding encoding);
+// The bytes of a text file with lines added behind its content: the earlier
+// bytes as they were, the new lines in the file's own encoding (its
+// byte-order mark, UTF-8, or Windows-1252 for bytes that are not UTF-8)
+// and with its line ends.  A file without content is written as
+// WriteGridTextLines writes it in encoding.  Text that Windows-1252 cannot
+// hold is refused, naming the file.
+std::string AppendedTextFileBytes(const std::string& fileName, const std::string& earlier,
+                                  const std::vector<std::string>& lines, rtl::TTextFileEncoding encoding);
 // Raises for a grid of more columns, rows or cells than a file may ask for.
 void CheckGridFileLimits(int64_t cols, int64_t rows);
 // Raises for a line (or text) longer than a file may hold; line is 1-based.

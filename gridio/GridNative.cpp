@@ -9,9 +9,11 @@
 #include "gridio/GridFiles.h"
 #include "grid/ExGridRunScopes.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TextFiles.h"
 
@@ -52,6 +54,67 @@ void WriteGridTextLines(const std::string& fileName, const std::vector<std::stri
         text += "\r\n";
     }
     WriteGridFile(fileName, rtl::EncodeTextFileBytes(text, encoding));
+}
+
+namespace {
+
+// How a text file's bytes are encoded, as far as an append needs it.
+enum class TTextForm { UTF8, UTF8Marked, UTF16LE, UTF16BE, Windows1252 };
+
+TTextForm TextFormOf(std::string_view bytes, const std::string& text)
+{
+    if (bytes.starts_with("\xFF\xFE")) return TTextForm::UTF16LE;
+    if (bytes.starts_with("\xFE\xFF")) return TTextForm::UTF16BE;
+    if (bytes.starts_with("\xEF\xBB\xBF")) return TTextForm::UTF8Marked;
+    // Unmarked bytes decode to themselves exactly when they are UTF-8.
+    return text == bytes ? TTextForm::UTF8 : TTextForm::Windows1252;
+}
+
+// The first line end of text; CR LF for a text without one.
+std::string LineEndOf(const std::string& text)
+{
+    const size_t at = text.find_first_of("\r\n");
+    if (at == std::string::npos || text.compare(at, 2, "\r\n") == 0) return "\r\n";
+    return text.substr(at, 1);
+}
+
+std::string EncodedIn(TTextForm form, const std::string& text, const std::string& fileName)
+{
+    switch (form) {
+    case TTextForm::UTF16LE:
+    case TTextForm::UTF16BE: {
+        std::string b = rtl::EncodeTextFileBytes(text, rtl::TTextFileEncoding::tfeUTF16LE).substr(2);
+        if (form == TTextForm::UTF16BE)
+            for (size_t i = 0; i + 1 < b.size(); i += 2) std::swap(b[i], b[i + 1]);
+        return b;
+    }
+    case TTextForm::Windows1252: {
+        std::string b = rtl::UTF8ToCodePage(text, 1252);
+        if (rtl::CodePageToUTF8(b, 1252) != text)
+            throw grid::ZEziDoroZezuz("Cannot append to " + fileName +
+                                      ": its Windows-1252 text cannot hold every character of the grid");
+        return b;
+    }
+    default: return rtl::EncodeTextFileBytes(text, rtl::TTextFileEncoding::tfeAnsi);
+    }
+}
+
+} // namespace
+
+std::string AppendedTextFileBytes(const std::string& fileName, const std::string& earlier,
+                                  const std::vector<std::string>& lines, rtl::TTextFileEncoding encoding)
+{
+    const std::string text = rtl::DecodeTextFileBytes(earlier);
+    if (text.empty()) {
+        std::string joined;
+        for (const std::string& l : lines) joined += l + "\r\n";
+        return rtl::EncodeTextFileBytes(joined, encoding);
+    }
+    const TTextForm form = TextFormOf(earlier, text);
+    const std::string end = LineEndOf(text);
+    std::string added = text.back() == '\r' || text.back() == '\n' ? "" : end;
+    for (const std::string& l : lines) added += l + end;
+    return earlier + EncodedIn(form, added, fileName);
 }
 
 void CheckGridFileLimits(int64_t cols, int64_t rows)
@@ -859,11 +922,13 @@ void TGridFiles::WriteASCII(const std::string& fileName, bool unicode, bool appe
         }
     } restore{cursor};
     std::vector<std::string> lines;
-    if (append && rtl::FileExists(fileName)) lines = rtl::ReadTextFileLines(fileName);
+    // The earlier bytes stay as they are; the table follows in their encoding.
+    std::string earlier;
+    if (append && rtl::FileExists(fileName)) earlier = rtl::TFileStream(fileName, rtl::fmOpenRead).ReadAll();
     // The export run ends with the try block, before the lines are written.
     auto write = [&] {
-        rtl::WriteTextFileLines(fileName, lines,
-                                unicode ? rtl::TTextFileEncoding::tfeUTF16LE : rtl::TTextFileEncoding::tfeAnsi);
+        const auto encoding = unicode ? rtl::TTextFileEncoding::tfeUTF16LE : rtl::TTextFileEncoding::tfeAnsi;
+        rtl::WriteFileAtomic(fileName, AppendedTextFileBytes(fileName, earlier, lines, encoding));
     };
     try {
         // Hidden columns saved: every stored column by its storage index;
