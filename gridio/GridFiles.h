@@ -145,7 +145,9 @@ bool LoadRunning(const grid::TExStringGrid& grid);
 // undo history as it was: no step of the operation stays, none before it
 // is lost; the modes are those the load found, whatever its kind, also
 // where a handler of the run changed them (a grouping made or ended, the
-// filter turned on or off).
+// filter turned on or off).  A text a handler writes outside the rows an
+// adding run changes is no step of the run: it stays, whether a band or
+// the whole grid was copied, unless the structure moved those rows.
 // ReplacesTableWithHiddenColumns: a file read with SaveHiddenCells, which
 // holds the hidden columns by their storage index: they are shown as the
 // file's ordinary columns (the file does not say which were hidden).
@@ -175,6 +177,8 @@ private:
     void StructureChanging(int firstRow) override;
     void RestoreAll(grid::TExStringGrid& copy);
     void RestoreBand();
+    void RestoreAllButHandlersTexts();
+    std::vector<std::pair<int, std::vector<std::string>>> TextsOutsideRunRows() const;
     void MarkHistory();
     void RestoreHistory();
     void ReleaseHistory();
@@ -199,6 +203,10 @@ private:
     // whether the grid's structure is watched.
     std::unique_ptr<grid::TExStringGrid> FWhole;
     bool FWatching = false;
+    // Without a band (the whole grid copied): the rows an adding run
+    // changes, while no change of the structure moved the rows outside
+    // them.  A handler's own texts there stay, as the band keeps them.
+    std::optional<TRowBand> FRunRows;
     // The undo history as the load found it (the component may go while a
     // handler runs: a freed one is left alone).
     gridbase::ZAdiZaviDuraRavi* FUndo = nullptr;

@@ -481,6 +481,9 @@ TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid, TRowBand band)
     // grid is copied whole.
     if (grid.NumHiddenRows() > 0 || grid.NumHiddenColumns() > 0) {
         CopyAllCells(*FCopy, grid, TCellObjects::Lent);
+        FRunRows = band;
+        grid.WatchStructure(this);
+        FWatching = true;
         return;
     }
     FRowCount = grid.RowCount();
@@ -503,6 +506,10 @@ TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid, TRowBand band)
 // a band that runs to the end (its copy holds every row from its first).
 void TLoadTakeBack::StructureChanging(int firstRow)
 {
+    if (!FBand) {
+        if (FRunRows && !(FRunRows->Last < 0 && firstRow >= FRunRows->First)) FRunRows.reset();
+        return;
+    }
     if (FWhole || (FBand->Last < 0 && firstRow >= FBand->First)) return;
     auto whole = std::make_unique<grid::TExStringGrid>(nullptr);
     whole->SetFixedCols(0);
@@ -542,7 +549,7 @@ TLoadTakeBack::~TLoadTakeBack()
         // over it as the run found it.
         if (FWhole) RestoreAll(*FWhole);
         if (FBand) RestoreBand();
-        else RestoreAll(*FCopy);
+        else RestoreAllButHandlersTexts();
         if (FGrid.TBaseGrid::FixedCols() != FFixedCols) FGrid.SetFixedCols(FFixedCols);
         if (FGrid.TBaseGrid::FixedRows() != FFixedRows) FGrid.SetFixedRows(FFixedRows);
         FGrid.RestoreModes(FModes);
@@ -579,6 +586,33 @@ void TLoadTakeBack::RestoreAll(grid::TExStringGrid& copy)
     FGrid.SetRowCount(std::max(FGrid.RowCount(), copy.AllRowCount()));
     FGrid.SetColCount(std::max(FGrid.ColCount(), copy.AllColCount()));
     CopyAllCells(FGrid, copy, TCellObjects::Lent);
+}
+
+void TLoadTakeBack::RestoreAllButHandlersTexts()
+{
+    const auto kept = TextsOutsideRunRows();
+    RestoreAll(*FCopy);
+    for (const auto& [r, texts] : kept)
+        for (int c = 0; c < static_cast<int>(texts.size()) && r < FGrid.RowCount() && c < FGrid.StoreColCount(); ++c)
+            if (FGrid.GetRawCellText(c, r) != texts[static_cast<size_t>(c)])
+                FGrid.SetRawCellText(c, r, texts[static_cast<size_t>(c)]);
+}
+
+// The texts of the shown rows above the run's rows and, for a run that
+// ends, below them; none once the structure moved them.
+std::vector<std::pair<int, std::vector<std::string>>> TLoadTakeBack::TextsOutsideRunRows() const
+{
+    std::vector<std::pair<int, std::vector<std::string>>> rows;
+    if (!FRunRows) return rows;
+    auto keep = [&](int r) {
+        std::vector<std::string> texts;
+        for (int c = 0; c < FGrid.StoreColCount(); ++c) texts.push_back(FGrid.GetRawCellText(c, r));
+        rows.emplace_back(r, std::move(texts));
+    };
+    for (int r = 0; r < std::min(FRunRows->First, FGrid.RowCount()); ++r) keep(r);
+    if (FRunRows->Last >= 0)
+        for (int r = FRunRows->Last + 1; r < FGrid.RowCount(); ++r) keep(r);
+    return rows;
 }
 
 // The rows and columns the load added go (inserted rows with them: the

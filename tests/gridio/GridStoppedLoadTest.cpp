@@ -555,9 +555,12 @@ TEST_F(StoppedFixture, AStoppedRunWhoseHandlerReshapedTheGridLeavesTheGridAsItWa
          }},
     };
     // Rows 2 and 3 hold a merged block above the pasted rows; column 4
-    // alternates "a" and "b", column 5 runs descending.
-    const auto newGrid = [this] {
-        std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
+    // alternates "a" and "b", column 5 runs descending.  A hidden column 6
+    // makes the take-back copy the whole grid.
+    bool hidden = false;
+    const auto newGrid = [this, &hidden] {
+        std::unique_ptr<TExStringGrid> g(NewGrid(7, 12));
+        if (hidden) g->HideColumn(6);
         for (int r = 1; r < g->RowCount(); ++r) {
             g->SetCells(4, r, r % 2 ? "b" : "a");
             g->SetCells(5, r, "z" + std::to_string(99 - r));
@@ -565,30 +568,33 @@ TEST_F(StoppedFixture, AStoppedRunWhoseHandlerReshapedTheGridLeavesTheGridAsItWa
         g->MergeCells(2, 2, 2, 2);
         return g;
     };
-    for (const auto& run : runs)
-        for (const auto& [name, reshape] : reshapes) {
-            SCOPED_TRACE(std::string(run.Name) + ", the handler " + name);
-            std::unique_ptr<TExStringGrid> g = newGrid();
-            std::string before = State(*g);
-            // A cell the handler writes outside the rows the run changes is
-            // the handler's own change: it stays.
-            if (std::string(name) == "writes a cell outside") {
-                std::unique_ptr<TExStringGrid> twin = newGrid();
-                reshape(*twin);
-                before = State(*twin);
+    for (const bool withHidden : {false, true})
+        for (const auto& run : runs)
+            for (const auto& [name, reshape] : reshapes) {
+                SCOPED_TRACE(std::string(run.Name) + ", the handler " + name + (withHidden ? ", a column hidden" : ""));
+                hidden = withHidden;
+                std::unique_ptr<TExStringGrid> g = newGrid();
+                std::string before = State(*g);
+                // A cell the handler writes outside the rows the run changes is
+                // the handler's own change: it stays, whichever way the grid is
+                // copied.
+                if (std::string(name) == "writes a cell outside") {
+                    std::unique_ptr<TExStringGrid> twin = newGrid();
+                    reshape(*twin);
+                    before = State(*twin);
+                }
+                int calls = 0;
+                TExStringGrid* grid = g.get();
+                run.Handler(*g, [&calls, grid, reshape = reshape] {
+                    if (++calls == 1) reshape(*grid);
+                    else throw std::runtime_error("stop");
+                });
+                // Stopped by the handler's raise, or refused first by a reader
+                // that sees the grid reshaped under it ("The grid changed while
+                // it was loaded"): either way the grid is given back.
+                EXPECT_ANY_THROW(run.Run(*g));
+                EXPECT_EQ(State(*g), before);
             }
-            int calls = 0;
-            TExStringGrid* grid = g.get();
-            run.Handler(*g, [&calls, grid, reshape = reshape] {
-                if (++calls == 1) reshape(*grid);
-                else throw std::runtime_error("stop");
-            });
-            // Stopped by the handler's raise, or refused first by a reader
-            // that sees the grid reshaped under it ("The grid changed while
-            // it was loaded"): either way the grid is given back.
-            EXPECT_ANY_THROW(run.Run(*g));
-            EXPECT_EQ(State(*g), before);
-        }
 }
 
 // An inserting paste whose handler sorts, filters or inserts rows on its
