@@ -1377,6 +1377,9 @@ public:
     bool ClampToDataRows(int& left, int& right) const;
     bool SortLine(int aCol, int aRow1, int aRow2);
     bool ValidSortRow(int aRow) const { return aRow >= 0 && aRow < RowCount(); }
+    // The rows but the scratch rows a sort under way put after them without
+    // telling the structure's watchers: what a watcher counts rows by.
+    int RowCountBeyondSort() const { return RowCount() - FScratchRowCount; }
     void InitSortXRef();
     // Exchanges two rows with everything that travels with them.
     virtual void SortSwapRows(int aRow1, int aRow2);

@@ -392,7 +392,7 @@ int TExStringGrid::RealColWidth(int realCol) const
 
 void TExStringGrid::SetRealColWidth(int realCol, int width)
 {
-    if (IsHiddenColumn(realCol)) FAllColWidths[realCol] = static_cast<int16_t>(width);
+    if (IsHiddenColumn(realCol)) FAllColWidths[realCol] = width;
     else SetColWidths(RealToDisplayCol(realCol), width);
 }
 

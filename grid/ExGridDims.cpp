@@ -585,7 +585,7 @@ int TExStringGrid::GetAllColWidths(int realCol) const
 
 void TExStringGrid::SetAllColWidths(int realCol, int width)
 {
-    if (realCol >= 0 && realCol <= 512) FAllColWidths[realCol] = static_cast<int16_t>(width);
+    if (realCol >= 0 && realCol <= 512) FAllColWidths[realCol] = width;
     if (!IsHiddenColumn(realCol)) SetColWidths(DisplColIndex(realCol), width);
 }
 

@@ -368,7 +368,7 @@ void TExStringGrid::HideColumns(int fromCol, int toCol)
         if (c < 0 || c > 511 || !FVisibleCol[c] || c >= ColCount() + FNumHidden || ColCount() <= 1) continue;
         if (!any) StructureChanging(0);
         const int d = DisplColIndex(c);
-        FAllColWidths[c] = static_cast<int16_t>(ColWidths(d));
+        FAllColWidths[c] = ColWidths(d);
         for (int i = d; i < ColCount() - 1; ++i) SetColWidths(i, ColWidths(i + 1));
         ++FNumHidden;
         FVisibleCol[c] = false;

@@ -428,7 +428,7 @@ protected:
     uint32_t FVAlign = 0;
     bool FIntegralHeight = false;
     bool FVisibleCol[513];
-    int16_t FAllColWidths[513];
+    int FAllColWidths[513];
     int FNumHidden = 0;
     gui::TCursor FOldCursor = gui::crDefault;
     // Set while the grid changes its own Cursor, so that the change keeps

@@ -1,5 +1,6 @@
 // GridBinary: the binary cell stream on the component-stream encoding.
 #include "gridio/GridBinary.h"
+#include "platform/rtl/TypInfo.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "grid/ExGridRunScopes.h"
 
@@ -227,6 +228,27 @@ void CopyCellProperties(gridbase::TCellProperties& to, const gridbase::TCellProp
     to.Assign(&from);
     to.SetBrushColorTo(from.BrushColorTo());
     to.SetGradientDirection(from.GradientDirection());
+}
+
+// The record is read over the cell's own properties, so that what the
+// stream does not carry stays.  A value the writer leaves out as its
+// default (an empty text, a 0 float, a declared default number) is set to
+// that default first: it reads back as written, not as the cell held it.
+void DefaultLeftOutValues(gridbase::TCellProperties& p)
+{
+    for (const rtl::TPropInfo* prop : gridbase::TCellProperties::StaticClassInfo().Properties()) {
+        if (!prop->IsWritable() || !prop->IsStored(&p)) continue;
+        switch (prop->Kind()) {
+        case rtl::TTypeKind::tkString: case rtl::TTypeKind::tkLString: case rtl::TTypeKind::tkWString:
+        case rtl::TTypeKind::tkUString: prop->SetStr(&p, ""); break;
+        case rtl::TTypeKind::tkFloat: prop->SetFloat(&p, 0); break;
+        case rtl::TTypeKind::tkInteger: case rtl::TTypeKind::tkChar: case rtl::TTypeKind::tkWChar:
+        case rtl::TTypeKind::tkEnumeration: case rtl::TTypeKind::tkSet: case rtl::TTypeKind::tkInt64:
+            if (prop->HasDefault()) prop->SetOrd(&p, prop->Default());
+            break;
+        default: break;
+        }
+    }
 }
 
 // Whether a cell's graphic is written: types whose payload the grid may not
@@ -646,7 +668,10 @@ TStreamCells ReadCellRecords(grid::TExStringGrid& g, const gui::TPoint* at, rtl:
         }
         if (cell->HasProp) {
             prop->HasGraphic = false;
-            if (inside) CopyCellProperties(*prop->CellProperties(), *g.GetCellProperties(tc, tr));
+            if (inside) {
+                CopyCellProperties(*prop->CellProperties(), *g.GetCellProperties(tc, tr));
+                DefaultLeftOutValues(*prop->CellProperties());
+            }
             ReadRecord(stream, prop);
             if (inside) {
                 prop->CellProperties()->SetOwnerCol(tc);

@@ -353,6 +353,8 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
     std::vector<std::string> lines;
     // Appending needs the file: a missing one fails here, before anything is written.
     if (append) lines = FGrid.OemConvert() ? ReadOemLines(fileName) : rtl::ReadTextFileLines(fileName);
+    // The earlier lines are kept as their bytes, the new ones follow in their encoding.
+    const size_t earlierLines = lines.size();
     const int h = Hidden();
     // The grid the reader would make of the file, checked as it checks it.
     const int64_t rows = int64_t{FGrid.SaveRowCount()} + (FGrid.SaveFixedCells() ? 0 : FGrid.FixedRows()) +
@@ -413,8 +415,16 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
     // The earlier lines and the new ones make one file: it is checked whole,
     // as its reader will check it (the grid alone may be within the limits).
     if (append) CheckCSVFile(lines);
-    if (FGrid.OemConvert() && !unicode) WriteOemLines(fileName, lines);
-    else WriteGridTextLines(fileName, lines, unicode ? rtl::TTextFileEncoding::tfeUTF16LE : rtl::TTextFileEncoding::tfeAnsi);
+    const auto encoding = unicode ? rtl::TTextFileEncoding::tfeUTF16LE : rtl::TTextFileEncoding::tfeAnsi;
+    if (FGrid.OemConvert() && !unicode) {
+        WriteOemLines(fileName, lines);
+    } else if (append) {
+        const std::vector<std::string> added(lines.begin() + static_cast<std::ptrdiff_t>(earlierLines), lines.end());
+        WriteGridFile(fileName, AppendedTextFileBytes(fileName, rtl::TFileStream(fileName, rtl::fmOpenRead).ReadAll(),
+                                                      added, encoding));
+    } else {
+        WriteGridTextLines(fileName, lines, encoding);
+    }
 }
 
 // --------------------------------------------------------------- reading

@@ -124,6 +124,29 @@ std::vector<int> FullOrder(const grid::TExStringGrid& g, int count)
     return ranks;
 }
 
+// The widths of the shown columns by display position, then those of the
+// hidden columns by real index.  A reader sets the shown columns' widths
+// from the first entries; the places after them, where texts written
+// before hold the default width, give each hidden column its own.
+std::vector<int> Widths(const grid::TExStringGrid& g, int n)
+{
+    std::vector<int> w;
+    for (int c = 0; c < g.ColCount(); ++c) w.push_back(g.ColWidths(c));
+    for (int c = 0; c < g.AllColCount(); ++c)
+        if (g.IsHiddenColumn(c)) w.push_back(g.GetAllColWidths(c));
+    w.resize(static_cast<size_t>(n), g.DefaultColWidth());
+    return w;
+}
+
+// Sets the widths Widths wrote: a text of fewer entries sets fewer columns.
+void SetWidths(grid::TExStringGrid& g, const std::vector<int>& widths)
+{
+    size_t at = 0;
+    for (int c = 0; c < g.ColCount() && at < widths.size(); ++c) g.SetColWidths(c, widths[at++]);
+    for (int c = 0; c < g.AllColCount() && at < widths.size(); ++c)
+        if (g.IsHiddenColumn(c)) g.SetAllColWidths(c, widths[at++]);
+}
+
 } // namespace
 
 std::string ColumnStatesToString(grid::TExStringGrid& g)
@@ -132,11 +155,11 @@ std::string ColumnStatesToString(grid::TExStringGrid& g)
     const int n = g.ColCount() + g.NumHiddenColumns();
     if (n > kMaxLayoutColumns) throw rtl::EConvertError("Invalid column count " + std::to_string(n));
     std::string widths, order, vis;
+    const std::vector<int> w = Widths(g, n);
     for (int c = 0; c < n; ++c) {
-        if (c) widths += ",";
-        const int w = c < g.ColCount() ? g.ColWidths(c) : g.DefaultColWidth();
-        if (w > kMaxGridFileExtent) throw rtl::EConvertError("Invalid column width " + std::to_string(w));
-        widths += std::to_string(w);
+        if (w[static_cast<size_t>(c)] > kMaxGridFileExtent)
+            throw rtl::EConvertError("Invalid column width " + std::to_string(w[static_cast<size_t>(c)]));
+        widths += (c ? "," : "") + std::to_string(w[static_cast<size_t>(c)]);
     }
     const std::vector<int> list = FullOrder(g, n);
     for (int c = 0; c < n; ++c) order += (c ? "," : "") + std::to_string(list[static_cast<size_t>(c)]);
@@ -188,7 +211,7 @@ void StringToColumnStates(grid::TExStringGrid& g, const std::string& value)
     }
     for (int c = n - 1; c >= 0; --c)
         if (vis[static_cast<size_t>(c)] == "0") g.HideColumn(c);
-    for (int c = 0; c < g.ColCount(); ++c) g.SetColWidths(c, widths[static_cast<size_t>(c)]);
+    SetWidths(g, widths);
 }
 
 void SaveColSizes(grid::TExStringGrid& g)

@@ -78,6 +78,14 @@ void WriteGridFile(const std::string& fileName, std::string_view bytes, const ch
 // Lines ended by CR LF in the encoding (a byte-order mark for UTF-16), as
 // WriteGridFile writes them.
 void WriteGridTextLines(const std::string& fileName, const std::vector<std::string>& lines, rtl::TTextFileEncoding encoding);
+// The bytes of a text file with lines added behind its content: the earlier
+// bytes as they were, the new lines in the file's own encoding (its
+// byte-order mark, UTF-8, or Windows-1252 for bytes that are not UTF-8)
+// and with its line ends.  A file without content is written as
+// WriteGridTextLines writes it in encoding.  Text that Windows-1252 cannot
+// hold is refused, naming the file.
+std::string AppendedTextFileBytes(const std::string& fileName, const std::string& earlier,
+                                  const std::vector<std::string>& lines, rtl::TTextFileEncoding encoding);
 // Raises for a grid of more columns, rows or cells than a file may ask for.
 void CheckGridFileLimits(int64_t cols, int64_t rows);
 // Raises for a line (or text) longer than a file may hold; line is 1-based.
@@ -137,7 +145,9 @@ bool LoadRunning(const grid::TExStringGrid& grid);
 // undo history as it was: no step of the operation stays, none before it
 // is lost; the modes are those the load found, whatever its kind, also
 // where a handler of the run changed them (a grouping made or ended, the
-// filter turned on or off).
+// filter turned on or off).  A text a handler writes outside the rows an
+// adding run changes is no step of the run: it stays, whether a band or
+// the whole grid was copied, unless the structure moved those rows.
 // ReplacesTableWithHiddenColumns: a file read with SaveHiddenCells, which
 // holds the hidden columns by their storage index: they are shown as the
 // file's ordinary columns (the file does not say which were hidden).
@@ -167,6 +177,8 @@ private:
     void StructureChanging(int firstRow) override;
     void RestoreAll(grid::TExStringGrid& copy);
     void RestoreBand();
+    void RestoreAllButHandlersTexts();
+    std::vector<std::pair<int, std::vector<std::string>>> TextsOutsideRunRows() const;
     void MarkHistory();
     void RestoreHistory();
     void ReleaseHistory();
@@ -191,6 +203,10 @@ private:
     // whether the grid's structure is watched.
     std::unique_ptr<grid::TExStringGrid> FWhole;
     bool FWatching = false;
+    // Without a band (the whole grid copied): the rows an adding run
+    // changes, while no change of the structure moved the rows outside
+    // them.  A handler's own texts there stay, as the band keeps them.
+    std::optional<TRowBand> FRunRows;
     // The undo history as the load found it (the component may go while a
     // handler runs: a freed one is left alone).
     gridbase::ZAdiZaviDuraRavi* FUndo = nullptr;

@@ -9,9 +9,11 @@
 #include "gridio/GridFiles.h"
 #include "grid/ExGridRunScopes.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TextFiles.h"
 
@@ -52,6 +54,67 @@ void WriteGridTextLines(const std::string& fileName, const std::vector<std::stri
         text += "\r\n";
     }
     WriteGridFile(fileName, rtl::EncodeTextFileBytes(text, encoding));
+}
+
+namespace {
+
+// How a text file's bytes are encoded, as far as an append needs it.
+enum class TTextForm { UTF8, UTF8Marked, UTF16LE, UTF16BE, Windows1252 };
+
+TTextForm TextFormOf(std::string_view bytes, const std::string& text)
+{
+    if (bytes.starts_with("\xFF\xFE")) return TTextForm::UTF16LE;
+    if (bytes.starts_with("\xFE\xFF")) return TTextForm::UTF16BE;
+    if (bytes.starts_with("\xEF\xBB\xBF")) return TTextForm::UTF8Marked;
+    // Unmarked bytes decode to themselves exactly when they are UTF-8.
+    return text == bytes ? TTextForm::UTF8 : TTextForm::Windows1252;
+}
+
+// The first line end of text; CR LF for a text without one.
+std::string LineEndOf(const std::string& text)
+{
+    const size_t at = text.find_first_of("\r\n");
+    if (at == std::string::npos || text.compare(at, 2, "\r\n") == 0) return "\r\n";
+    return text.substr(at, 1);
+}
+
+std::string EncodedIn(TTextForm form, const std::string& text, const std::string& fileName)
+{
+    switch (form) {
+    case TTextForm::UTF16LE:
+    case TTextForm::UTF16BE: {
+        std::string b = rtl::EncodeTextFileBytes(text, rtl::TTextFileEncoding::tfeUTF16LE).substr(2);
+        if (form == TTextForm::UTF16BE)
+            for (size_t i = 0; i + 1 < b.size(); i += 2) std::swap(b[i], b[i + 1]);
+        return b;
+    }
+    case TTextForm::Windows1252: {
+        std::string b = rtl::UTF8ToCodePage(text, 1252);
+        if (rtl::CodePageToUTF8(b, 1252) != text)
+            throw grid::ZEziDoroZezuz("Cannot append to " + fileName +
+                                      ": its Windows-1252 text cannot hold every character of the grid");
+        return b;
+    }
+    default: return rtl::EncodeTextFileBytes(text, rtl::TTextFileEncoding::tfeAnsi);
+    }
+}
+
+} // namespace
+
+std::string AppendedTextFileBytes(const std::string& fileName, const std::string& earlier,
+                                  const std::vector<std::string>& lines, rtl::TTextFileEncoding encoding)
+{
+    const std::string text = rtl::DecodeTextFileBytes(earlier);
+    if (text.empty()) {
+        std::string joined;
+        for (const std::string& l : lines) joined += l + "\r\n";
+        return rtl::EncodeTextFileBytes(joined, encoding);
+    }
+    const TTextForm form = TextFormOf(earlier, text);
+    const std::string end = LineEndOf(text);
+    std::string added = text.back() == '\r' || text.back() == '\n' ? "" : end;
+    for (const std::string& l : lines) added += l + end;
+    return earlier + EncodedIn(form, added, fileName);
 }
 
 void CheckGridFileLimits(int64_t cols, int64_t rows)
@@ -418,6 +481,9 @@ TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid, TRowBand band)
     // grid is copied whole.
     if (grid.NumHiddenRows() > 0 || grid.NumHiddenColumns() > 0) {
         CopyAllCells(*FCopy, grid, TCellObjects::Lent);
+        FRunRows = band;
+        grid.WatchStructure(this);
+        FWatching = true;
         return;
     }
     FRowCount = grid.RowCount();
@@ -440,6 +506,10 @@ TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid, TRowBand band)
 // a band that runs to the end (its copy holds every row from its first).
 void TLoadTakeBack::StructureChanging(int firstRow)
 {
+    if (!FBand) {
+        if (FRunRows && !(FRunRows->Last < 0 && firstRow >= FRunRows->First)) FRunRows.reset();
+        return;
+    }
     if (FWhole || (FBand->Last < 0 && firstRow >= FBand->First)) return;
     auto whole = std::make_unique<grid::TExStringGrid>(nullptr);
     whole->SetFixedCols(0);
@@ -479,7 +549,7 @@ TLoadTakeBack::~TLoadTakeBack()
         // over it as the run found it.
         if (FWhole) RestoreAll(*FWhole);
         if (FBand) RestoreBand();
-        else RestoreAll(*FCopy);
+        else RestoreAllButHandlersTexts();
         if (FGrid.TBaseGrid::FixedCols() != FFixedCols) FGrid.SetFixedCols(FFixedCols);
         if (FGrid.TBaseGrid::FixedRows() != FFixedRows) FGrid.SetFixedRows(FFixedRows);
         FGrid.RestoreModes(FModes);
@@ -516,6 +586,33 @@ void TLoadTakeBack::RestoreAll(grid::TExStringGrid& copy)
     FGrid.SetRowCount(std::max(FGrid.RowCount(), copy.AllRowCount()));
     FGrid.SetColCount(std::max(FGrid.ColCount(), copy.AllColCount()));
     CopyAllCells(FGrid, copy, TCellObjects::Lent);
+}
+
+void TLoadTakeBack::RestoreAllButHandlersTexts()
+{
+    const auto kept = TextsOutsideRunRows();
+    RestoreAll(*FCopy);
+    for (const auto& [r, texts] : kept)
+        for (int c = 0; c < static_cast<int>(texts.size()) && r < FGrid.RowCount() && c < FGrid.StoreColCount(); ++c)
+            if (FGrid.GetRawCellText(c, r) != texts[static_cast<size_t>(c)])
+                FGrid.SetRawCellText(c, r, texts[static_cast<size_t>(c)]);
+}
+
+// The texts of the shown rows above the run's rows and, for a run that
+// ends, below them; none once the structure moved them.
+std::vector<std::pair<int, std::vector<std::string>>> TLoadTakeBack::TextsOutsideRunRows() const
+{
+    std::vector<std::pair<int, std::vector<std::string>>> rows;
+    if (!FRunRows) return rows;
+    auto keep = [&](int r) {
+        std::vector<std::string> texts;
+        for (int c = 0; c < FGrid.StoreColCount(); ++c) texts.push_back(FGrid.GetRawCellText(c, r));
+        rows.emplace_back(r, std::move(texts));
+    };
+    for (int r = 0; r < std::min(FRunRows->First, FGrid.RowCount()); ++r) keep(r);
+    if (FRunRows->Last >= 0)
+        for (int r = FRunRows->Last + 1; r < FGrid.RowCount(); ++r) keep(r);
+    return rows;
 }
 
 // The rows and columns the load added go (inserted rows with them: the
@@ -859,11 +956,13 @@ void TGridFiles::WriteASCII(const std::string& fileName, bool unicode, bool appe
         }
     } restore{cursor};
     std::vector<std::string> lines;
-    if (append && rtl::FileExists(fileName)) lines = rtl::ReadTextFileLines(fileName);
+    // The earlier bytes stay as they are; the table follows in their encoding.
+    std::string earlier;
+    if (append && rtl::FileExists(fileName)) earlier = rtl::TFileStream(fileName, rtl::fmOpenRead).ReadAll();
     // The export run ends with the try block, before the lines are written.
     auto write = [&] {
-        rtl::WriteTextFileLines(fileName, lines,
-                                unicode ? rtl::TTextFileEncoding::tfeUTF16LE : rtl::TTextFileEncoding::tfeAnsi);
+        const auto encoding = unicode ? rtl::TTextFileEncoding::tfeUTF16LE : rtl::TTextFileEncoding::tfeAnsi;
+        rtl::WriteFileAtomic(fileName, AppendedTextFileBytes(fileName, earlier, lines, encoding));
     };
     try {
         // Hidden columns saved: every stored column by its storage index;

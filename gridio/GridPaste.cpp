@@ -237,6 +237,21 @@ public:
         if (!empty) --FAhead;
         return Follow(r, true);
     }
+    // What names row r until a handler the paste calls has run (0: nothing
+    // is called, nothing moves the rows).
+    unsigned Name(int r) { return FAllAtOnce ? 0 : Base().UndoRowName(r); }
+    // The row a value goes to once the handler it was given to ran: the row
+    // named before, wherever a sort, a move or rows hidden above took it; -1
+    // once that row is hidden or gone.  r, the row the next values count
+    // from, follows it (or the others' changes when it has no row).
+    int Written(int& r, unsigned name)
+    {
+        r = Follow(r, false);
+        if (name == 0) return r;
+        const int at = Base().UndoRowOf(name);
+        if (at >= 0) r = at;
+        return at;
+    }
     // Row r after the changes others made since: those at or above it move
     // it; the others wait for the next line (lineStart: they are dropped).
     int Follow(int r, bool lineStart)
@@ -290,19 +305,22 @@ private:
     }
     void Settle()
     {
-        if (FPending && !FAlive.Gone()) FChanges.push_back({FPendingRow, FGrid.RowCount() - FPendingCount});
+        if (FPending && !FAlive.Gone()) FChanges.push_back({FPendingRow, FGrid.RowCountBeyondSort() - FPendingCount});
         FPending = false;
     }
     // Others' changes between two looks are taken as one, from the first
     // row any of them reaches (a call may tell more than one: a removal
-    // then the count cut).
+    // then the count cut).  A sort tells its moves with its scratch rows
+    // added below, and their cut: those rows are not counted.
     void StructureChanging(int firstRow) override
     {
         if (firstRow == FOwnRow) return;  // the paste's own insertion
-        if (!FPending) FPendingCount = FGrid.RowCount();
+        if (!FPending) FPendingCount = FGrid.RowCountBeyondSort();
         FPendingRow = FPending ? std::min(FPendingRow, firstRow) : firstRow;
         FPending = true;
     }
+    // The undo history's row names, which travel with a row.
+    gridbase::TBaseGrid& Base() { return FGrid; }
     TExStringGrid& FGrid;
     rtl::TFreeWatch FAlive{&FGrid};
     const bool FAllAtOnce;  // whether no handler is told of each pasted cell
@@ -574,8 +592,9 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
         if (value.find('\n') != std::string::npos || QuotedField(value)) value = UnquoteField(value);
         blockCols = std::max(blockCols, c - aCol + 1);
         if (c >= FGrid.ColCount() && nav->AllowClipboardColGrow() && !FTiling) FGrid.SetColCount(c + 1);
-        if (c < FGrid.ColCount() && r < rowLimit() && Editable(c, r) && Fires(c, r, value)) {
-            if (rows) r = rows->Follow(r, false);
+        if (c < FGrid.ColCount() && r < rowLimit() && Editable(c, r)) {
+            const unsigned name = rows ? rows->Name(r) : 0;
+            if (!Fires(c, r, value) || (rows && rows->Written(r, name) < 0)) return;
             FGrid.PasteCellText(c, r, value);
             stored = true;
             lastCol = std::max(lastCol, c);

@@ -106,12 +106,10 @@ std::string EncodeForDeclaration(std::string text, const std::string& encoding)
     return out;
 }
 
-// Whether cp may start (or, with start off, continue) an XML name.  The
-// colon is left out: a prefix without its namespace is refused by readers
-// that know namespaces.
+// Whether cp may start (or, with start off, continue) an XML 1.0 name.
 bool IsXMLNameChar(char32_t cp, bool start)
 {
-    if ((cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') || cp == '_') return true;
+    if ((cp >= 'A' && cp <= 'Z') || (cp >= 'a' && cp <= 'z') || cp == '_' || cp == ':') return true;
     if (!start && ((cp >= '0' && cp <= '9') || cp == '-' || cp == '.' || cp == 0xB7 || (cp >= 0x300 && cp <= 0x36F) ||
                    cp == 0x203F || cp == 0x2040))
         return true;

@@ -446,3 +446,18 @@ TEST_F(BinFixture, ProgressColoursAndGradientsArrive)
     EXPECT_EQ(H->GetCellProperties(3, 1)->BrushColorTo(), gui::clNone);
     EXPECT_EQ(H->GetCellProperties(3, 1)->GradientDirection(), gridbase::TCellGradientDirection::GradientVertical);
 }
+
+// A value the writer leaves out for being empty (a cell's font name, which
+// then follows the grid's font) reads back empty, also into a cell that
+// held one; a font name that is there arrives.
+TEST_F(BinFixture, APropertyLeftOutAsEmptyReadsBackEmpty)
+{
+    G->GetCellProperties(1, 1)->SetBrushColor(0x112233);
+    G->GetCellProperties(1, 1)->SetFontName("");
+    G->GetCellProperties(2, 1)->SetFontName("Arial");
+    for (int col : {1, 2}) H->GetCellProperties(col, 1)->SetFontName("Courier");
+    CopyRowThroughStream(*G, *H);
+    EXPECT_EQ(H->GetCellProperties(1, 1)->FontName(), "");
+    EXPECT_EQ(H->GetCellProperties(1, 1)->BrushColor(), 0x112233u);
+    EXPECT_EQ(H->GetCellProperties(2, 1)->FontName(), "Arial");
+}

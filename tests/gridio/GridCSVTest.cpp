@@ -11,6 +11,7 @@
 #include "gridio/GridFiles.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TextFiles.h"
 
@@ -99,6 +100,55 @@ TEST_F(CSVFixture, WrittenForms)
     EXPECT_EQ(Lines("w.csv").size(), 2u);
     EXPECT_EQ(Lines("w.csv")[1].substr(0, 2), ",\"");
     EXPECT_THROW(TGridFiles(*G).AppendToCSV(File("missing.csv"), false), rtl::EFOpenError);
+}
+
+// An append to CSV or ASCII keeps the earlier bytes as they were and adds
+// its lines in the file's encoding (its mark, UTF-8, Windows-1252) and
+// with its line ends, whichever encoding the call names; text the file's
+// 8-bit encoding cannot hold is refused with the file kept.
+TEST_F(CSVFixture, AppendsKeepTheEarlierBytes)
+{
+    const std::string ae = "\xC3\xA4", ee = "\xC3\xA9";  // ä, é
+    const struct {
+        const char* Name;
+        std::string Earlier, Cell;
+        bool Refused;
+    } cases[] = {
+        {"UTF-16 LE", rtl::EncodeTextFileBytes("x," + ae + "\r\n", rtl::TTextFileEncoding::tfeUTF16LE), ee, false},
+        {"UTF-16 BE", std::string("\xFE\xFF\0x\0,\0\xE4\0\r\0\n", 12), ee, false},
+        {"UTF-8 with its mark, LF ends", "\xEF\xBB\xBFx," + ae + "\n", ee, false},
+        {"UTF-8, no final break", "x," + ae, ee, false},
+        {"Windows-1252, LF ends", "x,\xE4\n", ee, false},
+        {"Windows-1252, a character it lacks", "x,\xE4\n", "\xE6\x97\xA5", true},
+    };
+    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> appends = {
+        {"CSV", [this](const std::string& f) { TGridFiles(*G).AppendToCSV(f, false); }},
+        {"ASCII", [this](const std::string& f) { TGridFiles(*G).AppendToASCII(f, true); }},
+    };
+    G->SetColCount(2);
+    G->SetRowCount(2);
+    for (const auto& c : cases)
+        for (const auto& [kind, append] : appends) {
+            SCOPED_TRACE(std::string(c.Name) + ", " + kind);
+            G->SetCells(1, 1, c.Cell);
+            const std::string f = File("append.txt");
+            rtl::WriteFileAtomic(f, c.Earlier);
+            if (c.Refused) {
+                EXPECT_ANY_THROW(append(f));
+                EXPECT_EQ(rtl::TFileStream(f, rtl::fmOpenRead).ReadAll(), c.Earlier);
+                continue;
+            }
+            append(f);
+            const std::string bytes = rtl::TFileStream(f, rtl::fmOpenRead).ReadAll();
+            EXPECT_EQ(bytes.substr(0, c.Earlier.size()), c.Earlier);
+            const std::string text = rtl::DecodeTextFileBytes(bytes);
+            const std::string earlier = rtl::DecodeTextFileBytes(c.Earlier);
+            const std::vector<std::string> lines = rtl::SplitTextLines(text);
+            ASSERT_EQ(lines.size(), 2u) << text;
+            EXPECT_EQ(lines[0], "x," + ae);
+            EXPECT_EQ(rtl::Trim(lines[1]), c.Cell);
+            EXPECT_EQ(text.find('\r') != std::string::npos, earlier.find('\r') != std::string::npos || earlier.back() != '\n');
+        }
 }
 
 // Characters the reader gives another meaning: character 11 (its line

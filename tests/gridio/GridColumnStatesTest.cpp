@@ -73,6 +73,23 @@ TEST_F(ColumnFixture, StatesTextRoundTrip)
     EXPECT_EQ(Heads(h), Heads(G));
     EXPECT_EQ(h->NumHiddenColumns(), 1);
     EXPECT_EQ(ColumnStatesToString(*h), s);
+    // The hidden column (B) keeps its own width, shown again too.
+    EXPECT_EQ(s.substr(0, 17), "5#40,80,60,70,50#") << s;
+    h->UnHideColumnsAll();
+    EXPECT_EQ(h->ColWidths(h->RealToDisplayCol(2)), 50);
+
+    // A text written with the default width after the shown columns' gives
+    // the hidden column that width.
+    grid::TExStringGrid* old = Make();
+    StringToColumnStates(*old, "5#40,60,70,80,64#0,1,2,3,4#1,0,1,1,1");
+    EXPECT_EQ(Heads(old), "ACDE");
+    EXPECT_EQ(old->ColWidths(3), 80);
+    EXPECT_EQ(old->GetAllColWidths(1), 64);
+    // A hidden column's width past 32767 is kept and written whole.
+    grid::TExStringGrid* wide = Make();
+    wide->SetColWidths(1, 40000);
+    wide->HideColumn(1);
+    EXPECT_EQ(ColumnStatesToString(*wide), "5#40,60,70,80,40000#0,1,2,3,4#1,0,1,1,1");
 
     // No "#": only the order list is emptied.  An empty order field keeps positions.
     grid::TExStringGrid* k = Make();
@@ -238,6 +255,8 @@ TEST_F(ColumnFixture, RandomLayoutsReadBack)
     const auto shown = [](grid::TExStringGrid* g) {
         std::string s = Heads(g) + " hidden " + std::to_string(g->NumHiddenColumns()) + ":";
         for (int c = 0; c < g->ColCount(); ++c) s += " " + std::to_string(g->ColWidths(c));
+        for (int c = 0; c < g->AllColCount(); ++c)
+            if (g->IsHiddenColumn(c)) s += " hidden " + std::to_string(c) + " w" + std::to_string(g->GetAllColWidths(c));
         return s;
     };
     const auto make = [this](int n) {
@@ -260,7 +279,8 @@ TEST_F(ColumnFixture, RandomLayoutsReadBack)
                 if (g->ColCount() > 1) g->HideColumn(g->DisplayToRealCol(a));
                 ops += " hide " + std::to_string(a);
                 break;
-            default: g->SetColWidths(a, 20 + b); ops += " width " + std::to_string(a); break;
+            // Widths past 32767 too, which a hidden column keeps whole.
+            default: g->SetColWidths(a, (b % 2 ? 20 : 40000) + b); ops += " width " + std::to_string(a); break;
             }
         }
         SCOPED_TRACE("seed " + std::to_string(seed) + ops);

@@ -534,38 +534,108 @@ TEST_F(StoppedFixture, AStoppedRunWhoseHandlerReshapedTheGridLeavesTheGridAsItWa
         // A sort and a swap split the merged block above the run's rows
         // before they move a row: the block comes back too.
         {"sorts the rows", [](TExStringGrid& g) { g.SortSettings()->SetColumn(1); g.QSort(); }},
+        {"sorts the rows descending by QSort", [](TExStringGrid& g) {
+             g.SortSettings()->SetColumn(1);
+             g.SortSettings()->SetDirection(grid::TSortDirection::sdDescending);
+             g.QSort();
+         }},
+        // Column 5 runs descending: a descending sort moves only the rows
+        // the run inserted, an ascending one every row.
+        {"sorts a column ascending", [](TExStringGrid& g) { g.Sort(5, grid::TSortDirection::sdAscending); }},
+        {"sorts a column descending", [](TExStringGrid& g) { g.Sort(5, grid::TSortDirection::sdDescending); }},
+        {"sorts by a column twice", [](TExStringGrid& g) { g.SortByColumn(5); g.SortByColumn(5); }},
         {"swaps a row of the block", [](TExStringGrid& g) { g.SwapRows(3, 9); }},
+        {"groups a column", [](TExStringGrid& g) { g.Group(4); }},
+        // The run's own rows (empty) pass it.
+        {"filters every other row", [](TExStringGrid& g) {
+             grid::TFilterData* f = g.Filter()->Add();
+             f->SetColumn(4);
+             f->SetCondition("!b");
+             g.SetFilterActive(true);
+         }},
     };
-    // Rows 2 and 3 hold a merged block above the pasted rows.
-    const auto newGrid = [this] {
-        std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
+    // Rows 2 and 3 hold a merged block above the pasted rows; column 4
+    // alternates "a" and "b", column 5 runs descending.  A hidden column 6
+    // makes the take-back copy the whole grid.
+    bool hidden = false;
+    const auto newGrid = [this, &hidden] {
+        std::unique_ptr<TExStringGrid> g(NewGrid(7, 12));
+        if (hidden) g->HideColumn(6);
+        for (int r = 1; r < g->RowCount(); ++r) {
+            g->SetCells(4, r, r % 2 ? "b" : "a");
+            g->SetCells(5, r, "z" + std::to_string(99 - r));
+        }
         g->MergeCells(2, 2, 2, 2);
         return g;
     };
-    for (const auto& run : runs)
-        for (const auto& [name, reshape] : reshapes) {
-            SCOPED_TRACE(std::string(run.Name) + ", the handler " + name);
-            std::unique_ptr<TExStringGrid> g = newGrid();
-            std::string before = State(*g);
-            // A cell the handler writes outside the rows the run changes is
-            // the handler's own change: it stays.
-            if (std::string(name) == "writes a cell outside") {
-                std::unique_ptr<TExStringGrid> twin = newGrid();
-                reshape(*twin);
-                before = State(*twin);
+    for (const bool withHidden : {false, true})
+        for (const auto& run : runs)
+            for (const auto& [name, reshape] : reshapes) {
+                SCOPED_TRACE(std::string(run.Name) + ", the handler " + name + (withHidden ? ", a column hidden" : ""));
+                hidden = withHidden;
+                std::unique_ptr<TExStringGrid> g = newGrid();
+                std::string before = State(*g);
+                // A cell the handler writes outside the rows the run changes is
+                // the handler's own change: it stays, whichever way the grid is
+                // copied.
+                if (std::string(name) == "writes a cell outside") {
+                    std::unique_ptr<TExStringGrid> twin = newGrid();
+                    reshape(*twin);
+                    before = State(*twin);
+                }
+                int calls = 0;
+                TExStringGrid* grid = g.get();
+                run.Handler(*g, [&calls, grid, reshape = reshape] {
+                    if (++calls == 1) reshape(*grid);
+                    else throw std::runtime_error("stop");
+                });
+                // Stopped by the handler's raise, or refused first by a reader
+                // that sees the grid reshaped under it ("The grid changed while
+                // it was loaded"): either way the grid is given back.
+                EXPECT_ANY_THROW(run.Run(*g));
+                EXPECT_EQ(State(*g), before);
             }
-            int calls = 0;
-            TExStringGrid* grid = g.get();
-            run.Handler(*g, [&calls, grid, reshape = reshape] {
-                if (++calls == 1) reshape(*grid);
-                else throw std::runtime_error("stop");
-            });
-            // Stopped by the handler's raise, or refused first by a reader
-            // that sees the grid reshaped under it ("The grid changed while
-            // it was loaded"): either way the grid is given back.
-            EXPECT_ANY_THROW(run.Run(*g));
-            EXPECT_EQ(State(*g), before);
+}
+
+// An inserting paste whose handler sorts, filters or inserts rows on its
+// first call and lets it run on: every value lands in a row the paste
+// inserted, wherever the handler's change took that row, and no row the
+// grid held is written (column 0 names them, column 5 runs descending).
+TEST_F(StoppedFixture, AnInsertingPasteFollowsItsRowsThroughItsHandlersChanges)
+{
+    const std::vector<std::pair<const char*, Holding>> reshapes = {
+        {"sorts a column ascending", [](TExStringGrid& g) { g.Sort(5, grid::TSortDirection::sdAscending); }},
+        {"sorts a column descending", [](TExStringGrid& g) { g.Sort(5, grid::TSortDirection::sdDescending); }},
+        {"inserts a row above", [](TExStringGrid& g) { g.InsertRows(2, 1); }},
+        {"hides rows above", [](TExStringGrid& g) { g.HideRows(1, 3); }},
+        {"filters every other row", [](TExStringGrid& g) {
+             grid::TFilterData* f = g.Filter()->Add();
+             f->SetColumn(4);
+             f->SetCondition("!b");
+             g.SetFilterActive(true);
+         }},
+    };
+    for (const auto& [name, reshape] : reshapes) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
+        for (int r = 1; r < g->RowCount(); ++r) {
+            g->SetCells(4, r, r % 2 ? "b" : "a");
+            g->SetCells(5, r, "z" + std::to_string(99 - r));
         }
+        int calls = 0;
+        TExStringGrid* grid = g.get();
+        g->OnClipboardBeforePasteCell = [&calls, grid, reshape = reshape](rtl::TObject*, int, int, std::string&, bool&) {
+            if (++calls == 1) reshape(*grid);
+        };
+        ClipboardPaste("A\tB\r\nC\tD", grid::TClipboardPasteAction::paInsert, false, {1, 5, 1, 5})(*g);
+        std::string pasted;
+        for (int r = 1; r < g->RowCount(); ++r) {
+            const std::string row = g->Cells(0, r);
+            if (row.empty()) pasted += g->Cells(1, r) + g->Cells(2, r);
+            else EXPECT_EQ(g->Cells(1, r), "t1." + row.substr(3)) << "row " << r;
+        }
+        EXPECT_EQ(pasted, "ABCD");
+    }
 }
 
 // A run stopped by its handler right after it changed a mode of the grid

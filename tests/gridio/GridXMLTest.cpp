@@ -111,14 +111,19 @@ TEST_F(XMLFixture, ElementNamesTheReaderCannotTakeAreRefused)
     struct TCase {
         std::string List, Record, Field;
         std::string Refused;  // the name the message gives; empty: written and read back
+        std::string Encoding = "ISO-8859-1";
     };
     const TCase cases[] = {
         {"L", "R", "First name", "First name"},
         {"L", "R", "", ""},
         {"L", "R", "a<b", "a<b"},
         {"L", "R", "1st", "1st"},
-        {"L", "R", "p:q", "p:q"},
+        {"L", "R", "p:q", ""},
+        {":x", "a:b:c", "q:", ""},
         {"L", "R", "\xE5\x90\x8D", "\xE5\x90\x8D"},  // beyond what ISO-8859-1 holds
+        // Names of any script and beyond the first plane, in UTF-8.
+        {"\xE6\x97\xA5\xE6\x9C\xAC", "R", "\xE5\x90\x8D", "", "UTF-8"},
+        {"L", "\xF0\x9F\x98\x80", "x\xF0\x90\x8C\xB0", "", "UTF-8"},
         {"L", "R", "bad\xFF" "byte", "bad\xFF" "byte"},
         {"my list", "R", "x", "my list"},
         {"L", "r&s", "x", "r&s"},
@@ -129,6 +134,7 @@ TEST_F(XMLFixture, ElementNamesTheReaderCannotTakeAreRefused)
         SCOPED_TRACE(c.List + " / " + c.Record + " / " + c.Field);
         const std::vector<std::string> names = {c.Field, "second"};
         const bool emptyRefused = c.Field.empty();
+        G->SetXMLEncoding(c.Encoding);
         try {
             TGridFiles(*G).SaveToXML(file, c.List, c.Record, &names, true);
             EXPECT_TRUE(c.Refused.empty() && !emptyRefused) << "written";
