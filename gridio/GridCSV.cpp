@@ -248,13 +248,17 @@ size_t CSVStoredSize(const std::string& t)
     return t.size() - pairs;
 }
 
-// Character 11 is the plain form's line break: a cell holding one would
-// read back with CR LF in its place, so the writer refuses it.
-void CheckNoBreakMark(const std::string& t, bool java, int aCol, int aRow)
+// The reader's marks have no escape, so the writer refuses a cell holding
+// one: character 11, the plain form's line break, and in the Java form
+// "~", its line break, and a lone "^", its empty field.
+void CheckNoCSVMarks(const std::string& t, bool java, int aCol, int aRow)
 {
-    if (!java && Has(t, '\v'))
-        throw grid::ZEziDoroZezuz("Cell [" + std::to_string(aCol) + ", " + std::to_string(aRow) +
-                                  "] holds character 11, which the file reads back as a line break");
+    const auto refuse = [&](const std::string& why) {
+        throw grid::ZEziDoroZezuz("Cell [" + std::to_string(aCol) + ", " + std::to_string(aRow) + "] holds " + why);
+    };
+    if (!java && Has(t, '\v')) refuse("character 11, which the file reads back as a line break");
+    if (java && Has(t, '~')) refuse("\"~\", which the file reads back as a line break");
+    if (java && t == "^") refuse("\"^\", which the file reads back as an empty cell");
 }
 
 // A file's first field that opens with U+FEFF would read as a byte-order
@@ -381,7 +385,7 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
             const std::string text = SaveText(h > 0 ? c : FGrid.DisplayToRealCol(c), r);
             if (!GridAlive()) return;
             CheckGridCellText(CSVStoredSize(text));
-            CheckNoBreakMark(text, java, c, r);
+            CheckNoCSVMarks(text, java, c, r);
             std::string t = gridbase::DoubleQuoteMarks(text);
             // The field goes out as OEM bytes, which the reader converts back.
             if (FGrid.OemConvert()) ToOemOrRefuse(t, c, r);

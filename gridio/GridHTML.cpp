@@ -47,6 +47,17 @@ constexpr std::string_view kXMLDeclaration = "<?xml version=\"1.0\" encoding=\"U
 
 std::string NonBreakingSpace(bool xhtml) { return xhtml ? "&#160;" : "&nbsp;"; }
 
+// The label of an address cell, taken from the cell's own text: all of it
+// with full, else what follows "mailto:", or at most 255 characters after
+// "://".  The cut comes before any escaping, so that it never falls inside
+// a character or an entity.
+std::string AddressLabel(const std::string& raw, bool full)
+{
+    if (full) return raw;
+    if (const size_t at = raw.find("mailto:"); at != std::string::npos) return raw.substr(at + 7);
+    return rtl::UTF8Left(std::string_view(raw).substr(raw.find("://") + 3), 255);
+}
+
 // The characters XML reserves, as its predefined entities.
 std::string EncodeXMLSpecialChars(const std::string& text)
 {
@@ -162,21 +173,23 @@ std::string TGridFiles::HTMLCellContent(int aCol, int aRow, bool header)
 {
     grid::THTMLSettings* hs = FGrid.HTMLSettings();
     if (XHTMLMode(hs)) return XHTMLCellContent(aCol, aRow, header);
-    std::string t = SaveText(FGrid.DisplayToRealCol(aCol), aRow);
+    const std::string raw = SaveText(FGrid.DisplayToRealCol(aCol), aRow);
     if (!GridAlive()) return {};
     // Encoding covers the header too: a raw "<" or "&" there would break
     // the table as much as in a data cell.
-    if (hs->ConvertSpecialChars()) t = htmltext::EncodeHTMLEntities(t);
-    if (!header && hs->NonBreakingText()) t = rtl::StringReplace(t, " ", NonBreakingSpace(false));
+    auto markup = [&](std::string text) {
+        if (hs->ConvertSpecialChars()) text = htmltext::EncodeHTMLEntities(text);
+        if (!header && hs->NonBreakingText()) text = rtl::StringReplace(text, " ", NonBreakingSpace(false));
+        return text;
+    };
+    std::string t = markup(raw);
     // A link is made from the text before its line breaks become markup:
     // the address of a cell of several lines holds no "<br>" (which would
     // end the unquoted attribute); it is quoted with its breaks as
     // character references, and its label shows them as breaks.
     const bool url = Contains(t, "://"), mail = Contains(t, "mailto:");
     if (FGrid.URLShow() && !Contains(t, "</") && (url || mail)) {
-        std::string label;
-        if (mail) label = FGrid.URLFull() ? t : t.substr(t.find("mailto:") + 7);
-        else label = FGrid.URLFull() ? t : t.substr(t.find("://") + 3, 255);
+        const std::string label = markup(AddressLabel(raw, FGrid.URLFull()));
         std::string href = t;
         if (Contains(t, "\r") || Contains(t, "\n"))
             href = "\"" + rtl::StringReplace(rtl::StringReplace(t, "\r", "&#13;"), "\n", "&#10;") + "\"";
@@ -201,15 +214,10 @@ std::string TGridFiles::XHTMLCellContent(int aCol, int aRow, bool header)
     const bool nbsp = !header && hs->NonBreakingText();
     auto markup = [&](const std::string& text) { return XHTMLText(text, nbsp); };
     std::string t = markup(raw);
-    if (FGrid.URLShow()) {
-        std::string label;
-        if (Contains(raw, "mailto:")) label = FGrid.URLFull() ? raw : raw.substr(raw.find("mailto:") + 7);
-        else if (Contains(raw, "://")) label = FGrid.URLFull() ? raw : raw.substr(raw.find("://") + 3, 255);
-        if (Contains(raw, "mailto:") || Contains(raw, "://")) {
-            std::string href = EncodeXMLSpecialChars(raw);
-            href = rtl::StringReplace(rtl::StringReplace(href, "\r", "&#13;"), "\n", "&#10;");
-            t = "<a href=\"" + href + "\">" + markup(label) + "</a>";
-        }
+    if (FGrid.URLShow() && (Contains(raw, "mailto:") || Contains(raw, "://"))) {
+        std::string href = EncodeXMLSpecialChars(raw);
+        href = rtl::StringReplace(rtl::StringReplace(href, "\r", "&#13;"), "\n", "&#10;");
+        t = "<a href=\"" + href + "\">" + markup(AddressLabel(raw, FGrid.URLFull())) + "</a>";
     }
     if (header ? raw.empty() : IsBlank(raw)) t = NonBreakingSpace(true);
     if (hs->ExportImages()) t = HTMLCellPictures(FGrid.DisplayToRealCol(aCol), aRow, t);

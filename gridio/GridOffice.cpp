@@ -13,6 +13,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/OleClasses.h"
+#include "platform/rtl/Strings.h"
 #include "platform/rtl/VariantArrays.h"
 
 namespace gridio {
@@ -120,6 +121,10 @@ void QuitQuietly(const Variant& app)
     }
 }
 
+// A workbook holds no two sheets named alike but for case: a name finds
+// its sheet in any case.
+bool SameSheetName(const std::string& a, const std::string& b) { return rtl::AnsiCompareText(a, b) == 0; }
+
 } // namespace
 
 std::vector<std::string> TGridOffice::GetXLSSheets(const std::string& fileName)
@@ -164,7 +169,7 @@ void TGridOffice::LoadXLS(const std::string& fileName, const std::string& sheetN
             const int n = Get(Get(book, "Sheets"), "Count").AsInteger();
             for (int i = 1; i <= n; ++i) {
                 const Variant s = Get(book, "Sheets", {i});
-                if (Get(s, "Name").AsString() == sheetName) sheet = s;
+                if (SameSheetName(Get(s, "Name").AsString(), sheetName)) sheet = s;
             }
             if (sheet.IsEmpty()) throw grid::ZEziDoroZezuz("Excel worksheet " + sheetName + " not found");
         }
@@ -244,7 +249,7 @@ void TGridOffice::SaveXLS(const std::string& fileName, const std::string& sheetN
             const int n = Get(sheets, "Count").AsInteger();
             for (int i = 1; i <= n; ++i) {
                 const Variant s = Call(sheets, "item", {i});
-                if (Get(s, "Name").AsString() == sheetName) sheet = s;
+                if (SameSheetName(Get(s, "Name").AsString(), sheetName)) sheet = s;
             }
             if (sheet.IsEmpty()) {
                 sheet = Call(sheets, "Add");

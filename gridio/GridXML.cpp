@@ -61,6 +61,21 @@ std::string UnescapeXMLField(std::string text)
     return out;
 }
 
+// A cell the reader would give back changed is refused before anything is
+// written: one holding "$amp;", which the reader turns into "&" (the
+// writer's own "$amp;" gives it back, and "$" has no escape), and, in a
+// file of 8-bit bytes, one holding U+FFFF, which such a file holds only as
+// a character reference that XML leaves unresolved.
+void CheckXMLCellText(std::string_view t, bool utf8, int aCol, int aRow)
+{
+    const auto refuse = [&](const std::string& why) {
+        throw grid::ZEziDoroZezuz("Cell [" + std::to_string(aCol) + ", " + std::to_string(aRow) + "] holds " + why);
+    };
+    if (t.find("$amp;") != std::string_view::npos) refuse("\"$amp;\", which the XML file reads back as \"&\"");
+    if (!utf8 && t.find("\xEF\xBF\xBF") != std::string_view::npos)
+        refuse("character U+FFFF, which an XML file of 8-bit bytes cannot hold (UTF-8 can)");
+}
+
 // The name the declaration gives: a spelling of UTF-8 or ISO-8859-1 the
 // writer takes (XMLBytesOf) as the name every reader knows, any other as
 // it is.
@@ -172,6 +187,7 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
     size_t perRecord = recordOpen.size() + recordClose.size();
     for (const std::string& name : names) perRecord += 2 * name.size() + 5 + 2 + 16;
     rtl::ReserveLargeText(text, text.size() + static_cast<size_t>(std::max(0, r1 - r0 + 1)) * perRecord + 4096);
+    const bool utf8 = XMLBytesOf(FGrid.XMLEncoding()) == TXMLBytes::xbUTF8;
     grid::TExportRun run(FGrid);
     // Taken once the run started: ending a pending edit there is the grid's own change.
     const TShapeHold shape = HoldShape();
@@ -195,6 +211,7 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
             const std::string t = SaveText(rc, r);
             if (!GridAlive()) return;
             CheckGridCellText(t.size());
+            CheckXMLCellText(t, utf8, c, r);
             const std::string& name = names[static_cast<size_t>(c - c0)];
             text += '<';
             text += name;

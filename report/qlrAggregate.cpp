@@ -248,7 +248,8 @@ void TqlrAggregateList::ScanMemo(TqlrCustomMemoView* memo, TqlrBand* dataBand)
     const std::string& delims = memo->ExpressionDelimiters();
     std::size_t comma = delims.find(',');
     std::string open = delims.substr(0, comma);
-    std::string close = comma == std::string::npos ? std::string() : delims.substr(comma + 1, 255);
+    std::string close =
+        comma == std::string::npos ? std::string() : rtl::UTF8Left(std::string_view(delims).substr(comma + 1), 255);
     if (open.empty()) return;
     const std::string& s = memo->Text();
     std::size_t pos = s.find(open);

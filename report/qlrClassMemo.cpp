@@ -594,7 +594,7 @@ std::string TqlrCustomMemoView::EvaluateExpression(const std::string& text)
         expr = text.substr(0, hash);
         std::string spec = text.substr(hash + 2);
         char kind = spec.empty() ? ' ' : spec[0];
-        std::string rest = spec.empty() ? std::string() : spec.substr(1, 255);
+        std::string rest = spec.empty() ? std::string() : rtl::UTF8Left(std::string_view(spec).substr(1), 255);
         switch (kind) {
         case 'N': case 'n': {
             own.SetKind(TqlrFormatKind::fkNumeric);

@@ -566,7 +566,7 @@ rtl::TComponent* FindComponentByPath(rtl::TComponent* owner, const std::string& 
             return c;
         }
         rtl::TComponent* first = rtl::FindGlobalComponent(name.substr(0, dot));
-        std::string rest = name.substr(dot + 1, 255);
+        std::string rest = rtl::UTF8Left(std::string_view(name).substr(dot + 1), 255);
         if (!first) return nullptr;
         std::size_t dot2 = rest.find('.');
         if (dot2 == std::string::npos) return first->FindComponent(rest);

@@ -90,13 +90,32 @@ void TqlrVariables::DeleteCategory(const std::string& name)
         Delete(header);
 }
 
+namespace {
+
+// A category as the list of categories gives it: its first 255 characters.
+std::string ListedCategory(const std::string& header) { return rtl::UTF8Left(std::string_view(header).substr(1), 255); }
+
+} // namespace
+
 void TqlrVariables::GetCategoriesList(rtl::TStringList& list, bool clearList) const
 {
     if (clearList) list.Clear();
     for (int i = 0; i < Count(); ++i) {
         const std::string& n = GetItem(i)->Name();
-        if (!n.empty() && n[0] == ' ') list.Add(n.substr(1, 255));
+        if (!n.empty() && n[0] == ' ') list.Add(ListedCategory(n));
     }
+}
+
+// The category named so, or else the first one listed under that name (a
+// longer name is listed cut).
+int TqlrVariables::ListedCategoryIndex(const std::string& category) const
+{
+    if (const int i = CategoryIndex(category); i >= 0) return i;
+    for (int i = 0; i < Count(); ++i) {
+        const std::string& n = GetItem(i)->Name();
+        if (!n.empty() && n[0] == ' ' && rtl::AnsiCompareText(ListedCategory(n), category) == 0) return i;
+    }
+    return -1;
 }
 
 void TqlrVariables::GetVariablesList(const std::string& category, rtl::TStringList& list) const
@@ -108,7 +127,7 @@ void TqlrVariables::GetVariablesList(const std::string& category, rtl::TStringLi
     };
     int i = 0;
     if (!category.empty()) {
-        int header = CategoryIndex(category);
+        const int header = ListedCategoryIndex(category);
         if (header < 0) return;
         i = header + 1;
     }

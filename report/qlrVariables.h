@@ -79,6 +79,7 @@ public:
 
 private:
     int CategoryIndex(const std::string& category) const;
+    int ListedCategoryIndex(const std::string& category) const;
 };
 
 class TqlrArray : public rtl::TCollection {

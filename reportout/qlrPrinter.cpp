@@ -266,7 +266,7 @@ TqlrCustomPrinter* TqlrPrinters::GetItem(int index) const
 
 std::string TqlrPrinters::GetDefaultPrinterName() const
 {
-    const std::string entry = gui::PrinterSystem().DefaultPrinterEntry().substr(0, 255);
+    const std::string entry = rtl::UTF8Left(gui::PrinterSystem().DefaultPrinterEntry(), 255);
     const size_t comma = entry.find(',');
     return comma == std::string::npos ? std::string() : entry.substr(0, comma);
 }

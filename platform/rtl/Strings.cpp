@@ -382,6 +382,13 @@ int UTF8Length(std::string_view s)
     return n;
 }
 
+std::string UTF8Left(std::string_view s, std::size_t count)
+{
+    std::size_t i = 0;
+    for (; count > 0 && i < s.size(); --count) NextUTF8(s, i);
+    return std::string(s.substr(0, i));
+}
+
 namespace {
 
 // The surrogate half whose three-byte form starts at byte i of s, or 0.

@@ -84,6 +84,9 @@ void AppendUTF8AllowSurrogates(std::string& out, char32_t cp);
 char32_t NextUTF8(std::string_view s, std::size_t& i);
 // Number of code points.
 int UTF8Length(std::string_view s);
+// The first count characters of s (all of s when shorter), as NextUTF8
+// counts them: a cut never falls inside a character.
+std::string UTF8Left(std::string_view s, std::size_t count);
 
 // 16-bit text and UTF-8 in which an unpaired surrogate half stands in its
 // three-byte form (as AppendUTF8AllowSurrogates writes it), both ways, so

@@ -44,10 +44,14 @@ const std::vector<std::string> kCells = {
     "\xC3\xA4 \xC3\xA9",  // characters both ANSI and OEM pages hold
 };
 
-void Fill(TExStringGrid* g)
+// A cell of kCells as written: in the Java form without "~", its line
+// break, which the writer refuses in a cell.
+std::string CellText(size_t i, bool java) { return java ? rtl::StringReplace(kCells[i], "~", "") : kCells[i]; }
+
+void Fill(TExStringGrid* g, bool java = false)
 {
     g->SetRowCount(1 + 3);
-    for (size_t i = 0; i < kCells.size(); ++i) g->SetCells(1 + int(i % 3), 1 + int(i / 3), kCells[i]);
+    for (size_t i = 0; i < kCells.size(); ++i) g->SetCells(1 + int(i % 3), 1 + int(i / 3), CellText(i, java));
 }
 
 } // namespace
@@ -66,7 +70,7 @@ TEST_F(CSVFixture, RoundTripUnderEveryOptionCombination)
             g->SetMultilinecells(true);
             g->SetDelimiter(delim);
         }
-        Fill(G);
+        Fill(G, java);
         H->SetColCount(2);
         H->SetRowCount(2);
         TGridFiles out(*G), in(*H);
@@ -74,11 +78,8 @@ TEST_F(CSVFixture, RoundTripUnderEveryOptionCombination)
         in.LoadFromCSV(File("r.csv"), -1);
         ASSERT_EQ(H->RowCount(), 4);
         ASSERT_GE(H->ColCount(), 4);
-        for (size_t i = 0; i < kCells.size(); ++i) {
-            // "~" stands for a line break in the Java form.
-            const std::string want = java ? rtl::StringReplace(kCells[i], "~", "\r\n") : kCells[i];
-            EXPECT_EQ(H->Cells(1 + int(i % 3), 1 + int(i / 3)), want) << i;
-        }
+        for (size_t i = 0; i < kCells.size(); ++i)
+            EXPECT_EQ(H->Cells(1 + int(i % 3), 1 + int(i / 3)), CellText(i, java)) << i;
     }
 }
 
@@ -151,29 +152,50 @@ TEST_F(CSVFixture, AppendsKeepTheEarlierBytes)
         }
 }
 
-// Characters the reader gives another meaning: character 11 (its line
-// break) is refused naming the cell, the file saved before kept; the Java
-// form, whose break is "~", keeps it.  A first cell opening with U+FEFF
-// reads back whole, not as the file's byte-order mark.
+// Characters the reader gives another meaning are refused naming the
+// cell, the file saved before kept: character 11 (the plain form's line
+// break), and in the Java form "~" (its break) and a lone "^" (its empty
+// field); each form keeps the other's marks.  A first cell opening with
+// U+FEFF reads back whole, not as the file's byte-order mark.
 TEST_F(CSVFixture, CharactersTheReaderReadsOtherwise)
 {
     G->SetRowCount(2);
     G->SetCells(1, 1, "first");
     TGridFiles(*G).SaveToCSV(File("v.csv"), false);
     const std::string saved = tectest::ReadText(File("v.csv"));
-    G->SetCells(2, 1, "vt\vx");
-    try {
+    // The refused cases come first: the file they leave is the one saved.
+    const struct {
+        bool java;
+        const char* text;
+        const char* why;  // the refusal's reason; none: read back
+    } cases[] = {
+        {false, "vt\vx", "character 11, which the file reads back as a line break"},
+        {true, "a~b", "\"~\", which the file reads back as a line break"},
+        {true, "^", "\"^\", which the file reads back as an empty cell"},
+        {true, "vt\vx", nullptr},
+        {true, "^^ a^", nullptr},
+        {false, "~ ^", nullptr},
+        {false, "^", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.java ? " java" : ""));
+        G->SetJavaCSV(c.java);
+        H->SetJavaCSV(c.java);
+        G->SetCells(2, 1, c.text);
+        if (c.why) {
+            try {
+                TGridFiles(*G).SaveToCSV(File("v.csv"), false);
+                ADD_FAILURE() << "saved";
+            } catch (const ZEziDoroZezuz& e) {
+                EXPECT_EQ(e.Message(), std::string("Cell [2, 1] holds ") + c.why);
+            }
+            EXPECT_EQ(tectest::ReadText(File("v.csv")), saved);
+            continue;
+        }
         TGridFiles(*G).SaveToCSV(File("v.csv"), false);
-        ADD_FAILURE() << "saved";
-    } catch (const ZEziDoroZezuz& e) {
-        EXPECT_EQ(e.Message(), "Cell [2, 1] holds character 11, which the file reads back as a line break");
+        TGridFiles(*H).LoadFromCSV(File("v.csv"), -1);
+        EXPECT_EQ(H->Cells(2, 1), c.text);
     }
-    EXPECT_EQ(tectest::ReadText(File("v.csv")), saved);
-    G->SetJavaCSV(true);
-    H->SetJavaCSV(true);
-    TGridFiles(*G).SaveToCSV(File("v.csv"), false);
-    TGridFiles(*H).LoadFromCSV(File("v.csv"), -1);
-    EXPECT_EQ(H->Cells(2, 1), "vt\vx");
 
     G->SetJavaCSV(false);
     H->SetJavaCSV(false);

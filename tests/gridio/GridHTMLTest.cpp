@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "TestPaths.h"
+#include "gridio/GridClipboard.h"
 #include "gridio/GridFiles.h"
 #include "htmltext/GrdHTMLE.h"
 #include "xml/XmlDom.h"
+#include "platform/gui/Clipbrd.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImgList.h"
@@ -521,6 +523,36 @@ TEST_F(HTMLFixture, PlainLinkOverTwoLines)
               std::string::npos)
         << doc;
     EXPECT_NE(doc.find("<a href=http://example.org/b>example.org/b</a>"), std::string::npos);
+}
+
+// The label of a long address is its first 255 characters, cut before any
+// escaping: never inside a character or an entity, in plain HTML with and
+// without entities, in XHTML and on the HTML clipboard.
+TEST_F(HTMLFixture, LongAddressLabelsAreCutAtCharacters)
+{
+    std::string cjk;  // 300 characters of three bytes each
+    for (int i = 0; i < 300; ++i) cjk += "\xE4\xB8\xAD";
+    const std::string bs(254, 'b');
+    G->SetCells(1, 1, "http://" + cjk);
+    G->SetCells(2, 1, "http://" + bs + "&x");
+    G->SetURLShow(true);
+    const struct {
+        const char* mode;
+        bool xhtml, entities;
+        const char* amp;  // the cut label's last character as written
+    } modes[] = {{"HTML", false, false, "&"},
+                 {"HTML with entities", false, true, "&amp;"},
+                 {"XHTML", true, false, "&amp;"}};
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.mode);
+        G->HTMLSettings()->SetXHTML(m.xhtml);
+        G->HTMLSettings()->SetConvertSpecialChars(m.entities);
+        gridio::TGridClipboard(*G).CopyToClipBoardAsHTML();
+        for (const std::string& doc : {TGridFiles(*G).SaveToHTMLString(""), gui::Clipboard()->AsText()}) {
+            EXPECT_NE(doc.find(">" + cjk.substr(0, 255 * 3) + "</a>"), std::string::npos);
+            EXPECT_NE(doc.find(">" + bs + m.amp + "</a>"), std::string::npos) << doc;
+        }
+    }
 }
 
 // With a header row the widths go into the header cells only, each by the

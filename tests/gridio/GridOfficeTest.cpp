@@ -451,6 +451,29 @@ TEST_F(OfficeFixture, SavingIntoAFilledSheetKeepsTheCellsBeyondTheGrid)
     EXPECT_EQ(Grid(), ",n01,n02,n03;n10,,n12,n13;n20,n21,,n23;n30,n31,n32,;");
 }
 
+// A workbook holds no two sheets named alike but for case: a save or a
+// load naming a sheet in another case finds that sheet (a save raised
+// that the book had such a sheet, a load that there was none), and a
+// non-Latin name is found in another case too.
+TEST_F(OfficeFixture, SheetNamesAreFoundInAnyCase)
+{
+    const std::string f = File("case.xlsx");
+    G->SetColCount(1);
+    G->SetRowCount(1);
+    gridio::TGridOffice office(*G);
+    for (const auto& [saved, named] : {std::pair{"Data", "data"}, std::pair{"\xC3\x84rger", "\xC3\xA4RGER"}}) {
+        SCOPED_TRACE(saved);
+        G->SetCells(0, 0, "first");
+        office.SaveToXLSSheet(f, saved);
+        G->SetCells(0, 0, "second");
+        office.SaveToXLSSheet(f, named);
+        G->SetCells(0, 0, "");
+        office.LoadFromXLSSheet(f, named);
+        EXPECT_EQ(G->Cells(0, 0), "second");
+    }
+    EXPECT_EQ(office.GetXLSSheets(f), (std::vector<std::string>{"Sheet1", "Data", "\xC3\x84rger"}));
+}
+
 // A sheet part of some megabytes is unpacked piece by piece as it is read:
 // the cells come back whole, a text longer than a piece included; damaged
 // packed data is an incorrect file and the grid keeps its cells.

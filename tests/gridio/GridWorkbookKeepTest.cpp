@@ -294,7 +294,8 @@ std::string Repeat(const std::string& s, int times)
 // A sheet name with a control character would never be found again (the
 // reader takes a TAB or a break as a blank), and the format forbids some
 // others: each is refused, and the book stays as it was; control
-// characters in cells come back as written.
+// characters in cells come back as written.  (A name the book holds in
+// another case names that sheet: SheetNamesAreFoundInAnyCase.)
 TEST_F(WorkbookKeepFixture, SheetNamesTheFormatForbidsAreRefused)
 {
     const std::string f = File("names.xlsx");
@@ -316,7 +317,7 @@ TEST_F(WorkbookKeepFixture, SheetNamesTheFormatForbidsAreRefused)
         {"Q1\x02", control}, {"T\tab", control}, {"two\nlines", control},
         {std::string(32, 'x'), length}, {Repeat("\xE4\xB8\xAD", 32), length},
         {"a/b", signs}, {"x[1]", signs}, {"q?", signs}, {"c:d", signs}, {"a\\b", signs}, {"*", signs},
-        {"'quoted", apostrophe}, {"end'", apostrophe}, {"summary", "the workbook has a sheet named Summary"},
+        {"'quoted", apostrophe}, {"end'", apostrophe},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);

@@ -363,3 +363,54 @@ TEST_F(XMLFixture, DomServerKeepsWhatTheXmlLibraryKeeps)
         EXPECT_EQ(DomShape(dom.AsDispatch()->GetProperty("documentElement", {})), LibraryShape(library.Root()));
     }
 }
+
+// A cell the reader would give back changed is refused before anything is
+// written, naming the cell, and the earlier file stays: "$amp;" (which the
+// reader took for the writer's "&") in every encoding, and U+FFFF in an
+// 8-bit file (written as a reference the reader left as text).  Texts next
+// to these read back, U+FFFF in UTF-8 too.
+TEST_F(XMLFixture, CellsTheReaderWouldChangeAreRefused)
+{
+    const struct {
+        std::string text;
+        const char* encoding;
+        bool refused;
+    } cases[] = {
+        {"US$amp;co", "UTF-8", true},
+        {"$amp;lt;", "ISO-8859-1", true},
+        {"$amp;", "windows-1252", true},
+        {"$amp", "ISO-8859-1", false},
+        {"$$amp&;", "ISO-8859-1", false},
+        {"&amp; $ amp;", "UTF-8", false},
+        {"a\xEF\xBF\xBF", "ISO-8859-1", true},
+        {"a\xEF\xBF\xBF", "windows-1252", true},
+        {"a\xEF\xBF\xBF", "UTF-8", false},
+        {"\xEF\xBF\xBE \xF0\x9F\xBF\xBF", "ISO-8859-1", false},
+    };
+    const std::string file = File("c.xml");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text + " in " + c.encoding);
+        rtl::WriteTextFileLines(file, {"earlier"}, rtl::TTextFileEncoding::tfeAnsi);
+        G->SetXMLEncoding(c.encoding);
+        G->SetCells(1, 1, "first");
+        G->SetCells(2, 2, c.text);
+        std::string message;
+        try {
+            TGridFiles(*G).SaveToXML(file, "LIST", "REC", nullptr, false);
+        } catch (const ZEziDoroZezuz& e) {
+            message = e.what();
+        }
+        if (c.refused) {
+            EXPECT_EQ(message.rfind("Cell [2, 2] holds ", 0), 0u) << message;
+            EXPECT_EQ(tectest::ReadText(file), "earlier\r\n");
+            continue;
+        }
+        ASSERT_EQ(message, "");
+        gui::TForm form{nullptr};
+        auto* h = new TExStringGrid(&form);
+        h->SetParent(&form);
+        h->SetSaveFixedCells(false);
+        TGridFiles(*h).LoadFromXML(file, false);
+        EXPECT_EQ(h->Cells(2, 2), c.text);
+    }
+}

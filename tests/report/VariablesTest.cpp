@@ -64,6 +64,30 @@ TEST(ReportVariables, CategoryTable)
     EXPECT_EQ(Names(v), "[Free1][ Cat1][A][X]");
 }
 
+// A category is listed by its first 255 characters, whole characters
+// however many bytes each takes, and the variables under it are listed
+// under the name it is listed by: a longer name is cut, a name of 255
+// characters of two bytes is not.
+TEST(ReportVariables, LongCategoryNamesAreListedWithTheirVariables)
+{
+    std::string e200, e300;  // "é" 200 and 300 times
+    for (int i = 0; i < 300; ++i) (i < 200 ? e200 : e300) += "\xC3\xA9";
+    e300 = e200 + e300;
+    TqlrVariables v;
+    for (const std::string& n : {" " + e200, std::string("a"), " " + e300, std::string("b")})
+        v.SetVariable(n, rtl::Variant::Null());
+    rtl::TStringList cats;
+    v.GetCategoriesList(cats);
+    ASSERT_EQ(cats.Count(), 2);
+    EXPECT_EQ(cats.Strings(0), e200);
+    EXPECT_EQ(cats.Strings(1), e300.substr(0, 2 * 255));
+    rtl::TStringList vars;
+    for (const auto& [listed, variable] : {std::pair{cats.Strings(0), "a"}, std::pair{cats.Strings(1), "b"}}) {
+        v.GetVariablesList(listed, vars);
+        EXPECT_EQ(vars.CommaText(), variable);
+    }
+}
+
 TEST(ReportVariables, NamesIgnoreCase)
 {
     TqlrVariables v;
