@@ -715,9 +715,14 @@ void TqsScript::SetText(const std::string& text)
 namespace {
 
 // The script text: every line followed by CR LF, as a string list's text.
+// A text longer than the compiler takes is refused before it is copied.
 std::string LinesText(rtl::TStringList& lines)
 {
+    size_t size = 0;
+    for (int i = 0; i < lines.Count() && size <= kMaxScriptSource; ++i) size += lines.Strings(i).size() + 2;
+    if (size > kMaxScriptSource) throw rtl::Exception(kScriptTooLarge);
     std::string s;
+    s.reserve(size);
     for (int i = 0; i < lines.Count(); ++i) {
         s += lines.Strings(i);
         s += "\r\n";

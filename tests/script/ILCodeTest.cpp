@@ -113,10 +113,11 @@ TEST(ILCode, UnitsAreIncludedOnce)
     int asked = 0;
     s->OnGetUnit = [&](qs::TqsScript*, const std::string& name, std::string& text) {
         ++asked;
-        if (name == "a.pas") text = "uses 'b.pas'; procedure A; begin Out := Out + 'A' end; begin end.";
+        if (rtl::AnsiSameText(name, "a.pas")) text = "uses 'b.pas'; procedure A; begin Out := Out + 'A' end; begin end.";
         if (name == "b.pas") text = "procedure B; begin Out := Out + 'B' end; begin end.";
     };
-    auto r = CompileAndRun(*s, "uses 'a.pas', 'b.pas', 'a.pas'; begin A; B end.");
+    // A host's unit names are names, not files: letter case does not count.
+    auto r = CompileAndRun(*s, "uses 'A.PAS', 'b.pas', 'a.pas'; begin A; B end.");
     ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
     EXPECT_EQ(Str(*s, "Out"), "AB");
     EXPECT_EQ(asked, 2);
