@@ -251,6 +251,19 @@ struct UrlEdit : TExEdit {
     using TExEdit::TExEdit;
     using TExEdit::IsURL;
 };
+
+// A shown, focused edit with the link look switched on.
+UrlEdit* FocusedLinkEdit(Host& h)
+{
+    auto* e = new UrlEdit(&h.form);
+    e->SetParent(&h.form);
+    e->SetBounds(100, 50, 160, 19);
+    e->SetShowURL(true);
+    h.Show();
+    e->SetFocus();
+    Application->ProcessMessages();
+    return e;
+}
 } // namespace
 
 // The link look follows the typed value; SelectAll starts after the scheme;
@@ -258,14 +271,8 @@ struct UrlEdit : TExEdit {
 TEST(ExEdit, LinkLookFollowsTheValue)
 {
     Host h;
-    auto* e = new UrlEdit(&h.form);
-    e->SetParent(&h.form);
-    e->SetBounds(100, 50, 160, 19);
-    e->SetShowURL(true);
+    auto* e = FocusedLinkEdit(h);
     e->SetURLColor(clMaroon);
-    h.Show();
-    e->SetFocus();
-    Application->ProcessMessages();
     struct Case {
         const char* text;
         bool url;
@@ -314,13 +321,7 @@ TEST(ExEdit, LinkLookFollowsTheValue)
 TEST(ExEdit, LinkClickOpensAnAddressAndTellsAFailure)
 {
     Host h;
-    auto* e = new UrlEdit(&h.form);
-    e->SetParent(&h.form);
-    e->SetBounds(100, 50, 160, 19);
-    e->SetShowURL(true);
-    h.Show();
-    e->SetFocus();
-    Application->ProcessMessages();
+    auto* e = FocusedLinkEdit(h);
     auto service = std::make_unique<TScriptedDialogService>();
     TScriptedDialogService* dialogs = service.get();
     SetDialogService(std::move(service));
