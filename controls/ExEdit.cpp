@@ -29,6 +29,19 @@ namespace {
 
 const rtl::TFormatSettings& Loc() { return rtl::FormatSettings(); }
 
+// The address a link value opens.  The desktop's opener takes only an
+// address with a scheme: a value starting with "www." opens as a web
+// address, an e-mail address ("x@y") as a mail to it, and a value that has
+// a scheme ("://", "mailto:") as it stands.
+std::string LinkTarget(const std::string& value)
+{
+    if (value.find("://") != std::string::npos || rtl::StartsText("mailto:", value)) return value;
+    if (rtl::StartsText("www.", value)) return "http://" + value;
+    const std::size_t at = value.find('@');
+    if (at != std::string::npos && at > 0) return "mailto:" + value;
+    return value;
+}
+
 
 std::string Without(std::string s, char c)
 {
@@ -1094,7 +1107,8 @@ void TExEdit::Dispatch(TMessage& m)
         if (FIsUrl && FShowURL && HasFocus()) {
             bool show = true;
             if (OnURLClick) OnURLClick(this, Text(), show);
-            if (show) ShellOpen(Text());
+            // A value the opener cannot open is said so, not dropped.
+            if (show) ShellOpenOrTell(LinkTarget(Text()));
             return;
         }
         const int p = PrefixLen();

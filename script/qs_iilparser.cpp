@@ -37,12 +37,6 @@ const char* const kNestingTooDeep = "Nesting too deep";
 // so that the steps after it, which recurse over what it accepted, have
 // as much again.
 std::uintptr_t GrammarStackAllowed() { return std::min<std::uintptr_t>(kMaxGrammarStack, rtl::NativeStackLeft() / 2); }
-// Compiling takes some 150 bytes of memory per byte of script text (the
-// intermediate code, then the statements built from it); a longer text is
-// refused with a compile error, so that a runaway script cannot take
-// gigabytes.  Scripts people write stay far below it.
-constexpr size_t kMaxScriptSource = 4u << 20;
-const char* const kScriptTooLarge = "Script too large (more than 4 MB)";
 // Building a program takes some 14 bytes of memory per byte of its
 // intermediate code (the tree read from it, then the statements), at its
 // peak; the intermediate code of dense code is some 35 times its text.
@@ -187,10 +181,7 @@ void RegisterBuiltinGrammars()
     });
 }
 
-TqsILParser::TqsILParser(TqsScript* AProgram) : FProgram(AProgram)
-{
-    FUsesList.SetSorted(false);
-}
+TqsILParser::TqsILParser(TqsScript* AProgram) : FProgram(AProgram) {}
 
 TqsILParser::~TqsILParser() = default;
 
@@ -277,53 +268,65 @@ void TqsILParser::EmitUses(size_t mark)
     if (mark > FLines.size()) mark = FLines.size();
     std::vector<std::string> items(FLines.begin() + static_cast<long>(mark), FLines.end());
     FLines.resize(mark);
+    // Taken from the last to the first: units appear in the reverse order
+    // of the clause.
     for (size_t k = items.size(); k-- > 0;) {
-        TqsXMLDocument tmp;
-        std::string text;
-        try {
-            tmp.LoadFromString("<?xml version=\"1.0\"?>" + items[k]);
-            text = tmp.Root()->Prop("text");
-        } catch (const rtl::Exception&) {
-            continue;
-        }
-        std::string unitName = text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string();
-        if (FUsesList.IndexOf(unitName) >= 0) continue;
-        FUsesList.Add(unitName);
-        std::string unitText;
+        std::string unitName, unitText;
+        if (!UnitNameOf(items[k], unitName) || !MarkUnitSeen(unitName)) continue;
         if (!ReadUnitText(unitName, unitText)) continue;
-        std::vector<std::string> unitLines;
+        std::vector<std::string> block = IncludedUnit(unitName, unitText);
+        FLines.insert(FLines.end(), std::make_move_iterator(block.begin()), std::make_move_iterator(block.end()));
+    }
+}
+
+bool TqsILParser::UnitNameOf(const std::string& item, std::string& unitName)
+{
+    TqsXMLDocument tmp;
+    try {
+        tmp.LoadFromString("<?xml version=\"1.0\"?>" + item);
+    } catch (const rtl::Exception&) {
+        return false;
+    }
+    // The text of the string literal, without its quotes.
+    const std::string text = tmp.Root()->Prop("text");
+    unitName = text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string();
+    return true;
+}
+
+bool TqsILParser::MarkUnitSeen(const std::string& unitName)
+{
+    const bool fromHost = FProgram && FProgram->OnGetUnit;
+    return Units().names.insert(fromHost ? rtl::AnsiUpperCase(unitName) : unitName).second;
+}
+
+std::vector<std::string> TqsILParser::IncludedUnit(const std::string& unitName, const std::string& unitText)
+{
+    std::vector<std::string> block;
+    block.push_back("<uses unit=\"" + EscapeAttribute(unitName) + "\">");
+    if (!unitText.empty()) {
         TqsILParser sub(FProgram);
         sub.FStackBase = FStackTop;
         sub.FStackAllowed = FStackAllowed;
         sub.FUnitName = unitName;
+        sub.FSharedUnits = &Units();
         sub.SelectLanguage(FLangName);
-        sub.FUsesList.Assign(&FUsesList);
-        sub.FUnitFiles = FUnitFiles;
-        if (!unitText.empty()) {
-            if (sub.MakeILScript(unitText)) {
-                FUsesList.Assign(&sub.FUsesList);
-                FUnitFiles = std::move(sub.FUnitFiles);
-                rtl::TStringStream s;
-                TqsXMLWriter w(s);
-                w.WriteRootItem(sub.FILScript.Root());
-                w.Flush();
-                unitLines.push_back(s.DataString());
-            } else if (FProgram) {
-                // The sub-parse stored its error in the program already.
-                if (FErrMsg.empty()) {
-                    FErrMsg = FProgram->ErrorMsg();
-                    FErrPosText = FProgram->ErrorPos();
-                }
-                if (FProgram->ErrorUnit().empty()) FProgram->SetErrorUnit(unitName);
+        if (sub.MakeILScript(unitText)) {
+            rtl::TStringStream s;
+            TqsXMLWriter w(s);
+            w.WriteRootItem(sub.FILScript.Root());
+            w.Flush();
+            block.push_back(s.DataString());
+        } else if (FProgram) {
+            // The sub-parse stored its error in the program already.
+            if (FErrMsg.empty()) {
+                FErrMsg = FProgram->ErrorMsg();
+                FErrPosText = FProgram->ErrorPos();
             }
+            if (FProgram->ErrorUnit().empty()) FProgram->SetErrorUnit(unitName);
         }
-        std::vector<std::string> block;
-        block.push_back("<uses unit=\"" + EscapeAttribute(unitName) + "\">");
-        for (auto& l : unitLines) block.push_back(l);
-        block.push_back("</uses>");
-        FLines.insert(FLines.begin() + static_cast<long>(mark), block.begin(), block.end());
-        mark += block.size();
     }
+    block.push_back("</uses>");
+    return block;
 }
 
 std::string TqsILParser::UnitPath(const std::string& unitName) const
@@ -348,7 +351,7 @@ bool TqsILParser::ReadUnitText(const std::string& unitName, std::string& text)
     const std::string path = UnitPath(unitName);
     struct stat st{};
     if (::stat(path.c_str(), &st) == 0 &&
-        !FUnitFiles.emplace(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)).second)
+        !Units().files.emplace(static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)).second)
         return false;
     // A unit is a script text: a regular file within the script bound.
     try {

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/rtl/HeldBytes.h"
@@ -29,11 +29,36 @@ class TqsSetExpression;
 
 enum TqsEmitOp { emNone, emCreate, emFree };
 
+// The units one compile has included so far, shared by the parser of the
+// script and the parsers of the units it includes (each unit costs one
+// look-up, however many there are).  File names are kept as written and
+// compared exactly, as the file system compares them; names a host supplies
+// through OnGetUnit are kept in upper case.  Files are also kept by device
+// and inode: one file named in several ways ("a", "./a", a link) is included
+// once.
+struct TqsUnitsSeen {
+    struct TFileHash {
+        std::size_t operator()(const std::pair<uint64_t, uint64_t>& f) const noexcept
+        {
+            return std::hash<uint64_t>()(f.first * 0x9E3779B97F4A7C15ull ^ f.second);
+        }
+    };
+    std::unordered_set<std::string> names;
+    std::unordered_set<std::pair<uint64_t, uint64_t>, TFileHash> files;
+};
+
 // The intermediate code of the largest script the compiler takes (4 MB)
 // may be far larger; a compile, SetILCode and GetILCode refuse more than
 // this, with the same error.
 constexpr int64_t kMaxILCode = int64_t{64} << 20;
 inline constexpr const char* kILCodeTooLarge = "Intermediate code too large (more than 64 MB)";
+
+// Compiling takes some 150 bytes of memory per byte of script text (the
+// intermediate code, then the statements built from it); a longer text is
+// refused with a compile error, so that a runaway script cannot take
+// gigabytes.  Scripts people write stay far below it.
+constexpr size_t kMaxScriptSource = 4u << 20;
+inline constexpr const char* kScriptTooLarge = "Script too large (more than 4 MB)";
 
 class TqsILParser {
 public:
@@ -72,7 +97,6 @@ public:
     void SetNeedDeclareVars(bool v) { FNeedDeclareVars = v; }
     const std::string& UnitName() const { return FUnitName; }
     void SetUnitName(const std::string& u) { FUnitName = u; }
-    rtl::TStringList& UsesList() { return FUsesList; }
 
 private:
     // --- first pass ---
@@ -82,6 +106,15 @@ private:
     std::string PosAfterSkip(int position);
     void EmitNode(const std::string& node, int start, size_t mark);
     void EmitUses(size_t mark);
+    // The unit name a "file" item of a uses clause names; false for an item
+    // that cannot be read.
+    static bool UnitNameOf(const std::string& item, std::string& unitName);
+    // Notes the unit as included; false when it was included already.
+    bool MarkUnitSeen(const std::string& unitName);
+    // The lines that stand for an included unit: a "uses" element holding
+    // the unit's intermediate code (empty when its parse failed, the error
+    // then stored in the program).
+    std::vector<std::string> IncludedUnit(const std::string& unitName, const std::string& unitText);
     // The file a unit name leads to: the first folder of the include path
     // holding it, or the name itself.
     std::string UnitPath(const std::string& unitName) const;
@@ -187,10 +220,11 @@ private:
     TqsXMLItem* FProgTypes = nullptr;  // the "types" element of FProgRoot
     std::string FUnitName;
     bool FResolvingLate = false;   // inside ResolveLateDesignator: nothing is left for later
-    rtl::TStringList FUsesList;
-    // The files of the units included, by device and inode: one file named
-    // in several ways ("a", "./a", "d/../a", a link) is included once.
-    std::set<std::pair<uint64_t, uint64_t>> FUnitFiles;
+    // The units included: this parser's own set, or for the parser of an
+    // included unit (FSharedUnits set) the set of the parser including it.
+    TqsUnitsSeen FOwnUnits;
+    TqsUnitsSeen* FSharedUnits = nullptr;
+    TqsUnitsSeen& Units() { return FSharedUnits ? *FSharedUnits : FOwnUnits; }
     struct TWithEntry {
         std::string Name;
         TqsWithStmt* Stmt;

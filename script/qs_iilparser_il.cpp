@@ -124,12 +124,22 @@ TqsXMLItem* TqsILParser::TypesOf(TqsXMLItem* B)
 }
 
 // Declares the routines of a block and of the compound statements in it.
+// A work list of (element, next child) walks the compound statements in
+// order, as deep as the reader nests them, without taking stack for each.
 void TqsILParser::DeclareRoutines(TqsXMLItem* B, TqsScript* P)
 {
-    for (TqsXMLItem* c : B->Children()) {
-        std::string n = Lower(c->Name());
+    std::vector<std::pair<TqsXMLItem*, int>> open{{B, 0}};
+    while (!open.empty()) {
+        TqsXMLItem* item = open.back().first;
+        const int next = open.back().second++;
+        if (next >= item->Count()) {
+            open.pop_back();
+            continue;
+        }
+        TqsXMLItem* c = item->Items(next);
+        const std::string n = Lower(c->Name());
         if (n == "procedure" || n == "function") DeclareRoutine(c, P);
-        else if (n == "compoundstmt") DeclareRoutines(c, P);
+        else if (n == "compoundstmt") open.emplace_back(c, 0);
     }
 }
 
@@ -422,13 +432,15 @@ void TqsILParser::DoStatements(TqsXMLItem* E, TqsScript* P, TqsStatement* L)
 // with the target, or a chain of appends.
 void TqsILParser::DoAssign(TqsXMLItem* E, TqsScript* P, TqsStatement* L)
 {
-    SetPos(E);
-    TqsXMLItem* d0 = Child(E, 0);
-    if (!d0) return;
-    // BasicScript's "Set x = y" wraps the plain assignment it stands for.
-    if (Named(d0, "assignstmt") && E->Count() == 1) {
-        DoAssign(d0, P, L);
-        return;
+    // BasicScript's "Set x = y" wraps the plain assignment it stands for;
+    // unwrapped in a loop, as intermediate code may nest it to any depth.
+    TqsXMLItem* d0 = nullptr;
+    for (;;) {
+        SetPos(E);
+        d0 = Child(E, 0);
+        if (!d0) return;
+        if (!Named(d0, "assignstmt") || E->Count() != 1) break;
+        E = d0;
     }
     std::unique_ptr<TqsDesignator> d(DoDesignator(d0, P, emNone));
     std::string op = " ";

@@ -274,6 +274,32 @@ TqsProcVariable::TqsProcVariable(const std::string& AName, TqsVarType ATyp, cons
     r.Routines.emplace(this, std::this_thread::get_id());
 }
 
+namespace {
+
+// The programs of nested routines waiting to be freed on this thread, while
+// an outer routine's program is being freed: each is freed after the one
+// that held it, not inside it, so that routines nested as deep as the
+// compiler takes are freed on a thread with a small stack.
+thread_local std::vector<TqsScript*>* tProgramsToFree = nullptr;
+
+void FreeRoutineProgram(TqsScript* program)
+{
+    if (tProgramsToFree) {
+        tProgramsToFree->push_back(program);
+        return;
+    }
+    std::vector<TqsScript*> pending{program};
+    tProgramsToFree = &pending;
+    while (!pending.empty()) {
+        TqsScript* next = pending.back();
+        pending.pop_back();
+        delete next;   // may add the programs of the routines it held
+    }
+    tProgramsToFree = nullptr;
+}
+
+} // namespace
+
 TqsProcVariable::~TqsProcVariable()
 {
     {
@@ -282,7 +308,7 @@ TqsProcVariable::~TqsProcVariable()
         r.Routines.erase(this);
     }
     for (int i = 0; i < Count(); ++i) FProgram->Remove(Item(i));
-    delete FProgram;
+    FreeRoutineProgram(FProgram);
 }
 
 namespace {
@@ -715,9 +741,14 @@ void TqsScript::SetText(const std::string& text)
 namespace {
 
 // The script text: every line followed by CR LF, as a string list's text.
+// A text longer than the compiler takes is refused before it is copied.
 std::string LinesText(rtl::TStringList& lines)
 {
+    size_t size = 0;
+    for (int i = 0; i < lines.Count() && size <= kMaxScriptSource; ++i) size += lines.Strings(i).size() + 2;
+    if (size > kMaxScriptSource) throw rtl::Exception(kScriptTooLarge);
     std::string s;
+    s.reserve(size);
     for (int i = 0; i < lines.Count(); ++i) {
         s += lines.Strings(i);
         s += "\r\n";
@@ -944,19 +975,29 @@ Variant TqsScript::CallFunction1(const std::string& Name, Variant& Params)
     return f ? CallFromHost(f, Params, &Params) : Variant::Null();
 }
 
+void TqsScript::ForThisAndNested(const std::function<void(TqsScript&)>& step)
+{
+    std::vector<TqsScript*> open{this};
+    while (!open.empty()) {
+        TqsScript* p = open.back();
+        open.pop_back();
+        step(*p);
+        for (const Entry& e : p->FItems)
+            if (auto* r = dynamic_cast<TqsProcVariable*>(e.Obj)) open.push_back(r->Prog());
+    }
+}
+
 void TqsScript::Terminate()
 {
-    FExitCalled = true;
-    FTerminated = true;
-    for (const Entry& e : FItems)
-        if (auto* p = dynamic_cast<TqsProcVariable*>(e.Obj)) p->Prog()->Terminate();
+    ForThisAndNested([](TqsScript& p) {
+        p.FExitCalled = true;
+        p.FTerminated = true;
+    });
 }
 
 void TqsScript::ClearTerminated()
 {
-    FTerminated = false;
-    for (const Entry& e : FItems)
-        if (auto* p = dynamic_cast<TqsProcVariable*>(e.Obj)) p->Prog()->ClearTerminated();
+    ForThisAndNested([](TqsScript& p) { p.FTerminated = false; });
 }
 
 TqsScript* TqsScript::Root()

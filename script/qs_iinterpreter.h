@@ -431,6 +431,9 @@ private:
     // The newest item of that (upper-case) name, or nullptr.
     rtl::TObject* FindUpper(const std::string& upper) const;
     void Unindex(const Entry& e);
+    // Applies a step to this program and to the programs of its routines,
+    // nested to any depth, with a work list in place of recursion.
+    void ForThisAndNested(const std::function<void(TqsScript&)>& step);
     // Frees every item keep() refuses, newest first, in one pass.
     void FreeItemsUnless(const std::function<bool(rtl::TObject*)>& keep);
     // Raises "The script is running: it cannot be <what>" while in use.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <climits>
 #include <functional>
+#include <memory>
 #include <random>
 #include <set>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/sys/DebugLog.h"
 #include "HangGuard.h"
 
@@ -249,6 +251,19 @@ struct UrlEdit : TExEdit {
     using TExEdit::TExEdit;
     using TExEdit::IsURL;
 };
+
+// A shown, focused edit with the link look switched on.
+UrlEdit* FocusedLinkEdit(Host& h)
+{
+    auto* e = new UrlEdit(&h.form);
+    e->SetParent(&h.form);
+    e->SetBounds(100, 50, 160, 19);
+    e->SetShowURL(true);
+    h.Show();
+    e->SetFocus();
+    Application->ProcessMessages();
+    return e;
+}
 } // namespace
 
 // The link look follows the typed value; SelectAll starts after the scheme;
@@ -256,14 +271,8 @@ struct UrlEdit : TExEdit {
 TEST(ExEdit, LinkLookFollowsTheValue)
 {
     Host h;
-    auto* e = new UrlEdit(&h.form);
-    e->SetParent(&h.form);
-    e->SetBounds(100, 50, 160, 19);
-    e->SetShowURL(true);
+    auto* e = FocusedLinkEdit(h);
     e->SetURLColor(clMaroon);
-    h.Show();
-    e->SetFocus();
-    Application->ProcessMessages();
     struct Case {
         const char* text;
         bool url;
@@ -304,6 +313,48 @@ TEST(ExEdit, LinkLookFollowsTheValue)
     e->SetShowURL(false);
     sim::Click(e, 5, 5);
     EXPECT_EQ(clicked, "");
+}
+
+// A click on a link opens an address the desktop's opener takes: "www."
+// and "x@y" values went to it as they stood, which it cannot open, and
+// nothing happened.  An opener that fails is told to the user.
+TEST(ExEdit, LinkClickOpensAnAddressAndTellsAFailure)
+{
+    Host h;
+    auto* e = FocusedLinkEdit(h);
+    auto service = std::make_unique<TScriptedDialogService>();
+    TScriptedDialogService* dialogs = service.get();
+    SetDialogService(std::move(service));
+    std::string opened;
+    bool opens = true;
+    SetShellOpenHandler([&](const std::string& t) {
+        opened = t;
+        return opens;
+    });
+    const auto restore = rtl::OnScopeExit([] {
+        SetShellOpenHandler(nullptr);
+        SetDialogService(nullptr);
+    });
+    const struct {
+        const char* Value;
+        const char* Opened;
+    } cases[] = {
+        {"www.example.com", "http://www.example.com"},
+        {"WWW.Example.com/a", "http://WWW.Example.com/a"},
+        {"user@example.com", "mailto:user@example.com"},
+        {"https://example.com", "https://example.com"},
+        {"MAILTO:x@y", "MAILTO:x@y"},
+    };
+    for (const auto& c : cases) {
+        e->SetText(c.Value);
+        sim::Click(e, 5, 5);
+        EXPECT_EQ(opened, c.Opened) << c.Value;
+    }
+    EXPECT_TRUE(dialogs->Calls.empty());
+    opens = false;
+    sim::Click(e, 5, 5);
+    ASSERT_EQ(dialogs->Calls.size(), 1u);
+    EXPECT_NE(dialogs->Calls[0].Text.find("MAILTO:x@y"), std::string::npos) << dialogs->Calls[0].Text;
 }
 
 // With the link look, SelectAll (and the focus entry with AutoSelect)

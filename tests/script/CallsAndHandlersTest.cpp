@@ -370,4 +370,41 @@ TEST(ScriptRunStack, ReserveIsMeasuredOnTheRunningThread)
     }
 }
 
+void* FreeOnThread(void* arg)
+{
+    delete static_cast<qs::TqsScript*>(arg);
+    return nullptr;
+}
+
+// Freeing a program freed each nested routine's program inside the one
+// holding it: 800 nested routines, compiled on this thread, crashed a
+// thread of 256 KB that freed them.  Stopping and resuming walk them too.
+TEST(ScriptRunStack, NestedRoutinesAreFreedOnASmallStack)
+{
+    const int depth = tectest::kSanitizedBuild ? 300 : 800;
+    const struct {
+        const char* Lang;
+        std::string Text;
+    } cases[] = {
+        {"PascalScript", Wrapped(depth, "procedure P; ", "", "begin end; ") + "begin Out := 'ok' end."},
+        {"JScript", Wrapped(depth, "function f() { ", "", "} ") + "Out = \"ok\";"},
+    };
+    for (const auto& c : cases) {
+        auto s = Script(c.Lang);
+        s->SetText(c.Text);
+        ASSERT_TRUE(s->Compile()) << c.Lang << ": " << s->ErrorMsg();
+        s->Terminate();
+        s->ClearTerminated();
+        s->Execute();
+        EXPECT_EQ(qstest::Str(*s, "Out"), "ok") << c.Lang;
+        pthread_attr_t attr;
+        pthread_attr_init(&attr);
+        pthread_attr_setstacksize(&attr, 256u << 10);
+        pthread_t t;
+        ASSERT_EQ(pthread_create(&t, &attr, FreeOnThread, s.release()), 0);
+        pthread_join(t, nullptr);
+        pthread_attr_destroy(&attr);
+    }
+}
+
 } // namespace CallsAndHandlersTest

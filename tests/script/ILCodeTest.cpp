@@ -113,10 +113,11 @@ TEST(ILCode, UnitsAreIncludedOnce)
     int asked = 0;
     s->OnGetUnit = [&](qs::TqsScript*, const std::string& name, std::string& text) {
         ++asked;
-        if (name == "a.pas") text = "uses 'b.pas'; procedure A; begin Out := Out + 'A' end; begin end.";
+        if (rtl::AnsiSameText(name, "a.pas")) text = "uses 'b.pas'; procedure A; begin Out := Out + 'A' end; begin end.";
         if (name == "b.pas") text = "procedure B; begin Out := Out + 'B' end; begin end.";
     };
-    auto r = CompileAndRun(*s, "uses 'a.pas', 'b.pas', 'a.pas'; begin A; B end.");
+    // A host's unit names are names, not files: letter case does not count.
+    auto r = CompileAndRun(*s, "uses 'A.PAS', 'b.pas', 'a.pas'; begin A; B end.");
     ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
     EXPECT_EQ(Str(*s, "Out"), "AB");
     EXPECT_EQ(asked, 2);
@@ -128,19 +129,27 @@ TEST(ILCode, UnitsAreIncludedOnce)
 }
 
 // Intermediate code nested deeper than the compiler would write it: raw
-// "if" blocks or brackets, loaded on a thread with a small stack.
-std::string NestedIL(bool brackets, int depth)
+// "if" blocks, brackets, compound statements or assignments wrapped in
+// assignments (BasicScript's "Set"), loaded on a thread with a small stack.
+enum class TNest { Ifs, Brackets, Blocks, Sets };
+
+std::string NestedIL(TNest kind, int depth)
 {
+    const bool brackets = kind == TNest::Brackets;
     std::string il = "<?xml version=\"1.0\"?><program><compoundstmt pos=\"1:1\">";
     std::string open, close;
     if (brackets) {
         open = "<expr pos=\"1:1\"><op text=\"(\" pos=\"1:1\"/>";
         close = "<op text=\")\" pos=\"1:1\"/></expr>";
         il += "<assignstmt pos=\"1:1\"><dsgn pos=\"1:1\"><node text=\"Out\" pos=\"1:1\"/></dsgn>";
-    } else {
+    } else if (kind == TNest::Ifs) {
         open = "<ifstmt pos=\"1:1\"><expr pos=\"1:1\"><number text=\"1\" pos=\"1:1\"/></expr>"
                "<thenstmt pos=\"1:1\"><compoundstmt pos=\"1:1\">";
         close = "</compoundstmt></thenstmt></ifstmt>";
+    } else {
+        const char* wrapper = kind == TNest::Blocks ? "compoundstmt" : "assignstmt";
+        open = std::string("<") + wrapper + " pos=\"1:1\">";
+        close = std::string("</") + wrapper + ">";
     }
     for (int i = 0; i < depth; ++i) il += open;
     il += brackets ? "<expr pos=\"1:1\"><string text=\"'deep'\" pos=\"1:1\"/></expr>"
@@ -174,24 +183,27 @@ void* LoadNested(void* arg)
 }
 
 // The intermediate code reader recursed without a bound: 1300 nested "if"
-// blocks on a 512 KB thread, or 3900 nested brackets on 256 KB, crashed
-// the process where the compiler stops with "Nesting too deep".
+// blocks on a 512 KB thread, 3900 nested brackets or 3990 nested compound
+// statements (whose routines are declared first) on 256 KB crashed the
+// process where the compiler stops with "Nesting too deep".  Wrapped
+// assignments are unwrapped whatever their depth.
 TEST(ILCode, NestingStopsAtTheThreadsStack)
 {
     const struct {
-        bool Brackets;
+        TNest Kind;
         int Depth;
         size_t StackKB;
         bool Loads;
     } cases[] = {
-        {false, 20, 512, true},
-        {false, 1300, 512, false},
-        {true, 20, 256, true},
-        {true, 3900, 256, false},
+        {TNest::Ifs, 20, 512, true},        {TNest::Ifs, 1300, 512, false},
+        {TNest::Brackets, 20, 256, true},   {TNest::Brackets, 3900, 256, false},
+        {TNest::Blocks, 20, 256, true},     {TNest::Blocks, 3990, 256, false},
+        {TNest::Sets, 3990, 256, true},
     };
+    const char* const kinds[] = {"ifs ", "brackets ", "blocks ", "sets "};
     for (const auto& c : cases) {
         TNestedLoad r;
-        r.Code = NestedIL(c.Brackets, c.Depth);
+        r.Code = NestedIL(c.Kind, c.Depth);
         pthread_attr_t attr;
         pthread_attr_init(&attr);
         pthread_attr_setstacksize(&attr, c.StackKB << 10);
@@ -199,7 +211,7 @@ TEST(ILCode, NestingStopsAtTheThreadsStack)
         ASSERT_EQ(pthread_create(&t, &attr, LoadNested, &r), 0);
         pthread_join(t, nullptr);
         pthread_attr_destroy(&attr);
-        const std::string what = std::string(c.Brackets ? "brackets " : "ifs ") + std::to_string(c.Depth);
+        const std::string what = kinds[static_cast<int>(c.Kind)] + std::to_string(c.Depth);
         EXPECT_EQ(r.Loaded, c.Loads) << what << ": " << r.Error;
         if (c.Loads) EXPECT_EQ(r.Out, "deep") << what;
         else EXPECT_EQ(r.Error, "Nesting too deep") << what;

@@ -511,3 +511,23 @@ TEST(CharacterWrites, AnElementsTextIsChangedInPlace)
     EXPECT_EQ(out, "dd0");
     EXPECT_LT(asked, uint64_t{100000} * 16);
 }
+
+// A script text over the compiler's bound was joined into one copy (and
+// copied again on its way to the parser) before the bound was checked: a
+// 200 MB text took a gigabyte to refuse.  It is refused with nothing copied.
+TEST(ScriptTextBound, ATextOverTheBoundIsRefusedBeforeItIsCopied)
+{
+    const std::string line(1u << 20, ' ');
+    std::string text = "begin end.";
+    for (int i = 0; i < 32; ++i) text += "\n" + line;
+    auto s = NewScript("PascalScript");
+    s->SetText(text);
+    text.clear();
+    gAllocated = 0;
+    gCounting = true;
+    const bool compiled = s->Compile();
+    gCounting = false;
+    EXPECT_FALSE(compiled);
+    EXPECT_EQ(s->ErrorMsg(), "Script too large (more than 4 MB)");
+    EXPECT_LT(gAllocated.load(), uint64_t{1} << 20);
+}

@@ -475,6 +475,24 @@ TEST(Robustness, AUnitFileIsIncludedOnceUnderEveryName)
     fs::remove_all(dir);
 }
 
+// Two files whose names differ only in letter case are two files here: the
+// second was taken for the first and dropped without a word.
+TEST(Robustness, UnitFilesDifferingInLetterCaseAreBothIncluded)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("tec-unit-case-" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "Lib.pas") << "procedure Upper1; begin x := x + 'U' end; begin end.";
+    std::ofstream(dir / "lib.pas") << "procedure Lower1; begin x := x + 'L' end; begin end.";
+    auto s = NewScript("PascalScript");
+    s->AddVariable("x", "String", qs::Variant(std::string()));
+    s->IncludePath().Add(dir.string());
+    auto r = CompileAndRun(*s, "uses 'Lib.pas', 'lib.pas', 'Lib.pas'; begin Upper1; Lower1 end.");
+    ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
+    EXPECT_EQ(Str(*s, "x"), "UL");
+    fs::remove_all(dir);
+}
+
 } // namespace
 
 // An array of the smallest size an integer holds is refused as one of size
