@@ -380,6 +380,80 @@ TEST(ScriptXml, RandomUpdatesOfManyAttributesMatchAPlainList)
     }
 }
 
+// The attribute text as one string searched whole for each name (" NAME=\""
+// in " " + text, ASCII case ignored): what an item's Prop and SetProp
+// must read and write whatever its index keeps.
+struct PlainAttributeText {
+    std::string text;
+
+    size_t Find(const std::string& name) const
+    {
+        return (" " + rtl::UpperCase(text)).find(" " + rtl::UpperCase(name) + "=\"");
+    }
+    // The value's first character and its closing quote (or the text's end).
+    std::pair<size_t, size_t> ValueOf(size_t at, const std::string& name) const
+    {
+        const size_t value = at + name.size() + 2;
+        return {value, std::min(text.find('"', value), text.size())};
+    }
+    std::string Get(const std::string& name) const
+    {
+        const size_t at = Find(name);
+        if (at == std::string::npos) return "";
+        const auto [value, close] = ValueOf(at, name);
+        return qs::UnescapeAttribute(text.substr(value, close - value));
+    }
+    void Set(const std::string& name, const std::string& value)
+    {
+        const std::string ins = name + "=\"" + qs::EscapeAttribute(value) + "\"";
+        const size_t at = Find(name);
+        if (at != std::string::npos) text.replace(at, std::min(ValueOf(at, name).second + 1, text.size()) - at, ins);
+        else text += (text.empty() || text.back() == ' ' ? "" : " ") + ins;
+    }
+};
+
+// Values of a long attribute text changed to shorter and longer ones are
+// kept aside until the whole text is read: reads between, texts read whole
+// at random, names in other cases, names with a blank, values ending in
+// " name=" that hide a name in the text (as set and as read from a file),
+// and a last value left open all read and write what a search of the
+// whole text does.
+TEST(ScriptXml, ValuesChangedAsideReadAsTheWholeText)
+{
+    const std::string values[] = {"", "v", "vvvvvvvvvvvvvvvvvvvv", "x p3=", "a=", "w P7=", "q=\"", " b ", "&#38;"};
+    const std::string files[] = {"k=\"x p5=\" p5=\"1\"", "p2=\"a\"p3=\"b\"", "k=\"x p6=\" p6=\"2\" z=\"open",
+                                 "z=\"open p1", "z=\"open ", "k=\"x P1=\"p1=\"3\" p1=\"4\""};
+    std::mt19937 random(7);
+    auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    for (int round = 0; round < 12; ++round) {
+        qs::TqsXMLItem item;
+        PlainAttributeText plain;
+        std::string long_text;
+        for (int k = 0; k < 120; ++k) long_text += "f" + std::to_string(k) + "=\"filler\" ";
+        for (int step = 0; step < 1500; ++step) {
+            const size_t kind = pick(40);
+            std::string name = (pick(2) ? "p" : "P") + std::to_string(pick(8));
+            if (!pick(15)) name = "x " + name;
+            if (!pick(10)) name = pick(2) ? "z" : "k";
+            if (kind == 0) {
+                plain.text = long_text + files[pick(std::size(files))];
+                item.SetText(plain.text);
+            } else if (kind < 3) {
+                ASSERT_EQ(item.Text(), plain.text) << round << "/" << step;
+            } else if (kind < 20) {
+                const std::string& value = values[pick(std::size(values))];
+                item.SetProp(name, value);
+                plain.Set(name, value);
+                ASSERT_EQ(item.TextSize(), plain.text.size()) << round << "/" << step;
+            } else {
+                ASSERT_EQ(item.Prop(name), plain.Get(name)) << round << "/" << step << " " << name;
+                ASSERT_EQ(item.PropExists(name), plain.Find(name) != std::string::npos) << round << "/" << step << " " << name;
+            }
+        }
+        ASSERT_EQ(item.Text(), plain.text) << round;
+    }
+}
+
 // Find of a longer child list goes through a look-up of the children's
 // names, kept while children are appended: after every step of random
 // changes (appends, FindItem, inserts, frees, renames, moves to another

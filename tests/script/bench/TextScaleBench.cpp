@@ -80,6 +80,19 @@ int main(int, char**)
                        " for j := 1 to %N div 10 do X.Prop['a' + IntToStr(j)] := 'wide value';"
                        " X.Free end.", n);
          }},
+        {"X.Prop random-order pass + Text, n/10", [&](int n) {
+             RunScript("var X: TqsXMLItem; j, k: Integer; s: String; begin X := TqsXMLItem.Create; RandSeed := 1;"
+                       " for j := 1 to %N div 10 do X.Prop['a' + IntToStr(j)] := 'v';"
+                       " for j := 1 to %N div 10 do begin k := 1 + Random(%N div 10);"
+                       " X.Prop['a' + IntToStr(k)] := Copy('wide value', 1, j mod 11) end;"
+                       " s := X.Text; X.Free end.", n);
+         }},
+        {"X.Prop one name toggled n/10 times", [&](int n) {
+             RunScript("var X: TqsXMLItem; j: Integer; begin X := TqsXMLItem.Create;"
+                       " for j := 1 to %N div 10 do X.Prop['a' + IntToStr(j)] := 'v';"
+                       " for j := 1 to %N div 10 do if Odd(j) then X.Prop['a1'] := 'vv' else X.Prop['a1'] := 'v';"
+                       " X.Free end.", n);
+         }},
         {"X.FindItem fill + Find, n/10 names", [&](int n) {
              RunScript("var X, C: TqsXMLItem; j, k: Integer; begin X := TqsXMLItem.Create;"
                        " for j := 1 to %N div 10 do begin C := X.FindItem('rec' + IntToStr(j)); C.Prop['v'] := 'x' end;"
