@@ -200,7 +200,6 @@ const TqsXMLItem* TqsXMLItem::NextInOrder(const TqsXMLItem* node)
 
 void TqsXMLItem::Link(size_t index, TqsXMLItem* item)
 {
-    ChildLinked(index, item);
     item->FLink = ListLink{};
     item->FLink.priority = NextPriority();
     item->FLink.listed = true;
@@ -209,13 +208,14 @@ void TqsXMLItem::Link(size_t index, TqsXMLItem* item)
     FChildRoot = Merge(Merge(first, item), rest);
     FChildRoot->FLink.up = nullptr;
     item->FParent = this;
+    ChildIndexAdd(item);
 }
 
 void TqsXMLItem::Unlink(TqsXMLItem* child)
 {
     // An item given its parent by SetParent alone is in no list.
     if (!child->FLink.listed) return;
-    DropChildIndex();
+    ChildIndexRemove(child, child->FName);
     ListLink& link = child->FLink;
     TqsXMLItem* up = link.up;
     TqsXMLItem* joined = Merge(link.left, link.right);
@@ -311,7 +311,7 @@ int TqsXMLItem::Find(std::string_view name) const
     }
     if (!FChildIndex) BuildChildIndex();
     const auto it = FChildIndex->find(rtl::AnsiCaseKey(name));
-    return it == FChildIndex->end() ? -1 : IndexOf(it->second);
+    return it == FChildIndex->end() ? -1 : IndexOf(it->second.first);
 }
 
 // Refused ("Out of memory") before it is built when it would take the
@@ -322,27 +322,48 @@ void TqsXMLItem::BuildChildIndex() const
     for (const TqsXMLItem* x = FirstInOrder(FChildRoot); x; x = NextInOrder(x))
         bytes += ChildEntryBytes(4 * x->FName.size());
     qsCheckValueBudget(bytes);
-    FChildIndex = std::make_unique<std::unordered_map<std::string, TqsXMLItem*>>();
+    FChildIndex = std::make_unique<std::unordered_map<std::string, TChildName>>();
     FChildIndex->reserve(SizeOf(FChildRoot));
     FChildIndexBytes = 0;
     for (const TqsXMLItem* x = FirstInOrder(FChildRoot); x; x = NextInOrder(x)) {
         std::string key = rtl::AnsiCaseKey(x->FName);
         const size_t entry = ChildEntryBytes(key.size());
-        if (FChildIndex->emplace(std::move(key), const_cast<TqsXMLItem*>(x)).second) FChildIndexBytes += entry;
+        auto [it, added] = FChildIndex->try_emplace(std::move(key), TChildName{const_cast<TqsXMLItem*>(x), 0});
+        ++it->second.count;
+        if (added) FChildIndexBytes += entry;
     }
     Counted();
 }
 
-void TqsXMLItem::ChildLinked(size_t index, TqsXMLItem* item)
+// child is in the list: it becomes its name's first child when it comes
+// before the one the look-up holds.
+void TqsXMLItem::ChildIndexAdd(TqsXMLItem* child)
 {
     if (!FChildIndex) return;
-    if (index != SizeOf(FChildRoot)) return DropChildIndex();
-    std::string key = rtl::AnsiCaseKey(item->FName);
+    std::string key = rtl::AnsiCaseKey(child->FName);
     const size_t entry = ChildEntryBytes(key.size());
-    if (FChildIndex->emplace(std::move(key), item).second) {
+    auto [it, added] = FChildIndex->try_emplace(std::move(key), TChildName{child, 0});
+    ++it->second.count;
+    if (added) {
         FChildIndexBytes += entry;
         Counted();
+    } else if (IndexOf(child) < IndexOf(it->second.first)) {
+        it->second.first = child;
     }
+}
+
+void TqsXMLItem::ChildIndexRemove(const TqsXMLItem* child, std::string_view name)
+{
+    if (!FChildIndex) return;
+    const auto it = FChildIndex->find(rtl::AnsiCaseKey(name));
+    if (it == FChildIndex->end()) return DropChildIndex();
+    if (--it->second.count > 0) {
+        if (it->second.first == child) DropChildIndex();
+        return;
+    }
+    FChildIndexBytes -= ChildEntryBytes(it->first.size());
+    FChildIndex->erase(it);
+    Counted();
 }
 
 void TqsXMLItem::DropChildIndex()
@@ -353,9 +374,11 @@ void TqsXMLItem::DropChildIndex()
     Counted();
 }
 
-void TqsXMLItem::Renamed()
+void TqsXMLItem::Renamed(const std::string& old)
 {
-    if (FParent && FLink.listed) FParent->DropChildIndex();
+    if (!FParent || !FLink.listed) return;
+    FParent->ChildIndexRemove(this, old);
+    FParent->ChildIndexAdd(this);
 }
 
 TqsXMLItem* TqsXMLItem::FindItem(std::string_view name)
@@ -645,8 +668,7 @@ void TqsXMLItem::Assign(const TqsXMLItem* item)
         for (const TqsXMLItem* child : from->Children()) pending.emplace_back(child, to->Add());
     }
     Clear();
-    FName = std::move(copy.FName);
-    Renamed();
+    Renamed(std::exchange(FName, std::move(copy.FName)));
     ReplaceText(std::move(copy.FText));
     Counted();
     FData = copy.FData;

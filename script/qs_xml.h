@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
@@ -83,8 +84,7 @@ public:
     const std::string& Name() const { return FName; }
     void SetName(std::string v)
     {
-        FName = std::move(v);
-        Renamed();
+        Renamed(std::exchange(FName, std::move(v)));
         Counted();
     }
     // The whole attribute text: values changed in place since it was last
@@ -147,14 +147,17 @@ private:
     // changes dropped.
     void ReplaceText(std::string text);
     void ForgetIndex();
-    // The look-up of Find (case-folded name -> first child of that name):
-    // built on a look-up in a longer list, extended by a child appended at
-    // the end, dropped by any other change of the list or of a child's name.
+    // The look-up of Find (case-folded name -> first child of that name and
+    // the children of that name): built on a look-up in a longer list, and
+    // kept as children come, go and change names; dropped when the first
+    // child of a name goes while others of that name stay (the next one is
+    // not known), and when the whole list changes.
     void BuildChildIndex() const;
-    void ChildLinked(size_t index, TqsXMLItem* item);
+    void ChildIndexAdd(TqsXMLItem* child);
+    void ChildIndexRemove(const TqsXMLItem* child, std::string_view name);
     void DropChildIndex();
-    // Tells the parent's look-up that this item's name changed.
-    void Renamed();
+    // Tells the parent's look-up that this item's name was old.
+    void Renamed(const std::string& old);
     void Detach();
     // The child list is a balanced tree of the children themselves (a
     // tree with random priorities, ordered by position, each node counting
@@ -229,8 +232,12 @@ private:
     // The children by name for Find, and what it holds (counted with the
     // item's bytes, as the attribute index is).
     //     item.FindItem("rec1");   // appended: the look-up gains rec1
-    //     item.Items(0)->SetName("other");   // the look-up is dropped
-    mutable std::unique_ptr<std::unordered_map<std::string, TqsXMLItem*>> FChildIndex;
+    //     item.Items(0)->SetName("other");   // rec1 leaves it, other joins it
+    struct TChildName {
+        TqsXMLItem* first;
+        uint32_t count;
+    };
+    mutable std::unique_ptr<std::unordered_map<std::string, TChildName>> FChildIndex;
     mutable size_t FChildIndexBytes = 0;
     // The item, with its node in the parent's list, its name and text count in
     // the bytes values hold (VariantHeldBytes): a script's trees are

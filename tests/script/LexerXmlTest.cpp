@@ -531,6 +531,59 @@ TEST(ScriptXml, ChangingTheLengthOfEveryValueOfALongText)
     EXPECT_LT(seconds, tectest::HangGuardSeconds(60));   // a hang guard only
 }
 
+// A pass of length-changing updates in scattered order moved the rest of
+// the attribute text on each one (100,000 attributes: 1.4 s, 45x the time
+// of 10,000): the text read whole afterwards holds every new value in
+// place, in the order the attributes were added.
+TEST(ScriptXml, ScatteredLengthChangesOfHalfAMillionValues)
+{
+    constexpr int kAttributes = 500000;
+    auto value = [](int k) { return std::string(static_cast<size_t>(k % 7), 'w'); };
+    const auto start = tectest::CpuClock::now();
+    qs::TqsXMLItem item;
+    for (int k = 0; k < kAttributes; ++k) item.SetProp("a" + std::to_string(k), "v");
+    for (int j = 0; j < kAttributes; ++j) {
+        const int k = static_cast<int>((int64_t{j} * 7919) % kAttributes);
+        item.SetProp("A" + std::to_string(k), value(k));
+    }
+    EXPECT_EQ(item.Prop("a12"), value(12));
+    std::string text;
+    for (int k = 0; k < kAttributes; ++k) text += (k ? " A" : "A") + std::to_string(k) + "=\"" + value(k) + "\"";
+    EXPECT_EQ(item.Text(), text);
+    const double seconds = std::chrono::duration<double>(tectest::CpuClock::now() - start).count();
+    EXPECT_LT(seconds, tectest::HangGuardSeconds(60));   // a hang guard only
+}
+
+// Any change of a longer child list but an append dropped the children's
+// look-up, which the next Find rebuilt over every child: a child added and
+// then named, inserted at the front or freed between Finds made each Find
+// walk the list (5,000 children: 2.6 s from a script).
+TEST(ScriptXml, FindBetweenRenamesInsertsAndFreesOfAWideItem)
+{
+    constexpr int kChildren = 100000;
+    const auto start = tectest::CpuClock::now();
+    qs::TqsXMLItem item;
+    for (int i = 0; i < kChildren; ++i) {
+        item.Add()->SetName("rec" + std::to_string(i));
+        ASSERT_EQ(item.Find("REC" + std::to_string(i / 2)), i / 2);
+    }
+    for (int i = 0; i < kChildren; ++i) {
+        auto* child = new qs::TqsXMLItem();
+        child->SetName("front" + std::to_string(i));
+        item.InsertItem(0, child);
+        ASSERT_EQ(item.Find("rec0"), i + 1);
+    }
+    for (int i = 0; i < kChildren; i += 2) {
+        delete item.Items(item.Find("rec" + std::to_string(i)));
+        ASSERT_EQ(item.Find("rec" + std::to_string(i)), -1);
+        ASSERT_EQ(item.Find("rec" + std::to_string(i + 1)), kChildren + i / 2);
+    }
+    item.Items(0)->SetName("rec1");   // now the first child of that name
+    EXPECT_EQ(item.Find("rec1"), 0);
+    const double seconds = std::chrono::duration<double>(tectest::CpuClock::now() - start).count();
+    EXPECT_LT(seconds, tectest::HangGuardSeconds(60));   // a hang guard only
+}
+
 // A name holding blanks is searched in the item's text, not through the
 // index: the search compared the name at every blank ("A A ... A Z" in a
 // text of " A" repeated), 3 s a look-up at 2 MB of text.
