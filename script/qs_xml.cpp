@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/TextFiles.h"
 #include "script/qs_iexpression.h"
 
 namespace qs {
@@ -954,10 +956,26 @@ TqsXMLDocument::~TqsXMLDocument() { delete FRoot; }
 
 void TqsXMLDocument::Clear() { FRoot->Clear(); }
 
+// The bytes are decoded as string lists decode them (DecodeStreamText): a
+// document and a string list read the same bytes as the same text.  The
+// stream is left after the last byte read when the text is the bytes
+// themselves (UTF-8, with or without its mark), at its end otherwise.
 void TqsXMLDocument::Read(rtl::TStream& stream, TqsXMLItem& read) const
 {
     read.Clear();
-    TqsXMLReader reader(stream);
+    const int64_t start = stream.Position();
+    const std::string bytes = stream.ReadAll();
+    rtl::TTextFileEncoding found;
+    rtl::TStringStream text(rtl::DecodeStreamText(bytes, &found));
+    const size_t skipped = found == rtl::TTextFileEncoding::tfeUTF8 ? 3 : text.DataString() == bytes ? 0 : std::string::npos;
+    const auto leave = rtl::OnScopeExit([&] {
+        if (skipped == std::string::npos) return;
+        try {
+            stream.SetPosition(start + static_cast<int64_t>(skipped) + text.Position());
+        } catch (...) {
+        }
+    });
+    TqsXMLReader reader(text);
     reader.SetMaxDepth(FMaxDepth);
     reader.SetMaxItems(FMaxItems);
     reader.ReadHeader();

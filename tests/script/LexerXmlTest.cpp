@@ -4,13 +4,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <vector>
 
 #include "GrowthFactor.h"
 #include "HangGuard.h"
+#include "platform/rtl/CodePages.h"
+#include "platform/rtl/Lists.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/TextFiles.h"
 #include "script/qs_iparser.h"
 #include "script/qs_xml.h"
 
@@ -582,6 +586,62 @@ TEST(ScriptXml, FindBetweenRenamesInsertsAndFreesOfAWideItem)
     EXPECT_EQ(item.Find("rec1"), 0);
     const double seconds = std::chrono::duration<double>(tectest::CpuClock::now() - start).count();
     EXPECT_LT(seconds, tectest::HangGuardSeconds(60));   // a hang guard only
+}
+
+// A document and a string list read from the same bytes hold the same
+// text: a byte-order mark of UTF-8 or UTF-16 (either order) chooses the
+// encoding, bytes that are not UTF-8 are Windows-1252 text.  The document
+// read 0xE9 as U+FFFD where the list kept U+00E9, and the list kept a
+// UTF-16 stream as bytes.  After a document, the stream stands past its
+// closing tag when the bytes were the text; at the end otherwise.
+TEST(ScriptXml, DocumentsAndStringListsDecodeTheSameBytesAlike)
+{
+    const std::string cafe = "caf\xC3\xA9 \xE2\x82\xAC";   // "café €"
+    auto utf16 = [](const std::string& text, bool little) {
+        std::string bytes = rtl::EncodeTextFileBytes(text, rtl::TTextFileEncoding::tfeUTF16LE);
+        if (!little)
+            for (size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        std::function<std::string(const std::string&)> encode;
+        bool positioned;   // the document leaves the stream after its closing tag
+    } encodings[] = {
+        {"UTF-8", [](const std::string& t) { return t; }, true},
+        {"UTF-8 with its mark", [](const std::string& t) { return "\xEF\xBB\xBF" + t; }, true},
+        {"Windows-1252", [](const std::string& t) { return rtl::UTF8ToCodePage(t, 1252); }, false},
+        {"UTF-16 LE", [&](const std::string& t) { return utf16(t, true); }, false},
+        {"UTF-16 BE", [&](const std::string& t) { return utf16(t, false); }, false},
+    };
+    for (const auto& e : encodings) {
+        SCOPED_TRACE(e.name);
+        rtl::TStringStream lines(e.encode(cafe + "\r\nsecond"));
+        rtl::TStringList list;
+        list.LoadFromStream(lines);
+        ASSERT_EQ(list.Count(), 2);
+        EXPECT_EQ(list[0], cafe);
+        EXPECT_EQ(list[1], "second");
+
+        const std::string document = e.encode("<?xml version=\"1.0\"?><r a=\"" + cafe + "\"><c/></r>");
+        const std::string tail = e.encode(" tail");
+        rtl::TStringStream bytes(document + tail);
+        qs::TqsXMLDocument doc;
+        doc.LoadFromStream(bytes);
+        EXPECT_EQ(doc.Root()->Prop("a"), cafe);
+        EXPECT_EQ(doc.Root()->Count(), 1);
+        EXPECT_EQ(bytes.Position(), static_cast<int64_t>(e.positioned ? document.size() : document.size() + tail.size()));
+    }
+    // A surrogate half as this system's texts hold it is UTF-8 to both, not
+    // a reason to read everything as Windows-1252.
+    const std::string half = "\xC3\xA9 \xED\xA0\xBD";
+    rtl::TStringStream lines(half);
+    rtl::TStringList list;
+    list.LoadFromStream(lines);
+    EXPECT_EQ(list[0], half);
+    qs::TqsXMLDocument doc;
+    doc.LoadFromString("<?xml version=\"1.0\"?><r a=\"" + half + "\"/>");
+    EXPECT_EQ(doc.Root()->Prop("a"), half);
 }
 
 // A name holding blanks is searched in the item's text, not through the
