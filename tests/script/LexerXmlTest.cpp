@@ -20,6 +20,16 @@
 
 namespace {
 
+// Runs body; a hang guard only: it fails when body took more CPU time
+// than seconds (stretched on a slow build).
+void WithinHangGuard(double seconds, const std::function<void()>& body)
+{
+    const auto start = tectest::CpuClock::now();
+    body();
+    const double took = std::chrono::duration<double>(tectest::CpuClock::now() - start).count();
+    EXPECT_LT(took, tectest::HangGuardSeconds(seconds));
+}
+
 qs::TqsParser PascalParser(const std::string& text)
 {
     qs::TqsParser p;
@@ -523,16 +533,15 @@ TEST(ScriptXml, FillingByFindItemKeepsOneChildPerName)
 // pending moves into every indexed name each 64 updates: 17 s.
 TEST(ScriptXml, ChangingTheLengthOfEveryValueOfALongText)
 {
-    constexpr int kAttributes = 100000;
-    const auto start = tectest::CpuClock::now();
-    qs::TqsXMLItem item;
-    for (int i = 0; i < kAttributes; ++i) item.SetProp("n" + std::to_string(i), "v");
-    for (int i = 0; i < kAttributes; ++i) item.SetProp("n" + std::to_string(i), i % 2 ? "" : "vvv");
-    EXPECT_EQ(item.Prop("n7"), "");
-    EXPECT_EQ(item.Prop("N8"), "vvv");
-    EXPECT_EQ(item.Text().substr(0, 26), "n0=\"vvv\" n1=\"\" n2=\"vvv\" n3");
-    const double seconds = std::chrono::duration<double>(tectest::CpuClock::now() - start).count();
-    EXPECT_LT(seconds, tectest::HangGuardSeconds(60));   // a hang guard only
+    WithinHangGuard(60, [] {
+        constexpr int kAttributes = 100000;
+        qs::TqsXMLItem item;
+        for (int i = 0; i < kAttributes; ++i) item.SetProp("n" + std::to_string(i), "v");
+        for (int i = 0; i < kAttributes; ++i) item.SetProp("n" + std::to_string(i), i % 2 ? "" : "vvv");
+        EXPECT_EQ(item.Prop("n7"), "");
+        EXPECT_EQ(item.Prop("N8"), "vvv");
+        EXPECT_EQ(item.Text().substr(0, 26), "n0=\"vvv\" n1=\"\" n2=\"vvv\" n3");
+    });
 }
 
 // A pass of length-changing updates in scattered order moved the rest of
@@ -543,19 +552,18 @@ TEST(ScriptXml, ScatteredLengthChangesOfHalfAMillionValues)
 {
     constexpr int kAttributes = 500000;
     auto value = [](int k) { return std::string(static_cast<size_t>(k % 7), 'w'); };
-    const auto start = tectest::CpuClock::now();
-    qs::TqsXMLItem item;
-    for (int k = 0; k < kAttributes; ++k) item.SetProp("a" + std::to_string(k), "v");
-    for (int j = 0; j < kAttributes; ++j) {
-        const int k = static_cast<int>((int64_t{j} * 7919) % kAttributes);
-        item.SetProp("A" + std::to_string(k), value(k));
-    }
-    EXPECT_EQ(item.Prop("a12"), value(12));
-    std::string text;
-    for (int k = 0; k < kAttributes; ++k) text += (k ? " A" : "A") + std::to_string(k) + "=\"" + value(k) + "\"";
-    EXPECT_EQ(item.Text(), text);
-    const double seconds = std::chrono::duration<double>(tectest::CpuClock::now() - start).count();
-    EXPECT_LT(seconds, tectest::HangGuardSeconds(60));   // a hang guard only
+    WithinHangGuard(60, [&] {
+        qs::TqsXMLItem item;
+        for (int k = 0; k < kAttributes; ++k) item.SetProp("a" + std::to_string(k), "v");
+        for (int j = 0; j < kAttributes; ++j) {
+            const int k = static_cast<int>((int64_t{j} * 7919) % kAttributes);
+            item.SetProp("A" + std::to_string(k), value(k));
+        }
+        EXPECT_EQ(item.Prop("a12"), value(12));
+        std::string text;
+        for (int k = 0; k < kAttributes; ++k) text += (k ? " A" : "A") + std::to_string(k) + "=\"" + value(k) + "\"";
+        EXPECT_EQ(item.Text(), text);
+    });
 }
 
 // Any change of a longer child list but an append dropped the children's
@@ -564,28 +572,27 @@ TEST(ScriptXml, ScatteredLengthChangesOfHalfAMillionValues)
 // walk the list (5,000 children: 2.6 s from a script).
 TEST(ScriptXml, FindBetweenRenamesInsertsAndFreesOfAWideItem)
 {
-    constexpr int kChildren = 100000;
-    const auto start = tectest::CpuClock::now();
-    qs::TqsXMLItem item;
-    for (int i = 0; i < kChildren; ++i) {
-        item.Add()->SetName("rec" + std::to_string(i));
-        ASSERT_EQ(item.Find("REC" + std::to_string(i / 2)), i / 2);
-    }
-    for (int i = 0; i < kChildren; ++i) {
-        auto* child = new qs::TqsXMLItem();
-        child->SetName("front" + std::to_string(i));
-        item.InsertItem(0, child);
-        ASSERT_EQ(item.Find("rec0"), i + 1);
-    }
-    for (int i = 0; i < kChildren; i += 2) {
-        delete item.Items(item.Find("rec" + std::to_string(i)));
-        ASSERT_EQ(item.Find("rec" + std::to_string(i)), -1);
-        ASSERT_EQ(item.Find("rec" + std::to_string(i + 1)), kChildren + i / 2);
-    }
-    item.Items(0)->SetName("rec1");   // now the first child of that name
-    EXPECT_EQ(item.Find("rec1"), 0);
-    const double seconds = std::chrono::duration<double>(tectest::CpuClock::now() - start).count();
-    EXPECT_LT(seconds, tectest::HangGuardSeconds(60));   // a hang guard only
+    WithinHangGuard(60, [] {
+        constexpr int kChildren = 100000;
+        qs::TqsXMLItem item;
+        for (int i = 0; i < kChildren; ++i) {
+            item.Add()->SetName("rec" + std::to_string(i));
+            ASSERT_EQ(item.Find("REC" + std::to_string(i / 2)), i / 2);
+        }
+        for (int i = 0; i < kChildren; ++i) {
+            auto* child = new qs::TqsXMLItem();
+            child->SetName("front" + std::to_string(i));
+            item.InsertItem(0, child);
+            ASSERT_EQ(item.Find("rec0"), i + 1);
+        }
+        for (int i = 0; i < kChildren; i += 2) {
+            delete item.Items(item.Find("rec" + std::to_string(i)));
+            ASSERT_EQ(item.Find("rec" + std::to_string(i)), -1);
+            ASSERT_EQ(item.Find("rec" + std::to_string(i + 1)), kChildren + i / 2);
+        }
+        item.Items(0)->SetName("rec1");   // now the first child of that name
+        EXPECT_EQ(item.Find("rec1"), 0);
+    });
 }
 
 // A document and a string list read from the same bytes hold the same
