@@ -354,14 +354,21 @@ void TqsXMLItem::ChildIndexAdd(TqsXMLItem* child)
     }
 }
 
+// child is still in the list, named name or renamed from it: when it was
+// the first of several children of that name, the next one after it is.
 void TqsXMLItem::ChildIndexRemove(const TqsXMLItem* child, std::string_view name)
 {
     if (!FChildIndex) return;
     const auto it = FChildIndex->find(rtl::AnsiCaseKey(name));
     if (it == FChildIndex->end()) return DropChildIndex();
     if (--it->second.count > 0) {
-        if (it->second.first == child) DropChildIndex();
-        return;
+        if (it->second.first != child) return;
+        for (const TqsXMLItem* x = NextInOrder(child); x; x = NextInOrder(x))
+            if (rtl::AnsiCaseKey(x->FName) == it->first) {
+                it->second.first = const_cast<TqsXMLItem*>(x);
+                return;
+            }
+        return DropChildIndex();
     }
     FChildIndexBytes -= ChildEntryBytes(it->first.size());
     FChildIndex->erase(it);

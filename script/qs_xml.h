@@ -141,7 +141,7 @@ private:
     // Writes the values changed in place into FText, which moves the
     // indexed starts after them.
     void WriteEdits() const;
-    // Drops the index, after writing what it holds into the text.
+    // Drops the index, after writing its waiting changes into the text.
     void DropIndex();
     // Puts text in place of the attribute text, the index and its waiting
     // changes dropped.
@@ -149,14 +149,14 @@ private:
     void ForgetIndex();
     // The look-up of Find (case-folded name -> first child of that name and
     // the children of that name): built on a look-up in a longer list, and
-    // kept as children come, go and change names; dropped when the first
-    // child of a name goes while others of that name stay (the next one is
-    // not known), and when the whole list changes.
+    // kept as children come, go and change names (the first of a name that
+    // goes hands on to the next child of that name after it); dropped when
+    // the whole list changes.
     void BuildChildIndex() const;
     void ChildIndexAdd(TqsXMLItem* child);
     void ChildIndexRemove(const TqsXMLItem* child, std::string_view name);
     void DropChildIndex();
-    // Tells the parent's look-up that this item's name was old.
+    // Tells the parent's look-up that this item, named old, was renamed.
     void Renamed(const std::string& old);
     void Detach();
     // The child list is a balanced tree of the children themselves (a

@@ -569,7 +569,8 @@ TEST(ScriptXml, ScatteredLengthChangesOfHalfAMillionValues)
 // Any change of a longer child list but an append dropped the children's
 // look-up, which the next Find rebuilt over every child: a child added and
 // then named, inserted at the front or freed between Finds made each Find
-// walk the list (5,000 children: 2.6 s from a script).
+// walk the list (5,000 children: 2.6 s from a script), and so did taking
+// out the first of several children of a name.
 TEST(ScriptXml, FindBetweenRenamesInsertsAndFreesOfAWideItem)
 {
     WithinHangGuard(60, [] {
@@ -592,6 +593,15 @@ TEST(ScriptXml, FindBetweenRenamesInsertsAndFreesOfAWideItem)
         }
         item.Items(0)->SetName("rec1");   // now the first child of that name
         EXPECT_EQ(item.Find("rec1"), 0);
+
+        // Children of one name, the first taken out each time: the next
+        // one of that name becomes the first.
+        qs::TqsXMLItem rows;
+        for (int i = 0; i < kChildren; ++i) rows.Add()->SetName(i % 3 ? "row" : "gap");
+        for (int i = 0; i < kChildren / 2; ++i) {
+            ASSERT_EQ(rows.Find("ROW"), i / 2 + 1);   // gap row row gap row row ...: the gaps stay
+            delete rows.Items(rows.Find("row"));
+        }
     });
 }
 
