@@ -9,6 +9,7 @@
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/TextFiles.h"
 #include "platform/rtl/TypInfo.h"
 #include "script/qs_iexpression.h"
 #include "script/qs_iinirtti.h"
@@ -188,44 +189,6 @@ void SaveBounded(rtl::TStream& to, const std::function<void(rtl::TStream&)>& wri
     to.WriteString(bytes);
 }
 
-namespace {
-
-// The length of the UTF-8 character at i (a surrogate half in its
-// three-byte form counts, as texts keep them), or 0 for a byte that
-// starts none.
-size_t CharacterAt(std::string_view s, size_t i)
-{
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) return 1;
-    if (c == 0xED && i + 2 < s.size() && (static_cast<unsigned char>(s[i + 1]) & 0xE0) == 0xA0 &&
-        (static_cast<unsigned char>(s[i + 2]) & 0xC0) == 0x80)
-        return 3;
-    size_t next = i;
-    const char32_t cp = rtl::NextUTF8(s, next);
-    if (cp == 0xFFFD && s.substr(i, 3) != "\xEF\xBF\xBD") return 0;
-    return next - i;
-}
-
-} // namespace
-
-std::string BytesAsText(std::string data)
-{
-    size_t i = 0;
-    while (i < data.size()) {
-        const size_t n = CharacterAt(data, i);
-        if (n == 0) break;
-        i += n;
-    }
-    if (i == data.size()) return data;
-    std::string out(data, 0, i);
-    while (i < data.size()) {
-        const size_t n = CharacterAt(data, i);
-        if (n == 0) rtl::AppendUTF8(out, static_cast<unsigned char>(data[i++]));
-        else out.append(data, i, n), i += n;
-    }
-    return out;
-}
-
 void CheckLinesOf(std::string_view text)
 {
     const uint64_t lines = rtl::TStringList::LineCount(text);
@@ -301,6 +264,15 @@ using classes::ReadFileBounded;
 // Components a script owns one by another nest no deeper than this: a
 // component frees (and warns) the components it owns by recursion.
 constexpr int kMaxOwnerDepth = 4000;
+
+// A list loads the bytes of a file or stream as the script XML document
+// does (DecodeStreamText), counted against the budget before it holds them.
+void LoadLines(rtl::TStringList& list, const std::string& bytes)
+{
+    const std::string text = rtl::DecodeStreamText(bytes);
+    classes::CheckLinesOf(text);
+    list.SetText(text);
+}
 
 void CheckOwnerDepth(const rtl::TComponent* owner)
 {
@@ -596,15 +568,8 @@ Variant TqsClassesFunctions::CallMethod(TObject* Instance, const TClassInfo* Cla
         else if (n == "INDEXOFOBJECT") result = Variant(l->IndexOfObject(Caller->GetParam(0).AsObject()));
         else if (n == "INSERT") l->Insert(IntParam(Caller, 0), StoredParam(Caller, 1));
         else if (n == "INSERTOBJECT") StoreInStrings(*l, IntParam(Caller, 0), StoredParam(Caller, 1), Caller, 2);
-        else if (n == "LOADFROMFILE") {
-            rtl::TStringStream data(classes::BytesAsText(ReadFileBounded(StrParam(Caller, 0))));
-            classes::CheckLinesOf(data.DataString());
-            l->LoadFromStream(data);
-        } else if (n == "LOADFROMSTREAM") {
-            rtl::TStringStream data(classes::BytesAsText(classes::ReadStreamBounded(StreamParam(Caller, 0))));
-            classes::CheckLinesOf(data.DataString());
-            l->LoadFromStream(data);
-        }
+        else if (n == "LOADFROMFILE") LoadLines(*l, ReadFileBounded(StrParam(Caller, 0)));
+        else if (n == "LOADFROMSTREAM") LoadLines(*l, classes::ReadStreamBounded(StreamParam(Caller, 0)));
         else if (n == "SAVETOFILE") classes::SaveBounded(StrParam(Caller, 0), [l](rtl::TStream& s) { l->SaveToStream(s); });
         else if (n == "MOVE") l->Move(IntParam(Caller, 0), IntParam(Caller, 1));
         else if (n == "SAVETOSTREAM") classes::SaveBounded(StreamParam(Caller, 0), [l](rtl::TStream& s) { l->SaveToStream(s); });

@@ -124,10 +124,6 @@ rtl::TStream* StreamOf(const Variant& v);
 // would take a list past the budget of the values alive (each line costs
 // the list's own bytes besides its characters), before the list changes.
 void CheckLinesOf(std::string_view text);
-// Bytes read for a list: UTF-8 as lists write it; a byte that starts no
-// UTF-8 character (a text a stream was given one byte per character) is
-// taken as the character of its code, so nothing reads as a stand-in.
-std::string BytesAsText(std::string data);
 void CheckItemsOf(std::string_view commaText);
 int64_t ReadBytesAsText(rtl::TStream& s, int64_t count, std::string& text);
 int64_t WriteTextAsBytes(rtl::TStream& s, const std::string& text, int64_t count);

@@ -194,7 +194,7 @@ std::string StoredValue(const Variant& value)
 // characters), would pass what a script's text may hold.
 void SetPropBounded(qs::TqsXMLItem* item, const std::string& name, const std::string& value)
 {
-    uint64_t grown = uint64_t{item->Text().size()} + name.size() + value.size() + 4;
+    uint64_t grown = uint64_t{item->TextSize()} + name.size() + value.size() + 4;
     for (char ch : value)
         if (ch == '\n' || ch == '\r' || ch == '"' || ch == '<' || ch == '>') grown += 4;
     qs::qsCheckTextBytes(grown);

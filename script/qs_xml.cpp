@@ -6,7 +6,9 @@
 #include <utility>
 
 #include "platform/rtl/Files.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/TextFiles.h"
 #include "script/qs_iexpression.h"
 
 namespace qs {
@@ -98,7 +100,7 @@ TqsXMLItem::TqsXMLItem()
 
 void TqsXMLItem::Counted() const
 {
-    FHeld.Set(kqsXMLItemBytes + FName.size() + FText.size() + FIndexBytes + FChildIndexBytes);
+    FHeld.Set(kqsXMLItemBytes + FName.size() + FText.size() + FEditBytes + FIndexBytes + FChildIndexBytes);
 }
 
 TqsXMLItem::~TqsXMLItem()
@@ -200,7 +202,6 @@ const TqsXMLItem* TqsXMLItem::NextInOrder(const TqsXMLItem* node)
 
 void TqsXMLItem::Link(size_t index, TqsXMLItem* item)
 {
-    ChildLinked(index, item);
     item->FLink = ListLink{};
     item->FLink.priority = NextPriority();
     item->FLink.listed = true;
@@ -209,13 +210,14 @@ void TqsXMLItem::Link(size_t index, TqsXMLItem* item)
     FChildRoot = Merge(Merge(first, item), rest);
     FChildRoot->FLink.up = nullptr;
     item->FParent = this;
+    ChildIndexAdd(item);
 }
 
 void TqsXMLItem::Unlink(TqsXMLItem* child)
 {
     // An item given its parent by SetParent alone is in no list.
     if (!child->FLink.listed) return;
-    DropChildIndex();
+    ChildIndexRemove(child, child->FName);
     ListLink& link = child->FLink;
     TqsXMLItem* up = link.up;
     TqsXMLItem* joined = Merge(link.left, link.right);
@@ -311,7 +313,7 @@ int TqsXMLItem::Find(std::string_view name) const
     }
     if (!FChildIndex) BuildChildIndex();
     const auto it = FChildIndex->find(rtl::AnsiCaseKey(name));
-    return it == FChildIndex->end() ? -1 : IndexOf(it->second);
+    return it == FChildIndex->end() ? -1 : IndexOf(it->second.first);
 }
 
 // Refused ("Out of memory") before it is built when it would take the
@@ -322,27 +324,55 @@ void TqsXMLItem::BuildChildIndex() const
     for (const TqsXMLItem* x = FirstInOrder(FChildRoot); x; x = NextInOrder(x))
         bytes += ChildEntryBytes(4 * x->FName.size());
     qsCheckValueBudget(bytes);
-    FChildIndex = std::make_unique<std::unordered_map<std::string, TqsXMLItem*>>();
+    FChildIndex = std::make_unique<std::unordered_map<std::string, TChildName>>();
     FChildIndex->reserve(SizeOf(FChildRoot));
     FChildIndexBytes = 0;
     for (const TqsXMLItem* x = FirstInOrder(FChildRoot); x; x = NextInOrder(x)) {
         std::string key = rtl::AnsiCaseKey(x->FName);
         const size_t entry = ChildEntryBytes(key.size());
-        if (FChildIndex->emplace(std::move(key), const_cast<TqsXMLItem*>(x)).second) FChildIndexBytes += entry;
+        auto [it, added] = FChildIndex->try_emplace(std::move(key), TChildName{const_cast<TqsXMLItem*>(x), 0});
+        ++it->second.count;
+        if (added) FChildIndexBytes += entry;
     }
     Counted();
 }
 
-void TqsXMLItem::ChildLinked(size_t index, TqsXMLItem* item)
+// child is in the list: it becomes its name's first child when it comes
+// before the one the look-up holds.
+void TqsXMLItem::ChildIndexAdd(TqsXMLItem* child)
 {
     if (!FChildIndex) return;
-    if (index != SizeOf(FChildRoot)) return DropChildIndex();
-    std::string key = rtl::AnsiCaseKey(item->FName);
+    std::string key = rtl::AnsiCaseKey(child->FName);
     const size_t entry = ChildEntryBytes(key.size());
-    if (FChildIndex->emplace(std::move(key), item).second) {
+    auto [it, added] = FChildIndex->try_emplace(std::move(key), TChildName{child, 0});
+    ++it->second.count;
+    if (added) {
         FChildIndexBytes += entry;
         Counted();
+    } else if (IndexOf(child) < IndexOf(it->second.first)) {
+        it->second.first = child;
     }
+}
+
+// child is still in the list, named name or renamed from it: when it was
+// the first of several children of that name, the next one after it is.
+void TqsXMLItem::ChildIndexRemove(const TqsXMLItem* child, std::string_view name)
+{
+    if (!FChildIndex) return;
+    const auto it = FChildIndex->find(rtl::AnsiCaseKey(name));
+    if (it == FChildIndex->end()) return DropChildIndex();
+    if (--it->second.count > 0) {
+        if (it->second.first != child) return;
+        for (const TqsXMLItem* x = NextInOrder(child); x; x = NextInOrder(x))
+            if (rtl::AnsiCaseKey(x->FName) == it->first) {
+                it->second.first = const_cast<TqsXMLItem*>(x);
+                return;
+            }
+        return DropChildIndex();
+    }
+    FChildIndexBytes -= ChildEntryBytes(it->first.size());
+    FChildIndex->erase(it);
+    Counted();
 }
 
 void TqsXMLItem::DropChildIndex()
@@ -353,9 +383,11 @@ void TqsXMLItem::DropChildIndex()
     Counted();
 }
 
-void TqsXMLItem::Renamed()
+void TqsXMLItem::Renamed(const std::string& old)
 {
-    if (FParent && FLink.listed) FParent->DropChildIndex();
+    if (!FParent || !FLink.listed) return;
+    FParent->ChildIndexRemove(this, old);
+    FParent->ChildIndexAdd(this);
 }
 
 TqsXMLItem* TqsXMLItem::FindItem(std::string_view name)
@@ -391,37 +423,65 @@ bool IndexableName(std::string_view name)
 
 } // namespace
 
-size_t TqsXMLItem::ScannedStart(std::string_view name) const
+TqsXMLItem::TFound TqsXMLItem::Scanned(std::string_view name) const
 {
     // Search " NAME=\"" in " " + text, both upper-cased (ASCII letters),
     // in time linear in their lengths whatever they hold (the C library's
     // two-way search).
-    std::string hay = " " + rtl::UpperCase(FText);
+    std::string hay = " " + rtl::UpperCase(Text());
     std::string needle = " " + rtl::UpperCase(name) + "=\"";
-    if (needle.size() > hay.size()) return std::string::npos;
+    if (needle.size() > hay.size()) return {};
     const void* at = memmem(hay.data(), hay.size(), needle.data(), needle.size());
-    if (!at) return std::string::npos;
-    return static_cast<size_t>(static_cast<const char*>(at) - hay.data());   // the name's first character in FText
+    if (!at) return {};
+    const auto start = static_cast<size_t>(static_cast<const char*>(at) - hay.data());   // the name's first character in FText
+    return {std::string_view(FText).substr(start), nullptr, start};
 }
 
 namespace {
 
-// Calls visit(start, length) for each word that "=\"" ends, the word
-// beginning after the last blank before it: one pass over the text.
+// Calls visit(start, length, inValue) for each word that "=\"" ends, the
+// word beginning after the last blank before it; inValue when its quote
+// closes the value of the word before (that value ends in " word="): one
+// pass over the text.  True when the last value has no closing quote.
 template <typename Visit>
-void ForEachAttributeWord(std::string_view text, Visit visit)
+bool ForEachAttributeWord(std::string_view text, Visit visit)
 {
-    size_t start = 0;
+    size_t start = 0, lastQuote = std::string_view::npos, valueStart = std::string_view::npos;
     for (size_t at = 0; at + 1 < text.size(); ++at) {
         if (text[at] == ' ') start = at + 1;
-        else if (text[at] == '=' && text[at + 1] == '"') visit(start, at - start);
+        else if (text[at] == '"') lastQuote = at;
+        else if (text[at] == '=' && text[at + 1] == '"') {
+            const bool inValue = valueStart != std::string_view::npos &&
+                                 (lastQuote == std::string_view::npos || lastQuote < valueStart);
+            visit(start, at - start, inValue);
+            valueStart = at + 2;
+        }
     }
+    if (!text.empty() && text.back() == '"') lastQuote = text.size() - 1;
+    return valueStart != std::string_view::npos && (lastQuote == std::string_view::npos || lastQuote < valueStart);
 }
 
-// What one name of the index holds: its node with the name, start,
-// ordinal, hash and link, its bucket, its slot of the shifts, the
-// allocator's share, and a long name's buffer.
-size_t IndexEntryBytes(size_t nameSize) { return 112 + (nameSize > 15 ? nameSize + 1 : 0); }
+// What one name of the index holds: its node with the name, ordinal, hash
+// and link, its bucket, its span, the allocator's share, and a long name's
+// buffer.
+size_t IndexEntryBytes(size_t nameSize) { return 128 + (nameSize > 15 ? nameSize + 1 : 0); }
+
+// Whether a value as written ends in " name=", whose closing quote then
+// makes name an attribute the index would hold.
+bool HidesName(std::string_view value)
+{
+    if (value.empty() || value.back() != '=') return false;
+    value.remove_suffix(1);
+    const size_t blank = value.rfind(' ');
+    return blank != std::string_view::npos && IndexableName(value.substr(blank + 1));
+}
+
+// The value of an attribute's text from its name on: up to the next quote.
+std::string_view ValueOf(std::string_view from, size_t nameSize)
+{
+    std::string_view value = from.substr(std::min(from.size(), nameSize + 2));
+    return value.substr(0, value.find('"'));
+}
 
 } // namespace
 
@@ -429,118 +489,160 @@ size_t IndexEntryBytes(size_t nameSize) { return 112 + (nameSize > 15 ? nameSize
 // each word is what the search finds for it.  The index counts with the
 // item's bytes, and is refused ("Out of memory") before it is built when
 // it would take the values past their budget.
-size_t TqsXMLItem::IndexedStart(std::string_view name) const
+void TqsXMLItem::BuildIndex() const
 {
-    if (!FPropIndex) {
-        size_t bytes = 0, words = 0;
-        ForEachAttributeWord(FText, [&](size_t, size_t length) {
-            bytes += IndexEntryBytes(length);
-            ++words;
-        });
-        qsCheckValueBudget(bytes);
-        FPropIndex = std::make_unique<std::unordered_map<std::string, TPropStart>>();
-        FPropIndex->reserve(words);
-        FShiftTree.assign(1, 0);
-        ForEachAttributeWord(FText, [&](size_t start, size_t length) {
-            const auto ordinal = static_cast<uint32_t>(FShiftTree.size() - 1);
-            if (FPropIndex->emplace(rtl::UpperCase(std::string_view(FText).substr(start, length)), TPropStart{start, ordinal})
-                    .second)
-                FShiftTree.push_back(0);
-        });
-        FIndexBytes = bytes;
-        Counted();
-    }
+    size_t bytes = 0, words = 0;
+    ForEachAttributeWord(FText, [&](size_t, size_t length, bool) {
+        bytes += IndexEntryBytes(length);
+        ++words;
+    });
+    qsCheckValueBudget(bytes);
+    FPropIndex = std::make_unique<std::unordered_map<std::string, uint32_t>>();
+    FPropIndex->reserve(words);
+    FSpans.clear();
+    FTangled = false;
+    FOpenValue = ForEachAttributeWord(FText, [&](size_t start, size_t length, bool inValue) {
+        const std::string_view word = std::string_view(FText).substr(start, length);
+        if (inValue && IndexableName(word)) FTangled = true;
+        if (FPropIndex->emplace(rtl::UpperCase(word), static_cast<uint32_t>(FSpans.size())).second)
+            FSpans.push_back(TPropSpan{start, 0, {}});
+    });
+    FIndexBytes = bytes;
+    Counted();
+}
+
+TqsXMLItem::TFound TqsXMLItem::Indexed(std::string_view name) const
+{
+    if (!FPropIndex) BuildIndex();
     const auto it = FPropIndex->find(rtl::UpperCase(name));
-    if (it == FPropIndex->end()) return std::string::npos;
-    return static_cast<size_t>(static_cast<std::ptrdiff_t>(it->second.start) + ShiftBefore(it->second.ordinal));
+    if (it == FPropIndex->end()) return {};
+    TPropSpan& span = FSpans[it->second];
+    if (!span.edit.empty()) return {span.edit, &span, span.start};
+    return {std::string_view(FText).substr(span.start), &span, span.start};
 }
 
-std::ptrdiff_t TqsXMLItem::ShiftBefore(uint32_t ordinal) const
+TqsXMLItem::TFound TqsXMLItem::Locate(std::string_view name) const
 {
-    std::ptrdiff_t sum = 0;
-    for (size_t i = ordinal; i > 0; i &= i - 1) sum += FShiftTree[i];
-    return sum;
+    const bool indexed = (FPropIndex || FText.size() >= kIndexedText) && IndexableName(name);
+    return indexed ? Indexed(name) : Scanned(name);
 }
 
-void TqsXMLItem::IndexAppended(std::string_view name, size_t start)
+void TqsXMLItem::WriteEdits() const
 {
-    if (!FPropIndex) return;
-    if (!IndexableName(name)) return DropIndex();
-    const auto ordinal = static_cast<uint32_t>(FShiftTree.size() - 1);
-    const auto indexed = static_cast<size_t>(static_cast<std::ptrdiff_t>(start) - ShiftBefore(ordinal));
-    // The new slot counts only for this name and those appended after it,
-    // whose indexed starts take what it holds off: it starts empty.
-    if (FPropIndex->emplace(rtl::UpperCase(name), TPropStart{indexed, ordinal}).second) {
-        FShiftTree.push_back(0);
-        FIndexBytes += IndexEntryBytes(name.size());
+    std::string text;
+    text.reserve(TextSize());
+    size_t copied = 0;
+    std::ptrdiff_t moved = 0;
+    for (TPropSpan& span : FSpans) {
+        const size_t start = span.start;
+        span.start = static_cast<size_t>(static_cast<std::ptrdiff_t>(start) + moved);
+        if (span.edit.empty()) continue;
+        text.append(FText, copied, start - copied);
+        text += span.edit;
+        moved += static_cast<std::ptrdiff_t>(span.edit.size()) - static_cast<std::ptrdiff_t>(span.end - start);
+        copied = span.end;
+        std::string().swap(span.edit);
     }
-}
-
-// The value changed is the index's entry for name when it starts at at;
-// a change found otherwise (a name the index cannot hold) drops it.
-void TqsXMLItem::IndexShifted(std::string_view name, size_t at, std::ptrdiff_t by)
-{
-    if (!FPropIndex || by == 0) return;
-    const auto it = IndexableName(name) ? FPropIndex->find(rtl::UpperCase(name)) : FPropIndex->end();
-    if (it == FPropIndex->end() ||
-        static_cast<std::ptrdiff_t>(it->second.start) + ShiftBefore(it->second.ordinal) != static_cast<std::ptrdiff_t>(at))
-        return DropIndex();
-    for (size_t i = it->second.ordinal + 1; i < FShiftTree.size(); i += i & (~i + 1)) FShiftTree[i] += by;
+    text.append(FText, copied);
+    FText = std::move(text);
+    FEdits = 0;
+    FEditBytes = 0;
+    FEditGrowth = 0;
+    Counted();
 }
 
 void TqsXMLItem::DropIndex()
 {
+    if (FEdits) WriteEdits();
+    ForgetIndex();
+}
+
+void TqsXMLItem::ReplaceText(std::string text)
+{
+    ForgetIndex();
+    FText = std::move(text);
+}
+
+void TqsXMLItem::ForgetIndex()
+{
     FPropIndex.reset();
-    FShiftTree.clear();
-    FIndexBytes = 0;
+    FSpans.clear();
+    FIndexBytes = FEdits = FEditBytes = 0;
+    FEditGrowth = 0;
+    FTangled = FOpenValue = false;
 }
 
-size_t TqsXMLItem::Locate(std::string_view name, size_t& end) const
-{
-    const size_t p = FText.size() >= kIndexedText && IndexableName(name) ? IndexedStart(name) : ScannedStart(name);
-    if (p == std::string::npos) return std::string::npos;
-    size_t valueStart = p + name.size() + 2;
-    size_t close = FText.find('"', valueStart);
-    end = close == std::string::npos ? FText.size() : close + 1;
-    return p;
-}
-
-bool TqsXMLItem::PropExists(std::string_view name) const
-{
-    size_t end;
-    return Locate(name, end) != std::string::npos;
-}
+bool TqsXMLItem::PropExists(std::string_view name) const { return Locate(name).start != std::string::npos; }
 
 std::string TqsXMLItem::Prop(std::string_view name) const
 {
-    size_t end;
-    size_t p = Locate(name, end);
-    if (p == std::string::npos) return {};
-    size_t valueStart = p + name.size() + 2;
-    size_t close = FText.find('"', valueStart);
-    if (close == std::string::npos) close = FText.size();
-    return UnescapeAttribute(std::string_view(FText).substr(valueStart, close - valueStart));
+    const TFound found = Locate(name);
+    if (found.start == std::string::npos) return {};
+    return UnescapeAttribute(ValueOf(found.from, name.size()));
 }
 
 void TqsXMLItem::SetProp(std::string_view name, std::string_view value)
 {
-    size_t end;
-    size_t p = Locate(name, end);
-    const bool appended = p == std::string::npos;
-    std::string ins = std::string(name) + "=\"" + EscapeAttribute(value) + "\"";
-    if (appended) {
-        p = FText.size();
-        const size_t blank = p > 0 && FText[p - 1] != ' ' ? 1 : 0;
-        if (blank) ins.insert(ins.begin(), ' ');
-        FText += ins;
-        IndexAppended(name, p + blank);
-    } else {
-        // The attribute found starts the text or follows a blank: its text
-        // is replaced where it stands, and the starts after it move.
-        FText.replace(p, end - p, ins);
-        IndexShifted(name, p, static_cast<std::ptrdiff_t>(ins.size()) - static_cast<std::ptrdiff_t>(end - p));
-    }
+    const std::string escaped = EscapeAttribute(value);
+    std::string ins = std::string(name) + "=\"" + escaped + "\"";
+    const bool hides = HidesName(escaped);
+    const TFound found = Locate(name);
+    if (found.start == std::string::npos) AppendProp(name, std::move(ins), hides);
+    else if (!found.span || !EditInPlace(*found.span, name, ins, hides)) ReplaceProp(name, ins);
     Counted();
+}
+
+void TqsXMLItem::AppendProp(std::string_view name, std::string ins, bool hides)
+{
+    const size_t p = FText.size();
+    const size_t blank = p > 0 && FText[p - 1] != ' ' ? 1 : 0;
+    if (blank) ins.insert(ins.begin(), ' ');
+    FText += ins;
+    if (!FPropIndex) return;
+    // The index takes the name unless the text search would find another
+    // name in the new value as well.
+    if (!IndexableName(name) || hides) return DropIndex();
+    // A value left open before ends at the new name's quote, which hides
+    // the new name in it.
+    FTangled = FTangled || FOpenValue;
+    FOpenValue = false;
+    FPropIndex->emplace(rtl::UpperCase(name), static_cast<uint32_t>(FSpans.size()));
+    FSpans.push_back(TPropSpan{p + blank, 0, {}});
+    FIndexBytes += IndexEntryBytes(name.size());
+}
+
+// The attribute found starts the text or follows a blank: its text is
+// replaced where it stands.
+void TqsXMLItem::ReplaceProp(std::string_view name, const std::string& ins)
+{
+    if (FEdits) WriteEdits();
+    const TFound found = Locate(name);
+    const size_t close = FText.find('"', found.start + name.size() + 2);
+    const size_t end = close == std::string::npos ? FText.size() : close + 1;
+    FText.replace(found.start, end - found.start, ins);
+    DropIndex();
+}
+
+// A value whose closing quote the text lacks, or that would hide another
+// name, and every value of a text that hides a name, are changed in the
+// text itself.
+bool TqsXMLItem::EditInPlace(TPropSpan& span, std::string_view name, std::string& ins, bool hides)
+{
+    if (FTangled || hides) return false;
+    if (span.edit.empty()) {
+        const size_t close = FText.find('"', span.start + name.size() + 2);
+        if (close == std::string::npos) return false;
+        span.end = close + 1;
+        ++FEdits;
+        FEditGrowth -= static_cast<std::ptrdiff_t>(span.end - span.start);
+    } else {
+        FEditBytes -= span.edit.size();
+        FEditGrowth -= static_cast<std::ptrdiff_t>(span.edit.size());
+    }
+    FEditBytes += ins.size();
+    FEditGrowth += static_cast<std::ptrdiff_t>(ins.size());
+    span.edit = std::move(ins);
+    return true;
 }
 
 int TqsXMLItem::IndexOf(const TqsXMLItem* item) const
@@ -569,16 +671,14 @@ void TqsXMLItem::Assign(const TqsXMLItem* item)
         auto [from, to] = pending.back();
         pending.pop_back();
         to->FName = from->FName;
-        to->FText = from->FText;
+        to->FText = from->Text();
         to->Counted();
         to->FData = from->FData;
         for (const TqsXMLItem* child : from->Children()) pending.emplace_back(child, to->Add());
     }
     Clear();
-    FName = std::move(copy.FName);
-    Renamed();
-    FText = std::move(copy.FText);
-    DropIndex();
+    Renamed(std::exchange(FName, std::move(copy.FName)));
+    ReplaceText(std::move(copy.FText));
     Counted();
     FData = copy.FData;
     AdoptList(copy);
@@ -863,10 +963,26 @@ TqsXMLDocument::~TqsXMLDocument() { delete FRoot; }
 
 void TqsXMLDocument::Clear() { FRoot->Clear(); }
 
+// The bytes are decoded as string lists decode them (DecodeStreamText): a
+// document and a string list read the same bytes as the same text.  The
+// stream is left after the last byte read when the text is the bytes
+// themselves (UTF-8, with or without its mark), at its end otherwise.
 void TqsXMLDocument::Read(rtl::TStream& stream, TqsXMLItem& read) const
 {
     read.Clear();
-    TqsXMLReader reader(stream);
+    const int64_t start = stream.Position();
+    const std::string bytes = stream.ReadAll();
+    rtl::TTextFileEncoding found;
+    rtl::TStringStream text(rtl::DecodeStreamText(bytes, &found));
+    const size_t skipped = found == rtl::TTextFileEncoding::tfeUTF8 ? 3 : text.DataString() == bytes ? 0 : std::string::npos;
+    const auto leave = rtl::OnScopeExit([&] {
+        if (skipped == std::string::npos) return;
+        try {
+            stream.SetPosition(start + static_cast<int64_t>(skipped) + text.Position());
+        } catch (...) {
+        }
+    });
+    TqsXMLReader reader(text);
     reader.SetMaxDepth(FMaxDepth);
     reader.SetMaxItems(FMaxItems);
     reader.ReadHeader();

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/Exceptions.h"
@@ -83,15 +84,21 @@ public:
     const std::string& Name() const { return FName; }
     void SetName(std::string v)
     {
-        FName = std::move(v);
-        Renamed();
+        Renamed(std::exchange(FName, std::move(v)));
         Counted();
     }
-    const std::string& Text() const { return FText; }
+    // The whole attribute text: values changed in place since it was last
+    // read are written into it first (one pass over the text).
+    const std::string& Text() const
+    {
+        if (FEdits) WriteEdits();
+        return FText;
+    }
+    // Its length, without writing the values changed in place.
+    size_t TextSize() const { return FText.size() + FEditGrowth; }
     void SetText(std::string v)
     {
-        FText = std::move(v);
-        DropIndex();
+        ReplaceText(std::move(v));
         Counted();
     }
     void* Data() const { return FData; }
@@ -109,29 +116,48 @@ public:
 private:
     friend class TqsXMLDocument;   // hands a freshly read tree to its root
 
-    // Start of the attribute's name in FText and end past its closing
-    // quote; npos when absent.
-    size_t Locate(std::string_view name, size_t& end) const;
-    // Start of the attribute's name: by a search of the text, or through
-    // the index of a long text.
-    size_t ScannedStart(std::string_view name) const;
-    size_t IndexedStart(std::string_view name) const;
-    // An attribute appended at start keeps the index, and so does a value
-    // changed in place (the starts after name's moved by by); any other
-    // change of the text drops it.
-    void IndexAppended(std::string_view name, size_t start);
-    void IndexShifted(std::string_view name, size_t at, std::ptrdiff_t by);
-    // What the shifts of the attributes before ordinal add to its start.
-    std::ptrdiff_t ShiftBefore(uint32_t ordinal) const;
+    struct TPropSpan;
+    // An attribute as it now reads: its text from its name on (a view of
+    // FText, or of the value changed in place), the index's entry for it,
+    // if it has one, and where it starts in FText (npos when absent).
+    struct TFound {
+        std::string_view from;
+        TPropSpan* span = nullptr;
+        size_t start = std::string::npos;
+    };
+    TFound Locate(std::string_view name) const;
+    // By a search of the whole text, or through the index of a long text.
+    TFound Scanned(std::string_view name) const;
+    TFound Indexed(std::string_view name) const;
+    void BuildIndex() const;
+    // The steps of SetProp, ins the attribute's name="value" text, hides
+    // when its value would make another name appear (HidesName): a new
+    // attribute at the end of the text; ins in place of the attribute in
+    // the whole text (the index dropped); ins kept as the span's waiting
+    // edit (false, ins kept, when the index could not follow it).
+    void AppendProp(std::string_view name, std::string ins, bool hides);
+    void ReplaceProp(std::string_view name, const std::string& ins);
+    bool EditInPlace(TPropSpan& span, std::string_view name, std::string& ins, bool hides);
+    // Writes the values changed in place into FText, which moves the
+    // indexed starts after them.
+    void WriteEdits() const;
+    // Drops the index, after writing its waiting changes into the text.
     void DropIndex();
-    // The look-up of Find (case-folded name -> first child of that name):
-    // built on a look-up in a longer list, extended by a child appended at
-    // the end, dropped by any other change of the list or of a child's name.
+    // Puts text in place of the attribute text, the index and its waiting
+    // changes dropped.
+    void ReplaceText(std::string text);
+    void ForgetIndex();
+    // The look-up of Find (case-folded name -> first child of that name and
+    // the children of that name): built on a look-up in a longer list, and
+    // kept as children come, go and change names (the first of a name that
+    // goes hands on to the next child of that name after it); dropped when
+    // the whole list changes.
     void BuildChildIndex() const;
-    void ChildLinked(size_t index, TqsXMLItem* item);
+    void ChildIndexAdd(TqsXMLItem* child);
+    void ChildIndexRemove(const TqsXMLItem* child, std::string_view name);
     void DropChildIndex();
-    // Tells the parent's look-up that this item's name changed.
-    void Renamed();
+    // Tells the parent's look-up that this item, named old, was renamed.
+    void Renamed(const std::string& old);
     void Detach();
     // The child list is a balanced tree of the children themselves (a
     // tree with random priorities, ordered by position, each node counting
@@ -171,31 +197,47 @@ private:
     ListLink FLink;                     // this item's node in its parent's list
     std::string FName;
     TqsXMLItem* FParent = nullptr;
-    std::string FText;
+    mutable std::string FText;
     // Where each attribute name first starts in a long text (upper-cased
-    // names): built on its first look-up, so that reading or adding many
+    // names -> ordinal, the rank of that start among the index's starts):
+    // built on its first look-up, so that reading or adding many
     // attributes of one item does not search the whole text each time.  It
     // counts with the item's bytes, and a look-up with no room for it in
     // the value budget raises "Out of memory" instead of building it.
-    // Each name holds its start when it was indexed and its ordinal, the
-    // rank of that start among the index's starts.
-    struct TPropStart {
-        size_t start;
-        uint32_t ordinal;
+    //
+    // A value changed while the index is kept is not written into FText:
+    // the attribute's new name="value" text waits in its span, so that a
+    // change of length moves nothing, and Text() writes every waiting
+    // change in one pass.  Reads and further changes of that attribute use
+    // the waiting text.
+    //     item.SetProp("n5", "longer value");   // kept in n5's span
+    //     item.Prop("N5");                        // read from the span
+    //     item.Text();                            // the spans written into FText
+    struct TPropSpan {
+        size_t start;       // of the name in FText
+        size_t end = 0;     // past the closing quote the edit replaces
+        std::string edit;   // the attribute's new text, or empty
     };
-    mutable std::unique_ptr<std::unordered_map<std::string, TPropStart>> FPropIndex;
-    mutable size_t FIndexBytes = 0;   // what the index holds (IndexEntryBytes)
-    // The shifts of the text since the starts were indexed, by the ordinal
-    // of the attribute whose value changed length, as a tree of prefix
-    // sums (slot i sums the ordinals i - lowbit(i) .. i - 1): a name's
-    // start is its indexed start plus the shifts of the ordinals before
-    // it, so that changing each value of a long text costs O(log n) each.
-    mutable std::vector<std::ptrdiff_t> FShiftTree;
+    mutable std::unique_ptr<std::unordered_map<std::string, uint32_t>> FPropIndex;
+    mutable std::vector<TPropSpan> FSpans;   // by ordinal, in the order of the text
+    mutable size_t FIndexBytes = 0;          // what the index holds (IndexEntryBytes)
+    mutable size_t FEdits = 0;               // spans with a waiting edit
+    mutable size_t FEditBytes = 0;           // what their texts hold
+    mutable std::ptrdiff_t FEditGrowth = 0;  // what they add to the text's length
+    // The text hides a name the index holds inside a value (a value ending
+    // in " name="): its values are then changed in the text itself.
+    mutable bool FTangled = false;
+    // The text's last value has no closing quote (a name appended closes it).
+    mutable bool FOpenValue = false;
     // The children by name for Find, and what it holds (counted with the
     // item's bytes, as the attribute index is).
     //     item.FindItem("rec1");   // appended: the look-up gains rec1
-    //     item.Items(0)->SetName("other");   // the look-up is dropped
-    mutable std::unique_ptr<std::unordered_map<std::string, TqsXMLItem*>> FChildIndex;
+    //     item.Items(0)->SetName("other");   // rec1 leaves it, other joins it
+    struct TChildName {
+        TqsXMLItem* first;
+        uint32_t count;
+    };
+    mutable std::unique_ptr<std::unordered_map<std::string, TChildName>> FChildIndex;
     mutable size_t FChildIndexBytes = 0;
     // The item, with its node in the parent's list, its name and text count in
     // the bytes values hold (VariantHeldBytes): a script's trees are

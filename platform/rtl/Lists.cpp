@@ -10,6 +10,7 @@
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/TextFiles.h"
 
 namespace rtl {
 
@@ -726,14 +727,7 @@ void TStringList::SetText(std::string_view text)
     AddItems(std::move(lines));
 }
 
-void TStringList::LoadFromFile(const std::string& fileName)
-{
-    std::string data = ReadFileBytes(fileName);
-    if (data.size() >= 3 && static_cast<unsigned char>(data[0]) == 0xEF &&
-        static_cast<unsigned char>(data[1]) == 0xBB && static_cast<unsigned char>(data[2]) == 0xBF)
-        data.erase(0, 3);
-    SetText(data);
-}
+void TStringList::LoadFromFile(const std::string& fileName) { SetText(DecodeStreamText(ReadFileBytes(fileName))); }
 
 void TStringList::SaveToFile(const std::string& fileName) const
 {
@@ -741,14 +735,7 @@ void TStringList::SaveToFile(const std::string& fileName) const
     WriteFileAtomic(fileName, [this](TStream& out) { SaveToStream(out); });
 }
 
-void TStringList::LoadFromStream(TStream& stream)
-{
-    std::string data = stream.ReadAll();
-    if (data.size() >= 3 && static_cast<unsigned char>(data[0]) == 0xEF &&
-        static_cast<unsigned char>(data[1]) == 0xBB && static_cast<unsigned char>(data[2]) == 0xBF)
-        data.erase(0, 3);
-    SetText(data);
-}
+void TStringList::LoadFromStream(TStream& stream) { SetText(DecodeStreamText(stream.ReadAll())); }
 
 // A line ends at a carriage return, a line feed or the two together, for
 // every reader of lines (loads, Text, text files): a line holding one of

@@ -159,9 +159,11 @@ public:
     const std::string& LineBreak() const { return FLineBreak; }
     void SetLineBreak(std::string lb) { FLineBreak = std::move(lb); }
 
-    // Files are UTF-8; a leading byte-order mark is skipped on loading.
-    // Loads split lines as SetText does; a save refuses a list that has a
-    // line holding "\r" or "\n" (EStringListError "Line <i> holds a line
+    // Files are written in UTF-8.  Loads decode the bytes as text
+    // (DecodeStreamText: a byte-order mark of UTF-8 or UTF-16 chooses the
+    // encoding, bytes that are not UTF-8 are text of the ANSI page) and
+    // split lines as SetText does; a save refuses a list that has a line
+    // holding "\r" or "\n" (EStringListError "Line <i> holds a line
     // break: ..."), before it writes anything, since it would load back as
     // more lines.
     void LoadFromFile(const std::string& fileName);

@@ -13,9 +13,9 @@ namespace rtl {
 
 namespace {
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, no
-// surrogates, nothing beyond U+10FFFF).
-bool IsWellFormedUTF8(std::string_view s)
+// Whether the bytes are well-formed UTF-8 (no overlong forms, nothing
+// beyond U+10FFFF, and no surrogates unless halves are allowed).
+bool IsWellFormedUTF8(std::string_view s, bool halves)
 {
     size_t i = 0;
     const size_t n = s.size();
@@ -29,7 +29,7 @@ bool IsWellFormedUTF8(std::string_view s)
         uint8_t lo = 0x80, hi = 0xBF;
         if (b >= 0xC2 && b <= 0xDF) more = 1;
         else if (b == 0xE0) more = 2, lo = 0xA0;
-        else if (b == 0xED) more = 2, hi = 0x9F;
+        else if (b == 0xED) more = 2, hi = halves ? 0xBF : 0x9F;
         else if (b >= 0xE1 && b <= 0xEF) more = 2;
         else if (b == 0xF0) more = 3, lo = 0x90;
         else if (b >= 0xF1 && b <= 0xF3) more = 3;
@@ -45,9 +45,9 @@ bool IsWellFormedUTF8(std::string_view s)
     return true;
 }
 
-} // namespace
-
-std::string DecodeTextFileBytes(std::string_view bytes, TTextFileEncoding* found)
+// The decoding of both: halves keeps the surrogate halves this system's
+// own UTF-8 and UTF-16 texts may hold.
+std::string DecodeBytes(std::string_view bytes, TTextFileEncoding* found, bool halves)
 {
     auto set = [&](TTextFileEncoding e) {
         if (found) *found = e;
@@ -66,12 +66,25 @@ std::string DecodeTextFileBytes(std::string_view bytes, TTextFileEncoding* found
             const auto hi = static_cast<uint8_t>(bytes[little ? i + 1 : i]);
             units.push_back(static_cast<char16_t>(lo | (hi << 8)));
         }
-        return UTF16ToUTF8(units);
+        return halves ? UTF16ToUTF8KeepHalves(units) : UTF16ToUTF8(units);
     }
     set(TTextFileEncoding::tfeAnsi);
     // Without a mark: text of the system page (UTF-8); bytes that are not
     // UTF-8 come from a file in the Windows ANSI page, as older files are.
-    return CodePageToUTF8(bytes, IsWellFormedUTF8(bytes) ? SystemCodePage() : AnsiCodePage());
+    if (!IsWellFormedUTF8(bytes, halves)) return CodePageToUTF8(bytes, AnsiCodePage());
+    return halves ? std::string(bytes) : CodePageToUTF8(bytes, SystemCodePage());
+}
+
+} // namespace
+
+std::string DecodeTextFileBytes(std::string_view bytes, TTextFileEncoding* found)
+{
+    return DecodeBytes(bytes, found, false);
+}
+
+std::string DecodeStreamText(std::string_view bytes, TTextFileEncoding* found)
+{
+    return DecodeBytes(bytes, found, true);
 }
 
 std::string EncodeTextFileBytes(std::string_view text, TTextFileEncoding encoding)

@@ -22,6 +22,13 @@ enum class TTextFileEncoding { tfeAnsi, tfeUTF16LE, tfeUTF8 };
 
 // The text of file bytes as UTF-8, after the byte-order mark (if any).
 std::string DecodeTextFileBytes(std::string_view bytes, TTextFileEncoding* found = nullptr);
+// The same for the bytes a program reads back as text (string lists and
+// script XML documents loaded from streams and files), which may hold the
+// unpaired surrogate halves this system's texts keep: UTF-8 with halves is
+// UTF-8, taken byte for byte, and halves of UTF-16 stay.
+//   DecodeStreamText("caf\xE9");        // "café" (Windows-1252)
+//   DecodeStreamText("\xED\xA0\xBDx");   // the same bytes, a high half and "x"
+std::string DecodeStreamText(std::string_view bytes, TTextFileEncoding* found = nullptr);
 // The bytes of a file holding text (UTF-8) in the encoding, mark included.
 std::string EncodeTextFileBytes(std::string_view text, TTextFileEncoding encoding);
 

@@ -4,17 +4,31 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <vector>
 
 #include "GrowthFactor.h"
 #include "HangGuard.h"
+#include "platform/rtl/CodePages.h"
+#include "platform/rtl/Lists.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/TextFiles.h"
 #include "script/qs_iparser.h"
 #include "script/qs_xml.h"
 
 namespace {
+
+// Runs body; a hang guard only: it fails when body took more CPU time
+// than seconds (stretched on a slow build).
+void WithinHangGuard(double seconds, const std::function<void()>& body)
+{
+    const auto start = tectest::CpuClock::now();
+    body();
+    const double took = std::chrono::duration<double>(tectest::CpuClock::now() - start).count();
+    EXPECT_LT(took, tectest::HangGuardSeconds(seconds));
+}
 
 qs::TqsParser PascalParser(const std::string& text)
 {
@@ -380,6 +394,80 @@ TEST(ScriptXml, RandomUpdatesOfManyAttributesMatchAPlainList)
     }
 }
 
+// The attribute text as one string searched whole for each name (" NAME=\""
+// in " " + text, ASCII case ignored): what an item's Prop and SetProp
+// must read and write whatever its index keeps.
+struct PlainAttributeText {
+    std::string text;
+
+    size_t Find(const std::string& name) const
+    {
+        return (" " + rtl::UpperCase(text)).find(" " + rtl::UpperCase(name) + "=\"");
+    }
+    // The value's first character and its closing quote (or the text's end).
+    std::pair<size_t, size_t> ValueOf(size_t at, const std::string& name) const
+    {
+        const size_t value = at + name.size() + 2;
+        return {value, std::min(text.find('"', value), text.size())};
+    }
+    std::string Get(const std::string& name) const
+    {
+        const size_t at = Find(name);
+        if (at == std::string::npos) return "";
+        const auto [value, close] = ValueOf(at, name);
+        return qs::UnescapeAttribute(text.substr(value, close - value));
+    }
+    void Set(const std::string& name, const std::string& value)
+    {
+        const std::string ins = name + "=\"" + qs::EscapeAttribute(value) + "\"";
+        const size_t at = Find(name);
+        if (at != std::string::npos) text.replace(at, std::min(ValueOf(at, name).second + 1, text.size()) - at, ins);
+        else text += (text.empty() || text.back() == ' ' ? "" : " ") + ins;
+    }
+};
+
+// Values of a long attribute text changed to shorter and longer ones are
+// kept aside until the whole text is read: reads between, texts read whole
+// at random, names in other cases, names with a blank, values ending in
+// " name=" that hide a name in the text (as set and as read from a file),
+// and a last value left open all read and write what a search of the
+// whole text does.
+TEST(ScriptXml, ValuesChangedAsideReadAsTheWholeText)
+{
+    const std::string values[] = {"", "v", "vvvvvvvvvvvvvvvvvvvv", "x p3=", "a=", "w P7=", "q=\"", " b ", "&#38;"};
+    const std::string files[] = {"k=\"x p5=\" p5=\"1\"", "p2=\"a\"p3=\"b\"", "k=\"x p6=\" p6=\"2\" z=\"open",
+                                 "z=\"open p1", "z=\"open ", "k=\"x P1=\"p1=\"3\" p1=\"4\""};
+    std::mt19937 random(7);
+    auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+    for (int round = 0; round < 12; ++round) {
+        qs::TqsXMLItem item;
+        PlainAttributeText plain;
+        std::string long_text;
+        for (int k = 0; k < 120; ++k) long_text += "f" + std::to_string(k) + "=\"filler\" ";
+        for (int step = 0; step < 1500; ++step) {
+            const size_t kind = pick(40);
+            std::string name = (pick(2) ? "p" : "P") + std::to_string(pick(8));
+            if (!pick(15)) name = "x " + name;
+            if (!pick(10)) name = pick(2) ? "z" : "k";
+            if (kind == 0) {
+                plain.text = long_text + files[pick(std::size(files))];
+                item.SetText(plain.text);
+            } else if (kind < 3) {
+                ASSERT_EQ(item.Text(), plain.text) << round << "/" << step;
+            } else if (kind < 20) {
+                const std::string& value = values[pick(std::size(values))];
+                item.SetProp(name, value);
+                plain.Set(name, value);
+                ASSERT_EQ(item.TextSize(), plain.text.size()) << round << "/" << step;
+            } else {
+                ASSERT_EQ(item.Prop(name), plain.Get(name)) << round << "/" << step << " " << name;
+                ASSERT_EQ(item.PropExists(name), plain.Find(name) != std::string::npos) << round << "/" << step << " " << name;
+            }
+        }
+        ASSERT_EQ(item.Text(), plain.text) << round;
+    }
+}
+
 // Find of a longer child list goes through a look-up of the children's
 // names, kept while children are appended: after every step of random
 // changes (appends, FindItem, inserts, frees, renames, moves to another
@@ -445,16 +533,132 @@ TEST(ScriptXml, FillingByFindItemKeepsOneChildPerName)
 // pending moves into every indexed name each 64 updates: 17 s.
 TEST(ScriptXml, ChangingTheLengthOfEveryValueOfALongText)
 {
-    constexpr int kAttributes = 100000;
-    const auto start = tectest::CpuClock::now();
-    qs::TqsXMLItem item;
-    for (int i = 0; i < kAttributes; ++i) item.SetProp("n" + std::to_string(i), "v");
-    for (int i = 0; i < kAttributes; ++i) item.SetProp("n" + std::to_string(i), i % 2 ? "" : "vvv");
-    EXPECT_EQ(item.Prop("n7"), "");
-    EXPECT_EQ(item.Prop("N8"), "vvv");
-    EXPECT_EQ(item.Text().substr(0, 26), "n0=\"vvv\" n1=\"\" n2=\"vvv\" n3");
-    const double seconds = std::chrono::duration<double>(tectest::CpuClock::now() - start).count();
-    EXPECT_LT(seconds, tectest::HangGuardSeconds(60));   // a hang guard only
+    WithinHangGuard(60, [] {
+        constexpr int kAttributes = 100000;
+        qs::TqsXMLItem item;
+        for (int i = 0; i < kAttributes; ++i) item.SetProp("n" + std::to_string(i), "v");
+        for (int i = 0; i < kAttributes; ++i) item.SetProp("n" + std::to_string(i), i % 2 ? "" : "vvv");
+        EXPECT_EQ(item.Prop("n7"), "");
+        EXPECT_EQ(item.Prop("N8"), "vvv");
+        EXPECT_EQ(item.Text().substr(0, 26), "n0=\"vvv\" n1=\"\" n2=\"vvv\" n3");
+    });
+}
+
+// A pass of length-changing updates in scattered order moved the rest of
+// the attribute text on each one (100,000 attributes: 1.4 s, 45x the time
+// of 10,000): the text read whole afterwards holds every new value in
+// place, in the order the attributes were added.
+TEST(ScriptXml, ScatteredLengthChangesOfHalfAMillionValues)
+{
+    constexpr int kAttributes = 500000;
+    auto value = [](int k) { return std::string(static_cast<size_t>(k % 7), 'w'); };
+    WithinHangGuard(60, [&] {
+        qs::TqsXMLItem item;
+        for (int k = 0; k < kAttributes; ++k) item.SetProp("a" + std::to_string(k), "v");
+        for (int j = 0; j < kAttributes; ++j) {
+            const int k = static_cast<int>((int64_t{j} * 7919) % kAttributes);
+            item.SetProp("A" + std::to_string(k), value(k));
+        }
+        EXPECT_EQ(item.Prop("a12"), value(12));
+        std::string text;
+        for (int k = 0; k < kAttributes; ++k) text += (k ? " A" : "A") + std::to_string(k) + "=\"" + value(k) + "\"";
+        EXPECT_EQ(item.Text(), text);
+    });
+}
+
+// Any change of a longer child list but an append dropped the children's
+// look-up, which the next Find rebuilt over every child: a child added and
+// then named, inserted at the front or freed between Finds made each Find
+// walk the list (5,000 children: 2.6 s from a script), and so did taking
+// out the first of several children of a name.
+TEST(ScriptXml, FindBetweenRenamesInsertsAndFreesOfAWideItem)
+{
+    WithinHangGuard(60, [] {
+        constexpr int kChildren = 100000;
+        qs::TqsXMLItem item;
+        for (int i = 0; i < kChildren; ++i) {
+            item.Add()->SetName("rec" + std::to_string(i));
+            ASSERT_EQ(item.Find("REC" + std::to_string(i / 2)), i / 2);
+        }
+        for (int i = 0; i < kChildren; ++i) {
+            auto* child = new qs::TqsXMLItem();
+            child->SetName("front" + std::to_string(i));
+            item.InsertItem(0, child);
+            ASSERT_EQ(item.Find("rec0"), i + 1);
+        }
+        for (int i = 0; i < kChildren; i += 2) {
+            delete item.Items(item.Find("rec" + std::to_string(i)));
+            ASSERT_EQ(item.Find("rec" + std::to_string(i)), -1);
+            ASSERT_EQ(item.Find("rec" + std::to_string(i + 1)), kChildren + i / 2);
+        }
+        item.Items(0)->SetName("rec1");   // now the first child of that name
+        EXPECT_EQ(item.Find("rec1"), 0);
+
+        // Children of one name, the first taken out each time: the next
+        // one of that name becomes the first.
+        qs::TqsXMLItem rows;
+        for (int i = 0; i < kChildren; ++i) rows.Add()->SetName(i % 3 ? "row" : "gap");
+        for (int i = 0; i < kChildren / 2; ++i) {
+            ASSERT_EQ(rows.Find("ROW"), i / 2 + 1);   // gap row row gap row row ...: the gaps stay
+            delete rows.Items(rows.Find("row"));
+        }
+    });
+}
+
+// A document and a string list read from the same bytes hold the same
+// text: a byte-order mark of UTF-8 or UTF-16 (either order) chooses the
+// encoding, bytes that are not UTF-8 are Windows-1252 text.  The document
+// read 0xE9 as U+FFFD where the list kept U+00E9, and the list kept a
+// UTF-16 stream as bytes.  After a document, the stream stands past its
+// closing tag when the bytes were the text; at the end otherwise.
+TEST(ScriptXml, DocumentsAndStringListsDecodeTheSameBytesAlike)
+{
+    const std::string cafe = "caf\xC3\xA9 \xE2\x82\xAC";   // "café €"
+    auto utf16 = [](const std::string& text, bool little) {
+        std::string bytes = rtl::EncodeTextFileBytes(text, rtl::TTextFileEncoding::tfeUTF16LE);
+        if (!little)
+            for (size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        std::function<std::string(const std::string&)> encode;
+        bool positioned;   // the document leaves the stream after its closing tag
+    } encodings[] = {
+        {"UTF-8", [](const std::string& t) { return t; }, true},
+        {"UTF-8 with its mark", [](const std::string& t) { return "\xEF\xBB\xBF" + t; }, true},
+        {"Windows-1252", [](const std::string& t) { return rtl::UTF8ToCodePage(t, 1252); }, false},
+        {"UTF-16 LE", [&](const std::string& t) { return utf16(t, true); }, false},
+        {"UTF-16 BE", [&](const std::string& t) { return utf16(t, false); }, false},
+    };
+    for (const auto& e : encodings) {
+        SCOPED_TRACE(e.name);
+        rtl::TStringStream lines(e.encode(cafe + "\r\nsecond"));
+        rtl::TStringList list;
+        list.LoadFromStream(lines);
+        ASSERT_EQ(list.Count(), 2);
+        EXPECT_EQ(list[0], cafe);
+        EXPECT_EQ(list[1], "second");
+
+        const std::string document = e.encode("<?xml version=\"1.0\"?><r a=\"" + cafe + "\"><c/></r>");
+        const std::string tail = e.encode(" tail");
+        rtl::TStringStream bytes(document + tail);
+        qs::TqsXMLDocument doc;
+        doc.LoadFromStream(bytes);
+        EXPECT_EQ(doc.Root()->Prop("a"), cafe);
+        EXPECT_EQ(doc.Root()->Count(), 1);
+        EXPECT_EQ(bytes.Position(), static_cast<int64_t>(e.positioned ? document.size() : document.size() + tail.size()));
+    }
+    // A surrogate half as this system's texts hold it is UTF-8 to both, not
+    // a reason to read everything as Windows-1252.
+    const std::string half = "\xC3\xA9 \xED\xA0\xBD";
+    rtl::TStringStream lines(half);
+    rtl::TStringList list;
+    list.LoadFromStream(lines);
+    EXPECT_EQ(list[0], half);
+    qs::TqsXMLDocument doc;
+    doc.LoadFromString("<?xml version=\"1.0\"?><r a=\"" + half + "\"/>");
+    EXPECT_EQ(doc.Root()->Prop("a"), half);
 }
 
 // A name holding blanks is searched in the item's text, not through the

@@ -364,6 +364,22 @@ TEST(ListRoundTrips, FirstLineBeginningWithAByteOrderMark)
     std::filesystem::remove(file);
 }
 
+// A script's list and XML document read the same stream bytes as the same
+// text: 0xE9 was U+FFFD to the document and U+00E9 to the list, and a
+// UTF-16 stream with its byte-order mark loaded into a list as "ÿþa".
+TEST(ListRoundTrips, ListsAndDocumentsDecodeStreamBytesAlike)
+{
+    EXPECT_EQ(RunText("var M: TMemoryStream; D: TqsXMLDocument; L: TStringList; s: String;\n"
+                      "begin\n s := '<?xml version=\"1.0\"?><r a=\"caf' + Chr(233) + '\"/>'; M := TMemoryStream.Create;\n"
+                      " M.Write(s, Length(s)); M.Position := 0; D := TqsXMLDocument.Create; D.LoadFromStream(M);\n"
+                      " M.Position := 0; L := TStringList.Create; L.LoadFromStream(M);\n"
+                      " Out := D.Root.Prop['a'] + ' ' + BoolToStr(Pos(D.Root.Prop['a'], L[0]) > 0);\n"
+                      " s := Chr(255) + Chr(254) + 'a' + Chr(0) + 'b' + Chr(0) + #13 + Chr(0) + #10 + Chr(0) + 'c' + Chr(0);\n"
+                      " M.Clear; M.Write(s, Length(s)); M.Position := 0; L.LoadFromStream(M);\n"
+                      " Out := Out + ' ' + IntToStr(L.Count) + ' ' + L[0] + ' ' + L[1];\nend."),
+              "caf\xC3\xA9 -1 2 ab c");
+}
+
 // --- list indexes -----------------------------------------------------------------
 
 // A negative index stood for "add": Insert(-3, o), Items[-7] := o and

@@ -80,10 +80,29 @@ int main(int, char**)
                        " for j := 1 to %N div 10 do X.Prop['a' + IntToStr(j)] := 'wide value';"
                        " X.Free end.", n);
          }},
+        {"X.Prop scattered pass + Text, n/10", [&](int n) {
+             RunScript("var X: TqsXMLItem; j: Integer; s: String; begin X := TqsXMLItem.Create;"
+                       " for j := 1 to %N div 10 do X.Prop['a' + IntToStr(j)] := 'v';"
+                       " for j := 1 to %N div 10 do"
+                       " X.Prop['a' + IntToStr(1 + (j * 7919) mod (%N div 10))] := Copy('wide value', 1, j mod 11);"
+                       " s := X.Text; X.Free end.", n);
+         }},
+        {"X.Prop one name toggled n/10 times", [&](int n) {
+             RunScript("var X: TqsXMLItem; j: Integer; begin X := TqsXMLItem.Create;"
+                       " for j := 1 to %N div 10 do X.Prop['a' + IntToStr(j)] := 'v';"
+                       " for j := 1 to %N div 10 do if j mod 2 = 1 then X.Prop['a1'] := 'vv' else X.Prop['a1'] := 'v';"
+                       " X.Free end.", n);
+         }},
         {"X.FindItem fill + Find, n/10 names", [&](int n) {
              RunScript("var X, C: TqsXMLItem; j, k: Integer; begin X := TqsXMLItem.Create;"
                        " for j := 1 to %N div 10 do begin C := X.FindItem('rec' + IntToStr(j)); C.Prop['v'] := 'x' end;"
                        " for j := 1 to %N div 10 do k := X.Find('REC' + IntToStr(j));"
+                       " X.Free end.", n);
+         }},
+        {"X.Add, Name, Find per child, n/10", [&](int n) {
+             RunScript("var X, C: TqsXMLItem; j, k: Integer; begin X := TqsXMLItem.Create;"
+                       " for j := 1 to %N div 10 do begin C := X.Add; C.Name := 'rec' + IntToStr(j);"
+                       " k := X.Find('REC' + IntToStr(j div 2)) end;"
                        " X.Free end.", n);
          }},
         {"UnescapeAttribute of n/3 '&#1'", [&](int n) {
