@@ -107,7 +107,9 @@ TEST(IniFiles, DatesAndTimesRoundTripToTheMillisecond)
             const double time = std::fabs(values[i] - std::trunc(values[i]));
             EXPECT_NEAR(v, values[i], ms / 2 + 1e-12) << shortDate << " " << back.ReadString("D", id, "");
             EXPECT_NEAR(back.ReadTime("T", id, -1), time, ms / 2 + 1e-12) << shortDate << " " << back.ReadString("T", id, "");
-            if (i > 0) EXPECT_EQ(v, values[i]) << shortDate << " " << back.ReadString("D", id, "");
+            if (i > 0) {
+                EXPECT_EQ(v, values[i]) << shortDate << " " << back.ReadString("D", id, "");
+            }
         }
     }
     fs = saved;
