@@ -689,6 +689,9 @@ std::string StrToXML(std::string_view s)
         default: out += c;
         }
     }
+    // A value ending in " name=" would, with its closing quote, read as the
+    // start of that attribute: its last "=" is written as a reference.
+    if (!out.empty() && out.back() == '=') out.replace(out.size() - 1, 1, "&#61;");
     return out;
 }
 

@@ -46,6 +46,9 @@ std::string EscapeAttribute(std::string_view s)
         default: r += c;
         }
     }
+    // A value ending in " name=" would, with its closing quote, read as the
+    // start of that attribute: its last "=" is written as a reference.
+    if (!r.empty() && r.back() == '=') r.replace(r.size() - 1, 1, "&#61;");
     return r;
 }
 
@@ -466,16 +469,6 @@ bool ForEachAttributeWord(std::string_view text, Visit visit)
 // buffer.
 size_t IndexEntryBytes(size_t nameSize) { return 128 + (nameSize > 15 ? nameSize + 1 : 0); }
 
-// Whether a value as written ends in " name=", whose closing quote then
-// makes name an attribute the index would hold.
-bool HidesName(std::string_view value)
-{
-    if (value.empty() || value.back() != '=') return false;
-    value.remove_suffix(1);
-    const size_t blank = value.rfind(' ');
-    return blank != std::string_view::npos && IndexableName(value.substr(blank + 1));
-}
-
 // The value of an attribute's text from its name on: up to the next quote.
 std::string_view ValueOf(std::string_view from, size_t nameSize)
 {
@@ -585,23 +578,20 @@ void TqsXMLItem::SetProp(std::string_view name, std::string_view value)
 {
     const std::string escaped = EscapeAttribute(value);
     std::string ins = std::string(name) + "=\"" + escaped + "\"";
-    const bool hides = HidesName(escaped);
     const TFound found = Locate(name);
-    if (found.start == std::string::npos) AppendProp(name, std::move(ins), hides);
-    else if (!found.span || !EditInPlace(*found.span, name, ins, hides)) ReplaceProp(name, ins);
+    if (found.start == std::string::npos) AppendProp(name, std::move(ins));
+    else if (!found.span || !EditInPlace(*found.span, name, ins)) ReplaceProp(name, ins);
     Counted();
 }
 
-void TqsXMLItem::AppendProp(std::string_view name, std::string ins, bool hides)
+void TqsXMLItem::AppendProp(std::string_view name, std::string ins)
 {
     const size_t p = FText.size();
     const size_t blank = p > 0 && FText[p - 1] != ' ' ? 1 : 0;
     if (blank) ins.insert(ins.begin(), ' ');
     FText += ins;
     if (!FPropIndex) return;
-    // The index takes the name unless the text search would find another
-    // name in the new value as well.
-    if (!IndexableName(name) || hides) return DropIndex();
+    if (!IndexableName(name)) return DropIndex();
     // A value left open before ends at the new name's quote, which hides
     // the new name in it.
     FTangled = FTangled || FOpenValue;
@@ -623,12 +613,11 @@ void TqsXMLItem::ReplaceProp(std::string_view name, const std::string& ins)
     DropIndex();
 }
 
-// A value whose closing quote the text lacks, or that would hide another
-// name, and every value of a text that hides a name, are changed in the
-// text itself.
-bool TqsXMLItem::EditInPlace(TPropSpan& span, std::string_view name, std::string& ins, bool hides)
+// A value whose closing quote the text lacks, and every value of a text
+// that hides a name, are changed in the text itself.
+bool TqsXMLItem::EditInPlace(TPropSpan& span, std::string_view name, std::string& ins)
 {
-    if (FTangled || hides) return false;
+    if (FTangled) return false;
     if (span.edit.empty()) {
         const size_t close = FText.find('"', span.start + name.size() + 2);
         if (close == std::string::npos) return false;

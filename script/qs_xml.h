@@ -130,14 +130,13 @@ private:
     TFound Scanned(std::string_view name) const;
     TFound Indexed(std::string_view name) const;
     void BuildIndex() const;
-    // The steps of SetProp, ins the attribute's name="value" text, hides
-    // when its value would make another name appear (HidesName): a new
+    // The steps of SetProp, ins the attribute's name="value" text: a new
     // attribute at the end of the text; ins in place of the attribute in
     // the whole text (the index dropped); ins kept as the span's waiting
     // edit (false, ins kept, when the index could not follow it).
-    void AppendProp(std::string_view name, std::string ins, bool hides);
+    void AppendProp(std::string_view name, std::string ins);
     void ReplaceProp(std::string_view name, const std::string& ins);
-    bool EditInPlace(TPropSpan& span, std::string_view name, std::string& ins, bool hides);
+    bool EditInPlace(TPropSpan& span, std::string_view name, std::string& ins);
     // Writes the values changed in place into FText, which moves the
     // indexed starts after them.
     void WriteEdits() const;

@@ -276,6 +276,16 @@ TEST(ReportXMLItem, AttributeEditing)
     TqlrXMLItem empty;
     empty.SetProp("a", "1");
     EXPECT_EQ(empty.Text(), "a=\"1\"");
+
+    // A value ending in " x=" is no attribute x: setting x leaves it whole.
+    TqlrXMLItem tail;
+    tail.SetProp("n", "a x=");
+    tail.SetProp("m", "1");
+    EXPECT_FALSE(tail.PropExists("x"));
+    tail.SetProp("x", "9");
+    EXPECT_EQ(tail.Prop("n"), "a x=");
+    EXPECT_EQ(tail.Prop("m"), "1");
+    EXPECT_EQ(tail.Prop("x"), "9");
 }
 
 TEST(ReportXMLItem, TreeOperations)

@@ -203,6 +203,37 @@ TEST(ScriptXml, AttributesSurviveWriteAndRead)
               "<?xml version=\"1.0\"?>\r\n<root>\r\n  <item text=\"a&#34;b&#60;c&#62;d&#13;&#10;e & f\" pos=\"1:2\"/>\r\n</root>\r\n");
 }
 
+// A value ending in " x=" stood, unescaped, where the attribute search
+// finds x: x seemed present, and setting it rewrote the end of the other
+// value.  Such a value's last "=" is written as a reference.
+TEST(ScriptXml, AValueEndingLikeANameIsNoAttribute)
+{
+    for (const bool indexed : {false, true}) {
+        SCOPED_TRACE(indexed ? "indexed" : "scanned");
+        qs::TqsXMLItem i;
+        // A long text makes the item index its names.
+        if (indexed)
+            for (int k = 0; k < 400; ++k) i.SetProp("f" + std::to_string(k), "v");
+        i.SetProp("n", "a x=");
+        i.SetProp("m", "1");
+        EXPECT_FALSE(i.PropExists("x"));
+        i.SetProp("x", "9");
+        EXPECT_EQ(i.Prop("n"), "a x=");
+        EXPECT_EQ(i.Prop("m"), "1");
+        EXPECT_EQ(i.Prop("x"), "9");
+        i.SetProp("n", "b y=");
+        EXPECT_FALSE(i.PropExists("y"));
+        qs::TqsXMLDocument d;
+        d.Root()->SetName("r");
+        d.Root()->Add()->Assign(&i);
+        d.Root()->Items(0)->SetName("e");
+        qs::TqsXMLDocument back;
+        back.LoadFromString(d.SaveToString());
+        EXPECT_EQ(back.Root()->Items(0)->Prop("n"), "b y=");
+        EXPECT_EQ(back.Root()->Items(0)->Prop("x"), "9");
+    }
+}
+
 // Moving, inserting and copying items; attribute lookups; a tag longer
 // than the reader's buffer.
 TEST(ScriptXml, ItemTree)
