@@ -1,8 +1,11 @@
 // Private to the standard controls' sources of platform/gui: small helpers
-// shared by their files (text in and out of messages, the native widget,
-// owner-drawn items).
+// shared by their files (lines of text, the native paste, text in and out
+// of messages, the native widget, owner-drawn items).
 #pragma once
 
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QString>
 #include <QStringList>
 #include <QStyledItemDelegate>
@@ -11,13 +14,69 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
+#include "platform/gui/Clipbrd.h"
 #include "platform/gui/ControlsQt.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/rtl/Lists.h"
 
 namespace gui::stdctrls {
+
+// The lines as one text, a '\n' between two.
+template <class It>
+std::string JoinLines(It first, It last)
+{
+    std::string text;
+    for (It i = first; i != last; ++i) {
+        if (i != first) text += '\n';
+        text += *i;
+    }
+    return text;
+}
+
+// A break the document makes a new block of.
+inline bool HasLineBreak(const std::string& s)
+{
+    return s.find_first_of("\r\n") != std::string::npos || s.find("\u2029") != std::string::npos;
+}
+
+// Whether text holds a run of more non-blank bytes than a line of any
+// window shows.  Wrapping such a run at a word boundary makes the layout
+// search the whole rest of the run for every line it wraps: a memo of one
+// such line of 128k characters took a second, of 4 MB minutes.
+inline bool HasLongRun(std::string_view text)
+{
+    constexpr std::size_t kLongRun = 4096;
+    std::size_t run = 0;
+    for (const char ch : text) {
+        run = ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' ? 0 : run + 1;
+        if (run > kLongRun) return true;
+    }
+    return false;
+}
+
+inline bool AnyHasLongRun(const std::vector<std::string>& lines)
+{
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return HasLongRun(l); });
+}
+
+// The native paste; inside a selection paste (a middle click) the text of
+// the window system's selection, inserted at the caret.
+template <typename W>
+void NativePaste(W* w)
+{
+    if (!TSelectionPasteScope::Active()) {
+        w->paste();
+        return;
+    }
+    if (w->isReadOnly()) return;
+    const QString text = QApplication::clipboard()->text(QClipboard::Selection);
+    if constexpr (std::is_same_v<W, QLineEdit>) w->insert(text);
+    else w->insertPlainText(text);
+}
 
 inline QString Q(const std::string& s) { return QString::fromStdString(s); }
 
