@@ -37,47 +37,21 @@ void TakeHandles(msghdr& message, std::vector<int>* handles)
 
 // --- TLocalSocket ------------------------------------------------------------------
 
-TLocalSocket::~TLocalSocket()
-{
-    Close();
-}
-
-TLocalSocket::TLocalSocket(TLocalSocket&& other) noexcept : FHandle(other.FHandle)
-{
-    other.FHandle = -1;
-}
-
-TLocalSocket& TLocalSocket::operator=(TLocalSocket&& other) noexcept
-{
-    if (this != &other) {
-        Close();
-        FHandle = other.FHandle;
-        other.FHandle = -1;
-    }
-    return *this;
-}
-
 TLocalSocket TLocalSocket::Connect(const std::string& path)
 {
     sockaddr_un address;
     if (!detail::MakeSocketAddress(path, address)) return TLocalSocket();
     TLocalSocket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
-    if (socket.IsOpen() && ::connect(socket.FHandle, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    if (socket.IsOpen() && ::connect(socket.Handle(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
         socket.Close();
     return socket;
-}
-
-void TLocalSocket::Close()
-{
-    if (FHandle >= 0) ::close(FHandle);
-    FHandle = -1;
 }
 
 bool TLocalSocket::SendAll(const void* data, std::size_t size)
 {
     const auto* at = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t put = ::send(FHandle, at, size, MSG_NOSIGNAL);
+        const ssize_t put = ::send(Handle(), at, size, MSG_NOSIGNAL);
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) return false;
         at += put;
@@ -105,7 +79,7 @@ long TLocalSocket::SendWithHandles(const void* data, std::size_t size, const std
     }
     ssize_t sent;
     do {
-        sent = ::sendmsg(FHandle, &message, MSG_NOSIGNAL);
+        sent = ::sendmsg(Handle(), &message, MSG_NOSIGNAL);
     } while (sent < 0 && errno == EINTR);
     return sent;
 }
@@ -119,7 +93,7 @@ long TLocalSocket::Receive(void* data, std::size_t size, int& error, std::vector
     message.msg_iovlen = 1;
     message.msg_control = control;
     message.msg_controllen = sizeof control;
-    const ssize_t got = ::recvmsg(FHandle, &message, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
+    const ssize_t got = ::recvmsg(Handle(), &message, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
     if (got < 0) {
         error = errno;
         return -1;
@@ -131,11 +105,6 @@ long TLocalSocket::Receive(void* data, std::size_t size, int& error, std::vector
 
 // --- TLocalListener ----------------------------------------------------------------
 
-TLocalListener::~TLocalListener()
-{
-    Close();
-}
-
 bool TLocalListener::Listen(const std::string& path, int backlog, int& error)
 {
     Close();
@@ -145,9 +114,10 @@ bool TLocalListener::Listen(const std::string& path, int backlog, int& error)
         error = ENAMETOOLONG;
         return false;
     }
-    FHandle = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (FHandle >= 0 && ::bind(FHandle, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        ::listen(FHandle, backlog) == 0)
+    FHandle.Reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    const int handle = FHandle.Get();
+    if (handle >= 0 && ::bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::listen(handle, backlog) == 0)
         return true;
     error = errno;
     Close();
@@ -156,14 +126,8 @@ bool TLocalListener::Listen(const std::string& path, int backlog, int& error)
 
 TLocalSocket TLocalListener::Accept()
 {
-    if (FHandle < 0) return TLocalSocket();
-    return TLocalSocket(::accept4(FHandle, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-}
-
-void TLocalListener::Close()
-{
-    if (FHandle >= 0) ::close(FHandle);
-    FHandle = -1;
+    if (!IsListening()) return TLocalSocket();
+    return TLocalSocket(::accept4(FHandle.Get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
 }
 
 // --- waiting -----------------------------------------------------------------------

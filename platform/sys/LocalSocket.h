@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/sys/SocketFiles.h"
+
 namespace sys {
 
 class TLocalSocket {
@@ -26,20 +28,15 @@ public:
     TLocalSocket() = default;
     // Takes over an open socket's handle.
     explicit TLocalSocket(int handle) : FHandle(handle) {}
-    ~TLocalSocket();
-    TLocalSocket(TLocalSocket&& other) noexcept;
-    TLocalSocket& operator=(TLocalSocket&& other) noexcept;
-    TLocalSocket(const TLocalSocket&) = delete;
-    TLocalSocket& operator=(const TLocalSocket&) = delete;
 
     // A socket whose sends and receives wait, connected to the listener at
     // path; closed when the path is too long for a socket or nobody
     // listens there.
     static TLocalSocket Connect(const std::string& path);
-    bool IsOpen() const { return FHandle >= 0; }
+    bool IsOpen() const { return FHandle.Get() >= 0; }
     // The system's number of the open socket, -1 when closed.
-    int Handle() const { return FHandle; }
-    void Close();
+    int Handle() const { return FHandle.Get(); }
+    void Close() { FHandle.Close(); }
 
     // Sends all of data (on a socket that does not wait, what fits now):
     // false when the peer has gone or the send failed.
@@ -55,31 +52,26 @@ public:
     long Receive(void* data, std::size_t size, int& error, std::vector<int>* handles = nullptr);
 
 private:
-    int FHandle = -1;
+    detail::TOwnedHandle FHandle;
 };
 
 // The listening side: a socket bound to a path, from which connected
 // sockets are taken without waiting.
 class TLocalListener {
 public:
-    TLocalListener() = default;
-    // Closes the socket; the socket file stays.
-    ~TLocalListener();
-    TLocalListener(const TLocalListener&) = delete;
-    TLocalListener& operator=(const TLocalListener&) = delete;
-
+    // The socket closes when the listener goes; its file stays.
     // Listens at path, which must not exist yet (EADDRINUSE); false and
     // error set on failure (ENAMETOOLONG for a path too long for a socket).
     bool Listen(const std::string& path, int backlog, int& error);
-    bool IsListening() const { return FHandle >= 0; }
-    int Handle() const { return FHandle; }
+    bool IsListening() const { return FHandle.Get() >= 0; }
+    int Handle() const { return FHandle.Get(); }
     // The next connection waiting, as a socket that does not wait; a closed
     // socket when none is waiting.
     TLocalSocket Accept();
-    void Close();
+    void Close() { FHandle.Close(); }
 
 private:
-    int FHandle = -1;
+    detail::TOwnedHandle FHandle;
 };
 
 // A handle to wait on, and whether it became ready.

@@ -30,6 +30,12 @@ void CloseSocketFile(int& handle, std::string& path)
     path.clear();
 }
 
+void TOwnedHandle::Reset(int handle)
+{
+    if (FHandle >= 0) ::close(FHandle);
+    FHandle = handle;
+}
+
 int PollRetry(pollfd* fds, std::size_t count, int timeoutMs)
 {
     using Clock = std::chrono::steady_clock;
