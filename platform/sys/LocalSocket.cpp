@@ -107,13 +107,10 @@ long TLocalSocket::Receive(void* data, std::size_t size, int& error, std::vector
 
 bool TLocalListener::Listen(const std::string& path, int backlog, int& error)
 {
-    Close();
-    error = 0;
     sockaddr_un address;
-    if (!detail::MakeSocketAddress(path, address)) {
-        error = ENAMETOOLONG;
-        return false;
-    }
+    error = detail::MakeSocketAddress(path, address) ? 0 : ENAMETOOLONG;
+    FHandle.Close();
+    if (error != 0) return false;
     FHandle.Reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     const int handle = FHandle.Get();
     if (handle >= 0 && ::bind(handle, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
