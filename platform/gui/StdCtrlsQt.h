@@ -1,11 +1,12 @@
 // Private to the standard controls' sources of platform/gui: small helpers
-// shared by their files (lines of text, the native paste, text in and out
-// of messages, the native widget, owner-drawn items).
+// shared by their files (lines of text, the line edit's limit, the native
+// paste, text in and out of messages, the native widget, owner-drawn items).
 #pragma once
 
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QString>
 #include <QStringList>
 #include <QStyledItemDelegate>
@@ -84,6 +85,34 @@ template <class W>
 W* NativeOf(const TWinControl* c)
 {
     return static_cast<W*>(ControlAccess::Widget(c));
+}
+
+// The line edit cuts a text longer than its limit, so its limit never goes
+// below the text already there: a lower MaxLength only stops what is typed
+// later.  quiet: the limit goes down to limit itself, without a change
+// notice, for a text about to be replaced.
+inline void LimitTyping(QLineEdit* le, int limit, bool quiet = false)
+{
+    if (quiet) {
+        QSignalBlocker blocker(le);
+        le->setMaxLength(limit);
+    } else {
+        le->setMaxLength(std::max(limit, static_cast<int>(le->text().size())));
+    }
+}
+
+// s as an edit holding at most `units` UTF-16 units receives it: cut at a
+// character's start some way past that many units (a unit, or the
+// replacement of a broken sequence, takes at most four bytes), so a text
+// of megabytes is never converted and handed over whole; the edit then
+// keeps exactly what it would have kept of all of s.
+inline QString WithinLimit(const std::string& s, int units)
+{
+    const std::size_t room = std::size_t(std::max(units, 0)) * 8 + 8;
+    if (s.size() <= room) return Q(s);
+    std::size_t end = room;
+    while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80) --end;   // not inside a character
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(end));
 }
 
 // Copies UTF-8 text with its terminating zero into a caller's buffer.
