@@ -1299,6 +1299,7 @@ public:
     void PaintFlatScrollBars();
 
 protected:
+    // --- platform overrides and the steps of input, hints and drags ------------
     void DragOver(rtl::TObject* source, int x, int y, gui::TDragState state, bool& accept) override;
     // After ColCount or RowCount changed: the stretch column fills the client width again.
     void SizeChanged(int oldColCount, int oldRowCount) override;
@@ -1488,6 +1489,8 @@ protected:
     void SortWithinGroups(bool indexed);
 
 private:
+    // --- steps of sorting, nodes and grouping (ExGridSort.cpp, ExGridNodes.cpp,
+    //     ExGridGroup.cpp) ---------------------------------------------------------
     // The empty row of AutoAddRow, with no move or recount (ExGridInput.cpp).
     void AddEmptyRow();
     // Sorting (ExGridSort.cpp).
@@ -1712,6 +1715,7 @@ private:
     std::unique_ptr<gridbase::TSortIndexList> FSortIndexes = std::make_unique<gridbase::TSortIndexList>(-1, -1);
 
 protected:
+    // --- painting, scrolling, sizing, row primitives, grouping's kept rows -----
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
     void Paint() override;
     // A vertical scroll moves the shown pixels only while nothing but the
@@ -1810,6 +1814,7 @@ protected:
     void ShowOnlyHiddenColumnsLeft();
 
 private:
+    // --- column order, cell measurement, footer panel, plain copying ------------
     bool FCancelEdit = false;  // HideSpecialEditor runs for Esc
     void PutColumnsInRecordedOrder(int count);
     // What one cell asks of its column's width or its row's height.

@@ -28,22 +28,6 @@ int NewSocket()
     return ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
 }
 
-// A poll that is not ended by signals.
-int PollRetry(pollfd* fds, nfds_t count, int timeoutMs)
-{
-    using Clock = std::chrono::steady_clock;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
-    for (;;) {
-        int left = timeoutMs;
-        if (timeoutMs > 0) {
-            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            left = ms < 0 ? 0 : static_cast<int>(ms);
-        }
-        int n = ::poll(fds, count, left);
-        if (n >= 0 || errno != EINTR) return n;
-    }
-}
-
 // Room for messages of a few megabytes where the system allows it; the
 // system caps the value at its own limit.
 void WidenBuffers(int fd)
@@ -91,7 +75,7 @@ bool TWaitEvent::IsSet() const
 bool TWaitEvent::WaitFor(int timeoutMs) const
 {
     pollfd p{FHandle, POLLIN, 0};
-    return PollRetry(&p, 1, timeoutMs) > 0 && (p.revents & POLLIN);
+    return detail::PollRetry(&p, 1, timeoutMs) > 0 && (p.revents & POLLIN);
 }
 
 // --- TSeqPacketSocket ------------------------------------------------------------
@@ -215,7 +199,7 @@ int TSeqPacketSocket::Receive(std::string& message)
             // Either an empty message or the end of the peer; the peer's
             // end shows as a hang-up.
             pollfd p{FHandle, POLLIN | POLLRDHUP, 0};
-            if (PollRetry(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP))) {
+            if (detail::PollRetry(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLRDHUP))) {
                 // Take what may still be queued before the end.
                 ssize_t n = ::recv(FHandle, &probe, 1, MSG_DONTWAIT | MSG_PEEK | MSG_TRUNC);
                 if (n <= 0) return EPIPE;
@@ -244,7 +228,7 @@ TSocketWait TSeqPacketSocket::Wait(const std::vector<const TWaitEvent*>& events,
     const bool haveSocket = FHandle >= 0 && (wantRead || wantWrite);
     if (haveSocket)
         fds.push_back({FHandle, static_cast<short>((wantRead ? POLLIN | POLLRDHUP : 0) | (wantWrite ? POLLOUT : 0)), 0});
-    int n = PollRetry(fds.data(), fds.size(), timeoutMs);
+    int n = detail::PollRetry(fds.data(), fds.size(), timeoutMs);
     if (n < 0) {
         result.Error = errno;
         return result;
@@ -343,7 +327,7 @@ bool TSeqPacketListener::Accept(TSeqPacketSocket& client, int waitMs, const TWai
             left = static_cast<int>(ms);
         }
         pollfd fds[2] = {{FHandle, POLLIN, 0}, {stop ? stop->FHandle : -1, POLLIN, 0}};
-        int n = PollRetry(fds, stop ? 2 : 1, left);
+        int n = detail::PollRetry(fds, stop ? 2 : 1, left);
         if (n < 0) return false;
         if (stop && (fds[1].revents & POLLIN)) return false;
     }

@@ -25,17 +25,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/personality.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "platform/sys/LocalSocket.h"
 
 extern char** environ;
 
@@ -67,18 +66,6 @@ void HoldClosedStreams()
     execv(command[0], command);
     std::perror(command[0]);
     _exit(127);
-}
-
-bool WriteAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t put = send(fd, data, size, MSG_NOSIGNAL);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        data += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return true;
 }
 
 // The environment, entry by entry as this process has it: a case forked by
@@ -170,18 +157,6 @@ bool SocketPath(const char* executable, std::string& path)
     return true;
 }
 
-int Connect(const std::string& path)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path.size() >= sizeof address.sun_path) return -1;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int conn = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (conn >= 0 && connect(conn, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return conn;
-    if (conn >= 0) close(conn);
-    return -1;
-}
-
 // Starts the server detached from this process (it outlives it), its
 // streams on /dev/null and the write end of a pipe at kReadyStream; returns
 // the pipe's read end (-1 when the server could not be started).
@@ -218,13 +193,9 @@ int SpawnServer(const char* executable, const std::string& path)
 // closed first (it ended, or never started) or it took too long.
 bool WaitUntilListening(int ready)
 {
-    pollfd wait{ready, POLLIN, 0};
-    int polled;
-    do {
-        polled = poll(&wait, 1, kStartMilliseconds);
-    } while (polled < 0 && errno == EINTR);
+    std::vector<sys::TInputWatch> wait{{ready}};
     char listening = 0;
-    return polled > 0 && ReadAll(ready, &listening, 1);
+    return sys::WaitForInput(wait, kStartMilliseconds) > 0 && ReadAll(ready, &listening, 1);
 }
 
 // Takes the lock file beside the socket, which one launcher at a time holds
@@ -268,19 +239,19 @@ void RemoveStaleLocks(const std::string& folder)
 }
 
 // Connects to the server, starting it first when none listens.
-int ConnectOrStart(const char* executable, const std::string& path)
+sys::TLocalSocket ConnectOrStart(const char* executable, const std::string& path)
 {
-    int conn = Connect(path);
-    if (conn >= 0) return conn;
+    sys::TLocalSocket conn = sys::TLocalSocket::Connect(path);
+    if (conn.IsOpen()) return conn;
     const std::string lockPath = path + ".lock";
     const int lock = TakeStartLock(lockPath);
-    if (lock < 0) return -1;
-    conn = Connect(path);
-    if (conn < 0) {
+    if (lock < 0) return conn;
+    conn = sys::TLocalSocket::Connect(path);
+    if (!conn.IsOpen()) {
         unlink(path.c_str());
         RemoveStaleLocks(path.substr(0, path.rfind('/')));
         const int ready = SpawnServer(executable, path);
-        if (ready >= 0 && WaitUntilListening(ready)) conn = Connect(path);
+        if (ready >= 0 && WaitUntilListening(ready)) conn = sys::TLocalSocket::Connect(path);
         if (ready >= 0) close(ready);
     }
     unlink(lockPath.c_str());
@@ -326,31 +297,16 @@ ProcessAttributes OwnAttributes()
     return a;
 }
 
-bool SendRequest(int conn, char** command)
+// The header with this process's standard streams attached, then the body.
+bool SendRequest(sys::TLocalSocket& conn, char** command)
 {
     const std::string body = RequestBody(command);
     if (body.empty() || body.size() > kMaxRequest) return false;
     std::uint32_t arguments = 0;
     while (command[arguments]) ++arguments;
     RequestHeader header{kMagic, static_cast<std::uint32_t>(body.size()), arguments, OwnAttributes()};
-    const int streams[3] = {0, 1, 2};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof streams)] = {};
-    iovec part{&header, sizeof header};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    cmsghdr* c = CMSG_FIRSTHDR(&message);
-    c->cmsg_level = SOL_SOCKET;
-    c->cmsg_type = SCM_RIGHTS;
-    c->cmsg_len = CMSG_LEN(sizeof streams);
-    std::memcpy(CMSG_DATA(c), streams, sizeof streams);
-    ssize_t sent;
-    do {
-        sent = sendmsg(conn, &message, MSG_NOSIGNAL);
-    } while (sent < 0 && errno == EINTR);
-    return sent == static_cast<ssize_t>(sizeof header) && WriteAll(conn, body.data(), body.size());
+    return conn.SendWithHandles(&header, sizeof header, {0, 1, 2}) == static_cast<long>(sizeof header) &&
+           conn.SendAll(body.data(), body.size());
 }
 
 // Ends this process as the case ended: its exit code, or its signal.
@@ -388,12 +344,13 @@ int main(int argc, char** argv)
     std::string path;
     if ((choice && std::strcmp(choice, "0") == 0) || !SocketPath(command[0], path)) RunDirectly(command);
 
-    const int conn = ConnectOrStart(command[0], path);
+    sys::TLocalSocket conn = ConnectOrStart(command[0], path);
     std::int32_t group = 0;
     // Until the server says it started the case, running it directly is safe.
-    if (conn < 0 || !SendRequest(conn, command) || !ReadAll(conn, &group, sizeof group)) RunDirectly(command);
+    if (!conn.IsOpen() || !SendRequest(conn, command) || !ReadAll(conn.Handle(), &group, sizeof group))
+        RunDirectly(command);
     std::int32_t status = 0;
-    if (!ReadAll(conn, &status, sizeof status)) {
+    if (!ReadAll(conn.Handle(), &status, sizeof status)) {
         // Nothing else would stop the case at the time limit, and it would
         // hold CTest's pipes open.
         if (group > 1) kill(-group, SIGKILL);

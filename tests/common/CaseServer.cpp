@@ -15,17 +15,16 @@
 #include <utility>
 #include <vector>
 
-#include <poll.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/syscall.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "platform/sys/LocalSocket.h"
 
 namespace tectest {
 namespace {
@@ -40,9 +39,9 @@ constexpr int kIdleMilliseconds = 30'000;
 constexpr int kRequestSeconds = 30;
 
 // Writes to a launcher that may have gone: never raises SIGPIPE.
-void SendInt(int fd, std::int32_t value)
+void SendInt(sys::TLocalSocket& conn, std::int32_t value)
 {
-    (void)send(fd, &value, sizeof value, MSG_NOSIGNAL);
+    (void)conn.SendAll(&value, sizeof value);
 }
 
 struct Request {
@@ -65,7 +64,7 @@ struct Request {
 // their bytes come, beside every other connection, so that a peer that is
 // slow or silent holds up nothing but itself.
 struct Pending {
-    int conn = -1;
+    sys::TLocalSocket conn;
     std::int64_t deadline = 0; // milliseconds on the monotonic clock
     RequestHeader header{};
     std::size_t headerGot = 0;
@@ -87,22 +86,14 @@ enum class ReadStep { More, Whole, Broken };
 // with its first bytes.
 ReadStep ReadHeaderPart(Pending& p)
 {
-    alignas(cmsghdr) char control[CMSG_SPACE(3 * sizeof(int))];
-    iovec part{reinterpret_cast<char*>(&p.header) + p.headerGot, sizeof p.header - p.headerGot};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    const ssize_t got = recvmsg(p.conn, &message, MSG_CMSG_CLOEXEC | MSG_DONTWAIT);
-    if (got < 0) return errno == EAGAIN || errno == EINTR ? ReadStep::More : ReadStep::Broken;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
-        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS) continue;
-        const std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-        std::vector<int> received(count);
-        std::memcpy(received.data(), CMSG_DATA(c), count * sizeof(int));
+    int error = 0;
+    std::vector<int> received;
+    const long got = p.conn.Receive(reinterpret_cast<char*>(&p.header) + p.headerGot, sizeof p.header - p.headerGot,
+                                    error, &received);
+    if (got < 0) return error == EAGAIN || error == EINTR ? ReadStep::More : ReadStep::Broken;
+    if (!received.empty()) {
         p.request.CloseStreams(); // only one set of streams is taken
-        for (std::size_t i = 0; i < count; ++i) {
+        for (std::size_t i = 0; i < received.size(); ++i) {
             if (i < 3) p.request.streams[i] = received[i];
             else close(received[i]); // more than a launcher sends
         }
@@ -144,8 +135,9 @@ ReadStep ReadRequestPart(Pending& p)
         if (step != ReadStep::More || p.headerGot < sizeof p.header) return step;
     }
     if (p.bodyGot < p.body.size()) {
-        const ssize_t got = recv(p.conn, p.body.data() + p.bodyGot, p.body.size() - p.bodyGot, MSG_DONTWAIT);
-        if (got < 0) return errno == EAGAIN || errno == EINTR ? ReadStep::More : ReadStep::Broken;
+        int error = 0;
+        const long got = p.conn.Receive(p.body.data() + p.bodyGot, p.body.size() - p.bodyGot, error);
+        if (got < 0) return error == EAGAIN || error == EINTR ? ReadStep::More : ReadStep::Broken;
         if (got == 0) return ReadStep::Broken;
         p.bodyGot += static_cast<std::size_t>(got);
         if (p.bodyGot < p.body.size()) return ReadStep::More;
@@ -286,7 +278,7 @@ void TellItListens()
 // A case under way: the launcher's connection (-1 once it has gone), the
 // child that runs it and its process group.
 struct Running {
-    int conn;
+    sys::TLocalSocket conn;
     pid_t child;
     pid_t group;
 };
@@ -301,17 +293,17 @@ public:
 private:
     bool Listen();
     int PollTimeout() const;
-    std::vector<pollfd> Polled() const;
+    std::vector<sys::TInputWatch> Polled() const;
     void ReapChildren();
-    void StopCasesWhoseLauncherWent(const std::vector<pollfd>& polled);
+    void StopCasesWhoseLauncherWent(const std::vector<sys::TInputWatch>& polled);
     void AcceptRequests();
-    bool ReadRequests(const std::vector<pollfd>& polled, int& argc, char**& argv);
+    bool ReadRequests(const std::vector<sys::TInputWatch>& polled, int& argc, char**& argv);
     void DropLateRequests();
     bool StartCase(Pending& pending, int& argc, char**& argv);
     void EndListening();
 
     std::string path_;
-    int listener_ = -1;
+    sys::TLocalListener listener_;
     int signals_ = -1;
     ino_t socketNode_ = 0;
     std::vector<Running> running_;
@@ -324,15 +316,9 @@ private:
 
 bool Server::Listen()
 {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (path_.size() >= sizeof address.sun_path) return false;
-    std::memcpy(address.sun_path, path_.c_str(), path_.size() + 1);
-    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    int error = 0;
     struct stat made{};
-    if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener_, 128) != 0 || stat(path_.c_str(), &made) != 0)
-        return false;
+    if (!listener_.Listen(path_, 128, error) || stat(path_.c_str(), &made) != 0) return false;
     socketNode_ = made.st_ino;
 
     // The server waits for its children: an ignored SIGCHLD inherited from
@@ -363,13 +349,13 @@ int Server::PollTimeout() const
 
 // The listener, the children's signal, the running cases' launchers, then
 // the requests still arriving, in this order.
-std::vector<pollfd> Server::Polled() const
+std::vector<sys::TInputWatch> Server::Polled() const
 {
-    std::vector<pollfd> polled{{listener_, POLLIN, 0}, {signals_, POLLIN, 0}};
+    std::vector<sys::TInputWatch> polled{{listener_.Handle()}, {signals_}};
     for (const Running& r : running_)
-        if (r.conn >= 0) polled.push_back({r.conn, POLLIN, 0});
+        if (r.conn.IsOpen()) polled.push_back({r.conn.Handle()});
     for (const Pending& p : pending_)
-        polled.push_back({p.conn, POLLIN, 0});
+        polled.push_back({p.conn.Handle()});
     return polled;
 }
 
@@ -396,10 +382,7 @@ void Server::ReapChildren()
         const auto it = std::find_if(running_.begin(), running_.end(),
                                      [child](const Running& r) { return r.child == child; });
         if (it == running_.end()) continue;
-        if (it->conn >= 0) {
-            SendInt(it->conn, status);
-            close(it->conn);
-        }
+        if (it->conn.IsOpen()) SendInt(it->conn, status);
         // Only the leader: what the case started and left in its group
         // runs on, as it would after a direct run.
         if (it->group != it->child) kill(it->group, SIGKILL);
@@ -409,26 +392,24 @@ void Server::ReapChildren()
 
 // A launcher sends nothing after its request: input or a hang-up means it
 // ended (CTest's time limit), and its case ends with it.
-void Server::StopCasesWhoseLauncherWent(const std::vector<pollfd>& polled)
+void Server::StopCasesWhoseLauncherWent(const std::vector<sys::TInputWatch>& polled)
 {
-    for (const pollfd& p : polled) {
-        if (p.revents == 0 || p.fd == listener_ || p.fd == signals_) continue;
+    for (const sys::TInputWatch& p : polled) {
+        if (!p.Ready || p.Handle == listener_.Handle() || p.Handle == signals_) continue;
         for (Running& r : running_) {
-            if (r.conn != p.fd) continue;
+            if (!r.conn.IsOpen() || r.conn.Handle() != p.Handle) continue;
             kill(-r.group, SIGKILL);
             kill(r.child, SIGKILL);
-            close(r.conn);
-            r.conn = -1;
+            r.conn.Close();
         }
     }
 }
 
 void Server::AcceptRequests()
 {
-    int conn;
-    while ((conn = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0) {
+    for (sys::TLocalSocket conn = listener_.Accept(); conn.IsOpen(); conn = listener_.Accept()) {
         Pending p;
-        p.conn = conn;
+        p.conn = std::move(conn);
         p.deadline = NowMilliseconds() + kRequestSeconds * 1000;
         pending_.push_back(std::move(p));
     }
@@ -436,11 +417,12 @@ void Server::AcceptRequests()
 
 // Reads what came on each request; starts each that is whole.  True in a
 // child about to run its case.
-bool Server::ReadRequests(const std::vector<pollfd>& polled, int& argc, char**& argv)
+bool Server::ReadRequests(const std::vector<sys::TInputWatch>& polled, int& argc, char**& argv)
 {
-    for (const pollfd& fd : polled) {
-        if (fd.revents == 0) continue;
-        const auto it = std::find_if(pending_.begin(), pending_.end(), [&](const Pending& p) { return p.conn == fd.fd; });
+    for (const sys::TInputWatch& fd : polled) {
+        if (!fd.Ready) continue;
+        const auto it = std::find_if(pending_.begin(), pending_.end(),
+                                     [&](const Pending& p) { return p.conn.Handle() == fd.Handle; });
         if (it == pending_.end()) continue;
         const ReadStep step = ReadRequestPart(*it);
         if (step == ReadStep::More) continue;
@@ -448,7 +430,7 @@ bool Server::ReadRequests(const std::vector<pollfd>& polled, int& argc, char**& 
         pending_.erase(it);
         if (step == ReadStep::Broken) {
             whole.request.CloseStreams();
-            close(whole.conn);
+            whole.conn.Close();
         } else if (StartCase(whole, argc, argv)) {
             return true;
         }
@@ -467,7 +449,6 @@ void Server::DropLateRequests()
             continue;
         }
         it->request.CloseStreams();
-        close(it->conn);
         it = pending_.erase(it);
     }
 }
@@ -477,14 +458,14 @@ bool Server::StartCase(Pending& pending, int& argc, char**& argv)
     const GroupLeader leader = spare_.pid > 0 ? std::exchange(spare_, {}) : GroupLeader::Start();
     const pid_t child = fork();
     if (child == 0) {
-        close(listener_);
+        listener_.Close();
         close(signals_);
-        close(pending.conn);
-        for (const Running& r : running_)
-            if (r.conn >= 0) close(r.conn);
+        pending.conn.Close();
+        for (Running& r : running_)
+            r.conn.Close();
         for (Pending& p : pending_) {
             p.request.CloseStreams();
-            close(p.conn);
+            p.conn.Close();
         }
         // Without a leader the case leads a group of its own.
         if (setpgid(0, leader.pid) != 0) setpgid(0, 0);
@@ -495,7 +476,7 @@ bool Server::StartCase(Pending& pending, int& argc, char**& argv)
     if (leader.pid > 0) leaders_.push_back(leader);
     if (child < 0) {
         if (leader.pid > 0) kill(leader.pid, SIGKILL);
-        close(pending.conn); // the launcher, told nothing, runs the case itself
+        pending.conn.Close(); // the launcher, told nothing, runs the case itself
         return false;
     }
     // Before the case may run, whichever of the two gets there first.
@@ -505,7 +486,7 @@ bool Server::StartCase(Pending& pending, int& argc, char**& argv)
         setpgid(child, child);
     }
     SendInt(pending.conn, group);
-    running_.push_back({pending.conn, child, group});
+    running_.push_back({std::move(pending.conn), child, group});
     spare_ = GroupLeader::Start();
     return false;
 }
@@ -516,25 +497,22 @@ void Server::EndListening()
 {
     struct stat now{};
     if (stat(path_.c_str(), &now) == 0 && now.st_ino == socketNode_) unlink(path_.c_str());
-    close(listener_);
+    listener_.Close();
 }
 
 bool Server::Serve(int& argc, char**& argv)
 {
     if (!Listen()) return true;
     for (;;) {
-        std::vector<pollfd> polled = Polled();
-        const int ready = poll(polled.data(), polled.size(), PollTimeout());
+        std::vector<sys::TInputWatch> polled = Polled();
+        const int ready = sys::WaitForInput(polled, PollTimeout());
         if (ready == 0 && pending_.empty()) break;
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
+        if (ready < 0) break;
         ReapChildren();
         StopCasesWhoseLauncherWent(polled);
         if (ReadRequests(polled, argc, argv)) return false;
         DropLateRequests();
-        if (polled[0].revents & POLLIN) AcceptRequests();
+        if (polled[0].Ready) AcceptRequests();
     }
     EndListening();
     for (const GroupLeader& leader : leaders_)
