@@ -203,7 +203,8 @@ TqlrStyleItem::TqlrStyleItem(rtl::TCollection* collection)
 
 void TqlrStyleItem::SetName(const std::string& v)
 {
-    if (rtl::TCollection* c = Collection())
+    // An empty name is no name: any number of items may lack one.
+    if (rtl::TCollection* c = Collection(); c && !v.empty())
         for (int i = 0; i < c->Count(); ++i) {
             auto* other = static_cast<TqlrStyleItem*>(c->Items(i));
             if (other != this && rtl::AnsiCompareText(other->Name(), v) == 0)
@@ -266,8 +267,11 @@ void TqlrStyles::SaveToXMLItem(TqlrXMLItem* item)
 namespace {
 
 // A style file is damaged, and refused before anything changes, when its
-// name or an item holds a reference to no character, an item has no Name,
-// or names a style another item names (unique regardless of case).
+// name or an item holds a reference to no character, or an item names a
+// style another item names.  Names are compared as SetName compares them
+// (AnsiCaseKey is equal exactly when AnsiCompareText is 0), so every
+// collection naming accepts reads back; an item without a Name, or with an
+// empty one, is an item of no name, as Add gives and earlier files hold.
 void CheckStyleItems(const TqlrXMLItem* style)
 {
     if (!XMLReferencesValid(style->Text()))
@@ -278,10 +282,8 @@ void CheckStyleItems(const TqlrXMLItem* style)
         const TqlrXMLItem* child = style->Items(i);
         if (!rtl::SameText(child->Name(), "item")) continue;
         CheckListFileItem(*child, i, "style file");
-        if (!child->PropExists("Name"))
-            throw TqlrInvalidXMLException("Damaged style file: item " + std::to_string(i + 1) + " has no Name");
         const std::string name = child->Prop("Name");
-        if (!names.insert(rtl::AnsiUpperCase(name)).second)
+        if (!name.empty() && !names.insert(rtl::AnsiCaseKey(name)).second)
             throw TqlrInvalidXMLException("Duplicate style name \"" + name + "\"");
     }
 }

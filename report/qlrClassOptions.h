@@ -121,7 +121,8 @@ class TqlrStyleItem : public rtl::TCollectionItem {
 public:
     explicit TqlrStyleItem(rtl::TCollection* collection);
     const std::string& Name() const { return FName; }
-    // Raises "Duplicate name" for a name another item has (case ignored).
+    // Raises "Duplicate name" for a name another item has (case ignored,
+    // AnsiCompareText); the empty name, no name, is never a duplicate.
     void SetName(const std::string& v);
     gui::TColor Color() const { return FColor; }
     void SetColor(gui::TColor v) { FColor = v; }

@@ -195,8 +195,8 @@ TEST(ReportStyles, FilesAndSheets)
 
     // A damaged or cut-off file raises and keeps what was loaded before; so
     // does one naming two styles alike (case ignored), which would leave one
-    // of them without a name, one with an item of no name, and one holding
-    // an unknown entity or a reference to no character.
+    // of them without a name, and one holding an unknown entity or a
+    // reference to no character.
     const std::string sheetText(sheetStream.View());
     auto withItem = [](std::string text, const std::string& attributes) {
         return text.insert(text.rfind("</style>"), "<item " + attributes + "/>");
@@ -206,7 +206,7 @@ TEST(ReportStyles, FilesAndSheets)
     for (const std::string& bad : {xml.substr(0, xml.rfind("</style>")), xml.substr(0, xml.size() / 2) + "<<",
                                    sheetText.substr(0, sheetText.rfind("</stylesheet>")),
                                    withItem(xml, "Name=\"HEADING\""), withItem(sheetText, "Name=\"x\""),
-                                   withItem(xml, "Color=\"255\""), withItem(xml, "Name=\"A&#55296;\""),
+                                   withItem(xml, "Name=\"A&#55296;\""),
                                    withItem(sheetText, "Name=\"&nbsp;\""), badName}) {
         rtl::TStringStream in1(bad), in2(bad);
         EXPECT_THROW(back.LoadFromStream(in1), TqlrInvalidXMLException) << bad;
@@ -214,5 +214,122 @@ TEST(ReportStyles, FilesAndSheets)
         EXPECT_EQ(back.Name(), "Plain");
         EXPECT_THROW(sheetBack.LoadFromStream(in2), TqlrInvalidXMLException) << bad;
         EXPECT_EQ(sheetBack.Count(), 2);
+    }
+}
+
+namespace {
+
+std::string StylesText(TqlrStyles& styles)
+{
+    rtl::TMemoryStream ms;
+    styles.SaveToStream(ms);
+    return std::string(ms.View());
+}
+
+} // namespace
+
+// Whatever naming accepts is written and read back, in a style file and in a
+// style sheet; what naming refuses as the same name a file is refused for.
+// Both sides compare names alike, also where upper-casing would merge two
+// letters that lower-casing keeps apart.
+TEST(ReportStyles, NamingAndReadingAgree)
+{
+    const std::vector<std::pair<std::string, std::string>> pairs = {
+        {"", ""},                                     // items of no name, as Add gives them
+        {"Heading", ""},
+        {"Style1", "STYLE1"},
+        {"\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89"},   // été / ÉTÉ
+        {"\xC4\xB1", "I"},                            // dotless i / I
+        {"\xC4\xB1", "i"},                            // dotless i / i
+        {"stra\xC3\x9F" "e", "STRASSE"},
+        {"\xCE\xB1\xCE\xB2", "\xCE\x91\xCE\x92"},     // αβ / ΑΒ
+        {"\xC3", "\xC3\x83"},                         // a stray byte / Ã
+    };
+    for (const auto& [a, b] : pairs) {
+        SCOPED_TRACE(a + " / " + b);
+        TqlrStyles styles;
+        styles.SetName("s");
+        TqlrStyleItem* first = styles.Add();
+        first->SetName(a);
+        first->SetColor(gui::clRed);
+        TqlrStyleItem* second = styles.Add();
+        second->SetColor(gui::clBlue);
+        bool named = true;
+        try {
+            second->SetName(b);
+        } catch (const rtl::Exception&) {
+            named = false;
+        }
+        if (named) {
+            const std::string text = StylesText(styles);
+            rtl::TStringStream in(text);
+            TqlrStyles back;
+            try {
+                back.LoadFromStream(in);
+            } catch (const rtl::Exception& e) {
+                ADD_FAILURE() << "written, then refused: " << e.Message();
+                continue;
+            }
+            ASSERT_EQ(back.Count(), 2) << text;
+            EXPECT_EQ(back.Item(0)->Name(), a);
+            EXPECT_EQ(back.Item(1)->Name(), b);
+            EXPECT_EQ(back.Item(1)->Color(), gui::clBlue);
+
+            TqlrStyleSheet sheet;
+            sheet.Add()->Assign(&styles);
+            rtl::TMemoryStream ms;
+            sheet.SaveToStream(ms);
+            ms.SetPosition(0);
+            TqlrStyleSheet sheetBack;
+            sheetBack.LoadFromStream(ms);
+            ASSERT_EQ(sheetBack.Count(), 1);
+            EXPECT_EQ(sheetBack.Items(0)->Count(), 2);
+        } else {
+            // A file naming both, refused whole.
+            const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>"
+                                     "<style Name=\"s\"><item Name=\"" + StrToXML(a) + "\"/><item Name=\"" +
+                                     StrToXML(b) + "\"/></style>";
+            rtl::TStringStream in(text);
+            TqlrStyles back;
+            back.Add()->SetName("Kept");
+            try {
+                back.LoadFromStream(in);
+                ADD_FAILURE() << "naming refused it, the file was read: " << text;
+            } catch (const TqlrInvalidXMLException& e) {
+                EXPECT_EQ(e.Message(), "Duplicate style name \"" + b + "\"");
+            }
+            EXPECT_EQ(back.Count(), 1);
+        }
+    }
+}
+
+// An attribute the item cannot take (a colour, frame width or font style
+// that is no number, a property the item lacks) is skipped: the file is not
+// refused for it, the property keeps what the item held, and the other
+// items come whole.
+TEST(ReportStyles, AnAttributeItCannotTakeIsSkipped)
+{
+    TqlrStyles styles;
+    TqlrStyleItem* a = styles.Add();
+    a->SetName("A");
+    a->SetColor(gui::clRed);
+    TqlrStyleItem* b = styles.Add();
+    b->SetName("B");
+    b->SetColor(gui::clBlue);
+    b->Font()->SetSize(14);
+    const std::string good = StylesText(styles);
+    for (const char* attribute :
+         {"Color=\"zzz\"", "Frame.Width=\"q\"", "Font.Style=\"x\"", "Font.Style=\"99999999999\"", "Font.Size=\"\"",
+          "NoSuchProp=\"1\""}) {
+        std::string bad = good;
+        bad.insert(bad.find("/>", bad.find("Name=\"B\"")), std::string(" ") + attribute);
+        rtl::TStringStream in(bad);
+        TqlrStyles back;
+        ASSERT_NO_THROW(back.LoadFromStream(in)) << bad;
+        ASSERT_EQ(back.Count(), 2) << bad;
+        EXPECT_EQ(back.Item(0)->Color(), gui::clRed) << bad;
+        EXPECT_EQ(back.Item(1)->Name(), "B") << bad;
+        EXPECT_EQ(back.Item(1)->Color(), gui::clBlue) << bad;
+        EXPECT_EQ(back.Item(1)->Font()->Size(), 14) << bad;
     }
 }
