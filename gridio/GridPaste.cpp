@@ -250,7 +250,7 @@ public:
     unsigned Name(int r) { return FAllAtOnce ? 0 : Base().UndoRowName(r); }
     // The row a value goes to once the handler it was given to ran: the row
     // named before, wherever a sort, a move or rows hidden above took it; -1
-    // once that row is hidden or gone.  r, the row the next values count
+    // once that row is hidden or gone (the rest of the line is dropped).  r, the row the next values count
     // from, follows it (or the others' changes when it has no row).
     int Written(int& r, unsigned name)
     {
@@ -258,6 +258,9 @@ public:
         if (name == 0) return r;
         const int at = Base().UndoRowOf(name);
         if (at >= 0) r = at;
+        // The line's later values have no row either (its place now holds
+        // a row the grid held).
+        else FLineHasRow = false;
         return at;
     }
     // Row r after the changes others made since: those at or above it move

@@ -607,7 +607,13 @@ TEST_F(StoppedFixture, AStoppedRunWhoseHandlerReshapedTheGridLeavesTheGridAsItWa
 TEST_F(StoppedFixture, AnInsertingPasteFollowsItsRowsThroughItsHandlersChanges)
 {
     const auto sortBy = [](int col, grid::TSortDirection d) { return [col, d](TExStringGrid& g) { g.Sort(col, d); }; };
-    const std::vector<std::pair<const char*, Holding>> reshapes = {
+    // Whether the change may hide the rows of lines still to come: their
+    // values are then dropped.
+    const struct {
+        const char* Name;
+        Holding Reshape;
+        bool Hides = false;
+    } reshapes[] = {
         {"sorts by the pasted column ascending", sortBy(1, grid::TSortDirection::sdAscending)},
         {"sorts by the pasted column descending", sortBy(1, grid::TSortDirection::sdDescending)},
         {"sorts by the second pasted column descending", sortBy(2, grid::TSortDirection::sdDescending)},
@@ -617,12 +623,13 @@ TEST_F(StoppedFixture, AnInsertingPasteFollowsItsRowsThroughItsHandlersChanges)
         {"inserts a row above", [](TExStringGrid& g) { g.InsertRows(2, 1); }},
         {"hides rows above", [](TExStringGrid& g) { g.HideRows(1, 3); }},
         {"swaps a row of the block with one above", [](TExStringGrid& g) { g.SwapRows(6, 1); }},
+        {"hides the pasted rows and one above", [](TExStringGrid& g) { g.HideRows(4, 7); }, true},
         {"filters every other row", [](TExStringGrid& g) {
              grid::TFilterData* f = g.Filter()->Add();
              f->SetColumn(4);
              f->SetCondition("!b");
              g.SetFilterActive(true);
-         }},
+         }, true},
     };
     const auto newGrid = [this] {
         std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
@@ -633,7 +640,7 @@ TEST_F(StoppedFixture, AnInsertingPasteFollowsItsRowsThroughItsHandlersChanges)
         return g;
     };
     const auto paste = ClipboardPaste("A\tB\r\nC\tD\r\nE\tF", grid::TClipboardPasteAction::paInsert, false, {1, 5, 1, 5});
-    for (const auto& [name, reshape] : reshapes)
+    for (const auto& [name, reshape, hides] : reshapes)
         for (int at : {1, 3, 5})
             for (const bool stopped : {false, true}) {
                 SCOPED_TRACE(std::string("the handler ") + name + " at call " + std::to_string(at) +
@@ -646,12 +653,20 @@ TEST_F(StoppedFixture, AnInsertingPasteFollowsItsRowsThroughItsHandlersChanges)
                     if (++calls == at) reshape(*grid);
                     else if (stopped && calls == at + 1) throw std::runtime_error("stop");
                 };
-                if (stopped) {
-                    EXPECT_ANY_THROW(paste(*g));
+                bool raised = false;
+                try {
+                    paste(*g);
+                } catch (const std::runtime_error&) {
+                    raised = true;
+                }
+                // A stopped paste gives the grid back; one whose later lines
+                // lost their rows to the change has no later call to stop at.
+                if (raised) {
+                    EXPECT_TRUE(stopped);
                     EXPECT_EQ(State(*g), before);
                     continue;
                 }
-                paste(*g);
+                EXPECT_TRUE(!stopped || hides) << "not stopped";
                 if (g->FilterActive()) g->SetFilterActive(false);
                 if (g->GroupColumn() >= 0) g->UnGroup();
                 g->UnHideRowsAll();
@@ -668,7 +683,7 @@ TEST_F(StoppedFixture, AnInsertingPasteFollowsItsRowsThroughItsHandlersChanges)
                 }
                 // A line whose row the handler hid is dropped, with its row.
                 std::multiset<std::string> lines{"AB", "CD", "EF"};
-                if (std::string(name) != "filters every other row") EXPECT_EQ(pasted, lines);
+                if (!hides) EXPECT_EQ(pasted, lines);
                 else for (const std::string& p : pasted) EXPECT_EQ(lines.count(p), 1u) << p;
             }
 }
