@@ -250,8 +250,9 @@ public:
     unsigned Name(int r) { return FAllAtOnce ? 0 : Base().UndoRowName(r); }
     // The row a value goes to once the handler it was given to ran: the row
     // named before, wherever a sort, a move or rows hidden above took it; -1
-    // once that row is hidden or gone (the rest of the line is dropped).  r, the row the next values count
-    // from, follows it (or the others' changes when it has no row).
+    // once that row is hidden or gone (the rest of the line is dropped).
+    // r, the row the next values count from, follows it (or the others'
+    // changes when it has no row).
     int Written(int& r, unsigned name)
     {
         r = Follow(r, false);
@@ -353,7 +354,7 @@ private:
     bool FWhole = false;    // whether the rows of all lines went in at once
     int FAhead = 0;     // inserted rows for lines still to come
     std::deque<unsigned> FAheadNames;  // their names, where a handler may move them
-    bool FLineHasRow = true;
+    bool FLineHasRow = true;           // whether the current line still has its row
     int FOwnRow = -1;   // where the paste inserts, while it does
     // Others' changes; the ones since the last look are pending.
     std::vector<TChange> FChanges;
