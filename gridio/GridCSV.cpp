@@ -420,12 +420,14 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
     // as its reader will check it (the grid alone may be within the limits).
     if (append) CheckCSVFile(lines);
     const auto encoding = unicode ? rtl::TTextFileEncoding::tfeUTF16LE : rtl::TTextFileEncoding::tfeAnsi;
-    if (FGrid.OemConvert() && !unicode) {
-        WriteOemLines(fileName, lines);
-    } else if (append) {
+    // An append keeps the earlier bytes whole, OEM text or not: the new
+    // lines follow in the file's own encoding (or the append is refused).
+    if (append) {
         const std::vector<std::string> added(lines.begin() + static_cast<std::ptrdiff_t>(earlierLines), lines.end());
         WriteGridFile(fileName, AppendedTextFileBytes(fileName, rtl::TFileStream(fileName, rtl::fmOpenRead).ReadAll(),
-                                                      added, encoding));
+                                                      added, encoding, FGrid.OemConvert()));
+    } else if (FGrid.OemConvert() && !unicode) {
+        WriteOemLines(fileName, lines);
     } else {
         WriteGridTextLines(fileName, lines, encoding);
     }

@@ -147,6 +147,16 @@ void SetWidths(grid::TExStringGrid& g, const std::vector<int>& widths)
         if (g.IsHiddenColumn(c)) g.SetAllColWidths(c, widths[at++]);
 }
 
+// Stored orders count from the unmoved columns: a grid whose columns were
+// moved since it recorded their order (the grid that saved them, say) goes
+// back to that order first, as a fresh grid starts; its hidden columns
+// stay hidden.
+void PutUnmovedOrderBack(grid::TExStringGrid& g)
+{
+    if (!g.ColumnOrderList().empty()) g.ResetColumnOrder();
+    g.SetColumnOrderList({});
+}
+
 } // namespace
 
 std::string ColumnStatesToString(grid::TExStringGrid& g)
@@ -198,11 +208,7 @@ void StringToColumnStates(grid::TExStringGrid& g, const std::string& value)
     for (int w : widths)
         if (w > kMaxGridFileExtent) throw rtl::EConvertError("Invalid column width " + std::to_string(w));
 
-    // The text's order counts from the unmoved columns: a grid whose columns
-    // were moved since it recorded their order (the grid that wrote the
-    // text, say) goes back to that order first, as a fresh grid starts.
-    if (!g.ColumnOrderList().empty()) g.ResetColumnOrder();
-    g.SetColumnOrderList({});
+    PutUnmovedOrderBack(g);
     g.UnHideColumnsAll();
     g.SetColCount(n);
     if (!order.empty()) {
@@ -259,12 +265,15 @@ void LoadColPositions(grid::TExStringGrid& g)
     // Every column must have its stored position before anything moves.
     const std::vector<int> inv = Inverse(list, n);
     if (inv.size() < static_cast<size_t>(n)) IndexError(inv.size());
+    PutUnmovedOrderBack(g);
+    // The columns hidden now stay hidden wherever the positions take them.
     std::vector<int> hidden;
     for (int c = 0; c < n; ++c)
         if (g.IsHiddenColumn(c)) hidden.push_back(c);
     g.UnHideColumnsAll();
     ApplyOrder(g, list, n);
-    for (int c : hidden) g.HideColumn(c);
+    std::sort(hidden.begin(), hidden.end(), [&inv](int a, int b) { return inv[static_cast<size_t>(a)] > inv[static_cast<size_t>(b)]; });
+    for (int c : hidden) g.HideColumn(inv[static_cast<size_t>(c)]);
     g.SetColumnOrderList(list);
 }
 

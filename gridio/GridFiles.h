@@ -83,9 +83,12 @@ void WriteGridTextLines(const std::string& fileName, const std::vector<std::stri
 // byte-order mark, UTF-8, or Windows-1252 for bytes that are not UTF-8)
 // and with its line ends.  A file without content is written as
 // WriteGridTextLines writes it in encoding.  Text that Windows-1252 cannot
-// hold is refused, naming the file.
+// hold is refused, naming the file.  eightBit: the lines are 8-bit (OEM)
+// text, which a file without a byte-order mark takes as Windows-1252 bytes
+// (unmarked UTF-8 beyond ASCII is refused).
 std::string AppendedTextFileBytes(const std::string& fileName, const std::string& earlier,
-                                  const std::vector<std::string>& lines, rtl::TTextFileEncoding encoding);
+                                  const std::vector<std::string>& lines, rtl::TTextFileEncoding encoding,
+                                  bool eightBit = false);
 // Raises for a grid of more columns, rows or cells than a file may ask for.
 void CheckGridFileLimits(int64_t cols, int64_t rows);
 // Raises for a line (or text) longer than a file may hold; line is 1-based.

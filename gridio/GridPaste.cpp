@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -235,21 +236,32 @@ public:
         r = Follow(r, true);
         if (!empty && FAhead == 0) InsertLines(r, text, lineStart, rowLimit);
         if (!empty) --FAhead;
-        return Follow(r, true);
+        r = Follow(r, true);
+        FLineHasRow = true;
+        return empty ? r : NamedLineRow(r);
     }
+    // Whether the line begun last still has the row inserted for it (a
+    // handler may have hidden or removed it: the line is then dropped).
+    bool LineHasRow() const { return FLineHasRow; }
+    // Whether rows inserted for lines still to come wait below.
+    bool RowsAhead() const { return FAhead > 0; }
     // What names row r until a handler the paste calls has run (0: nothing
     // is called, nothing moves the rows).
     unsigned Name(int r) { return FAllAtOnce ? 0 : Base().UndoRowName(r); }
     // The row a value goes to once the handler it was given to ran: the row
     // named before, wherever a sort, a move or rows hidden above took it; -1
-    // once that row is hidden or gone.  r, the row the next values count
-    // from, follows it (or the others' changes when it has no row).
+    // once that row is hidden or gone (the rest of the line is dropped).
+    // r, the row the next values count from, follows it (or the others'
+    // changes when it has no row).
     int Written(int& r, unsigned name)
     {
         r = Follow(r, false);
         if (name == 0) return r;
         const int at = Base().UndoRowOf(name);
         if (at >= 0) r = at;
+        // The line's later values have no row either (its place now holds
+        // a row the grid held).
+        else FLineHasRow = false;
         return at;
     }
     // Row r after the changes others made since: those at or above it move
@@ -270,6 +282,18 @@ private:
     struct TChange {
         int First, Rows;
     };
+    // The row inserted for the line that begins, found by its name where a
+    // handler may have moved the rows (a sort by the pasted column or a
+    // grouping takes them apart: the row below the last line's is then
+    // another, one the grid held).
+    int NamedLineRow(int r)
+    {
+        if (FAheadNames.empty()) return r;
+        const int at = Base().UndoRowOf(FAheadNames.front());
+        FAheadNames.pop_front();
+        FLineHasRow = at >= 0;
+        return FLineHasRow ? at : r;
+    }
     // Every line's row at once, each before the old row its line finds
     // (an empty line keeps that row at its place): a run per line made a
     // paste with empty lines between its lines quadratic.  Others' changes
@@ -302,6 +326,9 @@ private:
         }
         FOwnRow = -1;
         FAhead = static_cast<int>(at.size());
+        FAheadNames.clear();
+        if (!FAllAtOnce)
+            for (int i = 0; i < FAhead; ++i) FAheadNames.push_back(Base().UndoRowName(r + i));
     }
     void Settle()
     {
@@ -326,6 +353,8 @@ private:
     const bool FAllAtOnce;  // whether no handler is told of each pasted cell
     bool FWhole = false;    // whether the rows of all lines went in at once
     int FAhead = 0;     // inserted rows for lines still to come
+    std::deque<unsigned> FAheadNames;  // their names, where a handler may move them
+    bool FLineHasRow = true;           // whether the current line still has its row
     int FOwnRow = -1;   // where the paste inserts, while it does
     // Others' changes; the ones since the last look are pending.
     std::vector<TChange> FChanges;
@@ -592,6 +621,7 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
         if (value.find('\n') != std::string::npos || QuotedField(value)) value = UnquoteField(value);
         blockCols = std::max(blockCols, c - aCol + 1);
         if (c >= FGrid.ColCount() && nav->AllowClipboardColGrow() && !FTiling) FGrid.SetColCount(c + 1);
+        if (rows && !rows->LineHasRow()) return;
         if (c < FGrid.ColCount() && r < rowLimit() && Editable(c, r)) {
             const unsigned name = rows ? rows->Name(r) : 0;
             if (!Fires(c, r, value) || (rows && rows->Written(r, name) < 0)) return;
@@ -639,7 +669,7 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
             const int written = r;
             r = LineRowFrom(r + 1, rowLimit());
             if (rows && grouped) r = InsertRowPastData(r, rowLimit());
-            else if (r == rowLimit() && nav->AllowClipboardRowGrow() && !FTiling)
+            else if (r == rowLimit() && nav->AllowClipboardRowGrow() && !FTiling && !(rows && rows->RowsAhead()))
                 r = GrownLineRow(written, rowLimit(), text, pos);
         }
     }

@@ -237,8 +237,14 @@ void SaveVisualProps(TExStringGrid& grid, const std::string& fileName)
         // What the reader would refuse is refused here first, the file untouched.
         if (e.Check) e.Check(lines.back().substr(e.Name.size() + 1));
     }
+    std::string text;
+    for (const std::string& l : lines) text += l + "\r\n";
+    const std::string bytes = rtl::EncodeTextFileBytes(text, rtl::TTextFileEncoding::tfeAnsi);
+    // A file larger than the reader takes is refused with its message.
+    if (static_cast<int64_t>(bytes.size()) > kMaxVisualPropsBytes)
+        throw rtl::EConvertError("Invalid visual properties file: " + fileName);
     try {
-        rtl::WriteTextFileLines(fileName, lines, rtl::TTextFileEncoding::tfeAnsi);
+        rtl::WriteFileAtomic(fileName, bytes);
     } catch (const rtl::Exception&) {
         throw rtl::Exception("Cannot Create " + fileName);
     }

@@ -65,8 +65,10 @@ std::string UnescapeXMLField(std::string text)
 // written: one holding "$amp;", which the reader turns into "&" (the
 // writer's own "$amp;" gives it back, and "$" has no escape), and, in a
 // file of 8-bit bytes, one holding U+FFFF, which such a file holds only as
-// a character reference that XML leaves unresolved.
-void CheckXMLCellText(std::string_view t, bool utf8, int aCol, int aRow)
+// a character reference that XML leaves unresolved.  With QuoteEmptyCells
+// on, a cell holding just "" is refused too: the reader takes it for an
+// empty cell's mark.
+void CheckXMLCellText(std::string_view t, bool utf8, bool quoteEmpty, int aCol, int aRow)
 {
     const auto refuse = [&](const std::string& why) {
         throw grid::ZEziDoroZezuz("Cell [" + std::to_string(aCol) + ", " + std::to_string(aRow) + "] holds " + why);
@@ -74,6 +76,8 @@ void CheckXMLCellText(std::string_view t, bool utf8, int aCol, int aRow)
     if (t.find("$amp;") != std::string_view::npos) refuse("\"$amp;\", which the XML file reads back as \"&\"");
     if (!utf8 && t.find("\xEF\xBF\xBF") != std::string_view::npos)
         refuse("character U+FFFF, which an XML file of 8-bit bytes cannot hold (UTF-8 can)");
+    if (quoteEmpty && t == "\"\"")
+        refuse("\"\"\", which the XML file reads back as an empty cell while QuoteEmptyCells is on");
 }
 
 // The name the declaration gives: a spelling of UTF-8 or ISO-8859-1 the
@@ -211,7 +215,7 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
             const std::string t = SaveText(rc, r);
             if (!GridAlive()) return;
             CheckGridCellText(t.size());
-            CheckXMLCellText(t, utf8, c, r);
+            CheckXMLCellText(t, utf8, FGrid.QuoteEmptyCells(), c, r);
             const std::string& name = names[static_cast<size_t>(c - c0)];
             text += '<';
             text += name;

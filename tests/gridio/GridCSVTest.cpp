@@ -8,6 +8,7 @@
 
 #include "GrowthFactor.h"
 #include "TestPaths.h"
+#include "gridbase/ExUtil.h"
 #include "gridio/GridFiles.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Files.h"
@@ -106,50 +107,67 @@ TEST_F(CSVFixture, WrittenForms)
 // An append to CSV or ASCII keeps the earlier bytes as they were and adds
 // its lines in the file's encoding (its mark, UTF-8, Windows-1252) and
 // with its line ends, whichever encoding the call names; text the file's
-// 8-bit encoding cannot hold is refused with the file kept.
+// 8-bit encoding cannot hold is refused with the file kept.  With OEM
+// conversion on, the CSV lines go in the file's encoding too (an unmarked
+// file is read as 8-bit bytes: one holding UTF-8 beyond ASCII is refused).
 TEST_F(CSVFixture, AppendsKeepTheEarlierBytes)
 {
     const std::string ae = "\xC3\xA4", ee = "\xC3\xA9";  // ä, é
     const struct {
         const char* Name;
         std::string Earlier, Cell;
-        bool Refused;
+        bool Refused, OemRefused;
     } cases[] = {
-        {"UTF-16 LE", rtl::EncodeTextFileBytes("x," + ae + "\r\n", rtl::TTextFileEncoding::tfeUTF16LE), ee, false},
-        {"UTF-16 BE", std::string("\xFE\xFF\0x\0,\0\xE4\0\r\0\n", 12), ee, false},
-        {"UTF-8 with its mark, LF ends", "\xEF\xBB\xBFx," + ae + "\n", ee, false},
-        {"UTF-8, no final break", "x," + ae, ee, false},
-        {"Windows-1252, LF ends", "x,\xE4\n", ee, false},
-        {"Windows-1252, a character it lacks", "x,\xE4\n", "\xE6\x97\xA5", true},
+        {"UTF-16 LE", rtl::EncodeTextFileBytes("x," + ae + "\r\n", rtl::TTextFileEncoding::tfeUTF16LE), ee, false, false},
+        {"UTF-16 LE, Chinese and Greek", rtl::EncodeTextFileBytes("\xE4\xB8\xAD,\xCE\xB1\r\n", rtl::TTextFileEncoding::tfeUTF16LE), ee, false, false},
+        {"UTF-16 BE", std::string("\xFE\xFF\0x\0,\0\xE4\0\r\0\n", 12), ee, false, false},
+        {"UTF-8 with its mark, LF ends", "\xEF\xBB\xBFx," + ae + "\n", ee, false, false},
+        {"UTF-8, no final break", "x," + ae, ee, false, true},
+        {"ASCII, no mark", "x,a\r\n", ee, false, false},
+        {"Windows-1252, LF ends", "x,\xE4\n", ee, false, false},
+        {"Windows-1252, a character it lacks", "x,\xE4\n", "\xE6\x97\xA5", true, true},
     };
-    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> appends = {
-        {"CSV", [this](const std::string& f) { TGridFiles(*G).AppendToCSV(f, false); }},
-        {"ASCII", [this](const std::string& f) { TGridFiles(*G).AppendToASCII(f, true); }},
+    const struct {
+        const char* Name;
+        bool Oem;
+        std::function<void(const std::string&)> Append;
+    } appends[] = {
+        {"CSV", false, [this](const std::string& f) { TGridFiles(*G).AppendToCSV(f, false); }},
+        {"CSV, OEM", true, [this](const std::string& f) { TGridFiles(*G).AppendToCSV(f, false); }},
+        {"CSV, OEM, UTF-16 asked", true, [this](const std::string& f) { TGridFiles(*G).AppendToCSV(f, true); }},
+        {"ASCII", false, [this](const std::string& f) { TGridFiles(*G).AppendToASCII(f, true); }},
+        {"ASCII, OEM", true, [this](const std::string& f) { TGridFiles(*G).AppendToASCII(f, false); }},
     };
     G->SetColCount(2);
     G->SetRowCount(2);
     for (const auto& c : cases)
-        for (const auto& [kind, append] : appends) {
-            SCOPED_TRACE(std::string(c.Name) + ", " + kind);
+        for (const auto& a : appends) {
+            SCOPED_TRACE(std::string(c.Name) + ", " + a.Name);
+            // Only the CSV writer converts to OEM.
+            const bool oem = a.Oem && std::string(a.Name).rfind("CSV", 0) == 0;
+            G->SetOemConvert(a.Oem);
             G->SetCells(1, 1, c.Cell);
             const std::string f = File("append.txt");
             rtl::WriteFileAtomic(f, c.Earlier);
-            if (c.Refused) {
-                EXPECT_ANY_THROW(append(f));
+            if (oem ? c.OemRefused : c.Refused) {
+                EXPECT_ANY_THROW(a.Append(f));
                 EXPECT_EQ(rtl::TFileStream(f, rtl::fmOpenRead).ReadAll(), c.Earlier);
                 continue;
             }
-            append(f);
+            a.Append(f);
             const std::string bytes = rtl::TFileStream(f, rtl::fmOpenRead).ReadAll();
             EXPECT_EQ(bytes.substr(0, c.Earlier.size()), c.Earlier);
             const std::string text = rtl::DecodeTextFileBytes(bytes);
             const std::string earlier = rtl::DecodeTextFileBytes(c.Earlier);
             const std::vector<std::string> lines = rtl::SplitTextLines(text);
             ASSERT_EQ(lines.size(), 2u) << text;
-            EXPECT_EQ(lines[0], "x," + ae);
-            EXPECT_EQ(rtl::Trim(lines[1]), c.Cell);
+            EXPECT_EQ(lines[0], rtl::SplitTextLines(earlier)[0]);
+            std::string added = rtl::Trim(lines[1]);
+            if (oem) gridbase::ConvertFromOem(added);
+            EXPECT_EQ(added, c.Cell);
             EXPECT_EQ(text.find('\r') != std::string::npos, earlier.find('\r') != std::string::npos || earlier.back() != '\n');
         }
+    G->SetOemConvert(false);
 }
 
 // Characters the reader gives another meaning are refused naming the

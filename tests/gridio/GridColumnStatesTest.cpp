@@ -259,6 +259,13 @@ TEST_F(ColumnFixture, RandomLayoutsReadBack)
             if (g->IsHiddenColumn(c)) s += " hidden " + std::to_string(c) + " w" + std::to_string(g->GetAllColWidths(c));
         return s;
     };
+    // The shown columns in order, then the hidden ones by name.
+    const auto heads = [](grid::TExStringGrid* g) {
+        std::string s = Heads(g) + " hidden";
+        for (int c = 0; c < g->AllColCount(); ++c)
+            if (g->IsHiddenColumn(c)) s += " " + g->GetRawCellText(c, 0);
+        return s;
+    };
     const auto make = [this](int n) {
         grid::TExStringGrid* g = Make();
         g->SetColCount(n);
@@ -295,21 +302,22 @@ TEST_F(ColumnFixture, RandomLayoutsReadBack)
         const std::string before = shown(g);
         ASSERT_NO_THROW(StringToColumnStates(*g, text)) << text;
         EXPECT_EQ(shown(g), before) << "into the same grid: " << text;
-        // Every save is written through to disk: a third of the layouts.
-        if (seed % 3) {
-            delete g;
-            continue;
-        }
+        // Positions saved and loaded back into the grid that saved them
+        // change nothing, nor which columns are hidden; a fresh grid hiding
+        // the same columns takes the same layout.
         g->ColumnSize()->SetLocation(grid::TColumnSizeLocation::clRegistry);
         g->ColumnSize()->SetKey("Software\\Tolmira\\Random");
         g->ColumnSize()->SetSection("S");
         SaveColPositions(*g);
+        ASSERT_NO_THROW(LoadColPositions(*g));
+        EXPECT_EQ(shown(g), before) << "positions into the same grid";
         grid::TExStringGrid* k = make(n);
+        for (int c = g->AllColCount() - 1; c >= 0; --c)
+            if (g->IsHiddenColumn(c)) k->HideColumn(g->GetRawCellText(c, 0)[0] - 'A');
         k->ColumnSize()->SetKey("Software\\Tolmira\\Random");
         k->ColumnSize()->SetSection("S");
         ASSERT_NO_THROW(LoadColPositions(*k));
-        g->UnHideColumnsAll();
-        EXPECT_EQ(Heads(k), Heads(g));
+        EXPECT_EQ(heads(k), heads(g)) << "positions into a fresh grid";
         delete g;
         delete k;
     }

@@ -17,6 +17,7 @@
 #include "gridio/GridBinary.h"
 #include "gridio/GridClipboard.h"
 #include "gridio/GridOffice.h"
+#include "gridio/GridVisualProps.h"
 #include "gridio/OfficeServers.h"
 #include "gridio/XmlPullReader.h"
 #include "gridio/ZipArchive.h"
@@ -448,6 +449,17 @@ TEST_F(RoundTripFixture, WritersRefuseAFileTheirReaderRefusesForItsSize)
              gridio::TGridFiles(g).SaveToFixed(file, widths);
          },
          [&](auto& g) { gridio::TGridFiles(g).LoadFromFixed(file, {1, 1000001}, true, -1); }},
+        // A font name over the reader's 1 MB.
+        {"visual properties", ' ', 0,
+         [&](auto& g) {
+             g.Font()->SetName(std::string(static_cast<size_t>(gridio::kMaxVisualPropsBytes), 'f'));
+             gridio::SaveVisualProps(g, file);
+         },
+         [&](auto& g) { gridio::LoadVisualProps(g, file); },
+         [&] {
+             { std::ofstream(file, std::ios::binary).put('x'); }
+             std::filesystem::resize_file(file, static_cast<uintmax_t>(gridio::kMaxVisualPropsBytes + 1));
+         }},
         // The document's body part is what its reader counts (256 MB).
         {"Word document", 'x', 270, [&](auto& g) { gridio::TGridOffice(g).SaveToDOC(file, true); },
          [&](auto& g) { gridio::TGridOffice(g).AppendToDoc(file, ""); },

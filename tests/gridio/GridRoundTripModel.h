@@ -311,8 +311,9 @@ inline std::string BreaksAsLF(std::string t)
 //   own line break (the file has one mark for a break);
 // - fixed width: the format has no line breaks (a blank stands for each
 //   of CR LF, CR and LF); its fields are trimmed on reading, never cut;
-// - XML: the text, except a text of two double quotes, which is how the
-//   export writes an empty cell;
+// - XML: the text (with QuoteEmptyCells, a cell of just two double quotes,
+//   the export's mark of an empty cell, is refused by the writer: see
+//   RefusedByTheWriter);
 // - workbook and text clipboard: line breaks of every kind as LF (the
 //   workbook reader takes the sheet's used range: leading empty rows and
 //   columns are not carried, see the driver).
@@ -322,6 +323,14 @@ inline std::string BreaksAsLF(std::string t)
 // WritesHiddenColumns says; a merge's text goes into every cell it covers
 // (only the cell stream keeps the merge itself); check boxes and pictures
 // only in the cell stream and cell clipboard.
+// Whether a writer refuses a cell's text t, naming the cell, as one its
+// reader would give back changed: with QuoteEmptyCells, XML's "" is the
+// mark of an empty cell.
+inline bool RefusedByTheWriter(TFormat f, const std::string& t, bool quoteEmpty)
+{
+    return f == TFormat::XML && quoteEmpty && t == "\"\"";
+}
+
 inline std::string Expected(TFormat f, const std::string& t, bool /*multiLineCells*/)
 {
     switch (f) {
@@ -334,7 +343,6 @@ inline std::string Expected(TFormat f, const std::string& t, bool /*multiLineCel
         std::replace_if(b.begin(), b.end(), [](char ch) { return ch == '\r' || ch == '\n'; }, ' ');
         return rtl::Trim(b);
     }
-    case TFormat::XML: return t == "\"\"" ? std::string() : t;
     case TFormat::CSV: return rtl::StringReplace(BreaksAsLF(t), "\n", "\r\n");
     case TFormat::Workbook: return AsWorkbookNumber(BreaksAsLF(t));
     case TFormat::TextClip: return BreaksAsLF(t);

@@ -114,14 +114,21 @@ public:
     }
     std::string Expect(TFormat f, int realCol, int realRow) const
     {
-        // Two double quotes are an empty cell only to a reader with QuoteEmptyCells.
-        if (f == TFormat::XML && !S.QuoteEmpty) return Text(f, realCol, realRow);
         // The clipboard's text of a cell of markup is its plain text, but
         // for HTML copied with its tags.
         const bool markup = realCol == S.Markup.X && realRow == S.Markup.Y;
         if (f == TFormat::TextClip && markup && (S.MarkupRich || !S.CopyHTMLTags))
             return roundtrip::Expected(f, S.MarkupPlain, S.Multi);
         return roundtrip::Expected(f, Text(f, realCol, realRow), S.Multi);
+    }
+
+    // Whether a written cell holds a text the writer refuses, naming it.
+    bool HoldsARefusedCell(TFormat f) const
+    {
+        for (int r : WrittenRows(f))
+            for (int c : WrittenCols(f))
+                if (roundtrip::RefusedByTheWriter(f, Text(f, c, r), S.QuoteEmpty)) return true;
+        return false;
     }
 
     // Writes the source; false when the writer refused (then with the
@@ -191,18 +198,22 @@ public:
         const std::string file = F.File("state");
         std::filesystem::remove(file);
         std::string refused;
+        const bool refusedCell = HoldsARefusedCell(f);
         if (!Write(f, file, refused)) {
-            // Only a text beyond a limit is refused, or a table without a
-            // row to write by a format whose reader could not give it back;
-            // nothing is written.
+            // Only a text beyond a limit is refused, a cell its reader would
+            // change (naming it), or a table without a row to write by a
+            // format whose reader could not give it back; nothing is written.
             if (WrittenRows(f).empty() && (f == TFormat::CSV || f == TFormat::Fixed || f == TFormat::XML))
                 EXPECT_TRUE(refused == "File is empty" || refused.rfind("Nothing to save", 0) == 0) << refused;
+            else if (refusedCell)
+                EXPECT_EQ(refused.rfind("Cell [", 0), 0u) << refused;
             else
                 EXPECT_NE(refused.find("more than"), std::string::npos) << refused;
             EXPECT_FALSE(std::filesystem::exists(file));
             ++Refusals;
             return;
         }
+        EXPECT_FALSE(refusedCell) << "written with a cell its reader gives back changed";
         // A fresh grid: the written columns and shown rows, in order.
         TExStringGrid* fresh = F.NewGrid(S);
         Read(f, *fresh, file);

@@ -597,45 +597,95 @@ TEST_F(StoppedFixture, AStoppedRunWhoseHandlerReshapedTheGridLeavesTheGridAsItWa
             }
 }
 
-// An inserting paste whose handler sorts, filters or inserts rows on its
-// first call and lets it run on: every value lands in a row the paste
-// inserted, wherever the handler's change took that row, and no row the
-// grid held is written (column 0 names them, column 5 runs descending).
+// An inserting paste of three lines whose handler sorts (by the pasted
+// column, by another, either way), groups, filters or inserts rows at its
+// 1st, 2nd or 3rd call and lets it run on: every line lands in a row the
+// paste inserted, wherever the handler's change took that row, and no row
+// the grid held is written (column 0 names them, column 4 alternates,
+// column 5 runs descending).  The same handler raising at a later call
+// gives the grid back as it was.
 TEST_F(StoppedFixture, AnInsertingPasteFollowsItsRowsThroughItsHandlersChanges)
 {
-    const std::vector<std::pair<const char*, Holding>> reshapes = {
-        {"sorts a column ascending", [](TExStringGrid& g) { g.Sort(5, grid::TSortDirection::sdAscending); }},
-        {"sorts a column descending", [](TExStringGrid& g) { g.Sort(5, grid::TSortDirection::sdDescending); }},
+    const auto sortBy = [](int col, grid::TSortDirection d) { return [col, d](TExStringGrid& g) { g.Sort(col, d); }; };
+    // Whether the change may hide the rows of lines still to come: their
+    // values are then dropped.
+    const struct {
+        const char* Name;
+        Holding Reshape;
+        bool Hides = false;
+    } reshapes[] = {
+        {"sorts by the pasted column ascending", sortBy(1, grid::TSortDirection::sdAscending)},
+        {"sorts by the pasted column descending", sortBy(1, grid::TSortDirection::sdDescending)},
+        {"sorts by the second pasted column descending", sortBy(2, grid::TSortDirection::sdDescending)},
+        {"sorts another column ascending", sortBy(5, grid::TSortDirection::sdAscending)},
+        {"sorts another column descending", sortBy(5, grid::TSortDirection::sdDescending)},
+        {"groups a column", [](TExStringGrid& g) { g.Group(4); }},
         {"inserts a row above", [](TExStringGrid& g) { g.InsertRows(2, 1); }},
         {"hides rows above", [](TExStringGrid& g) { g.HideRows(1, 3); }},
+        {"swaps a row of the block with one above", [](TExStringGrid& g) { g.SwapRows(6, 1); }},
+        {"hides the pasted rows and one above", [](TExStringGrid& g) { g.HideRows(4, 7); }, true},
         {"filters every other row", [](TExStringGrid& g) {
              grid::TFilterData* f = g.Filter()->Add();
              f->SetColumn(4);
              f->SetCondition("!b");
              g.SetFilterActive(true);
-         }},
+         }, true},
     };
-    for (const auto& [name, reshape] : reshapes) {
-        SCOPED_TRACE(name);
+    const auto newGrid = [this] {
         std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
         for (int r = 1; r < g->RowCount(); ++r) {
             g->SetCells(4, r, r % 2 ? "b" : "a");
             g->SetCells(5, r, "z" + std::to_string(99 - r));
         }
-        int calls = 0;
-        TExStringGrid* grid = g.get();
-        g->OnClipboardBeforePasteCell = [&calls, grid, reshape = reshape](rtl::TObject*, int, int, std::string&, bool&) {
-            if (++calls == 1) reshape(*grid);
-        };
-        ClipboardPaste("A\tB\r\nC\tD", grid::TClipboardPasteAction::paInsert, false, {1, 5, 1, 5})(*g);
-        std::string pasted;
-        for (int r = 1; r < g->RowCount(); ++r) {
-            const std::string row = g->Cells(0, r);
-            if (row.empty()) pasted += g->Cells(1, r) + g->Cells(2, r);
-            else EXPECT_EQ(g->Cells(1, r), "t1." + row.substr(3)) << "row " << r;
-        }
-        EXPECT_EQ(pasted, "ABCD");
-    }
+        return g;
+    };
+    const auto paste = ClipboardPaste("A\tB\r\nC\tD\r\nE\tF", grid::TClipboardPasteAction::paInsert, false, {1, 5, 1, 5});
+    for (const auto& [name, reshape, hides] : reshapes)
+        for (int at : {1, 3, 5})
+            for (const bool stopped : {false, true}) {
+                SCOPED_TRACE(std::string("the handler ") + name + " at call " + std::to_string(at) +
+                             (stopped ? ", then stops the paste" : ""));
+                std::unique_ptr<TExStringGrid> g = newGrid();
+                const std::string before = State(*g);
+                int calls = 0;
+                TExStringGrid* grid = g.get();
+                g->OnClipboardBeforePasteCell = [&, grid, reshape = reshape](rtl::TObject*, int, int, std::string&, bool&) {
+                    if (++calls == at) reshape(*grid);
+                    else if (stopped && calls == at + 1) throw std::runtime_error("stop");
+                };
+                bool raised = false;
+                try {
+                    paste(*g);
+                } catch (const std::runtime_error&) {
+                    raised = true;
+                }
+                // A stopped paste gives the grid back; one whose later lines
+                // lost their rows to the change has no later call to stop at.
+                if (raised) {
+                    EXPECT_TRUE(stopped);
+                    EXPECT_EQ(State(*g), before);
+                    continue;
+                }
+                EXPECT_TRUE(!stopped || hides) << "not stopped";
+                if (g->FilterActive()) g->SetFilterActive(false);
+                if (g->GroupColumn() >= 0) g->UnGroup();
+                g->UnHideRowsAll();
+                std::multiset<std::string> pasted;
+                for (int r = 1; r < g->RowCount(); ++r) {
+                    const std::string row = g->Cells(0, r);
+                    const std::string cells = g->Cells(1, r) + g->Cells(2, r);
+                    // (A row the handler inserted stays empty.)
+                    if (row.empty()) {
+                        if (!cells.empty()) pasted.insert(cells);
+                    } else {
+                        EXPECT_EQ(cells, "t1." + row.substr(3) + "t2." + row.substr(3)) << "row " << r;
+                    }
+                }
+                // A line whose row the handler hid is dropped, with its row.
+                std::multiset<std::string> lines{"AB", "CD", "EF"};
+                if (!hides) EXPECT_EQ(pasted, lines);
+                else for (const std::string& p : pasted) EXPECT_EQ(lines.count(p), 1u) << p;
+            }
 }
 
 // A run stopped by its handler right after it changed a mode of the grid

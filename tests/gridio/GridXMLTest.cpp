@@ -366,15 +366,17 @@ TEST_F(XMLFixture, DomServerKeepsWhatTheXmlLibraryKeeps)
 
 // A cell the reader would give back changed is refused before anything is
 // written, naming the cell, and the earlier file stays: "$amp;" (which the
-// reader took for the writer's "&") in every encoding, and U+FFFF in an
-// 8-bit file (written as a reference the reader left as text).  Texts next
-// to these read back, U+FFFF in UTF-8 too.
+// reader took for the writer's "&") in every encoding, U+FFFF in an
+// 8-bit file (written as a reference the reader left as text), and with
+// QuoteEmptyCells on a cell holding just "" (an empty cell's mark).  Texts
+// next to these read back, U+FFFF in UTF-8 too.
 TEST_F(XMLFixture, CellsTheReaderWouldChangeAreRefused)
 {
     const struct {
         std::string text;
         const char* encoding;
         bool refused;
+        bool quoteEmpty = false;
     } cases[] = {
         {"US$amp;co", "UTF-8", true},
         {"$amp;lt;", "ISO-8859-1", true},
@@ -386,12 +388,18 @@ TEST_F(XMLFixture, CellsTheReaderWouldChangeAreRefused)
         {"a\xEF\xBF\xBF", "windows-1252", true},
         {"a\xEF\xBF\xBF", "UTF-8", false},
         {"\xEF\xBF\xBE \xF0\x9F\xBF\xBF", "ISO-8859-1", false},
+        {"\"\"", "UTF-8", true, true},
+        {"\"\"", "ISO-8859-1", true, true},
+        {"\"\"", "UTF-8", false},
+        {"\"\"\"", "UTF-8", false, true},
+        {" \"\"", "UTF-8", false, true},
     };
     const std::string file = File("c.xml");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text + " in " + c.encoding);
         rtl::WriteTextFileLines(file, {"earlier"}, rtl::TTextFileEncoding::tfeAnsi);
         G->SetXMLEncoding(c.encoding);
+        G->SetQuoteEmptyCells(c.quoteEmpty);
         G->SetCells(1, 1, "first");
         G->SetCells(2, 2, c.text);
         std::string message;
@@ -410,6 +418,7 @@ TEST_F(XMLFixture, CellsTheReaderWouldChangeAreRefused)
         auto* h = new TExStringGrid(&form);
         h->SetParent(&form);
         h->SetSaveFixedCells(false);
+        h->SetQuoteEmptyCells(c.quoteEmpty);
         TGridFiles(*h).LoadFromXML(file, false);
         EXPECT_EQ(h->Cells(2, 2), c.text);
     }
