@@ -102,11 +102,11 @@ public:
     void Show() const;
     // Parses a range text: elements split at "," or ";", a range's bounds
     // at its first "-", blanks around each number ignored.  False when an
-    // element does not read (an empty one included), when a range is
-    // reversed ("7-5": nothing of it is added) or goes beyond the limits;
-    // the other elements are added.  The parts of a range that earlier
-    // ranges of the text covered are not walked again, so the work is
-    // linear in the text and the list.
+    // element does not read (an empty one included) or a range goes beyond
+    // the limits; the other elements are added.  A reversed range ("7-5")
+    // is an empty range: it adds nothing and is no error.  The parts of a
+    // range that earlier ranges of the text covered are not walked again,
+    // so the work is linear in the text and the list.
     bool StrToList(std::string s);
     // The values the last StrToList visited (each read value, each value
     // of a range not covered before in the text).
