@@ -343,12 +343,22 @@ TEST(ExEdit, LinkClickOpensAnAddressAndTellsAFailure)
         {"WWW.Example.com/a", "http://WWW.Example.com/a"},
         {"user@example.com", "mailto:user@example.com"},
         {"https://example.com", "https://example.com"},
+        // The link is found where SelectAll finds it: "mailto:" anywhere
+        // (before "://"), a scheme after other words.
+        {"Mail: mailto:x@y.org", "mailto:x@y.org"},
+        {"see http://x.org/a", "http://x.org/a"},
+        {"mailto:x@y?body=http://z", "mailto:x@y?body=http://z"},
         {"MAILTO:x@y", "MAILTO:x@y"},
     };
     for (const auto& c : cases) {
         e->SetText(c.Value);
         sim::Click(e, 5, 5);
         EXPECT_EQ(opened, c.Opened) << c.Value;
+        // The selection is the address the click opens, without its scheme.
+        e->SelectAll();
+        const std::string sel = e->SelText();
+        EXPECT_TRUE(!sel.empty() && opened.size() >= sel.size() && opened.compare(opened.size() - sel.size(), sel.size(), sel) == 0)
+            << c.Value << " selects [" << sel << "]";
     }
     EXPECT_TRUE(dialogs->Calls.empty());
     opens = false;
