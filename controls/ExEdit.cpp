@@ -335,6 +335,15 @@ void TLookupSettings::Assign(const rtl::TPersistent* source)
     FValueList->Assign(o->FValueList.get());
 }
 
+bool TLookupSettings::AddIfTaken(rtl::TStringList& list, const std::string& s)
+{
+    int at = 0;
+    if (list.Sorted() && list.Duplicates() == rtl::TDuplicates::dupError && list.Find(s, at)) return false;
+    const int before = list.Count();
+    list.Add(s);
+    return list.Count() > before;
+}
+
 // ------------------------------------------------------------ the edit
 
 TExEdit::TExEdit(rtl::TComponent* owner)
@@ -1045,10 +1054,7 @@ void TExEdit::WMKillFocus(TMessage& m)
     if (FFocusBorder) Invalidate();
     if (FAlignChanging) return;
     if (!FEmptyText.empty() && Text().empty()) Invalidate();
-    if (FLookup->Enabled && FLookup->History) {
-        const std::string v = rtl::Trim(Text());
-        if (!v.empty() && FLookup->DisplayList()->IndexOf(v) < 0) FLookup->DisplayList()->Add(v);
-    }
+    AddLeftValueToHistory();
     if (FFocusBorderColor != clNone || FErrorMarkerLen > 0) Invalidate();
 }
 
