@@ -5,6 +5,7 @@
 #include "controls/ExEdit.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <climits>
 #include <cstdio>
@@ -29,13 +30,35 @@ namespace {
 
 const rtl::TFormatSettings& Loc() { return rtl::FormatSettings(); }
 
+// Where the link of a value lies, in bytes: the scheme's start and the
+// address behind it.  "mailto:" anywhere (in any letter case) wins over
+// "://", whose scheme is the run of scheme characters before it.  A value
+// without either has no scheme (Scheme == npos).  SelectAll selects from
+// Address on and a click opens from Scheme on, so both see one link.
+struct LinkPlace {
+    std::size_t Scheme = std::string::npos;
+    std::size_t Address = 0;
+};
+
+LinkPlace FindLink(const std::string& value)
+{
+    const std::string upper = rtl::UpperCase(value);
+    if (const std::size_t m = upper.find("MAILTO:"); m != std::string::npos) return {m, m + 7};
+    const std::size_t s = value.find("://");
+    if (s == std::string::npos) return {};
+    const auto schemeChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' || c == '.'; };
+    std::size_t from = s;
+    while (from > 0 && schemeChar(value[from - 1])) --from;
+    return {from, s + 3};
+}
+
 // The address a link value opens.  The desktop's opener takes only an
-// address with a scheme: a value starting with "www." opens as a web
-// address, an e-mail address ("x@y") as a mail to it, and a value that has
-// a scheme ("://", "mailto:") as it stands.
+// address with a scheme: a value with one opens from its scheme on, one
+// starting with "www." as a web address, an e-mail address ("x@y") as a
+// mail to it.
 std::string LinkTarget(const std::string& value)
 {
-    if (value.find("://") != std::string::npos || rtl::StartsText("mailto:", value)) return value;
+    if (const LinkPlace l = FindLink(value); l.Scheme != std::string::npos) return value.substr(l.Scheme);
     if (rtl::StartsText("www.", value)) return "http://" + value;
     const std::size_t at = value.find('@');
     if (at != std::string::npos && at > 0) return "mailto:" + value;
@@ -312,6 +335,15 @@ void TLookupSettings::Assign(const rtl::TPersistent* source)
     FValueList->Assign(o->FValueList.get());
 }
 
+bool TLookupSettings::AddIfTaken(rtl::TStringList& list, const std::string& s)
+{
+    int at = 0;
+    if (list.Sorted() && list.Duplicates() == rtl::TDuplicates::dupError && list.Find(s, at)) return false;
+    const int before = list.Count();
+    list.Add(s);
+    return list.Count() > before;
+}
+
 // ------------------------------------------------------------ the edit
 
 TExEdit::TExEdit(rtl::TComponent* owner)
@@ -583,20 +615,17 @@ int CharsIn(const std::string& text, int bytes)
 
 } // namespace
 
-// The value from its start, or with the link look from behind its "://"
-// or "mailto:", to its end; never the affixes.
+// The value from its start, or with the link look from behind its
+// "mailto:" or "://", to its end; never the affixes.
 void TExEdit::SelectAll()
 {
     const std::string v = Text();
     const int p = PrefixLen();
     const int end = p + static_cast<int>(rtl::UTF8ToUTF16(v).size());
     int start = p;
-    if (FShowURL) {
-        // The position found in the text's bytes, counted in the edit's
-        // characters.
-        if (int i = rtl::Pos("://", v); i > 0) start = p + CharsIn(v, i - 1) + 3;
-        else if (int j = rtl::Pos("mailto:", v); j > 0) start = p + CharsIn(v, j - 1) + 7;
-    }
+    // The position found in the text's bytes, counted in the edit's
+    // characters.
+    if (FShowURL) start = p + CharsIn(v, static_cast<int>(FindLink(v).Address));
     Perform(EM_SETSEL, static_cast<WPARAM>(start), end);
 }
 
@@ -1025,10 +1054,7 @@ void TExEdit::WMKillFocus(TMessage& m)
     if (FFocusBorder) Invalidate();
     if (FAlignChanging) return;
     if (!FEmptyText.empty() && Text().empty()) Invalidate();
-    if (FLookup->Enabled && FLookup->History) {
-        const std::string v = rtl::Trim(Text());
-        if (!v.empty() && FLookup->DisplayList()->IndexOf(v) < 0) FLookup->DisplayList()->Add(v);
-    }
+    AddLeftValueToHistory();
     if (FFocusBorderColor != clNone || FErrorMarkerLen > 0) Invalidate();
 }
 

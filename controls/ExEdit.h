@@ -14,7 +14,8 @@
 // formatting follow.  A display text longer than the window holds
 // (TextLimit(): MaxLength, or 32,767 characters), or one holding bytes that
 // are no UTF-8 (the window could not give them back), is refused with
-// ERangeError and the edit left as it was; the window never cuts it.
+// ERangeError and the edit left as it was; the window never cuts it (a
+// stored text loaded by LoadPersist is left out instead).
 //
 //     auto* e = new controls::TExEdit(dialog);
 //     e->SetParent(dialog);
@@ -102,11 +103,11 @@ public:
     void Show() const;
     // Parses a range text: elements split at "," or ";", a range's bounds
     // at its first "-", blanks around each number ignored.  False when an
-    // element does not read (an empty one included), when a range is
-    // reversed ("7-5": nothing of it is added) or goes beyond the limits;
-    // the other elements are added.  The parts of a range that earlier
-    // ranges of the text covered are not walked again, so the work is
-    // linear in the text and the list.
+    // element does not read (an empty one included) or a range goes beyond
+    // the limits; the other elements are added.  A reversed range ("7-5")
+    // is an empty range: it adds nothing and is no error.  The parts of a
+    // range that earlier ranges of the text covered are not walked again,
+    // so the work is linear in the text and the list.
     bool StrToList(std::string s);
     // The values the last StrToList visited (each read value, each value
     // of a range not covered before in the text).
@@ -149,6 +150,11 @@ public:
     // Values below 1 are ignored.
     void SetNumChars(int v) { if (v >= 1) FNumChars = v; }
     void Assign(const rtl::TPersistent* source) override;
+    // Appends s unless the list would not take it (a sorted list drops an
+    // entry it holds, or raises with dupError): true when s was added.
+    // Stored entries and left values go in through here, so loading and
+    // leaving the edit never raise on a list the caller sorted.
+    static bool AddIfTaken(rtl::TStringList& list, const std::string& s);
 
 private:
     int FNumChars = 2;
@@ -333,6 +339,11 @@ public:
     // The lookup popup's list (nullptr before the first lookup).
     gui::TListBox* LookupListBox() const;
     bool LookupVisible() const;
+    // An edit without a Name keeps nothing (its entry would have no name).
+    // A stored text the window cannot hold (longer than MaxLength now
+    // allows) is not applied: the edit keeps its own text, as a cut text
+    // would show a value never stored.  Loading raises only when the
+    // store itself cannot be read.
     virtual void LoadPersist();
     virtual void SavePersist();
 
@@ -425,6 +436,11 @@ protected:
     void TakeLookupEntry();
     void HideLookup();
     void MoveLookupIndex(int delta, bool absolute = false);
+    // With lookup history, the value left in the edit joins the display list.
+    void AddLeftValueToHistory();
+
+    // Persistence (ExEditPersist.cpp).
+    void ShowStoredText(const std::string& stored);
 
     // Focus and misc (ExEdit.cpp).
     void WMSetFocus(gui::TMessage& m);

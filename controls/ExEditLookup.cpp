@@ -48,6 +48,19 @@ void TExEdit::HideLookup()
     if (FLookupList && FLookupList->Visible()) FLookupList->Hide();
 }
 
+// Present means the same text, letter case included: "ABC" joins a list
+// holding "abc".
+void TExEdit::AddLeftValueToHistory()
+{
+    if (!FLookup->Enabled || !FLookup->History) return;
+    const std::string v = rtl::Trim(Text());
+    if (v.empty()) return;
+    rtl::TStringList& list = *FLookup->DisplayList();
+    for (int i = 0; i < list.Count(); ++i)
+        if (list.Strings(i) == v) return;
+    TLookupSettings::AddIfTaken(list, v);
+}
+
 void TExEdit::UpdateLookupList()
 {
     if (!FLookup->Enabled) return;

@@ -142,21 +142,23 @@ struct SectionEntries {
 // own index, an empty one too: the value list is padded, where a stored
 // pair has no value, with the display itself (what taking an entry without
 // a value gives), so that no value moves to another display.  An index
-// without its display entry (a damaged file) is no entry.
+// without its display entry (a damaged file) is no entry.  An entry a
+// sorted list does not take is left out, with its value.
 void LoadLookupPairs(const SectionEntries& entries, TLookupSettings& lookup)
 {
-    rtl::TStringList* d = lookup.DisplayList();
-    rtl::TStringList* v = lookup.ValueList();
+    rtl::TStringList& d = *lookup.DisplayList();
+    rtl::TStringList& v = *lookup.ValueList();
     // Entries past the last one present would all read empty: a damaged
     // count (say 2147483647) stops there instead of looping on.
     const int count = std::min(rtl::StrToIntDef(entries.Read("LOOKUPCOUNT", "0"), 0), entries.LastLookupIndex);
     for (int i = 1; i <= count; ++i) {
         const std::string n = rtl::IntToStr(i);
         if (!entries.Has("LOOKUPDISPL" + n)) continue;
-        d->Add(entries.Read("LOOKUPDISPL" + n, ""));
+        if (!TLookupSettings::AddIfTaken(d, entries.Read("LOOKUPDISPL" + n, ""))) continue;
         if (!entries.Has("LOOKUPVAL" + n)) continue;
-        while (v->Count() < d->Count() - 1) v->Add(d->Strings(v->Count()));
-        v->Add(entries.Read("LOOKUPVAL" + n, ""));
+        bool padded = true;
+        while (padded && v.Count() < d.Count() - 1) padded = TLookupSettings::AddIfTaken(v, d.Strings(v.Count()));
+        if (padded) TLookupSettings::AddIfTaken(v, entries.Read("LOOKUPVAL" + n, ""));
     }
 }
 
@@ -164,7 +166,7 @@ void LoadLookupPairs(const SectionEntries& entries, TLookupSettings& lookup)
 
 void TExEdit::SavePersist()
 {
-    if (!FPersistence->Enable) return;
+    if (!FPersistence->Enable || Name().empty()) return;
     std::string section;
     auto store = OpenStore(*FPersistence, Name(), section);
     std::vector<std::pair<std::string, std::string>> entries;
@@ -184,15 +186,23 @@ void TExEdit::SavePersist()
 
 void TExEdit::LoadPersist()
 {
-    if (!FPersistence->Enable) return;
+    if (!FPersistence->Enable || Name().empty()) return;
     std::string section;
     auto store = OpenStore(*FPersistence, Name(), section);
     const SectionEntries entries(*store, section);
     if (FLookup->Enabled && FLookup->History) LoadLookupPairs(entries, *FLookup);
     const std::string text = entries.Read(Name(), "@");
-    // A damaged store's bytes that are no UTF-8 load as U+FFFD, as the
-    // window shows them (the edit refuses them from a caller).
-    if (text != "@") SetDisplayText(rtl::UTF16ToUTF8(rtl::UTF8ToUTF16(text)));
+    if (text != "@") ShowStoredText(text);
+}
+
+// A damaged store's bytes that are no UTF-8 load as U+FFFD, as the window
+// shows them (the edit refuses them from a caller).  A text longer than
+// the window now holds (another edit of this name, an older MaxLength)
+// leaves the edit's own text.
+void TExEdit::ShowStoredText(const std::string& stored)
+{
+    const std::string text = rtl::UTF16ToUTF8(rtl::UTF8ToUTF16(stored));
+    if (DisplayFits(text)) SetDisplayText(text);
 }
 
 } // namespace controls

@@ -14,6 +14,7 @@
 #include "platform/gui/InputSim.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "platform/sys/SystemInfo.h"
 #include "HangGuard.h"
@@ -547,6 +548,27 @@ TEST(ExEditLookup, EventsCaseRowsAndHistory)
     t.next->SetFocus();
     Application->ProcessMessages();
     EXPECT_EQ(l->DisplayList()->Count(), 5);
+    // Present means the same text, letter case included.
+    const auto leave = [&](const char* v) {
+        t.e->SetFocus();
+        t.Set(v);
+        t.next->SetFocus();
+        Application->ProcessMessages();
+    };
+    leave("GAMMA");
+    ASSERT_EQ(l->DisplayList()->Count(), 6);
+    EXPECT_EQ(l->DisplayList()->Strings(5), "GAMMA");
+    // A sorted list that refuses duplicates without case keeps its entry,
+    // and leaving the edit raises nothing.
+    std::vector<std::string> reported;
+    auto saved = Application->OnException;
+    Application->OnException = [&](rtl::TObject*, const std::exception& x) { reported.push_back(x.what()); };
+    const auto restore = rtl::OnScopeExit([&] { Application->OnException = saved; });
+    l->DisplayList()->SetSorted(true);
+    l->DisplayList()->SetDuplicates(rtl::TDuplicates::dupError);
+    EXPECT_NO_THROW(leave("BETS"));
+    EXPECT_EQ(l->DisplayList()->Count(), 6);
+    EXPECT_TRUE(reported.empty()) << reported.front();
 }
 
 // More matches than rows: the popup widens by the width of a horizontal

@@ -343,12 +343,22 @@ TEST(ExEdit, LinkClickOpensAnAddressAndTellsAFailure)
         {"WWW.Example.com/a", "http://WWW.Example.com/a"},
         {"user@example.com", "mailto:user@example.com"},
         {"https://example.com", "https://example.com"},
+        // The link is found where SelectAll finds it: "mailto:" anywhere
+        // (before "://"), a scheme after other words.
+        {"Mail: mailto:x@y.org", "mailto:x@y.org"},
+        {"see http://x.org/a", "http://x.org/a"},
+        {"mailto:x@y?body=http://z", "mailto:x@y?body=http://z"},
         {"MAILTO:x@y", "MAILTO:x@y"},
     };
     for (const auto& c : cases) {
         e->SetText(c.Value);
         sim::Click(e, 5, 5);
         EXPECT_EQ(opened, c.Opened) << c.Value;
+        // The selection is the address the click opens, without its scheme.
+        e->SelectAll();
+        const std::string sel = e->SelText();
+        EXPECT_TRUE(!sel.empty() && opened.size() >= sel.size() && opened.compare(opened.size() - sel.size(), sel.size(), sel) == 0)
+            << c.Value << " selects [" << sel << "]";
     }
     EXPECT_TRUE(dialogs->Calls.empty());
     opens = false;
@@ -1223,6 +1233,83 @@ TEST(ExEditPersistence, LongHistoryAndEntriesOfSeveralLines)
     EXPECT_EQ(e->Lookup()->DisplayList()->Strings(0), "two\nlines");
     EXPECT_EQ(e->Lookup()->DisplayList()->Strings(9999), "d9999");
     e->Persistence()->Enable = false;
+}
+
+// Loading goes on whatever was stored: a text longer than the edit now
+// holds (saved by another edit of this name, or under an older MaxLength)
+// raised out of Loaded(), and a stored entry a sorted lookup list refuses
+// raised (dupError) or, dropped while the value list was padded, hung.
+TEST(ExEditPersistence, StoredValuesTheEditCannotTakeNeverStopLoading)
+{
+    const std::string ini = FreshIni("untaken.INI");
+    using List = std::vector<std::string>;
+    const auto sortedRefusing = [](rtl::TStringList* l, rtl::TDuplicates d) {
+        l->SetSorted(true);
+        l->SetDuplicates(d);
+    };
+    struct Case {
+        const char* name;
+        const char* file;
+        std::function<void(TExEdit*)> setup;
+        const char* text;
+        List display, value;
+    } cases[] = {
+        {"text past MaxLength", "[Edit1]\nEdit1=a value of thirty characters..\n",
+         [](TExEdit* e) { e->SetMaxLength(10); }, "keep", {}, {}},
+        {"text at MaxLength", "[Edit1]\nEdit1=1234567890\n", [](TExEdit* e) { e->SetMaxLength(10); }, "1234567890", {}, {}},
+        {"display list refusing an entry it holds",
+         "[Edit1]\nLOOKUPCOUNT=2\nLOOKUPDISPL1=A\nLOOKUPVAL1=x\nLOOKUPDISPL2=b\nLOOKUPVAL2=y\n",
+         [&](TExEdit* e) {
+             sortedRefusing(e->Lookup()->DisplayList(), rtl::TDuplicates::dupError);
+             e->Lookup()->DisplayList()->Add("a");
+         },
+         "keep", {"a", "b"}, {"a", "y"}},
+        {"value list dropping its padding", "[Edit1]\nLOOKUPCOUNT=1\nLOOKUPDISPL1=c\nLOOKUPVAL1=z\n",
+         [&](TExEdit* e) {
+             e->Lookup()->DisplayList()->Add("p");
+             e->Lookup()->DisplayList()->Add("q");
+             sortedRefusing(e->Lookup()->ValueList(), rtl::TDuplicates::dupIgnore);
+             e->Lookup()->ValueList()->Add("q");
+         },
+         "keep", {"p", "q", "c"}, {"q"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(ini, c.file);
+        Host h;
+        auto* e = PersistingEdit(h, ini);
+        e->SetText("keep");
+        c.setup(e);
+        e->BeginLoading();
+        EXPECT_NO_THROW(e->EndLoading());
+        e->Persistence()->Enable = false;
+        EXPECT_EQ(e->Text(), c.text);
+        EXPECT_EQ(e->Lookup()->DisplayList()->ToVector(), c.display);
+        EXPECT_EQ(e->Lookup()->ValueList()->ToVector(), c.value);
+    }
+}
+
+// An edit without a Name has no entry to keep its text under: it neither
+// saves nor loads, and going raises nothing (the file refused the entry
+// name "" and the application showed the error as the edit was freed).
+TEST(ExEditPersistence, UnnamedEditKeepsNothing)
+{
+    const std::string ini = FreshIni("unnamed.INI");
+    std::vector<std::string> reported;
+    auto saved = Application->OnException;
+    Application->OnException = [&](rtl::TObject*, const std::exception& e) { reported.push_back(e.what()); };
+    const auto restore = rtl::OnScopeExit([&] { Application->OnException = saved; });
+    Host h;
+    auto* e = AddEdit(h);
+    e->Persistence()->Enable = true;
+    e->Persistence()->Key = ini;
+    e->SetText("value");
+    EXPECT_NO_THROW(e->SavePersist());
+    EXPECT_NO_THROW(e->LoadPersist());
+    EXPECT_EQ(e->Text(), "value");
+    delete e;
+    EXPECT_TRUE(reported.empty()) << reported.front();
+    EXPECT_FALSE(std::filesystem::exists(ini));
 }
 
 TEST(RangeList, ShowWritesEachItemToTheDebugLog)
