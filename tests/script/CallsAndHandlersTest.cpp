@@ -9,6 +9,7 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -370,18 +371,33 @@ TEST(ScriptRunStack, ReserveIsMeasuredOnTheRunningThread)
     }
 }
 
-void* FreeOnThread(void* arg)
+void* RunStep(void* arg)
 {
-    delete static_cast<qs::TqsScript*>(arg);
+    (*static_cast<std::function<void()>*>(arg))();
     return nullptr;
 }
 
+// Runs step on a thread of its own with a stack of stackKB.
+void OnThreadWithStack(size_t stackKB, std::function<void()> step)
+{
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, stackKB << 10);
+    pthread_t t;
+    ASSERT_EQ(pthread_create(&t, &attr, RunStep, &step), 0);
+    pthread_join(t, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
 // Freeing a program freed each nested routine's program inside the one
-// holding it: 800 nested routines, compiled on this thread, crashed a
+// holding it: 800 nested routines, compiled on a large stack, crashed a
 // thread of 256 KB that freed them.  Stopping and resuming walk them too.
+// The compile has a thread of 64 MB: the test's own thread may be smaller.
 TEST(ScriptRunStack, NestedRoutinesAreFreedOnASmallStack)
 {
-    const int depth = tectest::kSanitizedBuild ? 300 : 800;
+    // A sanitized build's frames are several times larger: the grammar's
+    // stack allows fewer levels there.
+    const int depth = tectest::kSanitizedBuild ? 100 : 800;
     const struct {
         const char* Lang;
         std::string Text;
@@ -392,18 +408,15 @@ TEST(ScriptRunStack, NestedRoutinesAreFreedOnASmallStack)
     for (const auto& c : cases) {
         auto s = Script(c.Lang);
         s->SetText(c.Text);
-        ASSERT_TRUE(s->Compile()) << c.Lang << ": " << s->ErrorMsg();
-        s->Terminate();
-        s->ClearTerminated();
-        s->Execute();
+        OnThreadWithStack(64u << 10, [&] {
+            ASSERT_TRUE(s->Compile()) << c.Lang << ": " << s->ErrorMsg();
+            s->Terminate();
+            s->ClearTerminated();
+            s->Execute();
+        });
         EXPECT_EQ(qstest::Str(*s, "Out"), "ok") << c.Lang;
-        pthread_attr_t attr;
-        pthread_attr_init(&attr);
-        pthread_attr_setstacksize(&attr, 256u << 10);
-        pthread_t t;
-        ASSERT_EQ(pthread_create(&t, &attr, FreeOnThread, s.release()), 0);
-        pthread_join(t, nullptr);
-        pthread_attr_destroy(&attr);
+        OnThreadWithStack(256, [&] { s.reset(); });
+        EXPECT_EQ(s, nullptr);
     }
 }
 
