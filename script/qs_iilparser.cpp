@@ -310,12 +310,10 @@ std::vector<std::string> TqsILParser::IncludedUnit(const std::string& unitName, 
         sub.FUnitName = unitName;
         sub.FSharedUnits = &Units();
         sub.SelectLanguage(FLangName);
-        if (sub.MakeILScript(unitText)) {
-            rtl::TStringStream s;
-            TqsXMLWriter w(s);
-            w.WriteRootItem(sub.FILScript.Root());
-            w.Flush();
-            block.push_back(s.DataString());
+        const bool read = sub.ReadIntoLines(unitText);
+        sub.ReportError();
+        if (read) {
+            sub.MoveProgramLines(block);
         } else if (FProgram) {
             // The sub-parse stored its error in the program already.
             if (FErrMsg.empty()) {
@@ -539,6 +537,15 @@ bool TqsILParser::RunLoop(const TqsGrammarElem* E)
 
 bool TqsILParser::MakeILScript(const std::string& Text)
 {
+    const bool result = ReadIntoLines(Text);
+    if (result) LoadLines();
+    ReportError();
+    FLines.clear();
+    return result;
+}
+
+bool TqsILParser::ReadIntoLines(const std::string& Text)
+{
     FLines.clear();
     FErrMsg.clear();
     FErrPosText.clear();
@@ -548,10 +555,6 @@ bool TqsILParser::MakeILScript(const std::string& Text)
     if (Text.size() > kMaxScriptSource) {
         FErrMsg = kScriptTooLarge;
         FErrPosText = "1:1";
-        if (FProgram) {
-            FProgram->SetErrorMsg(FErrMsg);
-            FProgram->SetErrorPos(FErrPosText);
-        }
         return false;
     }
     FParser.SetText(Text);
@@ -604,32 +607,49 @@ bool TqsILParser::MakeILScript(const std::string& Text)
         FErrPosText = FParser.GetXYPosition();
         ok = false;
     }
-    bool result = false;
-    if (ok && FErrMsg.empty()) {
-        // Each line is let go as soon as it is copied, so that the lines
-        // and the text never both hold the whole code.
-        size_t size = 64;
-        for (const std::string& l : FLines) size += l.size() + 1;
-        std::string il = "<?xml version=\"1.0\"?>\n<program>\n";
-        il.reserve(size);
-        for (std::string& l : FLines) {
-            il += l;
-            il += '\n';
-            std::string().swap(l);
-        }
-        std::vector<std::string>().swap(FLines);
-        il += "</program>\n";
-        ReserveForILCode(il.size());
-        FILScript.LoadFromString(il);
-        if (FGrammar->types) FILScript.Root()->Add()->Assign(FGrammar->types);
-        result = true;
+    return ok && FErrMsg.empty();
+}
+
+void TqsILParser::LoadLines()
+{
+    // Each line is let go as soon as it is copied, so that the lines and
+    // the text never both hold the whole code.
+    size_t size = 64;
+    for (const std::string& l : FLines) size += l.size() + 1;
+    std::string il = "<?xml version=\"1.0\"?>\n<program>\n";
+    il.reserve(size);
+    for (std::string& l : FLines) {
+        il += l;
+        il += '\n';
+        std::string().swap(l);
     }
-    if (FProgram) {
-        FProgram->SetErrorMsg(FErrMsg);
-        FProgram->SetErrorPos(FErrPosText);
+    std::vector<std::string>().swap(FLines);
+    il += "</program>\n";
+    ReserveForILCode(il.size());
+    FILScript.LoadFromString(il);
+    if (FGrammar->types) FILScript.Root()->Add()->Assign(FGrammar->types);
+}
+
+void TqsILParser::MoveProgramLines(std::vector<std::string>& to)
+{
+    to.push_back("<program>");
+    to.insert(to.end(), std::make_move_iterator(FLines.begin()), std::make_move_iterator(FLines.end()));
+    std::vector<std::string>().swap(FLines);
+    if (FGrammar->types) {
+        rtl::TStringStream s;
+        TqsXMLWriter w(s);
+        w.WriteRootItem(FGrammar->types);
+        w.Flush();
+        to.push_back(s.DataString());
     }
-    FLines.clear();
-    return result;
+    to.push_back("</program>");
+}
+
+void TqsILParser::ReportError()
+{
+    if (!FProgram) return;
+    FProgram->SetErrorMsg(FErrMsg);
+    FProgram->SetErrorPos(FErrPosText);
 }
 
 } // namespace qs

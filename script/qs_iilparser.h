@@ -111,6 +111,19 @@ private:
     static bool UnitNameOf(const std::string& item, std::string& unitName);
     // Notes the unit as included; false when it was included already.
     bool MarkUnitSeen(const std::string& unitName);
+    // The first pass into FLines: true when the whole text was read
+    // without an error (FErrMsg and FErrPosText tell it otherwise).
+    bool ReadIntoLines(const std::string& Text);
+    // FLines made into ILScript, under the program element with the
+    // grammar's types.
+    void LoadLines();
+    // FLines moved to the end of to as that program element's lines, so
+    // that an including parser splices a unit's code in without writing
+    // and reading it again (each level of a unit chain reads its own text
+    // only once).
+    void MoveProgramLines(std::vector<std::string>& to);
+    // Stores FErrMsg and FErrPosText (empty after a success) in the program.
+    void ReportError();
     // The lines that stand for an included unit: a "uses" element holding
     // the unit's intermediate code (empty when its parse failed, the error
     // then stored in the program).

@@ -270,6 +270,7 @@ TqsXMLItem* TqsXMLItem::NextSibling() const
 void TqsXMLItem::AdoptList(TqsXMLItem& from)
 {
     DropChildIndex();
+    from.DropChildIndex();
     FChildRoot = from.FChildRoot;
     from.FChildRoot = nullptr;
     for (const TqsXMLItem* x = FirstInOrder(FChildRoot); x; x = NextInOrder(x)) const_cast<TqsXMLItem*>(x)->FParent = this;
@@ -301,8 +302,10 @@ namespace {
 // Child lists shorter than this are searched child by child.
 constexpr int kIndexedChildren = 16;
 
-// What one name of the children's look-up holds: its node, bucket and key.
+// What one name of the children's look-up holds: its node, bucket and key;
+// and each child in its name's set.
 size_t ChildEntryBytes(size_t keySize) { return 80 + (keySize > 15 ? keySize + 1 : 0); }
+constexpr size_t kChildNodeBytes = 48;
 
 } // namespace
 
@@ -316,7 +319,7 @@ int TqsXMLItem::Find(std::string_view name) const
     }
     if (!FChildIndex) BuildChildIndex();
     const auto it = FChildIndex->find(rtl::AnsiCaseKey(name));
-    return it == FChildIndex->end() ? -1 : IndexOf(it->second.first);
+    return it == FChildIndex->end() ? -1 : IndexOf(*it->second.begin());
 }
 
 // Refused ("Out of memory") before it is built when it would take the
@@ -325,7 +328,7 @@ void TqsXMLItem::BuildChildIndex() const
 {
     size_t bytes = 0;
     for (const TqsXMLItem* x = FirstInOrder(FChildRoot); x; x = NextInOrder(x))
-        bytes += ChildEntryBytes(4 * x->FName.size());
+        bytes += ChildEntryBytes(4 * x->FName.size()) + kChildNodeBytes;
     qsCheckValueBudget(bytes);
     FChildIndex = std::make_unique<std::unordered_map<std::string, TChildName>>();
     FChildIndex->reserve(SizeOf(FChildRoot));
@@ -333,48 +336,38 @@ void TqsXMLItem::BuildChildIndex() const
     for (const TqsXMLItem* x = FirstInOrder(FChildRoot); x; x = NextInOrder(x)) {
         std::string key = rtl::AnsiCaseKey(x->FName);
         const size_t entry = ChildEntryBytes(key.size());
-        auto [it, added] = FChildIndex->try_emplace(std::move(key), TChildName{const_cast<TqsXMLItem*>(x), 0});
-        ++it->second.count;
-        if (added) FChildIndexBytes += entry;
+        auto [it, added] = FChildIndex->try_emplace(std::move(key));
+        it->second.emplace_hint(it->second.end(), const_cast<TqsXMLItem*>(x));   // in list order
+        FChildIndexBytes += kChildNodeBytes + (added ? entry : 0);
     }
     Counted();
 }
 
-// child is in the list: it becomes its name's first child when it comes
-// before the one the look-up holds.
+// child is in the list: it joins its name's set at its position.
 void TqsXMLItem::ChildIndexAdd(TqsXMLItem* child)
 {
     if (!FChildIndex) return;
     std::string key = rtl::AnsiCaseKey(child->FName);
     const size_t entry = ChildEntryBytes(key.size());
-    auto [it, added] = FChildIndex->try_emplace(std::move(key), TChildName{child, 0});
-    ++it->second.count;
-    if (added) {
-        FChildIndexBytes += entry;
-        Counted();
-    } else if (IndexOf(child) < IndexOf(it->second.first)) {
-        it->second.first = child;
-    }
+    auto [it, added] = FChildIndex->try_emplace(std::move(key));
+    it->second.insert(child);
+    FChildIndexBytes += kChildNodeBytes + (added ? entry : 0);
+    Counted();
 }
 
-// child is still in the list, named name or renamed from it: when it was
-// the first of several children of that name, the next one after it is.
+// child is still in the list (its position still orders it), named name
+// or renamed from it: it leaves that name's set, and the name goes with
+// its last child.
 void TqsXMLItem::ChildIndexRemove(const TqsXMLItem* child, std::string_view name)
 {
     if (!FChildIndex) return;
     const auto it = FChildIndex->find(rtl::AnsiCaseKey(name));
-    if (it == FChildIndex->end()) return DropChildIndex();
-    if (--it->second.count > 0) {
-        if (it->second.first != child) return;
-        for (const TqsXMLItem* x = NextInOrder(child); x; x = NextInOrder(x))
-            if (rtl::AnsiCaseKey(x->FName) == it->first) {
-                it->second.first = const_cast<TqsXMLItem*>(x);
-                return;
-            }
-        return DropChildIndex();
+    if (it == FChildIndex->end() || it->second.erase(const_cast<TqsXMLItem*>(child)) == 0) return DropChildIndex();
+    FChildIndexBytes -= kChildNodeBytes;
+    if (it->second.empty()) {
+        FChildIndexBytes -= ChildEntryBytes(it->first.size());
+        FChildIndex->erase(it);
     }
-    FChildIndexBytes -= ChildEntryBytes(it->first.size());
-    FChildIndex->erase(it);
     Counted();
 }
 
@@ -637,12 +630,17 @@ bool TqsXMLItem::EditInPlace(TPropSpan& span, std::string_view name, std::string
 int TqsXMLItem::IndexOf(const TqsXMLItem* item) const
 {
     if (!item || item->FParent != this || !item->FLink.listed) return -1;
+    return static_cast<int>(ListIndex(item));
+}
+
+uint32_t TqsXMLItem::ListIndex(const TqsXMLItem* item)
+{
     uint32_t index = SizeOf(item->FLink.left);
     for (const TqsXMLItem *from = item, *up = item->FLink.up; up; from = up, up = up->FLink.up) {
         ++tListSteps;
         if (up->FLink.right == from) index += SizeOf(up->FLink.left) + 1;
     }
-    return static_cast<int>(index);
+    return index;
 }
 
 void TqsXMLItem::Assign(const TqsXMLItem* item)

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -146,11 +147,11 @@ private:
     // changes dropped.
     void ReplaceText(std::string text);
     void ForgetIndex();
-    // The look-up of Find (case-folded name -> first child of that name and
-    // the children of that name): built on a look-up in a longer list, and
-    // kept as children come, go and change names (the first of a name that
-    // goes hands on to the next child of that name after it); dropped when
-    // the whole list changes.
+    // The look-up of Find (case-folded name -> the children of that name in
+    // list order): built on a look-up in a longer list, and kept as
+    // children come, go and change names (when the first of a name goes,
+    // the next one of that name is the first of its set); dropped when the
+    // whole list changes.
     void BuildChildIndex() const;
     void ChildIndexAdd(TqsXMLItem* child);
     void ChildIndexRemove(const TqsXMLItem* child, std::string_view name);
@@ -172,6 +173,8 @@ private:
         bool listed = false;        // in its parent's list (SetParent alone is not)
     };
     static uint32_t SizeOf(const TqsXMLItem* node) { return node ? node->FLink.size : 0; }
+    // The position of a listed item in its parent's list.
+    static uint32_t ListIndex(const TqsXMLItem* item);
     // Sets node's size and its children's up link from its children.
     static void Pull(TqsXMLItem* node);
     // Splits the tree below node at into its first count nodes and the rest.
@@ -232,10 +235,14 @@ private:
     // item's bytes, as the attribute index is).
     //     item.FindItem("rec1");   // appended: the look-up gains rec1
     //     item.Items(0)->SetName("other");   // rec1 leaves it, other joins it
-    struct TChildName {
-        TqsXMLItem* first;
-        uint32_t count;
+    //
+    // A set orders its children by their positions in the list (IndexOf,
+    // a walk up the list's tree): taking out or putting in other children
+    // never changes the order of the rest, so the sets stay sorted.
+    struct TByPosition {
+        bool operator()(const TqsXMLItem* a, const TqsXMLItem* b) const { return ListIndex(a) < ListIndex(b); }
     };
+    using TChildName = std::set<TqsXMLItem*, TByPosition>;
     mutable std::unique_ptr<std::unordered_map<std::string, TChildName>> FChildIndex;
     mutable size_t FChildIndexBytes = 0;
     // The item, with its node in the parent's list, its name and text count in

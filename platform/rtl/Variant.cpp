@@ -1263,8 +1263,11 @@ Variant VarIntDiv(const Variant& a, const Variant& b)
     if (a.IsNull() || b.IsNull()) return Variant::Null();
     int64_t x = IntOperand(a), y = IntOperand(b);
     if (y == 0) throw EDivByZero("Division by zero");
-    if (x == INT64_MIN && y == -1) Overflow();
-    return IntResult(x / y, IsWideInt(a) || IsWideInt(b));
+    // The one quotient beyond its operands' range (the lowest value by -1)
+    // overflows, for Integers as for Int64s, as the machine's division does.
+    const bool wide = IsWideInt(a) || IsWideInt(b);
+    if (y == -1 && x == (wide ? INT64_MIN : INT32_MIN)) Overflow();
+    return IntResult(x / y, wide);
 }
 
 Variant VarMod(const Variant& a, const Variant& b)

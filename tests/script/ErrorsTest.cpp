@@ -121,6 +121,26 @@ TEST(RuntimeError, CaughtByTryExcept)
     EXPECT_EQ(Str(*s, "Out"), "EConvertError: '12x' is not a valid integer value");
 }
 
+// The lowest Integer divided by -1 gave 2147483648, where Inc past the
+// highest raises: div overflows in every language, mod by -1 stays 0.
+TEST(RuntimeError, LowestIntegerDivByMinusOneOverflows)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"PascalScript", "var i: Integer; begin i := -2147483647 - 1; Out := IntToStr(i mod -1); Out := IntToStr(i div -1) end."},
+        {"C++Script", "{ int i = -2147483647 - 1; Out = IntToStr(i % -1); Out = IntToStr(i div -1); }"},
+        {"JScript", "i = -2147483647 - 1; Out = IntToStr(i % -1); Out = IntToStr(i div -1);"},
+        {"BasicScript", "dim i\ni = -2147483647 - 1\nOut = IntToStr(i mod -1)\nOut = IntToStr(i \\ -1)"},
+    };
+    for (const auto& [lang, text] : cases) {
+        auto s = NewScript(lang);
+        s->AddVariable("Out", "String", qs::Variant(std::string()));
+        auto r = CompileAndRun(*s, text);
+        ASSERT_TRUE(r.Compiled) << lang << ": " << r.ErrorMsg << " at " << r.ErrorPos;
+        EXPECT_EQ(r.RuntimeError, "Arithmetic overflow occurred") << lang;
+        EXPECT_EQ(Str(*s, "Out"), "0") << lang;
+    }
+}
+
 // Recursion goes as deep as the native stack allows; runaway recursion
 // stops with "Stack overflow", which try...except catches, and the script
 // runs normally afterwards.  A sanitizer build's larger frames fit fewer

@@ -128,6 +128,29 @@ TEST(ILCode, UnitsAreIncludedOnce)
     EXPECT_EQ(s->Find("Out")->SourceUnit(), "");
 }
 
+// A chain of units, each using the next: every level's code is spliced
+// into the one above it once, routines and their units as declared.
+TEST(ILCode, ChainOfUnitsEachUsingTheNext)
+{
+    constexpr int kLevels = 300;
+    auto s = NewScript("PascalScript");
+    s->AddVariable("Out", "String", qs::Variant(std::string()));
+    s->OnGetUnit = [&](qs::TqsScript*, const std::string& name, std::string& text) {
+        const int n = std::stoi(name.substr(1));
+        const std::string next = std::to_string(n + 1);
+        text = n + 1 < kLevels ? "uses 'u" + next + ".pas'; procedure P" + std::to_string(n) + "; begin P" + next +
+                                     "; Out := Out + '" + std::to_string(n % 10) + "' end; begin end."
+                               : "procedure P" + std::to_string(n) + "; begin Out := 'end:' end; begin end.";
+    };
+    auto r = CompileAndRun(*s, "uses 'u0.pas'; begin P0 end.");
+    ASSERT_TRUE(r.Compiled) << r.ErrorMsg << " at " << r.ErrorPos;
+    std::string digits;
+    for (int n = kLevels - 2; n >= 0; --n) digits += std::to_string(n % 10);
+    EXPECT_EQ(Str(*s, "Out"), "end:" + digits);
+    ASSERT_TRUE(s->Find("P250"));
+    EXPECT_EQ(s->Find("P250")->SourceUnit(), "u250.pas");
+}
+
 // Intermediate code nested deeper than the compiler would write it: raw
 // "if" blocks, brackets, compound statements or assignments wrapped in
 // assignments (BasicScript's "Set"), loaded on a thread with a small stack.

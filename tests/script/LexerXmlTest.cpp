@@ -503,19 +503,22 @@ TEST(ScriptXml, ValuesChangedAsideReadAsTheWholeText)
 // names, kept while children are appended: after every step of random
 // changes (appends, FindItem, inserts, frees, renames, moves to another
 // item, Assign, Clear), each name of a pool (case pairs, accents) is
-// found where a walk of the children finds it first.
+// found where a walk of the children finds it first.  Every other round
+// draws from a few names only, so that many children share each name.
 TEST(ScriptXml, FindAgreesWithAWalkAfterEveryChange)
 {
     const std::string names[] = {"rec", "REC", "r\xC3\xA9", "R\xC3\x89", ""};
     std::mt19937 random(3);
     auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
-    auto name = [&] { return names[pick(std::size(names))] + std::to_string(pick(20)); };
+    size_t suffixes = 20;
+    auto name = [&] { return names[pick(std::size(names))] + std::to_string(pick(suffixes)); };
     auto walk = [](const qs::TqsXMLItem& item, const std::string& n) {
         for (int i = 0; i < item.Count(); ++i)
             if (rtl::AnsiSameText(item.Items(i)->Name(), n)) return i;
         return -1;
     };
     for (int round = 0; round < 20; ++round) {
+        suffixes = round % 2 ? 2 : 20;
         qs::TqsXMLItem item, other;
         for (int step = 0; step < 300; ++step) {
             const std::string n = name();
@@ -633,6 +636,32 @@ TEST(ScriptXml, FindBetweenRenamesInsertsAndFreesOfAWideItem)
             ASSERT_EQ(rows.Find("ROW"), i / 2 + 1);   // gap row row gap row row ...: the gaps stay
             delete rows.Items(rows.Find("row"));
         }
+    });
+}
+
+// Freeing or renaming the first child of a name walked the list to the
+// next child of that name: 20,000 of 40,000 children named twice over,
+// each freed while the first of its name, took 30 s from a script.
+TEST(ScriptXml, FirstOfManyNamesakesFreedOrRenamed)
+{
+    constexpr int kNames = 50000;
+    auto twice = [](qs::TqsXMLItem& item) {
+        for (int k = 0; k < 2; ++k)
+            for (int i = 0; i < kNames; ++i) item.Add()->SetName("r" + std::to_string(i));
+        EXPECT_EQ(item.Find("R5"), 5);   // builds the look-up
+    };
+    WithinHangGuard(60, [&] {
+        qs::TqsXMLItem freed;
+        twice(freed);
+        for (int i = 0; i < kNames; ++i) delete freed.Items(0);
+        EXPECT_EQ(freed.Find("r5"), 5);
+        EXPECT_EQ(freed.Find("r0"), 0);
+
+        qs::TqsXMLItem renamed;
+        twice(renamed);
+        for (int i = 0; i < kNames; ++i) renamed.Items(i)->SetName("s" + std::to_string(i));
+        EXPECT_EQ(renamed.Find("r5"), kNames + 5);
+        EXPECT_EQ(renamed.Find("S5"), 5);
     });
 }
 

@@ -82,6 +82,8 @@ TEST(Variant, OperatorByKindTable)
         {"mod keeps dividend sign", -7, Mod, 2, -1},
         {"div of floats rounds first", 7.5, IDiv, 2, 4},
         {"mod Null", 7, Mod, Variant::Null(), Variant::Null()},
+        {"lowest int64-held Integer div -1 widens", Variant(-2147483648LL), IDiv, -1, Variant(2147483648LL)},
+        {"lowest Integer mod -1", INT32_MIN, Mod, -1, 0},
         {"bool and", true, And, false, false},
         {"bool or", false, Or, true, true},
         {"bool xor", true, Xor, true, false},
@@ -162,6 +164,8 @@ TEST(Variant, OperatorErrors)
         EXPECT_EQ(e.Message(), "Could not convert variant of type (UnicodeString) into type (Double)");
     }
     EXPECT_THROW(VarIntDiv(1, 0), EDivByZero);
+    EXPECT_THROW(VarIntDiv(INT32_MIN, -1), EVariantOverflowError);
+    EXPECT_THROW(VarIntDiv(Variant(static_cast<long long>(INT64_MIN)), -1), EVariantOverflowError);
     EXPECT_THROW(VarMod(1, 0), EDivByZero);
     EXPECT_THROW((void)(Variant(1) / Variant(0)), EZeroDivide);
     EXPECT_THROW((void)(VarArrayOf({1}) + 1), EVariantInvalidOpError);

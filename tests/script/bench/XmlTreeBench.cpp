@@ -62,8 +62,9 @@ int main(int, char**)
     // A wide item: its children freed one by one (the first each time,
     // every other one as a filter loop reading by position does, at random,
     // and through the objects held, last first), children inserted at the
-    // front, and the item moved between two parents 10,000 times; the build
-    // is timed with them.
+    // front, the first of two children of each name freed or renamed after
+    // a Find, and the item moved between two parents 10,000 times; the
+    // build is timed with them.
     const std::vector<Case> wide = {
         {"filter loop, every other child freed",
          "var x: TqsXMLItem; i: Integer;\n"
@@ -85,6 +86,16 @@ int main(int, char**)
          "var x, c: TqsXMLItem; a: Variant; i: Integer;\n"
          "begin x := TqsXMLItem.Create; a := VarArrayCreate([0, %N - 1], 12); for i := 0 to %N - 1 do a[i] := x.Add;\n"
          "  for i := %N - 1 downto 0 do begin c := a[i]; c.Free end; x.Free; end."},
+        {"first of two namesakes freed, half",
+         "var x, it: TqsXMLItem; i, k: Integer;\n"
+         "begin x := TqsXMLItem.Create;\n"
+         "  for k := 1 to 2 do for i := 1 to %N div 2 do begin it := x.Add; it.Name := 'r' + IntToStr(i) end;\n"
+         "  i := x.Find('r5'); for i := 1 to %N div 2 do x.Items[0].Free; x.Free; end."},
+        {"first of two namesakes renamed, half",
+         "var x, it: TqsXMLItem; i, k: Integer;\n"
+         "begin x := TqsXMLItem.Create;\n"
+         "  for k := 1 to 2 do for i := 1 to %N div 2 do begin it := x.Add; it.Name := 'r' + IntToStr(i) end;\n"
+         "  i := x.Find('r5'); for i := 0 to %N div 2 - 1 do x.Items[i].Name := 's'; x.Free; end."},
         {"wide item moved 10,000 times",
          "var a, b, x: TqsXMLItem; i: Integer;\n"
          "begin a := TqsXMLItem.Create; b := TqsXMLItem.Create; x := a.Add; for i := 1 to %N do x.Add;\n"
