@@ -378,11 +378,12 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
                          FootersBeyondFile();
     if (rows > kMaxGridFileRows) CheckGridFileLimits(1, rows);
     CheckGridFileLimits(int64_t{FGrid.SaveColCount()} + h + (FGrid.SaveFixedCells() ? 0 : FGrid.FixedCols()), rows);
-    // An append writes with the delimiter the reader takes for the file.
+    // An append writes with the delimiter the reader takes for the file;
+    // a new file, or one where the reader finds none, with ",".
     const char d = ReadDelimiter(lines) ? ReadDelimiter(lines) : ',';
     // Without a delimiter set the reader guesses one: a field holding any
-    // character it may guess goes quoted, so that only the commas between
-    // fields are left for the guess.
+    // character it may guess goes quoted, so that only the delimiters
+    // between fields are left for the guess.
     const auto holdsDelimiter = [&](const std::string& t) {
         return FGrid.Delimiter() ? Has(t, d) : t.find_first_of(std::string_view(kCandidates, std::size(kCandidates))) != std::string::npos;
     };
