@@ -191,16 +191,29 @@ std::vector<std::string_view> SplitCSVFields(std::string_view line, char d)
     return fields;
 }
 
-// The file's text, its size checked against the limit first.
-std::string ReadCSVText(const std::string& fileName, bool oem)
+// A CSV file's bytes, their size checked against the limit first.
+std::string ReadCSVBytes(const std::string& fileName)
 {
     rtl::TFileStream in(fileName, rtl::fmOpenRead);
     CheckGridFileSize(fileName, in.Size());
-    const std::string bytes = in.ReadAll();
+    return in.ReadAll();
+}
+
+// A CSV file's text, and whether it is 8-bit text (no byte-order mark):
+// OEM conversion belongs to 8-bit text only, a Unicode file holds its
+// characters themselves.  With oem, 8-bit bytes are taken as characters of
+// the ANSI page, each carrying the OEM byte that ConvertFromOem turns back.
+struct TCSVText {
+    std::string Text;
+    bool EightBit = true;
+};
+
+TCSVText DecodeCSVBytes(const std::string& bytes, bool oem)
+{
     rtl::TTextFileEncoding found{};
-    std::string text = rtl::DecodeTextFileBytes(bytes, &found);
-    if (oem && found == rtl::TTextFileEncoding::tfeAnsi) text = rtl::CodePageToUTF8(bytes, rtl::AnsiCodePage());
-    return text;
+    TCSVText t{rtl::DecodeTextFileBytes(bytes, &found), found == rtl::TTextFileEncoding::tfeAnsi};
+    if (oem && t.EightBit) t.Text = rtl::CodePageToUTF8(bytes, rtl::AnsiCodePage());
+    return t;
 }
 
 // OEM text goes to disk as the OEM page's bytes.  In memory those bytes are
@@ -211,11 +224,6 @@ void WriteOemLines(const std::string& fileName, const std::vector<std::string>& 
     std::string text;
     for (const std::string& l : lines) text += l + "\r\n";
     WriteGridFile(fileName, rtl::UTF8ToCodePage(text, rtl::AnsiCodePage()));
-}
-
-std::vector<std::string> ReadOemLines(const std::string& fileName)
-{
-    return rtl::SplitTextLines(ReadCSVText(fileName, true));
 }
 
 // The text as OEM bytes (ConvertToOem); a text the OEM page cannot hold
@@ -354,9 +362,14 @@ void CheckCSVDelimiter(char d)
 void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append)
 {
     CheckCSVDelimiter(FGrid.Delimiter());
-    std::vector<std::string> lines;
     // Appending needs the file: a missing one fails here, before anything is written.
-    if (append) lines = FGrid.OemConvert() ? ReadOemLines(fileName) : rtl::ReadTextFileLines(fileName);
+    const std::string earlierBytes = append ? ReadCSVBytes(fileName) : std::string();
+    const TCSVText earlier = DecodeCSVBytes(earlierBytes, FGrid.OemConvert());
+    std::vector<std::string> lines = rtl::SplitTextLines(earlier.Text);
+    // A file with content keeps its own encoding: fields are OEM converted
+    // only where the file is 8-bit text, a Unicode file holds them as they are.
+    const bool unicodeOut = earlier.Text.empty() ? unicode : !earlier.EightBit;
+    const bool oem = FGrid.OemConvert() && !unicodeOut;
     // The earlier lines are kept as their bytes, the new ones follow in their encoding.
     const size_t earlierLines = lines.size();
     const int h = Hidden();
@@ -365,10 +378,12 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
                          FootersBeyondFile();
     if (rows > kMaxGridFileRows) CheckGridFileLimits(1, rows);
     CheckGridFileLimits(int64_t{FGrid.SaveColCount()} + h + (FGrid.SaveFixedCells() ? 0 : FGrid.FixedCols()), rows);
-    const char d = FGrid.Delimiter() ? FGrid.Delimiter() : ',';
+    // An append writes with the delimiter the reader takes for the file;
+    // a new file, or one where the reader finds none, with ",".
+    const char d = ReadDelimiter(lines) ? ReadDelimiter(lines) : ',';
     // Without a delimiter set the reader guesses one: a field holding any
-    // character it may guess goes quoted, so that only the commas between
-    // fields are left for the guess.
+    // character it may guess goes quoted, so that only the delimiters
+    // between fields are left for the guess.
     const auto holdsDelimiter = [&](const std::string& t) {
         return FGrid.Delimiter() ? Has(t, d) : t.find_first_of(std::string_view(kCandidates, std::size(kCandidates))) != std::string::npos;
     };
@@ -388,7 +403,7 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
             CheckNoCSVMarks(text, java, c, r);
             std::string t = gridbase::DoubleQuoteMarks(text);
             // The field goes out as OEM bytes, which the reader converts back.
-            if (FGrid.OemConvert()) ToOemOrRefuse(t, c, r);
+            if (oem) ToOemOrRefuse(t, c, r);
             bool quoted = false;
             const bool opensFile = lines.empty() && line.empty() && OpensLikeAByteOrderMark(t);
             if (FGrid.AlwaysQuotes() || (!holdsDelimiter(t) && Has(t, '"')) || opensFile) {
@@ -418,15 +433,17 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
     if (lines.empty()) throw rtl::Exception("File is empty");
     // The earlier lines and the new ones make one file: it is checked whole,
     // as its reader will check it (the grid alone may be within the limits).
-    if (append) CheckCSVFile(lines);
+    if (append) {
+        CheckAppendDelimiter(fileName, lines, d);
+        CheckCSVFile(lines);
+    }
     const auto encoding = unicode ? rtl::TTextFileEncoding::tfeUTF16LE : rtl::TTextFileEncoding::tfeAnsi;
     // An append keeps the earlier bytes whole, OEM text or not: the new
     // lines follow in the file's own encoding (or the append is refused).
     if (append) {
         const std::vector<std::string> added(lines.begin() + static_cast<std::ptrdiff_t>(earlierLines), lines.end());
-        WriteGridFile(fileName, AppendedTextFileBytes(fileName, rtl::TFileStream(fileName, rtl::fmOpenRead).ReadAll(),
-                                                      added, encoding, FGrid.OemConvert()));
-    } else if (FGrid.OemConvert() && !unicode) {
+        WriteGridFile(fileName, AppendedTextFileBytes(fileName, earlierBytes, added, encoding, oem));
+    } else if (oem) {
         WriteOemLines(fileName, lines);
     } else {
         WriteGridTextLines(fileName, lines, encoding);
@@ -456,10 +473,25 @@ void TGridFiles::CheckCSVLimits(const std::vector<std::string>& records, char d,
     CheckGridFileLimits(static_cast<int64_t>(fields) + FGrid.FixedCols(), std::max<int64_t>(rows, FGrid.RowCount()));
 }
 
+char TGridFiles::ReadDelimiter(const std::vector<std::string>& lines) const
+{
+    if (FGrid.Delimiter() || lines.empty()) return FGrid.Delimiter();
+    return DetectDelimiter(lines[0], lines.size() > 1 ? lines[1] : std::string());
+}
+
+void TGridFiles::CheckAppendDelimiter(const std::string& fileName, const std::vector<std::string>& lines, char d) const
+{
+    const bool oneField = FGrid.SaveEndCol() + Hidden() <= FGrid.SaveStartCol();
+    if (oneField || ReadDelimiter(lines) == d) return;
+    throw grid::ZEziDoroZezuz("Cannot append to " + fileName + ": the reader would not take \"" + std::string(1, d) +
+                              "\" as the delimiter of its first two lines, so the appended rows would not read "
+                              "back in their columns (set the grid's Delimiter to the file's own)");
+}
+
 void TGridFiles::CheckCSVFile(const std::vector<std::string>& lines)
 {
     if (lines.empty()) return;
-    const char d = FGrid.Delimiter() ? FGrid.Delimiter() : DetectDelimiter(lines[0], lines.size() > 1 ? lines[1] : std::string());
+    const char d = ReadDelimiter(lines);
     CheckCSVLimits(JoinQuotedLineBreaks(lines, d), d, -1, false);
 }
 
@@ -481,11 +513,12 @@ std::string TGridFiles::CSVFieldText(std::string_view raw) const
 void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
 {
     CheckCSVDelimiter(FGrid.Delimiter());
-    const std::vector<std::string> raw = rtl::SplitTextLines(ReadCSVText(fileName, FGrid.OemConvert()));
+    const TCSVText file = DecodeCSVBytes(ReadCSVBytes(fileName), FGrid.OemConvert());
+    const bool oem = FGrid.OemConvert() && file.EightBit;
+    const std::vector<std::string> raw = rtl::SplitTextLines(file.Text);
     if (raw.empty()) throw rtl::Exception("File is empty");
     // The detected delimiter is used for this read only.
-    char d = FGrid.Delimiter();
-    if (!d) d = DetectDelimiter(raw[0], raw.size() > 1 ? raw[1] : std::string());
+    const char d = ReadDelimiter(raw);
     const std::vector<std::string> lines = JoinQuotedLineBreaks(raw, d);
     CheckCSVLimits(lines, d, maxRows, insert);
     // An insert changes the rows from the last data row (a floating footer's
@@ -516,7 +549,7 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
     for (size_t li = first; li < lines.size(); ++li) {
         if (maxRows > 0 && read >= maxRows) break;
         std::string line = lines[li];
-        if (FGrid.OemConvert()) gridbase::ConvertFromOem(line);
+        if (oem) gridbase::ConvertFromOem(line);
         if (insert && p >= FGrid.RowCount() - FGrid.FixedFooters()) FGrid.SetRowCount(p + 1000);
         const std::vector<std::string_view> fields = SplitCSVFields(line, d);
         // The grid widens once for the whole line, not once per field.

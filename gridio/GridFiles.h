@@ -395,6 +395,13 @@ private:
     void WriteCSV(const std::string& fileName, bool unicode, bool append);
     void ReadCSV(const std::string& fileName, int maxRows, bool insert);
     void CheckCSVLimits(const std::vector<std::string>& records, char d, int maxRows, bool insert);
+    // The delimiter the reader takes for a file of these lines: Delimiter,
+    // or its guess from the first two lines ('\0': every line one field).
+    // An append writes with it too, so that its rows read back in columns.
+    char ReadDelimiter(const std::vector<std::string>& lines) const;
+    // Raises, naming the file, when the reader would not split the lines of
+    // an append (earlier and new) at d, the delimiter they were written with.
+    void CheckAppendDelimiter(const std::string& fileName, const std::vector<std::string>& lines, char d) const;
     // The lines of a whole CSV file, checked as LoadFromCSV checks them.
     void CheckCSVFile(const std::vector<std::string>& lines);
     // A CSV field's cell text: quotes unescaped, encoded breaks restored.

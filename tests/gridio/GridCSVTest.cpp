@@ -108,48 +108,59 @@ TEST_F(CSVFixture, WrittenForms)
 // its lines in the file's encoding (its mark, UTF-8, Windows-1252) and
 // with its line ends, whichever encoding the call names; text the file's
 // 8-bit encoding cannot hold is refused with the file kept.  With OEM
-// conversion on, the CSV lines go in the file's encoding too (an unmarked
-// file is read as 8-bit bytes: one holding UTF-8 beyond ASCII is refused).
+// conversion on, the CSV lines of an 8-bit file are OEM text (an unmarked
+// file is read as 8-bit bytes: one holding UTF-8 beyond ASCII is refused);
+// a Unicode file, or one an append makes Unicode, holds the characters
+// themselves.  A CSV append writes with the delimiter the reader takes for
+// the file, and is refused when the reader would find none.  The file read
+// back gives the earlier row and the appended cells.
 TEST_F(CSVFixture, AppendsKeepTheEarlierBytes)
 {
     const std::string ae = "\xC3\xA4", ee = "\xC3\xA9";  // ä, é
+    enum TRefused { rNone, rOem, rCSV, rAll };  // which appends refuse: OEM CSV, every CSV, every one
     const struct {
         const char* Name;
         std::string Earlier, Cell;
-        bool Refused, OemRefused;
+        TRefused Refused;
     } cases[] = {
-        {"UTF-16 LE", rtl::EncodeTextFileBytes("x," + ae + "\r\n", rtl::TTextFileEncoding::tfeUTF16LE), ee, false, false},
-        {"UTF-16 LE, Chinese and Greek", rtl::EncodeTextFileBytes("\xE4\xB8\xAD,\xCE\xB1\r\n", rtl::TTextFileEncoding::tfeUTF16LE), ee, false, false},
-        {"UTF-16 BE", std::string("\xFE\xFF\0x\0,\0\xE4\0\r\0\n", 12), ee, false, false},
-        {"UTF-8 with its mark, LF ends", "\xEF\xBB\xBFx," + ae + "\n", ee, false, false},
-        {"UTF-8, no final break", "x," + ae, ee, false, true},
-        {"ASCII, no mark", "x,a\r\n", ee, false, false},
-        {"Windows-1252, LF ends", "x,\xE4\n", ee, false, false},
-        {"Windows-1252, a character it lacks", "x,\xE4\n", "\xE6\x97\xA5", true, true},
+        {"UTF-16 LE", rtl::EncodeTextFileBytes("x," + ae + "\r\n", rtl::TTextFileEncoding::tfeUTF16LE), ee, rNone},
+        {"UTF-16 LE, Chinese and Greek", rtl::EncodeTextFileBytes("\xE4\xB8\xAD,\xCE\xB1\r\n", rtl::TTextFileEncoding::tfeUTF16LE), ee, rNone},
+        {"UTF-16 BE", std::string("\xFE\xFF\0x\0,\0\xE4\0\r\0\n", 12), ee, rNone},
+        {"UTF-8 with its mark, LF ends", "\xEF\xBB\xBFx," + ae + "\n", ee, rNone},
+        {"UTF-8, no final break", "x," + ae, ee, rOem},
+        {"ASCII, no mark", "x,a\r\n", ee, rNone},
+        {"Windows-1252, LF ends", "x,\xE4\n", ee, rNone},
+        {"Windows-1252, a character it lacks", "x,\xE4\n", "\xE6\x97\xA5", rAll},
+        {"semicolons, Windows-1252", "x;\xE4\r\n", ee, rNone},
+        {"semicolons, UTF-16 LE", rtl::EncodeTextFileBytes("x;" + ae + "\r\n", rtl::TTextFileEncoding::tfeUTF16LE), ee, rNone},
+        {"one column of two lines, no delimiter to find", "x\r\ny\r\n", ee, rCSV},
+        {"empty", "", ee, rNone},
     };
     const struct {
         const char* Name;
-        bool Oem;
+        bool CSV, Oem;
         std::function<void(const std::string&)> Append;
     } appends[] = {
-        {"CSV", false, [this](const std::string& f) { TGridFiles(*G).AppendToCSV(f, false); }},
-        {"CSV, OEM", true, [this](const std::string& f) { TGridFiles(*G).AppendToCSV(f, false); }},
-        {"CSV, OEM, UTF-16 asked", true, [this](const std::string& f) { TGridFiles(*G).AppendToCSV(f, true); }},
-        {"ASCII", false, [this](const std::string& f) { TGridFiles(*G).AppendToASCII(f, true); }},
-        {"ASCII, OEM", true, [this](const std::string& f) { TGridFiles(*G).AppendToASCII(f, false); }},
+        {"CSV", true, false, [this](const std::string& f) { TGridFiles(*G).AppendToCSV(f, false); }},
+        {"CSV, UTF-16 asked", true, false, [this](const std::string& f) { TGridFiles(*G).AppendToCSV(f, true); }},
+        {"CSV, OEM", true, true, [this](const std::string& f) { TGridFiles(*G).AppendToCSV(f, false); }},
+        {"CSV, OEM, UTF-16 asked", true, true, [this](const std::string& f) { TGridFiles(*G).AppendToCSV(f, true); }},
+        {"ASCII", false, false, [this](const std::string& f) { TGridFiles(*G).AppendToASCII(f, true); }},
+        {"ASCII, OEM", false, true, [this](const std::string& f) { TGridFiles(*G).AppendToASCII(f, false); }},
     };
-    G->SetColCount(2);
     G->SetRowCount(2);
     for (const auto& c : cases)
         for (const auto& a : appends) {
             SCOPED_TRACE(std::string(c.Name) + ", " + a.Name);
-            // Only the CSV writer converts to OEM.
-            const bool oem = a.Oem && std::string(a.Name).rfind("CSV", 0) == 0;
+            // Only the CSV writer converts to OEM; it writes two fields, the ASCII one one.
+            const bool oem = a.Oem && a.CSV;
+            G->SetColCount(a.CSV ? 3 : 2);
             G->SetOemConvert(a.Oem);
             G->SetCells(1, 1, c.Cell);
+            if (a.CSV) G->SetCells(2, 1, "z");
             const std::string f = File("append.txt");
             rtl::WriteFileAtomic(f, c.Earlier);
-            if (oem ? c.OemRefused : c.Refused) {
+            if (c.Refused == rAll || (a.CSV && c.Refused == rCSV) || (oem && c.Refused == rOem)) {
                 EXPECT_ANY_THROW(a.Append(f));
                 EXPECT_EQ(rtl::TFileStream(f, rtl::fmOpenRead).ReadAll(), c.Earlier);
                 continue;
@@ -157,15 +168,38 @@ TEST_F(CSVFixture, AppendsKeepTheEarlierBytes)
             a.Append(f);
             const std::string bytes = rtl::TFileStream(f, rtl::fmOpenRead).ReadAll();
             EXPECT_EQ(bytes.substr(0, c.Earlier.size()), c.Earlier);
-            const std::string text = rtl::DecodeTextFileBytes(bytes);
-            const std::string earlier = rtl::DecodeTextFileBytes(c.Earlier);
+            rtl::TTextFileEncoding found{};
+            const std::string text = rtl::DecodeTextFileBytes(bytes, &found);
+            const bool oemText = oem && found == rtl::TTextFileEncoding::tfeAnsi;
+            const std::vector<std::string> earlier = rtl::SplitTextLines(rtl::DecodeTextFileBytes(c.Earlier));
             const std::vector<std::string> lines = rtl::SplitTextLines(text);
-            ASSERT_EQ(lines.size(), 2u) << text;
-            EXPECT_EQ(lines[0], rtl::SplitTextLines(earlier)[0]);
-            std::string added = rtl::Trim(lines[1]);
-            if (oem) gridbase::ConvertFromOem(added);
-            EXPECT_EQ(added, c.Cell);
-            EXPECT_EQ(text.find('\r') != std::string::npos, earlier.find('\r') != std::string::npos || earlier.back() != '\n');
+            ASSERT_EQ(lines.size(), earlier.size() + 1) << text;
+            if (!earlier.empty()) {
+                EXPECT_EQ(lines[0], earlier[0]);
+                const std::string was = rtl::DecodeTextFileBytes(c.Earlier);
+                EXPECT_EQ(text.find('\r') != std::string::npos, was.find('\r') != std::string::npos || was.back() != '\n');
+            }
+            if (!a.CSV) {
+                std::string added = rtl::Trim(lines.back());
+                EXPECT_EQ(added, c.Cell);
+                continue;
+            }
+            // The first field as stored: OEM text in an 8-bit file, the
+            // characters themselves in a Unicode one.
+            std::string stored = lines.back().substr(0, lines.back().find_first_of(",;"));
+            if (oemText) gridbase::ConvertFromOem(stored);
+            EXPECT_EQ(stored, c.Cell);
+            H->SetOemConvert(a.Oem);
+            TGridFiles(*H).LoadFromCSV(f, -1);
+            const int row = 1 + static_cast<int>(earlier.size());
+            ASSERT_EQ(H->RowCount(), row + 1);
+            EXPECT_EQ(H->Cells(1, row), c.Cell);
+            EXPECT_EQ(H->Cells(2, row), "z");
+            if (earlier.empty()) continue;
+            const size_t cut = earlier[0].find_first_of(",;");
+            EXPECT_EQ(H->Cells(1, 1), earlier[0].substr(0, cut));
+            // 8-bit text read as OEM text gives other characters beyond ASCII.
+            if (!oemText) EXPECT_EQ(H->Cells(2, 1), earlier[0].substr(cut + 1));
         }
     G->SetOemConvert(false);
 }
