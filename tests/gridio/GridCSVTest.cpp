@@ -199,7 +199,9 @@ TEST_F(CSVFixture, AppendsKeepTheEarlierBytes)
             const size_t cut = earlier[0].find_first_of(",;");
             EXPECT_EQ(H->Cells(1, 1), earlier[0].substr(0, cut));
             // 8-bit text read as OEM text gives other characters beyond ASCII.
-            if (!oemText) EXPECT_EQ(H->Cells(2, 1), earlier[0].substr(cut + 1));
+            if (!oemText) {
+                EXPECT_EQ(H->Cells(2, 1), earlier[0].substr(cut + 1));
+            }
         }
     G->SetOemConvert(false);
 }
