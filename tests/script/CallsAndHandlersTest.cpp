@@ -296,35 +296,37 @@ TEST(ScriptParseStack, WatchEvaluatedDeepInARunningScript)
     EXPECT_NE(watch, "") << watch;
 }
 
-struct TThreadRun {
-    qs::TqsScript* S = nullptr;
-    std::string Error;
-};
-
-void* ExecuteOnThread(void* arg)
+void* RunStep(void* arg)
 {
-    auto* r = static_cast<TThreadRun*>(arg);
-    try {
-        r->S->Execute();
-    } catch (const rtl::Exception& e) {
-        r->Error = e.Message();
-    }
+    (*static_cast<std::function<void()>*>(arg))();
     return nullptr;
+}
+
+// Runs step on a thread of its own with a stack of stackKB.
+void OnThreadWithStack(size_t stackKB, std::function<void()> step)
+{
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, stackKB << 10);
+    pthread_t t;
+    ASSERT_EQ(pthread_create(&t, &attr, RunStep, &step), 0);
+    pthread_join(t, nullptr);
+    pthread_attr_destroy(&attr);
 }
 
 // Runs a compiled script on a thread of stackKB of stack; the run-time
 // error, or "".
 std::string ExecuteWithStack(qs::TqsScript& s, size_t stackKB)
 {
-    TThreadRun r{&s, {}};
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, stackKB << 10);
-    pthread_t t;
-    EXPECT_EQ(pthread_create(&t, &attr, ExecuteOnThread, &r), 0);
-    pthread_join(t, nullptr);
-    pthread_attr_destroy(&attr);
-    return r.Error;
+    std::string error;
+    OnThreadWithStack(stackKB, [&] {
+        try {
+            s.Execute();
+        } catch (const rtl::Exception& e) {
+            error = e.Message();
+        }
+    });
+    return error;
 }
 
 std::string Wrapped(int depth, const std::string& open, const std::string& inner, const std::string& close)
@@ -369,24 +371,6 @@ TEST(ScriptRunStack, ReserveIsMeasuredOnTheRunningThread)
         const std::string out = qstest::Str(*s, "Out");
         EXPECT_TRUE(out == c.out || out == c.value) << out;
     }
-}
-
-void* RunStep(void* arg)
-{
-    (*static_cast<std::function<void()>*>(arg))();
-    return nullptr;
-}
-
-// Runs step on a thread of its own with a stack of stackKB.
-void OnThreadWithStack(size_t stackKB, std::function<void()> step)
-{
-    pthread_attr_t attr;
-    pthread_attr_init(&attr);
-    pthread_attr_setstacksize(&attr, stackKB << 10);
-    pthread_t t;
-    ASSERT_EQ(pthread_create(&t, &attr, RunStep, &step), 0);
-    pthread_join(t, nullptr);
-    pthread_attr_destroy(&attr);
 }
 
 // Freeing a program freed each nested routine's program inside the one
