@@ -197,11 +197,13 @@ void ReadListSection(const rtl::TCustomIniFile& ini, const std::string& sec, rtl
             throw rtl::EIniFileException("Section '" + sec + "' holds fewer values than its Count (" +
                                          std::to_string(count) + ")");
     }
-    if (clear) l.Clear();
     rtl::TStringList lines;
     for (int32_t i = 0; i < count; ++i) lines.Add(ListLine(ini.ReadString(sec, "Items" + std::to_string(i), "")));
     CheckListCost(lines);
-    l.AddStrings(lines);
+    // Replacing the lines goes through the list's load, which refuses a
+    // duplicate a sorted list would not take before it empties the list.
+    if (clear) l.SetText(lines.Text());
+    else l.AddStrings(lines);
 }
 
 } // namespace

@@ -267,6 +267,30 @@ void TStringList::AddItems(std::vector<Item> items)
     if (refused < items.size()) throw EStringListError("String list does not allow duplicates");
 }
 
+// Loads replace the lines: a sorted list that refuses duplicates refuses
+// new lines holding two equal ones before it empties, so a failed load
+// leaves it as it was.
+void TStringList::ReplaceItems(std::vector<Item> items)
+{
+    if (FSorted && FDuplicates == TDuplicates::dupError && HoldsEqualItems(items))
+        throw EStringListError("String list does not allow duplicates");
+    UpdateScope update(*this);
+    Clear();
+    AddItems(std::move(items));
+}
+
+bool TStringList::HoldsEqualItems(const std::vector<Item>& items) const
+{
+    std::vector<const std::string*> texts;
+    texts.reserve(items.size());
+    for (const Item& item : items) texts.push_back(&item.s);
+    std::sort(texts.begin(), texts.end(),
+              [&](const std::string* a, const std::string* b) { return CompareStrings(*a, *b) < 0; });
+    return std::adjacent_find(texts.begin(), texts.end(), [&](const std::string* a, const std::string* b) {
+               return CompareStrings(*a, *b) == 0;
+           }) != texts.end();
+}
+
 // The input position of the first item that one-by-one adding refuses: one
 // equal to an item of the list or to an earlier new item.
 std::size_t TStringList::FirstRefusedDuplicate(const std::vector<Item>& items,
@@ -650,9 +674,7 @@ void TStringList::SplitDelimited(std::string_view text, char delimiter, char quo
         }
     }
     // Only now, with every item built, the list changes.
-    UpdateScope update(*this);
-    Clear();
-    AddItems(std::move(items));
+    ReplaceItems(std::move(items));
 }
 
 std::string TStringList::DelimitedText() const
@@ -722,9 +744,7 @@ void TStringList::SetText(std::string_view text)
         lines.push_back(Item{std::string(text.substr(i, end - i)), nullptr});
         i = next;
     }
-    UpdateScope update(*this);
-    Clear();
-    AddItems(std::move(lines));
+    ReplaceItems(std::move(lines));
 }
 
 void TStringList::LoadFromFile(const std::string& fileName) { SetText(DecodeStreamText(ReadFileBytes(fileName))); }

@@ -233,6 +233,11 @@ private:
     // Adds items as one Add each would, in one pass and one sort.
     void AddItems(std::vector<Item> items);
     void MergeSorted(std::vector<Item> items);
+    // Clears the list and adds items, unless a sorted list refusing
+    // duplicates would refuse one of them: then it raises with nothing
+    // changed.
+    void ReplaceItems(std::vector<Item> items);
+    bool HoldsEqualItems(const std::vector<Item>& items) const;
     std::size_t FirstRefusedDuplicate(const std::vector<Item>& items, const std::vector<std::size_t>& order) const;
     struct UpdateScope;
     std::string JoinDelimited(char delimiter, char quoteChar, bool strict) const;

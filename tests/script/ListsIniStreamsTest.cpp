@@ -210,6 +210,15 @@ TEST(IniStringLists, CountBeyondTheStoredValuesIsCaught)
                   "begin ini := TMemIniFile.Create('" + file + "'); sl := TStringList.Create;"
                   " ini.ReadTStrings('s', sl, True); Out := sl.CommaText end."),
               "a,");
+    // Lines a sorted list refusing duplicates cannot take leave it as it
+    // was; adding to it keeps what was added before the refusal.
+    WriteText(file, "[s]\nCount=3\nItems0=b\nItems1=c\nItems2=b\n");
+    EXPECT_EQ(RunText("var ini: TMemIniFile; sl: TStringList;\n"
+                  "begin ini := TMemIniFile.Create('" + file + "'); sl := TStringList.Create;"
+                  " sl.Sorted := True; sl.Duplicates := dupError; sl.Add('kept');"
+                  " try ini.ReadTStrings('s', sl, True) except Out := ExceptionMessage + ': ' end;"
+                  " Out := Out + sl.CommaText end."),
+              "String list does not allow duplicates: kept");
     std::filesystem::remove(file);
 }
 

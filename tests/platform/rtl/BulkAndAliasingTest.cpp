@@ -69,7 +69,7 @@ TListState InOneCall(const std::vector<std::string>& start, TDuplicates dup, boo
 // Seeded random lines of few distinct texts (equal when case is ignored,
 // empty ones too), under every Duplicates rule and both case rules: Text,
 // CommaText and AddStrings give what adding each line gives, equal items
-// in the same order and the same refusal.
+// in the same order and the same refusal (a refused load changes nothing).
 TEST(SortedBulkAdds, SameAsAddingOneByOne)
 {
     const std::vector<std::string> words = {"a", "A", "b", "B", "ab", "aB", "", "c", "10", "9"};
@@ -88,7 +88,10 @@ TEST(SortedBulkAdds, SameAsAddingOneByOne)
                 TStringList src;
                 for (const auto& s : lines) src.Add(s);
                 comma = src.CommaText();
-                const TListState fresh = OneByOne({}, lines, dup, cs);
+                // A load that one-by-one adding would refuse part-way is
+                // refused whole: the list keeps what it held (nothing here).
+                TListState fresh = OneByOne({}, lines, dup, cs);
+                if (fresh.Raised) fresh.Items.clear();
                 EXPECT_EQ(InOneCall({}, dup, cs, [&](TStringList& l) { l.SetText(text); }), fresh);
                 EXPECT_EQ(InOneCall({}, dup, cs, [&](TStringList& l) { l.SetCommaText(comma); }), fresh);
                 EXPECT_EQ(InOneCall(start, dup, cs, [&](TStringList& l) { l.AddStrings(src); }),

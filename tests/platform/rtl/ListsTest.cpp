@@ -164,6 +164,36 @@ TEST(StringList, SortedListsAndDuplicates)
     EXPECT_EQ(list.IndexOf("apple"), -1);
 }
 
+// A load a sorted list refuses for a duplicate line raised after the list
+// had been emptied and partly refilled: what it held was lost.  Every way
+// of replacing the lines refuses first and leaves the list as it was.
+TEST(StringList, AReplacingLoadRefusedForADuplicateKeepsTheList)
+{
+    const std::string file = (tectest::ScratchDir("list-dups") / "dups.txt").string();
+    rtl::WriteFileAtomic(file, std::string("b\nc\nb\n"));
+    const std::vector<std::pair<const char*, std::function<void(TStringList&)>>> loads = {
+        {"Text", [](TStringList& l) { l.SetText("b\nc\nb\n"); }},
+        {"CommaText", [](TStringList& l) { l.SetCommaText("b,c,b"); }},
+        {"DelimitedText", [](TStringList& l) { l.SetDelimitedText("b;c;b"); }},
+        {"LoadFromFile", [&](TStringList& l) { l.LoadFromFile(file); }},
+        {"LoadFromStream", [](TStringList& l) {
+             rtl::TStringStream in("b\r\nc\r\nb\r\n");
+             l.LoadFromStream(in);
+         }},
+    };
+    for (const auto& [name, load] : loads) {
+        SCOPED_TRACE(name);
+        TStringList list;
+        list.SetDelimiter(';');
+        list.SetSorted(true);
+        list.SetDuplicates(TDuplicates::dupError);
+        list.Add("keep1");
+        list.Add("keep2");
+        EXPECT_THROW(load(list), EStringListError);
+        EXPECT_EQ(list.CommaText(), "keep1,keep2");
+    }
+}
+
 // Every change of a sorted list either keeps the order Find relies on or is
 // refused before it changes anything: Exchange broke the order, so that
 // IndexOf no longer found an item the list held.
