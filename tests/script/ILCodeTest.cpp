@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "HangGuard.h"
 #include "ScriptTestUtil.h"
 #include "TestBindings.h"
 #include "TestPaths.h"
@@ -132,7 +133,9 @@ TEST(ILCode, UnitsAreIncludedOnce)
 // into the one above it once, routines and their units as declared.
 TEST(ILCode, ChainOfUnitsEachUsingTheNext)
 {
-    constexpr int kLevels = 300;
+    // A sanitized build's frames are several times larger: the grammar's
+    // stack holds fewer levels there.
+    constexpr int kLevels = tectest::kSanitizedBuild ? 60 : 300;
     auto s = NewScript("PascalScript");
     s->AddVariable("Out", "String", qs::Variant(std::string()));
     s->OnGetUnit = [&](qs::TqsScript*, const std::string& name, std::string& text) {
@@ -147,8 +150,9 @@ TEST(ILCode, ChainOfUnitsEachUsingTheNext)
     std::string digits;
     for (int n = kLevels - 2; n >= 0; --n) digits += std::to_string(n % 10);
     EXPECT_EQ(Str(*s, "Out"), "end:" + digits);
-    ASSERT_TRUE(s->Find("P250"));
-    EXPECT_EQ(s->Find("P250")->SourceUnit(), "u250.pas");
+    const std::string last = std::to_string(kLevels - 10);
+    ASSERT_TRUE(s->Find("P" + last));
+    EXPECT_EQ(s->Find("P" + last)->SourceUnit(), "u" + last + ".pas");
 }
 
 // Intermediate code nested deeper than the compiler would write it: raw
