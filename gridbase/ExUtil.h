@@ -100,6 +100,9 @@ void TildeToCRLF(std::string& text);
 std::string EncodeCellLineBreaks(std::string_view text);
 // Every line break (CR LF, CR or LF) as one LF.
 std::string BreaksToLF(std::string_view text);
+// Every line break (CR LF, CR or LF) as CR LF, the grid's own line break:
+// what a reader of a format that breaks lines at LF stores.
+std::string BreaksToCRLF(std::string_view text);
 // Without multiLine only the first line of the decoded text.
 std::string DecodeCellLineBreaks(std::string_view text, bool multiLine);
 // The text before the first CR; the line, the CR and an LF right after it

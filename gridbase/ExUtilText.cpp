@@ -234,6 +234,18 @@ std::string BreaksToLF(std::string_view text)
     return r;
 }
 
+std::string BreaksToCRLF(std::string_view text)
+{
+    if (text.find_first_of("\r\n") == std::string_view::npos) return std::string(text);
+    std::string r;
+    r.reserve(text.size() + 8);
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') r += text[i];
+        else if (text[i] == '\n' || i + 1 >= text.size() || text[i + 1] != '\n') r += "\r\n";
+    }
+    return r;
+}
+
 std::string DecodeCellLineBreaks(std::string_view text, bool multiLine)
 {
     std::string r;

@@ -199,7 +199,8 @@ void TGridOffice::LoadXLS(const std::string& fileName, const std::string& sheetN
                     try {
                         const Variant& e = rtl::VarArrayElement(values, i, j);
                         if (e.IsDispatch() || e.VarType() == rtl::varError) continue;
-                        text = CellValueText(e);
+                        // The sheet breaks a cell's lines at LF; the grid at CR LF.
+                        text = gridbase::BreaksToCRLF(CellValueText(e));
                     } catch (const rtl::Exception&) {
                         throw rtl::Exception("Incorrect XLS file");
                     }

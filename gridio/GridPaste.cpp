@@ -71,7 +71,8 @@ std::string UnquoteField(std::string f)
     if (QuotedField(f)) {
         f = rtl::StringReplace(f.substr(1, f.size() - 2), "\"\"", "\"");
         gridbase::VTToCRLF(f);
-        return f;
+        // The copy breaks a quoted field's lines at LF; the grid at CR LF.
+        return gridbase::BreaksToCRLF(f);
     }
     if (!f.empty() && f.front() == '"') f.erase(0, 1);
     if (!f.empty() && f.back() == '"' && f.find('"') == f.size() - 1) f.pop_back();

@@ -120,20 +120,25 @@ TEST_F(ClipFixture, CopiedText)
               "a\tb\tc\r\n\"line1\nline2\"\tbold\t<b>open\r\n\xce\x94x\t\t\r\n");
 }
 
-// A cell holding a TAB goes quoted as one holding a line break does, and
-// the paste reads it as one field: the cells after it stay in their columns.
-TEST_F(ClipFixture, CellsHoldingTabsComeBackWhole)
+// A cell holding a TAB or a line break goes quoted, and the paste reads it
+// as one field: the cells after it stay in their columns.  The copy writes
+// each line break as LF; the paste reads it back as the grid's CR LF.
+TEST_F(ClipFixture, CellsHoldingTabsAndBreaksComeBackWhole)
 {
     const struct {
         const char* a;
         const char* copied;
+        const char* pasted;  // nullptr: a itself
     } cases[] = {
-        {"a\tb", "\"a\tb\"\tc\td\t"},
-        {"\t", "\"\t\"\tc\td\t"},
-        {"say \"x\"\t\"y\"", "\"say \"\"x\"\"\t\"\"y\"\"\"\tc\td\t"},
-        {"tab\tand\nbreak", "\"tab\tand\nbreak\"\tc\td\t"},
+        {"a\tb", "\"a\tb\"\tc\td\t", nullptr},
+        {"\t", "\"\t\"\tc\td\t", nullptr},
+        {"say \"x\"\t\"y\"", "\"say \"\"x\"\"\t\"\"y\"\"\"\tc\td\t", nullptr},
+        {"tab\tand\nbreak", "\"tab\tand\nbreak\"\tc\td\t", "tab\tand\r\nbreak"},
+        {"x\r\ny", "\"x\ny\"\tc\td\t", nullptr},
+        {"p\rq", "\"p\nq\"\tc\td\t", "p\r\nq"},
+        {"line\r\n", "\"line\n\"\tc\td\t", nullptr},
         // U+FEFF opening the block is the cell's, not a byte-order mark.
-        {"\xEF\xBB\xBFmark", "\xEF\xBB\xBFmark\tc\td\t"},
+        {"\xEF\xBB\xBFmark", "\xEF\xBB\xBFmark\tc\td\t", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.a);
@@ -147,7 +152,7 @@ TEST_F(ClipFixture, CellsHoldingTabsComeBackWhole)
         EXPECT_EQ(gui::Clipboard()->AsText(), c.copied);
         G->SetSelection({1, 4, 1, 4});
         Clip().PasteSelectionFromClipboard();
-        EXPECT_EQ(Row(4, 1, 4), Row(1, 1, 3) + "kept|");
+        EXPECT_EQ(Row(4, 1, 4), std::string(c.pasted ? c.pasted : c.a) + "|c|d|kept|");
     }
 }
 
@@ -560,7 +565,7 @@ TEST_F(ClipFixture, PasteTextAndGrowth)
         {"inserts", "p\r\nq\r\n", true, true, 3, 6, 3, "p|", "q|"},
         // An empty line inserts no row: the old row stays between the two.
         {"inserts around an empty line", "p\r\n\r\nq\r\n", true, true, 4, 6, 3, "p|", "|"},
-        {"quoted break", "\"x\ny\"\tz\r\n", true, false, 3, 6, 4, "x\ny|z|", "o||"},
+        {"quoted break", "\"x\ny\"\tz\r\n", true, false, 3, 6, 4, "x\r\ny|z|", "o||"},
         {"quoted tab", "\"x\ty\"\tz\r\n", true, false, 3, 6, 4, "x\ty|z|", "o||"},
         {"quote then tab", "\"x\"y\tz\r\n", true, false, 3, 6, 4, "\"x\"y|z|", "o||"},
     };
@@ -1265,7 +1270,7 @@ TEST_F(ClipFixture, TextWithLineFeedLineEnds)
     gui::Clipboard()->SetAsText("\"two\nlines\"\tz\nnext\n");
     G->SetSelection({3, 1, 3, 1});
     G->PasteSelectionFromClipboard();
-    EXPECT_EQ(Row(1, 3, 4) + Row(2, 3, 4), "two\nlines|z|next||");
+    EXPECT_EQ(Row(1, 3, 4) + Row(2, 3, 4), "two\r\nlines|z|next||");
 }
 
 // Greek, Cyrillic and Chinese cells, one of two lines, copied and pasted
@@ -1289,7 +1294,7 @@ TEST_F(ClipFixture, NonLatinTextRoundTrips)
     H->SetSelection({2, 2, 2, 2});
     H->PasteSelectionFromClipboard();
     EXPECT_EQ(RowText(*H, 2, 2, 3), greek + "|" + cyrillic + "|");
-    EXPECT_EQ(RowText(*H, 3, 2, 3), chinese + "|\xce\xb1\n\xe4\xb8\xad|");
+    EXPECT_EQ(RowText(*H, 3, 2, 3), chinese + "|" + two + "|");
 
     H->Navigation()->SetAllowSmartClipboard(true);
     gui::Clipboard()->SetAsText(chinese + "\r\n" + greek + "\r\n");

@@ -59,7 +59,7 @@ TEST_F(HookDropFixture, InsertedRowsFilledThroughThePaste)
     // A quoted field with a line break loses its quotes in the paste.
     Drop(2, 5, "A1\t\"two\nlines\"\r\nA2\tB2\r\nA3\tB3\r\n");
     EXPECT_EQ(G->RowCount(), 13);
-    EXPECT_EQ(Row(5, 2, 3), "A1|two\nlines|");
+    EXPECT_EQ(Row(5, 2, 3), "A1|two\r\nlines|");
     EXPECT_EQ(Row(6, 2, 3), "A2|b2|");
     EXPECT_EQ(Row(7, 2, 3), "|B3|");   // refused: the inserted row stays empty
     EXPECT_EQ(Row(8, 1, 3), "1,5|2,5|3,5|");

@@ -297,7 +297,7 @@ TEST_F(OfficeFixture, SaveLoadRoundTripAndWideRanges)
     gridio::TGridOffice(*h).LoadFromXLS(f);
     EXPECT_EQ(h->ColCount(), 27);
     EXPECT_EQ(h->Cells(26, 2), "r2c26");
-    EXPECT_EQ(h->Cells(5, 0), "line\nbreak");  // CRs are not written
+    EXPECT_EQ(h->Cells(5, 0), "line\r\nbreak");
     EXPECT_EQ(h->Cells(3, 2), "-2.5");
 
     G->SetColCount(52);
@@ -308,6 +308,25 @@ TEST_F(OfficeFixture, SaveLoadRoundTripAndWideRanges)
     EXPECT_EQ(UsedAddress(f, "Sheet1"), "$A$1:$AA$3");  // the first sheet kept
     if (const char* keep = std::getenv("GRIDIO_KEEP_OFFICE"))
         std::filesystem::copy_file(f, std::string(keep) + ".xlsx", std::filesystem::copy_options::overwrite_existing);
+}
+
+// The sheet holds a cell's line breaks as LF; they read back as the grid's
+// CR LF, so the loaded text breaks its lines where the saved one did.
+TEST_F(OfficeFixture, LineBreaksReadBackAsTheGridsOwn)
+{
+    const struct {
+        const char* saved;
+        const char* loaded;
+    } cases[] = {{"x\r\ny", "x\r\ny"}, {"p\rq", "p\r\nq"}, {"line\r\n", "line\r\n"}, {"a\nb", "a\r\nb"}};
+    G->SetColCount(1);
+    G->SetRowCount(static_cast<int>(std::size(cases)));
+    for (int r = 0; r < G->RowCount(); ++r) G->SetCells(0, r, cases[static_cast<std::size_t>(r)].saved);
+    const std::string f = File("breaks.xlsx");
+    gridio::TGridOffice(*G).SaveToXLS(f, true);
+    auto* h = new TExStringGrid(&Form);
+    gridio::TGridOffice(*h).LoadFromXLS(f);
+    ASSERT_EQ(h->RowCount(), G->RowCount());
+    for (int r = 0; r < G->RowCount(); ++r) EXPECT_EQ(h->Cells(0, r), cases[static_cast<std::size_t>(r)].loaded) << r;
 }
 
 // Control characters go out in the workbook's escape and read back; a text

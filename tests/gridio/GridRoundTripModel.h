@@ -304,19 +304,22 @@ inline std::string BreaksAsLF(std::string t)
     return t;
 }
 
+// Every line break of a text as CR LF, the grid's own.
+inline std::string BreaksAsCRLF(const std::string& t) { return rtl::StringReplace(BreaksAsLF(t), "\n", "\r\n"); }
+
 // What a reader gives back of a cell whose writer took text t.  Per format:
 // - native file and stream: the text, Multilinecells on or off;
 // - binary cells, cell clipboard, assign: the text as it was;
-// - CSV: the text, each line break (CR LF, CR or LF) as CR LF, the grid's
-//   own line break (the file has one mark for a break);
+// - CSV, workbook and text clipboard: the text, each line break (CR LF,
+//   CR or LF) as CR LF, the grid's own line break (the file has one mark
+//   for a break; the workbook and the clipboard write it as LF);
 // - fixed width: the format has no line breaks (a blank stands for each
 //   of CR LF, CR and LF); its fields are trimmed on reading, never cut;
 // - XML: the text (with QuoteEmptyCells, a cell of just two double quotes,
 //   the export's mark of an empty cell, is refused by the writer: see
 //   RefusedByTheWriter);
-// - workbook and text clipboard: line breaks of every kind as LF (the
-//   workbook reader takes the sheet's used range: leading empty rows and
-//   columns are not carried, see the driver).
+// - workbook: the reader takes the sheet's used range: leading empty rows
+//   and columns are not carried, see the driver.
 // - text clipboard: a rich text cell, and an HTML one without
 //   CopyHTMLTags, as its plain text (the driver passes it).
 // Hidden rows are written by no format; hidden columns only as
@@ -343,9 +346,9 @@ inline std::string Expected(TFormat f, const std::string& t, bool /*multiLineCel
         std::replace_if(b.begin(), b.end(), [](char ch) { return ch == '\r' || ch == '\n'; }, ' ');
         return rtl::Trim(b);
     }
-    case TFormat::CSV: return rtl::StringReplace(BreaksAsLF(t), "\n", "\r\n");
-    case TFormat::Workbook: return AsWorkbookNumber(BreaksAsLF(t));
-    case TFormat::TextClip: return BreaksAsLF(t);
+    case TFormat::CSV:
+    case TFormat::TextClip: return BreaksAsCRLF(t);
+    case TFormat::Workbook: return AsWorkbookNumber(BreaksAsCRLF(t));
     default: return t;
     }
 }

@@ -279,14 +279,14 @@ TEST_F(RoundTripFixture, LineBreaksStayInTheirCellsInEveryTextExchange)
     h->SetRowCount(4);
     h->SetSelection({1, 1, 1, 1});
     h->PasteSelectionFromClipboard();
-    EXPECT_EQ(h->GetCellText(1, 1), "lone\nCR");
-    EXPECT_EQ(h->GetCellText(2, 1), "say \"hi\"\nthen");
+    EXPECT_EQ(h->GetCellText(1, 1), "lone\r\nCR");
+    EXPECT_EQ(h->GetCellText(2, 1), "say \"hi\"\r\nthen");
     EXPECT_EQ(h->GetCellText(1, 2), "after");
 
     gridio::TGridOffice(*g).SaveToXLS(File("breaks.xlsx"), true);
     TExStringGrid* w = NewGrid(s);
     gridio::TGridOffice(*w).LoadFromXLS(File("breaks.xlsx"));
-    EXPECT_EQ(w->GetCellText(1, 1), "lone\nCR");
+    EXPECT_EQ(w->GetCellText(1, 1), "lone\r\nCR");
     EXPECT_EQ(w->GetCellText(1, 2), "after");
 
     std::vector<int> widths;
@@ -308,7 +308,7 @@ TEST_F(RoundTripFixture, TextClipboardKeepsACellThatOpensWithAQuote)
     TExStringGrid* g = NewGrid(TState{});
     g->SetColCount(4);
     g->SetRowCount(3);
-    const std::string row[] = {"\"open", " '\"\"\n;", "\"both\""};
+    const std::string row[] = {"\"open", " '\"\"\r\n;", "\"both\""};
     for (int c = 0; c < 3; ++c) g->SetCellText(1 + c, 1, row[c]);
     g->SetSelection({1, 1, 3, 1});
     gridio::TGridClipboard(*g).CopySelectionToClipboard();

@@ -157,10 +157,10 @@ TEST_F(WorkbookKeepFixture, WritingOneSheetKeepsEveryOtherSheetAndPart)
         office.LoadFromXLSSheet(f, "Summary");
         EXPECT_EQ(Grid(), "Total,20,20;Merged,,;");
         office.LoadFromXLSSheet(f, "Data");
-        EXPECT_EQ(Grid(), "new,7;two\nlines,x;");
+        EXPECT_EQ(Grid(), "new,7;two\r\nlines,x;");
         // The sheet the grid added is the active one, as a new book's is.
         office.LoadFromXLS(f);
-        EXPECT_EQ(Grid(), b.WithData ? "Total,20,20;Merged,,;" : "new,7;two\nlines,x;");
+        EXPECT_EQ(Grid(), b.WithData ? "Total,20,20;Merged,,;" : "new,7;two\r\nlines,x;");
     }
 }
 
@@ -281,7 +281,7 @@ TEST_F(WorkbookKeepFixture, AnEmptyFileTakesANewWorkbook)
     office.SaveToXLSSheet(f, "Data");
     G->Clear();
     office.LoadFromXLSSheet(f, "Data");
-    EXPECT_EQ(Grid(), "new,7;two\nlines,x;");
+    EXPECT_EQ(Grid(), "new,7;two\r\nlines,x;");
 }
 
 std::string Repeat(const std::string& s, int times)
