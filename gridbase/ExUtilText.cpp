@@ -223,28 +223,26 @@ std::string EncodeCellLineBreaks(std::string_view text)
     return r;
 }
 
-std::string BreaksToLF(std::string_view text)
-{
-    std::string r;
-    r.reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r') r += text[i];
-        else if (i + 1 >= text.size() || text[i + 1] != '\n') r += '\n';
-    }
-    return r;
-}
+namespace {
 
-std::string BreaksToCRLF(std::string_view text)
+// Every line break (CR LF, CR or LF) as brk.
+std::string BreaksAs(std::string_view text, std::string_view brk)
 {
     if (text.find_first_of("\r\n") == std::string_view::npos) return std::string(text);
     std::string r;
     r.reserve(text.size() + 8);
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\r' && text[i] != '\n') r += text[i];
-        else if (text[i] == '\n' || i + 1 >= text.size() || text[i + 1] != '\n') r += "\r\n";
+        else if (text[i] == '\n' || i + 1 >= text.size() || text[i + 1] != '\n') r += brk;
     }
     return r;
 }
+
+} // namespace
+
+std::string BreaksToLF(std::string_view text) { return BreaksAs(text, "\n"); }
+
+std::string BreaksToCRLF(std::string_view text) { return BreaksAs(text, "\r\n"); }
 
 std::string DecodeCellLineBreaks(std::string_view text, bool multiLine)
 {
