@@ -200,9 +200,9 @@ void ReadListSection(const rtl::TCustomIniFile& ini, const std::string& sec, rtl
     rtl::TStringList lines;
     for (int32_t i = 0; i < count; ++i) lines.Add(ListLine(ini.ReadString(sec, "Items" + std::to_string(i), "")));
     CheckListCost(lines);
-    // Replacing the lines goes through the list's load, which refuses a
-    // duplicate a sorted list would not take before it empties the list.
-    if (clear) l.SetText(lines.Text());
+    // Replacing the lines refuses a duplicate a sorted list would not take
+    // before it empties the list.
+    if (clear) l.Assign(&lines);
     else l.AddStrings(lines);
 }
 

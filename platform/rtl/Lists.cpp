@@ -801,9 +801,7 @@ void TStringList::AssignSorted(const TStringList& other)
     std::vector<Item> copies;
     copies.reserve(other.FItems.size());
     for (const auto& item : other.FItems) copies.push_back(*item);
-    UpdateScope update(*this);
-    Clear();
-    AddItems(std::move(copies));
+    ReplaceItems(std::move(copies));
 }
 
 void TStringList::EndUpdate()

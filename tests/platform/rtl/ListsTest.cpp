@@ -166,7 +166,8 @@ TEST(StringList, SortedListsAndDuplicates)
 
 // A load a sorted list refuses for a duplicate line raised after the list
 // had been emptied and partly refilled: what it held was lost.  Every way
-// of replacing the lines refuses first and leaves the list as it was.
+// of replacing the lines (Assign too) refuses first and leaves the list as
+// it was.
 TEST(StringList, AReplacingLoadRefusedForADuplicateKeepsTheList)
 {
     const std::string file = (tectest::ScratchDir("list-dups") / "dups.txt").string();
@@ -174,6 +175,11 @@ TEST(StringList, AReplacingLoadRefusedForADuplicateKeepsTheList)
     const std::vector<std::pair<const char*, std::function<void(TStringList&)>>> loads = {
         {"Text", [](TStringList& l) { l.SetText("b\nc\nb\n"); }},
         {"CommaText", [](TStringList& l) { l.SetCommaText("b,c,b"); }},
+        {"Assign", [](TStringList& l) {
+             TStringList other;
+             other.SetCommaText("b,c,b");
+             l.Assign(&other);
+         }},
         {"DelimitedText", [](TStringList& l) { l.SetDelimitedText("b;c;b"); }},
         {"LoadFromFile", [&](TStringList& l) { l.LoadFromFile(file); }},
         {"LoadFromStream", [](TStringList& l) {
