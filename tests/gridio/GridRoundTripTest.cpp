@@ -203,8 +203,12 @@ public:
             // Only a text beyond a limit is refused, a cell its reader would
             // change (naming it), or a table without a row to write by a
             // format whose reader could not give it back; nothing is written.
+            // (A line beyond the limit may be refused before the writer
+            // finds it has no row to write.)
             if (WrittenRows(f).empty() && (f == TFormat::CSV || f == TFormat::Fixed || f == TFormat::XML))
-                EXPECT_TRUE(refused == "File is empty" || refused.rfind("Nothing to save", 0) == 0) << refused;
+                EXPECT_TRUE(refused == "File is empty" || refused.rfind("Nothing to save", 0) == 0 ||
+                            refused.find("more than") != std::string::npos)
+                    << refused;
             else if (refusedCell)
                 EXPECT_EQ(refused.rfind("Cell [", 0), 0u) << refused;
             else
