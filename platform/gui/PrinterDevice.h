@@ -98,6 +98,11 @@ public:
     virtual std::unique_ptr<IPrinterDevice> Open(const std::string& name) = 0;
 };
 
+// The system back-end's device with no print queue behind it: a job with a
+// file name goes into that file as the system's printers write one, a job
+// without prints nothing.  For machines (and tests) without a print queue.
+std::unique_ptr<IPrinterDevice> MakeFileOnlyPrinterDevice();
+
 // The back-end in use (the system's unless replaced).
 IPrinterSystem& PrinterSystem();
 // Replaces the back-end; nullptr restores the system's.  Returns the old one.

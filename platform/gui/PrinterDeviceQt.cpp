@@ -260,4 +260,10 @@ public:
 
 std::unique_ptr<IPrinterSystem> MakeSystemPrinterSystem() { return std::make_unique<TQtPrinterSystem>(); }
 
+std::unique_ptr<IPrinterDevice> MakeFileOnlyPrinterDevice()
+{
+    qt::EnsureApplication();
+    return std::make_unique<TQtDevice>(QPrinterInfo());
+}
+
 } // namespace gui
