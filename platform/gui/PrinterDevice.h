@@ -73,7 +73,10 @@ public:
     // current page inside one.  nullptr unbinds.
     virtual void BindCanvas(TCanvas* canvas) = 0;
     // A job: fileName empty prints to the device, otherwise the job's
-    // print-ready output goes to that file.
+    // print-ready output goes to that file, which the job replaces only when
+    // it ends whole.  A file that cannot be made raises EFCreateError from
+    // StartDoc; one not written whole raises it from EndDoc and keeps the
+    // file printed before.
     virtual void StartDoc(const std::string& title, const std::string& fileName) = 0;
     virtual void StartPage() = 0;
     virtual void EndPage() = 0;
