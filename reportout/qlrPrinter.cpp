@@ -3,6 +3,7 @@
 #include "reportout/qlrPrinter.h"
 
 #include <cmath>
+#include <exception>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Format.h"
@@ -447,7 +448,14 @@ void TqlrPrinter::BeginDoc()
     if (!FDevice) return;
     const std::string title = FTitle.empty() ? std::string("Quillory Report Document") : FTitle;
     RecreateDC();
+    // A job that cannot start (its file cannot be made) leaves the printer
+    // as before it.
+    auto notStarted = rtl::OnScopeExitCallingOut([this] {
+        FPrinting = false;
+        RecreateDC();
+    });
     FDevice->StartDoc(title, FFileName);
+    notStarted.Dismiss();
     FDevice->BindCanvas(FCanvas.get());
 }
 
@@ -463,12 +471,22 @@ void TqlrPrinter::EndPage()
 
 void TqlrPrinter::EndDoc()
 {
+    // The printer is reset whatever the end; then a job whose file could
+    // not be written whole raises its error.
+    std::exception_ptr failed;
     if (FDevice) {
         try {
             FDevice->EndDoc();
         } catch (...) {
+            failed = std::current_exception();
         }
     }
+    ResetAfterJob();
+    if (failed) std::rethrow_exception(failed);
+}
+
+void TqlrPrinter::ResetAfterJob()
+{
     FPrinting = false;
     RecreateDC();
     FBin = -1;

@@ -156,6 +156,8 @@ private:
     bool OpenDeviceMode();
     void CloseDeviceMode();
     void EnsureDC();
+    // Ends the job's state: bin, duplex and the device's defaults back.
+    void ResetAfterJob();
 
     std::unique_ptr<gui::IPrinterDevice> FDevice;
     gui::TPrinterDevMode FMode;

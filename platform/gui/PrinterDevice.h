@@ -73,7 +73,10 @@ public:
     // current page inside one.  nullptr unbinds.
     virtual void BindCanvas(TCanvas* canvas) = 0;
     // A job: fileName empty prints to the device, otherwise the job's
-    // print-ready output goes to that file.
+    // print-ready output goes to that file, which the job replaces only when
+    // it ends whole.  A file that cannot be made raises EFCreateError from
+    // StartDoc; one not written whole raises it from EndDoc and keeps the
+    // file printed before.
     virtual void StartDoc(const std::string& title, const std::string& fileName) = 0;
     virtual void StartPage() = 0;
     virtual void EndPage() = 0;
@@ -97,6 +100,11 @@ public:
     // nullptr when the printer cannot be opened.
     virtual std::unique_ptr<IPrinterDevice> Open(const std::string& name) = 0;
 };
+
+// The system back-end's device with no print queue behind it: a job with a
+// file name goes into that file as the system's printers write one, a job
+// without prints nothing.  For machines (and tests) without a print queue.
+std::unique_ptr<IPrinterDevice> MakeFileOnlyPrinterDevice();
 
 // The back-end in use (the system's unless replaced).
 IPrinterSystem& PrinterSystem();

@@ -120,7 +120,8 @@ public:
     }
     // A job to a file renders into a temporary beside it (the output format
     // still follows the file's own name), which replaces the file when the
-    // job ends well; a job whose temporary cannot be made does not start.
+    // job ends well.  A job whose temporary cannot be made does not start
+    // and raises the file-creation error.
     void StartDoc(const std::string& title, const std::string& fileName) override
     {
         FPrinter.setDocName(QString::fromStdString(title));
@@ -130,11 +131,13 @@ public:
         if (!fileName.empty()) {
             try {
                 FOutput = std::make_unique<TPrintFile>(fileName);
-            } catch (const rtl::Exception&) {
-                return;
+            } catch (...) {
+                FPrinter.setOutputFileName(QString());
+                throw;
             }
             FPrinter.setOutputFileName(QString::fromStdString(FOutput->RenderName()));
         }
+        FOutputName = fileName;
         FPainter.begin(&FPrinter);
         if (FCanvas) BindCanvas(FCanvas);
     }
@@ -145,14 +148,19 @@ public:
     }
     void EndPage() override {}
     // Only a document ended whole replaces the file; an aborted one leaves
-    // the file printed before as it was.
+    // the file printed before as it was.  A document to a file that the
+    // engine could not finish, or that was cut off, raises the
+    // file-creation error.
     void EndDoc() override
     {
         if (FCanvas) qt::DetachPainter(*FCanvas);
         const bool finished = FPainter.isActive() && FPainter.end();
         FPrinter.setOutputFileName(QString());
         std::unique_ptr<TPrintFile> output = std::move(FOutput);
-        if (output && finished) output->Commit();
+        if (!output) return;
+        if (!finished)
+            throw rtl::EFCreateError("Cannot create file \"" + FOutputName + "\". The document was not finished");
+        output->Commit();
     }
     void AbortDoc() override
     {
@@ -228,6 +236,7 @@ private:
     TPrinterDevMode FMode;
     TCanvas* FCanvas = nullptr;
     std::unique_ptr<TPrintFile> FOutput;   // a job to a file: its temporary
+    std::string FOutputName;               // and the file it replaces
     bool FFirstPage = true;
     std::string FRawTitle, FRaw;
 };
@@ -259,5 +268,11 @@ public:
 } // namespace
 
 std::unique_ptr<IPrinterSystem> MakeSystemPrinterSystem() { return std::make_unique<TQtPrinterSystem>(); }
+
+std::unique_ptr<IPrinterDevice> MakeFileOnlyPrinterDevice()
+{
+    qt::EnsureApplication();
+    return std::make_unique<TQtDevice>(QPrinterInfo());
+}
 
 } // namespace gui

@@ -52,9 +52,16 @@ bool RenameFile(const std::string& oldName, const std::string& newName)
 
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists)
 {
-    std::error_code ec;
-    auto opt = failIfExists ? fs::copy_options::none : fs::copy_options::overwrite_existing;
-    return fs::copy_file(from, to, opt, ec) && !ec;
+    if (failIfExists && (FileExists(to) || DirectoryExists(to))) return false;
+    // Through a temporary beside the target: a copy that fails part-way
+    // leaves the earlier file whole and nothing beside it.
+    try {
+        TFileStream source(from, fmOpenRead | fmShareDenyWrite, TFileKinds::RegularOnly);
+        WriteFileAtomic(to, [&source](TStream& out) { out.CopyFrom(source, 0); });
+        return true;
+    } catch (const Exception&) {
+        return false;
+    }
 }
 
 int64_t FileSize(const std::string& fileName)

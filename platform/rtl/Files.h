@@ -23,8 +23,11 @@ bool CreateDir(const std::string& dir);
 bool RemoveDir(const std::string& dir);
 bool DeleteFile(const std::string& fileName);
 bool RenameFile(const std::string& oldName, const std::string& newName);
-// Copies a file; with failIfExists an existing target is left alone and
-// false is returned.
+// Copies a regular file through a temporary beside the target, which
+// replaces it only once complete (the target keeps its permissions, a new
+// one gets the default ones).  With failIfExists an existing target is left
+// alone.  false when nothing was copied: a failed copy leaves the target as
+// it was.
 bool CopyFile(const std::string& from, const std::string& to, bool failIfExists);
 int64_t FileSize(const std::string& fileName);  // -1 when missing
 // Last modification time, local time; 0 when missing.

@@ -2,11 +2,16 @@
 // every default from a file that holds only its version, the older format,
 // and the failures: a missing or broken delta-T table, a malformed or newer
 // configuration (never written back), characters beyond U+FFFF, and saves
-// that replace the file only when complete.
+// (of every file a user's command writes) that replace the file only when
+// complete.
 #include <gtest/gtest.h>
 
 #include "AppTestEnv.h"
+#include "FailingSaves.h"
 #include "app/AppMessages.h"
+#include "app/LocationsDatabase.h"
+#include "app/MapData.h"
+#include "app/MapImages.h"
 #include "app/ObserverDataLists.h"
 #include "app/SEPaths.h"
 #include "app/SettingsFiles.h"
@@ -615,6 +620,57 @@ TEST_F(SettingsTest, SavesReplaceTheFileOnlyWhenComplete)
     EXPECT_EQ(fs::status(R("docs/a.sec")).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(std::distance(fs::directory_iterator(R("docs")), fs::directory_iterator()), 2);
+}
+
+// Every file a user's command writes, saved over a file and cut off
+// part-way: the file saved before keeps its bytes and nothing is left
+// beside it.
+TEST_F(SettingsTest, AFailedSaveKeepsTheEarlierFile)
+{
+    const app::TSettings s = Unusual();
+    app::TObserverDataList places;
+    places.ReadFromFile(tectest::DataFile("app/places.loc"));
+    gui::TBitmap map(60, 40, gui::TPixelFormat::pf24bit);
+    for (int x = 0; x < 60; ++x) map.Canvas()->SetPixels(x, x % 40, static_cast<gui::TColor>(0x102030 * x));
+    // The shipped configuration lies where an unprivileged user may read it.
+    const tectest::TSharedScratchDir program;
+    const std::string shipped = (program.Path() / "tec.ini").string();
+    fs::copy_file(tectest::DataFile("app/tec.ini"), shipped);
+    tectest::ExpectSavesNeverDestroy({
+        {"configuration", [&](const std::string& f) { app::TConfigurationStore(f).Save(s, places); }, ".ini"},
+        {"document", [&](const std::string& f) { app::WriteSettings(f, false, s, places); }, ".sec"},
+        {"location list", [&](const std::string& f) { places.SaveToFile(f); }, ".loc"},
+        {"locations database", [&](const std::string& f) { app::TLocationsDatabase(f).Save(places); }, ".loc"},
+        {"map description", [&](const std::string& f) { app::SaveMapDataFile(f, app::StandardMapData); }, ".map"},
+        {"map picture as JPEG", [&](const std::string& f) { app::SavePictureFile(map, f); }, ".jpg"},
+        {"map picture as PNG", [&](const std::string& f) { app::SavePictureFile(map, f); }, ".png"},
+        {"map picture as bitmap", [&](const std::string& f) { app::SavePictureFile(map, f); }, ".bmp"},
+        {"shipped configuration copied", [&](const std::string& f) { app::CopyFileTo(shipped, f); }, ".ini"},
+    });
+}
+
+// A first run whose copy of the shipped configuration is cut off leaves no
+// cut file: the configuration reads as missing, and is saved at the end.
+TEST_F(SettingsTest, FirstRunCopyCutOffLeavesNoConfiguration)
+{
+    app::ProgramPath = R("prog/");
+    app::ConfigFile = R("user/tec.ini");
+    fs::create_directories(R("user"));
+    fs::create_directories(R("prog"));
+    Copy("tec.ini", "prog/tec.ini");
+    app::TSettings s;
+    app::TObserverDataList locations;
+    app::TConfigurationStore store;
+    app::TSettingsReadResult r;
+    {
+        tectest::TFileSizeLimit limit(64);
+        r = store.Load(s, locations, AcceptDefaultTable);
+    }
+    EXPECT_TRUE(r.FileMissing) << r.Error;
+    EXPECT_TRUE(tectest::FolderEntries(R("user")).empty());
+    EXPECT_TRUE(Notices.empty());
+    EXPECT_TRUE(store.Save(s, locations));
+    EXPECT_TRUE(app::ReadSettings(app::ConfigFile, true, s, locations, AcceptDefaultTable).Ok);
 }
 
 // A document whose location list holds a position no place can have is

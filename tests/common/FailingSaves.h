@@ -104,12 +104,27 @@ private:
 
 // A save routine by name: it writes the file it is given, and may raise or
 // end silently when the write fails.  Extension: the one the routine gives
-// its files.
+// its files.  Earlier, when set, writes the file the save finds there (a
+// routine that reads or adds to what is there needs a file of its kind);
+// without it that file is a line of text.
 struct TSaveRoutine {
     std::string Name;
     std::function<void(const std::string& fileName)> Save;
     std::string Extension = ".file";
+    std::function<void(const std::string& fileName)> Earlier;
 };
+
+// Writes the file a routine finds before its save and gives its bytes.
+inline std::string WriteEarlierFile(const TSaveRoutine& r, const std::filesystem::path& target)
+{
+    if (r.Earlier) {
+        r.Earlier(target.string());
+    } else {
+        std::ofstream out(target, std::ios::binary | std::ios::trunc);
+        out << "the file saved before\r\n";
+    }
+    return ReadText(target);
+}
 
 inline std::vector<std::string> FolderEntries(const std::filesystem::path& dir)
 {
@@ -126,12 +141,8 @@ inline void ExpectReadOnlyFileKept(const TSaveRoutine& r)
     const TSharedScratchDir shared;
     const std::filesystem::path& dir = shared.Path();
     SCOPED_TRACE("a read-only file");
-    const std::string earlier = "the file the user made read-only\r\n";
     const auto target = dir / ("kept" + r.Extension);
-    {
-        std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        out << earlier;
-    }
+    const std::string earlier = WriteEarlierFile(r, target);
     ::chmod(target.c_str(), 0444);
     {
         TActingAsUnprivilegedUser user;
@@ -150,22 +161,24 @@ inline void ExpectReadOnlyFileKept(const TSaveRoutine& r)
     EXPECT_EQ(FolderEntries(dir), std::vector<std::string>{target.filename().string()});
 }
 
-// For each routine: the whole file it writes is measured, then for writes
+// For each routine: the whole file it writes (over its earlier file, when
+// the routine has one) is measured, then for writes
 // cut at byte 0, 1, 64 and half the file's size, the earlier file of the
 // name must keep its bytes and be the only entry of its folder.
 inline void ExpectSavesNeverDestroy(const std::vector<TSaveRoutine>& routines)
 {
-    const std::string earlier = "the file saved before\r\n";
     for (const TSaveRoutine& r : routines) {
         SCOPED_TRACE(r.Name);
         const auto dir = ScratchDir("failing-save");
         const std::string full = (dir / ("full" + r.Extension)).string();
         try {
+            if (r.Earlier) WriteEarlierFile(r, full);
             r.Save(full);
         } catch (const std::exception& e) {
             ADD_FAILURE() << "the whole save failed: " << e.what();
             continue;
         }
+        ASSERT_TRUE(std::filesystem::exists(full)) << "the whole save wrote no file";
         const auto size = std::filesystem::file_size(full);
         ASSERT_GE(size, 2u) << "the routine must write at least two bytes";
         // The whole save goes, with what it wrote beside the file (pictures).
@@ -174,10 +187,7 @@ inline void ExpectSavesNeverDestroy(const std::vector<TSaveRoutine>& routines)
             if (k >= size) continue;
             SCOPED_TRACE("cut at byte " + std::to_string(k));
             const auto target = dir / ("saved" + r.Extension);
-            {
-                std::ofstream out(target, std::ios::binary | std::ios::trunc);
-                out << earlier;
-            }
+            const std::string earlier = WriteEarlierFile(r, target);
             {
                 TFileSizeLimit limit(k);
                 try {

@@ -33,7 +33,24 @@ TEST(GridSaves, AFailedSaveKeepsTheEarlierFile)
         for (int c = 0; c < 5; ++c) g->SetCells(c, r, "cell " + std::to_string(c) + "," + std::to_string(r));
     std::vector<int> widths{8, 8, 8, 8, 8};
     g->CreateBitmap(2, 3, false, TCellHAlign::haLeft, TCellVAlign::vaTop)->SetSize(4, 4);
+    // The workbook and document savers open what is there and write into
+    // it: they find a workbook or document another grid saved.
+    RegisterOfficeServers();
+    auto* other = new TExStringGrid(&form);
+    other->SetColCount(2);
+    other->SetRowCount(2);
+    other->SetCells(0, 0, "saved before");
+    auto earlierBook = [&](const std::string& f) { TGridOffice(*other).SaveToXLS(f, true); };
+    auto earlierDoc = [&](const std::string& f) { TGridOffice(*other).SaveToDOC(f, true); };
     tectest::ExpectSavesNeverDestroy({
+        {"TGridOffice::SaveToXLS", [&](const std::string& f) { TGridOffice(*g).SaveToXLS(f, true); }, ".xlsx",
+         earlierBook},
+        {"TGridOffice::SaveToXLSSheet", [&](const std::string& f) { TGridOffice(*g).SaveToXLSSheet(f, "Added"); },
+         ".xlsx", earlierBook},
+        {"TGridOffice::SaveToDOC", [&](const std::string& f) { TGridOffice(*g).SaveToDOC(f, true); }, ".docx",
+         earlierDoc},
+        {"TGridOffice::AppendToDoc", [&](const std::string& f) { TGridOffice(*g).AppendToDoc(f, ""); }, ".docx",
+         earlierDoc},
         {"TGridFiles::SaveToFile", [&](const std::string& f) { TGridFiles(*g).SaveToFile(f, false); }},
         {"TGridFiles::SaveToASCII", [&](const std::string& f) { TGridFiles(*g).SaveToASCII(f, true); }},
         {"TGridFiles::AppendToASCII", [&](const std::string& f) { TGridFiles(*g).AppendToASCII(f, false); }},

@@ -7,9 +7,11 @@
 #include <set>
 #include <string>
 
+#include "FailingSaves.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/PrinterDevice.h"
 #include "report/qlrOutputServices.h"
+#include "platform/rtl/Exceptions.h"
 #include "reportout/qlrPrinter.h"
 
 using namespace qlr;
@@ -24,9 +26,10 @@ constexpr auto kLandscape = TPrinterOrientation::poLandscape;
 // and drops the global list before and after.
 class PrinterFixture : public ::testing::Test {
 protected:
-    gui::TFakePrinterSystem* Install(std::unique_ptr<gui::TFakePrinterSystem> sys)
+    template <typename TSystem>
+    TSystem* Install(std::unique_ptr<TSystem> sys)
     {
-        gui::TFakePrinterSystem* raw = sys.get();
+        TSystem* raw = sys.get();
         // The system in use before the first fake comes back at the end.
         auto previous = gui::SetPrinterSystem(std::move(sys));
         if (!FSystemSet) FOldSystem = std::move(previous);
@@ -316,6 +319,65 @@ TEST_F(PrinterFixture, JobRunsAndEndDocRestoresDefaults)
     EXPECT_EQ(Fake->Log->Calls, (std::vector<std::string>{"Raw start Eclipses", "Raw \x1b@ABC", "Raw end"}));
 }
 
+// A job of two pages, each with its number, into file.
+void PrintTwoPages(TqlrPrinter& p, const std::string& file)
+{
+    p.FFileName = file;
+    p.BeginDoc();
+    for (int page = 0; page < 2; ++page) {
+        p.BeginPage();
+        p.Canvas()->TextOut(100, 100, "Page " + std::to_string(page + 1));
+        p.EndPage();
+    }
+    p.EndDoc();
+}
+
+// One printer, "File", of the system's back-end with no queue behind it:
+// its jobs go to files.
+class TFileOnlySystem : public gui::IPrinterSystem {
+public:
+    std::vector<std::string> PrinterNames() override { return {"File"}; }
+    std::string DefaultPrinterEntry() override { return "File,,"; }
+    std::unique_ptr<gui::IPrinterDevice> Open(const std::string& name) override
+    {
+        return name == "File" ? gui::MakeFileOnlyPrinterDevice() : nullptr;
+    }
+};
+
+// A job to a file that cannot be made, or is cut off part-way, raises the
+// file's error, leaves the file printed before and nothing beside it, and
+// leaves the printer ready for the next job.
+TEST_F(PrinterFixture, AJobToAFileNotWrittenWholeRaisesAndKeepsTheEarlierFile)
+{
+    Install(std::make_unique<TFileOnlySystem>());
+    auto* p = dynamic_cast<TqlrPrinter*>(GlobalPrinters().Printer());
+    ASSERT_NE(p, nullptr);
+    const auto dir = tectest::ScratchDir("qlr-printer-file");
+    const std::string file = (dir / "out.pdf").string();
+    auto print = [&](const std::string& to) { PrintTwoPages(*p, to); };
+    print(file);
+    const std::string earlier = tectest::ReadText(file);
+    ASSERT_NE(earlier.find("%%EOF"), std::string::npos);
+    const std::vector<std::string> onlyTheFile{"out.pdf"};
+    for (const rlim_t k : {rlim_t{0}, rlim_t{64}, static_cast<rlim_t>(earlier.size() / 2)}) {
+        SCOPED_TRACE("cut at byte " + std::to_string(k));
+        {
+            tectest::TFileSizeLimit limit(k);
+            EXPECT_THROW(print(file), rtl::EFCreateError);
+        }
+        EXPECT_FALSE(p->FPrinting);
+        EXPECT_TRUE(tectest::ReadText(file) == earlier);
+        EXPECT_EQ(tectest::FolderEntries(dir), onlyTheFile);
+    }
+    EXPECT_THROW(print((dir / "missing" / "out.pdf").string()), rtl::EFCreateError);
+    EXPECT_FALSE(p->FPrinting);
+    EXPECT_EQ(tectest::FolderEntries(dir), onlyTheFile);
+
+    print(file);
+    EXPECT_NE(tectest::ReadText(file).find("%%EOF"), std::string::npos);
+    EXPECT_EQ(tectest::FolderEntries(dir), onlyTheFile);
+}
+
 TEST_F(PrinterFixture, UpdateDeviceCapsRoundsHalfToEven)
 {
     // At 254 dpi one pixel is 0.1 mm: 2105 px = 210.5 mm -> 210, 2115 -> 212.
@@ -402,14 +464,7 @@ TEST(SystemPrinters, AQueueListsPapersAndPrintsTwoPagesToAFile)
     ASSERT_TRUE(p->FInitialized);
     EXPECT_GT(p->FPapers.size(), 1u);
     const std::string file = ::testing::TempDir() + "two-pages.prn";
-    p->FFileName = file;
-    p->BeginDoc();
-    for (int page = 0; page < 2; ++page) {
-        p->BeginPage();
-        p->Canvas()->TextOut(100, 100, "Page " + std::to_string(page + 1));
-        p->EndPage();
-    }
-    p->EndDoc();
+    PrintTwoPages(*p, file);
     std::FILE* f = std::fopen(file.c_str(), "rb");
     ASSERT_NE(f, nullptr);
     std::string bytes;

@@ -621,12 +621,27 @@ TEST(ObjectOperands, EqualityAndIs)
 
 } // namespace
 
-// A script's document saved over a file and cut off part-way by a failing
-// write: the file saved before keeps its bytes and nothing is left beside
-// it.  (The lists, streams and ini files a script saves are the library's
-// own, checked with it.)
+// A save a script makes into the file named F; the script's error raises.
+tectest::TSaveRoutine SavedByScript(std::string name, std::string body)
+{
+    return {std::move(name), [body = std::move(body)](const std::string& f) {
+                auto s = ModuleScript();
+                s->AddVariable("F", "String", Variant(f));
+                const TRun r = CompileAndRun(*s, body);
+                if (!r.Compiled) throw std::runtime_error("not compiled: " + r.ErrorMsg);
+                if (!r.RuntimeError.empty()) throw std::runtime_error(r.RuntimeError);
+            }};
+}
+
+// A document, list, stream or settings file saved over a file and cut off
+// part-way by a failing write, by the program or by a script: the file saved
+// before keeps its bytes and nothing is left beside it.
 TEST(FileModules, AFailedSaveKeepsTheEarlierFile)
 {
+    const std::string fill = "var L: TStringList; i: Integer;\n"
+                             "begin\n"
+                             "  L := TStringList.Create;\n"
+                             "  for i := 1 to 40 do L.Add('line ' + IntToStr(i));\n";
     tectest::ExpectSavesNeverDestroy({
         {"TqsXMLDocument::SaveToFile",
          [&](const std::string& f) {
@@ -635,6 +650,23 @@ TEST(FileModules, AFailedSaveKeepsTheEarlierFile)
              for (int i = 0; i < 20; ++i) doc.Root()->Add()->SetName("item");
              doc.SaveToFile(f);
          }},
+        SavedByScript("script TStringList.SaveToFile", fill + "  L.SaveToFile(F); L.Free;\nend."),
+        SavedByScript("script TMemoryStream.SaveToFile",
+                      "var M: TMemoryStream;\n" + fill +
+                          "  M := TMemoryStream.Create; L.SaveToStream(M); M.SaveToFile(F); M.Free; L.Free;\nend."),
+        SavedByScript("script TqsXMLDocument.SaveToFile",
+                      "var D: TqsXMLDocument; i: Integer;\n"
+                      "begin\n"
+                      "  D := TqsXMLDocument.Create; D.Root.Name := 'root';\n"
+                      "  for i := 1 to 20 do D.Root.Add.Name := 'item';\n"
+                      "  D.SaveToFile(F); D.Free;\n"
+                      "end."),
+        SavedByScript("script TIniFile.LoadIniFileFromStream",
+                      "var M: TMemoryStream; Ini: TIniFile;\n" + fill +
+                          "  L.Insert(0, '[section]');\n"
+                          "  M := TMemoryStream.Create; L.SaveToStream(M); M.Position := 0;\n"
+                          "  Ini := TIniFile.Create(F); Ini.LoadIniFileFromStream(M); Ini.Free; M.Free; L.Free;\n"
+                          "end."),
     });
 }
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "FailingSaves.h"
 #include "TestPaths.h"
 #include "XmlTestUtil.h"
 #include "platform/rtl/Files.h"
@@ -75,6 +76,24 @@ TEST(XmlDocument, SaveAndLoadFile)
     // A file that cannot be created raises the creation error.
     EXPECT_THROW(doc.SaveToFile((dir / "no" / "such" / "dir.xml").string()), rtl::EFCreateError);
     std::filesystem::remove_all(dir);
+}
+
+// A save cut off part-way, in either encoding, leaves the file saved before.
+TEST(XmlDocument, AFailedSaveKeepsTheEarlierFile)
+{
+    TWideXmlDom doc("Settings");
+    for (int i = 0; i < 20; ++i) doc.Root()->NodeNew("Item")->WriteString("Place", "Z\xC3\xBCrich " + std::to_string(i));
+    tectest::ExpectSavesNeverDestroy({
+        {"UTF-8", [&](const std::string& f) { doc.SaveToFile(f); }, ".xml"},
+        {"UTF-16",
+         [&](const std::string& f) {
+             TWideXmlDom wide;
+             wide.Assign(&doc);
+             wide.SetExternalEncoding(seUTF16LE);
+             wide.SaveToFile(f);
+         },
+         ".xml"},
+    });
 }
 
 TEST(XmlNode, NamesAndChildren)

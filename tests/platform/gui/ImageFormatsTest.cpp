@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 
+#include "FailingSaves.h"
 #include "GuiTestUtil.h"
 #include "TestPaths.h"
 #include "platform/gui/Graphics.h"
@@ -349,6 +350,20 @@ TEST(Picture, LoadsByContentAndSavesByExtension)
     EXPECT_NE(dynamic_cast<TPngImage*>(back.Graphic()), nullptr);
     ExpectSamePixels(*src, *back.Bitmap());
     EXPECT_THROW(back.LoadFromFile((dir / "missing.png").string()), rtl::EFOpenError);
+}
+
+// A picture saved over a file, in the format of the name's extension, and
+// cut off part-way: the file saved before keeps its bytes, nothing beside it.
+TEST(Picture, AFailedSaveKeepsTheEarlierFile)
+{
+    auto src = NoiseBitmap(40, 30, TPixelFormat::pf24bit, 12);
+    TPicture pic;
+    pic.SetGraphic(src.get());
+    std::vector<tectest::TSaveRoutine> saves;
+    for (const char* extension : {".bmp", ".png", ".jpg"})
+        saves.push_back({std::string("TPicture::SaveToFile ") + extension,
+                         [&](const std::string& f) { pic.SaveToFile(f); }, extension});
+    tectest::ExpectSavesNeverDestroy(saves);
 }
 
 TEST(Resources, PicturesLoadByNameAndNumber)

@@ -14,6 +14,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/InputSim.h"
 #include "platform/gui/PngImage.h"
+#include "platform/gui/PrinterDevice.h"
 #include "platform/gui/Printers.h"
 #include "platform/rtl/Files.h"
 
@@ -232,6 +233,23 @@ TEST(Printer, AJobReplacesItsFileOnlyWhenItEnds)
                                            printer->BeginDoc();
                                            printer->Canvas()->Rectangle(10, 10, 50, 50);
                                            printer->EndDoc();
+                                       },
+                                       ".pdf"}});
+}
+
+// The system back-end's device prints to a file the same way: a job cut off
+// part-way leaves the file printed before whole and nothing beside it.
+TEST(Printer, TheSystemDevicesJobToAFileReplacesItOnlyWhenItEnds)
+{
+    tectest::ExpectSavesNeverDestroy({{"system device, print to file",
+                                       [](const std::string& name) {
+                                           auto device = MakeFileOnlyPrinterDevice();
+                                           device->StartDoc("job", name);
+                                           device->StartPage();
+                                           device->EndPage();
+                                           device->StartPage();
+                                           device->EndPage();
+                                           device->EndDoc();
                                        },
                                        ".pdf"}});
 }

@@ -257,7 +257,12 @@ TEST(AtomicFileStream, ReplacesOnlyOnCommit)
 TEST(AtomicFileStream, PlatformSavesNeverDestroyTheEarlierFile)
 {
     const std::string text(300, 'x');
+    // The copy's source lies where an unprivileged user may read it too.
+    const tectest::TSharedScratchDir sources;
+    const std::string source = (sources.Path() / "source.txt").string();
+    WriteFileAtomic(source, text);
     tectest::ExpectSavesNeverDestroy({
+        {"CopyFile", [&](const std::string& f) { CopyFile(source, f, false); }},
         {"WriteFileAtomic", [&](const std::string& f) { WriteFileAtomic(f, text); }},
         {"TMemoryStream::SaveToFile",
          [&](const std::string& f) {
@@ -280,6 +285,39 @@ TEST(AtomicFileStream, PlatformSavesNeverDestroyTheEarlierFile)
              ini.UpdateFile();
          }},
     });
+}
+
+// A copy replaces its target whole, or leaves it as it was and says so;
+// asked to, it leaves an existing target alone.  A read-only source (a file
+// the program ships) gives a copy its user may save over.
+TEST(CopyFile, ReplacesTheTargetWholeOrNotAtAll)
+{
+    const auto dir = tectest::ScratchDir("rtl-copyfile");
+    const std::string source = (dir / "source").string(), target = (dir / "target").string();
+    WriteFileAtomic(source, std::string(200000, 's'));
+    ::chmod(source.c_str(), 0444);
+    WriteFileAtomic(target, "earlier");
+
+    EXPECT_FALSE(CopyFile(source, target, true));
+    EXPECT_EQ(ReadFileBytes(target), "earlier");
+    EXPECT_FALSE(CopyFile((dir / "missing").string(), target, false));
+    EXPECT_FALSE(CopyFile(dir.string(), target, false));
+    EXPECT_EQ(ReadFileBytes(target), "earlier");
+
+    EXPECT_TRUE(CopyFile(source, target, false));
+    EXPECT_EQ(ReadFileBytes(target), std::string(200000, 's'));
+    const std::string fresh = (dir / "fresh").string();
+    EXPECT_TRUE(CopyFile(source, fresh, true));
+    EXPECT_EQ(ReadFileBytes(fresh), ReadFileBytes(source));
+    struct stat st{};
+    ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IWUSR) << "the copy of a read-only file is read-only";
+    // Onto itself the file stays as it is.
+    EXPECT_TRUE(CopyFile(target, target, false));
+    EXPECT_EQ(ReadFileBytes(target), std::string(200000, 's'));
+    std::vector<std::string> entries = tectest::FolderEntries(dir);
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"fresh", "source", "target"}));
 }
 
 // A file its owner made read-only is not replaced, though its folder may be
