@@ -111,7 +111,7 @@ struct TSaveRoutine {
     std::string Name;
     std::function<void(const std::string& fileName)> Save;
     std::string Extension = ".file";
-    std::function<void(const std::string& fileName)> Earlier;
+    std::function<void(const std::string& fileName)> Earlier = nullptr;  // writes the earlier file; none: a text file
 };
 
 // Writes the file a routine finds before its save and gives its bytes.
