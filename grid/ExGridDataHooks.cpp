@@ -72,12 +72,14 @@ std::string SavedBaseText(TExStringGrid& g, int aCol, int aRow)
     return text;
 }
 
-// An empty check-box cell saves its state as the check texts.
+// An empty check-box cell saves its state as the check texts.  aRow is a
+// displayed row; the state is asked of its real row (with hidden rows the
+// displayed one would name another row's box).
 void SavedCheckBoxText(TExStringGrid& g, int aCol, int aRow, std::string& text)
 {
     if (!text.empty() || g.GetCellType(aCol, aRow) != TCellType::ctCheckBox) return;
     bool checked = false;
-    g.GetCheckBoxState(aCol, aRow, checked);
+    g.GetCheckBoxState(aCol, g.DisplayToRealRow(aRow), checked);
     if (checked) g.GetCheckTrue(aCol, aRow, text);
     else g.GetCheckFalse(aCol, aRow, text);
 }

@@ -348,17 +348,22 @@ std::string StreamCellText(grid::TExStringGrid& g, int realCol, int aRow)
 
 } // namespace
 
-void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TStream& stream, bool block)
+void CheckRectWithinGrid(const grid::TExStringGrid& g, const gui::TRect& rect)
 {
     // A rectangle beyond the grid's cells would write cells it does not
     // have (a caller's slip, not a wish for empty cells); an empty one (a
-    // grid of fixed cells only) writes none.
+    // grid of fixed cells only) holds none.
     if (rect.Left < 0 || rect.Top < 0 || rect.Left > int64_t{rect.Right} + 1 || rect.Top > int64_t{rect.Bottom} + 1 ||
         rect.Right >= g.ColCount() || rect.Bottom >= g.RowCount())
         throw grid::ZEziDoroZezuz("The cell rectangle " + std::to_string(rect.Left) + "," + std::to_string(rect.Top) +
                                   "," + std::to_string(rect.Right) + "," + std::to_string(rect.Bottom) +
                                   " is not within the grid's " + std::to_string(g.ColCount()) + " columns and " +
                                   std::to_string(g.RowCount()) + " rows");
+}
+
+void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TStream& stream, bool block)
+{
+    CheckRectWithinGrid(g, rect);
     if (rect.Right > kMaxCoord || rect.Bottom > kMaxCoord)
         throw grid::ZEziDoroZezuz("Cells beyond column or row " + std::to_string(kMaxCoord) +
                                   " cannot be saved in a cell stream");

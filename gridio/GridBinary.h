@@ -216,7 +216,14 @@ private:
 // The largest column or row index a cell stream holds.
 constexpr int kMaxCellStreamCoord = 65535;
 
-// Raises grid::ZEziDoroZezuz for a rectangle beyond kMaxCellStreamCoord.
+// Raises grid::ZEziDoroZezuz "The cell rectangle L,T,R,B is not within the
+// grid's C columns and R rows" for a rectangle (shown columns) that reaches
+// outside the grid or is reversed by more than one (Left = Right + 1 or
+// Top = Bottom + 1 is the empty rectangle and passes).
+void CheckRectWithinGrid(const grid::TExStringGrid& grid, const gui::TRect& rect);
+
+// Raises grid::ZEziDoroZezuz for a rectangle beyond kMaxCellStreamCoord, or
+// one CheckRectWithinGrid refuses.
 // Reports the rows written through the grid's OnFileProgress.  rect is in
 // shown columns.  A block (the clipboard's) is never marked as the full
 // grid, even when it covers it: a paste places it at its point instead of

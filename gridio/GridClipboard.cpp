@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "gridio/GridBinary.h"
+#include "gridio/GridColumnStates.h"
 #include "gridio/GridFiles.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/rtl/Strings.h"
@@ -79,11 +80,26 @@ void CutSelectedLines(grid::TExStringGrid& g, bool modified)
     sequenceEnds.Run();
 }
 
-// The text a cell gives the clipboard: its saved text, or with HTML tags not
-// copied its stripped text, or a rich cell's plain text.
+// A check box whose state is no text (a plain box, with or without a
+// label) gives its state's check text, as an unlabelled one saves: a paste
+// sets the box it lands on from that text, so the state comes back.
+bool CheckBoxStateText(grid::TExStringGrid& g, int realCol, int row, std::string& t)
+{
+    if (g.GetCellType(realCol, row) != grid::TCellType::ctCheckBox) return false;
+    bool checked = false;
+    g.GetCheckBoxState(realCol, g.DisplayToRealRow(row), checked);  // takes a real row
+    if (checked) g.GetCheckTrue(realCol, row, t);
+    else g.GetCheckFalse(realCol, row, t);
+    return true;
+}
+
+// The text a cell gives the clipboard: a plain check box's check text, or
+// its saved text, or with HTML tags not copied its stripped text, or a rich
+// cell's plain text.
 std::string ClipboardPlainText(grid::TExStringGrid& g, int realCol, int row)
 {
     std::string t;
+    if (CheckBoxStateText(g, realCol, row, t)) return t;
     g.SaveCellText(realCol, row, t);
     if (t.rfind("|\\", 0) == 0) t = gridbase::DecodePrefixedWideText(t);
     if (!g.Navigation()->CopyHTMLTagsToClipboard() && t.find("</") != std::string::npos) {
@@ -106,6 +122,21 @@ void QuoteClipboardField(std::string& t)
         t = "\"" + rtl::StringReplace(gridbase::BreaksToLF(t), "\"", "\"\"") + "\"";
 }
 
+// Whether a copy of a rectangle takes its row r (or shown column c): every
+// one, or with disjunct the selected rows (or columns) of a disjunct
+// selection.
+bool CopiesRow(grid::TExStringGrid& g, int r, bool disjunct)
+{
+    const grid::TMouseActions* ma = g.MouseActions();
+    if (!disjunct || !ma->DisjunctRowSelect() || ma->DisjunctColSelect()) return true;
+    return g.GetRowSelect(ma->RowSelectPersistent() ? g.DisplayToRealRow(r) : r);
+}
+
+bool CopiesColumn(grid::TExStringGrid& g, int c, bool disjunct)
+{
+    return !disjunct || !g.MouseActions()->DisjunctColSelect() || g.GetColSelect(c);
+}
+
 } // namespace
 
 std::string TGridClipboard::ClipboardCellText(int aCol, int aRow)
@@ -119,6 +150,10 @@ std::string TGridClipboard::ClipboardCellText(int aCol, int aRow)
 
 void TGridClipboard::CopyRectToClipboard(const gui::TRect& rect, bool disjunct)
 {
+    // Refused before anything changes: a rectangle outside the grid, and a
+    // text no paste that grows a grid would take.
+    CheckRectWithinGrid(FGrid, rect);
+    CheckCopyExtent(rect, disjunct);
     FGrid.SetClipTopLeft({rect.Left, rect.Top});
     // A copy that fails half-way still ends its export run: a data-aware
     // grid goes back to its record and shows its controls again.
@@ -126,16 +161,30 @@ void TGridClipboard::CopyRectToClipboard(const gui::TRect& rect, bool disjunct)
     PutRectOnClipboard(rect, disjunct);
 }
 
+// A copy holds no more columns, rows or cells than a paste that grows the
+// grid takes: the paste's limits, refused with the paste's words.
+void TGridClipboard::CheckCopyExtent(const gui::TRect& rect, bool disjunct)
+{
+    int64_t cols = 0, rows = 0;
+    for (int c = rect.Left; c <= rect.Right; ++c) cols += CopiesColumn(FGrid, c, disjunct);
+    for (int r = rect.Top; r <= rect.Bottom; ++r) rows += CopiesRow(FGrid, r, disjunct);
+    auto refuse = [](const std::string& what) {
+        throw grid::ZEziDoroZezuz("Copy refused: the text would hold " + what);
+    };
+    if (cols > kMaxLayoutColumns)
+        refuse(std::to_string(cols) + " columns, more than " + std::to_string(kMaxLayoutColumns));
+    if (rows > kMaxGridFileRows) refuse(std::to_string(rows) + " rows, more than " + std::to_string(kMaxGridFileRows));
+    if (cols * rows > kMaxGridFileCells)
+        refuse(std::to_string(cols) + " x " + std::to_string(rows) + " cells, more than " +
+               std::to_string(kMaxGridFileCells));
+}
+
 // The rows announced and walked twice (measured, then built), the text put
 // on the clipboard, then the rich text and the private cell format.
 void TGridClipboard::PutRectOnClipboard(const gui::TRect& rect, bool disjunct)
 {
-    const grid::TMouseActions* ma = FGrid.MouseActions();
-    auto rowIncluded = [&](int r) {
-        if (!disjunct || !ma->DisjunctRowSelect() || ma->DisjunctColSelect()) return true;
-        return FGrid.GetRowSelect(ma->RowSelectPersistent() ? FGrid.DisplayToRealRow(r) : r);
-    };
-    auto colIncluded = [&](int c) { return !disjunct || !ma->DisjunctColSelect() || FGrid.GetColSelect(c); };
+    auto rowIncluded = [&](int r) { return CopiesRow(FGrid, r, disjunct); };
+    auto colIncluded = [&](int c) { return CopiesColumn(FGrid, c, disjunct); };
     const bool multiRow = rect.Bottom > rect.Top;
 
     // The first walk announces the rows and measures the text.

@@ -59,7 +59,10 @@ public:
     void CutToClipboard();
     void CutSelectionToClipboard();
     void CopyToClipBoardAsHTML();
-    // rect: displayed columns Left..Right, rows Top..Bottom.
+    // rect: displayed columns Left..Right, rows Top..Bottom.  A rectangle
+    // outside the grid (CheckRectWithinGrid), or one of more columns, rows
+    // or cells than a growing paste takes, raises ZEziDoroZezuz before the
+    // clipboard or the grid changes.
     void CopyRectToClipboard(const gui::TRect& rect, bool disjunct);
     void CopyRichTextToClipboard(int aCol, int aRow);
     void CopyCellsToClipboard(const gui::TRect& rect);
@@ -76,6 +79,7 @@ public:
     int PasteTextAtCell(int aCol, int aRow, int& lines, int& fields, const std::string& text);
 
 private:
+    void CheckCopyExtent(const gui::TRect& rect, bool disjunct);
     void PutRectOnClipboard(const gui::TRect& rect, bool disjunct);
     int PasteCellStream(int aCol, int aRow, int& lines, int& fields, std::string_view block,
                         const gui::TRect* clip = nullptr);

@@ -303,9 +303,11 @@ public:
     void SaveToStream(rtl::TStream& stream);
     // Leaves the stream at the first line that is not grid data; a
     // malformed number raises EConvertError with the grid and the stream's
-    // position as they were.  Every line of a cell's text comes back,
-    // Multilinecells on or off, as the writer wrote it; wholeTexts (which
-    // asked for that) is kept for its callers.
+    // position as they were, and a stream with no grid or one that ends
+    // inside a line ZEziDoroZezuz "Invalid grid stream: ..." the same way.
+    // Every line of a cell's text comes back, Multilinecells on or off, as
+    // the writer wrote it; wholeTexts (which asked for that) is kept for
+    // its callers.
     void LoadFromStream(rtl::TStream& stream, bool wholeTexts = false);
 
     // --- ASCII table and numbers (GridNative.cpp) ---------------------------
@@ -357,7 +359,10 @@ public:
     // The delimiter a CSV reader picks for the first two lines: one of
     // , ; # TAB | @ * - + &, or '\0' when none fits.
     static char DetectDelimiter(const std::string& line1, const std::string& line2);
-    // The widest line of each exported column (widths in characters).
+    // The widest line of each exported column (widths in characters):
+    // shown columns, or stored ones with realIndex.  Columns outside the
+    // grid raise ZEziDoroZezuz "The columns F to T are not within the grid's
+    // N columns".
     std::vector<int> ColumnTextWidths(int fromCol, int toCol, bool realIndex);
 
 private:

@@ -290,12 +290,13 @@ public:
         char16_t u;
         size_t units = 0;
         ++FLine;
+        FEnded = false;
         while (Next(u)) {
             any = true;
             // A line beyond the limit is refused before more of it is held.
             if (++units > kMaxGridTextLineBytes + kMaxGridLineOverhead) CheckGridLineLimit(2 * units, FLine);
             if (u == 13) {
-                Next(u);
+                FEnded = Next(u) && u == 10;
                 break;
             }
             if (u < 0x80 && wide.empty()) {
@@ -308,6 +309,10 @@ public:
         if (!wide.empty()) line = rtl::UTF16ToUTF8(wide);
         return any;
     }
+    // Whether the last line read came with its line end (13 10): every line
+    // the writer writes does, so one without it was cut short.
+    bool Ended() const { return FEnded; }
+    size_t LineNumber() const { return FLine; }
 
 private:
     bool Next(char16_t& u)
@@ -336,6 +341,7 @@ private:
     std::string FBuf;
     size_t FAt = 0;
     bool FEnd = false;
+    bool FEnded = false;
     size_t FLine = 0;  // lines read
 };
 
@@ -859,16 +865,23 @@ struct TStreamContent {
 
 // Reads the grid's lines; stops in front of the first line that does not
 // begin with two comma-terminated fields.  Malformed numbers raise
-// EConvertError.
+// EConvertError, a stream cut short ZEziDoroZezuz.
 TStreamContent ReadStreamContent(rtl::TStream& stream)
 {
     TStreamContent content;
     TWideLineReader in(stream);
     std::string line;
-    if (!in.ReadLine(line)) {
-        in.Sync();
-        return content;
-    }
+    // A stream cut short is refused, not loaded as the cells before the
+    // cut: one at its end holds no header (the writer always writes one),
+    // and a grid line read without its line end was cut inside.  A cut
+    // right after a line end leaves nothing the format could tell.
+    auto cutShort = [&in] {
+        throw grid::ZEziDoroZezuz("Invalid grid stream: the stream ends inside line " +
+                                  std::to_string(in.LineNumber()));
+    };
+    if (!in.ReadLine(line))
+        throw grid::ZEziDoroZezuz("Invalid grid stream: the stream holds no grid");
+    if (!in.Ended()) cutShort();
     if (!line.empty()) {
         const size_t comma = line.find(',');
         content.HasHeader = true;
@@ -883,6 +896,7 @@ TStreamContent ReadStreamContent(rtl::TStream& stream)
             break;
         }
         if (line.rfind("cw", 0) == 0) {
+            if (!in.Ended()) cutShort();
             std::string rest = line.substr(std::min<size_t>(3, line.size()));
             const size_t comma = rest.find(',');
             const int i = rtl::StrToInt(rest.substr(0, comma));
@@ -898,6 +912,7 @@ TStreamContent ReadStreamContent(rtl::TStream& stream)
             break;
         }
         CheckGridCellText(line.size());
+        if (!in.Ended()) cutShort();
         content.Cells.push_back({rtl::StrToInt(cf), rtl::StrToInt(rf), std::move(line)});
     }
     return content;
@@ -941,6 +956,13 @@ void TGridFiles::LoadFromStream(rtl::TStream& stream, bool /*wholeTexts*/)
 
 std::vector<int> TGridFiles::ColumnTextWidths(int fromCol, int toCol, bool realIndex)
 {
+    // Columns outside the grid are a caller's slip: refused before a walk
+    // that would measure columns the grid does not have.  fromCol = toCol + 1
+    // is no column and measures none.
+    const int count = realIndex ? FGrid.AllColCount() : FGrid.ColCount();
+    if (fromCol < 0 || fromCol > int64_t{toCol} + 1 || toCol >= count)
+        throw grid::ZEziDoroZezuz("The columns " + std::to_string(fromCol) + " to " + std::to_string(toCol) +
+                                  " are not within the grid's " + std::to_string(count) + " columns");
     const TShapeHold shape = HoldShape();
     std::vector<int> widths;
     for (int c = fromCol; c <= toCol; ++c) {

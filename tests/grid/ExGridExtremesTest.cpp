@@ -297,6 +297,35 @@ const Call RowAndColumnCalls[] = {
          g.SelectRows(2, 3);
          EXPECT_EQ(g.NthSelectedRow(v), v == 0 ? 2 : -1);
      }},
+    {"Column calculations over a row range", [](TExStringGrid& g, int v) {
+         g.ColumnSum(1, 0, v);
+         g.ColumnAvg(1, v, 3);
+         g.ColumnMin(v, 1, 3);
+         g.ColumnMax(1, v, v);
+         g.ColumnCustomCalc(1, 0, v);
+     }},
+    {"Row calculations over a column range", [](TExStringGrid& g, int v) {
+         g.RowSum(1, 0, v);
+         g.RowAvg(1, v, 3);
+         g.RowMin(v, 1, 3);
+         g.RowMax(1, v, v);
+     }},
+    {"CheckCells", [](TExStringGrid& g, int v) {
+         g.CheckCells(1, 1, v, v);
+         g.CheckCells(v, v, 2, 2);
+     }},
+    {"InsertRowsInGroupAfter", [](TExStringGrid& g, int v) {
+         g.InsertRowsInGroupAfter(v, 1);
+         g.InsertRowsInGroupAfter(2, v);
+     }},
+    {"RemoveRowBlock", [](TExStringGrid& g, int v) {
+         g.RemoveRowBlock(v, 1);
+         g.RemoveRowBlock(2, v);
+     }},
+    {"SelectionToForm", [](TExStringGrid& g, int v) {
+         delete g.SelectionToForm(gui::TGridRect{1, 1, v, v});
+         delete g.SelectionToForm(gui::TGridRect{v, v, 2, 2});
+     }},
     {"SetZoomFactor", [](TExStringGrid& g, int v) {
          g.SetZoomFactor(v);
          EXPECT_LE(std::abs(g.ZoomFactor()), 10);

@@ -8,8 +8,10 @@
 #include <functional>
 
 #include <algorithm>
+#include <climits>
 
 #include "GridCellText.h"
+#include "HangWatch.h"
 
 #include "gridbase/ExObj.h"
 #include "gridbase/grddd.h"
@@ -317,6 +319,81 @@ TEST_F(ClipFixture, CellsBeyondTheCellStreamAreCopiedAsText)
     G->SetSelection({1, 1, 2, 1});
     Clip().CopySelectionToClipboard();
     EXPECT_TRUE(gui::Clipboard()->HasFormat(GridCellClipboardFormat()));
+}
+
+// A rectangle reaching outside the grid is refused at once with the cell
+// format's message, the clipboard and the grid as they were: a corner at
+// 2^31 - 1 froze the copy, one 10^8 rows down ran out of memory, a
+// reversed one raised a length error.
+TEST_F(ClipFixture, ACopyOfARectangleOutsideTheGridIsRefusedAsTheCellFormatRefusesIt)
+{
+    Fill(1, 1, {"a", "b"});
+    const gui::TRect rects[] = {{INT_MAX, INT_MAX, INT_MAX, INT_MAX}, {1, 1, 3, 100000000}, {1, 1, -1, -1},
+                                {-5, -5, 2, 2}, {1, 1, 6, 2}, {3, 3, 1, 1}, {INT_MIN, 1, 2, 2}};
+    for (const gui::TRect& r : rects) {
+        SCOPED_TRACE(std::to_string(r.Left) + "," + std::to_string(r.Top) + "," + std::to_string(r.Right) + "," +
+                     std::to_string(r.Bottom));
+        gui::Clipboard()->SetAsText("before");
+        std::string cellsSay;
+        try {
+            Clip().CopyCellsToClipboard(r);
+        } catch (const ZEziDoroZezuz& e) {
+            cellsSay = e.Message();
+        }
+        tectest::THangWatch watch("CopyRectToClipboard", 10);
+        try {
+            Clip().CopyRectToClipboard(r, false);
+            ADD_FAILURE() << "copied";
+        } catch (const ZEziDoroZezuz& e) {
+            EXPECT_EQ(e.Message(), cellsSay);
+        }
+        EXPECT_EQ(gui::Clipboard()->AsText(), "before");
+        EXPECT_TRUE(G->Notices.empty()) << "the copy announced rows";
+    }
+    // The empty rectangle copies nothing; the grid's own cells go as ever.
+    EXPECT_NO_THROW(Clip().CopyRectToClipboard({1, 1, 0, 0}, false));
+    Clip().CopyRectToClipboard({1, 1, 1, 2}, false);
+    EXPECT_EQ(gui::Clipboard()->AsText(), "a\r\nb\r\n");
+}
+
+// A copy of more columns than any paste that grows a grid takes is refused
+// first, in the paste's words (it went onto the clipboard, then every
+// growing paste refused it); a disjunct copy counts the columns it takes.
+TEST_F(ClipFixture, ACopyHoldsNoMoreColumnsThanAGrowingPasteTakes)
+{
+    G->SetColCount(16386);
+    G->SetCells(16385, 1, "far");
+    gui::Clipboard()->SetAsText("before");
+    std::string copySays, pasteSays;
+    try {
+        Clip().CopyRectToClipboard({1, 1, 16385, 1}, false);
+    } catch (const ZEziDoroZezuz& e) {
+        copySays = e.Message();
+    }
+    EXPECT_TRUE(gui::Clipboard()->AsText() == "before");
+    G->Navigation()->SetAllowClipboardColGrow(true);
+    int lines = 0, fields = 0;
+    G->SetColCount(2);
+    try {
+        G->PasteTextAtCell(0, 1, lines, fields, "x" + std::string(16384, '\t') + "y");
+    } catch (const ZEziDoroZezuz& e) {
+        pasteSays = e.Message();
+    }
+    const std::string limit = "16385 columns, more than 16384";
+    EXPECT_NE(copySays.find(limit), std::string::npos) << copySays;
+    EXPECT_NE(pasteSays.find(limit), std::string::npos) << pasteSays;
+
+    G->SetColCount(16386);
+    G->MouseActions()->SetDisjunctColSelect(true);
+    G->SelectCols(16385, 1);
+    G->SetCells(16385, 1, "far");
+    Clip().CopyRectToClipboard({1, 1, 16385, 1}, true);
+    EXPECT_EQ(gui::Clipboard()->AsText(), "far\t");
+    Clip().CopyRectToClipboard({2, 1, 16385, 1}, false);  // 16384 columns: a paste at column 0 takes them
+    G->SetColCount(2);
+    G->PasteTextAtCell(0, 1, lines, fields, gui::Clipboard()->AsText());
+    EXPECT_EQ(G->ColCount(), 16384);
+    EXPECT_EQ(G->Cells(16383, 1), "far");
 }
 
 TEST_F(ClipFixture, CutKeepsReadOnlyCellsAndUndoesAtOnce)
@@ -895,6 +972,44 @@ TEST_F(ClipFixture, CheckBoxCellsTakeTheCheckTrueValue)
     G->PasteSelectionFromClipboard();
     EXPECT_TRUE(G->IsChecked(2, 1));
     EXPECT_FALSE(G->IsChecked(2, 2));
+}
+
+// A check box keeps its state through the text clipboard, labelled or not,
+// above a hidden row too: the copy writes a box's check text, which the
+// paste sets it from (a labelled box went as its label and came back
+// unchecked).  The label stays in the cell.  Every writer saves an
+// unlabelled box's state the same way (below a hidden row it saved the
+// state of another row's box).
+TEST_F(ClipFixture, ACheckBoxKeepsItsStateThroughTheTextClipboard)
+{
+    G->Navigation()->SetAllowFmtClipboard(false);
+    for (bool hidden : {false, true})
+        for (const char* label : {"", "label"})
+            for (bool checked : {true, false}) {
+                SCOPED_TRACE(std::string(label) + (checked ? " checked" : " unchecked") + (hidden ? " hidden" : ""));
+                G->UnHideRowsAll();
+                G->SetCells(2, 3, label);
+                G->AddCheckBox(2, 3, checked, false);
+                G->AddCheckBox(3, 3, !checked, false);
+                if (hidden) G->HideRow(1);
+                const int row = hidden ? 2 : 3;  // the boxes' displayed row
+                const std::string check = checked ? G->CheckTrue() : G->CheckFalse();
+                if (*label == 0) {
+                    std::string saved;
+                    G->SaveCellText(2, row, saved);
+                    EXPECT_EQ(saved, check);
+                }
+                G->SetSelection({2, row, 2, row});
+                Clip().CopySelectionToClipboard();
+                EXPECT_EQ(gui::Clipboard()->AsText(), check + "\t");
+                G->PasteSelectionFromClipboard();
+                G->SetSelection({3, row, 3, row});
+                G->PasteSelectionFromClipboard();
+                G->UnHideRowsAll();
+                EXPECT_EQ(G->IsChecked(2, 3), checked);
+                EXPECT_EQ(G->Cells(2, 3), label);
+                EXPECT_EQ(G->IsChecked(3, 3), checked);
+            }
 }
 
 TEST_F(ClipFixture, TextDropMeasuresAndPastes)

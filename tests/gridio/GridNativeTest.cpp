@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <functional>
 
+#include "HangWatch.h"
 #include "TestPaths.h"
 #include "gridio/GridBinary.h"
 #include "gridio/GridFiles.h"
@@ -204,6 +206,81 @@ TEST_F(NativeFixture, StreamMalformedIntegerRaisesAndChangesNothing)
         EXPECT_EQ(H->RowCount(), 6);
         EXPECT_EQ(s.Position(), 3);
     }
+}
+
+// A stream cut short is refused with the grid and the stream's position as
+// they were: an empty one (it emptied the grid), and one cut inside its
+// header, a width line or a cell line, or inside a code unit (they loaded
+// the cells before the cut as a success).
+TEST_F(NativeFixture, AStreamCutShortIsRefusedAndChangesNothing)
+{
+    G->SetCells(1, 1, "first");
+    G->SetCells(3, 4, "last cell");
+    rtl::TMemoryStream whole;
+    TGridFiles(*G).SaveToStream(whole);
+    const std::string bytes(whole.View());
+    const size_t lastLine = bytes.rfind(std::string("\n\0", 2), bytes.size() - 3) + 2;
+    struct Cut {
+        const char* where;
+        size_t size;
+    };
+    const Cut cuts[] = {{"nothing", 0},
+                        {"inside the header", 4},
+                        {"inside the first width line", bytes.find(std::string("c\0w\0", 4)) + 6},
+                        {"inside the last cell line", lastLine + 10},
+                        {"before the last line end", bytes.size() - 4},
+                        {"inside the last code unit", bytes.size() - 1}};
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(c.where);
+        rtl::TMemoryStream s;
+        s.WriteBuffer("pre", 3);
+        s.WriteBuffer(bytes.data(), static_cast<int64_t>(c.size));
+        s.SetPosition(3);
+        H->SetCells(1, 1, "before");
+        H->HideRow(2);
+        try {
+            TGridFiles(*H).LoadFromStream(s);
+            ADD_FAILURE() << "loaded";
+        } catch (const grid::ZEziDoroZezuz& e) {
+            EXPECT_EQ(e.Message().rfind("Invalid grid stream: ", 0), 0u) << e.Message();
+        }
+        EXPECT_EQ(H->Cells(1, 1), "before");
+        EXPECT_EQ(H->ColCount(), 5);
+        EXPECT_EQ(H->RowCount(), 5);
+        EXPECT_EQ(H->NumHiddenRows(), 1);
+        EXPECT_EQ(s.Position(), 3);
+        H->UnHideRowsAll();
+    }
+}
+
+// The widths of columns outside the grid are refused with a message at
+// once (a range from -2^31 froze, one to 2^31 - 1 ran out of memory after
+// a minute); the grid's own columns and the empty range are measured.
+TEST_F(NativeFixture, ColumnTextWidthsOfColumnsOutsideTheGridAreRefused)
+{
+    G->SetCells(1, 1, "abc");
+    G->SetCells(3, 2, "a\r\nwidest");
+    G->HideColumn(4);  // 4 shown columns, 5 stored
+    struct Range {
+        int from, to;
+        bool real;
+    };
+    for (const Range& r : {Range{INT_MIN, 2, false}, Range{1, INT_MAX, false}, Range{-1, 2, true}, Range{1, 4, false},
+                           Range{1, 5, true}, Range{3, 1, false}, Range{INT_MAX, INT_MAX, true}}) {
+        SCOPED_TRACE(std::to_string(r.from) + ".." + std::to_string(r.to));
+        tectest::THangWatch watch("ColumnTextWidths", 10);
+        try {
+            TGridFiles(*G).ColumnTextWidths(r.from, r.to, r.real);
+            ADD_FAILURE() << "measured";
+        } catch (const grid::ZEziDoroZezuz& e) {
+            EXPECT_NE(e.Message().find("not within the grid's " + std::string(r.real ? "5" : "4") + " columns"),
+                      std::string::npos)
+                << e.Message();
+        }
+    }
+    EXPECT_EQ(TGridFiles(*G).ColumnTextWidths(1, 3, false), (std::vector<int>{3, 0, 6}));
+    EXPECT_EQ(TGridFiles(*G).ColumnTextWidths(4, 4, true), (std::vector<int>{0}));
+    EXPECT_TRUE(TGridFiles(*G).ColumnTextWidths(2, 1, false).empty());
 }
 
 TEST_F(NativeFixture, AssignCellsGoesThroughTheHooks)
