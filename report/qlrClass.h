@@ -234,6 +234,8 @@ public:
     // False, without a message).
     bool PrepareReport(bool clearLastReport = true);
     bool Print();
+    // False for an export that failed or was stopped (Terminated) and for a
+    // page list naming no page: a file exported before under the name stays.
     bool Export(TqlrCustomExportFilter* filter);
     // One operation at a time.  Preparing, printing and exporting walk the
     // prepared pages and let window messages through; one of them started
