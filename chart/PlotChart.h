@@ -366,7 +366,10 @@ private:
     // Stores and repaints by the repaint rule.
     void Changed();
     void RepaintByRule();
-    void AppendItem(TrcItem kind, double x, double y, double x2, double y2);
+    // Appends an item of the current attributes, completed by complete
+    // before it is stored (ignored past MaxItems, as the list ignores it).
+    void AppendItem(TrcItem kind, double x, double y, double x2, double y2,
+                    const std::function<void(TrcChartItem&)>& complete = {});
     void SyncScale(int layer, bool horizontal);
     void SyncAllScales();
     void PlaceScales();
