@@ -142,7 +142,7 @@ bool TqlrReport::IsTemplateRoot(const std::string& name)
 }
 
 // A template is read within the limits of its document (nesting 500, a
-// tag of 16 MB, 2,000,000 elements: qlrXML.h) and of the serializer (100,000
+// tag of 64 MB, 2,000,000 elements: qlrXML.h) and of the serializer (100,000
 // objects: qlrXMLSerializer.h); past them it is refused with its error, and
 // a template loaded before stays whole.
 void TqlrReport::LoadFromStream(rtl::TStream& source)
