@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "OwnedReport.h"
 #include "RecordingPrinter.h"
@@ -338,23 +339,33 @@ TEST(ReportRunReentry, TheTemplateIsNotReplacedOrEmptiedWhileTheReportRuns)
             }
 }
 
-// The refusal names the operation and the change on the error display.
+// The refusal names the operation and the change on the error display:
+// with simReThrow the handler that asked sees it raised.
 TEST(ReportRunReentry, ARefusedChangeOfTheTemplateGoesToTheErrorDisplay)
 {
-    RowsReport r(20);
-    r.report.EngineOptions()->NewSilentMode = TqlrSilentMode::simReThrow;
-    std::string refusal;
-    int calls = 0;
-    r.report.OnProgress = [&](TqlrReport*, TqlrProgressType, int) {
-        if (++calls != 2) return;
-        try {
-            r.report.Clear();
-        } catch (const rtl::Exception& e) {
-            refusal = e.Message();
-        }
+    const std::pair<TChange, const char*> told[] = {
+        {TChange::Clear, "cleared"},
+        {TChange::LoadFile, "loaded"},
+        {TChange::SetParent, "given another parent"},
+        {TChange::Inherit, "made to inherit"},
     };
-    EXPECT_TRUE(r.report.PrepareReport());
-    EXPECT_EQ(refusal, "The report is being prepared: its template cannot be cleared until that ends.");
+    for (const auto& [change, what] : told) {
+        RowsReport r(20);
+        r.report.EngineOptions()->NewSilentMode = TqlrSilentMode::simReThrow;
+        std::vector<std::string> refusals;
+        r.report.OnProgress = [&, change = change](TqlrReport*, TqlrProgressType, int) {
+            if (!refusals.empty()) return;
+            try {
+                ChangeTemplate(r.report, change);
+                refusals.push_back("not refused");
+            } catch (const rtl::Exception& e) {
+                refusals.push_back(e.Message());
+            }
+        };
+        EXPECT_TRUE(r.report.PrepareReport());
+        EXPECT_EQ(refusals, std::vector<std::string>{std::string("The report is being prepared: its template cannot be ") +
+                                                     what + " until that ends."});
+    }
 }
 
 // A band deleted from the progress handler stops the run as one deleted
