@@ -408,7 +408,8 @@ void TCustomPlotChart::SetUseDataOf(TCustomPlotChart* q)
 
 // ------------------------------------------------------------ item methods
 
-void TCustomPlotChart::AppendItem(TrcItem kind, double x, double y, double x2, double y2)
+void TCustomPlotChart::AppendItem(TrcItem kind, double x, double y, double x2, double y2,
+                                  const std::function<void(TrcChartItem&)>& complete)
 {
     TrcChartItem it{};
     it.ItemKind = kind;
@@ -436,6 +437,7 @@ void TCustomPlotChart::AppendItem(TrcItem kind, double x, double y, double x2, d
     it.LWid = FLineWidth;
     it.ItemClass = FClassDefault;
     it.Layer = FActiveLayer;
+    if (complete) complete(it);
     FItems.Append(it);
 }
 
@@ -451,10 +453,7 @@ void TCustomPlotChart::Line(double x1, double y1, double x2, double y2)
 
 void TCustomPlotChart::MarkAt(double x, double y, uint8_t mark)
 {
-    AppendItem(TrcItem::tkMarkAt, x, y, 0, 0);
-    TrcChartItem it = FItems.GetItemParams(FItems.NumItems() - 1);
-    it.MarkOrAlign = mark;
-    FItems.SetItemParams(FItems.NumItems() - 1, it);
+    AppendItem(TrcItem::tkMarkAt, x, y, 0, 0, [&](TrcChartItem& it) { it.MarkOrAlign = mark; });
 }
 
 void TCustomPlotChart::Rectangle(double x1, double y1, double x2, double y2)
@@ -467,22 +466,10 @@ void TCustomPlotChart::RectangleRelPix(double cx, double cy, int dx, int dy)
     AppendItem(TrcItem::tkRectRelPix, cx, cy, dx, dy);
 }
 
-namespace {
-// Edits the item just appended.
-template <typename F> void EditLast(TChartItemStore& items, F edit)
-{
-    const int last = items.NumItems() - 1;
-    TrcChartItem it = items.GetItemParams(last);
-    edit(it);
-    items.SetItemParams(last, it);
-}
-} // namespace
-
 void TCustomPlotChart::RectFrame(double x1, double y1, double x2, double y2, TFrameStyle frameStyle,
                                  TColor shadowColor, TColor hiLightColor)
 {
-    AppendItem(TrcItem::tkRectFrame, x1, y1, x2, y2);
-    EditLast(FItems, [&](TrcChartItem& it) {
+    AppendItem(TrcItem::tkRectFrame, x1, y1, x2, y2, [&](TrcChartItem& it) {
         it.FrameStyle = static_cast<uint8_t>(frameStyle);
         it.ShadowColor = shadowColor;
         it.HiLightColor = hiLightColor;
@@ -492,8 +479,7 @@ void TCustomPlotChart::RectFrame(double x1, double y1, double x2, double y2, TFr
 
 void TCustomPlotChart::Bar3D(double llx, double lly, double urx, double ury, int depth, int angle)
 {
-    AppendItem(TrcItem::tk3DBar, llx, lly, urx, ury);
-    EditLast(FItems, [&](TrcChartItem& it) {
+    AppendItem(TrcItem::tk3DBar, llx, lly, urx, ury, [&](TrcChartItem& it) {
         it.Depth = depth;
         it.SizeOrAngle = std::clamp(angle, 0, 180);
     });
@@ -506,14 +492,12 @@ void TCustomPlotChart::Ellipse(double cx, double cy, double horizHalfAxis, doubl
 
 void TCustomPlotChart::Arrow(double x1, double y1, double x2, double y2, int headSize)
 {
-    AppendItem(TrcItem::tkArrow, x1, y1, x2, y2);
-    EditLast(FItems, [&](TrcChartItem& it) { it.SizeOrAngle = headSize; });
+    AppendItem(TrcItem::tkArrow, x1, y1, x2, y2, [&](TrcChartItem& it) { it.SizeOrAngle = headSize; });
 }
 
 void TCustomPlotChart::Text(double x, double y, int size, const std::string& txt)
 {
-    AppendItem(TrcItem::tkText, x, y, 0, 0);
-    EditLast(FItems, [&](TrcChartItem& it) {
+    AppendItem(TrcItem::tkText, x, y, 0, 0, [&](TrcChartItem& it) {
         it.SizeOrAngle = size;
         it.MarkOrAlign = static_cast<uint8_t>(FTextAlignment);
         SetItemText(it, rtl::UTF8ToCodePage(txt, rtl::AnsiCodePage()), 15);
@@ -523,8 +507,7 @@ void TCustomPlotChart::Text(double x, double y, int size, const std::string& txt
 void TCustomPlotChart::Text(double x, double y, int size, const std::string& txt, int dx, int dy,
                             gui::TAlignment alignment)
 {
-    AppendItem(TrcItem::tkTextOfs, x, y, dx, dy);
-    EditLast(FItems, [&](TrcChartItem& it) {
+    AppendItem(TrcItem::tkTextOfs, x, y, dx, dy, [&](TrcChartItem& it) {
         it.SizeOrAngle = size;
         it.MarkOrAlign = static_cast<uint8_t>(alignment);
         SetItemText(it, rtl::UTF8ToCodePage(txt, rtl::AnsiCodePage()), 15);

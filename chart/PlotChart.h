@@ -101,8 +101,10 @@ public:
     void SetUseDataOf(TCustomPlotChart* q);
 
     // The item list as a binary file of 104-byte records, and as a text
-    // listing.  Failures end silently; a file that cannot be read whole
-    // (or holds an item the chart cannot draw) leaves the list unchanged.
+    // listing.  Failures end silently.  A load takes the file's whole
+    // records (a trailing partial record is ignored) and skips a record of
+    // a kind or layer the chart cannot draw; a file that fails to read, or
+    // holds more records than the list may, leaves the list unchanged.
     void SaveData(const std::string& fileName) const;
     void LoadData(const std::string& fileName, bool appendIt);
     void SaveDataASC(const std::string& fileName) const;
@@ -366,7 +368,10 @@ private:
     // Stores and repaints by the repaint rule.
     void Changed();
     void RepaintByRule();
-    void AppendItem(TrcItem kind, double x, double y, double x2, double y2);
+    // Appends an item of the current attributes, completed by complete
+    // before it is stored (ignored past MaxItems, as the list ignores it).
+    void AppendItem(TrcItem kind, double x, double y, double x2, double y2,
+                    const std::function<void(TrcChartItem&)>& complete = {});
     void SyncScale(int layer, bool horizontal);
     void SyncAllScales();
     void PlaceScales();

@@ -238,8 +238,9 @@ void TCustomPlotChart::SaveData(const std::string& fileName) const
 
 void TCustomPlotChart::LoadData(const std::string& fileName, bool appendIt)
 {
-    // Every record is read and checked before the list changes, so a file
-    // that cannot be read whole leaves the list as it was.  Limits: at most
+    // Every whole record is read and checked before the list changes, so a
+    // file whose read fails leaves the list as it was; a trailing partial
+    // record is ignored.  Limits: at most
     // MaxDataFileRecords records (checked on the size before reading), and
     // no more than that in the list after an append.  A
     // record of a kind or layer the chart cannot draw is skipped, the rest

@@ -20,6 +20,14 @@ bool IsPixelRelative(TrcItem k)
     return k == TrcItem::tkMoveRelPix || k == TrcItem::tkLineRelPix || k == TrcItem::tkRectRelPix;
 }
 
+// Puts item into slot with its text length cut where the data file reader
+// cuts it, so that a save reads back as stored.
+void StoreItem(TrcChartItem& slot, const TrcChartItem& item)
+{
+    slot = item;
+    slot.TextLen = std::min<uint8_t>(slot.TextLen, static_cast<uint8_t>(sizeof slot.TextChars));
+}
+
 } // namespace
 
 std::string ItemText(const TrcChartItem& item)
@@ -71,12 +79,12 @@ void TChartItemStore::SetAllocSize(int v)
 void TChartItemStore::Append(const TrcChartItem& item)
 {
     TData& d = *FData;
-    if (d.Num >= MaxItems) return;
+    if (d.Num >= MaxItems || !StorableItem(item)) return;
     if (d.Num >= d.Allocated) {
         d.Allocated += FAllocSize;
         d.Items.resize(static_cast<std::size_t>(d.Allocated));
     }
-    d.Items[static_cast<std::size_t>(d.Num++)] = item;
+    StoreItem(d.Items[static_cast<std::size_t>(d.Num++)], item);
 }
 
 void TChartItemStore::AppendLoaded(std::vector<TrcChartItem>&& items, bool replace)
@@ -149,10 +157,7 @@ void TChartItemStore::SetItemParams(int index, const TrcChartItem& params)
 {
     if (index < 0 || index >= FData->Num) return;
     if (!StorableItem(params)) return;
-    TrcChartItem& it = FData->Items[static_cast<std::size_t>(index)];
-    it = params;
-    // The same limit the data file reader applies, so a save reads back as stored.
-    it.TextLen = std::min<uint8_t>(it.TextLen, static_cast<uint8_t>(sizeof it.TextChars));
+    StoreItem(FData->Items[static_cast<std::size_t>(index)], params);
 }
 
 void TChartItemStore::ScaleItem(int index, double kx, double dx, double ky, double dy)

@@ -105,7 +105,9 @@ public:
     void SetLastElemOnShow(int v) { FData->LastOnShow = v; }
     const TrcChartItem& operator[](int index) const { return FData->Items[static_cast<std::size_t>(index)]; }
 
-    // Ignored when the list holds MaxItems.
+    // Ignored when the list holds MaxItems and for an item the chart cannot
+    // store (StorableItem); a text length past 17 is cut to 17, as the data
+    // file reader cuts it, so what the list holds its file reads back.
     void Append(const TrcChartItem& item);
     // Back to an empty list (the next append allocates AllocSize again).
     void Clear();

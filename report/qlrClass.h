@@ -155,7 +155,8 @@ public:
 
     // ---- contents
     // Frees pages and objects, empties data sets, variables and styles,
-    // resets the options and the script text.
+    // resets the options and the script text.  Refused while the report
+    // runs, as every change that replaces the template (TTemplateChange).
     void Clear() override;
     std::string GetDescription() const override;
     int GetPagesCount() const { return static_cast<int>(Objects().size()); }
@@ -233,6 +234,8 @@ public:
     // False, without a message).
     bool PrepareReport(bool clearLastReport = true);
     bool Print();
+    // False for an export that failed or was stopped (Terminated) and for a
+    // page list naming no page: a file exported before under the name stays.
     bool Export(TqlrCustomExportFilter* filter);
     // One operation at a time.  Preparing, printing and exporting walk the
     // prepared pages and let window messages through; one of them started
@@ -258,6 +261,24 @@ public:
     };
     // True, after telling the error display, when run was refused.
     bool Refused(const TOperationRun& run, const char* what);
+    // A change that replaces or empties the template (a load, Clear, a
+    // parent set or inherited).  While the report is prepared, printed or
+    // exported it is refused: the operation walks the template's objects.
+    // The refusal goes to the error display (by NewSilentMode) and the call
+    // changes nothing.  The operation's own reload and the steps of a change
+    // let through pass.
+    //
+    //   const TTemplateChange change(this, "loaded");
+    //   if (change.Refused()) return;
+    class TTemplateChange {
+    public:
+        TTemplateChange(TqlrReport* report, const char* what);
+        bool Refused() const { return FRefused; }
+
+    private:
+        bool FRefused;
+        rtl::TRestoreOnExit<bool> FChanging;
+    };
     // The operation running ("prepared", "printed", "exported"), or nullptr.
     const char* RunningOperation() const { return FRunningOperation; }
     // Lets the program handle its pending window messages in a run, a print
@@ -284,7 +305,8 @@ public:
     void LoadFromStream(rtl::TStream& stream) override;
     void SaveToStream(rtl::TStream& stream, bool saveChildren = true, bool saveDefaultValues = false,
                       bool streaming = false) override;
-    // False (report empty) for a missing file unless exceptionIfNotFound.
+    // False (report empty) for a missing file unless exceptionIfNotFound;
+    // False, changing nothing, while the report runs (TTemplateChange).
     bool LoadFromFile(const std::string& fileName, bool exceptionIfNotFound = false);
     // Raises, writing nothing, over the file the report was opened from
     // while its parent could not be loaded (what it keeps on the parent's
@@ -478,6 +500,9 @@ private:
     std::vector<TqlrDataSet*> FEnabledDataSets;
     bool FStoreInDFM = true, FShowProgress = true, FOldStyleProgress = false, FDotMatrixReport = false;
     bool FTerminated = false, FReloading = false;
+    // A change of the template let through while an operation runs (see
+    // TTemplateChange): its own steps are not refused.
+    bool FChangingTemplate = false;
     const char* FRunningOperation = nullptr;
     std::string FIniFile = "\\Software\\Quillory";
     std::string FFileName;

@@ -449,6 +449,9 @@ void TqlrEngine::AddPage()
 {
     FPrevFooterHeight = 0;
     if (Pages()) Pages()->AddPage(FPage);
+    // The new page is told to the progress handler and the message pump:
+    // a band or a data set deleted there stops the run.
+    StopIfDeleted();
     CurY = 0;
     auto* overlay = dynamic_cast<TqlrOverlay*>(FPage->FindBand(TqlrOverlay::StaticClassInfo()));
     if (overlay && !overlay->PrintOnTop) {

@@ -201,8 +201,9 @@ public:
     std::unique_ptr<rtl::TStringList> Files;
     std::function<void(TqlrCustomExportFilter*)> OnBeginExport;
     // Set by the export driver before Finish: the export stopped on a fault
-    // (a raising handler, a failed write).  A filter writing its own file
-    // then drops it, and a file of that name exported before stays.
+    // (a raising handler, a failed write) or was stopped (Terminated, as the
+    // progress window's Cancel sets it).  A filter writing its own file then
+    // drops it, and a file of that name exported before stays.
     bool Failed = false;
     bool Registered() const { return !FNoRegister; }
 

@@ -478,6 +478,21 @@ void TqlrPreviewPages::ExportPage(TqlrCustomExportFilter* filter, TqlrReportPage
     filter->FinishPage(page, index);
 }
 
+namespace {
+
+// A page list as a message quotes it: its first 60 bytes, cut at a
+// character boundary, and "..." when cut.
+std::string ShownPageList(const std::string& text)
+{
+    std::string shown = text.substr(0, 60);
+    while (!shown.empty() && (static_cast<unsigned char>(shown.back()) & 0xC0) == 0x80) shown.pop_back();
+    if (!shown.empty() && static_cast<unsigned char>(shown.back()) >= 0xC0) shown.pop_back();
+    if (shown.size() < text.size()) shown += "...";
+    return "\"" + shown + "\"";
+}
+
+} // namespace
+
 bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
 {
     TqlrReport* report = Report();
@@ -500,12 +515,8 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
     } catch (const rtl::EConvertError&) {
         // Typed into the export's dialog: told with the start of the text,
         // nothing exported.
-        std::string shown = filter->PageNumbers.substr(0, 60);
-        while (!shown.empty() && (static_cast<unsigned char>(shown.back()) & 0xC0) == 0x80) shown.pop_back();
-        if (!shown.empty() && static_cast<unsigned char>(shown.back()) >= 0xC0) shown.pop_back();
-        if (shown.size() < filter->PageNumbers.size()) shown += "...";
         // pump: the call returns right after the box
-        ShowReportError("\"" + shown + "\" is not a list of pages (such as 1-3, 5).");
+        ShowReportError(ShownPageList(filter->PageNumbers) + " is not a list of pages (such as 1-3, 5).");
         return false;
     }
     auto listed = [&](int index) {
@@ -514,10 +525,24 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
             if (rtl::StrToIntDef(pageList.Strings(i), 0) == index + 1) return true;
         return false;
     };
+    // A list naming no page of the report would write an empty document
+    // over the file: told, nothing exported.
+    const int count = GetCount();
+    int firstListed = 0;
+    while (firstListed < count && !listed(firstListed)) ++firstListed;
+    if (pageList.Count() > 0 && firstListed == count) {
+        // pump: the call returns right after the box
+        ShowReportError(ShownPageList(filter->PageNumbers) + " names no page of the report (pages 1-" +
+                        std::to_string(count) + ").");
+        return false;
+    }
 
     filter->Failed = false;
     if (filter->OnBeginExport) filter->OnBeginExport(filter);
     bool progress = false;
+    // Stopped (Cancel in the progress window, the report's window let go):
+    // no success, and the filter drops what it wrote as after a fault.
+    bool stopped = false;
     try {
         // Start may fail (a file that cannot be created): reported and
         // finished like any other export error.  A filter that declines
@@ -531,8 +556,7 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
             report->InternalOnProgressStart(TqlrProgressType::ptExporting);
             progress = true;
         }
-        const int count = GetCount();
-        for (int index = 0; index < count; ++index) {
+        for (int index = firstListed; index < count; ++index) {
             if (!listed(index)) continue;
             TqlrReportPage* page = GetPage(index);
             if (!page) continue;
@@ -540,7 +564,8 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
             ExportPage(filter, page, index, count);
             if (!preview) ClearPageCache();
             report->ServeMessages();
-            if (report->Terminated()) break;
+            stopped = report->Terminated();
+            if (stopped) break;
         }
     } catch (const std::exception& e) {
         result = false;
@@ -568,11 +593,11 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
         if (progress) report->InternalOnProgressStop(TqlrProgressType::ptExporting);
     });
     closing([&] {
-        filter->Failed = !result;
+        filter->Failed = !result || stopped;
         filter->Finish();
     });
     if (!result) ReportErrorHandler(report, GetResources().Get("clErrors") + "\r\n" + report->Errors()->Text());
-    return result;
+    return result && !stopped;
 }
 
 } // namespace qlr

@@ -108,6 +108,8 @@ void TqlrReportDataSets::Finalize()
 
 void TqlrReport::Clear()
 {
+    const TTemplateChange change(this, "cleared");
+    if (change.Refused()) return;
     CurObject = nullptr;
     TqlrComponent::Clear();
     FDataSets->Clear();

@@ -102,6 +102,8 @@ constexpr std::size_t kMaxInheritanceDepth = 32;
 
 void TqlrReport::SetParentReport(const std::string& value)
 {
+    const TTemplateChange change(this, "given another parent");
+    if (change.Refused()) return;
     if (value.empty()) {
         FParentReport.clear();
         FParentReportObject.reset();
@@ -254,6 +256,8 @@ std::string TqlrReport::TemplateFolder(const std::string& fileName)
 
 bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteMode inheriteMode)
 {
+    const TTemplateChange change(this, "made to inherit");
+    if (change.Refused()) return false;
     if (!FFileName.empty() && rtl::ExpandFileName(templName) == rtl::ExpandFileName(FFileName)) return false;
 
     TqlrReport copy(nullptr);

@@ -81,6 +81,15 @@ bool TqlrReport::Refused(const TOperationRun& run, const char* what)
     return true;
 }
 
+TqlrReport::TTemplateChange::TTemplateChange(TqlrReport* report, const char* what)
+    : FRefused(report->FRunningOperation && !report->FReloading && !report->FChangingTemplate),
+      FChanging(report->FChangingTemplate, !FRefused)
+{
+    if (FRefused)
+        ReportErrorHandler(report, std::string("The report is being ") + report->FRunningOperation +
+                                       ": its template cannot be " + what + " until that ends.");
+}
+
 bool TqlrReport::PrepareReport(bool clearLastReport)
 {
     // Asked again while it runs (or prints), the run would rebuild the

@@ -142,11 +142,16 @@ bool TqlrReport::IsTemplateRoot(const std::string& name)
 }
 
 // A template is read within the limits of its document (nesting 500, a
-// tag of 16 MB, 2,000,000 elements: qlrXML.h) and of the serializer (100,000
+// tag of 64 MB, 2,000,000 elements: qlrXML.h) and of the serializer (100,000
 // objects: qlrXMLSerializer.h); past them it is refused with its error, and
 // a template loaded before stays whole.
 void TqlrReport::LoadFromStream(rtl::TStream& source)
 {
+    const TTemplateChange change(this, "loaded");
+    if (change.Refused()) {
+        FLoadRefused = true;
+        return;
+    }
     FErrors->Clear();
     FLoadRefused = false;
     rtl::TStream* input = &source;
@@ -415,6 +420,8 @@ void TqlrReport::SaveTemplate(rtl::TStream& stream, bool saveChildren, bool save
 
 bool TqlrReport::LoadFromFile(const std::string& fileName, bool exceptionIfNotFound)
 {
+    const TTemplateChange change(this, "loaded");
+    if (change.Refused()) return false;
     // The template in hand is cleared only by reading a sound one (see
     // LoadFromStream), or when there is no file to read.
     const bool exists = rtl::FileExists(fileName);

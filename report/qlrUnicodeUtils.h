@@ -72,7 +72,8 @@ public:
     // All remaining bytes as UTF-16 LE without a mark.
     void LoadFromWStream(rtl::TStream& stream);
     void SaveToFile(const std::string& fileName) const;
-    // The text as UTF-16 LE, without a byte-order mark.
+    // The text as UTF-16 LE behind a byte-order mark, which LoadFromStream
+    // needs to tell it from single-byte text.
     void SaveToStream(rtl::TStream& stream) const;
 
 private:

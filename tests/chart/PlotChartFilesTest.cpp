@@ -164,9 +164,10 @@ TEST(ChartFiles, SaveAndLoadSizesAppendAndRefusals)
     EXPECT_EQ(c.NumItems(), 0);
 }
 
-// SetItemParams takes only what the chart draws and its file reads back:
-// a selector kind or a layer outside 1..16 leaves the item as it was, so a
-// chart saved after editing items loads back whole.
+// SetItemParams and Items().Append take only what the chart draws and its
+// file reads back: a selector kind or a layer outside 1..16 leaves the item
+// as it was and is not appended, so a chart saved after editing and
+// appending items loads back whole.
 TEST(ChartFiles, EditedItemsSaveAndLoadBackWhole)
 {
     TFilesFixture f;
@@ -177,14 +178,16 @@ TEST(ChartFiles, EditedItemsSaveAndLoadBackWhole)
     const TrcChartItem before = c.GetItemParams(1);
     for (auto [kind, layer] : {std::pair{TrcItem::tkNone, 1}, std::pair{TrcItem::tkEverything, 1},
                                std::pair{TrcItem::tkNotMoveTo, 1}, std::pair{static_cast<TrcItem>(17), 1},
-                               std::pair{TrcItem::tkLineto, 0}, std::pair{TrcItem::tkLineto, 17},
-                               std::pair{TrcItem::tkLineto, -1}}) {
+                               std::pair{static_cast<TrcItem>(200), 1}, std::pair{TrcItem::tkLineto, 0},
+                               std::pair{TrcItem::tkLineto, 17}, std::pair{TrcItem::tkLineto, -1}}) {
         TrcChartItem edited = before;
         edited.ItemKind = kind;
         edited.Layer = layer;
         c.SetItemParams(1, edited);
         const TrcChartItem now = c.GetItemParams(1);
         EXPECT_EQ(std::memcmp(&now, &before, sizeof now), 0) << static_cast<int>(kind) << " layer " << layer;
+        c.Items().Append(edited);
+        EXPECT_EQ(c.NumItems(), 3) << static_cast<int>(kind) << " layer " << layer;
     }
     TrcChartItem moved = before;
     moved.Layer = 16;
@@ -201,8 +204,8 @@ TEST(ChartFiles, EditedItemsSaveAndLoadBackWhole)
     EXPECT_EQ(other->GetItemParams(1).Layer, 16);
 }
 
-// A text length past the 17 characters is cut when stored, so the saved item
-// reads back as the chart holds it.
+// A text length past the 17 characters is cut when stored, edited or
+// appended, so the saved items read back as the chart holds them.
 TEST(ChartFiles, TextLengthIsCutWhereTheReaderCutsIt)
 {
     TFilesFixture f;
@@ -212,14 +215,19 @@ TEST(ChartFiles, TextLengthIsCutWhereTheReaderCutsIt)
     it.TextLen = 200;
     c.SetItemParams(0, it);
     EXPECT_EQ(c.GetItemParams(0).TextLen, sizeof it.TextChars);
+    it.TextLen = 40;
+    c.Items().Append(it);
+    EXPECT_EQ(c.GetItemParams(1).TextLen, sizeof it.TextChars);
 
     const std::string file = (f.Dir / "text.dat").string();
     c.SaveData(file);
     TPlotChart* other = new TPlotChart(f.Form.get());
     other->LoadData(file, false);
-    ASSERT_EQ(other->NumItems(), 1);
-    const TrcChartItem a = c.GetItemParams(0), b = other->GetItemParams(0);
-    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
+    ASSERT_EQ(other->NumItems(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const TrcChartItem a = c.GetItemParams(i), b = other->GetItemParams(i);
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << i;
+    }
 }
 
 // One limit for the list and its file: a chart holds as many items as its
@@ -244,8 +252,16 @@ TEST(ChartFiles, TheListHoldsWhatItsFileCarries)
     }
     c.LoadData(full, false);
     ASSERT_EQ(c.NumItems(), limit);
-    c.MoveTo(-1, -1);   // one past the limit
+    // Past the limit nothing is appended, and the last item keeps what the
+    // calls completing an item would have set.
+    const TrcChartItem last = c.GetItemParams(limit - 1);
+    c.MoveTo(-1, -1);
+    c.MarkAt(-1, -1, 7);
+    c.Text(-1, -1, 12, "past");
+    c.RectFrame(-1, -1, 1, 1, TFrameStyle::fsRaised, 5, 6);
     EXPECT_EQ(c.NumItems(), limit);
+    const TrcChartItem lastNow = c.GetItemParams(limit - 1);
+    EXPECT_EQ(std::memcmp(&lastNow, &last, sizeof last), 0);
     c.SaveData(saved);
     EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(saved)), MaxDataFileRecords * ItemRecordSize);
 

@@ -7,11 +7,13 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "OwnedReport.h"
 #include "RecordingPrinter.h"
 #include "report/qlrClass.h"
 #include "report/qlrEngine.h"
+#include "platform/rtl/Streams.h"
 #include "report/qlrPreviewPages.h"
 #include "tests/common/PumpTimer.h"
 #include "tests/common/TestPaths.h"
@@ -222,4 +224,160 @@ TEST(ReportRunReentry, ARefusedChangeOfThePagesGoesToTheErrorDisplay)
     };
     EXPECT_TRUE(r.report.PrepareReport());
     EXPECT_EQ(refusal, "The report is being prepared: its prepared pages cannot be cleared until that ends.");
+}
+
+namespace runreentrytest {
+
+// What a handler, a timer or a click may do to the template while the
+// report runs: load another, empty it, give it a parent.
+enum class TChange { LoadStream, LoadFile, Clear, AssignAll, Inherit, SetParent };
+enum class TCallout { Progress, BeforePrint, Timer };
+
+// A template of one empty page, saved once.
+const std::string& OtherTemplateFile()
+{
+    static const std::string file = [] {
+        TqlrReport other(nullptr);
+        (new TqlrReportPage(&other))->SetName("Other");
+        const std::string name = (tectest::ScratchDir("run-reentry") / "other.xml").string();
+        other.SaveToFile(name);
+        return name;
+    }();
+    return file;
+}
+
+void ChangeTemplate(TqlrReport& report, TChange change)
+{
+    switch (change) {
+    case TChange::LoadStream: {
+        rtl::TFileStream stream(OtherTemplateFile(), rtl::fmOpenRead);
+        report.LoadFromStream(stream);
+        break;
+    }
+    case TChange::LoadFile: report.LoadFromFile(OtherTemplateFile()); break;
+    case TChange::Clear: report.Clear(); break;
+    case TChange::AssignAll: {
+        TqlrReport other(nullptr);
+        other.LoadFromFile(OtherTemplateFile());
+        report.AssignAll(&other);
+        break;
+    }
+    case TChange::Inherit: report.InheritFromTemplate(OtherTemplateFile(), TqlrInheriteMode::imRename); break;
+    case TChange::SetParent: report.SetParentReport(OtherTemplateFile()); break;
+    }
+}
+
+std::string TemplateText(TqlrReport& report)
+{
+    rtl::TMemoryStream text;
+    report.SaveToStream(text);
+    return std::string(text.View());
+}
+
+} // namespace runreentrytest
+
+// The template replaced or emptied from a call-out of a run, a print or an
+// export (its progress handler, OnBeforePrint, a timer in its message pump) would
+// free the objects the run walks: the change is refused, the operation ends
+// as it ends alone, and the template is the one it had.
+TEST(ReportRunReentry, TheTemplateIsNotReplacedOrEmptiedWhileTheReportRuns)
+{
+    const std::pair<const char*, TChange> changes[] = {
+        {"LoadFromStream", TChange::LoadStream}, {"LoadFromFile", TChange::LoadFile},
+        {"Clear", TChange::Clear},               {"AssignAll", TChange::AssignAll},
+        {"InheritFromTemplate", TChange::Inherit}, {"SetParentReport", TChange::SetParent},
+    };
+    const std::pair<const char*, TCallout> callouts[] = {
+        {"OnProgress", TCallout::Progress}, {"OnBeforePrint", TCallout::BeforePrint}, {"a timer", TCallout::Timer}};
+    const int alone = [] {
+        RowsReport r(60);
+        EXPECT_TRUE(r.report.PrepareReport());
+        return r.Pages();
+    }();
+    for (const TOuter outer : {TOuter::Prepare, TOuter::Print, TOuter::Export})
+        for (const auto& [calloutName, callout] : callouts)
+            for (const auto& [changeName, change] : changes) {
+                // A print or an export prints no band: OnBeforePrint does not fire there.
+                if (outer != TOuter::Prepare && callout == TCallout::BeforePrint) continue;
+                SCOPED_TRACE(std::string(changeName) + " from " + calloutName +
+                             (outer == TOuter::Export  ? " in an export"
+                              : outer == TOuter::Print ? " in a print"
+                                                       : " in a run"));
+                qlrtest::ServicesScope services;
+                RowsReport r(60);
+                // A run adds the data page: the template compared is the one a run leaves.
+                ASSERT_TRUE(r.report.PrepareReport());
+                const std::string before = TemplateText(r.report);
+                tectest::TPumpTimer timer;
+                int calls = 0;
+                auto trigger = [&] {
+                    if (++calls != 2) return;
+                    if (callout == TCallout::Timer) timer.Arm([&] { ChangeTemplate(r.report, change); });
+                    else ChangeTemplate(r.report, change);
+                };
+                if (callout == TCallout::BeforePrint) r.report.OnBeforePrint = [&](TqlrReportComponent*) { trigger(); };
+                else r.report.OnProgress = [&](TqlrReport*, TqlrProgressType, int) { trigger(); };
+
+                PageCountingFilter filter;
+                const bool done = outer == TOuter::Prepare ? r.report.PrepareReport()
+                                  : outer == TOuter::Print   ? r.report.Print()
+                                                             : r.report.Export(&filter);
+                timer.Disarm();
+                EXPECT_GE(calls, 2);
+                EXPECT_EQ(timer.Fired(), callout == TCallout::Timer ? 1 : 0);
+                EXPECT_TRUE(done) << r.report.Errors()->Text();
+                EXPECT_EQ(r.Pages(), alone);
+                EXPECT_EQ(filter.Pages, outer == TOuter::Export ? alone : 0);
+                EXPECT_EQ(services.Printer().Count("BeginPage"), outer == TOuter::Print ? alone : 0);
+                EXPECT_EQ(TemplateText(r.report), before);
+
+                // Nothing stays refused: the same change made now goes through.
+                r.report.OnBeforePrint = nullptr;
+                r.report.OnProgress = nullptr;
+                ChangeTemplate(r.report, change);
+                EXPECT_NE(TemplateText(r.report), before);
+            }
+}
+
+// The refusal names the operation and the change on the error display:
+// with simReThrow the handler that asked sees it raised.
+TEST(ReportRunReentry, ARefusedChangeOfTheTemplateGoesToTheErrorDisplay)
+{
+    const std::pair<TChange, const char*> told[] = {
+        {TChange::Clear, "cleared"},
+        {TChange::LoadFile, "loaded"},
+        {TChange::SetParent, "given another parent"},
+        {TChange::Inherit, "made to inherit"},
+    };
+    for (const auto& [change, what] : told) {
+        RowsReport r(20);
+        r.report.EngineOptions()->NewSilentMode = TqlrSilentMode::simReThrow;
+        std::vector<std::string> refusals;
+        r.report.OnProgress = [&, change = change](TqlrReport*, TqlrProgressType, int) {
+            if (!refusals.empty()) return;
+            try {
+                ChangeTemplate(r.report, change);
+                refusals.push_back("not refused");
+            } catch (const rtl::Exception& e) {
+                refusals.push_back(e.Message());
+            }
+        };
+        EXPECT_TRUE(r.report.PrepareReport());
+        EXPECT_EQ(refusals, std::vector<std::string>{std::string("The report is being prepared: its template cannot be ") +
+                                                     what + " until that ends."});
+    }
+}
+
+// A band deleted from the progress handler stops the run as one deleted
+// from OnBeforePrint does, before the run outputs it again.
+TEST(ReportRunReentry, ABandDeletedFromTheProgressHandlerStopsTheRun)
+{
+    RowsReport r(60);
+    int calls = 0;
+    r.report.OnProgress = [&](TqlrReport*, TqlrProgressType, int) {
+        if (++calls == 2) delete r.report.FindObject("Rows");
+    };
+    EXPECT_FALSE(r.report.PrepareReport());
+    EXPECT_NE(r.report.Errors()->Text().find("The band Rows was deleted while the report ran"), std::string::npos)
+        << r.report.Errors()->Text();
 }

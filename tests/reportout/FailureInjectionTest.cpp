@@ -608,6 +608,54 @@ TEST(ReportOutputFailureInjection, DataAwareCrossTabWithRaisingDataSetEvents) { 
 
 TEST(ReportOutputFailureInjection, PdfExportWithRaisingEvents) { tectest::RunCases(PdfCases(), Fail); }
 
+// An export stopped from its progress handler (as the progress window's
+// Cancel stops it), or given a page list that names none of the four
+// pages, is no success: the earlier file stays, nothing is left beside it,
+// and a list naming no page is told.  The next export writes all pages.
+TEST(ReportOutputFailureInjection, AStoppedOrEmptyPdfExportKeepsTheEarlierFile)
+{
+    struct Row {
+        const char* Name;
+        int StopAtPage;   // 0: not stopped
+        const char* PageNumbers;
+        const char* Told;
+    } rows[] = {
+        {"stopped at the first page", 1, "", ""},
+        {"stopped at the second page", 2, "", ""},
+        {"stopped at the last page", 4, "", ""},
+        {"pages past the report", 0, "9", "\"9\" names no page of the report (pages 1-4)."},
+        {"page 0", 0, "0", "\"0\" names no page of the report (pages 1-4)."},
+        {"a range past the report", 0, "6-9", "\"6-9\" names no page of the report (pages 1-4)."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.Name);
+        auto dialogs = std::make_unique<gui::TScriptedDialogService>();
+        gui::TScriptedDialogService* seen = dialogs.get();
+        auto previous = gui::SetDialogService(std::move(dialogs));
+        {
+            PdfRig r;
+            r.pdf.PageNumbers = row.PageNumbers;
+            r.report.OnProgress = [&](TqlrReport* report, TqlrProgressType type, int page) {
+                if (type == TqlrProgressType::ptExporting && page == row.StopAtPage) report->SetTerminated(true);
+            };
+            EXPECT_FALSE(r.report.Export(&r.pdf));
+            EXPECT_EQ(r.State(), "the earlier export");
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(r.file).parent_path()),
+                                    std::filesystem::directory_iterator()),
+                      1);
+            EXPECT_EQ(seen->Calls.size(), *row.Told ? 1u : 0u);
+            if (*row.Told && !seen->Calls.empty()) EXPECT_EQ(seen->Calls[0].Text, row.Told);
+
+            r.report.OnProgress = nullptr;
+            r.pdf.PageNumbers.clear();
+            EXPECT_TRUE(r.report.Export(&r.pdf));
+            EXPECT_EQ(r.State().rfind("%PDF", 0), 0u);
+            EXPECT_NE(r.State().find("/Count 4"), std::string::npos);
+        }
+        gui::SetDialogService(std::move(previous));
+    }
+}
+
 TEST(ReportOutputFailureInjection, ComboBoxWithARaisingChange) { tectest::RunCases(ComboCases(), Fail); }
 
 TEST(ReportOutputFailureInjection, EventTableMatchesTheHeaders)
