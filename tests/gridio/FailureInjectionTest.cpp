@@ -112,6 +112,20 @@ std::vector<TInjectionCase<FilesRig>> FileCases()
     };
 }
 
+// The native stream, XML and workbook readers, each replacing the table.
+std::vector<std::pair<const char*, std::function<void(FilesRig&)>>> ReplacingReadersOfOtherFormats()
+{
+    return {
+        {"load the native stream",
+         [](FilesRig& r) {
+             rtl::TStringStream s(r.streamed);
+             TGridFiles(*r.grid).LoadFromStream(s);
+         }},
+        {"load XML", [](FilesRig& r) { TGridFiles(*r.grid).LoadFromXML(r.xml, false); }},
+        {"load a workbook", [](FilesRig& r) { TGridOffice(*r.grid).LoadFromXLS(r.workbook); }},
+    };
+}
+
 // The readers and writers of the other formats (they fire the same events).
 std::vector<TInjectionCase<FilesRig>> OtherFormatCases()
 {
@@ -120,17 +134,10 @@ std::vector<TInjectionCase<FilesRig>> OtherFormatCases()
     const Arm onProgress = [](FilesRig& r, TFaultPlan& p) { r.grid->OnFileProgress = p.Handler(); };
     auto refill = [](FilesRig& r) { r.Fill(4, 12, "r"); };
     using Op = std::function<void(FilesRig&)>;
-    const std::vector<std::pair<const char*, Op>> readers = {
-        {"load the native stream",
-         [](FilesRig& r) {
-             rtl::TStringStream s(r.streamed);
-             TGridFiles(*r.grid).LoadFromStream(s);
-         }},
-        {"load XML", [](FilesRig& r) { TGridFiles(*r.grid).LoadFromXML(r.xml, false); }},
-        {"load a workbook", [](FilesRig& r) { TGridOffice(*r.grid).LoadFromXLS(r.workbook); }},
-        {"load a database query",
-         [](FilesRig& r) { TGridOffice(*r.grid).LoadFromMDBSQL(r.database, "SELECT Name, Lat FROM Sites"); }},
-    };
+    std::vector<std::pair<const char*, Op>> readers = ReplacingReadersOfOtherFormats();
+    readers.emplace_back("load a database query", [](FilesRig& r) {
+        TGridOffice(*r.grid).LoadFromMDBSQL(r.database, "SELECT Name, Lat FROM Sites");
+    });
     // Each writer starts afresh: what a stopped one left is not added to.
     auto fresh = [](Op write, const char* ext = "out") {
         return [write, ext](FilesRig& r) {
@@ -328,17 +335,11 @@ TEST(GridFilesFailureInjection, ReplacingLoadsOverHiddenCellsWithARaisingChangeN
         hide(r);
     };
     using Op = std::function<void(FilesRig&)>;
-    const std::vector<std::pair<const char*, Op>> loads = {
+    std::vector<std::pair<const char*, Op>> loads = ReplacingReadersOfOtherFormats();
+    loads.insert(loads.end(), {
         {"load the native file", [](FilesRig& r) { TGridFiles(*r.grid).LoadFromFile(r.file); }},
         {"load CSV", [](FilesRig& r) { TGridFiles(*r.grid).LoadFromCSV(r.csv, -1); }},
         {"load fixed width", [](FilesRig& r) { TGridFiles(*r.grid).LoadFromFixed(r.fixed, {1, 8, 15, 22}, true, -1); }},
-        {"load the native stream",
-         [](FilesRig& r) {
-             rtl::TStringStream s(r.streamed);
-             TGridFiles(*r.grid).LoadFromStream(s);
-         }},
-        {"load XML", [](FilesRig& r) { TGridFiles(*r.grid).LoadFromXML(r.xml, false); }},
-        {"load a workbook", [](FilesRig& r) { TGridOffice(*r.grid).LoadFromXLS(r.workbook); }},
         {"Assign",
          [](FilesRig& r) {
              grid::TExStringGrid source(nullptr);
@@ -347,7 +348,7 @@ TEST(GridFilesFailureInjection, ReplacingLoadsOverHiddenCellsWithARaisingChangeN
              source.SetCells(1, 1, "assigned");
              r.grid->Assign(&source);
          }},
-    };
+    });
     for (const auto& [name, load] : loads) {
         auto c = tectest::MakeCase<FilesRig>(
             "TExStringGrid", "OnCellsChanged", std::string(name) + " over hidden cells",
