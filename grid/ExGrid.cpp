@@ -388,34 +388,50 @@ void TExStringGrid::Assign(const rtl::TPersistent* source)
     FFixedRowAlways = src->FFixedRowAlways;
     // The target's table goes with its modes: its counts, widths and cells
     // then follow the source's alone.
-    ResetModes();
+    const auto table = [this, src] { AssignTable(*src); };
+    if (TGridIOHooks* hooks = GridIOHooks()) hooks->AssignTable(*this, *src, table);
+    else {
+        ResetModes();
+        table();
+    }
+}
+
+void TGridIOHooks::AssignTable(TExStringGrid& grid, const TExStringGrid&, const std::function<void()>& steps)
+{
+    grid.ResetModes();
+    steps();
+}
+
+// The counts, sizes, cells and modes of src, over a table whose modes ended.
+void TExStringGrid::AssignTable(const TExStringGrid& src)
+{
     // Counts before widths and heights, so that every column and row arrives.
-    SetColCount(src->ColCount());
-    SetRowCount(src->RowCount());
-    SetFixedRows(src->TBaseGrid::FixedRows());
-    SetFixedCols(src->TBaseGrid::FixedCols());
-    SetDefaultColWidth(src->DefaultColWidth());
-    SetDefaultRowHeight(src->DefaultRowHeight());
-    SetFixedRowHeight(src->FixedRowHeight());
-    SetFixedColWidth(src->FixedColWidth());
-    SetInvalidEntryTitle(src->InvalidEntryTitle());
-    SetInvalidEntryIcon(src->InvalidEntryIcon());
-    SetInvalidEntryText(src->InvalidEntryText());
-    SetOptions(src->Options());
-    for (int c = 0; c < ColCount(); ++c) SetColWidths(c, src->ColWidths(c));
-    FColumnHeaders->Assign(src->FColumnHeaders.get());
-    for (int r = 0; r < RowCount(); ++r) SetRowHeights(r, src->RowHeights(r));
-    SetScrollProportional(src->ScrollProportional());
-    SetScrollSynch(src->ScrollSynch());
-    SetScrollHints(src->ScrollHints());
-    SetScrollBarAlways(src->ScrollBarAlways());
-    SetScrollBars(src->ScrollBars());
-    SetScrollColor(src->ScrollColor());
-    SetScrollType(src->ScrollType());
-    SetScrollWidth(src->ScrollWidth());
-    AssignCells(src);
+    SetColCount(src.ColCount());
+    SetRowCount(src.RowCount());
+    SetFixedRows(src.TBaseGrid::FixedRows());
+    SetFixedCols(src.TBaseGrid::FixedCols());
+    SetDefaultColWidth(src.DefaultColWidth());
+    SetDefaultRowHeight(src.DefaultRowHeight());
+    SetFixedRowHeight(src.FixedRowHeight());
+    SetFixedColWidth(src.FixedColWidth());
+    SetInvalidEntryTitle(src.InvalidEntryTitle());
+    SetInvalidEntryIcon(src.InvalidEntryIcon());
+    SetInvalidEntryText(src.InvalidEntryText());
+    SetOptions(src.Options());
+    for (int c = 0; c < ColCount(); ++c) SetColWidths(c, src.ColWidths(c));
+    FColumnHeaders->Assign(src.FColumnHeaders.get());
+    for (int r = 0; r < RowCount(); ++r) SetRowHeights(r, src.RowHeights(r));
+    SetScrollProportional(src.ScrollProportional());
+    SetScrollSynch(src.ScrollSynch());
+    SetScrollHints(src.ScrollHints());
+    SetScrollBarAlways(src.ScrollBarAlways());
+    SetScrollBars(src.ScrollBars());
+    SetScrollColor(src.ScrollColor());
+    SetScrollType(src.ScrollType());
+    SetScrollWidth(src.ScrollWidth());
+    AssignCells(&src);
     // The copy is in the source's modes, as its hidden rows and nodes are.
-    RestoreModes(src->Modes());
+    RestoreModes(src.Modes());
 }
 
 void TExStringGrid::AssignCells(const rtl::TPersistent* source)

@@ -838,6 +838,8 @@ public:
     class TControlEdit* InlineEdit();
     class TControlCombo* InlineCombo();
 private:
+    // Assign's steps over the table: counts, sizes, cells, modes of src.
+    void AssignTable(const TExStringGrid& src);
     gui::TRect EditorCellRect(int aCol, int aRow);
     // OnComboChange for a notification of the edit link's combo box.
     void LinkComboNotification(unsigned code);

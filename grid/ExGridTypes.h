@@ -171,6 +171,11 @@ public:
     virtual void LoadColSizes(TExStringGrid& grid) = 0;
     // Copies the cells of source into grid through the cell stream.
     virtual void AssignCells(TExStringGrid& grid, const TExStringGrid& source) = 0;
+    // Runs Assign's steps that replace grid's table (its modes end, then its
+    // counts, sizes, cells and modes follow the source's).  The default ends
+    // the modes and runs them; gridio records the grid first, so that a
+    // handler raising on the way gives it back whole.
+    virtual void AssignTable(TExStringGrid& grid, const TExStringGrid& source, const std::function<void()>& steps);
     // Raises when a load into grid is running (Assign from inside it would
     // be half applied under the load); the default refuses nothing.
     virtual void RefuseAssignDuringLoad(const TExStringGrid& grid) {}

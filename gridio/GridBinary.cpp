@@ -5,6 +5,7 @@
 #include "grid/ExGridRunScopes.h"
 
 #include <algorithm>
+#include <optional>
 #include <climits>
 #include <vector>
 
@@ -829,16 +830,24 @@ void LoadFromBinStream(grid::TExStringGrid& g, rtl::TStream& stream)
 {
     // The cells are loaded whole before a change handler hears of it.
     {
-        const TRunningLoad running(g);
         rtl::TRestoreOnExit quiet(g.CellChangeNoticesHeld(), true);
         // A whole grid's stream replaces the table: the grid's modes end
-        // once the stream is known to be whole.  A rectangle's stream only
-        // places its cells: grouping, hidden rows and the history stay.
+        // once the stream is known to be whole, with the grid recorded
+        // first (ending them calls out: a raise there gives it back).  A
+        // rectangle's stream only places its cells: grouping, hidden rows
+        // and the history stay.
         const bool wholeGrid = StreamHoldsWholeGrid(stream);
+        std::optional<TRunningLoad> running;
+        std::optional<TLoadTakeBack> takeBack;
+        if (wholeGrid) takeBack.emplace(g, TLoadKind::AddsToTable);
+        else running.emplace(g);
         LoadStreamCells(g, nullptr, stream, [&g, wholeGrid] {
             if (wholeGrid) g.ResetModes();
         }, nullptr);
-        if (wholeGrid) CountStreamNodes(g);
+        if (wholeGrid) {
+            CountStreamNodes(g);
+            takeBack->Keep();
+        }
     }
     g.CellsChanged(gui::TRect{0, 0, g.ColCount(), g.RowCount()});
 }

@@ -56,6 +56,30 @@ std::vector<int> Inverse(const std::vector<int>& list, int count)
     return inv;
 }
 
+// Each column at one position at most: an entry that names a column twice
+// (or, with inRange, one outside the count columns) is a damaged store,
+// which would lose or double columns.  -1 entries stand for no column.
+void CheckOrderEntries(const std::vector<int>& entries, int count, const char* what, bool inRange)
+{
+    std::vector<bool> seen(static_cast<size_t>(count), false);
+    for (int v : entries) {
+        if (v == -1) continue;
+        if (v < 0 || v >= count) {
+            if (!inRange) continue;
+            throw rtl::EConvertError(std::string("Invalid column ") + what + ": no column " + std::to_string(v));
+        }
+        if (seen[static_cast<size_t>(v)])
+            throw rtl::EConvertError(std::string("Invalid column ") + what + ": column " + std::to_string(v) + " is named twice");
+        seen[static_cast<size_t>(v)] = true;
+    }
+}
+
+// A width a layout text holds: none is negative or beyond kMaxGridFileExtent.
+void CheckWidth(int w)
+{
+    if (w < 0 || w > kMaxGridFileExtent) throw rtl::EConvertError("Invalid column width " + std::to_string(w));
+}
+
 // Moves columns until display position i shows the column of unmoved index order[i].
 void ApplyOrder(grid::TExStringGrid& g, const std::vector<int>& list, int count)
 {
@@ -167,8 +191,7 @@ std::string ColumnStatesToString(grid::TExStringGrid& g)
     std::string widths, order, vis;
     const std::vector<int> w = Widths(g, n);
     for (int c = 0; c < n; ++c) {
-        if (w[static_cast<size_t>(c)] > kMaxGridFileExtent)
-            throw rtl::EConvertError("Invalid column width " + std::to_string(w[static_cast<size_t>(c)]));
+        CheckWidth(w[static_cast<size_t>(c)]);
         widths += (c ? "," : "") + std::to_string(w[static_cast<size_t>(c)]);
     }
     const std::vector<int> list = FullOrder(g, n);
@@ -205,9 +228,13 @@ void StringToColumnStates(grid::TExStringGrid& g, const std::string& value)
     for (int c = 0; c < n; ++c)
         if (vis[static_cast<size_t>(c)] == "0") --shown;
     if (widths.size() < static_cast<size_t>(shown)) IndexError(widths.size());
-    for (int w : widths)
-        if (w > kMaxGridFileExtent) throw rtl::EConvertError("Invalid column width " + std::to_string(w));
+    for (int w : widths) CheckWidth(w);
+    CheckOrderEntries(std::vector<int>(order.begin(), order.begin() + std::min<size_t>(order.size(), static_cast<size_t>(n))),
+                      n, "order", true);
 
+    // Moving and hiding the columns calls out: a handler that raises gets
+    // the grid back as it was.
+    TLoadTakeBack takeBack(g, TLoadKind::AddsToTable);
     PutUnmovedOrderBack(g);
     g.UnHideColumnsAll();
     g.SetColCount(n);
@@ -218,6 +245,7 @@ void StringToColumnStates(grid::TExStringGrid& g, const std::string& value)
     for (int c = n - 1; c >= 0; --c)
         if (vis[static_cast<size_t>(c)] == "0") g.HideColumn(c);
     SetWidths(g, widths);
+    takeBack.Keep();
 }
 
 void SaveColSizes(grid::TExStringGrid& g)
@@ -237,7 +265,7 @@ void LoadColSizes(grid::TExStringGrid& g)
     auto ini = Store(g);
     for (int c = 0; c < g.ColCount(); ++c) {
         const int w = ini->ReadInteger(g.ColumnSize()->Section(), "Col" + std::to_string(c), g.ColWidths(c));
-        if (w != g.ColWidths(c) && w <= kMaxGridFileExtent) g.SetColWidths(c, w);
+        if (w != g.ColWidths(c) && w >= 0 && w <= kMaxGridFileExtent) g.SetColWidths(c, w);
     }
 }
 
@@ -262,9 +290,13 @@ void LoadColPositions(grid::TExStringGrid& g)
     std::vector<int> stored;
     for (int i = 0; i < n; ++i) stored.push_back(ini->ReadInteger(sec, "Pos" + std::to_string(i), -1));
     const std::vector<int> list = Without(stored, n);
-    // Every column must have its stored position before anything moves.
+    // Every column must have its one stored position before anything moves.
+    CheckOrderEntries(list, n, "positions", false);
     const std::vector<int> inv = Inverse(list, n);
     if (inv.size() < static_cast<size_t>(n)) IndexError(inv.size());
+    // Moving and hiding the columns calls out: a handler that raises gets
+    // the grid back as it was.
+    TLoadTakeBack takeBack(g, TLoadKind::AddsToTable);
     PutUnmovedOrderBack(g);
     // The columns hidden now stay hidden wherever the positions take them.
     std::vector<int> hidden;
@@ -275,6 +307,7 @@ void LoadColPositions(grid::TExStringGrid& g)
     std::sort(hidden.begin(), hidden.end(), [&inv](int a, int b) { return inv[static_cast<size_t>(a)] > inv[static_cast<size_t>(b)]; });
     for (int c : hidden) g.HideColumn(inv[static_cast<size_t>(c)]);
     g.SetColumnOrderList(list);
+    takeBack.Keep();
 }
 
 } // namespace gridio

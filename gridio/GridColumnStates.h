@@ -5,10 +5,13 @@
 //
 // The rule a caller must know: StringToColumnStates and LoadColPositions
 // check the whole text or stored set first; a bad one raises the
-// conversion or list-index error and changes nothing.  Their limits: a
-// states text holds at most kMaxLayoutTextBytes and names at most
-// kMaxLayoutColumns columns (the columns are put in their order one move at
-// a time), a width is at most kMaxGridFileExtent (GridFiles.h), and an INI
+// conversion or list-index error and changes nothing (an order or positions
+// naming a column twice, or an order entry outside the columns, is
+// refused as damaged: "Invalid column order: column 1 is named twice").  A
+// handler raising while the columns move gives the layout back as it was.
+// Their limits: a states text holds at most kMaxLayoutTextBytes and names at
+// most kMaxLayoutColumns columns (the columns are put in their order one
+// move at a time), a width is 0 to kMaxGridFileExtent (GridFiles.h), and an INI
 // file of column sizes and positions holds at most kMaxLayoutFileBytes
 // (LoadColPositions raises rtl::Exception "Invalid settings file: ...";
 // LoadColSizes, which the grid calls as its window is made, keeps the

@@ -177,6 +177,8 @@ public:
     void Keep();
 
 private:
+    // The whole grid recorded, touching nothing: the take-back is armed.
+    explicit TLoadTakeBack(grid::TExStringGrid& grid);
     void StructureChanging(int firstRow) override;
     void RestoreAll(grid::TExStringGrid& copy);
     void RestoreBand();

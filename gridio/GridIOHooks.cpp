@@ -291,8 +291,36 @@ public:
     {
         if (LoadRunning(g)) throw grid::ZEziDoroZezuz("A load into this grid is already running: Assign cannot run from inside it");
     }
+    // Assign's steps run with the grid recorded before the first of them: a
+    // handler raising in any, the old table's modes ending included, gives
+    // the grid back whole.  The cells copied among them (AssignCells) are
+    // under this take-back, and the change notice comes once all are done.
+    void AssignTable(grid::TExStringGrid& g, const grid::TExStringGrid& source, const std::function<void()>& steps) override
+    {
+        RefuseAssignDuringLoad(g);
+        // A grid assigned to itself keeps its cells (the take-back would
+        // empty the file range first): only its modes end.
+        if (&g == &source) {
+            grid::TGridIOHooks::AssignTable(g, source, steps);
+            return;
+        }
+        const rtl::TFreeWatch alive(&g);
+        {
+            TLoadTakeBack takeBack(g, TLoadKind::ReplacesTable);
+            FAssigning.insert(&g);
+            auto done = rtl::OnScopeExit([this, &g] { FAssigning.erase(&g); });
+            steps();
+            takeBack.Keep();
+        }
+        if (!alive.Gone()) g.CellsChanged(gui::TRect{0, 0, g.ColCount(), g.RowCount()});
+    }
     void AssignCells(grid::TExStringGrid& g, const grid::TExStringGrid& source) override
     {
+        if (FAssigning.count(&g) != 0) {
+            rtl::TRestoreOnExit quiet(g.CellChangeNoticesHeld(), true);
+            if (&g != &source) CopyAllCells(g, const_cast<grid::TExStringGrid&>(source), TCellObjects::Copied);
+            return;
+        }
         RefuseAssignDuringLoad(g);
         // A grid already holds its own cells (copying would clear them first).
         if (&g == &source) return;
@@ -310,6 +338,10 @@ public:
     {
         return std::make_unique<TPrintSettings>(&g);
     }
+
+private:
+    // The grids whose Assign runs its table steps (AssignTable).
+    std::unordered_set<const grid::TExStringGrid*> FAssigning;
 };
 
 } // namespace

@@ -474,7 +474,19 @@ void WidenOverBlocks(grid::TExStringGrid& g, int& first, int& last)
 
 } // namespace
 
+// The grid is recorded whole by the delegated constructor: once it returns,
+// the take-back is armed, and a handler raising while the old table's modes
+// end (its change notice) runs the destructor, which gives the grid back.
 TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid, TLoadKind kind, bool headingRowsStay)
+    : TLoadTakeBack(grid)
+{
+    if (kind == TLoadKind::AddsToTable) return;
+    FReplaces = true;
+    EndOldTable(grid, kind);
+    ClearFileRange(grid, headingRowsStay);
+}
+
+TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid)
     : FGrid(grid), FRunning(grid), FCopy(std::make_unique<grid::TExStringGrid>(nullptr)), FModes(grid.Modes()),
       FFixedCols(grid.TBaseGrid::FixedCols()), FFixedRows(grid.TBaseGrid::FixedRows())
 {
@@ -483,11 +495,6 @@ TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid, TLoadKind kind, bool hea
     FCopy->SetFixedCols(0);
     FCopy->SetFixedRows(0);
     CopyAllCells(*FCopy, grid, TCellObjects::Lent);
-    if (kind != TLoadKind::AddsToTable) {
-        FReplaces = true;
-        EndOldTable(grid, kind);
-        ClearFileRange(grid, headingRowsStay);
-    }
 }
 
 TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid, TRowBand band)

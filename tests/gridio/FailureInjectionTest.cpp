@@ -112,6 +112,20 @@ std::vector<TInjectionCase<FilesRig>> FileCases()
     };
 }
 
+// The native stream, XML and workbook readers, each replacing the table.
+std::vector<std::pair<const char*, std::function<void(FilesRig&)>>> ReplacingReadersOfOtherFormats()
+{
+    return {
+        {"load the native stream",
+         [](FilesRig& r) {
+             rtl::TStringStream s(r.streamed);
+             TGridFiles(*r.grid).LoadFromStream(s);
+         }},
+        {"load XML", [](FilesRig& r) { TGridFiles(*r.grid).LoadFromXML(r.xml, false); }},
+        {"load a workbook", [](FilesRig& r) { TGridOffice(*r.grid).LoadFromXLS(r.workbook); }},
+    };
+}
+
 // The readers and writers of the other formats (they fire the same events).
 std::vector<TInjectionCase<FilesRig>> OtherFormatCases()
 {
@@ -120,17 +134,10 @@ std::vector<TInjectionCase<FilesRig>> OtherFormatCases()
     const Arm onProgress = [](FilesRig& r, TFaultPlan& p) { r.grid->OnFileProgress = p.Handler(); };
     auto refill = [](FilesRig& r) { r.Fill(4, 12, "r"); };
     using Op = std::function<void(FilesRig&)>;
-    const std::vector<std::pair<const char*, Op>> readers = {
-        {"load the native stream",
-         [](FilesRig& r) {
-             rtl::TStringStream s(r.streamed);
-             TGridFiles(*r.grid).LoadFromStream(s);
-         }},
-        {"load XML", [](FilesRig& r) { TGridFiles(*r.grid).LoadFromXML(r.xml, false); }},
-        {"load a workbook", [](FilesRig& r) { TGridOffice(*r.grid).LoadFromXLS(r.workbook); }},
-        {"load a database query",
-         [](FilesRig& r) { TGridOffice(*r.grid).LoadFromMDBSQL(r.database, "SELECT Name, Lat FROM Sites"); }},
-    };
+    std::vector<std::pair<const char*, Op>> readers = ReplacingReadersOfOtherFormats();
+    readers.emplace_back("load a database query", [](FilesRig& r) {
+        TGridOffice(*r.grid).LoadFromMDBSQL(r.database, "SELECT Name, Lat FROM Sites");
+    });
     // Each writer starts afresh: what a stopped one left is not added to.
     auto fresh = [](Op write, const char* ext = "out") {
         return [write, ext](FilesRig& r) {
@@ -293,6 +300,71 @@ bool ComparableOutput(const TInjectionCase<FilesRig>& c)
 TEST(GridFilesFailureInjection, SaveAndLoadWithRaisingEvents) { tectest::RunCases(FileCases(), Fail); }
 
 TEST(GridFilesFailureInjection, OtherFormatsWithRaisingEvents) { tectest::RunCases(OtherFormatCases(), Fail); }
+
+// Every replacing load and Assign over a grid with hidden rows and a hidden
+// column, its change notice raising at each call (the first comes as the
+// old table's modes end, before a cell is read): the grid holds its hidden
+// cells again, or the whole load; a later load works and tells again.
+TEST(GridFilesFailureInjection, ReplacingLoadsOverHiddenCellsWithARaisingChangeNotice)
+{
+    const auto hide = [](FilesRig& r) {
+        r.grid->HideRow(7);
+        r.grid->HideRow(3);
+        r.grid->HideColumn(1);
+    };
+    // Every cell by its real row and column, hidden ones included.
+    const auto whole = [](FilesRig& r) {
+        grid::TExStringGrid& g = *r.grid;
+        std::string s = std::to_string(g.AllColCount()) + "x" + std::to_string(g.AllRowCount()) + " hidden columns";
+        for (int c = 0; c < g.AllColCount(); ++c)
+            if (g.IsHiddenColumn(c)) s += " " + std::to_string(c);
+        for (int row = 0; row < g.AllRowCount(); ++row) {
+            if (const rtl::TStringList* kept = g.GetHiddenRowItems(row)) {
+                s += "\nhidden " + rtl::StringReplace(kept->Text(), "\n", "|", true);
+                continue;
+            }
+            s += "\n";
+            for (int c = 0; c < g.AllColCount(); ++c) s += g.GetRawCellText(c, g.RealToDisplayRow(row)) + "|";
+        }
+        return s;
+    };
+    const auto undo = [hide](FilesRig& r) {
+        r.grid->UnHideRowsAll();
+        r.grid->UnHideColumnsAll();
+        r.Fill(4, 12, "r");
+        hide(r);
+    };
+    using Op = std::function<void(FilesRig&)>;
+    std::vector<std::pair<const char*, Op>> loads = ReplacingReadersOfOtherFormats();
+    loads.insert(loads.end(), {
+        {"load the native file", [](FilesRig& r) { TGridFiles(*r.grid).LoadFromFile(r.file); }},
+        {"load CSV", [](FilesRig& r) { TGridFiles(*r.grid).LoadFromCSV(r.csv, -1); }},
+        {"load fixed width", [](FilesRig& r) { TGridFiles(*r.grid).LoadFromFixed(r.fixed, {1, 8, 15, 22}, true, -1); }},
+        {"Assign",
+         [](FilesRig& r) {
+             grid::TExStringGrid source(nullptr);
+             source.SetColCount(3);
+             source.SetRowCount(4);
+             source.SetCells(1, 1, "assigned");
+             r.grid->Assign(&source);
+         }},
+    });
+    for (const auto& [name, load] : loads) {
+        auto c = tectest::MakeCase<FilesRig>(
+            "TExStringGrid", "OnCellsChanged", std::string(name) + " over hidden cells",
+            [](FilesRig& r, TFaultPlan& p) { r.grid->OnCellsChanged = p.Handler(); }, load, undo);
+        c.Make = [hide] {
+            auto r = std::make_unique<FilesRig>();
+            hide(*r);
+            return r;
+        };
+        c.State = whole;
+        c.Paint = [](FilesRig& r) { r.grid->GetImage(); };
+        const auto result = tectest::RunInjection(c);
+        EXPECT_GT(result.Calls, 0) << name;
+        for (const auto& p : result.Problems) Fail(p);
+    }
+}
 
 // A handler freeing the grid on its 1st, 2nd, ... call during each save
 // and load: the run stops without touching the freed grid (the sanitizers

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <stdexcept>
+#include <utility>
 
 #include "AppErrorTrap.h"
 #include "TestPaths.h"
@@ -322,4 +324,132 @@ TEST_F(ColumnFixture, RandomLayoutsReadBack)
         delete k;
     }
     sys::TRegistryIniFile::SetStoreFileName("");
+}
+
+// A states text or stored positions that name a column twice, an order
+// entry outside the columns, a negative width: refused with a message
+// naming the fault before anything changes (a layout taken as it stands
+// would lose or double columns, and a negative width would be written back).
+TEST_F(ColumnFixture, DamagedOrderPositionsAndWidthsAreRefusedBeforeAnythingChanges)
+{
+    G->MoveColumn(4, 1);
+    G->HideColumn(2);
+    const std::string before = ColumnStatesToString(*G);
+    const struct {
+        const char* text;
+        const char* message;
+    } states[] = {
+        {"5#40,50,60,70,80#0,1,1,3,4#1,1,1,1,1", "Invalid column order: column 1 is named twice"},
+        {"5#40,50,60,70,80#3,3,3,3,3#1,1,1,1,1", "Invalid column order: column 3 is named twice"},
+        {"5#40,50,60,70,80#0,2,9,1,3#1,1,1,1,1", "Invalid column order: no column 9"},
+        {"5#40,50,60,70,80#0,-2,1,2,3#1,1,1,1,1", "Invalid column order: no column -2"},
+        {"5#-5,50,60,70,80#0,1,2,3,4#1,1,1,1,1", "Invalid column width -5"},
+    };
+    for (const auto& c : states) {
+        std::string message;
+        try {
+            StringToColumnStates(*G, c.text);
+        } catch (const rtl::EConvertError& e) {
+            message = e.Message();
+        }
+        EXPECT_EQ(message, c.message) << c.text;
+        EXPECT_EQ(ColumnStatesToString(*G), before) << c.text;
+    }
+    // An order with -1 entries for columns it leaves out is no damage.
+    EXPECT_NO_THROW(StringToColumnStates(*Make(), "5#40,50,60,70,80#0,-1,1,2,3#1,1,1,1,1"));
+
+    G->ColumnSize()->SetLocation(grid::TColumnSizeLocation::clIniFile);
+    G->ColumnSize()->SetSection("S");
+    for (const auto& [ini, message] : {std::pair{"[S]\nPos0=0\nPos1=1\nPos2=1\nPos3=3\nPos4=4\n", "column 1 is named twice"},
+                                       std::pair{"[S]\nPos0=3\nPos1=3\nPos2=3\nPos3=3\nPos4=3\n", "column 3 is named twice"}}) {
+        G->ColumnSize()->SetKey(Ini(ini));
+        try {
+            LoadColPositions(*G);
+            ADD_FAILURE() << ini << " taken";
+        } catch (const rtl::EConvertError& e) {
+            EXPECT_EQ(e.Message(), std::string("Invalid column positions: ") + message);
+        }
+        EXPECT_EQ(ColumnStatesToString(*G), before) << ini;
+    }
+    // A negative stored width is kept as a missing one.
+    G->ColumnSize()->SetKey(Ini("[S]\nCol0=-5\nCol1=33\n"));
+    LoadColSizes(*G);
+    EXPECT_EQ(G->ColWidths(0), 40);
+    EXPECT_EQ(G->ColWidths(1), 33);
+}
+
+// A layout read (states text, stored positions) whose handler of a column
+// move, size or change notice raises at its 1st or 2nd call: the columns,
+// their cells, widths, hidden columns and recorded order are as before or
+// as after the read, never half moved.
+TEST_F(ColumnFixture, ALayoutReadStoppedByAHandlerGivesTheLayoutBackWhole)
+{
+    const auto layout = [](grid::TExStringGrid& g) {
+        std::string s;
+        for (int c = 0; c < g.AllColCount(); ++c)
+            s += g.GetRawCellText(c, 0) + g.GetRawCellText(c, 1) + (g.IsHiddenColumn(c) ? " hidden w" : " w") +
+                 std::to_string(g.GetAllColWidths(c)) + "; ";
+        s += "order";
+        for (int p : g.ColumnOrderList()) s += " " + std::to_string(p);
+        return s;
+    };
+    const auto held = [&] {
+        grid::TExStringGrid* g = Make();
+        for (int c = 0; c < 5; ++c) g->SetCells(c, 1, std::to_string(c));
+        g->MoveColumn(1, 4);
+        g->HideColumn(2);
+        g->ColumnSize()->SetLocation(grid::TColumnSizeLocation::clIniFile);
+        g->ColumnSize()->SetSection("S");
+        g->ColumnSize()->SetKey((Dir / "stopped.ini").string());
+        return g;
+    };
+    std::string states;
+    {
+        grid::TExStringGrid* src = held();
+        src->MoveColumn(3, 0);
+        src->UnHideColumnsAll();
+        src->HideColumn(4);
+        src->SetColWidths(1, 77);
+        states = ColumnStatesToString(*src);
+        SaveColPositions(*src);
+        delete src;
+    }
+    using Read = std::function<void(grid::TExStringGrid&)>;
+    const std::pair<const char*, Read> reads[] = {
+        {"states text", [&](grid::TExStringGrid& g) { StringToColumnStates(g, states); }},
+        {"positions", [](grid::TExStringGrid& g) { LoadColPositions(g); }},
+    };
+    using Arm = std::function<void(grid::TExStringGrid&, std::function<void()>)>;
+    const std::pair<const char*, Arm> events[] = {
+        {"OnColumnMoved", [](auto& g, auto step) { g.OnColumnMoved = [step](rtl::TObject*, int, int) { step(); }; }},
+        {"OnColumnSize", [](auto& g, auto step) { g.OnColumnSize = [step](rtl::TObject*, int, bool&) { step(); }; }},
+        {"OnCellsChanged", [](auto& g, auto step) { g.OnCellsChanged = [step](rtl::TObject*, const gui::TRect&) { step(); }; }},
+    };
+    int stopped = 0;
+    for (const auto& [readName, read] : reads) {
+        grid::TExStringGrid* whole = held();
+        read(*whole);
+        const std::string after = layout(*whole);
+        delete whole;
+        for (const auto& [eventName, arm] : events)
+            for (int raiseAt : {1, 2}) {
+                SCOPED_TRACE(std::string(readName) + ", " + eventName + " raising at call " + std::to_string(raiseAt));
+                grid::TExStringGrid* g = held();
+                const std::string before = layout(*g);
+                int calls = 0;
+                arm(*g, [&] {
+                    if (++calls == raiseAt) throw std::runtime_error("stop");
+                });
+                try {
+                    read(*g);
+                } catch (const std::runtime_error&) {
+                    ++stopped;
+                }
+                arm(*g, [] {});
+                const std::string now = layout(*g);
+                EXPECT_TRUE(now == before || now == after) << now << "\nbefore: " << before << "\nafter:  " << after;
+                delete g;
+            }
+    }
+    EXPECT_GE(stopped, 4) << "the moves of both reads were stopped";
 }

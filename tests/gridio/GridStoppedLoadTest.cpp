@@ -1296,3 +1296,121 @@ TEST_F(StoppedFixture, EveryChangeOfTheGridsStructureIsToldBeforeItIsMade)
 }
 
 } // namespace GridStoppedLoadTest
+
+namespace GridStoppedLoadTest {
+
+// Every replacing load and Assign, over a grid with hidden rows and columns
+// (alone, under a filter, grouped, with a contracted node), with a handler
+// of each event the run fires raising at its 1st, 2nd or 3rd call: the grid
+// is as before or as the whole run leaves it.  The modes the run ends fire
+// events before any cell is read: a raise there gives the grid back too.
+TEST_F(StoppedFixture, AReplacingRunStoppedByAnyEventOverHiddenRowsAndColumnsGivesTheGridBackWhole)
+{
+    rtl::TMemoryStream stream;
+    {
+        std::unique_ptr<TExStringGrid> src(NewGrid(4, 5));
+        TGridFiles files(*src);
+        files.SaveToCSV(File("r.csv"), false);
+        files.SaveToFile(File("r.txt"), false);
+        files.SaveToStream(stream);
+        std::vector<int> widths;
+        files.SaveToFixed(File("r.fix"), widths);
+        files.SaveToXML(File("r.xml"), "list", "rec", nullptr, true);
+        gridio::SaveToBinFile(*src, File("r.bin"));
+        TGridOffice(*src).SaveToXLS(File("r.xlsx"), true);
+    }
+    const std::vector<std::pair<const char*, Loader>> runs = {
+        {"CSV", [&](TExStringGrid& g) { TGridFiles(g).LoadFromCSV(File("r.csv"), -1); }},
+        {"native file", [&](TExStringGrid& g) { TGridFiles(g).LoadFromFile(File("r.txt")); }},
+        {"native stream",
+         [&](TExStringGrid& g) {
+             stream.SetPosition(0);
+             TGridFiles(g).LoadFromStream(stream);
+         }},
+        {"fixed width", [&](TExStringGrid& g) { TGridFiles(g).LoadFromFixed(File("r.fix"), {1, 6, 11, 16}, true, -1); }},
+        {"XML", [&](TExStringGrid& g) { TGridFiles(g).LoadFromXML(File("r.xml"), false); }},
+        {"XML level to row", [&](TExStringGrid& g) { TGridFiles(g).LoadFromXML(File("r.xml"), true); }},
+        {"cell stream file", [&](TExStringGrid& g) { gridio::LoadFromBinFile(g, File("r.bin")); }},
+        {"workbook", [&](TExStringGrid& g) { TGridOffice(g).LoadFromXLS(File("r.xlsx")); }},
+        {"Assign",
+         [&](TExStringGrid& g) {
+             std::unique_ptr<TExStringGrid> src(NewGrid(4, 5));
+             g.Assign(src.get());
+         }},
+    };
+    const Holding hidden = [](TExStringGrid& g) {
+        g.HideRow(7);
+        g.HideRow(3);
+        g.HideColumn(2);
+    };
+    const std::vector<std::pair<const char*, Holding>> holdings = {
+        {"hidden rows and a hidden column", hidden},
+        {"a filter",
+         [hidden](TExStringGrid& g) {
+             for (int r = 1; r < g.RowCount(); ++r) g.SetCells(4, r, r % 2 ? "b" : "a");
+             grid::TFilterData* f = g.Filter()->Add();
+             f->SetColumn(4);
+             f->SetCondition("a");
+             g.SetFilterActive(true);
+             hidden(g);
+         }},
+        {"a grouping",
+         [hidden](TExStringGrid& g) {
+             for (int r = 1; r < g.RowCount(); ++r) g.SetCells(3, r, "g" + std::to_string(r % 3));
+             g.Group(3);
+             hidden(g);
+         }},
+        {"a contracted node",
+         [hidden](TExStringGrid& g) {
+             g.AddNode(2, 3);
+             g.ContractNode(2);
+             hidden(g);
+         }},
+    };
+    const auto held = [&](const Holding& hold) {
+        std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
+        hold(*g);
+        return g;
+    };
+    std::set<std::string> raised;
+    for (const auto& [runName, run] : runs)
+        for (const auto& [holdingName, hold] : holdings) {
+            std::map<std::string, int> fired;
+            std::string after;
+            {
+                auto g = held(hold);
+                for (const TArmRow& row : EveryGridEvent()) row.Arm(*g, [&fired, name = row.Name] { ++fired[name]; });
+                run(*g);
+                after = State(*g);
+            }
+            for (const TArmRow& row : EveryGridEvent())
+                for (int raiseAt = 1; raiseAt <= std::min(fired[row.Name], 3); ++raiseAt) {
+                    SCOPED_TRACE(std::string(runName) + " over " + holdingName + ", " + row.Name + " raising at call " +
+                                 std::to_string(raiseAt));
+                    auto g = held(hold);
+                    const std::string before = State(*g);
+                    // The other events are handled too, as in the run counted above.
+                    for (const TArmRow& other : EveryGridEvent()) other.Arm(*g, [] {});
+                    int calls = 0;
+                    row.Arm(*g, [&] {
+                        if (++calls == raiseAt) throw std::runtime_error("stop");
+                    });
+                    try {
+                        run(*g);
+                    } catch (const std::runtime_error&) {
+                        raised.insert(row.Name);
+                    }
+                    row.Arm(*g, [] {});
+                    const std::string now = State(*g);
+                    EXPECT_TRUE(now == before || now == after) << now << "\nbefore:\n" << before;
+                }
+        }
+    // The change notice the modes' end fires is among the events driven.
+    for (const char* event : {"OnCellsChanged", "OnLoadCell", "OnFileProgress"}) EXPECT_TRUE(raised.count(event)) << event;
+    // A grid assigned to itself keeps its cells.
+    std::unique_ptr<TExStringGrid> self(NewGrid(3, 3));
+    self->Assign(self.get());
+    EXPECT_EQ(self->Cells(1, 1), "t1.1");
+}
+
+} // namespace GridStoppedLoadTest
