@@ -20,6 +20,27 @@ void TExStringGrid::PasteCellText(int aCol, int aRow, const std::string& value)
     if (rc != aCol) RepaintCell(aCol, aRow);
 }
 
+void TExStringGrid::PasteHiddenCellText(int aCol, unsigned rowName, const std::string& value)
+{
+    const int rc = DisplayToRealCol(aCol);
+    if (rc < 0 || UndoRowOf(rowName) != kUndoRowHidden) return;
+    const TGridItem* item = FGridItems->ItemOfRow(FRealRowOfKey[rowName]);
+    if (!item) return;
+    const rtl::TStringList* kept = item->Items();
+    const std::string old = rc < kept->Count() ? kept->Strings(rc) : std::string();
+    if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) {
+        // Registered without a row to show, then named: Undo finds the row
+        // by its name, hidden or shown again.
+        undo->RegisterChange(rc, -1, old, value);
+        if (undo->Items()->Count() > 0) undo->Items()->Items(undo->Items()->Count() - 1)->SetRowName(rowName);
+    }
+    // A check box takes the state the value names, as in a shown row.
+    const auto* props = rc < kept->Count() ? dynamic_cast<TCellProperties*>(kept->Objects(rc)) : nullptr;
+    const auto* graphic = props ? dynamic_cast<const TCellGraphic*>(props->GraphicObject()) : nullptr;
+    if (graphic && graphic->CellType() == TCellType::ctCheckBox) SetUndoCheckState(rowName, rc, kUndoRowHidden, value);
+    else SetHiddenUndoText(rowName, rc, value);
+}
+
 void TExStringGrid::PastedCellsChanged(gui::TPoint, const gui::TRect& r, TClipOperation)
 {
     if (!ShowModified()->Enabled()) return;

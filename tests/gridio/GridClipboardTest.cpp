@@ -1273,6 +1273,78 @@ TEST_F(ClipFixture, TextWithLineFeedLineEnds)
     EXPECT_EQ(Row(1, 3, 4) + Row(2, 3, 4), "two\r\nlines|z|next||");
 }
 
+// A quoted field keeps every line break it holds, CR LF, CR or LF, as the
+// grid's CR LF, whether it comes from the clipboard or is pasted at a cell;
+// the lines break only outside quotes.  A quote never closed quotes nothing.
+TEST_F(ClipFixture, QuotedFieldsKeepEveryFormOfLineBreak)
+{
+    const struct {
+        const char* Text;
+        const char* Rows;  // rows 1 and 2, columns 1 and 2
+    } cases[] = {
+        {"\"a\r\nb\"\tc\r\nd", "a\r\nb|c|d||"},
+        {"\"a\rb\"\tc\rd", "a\r\nb|c|d||"},
+        {"\"a\nb\"\tc\r\nd", "a\r\nb|c|d||"},
+        {"\"a\"\"\r\nb\"\tc", "a\"\r\nb|c|||"},
+        {"x\t\"\r\n\"\r\ny", "x|\r\n|y||"},
+        {"p\t\"q\r\n\r\nr\"\r\n", "p|q\r\n\r\nr|||"},
+        {"\"a\tb\r\nc\td", "\"a|b|c|d|"},
+    };
+    for (const auto& c : cases)
+        for (const bool clipboard : {true, false}) {
+            SCOPED_TRACE(std::string(clipboard ? "from the clipboard: " : "at a cell: ") + c.Text);
+            G->Clear();
+            if (clipboard) {
+                gui::Clipboard()->SetAsText(c.Text);
+                G->SetSelection({1, 1, 1, 1});
+                G->PasteSelectionFromClipboard();
+            } else {
+                int lines = 0, fields = 0;
+                Clip().PasteTextAtCell(1, 1, lines, fields, c.Text);
+            }
+            EXPECT_EQ(Row(1, 1, 2) + Row(2, 1, 2), c.Rows);
+        }
+}
+
+// A paste whose every value its handler refuses leaves the grid as it was,
+// replacing or inserting, alone or with the smart clipboard: nothing grown
+// or inserted for a block that wrote nothing.  One value let through keeps
+// the growth its block needs.
+TEST_F(ClipFixture, APasteWhoseEveryValueIsRefusedLeavesTheGridAsItWas)
+{
+    const char* block = "a\tb\tc\td\r\ne\tf\tg\th\r\ni\tj\tk\tl\r\nm\tn\to\tp";
+    G->Navigation()->SetAllowClipboardRowGrow(true);
+    G->Navigation()->SetAllowClipboardColGrow(true);
+    const auto paste = [&](std::function<bool(const std::string&)> allow) {
+        G->OnClipboardBeforePasteCell = [allow](rtl::TObject*, int, int, std::string& v, bool& ok) { ok = allow(v); };
+        G->SetColCount(3);
+        G->SetRowCount(4);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 3; ++c) G->SetCells(c, r, "o" + std::to_string(c));
+        gui::Clipboard()->SetAsText(block);
+        G->SetSelection({2, 3, 2, 3});
+        G->PasteSelectionFromClipboard();
+    };
+    for (const auto action : {TClipboardPasteAction::paReplace, TClipboardPasteAction::paInsert})
+        for (const bool smart : {false, true}) {
+            SCOPED_TRACE(std::string(action == TClipboardPasteAction::paInsert ? "inserting" : "replacing") +
+                         (smart ? ", smart" : ""));
+            G->Navigation()->SetClipboardPasteAction(action);
+            G->Navigation()->SetAllowSmartClipboard(smart);
+            paste([](const std::string&) { return false; });
+            EXPECT_EQ(G->ColCount(), 3);
+            EXPECT_EQ(G->RowCount(), 4);
+            EXPECT_EQ(Column(0, 0, 3) + Column(1, 0, 3) + Column(2, 0, 3), "o0|o0|o0|o0|o1|o1|o1|o1|o2|o2|o2|o2|");
+        }
+    G->Navigation()->SetClipboardPasteAction(TClipboardPasteAction::paReplace);
+    G->Navigation()->SetAllowSmartClipboard(false);
+    paste([](const std::string& v) { return v == "p"; });
+    EXPECT_EQ(G->ColCount(), 6);
+    EXPECT_EQ(G->RowCount(), 7);
+    EXPECT_EQ(G->Cells(5, 6), "p");
+    EXPECT_EQ(G->Cells(2, 3), "o2");
+}
+
 // Greek, Cyrillic and Chinese cells, one of two lines, copied and pasted
 // into another grid arrive as they were (the line break as the clipboard
 // carries it); a Chinese pattern repeats in a smart fill.
