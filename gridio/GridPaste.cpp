@@ -760,8 +760,8 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
         if (targets) return targets->Row(line);
         return lineName ? base.UndoRowOf(lineName) : r;
     };
-    // A value whose row a handler took out of view waits in that row: it
-    // has no shown row to tell a handler of.
+    // A value whose row a handler took out of view waits in that row (not
+    // in a fixed column): it has no shown row to ask a handler about.
     auto write = [&](int at, std::string& value) {
         if (at == gridbase::TBaseGrid::kUndoRowHidden) {
             FGrid.PasteHiddenCellText(c, lineName, value);
@@ -779,7 +779,10 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
         if ((rows && !rows->LineHasRow()) || c >= FGrid.ColCount()) return;
         if (targets) lineName = targets->Name(line);
         int at = rowNow();
-        if (at == gridbase::TBaseGrid::kUndoRowHidden) return write(at, value);
+        if (at == gridbase::TBaseGrid::kUndoRowHidden) {
+            if (c >= FGrid.FixedCols() || nav->AllowClipboardAlways()) write(at, value);
+            return;
+        }
         if (at < 0 || at >= rowLimit() || !Editable(c, at) || !Fires(c, at, value)) return;
         at = rows ? rows->Written(r, lineName) : rowNow();
         if (at != -1) write(at, value);

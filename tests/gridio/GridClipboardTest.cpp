@@ -13,6 +13,7 @@
 
 #include "gridbase/ExObj.h"
 #include "gridbase/grddd.h"
+#include "grid/ExGridFilter.h"
 #include "gridio/GridBinary.h"
 #include "gridio/GridClipboard.h"
 #include "gridio/GridIOHooks.h"
@@ -888,13 +889,25 @@ TEST_F(ClipFixture, TheFillHandleOfATwoColumnBlockTilesIt)
 
 TEST_F(ClipFixture, CheckBoxCellsTakeTheCheckTrueValue)
 {
+    auto* undo = new gridbase::ZAdiZaviDuraRavi(&Form);
+    G->SetUndoRedo(undo);
     G->AddCheckBox(2, 1, false, false);
     G->AddCheckBox(2, 2, true, false);
+    Fill(2, 1, {"first", "second"});
     gui::Clipboard()->SetAsText(G->CheckTrue() + "\r\nno\r\n");
     G->SetSelection({2, 1, 2, 2});
     G->PasteSelectionFromClipboard();
     EXPECT_TRUE(G->IsChecked(2, 1));
     EXPECT_FALSE(G->IsChecked(2, 2));
+    // Undo and Redo give the boxes their states back, and keep their labels.
+    for (const bool redo : {false, true}) {
+        if (redo) undo->Redo();
+        else undo->Undo();
+        EXPECT_EQ(G->IsChecked(2, 1), redo);
+        EXPECT_EQ(G->IsChecked(2, 2), !redo);
+        EXPECT_EQ(Column(2, 1, 2), "first|second|");
+    }
+    G->SetUndoRedo(nullptr);
 }
 
 TEST_F(ClipFixture, TextDropMeasuresAndPastes)
@@ -1304,6 +1317,60 @@ TEST_F(ClipFixture, QuotedFieldsKeepEveryFormOfLineBreak)
             }
             EXPECT_EQ(Row(1, 1, 2) + Row(2, 1, 2), c.Rows);
         }
+}
+
+// Values whose rows the paste's handler took out of view (a hide, a filter)
+// wait in those rows: shown again, the rows hold them, check box and all,
+// and one Undo takes the whole paste back, also while the rows are hidden.
+TEST_F(ClipFixture, ValuesWhoseRowsAHandlerHidWaitInThemAndUndoWhole)
+{
+    auto* undo = new gridbase::ZAdiZaviDuraRavi(&Form);
+    G->SetUndoRedo(undo);
+    Fill(1, 1, {"o1", "o2", "o3", "o4"});
+    Fill(2, 1, {"p1", "p2", "p3", "p4"});
+    Fill(3, 1, {"in", "out", "out", "in"});
+    G->AddCheckBox(2, 2, false, false);
+    const auto texts = [this] { return Column(1, 1, 4) + Column(2, 1, 4); };
+    const auto checked = [this] {
+        bool state = false;
+        return G->GetCheckBoxState(2, 2, state) && state;
+    };
+    const std::string before = texts();
+    const std::vector<std::pair<std::function<void()>, std::function<void()>>> outOfView = {
+        {[this] { G->HideRows(2, 3); }, [this] { G->UnHideRowsAll(); }},
+        {[this] {
+             grid::TFilterData* f = G->Filter()->Add();
+             f->SetColumn(3);
+             f->SetCondition("!out");
+             G->SetFilterActive(true);
+         },
+         [this] {
+             G->SetFilterActive(false);
+             G->Filter()->Clear();
+         }},
+    };
+    for (const auto& [hide, show] : outOfView) {
+        G->OnClipboardBeforePasteCell = [&, hide = hide](rtl::TObject*, int, int, std::string&, bool&) {
+            if (G->NumHiddenRows() == 0) hide();
+        };
+        gui::Clipboard()->SetAsText("a\tb\r\nc\t" + G->CheckTrue() + "\r\ne\tf");
+        G->SetSelection({1, 1, 1, 1});
+        G->PasteSelectionFromClipboard();
+        G->OnClipboardBeforePasteCell = nullptr;
+        ASSERT_EQ(G->NumHiddenRows(), 2);
+        EXPECT_EQ(Column(1, 1, 2) + Column(2, 1, 2), "a|o4|b|p4|");
+        undo->Undo();
+        show();
+        EXPECT_EQ(texts(), before);
+        EXPECT_FALSE(checked());
+        undo->Redo();
+        EXPECT_EQ(texts(), "a|c|e|o4|b|p2|f|p4|");
+        EXPECT_TRUE(checked());
+        undo->Undo();
+        EXPECT_EQ(texts(), before);
+        EXPECT_FALSE(checked());
+    }
+    G->SetUndoRedo(nullptr);
 }
 
 // A paste whose every value its handler refuses leaves the grid as it was,
