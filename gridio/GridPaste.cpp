@@ -440,6 +440,50 @@ private:
     std::vector<unsigned> FNames;
 };
 
+// The column each field of a paste was aimed at, named as the paste begins
+// by its place among every column, the grouped one included.  Where a
+// before-paste handler may hide, show, group or ungroup columns, a field
+// goes to the shown column its column has now: none while that column is
+// hidden or set aside by a grouping (the value is dropped), never another.
+// Usage: TPasteColumns cols(g, aCol); cols.Shown(c) as field column c goes.
+class TPasteColumns {
+public:
+    TPasteColumns(TExStringGrid& g, int aCol)
+        : FGrid(g), FFirst(aCol), FTracked(g.OnClipboardBeforePasteCell || g.OnClipboardBeforePasteWideCell)
+    {
+        if (FTracked) Name(g.ColCount() - 1);
+    }
+    // Whether field column c was named (a column of the grid as the paste
+    // began, or grown for it since).
+    bool Named(int c) const { return FTracked && c - FFirst < static_cast<int>(FFull.size()); }
+    // The shown column field column c goes to now; -1 for none.
+    int Shown(int c)
+    {
+        if (!FTracked) return c;
+        Name(c);
+        const int group = FGrid.GroupColumn(), full = FFull[static_cast<std::size_t>(c - FFirst)];
+        if (full == group) return -1;
+        const int real = group >= 0 && full > group ? full - 1 : full;
+        const int shown = FGrid.RealToDisplayCol(real);
+        return FGrid.DisplayToRealCol(shown) == real ? shown : -1;
+    }
+
+private:
+    // Shown columns up to c not named yet are named as they stand.
+    void Name(int c)
+    {
+        const int group = FGrid.GroupColumn();
+        for (int at = FFirst + static_cast<int>(FFull.size()); at <= c; ++at) {
+            const int real = FGrid.DisplayToRealCol(at);
+            FFull.push_back(group >= 0 && real >= group ? real + 1 : real);
+        }
+    }
+    TExStringGrid& FGrid;
+    const int FFirst;
+    const bool FTracked;
+    std::vector<int> FFull;  // by field column from FFirst: its place among all columns
+};
+
 // The first rows lines of a pasted text, each cut after its first cols
 // fields (a quoted field's TABs are its text), every line ended by CR LF
 // so that an empty last field is written as in the whole block.
@@ -754,6 +798,7 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
         std::vector<int> planned = LineRows(r, text, grown);  // grows the grid first
         targets.emplace(FGrid, std::move(planned), rowLimit());
     }
+    TPasteColumns columns(FGrid, aCol);
     unsigned lineName = 0;  // the name of the line's row (0: taken by place)
     gridbase::TBaseGrid& base = FGrid;
     auto rowNow = [&] {
@@ -762,30 +807,33 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
     };
     // A value whose row a handler took out of view waits in that row (not
     // in a fixed column): it has no shown row to ask a handler about.
-    auto write = [&](int at, std::string& value) {
+    auto write = [&](int col, int at, std::string& value) {
         if (at == gridbase::TBaseGrid::kUndoRowHidden) {
-            FGrid.PasteHiddenCellText(c, lineName, value);
+            FGrid.PasteHiddenCellText(col, lineName, value);
         } else {
-            FGrid.PasteCellText(c, at, value);
+            FGrid.PasteCellText(col, at, value);
             lastRow = std::max(lastRow, at);
         }
         stored = true;
-        lastCol = std::max(lastCol, c);
+        lastCol = std::max(lastCol, col);
     };
     auto store = [&](std::string value) {
         if (value.find('\n') != std::string::npos || QuotedField(value)) value = UnquoteField(value);
         blockCols = std::max(blockCols, c - aCol + 1);
-        if (c >= FGrid.ColCount() && nav->AllowClipboardColGrow() && !FTiling) FGrid.SetColCount(c + 1);
-        if ((rows && !rows->LineHasRow()) || c >= FGrid.ColCount()) return;
+        if (!columns.Named(c) && c >= FGrid.ColCount() && nav->AllowClipboardColGrow() && !FTiling)
+            FGrid.SetColCount(c + 1);
+        if (rows && !rows->LineHasRow()) return;
         if (targets) lineName = targets->Name(line);
-        int at = rowNow();
+        int col = columns.Shown(c), at = rowNow();
+        if (col < 0 || col >= FGrid.ColCount()) return;
         if (at == gridbase::TBaseGrid::kUndoRowHidden) {
-            if (c >= FGrid.FixedCols() || nav->AllowClipboardAlways()) write(at, value);
+            if (col >= FGrid.FixedCols() || nav->AllowClipboardAlways()) write(col, at, value);
             return;
         }
-        if (at < 0 || at >= rowLimit() || !Editable(c, at) || !Fires(c, at, value)) return;
+        if (at < 0 || at >= rowLimit() || !Editable(col, at) || !Fires(col, at, value)) return;
         at = rows ? rows->Written(r, lineName) : rowNow();
-        if (at != -1) write(at, value);
+        col = columns.Shown(c);
+        if (at != -1 && col >= 0) write(col, at, value);
     };
 
     size_t pos = 0;

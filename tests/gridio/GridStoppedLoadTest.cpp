@@ -610,6 +610,14 @@ TEST_F(StoppedFixture, AStoppedRunWhoseHandlerReshapedTheGridLeavesTheGridAsItWa
 TEST_F(StoppedFixture, APasteFollowsItsRowsThroughItsHandlersChanges)
 {
     const auto sortBy = [](int col, grid::TSortDirection d) { return [col, d](TExStringGrid& g) { g.Sort(col, d); }; };
+    const auto filterColumn4 = [](const char* condition) {
+        return [condition](TExStringGrid& g) {
+            grid::TFilterData* f = g.Filter()->Add();
+            f->SetColumn(4);
+            f->SetCondition(condition);
+            g.SetFilterActive(true);
+        };
+    };
     // Hides: whether the change may take the rows of lines still to come
     // out of view (their values are then written with no handler to tell,
     // so a later call to stop at may never come).  Drops: the line whose
@@ -632,19 +640,9 @@ TEST_F(StoppedFixture, APasteFollowsItsRowsThroughItsHandlersChanges)
         {"hides rows above", [](TExStringGrid& g) { g.HideRows(1, 3); }},
         {"swaps a row of the block with one above", [](TExStringGrid& g) { g.SwapRows(6, 1); }},
         {"hides the pasted rows and one above", [](TExStringGrid& g) { g.HideRows(4, 7); }, true},
-        {"filters every other row", [](TExStringGrid& g) {
-             grid::TFilterData* f = g.Filter()->Add();
-             f->SetColumn(4);
-             f->SetCondition("!b");
-             g.SetFilterActive(true);
-         }, true},
+        {"filters every other row", filterColumn4("!b"), true},
         // The rows an inserting paste added (empty) fail it too.
-        {"filters out all but the rows of a", [](TExStringGrid& g) {
-             grid::TFilterData* f = g.Filter()->Add();
-             f->SetColumn(4);
-             f->SetCondition("a");
-             g.SetFilterActive(true);
-         }, true},
+        {"filters out all but the rows of a", filterColumn4("a"), true},
     };
     const auto newGrid = [this] {
         std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
@@ -711,6 +709,42 @@ TEST_F(StoppedFixture, APasteFollowsItsRowsThroughItsHandlersChanges)
                     want.erase(drops);
                     EXPECT_EQ(pasted, want);
                 }
+    }
+}
+
+// A replacing paste whose handler, at its 1st call, groups by a pasted
+// column or hides one: each value goes to the column it was aimed at, none
+// to the column right of it; a value whose column went out of view, or was
+// set aside by the grouping (it holds each row's group value), is dropped.
+TEST_F(StoppedFixture, AReplacingPasteKeepsItsColumnsThroughItsHandlersChanges)
+{
+    const struct {
+        const char* Name;
+        Holding Reshape, Back;
+        const char* Rows;  // rows 5 and 6, columns 1 to 3
+    } cases[] = {
+        {"groups by the second pasted column", [](TExStringGrid& g) { g.Group(2); },
+         [](TExStringGrid& g) { g.UnGroup(); }, "A|t2.5|t3.5|C|t2.6|t3.6|"},
+        {"hides the first pasted column", [](TExStringGrid& g) { g.HideColumn(1); },
+         [](TExStringGrid& g) { g.UnHideColumnsAll(); }, "t1.5|B|t3.5|t1.6|D|t3.6|"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
+        TExStringGrid* grid = g.get();
+        int calls = 0;
+        g->OnClipboardBeforePasteCell = [&, grid](rtl::TObject*, int, int, std::string&, bool&) {
+            if (++calls == 1) c.Reshape(*grid);
+        };
+        ClipboardPaste("A\tB\r\nC\tD", grid::TClipboardPasteAction::paReplace, false, {1, 5, 1, 5})(*g);
+        c.Back(*g);
+        // The rows found by column 0, wherever the grouping sorted them.
+        std::string rows;
+        for (const char* key : {"t0.5", "t0.6"})
+            for (int r = 1; r < g->RowCount(); ++r)
+                if (g->Cells(0, r) == key)
+                    for (int col = 1; col <= 3; ++col) rows += g->Cells(col, r) + "|";
+        EXPECT_EQ(rows, c.Rows);
     }
 }
 
