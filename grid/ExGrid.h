@@ -123,6 +123,9 @@ public:
     // gridio exchange: paste hooks, text and file drops (ExGridClipboard.cpp).
     // Stores one pasted value (undo registered, check boxes set by CheckTrue).
     virtual void PasteCellText(int aCol, int aRow, const std::string& value);
+    // The same for a hidden (or filtered out) row named rowName (UndoRowName):
+    // the value waits in the cells the row keeps, undo registered by name.
+    void PasteHiddenCellText(int aCol, unsigned rowName, const std::string& value);
     // After a paste: with ShowModified.Enabled, rows r.Top .. r.Bottom modified.
     virtual void PastedCellsChanged(gui::TPoint sourceTopLeft, const gui::TRect& r, TClipOperation lastOp);
     virtual bool AllowFormattedClipboard();

@@ -9,15 +9,64 @@
 
 namespace grid {
 
+namespace {
+
+// The history's item for a pasted value: a plain check box's change as a
+// toggle between its check texts (Undo and Redo then set its state, not
+// its text), any other cell's as the text it replaced.  Returns the item.
+gridbase::TUndoRedoItem* RegisterPasted(gridbase::ZAdiZaviDuraRavi& undo, int rc, int aRow, const TCellGraphic* graphic,
+                                        const std::string& checkTrue, const std::string& checkFalse,
+                                        const std::string& old, const std::string& value)
+{
+    if (graphic && graphic->CellType() == TCellType::ctCheckBox) {
+        const auto text = [&](bool checked) { return checked ? checkTrue : checkFalse; };
+        undo.RegisterCheckChange(rc, aRow, text(graphic->CellBoolean()), text(value == checkTrue));
+    } else {
+        undo.RegisterChange(rc, aRow, old, value);
+    }
+    return undo.Items()->Count() > 0 ? undo.Items()->Items(undo.Items()->Count() - 1) : nullptr;
+}
+
+} // namespace
+
 void TExStringGrid::PasteCellText(int aCol, int aRow, const std::string& value)
 {
     const int rc = DisplayToRealCol(aCol);
     // The history names the cell as the text accessors take it (the real
     // column), so that Undo writes back where the paste wrote.
-    if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->RegisterChange(rc, aRow, StoredCellText(rc, aRow), value);
+    if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) {
+        std::string checkTrue;
+        GetCheckTrue(rc, aRow, checkTrue);
+        RegisterPasted(*undo, rc, aRow, GetCellGraphic(rc, aRow), checkTrue, CheckFalse(), StoredCellText(rc, aRow), value);
+    }
     if (HasCheckBox(rc, aRow)) SetCheckBoxState(rc, aRow, value == CheckTrue());
     else SetCellText(rc, aRow, value);
     if (rc != aCol) RepaintCell(aCol, aRow);
+}
+
+void TExStringGrid::PasteHiddenCellText(int aCol, unsigned rowName, const std::string& value)
+{
+    const int rc = DisplayToRealCol(aCol);
+    if (rc < 0 || UndoRowOf(rowName) != kUndoRowHidden) return;
+    const int real = FRealRowOfKey[rowName];
+    const TGridItem* item = FGridItems->ItemOfRow(real);
+    if (!item) return;
+    const rtl::TStringList* kept = item->Items();
+    const auto* props = rc < kept->Count() ? dynamic_cast<TCellProperties*>(kept->Objects(rc)) : nullptr;
+    const auto* graphic = props ? dynamic_cast<const TCellGraphic*>(props->GraphicObject()) : nullptr;
+    const bool box = graphic && graphic->CellType() == TCellType::ctCheckBox;
+    std::string checkTrue;
+    GetCheckTrue(rc, real, checkTrue);
+    // Registered without a row to show, then named: Undo finds the row by
+    // its name, hidden or shown again.
+    if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) {
+        const std::string old = rc < kept->Count() ? kept->Strings(rc) : std::string();
+        if (gridbase::TUndoRedoItem* item = RegisterPasted(*undo, rc, -1, graphic, checkTrue, CheckFalse(), old, value))
+            item->SetRowName(rowName);
+    }
+    // A check box takes the state the value names, as in a shown row.
+    if (box) SetUndoCheckState(rowName, rc, kUndoRowHidden, value == CheckTrue() ? checkTrue : CheckFalse());
+    else SetHiddenUndoText(rowName, rc, value);
 }
 
 void TExStringGrid::PastedCellsChanged(gui::TPoint, const gui::TRect& r, TClipOperation)

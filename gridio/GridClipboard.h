@@ -98,7 +98,12 @@ private:
     // rows of a grouped grid, above its trailing summary rows.
     int InsertRowPastData(int aRow, int rowLimit) const;
     // The row a grown grid gives the line after display row written.
-    int GrownLineRow(int written, int rowLimit, const std::string& text, std::size_t pos);
+    int GrownLineRow(int written, int rowLimit, const std::string& text, std::size_t pos,
+                     std::vector<unsigned>& grown);
+    // The first row below the rows a paste writes (the footer rows').
+    int PasteRowLimit() const;
+    std::vector<int> LineRows(int r, const std::string& text, std::vector<unsigned>& grown);
+    void GiveGrowthBack(const std::vector<unsigned>& grown, int cols);
     void RefuseCellBlockWhileGrouped() const;
     // The first row from aRow on that a pasted line lands on (below aRow
     // when grouping rows stand there; rowLimit when none is left).

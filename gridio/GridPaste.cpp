@@ -146,12 +146,38 @@ private:
     int64_t FPosition = 0;
 };
 
-// Text from programs that end their lines with LF alone, the rule on this
-// platform, gets the CR LF line ends a pasted block is split at; an LF
-// inside a quoted field (a cell of several lines) stays in that field.
-// Text holding a CR already has its line ends.
-std::string WithCRLFLineEnds(const std::string& text)
+// A break inside a quoted field (CR LF, CR or LF) as LF alone: lines are
+// split at CR, and a cell of several lines copied by another program stays
+// one field.  A quote opened and never closed quotes nothing.
+std::string QuotedBreaksAsLF(const std::string& text)
 {
+    if (text.find('"') == std::string::npos || text.find('\r') == std::string::npos) return text;
+    std::string out;
+    out.reserve(text.size());
+    bool quotedField = false, inQuotes = false, fieldStart = true;
+    std::size_t openedIn = 0, openedOut = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char ch = text[i];
+        if (fieldStart) quotedField = ch == '"';
+        if (ch == '"' && quotedField) {
+            inQuotes = !inQuotes;
+            if (inQuotes) openedIn = i, openedOut = out.size();
+        }
+        fieldStart = !inQuotes && (ch == '\t' || ch == '\n' || ch == '\r');
+        if (ch != '\r' || !inQuotes) out += ch;
+        else if (i + 1 >= text.size() || text[i + 1] != '\n') out += '\n';
+    }
+    if (inQuotes) out.replace(openedOut, std::string::npos, text, openedIn, std::string::npos);
+    return out;
+}
+
+// Text from programs that end their lines with LF alone, the rule on this
+// platform, gets the CR LF line ends a pasted block is split at; a break
+// inside a quoted field (a cell of several lines) stays in that field, as
+// LF.  Text holding a CR outside quotes already has its line ends.
+std::string WithCRLFLineEnds(const std::string& raw)
+{
+    std::string text = QuotedBreaksAsLF(raw);
     if (text.find('\r') != std::string::npos || text.find('\n') == std::string::npos) return text;
     std::string out;
     out.reserve(text.size() + text.size() / 8);
@@ -214,7 +240,9 @@ int FilledLinesFrom(const std::string& text, std::size_t pos)
 // quadratic).  A handler the paste calls may insert or remove rows: the
 // row being written moves with a change at or above it, and the next
 // line's row with one at or above its place (the handler's rows then
-// follow the pasted lines, as below a row inserted for that line).
+// follow the pasted lines, as below a row inserted for that line).  A row
+// the handler's hide or filter took out of view still takes its line: the
+// row is there, and nothing pasted is lost.
 // Usage: r = rows.LineRow(r, ...) as a line begins, r = rows.Follow(r)
 // after a handler ran.
 class TPasteRows : private grid::TGridStructureWatch {
@@ -239,21 +267,29 @@ public:
         if (!empty) --FAhead;
         r = Follow(r, true);
         FLineHasRow = true;
-        return empty ? r : NamedLineRow(r);
+        if (!empty && !FAheadNames.empty()) return NamedLineRow(r);
+        FLineName = Name(r);
+        return r;
     }
     // Whether the line begun last still has the row inserted for it (a
-    // handler may have hidden or removed it: the line is then dropped).
+    // handler may have removed it: the line is then dropped).
     bool LineHasRow() const { return FLineHasRow; }
+    // The name of the line's row (0: taken by place), which finds it also
+    // where a hide or a filter took it out of view.
+    unsigned LineName() const { return FLineName; }
+    // The names of the rows inserted, where a handler may move them.
+    const std::vector<unsigned>& Inserted() const { return FInserted; }
     // Whether rows inserted for lines still to come wait below.
     bool RowsAhead() const { return FAhead > 0; }
     // What names row r until a handler the paste calls has run (0: nothing
     // is called, nothing moves the rows).
     unsigned Name(int r) { return FAllAtOnce ? 0 : Base().UndoRowName(r); }
     // The row a value goes to once the handler it was given to ran: the row
-    // named before, wherever a sort, a move or rows hidden above took it; -1
-    // once that row is hidden or gone (the rest of the line is dropped).
-    // r, the row the next values count from, follows it (or the others'
-    // changes when it has no row).
+    // named before, wherever a sort, a move or rows hidden above took it;
+    // kUndoRowHidden while a hide or a filter keeps it out of view (the
+    // value waits in it); -1 once it is gone (the rest of the line is
+    // dropped).  r, the row the next values count from, follows it (or the
+    // others' changes when it is not shown).
     int Written(int& r, unsigned name)
     {
         r = Follow(r, false);
@@ -262,7 +298,7 @@ public:
         if (at >= 0) r = at;
         // The line's later values have no row either (its place now holds
         // a row the grid held).
-        else FLineHasRow = false;
+        if (at == -1) FLineHasRow = false;
         return at;
     }
     // Row r after the changes others made since: those at or above it move
@@ -289,11 +325,11 @@ private:
     // another, one the grid held).
     int NamedLineRow(int r)
     {
-        if (FAheadNames.empty()) return r;
-        const int at = Base().UndoRowOf(FAheadNames.front());
+        FLineName = FAheadNames.front();
         FAheadNames.pop_front();
-        FLineHasRow = at >= 0;
-        return FLineHasRow ? at : r;
+        const int at = Base().UndoRowOf(FLineName);
+        FLineHasRow = at != -1;
+        return at >= 0 ? at : r;
     }
     // Every line's row at once, each before the old row its line finds
     // (an empty line keeps that row at its place): a run per line made a
@@ -330,6 +366,7 @@ private:
         FAheadNames.clear();
         if (!FAllAtOnce)
             for (int i = 0; i < FAhead; ++i) FAheadNames.push_back(Base().UndoRowName(r + i));
+        FInserted.insert(FInserted.end(), FAheadNames.begin(), FAheadNames.end());
     }
     void Settle()
     {
@@ -355,12 +392,96 @@ private:
     bool FWhole = false;    // whether the rows of all lines went in at once
     int FAhead = 0;     // inserted rows for lines still to come
     std::deque<unsigned> FAheadNames;  // their names, where a handler may move them
+    std::vector<unsigned> FInserted;   // the names of every row inserted so far
     bool FLineHasRow = true;           // whether the current line still has its row
+    unsigned FLineName = 0;            // the name of that row (0: by place)
     int FOwnRow = -1;   // where the paste inserts, while it does
     // Others' changes; the ones since the last look are pending.
     std::vector<TChange> FChanges;
     bool FPending = false;
     int FPendingRow = 0, FPendingCount = 0;
+};
+
+// The row each line of a replacing paste writes, planned as the paste
+// begins (the rows it grows included).  Where a before-paste handler may
+// sort, hide, filter, group, insert or remove rows, each row is named
+// then: a line's values go into the row it was aimed at wherever that row
+// went, hidden or filtered out too, and into none once it is gone; never
+// into a row that took its place.  Without such a handler nothing moves
+// the rows between the cells: they are taken by place.
+// Usage: TPasteTargets t(g, rows, rowLimit); t.Row(line) as a value goes.
+class TPasteTargets {
+public:
+    TPasteTargets(TExStringGrid& g, std::vector<int> rows, int rowLimit)
+        : FGrid(g), FRows(std::move(rows)), FLimit(rowLimit)
+    {
+        if (!g.OnClipboardBeforePasteCell && !g.OnClipboardBeforePasteWideCell) return;
+        FNames.reserve(FRows.size());
+        for (int r : FRows) FNames.push_back(r < FLimit ? Base().UndoRowName(r) : 0);
+    }
+    // The row line was aimed at as the paste began.
+    int Planned(std::size_t line) const { return FRows[std::min(line, FRows.size() - 1)]; }
+    // That row now: its display row, kUndoRowHidden while it is out of
+    // view, -1 when it is gone or was past the grid's rows.
+    int Row(std::size_t line)
+    {
+        const int r = Planned(line);
+        if (r >= FLimit) return -1;
+        return FNames.empty() ? r : Base().UndoRowOf(FNames[std::min(line, FNames.size() - 1)]);
+    }
+    // The name that finds it (0: taken by place).
+    unsigned Name(std::size_t line) const { return FNames.empty() ? 0 : FNames[std::min(line, FNames.size() - 1)]; }
+
+private:
+    gridbase::TBaseGrid& Base() { return FGrid; }
+    TExStringGrid& FGrid;
+    const std::vector<int> FRows;
+    const int FLimit;
+    std::vector<unsigned> FNames;
+};
+
+// The column each field of a paste was aimed at, named as the paste begins
+// by its place among every column, the grouped one included.  Where a
+// before-paste handler may hide, show, group or ungroup columns, a field
+// goes to the shown column its column has now: none while that column is
+// hidden or set aside by a grouping (the value is dropped), never another.
+// Usage: TPasteColumns cols(g, aCol); cols.Shown(c) as field column c goes.
+class TPasteColumns {
+public:
+    TPasteColumns(TExStringGrid& g, int aCol)
+        : FGrid(g), FFirst(aCol), FTracked(g.OnClipboardBeforePasteCell || g.OnClipboardBeforePasteWideCell)
+    {
+        if (FTracked) Name(g.ColCount() - 1);
+    }
+    // Whether field column c was named (a column of the grid as the paste
+    // began, or grown for it since).
+    bool Named(int c) const { return FTracked && c - FFirst < static_cast<int>(FFull.size()); }
+    // The shown column field column c goes to now; -1 for none.
+    int Shown(int c)
+    {
+        if (!FTracked) return c;
+        Name(c);
+        const int group = FGrid.GroupColumn(), full = FFull[static_cast<std::size_t>(c - FFirst)];
+        if (full == group) return -1;
+        const int real = group >= 0 && full > group ? full - 1 : full;
+        const int shown = FGrid.RealToDisplayCol(real);
+        return FGrid.DisplayToRealCol(shown) == real ? shown : -1;
+    }
+
+private:
+    // Shown columns up to c not named yet are named as they stand.
+    void Name(int c)
+    {
+        const int group = FGrid.GroupColumn();
+        for (int at = FFirst + static_cast<int>(FFull.size()); at <= c; ++at) {
+            const int real = FGrid.DisplayToRealCol(at);
+            FFull.push_back(group >= 0 && real >= group ? real + 1 : real);
+        }
+    }
+    TExStringGrid& FGrid;
+    const int FFirst;
+    const bool FTracked;
+    std::vector<int> FFull;  // by field column from FFirst: its place among all columns
 };
 
 // The first rows lines of a pasted text, each cut after its first cols
@@ -531,17 +652,23 @@ int TGridClipboard::InsertRowPastData(int aRow, int rowLimit) const
 
 // The row for the next line once the grid's rows ran out below written:
 // on a grouped grid the rows of all lines left (text from pos on) go in at
-// once right after it, in its group; else one more row at the end.
-int TGridClipboard::GrownLineRow(int written, int rowLimit, const std::string& text, std::size_t pos)
+// once right after it, in its group; else one more row at the end.  The
+// names of the rows grown go to grown.
+int TGridClipboard::GrownLineRow(int written, int rowLimit, const std::string& text, std::size_t pos,
+                                 std::vector<unsigned>& grown)
 {
+    gridbase::TBaseGrid& base = FGrid;
     if (!GroupedGrid()) {
         FGrid.SetRowCount(FGrid.RowCount() + 1);
+        grown.push_back(base.UndoRowName(rowLimit));
         return rowLimit;
     }
     // The empty rest after a final line break takes no row.
     const bool endsWithBreak = text.back() == '\r' || text.back() == '\n';
     const int64_t left = MeasurePaste(text.substr(pos)).Lines - (endsWithBreak ? 1 : 0);
-    FGrid.InsertRowsInGroupAfter(written, static_cast<int>(std::max<int64_t>(left, 1)));
+    const int n = static_cast<int>(std::max<int64_t>(left, 1));
+    FGrid.InsertRowsInGroupAfter(written, n);
+    for (int i = 1; i <= n; ++i) grown.push_back(base.UndoRowName(written + i));
     return written + 1;
 }
 
@@ -585,20 +712,63 @@ bool TGridClipboard::Fires(int aCol, int aRow, std::string& value)
     return allow;
 }
 
-int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields, const std::string& text)
+// The footer rows (fixed footers, the floating footer's row) keep their
+// calculations: a paste stops above them.
+int TGridClipboard::PasteRowLimit() const
+{
+    const grid::TFloatingFooter* f = FGrid.FloatingFooter();
+    const int floating = f->Visible() && f->FooterStyle() == grid::TFooterStyle::fsFixedLastRow ? 1 : 0;
+    return FGrid.RowCount() - std::max(floating, FGrid.FixedFooters());
+}
+
+// The row of each line of a replacing paste from row r on, as its walk
+// takes them: past grouping rows, the grid grown for the lines below its
+// last row where that is allowed (the names of the grown rows go to grown).
+std::vector<int> TGridClipboard::LineRows(int r, const std::string& text, std::vector<unsigned>& grown)
+{
+    const bool grow = FGrid.Navigation()->AllowClipboardRowGrow() && !FTiling;
+    std::vector<int> rows{r};
+    for (std::size_t pos = text.find('\r'); pos != std::string::npos; pos = text.find('\r', pos)) {
+        ++pos;
+        if (pos < text.size() && text[pos] == '\n') ++pos;
+        if (pos >= text.size()) break;
+        const int written = r;
+        r = LineRowFrom(r + 1, PasteRowLimit());
+        if (r == PasteRowLimit() && grow) r = GrownLineRow(written, PasteRowLimit(), text, pos, grown);
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+// A paste that wrote nothing (every value refused, or no cell editable)
+// gives back the rows and columns it grew the grid by, and the rows it
+// inserted, wherever a handler moved those rows.
+void TGridClipboard::GiveGrowthBack(const std::vector<unsigned>& grown, int cols)
+{
+    gridbase::TBaseGrid& base = FGrid;
+    std::vector<int> rows;
+    for (unsigned name : grown)
+        if (const int at = base.UndoRowOf(name); at >= 0) rows.push_back(at);
+    std::sort(rows.begin(), rows.end());
+    // Each run of rows at once, from the last.
+    for (std::size_t end = rows.size(); end > 0;) {
+        std::size_t first = end - 1;
+        while (first > 0 && rows[first - 1] == rows[first] - 1) --first;
+        FGrid.RemoveRows(rows[first], static_cast<int>(end - first));
+        end = first;
+    }
+    if (FGrid.ColCount() > cols) FGrid.SetColCount(cols);
+}
+
+int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields, const std::string& pastedText)
 {
     const grid::TNavigation* nav = FGrid.Navigation();
     if (aCol < 0 || aRow < 0 || !FGrid.CloseOpenEditors()) return 0;
     if (!FGrid.Options().Contains(gui::TGridOption::goEditing) && !nav->AllowClipboardAlways() &&
         !FGrid.MouseActions()->RangeSelectAndEdit())
         return 0;
-    // The footer rows (fixed footers, the floating footer's row) keep their
-    // calculations: a paste stops above them.
-    auto rowLimit = [&] {
-        const grid::TFloatingFooter* f = FGrid.FloatingFooter();
-        const int floating = f->Visible() && f->FooterStyle() == grid::TFooterStyle::fsFixedLastRow ? 1 : 0;
-        return FGrid.RowCount() - std::max(floating, FGrid.FixedFooters());
-    };
+    const std::string text = QuotedBreaksAsLF(pastedText);
+    auto rowLimit = [&] { return PasteRowLimit(); };
     const bool insert = !FTiling && nav->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
     CheckPasteGrowth(FGrid, aCol, aRow, text, rowLimit(), insert);
     // Lines passing over a grouped grid's header and summary rows land
@@ -610,27 +780,60 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
     auto sequenceEnds = grid::UndoSequence(undo);
     lines = 0;
     fields = 0;
+    const int cols = FGrid.ColCount();
+    std::vector<unsigned> grown;
     int c = aCol, r = LineRowFrom(aRow, rowLimit()), count = 0, lastCol = aCol, lastRow = aRow;
     if (insert) r = InsertRowPastData(r, rowLimit());
     // The block's extent: the most fields written on one line, and its
     // lines (the empty rest after a final line break is none).
     int blockCols = 0, blockRows = 0;
     bool stored = false;
+    // An inserting paste follows the rows it inserts, a replacing one the
+    // rows it was aimed at (see each).
     std::optional<TPasteRows> rows;
+    std::optional<TPasteTargets> targets;
+    std::size_t line = 0;
     if (insert) rows.emplace(FGrid);
+    else {
+        std::vector<int> planned = LineRows(r, text, grown);  // grows the grid first
+        targets.emplace(FGrid, std::move(planned), rowLimit());
+    }
+    TPasteColumns columns(FGrid, aCol);
+    unsigned lineName = 0;  // the name of the line's row (0: taken by place)
+    gridbase::TBaseGrid& base = FGrid;
+    auto rowNow = [&] {
+        if (targets) return targets->Row(line);
+        return lineName ? base.UndoRowOf(lineName) : r;
+    };
+    // A value whose row a handler took out of view waits in that row (not
+    // in a fixed column): it has no shown row to ask a handler about.
+    auto write = [&](int col, int at, std::string& value) {
+        if (at == gridbase::TBaseGrid::kUndoRowHidden) {
+            FGrid.PasteHiddenCellText(col, lineName, value);
+        } else {
+            FGrid.PasteCellText(col, at, value);
+            lastRow = std::max(lastRow, at);
+        }
+        stored = true;
+        lastCol = std::max(lastCol, col);
+    };
     auto store = [&](std::string value) {
         if (value.find('\n') != std::string::npos || QuotedField(value)) value = UnquoteField(value);
         blockCols = std::max(blockCols, c - aCol + 1);
-        if (c >= FGrid.ColCount() && nav->AllowClipboardColGrow() && !FTiling) FGrid.SetColCount(c + 1);
+        if (!columns.Named(c) && c >= FGrid.ColCount() && nav->AllowClipboardColGrow() && !FTiling)
+            FGrid.SetColCount(c + 1);
         if (rows && !rows->LineHasRow()) return;
-        if (c < FGrid.ColCount() && r < rowLimit() && Editable(c, r)) {
-            const unsigned name = rows ? rows->Name(r) : 0;
-            if (!Fires(c, r, value) || (rows && rows->Written(r, name) < 0)) return;
-            FGrid.PasteCellText(c, r, value);
-            stored = true;
-            lastCol = std::max(lastCol, c);
-            lastRow = std::max(lastRow, r);
+        if (targets) lineName = targets->Name(line);
+        int col = columns.Shown(c), at = rowNow();
+        if (col < 0 || col >= FGrid.ColCount()) return;
+        if (at == gridbase::TBaseGrid::kUndoRowHidden) {
+            if (col >= FGrid.FixedCols() || nav->AllowClipboardAlways()) write(col, at, value);
+            return;
         }
+        if (at < 0 || at >= rowLimit() || !Editable(col, at) || !Fires(col, at, value)) return;
+        at = rows ? rows->Written(r, lineName) : rowNow();
+        col = columns.Shown(c);
+        if (at != -1 && col >= 0) write(col, at, value);
     };
 
     size_t pos = 0;
@@ -640,40 +843,47 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
         size_t e = text.find('\r', pos);
         const bool hasBreak = e != std::string::npos;
         if (!hasBreak) e = text.size();
-        std::string line = text.substr(pos, e - pos);
+        std::string lineText = text.substr(pos, e - pos);
         pos = hasBreak ? e + 1 : text.size();
         if (hasBreak && pos < text.size() && text[pos] == '\n') ++pos;
         // After a final line break the empty rest is visited once more.
         more = hasBreak;
         const bool follows = pos < text.size();
         ++lines;
-        if (!line.empty() || hasBreak) ++blockRows;
+        if (!lineText.empty() || hasBreak) ++blockRows;
+        if (targets) r = targets->Row(line) >= 0 ? targets->Row(line) : targets->Planned(line);
         FGrid.ImportNotification(FFullPaste ? TGridImportState::isImportNewRow : TGridImportState::isImportSelRow, r);
-        if (rows) r = rows->LineRow(r, line.empty(), text, start, rowLimit());
+        if (rows) {
+            r = rows->LineRow(r, lineText.empty(), text, start, rowLimit());
+            lineName = rows->LineName();
+        }
         fields = 1;
         size_t f = 0;
-        for (size_t tab = FieldEnd(line, 0); tab != std::string::npos; tab = FieldEnd(line, f)) {
+        for (size_t tab = FieldEnd(lineText, 0); tab != std::string::npos; tab = FieldEnd(lineText, f)) {
             ++fields;
-            store(line.substr(f, tab - f));
+            store(lineText.substr(f, tab - f));
             ++count;
             ++c;
             f = tab + 1;
         }
-        const std::string rest = line.substr(f);
+        const std::string rest = lineText.substr(f);
         if (!(rest.empty() && !follows && !hasBreak)) {
             store(rest);
             ++c;
         }
         ++count;
         c = aCol;
-        if (follows) {
+        if (follows) ++line;
+        if (follows && rows) {
             const int written = r;
             r = LineRowFrom(r + 1, rowLimit());
-            if (rows && grouped) r = InsertRowPastData(r, rowLimit());
-            else if (r == rowLimit() && nav->AllowClipboardRowGrow() && !FTiling && !(rows && rows->RowsAhead()))
-                r = GrownLineRow(written, rowLimit(), text, pos);
+            if (grouped) r = InsertRowPastData(r, rowLimit());
+            else if (r == rowLimit() && nav->AllowClipboardRowGrow() && !rows->RowsAhead())
+                r = GrownLineRow(written, rowLimit(), text, pos, grown);
         }
     }
+    if (!stored && rows) grown.insert(grown.end(), rows->Inserted().begin(), rows->Inserted().end());
+    if (!stored) GiveGrowthBack(grown, cols);
     sequenceEnds.Run();
     const gui::TRect pasted{aCol, aRow, lastCol, lastRow};
     FPasted = stored ? pasted : gui::TRect{0, 0, -1, -1};

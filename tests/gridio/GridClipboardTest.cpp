@@ -15,6 +15,7 @@
 
 #include "gridbase/ExObj.h"
 #include "gridbase/grddd.h"
+#include "grid/ExGridFilter.h"
 #include "gridio/GridBinary.h"
 #include "gridio/GridClipboard.h"
 #include "gridio/GridIOHooks.h"
@@ -965,13 +966,25 @@ TEST_F(ClipFixture, TheFillHandleOfATwoColumnBlockTilesIt)
 
 TEST_F(ClipFixture, CheckBoxCellsTakeTheCheckTrueValue)
 {
+    auto* undo = new gridbase::ZAdiZaviDuraRavi(&Form);
+    G->SetUndoRedo(undo);
     G->AddCheckBox(2, 1, false, false);
     G->AddCheckBox(2, 2, true, false);
+    Fill(2, 1, {"first", "second"});
     gui::Clipboard()->SetAsText(G->CheckTrue() + "\r\nno\r\n");
     G->SetSelection({2, 1, 2, 2});
     G->PasteSelectionFromClipboard();
     EXPECT_TRUE(G->IsChecked(2, 1));
     EXPECT_FALSE(G->IsChecked(2, 2));
+    // Undo and Redo give the boxes their states back, and keep their labels.
+    for (const bool redo : {false, true}) {
+        if (redo) undo->Redo();
+        else undo->Undo();
+        EXPECT_EQ(G->IsChecked(2, 1), redo);
+        EXPECT_EQ(G->IsChecked(2, 2), !redo);
+        EXPECT_EQ(Column(2, 1, 2), "first|second|");
+    }
+    G->SetUndoRedo(nullptr);
 }
 
 // A check box keeps its state through the text clipboard, labelled or not,
@@ -1386,6 +1399,132 @@ TEST_F(ClipFixture, TextWithLineFeedLineEnds)
     G->SetSelection({3, 1, 3, 1});
     G->PasteSelectionFromClipboard();
     EXPECT_EQ(Row(1, 3, 4) + Row(2, 3, 4), "two\r\nlines|z|next||");
+}
+
+// A quoted field keeps every line break it holds, CR LF, CR or LF, as the
+// grid's CR LF, whether it comes from the clipboard or is pasted at a cell;
+// the lines break only outside quotes.  A quote never closed quotes nothing.
+TEST_F(ClipFixture, QuotedFieldsKeepEveryFormOfLineBreak)
+{
+    const struct {
+        const char* Text;
+        const char* Rows;  // rows 1 and 2, columns 1 and 2
+    } cases[] = {
+        {"\"a\r\nb\"\tc\r\nd", "a\r\nb|c|d||"},
+        {"\"a\rb\"\tc\rd", "a\r\nb|c|d||"},
+        {"\"a\nb\"\tc\r\nd", "a\r\nb|c|d||"},
+        {"\"a\"\"\r\nb\"\tc", "a\"\r\nb|c|||"},
+        {"x\t\"\r\n\"\r\ny", "x|\r\n|y||"},
+        {"p\t\"q\r\n\r\nr\"\r\n", "p|q\r\n\r\nr|||"},
+        {"\"a\tb\r\nc\td", "\"a|b|c|d|"},
+    };
+    for (const auto& c : cases)
+        for (const bool clipboard : {true, false}) {
+            SCOPED_TRACE(std::string(clipboard ? "from the clipboard: " : "at a cell: ") + c.Text);
+            G->Clear();
+            if (clipboard) {
+                gui::Clipboard()->SetAsText(c.Text);
+                G->SetSelection({1, 1, 1, 1});
+                G->PasteSelectionFromClipboard();
+            } else {
+                int lines = 0, fields = 0;
+                Clip().PasteTextAtCell(1, 1, lines, fields, c.Text);
+            }
+            EXPECT_EQ(Row(1, 1, 2) + Row(2, 1, 2), c.Rows);
+        }
+}
+
+// Values whose rows the paste's handler took out of view (a hide, a filter)
+// wait in those rows: shown again, the rows hold them, check box and all,
+// and one Undo takes the whole paste back, also while the rows are hidden.
+TEST_F(ClipFixture, ValuesWhoseRowsAHandlerHidWaitInThemAndUndoWhole)
+{
+    auto* undo = new gridbase::ZAdiZaviDuraRavi(&Form);
+    G->SetUndoRedo(undo);
+    Fill(1, 1, {"o1", "o2", "o3", "o4"});
+    Fill(2, 1, {"p1", "p2", "p3", "p4"});
+    Fill(3, 1, {"in", "out", "out", "in"});
+    G->AddCheckBox(2, 2, false, false);
+    const auto texts = [this] { return Column(1, 1, 4) + Column(2, 1, 4); };
+    const auto checked = [this] {
+        bool state = false;
+        return G->GetCheckBoxState(2, 2, state) && state;
+    };
+    const std::string before = texts();
+    const std::vector<std::pair<std::function<void()>, std::function<void()>>> outOfView = {
+        {[this] { G->HideRows(2, 3); }, [this] { G->UnHideRowsAll(); }},
+        {[this] {
+             grid::TFilterData* f = G->Filter()->Add();
+             f->SetColumn(3);
+             f->SetCondition("!out");
+             G->SetFilterActive(true);
+         },
+         [this] {
+             G->SetFilterActive(false);
+             G->Filter()->Clear();
+         }},
+    };
+    for (const auto& [hide, show] : outOfView) {
+        G->OnClipboardBeforePasteCell = [&, hide = hide](rtl::TObject*, int, int, std::string&, bool&) {
+            if (G->NumHiddenRows() == 0) hide();
+        };
+        gui::Clipboard()->SetAsText("a\tb\r\nc\t" + G->CheckTrue() + "\r\ne\tf");
+        G->SetSelection({1, 1, 1, 1});
+        G->PasteSelectionFromClipboard();
+        G->OnClipboardBeforePasteCell = nullptr;
+        ASSERT_EQ(G->NumHiddenRows(), 2);
+        EXPECT_EQ(Column(1, 1, 2) + Column(2, 1, 2), "a|o4|b|p4|");
+        undo->Undo();
+        show();
+        EXPECT_EQ(texts(), before);
+        EXPECT_FALSE(checked());
+        undo->Redo();
+        EXPECT_EQ(texts(), "a|c|e|o4|b|p2|f|p4|");
+        EXPECT_TRUE(checked());
+        undo->Undo();
+        EXPECT_EQ(texts(), before);
+        EXPECT_FALSE(checked());
+    }
+    G->SetUndoRedo(nullptr);
+}
+
+// A paste whose every value its handler refuses leaves the grid as it was,
+// replacing or inserting, alone or with the smart clipboard: nothing grown
+// or inserted for a block that wrote nothing.  One value let through keeps
+// the growth its block needs.
+TEST_F(ClipFixture, APasteWhoseEveryValueIsRefusedLeavesTheGridAsItWas)
+{
+    const char* block = "a\tb\tc\td\r\ne\tf\tg\th\r\ni\tj\tk\tl\r\nm\tn\to\tp";
+    G->Navigation()->SetAllowClipboardRowGrow(true);
+    G->Navigation()->SetAllowClipboardColGrow(true);
+    const auto paste = [&](std::function<bool(const std::string&)> allow) {
+        G->OnClipboardBeforePasteCell = [allow](rtl::TObject*, int, int, std::string& v, bool& ok) { ok = allow(v); };
+        G->SetColCount(3);
+        G->SetRowCount(4);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 3; ++c) G->SetCells(c, r, "o" + std::to_string(c));
+        gui::Clipboard()->SetAsText(block);
+        G->SetSelection({2, 3, 2, 3});
+        G->PasteSelectionFromClipboard();
+    };
+    for (const auto action : {TClipboardPasteAction::paReplace, TClipboardPasteAction::paInsert})
+        for (const bool smart : {false, true}) {
+            SCOPED_TRACE(std::string(action == TClipboardPasteAction::paInsert ? "inserting" : "replacing") +
+                         (smart ? ", smart" : ""));
+            G->Navigation()->SetClipboardPasteAction(action);
+            G->Navigation()->SetAllowSmartClipboard(smart);
+            paste([](const std::string&) { return false; });
+            EXPECT_EQ(G->ColCount(), 3);
+            EXPECT_EQ(G->RowCount(), 4);
+            EXPECT_EQ(Column(0, 0, 3) + Column(1, 0, 3) + Column(2, 0, 3), "o0|o0|o0|o0|o1|o1|o1|o1|o2|o2|o2|o2|");
+        }
+    G->Navigation()->SetClipboardPasteAction(TClipboardPasteAction::paReplace);
+    G->Navigation()->SetAllowSmartClipboard(false);
+    paste([](const std::string& v) { return v == "p"; });
+    EXPECT_EQ(G->ColCount(), 6);
+    EXPECT_EQ(G->RowCount(), 7);
+    EXPECT_EQ(G->Cells(5, 6), "p");
+    EXPECT_EQ(G->Cells(2, 3), "o2");
 }
 
 // Greek, Cyrillic and Chinese cells, one of two lines, copied and pasted

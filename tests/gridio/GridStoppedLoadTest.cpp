@@ -597,22 +597,36 @@ TEST_F(StoppedFixture, AStoppedRunWhoseHandlerReshapedTheGridLeavesTheGridAsItWa
             }
 }
 
-// An inserting paste of three lines whose handler sorts (by the pasted
-// column, by another, either way), groups, filters or inserts rows at its
-// 1st, 2nd or 3rd call and lets it run on: every line lands in a row the
-// paste inserted, wherever the handler's change took that row, and no row
-// the grid held is written (column 0 names them, column 4 alternates,
-// column 5 runs descending).  The same handler raising at a later call
-// gives the grid back as it was.
-TEST_F(StoppedFixture, AnInsertingPasteFollowsItsRowsThroughItsHandlersChanges)
+// A paste of three lines, inserting or replacing, whose handler sorts (by
+// the pasted column, by another, either way), groups, filters, hides,
+// inserts or removes rows at its 1st, 3rd or 5th call and lets it run on:
+// every line lands in the row it was aimed at (a row the inserting paste
+// inserted, or the replacing paste's target row as the paste began),
+// wherever the handler's change took that row, out of view too; a line
+// whose row the handler removed is dropped; no other row of the grid is
+// written (column 0 names the rows, column 4 alternates, column 5 runs
+// descending).  The same handler raising at a later call gives the grid
+// back as it was.
+TEST_F(StoppedFixture, APasteFollowsItsRowsThroughItsHandlersChanges)
 {
     const auto sortBy = [](int col, grid::TSortDirection d) { return [col, d](TExStringGrid& g) { g.Sort(col, d); }; };
-    // Whether the change may hide the rows of lines still to come: their
-    // values are then dropped.
+    const auto filterColumn4 = [](const char* condition) {
+        return [condition](TExStringGrid& g) {
+            grid::TFilterData* f = g.Filter()->Add();
+            f->SetColumn(4);
+            f->SetCondition(condition);
+            g.SetFilterActive(true);
+        };
+    };
+    // Hides: whether the change may take the rows of lines still to come
+    // out of view (their values are then written with no handler to tell,
+    // so a later call to stop at may never come).  Drops: the line whose
+    // row the change removes.
     const struct {
         const char* Name;
         Holding Reshape;
         bool Hides = false;
+        const char* Drops = "";
     } reshapes[] = {
         {"sorts by the pasted column ascending", sortBy(1, grid::TSortDirection::sdAscending)},
         {"sorts by the pasted column descending", sortBy(1, grid::TSortDirection::sdDescending)},
@@ -621,15 +635,14 @@ TEST_F(StoppedFixture, AnInsertingPasteFollowsItsRowsThroughItsHandlersChanges)
         {"sorts another column descending", sortBy(5, grid::TSortDirection::sdDescending)},
         {"groups a column", [](TExStringGrid& g) { g.Group(4); }},
         {"inserts a row above", [](TExStringGrid& g) { g.InsertRows(2, 1); }},
+        {"removes a row above", [](TExStringGrid& g) { g.RemoveRows(2, 1); }},
+        {"removes the second line's row", [](TExStringGrid& g) { g.RemoveRows(6, 1); }, false, "CD"},
         {"hides rows above", [](TExStringGrid& g) { g.HideRows(1, 3); }},
         {"swaps a row of the block with one above", [](TExStringGrid& g) { g.SwapRows(6, 1); }},
         {"hides the pasted rows and one above", [](TExStringGrid& g) { g.HideRows(4, 7); }, true},
-        {"filters every other row", [](TExStringGrid& g) {
-             grid::TFilterData* f = g.Filter()->Add();
-             f->SetColumn(4);
-             f->SetCondition("!b");
-             g.SetFilterActive(true);
-         }, true},
+        {"filters every other row", filterColumn4("!b"), true},
+        // The rows an inserting paste added (empty) fail it too.
+        {"filters out all but the rows of a", filterColumn4("a"), true},
     };
     const auto newGrid = [this] {
         std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
@@ -639,53 +652,100 @@ TEST_F(StoppedFixture, AnInsertingPasteFollowsItsRowsThroughItsHandlersChanges)
         }
         return g;
     };
-    const auto paste = ClipboardPaste("A\tB\r\nC\tD\r\nE\tF", grid::TClipboardPasteAction::paInsert, false, {1, 5, 1, 5});
-    for (const auto& [name, reshape, hides] : reshapes)
-        for (int at : {1, 3, 5})
-            for (const bool stopped : {false, true}) {
-                SCOPED_TRACE(std::string("the handler ") + name + " at call " + std::to_string(at) +
-                             (stopped ? ", then stops the paste" : ""));
-                std::unique_ptr<TExStringGrid> g = newGrid();
-                const std::string before = State(*g);
-                int calls = 0;
-                TExStringGrid* grid = g.get();
-                g->OnClipboardBeforePasteCell = [&, grid, reshape = reshape](rtl::TObject*, int, int, std::string&, bool&) {
-                    if (++calls == at) reshape(*grid);
-                    else if (stopped && calls == at + 1) throw std::runtime_error("stop");
-                };
-                bool raised = false;
-                try {
-                    paste(*g);
-                } catch (const std::runtime_error&) {
-                    raised = true;
-                }
-                // A stopped paste gives the grid back; one whose later lines
-                // lost their rows to the change has no later call to stop at.
-                if (raised) {
-                    EXPECT_TRUE(stopped);
-                    EXPECT_EQ(State(*g), before);
-                    continue;
-                }
-                EXPECT_TRUE(!stopped || hides) << "not stopped";
-                if (g->FilterActive()) g->SetFilterActive(false);
-                if (g->GroupColumn() >= 0) g->UnGroup();
-                g->UnHideRowsAll();
-                std::multiset<std::string> pasted;
-                for (int r = 1; r < g->RowCount(); ++r) {
-                    const std::string row = g->Cells(0, r);
-                    const std::string cells = g->Cells(1, r) + g->Cells(2, r);
-                    // (A row the handler inserted stays empty.)
-                    if (row.empty()) {
-                        if (!cells.empty()) pasted.insert(cells);
-                    } else {
-                        EXPECT_EQ(cells, "t1." + row.substr(3) + "t2." + row.substr(3)) << "row " << r;
+    const std::vector<std::string> lines{"AB", "CD", "EF"};
+    for (const bool insert : {true, false}) {
+        const auto paste = ClipboardPaste("A\tB\r\nC\tD\r\nE\tF",
+                                          insert ? grid::TClipboardPasteAction::paInsert : grid::TClipboardPasteAction::paReplace,
+                                          false, {1, 5, 1, 5});
+        for (const auto& [name, reshape, hides, drops] : reshapes)
+            for (int at : {1, 3, 5})
+                for (const bool stopped : {false, true}) {
+                    SCOPED_TRACE(std::string(insert ? "inserting" : "replacing") + ", the handler " + name +
+                                 " at call " + std::to_string(at) + (stopped ? ", then stops the paste" : ""));
+                    std::unique_ptr<TExStringGrid> g = newGrid();
+                    const std::string before = State(*g);
+                    int calls = 0;
+                    TExStringGrid* grid = g.get();
+                    g->OnClipboardBeforePasteCell = [&, grid, reshape = reshape](rtl::TObject*, int, int, std::string&, bool&) {
+                        if (++calls == at) reshape(*grid);
+                        else if (stopped && calls == at + 1) throw std::runtime_error("stop");
+                    };
+                    bool raised = false;
+                    try {
+                        paste(*g);
+                    } catch (const std::runtime_error&) {
+                        raised = true;
                     }
+                    // A stopped paste gives the grid back; one whose later
+                    // lines went out of view has no later call to stop at.
+                    if (raised) {
+                        EXPECT_TRUE(stopped);
+                        EXPECT_EQ(State(*g), before);
+                        continue;
+                    }
+                    EXPECT_TRUE(!stopped || hides) << "not stopped";
+                    if (g->FilterActive()) g->SetFilterActive(false);
+                    if (g->GroupColumn() >= 0) g->UnGroup();
+                    g->UnHideRowsAll();
+                    std::multiset<std::string> pasted;
+                    for (int r = 1; r < g->RowCount(); ++r) {
+                        const std::string row = g->Cells(0, r);
+                        const std::string cells = g->Cells(1, r) + g->Cells(2, r);
+                        const int own = row.empty() ? 0 : std::stoi(row.substr(3));
+                        if (!insert && own >= 5 && own <= 7) {
+                            // A target row holds its line.
+                            EXPECT_EQ(cells, lines[static_cast<std::size_t>(own - 5)]) << "row " << r;
+                            pasted.insert(cells);
+                        } else if (row.empty()) {
+                            // A row the paste inserted holds a line; one the
+                            // handler inserted stays empty.
+                            if (!cells.empty()) pasted.insert(cells);
+                            EXPECT_TRUE(insert || cells.empty()) << "row " << r << " " << cells;
+                        } else {
+                            EXPECT_EQ(cells, "t1." + row.substr(3) + "t2." + row.substr(3)) << "row " << r;
+                        }
+                    }
+                    std::multiset<std::string> want(lines.begin(), lines.end());
+                    want.erase(drops);
+                    EXPECT_EQ(pasted, want);
                 }
-                // A line whose row the handler hid is dropped, with its row.
-                std::multiset<std::string> lines{"AB", "CD", "EF"};
-                if (!hides) EXPECT_EQ(pasted, lines);
-                else for (const std::string& p : pasted) EXPECT_EQ(lines.count(p), 1u) << p;
-            }
+    }
+}
+
+// A replacing paste whose handler, at its 1st call, groups by a pasted
+// column or hides one: each value goes to the column it was aimed at, none
+// to the column right of it; a value whose column went out of view, or was
+// set aside by the grouping (it holds each row's group value), is dropped.
+TEST_F(StoppedFixture, AReplacingPasteKeepsItsColumnsThroughItsHandlersChanges)
+{
+    const struct {
+        const char* Name;
+        Holding Reshape, Back;
+        const char* Rows;  // rows 5 and 6, columns 1 to 3
+    } cases[] = {
+        {"groups by the second pasted column", [](TExStringGrid& g) { g.Group(2); },
+         [](TExStringGrid& g) { g.UnGroup(); }, "A|t2.5|t3.5|C|t2.6|t3.6|"},
+        {"hides the first pasted column", [](TExStringGrid& g) { g.HideColumn(1); },
+         [](TExStringGrid& g) { g.UnHideColumnsAll(); }, "t1.5|B|t3.5|t1.6|D|t3.6|"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
+        TExStringGrid* grid = g.get();
+        int calls = 0;
+        g->OnClipboardBeforePasteCell = [&, grid](rtl::TObject*, int, int, std::string&, bool&) {
+            if (++calls == 1) c.Reshape(*grid);
+        };
+        ClipboardPaste("A\tB\r\nC\tD", grid::TClipboardPasteAction::paReplace, false, {1, 5, 1, 5})(*g);
+        c.Back(*g);
+        // The rows found by column 0, wherever the grouping sorted them.
+        std::string rows;
+        for (const char* key : {"t0.5", "t0.6"})
+            for (int r = 1; r < g->RowCount(); ++r)
+                if (g->Cells(0, r) == key)
+                    for (int col = 1; col <= 3; ++col) rows += g->Cells(col, r) + "|";
+        EXPECT_EQ(rows, c.Rows);
+    }
 }
 
 // A run stopped by its handler right after it changed a mode of the grid
