@@ -644,7 +644,9 @@ TEST(ReportOutputFailureInjection, AStoppedOrEmptyPdfExportKeepsTheEarlierFile)
                                     std::filesystem::directory_iterator()),
                       1);
             EXPECT_EQ(seen->Calls.size(), *row.Told ? 1u : 0u);
-            if (*row.Told && !seen->Calls.empty()) EXPECT_EQ(seen->Calls[0].Text, row.Told);
+            if (*row.Told && !seen->Calls.empty()) {
+                EXPECT_EQ(seen->Calls[0].Text, row.Told);
+            }
 
             r.report.OnProgress = nullptr;
             r.pdf.PageNumbers.clear();
