@@ -637,8 +637,13 @@ void TGridFiles::SaveToFixed(const std::string& fileName, std::vector<int>& widt
     // A file without lines is one its reader refuses: refused here first,
     // with the reader's message, and nothing written.
     if (lines.empty()) throw rtl::Exception("File is empty");
+    // A first line opening with U+FEFF would read as a byte-order mark and
+    // lose it (fixed fields have no quotes): such a file is written marked
+    // as UTF-8, so that its reader takes the mark and keeps the character.
+    const auto encoding = OpensLikeAByteOrderMark(lines.front()) ? rtl::TTextFileEncoding::tfeUTF8
+                                                                 : rtl::TTextFileEncoding::tfeAnsi;
     try {
-        WriteGridTextLines(fileName, lines, rtl::TTextFileEncoding::tfeAnsi);
+        WriteGridTextLines(fileName, lines, encoding);
     } catch (const rtl::EStreamError&) {
         throw grid::ZEziDoroZezuz("Cannot Create file " + fileName);
     }

@@ -210,7 +210,8 @@ TEST_F(CSVFixture, AppendsKeepTheEarlierBytes)
 // cell, the file saved before kept: character 11 (the plain form's line
 // break), and in the Java form "~" (its break) and a lone "^" (its empty
 // field); each form keeps the other's marks.  A first cell opening with
-// U+FEFF reads back whole, not as the file's byte-order mark.
+// U+FEFF reads back whole, not as the file's byte-order mark, from CSV and
+// fixed-width files.
 TEST_F(CSVFixture, CharactersTheReaderReadsOtherwise)
 {
     G->SetRowCount(2);
@@ -262,6 +263,19 @@ TEST_F(CSVFixture, CharactersTheReaderReadsOtherwise)
             TGridFiles(*H).LoadFromCSV(File("b.csv"), -1);
             EXPECT_EQ(H->Cells(1, 1), first);
         }
+    // Fixed-width fields have no quotes: the file is marked instead.
+    for (const char* first : {"\xEF\xBB\xBF" "x", "\xEF\xBB\xBF\xEF\xBB\xBF" "y"}) {
+        SCOPED_TRACE(std::string(first) + " fixed width");
+        G->SetCells(1, 1, first);
+        G->SetCells(2, 1, "second");
+        std::vector<int> widths;
+        TGridFiles(*G).SaveToFixed(File("b.txt"), widths);
+        std::vector<int> positions{1};
+        for (int w : widths) positions.push_back(positions.back() + w);
+        TGridFiles(*H).LoadFromFixed(File("b.txt"), positions, true, -1);
+        EXPECT_EQ(H->Cells(1, 1), first);
+        EXPECT_EQ(H->Cells(2, 1), "second");
+    }
 }
 
 // A delimiter the reader cannot split at (a quote, CR, LF, a byte of a
