@@ -405,9 +405,13 @@ unsigned long WaitForWindow(const std::string& title, double guardSeconds)
 
 // How the screen shows a window of another program: its own contents (the
 // window's image, read from the window) against the screen where it lies.
+// On a display without compositing the window's image is read from the
+// screen too: a window mapped but not yet painted shows what lay beneath,
+// and so does its image.  The screen as it was before the window opened
+// (ReadUnder) tells the two apart: a painted window changed it.
 struct TWindowOnScreen {
-    std::unique_ptr<gui::TBitmap> Own, Seen;
-    int Left = 0, Top = 0, Differ = -1, Lit = 0;
+    std::unique_ptr<gui::TBitmap> Own, Seen, Under;
+    int Left = 0, Top = 0, Differ = -1, Lit = 0, Changed = -1;
 
     void Read(unsigned long window)
     {
@@ -420,24 +424,40 @@ struct TWindowOnScreen {
         Left = at["X"], Top = at["Y"];
         ReadScreen();
     }
+    // The whole screen now, before the window is opened.
+    void ReadUnder()
+    {
+        Under = gui::ReadScreenFileArea(ScreenFilePath(), {0, 0, gui::Screen->Width(), gui::Screen->Height()});
+    }
     // The screen again where the window lay when it was read.
     void ReadScreen()
     {
         Seen = Own ? gui::ReadScreenFileArea(ScreenFilePath(), {Left, Top, Left + Own->Width(), Top + Own->Height()})
                    : nullptr;
         Differ = Lit = 0;
+        Changed = Under ? 0 : -1;
         if (!Own || !Seen) return void(Differ = -1);
         for (int y = 0; y < Own->Height(); ++y)
             for (int x = 0; x < Own->Width(); ++x) {
                 const uint32_t own = Rgb(*Own, x, y);
                 Differ += own != Rgb(*Seen, x, y);
                 Lit += (((own >> 16) & 0xff) * 11 + ((own >> 8) & 0xff) * 16 + (own & 0xff) * 5) / 32 > 64;
+                if (Under) Changed += !ShownBefore(Left + x, Top + y, Rgb(*Seen, x, y));
             }
     }
     int Area() const { return Own ? Own->Width() * Own->Height() : 0; }
     // The screen shows the window's contents (the pointer may lie over it)
     // and they are not a black or empty area.
     bool Whole() const { return Differ >= 0 && Differ < Area() / 100 && Lit > Area() / 2; }
+    // Whole, and the window painted them: most of the screen where it lies
+    // changed since ReadUnder.
+    bool Painted() const { return Whole() && Changed > Area() / 2; }
+
+private:
+    bool ShownBefore(int x, int y, uint32_t rgb) const
+    {
+        return x >= 0 && y >= 0 && x < Under->Width() && y < Under->Height() && Rgb(*Under, x, y) == rgb;
+    }
 };
 
 // The program itself, started on the display as a new user starts it (a
@@ -478,14 +498,20 @@ TEST_F(OnXDisplay, ModalDialogOfTheProgramReachesTheScreen)
         SCOPED_TRACE(d.Title);
         unsigned long dialog = 0;
         RunUntil([&] {   // the start-up work done, the keyboard reaches the main window
+            if ((dialog = WaitForWindow(d.Title, 0)) != 0) return true;   // opened by the keys before
+            seen.ReadUnder();
             XKeys("windowactivate --sync " + std::to_string(main) + " " + d.Keys);
             return (dialog = WaitForWindow(d.Title, 2)) != 0;
         }, 120);
         ASSERT_NE(dialog, 0u) << d.Keys << " opened no dialog";
-        const bool whole = RunUntil([&] { return seen.Read(dialog), seen.Whole(); }, 60);
+        // Compared only once painted: before, its image is the main window
+        // beneath, which Esc leaves on the screen.
+        const bool whole = RunUntil([&] { return seen.Read(dialog), seen.Painted(); }, 60);
         SaveShot(seen.Seen.get(), d.Shot);
         EXPECT_TRUE(whole) << seen.Differ << " of " << seen.Area()
-                           << " screen pixels differ from the dialog window's own; lit in its own: " << seen.Lit;
+                           << " screen pixels differ from the dialog window's own; lit in its own: " << seen.Lit
+                           << "; changed since before it opened: " << seen.Changed;
+        seen.Under.reset();
         // Closed, it leaves the screen: the screen file follows the display.
         XKeys("key Escape");
         EXPECT_TRUE(RunUntil([&] { return seen.ReadScreen(), seen.Differ > seen.Area() / 2; }, 60))
