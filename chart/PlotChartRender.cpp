@@ -22,6 +22,9 @@ using gui::TPoint;
 
 constexpr TColor kBlackAndWhiteFill = 0xC0C0C0;
 constexpr int kLayers = 16;   // the chart's layers 1..16
+// The widest line a chart sets (its line width is a byte); an item's width
+// from a file or a caller is drawn within 0..this.
+constexpr int32_t kMaxLineWidth = 255;
 
 // Rounded and held within twice the pixel limit (NaN as 0): sums of two
 // such values stay far from overflow and are clamped to the limit after.
@@ -222,9 +225,10 @@ private:
         const TColor P = Ctx.BlackAndWhite ? gui::clBlack : it.Color;
         const TColor F = Ctx.BlackAndWhite ? kBlackAndWhiteFill : it.FillColor;
         const auto style = static_cast<gui::TPenStyle>(it.PenStyle);
-        if (it.LWid != C.Pen()->Width()) {
+        const int width = std::clamp(it.LWid, int32_t{0}, kMaxLineWidth);
+        if (width != C.Pen()->Width()) {
             Flush();
-            C.Pen()->SetWidth(it.LWid);
+            C.Pen()->SetWidth(width);
         }
         // Every kind but marks and moves may draw: the run of marks ends.
         if (it.ItemKind != TrcItem::tkMarkAt && it.ItemKind != TrcItem::tkMoveTo &&

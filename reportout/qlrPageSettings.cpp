@@ -133,17 +133,32 @@ void TqlrPageSettingsForm::ShowPageValues()
         int i = p->PaperIndex(FPage->PaperSize());
         if (i < 0) i = p->PaperIndex(256);
         SizeCB->SetItemIndex(i);
-        WidthE->SetText(ToUnits(FPage->PaperWidth()));
-        HeightE->SetText(ToUnits(FPage->PaperHeight()));
+        ShowValue(WidthE, FPage->PaperWidth());
+        ShowValue(HeightE, FPage->PaperHeight());
         const bool landscape = FPage->Orientation() == gui::TPrinterOrientation::poLandscape;
         LandscapeRB->SetChecked(landscape);
         PortraitRB->SetChecked(!landscape);
-        MarginLeftE->SetText(ToUnits(FPage->LeftMargin()));
-        MarginTopE->SetText(ToUnits(FPage->TopMargin()));
-        MarginRightE->SetText(ToUnits(FPage->RightMargin()));
-        MarginBottomE->SetText(ToUnits(FPage->BottomMargin()));
+        ShowValue(MarginLeftE, FPage->LeftMargin());
+        ShowValue(MarginTopE, FPage->TopMargin());
+        ShowValue(MarginRightE, FPage->RightMargin());
+        ShowValue(MarginBottomE, FPage->BottomMargin());
     }
     OrientationPB->Invalidate();
+}
+
+void TqlrPageSettingsForm::ShowValue(gui::TEdit* edit, long double mm)
+{
+    edit->SetText(ToUnits(mm));
+    FShown[edit] = {edit->Text(), mm};
+}
+
+// The millimetres of an edit: the page's value while the text is as shown,
+// else the text read in the unit.
+long double TqlrPageSettingsForm::EditedValue(gui::TEdit* edit) const
+{
+    const auto shown = FShown.find(edit);
+    if (shown != FShown.end() && shown->second.Text == edit->Text()) return shown->second.Mm;
+    return FromUnits(edit->Text());
 }
 
 void TqlrPageSettingsForm::PaperChanged()
@@ -172,9 +187,9 @@ bool TqlrPageSettingsForm::CloseQuery()
     if (ModalResult() != gui::mrOk || !FPage) return true;
     TqlrCustomPrinter* p = GlobalPrinters().Printer();
     // Read everything first: a bad number leaves the page untouched.
-    const long double w = FromUnits(WidthE->Text()), h = FromUnits(HeightE->Text());
-    const long double l = FromUnits(MarginLeftE->Text()), r = FromUnits(MarginRightE->Text());
-    const long double t = FromUnits(MarginTopE->Text()), b = FromUnits(MarginBottomE->Text());
+    const long double w = EditedValue(WidthE), h = EditedValue(HeightE);
+    const long double l = EditedValue(MarginLeftE), r = EditedValue(MarginRightE);
+    const long double t = EditedValue(MarginTopE), b = EditedValue(MarginBottomE);
     FPage->SetOrientation(LandscapeRB->Checked() ? gui::TPrinterOrientation::poLandscape
                                                  : gui::TPrinterOrientation::poPortrait);
     FPage->SetPaperWidth(w);

@@ -12,6 +12,9 @@
 //   if (dlg.ShowModal() == gui::mrOk && dlg.NeedRebuild()) ...
 #pragma once
 
+#include <map>
+#include <string>
+
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
@@ -57,7 +60,17 @@ private:
     void PaintOrientation();
     void ShowPageValues();
     bool Inches() const { return FUnits == 1; }
+    void ShowValue(gui::TEdit* edit, long double mm);
+    long double EditedValue(gui::TEdit* edit) const;
 
+    // Each size and margin edit's text as shown, with the millimetres it
+    // stands for: a text left as shown gives back the page's own value, not
+    // the rounded one.
+    struct TShown {
+        std::string Text;
+        long double Mm;
+    };
+    std::map<const gui::TEdit*, TShown> FShown;
     TqlrReportPage* FPage = nullptr;
     TqlrReport* FReport = nullptr;
     bool FUpdating = false;

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -22,6 +23,7 @@
 #include "app/LocationsDlgs.h"
 #include "app/MapDlgs.h"
 #include "app/MapView.h"
+#include "app/SettingsDlgs.h"
 #include "app/ProgramStart.h"
 #include "app/TimeShiftModeDlgs.h"
 #include "compute/AstroMath.h"
@@ -190,6 +192,68 @@ TEST_F(LocationDialogs, OKWithoutAChangeKeepsTheStoredValues)
         EXPECT_EQ(dlg.Location()->GeoLongitude(), p.GeoLongitude());
         dlg.Hide();
     }
+}
+
+// The dialogs that show real numbers rounded (the options' curve widths,
+// the map defaults, the solar list's limit), left with OK and no change to
+// those numbers, give back every value bit for bit.
+TEST_F(LocationDialogs, OKWithoutAChangeKeepsEveryRealValue)
+{
+    const double third = 1.0 / 3, odd = 0.12345, tiny = 0.00004;
+    const std::function<void()> dialogs[] = {
+        [&] {
+            SCOPED_TRACE("options");
+            TMapDrawSettings before;
+            before.CEMScale = third;
+            before.CEMWidth = odd;
+            before.CETWidth = 2 * third;
+            TSettingsDlg dlg(nullptr);
+            dlg.SetOptions(before);
+            dlg.Show();
+            dlg.OKBtnClick();
+            dlg.Hide();
+            EXPECT_EQ(dlg.ModalResult(), mrOk);
+            TMapDrawSettings after = before;
+            TakeOptions(dlg, after);
+            EXPECT_EQ(after.CEMScale, before.CEMScale);
+            EXPECT_EQ(after.CEMWidth, before.CEMWidth);
+            EXPECT_EQ(after.CETWidth, before.CETWidth);
+        },
+        [&] {
+            SCOPED_TRACE("map defaults, only the description edited");
+            TMapData file = StandardMapData;
+            file.CEMScale = third;
+            file.CEMWidth = odd;
+            file.CETWidth = 2 * third;
+            file.VBLWidth = tiny;
+            SaveMapDataFile(H("odd.map"), file);
+            TDefaultsDlg dlg(nullptr);
+            dlg.SetMapFileName(H("odd.map"));
+            const TMapData before = dlg.MapData;
+            dlg.Show();
+            dlg.EDescription->SetText("edited");
+            Dialogs->MessageAnswers.push_back(mrYes);
+            EXPECT_TRUE(dlg.Confirm());
+            dlg.Hide();
+            TMapData after = StandardMapData;
+            ReadMapDataFileToEdit(H("odd.map"), after);
+            EXPECT_EQ(after.Description, "edited");
+            EXPECT_EQ(after.CEMScale, before.CEMScale);
+            EXPECT_EQ(after.CEMWidth, before.CEMWidth);
+            EXPECT_EQ(after.CETWidth, before.CETWidth);
+            EXPECT_EQ(after.VBLWidth, before.VBLWidth);
+        },
+        [&] {
+            SCOPED_TRACE("solar location list");
+            TCreateLocationListSEDlg dlg(nullptr);
+            dlg.SetMaxMagnitude(0.9);
+            dlg.SetMagnitude(third);
+            dlg.OnShow = [&](rtl::TObject*) { QueueInMainThread([&] { dlg.OKBtn->Click(); }); };
+            EXPECT_EQ(dlg.ShowModal(), mrOk);
+            EXPECT_EQ(dlg.Magnitude(), third);
+        },
+    };
+    for (const auto& dialog : dialogs) dialog();
 }
 
 // The place is stored as the fields show it, or refused with a message

@@ -122,6 +122,32 @@ TEST(RenderItems, BlackAndWhite)
     EXPECT_EQ(f.Count(kInk), 0);
 }
 
+// An item's line width as a file or a caller gives it is drawn within the
+// chart's widths: a huge one as the widest line, a negative one as the
+// thinnest, whatever the item before it set.
+TEST(RenderItems, LineWidthsOutOfRangeAreClamped)
+{
+    struct Case {
+        int32_t before, width;
+        bool wide;
+    };
+    for (const Case& c : {Case{1, 40000, true}, Case{1, std::numeric_limits<int32_t>::max(), true},
+                          Case{20, -5, false}, Case{20, std::numeric_limits<int32_t>::min(), false}}) {
+        SCOPED_TRACE(c.width);
+        TFixture f;
+        TrcChartItem move = Item(TrcItem::tkMoveTo, 0, 0);
+        move.LWid = c.before;
+        f.Items.Append(move);
+        TrcChartItem line = Item(TrcItem::tkLine, 0, 30, 59, 30);
+        line.LWid = c.width;
+        f.Items.Append(line);
+        f.Render();
+        EXPECT_EQ(f.At(30, 30), kInk);
+        EXPECT_EQ(f.At(30, 2) == kInk, c.wide);
+        EXPECT_EQ(f.At(30, 27) == kInk, c.wide);
+    }
+}
+
 TEST(RenderItems, ArrowHeadsAndTexts)
 {
     TFixture f;

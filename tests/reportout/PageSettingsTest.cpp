@@ -107,6 +107,56 @@ TEST_F(PageSettingsFixture, OrientationTurnsCustomAndListedSheets)
     EXPECT_EQ(Page->LeftMargin(), 15);
 }
 
+// OK with no change gives the page back bit for bit, whatever the fields
+// rounded to two decimals showed; a field the user edits is still taken.
+TEST_F(PageSettingsFixture, OkWithoutAChangeKeepsEveryValue)
+{
+    struct Case {
+        const char* name;
+        int units, paper;
+        gui::TPrinterOrientation orientation;
+        long double width, height, left, top, right, bottom;
+    };
+    const auto portrait = gui::TPrinterOrientation::poPortrait, landscape = gui::TPrinterOrientation::poLandscape;
+    for (const Case& c : {Case{"A4 in inches", 1, 9, portrait, 210, 297, 10, 20, 12.345L, 15},
+                          Case{"A4 in centimetres", 0, 9, portrait, 210, 297, 12.345L, 1.0L / 3, 10, 15},
+                          Case{"A4 turned, inches", 1, 9, landscape, 297, 210, 7.77L, 10, 25.4L / 3, 0.005L},
+                          Case{"custom in inches", 1, 256, portrait, 123.456L, 234.567L, 10, 20, 12.345L, 15},
+                          Case{"custom, other units", 3, 256, portrait, 100.0L / 3, 200.0L / 7, 1.0L / 3, 2, 3, 4}}) {
+        SCOPED_TRACE(c.name);
+        Page->SetSizeAndDimensions(c.paper, c.width, c.height);
+        Page->SetOrientation(c.orientation);
+        Page->SetSizeAndDimensions(c.paper, c.width, c.height);
+        Page->SetLeftMargin(c.left);
+        Page->SetTopMargin(c.top);
+        Page->SetRightMargin(c.right);
+        Page->SetBottomMargin(c.bottom);
+        const long double width = Page->PaperWidth(), height = Page->PaperHeight();
+        const long double left = Page->LeftMargin(), top = Page->TopMargin();
+        const long double right = Page->RightMargin(), bottom = Page->BottomMargin();
+        TqlrPageSettingsForm d(nullptr);
+        d.SetPage(Page.get());
+        d.FUnits = c.units;
+        ASSERT_EQ(Run(d, nullptr, gui::VK_RETURN), gui::mrOk);
+        EXPECT_EQ(Page->PaperSize(), c.paper);
+        EXPECT_EQ(Page->Orientation(), c.orientation);
+        EXPECT_EQ(Page->PaperWidth(), width);
+        EXPECT_EQ(Page->PaperHeight(), height);
+        EXPECT_EQ(Page->LeftMargin(), left);
+        EXPECT_EQ(Page->TopMargin(), top);
+        EXPECT_EQ(Page->RightMargin(), right);
+        EXPECT_EQ(Page->BottomMargin(), bottom);
+    }
+    // One margin typed: that one is read from its text, the others keep theirs.
+    const long double left = Page->LeftMargin();
+    TqlrPageSettingsForm d(nullptr);
+    d.SetPage(Page.get());
+    d.FUnits = 1;
+    ASSERT_EQ(Run(d, [&] { d.MarginTopE->SetText("1"); }, gui::VK_RETURN), gui::mrOk);
+    EXPECT_EQ(Page->TopMargin(), 25.4L);
+    EXPECT_EQ(Page->LeftMargin(), left);
+}
+
 TEST_F(PageSettingsFixture, BadNumberRaisesAndLeavesThePage)
 {
     TqlrPageSettingsForm d(nullptr);
