@@ -93,15 +93,25 @@ bool CheckBoxStateText(grid::TExStringGrid& g, int realCol, int row, std::string
     return true;
 }
 
+// Whether a cell's stored text is a wide text encoded whole, which the
+// copy gives as the text it stands for.  A text that merely opens with the
+// mark ("|\" alone, or an odd count of characters after it, whose last one
+// the decoding drops) goes as stored: the paste stores it back as it was.
+bool ReadsAsWideText(const std::string& t)
+{
+    return t.size() > 2 && t.rfind("|\\", 0) == 0 &&
+           gridbase::EncodePrefixedWideText(gridbase::DecodePrefixedWideText(t)) == t;
+}
+
 // The text a cell gives the clipboard: a plain check box's check text, or
-// its saved text as stored (an encoded wide text too: the paste stores it
-// back as it was), or with HTML tags not copied its stripped text, or a
-// rich cell's plain text.
+// its saved text (a wide text encoded whole decoded), or with HTML tags not
+// copied its stripped text, or a rich cell's plain text.
 std::string ClipboardPlainText(grid::TExStringGrid& g, int realCol, int row)
 {
     std::string t;
     if (CheckBoxStateText(g, realCol, row, t)) return t;
     g.SaveCellText(realCol, row, t);
+    if (ReadsAsWideText(t)) t = gridbase::DecodePrefixedWideText(t);
     if (!g.Navigation()->CopyHTMLTagsToClipboard() && t.find("</") != std::string::npos) {
         g.GetStrippedCellText(realCol, row, t);
     } else if (t.find("{\\") != std::string::npos) {
@@ -413,10 +423,13 @@ void TGridClipboard::CutSelectionToClipboard()
     ExpandSelectionToMergedCells();
     const gui::TGridRect s = FGrid.Selection();
     const gui::TRect cells{s.Left, s.Top, s.Right, s.Bottom};
-    CutAsOneStep(cells, [&] {
+    // A disjunct cut empties rows and columns outside the selection's
+    // rectangle: the whole grid is taken back.
+    const bool disjunct = ma->DisjunctRowSelect() || ma->DisjunctColSelect();
+    CutAsOneStep(disjunct ? gui::TRect{0, 0, 0, -1} : cells, [&] {
         CopySelectionToClipboard();
         TGridUpdate update(FGrid);
-        if (ma->DisjunctRowSelect() || ma->DisjunctColSelect())
+        if (disjunct)
             CutSelectedLines(FGrid, FGrid.ShowModified()->Enabled());
         else
             EmptyCutCells(cells, true, FGrid.Navigation()->AllowFmtClipboard());

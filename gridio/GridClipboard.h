@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -71,8 +72,11 @@ public:
     int Row(int r);
     // The name of planned row r (0: taken by place).
     unsigned RowName(int r) const;
-    // Planned shown column c now; -1 while it is out of view.
+    // Planned shown column c now; -1 while it is out of view.  Where cells go
+    // by name, a row or column outside the rectangle is none (-1).
     int Col(int c) const;
+    // Whether cells go by name (a handler may reshape the grid).
+    bool Tracked() const { return !FRowNames.empty(); }
 
 private:
     grid::TExStringGrid& FGrid;
@@ -143,9 +147,11 @@ private:
     // The rows top..bottom a fill writes: every one but grouping rows.
     std::vector<int> FillRows(int top, int bottom) const;
     bool Fires(int aCol, int aRow, std::string& value);
+    void PlanFill(const gui::TGridRect& s);
     void SmartFill(const gui::TGridRect& s, int n, int lines);
     void FillWithOneValue(const gui::TGridRect& s, TCellTargets& cells);
-    void InsertTheSelectionsRows(const gui::TGridRect& s, gui::TPoint block);
+    // Whether rows were inserted.
+    bool InsertTheSelectionsRows(const gui::TGridRect& s, gui::TPoint block);
     void TileBlock(const gui::TGridRect& s, gui::TPoint block, TCellTargets& cells);
     bool SeriesFill(const gui::TGridRect& s, gui::TPoint block, TCellTargets& cells);
     // Writes value into the cell planned at (c, r) wherever the handlers
@@ -155,6 +161,9 @@ private:
                   const gui::TGridRect& s, gui::TRect* written = nullptr);
     // The stored text of the cell planned at (c, r); false once it is not shown.
     bool FillSourceText(TCellTargets& cells, int c, int r, std::string& text);
+    // The text pasted at field, line of the block whose top-left cell the
+    // fill planned at (c, r): read in its cell, else as the paste wrote it.
+    bool PastedText(TCellTargets& cells, int c, int r, int field, int line, std::string& text);
     // Empties the cells of a cut, each found by its name (CutToClipboard,
     // CutSelectionToClipboard): a raise gives the grid back whole.
     // byColumns: column by column (the selection's cut), else row by row.
@@ -176,6 +185,14 @@ private:
     // Raised while the fill pastes the block again over the selection: a
     // tile neither grows the grid nor inserts rows.
     bool FTiling = false;
+    // A smart fill's cells and the rows it writes (all but grouping rows),
+    // planned before the first handler of its paste or of its own runs.
+    std::optional<TCellTargets> FFillCells;
+    std::vector<int> FFillRows;
+    // The texts the last paste at a cell wrote into the first two lines and
+    // fields of its block: a fill reads them there where a handler took
+    // their cells out of view or away.
+    std::optional<std::string> FPastedTexts[2][2];
     // While a tile is pasted: the names of the rows its lines go to.
     const std::vector<unsigned>* FTileRowNames = nullptr;
 };

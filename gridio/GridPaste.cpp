@@ -657,19 +657,22 @@ TCellTargets::TCellTargets(TExStringGrid& g, const gui::TRect& cells) : FGrid(g)
 int TCellTargets::Row(int r)
 {
     if (FRowNames.empty()) return r;
+    if (r < FCells.Top || r > FCells.Bottom) return -1;  // no cell of the rectangle
     gridbase::TBaseGrid& base = FGrid;
     return base.UndoRowOf(RowName(r));
 }
 
 unsigned TCellTargets::RowName(int r) const
 {
-    return FRowNames.empty() ? 0 : FRowNames.at(static_cast<std::size_t>(r - FCells.Top));
+    if (FRowNames.empty() || r < FCells.Top || r > FCells.Bottom) return 0;
+    return FRowNames[static_cast<std::size_t>(r - FCells.Top)];
 }
 
 int TCellTargets::Col(int c) const
 {
     if (FFullCols.empty()) return c;
-    return ShownColumnOfFull(FGrid, FFullCols.at(static_cast<std::size_t>(c - FCells.Left)));
+    if (c < FCells.Left || c > FCells.Right) return -1;
+    return ShownColumnOfFull(FGrid, FFullCols[static_cast<std::size_t>(c - FCells.Left)]);
 }
 
 bool TGridClipboard::Editable(int aCol, int aRow)
@@ -866,9 +869,13 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
         }
         stored = true;
         lastCol = std::max(lastCol, col);
+        if (!FTiling && line < 2 && c - aCol < 2) FPastedTexts[line][c - aCol] = value;
     };
     auto store = [&](std::string value) {
         if (value.find('\n') != std::string::npos || QuotedField(value)) value = UnquoteField(value);
+        // A series goes on from the block's values also where a handler
+        // removed the row one was aimed at.
+        if (!FTiling && line < 2 && c - aCol < 2) FPastedTexts[line][c - aCol] = value;
         blockCols = std::max(blockCols, c - aCol + 1);
         if (!columns.Named(c) && c >= FGrid.ColCount() && nav->AllowClipboardColGrow() && !FTiling)
             FGrid.SetColCount(c + 1);
@@ -1040,6 +1047,9 @@ int TGridClipboard::PasteClipboardInto(int aCol, int aRow, int& lines, int& fiel
 {
     FPasted = gui::TRect{0, 0, -1, -1};  // set again by a text paste
     FBlock = {0, 0};
+    if (!FTiling)
+        for (auto& line : FPastedTexts)
+            for (auto& text : line) text.reset();
     gui::TClipboard* clipboard = gui::Clipboard();
     const grid::TNavigation* nav = FGrid.Navigation();
     const gui::TClipboardFormat cells = grid::GridCellClipboardFormat();
@@ -1138,6 +1148,14 @@ bool TGridClipboard::FillCell(TCellTargets& cells, int c, int r, std::string val
     return true;
 }
 
+bool TGridClipboard::PastedText(TCellTargets& cells, int c, int r, int field, int line, std::string& text)
+{
+    if (FillSourceText(cells, c + field, r + line, text)) return true;
+    const std::optional<std::string>& pasted = FPastedTexts[line][field];
+    if (pasted) text = *pasted;
+    return pasted.has_value();
+}
+
 bool TGridClipboard::FillSourceText(TCellTargets& cells, int c, int r, std::string& text)
 {
     const int col = cells.Col(c), row = cells.Row(r);
@@ -1176,9 +1194,9 @@ std::string FixedDecimals(double v, int places, char dec)
 bool TGridClipboard::SeriesFill(const gui::TGridRect& s, gui::TPoint block, TCellTargets& cells)
 {
     const bool column = s.Left == s.Right;
-    const std::string t1 = FGrid.StoredCellText(FGrid.DisplayToRealCol(s.Left), s.Top);
-    const std::string t2 = column ? FGrid.StoredCellText(FGrid.DisplayToRealCol(s.Left), s.Top + 1)
-                                  : FGrid.StoredCellText(FGrid.DisplayToRealCol(s.Left + 1), s.Top);
+    std::string t1, t2;
+    PastedText(cells, s.Left, s.Top, 0, 0, t1);
+    PastedText(cells, s.Left, s.Top, column ? 0 : 1, column ? 1 : 0, t2);
     const char dec = rtl::FormatSettings().DecimalSeparator;
     // Every shown cell of the selection takes the next value of the
     // series; the cells just pasted keep their text as it was pasted
@@ -1186,8 +1204,14 @@ bool TGridClipboard::SeriesFill(const gui::TGridRect& s, gui::TPoint block, TCel
     // of day), and the series goes on from each of them (1, 2, 4 goes on
     // with 5, 6, not with a second 4).  valueAt gets the text of a pasted
     // cell, else null.
+    // Planned by name, the block's cells are the first of the fill's rows
+    // and columns, wherever the paste's handlers moved them.
+    const std::size_t blockRows = static_cast<std::size_t>(std::max(block.Y, 0));
+    const int lastBlockRow = FFillRows.empty() ? -1 : FFillRows[std::min(blockRows, FFillRows.size()) - 1];
+    const gui::TRect blockCells = cells.Tracked() ? gui::TRect{s.Left, s.Top, s.Left + block.X - 1, blockRows ? lastBlockRow : -1}
+                                            : FPasted;
     auto pasted = [&](int c, int r) {
-        return c >= FPasted.Left && c <= FPasted.Right && r >= FPasted.Top && r <= FPasted.Bottom;
+        return c >= blockCells.Left && c <= blockCells.Right && r >= blockCells.Top && r <= blockCells.Bottom;
     };
     auto visitAll = [&](auto&& valueAt) {
         // A merged block is one cell of the series, at its base; a
@@ -1195,8 +1219,8 @@ bool TGridClipboard::SeriesFill(const gui::TGridRect& s, gui::TPoint block, TCel
         // handler may reshape the grid.
         std::vector<gui::TPoint> planned;
         for (int c = s.Left; c <= s.Right; ++c)
-            for (int r = s.Top; r <= s.Bottom; ++r)
-                if (!GroupingRow(r) && !FGrid.IsMergedNonBaseCell(FGrid.DisplayToRealCol(c), r)) planned.push_back({c, r});
+            for (int r : FFillRows)
+                if (!FGrid.IsMergedNonBaseCell(FGrid.DisplayToRealCol(c), r)) planned.push_back({c, r});
         for (const gui::TPoint& p : planned) {
             std::string text;
             const bool kept = pasted(p.X, p.Y);
@@ -1212,7 +1236,7 @@ bool TGridClipboard::SeriesFill(const gui::TGridRect& s, gui::TPoint block, TCel
         const int n = std::max(1, column ? block.Y : block.X);
         std::string t;
         if (column) {
-            const std::vector<int> rows = FillRows(s.Top, s.Bottom);
+            const std::vector<int>& rows = FFillRows;
             for (std::size_t i = static_cast<std::size_t>(n); i < rows.size(); ++i)
                 if (FillSourceText(cells, s.Left, rows[i - static_cast<std::size_t>(n)], t))
                     FillCell(cells, s.Left, rows[i], t, false, s);
@@ -1297,11 +1321,16 @@ void TGridClipboard::FillWithOneValue(const gui::TGridRect& s, TCellTargets& cel
 {
     FGrid.BeforePaste();
     try {
-        const int rc0 = FGrid.DisplayToRealCol(s.Left);
-        std::string v = FGrid.StoredCellText(rc0, s.Top);
+        // The pasted value, where the paste's handler may have moved its cell.
+        const int c0 = cells.Col(s.Left), r0 = cells.Row(s.Top);
+        std::string v;
+        if (!PastedText(cells, s.Left, s.Top, 0, 0, v)) {
+            FGrid.AfterPaste();
+            return;
+        }
         bool state = false;
         // GetCheckBoxState takes a real row.
-        if (FGrid.GetCheckBoxState(rc0, FGrid.DisplayToRealRow(s.Top), state))
+        if (c0 >= 0 && r0 >= 0 && FGrid.GetCheckBoxState(FGrid.DisplayToRealCol(c0), FGrid.DisplayToRealRow(r0), state))
             v = state ? FGrid.CheckTrue() : FGrid.CheckFalse();
         for (int c = s.Left; c <= s.Right; ++c)
             for (int r = s.Top; r <= s.Bottom; ++r) {
@@ -1322,8 +1351,9 @@ void TGridClipboard::SmartFill(const gui::TGridRect& s, int n, int lines)
 {
     TGridUpdate update(FGrid);
     const gui::TPoint block = FBlock;
-    InsertTheSelectionsRows(s, block);
-    TCellTargets targets(FGrid, gui::TRect{s.Left, s.Top, s.Right, s.Bottom});
+    // An inserting fill writes the rows it inserts: they are planned once there.
+    if (InsertTheSelectionsRows(s, block) || !FFillCells) PlanFill(s);
+    TCellTargets& targets = *FFillCells;
     const int cells = (s.Right - s.Left + 1) * (s.Bottom - s.Top + 1);
     // One copied cell comes as its text and a tab: one value, however the
     // empty field after the tab is counted.
@@ -1341,12 +1371,19 @@ void TGridClipboard::SmartFill(const gui::TGridRect& s, int n, int lines)
 // selection below the block are inserted too, so that the fill writes new
 // rows only, as many as the selection holds, and no row of the grid is
 // written over.
-void TGridClipboard::InsertTheSelectionsRows(const gui::TGridRect& s, gui::TPoint block)
+bool TGridClipboard::InsertTheSelectionsRows(const gui::TGridRect& s, gui::TPoint block)
 {
-    if (FGrid.Navigation()->ClipboardPasteAction() != grid::TClipboardPasteAction::paInsert) return;
+    if (FGrid.Navigation()->ClipboardPasteAction() != grid::TClipboardPasteAction::paInsert) return false;
     const int height = s.Bottom - s.Top + 1;
-    if (block.Y < 1 || block.Y >= height) return;
+    if (block.Y < 1 || block.Y >= height) return false;
     FGrid.InsertRows(s.Top + block.Y, height - block.Y, true);
+    return true;
+}
+
+void TGridClipboard::PlanFill(const gui::TGridRect& s)
+{
+    FFillRows = FillRows(s.Top, s.Bottom);
+    FFillCells.emplace(FGrid, gui::TRect{s.Left, s.Top, s.Right, s.Bottom});
 }
 
 // The block pasted at the selection's top-left cell is pasted again over
@@ -1361,7 +1398,7 @@ void TGridClipboard::TileBlock(const gui::TGridRect& s, gui::TPoint block, TCell
     // The tiles stack over the rows a fill writes: a grouped grid's header
     // and summary rows take no line of a tile, and a tile is cut to the
     // rows left for it.
-    const std::vector<int> rows = FillRows(s.Top, s.Bottom);
+    const std::vector<int>& rows = FFillRows;
     const auto height = static_cast<std::size_t>(block.Y);
     for (std::size_t i = 0; i < rows.size(); i += height)
         for (long long left = s.Left; left <= s.Right; left += block.X) {
@@ -1406,7 +1443,10 @@ void TGridClipboard::PasteSelectionFromClipboard()
             const int64_t block = ClipboardBlockLines();
             const bool insert = block < 0 || FGrid.Navigation()->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
             takeBack.emplace(FGrid, FTakeBackHeld, s.Top, std::max<int64_t>(s.Bottom - s.Top + 1, block), insert);
+            // The fill's cells are named before the paste's first handler.
+            if (!insert) PlanFill(s);
         }
+        auto planEnds = rtl::OnScopeExit([this] { FFillCells.reset(); });
         const int n = PasteClipboardAtCell(rowSelect ? FGrid.FixedCols() : s.Left, s.Top, lines, fields);
         if (FGrid.Navigation()->AllowSmartClipboard() && n - 1 != cells) SmartFill(s, n, lines);
         if (takeBack) takeBack->Keep();
