@@ -1067,7 +1067,11 @@ int TGridClipboard::PasteClipboardInto(int aCol, int aRow, int& lines, int& fiel
             if (b == 0) break;
             t += static_cast<char>(b);
         }
-        if (!GroupingRow(aRow) && FGrid.IsEditable(FGrid.DisplayToRealCol(aCol), aRow)) FGrid.PasteCellText(aCol, aRow, t);
+        // The cell is found again where the can-edit handler may have moved it.
+        TCellTargets cell(FGrid, gui::TRect{aCol, aRow, aCol, aRow});
+        if (!GroupingRow(aRow) && FGrid.IsEditable(FGrid.DisplayToRealCol(aCol), aRow) && cell.Col(aCol) >= 0 &&
+            cell.Row(aRow) >= 0)
+            FGrid.PasteCellText(cell.Col(aCol), cell.Row(aRow), t);
         lines = 1;
         fields = 1;
         FBlock = {1, 1};

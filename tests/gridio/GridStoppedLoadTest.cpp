@@ -714,6 +714,9 @@ TEST_F(StoppedFixture, EveryCellHandlersOperationFollowsItsCellsThroughItsHandle
                             op.Run(*g);
                         } catch (const std::runtime_error&) {
                             raised = true;
+                        } catch (const std::exception& e) {
+                            ADD_FAILURE() << "raised " << e.what();
+                            continue;
                         }
                         EXPECT_EQ(raised, threw);
                         if (raised) {
