@@ -23,6 +23,7 @@
 #include "TestPaths.h"
 #include "grid/ExGridFilter.h"
 #include "gridio/GridBinary.h"
+#include "gridio/GridClipboard.h"
 #include "gridio/GridFiles.h"
 #include "gridio/GridIOHooks.h"
 #include "gridio/GridOffice.h"
@@ -609,6 +610,14 @@ TEST_F(StoppedFixture, AStoppedRunWhoseHandlerReshapedTheGridLeavesTheGridAsItWa
 // rows, column 4 alternates, column 5 runs descending).  The same handler
 // raising at its next call gives the grid back as it was, and a stopped
 // cut the clipboard too.
+// Every data row of the grid the handlers table cuts whole, emptied.
+std::map<std::string, std::string> WholeGridEmptied()
+{
+    std::map<std::string, std::string> rows;
+    for (int r = 1; r < 12; ++r) rows["t0." + std::to_string(r)] = "";
+    return rows;
+}
+
 TEST_F(StoppedFixture, EveryCellHandlersOperationFollowsItsCellsThroughItsHandlersChanges)
 {
     const auto sortBy = [](int col, grid::TSortDirection d) { return [col, d](TExStringGrid& g) { g.Sort(col, d); }; };
@@ -674,6 +683,14 @@ TEST_F(StoppedFixture, EveryCellHandlersOperationFollowsItsCellsThroughItsHandle
              g.CutSelectionToClipboard();
          },
          {{"t0.5", ""}, {"t0.6", ""}, {"t0.7", ""}},
+         {},
+         false},
+        {"whole cut",
+         [](TExStringGrid& g) {
+             g.SetOptions(g.Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+             gridio::TGridClipboard(g).CutToClipboard();
+         },
+         WholeGridEmptied(),
          {},
          false},
     };
