@@ -93,15 +93,25 @@ bool CheckBoxStateText(grid::TExStringGrid& g, int realCol, int row, std::string
     return true;
 }
 
+// Whether a cell's stored text is a wide text encoded whole, which the
+// copy gives as the text it stands for.  A text that merely opens with the
+// mark ("|\" alone, or an odd count of characters after it, whose last one
+// the decoding drops) goes as stored: the paste stores it back as it was.
+bool ReadsAsWideText(const std::string& t)
+{
+    return t.size() > 2 && t.rfind("|\\", 0) == 0 &&
+           gridbase::EncodePrefixedWideText(gridbase::DecodePrefixedWideText(t)) == t;
+}
+
 // The text a cell gives the clipboard: a plain check box's check text, or
-// its saved text, or with HTML tags not copied its stripped text, or a rich
-// cell's plain text.
+// its saved text (a wide text encoded whole decoded), or with HTML tags not
+// copied its stripped text, or a rich cell's plain text.
 std::string ClipboardPlainText(grid::TExStringGrid& g, int realCol, int row)
 {
     std::string t;
     if (CheckBoxStateText(g, realCol, row, t)) return t;
     g.SaveCellText(realCol, row, t);
-    if (t.rfind("|\\", 0) == 0) t = gridbase::DecodePrefixedWideText(t);
+    if (ReadsAsWideText(t)) t = gridbase::DecodePrefixedWideText(t);
     if (!g.Navigation()->CopyHTMLTagsToClipboard() && t.find("</") != std::string::npos) {
         g.GetStrippedCellText(realCol, row, t);
     } else if (t.find("{\\") != std::string::npos) {
@@ -142,9 +152,15 @@ bool CopiesColumn(grid::TExStringGrid& g, int c, bool disjunct)
 std::string TGridClipboard::ClipboardCellText(int aCol, int aRow)
 {
     std::string t = ClipboardPlainText(FGrid, FGrid.DisplayToRealCol(aCol), aRow);
+    const std::string plain = t;
     QuoteClipboardField(t);
     if (FGrid.ExcelClipboardFormat() && gridbase::CountTextLines(t, FGrid.Multilinecells()) > 1)
         gridbase::QuoteWithVTBreaks(t);
+    // A quoted field's character 11 has no escape: the paste reads it back
+    // as a line break, so the copy is refused before the clipboard changes.
+    if (t != plain && plain.find('\v') != std::string::npos)
+        throw grid::ZEziDoroZezuz("Copy refused: cell [" + std::to_string(aCol) + ", " + std::to_string(aRow) +
+                                  "] holds character 11, which a paste reads back as a line break");
     return t;
 }
 
@@ -324,28 +340,78 @@ void TGridClipboard::CopyToClipBoard()
     FGrid.SetClipLastOp(TExStringGrid::TClipOperation::coCopy);
 }
 
+// A cut is one step: a handler that raises while it empties the cells
+// leaves the clipboard and the grid as they were before it began.
+template <typename F>
+void TGridClipboard::CutAsOneStep(const gui::TRect& rows, F&& cut)
+{
+    gui::TClipboard* clipboard = gui::Clipboard();
+    clipboard->Open();
+    try {
+        TLoadTakeBack takeBack(FGrid, TRowBand{rows.Top, rows.Bottom});
+        cut();
+        takeBack.Keep();
+    } catch (...) {
+        clipboard->Abandon();
+        throw;
+    }
+    clipboard->Close();
+    FGrid.SetClipLastOp(TExStringGrid::TClipOperation::coCut);
+}
+
 void TGridClipboard::CutToClipboard()
 {
     // An open edit is stored first: it goes to the clipboard with the cut
     // and does not write back into the emptied cells as it closes.
     if (!FGrid.CloseOpenEditors()) return;
-    CopyToClipBoard();
+    const gui::TRect cells{FGrid.SaveStartCol(), FGrid.SaveStartRow(), FGrid.SaveEndCol(), FGrid.SaveEndRow()};
+    CutAsOneStep(cells, [&] {
+        CopyToClipBoard();
+        EmptyCutCells(cells, false, false);
+    });
+}
+
+// Each cell is found by its row's name and its column's place wherever a
+// can-edit handler asked about an earlier one moved it (one gone is
+// skipped, one out of view emptied where it waits); every emptied cell
+// goes into the history: one Undo brings the cut back.
+void TGridClipboard::EmptyCutCells(const gui::TRect& cells, bool byColumns, bool freeProperties)
+{
     const bool always = FGrid.Navigation()->AllowClipboardAlways();
+    const bool modified = FGrid.ShowModified()->Enabled();
+    const bool tracked = CellHandlersMayReshape(FGrid);
+    TCellTargets targets(FGrid, cells);
     TGridUpdate update(FGrid);
-    // Every emptied cell goes into the history: one Undo brings the cut back.
     gridbase::ZAdiZaviDuraRavi* undo = FGrid.UndoRedo();
     auto sequenceEnds = grid::UndoSequence(undo);
-    for (int r = FGrid.SaveStartRow(); r <= FGrid.SaveEndRow(); ++r) {
-        for (int c = FGrid.SaveStartCol(); c <= FGrid.SaveEndCol(); ++c) {
-            const int rc = FGrid.DisplayToRealCol(c);
-            if (!always && !FGrid.IsEditable(rc, r)) continue;
-            if (undo) undo->RegisterChange(rc, r, FGrid.StoredCellText(rc, r), "");
-            FGrid.SetCellText(rc, r, "");
-        }
-        if (FGrid.ShowModified()->Enabled()) FGrid.SetRowModified(r, true);
+    constexpr int hidden = gridbase::TBaseGrid::kUndoRowHidden;
+    auto empty = [&](int c, int r) {
+        int col = targets.Col(c), row = targets.Row(r);
+        auto aimed = [&] {
+            col = targets.Col(c);
+            row = targets.Row(r);
+            return col >= 0 && row != -1;
+        };
+        if (!aimed()) return;
+        if (!always && row != hidden && (!FGrid.IsEditable(FGrid.DisplayToRealCol(col), row) || !aimed())) return;
+        if (row == hidden) return FGrid.PasteHiddenCellText(col, targets.RowName(r), "");
+        const int rc = FGrid.DisplayToRealCol(col);
+        if (undo) undo->RegisterChange(rc, row, FGrid.StoredCellText(rc, row), "");
+        FGrid.SetCellText(rc, row, "");
+        if (freeProperties && tracked) FGrid.FreeCellPropertiesRect(col, row, col, row);
+    };
+    if (byColumns) {
+        for (int c = cells.Left; c <= cells.Right; ++c)
+            for (int r = cells.Top; r <= cells.Bottom; ++r) empty(c, r);
+    } else {
+        for (int r = cells.Top; r <= cells.Bottom; ++r)
+            for (int c = cells.Left; c <= cells.Right; ++c) empty(c, r);
     }
+    if (modified)
+        for (int r = cells.Top; r <= cells.Bottom; ++r)
+            if (const int row = targets.Row(r); row >= 0) FGrid.SetRowModified(row, true);
+    if (freeProperties && !tracked) FGrid.FreeCellPropertiesRect(cells.Left, cells.Top, cells.Right, cells.Bottom);
     sequenceEnds.Run();
-    FGrid.SetClipLastOp(TExStringGrid::TClipOperation::coCut);
 }
 
 void TGridClipboard::CutSelectionToClipboard()
@@ -353,31 +419,21 @@ void TGridClipboard::CutSelectionToClipboard()
     // An open edit is stored first: it goes to the clipboard with the cut
     // and does not write back into the emptied cells as it closes.
     if (!FGrid.CloseOpenEditors()) return;
-    CopySelectionToClipboard();
     const grid::TMouseActions* ma = FGrid.MouseActions();
-    const bool modified = FGrid.ShowModified()->Enabled();
-    std::optional<TGridUpdate> update(std::in_place, FGrid);
-    if (ma->DisjunctRowSelect() || ma->DisjunctColSelect()) {
-        CutSelectedLines(FGrid, modified);
-    } else {
-        const gui::TGridRect s = FGrid.Selection();
-        const bool always = FGrid.Navigation()->AllowClipboardAlways();
-        gridbase::ZAdiZaviDuraRavi* undo = FGrid.UndoRedo();
-        auto sequenceEnds = grid::UndoSequence(undo);
-        for (int c = s.Left; c <= s.Right; ++c) {
-            const int rc = FGrid.RealColIndex(c);
-            for (int r = s.Top; r <= s.Bottom; ++r) {
-                if (!always && !FGrid.IsEditable(rc, r)) continue;
-                if (undo) undo->RegisterChange(rc, r, FGrid.StoredCellText(rc, r), "");
-                FGrid.SetCellText(rc, r, "");
-            }
-        }
-        if (modified)
-            for (int r = s.Top; r <= s.Bottom; ++r) FGrid.SetRowModified(r, true);
-        if (FGrid.Navigation()->AllowFmtClipboard()) FGrid.FreeCellPropertiesRect(s.Left, s.Top, s.Right, s.Bottom);
-    }
-    update.reset();
-    FGrid.SetClipLastOp(TExStringGrid::TClipOperation::coCut);
+    ExpandSelectionToMergedCells();
+    const gui::TGridRect s = FGrid.Selection();
+    const gui::TRect cells{s.Left, s.Top, s.Right, s.Bottom};
+    // A disjunct cut empties rows and columns outside the selection's
+    // rectangle: the whole grid is taken back.
+    const bool disjunct = ma->DisjunctRowSelect() || ma->DisjunctColSelect();
+    CutAsOneStep(disjunct ? gui::TRect{0, 0, 0, -1} : cells, [&] {
+        CopySelectionToClipboard();
+        TGridUpdate update(FGrid);
+        if (disjunct)
+            CutSelectedLines(FGrid, FGrid.ShowModified()->Enabled());
+        else
+            EmptyCutCells(cells, true, FGrid.Navigation()->AllowFmtClipboard());
+    });
     if (FGrid.NumHiddenColumns() > 0) FGrid.Invalidate();
 }
 

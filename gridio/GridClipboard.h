@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,41 @@ private:
     grid::TExStringGrid& FGrid;
     rtl::TFreeWatch FAlive{&FGrid};
     rtl::TCallOutGate FGate;
+};
+
+// Whether an operation that asks a handler about each cell it writes or
+// empties (before-paste, can-edit, is-fixed) may see the grid's rows and
+// columns moved by that handler between two cells.
+bool CellHandlersMayReshape(const grid::TExStringGrid& g);
+
+// The cells of a rectangle named as an operation begins, before the first
+// handler it calls: each row by the name that travels with it
+// (UndoRowName), each column by its place among every column, the grouped
+// one included.  Where a handler may reshape the grid (see above), each
+// step finds the cell it aimed at again wherever that handler's sort,
+// hide, filter, grouping or insertion took it, and skips it once it is
+// gone; never another cell.  Without such a handler cells go by place.
+// Usage: TCellTargets t(g, rect); row = t.Row(r); col = t.Col(c) as the
+// cell planned at (c, r) is written.
+class TCellTargets {
+public:
+    TCellTargets(grid::TExStringGrid& g, const gui::TRect& cells);
+    // Planned display row r now: its display row, TBaseGrid::kUndoRowHidden
+    // while it is out of view, -1 once it is gone.
+    int Row(int r);
+    // The name of planned row r (0: taken by place).
+    unsigned RowName(int r) const;
+    // Planned shown column c now; -1 while it is out of view.  Where cells go
+    // by name, a row or column outside the rectangle is none (-1).
+    int Col(int c) const;
+    // Whether cells go by name (a handler may reshape the grid).
+    bool Tracked() const { return !FRowNames.empty(); }
+
+private:
+    grid::TExStringGrid& FGrid;
+    gui::TRect FCells;
+    std::vector<unsigned> FRowNames;  // by row from FCells.Top; empty: by place
+    std::vector<int> FFullCols;       // by column from FCells.Left; empty: by place
 };
 
 class TGridClipboard {
@@ -111,12 +147,29 @@ private:
     // The rows top..bottom a fill writes: every one but grouping rows.
     std::vector<int> FillRows(int top, int bottom) const;
     bool Fires(int aCol, int aRow, std::string& value);
+    void PlanFill(const gui::TGridRect& s);
     void SmartFill(const gui::TGridRect& s, int n, int lines);
-    void FillWithOneValue(const gui::TGridRect& s);
-    void InsertTheSelectionsRows(const gui::TGridRect& s, gui::TPoint block);
-    void TileBlock(const gui::TGridRect& s, gui::TPoint block);
-    bool SeriesFill(const gui::TGridRect& s, gui::TPoint block);
-    void FillCell(int c, int r, std::string value, bool exemptTopLeft, const gui::TGridRect& s);
+    void FillWithOneValue(const gui::TGridRect& s, TCellTargets& cells);
+    // Whether rows were inserted.
+    bool InsertTheSelectionsRows(const gui::TGridRect& s, gui::TPoint block);
+    void TileBlock(const gui::TGridRect& s, gui::TPoint block, TCellTargets& cells);
+    bool SeriesFill(const gui::TGridRect& s, gui::TPoint block, TCellTargets& cells);
+    // Writes value into the cell planned at (c, r) wherever the handlers
+    // asked moved it; false when it is gone, refused or not editable.
+    // written: the shown cell written (empty for one out of view).
+    bool FillCell(TCellTargets& cells, int c, int r, std::string value, bool exemptTopLeft,
+                  const gui::TGridRect& s, gui::TRect* written = nullptr);
+    // The stored text of the cell planned at (c, r); false once it is not shown.
+    bool FillSourceText(TCellTargets& cells, int c, int r, std::string& text);
+    // The text pasted at field, line of the block whose top-left cell the
+    // fill planned at (c, r): read in its cell, else as the paste wrote it.
+    bool PastedText(TCellTargets& cells, int c, int r, int field, int line, std::string& text);
+    // Empties the cells of a cut, each found by its name (CutToClipboard,
+    // CutSelectionToClipboard): a raise gives the grid back whole.
+    // byColumns: column by column (the selection's cut), else row by row.
+    void EmptyCutCells(const gui::TRect& cells, bool byColumns, bool freeProperties);
+    template <typename F>
+    void CutAsOneStep(const gui::TRect& rows, F&& cut);
 
     grid::TExStringGrid& FGrid;
     bool FFullPaste = false;
@@ -132,6 +185,16 @@ private:
     // Raised while the fill pastes the block again over the selection: a
     // tile neither grows the grid nor inserts rows.
     bool FTiling = false;
+    // A smart fill's cells and the rows it writes (all but grouping rows),
+    // planned before the first handler of its paste or of its own runs.
+    std::optional<TCellTargets> FFillCells;
+    std::vector<int> FFillRows;
+    // The texts the last paste at a cell wrote into the first two lines and
+    // fields of its block: a fill reads them there where a handler took
+    // their cells out of view or away.
+    std::optional<std::string> FPastedTexts[2][2];
+    // While a tile is pasted: the names of the rows its lines go to.
+    const std::vector<unsigned>* FTileRowNames = nullptr;
 };
 
 // The grid's ChangeScale after a form's scaling by m / d: FixedFont and

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -248,7 +249,7 @@ int FilledLinesFrom(const std::string& text, std::size_t pos)
 class TPasteRows : private grid::TGridStructureWatch {
 public:
     explicit TPasteRows(TExStringGrid& g)
-        : FGrid(g), FAllAtOnce(!g.OnClipboardBeforePasteCell && !g.OnClipboardBeforePasteWideCell && g.GroupColumn() <= 0)
+        : FGrid(g), FAllAtOnce(!CellHandlersMayReshape(g) && g.GroupColumn() <= 0)
     {
         g.WatchStructure(this);
     }
@@ -415,9 +416,15 @@ public:
     TPasteTargets(TExStringGrid& g, std::vector<int> rows, int rowLimit)
         : FGrid(g), FRows(std::move(rows)), FLimit(rowLimit)
     {
-        if (!g.OnClipboardBeforePasteCell && !g.OnClipboardBeforePasteWideCell) return;
+        if (!CellHandlersMayReshape(g)) return;
         FNames.reserve(FRows.size());
         for (int r : FRows) FNames.push_back(r < FLimit ? Base().UndoRowName(r) : 0);
+    }
+    // The rows of a tile, named by the fill before its first handler ran
+    // (aRow, the tile's top row now, stands for them in the notices).
+    TPasteTargets(TExStringGrid& g, const std::vector<unsigned>& names, int aRow)
+        : FGrid(g), FRows(names.size(), aRow), FLimit(std::numeric_limits<int>::max()), FNames(names)
+    {
     }
     // The row line was aimed at as the paste began.
     int Planned(std::size_t line) const { return FRows[std::min(line, FRows.size() - 1)]; }
@@ -440,16 +447,34 @@ private:
     std::vector<unsigned> FNames;
 };
 
+// A shown column's place among every column, the grouped one included
+// (the grouping sets that one aside and shifts the real indices past it).
+int FullColumnOf(TExStringGrid& g, int shown)
+{
+    const int group = g.GroupColumn(), real = g.DisplayToRealCol(shown);
+    return group >= 0 && real >= group ? real + 1 : real;
+}
+
+// The shown column of a column's place among every column; -1 while it is
+// hidden or set aside by a grouping.
+int ShownColumnOfFull(TExStringGrid& g, int full)
+{
+    const int group = g.GroupColumn();
+    if (full == group) return -1;
+    const int real = group >= 0 && full > group ? full - 1 : full;
+    const int shown = g.RealToDisplayCol(real);
+    return g.DisplayToRealCol(shown) == real ? shown : -1;
+}
+
 // The column each field of a paste was aimed at, named as the paste begins
 // by its place among every column, the grouped one included.  Where a
-// before-paste handler may hide, show, group or ungroup columns, a field
+// handler the paste calls may hide, show, group or ungroup columns, a field
 // goes to the shown column its column has now: none while that column is
 // hidden or set aside by a grouping (the value is dropped), never another.
 // Usage: TPasteColumns cols(g, aCol); cols.Shown(c) as field column c goes.
 class TPasteColumns {
 public:
-    TPasteColumns(TExStringGrid& g, int aCol)
-        : FGrid(g), FFirst(aCol), FTracked(g.OnClipboardBeforePasteCell || g.OnClipboardBeforePasteWideCell)
+    TPasteColumns(TExStringGrid& g, int aCol) : FGrid(g), FFirst(aCol), FTracked(CellHandlersMayReshape(g))
     {
         if (FTracked) Name(g.ColCount() - 1);
     }
@@ -461,22 +486,14 @@ public:
     {
         if (!FTracked) return c;
         Name(c);
-        const int group = FGrid.GroupColumn(), full = FFull[static_cast<std::size_t>(c - FFirst)];
-        if (full == group) return -1;
-        const int real = group >= 0 && full > group ? full - 1 : full;
-        const int shown = FGrid.RealToDisplayCol(real);
-        return FGrid.DisplayToRealCol(shown) == real ? shown : -1;
+        return ShownColumnOfFull(FGrid, FFull[static_cast<std::size_t>(c - FFirst)]);
     }
 
 private:
     // Shown columns up to c not named yet are named as they stand.
     void Name(int c)
     {
-        const int group = FGrid.GroupColumn();
-        for (int at = FFirst + static_cast<int>(FFull.size()); at <= c; ++at) {
-            const int real = FGrid.DisplayToRealCol(at);
-            FFull.push_back(group >= 0 && real >= group ? real + 1 : real);
-        }
+        for (int at = FFirst + static_cast<int>(FFull.size()); at <= c; ++at) FFull.push_back(FullColumnOf(FGrid, at));
     }
     TExStringGrid& FGrid;
     const int FFirst;
@@ -623,6 +640,40 @@ private:
 };
 
 } // namespace
+
+bool CellHandlersMayReshape(const TExStringGrid& g)
+{
+    return g.OnClipboardBeforePasteCell || g.OnClipboardBeforePasteWideCell || g.OnCanEditCell || g.OnIsFixedCell;
+}
+
+TCellTargets::TCellTargets(TExStringGrid& g, const gui::TRect& cells) : FGrid(g), FCells(cells)
+{
+    if (!CellHandlersMayReshape(g)) return;
+    gridbase::TBaseGrid& base = g;
+    for (int r = cells.Top; r <= cells.Bottom; ++r) FRowNames.push_back(base.UndoRowName(r));
+    for (int c = cells.Left; c <= cells.Right; ++c) FFullCols.push_back(FullColumnOf(g, c));
+}
+
+int TCellTargets::Row(int r)
+{
+    if (FRowNames.empty()) return r;
+    if (r < FCells.Top || r > FCells.Bottom) return -1;  // no cell of the rectangle
+    gridbase::TBaseGrid& base = FGrid;
+    return base.UndoRowOf(RowName(r));
+}
+
+unsigned TCellTargets::RowName(int r) const
+{
+    if (FRowNames.empty() || r < FCells.Top || r > FCells.Bottom) return 0;
+    return FRowNames[static_cast<std::size_t>(r - FCells.Top)];
+}
+
+int TCellTargets::Col(int c) const
+{
+    if (FFullCols.empty()) return c;
+    if (c < FCells.Left || c > FCells.Right) return -1;
+    return ShownColumnOfFull(FGrid, FFullCols[static_cast<std::size_t>(c - FCells.Left)]);
+}
 
 bool TGridClipboard::Editable(int aCol, int aRow)
 {
@@ -794,7 +845,9 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
     std::optional<TPasteTargets> targets;
     std::size_t line = 0;
     if (insert) rows.emplace(FGrid);
-    else {
+    else if (FTileRowNames && !FTileRowNames->empty()) {
+        targets.emplace(FGrid, *FTileRowNames, r);
+    } else {
         std::vector<int> planned = LineRows(r, text, grown);  // grows the grid first
         targets.emplace(FGrid, std::move(planned), rowLimit());
     }
@@ -816,9 +869,13 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
         }
         stored = true;
         lastCol = std::max(lastCol, col);
+        if (!FTiling && line < 2 && c - aCol < 2) FPastedTexts[line][c - aCol] = value;
     };
     auto store = [&](std::string value) {
         if (value.find('\n') != std::string::npos || QuotedField(value)) value = UnquoteField(value);
+        // A series goes on from the block's values also where a handler
+        // removed the row one was aimed at.
+        if (!FTiling && line < 2 && c - aCol < 2) FPastedTexts[line][c - aCol] = value;
         blockCols = std::max(blockCols, c - aCol + 1);
         if (!columns.Named(c) && c >= FGrid.ColCount() && nav->AllowClipboardColGrow() && !FTiling)
             FGrid.SetColCount(c + 1);
@@ -830,10 +887,18 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
             if (col >= FGrid.FixedCols() || nav->AllowClipboardAlways()) write(col, at, value);
             return;
         }
-        if (at < 0 || at >= rowLimit() || !Editable(col, at) || !Fires(col, at, value)) return;
-        at = rows ? rows->Written(r, lineName) : rowNow();
-        col = columns.Shown(c);
-        if (at != -1 && col >= 0) write(col, at, value);
+        if (at < 0 || at >= rowLimit() || !Editable(col, at)) return;
+        // The can-edit handler may have moved the cell: the before-paste
+        // one is told where it stands now, the value goes where it stands
+        // after that one ran.
+        auto aimed = [&] {
+            at = rows ? rows->Written(r, lineName) : rowNow();
+            col = columns.Shown(c);
+            return at != -1 && col >= 0;
+        };
+        if (!aimed()) return;
+        if (at == gridbase::TBaseGrid::kUndoRowHidden) return write(col, at, value);
+        if (Fires(col, at, value) && aimed()) write(col, at, value);
     };
 
     size_t pos = 0;
@@ -982,6 +1047,9 @@ int TGridClipboard::PasteClipboardInto(int aCol, int aRow, int& lines, int& fiel
 {
     FPasted = gui::TRect{0, 0, -1, -1};  // set again by a text paste
     FBlock = {0, 0};
+    if (!FTiling)
+        for (auto& line : FPastedTexts)
+            for (auto& text : line) text.reset();
     gui::TClipboard* clipboard = gui::Clipboard();
     const grid::TNavigation* nav = FGrid.Navigation();
     const gui::TClipboardFormat cells = grid::GridCellClipboardFormat();
@@ -999,7 +1067,11 @@ int TGridClipboard::PasteClipboardInto(int aCol, int aRow, int& lines, int& fiel
             if (b == 0) break;
             t += static_cast<char>(b);
         }
-        if (!GroupingRow(aRow) && FGrid.IsEditable(FGrid.DisplayToRealCol(aCol), aRow)) FGrid.PasteCellText(aCol, aRow, t);
+        // The cell is found again where the can-edit handler may have moved it.
+        TCellTargets cell(FGrid, gui::TRect{aCol, aRow, aCol, aRow});
+        if (!GroupingRow(aRow) && FGrid.IsEditable(FGrid.DisplayToRealCol(aCol), aRow) && cell.Col(aCol) >= 0 &&
+            cell.Row(aRow) >= 0)
+            FGrid.PasteCellText(cell.Col(aCol), cell.Row(aRow), t);
         lines = 1;
         fields = 1;
         FBlock = {1, 1};
@@ -1059,11 +1131,41 @@ void TGridClipboard::EndPasteAfter(F&& paste)
     end();
 }
 
-void TGridClipboard::FillCell(int c, int r, std::string value, bool exemptTopLeft, const gui::TGridRect& s)
+// Each handler asked may move the cell: it is found again after each, and
+// one out of view takes the value with no handler to ask (as a paste's).
+bool TGridClipboard::FillCell(TCellTargets& cells, int c, int r, std::string value, bool exemptTopLeft,
+                              const gui::TGridRect& s, gui::TRect* written)
 {
-    if (!Editable(c, r)) return;
-    if (!(exemptTopLeft && c == s.Left && r == s.Top) && !Fires(c, r, value)) return;
-    FGrid.PasteCellText(c, r, value);
+    int col = -1, row = -1;
+    auto aimed = [&] {
+        col = cells.Col(c);
+        row = cells.Row(r);
+        return col >= 0 && row != -1;
+    };
+    auto shown = [&] { return row != gridbase::TBaseGrid::kUndoRowHidden; };
+    if (!aimed()) return false;
+    if (shown() && (!Editable(col, row) || !aimed())) return false;
+    if (shown() && !(exemptTopLeft && c == s.Left && r == s.Top) && (!Fires(col, row, value) || !aimed())) return false;
+    if (shown()) FGrid.PasteCellText(col, row, value);
+    else FGrid.PasteHiddenCellText(col, cells.RowName(r), value);
+    if (written) *written = shown() ? gui::TRect{col, row, col, row} : gui::TRect{0, 0, -1, -1};
+    return true;
+}
+
+bool TGridClipboard::PastedText(TCellTargets& cells, int c, int r, int field, int line, std::string& text)
+{
+    if (FillSourceText(cells, c + field, r + line, text)) return true;
+    const std::optional<std::string>& pasted = FPastedTexts[line][field];
+    if (pasted) text = *pasted;
+    return pasted.has_value();
+}
+
+bool TGridClipboard::FillSourceText(TCellTargets& cells, int c, int r, std::string& text)
+{
+    const int col = cells.Col(c), row = cells.Row(r);
+    if (col < 0 || row < 0) return false;
+    text = FGrid.StoredCellText(FGrid.DisplayToRealCol(col), row);
+    return true;
 }
 
 namespace {
@@ -1093,12 +1195,12 @@ std::string FixedDecimals(double v, int places, char dec)
 
 // The series fill of a single column or row: true when a number or date
 // series was written (no further paste follows it).
-bool TGridClipboard::SeriesFill(const gui::TGridRect& s, gui::TPoint block)
+bool TGridClipboard::SeriesFill(const gui::TGridRect& s, gui::TPoint block, TCellTargets& cells)
 {
     const bool column = s.Left == s.Right;
-    const std::string t1 = FGrid.StoredCellText(FGrid.DisplayToRealCol(s.Left), s.Top);
-    const std::string t2 = column ? FGrid.StoredCellText(FGrid.DisplayToRealCol(s.Left), s.Top + 1)
-                                  : FGrid.StoredCellText(FGrid.DisplayToRealCol(s.Left + 1), s.Top);
+    std::string t1, t2;
+    PastedText(cells, s.Left, s.Top, 0, 0, t1);
+    PastedText(cells, s.Left, s.Top, column ? 0 : 1, column ? 1 : 0, t2);
     const char dec = rtl::FormatSettings().DecimalSeparator;
     // Every shown cell of the selection takes the next value of the
     // series; the cells just pasted keep their text as it was pasted
@@ -1106,34 +1208,45 @@ bool TGridClipboard::SeriesFill(const gui::TGridRect& s, gui::TPoint block)
     // of day), and the series goes on from each of them (1, 2, 4 goes on
     // with 5, 6, not with a second 4).  valueAt gets the text of a pasted
     // cell, else null.
+    // Planned by name, the block's cells are the first of the fill's rows
+    // and columns, wherever the paste's handlers moved them.
+    const std::size_t blockRows = static_cast<std::size_t>(std::max(block.Y, 0));
+    const int lastBlockRow = FFillRows.empty() ? -1 : FFillRows[std::min(blockRows, FFillRows.size()) - 1];
+    const gui::TRect blockCells = cells.Tracked() ? gui::TRect{s.Left, s.Top, s.Left + block.X - 1, blockRows ? lastBlockRow : -1}
+                                            : FPasted;
     auto pasted = [&](int c, int r) {
-        return c >= FPasted.Left && c <= FPasted.Right && r >= FPasted.Top && r <= FPasted.Bottom;
+        return c >= blockCells.Left && c <= blockCells.Right && r >= blockCells.Top && r <= blockCells.Bottom;
     };
     auto visitAll = [&](auto&& valueAt) {
+        // A merged block is one cell of the series, at its base; a
+        // grouping row is none.  The cells are planned before the first
+        // handler may reshape the grid.
+        std::vector<gui::TPoint> planned;
         for (int c = s.Left; c <= s.Right; ++c)
-            for (int r = s.Top; r <= s.Bottom; ++r) {
-                // A merged block is one cell of the series, at its base;
-                // a grouping row is none.
-                if (GroupingRow(r) || FGrid.IsMergedNonBaseCell(FGrid.DisplayToRealCol(c), r)) continue;
-                const bool kept = pasted(c, r);
-                const std::string text = kept ? FGrid.StoredCellText(FGrid.DisplayToRealCol(c), r) : std::string();
-                std::string v;
-                if (!valueAt(v, kept ? &text : nullptr)) return;
-                if (!kept) FillCell(c, r, v, true, s);
-            }
+            for (int r : FFillRows)
+                if (!FGrid.IsMergedNonBaseCell(FGrid.DisplayToRealCol(c), r)) planned.push_back({c, r});
+        for (const gui::TPoint& p : planned) {
+            std::string text;
+            const bool kept = pasted(p.X, p.Y);
+            const bool read = kept && FillSourceText(cells, p.X, p.Y, text);
+            std::string v;
+            if (!valueAt(v, read ? &text : nullptr)) return;
+            if (!kept) FillCell(cells, p.X, p.Y, v, true, s);
+        }
     };
     // The pasted block repeated, one copy after the other; cells filled
     // earlier feed later ones.
     auto repeatPattern = [&] {
         const int n = std::max(1, column ? block.Y : block.X);
+        std::string t;
         if (column) {
-            const int rc = FGrid.DisplayToRealCol(s.Left);
-            const std::vector<int> rows = FillRows(s.Top, s.Bottom);
+            const std::vector<int>& rows = FFillRows;
             for (std::size_t i = static_cast<std::size_t>(n); i < rows.size(); ++i)
-                FillCell(s.Left, rows[i], FGrid.StoredCellText(rc, rows[i - static_cast<std::size_t>(n)]), false, s);
+                if (FillSourceText(cells, s.Left, rows[i - static_cast<std::size_t>(n)], t))
+                    FillCell(cells, s.Left, rows[i], t, false, s);
         } else {
             for (int c = s.Left + n; c <= s.Right; ++c)
-                FillCell(c, s.Top, FGrid.StoredCellText(FGrid.DisplayToRealCol(c - n), s.Top), false, s);
+                if (FillSourceText(cells, c - n, s.Top, t)) FillCell(cells, c, s.Top, t, false, s);
         }
         return false;
     };
@@ -1208,23 +1321,26 @@ bool TGridClipboard::SeriesFill(const gui::TGridRect& s, gui::TPoint block)
 
 // The pasted value in every cell of the selection; the after-paste hook
 // runs also when a handler stops the fill.
-void TGridClipboard::FillWithOneValue(const gui::TGridRect& s)
+void TGridClipboard::FillWithOneValue(const gui::TGridRect& s, TCellTargets& cells)
 {
     FGrid.BeforePaste();
     try {
-        const int rc0 = FGrid.DisplayToRealCol(s.Left);
-        std::string v = FGrid.StoredCellText(rc0, s.Top);
+        // The pasted value, where the paste's handler may have moved its cell.
+        const int c0 = cells.Col(s.Left), r0 = cells.Row(s.Top);
+        std::string v;
+        if (!PastedText(cells, s.Left, s.Top, 0, 0, v)) {
+            FGrid.AfterPaste();
+            return;
+        }
         bool state = false;
         // GetCheckBoxState takes a real row.
-        if (FGrid.GetCheckBoxState(rc0, FGrid.DisplayToRealRow(s.Top), state))
+        if (c0 >= 0 && r0 >= 0 && FGrid.GetCheckBoxState(FGrid.DisplayToRealCol(c0), FGrid.DisplayToRealRow(r0), state))
             v = state ? FGrid.CheckTrue() : FGrid.CheckFalse();
         for (int c = s.Left; c <= s.Right; ++c)
             for (int r = s.Top; r <= s.Bottom; ++r) {
-                if (!Editable(c, r)) continue;
-                std::string value = v;
-                if (!(c == s.Left && r == s.Top) && !Fires(c, r, value)) continue;
-                FGrid.PasteCellText(c, r, value);
-                FGrid.PastedCellsChanged(FGrid.ClipTopLeft(), gui::TRect{c, r, c, r}, TExStringGrid::TClipOperation::coCopy);
+                gui::TRect written{0, 0, -1, -1};
+                if (FillCell(cells, c, r, v, true, s, &written) && written.Left >= 0)
+                    FGrid.PastedCellsChanged(FGrid.ClipTopLeft(), written, TExStringGrid::TClipOperation::coCopy);
             }
     } catch (const TPasteGridGone&) {
         throw;
@@ -1239,17 +1355,19 @@ void TGridClipboard::SmartFill(const gui::TGridRect& s, int n, int lines)
 {
     TGridUpdate update(FGrid);
     const gui::TPoint block = FBlock;
-    InsertTheSelectionsRows(s, block);
+    // An inserting fill writes the rows it inserts: they are planned once there.
+    if (InsertTheSelectionsRows(s, block) || !FFillCells) PlanFill(s);
+    TCellTargets& targets = *FFillCells;
     const int cells = (s.Right - s.Left + 1) * (s.Bottom - s.Top + 1);
     // One copied cell comes as its text and a tab: one value, however the
     // empty field after the tab is counted.
     const bool oneCell = FPasted.Left == FPasted.Right && FPasted.Top == FPasted.Bottom;
     if (n == 2 && lines == 1 && oneCell) n = 1;
-    if (n == 1 && cells > 1) FillWithOneValue(s);
+    if (n == 1 && cells > 1) FillWithOneValue(s, targets);
     else if (s.Left == s.Right || s.Top == s.Bottom) {
-        if (n >= 2) SeriesFill(s, block);
+        if (n >= 2) SeriesFill(s, block, targets);
     } else {
-        TileBlock(s, block);
+        TileBlock(s, block, targets);
     }
 }
 
@@ -1257,12 +1375,19 @@ void TGridClipboard::SmartFill(const gui::TGridRect& s, int n, int lines)
 // selection below the block are inserted too, so that the fill writes new
 // rows only, as many as the selection holds, and no row of the grid is
 // written over.
-void TGridClipboard::InsertTheSelectionsRows(const gui::TGridRect& s, gui::TPoint block)
+bool TGridClipboard::InsertTheSelectionsRows(const gui::TGridRect& s, gui::TPoint block)
 {
-    if (FGrid.Navigation()->ClipboardPasteAction() != grid::TClipboardPasteAction::paInsert) return;
+    if (FGrid.Navigation()->ClipboardPasteAction() != grid::TClipboardPasteAction::paInsert) return false;
     const int height = s.Bottom - s.Top + 1;
-    if (block.Y < 1 || block.Y >= height) return;
+    if (block.Y < 1 || block.Y >= height) return false;
     FGrid.InsertRows(s.Top + block.Y, height - block.Y, true);
+    return true;
+}
+
+void TGridClipboard::PlanFill(const gui::TGridRect& s)
+{
+    FFillRows = FillRows(s.Top, s.Bottom);
+    FFillCells.emplace(FGrid, gui::TRect{s.Left, s.Top, s.Right, s.Bottom});
 }
 
 // The block pasted at the selection's top-left cell is pasted again over
@@ -1270,23 +1395,34 @@ void TGridClipboard::InsertTheSelectionsRows(const gui::TGridRect& s, gui::TPoin
 // edges: nothing outside the selection is written, however the block's
 // size divides it.  Each tile's cell is made current before the paste
 // into it, so that row-change handlers follow the fill.
-void TGridClipboard::TileBlock(const gui::TGridRect& s, gui::TPoint block)
+void TGridClipboard::TileBlock(const gui::TGridRect& s, gui::TPoint block, TCellTargets& cells)
 {
     if (block.X < 1 || block.Y < 1) return;
     rtl::TRestoreOnExit tiling(FTiling, true);
     // The tiles stack over the rows a fill writes: a grouped grid's header
     // and summary rows take no line of a tile, and a tile is cut to the
     // rows left for it.
-    const std::vector<int> rows = FillRows(s.Top, s.Bottom);
+    const std::vector<int>& rows = FFillRows;
     const auto height = static_cast<std::size_t>(block.Y);
     for (std::size_t i = 0; i < rows.size(); i += height)
         for (long long left = s.Left; left <= s.Right; left += block.X) {
             if (i == 0 && left == s.Left) continue;
-            const int r = rows[i], c = static_cast<int>(left);
             const int tileRows = static_cast<int>(std::min(height, rows.size() - i));
-            FGrid.SetRow(r);
+            // The tile goes to the rows and column it was aimed at, wherever
+            // a handler of an earlier tile took them.
+            std::vector<unsigned> names;
+            int r = -1;
+            for (std::size_t k = i; k < i + static_cast<std::size_t>(tileRows); ++k) {
+                if (cells.RowName(rows[k]) != 0) names.push_back(cells.RowName(rows[k]));
+                if (r < 0) r = cells.Row(rows[k]);
+            }
+            const int c = cells.Col(static_cast<int>(left));
+            if (c < 0) continue;
+            if (r >= 0) FGrid.SetRow(r);
+            else r = FGrid.FixedRows();  // every row of the tile out of view: it stands for them
             FGrid.SetCol(c);
-            const gui::TRect clip{c, r, s.Right, r + tileRows - 1};
+            const gui::TRect clip{c, r, c + s.Right - static_cast<int>(left), r + tileRows - 1};
+            rtl::TRestoreOnExit<const std::vector<unsigned>*> tileNames(FTileRowNames, names.empty() ? nullptr : &names);
             int lines = 0, fields = 0;
             PasteClipboardInto(c, r, lines, fields, &clip);
         }
@@ -1311,7 +1447,10 @@ void TGridClipboard::PasteSelectionFromClipboard()
             const int64_t block = ClipboardBlockLines();
             const bool insert = block < 0 || FGrid.Navigation()->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
             takeBack.emplace(FGrid, FTakeBackHeld, s.Top, std::max<int64_t>(s.Bottom - s.Top + 1, block), insert);
+            // The fill's cells are named before the paste's first handler.
+            if (!insert) PlanFill(s);
         }
+        auto planEnds = rtl::OnScopeExit([this] { FFillCells.reset(); });
         const int n = PasteClipboardAtCell(rowSelect ? FGrid.FixedCols() : s.Left, s.Top, lines, fields);
         if (FGrid.Navigation()->AllowSmartClipboard() && n - 1 != cells) SmartFill(s, n, lines);
         if (takeBack) takeBack->Keep();

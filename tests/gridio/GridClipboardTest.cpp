@@ -97,6 +97,44 @@ struct ClipFixture : testing::Test {
 
 } // namespace
 
+// A cell's stored text comes back from a copy and a paste as it was, or
+// the copy is refused before the clipboard changes: a text that only
+// opens with the wide-text mark (nothing after it, or an odd character the
+// decoding would drop) goes as stored; character 11 in a quoted field, the
+// paste's line break there, has no escape.
+TEST_F(ClipFixture, CopiedCellsPasteBackAsStoredOrTheCopyIsRefused)
+{
+    const struct {
+        const char* Name;
+        std::string Text;
+        bool Refused;
+    } cases[] = {
+        {"the wide-text mark alone", "|\\", false},
+        {"the mark and an odd character", "|\\abc", false},
+        {"character 11 in a plain field", "a\vb", false},
+        {"character 11 with a line break", "a\vb\r\nc", true},
+        {"character 11 with a tab", "a\vb\tc", true},
+        {"character 11 after a leading quote", "\"a\vb", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        G->SetCells(1, 1, c.Text);
+        G->SetCells(2, 1, "c");
+        gui::Clipboard()->SetAsText("OLD");
+        G->SetSelection({1, 1, 2, 1});
+        if (c.Refused) {
+            EXPECT_THROW(Clip().CopySelectionToClipboard(), grid::ZEziDoroZezuz);
+            EXPECT_EQ(gui::Clipboard()->AsText(), "OLD");
+            continue;
+        }
+        Clip().CopySelectionToClipboard();
+        G->SetSelection({1, 5, 1, 5});
+        Clip().PasteSelectionFromClipboard();
+        EXPECT_EQ(G->Cells(1, 5), c.Text);
+        EXPECT_EQ(G->Cells(2, 5), "c");
+    }
+}
+
 TEST_F(ClipFixture, CopiedText)
 {
     G->SetCells(1, 1, "a");

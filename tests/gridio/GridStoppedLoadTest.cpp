@@ -23,6 +23,7 @@
 #include "TestPaths.h"
 #include "grid/ExGridFilter.h"
 #include "gridio/GridBinary.h"
+#include "gridio/GridClipboard.h"
 #include "gridio/GridFiles.h"
 #include "gridio/GridIOHooks.h"
 #include "gridio/GridOffice.h"
@@ -597,17 +598,27 @@ TEST_F(StoppedFixture, AStoppedRunWhoseHandlerReshapedTheGridLeavesTheGridAsItWa
             }
 }
 
-// A paste of three lines, inserting or replacing, whose handler sorts (by
-// the pasted column, by another, either way), groups, filters, hides,
-// inserts or removes rows at its 1st, 3rd or 5th call and lets it run on:
-// every line lands in the row it was aimed at (a row the inserting paste
-// inserted, or the replacing paste's target row as the paste began),
-// wherever the handler's change took that row, out of view too; a line
-// whose row the handler removed is dropped; no other row of the grid is
-// written (column 0 names the rows, column 4 alternates, column 5 runs
-// descending).  The same handler raising at a later call gives the grid
-// back as it was.
-TEST_F(StoppedFixture, APasteFollowsItsRowsThroughItsHandlersChanges)
+// Every clipboard operation that asks a handler about each cell it writes
+// or empties: a replacing or an inserting paste of three lines, a smart
+// fill with one value, with a series or with a tiled block, and a cut.
+// Its before-paste or can-edit handler sorts (by the pasted column, by
+// another, either way), groups, filters, hides, inserts or removes rows at
+// its 1st or 3rd call and lets it run on: every value lands in (every cut
+// empties) the cell it was aimed at as the operation began, wherever the
+// change took that row, out of view too; a target row the handler removed
+// is skipped; no other cell of the grid is written (column 0 names the
+// rows, column 4 alternates, column 5 runs descending).  The same handler
+// raising at its next call gives the grid back as it was, and a stopped
+// cut the clipboard too.
+// Every data row of the grid the handlers table cuts whole, emptied.
+std::map<std::string, std::string> WholeGridEmptied()
+{
+    std::map<std::string, std::string> rows;
+    for (int r = 1; r < 12; ++r) rows["t0." + std::to_string(r)] = "";
+    return rows;
+}
+
+TEST_F(StoppedFixture, EveryCellHandlersOperationFollowsItsCellsThroughItsHandlersChanges)
 {
     const auto sortBy = [](int col, grid::TSortDirection d) { return [col, d](TExStringGrid& g) { g.Sort(col, d); }; };
     const auto filterColumn4 = [](const char* condition) {
@@ -618,14 +629,10 @@ TEST_F(StoppedFixture, APasteFollowsItsRowsThroughItsHandlersChanges)
             g.SetFilterActive(true);
         };
     };
-    // Hides: whether the change may take the rows of lines still to come
-    // out of view (their values are then written with no handler to tell,
-    // so a later call to stop at may never come).  Drops: the line whose
-    // row the change removes.
+    // Drops: the line an inserting paste loses with the row the change removes.
     const struct {
         const char* Name;
         Holding Reshape;
-        bool Hides = false;
         const char* Drops = "";
     } reshapes[] = {
         {"sorts by the pasted column ascending", sortBy(1, grid::TSortDirection::sdAscending)},
@@ -636,13 +643,56 @@ TEST_F(StoppedFixture, APasteFollowsItsRowsThroughItsHandlersChanges)
         {"groups a column", [](TExStringGrid& g) { g.Group(4); }},
         {"inserts a row above", [](TExStringGrid& g) { g.InsertRows(2, 1); }},
         {"removes a row above", [](TExStringGrid& g) { g.RemoveRows(2, 1); }},
-        {"removes the second line's row", [](TExStringGrid& g) { g.RemoveRows(6, 1); }, false, "CD"},
+        {"removes the second target row", [](TExStringGrid& g) { g.RemoveRows(6, 1); }, "CD"},
         {"hides rows above", [](TExStringGrid& g) { g.HideRows(1, 3); }},
         {"swaps a row of the block with one above", [](TExStringGrid& g) { g.SwapRows(6, 1); }},
-        {"hides the pasted rows and one above", [](TExStringGrid& g) { g.HideRows(4, 7); }, true},
-        {"filters every other row", filterColumn4("!b"), true},
+        {"hides the target rows and one above", [](TExStringGrid& g) { g.HideRows(4, 7); }},
+        {"filters every other row", filterColumn4("!b")},
         // The rows an inserting paste added (empty) fail it too.
-        {"filters out all but the rows of a", filterColumn4("a"), true},
+        {"filters out all but the rows of a", filterColumn4("a")},
+    };
+    const auto smart = [](const char* clip, gui::TGridRect r) {
+        return ClipboardPaste(clip, grid::TClipboardPasteAction::paReplace, true, r);
+    };
+    // Targets: the texts of columns 1 and 2 each target row (by its column
+    // 0) holds after the operation; Inserts: the lines an inserting paste
+    // puts into rows of its own.
+    const struct {
+        const char* Name;
+        Loader Run;
+        std::map<std::string, std::string> Targets;
+        std::vector<std::string> Inserts = {};
+        bool AsksBeforePaste = true;
+    } operations[] = {
+        {"replacing paste",
+         ClipboardPaste("A\tB\r\nC\tD\r\nE\tF", grid::TClipboardPasteAction::paReplace, false, {1, 5, 1, 5}),
+         {{"t0.5", "AB"}, {"t0.6", "CD"}, {"t0.7", "EF"}}},
+        {"inserting paste",
+         ClipboardPaste("A\tB\r\nC\tD\r\nE\tF", grid::TClipboardPasteAction::paInsert, false, {1, 5, 1, 5}),
+         {},
+         {"AB", "CD", "EF"}},
+        {"fill with one value", smart("X", {1, 5, 2, 7}), {{"t0.5", "XX"}, {"t0.6", "XX"}, {"t0.7", "XX"}}},
+        {"series fill", smart("1\r\n2\r\n", {1, 5, 1, 9}),
+         {{"t0.5", "1t2.5"}, {"t0.6", "2t2.6"}, {"t0.7", "3t2.7"}, {"t0.8", "4t2.8"}, {"t0.9", "5t2.9"}}},
+        {"tiled fill", smart("A\tB\r\nC\tD", {1, 5, 2, 8}),
+         {{"t0.5", "AB"}, {"t0.6", "CD"}, {"t0.7", "AB"}, {"t0.8", "CD"}}},
+        {"cut",
+         [](TExStringGrid& g) {
+             g.SetOptions(g.Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
+             g.SetSelection({1, 5, 2, 7});
+             g.CutSelectionToClipboard();
+         },
+         {{"t0.5", ""}, {"t0.6", ""}, {"t0.7", ""}},
+         {},
+         false},
+        {"whole cut",
+         [](TExStringGrid& g) {
+             g.SetOptions(g.Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+             gridio::TGridClipboard(g).CutToClipboard();
+         },
+         WholeGridEmptied(),
+         {},
+         false},
     };
     const auto newGrid = [this] {
         std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
@@ -652,64 +702,69 @@ TEST_F(StoppedFixture, APasteFollowsItsRowsThroughItsHandlersChanges)
         }
         return g;
     };
-    const std::vector<std::string> lines{"AB", "CD", "EF"};
-    for (const bool insert : {true, false}) {
-        const auto paste = ClipboardPaste("A\tB\r\nC\tD\r\nE\tF",
-                                          insert ? grid::TClipboardPasteAction::paInsert : grid::TClipboardPasteAction::paReplace,
-                                          false, {1, 5, 1, 5});
-        for (const auto& [name, reshape, hides, drops] : reshapes)
-            for (int at : {1, 3, 5})
-                for (const bool stopped : {false, true}) {
-                    SCOPED_TRACE(std::string(insert ? "inserting" : "replacing") + ", the handler " + name +
-                                 " at call " + std::to_string(at) + (stopped ? ", then stops the paste" : ""));
-                    std::unique_ptr<TExStringGrid> g = newGrid();
-                    const std::string before = State(*g);
-                    int calls = 0;
-                    TExStringGrid* grid = g.get();
-                    g->OnClipboardBeforePasteCell = [&, grid, reshape = reshape](rtl::TObject*, int, int, std::string&, bool&) {
-                        if (++calls == at) reshape(*grid);
-                        else if (stopped && calls == at + 1) throw std::runtime_error("stop");
-                    };
-                    bool raised = false;
-                    try {
-                        paste(*g);
-                    } catch (const std::runtime_error&) {
-                        raised = true;
-                    }
-                    // A stopped paste gives the grid back; one whose later
-                    // lines went out of view has no later call to stop at.
-                    if (raised) {
-                        EXPECT_TRUE(stopped);
-                        EXPECT_EQ(State(*g), before);
-                        continue;
-                    }
-                    EXPECT_TRUE(!stopped || hides) << "not stopped";
-                    if (g->FilterActive()) g->SetFilterActive(false);
-                    if (g->GroupColumn() >= 0) g->UnGroup();
-                    g->UnHideRowsAll();
-                    std::multiset<std::string> pasted;
-                    for (int r = 1; r < g->RowCount(); ++r) {
-                        const std::string row = g->Cells(0, r);
-                        const std::string cells = g->Cells(1, r) + g->Cells(2, r);
-                        const int own = row.empty() ? 0 : std::stoi(row.substr(3));
-                        if (!insert && own >= 5 && own <= 7) {
-                            // A target row holds its line.
-                            EXPECT_EQ(cells, lines[static_cast<std::size_t>(own - 5)]) << "row " << r;
-                            pasted.insert(cells);
-                        } else if (row.empty()) {
-                            // A row the paste inserted holds a line; one the
-                            // handler inserted stays empty.
-                            if (!cells.empty()) pasted.insert(cells);
-                            EXPECT_TRUE(insert || cells.empty()) << "row " << r << " " << cells;
-                        } else {
-                            EXPECT_EQ(cells, "t1." + row.substr(3) + "t2." + row.substr(3)) << "row " << r;
+    for (const auto& op : operations)
+        for (const bool canEdit : {false, true}) {
+            if (!canEdit && !op.AsksBeforePaste) continue;
+            for (const auto& [name, reshape, drops] : reshapes)
+                for (int at : {1, 3})
+                    for (const bool stopped : {false, true}) {
+                        SCOPED_TRACE(std::string(op.Name) + ", its " + (canEdit ? "can-edit" : "before-paste") +
+                                     " handler " + name + " at call " + std::to_string(at) +
+                                     (stopped ? ", then stops it" : ""));
+                        std::unique_ptr<TExStringGrid> g = newGrid();
+                        const std::string before = State(*g);
+                        gui::Clipboard()->SetAsText("OLD");
+                        int calls = 0;
+                        bool threw = false;
+                        TExStringGrid* grid = g.get();
+                        const auto handler = [&, grid, reshape = reshape] {
+                            if (++calls == at) reshape(*grid);
+                            else if (stopped && calls == at + 1) {
+                                threw = true;
+                                throw std::runtime_error("stop");
+                            }
+                        };
+                        if (canEdit) g->OnCanEditCell = [&](rtl::TObject*, int, int, bool&) { handler(); };
+                        else g->OnClipboardBeforePasteCell = [&](rtl::TObject*, int, int, std::string&, bool&) { handler(); };
+                        bool raised = false;
+                        try {
+                            op.Run(*g);
+                        } catch (const std::runtime_error&) {
+                            raised = true;
+                        } catch (const std::exception& e) {
+                            ADD_FAILURE() << "raised " << e.what();
+                            continue;
                         }
+                        EXPECT_EQ(raised, threw);
+                        if (raised) {
+                            EXPECT_EQ(State(*g), before);
+                            if (!op.AsksBeforePaste) EXPECT_EQ(gui::Clipboard()->AsText(), "OLD");
+                            continue;
+                        }
+                        g->OnCanEditCell = nullptr;
+                        if (g->FilterActive()) g->SetFilterActive(false);
+                        if (g->GroupColumn() >= 0) g->UnGroup();
+                        g->UnHideRowsAll();
+                        std::multiset<std::string> inserted;
+                        for (int r = 1; r < g->RowCount(); ++r) {
+                            const std::string row = g->Cells(0, r);
+                            const std::string cells = g->Cells(1, r) + g->Cells(2, r);
+                            if (row.empty()) {
+                                // A row the paste inserted holds a line; one the
+                                // handler inserted stays empty.
+                                if (!cells.empty()) inserted.insert(cells);
+                                EXPECT_TRUE(!op.Inserts.empty() || cells.empty()) << "row " << r << " " << cells;
+                            } else if (const auto target = op.Targets.find(row); target != op.Targets.end()) {
+                                EXPECT_EQ(cells, target->second) << "row " << r;
+                            } else {
+                                EXPECT_EQ(cells, "t1." + row.substr(3) + "t2." + row.substr(3)) << "row " << r;
+                            }
+                        }
+                        std::multiset<std::string> want(op.Inserts.begin(), op.Inserts.end());
+                        want.erase(drops);
+                        EXPECT_EQ(inserted, want);
                     }
-                    std::multiset<std::string> want(lines.begin(), lines.end());
-                    want.erase(drops);
-                    EXPECT_EQ(pasted, want);
-                }
-    }
+        }
 }
 
 // A replacing paste whose handler, at its 1st call, groups by a pasted
