@@ -738,7 +738,9 @@ TEST_F(StoppedFixture, EveryCellHandlersOperationFollowsItsCellsThroughItsHandle
                         EXPECT_EQ(raised, threw);
                         if (raised) {
                             EXPECT_EQ(State(*g), before);
-                            if (!op.AsksBeforePaste) EXPECT_EQ(gui::Clipboard()->AsText(), "OLD");
+                            if (!op.AsksBeforePaste) {
+                                EXPECT_EQ(gui::Clipboard()->AsText(), "OLD");
+                            }
                             continue;
                         }
                         g->OnCanEditCell = nullptr;
