@@ -357,7 +357,8 @@ std::string TqlrXMLSerializer::PropertiesToXML(rtl::TObject* obj, const std::str
                 rtl::Variant other = prop->GetVariant(ancestor);
                 differs = value.IsNull() != other.IsNull() || text != VariantText(other);
             }
-            if (WritesValue(text.empty(), all, ancestor != nullptr, differs) ||
+            // Null has no text: written, it would read back as an empty one.
+            if (WritesValue(text.empty(), all && !value.IsNull(), ancestor != nullptr, differs) ||
                 (pristine && VariantText(prop->GetVariant(pristine)) != text))
                 result += Pair(name, StrToXML(text));
             break;
