@@ -49,9 +49,9 @@ RTL_PUBLISHED(TqlrReportComponent)
 
 RTL_PUBLISHED(TqlrFrameLine)
 {
-    c.Property("Color", &TqlrFrameLine::Color, &TqlrFrameLine::SetColor).Stored(&TqlrFrameLine::IsColorStored);
-    c.Property("Style", &TqlrFrameLine::Style, &TqlrFrameLine::SetStyle).Stored(&TqlrFrameLine::IsStyleStored);
-    c.Property("Width", &TqlrFrameLine::Width, &TqlrFrameLine::SetWidth).Stored(&TqlrFrameLine::IsWidthStored);
+    c.Property("Color", &TqlrFrameLine::Color, &TqlrFrameLine::SetColor).StoredUnlessDefault(&TqlrFrameLine::IsColorStored);
+    c.Property("Style", &TqlrFrameLine::Style, &TqlrFrameLine::SetStyle).StoredUnlessDefault(&TqlrFrameLine::IsStyleStored);
+    c.Property("Width", &TqlrFrameLine::Width, &TqlrFrameLine::SetWidth).StoredUnlessDefault(&TqlrFrameLine::IsWidthStored);
 }
 
 RTL_PUBLISHED(TqlrFrame)
@@ -60,11 +60,11 @@ RTL_PUBLISHED(TqlrFrame)
     c.Property("DropShadow", &TqlrFrame::DropShadow, &TqlrFrame::SetDropShadow).Default(false);
     c.Property("ShadowColor", &TqlrFrame::ShadowColor, &TqlrFrame::SetShadowColor).Default(gui::clBlack);
     c.Property("ShadowWidth", &TqlrFrame::ShadowWidth, &TqlrFrame::SetShadowWidth)
-        .Stored([](TqlrFrame& f) { return f.ShadowWidth() != 4; });
+        .StoredUnlessDefault([](TqlrFrame& f) { return f.ShadowWidth() != 4; });
     c.Property("Style", &TqlrFrame::Style, &TqlrFrame::SetStyle).Default(TqlrFrameStyle::fsSolid);
     c.Property("Typ", [](TqlrFrame& f) { return f.Typ(); }, [](TqlrFrame& f, TqlrFrameTypes t) { f.SetTyp(t); })
         .Default(TqlrFrameTypes());
-    c.Property("Width", &TqlrFrame::Width, &TqlrFrame::SetWidth).Stored([](TqlrFrame& f) { return f.Width() != 1; });
+    c.Property("Width", &TqlrFrame::Width, &TqlrFrame::SetWidth).StoredUnlessDefault([](TqlrFrame& f) { return f.Width() != 1; });
     c.Property("LeftLine", &TqlrFrame::LeftLine, &TqlrFrame::SetLeftLine);
     c.Property("TopLine", &TqlrFrame::TopLine, &TqlrFrame::SetTopLine);
     c.Property("RightLine", &TqlrFrame::RightLine, &TqlrFrame::SetRightLine);
@@ -183,22 +183,22 @@ RTL_PUBLISHED(TqlrCustomMemoView)
     c.Property("AutoWidth", &M::AutoWidth, &M::SetAutoWidth).Default(false);
     c.Property("AllowExpressions", &M::AllowExpressions, &M::SetAllowExpressions).Default(true);
     c.Property("AllowHTMLTags", &M::AllowHTMLTags, &M::SetAllowHTMLTags).Default(false);
-    c.Property("CharSpacing", &M::CharSpacing, &M::SetCharSpacing).Stored([](M& m) { return m.CharSpacing() != 0; });
+    c.Property("CharSpacing", &M::CharSpacing, &M::SetCharSpacing).StoredUnlessDefault([](M& m) { return m.CharSpacing() != 0; });
     c.Property("Clipped", &M::Clipped, &M::SetClipped).Default(true);
     c.Property("DisplayFormat", &M::DisplayFormat, &M::SetDisplayFormat);
     c.Property("ExpressionDelimiters", [](M& m) { return m.ExpressionDelimiters(); }, &M::SetExpressionDelimiters)
-        .Stored([](M& m) { return m.ExpressionDelimiters() != "[,]"; });
+        .StoredUnlessDefault([](M& m) { return m.ExpressionDelimiters() != "[,]"; });
     c.Property("FlowTo", &M::FlowTo, &M::SetFlowTo);
     FontProps(c);
-    c.Property("GapX", &M::GapX, &M::SetGapX).Stored([](M& m) { return m.GapX() != 2; });
-    c.Property("GapY", &M::GapY, &M::SetGapY).Stored([](M& m) { return m.GapY() != 1; });
+    c.Property("GapX", &M::GapX, &M::SetGapX).StoredUnlessDefault([](M& m) { return m.GapX() != 2; });
+    c.Property("GapY", &M::GapY, &M::SetGapY).StoredUnlessDefault([](M& m) { return m.GapY() != 1; });
     c.Property("HAlign", &M::HAlign, &M::SetHAlign).Default(TqlrHAlign::haLeft);
     c.Property("HideZeros", &M::HideZeros, &M::SetHideZeros).Default(false);
     c.Property("Highlight", &M::Highlight, &M::SetHighlight)
-        .Stored([](M& m) { return !rtl::Trim(m.Highlight()->Condition()).empty(); });
-    c.Property("LineSpacing", &M::LineSpacing, &M::SetLineSpacing).Stored([](M& m) { return m.LineSpacing() != 2; });
+        .StoredUnlessDefault([](M& m) { return !rtl::Trim(m.Highlight()->Condition()).empty(); });
+    c.Property("LineSpacing", &M::LineSpacing, &M::SetLineSpacing).StoredUnlessDefault([](M& m) { return m.LineSpacing() != 2; });
     c.Property("ParagraphGap", &M::ParagraphGap, &M::SetParagraphGap)
-        .Stored([](M& m) { return m.ParagraphGap() != 0; });
+        .StoredUnlessDefault([](M& m) { return m.ParagraphGap() != 0; });
     c.Property("Rotation", &M::Rotation, &M::SetRotation).Default(0);
     c.Property("RTLReading", &M::RTLReading, &M::SetRTLReading).Default(false);
     c.Property("Style", [](M& m) { return m.Style(); }, &M::SetStyle);
@@ -240,7 +240,7 @@ RTL_PUBLISHED(TqlrPreviewOptions)
     QLR_FIELD(O, PagesInCache).Default(50);
     QLR_FIELD(O, ShowCaptions).Default(false);
     QLR_FIELD(O, ThumbnailVisible).Default(false);
-    QLR_FIELD(O, Zoom).Stored([](O& o) { return o.Zoom != 1; });
+    QLR_FIELD(O, Zoom).StoredUnlessDefault([](O& o) { return o.Zoom != 1; });
     QLR_FIELD(O, ZoomMode).Default(TqlrZoomMode::zmDefault);
     QLR_FIELD(O, PictureCacheInFile).Default(false);
     QLR_FIELD(O, RTLPreview).Default(false);
@@ -253,7 +253,7 @@ RTL_PUBLISHED(TqlrPrintOptions)
     QLR_FIELD(O, Collate).Default(true);
     QLR_FIELD(O, PageNumbers);
     QLR_FIELD(O, PagesOnSheet).Default(0);
-    QLR_FIELD(O, Printer).Stored([](O& o) { return o.Printer != GetResources().Get("prDefault"); });
+    QLR_FIELD(O, Printer).StoredUnlessDefault([](O& o) { return o.Printer != GetResources().Get("prDefault"); });
     QLR_FIELD(O, PrintMode).Default(TqlrPrintMode::pmDefault);
     QLR_FIELD(O, PrintOnSheet).Default(0);
     QLR_FIELD(O, PrintPages).Default(TqlrPrintPages::ppAll);
@@ -316,9 +316,9 @@ RTL_PUBLISHED(TqlrReport)
     c.Property("StoreInDFM", &TqlrReport::StoreInDFM, &TqlrReport::SetStoreInDFM).Default(true);
     // Stored only when they are not those of a cleared report.
     c.Property("ScriptLanguage", &TqlrReport::ScriptLanguage, &TqlrReport::SetScriptLanguage)
-        .Stored([](TqlrReport& r) { return r.ScriptLanguage() != "PascalScript"; });
+        .StoredUnlessDefault([](TqlrReport& r) { return r.ScriptLanguage() != "PascalScript"; });
     c.Property("ScriptText", &TqlrReport::ScriptText, &TqlrReport::SetScriptText)
-        .Stored([](TqlrReport& r) {
+        .StoredUnlessDefault([](TqlrReport& r) {
             const rtl::TStringList* t = r.ScriptText();
             return !(t->Count() == 3 && t->Strings(0) == "begin" && t->Strings(1).empty() &&
                      t->Strings(2) == "end.");

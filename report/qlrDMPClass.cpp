@@ -158,7 +158,7 @@ void TqlrDMPMemoView::SetFontStyle(const TqlrDMPFontStyles& v)
 {
     FFontStyle = v;
     TqlrCustomMemoView::SetParentFont(false);
-    ResetFontOptions();
+    TakeFontStyle(true);
 }
 
 void TqlrDMPMemoView::SetParentFont(bool value)
@@ -166,9 +166,19 @@ void TqlrDMPMemoView::SetParentFont(bool value)
     TqlrCustomMemoView::SetParentFont(value);
     if (value)
         if (const TqlrDMPPage* page = DMPPageOf(this)) {
+            const bool changed = !(FFontStyle == page->FontStyle());
             FFontStyle = page->FontStyle();
-            ResetFontOptions();
+            TakeFontStyle(changed);
         }
+}
+
+// The font takes the style; a style set or changed also puts the gaps and
+// spacing back to a new memo's, except in a memo being read, which keeps
+// the ones its template holds.
+void TqlrDMPMemoView::TakeFontStyle(bool styleSet)
+{
+    if (styleSet && !IsLoading()) ResetFontOptions();
+    else ChangeFontQuietly([this](gui::TFont* f) { ApplyStyles(f, FFontStyle); });
 }
 
 void TqlrDMPMemoView::SetLeft(long double x)

@@ -71,6 +71,7 @@ protected:
     void PaintFrame() override;
 
 private:
+    void TakeFontStyle(bool styleSet);
     TqlrDMPFontStyles FFontStyle;
 };
 

@@ -2,8 +2,11 @@
 
 #include "report/qlrXMLSerializer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "platform/gui/GraphicsTypInfo.h"
 #include "platform/rtl/CodePages.h"
@@ -157,13 +160,55 @@ TqlrComponent* CreateComponent(const rtl::TClassInfo& cls, rtl::TComponent* owne
     throw rtl::EClassNotFound("Class " + cls.Name() + " not found");
 }
 
-// A value is written when it differs from the ancestor's (or all are
-// written); an empty one only over an ancestor whose value it empties, so
-// that the emptied value reads back empty instead of the ancestor's.
+// A value is written when it differs from the ancestor's, or all are
+// written; an empty one without an ancestor only then, and over an
+// ancestor whose value it empties, so that it reads back empty instead of
+// the ancestor's or the one the object read over held.
 bool WritesValue(bool empty, bool all, bool hasAncestor, bool differs)
 {
-    if (!empty) return all || differs;
+    if (all) return true;
+    if (!empty) return differs;
     return hasAncestor && differs;
+}
+
+// The name="value" pairs of an element's text in their order; a value
+// without its closing quote runs to the end.
+std::vector<std::pair<std::string, std::string>> SplitAttributes(const std::string& s)
+{
+    std::vector<std::pair<std::string, std::string>> attributes;
+    const std::size_t len = s.size();
+    std::size_t i = 0;
+    while (i < len) {
+        while (i < len && s[i] == ' ') ++i;
+        std::size_t eq = s.find('=', i);
+        if (eq == std::string::npos) break;
+        std::string name = rtl::TrimRight(std::string_view(s).substr(i, eq - i));
+        if (name.empty()) break;
+        std::size_t q1 = s.find('"', eq + 1);
+        std::string value;
+        if (q1 == std::string::npos) {
+            i = len;
+        } else {
+            std::size_t q2 = s.find('"', q1 + 1);
+            if (q2 == std::string::npos) q2 = len;
+            value = s.substr(q1 + 1, q2 - q1 - 1);
+            i = q2 + 1;
+        }
+        attributes.emplace_back(std::move(name), std::move(value));
+    }
+    return attributes;
+}
+
+// Whether a property's value is looked at. A stored test that only leaves
+// out the default is passed over where every value is asked for, over an
+// ancestor, and where a new object starts away from the default: the reader
+// would otherwise keep the ancestor's or the new object's value.
+bool Considered(const rtl::TPropInfo* prop, const rtl::TObject* obj, bool all, const rtl::TObject* ancestor,
+                const rtl::TObject* pristine)
+{
+    if (prop->IsStored(obj)) return true;
+    if (!prop->StoredTestIsDefault()) return false;
+    return all || ancestor || (pristine && prop->IsStored(pristine));
 }
 
 } // namespace
@@ -271,7 +316,7 @@ std::string TqlrXMLSerializer::PropertiesToXML(rtl::TObject* obj, const std::str
     std::string result;
     const bool all = FSerializeDefaultValues;
     for (const rtl::TPropInfo* prop : obj->ClassType()->Properties()) {
-        if (!prop->IsStored(obj)) continue;
+        if (!Considered(prop, obj, all, ancestor, pristine)) continue;
         const std::string name = add + prop->Name();
         switch (prop->Kind()) {
         case TTypeKind::tkInteger:
@@ -312,7 +357,8 @@ std::string TqlrXMLSerializer::PropertiesToXML(rtl::TObject* obj, const std::str
                 rtl::Variant other = prop->GetVariant(ancestor);
                 differs = value.IsNull() != other.IsNull() || text != VariantText(other);
             }
-            if (WritesValue(text.empty(), all, ancestor != nullptr, differs) ||
+            // Null has no text: written, it would read back as an empty one.
+            if (WritesValue(text.empty(), all && !value.IsNull(), ancestor != nullptr, differs) ||
                 (pristine && VariantText(prop->GetVariant(pristine)) != text))
                 result += Pair(name, StrToXML(text));
             break;
@@ -379,24 +425,13 @@ std::string TqlrXMLSerializer::PropertiesToXML(rtl::TObject* obj, const std::str
 
 void TqlrXMLSerializer::XMLToObj(const std::string& s, rtl::TObject* obj)
 {
-    const std::size_t len = s.size();
-    std::size_t i = 0;
-    while (i + 1 < len + 1 && i < len) {
-        while (i < len && s[i] == ' ') ++i;
-        std::size_t eq = s.find('=', i);
-        if (eq == std::string::npos) break;
-        std::string name = rtl::TrimRight(std::string_view(s).substr(i, eq - i));
-        if (name.empty()) break;
-        std::size_t q1 = s.find('"', eq + 1);
-        std::string value;
-        if (q1 == std::string::npos) {
-            i = len;
-        } else {
-            std::size_t q2 = s.find('"', q1 + 1);
-            if (q2 == std::string::npos) q2 = len;
-            value = s.substr(q1 + 1, q2 - q1 - 1);
-            i = q2 + 1;
-        }
+    std::vector<std::pair<std::string, std::string>> attributes = SplitAttributes(s);
+    // A report reads its parent template first, wherever the file has it: a
+    // value read before it (the report's Tag) would be read over again.
+    if (dynamic_cast<TqlrReport*>(obj))
+        std::stable_partition(attributes.begin(), attributes.end(),
+                              [](const auto& a) { return a.first == "ParentReport"; });
+    for (const auto& [name, value] : attributes) {
         try {
             ApplyAttribute(obj, name, value);
         } catch (const rtl::Exception& e) {

@@ -35,6 +35,9 @@
 //
 // Ordinal properties without .Default(...) have no default and are always
 // stored; .Stored(false) or .Stored(&TFoo::IsBarStored) add a stored test.
+// .StoredUnlessDefault(test) adds one that only leaves out a value at its
+// default (a float's or a text's, which .Default cannot hold): a writer that
+// compares with an ancestor, or writes every value, writes it anyway.
 // A descendant declaring a property of an ancestor's name replaces it in
 // place, so it keeps its first position in declaration order.
 #pragma once
@@ -198,6 +201,8 @@ public:
     // Whether a stored test was declared: a text with one is written even
     // when empty (one whose start value is not empty is kept emptied).
     bool HasStoredTest() const { return FStored != nullptr; }
+    // Whether the stored test only leaves out the default value.
+    bool StoredTestIsDefault() const { return FStoredTestIsDefault; }
     bool HasDefault() const { return FHasDefault; }
     int64_t Default() const { return FDefault; }
     // Where the property is read, written and tested for storing, as one
@@ -264,6 +269,7 @@ public:
     bool FWritable = false;
     uint64_t FReader = 0, FWriter = 0, FStoredProc = 1;
     bool FHasDefault = false;
+    bool FStoredTestIsDefault = false;
     int64_t FDefault = 0;
     std::function<bool(const TObject*)> FStored;
     std::function<int64_t(const TObject*)> FGetOrd;
@@ -539,15 +545,24 @@ public:
         if (stored) FProp.FStored = nullptr;
         else FProp.FStored = [](const TObject*) { return false; };
         FProp.FStoredProc = stored ? 1 : 0;
+        FProp.FStoredTestIsDefault = false;
         return *this;
     }
     template <typename F>
     TPropDecl& Stored(F test)
     {
         FProp.FStoredProc = typinfo_detail::AccessValue(test);
+        FProp.FStoredTestIsDefault = false;
         FProp.FStored = [test](const TObject* o) {
             return static_cast<bool>(std::invoke(test, const_cast<C&>(*static_cast<const C*>(o))));
         };
+        return *this;
+    }
+    template <typename F>
+    TPropDecl& StoredUnlessDefault(F test)
+    {
+        Stored(test);
+        FProp.FStoredTestIsDefault = true;
         return *this;
     }
     // Another type of the same storage (an ordinal for an ordinal, a string

@@ -11,6 +11,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 #include "report/qlrClass.h"
+#include "report/qlrDMPClass.h"
 #include "report/qlrRes.h"
 #include "report/qlrUtils.h"
 #include "report/qlrVariables.h"
@@ -591,4 +592,39 @@ TEST(ReportSerializer, ValuesSetBackToTheDeclaredDefaultSurviveAReload)
     ASSERT_NE(framed, nullptr);
     EXPECT_TRUE(framed->Frame()->Typ() == plain->Frame()->Typ());
     EXPECT_EQ(framed->Color(), gui::clSilver);
+}
+
+// A dot-matrix memo starts with no gaps and single spacing; one given the
+// declared defaults instead, with the page's font style or its own, keeps
+// them through a save and a load.
+TEST(ReportSerializer, DotMatrixMemoGapsAtTheDeclaredDefaultsSurviveAReload)
+{
+    for (const bool ownStyle : {false, true}) {
+        SCOPED_TRACE(ownStyle ? "own font style" : "page's font style");
+        TqlrReport report(nullptr);
+        report.SetDotMatrixReport(true);
+        auto* page = new TqlrDMPPage(&report);
+        page->SetName("Page1");
+        auto* band = new TqlrMasterData(page);
+        band->SetName("MasterData1");
+        auto* memo = new TqlrDMPMemoView(band);
+        memo->SetName("Memo1");
+        if (ownStyle) memo->SetFontStyle(TqlrDMPFontStyles{TqlrDMPFontStyle::fsxBold});
+        memo->SetGapX(2);
+        memo->SetGapY(1);
+        memo->SetLineSpacing(2);
+
+        rtl::TMemoryStream ms;
+        report.SaveToStream(ms);
+        ms.SetPosition(0);
+        TqlrReport back(nullptr);
+        back.LoadFromStream(ms);
+        auto* read = dynamic_cast<TqlrDMPMemoView*>(back.FindObject("Memo1"));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->GapX(), 2);
+        EXPECT_EQ(read->GapY(), 1);
+        EXPECT_EQ(read->LineSpacing(), 2);
+        EXPECT_EQ(read->FontStyle() == TqlrDMPFontStyles{TqlrDMPFontStyle::fsxBold}, ownStyle);
+        EXPECT_TRUE(read->Font()->Style() == memo->Font()->Style());
+    }
 }

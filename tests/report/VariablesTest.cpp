@@ -219,6 +219,20 @@ void ThroughTemplate(TqlrVariables& v, const std::string& folder, TqlrVariables&
     ReadTemplate(folder + "t.xml", back);
 }
 
+// A template written with every value, as a run sets its template aside,
+// read over a report whose variables hold other values.
+void ThroughEveryValue(TqlrVariables& v, const std::string&, TqlrVariables& back)
+{
+    TqlrReport r(nullptr);
+    r.Variables()->Assign(&v);
+    rtl::TMemoryStream ms;
+    r.SaveToStream(ms, true, true, false);
+    ms.SetPosition(0);
+    TqlrReport read(nullptr);
+    read.LoadFromStream(ms);
+    back.Assign(read.Variables());
+}
+
 // An heir over a parent whose variables of the same names hold other values.
 void ThroughHeir(TqlrVariables& v, const std::string& folder, TqlrVariables& back)
 {
@@ -271,7 +285,8 @@ TEST(ReportVariables, EveryKindOfValueReadsBackFromEachFile)
     const struct {
         const char* File;
         void (*ReadBack)(TqlrVariables&, const std::string&, TqlrVariables&);
-    } files[] = {{"variables file", ThroughVariablesFile}, {"template", ThroughTemplate}, {"heir", ThroughHeir}};
+    } files[] = {{"variables file", ThroughVariablesFile}, {"template", ThroughTemplate}, {"heir", ThroughHeir},
+                 {"every value", ThroughEveryValue}};
     for (const auto& f : files) {
         TqlrVariables back;
         f.ReadBack(v, dir.Path, back);

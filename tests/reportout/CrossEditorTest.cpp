@@ -336,6 +336,11 @@ TEST(CrossEditor, RegisteredAndCancelRestoresEverything)
         form.ChooseStyle(3);  // "Green"
         EXPECT_NE(cross->CellMemos(0)->Color(), gui::clAqua);
         EXPECT_FALSE(cross->ShowTitle);
+        // Values at their defaults changed behind the form.
+        cross->CellMemos(0)->SetGapX(7);
+        cross->CellMemos(0)->SetLineSpacing(9);
+        cross->CellMemos(0)->SetExpressionDelimiters("<,>");
+        cross->Frame()->SetWidth(4);
         form.SetModalResult(gui::mrCancel);
         form.Hide();
     }
@@ -345,6 +350,10 @@ TEST(CrossEditor, RegisteredAndCancelRestoresEverything)
     EXPECT_TRUE(cross->RowTotalMemos(1)->Visible());
     EXPECT_EQ(cross->CellFunctions(0), TqlrCrossFunction::cfSum);
     EXPECT_EQ(cross->CellMemos(0)->Color(), gui::clAqua);
+    EXPECT_EQ(cross->CellMemos(0)->GapX(), 2);
+    EXPECT_EQ(cross->CellMemos(0)->LineSpacing(), 2);
+    EXPECT_EQ(cross->CellMemos(0)->ExpressionDelimiters(), "[,]");
+    EXPECT_EQ(cross->Frame()->Width(), 1);
 
     // OK keeps the changes.
     TqlrCrossEditorForm form(nullptr, cross);
