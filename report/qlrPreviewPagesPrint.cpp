@@ -532,8 +532,8 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
     while (firstListed < count && !listed(firstListed)) ++firstListed;
     if (pageList.Count() > 0 && firstListed == count) {
         // pump: the call returns right after the box
-        ShowReportError(ShownPageList(filter->PageNumbers) + " names no page of the report (pages 1-" +
-                        std::to_string(count) + ").");
+        const std::string pages = count == 1 ? "page 1" : "pages 1-" + std::to_string(count);
+        ShowReportError(ShownPageList(filter->PageNumbers) + " names no page of the report (" + pages + ").");
         return false;
     }
 
