@@ -115,6 +115,9 @@ public:
     int PasteTextAtCell(int aCol, int aRow, int& lines, int& fields, const std::string& text);
 
 private:
+    // One paste of text at a cell, line by line (GridPaste.cpp).
+    class TTextPaste;
+
     void CheckCopyExtent(const gui::TRect& rect, bool disjunct);
     void PutRectOnClipboard(const gui::TRect& rect, bool disjunct);
     int PasteCellStream(int aCol, int aRow, int& lines, int& fields, std::string_view block,

@@ -811,6 +811,249 @@ void TGridClipboard::GiveGrowthBack(const std::vector<unsigned>& grown, int cols
     if (FGrid.ColCount() > cols) FGrid.SetColCount(cols);
 }
 
+// One paste of text at a cell: its lines go to the rows it inserts (an
+// inserting paste) or to the rows it planned before the first handler ran
+// (a replacing one), its fields to the columns counted from the start
+// column.  The caller holds the take-back, the update and the undo
+// sequence around it; lines and fields are the caller's, counted as the
+// paste goes.
+//   TTextPaste paste(*this, nav, aCol, aRow, lines, fields, text, insert, grouped);
+//   paste.Run();
+//   paste.GiveGrowthBackUnlessStored();
+class TGridClipboard::TTextPaste {
+public:
+    TTextPaste(TGridClipboard& clip, const grid::TNavigation* nav, int aCol, int aRow, int& lines, int& fields,
+               const std::string& text, bool insert, bool grouped);
+    void Run()
+    {
+        for (bool more = !FText.empty(); more;) more = PasteLine();
+    }
+    // A paste that wrote nothing gives back what it grew the grid by.
+    void GiveGrowthBackUnlessStored();
+    // Keeps the block's cells and extent for a fill, and tells of them.
+    void Notify();
+    // The fields visited (the empty rest after a final line break counted).
+    int Count() const { return FCount; }
+
+private:
+    TGridClipboard& FClip;
+    TExStringGrid& FGrid;
+    const grid::TNavigation* FNav;
+    const int FCol, FRow;
+    int& FLines;
+    int& FFields;
+    const std::string& FText;
+    const bool FGrouped;
+    int FCols = 0;  // the column count before the paste
+    std::vector<unsigned> FGrown;
+    // The field's block column and the line's row; the cell written last.
+    int FC, FR = 0, FCount = 0, FLastCol, FLastRow;
+    // The block's extent: the most fields written on one line, and its
+    // lines (the empty rest after a final line break is none).
+    int FBlockCols = 0, FBlockRows = 0;
+    bool FStored = false;
+    // An inserting paste follows the rows it inserts, a replacing one the
+    // rows it was aimed at (see each).
+    std::optional<TPasteRows> FRows;
+    std::optional<TPasteTargets> FTargets;
+    std::size_t FLine = 0;
+    std::optional<TPasteColumns> FColumns;
+    unsigned FLineName = 0;  // the name of the line's row (0: taken by place)
+    std::size_t FPos = 0;    // where the next line starts in the text
+
+    int RowLimit() const { return FClip.PasteRowLimit(); }
+    void PlanRows();
+    bool PasteLine();
+    void AimLine(std::size_t start, bool empty);
+    void StoreFields(const std::string& lineText, bool endOfText);
+    void StoreField(std::string value);
+    void WriteWhereAimed(std::string& value);
+    bool Aimed(int& col, int& at);
+    int RowNow();
+    void Write(int col, int at, std::string& value);
+    void KeepPastedText(const std::string& value);
+    void AfterLine(bool follows);
+};
+
+TGridClipboard::TTextPaste::TTextPaste(TGridClipboard& clip, const grid::TNavigation* nav, int aCol, int aRow,
+                                       int& lines, int& fields, const std::string& text, bool insert,
+                                       bool grouped)
+    : FClip(clip), FGrid(clip.FGrid), FNav(nav), FCol(aCol), FRow(aRow), FLines(lines), FFields(fields),
+      FText(text), FGrouped(grouped), FC(aCol), FLastCol(aCol), FLastRow(aRow)
+{
+    FLines = 0;
+    FFields = 0;
+    FCols = FGrid.ColCount();
+    FR = FClip.LineRowFrom(aRow, RowLimit());
+    if (insert) FR = FClip.InsertRowPastData(FR, RowLimit());
+    if (insert) FRows.emplace(FGrid);
+    else PlanRows();
+    FColumns.emplace(FGrid, aCol);
+}
+
+// A tile goes to the rows the fill named; any other replacing paste to the
+// rows below the start that its lines take, the grid grown first.
+void TGridClipboard::TTextPaste::PlanRows()
+{
+    if (FClip.FTileRowNames && !FClip.FTileRowNames->empty()) {
+        FTargets.emplace(FGrid, *FClip.FTileRowNames, FR);
+    } else {
+        std::vector<int> planned = FClip.LineRows(FR, FText, FGrown);
+        FTargets.emplace(FGrid, std::move(planned), RowLimit());
+    }
+}
+
+// Pastes the line starting at FPos; false after the last one.
+bool TGridClipboard::TTextPaste::PasteLine()
+{
+    const std::size_t start = FPos;
+    std::size_t e = FText.find('\r', FPos);
+    const bool hasBreak = e != std::string::npos;
+    if (!hasBreak) e = FText.size();
+    const std::string lineText = FText.substr(FPos, e - FPos);
+    FPos = hasBreak ? e + 1 : FText.size();
+    if (hasBreak && FPos < FText.size() && FText[FPos] == '\n') ++FPos;
+    const bool follows = FPos < FText.size();
+    ++FLines;
+    if (!lineText.empty() || hasBreak) ++FBlockRows;
+    AimLine(start, lineText.empty());
+    StoreFields(lineText, !follows && !hasBreak);
+    ++FCount;
+    FC = FCol;
+    AfterLine(follows);
+    // After a final line break the empty rest is visited once more.
+    return hasBreak;
+}
+
+// The line's row, told to the import handler before its fields are written.
+void TGridClipboard::TTextPaste::AimLine(std::size_t start, bool empty)
+{
+    if (FTargets) FR = FTargets->Row(FLine) >= 0 ? FTargets->Row(FLine) : FTargets->Planned(FLine);
+    FGrid.ImportNotification(FClip.FFullPaste ? TGridImportState::isImportNewRow : TGridImportState::isImportSelRow,
+                             FR);
+    if (FRows) {
+        FR = FRows->LineRow(FR, empty, FText, start, RowLimit());
+        FLineName = FRows->LineName();
+    }
+}
+
+// The line's fields, TAB by TAB; the empty rest at the end of a text
+// without a final line break is no field.
+void TGridClipboard::TTextPaste::StoreFields(const std::string& lineText, bool endOfText)
+{
+    FFields = 1;
+    std::size_t f = 0;
+    for (std::size_t tab = FieldEnd(lineText, 0); tab != std::string::npos; tab = FieldEnd(lineText, f)) {
+        ++FFields;
+        StoreField(lineText.substr(f, tab - f));
+        ++FCount;
+        ++FC;
+        f = tab + 1;
+    }
+    const std::string rest = lineText.substr(f);
+    if (!(rest.empty() && endOfText)) {
+        StoreField(rest);
+        ++FC;
+    }
+}
+
+void TGridClipboard::TTextPaste::StoreField(std::string value)
+{
+    if (value.find('\n') != std::string::npos || QuotedField(value)) value = UnquoteField(value);
+    // A series goes on from the block's values also where a handler
+    // removed the row one was aimed at.
+    KeepPastedText(value);
+    FBlockCols = std::max(FBlockCols, FC - FCol + 1);
+    if (!FColumns->Named(FC) && FC >= FGrid.ColCount() && FNav->AllowClipboardColGrow() && !FClip.FTiling)
+        FGrid.SetColCount(FC + 1);
+    if (FRows && !FRows->LineHasRow()) return;
+    if (FTargets) FLineName = FTargets->Name(FLine);
+    WriteWhereAimed(value);
+}
+
+void TGridClipboard::TTextPaste::WriteWhereAimed(std::string& value)
+{
+    int col = FColumns->Shown(FC), at = RowNow();
+    if (col < 0 || col >= FGrid.ColCount()) return;
+    if (at == gridbase::TBaseGrid::kUndoRowHidden) {
+        if (col >= FGrid.FixedCols() || FNav->AllowClipboardAlways()) Write(col, at, value);
+        return;
+    }
+    if (at < 0 || at >= RowLimit() || !FClip.Editable(col, at)) return;
+    // The can-edit handler may have moved the cell: the before-paste one
+    // is told where it stands now, the value goes where it stands after
+    // that one ran.
+    if (!Aimed(col, at)) return;
+    if (at == gridbase::TBaseGrid::kUndoRowHidden) return Write(col, at, value);
+    if (FClip.Fires(col, at, value) && Aimed(col, at)) Write(col, at, value);
+}
+
+// Where the field's cell stands now; false when it is gone.
+bool TGridClipboard::TTextPaste::Aimed(int& col, int& at)
+{
+    at = FRows ? FRows->Written(FR, FLineName) : RowNow();
+    col = FColumns->Shown(FC);
+    return at != -1 && col >= 0;
+}
+
+int TGridClipboard::TTextPaste::RowNow()
+{
+    if (FTargets) return FTargets->Row(FLine);
+    return FLineName ? static_cast<gridbase::TBaseGrid&>(FGrid).UndoRowOf(FLineName) : FR;
+}
+
+// A value whose row a handler took out of view waits in that row (not in
+// a fixed column): it has no shown row to ask a handler about.
+void TGridClipboard::TTextPaste::Write(int col, int at, std::string& value)
+{
+    if (at == gridbase::TBaseGrid::kUndoRowHidden) {
+        FGrid.PasteHiddenCellText(col, FLineName, value);
+    } else {
+        FGrid.PasteCellText(col, at, value);
+        FLastRow = std::max(FLastRow, at);
+    }
+    FStored = true;
+    FLastCol = std::max(FLastCol, col);
+    KeepPastedText(value);
+}
+
+// The first two lines' first two fields, for a fill that follows.
+void TGridClipboard::TTextPaste::KeepPastedText(const std::string& value)
+{
+    if (!FClip.FTiling && FLine < 2 && FC - FCol < 2) FClip.FPastedTexts[FLine][FC - FCol] = value;
+}
+
+// The next line's row: below this one, past grouping rows, on a row the
+// grid grows by where none is left.
+void TGridClipboard::TTextPaste::AfterLine(bool follows)
+{
+    if (follows) ++FLine;
+    if (!follows || !FRows) return;
+    const int written = FR;
+    FR = FClip.LineRowFrom(FR + 1, RowLimit());
+    if (FGrouped) FR = FClip.InsertRowPastData(FR, RowLimit());
+    else if (FR == RowLimit() && FNav->AllowClipboardRowGrow() && !FRows->RowsAhead())
+        FR = FClip.GrownLineRow(written, RowLimit(), FText, FPos, FGrown);
+}
+
+void TGridClipboard::TTextPaste::GiveGrowthBackUnlessStored()
+{
+    if (!FStored && FRows) FGrown.insert(FGrown.end(), FRows->Inserted().begin(), FRows->Inserted().end());
+    if (!FStored) FClip.GiveGrowthBack(FGrown, FCols);
+}
+
+void TGridClipboard::TTextPaste::Notify()
+{
+    const gui::TRect pasted{FCol, FRow, FLastCol, FLastRow};
+    FClip.FPasted = FStored ? pasted : gui::TRect{0, 0, -1, -1};
+    FClip.FBlock = {FBlockCols, FBlockRows};
+    // A handler of the closing notices that raises takes the paste back as
+    // one of its cells' handlers does.
+    FGrid.PastedCellsChanged(FGrid.ClipTopLeft(), pasted, FGrid.ClipLastOp());
+    FGrid.CellsChanged(
+        gui::TRect{FGrid.DisplayToRealCol(FCol), FRow, FGrid.DisplayToRealCol(FLastCol), FLastRow});
+}
+
 int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields, const std::string& pastedText)
 {
     const grid::TNavigation* nav = FGrid.Navigation();
@@ -819,9 +1062,8 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
         !FGrid.MouseActions()->RangeSelectAndEdit())
         return 0;
     const std::string text = QuotedBreaksAsLF(pastedText);
-    auto rowLimit = [&] { return PasteRowLimit(); };
     const bool insert = !FTiling && nav->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
-    CheckPasteGrowth(FGrid, aCol, aRow, text, rowLimit(), insert);
+    CheckPasteGrowth(FGrid, aCol, aRow, text, PasteRowLimit(), insert);
     // Lines passing over a grouped grid's header and summary rows land
     // further down than their count: the take-back keeps every row below.
     const bool grouped = GroupedGrid();
@@ -829,137 +1071,13 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
     gridbase::ZAdiZaviDuraRavi* undo = FGrid.UndoRedo();
     TGridUpdate update(FGrid);
     auto sequenceEnds = grid::UndoSequence(undo);
-    lines = 0;
-    fields = 0;
-    const int cols = FGrid.ColCount();
-    std::vector<unsigned> grown;
-    int c = aCol, r = LineRowFrom(aRow, rowLimit()), count = 0, lastCol = aCol, lastRow = aRow;
-    if (insert) r = InsertRowPastData(r, rowLimit());
-    // The block's extent: the most fields written on one line, and its
-    // lines (the empty rest after a final line break is none).
-    int blockCols = 0, blockRows = 0;
-    bool stored = false;
-    // An inserting paste follows the rows it inserts, a replacing one the
-    // rows it was aimed at (see each).
-    std::optional<TPasteRows> rows;
-    std::optional<TPasteTargets> targets;
-    std::size_t line = 0;
-    if (insert) rows.emplace(FGrid);
-    else if (FTileRowNames && !FTileRowNames->empty()) {
-        targets.emplace(FGrid, *FTileRowNames, r);
-    } else {
-        std::vector<int> planned = LineRows(r, text, grown);  // grows the grid first
-        targets.emplace(FGrid, std::move(planned), rowLimit());
-    }
-    TPasteColumns columns(FGrid, aCol);
-    unsigned lineName = 0;  // the name of the line's row (0: taken by place)
-    gridbase::TBaseGrid& base = FGrid;
-    auto rowNow = [&] {
-        if (targets) return targets->Row(line);
-        return lineName ? base.UndoRowOf(lineName) : r;
-    };
-    // A value whose row a handler took out of view waits in that row (not
-    // in a fixed column): it has no shown row to ask a handler about.
-    auto write = [&](int col, int at, std::string& value) {
-        if (at == gridbase::TBaseGrid::kUndoRowHidden) {
-            FGrid.PasteHiddenCellText(col, lineName, value);
-        } else {
-            FGrid.PasteCellText(col, at, value);
-            lastRow = std::max(lastRow, at);
-        }
-        stored = true;
-        lastCol = std::max(lastCol, col);
-        if (!FTiling && line < 2 && c - aCol < 2) FPastedTexts[line][c - aCol] = value;
-    };
-    auto store = [&](std::string value) {
-        if (value.find('\n') != std::string::npos || QuotedField(value)) value = UnquoteField(value);
-        // A series goes on from the block's values also where a handler
-        // removed the row one was aimed at.
-        if (!FTiling && line < 2 && c - aCol < 2) FPastedTexts[line][c - aCol] = value;
-        blockCols = std::max(blockCols, c - aCol + 1);
-        if (!columns.Named(c) && c >= FGrid.ColCount() && nav->AllowClipboardColGrow() && !FTiling)
-            FGrid.SetColCount(c + 1);
-        if (rows && !rows->LineHasRow()) return;
-        if (targets) lineName = targets->Name(line);
-        int col = columns.Shown(c), at = rowNow();
-        if (col < 0 || col >= FGrid.ColCount()) return;
-        if (at == gridbase::TBaseGrid::kUndoRowHidden) {
-            if (col >= FGrid.FixedCols() || nav->AllowClipboardAlways()) write(col, at, value);
-            return;
-        }
-        if (at < 0 || at >= rowLimit() || !Editable(col, at)) return;
-        // The can-edit handler may have moved the cell: the before-paste
-        // one is told where it stands now, the value goes where it stands
-        // after that one ran.
-        auto aimed = [&] {
-            at = rows ? rows->Written(r, lineName) : rowNow();
-            col = columns.Shown(c);
-            return at != -1 && col >= 0;
-        };
-        if (!aimed()) return;
-        if (at == gridbase::TBaseGrid::kUndoRowHidden) return write(col, at, value);
-        if (Fires(col, at, value) && aimed()) write(col, at, value);
-    };
-
-    size_t pos = 0;
-    bool more = !text.empty();
-    while (more) {
-        const size_t start = pos;
-        size_t e = text.find('\r', pos);
-        const bool hasBreak = e != std::string::npos;
-        if (!hasBreak) e = text.size();
-        std::string lineText = text.substr(pos, e - pos);
-        pos = hasBreak ? e + 1 : text.size();
-        if (hasBreak && pos < text.size() && text[pos] == '\n') ++pos;
-        // After a final line break the empty rest is visited once more.
-        more = hasBreak;
-        const bool follows = pos < text.size();
-        ++lines;
-        if (!lineText.empty() || hasBreak) ++blockRows;
-        if (targets) r = targets->Row(line) >= 0 ? targets->Row(line) : targets->Planned(line);
-        FGrid.ImportNotification(FFullPaste ? TGridImportState::isImportNewRow : TGridImportState::isImportSelRow, r);
-        if (rows) {
-            r = rows->LineRow(r, lineText.empty(), text, start, rowLimit());
-            lineName = rows->LineName();
-        }
-        fields = 1;
-        size_t f = 0;
-        for (size_t tab = FieldEnd(lineText, 0); tab != std::string::npos; tab = FieldEnd(lineText, f)) {
-            ++fields;
-            store(lineText.substr(f, tab - f));
-            ++count;
-            ++c;
-            f = tab + 1;
-        }
-        const std::string rest = lineText.substr(f);
-        if (!(rest.empty() && !follows && !hasBreak)) {
-            store(rest);
-            ++c;
-        }
-        ++count;
-        c = aCol;
-        if (follows) ++line;
-        if (follows && rows) {
-            const int written = r;
-            r = LineRowFrom(r + 1, rowLimit());
-            if (grouped) r = InsertRowPastData(r, rowLimit());
-            else if (r == rowLimit() && nav->AllowClipboardRowGrow() && !rows->RowsAhead())
-                r = GrownLineRow(written, rowLimit(), text, pos, grown);
-        }
-    }
-    if (!stored && rows) grown.insert(grown.end(), rows->Inserted().begin(), rows->Inserted().end());
-    if (!stored) GiveGrowthBack(grown, cols);
+    TTextPaste paste(*this, nav, aCol, aRow, lines, fields, text, insert, grouped);
+    paste.Run();
+    paste.GiveGrowthBackUnlessStored();
     sequenceEnds.Run();
-    const gui::TRect pasted{aCol, aRow, lastCol, lastRow};
-    FPasted = stored ? pasted : gui::TRect{0, 0, -1, -1};
-    FBlock = {blockCols, blockRows};
-    // A handler of the closing notices that raises takes the paste back as
-    // one of its cells' handlers does.
-    FGrid.PastedCellsChanged(FGrid.ClipTopLeft(), pasted, FGrid.ClipLastOp());
-    FGrid.CellsChanged(
-        gui::TRect{FGrid.DisplayToRealCol(aCol), aRow, FGrid.DisplayToRealCol(lastCol), lastRow});
+    paste.Notify();
     takeBack.Keep();
-    return count;
+    return paste.Count();
 }
 
 // The private cell format at (aCol, aRow).  The whole block is read once
