@@ -117,6 +117,8 @@ public:
 private:
     // One paste of text at a cell, line by line (GridPaste.cpp).
     class TTextPaste;
+    // The series fill of one column or row (GridPaste.cpp).
+    class TSeriesFill;
 
     void CheckCopyExtent(const gui::TRect& rect, bool disjunct);
     void PutRectOnClipboard(const gui::TRect& rect, bool disjunct);

@@ -1311,117 +1311,169 @@ std::string FixedDecimals(double v, int places, char dec)
 
 } // namespace
 
-// The series fill of a single column or row: true when a number or date
-// series was written (no further paste follows it).
-bool TGridClipboard::SeriesFill(const gui::TGridRect& s, gui::TPoint block, TCellTargets& cells)
+// The series fill of a single column or row s after the paste of block:
+// the first two pasted texts make a series of whole numbers, of numbers or
+// of dates, and anything else repeats the block.  Holds the fill's cells
+// (planned by name) for one SeriesFill.
+//   return TSeriesFill(*this, s, block, cells).Run();
+class TGridClipboard::TSeriesFill {
+public:
+    TSeriesFill(TGridClipboard& clip, const gui::TGridRect& s, gui::TPoint block, TCellTargets& cells);
+    // True when a number or date series was written (no further paste
+    // follows it).
+    bool Run();
+
+private:
+    TGridClipboard& FClip;
+    const gui::TGridRect& FSel;
+    const gui::TPoint FBlock;
+    TCellTargets& FCells;
+    const bool FColumn;
+    std::string FT1, FT2;
+    char FDec = '.';
+    // The cells just pasted: they keep their text as it was pasted.
+    gui::TRect FBlockCells;
+
+    bool Pasted(int c, int r) const
+    {
+        return c >= FBlockCells.Left && c <= FBlockCells.Right && r >= FBlockCells.Top && r <= FBlockCells.Bottom;
+    }
+    template <typename F>
+    void VisitAll(F&& valueAt);
+    bool RepeatPattern();
+    bool WholeNumberSeries();
+    bool NumberSeries();
+    bool DateSeries();
+};
+
+TGridClipboard::TSeriesFill::TSeriesFill(TGridClipboard& clip, const gui::TGridRect& s, gui::TPoint block,
+                                         TCellTargets& cells)
+    : FClip(clip), FSel(s), FBlock(block), FCells(cells), FColumn(s.Left == s.Right)
 {
-    const bool column = s.Left == s.Right;
-    std::string t1, t2;
-    PastedText(cells, s.Left, s.Top, 0, 0, t1);
-    PastedText(cells, s.Left, s.Top, column ? 0 : 1, column ? 1 : 0, t2);
-    const char dec = rtl::FormatSettings().DecimalSeparator;
-    // Every shown cell of the selection takes the next value of the
-    // series; the cells just pasted keep their text as it was pasted
-    // (written again they lost digits to the float format, or their time
-    // of day), and the series goes on from each of them (1, 2, 4 goes on
-    // with 5, 6, not with a second 4).  valueAt gets the text of a pasted
-    // cell, else null.
+    clip.PastedText(cells, s.Left, s.Top, 0, 0, FT1);
+    clip.PastedText(cells, s.Left, s.Top, FColumn ? 0 : 1, FColumn ? 1 : 0, FT2);
+    FDec = rtl::FormatSettings().DecimalSeparator;
     // Planned by name, the block's cells are the first of the fill's rows
     // and columns, wherever the paste's handlers moved them.
+    const std::vector<int>& fillRows = clip.FFillRows;
     const std::size_t blockRows = static_cast<std::size_t>(std::max(block.Y, 0));
-    const int lastBlockRow = FFillRows.empty() ? -1 : FFillRows[std::min(blockRows, FFillRows.size()) - 1];
-    const gui::TRect blockCells = cells.Tracked() ? gui::TRect{s.Left, s.Top, s.Left + block.X - 1, blockRows ? lastBlockRow : -1}
-                                            : FPasted;
-    auto pasted = [&](int c, int r) {
-        return c >= blockCells.Left && c <= blockCells.Right && r >= blockCells.Top && r <= blockCells.Bottom;
-    };
-    auto visitAll = [&](auto&& valueAt) {
-        // A merged block is one cell of the series, at its base; a
-        // grouping row is none.  The cells are planned before the first
-        // handler may reshape the grid.
-        std::vector<gui::TPoint> planned;
-        for (int c = s.Left; c <= s.Right; ++c)
-            for (int r : FFillRows)
-                if (!FGrid.IsMergedNonBaseCell(FGrid.DisplayToRealCol(c), r)) planned.push_back({c, r});
-        for (const gui::TPoint& p : planned) {
-            std::string text;
-            const bool kept = pasted(p.X, p.Y);
-            const bool read = kept && FillSourceText(cells, p.X, p.Y, text);
-            std::string v;
-            if (!valueAt(v, read ? &text : nullptr)) return;
-            if (!kept) FillCell(cells, p.X, p.Y, v, true, s);
-        }
-    };
-    // The pasted block repeated, one copy after the other; cells filled
-    // earlier feed later ones.
-    auto repeatPattern = [&] {
-        const int n = std::max(1, column ? block.Y : block.X);
-        std::string t;
-        if (column) {
-            const std::vector<int>& rows = FFillRows;
-            for (std::size_t i = static_cast<std::size_t>(n); i < rows.size(); ++i)
-                if (FillSourceText(cells, s.Left, rows[i - static_cast<std::size_t>(n)], t))
-                    FillCell(cells, s.Left, rows[i], t, false, s);
-        } else {
-            for (int c = s.Left + n; c <= s.Right; ++c)
-                if (FillSourceText(cells, c - n, s.Top, t)) FillCell(cells, c, s.Top, t, false, s);
-        }
-        return false;
-    };
-    if (!DateLike(t1) || !DateLike(t2)) {
-        if (t1.find(dec) == std::string::npos && t2.find(dec) == std::string::npos) {
-            int64_t a = 0, b = 0;
-            if (!WholeNumber(t1, a) || !WholeNumber(t2, b)) return repeatPattern();
-            int64_t v = a, step = 0;
-            if (__builtin_sub_overflow(b, a, &step)) return true;
-            // The series stops before it would pass the integer range.  A
-            // zero-padded one keeps its width.
-            const std::size_t width = ZeroPaddedWidth(t1, t2);
-            bool inRange = true;
-            visitAll([&](std::string& out, const std::string* copied) {
-                if (!inRange) return false;
-                if (int64_t at = 0; copied && WholeNumber(*copied, at)) v = at;
-                out = PaddedInteger(v, width);
-                inRange = !__builtin_add_overflow(v, step, &v);
-                return true;
-            });
-            return true;
-        }
-        // Two finite numbers make a series; a text beside a number repeats.
-        double a = 0, b = 0;
-        if (!rtl::TryStrToFloat(t1, a) || !rtl::TryStrToFloat(t2, b) || !std::isfinite(a) || !std::isfinite(b))
-            return repeatPattern();
-        // The series stops before a value past the range of doubles.  Its
-        // values have as many decimals as the copied cells (the float
-        // format would round a series of small steps to one value).
-        const int places = std::max(DecimalPlaces(t1, dec), DecimalPlaces(t2, dec));
-        const double step = b - a;
-        double base = a;
-        int k = 0;
-        visitAll([&](std::string& out, const std::string* copied) {
-            if (double at = 0; copied && rtl::TryStrToFloat(*copied, at) && std::isfinite(at)) {
-                base = at;
-                k = 0;
-            }
-            const double v = base + step * k++;
-            if (!std::isfinite(v) || !std::isfinite(step)) return false;
-            out = places >= 0 ? FixedDecimals(v, places, dec) : rtl::Format(FGrid.FloatFormat(), v);
-            return true;
-        });
-        return true;
+    const int lastBlockRow = fillRows.empty() ? -1 : fillRows[std::min(blockRows, fillRows.size()) - 1];
+    FBlockCells = cells.Tracked() ? gui::TRect{s.Left, s.Top, s.Left + block.X - 1, blockRows ? lastBlockRow : -1}
+                                  : clip.FPasted;
+}
+
+bool TGridClipboard::TSeriesFill::Run()
+{
+    if (DateLike(FT1) && DateLike(FT2)) return DateSeries();
+    if (FT1.find(FDec) == std::string::npos && FT2.find(FDec) == std::string::npos) return WholeNumberSeries();
+    return NumberSeries();
+}
+
+// Every shown cell of the selection takes the next value of the series;
+// the cells just pasted keep their text as it was pasted (written again
+// they lost digits to the float format, or their time of day), and the
+// series goes on from each of them (1, 2, 4 goes on with 5, 6, not with a
+// second 4).  valueAt gets the text of a pasted cell, else null; false
+// from it ends the fill.
+template <typename F>
+void TGridClipboard::TSeriesFill::VisitAll(F&& valueAt)
+{
+    // A merged block is one cell of the series, at its base; a grouping
+    // row is none.  The cells are planned before the first handler may
+    // reshape the grid.
+    TExStringGrid& grid = FClip.FGrid;
+    std::vector<gui::TPoint> planned;
+    for (int c = FSel.Left; c <= FSel.Right; ++c)
+        for (int r : FClip.FFillRows)
+            if (!grid.IsMergedNonBaseCell(grid.DisplayToRealCol(c), r)) planned.push_back({c, r});
+    for (const gui::TPoint& p : planned) {
+        std::string text;
+        const bool kept = Pasted(p.X, p.Y);
+        const bool read = kept && FClip.FillSourceText(FCells, p.X, p.Y, text);
+        std::string v;
+        if (!valueAt(v, read ? &text : nullptr)) return;
+        if (!kept) FClip.FillCell(FCells, p.X, p.Y, v, true, FSel);
     }
+}
+
+// The pasted block repeated, one copy after the other; cells filled
+// earlier feed later ones.
+bool TGridClipboard::TSeriesFill::RepeatPattern()
+{
+    const int n = std::max(1, FColumn ? FBlock.Y : FBlock.X);
+    std::string t;
+    if (FColumn) {
+        const std::vector<int>& rows = FClip.FFillRows;
+        for (std::size_t i = static_cast<std::size_t>(n); i < rows.size(); ++i)
+            if (FClip.FillSourceText(FCells, FSel.Left, rows[i - static_cast<std::size_t>(n)], t))
+                FClip.FillCell(FCells, FSel.Left, rows[i], t, false, FSel);
+    } else {
+        for (int c = FSel.Left + n; c <= FSel.Right; ++c)
+            if (FClip.FillSourceText(FCells, c - n, FSel.Top, t)) FClip.FillCell(FCells, c, FSel.Top, t, false, FSel);
+    }
+    return false;
+}
+
+bool TGridClipboard::TSeriesFill::WholeNumberSeries()
+{
+    int64_t a = 0, b = 0;
+    if (!WholeNumber(FT1, a) || !WholeNumber(FT2, b)) return RepeatPattern();
+    int64_t v = a, step = 0;
+    if (__builtin_sub_overflow(b, a, &step)) return true;
+    // The series stops before it would pass the integer range.  A
+    // zero-padded one keeps its width.
+    const std::size_t width = ZeroPaddedWidth(FT1, FT2);
+    bool inRange = true;
+    VisitAll([&](std::string& out, const std::string* copied) {
+        if (!inRange) return false;
+        if (int64_t at = 0; copied && WholeNumber(*copied, at)) v = at;
+        out = PaddedInteger(v, width);
+        inRange = !__builtin_add_overflow(v, step, &v);
+        return true;
+    });
+    return true;
+}
+
+// Two finite numbers make a series; a text beside a number repeats.
+bool TGridClipboard::TSeriesFill::NumberSeries()
+{
+    double a = 0, b = 0;
+    if (!rtl::TryStrToFloat(FT1, a) || !rtl::TryStrToFloat(FT2, b) || !std::isfinite(a) || !std::isfinite(b))
+        return RepeatPattern();
+    // The series stops before a value past the range of doubles.  Its
+    // values have as many decimals as the copied cells (the float format
+    // would round a series of small steps to one value).
+    const int places = std::max(DecimalPlaces(FT1, FDec), DecimalPlaces(FT2, FDec));
+    const double step = b - a;
+    double base = a;
+    int k = 0;
+    VisitAll([&](std::string& out, const std::string* copied) {
+        if (double at = 0; copied && rtl::TryStrToFloat(*copied, at) && std::isfinite(at)) {
+            base = at;
+            k = 0;
+        }
+        const double v = base + step * k++;
+        if (!std::isfinite(v) || !std::isfinite(step)) return false;
+        out = places >= 0 ? FixedDecimals(v, places, FDec) : rtl::Format(FClip.FGrid.FloatFormat(), v);
+        return true;
+    });
+    return true;
+}
+
+bool TGridClipboard::TSeriesFill::DateSeries()
+{
     double d1 = 0, d2 = 0;
     try {
-        d1 = rtl::Variant(t1).AsDate();
-        d2 = rtl::Variant(t2).AsDate();
+        d1 = rtl::Variant(FT1).AsDate();
+        d2 = rtl::Variant(FT2).AsDate();
     } catch (const rtl::Exception&) {
         return true;
     }
-    TDateSeries series(t1, t2, d1, d2);
+    TDateSeries series(FT1, FT2, d1, d2);
     double v = d1;
     int k = 0;
     bool more = true;
-    visitAll([&](std::string& out, const std::string* copied) {
+    VisitAll([&](std::string& out, const std::string* copied) {
         if (!more) return false;
         if (copied && DateLike(*copied)) {
             try {
@@ -1435,6 +1487,11 @@ bool TGridClipboard::SeriesFill(const gui::TGridRect& s, gui::TPoint block, TCel
         return true;
     });
     return true;
+}
+
+bool TGridClipboard::SeriesFill(const gui::TGridRect& s, gui::TPoint block, TCellTargets& cells)
+{
+    return TSeriesFill(*this, s, block, cells).Run();
 }
 
 // The pasted value in every cell of the selection; the after-paste hook
