@@ -115,6 +115,11 @@ public:
     int PasteTextAtCell(int aCol, int aRow, int& lines, int& fields, const std::string& text);
 
 private:
+    // One paste of text at a cell, line by line (GridPaste.cpp).
+    class TTextPaste;
+    // The series fill of one column or row (GridPaste.cpp).
+    class TSeriesFill;
+
     void CheckCopyExtent(const gui::TRect& rect, bool disjunct);
     void PutRectOnClipboard(const gui::TRect& rect, bool disjunct);
     int PasteCellStream(int aCol, int aRow, int& lines, int& fields, std::string_view block,

@@ -811,6 +811,249 @@ void TGridClipboard::GiveGrowthBack(const std::vector<unsigned>& grown, int cols
     if (FGrid.ColCount() > cols) FGrid.SetColCount(cols);
 }
 
+// One paste of text at a cell: its lines go to the rows it inserts (an
+// inserting paste) or to the rows it planned before the first handler ran
+// (a replacing one), its fields to the columns counted from the start
+// column.  The caller holds the take-back, the update and the undo
+// sequence around it; lines and fields are the caller's, counted as the
+// paste goes.
+//   TTextPaste paste(*this, nav, aCol, aRow, lines, fields, text, insert, grouped);
+//   paste.Run();
+//   paste.GiveGrowthBackUnlessStored();
+class TGridClipboard::TTextPaste {
+public:
+    TTextPaste(TGridClipboard& clip, const grid::TNavigation* nav, int aCol, int aRow, int& lines, int& fields,
+               const std::string& text, bool insert, bool grouped);
+    void Run()
+    {
+        for (bool more = !FText.empty(); more;) more = PasteLine();
+    }
+    // A paste that wrote nothing gives back what it grew the grid by.
+    void GiveGrowthBackUnlessStored();
+    // Keeps the block's cells and extent for a fill, and tells of them.
+    void Notify();
+    // The fields visited (the empty rest after a final line break counted).
+    int Count() const { return FCount; }
+
+private:
+    TGridClipboard& FClip;
+    TExStringGrid& FGrid;
+    const grid::TNavigation* FNav;
+    const int FCol, FRow;
+    int& FLines;
+    int& FFields;
+    const std::string& FText;
+    const bool FGrouped;
+    int FCols = 0;  // the column count before the paste
+    std::vector<unsigned> FGrown;
+    // The field's block column and the line's row; the cell written last.
+    int FC, FR = 0, FCount = 0, FLastCol, FLastRow;
+    // The block's extent: the most fields written on one line, and its
+    // lines (the empty rest after a final line break is none).
+    int FBlockCols = 0, FBlockRows = 0;
+    bool FStored = false;
+    // An inserting paste follows the rows it inserts, a replacing one the
+    // rows it was aimed at (see each).
+    std::optional<TPasteRows> FRows;
+    std::optional<TPasteTargets> FTargets;
+    std::size_t FLine = 0;
+    std::optional<TPasteColumns> FColumns;
+    unsigned FLineName = 0;  // the name of the line's row (0: taken by place)
+    std::size_t FPos = 0;    // where the next line starts in the text
+
+    int RowLimit() const { return FClip.PasteRowLimit(); }
+    void PlanRows();
+    bool PasteLine();
+    void AimLine(std::size_t start, bool empty);
+    void StoreFields(const std::string& lineText, bool endOfText);
+    void StoreField(std::string value);
+    void WriteWhereAimed(std::string& value);
+    bool Aimed(int& col, int& at);
+    int RowNow();
+    void Write(int col, int at, std::string& value);
+    void KeepPastedText(const std::string& value);
+    void AfterLine(bool follows);
+};
+
+TGridClipboard::TTextPaste::TTextPaste(TGridClipboard& clip, const grid::TNavigation* nav, int aCol, int aRow,
+                                       int& lines, int& fields, const std::string& text, bool insert,
+                                       bool grouped)
+    : FClip(clip), FGrid(clip.FGrid), FNav(nav), FCol(aCol), FRow(aRow), FLines(lines), FFields(fields),
+      FText(text), FGrouped(grouped), FC(aCol), FLastCol(aCol), FLastRow(aRow)
+{
+    FLines = 0;
+    FFields = 0;
+    FCols = FGrid.ColCount();
+    FR = FClip.LineRowFrom(aRow, RowLimit());
+    if (insert) FR = FClip.InsertRowPastData(FR, RowLimit());
+    if (insert) FRows.emplace(FGrid);
+    else PlanRows();
+    FColumns.emplace(FGrid, aCol);
+}
+
+// A tile goes to the rows the fill named; any other replacing paste to the
+// rows below the start that its lines take, the grid grown first.
+void TGridClipboard::TTextPaste::PlanRows()
+{
+    if (FClip.FTileRowNames && !FClip.FTileRowNames->empty()) {
+        FTargets.emplace(FGrid, *FClip.FTileRowNames, FR);
+    } else {
+        std::vector<int> planned = FClip.LineRows(FR, FText, FGrown);
+        FTargets.emplace(FGrid, std::move(planned), RowLimit());
+    }
+}
+
+// Pastes the line starting at FPos; false after the last one.
+bool TGridClipboard::TTextPaste::PasteLine()
+{
+    const std::size_t start = FPos;
+    std::size_t e = FText.find('\r', FPos);
+    const bool hasBreak = e != std::string::npos;
+    if (!hasBreak) e = FText.size();
+    const std::string lineText = FText.substr(FPos, e - FPos);
+    FPos = hasBreak ? e + 1 : FText.size();
+    if (hasBreak && FPos < FText.size() && FText[FPos] == '\n') ++FPos;
+    const bool follows = FPos < FText.size();
+    ++FLines;
+    if (!lineText.empty() || hasBreak) ++FBlockRows;
+    AimLine(start, lineText.empty());
+    StoreFields(lineText, !follows && !hasBreak);
+    ++FCount;
+    FC = FCol;
+    AfterLine(follows);
+    // After a final line break the empty rest is visited once more.
+    return hasBreak;
+}
+
+// The line's row, told to the import handler before its fields are written.
+void TGridClipboard::TTextPaste::AimLine(std::size_t start, bool empty)
+{
+    if (FTargets) FR = FTargets->Row(FLine) >= 0 ? FTargets->Row(FLine) : FTargets->Planned(FLine);
+    FGrid.ImportNotification(FClip.FFullPaste ? TGridImportState::isImportNewRow : TGridImportState::isImportSelRow,
+                             FR);
+    if (FRows) {
+        FR = FRows->LineRow(FR, empty, FText, start, RowLimit());
+        FLineName = FRows->LineName();
+    }
+}
+
+// The line's fields, TAB by TAB; the empty rest at the end of a text
+// without a final line break is no field.
+void TGridClipboard::TTextPaste::StoreFields(const std::string& lineText, bool endOfText)
+{
+    FFields = 1;
+    std::size_t f = 0;
+    for (std::size_t tab = FieldEnd(lineText, 0); tab != std::string::npos; tab = FieldEnd(lineText, f)) {
+        ++FFields;
+        StoreField(lineText.substr(f, tab - f));
+        ++FCount;
+        ++FC;
+        f = tab + 1;
+    }
+    const std::string rest = lineText.substr(f);
+    if (!(rest.empty() && endOfText)) {
+        StoreField(rest);
+        ++FC;
+    }
+}
+
+void TGridClipboard::TTextPaste::StoreField(std::string value)
+{
+    if (value.find('\n') != std::string::npos || QuotedField(value)) value = UnquoteField(value);
+    // A series goes on from the block's values also where a handler
+    // removed the row one was aimed at.
+    KeepPastedText(value);
+    FBlockCols = std::max(FBlockCols, FC - FCol + 1);
+    if (!FColumns->Named(FC) && FC >= FGrid.ColCount() && FNav->AllowClipboardColGrow() && !FClip.FTiling)
+        FGrid.SetColCount(FC + 1);
+    if (FRows && !FRows->LineHasRow()) return;
+    if (FTargets) FLineName = FTargets->Name(FLine);
+    WriteWhereAimed(value);
+}
+
+void TGridClipboard::TTextPaste::WriteWhereAimed(std::string& value)
+{
+    int col = FColumns->Shown(FC), at = RowNow();
+    if (col < 0 || col >= FGrid.ColCount()) return;
+    if (at == gridbase::TBaseGrid::kUndoRowHidden) {
+        if (col >= FGrid.FixedCols() || FNav->AllowClipboardAlways()) Write(col, at, value);
+        return;
+    }
+    if (at < 0 || at >= RowLimit() || !FClip.Editable(col, at)) return;
+    // The can-edit handler may have moved the cell: the before-paste one
+    // is told where it stands now, the value goes where it stands after
+    // that one ran.
+    if (!Aimed(col, at)) return;
+    if (at == gridbase::TBaseGrid::kUndoRowHidden) return Write(col, at, value);
+    if (FClip.Fires(col, at, value) && Aimed(col, at)) Write(col, at, value);
+}
+
+// Where the field's cell stands now; false when it is gone.
+bool TGridClipboard::TTextPaste::Aimed(int& col, int& at)
+{
+    at = FRows ? FRows->Written(FR, FLineName) : RowNow();
+    col = FColumns->Shown(FC);
+    return at != -1 && col >= 0;
+}
+
+int TGridClipboard::TTextPaste::RowNow()
+{
+    if (FTargets) return FTargets->Row(FLine);
+    return FLineName ? static_cast<gridbase::TBaseGrid&>(FGrid).UndoRowOf(FLineName) : FR;
+}
+
+// A value whose row a handler took out of view waits in that row (not in
+// a fixed column): it has no shown row to ask a handler about.
+void TGridClipboard::TTextPaste::Write(int col, int at, std::string& value)
+{
+    if (at == gridbase::TBaseGrid::kUndoRowHidden) {
+        FGrid.PasteHiddenCellText(col, FLineName, value);
+    } else {
+        FGrid.PasteCellText(col, at, value);
+        FLastRow = std::max(FLastRow, at);
+    }
+    FStored = true;
+    FLastCol = std::max(FLastCol, col);
+    KeepPastedText(value);
+}
+
+// The first two lines' first two fields, for a fill that follows.
+void TGridClipboard::TTextPaste::KeepPastedText(const std::string& value)
+{
+    if (!FClip.FTiling && FLine < 2 && FC - FCol < 2) FClip.FPastedTexts[FLine][FC - FCol] = value;
+}
+
+// The next line's row: below this one, past grouping rows, on a row the
+// grid grows by where none is left.
+void TGridClipboard::TTextPaste::AfterLine(bool follows)
+{
+    if (follows) ++FLine;
+    if (!follows || !FRows) return;
+    const int written = FR;
+    FR = FClip.LineRowFrom(FR + 1, RowLimit());
+    if (FGrouped) FR = FClip.InsertRowPastData(FR, RowLimit());
+    else if (FR == RowLimit() && FNav->AllowClipboardRowGrow() && !FRows->RowsAhead())
+        FR = FClip.GrownLineRow(written, RowLimit(), FText, FPos, FGrown);
+}
+
+void TGridClipboard::TTextPaste::GiveGrowthBackUnlessStored()
+{
+    if (!FStored && FRows) FGrown.insert(FGrown.end(), FRows->Inserted().begin(), FRows->Inserted().end());
+    if (!FStored) FClip.GiveGrowthBack(FGrown, FCols);
+}
+
+void TGridClipboard::TTextPaste::Notify()
+{
+    const gui::TRect pasted{FCol, FRow, FLastCol, FLastRow};
+    FClip.FPasted = FStored ? pasted : gui::TRect{0, 0, -1, -1};
+    FClip.FBlock = {FBlockCols, FBlockRows};
+    // A handler of the closing notices that raises takes the paste back as
+    // one of its cells' handlers does.
+    FGrid.PastedCellsChanged(FGrid.ClipTopLeft(), pasted, FGrid.ClipLastOp());
+    FGrid.CellsChanged(
+        gui::TRect{FGrid.DisplayToRealCol(FCol), FRow, FGrid.DisplayToRealCol(FLastCol), FLastRow});
+}
+
 int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields, const std::string& pastedText)
 {
     const grid::TNavigation* nav = FGrid.Navigation();
@@ -819,9 +1062,8 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
         !FGrid.MouseActions()->RangeSelectAndEdit())
         return 0;
     const std::string text = QuotedBreaksAsLF(pastedText);
-    auto rowLimit = [&] { return PasteRowLimit(); };
     const bool insert = !FTiling && nav->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
-    CheckPasteGrowth(FGrid, aCol, aRow, text, rowLimit(), insert);
+    CheckPasteGrowth(FGrid, aCol, aRow, text, PasteRowLimit(), insert);
     // Lines passing over a grouped grid's header and summary rows land
     // further down than their count: the take-back keeps every row below.
     const bool grouped = GroupedGrid();
@@ -829,137 +1071,13 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
     gridbase::ZAdiZaviDuraRavi* undo = FGrid.UndoRedo();
     TGridUpdate update(FGrid);
     auto sequenceEnds = grid::UndoSequence(undo);
-    lines = 0;
-    fields = 0;
-    const int cols = FGrid.ColCount();
-    std::vector<unsigned> grown;
-    int c = aCol, r = LineRowFrom(aRow, rowLimit()), count = 0, lastCol = aCol, lastRow = aRow;
-    if (insert) r = InsertRowPastData(r, rowLimit());
-    // The block's extent: the most fields written on one line, and its
-    // lines (the empty rest after a final line break is none).
-    int blockCols = 0, blockRows = 0;
-    bool stored = false;
-    // An inserting paste follows the rows it inserts, a replacing one the
-    // rows it was aimed at (see each).
-    std::optional<TPasteRows> rows;
-    std::optional<TPasteTargets> targets;
-    std::size_t line = 0;
-    if (insert) rows.emplace(FGrid);
-    else if (FTileRowNames && !FTileRowNames->empty()) {
-        targets.emplace(FGrid, *FTileRowNames, r);
-    } else {
-        std::vector<int> planned = LineRows(r, text, grown);  // grows the grid first
-        targets.emplace(FGrid, std::move(planned), rowLimit());
-    }
-    TPasteColumns columns(FGrid, aCol);
-    unsigned lineName = 0;  // the name of the line's row (0: taken by place)
-    gridbase::TBaseGrid& base = FGrid;
-    auto rowNow = [&] {
-        if (targets) return targets->Row(line);
-        return lineName ? base.UndoRowOf(lineName) : r;
-    };
-    // A value whose row a handler took out of view waits in that row (not
-    // in a fixed column): it has no shown row to ask a handler about.
-    auto write = [&](int col, int at, std::string& value) {
-        if (at == gridbase::TBaseGrid::kUndoRowHidden) {
-            FGrid.PasteHiddenCellText(col, lineName, value);
-        } else {
-            FGrid.PasteCellText(col, at, value);
-            lastRow = std::max(lastRow, at);
-        }
-        stored = true;
-        lastCol = std::max(lastCol, col);
-        if (!FTiling && line < 2 && c - aCol < 2) FPastedTexts[line][c - aCol] = value;
-    };
-    auto store = [&](std::string value) {
-        if (value.find('\n') != std::string::npos || QuotedField(value)) value = UnquoteField(value);
-        // A series goes on from the block's values also where a handler
-        // removed the row one was aimed at.
-        if (!FTiling && line < 2 && c - aCol < 2) FPastedTexts[line][c - aCol] = value;
-        blockCols = std::max(blockCols, c - aCol + 1);
-        if (!columns.Named(c) && c >= FGrid.ColCount() && nav->AllowClipboardColGrow() && !FTiling)
-            FGrid.SetColCount(c + 1);
-        if (rows && !rows->LineHasRow()) return;
-        if (targets) lineName = targets->Name(line);
-        int col = columns.Shown(c), at = rowNow();
-        if (col < 0 || col >= FGrid.ColCount()) return;
-        if (at == gridbase::TBaseGrid::kUndoRowHidden) {
-            if (col >= FGrid.FixedCols() || nav->AllowClipboardAlways()) write(col, at, value);
-            return;
-        }
-        if (at < 0 || at >= rowLimit() || !Editable(col, at)) return;
-        // The can-edit handler may have moved the cell: the before-paste
-        // one is told where it stands now, the value goes where it stands
-        // after that one ran.
-        auto aimed = [&] {
-            at = rows ? rows->Written(r, lineName) : rowNow();
-            col = columns.Shown(c);
-            return at != -1 && col >= 0;
-        };
-        if (!aimed()) return;
-        if (at == gridbase::TBaseGrid::kUndoRowHidden) return write(col, at, value);
-        if (Fires(col, at, value) && aimed()) write(col, at, value);
-    };
-
-    size_t pos = 0;
-    bool more = !text.empty();
-    while (more) {
-        const size_t start = pos;
-        size_t e = text.find('\r', pos);
-        const bool hasBreak = e != std::string::npos;
-        if (!hasBreak) e = text.size();
-        std::string lineText = text.substr(pos, e - pos);
-        pos = hasBreak ? e + 1 : text.size();
-        if (hasBreak && pos < text.size() && text[pos] == '\n') ++pos;
-        // After a final line break the empty rest is visited once more.
-        more = hasBreak;
-        const bool follows = pos < text.size();
-        ++lines;
-        if (!lineText.empty() || hasBreak) ++blockRows;
-        if (targets) r = targets->Row(line) >= 0 ? targets->Row(line) : targets->Planned(line);
-        FGrid.ImportNotification(FFullPaste ? TGridImportState::isImportNewRow : TGridImportState::isImportSelRow, r);
-        if (rows) {
-            r = rows->LineRow(r, lineText.empty(), text, start, rowLimit());
-            lineName = rows->LineName();
-        }
-        fields = 1;
-        size_t f = 0;
-        for (size_t tab = FieldEnd(lineText, 0); tab != std::string::npos; tab = FieldEnd(lineText, f)) {
-            ++fields;
-            store(lineText.substr(f, tab - f));
-            ++count;
-            ++c;
-            f = tab + 1;
-        }
-        const std::string rest = lineText.substr(f);
-        if (!(rest.empty() && !follows && !hasBreak)) {
-            store(rest);
-            ++c;
-        }
-        ++count;
-        c = aCol;
-        if (follows) ++line;
-        if (follows && rows) {
-            const int written = r;
-            r = LineRowFrom(r + 1, rowLimit());
-            if (grouped) r = InsertRowPastData(r, rowLimit());
-            else if (r == rowLimit() && nav->AllowClipboardRowGrow() && !rows->RowsAhead())
-                r = GrownLineRow(written, rowLimit(), text, pos, grown);
-        }
-    }
-    if (!stored && rows) grown.insert(grown.end(), rows->Inserted().begin(), rows->Inserted().end());
-    if (!stored) GiveGrowthBack(grown, cols);
+    TTextPaste paste(*this, nav, aCol, aRow, lines, fields, text, insert, grouped);
+    paste.Run();
+    paste.GiveGrowthBackUnlessStored();
     sequenceEnds.Run();
-    const gui::TRect pasted{aCol, aRow, lastCol, lastRow};
-    FPasted = stored ? pasted : gui::TRect{0, 0, -1, -1};
-    FBlock = {blockCols, blockRows};
-    // A handler of the closing notices that raises takes the paste back as
-    // one of its cells' handlers does.
-    FGrid.PastedCellsChanged(FGrid.ClipTopLeft(), pasted, FGrid.ClipLastOp());
-    FGrid.CellsChanged(
-        gui::TRect{FGrid.DisplayToRealCol(aCol), aRow, FGrid.DisplayToRealCol(lastCol), lastRow});
+    paste.Notify();
     takeBack.Keep();
-    return count;
+    return paste.Count();
 }
 
 // The private cell format at (aCol, aRow).  The whole block is read once
@@ -1193,117 +1311,169 @@ std::string FixedDecimals(double v, int places, char dec)
 
 } // namespace
 
-// The series fill of a single column or row: true when a number or date
-// series was written (no further paste follows it).
-bool TGridClipboard::SeriesFill(const gui::TGridRect& s, gui::TPoint block, TCellTargets& cells)
+// The series fill of a single column or row s after the paste of block:
+// the first two pasted texts make a series of whole numbers, of numbers or
+// of dates, and anything else repeats the block.  Holds the fill's cells
+// (planned by name) for one SeriesFill.
+//   return TSeriesFill(*this, s, block, cells).Run();
+class TGridClipboard::TSeriesFill {
+public:
+    TSeriesFill(TGridClipboard& clip, const gui::TGridRect& s, gui::TPoint block, TCellTargets& cells);
+    // True when a number or date series was written (no further paste
+    // follows it).
+    bool Run();
+
+private:
+    TGridClipboard& FClip;
+    const gui::TGridRect& FSel;
+    const gui::TPoint FBlock;
+    TCellTargets& FCells;
+    const bool FColumn;
+    std::string FT1, FT2;
+    char FDec = '.';
+    // The cells just pasted: they keep their text as it was pasted.
+    gui::TRect FBlockCells;
+
+    bool Pasted(int c, int r) const
+    {
+        return c >= FBlockCells.Left && c <= FBlockCells.Right && r >= FBlockCells.Top && r <= FBlockCells.Bottom;
+    }
+    template <typename F>
+    void VisitAll(F&& valueAt);
+    bool RepeatPattern();
+    bool WholeNumberSeries();
+    bool NumberSeries();
+    bool DateSeries();
+};
+
+TGridClipboard::TSeriesFill::TSeriesFill(TGridClipboard& clip, const gui::TGridRect& s, gui::TPoint block,
+                                         TCellTargets& cells)
+    : FClip(clip), FSel(s), FBlock(block), FCells(cells), FColumn(s.Left == s.Right)
 {
-    const bool column = s.Left == s.Right;
-    std::string t1, t2;
-    PastedText(cells, s.Left, s.Top, 0, 0, t1);
-    PastedText(cells, s.Left, s.Top, column ? 0 : 1, column ? 1 : 0, t2);
-    const char dec = rtl::FormatSettings().DecimalSeparator;
-    // Every shown cell of the selection takes the next value of the
-    // series; the cells just pasted keep their text as it was pasted
-    // (written again they lost digits to the float format, or their time
-    // of day), and the series goes on from each of them (1, 2, 4 goes on
-    // with 5, 6, not with a second 4).  valueAt gets the text of a pasted
-    // cell, else null.
+    clip.PastedText(cells, s.Left, s.Top, 0, 0, FT1);
+    clip.PastedText(cells, s.Left, s.Top, FColumn ? 0 : 1, FColumn ? 1 : 0, FT2);
+    FDec = rtl::FormatSettings().DecimalSeparator;
     // Planned by name, the block's cells are the first of the fill's rows
     // and columns, wherever the paste's handlers moved them.
+    const std::vector<int>& fillRows = clip.FFillRows;
     const std::size_t blockRows = static_cast<std::size_t>(std::max(block.Y, 0));
-    const int lastBlockRow = FFillRows.empty() ? -1 : FFillRows[std::min(blockRows, FFillRows.size()) - 1];
-    const gui::TRect blockCells = cells.Tracked() ? gui::TRect{s.Left, s.Top, s.Left + block.X - 1, blockRows ? lastBlockRow : -1}
-                                            : FPasted;
-    auto pasted = [&](int c, int r) {
-        return c >= blockCells.Left && c <= blockCells.Right && r >= blockCells.Top && r <= blockCells.Bottom;
-    };
-    auto visitAll = [&](auto&& valueAt) {
-        // A merged block is one cell of the series, at its base; a
-        // grouping row is none.  The cells are planned before the first
-        // handler may reshape the grid.
-        std::vector<gui::TPoint> planned;
-        for (int c = s.Left; c <= s.Right; ++c)
-            for (int r : FFillRows)
-                if (!FGrid.IsMergedNonBaseCell(FGrid.DisplayToRealCol(c), r)) planned.push_back({c, r});
-        for (const gui::TPoint& p : planned) {
-            std::string text;
-            const bool kept = pasted(p.X, p.Y);
-            const bool read = kept && FillSourceText(cells, p.X, p.Y, text);
-            std::string v;
-            if (!valueAt(v, read ? &text : nullptr)) return;
-            if (!kept) FillCell(cells, p.X, p.Y, v, true, s);
-        }
-    };
-    // The pasted block repeated, one copy after the other; cells filled
-    // earlier feed later ones.
-    auto repeatPattern = [&] {
-        const int n = std::max(1, column ? block.Y : block.X);
-        std::string t;
-        if (column) {
-            const std::vector<int>& rows = FFillRows;
-            for (std::size_t i = static_cast<std::size_t>(n); i < rows.size(); ++i)
-                if (FillSourceText(cells, s.Left, rows[i - static_cast<std::size_t>(n)], t))
-                    FillCell(cells, s.Left, rows[i], t, false, s);
-        } else {
-            for (int c = s.Left + n; c <= s.Right; ++c)
-                if (FillSourceText(cells, c - n, s.Top, t)) FillCell(cells, c, s.Top, t, false, s);
-        }
-        return false;
-    };
-    if (!DateLike(t1) || !DateLike(t2)) {
-        if (t1.find(dec) == std::string::npos && t2.find(dec) == std::string::npos) {
-            int64_t a = 0, b = 0;
-            if (!WholeNumber(t1, a) || !WholeNumber(t2, b)) return repeatPattern();
-            int64_t v = a, step = 0;
-            if (__builtin_sub_overflow(b, a, &step)) return true;
-            // The series stops before it would pass the integer range.  A
-            // zero-padded one keeps its width.
-            const std::size_t width = ZeroPaddedWidth(t1, t2);
-            bool inRange = true;
-            visitAll([&](std::string& out, const std::string* copied) {
-                if (!inRange) return false;
-                if (int64_t at = 0; copied && WholeNumber(*copied, at)) v = at;
-                out = PaddedInteger(v, width);
-                inRange = !__builtin_add_overflow(v, step, &v);
-                return true;
-            });
-            return true;
-        }
-        // Two finite numbers make a series; a text beside a number repeats.
-        double a = 0, b = 0;
-        if (!rtl::TryStrToFloat(t1, a) || !rtl::TryStrToFloat(t2, b) || !std::isfinite(a) || !std::isfinite(b))
-            return repeatPattern();
-        // The series stops before a value past the range of doubles.  Its
-        // values have as many decimals as the copied cells (the float
-        // format would round a series of small steps to one value).
-        const int places = std::max(DecimalPlaces(t1, dec), DecimalPlaces(t2, dec));
-        const double step = b - a;
-        double base = a;
-        int k = 0;
-        visitAll([&](std::string& out, const std::string* copied) {
-            if (double at = 0; copied && rtl::TryStrToFloat(*copied, at) && std::isfinite(at)) {
-                base = at;
-                k = 0;
-            }
-            const double v = base + step * k++;
-            if (!std::isfinite(v) || !std::isfinite(step)) return false;
-            out = places >= 0 ? FixedDecimals(v, places, dec) : rtl::Format(FGrid.FloatFormat(), v);
-            return true;
-        });
-        return true;
+    const int lastBlockRow = fillRows.empty() ? -1 : fillRows[std::min(blockRows, fillRows.size()) - 1];
+    FBlockCells = cells.Tracked() ? gui::TRect{s.Left, s.Top, s.Left + block.X - 1, blockRows ? lastBlockRow : -1}
+                                  : clip.FPasted;
+}
+
+bool TGridClipboard::TSeriesFill::Run()
+{
+    if (DateLike(FT1) && DateLike(FT2)) return DateSeries();
+    if (FT1.find(FDec) == std::string::npos && FT2.find(FDec) == std::string::npos) return WholeNumberSeries();
+    return NumberSeries();
+}
+
+// Every shown cell of the selection takes the next value of the series;
+// the cells just pasted keep their text as it was pasted (written again
+// they lost digits to the float format, or their time of day), and the
+// series goes on from each of them (1, 2, 4 goes on with 5, 6, not with a
+// second 4).  valueAt gets the text of a pasted cell, else null; false
+// from it ends the fill.
+template <typename F>
+void TGridClipboard::TSeriesFill::VisitAll(F&& valueAt)
+{
+    // A merged block is one cell of the series, at its base; a grouping
+    // row is none.  The cells are planned before the first handler may
+    // reshape the grid.
+    TExStringGrid& grid = FClip.FGrid;
+    std::vector<gui::TPoint> planned;
+    for (int c = FSel.Left; c <= FSel.Right; ++c)
+        for (int r : FClip.FFillRows)
+            if (!grid.IsMergedNonBaseCell(grid.DisplayToRealCol(c), r)) planned.push_back({c, r});
+    for (const gui::TPoint& p : planned) {
+        std::string text;
+        const bool kept = Pasted(p.X, p.Y);
+        const bool read = kept && FClip.FillSourceText(FCells, p.X, p.Y, text);
+        std::string v;
+        if (!valueAt(v, read ? &text : nullptr)) return;
+        if (!kept) FClip.FillCell(FCells, p.X, p.Y, v, true, FSel);
     }
+}
+
+// The pasted block repeated, one copy after the other; cells filled
+// earlier feed later ones.
+bool TGridClipboard::TSeriesFill::RepeatPattern()
+{
+    const int n = std::max(1, FColumn ? FBlock.Y : FBlock.X);
+    std::string t;
+    if (FColumn) {
+        const std::vector<int>& rows = FClip.FFillRows;
+        for (std::size_t i = static_cast<std::size_t>(n); i < rows.size(); ++i)
+            if (FClip.FillSourceText(FCells, FSel.Left, rows[i - static_cast<std::size_t>(n)], t))
+                FClip.FillCell(FCells, FSel.Left, rows[i], t, false, FSel);
+    } else {
+        for (int c = FSel.Left + n; c <= FSel.Right; ++c)
+            if (FClip.FillSourceText(FCells, c - n, FSel.Top, t)) FClip.FillCell(FCells, c, FSel.Top, t, false, FSel);
+    }
+    return false;
+}
+
+bool TGridClipboard::TSeriesFill::WholeNumberSeries()
+{
+    int64_t a = 0, b = 0;
+    if (!WholeNumber(FT1, a) || !WholeNumber(FT2, b)) return RepeatPattern();
+    int64_t v = a, step = 0;
+    if (__builtin_sub_overflow(b, a, &step)) return true;
+    // The series stops before it would pass the integer range.  A
+    // zero-padded one keeps its width.
+    const std::size_t width = ZeroPaddedWidth(FT1, FT2);
+    bool inRange = true;
+    VisitAll([&](std::string& out, const std::string* copied) {
+        if (!inRange) return false;
+        if (int64_t at = 0; copied && WholeNumber(*copied, at)) v = at;
+        out = PaddedInteger(v, width);
+        inRange = !__builtin_add_overflow(v, step, &v);
+        return true;
+    });
+    return true;
+}
+
+// Two finite numbers make a series; a text beside a number repeats.
+bool TGridClipboard::TSeriesFill::NumberSeries()
+{
+    double a = 0, b = 0;
+    if (!rtl::TryStrToFloat(FT1, a) || !rtl::TryStrToFloat(FT2, b) || !std::isfinite(a) || !std::isfinite(b))
+        return RepeatPattern();
+    // The series stops before a value past the range of doubles.  Its
+    // values have as many decimals as the copied cells (the float format
+    // would round a series of small steps to one value).
+    const int places = std::max(DecimalPlaces(FT1, FDec), DecimalPlaces(FT2, FDec));
+    const double step = b - a;
+    double base = a;
+    int k = 0;
+    VisitAll([&](std::string& out, const std::string* copied) {
+        if (double at = 0; copied && rtl::TryStrToFloat(*copied, at) && std::isfinite(at)) {
+            base = at;
+            k = 0;
+        }
+        const double v = base + step * k++;
+        if (!std::isfinite(v) || !std::isfinite(step)) return false;
+        out = places >= 0 ? FixedDecimals(v, places, FDec) : rtl::Format(FClip.FGrid.FloatFormat(), v);
+        return true;
+    });
+    return true;
+}
+
+bool TGridClipboard::TSeriesFill::DateSeries()
+{
     double d1 = 0, d2 = 0;
     try {
-        d1 = rtl::Variant(t1).AsDate();
-        d2 = rtl::Variant(t2).AsDate();
+        d1 = rtl::Variant(FT1).AsDate();
+        d2 = rtl::Variant(FT2).AsDate();
     } catch (const rtl::Exception&) {
         return true;
     }
-    TDateSeries series(t1, t2, d1, d2);
+    TDateSeries series(FT1, FT2, d1, d2);
     double v = d1;
     int k = 0;
     bool more = true;
-    visitAll([&](std::string& out, const std::string* copied) {
+    VisitAll([&](std::string& out, const std::string* copied) {
         if (!more) return false;
         if (copied && DateLike(*copied)) {
             try {
@@ -1317,6 +1487,11 @@ bool TGridClipboard::SeriesFill(const gui::TGridRect& s, gui::TPoint block, TCel
         return true;
     });
     return true;
+}
+
+bool TGridClipboard::SeriesFill(const gui::TGridRect& s, gui::TPoint block, TCellTargets& cells)
+{
+    return TSeriesFill(*this, s, block, cells).Run();
 }
 
 // The pasted value in every cell of the selection; the after-paste hook
