@@ -59,6 +59,25 @@ struct ColumnFixture : testing::Test {
     }
 };
 
+// Moves, hides and sizes columns of g at random, steps times; gives the steps.
+std::string Scramble(grid::TExStringGrid* g, std::mt19937& rnd, int steps)
+{
+    std::string ops;
+    for (int s = steps; s > 0; --s) {
+        const int a = static_cast<int>(rnd() % g->ColCount()), b = static_cast<int>(rnd() % g->ColCount());
+        switch (rnd() % 3) {
+        case 0: g->MoveColumn(a, b); ops += " move " + std::to_string(a) + ">" + std::to_string(b); break;
+        case 1:
+            if (g->ColCount() > 1) g->HideColumn(g->DisplayToRealCol(a));
+            ops += " hide " + std::to_string(a);
+            break;
+        // Widths past 32767 too, which a hidden column keeps whole.
+        default: g->SetColWidths(a, (b % 2 ? 20 : 40000) + b); ops += " width " + std::to_string(a); break;
+        }
+    }
+    return ops;
+}
+
 } // namespace
 
 TEST_F(ColumnFixture, StatesTextRoundTrip)
@@ -280,19 +299,7 @@ TEST_F(ColumnFixture, RandomLayoutsReadBack)
         std::mt19937 rnd(seed);
         const int n = 2 + static_cast<int>(rnd() % 10);
         grid::TExStringGrid* g = make(n);
-        std::string ops;
-        for (int s = static_cast<int>(rnd() % 7); s > 0; --s) {
-            const int a = static_cast<int>(rnd() % g->ColCount()), b = static_cast<int>(rnd() % g->ColCount());
-            switch (rnd() % 3) {
-            case 0: g->MoveColumn(a, b); ops += " move " + std::to_string(a) + ">" + std::to_string(b); break;
-            case 1:
-                if (g->ColCount() > 1) g->HideColumn(g->DisplayToRealCol(a));
-                ops += " hide " + std::to_string(a);
-                break;
-            // Widths past 32767 too, which a hidden column keeps whole.
-            default: g->SetColWidths(a, (b % 2 ? 20 : 40000) + b); ops += " width " + std::to_string(a); break;
-            }
-        }
+        const std::string ops = Scramble(g, rnd, static_cast<int>(rnd() % 7));
         SCOPED_TRACE("seed " + std::to_string(seed) + ops);
         const std::string text = ColumnStatesToString(*g);
         grid::TExStringGrid* h = make(n);
@@ -369,27 +376,12 @@ TEST_F(ColumnFixture, IniWidthsLandOnTheirColumnsWhateverTheReadOrder)
         for (const auto& [head, width] : w) s += head + std::to_string(width) + " ";
         return s;
     };
-    const auto scramble = [](grid::TExStringGrid* g, std::mt19937& rnd) {
-        std::string ops;
-        for (int s = 1 + static_cast<int>(rnd() % 6); s > 0; --s) {
-            const int a = static_cast<int>(rnd() % g->ColCount()), b = static_cast<int>(rnd() % g->ColCount());
-            switch (rnd() % 3) {
-            case 0: g->MoveColumn(a, b); ops += " move " + std::to_string(a) + ">" + std::to_string(b); break;
-            case 1:
-                if (g->ColCount() > 1) g->HideColumn(g->DisplayToRealCol(a));
-                ops += " hide " + std::to_string(a);
-                break;
-            default: g->SetColWidths(a, 11 + 7 * b + static_cast<int>(rnd() % 5)); ops += " width " + std::to_string(a); break;
-            }
-        }
-        return ops;
-    };
     for (unsigned seed = 1; seed <= 200; ++seed) {
         std::mt19937 rnd(seed);
         const int n = 2 + static_cast<int>(rnd() % 8);
         std::filesystem::remove(f);
         grid::TExStringGrid* g = store(heads(Make(), n), false);
-        std::string ops = scramble(g, rnd);
+        std::string ops = Scramble(g, rnd, 1 + static_cast<int>(rnd() % 6));
         SCOPED_TRACE("seed " + std::to_string(seed) + ops + " saved: " + widths(g));
         const std::string want = byHead(g);
         SaveColSizes(*g);
@@ -406,11 +398,11 @@ TEST_F(ColumnFixture, IniWidthsLandOnTheirColumnsWhateverTheReadOrder)
         EXPECT_EQ(byHead(k), want) << "fresh grid, positions first: " << widths(k);
         delete k;
 
-        ops = scramble(g, rnd);
+        ops = Scramble(g, rnd, 1 + static_cast<int>(rnd() % 6));
         LoadColSizes(*g);
         LoadColPositions(*g);
         EXPECT_EQ(byHead(g), want) << "same grid, sizes first, after" << ops << ": " << widths(g);
-        ops = scramble(g, rnd);
+        ops = Scramble(g, rnd, 1 + static_cast<int>(rnd() % 6));
         LoadColPositions(*g);
         LoadColSizes(*g);
         EXPECT_EQ(byHead(g), want) << "same grid, positions first, after" << ops << ": " << widths(g);
