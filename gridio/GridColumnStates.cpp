@@ -248,11 +248,22 @@ void StringToColumnStates(grid::TExStringGrid& g, const std::string& value)
     takeBack.Keep();
 }
 
+// "Col<k>" holds the width of the column whose own index is k (its entry
+// in the order SaveColPositions writes, hidden columns included), wherever
+// that column stands: sizes read before the positions move with their
+// columns, sizes read after them find their columns where they went.  For
+// a grid with no moved or hidden column the own index is the shown
+// position, the key files written by shown position use, so they read as
+// they did.
 void SaveColSizes(grid::TExStringGrid& g)
 {
     if (Guarded(g)) return;
+    const std::vector<int> own = FullOrder(g, g.AllColCount());
+    // A width LoadColSizes would drop is refused before the store changes.
+    for (int c = 0; c < g.AllColCount(); ++c) CheckWidth(g.GetAllColWidths(c));
     auto ini = Store(g);
-    for (int c = 0; c < g.ColCount(); ++c) ini->WriteInteger(g.ColumnSize()->Section(), "Col" + std::to_string(c), g.ColWidths(c));
+    for (int c = 0; c < g.AllColCount(); ++c)
+        ini->WriteInteger(g.ColumnSize()->Section(), "Col" + std::to_string(own[static_cast<size_t>(c)]), g.GetAllColWidths(c));
     Update(g, *ini);
 }
 
@@ -263,9 +274,11 @@ void LoadColSizes(grid::TExStringGrid& g)
 {
     if (Guarded(g) || StoreTooLarge(g)) return;
     auto ini = Store(g);
-    for (int c = 0; c < g.ColCount(); ++c) {
-        const int w = ini->ReadInteger(g.ColumnSize()->Section(), "Col" + std::to_string(c), g.ColWidths(c));
-        if (w != g.ColWidths(c) && w >= 0 && w <= kMaxGridFileExtent) g.SetColWidths(c, w);
+    const std::vector<int> own = FullOrder(g, g.AllColCount());
+    for (int c = 0; c < g.AllColCount(); ++c) {
+        const int was = g.GetAllColWidths(c);
+        const int w = ini->ReadInteger(g.ColumnSize()->Section(), "Col" + std::to_string(own[static_cast<size_t>(c)]), was);
+        if (w != was && w >= 0 && w <= kMaxGridFileExtent) g.SetAllColWidths(c, w);
     }
 }
 

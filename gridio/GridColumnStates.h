@@ -1,7 +1,9 @@
 // GridColumnStates: the grid's column layout outside its cells: the
 // column states text ("n#widths#order#visibility"), and the column widths
-// ("Col<i>") and positions ("Pos<i>") in the INI file or registry key that
-// the grid's ColumnSize names.
+// ("Col<k>", the width of the column whose own index is k, hidden columns
+// included) and positions ("Pos<i>") in the INI file or registry key that
+// the grid's ColumnSize names.  Widths and positions read back in either
+// order give each column its width.
 //
 // The rule a caller must know: StringToColumnStates and LoadColPositions
 // check the whole text or stored set first; a bad one raises the
@@ -15,7 +17,8 @@
 // file of column sizes and positions holds at most kMaxLayoutFileBytes
 // (LoadColPositions raises rtl::Exception "Invalid settings file: ...";
 // LoadColSizes, which the grid calls as its window is made, keeps the
-// widths of a store beyond a limit as of a missing entry).
+// widths of a store beyond a limit as of a missing entry, and SaveColSizes
+// refuses a width beyond it first).
 //
 //   std::string s = gridio::ColumnStatesToString(*grid);
 //   gridio::StringToColumnStates(*other, s);   // same widths, order, hidden columns

@@ -4,6 +4,7 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <stdexcept>
 #include <utility>
@@ -57,6 +58,25 @@ struct ColumnFixture : testing::Test {
         return f;
     }
 };
+
+// Moves, hides and sizes columns of g at random, steps times; gives the steps.
+std::string Scramble(grid::TExStringGrid* g, std::mt19937& rnd, int steps)
+{
+    std::string ops;
+    for (int s = steps; s > 0; --s) {
+        const int a = static_cast<int>(rnd() % g->ColCount()), b = static_cast<int>(rnd() % g->ColCount());
+        switch (rnd() % 3) {
+        case 0: g->MoveColumn(a, b); ops += " move " + std::to_string(a) + ">" + std::to_string(b); break;
+        case 1:
+            if (g->ColCount() > 1) g->HideColumn(g->DisplayToRealCol(a));
+            ops += " hide " + std::to_string(a);
+            break;
+        // Widths past 32767 too, which a hidden column keeps whole.
+        default: g->SetColWidths(a, (b % 2 ? 20 : 40000) + b); ops += " width " + std::to_string(a); break;
+        }
+    }
+    return ops;
+}
 
 } // namespace
 
@@ -279,19 +299,7 @@ TEST_F(ColumnFixture, RandomLayoutsReadBack)
         std::mt19937 rnd(seed);
         const int n = 2 + static_cast<int>(rnd() % 10);
         grid::TExStringGrid* g = make(n);
-        std::string ops;
-        for (int s = static_cast<int>(rnd() % 7); s > 0; --s) {
-            const int a = static_cast<int>(rnd() % g->ColCount()), b = static_cast<int>(rnd() % g->ColCount());
-            switch (rnd() % 3) {
-            case 0: g->MoveColumn(a, b); ops += " move " + std::to_string(a) + ">" + std::to_string(b); break;
-            case 1:
-                if (g->ColCount() > 1) g->HideColumn(g->DisplayToRealCol(a));
-                ops += " hide " + std::to_string(a);
-                break;
-            // Widths past 32767 too, which a hidden column keeps whole.
-            default: g->SetColWidths(a, (b % 2 ? 20 : 40000) + b); ops += " width " + std::to_string(a); break;
-            }
-        }
+        const std::string ops = Scramble(g, rnd, static_cast<int>(rnd() % 7));
         SCOPED_TRACE("seed " + std::to_string(seed) + ops);
         const std::string text = ColumnStatesToString(*g);
         grid::TExStringGrid* h = make(n);
@@ -324,6 +332,127 @@ TEST_F(ColumnFixture, RandomLayoutsReadBack)
         delete k;
     }
     sys::TRegistryIniFile::SetStoreFileName("");
+}
+
+// Column widths and positions saved to an INI file over random layouts
+// (columns moved, hidden, sized), read back in either order: by a fresh
+// grid as it starts (its window loads the sizes, then the positions are
+// read), by a fresh grid reading the positions first, and by the grid that
+// saved them, changed since, in both orders.  Every column, a hidden one
+// too, gets its own width back.
+TEST_F(ColumnFixture, IniWidthsLandOnTheirColumnsWhateverTheReadOrder)
+{
+    const std::string f = (Dir / "layout.ini").string();
+    const auto store = [&f](grid::TExStringGrid* g, bool save) {
+        g->ColumnSize()->SetLocation(grid::TColumnSizeLocation::clIniFile);
+        g->ColumnSize()->SetKey(f);
+        g->ColumnSize()->SetSection("S");
+        g->ColumnSize()->SetSave(save);
+        return g;
+    };
+    const auto heads = [](grid::TExStringGrid* g, int n) {
+        g->SetColCount(n);
+        g->SetRowCount(2);
+        for (int c = 0; c < n; ++c) g->SetCells(c, 0, std::string(1, static_cast<char>('A' + c)));
+        return g;
+    };
+    // The window of a grid with ColumnSize.Save on loads the sizes as it is made.
+    const auto starting = [&](int n) {
+        grid::TExStringGrid* g = heads(store(new grid::TExStringGrid(&Form), true), n);
+        g->SetParent(&Form);
+        return g;
+    };
+    const auto widths = [](grid::TExStringGrid* g) {
+        std::string s;
+        for (int c = 0; c < g->AllColCount(); ++c)
+            s += g->GetRawCellText(c, 0) + std::to_string(g->GetAllColWidths(c)) + (g->IsHiddenColumn(c) ? "h " : " ");
+        return s;
+    };
+    // The same widths on the same columns, whichever are hidden.
+    const auto byHead = [&widths](grid::TExStringGrid* g) {
+        std::map<std::string, int> w;
+        for (int c = 0; c < g->AllColCount(); ++c) w[g->GetRawCellText(c, 0)] = g->GetAllColWidths(c);
+        std::string s;
+        for (const auto& [head, width] : w) s += head + std::to_string(width) + " ";
+        return s;
+    };
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        std::mt19937 rnd(seed);
+        const int n = 2 + static_cast<int>(rnd() % 8);
+        std::filesystem::remove(f);
+        grid::TExStringGrid* g = store(heads(Make(), n), false);
+        std::string ops = Scramble(g, rnd, 1 + static_cast<int>(rnd() % 6));
+        SCOPED_TRACE("seed " + std::to_string(seed) + ops + " saved: " + widths(g));
+        const std::string want = byHead(g);
+        SaveColSizes(*g);
+        SaveColPositions(*g);
+
+        grid::TExStringGrid* k = starting(n);
+        LoadColPositions(*k);
+        EXPECT_EQ(byHead(k), want) << "fresh grid as it starts: " << widths(k);
+        k->ColumnSize()->SetSave(false);
+        delete k;
+        k = store(heads(Make(), n), false);
+        LoadColPositions(*k);
+        LoadColSizes(*k);
+        EXPECT_EQ(byHead(k), want) << "fresh grid, positions first: " << widths(k);
+        delete k;
+
+        ops = Scramble(g, rnd, 1 + static_cast<int>(rnd() % 6));
+        LoadColSizes(*g);
+        LoadColPositions(*g);
+        EXPECT_EQ(byHead(g), want) << "same grid, sizes first, after" << ops << ": " << widths(g);
+        ops = Scramble(g, rnd, 1 + static_cast<int>(rnd() % 6));
+        LoadColPositions(*g);
+        LoadColSizes(*g);
+        EXPECT_EQ(byHead(g), want) << "same grid, positions first, after" << ops << ": " << widths(g);
+        delete g;
+    }
+}
+
+// A width LoadColSizes would drop (beyond kMaxGridFileExtent), on a shown
+// or a hidden column, is refused by SaveColSizes with the states text
+// writer's message, and the file keeps what it held; the largest width
+// taken reads back.
+TEST_F(ColumnFixture, IniSizesWriterRefusesAWidthItsReaderDrops)
+{
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "hidden" : "shown");
+        const std::string f = Ini("[S]\nCol2=33\n");
+        grid::TExStringGrid* g = Make();
+        g->ColumnSize()->SetLocation(grid::TColumnSizeLocation::clIniFile);
+        g->ColumnSize()->SetKey(f);
+        g->ColumnSize()->SetSection("S");
+        g->SetColWidths(2, kMaxGridFileExtent + 1);
+        if (hidden) g->HideColumn(2);
+        std::string statesMessage, iniMessage;
+        try {
+            ColumnStatesToString(*g);
+        } catch (const rtl::Exception& e) {
+            statesMessage = e.Message();
+        }
+        try {
+            SaveColSizes(*g);
+        } catch (const rtl::Exception& e) {
+            iniMessage = e.Message();
+        }
+        EXPECT_NE(statesMessage, "");
+        EXPECT_EQ(iniMessage, statesMessage);
+        EXPECT_EQ(ReadWholeFile(f), "[S]\nCol2=33\n");
+
+        g->UnHideColumn(2);
+        g->SetColWidths(2, kMaxGridFileExtent);
+        if (hidden) g->HideColumn(2);
+        SaveColSizes(*g);
+        grid::TExStringGrid* h = Make();
+        h->ColumnSize()->SetLocation(grid::TColumnSizeLocation::clIniFile);
+        h->ColumnSize()->SetKey(f);
+        h->ColumnSize()->SetSection("S");
+        LoadColSizes(*h);
+        EXPECT_EQ(h->ColWidths(2), kMaxGridFileExtent);
+        delete g;
+        delete h;
+    }
 }
 
 // A states text or stored positions that name a column twice, an order
@@ -371,11 +500,12 @@ TEST_F(ColumnFixture, DamagedOrderPositionsAndWidthsAreRefusedBeforeAnythingChan
         }
         EXPECT_EQ(ColumnStatesToString(*G), before) << ini;
     }
-    // A negative stored width is kept as a missing one.
+    // A negative stored width is kept as a missing one.  "Col1" is column
+    // B's, hidden at index 2.
     G->ColumnSize()->SetKey(Ini("[S]\nCol0=-5\nCol1=33\n"));
     LoadColSizes(*G);
     EXPECT_EQ(G->ColWidths(0), 40);
-    EXPECT_EQ(G->ColWidths(1), 33);
+    EXPECT_EQ(G->GetAllColWidths(2), 33);
 }
 
 // A layout read (states text, stored positions) whose handler of a column
