@@ -531,8 +531,8 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
     int firstListed = 0;
     while (firstListed < count && !listed(firstListed)) ++firstListed;
     if (pageList.Count() > 0 && firstListed == count) {
-        // pump: the call returns right after the box
         const std::string pages = count == 1 ? "page 1" : "pages 1-" + std::to_string(count);
+        // pump: the call returns right after the box
         ShowReportError(ShownPageList(filter->PageNumbers) + " names no page of the report (" + pages + ").");
         return false;
     }
