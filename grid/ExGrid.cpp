@@ -354,7 +354,9 @@ void TExStringGrid::ParentFormResize(rtl::TObject* sender)
 void TExStringGrid::Assign(const rtl::TPersistent* source)
 {
     const auto* src = dynamic_cast<const TExStringGrid*>(source);
-    if (!src) return;
+    // A grid assigned to itself already is its source: nothing changes
+    // (ending its modes first would drop the rows and columns it hides).
+    if (!src || src == this) return;
     if (TGridIOHooks* hooks = GridIOHooks()) hooks->RefuseAssignDuringLoad(*this);
     Font()->Assign(src->Font());
     FActiveCellColor = src->FActiveCellColor;

@@ -298,12 +298,6 @@ public:
     void AssignTable(grid::TExStringGrid& g, const grid::TExStringGrid& source, const std::function<void()>& steps) override
     {
         RefuseAssignDuringLoad(g);
-        // A grid assigned to itself keeps its cells (the take-back would
-        // empty the file range first): only its modes end.
-        if (&g == &source) {
-            grid::TGridIOHooks::AssignTable(g, source, steps);
-            return;
-        }
         const rtl::TFreeWatch alive(&g);
         {
             TLoadTakeBack takeBack(g, TLoadKind::ReplacesTable);

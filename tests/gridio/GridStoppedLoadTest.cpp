@@ -1524,9 +1524,18 @@ TEST_F(StoppedFixture, AReplacingRunStoppedByAnyEventOverHiddenRowsAndColumnsGiv
         }
     // The change notice the modes' end fires is among the events driven.
     for (const char* event : {"OnCellsChanged", "OnLoadCell", "OnFileProgress"}) EXPECT_TRUE(raised.count(event)) << event;
-    // A grid assigned to itself keeps its cells.
-    std::unique_ptr<TExStringGrid> self(NewGrid(3, 3));
+    // A grid assigned to itself changes nothing, the rows and columns it
+    // hides included.
+    std::unique_ptr<TExStringGrid> self(NewGrid(4, 5));
+    self->HideRow(3);
+    self->HideColumn(2);
+    const std::string selfBefore = State(*self);
     self->Assign(self.get());
+    EXPECT_EQ(State(*self), selfBefore);
+    self->UnHideRowsAll();
+    self->UnHideColumnsAll();
+    EXPECT_EQ(self->ColCount(), 4);
+    EXPECT_EQ(self->RowCount(), 5);
     EXPECT_EQ(self->Cells(1, 1), "t1.1");
 }
 
