@@ -1,0 +1,143 @@
+// Loads and pastes that grow the string grid below its data rows: the footer
+// rows (fixed footers, with or without the floating footer's row) stay last
+// with their texts and heights, and the new rows hold the data.
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TestPaths.h"
+#include "gridio/GridFiles.h"
+#include "gridio/GridIOHooks.h"
+#include "platform/gui/Clipbrd.h"
+#include "platform/gui/Forms.h"
+
+namespace grid_footer_growth_test {
+
+using grid::TExStringGrid;
+
+namespace {
+
+struct FooterGrowth : testing::Test {
+    gui::TForm Form{nullptr};
+    std::filesystem::path Dir = tectest::ScratchDir("footer_growth");
+    FooterGrowth()
+    {
+        gridio::InstallGridIOHooks();
+        Form.SetBounds(0, 0, 600, 500);
+    }
+    TExStringGrid* NewGrid(int rows)
+    {
+        auto* g = new TExStringGrid(&Form);
+        g->SetParent(&Form);
+        g->SetColCount(3);
+        g->SetRowCount(rows);
+        g->SetDelimiter(',');
+        g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+        return g;
+    }
+    // Data rows R1..R3 under the heading row, then the footer rows, each
+    // with two texts and a height of its own.
+    TExStringGrid* GridWithFooters(int footers, bool floating)
+    {
+        TExStringGrid* g = NewGrid(4 + footers);
+        for (int r = 1; r <= 3; ++r) g->SetCells(0, r, "R" + std::to_string(r));
+        if (floating) g->FloatingFooter()->SetVisible(true);
+        g->SetFixedFooters(footers);
+        for (int k = 0; k < footers; ++k) {
+            g->SetCells(0, 4 + k, "TOTAL" + std::to_string(k));
+            g->SetCells(1, 4 + k, "sum" + std::to_string(k));
+            g->SetRowHeights(4 + k, 40 + k);
+        }
+        return g;
+    }
+    // Column 1 of rows 1..3 of a second grid on the clipboard, in the
+    // private format.
+    void CopyCellsOfOtherGrid()
+    {
+        TExStringGrid* src = NewGrid(4);
+        for (int r = 1; r < 4; ++r) src->SetCells(1, r, "P" + std::to_string(r));
+        src->Navigation()->SetAllowFmtClipboard(true);
+        src->SetSelection({1, 1, 1, 3});
+        src->CopySelectionToClipboard();
+    }
+    void PasteAt(TExStringGrid& g, int col, int row, bool insert, bool fmt, bool smart)
+    {
+        g.Navigation()->SetAllowClipboardRowGrow(true);
+        g.Navigation()->SetAllowFmtClipboard(fmt);
+        g.Navigation()->SetAllowSmartClipboard(smart);
+        if (insert) g.Navigation()->SetClipboardPasteAction(grid::TClipboardPasteAction::paInsert);
+        g.SetSelection({col, row, col, row});
+        g.PasteSelectionFromClipboard();
+    }
+};
+
+// "col0|col1" of each row from from up to to.
+std::vector<std::string> Rows(TExStringGrid& g, int from, int to)
+{
+    std::vector<std::string> rows;
+    for (int r = from; r < to; ++r) rows.push_back(g.Cells(0, r) + "|" + g.Cells(1, r));
+    return rows;
+}
+
+} // namespace
+
+TEST_F(FooterGrowth, GrowingLoadsAndPastesKeepFooterRowsLastAndWhole)
+{
+    { std::ofstream(Dir / "n.csv", std::ios::binary) << "N1,x\r\nN2,y\r\n"; }
+    const std::vector<std::string> pastedInCol1 = {"R1|", "R2|", "R3|P1", "|P2", "|P3"};
+    struct Case {
+        const char* name;
+        std::function<void(FooterGrowth&, TExStringGrid&)> grow;
+        std::vector<std::string> data;  // rows 1.. up to the footer rows
+    };
+    const std::vector<Case> cases = {
+        {"InsertFromCSV",
+         [](FooterGrowth& t, TExStringGrid& g) { gridio::TGridFiles(g).InsertFromCSV((t.Dir / "n.csv").string(), -1); },
+         {"R1|", "R2|", "R3|", "N1|x", "N2|y"}},
+        {"replacing text paste",
+         [](FooterGrowth& t, TExStringGrid& g) {
+             gui::Clipboard()->SetAsText("P1\r\nP2\r\nP3\r\n");
+             t.PasteAt(g, 1, 3, false, false, false);
+         },
+         pastedInCol1},
+        {"replacing private-format paste",
+         [](FooterGrowth& t, TExStringGrid& g) {
+             t.CopyCellsOfOtherGrid();
+             t.PasteAt(g, 1, 3, false, true, false);
+         },
+         pastedInCol1},
+        {"smart fill",
+         [](FooterGrowth& t, TExStringGrid& g) {
+             gui::Clipboard()->SetAsText("P1\r\nP2\r\nP3\r\n");
+             t.PasteAt(g, 1, 3, false, false, true);
+         },
+         pastedInCol1},
+        {"inserting text paste",
+         [](FooterGrowth& t, TExStringGrid& g) {
+             gui::Clipboard()->SetAsText("N1\r\nN2\r\n");
+             t.PasteAt(g, 1, 3, true, false, false);
+         },
+         {"R1|", "R2|", "|N1", "|N2", "R3|"}},
+    };
+    for (const Case& c : cases)
+        for (int footers : {1, 2})
+            for (bool floating : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(footers) + " footer rows" +
+                             (floating ? ", floating footer" : ""));
+                TExStringGrid* g = GridWithFooters(footers, floating);
+                c.grow(*this, *g);
+                const int first = g->RowCount() - footers;
+                EXPECT_EQ(Rows(*g, 1, first), c.data);
+                for (int k = 0; k < footers; ++k) {
+                    EXPECT_EQ(g->Cells(0, first + k), "TOTAL" + std::to_string(k));
+                    EXPECT_EQ(g->Cells(1, first + k), "sum" + std::to_string(k));
+                    EXPECT_EQ(g->RowHeights(first + k), 40 + k);
+                }
+                delete g;
+            }
+}
+
+} // namespace grid_footer_growth_test
