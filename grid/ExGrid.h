@@ -312,6 +312,10 @@ public:
     // objects.  On rows 0..5 with one fixed footer, AddDataRows(2) gives
     // empty rows 5 and 6 and the footer row at 7.
     void AddDataRows(int n);
+    // As SetRowCount, the footer rows kept last with their texts, heights
+    // and cells' objects: a count for the data rows of a file that leaves
+    // the footer rows out.
+    void SetRowCountKeepingFooters(int value);
     int ColCount() const { return TBaseGrid::ColCount(); }
     void SetColCount(int value);
     // 1 when the platform count is 0 and FixedRowAlways is set.

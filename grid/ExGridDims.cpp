@@ -50,8 +50,9 @@ TLineMap RowCountMap(int old, int value, int footers)
 } // namespace
 
 // The floating footer's row stays last, with the fixed footer rows (fixed
-// footer rows without it are the caller's to place, as the count cuts or
-// extends the rows; a preview footer shows no row of its own).
+// footer rows without it stay where they are, as the count cuts or extends
+// the rows: SetRowCountKeepingFooters moves them; a preview footer shows no
+// row of its own).
 void TExStringGrid::SetRowCount(int value)
 {
     const bool lastRowFooter = FFloatingFooter && FFloatingFooter->Visible() &&
@@ -68,8 +69,10 @@ int TExStringGrid::FooterRowCount() const
 
 void TExStringGrid::AddDataRows(int n)
 {
-    if (n > 0) ResizeRows(RowCount() + n, FooterRowCount());
+    if (n > 0) SetRowCountKeepingFooters(RowCount() + n);
 }
+
+void TExStringGrid::SetRowCountKeepingFooters(int value) { ResizeRows(value, FooterRowCount()); }
 
 // The last footers rows keep their place from the end.
 void TExStringGrid::ResizeRows(int value, int footers)

@@ -543,7 +543,7 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
     const size_t first = FGrid.LoadFirstRow() ? 0 : 1;
     const int j = static_cast<int>(lines.size() - first);
     const int records = maxRows > 0 ? std::min(j, maxRows) : j;
-    if (!insert) FGrid.SetRowCount(std::max(g + records + FootersBeyondFile(), 1));
+    if (!insert) SizeRowsToFile(std::max(g + records + FootersBeyondFile(), 1));
     else FGrid.AddDataRows(records);
     TProgressReporter progress(Progress(), &FGrid);
     int read = 0;
@@ -676,7 +676,7 @@ void TGridFiles::LoadFromFixed(const std::string& fileName, std::vector<int> pos
     // the lines are read.  The grid never shrinks.
     const size_t count = maxRows == -1 ? lines.size() : std::min(lines.size(), static_cast<size_t>(std::max(0, maxRows)) + 1);
     const int64_t needed = FGrid.SaveStartRow() + static_cast<int64_t>(count) + FootersBeyondFile();
-    if (needed > FGrid.RowCount()) FGrid.SetRowCount(static_cast<int>(needed));
+    if (needed > FGrid.RowCount()) SizeRowsToFile(static_cast<int>(needed));
     int a = FGrid.SaveStartRow();
     for (size_t li = 0; li < count; ++li, ++a) {
         TCharCursor line(lines[li]);

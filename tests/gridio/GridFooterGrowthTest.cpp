@@ -63,6 +63,21 @@ struct FooterGrowth : testing::Test {
         src->SetSelection({1, 1, 1, 3});
         src->CopySelectionToClipboard();
     }
+    // Column 1 of rows 1..5 of a second grid saved without its fixed
+    // cells by save, loaded by load into g (which then reads its files
+    // without fixed cells too).
+    void LoadOtherGrid(TExStringGrid& g, const std::function<void(gridio::TGridFiles&, const std::string&)>& save,
+                       const std::function<void(gridio::TGridFiles&, const std::string&)>& load)
+    {
+        TExStringGrid* src = NewGrid(6);
+        src->SetSaveFixedCells(false);
+        for (int r = 1; r < 6; ++r) src->SetCells(1, r, "D" + std::to_string(r));
+        gridio::TGridFiles files(*src);
+        save(files, (Dir / "d").string());
+        g.SetSaveFixedCells(false);
+        gridio::TGridFiles into(g);
+        load(into, (Dir / "d").string());
+    }
     void PasteAt(TExStringGrid& g, int col, int row, bool insert, bool fmt, bool smart)
     {
         g.Navigation()->SetAllowClipboardRowGrow(true);
@@ -93,7 +108,38 @@ TEST_F(FooterGrowth, GrowingLoadsAndPastesKeepFooterRowsLastAndWhole)
         std::function<void(FooterGrowth&, TExStringGrid&)> grow;
         std::vector<std::string> data;  // rows 1.. up to the footer rows
     };
+    // A replacing load leaves the fixed column as it was.
+    const std::vector<std::string> loaded = {"R1|D1", "R2|D2", "R3|D3", "|D4", "|D5"};
+    std::vector<int> widths;
     const std::vector<Case> cases = {
+        {"LoadFromCSV",
+         [](FooterGrowth& t, TExStringGrid& g) {
+             t.LoadOtherGrid(g, [](auto& f, auto& n) { f.SaveToCSV(n, false); },
+                             [](auto& f, auto& n) { f.LoadFromCSV(n, -1); });
+         },
+         loaded},
+        {"LoadFromFile",
+         [](FooterGrowth& t, TExStringGrid& g) {
+             t.LoadOtherGrid(g, [](auto& f, auto& n) { f.SaveToFile(n, false); },
+                             [](auto& f, auto& n) { f.LoadFromFile(n); });
+         },
+         loaded},
+        {"LoadFromFixed",
+         [&widths](FooterGrowth& t, TExStringGrid& g) {
+             t.LoadOtherGrid(g, [&widths](auto& f, auto& n) { widths.clear(); f.SaveToFixed(n, widths); },
+                             [&widths](auto& f, auto& n) {
+                                 std::vector<int> pos = {1};
+                                 for (int w : widths) pos.push_back(pos.back() + w);
+                                 f.LoadFromFixed(n, pos, true, -1);
+                             });
+         },
+         loaded},
+        {"LoadFromXML",
+         [](FooterGrowth& t, TExStringGrid& g) {
+             t.LoadOtherGrid(g, [](auto& f, auto& n) { f.SaveToXML(n, "l", "r", nullptr, true); },
+                             [](auto& f, auto& n) { f.LoadFromXML(n, false); });
+         },
+         loaded},
         {"InsertFromCSV",
          [](FooterGrowth& t, TExStringGrid& g) { gridio::TGridFiles(g).InsertFromCSV((t.Dir / "n.csv").string(), -1); },
          {"R1|", "R2|", "R3|", "N1|x", "N2|y"}},
