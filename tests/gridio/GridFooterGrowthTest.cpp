@@ -78,6 +78,12 @@ struct FooterGrowth : testing::Test {
         gridio::TGridFiles into(g);
         load(into, (Dir / "d").string());
     }
+    // text pasted at (1, 3).
+    void PasteText(TExStringGrid& g, const std::string& text, bool insert, bool smart)
+    {
+        gui::Clipboard()->SetAsText(text);
+        PasteAt(g, 1, 3, insert, false, smart);
+    }
     void PasteAt(TExStringGrid& g, int col, int row, bool insert, bool fmt, bool smart)
     {
         g.Navigation()->SetAllowClipboardRowGrow(true);
@@ -89,7 +95,7 @@ struct FooterGrowth : testing::Test {
     }
 };
 
-// "col0|col1" of each row from from up to to.
+// "col0|col1" of each row in [from, to).
 std::vector<std::string> Rows(TExStringGrid& g, int from, int to)
 {
     std::vector<std::string> rows;
@@ -144,10 +150,7 @@ TEST_F(FooterGrowth, GrowingLoadsAndPastesKeepFooterRowsLastAndWhole)
          [](FooterGrowth& t, TExStringGrid& g) { gridio::TGridFiles(g).InsertFromCSV((t.Dir / "n.csv").string(), -1); },
          {"R1|", "R2|", "R3|", "N1|x", "N2|y"}},
         {"replacing text paste",
-         [](FooterGrowth& t, TExStringGrid& g) {
-             gui::Clipboard()->SetAsText("P1\r\nP2\r\nP3\r\n");
-             t.PasteAt(g, 1, 3, false, false, false);
-         },
+         [](FooterGrowth& t, TExStringGrid& g) { t.PasteText(g, "P1\r\nP2\r\nP3\r\n", false, false); },
          pastedInCol1},
         {"replacing private-format paste",
          [](FooterGrowth& t, TExStringGrid& g) {
@@ -156,16 +159,10 @@ TEST_F(FooterGrowth, GrowingLoadsAndPastesKeepFooterRowsLastAndWhole)
          },
          pastedInCol1},
         {"smart fill",
-         [](FooterGrowth& t, TExStringGrid& g) {
-             gui::Clipboard()->SetAsText("P1\r\nP2\r\nP3\r\n");
-             t.PasteAt(g, 1, 3, false, false, true);
-         },
+         [](FooterGrowth& t, TExStringGrid& g) { t.PasteText(g, "P1\r\nP2\r\nP3\r\n", false, true); },
          pastedInCol1},
         {"inserting text paste",
-         [](FooterGrowth& t, TExStringGrid& g) {
-             gui::Clipboard()->SetAsText("N1\r\nN2\r\n");
-             t.PasteAt(g, 1, 3, true, false, false);
-         },
+         [](FooterGrowth& t, TExStringGrid& g) { t.PasteText(g, "N1\r\nN2\r\n", true, false); },
          {"R1|", "R2|", "|N1", "|N2", "R3|"}},
     };
     for (const Case& c : cases)
