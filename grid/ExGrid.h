@@ -304,6 +304,18 @@ public:
     // --- dimensions, headers, formatting (ExGridDims.cpp) ----------------------
     int RowCount() const { return TBaseGrid::RowCount(); }
     void SetRowCount(int value);
+    // The footer rows at the end: the fixed footers, or the floating
+    // footer's own row.
+    int FooterRowCount() const;
+    // n empty rows below the data rows, for a load or paste that grows the
+    // grid: the footer rows stay last with their texts, heights and cells'
+    // objects.  On rows 0..5 with one fixed footer, AddDataRows(2) gives
+    // empty rows 5 and 6 and the footer row at 7.
+    void AddDataRows(int n);
+    // As SetRowCount, the footer rows kept last with their texts, heights
+    // and cells' objects: a count for the data rows of a file that leaves
+    // the footer rows out.
+    void SetRowCountKeepingFooters(int value);
     int ColCount() const { return TBaseGrid::ColCount(); }
     void SetColCount(int value);
     // 1 when the platform count is 0 and FixedRowAlways is set.
@@ -1562,6 +1574,7 @@ private:
     // Adds delta to the node level of the hidden rows among real rows
     // fromReal..toReal (a row without properties gets them when raised).
     void ShiftHiddenNodeLevels(int fromReal, int toReal, int delta);
+    void ResizeRows(int value, int footers);
     void MoveFooterRowTo(int from, int to, int height);
     void RemoveHiddenNodes();
     // A smaller row count cuts the real rows from firstCutReal on (the last

@@ -49,19 +49,39 @@ TLineMap RowCountMap(int old, int value, int footers)
 
 } // namespace
 
+// The floating footer's row stays last, with the fixed footer rows (fixed
+// footer rows without it stay where they are, as the count cuts or extends
+// the rows: SetRowCountKeepingFooters moves them; a preview footer shows no
+// row of its own).
 void TExStringGrid::SetRowCount(int value)
+{
+    const bool lastRowFooter = FFloatingFooter && FFloatingFooter->Visible() &&
+                               FFloatingFooter->FooterStyle() == TFooterStyle::fsFixedLastRow;
+    ResizeRows(value, lastRowFooter ? std::max(1, FFixedFooters) : 0);
+}
+
+int TExStringGrid::FooterRowCount() const
+{
+    const bool lastRowFooter = FFloatingFooter && FFloatingFooter->Visible() &&
+                               FFloatingFooter->FooterStyle() == TFooterStyle::fsFixedLastRow;
+    return std::max(lastRowFooter ? 1 : 0, FFixedFooters);
+}
+
+void TExStringGrid::AddDataRows(int n)
+{
+    if (n > 0) SetRowCountKeepingFooters(RowCount() + n);
+}
+
+void TExStringGrid::SetRowCountKeepingFooters(int value) { ResizeRows(value, FooterRowCount()); }
+
+// The last footers rows keep their place from the end.
+void TExStringGrid::ResizeRows(int value, int footers)
 {
     CheckGridSize(StoreColCount(), int64_t{value} + NumHiddenRows());
     value = std::max(value, 1);  // a grid keeps one row, with its cells
     const int old = RowCount();
     // A count set by the caller makes a placeholder row a row of its own.
     if (value != old) ForgetPlaceholderRow();
-    // The floating footer's row stays last (fixed footer rows without it
-    // are the caller's to place, as the count cuts or extends the rows; a
-    // preview footer shows no row of its own).
-    const bool lastRowFooter = FFloatingFooter && FFloatingFooter->Visible() &&
-                               FFloatingFooter->FooterStyle() == TFooterStyle::fsFixedLastRow;
-    const int footers = lastRowFooter ? std::max(1, FFixedFooters) : 0;
     const bool keepFooterLast = footers > 0 && value != old && old >= footers && value >= footers;
     // A cut takes rows; the footer rows move whichever way the count goes.
     if (value < old || keepFooterLast) {

@@ -524,7 +524,7 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
     // An insert changes the rows from the last data row (a floating footer's
     // row is emptied) to the end.
     std::optional<TLoadTakeBack> takeBack;
-    if (insert) takeBack.emplace(FGrid, TRowBand{std::max(FGrid.RowCount() - FGrid.FixedFooters() - 1, 0), -1});
+    if (insert) takeBack.emplace(FGrid, TRowBand{std::max(FGrid.RowCount() - FGrid.FooterRowCount() - 1, 0), -1});
     else takeBack.emplace(FGrid, ReplacingRead());
     // Counted once a replacing read has ended the grid's modes (a filter
     // may have taken the fixed rows; hidden columns the file does not hold
@@ -533,24 +533,24 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
     const int g = FGrid.SaveFixedCells() ? 0 : FGrid.FixedRows();
     const int h = Hidden();
 
-    // Inserted lines go after the data rows; a new row count keeps the
-    // footer row (texts and calculations) last.  A load sizes the grid once
-    // to the records and the footer rows the file leaves out: a floating
-    // footer's row moves at every new count, and would take a record's
-    // place if the grid grew as the records are read.
-    int p = insert ? FGrid.RowCount() - FGrid.FixedFooters() : g;
+    // Inserted records go after the data rows, in rows added for all of
+    // them at once: the footer rows (texts, heights and calculations) stay
+    // last.  A load sizes the grid once to the records and the footer rows
+    // the file leaves out: a floating footer's row moves at every new
+    // count, and would take a record's place if the grid grew as the
+    // records are read.
+    int p = insert ? FGrid.RowCount() - FGrid.FooterRowCount() : g;
     const size_t first = FGrid.LoadFirstRow() ? 0 : 1;
     const int j = static_cast<int>(lines.size() - first);
     const int records = maxRows > 0 ? std::min(j, maxRows) : j;
-    if (!insert) FGrid.SetRowCount(std::max(g + records + FootersBeyondFile(), 1));
-    else if (Progress()) FGrid.SetRowCount(FGrid.RowCount() + static_cast<int>(lines.size()));
+    if (!insert) SizeRowsToFile(std::max(g + records + FootersBeyondFile(), 1));
+    else FGrid.AddDataRows(records);
     TProgressReporter progress(Progress(), &FGrid);
     int read = 0;
     for (size_t li = first; li < lines.size(); ++li) {
         if (maxRows > 0 && read >= maxRows) break;
         std::string line = lines[li];
         if (oem) gridbase::ConvertFromOem(line);
-        if (insert && p >= FGrid.RowCount() - FGrid.FixedFooters()) FGrid.SetRowCount(p + 1000);
         const std::vector<std::string_view> fields = SplitCSVFields(line, d);
         // The grid widens once for the whole line, not once per field.
         const int last = f + static_cast<int>(fields.size()) - 1;
@@ -566,7 +566,6 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
         if (Progress() && j >= 1) LoadCallOut([&] { progress.Report(read, j); });
         if (!GridAlive()) return;
     }
-    if (insert) FGrid.SetRowCount(std::max(p + FGrid.FixedFooters(), 1));
     takeBack->Keep();
     FinishLoad();
 }
@@ -677,7 +676,7 @@ void TGridFiles::LoadFromFixed(const std::string& fileName, std::vector<int> pos
     // the lines are read.  The grid never shrinks.
     const size_t count = maxRows == -1 ? lines.size() : std::min(lines.size(), static_cast<size_t>(std::max(0, maxRows)) + 1);
     const int64_t needed = FGrid.SaveStartRow() + static_cast<int64_t>(count) + FootersBeyondFile();
-    if (needed > FGrid.RowCount()) FGrid.SetRowCount(static_cast<int>(needed));
+    if (needed > FGrid.RowCount()) SizeRowsToFile(static_cast<int>(needed));
     int a = FGrid.SaveStartRow();
     for (size_t li = 0; li < count; ++li, ++a) {
         TCharCursor line(lines[li]);

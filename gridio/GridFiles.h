@@ -426,6 +426,13 @@ private:
     // them beyond it (with SaveFixedCells the file holds them).
     int RightColsBeyondFile() const { return FGrid.SaveFixedCells() ? 0 : FGrid.FixedRightCols(); }
     int FootersBeyondFile() const { return FGrid.SaveFixedCells() ? 0 : FGrid.FixedFooters(); }
+    // The grid sized to rows for a file's rows and the footer rows beyond
+    // it, which stay last with their texts and heights.
+    void SizeRowsToFile(int rows)
+    {
+        if (FootersBeyondFile() > 0) FGrid.SetRowCountKeepingFooters(rows);
+        else FGrid.SetRowCount(rows);
+    }
     // The real column a file's column c is read into, -1 outside the grid:
     // a shown column (ShownToRealCol), or with hidden cells saved a storage
     // index (FileToRealCol), as the writers wrote them.

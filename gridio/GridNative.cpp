@@ -810,7 +810,7 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
             // A file of no row (a grid of heading and footer rows only)
             // gives those back; a grid without footer rows keeps one below
             // its heading rows.
-            FGrid.SetRowCount(std::max(g + nr + FootersBeyondFile(), g + 1));
+            SizeRowsToFile(std::max(g + nr + FootersBeyondFile(), g + 1));
             continue;
         }
         if (line.rfind("cw", 0) == 0) {
@@ -943,7 +943,7 @@ void TGridFiles::LoadFromStream(rtl::TStream& stream, bool /*wholeTexts*/)
     const int c0 = FGrid.SaveStartCol(), r0 = FGrid.SaveStartRow();
     if (content.HasHeader) {
         FGrid.SetColCount(std::max(1, content.Cols + c0) + RightColsBeyondFile());
-        FGrid.SetRowCount(std::max(1, content.Rows + r0) + FootersBeyondFile());
+        SizeRowsToFile(std::max(1, content.Rows + r0) + FootersBeyondFile());
     }
     for (const auto& [i, w] : content.Widths)
         if (i >= 0 && i < FGrid.ColCount()) FGrid.SetColWidths(i, w);

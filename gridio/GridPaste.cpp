@@ -710,7 +710,7 @@ int TGridClipboard::GrownLineRow(int written, int rowLimit, const std::string& t
 {
     gridbase::TBaseGrid& base = FGrid;
     if (!GroupedGrid()) {
-        FGrid.SetRowCount(FGrid.RowCount() + 1);
+        FGrid.AddDataRows(1);
         grown.push_back(base.UndoRowName(rowLimit));
         return rowLimit;
     }
@@ -765,12 +765,7 @@ bool TGridClipboard::Fires(int aCol, int aRow, std::string& value)
 
 // The footer rows (fixed footers, the floating footer's row) keep their
 // calculations: a paste stops above them.
-int TGridClipboard::PasteRowLimit() const
-{
-    const grid::TFloatingFooter* f = FGrid.FloatingFooter();
-    const int floating = f->Visible() && f->FooterStyle() == grid::TFooterStyle::fsFixedLastRow ? 1 : 0;
-    return FGrid.RowCount() - std::max(floating, FGrid.FixedFooters());
-}
+int TGridClipboard::PasteRowLimit() const { return FGrid.RowCount() - FGrid.FooterRowCount(); }
 
 // The row of each line of a replacing paste from row r on, as its walk
 // takes them: past grouping rows, the grid grown for the lines below its
@@ -1114,8 +1109,7 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
         if (FTiling || (!nav->AllowClipboardRowGrow() && !nav->AllowClipboardColGrow() && !insert)) return;
         if (aCol + head->ColCount >= FGrid.ColCount() && nav->AllowClipboardColGrow())
             FGrid.SetColCount(aCol + head->ColCount);
-        if (aRow + head->RowCount >= FGrid.RowCount() && nav->AllowClipboardRowGrow())
-            FGrid.SetRowCount(aRow + head->RowCount);
+        if (nav->AllowClipboardRowGrow()) FGrid.AddDataRows(aRow + head->RowCount - PasteRowLimit());
         fields = head->ColCount;
         lines = head->RowCount;
         if (insert) FGrid.InsertRows(aRow, head->RowCount, true);

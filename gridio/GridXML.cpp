@@ -278,7 +278,9 @@ public:
         // and grows as cells are stored.
         if (FApply) {
             G.SetColCount(std::max(G.FixedCols() + 1, size.X) + FRightCols);
-            G.SetRowCount(std::max(G.FixedRows() + 1, size.Y) + FFooters);
+            const int rows = std::max(G.FixedRows() + 1, size.Y) + FFooters;
+            if (FFooters > 0) G.SetRowCountKeepingFooters(rows);
+            else G.SetRowCount(rows);
         }
         FCols = G.FixedCols() + 1;
         FRows = G.FixedRows() + 1;
