@@ -1575,6 +1575,7 @@ private:
     // fromReal..toReal (a row without properties gets them when raised).
     void ShiftHiddenNodeLevels(int fromReal, int toReal, int delta);
     void ResizeRows(int value, int footers);
+    bool FloatingFooterOnLastRow() const;
     void MoveFooterRowTo(int from, int to, int height);
     void RemoveHiddenNodes();
     // A smaller row count cuts the real rows from firstCutReal on (the last

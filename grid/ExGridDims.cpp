@@ -55,16 +55,18 @@ TLineMap RowCountMap(int old, int value, int footers)
 // row of its own).
 void TExStringGrid::SetRowCount(int value)
 {
-    const bool lastRowFooter = FFloatingFooter && FFloatingFooter->Visible() &&
-                               FFloatingFooter->FooterStyle() == TFooterStyle::fsFixedLastRow;
-    ResizeRows(value, lastRowFooter ? std::max(1, FFixedFooters) : 0);
+    ResizeRows(value, FloatingFooterOnLastRow() ? std::max(1, FFixedFooters) : 0);
+}
+
+bool TExStringGrid::FloatingFooterOnLastRow() const
+{
+    return FFloatingFooter && FFloatingFooter->Visible() &&
+           FFloatingFooter->FooterStyle() == TFooterStyle::fsFixedLastRow;
 }
 
 int TExStringGrid::FooterRowCount() const
 {
-    const bool lastRowFooter = FFloatingFooter && FFloatingFooter->Visible() &&
-                               FFloatingFooter->FooterStyle() == TFooterStyle::fsFixedLastRow;
-    return std::max(lastRowFooter ? 1 : 0, FFixedFooters);
+    return std::max(FloatingFooterOnLastRow() ? 1 : 0, FFixedFooters);
 }
 
 void TExStringGrid::AddDataRows(int n)
