@@ -308,6 +308,9 @@ public:
         }
         if (!alive.Gone()) g.CellsChanged(gui::TRect{0, 0, g.ColCount(), g.RowCount()});
     }
+    // The cells are copied whole (hidden columns and every line of a cell
+    // included), not through the native stream, which leaves hidden
+    // columns out: so no OnSaveCell or OnLoadCell runs for an Assign.
     void AssignCells(grid::TExStringGrid& g, const grid::TExStringGrid& source) override
     {
         if (FAssigning.count(&g) != 0) {
