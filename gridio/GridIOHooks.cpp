@@ -315,7 +315,8 @@ public:
     {
         if (FAssigning.count(&g) != 0) {
             rtl::TRestoreOnExit quiet(g.CellChangeNoticesHeld(), true);
-            if (&g != &source) CopyAllCells(g, const_cast<grid::TExStringGrid&>(source), TCellObjects::Copied);
+            // (An Assign never reaches here for a grid assigned to itself.)
+            CopyAllCells(g, const_cast<grid::TExStringGrid&>(source), TCellObjects::Copied);
             return;
         }
         RefuseAssignDuringLoad(g);
