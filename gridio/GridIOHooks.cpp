@@ -3,6 +3,7 @@
 
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "grid/ExGrid.h"
 #include "grid/ExGridSteps.h"
@@ -263,6 +264,78 @@ void SettleLentObjects(grid::TExStringGrid* g, const std::vector<grid::TExString
 
 namespace {
 
+// An Assign copies every cell whole (CopyAllCells); the source's OnSaveCell
+// and g's OnLoadCell still see each cell as a copy through the cell stream
+// would show it to them: OnSaveCell for every cell of the source's save
+// range (real column, shown row), OnLoadCell for each value it leaves
+// non-empty, the outcome stored in g.  Hidden rows, and hidden columns
+// unless SaveHiddenCells, are kept as stored, as the stream would not carry
+// them.  The handler sees the stored text, not the display text a file
+// would get: the copy keeps what the source holds.  A handler may raise or
+// change either grid's shape (that raises "The grid changed while it was
+// saved" / "...loaded"); one that frees either grid stops the Assign with
+// an error (the Assign's steps after this one would touch a freed grid).
+// The Assign's take-back then gives g back as it was.
+class TAssignCellHandlers {
+public:
+    TAssignCellHandlers(grid::TExStringGrid& g, grid::TExStringGrid& source)
+        : FGrid(g), FSource(source), FSourceShape(source), FGridShape(g)
+    {
+    }
+
+    void Run()
+    {
+        if (!FSource.OnSaveCell && !FGrid.OnLoadCell) return;
+        for (const gui::TPoint cell : SavedCells()) PassCell(cell.X, cell.Y);
+    }
+
+private:
+    // The cells the source's writer would save, named before any handler
+    // runs: by real column (storage index with SaveHiddenCells) and row.
+    std::vector<gui::TPoint> SavedCells() const
+    {
+        const int h = FSource.SaveHiddenCells() ? FSource.NumHiddenColumns() : 0;
+        const int c0 = FSource.SaveStartCol(), c1 = FSource.SaveEndCol() + h;
+        std::vector<gui::TPoint> cells;
+        for (int r = FSource.SaveStartRow(); r <= FSource.SaveEndRow(); ++r)
+            for (int c = c0; c <= c1; ++c) cells.push_back({h > 0 ? c : FSource.DisplayToRealCol(c), r});
+        return cells;
+    }
+
+    // One cell through both handlers.
+    void PassCell(int aCol, int aRow)
+    {
+        const std::string stored = FGrid.GetRawCellText(aCol, aRow);
+        std::string text = stored;
+        if (FSource.OnSaveCell) {
+            const grid::TCellValueEvent handler = FSource.OnSaveCell;
+            handler(&FSource, aCol, aRow, text);
+            CheckGrids();
+        }
+        if (text.empty()) {
+            if (!stored.empty()) FGrid.SetRawCellText(aCol, aRow, text);
+        } else if (text != stored || FGrid.OnLoadCell) {
+            LoadCellWatched(FGrid, FGridAlive, aCol, aRow, std::move(text));
+            CheckGrids();
+        }
+    }
+
+    // After a handler: both grids there, in the shapes the pass started
+    // with (the source's while its save handler still has cells to see).
+    void CheckGrids() const
+    {
+        if (FGridAlive.Gone() || FSourceAlive.Gone())
+            throw grid::ZEziDoroZezuz("A grid was freed while its cells were assigned");
+        if (FSource.OnSaveCell) FSourceShape.Check(FSource);
+        FGridShape.CheckLoad(FGrid);
+    }
+
+    grid::TExStringGrid& FGrid;
+    grid::TExStringGrid& FSource;
+    const rtl::TFreeWatch FGridAlive{&FGrid}, FSourceAlive{&FSource};
+    const TGridSaveShape FSourceShape, FGridShape;
+};
+
 class TGridIOHooksImpl : public grid::TGridIOHooks {
 public:
     void CopySelectionToClipboard(grid::TExStringGrid& g) override { TGridClipboard(g).CopySelectionToClipboard(); }
@@ -310,13 +383,12 @@ public:
     }
     // The cells are copied whole (hidden columns and every line of a cell
     // included), not through the native stream, which leaves hidden
-    // columns out: so no OnSaveCell or OnLoadCell runs for an Assign.
+    // columns out; then they pass through the cell handlers.
     void AssignCells(grid::TExStringGrid& g, const grid::TExStringGrid& source) override
     {
         if (FAssigning.count(&g) != 0) {
-            rtl::TRestoreOnExit quiet(g.CellChangeNoticesHeld(), true);
             // (An Assign never reaches here for a grid assigned to itself.)
-            CopyAllCells(g, const_cast<grid::TExStringGrid&>(source), TCellObjects::Copied);
+            CopyCells(g, source);
             return;
         }
         RefuseAssignDuringLoad(g);
@@ -326,8 +398,7 @@ public:
         // The copy replaces the table: the grid's modes end as at a read.
         {
             TLoadTakeBack takeBack(g, TLoadKind::ReplacesTable);
-            rtl::TRestoreOnExit quiet(g.CellChangeNoticesHeld(), true);
-            CopyAllCells(g, const_cast<grid::TExStringGrid&>(source), TCellObjects::Copied);
+            CopyCells(g, source);
             takeBack.Keep();
         }
         g.CellsChanged(gui::TRect{0, 0, g.ColCount(), g.RowCount()});
@@ -338,6 +409,19 @@ public:
     }
 
 private:
+    // The copy, its cells' change notices held (the caller tells once);
+    // a handler may free g.
+    static void CopyCells(grid::TExStringGrid& g, const grid::TExStringGrid& source)
+    {
+        auto& src = const_cast<grid::TExStringGrid&>(source);
+        const rtl::TFreeWatch alive(&g);
+        const bool held = std::exchange(g.CellChangeNoticesHeld(), true);
+        auto restore = rtl::OnScopeExit([&] {
+            if (!alive.Gone()) g.CellChangeNoticesHeld() = held;
+        });
+        CopyAllCells(g, src, TCellObjects::Copied);
+        TAssignCellHandlers(g, src).Run();
+    }
     // The grids whose Assign runs its table steps (AssignTable).
     std::unordered_set<const grid::TExStringGrid*> FAssigning;
 };
