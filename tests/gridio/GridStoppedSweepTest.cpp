@@ -1,0 +1,605 @@
+// Every event of the string grid driven through stopped runs: a handler
+// of each, raising or reshaping the grid, over adding and replacing runs
+// and hidden rows and columns, gives the grid back whole; every change of
+// the grid's structure is told before it is made.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <stdexcept>
+#include <type_traits>
+
+#include "StoppedFixture.h"
+#include "grid/ExGridFilter.h"
+#include "gridio/GridBinary.h"
+#include "gridio/GridClipboard.h"
+#include "gridio/GridFiles.h"
+#include "gridio/GridOffice.h"
+#include "platform/db/SQLiteEditTable.h"
+#include "platform/rtl/Streams.h"
+#include "platform/rtl/TextFiles.h"
+#include "tests/common/FaultProbes.h"
+
+using gridio::TGridFiles;
+using gridio::TGridOffice;
+
+namespace GridStoppedLoadTest {
+
+// Puts step in front of whatever handler the slot holds; a handler that
+// answers gets its default answer.
+template <class R, class... Args>
+void WrapWithStep(std::function<R(Args...)>& slot, std::function<void()> step)
+{
+    slot = [step = std::move(step)](Args...) -> R {
+        step();
+        if constexpr (!std::is_void_v<R>) return R{};
+    };
+}
+
+struct TArmRow {
+    const char* Name;
+    void (*Arm)(TExStringGrid&, std::function<void()>);
+};
+#define ARM(name) TArmRow{#name, [](TExStringGrid& g, std::function<void()> step) { WrapWithStep(g.name, std::move(step)); }}
+
+// Every event of the string grid, its bases included (checked against the
+// headers below): an adding run is driven with a handler of each.
+const std::vector<TArmRow>& EveryGridEvent()
+{
+    static const std::vector<TArmRow> table = {
+        ARM(OnTopLeftChanged),
+        ARM(OnSelectCell),
+        ARM(OnColumnMoved),
+        ARM(OnColumnMove),
+        ARM(OnColumnMoving),
+        ARM(OnRowMove),
+        ARM(OnRowMoved),
+        ARM(OnFixedCellClick),
+        ARM(OnDrawCell),
+        ARM(OnGetEditText),
+        ARM(OnSetEditText),
+        ARM(OnGetDisplText),
+        ARM(OnGetDisplWideText),
+        ARM(OnClipboardBeforePasteWideCell),
+        ARM(OnRowDisjunctSelect),
+        ARM(OnRowDisjunctSelected),
+        ARM(OnCellValidate),
+        ARM(OnCellValidateWide),
+        ARM(OnEditCellDone),
+        ARM(OnEditingDone),
+        ARM(OnCellsChanged),
+        ARM(OnRowChanged),
+        ARM(OnScrollHint),
+        ARM(OnRowChanging),
+        ARM(OnColChanging),
+        ARM(OnCellChanging),
+        ARM(OnEditChange),
+        ARM(OnClipboardBeforePasteCell),
+        ARM(OnEndColumnSize),
+        ARM(OnEndRowSize),
+        ARM(OnColumnSizing),
+        ARM(OnRowSizing),
+        ARM(OnSelectionResize),
+        ARM(OnSelectionResized),
+        ARM(OnAutoAdvance),
+        ARM(OnAutoInsertCol),
+        ARM(OnGetEditMask),
+        ARM(OnSpinClick),
+        ARM(OnFloatSpinClick),
+        ARM(OnTimeSpinClick),
+        ARM(OnDateSpinClick),
+        ARM(OnComboChange),
+        ARM(OnComboObjectChange),
+        ARM(OnEllipsClick),
+        ARM(OnGetEditorProp),
+        ARM(OnCustomStrToDate),
+        ARM(OnAnchorClick),
+        ARM(OnControlEditDone),
+        ARM(OnControlClick),
+        ARM(OnControlComboList),
+        ARM(OnControlComboSelect),
+        ARM(OnGetCellColor),
+        ARM(OnGetCellPrintColor),
+        ARM(OnGetCellBorder),
+        ARM(OnGetCellPrintBorder),
+        ARM(OnGetAlignment),
+        ARM(OnGetFormat),
+        ARM(OnGetEditorType),
+        ARM(OnHasComboBox),
+        ARM(OnHasSpinEdit),
+        ARM(OnIsFixedCell),
+        ARM(OnCanEditCell),
+        ARM(OnIsPasswordCell),
+        ARM(OnGetCheckTrue),
+        ARM(OnGetCheckFalse),
+        ARM(OnGetWordWrap),
+        ARM(OnGetColumnFilter),
+        ARM(OnSearchFooterAction),
+        ARM(OnGridHint),
+        ARM(OnGridWideHint),
+        ARM(OnOfficeHint),
+        ARM(OnGetCellGradient),
+        ARM(OnCustomCellDraw),
+        ARM(OnCustomCellSize),
+        ARM(OnGetCellBorderProp),
+        ARM(OnGetFloatFormat),
+        ARM(OnPainted),
+        ARM(OnClickCell),
+        ARM(OnDblClickCell),
+        ARM(OnRightClickCell),
+        ARM(OnCanClickCell),
+        ARM(OnSelectionChanged),
+        ARM(OnClipboardCopy),
+        ARM(OnClipboardCut),
+        ARM(OnClipboardPaste),
+        ARM(OnCanAddRow),
+        ARM(OnAutoAddRow),
+        ARM(OnCanInsertRow),
+        ARM(OnAutoInsertRow),
+        ARM(OnCanDeleteRow),
+        ARM(OnAutoDeleteRow),
+        ARM(OnSaveCell),
+        ARM(OnLoadCell),
+        ARM(OnFileProgress),
+        ARM(OnColumnSize),
+        ARM(OnRowSize),
+        ARM(OnCustomFilter),
+        ARM(OnFilterProgress),
+        ARM(OnFilterSelect),
+        ARM(OnFilterDone),
+        ARM(OnFooterCalc),
+        ARM(OnFooterPaint),
+        ARM(OnCreatedFloatingFooter),
+        ARM(OnSearchEditChange),
+        ARM(OnSearchFooterClose),
+        ARM(OnCreatedSearchFooter),
+        ARM(OnRichEditSelectionChange),
+        ARM(OnAnchorHint),
+        ARM(OnCellBalloon),
+        ARM(OnDateTimeChange),
+        ARM(OnDatePickerCloseUp),
+        ARM(OnComboCloseUp),
+        ARM(OnRowMoving),
+        ARM(OnDragScroll),
+        ARM(OnOleDragOver),
+        ARM(OnOleDrop),
+        ARM(OnOleDropped),
+        ARM(OnOleDropCol),
+        ARM(OnOleDropFile),
+        ARM(OnOleDropURL),
+        ARM(OnOleDrag),
+        ARM(OnOleDragStart),
+        ARM(OnOleDragStop),
+        ARM(OnCheckBoxClick),
+        ARM(OnRadioClick),
+        ARM(OnRadioButtonClick),
+        ARM(OnButtonClick),
+        ARM(OnCheckBoxMouseUp),
+        ARM(OnRadioMouseUp),
+        ARM(OnAnchorEnter),
+        ARM(OnAnchorExit),
+        ARM(OnFixedDropDownClick),
+        ARM(OnScrollCell),
+        ARM(OnCustomCompare),
+        ARM(OnRawCompare),
+        ARM(OnCanSort),
+        ARM(OnClickSort),
+        ARM(OnBeforeExpandNode),
+        ARM(OnBeforeContractNode),
+        ARM(OnExpandNode),
+        ARM(OnContractNode),
+        ARM(OnGroupCalc),
+        ARM(OnUpdateColumnSize)
+    };
+    return table;
+}
+#undef ARM
+
+TEST(StoppedSweep, TheEventListHoldsEveryEventTheHeadersDeclare)
+{
+    const std::string root = TEC_SOURCE_DIR;
+    const std::set<std::string> declared = tectest::EventNames(
+        {root + "/platform/gui/Grids.h", root + "/gridbase/BaseGrid.h", root + "/grid/ExGridEvents.h", root + "/grid/ExGridState.h",
+         root + "/grid/ExGridRunState.h", root + "/grid/ExGridStructure.h", root + "/grid/ExGrid.h"},
+        {"TCustomGrid", "TCustomDrawGrid", "TDrawGrid", "TStringGrid", "TBaseGrid", "TExGridState", "TExGridRunState",
+         "TExGridStructure", "TExGridEvents", "TExStringGrid"});
+    std::set<std::string> listed;
+    for (const TArmRow& row : EveryGridEvent()) EXPECT_TRUE(listed.insert(row.Name).second) << row.Name << " listed twice";
+    EXPECT_EQ(listed, declared);
+}
+
+// Every adding run (a paste, one inserting rows, one growing the grid, a
+// smart fill, InsertFromCSV) with a handler of every event it fires that
+// reshapes the grid (rows inserted, removed, moved, hidden above, inside
+// and below the rows the run changes; a column inserted) and raises then or
+// at its next call: the grid is as the run found it, whichever event it
+// was.  A handler called before the run began to change the grid reshapes
+// what the run finds: that grid is the one given back.
+TEST_F(StoppedFixture, AnAddingRunStoppedByAnyEventsHandlerThatReshapedTheGridGivesItBack)
+{
+    const auto paste = ClipboardPaste;
+    rtl::WriteTextFileLines(File("sweep.csv"), {"x,y", "z,w"}, rtl::TTextFileEncoding::tfeAnsi);
+    const std::vector<std::pair<const char*, Loader>> runs = {
+        {"text paste", paste("A\tB\r\nC\tD", grid::TClipboardPasteAction::paReplace, false, {1, 5, 1, 5})},
+        {"text paste inserting rows", paste("A\tB\r\nC\tD", grid::TClipboardPasteAction::paInsert, false, {1, 5, 1, 5})},
+        {"text paste growing the grid", paste("A\r\nB\r\nC", grid::TClipboardPasteAction::paReplace, false, {1, 10, 1, 10})},
+        {"smart fill", paste("A\tB\r\nC\tD", grid::TClipboardPasteAction::paReplace, true, {1, 5, 4, 8})},
+        {"InsertFromCSV", [this](TExStringGrid& g) { TGridFiles(g).InsertFromCSV(File("sweep.csv"), -1); }},
+    };
+    const std::vector<std::pair<const char*, Holding>> reshapes = {
+        {"inserts a row above", [](TExStringGrid& g) { g.InsertRows(2, 1); g.SetCells(1, 2, "NEW"); }},
+        {"removes a row above", [](TExStringGrid& g) { g.RemoveRows(1, 1); }},
+        {"inserts a row inside", [](TExStringGrid& g) { g.InsertRows(6, 1); }},
+        {"removes a row below", [](TExStringGrid& g) { g.RemoveRows(g.RowCount() - 2, 1); }},
+        {"moves a row from above to below", [](TExStringGrid& g) { g.MoveRow(2, g.RowCount() - 2); }},
+        {"hides a row above", [](TExStringGrid& g) { g.HideRow(3); }},
+        {"inserts a column", [](TExStringGrid& g) { g.InsertCols(2, 1); }},
+    };
+    int driven = 0;
+    std::set<std::string> reached;
+    for (const auto& [runName, run] : runs) {
+        // The events this run fires, from one run with every handler counting.
+        std::map<std::string, int> fired;
+        {
+            std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
+            for (const TArmRow& row : EveryGridEvent()) row.Arm(*g, [&fired, name = row.Name] { ++fired[name]; });
+            run(*g);
+        }
+        // The grid with the run's whole result.
+        std::string result;
+        {
+            std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
+            run(*g);
+            result = State(*g);
+        }
+        for (const auto& [event, calls] : fired) reached.insert(event);
+        for (const auto& [event, calls] : fired)
+            for (const auto& [reshapeName, reshape] : reshapes)
+                for (const int raiseAt : {1, 2}) {
+                    if (calls < raiseAt) continue;
+                    SCOPED_TRACE(std::string(runName) + ", " + event + " handler " + reshapeName + ", raising at call " +
+                                 std::to_string(raiseAt));
+                    std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
+                    std::string expected = State(*g);
+                    // A handler told once the run holds its whole result (a
+                    // change notice): the run is done, and the grid may stay
+                    // as the handler left it.
+                    std::optional<std::string> done;
+                    TExStringGrid* grid = g.get();
+                    int count = 0;
+                    bool inside = false;
+                    const auto step = [&, reshape = reshape] {
+                        if (inside) return;   // the reshape's own events
+                        if (++count == 1) {
+                            const bool runStarted = gridio::LoadRunning(*grid);
+                            const bool whole = State(*grid) == result;
+                            inside = true;
+                            reshape(*grid);
+                            inside = false;
+                            if (!runStarted) expected = State(*grid);
+                            else if (whole) done = State(*grid);
+                        }
+                        if (count == raiseAt) throw std::runtime_error("stop");
+                    };
+                    for (const TArmRow& row : EveryGridEvent())
+                        if (event == row.Name) row.Arm(*g, step);
+                    bool raised = false;
+                    try {
+                        run(*g);
+                    } catch (const std::exception&) {
+                        raised = true;
+                    }
+                    if (!raised) continue;   // the reshape took the later calls away
+                    ++driven;
+                    const std::string got = State(*g);
+                    if (done && got == *done) continue;
+                    EXPECT_EQ(got, expected);
+                }
+    }
+    // The events a paste asks cell by cell are among those driven.
+    for (const char* event : {"OnClipboardBeforePasteCell", "OnCanEditCell", "OnIsFixedCell", "OnLoadCell", "OnCellsChanged"})
+        EXPECT_TRUE(reached.count(event)) << event;
+    EXPECT_GT(driven, 0);
+}
+
+// The grid tells its structure's watchers before every change of its rows'
+// or columns' place or number, with the first row the change reaches: when
+// told, the grid is still as it was (texts and heights of the rows, hidden
+// rows' kept texts, node states), and no row above that one changes.  The
+// calls that reshape the rows by a mode (filter, nodes, groups) and the
+// platform grid's own calls reached through a reference to it count too.
+TEST_F(StoppedFixture, EveryChangeOfTheGridsStructureIsToldBeforeItIsMade)
+{
+    // The grid's rows 0 .. Rows - 1 and columns, hidden ones counted (rows
+    // grown at the end, as a sort's scratch rows, are no change).
+    const auto rowsOf = [](TExStringGrid& g, int rows) {
+        std::string s = std::to_string(g.ColCount()) + " columns, hidden " + std::to_string(g.NumHiddenRows()) + "\n";
+        for (int r = 0; r < rows && r < g.RowCount(); ++r) {
+            s += "h" + std::to_string(g.RowHeights(r));
+            for (const std::string& t : g.Rows(r)) s += "[" + t + "]";
+            for (int c = 0; c < g.ColCount(); ++c)
+                if (const gui::TPoint span = g.CellSpan(c, r); span.X || span.Y)
+                    s += " span(" + std::to_string(c) + ")=" + std::to_string(span.X) + "," + std::to_string(span.Y);
+            if (g.IsNode(r)) s += " node " + std::to_string(g.GetNodeState(r));
+            s += "\n";
+        }
+        for (int r = 0; r < g.AllRowCount(); ++r)
+            if (const rtl::TStringList* kept = g.GetHiddenRowItems(r)) s += "hidden " + std::to_string(r) + ": " + kept->Text();
+        return s;
+    };
+    struct TRecorder : grid::TGridStructureWatch {
+        std::function<std::string()> Snapshot;
+        int Told = 0, First = -1;
+        std::string Seen;
+        void StructureChanging(int firstRow) override
+        {
+            if (Told++ == 0) Seen = Snapshot();
+            First = First < 0 ? firstRow : std::min(First, firstRow);
+        }
+    };
+    const Holding none;
+    const Holding nodes = [](TExStringGrid& g) {
+        g.AddNode(2, 3);
+        g.AddNode(6, 4);
+    };
+    const Holding contracted = [nodes](TExStringGrid& g) {
+        nodes(g);
+        g.ContractAll();
+    };
+    // Column 3 holds "a" on even rows, "b" on odd ones; the filter keeps "a".
+    const Holding filterSet = [](TExStringGrid& g) {
+        for (int r = 1; r < g.RowCount(); ++r) g.SetCells(3, r, r % 2 ? "b" : "a");
+        grid::TFilterData* f = g.Filter()->Add();
+        f->SetColumn(3);
+        f->SetCondition("a");
+    };
+    const Holding filtered = [filterSet](TExStringGrid& g) {
+        filterSet(g);
+        g.SetFilterActive(true);
+    };
+    const Holding groupable = [](TExStringGrid& g) {
+        for (int r = 1; r < g.RowCount(); ++r) g.SetCells(2, r, "g" + std::to_string(r % 3));
+        for (int r = 1; r < g.RowCount(); ++r) g.SetCells(4, r, "s" + std::to_string(r % 2));
+    };
+    const Holding grouped = [groupable](TExStringGrid& g) {
+        groupable(g);
+        g.Group(2);
+    };
+    const auto base = [](TExStringGrid& g) -> gui::TCustomGrid& { return g; };
+    const std::vector<std::tuple<const char*, Holding, Holding>> changes = {
+        {"InsertRows", none, [](TExStringGrid& g) { g.InsertRows(4, 2); }},
+        {"InsertRows at the end", none, [](TExStringGrid& g) { g.InsertRows(g.RowCount(), 1); }},
+        {"RemoveRows", none, [](TExStringGrid& g) { g.RemoveRows(5, 2); }},
+        {"RemoveRowBlock", none, [](TExStringGrid& g) { g.RemoveRowBlock(5, 2); }},
+        {"RemoveSelectedRows", none, [](TExStringGrid& g) { g.SetSelection({1, 6, 2, 7}); g.RemoveSelectedRows(); }},
+        {"MoveRow", none, [](TExStringGrid& g) { g.MoveRow(8, 3); }},
+        {"SwapRows", none, [](TExStringGrid& g) { g.SwapRows(4, 9); }},
+        {"MoveRowBlock", none, [](TExStringGrid& g) { g.MoveRowBlock(6, 2, 2); }},
+        {"PermuteRows", none, [](TExStringGrid& g) { g.PermuteRows({0, 1, 2, 3, 5, 4}); }},
+        {"PermuteRows of a prefix that stays", none, [](TExStringGrid& g) { g.PermuteRows({0, 1, 2, 3, 4, 5, 7, 6}); }},
+        {"SortByColumn", none, [](TExStringGrid& g) { g.SortByColumn(1); }},
+        {"HideRows", none, [](TExStringGrid& g) { g.HideRows(4, 5); }},
+        {"HideRowSet", none, [](TExStringGrid& g) { g.HideRowSet({4, 7}); }},
+        {"HideRowList", none, [](TExStringGrid& g) { g.HideRowList({4, 7}); }},
+        {"UnHideRowList", [](TExStringGrid& g) { g.HideRowList({4, 7}); }, [](TExStringGrid& g) { g.UnHideRowList(); }},
+        {"UnHideRows", [](TExStringGrid& g) { g.HideRows(3, 4); }, [](TExStringGrid& g) { g.UnHideRows(3, 4); }},
+        {"UnHideRowsAll", [](TExStringGrid& g) { g.HideRows(3, 4); }, [](TExStringGrid& g) { g.UnHideRowsAll(); }},
+        {"SetRowCount cutting", none, [](TExStringGrid& g) { g.SetRowCount(7); }},
+        {"InsertCols", none, [](TExStringGrid& g) { g.InsertCols(2, 1); }},
+        {"RemoveCols", none, [](TExStringGrid& g) { g.RemoveCols(2, 1); }},
+        {"MoveColumn", none, [](TExStringGrid& g) { g.MoveColumn(1, 3); }},
+        {"SwapColumns", none, [](TExStringGrid& g) { g.SwapColumns(1, 3); }},
+        {"HideColumn", none, [](TExStringGrid& g) { g.HideColumn(2); }},
+        {"UnHideColumn", [](TExStringGrid& g) { g.HideColumn(2); }, [](TExStringGrid& g) { g.UnHideColumn(2); }},
+        {"SetColCount cutting", none, [](TExStringGrid& g) { g.SetColCount(3); }},
+        {"RemoveDuplicates", [](TExStringGrid& g) { g.SetCells(1, 7, "t1.3"); }, [](TExStringGrid& g) { g.RemoveDuplicates(1, true); }},
+        // The filter on, narrowed, and off.
+        {"ApplyFilter", filterSet, [](TExStringGrid& g) { g.ApplyFilter(); }},
+        {"SetFilterActive on", filterSet, [](TExStringGrid& g) { g.SetFilterActive(true); }},
+        {"SetFilterActive off", filtered, [](TExStringGrid& g) { g.SetFilterActive(false); }},
+        {"RemoveLastFilter", filtered, [](TExStringGrid& g) { g.RemoveLastFilter(); }},
+        {"NarrowDown", none, [](TExStringGrid& g) { g.NarrowDown("t1.5", 1); }},
+        // Nodes contracted and expanded, child rows in and out.
+        {"ContractAll", nodes, [](TExStringGrid& g) { g.ContractAll(); }},
+        {"ExpandAll", contracted, [](TExStringGrid& g) { g.ExpandAll(); }},
+        {"ContractNode", nodes, [](TExStringGrid& g) { g.ContractNode(6); }},
+        {"ExpandNode", contracted, [](TExStringGrid& g) { g.ExpandNode(6); }},
+        {"SetNodeState", nodes, [](TExStringGrid& g) { g.SetNodeState(2, true); }},
+        {"InsertChildRow", nodes, [](TExStringGrid& g) { g.InsertChildRow(6, 1); }},
+        {"RemoveChildRow", nodes, [](TExStringGrid& g) { g.RemoveChildRow(7); }},
+        {"RemoveAllNodes of contracted nodes", contracted, [](TExStringGrid& g) { g.RemoveAllNodes(); }},
+        // Groups in and out.
+        {"Group", groupable, [](TExStringGrid& g) { g.Group(2); }},
+        {"UnGroup", grouped, [](TExStringGrid& g) { g.UnGroup(); }},
+        {"SubGroup", grouped, [](TExStringGrid& g) { g.SubGroup(3); }},
+        {"SubUnGroup", [grouped](TExStringGrid& g) { grouped(g); g.SubGroup(3); }, [](TExStringGrid& g) { g.SubUnGroup(3); }},
+        // Calls that reach the rows through a mode or over hidden rows.
+        {"ResetModes with a filter", filtered, [](TExStringGrid& g) { g.ResetModes(); }},
+        {"RemoveNode contracted", contracted, [](TExStringGrid& g) { g.RemoveNode(6); }},
+        {"ResetColumnOrder", [](TExStringGrid& g) { g.SetColumnOrder(); g.MoveColumn(1, 3); }, [](TExStringGrid& g) { g.ResetColumnOrder(); }},
+        {"QSortGroup", grouped, [](TExStringGrid& g) { g.SortSettings()->SetColumn(1); g.QSortGroup(); }},
+        {"SortByColumn with contracted nodes", contracted, [](TExStringGrid& g) { g.SortByColumn(1); }},
+        {"RemoveRowsEx", none, [](TExStringGrid& g) { g.RemoveRowsEx(4, 2); }},
+        {"UnHideColumnsAll", [](TExStringGrid& g) { g.HideColumns(2, 3); }, [](TExStringGrid& g) { g.UnHideColumnsAll(); }},
+        {"RemoveRows over contracted nodes", contracted, [](TExStringGrid& g) { g.RemoveRows(2, 1); }},
+        {"MoveRow grouped", grouped, [](TExStringGrid& g) { g.MoveRow(3, 4); }},
+        {"Group over a filter", [filterSet, groupable](TExStringGrid& g) { groupable(g); filterSet(g); g.SetFilterActive(true); }, [](TExStringGrid& g) { g.Group(2); }},
+        {"UnGroup over a filter", [filterSet, grouped](TExStringGrid& g) { grouped(g); filterSet(g); g.SetFilterActive(true); }, [](TExStringGrid& g) { g.UnGroup(); }},
+        // The platform grid's own calls, through a reference to it.
+        {"base SetRowCount cutting", none, [base](TExStringGrid& g) { base(g).SetRowCount(7); }},
+        {"base SetColCount cutting", none, [base](TExStringGrid& g) { base(g).SetColCount(3); }},
+        {"base MoveRowBlock", none, [base](TExStringGrid& g) { base(g).MoveRowBlock(6, 2, 2); }},
+    };
+    for (const auto& [name, prepare, change] : changes) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
+        for (int r = 0; r < g->RowCount(); ++r) g->SetRowHeights(r, 20 + r);
+        g->SetCells(1, 5, "a");   // sorts first
+        // A block the changes split (a sort, a swap, rows in or out of it):
+        // the watchers see it whole.
+        g->MergeCells(5, 3, 1, 2);
+        if (prepare) prepare(*g);
+        const int count = g->RowCount();
+        const std::string before = rowsOf(*g, count);
+        std::vector<std::vector<std::string>> rows;
+        for (int r = 0; r < g->RowCount(); ++r) rows.push_back(g->Rows(r));
+        TRecorder recorder;
+        recorder.Snapshot = [&] { return rowsOf(*g, count); };
+        g->WatchStructure(&recorder);
+        const unsigned stamp = g->StructureStamp();
+        change(*g);
+        g->UnWatchStructure(&recorder);
+        if (recorder.Told == 0) {
+            ADD_FAILURE() << "nobody was told";
+            continue;
+        }
+        EXPECT_NE(g->StructureStamp(), stamp);
+        EXPECT_EQ(recorder.Seen, before);
+        // Rows above the first told keep their place (a column change names row 0).
+        for (int r = 0; r < recorder.First && r < g->RowCount(); ++r) EXPECT_EQ(g->Rows(r), rows[static_cast<std::size_t>(r)]) << r;
+    }
+    // Rows growing at the end move nothing: nobody is told, whichever
+    // reference grows them.
+    std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
+    TRecorder recorder;
+    recorder.Snapshot = [] { return std::string(); };
+    g->WatchStructure(&recorder);
+    g->SetRowCount(20);
+    g->SetColCount(9);
+    base(*g).SetRowCount(25);
+    base(*g).SetColCount(10);
+    g->UnWatchStructure(&recorder);
+    EXPECT_EQ(recorder.Told, 0);
+}
+
+} // namespace GridStoppedLoadTest
+
+namespace GridStoppedLoadTest {
+
+// Every replacing load and Assign, over a grid with hidden rows and columns
+// (alone, under a filter, grouped, with a contracted node), with a handler
+// of each event the run fires raising at its 1st, 2nd or 3rd call: the grid
+// is as before or as the whole run leaves it.  The modes the run ends fire
+// events before any cell is read: a raise there gives the grid back too.
+TEST_F(StoppedFixture, AReplacingRunStoppedByAnyEventOverHiddenRowsAndColumnsGivesTheGridBackWhole)
+{
+    rtl::TMemoryStream stream;
+    {
+        std::unique_ptr<TExStringGrid> src(NewGrid(4, 5));
+        TGridFiles files(*src);
+        files.SaveToCSV(File("r.csv"), false);
+        files.SaveToFile(File("r.txt"), false);
+        files.SaveToStream(stream);
+        std::vector<int> widths;
+        files.SaveToFixed(File("r.fix"), widths);
+        files.SaveToXML(File("r.xml"), "list", "rec", nullptr, true);
+        gridio::SaveToBinFile(*src, File("r.bin"));
+        TGridOffice(*src).SaveToXLS(File("r.xlsx"), true);
+    }
+    const std::vector<std::pair<const char*, Loader>> runs = {
+        {"CSV", [&](TExStringGrid& g) { TGridFiles(g).LoadFromCSV(File("r.csv"), -1); }},
+        {"native file", [&](TExStringGrid& g) { TGridFiles(g).LoadFromFile(File("r.txt")); }},
+        {"native stream",
+         [&](TExStringGrid& g) {
+             stream.SetPosition(0);
+             TGridFiles(g).LoadFromStream(stream);
+         }},
+        {"fixed width", [&](TExStringGrid& g) { TGridFiles(g).LoadFromFixed(File("r.fix"), {1, 6, 11, 16}, true, -1); }},
+        {"XML", [&](TExStringGrid& g) { TGridFiles(g).LoadFromXML(File("r.xml"), false); }},
+        {"XML level to row", [&](TExStringGrid& g) { TGridFiles(g).LoadFromXML(File("r.xml"), true); }},
+        {"cell stream file", [&](TExStringGrid& g) { gridio::LoadFromBinFile(g, File("r.bin")); }},
+        {"workbook", [&](TExStringGrid& g) { TGridOffice(g).LoadFromXLS(File("r.xlsx")); }},
+        {"Assign",
+         [&](TExStringGrid& g) {
+             std::unique_ptr<TExStringGrid> src(NewGrid(4, 5));
+             g.Assign(src.get());
+         }},
+    };
+    const Holding hidden = [](TExStringGrid& g) {
+        g.HideRow(7);
+        g.HideRow(3);
+        g.HideColumn(2);
+    };
+    const std::vector<std::pair<const char*, Holding>> holdings = {
+        {"hidden rows and a hidden column", hidden},
+        {"a filter",
+         [hidden](TExStringGrid& g) {
+             for (int r = 1; r < g.RowCount(); ++r) g.SetCells(4, r, r % 2 ? "b" : "a");
+             grid::TFilterData* f = g.Filter()->Add();
+             f->SetColumn(4);
+             f->SetCondition("a");
+             g.SetFilterActive(true);
+             hidden(g);
+         }},
+        {"a grouping",
+         [hidden](TExStringGrid& g) {
+             for (int r = 1; r < g.RowCount(); ++r) g.SetCells(3, r, "g" + std::to_string(r % 3));
+             g.Group(3);
+             hidden(g);
+         }},
+        {"a contracted node",
+         [hidden](TExStringGrid& g) {
+             g.AddNode(2, 3);
+             g.ContractNode(2);
+             hidden(g);
+         }},
+    };
+    const auto held = [&](const Holding& hold) {
+        std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
+        hold(*g);
+        return g;
+    };
+    std::set<std::string> raised;
+    for (const auto& [runName, run] : runs)
+        for (const auto& [holdingName, hold] : holdings) {
+            std::map<std::string, int> fired;
+            std::string after;
+            {
+                auto g = held(hold);
+                for (const TArmRow& row : EveryGridEvent()) row.Arm(*g, [&fired, name = row.Name] { ++fired[name]; });
+                run(*g);
+                after = State(*g);
+            }
+            for (const TArmRow& row : EveryGridEvent())
+                for (int raiseAt = 1; raiseAt <= std::min(fired[row.Name], 3); ++raiseAt) {
+                    SCOPED_TRACE(std::string(runName) + " over " + holdingName + ", " + row.Name + " raising at call " +
+                                 std::to_string(raiseAt));
+                    auto g = held(hold);
+                    const std::string before = State(*g);
+                    // The other events are handled too, as in the run counted above.
+                    for (const TArmRow& other : EveryGridEvent()) other.Arm(*g, [] {});
+                    int calls = 0;
+                    row.Arm(*g, [&] {
+                        if (++calls == raiseAt) throw std::runtime_error("stop");
+                    });
+                    try {
+                        run(*g);
+                    } catch (const std::runtime_error&) {
+                        raised.insert(row.Name);
+                    }
+                    row.Arm(*g, [] {});
+                    const std::string now = State(*g);
+                    EXPECT_TRUE(now == before || now == after) << now << "\nbefore:\n" << before;
+                }
+        }
+    // The change notice the modes' end fires is among the events driven.
+    for (const char* event : {"OnCellsChanged", "OnLoadCell", "OnFileProgress"}) EXPECT_TRUE(raised.count(event)) << event;
+    // A grid assigned to itself changes nothing, the rows and columns it
+    // hides included.
+    std::unique_ptr<TExStringGrid> self(NewGrid(4, 5));
+    self->HideRow(3);
+    self->HideColumn(2);
+    const std::string selfBefore = State(*self);
+    self->Assign(self.get());
+    EXPECT_EQ(State(*self), selfBefore);
+    self->UnHideRowsAll();
+    self->UnHideColumnsAll();
+    EXPECT_EQ(self->ColCount(), 4);
+    EXPECT_EQ(self->RowCount(), 5);
+    EXPECT_EQ(self->Cells(1, 1), "t1.1");
+}
+
+} // namespace GridStoppedLoadTest
