@@ -107,6 +107,19 @@ TEST_F(AssignHandlersFixture, HandlersSeeEveryShownCellAndTheirValuesAreStored)
         EXPECT_EQ(g->Cells(1, 3), "s1.3");
         EXPECT_EQ(g->Cells(3, 1), "s3.1");
     }
+    // With SaveHiddenCells the source's writer saves its hidden column too
+    // (by storage index): the handlers see it; the hidden row stays as stored.
+    src->OnSaveCell = nullptr;
+    src->SetSaveHiddenCells(true);
+    std::unique_ptr<TExStringGrid> g(NewGrid(2, 2, "g"));
+    g->OnLoadCell = [](rtl::TObject*, int, int, std::string& v) { v = "[" + v + "]"; };
+    g->Assign(src.get());
+    g->OnLoadCell = nullptr;
+    g->UnHideRowsAll();
+    g->UnHideColumnsAll();
+    EXPECT_EQ(g->Cells(1, 0), "[s1.0]");
+    EXPECT_EQ(g->Cells(1, 4), "[s1.4]");
+    EXPECT_EQ(g->Cells(2, 1), "s2.1");
 }
 
 // A handler raising at its 1st or 5th call, one that hides a row of either
