@@ -452,6 +452,8 @@ void TExStringGrid::InsertRows(int rowIndex, int rCount, bool updateCellControls
 
 void TExStringGrid::InsertRowsInGroupAfter(int above, int rCount)
 {
+    // Rows go in after a row of the grid or at its top (-1), as InsertRows takes them.
+    if (above < -1 || above >= RowCount()) return;
     const rtl::TRestoreOnExit joinAll(FJoinPastGrouped, true);
     InsertRows(above + 1, rCount, true);
 }
