@@ -658,10 +658,13 @@ TStreamCells ReadCellRecords(grid::TExStringGrid& g, const gui::TPoint* at, rtl:
         // The stream's columns are shown ones: the cell goes into the real
         // column shown there.  Cells that land outside the grid are skipped
         // (their records are still read).
-        const int shown = point.X + cell->Col - ox, tr = point.Y + cell->Row - oy;
-        const int tc = shown >= 0 && shown < g.ColCount() ? g.DisplayToRealCol(shown) : -1;
+        // Placed wide: a point near the integer limits places nothing.
+        const int64_t wideCol = int64_t{point.X} + cell->Col - ox, wideRow = int64_t{point.Y} + cell->Row - oy;
+        const bool onGrid = wideCol >= 0 && wideCol < g.ColCount() && wideRow >= 0 && wideRow < g.RowCount();
+        const int shown = onGrid ? static_cast<int>(wideCol) : -1, tr = onGrid ? static_cast<int>(wideRow) : -1;
+        const int tc = onGrid ? g.DisplayToRealCol(shown) : -1;
         const bool clipped = clip && !(shown >= clip->Left && shown <= clip->Right && tr >= clip->Top && tr <= clip->Bottom);
-        const bool inside = apply && tc >= 0 && tr >= 0 && tr < g.RowCount() && !clipped;
+        const bool inside = apply && onGrid && !clipped;
         if (inside) {
             // A block of the grid that a placed cell lands in is split first,
             // as MergeCells does: its other cells would name a base the
