@@ -946,8 +946,8 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
                                     const gui::TRect* clip)
 {
     const grid::TNavigation* nav = FGrid.Navigation();
-    // No cell before the grid's first takes a block, as none takes a text.
-    if (aCol < 0 || aRow < 0) return 0;
+    // A block goes to a cell of the grid (the growth it asks is then bounded).
+    if (aCol < 0 || aRow < 0 || aCol >= FGrid.ColCount() || aRow >= FGrid.RowCount()) return 0;
     TReadOnlyStream stream(block);
     rtl::TComponent owner(nullptr);
     auto* head = new TGridPropIO(&owner);
