@@ -192,7 +192,7 @@ TEST_F(AssignHandlersFixture, AStoppedOrReshapedOrFreedRunLeavesTheTargetAsBefor
 
 // Every value Assign copies, set otherwise on the source than on the
 // target; a raise in the source's save handler, the target's load handler
-// or its change handler stops the Assign, and the target has each of its
+// its change or its resize handler stops the Assign, and the target has each of its
 // own values again, settings as well as table (a read-only target stays
 // read-only).  Once the handlers let it, the Assign copies them all.
 TEST_F(AssignHandlersFixture, AStoppedAssignGivesEverySettingBack)
@@ -302,11 +302,13 @@ TEST_F(AssignHandlersFixture, AStoppedAssignGivesEverySettingBack)
              return s;
          }},
     };
-    enum class Where { SaveCall1, LoadCall3, CellsChangedCall1 };
+    // The target's own resize raises at the Align step, before the table.
+    enum class Where { SaveCall1, LoadCall3, CellsChangedCall1, ResizeCall1 };
     const std::vector<std::pair<const char*, Where>> raises = {
         {"OnSaveCell call 1", Where::SaveCall1},
         {"OnLoadCell call 3", Where::LoadCall3},
         {"OnCellsChanged call 1", Where::CellsChangedCall1},
+        {"OnResize call 1", Where::ResizeCall1},
     };
     for (const auto& [where, at] : raises) {
         SCOPED_TRACE(where);
@@ -331,6 +333,7 @@ TEST_F(AssignHandlersFixture, AStoppedAssignGivesEverySettingBack)
         case Where::SaveCall1: src->OnSaveCell = [&](rtl::TObject*, int, int, std::string&) { stop(1); }; break;
         case Where::LoadCall3: g->OnLoadCell = [&](rtl::TObject*, int, int, std::string&) { stop(3); }; break;
         case Where::CellsChangedCall1: g->OnCellsChanged = [&](rtl::TObject*, gui::TRect) { stop(1); }; break;
+        case Where::ResizeCall1: g->OnResize = [&](rtl::TObject*) { stop(1); }; break;
         }
         EXPECT_ANY_THROW(g->Assign(src.get()));
         EXPECT_GT(calls, 0);
@@ -339,6 +342,7 @@ TEST_F(AssignHandlersFixture, AStoppedAssignGivesEverySettingBack)
         src->OnSaveCell = nullptr;
         g->OnLoadCell = nullptr;
         g->OnCellsChanged = nullptr;
+        g->OnResize = nullptr;
         g->Assign(src.get());
         for (const Value& v : values) EXPECT_EQ(v.read(*g), v.read(*src)) << v.name;
         EXPECT_EQ(State(*g), State(*src));
