@@ -15,6 +15,7 @@
 #include "platform/sys/DebugLog.h"
 #include "platform/sys/SystemInfo.h"
 #include "platform/rtl/Destruction.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace grid {
 
@@ -357,45 +358,73 @@ void TExStringGrid::Assign(const rtl::TPersistent* source)
     // A grid assigned to itself already is its source: nothing changes
     // (ending its modes first would drop the rows and columns it hides).
     if (!src || src == this) return;
-    if (TGridIOHooks* hooks = GridIOHooks()) hooks->RefuseAssignDuringLoad(*this);
-    Font()->Assign(src->Font());
-    FActiveCellColor = src->FActiveCellColor;
-    FActiveCellColorTo = src->FActiveCellColorTo;
-    FActiveCellFont->Assign(src->FActiveCellFont.get());
-    FActiveCellShow = src->FActiveCellShow;
-    SetActiveRowShow(src->ActiveRowShow());
-    SetAlign(src->Align());
-    SetAnchorHint(src->AnchorHint());
-    SetAutoNumAlign(src->AutoNumAlign());
-    FAutoSize = src->FAutoSize;
-    SetAutoThemeAdapt(src->AutoThemeAdapt());
-    SetAutoFilterUpdate(src->AutoFilterUpdate());
-    FMouseActions->Assign(src->FMouseActions.get());
-    FNavigation->Assign(src->FNavigation.get());
-    FGrouping->Assign(src->FGrouping.get());
-    FSearchFooter->Assign(src->FSearchFooter.get());
-    UpdateSearchPanel();
-    FPrintSettings->Assign(src->FPrintSettings.get());
-    FFilter->Assign(src->FFilter.get());
-    FFilterDropDown->Assign(src->FFilterDropDown.get());
-    FHTMLSettings->Assign(src->FHTMLSettings.get());
-    FBands->Assign(src->FBands.get());
-    FCellNode->Assign(src->FCellNode.get());
-    FSortSettings->Assign(src->FSortSettings.get());
-    FDragScrollOptions->Assign(src->FDragScrollOptions.get());
-    FDragDropSettings->Assign(src->FDragDropSettings.get());
-    FProgressAppearance->Assign(src->FProgressAppearance.get());
-    FColumnSize->Assign(src->FColumnSize.get());
-    FOfficeHint->Assign(src->FOfficeHint.get());
-    FFixedRowAlways = src->FFixedRowAlways;
-    // The target's table goes with its modes: its counts, widths and cells
-    // then follow the source's alone.
-    const auto table = [this, src] { AssignTable(*src); };
-    if (TGridIOHooks* hooks = GridIOHooks()) hooks->AssignTable(*this, *src, table);
-    else {
-        ResetModes();
-        table();
+    TGridIOHooks* hooks = GridIOHooks();
+    if (hooks) hooks->RefuseAssignDuringLoad(*this);
+    // This grid's own settings, kept for a step that raises.
+    const auto own = std::make_unique<TExStringGrid>(nullptr);
+    own->CopySettings(*this, true);
+    const rtl::TFreeWatch alive(this);
+    bool tableBegun = false;
+    try {
+        AssignSettings(*src);
+        // The target's table goes with its modes: its counts, widths and
+        // cells then follow the source's alone.  A raising step gives the
+        // settings back inside the take-back, before it gives back the
+        // widths that setting DefaultColWidth back would reset.
+        const auto table = [&] {
+            tableBegun = true;
+            try {
+                AssignTable(*src);
+            } catch (...) {
+                GiveSettingsBack(*own, alive, true);
+                throw;
+            }
+        };
+        if (hooks) hooks->AssignTable(*this, *src, table);
+        else {
+            ResetModes();
+            table();
+        }
+    } catch (...) {
+        if (!tableBegun) GiveSettingsBack(*own, alive, false);
+        throw;
     }
+}
+
+// The settings copied before the table: looks, behaviour and the settings
+// objects.
+void TExStringGrid::AssignSettings(const TExStringGrid& src)
+{
+    Font()->Assign(src.Font());
+    FActiveCellColor = src.FActiveCellColor;
+    FActiveCellColorTo = src.FActiveCellColorTo;
+    FActiveCellFont->Assign(src.FActiveCellFont.get());
+    FActiveCellShow = src.FActiveCellShow;
+    SetActiveRowShow(src.ActiveRowShow());
+    SetAlign(src.Align());
+    SetAnchorHint(src.AnchorHint());
+    SetAutoNumAlign(src.AutoNumAlign());
+    FAutoSize = src.FAutoSize;
+    SetAutoThemeAdapt(src.AutoThemeAdapt());
+    SetAutoFilterUpdate(src.AutoFilterUpdate());
+    FMouseActions->Assign(src.FMouseActions.get());
+    FNavigation->Assign(src.FNavigation.get());
+    FGrouping->Assign(src.FGrouping.get());
+    FSearchFooter->Assign(src.FSearchFooter.get());
+    UpdateSearchPanel();
+    FPrintSettings->Assign(src.FPrintSettings.get());
+    FFilter->Assign(src.FFilter.get());
+    FFilterDropDown->Assign(src.FFilterDropDown.get());
+    FHTMLSettings->Assign(src.FHTMLSettings.get());
+    FBands->Assign(src.FBands.get());
+    FCellNode->Assign(src.FCellNode.get());
+    FSortSettings->Assign(src.FSortSettings.get());
+    FDragScrollOptions->Assign(src.FDragScrollOptions.get());
+    FDragDropSettings->Assign(src.FDragDropSettings.get());
+    FProgressAppearance->Assign(src.FProgressAppearance.get());
+    FColumnSize->Assign(src.FColumnSize.get());
+    FOfficeHint->Assign(src.FOfficeHint.get());
+    FFixedRowAlways = src.FFixedRowAlways;
 }
 
 void TGridIOHooks::AssignTable(TExStringGrid& grid, const TExStringGrid&, const std::function<void()>& steps)
@@ -404,7 +433,8 @@ void TGridIOHooks::AssignTable(TExStringGrid& grid, const TExStringGrid&, const 
     steps();
 }
 
-// The counts, sizes, cells and modes of src, over a table whose modes ended.
+// The counts, sizes, cells and modes of src, over a table whose modes
+// ended; then the change notice.
 void TExStringGrid::AssignTable(const TExStringGrid& src)
 {
     // Counts before widths and heights, so that every column and row arrives.
@@ -412,6 +442,21 @@ void TExStringGrid::AssignTable(const TExStringGrid& src)
     SetRowCount(src.RowCount());
     SetFixedRows(src.TBaseGrid::FixedRows());
     SetFixedCols(src.TBaseGrid::FixedCols());
+    AssignTableDefaults(src);
+    for (int c = 0; c < ColCount(); ++c) SetColWidths(c, src.ColWidths(c));
+    FColumnHeaders->Assign(src.FColumnHeaders.get());
+    for (int r = 0; r < RowCount(); ++r) SetRowHeights(r, src.RowHeights(r));
+    AssignScrolling(src);
+    AssignCells(&src);
+    // The copy is in the source's modes, as its hidden rows and nodes are.
+    RestoreModes(src.Modes());
+    CellsChanged(gui::TRect{0, 0, ColCount(), RowCount()});
+}
+
+// The default sizes (they reset every width and height), the invalid
+// entry balloon and the options.
+void TExStringGrid::AssignTableDefaults(const TExStringGrid& src)
+{
     SetDefaultColWidth(src.DefaultColWidth());
     SetDefaultRowHeight(src.DefaultRowHeight());
     SetFixedRowHeight(src.FixedRowHeight());
@@ -420,9 +465,10 @@ void TExStringGrid::AssignTable(const TExStringGrid& src)
     SetInvalidEntryIcon(src.InvalidEntryIcon());
     SetInvalidEntryText(src.InvalidEntryText());
     SetOptions(src.Options());
-    for (int c = 0; c < ColCount(); ++c) SetColWidths(c, src.ColWidths(c));
-    FColumnHeaders->Assign(src.FColumnHeaders.get());
-    for (int r = 0; r < RowCount(); ++r) SetRowHeights(r, src.RowHeights(r));
+}
+
+void TExStringGrid::AssignScrolling(const TExStringGrid& src)
+{
     SetScrollProportional(src.ScrollProportional());
     SetScrollSynch(src.ScrollSynch());
     SetScrollHints(src.ScrollHints());
@@ -431,9 +477,28 @@ void TExStringGrid::AssignTable(const TExStringGrid& src)
     SetScrollColor(src.ScrollColor());
     SetScrollType(src.ScrollType());
     SetScrollWidth(src.ScrollWidth());
-    AssignCells(&src);
-    // The copy is in the source's modes, as its hidden rows and nodes are.
-    RestoreModes(src.Modes());
+}
+
+void TExStringGrid::CopySettings(const TExStringGrid& src, bool table)
+{
+    AssignSettings(src);
+    if (!table) return;
+    AssignTableDefaults(src);
+    FColumnHeaders->Assign(src.FColumnHeaders.get());
+    AssignScrolling(src);
+}
+
+// Its change notices held: the take-back gives the cells back after.  A
+// grid a handler freed is left alone; a second raise here is not told,
+// the first is on its way.
+void TExStringGrid::GiveSettingsBack(const TExStringGrid& own, const rtl::TFreeWatch& alive, bool table) noexcept
+{
+    if (alive.Gone()) return;
+    try {
+        rtl::TRestoreOnExit quiet(FBlockCellChange, true);
+        CopySettings(own, table);
+    } catch (...) {
+    }
 }
 
 void TExStringGrid::AssignCells(const rtl::TPersistent* source)

@@ -853,8 +853,23 @@ public:
     class TControlEdit* InlineEdit();
     class TControlCombo* InlineCombo();
 private:
-    // Assign's steps over the table: counts, sizes, cells, modes of src.
+    // Assign's steps over the table: counts, sizes, cells, modes of src,
+    // then the change notice.
     void AssignTable(const TExStringGrid& src);
+    // The settings Assign copies, in its order: the looks and settings
+    // objects before the table; among the table's steps its default sizes,
+    // invalid-entry balloon and options, then the column headers, then the
+    // scroll bars.
+    void AssignSettings(const TExStringGrid& src);
+    void AssignTableDefaults(const TExStringGrid& src);
+    void AssignScrolling(const TExStringGrid& src);
+    // All of those from src (the table's only with table set): a scratch
+    // grid keeps a grid's own settings so, and the grid takes them back.
+    //   own->CopySettings(*this, true);  ...  GiveSettingsBack(*own, alive, true);
+    void CopySettings(const TExStringGrid& src, bool table);
+    // After a step of Assign raised: the settings it copied come back from
+    // own (the table's once its steps began).
+    void GiveSettingsBack(const TExStringGrid& own, const rtl::TFreeWatch& alive, bool table) noexcept;
     gui::TRect EditorCellRect(int aCol, int aRow);
     // OnComboChange for a notification of the edit link's combo box.
     void LinkComboNotification(unsigned code);

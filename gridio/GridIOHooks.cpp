@@ -365,21 +365,17 @@ public:
         if (LoadRunning(g)) throw grid::ZEziDoroZezuz("A load into this grid is already running: Assign cannot run from inside it");
     }
     // Assign's steps run with the grid recorded before the first of them: a
-    // handler raising in any, the old table's modes ending included, gives
-    // the grid back whole.  The cells copied among them (AssignCells) are
-    // under this take-back, and the change notice comes once all are done.
+    // handler raising in any, the old table's modes ending and the closing
+    // change notice included, gives the grid back whole.  The cells copied
+    // among them (AssignCells) are under this take-back.
     void AssignTable(grid::TExStringGrid& g, const grid::TExStringGrid& source, const std::function<void()>& steps) override
     {
         RefuseAssignDuringLoad(g);
-        const rtl::TFreeWatch alive(&g);
-        {
-            TLoadTakeBack takeBack(g, TLoadKind::ReplacesTable);
-            FAssigning.insert(&g);
-            auto done = rtl::OnScopeExit([this, &g] { FAssigning.erase(&g); });
-            steps();
-            takeBack.Keep();
-        }
-        if (!alive.Gone()) g.CellsChanged(gui::TRect{0, 0, g.ColCount(), g.RowCount()});
+        TLoadTakeBack takeBack(g, TLoadKind::ReplacesTable);
+        FAssigning.insert(&g);
+        auto done = rtl::OnScopeExit([this, &g] { FAssigning.erase(&g); });
+        steps();
+        takeBack.Keep();
     }
     // The cells are copied whole (hidden columns and every line of a cell
     // included), not through the native stream, which leaves hidden

@@ -4,6 +4,7 @@
 // the Assign with the target as it was.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "gridio/GridFiles.h"
@@ -187,6 +188,165 @@ TEST_F(AssignHandlersFixture, AStoppedOrReshapedOrFreedRunLeavesTheTargetAsBefor
             }
             delete src;
         }
+}
+
+// Every value Assign copies, set otherwise on the source than on the
+// target; a raise in the source's save handler, the target's load handler
+// its change or its resize handler stops the Assign, and the target has each of its
+// own values again, settings as well as table (a read-only target stays
+// read-only).  Once the handlers let it, the Assign copies them all.
+TEST_F(AssignHandlersFixture, AStoppedAssignGivesEverySettingBack)
+{
+    using gui::TGridOption;
+    struct Value {
+        const char* name;
+        std::function<void(TExStringGrid&)> setOnSource;
+        std::function<std::string(const TExStringGrid&)> read;
+    };
+    const auto num = [](auto v) { return std::to_string(static_cast<long long>(v)); };
+    const std::vector<Value> values = {
+        {"Font", [](auto& g) { g.Font()->SetSize(21); }, [&](auto& g) { return num(g.Font()->Size()); }},
+        {"ActiveCellColor", [](auto& g) { g.SetActiveCellColor(0x123456); },
+         [&](auto& g) { return num(g.ActiveCellColor()); }},
+        {"ActiveCellColorTo", [](auto& g) { g.SetActiveCellColorTo(0x654321); },
+         [&](auto& g) { return num(g.ActiveCellColorTo()); }},
+        {"ActiveCellFont", [](auto& g) { g.ActiveCellFont()->SetSize(19); },
+         [&](auto& g) { return num(g.ActiveCellFont()->Size()); }},
+        {"ActiveCellShow", [](auto& g) { g.SetActiveCellShow(!g.ActiveCellShow()); },
+         [&](auto& g) { return num(g.ActiveCellShow()); }},
+        {"ActiveRowShow", [](auto& g) { g.SetActiveRowShow(!g.ActiveRowShow()); },
+         [&](auto& g) { return num(g.ActiveRowShow()); }},
+        {"Align", [](auto& g) { g.SetAlign(gui::TAlign::alTop); }, [&](auto& g) { return num(g.Align()); }},
+        {"AnchorHint", [](auto& g) { g.SetAnchorHint(!g.AnchorHint()); }, [&](auto& g) { return num(g.AnchorHint()); }},
+        {"AutoNumAlign", [](auto& g) { g.SetAutoNumAlign(!g.AutoNumAlign()); },
+         [&](auto& g) { return num(g.AutoNumAlign()); }},
+        {"AutoSize", [](auto& g) { g.SetAutoSize(!g.AutoSize()); }, [&](auto& g) { return num(g.AutoSize()); }},
+        {"AutoThemeAdapt", [](auto& g) { g.SetAutoThemeAdapt(!g.AutoThemeAdapt()); },
+         [&](auto& g) { return num(g.AutoThemeAdapt()); }},
+        {"AutoFilterUpdate", [](auto& g) { g.SetAutoFilterUpdate(!g.AutoFilterUpdate()); },
+         [&](auto& g) { return num(g.AutoFilterUpdate()); }},
+        {"MouseActions", [](auto& g) { g.MouseActions()->SetAllSelect(!g.MouseActions()->AllSelect()); },
+         [&](auto& g) { return num(g.MouseActions()->AllSelect()); }},
+        {"Navigation", [](auto& g) { g.Navigation()->SetAllowClipboardColGrow(!g.Navigation()->AllowClipboardColGrow()); },
+         [&](auto& g) { return num(g.Navigation()->AllowClipboardColGrow()); }},
+        {"Grouping", [](auto& g) { g.Grouping()->SetHeaderColor(0x010203); },
+         [&](auto& g) { return num(g.Grouping()->HeaderColor()); }},
+        {"SearchFooter", [](auto& g) { g.SearchFooter()->SetColor(0x020304); },
+         [&](auto& g) { return num(g.SearchFooter()->Color()); }},
+        {"PrintSettings", [](auto& g) { g.PrintSettings()->SetUseDisplayFont(!g.PrintSettings()->UseDisplayFont()); },
+         [&](auto& g) { return num(g.PrintSettings()->UseDisplayFont()); }},
+        {"Filter", [](auto& g) { g.Filter()->Add()->SetCondition("x*"); },
+         [&](auto& g) { return num(g.Filter()->Count()); }},
+        {"FilterDropDown", [](auto& g) { g.FilterDropDown()->SetHeight(333); },
+         [&](auto& g) { return num(g.FilterDropDown()->Height()); }},
+        {"HTMLSettings", [](auto& g) { g.HTMLSettings()->SetSaveColor(!g.HTMLSettings()->SaveColor()); },
+         [&](auto& g) { return num(g.HTMLSettings()->SaveColor()); }},
+        {"Bands", [](auto& g) { g.Bands()->SetPrimaryColor(0x030405); },
+         [&](auto& g) { return num(g.Bands()->PrimaryColor()); }},
+        {"CellNode", [](auto& g) { g.CellNode()->SetNodeIndent(17); },
+         [&](auto& g) { return num(g.CellNode()->NodeIndent()); }},
+        {"SortSettings", [](auto& g) { g.SortSettings()->SetColumn(2); },
+         [&](auto& g) { return num(g.SortSettings()->Column()); }},
+        {"DragScrollOptions", [](auto& g) { g.DragScrollOptions()->SetActive(!g.DragScrollOptions()->Active()); },
+         [&](auto& g) { return num(g.DragScrollOptions()->Active()); }},
+        {"DragDropSettings", [](auto& g) { g.DragDropSettings()->SetOleDropTarget(!g.DragDropSettings()->OleDropTarget()); },
+         [&](auto& g) { return num(g.DragDropSettings()->OleDropTarget()); }},
+        {"ProgressAppearance", [](auto& g) { g.ProgressAppearance()->SetCompleteColor(0x040506); },
+         [&](auto& g) { return num(g.ProgressAppearance()->CompleteColor()); }},
+        {"ColumnSize", [](auto& g) { g.ColumnSize()->SetKey("srcKey"); },
+         [](auto& g) { return g.ColumnSize()->Key(); }},
+        {"OfficeHint", [](auto& g) { g.OfficeHint()->SetTitle("srcHint"); },
+         [](auto& g) { return g.OfficeHint()->Title(); }},
+        {"FixedRowAlways", [](auto& g) { g.SetFixedRowAlways(!g.FixedRowAlways()); },
+         [&](auto& g) { return num(g.FixedRowAlways()); }},
+        {"DefaultColWidth", [](auto& g) { g.SetDefaultColWidth(91); }, [&](auto& g) { return num(g.DefaultColWidth()); }},
+        {"DefaultRowHeight", [](auto& g) { g.SetDefaultRowHeight(27); },
+         [&](auto& g) { return num(g.DefaultRowHeight()); }},
+        {"FixedRowHeight", [](auto& g) { g.SetFixedRowHeight(33); }, [&](auto& g) { return num(g.FixedRowHeight()); }},
+        {"InvalidEntryTitle", [](auto& g) { g.SetInvalidEntryTitle("SRC"); },
+         [](auto& g) { return g.InvalidEntryTitle(); }},
+        {"InvalidEntryIcon", [](auto& g) { g.SetInvalidEntryIcon(grid::TInvalidEntryIcon::ieError); },
+         [&](auto& g) { return num(g.InvalidEntryIcon()); }},
+        {"InvalidEntryText", [](auto& g) { g.SetInvalidEntryText("src text"); },
+         [](auto& g) { return g.InvalidEntryText(); }},
+        {"Options", [](auto& g) { g.SetOptions(g.Options() + gui::TGridOptions{TGridOption::goEditing}); },
+         [&](auto& g) { return num(g.Options().Contains(TGridOption::goEditing)); }},
+        {"ColumnHeaders", [](auto& g) { g.ColumnHeaders()->Add("HDR"); },
+         [&](auto& g) { return num(g.ColumnHeaders()->Count()); }},
+        {"ScrollProportional", [](auto& g) { g.SetScrollProportional(!g.ScrollProportional()); },
+         [&](auto& g) { return num(g.ScrollProportional()); }},
+        {"ScrollSynch", [](auto& g) { g.SetScrollSynch(!g.ScrollSynch()); }, [&](auto& g) { return num(g.ScrollSynch()); }},
+        {"ScrollHints", [](auto& g) { g.SetScrollHints(grid::TScrollHintType::shBoth); },
+         [&](auto& g) { return num(g.ScrollHints()); }},
+        {"ScrollBarAlways", [](auto& g) { g.SetScrollBarAlways(grid::TScrollBarAlways::saBoth); },
+         [&](auto& g) { return num(g.ScrollBarAlways()); }},
+        {"ScrollBars", [](auto& g) { g.SetScrollBars(gui::TScrollStyle::ssVertical); },
+         [&](auto& g) { return num(g.ScrollBars()); }},
+        {"ScrollColor", [](auto& g) { g.SetScrollColor(0x050607); }, [&](auto& g) { return num(g.ScrollColor()); }},
+        {"ScrollType", [](auto& g) { g.SetScrollType(grid::TScrollType::ssFlat); },
+         [&](auto& g) { return num(g.ScrollType()); }},
+        {"ScrollWidth", [](auto& g) { g.SetScrollWidth(23); }, [&](auto& g) { return num(g.ScrollWidth()); }},
+        // The table: counts, fixed rows and columns, widths and heights.
+        {"FixedRows", [](auto& g) { g.SetFixedRows(2); }, [&](auto& g) { return num(g.FixedRows()); }},
+        {"FixedCols", [](auto& g) { g.SetFixedCols(0); }, [&](auto& g) { return num(g.FixedCols()); }},
+        {"ColWidths", [](auto& g) { g.SetColWidths(2, 55); },
+         [&](auto& g) {
+             std::string s;
+             for (int c = 0; c < g.ColCount(); ++c) s += num(g.ColWidths(c)) + " ";
+             return s;
+         }},
+        {"RowHeights", [](auto& g) { g.SetRowHeights(3, 44); },
+         [&](auto& g) {
+             std::string s;
+             for (int r = 0; r < g.RowCount(); ++r) s += num(g.RowHeights(r)) + " ";
+             return s;
+         }},
+    };
+    // The target's own resize raises at the Align step, before the table.
+    enum class Where { SaveCall1, LoadCall3, CellsChangedCall1, ResizeCall1 };
+    const std::vector<std::pair<const char*, Where>> raises = {
+        {"OnSaveCell call 1", Where::SaveCall1},
+        {"OnLoadCell call 3", Where::LoadCall3},
+        {"OnCellsChanged call 1", Where::CellsChangedCall1},
+        {"OnResize call 1", Where::ResizeCall1},
+    };
+    for (const auto& [where, at] : raises) {
+        SCOPED_TRACE(where);
+        std::unique_ptr<TExStringGrid> src(NewGrid(4, 5, "s"));
+        std::unique_ptr<TExStringGrid> g(NewGrid(3, 6, "g"));
+        // The target is read-only and has widths and heights of its own.
+        g->SetOptions(g->Options() - gui::TGridOptions{TGridOption::goEditing});
+        g->SetColWidths(1, 71);
+        g->SetRowHeights(2, 31);
+        for (const Value& v : values) v.setOnSource(*src);
+        std::vector<std::string> own;
+        for (const Value& v : values) {
+            own.push_back(v.read(*g));
+            EXPECT_NE(own.back(), v.read(*src)) << v.name << ": the source does not differ";
+        }
+        const std::string gCells = State(*g);
+        int calls = 0;
+        const auto stop = [&calls](int at) {
+            if (++calls == at) throw std::runtime_error("stop");
+        };
+        switch (at) {
+        case Where::SaveCall1: src->OnSaveCell = [&](rtl::TObject*, int, int, std::string&) { stop(1); }; break;
+        case Where::LoadCall3: g->OnLoadCell = [&](rtl::TObject*, int, int, std::string&) { stop(3); }; break;
+        case Where::CellsChangedCall1: g->OnCellsChanged = [&](rtl::TObject*, gui::TRect) { stop(1); }; break;
+        case Where::ResizeCall1: g->OnResize = [&](rtl::TObject*) { stop(1); }; break;
+        }
+        EXPECT_ANY_THROW(g->Assign(src.get()));
+        EXPECT_GT(calls, 0);
+        for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(values[i].read(*g), own[i]) << values[i].name;
+        EXPECT_EQ(State(*g), gCells);
+        src->OnSaveCell = nullptr;
+        g->OnLoadCell = nullptr;
+        g->OnCellsChanged = nullptr;
+        g->OnResize = nullptr;
+        g->Assign(src.get());
+        for (const Value& v : values) EXPECT_EQ(v.read(*g), v.read(*src)) << v.name;
+        EXPECT_EQ(State(*g), State(*src));
+    }
 }
 
 } // namespace GridAssignHandlersTest
