@@ -266,6 +266,13 @@ int TGridPrinter::BuildPrintPages(gui::TCanvas* canvas, TPrintRunMode mode, bool
     // Page size: the preview rectangle, or the printer's printable page.
     gui::TRect page = PageRect;
     if (mode == TPrintRunMode::prmPrint && FPrinter) page = gui::TRect{0, 0, FPrinter->PageWidth(), FPrinter->PageHeight()};
+    // An empty page holds nothing; the layout counts a page's 0.1 mm in int.
+    const int64_t pageW = int64_t{page.Right} - page.Left, pageH = int64_t{page.Bottom} - page.Top;
+    if (pageW <= 0 || pageH <= 0) return 0;
+    constexpr int64_t kMaxPagePixels = int64_t{1} << 24;
+    if (pageW > kMaxPagePixels || pageH > kMaxPagePixels)
+        throw grid::ZEziDoroZezuz("Cannot lay out a page of " + std::to_string(pageW) + " x " + std::to_string(pageH) +
+                                  " pixels: more than " + std::to_string(kMaxPagePixels) + " either way");
     run.Ox = page.Left;
     run.Oy = page.Top;
     run.W = run.Logical(page.Right - page.Left);
