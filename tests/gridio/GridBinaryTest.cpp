@@ -160,8 +160,12 @@ TEST_F(BinFixture, PlacedCellsSplitTheBlocksTheyLandIn)
     }
 }
 
-TEST_F(BinFixture, CellsOutsideTheGridAreSkipped)
+// (A grid that may grow as a paste grows it is grown instead: see
+// FooterGrowth and RightColumnGrowth.)
+TEST_F(BinFixture, CellsOutsideAGridThatMayNotGrowAreSkipped)
 {
+    H->Navigation()->SetAllowClipboardColGrow(false);
+    H->Navigation()->SetAllowClipboardRowGrow(false);
     G->SetCells(1, 1, "in");
     G->SetCells(2, 2, "out");
     G->GetCellProperties(2, 2)->SetBrushColor(0x0000FF);
@@ -177,9 +181,12 @@ TEST_F(BinFixture, CellsOutsideTheGridAreSkipped)
 
 // A stream read at a point lands there whatever it covered: a rectangle
 // that happened to be the whole saveable grid (its header says full grid),
-// and the whole grid's own stream, are placed as any rectangle is.
+// and the whole grid's own stream, are placed as any rectangle is (in a
+// grid that may not grow, cells past its end are left out).
 TEST_F(BinFixture, AStreamOfTheWholeGridIsPlacedAtThePointLikeAnyRectangle)
 {
+    H->Navigation()->SetAllowClipboardColGrow(false);
+    H->Navigation()->SetAllowClipboardRowGrow(false);
     struct TCase {
         const char* Name;
         bool SaveFixed;
