@@ -803,11 +803,17 @@ void LoadStreamCells(grid::TExStringGrid& g, const gui::TPoint* at, rtl::TStream
 void GrowForBlock(grid::TExStringGrid& g, gui::TPoint point, const TStreamCells& cells)
 {
     const grid::TNavigation* nav = g.Navigation();
-    const int cols = cells.Reach.X - cells.First.X, rows = cells.Reach.Y - cells.First.Y;
+    const int64_t cols = int64_t{cells.Reach.X} - cells.First.X, rows = int64_t{cells.Reach.Y} - cells.First.Y;
+    int64_t addCols = 0, addRows = 0;
     if (nav->AllowClipboardColGrow() && point.X >= 0 && point.X < g.ColCount())
-        g.AddDataCols(point.X + cols - (g.ColCount() - g.FixedRightCols()));
+        addCols = std::max<int64_t>(0, point.X + cols - (g.ColCount() - g.FixedRightCols()));
     if (nav->AllowClipboardRowGrow() && point.Y >= 0 && point.Y < g.RowCount())
-        g.AddDataRows(point.Y + rows - (g.RowCount() - g.FooterRowCount()));
+        addRows = std::max<int64_t>(0, point.Y + rows - (g.RowCount() - g.FooterRowCount()));
+    if (addCols == 0 && addRows == 0) return;
+    // Refused whole, before either count changes.
+    CheckGridFileLimits(g.ColCount() + addCols, g.RowCount() + addRows);
+    g.AddDataCols(static_cast<int>(addCols));
+    g.AddDataRows(static_cast<int>(addRows));
 }
 
 } // namespace

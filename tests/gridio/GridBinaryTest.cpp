@@ -179,6 +179,30 @@ TEST_F(BinFixture, CellsOutsideAGridThatMayNotGrowAreSkipped)
     EXPECT_EQ(s.Position(), s.Size());  // the skipped records were read past
 }
 
+// A block that would grow the grid past a grid file's cells is refused
+// before either count changes (two cells far apart make a 65536 x 65536
+// block).
+TEST_F(BinFixture, ABlockTooLargeToGrowIntoIsRefusedWhole)
+{
+    rtl::TComponent owner(nullptr);
+    auto* head = new gridio::TGridPropIO(&owner);
+    head->ColCount = head->RowCount = 65536;
+    rtl::TMemoryStream s;
+    rtl::TWriter(s).WriteRootComponent(head);
+    for (uint16_t at : {uint16_t{0}, uint16_t{65535}}) {
+        auto* cell = new gridio::TGridCellIO(&owner);
+        cell->Col = cell->Row = at;
+        cell->Cell = "x";
+        rtl::TWriter(s).WriteRootComponent(cell);
+    }
+    s.SetPosition(0);
+    H->SetCells(1, 1, "kept");
+    EXPECT_THROW(gridio::LoadAtPointFromBinStream(*H, gui::TPoint{1, 1}, s), rtl::Exception);
+    EXPECT_EQ(H->ColCount(), 6);
+    EXPECT_EQ(H->RowCount(), 8);
+    EXPECT_EQ(H->Cells(1, 1), "kept");
+}
+
 // A stream read at a point lands there whatever it covered: a rectangle
 // that happened to be the whole saveable grid (its header says full grid),
 // and the whole grid's own stream, are placed as any rectangle is (in a
