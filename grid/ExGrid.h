@@ -316,6 +316,13 @@ public:
     // and cells' objects: a count for the data rows of a file that leaves
     // the footer rows out.
     void SetRowCountKeepingFooters(int value);
+    // The column counterparts: the fixed right columns stay last with their
+    // texts, widths and cells' objects, the data columns growing or
+    // shrinking before them.  On columns 0..4 with one fixed right column,
+    // AddDataCols(2) gives empty columns 4 and 5 and the right column at 6;
+    // SetColCountKeepingRightCols(3) cuts columns 2 and 3 and keeps it at 2.
+    void AddDataCols(int n);
+    void SetColCountKeepingRightCols(int value);
     int ColCount() const { return TBaseGrid::ColCount(); }
     void SetColCount(int value);
     // 1 when the platform count is 0 and FixedRowAlways is set.

@@ -76,6 +76,38 @@ void TExStringGrid::AddDataRows(int n)
 
 void TExStringGrid::SetRowCountKeepingFooters(int value) { ResizeRows(value, FooterRowCount()); }
 
+void TExStringGrid::AddDataCols(int n)
+{
+    if (n > 0) SetColCountKeepingRightCols(ColCount() + n);
+}
+
+// The columns come and go just before the right columns (the last real
+// ones), as an insertion or removal there: the cells' objects, merged
+// blocks, hidden rows' cells, headers and the undo history follow them.  A
+// grid of right columns only, or a count that would cut into them, is
+// sized as SetColCount sizes it.
+void TExStringGrid::SetColCountKeepingRightCols(int value)
+{
+    value = std::max(value, 1);
+    const int old = ColCount(), right = FFixedRightCols;
+    const int firstRight = StoreColCount() - right;
+    if (right == 0 || value == old || value <= right || firstRight <= 0 || old <= right) {
+        SetColCount(value);
+        return;
+    }
+    if (value > old) {
+        InsertCols(firstRight, value - old);
+        return;
+    }
+    // The shown data columns cut, from the last one back, with the hidden
+    // columns among and behind them.
+    int from = firstRight;
+    for (int shown = 0; shown < old - value && from > 0;)
+        if (!IsHiddenColumn(--from)) ++shown;
+    while (from > 0 && IsHiddenColumn(from - 1)) --from;
+    RemoveCols(from, firstRight - from);
+}
+
 // The last footers rows keep their place from the end.
 void TExStringGrid::ResizeRows(int value, int footers)
 {

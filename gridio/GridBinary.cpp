@@ -785,14 +785,38 @@ namespace {
 
 // The whole stream is read once before the grid is touched: a truncated or
 // damaged stream raises with the grid as it was.  at as ReadCellRecords.
+// beforeLoad (or, when it is empty, grow with the cells checked) runs
+// once the stream has read through.
 void LoadStreamCells(grid::TExStringGrid& g, const gui::TPoint* at, rtl::TStream& stream,
-               const std::function<void()>& beforeLoad, const gui::TRect* clip)
+               const std::function<void()>& beforeLoad, const gui::TRect* clip,
+               const std::function<void(const TStreamCells&)>& grow = {})
 {
     const int64_t start = stream.Position();
     const TStreamCells checked = ReadCellRecords(g, at, stream, false);
     stream.SetPosition(start);
     if (beforeLoad) beforeLoad();
+    else if (grow) grow(checked);
     ReadCellRecords(g, at, stream, true, checked, clip);
+}
+
+// A block placed at point inside the grid that reaches past its data rows
+// or columns grows the grid as a paste does (where Navigation lets a paste
+// grow it): the new rows and columns go before the footer rows and the
+// fixed right columns, which stay last.
+void GrowForBlock(grid::TExStringGrid& g, gui::TPoint point, const TStreamCells& cells)
+{
+    const grid::TNavigation* nav = g.Navigation();
+    const int64_t cols = int64_t{cells.Reach.X} - cells.First.X, rows = int64_t{cells.Reach.Y} - cells.First.Y;
+    int64_t addCols = 0, addRows = 0;
+    if (nav->AllowClipboardColGrow() && point.X >= 0 && point.X < g.ColCount())
+        addCols = std::max<int64_t>(0, point.X + cols - (g.ColCount() - g.FixedRightCols()));
+    if (nav->AllowClipboardRowGrow() && point.Y >= 0 && point.Y < g.RowCount())
+        addRows = std::max<int64_t>(0, point.Y + rows - (g.RowCount() - g.FooterRowCount()));
+    if (addCols == 0 && addRows == 0) return;
+    // Refused whole, before either count changes.
+    CheckGridFileLimits(g.ColCount() + addCols, g.RowCount() + addRows);
+    g.AddDataCols(static_cast<int>(addCols));
+    g.AddDataRows(static_cast<int>(addRows));
 }
 
 } // namespace
@@ -800,7 +824,8 @@ void LoadStreamCells(grid::TExStringGrid& g, const gui::TPoint* at, rtl::TStream
 void LoadAtPointFromBinStream(grid::TExStringGrid& g, gui::TPoint point, rtl::TStream& stream,
                               const std::function<void()>& beforeLoad, const gui::TRect* clip)
 {
-    LoadStreamCells(g, &point, stream, beforeLoad, clip);
+    LoadStreamCells(g, &point, stream, beforeLoad, clip,
+                    [&g, point](const TStreamCells& cells) { GrowForBlock(g, point, cells); });
 }
 
 void ReadBinStreamHeader(rtl::TStream& stream, TGridPropIO* header) { ReadRecord(stream, header); }

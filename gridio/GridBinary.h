@@ -235,10 +235,14 @@ void SaveToBinStream(grid::TExStringGrid& grid, rtl::TStream& stream);
 void SaveToBinFile(grid::TExStringGrid& grid, const std::string& fileName);
 // Every stream is placed with its first cell at point, as a rectangle: one
 // marked as the full grid too (LoadFromBinStream is what replaces a grid).
-// Cells that land outside the grid are skipped.  A stream that
-// does not read to its end raises and leaves the grid unchanged.
+// A block reaching past the data rows or columns grows the grid as a paste
+// does (Navigation's AllowClipboardRowGrow / AllowClipboardColGrow), the
+// footer rows and fixed right columns staying last; cells that still land
+// outside the grid are skipped.  A stream that does not read to its end
+// raises and leaves the grid unchanged.
 // beforeLoad, when given, runs once the stream has been read through and
-// found sound, before the first cell is placed (a paste grows the grid then).
+// found sound, before the first cell is placed (a paste grows the grid
+// then, in place of the growth above).
 // clip, when given, holds the displayed columns and rows that may take a
 // cell: the stream's other cells are read and left out (a smart fill tiles
 // a block over a selection without writing past it).

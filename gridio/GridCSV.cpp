@@ -553,8 +553,14 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
         if (oem) gridbase::ConvertFromOem(line);
         const std::vector<std::string_view> fields = SplitCSVFields(line, d);
         // The grid widens once for the whole line, not once per field.
-        const int last = f + static_cast<int>(fields.size()) - 1;
-        if (last >= FGrid.ColCount() + h) FGrid.SetColCount(last + 1 - h);
+        // The right columns the file leaves out stay beyond its fields.  An
+        // insert keeps them last also where the file holds them: the rows
+        // above keep theirs there, the file's last fields going below them.
+        const int last = f + static_cast<int>(fields.size()) - 1, right = RightColsBeyondFile();
+        if (last >= FGrid.ColCount() + h - right) {
+            if (insert) FGrid.SetColCountKeepingRightCols(last + 1 - h + right);
+            else SizeColsToFile(last + 1 - h + right);
+        }
         int c = f;
         for (std::string_view field : fields) {
             if (const int rc = FileToRealCol(c); rc >= 0 && p < FGrid.RowCount())
@@ -669,7 +675,7 @@ void TGridFiles::LoadFromFixed(const std::string& fileName, std::vector<int> pos
     // With hidden cells saved, the last fields go to the hidden columns.
     // The fields go to the columns from the save start (the first fixed one
     // with SaveFixedCells).
-    FGrid.SetColCount(std::max(FGrid.SaveStartCol() + fields - Hidden(), FGrid.FixedCols() + 1) + RightColsBeyondFile());
+    SizeColsToFile(std::max(FGrid.SaveStartCol() + fields - Hidden(), FGrid.FixedCols() + 1) + RightColsBeyondFile());
     // The lines read (maxRows and one more), sized for at once with the
     // footer rows the file leaves out: a floating footer's row moves at
     // every new count, and would take a line's place if the grid grew as

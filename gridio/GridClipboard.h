@@ -143,6 +143,9 @@ private:
                      std::vector<unsigned>& grown);
     // The first row below the rows a paste writes (the footer rows').
     int PasteRowLimit() const;
+    // The first column right of the columns a paste writes (the fixed right
+    // columns').
+    int PasteColLimit() const;
     std::vector<int> LineRows(int r, const std::string& text, std::vector<unsigned>& grown);
     void GiveGrowthBack(const std::vector<unsigned>& grown, int cols);
     void RefuseCellBlockWhileGrouped() const;

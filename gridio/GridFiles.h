@@ -105,6 +105,24 @@ std::vector<std::string_view> CellTextLines(std::string_view text, bool multiLin
 // writers and readers alike.
 void CheckGridExtent(int64_t pixels);
 
+// The grid's fixed right columns and footer rows, which a file of its
+// save range leaves out: a reader that sizes the grid to the file keeps
+// them beyond it, last with their texts, widths and heights (with
+// SaveFixedCells the file holds them, and the grid is sized as a whole).
+// cols and rows count them.
+inline int RightColsBeyondFile(const grid::TExStringGrid& g) { return g.SaveFixedCells() ? 0 : g.FixedRightCols(); }
+inline int FootersBeyondFile(const grid::TExStringGrid& g) { return g.SaveFixedCells() ? 0 : g.FixedFooters(); }
+inline void SizeColsToFile(grid::TExStringGrid& g, int cols)
+{
+    if (RightColsBeyondFile(g) > 0) g.SetColCountKeepingRightCols(cols);
+    else g.SetColCount(cols);
+}
+inline void SizeRowsToFile(grid::TExStringGrid& g, int rows)
+{
+    if (FootersBeyondFile(g) > 0) g.SetRowCountKeepingFooters(rows);
+    else g.SetRowCount(rows);
+}
+
 // Marks a grid as loading for its lifetime: a second load into it (one
 // started from a handler of the first) raises ZEziDoroZezuz before it
 // changes anything, so that the first never keeps half of its file and
@@ -421,18 +439,11 @@ private:
     {
         return Hidden() > 0 ? TLoadKind::ReplacesTableWithHiddenColumns : TLoadKind::ReplacesTable;
     }
-    // The grid's fixed right columns and footer rows, which a file of its
-    // save range leaves out: a reader that sizes the grid to the file keeps
-    // them beyond it (with SaveFixedCells the file holds them).
-    int RightColsBeyondFile() const { return FGrid.SaveFixedCells() ? 0 : FGrid.FixedRightCols(); }
-    int FootersBeyondFile() const { return FGrid.SaveFixedCells() ? 0 : FGrid.FixedFooters(); }
-    // The grid sized to rows for a file's rows and the footer rows beyond
-    // it, which stay last with their texts and heights.
-    void SizeRowsToFile(int rows)
-    {
-        if (FootersBeyondFile() > 0) FGrid.SetRowCountKeepingFooters(rows);
-        else FGrid.SetRowCount(rows);
-    }
+    // The right columns and footer rows beyond a file, for this grid.
+    int RightColsBeyondFile() const { return gridio::RightColsBeyondFile(FGrid); }
+    int FootersBeyondFile() const { return gridio::FootersBeyondFile(FGrid); }
+    void SizeRowsToFile(int rows) { gridio::SizeRowsToFile(FGrid, rows); }
+    void SizeColsToFile(int cols) { gridio::SizeColsToFile(FGrid, cols); }
     // The real column a file's column c is read into, -1 outside the grid:
     // a shown column (ShownToRealCol), or with hidden cells saved a storage
     // index (FileToRealCol), as the writers wrote them.

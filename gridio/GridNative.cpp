@@ -806,7 +806,7 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
             const int f = FGrid.SaveFixedCells() ? 0 : FGrid.FixedCols();
             const int g = FGrid.SaveFixedCells() ? 0 : FGrid.FixedRows();
             const auto [nc, nr] = NativeHeader(line);
-            FGrid.SetColCount(std::max(f + nc - h, f + 1) + RightColsBeyondFile());
+            SizeColsToFile(std::max(f + nc - h, f + 1) + RightColsBeyondFile());
             // A file of no row (a grid of heading and footer rows only)
             // gives those back; a grid without footer rows keeps one below
             // its heading rows.
@@ -942,7 +942,7 @@ void TGridFiles::LoadFromStream(rtl::TStream& stream, bool /*wholeTexts*/)
     TLoadTakeBack takeBack(FGrid, TLoadKind::ReplacesTable);
     const int c0 = FGrid.SaveStartCol(), r0 = FGrid.SaveStartRow();
     if (content.HasHeader) {
-        FGrid.SetColCount(std::max(1, content.Cols + c0) + RightColsBeyondFile());
+        SizeColsToFile(std::max(1, content.Cols + c0) + RightColsBeyondFile());
         SizeRowsToFile(std::max(1, content.Rows + r0) + FootersBeyondFile());
     }
     for (const auto& [i, w] : content.Widths)

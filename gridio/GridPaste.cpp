@@ -433,7 +433,7 @@ class TPasteColumns {
 public:
     TPasteColumns(TExStringGrid& g, int aCol) : FGrid(g), FFirst(aCol), FTracked(CellHandlersMayReshape(g))
     {
-        if (FTracked) Name(g.ColCount() - 1);
+        if (FTracked) Name(g.ColCount() - g.FixedRightCols() - 1);
     }
     // Whether field column c was named (a column of the grid as the paste
     // began, or grown for it since).
@@ -492,7 +492,8 @@ void CheckPasteGrowth(const grid::TExStringGrid& g, int aCol, int aRow, const st
     const grid::TNavigation* nav = g.Navigation();
     if (!nav->AllowClipboardColGrow() && !nav->AllowClipboardRowGrow() && !insert) return;
     const TPasteExtent e = MeasurePaste(text);
-    const int64_t cols = nav->AllowClipboardColGrow() ? std::max<int64_t>(g.ColCount(), aCol + e.Fields) : g.ColCount();
+    const int64_t cols =
+        nav->AllowClipboardColGrow() ? std::max<int64_t>(g.ColCount(), int64_t{aCol} + e.Fields + g.FixedRightCols()) : g.ColCount();
     int64_t rows = g.RowCount() + (insert ? e.Filled : 0);
     if (nav->AllowClipboardRowGrow()) rows += std::max<int64_t>(0, aRow + e.Lines - rowLimit);
     auto refuse = [&](const std::string& what) {
@@ -630,6 +631,10 @@ bool TGridClipboard::Fires(int aCol, int aRow, std::string& value)
 // calculations: a paste stops above them.
 int TGridClipboard::PasteRowLimit() const { return FGrid.RowCount() - FGrid.FooterRowCount(); }
 
+// The fixed right columns stay last: a paste that grows the grid adds its
+// columns before them.
+int TGridClipboard::PasteColLimit() const { return FGrid.ColCount() - FGrid.FixedRightCols(); }
+
 // The row of each line of a replacing paste from row r on, as its walk
 // takes them: past grouping rows, the grid grown for the lines below its
 // last row where that is allowed (the names of the grown rows go to grown).
@@ -666,7 +671,7 @@ void TGridClipboard::GiveGrowthBack(const std::vector<unsigned>& grown, int cols
         FGrid.RemoveRows(rows[first], static_cast<int>(end - first));
         end = first;
     }
-    if (FGrid.ColCount() > cols) FGrid.SetColCount(cols);
+    if (FGrid.ColCount() > cols) FGrid.SetColCountKeepingRightCols(cols);
 }
 
 // One paste of text at a cell: its lines go to the rows it inserts (an
@@ -822,8 +827,8 @@ void TGridClipboard::TTextPaste::StoreField(std::string value)
     // removed the row one was aimed at.
     KeepPastedText(value);
     FBlockCols = std::max(FBlockCols, FC - FCol + 1);
-    if (!FColumns->Named(FC) && FC >= FGrid.ColCount() && FNav->AllowClipboardColGrow() && !FClip.FTiling)
-        FGrid.SetColCount(FC + 1);
+    if (!FColumns->Named(FC) && FC >= FClip.PasteColLimit() && FNav->AllowClipboardColGrow() && !FClip.FTiling)
+        FGrid.AddDataCols(FC + 1 - FClip.PasteColLimit());
     if (FRows && !FRows->LineHasRow()) return;
     if (FTargets) FLineName = FTargets->Name(FLine);
     WriteWhereAimed(value);
@@ -972,8 +977,7 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
         FGrid.BeforePaste();
         begun = true;
         if (FTiling || (!nav->AllowClipboardRowGrow() && !nav->AllowClipboardColGrow() && !insert)) return;
-        if (aCol + head->ColCount >= FGrid.ColCount() && nav->AllowClipboardColGrow())
-            FGrid.SetColCount(aCol + head->ColCount);
+        if (nav->AllowClipboardColGrow()) FGrid.AddDataCols(aCol + head->ColCount - PasteColLimit());
         if (nav->AllowClipboardRowGrow()) FGrid.AddDataRows(aRow + head->RowCount - PasteRowLimit());
         fields = head->ColCount;
         lines = head->RowCount;

@@ -277,10 +277,8 @@ public:
         // The grid starts over at one row and column beyond the fixed ones
         // and grows as cells are stored.
         if (FApply) {
-            G.SetColCount(std::max(G.FixedCols() + 1, size.X) + FRightCols);
-            const int rows = std::max(G.FixedRows() + 1, size.Y) + FFooters;
-            if (FFooters > 0) G.SetRowCountKeepingFooters(rows);
-            else G.SetRowCount(rows);
+            SizeColsToFile(G, std::max(G.FixedCols() + 1, size.X) + FRightCols);
+            SizeRowsToFile(G, std::max(G.FixedRows() + 1, size.Y) + FFooters);
         }
         FCols = G.FixedCols() + 1;
         FRows = G.FixedRows() + 1;

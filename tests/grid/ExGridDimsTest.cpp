@@ -267,6 +267,48 @@ TEST_F(DimFixture, RowsAndColumnsCutByACountComeBackEmpty)
 // the hidden ones among them still hidden; a hidden column behind it is cut
 // with the others.  Showing everything afterwards gives the kept columns'
 // texts in their places, and growing again gives empty columns.
+// The data columns grow or shrink before the fixed right columns, which
+// stay last with their texts and widths; hidden data columns among or
+// right behind the cut ones go with them, as SetColCount takes them.
+TEST_F(DimFixture, RightColumnsStayLastAsTheDataColumnsChange)
+{
+    struct TCase {
+        int Hidden;         // a hidden real column of C0..C5, or -1
+        int Count;          // the shown count set
+        const char* Shown;  // the texts of the shown columns
+        int StillHidden;
+    };
+    const TCase cases[] = {
+        {-1, 8, "C0|C1|C2|C3|||C4|C5", 0},
+        {2, 7, "C0|C1|C3|||C4|C5", 1},
+        {-1, 4, "C0|C1|C4|C5", 0},
+        {2, 3, "C0|C4|C5", 0},
+        {1, 4, "C0|C2|C4|C5", 1},
+        {2, 4, "C0|C1|C4|C5", 0},
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(testing::Message() << "hidden " << k.Hidden << ", count " << k.Count);
+        auto* g = new TExStringGrid(&Form);
+        g->SetParent(&Form);
+        g->SetFixedCols(0);
+        g->SetColCount(6);
+        g->SetRowCount(2);
+        for (int c = 0; c < 6; ++c) g->SetCells(c, 1, "C" + std::to_string(c));
+        g->SetFixedRightCols(2);
+        g->SetColWidths(4, 90);
+        g->SetColWidths(5, 91);
+        if (k.Hidden >= 0) g->HideColumn(k.Hidden);
+        g->SetColCountKeepingRightCols(k.Count);
+        std::string shown;
+        for (int d = 0; d < g->ColCount(); ++d) shown += (d ? "|" : "") + g->Cells(g->DisplayToRealCol(d), 1);
+        EXPECT_EQ(shown, k.Shown);
+        EXPECT_EQ(g->NumHiddenColumns(), k.StillHidden);
+        EXPECT_EQ(g->ColWidths(g->ColCount() - 2), 90);
+        EXPECT_EQ(g->ColWidths(g->ColCount() - 1), 91);
+        delete g;
+    }
+}
+
 TEST_F(DimFixture, NarrowingWithHiddenColumnsKeepsOneConsistentGrid)
 {
     struct TCase {

@@ -160,8 +160,12 @@ TEST_F(BinFixture, PlacedCellsSplitTheBlocksTheyLandIn)
     }
 }
 
-TEST_F(BinFixture, CellsOutsideTheGridAreSkipped)
+// (A grid that may grow as a paste grows it is grown instead: see
+// FooterGrowth and RightColumnGrowth.)
+TEST_F(BinFixture, CellsOutsideAGridThatMayNotGrowAreSkipped)
 {
+    H->Navigation()->SetAllowClipboardColGrow(false);
+    H->Navigation()->SetAllowClipboardRowGrow(false);
     G->SetCells(1, 1, "in");
     G->SetCells(2, 2, "out");
     G->GetCellProperties(2, 2)->SetBrushColor(0x0000FF);
@@ -175,11 +179,38 @@ TEST_F(BinFixture, CellsOutsideTheGridAreSkipped)
     EXPECT_EQ(s.Position(), s.Size());  // the skipped records were read past
 }
 
+// A block that would grow the grid past a grid file's cells is refused
+// before either count changes (two cells far apart make a 65536 x 65536
+// block).
+TEST_F(BinFixture, ABlockTooLargeToGrowIntoIsRefusedWhole)
+{
+    rtl::TComponent owner(nullptr);
+    auto* head = new gridio::TGridPropIO(&owner);
+    head->ColCount = head->RowCount = 65536;
+    rtl::TMemoryStream s;
+    rtl::TWriter(s).WriteRootComponent(head);
+    for (uint16_t at : {uint16_t{0}, uint16_t{65535}}) {
+        auto* cell = new gridio::TGridCellIO(&owner);
+        cell->Col = cell->Row = at;
+        cell->Cell = "x";
+        rtl::TWriter(s).WriteRootComponent(cell);
+    }
+    s.SetPosition(0);
+    H->SetCells(1, 1, "kept");
+    EXPECT_THROW(gridio::LoadAtPointFromBinStream(*H, gui::TPoint{1, 1}, s), rtl::Exception);
+    EXPECT_EQ(H->ColCount(), 6);
+    EXPECT_EQ(H->RowCount(), 8);
+    EXPECT_EQ(H->Cells(1, 1), "kept");
+}
+
 // A stream read at a point lands there whatever it covered: a rectangle
 // that happened to be the whole saveable grid (its header says full grid),
-// and the whole grid's own stream, are placed as any rectangle is.
+// and the whole grid's own stream, are placed as any rectangle is (in a
+// grid that may not grow, cells past its end are left out).
 TEST_F(BinFixture, AStreamOfTheWholeGridIsPlacedAtThePointLikeAnyRectangle)
 {
+    H->Navigation()->SetAllowClipboardColGrow(false);
+    H->Navigation()->SetAllowClipboardRowGrow(false);
     struct TCase {
         const char* Name;
         bool SaveFixed;

@@ -1,6 +1,9 @@
 // Loads and pastes that grow the string grid below its data rows: the footer
 // rows (fixed footers, with or without the floating footer's row) stay last
-// with their texts and heights, and the new rows hold the data.
+// with their texts and heights, and the new rows hold the data.  The same
+// for the columns: loads and pastes that change the column count keep the
+// fixed right columns last with their texts and widths.
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -9,10 +12,14 @@
 #include <gtest/gtest.h>
 
 #include "TestPaths.h"
+#include "gridio/GridBinary.h"
+#include "gridio/GridClipboard.h"
 #include "gridio/GridFiles.h"
 #include "gridio/GridIOHooks.h"
+#include "gridio/GridOffice.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/Streams.h"
 
 namespace grid_footer_growth_test {
 
@@ -69,14 +76,30 @@ struct FooterGrowth : testing::Test {
     void LoadOtherGrid(TExStringGrid& g, const std::function<void(gridio::TGridFiles&, const std::string&)>& save,
                        const std::function<void(gridio::TGridFiles&, const std::string&)>& load)
     {
+        LoadOtherGridBy(
+            g, [&](TExStringGrid& src, const std::string& n) { gridio::TGridFiles f(src); save(f, n); },
+            [&](TExStringGrid& into, const std::string& n) { gridio::TGridFiles f(into); load(f, n); });
+    }
+    using TGridFileStep = std::function<void(TExStringGrid&, const std::string&)>;
+    void LoadOtherGridBy(TExStringGrid& g, const TGridFileStep& save, const TGridFileStep& load)
+    {
         TExStringGrid* src = NewGrid(6);
         src->SetSaveFixedCells(false);
         for (int r = 1; r < 6; ++r) src->SetCells(1, r, "D" + std::to_string(r));
-        gridio::TGridFiles files(*src);
-        save(files, (Dir / "d").string());
+        save(*src, (Dir / "d").string());
         g.SetSaveFixedCells(false);
-        gridio::TGridFiles into(g);
-        load(into, (Dir / "d").string());
+        load(g, (Dir / "d").string());
+    }
+    // Rows 1..5 of a second grid's column 1 in a cell stream, placed at
+    // (1, 3) as a caller places a block.
+    void PlaceCellStream(TExStringGrid& g)
+    {
+        TExStringGrid* src = NewGrid(6);
+        for (int r = 1; r < 6; ++r) src->SetCells(1, r, "D" + std::to_string(r));
+        rtl::TMemoryStream s;
+        gridio::SaveRectToBinStream(*src, gui::TRect{1, 3, 1, 5}, s);
+        s.SetPosition(0);
+        gridio::LoadAtPointFromBinStream(g, gui::TPoint{1, 3}, s);
     }
     // text pasted at (1, 3).
     void PasteText(TExStringGrid& g, const std::string& text, bool insert, bool smart)
@@ -94,6 +117,14 @@ struct FooterGrowth : testing::Test {
         g.PasteSelectionFromClipboard();
     }
 };
+
+// A new workbook n.xlsx of the grid's cells; its first sheet read back.
+void SaveWorkbook(TExStringGrid& g, const std::string& n)
+{
+    std::filesystem::remove(n + ".xlsx");
+    gridio::TGridOffice(g).SaveToXLS(n + ".xlsx", false);
+}
+void LoadWorkbook(TExStringGrid& g, const std::string& n) { gridio::TGridOffice(g).LoadFromXLS(n + ".xlsx"); }
 
 // "col0|col1" of each row in [from, to).
 std::vector<std::string> Rows(TExStringGrid& g, int from, int to)
@@ -146,6 +177,13 @@ TEST_F(FooterGrowth, GrowingLoadsAndPastesKeepFooterRowsLastAndWhole)
                              [](auto& f, auto& n) { f.LoadFromXML(n, false); });
          },
          loaded},
+        {"LoadFromXLS",
+         [](FooterGrowth& t, TExStringGrid& g) {
+             t.LoadOtherGridBy(g, SaveWorkbook, LoadWorkbook);
+         },
+         loaded},
+        {"LoadAtPointFromBinStream", [](FooterGrowth& t, TExStringGrid& g) { t.PlaceCellStream(g); },
+         {"R1|", "R2|", "R3|D3", "|D4", "|D5"}},
         {"InsertFromCSV",
          [](FooterGrowth& t, TExStringGrid& g) { gridio::TGridFiles(g).InsertFromCSV((t.Dir / "n.csv").string(), -1); },
          {"R1|", "R2|", "R3|", "N1|x", "N2|y"}},
@@ -181,6 +219,196 @@ TEST_F(FooterGrowth, GrowingLoadsAndPastesKeepFooterRowsLastAndWhole)
                 }
                 delete g;
             }
+}
+
+namespace {
+
+// A grid of a fixed column, two data columns and k fixed right columns
+// (SUM0.., widths 90..), four rows each holding the right columns' texts;
+// and the grids and files its loads and pastes take data columns from.
+struct RightColumnGrowth : FooterGrowth {
+    TExStringGrid* GridWithRightCols(int k, bool saveFixed)
+    {
+        TExStringGrid* g = NewGrid(4);
+        g->SetColCount(3 + k);
+        g->SetSaveFixedCells(saveFixed);
+        g->SetFixedRightCols(k);
+        for (int r = 0; r < 4; ++r) {
+            g->SetCells(0, r, "R" + std::to_string(r));
+            for (int c = 1; c < 3; ++c) g->SetCells(c, r, "g");
+            for (int j = 0; j < k; ++j) g->SetCells(3 + j, r, "SUM" + std::to_string(j));
+        }
+        for (int j = 0; j < k; ++j) g->SetColWidths(3 + j, 90 + j);
+        return g;
+    }
+    // n data columns D1..Dn in every row, laid out as the receiving grid
+    // is (its k right columns, saved or left out with it).
+    TExStringGrid* Source(int n, int k, bool saveFixed)
+    {
+        TExStringGrid* s = NewGrid(4);
+        s->SetColCount(1 + n + k);
+        s->SetSaveFixedCells(saveFixed);
+        s->SetFixedRightCols(k);
+        for (int r = 0; r < 4; ++r) {
+            s->SetCells(0, r, "h");
+            for (int c = 1; c <= n; ++c) s->SetCells(c, r, "D" + std::to_string(c));
+            for (int j = 0; j < k; ++j) s->SetCells(1 + n + j, r, "SUM" + std::to_string(j));
+        }
+        return s;
+    }
+    std::string File(const char* name) const { return (Dir / name).string(); }
+};
+
+// The right columns' texts and widths, last; "SUM" nowhere else.
+void ExpectRightColsLast(TExStringGrid& g, int k, int rowsHoldingThem)
+{
+    EXPECT_EQ(g.FixedRightCols(), k);
+    const int first = g.ColCount() - k;
+    for (int j = 0; j < k; ++j) EXPECT_EQ(g.ColWidths(first + j), 90 + j) << "right column " << j;
+    int whole = 0;
+    for (int r = 0; r < g.RowCount(); ++r) {
+        bool all = true;
+        for (int c = 0; c < g.ColCount(); ++c) {
+            const bool right = c >= first, sum = g.Cells(c, r).rfind("SUM", 0) == 0;
+            if (!right) EXPECT_FALSE(sum) << "(" << c << ", " << r << ") holds " << g.Cells(c, r);
+            if (right) all = all && g.Cells(c, r) == "SUM" + std::to_string(c - first);
+        }
+        whole += all ? 1 : 0;
+    }
+    EXPECT_GE(whole, rowsHoldingThem);
+}
+
+} // namespace
+
+// Every load and paste that sizes the columns, from a file or block wider
+// and narrower than the grid's data columns: the data lands in the data
+// columns, the right columns stay last with their texts and widths.
+TEST_F(RightColumnGrowth, LoadsAndPastesKeepFixedRightColumnsLastAndWhole)
+{
+    using TOp = std::function<void(RightColumnGrowth&, TExStringGrid&, int n)>;
+    struct Case {
+        const char* name;
+        TOp op;
+        bool shrinks;          // a narrower file leaves one data column
+        int dataRow;           // the row that shows D1..Dn
+        // Run with SaveFixedCells on too, for the wider file (the grid
+        // grows; a narrower file's fields, its own right columns among
+        // them, fill the columns from the left).
+        bool saveFixedMatters;
+    };
+    // The source saved and loaded by the receiving grid's SaveFixedCells.
+    auto load = [](const TGridFileStep& save, const TGridFileStep& read) -> TOp {
+        return [save, read](RightColumnGrowth& t, TExStringGrid& g, int n) {
+            TExStringGrid* s = t.Source(n, g.FixedRightCols(), g.SaveFixedCells());
+            save(*s, t.File("src"));
+            read(g, t.File("src"));
+        };
+    };
+    auto text = [](int n) {
+        std::string line;
+        for (int c = 1; c <= n; ++c) line += (c > 1 ? "\t" : "") + std::string("D") + std::to_string(c);
+        return line + "\r\n";
+    };
+    auto paste = [text](bool insert) -> TOp {
+        return [=](RightColumnGrowth& t, TExStringGrid& g, int n) {
+            gui::Clipboard()->SetAsText(text(n));
+            t.PasteAt(g, 1, 1, insert, false, false);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"LoadFromFile", load([](auto& s, auto& n) { gridio::TGridFiles(s).SaveToFile(n, false); },
+                              [](auto& g, auto& n) { gridio::TGridFiles(g).LoadFromFile(n); }),
+         true, 1, false},
+        // (The stream lists the widths of every column of its grid: one of
+        // data columns only, so that they fall on the data columns.)
+        {"LoadFromStream",
+         [](RightColumnGrowth& t, TExStringGrid& g, int n) {
+             rtl::TMemoryStream m;
+             gridio::TGridFiles(*t.Source(n, 0, false)).SaveToStream(m);
+             m.SetPosition(0);
+             gridio::TGridFiles(g).LoadFromStream(m);
+         },
+         true, 1, false},
+        {"LoadFromCSV", load([](auto& s, auto& n) { gridio::TGridFiles(s).SaveToCSV(n, false); },
+                             [](auto& g, auto& n) { gridio::TGridFiles(g).LoadFromCSV(n, -1); }),
+         false, 1, false},
+        {"InsertFromCSV", load([](auto& s, auto& n) { gridio::TGridFiles(s).SaveToCSV(n, false); },
+                               [](auto& g, auto& n) { gridio::TGridFiles(g).InsertFromCSV(n, -1); }),
+         false, 4, true},
+        {"LoadFromFixed",
+         [](RightColumnGrowth& t, TExStringGrid& g, int n) {
+             std::vector<int> widths;
+             gridio::TGridFiles(*t.Source(n, g.FixedRightCols(), false)).SaveToFixed(t.File("fix"), widths);
+             std::vector<int> pos = {1};
+             for (int w : widths) pos.push_back(pos.back() + w);
+             gridio::TGridFiles(g).LoadFromFixed(t.File("fix"), pos, true, -1);
+         },
+         true, 1, false},
+        {"LoadFromXML", load([](auto& s, auto& n) { gridio::TGridFiles(s).SaveToXML(n, "l", "r", nullptr, true); },
+                             [](auto& g, auto& n) { gridio::TGridFiles(g).LoadFromXML(n, false); }),
+         true, 1, false},
+        {"LoadFromXLS", load(SaveWorkbook, LoadWorkbook), true, 1, false},
+        {"LoadAtPointFromBinStream",
+         [](RightColumnGrowth& t, TExStringGrid& g, int n) {
+             rtl::TMemoryStream s;
+             gridio::SaveRectToBinStream(*t.Source(n, 0, false), gui::TRect{1, 1, n, 1}, s);
+             s.SetPosition(0);
+             gridio::LoadAtPointFromBinStream(g, gui::TPoint{1, 1}, s);
+         },
+         false, 1, false},
+        {"replacing text paste", paste(false), false, 1, false},
+        {"inserting text paste", paste(true), false, 1, false},
+        {"private-format paste",
+         [](RightColumnGrowth& t, TExStringGrid& g, int n) {
+             TExStringGrid* s = t.Source(n, 0, false);
+             s->Navigation()->SetAllowFmtClipboard(true);
+             s->SetSelection({1, 1, n, 1});
+             s->CopySelectionToClipboard();
+             t.PasteAt(g, 1, 1, false, true, false);
+         },
+         false, 1, false},
+        {"drop (PasteTextAtCell)",
+         [text](RightColumnGrowth&, TExStringGrid& g, int n) {
+             int lines = 0, fields = 0;
+             gridio::TGridClipboard(g).PasteTextAtCell(1, 1, lines, fields, text(n));
+         },
+         false, 1, false},
+    };
+    for (const Case& c : cases)
+        for (int k : {1, 2})
+            for (int n : {5, 1})
+                for (bool saveFixed : {false, true}) {
+                    if (saveFixed && (!c.saveFixedMatters || n < 2)) continue;
+                    SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(k) + " right columns, " +
+                                 std::to_string(n) + " data columns" + (saveFixed ? ", SaveFixedCells" : ""));
+                    TExStringGrid* g = GridWithRightCols(k, saveFixed);
+                    c.op(*this, *g, n);
+                    const int dataCols = n > 2 || c.shrinks ? n : 2;
+                    EXPECT_EQ(g->ColCount(), 1 + dataCols + k);
+                    for (int col = 1; col <= n; ++col) EXPECT_EQ(g->Cells(col, c.dataRow), "D" + std::to_string(col));
+                    ExpectRightColsLast(*g, k, 4);
+                    delete g;
+                }
+}
+
+// A paste with an editability handler (the paste then follows its columns
+// through the handler's changes) grows the columns before the right ones;
+// one whose every value is refused gives them back, the right ones staying.
+TEST_F(RightColumnGrowth, PasteWithAnEditHandlerGrowsOrGivesBackBeforeTheRightColumns)
+{
+    for (bool editable : {true, false})
+        for (int k : {1, 2}) {
+            SCOPED_TRACE(std::to_string(k) + " right columns" + (editable ? "" : ", every value refused"));
+            TExStringGrid* g = GridWithRightCols(k, false);
+            g->OnCanEditCell = [editable](rtl::TObject*, int, int, bool& canEdit) { canEdit = editable; };
+            gui::Clipboard()->SetAsText("D1\tD2\tD3\tD4\r\n");
+            PasteAt(*g, 1, 1, false, false, false);
+            EXPECT_EQ(g->ColCount(), (editable ? 5 : 3) + k);
+            EXPECT_EQ(g->Cells(1, 1), editable ? "D1" : "g");
+            EXPECT_EQ(g->Cells(4, 1), editable ? "D4" : g->Cells(4, 1));
+            ExpectRightColsLast(*g, k, 4);
+            delete g;
+        }
 }
 
 } // namespace grid_footer_growth_test
