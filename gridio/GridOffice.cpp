@@ -291,12 +291,9 @@ void TGridOffice::SaveXLS(const std::string& fileName, const std::string& sheetN
             }
         }
         run.Finish();
-        // A table of heading and footer rows only leaves the sheet empty.
-        if (rows > 0 && cols > 0) {
-            const std::string address = "A" + std::to_string(startRow) + ":" + ColumnLetters(cols) +
-                                        std::to_string(startRow + rows - 1);
-            Put(Call(sheet, "Range", {address}), "Value", values);
-        }
+        const std::string address = "A" + std::to_string(startRow) + ":" + ColumnLetters(cols) +
+                                    std::to_string(startRow + rows - 1);
+        Put(Call(sheet, "Range", {address}), "Value", values);
         // A save that fails leaves the earlier file as it was and is
         // reported to the caller.
         if (opened) Call(book, "Save");

@@ -319,12 +319,10 @@ TEST_F(RightColumnGrowth, LoadsAndPastesKeepFixedRightColumnsLastAndWhole)
         {"LoadFromFile", load([](auto& s, auto& n) { gridio::TGridFiles(s).SaveToFile(n, false); },
                               [](auto& g, auto& n) { gridio::TGridFiles(g).LoadFromFile(n); }),
          true, 1, false},
-        // (The stream lists the widths of every column of its grid: one of
-        // data columns only, so that they fall on the data columns.)
         {"LoadFromStream",
          [](RightColumnGrowth& t, TExStringGrid& g, int n) {
              rtl::TMemoryStream m;
-             gridio::TGridFiles(*t.Source(n, 0, false)).SaveToStream(m);
+             gridio::TGridFiles(*t.Source(n, g.FixedRightCols(), false)).SaveToStream(m);
              m.SetPosition(0);
              gridio::TGridFiles(g).LoadFromStream(m);
          },

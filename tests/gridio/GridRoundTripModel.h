@@ -54,9 +54,8 @@ inline bool WritesSaveText(TFormat f)
     return f != TFormat::Binary && f != TFormat::CellClip && f != TFormat::Assign;
 }
 // Whether the format writes the fixed right columns and fixed footer rows
-// without SaveFixedCells (with it every format writes them): the whole-grid
-// images do; the files of the save range, the workbook among them, do not.
-inline bool WritesFixedEnds(TFormat f) { return f == TFormat::Binary || f == TFormat::Assign; }
+// without SaveFixedCells (with it every format writes them).
+inline bool WritesFixedEnds(TFormat f) { return f == TFormat::Binary || f == TFormat::Workbook || f == TFormat::Assign; }
 // Whether the format carries the column widths (native text file and
 // stream, cell stream) and the row heights (cell stream).
 inline bool CarriesWidths(TFormat f)
