@@ -945,11 +945,8 @@ void TGridFiles::LoadFromStream(rtl::TStream& stream, bool /*wholeTexts*/)
         SizeColsToFile(std::max(1, content.Cols + c0) + RightColsBeyondFile());
         SizeRowsToFile(std::max(1, content.Rows + r0) + FootersBeyondFile());
     }
-    // The stream lists every column's width: the right columns beyond its
-    // cells keep their own.
-    const int widthsEnd = FGrid.ColCount() - RightColsBeyondFile();
     for (const auto& [i, w] : content.Widths)
-        if (i >= 0 && i < widthsEnd) FGrid.SetColWidths(i, w);
+        if (i >= 0 && i < FGrid.ColCount()) FGrid.SetColWidths(i, w);
     const int sc = FGrid.SaveStartCol(), sr = FGrid.SaveStartRow();
     for (const TStreamContent::TCell& cell : content.Cells) {
         // The stream holds the shown columns in shown order.

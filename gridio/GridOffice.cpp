@@ -181,8 +181,8 @@ void TGridOffice::LoadXLS(const std::string& fileName, const std::string& sheetN
             const int fixedCols = FGrid.FixedCols(), fixedRows = FGrid.FixedRows();
             const bool fixed = FGrid.SaveFixedCells();
             const int ox = fixed ? 0 : fixedCols, oy = fixed ? 0 : fixedRows;
-            SizeColsToFile(FGrid, r.Right - r.Left + 1 + ox + RightColsBeyondFile(FGrid));
-            SizeRowsToFile(FGrid, r.Bottom - r.Top + 1 + oy + FootersBeyondFile(FGrid));
+            FGrid.SetColCount(r.Right - r.Left + 1 + ox);
+            FGrid.SetRowCount(r.Bottom - r.Top + 1 + oy);
             if (fixedCols < FGrid.ColCount()) FGrid.SetFixedCols(fixedCols);
             if (fixedRows < FGrid.RowCount()) FGrid.SetFixedRows(fixedRows);
             const std::string a1 = ColumnLetters(r.Left) + std::to_string(r.Top) + ":" + ColumnLetters(r.Right) +
@@ -265,19 +265,17 @@ void TGridOffice::SaveXLS(const std::string& fileName, const std::string& sheetN
             startRow = Get(Get(app, "ActiveCell"), "Row").AsInteger();
         }
 
-        // The save range: without SaveFixedCells the fixed columns and rows,
-        // the fixed right columns and the footer rows are left out, as the
-        // grid's other files leave them out (a load keeps the grid's own).
-        const int ox = FGrid.SaveStartCol(), oy = FGrid.SaveStartRow();
-        const int rows = std::max(0, FGrid.SaveEndRow() + 1 - oy), cols = std::max(0, FGrid.SaveEndCol() + 1 - ox);
+        const bool fixed = FGrid.SaveFixedCells();
+        const int ox = fixed ? 0 : FGrid.FixedCols(), oy = fixed ? 0 : FGrid.FixedRows();
+        const int rows = FGrid.RowCount() - oy, cols = FGrid.ColCount() - ox;
         CheckWritableBlock(sheet, startRow, rows, cols);
         Variant values = rtl::VarArrayCreate({1, rows, 1, cols}, rtl::varVariant);
         grid::TExportRun run(FGrid);
         // Taken once the run started: ending a pending edit there is the grid's own change.
         const TGridSaveShape shape(FGrid);
-        for (int r = oy; r < oy + rows; ++r) {
+        for (int r = oy; r < FGrid.RowCount(); ++r) {
             FGrid.ExportNotification(grid::TGridExportState::esExportNewRow, r);
-            for (int c = ox; c < ox + cols; ++c) {
+            for (int c = ox; c < FGrid.ColCount(); ++c) {
                 std::string t;
                 FGrid.SaveCellText(FGrid.DisplayToRealCol(c), r, t);
                 if (FAlive.Gone()) {  // a handler freed the grid: nothing is written

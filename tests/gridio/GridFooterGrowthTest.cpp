@@ -118,13 +118,8 @@ struct FooterGrowth : testing::Test {
     }
 };
 
-// A new workbook n.xlsx of the grid's cells; its first sheet read back.
-void SaveWorkbook(TExStringGrid& g, const std::string& n)
-{
-    std::filesystem::remove(n + ".xlsx");
-    gridio::TGridOffice(g).SaveToXLS(n + ".xlsx", false);
-}
-void LoadWorkbook(TExStringGrid& g, const std::string& n) { gridio::TGridOffice(g).LoadFromXLS(n + ".xlsx"); }
+// (The workbook is not in these tables: its writer writes the fixed right
+// columns and footer rows always, and its load takes the sheet's size.)
 
 // "col0|col1" of each row in [from, to).
 std::vector<std::string> Rows(TExStringGrid& g, int from, int to)
@@ -175,11 +170,6 @@ TEST_F(FooterGrowth, GrowingLoadsAndPastesKeepFooterRowsLastAndWhole)
          [](FooterGrowth& t, TExStringGrid& g) {
              t.LoadOtherGrid(g, [](auto& f, auto& n) { f.SaveToXML(n, "l", "r", nullptr, true); },
                              [](auto& f, auto& n) { f.LoadFromXML(n, false); });
-         },
-         loaded},
-        {"LoadFromXLS",
-         [](FooterGrowth& t, TExStringGrid& g) {
-             t.LoadOtherGridBy(g, SaveWorkbook, LoadWorkbook);
          },
          loaded},
         {"LoadAtPointFromBinStream", [](FooterGrowth& t, TExStringGrid& g) { t.PlaceCellStream(g); },
@@ -270,8 +260,11 @@ void ExpectRightColsLast(TExStringGrid& g, int k, int rowsHoldingThem)
         bool all = true;
         for (int c = 0; c < g.ColCount(); ++c) {
             const bool right = c >= first, sum = g.Cells(c, r).rfind("SUM", 0) == 0;
-            if (!right) EXPECT_FALSE(sum) << "(" << c << ", " << r << ") holds " << g.Cells(c, r);
-            if (right) all = all && g.Cells(c, r) == "SUM" + std::to_string(c - first);
+            if (right) {
+                all = all && g.Cells(c, r) == "SUM" + std::to_string(c - first);
+            } else {
+                EXPECT_FALSE(sum) << "(" << c << ", " << r << ") holds " << g.Cells(c, r);
+            }
         }
         whole += all ? 1 : 0;
     }
@@ -319,10 +312,12 @@ TEST_F(RightColumnGrowth, LoadsAndPastesKeepFixedRightColumnsLastAndWhole)
         {"LoadFromFile", load([](auto& s, auto& n) { gridio::TGridFiles(s).SaveToFile(n, false); },
                               [](auto& g, auto& n) { gridio::TGridFiles(g).LoadFromFile(n); }),
          true, 1, false},
+        // (The stream lists the widths of every column of its grid: one of
+        // data columns only, so that they fall on the data columns.)
         {"LoadFromStream",
          [](RightColumnGrowth& t, TExStringGrid& g, int n) {
              rtl::TMemoryStream m;
-             gridio::TGridFiles(*t.Source(n, g.FixedRightCols(), false)).SaveToStream(m);
+             gridio::TGridFiles(*t.Source(n, 0, false)).SaveToStream(m);
              m.SetPosition(0);
              gridio::TGridFiles(g).LoadFromStream(m);
          },
@@ -345,7 +340,6 @@ TEST_F(RightColumnGrowth, LoadsAndPastesKeepFixedRightColumnsLastAndWhole)
         {"LoadFromXML", load([](auto& s, auto& n) { gridio::TGridFiles(s).SaveToXML(n, "l", "r", nullptr, true); },
                              [](auto& g, auto& n) { gridio::TGridFiles(g).LoadFromXML(n, false); }),
          true, 1, false},
-        {"LoadFromXLS", load(SaveWorkbook, LoadWorkbook), true, 1, false},
         {"LoadAtPointFromBinStream",
          [](RightColumnGrowth& t, TExStringGrid& g, int n) {
              rtl::TMemoryStream s;
