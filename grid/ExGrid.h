@@ -1833,7 +1833,7 @@ protected:
     void ShiftColumnsLeft(int colIndex, int cCount, int total);
     void ShowOnlyHiddenColumnsLeft();
     std::vector<int> ShownColumnsToHide(int fromCol, int toCol) const;
-    void SetShownColWidths(const std::vector<int>& widths);
+    void SetShownColWidths(int first, const std::vector<int>& widths);
 
 private:
     // --- column order, cell measurement, footer panel, plain copying ------------

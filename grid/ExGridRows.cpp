@@ -355,7 +355,7 @@ void TExStringGrid::UnHideRowsAll()
 // --------------------------------------------------------------- columns
 
 // Any real column hides, however wide the grid; the columns of a range
-// hide in one pass, so a wide range costs the grid's width once.
+// hide in one pass over the shown columns from the first of them on.
 void TExStringGrid::HideColumns(int fromCol, int toCol)
 {
     CloseEditorsBeforeMove();
@@ -364,9 +364,10 @@ void TExStringGrid::HideColumns(int fromCol, int toCol)
     const std::vector<int> cols = ShownColumnsToHide(fromCol, toCol);
     if (cols.empty()) return;
     // The shown columns' widths, those of the columns hiding taken out and kept.
+    const int first = DisplColIndex(cols.front());
     std::vector<int> widths;
     std::vector<THiddenColumns::TEntry> hiding;
-    for (int d = 0, k = 0; d < ColCount(); ++d) {
+    for (int d = first, k = 0; d < ColCount(); ++d) {
         if (k < static_cast<int>(cols.size()) && RealColIndex(d) == cols[static_cast<std::size_t>(k)])
             hiding.push_back({cols[static_cast<std::size_t>(k++)], ColWidths(d)});
         else
@@ -374,7 +375,7 @@ void TExStringGrid::HideColumns(int fromCol, int toCol)
     }
     for (const THiddenColumns::TEntry& e : hiding) FHiddenCols.Hide(e.Col, e.Width);
     FNumHidden += static_cast<int>(hiding.size());
-    SetShownColWidths(widths);
+    SetShownColWidths(first, widths);
     CellControlsUpdate();
     Invalidate();
 }
@@ -397,28 +398,31 @@ void TExStringGrid::UnHideColumns(int fromCol, int toCol)
     CloseEditorsBeforeMove();
     if (!FHiddenCols.AnyIn(fromCol, toCol)) return;
     StructureChanging(0);
+    const int firstCol = std::max(fromCol, 0), first = DisplColIndex(firstCol);
     const std::vector<THiddenColumns::TEntry> shownAgain = FHiddenCols.ShowRange(fromCol, toCol);
     if (shownAgain.empty()) return;
-    // Walking the real columns: those shown keep their widths, those shown
-    // again take the widths they kept.
+    // Walking the real columns from the range on: those shown keep their
+    // widths, those shown again take the widths they kept.
     std::vector<int> widths;
-    for (int c = 0, d = 0, k = 0; c < AllColCount(); ++c) {
+    for (int c = firstCol, d = first, k = 0; c < AllColCount(); ++c) {
         if (k < static_cast<int>(shownAgain.size()) && shownAgain[static_cast<std::size_t>(k)].Col == c)
             widths.push_back(shownAgain[static_cast<std::size_t>(k++)].Width);
         else if (!IsHiddenColumn(c)) widths.push_back(ColWidths(d++));
     }
     FNumHidden -= static_cast<int>(shownAgain.size());
-    SetShownColWidths(widths);
+    SetShownColWidths(first, widths);
     CellControlsUpdate();
     Invalidate();
 }
 
-// The shown columns become widths.size(), with those widths in order.
-void TExStringGrid::SetShownColWidths(const std::vector<int>& widths)
+// The shown columns from first on become widths, in order: the grid then
+// shows first + widths.size() columns.
+void TExStringGrid::SetShownColWidths(int first, const std::vector<int>& widths)
 {
-    const int count = static_cast<int>(widths.size());
+    const int count = first + static_cast<int>(widths.size());
     if (count > ColCount()) gui::TCustomGrid::SetColCount(count);
-    for (int d = 0; d < count; ++d) SetColWidths(d, widths[static_cast<std::size_t>(d)]);
+    for (int d = first; d < count; ++d)
+        if (const int w = widths[static_cast<std::size_t>(d - first)]; ColWidths(d) != w) SetColWidths(d, w);
     if (count < ColCount()) gui::TCustomGrid::SetColCount(count);
 }
 

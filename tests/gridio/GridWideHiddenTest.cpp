@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -249,7 +250,7 @@ TEST_F(WideHiddenFixture, RandomColumnCallsAcrossPlace512)
 // One step of a layout sequence on a wide grid; a and b are shown indexes
 // for a move, real ones otherwise.
 struct TLayoutStep {
-    enum TKind { Hide, Move, Insert, Remove, Positions, States } Kind;
+    enum TKind { Hide, HideRange, Move, Insert, Remove, Positions, States } Kind;
     int A = 0, B = 0;
 };
 
@@ -300,6 +301,17 @@ struct WideLayoutFixture : WideHiddenFixture {
             G->HideColumn(s.A);
             cols[static_cast<std::size_t>(s.A)].Hidden = true;
             break;
+        case TLayoutStep::HideRange: {
+            // The shown columns of the range hide in order, but for the last shown one.
+            G->HideColumns(s.A, s.B);
+            int shown = M.Shown();
+            for (int c = s.A; c <= std::min(s.B, static_cast<int>(cols.size()) - 1) && shown > 1; ++c)
+                if (!cols[static_cast<std::size_t>(c)].Hidden) {
+                    cols[static_cast<std::size_t>(c)].Hidden = true;
+                    --shown;
+                }
+            break;
+        }
         case TLayoutStep::Move: {
             const int ra = M.RealOf(s.A), rb = M.RealOf(s.B);
             G->MoveColumn(s.A, s.B);
@@ -365,6 +377,8 @@ TEST_F(WideLayoutFixture, HiddenColumnsStayHiddenWhereverTheLayoutTakesThem)
         {"positions on the widest layout", 16384, {{S::Hide, 3}, {S::Hide, 16000}, {S::Positions, 3, 16380}}},
         {"moves and a states text on the widest layout", 16384,
          {{S::Hide, 511}, {S::Hide, 16383}, {S::Move, 16381, 0}, {S::Move, 2, 16300}, {S::States}}},
+        {"most of the widest layout hidden at once", 16384,
+         {{S::HideRange, 100, 16000}, {S::Move, 50, 60}, {S::Hide, 16383}, {S::States}, {S::HideRange, 0, INT_MAX}}},
     };
     for (const TLayoutCase& k : cases) {
         SCOPED_TRACE(k.Name);
