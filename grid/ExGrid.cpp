@@ -142,8 +142,6 @@ TExStringGrid::TExStringGrid(rtl::TComponent* owner) : TExGridStructure(owner)
     FBalloon = MakeBalloon();
     FShowModified = MakeShowModified();
     Unit();
-    std::fill(std::begin(FVisibleCol), std::end(FVisibleCol), true);
-    std::fill(std::begin(FAllColWidths), std::end(FAllColWidths), 0);
     SetControlStyle(ControlStyle() + gui::TControlStyle{gui::TControlStyleItem::csAcceptsControls});
 
     FFloatingFooter = std::make_unique<TFloatingFooter>(this);

@@ -193,7 +193,7 @@ public:
     int RealColIndex(int aCol) const override;
     // How many of the real columns below aCol are hidden.
     int HiddenFlagsBelow(int aCol) const;
-    bool IsHiddenColumn(int aCol) const { return aCol >= 0 && aCol <= 511 && !FVisibleCol[aCol]; }
+    bool IsHiddenColumn(int aCol) const { return FNumHidden > 0 && FHiddenCols.Hidden(aCol); }
     // Whether the cell (real column) stands for its block where it shows: a
     // plain or base cell, or the first shown cell of a block whose base
     // column is hidden.
@@ -203,7 +203,9 @@ public:
     std::vector<rtl::TStringList*> ParkedRowCells() override;
 
     // --- hidden rows and columns (ExGridRows.cpp) -------------------------------
-    // Real indexes; the last shown column is never hidden.
+    // Real indexes; the last shown column is never hidden.  Any column
+    // hides, and stays hidden, the same column, through moves, insertions,
+    // removals and layouts read.
     void HideColumn(int colIndex) { HideColumns(colIndex, colIndex); }
     void HideColumns(int fromCol, int toCol);
     void UnHideColumn(int colIndex) { UnHideColumns(colIndex, colIndex); }
@@ -1803,7 +1805,6 @@ protected:
                                   bool splitBlocks = false);
     void DeleteHiddenRowBlock(int d, int n);
     int StoreColOfShown(int aCol) const;
-    void ShowLastFlaggedColumnBeforeAMoveFromPastTheFlags(int& fromIndex, int& toIndex);
     // Drops the hidden rows at or after real row realRow with their cells.
     void DropHiddenRowsFrom(int realRow);
     // Filter and narrowing end; the rows they hid stay hidden, as rows
@@ -1853,6 +1854,8 @@ protected:
     std::vector<int> ShownWidthsOutside(int colIndex, int cCount) const;
     void ShiftColumnsLeft(int colIndex, int cCount, int total);
     void ShowOnlyHiddenColumnsLeft();
+    std::vector<int> ShownColumnsToHide(int fromCol, int toCol) const;
+    void SetShownColWidths(int first, const std::vector<int>& widths);
 
 private:
     // --- column order, cell measurement, footer panel, plain copying ------------

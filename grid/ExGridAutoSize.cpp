@@ -387,12 +387,12 @@ void TExStringGrid::SwapColumns(int aCol1, int aCol2)
 
 int TExStringGrid::RealColWidth(int realCol) const
 {
-    return IsHiddenColumn(realCol) ? FAllColWidths[realCol] : ColWidths(RealToDisplayCol(realCol));
+    return IsHiddenColumn(realCol) ? FHiddenCols.Width(realCol) : ColWidths(RealToDisplayCol(realCol));
 }
 
 void TExStringGrid::SetRealColWidth(int realCol, int width)
 {
-    if (IsHiddenColumn(realCol)) FAllColWidths[realCol] = width;
+    if (IsHiddenColumn(realCol)) FHiddenCols.SetWidth(realCol, width);
     else SetColWidths(RealToDisplayCol(realCol), width);
 }
 

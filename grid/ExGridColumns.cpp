@@ -104,9 +104,9 @@ void TExStringGrid::ResetColumnOrder()
     TUpdateScope lock(*this);
     const int recorded = std::min(static_cast<int>(FColumnOrder.size()), AllColCount());
     std::vector<int> hiddenRecorded, hiddenBeyond;
-    for (int c = 0; c < std::min(AllColCount(), 512); ++c)
-        if (IsHiddenColumn(c)) (c < recorded ? hiddenRecorded : hiddenBeyond).push_back(
-                                   c < recorded ? FColumnOrder[static_cast<std::size_t>(c)] : c);
+    for (const THiddenColumns::TEntry& e : FHiddenCols.Entries())
+        if (const int c = e.Col; c < AllColCount())
+            (c < recorded ? hiddenRecorded : hiddenBeyond).push_back(c < recorded ? FColumnOrder[static_cast<std::size_t>(c)] : c);
     const bool anyHidden = !hiddenRecorded.empty() || !hiddenBeyond.empty();
     if (anyHidden) UnHideColumnsAll();
     PutColumnsInRecordedOrder(recorded);

@@ -200,12 +200,8 @@ void TExStringGrid::SetColCount(int value)
     // hidden column behind that goes with the columns cut, so that the
     // store holds every hidden column the grid counts.
     if (FNumHidden > 0 && value < ColCount()) {
-        const int keep = value > 0 ? DisplayToRealCol(value - 1) + 1 : 0, store = StoreColCount();
-        for (int c = std::max(keep, 0); c < store && c < static_cast<int>(std::size(FVisibleCol)); ++c)
-            if (!FVisibleCol[c]) {
-                FVisibleCol[c] = true;
-                --FNumHidden;
-            }
+        const int keep = value > 0 ? DisplayToRealCol(value - 1) + 1 : 0;
+        FNumHidden -= FHiddenCols.ShowFrom(std::max(keep, 0));
     }
     const int oldStore = StoreColCount();
     FMaxColCount = std::max(FMaxColCount, oldStore);
@@ -452,14 +448,9 @@ void TExStringGrid::ClearRowHeaders()
 
 // ---------------------------------------------------- cell and row formats
 
-// Only the first 512 columns carry a hidden flag; every column, before or
-// past them, maps by the count of hidden flags below it.
 int TExStringGrid::HiddenFlagsBelow(int aCol) const
 {
-    int n = 0;
-    for (int c = 0; c < std::min(aCol, 512); ++c)
-        if (!FVisibleCol[c]) ++n;
-    return n;
+    return FHiddenCols.Below(aCol);
 }
 
 int TExStringGrid::DisplColIndex(int aCol) const
@@ -480,13 +471,7 @@ bool TExStringGrid::IsShownBlockStart(int aCol, int aRow) const
 int TExStringGrid::RealColIndex(int aCol) const
 {
     if (FNumHidden == 0 || aCol < 0) return aCol;
-    int shown = -1;
-    for (int c = 0; c < 512; ++c) {
-        if (FVisibleCol[c]) ++shown;
-        if (shown == aCol) return c;
-    }
-    // A shown column past the flags: every hidden flag lies below it.
-    return aCol + HiddenFlagsBelow(512);
+    return FHiddenCols.RealOfShown(aCol);
 }
 
 void TExStringGrid::RepaintRow(int aRow)
@@ -633,14 +618,14 @@ rtl::TObject* TExStringGrid::GetAllObjects(int aCol, int realRow) const
 
 int TExStringGrid::GetAllColWidths(int realCol) const
 {
-    if (IsHiddenColumn(realCol)) return FAllColWidths[realCol];
+    if (IsHiddenColumn(realCol)) return FHiddenCols.Width(realCol);
     return ColWidths(DisplColIndex(realCol));
 }
 
 void TExStringGrid::SetAllColWidths(int realCol, int width)
 {
-    if (realCol >= 0 && realCol <= 512) FAllColWidths[realCol] = width;
-    if (!IsHiddenColumn(realCol)) SetColWidths(DisplColIndex(realCol), width);
+    if (IsHiddenColumn(realCol)) FHiddenCols.SetWidth(realCol, width);
+    else SetColWidths(DisplColIndex(realCol), width);
 }
 
 int TExStringGrid::SortedRowIndex(int aRow) const

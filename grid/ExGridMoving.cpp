@@ -50,16 +50,6 @@ int MovedIndex(int x, int from, int to)
     if (to < from && x >= to && x < from) return x + 1;
     return x;
 }
-
-template <typename T>
-void MoveEntry(T* a, int count, int from, int to)
-{
-    if (from < 0 || to < 0 || from >= count || to >= count || from == to) return;
-    const T v = a[from];
-    if (from < to) std::copy(a + from + 1, a + to + 1, a + from);
-    else std::copy_backward(a + to, a + from, a + from + 1);
-    a[to] = v;
-}
 } // namespace
 
 gridbase::TArrowWindow* TExStringGrid::MoveArrow(TArrowDirection direction)
@@ -153,18 +143,9 @@ void TExStringGrid::ColumnMoved(int fromIndex, int toIndex)
         FColumnOrder.erase(FColumnOrder.begin() + realFrom);
         FColumnOrder.insert(FColumnOrder.begin() + realTo, entry);
     }
-    // Hidden flags and stored widths follow the real columns, so that the
-    // hidden columns stay the same columns.
-    // Columns from 512 on carry no flag and are shown: a move from below
-    // the flags to past them shifts the flags above its column down, the
-    // last one taking a shown column's; a move from past them shifts them up,
-    // the last one (shown first by MoveColumn) dropping out.
-    if (FNumHidden > 0) {
-        const int from = std::min(realFrom, 511), to = std::min(realTo, 511);
-        MoveEntry(FVisibleCol, 512, from, to);
-        MoveEntry(FAllColWidths, 512, from, to);
-        if (realFrom >= 512 && realTo < 512) FVisibleCol[realTo] = true;
-    }
+    // Hidden columns and their kept widths follow the real columns, so that
+    // the hidden columns stay the same columns.
+    if (realFrom >= 0 && realTo >= 0) FHiddenCols.Move(realFrom, realTo);
     if (EnhRowColMove()) FColMoveFlg = true;
     // A column's disjunct selection flag (kept by real column) goes with it.
     if (realFrom != realTo && static_cast<int>(FColSelect.size()) > std::min(realFrom, realTo) && realFrom >= 0 &&

@@ -354,50 +354,76 @@ void TExStringGrid::UnHideRowsAll()
 
 // --------------------------------------------------------------- columns
 
+// Any real column hides, however wide the grid; the columns of a range
+// hide in one pass over the shown columns from the first of them on.
 void TExStringGrid::HideColumns(int fromCol, int toCol)
 {
-    // Only real columns whose hidden state is kept (the first 512) hide.
-    fromCol = std::max(fromCol, 0);
-    toCol = std::min({toCol, 511, AllColCount() - 1});
-    if (toCol < fromCol) return;
     CloseEditorsBeforeMove();
-    bool any = false;
-    // Only real columns: a bound near the integer range overflowed the walk.
-    toCol = std::min(toCol, StoreColCount() - 1);
-    for (int c = std::max(fromCol, 0); c <= toCol; ++c) {
-        if (c < 0 || c > 511 || !FVisibleCol[c] || c >= ColCount() + FNumHidden || ColCount() <= 1) continue;
-        if (!any) StructureChanging(0);
-        const int d = DisplColIndex(c);
-        FAllColWidths[c] = ColWidths(d);
-        for (int i = d; i < ColCount() - 1; ++i) SetColWidths(i, ColWidths(i + 1));
-        ++FNumHidden;
-        FVisibleCol[c] = false;
-        gui::TCustomGrid::SetColCount(ColCount() - 1);
-        any = true;
+    if (ShownColumnsToHide(fromCol, toCol).empty()) return;
+    StructureChanging(0);
+    const std::vector<int> cols = ShownColumnsToHide(fromCol, toCol);
+    if (cols.empty()) return;
+    // The shown columns' widths, those of the columns hiding taken out and kept.
+    const int first = DisplColIndex(cols.front());
+    std::vector<int> widths;
+    std::vector<THiddenColumns::TEntry> hiding;
+    for (int d = first, k = 0; d < ColCount(); ++d) {
+        if (k < static_cast<int>(cols.size()) && RealColIndex(d) == cols[static_cast<std::size_t>(k)])
+            hiding.push_back({cols[static_cast<std::size_t>(k++)], ColWidths(d)});
+        else
+            widths.push_back(ColWidths(d));
     }
-    if (!any) return;
+    for (const THiddenColumns::TEntry& e : hiding) FHiddenCols.Hide(e.Col, e.Width);
+    FNumHidden += static_cast<int>(hiding.size());
+    SetShownColWidths(first, widths);
     CellControlsUpdate();
     Invalidate();
+}
+
+// The shown real columns of fromCol..toCol in rising order, but for the
+// last shown column of the grid, which never hides.
+std::vector<int> TExStringGrid::ShownColumnsToHide(int fromCol, int toCol) const
+{
+    // Only real columns: a bound near the integer range overflowed the walk.
+    fromCol = std::max(fromCol, 0);
+    toCol = std::min(toCol, AllColCount() - 1);
+    std::vector<int> cols;
+    for (int c = fromCol; c <= toCol && static_cast<int>(cols.size()) < ColCount() - 1; ++c)
+        if (!IsHiddenColumn(c)) cols.push_back(c);
+    return cols;
 }
 
 void TExStringGrid::UnHideColumns(int fromCol, int toCol)
 {
     CloseEditorsBeforeMove();
-    bool any = false;
-    for (int c = std::max(0, fromCol); c <= toCol && c <= 511; ++c) {
-        if (FVisibleCol[c]) continue;
-        if (!any) StructureChanging(0);
-        --FNumHidden;
-        FVisibleCol[c] = true;
-        gui::TCustomGrid::SetColCount(ColCount() + 1);
-        const int d = DisplColIndex(c);
-        for (int i = ColCount() - 1; i > d; --i) SetColWidths(i, ColWidths(i - 1));
-        SetColWidths(d, FAllColWidths[c]);
-        any = true;
+    if (!FHiddenCols.AnyIn(fromCol, toCol)) return;
+    StructureChanging(0);
+    const int firstCol = std::max(fromCol, 0), first = DisplColIndex(firstCol);
+    const std::vector<THiddenColumns::TEntry> shownAgain = FHiddenCols.ShowRange(fromCol, toCol);
+    if (shownAgain.empty()) return;
+    // Walking the real columns from the range on: those shown keep their
+    // widths, those shown again take the widths they kept.
+    std::vector<int> widths;
+    for (int c = firstCol, d = first, k = 0; c < AllColCount(); ++c) {
+        if (k < static_cast<int>(shownAgain.size()) && shownAgain[static_cast<std::size_t>(k)].Col == c)
+            widths.push_back(shownAgain[static_cast<std::size_t>(k++)].Width);
+        else if (!IsHiddenColumn(c)) widths.push_back(ColWidths(d++));
     }
-    if (!any) return;
+    FNumHidden -= static_cast<int>(shownAgain.size());
+    SetShownColWidths(first, widths);
     CellControlsUpdate();
     Invalidate();
+}
+
+// The shown columns from first on become widths, in order: the grid then
+// shows first + widths.size() columns.
+void TExStringGrid::SetShownColWidths(int first, const std::vector<int>& widths)
+{
+    const int count = first + static_cast<int>(widths.size());
+    if (count > ColCount()) gui::TCustomGrid::SetColCount(count);
+    for (int d = first; d < count; ++d)
+        if (const int w = widths[static_cast<std::size_t>(d - first)]; ColWidths(d) != w) SetColWidths(d, w);
+    if (count < ColCount()) gui::TCustomGrid::SetColCount(count);
 }
 
 // ------------------------------------------------------ insert and remove
@@ -614,11 +640,6 @@ void TExStringGrid::InsertCols(int colIndex, int cCount)
     THeaderTextsKept headers(*this);
     CheckGridSize(int64_t{AllColCount()} + cCount, TotalRowCount());
     StructureChanging(0);  // an open editor writes into its cell first
-    // A hidden column keeps its flag only among the first 512: one the
-    // insertion would push past them is shown first, so that it stays
-    // reachable.
-    for (int c = std::max(colIndex, 512 - cCount); c <= 511 && FNumHidden > 0; ++c)
-        if (IsHiddenColumn(c)) UnHideColumn(c);
     TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::InsertMap(StoreColCount(), colIndex, cCount));
     TUpdateScope lock(*this);
     ColumnsInsertedForObjects(colIndex, cCount);
@@ -644,15 +665,12 @@ void TExStringGrid::InsertCols(int colIndex, int cCount)
             if (auto* p = dynamic_cast<TCellProperties*>(obj)) p->SetOwnerCol(c + cCount);
             SetRawCellText(c, r, "");
         }
-        if (c + cCount <= 512 && c <= 512) {
-            FVisibleCol[c + cCount] = FVisibleCol[c];
-            FAllColWidths[c + cCount] = FAllColWidths[c];
-        }
         const int d = DisplColIndex(c);
         if (d + cCount < ColCount() && !IsHiddenColumn(c)) SetColWidths(d + cCount, ColWidths(d));
     }
+    // The hidden columns move with their cells; the new columns show.
+    FHiddenCols.Insert(colIndex, cCount);
     for (int c = colIndex; c < colIndex + cCount; ++c) {
-        if (c <= 512) FVisibleCol[c] = true;
         const int d = DisplColIndex(c);
         if (d < ColCount()) SetColWidths(d, DefaultColWidth());
     }
@@ -755,9 +773,6 @@ void TExStringGrid::RemoveCols(int colIndex, int cCount)
     IndexesFollowRemovedCols(colIndex, cCount);
     if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->ColumnsRemoved(colIndex, cCount);
     const std::vector<int> keptWidths = ShownWidthsOutside(colIndex, cCount);
-    int hiddenGone = 0;
-    for (int c = colIndex; c < colIndex + cCount; ++c)
-        if (IsHiddenColumn(c)) ++hiddenGone;
     {
         // One notice at the end tells of the removal: a handler raising at
         // the clearing's own would leave the columns emptied but in place.
@@ -767,7 +782,9 @@ void TExStringGrid::RemoveCols(int colIndex, int cCount)
     RemoveHiddenRowsCells(colIndex, cCount);
     ShiftColumnsLeft(colIndex, cCount, total);
     // A removed hidden column leaves the hidden count, a shown one the
-    // shown count; the shown columns keep their own widths.
+    // shown count; the hidden columns after them move with their cells, the
+    // shown columns keep their own widths.
+    const int hiddenGone = FHiddenCols.Remove(colIndex, cCount);
     FNumHidden -= hiddenGone;
     const int shown = ColCount() - (cCount - hiddenGone);
     if (shown < 1 && FNumHidden > 0) {
@@ -787,10 +804,9 @@ void TExStringGrid::ShowOnlyHiddenColumnsLeft()
     const int left = FNumHidden;
     FNumHidden = 0;
     gui::TCustomGrid::SetColCount(left);
-    for (int c = 0; c < left && c <= 512; ++c) {
-        FVisibleCol[c] = true;
-        SetColWidths(c, FAllColWidths[c]);
-    }
+    for (const THiddenColumns::TEntry& e : FHiddenCols.Entries())
+        if (e.Col < left) SetColWidths(e.Col, e.Width);
+    FHiddenCols.Clear();
 }
 
 // The widths of the shown columns outside the real range, in their order.
@@ -805,8 +821,8 @@ std::vector<int> TExStringGrid::ShownWidthsOutside(int colIndex, int cCount) con
     return widths;
 }
 
-// Moves the cells, objects, hidden flags and hidden widths of every real
-// column after the range left over it.
+// Moves the cells and objects of every real column after the range left
+// over it.
 void TExStringGrid::ShiftColumnsLeft(int colIndex, int cCount, int total)
 {
     for (int c = colIndex; c + cCount < total; ++c) {
@@ -818,15 +834,7 @@ void TExStringGrid::ShiftColumnsLeft(int colIndex, int cCount, int total)
             if (auto* p = dynamic_cast<TCellProperties*>(obj)) p->SetOwnerCol(c);
             SetRawCellText(c + cCount, r, "");
         }
-        if (c + cCount <= 512) {
-            FVisibleCol[c] = FVisibleCol[c + cCount];
-            FAllColWidths[c] = FAllColWidths[c + cCount];
-        } else if (c <= 512) {
-            FVisibleCol[c] = true;  // a column from past the flags is shown
-        }
     }
-    for (int c = std::max(colIndex, total - cCount); c < total; ++c)
-        if (c <= 512) FVisibleCol[c] = true;
 }
 
 // The removed columns' cells of the hidden rows go (their objects freed

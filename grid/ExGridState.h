@@ -16,6 +16,7 @@
 
 #include "grid/ExGridFilter.h"
 #include "grid/ExGridFooter.h"
+#include "grid/ExGridHiddenCols.h"
 #include "grid/ExGridLookSettings.h"
 #include "grid/ExGridSettings.h"
 #include "grid/ExGridTypes.h"
@@ -427,8 +428,9 @@ protected:
     TVAlignment FVAlignment = TVAlignment::vtaTop;
     uint32_t FVAlign = 0;
     bool FIntegralHeight = false;
-    bool FVisibleCol[513];
-    int FAllColWidths[513];
+    // The hidden columns by real index with their kept widths; FNumHidden
+    // counts them.
+    THiddenColumns FHiddenCols;
     int FNumHidden = 0;
     gui::TCursor FOldCursor = gui::crDefault;
     // Set while the grid changes its own Cursor, so that the change keeps

@@ -71,10 +71,17 @@ public:
     void HideRowsEx(int fromRow, int toRow);
 
     // --- index helpers and the current position (ExGridBySelection.cpp) --------------
-    bool GetColumnVisibleFlag(int index) const { return index >= 0 && index <= 512 && FVisibleCol[index]; }
+    // The raw hidden flag of a real column; an index outside the columns
+    // is not shown, and setting it does nothing.
+    bool GetColumnVisibleFlag(int index) const
+    {
+        return index >= 0 && index < ColCount() + FNumHidden && !FHiddenCols.Hidden(index);
+    }
     void SetColumnVisibleFlag(int index, bool value)
     {
-        if (index >= 0 && index <= 512) FVisibleCol[index] = value;
+        if (index < 0 || index >= ColCount() + FNumHidden) return;
+        if (value) FHiddenCols.Show(index);
+        else if (!FHiddenCols.Hidden(index)) FHiddenCols.Hide(index, 0);
     }
     int RealRowIndex(int aRow) const;
     int DisplRowIndex(int aRow) const;

@@ -216,7 +216,6 @@ void TExStringGrid::MoveColumn(int fromIndex, int toIndex)
     if (fromIndex != toIndex) StructureChanging(0);
     THeaderTextsKept headers(*this);
     if (FColumnOrder.empty()) SetColumnOrder();
-    ShowLastFlaggedColumnBeforeAMoveFromPastTheFlags(fromIndex, toIndex);
     // ColumnMoved makes the recorded order follow.
     // As for rows: the indexes are displayed columns, a control's column is
     // a real one; hidden columns stay.  The displayed places are taken before
@@ -234,20 +233,6 @@ void TExStringGrid::MoveColumn(int fromIndex, int toIndex)
     if (self.Gone()) return;   // a caller's handler told of the move freed the grid
     for (std::size_t i = 0; i < FControlItems.size(); ++i)
         if (shown[i] >= 0) FControlItems[i].X = DisplayToRealCol(Moved(shown[i], fromIndex, toIndex));
-}
-
-// A column moved from past the 512 hidden flags to below them pushes the
-// column at 511 past them, where it cannot stay hidden: it is shown first,
-// and the shown indexes of the move follow.
-void TExStringGrid::ShowLastFlaggedColumnBeforeAMoveFromPastTheFlags(int& fromIndex, int& toIndex)
-{
-    if (!IsHiddenColumn(511) || fromIndex < 0 || fromIndex >= ColCount() || toIndex < 0 || toIndex >= ColCount())
-        return;
-    const int realFrom = RealColIndex(fromIndex), realTo = RealColIndex(toIndex);
-    if (realFrom < 512 || realTo >= 512) return;
-    UnHideColumn(511);
-    fromIndex = DisplColIndex(realFrom);
-    toIndex = DisplColIndex(realTo);
 }
 
 void TExStringGrid::MoveRow(int fromIndex, int toIndex)

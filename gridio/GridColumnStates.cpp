@@ -33,7 +33,7 @@ std::vector<std::string> Split(const std::string& s, char sep)
     throw rtl::EListError("List index out of bounds (" + std::to_string(i) + ")");
 }
 
-// The entries of order that are not -1, in ascending positions.
+// The stored positions that are there (-1: no entry), in ascending places.
 std::vector<int> Without(const std::vector<int>& order, int count)
 {
     std::vector<int> list;
@@ -57,13 +57,13 @@ std::vector<int> Inverse(const std::vector<int>& list, int count)
 }
 
 // Each column at one position at most: an entry that names a column twice
-// (or, with inRange, one outside the count columns) is a damaged store,
-// which would lose or double columns.  -1 entries stand for no column.
+// (or, with inRange, one outside the count columns, -1 too, which would
+// leave a column without a place) is a damaged store, which would lose or
+// double columns.
 void CheckOrderEntries(const std::vector<int>& entries, int count, const char* what, bool inRange)
 {
     std::vector<bool> seen(static_cast<size_t>(count), false);
     for (int v : entries) {
-        if (v == -1) continue;
         if (v < 0 || v >= count) {
             if (!inRange) continue;
             throw rtl::EConvertError(std::string("Invalid column ") + what + ": no column " + std::to_string(v));
@@ -229,8 +229,9 @@ void StringToColumnStates(grid::TExStringGrid& g, const std::string& value)
         if (vis[static_cast<size_t>(c)] == "0") --shown;
     if (widths.size() < static_cast<size_t>(shown)) IndexError(widths.size());
     for (int w : widths) CheckWidth(w);
-    CheckOrderEntries(std::vector<int>(order.begin(), order.begin() + std::min<size_t>(order.size(), static_cast<size_t>(n))),
-                      n, "order", true);
+    // An order names each of the n columns once; entries after them are not read.
+    const std::vector<int> list(order.begin(), order.begin() + std::min<size_t>(order.size(), static_cast<size_t>(n)));
+    CheckOrderEntries(list, n, "order", true);
 
     // Moving and hiding the columns calls out: a handler that raises gets
     // the grid back as it was.
@@ -238,9 +239,9 @@ void StringToColumnStates(grid::TExStringGrid& g, const std::string& value)
     PutUnmovedOrderBack(g);
     g.UnHideColumnsAll();
     g.SetColCount(n);
-    if (!order.empty()) {
-        ApplyOrder(g, Without(order, n), n);
-        g.SetColumnOrderList(Without(order, n));
+    if (!list.empty()) {
+        ApplyOrder(g, list, n);
+        g.SetColumnOrderList(list);
     }
     for (int c = n - 1; c >= 0; --c)
         if (vis[static_cast<size_t>(c)] == "0") g.HideColumn(c);

@@ -6,14 +6,11 @@ namespace gridio {
 
 namespace {
 
-// The shown columns among the real columns from..to (hidden columns are
-// among the first 512 only).
+// The shown columns among the real columns from..to.
 int ShownColumnsIn(const grid::TExStringGrid& g, int from, int to)
 {
     if (to < from) return 0;
-    int hidden = 0;
-    if (g.NumHiddenColumns() > 0)
-        for (int c = std::max(from, 0); c <= std::min(to, 511); ++c) hidden += g.IsHiddenColumn(c) ? 1 : 0;
+    const int hidden = to < 0 ? 0 : g.HiddenFlagsBelow(to + 1) - g.HiddenFlagsBelow(std::max(from, 0));
     return to - from + 1 - hidden;
 }
 

@@ -325,7 +325,7 @@ TEST_F(OpsFixture, CurrentPositionAsRealIndexes)
     EXPECT_EQ(G->RealCol(), 3);
     EXPECT_FALSE(G->GetColumnVisibleFlag(1));
     EXPECT_TRUE(G->GetColumnVisibleFlag(2));
-    G->SetColumnVisibleFlag(600, false);  // outside the flags: ignored
+    G->SetColumnVisibleFlag(600, false);  // outside the columns: ignored
     EXPECT_FALSE(G->GetColumnVisibleFlag(600));
 }
 

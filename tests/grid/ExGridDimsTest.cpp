@@ -22,7 +22,7 @@ struct DimGrid : TExStringGrid {
     void HideColumnsForTest(int count)
     {
         FNumHidden = count;
-        for (int i = 0; i < count; ++i) FVisibleCol[ColCount() + i] = false;
+        for (int i = 0; i < count; ++i) FHiddenCols.Hide(ColCount() + i, 0);
     }
 };
 

@@ -135,37 +135,36 @@ TEST_F(HiddenFixture, OutOfRangeHideRequestsLeaveTheGridIntact)
     }
 }
 
-// Hidden columns keep their flags among the first 512: an insertion that
-// would push one past them shows it, one that keeps it inside leaves it
-// hidden; every column stays reachable.
-TEST_F(HiddenFixture, ColumnInsertionsNearTheLastHiddenFlag)
+// A hidden column an insertion pushes along, past place 511 too, stays
+// hidden with its cells; every column stays reachable.
+TEST_F(HiddenFixture, ColumnInsertionsKeepTheHiddenColumnHidden)
 {
     struct Case {
         int hide, insertAt, count;
-        bool staysHidden;
     };
-    for (const Case& c : {Case{510, 1, 5, false}, Case{500, 1, 5, true}, Case{511, 511, 1, false}, Case{511, 512, 3, true}}) {
+    for (const Case& c : {Case{510, 1, 5}, Case{500, 1, 5}, Case{511, 511, 1}, Case{511, 512, 3}, Case{598, 0, 2}}) {
         SCOPED_TRACE(std::to_string(c.hide) + " +" + std::to_string(c.count) + " at " + std::to_string(c.insertAt));
         Build(2, 600);
         G->HideColumn(c.hide);
         G->InsertCols(c.insertAt, c.count);
         const int moved = c.hide >= c.insertAt ? c.hide + c.count : c.hide;
-        EXPECT_EQ(G->NumHiddenColumns(), c.staysHidden ? 1 : 0);
-        EXPECT_EQ(G->IsHiddenColumn(moved), c.staysHidden);
-        EXPECT_EQ(G->ColCount(), 600 + c.count - (c.staysHidden ? 1 : 0));
+        EXPECT_EQ(G->NumHiddenColumns(), 1);
+        EXPECT_TRUE(G->IsHiddenColumn(moved));
+        EXPECT_EQ(G->ColCount(), 600 + c.count - 1);
         G->UnHideColumnsAll();
         EXPECT_EQ(G->ColCount(), 600 + c.count);
         EXPECT_EQ(G->Cells(moved, 1), std::to_string(c.hide) + ":1");
         EXPECT_EQ(G->Cells(G->ColCount() - 1, 1), "599:1");
     }
-    // A removal brings columns from past the flags into them: they show.
+    // A removal before hidden columns on both sides of place 511 moves them down, hidden.
     Build(2, 600);
     G->HideColumn(511);
+    G->HideColumn(516);
     G->RemoveCols(100, 5);
-    EXPECT_EQ(G->NumHiddenColumns(), 1);
+    EXPECT_EQ(G->NumHiddenColumns(), 2);
     EXPECT_TRUE(G->IsHiddenColumn(506));
-    EXPECT_FALSE(G->IsHiddenColumn(511));
-    EXPECT_EQ(G->ColCount(), 594);
+    EXPECT_TRUE(G->IsHiddenColumn(511));
+    EXPECT_EQ(G->ColCount(), 593);
     G->UnHideColumnsAll();
     EXPECT_EQ(G->ColCount(), 595);
     EXPECT_EQ(G->Cells(506, 1), "511:1");

@@ -357,7 +357,7 @@ TEST_F(InputFixture, ColumnMappingStretchingAndOrder)
     EXPECT_EQ(G->DisplayToRealCol(2), 4);
     EXPECT_EQ(G->RealToDisplayCol(4), 2);
     EXPECT_EQ(G->RealToDisplayCol(5), 3);
-    // Past the 512 flagged columns too, the hidden columns below count.
+    // Past the grid's columns too, the hidden columns below count.
     EXPECT_EQ(G->DisplayToRealCol(600), 602);
     EXPECT_EQ(G->RealToDisplayCol(600), 598);
     G->UnHideColumnsAll();

@@ -472,6 +472,9 @@ TEST_F(ColumnFixture, DamagedOrderPositionsAndWidthsAreRefusedBeforeAnythingChan
         {"5#40,50,60,70,80#3,3,3,3,3#1,1,1,1,1", "Invalid column order: column 3 is named twice"},
         {"5#40,50,60,70,80#0,2,9,1,3#1,1,1,1,1", "Invalid column order: no column 9"},
         {"5#40,50,60,70,80#0,-2,1,2,3#1,1,1,1,1", "Invalid column order: no column -2"},
+        // -1 entries leave columns without a place (the writer never writes one).
+        {"5#40,50,60,70,80#0,-1,1,2,3#1,1,1,1,1", "Invalid column order: no column -1"},
+        {"5#40,60,70,80#4,-1,0,-1,2#1,0,1,1,1", "Invalid column order: no column -1"},
         {"5#-5,50,60,70,80#0,1,2,3,4#1,1,1,1,1", "Invalid column width -5"},
     };
     for (const auto& c : states) {
@@ -484,9 +487,6 @@ TEST_F(ColumnFixture, DamagedOrderPositionsAndWidthsAreRefusedBeforeAnythingChan
         EXPECT_EQ(message, c.message) << c.text;
         EXPECT_EQ(ColumnStatesToString(*G), before) << c.text;
     }
-    // An order with -1 entries for columns it leaves out is no damage.
-    EXPECT_NO_THROW(StringToColumnStates(*Make(), "5#40,50,60,70,80#0,-1,1,2,3#1,1,1,1,1"));
-
     G->ColumnSize()->SetLocation(grid::TColumnSizeLocation::clIniFile);
     G->ColumnSize()->SetSection("S");
     for (const auto& [ini, message] : {std::pair{"[S]\nPos0=0\nPos1=1\nPos2=1\nPos3=3\nPos4=4\n", "column 1 is named twice"},

@@ -1,16 +1,22 @@
-// Grids wider than the 512 columns that carry a hidden flag, with columns
-// hidden below that edge: every shown column maps to its own real column,
+// Grids wider than 512 columns, with columns hidden on both sides of that
+// place: every shown column maps to its own real column,
 // column moves carry the hidden flags, typing lands in the column typed
 // into, and the CSV writer and reader keep every shown column.  Checked by
 // fixed cases and by random sequences against a plain model.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
+#include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "TestPaths.h"
+#include "gridio/GridColumnStates.h"
 #include "gridio/GridFiles.h"
+#include "gridio/GridIOHooks.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
 
@@ -24,6 +30,8 @@ namespace gridwidehidden {
 struct TModelCol {
     std::vector<std::string> Cells;
     bool Hidden = false;
+    int Own = -1;    // the column's index before any move (-1: inserted)
+    int Width = 20;  // its width, kept while it is hidden
 };
 
 struct TModel {
@@ -37,11 +45,6 @@ struct TModel {
         for (int c = 0; c < static_cast<int>(Cols.size()); ++c)
             if (!Cols[static_cast<std::size_t>(c)].Hidden && shown-- == 0) return c;
         return -1;
-    }
-    // Columns from 512 on carry no flag: they show.
-    void ShowPastTheFlags()
-    {
-        for (std::size_t c = 512; c < Cols.size(); ++c) Cols[c].Hidden = false;
     }
 };
 
@@ -129,7 +132,7 @@ struct WideHiddenFixture : testing::Test {
 
 // 520 columns, one hidden low: the shown columns around and past 512 map to
 // the real column after them, typing lands there, CSV keeps every one.
-TEST_F(WideHiddenFixture, ShownColumnsPastTheFlagsMapTypeAndSaveAsTheirOwn)
+TEST_F(WideHiddenFixture, ShownColumnsPastPlace512MapTypeAndSaveAsTheirOwn)
 {
     Start(520);
     G->HideColumn(1);
@@ -147,8 +150,8 @@ TEST_F(WideHiddenFixture, ShownColumnsPastTheFlagsMapTypeAndSaveAsTheirOwn)
     CheckCSVRoundTrip();
 }
 
-// Column moves across the 512 edge: the hidden column stays the same column.
-TEST_F(WideHiddenFixture, MovesAcrossTheFlagEdgeCarryTheHiddenFlags)
+// Column moves across place 512: the hidden column stays the same column.
+TEST_F(WideHiddenFixture, MovesAcrossPlace512CarryTheHiddenColumns)
 {
     struct Case {
         int hide, from, to;  // from, to: shown indexes
@@ -164,14 +167,13 @@ TEST_F(WideHiddenFixture, MovesAcrossTheFlagEdgeCarryTheHiddenFlags)
         TModelCol moved = M.Cols[static_cast<std::size_t>(ra)];
         M.Cols.erase(M.Cols.begin() + ra);
         M.Cols.insert(M.Cols.begin() + rb, moved);
-        M.ShowPastTheFlags();
         Check();
     }
 }
 
-// Random hide, unhide, insert, remove, move and typing near the 512 edge;
+// Random hide, unhide, insert, remove, move and typing around place 512;
 // every tenth step a CSV round trip.
-TEST_F(WideHiddenFixture, RandomColumnCallsAcrossTheFlagEdge)
+TEST_F(WideHiddenFixture, RandomColumnCallsAcrossPlace512)
 {
     for (unsigned seed = 1; seed <= 24 && !HasFailure(); ++seed) {
         Start(505 + static_cast<int>(seed % 16));
@@ -187,7 +189,7 @@ TEST_F(WideHiddenFixture, RandomColumnCallsAcrossTheFlagEdge)
                 const int c = rng() % 3 == 0 ? pick(0, 3) : pick(495, std::min(total - 1, 520));
                 d = "HideColumn(" + std::to_string(c) + ")";
                 G->HideColumn(c);
-                if (c < 512 && !M.Cols[static_cast<std::size_t>(c)].Hidden && shown > 1) M.Cols[static_cast<std::size_t>(c)].Hidden = true;
+                if (!M.Cols[static_cast<std::size_t>(c)].Hidden && shown > 1) M.Cols[static_cast<std::size_t>(c)].Hidden = true;
                 break;
             }
             case 2: {
@@ -203,8 +205,7 @@ TEST_F(WideHiddenFixture, RandomColumnCallsAcrossTheFlagEdge)
                 d = "InsertCols(" + std::to_string(at) + "," + std::to_string(n) + ")";
                 G->InsertCols(at, n);
                 M.Cols.insert(M.Cols.begin() + at, static_cast<std::size_t>(n), TModelCol{std::vector<std::string>(kRows), false});
-                M.ShowPastTheFlags();
-                break;
+                        break;
             }
             case 4: {
                 if (total < 500) continue;
@@ -223,13 +224,10 @@ TEST_F(WideHiddenFixture, RandomColumnCallsAcrossTheFlagEdge)
                 d = "MoveColumn(" + std::to_string(a) + "," + std::to_string(b) + ")";
                 const int ra = M.RealOf(a), rb = M.RealOf(b);
                 G->MoveColumn(a, b);
-                // A hidden column the move pushes past the flags shows.
-                if (ra >= 512 && rb < 512) M.Cols[511].Hidden = false;
                 TModelCol moved = M.Cols[static_cast<std::size_t>(ra)];
                 M.Cols.erase(M.Cols.begin() + ra);
                 M.Cols.insert(M.Cols.begin() + rb, moved);
-                M.ShowPastTheFlags();
-                break;
+                        break;
             }
             default: {
                 const int s = pick(std::max(0, shown - 15), shown - 1);
@@ -245,6 +243,153 @@ TEST_F(WideHiddenFixture, RandomColumnCallsAcrossTheFlagEdge)
             if (step % 10 == 9) CheckCSVRoundTrip();
         }
         if (HasFailure()) ADD_FAILURE() << "seed " << seed;
+    }
+}
+
+
+// One step of a layout sequence on a wide grid; a and b are shown indexes
+// for a move, real ones otherwise.
+struct TLayoutStep {
+    enum TKind { Hide, HideRange, Move, Insert, Remove, Positions, States } Kind;
+    int A = 0, B = 0;
+};
+
+struct TLayoutCase {
+    const char* Name;
+    int Cols;
+    std::vector<TLayoutStep> Steps;
+};
+
+struct WideLayoutFixture : WideHiddenFixture {
+    std::string IniPath = (tectest::ScratchDir("wide-layout") / "positions.ini").string();
+    WideLayoutFixture() { gridio::InstallGridIOHooks(); }
+
+    // Every column with its own width; the grid records its order, so that
+    // a states text names the moves made since.
+    void StartRecorded(int cols)
+    {
+        Start(cols);
+        for (int c = 0; c < cols; ++c) {
+            M.Cols[static_cast<std::size_t>(c)].Own = c;
+            M.Cols[static_cast<std::size_t>(c)].Width = 20 + c % 7;
+            G->SetColWidths(c, 20 + c % 7);
+        }
+        G->SetColumnOrder();
+        UseIni(*G);
+    }
+    void UseIni(TExStringGrid& g) const
+    {
+        g.ColumnSize()->SetLocation(TColumnSizeLocation::clIniFile);
+        g.ColumnSize()->SetKey(IniPath);
+        g.ColumnSize()->SetSection("S");
+    }
+    // Positions that move column a to place b, saved by a grid of the same width.
+    void SavePositionsMoving(int a, int b)
+    {
+        std::filesystem::remove(IniPath);
+        std::unique_ptr<TExStringGrid> other(NewGrid(static_cast<int>(M.Cols.size())));
+        other->SetColumnOrder();
+        other->MoveColumn(a, b);
+        UseIni(*other);
+        gridio::SaveColPositions(*other);
+    }
+    void Run(const TLayoutStep& s)
+    {
+        std::vector<TModelCol>& cols = M.Cols;
+        switch (s.Kind) {
+        case TLayoutStep::Hide:
+            G->HideColumn(s.A);
+            cols[static_cast<std::size_t>(s.A)].Hidden = true;
+            break;
+        case TLayoutStep::HideRange: {
+            // The shown columns of the range hide in order, but for the last shown one.
+            G->HideColumns(s.A, s.B);
+            int shown = M.Shown();
+            for (int c = s.A; c <= std::min(s.B, static_cast<int>(cols.size()) - 1) && shown > 1; ++c)
+                if (!cols[static_cast<std::size_t>(c)].Hidden) {
+                    cols[static_cast<std::size_t>(c)].Hidden = true;
+                    --shown;
+                }
+            break;
+        }
+        case TLayoutStep::Move: {
+            const int ra = M.RealOf(s.A), rb = M.RealOf(s.B);
+            G->MoveColumn(s.A, s.B);
+            const TModelCol moved = cols[static_cast<std::size_t>(ra)];
+            cols.erase(cols.begin() + ra);
+            cols.insert(cols.begin() + rb, moved);
+            break;
+        }
+        case TLayoutStep::Insert:
+            G->InsertCols(s.A, s.B);
+            cols.insert(cols.begin() + s.A, static_cast<std::size_t>(s.B), TModelCol{std::vector<std::string>(kRows), false});
+            break;
+        case TLayoutStep::Remove:
+            G->RemoveCols(s.A, s.B);
+            cols.erase(cols.begin() + s.A, cols.begin() + s.A + s.B);
+            break;
+        case TLayoutStep::Positions: {
+            // Read positions count from the unmoved order the grid goes back to.
+            SavePositionsMoving(s.A, s.B);
+            gridio::LoadColPositions(*G);
+            std::stable_sort(cols.begin(), cols.end(), [](const TModelCol& x, const TModelCol& y) { return x.Own < y.Own; });
+            const TModelCol moved = cols[static_cast<std::size_t>(s.A)];
+            cols.erase(cols.begin() + s.A);
+            cols.insert(cols.begin() + s.B, moved);
+            break;
+        }
+        case TLayoutStep::States: {
+            // The layout's text, read into a fresh grid of the unmoved texts
+            // (cases with no insertion or removal: every column has its own index).
+            const std::string text = gridio::ColumnStatesToString(*G);
+            std::unique_ptr<TExStringGrid> fresh(NewGrid(static_cast<int>(cols.size())));
+            for (const TModelCol& c : cols)
+                for (int r = 0; r < kRows; ++r) fresh->SetCells(c.Own, r, Text(c.Own, r));
+            fresh->SetColumnOrder();
+            gridio::StringToColumnStates(*fresh, text);
+            delete G;
+            G = fresh.release();
+            break;
+        }
+        }
+    }
+    void CheckWidths()
+    {
+        for (int c = 0; c < static_cast<int>(M.Cols.size()); ++c)
+            if (M.Cols[static_cast<std::size_t>(c)].Hidden)
+                ASSERT_EQ(G->GetAllColWidths(c), M.Cols[static_cast<std::size_t>(c)].Width) << Where() << " real column " << c;
+    }
+};
+
+// Grids of 600 columns and of 16,384 (the most a layout names): a hidden
+// column stays hidden, with its cells and width, wherever a move, an
+// insertion, a removal, read positions or a states text take it.
+TEST_F(WideLayoutFixture, HiddenColumnsStayHiddenWhereverTheLayoutTakesThem)
+{
+    using S = TLayoutStep;
+    const std::vector<TLayoutCase> cases = {
+        {"positions take a hidden column past 511", 600, {{S::Hide, 3}, {S::Positions, 3, 590}}},
+        {"a move pushes the hidden 511 up", 600, {{S::Hide, 511}, {S::Move, 598, 0}}},
+        {"hidden past 511 moves and reads back", 600,
+         {{S::Hide, 550}, {S::Hide, 599}, {S::Move, 0, 597}, {S::Move, 597, 5}, {S::States}}},
+        {"insertions and removals across 511", 600,
+         {{S::Hide, 509}, {S::Hide, 511}, {S::Insert, 0, 4}, {S::Hide, 580}, {S::Remove, 1, 2}}},
+        {"positions on the widest layout", 16384, {{S::Hide, 3}, {S::Hide, 16000}, {S::Positions, 3, 16380}}},
+        {"moves and a states text on the widest layout", 16384,
+         {{S::Hide, 511}, {S::Hide, 16383}, {S::Move, 16381, 0}, {S::Move, 2, 16300}, {S::States}}},
+        {"most of the widest layout hidden at once", 16384,
+         {{S::HideRange, 100, 16000}, {S::Move, 50, 60}, {S::Hide, 16383}, {S::States}, {S::HideRange, 0, INT_MAX}}},
+    };
+    for (const TLayoutCase& k : cases) {
+        SCOPED_TRACE(k.Name);
+        StartRecorded(k.Cols);
+        for (const TLayoutStep& s : k.Steps) {
+            Trail.push_back(std::to_string(static_cast<int>(s.Kind)) + "(" + std::to_string(s.A) + "," + std::to_string(s.B) + ")");
+            Run(s);
+            Check();
+            CheckWidths();
+            if (HasFailure()) return;
+        }
     }
 }
 
