@@ -355,9 +355,11 @@ struct WideLayoutFixture : WideHiddenFixture {
     }
     void CheckWidths()
     {
-        for (int c = 0; c < static_cast<int>(M.Cols.size()); ++c)
-            if (M.Cols[static_cast<std::size_t>(c)].Hidden)
+        for (int c = 0; c < static_cast<int>(M.Cols.size()); ++c) {
+            if (M.Cols[static_cast<std::size_t>(c)].Hidden) {
                 ASSERT_EQ(G->GetAllColWidths(c), M.Cols[static_cast<std::size_t>(c)].Width) << Where() << " real column " << c;
+            }
+        }
     }
 };
 
