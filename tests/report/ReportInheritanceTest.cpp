@@ -211,7 +211,8 @@ TEST(ReportInheritance, AParentFoundInTheWorkingFolderIsSavedAsTheReaderFindsIt)
 TEST(ReportInheritance, ParentNamesRelativeToTheHeirReadBackFromAnotherWorkingFolder)
 {
     const char* names[] = {"p", "c:", "a:b/base.xml", "\\\\srv/base.xml", "..p.xml", ".p", "../up/p",
-                           "../x:y/base.xml", "sub dir/ba se.xml", "\xD0\x96\xE4\xB8\xAD/\xF0\x9F\x98\x80.xml"};
+                           "../x:y/base.xml", "sub dir/ba se.xml", "q\"u&o=te/base.xml",
+                           "\xD0\x96\xE4\xB8\xAD/\xF0\x9F\x98\x80.xml"};
     const std::filesystem::path was = std::filesystem::current_path();
     auto back = rtl::OnScopeExit([&] { std::filesystem::current_path(was); });
     for (const char* name : names)
