@@ -24,6 +24,16 @@ bool IsAbsolutePath(const std::string& name)
            name.rfind("\\\\", 0) == 0;
 }
 
+// A name relative to a report's folder, in the form ParentPath looks for
+// beside the report: one that ParentPath would take as given (one
+// character long, or read as absolute: "a:b/x", "\\srv/x") gets a
+// leading "./", which names the same file.
+std::string BesideFileName(const std::string& relative)
+{
+    if (relative.size() <= 1 || IsAbsolutePath(relative)) return "./" + relative;
+    return relative;
+}
+
 // name relative to folder (a real one: TemplateFolder) when it lies inside
 // it, its folders resolved as the system resolves them, else unchanged.
 std::string RelativeTo(const std::string& name, const std::string& folder)
@@ -34,7 +44,8 @@ std::string RelativeTo(const std::string& name, const std::string& folder)
     if (ec) return name;
     const std::string full = (folderOfName / std::filesystem::path(name).filename()).string();
     const std::string base = rtl::IncludeTrailingPathDelimiter(rtl::ExpandFileName(folder));
-    if (full.size() > base.size() && full.compare(0, base.size(), base) == 0) return full.substr(base.size());
+    if (full.size() > base.size() && full.compare(0, base.size(), base) == 0)
+        return BesideFileName(full.substr(base.size()));
     return name;
 }
 
@@ -238,7 +249,7 @@ std::string TqlrReport::ParentRelativeTo(const std::string& folder) const
         std::filesystem::weakly_canonical(std::filesystem::absolute(rtl::ExcludeTrailingPathDelimiter(folder)), ec);
     if (ec) return FParentReport;
     const std::filesystem::path rebased = file.lexically_relative(base);
-    return rebased.empty() ? file.generic_string() : rebased.generic_string();
+    return rebased.empty() ? file.generic_string() : BesideFileName(rebased.generic_string());
 }
 
 std::string TqlrReport::TemplateFolder(const std::string& fileName)

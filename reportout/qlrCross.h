@@ -532,8 +532,12 @@ protected:
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
     // The templates, functions and sort orders, stored as the property "Memos".
     void DefineProperties(rtl::TFiler& filer) override;
-    // Grows the cell and cell-header template lists to the levels.
-    void GrowCellMemos();
+    // Sizes the cell and cell-header template lists to the levels: grown,
+    // and cut back to what the levels use when no run holds them.
+    void FitCellMemos();
+    // Raises the writer's message, before anything changes, when the
+    // templates of these levels would not fit in the view's saved tag.
+    void CheckTemplatesFit(int cellLevels, int columnLevels, int rowLevels);
     TqlrCustomMemoView* NewMemo(int kind, int index);
 
     int FCellLevels = 0, FColumnLevels = 0, FRowLevels = 0;

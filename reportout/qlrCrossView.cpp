@@ -1,6 +1,7 @@
 // The cross-tab view: its templates, levels, switches, matrix phases,
 // styles, events and report-run steps, and the registration of the classes.
 #include <algorithm>
+#include <memory>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
@@ -88,44 +89,96 @@ TqlrCustomMemoView* TqlrCustomCrossView::NewMemo(int kind, int index)
 
 // --------------------------------------------------------------------- levels
 
-void TqlrCustomCrossView::GrowCellMemos()
+namespace {
+
+std::size_t CellMemosAt(int cellLevels, int columnLevels, int rowLevels)
 {
-    const std::size_t cells =
-        static_cast<std::size_t>(FCellLevels) * static_cast<std::size_t>(FRowLevels + 1) * (FColumnLevels + 1);
+    return static_cast<std::size_t>(cellLevels) * static_cast<std::size_t>(rowLevels + 1) *
+           static_cast<std::size_t>(columnLevels + 1);
+}
+
+std::size_t CellHeaderMemosAt(int cellLevels, int columnLevels, int rowLevels)
+{
+    return static_cast<std::size_t>(std::max(rowLevels, columnLevels) + 1) * static_cast<std::size_t>(cellLevels);
+}
+
+// Deletes the templates past count.
+void CutTo(std::vector<TqlrCustomMemoView*>& memos, std::size_t count)
+{
+    for (std::size_t i = count; i < memos.size(); ++i) delete memos[i];
+    if (memos.size() > count) memos.resize(count);
+}
+
+std::size_t WrittenSize(TqlrCustomMemoView* m);
+
+} // namespace
+
+void TqlrCustomCrossView::FitCellMemos()
+{
+    const std::size_t cells = CellMemosAt(FCellLevels, FColumnLevels, FRowLevels);
+    const std::size_t headers = CellHeaderMemosAt(FCellLevels, FColumnLevels, FRowLevels);
+    // A run (and the script it fills) holds the templates it uses: they stay
+    // until the levels are set again outside it.
+    if (!FPrinting && !FBuilding) {
+        CutTo(FCellMemos, cells);
+        CutTo(FCellHeaderMemos, headers);
+        FAllMemos.clear();  // the templates drawn last; the next drawing lists them again
+    }
     while (FCellMemos.size() < cells) FCellMemos.push_back(NewMemo(mkCell, static_cast<int>(FCellMemos.size())));
-    const std::size_t headers = static_cast<std::size_t>(std::max(FRowLevels, FColumnLevels) + 1) * FCellLevels;
     while (FCellHeaderMemos.size() < headers)
         FCellHeaderMemos.push_back(NewMemo(mkCellHeader, static_cast<int>(FCellHeaderMemos.size())));
+}
+
+void TqlrCustomCrossView::CheckTemplatesFit(int cellLevels, int columnLevels, int rowLevels)
+{
+    // Every template is written with all its values, as hex text in the
+    // view's tag (WriteMemosTo): each takes at least what a fresh one takes,
+    // and its name (given at a run) up to the view's name and a list's name
+    // and number.
+    const std::size_t count = CellMemosAt(cellLevels, columnLevels, rowLevels) +
+                              CellHeaderMemosAt(cellLevels, columnLevels, rowLevels) +
+                              2 * static_cast<std::size_t>(std::max(columnLevels, 1)) +
+                              2 * static_cast<std::size_t>(std::max(rowLevels, 1)) +
+                              std::max(FCornerMemos.size(), static_cast<std::size_t>(rowLevels) + 3);
+    const std::unique_ptr<TqlrCustomMemoView> fresh(NewMemo(mkTotal, 0));
+    const std::size_t each = WrittenSize(fresh.get()) + Name().size() + 32;
+    // Room for the view's other values in the same tag.
+    constexpr std::size_t kOtherValues = std::size_t{1} << 20;
+    if (2 * count * each > kXMLMaxTagSize - kOtherValues)
+        throw rtl::Exception(XMLTagTooLargeMessage(ClassName() + " \"" + Name() + "\""));
 }
 
 void TqlrCustomCrossView::SetCellLevels(int value)
 {
     if (value < 0 || value > kCrossMaxLevels) return;
+    CheckTemplatesFit(value, FColumnLevels, FRowLevels);
     FCellLevels = value;
-    GrowCellMemos();
+    FitCellMemos();
 }
 
 void TqlrCustomCrossView::SetColumnLevels(int value)
 {
     if (value < 0 || value > kCrossMaxLevels) return;
+    CheckTemplatesFit(FCellLevels, value, FRowLevels);
     FColumnLevels = value;
     const std::size_t n = static_cast<std::size_t>(std::max(value, 1));
     while (FColumnMemos.size() < n) FColumnMemos.push_back(NewMemo(mkHeader, static_cast<int>(FColumnMemos.size())));
     while (FColumnTotalMemos.size() < n)
         FColumnTotalMemos.push_back(NewMemo(mkTotal, static_cast<int>(FColumnTotalMemos.size())));
-    GrowCellMemos();
+    FitCellMemos();
 }
 
 void TqlrCustomCrossView::SetRowLevels(int value)
 {
     if (value < 0 || value > kCrossMaxLevels) return;
+    CheckTemplatesFit(FCellLevels, FColumnLevels, value);
     FRowLevels = value;
     const std::size_t n = static_cast<std::size_t>(std::max(value, 1));
     while (FRowMemos.size() < n) FRowMemos.push_back(NewMemo(mkHeader, static_cast<int>(FRowMemos.size())));
     while (FRowTotalMemos.size() < n) FRowTotalMemos.push_back(NewMemo(mkTotal, static_cast<int>(FRowTotalMemos.size())));
     while (FCornerMemos.size() < static_cast<std::size_t>(value) + 3)
         FCornerMemos.push_back(NewMemo(mkCorner, static_cast<int>(FCornerMemos.size())));
-    GrowCellMemos();
+    FitCellMemos();
 }
 
 namespace {
@@ -466,6 +519,17 @@ void WriteMemo(TqlrXMLItem* list, TqlrCustomMemoView* m)
     TqlrXMLSerializer serializer(nullptr);
     serializer.SetSerializeDefaultValues(true);
     serializer.WriteRootComponent(m, true, list->Add());
+}
+
+// The bytes a template takes in a document of its own.
+std::size_t WrittenSize(TqlrCustomMemoView* m)
+{
+    TqlrXMLDocument doc;
+    doc.Root()->SetName("cross");
+    WriteMemo(doc.Root(), m);
+    rtl::TMemoryStream ms;
+    doc.SaveToStream(ms);
+    return static_cast<std::size_t>(ms.Size());
 }
 
 void WriteOrdinal(TqlrXMLItem* list, int value)

@@ -204,6 +204,52 @@ TEST(ReportInheritance, AParentFoundInTheWorkingFolderIsSavedAsTheReaderFindsIt)
     EXPECT_EQ(TextOf(reopened, "Memo1"), "base");
 }
 
+// A parent's name relative to the heir's folder is written so that the
+// reader looks for it beside the heir, whatever it holds: names the reader
+// would take as absolute (a colon second, two backslashes first) or look
+// for in the working folder (one character) included.
+TEST(ReportInheritance, ParentNamesRelativeToTheHeirReadBackFromAnotherWorkingFolder)
+{
+    const char* names[] = {"p", "c:", "a:b/base.xml", "\\\\srv/base.xml", "..p.xml", ".p", "../up/p",
+                           "../x:y/base.xml", "sub dir/ba se.xml", "q\"u&o=te/base.xml",
+                           "\xD0\x96\xE4\xB8\xAD/\xF0\x9F\x98\x80.xml"};
+    const std::filesystem::path was = std::filesystem::current_path();
+    auto back = rtl::OnScopeExit([&] { std::filesystem::current_path(was); });
+    for (const char* name : names)
+        for (bool inherited : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (inherited ? " by InheritFromTemplate" : " by SetParentReport"));
+            TempFolder dir;
+            const std::string heir = dir.Path + "heirs/heir.xml";
+            const std::string parent = dir.Path + "heirs/" + name;
+            rtl::ForceDirectories(dir.Path + "heirs");
+            rtl::ForceDirectories(dir.Path + "elsewhere");
+            std::filesystem::create_directories(std::filesystem::path(parent).parent_path());
+            WriteBase(parent);
+            std::filesystem::current_path(dir.Path + "elsewhere");
+            {
+                TqlrReport r(nullptr);
+                r.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+                if (inherited) {
+                    BuildOwn(r);
+                    r.SaveToFile(heir);
+                    ASSERT_TRUE(r.InheritFromTemplate(parent, TqlrInheriteMode::imDelete)) << r.Errors()->Text();
+                } else {
+                    r.SetParentReport(parent);
+                    AddMemo(r.FindObject("ReportTitle1"), "Memo9", "mine");
+                }
+                ASSERT_EQ(TextOf(r, "Memo1"), "base") << r.Errors()->Text();
+                r.SaveToFile(heir);
+            }
+            TqlrReport reopened(nullptr);
+            reopened.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+            EXPECT_TRUE(reopened.LoadFromFile(heir));
+            EXPECT_EQ(reopened.Errors()->Count(), 0) << reopened.Errors()->Text() << rtl::ReadFileBytes(heir).substr(0, 300);
+            EXPECT_EQ(TextOf(reopened, "Memo1"), "base");
+            EXPECT_EQ(TextOf(reopened, "Memo9"), "mine");
+            std::filesystem::current_path(was);
+        }
+}
+
 // Every way of naming a parent, saved every way, with the working folder
 // changed between naming the parent and saving: the folder holding the
 // reports and the parent moved as a whole, the saved report opens from

@@ -26,6 +26,7 @@
 #include "report/qlrRes.h"
 #include "report/qlrUtils.h"
 #include "report/qlrVariables.h"
+#include "report/qlrXML.h"
 #include "reportout/qlrCross.h"
 #include "reportout/qlrCrossEditor.h"
 // The engine fixture reads golden files from here; these tests use none.
@@ -1205,6 +1206,73 @@ TEST(CrossView, MemosRoundTripKeepsFunctionsSortsAndLooks)
     EXPECT_TRUE(back->CornerMemos(4)->Font()->Style().Contains(gui::TFontStyle::fsItalic));
     EXPECT_EQ(back->CornerMemos(4)->Frame()->Typ(), TqlrFrameTypes{TqlrFrameType::ftTop});
     EXPECT_EQ(back->ColumnTotalMemos(0)->Text(), "Grand Total");
+}
+
+// Levels raised and lowered keep the cell templates the levels use and no
+// more, and whatever levels the setters take save and read back: a level
+// whose templates the view's saved tag cannot hold is refused with the
+// writer's message, before anything changes.
+TEST(CrossView, LevelsRaisedAndLoweredSaveAndReadBack)
+{
+    struct Levels {
+        int rows, columns, cells;
+    };
+    // Cells of 0 stand for the most cell levels the setter takes, one at a time.
+    const Levels steps[] = {{32, 32, 32}, {2, 2, 2}, {32, 32, 0}, {32, 1, 32}, {0, 32, 1}, {1, 1, 1}};
+    const std::string refused = XMLTagTooLargeMessage("TqlrCrossView \"Cross1\"");
+    enginetest::Rig r;
+    auto* cross = new TqlrCrossView(r.Band<TqlrMasterData>("MasterData1", 0, 20));
+    cross->SetName("Cross1");
+    bool anyRefused = false;
+    for (const Levels& step : steps) {
+        SCOPED_TRACE(std::to_string(step.rows) + "/" + std::to_string(step.columns) + "/" + std::to_string(step.cells));
+        const std::pair<void (TqlrCustomCrossView::*)(int), int (TqlrCustomCrossView::*)() const> setters[] = {
+            {&TqlrCustomCrossView::SetRowLevels, &TqlrCustomCrossView::RowLevels},
+            {&TqlrCustomCrossView::SetColumnLevels, &TqlrCustomCrossView::ColumnLevels},
+            {&TqlrCustomCrossView::SetCellLevels, &TqlrCustomCrossView::CellLevels}};
+        const int wanted[] = {step.rows, step.columns, step.cells};
+        for (int i = 0; i < (step.cells == 0 ? 2 : 3); ++i) {
+            const int was = (cross->*setters[i].second)(), count = cross->CellMemoCount();
+            try {
+                (cross->*setters[i].first)(wanted[i]);
+                EXPECT_EQ((cross->*setters[i].second)(), wanted[i]);
+            } catch (const rtl::Exception& e) {
+                anyRefused = true;
+                EXPECT_EQ(e.Message(), refused);
+                EXPECT_EQ((cross->*setters[i].second)(), was);
+                EXPECT_EQ(cross->CellMemoCount(), count);
+            }
+        }
+        for (int n = cross->CellLevels() + 1; step.cells == 0 && n <= kCrossMaxLevels; ++n) {
+            try {
+                cross->SetCellLevels(n);
+            } catch (const rtl::Exception& e) {
+                EXPECT_EQ(e.Message(), refused);
+                break;
+            }
+        }
+        const int rows = cross->RowLevels(), columns = cross->ColumnLevels(), cells = cross->CellLevels();
+        EXPECT_EQ(cross->CellMemoCount(), cells * (rows + 1) * (columns + 1));
+        EXPECT_EQ(cross->CellHeaderMemoCount(), (std::max(rows, columns) + 1) * cells);
+        const int last = cross->CellMemoCount() - 1;
+        cross->CellMemos(last)->SetColor(gui::clYellow);
+        rtl::TMemoryStream ms;
+        ASSERT_NO_THROW(r.report.SaveToStream(ms));
+        ms.SetPosition(0);
+        TqlrReport copy(nullptr);
+        copy.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        copy.LoadFromStream(ms);
+        auto* back = dynamic_cast<TqlrCrossView*>(copy.FindObject("Cross1"));
+        ASSERT_NE(back, nullptr) << copy.Errors()->Text();
+        EXPECT_EQ(copy.Errors()->Count(), 0) << copy.Errors()->Text();
+        EXPECT_EQ(back->RowLevels(), rows);
+        EXPECT_EQ(back->ColumnLevels(), columns);
+        EXPECT_EQ(back->CellLevels(), cells);
+        ASSERT_EQ(back->CellMemoCount(), last + 1);
+        EXPECT_EQ(back->CellMemos(last)->Color(), gui::clYellow);
+    }
+    // 32 levels of each kind make more templates than one tag holds.
+    EXPECT_TRUE(anyRefused);
 }
 
 namespace {
