@@ -214,7 +214,8 @@ TEST(StoppedSweep, TheEventListHoldsEveryEventTheHeadersDeclare)
 // Every adding run (a paste, one inserting rows, one growing the grid, a
 // smart fill, InsertFromCSV) with a handler of every event it fires that
 // reshapes the grid (rows inserted, removed, moved, hidden above, inside
-// and below the rows the run changes; a column inserted) and raises then or
+// and below the rows the run changes; a column inserted; cells merged
+// across the edge of those rows; footer rows added) and raises then or
 // at its next call: the grid is as the run found it, whichever event it
 // was.  A handler called before the run began to change the grid reshapes
 // what the run finds: that grid is the one given back.
@@ -237,6 +238,9 @@ TEST_F(StoppedFixture, AnAddingRunStoppedByAnyEventsHandlerThatReshapedTheGridGi
         {"moves a row from above to below", [](TExStringGrid& g) { g.MoveRow(2, g.RowCount() - 2); }},
         {"hides a row above", [](TExStringGrid& g) { g.HideRow(3); }},
         {"inserts a column", [](TExStringGrid& g) { g.InsertCols(2, 1); }},
+        {"merges cells reaching above", [](TExStringGrid& g) { g.MergeCells(1, 3, 2, 3); }},
+        {"merges cells reaching below", [](TExStringGrid& g) { g.MergeCells(1, 6, 2, 4); }},
+        {"changes the fixed footers", [](TExStringGrid& g) { g.SetFixedFooters(g.FixedFooters() + 2); }},
     };
     int driven = 0;
     std::set<std::string> reached;
