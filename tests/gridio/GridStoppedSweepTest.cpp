@@ -212,7 +212,7 @@ TEST(StoppedSweep, TheEventListHoldsEveryEventTheHeadersDeclare)
 }
 
 // Every adding run (a paste, one inserting rows, one growing the grid, a
-// smart fill, InsertFromCSV) with a handler of every event it fires that
+// smart fill, InsertFromCSV, a paste of the grid's cell format) with a handler of every event it fires that
 // reshapes the grid (rows inserted, removed, moved, hidden above, inside
 // and below the rows the run changes; a column inserted; cells merged
 // across the edge of those rows; footer rows added) and raises then or
@@ -229,6 +229,17 @@ TEST_F(StoppedFixture, AnAddingRunStoppedByAnyEventsHandlerThatReshapedTheGridGi
         {"text paste growing the grid", paste("A\r\nB\r\nC", grid::TClipboardPasteAction::paReplace, false, {1, 10, 1, 10})},
         {"smart fill", paste("A\tB\r\nC\tD", grid::TClipboardPasteAction::paReplace, true, {1, 5, 4, 8})},
         {"InsertFromCSV", [this](TExStringGrid& g) { TGridFiles(g).InsertFromCSV(File("sweep.csv"), -1); }},
+        {"cell-format paste",
+         [this](TExStringGrid& g) {
+             std::unique_ptr<TExStringGrid> src(NewGrid(3, 3));
+             src->Navigation()->SetAllowFmtClipboard(true);
+             src->SetSelection({1, 1, 2, 2});
+             src->CopySelectionToClipboard();
+             g.Navigation()->SetAllowFmtClipboard(true);
+             g.SetOptions(g.Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+             g.SetSelection({1, 5, 1, 5});
+             g.PasteSelectionFromClipboard();
+         }},
     };
     const std::vector<std::pair<const char*, Holding>> reshapes = {
         {"inserts a row above", [](TExStringGrid& g) { g.InsertRows(2, 1); g.SetCells(1, 2, "NEW"); }},
@@ -296,6 +307,10 @@ TEST_F(StoppedFixture, AnAddingRunStoppedByAnyEventsHandlerThatReshapedTheGridGi
                     } catch (const std::exception&) {
                         raised = true;
                     }
+                    // The grid clearing its cells as it goes fires events too:
+                    // a raise there would reach the application's handler.
+                    for (const TArmRow& row : EveryGridEvent())
+                        if (event == row.Name) row.Arm(*g, [] {});
                     if (!raised) continue;   // the reshape took the later calls away
                     ++driven;
                     const std::string got = State(*g);
