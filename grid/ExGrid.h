@@ -484,6 +484,10 @@ public:
     // before the change, a descendant that reshapes the rows its own way
     // does too.
     void StructureChanging(int firstRow);
+    // Merges and splits as the base grid does, its structure's watchers
+    // told first (BlocksChanging).
+    void MergeCells(int c, int r, int spanX, int spanY) override;
+    void SplitCells(int c, int r) override;
     // Rows changing places by their data (sorting, nodes, footers) are a
     // change of the structure as well.  Rows outside the grid are refused,
     // and while grouped what SwapRows refuses (a header or summary row, or
@@ -791,6 +795,7 @@ public:
     [[nodiscard]] rtl::TRestoreOnExit<bool> KeepSortOrderAcross() { return {FSortExchanging, true}; }
     bool AnEditorOpen() const;
     void TellStructureWatchers(int firstRow);
+    void TellBlockWatchers(int firstRow, int lastRow);
     void DatePickerCloseUp(rtl::TObject* sender);  // OnDatePickerCloseUp; DirectDateClose ends the edit
     // Starts editing as F2 does.
     void ShowCellEdit();

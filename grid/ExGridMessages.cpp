@@ -422,6 +422,58 @@ void TExStringGrid::TellStructureWatchers(int firstRow)
             w->StructureChanging(std::max(firstRow, 0));
 }
 
+namespace {
+
+// The rows of the blocks over the cells of rows top to bottom, columns
+// left to right, widened to what the area spans already.
+void WidenToBlocks(const gridbase::TBaseGrid& g, int left, int right, int top, int bottom, int& first, int& last)
+{
+    for (int r = top; r <= bottom; ++r)
+        for (int c = left; c <= right; ++c)
+            if (g.IsMergedCell(c, r)) {
+                const gui::TRect block = g.FullCell(c, r);
+                first = std::min(first, block.Top);
+                last = std::max(last, block.Bottom);
+            }
+}
+
+} // namespace
+
+// A block the merge splits reaches past the area only across its edge:
+// the edge's cells name every such block.
+void TExStringGrid::MergeCells(int c, int r, int spanX, int spanY)
+{
+    if (!FStructureWatchers.empty() && spanX >= 1 && spanY >= 1 && c >= 0 && r >= 0 &&
+        c < StoreColCount() && r < RowCount()) {
+        const int right = c + std::min(spanX, StoreColCount() - c) - 1;
+        const int bottom = r + std::min(spanY, RowCount() - r) - 1;
+        int first = r, last = bottom;
+        WidenToBlocks(*this, c, right, r, r, first, last);
+        WidenToBlocks(*this, c, right, bottom, bottom, first, last);
+        WidenToBlocks(*this, c, c, r, bottom, first, last);
+        WidenToBlocks(*this, right, right, r, bottom, first, last);
+        TellBlockWatchers(first, last);
+    }
+    TBaseGrid::MergeCells(c, r, spanX, spanY);
+}
+
+void TExStringGrid::SplitCells(int c, int r)
+{
+    if (!FStructureWatchers.empty() && IsMergedCell(c, r)) {
+        const gui::TRect block = FullCell(c, r);
+        TellBlockWatchers(block.Top, block.Bottom);
+    }
+    TBaseGrid::SplitCells(c, r);
+}
+
+void TExStringGrid::TellBlockWatchers(int firstRow, int lastRow)
+{
+    const std::vector<TGridStructureWatch*> watchers = FStructureWatchers;
+    for (TGridStructureWatch* w : watchers)
+        if (std::find(FStructureWatchers.begin(), FStructureWatchers.end(), w) != FStructureWatchers.end())
+            w->BlocksChanging(firstRow, lastRow);
+}
+
 // Rows past the grid's are refused: the store would grow to them, and a
 // row exchanged there would be lost.  While grouped the rows keep their
 // groups as SwapRows keeps them.

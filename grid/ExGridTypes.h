@@ -147,6 +147,11 @@ public:
 class TGridStructureWatch {
 public:
     virtual void StructureChanging(int firstRow) = 0;
+    // Before cells are merged or a block is split: the displayed rows the
+    // merged area or the split block spans, first to last (the blocks a
+    // merge splits on the area's edge included).  A copy of some rows
+    // that holds part of the block cannot put it back alone.
+    virtual void BlocksChanging([[maybe_unused]] int firstRow, [[maybe_unused]] int lastRow) {}
 
 protected:
     ~TGridStructureWatch() = default;

@@ -162,13 +162,19 @@ bool LoadRunning(const grid::TExStringGrid& grid);
 // columns changed), whoever makes it (a handler of any event the run
 // fires, a derived grid), makes it copy the whole grid as it stands then,
 // before the change: the band over that copy is the grid as it was.  A
-// take-back restores the cells, hidden ones included, the modes and the
-// undo history as it was: no step of the operation stays, none before it
-// is lost; the modes are those the load found, whatever its kind, also
-// where a handler of the run changed them (a grouping made or ended, the
-// filter turned on or off).  A text a handler writes outside the rows an
-// adding run changes is no step of the run: it stays, whether a band or
-// the whole grid was copied, unless the structure moved those rows.
+// block merged or split across the band's edge counts as such a change:
+// the run's write into a covered cell lands on the block's base, which
+// may stand outside the band (a block there before the run widens the
+// band over it).  A take-back restores the cells, hidden ones included,
+// the modes, the footer rows (FixedFooters, the floating footer's
+// showing and style) and the undo history as it was: no step of the
+// operation stays, none before it is lost; the modes are those the load
+// found, whatever its kind, also where a handler of the run changed them
+// (a grouping made or ended, the filter turned on or off).  A text a
+// handler writes outside the rows an adding run changes is no step of the
+// run: it stays, whether a band or the whole grid was copied, unless the
+// structure moved those rows or a block reached across them first (the
+// texts there then come back as that change found them).
 // ReplacesTableWithHiddenColumns: a file read with SaveHiddenCells, which
 // holds the hidden columns by their storage index: they are shown as the
 // file's ordinary columns (the file does not say which were hidden).
@@ -198,6 +204,11 @@ private:
     // The whole grid recorded, touching nothing: the take-back is armed.
     explicit TLoadTakeBack(grid::TExStringGrid& grid);
     void StructureChanging(int firstRow) override;
+    void BlocksChanging(int firstRow, int lastRow) override;
+    // The whole grid as it stands, once: the band over it gives it back.
+    void CopyWholeGrid();
+    void MarkFooters();
+    void RestoreFooters();
     void RestoreAll(grid::TExStringGrid& copy);
     void RestoreBand();
     void RestoreAllButHandlersTexts();
@@ -230,6 +241,14 @@ private:
     // changes, while no change of the structure moved the rows outside
     // them.  A handler's own texts there stay, as the band keeps them.
     std::optional<TRowBand> FRunRows;
+    // The texts outside FRunRows as a block reaching across them first
+    // found them: the run's writes through the block's base go, the
+    // handler's texts written before stay.
+    std::optional<std::vector<std::pair<int, std::vector<std::string>>>> FOutsideTexts;
+    // The footer rows as the load found them.
+    int FFixedFooters = 0;
+    bool FFloatingVisible = false, FHideLastRow = false;
+    grid::TFooterStyle FFooterStyle{};
     // The undo history as the load found it (the component may go while a
     // handler runs: a freed one is left alone).
     gridbase::ZAdiZaviDuraRavi* FUndo = nullptr;

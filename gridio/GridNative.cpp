@@ -464,12 +464,29 @@ void WidenOverBlocks(grid::TExStringGrid& g, int& first, int& last)
 {
     const int top = first, bottom = last;
     for (int r = top; r <= bottom; ++r)
-        for (int c = 0; c < g.ColCount(); ++c)
+        for (int c = 0; c < g.StoreColCount(); ++c)
             if (g.FindCellProperties(c, r) && (g.IsMergedCell(c, r) || !g.IsBaseCell(c, r))) {
                 const gui::TRect block = g.FullCell(c, r);
                 first = std::min(first, block.Top);
                 last = std::min(std::max(last, block.Bottom), g.RowCount() - 1);
             }
+}
+
+// The band an adding run names, inside the grid and widened over the blocks
+// reaching into it (Last -1, to the end, stays so).
+TRowBand BandOverBlocks(grid::TExStringGrid& g, TRowBand band)
+{
+    const int rows = g.RowCount();
+    int first = std::clamp(band.First, 0, rows);
+    int last = band.Last < 0 ? rows - 1 : std::min(band.Last, rows - 1);
+    WidenOverBlocks(g, first, last);
+    return TRowBand{first, band.Last < 0 ? -1 : last};
+}
+
+// Whether rows first to last lie inside band.
+bool InsideBand(const TRowBand& band, int first, int last)
+{
+    return first >= band.First && (band.Last < 0 || last <= band.Last);
 }
 
 } // namespace
@@ -491,6 +508,7 @@ TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid)
       FFixedCols(grid.TBaseGrid::FixedCols()), FFixedRows(grid.TBaseGrid::FixedRows())
 {
     MarkHistory();
+    MarkFooters();
     // No fixed cells in the copy: a grid of one row or column keeps it.
     FCopy->SetFixedCols(0);
     FCopy->SetFixedRows(0);
@@ -502,13 +520,14 @@ TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid, TRowBand band)
       FFixedCols(grid.TBaseGrid::FixedCols()), FFixedRows(grid.TBaseGrid::FixedRows())
 {
     MarkHistory();
+    MarkFooters();
     FCopy->SetFixedCols(0);
     FCopy->SetFixedRows(0);
     // Hidden rows and columns keep cells apart from the shown ones: such a
     // grid is copied whole.
     if (grid.NumHiddenRows() > 0 || grid.NumHiddenColumns() > 0) {
         CopyAllCells(*FCopy, grid, TCellObjects::Lent);
-        FRunRows = band;
+        FRunRows = BandOverBlocks(grid, band);
         grid.WatchStructure(this);
         FWatching = true;
         return;
@@ -516,10 +535,8 @@ TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid, TRowBand band)
     FRowCount = grid.RowCount();
     FColCount = grid.ColCount();
     for (int c = 0; c < FColCount; ++c) FWidths.push_back(grid.ColWidths(c));
-    int first = std::clamp(band.First, 0, FRowCount);
-    int last = band.Last < 0 ? FRowCount - 1 : std::min(band.Last, FRowCount - 1);
-    WidenOverBlocks(grid, first, last);
-    FBand = TRowBand{first, band.Last < 0 ? -1 : last};
+    FBand = BandOverBlocks(grid, band);
+    const int first = FBand->First, last = FBand->Last < 0 ? FRowCount - 1 : FBand->Last;
     const int count = std::max(last - first + 1, 0);
     FCopy->SetColCount(FColCount);
     FCopy->SetRowCount(std::max(count, 1));
@@ -537,7 +554,25 @@ void TLoadTakeBack::StructureChanging(int firstRow)
         if (FRunRows && !(FRunRows->Last < 0 && firstRow >= FRunRows->First)) FRunRows.reset();
         return;
     }
-    if (FWhole || (FBand->Last < 0 && firstRow >= FBand->First)) return;
+    if (FBand->Last < 0 && firstRow >= FBand->First) return;
+    CopyWholeGrid();
+}
+
+// A block inside the band comes back with it; one reaching across its
+// edge would come back in part, and a run's write into one of its covered
+// cells lands on its base, outside the band.
+void TLoadTakeBack::BlocksChanging(int firstRow, int lastRow)
+{
+    if (FBand) {
+        if (!InsideBand(*FBand, firstRow, lastRow)) CopyWholeGrid();
+    } else if (FRunRows && !FOutsideTexts && !InsideBand(*FRunRows, firstRow, lastRow)) {
+        FOutsideTexts = TextsOutsideRunRows();
+    }
+}
+
+void TLoadTakeBack::CopyWholeGrid()
+{
+    if (FWhole) return;
     auto whole = std::make_unique<grid::TExStringGrid>(nullptr);
     whole->SetFixedCols(0);
     whole->SetFixedRows(0);
@@ -572,6 +607,9 @@ TLoadTakeBack::~TLoadTakeBack()
         // A change handler that raises is not told of the restore's steps:
         // they run whole.
         rtl::TRestoreOnExit quiet(FGrid.CellChangeNoticesHeld(), true);
+        // The footer rows first: the row count comes back with them where
+        // they stand (a floating footer's row stays last).
+        RestoreFooters();
         // The grid as its structure's first change found it, then the band
         // over it as the run found it.
         if (FWhole) RestoreAll(*FWhole);
@@ -580,11 +618,32 @@ TLoadTakeBack::~TLoadTakeBack()
         if (FGrid.TBaseGrid::FixedCols() != FFixedCols) FGrid.SetFixedCols(FFixedCols);
         if (FGrid.TBaseGrid::FixedRows() != FFixedRows) FGrid.SetFixedRows(FFixedRows);
         FGrid.RestoreModes(FModes);
+        // A grouping the handler made refused the footer count until now.
+        RestoreFooters();
         RestoreHistory();
         FGrid.Invalidate();
     } catch (...) {
         // The handler's exception is on its way; a second one is not told.
     }
+}
+
+void TLoadTakeBack::MarkFooters()
+{
+    FFixedFooters = FGrid.FixedFooters();
+    FFloatingVisible = FGrid.FloatingFooter()->Visible();
+    FFooterStyle = FGrid.FloatingFooter()->FooterStyle();
+    FHideLastRow = FGrid.HideLastRow();
+}
+
+// The floating footer sets FixedFooters and the hidden last row as it
+// shows: they are set after it.
+void TLoadTakeBack::RestoreFooters()
+{
+    grid::TFloatingFooter* footer = FGrid.FloatingFooter();
+    if (footer->FooterStyle() != FFooterStyle) footer->SetFooterStyle(FFooterStyle);
+    if (footer->Visible() != FFloatingVisible) footer->SetVisible(FFloatingVisible);
+    if (FGrid.FixedFooters() != FFixedFooters) FGrid.SetFixedFooters(FFixedFooters);
+    if (FGrid.HideLastRow() != FHideLastRow) FGrid.SetHideLastRow(FHideLastRow);
 }
 
 void TLoadTakeBack::MarkHistory()
@@ -617,7 +676,7 @@ void TLoadTakeBack::RestoreAll(grid::TExStringGrid& copy)
 
 void TLoadTakeBack::RestoreAllButHandlersTexts()
 {
-    const auto kept = TextsOutsideRunRows();
+    const auto kept = FRunRows && FOutsideTexts ? *FOutsideTexts : TextsOutsideRunRows();
     RestoreAll(*FCopy);
     for (const auto& [r, texts] : kept)
         for (int c = 0; c < static_cast<int>(texts.size()) && r < FGrid.RowCount() && c < FGrid.StoreColCount(); ++c)

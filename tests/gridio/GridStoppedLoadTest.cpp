@@ -43,7 +43,8 @@ namespace GridStoppedLoadTest {
 
 // A load stopped at its 1st or 2nd cell, over grids that hold hidden
 // columns beyond the file's, merges, check boxes, row heights and a hidden
-// row: the grid is as it was, and the same load then works whole.
+// row, its handler changing the footer rows first or not: the grid is as it
+// was, and the same load then works whole.
 TEST_F(StoppedFixture, EveryLoaderStoppedHalfWayLeavesTheGridAsItWas)
 {
     rtl::TMemoryStream stream;
@@ -114,31 +115,39 @@ TEST_F(StoppedFixture, EveryLoaderStoppedHalfWayLeavesTheGridAsItWas)
              g.SetRowHeights(11, 27);
          }},
     };
+    const std::vector<std::pair<const char*, Holding>> handlerChanges = {
+        {"", [](TExStringGrid&) {}},
+        {", its handler adding a footer row", [](TExStringGrid& g) { g.SetFixedFooters(g.FixedFooters() + 1); }},
+        {", its handler showing the floating footer", [](TExStringGrid& g) { g.FloatingFooter()->SetVisible(true); }},
+    };
     for (const auto& [loaderName, load] : loaders)
         for (const auto& [holdingName, hold] : holdings)
-            for (int stopAt : {1, 2}) {
-                SCOPED_TRACE(std::string(loaderName) + ", " + holdingName + ", stopped at call " + std::to_string(stopAt));
-                TExStringGrid* g = NewGrid(6, 12);
-                hold(*g);
-                const std::string before = State(*g);
-                int calls = 0;
-                g->OnLoadCell = [&](rtl::TObject*, int, int, std::string&) {
-                    if (++calls == stopAt) throw std::runtime_error("stop");
-                };
-                EXPECT_THROW(load(*g), std::runtime_error);
-                EXPECT_EQ(State(*g), before);
-                // A contracted node still opens.
-                TExStringGrid* control = NewGrid(6, 12);
-                hold(*control);
-                control->ExpandAll();
-                g->ExpandAll();
-                EXPECT_EQ(g->RowCount(), control->RowCount());
-                delete control;
-                g->OnLoadCell = nullptr;
-                load(*g);
-                EXPECT_NE(State(*g), before) << "the load works whole afterwards";
-                delete g;
-            }
+            for (const auto& [changeName, change] : handlerChanges)
+                for (int stopAt : {1, 2}) {
+                    SCOPED_TRACE(std::string(loaderName) + ", " + holdingName + changeName + ", stopped at call " +
+                                 std::to_string(stopAt));
+                    TExStringGrid* g = NewGrid(6, 12);
+                    hold(*g);
+                    const std::string before = State(*g);
+                    int calls = 0;
+                    g->OnLoadCell = [&, change = change](rtl::TObject*, int, int, std::string&) {
+                        if (++calls == 1) change(*g);
+                        if (calls == stopAt) throw std::runtime_error("stop");
+                    };
+                    EXPECT_THROW(load(*g), std::runtime_error);
+                    EXPECT_EQ(State(*g), before);
+                    // A contracted node still opens.
+                    TExStringGrid* control = NewGrid(6, 12);
+                    hold(*control);
+                    control->ExpandAll();
+                    g->ExpandAll();
+                    EXPECT_EQ(g->RowCount(), control->RowCount());
+                    delete control;
+                    g->OnLoadCell = nullptr;
+                    load(*g);
+                    EXPECT_NE(State(*g), before) << "the load works whole afterwards";
+                    delete g;
+                }
 }
 
 // Every writer that takes its texts through OnSaveCell, stopped at its
@@ -403,6 +412,29 @@ TEST_F(StoppedFixture, APasteStoppedByItsHandlerLeavesTheGridAsItWas)
         }
 }
 
+// A paste whose value for a covered cell goes to its block's base, in a
+// row above the pasted ones, stopped after that write: the base's text
+// comes back, whether the take-back copies a band of rows or (a hidden
+// column) the whole grid.
+TEST_F(StoppedFixture, AStoppedPasteGivesBackTheBaseAboveItsRowsItWroteThrough)
+{
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "a column hidden" : "no column hidden");
+        std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
+        if (hidden) g->HideColumn(5);
+        g->MergeCells(2, 2, 2, 2);
+        const std::string before = State(*g);
+        int calls = 0;
+        g->OnClipboardBeforePasteCell = [&](rtl::TObject*, int, int, std::string&, bool&) {
+            if (++calls == 3) throw std::runtime_error("stop");
+        };
+        // B goes to (2, 3), covered by the block based at (2, 2).
+        EXPECT_THROW(ClipboardPaste("A\tB\r\nC\tD", grid::TClipboardPasteAction::paReplace, false, {1, 3, 1, 3})(*g),
+                     std::runtime_error);
+        EXPECT_EQ(State(*g), before);
+    }
+}
+
 // An operation that adds to the table (a text paste, one inserting rows, a
 // smart fill, InsertFromCSV) whose handler first inserts, removes or writes
 // rows around or inside the rows it changes, then stops it: the grid is as
@@ -448,6 +480,9 @@ TEST_F(StoppedFixture, AStoppedRunWhoseHandlerReshapedTheGridLeavesTheGridAsItWa
         {"inserts a row inside", [](TExStringGrid& g) { g.InsertRows(6, 1); }},
         {"removes a row below", [](TExStringGrid& g) { g.RemoveRows(10, 1); }},
         {"writes a cell outside", [](TExStringGrid& g) { g.SetCells(2, 1, "OUTSIDE"); }},
+        {"merges cells reaching above the pasted rows", [](TExStringGrid& g) { g.MergeCells(1, 4, 2, 2); }},
+        {"merges cells reaching below the pasted rows", [](TExStringGrid& g) { g.MergeCells(1, 6, 2, 3); }},
+        {"changes the fixed footers", [](TExStringGrid& g) { g.SetFixedFooters(2); }},
         {"adds rows at the end", [](TExStringGrid& g) { g.SetRowCount(g.RowCount() + 3); }},
         // A sort and a swap split the merged block above the run's rows
         // before they move a row: the block comes back too.
@@ -519,7 +554,8 @@ TEST_F(StoppedFixture, AStoppedRunWhoseHandlerReshapedTheGridLeavesTheGridAsItWa
 // or empties: a replacing or an inserting paste of three lines, a smart
 // fill with one value, with a series or with a tiled block, and a cut.
 // Its before-paste or can-edit handler sorts (by the pasted column, by
-// another, either way), groups, filters, hides, inserts or removes rows at
+// another, either way), groups, filters, hides, inserts or removes rows,
+// merges cells reaching past the target rows or changes the footer rows at
 // its 1st or 3rd call and lets it run on: every value lands in (every cut
 // empties) the cell it was aimed at as the operation began, wherever the
 // change took that row, out of view too; a target row the handler removed
@@ -546,11 +582,15 @@ TEST_F(StoppedFixture, EveryCellHandlersOperationFollowsItsCellsThroughItsHandle
             g.SetFilterActive(true);
         };
     };
-    // Drops: the line an inserting paste loses with the row the change removes.
+    // Drops: the line an inserting paste loses with the row the change
+    // removes.  Block: the change merges cells over target cells, whose
+    // values then go to the block's base (outside the target rows for a
+    // block reaching above): only its stop is checked.
     const struct {
         const char* Name;
         Holding Reshape;
         const char* Drops = "";
+        bool Block = false;
     } reshapes[] = {
         {"sorts by the pasted column ascending", sortBy(1, grid::TSortDirection::sdAscending)},
         {"sorts by the pasted column descending", sortBy(1, grid::TSortDirection::sdDescending)},
@@ -567,6 +607,11 @@ TEST_F(StoppedFixture, EveryCellHandlersOperationFollowsItsCellsThroughItsHandle
         {"filters every other row", filterColumn4("!b")},
         // The rows an inserting paste added (empty) fail it too.
         {"filters out all but the rows of a", filterColumn4("a")},
+        // Blocks over the target cells whose rows reach past the operation's.
+        {"merges cells reaching above the target rows", [](TExStringGrid& g) { g.MergeCells(1, 3, 2, 3); }, "", true},
+        {"merges cells reaching below the target rows", [](TExStringGrid& g) { g.MergeCells(1, 7, 2, 4); }, "", true},
+        {"changes the fixed footers", [](TExStringGrid& g) { g.SetFixedFooters(2); }},
+        {"shows the floating footer on the last row", [](TExStringGrid& g) { g.FloatingFooter()->SetVisible(true); }},
     };
     const auto smart = [](const char* clip, gui::TGridRect r) {
         return ClipboardPaste(clip, grid::TClipboardPasteAction::paReplace, true, r);
@@ -622,7 +667,7 @@ TEST_F(StoppedFixture, EveryCellHandlersOperationFollowsItsCellsThroughItsHandle
     for (const auto& op : operations)
         for (const bool canEdit : {false, true}) {
             if (!canEdit && !op.AsksBeforePaste) continue;
-            for (const auto& [name, reshape, drops] : reshapes)
+            for (const auto& [name, reshape, drops, block] : reshapes)
                 for (int at : {1, 3})
                     for (const bool stopped : {false, true}) {
                         SCOPED_TRACE(std::string(op.Name) + ", its " + (canEdit ? "can-edit" : "before-paste") +
@@ -661,6 +706,7 @@ TEST_F(StoppedFixture, EveryCellHandlersOperationFollowsItsCellsThroughItsHandle
                             continue;
                         }
                         g->OnCanEditCell = nullptr;
+                        if (block) continue;
                         if (g->FilterActive()) g->SetFilterActive(false);
                         if (g->GroupColumn() >= 0) g->UnGroup();
                         g->UnHideRowsAll();

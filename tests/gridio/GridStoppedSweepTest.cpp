@@ -212,9 +212,10 @@ TEST(StoppedSweep, TheEventListHoldsEveryEventTheHeadersDeclare)
 }
 
 // Every adding run (a paste, one inserting rows, one growing the grid, a
-// smart fill, InsertFromCSV) with a handler of every event it fires that
+// smart fill, InsertFromCSV, a paste of the grid's cell format) with a handler of every event it fires that
 // reshapes the grid (rows inserted, removed, moved, hidden above, inside
-// and below the rows the run changes; a column inserted) and raises then or
+// and below the rows the run changes; a column inserted; cells merged
+// across the edge of those rows; footer rows added) and raises then or
 // at its next call: the grid is as the run found it, whichever event it
 // was.  A handler called before the run began to change the grid reshapes
 // what the run finds: that grid is the one given back.
@@ -228,6 +229,17 @@ TEST_F(StoppedFixture, AnAddingRunStoppedByAnyEventsHandlerThatReshapedTheGridGi
         {"text paste growing the grid", paste("A\r\nB\r\nC", grid::TClipboardPasteAction::paReplace, false, {1, 10, 1, 10})},
         {"smart fill", paste("A\tB\r\nC\tD", grid::TClipboardPasteAction::paReplace, true, {1, 5, 4, 8})},
         {"InsertFromCSV", [this](TExStringGrid& g) { TGridFiles(g).InsertFromCSV(File("sweep.csv"), -1); }},
+        {"cell-format paste",
+         [this](TExStringGrid& g) {
+             std::unique_ptr<TExStringGrid> src(NewGrid(3, 3));
+             src->Navigation()->SetAllowFmtClipboard(true);
+             src->SetSelection({1, 1, 2, 2});
+             src->CopySelectionToClipboard();
+             g.Navigation()->SetAllowFmtClipboard(true);
+             g.SetOptions(g.Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+             g.SetSelection({1, 5, 1, 5});
+             g.PasteSelectionFromClipboard();
+         }},
     };
     const std::vector<std::pair<const char*, Holding>> reshapes = {
         {"inserts a row above", [](TExStringGrid& g) { g.InsertRows(2, 1); g.SetCells(1, 2, "NEW"); }},
@@ -237,6 +249,9 @@ TEST_F(StoppedFixture, AnAddingRunStoppedByAnyEventsHandlerThatReshapedTheGridGi
         {"moves a row from above to below", [](TExStringGrid& g) { g.MoveRow(2, g.RowCount() - 2); }},
         {"hides a row above", [](TExStringGrid& g) { g.HideRow(3); }},
         {"inserts a column", [](TExStringGrid& g) { g.InsertCols(2, 1); }},
+        {"merges cells reaching above", [](TExStringGrid& g) { g.MergeCells(1, 3, 2, 3); }},
+        {"merges cells reaching below", [](TExStringGrid& g) { g.MergeCells(1, 6, 2, 4); }},
+        {"changes the fixed footers", [](TExStringGrid& g) { g.SetFixedFooters(g.FixedFooters() + 2); }},
     };
     int driven = 0;
     std::set<std::string> reached;
@@ -292,6 +307,10 @@ TEST_F(StoppedFixture, AnAddingRunStoppedByAnyEventsHandlerThatReshapedTheGridGi
                     } catch (const std::exception&) {
                         raised = true;
                     }
+                    // The grid clearing its cells as it goes fires events too:
+                    // a raise there would reach the application's handler.
+                    for (const TArmRow& row : EveryGridEvent())
+                        if (event == row.Name) row.Arm(*g, [] {});
                     if (!raised) continue;   // the reshape took the later calls away
                     ++driven;
                     const std::string got = State(*g);

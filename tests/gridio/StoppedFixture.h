@@ -61,7 +61,9 @@ struct StoppedFixture : testing::Test {
         std::string s = std::to_string(g.ColCount()) + "x" + std::to_string(g.RowCount()) + " of " +
                         std::to_string(g.AllColCount()) + "x" + std::to_string(g.AllRowCount()) + " fixed " +
                         std::to_string(g.FixedCols()) + "," + std::to_string(g.FixedRows()) + " grouped on " +
-                        std::to_string(g.GroupColumn()) + " filter " + std::to_string(g.FilterActive()) + "\n";
+                        std::to_string(g.GroupColumn()) + " filter " + std::to_string(g.FilterActive()) + " footers " +
+                        std::to_string(g.FixedFooters()) + " floating " + std::to_string(g.FloatingFooter()->Visible()) +
+                        " last row hidden " + std::to_string(g.HideLastRow()) + "\n";
         for (int c = 0; c < g.AllColCount(); ++c)
             s += (g.IsHiddenColumn(c) ? " hidden w" : " w") + std::to_string(g.GetAllColWidths(c));
         s += "\n";
@@ -75,6 +77,9 @@ struct StoppedFixture : testing::Test {
             for (int c = 0; c < g.ColCount(); ++c) {
                 const gui::TPoint span = g.CellSpan(c, r);
                 if (span.X || span.Y) s += " span(" + std::to_string(c) + ")=" + std::to_string(span.X) + "," + std::to_string(span.Y);
+                // A covered cell shows its base's text, a block's or not.
+                if (const gui::TPoint b = g.BaseCell(c, r); b.X != c || b.Y != r)
+                    s += " base(" + std::to_string(c) + ")=" + std::to_string(b.X) + "," + std::to_string(b.Y);
                 bool checked = false;
                 if (g.GetCheckBoxState(c, r, checked)) s += " box(" + std::to_string(c) + ")=" + std::to_string(checked);
                 s += Objects(g, c, r);
