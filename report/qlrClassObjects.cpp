@@ -454,9 +454,64 @@ void TqlrReport::DefineProperties(rtl::TFiler& filer)
         !FStyles->Name().empty() || (ancestor && !ancestor->FStyles->Name().empty()));
 }
 
+namespace {
+
+// Whether the object is being written into form data (the component
+// stream), not as a template text of the serializer.
+bool WritingFormData(const TqlrComponent& c)
+{
+    return c.ComponentState().Contains(rtl::TComponentStateItem::csWriting) && !c.IsWriting();
+}
+
+// The object's values as the template text holds them.  A report's parent
+// is left out: the stream reads it first, and reading it again would load
+// the parent over what was read since.
+std::string TemplateValuesText(TqlrComponent& c)
+{
+    TqlrXMLSerializer serializer(nullptr);
+    serializer.SetOwner(c.Report());
+    std::string text = serializer.ObjToXML(&c);
+    const std::string parent = " ParentReport=\"";
+    if (dynamic_cast<TqlrReport*>(&c) && text.compare(0, parent.size(), parent) == 0)
+        text.erase(0, text.find('"', parent.size()) + 1);
+    return text;
+}
+
+// References are left to the stream's reader, which resolves them once
+// every object is read.
+void ReadTemplateValues(TqlrComponent& c, const std::string& text)
+{
+    TqlrReport* report = c.Report();
+    TqlrXMLSerializer serializer(nullptr);
+    serializer.SetOwner(report);
+    serializer.XMLToObj(text, &c);
+    serializer.ClearFixups();
+    if (!report) return;
+    for (int i = 0; i < serializer.Errors().Count(); ++i) report->Errors()->Add(serializer.Errors().Strings(i));
+}
+
+} // namespace
+
+// The stream's writer leaves out a value at its own default (a float at 0,
+// an empty text, a declared default), where a new object may start
+// elsewhere (a memo's GapX at 2); the memo's text is no published value at
+// all.  The template text holds every value that differs from a new
+// object's, and is read over the published ones.
+void TqlrComponent::DefineProperties(rtl::TFiler& filer)
+{
+    rtl::TComponent::DefineProperties(filer);
+    const TqlrReport* report = Report();
+    filer.DefineProperty(
+        "TemplateValues", [this](rtl::TReader& r) { ReadTemplateValues(*this, r.ReadString()); },
+        [this](rtl::TWriter& w) { w.WriteString(TemplateValuesText(*this)); },
+        WritingFormData(*this) && (!report || report->StoreInDFM()));
+}
+
+// In form data the lists are the template's item texts too (read back
+// without the escapes of the standard collection form).
 void WriteCollectionXML(rtl::TCollection& collection, rtl::TWriter& writer, TqlrComponent* owner)
 {
-    if (!owner || !owner->IsWriting()) {
+    if (!owner || !(owner->IsWriting() || WritingFormData(*owner))) {
         writer.WriteCollection(&collection);
         return;
     }
