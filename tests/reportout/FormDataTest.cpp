@@ -18,15 +18,24 @@
 #include "report/qlrVariables.h"
 #include "reportout/qlrCross.h"
 
+// The walk over every published value (TemplateValuesTest.cpp).
+namespace template_values_test {
+void EachValue(rtl::TObject* obj, const std::string& prefix,
+               const std::function<void(const std::string&, const rtl::TPropInfo*, rtl::TObject*)>& visit,
+               int depth);
+std::string ValueText(const rtl::TPropInfo* p, const rtl::TObject* o);
+} // namespace template_values_test
+
 namespace form_data_test {
 
 using namespace qlr;
 using rtl::TTypeKind;
 
-// Names and links rather than values; a picture's index into the prepared
-// pages' picture cache, which a template does not keep.
-const std::set<std::string> kNotValues = {"Name", "DataSetName", "DataSet", "ParentReport", "FlowTo",
-                                          "Style", "ImageIndex", "Printer"};
+// Besides the names and links the walk passes over: a picture's index into
+// the prepared pages' picture cache (no template value), a memo's style
+// name (it brings the style's values along) and the printer (a name this
+// machine may not have).
+const std::set<std::string> kNotCompared = {"ImageIndex", "Style", "Printer"};
 
 // Texts a file can get wrong: line breaks, quotes, markup, non-Latin,
 // emoji, character 1 before a letter, blanks at the ends.
@@ -35,41 +44,14 @@ const std::vector<std::string> kHardTexts = {
     "\xF0\x9F\x98\x80", "\x01" "A", " x\t", "",
 };
 
-bool IsValueObject(const rtl::TObject* o) { return o && !dynamic_cast<const rtl::TComponent*>(o); }
-
-// Visits every plain published value, nested value objects included.
-void EachValue(rtl::TObject* obj, const std::string& prefix,
-               const std::function<void(const std::string&, const rtl::TPropInfo*, rtl::TObject*)>& visit,
-               int depth = 0)
-{
-    for (const rtl::TPropInfo* p : obj->ClassType()->Properties()) {
-        if (kNotValues.count(p->Name())) continue;
-        const std::string name = prefix + p->Name();
-        if (p->Kind() == TTypeKind::tkClass) {
-            rtl::TObject* part = p->GetObject(obj);
-            if (depth < 3 && IsValueObject(part)) EachValue(part, name + ".", visit, depth + 1);
-        } else if (p->Kind() != TTypeKind::tkMethod && p->Kind() != TTypeKind::tkInt64) {
-            visit(name, p, obj);
-        }
-    }
-}
-
-std::string ValueText(const rtl::TPropInfo* p, const rtl::TObject* o)
-{
-    switch (p->Kind()) {
-    case TTypeKind::tkFloat: return std::to_string(static_cast<double>(p->GetFloat(o)));
-    case TTypeKind::tkString: case TTypeKind::tkLString: case TTypeKind::tkWString: case TTypeKind::tkUString:
-        return "'" + p->GetStr(o) + "'";
-    case TTypeKind::tkVariant: return "'" + rtl::VarToStr(p->GetVariant(o)) + "'";
-    default: return std::to_string(p->GetOrd(o));
-    }
-}
+using template_values_test::EachValue;
+using template_values_test::ValueText;
 
 // Sets a writable value at random: a float at 0 half of the time (the
 // stream's own default, where many objects start elsewhere).
 void SetRandom(const rtl::TPropInfo* p, rtl::TObject* o, std::mt19937& rng)
 {
-    if (!p->IsWritable()) return;
+    if (!p->IsWritable() || kNotCompared.count(p->Name())) return;
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     try {
         switch (p->Kind()) {
@@ -99,8 +81,8 @@ std::map<std::string, std::string> State(TqlrReport& r)
     std::map<std::string, std::string> state;
     auto add = [&](rtl::TObject* obj, const std::string& name) {
         EachValue(obj, name + ".", [&](const std::string& path, const rtl::TPropInfo* p, rtl::TObject* o) {
-            state[path] = ValueText(p, o);
-        });
+            if (!kNotCompared.count(p->Name())) state[path] = ValueText(p, o);
+        }, 0);
         if (auto* m = dynamic_cast<TqlrCustomMemoView*>(obj)) state[name + ".Text"] = m->Text();
         if (auto* c = dynamic_cast<TqlrComponent*>(obj); c && c != &r)
             state[name + ".Parent"] = c->Parent() ? c->Parent()->Name() : "-";
@@ -129,7 +111,8 @@ void Build(TqlrReport& report, unsigned seed)
         c->SetName("Obj" + std::to_string(++k));
     }
     auto randomize = [&](rtl::TObject* obj) {
-        EachValue(obj, "", [&](const std::string&, const rtl::TPropInfo* p, rtl::TObject* o) { SetRandom(p, o, rng); });
+        EachValue(
+            obj, "", [&](const std::string&, const rtl::TPropInfo* p, rtl::TObject* o) { SetRandom(p, o, rng); }, 0);
     };
     randomize(page);
     randomize(band);
