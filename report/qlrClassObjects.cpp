@@ -27,6 +27,24 @@ namespace qlr {
 using gui::TColor;
 using namespace props;
 
+namespace {
+
+// Whether the object is being written into form data (the component
+// stream), not as a template text of the serializer.
+bool WritingFormData(const TqlrComponent& c)
+{
+    return c.ComponentState().Contains(rtl::TComponentStateItem::csWriting) && !c.IsWriting();
+}
+
+// A report whose template is not kept in form data (StoreInDFM off) writes
+// there neither its script nor its lists.
+bool LeavesTemplateOutOfFormData(const TqlrReport& r)
+{
+    return WritingFormData(r) && !r.StoreInDFM();
+}
+
+} // namespace
+
 // --- published properties ----------------------------------------------------------
 
 RTL_PUBLISHED(TqlrComponent) {}
@@ -320,6 +338,7 @@ RTL_PUBLISHED(TqlrReport)
     c.Property("ScriptText", &TqlrReport::ScriptText, &TqlrReport::SetScriptText)
         .StoredUnlessDefault([](TqlrReport& r) {
             const rtl::TStringList* t = r.ScriptText();
+            if (LeavesTemplateOutOfFormData(r)) return false;
             return !(t->Count() == 3 && t->Strings(0) == "begin" && t->Strings(1).empty() &&
                      t->Strings(2) == "end.");
         });
@@ -428,8 +447,9 @@ void TqlrReport::DefineProperties(rtl::TFiler& filer)
 {
     TqlrComponent::DefineProperties(filer);
     const auto* ancestor = dynamic_cast<const TqlrReport*>(filer.Ancestor());
-    auto stored = [ancestor](const rtl::TCollection& own, auto inherited) {
-        return own.Count() > 0 || (ancestor && (ancestor->*inherited)->Count() > 0);
+    const bool leftOut = LeavesTemplateOutOfFormData(*this);
+    auto stored = [ancestor, leftOut](const rtl::TCollection& own, auto inherited) {
+        return !leftOut && (own.Count() > 0 || (ancestor && (ancestor->*inherited)->Count() > 0));
     };
     filer.DefineProperty(
         "Datasets", [this](rtl::TReader& r) { ReadCollectionXML(*FDataSets, r, this); },
@@ -451,17 +471,10 @@ void TqlrReport::DefineProperties(rtl::TFiler& filer)
     filer.DefineProperty(
         "StyleName", [this](rtl::TReader& r) { FStyles->SetName(r.ReadString()); },
         [this](rtl::TWriter& w) { w.WriteString(FStyles->Name()); },
-        !FStyles->Name().empty() || (ancestor && !ancestor->FStyles->Name().empty()));
+        !leftOut && (!FStyles->Name().empty() || (ancestor && !ancestor->FStyles->Name().empty())));
 }
 
 namespace {
-
-// Whether the object is being written into form data (the component
-// stream), not as a template text of the serializer.
-bool WritingFormData(const TqlrComponent& c)
-{
-    return c.ComponentState().Contains(rtl::TComponentStateItem::csWriting) && !c.IsWriting();
-}
 
 // The object's values as the template text holds them.  A report's parent
 // is left out: the stream reads it first, and reading it again would load

@@ -188,3 +188,29 @@ TEST(FormData, VariableAndStyleTextsReadBackAsWritten)
     ASSERT_EQ(fresh.Styles()->Count(), 1);
     EXPECT_EQ(fresh.Styles()->Item(0)->Name(), "st\x01" "A\xC3\xA9");
 }
+
+// A report that keeps its template out of form data writes there neither
+// its objects nor its lists nor its script.
+TEST(FormData, StoreInDFMOffLeavesTheTemplateOut)
+{
+    TqlrReport report(nullptr);
+    report.SetName("Report1");
+    auto* page = new TqlrReportPage(&report);
+    page->SetName("Page1");
+    report.Variables()->Add()->SetName("secret");
+    report.Styles()->Add()->SetName("style1");
+    report.ScriptText()->SetText("begin ShowMessage('secret'); end.");
+    report.SetStoreInDFM(false);
+    rtl::TMemoryStream ms;
+    rtl::WriteComponentToStream(ms, &report);
+    const std::string bytes(ms.Memory(), ms.Memory() + ms.Size());
+    for (const char* kept : {"Page1", "secret", "style1", "ShowMessage"})
+        EXPECT_EQ(bytes.find(kept), std::string::npos) << kept;
+    ms.SetPosition(0);
+    TqlrReport fresh(nullptr);
+    rtl::ReadComponentFromStream(ms, &fresh);
+    EXPECT_FALSE(fresh.StoreInDFM());
+    EXPECT_EQ(fresh.FindObject("Page1"), nullptr);
+    EXPECT_EQ(fresh.Variables()->Count(), 0);
+    EXPECT_EQ(fresh.Styles()->Count(), 0);
+}
