@@ -337,8 +337,8 @@ RTL_PUBLISHED(TqlrReport)
         .StoredUnlessDefault([](TqlrReport& r) { return r.ScriptLanguage() != "PascalScript"; });
     c.Property("ScriptText", &TqlrReport::ScriptText, &TqlrReport::SetScriptText)
         .StoredUnlessDefault([](TqlrReport& r) {
-            const rtl::TStringList* t = r.ScriptText();
             if (LeavesTemplateOutOfFormData(r)) return false;
+            const rtl::TStringList* t = r.ScriptText();
             return !(t->Count() == 3 && t->Strings(0) == "begin" && t->Strings(1).empty() &&
                      t->Strings(2) == "end.");
         });
