@@ -27,6 +27,24 @@ namespace qlr {
 using gui::TColor;
 using namespace props;
 
+namespace {
+
+// Whether the object is being written into form data (the component
+// stream), not as a template text of the serializer.
+bool WritingFormData(const TqlrComponent& c)
+{
+    return c.ComponentState().Contains(rtl::TComponentStateItem::csWriting) && !c.IsWriting();
+}
+
+// A report whose template is not kept in form data (StoreInDFM off) writes
+// there neither its script nor its lists.
+bool LeavesTemplateOutOfFormData(const TqlrReport& r)
+{
+    return WritingFormData(r) && !r.StoreInDFM();
+}
+
+} // namespace
+
 // --- published properties ----------------------------------------------------------
 
 RTL_PUBLISHED(TqlrComponent) {}
@@ -319,6 +337,7 @@ RTL_PUBLISHED(TqlrReport)
         .StoredUnlessDefault([](TqlrReport& r) { return r.ScriptLanguage() != "PascalScript"; });
     c.Property("ScriptText", &TqlrReport::ScriptText, &TqlrReport::SetScriptText)
         .StoredUnlessDefault([](TqlrReport& r) {
+            if (LeavesTemplateOutOfFormData(r)) return false;
             const rtl::TStringList* t = r.ScriptText();
             return !(t->Count() == 3 && t->Strings(0) == "begin" && t->Strings(1).empty() &&
                      t->Strings(2) == "end.");
@@ -428,8 +447,9 @@ void TqlrReport::DefineProperties(rtl::TFiler& filer)
 {
     TqlrComponent::DefineProperties(filer);
     const auto* ancestor = dynamic_cast<const TqlrReport*>(filer.Ancestor());
-    auto stored = [ancestor](const rtl::TCollection& own, auto inherited) {
-        return own.Count() > 0 || (ancestor && (ancestor->*inherited)->Count() > 0);
+    const bool leftOut = LeavesTemplateOutOfFormData(*this);
+    auto stored = [ancestor, leftOut](const rtl::TCollection& own, auto inherited) {
+        return !leftOut && (own.Count() > 0 || (ancestor && (ancestor->*inherited)->Count() > 0));
     };
     filer.DefineProperty(
         "Datasets", [this](rtl::TReader& r) { ReadCollectionXML(*FDataSets, r, this); },
@@ -451,12 +471,60 @@ void TqlrReport::DefineProperties(rtl::TFiler& filer)
     filer.DefineProperty(
         "StyleName", [this](rtl::TReader& r) { FStyles->SetName(r.ReadString()); },
         [this](rtl::TWriter& w) { w.WriteString(FStyles->Name()); },
-        !FStyles->Name().empty() || (ancestor && !ancestor->FStyles->Name().empty()));
+        !leftOut && (!FStyles->Name().empty() || (ancestor && !ancestor->FStyles->Name().empty())));
 }
 
+namespace {
+
+// The object's values as the template text holds them.  A report's parent
+// is left out: the stream reads it first, and reading it again would load
+// the parent over what was read since.
+std::string TemplateValuesText(TqlrComponent& c)
+{
+    TqlrXMLSerializer serializer(nullptr);
+    serializer.SetOwner(c.Report());
+    std::string text = serializer.ObjToXML(&c);
+    const std::string parent = " ParentReport=\"";
+    if (dynamic_cast<TqlrReport*>(&c) && text.compare(0, parent.size(), parent) == 0)
+        text.erase(0, text.find('"', parent.size()) + 1);
+    return text;
+}
+
+// References are left to the stream's reader, which resolves them once
+// every object is read.
+void ReadTemplateValues(TqlrComponent& c, const std::string& text)
+{
+    TqlrReport* report = c.Report();
+    TqlrXMLSerializer serializer(nullptr);
+    serializer.SetOwner(report);
+    serializer.XMLToObj(text, &c);
+    serializer.ClearFixups();
+    if (!report) return;
+    for (int i = 0; i < serializer.Errors().Count(); ++i) report->Errors()->Add(serializer.Errors().Strings(i));
+}
+
+} // namespace
+
+// The stream's writer leaves out a value at its own default (a float at 0,
+// an empty text, a declared default), where a new object may start
+// elsewhere (a memo's GapX at 2); the memo's text is no published value at
+// all.  The template text holds every value that differs from a new
+// object's, and is read over the published ones.
+void TqlrComponent::DefineProperties(rtl::TFiler& filer)
+{
+    rtl::TComponent::DefineProperties(filer);
+    const TqlrReport* report = Report();
+    filer.DefineProperty(
+        "TemplateValues", [this](rtl::TReader& r) { ReadTemplateValues(*this, r.ReadString()); },
+        [this](rtl::TWriter& w) { w.WriteString(TemplateValuesText(*this)); },
+        WritingFormData(*this) && (!report || report->StoreInDFM()));
+}
+
+// In form data the lists are the template's item texts too (read back
+// without the escapes of the standard collection form).
 void WriteCollectionXML(rtl::TCollection& collection, rtl::TWriter& writer, TqlrComponent* owner)
 {
-    if (!owner || !owner->IsWriting()) {
+    if (!owner || !(owner->IsWriting() || WritingFormData(*owner))) {
         writer.WriteCollection(&collection);
         return;
     }

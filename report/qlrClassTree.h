@@ -206,6 +206,13 @@ public:
     TqlrDataSet* FindDataSet(TqlrDataSet* dataSet, const std::string& dsName);
 
     void GetChildren(const std::function<void(rtl::TComponent*)>& proc, rtl::TComponent* root) override;
+    // In form data every object also carries "TemplateValues": its values
+    // as the template text holds them (those differing from a new object's),
+    // so that what the stream's default rule leaves out reads back.
+    void DefineProperties(rtl::TFiler& filer) override;
+    // Children read from form data are made under this object: its
+    // children in the stream are its children in the tree.
+    rtl::TComponent* ChildOwner() override { return this; }
 
 protected:
     virtual void FontChanged();

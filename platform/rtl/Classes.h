@@ -112,6 +112,9 @@ public:
     // component stream (none by default; forms and data modules list their
     // owned components).
     virtual void GetChildren(const std::function<void(TComponent*)>& proc, TComponent* root);
+    // The owner a stream reader gives the children it reads under this
+    // component; nullptr: the root being read.
+    virtual TComponent* ChildOwner() { return nullptr; }
     // csUpdating on or off, for this component only.
     virtual void Updating();
     virtual void Updated();

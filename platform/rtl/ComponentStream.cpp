@@ -756,7 +756,7 @@ TComponent* TReader::ReadRootComponent(TComponent* root, TComponent* owner)
             root->SetName(unique);
         }
         ReadProperties(root);
-        while (!EndOfList()) ReadComponent(nullptr, root);
+        while (!EndOfList()) ReadComponent(nullptr, root, root);
         ReadListEnd();
         ResolveFixups();
     } catch (...) {
@@ -782,7 +782,7 @@ TReader::TNestingLevel::TNestingLevel(TReader& reader) : R(reader)
     ++R.FNesting;
 }
 
-TComponent* TReader::ReadComponent(TComponent* component, TComponent* owner)
+TComponent* TReader::ReadComponent(TComponent* component, TComponent* owner, TComponent* parent)
 {
     const TNestingLevel level(*this);
     uint8_t prefix = ReadByte();
@@ -799,7 +799,8 @@ TComponent* TReader::ReadComponent(TComponent* component, TComponent* owner)
         if (existing && SameText(existing->ClassType()->Name(), className)) component = existing;
     }
     if (!component) {
-        TObject* obj = FindClass(className).Create(owner);
+        TComponent* childOwner = parent ? parent->ChildOwner() : nullptr;
+        TObject* obj = FindClass(className).Create(childOwner ? childOwner : owner);
         component = dynamic_cast<TComponent*>(obj);
         if (!component) {
             delete obj;
@@ -813,7 +814,7 @@ TComponent* TReader::ReadComponent(TComponent* component, TComponent* owner)
         component->SetComponentStateFlag(TComponentStateItem::csReading, true);
         FLoaded.push_back(component);
         ReadProperties(component);
-        while (!EndOfList()) ReadComponent(nullptr, FRoot);
+        while (!EndOfList()) ReadComponent(nullptr, FRoot, component);
         ReadListEnd();
     } catch (...) {
         if (created) {

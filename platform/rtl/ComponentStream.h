@@ -187,7 +187,9 @@ private:
     private:
         TReader& R;
     };
-    TComponent* ReadComponent(TComponent* component, TComponent* owner);
+    // A component of that name owned by owner is read into; a new one is
+    // made with the parent's ChildOwner (else owner) as its owner.
+    TComponent* ReadComponent(TComponent* component, TComponent* owner, TComponent* parent = nullptr);
     void ReadPropValue(TPersistent* instance, const TPropInfo* prop);
     // Assigns a value read: one the object refuses now is kept and tried
     // again once the object's other properties are read (a sibling later in
