@@ -273,8 +273,9 @@ TEST(HeirCoupledValues, EveryDraggedValueSetBackReadsBack)
         EXPECT_TRUE(names.count(known)) << known;
     TempFolder dir;
     for (const Coupling& c : couplings) {
-        // Not yet kept: the dot-matrix memo's font, which its setters snap
-        // to the printer's, read back over the parent's.
+        // Not yet kept: a dot-matrix memo taking its band's font holds the
+        // printer's font in the parent's copy the heir is compared with, the
+        // band's in the parent as read.
         if (c.Cls && c.Cls->Name() == "TqlrDMPMemoView" && c.Setter.rfind("Font.", 0) == 0) continue;
         SCOPED_TRACE(CaseName(c));
         ExpectHeirReadsBack(c, dir);
