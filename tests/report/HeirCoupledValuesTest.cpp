@@ -291,24 +291,23 @@ TEST(HeirCoupledValues, PaperCodeReadsBackOverAParentOfTheSameSize)
     struct Case {
         int parentSize, heirSize;
     };
+    const std::string parentFile = dir.Path + "parent.qlr", heirFile = dir.Path + "heir.qlr";
+    auto page1 = [](TqlrReport& r) { return dynamic_cast<TqlrReportPage*>(r.FindObject("Page1")); };
     for (const Case& k : {Case{9, 256}, Case{256, 9}, Case{9, 9}}) {
         SCOPED_TRACE(std::to_string(k.parentSize) + " -> " + std::to_string(k.heirSize));
         {
             TqlrReport parent(nullptr);
-            auto* page = new TqlrReportPage(&parent);
-            page->SetName("Page1");
-            page->SetSizeAndDimensions(k.parentSize, 210, 297);
-            parent.SaveToFile(dir.Path + "parent.qlr");
+            BuildParent(parent, nullptr);
+            page1(parent)->SetSizeAndDimensions(k.parentSize, 210, 297);
+            parent.SaveToFile(parentFile);
         }
-        TqlrReport heir(nullptr);
-        heir.SetParentReport(dir.Path + "parent.qlr");
-        auto* page = dynamic_cast<TqlrReportPage*>(heir.FindObject("Page1"));
-        ASSERT_NE(page, nullptr);
-        page->SetSizeAndDimensions(k.heirSize, 210, 297);
-        heir.SaveToFile(dir.Path + "heir.qlr");
-        TqlrReport back(nullptr);
-        back.LoadFromFile(dir.Path + "heir.qlr");
-        auto* read = dynamic_cast<TqlrReportPage*>(back.FindObject("Page1"));
+        TqlrReport heir(nullptr), back(nullptr);
+        heir.SetParentReport(parentFile);
+        ASSERT_NE(page1(heir), nullptr) << heir.Errors()->Text();
+        page1(heir)->SetSizeAndDimensions(k.heirSize, 210, 297);
+        heir.SaveToFile(heirFile);
+        back.LoadFromFile(heirFile);
+        TqlrReportPage* read = page1(back);
         ASSERT_NE(read, nullptr);
         EXPECT_EQ(read->PaperSize(), k.heirSize);
         EXPECT_EQ(static_cast<double>(read->PaperWidth()), 210.0);
