@@ -169,8 +169,8 @@ bool TqlrReport::LoadParentReport(const std::string& value)
     chain.push_back(key);
     const auto leaveChain = rtl::OnScopeExit([&chain] { chain.pop_back(); });
     if (!ReadParentTemplateWhole(value)) return false;
-    // The ancestor as loaded; its pages keep their sizes as they are.  It
-    // serves for comparing only: copied without the parent's own parent,
+    // The ancestor as loaded, the values the reader of an heir starts from
+    // (a page's paper code included).  It serves for comparing only: copied without the parent's own parent,
     // whose chain was read once already, so that each level of a chain is
     // read once.
     auto ancestor = std::make_unique<TqlrReport>(nullptr);
@@ -178,9 +178,6 @@ bool TqlrReport::LoadParentReport(const std::string& value)
         rtl::TRestoreOnExit<std::string> noGrandparent(FParentReport, std::string());
         CopyTemplate(*this, *ancestor);
     }
-    for (TqlrComponent* c : ancestor->AllObjects())
-        if (auto* page = dynamic_cast<TqlrReportPage*>(c))
-            page->SetSizeAndDimensions(256, page->PaperWidth(), page->PaperHeight());
     FParentReportObject = std::move(ancestor);
     for (TqlrComponent* c : AllObjects()) c->SetIsAncestor(true);
     // A handler's name is its own; a file is kept by where it was found.

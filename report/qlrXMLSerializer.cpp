@@ -255,11 +255,13 @@ std::string TqlrXMLSerializer::ComponentFullName(rtl::TComponent* c) const
 
 std::string TqlrXMLSerializer::ObjToXML(rtl::TObject* obj, const std::string& add, rtl::TObject* ancestor)
 {
-    return ObjToXMLFrom(obj, add, ancestor, nullptr);
+    return ObjToXMLFrom(obj, add, ancestor, nullptr, nullptr, true);
 }
 
+// reading: what the reader holds of obj so far (see PropertiesToXML); an
+// object written over an ancestor without one is given its own here.
 std::string TqlrXMLSerializer::ObjToXMLFrom(rtl::TObject* obj, const std::string& add, rtl::TObject* ancestor,
-                                            rtl::TObject* pristine)
+                                            rtl::TObject* pristine, rtl::TObject* reading, bool firstPass)
 {
     if (!obj) return "";
     auto* comp = dynamic_cast<TqlrComponent*>(obj);
@@ -271,7 +273,10 @@ std::string TqlrXMLSerializer::ObjToXMLFrom(rtl::TObject* obj, const std::string
     }
     if (ancestor && ancestor->ClassType() != obj->ClassType() &&
         !obj->ClassType()->InheritsFrom(*ancestor->ClassType()))
+    {
         ancestor = ancComp = nullptr;
+        reading = nullptr;
+    }
     struct WritingFlag {
         TqlrComponent* A;
         TqlrComponent* B;
@@ -287,9 +292,54 @@ std::string TqlrXMLSerializer::ObjToXMLFrom(rtl::TObject* obj, const std::string
             if (B) B->SetIsWriting(OldB);
         }
     } writing(comp, ancComp);
-    if (ancestor) pristine = nullptr;
-    else if (comp && !pristine) pristine = Pristine(comp);
-    return PropertiesToXML(obj, add, ancestor, pristine);
+    if (!ancestor) {
+        if (comp && !pristine) pristine = Pristine(comp);
+        return PropertiesToXML(obj, add, nullptr, pristine, nullptr, firstPass);
+    }
+    if (reading || !ancComp || FSerializeDefaultValues)
+        return PropertiesToXML(obj, add, ancestor, nullptr, reading, firstPass);
+    return OverAncestorToXML(comp, add, ancComp);
+}
+
+// Written over an ancestor, a value counts as read back when the reader,
+// having applied the values written before it to the ancestor's object,
+// holds it.  A setter that changes other values (a frame's width sets its
+// lines, a page's orientation turns its margins) is then followed by each
+// of those the object holds otherwise, even one equal to the ancestor's.
+// Passes after the first write what a later setter changed of a value
+// written or left out before it.
+std::string TqlrXMLSerializer::OverAncestorToXML(TqlrComponent* obj, const std::string& add, TqlrComponent* ancestor)
+{
+    std::unique_ptr<TqlrComponent> reading = ReaderStart(ancestor);
+    if (!reading) return PropertiesToXML(obj, add, ancestor, nullptr, nullptr, true);
+    std::string result = PropertiesToXML(obj, add, ancestor, nullptr, reading.get(), true);
+    constexpr int kMorePasses = 3;
+    for (int pass = 0; pass < kMorePasses; ++pass) {
+        std::string more = PropertiesToXML(obj, add, ancestor, nullptr, reading.get(), false);
+        if (more.empty()) break;
+        result += more;
+    }
+    return result;
+}
+
+// A copy of the ancestor's values, as a template without a parent writes
+// and reads them; null when the class cannot be made without an owner.
+std::unique_ptr<TqlrComponent> TqlrXMLSerializer::ReaderStart(TqlrComponent* ancestor)
+{
+    std::unique_ptr<TqlrComponent> copy;
+    try {
+        copy.reset(CreateComponent(*ancestor->ClassType(), nullptr));
+        TqlrXMLSerializer plain(nullptr);
+        auto* report = dynamic_cast<TqlrReport*>(ancestor);
+        plain.SetOwner(report ? report : ancestor->Report());
+        plain.XMLToObj(plain.ObjToXML(ancestor), copy.get());
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    // Its setters behave as in an object being read.
+    copy->SetIsLoading(true);
+    copy->SetIsWriting(true);
+    return copy;
 }
 
 rtl::TObject* TqlrXMLSerializer::Pristine(const TqlrComponent* c)
@@ -306,15 +356,38 @@ rtl::TObject* TqlrXMLSerializer::Pristine(const TqlrComponent* c)
     return (FPristine[cls] = std::move(made)).get();
 }
 
+// Appends the pair and applies it to what the reader holds.
+void TqlrXMLSerializer::Emit(std::string& result, rtl::TObject* reading, const std::string& add,
+                             const std::string& localName, const std::string& text)
+{
+    result += Pair(add + localName, text);
+    if (!reading) return;
+    try {
+        ApplyAttribute(reading, localName, text);
+    } catch (const std::exception&) {
+        // The reader records it and goes on with the next value.
+    }
+}
+
 // Without an ancestor a value is written when it differs from the declared
 // default, and also when it differs from a new object's: a class that
 // starts with other values (a sub-report with a frame, say) would read a
-// value equal to the declared default back as its own start value.
+// value equal to the declared default back as its own start value.  Over
+// an ancestor, values are compared with reading where there is one (see
+// OverAncestorToXML), references with the ancestor's in the first pass.
 std::string TqlrXMLSerializer::PropertiesToXML(rtl::TObject* obj, const std::string& add, rtl::TObject* ancestor,
-                                               rtl::TObject* pristine)
+                                               rtl::TObject* pristine, rtl::TObject* reading, bool firstPass)
 {
     std::string result;
     const bool all = FSerializeDefaultValues;
+    // The values compared with: what the reader holds, or the ancestor's.
+    rtl::TObject* base = reading ? reading : ancestor;
+    // Over an ancestor, the first pass also writes each value that differs
+    // from the ancestor's, as a writer without reading does: a setter the
+    // reader's object runs within its tree may undo a change it dragged.
+    auto differsFromBase = [&](const auto& differs) {
+        return differs(base) || (reading && firstPass && differs(ancestor));
+    };
     for (const rtl::TPropInfo* prop : obj->ClassType()->Properties()) {
         if (!Considered(prop, obj, all, ancestor, pristine)) continue;
         const std::string name = add + prop->Name();
@@ -326,16 +399,17 @@ std::string TqlrXMLSerializer::PropertiesToXML(rtl::TObject* obj, const std::str
         case TTypeKind::tkSet: {
             int64_t value = prop->GetOrd(obj);
             bool write = all;
-            if (ancestor) write = write || value != prop->GetOrd(ancestor);
+            if (base) write = write || differsFromBase([&](rtl::TObject* o) { return value != prop->GetOrd(o); });
             else write = write || !prop->HasDefault() || value != prop->Default() ||
                          (pristine && value != prop->GetOrd(pristine));
-            if (write) result += Pair(name, OrdText(prop, value));
+            if (write) Emit(result, reading, add, prop->Name(), OrdText(prop, value));
             break;
         }
         case TTypeKind::tkFloat: {
             long double value = prop->GetFloat(obj);
-            if (all || !ancestor || !SameFloatInFile(value, prop->GetFloat(ancestor)))
-                result += Pair(name, FloatText(value));
+            if (all || !base ||
+                differsFromBase([&](rtl::TObject* o) { return !SameFloatInFile(value, prop->GetFloat(o)); }))
+                Emit(result, reading, add, prop->Name(), FloatText(value));
             break;
         }
         case TTypeKind::tkString:
@@ -343,31 +417,33 @@ std::string TqlrXMLSerializer::PropertiesToXML(rtl::TObject* obj, const std::str
         case TTypeKind::tkWString:
         case TTypeKind::tkUString: {
             std::string value = prop->GetStr(obj);
-            std::string def = ancestor ? prop->GetStr(ancestor) : std::string();
-            if (WritesValue(value.empty(), all, ancestor != nullptr, value != def) ||
+            const bool differs =
+                base ? differsFromBase([&](rtl::TObject* o) { return value != prop->GetStr(o); }) : !value.empty();
+            if (WritesValue(value.empty(), all, base != nullptr, differs) ||
                 (pristine && value != prop->GetStr(pristine)))
-                result += Pair(name, StrToXML(value));
+                Emit(result, reading, add, prop->Name(), StrToXML(value));
             break;
         }
         case TTypeKind::tkVariant: {
             rtl::Variant value = prop->GetVariant(obj);
-            bool differs = !ancestor;
             const std::string text = VariantText(value);
-            if (!differs) {
-                rtl::Variant other = prop->GetVariant(ancestor);
-                differs = value.IsNull() != other.IsNull() || text != VariantText(other);
-            }
+            const bool differs = !base || differsFromBase([&](rtl::TObject* o) {
+                rtl::Variant other = prop->GetVariant(o);
+                return value.IsNull() != other.IsNull() || text != VariantText(other);
+            });
             // Null has no text: written, it would read back as an empty one.
-            if (WritesValue(text.empty(), all && !value.IsNull(), ancestor != nullptr, differs) ||
+            if (WritesValue(text.empty(), all && !value.IsNull(), base != nullptr, differs) ||
                 (pristine && VariantText(prop->GetVariant(pristine)) != text))
-                result += Pair(name, StrToXML(text));
+                Emit(result, reading, add, prop->Name(), StrToXML(text));
             break;
         }
         case TTypeKind::tkClass: {
             rtl::TObject* value = prop->GetObject(obj);
             rtl::TObject* other = ancestor ? prop->GetObject(ancestor) : nullptr;
             rtl::TObject* pristinePart = pristine ? prop->GetObject(pristine) : nullptr;
+            rtl::TObject* readingPart = reading ? prop->GetObject(reading) : nullptr;
             if (IsComponentClass(prop)) {
+                if (!firstPass) break;
                 auto* c = dynamic_cast<rtl::TComponent*>(value);
                 auto* o = dynamic_cast<rtl::TComponent*>(other);
                 bool write;
@@ -376,14 +452,14 @@ std::string TqlrXMLSerializer::PropertiesToXML(rtl::TObject* obj, const std::str
                 if (write) result += Pair(name, c ? StrToXML(ComponentFullName(c)) : "nil");
             } else if (auto* list = dynamic_cast<rtl::TStringList*>(value)) {
                 std::string text = ListText(*list);
-                auto* olist = dynamic_cast<rtl::TStringList*>(other);
+                auto* olist = dynamic_cast<rtl::TStringList*>(reading ? readingPart : other);
                 const bool differs = !olist || olist->Text() != list->Text();
                 auto* plist = dynamic_cast<rtl::TStringList*>(pristinePart);
                 if (WritesValue(text.empty(), all, ancestor != nullptr, differs) ||
                     (plist && plist->Text() != list->Text()))
-                    result += Pair(name + ".Text", StrToXML(text));
+                    Emit(result, reading, add, prop->Name() + ".Text", StrToXML(text));
             } else if (value) {
-                result += ObjToXMLFrom(value, name + ".", other, pristinePart);
+                result += ObjToXMLFrom(value, name + ".", other, pristinePart, readingPart, firstPass);
             }
             break;
         }
@@ -393,34 +469,39 @@ std::string TqlrXMLSerializer::PropertiesToXML(rtl::TObject* obj, const std::str
     }
 
     if (auto* memo = dynamic_cast<TqlrCustomMemoView*>(obj)) {
-        auto* ancMemo = dynamic_cast<TqlrCustomMemoView*>(ancestor);
-        if (!(ancMemo && ancMemo->Text() == memo->Text()))
-            result += Pair("Text", StrToXML(memo->Text()));
+        auto* ancMemo = dynamic_cast<TqlrCustomMemoView*>(base);
+        if (!(ancMemo && ancMemo->Text() == memo->Text())) Emit(result, reading, add, "Text", StrToXML(memo->Text()));
     }
-
-    if (auto* persistent = dynamic_cast<rtl::TPersistent*>(obj)) {
-        rtl::TMemoryStream ms;
-        {
-            rtl::TWriter writer(ms);
-            writer.SetRoot(FOwner);
-            writer.SetAncestor(dynamic_cast<rtl::TPersistent*>(ancestor));
-            writer.WriteDefinedProperties(persistent);
-        }
-        if (ms.Size() > 0) {
-            bool same = false;
-            if (auto* ancPersistent = dynamic_cast<rtl::TPersistent*>(ancestor)) {
-                rtl::TMemoryStream as;
-                {
-                    rtl::TWriter writer(as);
-                    writer.SetRoot(FOwner);
-                    writer.WriteDefinedProperties(ancPersistent);
-                }
-                same = as.Size() > 0 && StreamCRC32(as) == StreamCRC32(ms);
-            }
-            if (!same) result += Pair(add + "PropData", StreamToHexText(ms));
-        }
-    }
+    DefinedPropertiesToXML(result, obj, add, base, reading);
     return result;
+}
+
+// The block of properties a class writes itself, when it differs from the
+// one base writes.
+void TqlrXMLSerializer::DefinedPropertiesToXML(std::string& result, rtl::TObject* obj, const std::string& add,
+                                               rtl::TObject* base, rtl::TObject* reading)
+{
+    auto* persistent = dynamic_cast<rtl::TPersistent*>(obj);
+    if (!persistent) return;
+    rtl::TMemoryStream ms;
+    {
+        rtl::TWriter writer(ms);
+        writer.SetRoot(FOwner);
+        writer.SetAncestor(dynamic_cast<rtl::TPersistent*>(base));
+        writer.WriteDefinedProperties(persistent);
+    }
+    if (ms.Size() == 0) return;
+    bool same = false;
+    if (auto* ancPersistent = dynamic_cast<rtl::TPersistent*>(base)) {
+        rtl::TMemoryStream as;
+        {
+            rtl::TWriter writer(as);
+            writer.SetRoot(FOwner);
+            writer.WriteDefinedProperties(ancPersistent);
+        }
+        same = as.Size() > 0 && StreamCRC32(as) == StreamCRC32(ms);
+    }
+    if (!same) Emit(result, reading, add, "PropData", StreamToHexText(ms));
 }
 
 void TqlrXMLSerializer::XMLToObj(const std::string& s, rtl::TObject* obj)

@@ -117,10 +117,19 @@ public:
 private:
     // pristine: a new object of obj's class (or its part), whose values the
     // reader starts from when there is no ancestor.
+    // reading: over an ancestor, a copy of its values to which each value
+    // written is applied as the reader applies it (see OverAncestorToXML);
+    // firstPass: references are written in the first pass only.
     std::string ObjToXMLFrom(rtl::TObject* obj, const std::string& add, rtl::TObject* ancestor,
-                             rtl::TObject* pristine);
+                             rtl::TObject* pristine, rtl::TObject* reading, bool firstPass);
+    std::string OverAncestorToXML(TqlrComponent* obj, const std::string& add, TqlrComponent* ancestor);
+    std::unique_ptr<TqlrComponent> ReaderStart(TqlrComponent* ancestor);
     std::string PropertiesToXML(rtl::TObject* obj, const std::string& add, rtl::TObject* ancestor,
-                                rtl::TObject* pristine);
+                                rtl::TObject* pristine, rtl::TObject* reading, bool firstPass);
+    void DefinedPropertiesToXML(std::string& result, rtl::TObject* obj, const std::string& add,
+                                rtl::TObject* base, rtl::TObject* reading);
+    void Emit(std::string& result, rtl::TObject* reading, const std::string& add, const std::string& localName,
+              const std::string& text);
     // A new component of the class, made once per serializer; null when the
     // class cannot be made without an owner.
     rtl::TObject* Pristine(const TqlrComponent* c);
