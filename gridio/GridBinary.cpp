@@ -802,11 +802,14 @@ void LoadStreamCells(grid::TExStringGrid& g, const gui::TPoint* at, rtl::TStream
 // A block placed at point inside the grid that reaches past its data rows
 // or columns grows the grid as a paste does (where Navigation lets a paste
 // grow it): the new rows and columns go before the footer rows and the
-// fixed right columns, which stay last.
+// fixed right columns, which stay last.  A block none of whose columns or
+// rows meet the grid's writes no cell, and grows nothing.
 void GrowForBlock(grid::TExStringGrid& g, gui::TPoint point, const TStreamCells& cells)
 {
     const grid::TNavigation* nav = g.Navigation();
     const int64_t cols = int64_t{cells.Reach.X} - cells.First.X, rows = int64_t{cells.Reach.Y} - cells.First.Y;
+    const auto meets = [](int64_t at, int64_t span, int count) { return at < count && at + span > 0; };
+    if (!meets(point.X, cols, g.ColCount()) || !meets(point.Y, rows, g.RowCount())) return;
     int64_t addCols = 0, addRows = 0;
     if (nav->AllowClipboardColGrow() && point.X >= 0 && point.X < g.ColCount())
         addCols = std::max<int64_t>(0, point.X + cols - (g.ColCount() - g.FixedRightCols()));

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 #include "GridBlockCheck.h"
 #include "gridio/GridBinary.h"
@@ -177,6 +178,57 @@ TEST_F(BinFixture, CellsOutsideAGridThatMayNotGrowAreSkipped)
     EXPECT_EQ(H->ColCount(), 6);
     EXPECT_EQ(H->RowCount(), 8);
     EXPECT_EQ(s.Position(), s.Size());  // the skipped records were read past
+}
+
+// A block placed where none of its cells meet the grid (just past its
+// last shown column or row, or wholly left of or above it, each reaching
+// past the other axis's data) writes nothing and grows nothing, with a
+// hidden column or not; one whose first cell is the grid's last grows the
+// grid to hold it.
+TEST_F(BinFixture, ABlockPlacedWhereNoneOfItsCellsLandGrowsNothing)
+{
+    for (int r = 1; r <= 3; ++r)
+        for (int c = 1; c <= 3; ++c) G->SetCells(c, r, "b" + std::to_string(c) + std::to_string(r));
+    rtl::TMemoryStream s;
+    gridio::SaveRectToBinStream(*G, gui::TRect{1, 1, 3, 3}, s);
+    const auto cellsOf = [](TExStringGrid& g) {
+        std::string all;
+        for (int r = 0; r < g.AllRowCount(); ++r)
+            for (int c = 0; c < g.AllColCount(); ++c) all += g.GetRawCellText(c, r) + "|";
+        return all;
+    };
+    // Points from the shown column and row counts.
+    const std::vector<std::pair<const char*, std::function<gui::TPoint(int, int)>>> outside = {
+        {"just past the last column", [](int cols, int rows) { return gui::TPoint{cols, rows - 2}; }},
+        {"just past the last row", [](int cols, int rows) { return gui::TPoint{cols - 2, rows}; }},
+        {"wholly left", [](int, int rows) { return gui::TPoint{-3, rows - 2}; }},
+        {"wholly above", [](int cols, int) { return gui::TPoint{cols - 2, -3}; }},
+    };
+    for (bool hidden : {false, true})
+        for (const auto& [name, at] : outside) {
+            SCOPED_TRACE(std::string(name) + (hidden ? ", a hidden column" : ""));
+            H->SetColCount(6);
+            H->SetRowCount(8);
+            H->UnHideColumnsAll();
+            H->Navigation()->SetAllowClipboardColGrow(true);
+            H->Navigation()->SetAllowClipboardRowGrow(true);
+            for (int r = 0; r < 8; ++r)
+                for (int c = 0; c < 6; ++c) H->SetCells(c, r, "t" + std::to_string(c) + std::to_string(r));
+            if (hidden) H->HideColumn(2);
+            const int cols = H->ColCount(), rows = H->RowCount();
+            const std::string before = cellsOf(*H);
+            s.SetPosition(0);
+            gridio::LoadAtPointFromBinStream(*H, at(cols, rows), s);
+            EXPECT_EQ(H->ColCount(), cols);
+            EXPECT_EQ(H->RowCount(), rows);
+            EXPECT_EQ(cellsOf(*H), before);
+            // At the last cell the block lands, the grid growing for it.
+            s.SetPosition(0);
+            gridio::LoadAtPointFromBinStream(*H, gui::TPoint{cols - 1, rows - 1}, s);
+            EXPECT_EQ(H->ColCount(), cols + 2);
+            EXPECT_EQ(H->RowCount(), rows + 2);
+            EXPECT_EQ(H->Cells(H->DisplayToRealCol(cols + 1), rows + 1), "b33");
+        }
 }
 
 // A block that would grow the grid past a grid file's cells is refused

@@ -498,10 +498,82 @@ TEST_F(StoppedFixture, EveryChangeOfTheGridsStructureIsToldBeforeItIsMade)
 
 namespace GridStoppedLoadTest {
 
+// Each run over each holding (a 6x12 grid), with a handler of each event
+// the run fires raising at its 1st, 2nd or 3rd call: the grid is as before
+// or as the whole run leaves it.  The events that raised are returned.
+std::set<std::string> SweepStoppedRuns(StoppedFixture& fixture, const std::vector<std::pair<const char*, Loader>>& runs,
+                                       const std::vector<std::pair<const char*, Holding>>& holdings)
+{
+    const auto held = [&](const Holding& hold) {
+        std::unique_ptr<TExStringGrid> g(fixture.NewGrid(6, 12));
+        hold(*g);
+        return g;
+    };
+    std::set<std::string> raised;
+    for (const auto& [runName, run] : runs)
+        for (const auto& [holdingName, hold] : holdings) {
+            std::map<std::string, int> fired;
+            std::string after;
+            {
+                auto g = held(hold);
+                for (const TArmRow& row : EveryGridEvent()) row.Arm(*g, [&fired, name = row.Name] { ++fired[name]; });
+                run(*g);
+                after = StoppedFixture::State(*g);
+            }
+            for (const TArmRow& row : EveryGridEvent())
+                for (int raiseAt = 1; raiseAt <= std::min(fired[row.Name], 3); ++raiseAt) {
+                    SCOPED_TRACE(std::string(runName) + " over " + holdingName + ", " + row.Name + " raising at call " +
+                                 std::to_string(raiseAt));
+                    auto g = held(hold);
+                    const std::string before = StoppedFixture::State(*g);
+                    // The other events are handled too, as in the run counted above.
+                    for (const TArmRow& other : EveryGridEvent()) other.Arm(*g, [] {});
+                    int calls = 0;
+                    row.Arm(*g, [&] {
+                        if (++calls == raiseAt) throw std::runtime_error("stop");
+                    });
+                    try {
+                        run(*g);
+                    } catch (const std::runtime_error&) {
+                        raised.insert(row.Name);
+                    }
+                    row.Arm(*g, [] {});
+                    const std::string now = StoppedFixture::State(*g);
+                    EXPECT_TRUE(now == before || now == after) << now << "\nbefore:\n" << before;
+                }
+        }
+    return raised;
+}
+
+// A row hidden among or behind the footer rows: hidden before the footers
+// are set, it stands past the shown rows they count.
+const std::vector<std::pair<const char*, Holding>>& FooterHiddenRowHoldings()
+{
+    static const std::vector<std::pair<const char*, Holding>> table = {
+        {"a hidden row behind one footer row",
+         [](TExStringGrid& g) {
+             g.HideRow(11);
+             g.SetFixedFooters(1);
+         }},
+        {"a hidden row among two footer rows",
+         [](TExStringGrid& g) {
+             g.HideRow(10);
+             g.SetFixedFooters(2);
+         }},
+        {"a hidden row behind the floating footer",
+         [](TExStringGrid& g) {
+             g.HideRow(11);
+             g.FloatingFooter()->SetVisible(true);
+         }},
+    };
+    return table;
+}
+
 // Every replacing load and Assign, over a grid with hidden rows and columns
-// (alone, under a filter, grouped, with a contracted node), with a handler
-// of each event the run fires raising at its 1st, 2nd or 3rd call: the grid
-// is as before or as the whole run leaves it.  The modes the run ends fire
+// (alone, under a filter, grouped, with a contracted node, among or behind
+// the footer rows), with a handler of each event the run fires raising at
+// its 1st, 2nd or 3rd call: the grid is as before or as the whole run
+// leaves it.  The modes the run ends fire
 // events before any cell is read: a raise there gives the grid back too.
 TEST_F(StoppedFixture, AReplacingRunStoppedByAnyEventOverHiddenRowsAndColumnsGivesTheGridBackWhole)
 {
@@ -542,7 +614,7 @@ TEST_F(StoppedFixture, AReplacingRunStoppedByAnyEventOverHiddenRowsAndColumnsGiv
         g.HideRow(3);
         g.HideColumn(2);
     };
-    const std::vector<std::pair<const char*, Holding>> holdings = {
+    std::vector<std::pair<const char*, Holding>> holdings = {
         {"hidden rows and a hidden column", hidden},
         {"a filter",
          [hidden](TExStringGrid& g) {
@@ -566,44 +638,8 @@ TEST_F(StoppedFixture, AReplacingRunStoppedByAnyEventOverHiddenRowsAndColumnsGiv
              hidden(g);
          }},
     };
-    const auto held = [&](const Holding& hold) {
-        std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
-        hold(*g);
-        return g;
-    };
-    std::set<std::string> raised;
-    for (const auto& [runName, run] : runs)
-        for (const auto& [holdingName, hold] : holdings) {
-            std::map<std::string, int> fired;
-            std::string after;
-            {
-                auto g = held(hold);
-                for (const TArmRow& row : EveryGridEvent()) row.Arm(*g, [&fired, name = row.Name] { ++fired[name]; });
-                run(*g);
-                after = State(*g);
-            }
-            for (const TArmRow& row : EveryGridEvent())
-                for (int raiseAt = 1; raiseAt <= std::min(fired[row.Name], 3); ++raiseAt) {
-                    SCOPED_TRACE(std::string(runName) + " over " + holdingName + ", " + row.Name + " raising at call " +
-                                 std::to_string(raiseAt));
-                    auto g = held(hold);
-                    const std::string before = State(*g);
-                    // The other events are handled too, as in the run counted above.
-                    for (const TArmRow& other : EveryGridEvent()) other.Arm(*g, [] {});
-                    int calls = 0;
-                    row.Arm(*g, [&] {
-                        if (++calls == raiseAt) throw std::runtime_error("stop");
-                    });
-                    try {
-                        run(*g);
-                    } catch (const std::runtime_error&) {
-                        raised.insert(row.Name);
-                    }
-                    row.Arm(*g, [] {});
-                    const std::string now = State(*g);
-                    EXPECT_TRUE(now == before || now == after) << now << "\nbefore:\n" << before;
-                }
-        }
+    holdings.insert(holdings.end(), FooterHiddenRowHoldings().begin(), FooterHiddenRowHoldings().end());
+    const std::set<std::string> raised = SweepStoppedRuns(*this, runs, holdings);
     // The change notice the modes' end fires is among the events driven.
     for (const char* event : {"OnCellsChanged", "OnLoadCell", "OnFileProgress"}) EXPECT_TRUE(raised.count(event)) << event;
     // A grid assigned to itself changes nothing, the rows and columns it
@@ -619,6 +655,39 @@ TEST_F(StoppedFixture, AReplacingRunStoppedByAnyEventOverHiddenRowsAndColumnsGiv
     EXPECT_EQ(self->ColCount(), 4);
     EXPECT_EQ(self->RowCount(), 5);
     EXPECT_EQ(self->Cells(1, 1), "t1.1");
+}
+
+
+// Every adding run (pastes in place, inserting and growing, fills, cuts,
+// InsertFromCSV) over a grid with a row hidden among or behind its footer
+// rows, with a handler of each event the run fires raising at its 1st, 2nd
+// or 3rd call: the grid is as before, that row still hidden and the footer
+// rows last, or as the whole run leaves it.
+TEST_F(StoppedFixture, AnAddingRunStoppedByAnyEventOverARowHiddenAmongTheFootersGivesTheGridBack)
+{
+    const auto paste = ClipboardPaste;
+    const auto cut = [](void (gridio::TGridClipboard::*how)()) {
+        return [how](TExStringGrid& g) {
+            gui::Clipboard()->SetAsText("CLIP");
+            g.SetOptions(g.Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
+            g.SetSelection({1, 1, 2, 2});
+            (gridio::TGridClipboard(g).*how)();
+        };
+    };
+    rtl::WriteTextFileLines(File("footers.csv"), {"x,y", "z,w"}, rtl::TTextFileEncoding::tfeAnsi);
+    const std::vector<std::pair<const char*, Loader>> runs = {
+        {"text paste in place", paste("p1\tp2\r\nq1\tq2", grid::TClipboardPasteAction::paReplace, false, {1, 1, 1, 1})},
+        {"text paste inserting rows", paste("A\tB\r\nC\tD", grid::TClipboardPasteAction::paInsert, false, {1, 5, 1, 5})},
+        {"text paste growing the grid", paste("A\r\nB\r\nC\r\nD", grid::TClipboardPasteAction::paReplace, false, {1, 8, 1, 8})},
+        {"tile fill", paste("z1\r\nz2", grid::TClipboardPasteAction::paReplace, true, {1, 1, 2, 3})},
+        {"fill of one value", paste("v", grid::TClipboardPasteAction::paReplace, true, {1, 1, 2, 3})},
+        {"cut of the selection", cut(&gridio::TGridClipboard::CutSelectionToClipboard)},
+        {"cut", cut(&gridio::TGridClipboard::CutToClipboard)},
+        {"InsertFromCSV", [this](TExStringGrid& g) { TGridFiles(g).InsertFromCSV(File("footers.csv"), -1); }},
+    };
+    const std::set<std::string> raised = SweepStoppedRuns(*this, runs, FooterHiddenRowHoldings());
+    for (const char* event : {"OnClipboardBeforePasteCell", "OnCanEditCell", "OnLoadCell", "OnCellsChanged"})
+        EXPECT_TRUE(raised.count(event)) << event;
 }
 
 } // namespace GridStoppedLoadTest
