@@ -218,6 +218,10 @@ public:
     // The rows at these real indexes hidden in one pass, as HideRow of each
     // would (rows hidden already, outside the grid or footer rows passed).
     void HideRowSet(const std::vector<int>& realRows);
+    // The same for a copy of a grid whose rows were hidden as they are now:
+    // rows among or behind the footer rows too (set hidden before the
+    // footers were), whatever the grouping.
+    void HideRowSetAsHeld(const std::vector<int>& realRows);
     void UnHideRow(int rowIndex) { UnHideRows(rowIndex, rowIndex); }
     void UnHideRows(int fromRow, int toRow);
     void UnHideRowsAll();
@@ -867,6 +871,8 @@ public:
     class TControlEdit* InlineEdit();
     class TControlCombo* InlineCombo();
 private:
+    // HideRowSet of the rows up to the real row last.
+    void HideRowSetUpTo(const std::vector<int>& realRows, int last);
     // Assign's steps over the table: counts, sizes, cells, modes of src,
     // then the change notice.
     void AssignTable(const TExStringGrid& src);

@@ -204,7 +204,13 @@ void TExStringGrid::HideRows(int fromRow, int toRow)
 
 void TExStringGrid::HideRowSet(const std::vector<int>& realRows)
 {
-    const int last = TotalRowCount() - 1 - FFixedFooters;
+    HideRowSetUpTo(realRows, TotalRowCount() - 1 - FFixedFooters);
+}
+
+void TExStringGrid::HideRowSetAsHeld(const std::vector<int>& realRows) { HideRowSetUpTo(realRows, TotalRowCount() - 1); }
+
+void TExStringGrid::HideRowSetUpTo(const std::vector<int>& realRows, int last)
+{
     std::vector<int> display;
     display.reserve(realRows.size());
     for (int r : realRows)

@@ -151,22 +151,6 @@ void CountNodes(grid::TExStringGrid& g)
     g.SetNumNodes(nodes);
 }
 
-// Hides g's real rows, those among or behind its footer rows included:
-// the footers count shown rows, and hiding refuses the last ones (a row
-// hidden before the footers were set stands there).  In one pass: one by
-// one, each row would move the hidden-row index.
-void HideRowsBehindFooters(grid::TExStringGrid& g, const std::vector<int>& realRows)
-{
-    const int footers = g.FixedFooters();
-    if (footers == 0 || realRows.empty()) {
-        g.HideRowSet(realRows);
-        return;
-    }
-    g.SetFixedFooters(0);
-    auto footersBack = rtl::OnScopeExit([&g, footers] { g.SetFixedFooters(footers); });
-    g.HideRowSet(realRows);
-}
-
 } // namespace
 
 // The cells' stores are replaced as the grid's own structural work does:
@@ -213,7 +197,9 @@ void CopyAllCells(grid::TExStringGrid& g, grid::TExStringGrid& src, TCellObjects
         for (int r = 0; r < rows; ++r)
             if (CopyRow(g, src, r, hiddenItems, how)) hiddenRows.push_back(r);
     }
-    HideRowsBehindFooters(g, hiddenRows);
+    // In one pass (one by one, each row would move the hidden-row index);
+    // rows among or behind the footers too (hidden before the footers were).
+    g.HideRowSetAsHeld(hiddenRows);
     // The level says whose the hidden row is (a contracted node's, which
     // expanding it shows again) and its tree level.
     for (int r : hiddenRows)

@@ -565,6 +565,15 @@ const std::vector<std::pair<const char*, Holding>>& FooterHiddenRowHoldings()
              g.HideRow(11);
              g.FloatingFooter()->SetVisible(true);
          }},
+        // Grouped, the grid takes no new footer count: the rows come back
+        // hidden all the same.
+        {"a hidden row behind one footer row, grouped",
+         [](TExStringGrid& g) {
+             for (int r = 1; r < g.RowCount(); ++r) g.SetCells(3, r, "g" + std::to_string(r % 3));
+             g.HideRow(11);
+             g.SetFixedFooters(1);
+             g.Group(3);
+         }},
     };
     return table;
 }
