@@ -155,7 +155,9 @@ public:
 
     // ---- contents
     // Frees pages and objects, empties data sets, variables and styles,
-    // resets the options and the script text.  Refused while the report
+    // resets the tag, the options a template brings (every print and report
+    // option; the engine and preview options that are not the host's, see
+    // LoadFromStream) and the script text.  Refused while the report
     // runs, as every change that replaces the template (TTemplateChange).
     void Clear() override;
     std::string GetDescription() const override;

@@ -95,6 +95,9 @@ void TqlrPrintOptions::Assign(const rtl::TPersistent* source)
     SplicingLine = s->SplicingLine;
 }
 
+// Every field, the output file, page swap and duplex too: a template loaded
+// over another starts from these, and one that leaves them out must not
+// print to the earlier template's file.
 void TqlrPrintOptions::Clear()
 {
     Copies = 1;
@@ -107,6 +110,9 @@ void TqlrPrintOptions::Clear()
     PrintPages = TqlrPrintPages::ppAll;
     Reverse = false;
     ShowDialog = true;
+    SwapPageSize = false;
+    PrnOutFileName.clear();
+    Duplex = TqlrDuplexMode::dmNone;
     SplicingLine = 3;
 }
 

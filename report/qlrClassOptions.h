@@ -82,7 +82,9 @@ public:
     std::string PrnOutFileName;
     TqlrDuplexMode Duplex = TqlrDuplexMode::dmNone;
     int SplicingLine = 3;
+    // Copies all but PagesOnSheet, SwapPageSize, PrnOutFileName and Duplex.
     void Assign(const rtl::TPersistent* source) override;
+    // Every field back to its default.
     void Clear();
 };
 

@@ -112,6 +112,9 @@ void TqlrReport::Clear()
     if (change.Refused()) return;
     CurObject = nullptr;
     TqlrComponent::Clear();
+    // The tag is written with the template: a template that leaves it out
+    // reads as 0, as into a new report.
+    SetTag(0);
     FDataSets->Clear();
     FVariables->Clear();
     FStyles->Clear();

@@ -1,5 +1,7 @@
 #include "report/qlrUnicodeUtils.h"
 
+#include <algorithm>
+
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
@@ -89,12 +91,17 @@ std::u16string TqlrWideStrings::Text() const
 
 void TqlrWideStrings::SetText(std::u16string_view text)
 {
+    SplitText(text, true);
+}
+
+void TqlrWideStrings::SplitText(std::u16string_view text, bool endAtNul)
+{
     Clear();
     std::size_t i = 0;
-    const std::size_t n = text.size();
-    while (i < n && text[i] != 0) {
+    const std::size_t n = endAtNul ? std::min(text.find(u'\0'), text.size()) : text.size();
+    while (i < n) {
         std::size_t start = i;
-        while (i < n && text[i] != 0 && text[i] != u'\n' && text[i] != u'\r' && text[i] != 0x2028) ++i;
+        while (i < n && text[i] != u'\n' && text[i] != u'\r' && text[i] != 0x2028) ++i;
         Add(text.substr(start, i - start));
         if (i < n && text[i] == u'\r') ++i;
         if (i < n && text[i] == u'\n') ++i;
@@ -159,7 +166,8 @@ void TqlrWideStrings::LoadFromWStream(rtl::TStream& stream)
     for (std::size_t i = 0; i < text.size(); ++i)
         text[i] = static_cast<char16_t>(static_cast<uint8_t>(bytes[2 * i]) |
                                         (static_cast<uint8_t>(bytes[2 * i + 1]) << 8));
-    SetText(text);
+    // The writer writes a NUL as any other character of its line.
+    SplitText(text, false);
 }
 
 void TqlrWideStrings::SaveToFile(const std::string& fileName) const

@@ -69,14 +69,20 @@ public:
     // UTF-16 LE after a FEFF mark, otherwise single-byte text of the
     // Windows ANSI page.
     void LoadFromStream(rtl::TStream& stream);
-    // All remaining bytes as UTF-16 LE without a mark.
+    // All remaining bytes as UTF-16 LE without a mark, split as SetText
+    // splits but read to the end: a NUL is a character of its line, as
+    // SaveToStream wrote it.
     void LoadFromWStream(rtl::TStream& stream);
     void SaveToFile(const std::string& fileName) const;
     // The text as UTF-16 LE behind a byte-order mark, which LoadFromStream
-    // needs to tell it from single-byte text.
+    // needs to tell it from single-byte text.  Every line comes back but
+    // one holding CR, LF or U+2028, which split it.
     void SaveToStream(rtl::TStream& stream) const;
 
 private:
+    // SetText's split; with endAtNul the text ends at its first NUL.
+    void SplitText(std::u16string_view text, bool endAtNul);
+
     struct Item {
         std::u16string S;
         intptr_t Object = 0;

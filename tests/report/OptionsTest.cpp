@@ -3,12 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "platform/gui/Dialogs.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/TypInfo.h"
 #include "report/qlrClass.h"
 #include "report/qlrXML.h"
+#include "tests/common/TestPaths.h"
 
 using namespace qlr;
 
@@ -90,6 +97,163 @@ TEST(ReportOptions, OptionsTravelWithTheTemplate)
     EXPECT_TRUE(b.PreviewOptions()->OutlineVisible);
     EXPECT_EQ(b.PrintOptions()->Printer, "Office");
     EXPECT_EQ(b.ReportOptions()->Password, "pw");
+}
+
+namespace {
+
+// One published value of a report or of one of its option objects.
+struct Published {
+    rtl::TObject* Owner;
+    const rtl::TPropInfo* Prop;
+    std::string Path;  // "PrintOptions.Duplex"
+};
+
+// Every published value of the report and of the objects it publishes that
+// are neither components nor lists (its option objects); a list (script
+// text, description) is one value.
+std::vector<Published> PublishedValues(TqlrReport& report)
+{
+    std::vector<Published> values;
+    auto add = [&values](rtl::TObject* owner, const std::string& prefix, auto& self) -> void {
+        for (const rtl::TPropInfo* p : owner->ClassType()->Properties()) {
+            rtl::TObject* sub = p->Kind() == rtl::TTypeKind::tkClass ? p->GetObject(owner) : nullptr;
+            if (sub && !dynamic_cast<rtl::TStringList*>(sub))
+                self(sub, prefix + p->Name() + ".", self);
+            else
+                values.push_back({owner, p, prefix + p->Name()});
+        }
+    };
+    add(&report, "", add);
+    return values;
+}
+
+Published Find(const std::vector<Published>& values, const std::string& path)
+{
+    for (const Published& v : values)
+        if (v.Path == path) return v;
+    ADD_FAILURE() << "no published value " << path;
+    return values.front();
+}
+
+std::string ValueText(const Published& v)
+{
+    switch (v.Prop->Kind()) {
+    case rtl::TTypeKind::tkClass:
+        return static_cast<rtl::TStringList*>(v.Prop->GetObject(v.Owner))->Text();
+    case rtl::TTypeKind::tkFloat: {
+        char text[64];
+        std::snprintf(text, sizeof text, "%.19Lg", v.Prop->GetFloat(v.Owner));
+        return text;
+    }
+    default:
+        return v.Prop->PropType()->IsString() ? v.Prop->GetStr(v.Owner) : std::to_string(v.Prop->GetOrd(v.Owner));
+    }
+}
+
+// Moves a value of a new report away from its default, each step k to
+// another value.  The parent report is a real template, so that the report
+// becomes an heir.
+void SetAway(const Published& v, int k, const std::string& parent)
+{
+    const rtl::TTypeInfo* t = v.Prop->PropType();
+    const std::string text = "away " + std::to_string(k);
+    if (v.Path == "ParentReport") {
+        v.Prop->SetStr(v.Owner, parent);
+    } else if (v.Path == "Name") {
+        v.Prop->SetStr(v.Owner, "Away" + std::to_string(k));
+    } else if (v.Prop->Kind() == rtl::TTypeKind::tkClass) {
+        static_cast<rtl::TStringList*>(v.Prop->GetObject(v.Owner))->SetText(text + "\n");
+    } else if (t->IsString()) {
+        v.Prop->SetStr(v.Owner, text);
+    } else if (v.Prop->Kind() == rtl::TTypeKind::tkFloat) {
+        v.Prop->SetFloat(v.Owner, t->IsDateTime ? 40000.25L + k : v.Prop->GetFloat(v.Owner) + 0.25L * k);
+    } else if (v.Prop->Kind() == rtl::TTypeKind::tkSet) {
+        v.Prop->SetOrd(v.Owner, v.Prop->GetOrd(v.Owner) ^ (int64_t{1} << k));
+    } else if (v.Prop->Kind() == rtl::TTypeKind::tkEnumeration) {
+        const int64_t lo = t->EnumBase ? t->EnumMin : 0;
+        const int64_t n = t->EnumBase ? t->EnumMax - lo + 1 : static_cast<int64_t>(t->EnumNames.size());
+        const int64_t now = v.Prop->GetOrd(v.Owner) - lo;
+        const int64_t away = (now + k) % n == now ? (now + 1) % n : (now + k) % n;
+        v.Prop->SetOrd(v.Owner, lo + away);
+    } else {
+        v.Prop->SetOrd(v.Owner, v.Prop->GetOrd(v.Owner) + 6 * k);
+    }
+}
+
+// The values a load leaves as the host set them: the report's name, the
+// engine options but the three the template brings, the preview window's
+// settings, and where the report keeps its design copy.  Every other value
+// is the template's.
+const std::set<std::string> kHostValues = {"Name",
+    "EngineOptions.MaxMemSize", "EngineOptions.PrintIfEmpty", "EngineOptions.SilentMode",
+    "EngineOptions.NewSilentMode", "EngineOptions.TempDir", "EngineOptions.UseFileCache",
+    "PreviewOptions.AllowEdit", "PreviewOptions.Buttons", "PreviewOptions.DoubleBuffered",
+    "PreviewOptions.Maximized", "PreviewOptions.MDIChild", "PreviewOptions.Modal",
+    "PreviewOptions.ShowCaptions", "PreviewOptions.Zoom", "PreviewOptions.ZoomMode",
+    "PreviewOptions.PictureCacheInFile", "PreviewOptions.RTLPreview", "StoreInDFM"};
+
+} // namespace
+
+// A template loaded into a report that held another reads as it reads into
+// a new report: each published value of the report and its option objects
+// is set away from its default first, one at a time and all at once.  The
+// first template leaves every value at its default (a print to the printer,
+// no swap, no duplex, tag 0); the second sets every value of its own.
+TEST(ReportOptions, ALoadOverAnotherTemplateReadsAsIntoANewReport)
+{
+    const auto dir = tectest::ScratchDir("options-load-over");
+    const std::string parent = (dir / "parent.qr3").string(), plain = (dir / "plain.qr3").string(),
+                      full = (dir / "full.qr3").string();
+    for (const std::string& file : {parent, plain}) {
+        TqlrReport t(nullptr);
+        (new TqlrReportPage(&t))->SetName(file == parent ? "ParentPage" : "Page1");
+        t.SaveToFile(file);
+    }
+    {
+        TqlrReport t(nullptr);
+        (new TqlrReportPage(&t))->SetName("Page1");
+        for (const Published& v : PublishedValues(t))
+            if (v.Path != "ParentReport" && v.Prop->IsWritable()) SetAway(v, 2, parent);
+        t.SaveToFile(full);
+    }
+    const std::vector<std::string> paths = [] {
+        TqlrReport r(nullptr);
+        std::vector<std::string> p;
+        for (const Published& v : PublishedValues(r)) p.push_back(v.Path);
+        return p;
+    }();
+    for (const std::string& host : kHostValues)
+        EXPECT_NE(std::find(paths.begin(), paths.end(), host), paths.end()) << host;
+
+    // Each value alone, then all of them.
+    std::vector<std::vector<std::string>> awaySets;
+    for (const std::string& path : paths) awaySets.push_back({path});
+    awaySets.push_back(paths);
+    for (const std::string& file : {plain, full}) {
+        TqlrReport fresh(nullptr);
+        ASSERT_TRUE(fresh.LoadFromFile(file));
+        const std::vector<Published> want = PublishedValues(fresh);
+        for (const std::vector<std::string>& away : awaySets) {
+            SCOPED_TRACE(file + (away.size() == 1 ? ", away: " + away[0] : ", all away"));
+            TqlrReport same(nullptr);
+            (new TqlrReportPage(&same))->SetName("Held");
+            std::vector<Published> values = PublishedValues(same);
+            for (const std::string& path : away)
+                if (Find(values, path).Prop->IsWritable()) SetAway(Find(values, path), 1, parent);
+            std::vector<std::string> before;
+            for (const Published& v : values) before.push_back(ValueText(v));
+            ASSERT_TRUE(same.LoadFromFile(file));
+            ASSERT_EQ(same.Errors()->Count(), 0) << same.Errors()->Text();
+            values = PublishedValues(same);
+            for (std::size_t i = 0; i < values.size(); ++i) {
+                if (kHostValues.count(values[i].Path))
+                    EXPECT_EQ(ValueText(values[i]), before[i]) << values[i].Path << " is the host's";
+                else
+                    EXPECT_EQ(ValueText(values[i]), ValueText(want[i])) << values[i].Path;
+            }
+            EXPECT_EQ(same.FindObject("Held"), nullptr);
+        }
+    }
 }
 
 TEST(ReportOptions, PasswordIsAskedAtMostOnce)

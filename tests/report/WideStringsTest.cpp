@@ -136,11 +136,18 @@ TEST(ReportWideStrings, SaveWritesUTF16WithItsMarkAndLoadsBack)
     l.SaveToStream(out);
     EXPECT_EQ(out.DataString(), std::string("\xFF\xFE\x34\x04\r\0\n\0z\0\r\0\n\0", 14));
     // Saved and loaded, through streams and files, every list comes back
-    // line for line: non-Latin text, pairs beyond 16 bits, one line, none.
+    // line for line: non-Latin text, pairs beyond 16 bits, one line, none;
+    // a NUL anywhere in a line (the text setter ends at one, the file does
+    // not), lone surrogates of either half.
+    const std::u16string nul(1, u'\0');
     const std::vector<Lines> lists = {{u"\u0434", u"z"},
                                       {u"Z\u00FCrich", u"\u05E9\u05DC\u05D5\u05DD \U0001F600", u"\u6771\u4EAC"},
                                       {u"x"},
-                                      {}};
+                                      {},
+                                      {u"first", u"nul" + nul + u"inside", u"\xD800 lone high", u"lone low \xDC00",
+                                       u"\U0001F600 emoji", u"last"},
+                                      {nul + u"lead", u"trail" + nul, nul, nul + nul, u""},
+                                      {nul}};
     const std::string file = (tectest::ScratchDir("wide-strings") / "lines.txt").string();
     for (const Lines& lines : lists) {
         TqlrWideStrings src;
