@@ -374,7 +374,8 @@ void TExStringGrid::Assign(const rtl::TPersistent* source)
             try {
                 AssignTable(*src);
             } catch (...) {
-                GiveSettingsBack(*own, alive, true);
+                // (No member of a grid a handler freed may be called.)
+                if (!alive.Gone()) GiveSettingsBack(*own, true);
                 throw;
             }
         };
@@ -384,7 +385,7 @@ void TExStringGrid::Assign(const rtl::TPersistent* source)
             table();
         }
     } catch (...) {
-        if (!tableBegun) GiveSettingsBack(*own, alive, false);
+        if (!tableBegun && !alive.Gone()) GiveSettingsBack(*own, false);
         throw;
     }
 }
@@ -487,11 +488,9 @@ void TExStringGrid::CopySettings(const TExStringGrid& src, bool table)
 }
 
 // Its change notices held: the take-back gives the cells back after.  A
-// grid a handler freed is left alone; a second raise here is not told,
-// the first is on its way.
-void TExStringGrid::GiveSettingsBack(const TExStringGrid& own, const rtl::TFreeWatch& alive, bool table) noexcept
+// second raise here is not told, the first is on its way.
+void TExStringGrid::GiveSettingsBack(const TExStringGrid& own, bool table) noexcept
 {
-    if (alive.Gone()) return;
     try {
         rtl::TRestoreOnExit quiet(FBlockCellChange, true);
         CopySettings(own, table);

@@ -885,11 +885,12 @@ private:
     void AssignScrolling(const TExStringGrid& src);
     // All of those from src (the table's only with table set): a scratch
     // grid keeps a grid's own settings so, and the grid takes them back.
-    //   own->CopySettings(*this, true);  ...  GiveSettingsBack(*own, alive, true);
+    //   own->CopySettings(*this, true);  ...  GiveSettingsBack(*own, true);
     void CopySettings(const TExStringGrid& src, bool table);
     // After a step of Assign raised: the settings it copied come back from
-    // own (the table's once its steps began).
-    void GiveSettingsBack(const TExStringGrid& own, const rtl::TFreeWatch& alive, bool table) noexcept;
+    // own (the table's once its steps began).  Never for a grid a handler
+    // freed: the caller asks first.
+    void GiveSettingsBack(const TExStringGrid& own, bool table) noexcept;
     gui::TRect EditorCellRect(int aCol, int aRow);
     // OnComboChange for a notification of the edit link's combo box.
     void LinkComboNotification(unsigned code);
