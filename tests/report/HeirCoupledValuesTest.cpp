@@ -274,10 +274,6 @@ TEST(HeirCoupledValues, EveryDraggedValueSetBackReadsBack)
         EXPECT_TRUE(names.count(known)) << known;
     TempFolder dir;
     for (const Coupling& c : couplings) {
-        // Not yet kept: a dot-matrix memo taking its band's font holds the
-        // printer's font in the parent's copy the heir is compared with, the
-        // band's in the parent as read.
-        if (c.Cls && c.Cls->Name() == "TqlrDMPMemoView" && c.Setter.rfind("Font.", 0) == 0) continue;
         SCOPED_TRACE(CaseName(c));
         ExpectHeirReadsBack(c, dir);
     }
