@@ -48,6 +48,13 @@ const TqlrDMPPage* DMPPageOf(const TqlrComponent* c)
     return dynamic_cast<const TqlrDMPPage*>(c->TqlrComponent::Page());
 }
 
+// An object that takes its parent's font holds its page's style.
+void TakePageStyle(TqlrDMPFontStyles& style, const TqlrComponent* c)
+{
+    if (!c->ParentFont()) return;
+    if (const TqlrDMPPage* page = DMPPageOf(c)) style = page->FontStyle();
+}
+
 } // namespace
 
 RTL_PUBLISHED(TqlrDMPPage)
@@ -135,8 +142,12 @@ void TqlrDMPPage::SetDefaults()
 
 // --- text object ---------------------------------------------------------------------------
 
+// Made under a page, it takes the page's style with its font, as when it
+// is put there later: a memo being read then keeps the gaps and spacing it
+// reads when the report links its pages once more after reading.
 TqlrDMPMemoView::TqlrDMPMemoView(rtl::TComponent* owner) : TqlrCustomMemoView(owner)
 {
+    TakePageStyle(FFontStyle, this);
     ResetFontOptions();
 }
 
@@ -279,11 +290,15 @@ void TqlrDMPLineView::SetFontStyle(const TqlrDMPFontStyles& v)
     TqlrCustomLineView::SetParentFont(false);
 }
 
+TqlrDMPLineView::TqlrDMPLineView(rtl::TComponent* owner) : TqlrCustomLineView(owner)
+{
+    TakePageStyle(FFontStyle, this);
+}
+
 void TqlrDMPLineView::SetParentFont(bool value)
 {
     TqlrCustomLineView::SetParentFont(value);
-    if (value)
-        if (const TqlrDMPPage* page = DMPPageOf(this)) FFontStyle = page->FontStyle();
+    if (value) TakePageStyle(FFontStyle, this);
 }
 
 void TqlrDMPLineView::SetLeft(long double x)

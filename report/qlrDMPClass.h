@@ -78,7 +78,7 @@ private:
 class TqlrDMPLineView : public TqlrCustomLineView {
     RTL_CLASS(TqlrDMPLineView, TqlrCustomLineView)
 public:
-    using TqlrCustomLineView::TqlrCustomLineView;
+    explicit TqlrDMPLineView(rtl::TComponent* owner);
     const TqlrDMPFontStyles& FontStyle() const { return FFontStyle; }
     void SetFontStyle(const TqlrDMPFontStyles& v);
     void SetLeft(long double value) override;

@@ -301,6 +301,26 @@ std::string TqlrXMLSerializer::ObjToXMLFrom(rtl::TObject* obj, const std::string
     return OverAncestorToXML(comp, add, ancComp);
 }
 
+// What the reader holds of an inherited object when it reaches its element:
+// the ancestor's values, under parents that hold the heir's values (read
+// before their children), so that what a parent passes down (its font to a
+// child that takes it, a dot-matrix page's font style) reaches it as in the
+// reader.  Owns the copies; the object is destroyed first, then its parents
+// from the nearest up, so that none deletes another as its child.
+class TqlrXMLSerializer::ReaderModel {
+public:
+    ~ReaderModel()
+    {
+        FObject.reset();
+        for (auto& parent : FParents) parent.reset();
+    }
+    TqlrComponent* Object() const { return FObject.get(); }
+
+    std::unique_ptr<TqlrComponent> FObject;
+    // Nearest parent first.
+    std::vector<std::unique_ptr<TqlrComponent>> FParents;
+};
+
 // Written over an ancestor, a value counts as read back when the reader,
 // having applied the values written before it to the ancestor's object,
 // holds it.  A setter that changes other values (a frame's width sets its
@@ -310,36 +330,65 @@ std::string TqlrXMLSerializer::ObjToXMLFrom(rtl::TObject* obj, const std::string
 // written or left out before it.
 std::string TqlrXMLSerializer::OverAncestorToXML(TqlrComponent* obj, const std::string& add, TqlrComponent* ancestor)
 {
-    std::unique_ptr<TqlrComponent> reading = ReaderStart(ancestor);
-    if (!reading) return PropertiesToXML(obj, add, ancestor, nullptr, nullptr, true);
-    std::string result = PropertiesToXML(obj, add, ancestor, nullptr, reading.get(), true);
+    std::unique_ptr<ReaderModel> model = ReaderStart(obj, ancestor);
+    if (!model) return PropertiesToXML(obj, add, ancestor, nullptr, nullptr, true);
+    TqlrComponent* reading = model->Object();
+    std::string result = PropertiesToXML(obj, add, ancestor, nullptr, reading, true);
     constexpr int kMorePasses = 3;
     for (int pass = 0; pass < kMorePasses; ++pass) {
-        std::string more = PropertiesToXML(obj, add, ancestor, nullptr, reading.get(), false);
+        std::string more = PropertiesToXML(obj, add, ancestor, nullptr, reading, false);
         if (more.empty()) break;
         result += more;
     }
     return result;
 }
 
-// A copy of the ancestor's values, as a template without a parent writes
-// and reads them; null when the class cannot be made without an owner.
-std::unique_ptr<TqlrComponent> TqlrXMLSerializer::ReaderStart(TqlrComponent* ancestor)
+// A copy of c's values, as a template without a parent writes and reads
+// them; raises when the class cannot be made without an owner.
+std::unique_ptr<TqlrComponent> TqlrXMLSerializer::PlainCopy(TqlrComponent* c)
 {
-    std::unique_ptr<TqlrComponent> copy;
+    std::unique_ptr<TqlrComponent> copy(CreateComponent(*c->ClassType(), nullptr));
+    TqlrXMLSerializer plain(nullptr);
+    auto* report = dynamic_cast<TqlrReport*>(c);
+    plain.SetOwner(report ? report : c->Report());
+    plain.XMLToObj(plain.ObjToXML(c), copy.get());
+    return copy;
+}
+
+// The copies of obj's parents below the report, each holding its
+// original's font whole, linked as the originals are.
+void TqlrXMLSerializer::ReaderParents(TqlrComponent* obj, ReaderModel& model)
+{
+    std::vector<TqlrComponent*> originals;
+    for (TqlrComponent* p = obj->Parent(); p && !dynamic_cast<TqlrReport*>(p); p = p->Parent())
+        originals.push_back(p);
+    for (TqlrComponent* p : originals) model.FParents.push_back(PlainCopy(p));
+    for (std::size_t i = originals.size(); i-- > 0;) {
+        TqlrComponent* copy = model.FParents[i].get();
+        if (i + 1 < originals.size()) copy->SetParent(model.FParents[i + 1].get());
+        copy->Font()->Assign(originals[i]->Font());
+    }
+}
+
+// Null when a class cannot be made without an owner.
+std::unique_ptr<TqlrXMLSerializer::ReaderModel> TqlrXMLSerializer::ReaderStart(TqlrComponent* obj,
+                                                                               TqlrComponent* ancestor)
+{
+    auto model = std::make_unique<ReaderModel>();
     try {
-        copy.reset(CreateComponent(*ancestor->ClassType(), nullptr));
-        TqlrXMLSerializer plain(nullptr);
-        auto* report = dynamic_cast<TqlrReport*>(ancestor);
-        plain.SetOwner(report ? report : ancestor->Report());
-        plain.XMLToObj(plain.ObjToXML(ancestor), copy.get());
+        model->FObject = PlainCopy(ancestor);
+        ReaderParents(obj, *model);
     } catch (const std::exception&) {
         return nullptr;
     }
+    TqlrComponent* copy = model->Object();
+    // Taken under its parent as an object not being read: what a parent's
+    // change passes down reaches it before its own values are read.
+    if (!model->FParents.empty()) copy->SetParent(model->FParents.front().get());
     // Its setters behave as in an object being read.
     copy->SetIsLoading(true);
     copy->SetIsWriting(true);
-    return copy;
+    return model;
 }
 
 rtl::TObject* TqlrXMLSerializer::Pristine(const TqlrComponent* c)

@@ -123,7 +123,10 @@ private:
     std::string ObjToXMLFrom(rtl::TObject* obj, const std::string& add, rtl::TObject* ancestor,
                              rtl::TObject* pristine, rtl::TObject* reading, bool firstPass);
     std::string OverAncestorToXML(TqlrComponent* obj, const std::string& add, TqlrComponent* ancestor);
-    std::unique_ptr<TqlrComponent> ReaderStart(TqlrComponent* ancestor);
+    class ReaderModel;
+    std::unique_ptr<ReaderModel> ReaderStart(TqlrComponent* obj, TqlrComponent* ancestor);
+    void ReaderParents(TqlrComponent* obj, ReaderModel& model);
+    std::unique_ptr<TqlrComponent> PlainCopy(TqlrComponent* c);
     std::string PropertiesToXML(rtl::TObject* obj, const std::string& add, rtl::TObject* ancestor,
                                 rtl::TObject* pristine, rtl::TObject* reading, bool firstPass);
     void DefinedPropertiesToXML(std::string& result, rtl::TObject* obj, const std::string& add,

@@ -15,6 +15,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/TypInfo.h"
 #include "report/qlrClass.h"
+#include "report/qlrDMPClass.h"
 #include "report/qlrOutputServices.h"
 
 #include "TemplateFixture.h"
@@ -273,10 +274,6 @@ TEST(HeirCoupledValues, EveryDraggedValueSetBackReadsBack)
         EXPECT_TRUE(names.count(known)) << known;
     TempFolder dir;
     for (const Coupling& c : couplings) {
-        // Not yet kept: a dot-matrix memo taking its band's font holds the
-        // printer's font in the parent's copy the heir is compared with, the
-        // band's in the parent as read.
-        if (c.Cls && c.Cls->Name() == "TqlrDMPMemoView" && c.Setter.rfind("Font.", 0) == 0) continue;
         SCOPED_TRACE(CaseName(c));
         ExpectHeirReadsBack(c, dir);
     }
@@ -312,5 +309,132 @@ TEST(HeirCoupledValues, PaperCodeReadsBackOverAParentOfTheSameSize)
         EXPECT_EQ(read->PaperSize(), k.heirSize);
         EXPECT_EQ(static_cast<double>(read->PaperWidth()), 210.0);
         EXPECT_EQ(static_cast<double>(read->PaperHeight()), 297.0);
+    }
+}
+
+namespace {
+
+// A template whose Obj1, of the class given, sits in MasterData1 on Page1
+// (a dot-matrix page for a dot-matrix object), taking its band's font or
+// holding its own.
+void BuildLinked(TqlrReport& r, const rtl::TClassInfo* cls, bool takesFont)
+{
+    const bool dotMatrix = cls->Name().rfind("TqlrDMP", 0) == 0;
+    r.SetDotMatrixReport(dotMatrix);
+    TqlrReportPage* page = dotMatrix ? new TqlrDMPPage(&r) : new TqlrReportPage(&r);
+    page->SetName("Page1");
+    auto* band = new TqlrMasterData(page);
+    band->SetName("MasterData1");
+    auto* c = dynamic_cast<TqlrComponent*>(cls->Create(band));
+    c->SetName("Obj1");
+    c->SetParentFont(takesFont);
+}
+
+// The values a parent passes down to the objects that take its font: each
+// of the band's font; of the page's, which reach the object through the
+// band, its colour and a dot-matrix page's font style.
+std::vector<std::string> PassedDown(TqlrReport& r)
+{
+    std::vector<std::string> paths;
+    std::vector<Leaf> leaves;
+    CollectLeaves(r.FindObject("MasterData1"), "", leaves);
+    for (const Leaf& l : leaves)
+        if (l.Prop->IsWritable() && l.Path.rfind("Font.", 0) == 0) paths.push_back("MasterData1 " + l.Path);
+    paths.push_back("Page1 Font.Color");
+    if (dynamic_cast<TqlrDMPPage*>(r.FindObject("Page1"))) paths.push_back("Page1 FontStyle");
+    return paths;
+}
+
+struct LinkCase {
+    bool parentTakes, heirTakes;
+    bool linkFirst;  // the object's link is set before the parent's value changes
+};
+
+// The heir sets Obj1's link and changes one value its band or page passes
+// down, in the case's order.
+void MakeLinkedHeir(TqlrReport& heir, const std::string& parentFile, const LinkCase& k, const std::string& passed)
+{
+    heir.SetParentReport(parentFile);
+    const std::size_t blank = passed.find(' ');
+    std::vector<Leaf> leaves;
+    CollectLeaves(heir.FindObject(passed.substr(0, blank)), "", leaves);
+    const Leaf* leaf = FindLeaf(leaves, passed.substr(blank + 1));
+    TqlrComponent* obj = heir.FindObject("Obj1");
+    if (k.linkFirst) obj->SetParentFont(k.heirTakes);
+    Change(*leaf);
+    if (!k.linkFirst) obj->SetParentFont(k.heirTakes);
+}
+
+std::map<std::string, std::string> TreeSnapshot(TqlrReport& r)
+{
+    std::map<std::string, std::string> all;
+    for (const char* name : {"Obj1", "MasterData1", "Page1"}) {
+        rtl::TObject* obj = r.FindObject(name);
+        if (!obj) continue;
+        for (const auto& [path, value] : Snapshot(obj)) all[std::string(name) + " " + path] = value;
+    }
+    return all;
+}
+
+} // namespace
+
+// Each value a band or page passes down to an object that takes its font,
+// changed in the heir while the object's link to it is kept, cut or made
+// (in either order): the heir reads back holding what it held, into a new
+// report and into the same one.  The case cut: the object took its band's
+// font in the parent, its own font in the heir, and the band changes after.
+TEST(HeirCoupledValues, ValuesPassedDownFromAParentReadBack)
+{
+    RegisterReportClasses();
+    // A text object and a line of each kind: the dot-matrix ones also take
+    // their page's font style.
+    std::vector<const rtl::TClassInfo*> classes;
+    for (const char* name : {"TqlrMemoView", "TqlrLineView", "TqlrDMPMemoView", "TqlrDMPLineView"}) {
+        const rtl::TClassInfo* cls = &rtl::FindClass(name);
+        if (cls->FindProperty("ParentFont")) classes.push_back(cls);
+    }
+    ASSERT_GE(classes.size(), 3u);
+    const std::vector<LinkCase> cases{{true, false, true}, {true, false, false}, {false, true, true},
+                                      {false, true, false}, {true, true, true}};
+    TempFolder dir;
+    const std::string parentFile = dir.Path + "parent.qlr", heirFile = dir.Path + "heir.qlr",
+                      ownFile = dir.Path + "own.qlr";
+    for (const rtl::TClassInfo* cls : classes) {
+        for (const bool parentTakes : {true, false}) {
+            std::vector<std::string> passedDown;
+            {
+                TqlrReport parent(nullptr);
+                BuildLinked(parent, cls, parentTakes);
+                parent.SaveToFile(parentFile);
+                passedDown = PassedDown(parent);
+            }
+            for (const LinkCase& k : cases) {
+                if (k.parentTakes != parentTakes) continue;
+                for (const std::string& passed : passedDown) {
+                    SCOPED_TRACE(cls->Name() + " parent takes " + std::to_string(k.parentTakes) + ", heir takes " +
+                                 std::to_string(k.heirTakes) + (k.linkFirst ? ", link first, " : ", link last, ") +
+                                 passed);
+                    TqlrReport heir(nullptr);
+                    MakeLinkedHeir(heir, parentFile, k, passed);
+                    const auto held = TreeSnapshot(heir);
+                    // Left out: what a template of its own does not keep either.
+                    {
+                        TqlrReport own(nullptr);
+                        MakeLinkedHeir(own, parentFile, k, passed);
+                        own.SetParentReport("");
+                        own.SaveToFile(ownFile);
+                        TqlrReport back(nullptr);
+                        back.LoadFromFile(ownFile);
+                        if (TreeSnapshot(back) != held) continue;
+                    }
+                    heir.SaveToFile(heirFile);
+                    TqlrReport fresh(nullptr);
+                    fresh.LoadFromFile(heirFile);
+                    EXPECT_EQ(Differences(held, TreeSnapshot(fresh)), "") << "new report";
+                    heir.LoadFromFile(heirFile);
+                    EXPECT_EQ(Differences(held, TreeSnapshot(heir)), "") << "same report";
+                }
+            }
+        }
     }
 }

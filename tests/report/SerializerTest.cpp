@@ -7,6 +7,7 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
@@ -626,5 +627,62 @@ TEST(ReportSerializer, DotMatrixMemoGapsAtTheDeclaredDefaultsSurviveAReload)
         EXPECT_EQ(read->LineSpacing(), 2);
         EXPECT_EQ(read->FontStyle() == TqlrDMPFontStyles{TqlrDMPFontStyle::fsxBold}, ownStyle);
         EXPECT_TRUE(read->Font()->Style() == memo->Font()->Style());
+    }
+}
+
+// Under a page with a font style, a dot-matrix memo that takes the page's
+// font (from the start, or put back to it after a style of its own) keeps
+// its gaps, spacing and style, and a line its style, read into a new report
+// and into the one that saved them.
+TEST(ReportSerializer, DotMatrixObjectsUnderAStyledPageKeepTheirValuesThroughAReload)
+{
+    using S = TqlrDMPFontStyle;
+    const std::vector<TqlrDMPFontStyles> pageStyles{TqlrDMPFontStyles{}, TqlrDMPFontStyles{S::fsxBold},
+                                                    TqlrDMPFontStyles{S::fsxItalic, S::fsxUnderline}};
+    for (const TqlrDMPFontStyles& pageStyle : pageStyles) {
+        for (const bool putBack : {false, true}) {
+            SCOPED_TRACE("page style " + std::to_string(pageStyle.ToMask()) + (putBack ? ", put back" : ""));
+            TqlrReport report(nullptr);
+            report.SetDotMatrixReport(true);
+            auto* page = new TqlrDMPPage(&report);
+            page->SetName("Page1");
+            page->SetFontStyle(pageStyle);
+            auto* band = new TqlrMasterData(page);
+            band->SetName("MasterData1");
+            auto* memo = new TqlrDMPMemoView(band);
+            memo->SetName("Memo1");
+            if (putBack) {
+                memo->SetFontStyle(TqlrDMPFontStyles{S::fsxCondensed});
+                memo->SetParentFont(true);
+            }
+            memo->SetGapX(7);
+            memo->SetGapY(3);
+            memo->SetLineSpacing(5);
+            memo->SetCharSpacing(2);
+            auto* line = new TqlrDMPLineView(band);
+            line->SetName("Line1");
+            EXPECT_TRUE(memo->FontStyle() == pageStyle);
+            EXPECT_TRUE(line->FontStyle() == pageStyle);
+
+            rtl::TMemoryStream ms;
+            report.SaveToStream(ms);
+            TqlrReport fresh(nullptr);
+            for (TqlrReport* into : {&fresh, &report}) {
+                SCOPED_TRACE(into == &fresh ? "new report" : "same report");
+                ms.SetPosition(0);
+                into->LoadFromStream(ms);
+                auto* m = dynamic_cast<TqlrDMPMemoView*>(into->FindObject("Memo1"));
+                auto* l = dynamic_cast<TqlrDMPLineView*>(into->FindObject("Line1"));
+                ASSERT_NE(m, nullptr);
+                ASSERT_NE(l, nullptr);
+                EXPECT_TRUE(m->ParentFont());
+                EXPECT_EQ(m->GapX(), 7);
+                EXPECT_EQ(m->GapY(), 3);
+                EXPECT_EQ(m->LineSpacing(), 5);
+                EXPECT_EQ(m->CharSpacing(), 2);
+                EXPECT_EQ(m->FontStyle().ToMask(), pageStyle.ToMask());
+                EXPECT_EQ(l->FontStyle().ToMask(), pageStyle.ToMask());
+            }
+        }
     }
 }
