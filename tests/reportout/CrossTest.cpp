@@ -1226,20 +1226,25 @@ TEST(CrossView, LevelsRaisedAndLoweredSaveAndReadBack)
     bool anyRefused = false;
     for (const Levels& step : steps) {
         SCOPED_TRACE(std::to_string(step.rows) + "/" + std::to_string(step.columns) + "/" + std::to_string(step.cells));
-        const std::pair<void (TqlrCustomCrossView::*)(int), int (TqlrCustomCrossView::*)() const> setters[] = {
-            {&TqlrCustomCrossView::SetRowLevels, &TqlrCustomCrossView::RowLevels},
-            {&TqlrCustomCrossView::SetColumnLevels, &TqlrCustomCrossView::ColumnLevels},
-            {&TqlrCustomCrossView::SetCellLevels, &TqlrCustomCrossView::CellLevels}};
+        // Rows, columns and cells: the setter and getter of each.
+        const auto set = [&](int i, int v) {
+            if (i == 0) cross->SetRowLevels(v);
+            else if (i == 1) cross->SetColumnLevels(v);
+            else cross->SetCellLevels(v);
+        };
+        const auto get = [&](int i) {
+            return i == 0 ? cross->RowLevels() : i == 1 ? cross->ColumnLevels() : cross->CellLevels();
+        };
         const int wanted[] = {step.rows, step.columns, step.cells};
         for (int i = 0; i < (step.cells == 0 ? 2 : 3); ++i) {
-            const int was = (cross->*setters[i].second)(), count = cross->CellMemoCount();
+            const int was = get(i), count = cross->CellMemoCount();
             try {
-                (cross->*setters[i].first)(wanted[i]);
-                EXPECT_EQ((cross->*setters[i].second)(), wanted[i]);
+                set(i, wanted[i]);
+                EXPECT_EQ(get(i), wanted[i]);
             } catch (const rtl::Exception& e) {
                 anyRefused = true;
                 EXPECT_EQ(e.Message(), refused);
-                EXPECT_EQ((cross->*setters[i].second)(), was);
+                EXPECT_EQ(get(i), was);
                 EXPECT_EQ(cross->CellMemoCount(), count);
             }
         }
