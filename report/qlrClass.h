@@ -264,23 +264,30 @@ public:
     // True, after telling the error display, when run was refused.
     bool Refused(const TOperationRun& run, const char* what);
     // A change that replaces or empties the template (a load, Clear, a
-    // parent set or inherited).  While the report is prepared, printed or
-    // exported it is refused: the operation walks the template's objects.
-    // The refusal goes to the error display (by NewSilentMode) and the call
-    // changes nothing.  The operation's own reload and the steps of a change
-    // let through pass.
+    // parent set or inherited) or an object an operation works with (the
+    // engine, the prepared pages, their links, the page cache, the preview).
+    // While the report is prepared, printed or exported it is refused: the
+    // operation walks those objects.  The refusal goes to the error display
+    // (by NewSilentMode) and the call changes nothing.  The operation's own
+    // reload and the steps of a change let through pass.
     //
     //   const TTemplateChange change(this, "loaded");
     //   if (change.Refused()) return;
+    //   const TTemplateChange swap(this, "replaced", "its engine");
     class TTemplateChange {
     public:
-        TTemplateChange(TqlrReport* report, const char* what);
+        // part: what is changed, as the message names it.
+        TTemplateChange(TqlrReport* report, const char* what, const char* part = "its template");
         bool Refused() const { return FRefused; }
 
     private:
         bool FRefused;
         rtl::TRestoreOnExit<bool> FChanging;
     };
+    // The guard for a change that calls out (a control's Init, a window's
+    // message loop, a progress handler): asked first and let go at once, so
+    // that an operation started meanwhile still refuses changes.
+    bool ChangeRefused(const char* what, const char* part) { return TTemplateChange(this, what, part).Refused(); }
     // The operation running ("prepared", "printed", "exported"), or nullptr.
     const char* RunningOperation() const { return FRunningOperation; }
     // Lets the program handle its pending window messages in a run, a print
@@ -293,7 +300,8 @@ public:
     bool LetGoByOwner() const;
     TqlrCustomEngine* Engine() const { return FEngine.get(); }
     TqlrCustomPreviewPages* PreviewPages() const { return FPreviewPages.get(); }
-    // Installs the engine / prepared pages (the report owns them).
+    // Installs the engine / prepared pages (the report owns them).  Refused
+    // while the report runs an operation (TTemplateChange).
     void SetEngine(std::unique_ptr<TqlrCustomEngine> engine);
     void SetPreviewPages(std::unique_ptr<TqlrCustomPreviewPages> pages);
     void DoBeforePrint(TqlrReportComponent* obj);
@@ -368,12 +376,17 @@ public:
     // export and preview clicks (qlrReportOutput.cpp)
     TqlrCustomPreview* Preview() const { return FPreview; }
     // Unlinks the old control and links v to the report and its pages.
+    // Refused while the report runs an operation, which tells the control
+    // of its progress (TTemplateChange).
     void SetPreview(TqlrCustomPreview* v);
+    // A control being freed unlinks itself, also while the report runs.
+    void PreviewGone(TqlrCustomPreview* preview);
     // Prepares and shows: with OldStyleProgress first prepared, then shown;
     // otherwise shown at once and prepared on a 50 ms timer.
     void ShowReport(bool clearLastReport = true);
     // Shows the prepared pages in the host's preview control or in a new
-    // preview window.
+    // preview window.  Refused while the report runs an operation: the
+    // window shown before would be closed under it (TTemplateChange).
     void ShowPreparedReport();
     IqlrPreviewWindow* PreviewForm() const { return FPreviewForm.get(); }
     std::function<void(TqlrReport*)> OnPreview;
@@ -529,6 +542,7 @@ private:
     std::unique_ptr<IqlrPreviewWindow> FPreviewForm;
     std::unique_ptr<gui::TTimer> FTimer;
     void ClosePreviewForm();
+    void LinkPreview(TqlrCustomPreview* v);
     std::unique_ptr<rtl::TStringList> FDrillState = std::make_unique<rtl::TStringList>();
     std::string FParentReport;
     std::unique_ptr<TqlrReport> FParentReportObject;

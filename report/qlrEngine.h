@@ -93,7 +93,9 @@ public:
     bool Run() override;
 
     // Prepares the band structure of every page and checks data-set use;
-    // false (errors in the report's list) stops the run.
+    // false (errors in the report's list) stops the run.  Run calls them
+    // itself; called while the report runs an operation they are refused
+    // (TqlrReport::TTemplateChange): Initialize then answers false.
     bool Initialize();
     void Finalize();
     void RemoveFromHeaderList(TqlrBand* band);
@@ -108,6 +110,9 @@ public:
 
 private:
     // --- run and pages (qlrEngineRun.cpp)
+    // Initialize and Finalize as the run's own steps.
+    bool BeginRun();
+    void EndRun();
     void RunReportPages();
     void RunAllPages();
     void RunPage(TqlrReportPage* page);

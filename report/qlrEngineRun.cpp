@@ -210,6 +210,16 @@ rtl::Variant TqlrEngine::GetAggregateValue(const std::string& name, const std::s
 
 bool TqlrEngine::Initialize()
 {
+    return !Report()->ChangeRefused("initialized", "its engine") && BeginRun();
+}
+
+void TqlrEngine::Finalize()
+{
+    if (!Report()->ChangeRefused("finalized", "its engine")) EndRun();
+}
+
+bool TqlrEngine::BeginRun()
+{
     TqlrReport* report = Report();
     FPrevFooterHeight = 0;
     if (Pages()) {
@@ -260,7 +270,7 @@ bool TqlrEngine::Initialize()
     return report->Errors()->Count() == 0;
 }
 
-void TqlrEngine::Finalize()
+void TqlrEngine::EndRun()
 {
     // The run ends and the pages finish (the preview stops running) however
     // the data sets' closing ends: their handlers may raise.
@@ -283,8 +293,8 @@ bool TqlrEngine::Run()
     bool result = false;
     // Finalized however the run ends; a raise of its own there gives way to
     // the run's.
-    auto finalize = rtl::OnScopeExitCallingOut([this] { Finalize(); });
-    if (Initialize()) {
+    auto finalize = rtl::OnScopeExitCallingOut([this] { EndRun(); });
+    if (BeginRun()) {
         TqlrReport* report = Report();
         report->DataSets()->Initialize();
         for (TqlrReportPage* page : ReportPages(report)) {

@@ -113,6 +113,20 @@ void TqlrCustomEngine::StopReport()
     if (FReport) FReport->SetTerminated(true);
 }
 
+void TqlrCustomEngine::SetPreviewPages(TqlrCustomPreviewPages* p)
+{
+    if (FReport && FReport->ChangeRefused("given other prepared pages", "its engine")) return;
+    FPreviewPages = p;
+}
+
+// ------------------------------------------------------------ the prepared pages base
+
+void TqlrCustomPreviewPages::SetEngine(TqlrCustomEngine* e)
+{
+    if (FReport && FReport->ChangeRefused("given another engine", "its prepared pages")) return;
+    FEngine = e;
+}
+
 // ------------------------------------------------------------ outline and export filter bases
 
 RTL_PUBLISHED(TqlrCustomOutline) {}

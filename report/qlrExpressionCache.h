@@ -92,7 +92,8 @@ public:
 
     TqlrReport* Report() const { return FReport; }
     TqlrCustomPreviewPages* PreviewPages() const { return FPreviewPages; }
-    void SetPreviewPages(TqlrCustomPreviewPages* p) { FPreviewPages = p; }
+    // Refused while the report runs an operation (TqlrReport::TTemplateChange).
+    void SetPreviewPages(TqlrCustomPreviewPages* p);
     bool DoublePass() const;
     long double PageHeight() { return CalcPageHeight(); }
     virtual long double CalcPageHeight() { return FPageHeight; }
@@ -230,7 +231,8 @@ public:
     int CurPage = 0, CurPreviewPage = 0, FirstPage = 0;
     TqlrReport* Report() const { return FReport; }
     TqlrCustomEngine* Engine() const { return FEngine; }
-    void SetEngine(TqlrCustomEngine* e) { FEngine = e; }
+    // Refused while the report runs an operation (TqlrReport::TTemplateChange).
+    void SetEngine(TqlrCustomEngine* e);
     TqlrCustomOutline* Outline() const { return FOutline.get(); }
 
     virtual int GetCount() = 0;

@@ -181,16 +181,25 @@ TqlrPreviewPages::TqlrPreviewPages(TqlrReport* report) : TqlrCustomPreviewPages(
 {
     SetOutline(std::make_unique<TqlrOutline>(this));
     Root()->SetName("preparedreport");
-    Clear();
+    // Its own empty document: nothing a run of the report uses (Clear is
+    // refused while the report runs).
+    ClearForRun();
 }
 
 TqlrPreviewPages::~TqlrPreviewPages()
 {
-    ClearPageCache();
+    DropPageCache();
     FSourcePages.clear();
 }
 
 void TqlrPreviewPages::ClearPageCache()
+{
+    // A print or an export holds the page it outputs through its call-outs.
+    if (Report() && Report()->ChangeRefused("cleared", "its page cache")) return;
+    DropPageCache();
+}
+
+void TqlrPreviewPages::DropPageCache()
 {
     FPageCache.clear();
 }
@@ -212,7 +221,7 @@ void TqlrPreviewPages::Clear()
 
 void TqlrPreviewPages::ClearForRun()
 {
-    ClearPageCache();
+    DropPageCache();
     FLastPageNames = TPageNames{};
     FSourcePages.clear();
     FSourceText.clear();
@@ -247,7 +256,7 @@ void TqlrPreviewPages::Initialize()
 
 void TqlrPreviewPages::Finish()
 {
-    ClearPageCache();
+    DropPageCache();
     for (auto& page : FSourcePages) page->SetOriginalComponent(nullptr);
     if (TqlrReport* r = Report()) r->InternalOnProgressStop(TqlrProgressType::ptRunning);
 }
@@ -539,7 +548,7 @@ void TqlrPreviewPages::UpdatePageDimensions(TqlrReportPage* page, long double wi
     tmp.SetProp("PaperWidth", qlrFloatToStr(source->PaperWidth()));
     tmp.SetProp("PaperHeight", qlrFloatToStr(source->PaperHeight()));
     FSourceText[source] = tmp.Text();
-    ClearPageCache();
+    DropPageCache();
 }
 
 // ---------------------------------------------------------------- passes
@@ -572,7 +581,7 @@ void TqlrPreviewPages::ClearFirstPassPages()
         while (outline->Count() > FirstOutlineIndex) delete outline->Items(outline->Count() - 1);
     }
     Outline()->CurItem = Root()->FindItem("outline");
-    ClearPageCache();
+    DropPageCache();
     ResetLogicalPageNumber();
     CurPage = FirstPageIndex;
     XMLSize = 0;

@@ -177,8 +177,11 @@ public:
     std::string SourceText(TqlrComponent* source) const;
     // Pages rebuilt and cached, most recent first.
     int PageCacheCount() const { return static_cast<int>(FPageCache.size()); }
-    // Frees every cached page.
+    // Frees every cached page; refused while the report runs an operation
+    // (TqlrReport::TTemplateChange).
     void ClearPageCache();
+    // The same, as a running operation frees the pages it is done with.
+    void DropPageCache();
     // True, after telling the report's error display, while the report runs
     // an operation; what: the change refused ("cleared", "loaded", ...).
     bool RefusedWhileRunning(const char* what) const;

@@ -42,7 +42,7 @@ void TqlrPreviewPages::AddEmptyPage(int index)
     item->SetName(FPagesItem->Items(index)->Name());
     FPagesItem->InsertItem(index, item);
     if (index < FPagesFromFile) ++FPagesFromFile;
-    ClearPageCache();
+    DropPageCache();
 }
 
 void TqlrPreviewPages::DeletePage(int index)
@@ -51,7 +51,7 @@ void TqlrPreviewPages::DeletePage(int index)
     if (GetCount() < 2 || index < 0 || index >= GetCount()) return;
     delete FPagesItem->Items(index);
     if (index < FPagesFromFile) --FPagesFromFile;
-    ClearPageCache();
+    DropPageCache();
 }
 
 void TqlrPreviewPages::ModifyPage(int index, TqlrReportPage* page)
@@ -62,7 +62,7 @@ void TqlrPreviewPages::ModifyPage(int index, TqlrReportPage* page)
     FXMLDoc.LoadItem(item);
     // The page may be the cached one: write it before the cache goes.
     WritePage(page, item);
-    ClearPageCache();
+    DropPageCache();
 }
 
 void TqlrPreviewPages::AddFrom(TqlrReport* report)
@@ -100,7 +100,7 @@ void TqlrPreviewPages::AddFrom(TqlrReport* report)
     copy(other->Root()->FindItem("outline"));
     outline->LevelRoot();
     CurPage = savedPage;
-    ClearPageCache();
+    DropPageCache();
 }
 
 // ---------------------------------------------------------------- saving

@@ -117,7 +117,7 @@ struct PrintJob {
         LastBin = bin;
         LastOrientation = orientation;
         LastDuplex = duplex;
-        Pages->ClearPageCache();
+        Pages->DropPageCache();
     }
 
     // pmDefault and pmScale; false when the report was terminated.
@@ -231,7 +231,7 @@ struct PrintJob {
         LastOrientation = orientation;
         LastBin = bin;
         LastDuplex = duplex;
-        Pages->ClearPageCache();
+        Pages->DropPageCache();
         return true;
     }
 
@@ -293,7 +293,7 @@ struct PrintJob {
             Printer->EndPage();
             Report->InternalOnProgress(TqlrProgressType::ptPrinting, lastIndex + 1);
             Report->ServeMessages();
-            Pages->ClearPageCache();
+            Pages->DropPageCache();
         }
     }
 
@@ -401,7 +401,7 @@ bool TqlrPreviewPages::Print()
     try {
         ParsePageRanges(options->PageNumbers, job.PageList, GetCount());
         if (printer && printer->Initialized()) {
-            ClearPageCache();
+            DropPageCache();
             job.Run();
         } else {
             ShowReportError("Printer selected is not valid");
@@ -562,7 +562,7 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
             if (!page) continue;
             if (filter->ShowProgress) report->InternalOnProgress(TqlrProgressType::ptExporting, index + 1);
             ExportPage(filter, page, index, count);
-            if (!preview) ClearPageCache();
+            if (!preview) DropPageCache();
             report->ServeMessages();
             stopped = report->Terminated();
             if (stopped) break;

@@ -24,6 +24,16 @@ bool TqlrReport::LetGoByOwner() const { return rtl::IsLetGoByOwner(this); }
 
 void TqlrReport::SetPreview(TqlrCustomPreview* v)
 {
+    if (!ChangeRefused("replaced", "its preview")) LinkPreview(v);
+}
+
+void TqlrReport::PreviewGone(TqlrCustomPreview* preview)
+{
+    if (FPreview == preview) LinkPreview(nullptr);
+}
+
+void TqlrReport::LinkPreview(TqlrCustomPreview* v)
+{
     if (FPreview) {
         FPreview->Report = nullptr;
         FPreview->PreviewPages = nullptr;
@@ -40,7 +50,7 @@ void TqlrReport::ClosePreviewForm()
 {
     if (!FPreviewForm) return;
     std::unique_ptr<IqlrPreviewWindow> form = std::move(FPreviewForm);
-    if (FPreview == form->Preview()) SetPreview(nullptr);
+    if (FPreview == form->Preview()) LinkPreview(nullptr);
     form->Close();
 }
 
@@ -77,11 +87,12 @@ void TqlrReport::ShowReport(bool clearLastReport)
 
 void TqlrReport::ShowPreparedReport()
 {
+    if (ChangeRefused("shown", "its preview")) return;
     // A modal preview runs a message loop of its own.
     rtl::TOwnerHold hold(this);
     if (FPreview && (!FPreviewForm || FPreview != FPreviewForm->Preview())) {
         // A control the host placed.
-        SetPreview(FPreview);
+        LinkPreview(FPreview);
         return;
     }
     ClosePreviewForm();
@@ -89,7 +100,7 @@ void TqlrReport::ShowPreparedReport()
     if (!form) return;
     IqlrPreviewWindow* window = form.get();
     FPreviewForm = std::move(form);
-    SetPreview(window->Preview());
+    LinkPreview(window->Preview());
     window->Init();
     if (OnPreview) OnPreview(this);
     if (FPreviewOptions->Modal) {

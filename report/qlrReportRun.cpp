@@ -44,8 +44,11 @@ void TqlrReport::ReadTemplateAside(rtl::TStream& saved, TKeptInheritance& inheri
     LoadFromStream(saved);
 }
 
+// The engine and the pages are the ones an operation going on works with:
+// replaced from one of its call-outs they would be freed under it.
 void TqlrReport::SetEngine(std::unique_ptr<TqlrCustomEngine> engine)
 {
+    if (ChangeRefused("replaced", "its engine")) return;
     FEngine = std::move(engine);
     if (FEngine) FEngine->SetPreviewPages(FPreviewPages.get());
     if (FPreviewPages) FPreviewPages->SetEngine(FEngine.get());
@@ -53,6 +56,7 @@ void TqlrReport::SetEngine(std::unique_ptr<TqlrCustomEngine> engine)
 
 void TqlrReport::SetPreviewPages(std::unique_ptr<TqlrCustomPreviewPages> pages)
 {
+    if (ChangeRefused("replaced", "its prepared pages")) return;
     FPreviewPages = std::move(pages);
     if (FPreviewPages) FPreviewPages->SetEngine(FEngine.get());
     if (FEngine) FEngine->SetPreviewPages(FPreviewPages.get());
@@ -81,13 +85,13 @@ bool TqlrReport::Refused(const TOperationRun& run, const char* what)
     return true;
 }
 
-TqlrReport::TTemplateChange::TTemplateChange(TqlrReport* report, const char* what)
+TqlrReport::TTemplateChange::TTemplateChange(TqlrReport* report, const char* what, const char* part)
     : FRefused(report->FRunningOperation && !report->FReloading && !report->FChangingTemplate),
       FChanging(report->FChangingTemplate, !FRefused)
 {
     if (FRefused)
-        ReportErrorHandler(report, std::string("The report is being ") + report->FRunningOperation +
-                                       ": its template cannot be " + what + " until that ends.");
+        ReportErrorHandler(report, std::string("The report is being ") + report->FRunningOperation + ": " + part +
+                                       " cannot be " + what + " until that ends.");
 }
 
 bool TqlrReport::PrepareReport(bool clearLastReport)

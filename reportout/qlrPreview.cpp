@@ -166,7 +166,7 @@ TqlrPreview::TqlrPreview(rtl::TComponent* owner) : gui::TCustomControl(owner)
 
 TqlrPreview::~TqlrPreview()
 {
-    if (Report && Report->Preview() == this) Report->SetPreview(nullptr);
+    if (Report) Report->PreviewGone(this);
     FWorkspace->SetPreviewPages(nullptr);
     FThumbnail->SetPreviewPages(nullptr);
 }

@@ -187,7 +187,7 @@ TqlrPreviewForm::TqlrPreviewForm(rtl::TComponent* owner) : gui::TForm(owner)
 
 TqlrPreviewForm::~TqlrPreviewForm()
 {
-    if (FPreview->Report && FPreview->Report->Preview() == FPreview) FPreview->Report->SetPreview(nullptr);
+    if (FPreview->Report) FPreview->Report->PreviewGone(FPreview);
     FPreview->SetPreviewForm(nullptr);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -229,9 +230,29 @@ TEST(ReportRunReentry, ARefusedChangeOfThePagesGoesToTheErrorDisplay)
 namespace runreentrytest {
 
 // What a handler, a timer or a click may do to the template while the
-// report runs: load another, empty it, give it a parent.
-enum class TChange { LoadStream, LoadFile, Clear, AssignAll, Inherit, SetParent };
-enum class TCallout { Progress, BeforePrint, Timer };
+// report runs (load another, empty it, give it a parent), or to the objects
+// the run works with: another engine, other prepared pages or another
+// preview for the report, the engine and the pages unlinked, the page cache
+// emptied, the engine's run steps started or ended, the preview window
+// shown anew.
+enum class TChange {
+    LoadStream, LoadFile, Clear, AssignAll, Inherit, SetParent,
+    NewEngine, NoEngine, NewPages, EngineWithoutPages, PagesWithoutEngine, ClearPageCache,
+    EngineInitialize, EngineFinalize, NewPreview, NoPreview, ShowPrepared,
+};
+// The export filter's StartPage is a call-out of an export only.
+enum class TCallout { Progress, BeforePrint, Timer, StartPage };
+
+// A preview control that takes what it is told and shows nothing.
+struct SilentPreviewControl : TqlrCustomPreview {
+    void Init() override {}
+    void Lock() override {}
+    void Unlock() override {}
+    void RefreshReport() override {}
+    void InternalOnProgressStart(TqlrReport*, TqlrProgressType, int) override {}
+    void InternalOnProgress(TqlrReport*, TqlrProgressType, int) override {}
+    void InternalOnProgressStop(TqlrReport*, TqlrProgressType, int) override {}
+};
 
 // A template of one empty page, saved once.
 const std::string& OtherTemplateFile()
@@ -264,8 +285,37 @@ void ChangeTemplate(TqlrReport& report, TChange change)
     }
     case TChange::Inherit: report.InheritFromTemplate(OtherTemplateFile(), TqlrInheriteMode::imRename); break;
     case TChange::SetParent: report.SetParentReport(OtherTemplateFile()); break;
+    case TChange::NewEngine: report.SetEngine(std::make_unique<TqlrEngine>(&report)); break;
+    case TChange::NoEngine: report.SetEngine(nullptr); break;
+    case TChange::NewPages: report.SetPreviewPages(std::make_unique<TqlrPreviewPages>(&report)); break;
+    case TChange::EngineWithoutPages: report.Engine()->SetPreviewPages(nullptr); break;
+    case TChange::PagesWithoutEngine: report.PreviewPages()->SetEngine(nullptr); break;
+    case TChange::ClearPageCache: static_cast<TqlrPreviewPages*>(report.PreviewPages())->ClearPageCache(); break;
+    case TChange::EngineInitialize: static_cast<TqlrEngine*>(report.Engine())->Initialize(); break;
+    case TChange::EngineFinalize: static_cast<TqlrEngine*>(report.Engine())->Finalize(); break;
+    case TChange::NewPreview: {
+        static SilentPreviewControl other;
+        report.SetPreview(&other);
+        break;
+    }
+    case TChange::NoPreview: report.SetPreview(nullptr); break;
+    case TChange::ShowPrepared: report.ShowPreparedReport(); break;
     }
 }
+
+// What a run works with: the template, the engine, the prepared pages and
+// their links, the preview, whether the engine runs and the pages cached.
+struct TRunObjects {
+    std::string Template;
+    TqlrCustomEngine* Engine;
+    TqlrCustomPreviewPages* Pages;
+    TqlrCustomPreviewPages* EnginePages;
+    TqlrCustomEngine* PagesEngine;
+    TqlrCustomPreview* Preview;
+    bool EngineRunning;
+    int CachedPages;
+    bool operator==(const TRunObjects&) const = default;
+};
 
 std::string TemplateText(TqlrReport& report)
 {
@@ -274,21 +324,85 @@ std::string TemplateText(TqlrReport& report)
     return std::string(text.View());
 }
 
+TRunObjects RunObjects(TqlrReport& report)
+{
+    auto* pages = static_cast<TqlrPreviewPages*>(report.PreviewPages());
+    return {TemplateText(report),
+            report.Engine(),
+            pages,
+            report.Engine() ? report.Engine()->PreviewPages() : nullptr,
+            pages ? pages->Engine() : nullptr,
+            report.Preview(),
+            report.Engine() && report.Engine()->Running,
+            pages ? pages->PageCacheCount() : 0};
+}
+
+// An export whose StartPage makes the change on the second page.
+struct ChangingFilter : PageCountingFilter {
+    std::function<void()> OnStartPage;
+    void StartPage(TqlrReportPage*, int) override
+    {
+        ++Pages;
+        if (OnStartPage) OnStartPage();
+    }
+};
+
+// Whether the change, made while no operation runs, goes through.
+bool ChangeGoesThrough(TqlrReport& report, TChange change)
+{
+    auto* pages = static_cast<TqlrPreviewPages*>(report.PreviewPages());
+    switch (change) {
+    case TChange::ClearPageCache:
+        pages->GetPage(0);
+        ChangeTemplate(report, change);
+        return pages->PageCacheCount() == 0;
+    case TChange::EngineInitialize:
+    case TChange::EngineFinalize: {
+        ChangeTemplate(report, TChange::EngineInitialize);
+        const bool started = report.Engine()->Running;
+        ChangeTemplate(report, TChange::EngineFinalize);
+        return started && !report.Engine()->Running;
+    }
+    default: {
+        const TRunObjects before = RunObjects(report);
+        ChangeTemplate(report, change);
+        return !(RunObjects(report) == before);
+    }
+    }
+}
+
 } // namespace runreentrytest
 
-// The template replaced or emptied from a call-out of a run, a print or an
-// export (its progress handler, OnBeforePrint, a timer in its message pump) would
-// free the objects the run walks: the change is refused, the operation ends
-// as it ends alone, and the template is the one it had.
+// The template replaced or emptied, or an object the run works with
+// replaced, unlinked or emptied, from a call-out of a run, a print or an
+// export (its progress handler, OnBeforePrint, a timer in its message pump,
+// the export filter's StartPage) would free what the run walks: the change
+// is refused, the operation ends as it ends alone, and the report holds
+// what it held.
 TEST(ReportRunReentry, TheTemplateIsNotReplacedOrEmptiedWhileTheReportRuns)
 {
     const std::pair<const char*, TChange> changes[] = {
-        {"LoadFromStream", TChange::LoadStream}, {"LoadFromFile", TChange::LoadFile},
-        {"Clear", TChange::Clear},               {"AssignAll", TChange::AssignAll},
-        {"InheritFromTemplate", TChange::Inherit}, {"SetParentReport", TChange::SetParent},
+        {"LoadFromStream", TChange::LoadStream},
+        {"LoadFromFile", TChange::LoadFile},
+        {"Clear", TChange::Clear},
+        {"AssignAll", TChange::AssignAll},
+        {"InheritFromTemplate", TChange::Inherit},
+        {"SetParentReport", TChange::SetParent},
+        {"SetEngine(new engine)", TChange::NewEngine},
+        {"SetEngine(nullptr)", TChange::NoEngine},
+        {"SetPreviewPages(new pages)", TChange::NewPages},
+        {"the engine's SetPreviewPages(nullptr)", TChange::EngineWithoutPages},
+        {"the pages' SetEngine(nullptr)", TChange::PagesWithoutEngine},
+        {"the pages' ClearPageCache", TChange::ClearPageCache},
+        {"the engine's Initialize", TChange::EngineInitialize},
+        {"the engine's Finalize", TChange::EngineFinalize},
+        {"SetPreview(another)", TChange::NewPreview},
+        {"SetPreview(nullptr)", TChange::NoPreview},
     };
-    const std::pair<const char*, TCallout> callouts[] = {
-        {"OnProgress", TCallout::Progress}, {"OnBeforePrint", TCallout::BeforePrint}, {"a timer", TCallout::Timer}};
+    const std::pair<const char*, TCallout> callouts[] = {{"OnProgress", TCallout::Progress},
+                                                         {"OnBeforePrint", TCallout::BeforePrint},
+                                                         {"a timer", TCallout::Timer},
+                                                         {"the filter's StartPage", TCallout::StartPage}};
     const int alone = [] {
         RowsReport r(60);
         EXPECT_TRUE(r.report.PrepareReport());
@@ -299,15 +413,18 @@ TEST(ReportRunReentry, TheTemplateIsNotReplacedOrEmptiedWhileTheReportRuns)
             for (const auto& [changeName, change] : changes) {
                 // A print or an export prints no band: OnBeforePrint does not fire there.
                 if (outer != TOuter::Prepare && callout == TCallout::BeforePrint) continue;
+                if (outer != TOuter::Export && callout == TCallout::StartPage) continue;
                 SCOPED_TRACE(std::string(changeName) + " from " + calloutName +
                              (outer == TOuter::Export  ? " in an export"
                               : outer == TOuter::Print ? " in a print"
                                                        : " in a run"));
                 qlrtest::ServicesScope services;
+                SilentPreviewControl preview;
                 RowsReport r(60);
+                r.report.SetPreview(&preview);
                 // A run adds the data page: the template compared is the one a run leaves.
                 ASSERT_TRUE(r.report.PrepareReport());
-                const std::string before = TemplateText(r.report);
+                TRunObjects before = RunObjects(r.report);
                 tectest::TPumpTimer timer;
                 int calls = 0;
                 auto trigger = [&] {
@@ -316,9 +433,11 @@ TEST(ReportRunReentry, TheTemplateIsNotReplacedOrEmptiedWhileTheReportRuns)
                     else ChangeTemplate(r.report, change);
                 };
                 if (callout == TCallout::BeforePrint) r.report.OnBeforePrint = [&](TqlrReportComponent*) { trigger(); };
-                else r.report.OnProgress = [&](TqlrReport*, TqlrProgressType, int) { trigger(); };
+                else if (callout != TCallout::StartPage)
+                    r.report.OnProgress = [&](TqlrReport*, TqlrProgressType, int) { trigger(); };
 
-                PageCountingFilter filter;
+                ChangingFilter filter;
+                if (callout == TCallout::StartPage) filter.OnStartPage = trigger;
                 const bool done = outer == TOuter::Prepare ? r.report.PrepareReport()
                                   : outer == TOuter::Print   ? r.report.Print()
                                                              : r.report.Export(&filter);
@@ -329,27 +448,39 @@ TEST(ReportRunReentry, TheTemplateIsNotReplacedOrEmptiedWhileTheReportRuns)
                 EXPECT_EQ(r.Pages(), alone);
                 EXPECT_EQ(filter.Pages, outer == TOuter::Export ? alone : 0);
                 EXPECT_EQ(services.Printer().Count("BeginPage"), outer == TOuter::Print ? alone : 0);
-                EXPECT_EQ(TemplateText(r.report), before);
+                // What the operation left in the cache is not compared.
+                before.CachedPages = RunObjects(r.report).CachedPages;
+                EXPECT_TRUE(RunObjects(r.report) == before);
 
                 // Nothing stays refused: the same change made now goes through.
                 r.report.OnBeforePrint = nullptr;
                 r.report.OnProgress = nullptr;
-                ChangeTemplate(r.report, change);
-                EXPECT_NE(TemplateText(r.report), before);
+                EXPECT_TRUE(ChangeGoesThrough(r.report, change));
             }
 }
 
-// The refusal names the operation and the change on the error display:
-// with simReThrow the handler that asked sees it raised.
+// The refusal names the operation, what is changed and how on the error
+// display: with simReThrow the handler that asked sees it raised.
 TEST(ReportRunReentry, ARefusedChangeOfTheTemplateGoesToTheErrorDisplay)
 {
     const std::pair<TChange, const char*> told[] = {
-        {TChange::Clear, "cleared"},
-        {TChange::LoadFile, "loaded"},
-        {TChange::SetParent, "given another parent"},
-        {TChange::Inherit, "made to inherit"},
+        {TChange::Clear, "its template cannot be cleared"},
+        {TChange::LoadFile, "its template cannot be loaded"},
+        {TChange::SetParent, "its template cannot be given another parent"},
+        {TChange::Inherit, "its template cannot be made to inherit"},
+        {TChange::NewEngine, "its engine cannot be replaced"},
+        {TChange::NoEngine, "its engine cannot be replaced"},
+        {TChange::NewPages, "its prepared pages cannot be replaced"},
+        {TChange::EngineWithoutPages, "its engine cannot be given other prepared pages"},
+        {TChange::PagesWithoutEngine, "its prepared pages cannot be given another engine"},
+        {TChange::ClearPageCache, "its page cache cannot be cleared"},
+        {TChange::EngineInitialize, "its engine cannot be initialized"},
+        {TChange::EngineFinalize, "its engine cannot be finalized"},
+        {TChange::NewPreview, "its preview cannot be replaced"},
+        {TChange::ShowPrepared, "its preview cannot be shown"},
     };
     for (const auto& [change, what] : told) {
+        SCOPED_TRACE(what);
         RowsReport r(20);
         r.report.EngineOptions()->NewSilentMode = TqlrSilentMode::simReThrow;
         std::vector<std::string> refusals;
@@ -363,8 +494,8 @@ TEST(ReportRunReentry, ARefusedChangeOfTheTemplateGoesToTheErrorDisplay)
             }
         };
         EXPECT_TRUE(r.report.PrepareReport());
-        EXPECT_EQ(refusals, std::vector<std::string>{std::string("The report is being prepared: its template cannot be ") +
-                                                     what + " until that ends."});
+        EXPECT_EQ(refusals, std::vector<std::string>{std::string("The report is being prepared: ") + what +
+                                                     " until that ends."});
     }
 }
 
