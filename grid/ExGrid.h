@@ -799,6 +799,7 @@ public:
     [[nodiscard]] rtl::TRestoreOnExit<bool> KeepSortOrderAcross() { return {FSortExchanging, true}; }
     bool AnEditorOpen() const;
     void TellStructureWatchers(int firstRow);
+    void TellColumnsMoving(int firstCol);
     void TellBlockWatchers(int firstRow, int lastRow);
     void DatePickerCloseUp(rtl::TObject* sender);  // OnDatePickerCloseUp; DirectDateClose ends the edit
     // Starts editing as F2 does.

@@ -333,6 +333,7 @@ void TExStringGrid::SwapColumns(int aCol1, int aCol2)
         RefusesNodeColumnCall(aCol1 == 0 || aCol2 == 0))
         return;
     StructureChanging(0);
+    TellColumnsMoving(std::min(aCol1, aCol2));
     THeaderTextsKept headers(*this);
     TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::SwapMap(AllColCount(), aCol1, aCol2));
     TUpdateScope lock(*this);

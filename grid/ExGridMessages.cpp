@@ -386,6 +386,16 @@ void TExStringGrid::StructureChanging(int firstRow)
     TellStructureWatchers(firstRow);
 }
 
+void TExStringGrid::TellColumnsMoving(int firstCol)
+{
+    if (FStructureWatchers.empty() || FIsGrouping || IsDestroying()) return;
+    // A watcher may leave the list while it is told.
+    const std::vector<TGridStructureWatch*> watchers = FStructureWatchers;
+    for (TGridStructureWatch* w : watchers)
+        if (std::find(FStructureWatchers.begin(), FStructureWatchers.end(), w) != FStructureWatchers.end())
+            w->ColumnsMoving(std::max(firstCol, 0));
+}
+
 // Rows moved, inserted or removed other than by a sort's own exchanges no
 // longer stand where the cross-reference says: QUnSort then has nothing to
 // restore, and the next sort starts a new one.

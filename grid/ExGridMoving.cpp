@@ -112,8 +112,10 @@ void TExStringGrid::HideMoveArrows()
 void TExStringGrid::ColumnMovedData(int fromIndex, int toIndex)
 {
     // With hidden columns the cells move by real index.
-    if (FNumHidden > 0) TBaseGrid::ColumnMovedData(RealColIndex(fromIndex), RealColIndex(toIndex));
-    else TBaseGrid::ColumnMovedData(fromIndex, toIndex);
+    const int realFrom = FNumHidden > 0 ? RealColIndex(fromIndex) : fromIndex;
+    const int realTo = FNumHidden > 0 ? RealColIndex(toIndex) : toIndex;
+    TellColumnsMoving(std::min(realFrom, realTo));
+    TBaseGrid::ColumnMovedData(realFrom, realTo);
 }
 
 // The platform grid's own calls (a caller's SetRowCount, MoveRowBlock or

@@ -646,6 +646,7 @@ void TExStringGrid::InsertCols(int colIndex, int cCount)
     THeaderTextsKept headers(*this);
     CheckGridSize(int64_t{AllColCount()} + cCount, TotalRowCount());
     StructureChanging(0);  // an open editor writes into its cell first
+    TellColumnsMoving(colIndex);
     TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::InsertMap(StoreColCount(), colIndex, cCount));
     TUpdateScope lock(*this);
     ColumnsInsertedForObjects(colIndex, cCount);
@@ -772,6 +773,7 @@ void TExStringGrid::RemoveCols(int colIndex, int cCount)
     if (colIndex < 0 || colIndex >= total || cCount <= 0 || RefusesNodeColumnCall(colIndex == 0)) return;
     cCount = std::min(cCount, total - colIndex);
     StructureChanging(0);
+    TellColumnsMoving(colIndex);
     THeaderTextsKept headers(*this);
     TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::RemoveMap(total, colIndex, cCount));
     TUpdateScope lock(*this);

@@ -152,6 +152,12 @@ public:
     // merge splits on the area's edge included).  A copy of some rows
     // that holds part of the block cannot put it back alone.
     virtual void BlocksChanging([[maybe_unused]] int firstRow, [[maybe_unused]] int lastRow) {}
+    // Before real columns change places (inserted, removed, moved or
+    // exchanged): the first real column whose place changes.  Hiding and
+    // showing columns moves none, and neither does a grouping setting its
+    // column aside or giving it back (the other columns keep their places
+    // among every column): those are not told.
+    virtual void ColumnsMoving([[maybe_unused]] int firstCol) {}
 
 protected:
     ~TGridStructureWatch() = default;

@@ -380,7 +380,7 @@ void TGridClipboard::EmptyCutCells(const gui::TRect& cells, bool byColumns, bool
     const bool always = FGrid.Navigation()->AllowClipboardAlways();
     const bool modified = FGrid.ShowModified()->Enabled();
     const bool tracked = CellHandlersMayReshape(FGrid);
-    TCellTargets targets(FGrid, cells);
+    TCellTargets targets(FGrid, cells, "while its cells were cut");
     TGridUpdate update(FGrid);
     gridbase::ZAdiZaviDuraRavi* undo = FGrid.UndoRedo();
     auto sequenceEnds = grid::UndoSequence(undo);

@@ -17,6 +17,7 @@
 //   clip.PasteSelectionFromClipboard();     // 1, 2 copied: 1, 2, 3, 4, 5
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,18 +56,49 @@ private:
 // columns moved by that handler between two cells.
 bool CellHandlersMayReshape(const grid::TExStringGrid& g);
 
+// The columns an operation aims at, named by their places among every
+// column: a handler's column inserted, removed, moved or exchanged at or
+// before the last of them would send its later values to another column.
+// Such a change stops the operation: Check, as each value finds its
+// column again, raises ZEziDoroZezuz "The grid changed while ..." (what),
+// and the operation's take-back gives the grid back.  Changes past them,
+// hidden or shown columns and a grouping pass.
+// Usage: TColumnsHeld held(g, "while it was pasted"); held.Reach(place);
+// held.Check() before a column is taken.
+class TColumnsHeld : private grid::TGridStructureWatch {
+public:
+    TColumnsHeld(grid::TExStringGrid& g, const char* what);
+    TColumnsHeld(const TColumnsHeld&) = delete;
+    TColumnsHeld& operator=(const TColumnsHeld&) = delete;
+    ~TColumnsHeld();
+    // The operation aims at the column at place full too.
+    void Reach(int full) { FReach = std::max(FReach, full); }
+    void Check() const;
+
+private:
+    void StructureChanging(int) override {}
+    void ColumnsMoving(int firstCol) override { FMoved = FMoved || firstCol <= FReach; }
+    grid::TExStringGrid& FGrid;
+    rtl::TFreeWatch FAlive{&FGrid};
+    const char* FWhat;
+    int FReach = -1;
+    bool FMoved = false;
+};
+
 // The cells of a rectangle named as an operation begins, before the first
 // handler it calls: each row by the name that travels with it
 // (UndoRowName), each column by its place among every column, the grouped
 // one included.  Where a handler may reshape the grid (see above), each
 // step finds the cell it aimed at again wherever that handler's sort,
-// hide, filter, grouping or insertion took it, and skips it once it is
-// gone; never another cell.  Without such a handler cells go by place.
-// Usage: TCellTargets t(g, rect); row = t.Row(r); col = t.Col(c) as the
-// cell planned at (c, r) is written.
+// hide, filter or grouping took it, and skips it once it is gone; never
+// another cell.  A handler's change of the columns' places stops the
+// operation (TColumnsHeld; what says which one it was).  Without such a
+// handler cells go by place.
+// Usage: TCellTargets t(g, rect, "while it was pasted"); row = t.Row(r);
+// col = t.Col(c) as the cell planned at (c, r) is written.
 class TCellTargets {
 public:
-    TCellTargets(grid::TExStringGrid& g, const gui::TRect& cells);
+    TCellTargets(grid::TExStringGrid& g, const gui::TRect& cells, const char* what);
     // Planned display row r now: its display row, TBaseGrid::kUndoRowHidden
     // while it is out of view, -1 once it is gone.
     int Row(int r);
@@ -83,6 +115,7 @@ private:
     gui::TRect FCells;
     std::vector<unsigned> FRowNames;  // by row from FCells.Top; empty: by place
     std::vector<int> FFullCols;       // by column from FCells.Left; empty: by place
+    std::optional<TColumnsHeld> FHeld;
 };
 
 class TGridClipboard {

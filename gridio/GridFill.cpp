@@ -442,7 +442,7 @@ bool TGridClipboard::InsertTheSelectionsRows(const gui::TGridRect& s, gui::TPoin
 void TGridClipboard::PlanFill(const gui::TGridRect& s)
 {
     FFillRows = FillRows(s.Top, s.Bottom);
-    FFillCells.emplace(FGrid, gui::TRect{s.Left, s.Top, s.Right, s.Bottom});
+    FFillCells.emplace(FGrid, gui::TRect{s.Left, s.Top, s.Right, s.Bottom}, "while it was pasted");
 }
 
 // The block pasted at the selection's top-left cell is pasted again over

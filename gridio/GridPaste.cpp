@@ -428,12 +428,17 @@ int ShownColumnOfFull(TExStringGrid& g, int full)
 // handler the paste calls may hide, show, group or ungroup columns, a field
 // goes to the shown column its column has now: none while that column is
 // hidden or set aside by a grouping (the value is dropped), never another.
-// Usage: TPasteColumns cols(g, aCol); cols.Shown(c) as field column c goes.
+// A handler that moves the places of the block's columns (aCol to last)
+// stops the paste (TColumnsHeld).
+// Usage: TPasteColumns cols(g, aCol, last); cols.Shown(c) as field column c goes.
 class TPasteColumns {
 public:
-    TPasteColumns(TExStringGrid& g, int aCol) : FGrid(g), FFirst(aCol), FTracked(CellHandlersMayReshape(g))
+    TPasteColumns(TExStringGrid& g, int aCol, int last)
+        : FGrid(g), FFirst(aCol), FLast(last), FTracked(CellHandlersMayReshape(g))
     {
-        if (FTracked) Name(g.ColCount() - g.FixedRightCols() - 1);
+        if (!FTracked) return;
+        FHeld.emplace(g, "while it was pasted");
+        Name(g.ColCount() - g.FixedRightCols() - 1);
     }
     // Whether field column c was named (a column of the grid as the paste
     // began, or grown for it since).
@@ -442,20 +447,26 @@ public:
     int Shown(int c)
     {
         if (!FTracked) return c;
+        FHeld->Check();
         Name(c);
         return ShownColumnOfFull(FGrid, FFull[static_cast<std::size_t>(c - FFirst)]);
     }
 
 private:
-    // Shown columns up to c not named yet are named as they stand.
+    // Shown columns up to c not named yet are named as they stand (those
+    // the paste grew too, once they are there).
     void Name(int c)
     {
-        for (int at = FFirst + static_cast<int>(FFull.size()); at <= c; ++at) FFull.push_back(FullColumnOf(FGrid, at));
+        for (int at = FFirst + static_cast<int>(FFull.size()); at <= c; ++at) {
+            FFull.push_back(FullColumnOf(FGrid, at));
+            if (at <= FLast) FHeld->Reach(FFull.back());
+        }
     }
     TExStringGrid& FGrid;
-    const int FFirst;
+    const int FFirst, FLast;
     const bool FTracked;
     std::vector<int> FFull;  // by field column from FFirst: its place among all columns
+    std::optional<TColumnsHeld> FHeld;
 };
 
 // The first rows lines of a pasted text, each cut after its first cols
@@ -515,12 +526,31 @@ bool CellHandlersMayReshape(const TExStringGrid& g)
     return g.OnClipboardBeforePasteCell || g.OnClipboardBeforePasteWideCell || g.OnCanEditCell || g.OnIsFixedCell;
 }
 
-TCellTargets::TCellTargets(TExStringGrid& g, const gui::TRect& cells) : FGrid(g), FCells(cells)
+TColumnsHeld::TColumnsHeld(TExStringGrid& g, const char* what) : FGrid(g), FWhat(what)
+{
+    g.WatchStructure(this);
+}
+
+TColumnsHeld::~TColumnsHeld()
+{
+    if (!FAlive.Gone()) FGrid.UnWatchStructure(this);
+}
+
+void TColumnsHeld::Check() const
+{
+    if (FMoved) throw grid::ZEziDoroZezuz(std::string("The grid changed ") + FWhat);
+}
+
+TCellTargets::TCellTargets(TExStringGrid& g, const gui::TRect& cells, const char* what) : FGrid(g), FCells(cells)
 {
     if (!CellHandlersMayReshape(g)) return;
     gridbase::TBaseGrid& base = g;
+    FHeld.emplace(g, what);
     for (int r = cells.Top; r <= cells.Bottom; ++r) FRowNames.push_back(base.UndoRowName(r));
-    for (int c = cells.Left; c <= cells.Right; ++c) FFullCols.push_back(FullColumnOf(g, c));
+    for (int c = cells.Left; c <= cells.Right; ++c) {
+        FFullCols.push_back(FullColumnOf(g, c));
+        FHeld->Reach(FFullCols.back());
+    }
 }
 
 int TCellTargets::Row(int r)
@@ -540,6 +570,7 @@ unsigned TCellTargets::RowName(int r) const
 int TCellTargets::Col(int c) const
 {
     if (FFullCols.empty()) return c;
+    FHeld->Check();
     if (c < FCells.Left || c > FCells.Right) return -1;
     return ShownColumnOfFull(FGrid, FFullCols[static_cast<std::size_t>(c - FCells.Left)]);
 }
@@ -751,7 +782,9 @@ TGridClipboard::TTextPaste::TTextPaste(TGridClipboard& clip, const grid::TNaviga
     if (insert) FR = FClip.InsertRowPastData(FR, RowLimit());
     if (insert) FRows.emplace(FGrid);
     else PlanRows();
-    FColumns.emplace(FGrid, aCol);
+    // The block's last column, where a handler may move the columns.
+    const int64_t last = CellHandlersMayReshape(FGrid) ? aCol + MeasurePaste(text).Fields - 1 : aCol;
+    FColumns.emplace(FGrid, aCol, static_cast<int>(std::min<int64_t>(last, std::numeric_limits<int>::max())));
 }
 
 // A tile goes to the rows the fill named; any other replacing paste to the
@@ -1049,7 +1082,7 @@ int TGridClipboard::PasteClipboardInto(int aCol, int aRow, int& lines, int& fiel
             t += static_cast<char>(b);
         }
         // The cell is found again where the can-edit handler may have moved it.
-        TCellTargets cell(FGrid, gui::TRect{aCol, aRow, aCol, aRow});
+        TCellTargets cell(FGrid, gui::TRect{aCol, aRow, aCol, aRow}, "while it was pasted");
         if (!GroupingRow(aRow) && FGrid.IsEditable(FGrid.DisplayToRealCol(aCol), aRow) && cell.Col(aCol) >= 0 &&
             cell.Row(aRow) >= 0)
             FGrid.PasteCellText(cell.Col(aCol), cell.Row(aRow), t);

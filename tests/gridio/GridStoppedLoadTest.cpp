@@ -555,14 +555,17 @@ TEST_F(StoppedFixture, AStoppedRunWhoseHandlerReshapedTheGridLeavesTheGridAsItWa
 // fill with one value, with a series or with a tiled block, and a cut.
 // Its before-paste or can-edit handler sorts (by the pasted column, by
 // another, either way), groups, filters, hides, inserts or removes rows,
-// merges cells reaching past the target rows or changes the footer rows at
-// its 1st or 3rd call and lets it run on: every value lands in (every cut
-// empties) the cell it was aimed at as the operation began, wherever the
-// change took that row, out of view too; a target row the handler removed
-// is skipped; no other cell of the grid is written (column 0 names the
-// rows, column 4 alternates, column 5 runs descending).  The same handler
-// raising at its next call gives the grid back as it was, and a stopped
-// cut the clipboard too.
+// merges cells reaching past the target rows, changes the footer rows, or
+// inserts, removes or moves columns after the target ones at its 1st or 3rd
+// call and lets it run on: every value lands in (every cut empties) the
+// cell it was aimed at as the operation began, wherever the change took
+// that row, out of view too; a target row the handler removed is skipped;
+// no other cell of the grid is written (column 0 names the rows, column 4
+// alternates, column 5 runs descending).  The same handler raising at its
+// next call gives the grid back as it was, and a stopped cut the clipboard
+// too.  A column inserted, removed, moved or swapped at or before the last
+// target column stops the operation ("The grid changed while ..."), which
+// gives the grid and the clipboard back: no value goes to another column.
 // Every data row of the grid the handlers table cuts whole, emptied.
 std::map<std::string, std::string> WholeGridEmptied()
 {
@@ -585,12 +588,14 @@ TEST_F(StoppedFixture, EveryCellHandlersOperationFollowsItsCellsThroughItsHandle
     // Drops: the line an inserting paste loses with the row the change
     // removes.  Block: the change merges cells over target cells, whose
     // values then go to the block's base (outside the target rows for a
-    // block reaching above): only its stop is checked.
+    // block reaching above): only its stop is checked.  ColumnsFrom: the
+    // first column whose place the change moves.
     const struct {
         const char* Name;
         Holding Reshape;
         const char* Drops = "";
         bool Block = false;
+        int ColumnsFrom = -1;
     } reshapes[] = {
         {"sorts by the pasted column ascending", sortBy(1, grid::TSortDirection::sdAscending)},
         {"sorts by the pasted column descending", sortBy(1, grid::TSortDirection::sdDescending)},
@@ -612,22 +617,44 @@ TEST_F(StoppedFixture, EveryCellHandlersOperationFollowsItsCellsThroughItsHandle
         {"merges cells reaching below the target rows", [](TExStringGrid& g) { g.MergeCells(1, 7, 2, 4); }, "", true},
         {"changes the fixed footers", [](TExStringGrid& g) { g.SetFixedFooters(2); }},
         {"shows the floating footer on the last row", [](TExStringGrid& g) { g.FloatingFooter()->SetVisible(true); }},
+        {"inserts a column before the target ones", [](TExStringGrid& g) { g.InsertCols(1, 1); }, "", false, 1},
+        {"removes the first target column", [](TExStringGrid& g) { g.RemoveCols(1, 1); }, "", false, 1},
+        {"moves a column from the end before the target ones", [](TExStringGrid& g) { g.MoveColumn(4, 1); }, "", false, 1},
+        {"moves the first target column to the end", [](TExStringGrid& g) { g.MoveColumn(1, 4); }, "", false, 1},
+        {"swaps the target columns", [](TExStringGrid& g) { g.SwapColumns(1, 2); }, "", false, 1},
+        {"moves a column before the target ones while one of them is hidden",
+         [](TExStringGrid& g) {
+             g.HideColumn(2);
+             g.MoveColumn(2, 1);
+         },
+         "", false, 1},
+        {"inserts a column after the target ones", [](TExStringGrid& g) { g.InsertCols(3, 1); }, "", false, 3},
+        {"removes a column after the target ones", [](TExStringGrid& g) { g.RemoveCols(3, 1); }, "", false, 3},
+        {"moves a column after the target ones", [](TExStringGrid& g) { g.MoveColumn(5, 3); }, "", false, 3},
     };
     const auto smart = [](const char* clip, gui::TGridRect r) {
         return ClipboardPaste(clip, grid::TClipboardPasteAction::paReplace, true, r);
     };
     // Targets: the texts of columns 1 and 2 each target row (by its column
     // 0) holds after the operation; Inserts: the lines an inserting paste
-    // puts into rows of its own.
+    // puts into rows of its own; LastColumn: its last target column.
     const struct {
         const char* Name;
         Loader Run;
         std::map<std::string, std::string> Targets;
         std::vector<std::string> Inserts = {};
         bool AsksBeforePaste = true;
+        int LastColumn = 2;
     } operations[] = {
         {"replacing paste",
          ClipboardPaste("A\tB\r\nC\tD\r\nE\tF", grid::TClipboardPasteAction::paReplace, false, {1, 5, 1, 5}),
+         {{"t0.5", "AB"}, {"t0.6", "CD"}, {"t0.7", "EF"}}},
+        {"dropped text",
+         [](TExStringGrid& g) {
+             g.SetOptions(g.Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+             int lines = 0, fields = 0;
+             gridio::TGridClipboard(g).PasteTextAtCell(1, 5, lines, fields, "A\tB\r\nC\tD\r\nE\tF");
+         },
          {{"t0.5", "AB"}, {"t0.6", "CD"}, {"t0.7", "EF"}}},
         {"inserting paste",
          ClipboardPaste("A\tB\r\nC\tD\r\nE\tF", grid::TClipboardPasteAction::paInsert, false, {1, 5, 1, 5}),
@@ -635,7 +662,10 @@ TEST_F(StoppedFixture, EveryCellHandlersOperationFollowsItsCellsThroughItsHandle
          {"AB", "CD", "EF"}},
         {"fill with one value", smart("X", {1, 5, 2, 7}), {{"t0.5", "XX"}, {"t0.6", "XX"}, {"t0.7", "XX"}}},
         {"series fill", smart("1\r\n2\r\n", {1, 5, 1, 9}),
-         {{"t0.5", "1t2.5"}, {"t0.6", "2t2.6"}, {"t0.7", "3t2.7"}, {"t0.8", "4t2.8"}, {"t0.9", "5t2.9"}}},
+         {{"t0.5", "1t2.5"}, {"t0.6", "2t2.6"}, {"t0.7", "3t2.7"}, {"t0.8", "4t2.8"}, {"t0.9", "5t2.9"}},
+         {},
+         true,
+         1},
         {"tiled fill", smart("A\tB\r\nC\tD", {1, 5, 2, 8}),
          {{"t0.5", "AB"}, {"t0.6", "CD"}, {"t0.7", "AB"}, {"t0.8", "CD"}}},
         {"cut",
@@ -654,7 +684,8 @@ TEST_F(StoppedFixture, EveryCellHandlersOperationFollowsItsCellsThroughItsHandle
          },
          WholeGridEmptied(),
          {},
-         false},
+         false,
+         5},
     };
     const auto newGrid = [this] {
         std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
@@ -667,7 +698,7 @@ TEST_F(StoppedFixture, EveryCellHandlersOperationFollowsItsCellsThroughItsHandle
     for (const auto& op : operations)
         for (const bool canEdit : {false, true}) {
             if (!canEdit && !op.AsksBeforePaste) continue;
-            for (const auto& [name, reshape, drops, block] : reshapes)
+            for (const auto& [name, reshape, drops, block, columnsFrom] : reshapes)
                 for (int at : {1, 3})
                     for (const bool stopped : {false, true}) {
                         SCOPED_TRACE(std::string(op.Name) + ", its " + (canEdit ? "can-edit" : "before-paste") +
@@ -688,16 +719,22 @@ TEST_F(StoppedFixture, EveryCellHandlersOperationFollowsItsCellsThroughItsHandle
                         };
                         if (canEdit) g->OnCanEditCell = [&](rtl::TObject*, int, int, bool&) { handler(); };
                         else g->OnClipboardBeforePasteCell = [&](rtl::TObject*, int, int, std::string&, bool&) { handler(); };
+                        const bool refused = columnsFrom >= 0 && columnsFrom <= op.LastColumn;
                         bool raised = false;
                         try {
                             op.Run(*g);
                         } catch (const std::runtime_error&) {
                             raised = true;
+                        } catch (const grid::ZEziDoroZezuz& e) {
+                            EXPECT_TRUE(refused) << "raised " << e.what();
+                            EXPECT_EQ(std::string(e.what()).rfind("The grid changed while", 0), 0u) << e.what();
+                            raised = threw = true;
                         } catch (const std::exception& e) {
                             ADD_FAILURE() << "raised " << e.what();
                             continue;
                         }
                         EXPECT_EQ(raised, threw);
+                        EXPECT_TRUE(raised || !refused) << "a handler's column change let the operation run on";
                         if (raised) {
                             EXPECT_EQ(State(*g), before);
                             if (!op.AsksBeforePaste) {
