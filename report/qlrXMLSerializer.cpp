@@ -14,6 +14,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
 #include "report/qlrClass.h"
+#include "report/qlrDMPClass.h"
 #include "report/qlrRes.h"
 #include "report/qlrUtils.h"
 #include "report/qlrWideStrings.h"
@@ -211,6 +212,42 @@ bool Considered(const rtl::TPropInfo* prop, const rtl::TObject* obj, bool all, c
     return all || ancestor || (pristine && prop->IsStored(pristine));
 }
 
+// Whether two fonts hold the same published values.
+bool SameFont(const gui::TFont& a, const gui::TFont& b)
+{
+    for (const rtl::TPropInfo* p : a.ClassType()->Properties()) {
+        switch (p->Kind()) {
+        case TTypeKind::tkInteger:
+        case TTypeKind::tkEnumeration:
+        case TTypeKind::tkSet:
+            if (p->GetOrd(&a) != p->GetOrd(&b)) return false;
+            break;
+        case TTypeKind::tkString:
+        case TTypeKind::tkLString:
+        case TTypeKind::tkWString:
+        case TTypeKind::tkUString:
+            if (p->GetStr(&a) != p->GetStr(&b)) return false;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+// Whether the reader's object, made under c's parent, may start from other
+// values than a new object without a parent (pristine) in a value c
+// writes: the font of an object holding its own, taken from a parent whose
+// font is not a new object's; whatever is made on a dot-matrix page (its
+// style, a cross-tab's gaps).  Otherwise the two start alike.
+bool MadeOtherwiseUnderItsParent(const TqlrComponent* c, const TqlrComponent* pristine)
+{
+    const TqlrComponent* parent = c->Parent();
+    if (!parent || dynamic_cast<const TqlrReport*>(parent)) return false;
+    if (dynamic_cast<const TqlrDMPPage*>(c->Page())) return true;
+    return !c->ParentFont() && !SameFont(*parent->Font(), *pristine->Font());
+}
+
 } // namespace
 
 bool TooManyComponents(const TqlrXMLItem* item)
@@ -392,15 +429,17 @@ TqlrComponent* TqlrXMLSerializer::StandIn(TqlrComponent* original)
 
 rtl::TObject* TqlrXMLSerializer::ReaderStartsFrom(const TqlrComponent* c)
 {
-    TqlrComponent* parent = FModelParents ? ReaderParent(c) : nullptr;
-    if (!parent) return Pristine(c);
+    auto* pristine = dynamic_cast<TqlrComponent*>(Pristine(c));
+    if (!pristine || !FModelParents || !MadeOtherwiseUnderItsParent(c, pristine)) return pristine;
+    TqlrComponent* parent = ReaderParent(c);
+    if (!parent) return pristine;
     const auto key = std::make_pair(c->Parent(), c->ClassType());
     auto found = FMadeUnder.find(key);
     if (found != FMadeUnder.end()) return found->second;
     try {
         FStandInsHeld.emplace_back(CreateComponent(*c->ClassType(), parent));
     } catch (const std::exception&) {
-        return Pristine(c);
+        return pristine;
     }
     return FMadeUnder[key] = FStandInsHeld.back().get();
 }

@@ -132,7 +132,8 @@ private:
     TqlrComponent* ReaderParent(const TqlrComponent* obj);
     TqlrComponent* StandIn(TqlrComponent* original);
     // Without an ancestor: a new object of c's class made under its
-    // reader's parent, as the reader makes it, else Pristine(c).
+    // reader's parent, as the reader makes it, where that starts otherwise
+    // than Pristine(c); else Pristine(c).
     rtl::TObject* ReaderStartsFrom(const TqlrComponent* c);
     void ReleaseStandIns();
     std::string PropertiesToXML(rtl::TObject* obj, const std::string& add, rtl::TObject* ancestor,
