@@ -98,9 +98,24 @@ void TqlrDMPPage::ResetFontOptions()
 void TqlrDMPPage::SetFontStyle(const TqlrDMPFontStyles& v)
 {
     FFontStyle = v;
+    PassFontStyleOn();
+}
+
+// The page takes its style's font, and so does every object on it that
+// follows its parent's font.
+void TqlrDMPPage::PassFontStyleOn()
+{
     ResetFontOptions();
     for (TqlrComponent* c : AllObjects())
         if (c->ParentFont()) c->SetParentFont(true);
+}
+
+// A page that follows the report is linked to it again after a load: it
+// keeps the font its constructor gave it, which it was saved with.
+void TqlrDMPPage::SetParentFont(bool value)
+{
+    TqlrReportPage::SetParentFont(value);
+    if (value) PassFontStyleOn();
 }
 
 void TqlrDMPPage::SnapPaper()

@@ -38,9 +38,13 @@ public:
     void SetPaperHeight(long double v) override;
     void SetPaperSize(int v) override;
     void SetDefaults() override;
+    // Following its parent, the page keeps its character font: a report's
+    // font never reaches it.
+    void SetParentFont(bool value) override;
 
 private:
     void ResetFontOptions();
+    void PassFontStyleOn();
     void SnapPaper();
     TqlrDMPFontStyles FFontStyle;
 };

@@ -14,6 +14,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
 #include "report/qlrClass.h"
+#include "report/qlrDMPClass.h"
 #include "report/qlrRes.h"
 #include "report/qlrUtils.h"
 #include "report/qlrWideStrings.h"
@@ -211,6 +212,42 @@ bool Considered(const rtl::TPropInfo* prop, const rtl::TObject* obj, bool all, c
     return all || ancestor || (pristine && prop->IsStored(pristine));
 }
 
+// Whether two fonts hold the same published values.
+bool SameFont(const gui::TFont& a, const gui::TFont& b)
+{
+    for (const rtl::TPropInfo* p : a.ClassType()->Properties()) {
+        switch (p->Kind()) {
+        case TTypeKind::tkInteger:
+        case TTypeKind::tkEnumeration:
+        case TTypeKind::tkSet:
+            if (p->GetOrd(&a) != p->GetOrd(&b)) return false;
+            break;
+        case TTypeKind::tkString:
+        case TTypeKind::tkLString:
+        case TTypeKind::tkWString:
+        case TTypeKind::tkUString:
+            if (p->GetStr(&a) != p->GetStr(&b)) return false;
+            break;
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
+// Whether the reader's object, made under c's parent, may start from other
+// values than a new object without a parent (pristine) in a value c
+// writes: the font of an object holding its own, taken from a parent whose
+// font is not a new object's; whatever is made on a dot-matrix page (its
+// style, a cross-tab's gaps).  Otherwise the two start alike.
+bool MadeOtherwiseUnderItsParent(const TqlrComponent* c, const TqlrComponent* pristine)
+{
+    const TqlrComponent* parent = c->Parent();
+    if (!parent || dynamic_cast<const TqlrReport*>(parent)) return false;
+    if (dynamic_cast<const TqlrDMPPage*>(c->Page())) return true;
+    return !c->ParentFont() && !SameFont(*parent->Font(), *pristine->Font());
+}
+
 } // namespace
 
 bool TooManyComponents(const TqlrXMLItem* item)
@@ -235,7 +272,10 @@ TqlrXMLSerializer::TqlrXMLSerializer(rtl::TStream* stream) : FStream(stream)
     FErrors.SetDuplicates(rtl::TDuplicates::dupIgnore);
 }
 
-TqlrXMLSerializer::~TqlrXMLSerializer() = default;
+TqlrXMLSerializer::~TqlrXMLSerializer()
+{
+    ReleaseStandIns();
+}
 
 void TqlrXMLSerializer::RenameFixups(const std::string& oldName, const std::string& newName)
 {
@@ -253,8 +293,25 @@ std::string TqlrXMLSerializer::ComponentFullName(rtl::TComponent* c) const
     return name;
 }
 
+// The stand-ins of parents live while the outermost write goes on: the
+// tree written does not change meanwhile, where between two calls it may.
+class TqlrXMLSerializer::WriteScope {
+public:
+    explicit WriteScope(TqlrXMLSerializer& s) : S(s) { ++S.FWriteDepth; }
+    ~WriteScope()
+    {
+        if (--S.FWriteDepth == 0) S.ReleaseStandIns();
+    }
+    WriteScope(const WriteScope&) = delete;
+    WriteScope& operator=(const WriteScope&) = delete;
+
+private:
+    TqlrXMLSerializer& S;
+};
+
 std::string TqlrXMLSerializer::ObjToXML(rtl::TObject* obj, const std::string& add, rtl::TObject* ancestor)
 {
+    WriteScope scope(*this);
     return ObjToXMLFrom(obj, add, ancestor, nullptr, nullptr, true);
 }
 
@@ -293,33 +350,13 @@ std::string TqlrXMLSerializer::ObjToXMLFrom(rtl::TObject* obj, const std::string
         }
     } writing(comp, ancComp);
     if (!ancestor) {
-        if (comp && !pristine) pristine = Pristine(comp);
+        if (comp && !pristine) pristine = ReaderStartsFrom(comp);
         return PropertiesToXML(obj, add, nullptr, pristine, nullptr, firstPass);
     }
     if (reading || !ancComp || FSerializeDefaultValues)
         return PropertiesToXML(obj, add, ancestor, nullptr, reading, firstPass);
     return OverAncestorToXML(comp, add, ancComp);
 }
-
-// What the reader holds of an inherited object when it reaches its element:
-// the ancestor's values, under parents that hold the heir's values (read
-// before their children), so that what a parent passes down (its font to a
-// child that takes it, a dot-matrix page's font style) reaches it as in the
-// reader.  Owns the copies; the object is destroyed first, then its parents
-// from the nearest up, so that none deletes another as its child.
-class TqlrXMLSerializer::ReaderModel {
-public:
-    ~ReaderModel()
-    {
-        FObject.reset();
-        for (auto& parent : FParents) parent.reset();
-    }
-    TqlrComponent* Object() const { return FObject.get(); }
-
-    std::unique_ptr<TqlrComponent> FObject;
-    // Nearest parent first.
-    std::vector<std::unique_ptr<TqlrComponent>> FParents;
-};
 
 // Written over an ancestor, a value counts as read back when the reader,
 // having applied the values written before it to the ancestor's object,
@@ -330,9 +367,9 @@ public:
 // written or left out before it.
 std::string TqlrXMLSerializer::OverAncestorToXML(TqlrComponent* obj, const std::string& add, TqlrComponent* ancestor)
 {
-    std::unique_ptr<ReaderModel> model = ReaderStart(obj, ancestor);
+    std::unique_ptr<TqlrComponent> model = ReaderStart(obj, ancestor);
     if (!model) return PropertiesToXML(obj, add, ancestor, nullptr, nullptr, true);
-    TqlrComponent* reading = model->Object();
+    TqlrComponent* reading = model.get();
     std::string result = PropertiesToXML(obj, add, ancestor, nullptr, reading, true);
     constexpr int kMorePasses = 3;
     for (int pass = 0; pass < kMorePasses; ++pass) {
@@ -349,46 +386,91 @@ std::unique_ptr<TqlrComponent> TqlrXMLSerializer::PlainCopy(TqlrComponent* c)
 {
     std::unique_ptr<TqlrComponent> copy(CreateComponent(*c->ClassType(), nullptr));
     TqlrXMLSerializer plain(nullptr);
+    plain.FModelParents = false;
     auto* report = dynamic_cast<TqlrReport*>(c);
     plain.SetOwner(report ? report : c->Report());
     plain.XMLToObj(plain.ObjToXML(c), copy.get());
     return copy;
 }
 
-// The copies of obj's parents below the report, each holding its
-// original's font whole, linked as the originals are.
-void TqlrXMLSerializer::ReaderParents(TqlrComponent* obj, ReaderModel& model)
+// The reader reads a parent before its children, so the parent it makes an
+// object under holds the writer's parent's values: what that parent passes
+// down (its font to a child that takes it, a dot-matrix page's font style,
+// a dot-matrix page to what is made on it) reaches the new object before
+// its own values are read.
+TqlrComponent* TqlrXMLSerializer::ReaderParent(const TqlrComponent* obj)
 {
-    std::vector<TqlrComponent*> originals;
-    for (TqlrComponent* p = obj->Parent(); p && !dynamic_cast<TqlrReport*>(p); p = p->Parent())
-        originals.push_back(p);
-    for (TqlrComponent* p : originals) model.FParents.push_back(PlainCopy(p));
-    for (std::size_t i = originals.size(); i-- > 0;) {
-        TqlrComponent* copy = model.FParents[i].get();
-        if (i + 1 < originals.size()) copy->SetParent(model.FParents[i + 1].get());
-        copy->Font()->Assign(originals[i]->Font());
-    }
-}
-
-// Null when a class cannot be made without an owner.
-std::unique_ptr<TqlrXMLSerializer::ReaderModel> TqlrXMLSerializer::ReaderStart(TqlrComponent* obj,
-                                                                               TqlrComponent* ancestor)
-{
-    auto model = std::make_unique<ReaderModel>();
+    TqlrComponent* parent = obj->Parent();
+    if (!parent || dynamic_cast<TqlrReport*>(parent)) return nullptr;
     try {
-        model->FObject = PlainCopy(ancestor);
-        ReaderParents(obj, *model);
+        return StandIn(parent);
     } catch (const std::exception&) {
         return nullptr;
     }
-    TqlrComponent* copy = model->Object();
+}
+
+// A copy of original holding its font whole, linked under the copy of its
+// own parent; made once, from the topmost missing one down.
+TqlrComponent* TqlrXMLSerializer::StandIn(TqlrComponent* original)
+{
+    std::vector<TqlrComponent*> missing;  // nearest first
+    TqlrComponent* p = original;
+    for (; p && !dynamic_cast<TqlrReport*>(p) && !FStandIns.count(p); p = p->Parent()) missing.push_back(p);
+    TqlrComponent* above = p && FStandIns.count(p) ? FStandIns[p] : nullptr;
+    for (std::size_t i = missing.size(); i-- > 0;) {
+        std::unique_ptr<TqlrComponent> copy = PlainCopy(missing[i]);
+        if (above) copy->SetParent(above);
+        copy->Font()->Assign(missing[i]->Font());
+        above = FStandIns[missing[i]] = copy.get();
+        FStandInsHeld.push_back(std::move(copy));
+    }
+    return above;
+}
+
+rtl::TObject* TqlrXMLSerializer::ReaderStartsFrom(const TqlrComponent* c)
+{
+    auto* pristine = dynamic_cast<TqlrComponent*>(Pristine(c));
+    if (!pristine || !FModelParents || !MadeOtherwiseUnderItsParent(c, pristine)) return pristine;
+    TqlrComponent* parent = ReaderParent(c);
+    if (!parent) return pristine;
+    const auto key = std::make_pair(c->Parent(), c->ClassType());
+    auto found = FMadeUnder.find(key);
+    if (found != FMadeUnder.end()) return found->second;
+    try {
+        FStandInsHeld.emplace_back(CreateComponent(*c->ClassType(), parent));
+    } catch (const std::exception&) {
+        return pristine;
+    }
+    return FMadeUnder[key] = FStandInsHeld.back().get();
+}
+
+// Each one goes before its parent, which would otherwise free it.
+void TqlrXMLSerializer::ReleaseStandIns()
+{
+    FMadeUnder.clear();
+    FStandIns.clear();
+    while (!FStandInsHeld.empty()) FStandInsHeld.pop_back();
+}
+
+// What the reader holds of an inherited object when it reaches its element:
+// the ancestor's values, under a copy of its parent that holds the heir's
+// values (see ReaderParent).  Null when a class cannot be made without an
+// owner.
+std::unique_ptr<TqlrComponent> TqlrXMLSerializer::ReaderStart(TqlrComponent* obj, TqlrComponent* ancestor)
+{
+    std::unique_ptr<TqlrComponent> copy;
+    try {
+        copy = PlainCopy(ancestor);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
     // Taken under its parent as an object not being read: what a parent's
     // change passes down reaches it before its own values are read.
-    if (!model->FParents.empty()) copy->SetParent(model->FParents.front().get());
+    if (TqlrComponent* parent = ReaderParent(obj)) copy->SetParent(parent);
     // Its setters behave as in an object being read.
     copy->SetIsLoading(true);
     copy->SetIsWriting(true);
-    return model;
+    return copy;
 }
 
 rtl::TObject* TqlrXMLSerializer::Pristine(const TqlrComponent* c)
@@ -689,6 +771,7 @@ void TqlrXMLSerializer::WriteRootComponent(TqlrComponent* root, bool saveChildre
                                            bool streaming)
 {
     if (!FOwner) FOwner = root;
+    WriteScope scope(*this);
     if (item) {
         WriteItem(root, item, true, saveChildren, streaming);
         return;

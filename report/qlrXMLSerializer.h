@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/ComponentStream.h"
@@ -123,10 +124,18 @@ private:
     std::string ObjToXMLFrom(rtl::TObject* obj, const std::string& add, rtl::TObject* ancestor,
                              rtl::TObject* pristine, rtl::TObject* reading, bool firstPass);
     std::string OverAncestorToXML(TqlrComponent* obj, const std::string& add, TqlrComponent* ancestor);
-    class ReaderModel;
-    std::unique_ptr<ReaderModel> ReaderStart(TqlrComponent* obj, TqlrComponent* ancestor);
-    void ReaderParents(TqlrComponent* obj, ReaderModel& model);
+    std::unique_ptr<TqlrComponent> ReaderStart(TqlrComponent* obj, TqlrComponent* ancestor);
     std::unique_ptr<TqlrComponent> PlainCopy(TqlrComponent* c);
+    // What the reader's parent of obj holds when obj is made under it: a
+    // copy of obj's parent below the report; null for an object on the
+    // report or on none, or when a parent cannot be copied.
+    TqlrComponent* ReaderParent(const TqlrComponent* obj);
+    TqlrComponent* StandIn(TqlrComponent* original);
+    // Without an ancestor: a new object of c's class made under its
+    // reader's parent, as the reader makes it, where that starts otherwise
+    // than Pristine(c); else Pristine(c).
+    rtl::TObject* ReaderStartsFrom(const TqlrComponent* c);
+    void ReleaseStandIns();
     std::string PropertiesToXML(rtl::TObject* obj, const std::string& add, rtl::TObject* ancestor,
                                 rtl::TObject* pristine, rtl::TObject* reading, bool firstPass);
     void DefinedPropertiesToXML(std::string& result, rtl::TObject* obj, const std::string& add,
@@ -153,6 +162,17 @@ private:
     bool FSerializeDefaultValues = false;
     bool FOldFormat = false;
     std::map<const rtl::TClassInfo*, std::unique_ptr<TqlrComponent>> FPristine;
+    // Stand-ins of the parents written under (see ReaderParent) and the new
+    // objects made under them, in the order made: each one's parent before
+    // it.  Kept while a tree is written, else for one ObjToXML.
+    std::vector<std::unique_ptr<TqlrComponent>> FStandInsHeld;
+    std::map<const TqlrComponent*, TqlrComponent*> FStandIns;
+    std::map<std::pair<const TqlrComponent*, const rtl::TClassInfo*>, TqlrComponent*> FMadeUnder;
+    class WriteScope;
+    int FWriteDepth = 0;
+    // Off in the plain copies that stand in for parents: a copy is not
+    // written against parents of its own.
+    bool FModelParents = true;
 };
 
 } // namespace qlr

@@ -18,6 +18,7 @@
 #include "platform/gui/Graphics.h"
 #include "platform/gui/InputSim.h"
 #include "platform/gui/PngImage.h"
+#include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Files.h"
 #include "tests/common/TestEnv.h"
@@ -1369,6 +1370,38 @@ TEST(CrossView, DotMatrixPageGivesDotMatrixTemplatesWithoutGaps)
     TqlrCrossView plain(nullptr);
     EXPECT_FALSE(plain.DotMatrix);
     EXPECT_EQ(plain.GapX, 3);
+}
+
+// Made on a dot-matrix page the view starts without gaps; gaps set to the
+// declared default (3) read back so, through a template and form data.
+TEST(CrossView, GapsAtTheirDefaultOnADotMatrixPageReadBack)
+{
+    TqlrReport report(nullptr);
+    report.SetName("Report1");
+    report.SetDotMatrixReport(true);
+    auto* page = new TqlrDMPPage(&report);
+    page->SetName("Page1");
+    auto* band = new TqlrMasterData(page);
+    band->SetName("MasterData1");
+    auto* cross = new TqlrCrossView(band);
+    cross->SetName("Cross1");
+    cross->GapX = 3;
+    cross->GapY = 3;
+    rtl::TMemoryStream file, form;
+    report.SaveToStream(file);
+    rtl::WriteComponentToStream(form, &report);
+    for (rtl::TMemoryStream* s : {&file, &form}) {
+        SCOPED_TRACE(s == &file ? "template" : "form data");
+        s->SetPosition(0);
+        TqlrReport back(nullptr);
+        if (s == &file) back.LoadFromStream(*s);
+        else rtl::ReadComponentFromStream(*s, &back);
+        auto* read = dynamic_cast<TqlrCrossView*>(back.FindObject("Cross1"));
+        ASSERT_NE(read, nullptr);
+        EXPECT_TRUE(read->DotMatrix);
+        EXPECT_EQ(read->GapX, 3);
+        EXPECT_EQ(read->GapY, 3);
+    }
 }
 
 TEST(CrossLayout, TallTotalGrowsTheLastLevel)
