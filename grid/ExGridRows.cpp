@@ -1023,6 +1023,7 @@ TExStringGrid::TModes TExStringGrid::Modes() const
     modes.GroupFooterCalc = FGroupFooterCalc;
     modes.GroupCaption = FGroupCaption;
     modes.GroupFooter = FGroupFooter;
+    modes.GroupFooterKey = FGroupFooterKey;
     modes.FilterActive = FFilterActive;
     modes.FilterLevel = FFilterLevel;
     modes.FilterFixedRows = FFilterFixedRows;
@@ -1045,6 +1046,7 @@ void TExStringGrid::RestoreModes(const TModes& modes)
     FGroupFooterCalc = modes.GroupFooterCalc;
     FGroupCaption = modes.GroupCaption;
     FGroupFooter = modes.GroupFooter;
+    FGroupFooterKey = modes.GroupFooterKey;
     FFilterActive = modes.FilterActive;
     FFilterLevel = modes.FilterLevel;
     FFilterFixedRows = modes.FilterFixedRows;
