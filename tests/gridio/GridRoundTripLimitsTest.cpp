@@ -865,7 +865,8 @@ TEST_F(RoundTripFixture, CharactersXmlCannotCarryAreEscapedOrRefusedByEveryXmlWr
         for (const char* encoding : {"UTF-8", "ISO-8859-1"}) {
             SCOPED_TRACE(encoding);
             g->SetXMLEncoding(encoding);
-            const std::string message = gridroundtriplimits::Refused([&] { gridio::TGridFiles(*g).SaveToXML(xml, "L", "R", nullptr, true); });
+            const std::string message =
+                gridroundtriplimits::Refused([&] { gridio::TGridFiles(*g).SaveToXML(xml, "L", "R", nullptr, true); });
             if (t.code) {
                 EXPECT_EQ(message, why + "an XML file cannot hold");
                 EXPECT_FALSE(std::filesystem::exists(xml));

@@ -530,7 +530,8 @@ TEST_F(RoundTripFixture, UnGroupGivesTheFooterCellBackWhereTheFooterRowWent)
         g->SetColCount(4);
         g->SetRowCount(7);
         for (int r = 1; r < 6; ++r)
-            for (int c = 1; c < 4; ++c) g->SetCellText(c, r, c == 1 ? "G" + std::to_string(r % 2) : "v" + std::to_string(c) + std::to_string(r));
+            for (int c = 1; c < 4; ++c)
+                g->SetCellText(c, r, c == 1 ? "G" + std::to_string(r % 2) : "v" + std::to_string(c) + std::to_string(r));
         for (int c = 1; c < 4; ++c) g->SetCellText(c, 6, "F" + std::to_string(c));
         g->SetFixedFooters(1);
         g->Group(1);
