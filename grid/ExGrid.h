@@ -291,6 +291,7 @@ public:
     struct TModes {
         int GroupColumn = -1, GroupWidth = 0, GroupFooterCalc = 0;
         std::string GroupCaption, GroupFooter;
+        unsigned GroupFooterKey = 0;
         bool FilterActive = false;
         int FilterLevel = 0, FilterFixedRows = 0;
         std::string LastFilter;
@@ -1642,6 +1643,7 @@ private:
     double GroupCalcValue(int colIndex, int method, int from, int to);
     void WriteGroupCalc(int colIndex, int method, int target, double value);
     void ReinsertGroupColumn();
+    int GroupFooterRow();
     std::vector<int> WriteGroupValuesBack(const std::vector<TUnGroupHidden>& hidden);
     std::vector<TUnGroupHidden> ShowHiddenRowsForUnGroup();
     void HideRowsAfterUnGroup(const std::vector<TUnGroupHidden>& hidden);

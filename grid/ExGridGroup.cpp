@@ -249,6 +249,8 @@ void TExStringGrid::Group(int colIndex)
         sorted.Finish();
     }
     KeyGroupedRows();
+    // Keyed after the grouped rows: a footer row is in no group.
+    FGroupFooterKey = FFixedFooters > 0 ? UndoRowName(RowCount() - 1) : 0;
     if (FixedRows() < RowCount()) SetRow(FixedRows());
 }
 
@@ -448,10 +450,22 @@ void TExStringGrid::ReinsertGroupColumn()
     // Row 0 is the header row also while every data row is cut (the grid
     // then holds it lowered from fixed until rows come back).
     if (FixedRows() > 0 || FFixedRowsLowered > 0) SetCells(FGroupColumn, 0, FGroupCaption);
-    if (FFixedFooters > 0) SetCells(FGroupColumn, RowCount() - 1, FGroupFooter);
-    if (FFixedFooters > 0 && FGroupFooterCalc != static_cast<int>(gridbase::TColumnCalcType::acNONE))
-        GetCellProperties(FGroupColumn, RowCount() - 1)
-            ->SetCalcType(static_cast<gridbase::TColumnCalcType>(FGroupFooterCalc));
+    const int footer = GroupFooterRow();
+    if (footer < 0) return;
+    SetCells(FGroupColumn, footer, FGroupFooter);
+    if (FGroupFooterCalc != static_cast<int>(gridbase::TColumnCalcType::acNONE))
+        GetCellProperties(FGroupColumn, footer)->SetCalcType(static_cast<gridbase::TColumnCalcType>(FGroupFooterCalc));
+}
+
+// The row whose grouped cell the footer text is: the footer row it came
+// from, wherever that stands and whatever the grid's footer settings (an
+// Assign copies the grouping, not the footers), or the last row while
+// footers are on (-1: none).
+int TExStringGrid::GroupFooterRow()
+{
+    const int keyed = FGroupFooterKey != 0 ? UndoRowOf(FGroupFooterKey) : -1;
+    if (keyed >= 0) return keyed;
+    return FFixedFooters > 0 ? RowCount() - 1 : -1;
 }
 
 // Each data row gets the value of the header above it (a row hidden before
@@ -471,6 +485,8 @@ std::vector<int> TExStringGrid::WriteGroupValuesBack(const std::vector<TUnGroupH
     // Without summary rows the groups end with the last row grouped: rows
     // added after it belong to none.
     const int lastGrouped = FGrouping->Summary() ? RowCount() : LastGroupedRow();
+    // A footer row among the data rows now (ReinsertGroupColumn gave it its text).
+    const int footer = GroupFooterRow();
     TOpenSubGroups subs;
     // The levels as grouped: each header's removal lowers those after it.
     const std::vector<int> levels = NodeLevels();
@@ -510,6 +526,8 @@ std::vector<int> TExStringGrid::WriteGroupValuesBack(const std::vector<TUnGroupH
                 value.clear();
                 groupSpread = noSpread;
             }
+        } else if (r == footer) {
+            continue;
         } else {
             const TRowState* state = kept.empty() ? nullptr : FindRowState(r);
             const auto own = state ? kept.find(state->Key) : kept.end();

@@ -1025,6 +1025,7 @@ TExStringGrid::TModes TExStringGrid::Modes() const
     modes.GroupFooterCalc = FGroupFooterCalc;
     modes.GroupCaption = FGroupCaption;
     modes.GroupFooter = FGroupFooter;
+    modes.GroupFooterKey = FGroupFooterKey;
     modes.FilterActive = FFilterActive;
     modes.FilterLevel = FFilterLevel;
     modes.FilterFixedRows = FFilterFixedRows;
@@ -1047,6 +1048,7 @@ void TExStringGrid::RestoreModes(const TModes& modes)
     FGroupFooterCalc = modes.GroupFooterCalc;
     FGroupCaption = modes.GroupCaption;
     FGroupFooter = modes.GroupFooter;
+    FGroupFooterKey = modes.GroupFooterKey;
     FFilterActive = modes.FilterActive;
     FFilterLevel = modes.FilterLevel;
     FFilterFixedRows = modes.FilterFixedRows;

@@ -227,6 +227,10 @@ protected:
     // The footer cell's calculation (a gridbase::TColumnCalcType), given
     // back with the column by UnGroup.
     int FGroupFooterCalc = 0;
+    // The key of the footer row FGroupFooter came from (0: none): UnGroup
+    // gives the text back to that row also where it is no footer row now
+    // (in a copy Assign made, which takes no footer settings).
+    unsigned FGroupFooterKey = 0;
     bool FIsGrouping = false;
 
     // --- flat bars, theme adaptation, cell buttons (ExGridFlatBars.cpp, ExGridLookColors.cpp,

@@ -10,6 +10,7 @@
 #include "gridio/GridClipboard.h"
 #include "gridio/GridFiles.h"
 #include "gridio/OfficeServers.h"
+#include "gridio/XmlChars.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/OleClasses.h"
@@ -303,6 +304,20 @@ void TGridOffice::SaveXLS(const std::string& fileName, const std::string& sheetN
     if (created) Call(app, "Quit");
 }
 
+namespace {
+
+// A character XML cannot carry has no form in a document's text that a
+// word processor reads back as that character: the cell is refused, the
+// file is not written.
+void CheckDocumentCellText(std::string_view t, int aCol, int aRow)
+{
+    if (const TXmlForbidden f = FindXmlForbidden(t))
+        throw grid::ZEziDoroZezuz("Cell [" + std::to_string(aCol) + ", " + std::to_string(aRow) + "] holds " +
+                                  XmlForbiddenWhy(f.Code, "a document"));
+}
+
+} // namespace
+
 void TGridOffice::SaveDOC(const std::string& fileName, bool createNew, bool append, const std::string& bookmark)
 {
     THourGlass wait;
@@ -344,6 +359,7 @@ void TGridOffice::SaveDOC(const std::string& fileName, bool createNew, bool appe
                     return;
                 }
                 shape.Check(FGrid);
+                CheckDocumentCellText(t, j - 1, i - 1);
                 const Variant range = Get(Call(table, "Cell", {i, j}), "Range");
                 Call(range, "InsertAfter", {t});
                 const auto h = static_cast<gui::TAlignment>(FGrid.ResolveCellAlignment(rc, i - 1) & 0xFF);

@@ -6,6 +6,7 @@
 
 #include "gridio/GridClipboard.h"
 #include "gridio/GridFiles.h"
+#include "gridio/XmlChars.h"
 #include "gridio/XmlDomServer.h"
 #include "grid/ExGridRunScopes.h"
 #include "platform/rtl/CodePages.h"
@@ -61,21 +62,20 @@ std::string UnescapeXMLField(std::string text)
     return out;
 }
 
-// A cell the reader would give back changed is refused before anything is
-// written: one holding "$amp;", which the reader turns into "&" (the
-// writer's own "$amp;" gives it back, and "$" has no escape), and, in a
-// file of 8-bit bytes, one holding U+FFFF, which such a file holds only as
-// a character reference that XML leaves unresolved.  With QuoteEmptyCells
-// on, a cell holding just "" is refused too: the reader takes it for an
-// empty cell's mark.
-void CheckXMLCellText(std::string_view t, bool utf8, bool quoteEmpty, int aCol, int aRow)
+// A cell the reader would give back changed, or another XML reader not at
+// all, is refused before anything is written: one holding "$amp;", which
+// the reader turns into "&" (the writer's own "$amp;" gives it back, and
+// "$" has no escape), and one holding a character XML cannot carry
+// (XmlChars.h), in any encoding: the file has no escape for it.  With
+// QuoteEmptyCells on, a cell holding just "" is refused too: the reader
+// takes it for an empty cell's mark.
+void CheckXMLCellText(std::string_view t, bool quoteEmpty, int aCol, int aRow)
 {
     const auto refuse = [&](const std::string& why) {
         throw grid::ZEziDoroZezuz("Cell [" + std::to_string(aCol) + ", " + std::to_string(aRow) + "] holds " + why);
     };
     if (t.find("$amp;") != std::string_view::npos) refuse("\"$amp;\", which the XML file reads back as \"&\"");
-    if (!utf8 && t.find("\xEF\xBF\xBF") != std::string_view::npos)
-        refuse("character U+FFFF, which an XML file of 8-bit bytes cannot hold (UTF-8 can)");
+    if (const TXmlForbidden f = FindXmlForbidden(t)) refuse(XmlForbiddenWhy(f.Code, "an XML file"));
     if (quoteEmpty && t == "\"\"")
         refuse("\"\"\", which the XML file reads back as an empty cell while QuoteEmptyCells is on");
 }
@@ -191,7 +191,6 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
     size_t perRecord = recordOpen.size() + recordClose.size();
     for (const std::string& name : names) perRecord += 2 * name.size() + 5 + 2 + 16;
     rtl::ReserveLargeText(text, text.size() + static_cast<size_t>(std::max(0, r1 - r0 + 1)) * perRecord + 4096);
-    const bool utf8 = XMLBytesOf(FGrid.XMLEncoding()) == TXMLBytes::xbUTF8;
     grid::TExportRun run(FGrid);
     // Taken once the run started: ending a pending edit there is the grid's own change.
     const TShapeHold shape = HoldShape();
@@ -215,7 +214,7 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
             const std::string t = SaveText(rc, r);
             if (!GridAlive()) return;
             CheckGridCellText(t.size());
-            CheckXMLCellText(t, utf8, FGrid.QuoteEmptyCells(), c, r);
+            CheckXMLCellText(t, FGrid.QuoteEmptyCells(), c, r);
             const std::string& name = names[static_cast<size_t>(c - c0)];
             text += '<';
             text += name;

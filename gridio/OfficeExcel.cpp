@@ -14,6 +14,7 @@
 #include "gridio/OfficeServers.h"
 #include "gridio/OfficeSheet.h"
 #include "gridio/OfficeXmlPart.h"
+#include "gridio/XmlChars.h"
 #include "gridio/XmlPullReader.h"
 #include "gridio/ZipArchive.h"
 #include "platform/rtl/OleClasses.h"
@@ -63,6 +64,7 @@ const std::string& CheckedSheetName(const std::string& name, const TBook& book, 
 {
     if (std::any_of(name.begin(), name.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x20; }))
         InvalidSheetName("a sheet name cannot hold control characters");
+    if (const TXmlForbidden f = FindXmlForbidden(name)) InvalidSheetName(XmlForbiddenWhy(f.Code, "a sheet name"));
     const size_t chars = rtl::UTF8ToUTF16(name).size();
     if (chars == 0 || chars > kMaxSheetNameChars)
         InvalidSheetName("a sheet name holds 1 to " + std::to_string(kMaxSheetNameChars) + " characters");
@@ -808,19 +810,21 @@ void AppendXmlEscaped(std::string& out, std::string_view text)
 {
     size_t from = 0;
     for (size_t i = 0; i < text.size(); ++i) {
-        const char ch = text[i];
-        const char* ref = nullptr;
-        switch (ch) {
+        const char* ref = "";
+        size_t bytes = 1;
+        switch (text[i]) {
         case '&': ref = "&amp;"; break;
         case '<': ref = "&lt;"; break;
         case '>': ref = "&gt;"; break;
         case '"': ref = "&quot;"; break;
         default:
-            if (static_cast<unsigned char>(ch) >= 32 || ch == '\t' || ch == '\n' || ch == '\r') continue;
-            ref = "";
+            const TXmlForbidden bad = XmlForbiddenAt(text, i);
+            if (!bad) continue;
+            bytes = bad.Bytes;  // left out
         }
         out.append(text, from, i - from);
         out += ref;
+        i += bytes - 1;
         from = i + 1;
     }
     out.append(text, from, std::string_view::npos);

@@ -48,8 +48,9 @@ bool ParseCellAddress(std::string_view text, int& col, int& row);
 bool ParseRangeAddress(std::string_view address, gui::TRect& range);
 
 // Text for the XML of the files the stand-ins write: the characters XML
-// reserves as references; control characters other than tab, LF and CR
-// are left out.
+// reserves as references; the characters XML cannot carry (XmlChars.h)
+// are left out.  Cell texts never reach it with one: the workbook escapes
+// them, the grid's document writer refuses them.
 void AppendXmlEscaped(std::string& out, std::string_view text);
 std::string XmlEscape(std::string_view text);
 

@@ -11,7 +11,9 @@
 #include <string_view>
 
 #include "gridio/OfficeServers.h"
+#include "gridio/XmlChars.h"
 #include "gridio/XmlPullReader.h"
+#include "platform/rtl/Strings.h"
 #include "platform/rtl/VariantArrays.h"
 
 namespace gridio {
@@ -53,12 +55,10 @@ std::string_view TrimBlanks(std::string_view t)
     return t;
 }
 
-// The texts of the "t" elements inside the element just started (an inline
-// string or a shared-string item), phonetic runs left out.
-// The workbook's escape for a character XML cannot hold (a control
-// character other than tab and line breaks): _xHHHH_.
-// A text holding that pattern itself has its underscore escaped (_x005F_),
-// so that reading it back gives the text.
+// The workbook's escape for a character XML cannot hold (XmlChars.h: a
+// control character other than tab and line breaks, U+FFFE, U+FFFF, a
+// surrogate half): _xHHHH_.  A text holding that pattern itself has its
+// underscore escaped (_x005F_), so that reading it back gives the text.
 bool IsSheetEscape(std::string_view t, size_t i)
 {
     if (i + 7 > t.size() || t[i] != '_' || t[i + 1] != 'x' || t[i + 6] != '_') return false;
@@ -71,20 +71,21 @@ void AppendSheetText(std::string& out, std::string_view text)
 {
     size_t from = 0;
     for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char ch = static_cast<unsigned char>(text[i]);
-        const bool control = ch < 32 && ch != '\t' && ch != '\n' && ch != '\r';
-        if (!control && !IsSheetEscape(text, i)) continue;
+        const TXmlForbidden bad = XmlForbiddenAt(text, i);
+        if (!bad && !IsSheetEscape(text, i)) continue;
         AppendXmlEscaped(out, text.substr(from, i - from));
         char code[8];
-        std::snprintf(code, sizeof code, "_x%04X_", control ? ch : static_cast<unsigned char>('_'));
+        std::snprintf(code, sizeof code, "_x%04X_", bad ? static_cast<unsigned>(bad.Code) : unsigned{'_'});
         out += code;
+        i += bad ? bad.Bytes - 1 : 0;
         from = i + 1;
     }
     AppendXmlEscaped(out, text.substr(from));
 }
 
-// A text with its _xHHHH_ escapes read as their characters (in UTF-8; a
-// lone surrogate as U+FFFD).
+// A text with its _xHHHH_ escapes read as their characters, in UTF-8; a
+// surrogate half in its three-byte form, as the grid keeps it (the writer
+// escapes a half, never a character beyond U+FFFF).
 std::string DecodeSheetText(std::string text)
 {
     if (text.find("_x") == std::string::npos) return text;
@@ -95,23 +96,16 @@ std::string DecodeSheetText(std::string text)
             out += text[i++];
             continue;
         }
-        unsigned code = static_cast<unsigned>(std::stoul(text.substr(i + 2, 4), nullptr, 16));
-        if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
+        unsigned code = 0;
+        std::from_chars(text.data() + i + 2, text.data() + i + 6, code, 16);
+        rtl::AppendUTF8AllowSurrogates(out, code);
         i += 7;
     }
     return out;
 }
 
+// The texts of the "t" elements inside the element just started (an inline
+// string or a shared-string item), phonetic runs left out.
 std::string RunTexts(TXmlPullReader& x)
 {
     const int depth = x.Depth();

@@ -3,12 +3,14 @@
 // with the message its reader gives for such a file, writing nothing.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -766,4 +768,128 @@ TEST_F(RoundTripFixture, WorkbookWriterRefusesAUsedRangeItsReaderRefuses)
     EXPECT_EQ(Refused([&] { office.SaveToXLSSheet(file, "Sheet1"); }), "Incorrect XLS file");
     EXPECT_TRUE(gridio::ReadWholeFile(file) == before);
     delete g;
+}
+
+namespace {
+
+// The first thing about its characters for which a conforming XML reader
+// refuses a part, or "": malformed UTF-8, a surrogate's three bytes, a
+// character outside XML 1.0's Char, an "&" that starts no reference, or a
+// character reference to such a character.
+bool IsXmlChar(uint32_t cp)
+{
+    return cp == 0x9 || cp == 0xA || cp == 0xD || (cp >= 0x20 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) ||
+           (cp >= 0x10000 && cp <= 0x10FFFF);
+}
+
+std::string ReferenceFault(std::string_view x, size_t at)
+{
+    const size_t semi = x.find(';', at);
+    const std::string_view name = x.substr(at + 1, semi == std::string_view::npos ? 0 : semi - at - 1);
+    for (const char* known : {"amp", "lt", "gt", "quot", "apos"})
+        if (name == known) return "";
+    const bool hex = name.size() > 2 && name.substr(0, 2) == "#x", dec = name.size() > 1 && name[0] == '#' && !hex;
+    uint32_t cp = 0;
+    const std::string_view digits = name.substr(hex ? 2 : 1);
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), cp, hex ? 16 : 10);
+    if ((hex || dec) && ec == std::errc() && end == digits.data() + digits.size() && IsXmlChar(cp)) return "";
+    return "reference \"&" + std::string(name) + ";\" at " + std::to_string(at);
+}
+
+std::string XmlCharFault(std::string_view x)
+{
+    static constexpr uint32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+    for (size_t i = 0; i < x.size();) {
+        const auto b = static_cast<unsigned char>(x[i]);
+        const size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+        if (n == 0 || i + n > x.size()) return "malformed UTF-8 at " + std::to_string(i);
+        uint32_t cp = n == 1 ? b : b & (0x7Fu >> n);
+        for (size_t k = 1; k < n; ++k) {
+            const auto c = static_cast<unsigned char>(x[i + k]);
+            if ((c & 0xC0) != 0x80) return "malformed UTF-8 at " + std::to_string(i);
+            cp = cp << 6 | (c & 0x3F);
+        }
+        if (cp < kLeast[n] || !IsXmlChar(cp)) return "character " + std::to_string(cp) + " at " + std::to_string(i);
+        if (b == '&')
+            if (std::string fault = ReferenceFault(x, i); !fault.empty()) return fault;
+        i += n;
+    }
+    return "";
+}
+
+} // namespace
+
+// A character XML 1.0 cannot carry (a control character other than tab
+// and line breaks, U+FFFE, U+FFFF, a surrogate half) through each writer
+// whose file is XML: the XML export refuses the cell, in every encoding
+// (it wrote them raw or as references, which other readers refuse); the
+// workbook writes its own escape, reads back equal and stays well-formed
+// (U+FFFE, U+FFFF and halves went in raw); the document refuses the cell
+// (it left controls out and wrote the others raw).  Characters XML does
+// carry go through all three.
+TEST_F(RoundTripFixture, CharactersXmlCannotCarryAreEscapedOrRefusedByEveryXmlWriter)
+{
+    const struct {
+        const char* code;  // as the refusal names it; nullptr: XML carries the text
+        std::string text;
+    } texts[] = {
+        {"0001", "a\x01z"},
+        {"000B", "a\vz"},
+        {"001F", "a\x1Fz"},
+        {"0000", std::string("a\0z", 3)},
+        {"FFFE", "a\xEF\xBF\xBEz"},
+        {"FFFF", "\xEF\xBF\xBF"},
+        {"D800", "a\xED\xA0\x80z"},
+        {"DFFF", "\xED\xBF\xBFz"},
+        {nullptr, "t\tb \xEF\xBF\xBD \xF4\x8F\xBF\xBF \xC2\x85 \xEF\xBF\xBD\xED\x9F\xBF _xFFFE_"},
+    };
+    const std::string xml = File("chars.xml"), book = File("chars.xlsx"), doc = File("chars.docx");
+    const auto partsFault = [](const std::string& file) {
+        gridio::TZipArchive zip;
+        zip.LoadFromFile(file);
+        std::string faults;
+        for (const auto& [name, data] : zip.Entries())
+            if (const std::string f = XmlCharFault(zip.Get(name)); !f.empty()) faults += name + ": " + f + "\n";
+        return faults;
+    };
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.code ? t.code : "carried");
+        for (const std::string& f : {xml, book, doc}) std::filesystem::remove(f);
+        TExStringGrid* g = NewGrid(TState{});
+        g->SetColCount(3);
+        g->SetRowCount(3);
+        g->SetCells(1, 1, t.text);
+        g->SetCells(2, 2, "m");
+        TExStringGrid* back = NewGrid(TState{});
+        const std::string why = t.code ? std::string("Cell [1, 1] holds character U+") + t.code + ", which " : "";
+        for (const char* encoding : {"UTF-8", "ISO-8859-1"}) {
+            SCOPED_TRACE(encoding);
+            g->SetXMLEncoding(encoding);
+            const std::string message =
+                gridroundtriplimits::Refused([&] { gridio::TGridFiles(*g).SaveToXML(xml, "L", "R", nullptr, true); });
+            if (t.code) {
+                EXPECT_EQ(message, why + "an XML file cannot hold");
+                EXPECT_FALSE(std::filesystem::exists(xml));
+                continue;
+            }
+            ASSERT_EQ(message, "");
+            EXPECT_EQ(XmlCharFault(gridio::ReadWholeFile(xml)), "");
+            gridio::TGridFiles(*back).LoadFromXML(xml, false);
+            EXPECT_EQ(back->Cells(1, 1), t.text);
+        }
+        ASSERT_EQ(gridroundtriplimits::Refused([&] { gridio::TGridOffice(*g).SaveToXLS(book, true); }), "");
+        EXPECT_EQ(partsFault(book), "");
+        gridio::TGridOffice(*back).LoadFromXLS(book);
+        EXPECT_EQ(back->Cells(1, 1), t.text);
+        const std::string message = gridroundtriplimits::Refused([&] { gridio::TGridOffice(*g).SaveToDOC(doc, true); });
+        if (t.code) {
+            EXPECT_EQ(message, why + "a document cannot hold");
+            EXPECT_FALSE(std::filesystem::exists(doc));
+        } else {
+            ASSERT_EQ(message, "");
+            EXPECT_EQ(partsFault(doc), "");
+        }
+        delete back;
+        delete g;
+    }
 }

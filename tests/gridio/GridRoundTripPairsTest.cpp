@@ -518,6 +518,57 @@ TEST_F(RoundTripFixture, AssignCarriesWhatTheGridHolds)
     delete h;
 }
 
+// A grid grouped with a fixed footer row keeps the footer's cell of the
+// grouped column aside.  UnGroup gave it back only to a grid that had a
+// footer row then: a copy Assign made of it (which takes no footer
+// settings) lost it ("F1" -> "").  A row added to the copy below the old
+// footer row must not take the text.
+TEST_F(RoundTripFixture, UnGroupGivesTheFooterCellBackWhereTheFooterRowWent)
+{
+    const auto grouped = [this] {
+        TExStringGrid* g = NewGrid(TState{});
+        g->SetColCount(4);
+        g->SetRowCount(7);
+        for (int r = 1; r < 6; ++r)
+            for (int c = 1; c < 4; ++c)
+                g->SetCellText(c, r, c == 1 ? "G" + std::to_string(r % 2) : "v" + std::to_string(c) + std::to_string(r));
+        for (int c = 1; c < 4; ++c) g->SetCellText(c, 6, "F" + std::to_string(c));
+        g->SetFixedFooters(1);
+        g->Group(1);
+        return g;
+    };
+    const struct {
+        const char* name;
+        std::function<TExStringGrid*(TExStringGrid&)> change;  // the grid to ungroup
+    } cases[] = {
+        {"copy in a fresh grid", [&](TExStringGrid& src) {
+             TExStringGrid* copy = NewGrid(TState{});
+             copy->Assign(&src);
+             return copy;
+         }},
+        {"copy, a row added below", [&](TExStringGrid& src) {
+             TExStringGrid* copy = NewGrid(TState{});
+             copy->Assign(&src);
+             copy->SetRowCount(copy->RowCount() + 1);
+             return copy;
+         }},
+    };
+    TExStringGrid* reference = grouped();
+    reference->UnGroup();
+    const auto expected = AllTexts(*reference);
+    ASSERT_EQ(expected[6][1], "F1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TExStringGrid* g = c.change(*grouped());
+        g->UnGroup();
+        auto texts = AllTexts(*g);
+        ASSERT_GE(texts.size(), expected.size());
+        for (size_t r = expected.size(); r < texts.size(); ++r) EXPECT_EQ(texts[r], std::vector<std::string>(4)) << r;
+        texts.resize(expected.size());
+        EXPECT_EQ(texts, expected);
+    }
+}
+
 // With no delimiter set, what SaveToCSV writes reads back with the reader's
 // guess: a field holding a character the reader may take for the delimiter
 // goes quoted, and the guess looks only outside quoted fields (cells

@@ -318,6 +318,9 @@ TEST_F(WorkbookKeepFixture, SheetNamesTheFormatForbidsAreRefused)
         {std::string(32, 'x'), length}, {Repeat("\xE4\xB8\xAD", 32), length},
         {"a/b", signs}, {"x[1]", signs}, {"q?", signs}, {"c:d", signs}, {"a\\b", signs}, {"*", signs},
         {"'quoted", apostrophe}, {"end'", apostrophe},
+        // XML cannot carry these: the book's list of sheets would not be well-formed.
+        {"a\xEF\xBF\xBE", "character U+FFFE, which a sheet name cannot hold"},
+        {"\xED\xA0\x80x", "character U+D800, which a sheet name cannot hold"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);

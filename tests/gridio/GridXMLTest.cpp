@@ -366,10 +366,10 @@ TEST_F(XMLFixture, DomServerKeepsWhatTheXmlLibraryKeeps)
 
 // A cell the reader would give back changed is refused before anything is
 // written, naming the cell, and the earlier file stays: "$amp;" (which the
-// reader took for the writer's "&") in every encoding, U+FFFF in an
-// 8-bit file (written as a reference the reader left as text), and with
-// QuoteEmptyCells on a cell holding just "" (an empty cell's mark).  Texts
-// next to these read back, U+FFFF in UTF-8 too.
+// reader took for the writer's "&") in every encoding, U+FFFF in every
+// encoding (XML cannot carry it; GridRoundTripLimitsTest.cpp has the
+// others), and with QuoteEmptyCells on a cell holding just "" (an empty
+// cell's mark).  Texts next to these read back, U+1FFFF as a reference.
 TEST_F(XMLFixture, CellsTheReaderWouldChangeAreRefused)
 {
     const struct {
@@ -386,8 +386,8 @@ TEST_F(XMLFixture, CellsTheReaderWouldChangeAreRefused)
         {"&amp; $ amp;", "UTF-8", false},
         {"a\xEF\xBF\xBF", "ISO-8859-1", true},
         {"a\xEF\xBF\xBF", "windows-1252", true},
-        {"a\xEF\xBF\xBF", "UTF-8", false},
-        {"\xEF\xBF\xBE \xF0\x9F\xBF\xBF", "ISO-8859-1", false},
+        {"a\xEF\xBF\xBF", "UTF-8", true},
+        {"\xEF\xBF\xBD \xF0\x9F\xBF\xBF", "ISO-8859-1", false},
         {"\"\"", "UTF-8", true, true},
         {"\"\"", "ISO-8859-1", true, true},
         {"\"\"", "UTF-8", false},
@@ -421,5 +421,25 @@ TEST_F(XMLFixture, CellsTheReaderWouldChangeAreRefused)
         h->SetQuoteEmptyCells(c.quoteEmpty);
         TGridFiles(*h).LoadFromXML(file, false);
         EXPECT_EQ(h->Cells(2, 2), c.text);
+    }
+}
+
+// Files the export wrote before it refused characters XML cannot carry
+// (raw in UTF-8, U+FFFE as a reference in an 8-bit file) still read back.
+TEST_F(XMLFixture, FilesWrittenWithCharactersXmlCannotCarryStillRead)
+{
+    const struct {
+        const char* encoding;
+        std::string field, text;
+    } cases[] = {
+        {"UTF-8", "a\x01\v\xEF\xBF\xBF" "z", "a\x01\v\xEF\xBF\xBF" "z"},
+        {"ISO-8859-1", "a&#65534;\x1Fz", "a\xEF\xBF\xBE\x1Fz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.encoding);
+        Write("old.xml", std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding + "\" ?>\r\n<L>\r\n<R>\r\n<F0>" +
+                             c.field + "</F0>\r\n</R>\r\n</L>\r\n");
+        TGridFiles(*G).LoadFromXML(File("old.xml"), false);
+        EXPECT_EQ(G->Cells(1, 1), c.text);
     }
 }
