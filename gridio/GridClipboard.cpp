@@ -427,7 +427,11 @@ void TGridClipboard::CutSelectionToClipboard()
     // rectangle: the whole grid is taken back.
     const bool disjunct = ma->DisjunctRowSelect() || ma->DisjunctColSelect();
     CutAsOneStep(disjunct ? gui::TRect{0, 0, 0, -1} : cells, [&] {
+        // The copy's closing notice may reshape the grid (a data-aware grid
+        // goes back to its record): the cells emptied must be those copied.
+        const TGridSaveShape shape(FGrid);
         CopySelectionToClipboard();
+        if (!(TGridSaveShape(FGrid) == shape)) throw grid::ZEziDoroZezuz("The grid changed while its cells were cut");
         TGridUpdate update(FGrid);
         if (disjunct)
             CutSelectedLines(FGrid, FGrid.ShowModified()->Enabled());

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include <algorithm>
 #include <climits>
@@ -517,6 +518,64 @@ TEST_F(ClipFixture, ACutStoppedByARaisingChangeHandlerIsTakenBackByOneUndo)
             EXPECT_EQ(f.Column(1, 1, 4) + f.Column(2, 1, 4), whole) << "the next cut is no longer one Undo step";
             f.G->SetUndoRedo(nullptr);
         }
+}
+
+// The copy's closing notice comes between the copy and the emptying: a
+// grid (a data-aware one, say) that reshapes there must not have other
+// cells emptied than those copied.
+TEST_F(ClipFixture, ACutWhoseCopyEndReshapesTheGridEmptiesNothingItDidNotCopy)
+{
+    struct ReshapingGrid : PasteGrid {
+        using PasteGrid::PasteGrid;
+        std::function<void(ReshapingGrid&)> AtDone;
+        void ExportNotification(TGridExportState s, int aRow) override
+        {
+            if (s == TGridExportState::esExportDone && AtDone) std::exchange(AtDone, nullptr)(*this);
+            PasteGrid::ExportNotification(s, aRow);
+        }
+    };
+    struct Reshape {
+        const char* Name;
+        std::function<void(ReshapingGrid&)> Change;
+    };
+    const Reshape reshapes[] = {
+        {"insert column 1", [](ReshapingGrid& g) { g.InsertCols(1, 1); }},
+        {"remove column 1", [](ReshapingGrid& g) { g.RemoveCols(1, 1); }},
+        {"move column 1 to 4", [](ReshapingGrid& g) { g.MoveColumn(1, 4); }},
+        {"insert row 1", [](ReshapingGrid& g) { g.InsertRows(1, 1); }},
+        {"remove row 1", [](ReshapingGrid& g) { g.RemoveRows(1, 1); }},
+    };
+    for (const Reshape& change : reshapes) {
+        SCOPED_TRACE(change.Name);
+        gui::TForm form(nullptr);
+        auto* g = new ReshapingGrid(&form);
+        g->SetParent(&form);
+        g->SetColCount(6);
+        g->SetRowCount(6);
+        g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
+        std::vector<std::string> before;
+        for (int c = 1; c < 6; ++c)
+            for (int r = 1; r < 6; ++r) {
+                g->SetCells(c, r, "K" + std::to_string(c) + std::to_string(r));
+                before.push_back(g->Cells(c, r));
+            }
+        g->SetSelection(gui::TGridRect{2, 2, 3, 3});
+        g->AtDone = change.Change;
+        try {
+            gridio::TGridClipboard(*g).CutSelectionToClipboard();
+        } catch (const grid::ZEziDoroZezuz&) {
+            std::vector<std::string> back;
+            for (int c = 1; c < 6; ++c)
+                for (int r = 1; r < 6; ++r) back.push_back(g->Cells(c, r));
+            EXPECT_EQ(back, before) << "a refused cut gives the grid back";
+        }
+        // Every text is still in the grid or on the clipboard.
+        std::string kept = gui::Clipboard()->AsText();
+        for (int c = 0; c < g->ColCount(); ++c)
+            for (int r = 0; r < g->RowCount(); ++r) kept += "|" + g->Cells(c, r);
+        for (const std::string& t : before)
+            EXPECT_NE(kept.find(t), std::string::npos) << t << " was emptied without being copied";
+    }
 }
 
 TEST_F(ClipFixture, CutToClipboardOverTheSaveRange)
