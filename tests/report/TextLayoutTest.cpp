@@ -364,7 +364,9 @@ TEST(ReportTextLayout, LongWordsBreakAsTheWholeWordWouldAndQuickly)
 
 namespace {
 
-constexpr double kLinearGrowthBound = 20;
+// Linear work gives about 10 (up to about 30 where the longer text leaves
+// the processor caches, as on a loaded machine), quadratic work about 100.
+constexpr double kLinearGrowthBound = 50;
 
 std::string RepeatedTo(const std::string& piece, std::size_t length)
 {
