@@ -188,7 +188,7 @@ TqlrPreviewPages::TqlrPreviewPages(TqlrReport* report) : TqlrCustomPreviewPages(
 
 TqlrPreviewPages::~TqlrPreviewPages()
 {
-    DropPageCache();
+    FPageCache.clear();
     FSourcePages.clear();
 }
 
@@ -201,7 +201,25 @@ void TqlrPreviewPages::ClearPageCache()
 
 void TqlrPreviewPages::DropPageCache()
 {
-    FPageCache.clear();
+    std::erase_if(FPageCache, [this](const auto& cached) { return !Held(cached.second.get()); });
+}
+
+bool TqlrPreviewPages::Held(const TqlrReportPage* page) const
+{
+    return std::find(FHeldPages.begin(), FHeldPages.end(), page) != FHeldPages.end();
+}
+
+TqlrPreviewPages::THeldPage::THeldPage(TqlrPreviewPages* pages, int index)
+    : FPages(pages), FPage(pages->GetPage(index))
+{
+    if (FPage) FPages->FHeldPages.push_back(FPage);
+}
+
+TqlrPreviewPages::THeldPage::~THeldPage()
+{
+    if (!FPage) return;
+    auto& held = FPages->FHeldPages;
+    held.erase(std::find(held.begin(), held.end(), FPage));
 }
 
 bool TqlrPreviewPages::RefusedWhileRunning(const char* what) const
@@ -735,13 +753,22 @@ void TqlrPreviewPages::AddToCache(int index, TqlrReportPage* page)
     FPageCache.insert(FPageCache.begin(), {index, std::unique_ptr<TqlrReportPage>(page)});
     TqlrReport* report = Report();
     const int limit = report ? report->PreviewOptions()->PagesInCache : 50;
-    if (FPageCache.size() > 1 && static_cast<int>(FPageCache.size()) > limit) {
-        const int dropped = FPageCache.back().first;
-        FPageCache.pop_back();
+    if (static_cast<int>(FPageCache.size()) > limit) DropOldestPage();
+}
+
+void TqlrPreviewPages::DropOldestPage()
+{
+    // The first entry is the page just added.
+    for (std::size_t i = FPageCache.size() - 1; i > 0; --i) {
+        if (Held(FPageCache[i].second.get())) continue;
+        const int dropped = FPageCache[i].first;
+        FPageCache.erase(FPageCache.begin() + static_cast<std::ptrdiff_t>(i));
+        TqlrReport* report = Report();
         if (report && report->EngineOptions()->UseFileCache && dropped >= 0 && dropped < GetCount()) {
             TqlrXMLItem* item = FPagesItem->Items(dropped);
             if (item->Unloadable()) FXMLDoc.UnloadItem(item);
         }
+        return;
     }
 }
 

@@ -11,7 +11,8 @@
 //
 // The rule a caller must know: a page returned by GetPage belongs to the
 // page cache and lives only until the next edit, print, export, Clear or
-// until the cache drops it -- never keep it across such calls.
+// until the cache drops it -- never keep it across such calls.  A print or
+// an export holds the page it outputs (THeldPage) through its call-outs.
 //
 // Example: a run by hand.
 //   qlr::TqlrPreviewPages pages(&report);
@@ -181,7 +182,26 @@ public:
     // (TqlrReport::TTemplateChange).
     void ClearPageCache();
     // The same, as a running operation frees the pages it is done with.
+    // A held page (THeldPage) stays.
     void DropPageCache();
+    // The page a print or an export outputs, fetched by GetPage and kept in
+    // the cache while the hold lives: whatever a call-out on the way does to
+    // the cache (a handler that makes PagesInCache smaller and fetches other
+    // pages, or drops the cache) frees it not, and DrawPage of its index
+    // draws this same page.
+    class THeldPage {
+    public:
+        THeldPage(TqlrPreviewPages* pages, int index);
+        ~THeldPage();
+        THeldPage(const THeldPage&) = delete;
+        THeldPage& operator=(const THeldPage&) = delete;
+        // nullptr for an index out of range.
+        TqlrReportPage* Page() const { return FPage; }
+
+    private:
+        TqlrPreviewPages* FPages;
+        TqlrReportPage* FPage;
+    };
     // True, after telling the report's error display, while the report runs
     // an operation; what: the change refused ("cleared", "loaded", ...).
     bool RefusedWhileRunning(const char* what) const;
@@ -202,6 +222,10 @@ private:
     // engine made all it has.
     TqlrReportPage* RebuildPage(TqlrXMLItem* pageItem, bool fromFile);
     void AddToCache(int index, TqlrReportPage* page);
+    // The oldest cached page goes (its text unloaded to the swap file when
+    // the report uses one), but neither the newest nor a held one.
+    void DropOldestPage();
+    bool Held(const TqlrReportPage* page) const;
     // Fires the preview click on view and stores page back when the handler
     // reports it modified (ObjectOver).
     void ClickObject(int index, TqlrReportPage* page, TqlrView* view, gui::TMouseButton button,
@@ -237,6 +261,8 @@ private:
     std::vector<std::unique_ptr<TqlrReportPage>> FSourcePages;
     std::map<TqlrComponent*, std::string> FSourceText;
     std::vector<std::pair<int, std::unique_ptr<TqlrReportPage>>> FPageCache;
+    // The cached pages an operation outputs (THeldPage), never dropped.
+    std::vector<const TqlrReportPage*> FHeldPages;
     rtl::TStream* FTempStream = nullptr;
 };
 

@@ -84,10 +84,8 @@ struct PrintJob {
     }
 
     // Steps shared by every mode: copy number, page event, bin, duplex.
-    TqlrReportPage* PreparePage(int index, int copy, int& copies, int& bin, TqlrDuplexMode& duplex)
+    void PreparePage(TqlrReportPage* page, int index, int copy, int& copies, int& bin, TqlrDuplexMode& duplex)
     {
-        TqlrReportPage* page = Pages->GetPage(index);
-        if (!page) return nullptr;
         if (Options->Collate) {
             Pages->CopyNo = copy;
             copies = 1;
@@ -100,7 +98,6 @@ struct PrintJob {
         duplex = Options->Duplex != TqlrDuplexMode::dmNone ? Options->Duplex : page->Duplex();
         if (HaveLast && duplex != LastDuplex) Flip = false;
         if (duplex == TqlrDuplexMode::dmVertical || duplex == TqlrDuplexMode::dmHorizontal) Flip = !Flip;
-        return page;
     }
 
     void PageDone(int index, TqlrReportPage* page, int bin, TqlrDuplexMode duplex,
@@ -117,11 +114,10 @@ struct PrintJob {
         LastBin = bin;
         LastOrientation = orientation;
         LastDuplex = duplex;
-        Pages->DropPageCache();
     }
 
-    // pmDefault and pmScale; false when the report was terminated.
-    bool PrintEntry(int entry, int copy)
+    // One entry in every mode but pmJoin; false when the report was terminated.
+    bool PrintEntry(int entry, int copy, bool split)
     {
         const int index = EntryPage(entry);
         if (index < 0) return true;
@@ -129,10 +125,26 @@ struct PrintJob {
             Abort();
             return false;
         }
+        {
+            // Held through the call-outs on the way (OnPrintPage, the
+            // progress, the message pump): a handler's change of the cache
+            // frees it not.
+            const TqlrPreviewPages::THeldPage held(Pages, index);
+            if (TqlrReportPage* page = held.Page()) {
+                if (split) PrintSplitPage(page, index, copy);
+                else PrintPage(page, index, copy);
+            }
+        }
+        Pages->DropPageCache();
+        return true;
+    }
+
+    // pmDefault and pmScale.
+    void PrintPage(TqlrReportPage* page, int index, int copy)
+    {
         int copies = 1, bin = 0;
         TqlrDuplexMode duplex;
-        TqlrReportPage* page = PreparePage(index, copy, copies, bin, duplex);
-        if (!page) return true;
+        PreparePage(page, index, copy, copies, bin, duplex);
         const gui::TPrinterOrientation orientation = page->Orientation();
         const bool scale = Options->PrintMode == TqlrPrintMode::pmScale;
         if (!scale) {
@@ -159,22 +171,14 @@ struct PrintJob {
         Pages->DrawPage(index, Printer->Canvas(), fx * dpi.X / 96.0L, fy * dpi.Y / 96.0L,
                         -Printer->LeftMargin() * dpi.X / 25.4L, -Printer->TopMargin() * dpi.Y / 25.4L);
         PageDone(index, page, bin, duplex, orientation);
-        return true;
     }
 
     // One page over several sheets.
-    bool PrintSplitEntry(int entry, int copy)
+    void PrintSplitPage(TqlrReportPage* page, int index, int copy)
     {
-        const int index = EntryPage(entry);
-        if (index < 0) return true;
-        if (Report->Terminated()) {
-            Abort();
-            return false;
-        }
         int copies = 1, bin = 0;
         TqlrDuplexMode duplex;
-        TqlrReportPage* page = PreparePage(index, copy, copies, bin, duplex);
-        if (!page) return true;
+        PreparePage(page, index, copy, copies, bin, duplex);
         const long double pw = page->PaperWidth(), ph = page->PaperHeight();
         auto counts = [&](long double sw, long double sh, int& across, int& down, bool& turned) {
             across = SheetCount(pw, sw);
@@ -231,8 +235,6 @@ struct PrintJob {
         LastOrientation = orientation;
         LastBin = bin;
         LastDuplex = duplex;
-        Pages->DropPageCache();
-        return true;
     }
 
     // Several pages on each sheet.
@@ -284,8 +286,9 @@ struct PrintJob {
                 for (int k = 0; k < across && next < cells.size(); ++k) {
                     const auto [index, copyNo] = cells[next++];
                     Pages->CopyNo = copyNo;
-                    if (TqlrReportPage* page = Pages->GetPage(index); page && Report->OnPrintPage)
-                        Report->OnPrintPage(page, copyNo);
+                    // Drawn as the handler left it, whatever it did to the cache.
+                    const TqlrPreviewPages::THeldPage held(Pages, index);
+                    if (held.Page() && Report->OnPrintPage) Report->OnPrintPage(held.Page(), copyNo);
                     Pages->DrawPage(index, Printer->Canvas(), dpi.X / 96.0L, dpi.Y / 96.0L,
                                     -l + k * pw * dpi.X / 25.4L, -t + j * ph * dpi.Y / 25.4L);
                     lastIndex = index;
@@ -306,7 +309,7 @@ struct PrintJob {
         const bool split = Options->PrintMode == TqlrPrintMode::pmSplit;
         for (int i = 0; i < Entries; ++i) {
             const int entry = Options->Reverse ? Entries - 1 - i : i;
-            if (!(split ? PrintSplitEntry(entry, copy) : PrintEntry(entry, copy))) break;
+            if (!PrintEntry(entry, copy, split)) break;
         }
     }
 
@@ -502,8 +505,9 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
     CopyNo = 0;
     filter->Report = report;
     if (filter->ShowDialog && (filter->ShowModal() != 1 || report->LetGoByOwner())) return false;
-    TqlrCustomPreview* preview = report->Preview();
-    if (filter->CurPage) filter->PageNumbers = preview ? std::to_string(CurPreviewPage) : "1";
+    // The preview control is asked of the report each time: a call-out may
+    // free it (it unlinks itself).
+    if (filter->CurPage) filter->PageNumbers = report->Preview() ? std::to_string(CurPreviewPage) : "1";
 
     bool result = true;
     report->SetTerminated(false);
@@ -539,7 +543,7 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
 
     filter->Failed = false;
     if (filter->OnBeginExport) filter->OnBeginExport(filter);
-    bool progress = false;
+    bool progress = false, locked = false;
     // Stopped (Cancel in the progress window, the report's window let go):
     // no success, and the filter drops what it wrote as after a fault.
     bool stopped = false;
@@ -548,9 +552,10 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
         // finished like any other export error.  A filter that declines
         // to start (no file name) has exported nothing.
         if (!filter->Start()) return false;
-        if (preview) {
+        if (TqlrCustomPreview* preview = report->Preview()) {
             preview->Lock();
             preview->Refresh();
+            locked = true;
         }
         if (filter->ShowProgress) {
             report->InternalOnProgressStart(TqlrProgressType::ptExporting);
@@ -558,11 +563,16 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
         }
         for (int index = firstListed; index < count; ++index) {
             if (!listed(index)) continue;
-            TqlrReportPage* page = GetPage(index);
-            if (!page) continue;
-            if (filter->ShowProgress) report->InternalOnProgress(TqlrProgressType::ptExporting, index + 1);
-            ExportPage(filter, page, index, count);
-            if (!preview) DropPageCache();
+            {
+                // Held through the progress and the filter's call-outs: a
+                // handler's change of the cache frees it not.
+                const THeldPage held(this, index);
+                if (!held.Page()) continue;
+                if (filter->ShowProgress) report->InternalOnProgress(TqlrProgressType::ptExporting, index + 1);
+                ExportPage(filter, held.Page(), index, count);
+            }
+            // A preview shows its pages from the cache.
+            if (!report->Preview()) DropPageCache();
             report->ServeMessages();
             stopped = report->Terminated();
             if (stopped) break;
@@ -587,7 +597,8 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
     // Unlocked before the filter finishes: what it shows then (the file
     // opened, or a message) has the pages in view behind it.
     closing([&] {
-        if (preview) preview->Unlock();
+        TqlrCustomPreview* preview = report->Preview();
+        if (locked && preview) preview->Unlock();
     });
     closing([&] {
         if (progress) report->InternalOnProgressStop(TqlrProgressType::ptExporting);

@@ -240,8 +240,9 @@ enum class TChange {
     NewEngine, NoEngine, NewPages, EngineWithoutPages, PagesWithoutEngine, ClearPageCache,
     EngineInitialize, EngineFinalize, NewPreview, NoPreview, ShowPrepared,
 };
-// The export filter's StartPage is a call-out of an export only.
-enum class TCallout { Progress, BeforePrint, Timer, StartPage };
+// The export filter's StartPage is a call-out of an export only, OnPrintPage
+// one of a print only.
+enum class TCallout { Progress, BeforePrint, Timer, StartPage, PrintPage };
 
 // A preview control that takes what it is told and shows nothing.
 struct SilentPreviewControl : TqlrCustomPreview {
@@ -511,4 +512,122 @@ TEST(ReportRunReentry, ABandDeletedFromTheProgressHandlerStopsTheRun)
     EXPECT_FALSE(r.report.PrepareReport());
     EXPECT_NE(r.report.Errors()->Text().find("The band Rows was deleted while the report ran"), std::string::npos)
         << r.report.Errors()->Text();
+}
+
+namespace runreentrytest {
+
+// What a call-out of a print or an export may do that the operation lets
+// through: the page cache made one page and the other pages fetched, the
+// cache dropped, the preview control freed (by a handler, or the user
+// closing the preview window).
+enum class TLetThrough { ShrinkCacheAndFetch, DropCache, FreePreview };
+
+// A preview control that unlinks itself when freed, as the program's own does.
+struct FreeablePreviewControl : SilentPreviewControl {
+    ~FreeablePreviewControl() override
+    {
+        if (Report) Report->PreviewGone(this);
+    }
+};
+
+// An export that keeps the texts of the memos it is given.
+struct TextsFilter : PageCountingFilter {
+    std::vector<std::string> Texts;
+    std::function<void(TqlrReportPage*, int)> OnPage;
+    void StartPage(TqlrReportPage* page, int index) override
+    {
+        ++Pages;
+        if (OnPage) OnPage(page, index);
+    }
+    void ExportObject(TqlrComponent* c) override
+    {
+        if (auto* memo = dynamic_cast<TqlrCustomMemoView*>(c)) Texts.push_back(memo->Text());
+    }
+};
+
+} // namespace runreentrytest
+
+// A call-out of a print or an export (its progress handler, a timer in its
+// message pump, OnPrintPage, the filter's StartPage) that makes the page
+// cache one page and fetches the other pages, or drops the cache, leaves the
+// page being output alive and cached (a mark set on it is still there), and
+// one that frees the preview control leaves the export nothing of it to
+// call: the output is the one made alone.
+TEST(ReportRunReentry, ThePageOutputAndThePreviewOutliveACalloutsChanges)
+{
+    const std::pair<const char*, TLetThrough> changes[] = {
+        {"PagesInCache 1 and the other pages fetched", TLetThrough::ShrinkCacheAndFetch},
+        {"DropPageCache", TLetThrough::DropCache},
+        {"the preview control freed", TLetThrough::FreePreview},
+    };
+    const std::pair<const char*, TCallout> callouts[] = {{"OnProgress", TCallout::Progress},
+                                                         {"a timer", TCallout::Timer},
+                                                         {"OnPrintPage", TCallout::PrintPage},
+                                                         {"the filter's StartPage", TCallout::StartPage}};
+    constexpr long long kMark = 4242;
+    // The output of an operation on a report with a preview control: the
+    // printer's log, the texts exported.
+    auto output = [](TOuter outer, const std::function<void(RowsReport&, TextsFilter&)>& prepare) {
+        qlrtest::ServicesScope services;
+        RowsReport r(60);
+        EXPECT_TRUE(r.report.PrepareReport());
+        r.report.SetPreview(new FreeablePreviewControl);
+        TextsFilter filter;
+        prepare(r, filter);
+        EXPECT_TRUE(outer == TOuter::Print ? r.report.Print() : r.report.Export(&filter))
+            << r.report.Errors()->Text();
+        EXPECT_EQ(filter.Pages, outer == TOuter::Export ? r.Pages() : 0);
+        delete r.report.Preview();
+        return outer == TOuter::Print ? services.Printer().Log : filter.Texts;
+    };
+    for (const TOuter outer : {TOuter::Print, TOuter::Export}) {
+        const std::vector<std::string> alone = output(outer, [](RowsReport&, TextsFilter&) {});
+        ASSERT_FALSE(alone.empty());
+        for (const auto& [calloutName, callout] : callouts)
+            for (const auto& [changeName, change] : changes) {
+                if (callout == (outer == TOuter::Print ? TCallout::StartPage : TCallout::PrintPage)) continue;
+                if (outer == TOuter::Print && change == TLetThrough::FreePreview) continue;
+                SCOPED_TRACE(std::string(changeName) + " from " + calloutName +
+                             (outer == TOuter::Export ? " in an export" : " in a print"));
+                tectest::TPumpTimer timer;
+                int calls = 0;
+                TqlrReport* report = nullptr;
+                // Marks the page output (index), changes, and checks that the
+                // page cached for index is still the one marked.
+                auto changeAt = [&](int index) {
+                    auto* pages = static_cast<TqlrPreviewPages*>(report->PreviewPages());
+                    pages->GetPage(index)->SetTag(kMark);
+                    switch (change) {
+                    case TLetThrough::ShrinkCacheAndFetch:
+                        report->PreviewOptions()->PagesInCache = 1;
+                        for (int other = 0; other < pages->GetCount(); ++other)
+                            if (other != index) pages->GetPage(other);
+                        break;
+                    case TLetThrough::DropCache: pages->DropPageCache(); break;
+                    case TLetThrough::FreePreview: delete report->Preview(); return;
+                    }
+                    EXPECT_EQ(pages->GetPage(index)->Tag(), kMark);
+                };
+                auto trigger = [&](int index) {
+                    if (++calls != 2) return;
+                    if (callout == TCallout::Timer) timer.Arm([&, index] { changeAt(index); });
+                    else changeAt(index);
+                };
+                const std::vector<std::string> out = output(outer, [&](RowsReport& r, TextsFilter& filter) {
+                    report = &r.report;
+                    if (callout == TCallout::PrintPage)
+                        r.report.OnPrintPage = [&](TqlrReportPage*, int) { trigger(calls); };
+                    else if (callout == TCallout::StartPage)
+                        filter.OnPage = [&](TqlrReportPage*, int index) { trigger(index); };
+                    else
+                        r.report.OnProgress = [&](TqlrReport*, TqlrProgressType, int progress) {
+                            trigger(progress - 1);
+                        };
+                });
+                timer.Disarm();
+                EXPECT_GE(calls, 2);
+                EXPECT_EQ(timer.Fired(), callout == TCallout::Timer ? 1 : 0);
+                EXPECT_EQ(out, alone);
+            }
+    }
 }
