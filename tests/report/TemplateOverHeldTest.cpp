@@ -172,6 +172,16 @@ TEST_F(TemplateOverHeld, ATemplateFileReadsAsIntoANewReport)
     }
 }
 
+TEST_F(TemplateOverHeld, FormDataReadsAsIntoANewReport)
+{
+    for (const Held& held : kHeld) {
+        SCOPED_TRACE(held.What);
+        TqlrReport r(nullptr);
+        Hold(r, held);
+        EXPECT_EQ(ReadForm(r), WantForm);
+    }
+}
+
 // A handler that changes the tree while the report prepares: the template
 // read back after the run is the one before it, and the next run prints
 // the same pages.
@@ -198,6 +208,44 @@ TEST_F(TemplateOverHeld, TheReloadAfterARunGivesTheTemplateBack)
         EXPECT_TRUE(r.PrepareReport());
         EXPECT_EQ(r.PreviewPages()->GetCount(), pages);
     }
+}
+
+// Names the file cannot give its object: one of an object in another
+// report's tree (which stays there), one read before for an object of
+// another class, one of the element's own parent.  Each such element is
+// left out with a message; the rest reads.
+TEST_F(TemplateOverHeld, NamesTakenElsewhereLeaveTheirElementOutWithAMessage)
+{
+    TqlrReport other(nullptr);
+    Load(other);
+    TqlrReport r(nullptr);
+    auto* lent = Memo(&r, "Memo1", "lent", 0);
+    lent->SetParent(Find(other, "Foot"));
+    r.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    File.SetPosition(0);
+    r.LoadFromStream(File);
+    EXPECT_NE(r.Errors()->IndexOf(std::string("Memo1: ") + kNameOutsideMessage), -1) << r.Errors()->Text();
+    EXPECT_EQ(lent->Parent(), Find(other, "Foot"));
+    EXPECT_EQ(lent->Text(), "lent");
+    EXPECT_NE(Find(r, "Memo2"), nullptr);
+
+    const std::string text =
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TqlrReport><TqlrReportPage Name=\"Page1\">"
+        "<TqlrMasterData Name=\"B\"><TqlrMemoView Name=\"M\" Text=\"a\"><TqlrMemoView Name=\"M\" Text=\"b\"/>"
+        "</TqlrMemoView><TqlrPictureView Name=\"M\"/><TqlrMemoView Name=\"N\"/></TqlrMasterData>"
+        "</TqlrReportPage></TqlrReport>";
+    rtl::TMemoryStream odd;
+    odd.WriteString(text);
+    odd.SetPosition(0);
+    TqlrReport fresh(nullptr);
+    fresh.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    fresh.LoadFromStream(odd);
+    EXPECT_NE(fresh.Errors()->IndexOf(std::string("M: ") + kInsideItselfMessage), -1) << fresh.Errors()->Text();
+    EXPECT_NE(fresh.Errors()->IndexOf(std::string("M: ") + kNameOfAnotherClassMessage + " TqlrMemoView"), -1)
+        << fresh.Errors()->Text();
+    std::string tree;
+    for (TqlrComponent* c : fresh.AllObjects()) tree += c->Name() + "@" + c->Parent()->Name() + " ";
+    EXPECT_EQ(tree, "Data@ Page1@ B@Page1 M@B N@B ");
 }
 
 } // namespace template_over_held
