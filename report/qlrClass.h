@@ -160,6 +160,8 @@ public:
     // LoadFromStream) and the script text.  Refused while the report
     // runs, as every change that replaces the template (TTemplateChange).
     void Clear() override;
+    // Form data replaces the template as a template file does.
+    void BeginReadAsRoot() override;
     std::string GetDescription() const override;
     int GetPagesCount() const { return static_cast<int>(Objects().size()); }
     TqlrPage* GetPages(int index) const;

@@ -106,6 +106,16 @@ void TqlrReportDataSets::Finalize()
 
 // ------------------------------------------------------------ contents
 
+// The report starts cleared, and an object it holds off the tree (taken
+// off its parent) keeps no name: the stream's object of that name is made
+// new, with none of the values the held one had.
+void TqlrReport::BeginReadAsRoot()
+{
+    Clear();
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* c = dynamic_cast<TqlrComponent*>(Components(i)); c && !c->Report()) c->SetName("");
+}
+
 void TqlrReport::Clear()
 {
     const TTemplateChange change(this, "cleared");

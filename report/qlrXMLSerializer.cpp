@@ -806,10 +806,9 @@ TqlrComponent* TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* par
     if (!parent) {
         c = root;
     } else {
-        std::string name = item->Prop("Name");
-        if (!name.empty() && FOwner)
-            c = dynamic_cast<TqlrComponent*>(FOwner->FindComponent(name));
-        if (c && inherited && !MoveUnder(c, parent)) return nullptr;
+        bool skip = false;
+        c = FileObjectNamed(item->Prop("Name"), cls, parent, root, skip);
+        if (skip) return nullptr;
         if (!c) {
             if (inherited) return nullptr;
             try {
@@ -842,9 +841,50 @@ void TqlrXMLSerializer::ReadChildren(TqlrXMLItem* item, TqlrComponent* c, TqlrCo
     }
 }
 
-// An inherited object belongs where its element stands: an heir may have
-// moved it to another parent.  A parent inside the object itself, or one
-// too deep, leaves the element unread.
+namespace {
+
+bool LiesUnder(const TqlrComponent* c, const TqlrComponent* root)
+{
+    for (const TqlrComponent* p = c; p; p = p->Parent())
+        if (p == root) return true;
+    return false;
+}
+
+} // namespace
+
+// The object already read that an element names: one made earlier in this
+// read (an ancestor's object of an heir among them).  It is put where the
+// element stands.  Any other object of the name is not the file's: one the
+// owner holds off every tree (taken off its parent) gives its name up to
+// the object the element makes; one in another tree, or of another class,
+// leaves the element unread (skip), with a message.
+TqlrComponent* TqlrXMLSerializer::FileObjectNamed(const std::string& name, const rtl::TClassInfo* cls,
+                                                  TqlrComponent* parent, TqlrComponent* root, bool& skip)
+{
+    auto* c = name.empty() || !FOwner ? nullptr : dynamic_cast<TqlrComponent*>(FOwner->FindComponent(name));
+    if (!c) return nullptr;
+    if (!LiesUnder(c, root)) {
+        if (!cls) return nullptr;   // an inherited element: no ancestor's object of the name
+        if (c->Report()) {
+            FErrors.Add(name + ": " + kNameOutsideMessage);
+            skip = true;
+        } else {
+            c->SetName("");
+        }
+        return nullptr;
+    }
+    if (cls && c->ClassType() != cls) {
+        FErrors.Add(name + ": " + kNameOfAnotherClassMessage + " " + c->ClassName());
+        skip = true;
+        return nullptr;
+    }
+    skip = !MoveUnder(c, parent);
+    return skip ? nullptr : c;
+}
+
+// An object found by name belongs where its element stands: an heir may
+// have moved an inherited one to another parent.  A parent inside the
+// object itself, or one too deep, leaves the element unread.
 bool TqlrXMLSerializer::MoveUnder(TqlrComponent* c, TqlrComponent* parent)
 {
     if (c->Parent() == parent) return true;

@@ -58,6 +58,11 @@ inline const std::string kTooDeepMessage =
     "Report objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels";
 // An element that would put an object under itself or one of its children.
 inline constexpr const char* kInsideItselfMessage = "An object cannot be placed inside itself";
+// An element whose name belongs to an object outside the tree being read
+// (in another report, or elsewhere in the report when a part of it is read).
+inline constexpr const char* kNameOutsideMessage = "The name belongs to an object outside the one being read";
+// An element whose name belongs to an object of another class read before.
+inline constexpr const char* kNameOfAnotherClassMessage = "The name belongs to an object of another class:";
 
 // Whether the tree under item (item included) holds more elements than
 // kMaxComponents; counted without recursion, stopping at the limit.
@@ -152,6 +157,8 @@ private:
                             std::vector<TqlrComponent*>& loaded, int depth);
     void ReadChildren(TqlrXMLItem* item, TqlrComponent* c, TqlrComponent* root, std::vector<TqlrComponent*>& loaded,
                       int depth);
+    TqlrComponent* FileObjectNamed(const std::string& name, const rtl::TClassInfo* cls, TqlrComponent* parent,
+                                   TqlrComponent* root, bool& skip);
     bool MoveUnder(TqlrComponent* c, TqlrComponent* parent);
     rtl::TComponent* FindReference(const std::string& name) const;
 

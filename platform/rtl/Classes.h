@@ -150,6 +150,9 @@ public:
     void FreeNotification(TComponent* component);
     void RemoveFreeNotification(TComponent* component);
 
+    // Called by a stream reader before it reads this component as the root
+    // of a stream, for a component the stream replaces whole.
+    virtual void BeginReadAsRoot() {}
     // Called when loading from a stream has finished.
     virtual void Loaded();
     void BeginLoading();

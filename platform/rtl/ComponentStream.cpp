@@ -746,6 +746,7 @@ TComponent* TReader::ReadRootComponent(TComponent* root, TComponent* owner)
         root->SetComponentStateFlag(TComponentStateItem::csLoading, true);
         root->SetComponentStateFlag(TComponentStateItem::csReading, true);
         FLoaded.push_back(root);
+        if (!created) root->BeginReadAsRoot();
         if (!name.empty() && root->Name() != name) {
             // A name already taken in the owner gets a number.
             std::string unique = name;
