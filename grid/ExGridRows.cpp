@@ -479,7 +479,8 @@ void TExStringGrid::InsertRows(int rowIndex, int rCount, bool updateCellControls
             if (ci.Y >= real) ci.Y += rCount;
         if (!FControlItems.empty()) CellControlsUpdate();
     }
-    if (!IsDestroying()) CellsChanged(gui::TRect(0, rowIndex, ColCount() - 1, rowIndex + rCount));
+    // A caller holding the notices (CellChangeNoticesHeld) tells once itself.
+    if (!IsDestroying() && !FBlockCellChange) CellsChanged(gui::TRect(0, rowIndex, ColCount() - 1, rowIndex + rCount));
 }
 
 void TExStringGrid::InsertRowsInGroupAfter(int above, int rCount)
@@ -554,7 +555,8 @@ std::vector<int> TExStringGrid::InsertRowSet(const std::vector<int>& at, const s
     for (TGridControlItem& ci : FControlItems)
         ci.Y += static_cast<int>(std::upper_bound(realAt.begin(), realAt.end(), ci.Y) - realAt.begin());
     if (!FControlItems.empty()) CellControlsUpdate();
-    if (!IsDestroying()) CellsChanged(gui::TRect(0, placed.front(), ColCount() - 1, RowCount() - 1));
+    if (!IsDestroying() && !FBlockCellChange)
+        CellsChanged(gui::TRect(0, placed.front(), ColCount() - 1, RowCount() - 1));
     return placed;
 }
 

@@ -392,8 +392,12 @@ void TGridClipboard::EmptyCutCells(const gui::TRect& cells, bool byColumns, bool
             row = targets.Row(r);
             return col >= 0 && row != -1;
         };
-        if (!aimed()) return;
-        if (!always && row != hidden && (!FGrid.IsEditable(FGrid.DisplayToRealCol(col), row) || !aimed())) return;
+        // A cell whose column a hide took is emptied where it waits.
+        if (!aimed()) return EmptyInHiddenColumn(targets, c, r, undo);
+        if (!always && row != hidden) {
+            if (!FGrid.IsEditable(FGrid.DisplayToRealCol(col), row)) return;
+            if (!aimed()) return EmptyInHiddenColumn(targets, c, r, undo);
+        }
         if (row == hidden) return FGrid.PasteHiddenCellText(col, targets.RowName(r), "");
         const int rc = FGrid.DisplayToRealCol(col);
         if (undo) undo->RegisterChange(rc, row, FGrid.StoredCellText(rc, row), "");
@@ -412,6 +416,17 @@ void TGridClipboard::EmptyCutCells(const gui::TRect& cells, bool byColumns, bool
             if (const int row = targets.Row(r); row >= 0) FGrid.SetRowModified(row, true);
     if (freeProperties && !tracked) FGrid.FreeCellPropertiesRect(cells.Left, cells.Top, cells.Right, cells.Bottom);
     sequenceEnds.Run();
+}
+
+// A cell whose column a handler hid during the cut is emptied where it
+// waits, as one whose row went out of view: what went to the clipboard is
+// not left behind.  (A cell whose row and column are both hidden stays.)
+void TGridClipboard::EmptyInHiddenColumn(TCellTargets& targets, int c, int r, gridbase::ZAdiZaviDuraRavi* undo)
+{
+    const int rc = targets.HiddenRealCol(c), row = targets.Row(r);
+    if (rc < 0 || row < 0) return;
+    if (undo) undo->RegisterChange(rc, row, FGrid.StoredCellText(rc, row), "");
+    FGrid.SetCellText(rc, row, "");
 }
 
 void TGridClipboard::CutSelectionToClipboard()

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -55,6 +56,26 @@ private:
 // empties (before-paste, can-edit, is-fixed) may see the grid's rows and
 // columns moved by that handler between two cells.
 bool CellHandlersMayReshape(const grid::TExStringGrid& g);
+
+// The change notices of an operation's own row insertions, held while it
+// makes them and told once as it ends: no handler runs between its growth
+// and the naming of the cells it writes, whose places it would change.
+// A handler raising at that notice meets the operation's take-back.
+// Usage: TGrowthNotices held(g); held.Hold(row, [&] { g.InsertRows(row, n, true); });
+// ... held.Tell() before the take-back is kept.
+class TGrowthNotices {
+public:
+    explicit TGrowthNotices(grid::TExStringGrid& g) : FGrid(g) {}
+    // Runs grow with the notices held; the rows from firstRow down changed.
+    void Hold(int firstRow, const std::function<void()>& grow);
+    // The one notice of the rows the holds changed, when any is owed.
+    void Tell();
+
+private:
+    grid::TExStringGrid& FGrid;
+    bool FOwed = false;
+    int FFirst = 0;
+};
 
 // The columns an operation aims at, named by their places among every
 // column: a handler's column inserted, removed, moved or exchanged at or
@@ -107,6 +128,9 @@ public:
     // Planned shown column c now; -1 while it is out of view.  Where cells go
     // by name, a row or column outside the rectangle is none (-1).
     int Col(int c) const;
+    // The real column of planned column c where a hide took it out of view;
+    // -1 while it is shown, set aside by a grouping, or cells go by place.
+    int HiddenRealCol(int c) const;
     // Whether cells go by name (a handler may reshape the grid).
     bool Tracked() const { return !FRowNames.empty(); }
 
@@ -193,6 +217,9 @@ private:
     void FillWithOneValue(const gui::TGridRect& s, TCellTargets& cells);
     // Whether rows were inserted.
     bool InsertTheSelectionsRows(const gui::TGridRect& s, gui::TPoint block);
+    // Runs the operation's own growth, its notices held for the end of the
+    // operation under way (FGrowth), else told as it goes.
+    void Grow(int firstRow, const std::function<void()>& grow);
     void TileBlock(const gui::TGridRect& s, gui::TPoint block, TCellTargets& cells);
     bool SeriesFill(const gui::TGridRect& s, gui::TPoint block, TCellTargets& cells);
     // Writes value into the cell planned at (c, r) wherever the handlers
@@ -209,6 +236,7 @@ private:
     // CutSelectionToClipboard): a raise gives the grid back whole.
     // byColumns: column by column (the selection's cut), else row by row.
     void EmptyCutCells(const gui::TRect& cells, bool byColumns, bool freeProperties);
+    void EmptyInHiddenColumn(TCellTargets& targets, int c, int r, gridbase::ZAdiZaviDuraRavi* undo);
     template <typename F>
     void CutAsOneStep(const gui::TRect& rows, F&& cut);
 
@@ -217,6 +245,8 @@ private:
     // A paste of this object holds the take-back: the pastes a smart fill
     // makes inside it share that one.
     bool FTakeBackHeld = false;
+    // The held notices of the operation's own growth (see Grow).
+    TGrowthNotices* FGrowth = nullptr;
     // The cells the last text paste wrote (displayed columns; empty when
     // none): a series fill continues them and leaves them as pasted.
     gui::TRect FPasted{0, 0, -1, -1};

@@ -409,6 +409,8 @@ void TGridClipboard::FillWithOneValue(const gui::TGridRect& s, TCellTargets& cel
 void TGridClipboard::SmartFill(const gui::TGridRect& s, int n, int lines)
 {
     TGridUpdate update(FGrid);
+    TGrowthNotices growth(FGrid);
+    const rtl::TRestoreOnExit<TGrowthNotices*> growing(FGrowth, &growth);
     const gui::TPoint block = FBlock;
     // An inserting fill writes the rows it inserts: they are planned once there.
     if (InsertTheSelectionsRows(s, block) || !FFillCells) PlanFill(s);
@@ -424,6 +426,7 @@ void TGridClipboard::SmartFill(const gui::TGridRect& s, int n, int lines)
     } else {
         TileBlock(s, block, targets);
     }
+    growth.Tell();
 }
 
 // With paInsert the paste inserted the block's rows; the rows of the
@@ -435,7 +438,7 @@ bool TGridClipboard::InsertTheSelectionsRows(const gui::TGridRect& s, gui::TPoin
     if (FGrid.Navigation()->ClipboardPasteAction() != grid::TClipboardPasteAction::paInsert) return false;
     const int height = s.Bottom - s.Top + 1;
     if (block.Y < 1 || block.Y >= height) return false;
-    FGrid.InsertRows(s.Top + block.Y, height - block.Y, true);
+    Grow(s.Top + block.Y, [&] { FGrid.InsertRows(s.Top + block.Y, height - block.Y, true); });
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 #include <cstdint>
 
@@ -205,8 +206,8 @@ int FilledLinesFrom(const std::string& text, std::size_t pos)
 // after a handler ran.
 class TPasteRows : private grid::TGridStructureWatch {
 public:
-    explicit TPasteRows(TExStringGrid& g)
-        : FGrid(g), FAllAtOnce(!CellHandlersMayReshape(g) && g.GroupColumn() <= 0)
+    TPasteRows(TExStringGrid& g, TGrowthNotices& growth)
+        : FGrid(g), FGrowth(growth), FAllAtOnce(!CellHandlersMayReshape(g) && g.GroupColumn() <= 0)
     {
         g.WatchStructure(this);
     }
@@ -313,12 +314,11 @@ private:
         }
         FOwnRow = r;
         FWhole = FAllAtOnce && r + kept <= rowLimit;
-        if (!FWhole) {
-            at.resize(static_cast<std::size_t>(FilledLinesFrom(text, from)));
-            FGrid.InsertRows(r, static_cast<int>(at.size()), true);
-        } else {
-            FGrid.InsertRowsBefore(at);
-        }
+        if (!FWhole) at.resize(static_cast<std::size_t>(FilledLinesFrom(text, from)));
+        FGrowth.Hold(r, [&] {
+            if (!FWhole) FGrid.InsertRows(r, static_cast<int>(at.size()), true);
+            else FGrid.InsertRowsBefore(at);
+        });
         FOwnRow = -1;
         FAhead = static_cast<int>(at.size());
         FAheadNames.clear();
@@ -345,6 +345,7 @@ private:
     // The undo history's row names, which travel with a row.
     gridbase::TBaseGrid& Base() { return FGrid; }
     TExStringGrid& FGrid;
+    TGrowthNotices& FGrowth;
     rtl::TFreeWatch FAlive{&FGrid};
     const bool FAllAtOnce;  // whether no handler is told of each pasted cell
     bool FWhole = false;    // whether the rows of all lines went in at once
@@ -526,6 +527,32 @@ bool CellHandlersMayReshape(const TExStringGrid& g)
     return g.OnClipboardBeforePasteCell || g.OnClipboardBeforePasteWideCell || g.OnCanEditCell || g.OnIsFixedCell;
 }
 
+void TGrowthNotices::Hold(int firstRow, const std::function<void()>& grow)
+{
+    const rtl::TFreeWatch alive(&FGrid);
+    const bool held = std::exchange(FGrid.CellChangeNoticesHeld(), true);
+    auto restore = rtl::OnScopeExit([&] {
+        if (!alive.Gone()) FGrid.CellChangeNoticesHeld() = held;
+    });
+    grow();
+    // A caller that held them already tells of them itself.
+    if (held) return;
+    FFirst = FOwed ? std::min(FFirst, firstRow) : firstRow;
+    FOwed = true;
+}
+
+void TGridClipboard::Grow(int firstRow, const std::function<void()>& grow)
+{
+    if (FGrowth) FGrowth->Hold(firstRow, grow);
+    else grow();
+}
+
+void TGrowthNotices::Tell()
+{
+    if (!std::exchange(FOwed, false)) return;
+    FGrid.CellsChanged(gui::TRect(0, FFirst, FGrid.ColCount() - 1, FGrid.RowCount() - 1));
+}
+
 TColumnsHeld::TColumnsHeld(TExStringGrid& g, const char* what) : FGrid(g), FWhat(what)
 {
     g.WatchStructure(this);
@@ -575,6 +602,15 @@ int TCellTargets::Col(int c) const
     return ShownColumnOfFull(FGrid, FFullCols[static_cast<std::size_t>(c - FCells.Left)]);
 }
 
+int TCellTargets::HiddenRealCol(int c) const
+{
+    if (FFullCols.empty() || c < FCells.Left || c > FCells.Right || Col(c) >= 0) return -1;
+    const int full = FFullCols[static_cast<std::size_t>(c - FCells.Left)], group = FGrid.GroupColumn();
+    if (full == group) return -1;
+    const int real = group >= 0 && full > group ? full - 1 : full;
+    return FGrid.IsHiddenColumn(real) ? real : -1;
+}
+
 bool TGridClipboard::Editable(int aCol, int aRow)
 {
     if (GroupingRow(aRow)) return false;
@@ -610,7 +646,7 @@ int TGridClipboard::GrownLineRow(int written, int rowLimit, const std::string& t
 {
     gridbase::TBaseGrid& base = FGrid;
     if (!GroupedGrid()) {
-        FGrid.AddDataRows(1);
+        Grow(rowLimit, [this] { FGrid.AddDataRows(1); });
         grown.push_back(base.UndoRowName(rowLimit));
         return rowLimit;
     }
@@ -618,7 +654,7 @@ int TGridClipboard::GrownLineRow(int written, int rowLimit, const std::string& t
     const bool endsWithBreak = text.back() == '\r' || text.back() == '\n';
     const int64_t left = MeasurePaste(text.substr(pos)).Lines - (endsWithBreak ? 1 : 0);
     const int n = static_cast<int>(std::max<int64_t>(left, 1));
-    FGrid.InsertRowsInGroupAfter(written, n);
+    Grow(written + 1, [&] { FGrid.InsertRowsInGroupAfter(written, n); });
     for (int i = 1; i <= n; ++i) grown.push_back(base.UndoRowName(written + i));
     return written + 1;
 }
@@ -780,7 +816,7 @@ TGridClipboard::TTextPaste::TTextPaste(TGridClipboard& clip, const grid::TNaviga
     FCols = FGrid.ColCount();
     FR = FClip.LineRowFrom(aRow, RowLimit());
     if (insert) FR = FClip.InsertRowPastData(FR, RowLimit());
-    if (insert) FRows.emplace(FGrid);
+    if (insert) FRows.emplace(FGrid, *FClip.FGrowth);
     else PlanRows();
     // The block's last column, where a handler may move the columns.
     const int64_t last = CellHandlersMayReshape(FGrid) ? aCol + MeasurePaste(text).Fields - 1 : aCol;
@@ -967,10 +1003,13 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
     gridbase::ZAdiZaviDuraRavi* undo = FGrid.UndoRedo();
     TGridUpdate update(FGrid);
     auto sequenceEnds = grid::UndoSequence(undo);
+    TGrowthNotices growth(FGrid);
+    const rtl::TRestoreOnExit<TGrowthNotices*> growing(FGrowth, &growth);
     TTextPaste paste(*this, nav, aCol, aRow, lines, fields, text, insert, grouped);
     paste.Run();
     paste.GiveGrowthBackUnlessStored();
     sequenceEnds.Run();
+    growth.Tell();
     paste.Notify();
     takeBack.Keep();
     return paste.Count();
@@ -1011,14 +1050,17 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
         begun = true;
         if (FTiling || (!nav->AllowClipboardRowGrow() && !nav->AllowClipboardColGrow() && !insert)) return;
         if (nav->AllowClipboardColGrow()) FGrid.AddDataCols(aCol + head->ColCount - PasteColLimit());
-        if (nav->AllowClipboardRowGrow()) FGrid.AddDataRows(aRow + head->RowCount - PasteRowLimit());
+        if (nav->AllowClipboardRowGrow()) Grow(aRow, [&] { FGrid.AddDataRows(aRow + head->RowCount - PasteRowLimit()); });
         fields = head->ColCount;
         lines = head->RowCount;
-        if (insert) FGrid.InsertRows(aRow, head->RowCount, true);
+        if (insert) Grow(aRow, [&] { FGrid.InsertRows(aRow, head->RowCount, true); });
     };
     TGridUpdate update(FGrid);
+    TGrowthNotices growth(FGrid);
+    const rtl::TRestoreOnExit<TGrowthNotices*> growing(FGrowth, &growth);
     try {
         LoadAtPointFromBinStream(FGrid, gui::TPoint{aCol, aRow}, stream, growAndInsert, clip);
+        growth.Tell();
         takeBack->Keep();
     } catch (...) {
         takeBack.reset();

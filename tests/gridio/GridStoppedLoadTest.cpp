@@ -769,6 +769,162 @@ TEST_F(StoppedFixture, EveryCellHandlersOperationFollowsItsCellsThroughItsHandle
         }
 }
 
+// Every text of the grid, by how often it stands there (rows and columns
+// shown first, the grouping undone), but for the group values "a" and "b"
+// of column 4, which rows put into a group take at UnGroup.
+std::multiset<std::string> AllTexts(TExStringGrid& g)
+{
+    if (g.GroupColumn() >= 0) g.UnGroup();
+    g.UnHideRowsAll();
+    g.UnHideColumnsAll();
+    std::multiset<std::string> texts;
+    for (int r = 0; r < g.RowCount(); ++r)
+        for (int c = 0; c < g.ColCount(); ++c)
+            if (const std::string t = g.Cells(c, r); !t.empty() && t != "a" && t != "b") texts.insert(t);
+    return texts;
+}
+
+// An operation that grows the grid by rows of its own (an inserting paste
+// of text or of the grid's cell format, a replacing paste past the last
+// row on a plain or a grouped grid, an inserting smart fill) whose change
+// handler moves, sorts, hides or inserts rows, or inserts or swaps
+// columns, at one of its first three notices: every pasted value lands
+// and no cell outside the operation's target cells is written over (an
+// inserted row left empty meant a value went over an old cell).
+TEST_F(StoppedFixture, AGrowingOperationsChangeHandlerCannotMoveItsTargetsUnderIt)
+{
+    {
+        // The cell format of A B / C D / E F, for the cell-format paste.
+        std::unique_ptr<TExStringGrid> src(NewGrid(3, 4));
+        const char* texts[] = {"A", "B", "C", "D", "E", "F"};
+        for (int i = 0; i < 6; ++i) src->SetCells(1 + i % 2, 1 + i / 2, texts[i]);
+        src->Navigation()->SetAllowFmtClipboard(true);
+        src->SetSelection({1, 1, 2, 3});
+        src->CopySelectionToClipboard();
+    }
+    const std::shared_ptr<const std::string> copied = gui::Clipboard()->GetSharedData(grid::GridCellClipboardFormat());
+    ASSERT_TRUE(copied && !copied->empty());
+    const std::string cellFormat = *copied;
+    const auto text = [](const char* clip, grid::TClipboardPasteAction action, bool smart, int row, int bottom) {
+        return [=](TExStringGrid& g) {
+            // Row -1: the grid's last row.
+            const int top = row < 0 ? g.RowCount() - 1 : row;
+            ClipboardPaste(clip, action, smart, {1, top, smart ? 2 : 1, row < 0 ? top : bottom})(g);
+        };
+    };
+    const auto lastRowsCells = [](TExStringGrid& g) {
+        const std::string r = g.Cells(0, g.RowCount() - 1).substr(3);
+        return std::vector<std::string>{"t1." + r, "t2." + r};
+    };
+    const auto ABtoF = std::vector<std::string>{"A", "B", "C", "D", "E", "F"};
+    const struct {
+        const char* Name;
+        std::function<void(TExStringGrid&)> Prepare;
+        Loader Run;
+        std::vector<std::string> Pasted;
+        // The cells the operation writes over, as the grid stands prepared.
+        std::function<std::vector<std::string>(TExStringGrid&)> Over = [](TExStringGrid&) {
+            return std::vector<std::string>{};
+        };
+    } operations[] = {
+        {"inserting paste", [](TExStringGrid&) {},
+         text("A\tB\r\nC\tD\r\nE\tF", grid::TClipboardPasteAction::paInsert, false, 5, 5), ABtoF},
+        {"replacing paste growing rows", [](TExStringGrid&) {},
+         text("A\tB\r\nC\tD\r\nE\tF", grid::TClipboardPasteAction::paReplace, false, 10, 10), ABtoF,
+         [](TExStringGrid&) { return std::vector<std::string>{"t1.10", "t2.10", "t1.11", "t2.11"}; }},
+        {"replacing paste growing rows of a grouped grid", [](TExStringGrid& g) { g.Group(4); },
+         text("A\tB\r\nC\tD\r\nE\tF", grid::TClipboardPasteAction::paReplace, false, -1, -1), ABtoF, lastRowsCells},
+        {"inserting cell-format paste",
+         [](TExStringGrid& g) {
+             g.Navigation()->SetAllowFmtClipboard(true);
+             g.Navigation()->SetClipboardPasteAction(grid::TClipboardPasteAction::paInsert);
+             g.SetOptions(g.Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+         },
+         [&cellFormat](TExStringGrid& g) {
+             gui::Clipboard()->SetData(grid::GridCellClipboardFormat(), cellFormat);
+             g.SetSelection({1, 5, 1, 5});
+             g.PasteSelectionFromClipboard();
+         },
+         ABtoF},
+        {"inserting smart fill", [](TExStringGrid&) {},
+         text("A\tB\r\nC\tD", grid::TClipboardPasteAction::paInsert, true, 5, 8), {"A", "B", "C", "D", "A", "B", "C", "D"}},
+    };
+    const std::vector<std::pair<const char*, Holding>> reshapes = {
+        {"moves row 1 to 3", [](TExStringGrid& g) { g.MoveRow(1, 3); }},
+        {"sorts by column 5", [](TExStringGrid& g) { g.Sort(5, grid::TSortDirection::sdAscending); }},
+        {"hides row 2", [](TExStringGrid& g) { g.HideRow(2); }},
+        {"inserts row 2", [](TExStringGrid& g) { g.InsertRows(2, 1); }},
+        {"inserts column 1", [](TExStringGrid& g) { g.InsertCols(1, 1); }},
+        {"swaps columns 1 and 3", [](TExStringGrid& g) { g.SwapColumns(1, 3); }},
+    };
+    for (const auto& op : operations)
+        for (const auto& [name, reshape] : reshapes)
+            for (int at : {1, 2, 3}) {
+                SCOPED_TRACE(std::string(op.Name) + ", its change handler " + name + " at notice " + std::to_string(at));
+                std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
+                for (int r = 1; r < g->RowCount(); ++r) {
+                    g->SetCells(4, r, r % 2 ? "b" : "a");
+                    g->SetCells(5, r, "z" + std::to_string(99 - r));
+                }
+                op.Prepare(*g);
+                std::multiset<std::string> want;
+                {
+                    std::unique_ptr<TExStringGrid> twin(NewGrid(6, 12));
+                    for (int r = 1; r < twin->RowCount(); ++r) {
+                        twin->SetCells(4, r, r % 2 ? "b" : "a");
+                        twin->SetCells(5, r, "z" + std::to_string(99 - r));
+                    }
+                    op.Prepare(*twin);
+                    const std::vector<std::string> over = op.Over(*twin);
+                    want = AllTexts(*twin);
+                    for (const std::string& t : over) want.erase(want.find(t));
+                    want.insert(op.Pasted.begin(), op.Pasted.end());
+                }
+                int calls = 0;
+                TExStringGrid* grid = g.get();
+                g->OnCellsChanged = [&calls, at, grid, reshape = reshape](rtl::TObject*, const gui::TRect&) {
+                    if (++calls == at) reshape(*grid);
+                };
+                try {
+                    op.Run(*g);
+                } catch (const std::exception& e) {
+                    ADD_FAILURE() << "raised " << e.what();
+                    continue;
+                }
+                g->OnCellsChanged = nullptr;
+                EXPECT_EQ(AllTexts(*g), want);
+            }
+}
+
+// A cut whose can-edit handler hides a column of the selection at its 1st,
+// 2nd or 3rd call (another column hidden before or not): each cut cell is
+// emptied, in the hidden column too, as a cell whose row a hide took.
+TEST_F(StoppedFixture, ACutEmptiesTheCellsOfAColumnItsHandlerHid)
+{
+    for (const bool hiddenBefore : {false, true})
+        for (int at : {1, 2, 3}) {
+            SCOPED_TRACE(std::string(hiddenBefore ? "column 4 hidden before, " : "") + "hiding column 2 at call " +
+                         std::to_string(at));
+            std::unique_ptr<TExStringGrid> g(NewGrid(6, 8));
+            if (hiddenBefore) g->HideColumn(4);
+            g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
+            g->SetSelection({1, 2, 2, 3});
+            int calls = 0;
+            TExStringGrid* grid = g.get();
+            g->OnCanEditCell = [&calls, at, grid](rtl::TObject*, int, int, bool&) {
+                if (++calls == at) grid->HideColumn(2);
+            };
+            g->CutSelectionToClipboard();
+            g->OnCanEditCell = nullptr;
+            EXPECT_EQ(gui::Clipboard()->AsText(), "t1.2\tt2.2\r\nt1.3\tt2.3\r\n");
+            g->UnHideColumnsAll();
+            for (int r : {2, 3})
+                for (int c : {1, 2}) EXPECT_EQ(g->Cells(c, r), "") << c << "," << r;
+            EXPECT_EQ(g->Cells(3, 2), "t3.2");
+            EXPECT_EQ(g->Cells(2, 4), "t2.4");
+        }
+}
+
 // A replacing paste whose handler, at its 1st call, groups by a pasted
 // column or hides one: each value goes to the column it was aimed at, none
 // to the column right of it; a value whose column went out of view, or was
