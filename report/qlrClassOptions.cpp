@@ -196,6 +196,15 @@ bool TqlrReportOptions::CheckPassword()
 
 // --- styles ------------------------------------------------------------------------------
 
+namespace {
+
+std::string DuplicateStyleName(const std::string& name)
+{
+    return "Duplicate style name \"" + name + "\"";
+}
+
+} // namespace
+
 TqlrStyleItem::TqlrStyleItem(rtl::TCollection* collection)
     : rtl::TCollectionItem(collection), FFont(std::make_unique<gui::TFont>()), FFrame(std::make_unique<TqlrFrame>())
 {
@@ -207,22 +216,29 @@ TqlrStyleItem::TqlrStyleItem(rtl::TCollection* collection)
     FFont->SetCharset(gui::DEFAULT_CHARSET);
 }
 
-void TqlrStyleItem::SetName(const std::string& v)
+bool TqlrStyleItem::NameHeldByAnother(const std::string& v) const
 {
     // An empty name is no name: any number of items may lack one.
     if (rtl::TCollection* c = Collection(); c && !v.empty())
         for (int i = 0; i < c->Count(); ++i) {
             auto* other = static_cast<TqlrStyleItem*>(c->Items(i));
-            if (other != this && rtl::AnsiCompareText(other->Name(), v) == 0)
-                throw rtl::Exception("Duplicate name");
+            if (other != this && rtl::AnsiCompareText(other->Name(), v) == 0) return true;
         }
+    return false;
+}
+
+void TqlrStyleItem::SetName(const std::string& v)
+{
+    if (NameHeldByAnother(v)) throw rtl::Exception("Duplicate name");
     FName = v;
 }
 
+// The look is copied; the name only where no other item of the list holds
+// it, as SetName allows: two styles of one name are a file no reader takes.
 void TqlrStyleItem::Assign(const rtl::TPersistent* source)
 {
     if (auto* s = dynamic_cast<const TqlrStyleItem*>(source)) {
-        FName = s->FName;
+        if (!NameHeldByAnother(s->FName)) FName = s->FName;
         FColor = s->FColor;
         FFont->Assign(s->Font());
         FFrame->Assign(s->Frame());
@@ -258,6 +274,12 @@ void TqlrStyles::GetList(rtl::TStringList& list) const
 
 void TqlrStyles::SaveToXMLItem(TqlrXMLItem* item)
 {
+    // What the reader refuses is refused first, in its words (an item moved
+    // in from another list may bring a name this one holds).
+    std::set<std::string> names;
+    for (int i = 0; i < Count(); ++i)
+        if (const std::string& name = Item(i)->Name(); !name.empty() && !names.insert(rtl::AnsiCaseKey(name)).second)
+            throw TqlrInvalidXMLException(DuplicateStyleName(name));
     item->SetName("style");
     item->SetProp("Name", FName);
     TqlrXMLSerializer serializer(nullptr);
@@ -290,7 +312,7 @@ void CheckStyleItems(const TqlrXMLItem* style)
         CheckListFileItem(*child, i, "style file");
         const std::string name = child->Prop("Name");
         if (!name.empty() && !names.insert(rtl::AnsiCaseKey(name)).second)
-            throw TqlrInvalidXMLException("Duplicate style name \"" + name + "\"");
+            throw TqlrInvalidXMLException(DuplicateStyleName(name));
     }
 }
 

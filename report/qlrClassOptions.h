@@ -132,10 +132,12 @@ public:
     void SetFont(gui::TFont* v) { FFont->Assign(v); }
     TqlrFrame* Frame() const { return FFrame.get(); }
     void SetFrame(TqlrFrame* v) { FFrame->Assign(v); }
+    // Copies the look, and the name unless another item of the list has it.
     void Assign(const rtl::TPersistent* source) override;
     void CreateUniqueName();
 
 private:
+    bool NameHeldByAnother(const std::string& v) const;
     std::string FName;
     gui::TColor FColor = gui::clNone;
     std::unique_ptr<gui::TFont> FFont;

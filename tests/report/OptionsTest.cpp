@@ -467,6 +467,47 @@ TEST(ReportStyles, NamingAndReadingAgree)
     }
 }
 
+// Two styles of one name are what the reader refuses: copying a style's
+// look over another keeps the other's name, and a list that came to hold
+// one name twice (an item moved in from another list) is refused by its
+// writer in the reader's words, the earlier file kept.
+TEST(ReportStyles, NoSaveHoldsTwoStylesOfOneName)
+{
+    TqlrStyles styles;
+    TqlrStyleItem* heading = styles.Add();
+    heading->SetName("Heading");
+    heading->SetColor(gui::clRed);
+    TqlrStyleItem* body = styles.Add();
+    body->SetName("Body");
+    body->Assign(heading);
+    EXPECT_EQ(body->Name(), "Body");
+    EXPECT_EQ(body->Color(), gui::clRed) << "the look is copied";
+    TqlrStyles copy;
+    copy.Assign(&styles);
+    ASSERT_EQ(copy.Count(), 2);
+    EXPECT_EQ(copy.Item(0)->Name(), "Heading");
+    EXPECT_EQ(copy.Item(1)->Name(), "Body");
+    TqlrStyleItem loose(nullptr);
+    loose.Assign(heading);
+    EXPECT_EQ(loose.Name(), "Heading") << "an item of no list takes the name";
+
+    const std::string file = (tectest::ScratchDir("styles-one-name") / "styles.fs3").string();
+    styles.SaveToFile(file);
+    TqlrStyles other;
+    other.Add()->SetName("HEADING");
+    other.Item(0)->SetCollection(&styles);
+    try {
+        styles.SaveToFile(file);
+        ADD_FAILURE() << "two styles named Heading were saved";
+    } catch (const TqlrInvalidXMLException& e) {
+        EXPECT_EQ(e.Message(), "Duplicate style name \"HEADING\"");
+    }
+    TqlrStyles back;
+    back.LoadFromFile(file);
+    ASSERT_EQ(back.Count(), 2) << "the earlier file is kept";
+    EXPECT_EQ(back.Item(1)->Name(), "Body");
+}
+
 // An attribute the item cannot take (a colour, frame width or font style
 // that is no number, a property the item lacks) is skipped: the file is not
 // refused for it, the property keeps what the item held, and the other
