@@ -361,7 +361,11 @@ TEST(ScriptXml, ManyAttributesOfOneItemGrowLinearly)
             for (int k = 0; k < n; ++k) EXPECT_EQ(item.Prop("P" + std::to_string(k)), "v");
         });
     };
-    EXPECT_LT(tectest::GrowthOverTenfold(run, 2000), 50);
+    // A hundredfold step: linear work gives 100 to about 300 (the larger item
+    // leaves the caches, more so on a loaded machine), the quadratic look-up
+    // about 10,000.
+    const double small = std::max(tectest::LeastSeconds(run, 500, 5), 1e-6);
+    EXPECT_LT(tectest::LeastSeconds(run, 50000, 2) / small, 1000) << "500 attributes against 50,000";
 }
 
 // Changing an attribute that exists dropped the name index, which the next
