@@ -380,7 +380,7 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
             for (int rc : real) {
                 CheckGridCellText(StreamCellText(g, rc, r).size(), "Invalid cell stream");
                 if (alive.Gone()) return;
-                shape.Check(g);
+                shape.Check(g, TGridSaveShape::kSaving);
             }
     }
     rtl::TComponent owner(nullptr);
@@ -429,7 +429,7 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
             cell->Row = static_cast<uint16_t>(r);
             cell->Cell = StreamCellText(g, rc, r);
             if (alive.Gone()) return;
-            shape.Check(g);
+            shape.Check(g, TGridSaveShape::kSaving);
             const gridbase::TCellProperties* p = g.FindCellProperties(rc, r);
             cell->HasProp = p != nullptr;
             WriteRecord(stream, cell);
@@ -476,7 +476,7 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
         propRecord.reset();
         progress.Report(r, std::max(1, rect.Bottom - rect.Top));
         if (alive.Gone()) return;  // a handler freed the grid
-        shape.Check(g);
+        shape.Check(g, TGridSaveShape::kSaving);
     }
     run.Finish();
 }

@@ -226,7 +226,7 @@ void TGridClipboard::PutRectOnClipboard(const gui::TRect& rect, bool disjunct)
         for (int c = rect.Left; c <= rect.Right; ++c) {
             if (!colIncluded(c)) continue;
             text += ClipboardCellText(c, r);
-            shape.Check(FGrid);
+            shape.Check(FGrid, TGridSaveShape::kSaving);
             text += '\t';
             any = true;
         }
@@ -446,7 +446,7 @@ void TGridClipboard::CutSelectionToClipboard()
         // goes back to its record): the cells emptied must be those copied.
         const TGridSaveShape shape(FGrid);
         CopySelectionToClipboard();
-        if (!(TGridSaveShape(FGrid) == shape)) throw grid::ZEziDoroZezuz("The grid changed while its cells were cut");
+        shape.Check(FGrid, "while its cells were cut");
         TGridUpdate update(FGrid);
         if (disjunct)
             CutSelectedLines(FGrid, FGrid.ShowModified()->Enabled());

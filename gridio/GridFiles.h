@@ -312,16 +312,18 @@ bool LoadCellWatched(grid::TExStringGrid& grid, const rtl::TFreeWatch& alive, in
 // written, a column move or swap mixes two column orders in one file)
 // would leave a file of neither shape or send the writer past what it
 // sized: Check, after each call-out, stops the writer with ZEziDoroZezuz
-// "The grid changed while it was saved", and no file is written.
+// "The grid changed while it was saved", and no file is written.  Readers,
+// Assign and a cut hold the shape the same way, with their own words.
 class TGridSaveShape {
 public:
     explicit TGridSaveShape(const grid::TExStringGrid& grid);
     bool operator==(const TGridSaveShape&) const = default;
-    // Raises when grid's shape is no longer this one.
-    void Check(const grid::TExStringGrid& grid) const;
-    // The same for a reader that sized the grid: "The grid changed while it
-    // was loaded" (the reader's take-back then gives the grid back).
-    void CheckLoad(const grid::TExStringGrid& grid) const;
+    // Raises "The grid changed " + during (kSaving, kLoading, ...) when
+    // grid's shape is no longer this one.
+    void Check(const grid::TExStringGrid& grid, std::string_view during) const;
+    static constexpr std::string_view kSaving = "while it was saved";
+    // A reader's take-back then gives the grid back.
+    static constexpr std::string_view kLoading = "while it was loaded";
 
 private:
     int FCols, FRows, FAllCols, FAllRows;
@@ -492,7 +494,7 @@ private:
     // After any other call-out of a writer (its progress).
     void CheckShape() const
     {
-        if (FShape && GridAlive()) FShape->Check(FGrid);
+        if (FShape && GridAlive()) FShape->Check(FGrid, TGridSaveShape::kSaving);
     }
     // A reader's call-out between cells (its progress, its message pump),
     // its answer passed on: raises "The grid changed while it was loaded"
@@ -503,7 +505,7 @@ private:
     {
         const TGridSaveShape shape(FGrid);
         auto check = [&] {
-            if (GridAlive()) shape.CheckLoad(FGrid);
+            if (GridAlive()) shape.Check(FGrid, TGridSaveShape::kLoading);
         };
         if constexpr (std::is_void_v<decltype(callOut())>) {
             callOut();

@@ -327,8 +327,8 @@ private:
     {
         if (FGridAlive.Gone() || FSourceAlive.Gone())
             throw grid::ZEziDoroZezuz("A grid was freed while its cells were assigned");
-        if (FSource.OnSaveCell) FSourceShape.Check(FSource);
-        FGridShape.CheckLoad(FGrid);
+        if (FSource.OnSaveCell) FSourceShape.Check(FSource, TGridSaveShape::kSaving);
+        FGridShape.Check(FGrid, TGridSaveShape::kLoading);
     }
 
     grid::TExStringGrid& FGrid;

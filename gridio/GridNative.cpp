@@ -723,7 +723,7 @@ bool LoadCellWatched(grid::TExStringGrid& grid, const rtl::TFreeWatch& alive, in
         const TGridSaveShape shape(grid);
         handler(&grid, aCol, aRow, text);
         if (alive.Gone()) return false;
-        shape.CheckLoad(grid);
+        shape.Check(grid, TGridSaveShape::kLoading);
     }
     // The handler was told: the grid stores the text without telling it again.
     rtl::TRestoreOnExit told(grid.OnLoadCell, grid::TCellValueEvent{});
@@ -754,14 +754,10 @@ TGridSaveShape::TGridSaveShape(const grid::TExStringGrid& grid)
 {
 }
 
-void TGridSaveShape::Check(const grid::TExStringGrid& grid) const
+void TGridSaveShape::Check(const grid::TExStringGrid& grid, std::string_view during) const
 {
-    if (!(TGridSaveShape(grid) == *this)) throw grid::ZEziDoroZezuz("The grid changed while it was saved");
-}
-
-void TGridSaveShape::CheckLoad(const grid::TExStringGrid& grid) const
-{
-    if (!(TGridSaveShape(grid) == *this)) throw grid::ZEziDoroZezuz("The grid changed while it was loaded");
+    if (!(TGridSaveShape(grid) == *this))
+        throw grid::ZEziDoroZezuz("The grid changed " + std::string(during));
 }
 
 // --------------------------------------------------------- native text file

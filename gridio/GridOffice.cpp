@@ -207,7 +207,7 @@ void TGridOffice::LoadXLS(const std::string& fileName, const std::string& sheetN
                     }
                     // The sheet's columns are the grid's shown ones.
                     gone = !LoadCellWatched(FGrid, FAlive, FGrid.DisplayToRealCol(j + ox - 1), i + oy - 1, text);
-                    if (!gone) shape.CheckLoad(FGrid);
+                    if (!gone) shape.Check(FGrid, TGridSaveShape::kLoading);
                 }
         }
         takeBack.Keep();
@@ -283,7 +283,7 @@ void TGridOffice::SaveXLS(const std::string& fileName, const std::string& sheetN
                     if (created) QuitQuietly(app);
                     return;
                 }
-                shape.Check(FGrid);
+                shape.Check(FGrid, TGridSaveShape::kSaving);
                 // A sheet's cell breaks its lines at LF: a lone CR as well.
                 if (t.find('\r') != std::string::npos) t = gridbase::BreaksToLF(t);
                 rtl::VarArrayPutElement(values, r - oy + 1, c - ox + 1, Variant(std::move(t)));
@@ -358,7 +358,7 @@ void TGridOffice::SaveDOC(const std::string& fileName, bool createNew, bool appe
                     if (created) QuitQuietly(app);
                     return;
                 }
-                shape.Check(FGrid);
+                shape.Check(FGrid, TGridSaveShape::kSaving);
                 CheckDocumentCellText(t, j - 1, i - 1);
                 const Variant range = Get(Call(table, "Cell", {i, j}), "Range");
                 Call(range, "InsertAfter", {t});

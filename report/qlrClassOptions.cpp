@@ -198,10 +198,21 @@ bool TqlrReportOptions::CheckPassword()
 
 namespace {
 
-std::string DuplicateStyleName(const std::string& name)
-{
-    return "Duplicate style name \"" + name + "\"";
-}
+// The names of one style list, as SetName compares them (AnsiCaseKey is
+// equal exactly when AnsiCompareText is 0): a name met twice is refused in
+// the reader's words, so the writer refuses what the reader would.  An empty
+// name is no name: any number of items may lack one.
+class TStyleNames {
+public:
+    void Take(const std::string& name)
+    {
+        if (!name.empty() && !FKeys.insert(rtl::AnsiCaseKey(name)).second)
+            throw TqlrInvalidXMLException("Duplicate style name \"" + name + "\"");
+    }
+
+private:
+    std::set<std::string> FKeys;
+};
 
 } // namespace
 
@@ -274,12 +285,9 @@ void TqlrStyles::GetList(rtl::TStringList& list) const
 
 void TqlrStyles::SaveToXMLItem(TqlrXMLItem* item)
 {
-    // What the reader refuses is refused first, in its words (an item moved
-    // in from another list may bring a name this one holds).
-    std::set<std::string> names;
-    for (int i = 0; i < Count(); ++i)
-        if (const std::string& name = Item(i)->Name(); !name.empty() && !names.insert(rtl::AnsiCaseKey(name)).second)
-            throw TqlrInvalidXMLException(DuplicateStyleName(name));
+    // An item moved in from another list may bring a name this one holds.
+    TStyleNames names;
+    for (int i = 0; i < Count(); ++i) names.Take(Item(i)->Name());
     item->SetName("style");
     item->SetProp("Name", FName);
     TqlrXMLSerializer serializer(nullptr);
@@ -296,23 +304,20 @@ namespace {
 
 // A style file is damaged, and refused before anything changes, when its
 // name or an item holds a reference to no character, or an item names a
-// style another item names.  Names are compared as SetName compares them
-// (AnsiCaseKey is equal exactly when AnsiCompareText is 0), so every
-// collection naming accepts reads back; an item without a Name, or with an
-// empty one, is an item of no name, as Add gives and earlier files hold.
+// style another item names (compared as the list compares them, so every
+// naming the list accepts reads back; an item without a Name, or with an
+// empty one, is an item of no name, as Add gives and earlier files hold).
 void CheckStyleItems(const TqlrXMLItem* style)
 {
     if (!XMLReferencesValid(style->Text()))
         throw TqlrInvalidXMLException(
             "Damaged style file: its name holds an unknown entity or a reference to no character");
-    std::set<std::string> names;
+    TStyleNames names;
     for (int i = 0; i < style->Count(); ++i) {
         const TqlrXMLItem* child = style->Items(i);
         if (!rtl::SameText(child->Name(), "item")) continue;
         CheckListFileItem(*child, i, "style file");
-        const std::string name = child->Prop("Name");
-        if (!name.empty() && !names.insert(rtl::AnsiCaseKey(name)).second)
-            throw TqlrInvalidXMLException(DuplicateStyleName(name));
+        names.Take(child->Prop("Name"));
     }
 }
 
