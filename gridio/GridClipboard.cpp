@@ -342,14 +342,17 @@ void TGridClipboard::CopyToClipBoard()
 
 // A cut is one step: a handler that raises while it empties the cells
 // leaves the clipboard and the grid as they were before it began.
-template <typename F>
-void TGridClipboard::CutAsOneStep(const gui::TRect& rows, F&& cut)
+template <typename Copy, typename Empty>
+void TGridClipboard::CutAsOneStep(const gui::TRect& rows, Copy&& copy, Empty&& empty)
 {
     gui::TClipboard* clipboard = gui::Clipboard();
     clipboard->Open();
     try {
         TLoadTakeBack takeBack(FGrid, TRowBand{rows.Top, rows.Bottom});
-        cut();
+        const TGridSaveShape shape(FGrid);
+        copy();
+        shape.Check(FGrid, "while its cells were cut");
+        empty();
         takeBack.Keep();
     } catch (...) {
         clipboard->Abandon();
@@ -365,10 +368,8 @@ void TGridClipboard::CutToClipboard()
     // and does not write back into the emptied cells as it closes.
     if (!FGrid.CloseOpenEditors()) return;
     const gui::TRect cells{FGrid.SaveStartCol(), FGrid.SaveStartRow(), FGrid.SaveEndCol(), FGrid.SaveEndRow()};
-    CutAsOneStep(cells, [&] {
-        CopyToClipBoard();
-        EmptyCutCells(cells, false, false);
-    });
+    CutAsOneStep(
+        cells, [&] { CopyToClipBoard(); }, [&] { EmptyCutCells(cells, false, false); });
 }
 
 // Each cell is found by its row's name and its column's place wherever a
@@ -441,18 +442,15 @@ void TGridClipboard::CutSelectionToClipboard()
     // A disjunct cut empties rows and columns outside the selection's
     // rectangle: the whole grid is taken back.
     const bool disjunct = ma->DisjunctRowSelect() || ma->DisjunctColSelect();
-    CutAsOneStep(disjunct ? gui::TRect{0, 0, 0, -1} : cells, [&] {
-        // The copy's closing notice may reshape the grid (a data-aware grid
-        // goes back to its record): the cells emptied must be those copied.
-        const TGridSaveShape shape(FGrid);
-        CopySelectionToClipboard();
-        shape.Check(FGrid, "while its cells were cut");
-        TGridUpdate update(FGrid);
-        if (disjunct)
-            CutSelectedLines(FGrid, FGrid.ShowModified()->Enabled());
-        else
-            EmptyCutCells(cells, true, FGrid.Navigation()->AllowFmtClipboard());
-    });
+    CutAsOneStep(
+        disjunct ? gui::TRect{0, 0, 0, -1} : cells, [&] { CopySelectionToClipboard(); },
+        [&] {
+            TGridUpdate update(FGrid);
+            if (disjunct)
+                CutSelectedLines(FGrid, FGrid.ShowModified()->Enabled());
+            else
+                EmptyCutCells(cells, true, FGrid.Navigation()->AllowFmtClipboard());
+        });
     if (FGrid.NumHiddenColumns() > 0) FGrid.Invalidate();
 }
 

@@ -237,8 +237,12 @@ private:
     // byColumns: column by column (the selection's cut), else row by row.
     void EmptyCutCells(const gui::TRect& cells, bool byColumns, bool freeProperties);
     void EmptyInHiddenColumn(TCellTargets& targets, int c, int r, gridbase::ZAdiZaviDuraRavi* undo);
-    template <typename F>
-    void CutAsOneStep(const gui::TRect& rows, F&& cut);
+    // A cut's two steps as one: copy, then empty.  The copy's notices may
+    // reshape the grid (a data-aware grid goes back to its record there):
+    // the cells emptied must be those copied, else the cut stops and the
+    // grid is given back.
+    template <typename Copy, typename Empty>
+    void CutAsOneStep(const gui::TRect& rows, Copy&& copy, Empty&& empty);
 
     grid::TExStringGrid& FGrid;
     bool FFullPaste = false;

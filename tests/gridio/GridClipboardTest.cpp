@@ -523,6 +523,9 @@ TEST_F(ClipFixture, ACutStoppedByARaisingChangeHandlerIsTakenBackByOneUndo)
 // The copy's closing notice comes between the copy and the emptying: a
 // grid (a data-aware one, say) that reshapes there must not have other
 // cells emptied than those copied.
+// Both cuts, over a grid with a fixed right column and a fixed footer row:
+// a reshape at the copy's closing notice stops the cut with the grid given
+// back; a cut that ends has emptied exactly what it copied.
 TEST_F(ClipFixture, ACutWhoseCopyEndReshapesTheGridEmptiesNothingItDidNotCopy)
 {
     struct ReshapingGrid : PasteGrid {
@@ -542,40 +545,61 @@ TEST_F(ClipFixture, ACutWhoseCopyEndReshapesTheGridEmptiesNothingItDidNotCopy)
         {"insert column 1", [](ReshapingGrid& g) { g.InsertCols(1, 1); }},
         {"remove column 1", [](ReshapingGrid& g) { g.RemoveCols(1, 1); }},
         {"move column 1 to 4", [](ReshapingGrid& g) { g.MoveColumn(1, 4); }},
+        {"hide column 1", [](ReshapingGrid& g) { g.HideColumn(1); }},
         {"insert row 1", [](ReshapingGrid& g) { g.InsertRows(1, 1); }},
         {"remove row 1", [](ReshapingGrid& g) { g.RemoveRows(1, 1); }},
+        {"hide row 1", [](ReshapingGrid& g) { g.HideRow(1); }},
     };
-    for (const Reshape& change : reshapes) {
-        SCOPED_TRACE(change.Name);
-        gui::TForm form(nullptr);
-        auto* g = new ReshapingGrid(&form);
-        g->SetParent(&form);
-        g->SetColCount(6);
-        g->SetRowCount(6);
-        g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
-        std::vector<std::string> before;
-        for (int c = 1; c < 6; ++c)
-            for (int r = 1; r < 6; ++r) {
-                g->SetCells(c, r, "K" + std::to_string(c) + std::to_string(r));
-                before.push_back(g->Cells(c, r));
+    struct Cut {
+        const char* Name;
+        void (gridio::TGridClipboard::*Run)();
+    };
+    const Cut cuts[] = {
+        {"CutSelectionToClipboard", &gridio::TGridClipboard::CutSelectionToClipboard},
+        {"CutToClipboard", &gridio::TGridClipboard::CutToClipboard},
+    };
+    auto texts = [](const ReshapingGrid& g) {
+        std::vector<std::string> all;
+        for (int c = 0; c < g.ColCount(); ++c)
+            for (int r = 0; r < g.RowCount(); ++r) all.push_back(g.Cells(c, r));
+        return all;
+    };
+    for (const Cut& cut : cuts)
+        for (const Reshape& change : reshapes) {
+            SCOPED_TRACE(std::string(cut.Name) + ": " + change.Name);
+            gui::TForm form(nullptr);
+            auto* g = new ReshapingGrid(&form);
+            g->SetParent(&form);
+            g->SetColCount(7);
+            g->SetRowCount(7);
+            g->SetFixedRightCols(1);
+            g->SetFixedFooters(1);
+            g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
+            g->Navigation()->SetAllowClipboardAlways(true);
+            for (int c = 1; c < 7; ++c)
+                for (int r = 1; r < 7; ++r) g->SetCells(c, r, "K" + std::to_string(c) + std::to_string(r));
+            const std::vector<std::string> before = texts(*g);
+            g->SetSelection(gui::TGridRect{2, 2, 3, 3});
+            g->AtDone = change.Change;
+            try {
+                (gridio::TGridClipboard(*g).*cut.Run)();
+            } catch (const grid::ZEziDoroZezuz& e) {
+                EXPECT_STREQ(e.what(), "The grid changed while its cells were cut");
+                EXPECT_EQ(texts(*g), before) << "a refused cut gives the grid back";
+                continue;
             }
-        g->SetSelection(gui::TGridRect{2, 2, 3, 3});
-        g->AtDone = change.Change;
-        try {
-            gridio::TGridClipboard(*g).CutSelectionToClipboard();
-        } catch (const grid::ZEziDoroZezuz&) {
-            std::vector<std::string> back;
-            for (int c = 1; c < 6; ++c)
-                for (int r = 1; r < 6; ++r) back.push_back(g->Cells(c, r));
-            EXPECT_EQ(back, before) << "a refused cut gives the grid back";
+            // The cut ended: each text is on the clipboard or in the grid, never both.
+            const std::string copied = gui::Clipboard()->AsText();
+            g->UnHideColumnsAll();
+            g->UnHideRowsAll();
+            std::string left;
+            for (const std::string& t : texts(*g)) left += "|" + t;
+            for (const std::string& t : before) {
+                if (t.empty()) continue;
+                const bool onClipboard = copied.find(t) != std::string::npos, inGrid = left.find(t) != std::string::npos;
+                EXPECT_NE(onClipboard, inGrid) << t << (onClipboard ? " was copied but not cut" : " was lost");
+            }
         }
-        // Every text is still in the grid or on the clipboard.
-        std::string kept = gui::Clipboard()->AsText();
-        for (int c = 0; c < g->ColCount(); ++c)
-            for (int r = 0; r < g->RowCount(); ++r) kept += "|" + g->Cells(c, r);
-        for (const std::string& t : before)
-            EXPECT_NE(kept.find(t), std::string::npos) << t << " was emptied without being copied";
-    }
 }
 
 TEST_F(ClipFixture, CutToClipboardOverTheSaveRange)
