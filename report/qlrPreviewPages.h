@@ -41,6 +41,10 @@
 #include "report/qlrPictureCache.h"
 #include "report/qlrXML.h"
 
+namespace rtl {
+class TFreeWatch;
+}
+
 namespace gui {
 enum class TMouseButton;
 }
@@ -231,7 +235,8 @@ private:
     void ClickObject(int index, TqlrReportPage* page, TqlrView* view, gui::TMouseButton button,
                      const rtl::Set<gui::TShiftStateItem, 8>& shift, bool dbClick);
     // One page of Export to the filter, the page back in place afterwards.
-    void ExportPage(TqlrCustomExportFilter* filter, TqlrReportPage* page, int index, int count);
+    void ExportPage(TqlrCustomExportFilter* filter, const rtl::TFreeWatch& alive, TqlrReportPage* page, int index,
+                    int count);
     // Whole serialization of a page into item (ModifyPage, AddFrom).
     void WritePage(TqlrReportPage* page, TqlrXMLItem* item);
     void CheckPageSizes();

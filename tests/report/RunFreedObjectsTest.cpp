@@ -76,6 +76,19 @@ struct ForeignDataReport {
     }
 };
 
+// An export that counts its pages; a handler set on it runs at each page.
+struct PageHookFilter : TqlrCustomExportFilter {
+    PageHookFilter() : TqlrCustomExportFilter(NoRegister{}) { ShowDialog = false; }
+    int Pages = 0;
+    std::function<void()> OnPage;
+    void StartPage(TqlrReportPage*, int) override
+    {
+        ++Pages;
+        if (OnPage) OnPage();
+    }
+    void ExportObject(TqlrComponent*) override {}
+};
+
 } // namespace runfreedtest
 
 using namespace runfreedtest;
@@ -144,5 +157,64 @@ TEST(ReportRunFreedObjects, TheReportsOwnDataSetFreed)
                       std::string::npos)
                 << r.report->Errors()->Text();
         }
+    }
+}
+
+// The export filter freed while it exports (from the report's progress
+// handler, its begin-export event, its own page start): the export fails
+// naming it, and nothing of the filter is called after.  One filter taken
+// by a second export while it exports (of another report, or of the same
+// one) refuses it; the first export ends whole.
+TEST(ReportRunFreedObjects, TheExportFilterFreedOrTakenWhileItExports)
+{
+    enum class TCase { FreedInProgress, FreedInBeginExport, FreedInStartPage, OtherReport, SameReport };
+    const std::pair<const char*, TCase> cases[] = {{"freed from OnProgress", TCase::FreedInProgress},
+                                                   {"freed from OnBeginExport", TCase::FreedInBeginExport},
+                                                   {"freed from its StartPage", TCase::FreedInStartPage},
+                                                   {"another report exported with it", TCase::OtherReport},
+                                                   {"its report exported again", TCase::SameReport}};
+    for (const auto& [name, which] : cases) {
+        SCOPED_TRACE(name);
+        ForeignDataReport r(TDataOwner::Module), other(TDataOwner::Module);
+        ASSERT_TRUE(r.report->PrepareReport());
+        ASSERT_TRUE(other.report->PrepareReport());
+        const int pages = r.report->PreviewPages()->GetCount();
+        ASSERT_GE(pages, 3);
+        auto* filter = new PageHookFilter;
+        int calls = 0, inner = -1;
+        auto atSecond = [&](const std::function<void()>& act) {
+            if (++calls == 2) act();
+        };
+        const bool freed = which == TCase::FreedInProgress || which == TCase::FreedInBeginExport ||
+                           which == TCase::FreedInStartPage;
+        switch (which) {
+        case TCase::FreedInProgress:
+            r.report->OnProgress = [&](TqlrReport*, TqlrProgressType, int) { atSecond([&] { delete filter; }); };
+            break;
+        case TCase::FreedInBeginExport: filter->OnBeginExport = [&](TqlrCustomExportFilter* f) { delete f; }; break;
+        case TCase::FreedInStartPage: filter->OnPage = [&] { atSecond([&] { delete filter; }); }; break;
+        case TCase::OtherReport:
+        case TCase::SameReport: {
+            TqlrReport* target = which == TCase::OtherReport ? other.report : r.report;
+            filter->OnPage = [&, target] { atSecond([&] { inner = target->Export(filter); }); };
+        }
+        }
+        const bool ok = r.report->Export(filter);
+        if (freed) {
+            EXPECT_FALSE(ok);
+            EXPECT_NE(r.report->Errors()->Text().find("The export filter was deleted while the report was exported"),
+                      std::string::npos)
+                << r.report->Errors()->Text();
+        } else {
+            EXPECT_EQ(inner, 0);
+            EXPECT_TRUE(ok) << r.report->Errors()->Text();
+            EXPECT_EQ(filter->Pages, pages);
+            EXPECT_FALSE(filter->Exporting());
+            delete filter;
+        }
+        // The report exports again with a filter of its own.
+        PageHookFilter again;
+        EXPECT_TRUE(r.report->Export(&again)) << r.report->Errors()->Text();
+        EXPECT_EQ(again.Pages, pages);
     }
 }
