@@ -229,6 +229,9 @@ private:
     // The oldest cached page goes (its text unloaded to the swap file when
     // the report uses one), but neither the newest nor a held one.
     void DropOldestPage();
+    // Raises, naming the page, when the prepared page at index holds more
+    // objects than a prepared report may.
+    void CheckPageRoom(int index);
     bool Held(const TqlrReportPage* page) const;
     // Fires the preview click on view and stores page back when the handler
     // reports it modified (ObjectOver).

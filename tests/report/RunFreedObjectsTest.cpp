@@ -218,3 +218,26 @@ TEST(ReportRunFreedObjects, TheExportFilterFreedOrTakenWhileItExports)
         EXPECT_EQ(again.Pages, pages);
     }
 }
+
+// A prepared page of more objects than a prepared report may hold stops
+// the run with an error naming the page, rather than making a page its
+// own save could not write.
+TEST(ReportRunFreedObjects, APageOfTooManyObjectsStopsTheRun)
+{
+    TqlrReport report(nullptr);
+    TqlrUserDataSet ds(nullptr);
+    TqlrReportPage* page = ownedreport::BuildRowsReport(report, ds, 110, "row");
+    page->SetPaperHeight(297);
+    auto* band = static_cast<TqlrBand*>(report.FindObject("Rows"));
+    band->SetHeight(5);
+    for (int i = 0; i < 1000; ++i) {
+        auto* m = new TqlrMemoView(&report);
+        m->SetName("M" + std::to_string(i));
+        m->SetParent(band);
+        m->SetBounds(i % 200, 0, 1, 4);
+        m->SetText("x");
+    }
+    EXPECT_FALSE(report.PrepareReport());
+    EXPECT_NE(report.Errors()->Text().find("The prepared page 1 holds more than 100000 objects"), std::string::npos)
+        << report.Errors()->Text();
+}
