@@ -57,6 +57,8 @@ public:
     void Assign(const rtl::TPersistent* source) override;
 
 private:
+    void ReportHearsOfFree() const;
+
     TqlrDataSet* FDataSet = nullptr;
     std::string FDataSetName;
 };
@@ -72,6 +74,9 @@ public:
     // By user name, case ignored.
     TqlrDataSetItem* Find(const std::string& name) const;
     void Delete(const std::string& name);
+    // Deletes the items holding no data set (one freed while the report ran
+    // comes back by name with the template read back after the run).
+    void DeleteUnbound();
     // Gives each data set the report and calls its Initialize / Finalize.
     void Initialize();
     void Finalize();

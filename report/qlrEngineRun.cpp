@@ -98,6 +98,8 @@ void TqlrEngine::WatchRunObjects()
     TqlrReport* report = Report();
     FRunWatch = std::make_unique<TqlrRunWatch>();
     FRunWatch->Watch(report->DataSet(), "data set");
+    for (int i = 0; i < report->DataSets()->Count(); ++i)
+        FRunWatch->Watch(report->DataSets()->Item(i)->DataSet(), "data set");
     for (TqlrReportPage* page : ReportPages(report)) {
         FRunWatch->Watch(page->DataSet(), "data set");
         for (TqlrComponent* c : page->AllObjects())
@@ -119,20 +121,25 @@ void TqlrEngine::StopIfDeleted() const
 
 bool TqlrEngine::RunObjectDeleted(const void* object) const { return FRunWatch && FRunWatch->Deleted(object); }
 
+// A handler since the last step may have deleted the data set: checked
+// before it is touched, and after (its own events may delete it).
 void TqlrEngine::First(TqlrDataSet* ds)
 {
+    StopIfDeleted();
     ds->First();
     StopIfDeleted();
 }
 
 void TqlrEngine::Next(TqlrDataSet* ds)
 {
+    StopIfDeleted();
     ds->Next();
     StopIfDeleted();
 }
 
 bool TqlrEngine::AtEnd(TqlrDataSet* ds)
 {
+    StopIfDeleted();
     const bool end = ds->Eof();
     StopIfDeleted();
     return end;

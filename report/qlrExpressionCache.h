@@ -207,6 +207,11 @@ public:
     // drops it, and a file of that name exported before stays.
     bool Failed = false;
     bool Registered() const { return !FNoRegister; }
+    // Set by the export driver from the start of an export to its end: a
+    // filter writes one export at a time, and a second export through it
+    // (of another report, from a handler of the first) is refused.
+    bool Exporting() const { return FExporting; }
+    void SetExporting(bool v) { FExporting = v; }
 
     virtual std::string GetDescription() { return {}; }
     // The dialog's modal result; 1 is OK.
@@ -219,6 +224,7 @@ public:
 
 private:
     bool FNoRegister = false;
+    bool FExporting = false;
 };
 
 // The prepared pages as the report and the engine see them (the store

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "report/qlrDMPClass.h"
@@ -277,6 +278,19 @@ void TqlrPreviewPages::Finish()
     DropPageCache();
     for (auto& page : FSourcePages) page->SetOriginalComponent(nullptr);
     if (TqlrReport* r = Report()) r->InternalOnProgressStop(TqlrProgressType::ptRunning);
+    for (int i = 0; i < GetCount(); ++i) CheckPageRoom(i);
+}
+
+// A page the run made holds no more objects than a prepared report may: a
+// larger one could be neither saved nor read back.  Pages swapped out were
+// checked when the run left them.
+void TqlrPreviewPages::CheckPageRoom(int index)
+{
+    if (index < 0 || index >= GetCount()) return;
+    TqlrXMLItem* item = FPagesItem->Items(index);
+    if (!item->Loaded() || !TooManyComponents(item)) return;
+    throw rtl::Exception("The prepared page " + std::to_string(index + 1) + " holds more than " +
+                         std::to_string(kMaxComponents) + " objects: a prepared report cannot hold it");
 }
 
 // ---------------------------------------------------------------- pages and objects
@@ -315,6 +329,7 @@ int TqlrPreviewPages::SourcePageIndexOf(TqlrXMLItem* pageItem) const
 
 void TqlrPreviewPages::AddPage(TqlrReportPage* page)
 {
+    CheckPageRoom(CurPage);
     TqlrReport* report = Report();
     if (report && report->EngineOptions()->UseFileCache &&
         XMLSize > static_cast<int64_t>(report->EngineOptions()->MaxMemSize) * 1048576) {

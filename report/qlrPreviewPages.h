@@ -41,6 +41,10 @@
 #include "report/qlrPictureCache.h"
 #include "report/qlrXML.h"
 
+namespace rtl {
+class TFreeWatch;
+}
+
 namespace gui {
 enum class TMouseButton;
 }
@@ -225,13 +229,17 @@ private:
     // The oldest cached page goes (its text unloaded to the swap file when
     // the report uses one), but neither the newest nor a held one.
     void DropOldestPage();
+    // Raises, naming the page, when the prepared page at index holds more
+    // objects than a prepared report may.
+    void CheckPageRoom(int index);
     bool Held(const TqlrReportPage* page) const;
     // Fires the preview click on view and stores page back when the handler
     // reports it modified (ObjectOver).
     void ClickObject(int index, TqlrReportPage* page, TqlrView* view, gui::TMouseButton button,
                      const rtl::Set<gui::TShiftStateItem, 8>& shift, bool dbClick);
     // One page of Export to the filter, the page back in place afterwards.
-    void ExportPage(TqlrCustomExportFilter* filter, TqlrReportPage* page, int index, int count);
+    void ExportPage(TqlrCustomExportFilter* filter, const rtl::TFreeWatch& alive, TqlrReportPage* page, int index,
+                    int count);
     // Whole serialization of a page into item (ModifyPage, AddFrom).
     void WritePage(TqlrReportPage* page, TqlrXMLItem* item);
     void CheckPageSizes();

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/gui/Forms.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/OwnerHold.h"
 #include "platform/rtl/Strings.h"
@@ -423,9 +424,44 @@ bool TqlrPreviewPages::Print()
 // One page to the filter: the page's background, then its objects (the
 // bands' children after each band), between the filter's StartPage and
 // FinishPage.  count is the number of pages (the memos' total pages).
-void TqlrPreviewPages::ExportPage(TqlrCustomExportFilter* filter, TqlrReportPage* page, int index, int count)
+namespace {
+
+// A handler (progress, a value asked for, the filter's own events) may free
+// the filter: the export stops and calls it no more.
+void StopIfFilterGone(const rtl::TFreeWatch& filter)
 {
+    if (filter.Gone()) throw rtl::Exception("The export filter was deleted while the report was exported");
+}
+
+// The filter of one export, marked exporting until the export ends, and
+// watched: it is not touched once freed.
+class TExportingFilter {
+public:
+    explicit TExportingFilter(TqlrCustomExportFilter* filter) : FFilter(filter), FWatch(filter)
+    {
+        filter->SetExporting(true);
+    }
+    TExportingFilter(const TExportingFilter&) = delete;
+    TExportingFilter& operator=(const TExportingFilter&) = delete;
+    ~TExportingFilter()
+    {
+        if (!FWatch.Freed()) FFilter->SetExporting(false);
+    }
+    const rtl::TFreeWatch& Watch() const { return FWatch; }
+
+private:
+    TqlrCustomExportFilter* FFilter;
+    rtl::TFreeWatch FWatch;
+};
+
+} // namespace
+
+void TqlrPreviewPages::ExportPage(TqlrCustomExportFilter* filter, const rtl::TFreeWatch& alive, TqlrReportPage* page,
+                                  int index, int count)
+{
+    StopIfFilterGone(alive);
     filter->StartPage(page, index);
+    StopIfFilterGone(alive);
     // The page sits at its margins while the filter has it, and goes
     // back to where it was however its export ends: a page cached for
     // the preview is drawn from there.
@@ -451,6 +487,7 @@ void TqlrPreviewPages::ExportPage(TqlrCustomExportFilter* filter, TqlrReportPage
                              (page->PaperWidth() - page->LeftMargin() - page->RightMargin()) * fr01cm,
                              (page->PaperHeight() - page->TopMargin() - page->BottomMargin()) * fr01cm);
         filter->ExportObject(&background);
+        StopIfFilterGone(alive);
 
         auto exportObject = [&](TqlrComponent* c) {
             if (auto* memo = dynamic_cast<TqlrCustomMemoView*>(c)) {
@@ -463,7 +500,9 @@ void TqlrPreviewPages::ExportPage(TqlrCustomExportFilter* filter, TqlrReportPage
                     memo->Draw(scratch.Canvas(), 1, 1, 0, 0);
                 }
             }
+            StopIfFilterGone(alive);
             filter->ExportObject(c);
+            StopIfFilterGone(alive);
         };
         for (TqlrComponent* c : std::vector<TqlrComponent*>(page->Objects())) {
             if (filter->SuppressPageHeadersFooters &&
@@ -475,7 +514,7 @@ void TqlrPreviewPages::ExportPage(TqlrCustomExportFilter* filter, TqlrReportPage
                 for (TqlrComponent* child : std::vector<TqlrComponent*>(c->Objects())) exportObject(child);
         }
     } catch (...) {
-        filter->FinishPage(page, index);
+        if (!alive.Gone()) filter->FinishPage(page, index);
         throw;
     }
     filter->FinishPage(page, index);
@@ -502,9 +541,15 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
     if (!filter || !report) return false;
     const TqlrReport::THeldOperation running(report, "exported");
     if (report->Refused(running.Run(), "exported")) return false;
+    if (filter->Exporting()) {
+        ReportErrorHandler(report, "The export filter is exporting: it cannot start another export until that ends.");
+        return false;
+    }
+    const TExportingFilter exporting(filter);
+    const rtl::TFreeWatch& alive = exporting.Watch();
     CopyNo = 0;
     filter->Report = report;
-    if (filter->ShowDialog && (filter->ShowModal() != 1 || report->LetGoByOwner())) return false;
+    if (filter->ShowDialog && (filter->ShowModal() != 1 || report->LetGoByOwner() || alive.Gone())) return false;
     // The preview control is asked of the report each time: a call-out may
     // free it (it unlinks itself).
     if (filter->CurPage) filter->PageNumbers = report->Preview() ? std::to_string(CurPreviewPage) : "1";
@@ -551,6 +596,7 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
         // Start may fail (a file that cannot be created): reported and
         // finished like any other export error.  A filter that declines
         // to start (no file name) has exported nothing.
+        StopIfFilterGone(alive);
         if (!filter->Start()) return false;
         if (TqlrCustomPreview* preview = report->Preview()) {
             preview->Lock();
@@ -569,7 +615,7 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
                 const THeldPage held(this, index);
                 if (!held.Page()) continue;
                 if (filter->ShowProgress) report->InternalOnProgress(TqlrProgressType::ptExporting, index + 1);
-                ExportPage(filter, held.Page(), index, count);
+                ExportPage(filter, alive, held.Page(), index, count);
             }
             // A preview shows its pages from the cache.
             if (!report->Preview()) DropPageCache();
@@ -604,6 +650,7 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
         if (progress) report->InternalOnProgressStop(TqlrProgressType::ptExporting);
     });
     closing([&] {
+        StopIfFilterGone(alive);
         filter->Failed = !result || stopped;
         filter->Finish();
     });

@@ -30,6 +30,15 @@ void TqlrDataSetItem::SetDataSet(TqlrDataSet* v)
 {
     FDataSet = v;
     FDataSetName = v ? v->UserName() : std::string();
+    ReportHearsOfFree();
+}
+
+// Whoever owns the data set (the report's owner, a data module, nobody),
+// the report hears of its free and drops this item then.
+void TqlrDataSetItem::ReportHearsOfFree() const
+{
+    const auto* sets = static_cast<TqlrReportDataSets*>(Collection());
+    if (FDataSet && sets && sets->Report()) FDataSet->FreeNotification(sets->Report());
 }
 
 std::string TqlrDataSetItem::DataSetName() const
@@ -46,6 +55,7 @@ void TqlrDataSetItem::SetDataSetName(const std::string& v)
     } else if (sets && sets->Report()) {
         FDataSet = sets->Report()->FindDataSet(FDataSet, v);
     }
+    ReportHearsOfFree();
 }
 
 void TqlrDataSetItem::Assign(const rtl::TPersistent* source)
@@ -53,6 +63,7 @@ void TqlrDataSetItem::Assign(const rtl::TPersistent* source)
     if (auto* src = dynamic_cast<const TqlrDataSetItem*>(source)) {
         FDataSet = src->FDataSet;
         FDataSetName = src->FDataSetName;
+        ReportHearsOfFree();
         return;
     }
     rtl::TCollectionItem::Assign(source);
@@ -87,6 +98,12 @@ TqlrDataSetItem* TqlrReportDataSets::Find(const std::string& name) const
 void TqlrReportDataSets::Delete(const std::string& name)
 {
     if (TqlrDataSetItem* item = Find(name)) delete item;
+}
+
+void TqlrReportDataSets::DeleteUnbound()
+{
+    for (int i = Count() - 1; i >= 0; --i)
+        if (!Item(i)->DataSet()) delete Item(i);
 }
 
 void TqlrReportDataSets::Initialize()
@@ -196,6 +213,7 @@ void TqlrReport::Notification(rtl::TComponent* component, rtl::TOperation operat
 void TqlrReport::SetDataSet(TqlrDataSet* v)
 {
     FDataSet = v;
+    if (v) v->FreeNotification(this);
     FDataSetName = v ? v->UserName() : std::string();
 }
 

@@ -168,6 +168,8 @@ bool TqlrReport::PrepareReport(bool clearLastReport)
                 });
                 ReadTemplateAside(*saved, inheritance);
             }
+            // Every item held its data set when the run began.
+            FDataSets->DeleteUnbound();
             FErrors->SetText(errorText);
         }
     }

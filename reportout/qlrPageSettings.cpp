@@ -133,6 +133,8 @@ void TqlrPageSettingsForm::ShowPageValues()
         int i = p->PaperIndex(FPage->PaperSize());
         if (i < 0) i = p->PaperIndex(256);
         SizeCB->SetItemIndex(i);
+        FShownPaperText = SizeCB->Text();
+        FShownPaper = FPage->PaperSize();
         ShowValue(WidthE, FPage->PaperWidth());
         ShowValue(HeightE, FPage->PaperHeight());
         const bool landscape = FPage->Orientation() == gui::TPrinterOrientation::poLandscape;
@@ -156,9 +158,24 @@ void TqlrPageSettingsForm::ShowValue(gui::TEdit* edit, long double mm)
 // else the text read in the unit.
 long double TqlrPageSettingsForm::EditedValue(gui::TEdit* edit) const
 {
-    const auto shown = FShown.find(edit);
-    if (shown != FShown.end() && shown->second.Text == edit->Text()) return shown->second.Mm;
+    if (!Edited(edit)) return FShown.at(edit).Mm;
     return FromUnits(edit->Text());
+}
+
+bool TqlrPageSettingsForm::Edited(const gui::TEdit* edit) const
+{
+    const auto shown = FShown.find(edit);
+    return shown == FShown.end() || shown->second.Text != edit->Text();
+}
+
+// The paper the box names, or the page's own while neither the box nor the
+// sheet's size was changed.
+int TqlrPageSettingsForm::ChosenPaper() const
+{
+    TqlrCustomPrinter* p = GlobalPrinters().Printer();
+    if (!p) return 256;
+    if (SizeCB->Text() == FShownPaperText && !Edited(WidthE) && !Edited(HeightE)) return FShownPaper;
+    return p->PaperNameToNumber(SizeCB->Text());
 }
 
 void TqlrPageSettingsForm::PaperChanged()
@@ -185,7 +202,6 @@ bool TqlrPageSettingsForm::CloseQuery()
 {
     if (!gui::TForm::CloseQuery()) return false;
     if (ModalResult() != gui::mrOk || !FPage) return true;
-    TqlrCustomPrinter* p = GlobalPrinters().Printer();
     // Read everything first: a bad number leaves the page untouched.
     const long double w = EditedValue(WidthE), h = EditedValue(HeightE);
     const long double l = EditedValue(MarginLeftE), r = EditedValue(MarginRightE);
@@ -194,7 +210,7 @@ bool TqlrPageSettingsForm::CloseQuery()
                                                  : gui::TPrinterOrientation::poPortrait);
     FPage->SetPaperWidth(w);
     FPage->SetPaperHeight(h);
-    FPage->SetPaperSize(p ? p->PaperNameToNumber(SizeCB->Text()) : 256);
+    FPage->SetPaperSize(ChosenPaper());
     FPage->SetLeftMargin(l);
     FPage->SetRightMargin(r);
     FPage->SetTopMargin(t);

@@ -62,6 +62,8 @@ private:
     bool Inches() const { return FUnits == 1; }
     void ShowValue(gui::TEdit* edit, long double mm);
     long double EditedValue(gui::TEdit* edit) const;
+    bool Edited(const gui::TEdit* edit) const;
+    int ChosenPaper() const;
 
     // Each size and margin edit's text as shown, with the millimetres it
     // stands for: a text left as shown gives back the page's own value, not
@@ -71,6 +73,11 @@ private:
         long double Mm;
     };
     std::map<const gui::TEdit*, TShown> FShown;
+    // The paper box's text as shown, with the page's paper: a paper the
+    // printer does not list shows as the custom size, and is kept while the
+    // box and the sheet's size are left as shown.
+    std::string FShownPaperText;
+    int FShownPaper = 256;
     TqlrReportPage* FPage = nullptr;
     TqlrReport* FReport = nullptr;
     bool FUpdating = false;

@@ -28,6 +28,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
 #include "platform/gui/PngImage.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
 #include "report/qlrClass.h"
 #include "report/qlrClassPages.h"
@@ -37,6 +38,8 @@
 #include "reportout/qlrPDFExportDialog.h"
 #include "reportout/qlrRC4.h"
 #include "reportout/qlrmd5.h"
+#include "tests/common/TestPaths.h"
+#include "tests/report/OwnedReport.h"
 
 namespace pdfexport_test {
 
@@ -850,4 +853,57 @@ TEST(PdfDialog, PictureOfEachTab)
 // A damaged or hostile prepared report may place objects at huge, infinite
 // or undefined positions: every number still reaches the file as a plain
 // PDF number, and readers parse the page without complaint.
+} // namespace pdfexport_test
+
+namespace pdfexport_test {
+
+// One PDF filter taken by another report's export from a handler of the
+// first: refused, and the first export's file is whole.  The filter freed
+// by a handler while it exports: the export fails and the file exported
+// before stays as it was.
+TEST(PdfWriter, AFilterTakenOrFreedWhileItExports)
+{
+    const std::string file = (tectest::ScratchDir("pdf-taken-or-freed") / "out.pdf").string();
+    struct Rows {
+        TqlrReport report{nullptr};
+        TqlrUserDataSet ds{nullptr};
+        explicit Rows(int rows)
+        {
+            ownedreport::BuildRowsReport(report, ds, rows, "row [Line]");
+            EXPECT_TRUE(report.PrepareReport());
+        }
+    };
+    auto filter = [&] {
+        auto* pdf = new TqlrPDFExport(TqlrCustomExportFilter::NoRegister{});
+        pdf->ShowDialog = false;
+        pdf->FileName = file;
+        pdf->OpenAfterExport = false;
+        return pdf;
+    };
+    for (const bool freed : {false, true}) {
+        SCOPED_TRACE(freed ? "freed" : "taken by another report");
+        rtl::WriteFileAtomic(file, "the earlier export");
+        Rows a(60), b(10);
+        TqlrPDFExport* pdf = filter();
+        int calls = 0, inner = -1;
+        a.report.OnProgress = [&](TqlrReport*, TqlrProgressType type, int) {
+            if (type != TqlrProgressType::ptExporting || ++calls != 2) return;
+            if (freed) delete pdf;
+            else inner = b.report.Export(pdf);
+        };
+        const bool ok = a.report.Export(pdf);
+        const std::string text = tectest::ReadText(file);
+        if (freed) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(text, "the earlier export");
+        } else {
+            EXPECT_TRUE(ok) << a.report.Errors()->Text();
+            EXPECT_EQ(inner, 0);
+            EXPECT_EQ(text.rfind("%PDF", 0), 0u);
+            EXPECT_NE(text.find("%%EOF"), std::string::npos);
+            delete pdf;
+        }
+    }
+}
+
 } // namespace pdfexport_test

@@ -157,6 +157,41 @@ TEST_F(PageSettingsFixture, OkWithoutAChangeKeepsEveryValue)
     EXPECT_EQ(Page->LeftMargin(), left);
 }
 
+// A sheet the printer does not list shows as the custom size; OK with no
+// change keeps the page's sheet, and a size typed makes it custom.
+TEST_F(PageSettingsFixture, OkWithoutAChangeKeepsASheetThePrinterDoesNotList)
+{
+    struct Case {
+        int paper;
+        long double width, height;
+        gui::TPrinterOrientation orientation;
+    };
+    const auto portrait = gui::TPrinterOrientation::poPortrait, landscape = gui::TPrinterOrientation::poLandscape;
+    ASSERT_LT(GlobalPrinters().Printer()->PaperIndex(70), 0);
+    ASSERT_LT(GlobalPrinters().Printer()->PaperIndex(118), 0);
+    for (const Case& c : {Case{70, 105, 148, portrait}, Case{70, 105, 148, landscape}, Case{118, 146, 215, portrait}}) {
+        SCOPED_TRACE(c.paper);
+        Page->SetSizeAndDimensions(c.paper, c.width, c.height);
+        Page->SetOrientation(c.orientation);
+        Page->SetSizeAndDimensions(c.paper, c.width, c.height);
+        const long double width = Page->PaperWidth(), height = Page->PaperHeight();
+        {
+            TqlrPageSettingsForm d(nullptr);
+            d.SetPage(Page.get());
+            ASSERT_EQ(Run(d, nullptr, gui::VK_RETURN), gui::mrOk);
+        }
+        EXPECT_EQ(Page->PaperSize(), c.paper);
+        EXPECT_EQ(Page->PaperWidth(), width);
+        EXPECT_EQ(Page->PaperHeight(), height);
+        TqlrPageSettingsForm d(nullptr);
+        d.SetPage(Page.get());
+        d.FUnits = 0;
+        ASSERT_EQ(Run(d, [&] { d.WidthE->SetText("10"); }, gui::VK_RETURN), gui::mrOk);
+        EXPECT_EQ(Page->PaperSize(), 256);
+        EXPECT_EQ(Page->PaperWidth(), 100);
+    }
+}
+
 TEST_F(PageSettingsFixture, BadNumberRaisesAndLeavesThePage)
 {
     TqlrPageSettingsForm d(nullptr);
