@@ -1,5 +1,6 @@
 // GridBinary: the binary cell stream on the component-stream encoding.
 #include "gridio/GridBinary.h"
+#include "gridio/TextChars.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "grid/ExGridRunScopes.h"
@@ -377,8 +378,14 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
     {
         const rtl::TFreeWatch alive(&g);
         for (int r = rect.Top; r <= rect.Bottom; ++r)
-            for (int rc : real) {
-                CheckGridCellText(StreamCellText(g, rc, r).size(), "Invalid cell stream");
+            for (size_t i = 0; i < real.size(); ++i) {
+                const std::string t = StreamCellText(g, real[i], r);
+                CheckGridCellText(t.size(), "Invalid cell stream");
+                // The stream keeps a surrogate half but not a byte that is not UTF-8.
+                if (const size_t at = FindNotUTF8(t); at != std::string::npos)
+                    throw grid::ZEziDoroZezuz("Cell [" + std::to_string(rect.Left + static_cast<int>(i)) + ", " +
+                                              std::to_string(r) + "] holds " +
+                                              NotTextWhy(t, TNotText{at}, "a cell stream"));
                 if (alive.Gone()) return;
                 shape.Check(g, TGridSaveShape::kSaving);
             }

@@ -400,6 +400,7 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
             const std::string text = SaveText(h > 0 ? c : FGrid.DisplayToRealCol(c), r);
             if (!GridAlive()) return;
             CheckGridCellText(CSVStoredSize(text));
+            CheckTextCell(text, c, r);
             CheckNoCSVMarks(text, java, c, r);
             std::string t = gridbase::DoubleQuoteMarks(text);
             // The field goes out as OEM bytes, which the reader converts back.
@@ -434,6 +435,7 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
     // The earlier lines and the new ones make one file: it is checked whole,
     // as its reader will check it (the grid alone may be within the limits).
     if (append) {
+        CheckAppendForm(fileName, {lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(earlierLines)}, d);
         CheckAppendDelimiter(fileName, lines, d);
         CheckCSVFile(lines);
     }
@@ -486,6 +488,50 @@ void TGridFiles::CheckAppendDelimiter(const std::string& fileName, const std::ve
     throw grid::ZEziDoroZezuz("Cannot append to " + fileName + ": the reader would not take \"" + std::string(1, d) +
                               "\" as the delimiter of its first two lines, so the appended rows would not read "
                               "back in their columns (set the grid's Delimiter to the file's own)");
+}
+
+namespace {
+
+// Whether the earlier rows show d as their delimiter: it stands outside
+// quotes equally often, and at least once, in their first two lines, or
+// the reader's guess for them is d.  Rows that hold no candidate at all (a
+// single column) cannot tell and take any.
+bool RowsShowDelimiter(const std::vector<std::string>& earlier, char d)
+{
+    const std::string second = earlier.size() > 1 ? earlier[1] : std::string();
+    const char guess = TGridFiles::DetectDelimiter(earlier[0], second);
+    if (!guess || guess == d) return true;
+    const int k1 = gridbase::CountCharOccurrences(d, OutsideQuotes(earlier[0]));
+    const int k2 = earlier.size() > 1 ? gridbase::CountCharOccurrences(d, OutsideQuotes(second)) : k1;
+    return k1 > 0 && k1 == k2;
+}
+
+bool RowsHoldEmptyMark(const std::vector<std::string>& earlier, char d)
+{
+    for (const std::string& l : earlier)
+        for (std::string_view field : SplitCSVFields(l, d))
+            if (field == "^") return true;
+    return false;
+}
+
+} // namespace
+
+void TGridFiles::CheckAppendForm(const std::string& fileName, const std::vector<std::string>& earlier, char d) const
+{
+    if (earlier.empty()) return;
+    const auto refuse = [&](const std::string& why) {
+        throw grid::ZEziDoroZezuz("Cannot append to " + fileName + ": " + why);
+    };
+    if (!RowsShowDelimiter(earlier, d))
+        refuse("its rows are not separated by \"" + std::string(1, d) +
+               "\", so the appended rows would not read back in their columns (set the grid's Delimiter to the file's own)");
+    // Character 11 is the plain form's line break, a field "^" the Java
+    // form's empty cell: a file showing the other form's mark is refused.
+    const bool plainMarks = std::any_of(earlier.begin(), earlier.end(), [](const std::string& l) { return Has(l, '\v'); });
+    if (FGrid.JavaCSV() && plainMarks)
+        refuse("its rows hold line breaks as character 11, which JavaCSV would not read back (set JavaCSV off)");
+    if (!FGrid.JavaCSV() && !plainMarks && RowsHoldEmptyMark(earlier, d))
+        refuse("its rows hold empty cells as \"^\", written with JavaCSV (set JavaCSV on)");
 }
 
 void TGridFiles::CheckCSVFile(const std::vector<std::string>& lines)
@@ -629,6 +675,7 @@ void TGridFiles::SaveToFixed(const std::string& fileName, std::vector<int>& widt
             const int w = widths[static_cast<size_t>(c - c0)];
             std::string t = SaveText(real(c), r);
             if (!GridAlive()) return;
+            CheckTextCell(t, c, r);
             t = FixedFieldText(std::move(t));
             const int len = rtl::UTF8Length(t);
             if (len > w) t = CharSub(t, 0, w);

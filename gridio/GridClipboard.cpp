@@ -152,6 +152,7 @@ bool CopiesColumn(grid::TExStringGrid& g, int c, bool disjunct)
 std::string TGridClipboard::ClipboardCellText(int aCol, int aRow)
 {
     std::string t = ClipboardPlainText(FGrid, FGrid.DisplayToRealCol(aCol), aRow);
+    CheckTextCell(t, aCol, aRow, "Copy refused: cell", "the clipboard's text");
     const std::string plain = t;
     QuoteClipboardField(t);
     if (FGrid.ExcelClipboardFormat() && gridbase::CountTextLines(t, FGrid.Multilinecells()) > 1)

@@ -97,6 +97,10 @@ void CheckGridLineLimits(const std::vector<std::string>& lines);
 // Raises "<kind>: a cell text of B bytes, more than M" for a cell's stored
 // text beyond kMaxGridTextLineBytes: writers and readers alike.
 void CheckGridCellText(size_t bytes, const char* kind = "Invalid grid file");
+// Raises "<prefix> [c, r] holds ..." for a cell text a UTF-8 or UTF-16 text
+// (where) cannot carry (TextChars.h): bytes that are not UTF-8, a surrogate half.
+void CheckTextCell(const std::string& text, int aCol, int aRow, const char* prefix = "Cell",
+                   const char* where = "a text file");
 // The lines of a cell's text as the text exports measure them: split at
 // CR, an LF right after it dropped; only the first without multiLine.  One
 // pass over the text, however many lines it holds.
@@ -448,6 +452,9 @@ private:
     // Raises, naming the file, when the reader would not split the lines of
     // an append (earlier and new) at d, the delimiter they were written with.
     void CheckAppendDelimiter(const std::string& fileName, const std::vector<std::string>& lines, char d) const;
+    // Raises, naming the file, when the earlier rows of an append show
+    // another delimiter than d or the other JavaCSV form than the grid's.
+    void CheckAppendForm(const std::string& fileName, const std::vector<std::string>& earlier, char d) const;
     // The lines of a whole CSV file, checked as LoadFromCSV checks them.
     void CheckCSVFile(const std::vector<std::string>& lines);
     // A CSV field's cell text: quotes unescaped, encoded breaks restored.

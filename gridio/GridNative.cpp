@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "gridio/GridFiles.h"
+#include "gridio/TextChars.h"
 #include "grid/ExGridRunScopes.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/CodePages.h"
@@ -150,6 +151,13 @@ void CheckGridCellText(size_t bytes, const char* kind)
     if (bytes > kMaxGridTextLineBytes)
         throw grid::ZEziDoroZezuz(std::string(kind) + ": a cell text of " + std::to_string(bytes) +
                                   " bytes, more than " + std::to_string(kMaxGridTextLineBytes));
+}
+
+void CheckTextCell(const std::string& text, int aCol, int aRow, const char* prefix, const char* where)
+{
+    if (const TNotText n = FindNotText(text))
+        throw grid::ZEziDoroZezuz(std::string(prefix) + " [" + std::to_string(aCol) + ", " + std::to_string(aRow) +
+                                  "] holds " + NotTextWhy(text, n, where));
 }
 
 std::vector<std::string_view> CellTextLines(std::string_view text, bool multiLine)
@@ -786,6 +794,7 @@ void TGridFiles::SaveToFile(const std::string& fileName, bool unicode)
             // storage index; otherwise the shown columns in shown order.
             const std::string t = SaveText(h > 0 ? c : FGrid.DisplayToRealCol(c), r);
             if (!GridAlive()) return;
+            CheckTextCell(t, c, r);
             if (!t.empty()) lines.push_back(CellLine(c, r, t));
         }
         progress.Report(r, std::max(1, FGrid.SaveRowCount() - 1));
@@ -903,6 +912,7 @@ void TGridFiles::SaveToStream(rtl::TStream& stream)
         for (int c = c0; c <= FGrid.SaveEndCol(); ++c) {
             const std::string t = SaveText(FGrid.DisplayToRealCol(c), r);
             if (!GridAlive()) return;  // nothing reaches the stream
+            CheckTextCell(t, c, r);
             if (!t.empty()) out.Line(CellLine(c - c0, r - r0, t));
         }
     }
@@ -1096,6 +1106,7 @@ void TGridFiles::WriteASCII(const std::string& fileName, bool unicode, bool appe
                 };
                 const std::string t = SaveText(rc, r);
                 if (!GridAlive()) return;
+                CheckTextCell(t, c, r);
                 std::vector<std::string> parts =
                     t.find("\r\n") != std::string::npos && FGrid.Multilinecells()
                         ? CellLines(t, true)

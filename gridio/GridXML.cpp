@@ -2,10 +2,12 @@
 // from attributes and leaf elements), the import through the XML DOM
 // automation object ("Microsoft.XMLDOM", XmlDomServer.h).
 #include <algorithm>
+#include <cctype>
 #include <string_view>
 
 #include "gridio/GridClipboard.h"
 #include "gridio/GridFiles.h"
+#include "gridio/TextChars.h"
 #include "gridio/XmlChars.h"
 #include "gridio/XmlDomServer.h"
 #include "grid/ExGridRunScopes.h"
@@ -65,8 +67,9 @@ std::string UnescapeXMLField(std::string text)
 // A cell the reader would give back changed, or another XML reader not at
 // all, is refused before anything is written: one holding "$amp;", which
 // the reader turns into "&" (the writer's own "$amp;" gives it back, and
-// "$" has no escape), and one holding a character XML cannot carry
-// (XmlChars.h), in any encoding: the file has no escape for it.  With
+// "$" has no escape), one holding a character XML cannot carry
+// (XmlChars.h), in any encoding: the file has no escape for it, and one
+// holding bytes that are not UTF-8 (TextChars.h).  With
 // QuoteEmptyCells on, a cell holding just "" is refused too: the reader
 // takes it for an empty cell's mark.
 void CheckXMLCellText(std::string_view t, bool quoteEmpty, int aCol, int aRow)
@@ -76,6 +79,7 @@ void CheckXMLCellText(std::string_view t, bool quoteEmpty, int aCol, int aRow)
     };
     if (t.find("$amp;") != std::string_view::npos) refuse("\"$amp;\", which the XML file reads back as \"&\"");
     if (const TXmlForbidden f = FindXmlForbidden(t)) refuse(XmlForbiddenWhy(f.Code, "an XML file"));
+    if (const size_t at = FindNotUTF8(t); at != std::string_view::npos) refuse(NotTextWhy(t, TNotText{at}, "an XML file"));
     if (quoteEmpty && t == "\"\"")
         refuse("\"\"\", which the XML file reads back as an empty cell while QuoteEmptyCells is on");
 }
@@ -91,6 +95,35 @@ std::string DeclaredEncodingName(const std::string& encoding)
     case TXMLBytes::xbAnsi: break;
     }
     return encoding;
+}
+
+// Whether the name spells the ANSI page the writer writes other names in:
+// "Windows-1252" or "cp1252" for page 1252, in any case, "-" or "_".
+bool NamesAnsiPage(const std::string& encoding)
+{
+    std::string key;
+    for (const char ch : encoding)
+        if (ch != '-' && ch != '_') key += static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::string page = std::to_string(rtl::AnsiCodePage());
+    return key == "WINDOWS" + page || key == "CP" + page;
+}
+
+// The declaration names the encoding its bytes are written in, by a name
+// XML allows (a letter, then letters, digits, ".", "_" or "-"): another
+// name, or one of an encoding the writer does not write (it writes UTF-8,
+// ISO-8859-1 and the ANSI page), is refused before anything is written.
+void CheckXMLEncodingName(const std::string& encoding)
+{
+    const std::string declared = DeclaredEncodingName(encoding);
+    const auto letter = [](char ch) { return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z'); };
+    const bool encName = !declared.empty() && letter(declared[0]) &&
+                         std::all_of(declared.begin(), declared.end(), [&](char ch) {
+                             return letter(ch) || (ch >= '0' && ch <= '9') || ch == '.' || ch == '_' || ch == '-';
+                         });
+    if (!encName) throw grid::ZEziDoroZezuz("Not an XML encoding name: \"" + encoding + "\"");
+    if (XMLBytesOf(encoding) != TXMLBytes::xbAnsi || NamesAnsiPage(encoding)) return;
+    throw grid::ZEziDoroZezuz("Not an encoding the XML export writes: \"" + encoding +
+                              "\" (it writes UTF-8, ISO-8859-1 or Windows-" + std::to_string(rtl::AnsiCodePage()) + ")");
 }
 
 // The file's bytes in the encoding its declaration names (XMLBytesOf):
@@ -164,6 +197,7 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
                            const std::string& recordDescr, const std::vector<std::string>* fieldDescr,
                            bool exportEmptyCells)
 {
+    CheckXMLEncodingName(FGrid.XMLEncoding());
     // The document is built as one text (CR LF line ends), then encoded.
     std::string text = "<?xml version=\"1.0\" encoding=\"" + DeclaredEncodingName(FGrid.XMLEncoding()) + "\" ?>\r\n";
     text += "<" + listDescr + ">\r\n";

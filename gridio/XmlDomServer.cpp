@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "gridio/TextChars.h"
 #include "gridio/XmlPullReader.h"
 #include "gridio/ZipArchive.h"
 #include "platform/rtl/Exceptions.h"
@@ -490,6 +491,7 @@ private:
         FReason.clear();
         auto tree = std::make_shared<TDocumentTree>();
         tree->Data = DecodeDocument(gridio::ReadWholeFile(file));  // one block of the file's size
+        if (RefusedAsNotUTF8(tree->Data)) return false;
         TXmlPullReader x(tree->Data);
         try {
             TTreeBuilder(*tree).Read(x);
@@ -502,6 +504,20 @@ private:
             return false;
         }
         FTree = std::move(tree);
+        return true;
+    }
+
+    // A document whose bytes were taken as UTF-8 (a mark or a declaration
+    // names it) but are not is refused, as XML requires, at the line of the
+    // first such byte: read byte for byte it would give the grid text that
+    // is not UTF-8.
+    bool RefusedAsNotUTF8(std::string_view data)
+    {
+        const size_t at = FindNotUTF8(data);
+        if (at == std::string_view::npos) return false;
+        FError = 1;
+        FReason = "The document is declared UTF-8 but is not";
+        FLine = 1 + static_cast<int>(std::count(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
         return true;
     }
 

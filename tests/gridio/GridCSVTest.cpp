@@ -97,11 +97,65 @@ TEST_F(CSVFixture, WrittenForms)
     TGridFiles(*G).SaveToCSV(File("w.csv"), false);
     EXPECT_EQ(Lines("w.csv")[0], "^,\"a,\"\"b\"\"\",two~lines");
     G->SetJavaCSV(false);
+    TGridFiles(*G).SaveToCSV(File("w.csv"), false);
     G->SetQuoteEmptyCells(false);
     TGridFiles(*G).AppendToCSV(File("w.csv"), false);
     EXPECT_EQ(Lines("w.csv").size(), 2u);
     EXPECT_EQ(Lines("w.csv")[1].substr(0, 2), ",\"");
     EXPECT_THROW(TGridFiles(*G).AppendToCSV(File("missing.csv"), false), rtl::EFOpenError);
+}
+
+// An append whose rows would go in another form than the file's earlier
+// rows show (another delimiter, the other JavaCSV marks) is refused with the
+// file kept; rows that do not tell the form take any.  An accepted append
+// reads back whole with the appending grid's settings.
+TEST_F(CSVFixture, AppendsInAnotherFormThanTheFilesAreRefused)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> earlier;
+        char delimiter;
+        bool java, refused;
+    };
+    const std::vector<Case> cases = {
+        {"\",\" file, \";\" append", {"a1,a2,", "a3,a4,"}, ';', false, true},
+        {"\";\" file, \",\" append", {"a1;a2;", "a3;a4;"}, ',', false, true},
+        {"TAB file, \",\" append, one line", {"a1\ta2\t"}, ',', false, true},
+        {"plain breaks, JavaCSV append", {"a,\"x\vy\",", "b,c,"}, ',', true, true},
+        {"Java empty cells, plain append", {"a,^,^", "b,c,^"}, ',', false, true},
+        {"\";\" file holding commas, \";\" append", {"a,b;c", "d,e;f"}, ';', false, false},
+        {"one column, \";\" append", {"a", "b"}, ';', false, false},
+        {"Java file, Java append", {"a,x~y,^", "b,c,^"}, ',', true, false},
+        {"plain file with \"^\" and a break, plain append", {"^,\"x\vy\","}, ',', false, false},
+    };
+    G->SetRowCount(3);
+    G->SetColCount(3);
+    G->SetCells(1, 1, "n1");
+    G->SetCells(2, 1, "n2");
+    G->SetCells(1, 2, "n,3");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rtl::WriteTextFileLines(File("a.csv"), c.earlier, rtl::TTextFileEncoding::tfeAnsi);
+        const std::string before = rtl::ReadFileBytes(File("a.csv"));
+        G->SetDelimiter(c.delimiter);
+        G->SetJavaCSV(c.java);
+        try {
+            TGridFiles(*G).AppendToCSV(File("a.csv"), false);
+            EXPECT_FALSE(c.refused) << "not refused";
+        } catch (const ZEziDoroZezuz& e) {
+            EXPECT_TRUE(c.refused) << e.Message();
+            EXPECT_TRUE(e.Message().starts_with("Cannot append to " + File("a.csv") + ": ")) << e.Message();
+            EXPECT_EQ(rtl::ReadFileBytes(File("a.csv")), before);
+            continue;
+        }
+        H->SetDelimiter(c.delimiter);
+        H->SetJavaCSV(c.java);
+        TGridFiles(*H).LoadFromCSV(File("a.csv"), -1);
+        const int first = static_cast<int>(c.earlier.size());
+        EXPECT_EQ(H->Cells(1, first + 1), "n1");
+        EXPECT_EQ(H->Cells(2, first + 1), "n2");
+        EXPECT_EQ(H->Cells(1, first + 2), "n,3");
+    }
 }
 
 // An append to CSV or ASCII keeps the earlier bytes as they were and adds

@@ -23,9 +23,11 @@
 #include "gridio/OfficeServers.h"
 #include "gridio/XmlPullReader.h"
 #include "gridio/ZipArchive.h"
+#include "platform/gui/Clipbrd.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/OleClasses.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/TextFiles.h"
 
 using namespace grid;
 using gridroundtripfixture::RoundTripFixture;
@@ -890,6 +892,92 @@ TEST_F(RoundTripFixture, CharactersXmlCannotCarryAreEscapedOrRefusedByEveryXmlWr
             EXPECT_EQ(partsFault(doc), "");
         }
         delete back;
+        delete g;
+    }
+}
+
+// A text a UTF-8 or UTF-16 text cannot carry (a surrogate half, which the
+// grid keeps in its three-byte form, or bytes that are not UTF-8) through
+// each text writer: the native file and stream, CSV (8-bit and UTF-16),
+// the XML export and the text clipboard copy refuse the cell, naming it,
+// with the earlier file (or clipboard) kept; they wrote U+FFFD for it and
+// read back changed.  UTF-8 of every length, U+FFFD itself among it, reads
+// back whole.
+TEST_F(RoundTripFixture, TextsATextFileCannotCarryAreRefusedByEveryTextWriter)
+{
+    const struct {
+        const char* why;  // as the refusal names it; nullptr: carried
+        std::string text;
+    } texts[] = {
+        {"character U+D800", "x\xED\xA0\x80y"},
+        {"character U+DFFF", "\xED\xBF\xBF"},
+        {"byte E9", "caf\xE9"},
+        {"byte FF", "a\xFF" "b"},
+        {"byte F4", "\xF4\x90\x80\x80"},  // beyond U+10FFFF
+        {"byte C0", "\xC0\xAF"},            // an overlong "/"
+        {"byte E4", "\xE4\xB8"},            // a character cut short
+        {nullptr, "\xEF\xBF\xBD \xF4\x8F\xBF\xBF \xC3\xA4 \xE4\xB8\xAD \xED\x9F\xBF \xF0\x9F\x98\x80"},
+    };
+    const std::string file = File("text.out");
+    struct TWriter {
+        const char* name;
+        std::function<void(TExStringGrid&)> save, load;
+    };
+    const std::vector<TWriter> writers = {
+        {"native file", [&](TExStringGrid& g) { gridio::TGridFiles(g).SaveToFile(file, false); },
+         [&](TExStringGrid& g) { gridio::TGridFiles(g).LoadFromFile(file); }},
+        {"native file, UTF-16", [&](TExStringGrid& g) { gridio::TGridFiles(g).SaveToFile(file, true); },
+         [&](TExStringGrid& g) { gridio::TGridFiles(g).LoadFromFile(file); }},
+        {"CSV", [&](TExStringGrid& g) { gridio::TGridFiles(g).SaveToCSV(file, false); },
+         [&](TExStringGrid& g) { gridio::TGridFiles(g).LoadFromCSV(file, -1); }},
+        {"CSV, UTF-16", [&](TExStringGrid& g) { gridio::TGridFiles(g).SaveToCSV(file, true); },
+         [&](TExStringGrid& g) { gridio::TGridFiles(g).LoadFromCSV(file, -1); }},
+        {"native stream",
+         [&](TExStringGrid& g) {
+             rtl::TMemoryStream m;
+             gridio::TGridFiles(g).SaveToStream(m);
+             m.SaveToFile(file);
+         },
+         [&](TExStringGrid& g) {
+             rtl::TMemoryStream m;
+             m.LoadFromFile(file);
+             gridio::TGridFiles(g).LoadFromStream(m);
+         }},
+        {"XML", [&](TExStringGrid& g) { gridio::TGridFiles(g).SaveToXML(file, "L", "R", nullptr, true); },
+         [&](TExStringGrid& g) { gridio::TGridFiles(g).LoadFromXML(file, false); }},
+    };
+    for (const auto& t : texts) {
+        SCOPED_TRACE(t.why ? t.why : "carried");
+        TExStringGrid* g = NewGrid(TState{});
+        g->SetColCount(3);
+        g->SetRowCount(3);
+        g->SetCells(1, 1, t.text);
+        g->SetCells(2, 2, "m");
+        for (const TWriter& w : writers) {
+            SCOPED_TRACE(w.name);
+            rtl::WriteTextFileLines(file, {"earlier"}, rtl::TTextFileEncoding::tfeAnsi);
+            const std::string message = gridroundtriplimits::Refused([&] { w.save(*g); });
+            if (t.why) {
+                EXPECT_TRUE(message.starts_with(std::string("Cell [1, 1] holds ") + t.why + ", which ")) << message;
+                EXPECT_EQ(gridio::ReadWholeFile(file), "earlier\r\n");
+                continue;
+            }
+            ASSERT_EQ(message, "");
+            TExStringGrid* back = NewGrid(TState{});
+            w.load(*back);
+            EXPECT_EQ(back->Cells(1, 1), t.text);
+            EXPECT_EQ(back->Cells(2, 2), "m");
+            delete back;
+        }
+        gui::Clipboard()->SetAsText("OLD");
+        const std::string copied = gridroundtriplimits::Refused([&] { gridio::TGridClipboard(*g).CopyToClipBoard(); });
+        if (t.why) {
+            EXPECT_TRUE(copied.starts_with(std::string("Copy refused: cell [1, 1] holds ") + t.why)) << copied;
+            EXPECT_EQ(gui::Clipboard()->AsText(), "OLD");
+        } else {
+            EXPECT_EQ(copied, "");
+            EXPECT_NE(gui::Clipboard()->AsText().find(t.text), std::string::npos);
+        }
         delete g;
     }
 }

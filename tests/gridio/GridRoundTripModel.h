@@ -114,6 +114,11 @@ inline std::string RandomText(std::mt19937& rnd)
     return t;
 }
 
+// What the grid may hold that no UTF-8 or UTF-16 text carries: a surrogate
+// half in its three-byte form (the workbook reader gives one), then bytes
+// that are not UTF-8.  No piece of RandomText holds either.
+constexpr const char* kNotText[] = {"\xED\xA0\x80", "\xED\xBF\xBF", "\xE9", "\xFF"};
+
 inline TState RandomState(std::mt19937& rnd)
 {
     TState s;
@@ -128,6 +133,11 @@ inline TState RandomState(std::mt19937& rnd)
     s.Text.assign(static_cast<size_t>(s.Rows), std::vector<std::string>(static_cast<size_t>(s.Cols)));
     for (int r = 1; r < s.Rows; ++r)
         for (int c = 1; c < s.Cols; ++c) s.Text[r][c] = RandomText(rnd);
+    // Now and then one cell of text a UTF-8 or UTF-16 text cannot carry
+    // (see RefusedByTheWriter).
+    if (rnd() % 8 == 0)
+        s.Text[1 + rnd() % (s.Rows - 1)][1 + rnd() % (s.Cols - 1)] =
+            RandomText(rnd) + kNotText[rnd() % std::size(kNotText)] + RandomText(rnd);
     // One cell at the cell-text limit now and then.
     if (rnd() % 25 == 0) s.Text[1 + rnd() % (s.Rows - 1)][1 + rnd() % (s.Cols - 1)] =
         std::string(gridio::kMaxGridTextLineBytes, 'x');
@@ -328,10 +338,19 @@ inline std::string BreaksAsCRLF(const std::string& t) { return rtl::StringReplac
 // only in the cell stream and cell clipboard.
 // Whether a writer refuses a cell's text t, naming the cell, as one its
 // reader would give back changed: with QuoteEmptyCells, XML's "" is the
-// mark of an empty cell.
+// mark of an empty cell; a piece of kNotText goes through the workbook and
+// Assign, every text writer refuses it (the cell clipboard too, which puts
+// the text beside its cells); the cell stream keeps a half but refuses a
+// byte that is not UTF-8.
 inline bool RefusedByTheWriter(TFormat f, const std::string& t, bool quoteEmpty)
 {
-    return f == TFormat::XML && quoteEmpty && t == "\"\"";
+    const auto holds = [&](size_t from, size_t to) {
+        return std::any_of(std::begin(kNotText) + from, std::begin(kNotText) + to,
+                           [&](const char* p) { return t.find(p) != std::string::npos; });
+    };
+    if (f == TFormat::Workbook || f == TFormat::Assign) return false;
+    if (f == TFormat::Binary) return holds(2, std::size(kNotText));
+    return (f == TFormat::XML && quoteEmpty && t == "\"\"") || holds(0, std::size(kNotText));
 }
 
 inline std::string Expected(TFormat f, const std::string& t, bool /*multiLineCells*/)

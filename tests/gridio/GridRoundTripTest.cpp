@@ -29,6 +29,17 @@ using roundtrip::TState;
 
 namespace {
 
+// The message of what run raises, empty when it returns.
+std::string MessageRaised(const std::function<void()>& run)
+{
+    try {
+        run();
+    } catch (const rtl::Exception& e) {
+        return e.Message();
+    }
+    return {};
+}
+
 // What one state gives: the grid, its shown rows and columns (real
 // indexes) and the save and stored text of every shown cell.
 struct TSource {
@@ -210,7 +221,7 @@ public:
                             refused.find("more than") != std::string::npos)
                     << refused;
             else if (refusedCell)
-                EXPECT_EQ(refused.rfind("Cell [", 0), 0u) << refused;
+                EXPECT_TRUE(refused.rfind("Cell [", 0) == 0 || refused.find("more than") != std::string::npos) << refused;
             else
                 EXPECT_NE(refused.find("more than"), std::string::npos) << refused;
             EXPECT_FALSE(std::filesystem::exists(file));
@@ -474,9 +485,16 @@ public:
         // As the user copies: a selection that cuts a merge takes it whole.
         Src.G->SetOptions(Src.G->Options() + gui::TGridOptions{gui::TGridOption::goRangeSelect});
         Src.G->SetSelection({l, t, r, b});
-        gridio::TGridClipboard(*Src.G).CopySelectionToClipboard();
+        const std::string refused = MessageRaised([&] { gridio::TGridClipboard(*Src.G).CopySelectionToClipboard(); });
         const gui::TGridRect copied = Src.G->Selection();
         l = copied.Left, t = copied.Top, r = copied.Right, b = copied.Bottom;
+        // A cell the copy cannot carry is refused, naming it.
+        bool refusedCell = false;
+        for (int j = t; j <= b; ++j)
+            for (int i = l; i <= r; ++i)
+                refusedCell |= roundtrip::RefusedByTheWriter(f, Text(f, Src.ShownCols[i - 1], Src.ShownRows[j - 1]), S.QuoteEmpty);
+        EXPECT_EQ(refusedCell, refused.rfind("Copy refused: cell [", 0) == 0) << refused;
+        if (!refused.empty()) return;
         auto want = [&](int i, int j) { return Expect(f, Src.ShownCols[l - 1 + i], Src.ShownRows[t - 1 + j]); };
 
         TExStringGrid* fresh = F.NewGrid(S);

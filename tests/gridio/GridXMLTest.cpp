@@ -5,6 +5,7 @@
 #include "gridio/GridFiles.h"
 #include "gridio/XmlDomServer.h"
 #include "platform/rtl/OleClasses.h"
+#include "platform/rtl/Files.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/TextFiles.h"
 #include "xml/XmlDom.h"
@@ -175,6 +176,38 @@ TEST_F(XMLFixture, BytesFollowTheDeclaredEncoding)
         h->SetSaveFixedCells(false);
         TGridFiles(*h).LoadFromXML(File(name), false);
         EXPECT_EQ(h->Cells(1, 1), text);
+    }
+}
+
+// An encoding name the declaration cannot carry as it is, or one of an
+// encoding whose bytes the export does not write, is refused with the
+// earlier file kept: the file would read back changed, or not at all.
+TEST_F(XMLFixture, EncodingNamesTheExportCannotDeclareAreRefused)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"UTF-8\" standalone=\"yes", "Not an XML encoding name"},
+        {"x\"?><evil/><?y \"", "Not an XML encoding name"},
+        {"", "Not an XML encoding name"},
+        {"1252", "Not an XML encoding name"},
+        {"Windows 1252", "Not an XML encoding name"},
+        {"Shift_JIS", "Not an encoding the XML export writes"},
+        {"UTF-16", "Not an encoding the XML export writes"},
+        {"US-ASCII", "Not an encoding the XML export writes"},
+        {"ISO-8859-15", "Not an encoding the XML export writes"},
+    };
+    G->SetCells(1, 1, "\xC3\xA4");
+    const std::string file = File("e.xml");
+    for (const auto& [name, why] : cases) {
+        SCOPED_TRACE(name);
+        rtl::WriteTextFileLines(file, {"earlier"}, rtl::TTextFileEncoding::tfeAnsi);
+        G->SetXMLEncoding(name);
+        try {
+            TGridFiles(*G).SaveToXML(file, "LIST", "REC", nullptr, false);
+            ADD_FAILURE() << "written: " << tectest::ReadText(file);
+        } catch (const ZEziDoroZezuz& e) {
+            EXPECT_TRUE(e.Message().starts_with(why + ": \"" + name + "\"")) << e.Message();
+        }
+        EXPECT_EQ(tectest::ReadText(file), "earlier\r\n");
     }
 }
 
@@ -421,6 +454,43 @@ TEST_F(XMLFixture, CellsTheReaderWouldChangeAreRefused)
         h->SetQuoteEmptyCells(c.quoteEmpty);
         TGridFiles(*h).LoadFromXML(file, false);
         EXPECT_EQ(h->Cells(2, 2), c.text);
+    }
+}
+
+// A document read as UTF-8 (declared so, or marked) whose bytes are not
+// UTF-8 is refused, with the grid kept: read byte for byte it gave the
+// grid text that is not UTF-8.  Undeclared or declared 8-bit, the bytes
+// read in the ANSI page as every other text reader takes them.
+TEST_F(XMLFixture, BytesThatAreNotTheDeclaredUTF8AreRefused)
+{
+    const struct {
+        std::string head, field, text;  // text empty: refused
+    } cases[] = {
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "a\xE4" "b", ""},
+        {"<?xml version=\"1.0\" encoding=\"utf8\"?>", "\xC3\xA4\xFF", ""},
+        {"\xEF\xBB\xBF<?xml version=\"1.0\"?>", "\xC0\xAF", ""},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "\xF4\x90\x80\x80", ""},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "a\xC3\xA4" "b", "a\xC3\xA4" "b"},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "a\xE4" "b", "a\xC3\xA4" "b"},
+        {"", "a\xE4" "b", "a\xC3\xA4" "b"},
+    };
+    const std::string file = File("d.xml");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.head + " " + c.field);
+        rtl::WriteFileAtomic(file, c.head + "\r\n<L>\r\n<R>\r\n<F>" + c.field + "</F>\r\n</R>\r\n</L>\r\n");
+        gui::TForm form{nullptr};
+        auto* h = new TExStringGrid(&form);
+        h->SetParent(&form);
+        h->SetSaveFixedCells(false);
+        h->SetCells(1, 1, "kept");
+        try {
+            TGridFiles(*h).LoadFromXML(file, false);
+            EXPECT_EQ(h->Cells(1, 1), c.text);
+        } catch (const rtl::Exception& e) {
+            EXPECT_TRUE(c.text.empty()) << e.Message();
+            EXPECT_EQ(e.Message(), "XMLDOM Parsing error 1 on line 4");
+            EXPECT_EQ(h->Cells(1, 1), "kept");
+        }
     }
 }
 
