@@ -665,6 +665,7 @@ void TGridFiles::SaveToFixed(const std::string& fileName, std::vector<int>& widt
     // own change.  The widths are measured under it too, so that a handler
     // reshaping the grid while they are is refused as during the writing.
     const TShapeHold shape = HoldShape();
+    const TTextsAskedOnce once(*this);
     MeasureFixedWidths(widths, c0, c1);
     if (!GridAlive()) return;
     CheckFixedWidths(widths, c1 - c0 + 1);

@@ -491,13 +491,47 @@ private:
     // The cell's text through OnSaveCell and the display hooks; within a
     // writer's HoldShape, raises when they changed the grid's shape (a
     // freed grid is left to GridAlive).
+    // While a TTextsAskedOnce is held, each cell is asked once and its
+    // answer kept for the writer's next read of it.
     std::string SaveText(int aCol, int aRow)
     {
+        std::optional<std::string>* kept = FAskedOnce ? FAskedOnce->Find(aCol, aRow) : nullptr;
+        if (kept && *kept) return **kept;
         std::string t;
         FGrid.SaveCellText(aCol, aRow, t);
         CheckShape();
+        if (kept) *kept = t;
         return t;
     }
+    // A writer that reads its cells twice (it measures its columns, then
+    // writes them) holds this over both reads: a save handler sees each
+    // cell once, and what is written is what was measured.  Taken under the
+    // writer's HoldShape, so the grid's size stays the one it was made for.
+    class TTextsAskedOnce {
+    public:
+        explicit TTextsAskedOnce(TGridFiles& files)
+            : FFiles(files),
+              FCols(files.FGrid.AllColCount()),
+              FRows(files.FGrid.RowCount()),
+              FTexts(static_cast<size_t>(FCols) * static_cast<size_t>(FRows))
+        {
+            FFiles.FAskedOnce = this;
+        }
+        ~TTextsAskedOnce() { FFiles.FAskedOnce = nullptr; }
+        TTextsAskedOnce(const TTextsAskedOnce&) = delete;
+        TTextsAskedOnce& operator=(const TTextsAskedOnce&) = delete;
+        std::optional<std::string>* Find(int aCol, int aRow)
+        {
+            if (aCol < 0 || aCol >= FCols || aRow < 0 || aRow >= FRows) return nullptr;
+            return &FTexts[static_cast<size_t>(aRow) * static_cast<size_t>(FCols) + static_cast<size_t>(aCol)];
+        }
+
+    private:
+        TGridFiles& FFiles;
+        const int FCols, FRows;
+        std::vector<std::optional<std::string>> FTexts;
+    };
+    TTextsAskedOnce* FAskedOnce = nullptr;
     // After any other call-out of a writer (its progress).
     void CheckShape() const
     {

@@ -1079,12 +1079,13 @@ void TGridFiles::WriteASCII(const std::string& fileName, bool unicode, bool appe
         const int c0 = FGrid.SaveFixedCells() ? 0 : FGrid.FixedCols();
         const int c1 = hidden ? FGrid.AllColCount() - 1 : FGrid.ColCount() - 1;
         const int r0 = FGrid.SaveFixedCells() ? 0 : FGrid.FixedRows();
-        // One integer per column: long lines and wide grids keep their alignment.
-        const std::vector<int> widths = ColumnTextWidths(c0, c1, hidden);
-        if (!GridAlive()) return;  // a handler freed the grid: no file
         grid::TExportRun run(FGrid);
         // Taken once the run started: ending a pending edit there is the grid's own change.
         const TShapeHold shape = HoldShape();
+        const TTextsAskedOnce once(*this);
+        // One integer per column: long lines and wide grids keep their alignment.
+        const std::vector<int> widths = ColumnTextWidths(c0, c1, hidden);
+        if (!GridAlive()) return;  // a handler freed the grid: no file
         for (int r = r0; r < FGrid.RowCount(); ++r) {
             Export(grid::TGridExportState::esExportNewRow, r);
             std::string main;

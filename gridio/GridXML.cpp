@@ -228,9 +228,17 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
     grid::TExportRun run(FGrid);
     // Taken once the run started: ending a pending edit there is the grid's own change.
     const TShapeHold shape = HoldShape();
+    std::vector<std::string> fields;
     for (int r = r0; r <= r1; ++r) {
         Export(grid::TGridExportState::esExportNewRow, r);
         if (text.size() > text.capacity() / 8 * 7) rtl::ReserveLargeText(text, 2 * text.capacity());
+        // Each cell's text is asked once: a save handler sees every cell
+        // once, and what it answered is what is written.
+        fields.clear();
+        for (int c = c0; c < c0 + static_cast<int>(names.size()); ++c) {
+            fields.push_back(SaveText(FGrid.DisplayToRealCol(c), r));
+            if (!GridAlive()) return;  // a handler freed the grid: no file
+        }
         // The reader places a record's values one after another: every
         // field holds its place (a cell a merge covers with the merge's
         // text, as the other formats write it), and without empty cells
@@ -238,15 +246,12 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
         // the first record's, which tell the reader the number of columns.
         int last = c0 + static_cast<int>(names.size()) - 1;
         if (!exportEmptyCells && r > r0)
-            while (last >= c0 && SaveText(FGrid.DisplayToRealCol(last), r).empty() && GridAlive()) --last;
-        if (!GridAlive()) return;  // a handler freed the grid: no file
+            while (last >= c0 && fields[static_cast<size_t>(last - c0)].empty()) --last;
         // A record without fields on one line: the line break inside it
         // would be read as its value.
         text.append(recordOpen, 0, last < c0 ? recordOpen.size() - 2 : recordOpen.size());
         for (int c = c0; c <= last; ++c) {
-            const int rc = FGrid.DisplayToRealCol(c);
-            const std::string t = SaveText(rc, r);
-            if (!GridAlive()) return;
+            const std::string& t = fields[static_cast<size_t>(c - c0)];
             CheckGridCellText(t.size());
             CheckXMLCellText(t, FGrid.QuoteEmptyCells(), c, r);
             const std::string& name = names[static_cast<size_t>(c - c0)];

@@ -159,6 +159,9 @@ std::vector<TInjectionCase<FilesRig>> OtherFormatCases()
              std::vector<int> widths;
              TGridFiles(*r.grid).SaveToFixed(r.out, widths);
          }, "fix")},
+        // Empty cells behind a record's last text are left out.
+        {"save XML without empty cells",
+         fresh([](FilesRig& r) { TGridFiles(*r.grid).SaveToXML(r.out, "list", "rec", nullptr, false); }, "xml")},
     };
     std::vector<TInjectionCase<FilesRig>> cases;
     for (const auto& [name, load] : readers)
@@ -295,6 +298,27 @@ bool ComparableOutput(const TInjectionCase<FilesRig>& c)
                              "copy as HTML", "copy as text"})
         if (c.Operation == name) return false;
     return true;
+}
+
+// Every writer asks the save handler once for each cell it writes: a
+// handler that counts or is not idempotent sees each cell once, and its one
+// answer is what is written.  Rows end in empty cells (which the XML writer
+// without empty cells leaves out).
+TEST(GridFilesFailureInjection, EveryWriterAsksTheSaveHandlerOncePerCell)
+{
+    for (auto& c : WriterCases()) {
+        if (c.Event != "OnSaveCell") continue;
+        SCOPED_TRACE(c.Operation);
+        FilesRig r;
+        for (int row = 2; row < r.grid->RowCount(); ++row) r.grid->SetCells(3, row, "");
+        r.grid->SetCells(2, 3, "");
+        std::map<std::pair<int, int>, int> asked;
+        r.grid->OnSaveCell = [&asked](rtl::TObject*, int aCol, int aRow, std::string&) { ++asked[{aCol, aRow}]; };
+        c.Run(r);
+        ASSERT_FALSE(asked.empty());
+        for (const auto& [cell, times] : asked)
+            EXPECT_EQ(times, 1) << "cell [" << cell.first << ", " << cell.second << "] asked " << times << " times";
+    }
 }
 
 TEST(GridFilesFailureInjection, SaveAndLoadWithRaisingEvents) { tectest::RunCases(FileCases(), Fail); }
