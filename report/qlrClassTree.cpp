@@ -424,6 +424,16 @@ void TqlrComponent::GetChildren(const std::function<void(rtl::TComponent*)>& pro
     for (TqlrComponent* c : FObjects) proc(c);
 }
 
+void TqlrComponent::ReadAsChild(rtl::TComponent* parent, int index)
+{
+    auto* under = dynamic_cast<TqlrComponent*>(parent);
+    if (!under) return;
+    for (const TqlrComponent* p = under; p; p = p->FParent)
+        if (p == this) throw rtl::EReadError(Name() + ": " + kInsideItselfMessage);
+    SetParent(under);
+    SetSiblingIndex(index);
+}
+
 // --- AlignChildren ---------------------------------------------------------
 
 void TqlrComponent::AlignChildren()

@@ -213,6 +213,11 @@ public:
     // Children read from form data are made under this object: its
     // children in the stream are its children in the tree.
     rtl::TComponent* ChildOwner() override { return this; }
+    // A child of form data stands where the stream puts it: an heir's
+    // inherited object (found by name) on the parent and at the place the
+    // heir gave it.  A parent inside the object itself, or one too deep,
+    // raises.
+    void ReadAsChild(rtl::TComponent* parent, int index) override;
 
 protected:
     virtual void FontChanged();

@@ -71,8 +71,10 @@ RTL_PUBLISHED(TqlrDMPMemoView)
 
 RTL_PUBLISHED(TqlrDMPLineView)
 {
+    // Under ParentFont a line takes its dot-matrix page's style; on any
+    // other page it keeps its own, which is then stored.
     c.Property("FontStyle", &TqlrDMPLineView::FontStyle, &TqlrDMPLineView::SetFontStyle)
-        .Stored([](TqlrDMPLineView& m) { return !m.ParentFont(); });
+        .Stored([](TqlrDMPLineView& m) { return !m.ParentFont() || !DMPPageOf(&m); });
     c.Property("ParentFont", [](TqlrDMPLineView& o) { return o.ParentFont(); },
                [](TqlrDMPLineView& o, bool v) { o.SetParentFont(v); })
         .Default(true);
@@ -302,7 +304,9 @@ std::string TqlrDMPLineView::GetDescription() const
 void TqlrDMPLineView::SetFontStyle(const TqlrDMPFontStyles& v)
 {
     FFontStyle = v;
-    TqlrCustomLineView::SetParentFont(false);
+    // A file holds a style under ParentFont only where the page gives none,
+    // with ParentFont left at its default: reading it keeps ParentFont.
+    if (!IsLoading()) TqlrCustomLineView::SetParentFont(false);
 }
 
 TqlrDMPLineView::TqlrDMPLineView(rtl::TComponent* owner) : TqlrCustomLineView(owner)

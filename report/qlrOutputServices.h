@@ -45,6 +45,9 @@ public:
     virtual long double TopMargin() = 0;
     virtual long double RightMargin() = 0;
     virtual long double BottomMargin() = 0;
+    // A job runs on the printers (of this report or another): a new one
+    // would open inside it, so none starts until it ends.
+    virtual bool Printing() { return false; }
     virtual void SetTitle(const std::string& title) = 0;
     // The file the job is written to; empty prints to the device.
     virtual void SetFileName(const std::string& fileName) = 0;

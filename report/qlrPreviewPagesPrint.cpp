@@ -348,6 +348,20 @@ struct PrintJob {
 
 } // namespace
 
+namespace {
+
+// Another report's job runs (this report prints from its handler): the
+// printer is neither selected nor set up anew under it.
+bool PrinterBusy(IqlrOutputServices& services, TqlrReport* report)
+{
+    IqlrPrinter* printer = services.Printer();
+    if (!printer || !printer->Printing()) return false;
+    ReportErrorHandler(report, "The printer is printing another document: the report cannot be printed until it ends.");
+    return true;
+}
+
+} // namespace
+
 bool TqlrPreviewPages::Print()
 {
     TqlrReport* report = Report();
@@ -362,6 +376,7 @@ bool TqlrPreviewPages::Print()
         ShowReportError(GetResources().Get("clNoPrinters"));
         return false;
     }
+    if (PrinterBusy(services, report)) return false;
     PrintScale = 1;
     TqlrPrintOptions* options = report->PrintOptions();
     TqlrPrintOptions saved;

@@ -1003,11 +1003,19 @@ void TqlrXMLSerializer::CopyFixupList(std::vector<TqlrFixupItem>* fixList) const
     fixList->insert(fixList->end(), FFixups.begin(), FFixups.end());
 }
 
-rtl::TComponent* TqlrXMLSerializer::FindReference(const std::string& name) const
+// A name the report's own objects share with a data set (its data page is
+// "Data") does not hide the data set from a property of its class.  A name
+// naming nothing of the class is left unresolved, as one naming nothing is:
+// a data set without owner is bound again by its name (DataSetName).
+rtl::TComponent* TqlrXMLSerializer::FindReference(const std::string& name, const rtl::TClassInfo* cls) const
 {
+    auto fits = [cls](rtl::TComponent* c) { return c && (!cls || cls->IsInstance(c)); };
     if (FOwner)
-        if (rtl::TComponent* c = FOwner->FindObject(name)) return c;
-    return FindComponentByPath(FOwner, name);
+        if (rtl::TComponent* c = FOwner->FindObject(name); fits(c)) return c;
+    if (rtl::TComponent* c = FindComponentByPath(FOwner, name); fits(c)) return c;
+    rtl::TComponent* around = FOwner && name.find('.') == std::string::npos ? FOwner->Owner() : nullptr;
+    rtl::TComponent* c = around ? around->FindComponent(name) : nullptr;
+    return fits(c) ? c : nullptr;
 }
 
 void TqlrXMLSerializer::FixupReferences()
@@ -1015,7 +1023,7 @@ void TqlrXMLSerializer::FixupReferences()
     std::vector<TqlrFixupItem> fixups;
     fixups.swap(FFixups);
     for (const TqlrFixupItem& f : fixups) {
-        rtl::TComponent* c = FindReference(f.Value);
+        rtl::TComponent* c = FindReference(f.Value, f.PropInfo->PropType()->ClassType());
         if (!c) continue;
         try {
             f.PropInfo->SetObject(f.Obj, c);

@@ -160,7 +160,9 @@ private:
     TqlrComponent* FileObjectNamed(const std::string& name, const rtl::TClassInfo* cls, TqlrComponent* parent,
                                    TqlrComponent* root, bool& skip);
     bool MoveUnder(TqlrComponent* c, TqlrComponent* parent);
-    rtl::TComponent* FindReference(const std::string& name) const;
+    // The component of cls (any when null) a reference names: the report's
+    // objects first, then the components around it; nullptr when none.
+    rtl::TComponent* FindReference(const std::string& name, const rtl::TClassInfo* cls) const;
 
     rtl::TStringList FErrors;
     std::vector<TqlrFixupItem> FFixups;

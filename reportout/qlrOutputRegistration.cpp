@@ -25,6 +25,7 @@ public:
     long double TopMargin() override { return P() ? P()->FTopMargin : 0; }
     long double RightMargin() override { return P() ? P()->FRightMargin : 0; }
     long double BottomMargin() override { return P() ? P()->FBottomMargin : 0; }
+    bool Printing() override { return GlobalPrinters().Printing(); }
     void SetTitle(const std::string& title) override
     {
         if (P()) P()->FTitle = title;

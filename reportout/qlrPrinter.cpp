@@ -258,6 +258,13 @@ void TqlrPrinters::SetPrinterIndex(int index)
     if (FPrinterIndex != -1) FPrinterList[FPrinterIndex]->Init();
 }
 
+bool TqlrPrinters::Printing() const
+{
+    for (const auto& printer : FPrinterList)
+        if (printer->FPrinting || printer->FRawDoc) return true;
+    return false;
+}
+
 TqlrCustomPrinter* TqlrPrinters::GetItem(int index) const
 {
     if (index < 0) return nullptr;
@@ -442,8 +449,17 @@ void TqlrPrinter::SetPrintParams(int paperSize, long double paperWidth, long dou
     }
 }
 
+void TqlrPrinter::RefuseSecondJob() const
+{
+    // A job opened inside another would end the other's document and send
+    // its later pages after it: one job at a time.
+    if (FPrinting || FRawDoc)
+        throw rtl::Exception("The printer " + FName + " is printing another document: a new one cannot start until it ends.");
+}
+
 void TqlrPrinter::BeginDoc()
 {
+    RefuseSecondJob();
     FPrinting = true;
     if (!FDevice) return;
     const std::string title = FTitle.empty() ? std::string("Quillory Report Document") : FTitle;
@@ -506,8 +522,10 @@ void TqlrPrinter::Abort()
 
 void TqlrPrinter::BeginRAWDoc()
 {
+    RefuseSecondJob();
     RecreateDC();
     if (FDevice) FDevice->StartRawDoc(FTitle);
+    FRawDoc = true;
 }
 
 void TqlrPrinter::WriteRAWDoc(const std::string& buf)
@@ -517,6 +535,7 @@ void TqlrPrinter::WriteRAWDoc(const std::string& buf)
 
 void TqlrPrinter::EndRAWDoc()
 {
+    FRawDoc = false;
     if (FDevice) FDevice->EndRawDoc();
 }
 

@@ -87,6 +87,7 @@ public:
     std::string FName, FPort, FTitle, FFileName;
     bool FInitialized = false;
     bool FPrinting = false;
+    bool FRawDoc = false;   // between BeginRAWDoc and EndRAWDoc
     TqlrNamedCodes FPapers, FBins;
     int FPaper = 0;
     long double FPaperWidth = 0, FPaperHeight = 0;
@@ -156,6 +157,8 @@ private:
     bool OpenDeviceMode();
     void CloseDeviceMode();
     void EnsureDC();
+    // Raises while a job or a raw document runs on this printer.
+    void RefuseSecondJob() const;
     // Ends the job's state: bin, duplex and the device's defaults back.
     void ResetAfterJob();
 
@@ -180,6 +183,8 @@ public:
     // rtl::EListError.
     void SetPrinterIndex(int index);
     TqlrCustomPrinter* Printer() const { return GetItem(FPrinterIndex); }
+    // A job (or a raw document) runs on one of the printers.
+    bool Printing() const;
     TqlrCustomPrinter* GetItem(int index) const;
     int Count() const { return static_cast<int>(FPrinterList.size()); }
     std::string GetDefaultPrinterName() const;

@@ -115,6 +115,11 @@ public:
     // The owner a stream reader gives the children it reads under this
     // component; nullptr: the root being read.
     virtual TComponent* ChildOwner() { return nullptr; }
+    // Called by a stream reader for the index-th child it reads under
+    // parent (index: the children read there before it), so that a
+    // component it found by name takes the place the stream gives it.
+    // Nothing by default.
+    virtual void ReadAsChild(TComponent* /*parent*/, int /*index*/) {}
     // csUpdating on or off, for this component only.
     virtual void Updating();
     virtual void Updated();

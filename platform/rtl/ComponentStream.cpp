@@ -757,8 +757,7 @@ TComponent* TReader::ReadRootComponent(TComponent* root, TComponent* owner)
             root->SetName(unique);
         }
         ReadProperties(root);
-        while (!EndOfList()) ReadComponent(nullptr, root, root);
-        ReadListEnd();
+        ReadChildren(root, root);
         ResolveFixups();
     } catch (...) {
         for (TComponent* c : FLoaded) {
@@ -783,7 +782,13 @@ TReader::TNestingLevel::TNestingLevel(TReader& reader) : R(reader)
     ++R.FNesting;
 }
 
-TComponent* TReader::ReadComponent(TComponent* component, TComponent* owner, TComponent* parent)
+void TReader::ReadChildren(TComponent* owner, TComponent* parent)
+{
+    for (int index = 0; !EndOfList(); ++index) ReadComponent(nullptr, owner, parent, index);
+    ReadListEnd();
+}
+
+TComponent* TReader::ReadComponent(TComponent* component, TComponent* owner, TComponent* parent, int index)
 {
     const TNestingLevel level(*this);
     uint8_t prefix = ReadByte();
@@ -814,9 +819,9 @@ TComponent* TReader::ReadComponent(TComponent* component, TComponent* owner, TCo
         component->SetComponentStateFlag(TComponentStateItem::csLoading, true);
         component->SetComponentStateFlag(TComponentStateItem::csReading, true);
         FLoaded.push_back(component);
+        if (parent) component->ReadAsChild(parent, index);
         ReadProperties(component);
-        while (!EndOfList()) ReadComponent(nullptr, FRoot, component);
-        ReadListEnd();
+        ReadChildren(FRoot, component);
     } catch (...) {
         if (created) {
             auto it = std::find(FLoaded.begin(), FLoaded.end(), component);

@@ -188,8 +188,11 @@ private:
         TReader& R;
     };
     // A component of that name owned by owner is read into; a new one is
-    // made with the parent's ChildOwner (else owner) as its owner.
-    TComponent* ReadComponent(TComponent* component, TComponent* owner, TComponent* parent = nullptr);
+    // made with the parent's ChildOwner (else owner) as its owner.  Either
+    // is told it is parent's index-th child (ReadAsChild).
+    TComponent* ReadComponent(TComponent* component, TComponent* owner, TComponent* parent = nullptr, int index = 0);
+    // Reads the children up to the vaNull ending them.
+    void ReadChildren(TComponent* owner, TComponent* parent);
     void ReadPropValue(TPersistent* instance, const TPropInfo* prop);
     // Assigns a value read: one the object refuses now is kept and tried
     // again once the object's other properties are read (a sibling later in

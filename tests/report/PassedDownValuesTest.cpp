@@ -265,3 +265,68 @@ TEST(PassedDownValues, DotMatrixPageKeepsItsCharacterFontThroughAReload)
         }
     }
 }
+
+// A dot-matrix line that takes its parent's font holds its dot-matrix
+// page's style; on an ordinary page it keeps a style of its own, which
+// must read back, through a template file and form data: a line given one
+// and then ParentFont, and an heir's inherited line of another style given
+// an empty one and ParentFont back.
+TEST(PassedDownValues, DotMatrixLineUnderParentFontKeepsItsOwnStyleOffADotMatrixPage)
+{
+    RegisterReportClasses();
+    TempFolder dir;
+    const std::string parentFile = dir.Path + "parent.qlr", file = dir.Path + "line.qlr";
+    // Page1 (with the style 3 when dot-matrix) > MasterData1 > Line1.
+    auto build = [](TqlrReport& r, bool dotMatrixPage) {
+        TqlrReportPage* page = dotMatrixPage ? new TqlrDMPPage(&r) : new TqlrReportPage(&r);
+        page->SetName("Page1");
+        if (dotMatrixPage) static_cast<TqlrDMPPage*>(page)->SetFontStyle(TqlrDMPFontStyles::FromMask(3));
+        auto* band = new TqlrMasterData(page);
+        band->SetName("MasterData1");
+        auto* line = new TqlrDMPLineView(band);
+        line->SetName("Line1");
+        return line;
+    };
+    struct Case {
+        const char* Name;
+        bool DotMatrixPage, Heir;
+        int Held;
+    };
+    for (const Case& k : {Case{"ordinary page", false, false, 408}, Case{"dot-matrix page", true, false, 3},
+                          Case{"heir, ordinary page", false, true, 0}, Case{"heir, dot-matrix page", true, true, 3}}) {
+        SCOPED_TRACE(k.Name);
+        TqlrReport written(nullptr);
+        TqlrDMPLineView* line = nullptr;
+        if (k.Heir) {
+            {
+                TqlrReport parent(nullptr);
+                build(parent, k.DotMatrixPage)->SetFontStyle(TqlrDMPFontStyles::FromMask(511));
+                parent.SaveToFile(parentFile);
+            }
+            written.SetParentReport(parentFile);
+            line = dynamic_cast<TqlrDMPLineView*>(written.FindObject("Line1"));
+            ASSERT_NE(line, nullptr);
+            line->SetFontStyle(TqlrDMPFontStyles{});
+        } else {
+            line = build(written, k.DotMatrixPage);
+            line->SetFontStyle(TqlrDMPFontStyles::FromMask(408));
+        }
+        line->SetParentFont(true);
+        ASSERT_EQ(static_cast<int>(line->FontStyle().ToMask()), k.Held);
+        written.SaveToFile(file);
+        TqlrReport fromFile(nullptr), fromForm(nullptr);
+        fromFile.LoadFromFile(file);
+        ReadFormData(written, fromForm);
+        // An heir's form data holds no value at a new object's (an empty
+        // style, ParentFont on) over its parent's other one.
+        for (TqlrReport* read : {&fromFile, &fromForm}) {
+            if (k.Heir && read == &fromForm) continue;
+            SCOPED_TRACE(read == &fromFile ? "template file" : "form data");
+            auto* l = dynamic_cast<TqlrDMPLineView*>(read->FindObject("Line1"));
+            ASSERT_NE(l, nullptr);
+            EXPECT_TRUE(l->ParentFont());
+            EXPECT_EQ(static_cast<int>(l->FontStyle().ToMask()), k.Held);
+            EXPECT_EQ(read->Errors()->Text(), "");
+        }
+    }
+}

@@ -20,6 +20,7 @@
 #include "platform/gui/PngImage.h"
 #include "platform/gui/Graphics.h"
 #include "platform/rtl/CodePages.h"
+#include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Resources.h"
@@ -526,9 +527,29 @@ TEST(ReportInheritance, ListsAndPicturesEmptiedInTheHeirReadBackEmpty)
     EXPECT_EQ(xml.find("PropData"), std::string::npos) << xml;
 }
 
+namespace {
+
+// The heir's form data read into a new report and into the heir itself;
+// check sees each report read.
+void ReadHeirsFormData(TqlrReport& heir, const std::function<void(TqlrReport&)>& check)
+{
+    rtl::TMemoryStream ms;
+    rtl::WriteComponentToStream(ms, &heir);
+    TqlrReport fresh(nullptr);
+    for (TqlrReport* into : {&fresh, &heir}) {
+        SCOPED_TRACE(into == &fresh ? "form data, new report" : "form data, the heir itself");
+        ms.SetPosition(0);
+        rtl::ReadComponentFromStream(ms, &Silenced(*into));
+        check(*into);
+    }
+}
+
+} // namespace
+
 // An inherited object the heir moves to another inherited band reads back
-// under that band; a damaged heir that would put a band inside its own memo
-// is refused for that element, with the tree left whole.
+// under that band (template file and form data); a damaged heir that would
+// put a band inside its own memo, or form data that puts a band inside
+// itself, is refused, with no loop in the tree.
 TEST(ReportInheritance, AnObjectTheHeirMovesReadsBackMoved)
 {
     TempFolder dir;
@@ -547,6 +568,10 @@ TEST(ReportInheritance, AnObjectTheHeirMovesReadsBackMoved)
         Silenced(child).SetParentReport(dir.Path + "parent.xml");
         child.FindObject("Memo1")->SetParent(child.FindObject("Band2"));
         child.SaveToFile(dir.Path + "child.xml");
+        ReadHeirsFormData(child, [](TqlrReport& read) {
+            EXPECT_EQ(read.FindObject("Memo1")->Parent()->Name(), "Band2");
+            EXPECT_EQ(read.FindObject("Band1")->Objects().size(), 0u);
+        });
     }
     TqlrReport back(nullptr);
     ASSERT_TRUE(Silenced(back).LoadFromFile(dir.Path + "child.xml"));
@@ -568,6 +593,27 @@ TEST(ReportInheritance, AnObjectTheHeirMovesReadsBackMoved)
         << damaged.Errors()->Text();
     EXPECT_EQ(damaged.FindObject("Memo1")->Parent()->Name(), "Band2");
     EXPECT_EQ(damaged.FindObject("Band2")->Parent()->Name(), "Page1");
+
+    // Form data whose Band1 holds a band of the same name: the reader finds
+    // Band1 itself.
+    TqlrReport looped(nullptr);
+    auto* page = new TqlrReportPage(&looped);
+    page->SetName("Page1");
+    auto* band = new TqlrMasterData(page);
+    band->SetName("Band1");
+    (new TqlrMasterData(band))->SetName("Band9");
+    rtl::TMemoryStream written;
+    rtl::WriteComponentToStream(written, &looped);
+    std::string bytes(reinterpret_cast<const char*>(written.Memory()), static_cast<std::size_t>(written.Size()));
+    for (std::size_t at = bytes.find("Band9"); at != std::string::npos; at = bytes.find("Band9", at)) bytes[at + 4] = '1';
+    rtl::TMemoryStream hostile;
+    hostile.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+    hostile.SetPosition(0);
+    TqlrReport into(nullptr);
+    EXPECT_THROW(rtl::ReadComponentFromStream(hostile, &Silenced(into)), rtl::EReadError);
+    // What the failed read made is dropped with it.
+    EXPECT_EQ(into.FindObject("Band1"), nullptr);
+    EXPECT_EQ(into.FindObject("Page1"), nullptr);
 }
 
 // The heir's own order of pages and of objects within one parent (their
@@ -610,6 +656,11 @@ TEST(ReportInheritance, TheHeirsOrderOfObjectsReadsBack)
     EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
     EXPECT_EQ(names(&back), "Cover Page1 Page2 ");
     EXPECT_EQ(names(back.FindObject("Band1")), "Mine Back Front Middle ");
+    ReadHeirsFormData(child, [&names](TqlrReport& read) {
+        EXPECT_EQ(read.Errors()->Count(), 0) << read.Errors()->Text();
+        EXPECT_EQ(names(&read), "Cover Page1 Page2 ");
+        EXPECT_EQ(names(read.FindObject("Band1")), "Mine Back Front Middle ");
+    });
 }
 
 // The heir saved into a folder reached through a link, its parent outside

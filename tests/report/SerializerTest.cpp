@@ -394,6 +394,39 @@ TEST(ReportSerializer, FullNamesOfReferences)
     EXPECT_EQ(other->DataSet(), ds);
 }
 
+// A data set named "Data", as the report's data page is, owned by the
+// report's owner or by none: the saved template binds the band to the data
+// set again, with no error.
+TEST(ReportSerializer, ADataSetNamedAsTheDataPageIsFoundAgain)
+{
+    for (const bool owned : {true, false}) {
+        SCOPED_TRACE(owned ? "owned beside the report" : "no owner");
+        rtl::TComponent holder(nullptr);
+        auto* ds = new TqlrUserDataSet(owned ? &holder : nullptr);
+        std::unique_ptr<TqlrUserDataSet> ownerless(owned ? nullptr : ds);
+        ds->SetName("Data");
+        auto* report = new TqlrReport(&holder);
+        report->DataSets()->Add(ds);
+        auto* band = new TqlrMasterData(new TqlrReportPage(report));
+        band->SetName("MasterData1");
+        band->SetDataSet(ds);
+        report->CheckDataPage();
+        ASSERT_NE(report->FindObject("Data"), nullptr);
+        rtl::TMemoryStream ms;
+        report->SaveToStream(ms);
+        auto* back = new TqlrReport(&holder);
+        back->EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        ms.SetPosition(0);
+        back->LoadFromStream(ms);
+        EXPECT_EQ(back->Errors()->Text(), "");
+        auto* read = dynamic_cast<TqlrMasterData*>(back->FindObject("MasterData1"));
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->DataSet(), ds);
+        delete back;
+        delete report;
+    }
+}
+
 TEST(ReportSerializer, CollectionsInBothStreamForms)
 {
     TqlrReport report(nullptr);

@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 #include <set>
 #include <string>
 
 #include "FailingSaves.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/PrinterDevice.h"
+#include "report/qlrClass.h"
+#include "report/qlrClassDataSets.h"
+#include "report/qlrClassPages.h"
 #include "report/qlrOutputServices.h"
+#include "report/qlrPreviewPages.h"
 #include "platform/rtl/Exceptions.h"
 #include "reportout/qlrPrinter.h"
 
@@ -376,6 +381,100 @@ TEST_F(PrinterFixture, AJobToAFileNotWrittenWholeRaisesAndKeepsTheEarlierFile)
     print(file);
     EXPECT_NE(tectest::ReadText(file).find("%%EOF"), std::string::npos);
     EXPECT_EQ(tectest::FolderEntries(dir), onlyTheFile);
+}
+
+// One job at a time on a printer: a job or a raw document begun inside
+// another is refused, and the one running goes on to its end.
+TEST_F(PrinterFixture, ASecondJobInsideARunningOneIsRefused)
+{
+    TqlrPrinter* p = OfficePrinter();
+    const std::vector<std::function<void()>> second = {[p] { p->BeginDoc(); }, [p] { p->BeginRAWDoc(); }};
+    for (const auto& begin : second) {
+        Fake->Log->Calls.clear();
+        p->BeginDoc();
+        EXPECT_THROW(begin(), rtl::Exception);
+        EXPECT_TRUE(p->FPrinting);
+        p->BeginPage();
+        p->EndPage();
+        p->EndDoc();
+        EXPECT_EQ(Fake->Log->Calls,
+                  (std::vector<std::string>{"StartDoc Quillory Report Document|", "StartPage", "EndPage", "EndDoc"}));
+    }
+    Fake->Log->Calls.clear();
+    p->BeginRAWDoc();
+    EXPECT_THROW(p->BeginDoc(), rtl::Exception);
+    EXPECT_THROW(p->BeginRAWDoc(), rtl::Exception);
+    p->EndRAWDoc();
+    p->BeginDoc();
+    p->EndDoc();
+    EXPECT_EQ(Fake->Log->Calls,
+              (std::vector<std::string>{"Raw start ", "Raw end", "StartDoc Quillory Report Document|", "EndDoc"}));
+}
+
+namespace {
+
+// A report of one page per row of a counting data set, printed without the
+// dialog and prepared.
+struct CountedReport {
+    TqlrReport Report{nullptr};
+    TqlrUserDataSet Rows{nullptr};
+    explicit CountedReport(int rows)
+    {
+        Report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        Report.PrintOptions()->ShowDialog = false;
+        Rows.SetRangeEnd(TqlrRangeEnd::reCount);
+        Rows.SetRangeEndCount(rows);
+        auto* page = new TqlrReportPage(&Report);
+        page->SetName("Page1");
+        auto* band = new TqlrMasterData(page);
+        band->SetName("MasterData1");
+        band->SetBounds(0, 10, 500, 20);
+        band->SetDataSet(&Rows);
+        band->StartNewPage = true;
+        EXPECT_TRUE(Report.PrepareReport());
+    }
+};
+
+} // namespace
+
+// Report A's page handler prints report B, on the same printer or another:
+// B answers false with an error, and A's job reaches the device whole, its
+// printer still selected.
+TEST_F(PrinterFixture, APrintInsideAnotherReportsPrintIsRefused)
+{
+    auto sys = std::make_unique<gui::TFakePrinterSystem>();
+    auto label = Office();
+    label.Name = "Label";
+    sys->Printers = {Office(), label};
+    sys->DefaultEntry = "Office,,";
+    Fake = Install(std::move(sys));
+    auto old = RegisterOutputServices(nullptr);
+    RegisterReportOutput();
+    for (const std::string inner : {"", "Label"}) {
+        SCOPED_TRACE("inner printer '" + inner + "'");
+        CountedReport a(4), b(2);
+        ASSERT_EQ(a.Report.PreviewPages()->GetCount(), 4);
+        b.Report.PrintOptions()->Printer = inner;
+        b.Report.EngineOptions()->NewSilentMode = TqlrSilentMode::simMessageBoxes;
+        Fake->Log->Calls.clear();
+        Dialogs->Calls.clear();
+        int pages = 0;
+        bool innerPrinted = true;
+        a.Report.OnPrintPage = [&](TqlrReportPage*, int) {
+            if (++pages == 2) innerPrinted = b.Report.Print();
+        };
+        EXPECT_TRUE(a.Report.Print());
+        EXPECT_FALSE(innerPrinted);
+        ASSERT_EQ(Dialogs->Calls.size(), 1u);
+        EXPECT_NE(Dialogs->Calls[0].Text.find("printing another document"), std::string::npos);
+        std::vector<std::string> job;
+        for (const auto& call : Fake->Log->Calls)
+            if (call.rfind("StartDoc", 0) == 0) job.push_back("StartDoc");
+            else if (call == "StartPage" || call == "EndDoc") job.push_back(call);
+        EXPECT_EQ(job, (std::vector<std::string>{"StartDoc", "StartPage", "StartPage", "StartPage", "StartPage", "EndDoc"}));
+        EXPECT_EQ(GlobalPrinters().Printer()->FName, "Office");
+    }
+    RegisterOutputServices(std::move(old));
 }
 
 TEST_F(PrinterFixture, UpdateDeviceCapsRoundsHalfToEven)
