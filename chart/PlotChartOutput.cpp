@@ -144,8 +144,11 @@ void TCustomPlotChart::RenderExportData(gui::TCanvas& canvas, int x0, int y0, bo
 void TCustomPlotChart::RenderExportBitmap(bool blackAndWhite)
 {
     TExportScope scope(*this, blackAndWhite);
-    gui::TBitmap plot(std::max(FGrafBmp->Width(), 1), std::max(FGrafBmp->Height(), 1));
     RenderFrameAndScales(*FChartBmp->Canvas());
+    // The plot takes the area's present size: a chart never painted has not
+    // yet sized its plot bitmap to its bounds.
+    ResizeGrafBmp();
+    gui::TBitmap plot(std::max(FGrafBmp->Width(), 1), std::max(FGrafBmp->Height(), 1));
     RenderBackground(*plot.Canvas(), 0, 0);
     RenderExportData(*plot.Canvas(), 0, 0, blackAndWhite);
     FChartBmp->Canvas()->Draw(FArea.MarginLeft, FArea.MarginTop, &plot);

@@ -309,53 +309,148 @@ void TqlrEngine::FinishBand(TqlrBand* band)
 
 // --- shift relations -----------------------------------------------------------------------
 
+namespace {
+
+// Consecutive boxes of one top in the sorted order, indexed by left edge as
+// well, so that a box finds the ones across its width without passing every
+// other box of a long row.  Boxes with an edge that is not finite are kept
+// apart and always tried.
+struct TShiftRow {
+    int first = 0, end = 0;
+    long double top = 0, widest = 0;
+    std::vector<int> byLeft, loose;
+};
+
+bool FiniteEdges(const TqlrShiftBox& b) { return std::isfinite(b.L) && std::isfinite(b.R); }
+
+TShiftRow RowFrom(const std::vector<TqlrShiftBox>& boxes, int first)
+{
+    const int n = static_cast<int>(boxes.size());
+    TShiftRow row;
+    row.first = first;
+    row.top = boxes[static_cast<std::size_t>(first)].T;
+    row.end = first + 1;
+    while (row.end < n && boxes[static_cast<std::size_t>(row.end)].T == row.top) ++row.end;
+    for (int k = first; k < row.end; ++k) {
+        const TqlrShiftBox& b = boxes[static_cast<std::size_t>(k)];
+        if (!FiniteEdges(b)) {
+            row.loose.push_back(k);
+            continue;
+        }
+        row.byLeft.push_back(k);
+        row.widest = std::max(row.widest, b.R - b.L);
+    }
+    std::stable_sort(row.byLeft.begin(), row.byLeft.end(),
+                     [&](int x, int y) { return boxes[static_cast<std::size_t>(x)].L < boxes[static_cast<std::size_t>(y)].L; });
+    return row;
+}
+
+std::vector<TShiftRow> RowsByTop(const std::vector<TqlrShiftBox>& boxes)
+{
+    std::vector<TShiftRow> rows;
+    for (int first = 0; first < static_cast<int>(boxes.size()); first = rows.back().end) rows.push_back(RowFrom(boxes, first));
+    return rows;
+}
+
+bool Across(const TqlrShiftBox& a, const TqlrShiftBox& b) { return OverlapH(a.L, a.R, b.L, b.R) || OverlapH(b.L, b.R, a.L, a.R); }
+
+// The boxes of the row after index `after` that share some of a's width, in
+// the sorted order.  A box reaching past a's left edge starts at most the
+// row's widest box to the left of it; the margin keeps rounding out.
+void AcrossInRow(const TShiftRow& row, const std::vector<TqlrShiftBox>& boxes, const TqlrShiftBox& a, int after,
+                 std::vector<int>& out)
+{
+    out.clear();
+    auto keep = [&](int k) {
+        if (k > after && Across(a, boxes[static_cast<std::size_t>(k)])) out.push_back(k);
+    };
+    if (!FiniteEdges(a)) {
+        for (int k = std::max(row.first, after + 1); k < row.end; ++k) keep(k);
+        return;
+    }
+    const long double from = a.L - 2 * row.widest - 1, to = a.R + 1;
+    auto it = std::lower_bound(row.byLeft.begin(), row.byLeft.end(), from,
+                               [&](int k, long double v) { return boxes[static_cast<std::size_t>(k)].L < v; });
+    for (; it != row.byLeft.end() && boxes[static_cast<std::size_t>(*it)].L < to; ++it) keep(*it);
+    for (int k : row.loose) keep(k);
+    std::sort(out.begin(), out.end());
+}
+
+bool OverlapV(const TqlrShiftBox& a, const TqlrShiftBox& b) { return std::min(a.B, b.B) - std::max(a.T, b.T) > kEps; }
+
+// The sweep below one box A over the later boxes across its width.
+class TShiftSweep {
+public:
+    TShiftSweep(const std::vector<TqlrShiftBox>& boxes, int a, std::vector<int>& children)
+        : FBoxes(boxes), FA(boxes[static_cast<std::size_t>(a)]), FChildren(children)
+    {
+    }
+    long double StopAt() const { return FStopAt; }
+    void Try(int j);
+
+private:
+    const TqlrShiftBox& Box(int k) const { return FBoxes[static_cast<std::size_t>(k)]; }
+    bool Blocked(const TqlrShiftBox& b);
+
+    const std::vector<TqlrShiftBox>& FBoxes;
+    const TqlrShiftBox& FA;
+    std::vector<int>& FChildren;
+    std::vector<int> FGap;  // boxes passed that may block: below A and across its width
+    // The gap boxes clear of the current B vertically: kept while the next
+    // B spans the same rows (a row of objects), so each is tried once.
+    std::vector<int> FClear;
+    std::size_t FTried = 0;
+    long double FRowT = 0, FRowB = 0;
+    long double FStopAt = std::numeric_limits<long double>::infinity();
+};
+
+bool TShiftSweep::Blocked(const TqlrShiftBox& b)
+{
+    if (FTried == 0 || b.T != FRowT || b.B != FRowB) {
+        FClear.clear();
+        FTried = 0;
+        FRowT = b.T;
+        FRowB = b.B;
+    }
+    for (; FTried < FGap.size(); ++FTried)
+        if (!OverlapV(Box(FGap[FTried]), b)) FClear.push_back(FGap[FTried]);
+    const long double sl = std::max(FA.L, b.L), sr = std::min(FA.R, b.R);
+    return std::any_of(FClear.begin(), FClear.end(), [&](int k) { return OverlapH(Box(k).L, Box(k).R, sl, sr); });
+}
+
+void TShiftSweep::Try(int j)
+{
+    const TqlrShiftBox& b = Box(j);
+    if (!OverlapV(FA, b) && FA.T < b.T && OverlapH(FA.L, FA.R, b.L, b.R) && !Blocked(b)) FChildren.push_back(j);
+    if (!OverlapV(b, FA) && OverlapH(b.L, b.R, FA.L, FA.R)) {
+        FGap.push_back(j);
+        if (b.L <= FA.L && b.R >= FA.R && b.B >= b.T) FStopAt = std::min(FStopAt, b.B + 0.02L);
+    }
+}
+
+} // namespace
+
 std::vector<std::vector<int>> ShiftRelations(const std::vector<TqlrShiftBox>& boxes)
 {
     const int n = static_cast<int>(boxes.size());
     std::vector<std::vector<int>> children(static_cast<std::size_t>(n));
-    auto overlapV = [](const TqlrShiftBox& a, const TqlrShiftBox& b) {
-        return std::min(a.B, b.B) - std::max(a.T, b.T) > kEps;
-    };
     // Tops of 0 up to 999,999 format to nine characters, so their text order
     // is their numeric order to 0.005: then a box that spans A's whole width
     // in the gap below A blocks every box from its bottom (+0.02) on, and the
-    // sweep for A stops there.
+    // sweep for A stops there.  A box's own bottom lies above that mark, so
+    // the stop falls between rows.
     bool ordered = true;
     for (int i = 1; i < n && ordered; ++i) ordered = boxes[static_cast<std::size_t>(i)].T >= 0 && boxes[static_cast<std::size_t>(i)].T < 999999;
-    std::vector<int> gap;  // boxes passed for A that may block: below it and across its width
-    // The gap boxes clear of the current B vertically: kept while the next
-    // B spans the same rows (a row of objects), so each is tried once.
-    std::vector<int> clear;
+    const std::vector<TShiftRow> rows = RowsByTop(boxes);
+    std::vector<int> across;
+    std::size_t row = 0;
     for (int i = 0; i < n; ++i) {
-        const TqlrShiftBox& a = boxes[static_cast<std::size_t>(i)];
-        gap.clear();
-        clear.clear();
-        std::size_t tried = 0;
-        long double rowT = 0, rowB = 0;
-        long double stopAt = std::numeric_limits<long double>::infinity();
-        for (int j = i + 1; j < n; ++j) {
-            const TqlrShiftBox& b = boxes[static_cast<std::size_t>(j)];
-            if (ordered && b.T >= stopAt) break;
-            if (!overlapV(a, b) && a.T < b.T && OverlapH(a.L, a.R, b.L, b.R)) {
-                if (tried == 0 || b.T != rowT || b.B != rowB) {
-                    clear.clear();
-                    tried = 0;
-                    rowT = b.T;
-                    rowB = b.B;
-                }
-                for (; tried < gap.size(); ++tried)
-                    if (!overlapV(boxes[static_cast<std::size_t>(gap[tried])], b)) clear.push_back(gap[tried]);
-                const long double sl = std::max(a.L, b.L), sr = std::min(a.R, b.R);
-                const bool blocked = std::any_of(clear.begin(), clear.end(), [&](int k) {
-                    const TqlrShiftBox& c = boxes[static_cast<std::size_t>(k)];
-                    return OverlapH(c.L, c.R, sl, sr);
-                });
-                if (!blocked) children[static_cast<std::size_t>(i)].push_back(j);
-            }
-            if (!overlapV(b, a) && OverlapH(b.L, b.R, a.L, a.R)) {
-                gap.push_back(j);
-                if (b.L <= a.L && b.R >= a.R && b.B >= b.T) stopAt = std::min(stopAt, b.B + 0.02L);
-            }
+        if (i >= rows[row].end) ++row;
+        TShiftSweep sweep(boxes, i, children[static_cast<std::size_t>(i)]);
+        for (std::size_t r = row; r < rows.size(); ++r) {
+            if (ordered && rows[r].top >= sweep.StopAt()) break;
+            AcrossInRow(rows[r], boxes, boxes[static_cast<std::size_t>(i)], i, across);
+            for (int j : across) sweep.Try(j);
         }
     }
     return children;

@@ -83,6 +83,29 @@ TEST(ChartOutput, BitmapFileNames)
     EXPECT_EQ(back.Canvas()->Pixels(2, 2), gui::clYellow);
 }
 
+TEST(ChartOutput, FirstCopyOfAChartNeverPaintedIsAsTheNext)
+{
+    gui::TForm form(nullptr);
+    auto* c = new TPlotChart(&form);
+    c->SetParent(&form);
+    c->SetBounds(0, 0, 300, 200);
+    for (int i = 0; i < 20; ++i) {
+        c->Line(i, i, i + 1, i * 2);
+        c->Text(i, i, 10, "abc");
+    }
+    gui::TBitmap first, second;
+    c->CopyToBitmap(&first, false);
+    c->CopyToBitmap(&second, false);
+    ASSERT_EQ(first.Width(), second.Width());
+    ASSERT_EQ(first.Height(), second.Height());
+    int differ = 0;
+    gui::TPoint at{-1, -1};
+    for (int y = 0; y < first.Height(); ++y)
+        for (int x = 0; x < first.Width(); ++x)
+            if (first.Canvas()->Pixels(x, y) != second.Canvas()->Pixels(x, y) && differ++ == 0) at = {x, y};
+    EXPECT_EQ(differ, 0) << "first at " << at.X << "," << at.Y;
+}
+
 TEST(ChartOutput, BlackAndWhiteLeavesTheColoursAsTheyWere)
 {
     TOutputFixture f;

@@ -14,6 +14,7 @@
 #include "EngineFixture.h"
 #include "platform/gui/PngImage.h"
 #include "report/qlrVariables.h"
+#include "GrowthFactor.h"
 #include "HangGuard.h"
 
 namespace engine_test {
@@ -972,6 +973,74 @@ TEST(EngineOutput, ObjectBelowTwoGrownObjectsMovesByTheLargerGrowth)
     EXPECT_EQ(MemoHeights(*r.pages, "Below"), Num(three) + "/20");
 }
 
+TEST(EngineOutput, GrownObjectMovesOnlyTheObjectsBelowItInEachLayout)
+{
+    // Each layout has one memo growing from one line to three; every other
+    // memo is a line high and should end at its top plus `moves` times the
+    // growth.  Tops and heights are in lines, lefts and widths in points.
+    const long double one = TextHeight("a"), three = TextHeight("a\r\nb\r\nc");
+    struct Box {
+        const char* name;
+        long double top, height, left, width;
+        int moves;
+        TqlrShiftMode mode = TqlrShiftMode::smAlways;
+    };
+    struct Layout {
+        const char* name;
+        std::vector<Box> boxes;  // the first one grows
+    } layouts[] = {
+        {"overlapping",
+         {{"Grow", 0, 1, 0, 100, 0},
+          {"Across", 0.5, 1, 50, 100, 0},
+          {"UnderBoth", 2, 1, 0, 200, 1},
+          {"UnderAcross", 1.5, 1, 120, 60, 0},
+          {"Crossing", 1, 1, 80, 40, 1}}},
+        {"touching",
+         {{"Grow", 0, 1, 0, 100, 0},
+          {"Beside", 0, 1, 100, 100, 0},
+          {"Corner", 1, 1, 100, 100, 0},
+          {"Under", 1, 1, 0, 100, 1},
+          {"UnderUnder", 2, 1, 0, 100, 1},
+          {"Fixed", 3, 1, 0, 100, 0, TqlrShiftMode::smDontShift},
+          {"UnderFixed", 4, 1, 0, 100, 1}}},
+        {"nested",
+         {{"Grow", 1, 1, 10, 100, 0},
+          {"Frame", 0, 4, 0, 300, 0},
+          {"Inside", 2, 1, 10, 100, 1},
+          {"InsideBeside", 2, 1, 150, 100, 0},
+          {"BelowFrame", 4, 1, 0, 300, 1}}},
+        {"row",
+         {{"Grow", 0, 1, 100, 50, 0},
+          {"R0", 0, 1, 0, 50, 0},
+          {"R1", 0, 1, 50, 50, 0},
+          {"R3", 0, 1, 150, 50, 0},
+          {"U0", 1, 1, 0, 50, 0},
+          {"U1", 1, 1, 50, 50, 0},
+          {"U2", 1, 1, 100, 50, 1},
+          {"U3", 1, 1, 150, 50, 0},
+          {"Wide", 2, 1, 0, 200, 1}}},
+    };
+    for (const Layout& layout : layouts) {
+        Rig r;
+        auto* band = r.Band<TqlrMasterData>("MasterData1", 0, 200);
+        band->SetRowCount(1);
+        band->Stretched = true;
+        for (const Box& b : layout.boxes) {
+            const bool grows = &b == &layout.boxes.front();
+            TqlrMemoView* m = r.Memo(band, b.name, grows ? "a\r\nb\r\nc" : "x", b.top * one, b.height * one, b.left, b.width);
+            if (grows) m->SetStretchMode(TqlrStretchMode::smActualHeight);
+            m->SetShiftMode(b.mode);
+        }
+        ASSERT_TRUE(r.Run()) << layout.name << ": " << r.Errors();
+        for (const Box& b : layout.boxes) {
+            const bool grows = &b == &layout.boxes.front();
+            const long double height = grows ? three : b.height * one;
+            EXPECT_EQ(MemoHeights(*r.pages, b.name), Num(b.top * one + b.moves * (three - one)) + "/" + Num(height))
+                << layout.name << ": " << b.name;
+        }
+    }
+}
+
 TEST(EnginePages, ObjectsOutsideBandsOverlayTheFirstPage)
 {
     Rig r;
@@ -1280,6 +1349,27 @@ TEST(EngineOutput, ShiftRelationsOfTenThousandsOfObjectsComeQuickly)
     EXPECT_EQ(byColumn[500], std::vector<int>{501});
     EXPECT_EQ(byGrid[0].size(), 100u);
     EXPECT_EQ(byGrid[1], std::vector<int>{101});
+}
+
+TEST(EngineOutput, ShiftRelationsOfObjectsSideBySideGrowLinearly)
+{
+    if (tectest::kSanitizedBuild) GTEST_SKIP() << "growth is measured on the ordinary build";
+    // One row of n objects side by side, edges touching: the band has them
+    // all, none has another.
+    auto row = [](std::size_t n) {
+        std::vector<TqlrShiftBox> boxes{{0, -2, 2.0L * n, -1}};
+        for (std::size_t k = 0; k < n; ++k) boxes.push_back({2.0L * k, 0, 2.0L * k + 2, 10});
+        return boxes;
+    };
+    const auto relations = ShiftRelations(row(12));
+    EXPECT_EQ(relations[0].size(), 12u);
+    for (std::size_t k = 1; k < relations.size(); ++k) EXPECT_TRUE(relations[k].empty()) << k;
+    std::vector<TqlrShiftBox> boxes;
+    const double growth = tectest::TenfoldGrowthPerCall(3000, [&](std::size_t n) {
+        if (boxes.size() != n + 1) boxes = row(n);
+        ShiftRelations(boxes);
+    });
+    EXPECT_LT(growth, 50) << "relations of a row side by side";
 }
 
 } // namespace engine_test
