@@ -363,7 +363,7 @@ public:
     void LoadColSizes(grid::TExStringGrid& g) override { gridio::LoadColSizes(g); }
     void RefuseAssignDuringLoad(const grid::TExStringGrid& g) override
     {
-        if (LoadRunning(g)) throw grid::ZEziDoroZezuz("A load into this grid is already running: Assign cannot run from inside it");
+        if (LoadRunning(g)) RefuseNestedAssign();
     }
     // Assign's steps run with the grid recorded before the first of them: a
     // handler raising in any, the old table's modes ending and the closing
@@ -373,7 +373,7 @@ public:
     {
         RefuseAssignDuringLoad(g);
         TLoadTakeBack takeBack(g, TLoadKind::ReplacesTable);
-        FAssigning.insert(&g);
+        FAssigning.emplace(&g, &source);
         auto done = rtl::OnScopeExit([this, &g] { FAssigning.erase(&g); });
         steps();
         takeBack.Keep();
@@ -383,7 +383,7 @@ public:
     // columns out; then they pass through the cell handlers.
     void AssignCells(grid::TExStringGrid& g, const grid::TExStringGrid& source) override
     {
-        if (FAssigning.count(&g) != 0) {
+        if (TakeAssignsOwnCopy(g, source)) {
             // (An Assign never reaches here for a grid assigned to itself.)
             CopyCells(g, source);
             return;
@@ -406,6 +406,23 @@ public:
     }
 
 private:
+    [[noreturn]] static void RefuseNestedAssign()
+    {
+        throw grid::ZEziDoroZezuz("A load into this grid is already running: Assign cannot run from inside it");
+    }
+
+    // An Assign copies its source's cells once, as one of its own steps;
+    // any other copy into the grid while it runs (a handler's, of any
+    // grid, itself included) is refused as a nested Assign is.
+    bool TakeAssignsOwnCopy(const grid::TExStringGrid& g, const grid::TExStringGrid& source)
+    {
+        const auto it = FAssigning.find(&g);
+        if (it == FAssigning.end()) return false;
+        if (it->second != &source) RefuseNestedAssign();
+        it->second = nullptr;
+        return true;
+    }
+
     // The copy, its cells' change notices held (the caller tells once);
     // a handler may free g.
     static void CopyCells(grid::TExStringGrid& g, const grid::TExStringGrid& source)
@@ -420,7 +437,9 @@ private:
         TAssignCellHandlers(g, src).Run();
     }
     // The grids whose Assign runs its table steps (AssignTable).
-    std::unordered_set<const grid::TExStringGrid*> FAssigning;
+    // Each grid an Assign runs into, with the source whose cells it has
+    // yet to copy (none once copied).
+    std::unordered_map<const grid::TExStringGrid*, const grid::TExStringGrid*> FAssigning;
 };
 
 } // namespace
