@@ -351,6 +351,11 @@ public:
     {
         return TGridClipboard(g).PasteTextAtCell(aCol, aRow, lines, fields, text);
     }
+    int DropTextAtCell(grid::TExStringGrid& g, int aCol, int aRow, int newRows, int& lines, int& fields,
+                       const std::string& text) override
+    {
+        return TGridClipboard(g).DropTextAtCell(aCol, aRow, newRows, lines, fields, text);
+    }
     void LoadFromCSV(grid::TExStringGrid& g, const std::string& fileName, int column) override
     {
         TGridFiles(g).LoadFromCSV(fileName, column);
