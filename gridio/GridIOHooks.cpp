@@ -201,9 +201,15 @@ void CopyAllCells(grid::TExStringGrid& g, grid::TExStringGrid& src, TCellObjects
     // rows among or behind the footers too (hidden before the footers were).
     g.HideRowSetAsHeld(hiddenRows);
     // The level says whose the hidden row is (a contracted node's, which
-    // expanding it shows again) and its tree level.
+    // expanding it shows again) and its tree level; the grouped column's
+    // cell it kept aside goes with it, for UnGroup or showing it again.
     for (int r : hiddenRows)
-        if (grid::TGridItem* item = g.GridItems()->ItemOfRow(r)) item->SetLevel(hiddenItems.at(r)->Level());
+        if (grid::TGridItem* item = g.GridItems()->ItemOfRow(r)) {
+            const grid::TGridItem& from = *hiddenItems.at(r);
+            item->SetLevel(from.Level());
+            if (from.HasGroupValue()) item->SetGroupValue(from.GroupValue());
+            else item->ForgetGroupValue();
+        }
     for (int c = cols - 1; c >= 0; --c)
         if (src.IsHiddenColumn(c)) g.HideColumn(c);
     CountNodes(g);
