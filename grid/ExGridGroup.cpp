@@ -504,13 +504,20 @@ std::vector<int> TExStringGrid::WriteGroupValuesBack(const std::vector<TUnGroupH
     std::string value;
     // Without summary rows the groups end with the last row grouped: rows
     // added after it belong to none.
+    // A footer row among the data rows now (ReinsertGroupColumn gave it its
+    // text); not a row that kept its own value, under a copy's footer count.
+    const auto keptRow = [&](int r) {
+        const TRowState* s = kept.empty() ? nullptr : FindRowState(r);
+        return s && kept.count(s->Key) != 0;
+    };
+    int footer = GroupFooterRow();
+    if (FGroupFooterKey == 0 && footer >= 0 && keptRow(footer)) footer = -1;
     // (Data rows under the footer count, a copy's, are grouped ones.)
-    const int end = GroupedRowsEnd();
+    int end = GroupedRowsEnd();
+    while (end < RowCount() && end != footer && (GroupedDataRow(end) || keptRow(end))) ++end;
     const int lastGrouped = FGrouping->Summary()                ? RowCount()
                             : end > RowCount() - FFixedFooters ? end - 1
                                                                 : LastGroupedRow();
-    // A footer row among the data rows now (ReinsertGroupColumn gave it its text).
-    const int footer = GroupFooterRow();
     TOpenSubGroups subs;
     // The levels as grouped: each header's removal lowers those after it.
     const std::vector<int> levels = NodeLevels();
