@@ -301,6 +301,8 @@ public:
         std::vector<TRowState> RowStates;
         unsigned GroupRowKeys = 0;
         std::unordered_set<unsigned> GroupJoinedKeys;
+        // The grouped column's values of rows shown since the grouping, by key.
+        std::unordered_map<unsigned, std::string> OwnGroupValues;
         std::vector<int> ColumnOrder;
     };
     TModes Modes() const;
@@ -1842,6 +1844,9 @@ protected:
     // (ExGridGroup.cpp).
     void KeyGroupedRows();
     int LastGroupedRow() const;
+    // Whether display row r is a data row the grouping keyed or joined.
+    bool GroupedDataRow(int r) const;
+    int GroupedRowsEnd();
     unsigned FGroupRowKeys = 0;
     // Rows InsertChildRow put into a group while grouped: they are in it
     // wherever they are (their keys are later than FGroupRowKeys).

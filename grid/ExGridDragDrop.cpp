@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 
 #include "grid/ExGrid.h"
 #include "gridbase/ExObj.h"
@@ -21,7 +22,61 @@ std::string Upper(std::string s)
     for (char& ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
     return s;
 }
+
+// The cell a drop aims at, named before OnOleDrop runs: its row by the name
+// that travels with it, its column by its real place.  That handler may
+// reshape the grid; the text then goes to the same cell wherever it stands
+// now.  A cell out of view, or a column whose place a column inserted,
+// removed or moved before it changed, stops the drop: its text would land
+// on other cells.
+class TDropCell : private TGridStructureWatch {
+public:
+    // byColumn: false for a column the drop sets itself (a row selection's).
+    TDropCell(TExStringGrid& g, int aCol, int aRow, bool byColumn)
+        : FGrid(g), FRow(static_cast<gridbase::TBaseGrid&>(g).UndoRowName(aRow)),
+          FRealCol(byColumn ? g.RealColIndex(aCol) : -1)
+    {
+        g.WatchStructure(this);
+    }
+    TDropCell(const TDropCell&) = delete;
+    TDropCell& operator=(const TDropCell&) = delete;
+    ~TDropCell()
+    {
+        if (!FAlive.Gone()) FGrid.UnWatchStructure(this);
+    }
+    void Find(int& aCol, int& aRow) const
+    {
+        if (FAlive.Gone()) throw ZEziDoroZezuz("The grid was freed while the text was dropped");
+        aRow = static_cast<gridbase::TBaseGrid&>(FGrid).UndoRowOf(FRow);
+        if (FRealCol >= 0 && !FMoved) aCol = FGrid.IsHiddenColumn(FRealCol) ? -1 : FGrid.DisplColIndex(FRealCol);
+        if (aRow < 0 || aCol < 0 || FMoved) throw ZEziDoroZezuz("The grid changed while the text was dropped");
+    }
+
+private:
+    void StructureChanging(int) override {}
+    void ColumnsMoving(int firstCol) override { FMoved = FMoved || firstCol <= FRealCol; }
+
+    TExStringGrid& FGrid;
+    rtl::TFreeWatch FAlive{&FGrid};
+    unsigned FRow;
+    int FRealCol;
+    bool FMoved = false;
+};
+
+// The drop's rows and text without the data-exchange hooks.
+int InsertRowsAndPaste(TExStringGrid& g, int aCol, int aRow, int newRows, int& lines, int& fields,
+                       const std::string& text)
+{
+    if (newRows > 0) g.InsertRows(aRow, newRows);
+    return g.PasteTextAtCell(aCol, aRow, lines, fields, text);
+}
 } // namespace
+
+int TGridIOHooks::DropTextAtCell(TExStringGrid& grid, int aCol, int aRow, int newRows, int& lines, int& fields,
+                                 const std::string& text)
+{
+    return InsertRowsAndPaste(grid, aCol, aRow, newRows, lines, fields, text);
+}
 
 // ---------------------------------------------------------------- target
 
@@ -116,7 +171,7 @@ void TGridDropTarget::DropText(gui::TPoint pt, const std::string& s)
     const bool rowSelect = g.Options().Contains(gui::TGridOption::goRowSelect);
     const TDragDropSettings* dd = g.DragDropSettings();
     if (rowSelect) aCol = dd->OleEntireRows() ? 0 : g.FixedCols();
-    if (g.OnOleDrop) g.OnOleDrop(&g, aRow, aCol, s, allow);
+    if (g.OnOleDrop) AskOleDrop(aCol, aRow, s, allow);
     gui::TGridRect dropped = g.Selection();
     if (allow && aRow >= 0 && aCol >= 0) {
         // The dragged rows move down by the rows inserted above them, so that
@@ -130,14 +185,14 @@ void TGridDropTarget::DropText(gui::TPoint pt, const std::string& s)
         }
         g.FDropSelection = r;
         if (aRow == 0 && g.FixedRowAlways() && g.RowCount() == 1) aRow = 1;
-        if (dd->OleInsertRows()) {
-            int t = g.TopRow();
-            if (g.TopRow() > g.FixedRows()) ++t;
-            if (y >= 0) g.InsertRows(aRow, y + 1);
-            if (t > 0) g.SetTopRow(std::min(t, g.RowCount() - 1));
-        }
+        int t = g.TopRow();
+        if (g.TopRow() > g.FixedRows()) ++t;
+        // The inserted rows and the text as one step.
+        const int newRows = dd->OleInsertRows() && y >= 0 ? y + 1 : 0;
         int lines = 0, fields = 0;
-        g.PasteTextAtCell(aCol, aRow, lines, fields, s);
+        if (TGridIOHooks* hooks = GridIOHooks()) hooks->DropTextAtCell(g, aCol, aRow, newRows, lines, fields, s);
+        else InsertRowsAndPaste(g, aCol, aRow, newRows, lines, fields, s);
+        if (dd->OleInsertRows() && t > 0) g.SetTopRow(std::min(t, g.RowCount() - 1));
         aCol = std::max(aCol, g.FixedCols());
         const int right = rowSelect ? aCol + x - g.FixedCols() : aCol + x - 1;
         dropped = {aCol, aRow, std::min(std::max(aCol, right), g.ColCount() - 1),
@@ -148,6 +203,19 @@ void TGridDropTarget::DropText(gui::TPoint pt, const std::string& s)
     g.MoveArrow(TArrowDirection::arrDown)->Hide();
     if (g.FMoveButton) g.FMoveButton->Hide();
     if (g.OnOleDropped) g.OnOleDropped(&g, dropped);
+}
+
+// OnOleDrop may reshape the grid: the drop then aims at the cell it found
+// before, wherever that cell is now.
+void TGridDropTarget::AskOleDrop(int& aCol, int& aRow, const std::string& s, bool& allow)
+{
+    TExStringGrid& g = *FGrid;
+    const bool named = aRow >= 0 && aCol >= 0;
+    const bool rowSelect = g.Options().Contains(gui::TGridOption::goRowSelect);
+    std::optional<TDropCell> cell;
+    if (named) cell.emplace(g, aCol, aRow, !rowSelect);
+    g.OnOleDrop(&g, aRow, aCol, s, allow);
+    if (named && allow) cell->Find(aCol, aRow);
 }
 
 void TGridDropTarget::DropRTF(gui::TPoint pt, const std::string& s)

@@ -39,6 +39,9 @@ public:
 
 private:
     void DragScroll(gui::TPoint pt);
+    // Asks OnOleDrop about the drop at (aCol, aRow), then finds that cell
+    // again after the handler (raises when the handler took it away).
+    void AskOleDrop(int& aCol, int& aRow, const std::string& s, bool& allow);
     TExStringGrid* FGrid;
 };
 

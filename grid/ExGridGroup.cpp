@@ -465,7 +465,27 @@ int TExStringGrid::GroupFooterRow()
 {
     const int keyed = FGroupFooterKey != 0 ? UndoRowOf(FGroupFooterKey) : -1;
     if (keyed >= 0) return keyed;
-    return FFixedFooters > 0 ? RowCount() - 1 : -1;
+    // A row the grouping took as data (a copy's, whose footers are its own)
+    // keeps its value.
+    return FFixedFooters > 0 && !GroupedDataRow(RowCount() - 1) ? RowCount() - 1 : -1;
+}
+
+bool TExStringGrid::GroupedDataRow(int r) const
+{
+    const TRowState* s = FindRowState(r);
+    return s && s->Key != 0 && (s->Key <= FGroupRowKeys || FGroupJoinedKeys.count(s->Key)) && !IsNode(r) &&
+           !IsSummary(r);
+}
+
+// The rows UnGroup gives values back to end above the footer rows, past
+// those the grouping took as data rows (a copy standing under another
+// grid's footer count holds its data rows there).
+int TExStringGrid::GroupedRowsEnd()
+{
+    const int footer = GroupFooterRow();
+    int end = RowCount() - FFixedFooters;
+    while (end < RowCount() && end != footer && GroupedDataRow(end)) ++end;
+    return end;
 }
 
 // Each data row gets the value of the header above it (a row hidden before
@@ -484,9 +504,20 @@ std::vector<int> TExStringGrid::WriteGroupValuesBack(const std::vector<TUnGroupH
     std::string value;
     // Without summary rows the groups end with the last row grouped: rows
     // added after it belong to none.
-    const int lastGrouped = FGrouping->Summary() ? RowCount() : LastGroupedRow();
-    // A footer row among the data rows now (ReinsertGroupColumn gave it its text).
-    const int footer = GroupFooterRow();
+    // A footer row among the data rows now (ReinsertGroupColumn gave it its
+    // text); not a row that kept its own value, under a copy's footer count.
+    const auto keptRow = [&](int r) {
+        const TRowState* s = kept.empty() ? nullptr : FindRowState(r);
+        return s && kept.count(s->Key) != 0;
+    };
+    int footer = GroupFooterRow();
+    if (FGroupFooterKey == 0 && footer >= 0 && keptRow(footer)) footer = -1;
+    // (Data rows under the footer count, a copy's, are grouped ones.)
+    int end = GroupedRowsEnd();
+    while (end < RowCount() && end != footer && (GroupedDataRow(end) || keptRow(end))) ++end;
+    const int lastGrouped = FGrouping->Summary()                ? RowCount()
+                            : end > RowCount() - FFixedFooters ? end - 1
+                                                                : LastGroupedRow();
     TOpenSubGroups subs;
     // The levels as grouped: each header's removal lowers those after it.
     const std::vector<int> levels = NodeLevels();
@@ -501,7 +532,7 @@ std::vector<int> TExStringGrid::WriteGroupValuesBack(const std::vector<TUnGroupH
     std::unordered_map<int, std::size_t> subSpreads;  // a sub-grouped column's last header's
     // Row 0 keeps the captions also while every data row is cut (its fixed
     // state lowered until rows come back).
-    for (int r = std::max(FixedRows(), FFixedRowsLowered); r < RowCount() - FFixedFooters; ++r) {
+    for (int r = std::max(FixedRows(), FFixedRowsLowered); r < end; ++r) {
         if (TCellGraphic* node = NodeGraphic(r)) {
             if (const int col = SubGroupColumnOf(node)) {
                 subs.SubHeader(col, SubGroupValueOf(*this, node, r), levels[static_cast<std::size_t>(r)]);

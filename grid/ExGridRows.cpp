@@ -1035,6 +1035,7 @@ TExStringGrid::TModes TExStringGrid::Modes() const
     modes.SortRowXRef = FSortRowXRef;
     modes.GroupRowKeys = FGroupRowKeys;
     modes.GroupJoinedKeys = FGroupJoinedKeys;
+    modes.OwnGroupValues = FOwnGroupValues;
     modes.ColumnOrder = FColumnOrder;
     modes.RowStates.resize(static_cast<std::size_t>(AllRowCount()));
     const_cast<TExStringGrid&>(*this).ForEachRowState([&modes](TRowState& s, int, int real) {
@@ -1059,6 +1060,7 @@ void TExStringGrid::RestoreModes(const TModes& modes)
     FSortRowPosStale = true;
     FGroupRowKeys = modes.GroupRowKeys;
     FGroupJoinedKeys = modes.GroupJoinedKeys;
+    FOwnGroupValues = modes.OwnGroupValues;
     FColumnOrder = modes.ColumnOrder;
     RestoreRowStates(modes.RowStates);
 }

@@ -197,6 +197,10 @@ public:
     virtual void MeasurePasteText(TExStringGrid& grid, const std::string& text, gui::TPoint& size);
     virtual int PasteTextAtCell(TExStringGrid& grid, int aCol, int aRow, int& lines, int& fields,
                                 const std::string& text) { return 0; }
+    // A drop's text at (aCol, aRow), newRows rows inserted there first for
+    // it; the default inserts them, then pastes.
+    virtual int DropTextAtCell(TExStringGrid& grid, int aCol, int aRow, int newRows, int& lines, int& fields,
+                               const std::string& text);
     virtual void LoadFromCSV(TExStringGrid& grid, const std::string& fileName, int column) {}
     virtual void LoadFromXLS(TExStringGrid& grid, const std::string& fileName) {}
 };

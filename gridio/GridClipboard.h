@@ -170,6 +170,9 @@ public:
     // Returns the number of fields visited (the empty rest after a final
     // line break counted); lines and fields of the last line as reported.
     int PasteTextAtCell(int aCol, int aRow, int& lines, int& fields, const std::string& text);
+    // Dropped text: newRows rows inserted at aRow for it, then pasted there,
+    // as one step (GridDrop.cpp).
+    int DropTextAtCell(int aCol, int aRow, int newRows, int& lines, int& fields, const std::string& text);
 
 private:
     // One paste of text at a cell, line by line (GridPaste.cpp).

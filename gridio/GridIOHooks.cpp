@@ -201,9 +201,15 @@ void CopyAllCells(grid::TExStringGrid& g, grid::TExStringGrid& src, TCellObjects
     // rows among or behind the footers too (hidden before the footers were).
     g.HideRowSetAsHeld(hiddenRows);
     // The level says whose the hidden row is (a contracted node's, which
-    // expanding it shows again) and its tree level.
+    // expanding it shows again) and its tree level; the grouped column's
+    // cell it kept aside goes with it, for UnGroup or showing it again.
     for (int r : hiddenRows)
-        if (grid::TGridItem* item = g.GridItems()->ItemOfRow(r)) item->SetLevel(hiddenItems.at(r)->Level());
+        if (grid::TGridItem* item = g.GridItems()->ItemOfRow(r)) {
+            const grid::TGridItem& from = *hiddenItems.at(r);
+            item->SetLevel(from.Level());
+            if (from.HasGroupValue()) item->SetGroupValue(from.GroupValue());
+            else item->ForgetGroupValue();
+        }
     for (int c = cols - 1; c >= 0; --c)
         if (src.IsHiddenColumn(c)) g.HideColumn(c);
     CountNodes(g);
@@ -351,6 +357,11 @@ public:
     {
         return TGridClipboard(g).PasteTextAtCell(aCol, aRow, lines, fields, text);
     }
+    int DropTextAtCell(grid::TExStringGrid& g, int aCol, int aRow, int newRows, int& lines, int& fields,
+                       const std::string& text) override
+    {
+        return TGridClipboard(g).DropTextAtCell(aCol, aRow, newRows, lines, fields, text);
+    }
     void LoadFromCSV(grid::TExStringGrid& g, const std::string& fileName, int column) override
     {
         TGridFiles(g).LoadFromCSV(fileName, column);
@@ -363,7 +374,7 @@ public:
     void LoadColSizes(grid::TExStringGrid& g) override { gridio::LoadColSizes(g); }
     void RefuseAssignDuringLoad(const grid::TExStringGrid& g) override
     {
-        if (LoadRunning(g)) throw grid::ZEziDoroZezuz("A load into this grid is already running: Assign cannot run from inside it");
+        if (LoadRunning(g)) RefuseNestedAssign();
     }
     // Assign's steps run with the grid recorded before the first of them: a
     // handler raising in any, the old table's modes ending and the closing
@@ -373,7 +384,7 @@ public:
     {
         RefuseAssignDuringLoad(g);
         TLoadTakeBack takeBack(g, TLoadKind::ReplacesTable);
-        FAssigning.insert(&g);
+        FAssigning.emplace(&g, &source);
         auto done = rtl::OnScopeExit([this, &g] { FAssigning.erase(&g); });
         steps();
         takeBack.Keep();
@@ -383,7 +394,7 @@ public:
     // columns out; then they pass through the cell handlers.
     void AssignCells(grid::TExStringGrid& g, const grid::TExStringGrid& source) override
     {
-        if (FAssigning.count(&g) != 0) {
+        if (TakeAssignsOwnCopy(g, source)) {
             // (An Assign never reaches here for a grid assigned to itself.)
             CopyCells(g, source);
             return;
@@ -406,6 +417,23 @@ public:
     }
 
 private:
+    [[noreturn]] static void RefuseNestedAssign()
+    {
+        throw grid::ZEziDoroZezuz("A load into this grid is already running: Assign cannot run from inside it");
+    }
+
+    // An Assign copies its source's cells once, as one of its own steps;
+    // any other copy into the grid while it runs (a handler's, of any
+    // grid, itself included) is refused as a nested Assign is.
+    bool TakeAssignsOwnCopy(const grid::TExStringGrid& g, const grid::TExStringGrid& source)
+    {
+        const auto it = FAssigning.find(&g);
+        if (it == FAssigning.end()) return false;
+        if (it->second != &source) RefuseNestedAssign();
+        it->second = nullptr;
+        return true;
+    }
+
     // The copy, its cells' change notices held (the caller tells once);
     // a handler may free g.
     static void CopyCells(grid::TExStringGrid& g, const grid::TExStringGrid& source)
@@ -420,7 +448,9 @@ private:
         TAssignCellHandlers(g, src).Run();
     }
     // The grids whose Assign runs its table steps (AssignTable).
-    std::unordered_set<const grid::TExStringGrid*> FAssigning;
+    // Each grid an Assign runs into, with the source whose cells it has
+    // yet to copy (none once copied).
+    std::unordered_map<const grid::TExStringGrid*, const grid::TExStringGrid*> FAssigning;
 };
 
 } // namespace

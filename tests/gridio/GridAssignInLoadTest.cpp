@@ -75,4 +75,54 @@ TEST_F(AssignInLoadFixture, AssignFromInsideTheGridsOwnLoadIsRefused)
         }
 }
 
+// A handler copying cells into the target while an Assign runs (from the
+// target's load or the source's save handler; from another grid or from the
+// target itself) is refused as a nested Assign is: the target is given back,
+// never left emptied or half copied under an Assign that reports success.
+TEST_F(AssignInLoadFixture, CellCopyIntoTheTargetFromInsideItsAssignIsRefused)
+{
+    auto source = NewGrid(4, 4, "s");
+    auto other = NewGrid(4, 4, "o");
+    const struct {
+        const char* name;
+        bool fromSave;
+        bool self;
+        int call;
+    } cases[] = {
+        {"OnLoadCell, AssignCells(target)", false, true, 2},
+        {"OnLoadCell, AssignCells(other)", false, false, 1},
+        {"OnLoadCell, AssignCells(other) later", false, false, 3},
+        {"OnSaveCell, AssignCells(target)", true, true, 2},
+        {"OnSaveCell, AssignCells(other)", true, false, 1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto g = NewGrid(4, 4, "g");
+        const std::string before = State(*g);
+        int calls = 0;
+        std::string refusal;
+        const auto copy = [&] {
+            if (++calls != k.call) return;
+            try {
+                g->AssignCells(k.self ? g.get() : other.get());
+            } catch (const grid::ZEziDoroZezuz& e) {
+                refusal = e.Message();
+                throw;
+            }
+        };
+        g->OnLoadCell = [&](rtl::TObject*, int, int, std::string&) { if (!k.fromSave) copy(); };
+        source->OnSaveCell = [&](rtl::TObject*, int, int, std::string&) { if (k.fromSave) copy(); };
+        EXPECT_THROW(g->Assign(source.get()), grid::ZEziDoroZezuz);
+        EXPECT_EQ(refusal, "A load into this grid is already running: Assign cannot run from inside it");
+        EXPECT_EQ(State(*g), before);
+        // Once the Assign is over, both copies run.
+        g->OnLoadCell = nullptr;
+        source->OnSaveCell = nullptr;
+        g->Assign(source.get());
+        EXPECT_EQ(State(*g), State(*source));
+        g->AssignCells(other.get());
+        EXPECT_EQ(State(*g), State(*other));
+    }
+}
+
 } // namespace GridAssignInLoadTest

@@ -4,6 +4,8 @@
 // sequence), the dropped block selected.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "GridCellText.h"
 
 #include "grid/ExGrid.h"
@@ -89,6 +91,74 @@ TEST_F(HookDropFixture, TextWithoutLinesInsertsNothing)
     EXPECT_EQ(G->RowCount(), 10);
     EXPECT_EQ(Row(3, 1, 2), "1,3|2,3|");
     EXPECT_EQ(G->Selection().Top, 2);
+}
+
+// OnOleDrop, asked before the drop changes anything, may reshape the grid:
+// the rows go in above the row that was under the drop point, wherever it
+// now stands, and the text lands in the columns aimed at.  A column moved
+// before the aimed one, or the aimed row out of view, stops the drop before
+// it writes: its text would land on other cells.
+TEST_F(HookDropFixture, ADropFollowsItsCellThroughTheOleDropHandlersChanges)
+{
+    const struct {
+        const char* name;
+        std::function<void(TExStringGrid&)> reshape;
+        bool stops;
+    } cases[] = {
+        {"inserts row 1", [](TExStringGrid& g) { g.InsertRows(1, 1); }, false},
+        {"removes row 1", [](TExStringGrid& g) { g.RemoveRows(1, 1); }, false},
+        {"hides row 2", [](TExStringGrid& g) { g.HideRow(2); }, false},
+        {"sorts by column 0 descending", [](TExStringGrid& g) { g.Sort(0, grid::TSortDirection::sdDescending); }, false},
+        {"inserts a column past the aimed ones", [](TExStringGrid& g) { g.InsertCols(4, 1); }, false},
+        {"hides column 1", [](TExStringGrid& g) { g.HideColumn(1); }, false},
+        {"inserts column 1", [](TExStringGrid& g) { g.InsertCols(1, 1); }, true},
+        {"moves column 4 to 1", [](TExStringGrid& g) { g.MoveColumn(4, 1); }, true},
+        {"hides the aimed row", [](TExStringGrid& g) { g.HideRow(5); }, true},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        delete G;
+        G = new TExStringGrid(&Form);
+        G->SetParent(&Form);
+        G->SetBounds(0, 0, 580, 380);
+        G->SetColCount(5);
+        G->SetRowCount(10);
+        G->SetDefaultRowHeight(20);
+        for (int r = 0; r < 10; ++r)
+            for (int c = 0; c < 5; ++c) G->SetCells(c, r, std::to_string(c) + "," + std::to_string(r));
+        G->SetOptions(G->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+        G->DragDropSettings()->SetOleDropTarget(true);
+        G->DragDropSettings()->SetOleInsertRows(true);
+        G->OnOleDrop = [&](rtl::TObject*, int, int, const std::string&, bool&) { k.reshape(*G); };
+        const gui::TRect rc = G->gui::TCustomGrid::CellRect(2, 5);
+        std::string stopped;
+        try {
+            G->GridDropTarget()->DropText({rc.Left + 3, rc.Top + 3}, "A1\tB1\r\nA2\tB2\r\n");
+        } catch (const grid::ZEziDoroZezuz& e) {
+            stopped = e.Message();
+        }
+        G->OnOleDrop = nullptr;
+        if (k.stops) {
+            EXPECT_EQ(stopped, "The grid changed while the text was dropped");
+            // No row inserted, nothing written.
+            for (int r = 1; r < G->RowCount(); ++r) EXPECT_NE(G->Cells(0, r), "") << r;
+            for (int r = 0; r < G->RowCount(); ++r)
+                for (int c = 0; c < G->ColCount(); ++c) EXPECT_NE(G->Cells(c, r).substr(0, 1), "A");
+            continue;
+        }
+        EXPECT_EQ(stopped, "");
+        // The aimed cell's row, and the column its text stands in.
+        int row = -1;
+        for (int r = 0; r < G->RowCount(); ++r)
+            if (G->Cells(0, r) == "0,5") row = r;
+        ASSERT_GE(row, 2);
+        int col = -1;
+        for (int c = 0; c < G->ColCount(); ++c)
+            if (G->Cells(c, row) == "2,5") col = c;
+        ASSERT_GE(col, 0);
+        EXPECT_EQ(Row(row - 2, col, col + 1), "A1|B1|");
+        EXPECT_EQ(Row(row - 1, col, col + 1), "A2|B2|");
+    }
 }
 
 TEST(GridDropWithoutHooks, TextGoesIntoTheNonFixedCells)

@@ -13,6 +13,7 @@
 
 #include "GridRoundTripFixture.h"
 #include "GridRoundTripModel.h"
+#include "grid/ExGridFilter.h"
 #include "gridio/GridBinary.h"
 #include "gridio/GridClipboard.h"
 #include "gridio/GridOffice.h"
@@ -566,6 +567,71 @@ TEST_F(RoundTripFixture, UnGroupGivesTheFooterCellBackWhereTheFooterRowWent)
         for (size_t r = expected.size(); r < texts.size(); ++r) EXPECT_EQ(texts[r], std::vector<std::string>(4)) << r;
         texts.resize(expected.size());
         EXPECT_EQ(texts, expected);
+    }
+}
+
+// A copy Assign made of a grouped grid ungroups to the source's cells: the
+// rows hidden before the grouping (by hand or by a filter) and those shown
+// again since keep the grouped column's value they had, not the group they
+// lie in; a copy whose own footer count differs from the source's keeps its
+// last data row's value (no footer text goes over it).  Both grids are
+// ungrouped the same way, then shown whole.
+TEST_F(RoundTripFixture, AnAssignedGroupedGridUngroupsToTheSourcesCells)
+{
+    const auto filterOn = [](TExStringGrid& g) {
+        grid::TFilterData* f = g.Filter()->Add();
+        f->SetColumn(3);
+        f->SetCondition("a");
+        g.SetFilterActive(true);
+    };
+    const auto ungroupThenFilterOff = [](TExStringGrid& g) {
+        g.UnGroup();
+        g.SetFilterActive(false);
+    };
+    const auto filterOffThenUngroup = [](TExStringGrid& g) {
+        g.SetFilterActive(false);
+        g.UnGroup();
+    };
+    const auto ungroup = [](TExStringGrid& g) { g.UnGroup(); };
+    const struct {
+        const char* name;
+        std::function<void(TExStringGrid&)> before;  // before grouping
+        std::function<void(TExStringGrid&)> after;   // grouped, before the copy
+        int copyFooters;
+        std::function<void(TExStringGrid&)> finish;
+    } cases[] = {
+        {"a row hidden", [](TExStringGrid& g) { g.HideRow(3); }, nullptr, 0, ungroup},
+        {"a row hidden, a footer row in the source", [](TExStringGrid& g) {
+             g.HideRow(3);
+             g.SetFixedFooters(1);
+         }, nullptr, 0, ungroup},
+        {"a row hidden, shown again while grouped", [](TExStringGrid& g) { g.HideRow(3); },
+         [](TExStringGrid& g) { g.UnHideRowsAll(); }, 0, ungroup},
+        {"filtered, ungrouped first", filterOn, nullptr, 0, ungroupThenFilterOff},
+        {"filtered, filter off first", filterOn, nullptr, 0, filterOffThenUngroup},
+        {"no footer, into a grid with one", nullptr, nullptr, 1, ungroup},
+        {"a row hidden, into a grid with a footer", [](TExStringGrid& g) { g.HideRow(3); }, nullptr, 1, ungroup},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        std::unique_ptr<TExStringGrid> src(NewGrid(TState{}));
+        src->SetColCount(5);
+        src->SetRowCount(10);
+        for (int r = 0; r < 10; ++r)
+            for (int c = 0; c < 5; ++c) src->SetCells(c, r, "B" + std::to_string(c) + "." + std::to_string(r));
+        for (int r = 1; r < 10; ++r) {
+            src->SetCells(1, r, "G" + std::to_string(r % 3));
+            src->SetCells(3, r, r % 2 ? "b" : "a");
+        }
+        if (k.before) k.before(*src);
+        src->Group(1);
+        if (k.after) k.after(*src);
+        std::unique_ptr<TExStringGrid> copy(NewGrid(TState{}));
+        copy->SetFixedFooters(k.copyFooters);
+        copy->Assign(src.get());
+        k.finish(*src);
+        k.finish(*copy);
+        EXPECT_EQ(AllTexts(*copy), AllTexts(*src));
     }
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <utility>
 
@@ -468,6 +469,31 @@ public:
         delete fresh;
     }
 
+    // The state grouped on its first shown data column (its hidden rows
+    // keep that column's cells aside), copied into a fresh grid and into
+    // one with a fixed footer of its own: ungrouped and shown whole, the
+    // copy holds the source's texts.  Merges and nodes are left out: the
+    // grouping ends them.
+    void AssignGrouped()
+    {
+        if (!S.Merges.empty() || S.Node >= 0) return;
+        int col = 1;
+        while (S.HiddenCols.count(col)) ++col;
+        if (col >= S.DataCols() - 1 || S.DataRows() < 3) return;
+        for (const int copyFooters : {0, 1}) {
+            SCOPED_TRACE("assign grouped on column " + std::to_string(col) + " into a grid of " +
+                         std::to_string(copyFooters) + " fixed footers");
+            std::unique_ptr<TExStringGrid> src(F.Build(S));
+            src->Group(col);
+            std::unique_ptr<TExStringGrid> copy(F.NewGrid(TState{}));
+            copy->SetFixedFooters(copyFooters);
+            copy->Assign(src.get());
+            src->UnGroup();
+            copy->UnGroup();
+            EXPECT_EQ(RoundTripFixture::AllTexts(*copy), RoundTripFixture::AllTexts(*src));
+        }
+    }
+
     // A random shown rectangle copied and pasted into a fresh grid and
     // elsewhere into the source; hidden cells of the source stay as they were.
     void Clipboard(TFormat f, std::mt19937& rnd)
@@ -597,6 +623,7 @@ TEST_F(RoundTripFixture, RandomStatesThroughEveryFormat)
         busy.RightCols = busy.Footers = 0;
         busy.FloatFooter = false;
         step("assign over a busy grid", [&] { TRoundTrip(*this, s).Assign(&busy); });
+        step("assign grouped", [&] { TRoundTrip(*this, s).AssignGrouped(); });
         step("cell clipboard", [&] { TRoundTrip(*this, s).Clipboard(TFormat::CellClip, rnd); });
         step("text clipboard", [&] { TRoundTrip(*this, s).Clipboard(TFormat::TextClip, rnd); });
         // Every file read over a grid of another table with hidden rows and

@@ -372,6 +372,7 @@ TEST_F(StoppedFixture, APasteStoppedByItsHandlerLeavesTheGridAsItWas)
         {"text, inserting rows", text(grid::TClipboardPasteAction::paInsert)},
         {"smart fill of one value", fill("v", {1, 1, 2, 3})},
         {"smart fill of a row", fill("p\tq\r\n", {1, 1, 2, 4})},
+        {"dropped text, inserting rows", InsertingDrop("A\tB\r\nC\tD\r\nE\tF", 1, 1)},
     };
     // What the rows a paste changes, and those below, hold.
     const std::vector<std::pair<const char*, Holding>> holdings = {
@@ -848,6 +849,7 @@ TEST_F(StoppedFixture, AGrowingOperationsChangeHandlerCannotMoveItsTargetsUnderI
          ABtoF},
         {"inserting smart fill", [](TExStringGrid&) {},
          text("A\tB\r\nC\tD", grid::TClipboardPasteAction::paInsert, true, 5, 8), {"A", "B", "C", "D", "A", "B", "C", "D"}},
+        {"dropped text inserting rows", [](TExStringGrid&) {}, InsertingDrop("A\tB\r\nC\tD\r\nE\tF", 1, 5), ABtoF},
     };
     const std::vector<std::pair<const char*, Holding>> reshapes = {
         {"moves row 1 to 3", [](TExStringGrid& g) { g.MoveRow(1, 3); }},

@@ -11,6 +11,7 @@
 
 #include "TestPaths.h"
 #include "grid/ExGrid.h"
+#include "grid/ExGridDragDrop.h"
 #include "gridio/GridIOHooks.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
@@ -105,6 +106,19 @@ inline Loader ClipboardPaste(const char* clip, grid::TClipboardPasteAction actio
         g.SetOptions(g.Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
         g.SetSelection(r);
         g.PasteSelectionFromClipboard();
+    };
+}
+
+// Text dropped on cell (c, r), the drop inserting rows for it, editing on.
+inline Loader InsertingDrop(const char* text, int c, int r)
+{
+    return [=](TExStringGrid& g) {
+        g.SetBounds(0, 0, 580, 480);
+        g.SetOptions(g.Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+        g.DragDropSettings()->SetOleDropTarget(true);
+        g.DragDropSettings()->SetOleInsertRows(true);
+        const gui::TRect rc = g.gui::TCustomGrid::CellRect(c, r);
+        g.GridDropTarget()->DropText({rc.Left + 3, rc.Top + 3}, text);
     };
 }
 

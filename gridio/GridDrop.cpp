@@ -1,0 +1,23 @@
+// Dropped text that inserts rows for itself.
+#include "gridio/GridClipboard.h"
+#include "gridio/GridPasteSteps.h"
+
+namespace gridio {
+
+// The rows' change notice is held until the text is in: a handler hearing
+// of them earlier could move the cells the text is aimed at.  A raise
+// anywhere, that notice's handler included, gives the grid back without
+// the inserted rows.
+int TGridClipboard::DropTextAtCell(int aCol, int aRow, int newRows, int& lines, int& fields, const std::string& text)
+{
+    if (newRows <= 0) return PasteTextAtCell(aCol, aRow, lines, fields, text);
+    TPasteTakeBack takeBack(FGrid, FTakeBackHeld, aRow, newRows, true);
+    TGrowthNotices growth(FGrid);
+    growth.Hold(aRow, [&] { FGrid.InsertRows(aRow, newRows); });
+    const int count = PasteTextAtCell(aCol, aRow, lines, fields, text);
+    growth.Tell();
+    takeBack.Keep();
+    return count;
+}
+
+} // namespace gridio
