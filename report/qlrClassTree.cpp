@@ -155,14 +155,14 @@ void TqlrComponent::CheckNamesFreeUnder(TqlrComponent* value)
 {
     TqlrReport* target = value ? value->Report() : nullptr;
     if (!target || target == Report()) return;
-    std::set<std::string> held;
-    for (TqlrComponent* c : target->AllObjects()) held.insert(rtl::LowerCase(c->Name()));
-    std::vector<TqlrComponent*> brought{this};
-    const auto& below = AllObjects();
-    brought.insert(brought.end(), below.begin(), below.end());
-    for (TqlrComponent* c : brought)
-        if (!c->Name().empty() && !held.insert(rtl::LowerCase(c->Name())).second)
+    std::set<std::string> brought;
+    auto take = [&](const TqlrComponent* c) {
+        if (c->Name().empty()) return;
+        if (!brought.insert(rtl::LowerCase(c->Name())).second || target->FindObject(c->Name()))
             throw rtl::EComponentError(GetResources().Get("prDupl"));
+    };
+    take(this);
+    for (TqlrComponent* c : AllObjects()) take(c);
 }
 
 // The tree stays within kMaxObjectDepth levels: this object and what it
