@@ -445,6 +445,12 @@ TqlrReport::~TqlrReport()
 // items, empty too, so that an heir's emptied list reads back empty.
 void TqlrReport::DefineProperties(rtl::TFiler& filer)
 {
+    // What a reader would lose is refused before the report's values are
+    // written.
+    if (WritingFormData(*this)) {
+        CheckNamesHeldOnce(this);
+        if (!LeavesTemplateOutOfFormData(*this)) FStyles->CheckNamesHeldOnce();
+    }
     TqlrComponent::DefineProperties(filer);
     const auto* ancestor = dynamic_cast<const TqlrReport*>(filer.Ancestor());
     const bool leftOut = LeavesTemplateOutOfFormData(*this);
@@ -528,6 +534,7 @@ void WriteCollectionXML(rtl::TCollection& collection, rtl::TWriter& writer, Tqlr
         writer.WriteCollection(&collection);
         return;
     }
+    if (auto* styles = dynamic_cast<const TqlrStyles*>(&collection)) styles->CheckNamesHeldOnce();
     TqlrXMLSerializer serializer(nullptr);
     serializer.SetOwner(owner->Report());
     writer.WriteListBegin();

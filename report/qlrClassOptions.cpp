@@ -283,11 +283,21 @@ void TqlrStyles::GetList(rtl::TStringList& list) const
     for (int i = 0; i < Count(); ++i) list.Add(Item(i)->Name());
 }
 
-void TqlrStyles::SaveToXMLItem(TqlrXMLItem* item)
+void TqlrStyles::CheckJoin(const rtl::TCollectionItem* item) const
 {
-    // An item moved in from another list may bring a name this one holds.
+    auto* style = dynamic_cast<const TqlrStyleItem*>(item);
+    if (style && !style->Name().empty() && Find(style->Name())) throw rtl::Exception("Duplicate name");
+}
+
+void TqlrStyles::CheckNamesHeldOnce() const
+{
     TStyleNames names;
     for (int i = 0; i < Count(); ++i) names.Take(Item(i)->Name());
+}
+
+void TqlrStyles::SaveToXMLItem(TqlrXMLItem* item)
+{
+    CheckNamesHeldOnce();
     item->SetName("style");
     item->SetProp("Name", FName);
     TqlrXMLSerializer serializer(nullptr);

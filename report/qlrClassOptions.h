@@ -157,6 +157,9 @@ public:
     TqlrReport* Report() const { return FReport; }
     void LoadFromXMLItem(TqlrXMLItem* item, bool oldXMLFormat = false);
     void SaveToXMLItem(TqlrXMLItem* item);
+    // Raises the reader's "Duplicate style name" when two items share a
+    // name: what the writers check before writing.
+    void CheckNamesHeldOnce() const;
     void LoadFromFile(const std::string& fileName);
     void LoadFromStream(rtl::TStream& stream);
     void SaveToFile(const std::string& fileName);
@@ -164,6 +167,11 @@ public:
     // Re-applies the styles to the report's memos; a memo whose style is not
     // here loses its style name.
     void Apply();
+
+protected:
+    // A style moved in from another list may not bring a name held here
+    // ("Duplicate name", as SetName refuses it); it stays in its own list.
+    void CheckJoin(const rtl::TCollectionItem* item) const override;
 
 private:
     std::string FName;

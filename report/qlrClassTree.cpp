@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
@@ -147,6 +148,23 @@ int TreeHeight(const TqlrComponent* c)
 
 } // namespace
 
+// An object brought in from another report, or from none, with what it
+// holds, takes no name the report holds (as SetName refuses one): the
+// reader would find the second by its name and lose the first.
+void TqlrComponent::CheckNamesFreeUnder(TqlrComponent* value)
+{
+    TqlrReport* target = value ? value->Report() : nullptr;
+    if (!target || target == Report()) return;
+    std::set<std::string> brought;
+    auto take = [&](const TqlrComponent* c) {
+        if (c->Name().empty()) return;
+        if (!brought.insert(rtl::LowerCase(c->Name())).second || target->FindObject(c->Name()))
+            throw rtl::EComponentError(GetResources().Get("prDupl"));
+    };
+    take(this);
+    for (TqlrComponent* c : AllObjects()) take(c);
+}
+
 // The tree stays within kMaxObjectDepth levels: this object and what it
 // holds under value, with value's parents above it.  Nothing changes when
 // it would not.
@@ -162,6 +180,7 @@ void TqlrComponent::SetParent(TqlrComponent* value)
 {
     if (FParent != value) {
         CheckDepthUnder(value);
+        CheckNamesFreeUnder(value);
         if (FParent) RemoveChild(FParent->FObjects, this);
         if (value) value->FObjects.push_back(this);
     }

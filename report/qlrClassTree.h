@@ -237,6 +237,7 @@ protected:
 private:
     static void SetNextDesigning(bool designing, int flags);
     void CheckDepthUnder(const TqlrComponent* value) const;
+    void CheckNamesFreeUnder(TqlrComponent* value);
 
     std::unique_ptr<gui::TFont> FFont;
     std::vector<TqlrComponent*> FObjects;

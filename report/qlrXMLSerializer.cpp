@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -261,6 +262,14 @@ bool TooManyComponents(const TqlrXMLItem* item)
         for (int i = 0; i < it->Count(); ++i) pending.push_back(it->Items(i));
     }
     return false;
+}
+
+void CheckNamesHeldOnce(TqlrComponent* root)
+{
+    std::set<std::string> held;
+    for (TqlrComponent* c : root->AllObjects())
+        if (!c->Name().empty() && !held.insert(rtl::LowerCase(c->Name())).second)
+            throw rtl::EComponentError(GetResources().Get("prDupl"));
 }
 
 TqlrXMLSerializer::TqlrXMLSerializer(rtl::TStream* stream) : FStream(stream)
@@ -776,6 +785,7 @@ void TqlrXMLSerializer::WriteRootComponent(TqlrComponent* root, bool saveChildre
         WriteItem(root, item, true, saveChildren, streaming);
         return;
     }
+    if (saveChildren) CheckNamesHeldOnce(root);
     TqlrXMLDocument doc;
     doc.SetAutoIndent(true);
     WriteItem(root, doc.Root(), true, saveChildren, streaming);

@@ -68,6 +68,11 @@ inline constexpr const char* kNameOfAnotherClassMessage = "The name belongs to a
 // kMaxComponents; counted without recursion, stopping at the limit.
 bool TooManyComponents(const TqlrXMLItem* item);
 
+// Raises the error of a name held twice (as SetName does) when two objects
+// under root share a name (case ignored): the reader would find the second
+// by its name and lose the first.
+void CheckNamesHeldOnce(TqlrComponent* root);
+
 class TqlrXMLSerializer {
 public:
     // stream: the document stream of the whole-document operations (may be

@@ -31,6 +31,7 @@ TCollectionItem::~TCollectionItem()
 void TCollectionItem::SetCollection(TCollection* value)
 {
     if (value == FCollection) return;
+    if (value) value->CheckJoin(this);
     if (FCollection) FCollection->RemoveItem(this);
     if (value) value->InsertItem(this);
 }
@@ -234,6 +235,8 @@ std::string TCollection::GetNamePath() const
 void TCollection::Update(TCollectionItem*) {}
 
 void TCollection::Notify(TCollectionItem*, TCollectionNotification) {}
+
+void TCollection::CheckJoin(const TCollectionItem*) const {}
 
 void TCollection::Changed()
 {

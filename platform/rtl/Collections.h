@@ -21,7 +21,8 @@ public:
     ~TCollectionItem() override;
 
     TCollection* Collection() const { return FCollection; }
-    // Moves the item to another collection (nullptr: to none).
+    // Moves the item to another collection (nullptr: to none); a collection
+    // that refuses it (CheckJoin) leaves it where it was.
     void SetCollection(TCollection* value);
     int Index() const;
     // Moves the item within its collection.
@@ -87,6 +88,9 @@ protected:
     // Called after a change: item is the changed one, nullptr for all.
     virtual void Update(TCollectionItem* item);
     virtual void Notify(TCollectionItem* item, TCollectionNotification action);
+    // Raises when an item of another collection, or of none, may not join
+    // this one; called before the item leaves where it is.
+    virtual void CheckJoin(const TCollectionItem* item) const;
     void Changed();
     // Puts this collection's items in the given order: the same items, each
     // once (a count or an item of another collection is refused with

@@ -468,9 +468,9 @@ TEST(ReportStyles, NamingAndReadingAgree)
 }
 
 // Two styles of one name are what the reader refuses: copying a style's
-// look over another keeps the other's name, and a list that came to hold
-// one name twice (an item moved in from another list) is refused by its
-// writer in the reader's words, the earlier file kept.
+// look over another keeps the other's name, and an item of another list
+// holding a name of this one is refused as SetName refuses it, staying in
+// its own list, so what is saved reads back.
 TEST(ReportStyles, NoSaveHoldsTwoStylesOfOneName)
 {
     TqlrStyles styles;
@@ -495,16 +495,18 @@ TEST(ReportStyles, NoSaveHoldsTwoStylesOfOneName)
     styles.SaveToFile(file);
     TqlrStyles other;
     other.Add()->SetName("HEADING");
-    other.Item(0)->SetCollection(&styles);
     try {
-        styles.SaveToFile(file);
-        ADD_FAILURE() << "two styles named Heading were saved";
-    } catch (const TqlrInvalidXMLException& e) {
-        EXPECT_EQ(e.Message(), "Duplicate style name \"HEADING\"");
+        other.Item(0)->SetCollection(&styles);
+        ADD_FAILURE() << "a second style named Heading joined the list";
+    } catch (const rtl::Exception& e) {
+        EXPECT_EQ(e.Message(), "Duplicate name");
     }
+    EXPECT_EQ(other.Count(), 1) << "the refused style stays in its list";
+    styles.SaveToFile(file);
     TqlrStyles back;
     back.LoadFromFile(file);
-    ASSERT_EQ(back.Count(), 2) << "the earlier file is kept";
+    ASSERT_EQ(back.Count(), 2);
+    EXPECT_EQ(back.Item(0)->Name(), "Heading");
     EXPECT_EQ(back.Item(1)->Name(), "Body");
 }
 

@@ -220,6 +220,7 @@ TEST_F(TemplateOverHeld, NamesTakenElsewhereLeaveTheirElementOutWithAMessage)
     Load(other);
     TqlrReport r(nullptr);
     auto* lent = Memo(&r, "Memo1", "lent", 0);
+    delete Find(other, "Memo1");   // a name the other report holds is refused there
     lent->SetParent(Find(other, "Foot"));
     r.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
     File.SetPosition(0);
