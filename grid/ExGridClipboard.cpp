@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace grid {
@@ -27,6 +28,22 @@ gridbase::TUndoRedoItem* RegisterPasted(gridbase::ZAdiZaviDuraRavi& undo, int rc
     return undo.Items()->Count() > 0 ? undo.Items()->Items(undo.Items()->Count() - 1) : nullptr;
 }
 
+// The check text for a pasted cell, asked before the cell named by place
+// is written: a handler that reshaped the grid there stops the paste (its
+// take-back gives the grid back), as it would write another cell.
+std::string PastedCheckTrue(TExStringGrid& g, int rc, int aRow)
+{
+    const auto shape = [&g] {
+        return std::make_tuple(g.ColCount(), g.RowCount(), g.AllColCount(), g.AllRowCount(), g.RowOrderStamp(),
+                               g.ColOrderStamp());
+    };
+    const auto before = shape();
+    std::string checkTrue;
+    g.GetCheckTrue(rc, aRow, checkTrue);
+    if (shape() != before) throw ZEziDoroZezuz("The grid changed while it was pasted");
+    return checkTrue;
+}
+
 } // namespace
 
 void TExStringGrid::PasteCellText(int aCol, int aRow, const std::string& value)
@@ -35,8 +52,7 @@ void TExStringGrid::PasteCellText(int aCol, int aRow, const std::string& value)
     // The history names the cell as the text accessors take it (the real
     // column), so that Undo writes back where the paste wrote.
     if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) {
-        std::string checkTrue;
-        GetCheckTrue(rc, aRow, checkTrue);
+        const std::string checkTrue = PastedCheckTrue(*this, rc, aRow);
         RegisterPasted(*undo, rc, aRow, GetCellGraphic(rc, aRow), checkTrue, CheckFalse(), StoredCellText(rc, aRow), value);
     }
     if (HasCheckBox(rc, aRow)) SetCheckBoxState(rc, aRow, value == CheckTrue());
@@ -55,8 +71,7 @@ void TExStringGrid::PasteHiddenCellText(int aCol, unsigned rowName, const std::s
     const auto* props = rc < kept->Count() ? dynamic_cast<TCellProperties*>(kept->Objects(rc)) : nullptr;
     const auto* graphic = props ? dynamic_cast<const TCellGraphic*>(props->GraphicObject()) : nullptr;
     const bool box = graphic && graphic->CellType() == TCellType::ctCheckBox;
-    std::string checkTrue;
-    GetCheckTrue(rc, real, checkTrue);
+    const std::string checkTrue = PastedCheckTrue(*this, rc, real);
     // Registered without a row to show, then named: Undo finds the row by
     // its name, hidden or shown again.
     if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) {

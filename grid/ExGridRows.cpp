@@ -622,7 +622,8 @@ void TExStringGrid::RemoveRows(int rowIndex, int rCount)
         FSelHidden = false;
     }
     if (FMouseActions->DisjunctRowSelect()) RebuildSelectedRows();
-    CellsChanged(gui::TRect(0, rowIndex, ColCount() - 1, rowIndex + rCount));
+    // A caller holding the notices (CellChangeNoticesHeld) tells once itself.
+    ClearedCellsChanged(gui::TRect(0, rowIndex, ColCount() - 1, rowIndex + rCount));
 }
 
 void TExStringGrid::RemoveRowBlock(int rowIndex, int rCount)
@@ -804,7 +805,7 @@ void TExStringGrid::RemoveCols(int colIndex, int cCount)
         for (int d = 0; d < ColCount() && d < static_cast<int>(keptWidths.size()); ++d)
             SetColWidths(d, keptWidths[d]);
     }
-    CellsChanged(gui::TRect(colIndex, 0, colIndex + cCount, RowCount() - 1));
+    ClearedCellsChanged(gui::TRect(colIndex, 0, colIndex + cCount, RowCount() - 1));
 }
 
 // Every shown column went and hidden ones are left: they show again, with

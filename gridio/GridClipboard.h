@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "grid/ExGrid.h"
+#include "gridio/GridFiles.h"
 #include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 
@@ -57,24 +58,71 @@ private:
 // columns moved by that handler between two cells.
 bool CellHandlersMayReshape(const grid::TExStringGrid& g);
 
+// The grid's shape a paste or fill holds: Now, as its own structural steps
+// and the per-cell handlers whose changes it follows by name left it; Own,
+// as its own steps alone left it (a fill that plans its cells after the
+// paste finds them by place where only its own steps moved them).
+struct TPasteShape {
+    explicit TPasteShape(const grid::TExStringGrid& g) : Now(g), Own(g) {}
+    TGridSaveShape Now, Own;
+};
+
 // The change notices of an operation's own row insertions, held while it
 // makes them and told once as it ends: no handler runs between its growth
 // and the naming of the cells it writes, whose places it would change.
 // A handler raising at that notice meets the operation's take-back.
-// Usage: TGrowthNotices held(g); held.Hold(row, [&] { g.InsertRows(row, n, true); });
-// ... held.Tell() before the take-back is kept.
+// An operation inside another (the paste a smart fill makes, a tile) hands
+// its notices, its closing one included, to the outer one's, told at the
+// outer operation's end: no handler reshapes the grid between the paste
+// and the fill's writes.
+// Usage: TGrowthNotices held(g, shape, outer); held.Hold(row, [&] { g.InsertRows(row, n, true); });
+// ... held.Tell(); held.Changed(pasted) before the take-back is kept.
 class TGrowthNotices {
 public:
-    explicit TGrowthNotices(grid::TExStringGrid& g) : FGrid(g) {}
+    // shape: the shape the operation holds, taken again after each growth.
+    // outer: the notices of the operation this one runs inside, or none.
+    TGrowthNotices(grid::TExStringGrid& g, std::optional<TPasteShape>& shape, TGrowthNotices* outer)
+        : FGrid(g), FShape(shape), FOuter(outer)
+    {
+    }
     // Runs grow with the notices held; the rows from firstRow down changed.
     void Hold(int firstRow, const std::function<void()>& grow);
-    // The one notice of the rows the holds changed, when any is owed.
+    // The cells r changed: told now, or handed to the outer operation.
+    void Changed(const gui::TRect& r);
+    // The notices of the inner operations, then the one of the rows the
+    // holds changed, when any is owed.
     void Tell();
 
 private:
     grid::TExStringGrid& FGrid;
+    std::optional<TPasteShape>& FShape;
+    TGrowthNotices* const FOuter;
+    // The notices inner operations handed over, in the order they came.
+    std::vector<gui::TRect> FHanded;
     bool FOwed = false;
     int FFirst = 0;
+};
+
+// The grid's shape a paste or fill holds, from the outermost run's start to
+// its end: a run inside another (the paste a fill makes, a tile) holds the
+// outer one's.
+// Usage: TPasteShapeHold held(FShape, FGrid);
+class TPasteShapeHold {
+public:
+    TPasteShapeHold(std::optional<TPasteShape>& shape, const grid::TExStringGrid& g) : FShape(shape), FOwn(!shape)
+    {
+        if (FOwn) shape.emplace(g);
+    }
+    TPasteShapeHold(const TPasteShapeHold&) = delete;
+    TPasteShapeHold& operator=(const TPasteShapeHold&) = delete;
+    ~TPasteShapeHold()
+    {
+        if (FOwn) FShape.reset();
+    }
+
+private:
+    std::optional<TPasteShape>& FShape;
+    const bool FOwn;
 };
 
 // The columns an operation aims at, named by their places among every
@@ -207,7 +255,10 @@ private:
     // columns').
     int PasteColLimit() const;
     std::vector<int> LineRows(int r, const std::string& text, std::vector<unsigned>& grown);
-    void GiveGrowthBack(const std::vector<unsigned>& grown, int cols);
+    // Removes the rows named grown and the last grownCols columns.
+    void GiveGrowthBack(const std::vector<unsigned>& grown, int grownCols);
+    // The display rows of those named grown still shown, in order.
+    std::vector<int> GrownRowsNow(const std::vector<unsigned>& grown);
     void RefuseCellBlockWhileGrouped() const;
     // The first row from aRow on that a pasted line lands on (below aRow
     // when grouping rows stand there; rowLimit when none is left).
@@ -215,6 +266,16 @@ private:
     // The rows top..bottom a fill writes: every one but grouping rows.
     std::vector<int> FillRows(int top, int bottom) const;
     bool Fires(int aCol, int aRow, std::string& value);
+    // Raises "The grid changed while it was pasted" once the grid's shape
+    // is not the one held; CheckPlaces only where the cells are taken by
+    // place (no per-cell handler makes the run follow them by name).
+    void CheckShape() const;
+    void CheckPlaces() const;
+    void CheckOwnShape() const;
+    // After a per-cell handler whose changes the run follows by name.
+    void RetakeShape();
+    // After the run's own structural step.
+    void RetakeOwnShape();
     void PlanFill(const gui::TGridRect& s);
     void SmartFill(const gui::TGridRect& s, int n, int lines);
     void FillWithOneValue(const gui::TGridRect& s, TCellTargets& cells);
@@ -254,6 +315,12 @@ private:
     bool FTakeBackHeld = false;
     // The held notices of the operation's own growth (see Grow).
     TGrowthNotices* FGrowth = nullptr;
+    // The grid's shape a paste or fill holds from where it names its cells
+    // by place: taken again after each of its own structural steps (and
+    // after a per-cell handler whose changes its cells follow by name), it
+    // stops the run before a write by place once any other handler it
+    // called reshaped the grid (TPasteShapeHold, CheckShape, CheckPlaces).
+    std::optional<TPasteShape> FShape;
     // The cells the last text paste wrote (displayed columns; empty when
     // none): a series fill continues them and leaves them as pasted.
     gui::TRect FPasted{0, 0, -1, -1};

@@ -141,9 +141,11 @@ bool TGridClipboard::FillCell(TCellTargets& cells, int c, int r, std::string val
         return col >= 0 && row != -1;
     };
     auto shown = [&] { return row != gridbase::TBaseGrid::kUndoRowHidden; };
+    CheckPlaces();
     if (!aimed()) return false;
     if (shown() && (!Editable(col, row) || !aimed())) return false;
     if (shown() && !(exemptTopLeft && c == s.Left && r == s.Top) && (!Fires(col, row, value) || !aimed())) return false;
+    CheckPlaces();
     if (shown()) FGrid.PasteCellText(col, row, value);
     else FGrid.PasteHiddenCellText(col, cells.RowName(r), value);
     if (written) *written = shown() ? gui::TRect{col, row, col, row} : gui::TRect{0, 0, -1, -1};
@@ -160,6 +162,7 @@ bool TGridClipboard::PastedText(TCellTargets& cells, int c, int r, int field, in
 
 bool TGridClipboard::FillSourceText(TCellTargets& cells, int c, int r, std::string& text)
 {
+    CheckPlaces();
     const int col = cells.Col(c), row = cells.Row(r);
     if (col < 0 || row < 0) return false;
     text = FGrid.StoredCellText(FGrid.DisplayToRealCol(col), row);
@@ -408,8 +411,14 @@ void TGridClipboard::FillWithOneValue(const gui::TGridRect& s, TCellTargets& cel
 
 void TGridClipboard::SmartFill(const gui::TGridRect& s, int n, int lines)
 {
+    // The paste's handlers ran since it began: a fill whose cells are
+    // planned only now stops where any but its own steps reshaped the
+    // grid, one whose cells are taken by place where a handler it does not
+    // follow did.
+    if (!FFillCells) CheckOwnShape();
+    else if (!FFillCells->Tracked()) CheckShape();
     TGridUpdate update(FGrid);
-    TGrowthNotices growth(FGrid);
+    TGrowthNotices growth(FGrid, FShape, FGrowth);
     const rtl::TRestoreOnExit<TGrowthNotices*> growing(FGrowth, &growth);
     const gui::TPoint block = FBlock;
     // An inserting fill writes the rows it inserts: they are planned once there.
@@ -465,6 +474,7 @@ void TGridClipboard::TileBlock(const gui::TGridRect& s, gui::TPoint block, TCell
     for (std::size_t i = 0; i < rows.size(); i += height)
         for (long long left = s.Left; left <= s.Right; left += block.X) {
             if (i == 0 && left == s.Left) continue;
+            CheckPlaces();
             const int tileRows = static_cast<int>(std::min(height, rows.size() - i));
             // The tile goes to the rows and column it was aimed at, wherever
             // a handler of an earlier tile took them.
@@ -476,9 +486,13 @@ void TGridClipboard::TileBlock(const gui::TGridRect& s, gui::TPoint block, TCell
             }
             const int c = cells.Col(static_cast<int>(left));
             if (c < 0) continue;
+            // The tile's place as just found; the handlers of its cell
+            // becoming current do not move it.
+            RetakeShape();
             if (r >= 0) FGrid.SetRow(r);
             else r = FGrid.FixedRows();  // every row of the tile out of view: it stands for them
             FGrid.SetCol(c);
+            CheckShape();
             const gui::TRect clip{c, r, c + s.Right - static_cast<int>(left), r + tileRows - 1};
             rtl::TRestoreOnExit<const std::vector<unsigned>*> tileNames(FTileRowNames, names.empty() ? nullptr : &names);
             int lines = 0, fields = 0;
@@ -497,11 +511,18 @@ void TGridClipboard::PasteSelectionFromClipboard()
         int lines = 0, fields = 0;
         const bool rowSelect = FGrid.Options().Contains(gui::TGridOption::goRowSelect);
         const int cells = (s.Right - s.Left + 1) * (s.Bottom - s.Top + 1);
+        const TPasteShapeHold shape(FShape, FGrid);
         // A fill stopped half-way takes the paste before it back too: the
         // rows of the selection and those the block pasted first reaches
         // (every row from the selection's top where rows are inserted).
         std::optional<TPasteTakeBack> takeBack;
+        // The change notices of the paste and of the fill are told once the
+        // fill has written, inside its take-back: no handler reshapes the
+        // grid between the paste and the fill's writes.
+        std::optional<TGrowthNotices> notices;
+        const rtl::TRestoreOnExit<TGrowthNotices*> held(FGrowth);
         if (FGrid.Navigation()->AllowSmartClipboard() && cells > 1) {
+            FGrowth = &notices.emplace(FGrid, FShape, FGrowth);
             const int64_t block = ClipboardBlockLines();
             const bool insert = block < 0 || FGrid.Navigation()->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
             takeBack.emplace(FGrid, FTakeBackHeld, s.Top, std::max<int64_t>(s.Bottom - s.Top + 1, block), insert);
@@ -511,6 +532,7 @@ void TGridClipboard::PasteSelectionFromClipboard()
         auto planEnds = rtl::OnScopeExit([this] { FFillCells.reset(); });
         const int n = PasteClipboardAtCell(rowSelect ? FGrid.FixedCols() : s.Left, s.Top, lines, fields);
         if (FGrid.Navigation()->AllowSmartClipboard() && n - 1 != cells) SmartFill(s, n, lines);
+        if (notices) notices->Tell();
         if (takeBack) takeBack->Keep();
     });
 }

@@ -535,6 +535,8 @@ void TGrowthNotices::Hold(int firstRow, const std::function<void()>& grow)
         if (!alive.Gone()) FGrid.CellChangeNoticesHeld() = held;
     });
     grow();
+    // The operation's own step: its shape from here on.
+    if (FShape && !alive.Gone()) FShape.emplace(FGrid);
     // A caller that held them already tells of them itself.
     if (held) return;
     FFirst = FOwed ? std::min(FFirst, firstRow) : firstRow;
@@ -547,10 +549,23 @@ void TGridClipboard::Grow(int firstRow, const std::function<void()>& grow)
     else grow();
 }
 
+void TGrowthNotices::Changed(const gui::TRect& r)
+{
+    if (FOuter) FOuter->FHanded.push_back(r);
+    else FGrid.CellsChanged(r);
+}
+
 void TGrowthNotices::Tell()
 {
-    if (!std::exchange(FOwed, false)) return;
-    FGrid.CellsChanged(gui::TRect(0, FFirst, FGrid.ColCount() - 1, FGrid.RowCount() - 1));
+    std::vector<gui::TRect> notices = std::exchange(FHanded, {});
+    if (std::exchange(FOwed, false))
+        notices.emplace_back(0, FFirst, FGrid.ColCount() - 1, FGrid.RowCount() - 1);
+    // A handler may free the grid: nothing more is told of it then.
+    const rtl::TFreeWatch alive(&FGrid);
+    for (const gui::TRect& r : notices) {
+        if (alive.Gone()) return;
+        Changed(r);
+    }
 }
 
 TColumnsHeld::TColumnsHeld(TExStringGrid& g, const char* what) : FGrid(g), FWhat(what)
@@ -614,7 +629,37 @@ int TCellTargets::HiddenRealCol(int c) const
 bool TGridClipboard::Editable(int aCol, int aRow)
 {
     if (GroupingRow(aRow)) return false;
-    return FGrid.Navigation()->AllowClipboardAlways() || FGrid.IsEditable(FGrid.DisplayToRealCol(aCol), aRow);
+    if (FGrid.Navigation()->AllowClipboardAlways()) return true;
+    const bool editable = FGrid.IsEditable(FGrid.DisplayToRealCol(aCol), aRow);
+    if (CellHandlersMayReshape(FGrid)) RetakeShape();
+    return editable;
+}
+
+void TGridClipboard::CheckShape() const
+{
+    if (FShape) FShape->Now.Check(FGrid, "while it was pasted");
+}
+
+void TGridClipboard::CheckOwnShape() const
+{
+    if (FShape) FShape->Own.Check(FGrid, "while it was pasted");
+}
+
+void TGridClipboard::RetakeOwnShape()
+{
+    if (FShape) FShape.emplace(FGrid);
+}
+
+void TGridClipboard::CheckPlaces() const
+{
+    if (!CellHandlersMayReshape(FGrid)) CheckShape();
+}
+
+// After the run's own structural step, or a per-cell handler whose changes
+// the run follows by name (where one is assigned).
+void TGridClipboard::RetakeShape()
+{
+    if (FShape) FShape->Now = TGridSaveShape(FGrid);
 }
 
 // A pasted value in a header would rename its whole group, and one in a
@@ -691,6 +736,7 @@ bool TGridClipboard::Fires(int aCol, int aRow, std::string& value)
     } else if (FGrid.OnClipboardBeforePasteCell) {
         FGrid.OnClipboardBeforePasteCell(&FGrid, aCol, aRow, value, allow);
     }
+    if (!alive.Gone() && CellHandlersMayReshape(FGrid)) RetakeShape();
     return allow;
 }
 
@@ -724,21 +770,30 @@ std::vector<int> TGridClipboard::LineRows(int r, const std::string& text, std::v
 // A paste that wrote nothing (every value refused, or no cell editable)
 // gives back the rows and columns it grew the grid by, and the rows it
 // inserted, wherever a handler moved those rows.
-void TGridClipboard::GiveGrowthBack(const std::vector<unsigned>& grown, int cols)
+void TGridClipboard::GiveGrowthBack(const std::vector<unsigned>& grown, int grownCols)
+{
+    const std::vector<int> rows = GrownRowsNow(grown);
+    // Each run of rows at once, from the last, their change notices held as
+    // the growth's were; the rows are found again after each run (making a
+    // row current there calls handlers), and only the columns grown go.
+    Grow(rows.empty() ? FGrid.RowCount() : rows.front(), [&] {
+        for (std::vector<int> left = rows; !left.empty(); left = GrownRowsNow(grown)) {
+            std::size_t first = left.size() - 1;
+            while (first > 0 && left[first - 1] == left[first] - 1) --first;
+            FGrid.RemoveRows(left[first], static_cast<int>(left.size() - first));
+        }
+        if (grownCols > 0) FGrid.SetColCountKeepingRightCols(FGrid.ColCount() - grownCols);
+    });
+}
+
+std::vector<int> TGridClipboard::GrownRowsNow(const std::vector<unsigned>& grown)
 {
     gridbase::TBaseGrid& base = FGrid;
     std::vector<int> rows;
     for (unsigned name : grown)
         if (const int at = base.UndoRowOf(name); at >= 0) rows.push_back(at);
     std::sort(rows.begin(), rows.end());
-    // Each run of rows at once, from the last.
-    for (std::size_t end = rows.size(); end > 0;) {
-        std::size_t first = end - 1;
-        while (first > 0 && rows[first - 1] == rows[first] - 1) --first;
-        FGrid.RemoveRows(rows[first], static_cast<int>(end - first));
-        end = first;
-    }
-    if (FGrid.ColCount() > cols) FGrid.SetColCountKeepingRightCols(cols);
+    return rows;
 }
 
 // One paste of text at a cell: its lines go to the rows it inserts (an
@@ -761,7 +816,8 @@ public:
     // A paste that wrote nothing gives back what it grew the grid by.
     void GiveGrowthBackUnlessStored();
     // Keeps the block's cells and extent for a fill, and tells of them.
-    void Notify();
+    // Its closing notice goes with its growth notices.
+    void Notify(TGrowthNotices& notices);
     // The fields visited (the empty rest after a final line break counted).
     int Count() const { return FCount; }
 
@@ -774,7 +830,7 @@ private:
     int& FFields;
     const std::string& FText;
     const bool FGrouped;
-    int FCols = 0;  // the column count before the paste
+    int FGrownCols = 0;  // the columns the paste grew the grid by
     std::vector<unsigned> FGrown;
     // The field's block column and the line's row; the cell written last.
     int FC, FR = 0, FCount = 0, FLastCol, FLastRow;
@@ -813,7 +869,6 @@ TGridClipboard::TTextPaste::TTextPaste(TGridClipboard& clip, const grid::TNaviga
 {
     FLines = 0;
     FFields = 0;
-    FCols = FGrid.ColCount();
     FR = FClip.LineRowFrom(aRow, RowLimit());
     if (insert) FR = FClip.InsertRowPastData(FR, RowLimit());
     if (insert) FRows.emplace(FGrid, *FClip.FGrowth);
@@ -896,8 +951,12 @@ void TGridClipboard::TTextPaste::StoreField(std::string value)
     // removed the row one was aimed at.
     KeepPastedText(value);
     FBlockCols = std::max(FBlockCols, FC - FCol + 1);
-    if (!FColumns->Named(FC) && FC >= FClip.PasteColLimit() && FNav->AllowClipboardColGrow() && !FClip.FTiling)
+    if (!FColumns->Named(FC) && FC >= FClip.PasteColLimit() && FNav->AllowClipboardColGrow() && !FClip.FTiling) {
+        const int before = FGrid.ColCount();
         FGrid.AddDataCols(FC + 1 - FClip.PasteColLimit());
+        FGrownCols += FGrid.ColCount() - before;
+        FClip.RetakeOwnShape();
+    }
     if (FRows && !FRows->LineHasRow()) return;
     if (FTargets) FLineName = FTargets->Name(FLine);
     WriteWhereAimed(value);
@@ -938,6 +997,7 @@ int TGridClipboard::TTextPaste::RowNow()
 // a fixed column): it has no shown row to ask a handler about.
 void TGridClipboard::TTextPaste::Write(int col, int at, std::string& value)
 {
+    FClip.CheckPlaces();
     if (at == gridbase::TBaseGrid::kUndoRowHidden) {
         FGrid.PasteHiddenCellText(col, FLineName, value);
     } else {
@@ -971,10 +1031,11 @@ void TGridClipboard::TTextPaste::AfterLine(bool follows)
 void TGridClipboard::TTextPaste::GiveGrowthBackUnlessStored()
 {
     if (!FStored && FRows) FGrown.insert(FGrown.end(), FRows->Inserted().begin(), FRows->Inserted().end());
-    if (!FStored) FClip.GiveGrowthBack(FGrown, FCols);
+    // A handler's own columns stay: only those the paste grew go.
+    if (!FStored) FClip.GiveGrowthBack(FGrown, FGrownCols);
 }
 
-void TGridClipboard::TTextPaste::Notify()
+void TGridClipboard::TTextPaste::Notify(TGrowthNotices& notices)
 {
     const gui::TRect pasted{FCol, FRow, FLastCol, FLastRow};
     FClip.FPasted = FStored ? pasted : gui::TRect{0, 0, -1, -1};
@@ -982,8 +1043,7 @@ void TGridClipboard::TTextPaste::Notify()
     // A handler of the closing notices that raises takes the paste back as
     // one of its cells' handlers does.
     FGrid.PastedCellsChanged(FGrid.ClipTopLeft(), pasted, FGrid.ClipLastOp());
-    FGrid.CellsChanged(
-        gui::TRect{FGrid.DisplayToRealCol(FCol), FRow, FGrid.DisplayToRealCol(FLastCol), FLastRow});
+    notices.Changed(gui::TRect{FGrid.DisplayToRealCol(FCol), FRow, FGrid.DisplayToRealCol(FLastCol), FLastRow});
 }
 
 int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields, const std::string& pastedText)
@@ -1003,14 +1063,15 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
     gridbase::ZAdiZaviDuraRavi* undo = FGrid.UndoRedo();
     TGridUpdate update(FGrid);
     auto sequenceEnds = grid::UndoSequence(undo);
-    TGrowthNotices growth(FGrid);
+    const TPasteShapeHold shape(FShape, FGrid);
+    TGrowthNotices growth(FGrid, FShape, FGrowth);
     const rtl::TRestoreOnExit<TGrowthNotices*> growing(FGrowth, &growth);
     TTextPaste paste(*this, nav, aCol, aRow, lines, fields, text, insert, grouped);
     paste.Run();
     paste.GiveGrowthBackUnlessStored();
     sequenceEnds.Run();
     growth.Tell();
-    paste.Notify();
+    paste.Notify(growth);
     takeBack.Keep();
     return paste.Count();
 }
@@ -1054,9 +1115,11 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
         fields = head->ColCount;
         lines = head->RowCount;
         if (insert) Grow(aRow, [&] { FGrid.InsertRows(aRow, head->RowCount, true); });
+        RetakeOwnShape();
     };
     TGridUpdate update(FGrid);
-    TGrowthNotices growth(FGrid);
+    const TPasteShapeHold shape(FShape, FGrid);
+    TGrowthNotices growth(FGrid, FShape, FGrowth);
     const rtl::TRestoreOnExit<TGrowthNotices*> growing(FGrowth, &growth);
     try {
         LoadAtPointFromBinStream(FGrid, gui::TPoint{aCol, aRow}, stream, growAndInsert, clip);
@@ -1074,8 +1137,8 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
     FGrid.PastedCellsChanged(same ? FGrid.ClipTopLeft() : gui::TPoint{-1, -1}, pasted, FGrid.ClipLastOp());
     FGrid.AfterPaste();
     // The change handler hears of the block as of a text paste.
-    FGrid.CellsChanged(gui::TRect{FGrid.DisplayToRealCol(aCol), aRow,
-                                  FGrid.DisplayToRealCol(std::min(pasted.Right, FGrid.ColCount() - 1)), pasted.Bottom});
+    growth.Changed(gui::TRect{FGrid.DisplayToRealCol(aCol), aRow,
+                              FGrid.DisplayToRealCol(std::min(pasted.Right, FGrid.ColCount() - 1)), pasted.Bottom});
     return head->ColCount * head->RowCount;
 }
 

@@ -209,6 +209,44 @@ TEST_F(ClipFixture, AFillWithInsertInsertsTheSelectionsRowsOnly)
     EXPECT_EQ(Column(1, 5, 10), "1|x|x|x|o1|o2|");
 }
 
+// The change handler hears of a smart fill's paste and of the fill only
+// once the fill has written every cell, replacing or inserting: what it
+// sees at its first notice is the fill's end (a handler that sorted there
+// would move no cell the fill has yet to write).
+TEST_F(ClipFixture, AFillsChangeHandlerIsToldOnlyOnceEveryCellIsWritten)
+{
+    G->Navigation()->SetAllowSmartClipboard(true);
+    const struct {
+        const char* Name;
+        const char* Clip;
+        gui::TGridRect Sel;
+    } fills[] = {
+        {"one value", "x", {1, 1, 1, 4}},
+        {"series", "1\r\n2\r\n", {1, 1, 1, 5}},
+        {"tiles", "1\t10\r\n2\t20", {1, 1, 2, 5}},
+    };
+    for (const auto action : {TClipboardPasteAction::paReplace, TClipboardPasteAction::paInsert})
+        for (const auto& f : fills) {
+            SCOPED_TRACE(std::string(f.Name) + (action == TClipboardPasteAction::paInsert ? ", inserting" : ""));
+            G->Navigation()->SetClipboardPasteAction(action);
+            G->SetRowCount(10);
+            for (int r = 1; r < 10; ++r) {
+                G->SetCells(1, r, "o");
+                G->SetCells(2, r, "o");
+            }
+            gui::Clipboard()->SetAsText(f.Clip);
+            G->SetSelection(f.Sel);
+            std::vector<std::string> heard;
+            G->OnCellsChanged = [&](rtl::TObject*, const gui::TRect&) {
+                heard.push_back(Column(1, 1, 7) + Column(2, 1, 7));
+            };
+            G->PasteSelectionFromClipboard();
+            G->OnCellsChanged = nullptr;
+            ASSERT_FALSE(heard.empty());
+            EXPECT_EQ(heard.front(), Column(1, 1, 7) + Column(2, 1, 7));
+        }
+}
+
 // The fill handle of a two-column block dragged down tiles the block over
 // the stretched selection and leaves the block and the rows below as they
 // were.

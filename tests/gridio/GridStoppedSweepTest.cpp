@@ -18,6 +18,7 @@
 #include "gridio/GridClipboard.h"
 #include "gridio/GridFiles.h"
 #include "gridio/GridOffice.h"
+#include "gridbase/BaseGrid.h"
 #include "platform/db/SQLiteEditTable.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/TextFiles.h"
@@ -322,6 +323,192 @@ TEST_F(StoppedFixture, AnAddingRunStoppedByAnyEventsHandlerThatReshapedTheGridGi
     for (const char* event : {"OnClipboardBeforePasteCell", "OnCanEditCell", "OnIsFixedCell", "OnLoadCell", "OnCellsChanged"})
         EXPECT_TRUE(reached.count(event)) << event;
     EXPECT_GT(driven, 0);
+}
+
+// Every text the grid holds, in hidden rows and columns too.
+std::set<std::string> HeldTexts(TExStringGrid& g)
+{
+    std::set<std::string> out;
+    for (int r = 0; r < g.AllRowCount(); ++r)
+        for (int c = 0; c < g.AllColCount(); ++c) {
+            std::string t;
+            if (const rtl::TStringList* kept = g.GetHiddenRowItems(r)) t = c < kept->Count() ? kept->Strings(c) : "";
+            else t = g.GetRawCellText(c, g.RealToDisplayRow(r));
+            if (!t.empty()) out.insert(t);
+        }
+    return out;
+}
+
+// The texts of the grid outside block (shown cells) as it stands.
+std::set<std::string> TextsOutside(TExStringGrid& g, const gui::TRect& block)
+{
+    std::set<std::string> out = HeldTexts(g);
+    for (int r = block.Top; r <= block.Bottom; ++r)
+        for (int c = block.Left; c <= block.Right; ++c) out.erase(g.GetRawCellText(g.DisplayToRealCol(c), r));
+    return out;
+}
+
+// A run that names its target cells by place: set up before any handler
+// is armed, then run; Block is the cells it may write over.
+struct TPlacedRun {
+    const char* Name;
+    std::function<void(TExStringGrid&)> Prepare;
+    gui::TRect Block;
+    std::function<void(TExStringGrid&)> Run = [](TExStringGrid& g) { g.PasteSelectionFromClipboard(); };
+};
+
+TPlacedRun PlacedPaste(const char* name, const char* clip, grid::TClipboardPasteAction action, bool smart,
+                       gui::TGridRect selection, gui::TRect block)
+{
+    return {name,
+            [=](TExStringGrid& g) {
+                gui::Clipboard()->SetAsText(clip);
+                g.Navigation()->SetClipboardPasteAction(action);
+                g.Navigation()->SetAllowSmartClipboard(smart);
+                g.Navigation()->SetAllowClipboardRowGrow(true);
+                g.SetOptions(g.Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
+                g.SetSelection(selection);
+            },
+            block};
+}
+
+// Every paste and fill that names its cells by place (text, cell format,
+// inserting, growing, grouped, check boxes with an undo history; one
+// value, series, tiles, inserting fill; the give-back of a paste that
+// wrote nothing), with a handler of every event the run fires that
+// reshapes the grid once (a row or column 1 inserted, removed, moved or
+// hidden, a sort) at its 1st, 2nd or 3rd call: no cell outside the run's
+// block is lost, or the run stops with the grid as before.  No handler
+// is named: the check holds for the next event as for these.
+TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideItsBlock)
+{
+    using A = grid::TClipboardPasteAction;
+    const auto placed = PlacedPaste;
+    const gui::TRect none{0, 0, -1, -1};
+    auto cellFormat = placed("cell-format paste", "", A::paReplace, false, {2, 3, 2, 3}, {2, 3, 3, 4});
+    cellFormat.Prepare = [prepare = cellFormat.Prepare, this](TExStringGrid& g) {
+        prepare(g);
+        std::unique_ptr<TExStringGrid> src(NewGrid(3, 3));
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) src->SetCells(c, r, "P" + std::to_string(c) + std::to_string(r));
+        src->Navigation()->SetAllowFmtClipboard(true);
+        src->SetSelection({1, 1, 2, 2});
+        src->CopySelectionToClipboard();
+        g.Navigation()->SetAllowFmtClipboard(true);
+    };
+    auto checks = placed("text paste over check boxes with an undo history", "1\t1\r\n0\t0", A::paReplace, false,
+                         {2, 3, 2, 3}, {2, 3, 3, 4});
+    checks.Prepare = [prepare = checks.Prepare, this](TExStringGrid& g) {
+        prepare(g);
+        for (int r = 3; r <= 4; ++r) g.AddCheckBox(2, r, false, false);
+        g.SetUndoRedo(new gridbase::ZAdiZaviDuraRavi(&Form));
+    };
+    auto grouped = placed("grouped paste", "A\tB\r\nC\tD", A::paReplace, false, {2, 3, 2, 3}, {2, 3, 3, 5});
+    grouped.Prepare = [prepare = grouped.Prepare](TExStringGrid& g) {
+        for (int r = 1; r < g.RowCount(); ++r) g.SetCells(6, r, r % 3 ? "g1" : "g0");
+        g.Group(6);
+        prepare(g);
+    };
+    auto giveBack = placed("give-back of a paste that wrote nothing", "A\r\n\r\nB\r\n", A::paInsert, false,
+                           {2, 2, 2, 2}, none);
+    giveBack.Run = [](TExStringGrid& g) {
+        g.OnClipboardBeforePasteCell = [armed = g.OnClipboardBeforePasteCell](rtl::TObject* sender, int c, int r,
+                                                                             std::string& v, bool& allow) {
+            if (armed) armed(sender, c, r, v, allow);
+            allow = false;
+        };
+        g.PasteSelectionFromClipboard();
+    };
+    const std::vector<TPlacedRun> runs = {
+        placed("text paste", "A\tB\r\nC\tD", A::paReplace, false, {2, 3, 2, 3}, {2, 3, 3, 4}),
+        cellFormat,
+        checks,
+        placed("inserting paste", "A\tB\r\nC\tD", A::paInsert, false, {2, 3, 2, 3}, none),
+        placed("paste growing the grid", "A\r\nB\r\nC", A::paReplace, false, {2, 8, 2, 8}, {2, 8, 2, 9}),
+        grouped,
+        placed("fill of one value", "X", A::paReplace, true, {2, 2, 3, 4}, {2, 2, 3, 4}),
+        placed("series fill", "1\r\n2", A::paReplace, true, {2, 2, 2, 6}, {2, 2, 2, 6}),
+        placed("tile fill", "a\tb\r\nc\td", A::paReplace, true, {2, 2, 5, 5}, {2, 2, 5, 5}),
+        placed("inserting fill", "X", A::paInsert, true, {2, 2, 3, 4}, none),
+        giveBack,
+    };
+    const std::vector<std::pair<const char*, Holding>> reshapes = {
+        {"inserts row 1", [](TExStringGrid& g) { g.InsertRows(1, 1); }},
+        {"removes row 1", [](TExStringGrid& g) { g.RemoveRows(1, 1); }},
+        {"moves row 1 to 4", [](TExStringGrid& g) { g.MoveRow(1, 4); }},
+        {"hides row 1", [](TExStringGrid& g) { g.HideRow(1); }},
+        {"sorts by column 3, descending", [](TExStringGrid& g) { g.Sort(3, grid::TSortDirection::sdDescending); }},
+        {"inserts column 1", [](TExStringGrid& g) { g.InsertCols(1, 1); }},
+        {"removes column 1", [](TExStringGrid& g) { g.RemoveCols(1, 1); }},
+        {"moves column 1 to 4", [](TExStringGrid& g) { g.MoveColumn(1, 4); }},
+        {"hides column 1", [](TExStringGrid& g) { g.HideColumn(1); }},
+    };
+    auto newGrid = [this](const TPlacedRun& run) {
+        std::unique_ptr<TExStringGrid> g(NewGrid(7, 10));
+        run.Prepare(*g);
+        return g;
+    };
+    auto unlinkUndo = [](TExStringGrid& g) { g.SetUndoRedo(nullptr); };
+    std::set<std::string> reached;
+    for (const TPlacedRun& run : runs) {
+        std::map<std::string, int> fired;
+        {
+            auto g = newGrid(run);
+            for (const TArmRow& row : EveryGridEvent()) row.Arm(*g, [&fired, name = row.Name] { ++fired[name]; });
+            run.Run(*g);
+            unlinkUndo(*g);
+        }
+        for (const auto& [event, calls] : fired) reached.insert(event);
+        for (const auto& [event, calls] : fired)
+            for (const auto& [reshapeName, reshape] : reshapes)
+                for (int at = 1; at <= std::min(calls, 3); ++at) {
+                    SCOPED_TRACE(std::string(run.Name) + ", " + event + " handler " + reshapeName + " at call " +
+                                 std::to_string(at));
+                    auto g = newGrid(run);
+                    TExStringGrid* grid = g.get();
+                    std::string expected = State(*g);
+                    std::set<std::string> outside = TextsOutside(*g, run.Block), removed;
+                    int count = 0;
+                    bool inside = false;
+                    const auto step = [&, reshape = reshape] {
+                        if (inside || ++count != at) return;
+                        const std::set<std::string> before = HeldTexts(*grid);
+                        inside = true;
+                        reshape(*grid);
+                        inside = false;
+                        for (const std::string& t : before)
+                            if (!HeldTexts(*grid).count(t)) removed.insert(t);
+                        // Reshaped before the run began: the run aims at the grid as it found it.
+                        if (!gridio::LoadRunning(*grid)) {
+                            expected = State(*grid);
+                            outside = TextsOutside(*grid, run.Block);
+                        }
+                    };
+                    for (const TArmRow& row : EveryGridEvent())
+                        if (event == row.Name) row.Arm(*g, step);
+                    bool raised = false;
+                    try {
+                        run.Run(*g);
+                    } catch (const std::exception&) {
+                        raised = true;
+                    }
+                    for (const TArmRow& row : EveryGridEvent())
+                        if (event == row.Name) row.Arm(*g, [] {});
+                    unlinkUndo(*g);
+                    if (raised) {
+                        EXPECT_EQ(State(*g), expected);
+                        continue;
+                    }
+                    std::string lost;
+                    const std::set<std::string> after = HeldTexts(*g);
+                    for (const std::string& t : outside)
+                        if (!after.count(t) && !removed.count(t)) lost += " " + t;
+                    EXPECT_EQ(lost, "");
+                }
+    }
+    for (const char* event : {"OnGetCheckTrue", "OnRowChanging", "OnRowChanged", "OnColChanging", "OnCellChanging",
+                              "OnCellsChanged", "OnClipboardBeforePasteCell", "OnCanEditCell"})
+        EXPECT_TRUE(reached.count(event)) << event;
 }
 
 // The grid tells its structure's watchers before every change of its rows'
