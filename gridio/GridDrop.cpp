@@ -12,7 +12,11 @@ int TGridClipboard::DropTextAtCell(int aCol, int aRow, int newRows, int& lines, 
 {
     if (newRows <= 0) return PasteTextAtCell(aCol, aRow, lines, fields, text);
     TPasteTakeBack takeBack(FGrid, FTakeBackHeld, aRow, newRows, true);
-    TGrowthNotices growth(FGrid);
+    // The paste runs inside the drop: it holds the drop's shape and hands
+    // its notices to the drop's, told once the text is in.
+    const TPasteShapeHold shape(FShape, FGrid);
+    TGrowthNotices growth(FGrid, FShape, FGrowth);
+    const rtl::TRestoreOnExit<TGrowthNotices*> growing(FGrowth, &growth);
     growth.Hold(aRow, [&] { FGrid.InsertRows(aRow, newRows); });
     const int count = PasteTextAtCell(aCol, aRow, lines, fields, text);
     growth.Tell();
