@@ -482,13 +482,16 @@ void TqlrReport::DefineProperties(rtl::TFiler& filer)
 
 namespace {
 
-// The object's values as the template text holds them.  A report's parent
-// is left out: the stream reads it first, and reading it again would load
-// the parent over what was read since.
+// The object's values as the template text holds them: in an heir, an
+// inherited object's over its parent's object, which the reader has made
+// from the parent template before.  A report's parent is left out: the
+// stream reads it first, and reading it again would load the parent over
+// what was read since.
 std::string TemplateValuesText(TqlrComponent& c)
 {
     TqlrXMLSerializer serializer(nullptr);
     serializer.SetOwner(c.Report());
+    serializer.CompareWithParentOf(c.Report());
     std::string text = serializer.ObjToXML(&c);
     const std::string parent = " ParentReport=\"";
     if (dynamic_cast<TqlrReport*>(&c) && text.compare(0, parent.size(), parent) == 0)

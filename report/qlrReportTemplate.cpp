@@ -410,11 +410,7 @@ void TqlrReport::SaveTemplate(rtl::TStream& stream, bool saveChildren, bool save
     TqlrXMLSerializer serializer(&stream);
     serializer.SetOwner(this);
     serializer.SetSerializeDefaultValues(saveDefaultValues);
-    TqlrReport* ancestor = FParentReportObject.get();
-    serializer.OnGetAncestor = [this, ancestor](const std::string& name, TqlrComponent*& found) {
-        if (name == Name()) found = ancestor;
-        else if (!name.empty()) found = ancestor->FindObject(name);
-    };
+    serializer.CompareWithParentOf(this);
     serializer.WriteRootComponent(this, saveChildren, nullptr, false);
 }
 

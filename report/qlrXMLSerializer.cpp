@@ -318,6 +318,16 @@ private:
     TqlrXMLSerializer& S;
 };
 
+void TqlrXMLSerializer::CompareWithParentOf(TqlrReport* heir)
+{
+    TqlrReport* parent = heir ? heir->ParentReportObject() : nullptr;
+    if (!parent) return;
+    OnGetAncestor = [heir, parent](const std::string& name, TqlrComponent*& found) {
+        if (name == heir->Name()) found = parent;
+        else if (!name.empty()) found = parent->FindObject(name);
+    };
+}
+
 std::string TqlrXMLSerializer::ObjToXML(rtl::TObject* obj, const std::string& add, rtl::TObject* ancestor)
 {
     WriteScope scope(*this);

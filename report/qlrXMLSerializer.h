@@ -31,6 +31,7 @@
 namespace qlr {
 
 class TqlrComponent;
+class TqlrReport;
 
 struct TqlrFixupItem {
     rtl::TObject* Obj = nullptr;
@@ -94,6 +95,11 @@ public:
     void SetOldFormat(bool value) { FOldFormat = value; }
     // Supplies the ancestor of an inherited component while writing.
     std::function<void(const std::string& name, TqlrComponent*& ancestor)> OnGetAncestor;
+    // Each object of heir is written over its parent's object of the same
+    // name (the parent report for heir itself), as the reader of heir
+    // starts from; an object the parent lacks, as without a parent.  Does
+    // nothing when heir has no parent loaded.
+    void CompareWithParentOf(TqlrReport* heir);
 
     // The attribute text (each pair preceded by one blank); add prefixes
     // every name, ancestor's values count as defaults.

@@ -268,9 +268,10 @@ TEST(PassedDownValues, DotMatrixPageKeepsItsCharacterFontThroughAReload)
 
 // A dot-matrix line that takes its parent's font holds its dot-matrix
 // page's style; on an ordinary page it keeps a style of its own, which
-// must read back, through a template file and form data: a line given one
-// and then ParentFont, and an heir's inherited line of another style given
-// an empty one and ParentFont back.
+// must read back, through a template file and form data (into a new report
+// and the report itself): a line given one and then ParentFont, and an
+// heir's inherited line of another style given an empty one and ParentFont
+// back.
 TEST(PassedDownValues, DotMatrixLineUnderParentFontKeepsItsOwnStyleOffADotMatrixPage)
 {
     RegisterReportClasses();
@@ -317,11 +318,9 @@ TEST(PassedDownValues, DotMatrixLineUnderParentFontKeepsItsOwnStyleOffADotMatrix
         TqlrReport fromFile(nullptr), fromForm(nullptr);
         fromFile.LoadFromFile(file);
         ReadFormData(written, fromForm);
-        // An heir's form data holds no value at a new object's (an empty
-        // style, ParentFont on) over its parent's other one.
-        for (TqlrReport* read : {&fromFile, &fromForm}) {
-            if (k.Heir && read == &fromForm) continue;
-            SCOPED_TRACE(read == &fromFile ? "template file" : "form data");
+        ReadFormData(written, written);
+        for (TqlrReport* read : {&fromFile, &fromForm, &written}) {
+            SCOPED_TRACE(read == &fromFile ? "template file" : read == &fromForm ? "form data" : "form data, itself");
             auto* l = dynamic_cast<TqlrDMPLineView*>(read->FindObject("Line1"));
             ASSERT_NE(l, nullptr);
             EXPECT_TRUE(l->ParentFont());

@@ -16,6 +16,8 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/gui/PngImage.h"
 #include "platform/gui/Graphics.h"
@@ -545,6 +547,110 @@ void ReadHeirsFormData(TqlrReport& heir, const std::function<void(TqlrReport&)>&
 }
 
 } // namespace
+
+namespace {
+
+// A memo value the parent changes and the heir puts back to a new memo's:
+// the font by taking its page's again, which holds a new object's.
+struct PutBackCase {
+    const char* Name;
+    std::function<void(TqlrMemoView*)> Change;
+    std::function<void(TqlrMemoView* memo, const TqlrMemoView* fresh)> PutBack;
+    std::function<std::string(const TqlrMemoView*)> Value;
+};
+
+void TakePagesFont(TqlrMemoView* m, const TqlrMemoView*)
+{
+    m->SetParentFont(true);
+}
+
+// A font value and whether the memo takes its parent's font.
+std::function<std::string(const TqlrMemoView*)> FontValue(std::function<std::string(const gui::TFont*)> value)
+{
+    return [value](const TqlrMemoView* m) { return value(m->Font()) + " parent font " + std::to_string(m->ParentFont()); };
+}
+
+std::string FrameValue(const TqlrMemoView* m)
+{
+    const TqlrFrame* f = m->Frame();
+    return std::to_string(f->Typ().ToMask()) + " " + std::to_string(static_cast<double>(f->Width()));
+}
+
+const std::vector<PutBackCase>& PutBackCases()
+{
+    static const std::vector<PutBackCase> cases = {
+        {"font name", [](TqlrMemoView* m) { m->Font()->SetName("Courier New"); }, TakePagesFont,
+         FontValue([](const gui::TFont* f) { return f->Name(); })},
+        {"font size", [](TqlrMemoView* m) { m->Font()->SetSize(m->Font()->Size() + 5); }, TakePagesFont,
+         FontValue([](const gui::TFont* f) { return std::to_string(f->Size()); })},
+        {"font style",
+         [](TqlrMemoView* m) {
+             gui::TFontStyles bold;
+             bold.Include(gui::TFontStyle::fsBold);
+             m->Font()->SetStyle(bold);
+         },
+         TakePagesFont, FontValue([](const gui::TFont* f) { return std::to_string(f->Style().ToMask()); })},
+        {"font colour", [](TqlrMemoView* m) { m->Font()->SetColor(gui::clRed); }, TakePagesFont,
+         FontValue([](const gui::TFont* f) { return std::to_string(f->Color()); })},
+        {"frame",
+         [](TqlrMemoView* m) {
+             m->Frame()->SetTyp(TqlrFrameTypes::FromMask(15));
+             m->Frame()->SetWidth(3);
+         },
+         [](TqlrMemoView* m, const TqlrMemoView* f) { m->Frame()->Assign(f->Frame()); }, FrameValue},
+        {"colour", [](TqlrMemoView* m) { m->SetColor(gui::clYellow); },
+         [](TqlrMemoView* m, const TqlrMemoView* f) { m->SetColor(f->Color()); },
+         [](const TqlrMemoView* m) { return std::to_string(m->Color()); }},
+    };
+    return cases;
+}
+
+} // namespace
+
+// A value the parent changed and the heir put back to a new object's reads
+// back as the heir's, not the parent's, through the heir's template file
+// and its form data; a memo the heir added with the parent's values keeps
+// them too.
+TEST(ReportInheritance, ValuesTheHeirPutsBackToANewObjectsReadBack)
+{
+    TempFolder dir;
+    const std::string parentFile = dir.Path + "parent.xml", heirFile = dir.Path + "heir.xml";
+    const TqlrMemoView fresh(nullptr);
+    for (const PutBackCase& k : PutBackCases()) {
+        SCOPED_TRACE(k.Name);
+        {
+            TqlrReport parent(nullptr);
+            k.Change(ParentMemo(parent));
+            parent.SaveToFile(parentFile);
+        }
+        TqlrReport heir(nullptr);
+        Silenced(heir).SetParentReport(parentFile);
+        auto* memo = dynamic_cast<TqlrMemoView*>(heir.FindObject("Memo1"));
+        ASSERT_NE(memo, nullptr);
+        ASSERT_NE(k.Value(memo), k.Value(&fresh)) << "the parent's value is a new memo's";
+        k.PutBack(memo, &fresh);
+        TqlrMemoView* added = AddMemo(heir.FindObject("Page1"), "Memo2", "parent text");
+        k.Change(added);
+        const std::string held = k.Value(memo), addedHeld = k.Value(added);
+        ASSERT_EQ(held, k.Value(&fresh));
+        auto check = [&](TqlrReport& read) {
+            EXPECT_EQ(read.Errors()->Text(), "");
+            auto* m = dynamic_cast<TqlrMemoView*>(read.FindObject("Memo1"));
+            auto* a = dynamic_cast<TqlrMemoView*>(read.FindObject("Memo2"));
+            ASSERT_TRUE(m && a);
+            EXPECT_EQ(k.Value(m), held);
+            EXPECT_EQ(k.Value(a), addedHeld);
+        };
+        heir.SaveToFile(heirFile);
+        {
+            SCOPED_TRACE("heir file");
+            TqlrReport read(nullptr);
+            ASSERT_TRUE(Silenced(read).LoadFromFile(heirFile));
+            check(read);
+        }
+        ReadHeirsFormData(heir, check);
+    }
+}
 
 // An inherited object the heir moves to another inherited band reads back
 // under that band (template file and form data); a damaged heir that would
