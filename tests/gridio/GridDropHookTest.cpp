@@ -24,17 +24,23 @@ struct HookDropFixture : testing::Test {
     {
         gridio::InstallGridIOHooks();
         Form.SetBounds(0, 0, 600, 400);
-        G = new TExStringGrid(&Form);
-        G->SetParent(&Form);
-        G->SetBounds(0, 0, 580, 380);
-        G->SetColCount(5);
-        G->SetRowCount(10);
-        G->SetDefaultRowHeight(20);
+        G = NewGrid();
+    }
+    // A 5 x 10 grid of "c,r" texts that takes drops, inserting rows.
+    TExStringGrid* NewGrid()
+    {
+        auto* g = new TExStringGrid(&Form);
+        g->SetParent(&Form);
+        g->SetBounds(0, 0, 580, 380);
+        g->SetColCount(5);
+        g->SetRowCount(10);
+        g->SetDefaultRowHeight(20);
         for (int r = 0; r < 10; ++r)
-            for (int c = 0; c < 5; ++c) G->SetCells(c, r, std::to_string(c) + "," + std::to_string(r));
-        G->SetOptions(G->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
-        G->DragDropSettings()->SetOleDropTarget(true);
-        G->DragDropSettings()->SetOleInsertRows(true);
+            for (int c = 0; c < 5; ++c) g->SetCells(c, r, std::to_string(c) + "," + std::to_string(r));
+        g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+        g->DragDropSettings()->SetOleDropTarget(true);
+        g->DragDropSettings()->SetOleInsertRows(true);
+        return g;
     }
     ~HookDropFixture() override { SetGridIOHooks(nullptr); }
     void Drop(int c, int r, const std::string& text)
@@ -118,17 +124,7 @@ TEST_F(HookDropFixture, ADropFollowsItsCellThroughTheOleDropHandlersChanges)
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);
         delete G;
-        G = new TExStringGrid(&Form);
-        G->SetParent(&Form);
-        G->SetBounds(0, 0, 580, 380);
-        G->SetColCount(5);
-        G->SetRowCount(10);
-        G->SetDefaultRowHeight(20);
-        for (int r = 0; r < 10; ++r)
-            for (int c = 0; c < 5; ++c) G->SetCells(c, r, std::to_string(c) + "," + std::to_string(r));
-        G->SetOptions(G->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
-        G->DragDropSettings()->SetOleDropTarget(true);
-        G->DragDropSettings()->SetOleInsertRows(true);
+        G = NewGrid();
         G->OnOleDrop = [&](rtl::TObject*, int, int, const std::string&, bool&) { k.reshape(*G); };
         const gui::TRect rc = G->gui::TCustomGrid::CellRect(2, 5);
         std::string stopped;
