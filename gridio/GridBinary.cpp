@@ -6,7 +6,9 @@
 #include "grid/ExGridRunScopes.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
+#include <set>
 #include <climits>
 #include <vector>
 
@@ -348,6 +350,16 @@ std::string StreamCellText(grid::TExStringGrid& g, int realCol, int aRow)
     return g.SaveVirtCells() ? g.GetCellText(realCol, aRow) : g.StoredCellText(realCol, aRow);
 }
 
+// A covered cell whose block's first shown cell is in the rectangle keeps
+// its own text (the block shows the first one's); one whose block the
+// rectangle cut is read as a cell of its own, and so keeps what it shows.
+std::string StreamCellText(grid::TExStringGrid& g, int realCol, int aRow, gui::TPoint at, const gui::TRect& rect)
+{
+    const TShownBlock b = ShownBlock(g, realCol, aRow);
+    if (b.Base || at.X - b.Offset.X < rect.Left || aRow - b.Offset.Y < rect.Top) return StreamCellText(g, realCol, aRow);
+    return g.GetRawCellText(realCol, aRow);
+}
+
 } // namespace
 
 void CheckRectWithinGrid(const grid::TExStringGrid& g, const gui::TRect& rect)
@@ -379,7 +391,7 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
         const rtl::TFreeWatch alive(&g);
         for (int r = rect.Top; r <= rect.Bottom; ++r)
             for (size_t i = 0; i < real.size(); ++i) {
-                const std::string t = StreamCellText(g, real[i], r);
+                const std::string t = StreamCellText(g, real[i], r, {rect.Left + static_cast<int>(i), r}, rect);
                 CheckGridCellText(t.size(), "Invalid cell stream");
                 // The stream keeps a surrogate half but not a byte that is not UTF-8.
                 if (const size_t at = FindNotUTF8(t); at != std::string::npos)
@@ -434,7 +446,7 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
             const int rc = real[static_cast<size_t>(c - rect.Left)];
             cell->Col = static_cast<uint16_t>(c);
             cell->Row = static_cast<uint16_t>(r);
-            cell->Cell = StreamCellText(g, rc, r);
+            cell->Cell = StreamCellText(g, rc, r, {c, r}, rect);
             if (alive.Gone()) return;
             shape.Check(g, TGridSaveShape::kSaving);
             const gridbase::TCellProperties* p = g.FindCellProperties(rc, r);
@@ -554,16 +566,67 @@ struct TPlacedBlock {
     int SpanX, SpanY;
 };
 
+// A block of the receiving grid that the placed cells meet, as it stood
+// before: its real extent, and its extent over the shown columns.
+struct TBlockBefore {
+    gui::TPoint Base;       // real column, row
+    gui::TPoint Span;       // real columns and rows beyond the base
+    gui::TPoint ShownSpan;  // shown columns and rows beyond its first shown cell
+    std::string FirstOwn;   // that cell's own text, when a hidden base comes before it
+};
+
+// By the first shown cell.
+using TBlocksBefore = std::map<std::pair<int, int>, TBlockBefore>;
+
+// The grid's blocks met by the shown columns cols and the rows rows.
+TBlocksBefore BlocksBefore(const grid::TExStringGrid& g, gui::TPoint cols, gui::TPoint rows)
+{
+    TBlocksBefore blocks;
+    std::set<std::pair<int, int>> seen;
+    for (int r = std::max(rows.X, 0); r <= std::min(rows.Y, g.RowCount() - 1); ++r)
+        for (int c = std::max(cols.X, 0); c <= std::min(cols.Y, g.ColCount() - 1); ++c) {
+            const int rc = g.DisplayToRealCol(c);
+            if (!g.IsMergedCell(rc, r)) continue;
+            const gui::TPoint base = g.BaseCell(rc, r);
+            if (!seen.insert({base.X, base.Y}).second) continue;
+            const TShownBlock s = ShownBlock(g, rc, r);
+            const int first = g.DisplayToRealCol(c - s.Offset.X);
+            blocks[{c - s.Offset.X, r - s.Offset.Y}] = {base, g.CellSpan(base.X, base.Y), s.Span,
+                                                       first != base.X ? g.GetRawCellText(first, base.Y) : std::string()};
+        }
+    return blocks;
+}
+
+// A placed block (or plain cell) over the shown columns and rows of a
+// block the grid had is that block again, its hidden columns too: the
+// placed first cell's text goes back to a hidden base, and that cell
+// keeps its own.
+bool PlaceBlockBack(grid::TExStringGrid& g, const TBlocksBefore& before, int shown, int row, int real, gui::TPoint span)
+{
+    const auto it = before.find({shown, row});
+    if (it == before.end() || !(it->second.ShownSpan == span)) return false;
+    const TBlockBefore& b = it->second;
+    if (b.Base.X != real) {
+        g.SetRawCellText(b.Base.X, b.Base.Y, g.GetRawCellText(real, row));
+        g.SetRawCellText(real, row, b.FirstOwn);
+    }
+    g.MergeCells(b.Base.X, b.Base.Y, b.Span.X + 1, b.Span.Y + 1);
+    return true;
+}
+
 // The placed cells are plain until every cell is read; then each block the
 // stream brought is merged again over the real columns its shown ones are
-// in the receiving grid.  A block the saved rectangle cut keeps the part
-// that came with it, and a covered cell whose base did not come with it
-// stays a cell of its own.
-void MergePlacedBlocks(grid::TExStringGrid& g, const std::vector<TPlacedBlock>& blocks, const gui::TRect& box)
+// in the receiving grid (or as the grid's block was, where it was the
+// same over the shown columns).  A block the saved rectangle cut keeps the
+// part that came with it, and a covered cell whose base did not come with
+// it stays a cell of its own.
+void MergePlacedBlocks(grid::TExStringGrid& g, const std::vector<TPlacedBlock>& blocks, const gui::TRect& box,
+                       const TBlocksBefore& before)
 {
     for (const TPlacedBlock& b : blocks) {
         const int lastShown = static_cast<int>(std::min<int64_t>(int64_t{b.Shown} + b.SpanX, box.Right));
         const int lastRow = static_cast<int>(std::min<int64_t>(int64_t{b.Row} + b.SpanY, box.Bottom));
+        if (PlaceBlockBack(g, before, b.Shown, b.Row, b.Real, {lastShown - b.Shown, lastRow - b.Row})) continue;
         if (lastShown == b.Shown && lastRow == b.Row) continue;
         g.MergeCells(b.Real, b.Row, g.DisplayToRealCol(lastShown) - b.Real + 1, lastRow - b.Row + 1);
     }
@@ -647,6 +710,12 @@ TStreamCells ReadCellRecords(grid::TExStringGrid& g, const gui::TPoint* at, rtl:
     bool firstCell = true;
     int ox = 0, oy = 0;
     std::vector<TPlacedBlock> placedBlocks;
+    TBlocksBefore blocksBefore;
+    if (apply && at) {
+        const int64_t cols = int64_t{checked.Reach.X} - checked.First.X, rows = int64_t{checked.Reach.Y} - checked.First.Y;
+        const auto last = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -1, INT_MAX)); };
+        blocksBefore = BlocksBefore(g, {point.X, last(point.X + cols - 1)}, {point.Y, last(point.Y + rows - 1)});
+    }
     gui::TRect placedBox{INT_MAX, INT_MAX, -1, -1};
     while (stream.Size() - stream.Position() > 1) {
         cell->Cell.clear();
@@ -682,6 +751,8 @@ TStreamCells ReadCellRecords(grid::TExStringGrid& g, const gui::TPoint* at, rtl:
             placedBox = {std::min(placedBox.Left, shown), std::min(placedBox.Top, tr), std::max(placedBox.Right, shown),
                          std::max(placedBox.Bottom, tr)};
         }
+        // A plain placed cell may stand where the grid had a block of one shown cell.
+        bool plainCell = true;
         if (cell->HasProp) {
             prop->HasGraphic = false;
             if (inside) {
@@ -694,7 +765,8 @@ TStreamCells ReadCellRecords(grid::TExStringGrid& g, const gui::TPoint* at, rtl:
                 prop->CellProperties()->SetOwnerRow(tr);
                 gridbase::TCellProperties* placed = g.GetCellProperties(tc, tr);
                 CopyCellProperties(*placed, *prop->CellProperties());
-                if (placed->IsBaseCell() && (placed->CellSpanX() > 0 || placed->CellSpanY() > 0))
+                plainCell = placed->IsBaseCell() && placed->CellSpanX() <= 0 && placed->CellSpanY() <= 0;
+                if (placed->IsBaseCell() && !plainCell)
                     placedBlocks.push_back({shown, tr, tc, std::max(0, placed->CellSpanX()), std::max(0, placed->CellSpanY())});
                 placed->SetIsBaseCell(true);
                 placed->SetCellSpanX(-1);
@@ -777,8 +849,9 @@ TStreamCells ReadCellRecords(grid::TExStringGrid& g, const gui::TPoint* at, rtl:
                 }
             }
         }
+        if (inside && plainCell && blocksBefore.count({shown, tr})) placedBlocks.push_back({shown, tr, tc, 0, 0});
     }
-    if (apply) MergePlacedBlocks(g, placedBlocks, placedBox);
+    if (apply) MergePlacedBlocks(g, placedBlocks, placedBox, blocksBefore);
     if (whole && apply && firstCell) SetExtents(g, {0, 0}, w, h);
     if (whole && int64_t{reach.X} * reach.Y > kMaxGridFileCells)
         throw grid::ZEziDoroZezuz("Invalid cell stream: a grid of " + std::to_string(reach.X) + " x " +

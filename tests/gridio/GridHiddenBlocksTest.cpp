@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 
@@ -158,6 +159,30 @@ TEST_F(HiddenBlockFixture, CopyTakesTheShownBlockWhole)
         EXPECT_EQ(s.Top, 1);
         EXPECT_EQ(s.Bottom, 2);
         delete g;
+    }
+}
+
+// The cell format pasted back where it was copied from changes nothing:
+// the block keeps its hidden columns, and each cell its own text.
+TEST_F(HiddenBlockFixture, CellFormatPastedBackInPlaceKeepsTheBlock)
+{
+    for (const TBlockCase& k : kBlockCases) {
+        SCOPED_TRACE(k.Name);
+        const int cols = 6 + static_cast<int>(k.Hidden.size()) - 1;
+        std::unique_ptr<TExStringGrid> g(NewGrid(cols, 4));
+        g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+        g->Navigation()->SetAllowFmtClipboard(true);
+        g->MergeCells(k.Col, 1, k.Width, 2);
+        for (auto it = k.Hidden.rbegin(); it != k.Hidden.rend(); ++it) g->HideColumn(*it);
+        g->SetSelection({1, 1, 3, 2});
+        gridio::TGridClipboard(*g).CopySelectionToClipboard();
+        gridio::TGridClipboard(*g).PasteSelectionFromClipboard();
+        g->UnHideColumnsAll();
+        EXPECT_EQ(blockcheck::Faults(*g), "");
+        EXPECT_EQ(g->BaseCell(k.Col + k.Width - 1, 2), (gui::TPoint{k.Col, 1}));
+        EXPECT_EQ(g->CellSpan(k.Col, 1), (gui::TPoint{k.Width - 1, 1}));
+        for (int r = 1; r < 3; ++r)
+            for (int c = 0; c < cols; ++c) EXPECT_EQ(g->GetRawCellText(c, r), std::to_string(c) + "," + std::to_string(r));
     }
 }
 

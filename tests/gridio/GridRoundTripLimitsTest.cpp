@@ -487,7 +487,11 @@ TEST_F(RoundTripFixture, WritersRefuseAFileTheirReaderRefusesForItsSize)
             TExStringGrid* g = NewGrid(TState{});
             g->SetColCount(2);
             g->SetRowCount(1 + format.cells);
-            if (format.fill != ' ') {
+            // The cell stream keeps a covered cell's own text: there every
+            // cell holds the text.
+            if (format.fill != ' ' && std::string(format.name) == "cell stream") {
+                for (int r = 1; r <= format.cells; ++r) g->SetCellText(1, r, std::string(cell, format.fill));
+            } else if (format.fill != ' ') {
                 g->SetCellText(1, 1, std::string(cell, format.fill));
                 g->MergeCells(1, 1, 1, format.cells);
             }

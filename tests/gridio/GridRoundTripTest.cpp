@@ -76,6 +76,26 @@ std::string Describe(const TState& s)
     return o.str();
 }
 
+// Each cell's own text (a covered one's too) and each block, by real
+// column and row, hidden ones shown first.
+std::string OwnTextsAndBlocks(TExStringGrid& g)
+{
+    g.ExpandAll();
+    g.UnHideRowsAll();
+    g.UnHideColumnsAll();
+    std::ostringstream o;
+    for (int r = 0; r < g.RowCount(); ++r) {
+        for (int c = 0; c < g.ColCount(); ++c) {
+            o << Show(g.GetRawCellText(c, r));
+            if (g.IsMergedCell(c, r) && g.IsBaseCell(c, r))
+                o << "[block " << g.CellSpan(c, r).X + 1 << "x" << g.CellSpan(c, r).Y + 1 << "]";
+            o << ' ';
+        }
+        o << '\n';
+    }
+    return o.str();
+}
+
 class TRoundTrip {
 public:
     TRoundTrip(RoundTripFixture& f, const TState& s) : F(f), S(s)
@@ -554,6 +574,32 @@ public:
             }
     }
 
+    // A random shown rectangle copied in the cell format and pasted back on
+    // the same selection changes nothing: once every column and row is
+    // shown, each cell's own text and each block are as they were.
+    void PasteBackInPlace(std::mt19937& rnd)
+    {
+        const int shownCols = static_cast<int>(Src.ShownCols.size()) - S.RightCols;
+        const int shownRows = static_cast<int>(Src.ShownRows.size()) - S.Footers;
+        if (shownRows <= 0 || shownCols <= 0) return;
+        const int l = 1 + static_cast<int>(rnd() % shownCols), t = 1 + static_cast<int>(rnd() % shownRows);
+        const int r = l + static_cast<int>(rnd() % (shownCols - l + 1)), b = t + static_cast<int>(rnd() % (shownRows - t + 1));
+        PasteBackOn(l, t, r, b);
+    }
+
+    void PasteBackOn(int l, int t, int r, int b)
+    {
+        SCOPED_TRACE("pasted back on " + std::to_string(l) + "," + std::to_string(t) + "-" + std::to_string(r) + "," +
+                     std::to_string(b));
+        Src.G->Navigation()->SetAllowFmtClipboard(true);
+        Src.G->SetOptions(Src.G->Options() + gui::TGridOptions{gui::TGridOption::goRangeSelect});
+        Src.G->SetSelection({l, t, r, b});
+        if (!MessageRaised([&] { gridio::TGridClipboard(*Src.G).CopySelectionToClipboard(); }).empty()) return;
+        Src.G->PasteSelectionFromClipboard();
+        std::unique_ptr<TExStringGrid> twin(F.Build(S));
+        EXPECT_EQ(OwnTextsAndBlocks(*Src.G), OwnTextsAndBlocks(*twin));
+    }
+
     int Refusals = 0;
     // The table File() reads into besides a fresh grid and the source.
     const TState* Over = nullptr;
@@ -626,6 +672,9 @@ TEST_F(RoundTripFixture, RandomStatesThroughEveryFormat)
         step("assign grouped", [&] { TRoundTrip(*this, s).AssignGrouped(); });
         step("cell clipboard", [&] { TRoundTrip(*this, s).Clipboard(TFormat::CellClip, rnd); });
         step("text clipboard", [&] { TRoundTrip(*this, s).Clipboard(TFormat::TextClip, rnd); });
+        // Its own sequence: the states drawn after this one stay as they were.
+        std::mt19937 back(~(seed + static_cast<unsigned>(i)));
+        step("cell clipboard back in place", [&] { TRoundTrip(*this, s).PasteBackInPlace(back); });
         // Every file read over a grid of another table with hidden rows and
         // columns, blocks and cell graphics, made with this state's save
         // settings.
@@ -635,5 +684,24 @@ TEST_F(RoundTripFixture, RandomStatesThroughEveryFormat)
             trip.Over = &over;
             trip.File(f);
         });
+    }
+}
+
+// States whose block stands over or beside hidden columns, each pasted back
+// on a rectangle holding it: a block whose base column is hidden, and one
+// whose only other column is hidden.
+TEST_F(RoundTripFixture, CellClipboardBackInPlaceKeepsBlocksOverHiddenColumns)
+{
+    const struct {
+        unsigned Seed;
+        gui::TRect Selection;
+    } cases[] = {{104, {1, 1, 2, 3}}, {105, {2, 6, 4, 7}}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE("seed " + std::to_string(k.Seed));
+        std::mt19937 rnd(k.Seed);
+        const TState s = roundtrip::RandomState(rnd);
+        ASSERT_FALSE(s.Merges.empty()) << Describe(s);
+        ASSERT_FALSE(s.HiddenCols.empty()) << Describe(s);
+        TRoundTrip(*this, s).PasteBackOn(k.Selection.Left, k.Selection.Top, k.Selection.Right, k.Selection.Bottom);
     }
 }
