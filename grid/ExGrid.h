@@ -194,6 +194,8 @@ public:
     // How many of the real columns below aCol are hidden.
     int HiddenFlagsBelow(int aCol) const;
     bool IsHiddenColumn(int aCol) const { return FNumHidden > 0 && FHiddenCols.Hidden(aCol); }
+    // Changes whenever a column hides or shows (a run holding shown places compares it).
+    unsigned ShownColsStamp() const { return FHiddenCols.Stamp(); }
     // Whether the cell (real column) stands for its block where it shows: a
     // plain or base cell, or the first shown cell of a block whose base
     // column is hidden.

@@ -35,7 +35,7 @@ std::string PastedCheckTrue(TExStringGrid& g, int rc, int aRow)
 {
     const auto shape = [&g] {
         return std::make_tuple(g.ColCount(), g.RowCount(), g.AllColCount(), g.AllRowCount(), g.RowOrderStamp(),
-                               g.ColOrderStamp());
+                               g.ColOrderStamp(), g.ShownColsStamp());
     };
     const auto before = shape();
     std::string checkTrue;

@@ -27,6 +27,9 @@ public:
     };
 
     int Count() const { return static_cast<int>(FList.size()); }
+    // Changes whenever a column hides or shows, or the hidden columns move
+    // with their real ones: a run that holds shown places compares it.
+    unsigned Stamp() const { return FStamp; }
     const std::vector<TEntry>& Entries() const { return FList; }
     bool Hidden(int col) const { return At(col) != nullptr; }
     bool AnyIn(int from, int to) const
@@ -47,18 +50,21 @@ public:
     }
     void Hide(int col, int width)
     {
+        ++FStamp;
         const auto it = LowerBound(col);
         if (it != FList.end() && it->Col == col) it->Width = width;
         else FList.insert(it, TEntry{col, width});
     }
     void Show(int col)
     {
+        ++FStamp;
         const auto it = LowerBound(col);
         if (it != FList.end() && it->Col == col) FList.erase(it);
     }
     // Shows the hidden columns of from..to; gives them in rising order.
     std::vector<TEntry> ShowRange(int from, int to)
     {
+        ++FStamp;
         const auto first = LowerBound(from);
         auto last = first;
         while (last != FList.end() && last->Col <= to) ++last;
@@ -69,12 +75,17 @@ public:
     // Shows every hidden column from col on; gives how many there were.
     int ShowFrom(int col)
     {
+        ++FStamp;
         const auto it = LowerBound(col);
         const int n = static_cast<int>(FList.end() - it);
         FList.erase(it, FList.end());
         return n;
     }
-    void Clear() { FList.clear(); }
+    void Clear()
+    {
+        ++FStamp;
+        FList.clear();
+    }
     // How many hidden columns stand before real column col.
     int Below(int col) const { return static_cast<int>(LowerBound(col) - FList.begin()); }
     // The real index of the shown column shown: the k-th hidden entry lies
@@ -94,6 +105,7 @@ public:
     // hidden column stays the same column.
     void Move(int from, int to)
     {
+        ++FStamp;
         if (from == to || FList.empty()) return;
         for (TEntry& e : FList) {
             if (e.Col == from) e.Col = to;
@@ -105,12 +117,14 @@ public:
     // count shown columns inserted before real column at.
     void Insert(int at, int count)
     {
+        ++FStamp;
         for (auto it = LowerBound(at); it != FList.end(); ++it) it->Col += count;
     }
     // Real columns at .. at+count-1 removed: the hidden ones among them go,
     // those after them move down.  Gives how many hidden columns went.
     int Remove(int at, int count)
     {
+        ++FStamp;
         const auto first = LowerBound(at), last = LowerBound(at + count);
         for (auto it = last; it != FList.end(); ++it) it->Col -= count;
         const int gone = static_cast<int>(last - first);
@@ -120,6 +134,7 @@ public:
 
 private:
     std::vector<TEntry> FList;
+    unsigned FStamp = 0;
 
     std::vector<TEntry>::iterator LowerBound(int col)
     {

@@ -907,6 +907,11 @@ void GrowForBlock(grid::TExStringGrid& g, gui::TPoint point, const TStreamCells&
 void LoadAtPointFromBinStream(grid::TExStringGrid& g, gui::TPoint point, rtl::TStream& stream,
                               const std::function<void()>& beforeLoad, const gui::TRect* clip)
 {
+    // A load of its own (a paste holds its own from beforeLoad on): one
+    // started inside another load into the grid, an Assign's, is refused
+    // before the grid changes.
+    std::optional<TRunningLoad> running;
+    if (!beforeLoad) running.emplace(g);
     LoadStreamCells(g, &point, stream, beforeLoad, clip,
                     [&g, point](const TStreamCells& cells) { GrowForBlock(g, point, cells); });
 }

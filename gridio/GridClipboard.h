@@ -154,6 +154,35 @@ private:
     bool FMoved = false;
 };
 
+// The columns a paste grew the grid by: a run of them, added just before
+// the fixed right columns, named by their places among every column.  A
+// handler's column inserted, removed or moved at or before them, or a cut
+// of the column count through them, leaves them where they cannot be told
+// from its own: FirstReal then raises ZEziDoroZezuz "The grid changed while
+// it was pasted" (the paste's take-back gives the grid back).
+// Usage: grown.Grew(real, n) after each growth; RemoveCols(grown.FirstReal(), grown.Count()).
+class TGrownColumns : private grid::TGridStructureWatch {
+public:
+    explicit TGrownColumns(grid::TExStringGrid& g);
+    TGrownColumns(const TGrownColumns&) = delete;
+    TGrownColumns& operator=(const TGrownColumns&) = delete;
+    ~TGrownColumns();
+    // The grid grew by count columns from real column first on.
+    void Grew(int first, int count);
+    int Count() const { return FCount; }
+    // The real index of the first grown column now.
+    int FirstReal() const;
+
+private:
+    void StructureChanging(int) override {}
+    void ColumnsMoving(int firstCol) override;
+    int RealOfFull() const;
+    grid::TExStringGrid& FGrid;
+    rtl::TFreeWatch FAlive{&FGrid};
+    int FFull = -1, FCount = 0;
+    bool FMoved = false;
+};
+
 // The cells of a rectangle named as an operation begins, before the first
 // handler it calls: each row by the name that travels with it
 // (UndoRowName), each column by its place among every column, the grouped
@@ -255,8 +284,8 @@ private:
     // columns').
     int PasteColLimit() const;
     std::vector<int> LineRows(int r, const std::string& text, std::vector<unsigned>& grown);
-    // Removes the rows named grown and the last grownCols columns.
-    void GiveGrowthBack(const std::vector<unsigned>& grown, int grownCols);
+    // Removes the rows named grown and the columns grownCols names.
+    void GiveGrowthBack(const std::vector<unsigned>& grown, const TGrownColumns* grownCols);
     // The display rows of those named grown still shown, in order.
     std::vector<int> GrownRowsNow(const std::vector<unsigned>& grown);
     void RefuseCellBlockWhileGrouped() const;

@@ -309,8 +309,8 @@ private:
 // watches: the reader then stops at once and touches nothing of it.
 bool LoadCellWatched(grid::TExStringGrid& grid, const rtl::TFreeWatch& alive, int aCol, int aRow, std::string text);
 
-// The rows and columns (shown and stored) of a grid and the order of its
-// rows and columns, as a writer took its counts, sizes and names from them.
+// The rows and columns (shown and stored) of a grid, the order of its
+// rows and columns and which columns show, as a writer took its counts, sizes and names from them.
 // A caller's handler that changes them during the save (OnSaveCell,
 // OnGetDisplText, OnFileProgress, a look hook; a sort moves rows already
 // written, a column move or swap mixes two column orders in one file)
@@ -331,7 +331,7 @@ public:
 
 private:
     int FCols, FRows, FAllCols, FAllRows;
-    unsigned FRowOrder, FColOrder;
+    unsigned FRowOrder, FColOrder, FShownCols;
 };
 
 class TGridFiles {

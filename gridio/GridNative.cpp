@@ -758,7 +758,8 @@ TGridSaveShape::TGridSaveShape(const grid::TExStringGrid& grid)
       FAllCols(grid.AllColCount()),
       FAllRows(grid.AllRowCount()),
       FRowOrder(grid.RowOrderStamp()),
-      FColOrder(grid.ColOrderStamp())
+      FColOrder(grid.ColOrderStamp()),
+      FShownCols(grid.ShownColsStamp())
 {
 }
 

@@ -583,6 +583,44 @@ void TColumnsHeld::Check() const
     if (FMoved) throw grid::ZEziDoroZezuz(std::string("The grid changed ") + FWhat);
 }
 
+TGrownColumns::TGrownColumns(TExStringGrid& g) : FGrid(g)
+{
+    g.WatchStructure(this);
+}
+
+TGrownColumns::~TGrownColumns()
+{
+    if (!FAlive.Gone()) FGrid.UnWatchStructure(this);
+}
+
+void TGrownColumns::Grew(int first, int count)
+{
+    if (count <= 0) return;
+    const int group = FGrid.GroupColumn();
+    if (FCount == 0) FFull = group >= 0 && first >= group ? first + 1 : first;
+    FCount += count;
+}
+
+// The paste's own next growth comes right after them, and moves none.
+void TGrownColumns::ColumnsMoving(int firstCol)
+{
+    FMoved = FMoved || (FCount > 0 && firstCol < RealOfFull() + FCount);
+}
+
+int TGrownColumns::RealOfFull() const
+{
+    const int group = FGrid.GroupColumn();
+    return group >= 0 && FFull > group ? FFull - 1 : FFull;
+}
+
+int TGrownColumns::FirstReal() const
+{
+    const int real = RealOfFull();
+    if (FMoved || real + FCount > FGrid.AllColCount() - FGrid.FixedRightCols())
+        throw grid::ZEziDoroZezuz("The grid changed while it was pasted");
+    return real;
+}
+
 TCellTargets::TCellTargets(TExStringGrid& g, const gui::TRect& cells, const char* what) : FGrid(g), FCells(cells)
 {
     if (!CellHandlersMayReshape(g)) return;
@@ -770,8 +808,11 @@ std::vector<int> TGridClipboard::LineRows(int r, const std::string& text, std::v
 // A paste that wrote nothing (every value refused, or no cell editable)
 // gives back the rows and columns it grew the grid by, and the rows it
 // inserted, wherever a handler moved those rows.
-void TGridClipboard::GiveGrowthBack(const std::vector<unsigned>& grown, int grownCols)
+void TGridClipboard::GiveGrowthBack(const std::vector<unsigned>& grown, const TGrownColumns* grownCols)
 {
+    // Found before any row goes: a paste whose columns cannot be told from
+    // a handler's stops there, and its take-back gives the grid back.
+    const int firstCol = grownCols ? grownCols->FirstReal() : -1;
     const std::vector<int> rows = GrownRowsNow(grown);
     // Each run of rows at once, from the last, their change notices held as
     // the growth's were; the rows are found again after each run (making a
@@ -782,7 +823,7 @@ void TGridClipboard::GiveGrowthBack(const std::vector<unsigned>& grown, int grow
             while (first > 0 && left[first - 1] == left[first] - 1) --first;
             FGrid.RemoveRows(left[first], static_cast<int>(left.size() - first));
         }
-        if (grownCols > 0) FGrid.SetColCountKeepingRightCols(FGrid.ColCount() - grownCols);
+        if (grownCols) FGrid.RemoveCols(firstCol, grownCols->Count());
     });
 }
 
@@ -830,7 +871,7 @@ private:
     int& FFields;
     const std::string& FText;
     const bool FGrouped;
-    int FGrownCols = 0;  // the columns the paste grew the grid by
+    std::optional<TGrownColumns> FGrownCols;  // the columns the paste grew the grid by
     std::vector<unsigned> FGrown;
     // The field's block column and the line's row; the cell written last.
     int FC, FR = 0, FCount = 0, FLastCol, FLastRow;
@@ -952,9 +993,10 @@ void TGridClipboard::TTextPaste::StoreField(std::string value)
     KeepPastedText(value);
     FBlockCols = std::max(FBlockCols, FC - FCol + 1);
     if (!FColumns->Named(FC) && FC >= FClip.PasteColLimit() && FNav->AllowClipboardColGrow() && !FClip.FTiling) {
-        const int before = FGrid.ColCount();
+        const int before = FGrid.ColCount(), first = FGrid.AllColCount() - FGrid.FixedRightCols();
+        if (!FGrownCols) FGrownCols.emplace(FGrid);
         FGrid.AddDataCols(FC + 1 - FClip.PasteColLimit());
-        FGrownCols += FGrid.ColCount() - before;
+        FGrownCols->Grew(first, FGrid.ColCount() - before);
         FClip.RetakeOwnShape();
     }
     if (FRows && !FRows->LineHasRow()) return;
@@ -1032,7 +1074,7 @@ void TGridClipboard::TTextPaste::GiveGrowthBackUnlessStored()
 {
     if (!FStored && FRows) FGrown.insert(FGrown.end(), FRows->Inserted().begin(), FRows->Inserted().end());
     // A handler's own columns stay: only those the paste grew go.
-    if (!FStored) FClip.GiveGrowthBack(FGrown, FGrownCols);
+    if (!FStored) FClip.GiveGrowthBack(FGrown, FGrownCols && FGrownCols->Count() > 0 ? &*FGrownCols : nullptr);
 }
 
 void TGridClipboard::TTextPaste::Notify(TGrowthNotices& notices)

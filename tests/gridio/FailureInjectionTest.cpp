@@ -452,27 +452,59 @@ TEST(GridFilesFailureInjection, PreviewAndPrintWithRaisingEvents) { tectest::Run
 // Its next run writes the grid as it is.
 TEST(GridFilesFailureInjection, EveryWriterWithAHandlerReshapingTheGrid)
 {
-    const std::vector<std::pair<const char*, std::function<void(FilesRig&)>>> reshapes = {
+    using Change = std::function<void(FilesRig&)>;
+    struct Reshape {
+        const char* Name;
+        Change Run;
+        Change Setup = nullptr;  // on the grid before the writer runs
+    };
+    // A hidden column (or row) that a pair of hide and show brings back:
+    // the counts and orders stay, the columns (rows) shown do not.
+    const Change hiddenCol = [](FilesRig& r) {
+        r.grid->SetColCount(5);
+        for (int row = 0; row < r.grid->RowCount(); ++row) r.grid->SetCells(4, row, "r" + std::to_string(row) + "c4");
+        r.grid->HideColumn(4);
+    };
+    const Change hiddenRow = [](FilesRig& r) { r.grid->HideRow(11); };
+    const std::vector<Reshape> reshapes = {
         {"adds 3 columns", [](FilesRig& r) { r.grid->SetColCount(r.grid->ColCount() + 3); }},
         {"adds 5 rows", [](FilesRig& r) { r.grid->SetRowCount(r.grid->RowCount() + 5); }},
         {"cuts to 2 rows", [](FilesRig& r) { r.grid->SetRowCount(2); }},
         {"cuts to 1 column", [](FilesRig& r) { r.grid->SetColCount(1); }},
         {"moves column 3 to 0", [](FilesRig& r) { r.grid->MoveColumn(3, 0); }},
         {"swaps columns 0 and 3", [](FilesRig& r) { r.grid->SwapColumns(0, 3); }},
+        {"hides column 1, shows column 4", [](FilesRig& r) {
+             r.grid->HideColumn(1);
+             r.grid->UnHideColumn(4);
+         },
+         hiddenCol},
+        {"hides row 1, shows row 11", [](FilesRig& r) {
+             r.grid->HideRow(1);
+             r.grid->UnHideRow(11);
+         },
+         hiddenRow},
     };
-    for (auto c : WriterCases()) {
-        c.ClearError = [](const std::exception& e) { return std::string(e.what()) == "The grid changed while it was saved"; };
-        c.MaxInjections = 4;
-        // What the writer makes of the grid before any change.
-        std::string before;
-        {
-            FilesRig r;
-            std::filesystem::remove(r.file);
-            std::filesystem::remove(r.csv);
-            c.Run(r);
-            before = WriterOutput(c, r);
-        }
-        for (const auto& [name, reshape] : reshapes) {
+    for (auto plain : WriterCases()) {
+        for (const Reshape& reshape : reshapes) {
+            auto c = plain;
+            if (reshape.Setup)
+                c.Make = [make = plain.Make, setup = reshape.Setup] {
+                    auto f = make();
+                    setup(*f);
+                    return f;
+                };
+            const char* name = reshape.Name;
+            c.ClearError = [](const std::exception& e) { return std::string(e.what()) == "The grid changed while it was saved"; };
+            c.MaxInjections = 4;
+            // What the writer makes of the grid before any change.
+            std::string before;
+            {
+                auto r = c.Make();
+                std::filesystem::remove(r->file);
+                std::filesystem::remove(r->csv);
+                c.Run(*r);
+                before = WriterOutput(c, *r);
+            }
             // Whether the run stopped with its clear error.
             bool stopped = false;
             auto whole = [&c, &before, &stopped](FilesRig& r) -> std::string {
@@ -506,8 +538,7 @@ TEST(GridFilesFailureInjection, EveryWriterWithAHandlerReshapingTheGrid)
                     throw;
                 }
             };
-            const auto result = tectest::RunReshaping(runFresh, std::function<void(FilesRig&)>(reshape),
-                                                     std::function<std::string(FilesRig&)>(whole));
+            const auto result = tectest::RunReshaping(runFresh, reshape.Run, std::function<std::string(FilesRig&)>(whole));
             std::cout << "reshaping: " << c.Class << " | " << c.Event << " | " << c.Operation << " | " << name << " | "
                       << result.Calls << " calls" << std::endl;
             for (const auto& p : result.Problems) Fail(p);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TestPaths.h"
+#include "gridio/GridBinary.h"
 #include "gridio/GridFiles.h"
 #include "gridio/GridIOHooks.h"
 #include "platform/gui/Forms.h"
@@ -122,6 +123,39 @@ TEST_F(AssignInLoadFixture, CellCopyIntoTheTargetFromInsideItsAssignIsRefused)
         EXPECT_EQ(State(*g), State(*source));
         g->AssignCells(other.get());
         EXPECT_EQ(State(*g), State(*other));
+    }
+}
+
+// A cell stream loaded at a point is a load as the others: from a handler
+// inside an Assign into the same grid it is refused, the grid given back.
+TEST_F(AssignInLoadFixture, CellStreamLoadIntoTheTargetFromInsideItsAssignIsRefused)
+{
+    auto source = NewGrid(4, 4, "s");
+    auto block = NewGrid(2, 2, "b");
+    for (const bool fromSave : {false, true}) {
+        SCOPED_TRACE(fromSave ? "OnSaveCell" : "OnLoadCell");
+        auto g = NewGrid(4, 4, "g");
+        const std::string before = State(*g);
+        int calls = 0;
+        std::string refusal;
+        const auto load = [&] {
+            if (++calls != 2) return;
+            rtl::TMemoryStream s;
+            gridio::SaveRectToBinStream(*block, gui::TRect{0, 0, 1, 1}, s);
+            s.SetPosition(0);
+            try {
+                gridio::LoadAtPointFromBinStream(*g, gui::TPoint{1, 1}, s);
+            } catch (const grid::ZEziDoroZezuz& e) {
+                refusal = e.Message();
+                throw;
+            }
+        };
+        g->OnLoadCell = [&](rtl::TObject*, int, int, std::string&) { if (!fromSave) load(); };
+        source->OnSaveCell = [&](rtl::TObject*, int, int, std::string&) { if (fromSave) load(); };
+        EXPECT_THROW(g->Assign(source.get()), grid::ZEziDoroZezuz);
+        EXPECT_EQ(refusal, "A load into this grid is already running: a load or paste cannot start from inside it");
+        EXPECT_EQ(State(*g), before);
+        source->OnSaveCell = nullptr;
     }
 }
 

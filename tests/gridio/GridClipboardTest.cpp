@@ -540,8 +540,22 @@ TEST_F(ClipFixture, ACutWhoseCopyEndReshapesTheGridEmptiesNothingItDidNotCopy)
     struct Reshape {
         const char* Name;
         std::function<void(ReshapingGrid&)> Change;
+        std::function<void(ReshapingGrid&)> Setup = nullptr;  // before the cut, its texts taken
     };
+    // A hide and a show together keep the counts and orders, not the cells shown.
     const Reshape reshapes[] = {
+        {"hide column 1, show column 5",
+         [](ReshapingGrid& g) {
+             g.HideColumn(1);
+             g.UnHideColumn(5);
+         },
+         [](ReshapingGrid& g) { g.HideColumn(5); }},
+        {"hide row 1, show row 5",
+         [](ReshapingGrid& g) {
+             g.HideRow(1);
+             g.UnHideRow(5);
+         },
+         [](ReshapingGrid& g) { g.HideRow(5); }},
         {"insert column 1", [](ReshapingGrid& g) { g.InsertCols(1, 1); }},
         {"remove column 1", [](ReshapingGrid& g) { g.RemoveCols(1, 1); }},
         {"move column 1 to 4", [](ReshapingGrid& g) { g.MoveColumn(1, 4); }},
@@ -579,12 +593,15 @@ TEST_F(ClipFixture, ACutWhoseCopyEndReshapesTheGridEmptiesNothingItDidNotCopy)
             for (int c = 1; c < 7; ++c)
                 for (int r = 1; r < 7; ++r) g->SetCells(c, r, "K" + std::to_string(c) + std::to_string(r));
             const std::vector<std::string> before = texts(*g);
+            if (change.Setup) change.Setup(*g);
             g->SetSelection(gui::TGridRect{2, 2, 3, 3});
             g->AtDone = change.Change;
             try {
                 (gridio::TGridClipboard(*g).*cut.Run)();
             } catch (const grid::ZEziDoroZezuz& e) {
                 EXPECT_STREQ(e.what(), "The grid changed while its cells were cut");
+                g->UnHideColumnsAll();
+                g->UnHideRowsAll();
                 EXPECT_EQ(texts(*g), before) << "a refused cut gives the grid back";
                 continue;
             }

@@ -375,10 +375,12 @@ TPlacedRun PlacedPaste(const char* name, const char* clip, grid::TClipboardPaste
 // Every paste and fill that names its cells by place (text, cell format,
 // inserting, growing, grouped, check boxes with an undo history; one
 // value, series, tiles, inserting fill; the give-back of a paste that
-// wrote nothing), with a handler of every event the run fires that
-// reshapes the grid once (a row or column 1 inserted, removed, moved or
-// hidden, a sort) at its 1st, 2nd or 3rd call: no cell outside the run's
-// block is lost, or the run stops with the grid as before.  No handler
+// wrote nothing, of grown rows or columns), with a handler of every event
+// the run fires that reshapes the grid once (a row or column 1 inserted,
+// removed, moved or hidden, or hidden as a hidden one shows; a column
+// added last with texts, a sort) at its 1st, 2nd or 3rd call: no cell
+// outside the run's block is lost, nor one the handler wrote, or the run
+// stops with the grid as before.  No handler
 // is named: the check holds for the next event as for these.
 TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideItsBlock)
 {
@@ -419,6 +421,14 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
         };
         g.PasteSelectionFromClipboard();
     };
+    // Its columns grown before a handler adds its own after them.
+    auto giveBackCols = placed("give-back of a paste that grew columns", "A\tB\tC", A::paReplace, false,
+                               {5, 2, 5, 2}, none);
+    giveBackCols.Prepare = [prepare = giveBackCols.Prepare](TExStringGrid& g) {
+        prepare(g);
+        g.Navigation()->SetAllowClipboardColGrow(true);
+    };
+    giveBackCols.Run = giveBack.Run;
     const std::vector<TPlacedRun> runs = {
         placed("text paste", "A\tB\r\nC\tD", A::paReplace, false, {2, 3, 2, 3}, {2, 3, 3, 4}),
         cellFormat,
@@ -431,8 +441,40 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
         placed("tile fill", "a\tb\r\nc\td", A::paReplace, true, {2, 2, 5, 5}, {2, 2, 5, 5}),
         placed("inserting fill", "X", A::paInsert, true, {2, 2, 3, 4}, none),
         giveBack,
+        giveBackCols,
     };
-    const std::vector<std::pair<const char*, Holding>> reshapes = {
+    struct TReshape {
+        const char* Name;
+        Holding Change;
+        Holding Setup = nullptr;  // before the run, on the grid it finds
+    };
+    // A show of the one hidden column (row) with a hide keeps the counts and
+    // orders, not the cells shown.
+    const Holding hiddenLastCol = [](TExStringGrid& g) {
+        g.AddDataCols(1);
+        const int last = g.ColCount() - 1;
+        for (int r = 0; r < g.RowCount(); ++r) g.SetCells(last, r, "h" + std::to_string(r));
+        g.HideColumn(g.DisplayToRealCol(last));
+    };
+    const std::vector<TReshape> reshapes = {
+        {"shows the hidden column, hides column 1",
+         [](TExStringGrid& g) {
+             g.UnHideColumnsAll();
+             g.HideColumn(1);
+         },
+         hiddenLastCol},
+        {"shows the hidden row, hides row 1",
+         [](TExStringGrid& g) {
+             g.UnHideRowsAll();
+             g.HideRow(1);
+         },
+         [](TExStringGrid& g) { g.HideRow(g.RowCount() - 1); }},
+        // Its texts above every run's rows: those a run inserted go back with them.
+        {"adds a last column holding texts in rows 0 and 1",
+         [](TExStringGrid& g) {
+             g.AddDataCols(1);
+             for (int r = 0; r < 2; ++r) g.SetCells(g.ColCount() - 1, r, "added" + std::to_string(r));
+         }},
         {"inserts row 1", [](TExStringGrid& g) { g.InsertRows(1, 1); }},
         {"removes row 1", [](TExStringGrid& g) { g.RemoveRows(1, 1); }},
         {"moves row 1 to 4", [](TExStringGrid& g) { g.MoveRow(1, 4); }},
@@ -460,11 +502,12 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
         }
         for (const auto& [event, calls] : fired) reached.insert(event);
         for (const auto& [event, calls] : fired)
-            for (const auto& [reshapeName, reshape] : reshapes)
+            for (const auto& [reshapeName, reshape, setup] : reshapes)
                 for (int at = 1; at <= std::min(calls, 3); ++at) {
                     SCOPED_TRACE(std::string(run.Name) + ", " + event + " handler " + reshapeName + " at call " +
                                  std::to_string(at));
                     auto g = newGrid(run);
+                    if (setup) setup(*g);
                     TExStringGrid* grid = g.get();
                     std::string expected = State(*g);
                     std::set<std::string> outside = TextsOutside(*g, run.Block), removed;
@@ -476,8 +519,12 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
                         inside = true;
                         reshape(*grid);
                         inside = false;
+                        const std::set<std::string> now = HeldTexts(*grid);
                         for (const std::string& t : before)
-                            if (!HeldTexts(*grid).count(t)) removed.insert(t);
+                            if (!now.count(t)) removed.insert(t);
+                        // What the handler wrote outside the block stays too.
+                        for (const std::string& t : now)
+                            if (!before.count(t)) outside.insert(t);
                         // Reshaped before the run began: the run aims at the grid as it found it.
                         if (!gridio::LoadRunning(*grid)) {
                             expected = State(*grid);
