@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "gridio/GridFiles.h"
+#include "gridio/TextChars.h"
 #include "grid/ExGridRunScopes.h"
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/Exceptions.h"
@@ -214,6 +215,24 @@ TCSVText DecodeCSVBytes(const std::string& bytes, bool oem)
     TCSVText t{rtl::DecodeTextFileBytes(bytes, &found), found == rtl::TTextFileEncoding::tfeAnsi};
     if (oem && t.EightBit) t.Text = rtl::CodePageToUTF8(bytes, rtl::AnsiCodePage());
     return t;
+}
+
+bool HoldsHighBytes(const std::string& t)
+{
+    return std::any_of(t.begin(), t.end(), [](char ch) { return static_cast<unsigned char>(ch) >= 0x80; });
+}
+
+// An unmarked 8-bit file beyond ASCII that is not UTF-8 may hold OEM text
+// or ANSI text, and nothing in its bytes tells which: new lines beyond
+// ASCII would read back in one of them only, so such an append is refused.
+void CheckAppendEightBitText(const std::string& fileName, const std::string& earlierBytes,
+                             const std::vector<std::string>& added)
+{
+    if (!HoldsHighBytes(earlierBytes) || FindNotUTF8(earlierBytes) == std::string::npos) return;
+    if (std::none_of(added.begin(), added.end(), HoldsHighBytes)) return;
+    throw grid::ZEziDoroZezuz("Cannot append to " + fileName +
+                              ": its 8-bit text may be OEM text or not, and nothing tells which, so rows beyond ASCII "
+                              "would not read back with the file's own");
 }
 
 // OEM text goes to disk as the OEM page's bytes.  In memory those bytes are
@@ -444,6 +463,7 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
     // lines follow in the file's own encoding (or the append is refused).
     if (append) {
         const std::vector<std::string> added(lines.begin() + static_cast<std::ptrdiff_t>(earlierLines), lines.end());
+        if (earlier.EightBit && !earlier.Text.empty()) CheckAppendEightBitText(fileName, earlierBytes, added);
         WriteGridFile(fileName, AppendedTextFileBytes(fileName, earlierBytes, added, encoding, oem));
     } else if (oem) {
         WriteOemLines(fileName, lines);
@@ -492,26 +512,50 @@ void TGridFiles::CheckAppendDelimiter(const std::string& fileName, const std::ve
 
 namespace {
 
-// Whether the earlier rows show d as their delimiter: it stands outside
-// quotes equally often, and at least once, in their first two lines, or
-// the reader's guess for them is d.  Rows that hold no candidate at all (a
+// Whether candidate c stands outside quotes, at least once and equally
+// often, in every one of the rows: it could be their delimiter.
+bool CouldSeparate(const std::vector<std::string>& rows, char c)
+{
+    const int k = gridbase::CountCharOccurrences(c, OutsideQuotes(rows[0]));
+    return k > 0 && std::all_of(rows.begin(), rows.end(), [&](const std::string& l) {
+        return gridbase::CountCharOccurrences(c, OutsideQuotes(l)) == k;
+    });
+}
+
+// Whether the earlier rows show d as their delimiter: the reader's guess
+// for them is d, and no other candidate could separate them as well (a ";"
+// file of decimal commas reads one way with ",", another with ";", and
+// nothing tells which was written).  Rows that hold no candidate at all (a
 // single column) cannot tell and take any.
 bool RowsShowDelimiter(const std::vector<std::string>& earlier, char d)
 {
-    const std::string second = earlier.size() > 1 ? earlier[1] : std::string();
-    const char guess = TGridFiles::DetectDelimiter(earlier[0], second);
-    if (!guess || guess == d) return true;
-    const int k1 = gridbase::CountCharOccurrences(d, OutsideQuotes(earlier[0]));
-    const int k2 = earlier.size() > 1 ? gridbase::CountCharOccurrences(d, OutsideQuotes(second)) : k1;
-    return k1 > 0 && k1 == k2;
+    const char guess = TGridFiles::DetectDelimiter(earlier[0], earlier.size() > 1 ? earlier[1] : std::string());
+    if (!guess) return true;
+    if (guess != d) return false;
+    return std::none_of(std::begin(kCandidates), std::end(kCandidates),
+                        [&](char c) { return c != d && CouldSeparate(earlier, c); });
 }
 
-bool RowsHoldEmptyMark(const std::vector<std::string>& earlier, char d)
+// The CSV form the earlier rows show.  Only the plain writer leaves a field
+// empty and writes character 11 (its line break); a field "^" is the Java
+// form's empty cell.  A "~" is the Java form's line break or a plain cell's
+// text: without another mark nothing tells which.
+enum class TCSVForm { Neither, Plain, Java, Unknown };
+
+TCSVForm FormOfRows(const std::vector<std::string>& earlier, char d)
 {
-    for (const std::string& l : earlier)
-        for (std::string_view field : SplitCSVFields(l, d))
-            if (field == "^") return true;
-    return false;
+    bool emptyMark = false, tilde = false;
+    for (const std::string& l : earlier) {
+        if (Has(l, '\v')) return TCSVForm::Plain;
+        tilde = tilde || Has(l, '~');
+        const std::vector<std::string_view> fields = SplitCSVFields(l, d);
+        for (std::string_view field : fields) {
+            if (field.empty() && fields.size() > 1) return TCSVForm::Plain;
+            emptyMark = emptyMark || field == "^";
+        }
+    }
+    if (emptyMark) return TCSVForm::Java;
+    return tilde ? TCSVForm::Unknown : TCSVForm::Neither;
 }
 
 } // namespace
@@ -523,15 +567,22 @@ void TGridFiles::CheckAppendForm(const std::string& fileName, const std::vector<
         throw grid::ZEziDoroZezuz("Cannot append to " + fileName + ": " + why);
     };
     if (!RowsShowDelimiter(earlier, d))
-        refuse("its rows are not separated by \"" + std::string(1, d) +
-               "\", so the appended rows would not read back in their columns (set the grid's Delimiter to the file's own)");
-    // Character 11 is the plain form's line break, a field "^" the Java
-    // form's empty cell: a file showing the other form's mark is refused.
-    const bool plainMarks = std::any_of(earlier.begin(), earlier.end(), [](const std::string& l) { return Has(l, '\v'); });
-    if (FGrid.JavaCSV() && plainMarks)
-        refuse("its rows hold line breaks as character 11, which JavaCSV would not read back (set JavaCSV off)");
-    if (!FGrid.JavaCSV() && !plainMarks && RowsHoldEmptyMark(earlier, d))
-        refuse("its rows hold empty cells as \"^\", written with JavaCSV (set JavaCSV on)");
+        refuse("its rows do not show \"" + std::string(1, d) +
+               "\" as their only delimiter, so the appended rows might not read back in their columns (set the "
+               "grid's Delimiter to the file's own)");
+    switch (FormOfRows(earlier, d)) {
+    case TCSVForm::Plain:
+        if (FGrid.JavaCSV()) refuse("its rows were written without JavaCSV, which JavaCSV would not read back (set JavaCSV off)");
+        break;
+    case TCSVForm::Java:
+        if (!FGrid.JavaCSV()) refuse("its rows hold empty cells as \"^\", written with JavaCSV (set JavaCSV on)");
+        break;
+    case TCSVForm::Unknown:
+        refuse("its rows hold \"~\", a line break with JavaCSV and text without it, and nothing tells which form "
+               "wrote them");
+        break;
+    case TCSVForm::Neither: break;
+    }
 }
 
 void TGridFiles::CheckCSVFile(const std::vector<std::string>& lines)

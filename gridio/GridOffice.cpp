@@ -307,10 +307,12 @@ void TGridOffice::SaveXLS(const std::string& fileName, const std::string& sheetN
 namespace {
 
 // A character XML cannot carry has no form in a document's text that a
-// word processor reads back as that character: the cell is refused, the
-// file is not written.
-void CheckDocumentCellText(std::string_view t, int aCol, int aRow)
+// word processor reads back as that character, and bytes that are not
+// UTF-8 would leave its XML part unreadable: the cell is refused, the file
+// is not written.
+void CheckDocumentCellText(const std::string& t, int aCol, int aRow)
 {
+    CheckTextCell(t, aCol, aRow, "Cell", "a document");
     if (const TXmlForbidden f = FindXmlForbidden(t))
         throw grid::ZEziDoroZezuz("Cell [" + std::to_string(aCol) + ", " + std::to_string(aRow) + "] holds " +
                                   XmlForbiddenWhy(f.Code, "a document"));

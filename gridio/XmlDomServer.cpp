@@ -237,7 +237,16 @@ private:
                     static_cast<uint32_t>(raw.size())};
         const size_t at = FTree.Resolved.size();
         x.AppendAttributeValue(i, FTree.Resolved);
+        CheckResolved(at);
         return {name, TDocumentTree::kTextResolved, static_cast<int32_t>(at), static_cast<uint32_t>(FTree.Resolved.size() - at)};
+    }
+
+    // A reference to a surrogate half names no character: the document is
+    // refused, as one holding the half's bytes is.
+    void CheckResolved(size_t at) const
+    {
+        if (FindNotText(std::string_view(FTree.Resolved).substr(at)))
+            throw rtl::Exception("A character reference names a surrogate half, which is not a character");
     }
 
     // A new text item (not yet linked) for the text token.
@@ -252,6 +261,7 @@ private:
             // Resolved texts are never longer than the document.
             const size_t at = FTree.Resolved.size();
             x.AppendText(FTree.Resolved);
+            CheckResolved(at);
             t = {TDocumentTree::kTextResolved, static_cast<int32_t>(at), -1,
                  static_cast<uint32_t>(FTree.Resolved.size() - at)};
         }
@@ -510,10 +520,11 @@ private:
     // A document whose bytes were taken as UTF-8 (a mark or a declaration
     // names it) but are not is refused, as XML requires, at the line of the
     // first such byte: read byte for byte it would give the grid text that
-    // is not UTF-8.
+    // is not UTF-8, or a surrogate half in its three-byte form, which the
+    // grid's XML writer refuses.
     bool RefusedAsNotUTF8(std::string_view data)
     {
-        const size_t at = FindNotUTF8(data);
+        const size_t at = FindNotText(data).At;
         if (at == std::string_view::npos) return false;
         FError = 1;
         FReason = "The document is declared UTF-8 but is not";

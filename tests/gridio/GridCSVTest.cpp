@@ -107,7 +107,9 @@ TEST_F(CSVFixture, WrittenForms)
 
 // An append whose rows would go in another form than the file's earlier
 // rows show (another delimiter, the other JavaCSV marks) is refused with the
-// file kept; rows that do not tell the form take any.  An accepted append
+// file kept, and so is one onto rows whose form cannot be told (two
+// delimiters as likely, a "~" without another mark); rows that hold no mark
+// of any form take any.  An accepted append
 // reads back whole with the appending grid's settings.
 TEST_F(CSVFixture, AppendsInAnotherFormThanTheFilesAreRefused)
 {
@@ -123,7 +125,14 @@ TEST_F(CSVFixture, AppendsInAnotherFormThanTheFilesAreRefused)
         {"TAB file, \",\" append, one line", {"a1\ta2\t"}, ',', false, true},
         {"plain breaks, JavaCSV append", {"a,\"x\vy\",", "b,c,"}, ',', true, true},
         {"Java empty cells, plain append", {"a,^,^", "b,c,^"}, ',', false, true},
-        {"\";\" file holding commas, \";\" append", {"a,b;c", "d,e;f"}, ';', false, false},
+        {"\";\" file of decimal commas, \",\" append", {"1,5;2,5", "3,5;4,5"}, ',', false, true},
+        {"one \";\" row of decimal commas, \",\" append", {"1,5;2,5"}, ',', false, true},
+        {"\",\" file holding \";\", \";\" append", {"a;1,b;2", "c;3,d;4"}, ';', false, true},
+        {"commas and semicolons as often in each row", {"a,b;c", "d,e;f"}, ';', false, true},
+        {"Java break, plain append", {"m~n,p", "q,r"}, ',', false, true},
+        {"plain \"~\" text, JavaCSV append", {"a~1,p", "q,r"}, ',', true, true},
+        {"\";\" file holding commas in one row, \";\" append", {"a,b;c", "d;e"}, ';', false, false},
+        {"plain \"~\" text with an empty cell, plain append", {"a~1,,p", "q,r,s"}, ',', false, false},
         {"one column, \";\" append", {"a", "b"}, ';', false, false},
         {"Java file, Java append", {"a,x~y,^", "b,c,^"}, ',', true, false},
         {"plain file with \"^\" and a break, plain append", {"^,\"x\vy\","}, ',', false, false},
@@ -165,7 +174,8 @@ TEST_F(CSVFixture, AppendsInAnotherFormThanTheFilesAreRefused)
 // conversion on, the CSV lines of an 8-bit file are OEM text (an unmarked
 // file is read as 8-bit bytes: one holding UTF-8 beyond ASCII is refused);
 // a Unicode file, or one an append makes Unicode, holds the characters
-// themselves.  A CSV append writes with the delimiter the reader takes for
+// themselves.  Unmarked 8-bit text beyond ASCII may be OEM text or not:
+// a CSV append beyond ASCII onto it is refused, OEM or not.  A CSV append writes with the delimiter the reader takes for
 // the file, and is refused when the reader would find none.  The file read
 // back gives the earlier row and the appended cells.
 TEST_F(CSVFixture, AppendsKeepTheEarlierBytes)
@@ -183,9 +193,10 @@ TEST_F(CSVFixture, AppendsKeepTheEarlierBytes)
         {"UTF-8 with its mark, LF ends", "\xEF\xBB\xBFx," + ae + "\n", ee, rNone},
         {"UTF-8, no final break", "x," + ae, ee, rOem},
         {"ASCII, no mark", "x,a\r\n", ee, rNone},
-        {"Windows-1252, LF ends", "x,\xE4\n", ee, rNone},
+        {"Windows-1252, LF ends", "x,\xE4\n", "e", rNone},
+        {"8-bit text beyond ASCII, OEM or not", "x,\xE4\n", ee, rCSV},
         {"Windows-1252, a character it lacks", "x,\xE4\n", "\xE6\x97\xA5", rAll},
-        {"semicolons, Windows-1252", "x;\xE4\r\n", ee, rNone},
+        {"semicolons, Windows-1252", "x;\xE4\r\n", "e", rNone},
         {"semicolons, UTF-16 LE", rtl::EncodeTextFileBytes("x;" + ae + "\r\n", rtl::TTextFileEncoding::tfeUTF16LE), ee, rNone},
         {"one column of two lines, no delimiter to find", "x\r\ny\r\n", ee, rCSV},
         {"empty", "", ee, rNone},

@@ -903,9 +903,10 @@ TEST_F(RoundTripFixture, CharactersXmlCannotCarryAreEscapedOrRefusedByEveryXmlWr
 // A text a UTF-8 or UTF-16 text cannot carry (a surrogate half, which the
 // grid keeps in its three-byte form, or bytes that are not UTF-8) through
 // each text writer: the native file and stream, CSV (8-bit and UTF-16),
-// the XML export and the text clipboard copy refuse the cell, naming it,
-// with the earlier file (or clipboard) kept; they wrote U+FFFD for it and
-// read back changed.  UTF-8 of every length, U+FFFD itself among it, reads
+// the XML export, the Word document and the text clipboard copy refuse the
+// cell, naming it, with the earlier file (or clipboard) kept; they wrote
+// U+FFFD for it and read back changed (the document wrote the raw bytes,
+// which left its XML part unreadable).  UTF-8 of every length, U+FFFD itself among it, reads
 // back whole.
 TEST_F(RoundTripFixture, TextsATextFileCannotCarryAreRefusedByEveryTextWriter)
 {
@@ -949,6 +950,7 @@ TEST_F(RoundTripFixture, TextsATextFileCannotCarryAreRefusedByEveryTextWriter)
          }},
         {"XML", [&](TExStringGrid& g) { gridio::TGridFiles(g).SaveToXML(file, "L", "R", nullptr, true); },
          [&](TExStringGrid& g) { gridio::TGridFiles(g).LoadFromXML(file, false); }},
+        {"Word document", [&](TExStringGrid& g) { gridio::TGridOffice(g).SaveToDOC(file, true); }, nullptr},
     };
     for (const auto& t : texts) {
         SCOPED_TRACE(t.why ? t.why : "carried");
@@ -967,6 +969,7 @@ TEST_F(RoundTripFixture, TextsATextFileCannotCarryAreRefusedByEveryTextWriter)
                 continue;
             }
             ASSERT_EQ(message, "");
+            if (!w.load) continue;  // no reader: the document's own test reads its parts
             TExStringGrid* back = NewGrid(TState{});
             w.load(*back);
             EXPECT_EQ(back->Cells(1, 1), t.text);

@@ -459,7 +459,8 @@ TEST_F(XMLFixture, CellsTheReaderWouldChangeAreRefused)
 
 // A document read as UTF-8 (declared so, or marked) whose bytes are not
 // UTF-8 is refused, with the grid kept: read byte for byte it gave the
-// grid text that is not UTF-8.  Undeclared or declared 8-bit, the bytes
+// grid text that is not UTF-8.  A surrogate half, as bytes or as a
+// reference, is refused alike: the grid's XML writer refuses it.  Undeclared or declared 8-bit, the bytes
 // read in the ANSI page as every other text reader takes them.
 TEST_F(XMLFixture, BytesThatAreNotTheDeclaredUTF8AreRefused)
 {
@@ -470,6 +471,9 @@ TEST_F(XMLFixture, BytesThatAreNotTheDeclaredUTF8AreRefused)
         {"<?xml version=\"1.0\" encoding=\"utf8\"?>", "\xC3\xA4\xFF", ""},
         {"\xEF\xBB\xBF<?xml version=\"1.0\"?>", "\xC0\xAF", ""},
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "\xF4\x90\x80\x80", ""},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "a\xED\xA0\x80" "b", ""},  // a surrogate half
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "a&#xD800;b", ""},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "&#57343;", ""},
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "a\xC3\xA4" "b", "a\xC3\xA4" "b"},
         {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "a\xE4" "b", "a\xC3\xA4" "b"},
         {"", "a\xE4" "b", "a\xC3\xA4" "b"},
