@@ -26,7 +26,9 @@
 // report root and the class registrations).
 #pragma once
 
+#include <map>
 #include <new>
+#include <set>
 
 #include "report/qlrClassOptions.h"
 #include "platform/rtl/OwnerHold.h"
@@ -68,7 +70,11 @@ class TqlrReportDataSets : public rtl::TCollection {
 public:
     explicit TqlrReportDataSets(TqlrReport* report = nullptr);
     TqlrReport* Report() const { return FReport; }
+    // Refuses a data set whose user name another listed data set holds.
     TqlrDataSetItem* Add(TqlrDataSet* dataSet);
+    // Raises when two items name different data sets by one user name (case
+    // ignored): what the writers check before writing.
+    void CheckNamesHeldOnce() const;
     TqlrDataSetItem* Item(int index) const { return static_cast<TqlrDataSetItem*>(Items(index)); }
     TqlrDataSetItem* Find(TqlrDataSet* dataSet) const;
     // By user name, case ignored.
@@ -82,8 +88,15 @@ public:
     void Finalize();
 
 private:
+    void RefuseNameOfAnother(const std::string& name, const TqlrDataSet* dataSet) const;
+
     TqlrReport* FReport;
 };
+
+inline std::string DuplicateDataSetMessage(const std::string& name)
+{
+    return "Duplicate data set name \"" + name + "\"";
+}
 
 enum class TqlrProgressType { ptRunning, ptExporting, ptPrinting };
 
@@ -437,6 +450,14 @@ public:
     // object through the report's own name index.
     bool HasForeignObjects() const { return FHasForeignObjects; }
     void NoteForeignObject() { FHasForeignObjects = true; }
+    // The smallest n >= 1 for which base + n names no object of the tree.
+    // Per base the report keeps the number below which every name is taken
+    // and the numbers freed below it since, so a name costs O(1) amortized.
+    int FreeNameNumber(const std::string& base);
+    // The name leaves the tree (a rename or the object leaving): its number
+    // may be given again.
+    void NoteNameFreed(const std::string& name);
+    void NoteNamesFreedUnder(const TqlrComponent* object);
 
 protected:
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
@@ -493,6 +514,13 @@ private:
     // parent's objects were left unread.
     void RefuseSavingOverUnread(const std::string& fileName) const;
     bool FHasForeignObjects = false;
+    void ForgetLeftForeignObjects();
+    // The numbers free below next for names base + n, keyed by base in lower case.
+    struct TNameNumbers {
+        int next = 1;
+        std::set<int> freed;
+    };
+    std::map<std::string, TNameNumbers> FNameNumbers;
     rtl::Variant DoGet(const std::string& name);
     rtl::Variant DoAggregate(const std::string& func, qs::TqsMethodHelper* caller);
 

@@ -449,7 +449,10 @@ void TqlrReport::DefineProperties(rtl::TFiler& filer)
     // written.
     if (WritingFormData(*this)) {
         CheckNamesHeldOnce(this);
-        if (!LeavesTemplateOutOfFormData(*this)) FStyles->CheckNamesHeldOnce();
+        if (!LeavesTemplateOutOfFormData(*this)) {
+            FStyles->CheckNamesHeldOnce();
+            FDataSets->CheckNamesHeldOnce();
+        }
     }
     TqlrComponent::DefineProperties(filer);
     const auto* ancestor = dynamic_cast<const TqlrReport*>(filer.Ancestor());
@@ -538,6 +541,7 @@ void WriteCollectionXML(rtl::TCollection& collection, rtl::TWriter& writer, Tqlr
         return;
     }
     if (auto* styles = dynamic_cast<const TqlrStyles*>(&collection)) styles->CheckNamesHeldOnce();
+    if (auto* sets = dynamic_cast<const TqlrReportDataSets*>(&collection)) sets->CheckNamesHeldOnce();
     TqlrXMLSerializer serializer(nullptr);
     serializer.SetOwner(owner->Report());
     writer.WriteListBegin();

@@ -3,6 +3,7 @@
 // Diff attribute texts.
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <set>
@@ -97,6 +98,7 @@ void RemoveChild(std::vector<TqlrComponent*>& children, TqlrComponent* child)
 TqlrComponent::~TqlrComponent()
 {
     if (FParent) {
+        if (TqlrReport* report = FParent->Report()) report->NoteNamesFreedUnder(this);
         RemoveChild(FParent->FObjects, this);
         FParent = nullptr;
     }
@@ -176,12 +178,19 @@ void TqlrComponent::CheckDepthUnder(const TqlrComponent* value) const
     if (depth + (FObjects.empty() ? 1 : TreeHeight(this)) > kMaxObjectDepth) throw rtl::ERangeError(kTooDeepMessage);
 }
 
+// Out of the parent's list; the names leaving a report may be given again.
+void TqlrComponent::LeaveParent()
+{
+    if (TqlrReport* report = Report()) report->NoteNamesFreedUnder(this);
+    RemoveChild(FParent->FObjects, this);
+}
+
 void TqlrComponent::SetParent(TqlrComponent* value)
 {
     if (FParent != value) {
         CheckDepthUnder(value);
         CheckNamesFreeUnder(value);
-        if (FParent) RemoveChild(FParent->FObjects, this);
+        if (FParent) LeaveParent();
         if (value) value->FObjects.push_back(this);
     }
     FParent = value;
@@ -379,20 +388,24 @@ void TqlrComponent::SetName(const std::string& newName)
                                            ", it was introduced in the ancestor report");
         }
     }
+    const std::string oldName = Name();
     rtl::TComponent::SetName(newName);
+    if (TqlrReport* report = Report(); report && !oldName.empty()) report->NoteNameFreed(oldName);
 }
 
 void TqlrComponent::CreateUniqueName()
 {
+    const std::string base = BaseName();
+    if (TqlrReport* report = Report()) {
+        SetName(base + std::to_string(report->FreeNameNumber(base)));
+        return;
+    }
     rtl::TStringList names;
     names.SetSorted(true);
     names.SetCaseSensitive(false);
     names.SetDuplicates(rtl::TDuplicates::dupAccept);
-    TqlrComponent* scope = Report();
-    if (!scope) scope = FParent;
-    if (scope)
-        for (TqlrComponent* c : scope->AllObjects()) names.Add(c->Name());
-    std::string base = BaseName();
+    if (FParent)
+        for (TqlrComponent* c : FParent->AllObjects()) names.Add(c->Name());
     for (int n = 1;; ++n) {
         std::string candidate = base + std::to_string(n);
         int index = 0;
@@ -400,6 +413,42 @@ void TqlrComponent::CreateUniqueName()
             SetName(candidate);
             return;
         }
+    }
+}
+
+int TqlrReport::FreeNameNumber(const std::string& base)
+{
+    TNameNumbers& numbers = FNameNumbers[rtl::LowerCase(base)];
+    while (!numbers.freed.empty()) {
+        const int n = *numbers.freed.begin();
+        numbers.freed.erase(numbers.freed.begin());
+        if (!FindObject(base + std::to_string(n))) return n;
+    }
+    while (FindObject(base + std::to_string(numbers.next))) ++numbers.next;
+    return numbers.next++;
+}
+
+void TqlrReport::NoteNameFreed(const std::string& name)
+{
+    if (FNameNumbers.empty()) return;
+    std::size_t digits = name.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(name[digits - 1]))) --digits;
+    const std::size_t significant = name.find_first_not_of('0', digits);
+    if (digits == name.size() || significant == std::string::npos || name.size() - significant > 9) return;
+    const auto it = FNameNumbers.find(rtl::LowerCase(name.substr(0, digits)));
+    const int n = std::stoi(name.substr(significant));
+    if (it != FNameNumbers.end() && n < it->second.next) it->second.freed.insert(n);
+}
+
+void TqlrReport::NoteNamesFreedUnder(const TqlrComponent* object)
+{
+    if (FNameNumbers.empty()) return;
+    std::vector<const TqlrComponent*> pending{object};
+    while (!pending.empty()) {
+        const TqlrComponent* c = pending.back();
+        pending.pop_back();
+        NoteNameFreed(c->Name());
+        pending.insert(pending.end(), c->Objects().begin(), c->Objects().end());
     }
 }
 

@@ -235,6 +235,7 @@ protected:
     TqlrComponentStyle FComponentStyle;
 
 private:
+    void LeaveParent();
     static void SetNextDesigning(bool designing, int flags);
     void CheckDepthUnder(const TqlrComponent* value) const;
     void CheckNamesFreeUnder(TqlrComponent* value);

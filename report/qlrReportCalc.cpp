@@ -74,11 +74,30 @@ TqlrReportDataSets::TqlrReportDataSets(TqlrReport* report)
 {
 }
 
+// The reader binds a listed name to the first data set of that name: a
+// second data set under a held name would read back as the first.
 TqlrDataSetItem* TqlrReportDataSets::Add(TqlrDataSet* dataSet)
 {
+    if (dataSet) RefuseNameOfAnother(dataSet->UserName(), dataSet);
     auto* item = static_cast<TqlrDataSetItem*>(rtl::TCollection::Add());
     item->SetDataSet(dataSet);
     return item;
+}
+
+void TqlrReportDataSets::RefuseNameOfAnother(const std::string& name, const TqlrDataSet* dataSet) const
+{
+    const TqlrDataSetItem* held = Find(name);
+    if (held && held->DataSet() != dataSet) throw rtl::Exception(DuplicateDataSetMessage(name));
+}
+
+void TqlrReportDataSets::CheckNamesHeldOnce() const
+{
+    std::map<std::string, const TqlrDataSet*> held;
+    for (int i = 0; i < Count(); ++i) {
+        const std::string name = Item(i)->DataSetName();
+        const auto [at, added] = held.emplace(rtl::AnsiLowerCase(name), Item(i)->DataSet());
+        if (!added && at->second != Item(i)->DataSet()) throw rtl::Exception(DuplicateDataSetMessage(name));
+    }
 }
 
 TqlrDataSetItem* TqlrReportDataSets::Find(TqlrDataSet* dataSet) const
@@ -133,12 +152,23 @@ void TqlrReport::BeginReadAsRoot()
         if (auto* c = dynamic_cast<TqlrComponent*>(Components(i)); c && !c->Report()) c->SetName("");
 }
 
+// The objects of other reports may have left with the cleared tree (only
+// inherited objects stay): names are found through the report's index again
+// when none is left.
+void TqlrReport::ForgetLeftForeignObjects()
+{
+    FHasForeignObjects = false;
+    for (TqlrComponent* c : Objects()) c->NoteForeignObjects(this);
+}
+
 void TqlrReport::Clear()
 {
     const TTemplateChange change(this, "cleared");
     if (change.Refused()) return;
     CurObject = nullptr;
     TqlrComponent::Clear();
+    ForgetLeftForeignObjects();
+    FNameNumbers.clear();
     // The tag is written with the template: a template that leaves it out
     // reads as 0, as into a new report.
     SetTag(0);

@@ -15,6 +15,7 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
 #include "report/qlrClass.h"
+#include "report/qlrClassDataSets.h"
 #include "report/qlrClassOptions.h"
 #include "report/qlrRes.h"
 #include "tests/common/TestPaths.h"
@@ -117,6 +118,8 @@ struct Entry {
     // Brings the entry in, first telling r where a refused one must stay.
     std::function<void(Reports&)> bring;
     bool refused;
+    // The refusal's words when they are not those of SetName or of a style.
+    std::string words = {};
 };
 
 std::function<bool(TqlrComponent*)> HasParent()
@@ -184,6 +187,21 @@ const std::vector<Entry>& Entries()
              b->SetParent(r.page);
          },
          false},
+        {"a data set listed under a user name another listed data set holds in other case",
+         [](Reports& r) {
+             auto* listed = new TqlrUserDataSet(nullptr);
+             listed->SetUserName("Same");
+             auto* second = new TqlrUserDataSet(nullptr);
+             second->SetUserName("SAME");
+             r.cleanups.push_back([listed, second] {
+                 delete listed;
+                 delete second;
+             });
+             r.a->DataSets()->Add(listed);
+             r.stillThere = [&r, second] { return !r.a->DataSets()->Find(second) && r.a->DataSets()->Count() == 1; };
+             r.a->DataSets()->Add(second);
+         },
+         true, DuplicateDataSetMessage("SAME")},
         {"a style of another list, its name held here in other case",
          [](Reports& r) {
              TqlrStyleItem* s = r.OtherStyle("heading");
@@ -281,7 +299,11 @@ TEST(NamesHeldOnce, AnEntryBroughtInTakesNoHeldNameAndEveryWriterGivesItBack)
             for (auto& step : r.settle) step();
             if (entry.refused) {
                 const bool isObject = std::string(entry.what).find("style") == std::string::npos;
-                EXPECT_EQ(refusal, isObject ? GetResources().Get("prDupl") : "Duplicate name");
+                if (!entry.words.empty()) {
+                    EXPECT_EQ(refusal, entry.words);
+                } else {
+                    EXPECT_EQ(refusal, isObject ? GetResources().Get("prDupl") : "Duplicate name");
+                }
                 EXPECT_EQ(Dump(*r.a), before) << "a refused entry changes nothing";
                 EXPECT_TRUE(r.stillThere()) << "a refused entry stays where it was";
             } else {
@@ -290,4 +312,40 @@ TEST(NamesHeldOnce, AnEntryBroughtInTakesNoHeldNameAndEveryWriterGivesItBack)
             const std::string held = Dump(*r.a);
             EXPECT_EQ(writer.roundTrip(*r.a), held);
         }
+}
+
+// A listed data set renamed to a user name another listed one holds would
+// read back as that one: every writer refuses the list, a template file
+// written earlier is kept.
+TEST(NamesHeldOnce, EveryWriterRefusesTwoListedDataSetsOfOneUserName)
+{
+    Reports r;
+    TqlrUserDataSet first(nullptr), second(nullptr);
+    first.SetUserName("Same");
+    second.SetUserName("Other");
+    r.a->DataSets()->Add(&first);
+    r.a->DataSets()->Add(&second);
+    const std::string file = (tectest::ScratchDir("names-held-once") / "datasets.qlr").string();
+    r.a->SaveToFile(file);
+    rtl::TMemoryStream earlier;
+    earlier.LoadFromFile(file);
+    second.SetUserName("same");
+
+    const std::string words = DuplicateDataSetMessage("same");
+    auto refusal = [](const std::function<void()>& write) {
+        try {
+            write();
+        } catch (const rtl::Exception& e) {
+            return e.Message();
+        }
+        return std::string("written");
+    };
+    EXPECT_EQ(refusal([&] { r.a->SaveToFile(file); }), words) << "template file";
+    rtl::TMemoryStream kept;
+    kept.LoadFromFile(file);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(kept.Memory()), kept.Size()),
+              std::string(reinterpret_cast<const char*>(earlier.Memory()), earlier.Size()));
+    rtl::TMemoryStream ms;
+    EXPECT_EQ(refusal([&] { r.a->SaveToStream(ms); }), words) << "stream";
+    EXPECT_EQ(refusal([&] { rtl::WriteComponentToStream(ms, r.a.get()); }), words) << "form data";
 }
