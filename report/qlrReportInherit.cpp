@@ -317,11 +317,17 @@ bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteM
             auto parentIt = placed.find(src->Parent());
             if (parentIt == placed.end()) continue;   // its parent was skipped
             TqlrComponent* existing = FindObject(src->Name());
+            if (existing && !rename && !dynamic_cast<TqlrPage*>(src)) {
+                // The template's object wins; what the report's held of its
+                // own goes under it, as under a shared page.
+                placed[src] = existing;
+                for (TqlrComponent* child : src->Objects()) next.push_back(child);
+                continue;
+            }
             TqlrComponent* target = nullptr;
             if (existing && dynamic_cast<TqlrPage*>(src)) {
                 target = existing;
             } else {
-                if (existing && !rename) continue;
                 const rtl::TClassInfo* cls = rtl::GetClass(src->ClassName());
                 if (!cls) continue;
                 target = dynamic_cast<TqlrComponent*>(cls->Create(parentIt->second));

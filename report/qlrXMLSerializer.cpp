@@ -13,6 +13,7 @@
 #include "platform/rtl/CodePages.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "report/qlrClass.h"
 #include "report/qlrDMPClass.h"
@@ -263,6 +264,22 @@ bool TooManyComponents(const TqlrXMLItem* item)
     }
     return false;
 }
+
+namespace {
+
+bool HoldsInheritedElement(const TqlrXMLItem* item)
+{
+    std::vector<const TqlrXMLItem*> pending{item};
+    while (!pending.empty()) {
+        const TqlrXMLItem* it = pending.back();
+        pending.pop_back();
+        if (rtl::SameText(it->Name(), "inherited")) return true;
+        for (int i = 0; i < it->Count(); ++i) pending.push_back(it->Items(i));
+    }
+    return false;
+}
+
+} // namespace
 
 void CheckNamesHeldOnce(TqlrComponent* root)
 {
@@ -663,6 +680,7 @@ void TqlrXMLSerializer::XMLToObj(const std::string& s, rtl::TObject* obj)
         std::stable_partition(attributes.begin(), attributes.end(),
                               [](const auto& a) { return a.first == "ParentReport"; });
     for (const auto& [name, value] : attributes) {
+        if (obj == FRenamed && name == "Name") continue;
         try {
             ApplyAttribute(obj, name, value);
         } catch (const rtl::Exception& e) {
@@ -823,11 +841,14 @@ TqlrComponent* TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* par
         }
     }
     TqlrComponent* c = nullptr;
+    bool taken = false;
     if (!parent) {
         c = root;
     } else {
+        const std::string name = item->Prop("Name");
+        taken = TakenByParent(name, cls);
         bool skip = false;
-        c = FileObjectNamed(item->Prop("Name"), cls, parent, root, skip);
+        if (!taken) c = FileObjectNamed(name, cls, parent, root, skip);
         if (skip) return nullptr;
         if (!c) {
             if (inherited) return nullptr;
@@ -837,12 +858,14 @@ TqlrComponent* TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* par
                 FErrors.Add(e.Message());
                 return nullptr;
             }
+            if (taken) GiveUniqueName(c, name);
         }
     }
     // Listed before its attributes are read: a setter's call-out that raises
     // (a parent template, a connection) leaves it unmarked too.
     c->SetIsLoading(true);
     loaded.push_back(c);
+    rtl::TRestoreOnExit<const rtl::TObject*> renamed(FRenamed, taken ? c : FRenamed);
     XMLToObj(item->Text(), c);
     ReadChildren(item, c, root, loaded, depth);
     return c;
@@ -902,6 +925,23 @@ TqlrComponent* TqlrXMLSerializer::FileObjectNamed(const std::string& name, const
     return skip ? nullptr : c;
 }
 
+// An heir's file names each inherited object by an "inherited" element; an
+// element of a class there is the heir's own, added before its parent took
+// the name.  It is no change of the parent's object: it is read as a new
+// one, under a name of its own.
+bool TqlrXMLSerializer::TakenByParent(const std::string& name, const rtl::TClassInfo* cls) const
+{
+    if (!FHeirText || !cls || name.empty() || !FOwner) return false;
+    auto* c = dynamic_cast<TqlrComponent*>(FOwner->FindComponent(name));
+    return c && c->IsAncestor();
+}
+
+void TqlrXMLSerializer::GiveUniqueName(TqlrComponent* c, const std::string& taken)
+{
+    c->CreateUniqueName();
+    FErrors.Add(taken + ": " + kNameTakenByParentMessage + " " + c->Name());
+}
+
 // An object found by name belongs where its element stands: an heir may
 // have moved an inherited one to another parent.  A parent inside the
 // object itself, or one too deep, leaves the element unread.
@@ -947,6 +987,7 @@ void TqlrXMLSerializer::ReadRootComponent(TqlrComponent* root, TqlrXMLItem* item
         FErrors.Add(kTooManyObjectsMessage);
         return;
     }
+    rtl::TRestoreOnExit<bool> heirText(FHeirText, HoldsInheritedElement(item));
     std::vector<TqlrComponent*> loaded;
     try {
         ReadItem(item, nullptr, root, loaded, 1);

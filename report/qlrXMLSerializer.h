@@ -64,6 +64,10 @@ inline constexpr const char* kInsideItselfMessage = "An object cannot be placed 
 inline constexpr const char* kNameOutsideMessage = "The name belongs to an object outside the one being read";
 // An element whose name belongs to an object of another class read before.
 inline constexpr const char* kNameOfAnotherClassMessage = "The name belongs to an object of another class:";
+// An object an heir added whose name its parent template has taken since:
+// the heir's object is read under a new name, given after this text.
+inline constexpr const char* kNameTakenByParentMessage = "The name now belongs to an object of the parent template; "
+                                                         "the heir's own object is renamed";
 
 // Whether the tree under item (item included) holds more elements than
 // kMaxComponents; counted without recursion, stopping at the limit.
@@ -171,6 +175,10 @@ private:
     TqlrComponent* FileObjectNamed(const std::string& name, const rtl::TClassInfo* cls, TqlrComponent* parent,
                                    TqlrComponent* root, bool& skip);
     bool MoveUnder(TqlrComponent* c, TqlrComponent* parent);
+    // Whether the element of class cls named name is an heir's own object
+    // whose name an object of the parent template holds.
+    bool TakenByParent(const std::string& name, const rtl::TClassInfo* cls) const;
+    void GiveUniqueName(TqlrComponent* c, const std::string& taken);
     // The component of cls (any when null) a reference names: the report's
     // objects first, then the components around it; nullptr when none.
     rtl::TComponent* FindReference(const std::string& name, const rtl::TClassInfo* cls) const;
@@ -181,6 +189,12 @@ private:
     rtl::TStream* FStream;
     bool FSerializeDefaultValues = false;
     bool FOldFormat = false;
+    // The text read marks inherited objects (an heir's file, not a whole
+    // copy): an element of a class is then an object of the heir's own.
+    bool FHeirText = false;
+    // The object being read under a new name: the name its element holds
+    // is not applied.
+    const rtl::TObject* FRenamed = nullptr;
     std::map<const rtl::TClassInfo*, std::unique_ptr<TqlrComponent>> FPristine;
     // Stand-ins of the parents written under (see ReaderParent) and the new
     // objects made under them, in the order made: each one's parent before
