@@ -495,41 +495,63 @@ private:
     // answer kept for the writer's next read of it.
     std::string SaveText(int aCol, int aRow)
     {
-        std::optional<std::string>* kept = FAskedOnce ? FAskedOnce->Find(aCol, aRow) : nullptr;
-        if (kept && *kept) return **kept;
         std::string t;
+        if (FAskedOnce && FAskedOnce->Kept(aCol, aRow, t)) return t;
         FGrid.SaveCellText(aCol, aRow, t);
         CheckShape();
-        if (kept) *kept = t;
+        if (FAskedOnce) FAskedOnce->Keep(aCol, aRow, t);
         return t;
     }
     // A writer that reads its cells twice (it measures its columns, then
     // writes them) holds this over both reads: a save handler sees each
     // cell once, and what is written is what was measured.  Taken under the
     // writer's HoldShape, so the grid's size stays the one it was made for.
+    // The texts are kept end to end in one string, each cell's place in it
+    // by index: a large grid's save holds its texts once more, not an
+    // object per cell.
     class TTextsAskedOnce {
     public:
         explicit TTextsAskedOnce(TGridFiles& files)
             : FFiles(files),
               FCols(files.FGrid.AllColCount()),
               FRows(files.FGrid.RowCount()),
-              FTexts(static_cast<size_t>(FCols) * static_cast<size_t>(FRows))
+              FPlaces(static_cast<size_t>(FCols) * static_cast<size_t>(FRows), TPlace{kNotAsked, 0})
         {
             FFiles.FAskedOnce = this;
         }
         ~TTextsAskedOnce() { FFiles.FAskedOnce = nullptr; }
         TTextsAskedOnce(const TTextsAskedOnce&) = delete;
         TTextsAskedOnce& operator=(const TTextsAskedOnce&) = delete;
-        std::optional<std::string>* Find(int aCol, int aRow)
+        // True, with its text, when the cell was asked already.
+        bool Kept(int aCol, int aRow, std::string& text)
         {
-            if (aCol < 0 || aCol >= FCols || aRow < 0 || aRow >= FRows) return nullptr;
-            return &FTexts[static_cast<size_t>(aRow) * static_cast<size_t>(FCols) + static_cast<size_t>(aCol)];
+            const TPlace* p = Place(aCol, aRow);
+            if (!p || p->Start == kNotAsked) return false;
+            text.assign(FTexts, p->Start, p->Length);
+            return true;
+        }
+        void Keep(int aCol, int aRow, const std::string& text)
+        {
+            if (TPlace* p = Place(aCol, aRow)) {
+                *p = TPlace{FTexts.size(), text.size()};
+                FTexts += text;
+            }
         }
 
     private:
+        static constexpr size_t kNotAsked = static_cast<size_t>(-1);
+        struct TPlace {
+            size_t Start, Length;
+        };
+        TPlace* Place(int aCol, int aRow)
+        {
+            if (aCol < 0 || aCol >= FCols || aRow < 0 || aRow >= FRows) return nullptr;
+            return &FPlaces[static_cast<size_t>(aRow) * static_cast<size_t>(FCols) + static_cast<size_t>(aCol)];
+        }
         TGridFiles& FFiles;
         const int FCols, FRows;
-        std::vector<std::optional<std::string>> FTexts;
+        std::vector<TPlace> FPlaces;
+        std::string FTexts;
     };
     TTextsAskedOnce* FAskedOnce = nullptr;
     // After any other call-out of a writer (its progress).
