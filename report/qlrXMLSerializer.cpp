@@ -281,6 +281,21 @@ bool HoldsInheritedElement(const TqlrXMLItem* item)
 
 } // namespace
 
+std::string NameHeldTwice(const TqlrXMLItem* item)
+{
+    std::set<std::string> held;
+    std::vector<const TqlrXMLItem*> pending{item};
+    // Walked in the order of the text: the name given is the second's.
+    while (!pending.empty()) {
+        const TqlrXMLItem* it = pending.back();
+        pending.pop_back();
+        const std::string name = it == item ? std::string() : it->Prop("Name");
+        if (!name.empty() && !held.insert(rtl::LowerCase(name)).second) return name;
+        for (int i = it->Count() - 1; i >= 0; --i) pending.push_back(it->Items(i));
+    }
+    return "";
+}
+
 void CheckNamesHeldOnce(TqlrComponent* root)
 {
     std::set<std::string> held;

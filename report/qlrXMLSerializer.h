@@ -73,6 +73,16 @@ inline constexpr const char* kNameTakenByParentMessage = "The name now belongs t
 // kMaxComponents; counted without recursion, stopping at the limit.
 bool TooManyComponents(const TqlrXMLItem* item);
 
+// The first name two elements under item share (case ignored; item's own
+// left out), or "" when each name is held once.  The reader finds an
+// object by its name: a second element of one name would be read onto the
+// first's object and one object lost, so a template holding one is damaged.
+std::string NameHeldTwice(const TqlrXMLItem* item);
+inline std::string NameHeldTwiceMessage(const std::string& name)
+{
+    return "Invalid file format: two objects are named \"" + name + "\"";
+}
+
 // Raises the error of a name held twice (as SetName does) when two objects
 // under root share a name (case ignored): the reader would find the second
 // by its name and lose the first.
