@@ -886,8 +886,10 @@ TqlrComponent* TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* par
         if (!taken) c = FileObjectNamed(name, cls, parent, root, skip);
         if (skip) return nullptr;
         if (!c) {
+            // An element of no name matches no object of the parent's:
+            // the parent's object may still be there.
             if (inherited) {
-                if (!ParentUnread(root)) ReadUnderGone(item, parent, root, loaded, depth);
+                if (!name.empty() && !ParentUnread(root)) ReadUnderGone(item, parent, root, loaded, depth);
                 return nullptr;
             }
             try {
