@@ -178,8 +178,10 @@ public:
     // LoadFromStream) and the script text.  Refused while the report
     // runs, as every change that replaces the template (TTemplateChange).
     void Clear() override;
-    // Form data replaces the template as a template file does.
+    // Form data replaces the template as a template file does; a read that
+    // fails gives the template in hand back whole.
     void BeginReadAsRoot() override;
+    void EndReadAsRoot(bool failed) override;
     std::string GetDescription() const override;
     int GetPagesCount() const { return static_cast<int>(Objects().size()); }
     TqlrPage* GetPages(int index) const;
@@ -495,6 +497,8 @@ private:
     TKeptTemplate KeepTemplate();
     // Reads the kept template back without calling out to any handler.
     void PutBackTemplate(TKeptTemplate& kept);
+    // The template in hand while form data is read over it.
+    std::unique_ptr<TKeptTemplate> FKeptBeforeFormRead;
     // The template written whole (every object by its class, default values
     // included) without the parent's name: reading it back reads no parent.
     void WriteWhole(rtl::TStream& stream);

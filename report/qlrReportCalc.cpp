@@ -147,6 +147,7 @@ void TqlrReportDataSets::Finalize()
 // new, with none of the values the held one had.
 void TqlrReport::BeginReadAsRoot()
 {
+    FKeptBeforeFormRead = std::make_unique<TKeptTemplate>(KeepTemplate());
     Clear();
     for (int i = 0; i < ComponentCount(); ++i)
         if (auto* c = dynamic_cast<TqlrComponent*>(Components(i)); c && !c->Report()) c->SetName("");
@@ -159,6 +160,18 @@ void TqlrReport::ForgetLeftForeignObjects()
 {
     FHasForeignObjects = false;
     for (TqlrComponent* c : Objects()) c->NoteForeignObjects(this);
+}
+
+void TqlrReport::EndReadAsRoot(bool failed)
+{
+    std::unique_ptr<TKeptTemplate> kept = std::move(FKeptBeforeFormRead);
+    if (!failed || !kept) return;
+    // The read's own error is the one passed on.
+    try {
+        PutBackTemplate(*kept);
+    } catch (const rtl::Exception& e) {
+        FErrors->Add(e.Message());
+    }
 }
 
 void TqlrReport::Clear()

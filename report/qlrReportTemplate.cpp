@@ -81,8 +81,8 @@ TqlrCrypterClass SetCrypterClass(TqlrCrypterClass cls)
 
 // Reads the XML text aside, without building objects, and puts the stream
 // back; false, with the error in the list, when the document is of another
-// kind (its root no report class), or when refuseDamage is set and the
-// text is damaged or cut off.
+// kind (its root no report class) or holds two objects of one name, or
+// when refuseDamage is set and the text is damaged or cut off.
 namespace {
 
 // Whether the template text holds objects written as changes of its
@@ -124,6 +124,13 @@ bool TqlrReport::CheckTemplateText(rtl::TStream& stream, bool refuseDamage, bool
     if (!IsTemplateRoot(aside.Name())) {
         FErrors->Add("Not a report template: the document is \"" + aside.Name() + "\"");
         if (!error.empty()) FErrors->Add(error);
+        return false;
+    }
+    // Two objects of one name are refused even where other damage is read
+    // as far as it goes: one of them would be lost without a word.
+    if (const std::string twice = NameHeldTwice(&aside); !twice.empty()) {
+        if (!error.empty()) FErrors->Add(error);
+        FErrors->Add(NameHeldTwiceMessage(twice));
         return false;
     }
     if (error.empty() || !refuseDamage) return true;

@@ -281,6 +281,21 @@ bool HoldsInheritedElement(const TqlrXMLItem* item)
 
 } // namespace
 
+std::string NameHeldTwice(const TqlrXMLItem* item)
+{
+    std::set<std::string> held;
+    std::vector<const TqlrXMLItem*> pending{item};
+    // Walked in the order of the text: the name given is the second's.
+    while (!pending.empty()) {
+        const TqlrXMLItem* it = pending.back();
+        pending.pop_back();
+        const std::string name = it == item ? std::string() : it->Prop("Name");
+        if (!name.empty() && !held.insert(rtl::LowerCase(name)).second) return name;
+        for (int i = it->Count() - 1; i >= 0; --i) pending.push_back(it->Items(i));
+    }
+    return "";
+}
+
 void CheckNamesHeldOnce(TqlrComponent* root)
 {
     std::set<std::string> held;
@@ -822,6 +837,26 @@ void TqlrXMLSerializer::WriteRootComponent(TqlrComponent* root, bool saveChildre
     if (FStream) doc.SaveToStream(*FStream);
 }
 
+namespace {
+
+// Whether an inherited element holds values of the heir's, beyond the name.
+bool HoldsChanges(const TqlrXMLItem* item)
+{
+    for (const auto& attribute : SplitAttributes(item->Text()))
+        if (!rtl::SameText(attribute.first, "Name")) return true;
+    return false;
+}
+
+// A parent named but not loaded: the report is not saved over its file,
+// and its inherited objects are not gone, only unread.
+bool ParentUnread(const TqlrComponent* root)
+{
+    const auto* report = dynamic_cast<const TqlrReport*>(root);
+    return report && !report->ParentReport().empty() && !report->ParentReportObject();
+}
+
+} // namespace
+
 TqlrComponent* TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* parent, TqlrComponent* root,
                                  std::vector<TqlrComponent*>& loaded, int depth)
 {
@@ -851,7 +886,12 @@ TqlrComponent* TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* par
         if (!taken) c = FileObjectNamed(name, cls, parent, root, skip);
         if (skip) return nullptr;
         if (!c) {
-            if (inherited) return nullptr;
+            // An element of no name matches no object of the parent's:
+            // the parent's object may still be there.
+            if (inherited) {
+                if (!name.empty() && !ParentUnread(root)) ReadUnderGone(item, parent, root, loaded, depth);
+                return nullptr;
+            }
             try {
                 c = CreateComponent(*cls, parent);
             } catch (const rtl::Exception& e) {
@@ -894,6 +934,35 @@ bool LiesUnder(const TqlrComponent* c, const TqlrComponent* root)
 }
 
 } // namespace
+
+void TqlrXMLSerializer::ReadUnderGone(TqlrXMLItem* item, TqlrComponent* parent, TqlrComponent* root,
+                                      std::vector<TqlrComponent*>& loaded, int depth)
+{
+    const std::string gone = item->Prop("Name");
+    if (HoldsChanges(item)) FErrors.Add(InheritedGoneMessage(gone));
+    for (int i = 0; i < item->Count(); ++i) {
+        TqlrXMLItem* childItem = item->Items(i);
+        if (rtl::SameText(childItem->Name(), "inherited")) {
+            auto* held = dynamic_cast<TqlrComponent*>(FOwner->FindComponent(childItem->Prop("Name")));
+            const bool inPlace = held && held->Parent() && LiesUnder(held, root);
+            ReadItem(childItem, inPlace ? held->Parent() : parent, root, loaded, depth + 1);
+            continue;
+        }
+        TqlrComponent* place = PlaceForOrphans(parent, root);
+        if (TqlrComponent* child = ReadItem(childItem, place, root, loaded, depth + 1))
+            FErrors.Add(KeptUnderMessage(child->Name(), gone, place->Name()));
+    }
+}
+
+TqlrComponent* TqlrXMLSerializer::PlaceForOrphans(TqlrComponent* parent, TqlrComponent* root)
+{
+    if (parent != root || !dynamic_cast<TqlrReport*>(root)) return parent;
+    for (TqlrComponent* c : root->Objects())
+        if (dynamic_cast<TqlrReportPage*>(c)) return c;
+    auto* page = new TqlrReportPage(root);
+    page->CreateUniqueName();
+    return page;
+}
 
 // The object already read that an element names: one made earlier in this
 // read (an ancestor's object of an heir among them).  It is put where the

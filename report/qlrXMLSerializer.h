@@ -69,9 +69,32 @@ inline constexpr const char* kNameOfAnotherClassMessage = "The name belongs to a
 inline constexpr const char* kNameTakenByParentMessage = "The name now belongs to an object of the parent template; "
                                                          "the heir's own object is renamed";
 
+// An heir's inherited element whose object its parent template no longer
+// holds (deleted or renamed there since): the heir's changes to it go with
+// it, and its own objects under it are kept under the nearest object read.
+inline std::string InheritedGoneMessage(const std::string& name)
+{
+    return name + ": The parent template no longer holds this inherited object; the heir's changes to it are dropped";
+}
+inline std::string KeptUnderMessage(const std::string& name, const std::string& gone, const std::string& place)
+{
+    return name + ": The inherited object " + gone + " it stood in is gone from the parent template; kept under " +
+           place;
+}
+
 // Whether the tree under item (item included) holds more elements than
 // kMaxComponents; counted without recursion, stopping at the limit.
 bool TooManyComponents(const TqlrXMLItem* item);
+
+// The first name two elements under item share (case ignored; item's own
+// left out), or "" when each name is held once.  The reader finds an
+// object by its name: a second element of one name would be read onto the
+// first's object and one object lost, so a template holding one is damaged.
+std::string NameHeldTwice(const TqlrXMLItem* item);
+inline std::string NameHeldTwiceMessage(const std::string& name)
+{
+    return "Invalid file format: two objects are named \"" + name + "\"";
+}
 
 // Raises the error of a name held twice (as SetName does) when two objects
 // under root share a name (case ignored): the reader would find the second
@@ -172,6 +195,14 @@ private:
                             std::vector<TqlrComponent*>& loaded, int depth);
     void ReadChildren(TqlrXMLItem* item, TqlrComponent* c, TqlrComponent* root, std::vector<TqlrComponent*>& loaded,
                       int depth);
+    // Reads what the heir holds under an inherited element whose object is
+    // gone: its own objects under the nearest object read (parent), the
+    // inherited ones where the parent template put them.
+    void ReadUnderGone(TqlrXMLItem* item, TqlrComponent* parent, TqlrComponent* root,
+                       std::vector<TqlrComponent*>& loaded, int depth);
+    // A report holds pages only: what stood on a page that is gone goes on
+    // the report's first printed page, or on a new one when none is left.
+    TqlrComponent* PlaceForOrphans(TqlrComponent* parent, TqlrComponent* root);
     TqlrComponent* FileObjectNamed(const std::string& name, const rtl::TClassInfo* cls, TqlrComponent* parent,
                                    TqlrComponent* root, bool& skip);
     bool MoveUnder(TqlrComponent* c, TqlrComponent* parent);

@@ -158,6 +158,9 @@ public:
     // Called by a stream reader before it reads this component as the root
     // of a stream, for a component the stream replaces whole.
     virtual void BeginReadAsRoot() {}
+    // Called by that reader when its read ends; failed: stopped by a raise,
+    // the components it made dropped.
+    virtual void EndReadAsRoot(bool /*failed*/) {}
     // Called when loading from a stream has finished.
     virtual void Loaded();
     void BeginLoading();

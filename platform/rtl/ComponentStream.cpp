@@ -767,12 +767,14 @@ TComponent* TReader::ReadRootComponent(TComponent* root, TComponent* owner)
         FLoaded.clear();
         FFixups.clear();
         if (created) delete root;
+        else root->EndReadAsRoot(true);
         throw;
     }
     std::vector<TComponent*> loaded = std::move(FLoaded);
     FLoaded.clear();
     for (TComponent* c : loaded) c->SetComponentStateFlag(TComponentStateItem::csReading, false);
     for (TComponent* c : loaded) c->Loaded();
+    if (!created) root->EndReadAsRoot(false);
     return root;
 }
 
@@ -802,6 +804,10 @@ TComponent* TReader::ReadComponent(TComponent* component, TComponent* owner, TCo
     bool created = false;
     if (!component && owner && !name.empty()) {
         TComponent* existing = owner->FindComponent(name);
+        // One read this time already: a second element of its name would
+        // be read onto it and one component lost.
+        if (existing && existing->ComponentState().Contains(TComponentStateItem::csReading))
+            throw EReadError("Invalid stream format: two components are named \"" + name + "\"");
         if (existing && SameText(existing->ClassType()->Name(), className)) component = existing;
     }
     if (!component) {

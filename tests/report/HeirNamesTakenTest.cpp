@@ -3,10 +3,15 @@
 // same name replace: nothing of the heir's or the report's is lost.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 
+#include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Streams.h"
 #include "report/qlrClass.h"
+#include "report/qlrXMLSerializer.h"
 
 #include "TemplateFixture.h"
 
@@ -166,4 +171,123 @@ TEST(HeirNamesTaken, DeletingDuplicatesKeepsTheirOwnChildren)
     EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
     EXPECT_EQ(TextOf(back, "Memo2"), "mine2 inside");
     EXPECT_EQ(TextOf(back, "Memo4"), "mine4");
+}
+
+namespace {
+
+// Page1 > B1 > Memo1; Page1 > B2 > Memo2; Page2 > B3.
+void WriteTwoPageParent(const std::string& file)
+{
+    TqlrReport p(nullptr);
+    auto* page = new TqlrReportPage(&p);
+    page->SetName("Page1");
+    for (const char* name : {"B1", "B2"}) {
+        auto* band = new TqlrMasterData(page);
+        band->SetName(name);
+        AddMemo(band, name == std::string("B1") ? "Memo1" : "Memo2", "parent");
+    }
+    auto* page2 = new TqlrReportPage(&p);
+    page2->SetName("Page2");
+    (new TqlrMasterData(page2))->SetName("B3");
+    p.SaveToFile(file);
+}
+
+void ParentDeletes(const std::string& file, const std::string& name)
+{
+    TqlrReport p(nullptr);
+    ASSERT_TRUE(p.LoadFromFile(file));
+    delete p.FindObject(name);
+    p.SaveToFile(file);
+}
+
+} // namespace
+
+// The parent deletes an inherited object the heir added its own objects
+// under, or changed: the heir's own objects are kept under the nearest
+// object still there (a page's, on the first page), and the load says what
+// was dropped and where each was put.  Form data names no inherited object:
+// what it holds is read back as the heir's own.
+TEST(HeirNamesTaken, ObjectsUnderAnInheritedObjectTheParentDeletedAreKept)
+{
+    struct Case {
+        const char* What;
+        const char* Deleted;
+        const char* OwnUnder;   // where the file reader puts the heir's memo
+        const char* OwnBandUnder;
+        std::vector<std::string> Messages;
+    } cases[] = {
+        {"band holding the heir's memo", "B2", "Page1", "Page2",
+         {KeptUnderMessage("MemoH", "B2", "Page1"), InheritedGoneMessage("Memo2")}},
+        {"memo the heir changed", "Memo2", "B2", "Page2", {InheritedGoneMessage("Memo2")}},
+        {"page holding the heir's band", "Page2", "B2", "Page1", {KeptUnderMessage("BandH", "Page2", "Page1")}},
+    };
+    struct Reader {
+        const char* What;
+        bool Form;
+        std::function<void(TqlrReport&, const std::string& file, const std::string& form)> Read;
+    } readers[] = {
+        {"template file", false, [](TqlrReport& r, const std::string& file, const std::string&) {
+             EXPECT_TRUE(r.LoadFromFile(file));
+         }},
+        {"stream", false, [](TqlrReport& r, const std::string& file, const std::string&) {
+             // Read from no file, the parent is named by its full name.
+             std::string text = rtl::ReadFileBytes(file);
+             const std::string relative = "\"parent.xml\"";
+             ASSERT_NE(text.find(relative), std::string::npos) << text;
+             text.replace(text.find(relative), relative.size(),
+                          "\"" + file.substr(0, file.size() - std::strlen("heir.xml")) + "parent.xml\"");
+             rtl::TStringStream in(text);
+             r.LoadFromStream(in);
+         }},
+        {"form data", true, [](TqlrReport& r, const std::string&, const std::string& form) {
+             rtl::TStringStream in(form);
+             rtl::ReadComponentFromStream(in, &r);
+         }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.What);
+        TempFolder dir;
+        const std::string parentFile = dir.Path + "parent.xml", heirFile = dir.Path + "heir.xml";
+        WriteTwoPageParent(parentFile);
+        std::string form;
+        {
+            TqlrReport heir(nullptr);
+            heir.SetParentReport(parentFile);
+            AddMemo(heir.FindObject("B2"), "MemoH", "heir own");
+            dynamic_cast<TqlrMemoView*>(heir.FindObject("Memo2"))->SetText("heir changed");
+            (new TqlrMasterData(heir.FindObject("Page2")))->SetName("BandH");
+            heir.SaveToFile(heirFile);
+            rtl::TMemoryStream ms;
+            rtl::WriteComponentToStream(ms, &heir);
+            form.assign(reinterpret_cast<const char*>(ms.Memory()), static_cast<std::size_t>(ms.Size()));
+        }
+        ParentDeletes(parentFile, k.Deleted);
+        for (const Reader& reader : readers) {
+            SCOPED_TRACE(reader.What);
+            TqlrReport r(nullptr);
+            r.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+            reader.Read(r, heirFile, form);
+            ASSERT_NE(r.FindObject("MemoH"), nullptr) << r.Errors()->Text();
+            ASSERT_NE(r.FindObject("BandH"), nullptr) << r.Errors()->Text();
+            EXPECT_EQ(TextOf(r, "MemoH"), "heir own");
+            if (reader.Form) continue;
+            EXPECT_EQ(r.FindObject("MemoH")->Parent()->Name(), k.OwnUnder);
+            EXPECT_EQ(r.FindObject("BandH")->Parent()->Name(), k.OwnBandUnder);
+            EXPECT_EQ(r.FindObject(k.Deleted), nullptr);
+            for (const std::string& message : k.Messages)
+                EXPECT_GE(r.Errors()->IndexOf(message), 0) << r.Errors()->Text();
+            EXPECT_EQ(r.Errors()->Count(), static_cast<int>(k.Messages.size())) << r.Errors()->Text();
+        }
+        // Saved over its file, the heir keeps its own objects.
+        TqlrReport heir(nullptr);
+        heir.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        heir.LoadFromFile(heirFile);
+        heir.SaveToFile(heirFile);
+        TqlrReport back(nullptr);
+        back.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        ASSERT_TRUE(back.LoadFromFile(heirFile));
+        EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
+        EXPECT_EQ(TextOf(back, "MemoH"), "heir own");
+        EXPECT_NE(back.FindObject("BandH"), nullptr);
+    }
 }

@@ -12,6 +12,7 @@
 #include "TestPaths.h"
 #include "PreparedPagesFixture.h"
 #include "platform/gui/Graphics.h"
+#include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/Streams.h"
 #include "report/qlrXML.h"
 #include "report/qlrXMLSerializer.h"
@@ -340,6 +341,122 @@ TEST(LoaderRobustness, DamagedTemplateOverASoundOneLeavesItWhole)
     EXPECT_EQ(f.Report.Errors()->Count(), 0) << f.Report.Errors()->Text();
     EXPECT_NE(f.Report.FindObject("Only"), nullptr);
     EXPECT_EQ(f.Report.FindObject("Memo1"), nullptr);
+}
+
+namespace {
+
+// Page1 > Band1 > Memo1, MemoX; Page1 > Band2 > MemoY; Page2 > Band3 > MemoZ:
+// names of one length, so that form data takes a renamed one as written.
+void BuildNamedTree(TqlrReport& report)
+{
+    auto add = [](TqlrComponent* c, const char* name, int top) {
+        c->SetName(name);
+        if (auto* view = dynamic_cast<TqlrReportComponent*>(c)) view->SetBounds(0, top, 100, 20);
+        return c;
+    };
+    TqlrComponent* page1 = add(new TqlrReportPage(&report), "Page1", 0);
+    TqlrComponent* band1 = add(new TqlrMasterData(page1), "Band1", 20);
+    add(new TqlrMemoView(band1), "Memo1", 0);
+    add(new TqlrMemoView(band1), "MemoX", 0);
+    add(new TqlrMemoView(add(new TqlrMasterData(page1), "Band2", 60)), "MemoY", 0);
+    TqlrComponent* page2 = add(new TqlrReportPage(&report), "Page2", 0);
+    add(new TqlrMemoView(add(new TqlrMasterData(page2), "Band3", 20)), "MemoZ", 0);
+}
+
+std::string Tree(TqlrReport& report)
+{
+    std::string out;
+    for (TqlrComponent* c : report.AllObjects())
+        out += c->ClassName() + ":" + c->Name() + "@" + (c->Parent() ? c->Parent()->Name() : "-") + " ";
+    return out;
+}
+
+std::string Renamed(std::string s, const std::string& from, const std::string& to)
+{
+    for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
+        s.replace(at, from.size(), to);
+    return s;
+}
+
+} // namespace
+
+// Two objects of one name (case ignored) in a template file, a stream or
+// form data: the reader finds an object by its name and would read the
+// second onto the first, one object lost without a word.  Each is refused
+// as damaged, naming the object, and the report keeps the template it held.
+TEST(LoaderRobustness, TwoObjectsOfOneNameAreRefusedAndTheHeldTemplateKept)
+{
+    TqlrReport source(nullptr);
+    BuildNamedTree(source);
+    rtl::TStringStream text;
+    source.SaveToStream(text);
+    rtl::TMemoryStream form;
+    rtl::WriteComponentToStream(form, &source);
+    const std::string xml = text.DataString();
+    const std::string bytes(reinterpret_cast<const char*>(form.Memory()), static_cast<std::size_t>(form.Size()));
+    const std::string file = (tectest::ScratchDir("report-names-twice") / "t.xml").string();
+    const std::string held = "<?xml version=\"1.0\"?><TqlrReport><TqlrReportPage Name=\"Kept\"><TqlrMasterData "
+                             "Name=\"KeptBand\"><TqlrMemoView Name=\"KeptMemo\"/></TqlrMasterData></TqlrReportPage>"
+                             "</TqlrReport>";
+    struct Reader {
+        const char* what;
+        std::string words;
+        std::function<std::string(TqlrReport&, const std::string& xml, const std::string& bytes)> read;
+    } readers[] = {
+        {"template file", "Invalid file format: two objects are named",
+         [&](TqlrReport& r, const std::string& x, const std::string&) {
+             std::ofstream(file, std::ios::binary) << x;
+             r.LoadFromFile(file);
+             return r.Errors()->Text();
+         }},
+        {"stream", "Invalid file format: two objects are named",
+         [](TqlrReport& r, const std::string& x, const std::string&) {
+             rtl::TStringStream in(x);
+             r.LoadFromStream(in);
+             return r.Errors()->Text();
+         }},
+        {"form data", "Invalid stream format: two components are named",
+         [](TqlrReport& r, const std::string&, const std::string& b) {
+             rtl::TMemoryStream in;
+             in.WriteBuffer(b.data(), static_cast<int64_t>(b.size()));
+             in.SetPosition(0);
+             return ErrorOf([&] { rtl::ReadComponentFromStream(in, &r); });
+         }},
+    };
+    struct Case {
+        const char* what;
+        const char* from;
+        const char* to;
+    } cases[] = {
+        {"two memos on one band", "MemoX", "Memo1"},
+        {"two memos on two bands", "MemoY", "Memo1"},
+        {"two memos on two pages", "MemoZ", "Memo1"},
+        {"a page named as a memo", "Page2", "Memo1"},
+        {"names differing by case", "MemoX", "mEMO1"},
+    };
+    for (const Reader& reader : readers) {
+        SCOPED_TRACE(reader.what);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            TqlrReport r(nullptr);
+            r.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+            rtl::TStringStream kept(held);
+            r.LoadFromStream(kept);
+            const std::string before = Tree(r);
+            ASSERT_NE(before.find("KeptMemo"), std::string::npos) << before;
+            const std::string error =
+                reader.read(r, Renamed(xml, c.from, c.to), Renamed(bytes, c.from, c.to));
+            EXPECT_NE(error.find(reader.words + " \"" + c.to + "\""), std::string::npos) << error;
+            EXPECT_EQ(Tree(r), before);
+        }
+        // The sound text still replaces the template.
+        TqlrReport r(nullptr);
+        r.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        EXPECT_EQ(reader.read(r, xml, bytes), "");
+        const std::string tree = Tree(r);
+        for (const char* name : {"Memo1", "MemoX", "MemoY", "Page2", "MemoZ"})
+            EXPECT_NE(tree.find(std::string(":") + name + "@"), std::string::npos) << tree;
+    }
 }
 
 // A tag or comment longer than a document may hold, and more elements than

@@ -653,9 +653,9 @@ TEST(ReportInheritance, ValuesTheHeirPutsBackToANewObjectsReadBack)
 }
 
 // An inherited object the heir moves to another inherited band reads back
-// under that band (template file and form data); a damaged heir that would
-// put a band inside its own memo, or form data that puts a band inside
-// itself, is refused, with no loop in the tree.
+// under that band (template file and form data); a damaged heir that names
+// a band twice, once inside its own memo, or form data that puts a band
+// inside itself, is refused, with no loop in the tree.
 TEST(ReportInheritance, AnObjectTheHeirMovesReadsBackMoved)
 {
     TempFolder dir;
@@ -693,12 +693,11 @@ TEST(ReportInheritance, AnObjectTheHeirMovesReadsBackMoved)
     {
         std::ofstream(dir.Path + "cycle.xml", std::ios::binary) << xml;
     }
+    // Band2 stands twice in it, under Page1 and inside Memo1: refused whole.
     TqlrReport damaged(nullptr);
     Silenced(damaged).LoadFromFile(dir.Path + "cycle.xml");
-    EXPECT_GE(damaged.Errors()->IndexOf("Band2: " + std::string(kInsideItselfMessage)), 0)
-        << damaged.Errors()->Text();
-    EXPECT_EQ(damaged.FindObject("Memo1")->Parent()->Name(), "Band2");
-    EXPECT_EQ(damaged.FindObject("Band2")->Parent()->Name(), "Page1");
+    EXPECT_GE(damaged.Errors()->IndexOf(NameHeldTwiceMessage("Band2")), 0) << damaged.Errors()->Text();
+    EXPECT_EQ(damaged.FindObject("Memo1"), nullptr);
 
     // Form data whose Band1 holds a band of the same name: the reader finds
     // Band1 itself.

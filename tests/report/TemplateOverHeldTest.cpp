@@ -210,10 +210,10 @@ TEST_F(TemplateOverHeld, TheReloadAfterARunGivesTheTemplateBack)
     }
 }
 
-// Names the file cannot give its object: one of an object in another
-// report's tree (which stays there), one read before for an object of
-// another class, one of the element's own parent.  Each such element is
-// left out with a message; the rest reads.
+// A name the file cannot give its object, one of an object in another
+// report's tree (which stays there), leaves its element out with a
+// message; the rest reads.  A text naming an object twice (inside itself,
+// or for an object of another class) is refused whole.
 TEST_F(TemplateOverHeld, NamesTakenElsewhereLeaveTheirElementOutWithAMessage)
 {
     TqlrReport other(nullptr);
@@ -241,12 +241,8 @@ TEST_F(TemplateOverHeld, NamesTakenElsewhereLeaveTheirElementOutWithAMessage)
     TqlrReport fresh(nullptr);
     fresh.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
     fresh.LoadFromStream(odd);
-    EXPECT_NE(fresh.Errors()->IndexOf(std::string("M: ") + kInsideItselfMessage), -1) << fresh.Errors()->Text();
-    EXPECT_NE(fresh.Errors()->IndexOf(std::string("M: ") + kNameOfAnotherClassMessage + " TqlrMemoView"), -1)
-        << fresh.Errors()->Text();
-    std::string tree;
-    for (TqlrComponent* c : fresh.AllObjects()) tree += c->Name() + "@" + c->Parent()->Name() + " ";
-    EXPECT_EQ(tree, "Data@ Page1@ B@Page1 M@B N@B ");
+    EXPECT_NE(fresh.Errors()->IndexOf(NameHeldTwiceMessage("M")), -1) << fresh.Errors()->Text();
+    EXPECT_EQ(fresh.FindObject("B"), nullptr);
 }
 
 } // namespace template_over_held
