@@ -444,9 +444,10 @@ TEST(GridFilesFailureInjection, TheWindowReleasedDuringAPrintStopsIt)
 }
 
 TEST(GridFilesFailureInjection, PreviewAndPrintWithRaisingEvents) { tectest::RunCases(PrintCases(), Fail); }
-// Every writer with a handler that, on its 1st, 2nd, ... call, adds or
-// removes rows or columns: the writer sized its tables, names and header
-// from the grid it started with, so it stops with "The grid changed while
+// Every writer with a handler that, on its 1st, 2nd, ... call, adds,
+// removes, hides or shows rows or columns (a node contracted or expanded
+// among them): the writer sized its tables, names and header from the grid
+// it started with, so it stops with "The grid changed while
 // it was saved" and writes nothing, or (a change after its last cell)
 // writes the grid as it was; never a crash, never a file of neither shape.
 // Its next run writes the grid as it is.
@@ -466,6 +467,13 @@ TEST(GridFilesFailureInjection, EveryWriterWithAHandlerReshapingTheGrid)
         r.grid->HideColumn(4);
     };
     const Change hiddenRow = [](FilesRig& r) { r.grid->HideRow(11); };
+    // Two nodes, the lower one contracted: a contraction with an expansion
+    // of the other keeps the rows' counts, not the rows shown.
+    const Change twoNodes = [](FilesRig& r) {
+        r.grid->AddNode(2, 3);
+        r.grid->AddNode(6, 3);
+        r.grid->ContractNode(6);
+    };
     const std::vector<Reshape> reshapes = {
         {"adds 3 columns", [](FilesRig& r) { r.grid->SetColCount(r.grid->ColCount() + 3); }},
         {"adds 5 rows", [](FilesRig& r) { r.grid->SetRowCount(r.grid->RowCount() + 5); }},
@@ -483,6 +491,13 @@ TEST(GridFilesFailureInjection, EveryWriterWithAHandlerReshapingTheGrid)
              r.grid->UnHideRow(11);
          },
          hiddenRow},
+        {"contracts the node at row 2", [](FilesRig& r) { r.grid->ContractNode(2); }, twoNodes},
+        {"expands the node at row 6", [](FilesRig& r) { r.grid->ExpandNode(6); }, twoNodes},
+        {"contracts the node at row 2, expands the node at row 6", [](FilesRig& r) {
+             r.grid->ContractNode(2);
+             r.grid->ExpandNode(6);
+         },
+         twoNodes},
     };
     for (auto plain : WriterCases()) {
         for (const Reshape& reshape : reshapes) {

@@ -542,8 +542,23 @@ TEST_F(ClipFixture, ACutWhoseCopyEndReshapesTheGridEmptiesNothingItDidNotCopy)
         std::function<void(ReshapingGrid&)> Change;
         std::function<void(ReshapingGrid&)> Setup = nullptr;  // before the cut, its texts taken
     };
+    // Two nodes of two rows, the lower one contracted: a contraction with an
+    // expansion of the other keeps the counts, not the rows shown.
+    const auto twoNodes = [](ReshapingGrid& g) {
+        g.AddNode(1, 2);
+        g.AddNode(4, 2);
+        g.ContractNode(4);
+    };
     // A hide and a show together keep the counts and orders, not the cells shown.
     const Reshape reshapes[] = {
+        {"contract the node at row 1", [](ReshapingGrid& g) { g.ContractNode(1); }, twoNodes},
+        {"expand the node at row 4", [](ReshapingGrid& g) { g.ExpandNode(4); }, twoNodes},
+        {"contract the node at row 1, expand the node at row 4",
+         [](ReshapingGrid& g) {
+             g.ContractNode(1);
+             g.ExpandNode(4);
+         },
+         twoNodes},
         {"hide column 1, show column 5",
          [](ReshapingGrid& g) {
              g.HideColumn(1);
