@@ -39,6 +39,29 @@ std::string Trimmed(std::string s)
     return first == std::string::npos ? std::string() : s.substr(first);
 }
 
+// An element and all under it, as a writer counts them; without recursion.
+int64_t CountElements(const TqlrXMLItem* item)
+{
+    std::vector<const TqlrXMLItem*> pending{item};
+    int64_t count = 0;
+    while (!pending.empty()) {
+        const TqlrXMLItem* it = pending.back();
+        pending.pop_back();
+        ++count;
+        for (int i = 0; i < it->Count(); ++i) pending.push_back(it->Items(i));
+    }
+    return count;
+}
+
+// The parts of the document whose elements a run counts as it goes.
+bool CountedPart(const std::string& name)
+{
+    for (const char* part : {"previewpages", "sourcepages", "dictionary", "report", "picturecache", "outline",
+                             "anchors", "logicalpagenumbers", "cutted"})
+        if (rtl::SameText(name, part)) return true;
+    return false;
+}
+
 bool InFinalPassOfTwo(TqlrCustomEngine* engine)
 {
     return engine && engine->DoublePass() && engine->FinalPass;
@@ -129,6 +152,7 @@ void TqlrOutline::AddItem(const std::string& text, int top)
     item->SetProp("page", std::to_string(FPages->CurPage));
     item->SetProp("top", std::to_string(top));
     CurItem = item;
+    ++FPages->FOutlineElements;
 }
 
 void TqlrOutline::LevelDown(int index)
@@ -261,6 +285,9 @@ void TqlrPreviewPages::ClearForRun()
     FirstPageIndex = -1;
     FirstObjectIndex = 0;
     FirstOutlineIndex = 0;
+    FPageElements.clear();
+    FPageElementsSum = 0;
+    FPageElementsKnown = true;
 }
 
 void TqlrPreviewPages::Initialize()
@@ -271,6 +298,7 @@ void TqlrPreviewPages::Initialize()
         FXMLDoc.SetTempDir(r->EngineOptions()->TempDir);
         r->InternalOnProgressStart(TqlrProgressType::ptRunning);
     }
+    CountElementsForRun();
 }
 
 void TqlrPreviewPages::Finish()
@@ -284,13 +312,75 @@ void TqlrPreviewPages::Finish()
 // A page the run made holds no more objects than a prepared report may: a
 // larger one could be neither saved nor read back.  Pages swapped out were
 // checked when the run left them.
+// The report as a whole holds no more elements than its file may, counted
+// as the page is checked: a run that passes the limit stops at the page
+// that brought it there.
 void TqlrPreviewPages::CheckPageRoom(int index)
 {
     if (index < 0 || index >= GetCount()) return;
     TqlrXMLItem* item = FPagesItem->Items(index);
-    if (!item->Loaded() || !TooManyComponents(item)) return;
-    throw rtl::Exception("The prepared page " + std::to_string(index + 1) + " holds more than " +
-                         std::to_string(kMaxComponents) + " objects: a prepared report cannot hold it");
+    if (!item->Loaded()) return;
+    const int64_t elements = CountElements(item);
+    SetPageElements(index, elements);
+    const std::string page = std::to_string(index + 1);
+    if (elements > kMaxComponents)
+        throw rtl::Exception("The prepared page " + page + " holds more than " + std::to_string(kMaxComponents) +
+                             " objects: a prepared report cannot hold it");
+    if (ElementsToWrite() > kXMLMaxItems)
+        throw rtl::Exception("The prepared pages up to page " + page + " hold more than " +
+                             std::to_string(kXMLMaxItems) + " elements: a prepared report cannot hold them");
+}
+
+void TqlrPreviewPages::SetPageElements(int index, int64_t elements)
+{
+    const auto at = static_cast<std::size_t>(index);
+    if (at >= FPageElements.size()) FPageElements.resize(at + 1, 0);
+    FPageElementsSum += elements - FPageElements[at];
+    FPageElements[at] = elements;
+}
+
+void TqlrPreviewPages::ForgetPagesFrom(int index)
+{
+    while (static_cast<int>(FPageElements.size()) > index) {
+        FPageElementsSum -= FPageElements.back();
+        FPageElements.pop_back();
+    }
+}
+
+// The root and its parts; the pages; the source pages, dictionary, report
+// and pictures as WritePreparedParts will write them (a run always has its
+// report); the outline, anchors and logical page numbers as they stand.
+int64_t TqlrPreviewPages::ElementsToWrite()
+{
+    int64_t n = 1 + Root()->Count() + FPageElementsSum + FSourceElements + FOutlineElements + FOtherElements;
+    n += FDictionary.Count() + 1 + FPictureCache.Count();
+    n += Root()->FindItem("anchors")->Count() + Root()->FindItem("logicalpagenumbers")->Count();
+    if (TqlrXMLItem* cut = ChildNamed(Root(), "cutted")) n += CountElements(cut) - 1;
+    return n;
+}
+
+// After a load or an edit every page is counted again (a page swapped out
+// is read in for it and let go again, as a save does).
+void TqlrPreviewPages::CountElementsForRun()
+{
+    if (!FPageElementsKnown) {
+        FPageElements.clear();
+        FPageElementsSum = 0;
+        for (int i = 0; i < GetCount(); ++i) {
+            TqlrXMLItem* page = FPagesItem->Items(i);
+            const bool swapped = page->Unloadable() && !page->Loaded();
+            if (swapped) FXMLDoc.LoadItem(page);
+            SetPageElements(i, CountElements(page));
+            if (swapped) page->Clear();   // its text is still where it was read from
+        }
+        FPageElementsKnown = true;
+    }
+    FSourceElements = 0;
+    for (auto& page : FSourcePages) FSourceElements += 1 + static_cast<int64_t>(page->AllObjects().size());
+    FOutlineElements = CountElements(Root()->FindItem("outline")) - 1;
+    FOtherElements = 0;
+    for (int i = 0; i < Root()->Count(); ++i)
+        if (!CountedPart(Root()->Items(i)->Name())) FOtherElements += CountElements(Root()->Items(i)) - 1;
 }
 
 // ---------------------------------------------------------------- pages and objects
@@ -469,6 +559,7 @@ void TqlrPreviewPages::AddSourcePage(TqlrReportPage* page)
     };
     walk(page, copyPage);
     for (TqlrComponent* c2 : copies) RegisterSource(c2, index);
+    FSourceElements += 1 + static_cast<int64_t>(copyPage->AllObjects().size());
 }
 
 void TqlrPreviewPages::AddToSourcePage(TqlrComponent* obj)
@@ -482,6 +573,7 @@ void TqlrPreviewPages::AddToSourcePage(TqlrComponent* obj)
     copy->SetOriginalComponent(obj);
     obj->SetOriginalComponent(copy);
     RegisterSource(copy, static_cast<int>(FSourcePages.size()) - 1);
+    FSourceElements += 1 + static_cast<int64_t>(copy->AllObjects().size());
 }
 
 // Objects leave a source page only with all the pages (Clear), so every
@@ -605,13 +697,22 @@ void TqlrPreviewPages::ClearFirstPassPages()
                 rtl::CompareText(part->Name(), "logicalpagenumbers") != 0)
                 part->Clear();
         }
+        FPageElements.clear();
+        FPageElementsSum = 0;
+        FOutlineElements = 0;
+        FOtherElements = 0;
     } else {
         TqlrXMLItem* page = FPagesItem->Items(FirstPageIndex);
         FXMLDoc.LoadItem(page);
         while (page->Count() > FirstObjectIndex) delete page->Items(page->Count() - 1);
         while (FPagesItem->Count() > FirstPageIndex + 1) delete FPagesItem->Items(FPagesItem->Count() - 1);
         TqlrXMLItem* outline = Root()->FindItem("outline");
-        while (outline->Count() > FirstOutlineIndex) delete outline->Items(outline->Count() - 1);
+        while (outline->Count() > FirstOutlineIndex) {
+            FOutlineElements -= CountElements(outline->Items(outline->Count() - 1));
+            delete outline->Items(outline->Count() - 1);
+        }
+        ForgetPagesFrom(FirstPageIndex + 1);
+        SetPageElements(FirstPageIndex, CountElements(page));
     }
     Outline()->CurItem = Root()->FindItem("outline");
     DropPageCache();

@@ -230,8 +230,17 @@ private:
     // the report uses one), but neither the newest nor a held one.
     void DropOldestPage();
     // Raises, naming the page, when the prepared page at index holds more
-    // objects than a prepared report may.
+    // objects than a prepared report may, or when with it the prepared
+    // report holds more elements than its file may (kXMLMaxItems).
     void CheckPageRoom(int index);
+    // The elements SaveToStream will write, as its writer counts them: the
+    // pages as last counted, the other parts as they stand.
+    int64_t ElementsToWrite();
+    void SetPageElements(int index, int64_t elements);
+    // The pages from index on are gone.
+    void ForgetPagesFrom(int index);
+    // Counts, as a run starts, what the run does not count as it goes.
+    void CountElementsForRun();
     bool Held(const TqlrReportPage* page) const;
     // Fires the preview click on view and stores page back when the handler
     // reports it modified (ObjectOver).
@@ -272,6 +281,13 @@ private:
     // The cached pages an operation outputs (THeldPage), never dropped.
     std::vector<const TqlrReportPage*> FHeldPages;
     rtl::TStream* FTempStream = nullptr;
+    // What a run keeps of the elements a save will write (ElementsToWrite).
+    std::vector<int64_t> FPageElements;   // per page, as last counted
+    int64_t FPageElementsSum = 0;
+    bool FPageElementsKnown = true;       // false after a load or an edit
+    int64_t FSourceElements = 0;          // the source pages as written
+    int64_t FOutlineElements = 0;         // under "outline"
+    int64_t FOtherElements = 0;           // under parts of a loaded file left as they are
 };
 
 } // namespace qlr

@@ -42,6 +42,7 @@ void TqlrPreviewPages::AddEmptyPage(int index)
     item->SetName(FPagesItem->Items(index)->Name());
     FPagesItem->InsertItem(index, item);
     if (index < FPagesFromFile) ++FPagesFromFile;
+    FPageElementsKnown = false;
     DropPageCache();
 }
 
@@ -51,6 +52,7 @@ void TqlrPreviewPages::DeletePage(int index)
     if (GetCount() < 2 || index < 0 || index >= GetCount()) return;
     delete FPagesItem->Items(index);
     if (index < FPagesFromFile) --FPagesFromFile;
+    FPageElementsKnown = false;
     DropPageCache();
 }
 
@@ -63,6 +65,7 @@ void TqlrPreviewPages::ModifyPage(int index, TqlrReportPage* page)
     // The page may be the cached one: write it before the cache goes.
     WritePage(page, item);
     DropPageCache();
+    FPageElementsKnown = false;
 }
 
 void TqlrPreviewPages::AddFrom(TqlrReport* report)
@@ -101,6 +104,7 @@ void TqlrPreviewPages::AddFrom(TqlrReport* report)
     outline->LevelRoot();
     CurPage = savedPage;
     DropPageCache();
+    FPageElementsKnown = false;
 }
 
 // ---------------------------------------------------------------- saving
@@ -274,6 +278,7 @@ void TqlrPreviewPages::LoadFromStream(rtl::TStream& stream, bool allowPartialLoa
     AllowPartialLoading = allowPartialLoading;
     FPagesItem = Root()->FindItem("previewpages");
     FPagesFromFile = FPagesItem->Count();
+    FPageElementsKnown = false;
     // Engine pages from the third on may swap again (a whole load drops
     // the marker).
     for (int i = 2; i < FPagesItem->Count(); ++i) {

@@ -6,14 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "OwnedReport.h"
+#include "TestPaths.h"
 #include "report/qlrClass.h"
 #include "report/qlrEngine.h"
 #include "report/qlrPreviewPages.h"
+#include "platform/rtl/Streams.h"
+#include "report/qlrXML.h"
 
 namespace runfreedtest {
 
@@ -240,4 +244,81 @@ TEST(ReportRunFreedObjects, APageOfTooManyObjectsStopsTheRun)
     EXPECT_FALSE(report.PrepareReport());
     EXPECT_NE(report.Errors()->Text().find("The prepared page 1 holds more than 100000 objects"), std::string::npos)
         << report.Errors()->Text();
+}
+
+// Rows of a band of `memos` memos on long pages, under a title band of
+// `titleMemos` memos shown once.
+struct ManyElementsReport {
+    TqlrReport report{nullptr};
+    TqlrUserDataSet ds{nullptr};
+
+    ManyElementsReport(int rows, int memos, int titleMemos)
+    {
+        TqlrReportPage* page = ownedreport::BuildRowsReport(report, ds, rows, "r");
+        page->SetPaperHeight(297);
+        auto* band = static_cast<TqlrBand*>(report.FindObject("Rows"));
+        band->SetHeight(5);
+        AddMemos(band, "M", memos - 1);
+        auto* title = new TqlrReportTitle(page);
+        title->SetName("Title");
+        title->SetBounds(0, 0, 300, 5);
+        AddMemos(title, "T", titleMemos);
+    }
+    void AddMemos(TqlrBand* band, const std::string& prefix, int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            auto* m = new TqlrMemoView(&report);
+            m->SetName(prefix + std::to_string(i));
+            m->SetParent(band);
+            m->SetBounds(i % 200, 0, 1, 4);
+        }
+    }
+};
+
+// The elements of a file, as its reader counts them.
+int64_t ElementsIn(const std::string& file)
+{
+    // Read whole: a document read from a file leaves swapped pages unread.
+    rtl::TFileStream stream(file, rtl::fmOpenRead);
+    TqlrXMLReader reader(stream);
+    TqlrXMLItem root;
+    reader.ReadHeader();
+    reader.ReadRootItem(&root, true);
+    std::vector<const TqlrXMLItem*> pending{&root};
+    int64_t count = 0;
+    while (!pending.empty()) {
+        const TqlrXMLItem* item = pending.back();
+        pending.pop_back();
+        ++count;
+        for (int i = 0; i < item->Count(); ++i) pending.push_back(item->Items(i));
+    }
+    return count;
+}
+
+// The whole prepared report holds no more elements than its file may: one
+// of exactly that many prepares, saves and opens again; one title memo more
+// (three elements: on the page, its source page and the dictionary) stops
+// the run with an error naming the limit and the page that passed it, the
+// pages made until then kept.
+TEST(ReportRunFreedObjects, AReportOfTooManyElementsStopsTheRun)
+{
+    const auto dir = tectest::ScratchDir("many-elements");
+    const std::string file = (dir / "report.qp3").string();
+    {
+        ManyElementsReport r(19996, 99, 2);
+        ASSERT_TRUE(r.report.PrepareReport()) << r.report.Errors()->Text();
+        ASSERT_EQ(r.report.PreviewPages()->GetCount(), 90);
+        r.report.PreviewPages()->SaveToFile(file);
+        EXPECT_EQ(ElementsIn(file), kXMLMaxItems);
+        TqlrReport back(nullptr);
+        back.PreviewPages()->LoadFromFile(file);
+        EXPECT_EQ(back.PreviewPages()->GetCount(), 90);
+    }
+    ManyElementsReport r(19996, 99, 3);
+    EXPECT_FALSE(r.report.PrepareReport());
+    EXPECT_NE(r.report.Errors()->Text().find("The prepared pages up to page 90 hold more than 2000000 elements"),
+              std::string::npos)
+        << r.report.Errors()->Text();
+    EXPECT_EQ(r.report.PreviewPages()->GetCount(), 90);
+    EXPECT_NE(r.report.PreviewPages()->GetPage(89), nullptr);
 }
