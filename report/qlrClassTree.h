@@ -281,7 +281,6 @@ public:
     // Event texts name script procedures; they are stored, never run here.
     std::string OnAfterData, OnAfterPrint, OnBeforePrint, OnPreviewClick, OnPreviewDblClick;
     long double ShiftAmount = 0;
-    std::vector<TqlrReportComponent*> ShiftChildren;
     // Set by an object that prints bands of its own (the cross-tab) once it
     // has run the report's before-print event for this object, with the
     // object's row, column and value at hand: the engine then leaves the

@@ -53,6 +53,17 @@ struct TqlrShiftBox {
 // the strip they share).
 std::vector<std::vector<int>> ShiftRelations(const std::vector<TqlrShiftBox>& boxes);
 
+// The same relations between runs of boxes: the guard alone, then boxes
+// next to each other in the order on one rectangle of some height
+// (variants stacked), which have the same boxes directly below them and
+// none below another.  First holds each run's first box, in order; Below,
+// for each run, the runs directly below it.
+struct TqlrShiftRuns {
+    std::vector<int> First;
+    std::vector<std::vector<int>> Below;
+};
+TqlrShiftRuns ShiftRunRelations(const std::vector<TqlrShiftBox>& boxes);
+
 struct TqlrHeaderListItem {
     TqlrBand* Band = nullptr;
     long double Left = 0;
@@ -215,10 +226,17 @@ private:
     // Master bands of each page (horizontal and vertical), set by the
     // band structure.
     std::vector<std::pair<TqlrReportPage*, std::vector<TqlrBand*>>> FSubBands, FVSubBands;
-    // Bands whose shift relations are computed (once per run), each with
-    // the views the relations were built over: a caller's handler may
-    // delete one of them, and the relations are then built again.
-    std::map<TqlrBand*, std::vector<TqlrReportComponent*>> FShiftTrees;
+    // A band's shift relations: the views they were built over (a caller's
+    // handler may delete one of them, and the relations are then built
+    // again), in runs by top (the band's own run first, empty), with the
+    // runs directly below each.
+    struct TShiftTree {
+        std::vector<TqlrReportComponent*> Views;
+        std::vector<std::vector<TqlrReportComponent*>> Runs;
+        std::vector<std::vector<int>> Below;
+    };
+    // Bands whose shift relations are computed, once per run.
+    std::map<TqlrBand*, TShiftTree> FShiftTrees;
 };
 
 } // namespace qlr

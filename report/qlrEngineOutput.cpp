@@ -430,7 +430,11 @@ void TShiftSweep::Try(int j)
 
 } // namespace
 
-std::vector<std::vector<int>> ShiftRelations(const std::vector<TqlrShiftBox>& boxes)
+namespace {
+
+// The relations of boxes sorted by top: for each, the sweep over the rows
+// below it.
+std::vector<std::vector<int>> SweepRelations(const std::vector<TqlrShiftBox>& boxes)
 {
     const int n = static_cast<int>(boxes.size());
     std::vector<std::vector<int>> children(static_cast<std::size_t>(n));
@@ -456,6 +460,47 @@ std::vector<std::vector<int>> ShiftRelations(const std::vector<TqlrShiftBox>& bo
     return children;
 }
 
+bool SameRect(const TqlrShiftBox& a, const TqlrShiftBox& b) { return a.L == b.L && a.T == b.T && a.R == b.R && a.B == b.B; }
+
+// Where each run of boxes starts: the guard alone, then a box joins the
+// one before it on the same rectangle while they overlap each other
+// vertically, so that neither lies between the other and a box below.
+std::vector<int> RunStarts(const std::vector<TqlrShiftBox>& boxes)
+{
+    std::vector<int> first;
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+        if (i < 2 || !SameRect(boxes[i], boxes[i - 1]) || !OverlapV(boxes[i], boxes[i - 1]))
+            first.push_back(static_cast<int>(i));
+    return first;
+}
+
+} // namespace
+
+TqlrShiftRuns ShiftRunRelations(const std::vector<TqlrShiftBox>& boxes)
+{
+    TqlrShiftRuns runs;
+    runs.First = RunStarts(boxes);
+    std::vector<TqlrShiftBox> firsts;
+    firsts.reserve(runs.First.size());
+    for (int k : runs.First) firsts.push_back(boxes[static_cast<std::size_t>(k)]);
+    runs.Below = SweepRelations(firsts);
+    return runs;
+}
+
+std::vector<std::vector<int>> ShiftRelations(const std::vector<TqlrShiftBox>& boxes)
+{
+    const TqlrShiftRuns runs = ShiftRunRelations(boxes);
+    const std::size_t count = runs.First.size();
+    auto end = [&](std::size_t r) { return r + 1 < count ? runs.First[r + 1] : static_cast<int>(boxes.size()); };
+    std::vector<std::vector<int>> children(boxes.size());
+    for (std::size_t r = 0; r < count; ++r)
+        for (int i = runs.First[r]; i < end(r); ++i)
+            for (int below : runs.Below[static_cast<std::size_t>(r)])
+                for (int j = runs.First[static_cast<std::size_t>(below)]; j < end(static_cast<std::size_t>(below)); ++j)
+                    children[static_cast<std::size_t>(i)].push_back(j);
+    return children;
+}
+
 // The relations are built once per run and kept; built again when a view
 // they hold has been deleted since (by a caller's handler), so that they
 // never lead to a freed view.
@@ -464,7 +509,7 @@ void TqlrEngine::PrepareShiftTree(TqlrBand* band, TShiftHeights heights)
     if (band->Vertical) return;
     std::vector<TqlrReportComponent*> views = TemplateViews(band);
     const auto built = FShiftTrees.find(band);
-    if (built != FShiftTrees.end() && AllStillIn(built->second, views)) return;
+    if (built != FShiftTrees.end() && AllStillIn(built->second.Views, views)) return;
     struct Node {
         TqlrReportComponent* obj;
         std::string key;
@@ -472,60 +517,83 @@ void TqlrEngine::PrepareShiftTree(TqlrBand* band, TShiftHeights heights)
     };
     std::vector<Node> nodes;
     for (TqlrReportComponent* obj : views) {
-        obj->ShiftChildren.clear();
         const long double l = obj->AbsLeft(), t = obj->AbsTop();
         const long double h = obj->Height() - (heights == TShiftHeights::Grown ? obj->ShiftAmount : 0);
         nodes.push_back({obj, rtl::Format("%9.2f", {static_cast<double>(t)}), {l, t, l + obj->Width(), t + h}});
     }
-    FShiftTrees[band] = std::move(views);
+    TShiftTree& tree = FShiftTrees[band];
+    tree.Views = std::move(views);
     std::stable_sort(nodes.begin(), nodes.end(), [](const Node& a, const Node& b) { return a.key < b.key; });
     // A one-pixel guard above the band collects the band's own children.
     const long double bl = band->AbsLeft(), bt = band->AbsTop();
     std::vector<TqlrShiftBox> boxes{{bl, bt - 2, bl + band->Width(), bt - 1}};
     for (const Node& node : nodes) boxes.push_back(node.box);
-    band->ShiftChildren.clear();
-    const std::vector<std::vector<int>> relations = ShiftRelations(boxes);
-    for (std::size_t i = 0; i < relations.size(); ++i) {
-        std::vector<TqlrReportComponent*>& children = i == 0 ? band->ShiftChildren : nodes[i - 1].obj->ShiftChildren;
-        for (int j : relations[i]) children.push_back(nodes[static_cast<std::size_t>(j) - 1].obj);
+    TqlrShiftRuns runs = ShiftRunRelations(boxes);
+    tree.Runs.assign(runs.First.size(), {});
+    for (std::size_t r = 1; r < runs.First.size(); ++r) {
+        const int end = r + 1 < runs.First.size() ? runs.First[r + 1] : static_cast<int>(boxes.size());
+        for (int k = runs.First[r]; k < end; ++k) tree.Runs[r].push_back(nodes[static_cast<std::size_t>(k) - 1].obj);
     }
+    tree.Below = std::move(runs.Below);
 }
 
+namespace {
+
+// The largest push the objects above a run give it: the shift they pass
+// on, and their lowest bottom (for objects that move only when overlapped).
+struct TShiftPush {
+    bool reached = false;
+    long double passed = -std::numeric_limits<long double>::infinity();
+    long double bottom = -std::numeric_limits<long double>::infinity();
+    void Take(const TShiftPush& from)
+    {
+        reached = true;
+        passed = std::max(passed, from.passed);
+        bottom = std::max(bottom, from.bottom);
+    }
+};
+
+// Moves one object by the push from above and adds what it passes on.
+void ShiftOne(TqlrReportComponent* c, const TShiftPush& in, TShiftPush& out)
+{
+    const long double top = c->Top();
+    long double moved = 0, passed = 0;
+    switch (ShiftModeOf(c)) {
+    case TqlrShiftMode::smAlways:
+        moved = std::max<long double>(0, in.passed);
+        passed = in.passed + c->ShiftAmount;
+        break;
+    case TqlrShiftMode::smWhenOverlapped:
+        moved = std::max<long double>(0, in.bottom - top);
+        passed = moved + c->ShiftAmount;
+        break;
+    case TqlrShiftMode::smDontShift: passed = in.passed + c->ShiftAmount; break;
+    }
+    c->SetTopDirect(top + moved);
+    c->ShiftAmount = 0;
+    out.Take({true, passed, c->Top() + c->Height()});
+}
+
+} // namespace
+
+// An object below two objects that grew moves by the larger push, not by
+// their sum.  Runs come in top order and the runs below one come after it,
+// so each run has taken the push of every run above it before it moves:
+// each object moves once, and each relation between runs is passed once.
 void TqlrEngine::DoShift(TqlrBand* band)
 {
-    // An object below two objects that grew moves by the larger push, not
-    // by their sum: each object keeps the move applied to it so far and
-    // the shift it passed on, and is visited again only for more.
-    struct State {
-        long double top = 0, moved = 0, passed = 0;
-    };
-    std::map<TqlrReportComponent*, State> state;
-    std::function<void(TqlrReportComponent*, const std::vector<TqlrReportComponent*>&, long double)> shift =
-        [&](TqlrReportComponent* parent, const std::vector<TqlrReportComponent*>& children, long double acc) {
-            for (TqlrReportComponent* c : children) {
-                auto [it, fresh] = state.try_emplace(c, State{c->Top(), 0, 0});
-                State& st = it->second;
-                long double move = 0, next = 0;
-                switch (ShiftModeOf(c)) {
-                case TqlrShiftMode::smAlways:
-                    move = acc;
-                    next = acc + c->ShiftAmount;
-                    break;
-                case TqlrShiftMode::smWhenOverlapped:
-                    if (parent) move = std::max<long double>(0, parent->Top() + parent->Height() - st.top);
-                    next = move + c->ShiftAmount;
-                    break;
-                case TqlrShiftMode::smDontShift: next = acc + c->ShiftAmount; break;
-                }
-                if (!fresh && move <= st.moved && next <= st.passed) continue;
-                st.moved = std::max(st.moved, move);
-                st.passed = fresh ? next : std::max(st.passed, next);
-                c->SetTopDirect(st.top + st.moved);
-                shift(c, c->ShiftChildren, st.passed);
-            }
-        };
-    shift(nullptr, band->ShiftChildren, 0);
-    for (auto& entry : state) entry.first->ShiftAmount = 0;
+    const auto built = FShiftTrees.find(band);
+    if (built == FShiftTrees.end()) return;
+    const TShiftTree& tree = built->second;
+    std::vector<TShiftPush> push(tree.Runs.size());
+    for (std::size_t r = 0; r < tree.Runs.size(); ++r) {
+        // The band's own run passes on no shift and overlaps nothing.
+        TShiftPush out;
+        if (r == 0) out.Take({true, 0, out.bottom});
+        else if (!push[r].reached) continue;
+        for (TqlrReportComponent* c : tree.Runs[r]) ShiftOne(c, push[r], out);
+        for (int below : tree.Below[r]) push[static_cast<std::size_t>(below)].Take(out);
+    }
 }
 
 // --- repeated values -----------------------------------------------------------------------

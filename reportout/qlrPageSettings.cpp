@@ -2,6 +2,9 @@
 
 #include "reportout/qlrPageSettings.h"
 
+#include <cmath>
+#include <utility>
+
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "report/qlrRes.h"
@@ -29,7 +32,7 @@ TqlrPageSettingsForm::TqlrPageSettingsForm(rtl::TComponent* owner) : gui::TForm(
     SizeGB->SetCaption(R("403"));
     SizeCB = MakeControl<gui::TComboBox>(this, SizeGB, 12, 20, 360, 21);
     SizeCB->SetStyle(gui::TComboBoxStyle::csDropDownList);
-    SizeCB->OnSelect = [this](rtl::TObject*) { PaperChanged(); };
+    SizeCB->OnSelect = [this](rtl::TObject*) { PaperPicked(); };
     WidthL = MakeControl<gui::TLabel>(this, SizeGB, 12, 54, 50, 16);
     WidthL->SetCaption(R("401"));
     WidthE = MakeControl<gui::TEdit>(this, SizeGB, 64, 50, 60, 21);
@@ -38,10 +41,7 @@ TqlrPageSettingsForm::TqlrPageSettingsForm(rtl::TComponent* owner) : gui::TForm(
     HeightL->SetCaption(R("402"));
     HeightE = MakeControl<gui::TEdit>(this, SizeGB, 252, 50, 60, 21);
     UnitL2 = MakeControl<gui::TLabel>(this, SizeGB, 316, 54, 30, 16);
-    // Typing a size selects the custom size.
-    auto typed = [this](rtl::TObject*) {
-        if (!FUpdating && SizeCB->Items()->Count() > 0) SizeCB->SetItemIndex(0);
-    };
+    auto typed = [this](rtl::TObject*) { SizeTyped(); };
     WidthE->OnChange = typed;
     HeightE->OnChange = typed;
 
@@ -135,6 +135,9 @@ void TqlrPageSettingsForm::ShowPageValues()
         SizeCB->SetItemIndex(i);
         FShownPaperText = SizeCB->Text();
         FShownPaper = FPage->PaperSize();
+        FTypedFromText.clear();
+        FBoxSheet = {FPage->PaperWidth(), FPage->PaperHeight(),
+                     FPage->Orientation() == gui::TPrinterOrientation::poLandscape};
         ShowValue(WidthE, FPage->PaperWidth());
         ShowValue(HeightE, FPage->PaperHeight());
         const bool landscape = FPage->Orientation() == gui::TPrinterOrientation::poLandscape;
@@ -168,14 +171,45 @@ bool TqlrPageSettingsForm::Edited(const gui::TEdit* edit) const
     return shown == FShown.end() || shown->second.Text != edit->Text();
 }
 
-// The paper the box names, or the page's own while neither the box nor the
-// sheet's size was changed.
-int TqlrPageSettingsForm::ChosenPaper() const
+// Typing a size selects the custom size; the paper the box held is kept
+// aside, for the sheet may still measure it at OK.
+void TqlrPageSettingsForm::SizeTyped()
+{
+    if (FUpdating || SizeCB->Items()->Count() == 0) return;
+    if (FTypedFromText.empty() && SizeCB->ItemIndex() > 0) FTypedFromText = SizeCB->Text();
+    SizeCB->SetItemIndex(0);
+}
+
+// A paper the user picked in the box, the custom size too, stands as picked.
+void TqlrPageSettingsForm::PaperPicked()
+{
+    FTypedFromText.clear();
+    PaperChanged();
+}
+
+// Whether the sizes measure the box's sheet, turned when the orientation
+// was turned since.  A size read back from its text may differ from the
+// sheet's in the last bits only.
+bool TqlrPageSettingsForm::FitsBoxSheet(long double width, long double height) const
+{
+    long double w = FBoxSheet.Width, h = FBoxSheet.Height;
+    if (FBoxSheet.Landscape != LandscapeRB->Checked()) std::swap(w, h);
+    constexpr long double kSame = 1e-6L;
+    return std::fabs(width - w) < kSame && std::fabs(height - h) < kSame;
+}
+
+// The paper for the sizes at OK: while they measure the box's sheet, the
+// paper the box held before typing moved it to the custom size, and the
+// page's own while that is the paper shown; otherwise the paper the box
+// names.
+int TqlrPageSettingsForm::ChosenPaper(long double width, long double height) const
 {
     TqlrCustomPrinter* p = GlobalPrinters().Printer();
     if (!p) return 256;
-    if (SizeCB->Text() == FShownPaperText && !Edited(WidthE) && !Edited(HeightE)) return FShownPaper;
-    return p->PaperNameToNumber(SizeCB->Text());
+    if (!FitsBoxSheet(width, height)) return p->PaperNameToNumber(SizeCB->Text());
+    const bool typedOver = !FTypedFromText.empty() && SizeCB->ItemIndex() == 0;
+    const std::string& paper = typedOver ? FTypedFromText : SizeCB->Text();
+    return paper == FShownPaperText ? FShownPaper : p->PaperNameToNumber(paper);
 }
 
 void TqlrPageSettingsForm::PaperChanged()
@@ -186,8 +220,8 @@ void TqlrPageSettingsForm::PaperChanged()
     rtl::TRestoreOnExit updating(FUpdating, true);
     const int paper = p->PaperNameToNumber(SizeCB->Text());
     const long double w = FromUnits(WidthE->Text()), h = FromUnits(HeightE->Text());
-    const auto orientation =
-        LandscapeRB->Checked() ? gui::TPrinterOrientation::poLandscape : gui::TPrinterOrientation::poPortrait;
+    const bool landscape = LandscapeRB->Checked();
+    const auto orientation = landscape ? gui::TPrinterOrientation::poLandscape : gui::TPrinterOrientation::poPortrait;
     // The custom size's fields are handed over crossed, so that turning
     // the sheet exchanges them.
     if (paper == 256)
@@ -196,6 +230,10 @@ void TqlrPageSettingsForm::PaperChanged()
         p->SetViewParams(paper, w, h, orientation);
     WidthE->SetText(ToUnits(p->FPaperWidth));
     HeightE->SetText(ToUnits(p->FPaperHeight));
+    if (paper != 256) {
+        FTypedFromText.clear();
+        FBoxSheet = {p->FPaperWidth, p->FPaperHeight, landscape};
+    }
 }
 
 bool TqlrPageSettingsForm::CloseQuery()
@@ -210,7 +248,7 @@ bool TqlrPageSettingsForm::CloseQuery()
                                                  : gui::TPrinterOrientation::poPortrait);
     FPage->SetPaperWidth(w);
     FPage->SetPaperHeight(h);
-    FPage->SetPaperSize(ChosenPaper());
+    FPage->SetPaperSize(ChosenPaper(w, h));
     FPage->SetLeftMargin(l);
     FPage->SetRightMargin(r);
     FPage->SetTopMargin(t);

@@ -63,7 +63,10 @@ private:
     void ShowValue(gui::TEdit* edit, long double mm);
     long double EditedValue(gui::TEdit* edit) const;
     bool Edited(const gui::TEdit* edit) const;
-    int ChosenPaper() const;
+    void SizeTyped();
+    void PaperPicked();
+    bool FitsBoxSheet(long double width, long double height) const;
+    int ChosenPaper(long double width, long double height) const;
 
     // Each size and margin edit's text as shown, with the millimetres it
     // stands for: a text left as shown gives back the page's own value, not
@@ -75,9 +78,19 @@ private:
     std::map<const gui::TEdit*, TShown> FShown;
     // The paper box's text as shown, with the page's paper: a paper the
     // printer does not list shows as the custom size, and is kept while the
-    // box and the sheet's size are left as shown.
+    // box is left as shown and the sheet measures it.
     std::string FShownPaperText;
     int FShownPaper = 256;
+    // The box's text before typing a size moved it to the custom size;
+    // empty while the box holds the paper shown or picked.
+    std::string FTypedFromText;
+    // The sheet the box's paper measures, in the orientation it was
+    // measured in: the page's as shown, or the printer's for a paper picked.
+    struct TSheet {
+        long double Width = 0, Height = 0;
+        bool Landscape = false;
+    };
+    TSheet FBoxSheet;
     TqlrReportPage* FPage = nullptr;
     TqlrReport* FReport = nullptr;
     bool FUpdating = false;

@@ -1351,6 +1351,65 @@ TEST(EngineOutput, ShiftRelationsOfTenThousandsOfObjectsComeQuickly)
     EXPECT_EQ(byGrid[1], std::vector<int>{101});
 }
 
+// Variants stacked on one rectangle (conditional memos of which one shows):
+// in rows one above another, with zero-height ones and rows beside.
+TEST(EngineOutput, ShiftRelationsOfStackedBoxesMatchTheRelationTriedOnEveryPair)
+{
+    std::vector<TqlrShiftBox> boxes{{0, -2, 300, -1}};
+    auto stack = [&](int count, TqlrShiftBox b) { boxes.insert(boxes.end(), static_cast<std::size_t>(count), b); };
+    stack(3, {0, 0, 100, 10});
+    stack(2, {150, 0, 250, 0});
+    stack(1, {0, 0, 100, 10});
+    stack(4, {0, 20, 300, 30});
+    stack(2, {50, 40, 150, 40});
+    stack(3, {50, 40, 150, 50});
+    stack(2, {0, 60, 100, 70});
+    EXPECT_EQ(ShiftRelations(boxes), ShiftRelationsByEveryPair(boxes));
+}
+
+// Three rows of variants stacked on one rectangle, in every shift mode,
+// growing by different amounts, with a memo across part of the last row
+// and a column beside them: where each lands, as the relations of every
+// pair and the shift along them place it.
+TEST(EngineOutput, StackedVariantsShiftAsEveryPairPlacesThem)
+{
+    const long double one = TextHeight("a"), two = TextHeight("a\r\nb"), three = TextHeight("a\r\nb\r\nc");
+    Rig r;
+    auto* band = r.Band<TqlrReportTitle>("ReportTitle1", 0, 200);
+    struct Variant {
+        const char* name;
+        const char* text;
+        long double top, left;
+        TqlrShiftMode mode;
+        bool grows;
+    };
+    const auto always = TqlrShiftMode::smAlways, overlapped = TqlrShiftMode::smWhenOverlapped;
+    const auto dont = TqlrShiftMode::smDontShift;
+    for (const Variant& v : {Variant{"A1", "a", 0, 0, always, true}, Variant{"A2", "a\r\nb\r\nc", 0, 0, always, true},
+                             Variant{"A3", "a\r\nb", 0, 0, always, true}, Variant{"S", "s", 0, 150, always, false},
+                             Variant{"B1", "a\r\nb", 20, 0, always, true}, Variant{"B2", "b", 20, 0, overlapped, false},
+                             Variant{"B3", "a\r\nb\r\nc", 20, 0, dont, true}, Variant{"E", "e", 20, 150, always, false},
+                             Variant{"C1", "c", 40, 0, always, false}, Variant{"C2", "c", 40, 0, overlapped, false},
+                             Variant{"D", "d", 60, 50, always, false}, Variant{"F", "f", 60, 50, overlapped, false}}) {
+        TqlrMemoView* m = r.Memo(band, v.name, v.text, v.top, one, v.left, 100);
+        m->SetShiftMode(v.mode);
+        if (v.grows) m->SetStretchMode(TqlrStretchMode::smActualHeight);
+    }
+    ASSERT_TRUE(r.Run()) << r.Errors();
+    std::string placed;
+    for (const char* name : {"A1", "A2", "A3", "S", "B1", "B2", "B3", "E", "C1", "C2", "D", "F"})
+        placed += std::string(name) + "=" + MemoHeights(*r.pages, name) + " ";
+    // B1 moves by the largest growth above (A2's), B2 to A2's bottom, B3
+    // stays and passes on A2's growth with its own; C1 takes that sum, C2
+    // moves to B1's bottom, the lowest of its row; D and F follow C1.
+    const long double grown = three - one, passedOn = 2 * grown;
+    auto at = [](long double top, long double height) { return Num(top) + "/" + Num(height); };
+    EXPECT_EQ(placed, "A1=" + at(0, one) + " A2=" + at(0, three) + " A3=" + at(0, two) + " S=" + at(0, one) +
+                          " B1=" + at(20 + grown, two) + " B2=" + at(three, one) + " B3=" + at(20, three) +
+                          " E=" + at(20, one) + " C1=" + at(40 + passedOn, one) + " C2=" + at(20 + grown + two, one) +
+                          " D=" + at(60 + passedOn, one) + " F=" + at(40 + passedOn + one, one) + " ");
+}
+
 TEST(EngineOutput, ShiftRelationsOfObjectsSideBySideGrowLinearly)
 {
     if (tectest::kSanitizedBuild) GTEST_SKIP() << "growth is measured on the ordinary build";

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/gui/InputSim.h"
 #include "platform/gui/PngImage.h"
@@ -189,6 +191,76 @@ TEST_F(PageSettingsFixture, OkWithoutAChangeKeepsASheetThePrinterDoesNotList)
         ASSERT_EQ(Run(d, [&] { d.WidthE->SetText("10"); }, gui::VK_RETURN), gui::mrOk);
         EXPECT_EQ(Page->PaperSize(), 256);
         EXPECT_EQ(Page->PaperWidth(), 100);
+    }
+}
+
+// Typing into a size selects the custom size; what OK keeps is decided by
+// the sizes and the box as they are then: a character typed and deleted
+// again keeps the page's paper, a size really changed or the custom size
+// picked in the box makes the page custom.
+TEST_F(PageSettingsFixture, PaperKeptWhileTheSizesStillMeasureIt)
+{
+    const auto portrait = gui::TPrinterOrientation::poPortrait, landscape = gui::TPrinterOrientation::poLandscape;
+    struct Sheet {
+        const char* name;
+        int paper;
+        long double width, height;
+        gui::TPrinterOrientation orientation;
+    };
+    // Types into the edit as a user does, at the end of its text.
+    auto type = [](gui::TEdit* edit, const std::vector<uint16_t>& keys) {
+        edit->SetFocus();
+        gui::sim::KeyPress(gui::VK_END, {}, edit);
+        for (uint16_t key : keys) gui::sim::KeyPress(key, {}, edit);
+    };
+    struct Action {
+        const char* name;
+        std::function<void(TqlrPageSettingsForm&)> act;
+        bool custom;
+    };
+    const std::vector<Action> actions{
+        {"width typed and deleted", [&](TqlrPageSettingsForm& d) { type(d.WidthE, {'5', gui::VK_BACK}); }, false},
+        {"height typed and deleted", [&](TqlrPageSettingsForm& d) { type(d.HeightE, {'5', gui::VK_BACK}); }, false},
+        {"width changed", [&](TqlrPageSettingsForm& d) { type(d.WidthE, {'5'}); }, true},
+        {"height changed and turned",
+         [&](TqlrPageSettingsForm& d) {
+             type(d.HeightE, {'5'});
+             d.LandscapeRB->SetChecked(!d.LandscapeRB->Checked());
+         },
+         true},
+        {"custom picked in the box",
+         [&](TqlrPageSettingsForm& d) {
+             d.SizeCB->SetFocus();
+             gui::sim::KeyPress(gui::VK_HOME, {}, d.SizeCB);
+             ASSERT_EQ(d.SizeCB->ItemIndex(), 0);
+         },
+         true},
+    };
+    for (const Sheet& sheet : {Sheet{"A4", 9, 210, 297, portrait}, Sheet{"A4", 9, 297, 210, landscape},
+                               Sheet{"Letter", 1, 215.9L, 279.4L, portrait},
+                               Sheet{"Letter", 1, 279.4L, 215.9L, landscape}}) {
+        for (const Action& a : actions) {
+            SCOPED_TRACE(std::string(sheet.name) + (sheet.orientation == landscape ? " landscape, " : " portrait, ") +
+                         a.name);
+            Page->SetOrientation(sheet.orientation);
+            Page->SetSizeAndDimensions(sheet.paper, sheet.width, sheet.height);
+            TqlrPageSettingsForm d(nullptr);
+            d.SetPage(Page.get());
+            std::string shownWidth, shownHeight;
+            ASSERT_EQ(Run(d, [&] {
+                shownWidth = d.WidthE->Text();
+                shownHeight = d.HeightE->Text();
+                a.act(d);
+            }, gui::VK_RETURN), gui::mrOk);
+            EXPECT_EQ(Page->PaperSize(), a.custom ? 256 : sheet.paper);
+            if (!a.custom) {
+                EXPECT_EQ(d.WidthE->Text(), shownWidth);
+                EXPECT_EQ(d.HeightE->Text(), shownHeight);
+                EXPECT_EQ(Page->Orientation(), sheet.orientation);
+                EXPECT_EQ(Page->PaperWidth(), sheet.width);
+                EXPECT_EQ(Page->PaperHeight(), sheet.height);
+            }
+        }
     }
 }
 
