@@ -10,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "chart/PlotChart.h"
@@ -95,12 +97,20 @@ bool DecodeItemRecord(const uint8_t* r, TrcChartItem& it)
 
 namespace {
 
-// Fixed point with 4 decimals and "." whatever the locale.
+// Fixed point with 4 decimals and "." whatever the locale, every digit of
+// the whole part written (the largest double has 309 of them): the text
+// grows until it holds the number.
 std::string Fixed4(double v)
 {
-    char buf[64];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 4);
-    return std::string(buf, r.ptr);
+    std::string text(64, '\0');
+    for (;;) {
+        const auto r = std::to_chars(text.data(), text.data() + text.size(), v, std::chars_format::fixed, 4);
+        if (r.ec == std::errc{}) {
+            text.resize(static_cast<std::size_t>(r.ptr - text.data()));
+            return text;
+        }
+        text.resize(text.size() * 2);
+    }
 }
 
 // The lowest digits nibbles, upper case, most significant first.

@@ -488,6 +488,20 @@ void ParseDHMS(const std::string& text, long double& days)
     days = sign * (d + h / 24.0L + m / 1440.0L + sec / 86400.0L);
 }
 
+namespace {
+
+// Every digit of a whole number as large as a long double holds (up to
+// 4933 of them): the text is sized by a first count.
+std::string WholeDigits(long double whole)
+{
+    const int length = std::snprintf(nullptr, 0, "%.0Lf", whole);
+    std::string digits(static_cast<std::size_t>(length), '\0');
+    std::snprintf(digits.data(), digits.size() + 1, "%.0Lf", whole);
+    return digits;
+}
+
+} // namespace
+
 void FormatDHMS(std::string& text, long double days)
 {
     if (!std::isfinite(days)) {
@@ -504,11 +518,7 @@ void FormatDHMS(std::string& text, long double days)
     SplitDayFraction(carry, h, m, s, x - whole);
     whole += carry;
     text = days < 0 ? "-" : "";
-    if (whole > 0) {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.0Lf", whole);
-        text += std::string(buf) + "d ";
-    }
+    if (whole > 0) text += WholeDigits(whole) + "d ";
     text += rtl::IntToStr(h) + ":" + PadLeft(rtl::IntToStr(m), 2) + ":" +
             PadLeft(rtl::IntToStr(s), 2);
 }

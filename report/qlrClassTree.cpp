@@ -504,6 +504,22 @@ void TqlrComponent::ReadAsChild(rtl::TComponent* parent, int index)
 
 // --- AlignChildren ---------------------------------------------------------
 
+namespace {
+
+// The text a view is sorted by: "1" and its Left with two decimals, or "0"
+// and minus a negative Left; every digit of the number, however large.
+std::string AlignKey(long double left)
+{
+    const char* format = left >= 0 ? "1%9.2Lf" : "0%9.2Lf";
+    const long double shown = left >= 0 ? left : -left;
+    const int length = std::snprintf(nullptr, 0, format, shown);
+    std::string key(static_cast<std::size_t>(length), '\0');
+    std::snprintf(key.data(), key.size() + 1, format, shown);
+    return key;
+}
+
+} // namespace
+
 void TqlrComponent::AlignChildren()
 {
     struct Entry {
@@ -514,10 +530,7 @@ void TqlrComponent::AlignChildren()
     for (TqlrComponent* c : FObjects) {
         auto* v = dynamic_cast<TqlrView*>(c);
         if (!v) continue;
-        char buf[64];
-        if (v->Left() >= 0) std::snprintf(buf, sizeof buf, "1%9.2Lf", v->Left());
-        else std::snprintf(buf, sizeof buf, "0%9.2Lf", -v->Left());
-        list.push_back({buf, v});
+        list.push_back({AlignKey(v->Left()), v});
     }
     std::stable_sort(list.begin(), list.end(),
                      [](const Entry& a, const Entry& b) { return rtl::CompareText(a.Key, b.Key) < 0; });

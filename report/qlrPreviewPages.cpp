@@ -3,7 +3,6 @@
 #include "report/qlrPreviewPages.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 #include "platform/rtl/Exceptions.h"
@@ -809,6 +808,9 @@ void TqlrPreviewPages::ShiftAnchors(int from, int newTop)
 
 TqlrReportPage* TqlrPreviewPages::RebuildPage(TqlrXMLItem* pageItem, bool fromFile)
 {
+    // A page read from a file and deferred by partial loading is refused as
+    // a whole load refuses it, never rebuilt cut short.
+    if (fromFile && TooManyComponents(pageItem)) throw TqlrInvalidXMLException(kTooManyObjectsMessage);
     TqlrXMLSerializer serializer(nullptr);
     serializer.SetOldFormat(FXMLDoc.OldVersion());
     const std::string& name = pageItem->Name();
@@ -835,14 +837,11 @@ TqlrReportPage* TqlrPreviewPages::RebuildPage(TqlrXMLItem* pageItem, bool fromFi
     } else {
         page = std::make_unique<TqlrReportPage>(nullptr);
     }
-    int made = 1;
-    const int most = fromFile ? kMaxComponents : INT_MAX;
     std::function<void(TqlrXMLItem*, TqlrComponent*, int)> read = [&](TqlrXMLItem* item, TqlrComponent* parent,
                                                                        int depth) {
-        // Objects nested deeper than a document may be, or past the most a
-        // page read from a file may hold, are not rebuilt.
+        // Objects nested deeper than a document may be are not rebuilt.
         if (depth >= kXMLMaxDepth) return;
-        for (int i = 0; i < item->Count() && made < most; ++i, ++made) {
+        for (int i = 0; i < item->Count(); ++i) {
             TqlrXMLItem* child = item->Items(i);
             TqlrComponent* source = FDictionary.GetObject(child->Name());
             TqlrComponent* obj;

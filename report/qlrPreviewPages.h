@@ -222,8 +222,8 @@ private:
     void DoAdd(TqlrComponent* c, TqlrXMLItem* parentItem);
     std::string DiffFilingPicture(TqlrComponent* c, TqlrComponent* source);
     // The page's objects made from its stored text; a page read from a
-    // file (fromFile) holds at most kMaxComponents of them, a page the
-    // engine made all it has.
+    // file (fromFile) with more than kMaxComponents of them is refused with
+    // the reader's message, a page the engine made is rebuilt whole.
     TqlrReportPage* RebuildPage(TqlrXMLItem* pageItem, bool fromFile);
     void AddToCache(int index, TqlrReportPage* page);
     // The oldest cached page goes (its text unloaded to the swap file when

@@ -250,6 +250,23 @@ bool MadeOtherwiseUnderItsParent(const TqlrComponent* c, const TqlrComponent* pr
     return !c->ParentFont() && !SameFont(*parent->Font(), *pristine->Font());
 }
 
+// The font of an object whose class does not publish it (a shape, a line):
+// an object's difference holds its font all the same, and reads back into it.
+rtl::TObject* UnpublishedFont(rtl::TObject* target)
+{
+    auto* c = dynamic_cast<TqlrComponent*>(target);
+    return c ? c->Font() : nullptr;
+}
+
+// A Boolean attribute: its name, or a number (non-zero is true).
+bool BoolFromText(const std::string& text)
+{
+    const std::string t = rtl::Trim(text);
+    if (rtl::SameText(t, "True")) return true;
+    if (rtl::SameText(t, "False")) return false;
+    return rtl::StrToInt64(t) != 0;
+}
+
 } // namespace
 
 bool TooManyComponents(const TqlrXMLItem* item)
@@ -715,14 +732,20 @@ void TqlrXMLSerializer::ApplyAttribute(rtl::TObject* obj, const std::string& ful
     for (std::size_t dot = name.find('.'); dot != std::string::npos; dot = name.find('.')) {
         std::string part = name.substr(0, dot);
         const rtl::TPropInfo* p = target->ClassType()->FindProperty(part);
-        if (!p || p->Kind() != TTypeKind::tkClass) break;  // the rest matches nothing
-        rtl::TObject* next = p->GetObject(target);
+        rtl::TObject* next = nullptr;
+        if (p && p->Kind() == TTypeKind::tkClass) next = p->GetObject(target);
+        else if (!p && part == "Font") next = UnpublishedFont(target);
+        else break;  // the rest matches nothing
         if (!next) return;
         target = next;
         name = name.substr(dot + 1);
     }
 
     auto* comp = dynamic_cast<TqlrComponent*>(target);
+    if (comp && name == "ParentFont" && !target->ClassType()->FindProperty(name)) {
+        comp->SetParentFont(BoolFromText(value));
+        return;
+    }
     auto* memo = dynamic_cast<TqlrCustomMemoView*>(target);
     if (name.size() == 1) {
         switch (name[0]) {

@@ -2,10 +2,15 @@
 // loading with their sizes and refusals, and the text listing.
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iomanip>
+#include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "FailingSaves.h"
@@ -345,4 +350,29 @@ TEST(ChartFiles, TextListing)
     f.Chart->SaveDataASC(file.string());
     EXPECT_EQ(tectest::ReadText(file), ItemListing(f.Chart->GetItemParams(0), 0) +
                                           ItemListing(f.Chart->GetItemParams(1), 1));
+}
+
+// Coordinates of any size are listed with every digit of their fixed-point
+// text (the largest double has 309 before the point), NaN and infinity as
+// words; the listing holds no stray bytes and two saves are the same.
+TEST(ChartFiles, TextListingWritesCoordinatesOfAnySizeWhole)
+{
+    const double values[] = {1e58, 1e59, 1e60, 1e308, -1e308, DBL_MAX, 4.9e-324,
+                             std::numeric_limits<double>::quiet_NaN(), HUGE_VAL, -HUGE_VAL};
+    for (const double v : values) {
+        SCOPED_TRACE(v);
+        TFilesFixture f;
+        f.Chart->Rectangle(v, v, v, v);
+        std::ostringstream reference;
+        reference << std::fixed << std::setprecision(4) << v;
+        const std::string point = "[" + reference.str() + "/" + reference.str() + "]\r\n";
+        const fs::path first = f.Dir / "first.txt", second = f.Dir / "second.txt";
+        f.Chart->SaveDataASC(first.string());
+        f.Chart->SaveDataASC(second.string());
+        const std::string listing = tectest::ReadText(first);
+        EXPECT_NE(listing.find(" startpnt: " + point), std::string::npos) << listing;
+        EXPECT_NE(listing.find("   corner: " + point), std::string::npos) << listing;
+        EXPECT_EQ(listing.find('\0'), std::string::npos);
+        EXPECT_EQ(listing, tectest::ReadText(second));
+    }
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "TestDates.h"
 #include "compute/DatesAndTimes.h"
@@ -306,6 +307,13 @@ TEST(Calendar, DayCountTexts)
     EXPECT_EQ(s, "-1000000000000000d 0:00:00");
     FormatDHMS(s, 2 - 1e-9L);
     EXPECT_EQ(s, "2d 0:00:00");
+    // Every digit of a count far beyond a double's range.
+    FormatDHMS(s, std::ldexp(1.0L, 400));
+    EXPECT_EQ(s, "258224987808690858965591917200301187432970579282922351283065"
+                 "9356540647622016841194629645353280137831435903171972747493376d 0:00:00");
+    FormatDHMS(s, -std::numeric_limits<long double>::max());
+    EXPECT_EQ(s.size(), std::string("-d 0:00:00").size() + 4933);
+    EXPECT_EQ(s.substr(0, 6), "-11897");
 
     struct Case {
         const char* text;

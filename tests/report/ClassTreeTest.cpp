@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 #include "platform/rtl/Exceptions.h"
@@ -202,6 +203,22 @@ TEST(ReportTree, AlignChildren)
     EXPECT_EQ(centre->Left(), 300);
     EXPECT_EQ(bottom->Top(), 90);
     EXPECT_EQ(right->Left(), 700 - 30);
+}
+
+// Views are ordered by every digit of their Left: a huge Left and ten times
+// it share their first 62 digits, yet the right-aligned view still finds
+// the nearer one as its neighbour.
+TEST(ReportTree, AlignChildrenOrdersHugeLeftsByAllTheirDigits)
+{
+    Fixture f;
+    const long double near = std::ldexp(1.0L, 206);   // 63 digits, ten times it exactly 64
+    auto* farther = f.Memo("Farther", 10 * near, 10, 10, 20);
+    auto* nearer = f.Memo("Nearer", near, 10, 10, 20);
+    auto* right = f.Memo("Right", 0, 10, 30, 20);
+    right->SetAlign(TqlrAlign::baRight);
+    (void)farther;
+    f.band->AlignChildren();
+    EXPECT_EQ(right->Left(), nearer->Left() - 30);
 }
 
 TEST(ReportTree, DiffOfAnUnchangedCopy)

@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "PreparedPagesFixture.h"
 #include "platform/gui/Graphics.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
+#include "report/qlrDMPClass.h"
+#include "report/qlrXMLSerializer.h"
 
 namespace prepared_file_test {
 
@@ -150,6 +153,111 @@ TEST(PreparedFile, ThreePagesSurviveSavingAndLoading)
         // Saved again, the file is the same.
         EXPECT_EQ(Saved(pages), first);
     }
+}
+
+// A view with a font of its own keeps it and ParentFont off on the rebuilt
+// page and after saving and loading, whether its class publishes its font
+// (a memo) or not (shape, line, picture, dot-matrix line).
+TEST(PreparedFile, ViewsKeepTheirOwnFont)
+{
+    const struct {
+        const char* name;
+        std::function<TqlrView*(TqlrComponent*)> make;
+    } views[] = {
+        {"Memo9", [](TqlrComponent* p) { return new TqlrMemoView(p); }},
+        {"Shape1", [](TqlrComponent* p) { return new TqlrShapeView(p); }},
+        {"Line1", [](TqlrComponent* p) { return new TqlrLineView(p); }},
+        {"Picture1", [](TqlrComponent* p) { return new TqlrPictureView(p); }},
+        {"DMPLine1", [](TqlrComponent* p) { return new TqlrDMPLineView(p); }},
+    };
+    for (const auto& view : views) {
+        SCOPED_TRACE(view.name);
+        PagesFixture f;
+        TqlrView* v = view.make(f.Band);
+        v->SetName(view.name);
+        v->SetBounds(400, 5, 50, 20);
+        v->Font()->SetName("Courier New");
+        v->Font()->SetSize(14);
+        ASSERT_FALSE(v->ParentFont());
+        f.Pages->Initialize();
+        f.Pages->AddSourcePage(f.Page);
+        f.Pages->AddPage(f.Page);
+        f.Pages->AddObject(f.Band);
+        f.Pages->Finish();
+        auto expectOwnFont = [&](TqlrPreviewPages* pages) {
+            TqlrReportPage* page = pages->GetPage(0);
+            ASSERT_NE(page, nullptr);
+            TqlrComponent* found = nullptr;
+            for (TqlrComponent* c : page->AllObjects())
+                if (c->Name() == view.name) found = c;
+            ASSERT_NE(found, nullptr);
+            EXPECT_FALSE(found->ParentFont());
+            EXPECT_EQ(found->Font()->Name(), "Courier New");
+            EXPECT_EQ(found->Font()->Size(), 14);
+        };
+        {
+            SCOPED_TRACE("rebuilt");
+            expectOwnFont(f.Pages);
+        }
+        const std::string saved = Saved(f.Pages);
+        for (bool partial : {false, true}) {
+            SCOPED_TRACE(partial ? "partial" : "whole");
+            TqlrReport other(nullptr);
+            auto* pages = dynamic_cast<TqlrPreviewPages*>(other.PreviewPages());
+            Load(pages, saved, partial);
+            expectOwnFont(pages);
+        }
+    }
+}
+
+// A page of more objects than a prepared report may hold is refused by a
+// partial load as by a whole one: when it is rebuilt, with the same message,
+// never cut short; nothing of it is added to another report or saved.
+TEST(PreparedFile, APartialLoadRefusesAPageOverTheObjectLimitWhenItIsRebuilt)
+{
+    PagesFixture f;
+    f.Pages->AddSourcePage(f.Page);
+    for (int i = 0; i < 3; ++i) {
+        f.Pages->AddPage(f.Page);
+        f.Pages->AddObject(f.Band);
+    }
+    std::string text = Saved(f.Pages);
+    // The third page, deferred by a partial load, gets its first memo
+    // element over again past the limit.
+    const std::size_t deferred = text.find(" ld=\"0\"");
+    ASSERT_NE(deferred, std::string::npos);
+    const std::size_t close = text.find("/>", deferred), open = text.rfind('<', close);
+    const std::string element = text.substr(open, close + 2 - open);
+    std::string more;
+    for (int i = 0; i < kMaxComponents; ++i) more += element;
+    text.insert(open, more);
+
+    TqlrReport whole(nullptr);
+    auto* wholePages = dynamic_cast<TqlrPreviewPages*>(whole.PreviewPages());
+    try {
+        Load(wholePages, text);
+        ADD_FAILURE() << "a whole load took the page";
+    } catch (const rtl::Exception& e) {
+        EXPECT_EQ(e.Message(), kTooManyObjectsMessage);
+    }
+
+    TqlrReport partial(nullptr);
+    auto* pages = dynamic_cast<TqlrPreviewPages*>(partial.PreviewPages());
+    Load(pages, text, true);
+    ASSERT_EQ(pages->GetCount(), 3);
+    ASSERT_NE(pages->GetPage(1), nullptr);
+    const int last = 2;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            pages->GetPage(last);
+            ADD_FAILURE() << "the page over the limit was rebuilt";
+        } catch (const rtl::Exception& e) {
+            EXPECT_EQ(e.Message(), kTooManyObjectsMessage);
+        }
+    }
+    PagesFixture into;
+    EXPECT_THROW(into.Pages->AddFrom(&partial), rtl::Exception);
+    EXPECT_THROW(Saved(pages), rtl::Exception);
 }
 
 TEST(PreparedFile, FilesAndMissingFiles)
