@@ -742,9 +742,10 @@ TEST(GridFilesFailureInjection, EveryReaderWithAHandlerReshapingTheGridSaysTheGr
 
 // Every reader with a load handler that, on its 1st or 5th call, changes
 // a setting the reader takes its bases from (the fixed columns and rows,
-// SaveFixedCells) or merges cells: the reader took its bases once, so the
-// grid ends as the read followed by the change or the change followed by
-// the read, or as before with an error; no cell lands in another column.
+// SaveFixedCells) or merges cells, with fixed cells read or not: the
+// reader took its bases once, so the grid ends as the read followed by the
+// change or the change followed by the read, or as before with an error;
+// no cell lands in another column.
 TEST(GridFilesFailureInjection, EveryReaderWithAHandlerChangingItsBasesReadsAsBeforeOrAfter)
 {
     using Read = std::function<void(FilesRig&)>;
@@ -762,17 +763,19 @@ TEST(GridFilesFailureInjection, EveryReaderWithAHandlerChangingItsBasesReadsAsBe
         {"FixedCols 2", [](grid::TExStringGrid& g) { g.SetFixedCols(2); }},
         {"FixedRows 0", [](grid::TExStringGrid& g) { g.SetFixedRows(0); }},
         {"FixedRows 2", [](grid::TExStringGrid& g) { g.SetFixedRows(2); }},
-        {"SaveFixedCells on", [](grid::TExStringGrid& g) { g.SetSaveFixedCells(true); }},
+        {"SaveFixedCells switched", [](grid::TExStringGrid& g) { g.SetSaveFixedCells(!g.SaveFixedCells()); }},
         {"a merge", [](grid::TExStringGrid& g) { g.MergeCells(1, 2, 2, 2); }},
     };
     const auto state = [](FilesRig& r) {
         return "fixed " + std::to_string(r.grid->FixedCols()) + "," + std::to_string(r.grid->FixedRows()) + " " +
                r.Grid();
     };
+    for (bool fixedCells : {false, true})
     for (const auto& [reader, read] : readers)
         for (const auto& [name, change] : changes) {
             const auto end = [&, read = read, change = change](bool changeFirst) {
                 FilesRig r;
+                r.grid->SetSaveFixedCells(fixedCells);
                 if (changeFirst) change(*r.grid);
                 read(r);
                 if (!changeFirst) change(*r.grid);
@@ -780,8 +783,10 @@ TEST(GridFilesFailureInjection, EveryReaderWithAHandlerChangingItsBasesReadsAsBe
             };
             const std::string readThenChange = end(false), changeThenRead = end(true);
             for (int at : {1, 5}) {
-                SCOPED_TRACE(std::string(reader) + ": " + name + " at call " + std::to_string(at));
+                SCOPED_TRACE(std::string(reader) + ": " + name + " at call " + std::to_string(at) +
+                             (fixedCells ? ", fixed cells read" : ""));
                 FilesRig r;
+                r.grid->SetSaveFixedCells(fixedCells);
                 const std::string before = state(r);
                 int calls = 0;
                 grid::TExStringGrid* g = r.grid;
