@@ -23,7 +23,14 @@ bool TExStringGrid::IsEditable(int aCol, int aRow)
         return false;
     const gui::TPoint base = BaseCell(aCol, aRow);
     bool canEdit = true, fixed = false;
-    CanEditBaseCell(base.X, base.Y, canEdit);
+    if (OnCanEditCell) {
+        // The handler may free the grid (a cut asks it of each cell): not editable.
+        const rtl::TFreeWatch self(this);
+        CanEditBaseCell(base.X, base.Y, canEdit);
+        if (self.Gone()) return false;
+    } else {
+        CanEditBaseCell(base.X, base.Y, canEdit);
+    }
     // aCol is real; the fixed-cell question takes the column shown, as
     // IsFixed asks it (mapping it again would ask another column).
     IsFixedCell(DisplColIndex(base.X), base.Y, fixed);

@@ -537,25 +537,32 @@ bool RowsShowDelimiter(const std::vector<std::string>& earlier, char d)
 }
 
 // The CSV form the earlier rows show.  Only the plain writer leaves a field
-// empty and writes character 11 (its line break); a field "^" is the Java
-// form's empty cell.  A "~" is the Java form's line break or a plain cell's
-// text: without another mark nothing tells which.
-enum class TCSVForm { Neither, Plain, Java, Unknown };
+// empty and writes character 11 (its line break).  A "~" is the Java form's
+// line break or a plain cell's text, and a field "^" alone the Java form's
+// empty cell or a plain cell's text (the plain writer writes it bare):
+// without a plain mark nothing tells which form wrote them (Mark names
+// what was found).
+enum class TCSVForm { Neither, Plain, Unknown };
+struct TRowsForm {
+    TCSVForm Form;
+    const char* Mark = nullptr;
+};
 
-TCSVForm FormOfRows(const std::vector<std::string>& earlier, char d)
+TRowsForm FormOfRows(const std::vector<std::string>& earlier, char d)
 {
     bool emptyMark = false, tilde = false;
     for (const std::string& l : earlier) {
-        if (Has(l, '\v')) return TCSVForm::Plain;
+        if (Has(l, '\v')) return {TCSVForm::Plain};
         tilde = tilde || Has(l, '~');
         const std::vector<std::string_view> fields = SplitCSVFields(l, d);
         for (std::string_view field : fields) {
-            if (field.empty() && fields.size() > 1) return TCSVForm::Plain;
+            if (field.empty() && fields.size() > 1) return {TCSVForm::Plain};
             emptyMark = emptyMark || field == "^";
         }
     }
-    if (emptyMark) return TCSVForm::Java;
-    return tilde ? TCSVForm::Unknown : TCSVForm::Neither;
+    if (emptyMark) return {TCSVForm::Unknown, "a field \"^\" alone, an empty cell with JavaCSV and text without it"};
+    if (tilde) return {TCSVForm::Unknown, "\"~\", a line break with JavaCSV and text without it"};
+    return {TCSVForm::Neither};
 }
 
 } // namespace
@@ -570,16 +577,13 @@ void TGridFiles::CheckAppendForm(const std::string& fileName, const std::vector<
         refuse("its rows do not show \"" + std::string(1, d) +
                "\" as their only delimiter, so the appended rows might not read back in their columns (set the "
                "grid's Delimiter to the file's own)");
-    switch (FormOfRows(earlier, d)) {
+    const TRowsForm form = FormOfRows(earlier, d);
+    switch (form.Form) {
     case TCSVForm::Plain:
         if (FGrid.JavaCSV()) refuse("its rows were written without JavaCSV, which JavaCSV would not read back (set JavaCSV off)");
         break;
-    case TCSVForm::Java:
-        if (!FGrid.JavaCSV()) refuse("its rows hold empty cells as \"^\", written with JavaCSV (set JavaCSV on)");
-        break;
     case TCSVForm::Unknown:
-        refuse("its rows hold \"~\", a line break with JavaCSV and text without it, and nothing tells which form "
-               "wrote them");
+        refuse(std::string("its rows hold ") + form.Mark + ", and nothing tells which form wrote them");
         break;
     case TCSVForm::Neither: break;
     }
@@ -599,10 +603,10 @@ std::string TGridFiles::CSVFieldUnquoted(std::string_view raw)
     return field;
 }
 
-std::string TGridFiles::CSVFieldText(std::string_view raw) const
+std::string TGridFiles::CSVFieldText(std::string_view raw, bool java)
 {
     std::string field = CSVFieldUnquoted(raw);
-    if (FGrid.JavaCSV()) gridbase::TildeToCRLF(field);
+    if (java) gridbase::TildeToCRLF(field);
     else gridbase::VTToCRLF(field);
     return field;
 }
@@ -629,6 +633,7 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
     const int f = FGrid.SaveFixedCells() ? 0 : FGrid.FixedCols();
     const int g = FGrid.SaveFixedCells() ? 0 : FGrid.FixedRows();
     const int h = Hidden();
+    const bool java = FGrid.JavaCSV();
 
     // Inserted records go after the data rows, in rows added for all of
     // them at once: the footer rows (texts, heights and calculations) stay
@@ -660,8 +665,8 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
         }
         int c = f;
         for (std::string_view field : fields) {
-            if (const int rc = FileToRealCol(c); rc >= 0 && p < FGrid.RowCount())
-                if (!LoadCell(rc, p, CSVFieldText(field))) return;
+            if (const int rc = FileToRealCol(c, h); rc >= 0 && p < FGrid.RowCount())
+                if (!LoadCell(rc, p, CSVFieldText(field, java))) return;
             ++c;
         }
         ++p;
@@ -773,8 +778,10 @@ void TGridFiles::LoadFromFixed(const std::string& fileName, std::vector<int> pos
     TLoadTakeBack takeBack(FGrid, ReplacingRead());
     // With hidden cells saved, the last fields go to the hidden columns.
     // The fields go to the columns from the save start (the first fixed one
-    // with SaveFixedCells).
-    SizeColsToFile(std::max(FGrid.SaveStartCol() + fields - Hidden(), FGrid.FixedCols() + 1) + RightColsBeyondFile());
+    // with SaveFixedCells), taken once: OnLoadCell may change the fixed
+    // columns, SaveFixedCells or SaveHiddenCells.
+    const int c0 = FGrid.SaveStartCol(), h = Hidden();
+    SizeColsToFile(std::max(c0 + fields - h, FGrid.FixedCols() + 1) + RightColsBeyondFile());
     // The lines read (maxRows and one more), sized for at once with the
     // footer rows the file leaves out: a floating footer's row moves at
     // every new count, and would take a line's place if the grid grew as
@@ -788,7 +795,7 @@ void TGridFiles::LoadFromFixed(const std::string& fileName, std::vector<int> pos
         for (int k = 0; k < fields; ++k) {
             std::string field(line.Sub(int64_t{positions[k]} - 1, int64_t{positions[k + 1]} - positions[k]));
             if (doTrim) field = rtl::Trim(field);
-            if (const int c = FileToRealCol(FGrid.SaveStartCol() + k); c >= 0 && !LoadCell(c, a, field)) return;
+            if (const int c = FileToRealCol(c0 + k, h); c >= 0 && !LoadCell(c, a, field)) return;
         }
     }
     takeBack.Keep();

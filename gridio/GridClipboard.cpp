@@ -83,11 +83,12 @@ void CutSelectedLines(grid::TExStringGrid& g, bool modified)
 // A check box whose state is no text (a plain box, with or without a
 // label) gives its state's check text, as an unlabelled one saves: a paste
 // sets the box it lands on from that text, so the state comes back.
-bool CheckBoxStateText(grid::TExStringGrid& g, int realCol, int row, std::string& t)
+bool CheckBoxStateText(grid::TExStringGrid& g, const rtl::TFreeWatch& alive, int realCol, int row, std::string& t)
 {
     if (g.GetCellType(realCol, row) != grid::TCellType::ctCheckBox) return false;
     bool checked = false;
     g.GetCheckBoxState(realCol, g.DisplayToRealRow(row), checked);  // takes a real row
+    if (alive.Gone()) return true;
     if (checked) g.GetCheckTrue(realCol, row, t);
     else g.GetCheckFalse(realCol, row, t);
     return true;
@@ -105,19 +106,21 @@ bool ReadsAsWideText(const std::string& t)
 
 // The text a cell gives the clipboard: a plain check box's check text, or
 // its saved text (a wide text encoded whole decoded), or with HTML tags not
-// copied its stripped text, or a rich cell's plain text.
-std::string ClipboardPlainText(grid::TExStringGrid& g, int realCol, int row)
+// copied its stripped text, or a rich cell's plain text.  Once a handler
+// freed the grid (alive), what was had so far, the grid left alone.
+std::string ClipboardPlainText(grid::TExStringGrid& g, const rtl::TFreeWatch& alive, int realCol, int row)
 {
     std::string t;
-    if (CheckBoxStateText(g, realCol, row, t)) return t;
+    if (CheckBoxStateText(g, alive, realCol, row, t)) return t;
     g.SaveCellText(realCol, row, t);
+    if (alive.Gone()) return t;
     if (ReadsAsWideText(t)) t = gridbase::DecodePrefixedWideText(t);
     if (!g.Navigation()->CopyHTMLTagsToClipboard() && t.find("</") != std::string::npos) {
         g.GetStrippedCellText(realCol, row, t);
     } else if (t.find("{\\") != std::string::npos) {
         grid::TExRichEdit* rich = g.RichEdit();
         g.CellToRich(realCol, row, rich);
-        t = rich->PlainText();
+        if (!alive.Gone()) t = rich->PlainText();
     }
     return t;
 }
@@ -151,7 +154,8 @@ bool CopiesColumn(grid::TExStringGrid& g, int c, bool disjunct)
 
 std::string TGridClipboard::ClipboardCellText(int aCol, int aRow)
 {
-    std::string t = ClipboardPlainText(FGrid, FGrid.DisplayToRealCol(aCol), aRow);
+    std::string t = ClipboardPlainText(FGrid, FAlive, FGrid.DisplayToRealCol(aCol), aRow);
+    if (!GridAlive()) return t;
     CheckTextCell(t, aCol, aRow, "Copy refused: cell", "the clipboard's text");
     const std::string plain = t;
     QuoteClipboardField(t);
@@ -175,7 +179,7 @@ void TGridClipboard::CopyRectToClipboard(const gui::TRect& rect, bool disjunct)
     // A copy that fails half-way still ends its export run: a data-aware
     // grid goes back to its record and shows its controls again.
     grid::TExportRun run(FGrid);
-    PutRectOnClipboard(rect, disjunct);
+    if (GridAlive()) PutRectOnClipboard(rect, disjunct);
 }
 
 // A copy holds no more columns, rows or cells than a paste that grows the
@@ -212,8 +216,9 @@ void TGridClipboard::PutRectOnClipboard(const gui::TRect& rect, bool disjunct)
     for (int r = rect.Top; r <= rect.Bottom; ++r) {
         if (!rowIncluded(r)) continue;
         FGrid.ExportNotification(partial ? TGridExportState::esExportSelRow : TGridExportState::esExportNewRow, r);
-        for (int c = rect.Left; c <= rect.Right; ++c)
+        for (int c = rect.Left; c <= rect.Right && GridAlive(); ++c)
             if (colIncluded(c)) size += FGrid.GetCellText(FGrid.DisplayToRealCol(c), r).size() + 2;
+        if (!GridAlive()) return;
     }
     std::string text;
     text.reserve(size);
@@ -223,10 +228,12 @@ void TGridClipboard::PutRectOnClipboard(const gui::TRect& rect, bool disjunct)
     for (int r = rect.Top; r <= rect.Bottom; ++r) {
         if (!rowIncluded(r)) continue;
         FGrid.ExportNotification(TGridExportState::esExportNewRow, r);
+        if (!GridAlive()) return;
         bool any = false;
         for (int c = rect.Left; c <= rect.Right; ++c) {
             if (!colIncluded(c)) continue;
             text += ClipboardCellText(c, r);
+            if (!GridAlive()) return;
             shape.Check(FGrid, TGridSaveShape::kSaving);
             text += '\t';
             any = true;
@@ -240,6 +247,7 @@ void TGridClipboard::PutRectOnClipboard(const gui::TRect& rect, bool disjunct)
     TClipboardWrite write;
     gui::Clipboard()->SetAsText(text);
     if (FGrid.Navigation()->AllowRTFClipboard()) CopyRichTextToClipboard(rect.Left, rect.Top);
+    if (!GridAlive()) return;
     // Cells beyond what a cell stream can hold still go as text: a copy far
     // down a large grid must not fail for want of the private format.
     const bool streamable = rect.Right <= kMaxCellStreamCoord && rect.Bottom <= kMaxCellStreamCoord;
@@ -248,13 +256,13 @@ void TGridClipboard::PutRectOnClipboard(const gui::TRect& rect, bool disjunct)
             CopyCellsToClipboard(rect);
         } catch (const grid::ZEziDoroZezuz&) {
         }
-    write.Close();
+    if (GridAlive()) write.Close();
 }
 
 void TGridClipboard::CopyRichTextToClipboard(int aCol, int aRow)
 {
     const std::string t = FGrid.GetCellText(FGrid.DisplayToRealCol(aCol), aRow);
-    if (t.find("{\\") == std::string::npos) return;
+    if (!GridAlive() || t.find("{\\") == std::string::npos) return;
     std::vector<uint8_t> block(t.begin(), t.end());
     block.push_back(0);
     try {
@@ -271,6 +279,7 @@ void TGridClipboard::CopyCellsToClipboard(const gui::TRect& rect)
     rtl::TMemoryStream stream;
     // The stream takes shown columns and reads each cell from its real one.
     SaveRectToBinStream(FGrid, rect, stream, true);
+    if (!GridAlive()) return;  // the stream stopped where the grid went
     // One copy of the stream is shared with the clipboard, which hands it
     // over only when a reader asks.
     auto block = std::make_shared<const std::string>(stream.View());
@@ -282,6 +291,7 @@ void TGridClipboard::CopyCellsToClipboard(const gui::TRect& rect)
 void TGridClipboard::CopyToClipBoardAsHTML()
 {
     std::string html = TGridFiles(FGrid).SaveToHTMLString("");
+    if (!GridAlive()) return;
     gridbase::WrapClipboardHtml(html);
     // One block serves as the text and as the HTML description: a large
     // grid's text is not copied or converted until something pastes it.
@@ -331,20 +341,22 @@ void TGridClipboard::CopySelectionToClipboard()
         const gui::TGridRect s = FGrid.Selection();
         CopyRectToClipboard(gui::TRect{s.Left, s.Top, s.Right, s.Bottom}, false);
     }
-    FGrid.SetClipLastOp(TExStringGrid::TClipOperation::coCopy);
+    if (GridAlive()) FGrid.SetClipLastOp(TExStringGrid::TClipOperation::coCopy);
 }
 
 void TGridClipboard::CopyToClipBoard()
 {
     CopyRectToClipboard(
         gui::TRect{FGrid.SaveStartCol(), FGrid.SaveStartRow(), FGrid.SaveEndCol(), FGrid.SaveEndRow()}, false);
-    FGrid.SetClipLastOp(TExStringGrid::TClipOperation::coCopy);
+    if (GridAlive()) FGrid.SetClipLastOp(TExStringGrid::TClipOperation::coCopy);
 }
 
 // A cut is one step: a handler that raises while it empties the cells
-// leaves the clipboard and the grid as they were before it began.
+// leaves the clipboard and the grid as they were before it began.  One
+// that frees the grid stops the cut there: the clipboard stays as it was.
+// Returns false when the grid is gone.
 template <typename Copy, typename Empty>
-void TGridClipboard::CutAsOneStep(const gui::TRect& rows, Copy&& copy, Empty&& empty)
+bool TGridClipboard::CutAsOneStep(const gui::TRect& rows, Copy&& copy, Empty&& empty)
 {
     gui::TClipboard* clipboard = gui::Clipboard();
     clipboard->Open();
@@ -352,8 +364,12 @@ void TGridClipboard::CutAsOneStep(const gui::TRect& rows, Copy&& copy, Empty&& e
         TLoadTakeBack takeBack(FGrid, TRowBand{rows.Top, rows.Bottom});
         const TGridSaveShape shape(FGrid);
         copy();
-        shape.Check(FGrid, "while its cells were cut");
-        empty();
+        if (GridAlive()) shape.Check(FGrid, "while its cells were cut");
+        if (GridAlive()) empty();
+        if (!GridAlive()) {
+            clipboard->Abandon();
+            return false;
+        }
         takeBack.Keep();
     } catch (...) {
         clipboard->Abandon();
@@ -361,6 +377,7 @@ void TGridClipboard::CutAsOneStep(const gui::TRect& rows, Copy&& copy, Empty&& e
     }
     clipboard->Close();
     FGrid.SetClipLastOp(TExStringGrid::TClipOperation::coCut);
+    return true;
 }
 
 void TGridClipboard::CutToClipboard()
@@ -397,7 +414,7 @@ void TGridClipboard::EmptyCutCells(const gui::TRect& cells, bool byColumns, bool
         // A cell whose column a hide took is emptied where it waits.
         if (!aimed()) return EmptyInHiddenColumn(targets, c, r, undo);
         if (!always && row != hidden) {
-            if (!FGrid.IsEditable(FGrid.DisplayToRealCol(col), row)) return;
+            if (!FGrid.IsEditable(FGrid.DisplayToRealCol(col), row) || !GridAlive()) return;
             if (!aimed()) return EmptyInHiddenColumn(targets, c, r, undo);
         }
         if (row == hidden) return FGrid.PasteHiddenCellText(col, targets.RowName(r), "");
@@ -406,13 +423,15 @@ void TGridClipboard::EmptyCutCells(const gui::TRect& cells, bool byColumns, bool
         FGrid.SetCellText(rc, row, "");
         if (freeProperties && tracked) FGrid.FreeCellPropertiesRect(col, row, col, row);
     };
+    // A can-edit handler that freed the grid stops the cut there.
     if (byColumns) {
-        for (int c = cells.Left; c <= cells.Right; ++c)
-            for (int r = cells.Top; r <= cells.Bottom; ++r) empty(c, r);
+        for (int c = cells.Left; c <= cells.Right && GridAlive(); ++c)
+            for (int r = cells.Top; r <= cells.Bottom && GridAlive(); ++r) empty(c, r);
     } else {
-        for (int r = cells.Top; r <= cells.Bottom; ++r)
-            for (int c = cells.Left; c <= cells.Right; ++c) empty(c, r);
+        for (int r = cells.Top; r <= cells.Bottom && GridAlive(); ++r)
+            for (int c = cells.Left; c <= cells.Right && GridAlive(); ++c) empty(c, r);
     }
+    if (!GridAlive()) return;
     if (modified)
         for (int r = cells.Top; r <= cells.Bottom; ++r)
             if (const int row = targets.Row(r); row >= 0) FGrid.SetRowModified(row, true);
@@ -443,7 +462,7 @@ void TGridClipboard::CutSelectionToClipboard()
     // A disjunct cut empties rows and columns outside the selection's
     // rectangle: the whole grid is taken back.
     const bool disjunct = ma->DisjunctRowSelect() || ma->DisjunctColSelect();
-    CutAsOneStep(
+    const bool done = CutAsOneStep(
         disjunct ? gui::TRect{0, 0, 0, -1} : cells, [&] { CopySelectionToClipboard(); },
         [&] {
             TGridUpdate update(FGrid);
@@ -452,7 +471,7 @@ void TGridClipboard::CutSelectionToClipboard()
             else
                 EmptyCutCells(cells, true, FGrid.Navigation()->AllowFmtClipboard());
         });
-    if (FGrid.NumHiddenColumns() > 0) FGrid.Invalidate();
+    if (done && FGrid.NumHiddenColumns() > 0) FGrid.Invalidate();
 }
 
 void ChangeScale(TExStringGrid& grid, int m, int d)

@@ -334,10 +334,17 @@ private:
     // reshape the grid (a data-aware grid goes back to its record there):
     // the cells emptied must be those copied, else the cut stops and the
     // grid is given back.
+    // False when a handler freed the grid (the clipboard left as it was).
     template <typename Copy, typename Empty>
-    void CutAsOneStep(const gui::TRect& rows, Copy&& copy, Empty&& empty);
+    bool CutAsOneStep(const gui::TRect& rows, Copy&& copy, Empty&& empty);
+
+    // False once a handler a copy or cut called (OnSaveCell, a display or
+    // check-box hook, an export notice) freed the grid: the copy stops at
+    // once, touches nothing of the grid and leaves the clipboard as it was.
+    bool GridAlive() const { return !FAlive.Gone(); }
 
     grid::TExStringGrid& FGrid;
+    rtl::TFreeWatch FAlive{&FGrid};
     bool FFullPaste = false;
     // A paste of this object holds the take-back: the pastes a smart fill
     // makes inside it share that one.

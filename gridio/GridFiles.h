@@ -460,7 +460,9 @@ private:
     // A CSV field's cell text: quotes unescaped, encoded breaks restored.
     // A field's text with its quotes undone, its line break marks kept.
     static std::string CSVFieldUnquoted(std::string_view raw);
-    std::string CSVFieldText(std::string_view raw) const;
+    // The same with its line break marks undone: "~" with java (JavaCSV as
+    // the reader took it), else character 11.
+    static std::string CSVFieldText(std::string_view raw, bool java);
     int Hidden() const { return FGrid.SaveHiddenCells() ? FGrid.NumHiddenColumns() : 0; }
     // A read replacing the table of a file that may hold hidden columns.
     TLoadKind ReplacingRead() const
@@ -474,11 +476,12 @@ private:
     void SizeColsToFile(int cols) { gridio::SizeColsToFile(FGrid, cols); }
     // The real column a file's column c is read into, -1 outside the grid:
     // a shown column (ShownToRealCol), or with hidden cells saved a storage
-    // index (FileToRealCol), as the writers wrote them.
+    // index (FileToRealCol), as the writers wrote them.  hidden: Hidden() as
+    // the reader took it before its first OnLoadCell, which may change it.
     int ShownToRealCol(int c) const { return c >= 0 && c < FGrid.ColCount() ? FGrid.DisplayToRealCol(c) : -1; }
-    int FileToRealCol(int c) const
+    int FileToRealCol(int c, int hidden) const
     {
-        if (Hidden() == 0) return ShownToRealCol(c);
+        if (hidden == 0) return ShownToRealCol(c);
         return c >= 0 && c < FGrid.AllColCount() ? c : -1;
     }
     // False once a caller's handler (OnSaveCell, OnLoadCell, OnFileProgress)

@@ -885,7 +885,7 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
         }
         const int c = LenientNumber(gridbase::CutLeadingField(line, ","));
         const int r = LenientNumber(gridbase::CutLeadingField(line, ","));
-        if (const int rc = FileToRealCol(c); rc >= 0 && r >= 0 && r < FGrid.RowCount())
+        if (const int rc = FileToRealCol(c, h); rc >= 0 && r >= 0 && r < FGrid.RowCount())
             if (!LoadCell(rc, r, gridbase::DecodeCellLineBreaks(line, true))) return;
         LoadCallOut([&] { progress.Report(r, std::max(1, FGrid.RowCount() - 1)); });
         if (!GridAlive() || !LoadCallOut([&] { return messages.Pump(); })) return;

@@ -10,6 +10,7 @@
 #include "gridio/GridClipboard.h"
 #include "gridio/GridFiles.h"
 #include "gridio/OfficeServers.h"
+#include "gridio/TextChars.h"
 #include "gridio/XmlChars.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Files.h"
@@ -318,10 +319,21 @@ void CheckDocumentCellText(const std::string& t, int aCol, int aRow)
                                   XmlForbiddenWhy(f.Code, "a document"));
 }
 
+// The grid's own text, which heads the document, by the cells' rule.
+void CheckDocumentWindowText(const std::string& t)
+{
+    const auto refuse = [](const std::string& why) {
+        throw grid::ZEziDoroZezuz("The grid's text holds " + why);
+    };
+    if (const TNotText n = FindNotText(t)) refuse(NotTextWhy(t, n, "a document"));
+    if (const TXmlForbidden f = FindXmlForbidden(t)) refuse(XmlForbiddenWhy(f.Code, "a document"));
+}
+
 } // namespace
 
 void TGridOffice::SaveDOC(const std::string& fileName, bool createNew, bool append, const std::string& bookmark)
 {
+    CheckDocumentWindowText(FGrid.Text());
     THourGlass wait;
     bool created = false;
     const Variant app = Server("word.application", "Word OLE server not found", true, created);

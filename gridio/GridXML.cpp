@@ -304,7 +304,7 @@ public:
     // kept beyond the records.
     TXMLImport(grid::TExStringGrid& g, bool levelToRow, bool apply, int rightCols = 0, int footers = 0)
         : G(g), FLevelToRow(levelToRow), FApply(apply), FQ(g.SaveFixedCells() ? 0 : g.FixedCols()),
-          FS(g.FixedRows()), FRightCols(rightCols), FFooters(footers)
+          FS(g.FixedRows()), FNames(g.SaveFixedCells()), FQuoteEmpty(g.QuoteEmptyCells()), FRightCols(rightCols), FFooters(footers)
     {
     }
 
@@ -387,11 +387,11 @@ private:
         if (r >= G.RowCount()) G.SetRowCount(r + 1);
         // The export holds the shown columns in shown order.
         const int rc = G.DisplayToRealCol(c);
-        if (G.SaveFixedCells() && G.GetCellText(rc, 0).empty() &&
+        if (FNames && G.GetCellText(rc, 0).empty() &&
             !LoadCellWatched(G, FAlive, rc, 0, Get(node, "nodeName").AsString()))
             return;
         std::string t = UnescapeXMLField(Get(node, "Text").AsString());
-        if (leaf && G.QuoteEmptyCells() && t == "\"\"") t.clear();
+        if (leaf && FQuoteEmpty && t == "\"\"") t.clear();
         if (r >= 0) LoadCellWatched(G, FAlive, rc, r, t);
     }
 
@@ -406,6 +406,9 @@ private:
     const bool FLevelToRow, FApply;
     int FCols = 0, FRows = 0;  // the grid's size so far
     const int FQ, FS;  // the column and row bases
+    // SaveFixedCells (element names into the heading row) and
+    // QuoteEmptyCells as the import began: OnLoadCell may change them.
+    const bool FNames, FQuoteEmpty;
     const int FRightCols, FFooters;
     int FROff = 0, FJ = 0, FLevel = 1;  // record offset, column counter, level counter
 };

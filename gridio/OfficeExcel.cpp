@@ -14,6 +14,7 @@
 #include "gridio/OfficeServers.h"
 #include "gridio/OfficeSheet.h"
 #include "gridio/OfficeXmlPart.h"
+#include "gridio/TextChars.h"
 #include "gridio/XmlChars.h"
 #include "gridio/XmlPullReader.h"
 #include "gridio/ZipArchive.h"
@@ -64,6 +65,7 @@ const std::string& CheckedSheetName(const std::string& name, const TBook& book, 
 {
     if (std::any_of(name.begin(), name.end(), [](char ch) { return static_cast<unsigned char>(ch) < 0x20; }))
         InvalidSheetName("a sheet name cannot hold control characters");
+    if (const TNotText n = FindNotText(name)) InvalidSheetName(NotTextWhy(name, n, "a sheet name"));
     if (const TXmlForbidden f = FindXmlForbidden(name)) InvalidSheetName(XmlForbiddenWhy(f.Code, "a sheet name"));
     const size_t chars = rtl::UTF8ToUTF16(name).size();
     if (chars == 0 || chars > kMaxSheetNameChars)

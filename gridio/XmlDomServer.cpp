@@ -235,6 +235,7 @@ private:
         if (raw.find('&') == std::string_view::npos)
             return {name, TDocumentTree::kTextInData, static_cast<int32_t>(raw.data() - x.Data().data()),
                     static_cast<uint32_t>(raw.size())};
+        CheckReferences(raw);
         const size_t at = FTree.Resolved.size();
         x.AppendAttributeValue(i, FTree.Resolved);
         CheckResolved(at);
@@ -249,6 +250,42 @@ private:
             throw rtl::Exception("A character reference names a surrogate half, which is not a character");
     }
 
+    // A character reference to what XML 1.0 cannot carry (a control
+    // character other than tab, LF and CR, U+FFFF, past U+10FFFF, or digits
+    // that name nothing) makes the document malformed: refused, never read
+    // as text or as that character.  U+FFFE is read: the grid's export
+    // wrote it so in an 8-bit file before it refused such a cell.
+    static void CheckReferences(std::string_view raw)
+    {
+        for (size_t amp = raw.find("&#"); amp != std::string_view::npos; amp = raw.find("&#", amp + 2)) {
+            const size_t semi = raw.find(';', amp);
+            if (semi == std::string_view::npos) return;  // no reference: its text stays
+            if (!NamesXmlCharacter(raw.substr(amp + 2, semi - amp - 2)))
+                throw rtl::Exception("The character reference " + std::string(raw.substr(amp, semi - amp + 1)) +
+                                     " names no character XML can carry");
+        }
+    }
+
+    // Whether a reference's digits ("65", "x41") name a character XML
+    // carries (a surrogate half is left to CheckResolved).
+    static bool NamesXmlCharacter(std::string_view digits)
+    {
+        const bool hex = !digits.empty() && (digits[0] == 'x' || digits[0] == 'X');
+        if (hex) digits.remove_prefix(1);
+        if (digits.empty()) return false;
+        uint32_t v = 0;
+        for (char c : digits) {
+            const int d = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                        : hex && std::isxdigit(static_cast<unsigned char>(c)) ? std::tolower(c) - 'a' + 10
+                                                                               : -1;
+            if (d < 0) return false;
+            v = v * (hex ? 16 : 10) + static_cast<uint32_t>(d);
+            if (v > 0x10FFFF) return false;
+        }
+        if (v >= 0xD800 && v <= 0xDFFF) return true;
+        return v == 0x9 || v == 0xA || v == 0xD || (v >= 0x20 && v <= 0x10FFFF && v != 0xFFFF);
+    }
+
     // A new text item (not yet linked) for the text token.
     int32_t KeepText(const TXmlPullReader& x)
     {
@@ -259,6 +296,7 @@ private:
             t = {TDocumentTree::kTextInData, static_cast<int32_t>(offset), -1, static_cast<uint32_t>(raw.size())};
         } else {
             // Resolved texts are never longer than the document.
+            CheckReferences(raw);
             const size_t at = FTree.Resolved.size();
             x.AppendText(FTree.Resolved);
             CheckResolved(at);

@@ -390,12 +390,70 @@ TEST(GridFilesFailureInjection, ReplacingLoadsOverHiddenCellsWithARaisingChangeN
     }
 }
 
-// A handler freeing the grid on its 1st, 2nd, ... call during each save
-// and load: the run stops without touching the freed grid (the sanitizers
-// see it), raises nothing and writes no half file.
+// Every copy and cut, with the handlers each asks about the cells it
+// copies: one freeing the grid must leave the clipboard as it was, which
+// the case's error path checks.
+std::vector<TInjectionCase<FilesRig>> CopyAndCutCases()
+{
+    using Op = std::function<void(TGridClipboard&)>;
+    const Arm onSave = [](FilesRig& r, TFaultPlan& p) { r.grid->OnSaveCell = p.Handler(); };
+    const Arm onShown = [](FilesRig& r, TFaultPlan& p) {
+        r.grid->SetSaveVirtCells(true);
+        r.grid->OnGetDisplText = p.Handler();
+    };
+    const Arm withFormat = [](FilesRig& r, TFaultPlan& p) {
+        r.grid->Navigation()->SetAllowFmtClipboard(true);
+        r.grid->OnSaveCell = p.Handler();
+    };
+    auto clipboard = [](const char* event, const char* name, Arm arm, Op op, int calls = 5) {
+        auto c = FilesCase(
+            "TExStringGrid", event, name, std::move(arm),
+            [op](FilesRig& r) {
+                gui::Clipboard()->SetAsText("before");
+                r.grid->SetSelection({1, 2, 2, 5});
+                TGridClipboard clip(*r.grid);
+                op(clip);
+            },
+            nullptr, GridAndOut);
+        c.ErrorPath = [name](FilesRig&) {
+            EXPECT_EQ(gui::Clipboard()->AsText(), "before") << name << ": the clipboard changed";
+            return true;
+        };
+        c.MaxInjections = calls;
+        return c;
+    };
+    // A cut asks whether each cell it empties may be edited.
+    const Arm onCanEdit = [](FilesRig& r, TFaultPlan& p) {
+        auto o = r.grid->Options();
+        o.Include(gui::TGridOption::goEditing);
+        r.grid->SetOptions(o);
+        r.grid->OnCanEditCell = p.Handler();
+    };
+    const Op copy = [](TGridClipboard& c) { c.CopyToClipBoard(); };
+    const Op copySelection = [](TGridClipboard& c) { c.CopySelectionToClipboard(); };
+    const Op cut = [](TGridClipboard& c) { c.CutToClipboard(); };
+    const Op cutSelection = [](TGridClipboard& c) { c.CutSelectionToClipboard(); };
+    return {
+        clipboard("OnSaveCell", "copy as text", onSave, copy),
+        clipboard("OnGetDisplText", "copy as text", onShown, copy),
+        clipboard("OnSaveCell", "copy the selection", onSave, copySelection),
+        // Every call: the cell format's own calls come after the text's.
+        clipboard("OnSaveCell", "copy with the cell format", withFormat, copy, 100),
+        clipboard("OnSaveCell", "copy as HTML", onSave, [](TGridClipboard& c) { c.CopyToClipBoardAsHTML(); }),
+        clipboard("OnSaveCell", "cut", onSave, cut),
+        clipboard("OnSaveCell", "cut the selection", onSave, cutSelection),
+        clipboard("OnSaveCell", "cut the selection with the cell format", withFormat, cutSelection, 100),
+        clipboard("OnCanEditCell", "cut", onCanEdit, cut),
+        clipboard("OnCanEditCell", "cut the selection", onCanEdit, cutSelection),
+    };
+}
+
+// A handler freeing the grid on its 1st, 2nd, ... call during each save,
+// load, copy and cut: the run stops without touching the freed grid (the
+// sanitizers see it), raises nothing and writes no half file.
 TEST(GridFilesFailureInjection, AHandlerFreeingTheGridStopsEverySaveAndLoad)
 {
-    for (const auto& cases : {FileCases(), OtherFormatCases()})
+    for (const auto& cases : {FileCases(), OtherFormatCases(), CopyAndCutCases()})
         for (const auto& c : cases) {
             const auto result = tectest::RunFreeing(c);
             std::cout << "freeing: " << c.Class << " | " << c.Event << " | " << c.Operation << " | the grid | "
@@ -695,6 +753,77 @@ TEST(GridFilesFailureInjection, EveryReaderWithAHandlerReshapingTheGridSaysTheGr
             EXPECT_GT(stopped, 0) << reader << ": " << name << " never stopped the read";
         }
     }
+}
+
+// Every reader with a load handler that, on its 1st or 5th call, changes
+// a setting the reader takes its bases from (the fixed columns and rows,
+// SaveFixedCells) or merges cells, with fixed cells read or not: the
+// reader took its bases once, so the grid ends as the read followed by the
+// change or the change followed by the read, or as before with an error;
+// no cell lands in another column.
+TEST(GridFilesFailureInjection, EveryReaderWithAHandlerChangingItsBasesReadsAsBeforeOrAfter)
+{
+    using Read = std::function<void(FilesRig&)>;
+    using Change = std::function<void(grid::TExStringGrid&)>;
+    const std::vector<std::pair<const char*, Read>> readers = {
+        {"the native file", [](FilesRig& r) { TGridFiles(*r.grid).LoadFromFile(r.file); }},
+        {"CSV", [](FilesRig& r) { TGridFiles(*r.grid).LoadFromCSV(r.csv, -1); }},
+        {"CSV inserted", [](FilesRig& r) { TGridFiles(*r.grid).InsertFromCSV(r.csv, -1); }},
+        {"fixed width", [](FilesRig& r) { TGridFiles(*r.grid).LoadFromFixed(r.fixed, {1, 8, 15, 22}, true, -1); }},
+        {"XML", [](FilesRig& r) { TGridFiles(*r.grid).LoadFromXML(r.xml, false); }},
+        {"a workbook", [](FilesRig& r) { TGridOffice(*r.grid).LoadFromXLS(r.workbook); }},
+    };
+    const std::vector<std::pair<const char*, Change>> changes = {
+        {"FixedCols 0", [](grid::TExStringGrid& g) { g.SetFixedCols(0); }},
+        {"FixedCols 2", [](grid::TExStringGrid& g) { g.SetFixedCols(2); }},
+        {"FixedRows 0", [](grid::TExStringGrid& g) { g.SetFixedRows(0); }},
+        {"FixedRows 2", [](grid::TExStringGrid& g) { g.SetFixedRows(2); }},
+        {"SaveFixedCells switched", [](grid::TExStringGrid& g) { g.SetSaveFixedCells(!g.SaveFixedCells()); }},
+        {"a merge", [](grid::TExStringGrid& g) { g.MergeCells(1, 2, 2, 2); }},
+    };
+    const auto state = [](FilesRig& r) {
+        return "fixed " + std::to_string(r.grid->FixedCols()) + "," + std::to_string(r.grid->FixedRows()) + " " +
+               r.Grid();
+    };
+    for (bool fixedCells : {false, true})
+    for (const auto& [reader, read] : readers)
+        for (const auto& [name, change] : changes) {
+            const auto end = [&, read = read, change = change](bool changeFirst) {
+                FilesRig r;
+                r.grid->SetSaveFixedCells(fixedCells);
+                if (changeFirst) change(*r.grid);
+                read(r);
+                if (!changeFirst) change(*r.grid);
+                return state(r);
+            };
+            const std::string readThenChange = end(false), changeThenRead = end(true);
+            for (int at : {1, 5}) {
+                SCOPED_TRACE(std::string(reader) + ": " + name + " at call " + std::to_string(at) +
+                             (fixedCells ? ", fixed cells read" : ""));
+                FilesRig r;
+                r.grid->SetSaveFixedCells(fixedCells);
+                const std::string before = state(r);
+                int calls = 0;
+                grid::TExStringGrid* g = r.grid;
+                r.grid->OnLoadCell = [&calls, at, g, change = change](rtl::TObject*, int, int, std::string&) {
+                    if (++calls == at) change(*g);
+                };
+                std::string error;
+                try {
+                    read(r);
+                } catch (const std::exception& e) {
+                    error = e.what();
+                }
+                ASSERT_GE(calls, at) << "the read fires OnLoadCell too rarely";
+                const std::string now = state(r);
+                if (!error.empty()) {
+                    EXPECT_EQ(now, before) << error;
+                } else if (now != readThenChange && now != changeThenRead) {
+                    ADD_FAILURE() << "now:\n" << now << "\nread, then the change:\n" << readThenChange
+                                  << "\nthe change, then the read:\n" << changeThenRead;
+                }
+            }
+        }
 }
 
 // A load's progress handler that sorts the rows between two records stops

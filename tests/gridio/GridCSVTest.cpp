@@ -108,8 +108,8 @@ TEST_F(CSVFixture, WrittenForms)
 // An append whose rows would go in another form than the file's earlier
 // rows show (another delimiter, the other JavaCSV marks) is refused with the
 // file kept, and so is one onto rows whose form cannot be told (two
-// delimiters as likely, a "~" without another mark); rows that hold no mark
-// of any form take any.  An accepted append
+// delimiters as likely, a "~" or a field "^" alone without a plain mark,
+// either form's text or mark); rows that hold no mark of any form take any.  An accepted append
 // reads back whole with the appending grid's settings.
 TEST_F(CSVFixture, AppendsInAnotherFormThanTheFilesAreRefused)
 {
@@ -118,13 +118,17 @@ TEST_F(CSVFixture, AppendsInAnotherFormThanTheFilesAreRefused)
         std::vector<std::string> earlier;
         char delimiter;
         bool java, refused;
+        const char* why = "";  // in the refusal
     };
     const std::vector<Case> cases = {
         {"\",\" file, \";\" append", {"a1,a2,", "a3,a4,"}, ';', false, true},
         {"\";\" file, \",\" append", {"a1;a2;", "a3;a4;"}, ',', false, true},
         {"TAB file, \",\" append, one line", {"a1\ta2\t"}, ',', false, true},
         {"plain breaks, JavaCSV append", {"a,\"x\vy\",", "b,c,"}, ',', true, true},
-        {"Java empty cells, plain append", {"a,^,^", "b,c,^"}, ',', false, true},
+        {"Java empty cells, plain append", {"a,^,^", "b,c,^"}, ',', false, true, "\"^\" alone"},
+        {"plain \"^\" text, JavaCSV append", {"^,a", "b,c"}, ',', true, true, "nothing tells which form"},
+        {"plain \"^\" text with an empty cell, JavaCSV append", {"^,a", "b,,c"}, ',', true, true, "without JavaCSV"},
+        {"plain \"^\" text with an empty cell, plain append", {"^,a", "b,,c"}, ',', false, false},
         {"\";\" file of decimal commas, \",\" append", {"1,5;2,5", "3,5;4,5"}, ',', false, true},
         {"one \";\" row of decimal commas, \",\" append", {"1,5;2,5"}, ',', false, true},
         {"\",\" file holding \";\", \";\" append", {"a;1,b;2", "c;3,d;4"}, ';', false, true},
@@ -134,7 +138,9 @@ TEST_F(CSVFixture, AppendsInAnotherFormThanTheFilesAreRefused)
         {"\";\" file holding commas in one row, \";\" append", {"a,b;c", "d;e"}, ';', false, false},
         {"plain \"~\" text with an empty cell, plain append", {"a~1,,p", "q,r,s"}, ',', false, false},
         {"one column, \";\" append", {"a", "b"}, ';', false, false},
-        {"Java file, Java append", {"a,x~y,^", "b,c,^"}, ',', true, false},
+        // A Java file's marks are a plain file's texts too: nothing tells.
+        {"Java file, Java append", {"a,x~y,^", "b,c,^"}, ',', true, true, "nothing tells which form"},
+        {"Java file without marks, Java append", {"a,x,y", "b,c,d"}, ',', true, false},
         {"plain file with \"^\" and a break, plain append", {"^,\"x\vy\","}, ',', false, false},
     };
     G->SetRowCount(3);
@@ -154,6 +160,7 @@ TEST_F(CSVFixture, AppendsInAnotherFormThanTheFilesAreRefused)
         } catch (const ZEziDoroZezuz& e) {
             EXPECT_TRUE(c.refused) << e.Message();
             EXPECT_TRUE(e.Message().starts_with("Cannot append to " + File("a.csv") + ": ")) << e.Message();
+            EXPECT_NE(e.Message().find(c.why), std::string::npos) << e.Message();
             EXPECT_EQ(rtl::ReadFileBytes(File("a.csv")), before);
             continue;
         }

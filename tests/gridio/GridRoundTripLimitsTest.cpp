@@ -985,6 +985,17 @@ TEST_F(RoundTripFixture, TextsATextFileCannotCarryAreRefusedByEveryTextWriter)
             EXPECT_EQ(copied, "");
             EXPECT_NE(gui::Clipboard()->AsText().find(t.text), std::string::npos);
         }
+        // The grid's own text, which heads the document, by the same rule.
+        g->SetCells(1, 1, "");
+        g->SetText(t.text);
+        rtl::WriteTextFileLines(file, {"earlier"}, rtl::TTextFileEncoding::tfeAnsi);
+        const std::string titled = gridroundtriplimits::Refused([&] { gridio::TGridOffice(*g).SaveToDOC(file, true); });
+        if (t.why) {
+            EXPECT_TRUE(titled.starts_with(std::string("The grid's text holds ") + t.why + ", which ")) << titled;
+            EXPECT_EQ(gridio::ReadWholeFile(file), "earlier\r\n");
+        } else {
+            EXPECT_EQ(titled, "");
+        }
         delete g;
     }
 }

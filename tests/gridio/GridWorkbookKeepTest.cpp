@@ -321,6 +321,10 @@ TEST_F(WorkbookKeepFixture, SheetNamesTheFormatForbidsAreRefused)
         // XML cannot carry these: the book's list of sheets would not be well-formed.
         {"a\xEF\xBF\xBE", "character U+FFFE, which a sheet name cannot hold"},
         {"\xED\xA0\x80x", "character U+D800, which a sheet name cannot hold"},
+        // Bytes that are not UTF-8 would leave it unreadable too.
+        {"S\xE9t", "byte E9, which is not UTF-8 text"},
+        {"a\xC0\x80" "b", "byte C0, which is not UTF-8 text"},
+        {"\xF4\x90\x80\x80", "byte F4, which is not UTF-8 text"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);

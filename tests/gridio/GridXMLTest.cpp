@@ -460,7 +460,9 @@ TEST_F(XMLFixture, CellsTheReaderWouldChangeAreRefused)
 // A document read as UTF-8 (declared so, or marked) whose bytes are not
 // UTF-8 is refused, with the grid kept: read byte for byte it gave the
 // grid text that is not UTF-8.  A surrogate half, as bytes or as a
-// reference, is refused alike: the grid's XML writer refuses it.  Undeclared or declared 8-bit, the bytes
+// reference, is refused alike: the grid's XML writer refuses it; so is a
+// reference to a character XML 1.0 forbids or to none (a control character
+// but tab, LF and CR, U+FFFF, past U+10FFFF).  Undeclared or declared 8-bit, the bytes
 // read in the ANSI page as every other text reader takes them.
 TEST_F(XMLFixture, BytesThatAreNotTheDeclaredUTF8AreRefused)
 {
@@ -474,6 +476,14 @@ TEST_F(XMLFixture, BytesThatAreNotTheDeclaredUTF8AreRefused)
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "a\xED\xA0\x80" "b", ""},  // a surrogate half
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "a&#xD800;b", ""},
         {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "&#57343;", ""},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "a&#0;b", ""},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "a&#1;b", ""},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "a&#x1F;b", ""},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "a&#xFFFF;b", ""},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "a&#x110000;b", ""},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "a&#12a;b", ""},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "<G v=\"&#8;\"/>", ""},  // in an attribute
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "a&#9;&#x41;&#x10FFFF;b", "a\tA\xF4\x8F\xBF\xBF" "b"},
         {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", "a\xC3\xA4" "b", "a\xC3\xA4" "b"},
         {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>", "a\xE4" "b", "a\xC3\xA4" "b"},
         {"", "a\xE4" "b", "a\xC3\xA4" "b"},
