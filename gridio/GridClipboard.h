@@ -65,7 +65,17 @@ bool CellHandlersMayReshape(const grid::TExStringGrid& g);
 struct TPasteShape {
     explicit TPasteShape(const grid::TExStringGrid& g) : Now(g), Own(g) {}
     TGridSaveShape Now, Own;
+    // False once a followed handler's change came before an own step: Own
+    // is then known no more.
+    bool OwnKnown = true;
 };
+
+// The run's own structural step (its growth, its inserted rows, its
+// give-back), the only way a run takes its held shape again: the grid is
+// checked against the shape held first (a handler's change since stops
+// the run, "The grid changed while it was pasted"), then step runs, and
+// the shape it leaves is held from then on.
+void StepHeld(std::optional<TPasteShape>& shape, grid::TExStringGrid& g, const std::function<void()>& step);
 
 // The change notices of an operation's own row insertions, held while it
 // makes them and told once as it ends: no handler runs between its growth
@@ -303,8 +313,6 @@ private:
     void CheckOwnShape() const;
     // After a per-cell handler whose changes the run follows by name.
     void RetakeShape();
-    // After the run's own structural step.
-    void RetakeOwnShape();
     void PlanFill(const gui::TGridRect& s);
     void SmartFill(const gui::TGridRect& s, int n, int lines);
     void FillWithOneValue(const gui::TGridRect& s, TCellTargets& cells);
@@ -314,6 +322,9 @@ private:
     // operation under way (FGrowth), else told as it goes.
     void Grow(int firstRow, const std::function<void()>& grow);
     void TileBlock(const gui::TGridRect& s, gui::TPoint block, TCellTargets& cells);
+    // Raises "The grid changed while it was pasted" unless the rows a tile
+    // names stand one below the other from aRow, where a cell block goes.
+    void CheckTileRows(int aRow) const;
     bool SeriesFill(const gui::TGridRect& s, gui::TPoint block, TCellTargets& cells);
     // Writes value into the cell planned at (c, r) wherever the handlers
     // asked moved it; false when it is gone, refused or not editable.

@@ -500,6 +500,18 @@ void TGridClipboard::TileBlock(const gui::TGridRect& s, gui::TPoint block, TCell
         }
 }
 
+// A cell block goes into the rows one below the other from its first: its
+// tile stops where a handler of an earlier tile took the rows the tile
+// names apart or out of view (a text tile finds each row by its name).
+void TGridClipboard::CheckTileRows(int aRow) const
+{
+    if (!FTileRowNames) return;
+    gridbase::TBaseGrid& base = FGrid;
+    for (std::size_t k = 0; k < FTileRowNames->size(); ++k)
+        if (base.UndoRowOf((*FTileRowNames)[k]) != aRow + static_cast<int>(k))
+            throw grid::ZEziDoroZezuz("The grid changed while it was pasted");
+}
+
 void TGridClipboard::PasteSelectionFromClipboard()
 {
     if (!FGrid.CloseOpenEditors()) return;

@@ -534,9 +534,7 @@ void TGrowthNotices::Hold(int firstRow, const std::function<void()>& grow)
     auto restore = rtl::OnScopeExit([&] {
         if (!alive.Gone()) FGrid.CellChangeNoticesHeld() = held;
     });
-    grow();
-    // The operation's own step: its shape from here on.
-    if (FShape && !alive.Gone()) FShape.emplace(FGrid);
+    StepHeld(FShape, FGrid, grow);
     // A caller that held them already tells of them itself.
     if (held) return;
     FFirst = FOwed ? std::min(FFirst, firstRow) : firstRow;
@@ -546,7 +544,7 @@ void TGrowthNotices::Hold(int firstRow, const std::function<void()>& grow)
 void TGridClipboard::Grow(int firstRow, const std::function<void()>& grow)
 {
     if (FGrowth) FGrowth->Hold(firstRow, grow);
-    else grow();
+    else StepHeld(FShape, FGrid, grow);
 }
 
 void TGrowthNotices::Changed(const gui::TRect& r)
@@ -680,12 +678,23 @@ void TGridClipboard::CheckShape() const
 
 void TGridClipboard::CheckOwnShape() const
 {
-    if (FShape) FShape->Own.Check(FGrid, "while it was pasted");
+    if (!FShape) return;
+    if (!FShape->OwnKnown) throw grid::ZEziDoroZezuz("The grid changed while it was pasted");
+    FShape->Own.Check(FGrid, "while it was pasted");
 }
 
-void TGridClipboard::RetakeOwnShape()
+void StepHeld(std::optional<TPasteShape>& shape, TExStringGrid& g, const std::function<void()>& step)
 {
-    if (FShape) FShape.emplace(FGrid);
+    bool ownKnown = true;
+    if (shape) {
+        shape->Now.Check(g, "while it was pasted");
+        ownKnown = shape->OwnKnown && shape->Own == TGridSaveShape(g);
+    }
+    const rtl::TFreeWatch alive(&g);
+    step();
+    if (!shape || alive.Gone()) return;
+    shape.emplace(g);
+    shape->OwnKnown = ownKnown;
 }
 
 void TGridClipboard::CheckPlaces() const
@@ -959,6 +968,9 @@ void TGridClipboard::TTextPaste::AimLine(std::size_t start, bool empty)
     if (FTargets) FR = FTargets->Row(FLine) >= 0 ? FTargets->Row(FLine) : FTargets->Planned(FLine);
     FGrid.ImportNotification(FClip.FFullPaste ? TGridImportState::isImportNewRow : TGridImportState::isImportSelRow,
                              FR);
+    // Taken by place: the line's row stops being it once the notice's
+    // handler reshaped the grid.
+    FClip.CheckPlaces();
     if (FRows) {
         FR = FRows->LineRow(FR, empty, FText, start, RowLimit());
         FLineName = FRows->LineName();
@@ -995,9 +1007,8 @@ void TGridClipboard::TTextPaste::StoreField(std::string value)
     if (!FColumns->Named(FC) && FC >= FClip.PasteColLimit() && FNav->AllowClipboardColGrow() && !FClip.FTiling) {
         const int before = FGrid.ColCount(), first = FGrid.AllColCount() - FGrid.FixedRightCols();
         if (!FGrownCols) FGrownCols.emplace(FGrid);
-        FGrid.AddDataCols(FC + 1 - FClip.PasteColLimit());
+        StepHeld(FClip.FShape, FGrid, [&] { FGrid.AddDataCols(FC + 1 - FClip.PasteColLimit()); });
         FGrownCols->Grew(first, FGrid.ColCount() - before);
-        FClip.RetakeOwnShape();
     }
     if (FRows && !FRows->LineHasRow()) return;
     if (FTargets) FLineName = FTargets->Name(FLine);
@@ -1151,13 +1162,16 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
         takeBack.emplace(FGrid, FTakeBackHeld, aRow, head->RowCount, insert);
         FGrid.BeforePaste();
         begun = true;
+        // The block goes to its cells by place: the hook reshapes nothing.
+        CheckShape();
+        if (FTiling) CheckTileRows(aRow);
         if (FTiling || (!nav->AllowClipboardRowGrow() && !nav->AllowClipboardColGrow() && !insert)) return;
-        if (nav->AllowClipboardColGrow()) FGrid.AddDataCols(aCol + head->ColCount - PasteColLimit());
+        if (nav->AllowClipboardColGrow())
+            StepHeld(FShape, FGrid, [&] { FGrid.AddDataCols(aCol + head->ColCount - PasteColLimit()); });
         if (nav->AllowClipboardRowGrow()) Grow(aRow, [&] { FGrid.AddDataRows(aRow + head->RowCount - PasteRowLimit()); });
         fields = head->ColCount;
         lines = head->RowCount;
         if (insert) Grow(aRow, [&] { FGrid.InsertRows(aRow, head->RowCount, true); });
-        RetakeOwnShape();
     };
     TGridUpdate update(FGrid);
     const TPasteShapeHold shape(FShape, FGrid);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <stdexcept>
 #include <type_traits>
 
@@ -199,6 +200,57 @@ const std::vector<TArmRow>& EveryGridEvent()
 }
 #undef ARM
 
+// A grid whose hooks around a paste (a data-aware grid's overrides: the
+// import notices of the rows pasted, the hooks before and after a cell
+// block, the pasted cells' notice) call a step as an event's handler does.
+// The notice of the start comes before the selection is read: a reshape
+// there moves the selection, which the paste then takes as it finds it.
+class THookedGrid : public TExStringGrid {
+public:
+    using TExStringGrid::TExStringGrid;
+    std::function<void()> Import, Before, After, Pasted;
+    void ImportNotification(grid::TGridImportState state, int) override
+    {
+        if (state == grid::TGridImportState::isImportNewRow || state == grid::TGridImportState::isImportSelRow)
+            Call(Import);
+    }
+    void BeforePaste() override { Call(Before); }
+    void AfterPaste() override { Call(After); }
+    void PastedCellsChanged(gui::TPoint source, const gui::TRect& r, TClipOperation op) override
+    {
+        TExStringGrid::PastedCellsChanged(source, r, op);
+        Call(Pasted);
+    }
+
+private:
+    static void Call(const std::function<void()>& step)
+    {
+        if (step) step();
+    }
+};
+#define HOOK(name, slot)                                                                 \
+    TArmRow                                                                              \
+    {                                                                                    \
+        #name, [](TExStringGrid& g, std::function<void()> step) {                        \
+            if (auto* hooked = dynamic_cast<THookedGrid*>(&g)) hooked->slot = std::move(step); \
+        }                                                                                \
+    }
+
+// Every event, and the hooks a THookedGrid calls.
+const std::vector<TArmRow>& EveryGridEventAndPasteHook()
+{
+    static const std::vector<TArmRow> table = [] {
+        std::vector<TArmRow> rows = EveryGridEvent();
+        rows.push_back(HOOK(ImportNotification, Import));
+        rows.push_back(HOOK(BeforePaste, Before));
+        rows.push_back(HOOK(AfterPaste, After));
+        rows.push_back(HOOK(PastedCellsChanged, Pasted));
+        return rows;
+    }();
+    return table;
+}
+#undef HOOK
+
 TEST(StoppedSweep, TheEventListHoldsEveryEventTheHeadersDeclare)
 {
     const std::string root = TEC_SOURCE_DIR;
@@ -374,9 +426,10 @@ TPlacedRun PlacedPaste(const char* name, const char* clip, grid::TClipboardPaste
 
 // Every paste and fill that names its cells by place (text, cell format,
 // inserting, growing, grouped, check boxes with an undo history; one
-// value, series, tiles, inserting fill; the give-back of a paste that
-// wrote nothing, of grown rows or columns), with a handler of every event
-// the run fires that reshapes the grid once (a row or column 1 inserted,
+// value, series, tiles, inserting fills, a cell block's tiles followed by
+// name; the give-back of a paste that wrote nothing, of grown rows or
+// columns), with a handler of every event and paste hook the run fires
+// that reshapes the grid once (a row or column 1 inserted,
 // removed, moved or hidden, or hidden as a hidden one shows; a column
 // added last with texts, a sort) at its 1st, 2nd or 3rd call: no cell
 // outside the run's block is lost, nor one the handler wrote, or the run
@@ -387,9 +440,8 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
     using A = grid::TClipboardPasteAction;
     const auto placed = PlacedPaste;
     const gui::TRect none{0, 0, -1, -1};
-    auto cellFormat = placed("cell-format paste", "", A::paReplace, false, {2, 3, 2, 3}, {2, 3, 3, 4});
-    cellFormat.Prepare = [prepare = cellFormat.Prepare, this](TExStringGrid& g) {
-        prepare(g);
+    // A 2x2 block of the cell format on the clipboard.
+    const auto copyCells = [this](TExStringGrid& g) {
         std::unique_ptr<TExStringGrid> src(NewGrid(3, 3));
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c) src->SetCells(c, r, "P" + std::to_string(c) + std::to_string(r));
@@ -397,6 +449,11 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
         src->SetSelection({1, 1, 2, 2});
         src->CopySelectionToClipboard();
         g.Navigation()->SetAllowFmtClipboard(true);
+    };
+    auto cellFormat = placed("cell-format paste", "", A::paReplace, false, {2, 3, 2, 3}, {2, 3, 3, 4});
+    cellFormat.Prepare = [prepare = cellFormat.Prepare, copyCells](TExStringGrid& g) {
+        prepare(g);
+        copyCells(g);
     };
     auto checks = placed("text paste over check boxes with an undo history", "1\t1\r\n0\t0", A::paReplace, false,
                          {2, 3, 2, 3}, {2, 3, 3, 4});
@@ -429,6 +486,19 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
         g.Navigation()->SetAllowClipboardColGrow(true);
     };
     giveBackCols.Run = giveBack.Run;
+    auto growCols = placed("paste growing columns", "A\tB\tC\r\nD\tE\tF", A::paReplace, false, {5, 2, 5, 2},
+                           {5, 2, 6, 3});
+    growCols.Prepare = [prepare = growCols.Prepare](TExStringGrid& g) {
+        prepare(g);
+        g.Navigation()->SetAllowClipboardColGrow(true);
+    };
+    // Its cells followed by name (a can-edit handler is assigned).
+    auto cellTiles = placed("cell-format tile fill", "", A::paReplace, true, {2, 2, 5, 5}, {2, 2, 5, 5});
+    cellTiles.Prepare = [prepare = cellTiles.Prepare, copyCells](TExStringGrid& g) {
+        prepare(g);
+        copyCells(g);
+        g.OnCanEditCell = [](rtl::TObject*, int, int, bool&) {};
+    };
     const std::vector<TPlacedRun> runs = {
         placed("text paste", "A\tB\r\nC\tD", A::paReplace, false, {2, 3, 2, 3}, {2, 3, 3, 4}),
         cellFormat,
@@ -440,6 +510,9 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
         placed("series fill", "1\r\n2", A::paReplace, true, {2, 2, 2, 6}, {2, 2, 2, 6}),
         placed("tile fill", "a\tb\r\nc\td", A::paReplace, true, {2, 2, 5, 5}, {2, 2, 5, 5}),
         placed("inserting fill", "X", A::paInsert, true, {2, 2, 3, 4}, none),
+        placed("inserting series fill", "1\r\n2", A::paInsert, true, {2, 2, 2, 6}, none),
+        growCols,
+        cellTiles,
         giveBack,
         giveBackCols,
     };
@@ -486,17 +559,18 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
         {"hides column 1", [](TExStringGrid& g) { g.HideColumn(1); }},
     };
     auto newGrid = [this](const TPlacedRun& run) {
-        std::unique_ptr<TExStringGrid> g(NewGrid(7, 10));
+        std::unique_ptr<TExStringGrid> g(NewGrid<THookedGrid>(7, 10));
         run.Prepare(*g);
         return g;
     };
+    const std::vector<TArmRow>& arms = EveryGridEventAndPasteHook();
     auto unlinkUndo = [](TExStringGrid& g) { g.SetUndoRedo(nullptr); };
     std::set<std::string> reached;
     for (const TPlacedRun& run : runs) {
         std::map<std::string, int> fired;
         {
             auto g = newGrid(run);
-            for (const TArmRow& row : EveryGridEvent()) row.Arm(*g, [&fired, name = row.Name] { ++fired[name]; });
+            for (const TArmRow& row : arms) row.Arm(*g, [&fired, name = row.Name] { ++fired[name]; });
             run.Run(*g);
             unlinkUndo(*g);
         }
@@ -531,7 +605,7 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
                             outside = TextsOutside(*grid, run.Block);
                         }
                     };
-                    for (const TArmRow& row : EveryGridEvent())
+                    for (const TArmRow& row : arms)
                         if (event == row.Name) row.Arm(*g, step);
                     bool raised = false;
                     try {
@@ -539,7 +613,7 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
                     } catch (const std::exception&) {
                         raised = true;
                     }
-                    for (const TArmRow& row : EveryGridEvent())
+                    for (const TArmRow& row : arms)
                         if (event == row.Name) row.Arm(*g, [] {});
                     unlinkUndo(*g);
                     if (raised) {
@@ -556,6 +630,66 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
     for (const char* event : {"OnGetCheckTrue", "OnRowChanging", "OnRowChanged", "OnColChanging", "OnCellChanging",
                               "OnCellsChanged", "OnClipboardBeforePasteCell", "OnCanEditCell"})
         EXPECT_TRUE(reached.count(event)) << event;
+}
+
+// A paste that grows the grid for its lines or fields, whose row notice
+// just before that growth reshapes the grid: it stops with the grid as
+// before, or ends with every value pasted over the cells it was aimed at
+// (Block, as it found the grid) and every other text the grid held.
+TEST_F(StoppedFixture, AGrowingPasteWhoseRowNoticeReshapesTheGridKeepsEveryValueOrStops)
+{
+    struct TCase {
+        const char* Name;
+        const char* Text;
+        gui::TRect Block;
+        int Notice;
+        Holding Change;
+    };
+    const char* fields = "P1\tP2\tP3\r\nP4\tP5\tP6";
+    const char* lines = "P1\r\nP2\r\nP3\r\nP4";
+    const std::vector<TCase> cases = {
+        {"grows columns, hides column 1 at the first line", fields, {6, 2, 6, 3}, 1,
+         [](TExStringGrid& g) { g.HideColumn(1); }},
+        {"grows columns, inserts column 1 at the first line", fields, {6, 2, 6, 3}, 1,
+         [](TExStringGrid& g) { g.InsertCols(1, 1); }},
+        {"grows rows, hides row 3 at the fourth line", lines, {2, 8, 2, 9}, 4, [](TExStringGrid& g) { g.HideRow(3); }},
+        {"grows rows, moves row 1 to 4 at the third line", lines, {2, 8, 2, 9}, 3,
+         [](TExStringGrid& g) { g.MoveRow(1, 4); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::unique_ptr<THookedGrid> g(NewGrid<THookedGrid>(7, 10));
+        g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+        g->Navigation()->SetAllowClipboardColGrow(true);
+        g->Navigation()->SetAllowClipboardRowGrow(true);
+        const std::string before = State(*g);
+        std::set<std::string> kept = TextsOutside(*g, c.Block), replaced = HeldTexts(*g);
+        for (const std::string& t : kept) replaced.erase(t);
+        int notices = 0;
+        g->Import = [&] {
+            if (++notices == c.Notice) c.Change(*g);
+        };
+        int pastedLines = 0, pastedFields = 0;
+        try {
+            gridio::TGridClipboard(*g).PasteTextAtCell(c.Block.Left, c.Block.Top, pastedLines, pastedFields, c.Text);
+        } catch (const grid::ZEziDoroZezuz&) {
+            EXPECT_EQ(State(*g), before);
+            continue;
+        }
+        std::string text = c.Text;
+        for (char& ch : text)
+            if (ch == '\t' || ch == '\r' || ch == '\n') ch = ' ';
+        std::istringstream values(text);
+        for (std::string v; values >> v;) kept.insert(v);
+        std::string lost, left;
+        const std::set<std::string> after = HeldTexts(*g);
+        for (const std::string& t : kept)
+            if (!after.count(t)) lost += " " + t;
+        for (const std::string& t : replaced)
+            if (after.count(t)) left += " " + t;
+        EXPECT_EQ(lost, "");
+        EXPECT_EQ(left, "") << "cells the paste was aimed at";
+    }
 }
 
 // The grid tells its structure's watchers before every change of its rows'

@@ -29,9 +29,10 @@ struct StoppedFixture : testing::Test {
         Form.SetBounds(0, 0, 600, 500);
     }
     std::string File(const std::string& name) const { return (Dir / name).string(); }
-    TExStringGrid* NewGrid(int cols, int rows)
+    template <class TGrid = TExStringGrid>
+    TGrid* NewGrid(int cols, int rows)
     {
-        auto* g = new TExStringGrid(&Form);
+        auto* g = new TGrid(&Form);
         g->SetParent(&Form);
         g->SetColCount(cols);
         g->SetRowCount(rows);
