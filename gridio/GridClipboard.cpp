@@ -106,10 +106,14 @@ bool ReadsAsWideText(const std::string& t)
 
 // The text a cell gives the clipboard: a plain check box's check text, or
 // its saved text (a wide text encoded whole decoded), or with HTML tags not
-// copied its stripped text, or a rich cell's plain text.  Once a handler
-// freed the grid (alive), what was had so far, the grid left alone.
+// copied its stripped text, or a rich cell's plain text.  A covered cell
+// gives its base's text, whatever it holds itself: the paste writes it back
+// into the base.  Once a handler freed the grid (alive), what was had so far,
+// the grid left alone.
 std::string ClipboardPlainText(grid::TExStringGrid& g, const rtl::TFreeWatch& alive, int realCol, int row)
 {
+    int baseCol = realCol, baseRow = row;
+    if (!g.ResolveBaseCell(realCol, row, baseCol, baseRow)) return ClipboardPlainText(g, alive, baseCol, baseRow);
     std::string t;
     if (CheckBoxStateText(g, alive, realCol, row, t)) return t;
     g.SaveCellText(realCol, row, t);
@@ -178,8 +182,12 @@ void TGridClipboard::CopyRectToClipboard(const gui::TRect& rect, bool disjunct)
     FGrid.SetClipTopLeft({rect.Left, rect.Top});
     // A copy that fails half-way still ends its export run: a data-aware
     // grid goes back to its record and shows its controls again.
+    // Its start notice may not reshape the grid the rectangle was checked on.
+    const TGridSaveShape shape(FGrid);
     grid::TExportRun run(FGrid);
-    if (GridAlive()) PutRectOnClipboard(rect, disjunct);
+    if (!GridAlive()) return;
+    shape.Check(FGrid, TGridSaveShape::kSaving);
+    PutRectOnClipboard(rect, disjunct);
 }
 
 // A copy holds no more columns, rows or cells than a paste that grows the
@@ -208,6 +216,9 @@ void TGridClipboard::PutRectOnClipboard(const gui::TRect& rect, bool disjunct)
     auto colIncluded = [&](int c) { return CopiesColumn(FGrid, c, disjunct); };
     const bool multiRow = rect.Bottom > rect.Top;
 
+    // The texts come through the export notices and the save and display
+    // hooks, which must leave the rectangle's rows and columns as they are.
+    const TGridSaveShape shape(FGrid);
     // The first walk announces the rows and measures the text.
     const bool partial = rect.Top > FGrid.FixedRows() || rect.Bottom < FGrid.RowCount() - FGrid.FixedFooters() - 1;
     std::vector<std::string> cells;
@@ -216,15 +227,15 @@ void TGridClipboard::PutRectOnClipboard(const gui::TRect& rect, bool disjunct)
     for (int r = rect.Top; r <= rect.Bottom; ++r) {
         if (!rowIncluded(r)) continue;
         FGrid.ExportNotification(partial ? TGridExportState::esExportSelRow : TGridExportState::esExportNewRow, r);
+        if (!GridAlive()) return;
+        shape.Check(FGrid, TGridSaveShape::kSaving);
         for (int c = rect.Left; c <= rect.Right && GridAlive(); ++c)
             if (colIncluded(c)) size += FGrid.GetCellText(FGrid.DisplayToRealCol(c), r).size() + 2;
         if (!GridAlive()) return;
+        shape.Check(FGrid, TGridSaveShape::kSaving);
     }
     std::string text;
     text.reserve(size);
-    // The texts come through the save and display hooks, which must leave
-    // the rectangle's rows and columns as they are.
-    const TGridSaveShape shape(FGrid);
     for (int r = rect.Top; r <= rect.Bottom; ++r) {
         if (!rowIncluded(r)) continue;
         FGrid.ExportNotification(TGridExportState::esExportNewRow, r);
@@ -256,7 +267,11 @@ void TGridClipboard::PutRectOnClipboard(const gui::TRect& rect, bool disjunct)
             CopyCellsToClipboard(rect);
         } catch (const grid::ZEziDoroZezuz&) {
         }
-    if (GridAlive()) write.Close();
+    // The rich text and the cell format come from the rows and columns the
+    // text did, or the copy stops.
+    if (!GridAlive()) return;
+    shape.Check(FGrid, TGridSaveShape::kSaving);
+    write.Close();
 }
 
 void TGridClipboard::CopyRichTextToClipboard(int aCol, int aRow)
@@ -411,12 +426,16 @@ void TGridClipboard::EmptyCutCells(const gui::TRect& cells, bool byColumns, bool
             row = targets.Row(r);
             return col >= 0 && row != -1;
         };
-        // A cell whose column a hide took is emptied where it waits.
-        if (!aimed()) return EmptyInHiddenColumn(targets, c, r, undo);
+        // A cell whose column a hide took is emptied where it waits, one
+        // out of view whose editability was not asked stops the cut.
+        bool asked = always;
+        if (!aimed()) return EmptyInHiddenColumn(targets, c, r, undo, asked);
         if (!always && row != hidden) {
+            asked = true;
             if (!FGrid.IsEditable(FGrid.DisplayToRealCol(col), row) || !GridAlive()) return;
-            if (!aimed()) return EmptyInHiddenColumn(targets, c, r, undo);
+            if (!aimed()) return EmptyInHiddenColumn(targets, c, r, undo, asked);
         }
+        if (row == hidden && !asked) throw grid::ZEziDoroZezuz("The grid changed while its cells were cut");
         if (row == hidden) return FGrid.PasteHiddenCellText(col, targets.RowName(r), "");
         const int rc = FGrid.DisplayToRealCol(col);
         if (undo) undo->RegisterChange(rc, row, FGrid.StoredCellText(rc, row), "");
@@ -442,10 +461,17 @@ void TGridClipboard::EmptyCutCells(const gui::TRect& cells, bool byColumns, bool
 // A cell whose column a handler hid during the cut is emptied where it
 // waits, as one whose row went out of view: what went to the clipboard is
 // not left behind.  (A cell whose row and column are both hidden stays.)
-void TGridClipboard::EmptyInHiddenColumn(TCellTargets& targets, int c, int r, gridbase::ZAdiZaviDuraRavi* undo)
+// One whose editability was not asked yet (asked) is asked by its real
+// column; a handler that moves it again then stops the cut, its take-back
+// giving the grid and the clipboard back.
+void TGridClipboard::EmptyInHiddenColumn(TCellTargets& targets, int c, int r, gridbase::ZAdiZaviDuraRavi* undo,
+                                         bool asked)
 {
     const int rc = targets.HiddenRealCol(c), row = targets.Row(r);
     if (rc < 0 || row < 0) return;
+    if (!asked && !FGrid.IsEditable(rc, row)) return;
+    if (targets.HiddenRealCol(c) != rc || targets.Row(r) != row)
+        throw grid::ZEziDoroZezuz("The grid changed while its cells were cut");
     if (undo) undo->RegisterChange(rc, row, FGrid.StoredCellText(rc, row), "");
     FGrid.SetCellText(rc, row, "");
 }

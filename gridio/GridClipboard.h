@@ -296,7 +296,8 @@ private:
     std::vector<int> LineRows(int r, const std::string& text, std::vector<unsigned>& grown);
     // Removes the rows named grown and the columns grownCols names.
     void GiveGrowthBack(const std::vector<unsigned>& grown, const TGrownColumns* grownCols);
-    // The display rows of those named grown still shown, in order.
+    // The display rows of those named grown still shown and holding no
+    // text, in order.
     std::vector<int> GrownRowsNow(const std::vector<unsigned>& grown);
     void RefuseCellBlockWhileGrouped() const;
     // The first row from aRow on that a pasted line lands on (below aRow
@@ -305,6 +306,11 @@ private:
     // The rows top..bottom a fill writes: every one but grouping rows.
     std::vector<int> FillRows(int top, int bottom) const;
     bool Fires(int aCol, int aRow, std::string& value);
+    // A value whose row or column a handler took out of view has no cell a
+    // handler can be asked about: raises "The grid changed while it was
+    // pasted" where one would be (the editability of cells not always
+    // editable, when edit; the before-paste handler of its kind, when fire).
+    void StopIfOutOfViewAsks(const std::string& value, bool edit, bool fire) const;
     // Raises "The grid changed while it was pasted" once the grid's shape
     // is not the one held; CheckPlaces only where the cells are taken by
     // place (no per-cell handler makes the run follow them by name).
@@ -340,7 +346,7 @@ private:
     // CutSelectionToClipboard): a raise gives the grid back whole.
     // byColumns: column by column (the selection's cut), else row by row.
     void EmptyCutCells(const gui::TRect& cells, bool byColumns, bool freeProperties);
-    void EmptyInHiddenColumn(TCellTargets& targets, int c, int r, gridbase::ZAdiZaviDuraRavi* undo);
+    void EmptyInHiddenColumn(TCellTargets& targets, int c, int r, gridbase::ZAdiZaviDuraRavi* undo, bool asked);
     // A cut's two steps as one: copy, then empty.  The copy's notices may
     // reshape the grid (a data-aware grid goes back to its record there):
     // the cells emptied must be those copied, else the cut stops and the

@@ -129,8 +129,10 @@ private:
 
 } // namespace
 
-// Each handler asked may move the cell: it is found again after each, and
-// one out of view takes the value with no handler to ask (as a paste's).
+// Each handler asked may move the cell: it is found again after each.  One
+// whose row is out of view takes the value where no handler is left to ask
+// (as a paste's); a handler that would be asked, or a column out of view,
+// stops the fill rather than write or drop the value unasked.
 bool TGridClipboard::FillCell(TCellTargets& cells, int c, int r, std::string value, bool exemptTopLeft,
                               const gui::TGridRect& s, gui::TRect* written)
 {
@@ -138,14 +140,23 @@ bool TGridClipboard::FillCell(TCellTargets& cells, int c, int r, std::string val
     auto aimed = [&] {
         col = cells.Col(c);
         row = cells.Row(r);
+        if (col < 0 && cells.HiddenRealCol(c) >= 0) throw grid::ZEziDoroZezuz("The grid changed while it was pasted");
         return col >= 0 && row != -1;
     };
     auto shown = [&] { return row != gridbase::TBaseGrid::kUndoRowHidden; };
+    bool edit = true, fire = !(exemptTopLeft && c == s.Left && r == s.Top);
     CheckPlaces();
     if (!aimed()) return false;
-    if (shown() && (!Editable(col, row) || !aimed())) return false;
-    if (shown() && !(exemptTopLeft && c == s.Left && r == s.Top) && (!Fires(col, row, value) || !aimed())) return false;
+    if (shown()) {
+        edit = false;
+        if (!Editable(col, row) || !aimed()) return false;
+    }
+    if (shown() && fire) {
+        fire = false;
+        if (!Fires(col, row, value) || !aimed()) return false;
+    }
     CheckPlaces();
+    if (!shown()) StopIfOutOfViewAsks(value, edit, fire);
     if (shown()) FGrid.PasteCellText(col, row, value);
     else FGrid.PasteHiddenCellText(col, cells.RowName(r), value);
     if (written) *written = shown() ? gui::TRect{col, row, col, row} : gui::TRect{0, 0, -1, -1};

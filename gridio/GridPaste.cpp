@@ -452,6 +452,32 @@ public:
         Name(c);
         return ShownColumnOfFull(FGrid, FFull[static_cast<std::size_t>(c - FFirst)]);
     }
+    // Whether field column c's column is there but hidden.
+    bool OutOfView(int c) const
+    {
+        if (!FTracked || c - FFirst >= static_cast<int>(FFull.size())) return false;
+        const int full = FFull[static_cast<std::size_t>(c - FFirst)], group = FGrid.GroupColumn();
+        const int real = group >= 0 && full > group ? full - 1 : full;
+        return full != group && real < FGrid.AllColCount() && FGrid.IsHiddenColumn(real);
+    }
+    // The columns a paste grows for field column c: past the last one named
+    // where they are followed (a column a handler shows moves no field onto
+    // another), else past the shown columns (limit, the first not written).
+    int ToGrow(int c, int limit) const
+    {
+        return c + 1 - (FTracked ? FFirst + static_cast<int>(FFull.size()) : limit);
+    }
+    // The next field columns go to the columns grown, count of them from
+    // real column first.
+    void NameGrown(int first, int count)
+    {
+        if (!FTracked) return;
+        const int group = FGrid.GroupColumn();
+        for (int real = first; real < first + count; ++real) {
+            FFull.push_back(group >= 0 && real >= group ? real + 1 : real);
+            if (FFirst + static_cast<int>(FFull.size()) - 1 <= FLast) FHeld->Reach(FFull.back());
+        }
+    }
 
 private:
     // Shown columns up to c not named yet are named as they stand (those
@@ -518,6 +544,27 @@ void CheckPasteGrowth(const grid::TExStringGrid& g, int aCol, int aRow, const st
     if ((cols > g.ColCount() || rows > g.RowCount()) && cols * rows > kMaxGridFileCells)
         refuse(std::to_string(cols) + " x " + std::to_string(rows) + " cells, more than " +
                std::to_string(kMaxGridFileCells));
+}
+
+// Whether a grown column (real index) or a grown row holds no text: a
+// paste that wrote nothing gives back only those, keeping the texts its
+// handlers wrote into the others.
+bool ColumnHoldsNoText(TExStringGrid& g, int realCol)
+{
+    for (int r = 0; r < g.RowCount(); ++r)
+        if (!g.GetRawCellText(realCol, r).empty()) return false;
+    for (int i = 0; i < g.NumHiddenRows(); ++i) {
+        const rtl::TStringList* items = g.GridItems()->Items(i)->Items();
+        if (realCol < items->Count() && !items->Strings(realCol).empty()) return false;
+    }
+    return true;
+}
+
+bool RowHoldsNoText(TExStringGrid& g, int row)
+{
+    for (int c = g.FixedCols(); c < g.AllColCount(); ++c)
+        if (!g.GetRawCellText(c, row).empty()) return false;
+    return true;
 }
 
 } // namespace
@@ -787,6 +834,14 @@ bool TGridClipboard::Fires(int aCol, int aRow, std::string& value)
     return allow;
 }
 
+void TGridClipboard::StopIfOutOfViewAsks(const std::string& value, bool edit, bool fire) const
+{
+    const bool wide = value.rfind("|\\", 0) == 0;
+    const bool fires = wide ? bool(FGrid.OnClipboardBeforePasteWideCell) : bool(FGrid.OnClipboardBeforePasteCell);
+    if ((edit && !FGrid.Navigation()->AllowClipboardAlways()) || (fire && fires))
+        throw grid::ZEziDoroZezuz("The grid changed while it was pasted");
+}
+
 // The footer rows (fixed footers, the floating footer's row) keep their
 // calculations: a paste stops above them.
 int TGridClipboard::PasteRowLimit() const { return FGrid.RowCount() - FGrid.FooterRowCount(); }
@@ -816,7 +871,8 @@ std::vector<int> TGridClipboard::LineRows(int r, const std::string& text, std::v
 
 // A paste that wrote nothing (every value refused, or no cell editable)
 // gives back the rows and columns it grew the grid by, and the rows it
-// inserted, wherever a handler moved those rows.
+// inserted, wherever a handler moved those rows; one a handler wrote a
+// text into stays.
 void TGridClipboard::GiveGrowthBack(const std::vector<unsigned>& grown, const TGrownColumns* grownCols)
 {
     // Found before any row goes: a paste whose columns cannot be told from
@@ -832,7 +888,8 @@ void TGridClipboard::GiveGrowthBack(const std::vector<unsigned>& grown, const TG
             while (first > 0 && left[first - 1] == left[first] - 1) --first;
             FGrid.RemoveRows(left[first], static_cast<int>(left.size() - first));
         }
-        if (grownCols) FGrid.RemoveCols(firstCol, grownCols->Count());
+        for (int c = firstCol + (grownCols ? grownCols->Count() : 0) - 1; grownCols && c >= firstCol; --c)
+            if (ColumnHoldsNoText(FGrid, c)) FGrid.RemoveCols(c, 1);
     });
 }
 
@@ -841,7 +898,7 @@ std::vector<int> TGridClipboard::GrownRowsNow(const std::vector<unsigned>& grown
     gridbase::TBaseGrid& base = FGrid;
     std::vector<int> rows;
     for (unsigned name : grown)
-        if (const int at = base.UndoRowOf(name); at >= 0) rows.push_back(at);
+        if (const int at = base.UndoRowOf(name); at >= 0 && RowHoldsNoText(FGrid, at)) rows.push_back(at);
     std::sort(rows.begin(), rows.end());
     return rows;
 }
@@ -904,6 +961,8 @@ private:
     void StoreFields(const std::string& lineText, bool endOfText);
     void StoreField(std::string value);
     void WriteWhereAimed(std::string& value);
+    void WriteOutOfView(int col, int at, std::string& value, bool editableAsked);
+    void StopIfColumnOutOfView();
     bool Aimed(int& col, int& at);
     int RowNow();
     void Write(int col, int at, std::string& value);
@@ -1004,11 +1063,13 @@ void TGridClipboard::TTextPaste::StoreField(std::string value)
     // removed the row one was aimed at.
     KeepPastedText(value);
     FBlockCols = std::max(FBlockCols, FC - FCol + 1);
-    if (!FColumns->Named(FC) && FC >= FClip.PasteColLimit() && FNav->AllowClipboardColGrow() && !FClip.FTiling) {
+    const int toGrow = FColumns->ToGrow(FC, FClip.PasteColLimit());
+    if (!FColumns->Named(FC) && toGrow > 0 && FNav->AllowClipboardColGrow() && !FClip.FTiling) {
         const int before = FGrid.ColCount(), first = FGrid.AllColCount() - FGrid.FixedRightCols();
         if (!FGrownCols) FGrownCols.emplace(FGrid);
-        StepHeld(FClip.FShape, FGrid, [&] { FGrid.AddDataCols(FC + 1 - FClip.PasteColLimit()); });
+        StepHeld(FClip.FShape, FGrid, [&] { FGrid.AddDataCols(toGrow); });
         FGrownCols->Grew(first, FGrid.ColCount() - before);
+        FColumns->NameGrown(first, FGrid.ColCount() - before);
     }
     if (FRows && !FRows->LineHasRow()) return;
     if (FTargets) FLineName = FTargets->Name(FLine);
@@ -1017,19 +1078,35 @@ void TGridClipboard::TTextPaste::StoreField(std::string value)
 
 void TGridClipboard::TTextPaste::WriteWhereAimed(std::string& value)
 {
+    constexpr int hidden = gridbase::TBaseGrid::kUndoRowHidden;
     int col = FColumns->Shown(FC), at = RowNow();
-    if (col < 0 || col >= FGrid.ColCount()) return;
-    if (at == gridbase::TBaseGrid::kUndoRowHidden) {
-        if (col >= FGrid.FixedCols() || FNav->AllowClipboardAlways()) Write(col, at, value);
-        return;
-    }
+    if (col < 0) return StopIfColumnOutOfView();
+    if (col >= FGrid.ColCount()) return;
+    if (at == hidden) return WriteOutOfView(col, at, value, false);
     if (at < 0 || at >= RowLimit() || !FClip.Editable(col, at)) return;
     // The can-edit handler may have moved the cell: the before-paste one
     // is told where it stands now, the value goes where it stands after
     // that one ran.
-    if (!Aimed(col, at)) return;
-    if (at == gridbase::TBaseGrid::kUndoRowHidden) return Write(col, at, value);
-    if (FClip.Fires(col, at, value) && Aimed(col, at)) Write(col, at, value);
+    if (!Aimed(col, at)) return StopIfColumnOutOfView();
+    if (at == hidden) return WriteOutOfView(col, at, value, true);
+    if (!FClip.Fires(col, at, value)) return;
+    if (Aimed(col, at)) Write(col, at, value);
+    else StopIfColumnOutOfView();
+}
+
+// A value whose row a handler took out of view waits in that row, unless
+// a handler would have been asked about it.
+void TGridClipboard::TTextPaste::WriteOutOfView(int col, int at, std::string& value, bool editableAsked)
+{
+    FClip.StopIfOutOfViewAsks(value, !editableAsked, true);
+    Write(col, at, value);
+}
+
+// A value whose column a handler hid has no cell to ask about: the paste
+// stops rather than drop it.
+void TGridClipboard::TTextPaste::StopIfColumnOutOfView()
+{
+    if (FColumns->OutOfView(FC)) throw grid::ZEziDoroZezuz("The grid changed while it was pasted");
 }
 
 // Where the field's cell stands now; false when it is gone.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ public:
     // The export and import runs, the hooks around block pastes and the
     // recalculations of all footers, in order.
     std::vector<std::string> Notices;
+    // Runs at each import notice, once it is recorded.
+    std::function<void(TGridImportState, int)> OnImport;
     void PastedCellsChanged(gui::TPoint source, const gui::TRect& r, TClipOperation op) override
     {
         Sources.push_back(source);
@@ -42,6 +45,7 @@ public:
     {
         static const char* names[] = {"istart", "inew", "isel", "idone"};
         Notices.push_back(std::string(names[static_cast<int>(s)]) + (aRow >= 0 ? std::to_string(aRow) : ""));
+        if (OnImport) OnImport(s, aRow);
     }
     void BeforePaste() override { Notices.push_back("begin"); }
     void AfterPaste() override { Notices.push_back("end"); }

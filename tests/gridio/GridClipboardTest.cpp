@@ -140,6 +140,17 @@ TEST_F(ClipFixture, MergedCornersAndDisjunctRows)
     Clip().CopySelectionToClipboard();
     EXPECT_EQ(G->Selection(), (gui::TGridRect{1, 1, 4, 3}));
 
+    // A covered cell copies its base's text, a check box it holds too: the
+    // block pasted back in place leaves the base's text as it was.
+    G->SetCells(1, 1, "base");
+    G->AddCheckBox(2, 2, true, false);
+    G->SetSelection({1, 1, 2, 2});
+    Clip().CopySelectionToClipboard();
+    EXPECT_EQ(gui::Clipboard()->AsText(), "base\tbase\r\nbase\tbase\r\n");
+    Clip().PasteSelectionFromClipboard();
+    EXPECT_EQ(G->Cells(1, 1), "base");
+    G->RemoveCheckBox(2, 2);
+
     for (int r = 1; r < 10; ++r) G->SetCells(1, r, "r" + std::to_string(r));
     G->SplitCells(1, 1);
     G->SplitCells(3, 3);
@@ -782,6 +793,32 @@ TEST_F(ClipFixture, PasteTextAndGrowth)
     EXPECT_EQ(Column(1, 1, 4), "p|q|min|sum|");
 }
 
+// A growing paste that follows its columns (a before-paste handler) grows
+// them past the last column it named: a hidden column the handler shows,
+// at its first or second call, moves no value onto another, and the grid
+// grows by the columns the block needs.
+TEST_F(ClipFixture, AGrowingPasteWhoseHandlerShowsAColumnKeepsEachValueInItsOwn)
+{
+    for (const int at : {1, 2}) {
+        SCOPED_TRACE("the hidden column shown at call " + std::to_string(at));
+        G->UnHideColumnsAll();
+        G->SetColCount(6);
+        for (int c = 1; c < 6; ++c)
+            for (int r = 1; r <= 2; ++r) G->SetCells(c, r, "k" + std::to_string(c) + std::to_string(r));
+        G->HideColumn(4);  // display column 4 is real 5, the last
+        int calls = 0;
+        G->OnClipboardBeforePasteCell = [&](rtl::TObject*, int, int, std::string&, bool&) {
+            if (++calls == at) G->UnHideColumn(4);
+        };
+        int lines = 0, fields = 0;
+        Clip().PasteTextAtCell(4, 1, lines, fields, "P1\tP2\tP3\r\nP4\tP5\tP6");
+        G->OnClipboardBeforePasteCell = nullptr;
+        G->UnHideColumnsAll();
+        EXPECT_EQ(G->ColCount(), 8);
+        EXPECT_EQ(Row(1, 4, 7) + Row(2, 4, 7), "k41|P1|P2|P3|k42|P4|P5|P6|");
+    }
+}
+
 // A text that would grow the grid past what its own stores hold is refused
 // with the grid unchanged: a line of 3,000,000 tabs (it grew the grid to
 // 3,000,002 columns), and more inserted rows than a grid file holds; a text
@@ -1034,6 +1071,83 @@ TEST_F(ClipFixture, CopyAnnouncesItsRowsAndEndsItsRunOnFailure)
     EXPECT_EQ(G->Notices.back(), "done");
 }
 
+// A copy whose export notice (its start, its first, measuring walk's row
+// notices, or its second's) or display hook (measuring, or taking the rich text before the cell
+// format) reshapes the grid is refused: "The grid changed while it was
+// saved", the clipboard as it was.  Never lines of cells no longer there,
+// nor columns shifted.
+TEST_F(ClipFixture, ACopyWhoseHandlerReshapesTheGridIsRefused)
+{
+    struct NoticeGrid : PasteGrid {
+        using PasteGrid::PasteGrid;
+        int Notice = 0, At = 0;  // the notice that reshapes (0: none)
+        std::function<void(TExStringGrid&)> Reshape;
+        void ExportNotification(TGridExportState s, int aRow) override
+        {
+            PasteGrid::ExportNotification(s, aRow);
+            if (s != TGridExportState::esExportDone && ++Notice == At && Reshape) Reshape(*this);
+        }
+    };
+    const struct {
+        const char* Name;
+        std::function<void(TExStringGrid&)> Change;
+    } reshapes[] = {
+        {"cuts to 3 rows", [](TExStringGrid& g) { g.SetRowCount(3); }},
+        {"removes rows 1..3", [](TExStringGrid& g) { g.RemoveRows(1, 3); }},
+        {"hides rows 1..5", [](TExStringGrid& g) { g.HideRows(1, 5); }},
+        {"cuts to 3 columns", [](TExStringGrid& g) { g.SetColCount(3); }},
+        {"hides columns 1..5", [](TExStringGrid& g) { g.HideColumns(1, 5); }},
+    };
+    const auto make = [](gui::TForm& form) {
+        auto* g = new NoticeGrid(&form);
+        g->SetParent(&form);
+        g->SetColCount(10);
+        g->SetRowCount(10);
+        for (int c = 0; c < 10; ++c)
+            for (int r = 0; r < 10; ++r) g->SetCells(c, r, "K" + std::to_string(c) + std::to_string(r));
+        g->SetCells(6, 6, "{\\rtf1 K66}");
+        g->Navigation()->SetAllowRTFClipboard(true);
+        g->Navigation()->SetAllowFmtClipboard(true);
+        g->SetSelection({6, 6, 8, 8});
+        return g;
+    };
+    // The calls of each kind a copy makes.
+    int notices = 0, texts = 0;
+    {
+        gui::TForm form(nullptr);
+        NoticeGrid* g = make(form);
+        g->OnGetDisplText = [&](rtl::TObject*, int, int, std::string&) { ++texts; };
+        gridio::TGridClipboard(*g).CopySelectionToClipboard();
+        notices = g->Notice;
+    }
+    ASSERT_EQ(notices, 11);  // the start, three rows measured, three built; the cell format's start and rows
+    ASSERT_GT(texts, 9);
+    for (const auto& change : reshapes)
+        for (int k = 1; k <= notices + texts; ++k) {
+            SCOPED_TRACE(std::string(change.Name) + (k <= notices ? " at export notice " : " at display call ") +
+                         std::to_string(k <= notices ? k : k - notices));
+            gui::TForm form(nullptr);
+            NoticeGrid* g = make(form);
+            int calls = 0;
+            if (k <= notices) {
+                g->At = k;
+                g->Reshape = change.Change;
+            } else {
+                g->OnGetDisplText = [&, k](rtl::TObject*, int, int, std::string&) {
+                    if (++calls == k - notices) change.Change(*g);
+                };
+            }
+            gui::Clipboard()->SetAsText("OLD");
+            try {
+                gridio::TGridClipboard(*g).CopySelectionToClipboard();
+                ADD_FAILURE() << "the copy ended";
+            } catch (const grid::ZEziDoroZezuz& e) {
+                EXPECT_STREQ(e.what(), "The grid changed while it was saved");
+            }
+            EXPECT_EQ(gui::Clipboard()->AsText(), "OLD");
+        }
+}
+
 // With AllowRTFClipboard the top-left cell's rich text goes along as
 // "Rich Text Format" (its bytes and a zero) while the text carries its
 // plain text; a grid that allows it pastes the rich text back into one
@@ -1276,10 +1390,15 @@ TEST_F(ClipFixture, QuotedFieldsKeepEveryFormOfLineBreak)
         }
 }
 
-// Values whose rows the paste's handler took out of view (a hide, a filter)
-// wait in those rows: shown again, the rows hold them, check box and all,
-// and one Undo takes the whole paste back, also while the rows are hidden.
-TEST_F(ClipFixture, ValuesWhoseRowsAHandlerHidWaitInThemAndUndoWhole)
+// Values whose rows or columns a handler of the paste or fill took out of
+// view (a hide, a filter) have no cell a handler can be asked about: where
+// one would be (the before-paste handler, or the editability of cells not
+// always editable) the run stops with the grid as it was, though it
+// refused every value or made every cell read-only.  Where none would be,
+// the values wait in the hidden rows: shown again, the rows hold them,
+// check box and all, and one Undo takes the whole paste back, also while
+// the rows are hidden.
+TEST_F(ClipFixture, ValuesWhoseRowsAHandlerHidStopTheRunOrWaitInThemAndUndoWhole)
 {
     auto* undo = new gridbase::ZAdiZaviDuraRavi(&Form);
     G->SetUndoRedo(undo);
@@ -1293,9 +1412,14 @@ TEST_F(ClipFixture, ValuesWhoseRowsAHandlerHidWaitInThemAndUndoWhole)
         return G->GetCheckBoxState(2, 2, state) && state;
     };
     const std::string before = texts();
-    const std::vector<std::pair<std::function<void()>, std::function<void()>>> outOfView = {
-        {[this] { G->HideRows(2, 3); }, [this] { G->UnHideRowsAll(); }},
-        {[this] {
+    const std::string block = "a\tb\r\nc\t" + G->CheckTrue() + "\r\ne\tf";
+    const struct {
+        const char* Name;
+        std::function<void()> Hide, Show;
+    } outOfView[] = {
+        {"rows hidden", [this] { G->HideRows(2, 3); }, [this] { G->UnHideRowsAll(); }},
+        {"rows filtered out",
+         [this] {
              grid::TFilterData* f = G->Filter()->Add();
              f->SetColumn(3);
              f->SetCondition("!out");
@@ -1305,19 +1429,63 @@ TEST_F(ClipFixture, ValuesWhoseRowsAHandlerHidWaitInThemAndUndoWhole)
              G->SetFilterActive(false);
              G->Filter()->Clear();
          }},
+        {"column hidden", [this] { G->HideColumn(2); }, [this] { G->UnHideColumnsAll(); }},
     };
-    for (const auto& [hide, show] : outOfView) {
-        G->OnClipboardBeforePasteCell = [&, hide = hide](rtl::TObject*, int, int, std::string&, bool&) {
-            if (G->NumHiddenRows() == 0) hide();
+    // The block pasted at (1, 1), or "X" filled over its cells.
+    for (const bool fill : {false, true})
+        for (const auto& v : outOfView)
+            for (const bool readOnly : {false, true}) {
+                SCOPED_TRACE(std::string(fill ? "fill, " : "paste, ") + v.Name +
+                             (readOnly ? ", every cell read-only" : ", every value refused"));
+                bool hid = false;
+                const auto hideOnce = [&] {
+                    if (!std::exchange(hid, true)) v.Hide();
+                };
+                if (readOnly)
+                    G->OnCanEditCell = [&](rtl::TObject*, int, int, bool& can) {
+                        can = false;
+                        hideOnce();
+                    };
+                else
+                    G->OnClipboardBeforePasteCell = [&](rtl::TObject*, int, int, std::string&, bool& allow) {
+                        allow = false;
+                        hideOnce();
+                    };
+                G->Navigation()->SetAllowSmartClipboard(fill);
+                gui::Clipboard()->SetAsText(fill ? "X" : block);
+                G->SetSelection(fill ? gui::TGridRect{1, 1, 2, 3} : gui::TGridRect{1, 1, 1, 1});
+                std::string error;
+                try {
+                    G->PasteSelectionFromClipboard();
+                } catch (const grid::ZEziDoroZezuz& e) {
+                    error = e.what();
+                }
+                G->OnCanEditCell = nullptr;
+                G->OnClipboardBeforePasteCell = nullptr;
+                v.Show();
+                EXPECT_EQ(error, "The grid changed while it was pasted");
+                EXPECT_EQ(texts(), before);
+                EXPECT_FALSE(checked());
+            }
+    G->Navigation()->SetAllowSmartClipboard(false);
+    // Every cell editable, a handler that asks nothing of the values: the
+    // import notice of the block's first line takes the next two out of view.
+    G->Navigation()->SetAllowClipboardAlways(true);
+    G->OnCanEditCell = [](rtl::TObject*, int, int, bool&) {};  // the paste follows its rows by name
+    for (const auto& v : outOfView) {
+        if (std::string(v.Name) == "column hidden") continue;
+        SCOPED_TRACE(v.Name);
+        G->OnImport = [&](TGridImportState s, int row) {
+            if (s != TGridImportState::isImportStart && row == 1) v.Hide();
         };
-        gui::Clipboard()->SetAsText("a\tb\r\nc\t" + G->CheckTrue() + "\r\ne\tf");
+        gui::Clipboard()->SetAsText(block);
         G->SetSelection({1, 1, 1, 1});
         G->PasteSelectionFromClipboard();
-        G->OnClipboardBeforePasteCell = nullptr;
+        G->OnImport = nullptr;
         ASSERT_EQ(G->NumHiddenRows(), 2);
         EXPECT_EQ(Column(1, 1, 2) + Column(2, 1, 2), "a|o4|b|p4|");
         undo->Undo();
-        show();
+        v.Show();
         EXPECT_EQ(texts(), before);
         EXPECT_FALSE(checked());
         undo->Redo();
@@ -1327,6 +1495,7 @@ TEST_F(ClipFixture, ValuesWhoseRowsAHandlerHidWaitInThemAndUndoWhole)
         EXPECT_EQ(texts(), before);
         EXPECT_FALSE(checked());
     }
+    G->OnCanEditCell = nullptr;
     G->SetUndoRedo(nullptr);
 }
 
@@ -1362,6 +1531,19 @@ TEST_F(ClipFixture, APasteWhoseEveryValueIsRefusedLeavesTheGridAsItWas)
         }
     G->Navigation()->SetClipboardPasteAction(TClipboardPasteAction::paReplace);
     G->Navigation()->SetAllowSmartClipboard(false);
+    // A grown column or row the handler wrote a text into stays, its text
+    // with it; the others go.
+    for (const bool intoRow : {false, true}) {
+        SCOPED_TRACE(intoRow ? "the handler writes into a grown row" : "the handler writes into a grown column");
+        int calls = 0;
+        paste([&](const std::string&) {
+            if (++calls == 2) G->SetCells(intoRow ? 1 : 3, intoRow ? 5 : 1, "H");
+            return false;
+        });
+        EXPECT_EQ(G->ColCount(), intoRow ? 3 : 4);
+        EXPECT_EQ(G->RowCount(), intoRow ? 5 : 4);
+        EXPECT_EQ(intoRow ? G->Cells(1, 4) : G->Cells(3, 1), "H");
+    }
     paste([](const std::string& v) { return v == "p"; });
     EXPECT_EQ(G->ColCount(), 6);
     EXPECT_EQ(G->RowCount(), 7);

@@ -560,7 +560,8 @@ TEST_F(StoppedFixture, AStoppedRunWhoseHandlerReshapedTheGridLeavesTheGridAsItWa
 // inserts, removes or moves columns after the target ones at its 1st or 3rd
 // call and lets it run on: every value lands in (every cut empties) the
 // cell it was aimed at as the operation began, wherever the change took
-// that row, out of view too; a target row the handler removed is skipped;
+// that row, out of view too once its handlers were asked (else the run
+// stops); a target row the handler removed is skipped;
 // no other cell of the grid is written (column 0 names the rows, column 4
 // alternates, column 5 runs descending).  The same handler raising at its
 // next call gives the grid back as it was, and a stopped cut the clipboard
@@ -590,13 +591,17 @@ TEST_F(StoppedFixture, EveryCellHandlersOperationFollowsItsCellsThroughItsHandle
     // removes.  Block: the change merges cells over target cells, whose
     // values then go to the block's base (outside the target rows for a
     // block reaching above): only its stop is checked.  ColumnsFrom: the
-    // first column whose place the change moves.
+    // first column whose place the change moves.  Hides: 1 where the change
+    // takes target rows out of view, 2 where it hides rows above them (target
+    // rows of a whole-grid cut): a value or cut cell there whose handler was
+    // not asked yet stops the operation, which gives the grid back.
     const struct {
         const char* Name;
         Holding Reshape;
         const char* Drops = "";
         bool Block = false;
         int ColumnsFrom = -1;
+        int Hides = 0;
     } reshapes[] = {
         {"sorts by the pasted column ascending", sortBy(1, grid::TSortDirection::sdAscending)},
         {"sorts by the pasted column descending", sortBy(1, grid::TSortDirection::sdDescending)},
@@ -607,12 +612,12 @@ TEST_F(StoppedFixture, EveryCellHandlersOperationFollowsItsCellsThroughItsHandle
         {"inserts a row above", [](TExStringGrid& g) { g.InsertRows(2, 1); }},
         {"removes a row above", [](TExStringGrid& g) { g.RemoveRows(2, 1); }},
         {"removes the second target row", [](TExStringGrid& g) { g.RemoveRows(6, 1); }, "CD"},
-        {"hides rows above", [](TExStringGrid& g) { g.HideRows(1, 3); }},
+        {"hides rows above", [](TExStringGrid& g) { g.HideRows(1, 3); }, "", false, -1, 2},
         {"swaps a row of the block with one above", [](TExStringGrid& g) { g.SwapRows(6, 1); }},
-        {"hides the target rows and one above", [](TExStringGrid& g) { g.HideRows(4, 7); }},
-        {"filters every other row", filterColumn4("!b")},
+        {"hides the target rows and one above", [](TExStringGrid& g) { g.HideRows(4, 7); }, "", false, -1, 1},
+        {"filters every other row", filterColumn4("!b"), "", false, -1, 1},
         // The rows an inserting paste added (empty) fail it too.
-        {"filters out all but the rows of a", filterColumn4("a")},
+        {"filters out all but the rows of a", filterColumn4("a"), "", false, -1, 1},
         // Blocks over the target cells whose rows reach past the operation's.
         {"merges cells reaching above the target rows", [](TExStringGrid& g) { g.MergeCells(1, 3, 2, 3); }, "", true},
         {"merges cells reaching below the target rows", [](TExStringGrid& g) { g.MergeCells(1, 7, 2, 4); }, "", true},
@@ -646,6 +651,7 @@ TEST_F(StoppedFixture, EveryCellHandlersOperationFollowsItsCellsThroughItsHandle
         std::vector<std::string> Inserts = {};
         bool AsksBeforePaste = true;
         int LastColumn = 2;
+        bool WholeGrid = false;
     } operations[] = {
         {"replacing paste",
          ClipboardPaste("A\tB\r\nC\tD\r\nE\tF", grid::TClipboardPasteAction::paReplace, false, {1, 5, 1, 5}),
@@ -686,7 +692,8 @@ TEST_F(StoppedFixture, EveryCellHandlersOperationFollowsItsCellsThroughItsHandle
          WholeGridEmptied(),
          {},
          false,
-         5},
+         5,
+         true},
     };
     const auto newGrid = [this] {
         std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
@@ -699,7 +706,7 @@ TEST_F(StoppedFixture, EveryCellHandlersOperationFollowsItsCellsThroughItsHandle
     for (const auto& op : operations)
         for (const bool canEdit : {false, true}) {
             if (!canEdit && !op.AsksBeforePaste) continue;
-            for (const auto& [name, reshape, drops, block, columnsFrom] : reshapes)
+            for (const auto& [name, reshape, drops, block, columnsFrom, hides] : reshapes)
                 for (int at : {1, 3})
                     for (const bool stopped : {false, true}) {
                         SCOPED_TRACE(std::string(op.Name) + ", its " + (canEdit ? "can-edit" : "before-paste") +
@@ -721,13 +728,14 @@ TEST_F(StoppedFixture, EveryCellHandlersOperationFollowsItsCellsThroughItsHandle
                         if (canEdit) g->OnCanEditCell = [&](rtl::TObject*, int, int, bool&) { handler(); };
                         else g->OnClipboardBeforePasteCell = [&](rtl::TObject*, int, int, std::string&, bool&) { handler(); };
                         const bool refused = columnsFrom >= 0 && columnsFrom <= op.LastColumn;
+                        const bool mayStop = hides == 1 || (hides == 2 && op.WholeGrid);
                         bool raised = false;
                         try {
                             op.Run(*g);
                         } catch (const std::runtime_error&) {
                             raised = true;
                         } catch (const grid::ZEziDoroZezuz& e) {
-                            EXPECT_TRUE(refused) << "raised " << e.what();
+                            EXPECT_TRUE(refused || mayStop) << "raised " << e.what();
                             EXPECT_EQ(std::string(e.what()).rfind("The grid changed while", 0), 0u) << e.what();
                             raised = threw = true;
                         } catch (const std::exception& e) {
@@ -925,23 +933,55 @@ TEST_F(StoppedFixture, ACutEmptiesTheCellsOfAColumnItsHandlerHid)
             EXPECT_EQ(g->Cells(3, 2), "t3.2");
             EXPECT_EQ(g->Cells(2, 4), "t2.4");
         }
+    // The cells of the hidden column are asked by their real column: read-
+    // only ones stay.  A row hidden before its cells were asked has none to
+    // ask: the cut stops, the grid and the clipboard as they were.
+    for (const bool hideRow : {false, true}) {
+        SCOPED_TRACE(hideRow ? "hiding row 3" : "hiding column 2, read-only");
+        std::unique_ptr<TExStringGrid> g(NewGrid(6, 8));
+        g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
+        g->SetSelection({1, 2, 2, 3});
+        bool hid = false;
+        TExStringGrid* grid = g.get();
+        g->OnCanEditCell = [&hid, hideRow, grid](rtl::TObject*, int, int col, bool& canEdit) {
+            if (!std::exchange(hid, true)) hideRow ? grid->HideRow(3) : grid->HideColumn(2);
+            canEdit = col != 2;
+        };
+        gui::Clipboard()->SetAsText("OLD");
+        std::string error;
+        try {
+            g->CutSelectionToClipboard();
+        } catch (const grid::ZEziDoroZezuz& e) {
+            error = e.what();
+        }
+        g->OnCanEditCell = nullptr;
+        g->UnHideColumnsAll();
+        g->UnHideRowsAll();
+        EXPECT_EQ(error, hideRow ? "The grid changed while its cells were cut" : "");
+        EXPECT_EQ(gui::Clipboard()->AsText(), hideRow ? "OLD" : "t1.2\tt2.2\r\nt1.3\tt2.3\r\n");
+        EXPECT_EQ(g->Cells(1, 2) + "|" + g->Cells(1, 3), hideRow ? "t1.2|t1.3" : "|");
+        EXPECT_EQ(g->Cells(2, 2) + "|" + g->Cells(2, 3), "t2.2|t2.3");
+    }
 }
 
 // A replacing paste whose handler, at its 1st call, groups by a pasted
 // column or hides one: each value goes to the column it was aimed at, none
-// to the column right of it; a value whose column went out of view, or was
-// set aside by the grouping (it holds each row's group value), is dropped.
+// to the column right of it; a value whose column was set aside by the
+// grouping (it holds each row's group value) is dropped; one whose column
+// went out of view has no cell to ask about: the paste stops, the grid as
+// it was.
 TEST_F(StoppedFixture, AReplacingPasteKeepsItsColumnsThroughItsHandlersChanges)
 {
     const struct {
         const char* Name;
         Holding Reshape, Back;
         const char* Rows;  // rows 5 and 6, columns 1 to 3
+        bool Stops = false;
     } cases[] = {
         {"groups by the second pasted column", [](TExStringGrid& g) { g.Group(2); },
          [](TExStringGrid& g) { g.UnGroup(); }, "A|t2.5|t3.5|C|t2.6|t3.6|"},
         {"hides the first pasted column", [](TExStringGrid& g) { g.HideColumn(1); },
-         [](TExStringGrid& g) { g.UnHideColumnsAll(); }, "t1.5|B|t3.5|t1.6|D|t3.6|"},
+         [](TExStringGrid& g) { g.UnHideColumnsAll(); }, "t1.5|t2.5|t3.5|t1.6|t2.6|t3.6|", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -951,8 +991,14 @@ TEST_F(StoppedFixture, AReplacingPasteKeepsItsColumnsThroughItsHandlersChanges)
         g->OnClipboardBeforePasteCell = [&, grid](rtl::TObject*, int, int, std::string&, bool&) {
             if (++calls == 1) c.Reshape(*grid);
         };
-        ClipboardPaste("A\tB\r\nC\tD", grid::TClipboardPasteAction::paReplace, false, {1, 5, 1, 5})(*g);
+        std::string error;
+        try {
+            ClipboardPaste("A\tB\r\nC\tD", grid::TClipboardPasteAction::paReplace, false, {1, 5, 1, 5})(*g);
+        } catch (const grid::ZEziDoroZezuz& e) {
+            error = e.what();
+        }
         c.Back(*g);
+        EXPECT_EQ(error, c.Stops ? "The grid changed while it was pasted" : "");
         // The rows found by column 0, wherever the grouping sorted them.
         std::string rows;
         for (const char* key : {"t0.5", "t0.6"})
