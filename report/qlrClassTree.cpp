@@ -416,6 +416,19 @@ void TqlrComponent::CreateUniqueName()
     }
 }
 
+void TqlrComponent::CreateUniqueName(const std::function<bool(const std::string&)>& held)
+{
+    TqlrReport* report = Report();
+    if (!report) {
+        CreateUniqueName();
+        return;
+    }
+    const std::string base = BaseName();
+    std::string candidate = base + std::to_string(report->FreeNameNumber(base));
+    while (held(rtl::LowerCase(candidate))) candidate = base + std::to_string(report->FreeNameNumber(base));
+    SetName(candidate);
+}
+
 int TqlrReport::FreeNameNumber(const std::string& base)
 {
     TNameNumbers& numbers = FNameNumbers[rtl::LowerCase(base)];
@@ -500,6 +513,24 @@ void TqlrComponent::ReadAsChild(rtl::TComponent* parent, int index)
         if (p == this) throw rtl::EReadError(Name() + ": " + kInsideItselfMessage);
     SetParent(under);
     SetSiblingIndex(index);
+}
+
+std::optional<bool> TqlrComponent::StreamedAsInherited() const
+{
+    const TqlrReport* report = Report();
+    if (!report || report == this || !report->ParentReportObject()) return std::nullopt;
+    return IsAncestor();
+}
+
+bool TqlrComponent::StandsApartFrom(const std::string& className, bool markedOwn) const
+{
+    return IsAncestor() && (markedOwn || !rtl::SameText(ClassName(), className));
+}
+
+void TqlrComponent::TakeNameApart(const std::string& taken, const std::function<bool(const std::string&)>& held)
+{
+    CreateUniqueName(held);
+    if (TqlrReport* report = Report()) report->Errors()->Add(taken + ": " + kNameTakenByParentMessage + " " + Name());
 }
 
 // --- AlignChildren ---------------------------------------------------------

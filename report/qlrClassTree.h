@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,9 @@ public:
     void Assign(const rtl::TPersistent* source) override;
     void AssignAll(TqlrComponent* source, bool streaming = false);
     void CreateUniqueName();
+    // A unique name that held (names in lower case: a file's still to be
+    // read) does not name either.
+    void CreateUniqueName(const std::function<bool(const std::string&)>& held);
     void SetName(const std::string& newName) override;
     // First object of AllObjects named aName (case ignored); never this.
     TqlrComponent* FindObject(const std::string& aName);
@@ -218,6 +222,15 @@ public:
     // heir gave it.  A parent inside the object itself, or one too deep,
     // raises.
     void ReadAsChild(rtl::TComponent* parent, int index) override;
+    // Form data of an heir whose parent is loaded marks each object
+    // inherited or the heir's own.  An inherited object meets an element of
+    // its name that is another object: one marked the heir's own (added
+    // before the parent took the name), or one of another class (form data
+    // that marks nothing).  That one is kept under a unique name, with a
+    // message, as the template file's reader does.
+    std::optional<bool> StreamedAsInherited() const override;
+    bool StandsApartFrom(const std::string& className, bool markedOwn) const override;
+    void TakeNameApart(const std::string& taken, const std::function<bool(const std::string&)>& held) override;
 
 protected:
     virtual void FontChanged();

@@ -23,7 +23,7 @@ namespace qlr {
 
 namespace {
 
-// The start-up string table: 178 texts, the script messages among them.
+// The start-up string table: 182 texts, the script messages among them.
 // Attribute values are decoded twice, so a double quote is "&#38;#34;".
 const char* const kStartupTable =
     "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>"
@@ -150,6 +150,8 @@ const char* const kStartupTable =
     "<StrRes Name=\"prVirtual\" Text=\"Virtual\"/>"
     "<StrRes Name=\"prDefault\" Text=\"Default\"/>"
     "<StrRes Name=\"prCustom\" Text=\"Custom\"/>"
+    "<StrRes Name=\"prDupl\" Text=\"A component with this name already exists\"/>"
+    "<StrRes Name=\"prInvProp\" Text=\"Invalid property value\"/>"
     "<StrRes Name=\"enUnconnHeader\" Text=\"Unconnected header/footer\"/>"
     "<StrRes Name=\"enUnconnGroup\" Text=\"No data band for the group\"/>"
     "<StrRes Name=\"enUnconnGFooter\" Text=\"No group header for\"/>"
@@ -172,8 +174,10 @@ const char* const kStartupTable =
     "<StrRes Name=\"clFirstPass\" Text=\"First pass: page \"/>"
     "<StrRes Name=\"clNoPrinters\" Text=\"No printers installed on your system\"/>"
     "<StrRes Name=\"clDecompressError\" Text=\"Stream decompress error\"/>"
+    "<StrRes Name=\"clDecryptError\" Text=\"Stream decrypt error\"/>"
     "<StrRes Name=\"crFillMx\" Text=\"Filling the cross-tab...\"/>"
     "<StrRes Name=\"crBuildMx\" Text=\"Building the cross-tab...\"/>"
+    "<StrRes Name=\"crResize\" Text=\"The cross-tab sizes itself (AutoSize): turn AutoSize off to size it by hand\"/>"
     "<StrRes Name=\"prRunningFirst\" Text=\"First pass: page %d\"/>"
     "<StrRes Name=\"prRunning\" Text=\"Preparing page %d\"/>"
     "<StrRes Name=\"prPrinting\" Text=\"Printing page %d\"/>"

@@ -298,6 +298,19 @@ bool HoldsInheritedElement(const TqlrXMLItem* item)
 
 } // namespace
 
+std::set<std::string> NamesIn(const TqlrXMLItem* item)
+{
+    std::set<std::string> names;
+    std::vector<const TqlrXMLItem*> pending{item};
+    while (!pending.empty()) {
+        const TqlrXMLItem* it = pending.back();
+        pending.pop_back();
+        if (std::string name = it->Prop("Name"); !name.empty()) names.insert(rtl::LowerCase(name));
+        for (int i = 0; i < it->Count(); ++i) pending.push_back(it->Items(i));
+    }
+    return names;
+}
+
 std::string NameHeldTwice(const TqlrXMLItem* item)
 {
     std::set<std::string> held;
@@ -822,7 +835,7 @@ void TqlrXMLSerializer::ApplyAttribute(rtl::TObject* obj, const std::string& ful
         prop->SetVariant(target, rtl::Variant(XMLToStr(value)));
         break;
     case TTypeKind::tkClass:
-        if (IsComponentClass(prop)) FFixups.push_back({target, prop, XMLToStr(value)});
+        if (IsComponentClass(prop)) FFixups.push_back({target, prop, RenamedInRead(XMLToStr(value))});
         break;
     default:
         break;
@@ -930,6 +943,7 @@ TqlrComponent* TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* par
     loaded.push_back(c);
     rtl::TRestoreOnExit<const rtl::TObject*> renamed(FRenamed, taken ? c : FRenamed);
     XMLToObj(item->Text(), c);
+    if (taken) GiveUniqueUserName(c);
     ReadChildren(item, c, root, loaded, depth);
     return c;
 }
@@ -1028,10 +1042,51 @@ bool TqlrXMLSerializer::TakenByParent(const std::string& name, const rtl::TClass
     return c && c->IsAncestor();
 }
 
+// The new name is one no element of the file holds either: a later element
+// of that name would be read over the renamed object.  The file's
+// references to the old name meant the heir's object: they follow it.
 void TqlrXMLSerializer::GiveUniqueName(TqlrComponent* c, const std::string& taken)
 {
-    c->CreateUniqueName();
+    c->CreateUniqueName([this](const std::string& name) { return FFileNames.count(name) > 0; });
     FErrors.Add(taken + ": " + kNameTakenByParentMessage + " " + c->Name());
+    FRenames[rtl::LowerCase(taken)] = c->Name();
+    RenameFixups(taken, c->Name());
+}
+
+std::string TqlrXMLSerializer::RenamedInRead(const std::string& name) const
+{
+    auto found = FRenames.find(rtl::LowerCase(name));
+    return found == FRenames.end() ? name : found->second;
+}
+
+// A renamed data set whose user name another data set of the report holds
+// (the parent's, made with the name) takes its new name as its user name
+// too: a list names each data set by a user name held once.  The file's
+// list items of the old user name are bound to it once all is read.
+void TqlrXMLSerializer::GiveUniqueUserName(TqlrComponent* c)
+{
+    auto* ds = dynamic_cast<TqlrDataSet*>(c);
+    TqlrReport* report = ds ? ds->Report() : nullptr;
+    if (!report || ds->UserName().empty()) return;
+    auto heldByAnother = [ds](TqlrComponent* other) {
+        auto* o = dynamic_cast<TqlrDataSet*>(other);
+        return o && o != ds && rtl::AnsiSameText(o->UserName(), ds->UserName());
+    };
+    const std::vector<TqlrComponent*> all = report->AllObjects();
+    if (std::none_of(all.begin(), all.end(), heldByAnother)) return;
+    FUserRenames.emplace_back(ds->UserName(), ds);
+    ds->SetUserName(ds->Name());
+}
+
+void TqlrXMLSerializer::RelistRenamedDataSets(TqlrComponent* root)
+{
+    auto* report = dynamic_cast<TqlrReport*>(root);
+    if (!report) return;
+    for (const auto& [oldName, ds] : FUserRenames)
+        for (int i = 0; i < report->DataSets()->Count(); ++i) {
+            TqlrDataSetItem* item = report->DataSets()->Item(i);
+            if (item->DataSet() != ds && rtl::AnsiSameText(item->DataSetName(), oldName)) item->SetDataSet(ds);
+        }
 }
 
 // An object found by name belongs where its element stands: an heir may
@@ -1080,10 +1135,20 @@ void TqlrXMLSerializer::ReadRootComponent(TqlrComponent* root, TqlrXMLItem* item
         return;
     }
     rtl::TRestoreOnExit<bool> heirText(FHeirText, HoldsInheritedElement(item));
+    // What this read renamed concerns its own references only.
+    auto forget = [this] {
+        FFileNames.clear();
+        FRenames.clear();
+        FUserRenames.clear();
+    };
+    forget();
+    auto forgetAfter = rtl::OnScopeExit(forget);
+    if (FHeirText) FFileNames = NamesIn(item);
     std::vector<TqlrComponent*> loaded;
     try {
         ReadItem(item, nullptr, root, loaded, 1);
         FixupReferences();
+        RelistRenamedDataSets(root);
     } catch (...) {
         for (TqlrComponent* c : loaded) c->SetIsLoading(false);
         ClearFixups();

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,7 @@ namespace qlr {
 
 class TqlrComponent;
 class TqlrReport;
+class TqlrDataSet;
 
 struct TqlrFixupItem {
     rtl::TObject* Obj = nullptr;
@@ -85,6 +87,8 @@ inline std::string KeptUnderMessage(const std::string& name, const std::string& 
 // Whether the tree under item (item included) holds more elements than
 // kMaxComponents; counted without recursion, stopping at the limit.
 bool TooManyComponents(const TqlrXMLItem* item);
+// The names the elements under item hold (item's own too), in lower case.
+std::set<std::string> NamesIn(const TqlrXMLItem* item);
 
 // The first name two elements under item share (case ignored; item's own
 // left out), or "" when each name is held once.  The reader finds an
@@ -210,6 +214,10 @@ private:
     // whose name an object of the parent template holds.
     bool TakenByParent(const std::string& name, const rtl::TClassInfo* cls) const;
     void GiveUniqueName(TqlrComponent* c, const std::string& taken);
+    // A reference to a name renamed in this read: the new name.
+    std::string RenamedInRead(const std::string& name) const;
+    void GiveUniqueUserName(TqlrComponent* c);
+    void RelistRenamedDataSets(TqlrComponent* root);
     // The component of cls (any when null) a reference names: the report's
     // objects first, then the components around it; nullptr when none.
     rtl::TComponent* FindReference(const std::string& name, const rtl::TClassInfo* cls) const;
@@ -226,6 +234,12 @@ private:
     // The object being read under a new name: the name its element holds
     // is not applied.
     const rtl::TObject* FRenamed = nullptr;
+    // An heir's file being read: the names its elements hold (lower case),
+    // the heir's objects renamed (old name in lower case to new), and the
+    // data sets given a new user name, with their old one.
+    std::set<std::string> FFileNames;
+    std::map<std::string, std::string> FRenames;
+    std::vector<std::pair<std::string, TqlrDataSet*>> FUserRenames;
     std::map<const rtl::TClassInfo*, std::unique_ptr<TqlrComponent>> FPristine;
     // Stand-ins of the parents written under (see ReaderParent) and the new
     // objects made under them, in the order made: each one's parent before

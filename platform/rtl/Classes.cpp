@@ -274,6 +274,16 @@ void TComponent::ValidateRename(TComponent* component, const std::string& curNam
         throw EComponentError("A component named " + newName + " already exists");
 }
 
+void TComponent::TakeNameApart(const std::string& taken, const std::function<bool(const std::string&)>& held)
+{
+    std::string name;
+    for (int i = 1;; ++i) {
+        name = taken + "_" + std::to_string(i);
+        if (!held(LowerCase(name)) && !(FOwner && FOwner->FindComponent(name))) break;
+    }
+    SetName(name);
+}
+
 void TComponent::SetName(const std::string& newName)
 {
     if (FName == newName) return;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -120,6 +121,19 @@ public:
     // component it found by name takes the place the stream gives it.
     // Nothing by default.
     virtual void ReadAsChild(TComponent* /*parent*/, int /*index*/) {}
+    // In a stream, a child may be marked as inherited from the root's
+    // ancestor (true) or as the root's own (false); nothing is marked by
+    // default (nullopt), as for a root without an ancestor.
+    virtual std::optional<bool> StreamedAsInherited() const { return std::nullopt; }
+    // A stream reader meets an element of this component's name, not read
+    // before in this read: whether the element is another component (of
+    // className; markedOwn: marked as the root's own), read as a new one
+    // under a name of its own (TakeNameApart) instead of over this one.
+    virtual bool StandsApartFrom(const std::string& /*className*/, bool /*markedOwn*/) const { return false; }
+    // Names a component read new because taken (its element's name) was
+    // another's: a name that neither the owner's components nor the
+    // stream's elements hold (held: a name in lower case).
+    virtual void TakeNameApart(const std::string& taken, const std::function<bool(const std::string&)>& held);
     // csUpdating on or off, for this component only.
     virtual void Updating();
     virtual void Updated();

@@ -135,6 +135,10 @@ void TWriter::WriteComponent(TComponent* component)
 {
     component->SetComponentStateFlag(TComponentStateItem::csWriting, true);
     try {
+        if (const std::optional<bool> inherited = component->StreamedAsInherited(); inherited && component != FRoot) {
+            const uint8_t flags = kMarked | (*inherited ? kMarkedInherited : 0);
+            WriteBytes(&flags, 1);
+        }
         WriteStr(component->ClassType()->Name());
         WriteStr(component->Name());
         WriteProperties(component);
@@ -722,13 +726,10 @@ TComponent* TReader::ReadRootComponent(TComponent* root, TComponent* owner)
     ReadSignature();
     FLoaded.clear();
     FFixups.clear();
-    // An optional prefix byte (inheritance flags) may precede the class name.
-    uint8_t prefix = ReadByte();
-    if ((prefix & 0xF0) == 0xF0) {
-        if (prefix & 0x02) ReadInteger();  // child position
-    } else {
-        FStream.Seek(-1, TSeekOrigin::soCurrent);
-    }
+    FStart = FStream.Position();
+    FStreamNames.reset();
+    FRenamed.clear();
+    ReadFlags();
     std::string className = ReadStr();
     std::string name = ReadStr();
     bool created = false;
@@ -790,25 +791,36 @@ void TReader::ReadChildren(TComponent* owner, TComponent* parent)
     ReadListEnd();
 }
 
+// The flags byte that may stand before a component's class name: marked
+// (the writer tells inherited from own), inherited, a child position follows.
+uint8_t TReader::ReadFlags()
+{
+    const uint8_t prefix = ReadByte();
+    if ((prefix & 0xF0) != kMarked) {
+        FStream.Seek(-1, TSeekOrigin::soCurrent);
+        return 0;
+    }
+    if (prefix & kMarkedPosition) ReadInteger();
+    return prefix;
+}
+
 TComponent* TReader::ReadComponent(TComponent* component, TComponent* owner, TComponent* parent, int index)
 {
     const TNestingLevel level(*this);
-    uint8_t prefix = ReadByte();
-    if ((prefix & 0xF0) == 0xF0) {
-        if (prefix & 0x02) ReadInteger();
-    } else {
-        FStream.Seek(-1, TSeekOrigin::soCurrent);
-    }
+    const uint8_t flags = ReadFlags();
+    const bool markedOwn = flags && !(flags & kMarkedInherited);
     std::string className = ReadStr();
     std::string name = ReadStr();
     bool created = false;
+    bool apart = false;
     if (!component && owner && !name.empty()) {
         TComponent* existing = owner->FindComponent(name);
         // One read this time already: a second element of its name would
         // be read onto it and one component lost.
         if (existing && existing->ComponentState().Contains(TComponentStateItem::csReading))
             throw EReadError("Invalid stream format: two components are named \"" + name + "\"");
-        if (existing && SameText(existing->ClassType()->Name(), className)) component = existing;
+        apart = existing && existing->StandsApartFrom(className, markedOwn);
+        if (existing && !apart && SameText(existing->ClassType()->Name(), className)) component = existing;
     }
     if (!component) {
         TComponent* childOwner = parent ? parent->ChildOwner() : nullptr;
@@ -821,11 +833,12 @@ TComponent* TReader::ReadComponent(TComponent* component, TComponent* owner, TCo
         created = true;
     }
     try {
-        if (component->Name() != name) component->SetName(name);
+        if (!apart && component->Name() != name) component->SetName(name);
         component->SetComponentStateFlag(TComponentStateItem::csLoading, true);
         component->SetComponentStateFlag(TComponentStateItem::csReading, true);
         FLoaded.push_back(component);
         if (parent) component->ReadAsChild(parent, index);
+        if (apart) NameApart(component, name);
         ReadProperties(component);
         ReadChildren(FRoot, component);
     } catch (...) {
@@ -1009,6 +1022,45 @@ void TReader::ReadCollection(TCollection* collection)
     collection->EndUpdate();
 }
 
+void TReader::NameApart(TComponent* component, const std::string& taken)
+{
+    if (!FStreamNames) FStreamNames = CollectStreamNames();
+    component->TakeNameApart(taken, [this](const std::string& name) { return FStreamNames->count(name) > 0; });
+    FRenamed[LowerCase(taken)] = component->Name();
+}
+
+// The names every element of the stream holds (lower case): read from the
+// root's element on, the position kept.
+std::set<std::string> TReader::CollectStreamNames()
+{
+    const int64_t at = FStream.Position();
+    std::set<std::string> names;
+    FStream.SetPosition(FStart);
+    try {
+        SkipComponent(names);
+    } catch (...) {
+        FStream.SetPosition(at);
+        throw;
+    }
+    FStream.SetPosition(at);
+    return names;
+}
+
+void TReader::SkipComponent(std::set<std::string>& names)
+{
+    const TNestingLevel level(*this);
+    ReadFlags();
+    ReadStr();
+    if (std::string name = ReadStr(); !name.empty()) names.insert(LowerCase(name));
+    while (!EndOfList()) {
+        ReadStr();
+        SkipValue();
+    }
+    ReadListEnd();
+    while (!EndOfList()) SkipComponent(names);
+    ReadListEnd();
+}
+
 void TReader::ResolveFixups()
 {
     for (const Fixup& f : FFixups) {
@@ -1020,7 +1072,10 @@ void TReader::ResolveFixups()
             TComponent* owner = SameText(FRoot->Name(), ownerName) ? FRoot : FindGlobalComponent(ownerName);
             if (owner) target = owner->FindComponent(f.Name.substr(dot + 1));
         } else {
-            target = FRoot->FindComponent(f.Name);
+            // The stream's references to a component read under another
+            // name meant that component.
+            auto renamed = FRenamed.find(LowerCase(f.Name));
+            target = FRoot->FindComponent(renamed == FRenamed.end() ? f.Name : renamed->second);
             if (!target && SameText(FRoot->Name(), f.Name)) target = FRoot;
         }
         // A name that finds nothing leaves the property as it was.

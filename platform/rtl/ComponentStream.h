@@ -13,6 +13,9 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,6 +25,13 @@
 #include "platform/rtl/Variant.h"
 
 namespace rtl {
+
+// The flags byte a component's element may start with (its high half all
+// ones): the writer marks each child of a root with an ancestor as
+// inherited or as the root's own; a child position may follow.
+constexpr uint8_t kMarked = 0xF0;
+constexpr uint8_t kMarkedInherited = 0x01;
+constexpr uint8_t kMarkedPosition = 0x02;
 
 class TReader;
 class TWriter;
@@ -203,10 +213,22 @@ private:
     [[noreturn]] void InvalidValue();
     void ReadBytes(void* p, int64_t n) { FStream.ReadBuffer(p, n); }
     uint8_t ReadByte();
+    uint8_t ReadFlags();
+    // Names a component whose element's name (taken) another component
+    // held, and notes it for the references to taken.
+    void NameApart(TComponent* component, const std::string& taken);
+    std::set<std::string> CollectStreamNames();
+    void SkipComponent(std::set<std::string>& names);
 
     int64_t FMaxString = INT32_MAX;
     int FNesting = 0;
     std::vector<Fixup> FFixups;
+    // Where the root's element starts, the names the stream's elements hold
+    // (collected once needed), and the components read under another name
+    // than their element's (its name in lower case to theirs).
+    int64_t FStart = 0;
+    std::optional<std::set<std::string>> FStreamNames;
+    std::map<std::string, std::string> FRenamed;
     struct Deferred {
         std::function<void()> Set;
         std::exception_ptr Error;

@@ -6,11 +6,13 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
 #include "report/qlrClass.h"
+#include "report/qlrClassDataSets.h"
 #include "report/qlrXMLSerializer.h"
 
 #include "TemplateFixture.h"
@@ -49,6 +51,46 @@ void ParentTakesMemo5(const std::string& file, bool asMemo)
     p.SaveToFile(file);
 }
 
+// The three ways an heir is read: its template file, the same text from a
+// stream (the parent named by its full name), and its form data.
+struct Reader {
+    const char* What;
+    bool Form;
+    std::function<void(TqlrReport&, const std::string& file, const std::string& form)> Read;
+};
+
+const std::vector<Reader>& Readers()
+{
+    static const std::vector<Reader> readers = {
+        {"template file", false, [](TqlrReport& r, const std::string& file, const std::string&) {
+             EXPECT_TRUE(r.LoadFromFile(file));
+         }},
+        {"stream", false, [](TqlrReport& r, const std::string& file, const std::string&) {
+             std::string text = rtl::ReadFileBytes(file);
+             const std::string relative = "\"parent.xml\"";
+             ASSERT_NE(text.find(relative), std::string::npos) << text;
+             text.replace(text.find(relative), relative.size(),
+                          "\"" + file.substr(0, file.size() - std::strlen("heir.xml")) + "parent.xml\"");
+             rtl::TStringStream in(text);
+             r.LoadFromStream(in);
+         }},
+        {"form data", true, [](TqlrReport& r, const std::string&, const std::string& form) {
+             rtl::TStringStream in(form);
+             rtl::ReadComponentFromStream(in, &r);
+         }},
+    };
+    return readers;
+}
+
+// The heir saved to file and written as form data (returned).
+std::string SaveHeir(TqlrReport& heir, const std::string& file)
+{
+    heir.SaveToFile(file);
+    rtl::TMemoryStream ms;
+    rtl::WriteComponentToStream(ms, &heir);
+    return std::string(reinterpret_cast<const char*>(ms.Memory()), static_cast<std::size_t>(ms.Size()));
+}
+
 // The memo of the report holding text, or null.
 TqlrMemoView* MemoWithText(TqlrReport& r, const std::string& text)
 {
@@ -81,44 +123,153 @@ void ExpectBothKept(TqlrReport& heir, bool parentsIsMemo, const std::string& new
 
 } // namespace
 
-// The heir added Memo5 (holding Inner5); the parent took the name later,
-// for an object of another class or of the same class.
+// The heir added Memo5 (holding Inner5) and then Memo2; the parent took
+// Memo5 later, for an object of another class or of the same class.  The
+// new name is none the file holds: Memo2 is the heir's next memo.
 TEST(HeirNamesTaken, TheHeirsOwnObjectIsRenamedWithAMessageAndSavedSo)
 {
     for (bool asMemo : {false, true}) {
         SCOPED_TRACE(asMemo ? "parent's Memo5 a memo" : "parent's Memo5 a picture");
         TempFolder dir;
+        const std::string heirFile = dir.Path + "heir.xml";
         WriteParent(dir.Path + "parent.xml");
+        std::string form;
         {
             TqlrReport heir(nullptr);
             heir.SetParentReport(dir.Path + "parent.xml");
             TqlrMemoView* own = AddMemo(heir.FindObject("B1"), "Memo5", "heir own");
             AddMemo(own, "Inner5", "inside");
-            heir.SaveToFile(dir.Path + "heir.xml");
+            AddMemo(heir.FindObject("B1"), "Memo2", "heir's Memo2");
+            form = SaveHeir(heir, heirFile);
         }
         ParentTakesMemo5(dir.Path + "parent.xml", asMemo);
 
-        TqlrReport heir(nullptr);
-        heir.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
-        ASSERT_TRUE(heir.LoadFromFile(dir.Path + "heir.xml"));
-        const TqlrMemoView* own = MemoWithText(heir, "heir own");
-        ASSERT_NE(own, nullptr) << heir.Errors()->Text();
-        const std::string newName = own->Name();
-        EXPECT_NE(newName, "Memo5");
-        ASSERT_EQ(heir.Errors()->Count(), 1) << heir.Errors()->Text();
-        // The message names the old name and the new.
-        const std::string message = heir.Errors()->Strings(0);
-        EXPECT_EQ(message.rfind("Memo5: ", 0), 0u) << message;
-        EXPECT_EQ(message.substr(message.size() - newName.size() - 1), " " + newName) << message;
-        ExpectBothKept(heir, asMemo, newName);
+        for (const Reader& reader : Readers()) {
+            SCOPED_TRACE(reader.What);
+            TqlrReport heir(nullptr);
+            heir.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+            reader.Read(heir, heirFile, form);
+            const TqlrMemoView* own = MemoWithText(heir, "heir own");
+            ASSERT_NE(own, nullptr) << heir.Errors()->Text();
+            const std::string newName = own->Name();
+            EXPECT_NE(newName, "Memo5");
+            EXPECT_EQ(TextOf(heir, "Memo2"), "heir's Memo2");
+            ASSERT_EQ(heir.Errors()->Count(), 1) << heir.Errors()->Text();
+            // The message names the old name and the new.
+            const std::string message = heir.Errors()->Strings(0);
+            EXPECT_EQ(message.rfind("Memo5: ", 0), 0u) << message;
+            EXPECT_EQ(message.substr(message.size() - newName.size() - 1), " " + newName) << message;
+            ExpectBothKept(heir, asMemo, newName);
 
-        // Saved over its file, the heir reads back whole and without words.
-        heir.SaveToFile(dir.Path + "heir.xml");
-        TqlrReport back(nullptr);
-        back.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
-        ASSERT_TRUE(back.LoadFromFile(dir.Path + "heir.xml"));
-        EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
-        ExpectBothKept(back, asMemo, newName);
+            // Saved over its file, the heir reads back whole and without words.
+            heir.SaveToFile(dir.Path + "saved.xml");
+            TqlrReport back(nullptr);
+            back.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+            ASSERT_TRUE(back.LoadFromFile(dir.Path + "saved.xml"));
+            EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
+            ExpectBothKept(back, asMemo, newName);
+            EXPECT_EQ(TextOf(back, "Memo2"), "heir's Memo2");
+        }
+    }
+}
+
+namespace {
+
+TqlrUserDataSet* AddListedDataSet(TqlrReport& r, const std::string& name, const std::string& fields)
+{
+    r.CheckDataPage();
+    auto* ds = new TqlrUserDataSet(r.FindObject("Data"));
+    ds->SetName(name);
+    ds->SetUserName(name);
+    ds->Fields()->SetCommaText(fields);
+    r.DataSets()->Add(ds);
+    return ds;
+}
+
+} // namespace
+
+// What the heir's file links to its own object (an inherited band's child
+// band, its own band's data set, the data-set list) stays linked to it once
+// the parent takes the name and the heir's object is renamed.
+TEST(HeirNamesTaken, LinksToTheRenamedObjectFollowIt)
+{
+    struct Case {
+        const char* What;
+        std::function<void(TqlrReport& heir)> HeirAdds;
+        std::function<void(TqlrReport& parent)> ParentTakes;
+        std::function<void(TqlrReport& heir)> Check;
+        bool Form;   // the form data keeps the link too (its data-set list does not yet)
+    } cases[] = {
+        {"an inherited band's child band",
+         [](TqlrReport& heir) {
+             auto* child = new TqlrChild(heir.FindObject("Page1"));
+             child->SetName("Child1");
+             AddMemo(child, "HeirMemo", "heir's child");
+             dynamic_cast<TqlrBand*>(heir.FindObject("B1"))->SetChild(child);
+         },
+         [](TqlrReport& parent) { (new TqlrChild(parent.FindObject("Page1")))->SetName("Child1"); },
+         [](TqlrReport& heir) {
+             auto* b1 = dynamic_cast<TqlrBand*>(heir.FindObject("B1"));
+             ASSERT_NE(b1, nullptr);
+             ASSERT_NE(b1->Child(), nullptr);
+             EXPECT_EQ(b1->Child(), heir.FindObject("HeirMemo")->Parent());
+             EXPECT_NE(b1->Child()->Name(), "Child1");
+         },
+         true},
+        {"an own band's listed data set",
+         [](TqlrReport& heir) {
+             TqlrUserDataSet* ds = AddListedDataSet(heir, "UD2", "heirfield");
+             auto* band = new TqlrMasterData(heir.FindObject("Page1"));
+             band->SetName("HB");
+             band->SetDataSet(ds);
+         },
+         [](TqlrReport& parent) { AddListedDataSet(parent, "UD2", "parentfield"); },
+         [](TqlrReport& heir) {
+             auto* band = dynamic_cast<TqlrDataBand*>(heir.FindObject("HB"));
+             ASSERT_NE(band, nullptr);
+             auto* ds = dynamic_cast<TqlrUserDataSet*>(band->DataSet());
+             ASSERT_NE(ds, nullptr);
+             EXPECT_EQ(ds->Fields()->CommaText(), "heirfield");
+             EXPECT_FALSE(ds->IsAncestor());
+             ASSERT_NE(heir.DataSets()->Find(ds), nullptr);
+             EXPECT_EQ(heir.DataSets()->Find(ds)->DataSetName(), ds->UserName());
+         },
+         false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.What);
+        TempFolder dir;
+        const std::string parentFile = dir.Path + "parent.xml", heirFile = dir.Path + "heir.xml";
+        WriteParent(parentFile);
+        std::string form;
+        {
+            TqlrReport heir(nullptr);
+            heir.SetParentReport(parentFile);
+            k.HeirAdds(heir);
+            form = SaveHeir(heir, heirFile);
+        }
+        {
+            TqlrReport parent(nullptr);
+            ASSERT_TRUE(parent.LoadFromFile(parentFile));
+            k.ParentTakes(parent);
+            parent.SaveToFile(parentFile);
+        }
+        for (const Reader& reader : Readers()) {
+            if (reader.Form && !k.Form) continue;
+            SCOPED_TRACE(reader.What);
+            TqlrReport heir(nullptr);
+            heir.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+            reader.Read(heir, heirFile, form);
+            EXPECT_EQ(heir.Errors()->Count(), 1) << heir.Errors()->Text();
+            k.Check(heir);
+            // Saved, the links read back as they are.
+            heir.SaveToFile(dir.Path + "saved.xml");
+            TqlrReport back(nullptr);
+            back.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+            ASSERT_TRUE(back.LoadFromFile(dir.Path + "saved.xml"));
+            EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
+            k.Check(back);
+        }
     }
 }
 
@@ -221,29 +372,6 @@ TEST(HeirNamesTaken, ObjectsUnderAnInheritedObjectTheParentDeletedAreKept)
         {"memo the heir changed", "Memo2", "B2", "Page2", {InheritedGoneMessage("Memo2")}},
         {"page holding the heir's band", "Page2", "B2", "Page1", {KeptUnderMessage("BandH", "Page2", "Page1")}},
     };
-    struct Reader {
-        const char* What;
-        bool Form;
-        std::function<void(TqlrReport&, const std::string& file, const std::string& form)> Read;
-    } readers[] = {
-        {"template file", false, [](TqlrReport& r, const std::string& file, const std::string&) {
-             EXPECT_TRUE(r.LoadFromFile(file));
-         }},
-        {"stream", false, [](TqlrReport& r, const std::string& file, const std::string&) {
-             // Read from no file, the parent is named by its full name.
-             std::string text = rtl::ReadFileBytes(file);
-             const std::string relative = "\"parent.xml\"";
-             ASSERT_NE(text.find(relative), std::string::npos) << text;
-             text.replace(text.find(relative), relative.size(),
-                          "\"" + file.substr(0, file.size() - std::strlen("heir.xml")) + "parent.xml\"");
-             rtl::TStringStream in(text);
-             r.LoadFromStream(in);
-         }},
-        {"form data", true, [](TqlrReport& r, const std::string&, const std::string& form) {
-             rtl::TStringStream in(form);
-             rtl::ReadComponentFromStream(in, &r);
-         }},
-    };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.What);
         TempFolder dir;
@@ -256,13 +384,10 @@ TEST(HeirNamesTaken, ObjectsUnderAnInheritedObjectTheParentDeletedAreKept)
             AddMemo(heir.FindObject("B2"), "MemoH", "heir own");
             dynamic_cast<TqlrMemoView*>(heir.FindObject("Memo2"))->SetText("heir changed");
             (new TqlrMasterData(heir.FindObject("Page2")))->SetName("BandH");
-            heir.SaveToFile(heirFile);
-            rtl::TMemoryStream ms;
-            rtl::WriteComponentToStream(ms, &heir);
-            form.assign(reinterpret_cast<const char*>(ms.Memory()), static_cast<std::size_t>(ms.Size()));
+            form = SaveHeir(heir, heirFile);
         }
         ParentDeletes(parentFile, k.Deleted);
-        for (const Reader& reader : readers) {
+        for (const Reader& reader : Readers()) {
             SCOPED_TRACE(reader.What);
             TqlrReport r(nullptr);
             r.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;

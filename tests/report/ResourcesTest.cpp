@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "ResourceKeys.h"
 #include "TestPaths.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
@@ -48,6 +49,13 @@ TEST(ReportResources, StartupTable)
     for (const auto& [name, text] : cases) EXPECT_EQ(res.Get(name), text) << name;
     EXPECT_EQ(GetResourceString(207), "Other");
     EXPECT_EQ(GetResourceString(9), "Enter page numbers and/or page ranges, separated by commas. For example, 1,3,5-12");
+}
+
+// A message shown to a user reads as words, not as the key it is looked up
+// by (the objects' descriptions, "ob...", left out of the table, aside).
+TEST(ReportResources, EveryKeyTheEngineUsesHasAText)
+{
+    tectest::ExpectEveryKeyHasAText("report");
 }
 
 TEST(ReportResources, StartupReplacesScriptMessages)

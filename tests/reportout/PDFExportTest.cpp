@@ -7,6 +7,7 @@
 
 #include "PdfTestTools.h"
 #include "FailingSaves.h"
+#include "ResourceKeys.h"
 #include <nettle/arcfour.h>
 #include <nettle/md5.h>
 
@@ -682,6 +683,13 @@ TEST(PdfDialog, StringTableLoads)
     TqlrPDFExport pdf(TqlrCustomExportFilter::NoRegister{});
     EXPECT_EQ(pdf.GetDescription(), "PDF file");
     EXPECT_EQ(pdf.DefaultExt, ".pdf");
+}
+
+// A message of the report output reads as words, not as its key.
+TEST(PdfDialog, EveryKeyReportOutputUsesHasAText)
+{
+    AddExportFilterStrings();
+    tectest::ExpectEveryKeyHasAText("reportout");
 }
 
 // ---------------------------------------------------------------- benchmark
