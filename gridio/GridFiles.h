@@ -310,7 +310,10 @@ private:
 bool LoadCellWatched(grid::TExStringGrid& grid, const rtl::TFreeWatch& alive, int aCol, int aRow, std::string text);
 
 // The rows and columns (shown and stored) of a grid, the order of its
-// rows and columns and which columns show, as a writer took its counts, sizes and names from them.
+// rows and columns, which columns show and the range a writer saves (the
+// fixed rows and columns, footer rows and right columns, whether the fixed
+// and hidden cells are saved), as a writer took its counts, sizes, names
+// and range from them.
 // A caller's handler that changes them during the save (OnSaveCell,
 // OnGetDisplText, OnFileProgress, a look hook; a sort moves rows already
 // written, a column move or swap mixes two column orders in one file)
@@ -332,6 +335,10 @@ public:
 private:
     int FCols, FRows, FAllCols, FAllRows;
     unsigned FRowOrder, FColOrder, FShownCols;
+    // The fixed counts as the grid reports them and as stored (a grid
+    // whose fixed row or column is always there reports 1 for a stored 0).
+    int FFixedCols, FFixedRows, FStoredFixedCols, FStoredFixedRows, FFixedFooters, FFixedRightCols;
+    bool FSaveFixedCells, FSaveHiddenCells;
 };
 
 class TGridFiles {
@@ -462,6 +469,16 @@ private:
     static std::string CSVFieldUnquoted(std::string_view raw);
     std::string CSVFieldText(std::string_view raw) const;
     int Hidden() const { return FGrid.SaveHiddenCells() ? FGrid.NumHiddenColumns() : 0; }
+    // The cells a writer saves, taken once for its run (the held shape
+    // holds what they follow): columns Col0..Col1, through the hidden ones
+    // by storage index when hidden cells are saved, and rows Row0..Row1.
+    struct TSaveRange {
+        int Col0, Col1, Row0, Row1;
+    };
+    TSaveRange SaveRange() const
+    {
+        return {FGrid.SaveStartCol(), FGrid.SaveEndCol() + Hidden(), FGrid.SaveStartRow(), FGrid.SaveEndRow()};
+    }
     // A read replacing the table of a file that may hold hidden columns.
     TLoadKind ReplacingRead() const
     {
