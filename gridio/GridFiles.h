@@ -323,7 +323,12 @@ bool LoadCellWatched(grid::TExStringGrid& grid, const rtl::TFreeWatch& alive, in
 // Assign and a cut hold the shape the same way, with their own words.
 class TGridSaveShape {
 public:
-    explicit TGridSaveShape(const grid::TExStringGrid& grid);
+    // A writer's shape covers the range it saves too; a reader's, a paste's
+    // and an Assign target's the counts, orders and shown columns only: they
+    // take their row and column base once, and a stopped load's take-back
+    // gives the fixed counts back.
+    enum class TCovers { SaveRange, CountsOnly };
+    explicit TGridSaveShape(const grid::TExStringGrid& grid, TCovers covers = TCovers::SaveRange);
     bool operator==(const TGridSaveShape&) const = default;
     // Raises "The grid changed " + during (kSaving, kLoading, ...) when
     // grid's shape is no longer this one.
@@ -337,8 +342,9 @@ private:
     unsigned FRowOrder, FColOrder, FShownCols;
     // The fixed counts as the grid reports them and as stored (a grid
     // whose fixed row or column is always there reports 1 for a stored 0).
-    int FFixedCols, FFixedRows, FStoredFixedCols, FStoredFixedRows, FFixedFooters, FFixedRightCols;
-    bool FSaveFixedCells, FSaveHiddenCells;
+    TCovers FCovers;
+    int FFixedCols = 0, FFixedRows = 0, FStoredFixedCols = 0, FStoredFixedRows = 0, FFixedFooters = 0, FFixedRightCols = 0;
+    bool FSaveFixedCells = false, FSaveHiddenCells = false;
 };
 
 class TGridFiles {
@@ -583,7 +589,7 @@ private:
     template <class F>
     auto LoadCallOut(F&& callOut)
     {
-        const TGridSaveShape shape(FGrid);
+        const TGridSaveShape shape(FGrid, TGridSaveShape::TCovers::CountsOnly);
         auto check = [&] {
             if (GridAlive()) shape.Check(FGrid, TGridSaveShape::kLoading);
         };

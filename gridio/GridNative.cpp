@@ -728,7 +728,7 @@ bool LoadCellWatched(grid::TExStringGrid& grid, const rtl::TFreeWatch& alive, in
         const grid::TCellValueEvent handler = grid.OnLoadCell;  // the slot goes with a grid the handler frees
         // The reader sized the grid and walks it: a handler that resizes,
         // sorts or moves its rows or columns stops the load.
-        const TGridSaveShape shape(grid);
+        const TGridSaveShape shape(grid, TGridSaveShape::TCovers::CountsOnly);
         handler(&grid, aCol, aRow, text);
         if (alive.Gone()) return false;
         shape.Check(grid, TGridSaveShape::kLoading);
@@ -752,7 +752,7 @@ void TGridFiles::FinishLoad()
 
 // --------------------------------------------------------- the shape a save holds
 
-TGridSaveShape::TGridSaveShape(const grid::TExStringGrid& grid)
+TGridSaveShape::TGridSaveShape(const grid::TExStringGrid& grid, TCovers covers)
     : FCols(grid.ColCount()),
       FRows(grid.RowCount()),
       FAllCols(grid.AllColCount()),
@@ -760,20 +760,22 @@ TGridSaveShape::TGridSaveShape(const grid::TExStringGrid& grid)
       FRowOrder(grid.RowOrderStamp()),
       FColOrder(grid.ColOrderStamp()),
       FShownCols(grid.ShownColsStamp()),
-      FFixedCols(grid.FixedCols()),
-      FFixedRows(grid.FixedRows()),
-      FStoredFixedCols(grid.TBaseGrid::FixedCols()),
-      FStoredFixedRows(grid.TBaseGrid::FixedRows()),
-      FFixedFooters(grid.FixedFooters()),
-      FFixedRightCols(grid.FixedRightCols()),
-      FSaveFixedCells(grid.SaveFixedCells()),
-      FSaveHiddenCells(grid.SaveHiddenCells())
+      FCovers(covers)
 {
+    if (covers == TCovers::CountsOnly) return;
+    FFixedCols = grid.FixedCols();
+    FFixedRows = grid.FixedRows();
+    FStoredFixedCols = grid.TBaseGrid::FixedCols();
+    FStoredFixedRows = grid.TBaseGrid::FixedRows();
+    FFixedFooters = grid.FixedFooters();
+    FFixedRightCols = grid.FixedRightCols();
+    FSaveFixedCells = grid.SaveFixedCells();
+    FSaveHiddenCells = grid.SaveHiddenCells();
 }
 
 void TGridSaveShape::Check(const grid::TExStringGrid& grid, std::string_view during) const
 {
-    if (!(TGridSaveShape(grid) == *this))
+    if (!(TGridSaveShape(grid, FCovers) == *this))
         throw grid::ZEziDoroZezuz("The grid changed " + std::string(during));
 }
 
