@@ -411,11 +411,12 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
     grid::TExportRun run(FGrid);
     // Taken once the run started: ending a pending edit there is the grid's own change.
     const TShapeHold shape = HoldShape();
-    for (int r = FGrid.SaveStartRow(); r <= FGrid.SaveEndRow(); ++r) {
+    const TSaveRange range = SaveRange();
+    for (int r = range.Row0; r <= range.Row1; ++r) {
         Export(grid::TGridExportState::esExportNewRow, r);
         std::string line;
-        for (int c = FGrid.SaveStartCol(); c <= FGrid.SaveEndCol() + h; ++c) {
-            if (c > FGrid.SaveStartCol()) line += d;
+        for (int c = range.Col0; c <= range.Col1; ++c) {
+            if (c > range.Col0) line += d;
             const std::string text = SaveText(h > 0 ? c : FGrid.DisplayToRealCol(c), r);
             if (!GridAlive()) return;
             CheckGridCellText(CSVStoredSize(text));
@@ -713,7 +714,6 @@ void TGridFiles::MeasureFixedWidths(std::vector<int>& widths, int c0, int c1)
 void TGridFiles::SaveToFixed(const std::string& fileName, std::vector<int>& widths)
 {
     const int h = Hidden();
-    const int c0 = FGrid.SaveStartCol(), c1 = FGrid.SaveEndCol() + h;
     auto real = [&](int c) { return h > 0 ? c : FGrid.DisplayToRealCol(c); };
     std::vector<std::string> lines;
     grid::TExportRun run(FGrid);
@@ -721,11 +721,13 @@ void TGridFiles::SaveToFixed(const std::string& fileName, std::vector<int>& widt
     // own change.  The widths are measured under it too, so that a handler
     // reshaping the grid while they are is refused as during the writing.
     const TShapeHold shape = HoldShape();
+    const TSaveRange range = SaveRange();
+    const int c0 = range.Col0, c1 = range.Col1;
     const TTextsAskedOnce once(*this);
     MeasureFixedWidths(widths, c0, c1);
     if (!GridAlive()) return;
     CheckFixedWidths(widths, c1 - c0 + 1);
-    for (int r = FGrid.SaveStartRow(); r <= FGrid.SaveEndRow(); ++r) {
+    for (int r = range.Row0; r <= range.Row1; ++r) {
         Export(grid::TGridExportState::esExportNewRow, r);
         std::string line;
         for (int c = c0; c <= c1; ++c) {

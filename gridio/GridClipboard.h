@@ -63,7 +63,10 @@ bool CellHandlersMayReshape(const grid::TExStringGrid& g);
 // as its own steps alone left it (a fill that plans its cells after the
 // paste finds them by place where only its own steps moved them).
 struct TPasteShape {
-    explicit TPasteShape(const grid::TExStringGrid& g) : Now(g), Own(g) {}
+    explicit TPasteShape(const grid::TExStringGrid& g)
+        : Now(g, TGridSaveShape::TCovers::CountsOnly), Own(g, TGridSaveShape::TCovers::CountsOnly)
+    {
+    }
     TGridSaveShape Now, Own;
     // False once a followed handler's change came before an own step: Own
     // is then known no more.

@@ -310,7 +310,10 @@ private:
 bool LoadCellWatched(grid::TExStringGrid& grid, const rtl::TFreeWatch& alive, int aCol, int aRow, std::string text);
 
 // The rows and columns (shown and stored) of a grid, the order of its
-// rows and columns and which columns show, as a writer took its counts, sizes and names from them.
+// rows and columns, which columns show and the range a writer saves (the
+// fixed rows and columns, footer rows and right columns, whether the fixed
+// and hidden cells are saved), as a writer took its counts, sizes, names
+// and range from them.
 // A caller's handler that changes them during the save (OnSaveCell,
 // OnGetDisplText, OnFileProgress, a look hook; a sort moves rows already
 // written, a column move or swap mixes two column orders in one file)
@@ -320,7 +323,12 @@ bool LoadCellWatched(grid::TExStringGrid& grid, const rtl::TFreeWatch& alive, in
 // Assign and a cut hold the shape the same way, with their own words.
 class TGridSaveShape {
 public:
-    explicit TGridSaveShape(const grid::TExStringGrid& grid);
+    // A writer's shape covers the range it saves too; a reader's, a paste's
+    // and an Assign target's the counts, orders and shown columns only: they
+    // take their row and column base once, and a stopped load's take-back
+    // gives the fixed counts back.
+    enum class TCovers { SaveRange, CountsOnly };
+    explicit TGridSaveShape(const grid::TExStringGrid& grid, TCovers covers = TCovers::SaveRange);
     bool operator==(const TGridSaveShape&) const = default;
     // Raises "The grid changed " + during (kSaving, kLoading, ...) when
     // grid's shape is no longer this one.
@@ -332,6 +340,11 @@ public:
 private:
     int FCols, FRows, FAllCols, FAllRows;
     unsigned FRowOrder, FColOrder, FShownCols;
+    // The fixed counts as the grid reports them and as stored (a grid
+    // whose fixed row or column is always there reports 1 for a stored 0).
+    TCovers FCovers;
+    int FFixedCols = 0, FFixedRows = 0, FStoredFixedCols = 0, FStoredFixedRows = 0, FFixedFooters = 0, FFixedRightCols = 0;
+    bool FSaveFixedCells = false, FSaveHiddenCells = false;
 };
 
 class TGridFiles {
@@ -464,6 +477,16 @@ private:
     // the reader took it), else character 11.
     static std::string CSVFieldText(std::string_view raw, bool java);
     int Hidden() const { return FGrid.SaveHiddenCells() ? FGrid.NumHiddenColumns() : 0; }
+    // The cells a writer saves, taken once for its run (the held shape
+    // holds what they follow): columns Col0..Col1, through the hidden ones
+    // by storage index when hidden cells are saved, and rows Row0..Row1.
+    struct TSaveRange {
+        int Col0, Col1, Row0, Row1;
+    };
+    TSaveRange SaveRange() const
+    {
+        return {FGrid.SaveStartCol(), FGrid.SaveEndCol() + Hidden(), FGrid.SaveStartRow(), FGrid.SaveEndRow()};
+    }
     // A read replacing the table of a file that may hold hidden columns.
     TLoadKind ReplacingRead() const
     {
@@ -569,7 +592,7 @@ private:
     template <class F>
     auto LoadCallOut(F&& callOut)
     {
-        const TGridSaveShape shape(FGrid);
+        const TGridSaveShape shape(FGrid, TGridSaveShape::TCovers::CountsOnly);
         auto check = [&] {
             if (GridAlive()) shape.Check(FGrid, TGridSaveShape::kLoading);
         };

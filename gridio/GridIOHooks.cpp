@@ -286,7 +286,8 @@ namespace {
 class TAssignCellHandlers {
 public:
     TAssignCellHandlers(grid::TExStringGrid& g, grid::TExStringGrid& source)
-        : FGrid(g), FSource(source), FSourceShape(source), FGridShape(g)
+        : FGrid(g), FSource(source), FSourceShape(source),
+          FGridShape(g, TGridSaveShape::TCovers::CountsOnly)
     {
     }
 

@@ -728,7 +728,7 @@ bool LoadCellWatched(grid::TExStringGrid& grid, const rtl::TFreeWatch& alive, in
         const grid::TCellValueEvent handler = grid.OnLoadCell;  // the slot goes with a grid the handler frees
         // The reader sized the grid and walks it: a handler that resizes,
         // sorts or moves its rows or columns stops the load.
-        const TGridSaveShape shape(grid);
+        const TGridSaveShape shape(grid, TGridSaveShape::TCovers::CountsOnly);
         handler(&grid, aCol, aRow, text);
         if (alive.Gone()) return false;
         shape.Check(grid, TGridSaveShape::kLoading);
@@ -752,20 +752,30 @@ void TGridFiles::FinishLoad()
 
 // --------------------------------------------------------- the shape a save holds
 
-TGridSaveShape::TGridSaveShape(const grid::TExStringGrid& grid)
+TGridSaveShape::TGridSaveShape(const grid::TExStringGrid& grid, TCovers covers)
     : FCols(grid.ColCount()),
       FRows(grid.RowCount()),
       FAllCols(grid.AllColCount()),
       FAllRows(grid.AllRowCount()),
       FRowOrder(grid.RowOrderStamp()),
       FColOrder(grid.ColOrderStamp()),
-      FShownCols(grid.ShownColsStamp())
+      FShownCols(grid.ShownColsStamp()),
+      FCovers(covers)
 {
+    if (covers == TCovers::CountsOnly) return;
+    FFixedCols = grid.FixedCols();
+    FFixedRows = grid.FixedRows();
+    FStoredFixedCols = grid.TBaseGrid::FixedCols();
+    FStoredFixedRows = grid.TBaseGrid::FixedRows();
+    FFixedFooters = grid.FixedFooters();
+    FFixedRightCols = grid.FixedRightCols();
+    FSaveFixedCells = grid.SaveFixedCells();
+    FSaveHiddenCells = grid.SaveHiddenCells();
 }
 
 void TGridSaveShape::Check(const grid::TExStringGrid& grid, std::string_view during) const
 {
-    if (!(TGridSaveShape(grid) == *this))
+    if (!(TGridSaveShape(grid, FCovers) == *this))
         throw grid::ZEziDoroZezuz("The grid changed " + std::string(during));
 }
 
@@ -777,14 +787,15 @@ void TGridFiles::SaveToFile(const std::string& fileName, bool unicode)
     CheckGridFileLimits(FGrid.SaveColCount() + h, FGrid.SaveRowCount());
     std::vector<std::string> lines;
     lines.push_back(std::to_string(FGrid.SaveColCount() + h) + "," + std::to_string(FGrid.SaveRowCount()));
-    const int c0 = FGrid.SaveStartCol(), c1 = FGrid.SaveEndCol() + h;
+    const TSaveRange range = SaveRange();
+    const int c0 = range.Col0, c1 = range.Col1;
     for (int i = c0; i <= c1; ++i) {
         const int w = i < FGrid.ColCount() ? FGrid.ColWidths(i) : FGrid.DefaultColWidth();
         CheckGridExtent(w);
         lines.push_back("cw " + std::to_string(i) + "," + std::to_string(w));
     }
     TProgressReporter progress(Progress(), &FGrid);
-    const int r0 = FGrid.SaveStartRow(), r1 = FGrid.SaveEndRow();
+    const int r0 = range.Row0, r1 = range.Row1;
     grid::TExportRun run(FGrid);
     // Taken once the run started: ending a pending edit there is the grid's own change.
     const TShapeHold shape = HoldShape();
@@ -904,13 +915,16 @@ void TGridFiles::SaveToStream(rtl::TStream& stream)
     out.Line(std::to_string(FGrid.SaveColCount()) + "," + std::to_string(FGrid.SaveRowCount()));
     for (int i = 0; i < FGrid.ColCount(); ++i)
         out.Line("cw " + std::to_string(i) + "," + std::to_string(FGrid.ColWidths(i)));
-    const int c0 = FGrid.SaveStartCol(), r0 = FGrid.SaveStartRow();
+    // The stream holds the shown columns only (no hidden ones): its range
+    // is taken with the header it writes.
+    const int c0 = FGrid.SaveStartCol(), c1 = FGrid.SaveEndCol();
+    const int r0 = FGrid.SaveStartRow(), r1 = FGrid.SaveEndRow();
     grid::TExportRun run(FGrid);
     // Taken once the run started: ending a pending edit there is the grid's own change.
     const TShapeHold shape = HoldShape();
-    for (int r = r0; r <= FGrid.SaveEndRow(); ++r) {
+    for (int r = r0; r <= r1; ++r) {
         Export(grid::TGridExportState::esExportNewRow, r);
-        for (int c = c0; c <= FGrid.SaveEndCol(); ++c) {
+        for (int c = c0; c <= c1; ++c) {
             const std::string t = SaveText(FGrid.DisplayToRealCol(c), r);
             if (!GridAlive()) return;  // nothing reaches the stream
             CheckTextCell(t, c, r);

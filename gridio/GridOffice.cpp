@@ -193,7 +193,7 @@ void TGridOffice::LoadXLS(const std::string& fileName, const std::string& sheetN
             // The cells walk the sheet's range; a load handler that changes
             // the grid's size stops the load (the grid is given back).
             const int rows = r.Bottom - r.Top + 1, cols = r.Right - r.Left + 1;
-            const TGridSaveShape shape(FGrid);
+            const TGridSaveShape shape(FGrid, TGridSaveShape::TCovers::CountsOnly);
             bool gone = false;
             for (int i = 1; !gone && i <= rows; ++i)
                 for (int j = 1; !gone && j <= cols; ++j) {

@@ -753,7 +753,7 @@ void TGridClipboard::CheckPlaces() const
 // the run follows by name (where one is assigned).
 void TGridClipboard::RetakeShape()
 {
-    if (FShape) FShape->Now = TGridSaveShape(FGrid);
+    if (FShape) FShape->Now = TGridSaveShape(FGrid, TGridSaveShape::TCovers::CountsOnly);
 }
 
 // A pasted value in a header would rename its whole group, and one in a

@@ -508,6 +508,8 @@ TEST(GridFilesFailureInjection, PreviewAndPrintWithRaisingEvents) { tectest::Run
 // it started with, so it stops with "The grid changed while
 // it was saved" and writes nothing, or (a change after its last cell)
 // writes the grid as it was; never a crash, never a file of neither shape.
+// So does one that changes the range the writer saves (the fixed rows and
+// columns, footer rows, right columns, whether the fixed cells are saved).
 // Its next run writes the grid as it is.
 TEST(GridFilesFailureInjection, EveryWriterWithAHandlerReshapingTheGrid)
 {
@@ -532,6 +534,9 @@ TEST(GridFilesFailureInjection, EveryWriterWithAHandlerReshapingTheGrid)
         r.grid->AddNode(6, 3);
         r.grid->ContractNode(6);
     };
+    // The save range follows the fixed rows and columns only while the
+    // fixed cells are not saved (with them saved it is the whole grid).
+    const Change fixedNotSaved = [](FilesRig& r) { r.grid->SetSaveFixedCells(false); };
     const std::vector<Reshape> reshapes = {
         {"adds 3 columns", [](FilesRig& r) { r.grid->SetColCount(r.grid->ColCount() + 3); }},
         {"adds 5 rows", [](FilesRig& r) { r.grid->SetRowCount(r.grid->RowCount() + 5); }},
@@ -556,6 +561,13 @@ TEST(GridFilesFailureInjection, EveryWriterWithAHandlerReshapingTheGrid)
              r.grid->ExpandNode(6);
          },
          twoNodes},
+        {"fixed columns 1 to 2", [](FilesRig& r) { r.grid->SetFixedCols(2); }, fixedNotSaved},
+        {"fixed columns 1 to 0", [](FilesRig& r) { r.grid->SetFixedCols(0); }, fixedNotSaved},
+        {"fixed rows 1 to 2", [](FilesRig& r) { r.grid->SetFixedRows(2); }, fixedNotSaved},
+        {"a fixed footer row", [](FilesRig& r) { r.grid->SetFixedFooters(1); }, fixedNotSaved},
+        {"a fixed right column", [](FilesRig& r) { r.grid->SetFixedRightCols(1); }, fixedNotSaved},
+        {"saves the fixed cells", [](FilesRig& r) { r.grid->SetSaveFixedCells(true); }, fixedNotSaved},
+        {"stops saving the fixed cells", [](FilesRig& r) { r.grid->SetSaveFixedCells(false); }},
     };
     for (auto plain : WriterCases()) {
         for (const Reshape& reshape : reshapes) {
