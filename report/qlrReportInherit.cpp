@@ -81,6 +81,15 @@ std::filesystem::path FolderResolved(const std::filesystem::path& name, std::err
     return std::filesystem::weakly_canonical(folder, ec) / name.filename();
 }
 
+// A file's key in a parent chain: its full name, links followed, so that
+// two names of one file are one key.
+std::string ChainKey(const std::string& file)
+{
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::weakly_canonical(std::filesystem::absolute(file, ec), ec);
+    return ec ? rtl::ExpandFileName(file) : full.generic_string();
+}
+
 // The name a found parent is kept under: the file ParentPath found beside
 // the report's own file (or, for a report without one, in the working
 // folder) by its absolute path, taken now, so that a later change of the
@@ -305,6 +314,7 @@ void TqlrReport::SetParentReport(const std::string& value)
     if (value.empty()) {
         FParentReport.clear();
         FParentReportObject.reset();
+        FAncestorFiles.clear();
         for (TqlrComponent* c : AllObjects()) c->SetIsAncestor(false);
         // The inheritance broken off, what the report holds is its own.
         ForgetUnreadParent();
@@ -327,7 +337,10 @@ void TqlrReport::SetParentReport(const std::string& value)
         }
         throw;
     }
-    if (!loaded) KeepParentUnloaded(value);
+    // A parent whose chain leads back to the report is refused whole: the
+    // report keeps the parent it had.
+    if (FParentCircular) FParentCircular = false;
+    else if (!loaded) KeepParentUnloaded(value);
     // Set by the caller, the parent replaced the report whole.
     else if (!loading) ForgetUnreadParent();
 }
@@ -335,6 +348,7 @@ void TqlrReport::SetParentReport(const std::string& value)
 void TqlrReport::KeepParentUnloaded(const std::string& value)
 {
     FParentReportObject.reset();
+    FAncestorFiles.clear();
     for (TqlrComponent* c : AllObjects()) c->SetIsAncestor(false);
     FParentReport = value;
 }
@@ -368,6 +382,7 @@ bool TqlrReport::LoadParentReport(const std::string& value)
     FParentReportObject = std::move(ancestor);
     for (TqlrComponent* c : AllObjects()) c->SetIsAncestor(true);
     // A handler's name is its own; a file is kept by where it was found.
+    if (!OnLoadTemplate) FAncestorFiles.insert(FAncestorFiles.begin(), ChainKey(ParentPath(FFileName, value)));
     FParentReport = OnLoadTemplate ? value : ResolvedParentName(FFileName, value);
     return true;
 }
@@ -389,8 +404,33 @@ bool TqlrReport::ReadParentTemplateWhole(const std::string& value)
         PutBackTemplate(kept);
         throw;
     }
+    FParentCircular = read && LeadsBackToOwnFile(value);
+    if (FParentCircular) {
+        FErrors->Add("Circular inheritance: " + value);
+        read = false;
+    }
     if (!read) PutBackTemplate(kept);
     return read;
+}
+
+// Whether the parent value names, just read with its own chain, is the
+// report's own file or inherits from it.
+bool TqlrReport::LeadsBackToOwnFile(const std::string& value) const
+{
+    if (FFileName.empty() || OnLoadTemplate) return false;
+    const std::string own = ChainKey(FFileName);
+    return ChainKey(ParentPath(FFileName, value)) == own ||
+           std::find(FAncestorFiles.begin(), FAncestorFiles.end(), own) != FAncestorFiles.end();
+}
+
+void TqlrReport::RefuseSavingACycle(const std::string& fileName) const
+{
+    if (FParentReport.empty()) return;
+    const std::string key = ChainKey(fileName);
+    const bool parentIsFile = !OnLoadTemplate && ChainKey(ParentPath(fileName, ParentRelativeTo(TemplateFolder(fileName)))) == key;
+    if (!parentIsFile && std::find(FAncestorFiles.begin(), FAncestorFiles.end(), key) == FAncestorFiles.end()) return;
+    throw rtl::Exception("The report cannot be saved as \"" + fileName + "\": its parent report \"" + FParentReport +
+                         "\" is that file or inherits from it, and the file would read back as Circular inheritance.");
 }
 
 // Reads the parent template into the report; false, the report as it was,
@@ -411,6 +451,8 @@ bool TqlrReport::ReadParentTemplate(const std::string& value)
         FErrors->Add("Parent report not found: " + value);
         return false;
     }
+    // The chain below the parent is the parent's own to name.
+    FAncestorFiles.clear();
     LoadFromFile(path, false);
     if (!FLoadRefused) return true;
     FErrors->Add("Parent report not loaded: " + value);
@@ -465,7 +507,9 @@ bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteM
         PutBackTemplate(kept);
         FFileName = fileName;
     });
-    if (!LoadParentReport(RelativeTo(templName, TemplateFolder(FFileName)))) return false;
+    const bool loaded = LoadParentReport(RelativeTo(templName, TemplateFolder(FFileName)));
+    FParentCircular = false;
+    if (!loaded) return false;
     FFileName = fileName;
 
     // Objects of the report (not pages) whose names the template uses.

@@ -310,6 +310,7 @@ TqlrReport::TKeptInheritance TqlrReport::TakeInheritance()
         if (c != this && c->IsAncestor()) kept.AncestorObjects.push_back(c->Name());
     kept.ObjectsUnread = FParentObjectsUnread;
     kept.UnreadFile = FUnreadFile;
+    kept.AncestorFiles = FAncestorFiles;
     kept.Ancestor = std::move(FParentReportObject);
     return kept;
 }
@@ -322,6 +323,7 @@ void TqlrReport::PutBackInheritance(TKeptInheritance& kept)
         if (TqlrComponent* c = FindObject(name)) c->SetIsAncestor(true);
     FParentObjectsUnread = kept.ObjectsUnread;
     FUnreadFile = kept.UnreadFile;
+    FAncestorFiles = kept.AncestorFiles;
 }
 
 void TqlrReport::WriteWhole(rtl::TStream& stream)
@@ -466,6 +468,7 @@ bool TqlrReport::LoadFromFile(const std::string& fileName, bool exceptionIfNotFo
 void TqlrReport::SaveToFile(const std::string& fileName)
 {
     RefuseSavingOverUnread(fileName);
+    RefuseSavingACycle(fileName);
     rtl::TRestoreOnExit<std::string> keepParent(FParentReport, ParentRelativeTo(TemplateFolder(fileName)));
     rtl::WriteFileAtomic(fileName, [this](rtl::TStream& out) { SaveToStream(out, true, false, false); });
 }

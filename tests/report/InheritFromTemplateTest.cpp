@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "report/qlrClass.h"
 #include "report/qlrClassDataSets.h"
@@ -284,4 +285,96 @@ TEST(InheritFromTemplate, ASubreportKeepsItsPage)
         EXPECT_EQ(MemoUnder(s->Page()), "inside the subreport");
         EXPECT_EQ(pagesOf(back), pagesOf(r));
     }
+}
+
+namespace {
+
+// a.xml: a report of its own; b.xml inherits a.xml; c.xml inherits b.xml.
+void WriteChain(const std::string& dir)
+{
+    TqlrReport a(nullptr);
+    BuildOwn(a);
+    a.SaveToFile(dir + "a.xml");
+    for (const char* heir : {"b", "c"}) {
+        TqlrReport r(nullptr);
+        Silent(r).SetParentReport(dir + (heir[0] == 'b' ? "a.xml" : "b.xml"));
+        AddMemo(r.FindObject("MasterData1"), std::string("Own_") + heir, heir);
+        r.SaveToFile(dir + heir + ".xml");
+    }
+}
+
+// Names, inherited marks and texts of the report's objects.
+std::string State(TqlrReport& r)
+{
+    std::string s = r.ParentReport() + "|";
+    for (TqlrComponent* c : r.AllObjects()) s += c->Name() + (c->IsAncestor() ? "^" : "") + "=" + TextOf(r, c->Name()) + ";";
+    return s;
+}
+
+} // namespace
+
+// A parent that is the report's own file, or inherits from it, is refused
+// where it is set, in the reader's words: the report stays as it was, and
+// saving it over its file keeps every file of the chain readable.
+TEST(ParentReportCycle, ASetterLeadingBackIsRefused)
+{
+    struct Case {
+        const char* opened;
+        const char* parent;   // relative names are beside the opened file
+        bool absolute;
+    };
+    const Case cases[] = {
+        {"a.xml", "a.xml", true},
+        {"a.xml", "a.xml", false},
+        {"a.xml", "b.xml", true},    // its own heir
+        {"a.xml", "c.xml", false},   // its heir's heir
+        {"b.xml", "c.xml", true},    // an heir given its own heir
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.opened) + " given " + c.parent);
+        TempFolder dir;
+        WriteChain(dir.Path);
+        TqlrReport r(nullptr);
+        ASSERT_TRUE(Silent(r).LoadFromFile(dir.Path + c.opened));
+        const std::string before = State(r);
+        const std::string parent = c.absolute ? dir.Path + c.parent : std::string(c.parent);
+        r.SetParentReport(parent);
+        EXPECT_GE(r.Errors()->IndexOf("Circular inheritance: " + parent), 0) << r.Errors()->Text();
+        EXPECT_EQ(State(r), before);
+
+        EXPECT_NO_THROW(r.SaveToFile(dir.Path + c.opened));
+        for (const char* file : {"a.xml", "b.xml", "c.xml"}) {
+            TqlrReport back(nullptr);
+            Silent(back).LoadFromFile(dir.Path + file);
+            EXPECT_EQ(back.Errors()->Count(), 0) << file << ": " << back.Errors()->Text();
+            EXPECT_EQ(TextOf(back, "Memo9"), "mine") << file;
+        }
+    }
+}
+
+// A save that would make the chain lead back to the file saved is refused,
+// the file kept; InheritFromTemplate refuses a template inheriting from the
+// report's own file.
+TEST(ParentReportCycle, SavesAndInheritingThatCloseACycleAreRefused)
+{
+    TempFolder dir;
+    WriteChain(dir.Path);
+    const std::string a = rtl::ReadFileBytes(dir.Path + "a.xml"), b = rtl::ReadFileBytes(dir.Path + "b.xml");
+
+    TqlrReport fresh(nullptr);
+    Silent(fresh).SetParentReport(dir.Path + "b.xml");
+    EXPECT_THROW(fresh.SaveToFile(dir.Path + "a.xml"), rtl::Exception);   // b inherits a
+    EXPECT_THROW(fresh.SaveToFile(dir.Path + "b.xml"), rtl::Exception);   // b itself
+    TqlrReport heir(nullptr);
+    Silent(heir).LoadFromFile(dir.Path + "c.xml");
+    EXPECT_THROW(heir.SaveToFile(dir.Path + "a.xml"), rtl::Exception);    // c's grandparent
+    EXPECT_EQ(rtl::ReadFileBytes(dir.Path + "a.xml"), a);
+    EXPECT_EQ(rtl::ReadFileBytes(dir.Path + "b.xml"), b);
+    EXPECT_NO_THROW(heir.SaveToFile(dir.Path + "d.xml"));
+
+    TqlrReport own(nullptr);
+    Silent(own).LoadFromFile(dir.Path + "a.xml");
+    const std::string before = State(own);
+    EXPECT_FALSE(own.InheritFromTemplate(dir.Path + "c.xml", TqlrInheriteMode::imRename));
+    EXPECT_EQ(State(own), before);
 }
