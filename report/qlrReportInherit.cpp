@@ -228,8 +228,13 @@ private:
             target->SetName(old);
             return;
         }
-        do target->CreateUniqueName();
-        while (FCopy.FindObject(target->Name()));
+        // Numbered here: the report's own numbering gives a name freed by
+        // the last try back again.
+        const std::string base = target->BaseName();
+        std::string made;
+        for (int n = 1; made.empty(); ++n)
+            if (const std::string name = base + std::to_string(n); !FReport.FindObject(name) && !FCopy.FindObject(name)) made = name;
+        target->SetName(made);
         FRenamed[rtl::LowerCase(old)] = target->Name();
     }
 

@@ -115,6 +115,26 @@ TEST(InheritFromTemplate, RenamedObjectsKeepTheirLinks)
     }
 }
 
+// Names made for several clashing objects in turn, each a name the copy
+// holds: every try is passed over, none is given twice.
+TEST(InheritFromTemplate, MadeNamesPassOverEveryNameOfTheReport)
+{
+    TempFolder dir;
+    {
+        TqlrReport t(nullptr);
+        AddMemo(AddBand<TqlrReportTitle>(AddPage(t, "Page1"), "TT", 0), "Memo1", "template's");
+        t.SaveToFile(dir.Path + "template.xml");
+    }
+    TqlrReport r(nullptr);
+    auto* band = AddBand<TqlrMasterData>(AddPage(Silent(r), "Page1"), "B1", 100);
+    for (const char* name : {"Memo1", "Memo2", "Memo3", "Memo4"}) AddMemo(band, name, std::string("report's ") + name);
+    ASSERT_TRUE(r.InheritFromTemplate(dir.Path + "template.xml", TqlrInheriteMode::imRename));
+    EXPECT_EQ(TextOf(r, "Memo1"), "template's");
+    for (const char* name : {"Memo2", "Memo3", "Memo4"}) EXPECT_EQ(TextOf(r, name), std::string("report's ") + name);
+    EXPECT_EQ(TextOf(r, "Memo5"), "report's Memo1");
+    ExpectNamesHeldOnce(r);
+}
+
 namespace {
 
 TqlrUserDataSet* AddListed(TqlrReport& r, const std::string& name, const std::string& field)
