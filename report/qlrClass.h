@@ -474,6 +474,7 @@ private:
     bool LoadParentReport(const std::string& value);
     bool ReadParentTemplate(const std::string& value);
     bool ReadParentTemplateWhole(const std::string& value);
+    bool LeadsBackToOwnFile(const std::string& value) const;
     // The report's inheritance, kept while its template is read anew: the
     // parent's name, its ancestor copy (taken out of the report), the
     // objects marked inherited and what its opening left unread.
@@ -483,6 +484,7 @@ private:
         std::vector<std::string> AncestorObjects;
         bool ObjectsUnread = false;
         std::string UnreadFile;
+        std::vector<std::string> AncestorFiles;
     };
     TKeptInheritance TakeInheritance();
     void PutBackInheritance(TKeptInheritance& kept);
@@ -543,6 +545,16 @@ private:
     // inheritance or inheriting anew makes the objects the report's own.
     bool FParentObjectsUnread = false;
     std::string FUnreadFile;
+    // The files of the parent chain as read, the parent's first, each by
+    // its full name, links followed: a save into one of them would write
+    // a chain its reader refuses as circular.
+    std::vector<std::string> FAncestorFiles;
+    // The last parent set was refused: its chain leads back to the
+    // report's own file.
+    bool FParentCircular = false;
+    // Raises when saving into fileName would make the parent chain lead
+    // back to it.
+    void RefuseSavingACycle(const std::string& fileName) const;
     // The file LoadFromFile is reading, for the load to name.
     std::string FReadingFile;
     TqlrDataSet* FDataSet = nullptr;

@@ -198,6 +198,7 @@ void TqlrReport::Clear()
     FDotMatrixReport = false;
     FParentReport.clear();
     FParentReportObject.reset();
+    FAncestorFiles.clear();
     ForgetUnreadParent();
     FScriptLanguage = "PascalScript";
     FScriptText->Clear();

@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <vector>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "report/qlrClass.h"
+#include "report/qlrClassDataSets.h"
 #include "report/qlrOutputServices.h"
 #include "report/qlrRes.h"
 #include "report/qlrUtils.h"
@@ -78,6 +81,15 @@ std::filesystem::path FolderResolved(const std::filesystem::path& name, std::err
     return std::filesystem::weakly_canonical(folder, ec) / name.filename();
 }
 
+// A file's key in a parent chain: its full name, links followed, so that
+// two names of one file are one key.
+std::string ChainKey(const std::string& file)
+{
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::weakly_canonical(std::filesystem::absolute(file, ec), ec);
+    return ec ? rtl::ExpandFileName(file) : full.generic_string();
+}
+
 // The name a found parent is kept under: the file ParentPath found beside
 // the report's own file (or, for a report without one, in the working
 // folder) by its absolute path, taken now, so that a later change of the
@@ -105,6 +117,195 @@ void CopyTemplate(TqlrReport& from, TqlrReport& to)
     to.LoadFromStream(ms);
 }
 
+
+// The data sets a report lists, in order.
+std::vector<TqlrDataSet*> ListedDataSets(TqlrReport& report)
+{
+    std::vector<TqlrDataSet*> listed;
+    for (int i = 0; i < report.DataSets()->Count(); ++i)
+        if (TqlrDataSet* ds = report.DataSets()->Item(i)->DataSet()) listed.push_back(ds);
+    return listed;
+}
+
+// The pages a report's subreports show: each is copied with its subreport.
+std::set<const TqlrComponent*> SubreportPages(TqlrReport& report)
+{
+    std::set<const TqlrComponent*> pages;
+    for (TqlrComponent* c : report.AllObjects())
+        if (auto* sub = dynamic_cast<TqlrSubreport*>(c); sub && sub->Page()) pages.insert(sub->Page());
+    return pages;
+}
+
+// Copies the objects of a copy of a report into the report, which holds
+// its new template now, level by level.  Pages of one name are shared.  An
+// object whose name the template holds either goes (what it held goes
+// under the template's object) or stays under a made name that neither the
+// template nor the copy holds; the references the copy's objects make by
+// the old names then follow, each looked up once.
+class TCopyInto {
+public:
+    TCopyInto(TqlrReport& report, TqlrReport& copy, TqlrXMLSerializer& reader, bool rename)
+        : FReport(report), FCopy(copy), FReader(reader), FRename(rename), FSubreportPages(SubreportPages(copy))
+    {
+        FWriter.SetOwner(&copy);
+        FWriter.SetSerializeDefaultValues(true);
+        FPlaced[&copy] = &report;
+    }
+
+    void Run()
+    {
+        std::vector<TqlrComponent*> level(FCopy.Objects().begin(), FCopy.Objects().end());
+        while (!level.empty()) {
+            std::vector<TqlrComponent*> next;
+            for (TqlrComponent* src : level) Place(src, next);
+            level.swap(next);
+        }
+        FReader.RenameFixups(FRenamed);
+    }
+
+    // The copy's object -> the report's.
+    const std::map<TqlrComponent*, TqlrComponent*>& Placed() const { return FPlaced; }
+
+private:
+    void Place(TqlrComponent* src, std::vector<TqlrComponent*>& next)
+    {
+        const auto parentIt = FPlaced.find(src->Parent());
+        if (parentIt == FPlaced.end() || FSubreportPages.count(src)) return;
+        TqlrComponent* existing = FReport.FindObject(src->Name());
+        const bool page = dynamic_cast<TqlrPage*>(src) != nullptr;
+        if (existing && !page && !FRename) {
+            // The template's object wins; what the report's held of its own
+            // goes under it, as under a shared page.
+            PlaceUnder(src, existing, next);
+            return;
+        }
+        TqlrComponent* target = existing && page ? existing : NewObject(src, parentIt->second);
+        if (!target) return;
+        Fill(src, target);
+        PlaceUnder(src, target, next);
+    }
+
+    // src's objects go under target, a subreport's page's under the page
+    // target shows.
+    void PlaceUnder(TqlrComponent* src, TqlrComponent* target, std::vector<TqlrComponent*>& next)
+    {
+        FPlaced[src] = target;
+        for (TqlrComponent* child : src->Objects()) next.push_back(child);
+        auto* sub = dynamic_cast<TqlrSubreport*>(src);
+        auto* into = dynamic_cast<TqlrSubreport*>(target);
+        if (!sub || !sub->Page() || !into) return;
+        TqlrReportPage* page = FMade.count(into) ? NewSubreportPage(sub->Page(), into) : into->Page();
+        if (page) PlaceUnder(sub->Page(), page, next);
+    }
+
+    // A subreport made anew gets a new page in the report, filled from its
+    // old page.
+    TqlrReportPage* NewSubreportPage(TqlrComponent* oldPage, TqlrSubreport* into)
+    {
+        auto* page = new TqlrReportPage(&FReport);
+        Name(page, oldPage->Name());
+        Fill(oldPage, page);
+        into->SetPage(page);
+        return page;
+    }
+
+    TqlrComponent* NewObject(TqlrComponent* src, TqlrComponent* parent)
+    {
+        const rtl::TClassInfo* cls = rtl::GetClass(src->ClassName());
+        auto* target = cls ? dynamic_cast<TqlrComponent*>(cls->Create(parent)) : nullptr;
+        if (!target) return nullptr;
+        target->SetParent(parent);
+        Name(target, src->Name());
+        FMade.insert(target);
+        return target;
+    }
+
+    // The copy's name when the report does not hold it, else a made one
+    // that neither the report nor the copy holds.
+    void Name(TqlrComponent* target, const std::string& old)
+    {
+        if (!FReport.FindObject(old)) {
+            target->SetName(old);
+            return;
+        }
+        // Numbered here: the report's own numbering gives a name freed by
+        // the last try back again.
+        const std::string base = target->BaseName();
+        std::string made;
+        for (int n = 1; made.empty(); ++n)
+            if (const std::string name = base + std::to_string(n); !FReport.FindObject(name) && !FCopy.FindObject(name)) made = name;
+        target->SetName(made);
+        FRenamed[rtl::LowerCase(old)] = target->Name();
+    }
+
+    void Fill(TqlrComponent* src, TqlrComponent* target) { FReader.XMLToObj(FWriter.ObjToXML(src), target); }
+
+    TqlrReport& FReport;
+    TqlrReport& FCopy;
+    TqlrXMLSerializer& FReader;
+    TqlrXMLSerializer FWriter{nullptr};
+    const bool FRename;
+    const std::set<const TqlrComponent*> FSubreportPages;
+    std::map<TqlrComponent*, TqlrComponent*> FPlaced;
+    std::set<const TqlrComponent*> FMade;
+    std::map<std::string, std::string> FRenamed;   // old name, lower case -> made name
+};
+
+
+// Whether a data set of the report holds the user name (case ignored).
+bool UserNameHeld(TqlrReport& report, const std::string& name)
+{
+    if (report.DataSets()->Find(name)) return true;
+    for (TqlrComponent* c : report.AllObjects())
+        if (auto* ds = dynamic_cast<TqlrDataSet*>(c); ds && rtl::AnsiCompareText(ds->UserName(), name) == 0) return true;
+    return false;
+}
+
+// A user name no data set of the report holds: the data set's object name,
+// else its user name numbered.
+std::string FreeUserName(TqlrReport& report, TqlrDataSet* ds)
+{
+    if (!UserNameHeld(report, ds->Name())) return ds->Name();
+    for (int n = 1;; ++n)
+        if (const std::string name = ds->UserName() + std::to_string(n); !UserNameHeld(report, name)) return name;
+}
+
+// The report lists the template's data sets, then those the copy listed,
+// each as copied: one whose user name the list holds already is listed
+// under a free one, with a message, as the reader binds a listed name to
+// one data set only.  A data set outside the report under a held name
+// stays unlisted (its name is not the report's to change).
+void ListDataSets(TqlrReport& report, TqlrReport& copy, const std::vector<TqlrDataSet*>& templateListed,
+                  const std::map<TqlrComponent*, TqlrComponent*>& placed)
+{
+    TqlrReportDataSets* list = report.DataSets();
+    list->Clear();
+    for (TqlrDataSet* ds : templateListed) list->Add(ds);
+    for (int i = 0; i < copy.DataSets()->Count(); ++i) {
+        const TqlrDataSetItem* item = copy.DataSets()->Item(i);
+        TqlrDataSet* listed = item->DataSet();
+        const auto it = placed.find(listed);
+        auto* ds = it == placed.end() ? listed : dynamic_cast<TqlrDataSet*>(it->second);
+        if (!ds) {
+            // Named only: kept by its name unless the list holds it.
+            if (!listed && !list->Find(item->DataSetName())) list->Add(nullptr)->SetDataSetName(item->DataSetName());
+            continue;
+        }
+        if (list->Find(ds)) continue;
+        if (list->Find(ds->UserName())) {
+            const std::string held = ds->UserName();
+            if (it == placed.end()) {
+                report.Errors()->Add("Data set \"" + held + "\" is not listed: the template lists a data set of that name");
+                continue;
+            }
+            ds->SetUserName(FreeUserName(report, ds));
+            report.Errors()->Add("Data set \"" + held + "\" of the report is listed as \"" + ds->UserName() +
+                                 "\": the template lists a data set of that name");
+        }
+        list->Add(ds);
+    }
+}
+
 } // namespace
 
 // Ancestors nest at most this deep: a chain of templates naming each other
@@ -118,6 +319,7 @@ void TqlrReport::SetParentReport(const std::string& value)
     if (value.empty()) {
         FParentReport.clear();
         FParentReportObject.reset();
+        FAncestorFiles.clear();
         for (TqlrComponent* c : AllObjects()) c->SetIsAncestor(false);
         // The inheritance broken off, what the report holds is its own.
         ForgetUnreadParent();
@@ -140,7 +342,10 @@ void TqlrReport::SetParentReport(const std::string& value)
         }
         throw;
     }
-    if (!loaded) KeepParentUnloaded(value);
+    // A parent whose chain leads back to the report is refused whole: the
+    // report keeps the parent it had.
+    if (FParentCircular) FParentCircular = false;
+    else if (!loaded) KeepParentUnloaded(value);
     // Set by the caller, the parent replaced the report whole.
     else if (!loading) ForgetUnreadParent();
 }
@@ -148,6 +353,7 @@ void TqlrReport::SetParentReport(const std::string& value)
 void TqlrReport::KeepParentUnloaded(const std::string& value)
 {
     FParentReportObject.reset();
+    FAncestorFiles.clear();
     for (TqlrComponent* c : AllObjects()) c->SetIsAncestor(false);
     FParentReport = value;
 }
@@ -181,6 +387,7 @@ bool TqlrReport::LoadParentReport(const std::string& value)
     FParentReportObject = std::move(ancestor);
     for (TqlrComponent* c : AllObjects()) c->SetIsAncestor(true);
     // A handler's name is its own; a file is kept by where it was found.
+    if (!OnLoadTemplate) FAncestorFiles.insert(FAncestorFiles.begin(), ChainKey(ParentPath(FFileName, value)));
     FParentReport = OnLoadTemplate ? value : ResolvedParentName(FFileName, value);
     return true;
 }
@@ -202,8 +409,33 @@ bool TqlrReport::ReadParentTemplateWhole(const std::string& value)
         PutBackTemplate(kept);
         throw;
     }
+    FParentCircular = read && LeadsBackToOwnFile(value);
+    if (FParentCircular) {
+        FErrors->Add("Circular inheritance: " + value);
+        read = false;
+    }
     if (!read) PutBackTemplate(kept);
     return read;
+}
+
+// Whether the parent value names, just read with its own chain, is the
+// report's own file or inherits from it.
+bool TqlrReport::LeadsBackToOwnFile(const std::string& value) const
+{
+    if (FFileName.empty() || OnLoadTemplate) return false;
+    const std::string own = ChainKey(FFileName);
+    return ChainKey(ParentPath(FFileName, value)) == own ||
+           std::find(FAncestorFiles.begin(), FAncestorFiles.end(), own) != FAncestorFiles.end();
+}
+
+void TqlrReport::RefuseSavingACycle(const std::string& fileName) const
+{
+    if (FParentReport.empty()) return;
+    const std::string key = ChainKey(fileName);
+    const bool parentIsFile = !OnLoadTemplate && ChainKey(ParentPath(fileName, ParentRelativeTo(TemplateFolder(fileName)))) == key;
+    if (!parentIsFile && std::find(FAncestorFiles.begin(), FAncestorFiles.end(), key) == FAncestorFiles.end()) return;
+    throw rtl::Exception("The report cannot be saved as \"" + fileName + "\": its parent report \"" + FParentReport +
+                         "\" is that file or inherits from it, and the file would read back as Circular inheritance.");
 }
 
 // Reads the parent template into the report; false, the report as it was,
@@ -224,6 +456,8 @@ bool TqlrReport::ReadParentTemplate(const std::string& value)
         FErrors->Add("Parent report not found: " + value);
         return false;
     }
+    // The chain below the parent is the parent's own to name.
+    FAncestorFiles.clear();
     LoadFromFile(path, false);
     if (!FLoadRefused) return true;
     FErrors->Add("Parent report not loaded: " + value);
@@ -278,7 +512,9 @@ bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteM
         PutBackTemplate(kept);
         FFileName = fileName;
     });
-    if (!LoadParentReport(RelativeTo(templName, TemplateFolder(FFileName)))) return false;
+    const bool loaded = LoadParentReport(RelativeTo(templName, TemplateFolder(FFileName)));
+    FParentCircular = false;
+    if (!loaded) return false;
     FFileName = fileName;
 
     // Objects of the report (not pages) whose names the template uses.
@@ -292,12 +528,12 @@ bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteM
         rename = answer == 2;
     }
 
-    TqlrXMLSerializer writer(nullptr), reader(nullptr);
-    writer.SetOwner(&copy);
-    writer.SetSerializeDefaultValues(true);
+    TqlrXMLSerializer reader(nullptr);
     reader.SetOwner(this);
 
-    // The copy's own properties, its script included.
+    // The copy's own properties, its script included; the data sets listed
+    // are the template's, the copy's own follow with their objects.
+    const std::vector<TqlrDataSet*> templateListed = ListedDataSets(*this);
     const std::string parent = FParentReport;
     std::unique_ptr<TqlrReport> ancestor = std::move(FParentReportObject);
     TqlrXMLSerializer own(nullptr);
@@ -306,56 +542,9 @@ bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteM
     FParentReport = parent;
     FParentReportObject = std::move(ancestor);
 
-    // Objects level by level; pages of the same name are shared.
-    std::map<TqlrComponent*, TqlrComponent*> placed;   // copy's object -> report's
-    placed[&copy] = this;
-    std::vector<TqlrComponent*> level(copy.Objects().begin(), copy.Objects().end());
-    std::vector<std::pair<std::string, std::string>> renamed;
-    while (!level.empty()) {
-        std::vector<TqlrComponent*> next;
-        for (TqlrComponent* src : level) {
-            auto parentIt = placed.find(src->Parent());
-            if (parentIt == placed.end()) continue;   // its parent was skipped
-            TqlrComponent* existing = FindObject(src->Name());
-            if (existing && !rename && !dynamic_cast<TqlrPage*>(src)) {
-                // The template's object wins; what the report's held of its
-                // own goes under it, as under a shared page.
-                placed[src] = existing;
-                for (TqlrComponent* child : src->Objects()) next.push_back(child);
-                continue;
-            }
-            TqlrComponent* target = nullptr;
-            if (existing && dynamic_cast<TqlrPage*>(src)) {
-                target = existing;
-            } else {
-                const rtl::TClassInfo* cls = rtl::GetClass(src->ClassName());
-                if (!cls) continue;
-                target = dynamic_cast<TqlrComponent*>(cls->Create(parentIt->second));
-                if (!target) continue;
-                target->SetParent(parentIt->second);
-                if (existing) {
-                    target->CreateUniqueName();
-                    renamed.emplace_back(src->Name(), target->Name());
-                } else {
-                    target->SetName(src->Name());
-                }
-                if (auto* sub = dynamic_cast<TqlrSubreport*>(src); sub && sub->Page()) {
-                    // A subreport gets a page of its own in the report.
-                    auto* page = new TqlrReportPage(this);
-                    page->CreateUniqueName();
-                    placed[sub->Page()] = page;
-                    dynamic_cast<TqlrSubreport*>(target)->SetPage(page);
-                }
-                if (auto* ds = dynamic_cast<TqlrDataSet*>(target)) FDataSets->Add(ds);
-            }
-            std::string attrs = writer.ObjToXML(src);
-            reader.XMLToObj(attrs, target);
-            placed[src] = target;
-            for (TqlrComponent* child : src->Objects()) next.push_back(child);
-        }
-        level.swap(next);
-    }
-    for (const auto& [oldName, newName] : renamed) reader.RenameFixups(oldName, newName);
+    TCopyInto into(*this, copy, reader, rename);
+    into.Run();
+    ListDataSets(*this, copy, templateListed, into.Placed());
 
     // The template's script is kept as a comment after the report's own.
     std::string open, close;
@@ -370,9 +559,10 @@ bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteM
             FScriptText->Add(FParentReportObject->ScriptText()->Strings(i));
     FScriptText->Add(close);
 
+    // Items still naming a data set by name only find it now.
     for (int i = 0; i < FDataSets->Count(); ++i) {
         TqlrDataSetItem* item = FDataSets->Item(i);
-        item->SetDataSetName(item->DataSetName());
+        if (!item->DataSet()) item->SetDataSetName(item->DataSetName());
     }
     reader.FixupReferences();
     for (int i = 0; i < reader.Errors().Count(); ++i) FErrors->Add(reader.Errors().Strings(i));

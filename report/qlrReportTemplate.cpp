@@ -52,6 +52,16 @@ std::string FailureText()
     }
 }
 
+// Binds the items naming a data set by name only to the data set of that
+// name: a list read before the objects it names.
+void LinkListedByName(TqlrReportDataSets& list)
+{
+    for (int i = 0; i < list.Count(); ++i) {
+        TqlrDataSetItem* item = list.Item(i);
+        if (!item->DataSet()) item->SetDataSetName(item->DataSetName());
+    }
+}
+
 // Whether two names lead to the same file: through links, or, for a file
 // that is gone, by the names with their folders resolved.
 bool SameFile(const std::string& a, const std::string& b)
@@ -246,10 +256,7 @@ void TqlrReport::LoadFromStream(rtl::TStream& source)
     if (!FLoadRefused && !FLoadingParent && FParentObjectsUnread) FUnreadFile = FReadingFile;
 
     // The list is read before the objects it names: link it now.
-    for (int i = 0; i < FDataSets->Count(); ++i) {
-        TqlrDataSetItem* item = FDataSets->Item(i);
-        if (!item->DataSet()) item->SetDataSetName(item->DataSetName());
-    }
+    LinkListedByName(*FDataSets);
     CheckDataPage();
     const bool convertNulls = FEngineOptions->ConvertNulls, ignoreDevByZero = FEngineOptions->IgnoreDevByZero,
                doublePass = FEngineOptions->DoublePass;
@@ -303,6 +310,7 @@ TqlrReport::TKeptInheritance TqlrReport::TakeInheritance()
         if (c != this && c->IsAncestor()) kept.AncestorObjects.push_back(c->Name());
     kept.ObjectsUnread = FParentObjectsUnread;
     kept.UnreadFile = FUnreadFile;
+    kept.AncestorFiles = FAncestorFiles;
     kept.Ancestor = std::move(FParentReportObject);
     return kept;
 }
@@ -315,6 +323,7 @@ void TqlrReport::PutBackInheritance(TKeptInheritance& kept)
         if (TqlrComponent* c = FindObject(name)) c->SetIsAncestor(true);
     FParentObjectsUnread = kept.ObjectsUnread;
     FUnreadFile = kept.UnreadFile;
+    FAncestorFiles = kept.AncestorFiles;
 }
 
 void TqlrReport::WriteWhole(rtl::TStream& stream)
@@ -342,6 +351,7 @@ void TqlrReport::PutBackTemplate(TKeptTemplate& kept)
     text.WriteBuffer(kept.Text.data(), static_cast<int64_t>(kept.Text.size()));
     text.SetPosition(0);
     TqlrComponent::LoadFromStream(text);
+    LinkListedByName(*FDataSets);
     PutBackInheritance(kept.Inheritance);
 }
 
@@ -458,6 +468,7 @@ bool TqlrReport::LoadFromFile(const std::string& fileName, bool exceptionIfNotFo
 void TqlrReport::SaveToFile(const std::string& fileName)
 {
     RefuseSavingOverUnread(fileName);
+    RefuseSavingACycle(fileName);
     rtl::TRestoreOnExit<std::string> keepParent(FParentReport, ParentRelativeTo(TemplateFolder(fileName)));
     rtl::WriteFileAtomic(fileName, [this](rtl::TStream& out) { SaveToStream(out, true, false, false); });
 }

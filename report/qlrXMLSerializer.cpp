@@ -1236,6 +1236,12 @@ rtl::TComponent* TqlrXMLSerializer::FindReference(const std::string& name, const
     return fits(c) ? c : nullptr;
 }
 
+void TqlrXMLSerializer::RenameFixups(const std::map<std::string, std::string>& renamed)
+{
+    for (TqlrFixupItem& f : FFixups)
+        if (const auto it = renamed.find(rtl::LowerCase(f.Value)); it != renamed.end()) f.Value = it->second;
+}
+
 void TqlrXMLSerializer::FixupReferences()
 {
     std::vector<TqlrFixupItem> fixups;

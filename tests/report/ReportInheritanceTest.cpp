@@ -1019,22 +1019,23 @@ TEST(ReportInheritance, AskingCancelOwnFileAndCycles)
     EXPECT_TRUE(own.ParentReport().empty());
     EXPECT_EQ(TextOf(own, "Memo1"), "own");
 
-    // Two templates inheriting from each other load once each, no hang;
-    // the parent path is relative to the report's own file.
+    // Two templates inheriting from each other (a file written elsewhere:
+    // the setter and the writer refuse to make one) load once each, no
+    // hang; the parent path is relative to the report's own file.
     {
         TqlrReport a(nullptr);
         BuildOwn(a);
         a.SaveToFile(dir.Path + "a.xml");
         TqlrReport b(nullptr);
         b.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
-        b.LoadFromFile(dir.Path + "a.xml");
-        b.SetParentReport("a.xml");
+        b.SetParentReport(dir.Path + "a.xml");
         b.SaveToFile(dir.Path + "b.xml");
-        TqlrReport a2(nullptr);
-        a2.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
-        a2.LoadFromFile(dir.Path + "a.xml");
-        a2.SetParentReport("b.xml");
-        a2.SaveToFile(dir.Path + "a.xml");
+        ASSERT_NE(rtl::ReadFileBytes(dir.Path + "b.xml").find("ParentReport=\"a.xml\""), std::string::npos);
+        std::string text = rtl::ReadFileBytes(dir.Path + "a.xml");
+        const std::size_t root = text.find("<TqlrReport ");
+        ASSERT_NE(root, std::string::npos) << text;
+        text.insert(root + std::strlen("<TqlrReport "), "ParentReport=\"b.xml\" ");
+        std::ofstream(dir.Path + "a.xml", std::ios::binary) << text;
     }
     TqlrReport cyc(nullptr);
     cyc.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;

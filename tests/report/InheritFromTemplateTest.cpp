@@ -1,0 +1,400 @@
+// Turning a report into an heir (InheritFromTemplate): the report's own
+// objects, links, listed data sets and subreports survive the copy onto the
+// template; a parent chain that would lead back to the report is refused.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/Exceptions.h"
+#include "platform/rtl/Files.h"
+#include "report/qlrClass.h"
+#include "report/qlrClassDataSets.h"
+#include "report/qlrOutputServices.h"
+#include "report/qlrPreviewPages.h"
+
+#include "TemplateFixture.h"
+
+using namespace qlr;
+using namespace templatefixture;
+
+namespace {
+
+TqlrReport& Silent(TqlrReport& r)
+{
+    r.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    return r;
+}
+
+TqlrReportPage* AddPage(TqlrReport& r, const std::string& name)
+{
+    auto* page = new TqlrReportPage(&r);
+    page->SetName(name);
+    return page;
+}
+
+template <class Band>
+Band* AddBand(TqlrComponent* parent, const std::string& name, long double top)
+{
+    auto* band = new Band(parent);
+    band->SetName(name);
+    band->SetBounds(0, top, 500, 30);
+    return band;
+}
+
+// The text of the first memo under obj, or "(none)".
+std::string MemoUnder(TqlrComponent* obj)
+{
+    if (!obj) return "(none)";
+    for (TqlrComponent* c : obj->AllObjects())
+        if (auto* m = dynamic_cast<TqlrCustomMemoView*>(c)) return m->Text();
+    return "(none)";
+}
+
+void ExpectNamesHeldOnce(TqlrReport& r)
+{
+    std::set<std::string> names;
+    for (TqlrComponent* c : r.AllObjects()) {
+        if (c != &r) {
+            EXPECT_TRUE(names.insert(rtl::LowerCase(c->Name())).second) << "held twice: " << c->Name();
+        }
+    }
+}
+
+} // namespace
+
+// Renamed duplicates: every link the report made still reaches its own
+// object, and a name made for one is never one that another of the
+// report's objects holds (which would be renamed in turn).
+TEST(InheritFromTemplate, RenamedObjectsKeepTheirLinks)
+{
+    struct Case {
+        std::vector<std::string> templateChildren;
+    };
+    const Case cases[] = {
+        {{"Child5"}},             // Child5 made Child1, which the report's next band holds
+        {{"Child5", "Child2"}},
+        {{"Child1"}},
+        {{"Child1", "Child5"}},   // both clash
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.templateChildren.front() + " +" + std::to_string(c.templateChildren.size() - 1));
+        TempFolder dir;
+        {
+            TqlrReport t(nullptr);
+            TqlrReportPage* page = AddPage(t, "Page1");
+            long double top = 300;
+            for (const std::string& name : c.templateChildren) AddMemo(AddBand<TqlrChild>(page, name, top += 40), "T" + name, "template's " + name);
+            t.SaveToFile(dir.Path + "template.xml");
+        }
+        TqlrReport r(nullptr);
+        Silent(r);
+        TqlrReportPage* page = AddPage(r, "Page1");
+        auto* c5 = AddBand<TqlrChild>(page, "Child5", 100);
+        AddMemo(c5, "R5", "report's Child5");
+        auto* c1 = AddBand<TqlrChild>(page, "Child1", 150);
+        AddMemo(c1, "R1", "report's Child1");
+        AddBand<TqlrMasterData>(page, "B2", 10)->SetChild(c5);
+        AddBand<TqlrMasterData>(page, "B3", 50)->SetChild(c1);
+
+        ASSERT_TRUE(r.InheritFromTemplate(dir.Path + "template.xml", TqlrInheriteMode::imRename));
+        auto childOf = [&r](const char* band) { return dynamic_cast<TqlrBand*>(r.FindObject(band))->Child(); };
+        EXPECT_EQ(MemoUnder(childOf("B2")), "report's Child5");
+        EXPECT_EQ(MemoUnder(childOf("B3")), "report's Child1");
+        for (const std::string& name : c.templateChildren) EXPECT_EQ(MemoUnder(r.FindObject(name)), "template's " + name);
+        // A name the template does not hold is kept.
+        for (const char* own : {"Child1", "Child5"}) {
+            if (std::find(c.templateChildren.begin(), c.templateChildren.end(), own) == c.templateChildren.end()) {
+                EXPECT_EQ(MemoUnder(r.FindObject(own)), std::string("report's ") + own);
+            }
+        }
+        ExpectNamesHeldOnce(r);
+    }
+}
+
+// Names made for several clashing objects in turn, each a name the copy
+// holds: every try is passed over, none is given twice.
+TEST(InheritFromTemplate, MadeNamesPassOverEveryNameOfTheReport)
+{
+    TempFolder dir;
+    {
+        TqlrReport t(nullptr);
+        AddMemo(AddBand<TqlrReportTitle>(AddPage(t, "Page1"), "TT", 0), "Memo1", "template's");
+        t.SaveToFile(dir.Path + "template.xml");
+    }
+    TqlrReport r(nullptr);
+    auto* band = AddBand<TqlrMasterData>(AddPage(Silent(r), "Page1"), "B1", 100);
+    for (const char* name : {"Memo1", "Memo2", "Memo3", "Memo4"}) AddMemo(band, name, std::string("report's ") + name);
+    ASSERT_TRUE(r.InheritFromTemplate(dir.Path + "template.xml", TqlrInheriteMode::imRename));
+    EXPECT_EQ(TextOf(r, "Memo1"), "template's");
+    for (const char* name : {"Memo2", "Memo3", "Memo4"}) EXPECT_EQ(TextOf(r, name), std::string("report's ") + name);
+    EXPECT_EQ(TextOf(r, "Memo5"), "report's Memo1");
+    ExpectNamesHeldOnce(r);
+}
+
+namespace {
+
+TqlrUserDataSet* AddListed(TqlrReport& r, const std::string& name, const std::string& field)
+{
+    auto* ds = new TqlrUserDataSet(r.FindObject("Data"));
+    ds->SetName(name);
+    ds->SetUserName(name);
+    ds->Fields()->SetCommaText(field);
+    r.DataSets()->Add(ds);
+    return ds;
+}
+
+// The listed user names, each with the first field of its data set.
+std::vector<std::string> Listed(TqlrReport& r)
+{
+    std::vector<std::string> listed;
+    for (int i = 0; i < r.DataSets()->Count(); ++i) {
+        TqlrDataSetItem* item = r.DataSets()->Item(i);
+        auto* ds = dynamic_cast<TqlrUserDataSet*>(item->DataSet());
+        listed.push_back(item->DataSetName() + "=" + (ds ? ds->Fields()->Strings(0) : std::string("(none)")));
+    }
+    return listed;
+}
+
+// Template: UD (tfield) and TD2 listed, B1 on UD.  Report: UD (rfield),
+// and RD (rdfield) when asked, listed, B2 on RD.
+void WriteDataTemplate(const std::string& file)
+{
+    TqlrReport t(nullptr);
+    TqlrReportPage* page = AddPage(t, "Page1");
+    t.CheckDataPage();
+    TqlrUserDataSet* ud = AddListed(t, "UD", "tfield");
+    AddListed(t, "TD2", "t2field");
+    AddBand<TqlrMasterData>(page, "B1", 10)->SetDataSet(ud);
+    t.SaveToFile(file);
+}
+
+void BuildDataReport(TqlrReport& r, bool ownSet)
+{
+    Silent(r);
+    TqlrReportPage* page = AddPage(r, "Page1");
+    r.CheckDataPage();
+    AddListed(r, "UD", "rfield");
+    if (ownSet) AddBand<TqlrMasterData>(page, "B2", 100)->SetDataSet(AddListed(r, "RD", "rdfield"));
+}
+
+struct ScriptedAnswer : IqlrOutputServices {
+    int answer = 0;
+    bool InputPassword(std::string&) override { return false; }
+    bool LookupPaperSize(int, long double&, long double&) override { return false; }
+    TqlrPrinterDefaults CurrentPrinterDefaults() override { return {}; }
+    int AskInheritDuplicates() override { return answer; }
+};
+
+} // namespace
+
+// The report's own listed data sets stay listed, each item bound to its own
+// data set under a user name held once; the template's win their names.
+TEST(InheritFromTemplate, TheReportsListedDataSetsStayListed)
+{
+    struct Case {
+        TqlrInheriteMode mode;
+        bool ownSet;
+        std::vector<std::string> listed;
+    };
+    const Case cases[] = {
+        {TqlrInheriteMode::imDelete, true, {"UD=tfield", "TD2=t2field", "RD=rdfield"}},
+        {TqlrInheriteMode::imRename, true, {"UD=tfield", "TD2=t2field", "UserDataSet1=rfield", "RD=rdfield"}},
+        {TqlrInheriteMode::imRename, false, {"UD=tfield", "TD2=t2field", "UserDataSet1=rfield"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + (c.ownSet ? " with RD" : ""));
+        TempFolder dir;
+        WriteDataTemplate(dir.Path + "template.xml");
+        TqlrReport r(nullptr);
+        BuildDataReport(r, c.ownSet);
+        bool inherited = false;
+        EXPECT_NO_THROW(inherited = r.InheritFromTemplate(dir.Path + "template.xml", c.mode));
+        EXPECT_TRUE(inherited);
+        EXPECT_EQ(Listed(r), c.listed);
+        if (c.ownSet) {
+            auto* b2 = dynamic_cast<TqlrDataBand*>(r.FindObject("B2"));
+            ASSERT_NE(b2, nullptr);
+            EXPECT_EQ(r.DataSets()->Find(b2->DataSet()), r.DataSets()->Find("RD"));
+        }
+        // Saved and read back the same.
+        r.SaveToFile(dir.Path + "heir.xml");
+        TqlrReport back(nullptr);
+        Silent(back).LoadFromFile(dir.Path + "heir.xml");
+        EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
+        EXPECT_EQ(Listed(back), c.listed);
+    }
+}
+
+// Cancelled, the report is put back with its list bound as before.
+TEST(InheritFromTemplate, ACancelKeepsTheListBound)
+{
+    TempFolder dir;
+    WriteDataTemplate(dir.Path + "template.xml");
+    auto* services = new ScriptedAnswer;
+    auto previous = RegisterOutputServices(std::unique_ptr<IqlrOutputServices>(services));
+    TqlrReport r(nullptr);
+    BuildDataReport(r, true);
+    const std::vector<std::string> before = Listed(r);
+    EXPECT_FALSE(r.InheritFromTemplate(dir.Path + "template.xml"));
+    EXPECT_EQ(Listed(r), before);
+    RegisterOutputServices(std::move(previous));
+}
+
+// A subreport's page comes along as the subreport's, filled from its old
+// page: no report page is added, and a run prints what it printed before.
+TEST(InheritFromTemplate, ASubreportKeepsItsPage)
+{
+    struct Case {
+        TqlrInheriteMode mode;
+        bool templateHasPage2;   // the subreport's page name taken by a report page
+    };
+    const Case cases[] = {
+        {TqlrInheriteMode::imRename, false},
+        {TqlrInheriteMode::imDelete, false},
+        {TqlrInheriteMode::imRename, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + (c.templateHasPage2 ? " Page2 taken" : ""));
+        TempFolder dir;
+        {
+            TqlrReport t(nullptr);
+            AddMemo(AddBand<TqlrReportTitle>(AddPage(t, "Page1"), "TT", 0), "TMemo", "template title");
+            if (c.templateHasPage2) AddMemo(AddBand<TqlrReportTitle>(AddPage(t, "Page2"), "TT2", 0), "TMemo2", "template page 2");
+            t.SaveToFile(dir.Path + "template.xml");
+        }
+        TqlrReport r(nullptr);
+        Silent(r);
+        auto* md = AddBand<TqlrMasterData>(AddPage(r, "Page1"), "MD", 60);
+        md->SetRowCount(1);
+        auto* sub = new TqlrSubreport(md);
+        sub->SetName("Sub1");
+        sub->SetBounds(0, 0, 200, 20);
+        TqlrReportPage* subPage = AddPage(r, "Page2");
+        sub->SetPage(subPage);
+        auto* subMD = AddBand<TqlrMasterData>(subPage, "SubMD", 0);
+        subMD->SetRowCount(1);
+        AddMemo(subMD, "SubMemo", "inside the subreport");
+
+        ASSERT_TRUE(r.InheritFromTemplate(dir.Path + "template.xml", c.mode));
+        auto pagesOf = [](TqlrReport& rep) {
+            int pages = 0;
+            for (TqlrComponent* o : rep.Objects()) pages += dynamic_cast<TqlrReportPage*>(o) != nullptr;
+            return pages;
+        };
+        EXPECT_EQ(pagesOf(r), c.templateHasPage2 ? 3 : 2);
+        auto* inherited = dynamic_cast<TqlrSubreport*>(r.FindObject("Sub1"));
+        ASSERT_NE(inherited, nullptr);
+        EXPECT_EQ(MemoUnder(inherited->Page()), "inside the subreport");
+        if (c.templateHasPage2) {
+            EXPECT_EQ(MemoUnder(r.FindObject("Page2")), "template page 2");
+        }
+        ASSERT_TRUE(r.PrepareReport());
+        EXPECT_EQ(r.PreviewPages()->GetCount(), c.templateHasPage2 ? 2 : 1);
+        EXPECT_TRUE(Contains(PreparedTexts(r, 0), "inside the subreport"));
+
+        // Saved and read back, the subreport still shows its own page.
+        r.SaveToFile(dir.Path + "heir.xml");
+        TqlrReport back(nullptr);
+        Silent(back).LoadFromFile(dir.Path + "heir.xml");
+        auto* s = dynamic_cast<TqlrSubreport*>(back.FindObject("Sub1"));
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(MemoUnder(s->Page()), "inside the subreport");
+        EXPECT_EQ(pagesOf(back), pagesOf(r));
+    }
+}
+
+namespace {
+
+// a.xml: a report of its own; b.xml inherits a.xml; c.xml inherits b.xml.
+void WriteChain(const std::string& dir)
+{
+    TqlrReport a(nullptr);
+    BuildOwn(a);
+    a.SaveToFile(dir + "a.xml");
+    for (const char* heir : {"b", "c"}) {
+        TqlrReport r(nullptr);
+        Silent(r).SetParentReport(dir + (heir[0] == 'b' ? "a.xml" : "b.xml"));
+        AddMemo(r.FindObject("MasterData1"), std::string("Own_") + heir, heir);
+        r.SaveToFile(dir + heir + ".xml");
+    }
+}
+
+// Names, inherited marks and texts of the report's objects.
+std::string State(TqlrReport& r)
+{
+    std::string s = r.ParentReport() + "|";
+    for (TqlrComponent* c : r.AllObjects()) s += c->Name() + (c->IsAncestor() ? "^" : "") + "=" + TextOf(r, c->Name()) + ";";
+    return s;
+}
+
+} // namespace
+
+// A parent that is the report's own file, or inherits from it, is refused
+// where it is set, in the reader's words: the report stays as it was, and
+// saving it over its file keeps every file of the chain readable.
+TEST(ParentReportCycle, ASetterLeadingBackIsRefused)
+{
+    struct Case {
+        const char* opened;
+        const char* parent;   // relative names are beside the opened file
+        bool absolute;
+    };
+    const Case cases[] = {
+        {"a.xml", "a.xml", true},
+        {"a.xml", "a.xml", false},
+        {"a.xml", "b.xml", true},    // its own heir
+        {"a.xml", "c.xml", false},   // its heir's heir
+        {"b.xml", "c.xml", true},    // an heir given its own heir
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.opened) + " given " + c.parent);
+        TempFolder dir;
+        WriteChain(dir.Path);
+        TqlrReport r(nullptr);
+        ASSERT_TRUE(Silent(r).LoadFromFile(dir.Path + c.opened));
+        const std::string before = State(r);
+        const std::string parent = c.absolute ? dir.Path + c.parent : std::string(c.parent);
+        r.SetParentReport(parent);
+        EXPECT_GE(r.Errors()->IndexOf("Circular inheritance: " + parent), 0) << r.Errors()->Text();
+        EXPECT_EQ(State(r), before);
+
+        EXPECT_NO_THROW(r.SaveToFile(dir.Path + c.opened));
+        for (const char* file : {"a.xml", "b.xml", "c.xml"}) {
+            TqlrReport back(nullptr);
+            Silent(back).LoadFromFile(dir.Path + file);
+            EXPECT_EQ(back.Errors()->Count(), 0) << file << ": " << back.Errors()->Text();
+            EXPECT_EQ(TextOf(back, "Memo9"), "mine") << file;
+        }
+    }
+}
+
+// A save that would make the chain lead back to the file saved is refused,
+// the file kept; InheritFromTemplate refuses a template inheriting from the
+// report's own file.
+TEST(ParentReportCycle, SavesAndInheritingThatCloseACycleAreRefused)
+{
+    TempFolder dir;
+    WriteChain(dir.Path);
+    const std::string a = rtl::ReadFileBytes(dir.Path + "a.xml"), b = rtl::ReadFileBytes(dir.Path + "b.xml");
+
+    TqlrReport fresh(nullptr);
+    Silent(fresh).SetParentReport(dir.Path + "b.xml");
+    EXPECT_THROW(fresh.SaveToFile(dir.Path + "a.xml"), rtl::Exception);   // b inherits a
+    EXPECT_THROW(fresh.SaveToFile(dir.Path + "b.xml"), rtl::Exception);   // b itself
+    TqlrReport heir(nullptr);
+    Silent(heir).LoadFromFile(dir.Path + "c.xml");
+    EXPECT_THROW(heir.SaveToFile(dir.Path + "a.xml"), rtl::Exception);    // c's grandparent
+    EXPECT_EQ(rtl::ReadFileBytes(dir.Path + "a.xml"), a);
+    EXPECT_EQ(rtl::ReadFileBytes(dir.Path + "b.xml"), b);
+    EXPECT_NO_THROW(heir.SaveToFile(dir.Path + "d.xml"));
+
+    TqlrReport own(nullptr);
+    Silent(own).LoadFromFile(dir.Path + "a.xml");
+    const std::string before = State(own);
+    EXPECT_FALSE(own.InheritFromTemplate(dir.Path + "c.xml", TqlrInheriteMode::imRename));
+    EXPECT_EQ(State(own), before);
+}
