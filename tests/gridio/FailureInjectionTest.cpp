@@ -686,6 +686,24 @@ TEST(GridFilesFailureInjection, EveryWriterWithAHandlerSortingTheGrid)
     }
 }
 
+// Reads with a load handler that changes the grid on its at-th call: the
+// error the read raised, or "" (calls: how often the handler ran).
+std::string ReadChangingAt(FilesRig& r, const std::function<void(FilesRig&)>& read, int at,
+                           const std::function<void(grid::TExStringGrid&)>& change, int& calls)
+{
+    calls = 0;
+    grid::TExStringGrid* g = r.grid;
+    r.grid->OnLoadCell = [&calls, at, g, change](rtl::TObject*, int, int, std::string&) {
+        if (++calls == at) change(*g);
+    };
+    try {
+        read(r);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "";
+}
+
 // Every reader with a load handler that, on its 1st or 6th call, adds or
 // removes rows or columns, sorts the rows or moves or swaps columns: the
 // reader sized the grid and walks it, so records would be torn or lost; it
@@ -734,16 +752,7 @@ TEST(GridFilesFailureInjection, EveryReaderWithAHandlerReshapingTheGridSaysTheGr
                 FilesRig r;
                 const std::string before = r.Grid();
                 int calls = 0;
-                grid::TExStringGrid* g = r.grid;
-                r.grid->OnLoadCell = [&calls, at, g, reshape = reshape](rtl::TObject*, int, int, std::string&) {
-                    if (++calls == at) reshape(*g);
-                };
-                std::string error;
-                try {
-                    read(r);
-                } catch (const std::exception& e) {
-                    error = e.what();
-                }
+                const std::string error = ReadChangingAt(r, read, at, reshape, calls);
                 ASSERT_GE(calls, at) << "the read fires OnLoadCell too rarely";
                 if (error.empty()) {
                     // A change that moved nothing read yet (a sort of empty rows) is harmless.
@@ -816,16 +825,7 @@ TEST(GridFilesFailureInjection, EveryReaderWithAHandlerChangingItsBasesReadsAsBe
                 r.grid->SetSaveFixedCells(fixedCells);
                 const std::string before = state(r);
                 int calls = 0;
-                grid::TExStringGrid* g = r.grid;
-                r.grid->OnLoadCell = [&calls, at, g, change = change](rtl::TObject*, int, int, std::string&) {
-                    if (++calls == at) change(*g);
-                };
-                std::string error;
-                try {
-                    read(r);
-                } catch (const std::exception& e) {
-                    error = e.what();
-                }
+                const std::string error = ReadChangingAt(r, read, at, change, calls);
                 ASSERT_GE(calls, at) << "the read fires OnLoadCell too rarely";
                 const std::string now = state(r);
                 if (!error.empty()) {
