@@ -735,7 +735,7 @@ void StepHeld(std::optional<TPasteShape>& shape, TExStringGrid& g, const std::fu
     bool ownKnown = true;
     if (shape) {
         shape->Now.Check(g, "while it was pasted");
-        ownKnown = shape->OwnKnown && shape->Own == TGridSaveShape(g);
+        ownKnown = shape->OwnKnown && shape->Own == TGridSaveShape(g, TGridSaveShape::TCovers::CountsOnly);
     }
     const rtl::TFreeWatch alive(&g);
     step();

@@ -229,11 +229,13 @@ private:
             return;
         }
         // Numbered here: the report's own numbering gives a name freed by
-        // the last try back again.
+        // the last try back again.  Nothing frees a name while the copy is
+        // placed, so each base's numbering goes on where it stopped.
         const std::string base = target->BaseName();
+        int& n = FNextNumber[base];
         std::string made;
-        for (int n = 1; made.empty(); ++n)
-            if (const std::string name = base + std::to_string(n); !FReport.FindObject(name) && !FCopy.FindObject(name)) made = name;
+        while (made.empty())
+            if (const std::string name = base + std::to_string(++n); !FReport.FindObject(name) && !FCopy.FindObject(name)) made = name;
         target->SetName(made);
         FRenamed[rtl::LowerCase(old)] = target->Name();
     }
@@ -249,6 +251,7 @@ private:
     std::map<TqlrComponent*, TqlrComponent*> FPlaced;
     std::set<const TqlrComponent*> FMade;
     std::map<std::string, std::string> FRenamed;   // old name, lower case -> made name
+    std::map<std::string, int> FNextNumber;        // base name -> the last number tried
 };
 
 
