@@ -348,12 +348,6 @@ TqlrXMLSerializer::~TqlrXMLSerializer()
     ReleaseStandIns();
 }
 
-void TqlrXMLSerializer::RenameFixups(const std::string& oldName, const std::string& newName)
-{
-    for (TqlrFixupItem& f : FFixups)
-        if (rtl::SameText(f.Value, oldName)) f.Value = newName;
-}
-
 // --- attribute texts -----------------------------------------------------------
 
 std::string TqlrXMLSerializer::ComponentFullName(rtl::TComponent* c) const
@@ -1050,7 +1044,7 @@ void TqlrXMLSerializer::GiveUniqueName(TqlrComponent* c, const std::string& take
     c->CreateUniqueName([this](const std::string& name) { return FFileNames.count(name) > 0; });
     FErrors.Add(taken + ": " + kNameTakenByParentMessage + " " + c->Name());
     FRenames[rtl::LowerCase(taken)] = c->Name();
-    RenameFixups(taken, c->Name());
+    RenameFixups({{rtl::LowerCase(taken), c->Name()}});
 }
 
 std::string TqlrXMLSerializer::RenamedInRead(const std::string& name) const

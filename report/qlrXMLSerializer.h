@@ -155,10 +155,9 @@ public:
     void FixupReferences();
     void ClearFixups() { FFixups.clear(); }
     const std::vector<TqlrFixupItem>& Fixups() const { return FFixups; }
-    // Points the pending references to oldName (case ignored) at newName.
-    void RenameFixups(const std::string& oldName, const std::string& newName);
-    // Renames by a map of old names (lower case) to new ones, each reference
-    // looked up once: a new name is never renamed again as an old one.
+    // Points the pending references to each old name (lower case, case
+    // ignored in the references) at its new one, each reference looked up
+    // once: a new name is never renamed again as an old one.
     void RenameFixups(const std::map<std::string, std::string>& renamed);
 
     // The name a reference to c is written under (empty when it cannot be
