@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HangWatch.h"
 #include "TestPaths.h"
 #include "gridio/GridBinary.h"
 #include "gridio/GridClipboard.h"
@@ -206,6 +207,38 @@ TEST_F(FooterGrowth, GrowingLoadsAndPastesKeepFooterRowsLastAndWhole)
                     EXPECT_EQ(g->Cells(0, first + k), "TOTAL" + std::to_string(k));
                     EXPECT_EQ(g->Cells(1, first + k), "sum" + std::to_string(k));
                     EXPECT_EQ(g->RowHeights(first + k), 40 + k);
+                }
+                delete g;
+            }
+}
+
+// An inserting paste aimed at a footer row or past the last row puts its
+// rows in above the footers; one whose every value a handler refuses gives
+// them back, the grid as it was.
+TEST_F(FooterGrowth, AnInsertingPasteAtOrBelowTheFootersKeepsThemLast)
+{
+    const std::vector<std::string> before = {"R1|", "R2|", "R3|"}, pasted = {"R1|", "R2|", "R3|", "|N1", "|N2"};
+    for (int footers : {1, 2})
+        for (bool pastLast : {false, true})
+            for (bool refused : {false, true}) {
+                TExStringGrid* g = GridWithFooters(footers, false);
+                const int at = pastLast ? g->RowCount() : g->RowCount() - footers;
+                SCOPED_TRACE(std::to_string(footers) + " footer rows, paste at row " + std::to_string(at) +
+                             (refused ? ", every value refused" : ""));
+                g->Navigation()->SetAllowClipboardRowGrow(true);
+                g->Navigation()->SetClipboardPasteAction(grid::TClipboardPasteAction::paInsert);
+                if (refused)
+                    g->OnClipboardBeforePasteCell = [](rtl::TObject*, int, int, std::string&, bool& ok) { ok = false; };
+                int lines = 0, fields = 0;
+                {
+                    tectest::THangWatch watch("an inserting paste at row " + std::to_string(at), 30);
+                    gridio::TGridClipboard(*g).PasteTextAtCell(1, at, lines, fields, "N1\r\nN2");
+                }
+                const int first = g->RowCount() - footers;
+                EXPECT_EQ(Rows(*g, 1, first), refused ? before : pasted);
+                for (int k = 0; k < footers; ++k) {
+                    EXPECT_EQ(g->Cells(0, first + k), "TOTAL" + std::to_string(k));
+                    EXPECT_EQ(g->Cells(1, first + k), "sum" + std::to_string(k));
                 }
                 delete g;
             }
