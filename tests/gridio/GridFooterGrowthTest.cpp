@@ -212,30 +212,36 @@ TEST_F(FooterGrowth, GrowingLoadsAndPastesKeepFooterRowsLastAndWhole)
             }
 }
 
-// An inserting paste aimed at a footer row or past the last row puts its
-// rows in above the footers; one whose every value a handler refuses gives
-// them back, the grid as it was.
-TEST_F(FooterGrowth, AnInsertingPasteAtOrBelowTheFootersKeepsThemLast)
+// An inserting paste or a drop aimed at a footer row or past the last row
+// puts its rows in above the footers; a paste whose every value a handler
+// refuses gives them back, the grid as it was.
+TEST_F(FooterGrowth, AnInsertingPasteOrDropAtOrBelowTheFootersKeepsThemLast)
 {
     const std::vector<std::string> before = {"R1|", "R2|", "R3|"}, pasted = {"R1|", "R2|", "R3|", "|N1", "|N2"};
+    enum class TWay { Pasted, Refused, Dropped };
     for (int footers : {1, 2})
         for (bool pastLast : {false, true})
-            for (bool refused : {false, true}) {
+            for (TWay way : {TWay::Pasted, TWay::Refused, TWay::Dropped}) {
                 TExStringGrid* g = GridWithFooters(footers, false);
                 const int at = pastLast ? g->RowCount() : g->RowCount() - footers;
-                SCOPED_TRACE(std::to_string(footers) + " footer rows, paste at row " + std::to_string(at) +
-                             (refused ? ", every value refused" : ""));
+                const char* how = way == TWay::Refused   ? ", every value refused"
+                                  : way == TWay::Dropped ? ", dropped"
+                                                         : "";
+                SCOPED_TRACE(std::to_string(footers) + " footer rows, at row " + std::to_string(at) + how);
                 g->Navigation()->SetAllowClipboardRowGrow(true);
-                g->Navigation()->SetClipboardPasteAction(grid::TClipboardPasteAction::paInsert);
-                if (refused)
+                if (way != TWay::Dropped)
+                    g->Navigation()->SetClipboardPasteAction(grid::TClipboardPasteAction::paInsert);
+                if (way == TWay::Refused)
                     g->OnClipboardBeforePasteCell = [](rtl::TObject*, int, int, std::string&, bool& ok) { ok = false; };
                 int lines = 0, fields = 0;
                 {
                     tectest::THangWatch watch("an inserting paste at row " + std::to_string(at), 30);
-                    gridio::TGridClipboard(*g).PasteTextAtCell(1, at, lines, fields, "N1\r\nN2");
+                    gridio::TGridClipboard clip(*g);
+                    if (way == TWay::Dropped) clip.DropTextAtCell(1, at, 2, lines, fields, "N1\r\nN2");
+                    else clip.PasteTextAtCell(1, at, lines, fields, "N1\r\nN2");
                 }
                 const int first = g->RowCount() - footers;
-                EXPECT_EQ(Rows(*g, 1, first), refused ? before : pasted);
+                EXPECT_EQ(Rows(*g, 1, first), way == TWay::Refused ? before : pasted);
                 for (int k = 0; k < footers; ++k) {
                     EXPECT_EQ(g->Cells(0, first + k), "TOTAL" + std::to_string(k));
                     EXPECT_EQ(g->Cells(1, first + k), "sum" + std::to_string(k));
