@@ -1,4 +1,6 @@
 // Dropped text that inserts rows for itself.
+#include <algorithm>
+
 #include "gridio/GridClipboard.h"
 #include "gridio/GridPasteSteps.h"
 
@@ -11,6 +13,8 @@ namespace gridio {
 int TGridClipboard::DropTextAtCell(int aCol, int aRow, int newRows, int& lines, int& fields, const std::string& text)
 {
     if (newRows <= 0) return PasteTextAtCell(aCol, aRow, lines, fields, text);
+    // Rows dropped at a footer row or below it go in above the footers.
+    aRow = std::min(aRow, PasteRowLimit());
     TPasteTakeBack takeBack(FGrid, FTakeBackHeld, aRow, newRows, true);
     // The paste runs inside the drop: it holds the drop's shape and hands
     // its notices to the drop's, told once the text is in.

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -546,25 +547,44 @@ void CheckPasteGrowth(const grid::TExStringGrid& g, int aCol, int aRow, const st
                std::to_string(kMaxGridFileCells));
 }
 
-// Whether a grown column (real index) or a grown row holds no text: a
-// paste that wrote nothing gives back only those, keeping the texts its
-// handlers wrote into the others.
-bool ColumnHoldsNoText(TExStringGrid& g, int realCol)
+// Whether a cell's store holds what a handler put there besides a text:
+// a graphic (check box, picture, comment, node), a merge, an object or a
+// control of its own.
+bool HoldsCellObject(const rtl::TObject* obj)
 {
-    for (int r = 0; r < g.RowCount(); ++r)
-        if (!g.GetRawCellText(realCol, r).empty()) return false;
-    for (int i = 0; i < g.NumHiddenRows(); ++i) {
-        const rtl::TStringList* items = g.GridItems()->Items(i)->Items();
-        if (realCol < items->Count() && !items->Strings(realCol).empty()) return false;
-    }
-    return true;
+    const auto* p = dynamic_cast<const gridbase::TCellProperties*>(obj);
+    if (!p) return obj != nullptr;
+    return p->GraphicObject() || p->CellObject() || p->Control() || !p->IsBaseCell() || p->CellSpanX() >= 1 ||
+           p->CellSpanY() >= 1;
 }
 
-bool RowHoldsNoText(TExStringGrid& g, int row)
+bool ControlPlaced(TExStringGrid& g, const std::function<bool(const TExStringGrid::TGridControlItem&)>& at)
+{
+    const auto& items = g.ControlItems();
+    return std::any_of(items.begin(), items.end(), [&](const auto& ci) { return ci.Control && at(ci); });
+}
+
+// Whether a grown column (real index) or a grown row holds nothing: a
+// paste that wrote nothing gives back only those, keeping the texts, check
+// boxes, pictures, merges and controls its handlers put into the others.
+bool ColumnHoldsNothing(TExStringGrid& g, int realCol)
+{
+    for (int r = 0; r < g.RowCount(); ++r)
+        if (!g.GetRawCellText(realCol, r).empty() || HoldsCellObject(g.GetRawObject(realCol, r))) return false;
+    for (int i = 0; i < g.NumHiddenRows(); ++i) {
+        const rtl::TStringList* items = g.GridItems()->Items(i)->Items();
+        if (realCol < items->Count() && (!items->Strings(realCol).empty() || HoldsCellObject(items->Objects(realCol))))
+            return false;
+    }
+    return !ControlPlaced(g, [realCol](const auto& ci) { return ci.X == realCol; });
+}
+
+bool RowHoldsNothing(TExStringGrid& g, int row)
 {
     for (int c = g.FixedCols(); c < g.AllColCount(); ++c)
-        if (!g.GetRawCellText(c, row).empty()) return false;
-    return true;
+        if (!g.GetRawCellText(c, row).empty() || HoldsCellObject(g.GetRawObject(c, row))) return false;
+    const int real = g.DisplayToRealRow(row);
+    return !ControlPlaced(g, [real](const auto& ci) { return ci.Y == real; });
 }
 
 } // namespace
@@ -883,13 +903,19 @@ void TGridClipboard::GiveGrowthBack(const std::vector<unsigned>& grown, const TG
     // the growth's were; the rows are found again after each run (making a
     // row current there calls handlers), and only the columns grown go.
     Grow(rows.empty() ? FGrid.RowCount() : rows.front(), [&] {
-        for (std::vector<int> left = rows; !left.empty(); left = GrownRowsNow(grown)) {
+        for (std::vector<int> left = rows; !left.empty();) {
             std::size_t first = left.size() - 1;
             while (first > 0 && left[first - 1] == left[first] - 1) --first;
             FGrid.RemoveRows(left[first], static_cast<int>(left.size() - first));
+            // A row the grid keeps (grouped, a footer) would be tried for
+            // ever: the paste stops, and its take-back gives the grid back.
+            std::vector<int> now = GrownRowsNow(grown);
+            if (now.size() >= left.size())
+                throw grid::ZEziDoroZezuz("The paste could not give back the rows it added");
+            left = std::move(now);
         }
         for (int c = firstCol + (grownCols ? grownCols->Count() : 0) - 1; grownCols && c >= firstCol; --c)
-            if (ColumnHoldsNoText(FGrid, c)) FGrid.RemoveCols(c, 1);
+            if (ColumnHoldsNothing(FGrid, c)) FGrid.RemoveCols(c, 1);
     });
 }
 
@@ -898,7 +924,7 @@ std::vector<int> TGridClipboard::GrownRowsNow(const std::vector<unsigned>& grown
     gridbase::TBaseGrid& base = FGrid;
     std::vector<int> rows;
     for (unsigned name : grown)
-        if (const int at = base.UndoRowOf(name); at >= 0 && RowHoldsNoText(FGrid, at)) rows.push_back(at);
+        if (const int at = base.UndoRowOf(name); at >= 0 && RowHoldsNothing(FGrid, at)) rows.push_back(at);
     std::sort(rows.begin(), rows.end());
     return rows;
 }
@@ -1185,6 +1211,9 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
         return 0;
     const std::string text = QuotedBreaksAsLF(pastedText);
     const bool insert = !FTiling && nav->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
+    // Rows inserted at a footer row or below it go in above the footers:
+    // the footers stay the last rows.
+    if (insert) aRow = std::min(aRow, PasteRowLimit());
     CheckPasteGrowth(FGrid, aCol, aRow, text, PasteRowLimit(), insert);
     // Lines passing over a grouped grid's header and summary rows land
     // further down than their count: the take-back keeps every row below.

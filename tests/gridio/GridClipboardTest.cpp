@@ -1272,6 +1272,88 @@ TEST_F(ClipFixture, APasteWhoseEveryValueIsRefusedLeavesTheGridAsItWas)
     EXPECT_EQ(G->Cells(2, 3), "o2");
 }
 
+// A give-back keeps a grown row or column a handler put anything into,
+// not a text only: a check box, a comment, a merge or a cell object stays
+// with its row or column; the other grown row or column goes.
+TEST_F(ClipFixture, AGiveBackKeepsWhatAHandlerPutIntoAGrownRowOrColumn)
+{
+    static rtl::TObject tag;
+    // What a handler puts at (c, r), in a grown row (along it) or column.
+    struct Kind {
+        const char* Name;
+        std::function<void(TExStringGrid&, int, int, bool)> Put;
+        std::function<bool(TExStringGrid&, int, int, bool)> Holds;
+    };
+    const std::vector<Kind> kinds = {
+        {"check box", [](TExStringGrid& g, int c, int r, bool) { g.AddCheckBox(c, r, true, false); },
+         [](TExStringGrid& g, int c, int r, bool) { return g.HasCheckBox(c, r); }},
+        {"comment", [](TExStringGrid& g, int c, int r, bool) { g.AddComment(c, r, "note"); },
+         [](TExStringGrid& g, int c, int r, bool) {
+             std::string note;
+             return g.IsComment(c, r, note) && note == "note";
+         }},
+        {"merge", [](TExStringGrid& g, int c, int r, bool row) { g.MergeCells(c, r, row ? 2 : 1, row ? 1 : 2); },
+         [](TExStringGrid& g, int c, int r, bool row) {
+             return g.CellSpan(c, r) == gui::TPoint(row ? 1 : 0, row ? 0 : 1);
+         }},
+        {"cell object", [](TExStringGrid& g, int c, int r, bool) { g.SetCellObject(c, r, &tag); },
+         [](TExStringGrid& g, int c, int r, bool) { return g.GetCellObject(c, r) == &tag; }},
+    };
+    G->Navigation()->SetAllowClipboardRowGrow(true);
+    G->Navigation()->SetAllowClipboardColGrow(true);
+    for (const Kind& k : kinds)
+        for (const bool intoRow : {false, true}) {
+            SCOPED_TRACE(std::string(k.Name) + (intoRow ? " in a grown row" : " in a grown column"));
+            G->SetColCount(6);
+            G->SetRowCount(6);
+            for (int r = 0; r < 6; ++r)
+                for (int c = 0; c < 6; ++c) G->SetCells(c, r, "o");
+            const int col = intoRow ? 1 : 6, row = intoRow ? 6 : 1;
+            int calls = 0;
+            G->OnClipboardBeforePasteCell = [&](rtl::TObject*, int, int, std::string&, bool& ok) {
+                if (++calls == 2) k.Put(*G, col, row, intoRow);
+                ok = false;
+            };
+            int lines = 0, fields = 0;
+            Clip().PasteTextAtCell(intoRow ? 1 : 5, intoRow ? 5 : 1, lines, fields,
+                                   intoRow ? "P1\r\nP2\r\nP3" : "P1\tP2\tP3");
+            G->OnClipboardBeforePasteCell = nullptr;
+            EXPECT_EQ(G->ColCount(), intoRow ? 6 : 7);
+            EXPECT_EQ(G->RowCount(), intoRow ? 7 : 6);
+            EXPECT_TRUE(k.Holds(*G, col, row, intoRow));
+            G->SplitAllCells();
+        }
+}
+
+// A grown row the grid will not remove (the refusing handler made the grown
+// rows its footers) stops the give-back with an error; the grid's rows and
+// texts are as they were.
+TEST_F(ClipFixture, AGiveBackThatCannotRemoveARowStops)
+{
+    G->Navigation()->SetAllowClipboardRowGrow(true);
+    G->SetColCount(4);
+    G->SetRowCount(6);
+    for (int r = 1; r < 6; ++r) G->SetCells(1, r, "o" + std::to_string(r));
+    G->OnClipboardBeforePasteCell = [&](rtl::TObject*, int, int, std::string&, bool& ok) {
+        G->SetFixedFooters(G->RowCount() - 6);
+        ok = false;
+    };
+    int lines = 0, fields = 0;
+    std::string error;
+    {
+        tectest::THangWatch watch("a give-back of rows the grid keeps", 30);
+        try {
+            Clip().PasteTextAtCell(1, 5, lines, fields, "P1\r\nP2\r\nP3");
+        } catch (const grid::ZEziDoroZezuz& e) {
+            error = e.what();
+        }
+    }
+    G->OnClipboardBeforePasteCell = nullptr;
+    EXPECT_EQ(error, "The paste could not give back the rows it added");
+    EXPECT_EQ(G->RowCount(), 6);
+    EXPECT_EQ(Column(1, 1, 5), "o1|o2|o3|o4|o5|");
+}
+
 // Greek, Cyrillic and Chinese cells, one of two lines, copied and pasted
 // into another grid arrive as they were (the line break as the clipboard
 // carries it); a Chinese pattern repeats in a smart fill.

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HangWatch.h"
 #include "TestPaths.h"
 #include "gridio/GridBinary.h"
 #include "gridio/GridClipboard.h"
@@ -206,6 +207,44 @@ TEST_F(FooterGrowth, GrowingLoadsAndPastesKeepFooterRowsLastAndWhole)
                     EXPECT_EQ(g->Cells(0, first + k), "TOTAL" + std::to_string(k));
                     EXPECT_EQ(g->Cells(1, first + k), "sum" + std::to_string(k));
                     EXPECT_EQ(g->RowHeights(first + k), 40 + k);
+                }
+                delete g;
+            }
+}
+
+// An inserting paste or a drop aimed at a footer row or past the last row
+// puts its rows in above the footers; a paste whose every value a handler
+// refuses gives them back, the grid as it was.
+TEST_F(FooterGrowth, AnInsertingPasteOrDropAtOrBelowTheFootersKeepsThemLast)
+{
+    const std::vector<std::string> before = {"R1|", "R2|", "R3|"}, pasted = {"R1|", "R2|", "R3|", "|N1", "|N2"};
+    enum class TWay { Pasted, Refused, Dropped };
+    for (int footers : {1, 2})
+        for (bool pastLast : {false, true})
+            for (TWay way : {TWay::Pasted, TWay::Refused, TWay::Dropped}) {
+                TExStringGrid* g = GridWithFooters(footers, false);
+                const int at = pastLast ? g->RowCount() : g->RowCount() - footers;
+                const char* how = way == TWay::Refused   ? ", every value refused"
+                                  : way == TWay::Dropped ? ", dropped"
+                                                         : "";
+                SCOPED_TRACE(std::to_string(footers) + " footer rows, at row " + std::to_string(at) + how);
+                g->Navigation()->SetAllowClipboardRowGrow(true);
+                if (way != TWay::Dropped)
+                    g->Navigation()->SetClipboardPasteAction(grid::TClipboardPasteAction::paInsert);
+                if (way == TWay::Refused)
+                    g->OnClipboardBeforePasteCell = [](rtl::TObject*, int, int, std::string&, bool& ok) { ok = false; };
+                int lines = 0, fields = 0;
+                {
+                    tectest::THangWatch watch("an inserting paste at row " + std::to_string(at), 30);
+                    gridio::TGridClipboard clip(*g);
+                    if (way == TWay::Dropped) clip.DropTextAtCell(1, at, 2, lines, fields, "N1\r\nN2");
+                    else clip.PasteTextAtCell(1, at, lines, fields, "N1\r\nN2");
+                }
+                const int first = g->RowCount() - footers;
+                EXPECT_EQ(Rows(*g, 1, first), way == TWay::Refused ? before : pasted);
+                for (int k = 0; k < footers; ++k) {
+                    EXPECT_EQ(g->Cells(0, first + k), "TOTAL" + std::to_string(k));
+                    EXPECT_EQ(g->Cells(1, first + k), "sum" + std::to_string(k));
                 }
                 delete g;
             }
