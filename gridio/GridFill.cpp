@@ -458,7 +458,10 @@ bool TGridClipboard::InsertTheSelectionsRows(const gui::TGridRect& s, gui::TPoin
     if (FGrid.Navigation()->ClipboardPasteAction() != grid::TClipboardPasteAction::paInsert) return false;
     const int height = s.Bottom - s.Top + 1;
     if (block.Y < 1 || block.Y >= height) return false;
-    Grow(s.Top + block.Y, [&] { FGrid.InsertRows(s.Top + block.Y, height - block.Y, true); });
+    Grow(s.Top + block.Y, [&] {
+        FGrid.InsertRows(s.Top + block.Y, height - block.Y, true);
+        return TOwnStep{height - block.Y, 0};
+    });
     return true;
 }
 
@@ -497,9 +500,11 @@ void TGridClipboard::TileBlock(const gui::TGridRect& s, gui::TPoint block, TCell
             }
             const int c = cells.Col(static_cast<int>(left));
             if (c < 0) continue;
-            // The tile's place as just found; the handlers of its cell
-            // becoming current do not move it.
-            RetakeShape();
+            // The tile's fields go to the columns after c by place: no
+            // handler since the last one the fill follows (the closing
+            // notice of the tile before) reshaped the grid, nor do the
+            // handlers of its cell becoming current.
+            CheckShape();
             if (r >= 0) FGrid.SetRow(r);
             else r = FGrid.FixedRows();  // every row of the tile out of view: it stands for them
             FGrid.SetCol(c);
