@@ -437,8 +437,11 @@ void TGridClipboard::SmartFill(const gui::TGridRect& s, int n, int lines)
     TCellTargets& targets = *FFillCells;
     const int cells = (s.Right - s.Left + 1) * (s.Bottom - s.Top + 1);
     // One copied cell comes as its text and a tab: one value, however the
-    // empty field after the tab is counted.
-    const bool oneCell = FPasted.Left == FPasted.Right && FPasted.Top == FPasted.Bottom;
+    // empty field after the tab is counted.  Told by the block's texts, not
+    // by the cells they landed on (a handler may have hidden a column
+    // between them).
+    const std::optional<std::string>& second = FPastedTexts[0][1];
+    const bool oneCell = FPastedTexts[0][0] && (!second || second->empty());
     if (n == 2 && lines == 1 && oneCell) n = 1;
     if (n == 1 && cells > 1) FillWithOneValue(s, targets);
     else if (s.Left == s.Right || s.Top == s.Bottom) {

@@ -131,6 +131,35 @@ TEST_F(ClipFixture, SmartFill)
     EXPECT_EQ(G->Row(), 3);
 }
 
+// A row fill whose before-paste handler hides a column left of the
+// selection, so that the block's fields land one column further left than
+// they were aimed, goes on from the block as copied: a series, a pattern.
+TEST_F(ClipFixture, ARowFillWhoseHandlerHidesAColumnLeftOfItGoesOnFromTheBlock)
+{
+    G->Navigation()->SetAllowSmartClipboard(true);
+    G->SetColCount(7);
+    struct Case {
+        const char* clip;
+        const char* expected;  // row 1, columns 2 .. 6
+    };
+    for (const Case& c : {Case{"1\t2", "1|2|3|4|5|"}, Case{"a1\ta2", "a1|a2|a1|a2|a1|"}})
+        for (const int at : {1, 2}) {
+            SCOPED_TRACE(std::string(c.clip) + ", column 1 hidden at the handler's call " + std::to_string(at));
+            G->UnHideColumnsAll();
+            G->Clear();
+            int calls = 0;
+            G->OnClipboardBeforePasteCell = [&](rtl::TObject*, int, int, std::string&, bool&) {
+                if (++calls == at) G->HideColumn(1);
+            };
+            gui::Clipboard()->SetAsText(c.clip);
+            G->SetSelection({2, 1, 6, 1});
+            G->PasteSelectionFromClipboard();
+            G->OnClipboardBeforePasteCell = nullptr;
+            G->UnHideColumnsAll();
+            EXPECT_EQ(Row(1, 2, 6), c.expected);
+        }
+}
+
 // A block copied from the grid and pasted into a larger selection is tiled
 // over it, as text and in the private format: every cell of the selection
 // holds the block's cell at its place in the tile, and no cell outside the
