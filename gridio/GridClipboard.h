@@ -342,6 +342,7 @@ private:
     // operation under way (FGrowth), else told as it goes.
     void Grow(int firstRow, const std::function<TOwnStep()>& grow);
     void TileBlock(const gui::TGridRect& s, gui::TPoint block, TCellTargets& cells);
+    int TileColumn(TCellTargets& cells, int left, int width) const;
     // Raises "The grid changed while it was pasted" unless the rows a tile
     // names stand one below the other from aRow, where a cell block goes.
     void CheckTileRows(int aRow) const;

@@ -234,6 +234,7 @@ private:
     }
     template <typename F>
     void VisitAll(F&& valueAt);
+    bool Source(int c, int r, std::string& text);
     bool RepeatPattern();
     bool WholeNumberSeries();
     bool NumberSeries();
@@ -290,6 +291,17 @@ void TGridClipboard::TSeriesFill::VisitAll(F&& valueAt)
     }
 }
 
+// The text of the pattern's cell at (c, r) for a later one; false where
+// it is gone.  One a handler took out of view stops the fill, as its
+// value would: the cell it feeds has a handler to ask.
+bool TGridClipboard::TSeriesFill::Source(int c, int r, std::string& text)
+{
+    if (FClip.FillSourceText(FCells, c, r, text)) return true;
+    if (FCells.HiddenRealCol(c) >= 0 || FCells.Row(r) == gridbase::TBaseGrid::kUndoRowHidden)
+        throw grid::ZEziDoroZezuz("The grid changed while it was pasted");
+    return false;
+}
+
 // The pasted block repeated, one copy after the other; cells filled
 // earlier feed later ones.
 bool TGridClipboard::TSeriesFill::RepeatPattern()
@@ -299,11 +311,11 @@ bool TGridClipboard::TSeriesFill::RepeatPattern()
     if (FColumn) {
         const std::vector<int>& rows = FClip.FFillRows;
         for (std::size_t i = static_cast<std::size_t>(n); i < rows.size(); ++i)
-            if (FClip.FillSourceText(FCells, FSel.Left, rows[i - static_cast<std::size_t>(n)], t))
+            if (Source(FSel.Left, rows[i - static_cast<std::size_t>(n)], t))
                 FClip.FillCell(FCells, FSel.Left, rows[i], t, false, FSel);
     } else {
         for (int c = FSel.Left + n; c <= FSel.Right; ++c)
-            if (FClip.FillSourceText(FCells, c - n, FSel.Top, t)) FClip.FillCell(FCells, c, FSel.Top, t, false, FSel);
+            if (Source(c - n, FSel.Top, t)) FClip.FillCell(FCells, c, FSel.Top, t, false, FSel);
     }
     return false;
 }
@@ -501,7 +513,7 @@ void TGridClipboard::TileBlock(const gui::TGridRect& s, gui::TPoint block, TCell
                 if (cells.RowName(rows[k]) != 0) names.push_back(cells.RowName(rows[k]));
                 if (r < 0) r = cells.Row(rows[k]);
             }
-            const int c = cells.Col(static_cast<int>(left));
+            const int c = TileColumn(cells, static_cast<int>(left), std::min<long long>(block.X, s.Right - left + 1));
             if (c < 0) continue;
             // The tile's fields go to the columns after c by place: no
             // handler since the last one the fill follows (the closing
@@ -517,6 +529,21 @@ void TGridClipboard::TileBlock(const gui::TGridRect& s, gui::TPoint block, TCell
             int lines = 0, fields = 0;
             PasteClipboardInto(c, r, lines, fields, &clip);
         }
+}
+
+// The shown column a tile of width columns planned from left goes to; -1
+// for a tile whose columns are gone.  Its fields go to the columns after it
+// by place: a column of it a handler hid, or one moved apart from the
+// others, stops the fill rather than drop or misplace a value.
+int TGridClipboard::TileColumn(TCellTargets& cells, int left, int width) const
+{
+    const int c = cells.Col(left);
+    for (int k = 0; k < width; ++k) {
+        const int col = cells.Col(left + k);
+        if (cells.HiddenRealCol(left + k) >= 0 || (c >= 0 && col != c + k))
+            throw grid::ZEziDoroZezuz("The grid changed while it was pasted");
+    }
+    return c;
 }
 
 // A cell block goes into the rows one below the other from its first: its
