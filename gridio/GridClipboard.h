@@ -73,12 +73,23 @@ struct TPasteShape {
     bool OwnKnown = true;
 };
 
+// What a run's own structural step did: the rows and columns it added
+// (fewer than 0: took away).
+struct TOwnStep {
+    int Rows = 0, Cols = 0;
+};
+
 // The run's own structural step (its growth, its inserted rows, its
 // give-back), the only way a run takes its held shape again: the grid is
 // checked against the shape held first (a handler's change since stops
-// the run, "The grid changed while it was pasted"), then step runs, and
-// the shape it leaves is held from then on.
-void StepHeld(std::optional<TPasteShape>& shape, grid::TExStringGrid& g, const std::function<void()>& step);
+// the run, "The grid changed while it was pasted"), then step runs and
+// tells what it did.  The grid must then hold the shape held before
+// advanced by just that, its rows above firstRow left as they stood: a
+// change of a handler the step ran (a footer computed again, a notice of
+// the rows added) stops the run too.  The shape it leaves is held from
+// then on.
+void StepHeld(std::optional<TPasteShape>& shape, grid::TExStringGrid& g, int firstRow,
+              const std::function<TOwnStep()>& step);
 
 // The change notices of an operation's own row insertions, held while it
 // makes them and told once as it ends: no handler runs between its growth
@@ -99,7 +110,7 @@ public:
     {
     }
     // Runs grow with the notices held; the rows from firstRow down changed.
-    void Hold(int firstRow, const std::function<void()>& grow);
+    void Hold(int firstRow, const std::function<TOwnStep()>& grow);
     // The cells r changed: told now, or handed to the outer operation.
     void Changed(const gui::TRect& r);
     // The notices of the inner operations, then the one of the rows the
@@ -329,8 +340,9 @@ private:
     bool InsertTheSelectionsRows(const gui::TGridRect& s, gui::TPoint block);
     // Runs the operation's own growth, its notices held for the end of the
     // operation under way (FGrowth), else told as it goes.
-    void Grow(int firstRow, const std::function<void()>& grow);
+    void Grow(int firstRow, const std::function<TOwnStep()>& grow);
     void TileBlock(const gui::TGridRect& s, gui::TPoint block, TCellTargets& cells);
+    int TileColumn(TCellTargets& cells, int left, int width) const;
     // Raises "The grid changed while it was pasted" unless the rows a tile
     // names stand one below the other from aRow, where a cell block goes.
     void CheckTileRows(int aRow) const;

@@ -21,7 +21,10 @@ int TGridClipboard::DropTextAtCell(int aCol, int aRow, int newRows, int& lines, 
     const TPasteShapeHold shape(FShape, FGrid);
     TGrowthNotices growth(FGrid, FShape, FGrowth);
     const rtl::TRestoreOnExit<TGrowthNotices*> growing(FGrowth, &growth);
-    growth.Hold(aRow, [&] { FGrid.InsertRows(aRow, newRows); });
+    growth.Hold(aRow, [&] {
+        FGrid.InsertRows(aRow, newRows);
+        return TOwnStep{newRows, 0};
+    });
     const int count = PasteTextAtCell(aCol, aRow, lines, fields, text);
     growth.Tell();
     takeBack.Keep();

@@ -333,6 +333,10 @@ public:
     // Raises "The grid changed " + during (kSaving, kLoading, ...) when
     // grid's shape is no longer this one.
     void Check(const grid::TExStringGrid& grid, std::string_view during) const;
+    // Whether this shape is before with rows and columns added (fewer than
+    // 0: taken away) and nothing else shown or hidden: rows added may move
+    // the rows after them (the footer rows), columns the columns.
+    bool AdvancedFrom(const TGridSaveShape& before, int rows, int cols) const;
     static constexpr std::string_view kSaving = "while it was saved";
     // A reader's take-back then gives the grid back.
     static constexpr std::string_view kLoading = "while it was loaded";

@@ -234,6 +234,7 @@ private:
     }
     template <typename F>
     void VisitAll(F&& valueAt);
+    bool Source(int c, int r, std::string& text);
     bool RepeatPattern();
     bool WholeNumberSeries();
     bool NumberSeries();
@@ -290,6 +291,17 @@ void TGridClipboard::TSeriesFill::VisitAll(F&& valueAt)
     }
 }
 
+// The text of the pattern's cell at (c, r) for a later one; false where
+// it is gone.  One a handler took out of view stops the fill, as its
+// value would: the cell it feeds has a handler to ask.
+bool TGridClipboard::TSeriesFill::Source(int c, int r, std::string& text)
+{
+    if (FClip.FillSourceText(FCells, c, r, text)) return true;
+    if (FCells.HiddenRealCol(c) >= 0 || FCells.Row(r) == gridbase::TBaseGrid::kUndoRowHidden)
+        throw grid::ZEziDoroZezuz("The grid changed while it was pasted");
+    return false;
+}
+
 // The pasted block repeated, one copy after the other; cells filled
 // earlier feed later ones.
 bool TGridClipboard::TSeriesFill::RepeatPattern()
@@ -299,11 +311,11 @@ bool TGridClipboard::TSeriesFill::RepeatPattern()
     if (FColumn) {
         const std::vector<int>& rows = FClip.FFillRows;
         for (std::size_t i = static_cast<std::size_t>(n); i < rows.size(); ++i)
-            if (FClip.FillSourceText(FCells, FSel.Left, rows[i - static_cast<std::size_t>(n)], t))
+            if (Source(FSel.Left, rows[i - static_cast<std::size_t>(n)], t))
                 FClip.FillCell(FCells, FSel.Left, rows[i], t, false, FSel);
     } else {
         for (int c = FSel.Left + n; c <= FSel.Right; ++c)
-            if (FClip.FillSourceText(FCells, c - n, FSel.Top, t)) FClip.FillCell(FCells, c, FSel.Top, t, false, FSel);
+            if (Source(c - n, FSel.Top, t)) FClip.FillCell(FCells, c, FSel.Top, t, false, FSel);
     }
     return false;
 }
@@ -437,8 +449,11 @@ void TGridClipboard::SmartFill(const gui::TGridRect& s, int n, int lines)
     TCellTargets& targets = *FFillCells;
     const int cells = (s.Right - s.Left + 1) * (s.Bottom - s.Top + 1);
     // One copied cell comes as its text and a tab: one value, however the
-    // empty field after the tab is counted.
-    const bool oneCell = FPasted.Left == FPasted.Right && FPasted.Top == FPasted.Bottom;
+    // empty field after the tab is counted.  Told by the block's texts, not
+    // by the cells they landed on (a handler may have hidden a column
+    // between them).
+    const std::optional<std::string>& second = FPastedTexts[0][1];
+    const bool oneCell = FPastedTexts[0][0] && (!second || second->empty());
     if (n == 2 && lines == 1 && oneCell) n = 1;
     if (n == 1 && cells > 1) FillWithOneValue(s, targets);
     else if (s.Left == s.Right || s.Top == s.Bottom) {
@@ -458,7 +473,10 @@ bool TGridClipboard::InsertTheSelectionsRows(const gui::TGridRect& s, gui::TPoin
     if (FGrid.Navigation()->ClipboardPasteAction() != grid::TClipboardPasteAction::paInsert) return false;
     const int height = s.Bottom - s.Top + 1;
     if (block.Y < 1 || block.Y >= height) return false;
-    Grow(s.Top + block.Y, [&] { FGrid.InsertRows(s.Top + block.Y, height - block.Y, true); });
+    Grow(s.Top + block.Y, [&] {
+        FGrid.InsertRows(s.Top + block.Y, height - block.Y, true);
+        return TOwnStep{height - block.Y, 0};
+    });
     return true;
 }
 
@@ -495,11 +513,13 @@ void TGridClipboard::TileBlock(const gui::TGridRect& s, gui::TPoint block, TCell
                 if (cells.RowName(rows[k]) != 0) names.push_back(cells.RowName(rows[k]));
                 if (r < 0) r = cells.Row(rows[k]);
             }
-            const int c = cells.Col(static_cast<int>(left));
+            const int c = TileColumn(cells, static_cast<int>(left), std::min<long long>(block.X, s.Right - left + 1));
             if (c < 0) continue;
-            // The tile's place as just found; the handlers of its cell
-            // becoming current do not move it.
-            RetakeShape();
+            // The tile's fields go to the columns after c by place: no
+            // handler since the last one the fill follows (the closing
+            // notice of the tile before) reshaped the grid, nor do the
+            // handlers of its cell becoming current.
+            CheckShape();
             if (r >= 0) FGrid.SetRow(r);
             else r = FGrid.FixedRows();  // every row of the tile out of view: it stands for them
             FGrid.SetCol(c);
@@ -509,6 +529,21 @@ void TGridClipboard::TileBlock(const gui::TGridRect& s, gui::TPoint block, TCell
             int lines = 0, fields = 0;
             PasteClipboardInto(c, r, lines, fields, &clip);
         }
+}
+
+// The shown column a tile of width columns planned from left goes to; -1
+// for a tile whose columns are gone.  Its fields go to the columns after it
+// by place: a column of it a handler hid, or one moved apart from the
+// others, stops the fill rather than drop or misplace a value.
+int TGridClipboard::TileColumn(TCellTargets& cells, int left, int width) const
+{
+    const int c = cells.Col(left);
+    for (int k = 0; k < width; ++k) {
+        const int col = cells.Col(left + k);
+        if (cells.HiddenRealCol(left + k) >= 0 || (c >= 0 && col != c + k))
+            throw grid::ZEziDoroZezuz("The grid changed while it was pasted");
+    }
+    return c;
 }
 
 // A cell block goes into the rows one below the other from its first: its

@@ -779,6 +779,17 @@ void TGridSaveShape::Check(const grid::TExStringGrid& grid, std::string_view dur
         throw grid::ZEziDoroZezuz("The grid changed " + std::string(during));
 }
 
+bool TGridSaveShape::AdvancedFrom(const TGridSaveShape& before, int rows, int cols) const
+{
+    const bool counts =
+        FRows == before.FRows + rows && FAllRows == before.FAllRows + rows && FCols == before.FCols + cols &&
+        FAllCols == before.FAllCols + cols;
+    // Rows added leave the columns' order and which show alone, and columns
+    // added the rows' order.
+    const bool columns = cols != 0 || (FShownCols == before.FShownCols && FColOrder == before.FColOrder);
+    return counts && columns && (rows != 0 || FRowOrder == before.FRowOrder);
+}
+
 // --------------------------------------------------------- native text file
 
 void TGridFiles::SaveToFile(const std::string& fileName, bool unicode)

@@ -319,6 +319,7 @@ private:
         FGrowth.Hold(r, [&] {
             if (!FWhole) FGrid.InsertRows(r, static_cast<int>(at.size()), true);
             else FGrid.InsertRowsBefore(at);
+            return TOwnStep{static_cast<int>(at.size()), 0};
         });
         FOwnRow = -1;
         FAhead = static_cast<int>(at.size());
@@ -587,6 +588,26 @@ bool RowHoldsNothing(TExStringGrid& g, int row)
     return !ControlPlaced(g, [real](const auto& ci) { return ci.Y == real; });
 }
 
+// The lowest row a change of the grid's structure reached while it is
+// watched (the columns' changes reach row 0).
+class TRowsTold : private grid::TGridStructureWatch {
+public:
+    explicit TRowsTold(TExStringGrid& g) : FGrid(g) { g.WatchStructure(this); }
+    TRowsTold(const TRowsTold&) = delete;
+    TRowsTold& operator=(const TRowsTold&) = delete;
+    ~TRowsTold()
+    {
+        if (!FAlive.Gone()) FGrid.UnWatchStructure(this);
+    }
+    int Lowest() const { return FLowest; }
+
+private:
+    void StructureChanging(int firstRow) override { FLowest = std::min(FLowest, firstRow); }
+    TExStringGrid& FGrid;
+    rtl::TFreeWatch FAlive{&FGrid};
+    int FLowest = std::numeric_limits<int>::max();
+};
+
 } // namespace
 
 bool CellHandlersMayReshape(const TExStringGrid& g)
@@ -594,24 +615,24 @@ bool CellHandlersMayReshape(const TExStringGrid& g)
     return g.OnClipboardBeforePasteCell || g.OnClipboardBeforePasteWideCell || g.OnCanEditCell || g.OnIsFixedCell;
 }
 
-void TGrowthNotices::Hold(int firstRow, const std::function<void()>& grow)
+void TGrowthNotices::Hold(int firstRow, const std::function<TOwnStep()>& grow)
 {
     const rtl::TFreeWatch alive(&FGrid);
     const bool held = std::exchange(FGrid.CellChangeNoticesHeld(), true);
     auto restore = rtl::OnScopeExit([&] {
         if (!alive.Gone()) FGrid.CellChangeNoticesHeld() = held;
     });
-    StepHeld(FShape, FGrid, grow);
+    StepHeld(FShape, FGrid, firstRow, grow);
     // A caller that held them already tells of them itself.
     if (held) return;
     FFirst = FOwed ? std::min(FFirst, firstRow) : firstRow;
     FOwed = true;
 }
 
-void TGridClipboard::Grow(int firstRow, const std::function<void()>& grow)
+void TGridClipboard::Grow(int firstRow, const std::function<TOwnStep()>& grow)
 {
     if (FGrowth) FGrowth->Hold(firstRow, grow);
-    else StepHeld(FShape, FGrid, grow);
+    else StepHeld(FShape, FGrid, firstRow, grow);
 }
 
 void TGrowthNotices::Changed(const gui::TRect& r)
@@ -750,7 +771,7 @@ void TGridClipboard::CheckOwnShape() const
     FShape->Own.Check(FGrid, "while it was pasted");
 }
 
-void StepHeld(std::optional<TPasteShape>& shape, TExStringGrid& g, const std::function<void()>& step)
+void StepHeld(std::optional<TPasteShape>& shape, TExStringGrid& g, int firstRow, const std::function<TOwnStep()>& step)
 {
     bool ownKnown = true;
     if (shape) {
@@ -758,8 +779,13 @@ void StepHeld(std::optional<TPasteShape>& shape, TExStringGrid& g, const std::fu
         ownKnown = shape->OwnKnown && shape->Own == TGridSaveShape(g, TGridSaveShape::TCovers::CountsOnly);
     }
     const rtl::TFreeWatch alive(&g);
-    step();
+    const TRowsTold told(g);
+    const TOwnStep own = step();
     if (!shape || alive.Gone()) return;
+    const TGridSaveShape now(g, TGridSaveShape::TCovers::CountsOnly);
+    const bool rowsAboveKept = own.Cols != 0 || told.Lowest() >= firstRow;
+    if (!now.AdvancedFrom(shape->Now, own.Rows, own.Cols) || !rowsAboveKept)
+        throw grid::ZEziDoroZezuz("The grid changed while it was pasted");
     shape.emplace(g);
     shape->OwnKnown = ownKnown;
 }
@@ -805,7 +831,10 @@ int TGridClipboard::GrownLineRow(int written, int rowLimit, const std::string& t
 {
     gridbase::TBaseGrid& base = FGrid;
     if (!GroupedGrid()) {
-        Grow(rowLimit, [this] { FGrid.AddDataRows(1); });
+        Grow(rowLimit, [this] {
+            FGrid.AddDataRows(1);
+            return TOwnStep{1, 0};
+        });
         grown.push_back(base.UndoRowName(rowLimit));
         return rowLimit;
     }
@@ -813,7 +842,10 @@ int TGridClipboard::GrownLineRow(int written, int rowLimit, const std::string& t
     const bool endsWithBreak = text.back() == '\r' || text.back() == '\n';
     const int64_t left = MeasurePaste(text.substr(pos)).Lines - (endsWithBreak ? 1 : 0);
     const int n = static_cast<int>(std::max<int64_t>(left, 1));
-    Grow(written + 1, [&] { FGrid.InsertRowsInGroupAfter(written, n); });
+    Grow(written + 1, [&] {
+        FGrid.InsertRowsInGroupAfter(written, n);
+        return TOwnStep{n, 0};
+    });
     for (int i = 1; i <= n; ++i) grown.push_back(base.UndoRowName(written + i));
     return written + 1;
 }
@@ -903,10 +935,12 @@ void TGridClipboard::GiveGrowthBack(const std::vector<unsigned>& grown, const TG
     // the growth's were; the rows are found again after each run (making a
     // row current there calls handlers), and only the columns grown go.
     Grow(rows.empty() ? FGrid.RowCount() : rows.front(), [&] {
+        TOwnStep own;
         for (std::vector<int> left = rows; !left.empty();) {
             std::size_t first = left.size() - 1;
             while (first > 0 && left[first - 1] == left[first] - 1) --first;
             FGrid.RemoveRows(left[first], static_cast<int>(left.size() - first));
+            own.Rows -= static_cast<int>(left.size() - first);
             // A row the grid keeps (grouped, a footer) would be tried for
             // ever: the paste stops, and its take-back gives the grid back.
             std::vector<int> now = GrownRowsNow(grown);
@@ -915,7 +949,11 @@ void TGridClipboard::GiveGrowthBack(const std::vector<unsigned>& grown, const TG
             left = std::move(now);
         }
         for (int c = firstCol + (grownCols ? grownCols->Count() : 0) - 1; grownCols && c >= firstCol; --c)
-            if (ColumnHoldsNothing(FGrid, c)) FGrid.RemoveCols(c, 1);
+            if (ColumnHoldsNothing(FGrid, c)) {
+                FGrid.RemoveCols(c, 1);
+                --own.Cols;
+            }
+        return own;
     });
 }
 
@@ -1093,7 +1131,10 @@ void TGridClipboard::TTextPaste::StoreField(std::string value)
     if (!FColumns->Named(FC) && toGrow > 0 && FNav->AllowClipboardColGrow() && !FClip.FTiling) {
         const int before = FGrid.ColCount(), first = FGrid.AllColCount() - FGrid.FixedRightCols();
         if (!FGrownCols) FGrownCols.emplace(FGrid);
-        StepHeld(FClip.FShape, FGrid, [&] { FGrid.AddDataCols(toGrow); });
+        StepHeld(FClip.FShape, FGrid, 0, [&] {
+            FGrid.AddDataCols(toGrow);
+            return TOwnStep{0, toGrow};
+        });
         FGrownCols->Grew(first, FGrid.ColCount() - before);
         FColumns->NameGrown(first, FGrid.ColCount() - before);
     }
@@ -1273,11 +1314,24 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
         if (FTiling) CheckTileRows(aRow);
         if (FTiling || (!nav->AllowClipboardRowGrow() && !nav->AllowClipboardColGrow() && !insert)) return;
         if (nav->AllowClipboardColGrow())
-            StepHeld(FShape, FGrid, [&] { FGrid.AddDataCols(aCol + head->ColCount - PasteColLimit()); });
-        if (nav->AllowClipboardRowGrow()) Grow(aRow, [&] { FGrid.AddDataRows(aRow + head->RowCount - PasteRowLimit()); });
+            StepHeld(FShape, FGrid, 0, [&] {
+                const int cols = std::max(0, aCol + head->ColCount - PasteColLimit());
+                FGrid.AddDataCols(cols);
+                return TOwnStep{0, cols};
+            });
+        if (nav->AllowClipboardRowGrow())
+            Grow(aRow, [&] {
+                const int rows = std::max(0, aRow + head->RowCount - PasteRowLimit());
+                FGrid.AddDataRows(rows);
+                return TOwnStep{rows, 0};
+            });
         fields = head->ColCount;
         lines = head->RowCount;
-        if (insert) Grow(aRow, [&] { FGrid.InsertRows(aRow, head->RowCount, true); });
+        if (insert)
+            Grow(aRow, [&] {
+                FGrid.InsertRows(aRow, head->RowCount, true);
+                return TOwnStep{head->RowCount, 0};
+            });
     };
     TGridUpdate update(FGrid);
     const TPasteShapeHold shape(FShape, FGrid);

@@ -131,6 +131,96 @@ TEST_F(ClipFixture, SmartFill)
     EXPECT_EQ(G->Row(), 3);
 }
 
+// A row fill whose before-paste handler hides a column left of the
+// selection, so that the block's fields land one column further left than
+// they were aimed, goes on from the block as copied: a series, a pattern.
+TEST_F(ClipFixture, ARowFillWhoseHandlerHidesAColumnLeftOfItGoesOnFromTheBlock)
+{
+    G->Navigation()->SetAllowSmartClipboard(true);
+    G->SetColCount(7);
+    struct Case {
+        const char* clip;
+        const char* expected;  // row 1, columns 2 .. 6
+    };
+    for (const Case& c : {Case{"1\t2", "1|2|3|4|5|"}, Case{"a1\ta2", "a1|a2|a1|a2|a1|"}})
+        for (const int at : {1, 2}) {
+            SCOPED_TRACE(std::string(c.clip) + ", column 1 hidden at the handler's call " + std::to_string(at));
+            G->UnHideColumnsAll();
+            G->Clear();
+            int calls = 0;
+            G->OnClipboardBeforePasteCell = [&](rtl::TObject*, int, int, std::string&, bool&) {
+                if (++calls == at) G->HideColumn(1);
+            };
+            gui::Clipboard()->SetAsText(c.clip);
+            G->SetSelection({2, 1, 6, 1});
+            G->PasteSelectionFromClipboard();
+            G->OnClipboardBeforePasteCell = nullptr;
+            G->UnHideColumnsAll();
+            EXPECT_EQ(Row(1, 2, 6), c.expected);
+        }
+}
+
+// A tile or pattern fill followed by name (a can-edit handler is
+// assigned) whose before-paste handler hides a column of a later tile (and
+// shows another) or a row of the pattern, at any of its calls: the fill
+// either writes every cell of the selection or stops and gives every one
+// back; no value is dropped while the others are written.
+TEST_F(ClipFixture, AFillWhoseHandlerHidesAColumnOrRowOfItWritesEveryCellOrStops)
+{
+    G->Navigation()->SetAllowSmartClipboard(true);
+    G->SetColCount(8);
+    struct Case {
+        const char* name;
+        const char* clip;
+        gui::TGridRect sel;
+        void (*hide)(TExStringGrid&);
+    };
+    const Case cases[] = {
+        {"tile fill, column 3 hidden, column 7 shown", "A\tB\r\nC\tD", {2, 2, 5, 5},
+         [](TExStringGrid& g) {
+             g.HideColumn(3);
+             g.UnHideColumn(7);
+         }},
+        {"pattern fill, row 4 hidden", "a1\r\na2", {2, 2, 2, 6}, [](TExStringGrid& g) { g.HideRow(4); }},
+    };
+    for (const Case& c : cases)
+        for (const bool always : {false, true})
+        // The handler's calls counted by a run that hides nothing (at 0).
+        for (int at = 0, calls = 0; at <= calls; ++at) {
+            SCOPED_TRACE(std::string(c.name) + (always ? ", pasted into any cell," : "") + " at the handler's call " +
+                         std::to_string(at));
+            G->Navigation()->SetAllowClipboardAlways(always);
+            G->UnHideColumnsAll();
+            G->UnHideRowsAll();
+            for (int col = 1; col < 8; ++col)
+                for (int r = 1; r < 8; ++r) G->SetCells(col, r, "K" + std::to_string(col) + std::to_string(r));
+            G->HideColumn(7);
+            G->OnCanEditCell = [](rtl::TObject*, int, int, bool&) {};
+            int n = 0;
+            G->OnClipboardBeforePasteCell = [&](rtl::TObject*, int, int, std::string&, bool&) {
+                if (++n == at) c.hide(*G);
+            };
+            gui::Clipboard()->SetAsText(c.clip);
+            G->SetSelection(c.sel);
+            bool stopped = false;
+            try {
+                G->PasteSelectionFromClipboard();
+            } catch (const std::exception&) {
+                stopped = true;
+            }
+            G->OnClipboardBeforePasteCell = nullptr;
+            G->OnCanEditCell = nullptr;
+            calls = std::max(calls, n);
+            G->UnHideColumnsAll();
+            G->UnHideRowsAll();
+            for (int col = c.sel.Left; col <= c.sel.Right; ++col)
+                for (int r = c.sel.Top; r <= c.sel.Bottom; ++r) {
+                    const bool old = G->Cells(col, r) == "K" + std::to_string(col) + std::to_string(r);
+                    EXPECT_EQ(old, stopped) << "cell " << col << "," << r << ": " << G->Cells(col, r);
+                }
+        }
+}
+
 // A block copied from the grid and pasted into a larger selection is tiled
 // over it, as text and in the private format: every cell of the selection
 // holds the block's cell at its place in the tile, and no cell outside the

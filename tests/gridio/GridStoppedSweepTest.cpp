@@ -202,13 +202,14 @@ const std::vector<TArmRow>& EveryGridEvent()
 
 // A grid whose hooks around a paste (a data-aware grid's overrides: the
 // import notices of the rows pasted, the hooks before and after a cell
-// block, the pasted cells' notice) call a step as an event's handler does.
+// block, the pasted cells' notice, the footers computed again as rows
+// come and go) call a step as an event's handler does.
 // The notice of the start comes before the selection is read: a reshape
 // there moves the selection, which the paste then takes as it finds it.
 class THookedGrid : public TExStringGrid {
 public:
     using TExStringGrid::TExStringGrid;
-    std::function<void()> Import, Before, After, Pasted;
+    std::function<void()> Import, Before, After, Pasted, Footer;
     void ImportNotification(grid::TGridImportState state, int) override
     {
         if (state == grid::TGridImportState::isImportNewRow || state == grid::TGridImportState::isImportSelRow)
@@ -220,6 +221,11 @@ public:
     {
         TExStringGrid::PastedCellsChanged(source, r, op);
         Call(Pasted);
+    }
+    void CalcFooter(int aCol) override
+    {
+        TExStringGrid::CalcFooter(aCol);
+        Call(Footer);
     }
 
 private:
@@ -245,6 +251,7 @@ const std::vector<TArmRow>& EveryGridEventAndPasteHook()
         rows.push_back(HOOK(BeforePaste, Before));
         rows.push_back(HOOK(AfterPaste, After));
         rows.push_back(HOOK(PastedCellsChanged, Pasted));
+        rows.push_back(HOOK(CalcFooter, Footer));
         return rows;
     }();
     return table;
@@ -430,8 +437,10 @@ TPlacedRun PlacedPaste(const char* name, const char* clip, grid::TClipboardPaste
 // name; the give-back of a paste that wrote nothing, of grown rows or
 // columns), with a handler of every event and paste hook the run fires
 // that reshapes the grid once (a row or column 1 inserted,
-// removed, moved or hidden, or hidden as a hidden one shows; a column
-// added last with texts, a sort) at its 1st, 2nd or 3rd call: no cell
+// removed, moved or hidden, or hidden as a hidden one shows; column 3,
+// inside the tiles, hidden; a node
+// contracted or expanded, or one with the other; a column added last with
+// texts, a sort) at its 1st, 2nd or 3rd call: no cell
 // outside the run's block is lost, nor one the handler wrote, or the run
 // stops with the grid as before.  No handler
 // is named: the check holds for the next event as for these.
@@ -499,8 +508,30 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
         copyCells(g);
         g.OnCanEditCell = [](rtl::TObject*, int, int, bool&) {};
     };
+    // Rows grown for the block's last row above a fixed footer row (and
+    // before a fixed right column): the footers are computed again there.
+    auto cellRowsFooter = placed("cell-format paste growing rows above a footer", "", A::paReplace, false,
+                                 {2, 8, 2, 8}, {2, 8, 3, 9});
+    cellRowsFooter.Prepare = [prepare = cellRowsFooter.Prepare, copyCells](TExStringGrid& g) {
+        g.SetFixedRightCols(1);
+        g.SetFixedFooters(1);
+        prepare(g);
+        copyCells(g);
+    };
+    // Tiles and series followed by name (a can-edit handler is assigned).
+    const auto followed = [](TPlacedRun run) {
+        run.Prepare = [prepare = run.Prepare](TExStringGrid& g) {
+            prepare(g);
+            g.OnCanEditCell = [](rtl::TObject*, int, int, bool&) {};
+        };
+        return run;
+    };
     const std::vector<TPlacedRun> runs = {
         placed("text paste", "A\tB\r\nC\tD", A::paReplace, false, {2, 3, 2, 3}, {2, 3, 3, 4}),
+        cellRowsFooter,
+        followed(placed("tile fill of two columns, followed", "a\tb\r\nc\td", A::paReplace, true, {2, 2, 3, 6},
+                        {2, 2, 3, 6})),
+        followed(placed("row series fill, followed", "1\t2", A::paReplace, true, {2, 2, 6, 2}, {2, 2, 6, 2})),
         cellFormat,
         checks,
         placed("inserting paste", "A\tB\r\nC\tD", A::paInsert, false, {2, 3, 2, 3}, none),
@@ -529,7 +560,25 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
         for (int r = 0; r < g.RowCount(); ++r) g.SetCells(last, r, "h" + std::to_string(r));
         g.HideColumn(g.DisplayToRealCol(last));
     };
+    // Two nodes over the run's rows, the lower one contracted over two rows
+    // of its own (the runs' rows keep their places): a contraction with an
+    // expansion of the other keeps the rows' counts, not the rows shown.
+    const Holding twoNodes = [](TExStringGrid& g) {
+        g.InsertRows(7, 2);
+        for (int r = 7; r <= 8; ++r) g.SetCells(2, r, "n" + std::to_string(r));
+        g.AddNode(1, 3);
+        g.AddNode(6, 3);
+        g.ContractNode(6);
+    };
     const std::vector<TReshape> reshapes = {
+        {"contracts the node at row 1", [](TExStringGrid& g) { g.ContractNode(1); }, twoNodes},
+        {"expands the node at row 6", [](TExStringGrid& g) { g.ExpandNode(6); }, twoNodes},
+        {"contracts the node at row 1, expands the node at row 6",
+         [](TExStringGrid& g) {
+             g.ContractNode(1);
+             g.ExpandNode(6);
+         },
+         twoNodes},
         {"shows the hidden column, hides column 1",
          [](TExStringGrid& g) {
              g.UnHideColumnsAll();
@@ -557,6 +606,7 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
         {"removes column 1", [](TExStringGrid& g) { g.RemoveCols(1, 1); }},
         {"moves column 1 to 4", [](TExStringGrid& g) { g.MoveColumn(1, 4); }},
         {"hides column 1", [](TExStringGrid& g) { g.HideColumn(1); }},
+        {"hides column 3", [](TExStringGrid& g) { g.HideColumn(3); }},
     };
     auto newGrid = [this](const TPlacedRun& run) {
         std::unique_ptr<TExStringGrid> g(NewGrid<THookedGrid>(7, 10));
