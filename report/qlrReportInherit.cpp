@@ -505,8 +505,13 @@ bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteM
     if (change.Refused()) return false;
     if (!FFileName.empty() && rtl::ExpandFileName(templName) == rtl::ExpandFileName(FFileName)) return false;
 
+    // The report's whole content as shown, its inherited objects included,
+    // is taken in as its own: an old parent's objects are the report's now.
     TqlrReport copy(nullptr);
-    CopyTemplate(*this, copy);
+    {
+        rtl::TRestoreOnExit<std::string> noParent(FParentReport, std::string());
+        CopyTemplate(*this, copy);
+    }
     const std::string fileName = FFileName;
     // A template that cannot be loaded, a cancel, or a raise from a handler
     // or from the question leaves the report as it was.

@@ -398,3 +398,56 @@ TEST(ParentReportCycle, SavesAndInheritingThatCloseACycleAreRefused)
     EXPECT_FALSE(own.InheritFromTemplate(dir.Path + "c.xml", TqlrInheriteMode::imRename));
     EXPECT_EQ(State(own), before);
 }
+
+namespace {
+
+// One page holding a page header that holds a memo, all named by prefix
+// ("A": APage > AB > AM "from A"), saved as file.
+void WriteOnePageTemplate(const std::string& file, const std::string& prefix, const std::string& memo)
+{
+    TqlrReport t(nullptr);
+    AddMemo(AddBand<TqlrPageHeader>(AddPage(t, prefix + "Page"), prefix + "B", 0), memo, "from " + prefix);
+    t.SaveToFile(file);
+}
+
+} // namespace
+
+// An heir made to inherit from another template: what it showed (its old
+// parent's objects with its changes, and its own) is its own now, beside
+// the new template's objects, and the file saved reads back as it is held.
+TEST(InheritFromTemplate, AnHeirGivenAnotherTemplateKeepsWhatItShowed)
+{
+    struct Case {
+        TqlrInheriteMode mode;
+        const char* newTemplatesMemo;
+        const char* ownMemoAfter;   // the name the heir's own memo holds afterwards
+    };
+    const Case cases[] = {
+        {TqlrInheriteMode::imDefault, "BM", "Own"},
+        {TqlrInheriteMode::imRename, "Own", "Memo1"},   // the new template holds the own memo's name
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.newTemplatesMemo);
+        TempFolder dir;
+        WriteOnePageTemplate(dir.Path + "a.xml", "A", "AM");
+        WriteOnePageTemplate(dir.Path + "b.xml", "B", c.newTemplatesMemo);
+        TqlrReport r(nullptr);
+        Silent(r).SetParentReport(dir.Path + "a.xml");
+        dynamic_cast<TqlrMemoView*>(r.FindObject("AM"))->SetText("changed by the heir");
+        AddMemo(r.FindObject("AB"), "Own", "the heir's own");
+
+        ASSERT_TRUE(r.InheritFromTemplate(dir.Path + "b.xml", c.mode));
+        EXPECT_EQ(r.ParentReport(), dir.Path + "b.xml");
+        EXPECT_EQ(TextOf(r, "AM"), "changed by the heir");
+        EXPECT_EQ(TextOf(r, c.ownMemoAfter), "the heir's own");
+        EXPECT_EQ(TextOf(r, c.newTemplatesMemo), "from B");
+        for (const char* own : {"APage", "AB", "AM"}) EXPECT_FALSE(r.FindObject(own)->IsAncestor()) << own;
+        EXPECT_TRUE(r.FindObject(c.newTemplatesMemo)->IsAncestor());
+
+        r.SaveToFile(dir.Path + "heir.xml");
+        TqlrReport back(nullptr);
+        Silent(back).LoadFromFile(dir.Path + "heir.xml");
+        EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
+        EXPECT_EQ(State(back), State(r));
+    }
+}
