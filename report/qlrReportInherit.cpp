@@ -568,10 +568,7 @@ bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteM
     FScriptText->Add(close);
 
     // Items still naming a data set by name only find it now.
-    for (int i = 0; i < FDataSets->Count(); ++i) {
-        TqlrDataSetItem* item = FDataSets->Item(i);
-        if (!item->DataSet()) item->SetDataSetName(item->DataSetName());
-    }
+    FDataSets->LinkByName();
     reader.FixupReferences();
     for (int i = 0; i < reader.Errors().Count(); ++i) FErrors->Add(reader.Errors().Strings(i));
     putBack.Dismiss();

@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Streams.h"
 #include "report/qlrClass.h"
 #include "report/qlrClassDataSets.h"
 #include "report/qlrOutputServices.h"
@@ -449,5 +451,74 @@ TEST(InheritFromTemplate, AnHeirGivenAnotherTemplateKeepsWhatItShowed)
         Silent(back).LoadFromFile(dir.Path + "heir.xml");
         EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
         EXPECT_EQ(State(back), State(r));
+    }
+}
+
+namespace {
+
+std::string FormData(TqlrReport& r)
+{
+    rtl::TMemoryStream ms;
+    rtl::WriteComponentToStream(ms, &r);
+    return std::string(reinterpret_cast<const char*>(ms.Memory()), static_cast<std::size_t>(ms.Size()));
+}
+
+void ReadFormData(TqlrReport& r, const std::string& form)
+{
+    rtl::TStringStream in(form);
+    rtl::ReadComponentFromStream(in, &r);
+}
+
+// Form data of a report holding Memo1 twice.
+std::string FormDataNamingOneMemoTwice()
+{
+    TqlrReport r(nullptr);
+    auto* band = AddBand<TqlrMasterData>(AddPage(r, "Page1"), "B1", 0);
+    AddMemo(band, "Memo1", "one");
+    AddMemo(band, "MemoX", "two");
+    std::string form = FormData(r);
+    form.replace(form.find("MemoX"), 5, "Memo1");
+    return form;
+}
+
+} // namespace
+
+// Every read and every template put back binds the list as a load does:
+// a report with a listed data set of its own still runs afterwards.
+TEST(InheritFromTemplate, ReadsAndPutBacksBindTheList)
+{
+    struct Case {
+        const char* what;
+        void (*act)(TqlrReport& r, const std::string& dir);
+    };
+    const Case cases[] = {
+        {"parent missing", [](TqlrReport& r, const std::string& dir) { r.SetParentReport(dir + "missing.xml"); }},
+        {"parent cut off", [](TqlrReport& r, const std::string& dir) { r.SetParentReport(dir + "bad.xml"); }},
+        {"template cut off",
+         [](TqlrReport& r, const std::string& dir) { EXPECT_FALSE(r.InheritFromTemplate(dir + "bad.xml", TqlrInheriteMode::imDelete)); }},
+        {"form data refused",
+         [](TqlrReport& r, const std::string&) { EXPECT_THROW(ReadFormData(r, FormDataNamingOneMemoTwice()), rtl::Exception); }},
+        {"form data read", [](TqlrReport& r, const std::string&) { ReadFormData(r, FormData(r)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        rtl::WriteFileAtomic(dir.Path + "bad.xml", std::string_view("<TqlrReport><TqlrReportPage Name=\"X\"><oops"));
+        TqlrReport r(nullptr);
+        Silent(r).PrintOptions()->ShowDialog = false;
+        TqlrReportPage* page = AddPage(r, "Page1");
+        r.CheckDataPage();
+        TqlrUserDataSet* mine = AddListed(r, "Mine", "f");
+        mine->SetRangeEnd(TqlrRangeEnd::reCount);
+        mine->SetRangeEndCount(2);
+        auto* band = AddBand<TqlrMasterData>(page, "MyBand", 100);
+        band->SetDataSet(mine);
+        AddMemo(band, "Row", "row");
+
+        c.act(r, dir.Path);
+        ASSERT_EQ(r.DataSets()->Count(), 1);
+        EXPECT_EQ(r.DataSets()->Item(0)->DataSet(), r.FindObject("Mine"));
+        EXPECT_TRUE(r.PrepareReport()) << r.Errors()->Text();
+        EXPECT_EQ(PreparedTexts(r, 0), (std::vector<std::string>{"row", "row"}));
     }
 }
