@@ -118,6 +118,13 @@ void CopyTemplate(TqlrReport& from, TqlrReport& to)
 }
 
 
+bool IsPage(const TqlrComponent* c) { return dynamic_cast<const TqlrPage*>(c) != nullptr; }
+
+// Whether the template's object holding an object's name clashes with it:
+// a page of one name is shared, any other object of the name clashes
+// (a page with a band too).
+bool Clashes(const TqlrComponent* held, const TqlrComponent* c) { return held && !(IsPage(held) && IsPage(c)); }
+
 // The data sets a report lists, in order.
 std::vector<TqlrDataSet*> ListedDataSets(TqlrReport& report)
 {
@@ -141,7 +148,9 @@ std::set<const TqlrComponent*> SubreportPages(TqlrReport& report)
 // object whose name the template holds either goes (what it held goes
 // under the template's object) or stays under a made name that neither the
 // template nor the copy holds; the references the copy's objects make by
-// the old names then follow, each looked up once.
+// the old names then follow, each looked up once.  A page and an object of
+// another kind of one name always stay apart, the report's under a made
+// name: what one holds cannot go under the other.
 class TCopyInto {
 public:
     TCopyInto(TqlrReport& report, TqlrReport& copy, TqlrXMLSerializer& reader, bool rename)
@@ -172,7 +181,8 @@ private:
         const auto parentIt = FPlaced.find(src->Parent());
         if (parentIt == FPlaced.end() || FSubreportPages.count(src)) return;
         TqlrComponent* existing = FReport.FindObject(src->Name());
-        const bool page = dynamic_cast<TqlrPage*>(src) != nullptr;
+        const bool page = IsPage(src);
+        if (existing && page != IsPage(existing)) existing = nullptr;
         if (existing && !page && !FRename) {
             // The template's object wins; what the report's held of its own
             // goes under it, as under a shared page.
@@ -525,10 +535,11 @@ bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteM
     if (!loaded) return false;
     FFileName = fileName;
 
-    // Objects of the report (not pages) whose names the template uses.
+    // Objects of the report whose names the template uses (pages of one
+    // name aside).
     bool hasDuplicates = false;
     for (TqlrComponent* c : copy.AllObjects())
-        if (!dynamic_cast<TqlrPage*>(c) && FindObject(c->Name())) hasDuplicates = true;
+        if (c != &copy && Clashes(FindObject(c->Name()), c)) hasDuplicates = true;
     bool rename = inheriteMode == TqlrInheriteMode::imRename;
     if (hasDuplicates && inheriteMode == TqlrInheriteMode::imDefault) {
         const int answer = OutputServices().AskInheritDuplicates();

@@ -522,3 +522,53 @@ TEST(InheritFromTemplate, ReadsAndPutBacksBindTheList)
         EXPECT_EQ(PreparedTexts(r, 0), (std::vector<std::string>{"row", "row"}));
     }
 }
+
+// A page is shared only with a page of its name: a page and a band of one
+// name stay apart in every mode, the report's under a made name, each
+// holding what it held.
+TEST(InheritFromTemplate, APageIsSharedOnlyWithAPage)
+{
+    struct Case {
+        TqlrInheriteMode mode;
+        bool reportsPageNamedLikeABand;   // else the report's band is named like the template's page
+    };
+    const Case cases[] = {
+        {TqlrInheriteMode::imDelete, true},
+        {TqlrInheriteMode::imRename, true},
+        {TqlrInheriteMode::imDelete, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + (c.reportsPageNamedLikeABand ? " page B1" : " band TPage"));
+        TempFolder dir;
+        {
+            TqlrReport t(nullptr);
+            AddMemo(AddBand<TqlrPageHeader>(AddPage(t, "TPage"), "B1", 0), "TM", "template's");
+            t.SaveToFile(dir.Path + "template.xml");
+        }
+        TqlrReport r(nullptr);
+        Silent(r).PrintOptions()->ShowDialog = false;
+        TqlrReportPage* page = AddPage(r, c.reportsPageNamedLikeABand ? "B1" : "Page1");
+        page->SetOrientation(gui::TPrinterOrientation::poLandscape);
+        auto* band = AddBand<TqlrPageHeader>(page, c.reportsPageNamedLikeABand ? "MyBand" : "TPage", 100);
+        AddMemo(band, "Mine", "report's");
+
+        ASSERT_TRUE(r.InheritFromTemplate(dir.Path + "template.xml", c.mode));
+        auto* mine = r.FindObject("Mine");
+        ASSERT_NE(mine, nullptr);
+        auto* myPage = dynamic_cast<TqlrReportPage*>(mine->Parent()->Parent());
+        ASSERT_NE(myPage, nullptr);
+        EXPECT_FALSE(myPage->IsAncestor());
+        EXPECT_EQ(myPage->Orientation(), gui::TPrinterOrientation::poLandscape);
+        EXPECT_NE(dynamic_cast<TqlrBand*>(r.FindObject("B1")), nullptr);
+        EXPECT_NE(dynamic_cast<TqlrReportPage*>(r.FindObject("TPage")), nullptr);
+        ExpectNamesHeldOnce(r);
+        ASSERT_TRUE(r.PrepareReport()) << r.Errors()->Text();
+        EXPECT_EQ(r.PreviewPages()->GetCount(), 2);
+
+        r.SaveToFile(dir.Path + "heir.xml");
+        TqlrReport back(nullptr);
+        Silent(back).LoadFromFile(dir.Path + "heir.xml");
+        EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
+        EXPECT_EQ(State(back), State(r));
+    }
+}
