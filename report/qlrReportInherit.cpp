@@ -15,6 +15,7 @@
 #include "report/qlrOutputServices.h"
 #include "report/qlrRes.h"
 #include "report/qlrUtils.h"
+#include "report/qlrVariables.h"
 #include "report/qlrXMLSerializer.h"
 
 namespace qlr {
@@ -319,6 +320,59 @@ void ListDataSets(TqlrReport& report, TqlrReport& copy, const std::vector<TqlrDa
     }
 }
 
+bool IsCategory(const std::string& name) { return !name.empty() && name[0] == ' '; }
+
+// A name of the base numbered that neither list holds.
+std::string FreeVariableName(const TqlrVariables& list, const TqlrVariables& own, const std::string& base)
+{
+    for (int n = 1;; ++n)
+        if (const std::string name = base + std::to_string(n); list.IndexOf(name) < 0 && own.IndexOf(name) < 0) return name;
+}
+
+// A variable of the report's own into the list, in its category (none:
+// before the first heading).
+void AddVariableTo(TqlrVariables& list, const std::string& category, const std::string& name, const rtl::Variant& value)
+{
+    if (!category.empty()) {
+        list.AddVariable(category, name, value);
+        return;
+    }
+    int first = 0;
+    while (first < list.Count() && !IsCategory(list.GetItem(first)->Name())) ++first;
+    TqlrVariable* v = first >= list.Count() ? list.Add() : list.Insert(first);
+    v->SetName(name);
+    v->SetValue(value);
+}
+
+// The report's variables hold the template's, then its own, each in its
+// category: the template's objects run with the template's variables.  A
+// variable whose name the template's list holds goes, or, renaming, stays
+// under a made name; a message says which.
+void MergeVariables(TqlrReport& report, const TqlrVariables& own, bool rename)
+{
+    TqlrVariables& list = *report.Variables();
+    std::string category;
+    for (int i = 0; i < own.Count(); ++i) {
+        const TqlrVariable* v = own.GetItem(i);
+        if (IsCategory(v->Name())) {
+            category = v->Name().substr(1);
+            if (list.CategoryIndex(category) < 0) list.Add()->Assign(v);
+            continue;
+        }
+        std::string name = v->Name();
+        if (list.IndexOf(name) >= 0) {
+            if (!rename) {
+                report.Errors()->Add("Variable \"" + name + "\" of the report is dropped: the template holds a variable of that name");
+                continue;
+            }
+            name = FreeVariableName(list, own, name);
+            report.Errors()->Add("Variable \"" + v->Name() + "\" of the report is kept as \"" + name +
+                                 "\": the template holds a variable of that name");
+        }
+        AddVariableTo(list, category, name, v->Value());
+    }
+}
+
 } // namespace
 
 // Ancestors nest at most this deep: a chain of templates naming each other
@@ -551,8 +605,11 @@ bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteM
     reader.SetOwner(this);
 
     // The copy's own properties, its script included; the data sets listed
-    // are the template's, the copy's own follow with their objects.
+    // are the template's, the copy's own follow with their objects, and so
+    // do its variables.
     const std::vector<TqlrDataSet*> templateListed = ListedDataSets(*this);
+    TqlrVariables templateVariables;
+    templateVariables.Assign(FVariables.get());
     const std::string parent = FParentReport;
     std::unique_ptr<TqlrReport> ancestor = std::move(FParentReportObject);
     TqlrXMLSerializer own(nullptr);
@@ -560,6 +617,8 @@ bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteM
     reader.XMLToObj(own.ObjToXML(&copy), this);
     FParentReport = parent;
     FParentReportObject = std::move(ancestor);
+    FVariables->Assign(&templateVariables);
+    MergeVariables(*this, *copy.Variables(), rename);
 
     TCopyInto into(*this, copy, reader, rename);
     into.Run();

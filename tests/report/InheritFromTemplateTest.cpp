@@ -17,6 +17,7 @@
 #include "report/qlrClassDataSets.h"
 #include "report/qlrOutputServices.h"
 #include "report/qlrPreviewPages.h"
+#include "report/qlrVariables.h"
 
 #include "TemplateFixture.h"
 
@@ -570,5 +571,85 @@ TEST(InheritFromTemplate, APageIsSharedOnlyWithAPage)
         Silent(back).LoadFromFile(dir.Path + "heir.xml");
         EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
         EXPECT_EQ(State(back), State(r));
+    }
+}
+
+namespace {
+
+// name=value of each variable, in order; a category heading as its name.
+std::vector<std::string> VariablesOf(TqlrReport& r)
+{
+    std::vector<std::string> vars;
+    for (int i = 0; i < r.Variables()->Count(); ++i) {
+        const TqlrVariable* v = r.Variables()->GetItem(i);
+        vars.push_back(v->Name()[0] == ' ' ? v->Name() : v->Name() + "=" + v->Value().AsString());
+    }
+    return vars;
+}
+
+void SetVariables(TqlrReport& r, const std::vector<std::string>& vars)
+{
+    for (const std::string& v : vars) {
+        const std::size_t eq = v.find('=');
+        if (eq == std::string::npos) r.Variables()->SetVariable(v, rtl::Variant::Null());
+        else r.Variables()->SetVariable(v.substr(0, eq), rtl::Variant(v.substr(eq + 1)));
+    }
+}
+
+} // namespace
+
+// The report's variables are merged into the template's: the template's
+// objects still run with theirs, the report's own run with its own, each
+// in its category; a variable of a name the template holds goes, or,
+// renaming, stays under a made name, with a message.
+TEST(InheritFromTemplate, VariablesAreMerged)
+{
+    struct Case {
+        TqlrInheriteMode mode;
+        std::vector<std::string> templates, reports, merged;
+        const char* message;
+    };
+    const Case cases[] = {
+        {TqlrInheriteMode::imDelete, {"TV='template var'"}, {"RV='report var'"}, {"TV='template var'", "RV='report var'"}, ""},
+        {TqlrInheriteMode::imDelete,
+         {"TV='template var'", "tv2='t2'"},
+         {"RV='report var'", "TV2='r2'"},
+         {"TV='template var'", "tv2='t2'", "RV='report var'"},
+         "Variable \"TV2\" of the report is dropped: the template holds a variable of that name"},
+        {TqlrInheriteMode::imRename,
+         {"TV='template var'", "RV='t'"},
+         {"RV='report var'"},
+         {"TV='template var'", "RV='t'", "RV1='report var'"},
+         "Variable \"RV\" of the report is kept as \"RV1\": the template holds a variable of that name"},
+        {TqlrInheriteMode::imDelete,
+         {" Cat", "TV='template var'"},
+         {"Free='f'", " Mine", "M='m'", " Cat", "RV='report var'"},
+         {"Free='f'", " Cat", "TV='template var'", "RV='report var'", " Mine", "M='m'"},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + " " + c.templates.back());
+        TempFolder dir;
+        {
+            TqlrReport t(nullptr);
+            AddMemo(AddBand<TqlrPageHeader>(AddPage(t, "TPage"), "TB", 0), "TM", "[TV]");
+            SetVariables(t, c.templates);
+            t.SaveToFile(dir.Path + "template.xml");
+        }
+        TqlrReport r(nullptr);
+        Silent(r).PrintOptions()->ShowDialog = false;
+        AddMemo(AddBand<TqlrPageHeader>(AddPage(r, "Page1"), "PH", 0), "RM", "[RV]");
+        SetVariables(r, c.reports);
+
+        ASSERT_TRUE(r.InheritFromTemplate(dir.Path + "template.xml", c.mode));
+        EXPECT_EQ(VariablesOf(r), c.merged);
+        EXPECT_EQ(r.Errors()->Text(), c.message[0] ? std::string(c.message) + "\n" : std::string());
+        ASSERT_TRUE(r.PrepareReport()) << r.Errors()->Text();
+        EXPECT_TRUE(Contains(PreparedTexts(r, 0), "template var"));
+
+        r.SaveToFile(dir.Path + "heir.xml");
+        TqlrReport back(nullptr);
+        Silent(back).LoadFromFile(dir.Path + "heir.xml");
+        EXPECT_EQ(VariablesOf(back), c.merged);
     }
 }
