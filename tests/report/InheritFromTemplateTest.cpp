@@ -653,3 +653,27 @@ TEST(InheritFromTemplate, VariablesAreMerged)
         EXPECT_EQ(VariablesOf(back), c.merged);
     }
 }
+
+// A copy of an heir's inherited page (AssignAll, either way of writing)
+// into another report takes the objects as the heir shows them, inherited
+// ones as its own, without a word about a parent template.
+TEST(InheritFromTemplate, ACopyOfAnInheritedPageHoldsItsObjectsAsOwn)
+{
+    TempFolder dir;
+    {
+        TqlrReport p(nullptr);
+        AddMemo(AddBand<TqlrMasterData>(AddPage(p, "Page1"), "B1", 10), "Memo1", "parent");
+        p.SaveToFile(dir.Path + "parent.xml");
+    }
+    TqlrReport heir(nullptr);
+    Silent(heir).SetParentReport(dir.Path + "parent.xml");
+    dynamic_cast<TqlrMemoView*>(heir.FindObject("Memo1"))->SetText("changed by the heir");
+    AddMemo(heir.FindObject("B1"), "Own", "the heir's own");
+    for (const bool streaming : {false, true}) {
+        SCOPED_TRACE(streaming ? "streaming" : "not streaming");
+        TqlrReport r(nullptr);
+        AddPage(Silent(r), "PX")->AssignAll(heir.FindObject("Page1"), streaming);
+        EXPECT_EQ(r.Errors()->Count(), 0) << r.Errors()->Text();
+        EXPECT_EQ(State(r), "|PX=<none>;B1=<none>;Memo1=changed by the heir;Own=the heir's own;");
+    }
+}
