@@ -83,6 +83,10 @@ public:
     // Deletes the items holding no data set (one freed while the report ran
     // comes back by name with the template read back after the run).
     void DeleteUnbound();
+    // Binds the items naming a data set by name only to the data set of that
+    // name: every read (a load, form data, a template put back) lists before
+    // it makes the objects listed.
+    void LinkByName();
     // Gives each data set the report and calls its Initialize / Finalize.
     void Initialize();
     void Finalize();
@@ -182,6 +186,8 @@ public:
     // fails gives the template in hand back whole.
     void BeginReadAsRoot() override;
     void EndReadAsRoot(bool failed) override;
+    // Form data read: its list bound, as a template read binds it.
+    void Loaded() override;
     std::string GetDescription() const override;
     int GetPagesCount() const { return static_cast<int>(Objects().size()); }
     TqlrPage* GetPages(int index) const;

@@ -328,21 +328,33 @@ void TqlrComponent::Clear()
     }
 }
 
+namespace {
+
+// Writes source for a copy: its objects as shown, an inherited one by its
+// class too, so that the copy holds it as its own (the inherited form names
+// an object of the writer's parent template, which the copy's report need
+// not hold).  A whole report is written as the caller asks.
+void WriteForCopy(TqlrComponent* source, rtl::TStream& stream, bool saveChildren, bool streaming)
+{
+    source->SaveToStream(stream, saveChildren, true, streaming || !dynamic_cast<TqlrReport*>(source));
+    stream.SetPosition(0);
+}
+
+} // namespace
+
 void TqlrComponent::Assign(const rtl::TPersistent* source)
 {
     auto* src = dynamic_cast<const TqlrComponent*>(source);
     if (!src) return;
     rtl::TMemoryStream ms;
-    const_cast<TqlrComponent*>(src)->SaveToStream(ms, false, true, false);
-    ms.SetPosition(0);
+    WriteForCopy(const_cast<TqlrComponent*>(src), ms, false, false);
     LoadFromStream(ms);
 }
 
 void TqlrComponent::AssignAll(TqlrComponent* source, bool streaming)
 {
     rtl::TMemoryStream ms;
-    source->SaveToStream(ms, true, true, streaming);
-    ms.SetPosition(0);
+    WriteForCopy(source, ms, true, streaming);
     LoadFromStream(ms);
 }
 

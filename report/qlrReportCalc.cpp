@@ -125,6 +125,14 @@ void TqlrReportDataSets::DeleteUnbound()
         if (!Item(i)->DataSet()) delete Item(i);
 }
 
+void TqlrReportDataSets::LinkByName()
+{
+    for (int i = 0; i < Count(); ++i) {
+        TqlrDataSetItem* item = Item(i);
+        if (!item->DataSet()) item->SetDataSetName(item->DataSetName());
+    }
+}
+
 void TqlrReportDataSets::Initialize()
 {
     for (int i = 0; i < Count(); ++i)
@@ -172,6 +180,12 @@ void TqlrReport::EndReadAsRoot(bool failed)
     } catch (const rtl::Exception& e) {
         FErrors->Add(e.Message());
     }
+}
+
+void TqlrReport::Loaded()
+{
+    TqlrComponent::Loaded();
+    FDataSets->LinkByName();
 }
 
 void TqlrReport::Clear()

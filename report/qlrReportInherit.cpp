@@ -15,6 +15,7 @@
 #include "report/qlrOutputServices.h"
 #include "report/qlrRes.h"
 #include "report/qlrUtils.h"
+#include "report/qlrVariables.h"
 #include "report/qlrXMLSerializer.h"
 
 namespace qlr {
@@ -118,6 +119,13 @@ void CopyTemplate(TqlrReport& from, TqlrReport& to)
 }
 
 
+bool IsPage(const TqlrComponent* c) { return dynamic_cast<const TqlrPage*>(c) != nullptr; }
+
+// Whether the template's object holding an object's name clashes with it:
+// a page of one name is shared, any other object of the name clashes
+// (a page with a band too).
+bool Clashes(const TqlrComponent* held, const TqlrComponent* c) { return held && !(IsPage(held) && IsPage(c)); }
+
 // The data sets a report lists, in order.
 std::vector<TqlrDataSet*> ListedDataSets(TqlrReport& report)
 {
@@ -141,7 +149,9 @@ std::set<const TqlrComponent*> SubreportPages(TqlrReport& report)
 // object whose name the template holds either goes (what it held goes
 // under the template's object) or stays under a made name that neither the
 // template nor the copy holds; the references the copy's objects make by
-// the old names then follow, each looked up once.
+// the old names then follow, each looked up once.  A page and an object of
+// another kind of one name always stay apart, the report's under a made
+// name: what one holds cannot go under the other.
 class TCopyInto {
 public:
     TCopyInto(TqlrReport& report, TqlrReport& copy, TqlrXMLSerializer& reader, bool rename)
@@ -172,7 +182,8 @@ private:
         const auto parentIt = FPlaced.find(src->Parent());
         if (parentIt == FPlaced.end() || FSubreportPages.count(src)) return;
         TqlrComponent* existing = FReport.FindObject(src->Name());
-        const bool page = dynamic_cast<TqlrPage*>(src) != nullptr;
+        const bool page = IsPage(src);
+        if (existing && page != IsPage(existing)) existing = nullptr;
         if (existing && !page && !FRename) {
             // The template's object wins; what the report's held of its own
             // goes under it, as under a shared page.
@@ -306,6 +317,59 @@ void ListDataSets(TqlrReport& report, TqlrReport& copy, const std::vector<TqlrDa
                                  "\": the template lists a data set of that name");
         }
         list->Add(ds);
+    }
+}
+
+bool IsCategory(const std::string& name) { return !name.empty() && name[0] == ' '; }
+
+// A name of the base numbered that neither list holds.
+std::string FreeVariableName(const TqlrVariables& list, const TqlrVariables& own, const std::string& base)
+{
+    for (int n = 1;; ++n)
+        if (const std::string name = base + std::to_string(n); list.IndexOf(name) < 0 && own.IndexOf(name) < 0) return name;
+}
+
+// A variable of the report's own into the list, in its category (none:
+// before the first heading).
+void AddVariableTo(TqlrVariables& list, const std::string& category, const std::string& name, const rtl::Variant& value)
+{
+    if (!category.empty()) {
+        list.AddVariable(category, name, value);
+        return;
+    }
+    int first = 0;
+    while (first < list.Count() && !IsCategory(list.GetItem(first)->Name())) ++first;
+    TqlrVariable* v = first >= list.Count() ? list.Add() : list.Insert(first);
+    v->SetName(name);
+    v->SetValue(value);
+}
+
+// The report's variables hold the template's, then its own, each in its
+// category: the template's objects run with the template's variables.  A
+// variable whose name the template's list holds goes, or, renaming, stays
+// under a made name; a message says which.
+void MergeVariables(TqlrReport& report, const TqlrVariables& own, bool rename)
+{
+    TqlrVariables& list = *report.Variables();
+    std::string category;
+    for (int i = 0; i < own.Count(); ++i) {
+        const TqlrVariable* v = own.GetItem(i);
+        if (IsCategory(v->Name())) {
+            category = v->Name().substr(1);
+            if (list.CategoryIndex(category) < 0) list.Add()->Assign(v);
+            continue;
+        }
+        std::string name = v->Name();
+        if (list.IndexOf(name) >= 0) {
+            if (!rename) {
+                report.Errors()->Add("Variable \"" + name + "\" of the report is dropped: the template holds a variable of that name");
+                continue;
+            }
+            name = FreeVariableName(list, own, name);
+            report.Errors()->Add("Variable \"" + v->Name() + "\" of the report is kept as \"" + name +
+                                 "\": the template holds a variable of that name");
+        }
+        AddVariableTo(list, category, name, v->Value());
     }
 }
 
@@ -505,8 +569,13 @@ bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteM
     if (change.Refused()) return false;
     if (!FFileName.empty() && rtl::ExpandFileName(templName) == rtl::ExpandFileName(FFileName)) return false;
 
+    // The report's whole content as shown, its inherited objects included,
+    // is taken in as its own: an old parent's objects are the report's now.
     TqlrReport copy(nullptr);
-    CopyTemplate(*this, copy);
+    {
+        rtl::TRestoreOnExit<std::string> noParent(FParentReport, std::string());
+        CopyTemplate(*this, copy);
+    }
     const std::string fileName = FFileName;
     // A template that cannot be loaded, a cancel, or a raise from a handler
     // or from the question leaves the report as it was.
@@ -520,10 +589,11 @@ bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteM
     if (!loaded) return false;
     FFileName = fileName;
 
-    // Objects of the report (not pages) whose names the template uses.
+    // Objects of the report whose names the template uses (pages of one
+    // name aside).
     bool hasDuplicates = false;
     for (TqlrComponent* c : copy.AllObjects())
-        if (!dynamic_cast<TqlrPage*>(c) && FindObject(c->Name())) hasDuplicates = true;
+        if (c != &copy && Clashes(FindObject(c->Name()), c)) hasDuplicates = true;
     bool rename = inheriteMode == TqlrInheriteMode::imRename;
     if (hasDuplicates && inheriteMode == TqlrInheriteMode::imDefault) {
         const int answer = OutputServices().AskInheritDuplicates();
@@ -535,8 +605,11 @@ bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteM
     reader.SetOwner(this);
 
     // The copy's own properties, its script included; the data sets listed
-    // are the template's, the copy's own follow with their objects.
+    // are the template's, the copy's own follow with their objects, and so
+    // do its variables.
     const std::vector<TqlrDataSet*> templateListed = ListedDataSets(*this);
+    TqlrVariables templateVariables;
+    templateVariables.Assign(FVariables.get());
     const std::string parent = FParentReport;
     std::unique_ptr<TqlrReport> ancestor = std::move(FParentReportObject);
     TqlrXMLSerializer own(nullptr);
@@ -544,6 +617,8 @@ bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteM
     reader.XMLToObj(own.ObjToXML(&copy), this);
     FParentReport = parent;
     FParentReportObject = std::move(ancestor);
+    FVariables->Assign(&templateVariables);
+    MergeVariables(*this, *copy.Variables(), rename);
 
     TCopyInto into(*this, copy, reader, rename);
     into.Run();
@@ -563,10 +638,7 @@ bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteM
     FScriptText->Add(close);
 
     // Items still naming a data set by name only find it now.
-    for (int i = 0; i < FDataSets->Count(); ++i) {
-        TqlrDataSetItem* item = FDataSets->Item(i);
-        if (!item->DataSet()) item->SetDataSetName(item->DataSetName());
-    }
+    FDataSets->LinkByName();
     reader.FixupReferences();
     for (int i = 0; i < reader.Errors().Count(); ++i) FErrors->Add(reader.Errors().Strings(i));
     putBack.Dismiss();

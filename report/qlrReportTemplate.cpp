@@ -52,16 +52,6 @@ std::string FailureText()
     }
 }
 
-// Binds the items naming a data set by name only to the data set of that
-// name: a list read before the objects it names.
-void LinkListedByName(TqlrReportDataSets& list)
-{
-    for (int i = 0; i < list.Count(); ++i) {
-        TqlrDataSetItem* item = list.Item(i);
-        if (!item->DataSet()) item->SetDataSetName(item->DataSetName());
-    }
-}
-
 // Whether two names lead to the same file: through links, or, for a file
 // that is gone, by the names with their folders resolved.
 bool SameFile(const std::string& a, const std::string& b)
@@ -256,7 +246,7 @@ void TqlrReport::LoadFromStream(rtl::TStream& source)
     if (!FLoadRefused && !FLoadingParent && FParentObjectsUnread) FUnreadFile = FReadingFile;
 
     // The list is read before the objects it names: link it now.
-    LinkListedByName(*FDataSets);
+    FDataSets->LinkByName();
     CheckDataPage();
     const bool convertNulls = FEngineOptions->ConvertNulls, ignoreDevByZero = FEngineOptions->IgnoreDevByZero,
                doublePass = FEngineOptions->DoublePass;
@@ -351,7 +341,7 @@ void TqlrReport::PutBackTemplate(TKeptTemplate& kept)
     text.WriteBuffer(kept.Text.data(), static_cast<int64_t>(kept.Text.size()));
     text.SetPosition(0);
     TqlrComponent::LoadFromStream(text);
-    LinkListedByName(*FDataSets);
+    FDataSets->LinkByName();
     PutBackInheritance(kept.Inheritance);
 }
 

@@ -76,9 +76,10 @@ public:
     void SaveToFile(const std::string& fileName);
     void SaveToStream(rtl::TStream& stream);
     void SaveToXMLItem(TqlrXMLItem* item);
+    // The index of the category's heading, -1 when the list has none.
+    int CategoryIndex(const std::string& category) const;
 
 private:
-    int CategoryIndex(const std::string& category) const;
     int ListedCategoryIndex(const std::string& category) const;
 };
 

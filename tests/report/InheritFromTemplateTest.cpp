@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
+#include "platform/rtl/Streams.h"
 #include "report/qlrClass.h"
 #include "report/qlrClassDataSets.h"
 #include "report/qlrOutputServices.h"
 #include "report/qlrPreviewPages.h"
+#include "report/qlrVariables.h"
 
 #include "TemplateFixture.h"
 
@@ -397,4 +400,280 @@ TEST(ParentReportCycle, SavesAndInheritingThatCloseACycleAreRefused)
     const std::string before = State(own);
     EXPECT_FALSE(own.InheritFromTemplate(dir.Path + "c.xml", TqlrInheriteMode::imRename));
     EXPECT_EQ(State(own), before);
+}
+
+namespace {
+
+// One page holding a page header that holds a memo, all named by prefix
+// ("A": APage > AB > AM "from A"), saved as file.
+void WriteOnePageTemplate(const std::string& file, const std::string& prefix, const std::string& memo)
+{
+    TqlrReport t(nullptr);
+    AddMemo(AddBand<TqlrPageHeader>(AddPage(t, prefix + "Page"), prefix + "B", 0), memo, "from " + prefix);
+    t.SaveToFile(file);
+}
+
+} // namespace
+
+// An heir made to inherit from another template: what it showed (its old
+// parent's objects with its changes, and its own) is its own now, beside
+// the new template's objects, and the file saved reads back as it is held.
+TEST(InheritFromTemplate, AnHeirGivenAnotherTemplateKeepsWhatItShowed)
+{
+    struct Case {
+        TqlrInheriteMode mode;
+        const char* newTemplatesMemo;
+        const char* ownMemoAfter;   // the name the heir's own memo holds afterwards
+    };
+    const Case cases[] = {
+        {TqlrInheriteMode::imDefault, "BM", "Own"},
+        {TqlrInheriteMode::imRename, "Own", "Memo1"},   // the new template holds the own memo's name
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.newTemplatesMemo);
+        TempFolder dir;
+        WriteOnePageTemplate(dir.Path + "a.xml", "A", "AM");
+        WriteOnePageTemplate(dir.Path + "b.xml", "B", c.newTemplatesMemo);
+        TqlrReport r(nullptr);
+        Silent(r).SetParentReport(dir.Path + "a.xml");
+        dynamic_cast<TqlrMemoView*>(r.FindObject("AM"))->SetText("changed by the heir");
+        AddMemo(r.FindObject("AB"), "Own", "the heir's own");
+
+        ASSERT_TRUE(r.InheritFromTemplate(dir.Path + "b.xml", c.mode));
+        EXPECT_EQ(r.ParentReport(), dir.Path + "b.xml");
+        EXPECT_EQ(TextOf(r, "AM"), "changed by the heir");
+        EXPECT_EQ(TextOf(r, c.ownMemoAfter), "the heir's own");
+        EXPECT_EQ(TextOf(r, c.newTemplatesMemo), "from B");
+        for (const char* own : {"APage", "AB", "AM"}) EXPECT_FALSE(r.FindObject(own)->IsAncestor()) << own;
+        EXPECT_TRUE(r.FindObject(c.newTemplatesMemo)->IsAncestor());
+
+        r.SaveToFile(dir.Path + "heir.xml");
+        TqlrReport back(nullptr);
+        Silent(back).LoadFromFile(dir.Path + "heir.xml");
+        EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
+        EXPECT_EQ(State(back), State(r));
+    }
+}
+
+namespace {
+
+std::string FormData(TqlrReport& r)
+{
+    rtl::TMemoryStream ms;
+    rtl::WriteComponentToStream(ms, &r);
+    return std::string(reinterpret_cast<const char*>(ms.Memory()), static_cast<std::size_t>(ms.Size()));
+}
+
+void ReadFormData(TqlrReport& r, const std::string& form)
+{
+    rtl::TStringStream in(form);
+    rtl::ReadComponentFromStream(in, &r);
+}
+
+// Form data of a report holding Memo1 twice.
+std::string FormDataNamingOneMemoTwice()
+{
+    TqlrReport r(nullptr);
+    auto* band = AddBand<TqlrMasterData>(AddPage(r, "Page1"), "B1", 0);
+    AddMemo(band, "Memo1", "one");
+    AddMemo(band, "MemoX", "two");
+    std::string form = FormData(r);
+    form.replace(form.find("MemoX"), 5, "Memo1");
+    return form;
+}
+
+} // namespace
+
+// Every read and every template put back binds the list as a load does:
+// a report with a listed data set of its own still runs afterwards.
+TEST(InheritFromTemplate, ReadsAndPutBacksBindTheList)
+{
+    struct Case {
+        const char* what;
+        void (*act)(TqlrReport& r, const std::string& dir);
+    };
+    const Case cases[] = {
+        {"parent missing", [](TqlrReport& r, const std::string& dir) { r.SetParentReport(dir + "missing.xml"); }},
+        {"parent cut off", [](TqlrReport& r, const std::string& dir) { r.SetParentReport(dir + "bad.xml"); }},
+        {"template cut off",
+         [](TqlrReport& r, const std::string& dir) { EXPECT_FALSE(r.InheritFromTemplate(dir + "bad.xml", TqlrInheriteMode::imDelete)); }},
+        {"form data refused",
+         [](TqlrReport& r, const std::string&) { EXPECT_THROW(ReadFormData(r, FormDataNamingOneMemoTwice()), rtl::Exception); }},
+        {"form data read", [](TqlrReport& r, const std::string&) { ReadFormData(r, FormData(r)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        rtl::WriteFileAtomic(dir.Path + "bad.xml", std::string_view("<TqlrReport><TqlrReportPage Name=\"X\"><oops"));
+        TqlrReport r(nullptr);
+        Silent(r).PrintOptions()->ShowDialog = false;
+        TqlrReportPage* page = AddPage(r, "Page1");
+        r.CheckDataPage();
+        TqlrUserDataSet* mine = AddListed(r, "Mine", "f");
+        mine->SetRangeEnd(TqlrRangeEnd::reCount);
+        mine->SetRangeEndCount(2);
+        auto* band = AddBand<TqlrMasterData>(page, "MyBand", 100);
+        band->SetDataSet(mine);
+        AddMemo(band, "Row", "row");
+
+        c.act(r, dir.Path);
+        ASSERT_EQ(r.DataSets()->Count(), 1);
+        EXPECT_EQ(r.DataSets()->Item(0)->DataSet(), r.FindObject("Mine"));
+        EXPECT_TRUE(r.PrepareReport()) << r.Errors()->Text();
+        EXPECT_EQ(PreparedTexts(r, 0), (std::vector<std::string>{"row", "row"}));
+    }
+}
+
+// A page is shared only with a page of its name: a page and a band of one
+// name stay apart in every mode, the report's under a made name, each
+// holding what it held.
+TEST(InheritFromTemplate, APageIsSharedOnlyWithAPage)
+{
+    struct Case {
+        TqlrInheriteMode mode;
+        bool reportsPageNamedLikeABand;   // else the report's band is named like the template's page
+    };
+    const Case cases[] = {
+        {TqlrInheriteMode::imDelete, true},
+        {TqlrInheriteMode::imRename, true},
+        {TqlrInheriteMode::imDelete, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + (c.reportsPageNamedLikeABand ? " page B1" : " band TPage"));
+        TempFolder dir;
+        {
+            TqlrReport t(nullptr);
+            AddMemo(AddBand<TqlrPageHeader>(AddPage(t, "TPage"), "B1", 0), "TM", "template's");
+            t.SaveToFile(dir.Path + "template.xml");
+        }
+        TqlrReport r(nullptr);
+        Silent(r).PrintOptions()->ShowDialog = false;
+        TqlrReportPage* page = AddPage(r, c.reportsPageNamedLikeABand ? "B1" : "Page1");
+        page->SetOrientation(gui::TPrinterOrientation::poLandscape);
+        auto* band = AddBand<TqlrPageHeader>(page, c.reportsPageNamedLikeABand ? "MyBand" : "TPage", 100);
+        AddMemo(band, "Mine", "report's");
+
+        ASSERT_TRUE(r.InheritFromTemplate(dir.Path + "template.xml", c.mode));
+        auto* mine = r.FindObject("Mine");
+        ASSERT_NE(mine, nullptr);
+        auto* myPage = dynamic_cast<TqlrReportPage*>(mine->Parent()->Parent());
+        ASSERT_NE(myPage, nullptr);
+        EXPECT_FALSE(myPage->IsAncestor());
+        EXPECT_EQ(myPage->Orientation(), gui::TPrinterOrientation::poLandscape);
+        EXPECT_NE(dynamic_cast<TqlrBand*>(r.FindObject("B1")), nullptr);
+        EXPECT_NE(dynamic_cast<TqlrReportPage*>(r.FindObject("TPage")), nullptr);
+        ExpectNamesHeldOnce(r);
+        ASSERT_TRUE(r.PrepareReport()) << r.Errors()->Text();
+        EXPECT_EQ(r.PreviewPages()->GetCount(), 2);
+
+        r.SaveToFile(dir.Path + "heir.xml");
+        TqlrReport back(nullptr);
+        Silent(back).LoadFromFile(dir.Path + "heir.xml");
+        EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
+        EXPECT_EQ(State(back), State(r));
+    }
+}
+
+namespace {
+
+// name=value of each variable, in order; a category heading as its name.
+std::vector<std::string> VariablesOf(TqlrReport& r)
+{
+    std::vector<std::string> vars;
+    for (int i = 0; i < r.Variables()->Count(); ++i) {
+        const TqlrVariable* v = r.Variables()->GetItem(i);
+        vars.push_back(v->Name()[0] == ' ' ? v->Name() : v->Name() + "=" + v->Value().AsString());
+    }
+    return vars;
+}
+
+void SetVariables(TqlrReport& r, const std::vector<std::string>& vars)
+{
+    for (const std::string& v : vars) {
+        const std::size_t eq = v.find('=');
+        if (eq == std::string::npos) r.Variables()->SetVariable(v, rtl::Variant::Null());
+        else r.Variables()->SetVariable(v.substr(0, eq), rtl::Variant(v.substr(eq + 1)));
+    }
+}
+
+} // namespace
+
+// The report's variables are merged into the template's: the template's
+// objects still run with theirs, the report's own run with its own, each
+// in its category; a variable of a name the template holds goes, or,
+// renaming, stays under a made name, with a message.
+TEST(InheritFromTemplate, VariablesAreMerged)
+{
+    struct Case {
+        TqlrInheriteMode mode;
+        std::vector<std::string> templates, reports, merged;
+        const char* message;
+    };
+    const Case cases[] = {
+        {TqlrInheriteMode::imDelete, {"TV='template var'"}, {"RV='report var'"}, {"TV='template var'", "RV='report var'"}, ""},
+        {TqlrInheriteMode::imDelete,
+         {"TV='template var'", "tv2='t2'"},
+         {"RV='report var'", "TV2='r2'"},
+         {"TV='template var'", "tv2='t2'", "RV='report var'"},
+         "Variable \"TV2\" of the report is dropped: the template holds a variable of that name"},
+        {TqlrInheriteMode::imRename,
+         {"TV='template var'", "RV='t'"},
+         {"RV='report var'"},
+         {"TV='template var'", "RV='t'", "RV1='report var'"},
+         "Variable \"RV\" of the report is kept as \"RV1\": the template holds a variable of that name"},
+        {TqlrInheriteMode::imDelete,
+         {" Cat", "TV='template var'"},
+         {"Free='f'", " Mine", "M='m'", " Cat", "RV='report var'"},
+         {"Free='f'", " Cat", "TV='template var'", "RV='report var'", " Mine", "M='m'"},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.mode)) + " " + c.templates.back());
+        TempFolder dir;
+        {
+            TqlrReport t(nullptr);
+            AddMemo(AddBand<TqlrPageHeader>(AddPage(t, "TPage"), "TB", 0), "TM", "[TV]");
+            SetVariables(t, c.templates);
+            t.SaveToFile(dir.Path + "template.xml");
+        }
+        TqlrReport r(nullptr);
+        Silent(r).PrintOptions()->ShowDialog = false;
+        AddMemo(AddBand<TqlrPageHeader>(AddPage(r, "Page1"), "PH", 0), "RM", "[RV]");
+        SetVariables(r, c.reports);
+
+        ASSERT_TRUE(r.InheritFromTemplate(dir.Path + "template.xml", c.mode));
+        EXPECT_EQ(VariablesOf(r), c.merged);
+        EXPECT_EQ(r.Errors()->Text(), c.message[0] ? std::string(c.message) + "\n" : std::string());
+        ASSERT_TRUE(r.PrepareReport()) << r.Errors()->Text();
+        EXPECT_TRUE(Contains(PreparedTexts(r, 0), "template var"));
+
+        r.SaveToFile(dir.Path + "heir.xml");
+        TqlrReport back(nullptr);
+        Silent(back).LoadFromFile(dir.Path + "heir.xml");
+        EXPECT_EQ(VariablesOf(back), c.merged);
+    }
+}
+
+// A copy of an heir's inherited page (AssignAll, either way of writing)
+// into another report takes the objects as the heir shows them, inherited
+// ones as its own, without a word about a parent template.
+TEST(InheritFromTemplate, ACopyOfAnInheritedPageHoldsItsObjectsAsOwn)
+{
+    TempFolder dir;
+    {
+        TqlrReport p(nullptr);
+        AddMemo(AddBand<TqlrMasterData>(AddPage(p, "Page1"), "B1", 10), "Memo1", "parent");
+        p.SaveToFile(dir.Path + "parent.xml");
+    }
+    TqlrReport heir(nullptr);
+    Silent(heir).SetParentReport(dir.Path + "parent.xml");
+    dynamic_cast<TqlrMemoView*>(heir.FindObject("Memo1"))->SetText("changed by the heir");
+    AddMemo(heir.FindObject("B1"), "Own", "the heir's own");
+    for (const bool streaming : {false, true}) {
+        SCOPED_TRACE(streaming ? "streaming" : "not streaming");
+        TqlrReport r(nullptr);
+        AddPage(Silent(r), "PX")->AssignAll(heir.FindObject("Page1"), streaming);
+        EXPECT_EQ(r.Errors()->Count(), 0) << r.Errors()->Text();
+        EXPECT_EQ(State(r), "|PX=<none>;B1=<none>;Memo1=changed by the heir;Own=the heir's own;");
+    }
 }
