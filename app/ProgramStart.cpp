@@ -1,5 +1,6 @@
 #include "app/ProgramStart.h"
 
+#include <csignal>
 #include <thread>
 
 #include "app/AppMessages.h"
@@ -19,8 +20,14 @@
 
 namespace app {
 
+void IgnoreFileSizeSignal()
+{
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
 TProgramWindows StartProgram(const std::vector<std::string>& arguments, std::chrono::milliseconds splashPause)
 {
+    IgnoreFileSizeSignal();
     // Before the first grid: the string grids reach their file and
     // clipboard operations through these hooks.
     gridio::InstallGridIOHooks();

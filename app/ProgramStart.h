@@ -30,12 +30,17 @@ struct TProgramWindows {
 // The splash pause: the splash window stays at least this long.
 inline constexpr std::chrono::milliseconds SplashPause{1000};
 
-// Sets the application's title and message hooks, shows the splash window,
-// creates the main window (which reads the configuration), opens the
-// document of the first argument when there is one, creates the catalogue
-// and sibling-installation dialogs, and frees the splash once it has been
-// shown for splashPause.  The windows are created while the splash shows,
-// so the pause only stretches a start-up that is quicker than it.
+// A write past the file size limit fails with an error the save reports
+// (and the save removes its temporary file) instead of ending the program.
+void IgnoreFileSizeSignal();
+
+// Ignores the file size signal, sets the application's title and message
+// hooks, shows the splash window, creates the main window (which reads the
+// configuration), opens the document of the first argument when there is
+// one, creates the catalogue and sibling-installation dialogs, and frees the
+// splash once it has been shown for splashPause.  The windows are created
+// while the splash shows, so the pause only stretches a start-up that is
+// quicker than it.
 TProgramWindows StartProgram(const std::vector<std::string>& arguments,
                              std::chrono::milliseconds splashPause = SplashPause);
 

@@ -57,6 +57,18 @@ std::string BoolText(bool b)
     return b ? "1" : "0";
 }
 
+// The font values in which f differs from g; all of them without a g.
+std::string FontAttrs(const gui::TFont& f, const gui::TFont* g)
+{
+    std::string s;
+    if (!g || f.Name() != g->Name()) s += Attr("Font.Name", StrToXML(f.Name()));
+    if (!g || f.Size() != g->Size()) s += Attr("Font.Size", std::to_string(f.Size()));
+    if (!g || f.Color() != g->Color()) s += Attr("Font.Color", std::to_string(f.Color()));
+    if (!g || f.Style() != g->Style()) s += Attr("Font.Style", std::to_string(f.Style().ToMask()));
+    if (!g || f.Charset() != g->Charset()) s += Attr("Font.Charset", std::to_string(f.Charset()));
+    return s;
+}
+
 } // namespace
 
 void TqlrComponent::SetNextDesigning(bool designing, int flags)
@@ -630,15 +642,7 @@ std::string TqlrComponent::BaseDiff(TqlrComponent* c)
     if (!(memo && memo->AutoWidth()) && FloatsDiffer(FWidth, c->FWidth)) s += Attr("w", qlrFloatToStr(FWidth));
     if (FloatsDiffer(FHeight, c->FHeight)) s += Attr("h", qlrFloatToStr(FHeight));
     if (FVisible != c->FVisible) s += Attr("Visible", BoolText(FVisible));
-    if (!FParentFont) {
-        const gui::TFont* f = FFont.get();
-        const gui::TFont* g = c->FFont.get();
-        if (f->Name() != g->Name()) s += Attr("Font.Name", StrToXML(f->Name()));
-        if (f->Size() != g->Size()) s += Attr("Font.Size", std::to_string(f->Size()));
-        if (f->Color() != g->Color()) s += Attr("Font.Color", std::to_string(f->Color()));
-        if (f->Style() != g->Style()) s += Attr("Font.Style", std::to_string(f->Style().ToMask()));
-        if (f->Charset() != g->Charset()) s += Attr("Font.Charset", std::to_string(f->Charset()));
-    }
+    if (!FParentFont) s += FontAttrs(*FFont, c->FFont.get());
     if (FParentFont != c->FParentFont) s += Attr("ParentFont", BoolText(FParentFont));
     if (Tag() != c->Tag()) s += Attr("Tag", std::to_string(Tag()));
     return s;
@@ -647,6 +651,14 @@ std::string TqlrComponent::BaseDiff(TqlrComponent* c)
 std::string TqlrComponent::Diff(TqlrComponent* aComponent)
 {
     return BaseDiff(aComponent);
+}
+
+// An own font of a class that does not publish it (a shape, a line): the
+// serialized values leave it out, the prepared-page reader takes it in.
+std::string TqlrComponent::UnpublishedFontAttrs() const
+{
+    if (FParentFont || ClassType()->FindProperty("Font")) return "";
+    return FontAttrs(*FFont, nullptr) + Attr("ParentFont", BoolText(false));
 }
 
 std::string TqlrComponent::AllDiff(TqlrComponent* aComponent)
@@ -658,6 +670,7 @@ std::string TqlrComponent::AllDiff(TqlrComponent* aComponent)
     std::size_t blank = text.find(' ');
     if (blank != std::string::npos) result = text.substr(blank + 1);
     if (aComponent) result += " " + BaseDiff(aComponent);
+    else result += UnpublishedFontAttrs();
     if (dynamic_cast<TqlrNullBand*>(this))
         result += Attr("l", qlrFloatToStr(FLeft)) + Attr("t", qlrFloatToStr(FTop));
     return result;

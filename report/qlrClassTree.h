@@ -192,7 +192,8 @@ public:
     // The attributes (" l=\"10\"" ...) in which this object differs from
     // aComponent, an object of the same class.
     virtual std::string Diff(TqlrComponent* aComponent);
-    // The object's serialized attributes, then " " + the base Diff.
+    // The object's serialized attributes, then " " + the base Diff; without
+    // aComponent, its own font where its class does not publish it.
     std::string AllDiff(TqlrComponent* aComponent);
     virtual bool ContainerAdd(TqlrComponent*) { return false; }
 
@@ -238,6 +239,7 @@ protected:
     void ChangeFontQuietly(const std::function<void(gui::TFont*)>& change);
     // The base Diff of this class (views extend Diff, AllDiff appends this).
     std::string BaseDiff(TqlrComponent* aComponent);
+    std::string UnpublishedFontAttrs() const;
     // The prepared pages store first-pass objects by their base Diff.
     friend class TqlrPreviewPages;
     // Points a data-set field at v, moving the free notification with it, so

@@ -251,6 +251,7 @@ private:
                     int count);
     // Whole serialization of a page into item (ModifyPage, AddFrom).
     void WritePage(TqlrReportPage* page, TqlrXMLItem* item);
+    static void AddUnpublishedFonts(TqlrComponent* c, TqlrXMLItem* item);
     void CheckPageSizes();
     void WritePreparedParts();
     // The source pages, dictionary and pictures of a loaded document, read

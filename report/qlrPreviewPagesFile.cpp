@@ -18,6 +18,17 @@ namespace qlr {
 
 // ---------------------------------------------------------------- editing
 
+// A page held whole, not as differences to a source page, carries of each
+// object what one without a source carries on an engine's page: its
+// serialized values and an own font its class does not publish.
+void TqlrPreviewPages::AddUnpublishedFonts(TqlrComponent* c, TqlrXMLItem* item)
+{
+    item->SetText(item->Text() + c->UnpublishedFontAttrs());
+    const std::vector<TqlrComponent*>& children = c->Objects();
+    for (int i = 0; i < item->Count() && i < static_cast<int>(children.size()); ++i)
+        AddUnpublishedFonts(children[static_cast<std::size_t>(i)], item->Items(i));
+}
+
 // A page of more objects than a prepared report may hold raises the
 // reader's error, and the stored page stays as it was.
 void TqlrPreviewPages::WritePage(TqlrReportPage* page, TqlrXMLItem* item)
@@ -26,6 +37,7 @@ void TqlrPreviewPages::WritePage(TqlrReportPage* page, TqlrXMLItem* item)
     TqlrXMLSerializer serializer(nullptr);
     serializer.WriteRootComponent(page, true, &fresh);
     if (TooManyComponents(&fresh)) throw TqlrInvalidXMLException(kTooManyObjectsMessage);
+    AddUnpublishedFonts(page, &fresh);
     item->Clear();
     item->SetName(fresh.Name());
     item->SetText(fresh.Text());

@@ -138,6 +138,12 @@ bool TqlrReport::CheckTemplateText(rtl::TStream& stream, bool refuseDamage, bool
     return false;
 }
 
+// Whether the report and its objects are more than a template may hold.
+bool TqlrReport::ObjectsPastTheLimit()
+{
+    return 1 + AllObjects().size() > static_cast<std::size_t>(kMaxComponents);
+}
+
 // A template's root names a report class, or "inherited" for a report
 // written as its parent's difference; an empty name is a text too damaged
 // to tell.
@@ -234,6 +240,14 @@ void TqlrReport::LoadFromStream(rtl::TStream& source)
     } catch (...) {
         if (FLoadingParent) throw;
         FErrors->Add(wasDecrypted ? std::string("Invalid password") : FailureText());
+        PutBackTemplate(kept);
+        FReportOptions->Password = password;
+        FLoadRefused = true;
+    }
+    // An heir counts its parents' objects too, as its writer does: one it
+    // could not save or run is not opened.
+    if (!FLoadRefused && !FLoadingParent && ObjectsPastTheLimit()) {
+        FErrors->Add(kTooManyObjectsMessage);
         PutBackTemplate(kept);
         FReportOptions->Password = password;
         FLoadRefused = true;

@@ -1083,12 +1083,30 @@ void TqlrXMLSerializer::RelistRenamedDataSets(TqlrComponent* root)
         }
 }
 
+namespace {
+
+// A page stands on the report, and only a page does; a band stands on a
+// page.  A damaged file may place an object elsewhere.
+bool MayStandUnder(const TqlrComponent* c, const TqlrComponent* parent)
+{
+    if (dynamic_cast<const TqlrPage*>(c) || dynamic_cast<const TqlrReport*>(parent))
+        return dynamic_cast<const TqlrPage*>(c) && dynamic_cast<const TqlrReport*>(parent);
+    return !dynamic_cast<const TqlrBand*>(c) || dynamic_cast<const TqlrPage*>(parent);
+}
+
+} // namespace
+
 // An object found by name belongs where its element stands: an heir may
 // have moved an inherited one to another parent.  A parent inside the
-// object itself, or one too deep, leaves the element unread.
+// object itself, one too deep, or one that does not hold objects of its
+// kind leaves the element unread.
 bool TqlrXMLSerializer::MoveUnder(TqlrComponent* c, TqlrComponent* parent)
 {
     if (c->Parent() == parent) return true;
+    if (!MayStandUnder(c, parent)) {
+        FErrors.Add(c->Name() + ": " + kMisplacedMessage + " " + parent->Name());
+        return false;
+    }
     for (const TqlrComponent* p = parent; p; p = p->Parent()) {
         if (p != c) continue;
         FErrors.Add(c->Name() + ": " + kInsideItselfMessage);

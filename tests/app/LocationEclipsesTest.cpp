@@ -3,8 +3,14 @@
 // the published canons.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
@@ -20,7 +26,9 @@
 #include "app/SEPaths.h"
 #include "compute/AstroMath.h"
 #include "compute/BesselSE.h"
+#include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
+#include "report/qlrClass.h"
 
 using namespace app;
 using namespace gui;
@@ -480,6 +488,43 @@ TEST_F(LocationTable, ProgramStartsWithoutCatalogueWithBothDialogs)
     EXPECT_FALSE(w.LunarEclipses->CatalogueAvailable());
     EndProgram(w);
     DatabaseFile = kept;
+}
+
+// After the program's start, a save over the file size limit reports its
+// error and leaves no temporary file, where the signal of the limit would
+// have ended the program.  The save runs in a child, under the limit.
+TEST_F(LocationTable, AfterTheStartASaveOverTheFileSizeLimitFailsWithAnError)
+{
+    std::signal(SIGXFSZ, SIG_DFL);
+    TProgramWindows w = StartProgram({}, std::chrono::milliseconds(0));
+    EndProgram(w);
+    const std::filesystem::path dir = H("limited");
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "report.xml").string();
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit limit{512, 512};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        qlr::TqlrReport report(nullptr);
+        auto* page = new qlr::TqlrReportPage(&report);
+        page->SetName("Page1");
+        auto* memo = new qlr::TqlrMemoView(page);
+        memo->SetName("Memo1");
+        memo->SetText(std::string(4000, 'x'));
+        try {
+            report.SaveToFile(file);
+        } catch (const rtl::Exception& e) {
+            ::_exit(e.Message() == "Stream write error" ? 0 : 2);
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
 }
 
 // Benchmarks (report, never fail): the solar catalogue walked for the

@@ -156,8 +156,10 @@ TEST(PreparedFile, ThreePagesSurviveSavingAndLoading)
 }
 
 // A view with a font of its own keeps it and ParentFont off on the rebuilt
-// page and after saving and loading, whether its class publishes its font
-// (a memo) or not (shape, line, picture, dot-matrix line).
+// page, after saving and loading, after its page is written back whole or
+// taken into another report, whether its class publishes its font (a memo)
+// or not (shape, line, picture, dot-matrix line), and whether it has a
+// source object or was added to the page without one.
 TEST(PreparedFile, ViewsKeepTheirOwnFont)
 {
     const struct {
@@ -170,44 +172,65 @@ TEST(PreparedFile, ViewsKeepTheirOwnFont)
         {"Picture1", [](TqlrComponent* p) { return new TqlrPictureView(p); }},
         {"DMPLine1", [](TqlrComponent* p) { return new TqlrDMPLineView(p); }},
     };
-    for (const auto& view : views) {
-        SCOPED_TRACE(view.name);
-        PagesFixture f;
-        TqlrView* v = view.make(f.Band);
-        v->SetName(view.name);
-        v->SetBounds(400, 5, 50, 20);
-        v->Font()->SetName("Courier New");
-        v->Font()->SetSize(14);
-        ASSERT_FALSE(v->ParentFont());
-        f.Pages->Initialize();
-        f.Pages->AddSourcePage(f.Page);
-        f.Pages->AddPage(f.Page);
-        f.Pages->AddObject(f.Band);
-        f.Pages->Finish();
-        auto expectOwnFont = [&](TqlrPreviewPages* pages) {
-            TqlrReportPage* page = pages->GetPage(0);
-            ASSERT_NE(page, nullptr);
-            TqlrComponent* found = nullptr;
-            for (TqlrComponent* c : page->AllObjects())
-                if (c->Name() == view.name) found = c;
-            ASSERT_NE(found, nullptr);
-            EXPECT_FALSE(found->ParentFont());
-            EXPECT_EQ(found->Font()->Name(), "Courier New");
-            EXPECT_EQ(found->Font()->Size(), 14);
-        };
-        {
-            SCOPED_TRACE("rebuilt");
-            expectOwnFont(f.Pages);
+    for (const auto& view : views)
+        for (bool sourced : {true, false}) {
+            SCOPED_TRACE(std::string(view.name) + (sourced ? " with a source" : " without a source"));
+            PagesFixture f;
+            f.Pages->Initialize();
+            auto addView = [&] {
+                TqlrView* v = view.make(f.Band);
+                v->SetName(view.name);
+                v->SetBounds(400, 5, 50, 20);
+                v->Font()->SetName("Courier New");
+                v->Font()->SetSize(14);
+                ASSERT_FALSE(v->ParentFont());
+            };
+            if (sourced) addView();
+            f.Pages->AddSourcePage(f.Page);
+            if (!sourced) addView();
+            f.Pages->AddPage(f.Page);
+            f.Pages->AddObject(f.Band);
+            f.Pages->Finish();
+            // Found by its place: an object without a source is rebuilt
+            // without its name.
+            const std::string cls = f.Band->Objects().back()->ClassName();
+            const long double left = f.Band->Objects().back()->Left();
+            auto expectOwnFont = [&](TqlrPreviewPages* pages) {
+                TqlrReportPage* page = pages->GetPage(0);
+                ASSERT_NE(page, nullptr);
+                TqlrComponent* found = nullptr;
+                for (TqlrComponent* c : page->AllObjects())
+                    if (c->ClassName() == cls && c->Left() == left) found = c;
+                ASSERT_NE(found, nullptr);
+                EXPECT_FALSE(found->ParentFont());
+                EXPECT_EQ(found->Font()->Name(), "Courier New");
+                EXPECT_EQ(found->Font()->Size(), 14);
+            };
+            {
+                SCOPED_TRACE("rebuilt");
+                expectOwnFont(f.Pages);
+            }
+            const std::string saved = Saved(f.Pages);
+            for (bool partial : {false, true}) {
+                SCOPED_TRACE(partial ? "partial" : "whole");
+                TqlrReport other(nullptr);
+                auto* pages = dynamic_cast<TqlrPreviewPages*>(other.PreviewPages());
+                Load(pages, saved, partial);
+                expectOwnFont(pages);
+            }
+            PagesFixture other;
+            other.Pages->Initialize();
+            other.Pages->AddFrom(&f.Report);
+            f.Pages->ModifyPage(0, f.Pages->GetPage(0));
+            for (TqlrPreviewPages* pages : {f.Pages, other.Pages}) {
+                SCOPED_TRACE(pages == f.Pages ? "modified" : "added from");
+                expectOwnFont(pages);
+                TqlrReport reread(nullptr);
+                auto* back = dynamic_cast<TqlrPreviewPages*>(reread.PreviewPages());
+                Load(back, Saved(pages));
+                expectOwnFont(back);
+            }
         }
-        const std::string saved = Saved(f.Pages);
-        for (bool partial : {false, true}) {
-            SCOPED_TRACE(partial ? "partial" : "whole");
-            TqlrReport other(nullptr);
-            auto* pages = dynamic_cast<TqlrPreviewPages*>(other.PreviewPages());
-            Load(pages, saved, partial);
-            expectOwnFont(pages);
-        }
-    }
 }
 
 // A page of more objects than a prepared report may hold is refused by a

@@ -721,6 +721,57 @@ TEST(ReportInheritance, AnObjectTheHeirMovesReadsBackMoved)
     EXPECT_EQ(into.FindObject("Page1"), nullptr);
 }
 
+// A damaged heir that places an inherited object where no object of its
+// kind stands (a page in a band, a band in a memo, a memo on the report) is
+// refused that place, with a message naming the object: it stays where the
+// parent template has it (no second data page is made).
+TEST(ReportInheritance, AnInheritedObjectIsNotMovedWhereItsKindCannotStand)
+{
+    TempFolder dir;
+    {
+        TqlrReport parent(nullptr);
+        for (const char* name : {"1", "2"}) {
+            auto* page = new TqlrReportPage(&parent);
+            page->SetName(std::string("Page") + name);
+            auto* band = new TqlrPageHeader(page);
+            band->SetName(std::string("B") + name);
+            band->SetBounds(0, 10, 500, 80);
+            AddMemo(band, std::string("Memo") + name, name);
+        }
+        parent.SaveToFile(dir.Path + "parent.xml");
+    }
+    const struct {
+        const char* body;
+        const char* moved;
+        const char* stays;
+    } cases[] = {
+        {"<inherited Name=\"Page1\"><inherited Name=\"B1\"><inherited Name=\"Page2\"/></inherited></inherited>",
+         "Page2", ""},
+        {"<inherited Name=\"Page1\"><inherited Name=\"B1\"><inherited Name=\"Data\"/></inherited></inherited>",
+         "Data", ""},
+        {"<inherited Name=\"Page1\"><inherited Name=\"B1\"><inherited Name=\"Memo1\"><inherited Name=\"B2\"/>"
+         "</inherited></inherited></inherited>",
+         "B2", "Page2"},
+        {"<inherited Name=\"B1\"/>", "B1", "Page1"},
+        {"<inherited Name=\"Memo2\"/>", "Memo2", "B2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        rtl::WriteFileAtomic(dir.Path + "heir.xml", std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                                                                "<inherited ParentReport=\"parent.xml\">") +
+                                                        c.body + "</inherited>");
+        TqlrReport heir(nullptr);
+        Silenced(heir).LoadFromFile(dir.Path + "heir.xml");
+        EXPECT_TRUE(std::string(heir.Errors()->Text()).find(std::string(c.moved) + ": " + kMisplacedMessage) !=
+                    std::string::npos)
+            << heir.Errors()->Text();
+        TqlrComponent* moved = heir.FindObject(c.moved);
+        ASSERT_NE(moved, nullptr);
+        EXPECT_EQ(moved->Parent() == &heir ? std::string() : moved->Parent()->Name(), c.stays);
+        EXPECT_EQ(heir.FindObject("Data1"), nullptr);
+    }
+}
+
 // The heir's own order of pages and of objects within one parent (their
 // painting order) reads back, with its own objects where it put them.
 TEST(ReportInheritance, TheHeirsOrderOfObjectsReadsBack)

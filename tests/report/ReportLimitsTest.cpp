@@ -218,6 +218,51 @@ TEST(ReportLimits, WriterRefusesFirstWithTheReadersMessage)
     }
 }
 
+// An heir counts its parent's objects as its writer counts them: one whose
+// parent has grown past the limit is refused where it is read, with the
+// writer's message and the report held before kept; one at the limit opens
+// and saves.
+TEST(ReportLimits, AnHeirCountsItsParentsObjectsWhereItIsRead)
+{
+    const auto dir = tectest::ScratchDir("report-heir-limit");
+    const std::string parentFile = (dir / "parent.xml").string(), heirFile = (dir / "heir.xml").string();
+    const std::string header = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+    auto memos = [](const char* prefix, int n) {
+        std::string text;
+        for (int i = 1; i <= n; ++i) text += "<TqlrMemoView Name=\"" + std::string(prefix) + std::to_string(i) + "\"/>";
+        return text;
+    };
+    rtl::WriteFileAtomic(parentFile, header + "<TqlrReport><TqlrReportPage Name=\"Page1\"><TqlrMasterData Name=\"B1\">" +
+                                         memos("P", 60000) + "</TqlrMasterData></TqlrReportPage></TqlrReport>");
+    auto silent = [](TqlrReport& r) -> TqlrReport& {
+        r.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        return r;
+    };
+    TqlrReport parent(nullptr);
+    ASSERT_TRUE(silent(parent).LoadFromFile(parentFile)) << parent.Errors()->Text();
+    const int fits = kMaxComponents - (1 + static_cast<int>(parent.AllObjects().size()));
+    auto writeHeir = [&](int own) {
+        rtl::WriteFileAtomic(heirFile, header + "<inherited ParentReport=\"parent.xml\"><inherited Name=\"Page1\">"
+                                                "<inherited Name=\"B1\">" +
+                                                memos("H", own) + "</inherited></inherited></inherited>");
+    };
+    writeHeir(fits);
+    {
+        TqlrReport heir(nullptr);
+        EXPECT_TRUE(silent(heir).LoadFromFile(heirFile));
+        EXPECT_EQ(heir.Errors()->Count(), 0) << heir.Errors()->Text();
+        EXPECT_EQ(ErrorOf([&] { heir.SaveToFile(heirFile); }), "");
+    }
+    writeHeir(fits + 1);
+    TqlrReport held(nullptr);
+    (new TqlrReportPage(&held))->SetName("Held");
+    silent(held).LoadFromFile(heirFile);
+    EXPECT_GE(held.Errors()->IndexOf(kTooManyObjectsMessage), 0) << held.Errors()->Text();
+    EXPECT_NE(held.FindObject("Held"), nullptr);
+    EXPECT_EQ(held.FindObject("H1"), nullptr);
+    std::filesystem::remove_all(dir);
+}
+
 // A prepared page of a 60 x 90 grid of memos (5,401 objects with the page):
 // saved, opened again and given new page settings, it keeps every object.
 // The numbers a template or a prepared page may hold: an infinity or a NaN
