@@ -25,7 +25,7 @@ namespace {
 // inherits it and adds PMemo under B1.  heir.xml inherits the lowest of
 // them: Memo1 changed, its own memo Own under B1.  Returns the heir's form
 // data, written while the whole chain was there.
-std::string WriteChain(const std::string& dir, bool middle)
+std::string WriteUnreadChain(const std::string& dir, bool middle)
 {
     {
         TqlrReport top(nullptr);
@@ -102,7 +102,7 @@ TEST(HeirParentUnread, EveryWriterRefusesAnHeirReadWithoutItsChain)
         for (const auto& reader : readers) {
             SCOPED_TRACE(std::string(chain.What) + ", " + reader.What);
             TempFolder dir;
-            const std::string form = WriteChain(dir.Path, chain.Middle);
+            const std::string form = WriteUnreadChain(dir.Path, chain.Middle);
             const std::string saved = rtl::ReadFileBytes(dir.Path + "heir.xml");
             std::filesystem::rename(dir.Path + "top.xml", dir.Path + "top.off");
             TqlrReport r(nullptr);
@@ -115,6 +115,7 @@ TEST(HeirParentUnread, EveryWriterRefusesAnHeirReadWithoutItsChain)
             const std::string missing = reader.Missing ? reader.Missing(chain.Middle) : dir.Path + "top.xml";
             rtl::TMemoryStream out;
             TqlrReport other(nullptr);
+            other.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
             const struct {
                 const char* What;
                 std::function<void()> Write;
