@@ -346,9 +346,8 @@ public:
     // False (report empty) for a missing file unless exceptionIfNotFound;
     // False, changing nothing, while the report runs (TTemplateChange).
     bool LoadFromFile(const std::string& fileName, bool exceptionIfNotFound = false);
-    // Raises, writing nothing, over the file the report was opened from
-    // while its parent could not be loaded (what it keeps on the parent's
-    // objects was not read); any other file takes the report as it stands.
+    // Raises, writing nothing, while the report was read without its whole
+    // parent chain (ParentObjectsUnread).
     void SaveToFile(const std::string& fileName);
 
     // ---- inheritance (qlrReportInherit.cpp)
@@ -367,6 +366,19 @@ public:
     const std::string& ParentReport() const { return FParentReport; }
     void SetParentReport(const std::string& value);
     TqlrReport* ParentReportObject() const { return FParentReportObject.get(); }
+    // The last read of the report (its template text or its form data) met
+    // a parent, or an ancestor further up, that could not be loaded, and
+    // the report's own changes of the ancestors' objects were left unread
+    // with them.  Every writer of the report (a file by any name, a stream,
+    // form data) refuses it, naming the file that could not be loaded:
+    // written, the report would lose those changes for good.  Breaking the
+    // inheritance or inheriting anew makes what it holds its own.
+    bool ParentObjectsUnread() const { return FParentObjectsUnread; }
+    // Whether an inherited object a read does not find is only unread: the
+    // parent is named but not loaded, or an ancestor of it was not.
+    bool ParentChainUnread() const { return (!FParentReport.empty() && !FParentReportObject) || FParentObjectsUnread; }
+    void NoteParentObjectsUnread() { FParentObjectsUnread = true; }
+    void CheckWritable() const override;
     // The open designer (none in this program; not owned) and the flag a
     // designer sets when it changes the report.
     TqlrCustomDesigner* Designer() const { return FDesigner; }
@@ -490,7 +502,7 @@ private:
         std::unique_ptr<TqlrReport> Ancestor;
         std::vector<std::string> AncestorObjects;
         bool ObjectsUnread = false;
-        std::string UnreadFile;
+        std::string MissingParent;
         std::vector<std::string> AncestorFiles;
     };
     TKeptInheritance TakeInheritance();
@@ -523,9 +535,11 @@ private:
     void KeepParentUnloaded(const std::string& value);
     // What the report holds is its own from now on: nothing is left unread.
     void ForgetUnreadParent();
-    // Raises when fileName is the file the report was read from while its
-    // parent's objects were left unread.
-    void RefuseSavingOverUnread(const std::string& fileName) const;
+    // Raises while the report's parent objects are unread.
+    void RefuseWritingUnread() const;
+    // The template written to another report (in memory, by the report's
+    // own steps), whatever it left unread.
+    static void CopyTemplate(TqlrReport& from, TqlrReport& to);
     bool FHasForeignObjects = false;
     void ForgetLeftForeignObjects();
     // The numbers free below next for names base + n, keyed by base in lower case.
@@ -544,14 +558,10 @@ private:
     // A parent template is being read: a damaged text is refused even into
     // an empty report.
     bool FLoadingParent = false;
-    // The last load read a template whose parent (or an ancestor further
-    // up) was not loaded, and the text held changes of the parent's objects
-    // or objects of its own on them: those were not read, and a save over
-    // the file it was read from (FUnreadFile; empty for a stream) is
-    // refused (it would write the template without them).  Breaking the
-    // inheritance or inheriting anew makes the objects the report's own.
+    // See ParentObjectsUnread; FMissingParent: the file of the chain that
+    // could not be loaded, as the refusal names it.
     bool FParentObjectsUnread = false;
-    std::string FUnreadFile;
+    std::string FMissingParent;
     // The files of the parent chain as read, the parent's first, each by
     // its full name, links followed: a save into one of them would write
     // a chain its reader refuses as circular.
@@ -562,8 +572,6 @@ private:
     // Raises when saving into fileName would make the parent chain lead
     // back to it.
     void RefuseSavingACycle(const std::string& fileName) const;
-    // The file LoadFromFile is reading, for the load to name.
-    std::string FReadingFile;
     TqlrDataSet* FDataSet = nullptr;
     std::string FDataSetName;
     std::unique_ptr<TqlrReportDataSets> FDataSets;

@@ -557,6 +557,21 @@ void TqlrComponent::TakeNameApart(const std::string& taken, const std::function<
     if (TqlrReport* report = Report()) report->Errors()->Add(taken + ": " + kNameTakenByParentMessage + " " + Name());
 }
 
+rtl::TComponent* TqlrComponent::PlaceUnderGone(const std::string& gone, const std::map<std::string, std::string>& texts)
+{
+    TqlrReport* report = Report();
+    if (!report) return nullptr;
+    // The template text of an inherited object holds what the heir changed.
+    const auto values = texts.find("TemplateValues");
+    const bool changed = values != texts.end() && !values->second.empty();
+    return PlaceUnderGoneInherited(this, report, gone, changed, *report->Errors());
+}
+
+void TqlrComponent::KeptUnderGone(rtl::TComponent* child, const std::string& gone)
+{
+    if (TqlrReport* report = Report()) report->Errors()->Add(KeptUnderMessage(child->Name(), gone, Name()));
+}
+
 // --- AlignChildren ---------------------------------------------------------
 
 namespace {

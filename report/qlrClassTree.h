@@ -232,6 +232,11 @@ public:
     std::optional<bool> StreamedAsInherited() const override;
     bool StandsApartFrom(const std::string& className, bool markedOwn) const override;
     void TakeNameApart(const std::string& taken, const std::function<bool(const std::string&)>& held) override;
+    // An heir's inherited element whose object is gone is read as its
+    // template file is (PlaceUnderGoneInherited): its changes dropped with
+    // a message, its own objects kept under the nearest object read.
+    rtl::TComponent* PlaceUnderGone(const std::string& gone, const std::map<std::string, std::string>& texts) override;
+    void KeptUnderGone(rtl::TComponent* child, const std::string& gone) override;
 
 protected:
     virtual void FontChanged();

@@ -106,18 +106,6 @@ std::string ResolvedParentName(const std::string& reportFile, const std::string&
     return ec ? value : full.generic_string();
 }
 
-// The copy is read silently: what its reading finds (a parent that cannot
-// be resolved without the report's own file) stays in its error list and
-// is never shown as the report's own.
-void CopyTemplate(TqlrReport& from, TqlrReport& to)
-{
-    rtl::TRestoreOnExit quiet(to.EngineOptions()->NewSilentMode, TqlrSilentMode::simSilent);
-    rtl::TMemoryStream ms;
-    from.SaveToStream(ms, true, false, true);
-    ms.SetPosition(0);
-    to.LoadFromStream(ms);
-}
-
 
 bool IsPage(const TqlrComponent* c) { return dynamic_cast<const TqlrPage*>(c) != nullptr; }
 
@@ -419,6 +407,9 @@ void TqlrReport::SetParentReport(const std::string& value)
 
 void TqlrReport::KeepParentUnloaded(const std::string& value)
 {
+    // The first file of the chain found missing is the one named.
+    const bool beside = !OnLoadTemplate && !FFileName.empty() && !IsAbsolutePath(value);
+    if (!FParentObjectsUnread) FMissingParent = beside ? TemplateFolder(FFileName) + value : value;
     FParentReportObject.reset();
     FAncestorFiles.clear();
     for (TqlrComponent* c : AllObjects()) c->SetIsAncestor(false);

@@ -1,6 +1,5 @@
 // The report object: reading and writing its template (streams and files),
 // with the settings a load keeps and the password check.
-#include <filesystem>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/gui/Forms.h"
@@ -50,18 +49,6 @@ std::string FailureText()
     } catch (...) {
         return "An event handler raised an error that is not an exception";
     }
-}
-
-// Whether two names lead to the same file: through links, or, for a file
-// that is gone, by the names with their folders resolved.
-bool SameFile(const std::string& a, const std::string& b)
-{
-    std::error_code ec;
-    if (std::filesystem::equivalent(a, b, ec)) return true;
-    const std::filesystem::path fa = std::filesystem::weakly_canonical(std::filesystem::absolute(a, ec), ec);
-    if (ec) return false;
-    const std::filesystem::path fb = std::filesystem::weakly_canonical(std::filesystem::absolute(b, ec), ec);
-    return !ec && fa == fb;
 }
 
 } // namespace
@@ -253,11 +240,10 @@ void TqlrReport::LoadFromStream(rtl::TStream& source)
         FLoadRefused = true;
     }
     // A parent named but not loaded: the objects the text keeps on its
-    // objects were passed over (at any level of the chain), and the file
-    // read is not to be written over.
+    // objects were passed over (at any level of the chain), and the report
+    // is not to be written.
     if (!FLoadRefused && inheritedItems && !FParentReport.empty() && !FParentReportObject)
         FParentObjectsUnread = true;
-    if (!FLoadRefused && !FLoadingParent && FParentObjectsUnread) FUnreadFile = FReadingFile;
 
     // The list is read before the objects it names: link it now.
     FDataSets->LinkByName();
@@ -313,7 +299,7 @@ TqlrReport::TKeptInheritance TqlrReport::TakeInheritance()
     for (TqlrComponent* c : AllObjects())
         if (c != this && c->IsAncestor()) kept.AncestorObjects.push_back(c->Name());
     kept.ObjectsUnread = FParentObjectsUnread;
-    kept.UnreadFile = FUnreadFile;
+    kept.MissingParent = FMissingParent;
     kept.AncestorFiles = FAncestorFiles;
     kept.Ancestor = std::move(FParentReportObject);
     return kept;
@@ -326,7 +312,7 @@ void TqlrReport::PutBackInheritance(TKeptInheritance& kept)
     for (const std::string& name : kept.AncestorObjects)
         if (TqlrComponent* c = FindObject(name)) c->SetIsAncestor(true);
     FParentObjectsUnread = kept.ObjectsUnread;
-    FUnreadFile = kept.UnreadFile;
+    FMissingParent = kept.MissingParent;
     FAncestorFiles = kept.AncestorFiles;
 }
 
@@ -362,21 +348,39 @@ void TqlrReport::PutBackTemplate(TKeptTemplate& kept)
 void TqlrReport::ForgetUnreadParent()
 {
     FParentObjectsUnread = false;
-    FUnreadFile.clear();
+    FMissingParent.clear();
 }
 
-void TqlrReport::RefuseSavingOverUnread(const std::string& fileName) const
+void TqlrReport::RefuseWritingUnread() const
 {
-    if (!FParentObjectsUnread || FUnreadFile.empty() || !SameFile(fileName, FUnreadFile)) return;
-    throw rtl::Exception("The report cannot be saved over \"" + FUnreadFile + "\": it was opened while its parent report \"" +
-                         FParentReport +
-                         "\" could not be loaded, and what it keeps on the parent's objects was not read. Save it under "
-                         "another name, break its inheritance or give it another parent, or open it again once the "
-                         "parent report can be loaded.");
+    if (!FParentObjectsUnread) return;
+    throw rtl::Exception("The report cannot be saved: it was opened while its parent report \"" + FMissingParent +
+                         "\" could not be loaded, and what it keeps on that report's objects was not read. Open it "
+                         "again once the parent report can be loaded, or break its inheritance or give it another "
+                         "parent.");
+}
+
+void TqlrReport::CheckWritable() const
+{
+    RefuseWritingUnread();
+}
+
+// The copy is read silently: what its reading finds (a parent that cannot
+// be resolved without the report's own file) stays in its error list and
+// is never shown as the report's own.
+void TqlrReport::CopyTemplate(TqlrReport& from, TqlrReport& to)
+{
+    rtl::TRestoreOnExit<bool> unread(from.FParentObjectsUnread, false);
+    rtl::TRestoreOnExit quiet(to.EngineOptions()->NewSilentMode, TqlrSilentMode::simSilent);
+    rtl::TMemoryStream ms;
+    from.SaveToStream(ms, true, false, true);
+    ms.SetPosition(0);
+    to.LoadFromStream(ms);
 }
 
 void TqlrReport::SaveToStream(rtl::TStream& stream, bool saveChildren, bool saveDefaultValues, bool streaming)
 {
+    RefuseWritingUnread();
     // Whoever saves the template knows its password.
     FReportOptions->PrevPassword = FReportOptions->Password;
     if (!FReportOptions->Password.empty()) KnownPassword() = FReportOptions->Password;
@@ -453,7 +457,6 @@ bool TqlrReport::LoadFromFile(const std::string& fileName, bool exceptionIfNotFo
         // names the same file, and its parent is found beside it.
         const std::string previous = FFileName;
         FFileName = rtl::ExpandFileName(fileName);
-        rtl::TRestoreOnExit<std::string> reading(FReadingFile, FFileName);
         bool loaded = false;
         const auto keepName = rtl::OnScopeExit([&] {
             if (!loaded) FFileName = previous;
@@ -471,7 +474,7 @@ bool TqlrReport::LoadFromFile(const std::string& fileName, bool exceptionIfNotFo
 // report in memory keeps the parent's full name.
 void TqlrReport::SaveToFile(const std::string& fileName)
 {
-    RefuseSavingOverUnread(fileName);
+    RefuseWritingUnread();
     RefuseSavingACycle(fileName);
     rtl::TRestoreOnExit<std::string> keepParent(FParentReport, ParentRelativeTo(TemplateFolder(fileName)));
     rtl::WriteFileAtomic(fileName, [this](rtl::TStream& out) { SaveToStream(out, true, false, false); });

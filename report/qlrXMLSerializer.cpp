@@ -877,14 +877,6 @@ bool HoldsChanges(const TqlrXMLItem* item)
     return false;
 }
 
-// A parent named but not loaded: the report is not saved over its file,
-// and its inherited objects are not gone, only unread.
-bool ParentUnread(const TqlrComponent* root)
-{
-    const auto* report = dynamic_cast<const TqlrReport*>(root);
-    return report && !report->ParentReport().empty() && !report->ParentReportObject();
-}
-
 } // namespace
 
 TqlrComponent* TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* parent, TqlrComponent* root,
@@ -919,7 +911,7 @@ TqlrComponent* TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* par
             // An element of no name matches no object of the parent's:
             // the parent's object may still be there.
             if (inherited) {
-                if (!name.empty() && !ParentUnread(root)) ReadUnderGone(item, parent, root, loaded, depth);
+                if (!name.empty()) ReadUnderGone(item, parent, root, loaded, depth);
                 return nullptr;
             }
             try {
@@ -970,7 +962,8 @@ void TqlrXMLSerializer::ReadUnderGone(TqlrXMLItem* item, TqlrComponent* parent, 
                                       std::vector<TqlrComponent*>& loaded, int depth)
 {
     const std::string gone = item->Prop("Name");
-    if (HoldsChanges(item)) FErrors.Add(InheritedGoneMessage(gone));
+    TqlrComponent* place = PlaceUnderGoneInherited(parent, root, gone, HoldsChanges(item), FErrors);
+    if (!place) return;
     for (int i = 0; i < item->Count(); ++i) {
         TqlrXMLItem* childItem = item->Items(i);
         if (rtl::SameText(childItem->Name(), "inherited")) {
@@ -979,13 +972,16 @@ void TqlrXMLSerializer::ReadUnderGone(TqlrXMLItem* item, TqlrComponent* parent, 
             ReadItem(childItem, inPlace ? held->Parent() : parent, root, loaded, depth + 1);
             continue;
         }
-        TqlrComponent* place = PlaceForOrphans(parent, root);
         if (TqlrComponent* child = ReadItem(childItem, place, root, loaded, depth + 1))
             FErrors.Add(KeptUnderMessage(child->Name(), gone, place->Name()));
     }
 }
 
-TqlrComponent* TqlrXMLSerializer::PlaceForOrphans(TqlrComponent* parent, TqlrComponent* root)
+namespace {
+
+// A report holds pages only: what stood on a page that is gone goes on the
+// report's first printed page, or on a new one when none is left.
+TqlrComponent* PlaceForOrphans(TqlrComponent* parent, TqlrComponent* root)
 {
     if (parent != root || !dynamic_cast<TqlrReport*>(root)) return parent;
     for (TqlrComponent* c : root->Objects())
@@ -993,6 +989,21 @@ TqlrComponent* TqlrXMLSerializer::PlaceForOrphans(TqlrComponent* parent, TqlrCom
     auto* page = new TqlrReportPage(root);
     page->CreateUniqueName();
     return page;
+}
+
+} // namespace
+
+// An object the parent chain was not read whole for is not gone, only
+// unread: nothing of it or under it is read, and no writer takes the report.
+TqlrComponent* PlaceUnderGoneInherited(TqlrComponent* parent, TqlrComponent* root, const std::string& gone,
+                                       bool heldChanges, rtl::TStringList& errors)
+{
+    if (auto* report = dynamic_cast<TqlrReport*>(root); report && report->ParentChainUnread()) {
+        report->NoteParentObjectsUnread();
+        return nullptr;
+    }
+    if (heldChanges) errors.Add(InheritedGoneMessage(gone));
+    return PlaceForOrphans(parent, root);
 }
 
 // The object already read that an element names: one made earlier in this

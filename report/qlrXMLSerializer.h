@@ -85,6 +85,15 @@ inline std::string KeptUnderMessage(const std::string& name, const std::string& 
            place;
 }
 
+// The step both readers of an heir (its template text and its form data)
+// take for an inherited element whose object is gone under parent: nullptr
+// when the report's parent chain was not read whole (the element and all
+// it holds are left unread, and the report is marked so); else the object
+// the heir's own objects under it are kept under, with InheritedGoneMessage
+// in errors when the heir had changed it (heldChanges).
+TqlrComponent* PlaceUnderGoneInherited(TqlrComponent* parent, TqlrComponent* root, const std::string& gone,
+                                       bool heldChanges, rtl::TStringList& errors);
+
 // Whether the tree under item (item included) holds more elements than
 // kMaxComponents; counted without recursion, stopping at the limit.
 bool TooManyComponents(const TqlrXMLItem* item);
@@ -207,9 +216,6 @@ private:
     // inherited ones where the parent template put them.
     void ReadUnderGone(TqlrXMLItem* item, TqlrComponent* parent, TqlrComponent* root,
                        std::vector<TqlrComponent*>& loaded, int depth);
-    // A report holds pages only: what stood on a page that is gone goes on
-    // the report's first printed page, or on a new one when none is left.
-    TqlrComponent* PlaceForOrphans(TqlrComponent* parent, TqlrComponent* root);
     TqlrComponent* FileObjectNamed(const std::string& name, const rtl::TClassInfo* cls, TqlrComponent* parent,
                                    TqlrComponent* root, bool& skip);
     bool MoveUnder(TqlrComponent* c, TqlrComponent* parent);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -134,6 +135,21 @@ public:
     // another's: a name that neither the owner's components nor the
     // stream's elements hold (held: a name in lower case).
     virtual void TakeNameApart(const std::string& taken, const std::function<bool(const std::string&)>& held);
+    // A stream reader meets, under this component, an element marked as
+    // inherited that names no component: the root's ancestor no longer
+    // holds it.  texts: the element's text values by property name.  The
+    // component the element's own children are read under, or nullptr to
+    // leave the element unread with all it holds (the default).
+    virtual TComponent* PlaceUnderGone(const std::string& /*gone*/, const std::map<std::string, std::string>& /*texts*/)
+    {
+        return nullptr;
+    }
+    // child, read under this component (PlaceUnderGone) because the
+    // element gone it stood in names no component any more.
+    virtual void KeptUnderGone(TComponent* /*child*/, const std::string& /*gone*/) {}
+    // Called by a stream writer before it writes anything of this
+    // component; raises when the component cannot be written whole.
+    virtual void CheckWritable() const {}
     // csUpdating on or off, for this component only.
     virtual void Updating();
     virtual void Updated();

@@ -2,6 +2,7 @@
 #include "platform/rtl/ScopeGuard.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -126,6 +127,7 @@ void TWriter::WriteSignature() { WriteBytes("TPF0", 4); }
 
 void TWriter::WriteRootComponent(TComponent* root)
 {
+    root->CheckWritable();
     FRoot = root;
     WriteSignature();
     WriteComponent(root);
@@ -133,6 +135,7 @@ void TWriter::WriteRootComponent(TComponent* root)
 
 void TWriter::WriteComponent(TComponent* component)
 {
+    component->CheckWritable();
     component->SetComponentStateFlag(TComponentStateItem::csWriting, true);
     try {
         if (const std::optional<bool> inherited = component->StreamedAsInherited(); inherited && component != FRoot) {
@@ -787,8 +790,59 @@ TReader::TNestingLevel::TNestingLevel(TReader& reader) : R(reader)
 
 void TReader::ReadChildren(TComponent* owner, TComponent* parent)
 {
-    for (int index = 0; !EndOfList(); ++index) ReadComponent(nullptr, owner, parent, index);
+    // An element left unread takes no place among the children.
+    for (int index = 0; !EndOfList();)
+        if (ReadComponent(nullptr, owner, parent, index)) ++index;
     ReadListEnd();
+}
+
+namespace {
+
+bool IsTextValue(TValueType type)
+{
+    return type == TValueType::vaString || type == TValueType::vaLString || type == TValueType::vaWString ||
+           type == TValueType::vaUTF8String;
+}
+
+} // namespace
+
+void TReader::ReadUnderGone(TComponent* owner, TComponent* parent, const std::string& gone)
+{
+    std::map<std::string, std::string> texts;
+    while (!EndOfList()) {
+        std::string prop = ReadStr();
+        if (IsTextValue(NextValue())) texts[prop] = ReadString();
+        else SkipValue();
+    }
+    ReadListEnd();
+    TComponent* place = parent->PlaceUnderGone(gone, texts);
+    while (!EndOfList()) {
+        if (place) {
+            ReadChildOfGone(owner, parent, place, gone);
+            continue;
+        }
+        std::set<std::string> names;
+        SkipComponent(names);
+    }
+    ReadListEnd();
+}
+
+void TReader::ReadChildOfGone(TComponent* owner, TComponent* parent, TComponent* place, const std::string& gone)
+{
+    const int64_t at = FStream.Position();
+    const uint8_t flags = ReadFlags();
+    const std::string className = ReadStr();
+    const std::string name = ReadStr();
+    FStream.SetPosition(at);
+    if (flags & kMarkedInherited) {
+        // Found, it stays where the ancestor put it; else it is gone too.
+        TComponent* held = name.empty() ? nullptr : owner->FindComponent(name);
+        const bool found = held && SameText(held->ClassType()->Name(), className) &&
+                           !held->StandsApartFrom(className, false);
+        ReadComponent(nullptr, owner, found ? nullptr : parent);
+        return;
+    }
+    if (TComponent* child = ReadComponent(nullptr, owner, place, INT_MAX)) place->KeptUnderGone(child, gone);
 }
 
 // The flags byte that may stand before a component's class name: marked
@@ -821,6 +875,10 @@ TComponent* TReader::ReadComponent(TComponent* component, TComponent* owner, TCo
             throw EReadError("Invalid stream format: two components are named \"" + name + "\"");
         apart = existing && existing->StandsApartFrom(className, markedOwn);
         if (existing && !apart && SameText(existing->ClassType()->Name(), className)) component = existing;
+    }
+    if (!component && (flags & kMarkedInherited) && parent) {
+        ReadUnderGone(owner, parent, name);
+        return nullptr;
     }
     if (!component) {
         TComponent* childOwner = parent ? parent->ChildOwner() : nullptr;

@@ -218,6 +218,12 @@ private:
     // held, and notes it for the references to taken.
     void NameApart(TComponent* component, const std::string& taken);
     std::set<std::string> CollectStreamNames();
+    // The rest of an element marked as inherited that names no component
+    // under parent (PlaceUnderGone): its values skipped, its inherited
+    // children found left where they are, those not found gone too, its
+    // own children read under the place parent gives, or all skipped.
+    void ReadUnderGone(TComponent* owner, TComponent* parent, const std::string& gone);
+    void ReadChildOfGone(TComponent* owner, TComponent* parent, TComponent* place, const std::string& gone);
     void SkipComponent(std::set<std::string>& names);
 
     int64_t FMaxString = INT32_MAX;

@@ -356,8 +356,7 @@ void ParentDeletes(const std::string& file, const std::string& name)
 // The parent deletes an inherited object the heir added its own objects
 // under, or changed: the heir's own objects are kept under the nearest
 // object still there (a page's, on the first page), and the load says what
-// was dropped and where each was put.  Form data names no inherited object:
-// what it holds is read back as the heir's own.
+// was dropped and where each was put, whichever reader read it.
 TEST(HeirNamesTaken, ObjectsUnderAnInheritedObjectTheParentDeletedAreKept)
 {
     struct Case {
@@ -395,7 +394,6 @@ TEST(HeirNamesTaken, ObjectsUnderAnInheritedObjectTheParentDeletedAreKept)
             ASSERT_NE(r.FindObject("MemoH"), nullptr) << r.Errors()->Text();
             ASSERT_NE(r.FindObject("BandH"), nullptr) << r.Errors()->Text();
             EXPECT_EQ(TextOf(r, "MemoH"), "heir own");
-            if (reader.Form) continue;
             EXPECT_EQ(r.FindObject("MemoH")->Parent()->Name(), k.OwnUnder);
             EXPECT_EQ(r.FindObject("BandH")->Parent()->Name(), k.OwnBandUnder);
             EXPECT_EQ(r.FindObject(k.Deleted), nullptr);

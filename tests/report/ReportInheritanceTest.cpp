@@ -1249,9 +1249,9 @@ TEST(ReportInheritance, ARunWorksOnTheReportInMemory)
 }
 
 // A report opened without its parent is refused as a save over its file
-// (by its name or through a link to it), and the user has ways out: save
-// it under another name, break its inheritance, or inherit from another
-// parent; the objects it holds are then its own.
+// (by its name or through a link to it) and under any other name, and the
+// user has ways out: break its inheritance, or inherit from another parent;
+// the objects it holds are then its own.
 TEST(ReportInheritance, AReportOpenedWithoutItsParentHasWaysOut)
 {
     {
@@ -1261,9 +1261,9 @@ TEST(ReportInheritance, AReportOpenedWithoutItsParentHasWaysOut)
         TqlrReport r(nullptr);
         fixture.Open(r);
         const std::string saved = rtl::ReadFileBytes(fixture.file);
-        for (const std::string& name : {fixture.file, fixture.dir.Path + "link.xml"}) {
+        for (const std::string& name : {fixture.file, fixture.dir.Path + "link.xml", fixture.dir.Path + "copy.xml"}) {
             SCOPED_TRACE(name);
-            EXPECT_NE(SaveRefusal(r, name).find("The report cannot be saved over"), std::string::npos);
+            EXPECT_NE(SaveRefusal(r, name).find("The report cannot be saved"), std::string::npos);
             EXPECT_EQ(rtl::ReadFileBytes(fixture.file), saved);
         }
     }
@@ -1274,7 +1274,6 @@ TEST(ReportInheritance, AReportOpenedWithoutItsParentHasWaysOut)
         const char* ParentAfter;   // as the file names it; "" for none
         const char* Memo1After;
     } ways[] = {
-        {"save as", [](TqlrReport&, ChildOfSharedBase&) {}, "copy.xml", "share/base.xml", "<none>"},
         {"ParentReport := ''", [](TqlrReport& r, ChildOfSharedBase&) { r.SetParentReport(""); }, "child.xml", "",
          "<none>"},
         {"inherit from another parent",
