@@ -464,7 +464,7 @@ std::string FormData(TqlrReport& r)
     return std::string(reinterpret_cast<const char*>(ms.Memory()), static_cast<std::size_t>(ms.Size()));
 }
 
-void ReadFormData(TqlrReport& r, const std::string& form)
+void ReadFormDataText(TqlrReport& r, const std::string& form)
 {
     rtl::TStringStream in(form);
     rtl::ReadComponentFromStream(in, &r);
@@ -498,8 +498,8 @@ TEST(InheritFromTemplate, ReadsAndPutBacksBindTheList)
         {"template cut off",
          [](TqlrReport& r, const std::string& dir) { EXPECT_FALSE(r.InheritFromTemplate(dir + "bad.xml", TqlrInheriteMode::imDelete)); }},
         {"form data refused",
-         [](TqlrReport& r, const std::string&) { EXPECT_THROW(ReadFormData(r, FormDataNamingOneMemoTwice()), rtl::Exception); }},
-        {"form data read", [](TqlrReport& r, const std::string&) { ReadFormData(r, FormData(r)); }},
+         [](TqlrReport& r, const std::string&) { EXPECT_THROW(ReadFormDataText(r, FormDataNamingOneMemoTwice()), rtl::Exception); }},
+        {"form data read", [](TqlrReport& r, const std::string&) { ReadFormDataText(r, FormData(r)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
