@@ -10,6 +10,11 @@ namespace gridio {
 // the inserted rows.
 int TGridClipboard::DropTextAtCell(int aCol, int aRow, int newRows, int& lines, int& fields, const std::string& text)
 {
+    return QuietWhenGone([&] { return DropTextRun(aCol, aRow, newRows, lines, fields, text); });
+}
+
+int TGridClipboard::DropTextRun(int aCol, int aRow, int newRows, int& lines, int& fields, const std::string& text)
+{
     if (newRows <= 0) return PasteTextAtCell(aCol, aRow, lines, fields, text);
     TPasteTakeBack takeBack(FGrid, FTakeBackHeld, aRow, newRows, true);
     // The paste runs inside the drop: it holds the drop's shape and hands
@@ -19,6 +24,7 @@ int TGridClipboard::DropTextAtCell(int aCol, int aRow, int newRows, int& lines, 
     const rtl::TRestoreOnExit<TGrowthNotices*> growing(FGrowth, &growth);
     growth.Hold(aRow, [&] { FGrid.InsertRows(aRow, newRows); });
     const int count = PasteTextAtCell(aCol, aRow, lines, fields, text);
+    StopIfGone();
     growth.Tell();
     takeBack.Keep();
     return count;
