@@ -365,6 +365,7 @@ void TExStringGrid::Assign(const rtl::TPersistent* source)
     bool tableBegun = false;
     try {
         AssignSettings(*src);
+        if (alive.Gone()) return;
         // The target's table goes with its modes: its counts, widths and
         // cells then follow the source's alone.  A raising step gives the
         // settings back inside the take-back, before it gives back the
@@ -410,7 +411,10 @@ void TExStringGrid::AssignSettings(const TExStringGrid& src)
     FNavigation->Assign(src.FNavigation.get());
     FGrouping->Assign(src.FGrouping.get());
     FSearchFooter->Assign(src.FSearchFooter.get());
+    // The search footer's created handler may free the grid.
+    const rtl::TFreeWatch self(this);
     UpdateSearchPanel();
+    if (self.Gone()) return;
     FPrintSettings->Assign(src.FPrintSettings.get());
     FFilter->Assign(src.FFilter.get());
     FFilterDropDown->Assign(src.FFilterDropDown.get());
@@ -446,10 +450,13 @@ void TExStringGrid::AssignTable(const TExStringGrid& src)
     FColumnHeaders->Assign(src.FColumnHeaders.get());
     for (int r = 0; r < RowCount(); ++r) SetRowHeights(r, src.RowHeights(r));
     AssignScrolling(src);
+    // The cells' handlers may free the grid: the table ends there.
+    const rtl::TFreeWatch self(this);
     AssignCells(&src);
+    if (self.Gone()) return;
     // The copy is in the source's modes, as its hidden rows and nodes are.
     RestoreModes(src.Modes());
-    CellsChanged(gui::TRect{0, 0, ColCount(), RowCount()});
+    if (!self.Gone()) CellsChanged(gui::TRect{0, 0, ColCount(), RowCount()});
 }
 
 // The default sizes (they reset every width and height), the invalid

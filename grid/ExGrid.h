@@ -1092,7 +1092,8 @@ public:
     // --- cell graphic access and measurement (ExGridGraphics.cpp) ---------------
     // None of the queries creates cell properties.  Column 0 answers with
     // the shared row check box while MouseActions.HotmailRowSelect is on.
-    // Frees the cell's graphic and attaches a new empty one (ctNone).
+    // Frees the cell's graphic and attaches a new empty one (ctNone);
+    // nullptr once a handler told of the cell freed the grid.
     TCellGraphic* CreateCellGraphic(int aCol, int aRow);
     // Detaches and frees the graphic (shared ones are only detached).
     bool RemoveCellGraphic(int aCol, int aRow);

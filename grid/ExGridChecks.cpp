@@ -3,6 +3,7 @@
 
 #include "grid/ExGrid.h"
 #include "grid/ExGridRunScopes.h"
+#include "platform/rtl/Destruction.h"
 
 namespace grid {
 
@@ -95,10 +96,13 @@ bool TExStringGrid::HasDataCheckBox(int aCol, int aRow)
     return IsTextCheckKind(t) || t == TCellType::ctRowCheckBox;
 }
 
+// A check-text handler that frees the grid leaves the state unknown.
 bool TExStringGrid::GetCheckBoxState(int aCol, int aRow, bool& state)
 {
     std::string checkTrue;
+    const rtl::TFreeWatch self(this);
     GetCheckTrue(aCol, aRow, checkTrue);
+    if (self.Gone()) return false;
     if (NumHiddenRows() == 0) {
         TCellGraphic* g = GetCellGraphic(aCol, aRow);
         if (!g) return false;
@@ -170,8 +174,10 @@ bool TExStringGrid::SetCheckBoxState(int aCol, int aRow, bool state)
     }
     if (IsTextCheckKind(t)) {
         std::string text;
+        const rtl::TFreeWatch self(this);
         if (state) GetCheckTrue(aCol, aRow, text);
         else GetCheckFalse(aCol, aRow, text);
+        if (self.Gone()) return false;
         THeaderTextsKept headers(*this, aRow, aRow);
         SetCellText(aCol, aRow, text);
         return true;

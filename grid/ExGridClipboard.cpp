@@ -1,6 +1,7 @@
 // The string grid's side of pasting and drops: the overridable paste hooks
 // and the forwarding of text drops to the data-exchange hooks.
 #include "grid/ExGrid.h"
+#include "platform/rtl/Destruction.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -31,7 +32,7 @@ gridbase::TUndoRedoItem* RegisterPasted(gridbase::ZAdiZaviDuraRavi& undo, int rc
 // The check text for a pasted cell, asked before the cell named by place
 // is written: a handler that reshaped the grid there stops the paste (its
 // take-back gives the grid back), as it would write another cell.
-std::string PastedCheckTrue(TExStringGrid& g, int rc, int aRow)
+std::string PastedCheckTrue(TExStringGrid& g, const rtl::TFreeWatch& alive, int rc, int aRow)
 {
     const auto shape = [&g] {
         return std::make_tuple(g.ColCount(), g.RowCount(), g.AllColCount(), g.AllRowCount(), g.RowOrderStamp(),
@@ -40,6 +41,7 @@ std::string PastedCheckTrue(TExStringGrid& g, int rc, int aRow)
     const auto before = shape();
     std::string checkTrue;
     g.GetCheckTrue(rc, aRow, checkTrue);
+    if (alive.Gone()) return checkTrue;  // the caller stops
     if (shape() != before) throw ZEziDoroZezuz("The grid changed while it was pasted");
     return checkTrue;
 }
@@ -52,7 +54,9 @@ void TExStringGrid::PasteCellText(int aCol, int aRow, const std::string& value)
     // The history names the cell as the text accessors take it (the real
     // column), so that Undo writes back where the paste wrote.
     if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) {
-        const std::string checkTrue = PastedCheckTrue(*this, rc, aRow);
+        const rtl::TFreeWatch self(this);
+        const std::string checkTrue = PastedCheckTrue(*this, self, rc, aRow);
+        if (self.Gone()) return;
         RegisterPasted(*undo, rc, aRow, GetCellGraphic(rc, aRow), checkTrue, CheckFalse(), StoredCellText(rc, aRow), value);
     }
     if (HasCheckBox(rc, aRow)) SetCheckBoxState(rc, aRow, value == CheckTrue());
@@ -71,7 +75,9 @@ void TExStringGrid::PasteHiddenCellText(int aCol, unsigned rowName, const std::s
     const auto* props = rc < kept->Count() ? dynamic_cast<TCellProperties*>(kept->Objects(rc)) : nullptr;
     const auto* graphic = props ? dynamic_cast<const TCellGraphic*>(props->GraphicObject()) : nullptr;
     const bool box = graphic && graphic->CellType() == TCellType::ctCheckBox;
-    const std::string checkTrue = PastedCheckTrue(*this, rc, real);
+    const rtl::TFreeWatch self(this);
+    const std::string checkTrue = PastedCheckTrue(*this, self, rc, real);
+    if (self.Gone()) return;
     // Registered without a row to show, then named: Undo finds the row by
     // its name, hidden or shown again.
     if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) {

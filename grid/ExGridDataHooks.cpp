@@ -75,11 +75,12 @@ std::string SavedBaseText(TExStringGrid& g, int aCol, int aRow)
 // An empty check-box cell saves its state as the check texts.  aRow is a
 // displayed row; the state is asked of its real row (with hidden rows the
 // displayed one would name another row's box).
-void SavedCheckBoxText(TExStringGrid& g, int aCol, int aRow, std::string& text)
+void SavedCheckBoxText(TExStringGrid& g, const rtl::TFreeWatch& alive, int aCol, int aRow, std::string& text)
 {
     if (!text.empty() || g.GetCellType(aCol, aRow) != TCellType::ctCheckBox) return;
     bool checked = false;
     g.GetCheckBoxState(aCol, g.DisplayToRealRow(aRow), checked);
+    if (alive.Gone()) return;
     if (checked) g.GetCheckTrue(aCol, aRow, text);
     else g.GetCheckFalse(aCol, aRow, text);
 }
@@ -101,12 +102,16 @@ void SavedMarkupAsPlainText(TExStringGrid& g, int aCol, int aRow, std::string& t
 
 } // namespace
 
+// A display or check-text handler that frees the grid ends the text there.
 void TExStringGrid::SaveCellText(int aCol, int aRow, std::string& text)
 {
+    const rtl::TFreeWatch self(this);
     text = SavedBaseText(*this, aCol, aRow);
-    SavedCheckBoxText(*this, aCol, aRow, text);
+    if (self.Gone()) return;
+    SavedCheckBoxText(*this, self, aCol, aRow, text);
+    if (self.Gone()) return;
     SavedMarkupAsPlainText(*this, aCol, aRow, text);
-    if (OnSaveCell) OnSaveCell(this, aCol, aRow, text);
+    if (!self.Gone() && OnSaveCell) OnSaveCell(this, aCol, aRow, text);
 }
 
 } // namespace grid

@@ -209,7 +209,7 @@ bool TExStringGrid::SelectCell(int aCol, int aRow)
     // Column 0 of a grid with nodes holds the node buttons.
     if (!allow || (aCol == 0 && FNumNodes > 0 && !Options().Contains(gui::TGridOption::goRowSelect))) return false;
     SwitchEditingForCell(aCol, aRow);
-    if (self.Gone() || IsFixed(aCol, aRow)) return false;
+    if (self.Gone() || IsFixed(aCol, aRow) || self.Gone()) return false;
     // Leaving a cell whose special editor was open: its value is validated
     // first (as wide text when the cell holds wide text), and a refusal
     // keeps the current cell (and reopens the editor).
@@ -255,9 +255,12 @@ void TExStringGrid::SwitchEditingForCell(int aCol, int aRow)
     const bool editing = Options().Contains(TGridOption::goEditing);
     const bool rangeEdit = FMouseActions->RangeSelectAndEdit();
     if (!editing && !FEditDisable && !rangeEdit) return;  // a grid that does not edit
+    // The can-edit handler may free the grid: nothing is switched then.
+    const rtl::TFreeWatch self(this);
     if (HasClickControl(b.X, b.Y)) {
         bool canEdit = true;
         CanEditBaseCell(rCol, aRow, canEdit);
+        if (self.Gone()) return;
         FEditDisable = !canEdit && (editing || rangeEdit);
         if (!editing && !Options().Contains(TGridOption::goRowSelect) && canEdit) {
             FEditChange = true;
@@ -267,6 +270,7 @@ void TExStringGrid::SwitchEditingForCell(int aCol, int aRow)
     }
     bool canEdit = editing || FEditDisable;
     CanEditBaseCell(rCol, aRow, canEdit);
+    if (self.Gone()) return;
     if (FMouseActions->EditOnDblClickOnly()) canEdit = false;
     // An editor still open on the cell being left closes (its text kept).
     const bool leaving = aCol != Col() || aRow != Row();

@@ -9,6 +9,7 @@
 #include "htmltext/GrdHTMLE.h"
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 
@@ -732,7 +733,12 @@ TSearchPanel* TExStringGrid::SearchPanel()
         FSearchPanel->OnBackwardClick = [this](rtl::TObject*) { SearchFindPrevious(); };
         FSearchPanel->OnExitClick = [this](rtl::TObject*) { SearchFooterClose(); };
         FSearchPanel->OnHighLightClick = [this](rtl::TObject*) { SearchFooterHighlight(); };
-        if (OnCreatedSearchFooter) OnCreatedSearchFooter(this);
+        if (OnCreatedSearchFooter) {
+            // The handler may free the grid: no panel is given then.
+            const rtl::TFreeWatch self(this);
+            OnCreatedSearchFooter(this);
+            if (self.Gone()) return nullptr;
+        }
         UpdateSearchPanel();
     }
     return FSearchPanel;
@@ -743,6 +749,7 @@ bool TExStringGrid::SearchFooterShown() const { return FSearchPanel && FSearchFo
 void TExStringGrid::UpdateSearchPanel()
 {
     TSearchPanel* p = SearchPanel();
+    if (!p) return;  // the grid is gone
     TSearchFooter* f = FSearchFooter.get();
     if (p->HiliteButton()->Down() && p->Visible() && !f->Visible()) UnHilightInGrid(false);
     p->SetColor(f->Color());

@@ -6,6 +6,7 @@
 
 #include "grid/ExGrid.h"
 #include "gridbase/ExObj.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/gui/ImgList.h"
 
 namespace grid {
@@ -83,7 +84,11 @@ TCellGraphic* TExStringGrid::CreateCellGraphic(int aCol, int aRow)
         delete old;
     }
     auto* g = new TCellGraphic;
+    // A handler the store's text change told may free the grid, and the
+    // graphic with it: nothing is given back then.
+    const rtl::TFreeWatch self(this);
     SetCellGraphic(aCol, aRow, g);
+    if (self.Gone()) return nullptr;
     if (TBaseGrid::GetCellGraphic(aCol, aRow) != g) {
         // Outside the store: nothing holds the record.
         delete g;

@@ -15,14 +15,18 @@ void TExStringGrid::GetDefaultCellProperties(int aCol, int aRow, gui::TFont& fon
     TBaseGrid::GetDefaultCellProperties(aCol, aRow, font, brush, colorTo, mirrorColor, mirrorColorTo, ha, va,
                                         ww, gd);
     gui::TGridDrawState state;
+    const rtl::TFreeWatch self(this);  // the look's handlers may free the grid
     GetVisualProperties(aCol, aRow, state, false, false, true, brush, colorTo, mirrorColor, mirrorColorTo,
                         font, ha, va, ww, gd);
+    if (self.Gone()) return;
     // A new record never freezes a background that comes from fixed-cell
     // painting, bands, a gradient background or a disjunct selection.
     const bool gradientBack = FBackGround->Display() == TBackGroundDisplay::bdGradientHorz ||
                               FBackGround->Display() == TBackGroundDisplay::bdGradientVert;
     const bool disjunctSelected = state.Contains(gui::TGridDrawStateItem::gdSelected);
-    if (IsFixed(aCol, aRow) || FBands->Active() || gradientBack || disjunctSelected) {
+    const bool fixed = IsFixed(aCol, aRow);
+    if (self.Gone()) return;
+    if (fixed || FBands->Active() || gradientBack || disjunctSelected) {
         brush.SetColor(gui::clNone);
         colorTo = gui::clNone;
     }

@@ -277,9 +277,12 @@ void TExStringGrid::EndUpdate()
         FRedrawOff = false;
     }
     // Rows and columns changed inside the bracket: the cell controls follow.
+    // The footers' handlers may free the grid.
+    const rtl::TFreeWatch self(this);
     PlacePendingControls(!FControlItems.empty());
+    if (self.Gone()) return;
     FlushFooterRecount();
-    if (Visible()) Invalidate();
+    if (!self.Gone() && Visible()) Invalidate();
 }
 
 void TExStringGrid::ResetUpdate()

@@ -12,6 +12,7 @@
 #include "grid/ExGridHiddenRows.h"
 #include "grid/ExGridMergeKeep.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Format.h"
 
 namespace grid {
@@ -427,8 +428,11 @@ int TExStringGrid::GetNodeIndent(int aRow)
 
 void TExStringGrid::DoGetDisplText(int aCol, int aRow, std::string& value)
 {
+    if (aCol != 1 || !FGrouping->ShowGroupCount() || FNumNodes == 0) return TBaseGrid::DoGetDisplText(aCol, aRow, value);
+    // The display handler may free the grid: no count is added then.
+    const rtl::TFreeWatch self(this);
     TBaseGrid::DoGetDisplText(aCol, aRow, value);
-    if (aCol != 1 || !FGrouping->ShowGroupCount() || FNumNodes == 0) return;
+    if (self.Gone() || FNumNodes == 0) return;
     const TCellGraphic* g = NodeGraphic(aRow);
     if (!g) return;
     const int n = DisplaySpan(aRow, g) - g->CellErrFrom() - 1;

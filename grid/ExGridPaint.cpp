@@ -5,6 +5,7 @@
 
 #include "grid/ExGrid.h"
 #include "grid/ExGridFixedLook.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/gui/StdCtrls.h"
 
 namespace grid {
@@ -107,6 +108,8 @@ void TExStringGrid::GetVisualProperties(int aCol, int aRow, TGridDrawState& stat
     const int rCol = map ? RealColIndex(aCol) : aCol;
     const int fixedCols = TBaseGrid::FixedCols(), fixedRows = TBaseGrid::FixedRows();
     const bool fixedArea = aCol < fixedCols || aRow < fixedRows;
+    // A handler asked below may free the grid: the look ends there.
+    const rtl::TFreeWatch self(this);
 
     // 1. Font.
     if (print && !FPrintSettings->UseDisplayFont())
@@ -158,6 +161,7 @@ void TExStringGrid::GetVisualProperties(int aCol, int aRow, TGridDrawState& stat
 
     // 6. Fixed cells on screen.
     const bool fixedCell = IsFixed(aCol, aRow) || fixedArea;
+    if (self.Gone()) return;
     if (fixedCell && !print) {
         if (!ownColor) brush.SetColor(FixedColor());
         font.Assign(FFixedFont.get());
@@ -176,11 +180,13 @@ void TExStringGrid::GetVisualProperties(int aCol, int aRow, TGridDrawState& stat
         TColor c = brush.Color();
         OnGetCellGradient(this, aRow, rCol, c, colorTo, mirrorColor, mirrorColorTo, gd);
         brush.SetColor(c);
+        if (self.Gone()) return;
     }
 
     // 8.
     if (print) GetCellPrintColor(rCol, aRow, state, &brush, &font);
     else GetCellColor(rCol, aRow, state, &brush, &font);
+    if (self.Gone()) return;
     const TColor unselectedBrush = brush.Color(), unselectedFont = font.Color();
     const TColor unselectedTo = colorTo, unselectedMirror = mirrorColor, unselectedMirrorTo = mirrorColorTo;
 
@@ -238,6 +244,7 @@ void TExStringGrid::GetVisualProperties(int aCol, int aRow, TGridDrawState& stat
 
     // 10.
     GetCellWordWrap(rCol, aRow, ww);
+    if (self.Gone()) return;
     const uint16_t align = ResolveCellAlignment(rCol, aRow);
     ha = static_cast<TAlignment>(align & 0xFF);
     va = static_cast<TVAlignment>(align >> 8);
@@ -247,10 +254,13 @@ uint16_t TExStringGrid::ResolveCellAlignment(int aCol, int aRow)
 {
     TAlignment ha = TAlignment::taLeftJustify;
     TVAlignment va = FVAlignment;
+    const rtl::TFreeWatch self(this);  // the text's handlers may free the grid
     if (AutoNumAlign()) {
         std::string text = GetCellText(aCol, aRow);
+        if (self.Gone()) return static_cast<uint16_t>(ha);
         if ((!text.empty() && text[0] == '=') || (text.size() > 3 && text.compare(0, 2, "|\\") == 0 && text[3] == '='))
             GetFormulaText(aCol, aRow, text);
+        if (self.Gone()) return static_cast<uint16_t>(ha);
         const int kind = gridbase::ClassifyNumberText(rtl::Trim(text));
         if (kind == gridbase::ntInteger || kind == gridbase::ntDecimal || kind == gridbase::ntExponent)
             ha = TAlignment::taRightJustify;

@@ -7,6 +7,7 @@
 #include "grid/ExGrid.h"
 #include "htmltext/GrdHTMLE.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 
@@ -36,12 +37,14 @@ std::string LocalDecimals(std::string text)
 
 void TExStringGrid::GetFormattedCellText(int aCol, int aRow, std::string& text)
 {
+    // The display and format handlers may free the grid: the text ends there.
+    const rtl::TFreeWatch self(this);
     text = GetCellText(aCol, aRow);
-    if (!OnGetFloatFormat || !IsNumberKind(gridbase::ClassifyNumberText(rtl::Trim(text)))) return;
+    if (self.Gone() || !OnGetFloatFormat || !IsNumberKind(gridbase::ClassifyNumberText(rtl::Trim(text)))) return;
     bool isFloat = true;
     std::string fmt = FloatFormat();
     OnGetFloatFormat(this, aCol, aRow, isFloat, fmt);
-    if (!isFloat) return;
+    if (self.Gone() || !isFloat) return;
     try {
         // An integer format takes the cell's integer value: a text with
         // decimals is no integer and stays as it is.

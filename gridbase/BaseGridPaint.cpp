@@ -191,7 +191,10 @@ void TBaseGrid::DrawCellText(gui::TCanvas* canvas, int aCol, int aRow, const gui
 bool TBaseGrid::SelectCell(int aCol, int aRow)
 {
     RepaintCell(Col(), Row());
+    // The select handler may free the grid: the move is refused then.
+    const rtl::TFreeWatch self(this);
     const bool answer = gui::TStringGrid::SelectCell(aCol, aRow);
+    if (self.Gone()) return false;
     RepaintCell(aCol, aRow);
     return answer;
 }

@@ -6,6 +6,7 @@
 
 #include "gridbase/BaseGrid.h"
 #include "platform/gui/GuiClassInfo.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Strings.h"
 
 namespace gridbase {
@@ -368,8 +369,10 @@ TCellProperties* TBaseGrid::CreateCellProperties(int c, int r)
 {
     auto* props = new TCellProperties(this, c, r);
     SetRawObject(c, r, props);
+    // The look's handlers may free the grid, and the record with it.
+    const rtl::TFreeWatch self(this);
     SetDefaultLook(props, c, r, false);
-    return props;
+    return self.Gone() ? nullptr : props;
 }
 
 TCellProperties* TBaseGrid::CreateDetachedCellProperties(int c, int r)
@@ -399,10 +402,15 @@ void TBaseGrid::SetDefaultLook(TCellProperties* props, int c, int r, bool baseOn
     TVAlignment va = TVAlignment::vtaTop;
     bool ww = FWordWrap;
     TCellGradientDirection gd = TCellGradientDirection::GradientVertical;
-    if (baseOnly)
+    if (baseOnly) {
         TBaseGrid::GetDefaultCellProperties(c, r, font, brush, colorTo, mirrorColor, mirrorColorTo, ha, va, ww, gd);
-    else
+    } else {
+        // A descendant's look may run handlers that free the grid, and the
+        // record with it: nothing is set then.
+        const rtl::TFreeWatch self(this);
         GetDefaultCellProperties(c, r, font, brush, colorTo, mirrorColor, mirrorColorTo, ha, va, ww, gd);
+        if (self.Gone()) return;
+    }
     props->FCalcType = TColumnCalcType::acNONE;
     props->FAlignment = ha;
     props->FVAlignment = va;
@@ -526,8 +534,15 @@ void TBaseGrid::SetCellGraphic(int aCol, int aRow, rtl::TObject* graphic)
     // would be freed and the freed pointer stored.
     if (graphic && GetCellGraphic(aCol, aRow) == graphic) return;
     if (!ReleaseSlotGraphic(aCol, aRow)) return;
+    // The text's handlers may free the grid: a graphic not yet stored goes
+    // with it.
+    const rtl::TFreeWatch self(this);
     const bool wasEmpty = GetCellText(aCol, aRow).empty();
-    if (wasEmpty) SetCellText(aCol, aRow, " ");
+    if (wasEmpty && !self.Gone()) SetCellText(aCol, aRow, " ");
+    if (self.Gone()) {
+        delete graphic;
+        return;
+    }
     if (TCellProperties* props = GetCellProperties(aCol, aRow)) props->SetGraphicObject(graphic);
     if (wasEmpty) SetCellText(aCol, aRow, "");
 }
@@ -621,15 +636,18 @@ std::string TBaseGrid::GetCellText(int aCol, int aRow)
     if (!Inside(aCol, aRow)) return std::string();
     const gui::TPoint b = BaseCell(aCol, aRow);
     std::string value = Cells(b.X, b.Y);
-    if (b.Y < FNormalRowCount) {
+    if (b.Y >= FNormalRowCount) return value;
+    if (!OnGetDisplWideText) {
         DoGetDisplText(b.X, b.Y, value);
-        if (OnGetDisplWideText) {
-            std::u16string wide = rtl::UTF8ToUTF16(DecodePrefixedWideText(value));
-            DoGetDisplWideText(b.X, b.Y, wide);
-            value = EncodePrefixedWideText(rtl::UTF16ToUTF8(wide));
-        }
+        return value;
     }
-    return value;
+    // The display handler may free the grid: the wide one is not asked then.
+    const rtl::TFreeWatch self(this);
+    DoGetDisplText(b.X, b.Y, value);
+    if (self.Gone() || !OnGetDisplWideText) return value;
+    std::u16string wide = rtl::UTF8ToUTF16(DecodePrefixedWideText(value));
+    DoGetDisplWideText(b.X, b.Y, wide);
+    return EncodePrefixedWideText(rtl::UTF16ToUTF8(wide));
 }
 
 void TBaseGrid::SetCellText(int aCol, int aRow, const std::string& value)

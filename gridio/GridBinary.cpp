@@ -405,10 +405,7 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
     rtl::TComponent owner(nullptr);
     auto* head = new TGridPropIO(&owner);
     auto* cell = new TGridCellIO(&owner);
-    // The properties record tells the grid when it goes: it is made for a
-    // row that needs it and goes before the row's progress event, whose
-    // handler may free the grid.
-    std::unique_ptr<TGridCellPropIO> propRecord;
+    auto* prop = new TGridCellPropIO(&owner);
     auto* graphicIO = new TGridGraphicIO(&owner);
     auto* bmpIO = new TGridBMPIO(&owner);
     auto* slIO = new TGridSLIO(&owner);
@@ -438,10 +435,12 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
     TProgressReporter progress(g.OnFileProgress, &g);
     const rtl::TFreeWatch alive(&g);
     grid::TExportRun run(g);
+    if (alive.Gone()) return;  // a handler of a notice freed the grid
     // Taken again once the run started: ending a pending edit there is the grid's own change.
     shape = TGridSaveShape(g);
     for (int r = rect.Top; r <= rect.Bottom; ++r) {
         g.ExportNotification(grid::TGridExportState::esExportNewRow, r);
+        if (alive.Gone()) return;
         for (int c = rect.Left; c <= rect.Right; ++c) {
             const int rc = real[static_cast<size_t>(c - rect.Left)];
             cell->Col = static_cast<uint16_t>(c);
@@ -453,8 +452,6 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
             cell->HasProp = p != nullptr;
             WriteRecord(stream, cell);
             if (p) {
-                if (!propRecord) propRecord = std::make_unique<TGridCellPropIO>(nullptr, &g);
-                TGridCellPropIO* prop = propRecord.get();
                 CopyCellProperties(*prop->CellProperties(), *p);
                 WriteShownBlock(g, rc, r, *prop->CellProperties());
                 grid::TCellGraphic* graphic = g.GetCellGraphic(rc, r);
@@ -492,7 +489,6 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
                 }
             }
         }
-        propRecord.reset();
         progress.Report(r, std::max(1, rect.Bottom - rect.Top));
         if (alive.Gone()) return;  // a handler freed the grid
         shape.Check(g, TGridSaveShape::kSaving);
@@ -675,7 +671,7 @@ TStreamCells ReadCellRecords(grid::TExStringGrid& g, const gui::TPoint* at, rtl:
     rtl::TComponent owner(nullptr);
     auto* head = new TGridPropIO(&owner);
     auto* cell = new TGridCellIO(&owner);
-    auto* prop = new TGridCellPropIO(&owner, &g);
+    auto* prop = new TGridCellPropIO(&owner);
     auto* graphicIO = new TGridGraphicIO(&owner);
     auto* bmpIO = new TGridBMPIO(&owner);
     auto* slIO = new TGridSLIO(&owner);
@@ -717,7 +713,10 @@ TStreamCells ReadCellRecords(grid::TExStringGrid& g, const gui::TPoint* at, rtl:
         blocksBefore = BlocksBefore(g, {point.X, last(point.X + cols - 1)}, {point.Y, last(point.Y + rows - 1)});
     }
     gui::TRect placedBox{INT_MAX, INT_MAX, -1, -1};
+    // A change handler of a cell written may free the grid: the read stops.
+    const rtl::TFreeWatch alive(&g);
     while (stream.Size() - stream.Position() > 1) {
+        if (alive.Gone()) return {reach, first};
         cell->Cell.clear();
         ReadRecord(stream, cell);
         // A cell's text is drawn in full: one beyond a grid file's limit
@@ -747,7 +746,8 @@ TStreamCells ReadCellRecords(grid::TExStringGrid& g, const gui::TPoint* at, rtl:
             // stream overwrote.  The stream's own blocks are merged at the
             // end, so every block met here is the grid's.
             if (g.IsMergedCell(tc, tr)) g.SplitCells(tc, tr);
-            g.SetCellText(tc, tr, cell->Cell);
+            if (!alive.Gone()) g.SetCellText(tc, tr, cell->Cell);
+            if (alive.Gone()) return {reach, first};
             placedBox = {std::min(placedBox.Left, shown), std::min(placedBox.Top, tr), std::max(placedBox.Right, shown),
                          std::max(placedBox.Bottom, tr)};
         }
@@ -756,7 +756,9 @@ TStreamCells ReadCellRecords(grid::TExStringGrid& g, const gui::TPoint* at, rtl:
         if (cell->HasProp) {
             prop->HasGraphic = false;
             if (inside) {
-                CopyCellProperties(*prop->CellProperties(), *g.GetCellProperties(tc, tr));
+                const gridbase::TCellProperties* own = g.GetCellProperties(tc, tr);
+                if (alive.Gone()) return {reach, first};  // the new record's look freed the grid
+                CopyCellProperties(*prop->CellProperties(), *own);
                 DefaultLeftOutValues(*prop->CellProperties());
             }
             ReadRecord(stream, prop);
@@ -807,8 +809,10 @@ TStreamCells ReadCellRecords(grid::TExStringGrid& g, const gui::TPoint* at, rtl:
                         for (int i = 0; i < slIO->Strings()->Count(); ++i)
                             imageIndexes.push_back(rtl::StrToInt(slIO->Strings()->Strings(i)));
                 }
+                if (inside && alive.Gone()) return {reach, first};
                 if (inside) {
                     grid::TCellGraphic* target = g.CreateCellGraphic(tc, tr);
+                    if (alive.Gone()) return {reach, first};
                     if (type == grid::TCellType::ctImages) {
                         target->SetMultiImage(tc, tr, 0, grid::TCellHAlign::haLeft, grid::TCellVAlign::vaTop, {});
                         auto* indexes = dynamic_cast<gridbase::TIntList*>(target->CellBitmap());
@@ -851,7 +855,9 @@ TStreamCells ReadCellRecords(grid::TExStringGrid& g, const gui::TPoint* at, rtl:
         }
         if (inside && plainCell && blocksBefore.count({shown, tr})) placedBlocks.push_back({shown, tr, tc, 0, 0});
     }
+    if (alive.Gone()) return {reach, first};
     if (apply) MergePlacedBlocks(g, placedBlocks, placedBox, blocksBefore);
+    if (alive.Gone()) return {reach, first};
     if (whole && apply && firstCell) SetExtents(g, {0, 0}, w, h);
     if (whole && int64_t{reach.X} * reach.Y > kMaxGridFileCells)
         throw grid::ZEziDoroZezuz("Invalid cell stream: a grid of " + std::to_string(reach.X) + " x " +
@@ -874,9 +880,10 @@ void LoadStreamCells(grid::TExStringGrid& g, const gui::TPoint* at, rtl::TStream
     const int64_t start = stream.Position();
     const TStreamCells checked = ReadCellRecords(g, at, stream, false);
     stream.SetPosition(start);
+    const rtl::TFreeWatch alive(&g);
     if (beforeLoad) beforeLoad();
     else if (grow) grow(checked);
-    ReadCellRecords(g, at, stream, true, checked, clip);
+    if (!alive.Gone()) ReadCellRecords(g, at, stream, true, checked, clip);
 }
 
 // A block placed at point inside the grid that reaches past its data rows
@@ -898,8 +905,9 @@ void GrowForBlock(grid::TExStringGrid& g, gui::TPoint point, const TStreamCells&
     if (addCols == 0 && addRows == 0) return;
     // Refused whole, before either count changes.
     CheckGridFileLimits(g.ColCount() + addCols, g.RowCount() + addRows);
+    const rtl::TFreeWatch alive(&g);
     g.AddDataCols(static_cast<int>(addCols));
-    g.AddDataRows(static_cast<int>(addRows));
+    if (!alive.Gone()) g.AddDataRows(static_cast<int>(addRows));
 }
 
 } // namespace

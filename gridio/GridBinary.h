@@ -56,15 +56,16 @@ public:
     bool HasProp = false;
 };
 
-// The properties of the cell before it.
+// The properties of the cell before it.  The record belongs to no grid: it
+// only carries values between a grid's cell and the stream, and a handler
+// run while it is held may free the grid.
 class TGridCellPropIO : public rtl::TComponent {
     RTL_CLASS(TGridCellPropIO, rtl::TComponent)
 public:
-    TGridCellPropIO(rtl::TComponent* owner, gridbase::TBaseGrid* grid)
-        : rtl::TComponent(owner), FProps(std::make_unique<gridbase::TCellProperties>(grid, 0, 0))
+    explicit TGridCellPropIO(rtl::TComponent* owner)
+        : rtl::TComponent(owner), FProps(std::make_unique<gridbase::TCellProperties>(nullptr, 0, 0))
     {
     }
-    explicit TGridCellPropIO(rtl::TComponent* owner) : TGridCellPropIO(owner, nullptr) {}
     std::string ClassName() const override { return "TGridCellPropIO"; }
     gridbase::TCellProperties* CellProperties() const { return FProps.get(); }
     void SetCellProperties(gridbase::TCellProperties* p) { FProps->Assign(p); }

@@ -409,11 +409,13 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
     const bool java = FGrid.JavaCSV();
     TProgressReporter progress(Progress(), &FGrid);
     grid::TExportRun run(FGrid);
+    if (!GridAlive()) return;  // its start notice freed the grid
     // Taken once the run started: ending a pending edit there is the grid's own change.
     const TShapeHold shape = HoldShape();
     const TSaveRange range = SaveRange();
     for (int r = range.Row0; r <= range.Row1; ++r) {
         Export(grid::TGridExportState::esExportNewRow, r);
+        if (!GridAlive()) return;
         std::string line;
         for (int c = range.Col0; c <= range.Col1; ++c) {
             if (c > range.Col0) line += d;
@@ -628,6 +630,7 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
     std::optional<TLoadTakeBack> takeBack;
     if (insert) takeBack.emplace(FGrid, TRowBand{std::max(FGrid.RowCount() - FGrid.FooterRowCount() - 1, 0), -1});
     else takeBack.emplace(FGrid, ReplacingRead());
+    if (takeBack->GridGone()) return;
     // Counted once a replacing read has ended the grid's modes (a filter
     // may have taken the fixed rows; hidden columns the file does not hold
     // went with the old table).
@@ -717,6 +720,7 @@ void TGridFiles::SaveToFixed(const std::string& fileName, std::vector<int>& widt
     auto real = [&](int c) { return h > 0 ? c : FGrid.DisplayToRealCol(c); };
     std::vector<std::string> lines;
     grid::TExportRun run(FGrid);
+    if (!GridAlive()) return;  // its start notice freed the grid
     // Taken once the run started: ending a pending edit there is the grid's
     // own change.  The widths are measured under it too, so that a handler
     // reshaping the grid while they are is refused as during the writing.
@@ -729,6 +733,7 @@ void TGridFiles::SaveToFixed(const std::string& fileName, std::vector<int>& widt
     CheckFixedWidths(widths, c1 - c0 + 1);
     for (int r = range.Row0; r <= range.Row1; ++r) {
         Export(grid::TGridExportState::esExportNewRow, r);
+        if (!GridAlive()) return;
         std::string line;
         for (int c = c0; c <= c1; ++c) {
             const int w = widths[static_cast<size_t>(c - c0)];
@@ -778,6 +783,7 @@ void TGridFiles::LoadFromFixed(const std::string& fileName, std::vector<int> pos
     std::sort(positions.begin(), positions.end());
     const int fields = static_cast<int>(positions.size()) - 1;
     TLoadTakeBack takeBack(FGrid, ReplacingRead());
+    if (takeBack.GridGone()) return;
     // With hidden cells saved, the last fields go to the hidden columns.
     // The fields go to the columns from the save start (the first fixed one
     // with SaveFixedCells), taken once: OnLoadCell may change the fixed

@@ -121,6 +121,8 @@ private:
     grid::TExStringGrid& FGrid;
     std::optional<TPasteShape>& FShape;
     TGrowthNotices* const FOuter;
+    // A handler of a step before Tell may have freed the grid: nothing is told then.
+    rtl::TFreeWatch FAlive{&FGrid};
     // The notices inner operations handed over, in the order they came.
     std::vector<gui::TRect> FHanded;
     bool FOwed = false;
@@ -291,6 +293,13 @@ private:
     int64_t ClipboardBlockLines() const;
     template <typename F>
     void EndPasteAfter(F&& paste);
+    // A public paste call: one whose handler freed the grid returns 0, as
+    // PasteSelectionFromClipboard returns; inside another paste the signal
+    // goes on to that one.
+    template <typename F>
+    int QuietWhenGone(F&& paste);
+    int PasteTextRun(int aCol, int aRow, int& lines, int& fields, const std::string& text);
+    int DropTextRun(int aCol, int aRow, int newRows, int& lines, int& fields, const std::string& text);
     bool Editable(int aCol, int aRow);
     // On a grouped grid, whether display row aRow is a group's header or
     // summary row: a paste passes over it as over a hidden row.
@@ -374,6 +383,9 @@ private:
     // check-box hook, an export notice) freed the grid: the copy stops at
     // once, touches nothing of the grid and leaves the clipboard as it was.
     bool GridAlive() const { return !FAlive.Gone(); }
+    // Inside a paste: raises the paste's signal of a freed grid, which
+    // stops the paste at once without touching the grid.
+    void StopIfGone() const;
 
     grid::TExStringGrid& FGrid;
     rtl::TFreeWatch FAlive{&FGrid};
@@ -381,6 +393,9 @@ private:
     // A paste of this object holds the take-back: the pastes a smart fill
     // makes inside it share that one.
     bool FTakeBackHeld = false;
+    // The pastes of this object running one inside another: only the
+    // outermost ends quietly on a freed grid.
+    int FPasteDepth = 0;
     // The held notices of the operation's own growth (see Grow).
     TGrowthNotices* FGrowth = nullptr;
     // The grid's shape a paste or fill holds from where it names its cells

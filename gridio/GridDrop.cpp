@@ -12,6 +12,11 @@ namespace gridio {
 // the inserted rows.
 int TGridClipboard::DropTextAtCell(int aCol, int aRow, int newRows, int& lines, int& fields, const std::string& text)
 {
+    return QuietWhenGone([&] { return DropTextRun(aCol, aRow, newRows, lines, fields, text); });
+}
+
+int TGridClipboard::DropTextRun(int aCol, int aRow, int newRows, int& lines, int& fields, const std::string& text)
+{
     if (newRows <= 0) return PasteTextAtCell(aCol, aRow, lines, fields, text);
     // Rows dropped at a footer row or below it go in above the footers.
     aRow = std::min(aRow, PasteRowLimit());
@@ -26,6 +31,7 @@ int TGridClipboard::DropTextAtCell(int aCol, int aRow, int newRows, int& lines, 
         return TOwnStep{newRows, 0};
     });
     const int count = PasteTextAtCell(aCol, aRow, lines, fields, text);
+    StopIfGone();
     growth.Tell();
     takeBack.Keep();
     return count;

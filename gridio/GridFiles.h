@@ -203,6 +203,8 @@ public:
     ~TLoadTakeBack();
     // The load is whole: a replacing one empties the undo history now.
     void Keep();
+    // A handler the old table's end told freed the grid: the load stops.
+    bool GridGone() const { return FAlive.Gone(); }
 
 private:
     // The whole grid recorded, touching nothing: the take-back is armed.

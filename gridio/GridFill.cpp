@@ -159,6 +159,7 @@ bool TGridClipboard::FillCell(TCellTargets& cells, int c, int r, std::string val
     if (!shown()) StopIfOutOfViewAsks(value, edit, fire);
     if (shown()) FGrid.PasteCellText(col, row, value);
     else FGrid.PasteHiddenCellText(col, cells.RowName(r), value);
+    StopIfGone();  // a change handler freed the grid
     if (written) *written = shown() ? gui::TRect{col, row, col, row} : gui::TRect{0, 0, -1, -1};
     return true;
 }
@@ -406,27 +407,33 @@ void TGridClipboard::FillWithOneValue(const gui::TGridRect& s, TCellTargets& cel
 {
     FGrid.BeforePaste();
     try {
+        StopIfGone();
         // The pasted value, where the paste's handler may have moved its cell.
         const int c0 = cells.Col(s.Left), r0 = cells.Row(s.Top);
         std::string v;
-        if (!PastedText(cells, s.Left, s.Top, 0, 0, v)) {
+        const bool pasted = PastedText(cells, s.Left, s.Top, 0, 0, v);
+        StopIfGone();
+        if (!pasted) {
             FGrid.AfterPaste();
             return;
         }
         bool state = false;
         // GetCheckBoxState takes a real row.
-        if (c0 >= 0 && r0 >= 0 && FGrid.GetCheckBoxState(FGrid.DisplayToRealCol(c0), FGrid.DisplayToRealRow(r0), state))
-            v = state ? FGrid.CheckTrue() : FGrid.CheckFalse();
+        const bool box = c0 >= 0 && r0 >= 0 &&
+                         FGrid.GetCheckBoxState(FGrid.DisplayToRealCol(c0), FGrid.DisplayToRealRow(r0), state);
+        StopIfGone();
+        if (box) v = state ? FGrid.CheckTrue() : FGrid.CheckFalse();
         for (int c = s.Left; c <= s.Right; ++c)
             for (int r = s.Top; r <= s.Bottom; ++r) {
                 gui::TRect written{0, 0, -1, -1};
                 if (FillCell(cells, c, r, v, true, s, &written) && written.Left >= 0)
                     FGrid.PastedCellsChanged(FGrid.ClipTopLeft(), written, TExStringGrid::TClipOperation::coCopy);
+                StopIfGone();
             }
     } catch (const TPasteGridGone&) {
         throw;
     } catch (...) {
-        FGrid.AfterPaste();
+        if (GridAlive()) FGrid.AfterPaste();
         throw;
     }
     FGrid.AfterPaste();
@@ -461,6 +468,7 @@ void TGridClipboard::SmartFill(const gui::TGridRect& s, int n, int lines)
     } else {
         TileBlock(s, block, targets);
     }
+    StopIfGone();
     growth.Tell();
 }
 
@@ -522,6 +530,7 @@ void TGridClipboard::TileBlock(const gui::TGridRect& s, gui::TPoint block, TCell
             CheckShape();
             if (r >= 0) FGrid.SetRow(r);
             else r = FGrid.FixedRows();  // every row of the tile out of view: it stands for them
+            StopIfGone();                 // a row-change handler freed the grid
             FGrid.SetCol(c);
             CheckShape();
             const gui::TRect clip{c, r, c + s.Right - static_cast<int>(left), r + tileRows - 1};
@@ -562,6 +571,7 @@ void TGridClipboard::PasteSelectionFromClipboard()
 {
     if (!FGrid.CloseOpenEditors()) return;
     FGrid.ImportNotification(TGridImportState::isImportStart, -1);
+    if (!GridAlive()) return;
     FFullPaste = false;
     EndPasteAfter([&] {
         ExpandSelectionToMergedCells();

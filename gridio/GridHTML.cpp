@@ -116,13 +116,16 @@ TGridFiles::THTMLLook TGridFiles::HTMLCellLook(int aCol, int aRow, bool header)
     font.SetColor(kNoColor);
     font.SetStyle({});
     gui::TBrush brush;
-    brush.SetColor(FGrid.IsFixed(aCol, aRow) ? FGrid.FixedColor() : kNoColor);
-    gui::TColor colorTo = gui::clNone, mirror = gui::clNone, mirrorTo = gui::clNone;
     THTMLLook look;
+    const bool fixed = FGrid.IsFixed(aCol, aRow);
+    if (!GridAlive()) return look;
+    brush.SetColor(fixed ? FGrid.FixedColor() : kNoColor);
+    gui::TColor colorTo = gui::clNone, mirror = gui::clNone, mirrorTo = gui::clNone;
     gridbase::TCellGradientDirection gd{};
     gui::TGridDrawState state;
     FGrid.GetVisualProperties(aCol, aRow, state, false, false, true, brush, colorTo, mirror, mirrorTo, font,
                               look.HAlign, look.VAlign, look.WordWrap, gd);
+    if (!GridAlive()) return look;
     look.Header = header;
     look.Back = header ? FGrid.FixedColor() : brush.Color();
     look.FontColor = font.Color();
@@ -351,6 +354,7 @@ std::string TGridFiles::SaveToHTMLString(const std::string& dir)
             if (static_cast<size_t>(c) >= lastInColumn.size()) lastInColumn.resize(static_cast<size_t>(c) + 1);
             TLastLook& last = lastInColumn[static_cast<size_t>(c)];
             THTMLLook look = HTMLCellLook(c, r, header);
+            if (!GridAlive()) return;
             if (last.Class == std::string::npos || !(look == last.Look)) {
                 std::string style = HTMLCellStyle(look);
                 const auto [it, added] = classOf.try_emplace(style, styles.size());
@@ -390,10 +394,14 @@ std::string TGridFiles::SaveToHTMLString(const std::string& dir)
         // A picture that cannot be written ends the export run all the same:
         // a data-aware grid goes back to its record before the error passes on.
         grid::TExportRun run(FGrid);
+        if (!GridAlive()) return {};
+        // The heading row written holds the table to its columns.
+        if (FHTMLHeaderWritten) CheckShape();
         // Taken once the run started: ending a pending edit there is the grid's own change.
         const TShapeHold shape = HoldShape();
         for (int r = r0; r < FGrid.RowCount(); ++r) {
             Export(grid::TGridExportState::esExportNewRow, r);
+            if (!GridAlive()) return {};
             const size_t before = body.size();
             row(r, false);
             if (!GridAlive()) return {};
@@ -408,6 +416,7 @@ std::string TGridFiles::SaveToHTMLString(const std::string& dir)
             }
         }
     }
+    if (!GridAlive()) return {};  // the run's end notice freed the grid
 
     std::string doc;
     if (hs->XHTML()) {

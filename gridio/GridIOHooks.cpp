@@ -82,6 +82,7 @@ void CopyGraphic(grid::TExStringGrid& g, int aCol, int aRow, grid::TCellGraphic&
 {
     if (from.CellType() == grid::TCellType::ctVirtCheckBox || from.CellType() == grid::TCellType::ctRowCheckBox) return;
     grid::TCellGraphic* to = g.CreateCellGraphic(aCol, aRow);
+    if (!to) return;  // a handler told of the cell freed g
     to->Assign(&from);
     to->SetCellVar(from.CellVar());
     if (how == TCellObjects::Lent) {
@@ -118,9 +119,10 @@ void CopyProperties(grid::TExStringGrid& g, int aCol, int aRow, grid::TExStringG
 // One real row of the source into the same row of g: every cell's stored
 // text and properties as the source holds them (a hidden row in its store),
 // the row's height (a hidden row's from hiddenHeights, by real row).
-// Returns whether the row is hidden.
-bool CopyRow(grid::TExStringGrid& g, grid::TExStringGrid& src, int r, const std::unordered_map<int, const grid::TGridItem*>& hiddenItems,
-             TCellObjects how)
+// Returns whether the row is hidden.  A handler of a new cell's look may
+// free g: the row stops there.
+bool CopyRow(grid::TExStringGrid& g, const rtl::TFreeWatch& alive, grid::TExStringGrid& src, int r,
+             const std::unordered_map<int, const grid::TGridItem*>& hiddenItems, TCellObjects how)
 {
     const int cols = src.AllColCount();
     if (const rtl::TStringList* kept = src.GetHiddenRowItems(r)) {
@@ -129,6 +131,7 @@ bool CopyRow(grid::TExStringGrid& g, grid::TExStringGrid& src, int r, const std:
         for (int c = 0; c < cols && c < kept->Count(); ++c) {
             if (const auto* p = dynamic_cast<const gridbase::TCellProperties*>(kept->Objects(c)))
                 CopyProperties(g, c, r, src, *p, how);
+            if (alive.Gone()) return true;
             g.SetRawCellText(c, r, kept->Strings(c));
         }
         return true;
@@ -137,6 +140,7 @@ bool CopyRow(grid::TExStringGrid& g, grid::TExStringGrid& src, int r, const std:
     g.SetRowHeights(r, src.RowHeights(d));
     for (int c = 0; c < cols; ++c) {
         if (const gridbase::TCellProperties* p = src.FindCellProperties(c, d)) CopyProperties(g, c, r, src, *p, how);
+        if (alive.Gone()) return false;
         g.SetRawCellText(c, r, src.GetRawCellText(c, d));
     }
     return false;
@@ -160,12 +164,14 @@ void CopyRowBand(grid::TExStringGrid& g, int gFirst, grid::TExStringGrid& src, i
 {
     const int cols = std::min(g.ColCount(), src.ColCount());
     grid::TExStringGrid::TUpdateScope lock(g);
+    const rtl::TFreeWatch alive(&g);
     for (int k = 0; k < count; ++k) {
         const int gr = gFirst + k, sr = srcFirst + k;
         g.SetRowHeights(gr, src.RowHeights(sr));
         for (int c = 0; c < cols; ++c) {
             g.DropCellStore(c, gr);
             if (const gridbase::TCellProperties* p = src.FindCellProperties(c, sr)) CopyProperties(g, c, gr, src, *p, how);
+            if (alive.Gone()) return;  // a handler of a new cell's look freed g
             g.SetRawCellText(c, gr, src.GetRawCellText(c, sr));
         }
     }
@@ -179,6 +185,7 @@ void CopyRowBand(grid::TExStringGrid& g, int gFirst, grid::TExStringGrid& src, i
 // are hidden in g too, a contracted node's rows as its own.
 void CopyAllCells(grid::TExStringGrid& g, grid::TExStringGrid& src, TCellObjects how)
 {
+    const rtl::TFreeWatch alive(&g);
     g.UnHideRowsAll();
     g.UnHideColumnsAll();
     g.ClearAllCells();
@@ -194,9 +201,10 @@ void CopyAllCells(grid::TExStringGrid& g, grid::TExStringGrid& src, TCellObjects
     std::vector<int> hiddenRows;
     {
         grid::TExStringGrid::TUpdateScope lock(g);
-        for (int r = 0; r < rows; ++r)
-            if (CopyRow(g, src, r, hiddenItems, how)) hiddenRows.push_back(r);
+        for (int r = 0; r < rows && !alive.Gone(); ++r)
+            if (CopyRow(g, alive, src, r, hiddenItems, how)) hiddenRows.push_back(r);
     }
+    if (alive.Gone()) return;
     // In one pass (one by one, each row would move the hidden-row index);
     // rows among or behind the footers too (hidden before the footers were).
     g.HideRowSetAsHeld(hiddenRows);
@@ -385,6 +393,7 @@ public:
     {
         RefuseAssignDuringLoad(g);
         TLoadTakeBack takeBack(g, TLoadKind::ReplacesTable);
+        if (takeBack.GridGone()) return;
         FAssigning.emplace(&g, &source);
         auto done = rtl::OnScopeExit([this, &g] { FAssigning.erase(&g); });
         steps();
@@ -405,12 +414,14 @@ public:
         if (&g == &source) return;
         // The cells are copied whole before a change handler hears of it.
         // The copy replaces the table: the grid's modes end as at a read.
+        const rtl::TFreeWatch alive(&g);
         {
             TLoadTakeBack takeBack(g, TLoadKind::ReplacesTable);
+            if (takeBack.GridGone()) return;
             CopyCells(g, source);
             takeBack.Keep();
         }
-        g.CellsChanged(gui::TRect{0, 0, g.ColCount(), g.RowCount()});
+        if (!alive.Gone()) g.CellsChanged(gui::TRect{0, 0, g.ColCount(), g.RowCount()});
     }
     std::unique_ptr<grid::TPrintSettings> CreatePrintSettings(grid::TExStringGrid& g) override
     {
@@ -446,6 +457,7 @@ private:
             if (!alive.Gone()) g.CellChangeNoticesHeld() = held;
         });
         CopyAllCells(g, src, TCellObjects::Copied);
+        if (alive.Gone()) return;
         TAssignCellHandlers(g, src).Run();
     }
     // The grids whose Assign runs its table steps (AssignTable).

@@ -508,6 +508,7 @@ TLoadTakeBack::TLoadTakeBack(grid::TExStringGrid& grid, TLoadKind kind, bool hea
     if (kind == TLoadKind::AddsToTable) return;
     FReplaces = true;
     EndOldTable(grid, kind);
+    if (FAlive.Gone()) return;
     ClearFileRange(grid, headingRowsStay);
 }
 
@@ -808,10 +809,12 @@ void TGridFiles::SaveToFile(const std::string& fileName, bool unicode)
     TProgressReporter progress(Progress(), &FGrid);
     const int r0 = range.Row0, r1 = range.Row1;
     grid::TExportRun run(FGrid);
+    if (!GridAlive()) return;  // its start notice freed the grid
     // Taken once the run started: ending a pending edit there is the grid's own change.
     const TShapeHold shape = HoldShape();
     for (int r = r0; r <= r1; ++r) {
         Export(grid::TGridExportState::esExportNewRow, r);
+        if (!GridAlive()) return;
         for (int c = c0; c <= c1; ++c) {
             // With hidden cells saved every stored column goes out by its
             // storage index; otherwise the shown columns in shown order.
@@ -883,6 +886,7 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
     // Without hidden cells saved, a file's columns are the shown ones in
     // shown order; with them, every stored column by its storage index.
     TLoadTakeBack takeBack(FGrid, ReplacingRead());
+    if (takeBack.GridGone()) return;
     const int h = Hidden();
     TProgressReporter progress(Progress(), &FGrid);
     TLoadMessagePump messages(FGrid);
@@ -931,10 +935,12 @@ void TGridFiles::SaveToStream(rtl::TStream& stream)
     const int c0 = FGrid.SaveStartCol(), c1 = FGrid.SaveEndCol();
     const int r0 = FGrid.SaveStartRow(), r1 = FGrid.SaveEndRow();
     grid::TExportRun run(FGrid);
+    if (!GridAlive()) return;  // its start notice freed the grid
     // Taken once the run started: ending a pending edit there is the grid's own change.
     const TShapeHold shape = HoldShape();
     for (int r = r0; r <= r1; ++r) {
         Export(grid::TGridExportState::esExportNewRow, r);
+        if (!GridAlive()) return;
         for (int c = c0; c <= c1; ++c) {
             const std::string t = SaveText(FGrid.DisplayToRealCol(c), r);
             if (!GridAlive()) return;  // nothing reaches the stream
@@ -1031,6 +1037,7 @@ void TGridFiles::LoadFromStream(rtl::TStream& stream, bool /*wholeTexts*/)
         throw;
     }
     TLoadTakeBack takeBack(FGrid, TLoadKind::ReplacesTable);
+    if (takeBack.GridGone()) return;
     const int c0 = FGrid.SaveStartCol(), r0 = FGrid.SaveStartRow();
     if (content.HasHeader) {
         SizeColsToFile(std::max(1, content.Cols + c0) + RightColsBeyondFile());
@@ -1106,6 +1113,7 @@ void TGridFiles::WriteASCII(const std::string& fileName, bool unicode, bool appe
         const int c1 = hidden ? FGrid.AllColCount() - 1 : FGrid.ColCount() - 1;
         const int r0 = FGrid.SaveFixedCells() ? 0 : FGrid.FixedRows();
         grid::TExportRun run(FGrid);
+        if (!GridAlive()) return;  // its start notice freed the grid
         // Taken once the run started: ending a pending edit there is the grid's own change.
         const TShapeHold shape = HoldShape();
         const TTextsAskedOnce once(*this);
@@ -1114,6 +1122,7 @@ void TGridFiles::WriteASCII(const std::string& fileName, bool unicode, bool appe
         if (!GridAlive()) return;  // a handler freed the grid: no file
         for (int r = r0; r < FGrid.RowCount(); ++r) {
             Export(grid::TGridExportState::esExportNewRow, r);
+            if (!GridAlive()) return;
             std::string main;
             std::vector<std::string> more;
             size_t offset = 0;

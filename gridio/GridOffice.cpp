@@ -272,11 +272,18 @@ void TGridOffice::SaveXLS(const std::string& fileName, const std::string& sheetN
         const int rows = FGrid.RowCount() - oy, cols = FGrid.ColCount() - ox;
         CheckWritableBlock(sheet, startRow, rows, cols);
         Variant values = rtl::VarArrayCreate({1, rows, 1, cols}, rtl::varVariant);
+        // A notice's handler that freed the grid: nothing is written.
+        auto gone = [&] {
+            if (FAlive.Gone() && created) QuitQuietly(app);
+            return FAlive.Gone();
+        };
         grid::TExportRun run(FGrid);
+        if (gone()) return;
         // Taken once the run started: ending a pending edit there is the grid's own change.
         const TGridSaveShape shape(FGrid);
         for (int r = oy; r < FGrid.RowCount(); ++r) {
             FGrid.ExportNotification(grid::TGridExportState::esExportNewRow, r);
+            if (gone()) return;
             for (int c = ox; c < FGrid.ColCount(); ++c) {
                 std::string t;
                 FGrid.SaveCellText(FGrid.DisplayToRealCol(c), r, t);
@@ -400,6 +407,7 @@ void TGridOffice::LoadFromMDBSQL(const std::string& fileName, const std::string&
     // A record that stops the load (a raising OnLoadCell, a failing fetch)
     // leaves the grid as it was.
     TLoadTakeBack takeBack(FGrid, TLoadKind::ReplacesTable);
+    if (takeBack.GridGone()) return;
     FGrid.SetColCount(n + fc);
     if (fr > 0)
         for (int i = 0; i < n; ++i)

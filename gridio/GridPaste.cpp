@@ -643,13 +643,13 @@ void TGrowthNotices::Changed(const gui::TRect& r)
 
 void TGrowthNotices::Tell()
 {
+    if (FAlive.Gone()) return;
     std::vector<gui::TRect> notices = std::exchange(FHanded, {});
     if (std::exchange(FOwed, false))
         notices.emplace_back(0, FFirst, FGrid.ColCount() - 1, FGrid.RowCount() - 1);
     // A handler may free the grid: nothing more is told of it then.
-    const rtl::TFreeWatch alive(&FGrid);
     for (const gui::TRect& r : notices) {
-        if (alive.Gone()) return;
+        if (FAlive.Gone()) return;
         Changed(r);
     }
 }
@@ -755,12 +755,14 @@ bool TGridClipboard::Editable(int aCol, int aRow)
     if (GroupingRow(aRow)) return false;
     if (FGrid.Navigation()->AllowClipboardAlways()) return true;
     const bool editable = FGrid.IsEditable(FGrid.DisplayToRealCol(aCol), aRow);
+    StopIfGone();
     if (CellHandlersMayReshape(FGrid)) RetakeShape();
     return editable;
 }
 
 void TGridClipboard::CheckShape() const
 {
+    StopIfGone();
     if (FShape) FShape->Now.Check(FGrid, "while it was pasted");
 }
 
@@ -781,7 +783,8 @@ void StepHeld(std::optional<TPasteShape>& shape, TExStringGrid& g, int firstRow,
     const rtl::TFreeWatch alive(&g);
     const TRowsTold told(g);
     const TOwnStep own = step();
-    if (!shape || alive.Gone()) return;
+    if (alive.Gone()) throw TPasteGridGone{};  // a handler the step ran freed the grid
+    if (!shape) return;
     const TGridSaveShape now(g, TGridSaveShape::TCovers::CountsOnly);
     const bool rowsAboveKept = own.Cols != 0 || told.Lowest() >= firstRow;
     if (!now.AdvancedFrom(shape->Now, own.Rows, own.Cols) || !rowsAboveKept)
@@ -792,6 +795,7 @@ void StepHeld(std::optional<TPasteShape>& shape, TExStringGrid& g, int firstRow,
 
 void TGridClipboard::CheckPlaces() const
 {
+    StopIfGone();
     if (!CellHandlersMayReshape(FGrid)) CheckShape();
 }
 
@@ -1127,6 +1131,7 @@ void TGridClipboard::TTextPaste::StoreField(std::string value)
     // removed the row one was aimed at.
     KeepPastedText(value);
     FBlockCols = std::max(FBlockCols, FC - FCol + 1);
+    FClip.StopIfGone();
     const int toGrow = FColumns->ToGrow(FC, FClip.PasteColLimit());
     if (!FColumns->Named(FC) && toGrow > 0 && FNav->AllowClipboardColGrow() && !FClip.FTiling) {
         const int before = FGrid.ColCount(), first = FGrid.AllColCount() - FGrid.FixedRightCols();
@@ -1201,6 +1206,7 @@ void TGridClipboard::TTextPaste::Write(int col, int at, std::string& value)
         FGrid.PasteCellText(col, at, value);
         FLastRow = std::max(FLastRow, at);
     }
+    FClip.StopIfGone();  // a change handler freed the grid
     FStored = true;
     FLastCol = std::max(FLastCol, col);
     KeepPastedText(value);
@@ -1223,6 +1229,7 @@ void TGridClipboard::TTextPaste::AfterLine(bool follows)
     if (FGrouped) FR = FClip.InsertRowPastData(FR, RowLimit());
     else if (FR == RowLimit() && FNav->AllowClipboardRowGrow() && !FRows->RowsAhead())
         FR = FClip.GrownLineRow(written, RowLimit(), FText, FPos, FGrown);
+    FClip.StopIfGone();
 }
 
 void TGridClipboard::TTextPaste::GiveGrowthBackUnlessStored()
@@ -1240,10 +1247,16 @@ void TGridClipboard::TTextPaste::Notify(TGrowthNotices& notices)
     // A handler of the closing notices that raises takes the paste back as
     // one of its cells' handlers does.
     FGrid.PastedCellsChanged(FGrid.ClipTopLeft(), pasted, FGrid.ClipLastOp());
+    FClip.StopIfGone();
     notices.Changed(gui::TRect{FGrid.DisplayToRealCol(FCol), FRow, FGrid.DisplayToRealCol(FLastCol), FLastRow});
 }
 
 int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields, const std::string& pastedText)
+{
+    return QuietWhenGone([&] { return PasteTextRun(aCol, aRow, lines, fields, pastedText); });
+}
+
+int TGridClipboard::PasteTextRun(int aCol, int aRow, int& lines, int& fields, const std::string& pastedText)
 {
     const grid::TNavigation* nav = FGrid.Navigation();
     if (aCol < 0 || aRow < 0 || !FGrid.CloseOpenEditors()) return 0;
@@ -1271,6 +1284,7 @@ int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields,
     paste.GiveGrowthBackUnlessStored();
     sequenceEnds.Run();
     growth.Tell();
+    StopIfGone();
     paste.Notify(growth);
     takeBack.Keep();
     return paste.Count();
@@ -1339,11 +1353,13 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
     const rtl::TRestoreOnExit<TGrowthNotices*> growing(FGrowth, &growth);
     try {
         LoadAtPointFromBinStream(FGrid, gui::TPoint{aCol, aRow}, stream, growAndInsert, clip);
+        StopIfGone();
         growth.Tell();
+        StopIfGone();
         takeBack->Keep();
     } catch (...) {
         takeBack.reset();
-        if (begun) FGrid.AfterPaste();
+        if (begun && GridAlive()) FGrid.AfterPaste();
         throw;
     }
     takeBack.reset();
@@ -1351,7 +1367,9 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
     if (clip) pasted = {aCol, aRow, std::min(pasted.Right, clip->Right), std::min(pasted.Bottom, clip->Bottom)};
     const bool same = head->ID == static_cast<int32_t>(FGrid.Handle());
     FGrid.PastedCellsChanged(same ? FGrid.ClipTopLeft() : gui::TPoint{-1, -1}, pasted, FGrid.ClipLastOp());
+    StopIfGone();
     FGrid.AfterPaste();
+    StopIfGone();
     // The change handler hears of the block as of a text paste.
     growth.Changed(gui::TRect{FGrid.DisplayToRealCol(aCol), aRow,
                               FGrid.DisplayToRealCol(std::min(pasted.Right, FGrid.ColCount() - 1)), pasted.Bottom});
@@ -1373,7 +1391,7 @@ int TGridClipboard::PasteClipboardAtCell(int aCol, int aRow, int& lines, int& fi
     lines = 0;
     fields = 0;
     if (!FGrid.CloseOpenEditors()) return 0;
-    return PasteClipboardInto(aCol, aRow, lines, fields, nullptr);
+    return QuietWhenGone([&] { return PasteClipboardInto(aCol, aRow, lines, fields, nullptr); });
 }
 
 // The clipboard pasted at a cell; with clip, only what falls inside it (a
@@ -1434,6 +1452,7 @@ void TGridClipboard::PasteFromClipboard()
 {
     if (!FGrid.CloseOpenEditors()) return;
     FGrid.ImportNotification(TGridImportState::isImportStart, -1);
+    if (!GridAlive()) return;
     FFullPaste = true;
     EndPasteAfter([&] {
         int lines = 0, fields = 0;

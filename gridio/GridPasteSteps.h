@@ -19,6 +19,11 @@ namespace gridio {
 // nothing of the grid is touched on the way out.
 struct TPasteGridGone {};
 
+inline void TGridClipboard::StopIfGone() const
+{
+    if (!GridAlive()) throw TPasteGridGone{};
+}
+
 // A paste a handler stops half-way is taken back as a stopped load is: the
 // grid as it was before the paste began to change it.  Only the outermost
 // paste of a clipboard object takes the grid's copy, of the rows it may
@@ -50,12 +55,13 @@ private:
 template <typename F>
 inline void TGridClipboard::EndPasteAfter(F&& paste)
 {
+    const rtl::TRestoreOnExit<int> depth(FPasteDepth, FPasteDepth + 1);
     const rtl::TFreeWatch alive(&FGrid);
     auto end = [&] {
         FFullPaste = false;
         if (alive.Gone()) return;
         FGrid.ImportNotification(grid::TGridImportState::isImportDone, -1);
-        FGrid.CalcFooter(-1);
+        if (!alive.Gone()) FGrid.CalcFooter(-1);
     };
     try {
         paste();
@@ -67,6 +73,21 @@ inline void TGridClipboard::EndPasteAfter(F&& paste)
         throw;
     }
     end();
+}
+
+template <typename F>
+inline int TGridClipboard::QuietWhenGone(F&& paste)
+{
+    const rtl::TRestoreOnExit<int> depth(FPasteDepth, FPasteDepth + 1);
+    try {
+        const int n = paste();
+        // Inside another paste, that one stops too.
+        if (FPasteDepth > 1) StopIfGone();
+        return n;
+    } catch (const TPasteGridGone&) {
+        if (FPasteDepth > 1) throw;
+        return 0;
+    }
 }
 
 } // namespace gridio

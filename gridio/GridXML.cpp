@@ -226,11 +226,13 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
     for (const std::string& name : names) perRecord += 2 * name.size() + 5 + 2 + 16;
     rtl::ReserveLargeText(text, text.size() + static_cast<size_t>(std::max(0, r1 - r0 + 1)) * perRecord + 4096);
     grid::TExportRun run(FGrid);
+    if (!GridAlive()) return;  // its start notice freed the grid
     // Taken once the run started: ending a pending edit there is the grid's own change.
     const TShapeHold shape = HoldShape();
     std::vector<std::string> fields;
     for (int r = r0; r <= r1; ++r) {
         Export(grid::TGridExportState::esExportNewRow, r);
+        if (!GridAlive()) return;
         if (text.size() > text.capacity() / 8 * 7) rtl::ReserveLargeText(text, 2 * text.capacity());
         // Each cell's text is asked once: a save handler sees every cell
         // once, and what it answered is what is written.
@@ -441,6 +443,7 @@ void TGridFiles::LoadFromXML(const std::string& fileName, bool levelToRow)
     check.Run(root);
     // The records go below the heading rows, which keep their texts.
     TLoadTakeBack takeBack(FGrid, TLoadKind::ReplacesTable, true);
+    if (takeBack.GridGone()) return;
     TXMLImport(FGrid, levelToRow, true, RightColsBeyondFile(), FootersBeyondFile()).Run(root, check.Size());
     if (!GridAlive()) return;
     takeBack.Keep();

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <type_traits>
 
+#include "GridEventArms.h"
 #include "StoppedFixture.h"
 #include "grid/ExGridFilter.h"
 #include "gridio/GridBinary.h"
@@ -30,21 +31,6 @@ using gridio::TGridOffice;
 
 namespace GridStoppedLoadTest {
 
-// Puts step in front of whatever handler the slot holds; a handler that
-// answers gets its default answer.
-template <class R, class... Args>
-void WrapWithStep(std::function<R(Args...)>& slot, std::function<void()> step)
-{
-    slot = [step = std::move(step)](Args...) -> R {
-        step();
-        if constexpr (!std::is_void_v<R>) return R{};
-    };
-}
-
-struct TArmRow {
-    const char* Name;
-    void (*Arm)(TExStringGrid&, std::function<void()>);
-};
 #define ARM(name) TArmRow{#name, [](TExStringGrid& g, std::function<void()> step) { WrapWithStep(g.name, std::move(step)); }}
 
 // Every event of the string grid, its bases included (checked against the
