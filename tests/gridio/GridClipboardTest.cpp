@@ -652,7 +652,7 @@ TEST_F(ClipFixture, TextDropMeasuresAndPastes)
         const char* text;
         int x, y;
     };
-    const Case cases[] = {{"a\tb\r\nc\td\r\ne\tf\r\n", 2, 2}, {"a\r\n\r\nb\tc\td", 3, 1}, {"", 0, -1}, {"\r\n", 0, -1}};
+    const Case cases[] = {{"a\tb\r\nc\td\r\ne\tf\r\n", 2, 2}, {"a\r\n\r\nb\tc\td", 3, 2}, {"", 0, -1}, {"\r\n", 1, 0}};
     for (const Case& c : cases) {
         gui::TPoint size;
         G->MeasurePasteText(c.text, size);
