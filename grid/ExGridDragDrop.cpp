@@ -166,7 +166,7 @@ void TGridDropTarget::DropText(gui::TPoint pt, const std::string& s)
     bool allow = true;
     gui::TPoint size;
     g.MeasurePasteText(s, size);
-    // y + 1 rows: none for a text without a non-empty line.
+    // y + 1 rows: one for every line the paste writes, none for an empty text.
     const int x = size.X, y = size.Y;
     const bool rowSelect = g.Options().Contains(gui::TGridOption::goRowSelect);
     const TDragDropSettings* dd = g.DragDropSettings();
