@@ -117,11 +117,12 @@ std::vector<std::string> BlockLines(const std::string& text)
 }
 } // namespace
 
+// Every line the paste writes counts, an empty one too: the rows a drop
+// inserts for the block then take all of it.
 void MeasureTextBlock(const std::string& text, gui::TPoint& size)
 {
     size = {0, -1};
     for (const std::string& line : BlockLines(text)) {
-        if (line.empty() || line == "\n") continue;
         size.X = std::max(size.X, 1 + static_cast<int>(std::count(line.begin(), line.end(), '\t')));
         ++size.Y;
     }

@@ -166,7 +166,7 @@ void TGridDropTarget::DropText(gui::TPoint pt, const std::string& s)
     bool allow = true;
     gui::TPoint size;
     g.MeasurePasteText(s, size);
-    // y + 1 rows: none for a text without a non-empty line.
+    // y + 1 rows: one for every line the paste writes, none for an empty text.
     const int x = size.X, y = size.Y;
     const bool rowSelect = g.Options().Contains(gui::TGridOption::goRowSelect);
     const TDragDropSettings* dd = g.DragDropSettings();
@@ -174,6 +174,10 @@ void TGridDropTarget::DropText(gui::TPoint pt, const std::string& s)
     if (g.OnOleDrop) AskOleDrop(aCol, aRow, s, allow);
     gui::TGridRect dropped = g.Selection();
     if (allow && aRow >= 0 && aCol >= 0) {
+        // Inserted rows go in below the fixed rows: a drop on a header
+        // cell puts its block at the first data row.
+        const int newRows = dd->OleInsertRows() && y >= 0 ? y + 1 : 0;
+        if (newRows > 0) aRow = std::max(aRow, g.FixedRows());
         // The dragged rows move down by the rows inserted above them, so that
         // a move removes them where they are now.  Without inserted rows
         // they stay where they were (moving the record then made a move
@@ -188,7 +192,6 @@ void TGridDropTarget::DropText(gui::TPoint pt, const std::string& s)
         int t = g.TopRow();
         if (g.TopRow() > g.FixedRows()) ++t;
         // The inserted rows and the text as one step.
-        const int newRows = dd->OleInsertRows() && y >= 0 ? y + 1 : 0;
         int lines = 0, fields = 0;
         if (TGridIOHooks* hooks = GridIOHooks()) hooks->DropTextAtCell(g, aCol, aRow, newRows, lines, fields, s);
         else InsertRowsAndPaste(g, aCol, aRow, newRows, lines, fields, s);

@@ -313,6 +313,9 @@ private:
                      std::vector<unsigned>& grown);
     // The first row below the rows a paste writes (the footer rows').
     int PasteRowLimit() const;
+    // Where rows inserted at aRow go in: between the fixed rows and the
+    // footer rows, which keep their places.
+    int InsertRowPlace(int aRow) const;
     // The first column right of the columns a paste writes (the fixed right
     // columns').
     int PasteColLimit() const;
@@ -413,6 +416,9 @@ private:
     // Raised while the fill pastes the block again over the selection: a
     // tile neither grows the grid nor inserts rows.
     bool FTiling = false;
+    // Raised while a drop pastes into the rows it inserted itself: its
+    // paste inserts none again.
+    bool FDropInserted = false;
     // A smart fill's cells and the rows it writes (all but grouping rows),
     // planned before the first handler of its paste or of its own runs.
     std::optional<TCellTargets> FFillCells;
@@ -424,6 +430,12 @@ private:
     // While a tile is pasted: the names of the rows its lines go to.
     const std::vector<unsigned>* FTileRowNames = nullptr;
 };
+
+// The block a text pasted at a cell writes, as a drop measures it: X its
+// most fields on a line, Y its lines less one (-1: none).  Lines are
+// counted as the paste splits them, an empty one too, one broken inside a
+// quoted field not.
+void MeasurePastedText(const std::string& text, gui::TPoint& size);
 
 // The grid's ChangeScale after a form's scaling by m / d: FixedFont and
 // ActiveCellFont sizes scaled and rounded (nothing when m equals d).

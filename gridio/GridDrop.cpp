@@ -17,9 +17,11 @@ int TGridClipboard::DropTextAtCell(int aCol, int aRow, int newRows, int& lines, 
 
 int TGridClipboard::DropTextRun(int aCol, int aRow, int newRows, int& lines, int& fields, const std::string& text)
 {
+    if (aCol < 0 || aRow < 0)
+        throw grid::ZEziDoroZezuz("Drop refused: there is no cell at column " + std::to_string(aCol) + ", row " +
+                                  std::to_string(aRow));
     if (newRows <= 0) return PasteTextAtCell(aCol, aRow, lines, fields, text);
-    // Rows dropped at a footer row or below it go in above the footers.
-    aRow = std::min(aRow, PasteRowLimit());
+    aRow = InsertRowPlace(aRow);
     TPasteTakeBack takeBack(FGrid, FTakeBackHeld, aRow, newRows, true);
     // The paste runs inside the drop: it holds the drop's shape and hands
     // its notices to the drop's, told once the text is in.
@@ -30,6 +32,8 @@ int TGridClipboard::DropTextRun(int aCol, int aRow, int newRows, int& lines, int
         FGrid.InsertRows(aRow, newRows);
         return TOwnStep{newRows, 0};
     });
+    // The text goes into the rows inserted for it, not into more of them.
+    const rtl::TRestoreOnExit<bool> inserted(FDropInserted, true);
     const int count = PasteTextAtCell(aCol, aRow, lines, fields, text);
     StopIfGone();
     growth.Tell();

@@ -360,7 +360,11 @@ public:
     {
         TGridClipboard(g).PasteSelectionFromClipboard();
     }
-    // Dropped text is measured by the hooks' default (MeasureTextBlock).
+    // Dropped text is measured as its paste splits it.
+    void MeasurePasteText(grid::TExStringGrid&, const std::string& text, gui::TPoint& size) override
+    {
+        MeasurePastedText(text, size);
+    }
     int PasteTextAtCell(grid::TExStringGrid& g, int aCol, int aRow, int& lines, int& fields,
                         const std::string& text) override
     {

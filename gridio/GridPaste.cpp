@@ -153,22 +153,23 @@ std::string WithCRLFLineEnds(const std::string& raw)
 }
 
 // The extent of a pasted text as the paste walks it: its lines (split at
-// CR, an LF after it skipped), those not empty, and the most fields of one.
+// CR, an LF after it skipped), those it writes (every line but the empty
+// rest after a final line break) and the most fields of one.
 struct TPasteExtent {
-    int64_t Lines = 0, Filled = 0, Fields = 0;
+    int64_t Lines = 0, Written = 0, Fields = 0;
 };
 
-TPasteExtent MeasurePaste(const std::string& text)
+TPasteExtent MeasurePaste(std::string_view text)
 {
     TPasteExtent e;
     for (std::size_t start = 0; start <= text.size();) {
         std::size_t end = text.find('\r', start);
         if (end == std::string::npos) end = text.size();
-        const std::string_view line(text.data() + start, end - start);
+        const std::string_view line = text.substr(start, end - start);
         int64_t fields = 1;
         for (size_t t = FieldEnd(line, 0); t != std::string::npos; t = FieldEnd(line, t + 1)) ++fields;
         ++e.Lines;
-        e.Filled += !line.empty();
+        e.Written += !line.empty() || end < text.size();
         // An empty last field at the very end of the text (a copied row's
         // final TAB) is not pasted, so it takes no column.
         if (end == text.size() && end > 0 && text[end - 1] == '\t') --fields;
@@ -179,25 +180,10 @@ TPasteExtent MeasurePaste(const std::string& text)
     return e;
 }
 
-// How many lines from the one starting at pos on are not empty, up to the
-// first empty one (an empty line inserts no row: the old row stays there).
-int FilledLinesFrom(const std::string& text, std::size_t pos)
-{
-    int n = 0;
-    while (pos < text.size()) {
-        const std::size_t end = text.find('\r', pos);
-        if (end == pos) break;
-        ++n;
-        if (end == std::string::npos) break;
-        pos = end + 1;
-        if (pos < text.size() && text[pos] == '\n') ++pos;
-    }
-    return n;
-}
-
-// The rows an inserting paste adds: those of a run of non-empty lines at
-// once, as the run's first line begins (a row per line made a long paste
-// quadratic).  A handler the paste calls may insert or remove rows: the
+// The rows an inserting paste adds: one for every line it writes, an
+// empty one too (its empty value would otherwise land on a row the grid
+// held), all at once as the first line begins (a row per line made a long
+// paste quadratic).  A handler the paste calls may insert or remove rows: the
 // row being written moves with a change at or above it, and the next
 // line's row with one at or above its place (the handler's rows then
 // follow the pasted lines, as below a row inserted for that line).  A row
@@ -219,15 +205,16 @@ public:
         if (!FAlive.Gone()) FGrid.UnWatchStructure(this);
     }
     // The row a line counted at r is written to, the rows of the lines
-    // from it on inserted first when none is left for it.
-    int LineRow(int r, bool empty, const std::string& text, std::size_t lineStart, int rowLimit)
+    // from it on inserted first when none is left for it.  The empty rest
+    // after a final line break (written false) takes none.
+    int LineRow(int r, bool written, const std::string& text, std::size_t lineStart)
     {
         r = Follow(r, true);
-        if (!empty && FAhead == 0) InsertLines(r, text, lineStart, rowLimit);
-        if (!empty) --FAhead;
+        if (written && FAhead == 0) InsertLines(r, text, lineStart);
+        if (written) --FAhead;
         r = Follow(r, true);
         FLineHasRow = true;
-        if (!empty && !FAheadNames.empty()) return NamedLineRow(r);
+        if (written && !FAheadNames.empty()) return NamedLineRow(r);
         FLineName = Name(r);
         return r;
     }
@@ -291,38 +278,20 @@ private:
         FLineHasRow = at != -1;
         return at >= 0 ? at : r;
     }
-    // Every line's row at once, each before the old row its line finds
-    // (an empty line keeps that row at its place): a run per line made a
-    // paste with empty lines between its lines quadratic.  Others' changes
-    // anywhere below then wait for the line they reach.  Only the run of
-    // lines up to the first empty one goes in where a before-paste handler
-    // may reshape the grid between the lines (it finds the rows of the
-    // lines after the run not yet there), where the empty lines pass the
-    // rows above the footers, and on a grouped grid (each row joins its
-    // group on its own).
-    void InsertLines(int r, const std::string& text, const std::size_t from, int rowLimit)
+    // The rows of the lines from the one starting at from on, at once:
+    // others' changes anywhere below then wait for the line they reach
+    // where no handler is told of each cell.
+    void InsertLines(int r, const std::string& text, const std::size_t from)
     {
-        std::vector<int> at;
-        std::size_t pos = from;
-        int kept = 0;
-        while (pos < text.size()) {
-            const std::size_t end = text.find('\r', pos);
-            if (end == pos) ++kept;
-            else at.push_back(r + kept);
-            if (end == std::string::npos) break;
-            pos = end + 1;
-            if (pos < text.size() && text[pos] == '\n') ++pos;
-        }
+        const int rows = static_cast<int>(MeasurePaste(std::string_view(text).substr(from)).Written);
         FOwnRow = r;
-        FWhole = FAllAtOnce && r + kept <= rowLimit;
-        if (!FWhole) at.resize(static_cast<std::size_t>(FilledLinesFrom(text, from)));
+        FWhole = FAllAtOnce;
         FGrowth.Hold(r, [&] {
-            if (!FWhole) FGrid.InsertRows(r, static_cast<int>(at.size()), true);
-            else FGrid.InsertRowsBefore(at);
-            return TOwnStep{static_cast<int>(at.size()), 0};
+            FGrid.InsertRows(r, rows, true);
+            return TOwnStep{rows, 0};
         });
         FOwnRow = -1;
-        FAhead = static_cast<int>(at.size());
+        FAhead = rows;
         FAheadNames.clear();
         if (!FAllAtOnce)
             for (int i = 0; i < FAhead; ++i) FAheadNames.push_back(Base().UndoRowName(r + i));
@@ -534,8 +503,9 @@ void CheckPasteGrowth(const grid::TExStringGrid& g, int aCol, int aRow, const st
     const TPasteExtent e = MeasurePaste(text);
     const int64_t cols =
         nav->AllowClipboardColGrow() ? std::max<int64_t>(g.ColCount(), int64_t{aCol} + e.Fields + g.FixedRightCols()) : g.ColCount();
-    int64_t rows = g.RowCount() + (insert ? e.Filled : 0);
-    if (nav->AllowClipboardRowGrow()) rows += std::max<int64_t>(0, aRow + e.Lines - rowLimit);
+    int64_t rows = g.RowCount() + (insert ? e.Written : 0);
+    // Inserted rows make room for every line: an inserting paste grows none.
+    if (nav->AllowClipboardRowGrow() && !insert) rows += std::max<int64_t>(0, aRow + e.Lines - rowLimit);
     auto refuse = [&](const std::string& what) {
         throw grid::ZEziDoroZezuz("Paste refused: the text would grow the grid to " + what);
     };
@@ -902,6 +872,12 @@ void TGridClipboard::StopIfOutOfViewAsks(const std::string& value, bool edit, bo
 // calculations: a paste stops above them.
 int TGridClipboard::PasteRowLimit() const { return FGrid.RowCount() - FGrid.FooterRowCount(); }
 
+// A header row would move into the data, a footer row out of its place.
+int TGridClipboard::InsertRowPlace(int aRow) const
+{
+    return std::max(std::min(aRow, PasteRowLimit()), FGrid.FixedRows());
+}
+
 // The fixed right columns stay last: a paste that grows the grid adds its
 // columns before them.
 int TGridClipboard::PasteColLimit() const { return FGrid.ColCount() - FGrid.FixedRightCols(); }
@@ -1025,7 +1001,7 @@ private:
     int RowLimit() const { return FClip.PasteRowLimit(); }
     void PlanRows();
     bool PasteLine();
-    void AimLine(std::size_t start, bool empty);
+    void AimLine(std::size_t start, bool written);
     void StoreFields(const std::string& lineText, bool endOfText);
     void StoreField(std::string value);
     void WriteWhereAimed(std::string& value);
@@ -1080,7 +1056,7 @@ bool TGridClipboard::TTextPaste::PasteLine()
     const bool follows = FPos < FText.size();
     ++FLines;
     if (!lineText.empty() || hasBreak) ++FBlockRows;
-    AimLine(start, lineText.empty());
+    AimLine(start, !lineText.empty() || hasBreak);
     StoreFields(lineText, !follows && !hasBreak);
     ++FCount;
     FC = FCol;
@@ -1090,7 +1066,7 @@ bool TGridClipboard::TTextPaste::PasteLine()
 }
 
 // The line's row, told to the import handler before its fields are written.
-void TGridClipboard::TTextPaste::AimLine(std::size_t start, bool empty)
+void TGridClipboard::TTextPaste::AimLine(std::size_t start, bool written)
 {
     if (FTargets) FR = FTargets->Row(FLine) >= 0 ? FTargets->Row(FLine) : FTargets->Planned(FLine);
     FGrid.ImportNotification(FClip.FFullPaste ? TGridImportState::isImportNewRow : TGridImportState::isImportSelRow,
@@ -1099,7 +1075,7 @@ void TGridClipboard::TTextPaste::AimLine(std::size_t start, bool empty)
     // handler reshaped the grid.
     FClip.CheckPlaces();
     if (FRows) {
-        FR = FRows->LineRow(FR, empty, FText, start, RowLimit());
+        FR = FRows->LineRow(FR, written, FText, start);
         FLineName = FRows->LineName();
     }
 }
@@ -1251,6 +1227,14 @@ void TGridClipboard::TTextPaste::Notify(TGrowthNotices& notices)
     notices.Changed(gui::TRect{FGrid.DisplayToRealCol(FCol), FRow, FGrid.DisplayToRealCol(FLastCol), FLastRow});
 }
 
+void MeasurePastedText(const std::string& text, gui::TPoint& size)
+{
+    const TPasteExtent e = MeasurePaste(QuotedBreaksAsLF(text));
+    const int64_t most = std::numeric_limits<int>::max();
+    size = {e.Written > 0 ? static_cast<int>(std::min(e.Fields, most)) : 0,
+            static_cast<int>(std::min(e.Written, most)) - 1};
+}
+
 int TGridClipboard::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields, const std::string& pastedText)
 {
     return QuietWhenGone([&] { return PasteTextRun(aCol, aRow, lines, fields, pastedText); });
@@ -1264,10 +1248,9 @@ int TGridClipboard::PasteTextRun(int aCol, int aRow, int& lines, int& fields, co
         !FGrid.MouseActions()->RangeSelectAndEdit())
         return 0;
     const std::string text = QuotedBreaksAsLF(pastedText);
-    const bool insert = !FTiling && nav->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
-    // Rows inserted at a footer row or below it go in above the footers:
-    // the footers stay the last rows.
-    if (insert) aRow = std::min(aRow, PasteRowLimit());
+    const bool insert =
+        !FTiling && !FDropInserted && nav->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
+    if (insert) aRow = InsertRowPlace(aRow);
     CheckPasteGrowth(FGrid, aCol, aRow, text, PasteRowLimit(), insert);
     // Lines passing over a grouped grid's header and summary rows land
     // further down than their count: the take-back keeps every row below.
@@ -1316,6 +1299,7 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
     if (clip && head->FullGrid) return 0;
     FBlock = {head->ColCount, head->RowCount};
     const bool insert = !FTiling && nav->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
+    if (insert) aRow = InsertRowPlace(aRow);
     bool begun = false;
     // Taken back from where the sound block begins to change the grid.
     std::optional<TPasteTakeBack> takeBack;
@@ -1333,7 +1317,8 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
                 FGrid.AddDataCols(cols);
                 return TOwnStep{0, cols};
             });
-        if (nav->AllowClipboardRowGrow())
+        // Inserted rows make room for the block: an inserting paste grows none.
+        if (nav->AllowClipboardRowGrow() && !insert)
             Grow(aRow, [&] {
                 const int rows = std::max(0, aRow + head->RowCount - PasteRowLimit());
                 FGrid.AddDataRows(rows);

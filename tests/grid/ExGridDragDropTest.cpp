@@ -141,7 +141,7 @@ TEST(PasteMeasure, BlockOfTabbedLines)
     };
     for (const Case& c : {Case{"a\tb\r\nc\td\r\ne\tf\r\n", 2, 2}, Case{"a\tb\r\nc\td\r\ne\tf", 2, 2},
                           Case{"one", 1, 0}, Case{"a\r\nb\tc\td\r\n", 3, 1}, Case{"", 0, -1},
-                          Case{"a\r\n\r\nb", 1, 1}, Case{"\"x\ny\"\tz", 2, 0}}) {
+                          Case{"a\r\n\r\nb", 1, 2}, Case{"\"x\ny\"\tz", 2, 0}}) {
         gui::TPoint size;
         MeasureTextBlock(c.text, size);
         EXPECT_EQ(size, (gui::TPoint{c.x, c.y})) << c.text;

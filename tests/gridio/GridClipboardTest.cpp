@@ -381,8 +381,8 @@ TEST_F(ClipFixture, ACopyHoldsNoMoreColumnsThanAGrowingPasteTakes)
     EXPECT_EQ(G->Cells(16383, 1), "far");
 }
 
-// An inserting paste puts each non-empty line on a row of its own, the old
-// rows below them in order, also where a handler the paste calls inserts
+// An inserting paste puts each line, an empty one too, on a row of its
+// own, the old rows below them in order, also where a handler the paste calls inserts
 // or removes rows above the next line's row (or in its place): the lines
 // keep to their inserted rows and no old row is written over.
 TEST_F(ClipFixture, InsertingPasteKeepsEveryLineOnItsOwnRow)
@@ -393,13 +393,13 @@ TEST_F(ClipFixture, InsertingPasteKeepsEveryLineOnItsOwnRow)
         const char* rows;                         // rows 1 .. 10, the pasted column or the old one
     };
     const Case cases[] = {
-        {"no handler", nullptr, "o1|a|b|o2|c|d|o3|o4|||"},
-        {"a row inserted above", [](PasteGrid& g) { g.InsertRows(1, 1); g.SetCells(2, 1, "H"); }, "H|o1|a|b|o2|c|d|o3|o4||"},
-        {"a row removed above", [](PasteGrid& g) { g.RemoveRows(1, 1); }, "a|b|o2|c|d|o3|o4||||"},
+        {"no handler", nullptr, "o1|a|b||c|d|o2|o3|o4||"},
+        {"a row inserted above", [](PasteGrid& g) { g.InsertRows(1, 1); g.SetCells(2, 1, "H"); }, "H|o1|a|b||c|d|o2|o3|o4|"},
+        {"a row removed above", [](PasteGrid& g) { g.RemoveRows(1, 1); }, "a|b||c|d|o2|o3|o4|||"},
         {"a row inserted in the next line's place", [](PasteGrid& g) { g.InsertRows(4, 1); g.SetCells(2, 4, "H"); },
-         "o1|a|b|H|o2|c|d|o3|o4||"},
-        {"a row inserted below the lines", [](PasteGrid& g) { g.InsertRows(6, 1); g.SetCells(2, 6, "H"); },
-         "o1|a|b|o2|c|d|o3|H|o4||"},
+         "o1|a|b|H||c|d|o2|o3|o4|"},
+        {"a row inserted in a later line's place", [](PasteGrid& g) { g.InsertRows(6, 1); g.SetCells(2, 6, "H"); },
+         "o1|a|b||c|H|d|o2|o3|o4|"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -411,8 +411,7 @@ TEST_F(ClipFixture, InsertingPasteKeepsEveryLineOnItsOwnRow)
             if (v == "b" && c.reshape) c.reshape(*G);
         };
         int lines = 0, fields = 0;
-        // Two runs of lines; the empty line between inserts no row, and the
-        // old row o2 stays there.
+        // The empty line between the two runs of lines gets its row too.
         G->PasteTextAtCell(1, 2, lines, fields, "a\r\nb\r\n\r\nc\r\nd");
         G->OnClipboardBeforePasteCell = nullptr;
         std::string shown;
@@ -421,14 +420,15 @@ TEST_F(ClipFixture, InsertingPasteKeepsEveryLineOnItsOwnRow)
     }
 }
 
-// Without a handler told of each pasted cell the rows of every line go in
-// at once; empty lines keep the old rows between them, as run by run.
-TEST_F(ClipFixture, InsertingPasteWithEmptyLinesKeepsTheOldRowsBetween)
+// Every line's row goes in at once, an empty line's too: the old rows
+// stay together below the block (an empty line written over an old row
+// emptied its cell).
+TEST_F(ClipFixture, InsertingPasteWithEmptyLinesKeepsTheOldRowsBelow)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"a\r\nb\r\n\r\nc\r\nd", "o1|a|b|o2|c|d|o3|o4|||"},
-        {"a\r\n\r\nb\r\n\r\nc", "o1|a|o2|b|o3|c|o4||||"},
-        {"\r\na\r\n\r\n\r\nb\r\n", "o1|o2|a|o3|o4|b|||||"},
+        {"a\r\nb\r\n\r\nc\r\nd", "o1|a|b||c|d|o2|o3|o4||"},
+        {"a\r\n\r\nb\r\n\r\nc", "o1|a||b||c|o2|o3|o4||"},
+        {"\r\na\r\n\r\n\r\nb\r\n", "o1||a|||b|o2|o3|o4||"},
     };
     for (const auto& [text, rows] : cases) {
         SCOPED_TRACE(text);
@@ -453,6 +453,7 @@ TEST_F(ClipFixture, PasteTextAndGrowth)
         int result, cols, lastCol;
         const char* row1;  // columns 3 .. lastCol of rows 1 and 2
         const char* row2;
+        int inserted = 2;  // rows an inserting paste adds
     };
     const Case cases[] = {
         {"plain", "a\tb\r\nc\td\r\n", true, false, 5, 6, 4, "a|b|", "c|d|"},
@@ -460,8 +461,8 @@ TEST_F(ClipFixture, PasteTextAndGrowth)
         {"widens", "1\t2\t3\t4\t5\t6\t7\r\n", true, false, 8, 10, 9, "1|2|3|4|5|6|7|", "o|||||||"},
         {"drops", "1\t2\t3\t4\t5\t6\t7\r\n", false, false, 8, 6, 5, "1|2|3|", "o|||"},
         {"inserts", "p\r\nq\r\n", true, true, 3, 6, 3, "p|", "q|"},
-        // An empty line inserts no row: the old row stays between the two.
-        {"inserts around an empty line", "p\r\n\r\nq\r\n", true, true, 4, 6, 3, "p|", "|"},
+        // An empty line gets its row too: the old row moves below the block.
+        {"inserts around an empty line", "p\r\n\r\nq\r\n", true, true, 4, 6, 3, "p|", "|", 3},
         {"quoted break", "\"x\ny\"\tz\r\n", true, false, 3, 6, 4, "x\r\ny|z|", "o||"},
         {"quoted tab", "\"x\ty\"\tz\r\n", true, false, 3, 6, 4, "x\ty|z|", "o||"},
         {"quote then tab", "\"x\"y\tz\r\n", true, false, 3, 6, 4, "\"x\"y|z|", "o||"},
@@ -481,8 +482,8 @@ TEST_F(ClipFixture, PasteTextAndGrowth)
         EXPECT_EQ(Row(1, 3, c.lastCol), c.row1);
         EXPECT_EQ(Row(2, 3, c.lastCol), c.row2);
         if (c.insert) {
-            EXPECT_EQ(G->RowCount(), 6);
-            EXPECT_EQ(G->Cells(3, 4), "o");  // the old row moved down twice
+            EXPECT_EQ(G->RowCount(), 4 + c.inserted);
+            EXPECT_EQ(G->Cells(3, 2 + c.inserted), "o");  // the old row moved below the block
         }
     }
     // Rows grow one at a time with AllowClipboardRowGrow, and not without.
@@ -652,7 +653,7 @@ TEST_F(ClipFixture, TextDropMeasuresAndPastes)
         const char* text;
         int x, y;
     };
-    const Case cases[] = {{"a\tb\r\nc\td\r\ne\tf\r\n", 2, 2}, {"a\r\n\r\nb\tc\td", 3, 1}, {"", 0, -1}, {"\r\n", 0, -1}};
+    const Case cases[] = {{"a\tb\r\nc\td\r\ne\tf\r\n", 2, 2}, {"a\r\n\r\nb\tc\td", 3, 2}, {"", 0, -1}, {"\r\n", 1, 0}};
     for (const Case& c : cases) {
         gui::TPoint size;
         G->MeasurePasteText(c.text, size);

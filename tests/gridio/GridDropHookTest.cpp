@@ -91,11 +91,17 @@ TEST_F(HookDropFixture, NotEditableGridGetsRowsButNoValues)
     EXPECT_EQ(Row(2, 1, 2), "x|y|");
 }
 
-TEST_F(HookDropFixture, TextWithoutLinesInsertsNothing)
+// An empty text inserts nothing; a lone line end is one empty line, which
+// gets its row (written into the row under the drop, it would empty it).
+TEST_F(HookDropFixture, EmptyTextInsertsNothingAnEmptyLineOneRow)
 {
-    Drop(1, 2, "\r\n");
+    Drop(1, 2, "");
     EXPECT_EQ(G->RowCount(), 10);
-    EXPECT_EQ(Row(3, 1, 2), "1,3|2,3|");
+    EXPECT_EQ(Row(2, 1, 2), "1,2|2,2|");
+    Drop(1, 2, "\r\n");
+    EXPECT_EQ(G->RowCount(), 11);
+    EXPECT_EQ(Row(2, 1, 2), "||");
+    EXPECT_EQ(Row(3, 1, 2), "1,2|2,2|");
     EXPECT_EQ(G->Selection().Top, 2);
 }
 
