@@ -877,6 +877,26 @@ bool HoldsChanges(const TqlrXMLItem* item)
     return false;
 }
 
+template <class T>
+bool IsClass(const rtl::TClassInfo& cls)
+{
+    return cls.InheritsFrom(T::StaticClassInfo());
+}
+
+// What may stand under what: a page on the report, and only a page; a band
+// on a printed page; a data set or a connection on a page; any other
+// object anywhere but on the data page.  A report stands under nothing.  A
+// damaged file may place an object elsewhere.
+bool MayStandUnder(const rtl::TClassInfo& cls, const TqlrComponent* parent)
+{
+    if (IsClass<TqlrReport>(cls)) return false;
+    const bool onReport = dynamic_cast<const TqlrReport*>(parent) != nullptr;
+    if (IsClass<TqlrPage>(cls) || onReport) return IsClass<TqlrPage>(cls) && onReport;
+    if (IsClass<TqlrBand>(cls)) return dynamic_cast<const TqlrReportPage*>(parent) != nullptr;
+    if (IsClass<TqlrDialogComponent>(cls)) return dynamic_cast<const TqlrPage*>(parent) != nullptr;
+    return !dynamic_cast<const TqlrDataPage*>(parent);
+}
+
 } // namespace
 
 TqlrComponent* TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* parent, TqlrComponent* root,
@@ -912,6 +932,10 @@ TqlrComponent* TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* par
             // the parent's object may still be there.
             if (inherited) {
                 if (!name.empty()) ReadUnderGone(item, parent, root, loaded, depth);
+                return nullptr;
+            }
+            if (!MayStandUnder(*cls, parent)) {
+                FErrors.Add((name.empty() ? elementName : name) + ": " + kMisplacedMessage + " " + parent->Name());
                 return nullptr;
             }
             try {
@@ -1094,19 +1118,6 @@ void TqlrXMLSerializer::RelistRenamedDataSets(TqlrComponent* root)
         }
 }
 
-namespace {
-
-// A page stands on the report, and only a page does; a band stands on a
-// page.  A damaged file may place an object elsewhere.
-bool MayStandUnder(const TqlrComponent* c, const TqlrComponent* parent)
-{
-    if (dynamic_cast<const TqlrPage*>(c) || dynamic_cast<const TqlrReport*>(parent))
-        return dynamic_cast<const TqlrPage*>(c) && dynamic_cast<const TqlrReport*>(parent);
-    return !dynamic_cast<const TqlrBand*>(c) || dynamic_cast<const TqlrPage*>(parent);
-}
-
-} // namespace
-
 // An object found by name belongs where its element stands: an heir may
 // have moved an inherited one to another parent.  A parent inside the
 // object itself, one too deep, or one that does not hold objects of its
@@ -1114,7 +1125,7 @@ bool MayStandUnder(const TqlrComponent* c, const TqlrComponent* parent)
 bool TqlrXMLSerializer::MoveUnder(TqlrComponent* c, TqlrComponent* parent)
 {
     if (c->Parent() == parent) return true;
-    if (!MayStandUnder(c, parent)) {
+    if (!MayStandUnder(*c->ClassType(), parent)) {
         FErrors.Add(c->Name() + ": " + kMisplacedMessage + " " + parent->Name());
         return false;
     }

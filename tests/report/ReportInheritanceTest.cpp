@@ -35,6 +35,7 @@
 #include "report/qlrVariables.h"
 #include "report/qlrPreviewPages.h"
 #include "report/qlrClass.h"
+#include "report/qlrClassDataSets.h"
 #include "report/qlrUtils.h"
 #include "report/qlrXMLSerializer.h"
 
@@ -722,7 +723,8 @@ TEST(ReportInheritance, AnObjectTheHeirMovesReadsBackMoved)
 }
 
 // A damaged heir that places an inherited object where no object of its
-// kind stands (a page in a band, a band in a memo, a memo on the report) is
+// kind stands (a page in a band, a band in a memo, a memo on the report, a
+// band or memo on the data page, a data set in a band) is
 // refused that place, with a message naming the object: it stays where the
 // parent template has it (no second data page is made).
 TEST(ReportInheritance, AnInheritedObjectIsNotMovedWhereItsKindCannotStand)
@@ -738,6 +740,8 @@ TEST(ReportInheritance, AnInheritedObjectIsNotMovedWhereItsKindCannotStand)
             band->SetBounds(0, 10, 500, 80);
             AddMemo(band, std::string("Memo") + name, name);
         }
+        parent.CheckDataPage();
+        (new TqlrUserDataSet(parent.FindObject("Data")))->SetName("DS1");
         parent.SaveToFile(dir.Path + "parent.xml");
     }
     const struct {
@@ -745,6 +749,10 @@ TEST(ReportInheritance, AnInheritedObjectIsNotMovedWhereItsKindCannotStand)
         const char* moved;
         const char* stays;
     } cases[] = {
+        {"<inherited Name=\"Data\"><inherited Name=\"B2\"/></inherited>", "B2", "Page2"},
+        {"<inherited Name=\"Data\"><inherited Name=\"Memo2\"/></inherited>", "Memo2", "B2"},
+        {"<inherited Name=\"Page1\"><inherited Name=\"B1\"><inherited Name=\"DS1\"/></inherited></inherited>", "DS1",
+         "Data"},
         {"<inherited Name=\"Page1\"><inherited Name=\"B1\"><inherited Name=\"Page2\"/></inherited></inherited>",
          "Page2", ""},
         {"<inherited Name=\"Page1\"><inherited Name=\"B1\"><inherited Name=\"Data\"/></inherited></inherited>",
@@ -770,6 +778,66 @@ TEST(ReportInheritance, AnInheritedObjectIsNotMovedWhereItsKindCannotStand)
         EXPECT_EQ(moved->Parent() == &heir ? std::string() : moved->Parent()->Name(), c.stays);
         EXPECT_EQ(heir.FindObject("Data1"), nullptr);
     }
+}
+
+// An object a damaged file makes where no object of its kind stands (a
+// page or the data page in a band, a band in a memo, a memo on the data
+// page), in an heir's file or a plain template, is not made, with a message
+// naming it; the rest is read, and saved reads back without a word.
+TEST(ReportInheritance, AnObjectIsNotMadeWhereItsKindCannotStand)
+{
+    TempFolder dir;
+    {
+        TqlrReport parent(nullptr);
+        auto* page = new TqlrReportPage(&parent);
+        page->SetName("Page1");
+        auto* band = new TqlrPageHeader(page);
+        band->SetName("B1");
+        band->SetBounds(0, 10, 500, 80);
+        AddMemo(band, "Memo1", "parent");
+        parent.SaveToFile(dir.Path + "parent.xml");
+    }
+    const char* const heirStart = "<inherited ParentReport=\"parent.xml\"><inherited Name=\"Page1\"><inherited Name=\"B1\">";
+    const char* const plainStart = "<TqlrReport><TqlrReportPage Name=\"Page1\"><TqlrPageHeader Name=\"B1\" Height=\"40\">"
+                                   "<TqlrMemoView Name=\"Memo1\" Text=\"a\" Width=\"50\" Height=\"20\"/>";
+    const struct {
+        bool heir;
+        const char* inside;   // what stands in B1, or in Memo1 when it starts so
+        const char* refused;
+    } cases[] = {
+        {true, "<TqlrReportPage Name=\"PX\"><TqlrPageHeader Name=\"BX\"/></TqlrReportPage>", "PX"},
+        {true, "<TqlrDataPage Name=\"DX\"/>", "DX"},
+        {true, "<inherited Name=\"Memo1\"><TqlrMasterData Name=\"BY\"/></inherited>", "BY"},
+        {false, "<TqlrReportPage Name=\"PX\"/>", "PX"},
+        {false, "<TqlrDataPage Name=\"DX\"/>", "DX"},
+        {false, "<TqlrMemoView Name=\"MZ\" Width=\"50\" Height=\"20\"><TqlrMasterData Name=\"BY\"/></TqlrMemoView>", "BY"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inside);
+        const std::string end = c.heir ? "</inherited></inherited></inherited>" : "</TqlrPageHeader></TqlrReportPage></TqlrReport>";
+        rtl::WriteFileAtomic(dir.Path + "t.xml", "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n" +
+                                                     std::string(c.heir ? heirStart : plainStart) + c.inside + end);
+        TqlrReport r(nullptr);
+        Silenced(r).LoadFromFile(dir.Path + "t.xml");
+        EXPECT_NE(std::string(r.Errors()->Text()).find(std::string(c.refused) + ": " + kMisplacedMessage), std::string::npos)
+            << r.Errors()->Text();
+        EXPECT_EQ(r.FindObject(c.refused), nullptr);
+        EXPECT_EQ(r.FindObject("BX"), nullptr);
+        EXPECT_EQ(r.FindObject("Memo1")->Parent(), r.FindObject("B1"));
+        r.SaveToFile(dir.Path + "again.xml");
+        TqlrReport back(nullptr);
+        Silenced(back).LoadFromFile(dir.Path + "again.xml");
+        EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
+    }
+    // A memo made on the data page.
+    rtl::WriteFileAtomic(dir.Path + "t.xml", std::string("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n") +
+                                                 "<TqlrReport><TqlrDataPage Name=\"Data\"><TqlrMemoView Name=\"MD\"/></TqlrDataPage>"
+                                                 "</TqlrReport>");
+    TqlrReport r(nullptr);
+    Silenced(r).LoadFromFile(dir.Path + "t.xml");
+    EXPECT_NE(std::string(r.Errors()->Text()).find(std::string("MD: ") + kMisplacedMessage), std::string::npos)
+        << r.Errors()->Text();
+    EXPECT_EQ(r.FindObject("MD"), nullptr);
 }
 
 // The heir's own order of pages and of objects within one parent (their
