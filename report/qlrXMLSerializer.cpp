@@ -803,6 +803,13 @@ void TqlrXMLSerializer::ApplyAttribute(rtl::TObject* obj, const std::string& ful
 
     const rtl::TPropInfo* prop = target->ClassType()->FindProperty(name);
     if (!prop || !prop->IsWritable()) return;
+    // An old-format file holds a name as UTF-8 bytes, as it holds texts: a
+    // name no object may take (a valid one is plain ASCII either way) is
+    // refused as written.
+    if (FOldFormat && rtl::SameText(name, "Name")) {
+        prop->SetStr(target, XMLToStr(DecodeOldFormatUTF8(value)));
+        return;
+    }
     switch (prop->Kind()) {
     case TTypeKind::tkInteger:
     case TTypeKind::tkChar:
