@@ -905,17 +905,18 @@ bool IsClass(const rtl::TClassInfo& cls)
     return cls.InheritsFrom(T::StaticClassInfo());
 }
 
-// What may stand under what: a page on the report, and only a page; a band
-// on a printed page; a data set or a connection on a page; any other
-// object anywhere but on the data page.  A report stands under nothing.  A
+// What may stand under what: a page on the report; a data set or a
+// connection on a page or on the report (which puts it on its data page),
+// nothing else on the report; a band on a printed page; any other object
+// anywhere but on the data page.  A report stands under nothing.  A
 // damaged file may place an object elsewhere.
 bool MayStandUnder(const rtl::TClassInfo& cls, const TqlrComponent* parent)
 {
     if (IsClass<TqlrReport>(cls)) return false;
     const bool onReport = dynamic_cast<const TqlrReport*>(parent) != nullptr;
+    if (IsClass<TqlrDialogComponent>(cls)) return onReport || dynamic_cast<const TqlrPage*>(parent);
     if (IsClass<TqlrPage>(cls) || onReport) return IsClass<TqlrPage>(cls) && onReport;
     if (IsClass<TqlrBand>(cls)) return dynamic_cast<const TqlrReportPage*>(parent) != nullptr;
-    if (IsClass<TqlrDialogComponent>(cls)) return dynamic_cast<const TqlrPage*>(parent) != nullptr;
     return !dynamic_cast<const TqlrDataPage*>(parent);
 }
 
