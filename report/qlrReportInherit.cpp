@@ -109,10 +109,32 @@ std::string ResolvedParentName(const std::string& reportFile, const std::string&
 
 bool IsPage(const TqlrComponent* c) { return dynamic_cast<const TqlrPage*>(c) != nullptr; }
 
+TqlrComponent* DataPageOf(TqlrReport& report)
+{
+    for (TqlrComponent* c : report.Objects())
+        if (dynamic_cast<TqlrDataPage*>(c)) return c;
+    return nullptr;
+}
+
+// The template's page a page of the report's is shared with: the data page
+// (a report holds one, whatever its name), else a page of its name and of
+// its class.  A page of another kind (a dialog page, a dot-matrix page)
+// holds what the other cannot show.
+TqlrComponent* SharedPage(TqlrReport& report, const TqlrComponent* c)
+{
+    if (!IsPage(c)) return nullptr;
+    if (dynamic_cast<const TqlrDataPage*>(c)) return DataPageOf(report);
+    TqlrComponent* held = report.FindObject(c->Name());
+    return held && held->ClassType() == c->ClassType() ? held : nullptr;
+}
+
 // Whether the template's object holding an object's name clashes with it:
-// a page of one name is shared, any other object of the name clashes
-// (a page with a band too).
-bool Clashes(const TqlrComponent* held, const TqlrComponent* c) { return held && !(IsPage(held) && IsPage(c)); }
+// a shared page does not, any other object of the name does (a page with a
+// band, a report page with a dialog page too).
+bool Clashes(TqlrReport& report, const TqlrComponent* c)
+{
+    return report.FindObject(c->Name()) && !SharedPage(report, c);
+}
 
 // The data sets a report lists, in order.
 std::vector<TqlrDataSet*> ListedDataSets(TqlrReport& report)
@@ -133,13 +155,14 @@ std::set<const TqlrComponent*> SubreportPages(TqlrReport& report)
 }
 
 // Copies the objects of a copy of a report into the report, which holds
-// its new template now, level by level.  Pages of one name are shared.  An
+// its new template now, level by level.  Pages of one name and class, and
+// the data pages, are shared.  An
 // object whose name the template holds either goes (what it held goes
 // under the template's object) or stays under a made name that neither the
 // template nor the copy holds; the references the copy's objects make by
 // the old names then follow, each looked up once.  A page and an object of
-// another kind of one name always stay apart, the report's under a made
-// name: what one holds cannot go under the other.
+// another kind of one name (another page's kind too) always stay apart, the
+// report's under a made name: what one holds cannot go under the other.
 class TCopyInto {
 public:
     TCopyInto(TqlrReport& report, TqlrReport& copy, TqlrXMLSerializer& reader, bool rename)
@@ -169,18 +192,20 @@ private:
     {
         const auto parentIt = FPlaced.find(src->Parent());
         if (parentIt == FPlaced.end() || FSubreportPages.count(src)) return;
-        TqlrComponent* existing = FReport.FindObject(src->Name());
-        const bool page = IsPage(src);
-        if (existing && page != IsPage(existing)) existing = nullptr;
-        if (existing && !page && !FRename) {
+        TqlrComponent* shared = SharedPage(FReport, src);
+        TqlrComponent* existing = shared ? nullptr : FReport.FindObject(src->Name());
+        if (existing && (IsPage(src) || IsPage(existing))) existing = nullptr;
+        if (existing && !FRename) {
             // The template's object wins; what the report's held of its own
             // goes under it, as under a shared page.
             PlaceUnder(src, existing, next);
             return;
         }
-        TqlrComponent* target = existing && page ? existing : NewObject(src, parentIt->second);
+        TqlrComponent* target = shared ? shared : NewObject(src, parentIt->second);
         if (!target) return;
-        Fill(src, target);
+        // A data page shared under another name keeps the template's name
+        // (and values: it shows nothing of its own).
+        if (!shared || rtl::SameText(shared->Name(), src->Name())) Fill(src, target);
         PlaceUnder(src, target, next);
     }
 
@@ -584,7 +609,7 @@ bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteM
     // name aside).
     bool hasDuplicates = false;
     for (TqlrComponent* c : copy.AllObjects())
-        if (c != &copy && Clashes(FindObject(c->Name()), c)) hasDuplicates = true;
+        if (c != &copy && Clashes(*this, c)) hasDuplicates = true;
     bool rename = inheriteMode == TqlrInheriteMode::imRename;
     if (hasDuplicates && inheriteMode == TqlrInheriteMode::imDefault) {
         const int answer = OutputServices().AskInheritDuplicates();

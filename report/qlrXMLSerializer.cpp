@@ -803,6 +803,13 @@ void TqlrXMLSerializer::ApplyAttribute(rtl::TObject* obj, const std::string& ful
 
     const rtl::TPropInfo* prop = target->ClassType()->FindProperty(name);
     if (!prop || !prop->IsWritable()) return;
+    // An old-format file holds a name as UTF-8 bytes, as it holds texts: a
+    // name no object may take (a valid one is plain ASCII either way) is
+    // refused as written.
+    if (FOldFormat && rtl::SameText(name, "Name")) {
+        prop->SetStr(target, XMLToStr(DecodeOldFormatUTF8(value)));
+        return;
+    }
     switch (prop->Kind()) {
     case TTypeKind::tkInteger:
     case TTypeKind::tkChar:
@@ -841,8 +848,14 @@ void TqlrXMLSerializer::ApplyAttribute(rtl::TObject* obj, const std::string& ful
 void TqlrXMLSerializer::WriteItem(TqlrComponent* c, TqlrXMLItem* item, bool isRoot, bool saveChildren,
                                   bool streaming)
 {
-    item->SetName(c->IsAncestor() && !streaming ? std::string("inherited") : c->ClassName());
-    std::string text = isRoot ? ObjToXML(c) : Pair("Name", StrToXML(c->Name())) + ObjToXML(c);
+    const bool inherited = c->IsAncestor() && !streaming;
+    item->SetName(inherited ? std::string("inherited") : c->ClassName());
+    // An inherited object's class goes with its name, as in form data: a
+    // parent that later holds another kind of object under the name does
+    // not take the heir's changes to this one.
+    std::string text = isRoot      ? ObjToXML(c)
+                       : inherited ? Pair("Name", StrToXML(c->Name())) + Pair(kInheritedClassAttribute, c->ClassName()) + ObjToXML(c)
+                                   : Pair("Name", StrToXML(c->Name())) + ObjToXML(c);
     if (!text.empty() && text[0] == ' ') text.erase(0, 1);
     item->SetText(std::move(text));
     if (!saveChildren) return;
@@ -869,12 +882,42 @@ void TqlrXMLSerializer::WriteRootComponent(TqlrComponent* root, bool saveChildre
 
 namespace {
 
-// Whether an inherited element holds values of the heir's, beyond the name.
+// Whether an inherited element holds values of the heir's, beyond the name
+// and class.
 bool HoldsChanges(const TqlrXMLItem* item)
 {
     for (const auto& attribute : SplitAttributes(item->Text()))
-        if (!rtl::SameText(attribute.first, "Name")) return true;
+        if (!rtl::SameText(attribute.first, "Name") && attribute.first != kInheritedClassAttribute) return true;
     return false;
+}
+
+// Whether the object held under an inherited element's name is of the class
+// the element names (a file that names none: whatever its class).
+bool OfWrittenClass(const TqlrXMLItem* item, const rtl::TComponent* held)
+{
+    const std::string written = item->Prop(kInheritedClassAttribute);
+    return !held || written.empty() || rtl::SameText(held->ClassName(), written);
+}
+
+template <class T>
+bool IsClass(const rtl::TClassInfo& cls)
+{
+    return cls.InheritsFrom(T::StaticClassInfo());
+}
+
+// What may stand under what: a page on the report; a data set or a
+// connection on a page or on the report (which puts it on its data page),
+// nothing else on the report; a band on a printed page; any other object
+// anywhere but on the data page.  A report stands under nothing.  A
+// damaged file may place an object elsewhere.
+bool MayStandUnder(const rtl::TClassInfo& cls, const TqlrComponent* parent)
+{
+    if (IsClass<TqlrReport>(cls)) return false;
+    const bool onReport = dynamic_cast<const TqlrReport*>(parent) != nullptr;
+    if (IsClass<TqlrDialogComponent>(cls)) return onReport || dynamic_cast<const TqlrPage*>(parent);
+    if (IsClass<TqlrPage>(cls) || onReport) return IsClass<TqlrPage>(cls) && onReport;
+    if (IsClass<TqlrBand>(cls)) return dynamic_cast<const TqlrReportPage*>(parent) != nullptr;
+    return !dynamic_cast<const TqlrDataPage*>(parent);
 }
 
 } // namespace
@@ -903,6 +946,12 @@ TqlrComponent* TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* par
         c = root;
     } else {
         const std::string name = item->Prop("Name");
+        // An inherited object the parent now holds as another kind of
+        // object is gone, as form data has it.
+        if (inherited && !name.empty() && FOwner && !OfWrittenClass(item, FOwner->FindComponent(name))) {
+            ReadUnderGone(item, parent, root, loaded, depth);
+            return nullptr;
+        }
         taken = TakenByParent(name, cls);
         bool skip = false;
         if (!taken) c = FileObjectNamed(name, cls, parent, root, skip);
@@ -912,6 +961,10 @@ TqlrComponent* TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* par
             // the parent's object may still be there.
             if (inherited) {
                 if (!name.empty()) ReadUnderGone(item, parent, root, loaded, depth);
+                return nullptr;
+            }
+            if (!MayStandUnder(*cls, parent)) {
+                FErrors.Add((name.empty() ? elementName : name) + ": " + kMisplacedMessage + " " + parent->Name());
                 return nullptr;
             }
             try {
@@ -1094,19 +1147,6 @@ void TqlrXMLSerializer::RelistRenamedDataSets(TqlrComponent* root)
         }
 }
 
-namespace {
-
-// A page stands on the report, and only a page does; a band stands on a
-// page.  A damaged file may place an object elsewhere.
-bool MayStandUnder(const TqlrComponent* c, const TqlrComponent* parent)
-{
-    if (dynamic_cast<const TqlrPage*>(c) || dynamic_cast<const TqlrReport*>(parent))
-        return dynamic_cast<const TqlrPage*>(c) && dynamic_cast<const TqlrReport*>(parent);
-    return !dynamic_cast<const TqlrBand*>(c) || dynamic_cast<const TqlrPage*>(parent);
-}
-
-} // namespace
-
 // An object found by name belongs where its element stands: an heir may
 // have moved an inherited one to another parent.  A parent inside the
 // object itself, one too deep, or one that does not hold objects of its
@@ -1114,7 +1154,7 @@ bool MayStandUnder(const TqlrComponent* c, const TqlrComponent* parent)
 bool TqlrXMLSerializer::MoveUnder(TqlrComponent* c, TqlrComponent* parent)
 {
     if (c->Parent() == parent) return true;
-    if (!MayStandUnder(c, parent)) {
+    if (!MayStandUnder(*c->ClassType(), parent)) {
         FErrors.Add(c->Name() + ": " + kMisplacedMessage + " " + parent->Name());
         return false;
     }

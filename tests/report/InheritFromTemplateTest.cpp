@@ -15,6 +15,7 @@
 #include "platform/rtl/Streams.h"
 #include "report/qlrClass.h"
 #include "report/qlrClassDataSets.h"
+#include "report/qlrDMPClass.h"
 #include "report/qlrOutputServices.h"
 #include "report/qlrPreviewPages.h"
 #include "report/qlrVariables.h"
@@ -675,5 +676,120 @@ TEST(InheritFromTemplate, ACopyOfAnInheritedPageHoldsItsObjectsAsOwn)
         AddPage(Silent(r), "PX")->AssignAll(heir.FindObject("Page1"), streaming);
         EXPECT_EQ(r.Errors()->Count(), 0) << r.Errors()->Text();
         EXPECT_EQ(State(r), "|PX=<none>;B1=<none>;Memo1=changed by the heir;Own=the heir's own;");
+    }
+}
+
+namespace {
+
+// Template: report page Page1 (TB > TM "template"), dot-matrix page DPage
+// (DB > DM "dmp template") and its data page Data.
+void WritePageKindsTemplate(const std::string& file)
+{
+    TqlrReport t(nullptr);
+    AddMemo(AddBand<TqlrPageHeader>(AddPage(t, "Page1"), "TB", 0), "TM", "template");
+    auto* dmpPage = new TqlrDMPPage(&t);
+    dmpPage->SetName("DPage");
+    auto* dm = new TqlrDMPMemoView(AddBand<TqlrPageHeader>(dmpPage, "DB", 0));
+    dm->SetName("DM");
+    dm->SetText("dmp template");
+    dm->SetBounds(0, 0, 100, 20);
+    t.CheckDataPage();
+    t.SaveToFile(file);
+}
+
+struct CountedAnswer : ScriptedAnswer {
+    int asked = 0;
+    int AskInheritDuplicates() override
+    {
+        ++asked;
+        return answer;
+    }
+};
+
+std::string PageClassOf(TqlrComponent* c)
+{
+    while (c && !dynamic_cast<TqlrPage*>(c)) c = c->Parent();
+    return c ? c->ClassName() : "(none)";
+}
+
+} // namespace
+
+// A page is shared only with a template page of its name and class (and
+// the data page with the data page): a report page named like the data
+// page, a dialog or dot-matrix page named like a report page, a report page
+// named like a dot-matrix page each stay the report's own under a made
+// name, holding what they held; the question is asked as for any clash.
+TEST(InheritFromTemplate, APageIsSharedOnlyWithAPageOfItsKind)
+{
+    struct Case {
+        const char* what;
+        const char* clashing;    // the report's page named like a template page
+        const char* pageClass;   // the class of the page holding the report's memo
+        void (*build)(TqlrReport& r);
+    };
+    const Case cases[] = {
+        {"report page Data", "Data", "TqlrReportPage",
+         [](TqlrReport& r) { AddMemo(AddBand<TqlrReportTitle>(AddPage(r, "Data"), "MyBand", 0), "Mine", "report's"); }},
+        {"dialog page Page1", "Page1", "TqlrReportPage",
+         [](TqlrReport& r) {
+             AddMemo(AddBand<TqlrReportTitle>(AddPage(r, "RP"), "MyBand", 0), "Mine", "report's");
+             (new TqlrDialogPage(&r))->SetName("Page1");
+         }},
+        {"dot-matrix page Page1", "Page1", "TqlrDMPPage",
+         [](TqlrReport& r) {
+             auto* page = new TqlrDMPPage(&r);
+             page->SetName("Page1");
+             auto* m = new TqlrDMPMemoView(AddBand<TqlrReportTitle>(page, "MyBand", 0));
+             m->SetName("Mine");
+             m->SetText("report's");
+             m->SetBounds(0, 0, 100, 20);
+         }},
+        {"report page DPage", "DPage", "TqlrReportPage",
+         [](TqlrReport& r) { AddMemo(AddBand<TqlrReportTitle>(AddPage(r, "DPage"), "MyBand", 0), "Mine", "report's"); }},
+    };
+    for (const Case& c : cases) {
+        for (const TqlrInheriteMode mode : {TqlrInheriteMode::imDefault, TqlrInheriteMode::imRename}) {
+            SCOPED_TRACE(std::string(c.what) + " mode " + std::to_string(static_cast<int>(mode)));
+            TempFolder dir;
+            WritePageKindsTemplate(dir.Path + "template.xml");
+            auto* services = new CountedAnswer;
+            services->answer = 1;
+            auto previous = RegisterOutputServices(std::unique_ptr<IqlrOutputServices>(services));
+            TqlrReport r(nullptr);
+            Silent(r).PrintOptions()->ShowDialog = false;
+            c.build(r);
+            r.CheckDataPage();
+            const std::string ownClass = r.FindObject(c.clashing)->ClassName();
+
+            const bool inherited = r.InheritFromTemplate(dir.Path + "template.xml", mode);
+            const int asked = services->asked;
+            RegisterOutputServices(std::move(previous));
+            ASSERT_TRUE(inherited);
+            EXPECT_EQ(asked, mode == TqlrInheriteMode::imDefault ? 1 : 0);
+            EXPECT_EQ(PageClassOf(r.FindObject("Mine")), c.pageClass);
+            EXPECT_FALSE(r.FindObject("Mine")->IsAncestor());
+            EXPECT_EQ(r.FindObject("Page1")->ClassName(), "TqlrReportPage");
+            EXPECT_EQ(r.FindObject("DPage")->ClassName(), "TqlrDMPPage");
+            EXPECT_EQ(r.FindObject("Data")->ClassName(), "TqlrDataPage");
+            int pagesOfOwnClass = 0, dataPages = 0;
+            for (TqlrComponent* page : r.Objects()) {
+                pagesOfOwnClass += page->ClassName() == ownClass && !page->IsAncestor();
+                dataPages += dynamic_cast<TqlrDataPage*>(page) != nullptr;
+            }
+            EXPECT_EQ(pagesOfOwnClass, 1);
+            EXPECT_EQ(dataPages, 1);
+            ExpectNamesHeldOnce(r);
+            ASSERT_TRUE(r.PrepareReport()) << r.Errors()->Text();
+            std::vector<std::string> printed;
+            for (int i = 0; i < r.PreviewPages()->GetCount(); ++i)
+                for (const std::string& text : PreparedTexts(r, i)) printed.push_back(text);
+            for (const char* text : {"report's", "template", "dmp template"}) EXPECT_TRUE(Contains(printed, text)) << text;
+
+            r.SaveToFile(dir.Path + "heir.xml");
+            TqlrReport back(nullptr);
+            Silent(back).LoadFromFile(dir.Path + "heir.xml");
+            EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
+            EXPECT_EQ(State(back), State(r));
+        }
     }
 }

@@ -35,6 +35,7 @@
 #include "report/qlrVariables.h"
 #include "report/qlrPreviewPages.h"
 #include "report/qlrClass.h"
+#include "report/qlrClassDataSets.h"
 #include "report/qlrUtils.h"
 #include "report/qlrXMLSerializer.h"
 
@@ -686,10 +687,10 @@ TEST(ReportInheritance, AnObjectTheHeirMovesReadsBackMoved)
     EXPECT_EQ(back.FindObject("Band1")->Objects().size(), 0u);
 
     std::string xml = rtl::ReadFileBytes(dir.Path + "child.xml");
-    const std::size_t memo = xml.find("<inherited Name=\"Memo1\"/>");
+    const std::string unchanged = "<inherited Name=\"Memo1\" InheritedClass=\"TqlrMemoView\"/>";
+    const std::size_t memo = xml.find(unchanged);
     ASSERT_NE(memo, std::string::npos) << xml;
-    xml.replace(memo, std::strlen("<inherited Name=\"Memo1\"/>"),
-                "<inherited Name=\"Memo1\"><inherited Name=\"Band2\"/></inherited>");
+    xml.replace(memo, unchanged.size(), "<inherited Name=\"Memo1\"><inherited Name=\"Band2\"/></inherited>");
     {
         std::ofstream(dir.Path + "cycle.xml", std::ios::binary) << xml;
     }
@@ -722,7 +723,8 @@ TEST(ReportInheritance, AnObjectTheHeirMovesReadsBackMoved)
 }
 
 // A damaged heir that places an inherited object where no object of its
-// kind stands (a page in a band, a band in a memo, a memo on the report) is
+// kind stands (a page in a band, a band in a memo, a memo on the report, a
+// band or memo on the data page, a data set in a band) is
 // refused that place, with a message naming the object: it stays where the
 // parent template has it (no second data page is made).
 TEST(ReportInheritance, AnInheritedObjectIsNotMovedWhereItsKindCannotStand)
@@ -738,6 +740,8 @@ TEST(ReportInheritance, AnInheritedObjectIsNotMovedWhereItsKindCannotStand)
             band->SetBounds(0, 10, 500, 80);
             AddMemo(band, std::string("Memo") + name, name);
         }
+        parent.CheckDataPage();
+        (new TqlrUserDataSet(parent.FindObject("Data")))->SetName("DS1");
         parent.SaveToFile(dir.Path + "parent.xml");
     }
     const struct {
@@ -745,6 +749,10 @@ TEST(ReportInheritance, AnInheritedObjectIsNotMovedWhereItsKindCannotStand)
         const char* moved;
         const char* stays;
     } cases[] = {
+        {"<inherited Name=\"Data\"><inherited Name=\"B2\"/></inherited>", "B2", "Page2"},
+        {"<inherited Name=\"Data\"><inherited Name=\"Memo2\"/></inherited>", "Memo2", "B2"},
+        {"<inherited Name=\"Page1\"><inherited Name=\"B1\"><inherited Name=\"DS1\"/></inherited></inherited>", "DS1",
+         "Data"},
         {"<inherited Name=\"Page1\"><inherited Name=\"B1\"><inherited Name=\"Page2\"/></inherited></inherited>",
          "Page2", ""},
         {"<inherited Name=\"Page1\"><inherited Name=\"B1\"><inherited Name=\"Data\"/></inherited></inherited>",
@@ -769,6 +777,130 @@ TEST(ReportInheritance, AnInheritedObjectIsNotMovedWhereItsKindCannotStand)
         ASSERT_NE(moved, nullptr);
         EXPECT_EQ(moved->Parent() == &heir ? std::string() : moved->Parent()->Name(), c.stays);
         EXPECT_EQ(heir.FindObject("Data1"), nullptr);
+    }
+}
+
+// An object a damaged file makes where no object of its kind stands (a
+// page or the data page in a band, a band in a memo, a memo on the data
+// page), in an heir's file or a plain template, is not made, with a message
+// naming it; the rest is read, and saved reads back without a word.
+TEST(ReportInheritance, AnObjectIsNotMadeWhereItsKindCannotStand)
+{
+    TempFolder dir;
+    {
+        TqlrReport parent(nullptr);
+        auto* page = new TqlrReportPage(&parent);
+        page->SetName("Page1");
+        auto* band = new TqlrPageHeader(page);
+        band->SetName("B1");
+        band->SetBounds(0, 10, 500, 80);
+        AddMemo(band, "Memo1", "parent");
+        parent.SaveToFile(dir.Path + "parent.xml");
+    }
+    const char* const heirStart = "<inherited ParentReport=\"parent.xml\"><inherited Name=\"Page1\"><inherited Name=\"B1\">";
+    const char* const plainStart = "<TqlrReport><TqlrReportPage Name=\"Page1\"><TqlrPageHeader Name=\"B1\" Height=\"40\">"
+                                   "<TqlrMemoView Name=\"Memo1\" Text=\"a\" Width=\"50\" Height=\"20\"/>";
+    const struct {
+        bool heir;
+        const char* inside;   // what stands in B1, or in Memo1 when it starts so
+        const char* refused;
+    } cases[] = {
+        {true, "<TqlrReportPage Name=\"PX\"><TqlrPageHeader Name=\"BX\"/></TqlrReportPage>", "PX"},
+        {true, "<TqlrDataPage Name=\"DX\"/>", "DX"},
+        {true, "<inherited Name=\"Memo1\"><TqlrMasterData Name=\"BY\"/></inherited>", "BY"},
+        {false, "<TqlrReportPage Name=\"PX\"/>", "PX"},
+        {false, "<TqlrDataPage Name=\"DX\"/>", "DX"},
+        {false, "<TqlrMemoView Name=\"MZ\" Width=\"50\" Height=\"20\"><TqlrMasterData Name=\"BY\"/></TqlrMemoView>", "BY"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inside);
+        const std::string end = c.heir ? "</inherited></inherited></inherited>" : "</TqlrPageHeader></TqlrReportPage></TqlrReport>";
+        rtl::WriteFileAtomic(dir.Path + "t.xml", "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n" +
+                                                     std::string(c.heir ? heirStart : plainStart) + c.inside + end);
+        TqlrReport r(nullptr);
+        Silenced(r).LoadFromFile(dir.Path + "t.xml");
+        EXPECT_NE(std::string(r.Errors()->Text()).find(std::string(c.refused) + ": " + kMisplacedMessage), std::string::npos)
+            << r.Errors()->Text();
+        EXPECT_EQ(r.FindObject(c.refused), nullptr);
+        EXPECT_EQ(r.FindObject("BX"), nullptr);
+        EXPECT_EQ(r.FindObject("Memo1")->Parent(), r.FindObject("B1"));
+        r.SaveToFile(dir.Path + "again.xml");
+        TqlrReport back(nullptr);
+        Silenced(back).LoadFromFile(dir.Path + "again.xml");
+        EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
+    }
+    // A memo made on the data page.
+    rtl::WriteFileAtomic(dir.Path + "t.xml", std::string("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n") +
+                                                 "<TqlrReport><TqlrDataPage Name=\"Data\"><TqlrMemoView Name=\"MD\"/></TqlrDataPage>"
+                                                 "</TqlrReport>");
+    TqlrReport r(nullptr);
+    Silenced(r).LoadFromFile(dir.Path + "t.xml");
+    EXPECT_NE(std::string(r.Errors()->Text()).find(std::string("MD: ") + kMisplacedMessage), std::string::npos)
+        << r.Errors()->Text();
+    EXPECT_EQ(r.FindObject("MD"), nullptr);
+}
+
+// The parent replaced an inherited memo by another kind of object of its
+// name: the heir's file, as its form data, drops the heir's changes to the
+// memo with a message (the other object keeps the parent's values) and
+// keeps the heir's own objects that stood in it.  A memo of the name still
+// takes them.
+TEST(ReportInheritance, AnInheritedObjectReplacedByAnotherKindDropsTheHeirsChanges)
+{
+    const struct {
+        bool picture;        // else the parent puts a new memo in its place
+        const char* memo1;   // TextOf the heir's Memo1 afterwards
+    } cases[] = {{true, "<none>"}, {false, "heir's"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.picture ? "picture" : "memo");
+        TempFolder dir;
+        {
+            TqlrReport parent(nullptr);
+            auto* page = new TqlrReportPage(&parent);
+            page->SetName("Page1");
+            auto* band = new TqlrMasterData(page);
+            band->SetName("B1");
+            band->SetBounds(0, 10, 500, 80);
+            AddMemo(band, "Memo1", "parent's");
+            parent.SaveToFile(dir.Path + "parent.xml");
+        }
+        std::string form;
+        {
+            TqlrReport heir(nullptr);
+            Silenced(heir).SetParentReport(dir.Path + "parent.xml");
+            auto* memo = dynamic_cast<TqlrMemoView*>(heir.FindObject("Memo1"));
+            memo->SetText("heir's");
+            memo->SetLeft(33);
+            AddMemo(memo, "Own", "own");
+            heir.SaveToFile(dir.Path + "heir.xml");
+            rtl::TMemoryStream ms;
+            rtl::WriteComponentToStream(ms, &heir);
+            form.assign(reinterpret_cast<const char*>(ms.Memory()), static_cast<std::size_t>(ms.Size()));
+        }
+        {
+            TqlrReport parent(nullptr);
+            Silenced(parent).LoadFromFile(dir.Path + "parent.xml");
+            TqlrComponent* band = parent.FindObject("B1");
+            delete parent.FindObject("Memo1");
+            TqlrView* other = c.picture ? static_cast<TqlrView*>(new TqlrPictureView(band)) : AddMemo(band, "", "new");
+            other->SetName("Memo1");
+            other->SetBounds(5, 5, 50, 50);
+            parent.SaveToFile(dir.Path + "parent.xml");
+        }
+        TqlrReport fromFile(nullptr), fromForm(nullptr);
+        Silenced(fromFile).LoadFromFile(dir.Path + "heir.xml");
+        rtl::TStringStream in(form);
+        rtl::ReadComponentFromStream(in, &Silenced(fromForm));
+        for (TqlrReport* r : {&fromFile, &fromForm}) {
+            SCOPED_TRACE(r == &fromFile ? "file" : "form data");
+            TqlrComponent* memo1 = r->FindObject("Memo1");
+            ASSERT_NE(memo1, nullptr);
+            EXPECT_EQ(TextOf(*r, "Memo1"), c.memo1);
+            EXPECT_EQ(memo1->Left(), c.picture ? 5 : 33);
+            EXPECT_EQ(r->Errors()->IndexOf(InheritedGoneMessage("Memo1")) >= 0, c.picture) << r->Errors()->Text();
+            EXPECT_EQ(TextOf(*r, "Own"), "own");
+        }
+        EXPECT_EQ(fromFile.Errors()->Text(), fromForm.Errors()->Text());
     }
 }
 

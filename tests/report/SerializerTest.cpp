@@ -288,6 +288,26 @@ TEST(ReportSerializer, TextsReadBackExactly)
     }
 }
 
+// A name no object may take is refused in the words the setter uses, the
+// name shown as the file holds it, in either format of file.
+TEST(ReportSerializer, AnInvalidNameIsShownAsWritten)
+{
+    const std::string file = (tectest::ScratchDir("serializer") / "invalid-name.xml").string();
+    for (const char* header : {"<?xml version=\"1.0\" encoding=\"utf-8\"?>", "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>"}) {
+        for (const std::string name : {"\u041C\u0435\u043C\u043E", "\u00C4rger", "Memo 1"}) {
+            SCOPED_TRACE(std::string(header) + " " + name);
+            std::ofstream(file, std::ios::binary | std::ios::trunc)
+                << header << "\n<TqlrReport><TqlrReportPage Name=\"Page1\"><TqlrMemoView Name=\"" << name
+                << "\" Text=\"\u00FC\"/></TqlrReportPage></TqlrReport>";
+            TqlrReport report(nullptr);
+            report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+            report.LoadFromFile(file);
+            ASSERT_EQ(report.Errors()->Count(), 1);
+            EXPECT_EQ(report.Errors()->Strings(0), "TqlrMemoView.Name: '" + name + "' is not a valid component name");
+        }
+    }
+}
+
 // A position reads back as the same double, also where 15 digits do not
 // hold it; a number 15 digits hold keeps its short form.
 TEST(ReportSerializer, NumbersReadBackAsTheSameDouble)
