@@ -848,14 +848,8 @@ void TqlrXMLSerializer::ApplyAttribute(rtl::TObject* obj, const std::string& ful
 void TqlrXMLSerializer::WriteItem(TqlrComponent* c, TqlrXMLItem* item, bool isRoot, bool saveChildren,
                                   bool streaming)
 {
-    const bool inherited = c->IsAncestor() && !streaming;
-    item->SetName(inherited ? std::string("inherited") : c->ClassName());
-    // An inherited object's class goes with its name, as in form data: a
-    // parent that later holds another kind of object under the name does
-    // not take the heir's changes to this one.
-    std::string text = isRoot      ? ObjToXML(c)
-                       : inherited ? Pair("Name", StrToXML(c->Name())) + Pair(kInheritedClassAttribute, c->ClassName()) + ObjToXML(c)
-                                   : Pair("Name", StrToXML(c->Name())) + ObjToXML(c);
+    item->SetName(c->IsAncestor() && !streaming ? std::string("inherited") : c->ClassName());
+    std::string text = isRoot ? ObjToXML(c) : Pair("Name", StrToXML(c->Name())) + ObjToXML(c);
     if (!text.empty() && text[0] == ' ') text.erase(0, 1);
     item->SetText(std::move(text));
     if (!saveChildren) return;
@@ -882,21 +876,12 @@ void TqlrXMLSerializer::WriteRootComponent(TqlrComponent* root, bool saveChildre
 
 namespace {
 
-// Whether an inherited element holds values of the heir's, beyond the name
-// and class.
+// Whether an inherited element holds values of the heir's, beyond the name.
 bool HoldsChanges(const TqlrXMLItem* item)
 {
     for (const auto& attribute : SplitAttributes(item->Text()))
-        if (!rtl::SameText(attribute.first, "Name") && attribute.first != kInheritedClassAttribute) return true;
+        if (!rtl::SameText(attribute.first, "Name")) return true;
     return false;
-}
-
-// Whether the object held under an inherited element's name is of the class
-// the element names (a file that names none: whatever its class).
-bool OfWrittenClass(const TqlrXMLItem* item, const rtl::TComponent* held)
-{
-    const std::string written = item->Prop(kInheritedClassAttribute);
-    return !held || written.empty() || rtl::SameText(held->ClassName(), written);
 }
 
 template <class T>
@@ -946,12 +931,6 @@ TqlrComponent* TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* par
         c = root;
     } else {
         const std::string name = item->Prop("Name");
-        // An inherited object the parent now holds as another kind of
-        // object is gone, as form data has it.
-        if (inherited && !name.empty() && FOwner && !OfWrittenClass(item, FOwner->FindComponent(name))) {
-            ReadUnderGone(item, parent, root, loaded, depth);
-            return nullptr;
-        }
         taken = TakenByParent(name, cls);
         bool skip = false;
         if (!taken) c = FileObjectNamed(name, cls, parent, root, skip);

@@ -61,8 +61,6 @@ inline const std::string kTooDeepMessage =
     "Report objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels";
 // An element that would put an object under itself or one of its children.
 inline constexpr const char* kInsideItselfMessage = "An object cannot be placed inside itself";
-// The attribute of an "inherited" element naming the class of the object.
-inline constexpr const char* kInheritedClassAttribute = "InheritedClass";
 inline constexpr const char* kMisplacedMessage = "The file is damaged: this object cannot stand under";
 // An element whose name belongs to an object outside the tree being read
 // (in another report, or elsewhere in the report when a part of it is read).

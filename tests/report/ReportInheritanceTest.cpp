@@ -687,10 +687,10 @@ TEST(ReportInheritance, AnObjectTheHeirMovesReadsBackMoved)
     EXPECT_EQ(back.FindObject("Band1")->Objects().size(), 0u);
 
     std::string xml = rtl::ReadFileBytes(dir.Path + "child.xml");
-    const std::string unchanged = "<inherited Name=\"Memo1\" InheritedClass=\"TqlrMemoView\"/>";
-    const std::size_t memo = xml.find(unchanged);
+    const std::size_t memo = xml.find("<inherited Name=\"Memo1\"/>");
     ASSERT_NE(memo, std::string::npos) << xml;
-    xml.replace(memo, unchanged.size(), "<inherited Name=\"Memo1\"><inherited Name=\"Band2\"/></inherited>");
+    xml.replace(memo, std::strlen("<inherited Name=\"Memo1\"/>"),
+                "<inherited Name=\"Memo1\"><inherited Name=\"Band2\"/></inherited>");
     {
         std::ofstream(dir.Path + "cycle.xml", std::ios::binary) << xml;
     }
@@ -838,70 +838,6 @@ TEST(ReportInheritance, AnObjectIsNotMadeWhereItsKindCannotStand)
     EXPECT_NE(std::string(r.Errors()->Text()).find(std::string("MD: ") + kMisplacedMessage), std::string::npos)
         << r.Errors()->Text();
     EXPECT_EQ(r.FindObject("MD"), nullptr);
-}
-
-// The parent replaced an inherited memo by another kind of object of its
-// name: the heir's file, as its form data, drops the heir's changes to the
-// memo with a message (the other object keeps the parent's values) and
-// keeps the heir's own objects that stood in it.  A memo of the name still
-// takes them.
-TEST(ReportInheritance, AnInheritedObjectReplacedByAnotherKindDropsTheHeirsChanges)
-{
-    const struct {
-        bool picture;        // else the parent puts a new memo in its place
-        const char* memo1;   // TextOf the heir's Memo1 afterwards
-    } cases[] = {{true, "<none>"}, {false, "heir's"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.picture ? "picture" : "memo");
-        TempFolder dir;
-        {
-            TqlrReport parent(nullptr);
-            auto* page = new TqlrReportPage(&parent);
-            page->SetName("Page1");
-            auto* band = new TqlrMasterData(page);
-            band->SetName("B1");
-            band->SetBounds(0, 10, 500, 80);
-            AddMemo(band, "Memo1", "parent's");
-            parent.SaveToFile(dir.Path + "parent.xml");
-        }
-        std::string form;
-        {
-            TqlrReport heir(nullptr);
-            Silenced(heir).SetParentReport(dir.Path + "parent.xml");
-            auto* memo = dynamic_cast<TqlrMemoView*>(heir.FindObject("Memo1"));
-            memo->SetText("heir's");
-            memo->SetLeft(33);
-            AddMemo(memo, "Own", "own");
-            heir.SaveToFile(dir.Path + "heir.xml");
-            rtl::TMemoryStream ms;
-            rtl::WriteComponentToStream(ms, &heir);
-            form.assign(reinterpret_cast<const char*>(ms.Memory()), static_cast<std::size_t>(ms.Size()));
-        }
-        {
-            TqlrReport parent(nullptr);
-            Silenced(parent).LoadFromFile(dir.Path + "parent.xml");
-            TqlrComponent* band = parent.FindObject("B1");
-            delete parent.FindObject("Memo1");
-            TqlrView* other = c.picture ? static_cast<TqlrView*>(new TqlrPictureView(band)) : AddMemo(band, "", "new");
-            other->SetName("Memo1");
-            other->SetBounds(5, 5, 50, 50);
-            parent.SaveToFile(dir.Path + "parent.xml");
-        }
-        TqlrReport fromFile(nullptr), fromForm(nullptr);
-        Silenced(fromFile).LoadFromFile(dir.Path + "heir.xml");
-        rtl::TStringStream in(form);
-        rtl::ReadComponentFromStream(in, &Silenced(fromForm));
-        for (TqlrReport* r : {&fromFile, &fromForm}) {
-            SCOPED_TRACE(r == &fromFile ? "file" : "form data");
-            TqlrComponent* memo1 = r->FindObject("Memo1");
-            ASSERT_NE(memo1, nullptr);
-            EXPECT_EQ(TextOf(*r, "Memo1"), c.memo1);
-            EXPECT_EQ(memo1->Left(), c.picture ? 5 : 33);
-            EXPECT_EQ(r->Errors()->IndexOf(InheritedGoneMessage("Memo1")) >= 0, c.picture) << r->Errors()->Text();
-            EXPECT_EQ(TextOf(*r, "Own"), "own");
-        }
-        EXPECT_EQ(fromFile.Errors()->Text(), fromForm.Errors()->Text());
-    }
 }
 
 // The heir's own order of pages and of objects within one parent (their
