@@ -773,12 +773,54 @@ void TGridClipboard::CheckOwnShape() const
     FShape->Own.Check(FGrid, "while it was pasted");
 }
 
+namespace {
+
+// The displayed rows from first on by their names, which travel with a row
+// through every move, sort and hide and are never given to another row.
+std::vector<unsigned> RowNamesFrom(TExStringGrid& g, int first)
+{
+    gridbase::TBaseGrid& base = g;
+    std::vector<unsigned> names;
+    for (int r = first; r < g.RowCount(); ++r) names.push_back(base.UndoRowName(r));
+    return names;
+}
+
+// Whether the displayed rows from first on are the rows before held, in
+// their order, around the rows own added at own.At (or took from there).
+bool RowsKeptAround(TExStringGrid& g, int first, const std::vector<unsigned>& before, const TOwnStep& own)
+{
+    const std::vector<unsigned> now = RowNamesFrom(g, first);
+    for (int r = first; r < g.RowCount(); ++r) {
+        if (r >= own.At && r < own.At + own.Rows) continue;  // a row of the step's own
+        const int was = (r < own.At ? r : r - own.Rows) - first;
+        if (was < 0 || was >= static_cast<int>(before.size()) ||
+            now[static_cast<std::size_t>(r - first)] != before[static_cast<std::size_t>(was)])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// n data rows added above the footer rows, as a held step tells it.
+TOwnStep AddedDataRows(TExStringGrid& g, int n)
+{
+    const int at = g.RowCount() - g.FooterRowCount();
+    g.AddDataRows(n);
+    return TOwnStep{n, 0, at};
+}
+
 void StepHeld(std::optional<TPasteShape>& shape, TExStringGrid& g, int firstRow, const std::function<TOwnStep()>& step)
 {
     bool ownKnown = true;
+    // Rows above firstRow are held by what the grid tells (below), the
+    // rest by their names: the step's own rows may move the footer rows.
+    const int named = std::max(0, std::min(firstRow, g.RowCount() - g.FooterRowCount()));
+    std::vector<unsigned> names;
     if (shape) {
         shape->Now.Check(g, "while it was pasted");
         ownKnown = shape->OwnKnown && shape->Own == TGridSaveShape(g, TGridSaveShape::TCovers::CountsOnly);
+        names = RowNamesFrom(g, named);
     }
     const rtl::TFreeWatch alive(&g);
     const TRowsTold told(g);
@@ -787,7 +829,8 @@ void StepHeld(std::optional<TPasteShape>& shape, TExStringGrid& g, int firstRow,
     if (!shape) return;
     const TGridSaveShape now(g, TGridSaveShape::TCovers::CountsOnly);
     const bool rowsAboveKept = own.Cols != 0 || told.Lowest() >= firstRow;
-    if (!now.AdvancedFrom(shape->Now, own.Rows, own.Cols) || !rowsAboveKept)
+    const bool rowsKept = own.Rows == 0 || own.At < 0 || RowsKeptAround(g, named, names, own);
+    if (!now.AdvancedFrom(shape->Now, own.Rows, own.Cols) || !rowsAboveKept || !rowsKept)
         throw grid::ZEziDoroZezuz("The grid changed while it was pasted");
     shape.emplace(g);
     shape->OwnKnown = ownKnown;
@@ -835,10 +878,7 @@ int TGridClipboard::GrownLineRow(int written, int rowLimit, const std::string& t
 {
     gridbase::TBaseGrid& base = FGrid;
     if (!GroupedGrid()) {
-        Grow(rowLimit, [this] {
-            FGrid.AddDataRows(1);
-            return TOwnStep{1, 0};
-        });
+        Grow(rowLimit, [this] { return AddedDataRows(FGrid, 1); });
         grown.push_back(base.UndoRowName(rowLimit));
         return rowLimit;
     }
@@ -848,7 +888,7 @@ int TGridClipboard::GrownLineRow(int written, int rowLimit, const std::string& t
     const int n = static_cast<int>(std::max<int64_t>(left, 1));
     Grow(written + 1, [&] {
         FGrid.InsertRowsInGroupAfter(written, n);
-        return TOwnStep{n, 0};
+        return TOwnStep{n, 0, written + 1};
     });
     for (int i = 1; i <= n; ++i) grown.push_back(base.UndoRowName(written + i));
     return written + 1;
@@ -1334,17 +1374,13 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
                 return TOwnStep{0, cols};
             });
         if (nav->AllowClipboardRowGrow())
-            Grow(aRow, [&] {
-                const int rows = std::max(0, aRow + head->RowCount - PasteRowLimit());
-                FGrid.AddDataRows(rows);
-                return TOwnStep{rows, 0};
-            });
+            Grow(aRow, [&] { return AddedDataRows(FGrid, std::max(0, aRow + head->RowCount - PasteRowLimit())); });
         fields = head->ColCount;
         lines = head->RowCount;
         if (insert)
             Grow(aRow, [&] {
                 FGrid.InsertRows(aRow, head->RowCount, true);
-                return TOwnStep{head->RowCount, 0};
+                return TOwnStep{head->RowCount, 0, aRow};
             });
     };
     TGridUpdate update(FGrid);
