@@ -526,12 +526,12 @@ std::string ClippedBlock(const std::string& text, int cols, int rows)
 // A paste grows the grid no further than the grid's own stores hold it:
 // columns as its column layout and the sheet formats (kMaxLayoutColumns),
 // rows and cells as its files.  Refused before anything changes.
-void CheckPasteGrowth(const grid::TExStringGrid& g, int aCol, int aRow, const std::string& text, int rowLimit,
+// e: the block's lines (Lines, the ones inserted: Filled) and fields.
+void CheckPasteGrowth(const grid::TExStringGrid& g, int aCol, int aRow, const TPasteExtent& e, int rowLimit,
                       bool insert)
 {
     const grid::TNavigation* nav = g.Navigation();
     if (!nav->AllowClipboardColGrow() && !nav->AllowClipboardRowGrow() && !insert) return;
-    const TPasteExtent e = MeasurePaste(text);
     const int64_t cols =
         nav->AllowClipboardColGrow() ? std::max<int64_t>(g.ColCount(), int64_t{aCol} + e.Fields + g.FixedRightCols()) : g.ColCount();
     int64_t rows = g.RowCount() + (insert ? e.Filled : 0);
@@ -1308,7 +1308,7 @@ int TGridClipboard::PasteTextRun(int aCol, int aRow, int& lines, int& fields, co
     // Rows inserted at a footer row or below it go in above the footers:
     // the footers stay the last rows.
     if (insert) aRow = std::min(aRow, PasteRowLimit());
-    CheckPasteGrowth(FGrid, aCol, aRow, text, PasteRowLimit(), insert);
+    CheckPasteGrowth(FGrid, aCol, aRow, MeasurePaste(text), PasteRowLimit(), insert);
     // Lines passing over a grouped grid's header and summary rows land
     // further down than their count: the take-back keeps every row below.
     const bool grouped = GroupedGrid();
@@ -1356,6 +1356,10 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
     if (clip && head->FullGrid) return 0;
     FBlock = {head->ColCount, head->RowCount};
     const bool insert = !FTiling && nav->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
+    // The block grows the grid no further than the same text would.
+    if (!FTiling)
+        CheckPasteGrowth(FGrid, aCol, aRow, TPasteExtent{head->RowCount, head->RowCount, head->ColCount},
+                         PasteRowLimit(), insert);
     bool begun = false;
     // Taken back from where the sound block begins to change the grid.
     std::optional<TPasteTakeBack> takeBack;
