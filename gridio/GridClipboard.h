@@ -74,9 +74,12 @@ struct TPasteShape {
 };
 
 // What a run's own structural step did: the rows and columns it added
-// (fewer than 0: took away).
+// (fewer than 0: took away), and the displayed row its rows went in at or
+// were taken from (-1: in more than one place; the rows' order is then
+// held by their counts alone).
 struct TOwnStep {
     int Rows = 0, Cols = 0;
+    int At = -1;
 };
 
 // The run's own structural step (its growth, its inserted rows, its
@@ -84,12 +87,17 @@ struct TOwnStep {
 // checked against the shape held first (a handler's change since stops
 // the run, "The grid changed while it was pasted"), then step runs and
 // tells what it did.  The grid must then hold the shape held before
-// advanced by just that, its rows above firstRow left as they stood: a
+// advanced by just that, its rows above firstRow left as they stood and
+// the rows from there on the same rows in the same order around the
+// step's own (where it tells their place): a
 // change of a handler the step ran (a footer computed again, a notice of
 // the rows added) stops the run too.  The shape it leaves is held from
 // then on.
 void StepHeld(std::optional<TPasteShape>& shape, grid::TExStringGrid& g, int firstRow,
               const std::function<TOwnStep()>& step);
+
+// Adds n data rows above the footer rows (a step for StepHeld).
+TOwnStep AddedDataRows(grid::TExStringGrid& g, int n);
 
 // The change notices of an operation's own row insertions, held while it
 // makes them and told once as it ends: no handler runs between its growth

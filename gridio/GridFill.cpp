@@ -483,7 +483,7 @@ bool TGridClipboard::InsertTheSelectionsRows(const gui::TGridRect& s, gui::TPoin
     if (block.Y < 1 || block.Y >= height) return false;
     Grow(s.Top + block.Y, [&] {
         FGrid.InsertRows(s.Top + block.Y, height - block.Y, true);
-        return TOwnStep{height - block.Y, 0};
+        return TOwnStep{height - block.Y, 0, s.Top + block.Y};
     });
     return true;
 }

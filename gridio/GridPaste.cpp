@@ -495,12 +495,12 @@ std::string ClippedBlock(const std::string& text, int cols, int rows)
 // A paste grows the grid no further than the grid's own stores hold it:
 // columns as its column layout and the sheet formats (kMaxLayoutColumns),
 // rows and cells as its files.  Refused before anything changes.
-void CheckPasteGrowth(const grid::TExStringGrid& g, int aCol, int aRow, const std::string& text, int rowLimit,
+// e: the block's lines (Lines, the ones inserted: Filled) and fields.
+void CheckPasteGrowth(const grid::TExStringGrid& g, int aCol, int aRow, const TPasteExtent& e, int rowLimit,
                       bool insert)
 {
     const grid::TNavigation* nav = g.Navigation();
     if (!nav->AllowClipboardColGrow() && !nav->AllowClipboardRowGrow() && !insert) return;
-    const TPasteExtent e = MeasurePaste(text);
     const int64_t cols =
         nav->AllowClipboardColGrow() ? std::max<int64_t>(g.ColCount(), int64_t{aCol} + e.Fields + g.FixedRightCols()) : g.ColCount();
     int64_t rows = g.RowCount() + (insert ? e.Written : 0);
@@ -743,12 +743,54 @@ void TGridClipboard::CheckOwnShape() const
     FShape->Own.Check(FGrid, "while it was pasted");
 }
 
+namespace {
+
+// The displayed rows from first on by their names, which travel with a row
+// through every move, sort and hide and are never given to another row.
+std::vector<unsigned> RowNamesFrom(TExStringGrid& g, int first)
+{
+    gridbase::TBaseGrid& base = g;
+    std::vector<unsigned> names;
+    for (int r = first; r < g.RowCount(); ++r) names.push_back(base.UndoRowName(r));
+    return names;
+}
+
+// Whether the displayed rows from first on are the rows before held, in
+// their order, around the rows own added at own.At (or took from there).
+bool RowsKeptAround(TExStringGrid& g, int first, const std::vector<unsigned>& before, const TOwnStep& own)
+{
+    const std::vector<unsigned> now = RowNamesFrom(g, first);
+    for (int r = first; r < g.RowCount(); ++r) {
+        if (r >= own.At && r < own.At + own.Rows) continue;  // a row of the step's own
+        const int was = (r < own.At ? r : r - own.Rows) - first;
+        if (was < 0 || was >= static_cast<int>(before.size()) ||
+            now[static_cast<std::size_t>(r - first)] != before[static_cast<std::size_t>(was)])
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// n data rows added above the footer rows, as a held step tells it.
+TOwnStep AddedDataRows(TExStringGrid& g, int n)
+{
+    const int at = g.RowCount() - g.FooterRowCount();
+    g.AddDataRows(n);
+    return TOwnStep{n, 0, at};
+}
+
 void StepHeld(std::optional<TPasteShape>& shape, TExStringGrid& g, int firstRow, const std::function<TOwnStep()>& step)
 {
     bool ownKnown = true;
+    // Rows above firstRow are held by what the grid tells (below), the
+    // rest by their names: the step's own rows may move the footer rows.
+    const int named = std::max(0, std::min(firstRow, g.RowCount() - g.FooterRowCount()));
+    std::vector<unsigned> names;
     if (shape) {
         shape->Now.Check(g, "while it was pasted");
         ownKnown = shape->OwnKnown && shape->Own == TGridSaveShape(g, TGridSaveShape::TCovers::CountsOnly);
+        names = RowNamesFrom(g, named);
     }
     const rtl::TFreeWatch alive(&g);
     const TRowsTold told(g);
@@ -757,7 +799,8 @@ void StepHeld(std::optional<TPasteShape>& shape, TExStringGrid& g, int firstRow,
     if (!shape) return;
     const TGridSaveShape now(g, TGridSaveShape::TCovers::CountsOnly);
     const bool rowsAboveKept = own.Cols != 0 || told.Lowest() >= firstRow;
-    if (!now.AdvancedFrom(shape->Now, own.Rows, own.Cols) || !rowsAboveKept)
+    const bool rowsKept = own.Rows == 0 || own.At < 0 || RowsKeptAround(g, named, names, own);
+    if (!now.AdvancedFrom(shape->Now, own.Rows, own.Cols) || !rowsAboveKept || !rowsKept)
         throw grid::ZEziDoroZezuz("The grid changed while it was pasted");
     shape.emplace(g);
     shape->OwnKnown = ownKnown;
@@ -805,10 +848,7 @@ int TGridClipboard::GrownLineRow(int written, int rowLimit, const std::string& t
 {
     gridbase::TBaseGrid& base = FGrid;
     if (!GroupedGrid()) {
-        Grow(rowLimit, [this] {
-            FGrid.AddDataRows(1);
-            return TOwnStep{1, 0};
-        });
+        Grow(rowLimit, [this] { return AddedDataRows(FGrid, 1); });
         grown.push_back(base.UndoRowName(rowLimit));
         return rowLimit;
     }
@@ -818,7 +858,7 @@ int TGridClipboard::GrownLineRow(int written, int rowLimit, const std::string& t
     const int n = static_cast<int>(std::max<int64_t>(left, 1));
     Grow(written + 1, [&] {
         FGrid.InsertRowsInGroupAfter(written, n);
-        return TOwnStep{n, 0};
+        return TOwnStep{n, 0, written + 1};
     });
     for (int i = 1; i <= n; ++i) grown.push_back(base.UndoRowName(written + i));
     return written + 1;
@@ -1251,7 +1291,7 @@ int TGridClipboard::PasteTextRun(int aCol, int aRow, int& lines, int& fields, co
     const bool insert =
         !FTiling && !FDropInserted && nav->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
     if (insert) aRow = InsertRowPlace(aRow);
-    CheckPasteGrowth(FGrid, aCol, aRow, text, PasteRowLimit(), insert);
+    CheckPasteGrowth(FGrid, aCol, aRow, MeasurePaste(text), PasteRowLimit(), insert);
     // Lines passing over a grouped grid's header and summary rows land
     // further down than their count: the take-back keeps every row below.
     const bool grouped = GroupedGrid();
@@ -1300,6 +1340,10 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
     FBlock = {head->ColCount, head->RowCount};
     const bool insert = !FTiling && nav->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
     if (insert) aRow = InsertRowPlace(aRow);
+    // The block grows the grid no further than the same text would.
+    if (!FTiling)
+        CheckPasteGrowth(FGrid, aCol, aRow, TPasteExtent{head->RowCount, head->RowCount, head->ColCount},
+                         PasteRowLimit(), insert);
     bool begun = false;
     // Taken back from where the sound block begins to change the grid.
     std::optional<TPasteTakeBack> takeBack;
@@ -1319,17 +1363,13 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
             });
         // Inserted rows make room for the block: an inserting paste grows none.
         if (nav->AllowClipboardRowGrow() && !insert)
-            Grow(aRow, [&] {
-                const int rows = std::max(0, aRow + head->RowCount - PasteRowLimit());
-                FGrid.AddDataRows(rows);
-                return TOwnStep{rows, 0};
-            });
+            Grow(aRow, [&] { return AddedDataRows(FGrid, std::max(0, aRow + head->RowCount - PasteRowLimit())); });
         fields = head->ColCount;
         lines = head->RowCount;
         if (insert)
             Grow(aRow, [&] {
                 FGrid.InsertRows(aRow, head->RowCount, true);
-                return TOwnStep{head->RowCount, 0};
+                return TOwnStep{head->RowCount, 0, aRow};
             });
     };
     TGridUpdate update(FGrid);

@@ -584,6 +584,27 @@ TEST_F(ClipFixture, APasteGrowsTheGridNoFurtherThanItsLimits)
     EXPECT_NO_THROW(G->PasteSelectionFromClipboard());
     EXPECT_EQ(G->ColCount(), 16384);
     EXPECT_EQ(G->Cells(16383, 2), "far");
+
+    // The same block in the cell format grows the grid by the same limit
+    // (it grew the grid to 16,385 columns where its text was refused).
+    G->Navigation()->SetAllowFmtClipboard(true);
+    G->SetColCount(16385);
+    G->SetCells(16384, 1, "far");
+    G->SetSelection({1, 1, 16384, 1});
+    G->CopySelectionToClipboard();
+    G->SetColCount(3);
+    G->SetSelection({1, 3, 1, 3});
+    try {
+        G->PasteSelectionFromClipboard();
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("16385 columns, more than 16384"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(G->ColCount(), 3);
+    EXPECT_EQ(G->Cells(1, 3), "");
+    Clip().PasteClipboardAtCell(0, 3, lines, fields);
+    EXPECT_EQ(G->ColCount(), 16384);
+    EXPECT_EQ(G->Cells(16383, 3), "far");
 }
 
 TEST_F(ClipFixture, CheckBoxCellsTakeTheCheckTrueValue)
