@@ -494,6 +494,7 @@ private:
     bool ReadParentTemplate(const std::string& value);
     bool ReadParentTemplateWhole(const std::string& value);
     bool LeadsBackToOwnFile(const std::string& value) const;
+    std::string ParentFileRead(const std::string& value) const;
     // The report's inheritance, kept while its template is read anew: the
     // parent's name, its ancestor copy (taken out of the report), the
     // objects marked inherited and what its opening left unread.
@@ -569,6 +570,12 @@ private:
     // The last parent set was refused: its chain leads back to the
     // report's own file.
     bool FParentCircular = false;
+    // Set by each template read whole into the report, with the file it
+    // was read from ("" for another stream): a parent read through
+    // OnLoadTemplate is known by them.
+    bool FTemplateRead = false;
+    std::string FReadFile;
+    bool ReadThroughHandler(const std::string& value);
     // Raises when saving into fileName would make the parent chain lead
     // back to it.
     void RefuseSavingACycle(const std::string& fileName) const;

@@ -469,8 +469,10 @@ bool TqlrReport::LoadParentReport(const std::string& value)
     }
     FParentReportObject = std::move(ancestor);
     for (TqlrComponent* c : AllObjects()) c->SetIsAncestor(true);
-    // A handler's name is its own; a file is kept by where it was found.
-    if (!OnLoadTemplate) FAncestorFiles.insert(FAncestorFiles.begin(), ChainKey(ParentPath(FFileName, value)));
+    // Each level is kept by the file it was read from; "" for a handler's
+    // read from a stream naming no file.
+    const std::string parentFile = ParentFileRead(value);
+    FAncestorFiles.insert(FAncestorFiles.begin(), parentFile.empty() ? std::string() : ChainKey(parentFile));
     FParentReport = OnLoadTemplate ? value : ResolvedParentName(FFileName, value);
     return true;
 }
@@ -505,15 +507,31 @@ bool TqlrReport::ReadParentTemplateWhole(const std::string& value)
 // report's own file or inherits from it.
 bool TqlrReport::LeadsBackToOwnFile(const std::string& value) const
 {
-    if (FFileName.empty() || OnLoadTemplate) return false;
+    if (FFileName.empty()) return false;
     const std::string own = ChainKey(FFileName);
-    return ChainKey(ParentPath(FFileName, value)) == own ||
+    const std::string parentFile = ParentFileRead(value);
+    return (!parentFile.empty() && ChainKey(parentFile) == own) ||
            std::find(FAncestorFiles.begin(), FAncestorFiles.end(), own) != FAncestorFiles.end();
+}
+
+// The file the parent value names was just read from: found by its name,
+// or as the handler read it ("" for a stream naming no file).
+std::string TqlrReport::ParentFileRead(const std::string& value) const
+{
+    return OnLoadTemplate ? FReadFile : ParentPath(FFileName, value);
 }
 
 void TqlrReport::RefuseSavingACycle(const std::string& fileName) const
 {
     if (FParentReport.empty()) return;
+    // A level read from no file may be this very file read by the handler:
+    // written, the chain could read back circular, and nothing here can
+    // tell, so only a stream takes it.
+    if (std::find(FAncestorFiles.begin(), FAncestorFiles.end(), std::string()) != FAncestorFiles.end())
+        throw rtl::Exception("The report cannot be saved as \"" + fileName + "\": its parent report \"" + FParentReport +
+                             "\" or one of its ancestors was read through OnLoadTemplate from no file, so whether "
+                             "that file is in its chain cannot be checked. Save it to a stream, or have the "
+                             "handler load the parent reports from their files.");
     const std::string key = ChainKey(fileName);
     const bool parentIsFile = !OnLoadTemplate && ChainKey(ParentPath(fileName, ParentRelativeTo(TemplateFolder(fileName)))) == key;
     if (!parentIsFile && std::find(FAncestorFiles.begin(), FAncestorFiles.end(), key) == FAncestorFiles.end()) return;
@@ -530,10 +548,7 @@ bool TqlrReport::ReadParentTemplate(const std::string& value)
     // A parent loaded inside this load decides nothing about this one.
     rtl::TRestoreOnExit<bool> outerRefused(FLoadRefused, false);
     rtl::TRestoreOnExit<bool> asParent(FLoadingParent, true);
-    if (OnLoadTemplate) {
-        OnLoadTemplate(this, value);
-        return !FLoadRefused;
-    }
+    if (OnLoadTemplate) return ReadThroughHandler(value);
     const std::string path = ParentPath(FFileName, value);
     if (!rtl::FileExists(path)) {
         FErrors->Add("Parent report not found: " + value);
@@ -544,6 +559,24 @@ bool TqlrReport::ReadParentTemplate(const std::string& value)
     LoadFromFile(path, false);
     if (!FLoadRefused) return true;
     FErrors->Add("Parent report not loaded: " + value);
+    return false;
+}
+
+// The handler's parent counts as read only where it read a template into
+// the report: a handler that loads nothing (a file it does not find
+// included) leaves the parent missing, as a missing file does.
+bool TqlrReport::ReadThroughHandler(const std::string& value)
+{
+    FAncestorFiles.clear();
+    FTemplateRead = false;
+    FReadFile.clear();
+    OnLoadTemplate(this, value);
+    if (FLoadRefused) {
+        FErrors->Add("Parent report not loaded: " + value);
+        return false;
+    }
+    if (FTemplateRead && !Objects().empty()) return true;
+    FErrors->Add("Parent report not found: " + value);
     return false;
 }
 

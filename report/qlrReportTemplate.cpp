@@ -1,6 +1,8 @@
 // The report object: reading and writing its template (streams and files),
 // with the settings a load keeps and the password check.
 
+#include <algorithm>
+
 #include "platform/rtl/Exceptions.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Files.h"
@@ -125,10 +127,15 @@ bool TqlrReport::CheckTemplateText(rtl::TStream& stream, bool refuseDamage, bool
     return false;
 }
 
-// Whether the report and its objects are more than a template may hold.
+// Whether the report and its objects are more than a template may hold,
+// the data page a read adds to a report without one counted: a file the
+// writer takes is read back whole and can be written again.
 bool TqlrReport::ObjectsPastTheLimit()
 {
-    return 1 + AllObjects().size() > static_cast<std::size_t>(kMaxComponents);
+    const auto& children = Objects();
+    const bool dataPage = std::any_of(children.begin(), children.end(),
+                                      [](TqlrComponent* c) { return dynamic_cast<TqlrDataPage*>(c) != nullptr; });
+    return 1 + AllObjects().size() + (dataPage ? 0 : 1) > static_cast<std::size_t>(kMaxComponents);
 }
 
 // A template's root names a report class, or "inherited" for a report
@@ -154,6 +161,8 @@ void TqlrReport::LoadFromStream(rtl::TStream& source)
     }
     FErrors->Clear();
     FLoadRefused = false;
+    const auto* file = dynamic_cast<const rtl::TFileStream*>(&source);
+    const std::string readFrom = file ? rtl::ExpandFileName(file->FileName()) : std::string();
     rtl::TStream* input = &source;
     // A registered compressor or encryptor turns the input into plain XML.
     rtl::TMemoryStream decompressed, decrypted;
@@ -280,6 +289,8 @@ void TqlrReport::LoadFromStream(rtl::TStream& source)
         ShowErrors();
         return;
     }
+    FTemplateRead = true;
+    FReadFile = readFrom;
 
     if (FReloading || FEngineOptions->EnableThreadSafe || wasDecrypted || FReportOptions->CheckPassword()) {
         if (!FReportOptions->Password.empty()) KnownPassword() = FReportOptions->Password;
@@ -426,6 +437,8 @@ void TqlrReport::SaveToStream(rtl::TStream& stream, bool saveChildren, bool save
 
 void TqlrReport::SaveTemplate(rtl::TStream& stream, bool saveChildren, bool saveDefaultValues, bool streaming)
 {
+    // What the reader would refuse is not written.
+    if (!streaming && saveChildren && ObjectsPastTheLimit()) throw TqlrInvalidXMLException(kTooManyObjectsMessage);
     if (!FParentReportObject || streaming) {
         TqlrComponent::SaveToStream(stream, saveChildren, saveDefaultValues, streaming);
         return;

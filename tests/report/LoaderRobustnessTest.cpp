@@ -517,9 +517,10 @@ TEST(LoaderRobustness, TooManyObjectsAreRefusedBeforeAnyIsMade)
     EXPECT_EQ(empty.FindObject("Big"), nullptr);
     EXPECT_GE(empty.Errors()->IndexOf(kTooManyObjectsMessage), 0) << empty.Errors()->Text();
 
-    // One object fewer (the page and band count too) is a template.
+    // Fewer objects (the page and band count too, and the data page the
+    // read adds) is a template.
     const std::string fits = "<?xml version=\"1.0\"?><TqlrReport><TqlrReportPage Name=\"Big\"><TqlrMasterData Name=\"M\">" +
-                             Repeated("<TqlrMemoView Width=\"10\" Height=\"10\"/>", kMaxComponents - 3) +
+                             Repeated("<TqlrMemoView Width=\"10\" Height=\"10\"/>", kMaxComponents - 4) +
                              "</TqlrMasterData></TqlrReportPage></TqlrReport>";
     rtl::TStringStream sound(fits);
     empty.LoadFromStream(sound);

@@ -263,6 +263,46 @@ TEST(ReportLimits, AnHeirCountsItsParentsObjectsWhereItIsRead)
     std::filesystem::remove_all(dir);
 }
 
+// A report without a data page counts the one its read adds, writer and
+// reader alike: what the writer takes opens and is written again over its
+// file; one object more is refused by both with the reader's message.
+TEST(ReportLimits, TheDataPageAReadAddsIsCounted)
+{
+    const auto dir = tectest::ScratchDir("report-data-page-limit");
+    const std::string file = (dir / "no-data-page.xml").string();
+    TqlrReport report(nullptr);
+    report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    auto* page = new TqlrReportPage(&report);
+    page->SetName("Page1");
+    // The report, its page and its memos: one short of the limit, the data
+    // page a read adds included.
+    for (int i = 1; i <= kMaxComponents - 3; ++i) AddMemo(page, i);
+    ASSERT_EQ(1 + static_cast<int>(report.AllObjects().size()), kMaxComponents - 1);
+    ASSERT_EQ(ErrorOf([&] { report.SaveToFile(file); }), "");
+    {
+        TqlrReport back(nullptr);
+        back.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        ASSERT_TRUE(back.LoadFromFile(file));
+        EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
+        EXPECT_EQ(1 + static_cast<int>(back.AllObjects().size()), kMaxComponents);
+        EXPECT_EQ(ErrorOf([&] { back.SaveToFile(file); }), "");
+    }
+    const std::string sound = rtl::ReadFileBytes(file);
+    AddMemo(page, kMaxComponents);
+    EXPECT_EQ(ErrorOf([&] { report.SaveToFile(file); }), kTooManyObjectsMessage);
+    EXPECT_EQ(rtl::ReadFileBytes(file), sound);
+
+    std::string memos;
+    for (int i = 1; i <= kMaxComponents - 2; ++i) memos += "<TqlrMemoView Name=\"M" + std::to_string(i) + "\"/>";
+    rtl::WriteFileAtomic(file, "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TqlrReport><TqlrReportPage Name=\"Page1\">" +
+                                   memos + "</TqlrReportPage></TqlrReport>");
+    TqlrReport read(nullptr);
+    read.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    read.LoadFromFile(file);
+    EXPECT_GE(read.Errors()->IndexOf(kTooManyObjectsMessage), 0) << read.Errors()->Text();
+    std::filesystem::remove_all(dir);
+}
+
 // A prepared page of a 60 x 90 grid of memos (5,401 objects with the page):
 // saved, opened again and given new page settings, it keeps every object.
 // The numbers a template or a prepared page may hold: an infinity or a NaN
