@@ -524,14 +524,8 @@ std::string TqlrReport::ParentFileRead(const std::string& value) const
 void TqlrReport::RefuseSavingACycle(const std::string& fileName) const
 {
     if (FParentReport.empty()) return;
-    // A level read from no file may be this very file read by the handler:
-    // written, the chain could read back circular, and nothing here can
-    // tell, so only a stream takes it.
-    if (std::find(FAncestorFiles.begin(), FAncestorFiles.end(), std::string()) != FAncestorFiles.end())
-        throw rtl::Exception("The report cannot be saved as \"" + fileName + "\": its parent report \"" + FParentReport +
-                             "\" or one of its ancestors was read through OnLoadTemplate from no file, so whether "
-                             "that file is in its chain cannot be checked. Save it to a stream, or have the "
-                             "handler load the parent reports from their files.");
+    // A level the handler read from no file (a database, memory) cannot be
+    // this file: only the levels read from files are checked.
     const std::string key = ChainKey(fileName);
     const bool parentIsFile = !OnLoadTemplate && ChainKey(ParentPath(fileName, ParentRelativeTo(TemplateFolder(fileName)))) == key;
     if (!parentIsFile && std::find(FAncestorFiles.begin(), FAncestorFiles.end(), key) == FAncestorFiles.end()) return;

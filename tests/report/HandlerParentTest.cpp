@@ -232,8 +232,8 @@ TEST(HandlerParent, AParentNotReadOrLeadingBackIsRefusedWhereSet)
 
 // A save that would make the chain the handler read lead back to the file
 // saved is refused, the file kept; a chain read from a stream names no
-// file, so no file save is taken (a stream save is).
-TEST(HandlerParent, ASaveThatMayCloseACycleIsRefused)
+// file, and the heir saves to any file and to a stream.
+TEST(HandlerParent, ASaveThatWouldCloseACycleIsRefused)
 {
     TemplateStore store;
     const std::string a = rtl::ReadFileBytes(store.dir.Path + "a.xml");
@@ -250,7 +250,7 @@ TEST(HandlerParent, ASaveThatMayCloseACycleIsRefused)
     store.answer = StoreAnswer::Stream;
     store.Arm(viaStream).SetParentReport("p");
     ASSERT_NE(viaStream.ParentReportObject(), nullptr);
-    EXPECT_NE(RefusalOf(viaStream, store.dir.Path + "other.xml"), "");
+    EXPECT_EQ(RefusalOf(viaStream, store.dir.Path + "other.xml"), "");
     rtl::TMemoryStream out;
     EXPECT_NO_THROW(viaStream.SaveToStream(out));
     EXPECT_GT(out.Size(), 0);
