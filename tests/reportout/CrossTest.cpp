@@ -353,7 +353,8 @@ TEST(CrossKeys, RecordsAddedAfterTheTotalsGoWhereTheLinearRulePutsThem)
 TEST(CrossKeys, ManyDistinctRowsInArrivalAndGroupingOrderAddQuickly)
 {
     // Hang guard only (the figures are in the cross-tab benchmark): 20,000
-    // distinct rows need well under a tenth of a second each way.
+    // distinct rows need well under a tenth of a second each way, a few
+    // seconds in a sanitized build on a loaded machine.
     for (TqlrCrossSortOrder order : {TqlrCrossSortOrder::soNone, TqlrCrossSortOrder::soGrouping}) {
         ViewRig r;
         r.view.SetRowLevels(2);
@@ -364,7 +365,7 @@ TEST(CrossKeys, ManyDistinctRowsInArrivalAndGroupingOrderAddQuickly)
         for (int i = 0; i < 20000; ++i)
             r.view.AddValue({Variant(i % 97), Variant(i)}, {Variant("c")}, {Variant(1)});
         ASSERT_EQ(r.view.Rows()->Count(), 20000);
-        EXPECT_LT(std::chrono::duration<double>(tectest::CpuClock::now() - t0).count(), 3.0);
+        EXPECT_LT(std::chrono::duration<double>(tectest::CpuClock::now() - t0).count(), 60.0);
         if (order == TqlrCrossSortOrder::soGrouping) {
             EXPECT_EQ(r.view.Rows()->Items(0)->FIndexes[1].AsInteger(), 0);
             EXPECT_EQ(r.view.Rows()->Items(1)->FIndexes[1].AsInteger(), 97);
