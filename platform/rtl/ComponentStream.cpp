@@ -5,8 +5,10 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "platform/rtl/Collections.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/Strings.h"
 
@@ -858,6 +860,25 @@ uint8_t TReader::ReadFlags()
     return prefix;
 }
 
+namespace {
+
+// Deletes a component a failed read made, and takes out of the loaded list
+// it and whatever of the list went with it: the children read under it were
+// listed after it, and a failed read must not touch them again.
+void DeleteMadeComponent(std::vector<TComponent*>& loaded, TComponent* component)
+{
+    const auto at = std::find(loaded.begin(), loaded.end(), component);
+    std::vector<std::unique_ptr<TFreeWatch>> after;
+    if (at != loaded.end())
+        for (auto it = std::next(at); it != loaded.end(); ++it) after.push_back(std::make_unique<TFreeWatch>(*it));
+    loaded.erase(at, loaded.end());
+    delete component;
+    for (const auto& watch : after)
+        if (!watch->Freed()) loaded.push_back(watch->Watched());
+}
+
+} // namespace
+
 TComponent* TReader::ReadComponent(TComponent* component, TComponent* owner, TComponent* parent, int index)
 {
     const TNestingLevel level(*this);
@@ -900,11 +921,7 @@ TComponent* TReader::ReadComponent(TComponent* component, TComponent* owner, TCo
         ReadProperties(component);
         ReadChildren(FRoot, component);
     } catch (...) {
-        if (created) {
-            auto it = std::find(FLoaded.begin(), FLoaded.end(), component);
-            if (it != FLoaded.end()) FLoaded.erase(it);
-            delete component;
-        }
+        if (created) DeleteMadeComponent(FLoaded, component);
         throw;
     }
     return component;
