@@ -12,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 
 #include "GridEventArms.h"
 #include "StoppedFixture.h"
@@ -400,7 +401,25 @@ struct TPlacedRun {
     std::function<void(TExStringGrid&)> Prepare;
     gui::TRect Block;
     std::function<void(TExStringGrid&)> Run = [](TExStringGrid& g) { g.PasteSelectionFromClipboard(); };
+    std::set<std::string> Values = {};  // the values a whole run leaves in the grid
+    // The cell the block begins at: it moves with that one where rows or
+    // columns come or go before it.
+    std::function<gui::TPoint(TExStringGrid&)> Anchor = [](TExStringGrid& g) {
+        return gui::TPoint{g.Selection().Left, g.Selection().Top};
+    };
 };
+
+// The values of a text on the clipboard.
+std::set<std::string> ClipValues(const std::string& clip)
+{
+    std::set<std::string> values;
+    std::string v;
+    for (const char ch : clip + "\n") {
+        if (ch != '\t' && ch != '\r' && ch != '\n') v += ch;
+        else if (!v.empty()) values.insert(std::exchange(v, ""));
+    }
+    return values;
+}
 
 TPlacedRun PlacedPaste(const char* name, const char* clip, grid::TClipboardPasteAction action, bool smart,
                        gui::TGridRect selection, gui::TRect block)
@@ -414,22 +433,24 @@ TPlacedRun PlacedPaste(const char* name, const char* clip, grid::TClipboardPaste
                 g.SetOptions(g.Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
                 g.SetSelection(selection);
             },
-            block};
+            block, [](TExStringGrid& g) { g.PasteSelectionFromClipboard(); }, ClipValues(clip)};
 }
 
 // Every paste and fill that names its cells by place (text, cell format,
 // inserting, growing, grouped, check boxes with an undo history; one
 // value, series, tiles, inserting fills, a cell block's tiles followed by
 // name; the give-back of a paste that wrote nothing, of grown rows or
-// columns), with a handler of every event and paste hook the run fires
-// that reshapes the grid once (a row or column 1 inserted,
-// removed, moved or hidden, or hidden as a hidden one shows; column 3,
-// inside the tiles, hidden; a node
-// contracted or expanded, or one with the other; a column added last with
-// texts, a sort) at its 1st, 2nd or 3rd call: no cell
-// outside the run's block is lost, nor one the handler wrote, or the run
-// stops with the grid as before.  No handler
-// is named: the check holds for the next event as for these.
+// columns; a drop inserting rows), with a handler of every event and paste
+// hook the run fires that reshapes the grid once (a row or column 1
+// inserted, removed, moved or hidden, or hidden as a hidden one shows; a
+// hidden row or column shown as the grown one hides; column 3, inside the
+// tiles, hidden; a node contracted or expanded, or one with the other; a
+// column added last with texts, a sort) at its 1st, 2nd or 3rd call, and
+// raises there or not: no cell outside the run's block is lost, nor one
+// the handler wrote, every value pasted is held and no cell it was aimed
+// at keeps its text; or the run stops with the grid as before (as after
+// it, whole, where the handler came after the run's last write).  No
+// handler is named: the check holds for the next event as for these.
 TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideItsBlock)
 {
     using A = grid::TClipboardPasteAction;
@@ -446,6 +467,8 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
         g.Navigation()->SetAllowFmtClipboard(true);
     };
     auto cellFormat = placed("cell-format paste", "", A::paReplace, false, {2, 3, 2, 3}, {2, 3, 3, 4});
+    const std::set<std::string> copiedCells = {"P11", "P21", "P12", "P22"};
+    cellFormat.Values = copiedCells;
     cellFormat.Prepare = [prepare = cellFormat.Prepare, copyCells](TExStringGrid& g) {
         prepare(g);
         copyCells(g);
@@ -457,6 +480,7 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
         for (int r = 3; r <= 4; ++r) g.AddCheckBox(2, r, false, false);
         g.SetUndoRedo(new gridbase::ZAdiZaviDuraRavi(&Form));
     };
+    checks.Values = {};  // they set the boxes
     auto grouped = placed("grouped paste", "A\tB\r\nC\tD", A::paReplace, false, {2, 3, 2, 3}, {2, 3, 3, 5});
     grouped.Prepare = [prepare = grouped.Prepare](TExStringGrid& g) {
         for (int r = 1; r < g.RowCount(); ++r) g.SetCells(6, r, r % 3 ? "g1" : "g0");
@@ -465,6 +489,7 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
     };
     auto giveBack = placed("give-back of a paste that wrote nothing", "A\r\n\r\nB\r\n", A::paInsert, false,
                            {2, 2, 2, 2}, none);
+    giveBack.Values = {};  // every one refused
     giveBack.Run = [](TExStringGrid& g) {
         g.OnClipboardBeforePasteCell = [armed = g.OnClipboardBeforePasteCell](rtl::TObject* sender, int c, int r,
                                                                              std::string& v, bool& allow) {
@@ -481,6 +506,7 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
         g.Navigation()->SetAllowClipboardColGrow(true);
     };
     giveBackCols.Run = giveBack.Run;
+    giveBackCols.Values = {};
     auto growCols = placed("paste growing columns", "A\tB\tC\r\nD\tE\tF", A::paReplace, false, {5, 2, 5, 2},
                            {5, 2, 6, 3});
     growCols.Prepare = [prepare = growCols.Prepare](TExStringGrid& g) {
@@ -489,6 +515,7 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
     };
     // Its cells followed by name (a can-edit handler is assigned).
     auto cellTiles = placed("cell-format tile fill", "", A::paReplace, true, {2, 2, 5, 5}, {2, 2, 5, 5});
+    cellTiles.Values = copiedCells;
     cellTiles.Prepare = [prepare = cellTiles.Prepare, copyCells](TExStringGrid& g) {
         prepare(g);
         copyCells(g);
@@ -497,7 +524,8 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
     // Rows grown for the block's last row above a fixed footer row (and
     // before a fixed right column): the footers are computed again there.
     auto cellRowsFooter = placed("cell-format paste growing rows above a footer", "", A::paReplace, false,
-                                 {2, 8, 2, 8}, {2, 8, 3, 9});
+                                 {2, 8, 2, 8}, {2, 8, 3, 8});
+    cellRowsFooter.Values = copiedCells;
     cellRowsFooter.Prepare = [prepare = cellRowsFooter.Prepare, copyCells](TExStringGrid& g) {
         g.SetFixedRightCols(1);
         g.SetFixedFooters(1);
@@ -508,7 +536,8 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
     // by OnFooterCalc, which the growth runs inside the paste's own step;
     // the block goes at the last data row as the run finds it.
     auto cellRowsCalcFooter = placed("cell-format paste growing rows above a calculated floating footer", "",
-                                     A::paReplace, false, {2, 8, 2, 8}, {2, 7, 3, 9});
+                                     A::paReplace, false, {2, 8, 2, 8}, {2, 8, 3, 8});
+    cellRowsCalcFooter.Values = copiedCells;
     cellRowsCalcFooter.Prepare = [prepare = cellRowsCalcFooter.Prepare, copyCells](TExStringGrid& g) {
         prepare(g);
         copyCells(g);
@@ -518,10 +547,17 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
         // The footer row holds what the handlers compute, no texts of its own.
         for (int c = 0; c < g.ColCount(); ++c) g.SetCells(c, g.RowCount() - 1, "");
     };
+    cellRowsCalcFooter.Anchor = [](TExStringGrid& g) { return gui::TPoint{2, g.RowCount() - 1 - g.FooterRowCount()}; };
     cellRowsCalcFooter.Run = [](TExStringGrid& g) {
         const int last = g.RowCount() - 1 - g.FooterRowCount();
         g.SetSelection({2, last, 2, last});
         g.PasteSelectionFromClipboard();
+    };
+    // A drop that inserts rows for its text at the selected row.
+    auto drop = placed("drop inserting rows", "A\r\nB", A::paReplace, false, {2, 8, 2, 8}, none);
+    drop.Run = [](TExStringGrid& g) {
+        int lines = 0, fields = 0;
+        gridio::TGridClipboard(g).DropTextAtCell(2, g.Selection().Top, 2, lines, fields, "A\r\nB");
     };
     // Tiles and series followed by name (a can-edit handler is assigned).
     const auto followed = [](TPlacedRun run) {
@@ -552,12 +588,12 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
         cellTiles,
         giveBack,
         giveBackCols,
+        drop,
     };
     struct TReshape {
         const char* Name;
         Holding Change;
         Holding Setup = nullptr;  // before the run, on the grid it finds
-        std::set<std::string> Skipped = {};  // runs it is not tried with
     };
     // A show of the one hidden column (row) with a hide keeps the counts and
     // orders, not the cells shown.
@@ -604,17 +640,28 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
              g.AddDataCols(1);
              for (int r = 0; r < 2; ++r) g.SetCells(g.ColCount() - 1, r, "added" + std::to_string(r));
          }},
-        // Inside a growth: the counts stay those of the rows grown, the rows
-        // shown do not (the shown row takes the place of the block's first).
+        // The counts stay those of the rows grown, the rows shown do not
+        // (the shown row takes the place of the block's first).
         {"shows hidden row 7 and hides the grown row",
          [](TExStringGrid& g) {
              g.UnHideRow(7);
              g.HideRow(g.DisplayToRealRow(g.RowCount() - 1 - g.FooterRowCount()));
          },
-         [](TExStringGrid& g) { g.HideRow(7); },
-         // Open: a change notice after the block's first row is written,
-         // not inside a growth step, loses row 8's texts there.
-         {"paste growing the grid", "cell-format paste growing rows above a footer"}},
+         [](TExStringGrid& g) { g.HideRow(7); }},
+        {"shows hidden row 7 and hides row 1",
+         [](TExStringGrid& g) {
+             g.UnHideRow(7);
+             g.HideRow(1);
+         },
+         [](TExStringGrid& g) { g.HideRow(7); }},
+        // The same of the columns: the shown one takes the place of the
+        // block's first column.
+        {"shows hidden column 1 and hides the grown column",
+         [](TExStringGrid& g) {
+             g.UnHideColumn(1);
+             g.HideColumn(g.DisplayToRealCol(g.ColCount() - 1 - g.FixedRightCols()));
+         },
+         [](TExStringGrid& g) { g.HideColumn(1); }},
         {"inserts row 1", [](TExStringGrid& g) { g.InsertRows(1, 1); }},
         {"removes row 1", [](TExStringGrid& g) { g.RemoveRows(1, 1); }},
         {"moves row 1 to 4", [](TExStringGrid& g) { g.MoveRow(1, 4); }},
@@ -643,20 +690,54 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
             unlinkUndo(*g);
         }
         for (const auto& [event, calls] : fired) reached.insert(event);
-        for (const auto& [event, calls] : fired)
-            for (const auto& [reshapeName, reshape, setup, skipped] : reshapes)
-                for (int at = 1; at <= std::min(calls, 3) && !skipped.count(run.Name); ++at) {
+        for (const auto& [reshapeName, reshape, setup] : reshapes) {
+            // The grid the whole run leaves over the reshape's setup.
+            std::string result;
+            {
+                auto g = newGrid(run);
+                if (setup) setup(*g);
+                run.Run(*g);
+                unlinkUndo(*g);
+                result = State(*g);
+            }
+            for (const auto& [event, calls] : fired)
+                for (const bool raises : {false, true})
+                for (int at = 1; at <= std::min(calls, 3); ++at) {
                     SCOPED_TRACE(std::string(run.Name) + ", " + event + " handler " + reshapeName + " at call " +
-                                 std::to_string(at));
+                                 std::to_string(at) + (raises ? ", raising" : ""));
                     auto g = newGrid(run);
+                    // The block goes with the cell it starts at, where a row
+                    // hidden or shown above moves that.
+                    const gui::TPoint anchor = run.Anchor(*g);
+                    const auto block = [&run, anchor](TExStringGrid& at) {
+                        const gui::TPoint now = run.Anchor(at);
+                        const int down = now.Y - anchor.Y, right = now.X - anchor.X;
+                        return gui::TRect{run.Block.Left + right, run.Block.Top + down, run.Block.Right + right,
+                                          run.Block.Bottom + down};
+                    };
                     if (setup) setup(*g);
                     TExStringGrid* grid = g.get();
                     std::string expected = State(*g);
-                    std::set<std::string> outside = TextsOutside(*g, run.Block), removed;
+                    std::set<std::string> outside = TextsOutside(*g, block(*g)), removed;
+                    // The cells of the block it writes over: above the footer rows,
+                    // which a run keeps (one begun on them grows rows for its cells).
+                    const auto textsInside = [&block](TExStringGrid& at) {
+                        gui::TRect cells = block(at);
+                        cells.Bottom = std::min(cells.Bottom, at.RowCount() - 1 - at.FooterRowCount());
+                        std::set<std::string> in = HeldTexts(at);
+                        for (const std::string& t : TextsOutside(at, cells)) in.erase(t);
+                        return in;
+                    };
+                    std::set<std::string> aimed = textsInside(*g);
+                    // A handler told once the run holds its whole result (a
+                    // change notice): the run is done, and the grid may stay
+                    // as the handler left it.
+                    std::optional<std::string> done;
                     int count = 0;
                     bool inside = false;
                     const auto step = [&, reshape = reshape] {
                         if (inside || ++count != at) return;
+                        const bool running = gridio::LoadRunning(*grid), whole = State(*grid) == result;
                         const std::set<std::string> before = HeldTexts(*grid);
                         inside = true;
                         reshape(*grid);
@@ -668,10 +749,14 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
                         for (const std::string& t : now)
                             if (!before.count(t)) outside.insert(t);
                         // Reshaped before the run began: the run aims at the grid as it found it.
-                        if (!gridio::LoadRunning(*grid)) {
+                        if (!running && !whole) {
                             expected = State(*grid);
-                            outside = TextsOutside(*grid, run.Block);
+                            outside = TextsOutside(*grid, block(*grid));
+                            aimed = textsInside(*grid);
+                        } else if (whole) {
+                            done = State(*grid);
                         }
+                        if (raises) throw std::runtime_error("stop");
                     };
                     for (const TArmRow& row : arms)
                         if (event == row.Name) row.Arm(*g, step);
@@ -685,7 +770,7 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
                         if (event == row.Name) row.Arm(*g, [] {});
                     unlinkUndo(*g);
                     if (raised) {
-                        EXPECT_EQ(State(*g), expected);
+                        if (!done || State(*g) != *done) EXPECT_EQ(State(*g), expected);
                         continue;
                     }
                     std::string lost;
@@ -693,7 +778,18 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
                     for (const std::string& t : outside)
                         if (!after.count(t) && !removed.count(t)) lost += " " + t;
                     EXPECT_EQ(lost, "");
+                    // Nor one of the values it pasted.
+                    std::string dropped;
+                    for (const std::string& v : run.Values)
+                        if (!after.count(v) && !removed.count(v)) dropped += " " + v;
+                    EXPECT_EQ(dropped, "") << "values pasted";
+                    // Each into the cell it was aimed at: no text that cell held is left.
+                    std::string left;
+                    for (const std::string& t : aimed)
+                        if (after.count(t) && !run.Values.empty()) left += " " + t;
+                    EXPECT_EQ(left, "") << "cells the run was aimed at";
                 }
+        }
     }
     for (const char* event : {"OnGetCheckTrue", "OnRowChanging", "OnRowChanged", "OnColChanging", "OnCellChanging",
                               "OnCellsChanged", "OnClipboardBeforePasteCell", "OnCanEditCell"})
@@ -712,8 +808,19 @@ TEST_F(StoppedFixture, AGrowingPasteWhoseRowNoticeReshapesTheGridKeepsEveryValue
         gui::TRect Block;
         int Notice;
         Holding Change;
+        Holding Setup = nullptr;  // before the paste
     };
     const char* fields = "P1\tP2\tP3\r\nP4\tP5\tP6";
+    // A row (column) shown as the grown one hides: the counts stay, the
+    // rows (columns) the block's cells stand in move.
+    const Holding showRow7HideGrown = [](TExStringGrid& g) {
+        g.UnHideRow(7);
+        g.HideRow(g.DisplayToRealRow(g.RowCount() - 1));
+    };
+    const Holding showCol1HideGrown = [](TExStringGrid& g) {
+        g.UnHideColumn(1);
+        g.HideColumn(g.DisplayToRealCol(g.ColCount() - 1));
+    };
     const char* lines = "P1\r\nP2\r\nP3\r\nP4";
     const std::vector<TCase> cases = {
         {"grows columns, hides column 1 at the first line", fields, {6, 2, 6, 3}, 1,
@@ -723,6 +830,12 @@ TEST_F(StoppedFixture, AGrowingPasteWhoseRowNoticeReshapesTheGridKeepsEveryValue
         {"grows rows, hides row 3 at the fourth line", lines, {2, 8, 2, 9}, 4, [](TExStringGrid& g) { g.HideRow(3); }},
         {"grows rows, moves row 1 to 4 at the third line", lines, {2, 8, 2, 9}, 3,
          [](TExStringGrid& g) { g.MoveRow(1, 4); }},
+        {"grows rows, shows hidden row 7 and hides the grown row at the second line", lines, {2, 7, 2, 8}, 2,
+         showRow7HideGrown, [](TExStringGrid& g) { g.HideRow(7); }},
+        {"grows rows, shows hidden row 7 and hides the grown row at the fourth line", lines, {2, 7, 2, 8}, 4,
+         showRow7HideGrown, [](TExStringGrid& g) { g.HideRow(7); }},
+        {"grows columns, shows hidden column 1 and hides the grown column at the second line", fields, {5, 2, 5, 3},
+         2, showCol1HideGrown, [](TExStringGrid& g) { g.HideColumn(1); }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -730,6 +843,7 @@ TEST_F(StoppedFixture, AGrowingPasteWhoseRowNoticeReshapesTheGridKeepsEveryValue
         g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
         g->Navigation()->SetAllowClipboardColGrow(true);
         g->Navigation()->SetAllowClipboardRowGrow(true);
+        if (c.Setup) c.Setup(*g);
         const std::string before = State(*g);
         std::set<std::string> kept = TextsOutside(*g, c.Block), replaced = HeldTexts(*g);
         for (const std::string& t : kept) replaced.erase(t);
@@ -1162,3 +1276,4 @@ TEST_F(StoppedFixture, AnAddingRunStoppedByAnyEventOverARowHiddenAmongTheFooters
 }
 
 } // namespace GridStoppedLoadTest
+
