@@ -553,6 +553,20 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
         g.SetSelection({2, last, 2, last});
         g.PasteSelectionFromClipboard();
     };
+    // The cell format grown by columns past the last, and inserting rows.
+    auto cellCols = placed("cell-format paste growing columns", "", A::paReplace, false, {6, 3, 6, 3}, {6, 3, 6, 4});
+    cellCols.Values = copiedCells;
+    cellCols.Prepare = [prepare = cellCols.Prepare, copyCells](TExStringGrid& g) {
+        prepare(g);
+        copyCells(g);
+        g.Navigation()->SetAllowClipboardColGrow(true);
+    };
+    auto cellInsert = placed("cell-format inserting paste", "", A::paInsert, false, {2, 3, 2, 3}, none);
+    cellInsert.Values = copiedCells;
+    cellInsert.Prepare = [prepare = cellInsert.Prepare, copyCells](TExStringGrid& g) {
+        prepare(g);
+        copyCells(g);
+    };
     // A drop that inserts rows for its text at the selected row.
     auto drop = placed("drop inserting rows", "A\r\nB", A::paReplace, false, {2, 8, 2, 8}, none);
     drop.Run = [](TExStringGrid& g) {
@@ -589,6 +603,8 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
         giveBack,
         giveBackCols,
         drop,
+        cellCols,
+        cellInsert,
     };
     struct TReshape {
         const char* Name;
