@@ -288,7 +288,12 @@ TEST_F(StoppedFixture, AnAddingRunStoppedByAnyEventsHandlerThatReshapedTheGridGi
              g.PasteSelectionFromClipboard();
          }},
     };
-    const std::vector<std::pair<const char*, Holding>> reshapes = {
+    struct TReshape {
+        const char* Name;
+        Holding Change;
+        Holding Setup = nullptr;  // before the run
+    };
+    const std::vector<TReshape> reshapes = {
         {"inserts a row above", [](TExStringGrid& g) { g.InsertRows(2, 1); g.SetCells(1, 2, "NEW"); }},
         {"removes a row above", [](TExStringGrid& g) { g.RemoveRows(1, 1); }},
         {"inserts a row inside", [](TExStringGrid& g) { g.InsertRows(6, 1); }},
@@ -299,6 +304,19 @@ TEST_F(StoppedFixture, AnAddingRunStoppedByAnyEventsHandlerThatReshapedTheGridGi
         {"merges cells reaching above", [](TExStringGrid& g) { g.MergeCells(1, 3, 2, 3); }},
         {"merges cells reaching below", [](TExStringGrid& g) { g.MergeCells(1, 6, 2, 4); }},
         {"changes the fixed footers", [](TExStringGrid& g) { g.SetFixedFooters(g.FixedFooters() + 2); }},
+        // The counts kept, the rows shown not: a hidden row above shows as
+        // the last data row (a grown one) hides.
+        {"shows hidden row 3 and hides the last data row",
+         [](TExStringGrid& g) {
+             g.UnHideRow(3);
+             g.HideRow(g.DisplayToRealRow(g.RowCount() - 1 - g.FooterRowCount()));
+         },
+         [](TExStringGrid& g) { g.HideRow(3); }},
+    };
+    const auto fresh = [this](const Holding& setup) {
+        std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
+        if (setup) setup(*g);
+        return g;
     };
     int driven = 0;
     std::set<std::string> reached;
@@ -310,21 +328,21 @@ TEST_F(StoppedFixture, AnAddingRunStoppedByAnyEventsHandlerThatReshapedTheGridGi
             for (const TArmRow& row : EveryGridEvent()) row.Arm(*g, [&fired, name = row.Name] { ++fired[name]; });
             run(*g);
         }
-        // The grid with the run's whole result.
-        std::string result;
-        {
-            std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
-            run(*g);
-            result = State(*g);
-        }
         for (const auto& [event, calls] : fired) reached.insert(event);
-        for (const auto& [event, calls] : fired)
-            for (const auto& [reshapeName, reshape] : reshapes)
+        for (const auto& [reshapeName, reshape, setup] : reshapes) {
+            // The grid with the run's whole result.
+            std::string result;
+            {
+                auto g = fresh(setup);
+                run(*g);
+                result = State(*g);
+            }
+            for (const auto& [event, calls] : fired)
                 for (const int raiseAt : {1, 2}) {
                     if (calls < raiseAt) continue;
                     SCOPED_TRACE(std::string(runName) + ", " + event + " handler " + reshapeName + ", raising at call " +
                                  std::to_string(raiseAt));
-                    std::unique_ptr<TExStringGrid> g(NewGrid(6, 12));
+                    auto g = fresh(setup);
                     std::string expected = State(*g);
                     // A handler told once the run holds its whole result (a
                     // change notice): the run is done, and the grid may stay
@@ -364,6 +382,7 @@ TEST_F(StoppedFixture, AnAddingRunStoppedByAnyEventsHandlerThatReshapedTheGridGi
                     if (done && got == *done) continue;
                     EXPECT_EQ(got, expected);
                 }
+        }
     }
     // The events a paste asks cell by cell are among those driven.
     for (const char* event : {"OnClipboardBeforePasteCell", "OnCanEditCell", "OnIsFixedCell", "OnLoadCell", "OnCellsChanged"})
