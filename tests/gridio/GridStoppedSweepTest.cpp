@@ -414,7 +414,8 @@ std::set<std::string> TextsOutside(TExStringGrid& g, const gui::TRect& block)
 }
 
 // A run that names its target cells by place: set up before any handler
-// is armed, then run; Block is the cells it may write over.
+// is armed, then run; Block is the cells it writes over, in the grid as
+// Prepare leaves it (footer rows aside: a run keeps them).
 struct TPlacedRun {
     const char* Name;
     std::function<void(TExStringGrid&)> Prepare;
@@ -737,93 +738,93 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
             }
             for (const auto& [event, calls] : fired)
                 for (const bool raises : {false, true})
-                for (int at = 1; at <= std::min(calls, 3); ++at) {
-                    SCOPED_TRACE(std::string(run.Name) + ", " + event + " handler " + reshapeName + " at call " +
-                                 std::to_string(at) + (raises ? ", raising" : ""));
-                    auto g = newGrid(run);
-                    // The block goes with the cell it starts at, where a row
-                    // hidden or shown above moves that.
-                    const gui::TPoint anchor = run.Anchor(*g);
-                    const auto block = [&run, anchor](TExStringGrid& at) {
-                        const gui::TPoint now = run.Anchor(at);
-                        const int down = now.Y - anchor.Y, right = now.X - anchor.X;
-                        return gui::TRect{run.Block.Left + right, run.Block.Top + down, run.Block.Right + right,
-                                          run.Block.Bottom + down};
-                    };
-                    if (setup) setup(*g);
-                    TExStringGrid* grid = g.get();
-                    std::string expected = State(*g);
-                    std::set<std::string> outside = TextsOutside(*g, block(*g)), removed;
-                    // The cells of the block it writes over: above the footer rows,
-                    // which a run keeps (one begun on them grows rows for its cells).
-                    const auto textsInside = [&block](TExStringGrid& at) {
-                        gui::TRect cells = block(at);
-                        cells.Bottom = std::min(cells.Bottom, at.RowCount() - 1 - at.FooterRowCount());
-                        std::set<std::string> in = HeldTexts(at);
-                        for (const std::string& t : TextsOutside(at, cells)) in.erase(t);
-                        return in;
-                    };
-                    std::set<std::string> aimed = textsInside(*g);
-                    // A handler told once the run holds its whole result (a
-                    // change notice): the run is done, and the grid may stay
-                    // as the handler left it.
-                    std::optional<std::string> done;
-                    int count = 0;
-                    bool inside = false;
-                    const auto step = [&, reshape = reshape] {
-                        if (inside || ++count != at) return;
-                        const bool running = gridio::LoadRunning(*grid), whole = State(*grid) == result;
-                        const std::set<std::string> before = HeldTexts(*grid);
-                        inside = true;
-                        reshape(*grid);
-                        inside = false;
-                        const std::set<std::string> now = HeldTexts(*grid);
-                        for (const std::string& t : before)
-                            if (!now.count(t)) removed.insert(t);
-                        // What the handler wrote outside the block stays too.
-                        for (const std::string& t : now)
-                            if (!before.count(t)) outside.insert(t);
-                        // Reshaped before the run began: the run aims at the grid as it found it.
-                        if (!running && !whole) {
-                            expected = State(*grid);
-                            outside = TextsOutside(*grid, block(*grid));
-                            aimed = textsInside(*grid);
-                        } else if (whole) {
-                            done = State(*grid);
+                    for (int at = 1; at <= std::min(calls, 3); ++at) {
+                        SCOPED_TRACE(std::string(run.Name) + ", " + event + " handler " + reshapeName + " at call " +
+                                     std::to_string(at) + (raises ? ", raising" : ""));
+                        auto g = newGrid(run);
+                        // The block goes with the cell it starts at, where a row
+                        // hidden or shown above moves that.
+                        const gui::TPoint anchor = run.Anchor(*g);
+                        const auto block = [&run, anchor](TExStringGrid& at) {
+                            const gui::TPoint now = run.Anchor(at);
+                            const int down = now.Y - anchor.Y, right = now.X - anchor.X;
+                            return gui::TRect{run.Block.Left + right, run.Block.Top + down, run.Block.Right + right,
+                                              run.Block.Bottom + down};
+                        };
+                        if (setup) setup(*g);
+                        TExStringGrid* grid = g.get();
+                        std::string expected = State(*g);
+                        std::set<std::string> outside = TextsOutside(*g, block(*g)), removed;
+                        // The cells of the block it writes over: above the footer rows,
+                        // which a run keeps (one begun on them grows rows for its cells).
+                        const auto textsInside = [&block](TExStringGrid& at) {
+                            gui::TRect cells = block(at);
+                            cells.Bottom = std::min(cells.Bottom, at.RowCount() - 1 - at.FooterRowCount());
+                            std::set<std::string> in = HeldTexts(at);
+                            for (const std::string& t : TextsOutside(at, cells)) in.erase(t);
+                            return in;
+                        };
+                        std::set<std::string> aimed = textsInside(*g);
+                        // A handler told once the run holds its whole result (a
+                        // change notice): the run is done, and the grid may stay
+                        // as the handler left it.
+                        std::optional<std::string> done;
+                        int count = 0;
+                        bool inside = false;
+                        const auto step = [&, reshape = reshape] {
+                            if (inside || ++count != at) return;
+                            const bool running = gridio::LoadRunning(*grid), whole = State(*grid) == result;
+                            const std::set<std::string> before = HeldTexts(*grid);
+                            inside = true;
+                            reshape(*grid);
+                            inside = false;
+                            const std::set<std::string> now = HeldTexts(*grid);
+                            for (const std::string& t : before)
+                                if (!now.count(t)) removed.insert(t);
+                            // What the handler wrote outside the block stays too.
+                            for (const std::string& t : now)
+                                if (!before.count(t)) outside.insert(t);
+                            // Reshaped before the run began: the run aims at the grid as it found it.
+                            if (!running && !whole) {
+                                expected = State(*grid);
+                                outside = TextsOutside(*grid, block(*grid));
+                                aimed = textsInside(*grid);
+                            } else if (whole) {
+                                done = State(*grid);
+                            }
+                            if (raises) throw std::runtime_error("stop");
+                        };
+                        for (const TArmRow& row : arms)
+                            if (event == row.Name) row.Arm(*g, step);
+                        bool raised = false;
+                        try {
+                            run.Run(*g);
+                        } catch (const std::exception&) {
+                            raised = true;
                         }
-                        if (raises) throw std::runtime_error("stop");
-                    };
-                    for (const TArmRow& row : arms)
-                        if (event == row.Name) row.Arm(*g, step);
-                    bool raised = false;
-                    try {
-                        run.Run(*g);
-                    } catch (const std::exception&) {
-                        raised = true;
+                        for (const TArmRow& row : arms)
+                            if (event == row.Name) row.Arm(*g, [] {});
+                        unlinkUndo(*g);
+                        if (raised) {
+                            if (!done || State(*g) != *done) EXPECT_EQ(State(*g), expected);
+                            continue;
+                        }
+                        std::string lost;
+                        const std::set<std::string> after = HeldTexts(*g);
+                        for (const std::string& t : outside)
+                            if (!after.count(t) && !removed.count(t)) lost += " " + t;
+                        EXPECT_EQ(lost, "");
+                        // Nor one of the values it pasted.
+                        std::string dropped;
+                        for (const std::string& v : run.Values)
+                            if (!after.count(v) && !removed.count(v)) dropped += " " + v;
+                        EXPECT_EQ(dropped, "") << "values pasted";
+                        // Each into the cell it was aimed at: no text that cell held is left.
+                        std::string left;
+                        for (const std::string& t : aimed)
+                            if (after.count(t) && !run.Values.empty()) left += " " + t;
+                        EXPECT_EQ(left, "") << "cells the run was aimed at";
                     }
-                    for (const TArmRow& row : arms)
-                        if (event == row.Name) row.Arm(*g, [] {});
-                    unlinkUndo(*g);
-                    if (raised) {
-                        if (!done || State(*g) != *done) EXPECT_EQ(State(*g), expected);
-                        continue;
-                    }
-                    std::string lost;
-                    const std::set<std::string> after = HeldTexts(*g);
-                    for (const std::string& t : outside)
-                        if (!after.count(t) && !removed.count(t)) lost += " " + t;
-                    EXPECT_EQ(lost, "");
-                    // Nor one of the values it pasted.
-                    std::string dropped;
-                    for (const std::string& v : run.Values)
-                        if (!after.count(v) && !removed.count(v)) dropped += " " + v;
-                    EXPECT_EQ(dropped, "") << "values pasted";
-                    // Each into the cell it was aimed at: no text that cell held is left.
-                    std::string left;
-                    for (const std::string& t : aimed)
-                        if (after.count(t) && !run.Values.empty()) left += " " + t;
-                    EXPECT_EQ(left, "") << "cells the run was aimed at";
-                }
         }
     }
     for (const char* event : {"OnGetCheckTrue", "OnRowChanging", "OnRowChanged", "OnColChanging", "OnCellChanging",
