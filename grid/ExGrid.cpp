@@ -620,7 +620,7 @@ void TExStringGrid::CopySelectionAsText()
     for (int r = sel.Top; r <= sel.Bottom; ++r) {
         for (int c = sel.Left; c <= sel.Right; ++c) {
             if (c > sel.Left) text += '\t';
-            text += GetCellText(RealColIndex(c), r);
+            text += GetShownCellText(RealColIndex(c), r);
         }
         text += "\r\n";
     }

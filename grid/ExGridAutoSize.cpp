@@ -98,7 +98,7 @@ int TExStringGrid::CellContentWidth(int aCol, int rc, int r)
     const bool hasProps = FindCellProperties(rc, r) != nullptr;
     if (hasProps && IsXMergedCell(rc, r)) return 0;
     int tw = 0;
-    if (!GetCellText(rc, r).empty()) {
+    if (!GetShownCellText(rc, r).empty()) {
         gui::TPoint ts;
         GetCellTextSize(aCol, r, ts, false, false);
         tw = std::max(0, ts.X);
@@ -162,7 +162,7 @@ int TExStringGrid::CellContentHeight(int i, int aRow)
     if (hasProps && IsYMergedCell(rc, aRow)) return 0;
     if (IsIgnoredColumn(rc)) return 0;
     int th = 0;
-    if (!GetCellText(rc, aRow).empty()) {
+    if (!GetShownCellText(rc, aRow).empty()) {
         gui::TPoint ts;
         GetCellTextSize(i, aRow, ts, false, WordWrap());
         th = std::max(0, ts.Y - 2 * FXYOffset.Y);
@@ -214,7 +214,7 @@ void TExStringGrid::AutoSizeRows(bool doFixedRows, int padding)
             int lines = 1;
             if (FMultilinecells)
                 for (int c = 0; c < ColCount(); ++c)
-                    lines = std::max(lines, gridbase::CountTextLines(GetCellText(RealColIndex(c), r), true));
+                    lines = std::max(lines, gridbase::CountTextLines(GetShownCellText(RealColIndex(c), r), true));
             SizeRowToLines(r, lines, padding);
         }
     }

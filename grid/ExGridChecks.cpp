@@ -55,7 +55,7 @@ void TExStringGrid::AddCheckBox(int aCol, int aRow, bool state, bool data)
         ->SetCheckBox(state, data, true, TCellHAlign::haBeforeText, CheckVAlign());
     if (data) {
         THeaderTextsKept headers(*this, aRow, aRow);
-        const std::string text = GetCellText(aCol, aRow);
+        const std::string text = GetShownCellText(aCol, aRow);
         if (text != CheckTrue() && text != CheckFalse()) SetCellText(aCol, aRow, state ? CheckTrue() : CheckFalse());
     }
 }
@@ -108,7 +108,7 @@ bool TExStringGrid::GetCheckBoxState(int aCol, int aRow, bool& state)
         if (!g) return false;
         const TCellType t = g->CellType();
         if (t == TCellType::ctCheckBox) state = g->CellBoolean();
-        else if (IsTextCheckKind(t)) state = GetCellText(aCol, aRow) == checkTrue;
+        else if (IsTextCheckKind(t)) state = GetShownCellText(aCol, aRow) == checkTrue;
         else if (t == TCellType::ctRowCheckBox && aCol == 0) state = GetRowSelect(aRow);
         else return false;
         return true;
@@ -212,7 +212,7 @@ bool TExStringGrid::ToggleCellCheck(int aCol, int aRow, bool askEditable)
         before = GetRowSelect(aRow);
         SetRowSelect(aRow, !before);
     } else {
-        before = GetCellText(aCol, aRow) == checkTrue;
+        before = GetShownCellText(aCol, aRow) == checkTrue;
         THeaderTextsKept headers(*this, aRow, aRow);
         SetCellText(aCol, aRow, before ? checkFalse : checkTrue);
     }
@@ -288,7 +288,7 @@ bool TExStringGrid::IsInCheckBox(int aCol, int aRow, int xPos, int yPos)
     const auto ha = static_cast<TAlignment>(ResolveCellAlignment(aCol, aRow) & 0xFF);
     if (ha == TAlignment::taRightJustify) {
         box.Left = cell.Right - s - 2;
-        const std::string text = GetCellText(aCol, aRow);
+        const std::string text = GetShownCellText(aCol, aRow);
         if (!text.empty()) box.Left -= Canvas()->TextWidth(text);
     } else if (ha == TAlignment::taCenter) {
         box.Left = cell.Left + (cell.Right - cell.Left - s) / 2;
@@ -478,7 +478,7 @@ void TExStringGrid::ToggleRadio(int aCol, int aRow, bool askEditable)
     // An index past the list (2^31 - 1 included) starts over at the first.
     const int at = g->CellIndex() >= 0 && g->CellIndex() < count ? g->CellIndex()
                    : g->CellIndex() >= 0                          ? count
-                   : (list ? list->IndexOf(GetCellText(aCol, aRow)) : -1);
+                   : (list ? list->IndexOf(GetShownCellText(aCol, aRow)) : -1);
     int next = at + 1;
     if (next >= count || next < 0) next = 0;
     if (g->CellIndex() >= 0) g->SetCellIndex(next);

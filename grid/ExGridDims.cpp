@@ -585,7 +585,7 @@ void TExStringGrid::SetCurrentCellEditText(const std::string& value)
 
 void TExStringGrid::GetStrippedCellText(int aCol, int aRow, std::string& text)
 {
-    text = htmltext::MarkupToPlainText(htmltext::TMarkupDialect::mdGrid, GetCellText(aCol, aRow));
+    text = htmltext::MarkupToPlainText(htmltext::TMarkupDialect::mdGrid, GetShownCellText(aCol, aRow));
 }
 
 // ------------------------------------------------------ by real index
@@ -606,7 +606,7 @@ void TExStringGrid::GetAllCells(int aCol, int realRow, std::string& text)
         DoGetDisplText(aCol, realRow, text);
         return;
     }
-    text = GetCellText(aCol, realRow - below);
+    text = GetShownCellText(aCol, realRow - below);
 }
 
 rtl::TObject* TExStringGrid::GetAllObjects(int aCol, int realRow) const

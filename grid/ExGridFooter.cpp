@@ -233,7 +233,7 @@ std::string TFooterPanel::ExpandTemplate(const std::string& templ)
         s.erase(0, close + 1);
         int col = 0;
         if (rtl::TryStrToInt(n, col) && col >= 0 && col < FGrid->AllColCount())
-            result += FGrid->GetCellText(col, FGrid->Row());
+            result += FGrid->GetShownCellText(col, FGrid->Row());
     }
     return result + s;
 }

@@ -192,7 +192,7 @@ gui::TPoint TExStringGrid::GetCellGraphicSize(int aCol, int aRow)
     TCellGraphic* g = GetCellGraphic(aCol, aRow);
     if (!g) return {0, 0};
     const gui::TPoint base = BaseCell(aCol, aRow);
-    const std::string text = GetCellText(base.X, base.Y);
+    const std::string text = GetShownCellText(base.X, base.Y);
     const bool noText = text.empty();
     const gui::TPoint cellSize = CellSize(aCol, aRow);
     gui::TCanvas* canvas = Canvas();
@@ -299,7 +299,7 @@ gui::TPoint TExStringGrid::GetPrintGraphicSize(int aCol, int aRow, int availWidt
         return GraphicSize(g->CellIcon());
     case TCellType::ctImageList:
         if (const gui::TImageList* il = GridImages()) {
-            const bool noText = GetCellText(aCol, aRow).empty();
+            const bool noText = GetShownCellText(aCol, aRow).empty();
             return {BesideText(g->CellHAlign()) || noText ? il->Width() : 0, il->Height()};
         }
         return {0, 0};
@@ -327,7 +327,7 @@ gui::TPoint TExStringGrid::GetPrintGraphicSize(int aCol, int aRow, int availWidt
     }
     case TCellType::ctPicture:
     case TCellType::ctFilePicture: {
-        const gui::TPoint s = g->GetPictureSize(availWidth, availHeight, !GetCellText(aCol, aRow).empty());
+        const gui::TPoint s = g->GetPictureSize(availWidth, availHeight, !GetShownCellText(aCol, aRow).empty());
         if (scale <= 0) return s;
         return {RoundEven(s.X / scale), RoundEven(s.Y / scale)};
     }

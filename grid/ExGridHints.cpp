@@ -183,7 +183,7 @@ void TExStringGrid::GetCellHintInfo(std::string& hintStr, bool& /*canShow*/, gui
     const int rc = RealColIndex(aCol);
     gui::TPoint hintPos{r.Left, r.Bottom + 6};
     if (IsComment(rc, aRow, hintStr)) hintPos = {r.Right, r.Top};
-    const std::string text = GetCellText(rc, aRow);
+    const std::string text = GetShownCellText(rc, aRow);
     const int kind = gridbase::ClassifyCellText(text, EnableHTML());
 
     // An anchor under the cursor of a markup cell.

@@ -64,7 +64,7 @@ htmltext::TMarkupResult HitMarkup(TExStringGrid& g, gui::TCanvas& canvas, const 
 TCellAnchor AnchorAtPoint(TExStringGrid& g, int aCol, int aRow, int x, int y)
 {
     TCellAnchor found;
-    const std::string text = g.GetCellText(aCol, aRow);
+    const std::string text = g.GetShownCellText(aCol, aRow);
     if (g.EnableHTML() && gridbase::ClassifyCellText(text, true) == gridbase::ctHtmlText) {
         const int checkRoom = g.HasCheckBox(aCol, aRow) ? g.ControlLook()->CheckSize() : 0;
         gui::TBitmap scratch;
@@ -81,7 +81,7 @@ TCellAnchor AnchorAtPoint(TExStringGrid& g, int aCol, int aRow, int x, int y)
 bool TExStringGrid::ControlPress(int aCol, int aRow, int x, int y)
 {
     const int dCol = RealToDisplayCol(aCol);
-    const std::string text = GetCellText(aCol, aRow);
+    const std::string text = GetShownCellText(aCol, aRow);
     const bool html = EnableHTML() && text.find('<') != std::string::npos;
     htmltext::TMarkupResult res;
     if (!html) {
@@ -247,7 +247,7 @@ void TExStringGrid::CancelInlineControl()
 void TExStringGrid::EditNextCellControl(int aCol, int aRow, const std::string& controlID)
 {
     const int rCol = RealColIndex(aCol);
-    const std::string text = GetCellText(rCol, aRow);
+    const std::string text = GetShownCellText(rCol, aRow);
     const std::string id = htmltext::NextEditableControlID(text, controlID);
     if (id.empty()) {
         if (CanFocus()) SetFocus();

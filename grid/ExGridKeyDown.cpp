@@ -239,7 +239,7 @@ bool TGridKeyDown::EnterOnLockedCell()
         Swallow();
         return true;
     }
-    const std::string text = G.GetCellText(G.RealColIndex(G.Col()), G.Row());
+    const std::string text = G.GetShownCellText(G.RealColIndex(G.Col()), G.Row());
     if (gridbase::ClassifyCellText(text, G.EnableHTML()) == gridbase::ctHtmlText &&
         rtl::UpperCase(text).find("<CONTROL") != std::string::npos) {
         Key = 0;
@@ -614,7 +614,7 @@ void TGridKeyDown::EnterInlineControl()
 {
     if (!EnterOrF2(Pressed)) return;
     G.RememberCellValue(G.Col(), G.Row());
-    if (htmltext::HasInlineControl(G.GetCellText(G.RealColIndex(G.Col()), G.Row())))
+    if (htmltext::HasInlineControl(G.GetShownCellText(G.RealColIndex(G.Col()), G.Row())))
         G.EditNextCellControl(G.Col(), G.Row(), "");
 }
 

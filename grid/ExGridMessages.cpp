@@ -185,7 +185,7 @@ void TExStringGrid::Dispatch(gui::TMessage& message)
         break;
     }
     case gui::WM_CHAR: {
-        if (HoldsFormControls(GetCellText(RealColIndex(Col()), Row()), EnableHTML())) {
+        if (HoldsFormControls(GetShownCellText(RealColIndex(Col()), Row()), EnableHTML())) {
             message.Result = 1;
             return;
         }

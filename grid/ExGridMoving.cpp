@@ -246,7 +246,7 @@ bool TExStringGrid::EnhMoveMouseMove(int x, int y)
         button->SetWidth(ColWidths(Movecell));
         button->SetHeight(r >= 0 ? RowHeights(r) : RowHeights(0));
     } else if (!cols && Movecell >= fixedRows) {
-        button->SetCaption(GetCellText(RealColIndex(0), Movecell));
+        button->SetCaption(GetShownCellText(RealColIndex(0), Movecell));
         button->SetHeight(RowHeights(Movecell));
         button->SetWidth(c >= 0 ? ColWidths(c) : ColWidths(0));
     }

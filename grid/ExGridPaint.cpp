@@ -256,7 +256,7 @@ uint16_t TExStringGrid::ResolveCellAlignment(int aCol, int aRow)
     TVAlignment va = FVAlignment;
     const rtl::TFreeWatch self(this);  // the text's handlers may free the grid
     if (AutoNumAlign()) {
-        std::string text = GetCellText(aCol, aRow);
+        std::string text = GetShownCellText(aCol, aRow);
         if (self.Gone()) return static_cast<uint16_t>(ha);
         if ((!text.empty() && text[0] == '=') || (text.size() > 3 && text.compare(0, 2, "|\\") == 0 && text[3] == '='))
             GetFormulaText(aCol, aRow, text);

@@ -536,7 +536,7 @@ void TGridPress::RightClickSelect(TMouseButton button, gui::TShiftState shift)
 void TGridPress::RightClickUrlEdit(TMouseButton button)
 {
     if (button != TMouseButton::mbRight || !OnCell() || !G.URLShow() || !G.URLEdit()) return;
-    if (InFixedRows() || InFixedCols() || !gridbase::IsUrlOrMail(G.GetCellText(G.RealColIndex(Col), Row))) return;
+    if (InFixedRows() || InFixedCols() || !gridbase::IsUrlOrMail(G.GetShownCellText(G.RealColIndex(Col), Row))) return;
     G.MoveColRow(Col, Row, true, true);
     G.ShowEditor();
 }

@@ -315,7 +315,7 @@ void TExStringGrid::DrawRadioGroup(gui::TCanvas* canvas, const gui::TRect& rect,
     const int TH = canvas->TextHeight("gh");
     const int dir = reversed ? -1 : 1;
     const int left = rect.Left, top = rect.Top, width = rect.Right - rect.Left, height = rect.Bottom - rect.Top;
-    const std::string cellText = captions ? GetCellText(aCol, aRow) : std::string();
+    const std::string cellText = captions ? GetShownCellText(aCol, aRow) : std::string();
     int sum = 0;
     for (int i = 1; i <= count; ++i) {
         const bool hasCaption = captions && captions->Count() >= i;
@@ -556,7 +556,7 @@ private:
     void DataImage()
     {
         if (grid.FGridImages) {
-            const int idx = std::atoi(grid.GetCellText(rCol, aRow).c_str()) + gr->CellIndex();
+            const int idx = std::atoi(grid.GetShownCellText(rCol, aRow).c_str()) + gr->CellIndex();
             if (idx >= 0 && idx < grid.FGridImages->Count()) grid.FGridImages->Draw(canvas, d.Left, d.Top, idx, true);
         }
     }
@@ -583,7 +583,7 @@ private:
         if (type == TCellType::ctDataCheckBox || type == TCellType::ctVirtCheckBox) {
             std::string checkTrue;
             grid.GetCheckTrue(rCol, aRow, checkTrue);
-            checked = grid.GetCellText(rCol, aRow) == checkTrue;
+            checked = grid.GetShownCellText(rCol, aRow) == checkTrue;
         }
         // Placed by the text's alignment; a box shown beside its text keeps left of it.
         int x = r.Left + 1;
@@ -624,7 +624,7 @@ private:
     // alignment; a sorted header keeps its sort mark.
     void RotatedText()
     {
-        const std::string text = grid.GetCellText(rCol, aRow);
+        const std::string text = grid.GetShownCellText(rCol, aRow);
         const gui::TPoint at = grid.PlaceRotatedText(rect, gr->CellAngle(), textVa, textHa, text);
         const int oldOrientation = canvas->Font()->Orientation();
         canvas->Font()->SetOrientation(gr->CellAngle() * 10);
@@ -663,7 +663,7 @@ private:
     {
         TControlLook* cl = grid.ControlLook();
         gui::TRect pr = rect;
-        const double value = std::atof(grid.GetCellText(rCol, aRow).c_str());
+        const double value = std::atof(grid.GetShownCellText(rCol, aRow).c_str());
         if ((cl->ControlStyle() == TControlStyle::csWinXP || cl->ControlStyle() == TControlStyle::csTheme) &&
             grid.ThemedControls() && cl->ProgressXP()) {
             pr = {pr.Left + cl->ProgressMarginX(), pr.Top + cl->ProgressMarginY(), pr.Right - cl->ProgressMarginX(),
@@ -692,7 +692,7 @@ private:
         gui::TRect pr{rect.Left + cl->ProgressMarginX(), rect.Top + cl->ProgressMarginY(),
                       rect.Right - cl->ProgressMarginX() - 1, rect.Bottom - cl->ProgressMarginY() - 1};
         const int range = gr->CellErrLen() - gr->CellErrFrom();
-        const int value = std::atoi(grid.GetCellText(rCol, aRow).c_str());
+        const int value = std::atoi(grid.GetShownCellText(rCol, aRow).c_str());
         const int percent = range != 0 ? static_cast<int>(std::lround(value * 100.0 / range)) : 0;
         const TGridProgressAppearance* pa = grid.ProgressAppearance();
         if (pa->Style() == TProgressStyle::psClassic) {
@@ -760,7 +760,7 @@ private:
         TControlLook* cl = grid.ControlLook();
         gui::TRect pr{rect.Left + cl->ProgressMarginX(), rect.Top + cl->ProgressMarginY(),
                       rect.Right - cl->ProgressMarginX(), rect.Bottom - cl->ProgressMarginY()};
-        gridbase::DrawSignedBar(canvas, pr, std::atoi(grid.GetCellText(rCol, aRow).c_str()), gr->CellIndex(),
+        gridbase::DrawSignedBar(canvas, pr, std::atoi(grid.GetShownCellText(rCol, aRow).c_str()), gr->CellIndex(),
                                 gr->CellBoolean(), gr->CellBitmapColor(), gr->CellIconColor());
     }
 

@@ -245,7 +245,7 @@ static gui::TGridRect TextRect(TExStringGrid& g)
 // plain text, multi-line text quoted for spreadsheets when they are served.
 std::string TExStringGrid::SelectedCellText(int aCol, int aRow)
 {
-    std::string cell = GetCellText(RealColIndex(aCol), aRow);
+    std::string cell = GetShownCellText(RealColIndex(aCol), aRow);
     if (cell.find("{\\") != std::string::npos) {
         CellToRich(RealColIndex(aCol), aRow, RichEdit());
         cell = RichEdit()->PlainText();

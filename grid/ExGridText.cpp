@@ -39,7 +39,7 @@ void TExStringGrid::GetFormattedCellText(int aCol, int aRow, std::string& text)
 {
     // The display and format handlers may free the grid: the text ends there.
     const rtl::TFreeWatch self(this);
-    text = GetCellText(aCol, aRow);
+    text = GetShownCellText(aCol, aRow);
     if (self.Gone() || !OnGetFloatFormat || !IsNumberKind(gridbase::ClassifyNumberText(rtl::Trim(text)))) return;
     bool isFloat = true;
     std::string fmt = FloatFormat();
@@ -59,7 +59,7 @@ void TExStringGrid::GetFormattedCellText(int aCol, int aRow, std::string& text)
     }
 }
 
-void TExStringGrid::GetFormulaText(int aCol, int aRow, std::string& text) { text = GetCellText(aCol, aRow); }
+void TExStringGrid::GetFormulaText(int aCol, int aRow, std::string& text) { text = GetShownCellText(aCol, aRow); }
 
 bool TExStringGrid::CellIsPassword(int aCol, int aRow)
 {
@@ -291,7 +291,7 @@ private:
     void DrawPlainText()
     {
         RoomForSortMark();
-        const bool urlShown = g.URLShow() && gridbase::IsUrlOrMail(g.GetCellText(c.RCol, c.Row));
+        const bool urlShown = g.URLShow() && gridbase::IsUrlOrMail(g.GetShownCellText(c.RCol, c.Row));
         if (urlShown) ShowAsUrl();
         const uint32_t flags = PlainTextFlags();
         if (c.Graphic && !text.empty()) {

@@ -41,7 +41,7 @@ void TExStringGrid::BlinkTick()
     const int lastRow = std::min(RowCount() - 1, TopRow() + VisibleRowCount());
     const int lastCol = std::min(ColCount() - 1, LeftCol() + VisibleColCount());
     const auto repaintBlinking = [this](int c, int r) {
-        if (HasBlinkTag(GetCellText(RealColIndex(c), r))) RepaintCell(c, r);
+        if (HasBlinkTag(GetShownCellText(RealColIndex(c), r))) RepaintCell(c, r);
     };
     for (int r = TopRow(); r <= lastRow; ++r)
         for (int c = LeftCol(); c <= lastCol; ++c) repaintBlinking(c, r);

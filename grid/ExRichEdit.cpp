@@ -89,7 +89,7 @@ TExRichEdit* TExStringGrid::InplaceRichEdit()
 void TExStringGrid::CellToRich(int aCol, int aRow, gui::TRichEdit* richEditor)
 {
     if (!richEditor) return;
-    const std::string text = GetCellText(aCol, aRow);
+    const std::string text = GetShownCellText(aCol, aRow);
     if (text.empty()) {
         richEditor->Clear();
         return;

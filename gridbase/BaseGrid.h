@@ -291,6 +291,13 @@ public:
     // The base cell's text, through OnGetDisplText and OnGetDisplWideText
     // (the latter giving "|\"-encoded text) for rows below NormalRowCount.
     std::string GetCellText(int aCol, int aRow);
+    // The same shown text in the form the cell's text has: what the wide
+    // handler gives comes back as plain UTF-8 (encoded again only when the
+    // text it was given was a whole "|\"-encoded one), and a handler that
+    // changes nothing leaves the text exactly as it was.  What writers,
+    // prints and paints take: a display hook changes the text they show,
+    // never its form.
+    std::string GetShownCellText(int aCol, int aRow);
     // Stores the text in the base cell; CellTextChanged and a repaint for a
     // cell with properties; HiddenLastRowChanged for the hidden last row.
     void SetCellText(int aCol, int aRow, const std::string& value);
@@ -423,6 +430,9 @@ protected:
 private:
     friend class TCellProperties;
     bool Inside(int c, int r) const { return c >= 0 && r >= 0 && c < StoreColCount() && r < RowCount(); }
+    // GetCellText (wideForm: the wide handler's text always "|\"-encoded)
+    // or GetShownCellText.
+    std::string DisplayedCellText(int aCol, int aRow, bool wideForm);
     void SplitBlocksOver(int c1, int r1, int c2, int r2);
     // ReleaseSlotGraphic inside a block walk: toRow follows rows the hook shows.
     bool ReleaseSlotInBlock(int aCol, int aRow, int& toRow);

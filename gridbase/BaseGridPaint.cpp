@@ -182,7 +182,7 @@ void TBaseGrid::DrawCellText(gui::TCanvas* canvas, int aCol, int aRow, const gui
 {
     gui::TRect r = rect;
     canvas->Brush()->SetStyle(gui::TBrushStyle::bsClear);
-    canvas->DrawText(GetCellText(aCol, aRow), r, gui::DT_SINGLELINE | gui::DT_VCENTER | gui::DT_CENTER);
+    canvas->DrawText(GetShownCellText(aCol, aRow), r, gui::DT_SINGLELINE | gui::DT_VCENTER | gui::DT_CENTER);
     canvas->Brush()->SetStyle(gui::TBrushStyle::bsSolid);
 }
 

@@ -631,7 +631,22 @@ void TBaseGrid::DoGetDisplWideText(int aCol, int aRow, std::u16string& value)
     if (OnGetDisplWideText) OnGetDisplWideText(this, aCol, aRow, value);
 }
 
-std::string TBaseGrid::GetCellText(int aCol, int aRow)
+namespace {
+
+// Whether a text is a wide text encoded whole: decoding it and encoding it
+// again gives it back ("|\" alone included, an odd last character not).
+bool IsWholeWideText(const std::string& text)
+{
+    return text.rfind("|\\", 0) == 0 && EncodePrefixedWideText(DecodePrefixedWideText(text)) == text;
+}
+
+} // namespace
+
+std::string TBaseGrid::GetCellText(int aCol, int aRow) { return DisplayedCellText(aCol, aRow, true); }
+
+std::string TBaseGrid::GetShownCellText(int aCol, int aRow) { return DisplayedCellText(aCol, aRow, false); }
+
+std::string TBaseGrid::DisplayedCellText(int aCol, int aRow, bool wideForm)
 {
     if (!Inside(aCol, aRow)) return std::string();
     const gui::TPoint b = BaseCell(aCol, aRow);
@@ -645,9 +660,14 @@ std::string TBaseGrid::GetCellText(int aCol, int aRow)
     const rtl::TFreeWatch self(this);
     DoGetDisplText(b.X, b.Y, value);
     if (self.Gone() || !OnGetDisplWideText) return value;
-    std::u16string wide = rtl::UTF8ToUTF16(DecodePrefixedWideText(value));
+    const bool encoded = wideForm || IsWholeWideText(value);
+    const std::u16string given = rtl::UTF8ToUTF16(encoded ? DecodePrefixedWideText(value) : value);
+    std::u16string wide = given;
     DoGetDisplWideText(b.X, b.Y, wide);
-    return EncodePrefixedWideText(rtl::UTF16ToUTF8(wide));
+    if (wideForm) return EncodePrefixedWideText(rtl::UTF16ToUTF8(wide));
+    // Unchanged, the text keeps its own bytes (also those no UTF-16 carries).
+    if (wide == given) return value;
+    return encoded ? EncodePrefixedWideText(rtl::UTF16ToUTF8(wide)) : rtl::UTF16ToUTF8(wide);
 }
 
 void TBaseGrid::SetCellText(int aCol, int aRow, const std::string& value)

@@ -1216,7 +1216,7 @@ void TDBExGrid::GetFormattedCellText(int aCol, int aRow, std::string& text)
         TExStringGrid::GetFormattedCellText(aCol, aRow, text);
         return;
     }
-    text = GetCellText(aCol, aRow);
+    text = GetShownCellText(aCol, aRow);
     const std::string trimmed = rtl::Trim(text);
     const int kind = gridbase::ClassifyNumberText(trimmed);
     if (kind != gridbase::ntInteger && kind != gridbase::ntDecimal) return;

@@ -347,7 +347,7 @@ void WriteShownBlock(const grid::TExStringGrid& g, int realCol, int row, gridbas
 // SaveVirtCells, else the text it holds.
 std::string StreamCellText(grid::TExStringGrid& g, int realCol, int aRow)
 {
-    return g.SaveVirtCells() ? g.GetCellText(realCol, aRow) : g.StoredCellText(realCol, aRow);
+    return g.SaveVirtCells() ? g.GetShownCellText(realCol, aRow) : g.StoredCellText(realCol, aRow);
 }
 
 // A covered cell whose block's first shown cell is in the rectangle keeps

@@ -230,7 +230,7 @@ void TGridClipboard::PutRectOnClipboard(const gui::TRect& rect, bool disjunct)
         if (!GridAlive()) return;
         shape.Check(FGrid, TGridSaveShape::kSaving);
         for (int c = rect.Left; c <= rect.Right && GridAlive(); ++c)
-            if (colIncluded(c)) size += FGrid.GetCellText(FGrid.DisplayToRealCol(c), r).size() + 2;
+            if (colIncluded(c)) size += FGrid.GetShownCellText(FGrid.DisplayToRealCol(c), r).size() + 2;
         if (!GridAlive()) return;
         shape.Check(FGrid, TGridSaveShape::kSaving);
     }
@@ -276,7 +276,7 @@ void TGridClipboard::PutRectOnClipboard(const gui::TRect& rect, bool disjunct)
 
 void TGridClipboard::CopyRichTextToClipboard(int aCol, int aRow)
 {
-    const std::string t = FGrid.GetCellText(FGrid.DisplayToRealCol(aCol), aRow);
+    const std::string t = FGrid.GetShownCellText(FGrid.DisplayToRealCol(aCol), aRow);
     if (!GridAlive() || t.find("{\\") == std::string::npos) return;
     std::vector<uint8_t> block(t.begin(), t.end());
     block.push_back(0);

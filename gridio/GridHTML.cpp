@@ -305,7 +305,7 @@ std::string TGridFiles::HTMLCellPictures(int rc, int aRow, std::string text)
     case grid::TCellType::ctDataImage: {
         // The cell's text is the image's index and is not shown.
         int index = -1;
-        if (!rtl::TryStrToInt(rtl::Trim(FGrid.GetCellText(rc, aRow)), index)) return text;
+        if (!rtl::TryStrToInt(rtl::Trim(FGrid.GetShownCellText(rc, aRow)), index)) return text;
         const std::string tag = listImage(index);
         return tag.empty() ? text : tag;
     }

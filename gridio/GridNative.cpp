@@ -1176,7 +1176,7 @@ void TGridFiles::WriteASCII(const std::string& fileName, bool unicode, bool appe
 
 double TGridFiles::CellToReal(int aCol, int aRow)
 {
-    const std::string text = FGrid.GetCellText(aCol, aRow);
+    const std::string text = FGrid.GetShownCellText(aCol, aRow);
     if (text.empty()) return 0.0;
     const std::string num = gridbase::ExtractNumberText(text);
     const char* first = num.data();

@@ -89,7 +89,7 @@ int MaxRowLineCount(grid::TExStringGrid& grid, int aRow)
     if (grid.ColCount() <= 0 || !grid.Multilinecells()) return 1;
     int lines = 1;
     for (int c = 0; c < grid.ColCount(); ++c)
-        lines = std::max(lines, gridbase::CountTextLines(grid.GetCellText(grid.DisplayToRealCol(c), aRow), true));
+        lines = std::max(lines, gridbase::CountTextLines(grid.GetShownCellText(grid.DisplayToRealCol(c), aRow), true));
     return lines;
 }
 

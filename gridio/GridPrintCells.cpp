@@ -92,7 +92,7 @@ std::string TGridPrinter::CellPrintText(int aCol, int aRow, int& kind)
     std::string text;
     if (!FGrid.IsTextReplacedByGraphic(aCol, aRow)) FGrid.GetFormattedCellText(aCol, aRow, text);
     kind = gridbase::ClassifyCellText(text, FGrid.EnableHTML());
-    if (kind == gridbase::ctFormulaText) text = FGrid.GetCellText(aCol, aRow);
+    if (kind == gridbase::ctFormulaText) text = FGrid.GetShownCellText(aCol, aRow);
     return text;
 }
 

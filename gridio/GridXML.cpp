@@ -389,7 +389,7 @@ private:
         if (r >= G.RowCount()) G.SetRowCount(r + 1);
         // The export holds the shown columns in shown order.
         const int rc = G.DisplayToRealCol(c);
-        if (FNames && G.GetCellText(rc, 0).empty() &&
+        if (FNames && G.GetShownCellText(rc, 0).empty() &&
             !LoadCellWatched(G, FAlive, rc, 0, Get(node, "nodeName").AsString()))
             return;
         std::string t = UnescapeXMLField(Get(node, "Text").AsString());

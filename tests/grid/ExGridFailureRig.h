@@ -137,7 +137,7 @@ inline const std::vector<Row>& EventTable()
     EV(OnCustomCellDraw),
     QUIET(OnCustomCellSize, kMouse),
     QUIET(OnGetCellBorderProp, kNotDriven),
-    QUIET(OnGetFloatFormat, kFooters),
+    EV(OnGetFloatFormat),
     EV(OnPainted),
     EV(OnClickCell),
     QUIET(OnDblClickCell, kMouse),

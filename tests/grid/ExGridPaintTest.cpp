@@ -428,6 +428,10 @@ TEST_F(PaintFixture, AlignmentAndNumberFormatsUnderACommaLocale)
     for (const Case& c : cases) {
         G->SetCells(1, 1, c.text);
         EXPECT_EQ(static_cast<TAlignment>(G->ResolveCellAlignment(1, 1) & 0xFF), c.ha) << c.text;
+        // A wide display handler that changes nothing aligns the same.
+        G->OnGetDisplWideText = [](rtl::TObject*, int, int, std::u16string&) {};
+        EXPECT_EQ(static_cast<TAlignment>(G->ResolveCellAlignment(1, 1) & 0xFF), c.ha) << c.text << ", wide handler";
+        G->OnGetDisplWideText = nullptr;
     }
 
     G->OnGetFloatFormat = [](rtl::TObject*, int c, int, bool& isFloat, std::string& fmt) {

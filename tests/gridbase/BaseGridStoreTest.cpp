@@ -181,6 +181,48 @@ TEST_F(GridFixture, DisplayTextEventsBelowNormalRowCount)
     EXPECT_EQ(G->GetCellText(5, 4), "");  // below NormalRowCount only
 }
 
+// The shown text keeps the form of the cell's text: a wide handler that
+// changes nothing leaves every text as it is (an encoded one, one that only
+// opens with the mark, bytes no UTF-16 carries); one that changes the text
+// gives it as plain UTF-8, encoded again only where it was handed an
+// encoded text.  GetCellText keeps giving the encoding.
+TEST_F(GridFixture, ShownTextKeepsTheFormOfTheCellText)
+{
+    G->SetNormalRowCount(6);
+    const std::string wideCell = EncodePrefixedWideText("\xC3\xA9x");
+    const struct {
+        std::string Stored;
+        std::string Changed;  // shown with a handler that appends U+4E2D
+    } cases[] = {
+        {"", "\xE4\xB8\xAD"},
+        {"plain <b>a</b>", "plain <b>a</b>\xE4\xB8\xAD"},
+        {"12.5", "12.5\xE4\xB8\xAD"},
+        {wideCell, EncodePrefixedWideText("\xC3\xA9x\xE4\xB8\xAD")},
+        {"|\\", EncodePrefixedWideText("\xE4\xB8\xAD")},
+        {"|\\abc", "|\\abc\xE4\xB8\xAD"},  // not a whole encoding: taken as plain text
+        {"a\xFF\xED\xA0\x80", ""},         // no UTF-8: only the unchanged case
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::PrintToString(k.Stored));
+        G->SetRawCellText(1, 1, k.Stored);
+        G->OnGetDisplWideText = nullptr;
+        EXPECT_EQ(G->GetShownCellText(1, 1), k.Stored);
+        G->OnGetDisplWideText = [](rtl::TObject*, int, int, std::u16string&) {};
+        EXPECT_EQ(G->GetShownCellText(1, 1), k.Stored);
+        EXPECT_EQ(G->GetCellText(1, 1).rfind("|\\", 0), 0u);
+        if (k.Changed.empty()) continue;
+        G->OnGetDisplWideText = [](rtl::TObject*, int, int, std::u16string& w) { w += u"\u4E2D"; };
+        EXPECT_EQ(G->GetShownCellText(1, 1), k.Changed);
+    }
+    // The narrow handler's text goes to the wide one, merged cells by their base.
+    G->OnGetDisplText = [](rtl::TObject*, int, int, std::string& v) { v += "!"; };
+    G->OnGetDisplWideText = [](rtl::TObject*, int, int, std::u16string& w) { w = u"[" + w + u"]"; };
+    G->SetRawCellText(2, 2, "b");
+    G->MergeCells(2, 2, 2, 1);
+    EXPECT_EQ(G->GetShownCellText(3, 2), "[b!]");
+    EXPECT_EQ(G->GetCellText(3, 2), EncodePrefixedWideText("[b!]"));
+}
+
 TEST_F(GridFixture, HiddenLastRowWrites)
 {
     struct Grid : TBaseGrid {

@@ -287,11 +287,16 @@ TEST_F(CellPrintFixture, TheDisplayTextPrints)
     captions->Add("Penumbra");
     G->SetCells(1, 5, "radiotext");
     PS().PrintGraphics = true;
-    const std::string text = PrintedText("display");
-    for (const char* want : {"3.14", "richword", "example.org/eclipses", "Umbra", "Penumbra"})
-        EXPECT_NE(text.find(want), std::string::npos) << want;
-    for (const char* not_ : {"3.14159", "rtf1", "http://", "hiddenvalue", "radiotext"})
-        EXPECT_EQ(text.find(not_), std::string::npos) << not_;
+    // A wide display handler that changes nothing prints the same.
+    for (bool wideHook : {false, true}) {
+        SCOPED_TRACE(wideHook ? "identity wide display handler" : "no display handler");
+        if (wideHook) G->OnGetDisplWideText = [](rtl::TObject*, int, int, std::u16string&) {};
+        const std::string text = PrintedText(wideHook ? "display-wide" : "display");
+        for (const char* want : {"3.14", "richword", "example.org/eclipses", "Umbra", "Penumbra"})
+            EXPECT_NE(text.find(want), std::string::npos) << want;
+        for (const char* not_ : {"3.14159", "rtf1", "http://", "hiddenvalue", "radiotext"})
+            EXPECT_EQ(text.find(not_), std::string::npos) << not_;
+    }
     // With URLFull the scheme stays.
     G->SetURLFull(true);
     EXPECT_NE(PrintedText("full").find("http://example.org"), std::string::npos);

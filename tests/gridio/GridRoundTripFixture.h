@@ -44,6 +44,7 @@ struct RoundTripFixture : testing::Test {
         g->SetDelimiter(s.GuessDelimiter ? '\0' : ',');
         g->SetQuoteEmptyCells(s.QuoteEmpty);
         g->SetSaveWithRTF(s.SaveRTF);
+        g->SetSaveVirtCells(s.SaveVirt);
         g->Navigation()->SetCopyHTMLTagsToClipboard(s.CopyHTMLTags);
         g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
         g->Navigation()->SetAllowClipboardColGrow(true);
@@ -81,7 +82,14 @@ struct RoundTripFixture : testing::Test {
         return g;
     }
 
-    // Every stored text by real row and column, hidden ones shown first.
+    // The state's display handlers, each giving the text it is handed.
+    static void SetIdentityHooks(TExStringGrid& g, const TState& s)
+    {
+        if (s.IdentityHooks & 1) g.OnGetDisplText = [](rtl::TObject*, int, int, std::string&) {};
+        if (s.IdentityHooks & 2) g.OnGetDisplWideText = [](rtl::TObject*, int, int, std::u16string&) {};
+    }
+
+    // Every shown text by real row and column, hidden ones shown first.
     static std::vector<std::vector<std::string>> AllTexts(TExStringGrid& g)
     {
         g.ExpandAll();
@@ -89,7 +97,7 @@ struct RoundTripFixture : testing::Test {
         g.UnHideColumnsAll();
         std::vector<std::vector<std::string>> t(static_cast<size_t>(g.RowCount()));
         for (int r = 0; r < g.RowCount(); ++r)
-            for (int c = 0; c < g.ColCount(); ++c) t[r].push_back(g.GetCellText(c, r));
+            for (int c = 0; c < g.ColCount(); ++c) t[r].push_back(g.GetShownCellText(c, r));
         return t;
     }
 };

@@ -89,6 +89,11 @@ struct TState {
     bool CopyHTMLTags = true;     // CopyHTMLTagsToClipboard: else the clipboard takes HTML cells stripped
     bool SaveRTF = false;         // SaveWithRTF: the writers take rich text as it is, else its plain text
     bool Multi = false, SaveHidden = false;
+    bool SaveVirt = true;  // SaveVirtCells: the writers take the shown text, else the stored one
+    // Display handlers that change nothing, set on the writing grid once its
+    // texts are read for the model: 1 OnGetDisplText, 2 OnGetDisplWideText,
+    // 3 both.  Every format must read back as without them.
+    int IdentityHooks = 0;
     bool SaveFixed = false;       // SaveFixedCells: the fixed row and column are written too
     bool GuessDelimiter = false;  // Delimiter 0: the CSV reader guesses it
     bool QuoteEmpty = true;       // QuoteEmptyCells

@@ -727,3 +727,66 @@ TEST_F(RoundTripFixture, WorkbookNumbersKeepEveryDigit)
     delete g;
     delete h;
 }
+
+// A display handler changes what the writers write only where SaveVirtCells
+// says the shown text is saved, and never its form: with a wide handler
+// every format reads back the handler's text as plain text (no "|\"
+// encoding, no NUL bytes), the HTML document and the cell's number too;
+// with SaveVirtCells off every format reads back the stored text.
+TEST_F(RoundTripFixture, WideDisplayHandlerChangesTheSavedTextNotItsForm)
+{
+    const std::string file = File("wide");
+    std::vector<int> widths;
+    using TIO = std::function<void(TExStringGrid&)>;
+    const struct {
+        const char* Name;
+        TIO Save, Load;
+    } formats[] = {
+        {"native file", [&](auto& g) { gridio::TGridFiles(g).SaveToFile(file, true); },
+         [&](auto& g) { gridio::TGridFiles(g).LoadFromFile(file); }},
+        {"CSV", [&](auto& g) { gridio::TGridFiles(g).SaveToCSV(file, true); },
+         [&](auto& g) { gridio::TGridFiles(g).LoadFromCSV(file, -1); }},
+        {"fixed width", [&](auto& g) { widths.clear(); gridio::TGridFiles(g).SaveToFixed(file, widths); },
+         [&](auto& g) {
+             std::vector<int> p{1};
+             for (int w : widths) p.push_back(p.back() + w);
+             gridio::TGridFiles(g).LoadFromFixed(file, p, true, -1);
+         }},
+        {"XML", [&](auto& g) { gridio::TGridFiles(g).SaveToXML(file, "L", "R", nullptr, true); },
+         [&](auto& g) { gridio::TGridFiles(g).LoadFromXML(file, false); }},
+        {"binary cells", [&](auto& g) { gridio::SaveToBinFile(g, file); },
+         [&](auto& g) { gridio::LoadFromBinFile(g, file); }},
+        {"workbook", [&](auto& g) { gridio::TGridOffice(g).SaveToXLS(file, true); },
+         [&](auto& g) { gridio::TGridOffice(g).LoadFromXLS(file); }},
+    };
+    const std::string stored[2][2] = {{"ab", "12.5"}, {"\xE4\xB8\xAD\xE6\x96\x87", ""}};
+    for (bool saveVirt : {true, false}) {
+        TExStringGrid* g = NewGrid(TState{});
+        g->SetColCount(3);
+        g->SetRowCount(3);
+        g->SetSaveVirtCells(saveVirt);
+        for (int r = 1; r < 3; ++r)
+            for (int c = 1; c < 3; ++c) g->SetCellText(c, r, stored[r - 1][c - 1]);
+        g->OnGetDisplWideText = [](rtl::TObject*, int, int, std::u16string& w) { w += u"+"; };
+        auto want = [&](int c, int r) { return stored[r - 1][c - 1] + (saveVirt ? "+" : ""); };
+        for (const auto& f : formats) {
+            SCOPED_TRACE(std::string(f.Name) + (saveVirt ? "" : ", SaveVirtCells off"));
+            std::filesystem::remove(file);
+            ASSERT_NO_THROW(f.Save(*g));
+            TExStringGrid* fresh = NewGrid(TState{});
+            ASSERT_NO_THROW(f.Load(*fresh));
+            for (int r = 1; r < 3; ++r)
+                for (int c = 1; c < 3; ++c) EXPECT_EQ(fresh->GetCellText(c, r), want(c, r)) << c << "," << r;
+            delete fresh;
+        }
+        if (saveVirt) {
+            const std::string html = gridio::TGridFiles(*g).SaveToHTMLString("");
+            EXPECT_EQ(html.find("|\\"), std::string::npos);
+            EXPECT_EQ(html.find('\0'), std::string::npos);
+            EXPECT_NE(html.find("ab+"), std::string::npos);
+        }
+        g->OnGetDisplWideText = [](rtl::TObject*, int, int, std::u16string&) {};
+        EXPECT_DOUBLE_EQ(gridio::TGridFiles(*g).CellToReal(2, 1), 12.5);
+        delete g;
+    }
+}

@@ -72,7 +72,8 @@ std::string Describe(const TState& s)
       << " floatingFooter=" << s.FloatFooter << " width=" << s.Width.first << ":" << s.Width.second
       << " height=" << s.Height.first << ":" << s.Height.second << " quoteEmpty=" << s.QuoteEmpty
       << " xmlEmptyCells=" << s.XMLEmptyCells << " xmlNames=" << s.XMLNames.size()
-      << " copyHTMLTags=" << s.CopyHTMLTags << " saveRTF=" << s.SaveRTF;
+      << " copyHTMLTags=" << s.CopyHTMLTags << " saveRTF=" << s.SaveRTF << " saveVirt=" << s.SaveVirt
+      << " identityHooks=" << s.IdentityHooks;
     return o.str();
 }
 
@@ -109,11 +110,12 @@ public:
                 Src.G->SaveCellText(c, d, t);
                 const auto key = std::make_pair(c, Src.G->DisplayToRealRow(d));
                 Src.Save[key] = t;
-                Src.Raw[key] = Src.G->GetCellText(c, d);
+                Src.Raw[key] = Src.G->GetShownCellText(c, d);
             }
         TExStringGrid* twin = f.Build(s);
         Src.Before = RoundTripFixture::AllTexts(*twin);
         delete twin;
+        RoundTripFixture::SetIdentityHooks(*Src.G, s);
         for (int c = 0; c < Src.G->ColCount(); ++c) Src.Widths.push_back(Src.G->ColWidths(c));
         for (int r = 0; r < Src.G->RowCount(); ++r) Src.Heights.push_back(Src.G->RowHeights(r));
     }
@@ -151,6 +153,11 @@ public:
         const bool markup = realCol == S.Markup.X && realRow == S.Markup.Y;
         if (f == TFormat::TextClip && markup && (S.MarkupRich || !S.CopyHTMLTags))
             return roundtrip::Expected(f, S.MarkupPlain, S.Multi);
+        // The clipboard gives a covered cell its block's text; the files'
+        // stored text (SaveVirtCells off) is the covered cell's own.
+        if (f == TFormat::TextClip && !S.SaveVirt)
+            if (const TState::TMerge* m = BlockOf(realCol, realRow))
+                return roundtrip::Expected(f, Text(f, m->Col, m->Row), S.Multi);
         return roundtrip::Expected(f, Text(f, realCol, realRow), S.Multi);
     }
 
@@ -275,7 +282,7 @@ public:
             for (size_t d = d0; d < rows.size(); ++d)
                 for (size_t k = k0; k < cols.size(); ++k) {
                     const int rr = rows[d], rc = cols[k];
-                    const std::string got = g.GetCellText(static_cast<int>(k - k0) + base, static_cast<int>(d - d0) + base);
+                    const std::string got = g.GetShownCellText(static_cast<int>(k - k0) + base, static_cast<int>(d - d0) + base);
                     const std::string want = Expect(f, rc, rr);
                     EXPECT_EQ(got, want) << which << " cell " << k + 1 << "," << d + 1 << " from real " << rc << ","
                                          << rr << ": " << Show(got) << " vs " << Show(want);
@@ -289,7 +296,7 @@ public:
             for (int r = 1; r < rowEnd; ++r)
                 for (int c = 1; c < colEnd; ++c)
                     if (r >= fileRows || c >= fileCols) {
-                        EXPECT_EQ(g.GetCellText(g.DisplayToRealCol(c), r), "") << which << " cell " << c << "," << r << " beyond the file";
+                        EXPECT_EQ(g.GetShownCellText(g.DisplayToRealCol(c), r), "") << which << " cell " << c << "," << r << " beyond the file";
                     }
         };
         checkWritten(*fresh, "fresh", false);
@@ -352,7 +359,9 @@ public:
                 // A cell of a block reads the block's text: what was read
                 // into its first shown cell (its base, or the cell standing
                 // for a hidden base).
-                const TState::TMerge* m = BlockOf(c, r);
+                // (With SaveVirtCells off the text files hold each covered
+                // cell's own text, which it reads back.)
+                const TState::TMerge* m = S.SaveVirt || f == TFormat::Binary ? BlockOf(c, r) : nullptr;
                 std::string want = Src.Before[r][c];
                 if (f == TFormat::Binary && OutsideShownBlock(c, r)) want.clear();
                 else if (m && written.count(FirstShown(*m)) && writtenRows.count(m->Row)) want = Expect(f, FirstShown(*m), m->Row);
@@ -652,6 +661,10 @@ TEST_F(RoundTripFixture, RandomStatesThroughEveryFormat)
         // Now and then a table of heading and footer rows only (decided
         // apart from the random sequence, which the other states keep).
         if ((seed + static_cast<unsigned>(i)) % 11 == 3) roundtrip::MakeRowless(s);
+        // Display handlers that change nothing, and SaveVirtCells off, on
+        // shares of the states (decided apart from the random sequence too).
+        s.IdentityHooks = std::getenv("XX_NOHOOK") ? 0 : static_cast<int>((seed + static_cast<unsigned>(i)) % 4);
+        s.SaveVirt = (seed + static_cast<unsigned>(i)) / 4 % 3 != 1;
         SCOPED_TRACE("seed " + std::to_string(seed + static_cast<unsigned>(i)) + ": " + Describe(s));
         // An exception is a failure of the state and the step that raised it.
         auto step = [&](const char* name, const std::function<void()>& run) {
