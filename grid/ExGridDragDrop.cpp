@@ -261,6 +261,8 @@ void TGridDropTarget::DropCol(gui::TPoint pt, int col)
 void TGridDropTarget::DropFiles(gui::TPoint pt, rtl::TStringList* files)
 {
     TExStringGrid& g = *FGrid;
+    // Each handler, and the load, may free the grid: the drop then ends.
+    const rtl::TFreeWatch alive(&g);
     if (files && files->Count() == 1) {
         const std::string name = files->Strings(0);
         bool allow = true;
@@ -268,16 +270,19 @@ void TGridDropTarget::DropFiles(gui::TPoint pt, rtl::TStringList* files)
             int aCol = -1, aRow = -1;
             g.MouseToCell(pt.X, pt.Y, aCol, aRow);
             g.OnOleDropFile(&g, aRow, aCol, name, allow);
+            if (alive.Gone()) return;
         }
         const std::string up = Upper(name);
         TGridIOHooks* hooks = GridIOHooks();
         if (allow && up.find(".CSV") != std::string::npos) {
             if (g.OnOleDrop) g.OnOleDrop(&g, -1, -1, name, allow);
-            if (allow && hooks) hooks->LoadFromCSV(g, name, -1);
+            if (!alive.Gone() && allow && hooks) hooks->LoadFromCSV(g, name, -1);
+            if (alive.Gone()) return;
         }
         if (up.find(".XLS") != std::string::npos) {
             if (g.OnOleDrop) g.OnOleDrop(&g, -1, -1, name, allow);
-            if (allow && hooks) hooks->LoadFromXLS(g, name);
+            if (!alive.Gone() && allow && hooks) hooks->LoadFromXLS(g, name);
+            if (alive.Gone()) return;
         }
     }
     g.MoveArrow(TArrowDirection::arrLeft)->Hide();

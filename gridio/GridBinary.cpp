@@ -952,9 +952,12 @@ void CountStreamNodes(grid::TExStringGrid& g)
 
 void LoadFromBinStream(grid::TExStringGrid& g, rtl::TStream& stream)
 {
+    // A handler (of the modes' end, a cell's load, the footers, the change
+    // notice) may free the grid: the load then stops and touches nothing.
+    const rtl::TFreeWatch alive(&g);
     // The cells are loaded whole before a change handler hears of it.
     {
-        rtl::TRestoreOnExit quiet(g.CellChangeNoticesHeld(), true);
+        rtl::TRestoreWhileThere quiet(alive, g.CellChangeNoticesHeld(), true);
         // A whole grid's stream replaces the table: the grid's modes end
         // once the stream is known to be whole, with the grid recorded
         // first (ending them calls out: a raise there gives it back).  A
@@ -965,11 +968,14 @@ void LoadFromBinStream(grid::TExStringGrid& g, rtl::TStream& stream)
         std::optional<TLoadTakeBack> takeBack;
         if (wholeGrid) takeBack.emplace(g, TLoadKind::AddsToTable);
         else running.emplace(g);
-        LoadStreamCells(g, nullptr, stream, [&g, wholeGrid] {
-            if (wholeGrid) g.ResetModes();
+        if (alive.Gone()) return;
+        LoadStreamCells(g, nullptr, stream, [&g, &alive, wholeGrid] {
+            if (wholeGrid && !alive.Gone()) g.ResetModes();
         }, nullptr);
+        if (alive.Gone()) return;
         if (wholeGrid) {
             CountStreamNodes(g);
+            if (alive.Gone()) return;
             takeBack->Keep();
         }
     }

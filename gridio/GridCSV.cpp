@@ -451,6 +451,7 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
         CheckShape();
     }
     run.Finish();
+    if (!GridAlive()) return;  // its end notice freed the grid: no file
     // A file without lines is one its reader refuses: refused here first,
     // with the reader's message, and nothing written.
     if (lines.empty()) throw rtl::Exception("File is empty");
@@ -651,6 +652,7 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
     const int records = maxRows > 0 ? std::min(j, maxRows) : j;
     if (!insert) SizeRowsToFile(std::max(g + records + FootersBeyondFile(), 1));
     else FGrid.AddDataRows(records);
+    if (!GridAlive()) return;  // the sizing's handler freed the grid
     TProgressReporter progress(Progress(), &FGrid);
     int read = 0;
     for (size_t li = first; li < lines.size(); ++li) {
@@ -666,6 +668,7 @@ void TGridFiles::ReadCSV(const std::string& fileName, int maxRows, bool insert)
         if (last >= FGrid.ColCount() + h - right) {
             if (insert) FGrid.SetColCountKeepingRightCols(last + 1 - h + right);
             else SizeColsToFile(last + 1 - h + right);
+            if (!GridAlive()) return;
         }
         int c = f;
         for (std::string_view field : fields) {
@@ -750,6 +753,7 @@ void TGridFiles::SaveToFixed(const std::string& fileName, std::vector<int>& widt
         lines.push_back(std::move(line));
     }
     run.Finish();
+    if (!GridAlive()) return;  // its end notice freed the grid: no file
     // A file without lines is one its reader refuses: refused here first,
     // with the reader's message, and nothing written.
     if (lines.empty()) throw rtl::Exception("File is empty");
@@ -790,6 +794,7 @@ void TGridFiles::LoadFromFixed(const std::string& fileName, std::vector<int> pos
     // columns, SaveFixedCells or SaveHiddenCells.
     const int c0 = FGrid.SaveStartCol(), h = Hidden();
     SizeColsToFile(std::max(c0 + fields - h, FGrid.FixedCols() + 1) + RightColsBeyondFile());
+    if (!GridAlive()) return;  // the sizing's handler freed the grid
     // The lines read (maxRows and one more), sized for at once with the
     // footer rows the file leaves out: a floating footer's row moves at
     // every new count, and would take a line's place if the grid grew as
@@ -797,6 +802,7 @@ void TGridFiles::LoadFromFixed(const std::string& fileName, std::vector<int> pos
     const size_t count = maxRows == -1 ? lines.size() : std::min(lines.size(), static_cast<size_t>(std::max(0, maxRows)) + 1);
     const int64_t needed = FGrid.SaveStartRow() + static_cast<int64_t>(count) + FootersBeyondFile();
     if (needed > FGrid.RowCount()) SizeRowsToFile(static_cast<int>(needed));
+    if (!GridAlive()) return;
     int a = FGrid.SaveStartRow();
     for (size_t li = 0; li < count; ++li, ++a) {
         TCharCursor line(lines[li]);

@@ -748,7 +748,7 @@ bool TGridFiles::LoadCell(int aCol, int aRow, std::string text)
 void TGridFiles::FinishLoad()
 {
     FGrid.CellsChanged(gui::TRect{0, 0, FGrid.ColCount(), FGrid.RowCount()});
-    FGrid.CalcFooter(-1);
+    if (GridAlive()) FGrid.CalcFooter(-1);  // OnCellsChanged may free the grid
 }
 
 // --------------------------------------------------------- the shape a save holds
@@ -828,6 +828,7 @@ void TGridFiles::SaveToFile(const std::string& fileName, bool unicode)
         CheckShape();
     }
     run.Finish();
+    if (!GridAlive()) return;  // its end notice freed the grid: no file
     WriteGridTextLines(fileName, lines, unicode ? rtl::TTextFileEncoding::tfeUTF16LE : rtl::TTextFileEncoding::tfeAnsi);
 }
 
@@ -901,12 +902,14 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
             // A file of no row (a grid of heading and footer rows only)
             // gives those back; a grid without footer rows keeps one below
             // its heading rows.
-            SizeRowsToFile(std::max(g + nr + FootersBeyondFile(), g + 1));
+            if (GridAlive()) SizeRowsToFile(std::max(g + nr + FootersBeyondFile(), g + 1));
+            if (!GridAlive()) return;  // the sizing's handler freed the grid
             continue;
         }
         if (line.rfind("cw", 0) == 0) {
             const auto [i, w] = NativeWidth(line);
             if (i >= 0 && w <= kMaxGridFileExtent && i < FGrid.ColCount()) FGrid.SetColWidths(i, w);
+            if (!GridAlive()) return;
             continue;
         }
         const int c = LenientNumber(gridbase::CutLeadingField(line, ","));
@@ -948,8 +951,8 @@ void TGridFiles::SaveToStream(rtl::TStream& stream)
             if (!t.empty()) out.Line(CellLine(c - c0, r - r0, t));
         }
     }
-    out.Flush();
     run.Finish();
+    if (GridAlive()) out.Flush();  // an end notice that freed the grid leaves the stream alone
 }
 
 namespace {
@@ -1041,10 +1044,11 @@ void TGridFiles::LoadFromStream(rtl::TStream& stream, bool /*wholeTexts*/)
     const int c0 = FGrid.SaveStartCol(), r0 = FGrid.SaveStartRow();
     if (content.HasHeader) {
         SizeColsToFile(std::max(1, content.Cols + c0) + RightColsBeyondFile());
-        SizeRowsToFile(std::max(1, content.Rows + r0) + FootersBeyondFile());
+        if (GridAlive()) SizeRowsToFile(std::max(1, content.Rows + r0) + FootersBeyondFile());
     }
     for (const auto& [i, w] : content.Widths)
-        if (i >= 0 && i < FGrid.ColCount()) FGrid.SetColWidths(i, w);
+        if (GridAlive() && i >= 0 && i < FGrid.ColCount()) FGrid.SetColWidths(i, w);
+    if (!GridAlive()) return;  // a sizing handler freed the grid
     const int sc = FGrid.SaveStartCol(), sr = FGrid.SaveStartRow();
     for (const TStreamContent::TCell& cell : content.Cells) {
         // The stream holds the shown columns in shown order.
@@ -1100,12 +1104,10 @@ void TGridFiles::WriteASCII(const std::string& fileName, bool unicode, bool appe
     // The earlier bytes stay as they are; the table follows in their encoding.
     std::string earlier;
     if (append && rtl::FileExists(fileName)) earlier = rtl::TFileStream(fileName, rtl::fmOpenRead).ReadAll();
-    // The export run ends with the try block, before the lines are written.
-    auto write = [&] {
-        const auto encoding = unicode ? rtl::TTextFileEncoding::tfeUTF16LE : rtl::TTextFileEncoding::tfeAnsi;
-        rtl::WriteFileAtomic(fileName, AppendedTextFileBytes(fileName, earlier, lines, encoding));
-    };
-    try {
+    // The export run ends with this block, before the lines are written;
+    // a step that fails announces the end too (TExportRun) and keeps the
+    // earlier file: a cut-off table would take its place.
+    {
         // Hidden columns saved: every stored column by its storage index;
         // otherwise the shown columns in shown order.
         const bool hidden = Hidden() > 0;
@@ -1130,6 +1132,7 @@ void TGridFiles::WriteASCII(const std::string& fileName, bool unicode, bool appe
                 const int rc = hidden ? c : FGrid.DisplayToRealCol(c);
                 const int w = widths[c - c0];
                 const auto align = static_cast<gui::TAlignment>(FGrid.ResolveCellAlignment(rc, r) & 0xFF);
+                if (!GridAlive()) return;  // its alignment handler freed the grid: no file
                 auto aligned = [&](std::string t) {
                     int len = rtl::UTF8Length(t);
                     if (align == gui::TAlignment::taRightJustify) {
@@ -1163,13 +1166,10 @@ void TGridFiles::WriteASCII(const std::string& fileName, bool unicode, bool appe
             lines.push_back(std::move(main));
             for (std::string& l : more) lines.push_back(std::move(l));
         }
-    } catch (...) {
-        // The end is announced also when a step fails, but the earlier
-        // file is kept: a cut-off table would take its place.
-        Export(grid::TGridExportState::esExportDone, -1);
-        throw;
     }
-    write();
+    if (!GridAlive()) return;  // its end notice freed the grid: the earlier file stays
+    const auto encoding = unicode ? rtl::TTextFileEncoding::tfeUTF16LE : rtl::TTextFileEncoding::tfeAnsi;
+    rtl::WriteFileAtomic(fileName, AppendedTextFileBytes(fileName, earlier, lines, encoding));
 }
 
 // ----------------------------------------------------------------- numbers

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 
 #include "gridio/GridClipboard.h"
 #include "gridio/GridFiles.h"
@@ -154,14 +155,18 @@ void TGridOffice::LoadXLS(const std::string& fileName, const std::string& sheetN
     THourGlass wait;
     bool created = false;
     const Variant app = Server("excel.application", "Excel OLE server not found", false, created);
+    // OnCellsChanged may free the grid.
     auto finish = [&] {
-        if (FAlive.Gone()) return;
-        FGrid.CellsChanged(gui::TRect{0, 0, FGrid.ColCount(), FGrid.RowCount()});
-        FGrid.CalcFooter(-1);
+        if (!FAlive.Gone()) FGrid.CellsChanged(gui::TRect{0, 0, FGrid.ColCount(), FGrid.RowCount()});
+        if (!FAlive.Gone()) FGrid.CalcFooter(-1);
     };
     // A sheet that stops half-way (a damaged value, a raising OnLoadCell)
     // leaves the grid as it was.
     TLoadTakeBack takeBack(FGrid, TLoadKind::ReplacesTable);
+    if (takeBack.GridGone()) {  // the old table's end freed the grid
+        QuitQuietly(app);
+        return;
+    }
     try {
         const Variant book = Call(Get(app, "WorkBooks"), "Open", {fileName});
         Variant sheet;
@@ -179,38 +184,7 @@ void TGridOffice::LoadXLS(const std::string& fileName, const std::string& sheetN
         const bool usable = UsedRange(sheet, r);
         // Refused before the grid or any array takes the used range's size.
         if (usable && !FitsInValueArray(r)) SheetTooLarge();
-        if (usable) {
-            const int fixedCols = FGrid.FixedCols(), fixedRows = FGrid.FixedRows();
-            const bool fixed = FGrid.SaveFixedCells();
-            const int ox = fixed ? 0 : fixedCols, oy = fixed ? 0 : fixedRows;
-            FGrid.SetColCount(r.Right - r.Left + 1 + ox);
-            FGrid.SetRowCount(r.Bottom - r.Top + 1 + oy);
-            if (fixedCols < FGrid.ColCount()) FGrid.SetFixedCols(fixedCols);
-            if (fixedRows < FGrid.RowCount()) FGrid.SetFixedRows(fixedRows);
-            const std::string a1 = ColumnLetters(r.Left) + std::to_string(r.Top) + ":" + ColumnLetters(r.Right) +
-                                   std::to_string(r.Bottom);
-            const Variant values = Get(Call(sheet, "Range", {a1}), "Value");
-            // The cells walk the sheet's range; a load handler that changes
-            // the grid's size stops the load (the grid is given back).
-            const int rows = r.Bottom - r.Top + 1, cols = r.Right - r.Left + 1;
-            const TGridSaveShape shape(FGrid, TGridSaveShape::TCovers::CountsOnly);
-            bool gone = false;
-            for (int i = 1; !gone && i <= rows; ++i)
-                for (int j = 1; !gone && j <= cols; ++j) {
-                    std::string text;
-                    try {
-                        const Variant& e = rtl::VarArrayElement(values, i, j);
-                        if (e.IsDispatch() || e.VarType() == rtl::varError) continue;
-                        // The sheet breaks a cell's lines at LF; the grid at CR LF.
-                        text = gridbase::BreaksToCRLF(CellValueText(e));
-                    } catch (const rtl::Exception&) {
-                        throw rtl::Exception("Incorrect XLS file");
-                    }
-                    // The sheet's columns are the grid's shown ones.
-                    gone = !LoadCellWatched(FGrid, FAlive, FGrid.DisplayToRealCol(j + ox - 1), i + oy - 1, text);
-                    if (!gone) shape.Check(FGrid, TGridSaveShape::kLoading);
-                }
-        }
+        if (usable) LoadSheetRange(sheet, r);
         takeBack.Keep();
         Call(book, "Close", {false});
     } catch (...) {
@@ -220,6 +194,53 @@ void TGridOffice::LoadXLS(const std::string& fileName, const std::string& sheetN
     }
     Call(app, "Quit");
     finish();
+}
+
+bool TGridOffice::SizeToSheet(const gui::TRect& r, int ox, int oy)
+{
+    const int fixedCols = FGrid.FixedCols(), fixedRows = FGrid.FixedRows();
+    // Each step may reach a handler that frees the grid.
+    const std::function<void()> steps[] = {
+        [&] { FGrid.SetColCount(r.Right - r.Left + 1 + ox); },
+        [&] { FGrid.SetRowCount(r.Bottom - r.Top + 1 + oy); },
+        [&] { if (fixedCols < FGrid.ColCount()) FGrid.SetFixedCols(fixedCols); },
+        [&] { if (fixedRows < FGrid.RowCount()) FGrid.SetFixedRows(fixedRows); },
+    };
+    for (const auto& step : steps) {
+        step();
+        if (FAlive.Gone()) return false;
+    }
+    return true;
+}
+
+void TGridOffice::LoadSheetRange(const Variant& sheet, const gui::TRect& r)
+{
+    const bool fixed = FGrid.SaveFixedCells();
+    const int ox = fixed ? 0 : FGrid.FixedCols(), oy = fixed ? 0 : FGrid.FixedRows();
+    if (!SizeToSheet(r, ox, oy)) return;
+    const std::string a1 =
+        ColumnLetters(r.Left) + std::to_string(r.Top) + ":" + ColumnLetters(r.Right) + std::to_string(r.Bottom);
+    const Variant values = Get(Call(sheet, "Range", {a1}), "Value");
+    // The cells walk the sheet's range; a load handler that changes the
+    // grid's size stops the load (the grid is given back), one that frees
+    // it ends it.
+    const int rows = r.Bottom - r.Top + 1, cols = r.Right - r.Left + 1;
+    const TGridSaveShape shape(FGrid, TGridSaveShape::TCovers::CountsOnly);
+    for (int i = 1; i <= rows; ++i)
+        for (int j = 1; j <= cols; ++j) {
+            std::string text;
+            try {
+                const Variant& e = rtl::VarArrayElement(values, i, j);
+                if (e.IsDispatch() || e.VarType() == rtl::varError) continue;
+                // The sheet breaks a cell's lines at LF; the grid at CR LF.
+                text = gridbase::BreaksToCRLF(CellValueText(e));
+            } catch (const rtl::Exception&) {
+                throw rtl::Exception("Incorrect XLS file");
+            }
+            // The sheet's columns are the grid's shown ones.
+            if (!LoadCellWatched(FGrid, FAlive, FGrid.DisplayToRealCol(j + ox - 1), i + oy - 1, text)) return;
+            shape.Check(FGrid, TGridSaveShape::kLoading);
+        }
 }
 
 void TGridOffice::SaveXLS(const std::string& fileName, const std::string& sheetName, bool createNewSheet)
@@ -298,6 +319,7 @@ void TGridOffice::SaveXLS(const std::string& fileName, const std::string& sheetN
             }
         }
         run.Finish();
+        if (gone()) return;  // its end notice freed the grid
         const std::string address = "A" + std::to_string(startRow) + ":" + ColumnLetters(cols) +
                                     std::to_string(startRow + rows - 1);
         Put(Call(sheet, "Range", {address}), "Value", values);
@@ -367,32 +389,51 @@ void TGridOffice::SaveDOC(const std::string& fileName, bool createNew, bool appe
         } else {
             place = Call(doc, "Range", {0, 0});
         }
-        const int rows = FGrid.RowCount(), cols = FGrid.ColCount();
-        const TGridSaveShape shape(FGrid);
-        const Variant table = Call(Get(doc, "Tables"), "Add", {place, rows, cols});
-        for (int i = 1; i <= rows; ++i)
-            for (int j = 1; j <= cols; ++j) {
-                const int rc = FGrid.DisplayToRealCol(j - 1);
-                std::string t;
-                FGrid.SaveCellText(rc, i - 1, t);
-                if (FAlive.Gone()) {  // a handler freed the grid: nothing is written
-                    if (created) QuitQuietly(app);
-                    return;
-                }
-                shape.Check(FGrid, TGridSaveShape::kSaving);
-                CheckDocumentCellText(t, j - 1, i - 1);
-                const Variant range = Get(Call(table, "Cell", {i, j}), "Range");
-                Call(range, "InsertAfter", {t});
-                const auto h = static_cast<gui::TAlignment>(FGrid.ResolveCellAlignment(rc, i - 1) & 0xFF);
-                if (h == gui::TAlignment::taRightJustify) Put(Get(range, "ParagraphFormat"), "Alignment", 2);
-                else if (h == gui::TAlignment::taCenter) Put(Get(range, "ParagraphFormat"), "Alignment", 1);
-            }
+        const Variant table = Call(Get(doc, "Tables"), "Add", {place, FGrid.RowCount(), FGrid.ColCount()});
+        if (!WriteDocTable(table)) {  // a handler freed the grid: nothing is written
+            if (created) QuitQuietly(app);
+            return;
+        }
         Call(doc, "SaveAs", {fileName});
     } catch (...) {
         if (created) QuitQuietly(app);
         throw;
     }
     if (created) Call(app, "Quit");
+}
+
+bool TGridOffice::WriteDocTable(const Variant& table)
+{
+    const int rows = FGrid.RowCount(), cols = FGrid.ColCount();
+    const TGridSaveShape shape(FGrid);
+    for (int i = 1; i <= rows; ++i)
+        for (int j = 1; j <= cols; ++j) {
+            const int rc = FGrid.DisplayToRealCol(j - 1);
+            std::string t;
+            FGrid.SaveCellText(rc, i - 1, t);
+            if (FAlive.Gone()) return false;
+            shape.Check(FGrid, TGridSaveShape::kSaving);
+            CheckDocumentCellText(t, j - 1, i - 1);
+            const Variant range = Get(Call(table, "Cell", {i, j}), "Range");
+            Call(range, "InsertAfter", {t});
+            const auto h = static_cast<gui::TAlignment>(FGrid.ResolveCellAlignment(rc, i - 1) & 0xFF);
+            if (FAlive.Gone()) return false;  // its alignment handler freed the grid
+            if (h == gui::TAlignment::taRightJustify) Put(Get(range, "ParagraphFormat"), "Alignment", 2);
+            else if (h == gui::TAlignment::taCenter) Put(Get(range, "ParagraphFormat"), "Alignment", 1);
+        }
+    return true;
+}
+
+bool TGridOffice::SizeToRecords(const Variant& rs, int n, int fc, int fr)
+{
+    FGrid.SetColCount(n + fc);
+    // The field names go to the last heading row.
+    for (int i = 0; i < n && fr > 0 && !FAlive.Gone(); ++i)
+        FGrid.SetCellText(FGrid.DisplayToRealCol(i + fc), fr - 1, Get(Get(rs, "Fields", {i}), "Name").AsString());
+    if (FAlive.Gone()) return false;
+    const int count = Get(rs, "RecordCount").AsInteger();
+    if (count > 0) FGrid.SetRowCount(fr + count);
+    return !FAlive.Gone();
 }
 
 void TGridOffice::LoadFromMDBSQL(const std::string& fileName, const std::string& sql)
@@ -408,12 +449,14 @@ void TGridOffice::LoadFromMDBSQL(const std::string& fileName, const std::string&
     // leaves the grid as it was.
     TLoadTakeBack takeBack(FGrid, TLoadKind::ReplacesTable);
     if (takeBack.GridGone()) return;
-    FGrid.SetColCount(n + fc);
-    if (fr > 0)
-        for (int i = 0; i < n; ++i)
-            FGrid.SetCellText(FGrid.DisplayToRealCol(i + fc), fr - 1, Get(Get(rs, "Fields", {i}), "Name").AsString());
-    const int count = Get(rs, "RecordCount").AsInteger();
-    if (count > 0) FGrid.SetRowCount(fr + count);
+    auto close = [&] {
+        Call(rs, "Close");
+        Call(conn, "Close");
+    };
+    if (!SizeToRecords(rs, n, fc, fr)) {  // a handler freed the grid
+        close();
+        return;
+    }
     // A field object follows the record set's current record, so each is
     // fetched once rather than once per record.
     std::vector<Variant> fields;
@@ -421,13 +464,13 @@ void TGridOffice::LoadFromMDBSQL(const std::string& fileName, const std::string&
     for (int i = 0; i < n; ++i) fields.push_back(Get(rs, "Fields", {i}));
     // One repaint for the whole load instead of a cell rectangle per field.
     TGridUpdate update(FGrid);
-    auto close = [&] {
-        Call(rs, "Close");
-        Call(conn, "Close");
-    };
     int r = fr;
     while (!Get(rs, "Eof").AsBoolean()) {
         if (r >= FGrid.RowCount()) FGrid.SetRowCount(r + 1);
+        if (FAlive.Gone()) {
+            close();
+            return;
+        }
         for (int i = 0; i < n; ++i) {
             const Variant& f = fields[static_cast<size_t>(i)];
             if (i + fc >= FGrid.ColCount()) continue;

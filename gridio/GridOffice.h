@@ -22,6 +22,7 @@
 
 #include "grid/ExGrid.h"
 #include "platform/rtl/Destruction.h"
+#include "platform/rtl/Variant.h"
 
 namespace gridio {
 
@@ -47,8 +48,18 @@ public:
 
 private:
     void LoadXLS(const std::string& fileName, const std::string& sheetName);
+    // The cells of the sheet's used range r into the grid, sized to it.
+    void LoadSheetRange(const rtl::Variant& sheet, const gui::TRect& r);
+    // False when a handler of a sizing step freed the grid.
+    bool SizeToSheet(const gui::TRect& r, int ox, int oy);
     void SaveXLS(const std::string& fileName, const std::string& sheetName, bool createNewSheet);
     void SaveDOC(const std::string& fileName, bool createNew, bool append, const std::string& bookmark);
+    // The grid sized to n fields after fc fixed columns and to the records
+    // of rs, the field names in the last of fr heading rows; false when a
+    // handler freed the grid.
+    bool SizeToRecords(const rtl::Variant& rs, int n, int fc, int fr);
+    // Every cell into the document's table; false when a handler freed the grid.
+    bool WriteDocTable(const rtl::Variant& table);
     grid::TExStringGrid& FGrid;
     // Gone once a caller's handler (OnLoadCell, OnSaveCell) freed the grid:
     // the exchange then stops and touches nothing of it.

@@ -273,6 +273,7 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
     }
     text += "</" + listDescr + ">\r\n";
     run.Finish();
+    if (!GridAlive()) return;  // its end notice freed the grid: no file
     try {
         WriteGridFile(fileName, EncodeForDeclaration(std::move(text), FGrid.XMLEncoding()));
     } catch (const rtl::EFCreateError&) {
@@ -318,7 +319,9 @@ public:
         // and grows as cells are stored.
         if (FApply) {
             SizeColsToFile(G, std::max(G.FixedCols() + 1, size.X) + FRightCols);
+            if (Gone()) return;
             SizeRowsToFile(G, std::max(G.FixedRows() + 1, size.Y) + FFooters);
+            if (Gone()) return;
         }
         FCols = G.FixedCols() + 1;
         FRows = G.FixedRows() + 1;
@@ -386,16 +389,21 @@ private:
             return;
         }
         if (c >= G.ColCount()) G.SetColCount(c + 1);
-        if (r >= G.RowCount()) G.SetRowCount(r + 1);
+        if (!Gone() && r >= G.RowCount()) G.SetRowCount(r + 1);
+        if (Gone()) return;
         // The export holds the shown columns in shown order.
         const int rc = G.DisplayToRealCol(c);
-        if (FNames && G.GetShownCellText(rc, 0).empty() &&
-            !LoadCellWatched(G, FAlive, rc, 0, Get(node, "nodeName").AsString()))
+        if (FNames && HeadingEmpty(rc) && !LoadCellWatched(G, FAlive, rc, 0, Get(node, "nodeName").AsString()))
             return;
+        if (Gone()) return;  // the heading's display handler freed the grid
         std::string t = UnescapeXMLField(Get(node, "Text").AsString());
         if (leaf && FQuoteEmpty && t == "\"\"") t.clear();
         if (r >= 0) LoadCellWatched(G, FAlive, rc, r, t);
     }
+
+    // Whether column rc's heading shows no text (its display handlers are
+    // asked, and may free the grid).
+    bool HeadingEmpty(int rc) const { return G.GetShownCellText(rc, 0).empty() && !Gone(); }
 
 public:
     gui::TPoint Size() const { return {FCols, FRows}; }

@@ -7,7 +7,9 @@
 // no longer reaches the call.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,11 +17,19 @@
 #include "GridEventArms.h"
 #include "StoppedFixture.h"
 #include "gridbase/BaseGrid.h"
+#include "gridio/GridBinary.h"
 #include "gridio/GridClipboard.h"
+#include "gridio/GridFiles.h"
+#include "gridio/GridOffice.h"
+#include "gridio/ZipArchive.h"
+#include "platform/db/SQLiteEditTable.h"
+#include "platform/rtl/Streams.h"
 
 namespace GridStoppedLoadTest {
 
 using gridio::TGridClipboard;
+using gridio::TGridFiles;
+using gridio::TGridOffice;
 
 // Counts the handler calls of one run and frees the grid at call FreeAt.
 // Nothing of the handler that called is used once the grid is freed.
@@ -199,41 +209,220 @@ std::vector<TFreedGridKind> FreedGridKinds()
     };
 }
 
-TEST_F(StoppedFixture, AHandlerFreeingTheGridAtAnyCallStopsEveryClipboardRunAndAssign)
+// Drives run on a grid of kind, with a handler of every event and slot
+// freeing the grid at its 1st, 2nd, ... call, until the run no longer
+// reaches the call.  after(k) runs once a run was freed at call k.
+// allowed: the one exception the run names for a freed grid ("" for none).
+// unarmed: an event left without a handler (nullptr: none).
+void SweepFreedRun(StoppedFixture& fx, const TFreedGridKind& kind, const std::function<void(TExStringGrid&)>& prepare,
+                   const std::function<void(TExStringGrid&)>& run, int cols, int rows,
+                   const std::function<void(int)>& after = {}, const std::string& allowed = "",
+                   const char* unarmed = nullptr)
 {
     constexpr int kCallGuard = 5000;  // no run here comes near it
+    int reached = 0;
+    for (int k = 1; k <= kCallGuard; ++k) {
+        TFreeAtCall counter;
+        auto* g = fx.NewGrid<TSlotGrid>(cols, rows);
+        kind.Make(*g, fx.Form);
+        prepare(*g);
+        counter.Grid = g;
+        counter.FreeAt = k;
+        g->Counter = &counter;
+        // The event whose handler freed the grid, for the failure's message
+        // (none named: a notice slot).
+        const char* freedBy = "a notice slot";
+        for (const TArmRow& row : EveryGridEvent())
+            if (!unarmed || std::string(row.Name) != unarmed)
+                row.Arm(*g, [c = &counter, &freedBy, name = row.Name] {
+                if (c->Calls + 1 == c->FreeAt) freedBy = name;
+                c->Hit();
+            });
+        try {
+            run(*g);
+        } catch (const std::exception& e) {
+            if (allowed.empty() || std::string(e.what()) != allowed)
+                ADD_FAILURE() << "freed at call " << k << " (" << freedBy << "): raised " << e.what();
+        } catch (...) {
+            ADD_FAILURE() << "freed at call " << k << ": raised an exception of no named kind";
+        }
+        if (counter.Grid) {
+            // The run ended before its k-th call: every call was driven.
+            counter.Grid = nullptr;
+            delete g;
+            break;
+        }
+        reached = k;
+        if (after) after(k);
+    }
+    EXPECT_GT(reached, 0) << "the run calls no handler";
+    EXPECT_LT(reached, kCallGuard);
+}
+
+TEST_F(StoppedFixture, AHandlerFreeingTheGridAtAnyCallStopsEveryClipboardRunAndAssign)
+{
     for (const TFreedGridKind& kind : FreedGridKinds())
         for (const TFreedRun& run : FreedRuns(*this)) {
             SCOPED_TRACE(std::string(run.Name) + " on a grid with " + kind.Name);
-            int reached = 0;
-            for (int k = 1; k <= kCallGuard; ++k) {
-                TFreeAtCall counter;
-                auto* g = NewGrid<TSlotGrid>(8, 8);
-                kind.Make(*g, Form);
-                run.Prepare(*g);
-                counter.Grid = g;
-                counter.FreeAt = k;
-                g->Counter = &counter;
-                for (const TArmRow& row : EveryGridEvent()) row.Arm(*g, [c = &counter] { c->Hit(); });
-                try {
-                    run.Run(*g);
-                } catch (const std::exception& e) {
-                    // Assign names the freed grid (its cell handlers' rule); every other run ends quietly.
-                    if (std::string(e.what()) != "A grid was freed while its cells were assigned")
-                        ADD_FAILURE() << "freed at call " << k << ": raised " << e.what();
-                } catch (...) {
-                    ADD_FAILURE() << "freed at call " << k << ": raised an exception of no named kind";
-                }
-                if (counter.Grid) {
-                    // The run ended before its k-th call: every call was driven.
-                    counter.Grid = nullptr;
-                    delete g;
-                    break;
-                }
-                reached = k;
-            }
-            EXPECT_GT(reached, 0) << "the run calls no handler";
-            EXPECT_LT(reached, kCallGuard);
+            // Assign names the freed grid (its cell handlers' rule); every other run ends quietly.
+            SweepFreedRun(*this, kind, run.Prepare, run.Run, 8, 8, {}, "A grid was freed while its cells were assigned");
+        }
+}
+
+// A file run of the sweep: a load, insert or append reading Source, or a
+// save writing Target.  A save's target holds Earlier (bytes, or the bytes
+// of the file it names) before each run: a run the freed grid stopped
+// leaves it so, and no other file behind.
+struct TFreedFileRun {
+    const char* Name;
+    std::function<void(TExStringGrid&)> Run;
+    std::string Target;   // the file a save writes; empty for a load or a stream
+    std::string Earlier;  // its content before the run
+    // An event left without a handler: the XML and document writers refuse
+    // the prefixed texts a wide display handler gives every cell.
+    const char* Unarmed = nullptr;
+};
+
+// The name, size and a hash of the bytes of every file below dir.
+std::string FolderContent(const std::filesystem::path& dir)
+{
+    std::map<std::string, std::string> content;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        std::string& about = content[e.path().lexically_relative(dir).string()];
+        if (!e.is_regular_file()) {
+            about = "folder";
+            continue;
+        }
+        const std::string bytes = gridio::ReadWholeFile(e.path().string());
+        about = std::to_string(bytes.size()) + " bytes #" + std::to_string(std::hash<std::string>{}(bytes));
+    }
+    std::string s;
+    for (const auto& [name, about] : content) s += name + ": " + about + "\n";
+    return s;
+}
+
+// The sources the loads read, written once from a plain grid of the
+// sweep's size: every format's file and stream, a workbook, a document,
+// and a database.
+struct TFreedFileSources {
+    std::string Native, Csv, Fixed, Xml, Bin, Book, Doc, Db, Text;
+    std::string NativeStream, BinStream;
+};
+
+TFreedFileSources WriteFreedFileSources(StoppedFixture& fx, const std::filesystem::path& dir)
+{
+    std::filesystem::create_directories(dir);
+    const auto at = [&](const char* name) { return (dir / name).string(); };
+    TFreedFileSources s{at("s.txt"), at("s.csv"), at("s.fix"), at("s.xml"),  at("s.bin"),
+                        at("s.xlsx"), at("s.docx"), at("s.db"), at("s.asc"), "", ""};
+    std::unique_ptr<TExStringGrid> src(fx.NewGrid(5, 5));
+    TGridFiles files(*src);
+    files.SaveToFile(s.Native, false);
+    files.SaveToCSV(s.Csv, false);
+    std::vector<int> widths;
+    files.SaveToFixed(s.Fixed, widths);
+    files.SaveToXML(s.Xml, "list", "rec", nullptr, true);
+    files.SaveToASCII(s.Text, false);
+    gridio::SaveToBinFile(*src, s.Bin);
+    TGridOffice(*src).SaveToXLSSheet(s.Book, "S");
+    TGridOffice(*src).SaveToDOC(s.Doc, true);
+    db::ExecuteSQLiteScript(s.Db, "CREATE TABLE T(A TEXT, B TEXT);INSERT INTO T VALUES('a', 'b'), ('c', 'd');");
+    rtl::TStringStream native, bin;
+    files.SaveToStream(native);
+    gridio::SaveToBinStream(*src, bin);
+    s.NativeStream = native.DataString();
+    s.BinStream = bin.DataString();
+    return s;
+}
+
+std::vector<TFreedFileRun> FreedFileRuns(const TFreedFileSources& s, const std::filesystem::path& out)
+{
+    using G = TExStringGrid;
+    const auto to = [&](const char* name) { return (out / name).string(); };
+    // A stream of bytes, fresh for each run.
+    const auto stream = [](const std::string& bytes) { return std::make_shared<rtl::TStringStream>(bytes); };
+    const std::string earlier = "earlier content\r\n";
+    const char* const kWide = "OnGetDisplWideText";
+    const std::string t = to("t.txt"), csv = to("t.csv"), fix = to("t.fix"), xml = to("t.xml"), bin = to("t.bin"),
+                      xlsx = to("t.xlsx"), docx = to("t.docx"), html = to("t.htm"), asc = to("t.asc");
+    return {
+        // Loads, inserts and appends.
+        {"native file load", [&s](G& g) { TGridFiles(g).LoadFromFile(s.Native); }, "", ""},
+        {"native stream load", [&s, stream](G& g) { TGridFiles(g).LoadFromStream(*stream(s.NativeStream)); }, "", ""},
+        {"CSV load", [&s](G& g) { TGridFiles(g).LoadFromCSV(s.Csv, -1); }, "", ""},
+        {"CSV insert", [&s](G& g) { TGridFiles(g).InsertFromCSV(s.Csv, -1); }, "", ""},
+        {"fixed-width load", [&s](G& g) { TGridFiles(g).LoadFromFixed(s.Fixed, {1, 6, 11, 16}, true, -1); }, "", ""},
+        {"XML load", [&s](G& g) { TGridFiles(g).LoadFromXML(s.Xml, false); }, "", ""},
+        {"XML load, a level to a row", [&s](G& g) { TGridFiles(g).LoadFromXML(s.Xml, true); }, "", ""},
+        {"cell stream file load", [&s](G& g) { gridio::LoadFromBinFile(g, s.Bin); }, "", ""},
+        {"cell stream load", [&s, stream](G& g) { gridio::LoadFromBinStream(g, *stream(s.BinStream)); }, "", ""},
+        {"workbook load", [&s](G& g) { TGridOffice(g).LoadFromXLS(s.Book); }, "", ""},
+        {"workbook sheet load", [&s](G& g) { TGridOffice(g).LoadFromXLSSheet(s.Book, "S"); }, "", ""},
+        {"database load", [&s](G& g) { TGridOffice(g).LoadFromMDBTable(s.Db, "T"); }, "", ""},
+        {"dropped CSV file",
+         [&s](G& g) {
+             g.DragDropSettings()->SetOleDropTarget(true);
+             rtl::TStringList one;
+             one.Add(s.Csv);
+             g.GridDropTarget()->DropFiles(gui::TPoint{5, 5}, &one);
+         },
+         "", ""},
+        // Saves and appends to files.
+        {"native file save", [t](G& g) { TGridFiles(g).SaveToFile(t, false); }, t, earlier},
+        {"CSV save", [csv](G& g) { TGridFiles(g).SaveToCSV(csv, false); }, csv, earlier},
+        {"CSV append", [csv](G& g) { TGridFiles(g).AppendToCSV(csv, false); }, csv, s.Csv},
+        {"fixed-width save",
+         [fix](G& g) {
+             std::vector<int> widths;
+             TGridFiles(g).SaveToFixed(fix, widths);
+         },
+         fix, earlier},
+        {"XML save", [xml](G& g) { TGridFiles(g).SaveToXML(xml, "list", "rec", nullptr, true); }, xml, earlier, kWide},
+        {"HTML save", [html](G& g) { TGridFiles(g).SaveToHTML(html, false); }, html, earlier},
+        {"HTML append", [html](G& g) { TGridFiles(g).AppendToHTML(html); }, html, earlier},
+        {"ASCII save", [asc](G& g) { TGridFiles(g).SaveToASCII(asc, false); }, asc, earlier},
+        {"ASCII append", [asc](G& g) { TGridFiles(g).AppendToASCII(asc, false); }, asc, s.Text},
+        {"cell stream file save", [bin](G& g) { gridio::SaveToBinFile(g, bin); }, bin, earlier},
+        {"workbook save", [xlsx](G& g) { TGridOffice(g).SaveToXLS(xlsx, true); }, xlsx, earlier},
+        {"workbook sheet save", [xlsx](G& g) { TGridOffice(g).SaveToXLSSheet(xlsx, "S"); }, xlsx, s.Book},
+        {"document save", [docx](G& g) { TGridOffice(g).SaveToDOC(docx, true); }, docx, earlier, kWide},
+        {"document append", [docx](G& g) { TGridOffice(g).AppendToDoc(docx, ""); }, docx, s.Doc, kWide},
+        // Saves to a stream or a string.
+        {"native stream save", [](G& g) { rtl::TMemoryStream m; TGridFiles(g).SaveToStream(m); }, "", ""},
+        {"cell stream save", [](G& g) { rtl::TMemoryStream m; gridio::SaveToBinStream(g, m); }, "", ""},
+        {"cell stream save of a rectangle",
+         [](G& g) {
+             rtl::TMemoryStream m;
+             gridio::SaveRectToBinStream(g, gui::TRect{1, 1, 3, 3}, m);
+         },
+         "", ""},
+        {"HTML text", [out](G& g) { TGridFiles(g).SaveToHTMLString(out.string() + "/"); }, "", ""},
+    };
+}
+
+TEST_F(StoppedFixture, AHandlerFreeingTheGridAtAnyCallStopsEveryFileLoadAndSaveAndLeavesTheEarlierFile)
+{
+    const TFreedFileSources sources = WriteFreedFileSources(*this, Dir / "sources");
+    const std::filesystem::path out = Dir / "out";
+    for (const TFreedGridKind& kind : FreedGridKinds())
+        for (const TFreedFileRun& run : FreedFileRuns(sources, out)) {
+            SCOPED_TRACE(std::string(run.Name) + " on a grid with " + kind.Name);
+            std::filesystem::remove_all(out);
+            std::filesystem::create_directories(out);
+            const std::string earlier = std::filesystem::exists(run.Earlier)
+                                            ? gridio::ReadWholeFile(run.Earlier)
+                                            : run.Earlier;
+            std::string before;
+            const auto prepare = [&](TExStringGrid&) {
+                if (run.Target.empty()) return;
+                gridio::WriteWholeFile(run.Target, earlier);
+                before = FolderContent(out);
+            };
+            const auto stopped = [&](int k) {
+                if (run.Target.empty()) return;
+                EXPECT_EQ(FolderContent(out), before) << "freed at call " << k << ": a file was written";
+            };
+            SweepFreedRun(*this, kind, prepare, run.Run, 5, 5, stopped, "", run.Unarmed);
         }
 }
 
