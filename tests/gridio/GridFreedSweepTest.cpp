@@ -213,11 +213,9 @@ std::vector<TFreedGridKind> FreedGridKinds()
 // freeing the grid at its 1st, 2nd, ... call, until the run no longer
 // reaches the call.  after(k) runs once a run was freed at call k.
 // allowed: the one exception the run names for a freed grid ("" for none).
-// unarmed: an event left without a handler (nullptr: none).
 void SweepFreedRun(StoppedFixture& fx, const TFreedGridKind& kind, const std::function<void(TExStringGrid&)>& prepare,
                    const std::function<void(TExStringGrid&)>& run, int cols, int rows,
-                   const std::function<void(int)>& after = {}, const std::string& allowed = "",
-                   const char* unarmed = nullptr)
+                   const std::function<void(int)>& after = {}, const std::string& allowed = "")
 {
     constexpr int kCallGuard = 5000;  // no run here comes near it
     int reached = 0;
@@ -233,8 +231,7 @@ void SweepFreedRun(StoppedFixture& fx, const TFreedGridKind& kind, const std::fu
         // (none named: a notice slot).
         const char* freedBy = "a notice slot";
         for (const TArmRow& row : EveryGridEvent())
-            if (!unarmed || std::string(row.Name) != unarmed)
-                row.Arm(*g, [c = &counter, &freedBy, name = row.Name] {
+            row.Arm(*g, [c = &counter, &freedBy, name = row.Name] {
                 if (c->Calls + 1 == c->FreeAt) freedBy = name;
                 c->Hit();
             });
@@ -278,9 +275,6 @@ struct TFreedFileRun {
     std::function<void(TExStringGrid&)> Run;
     std::string Target;   // the file a save writes; empty for a load or a stream
     std::string Earlier;  // its content before the run
-    // An event left without a handler: the XML and document writers refuse
-    // the prefixed texts a wide display handler gives every cell.
-    const char* Unarmed = nullptr;
 };
 
 // The name, size and a hash of the bytes of every file below dir.
@@ -342,7 +336,6 @@ std::vector<TFreedFileRun> FreedFileRuns(const TFreedFileSources& s, const std::
     // A stream of bytes, fresh for each run.
     const auto stream = [](const std::string& bytes) { return std::make_shared<rtl::TStringStream>(bytes); };
     const std::string earlier = "earlier content\r\n";
-    const char* const kWide = "OnGetDisplWideText";
     const std::string t = to("t.txt"), csv = to("t.csv"), fix = to("t.fix"), xml = to("t.xml"), bin = to("t.bin"),
                       xlsx = to("t.xlsx"), docx = to("t.docx"), html = to("t.htm"), asc = to("t.asc");
     return {
@@ -377,7 +370,7 @@ std::vector<TFreedFileRun> FreedFileRuns(const TFreedFileSources& s, const std::
              TGridFiles(g).SaveToFixed(fix, widths);
          },
          fix, earlier},
-        {"XML save", [xml](G& g) { TGridFiles(g).SaveToXML(xml, "list", "rec", nullptr, true); }, xml, earlier, kWide},
+        {"XML save", [xml](G& g) { TGridFiles(g).SaveToXML(xml, "list", "rec", nullptr, true); }, xml, earlier},
         {"HTML save", [html](G& g) { TGridFiles(g).SaveToHTML(html, false); }, html, earlier},
         {"HTML append", [html](G& g) { TGridFiles(g).AppendToHTML(html); }, html, earlier},
         {"ASCII save", [asc](G& g) { TGridFiles(g).SaveToASCII(asc, false); }, asc, earlier},
@@ -385,8 +378,8 @@ std::vector<TFreedFileRun> FreedFileRuns(const TFreedFileSources& s, const std::
         {"cell stream file save", [bin](G& g) { gridio::SaveToBinFile(g, bin); }, bin, earlier},
         {"workbook save", [xlsx](G& g) { TGridOffice(g).SaveToXLS(xlsx, true); }, xlsx, earlier},
         {"workbook sheet save", [xlsx](G& g) { TGridOffice(g).SaveToXLSSheet(xlsx, "S"); }, xlsx, s.Book},
-        {"document save", [docx](G& g) { TGridOffice(g).SaveToDOC(docx, true); }, docx, earlier, kWide},
-        {"document append", [docx](G& g) { TGridOffice(g).AppendToDoc(docx, ""); }, docx, s.Doc, kWide},
+        {"document save", [docx](G& g) { TGridOffice(g).SaveToDOC(docx, true); }, docx, earlier},
+        {"document append", [docx](G& g) { TGridOffice(g).AppendToDoc(docx, ""); }, docx, s.Doc},
         // Saves to a stream or a string.
         {"native stream save", [](G& g) { rtl::TMemoryStream m; TGridFiles(g).SaveToStream(m); }, "", ""},
         {"cell stream save", [](G& g) { rtl::TMemoryStream m; gridio::SaveToBinStream(g, m); }, "", ""},
@@ -422,7 +415,7 @@ TEST_F(StoppedFixture, AHandlerFreeingTheGridAtAnyCallStopsEveryFileLoadAndSaveA
                 if (run.Target.empty()) return;
                 EXPECT_EQ(FolderContent(out), before) << "freed at call " << k << ": a file was written";
             };
-            SweepFreedRun(*this, kind, prepare, run.Run, 5, 5, stopped, "", run.Unarmed);
+            SweepFreedRun(*this, kind, prepare, run.Run, 5, 5, stopped);
         }
 }
 
