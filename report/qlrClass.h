@@ -289,6 +289,13 @@ public:
         rtl::TOwnerHold FHold;
         TOperationRun FRun;
     };
+    // A load, a parent's read, an inheritance or a form-data read calls out
+    // (OnLoadTemplate, OnSetConnection, the password and duplicates
+    // questions, the error display): a handler there may delete the report
+    // or release its owner.  Held for the call, the report is let go
+    // instead (LetGoByOwner); no handler is called for it after that, each
+    // step stops quietly, and the outermost hold frees it as its call ends.
+    using TLoadHold = rtl::TOwnerHold;
     // True, after telling the error display, when run was refused.
     bool Refused(const TOperationRun& run, const char* what);
     // A change that replaces or empties the template (a load, Clear, a
@@ -324,7 +331,8 @@ public:
     // may release the window owning the report, which is then let go, not
     // freed; the operation is terminated and frees it when it ends.
     void ServeMessages();
-    // True once the owner let the report go during one of its operations.
+    // True once the owner let the report go, or a handler deleted it, during
+    // one of its operations or loads.
     bool LetGoByOwner() const;
     TqlrCustomEngine* Engine() const { return FEngine.get(); }
     TqlrCustomPreviewPages* PreviewPages() const { return FPreviewPages.get(); }
@@ -521,6 +529,7 @@ private:
     void PutBackTemplate(TKeptTemplate& kept);
     // The template in hand while form data is read over it.
     std::unique_ptr<TKeptTemplate> FKeptBeforeFormRead;
+    bool FHeldForFormRead = false;
     // The template written whole (every object by its class, default values
     // included) without the parent's name: reading it back reads no parent.
     void WriteWhole(rtl::TStream& stream);

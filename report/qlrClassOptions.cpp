@@ -144,13 +144,18 @@ void TqlrReportOptions::Assign(const rtl::TPersistent* source)
 void TqlrReportOptions::SetConnectionName(const std::string& value)
 {
     ConnectionName = value;
-    if (value.empty() || !FReport || !FReport->OnSetConnection) return;
+    if (value.empty() || !FReport || !FReport->OnSetConnection || FReport->LetGoByOwner()) return;
+    // The handler may delete the report (and these options with it): held,
+    // the report is let go instead, and freed when the hold ends, the last
+    // step here.
+    const rtl::TOwnerHold hold(FReport);
     // The registry stand-in holds the current user's part only; the
     // machine-wide places of the same keys do not exist here.
     sys::TRegistryIniFile registry("Software\\Quillory");
     for (const char* section : {"Connections", "ConnectionsFIB"}) {
         const std::string connection = registry.ReadString(section, value, "");
-        if (!connection.empty()) FReport->OnSetConnection(connection);
+        if (!connection.empty() && FReport->OnSetConnection) FReport->OnSetConnection(connection);
+        if (FReport->LetGoByOwner()) return;
     }
 }
 
@@ -180,7 +185,7 @@ bool TqlrReportOptions::CheckPassword()
     const bool reported = FReport != nullptr;
     const rtl::TFreeWatch report(FReport);
     const bool given = OutputServices().InputPassword(typed);
-    if (reported && report.Gone()) return false;
+    if (reported && (report.Gone() || FReport->LetGoByOwner())) return false;
     if (given && typed == Password) {
         PrevPassword = Password;
         return true;

@@ -447,8 +447,9 @@ public:
     void GetData() override;
     std::string Diff(TqlrComponent* aComponent) override;
     std::string GetDescription() const override;
-    // Told by Diff when the picture changed (the prepared pages have put it
-    // in their picture cache by then); nullptr: none.
+    // Told when the changed picture was filed into the prepared pages (in
+    // their picture cache, the band's text written); nullptr: none.  The
+    // handler may delete the view, the band or the report.
     std::function<void(TqlrPictureView*)> OnAddPicture;
 
     void DefineProperties(rtl::TFiler& filer) override;

@@ -432,10 +432,9 @@ void TqlrPictureView::GetData()
 
 std::string TqlrPictureView::Diff(TqlrComponent* aComponent)
 {
-    if (FPictureChanged) {
-        if (OnAddPicture) OnAddPicture(this);
-        FPictureChanged = false;
-    }
+    // OnAddPicture is told by the prepared pages once the band is filed:
+    // its handler may delete the view.
+    FPictureChanged = false;
     std::string s = " " + TqlrView::Diff(aComponent) + " ImageIndex=\"" + std::to_string(FImageIndex) + "\"";
     // Against the source picture the prepared one is read over (the
     // defaults when there is none), so that either value reads back.

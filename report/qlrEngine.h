@@ -87,6 +87,13 @@ private:
 class TqlrEngine : public TqlrCustomEngine {
     RTL_CLASS(TqlrEngine, TqlrCustomEngine)
 public:
+    // A caller's handler (an object's, a data set's, a picture view's
+    // OnAddPicture) may delete a band or a data set the run walks: the run
+    // fails then, naming it, and touches it no more.  StopIfDeleted raises
+    // once one was deleted; RunObjectDeleted tells a step on the way out
+    // whether its band went.
+    void StopIfDeleted() const;
+    bool RunObjectDeleted(const void* object) const;
     explicit TqlrEngine(TqlrReport* report);
     ~TqlrEngine() override;
 
@@ -141,12 +148,6 @@ private:
     void RebuildEndlessPage();
     void ServeMessages();
     bool Terminated() const;
-    // A caller's handler (an object's, a data set's) may delete a band or a
-    // data set the run walks: the run fails then, naming it, and touches it
-    // no more.  StopIfDeleted raises once one was deleted; RunObjectDeleted
-    // tells a step on the way out whether its band went.
-    void StopIfDeleted() const;
-    bool RunObjectDeleted(const void* object) const;
     void WatchRunObjects();
     // The data set's moves and end test, each followed by that check.
     void First(TqlrDataSet* ds);

@@ -8,7 +8,9 @@
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Destruction.h"
 #include "report/qlrDMPClass.h"
+#include "report/qlrEngine.h"
 #include "report/qlrXMLSerializer.h"
 
 namespace qlr {
@@ -445,12 +447,29 @@ void TqlrPreviewPages::AddPage(TqlrReportPage* page)
 }
 
 // A changed picture goes to the picture cache first: the view's text holds
-// the index the cache gives it.  The view's own OnAddPicture stays the
-// caller's, told by the diff.
+// the index the cache gives it.  The view's own OnAddPicture is told after
+// the walk (TellPicturesFiled).
 std::string TqlrPreviewPages::DiffFilingPicture(TqlrComponent* c, TqlrComponent* source)
 {
-    if (auto* picture = dynamic_cast<TqlrPictureView*>(c); picture && picture->PictureChanged()) AddPicture(picture);
+    if (auto* picture = dynamic_cast<TqlrPictureView*>(c); picture && picture->PictureChanged()) {
+        AddPicture(picture);
+        if (picture->OnAddPicture) FPicturesFiled.push_back(std::make_unique<rtl::TFreeWatch>(picture));
+    }
     return c->Diff(source);
+}
+
+// The handlers of the pictures just filed, once nothing walks the objects:
+// one may delete its view, another view or the band.  A view gone is not
+// told; a band or data set gone stops the run, naming it.
+void TqlrPreviewPages::TellPicturesFiled()
+{
+    if (FPicturesFiled.empty()) return;
+    std::vector<std::unique_ptr<rtl::TFreeWatch>> filed = std::move(FPicturesFiled);
+    FPicturesFiled.clear();
+    for (const auto& watch : filed)
+        if (auto* picture = static_cast<TqlrPictureView*>(watch->Watched()); picture && !watch->Gone())
+            if (picture->OnAddPicture) picture->OnAddPicture(picture);
+    if (auto* engine = dynamic_cast<TqlrEngine*>(Engine())) engine->StopIfDeleted();
 }
 
 void TqlrPreviewPages::DoAdd(TqlrComponent* c, TqlrXMLItem* parentItem)
@@ -479,7 +498,14 @@ void TqlrPreviewPages::DoAdd(TqlrComponent* c, TqlrXMLItem* parentItem)
 void TqlrPreviewPages::AddObject(TqlrComponent* obj)
 {
     TqlrXMLItem* page = CurPageItem();
-    if (page && obj) DoAdd(obj, page);
+    if (!page || !obj) return;
+    {
+        // A raise in the walk leaves no handler to tell.
+        auto forget = rtl::OnScopeExit([this] { FPicturesFiled.clear(); });
+        DoAdd(obj, page);
+        forget.Dismiss();
+    }
+    TellPicturesFiled();
 }
 
 void TqlrPreviewPages::RegisterSource(TqlrComponent* copy, int sourcePageIndex)

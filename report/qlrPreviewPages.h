@@ -221,6 +221,7 @@ private:
     void RegisterSource(TqlrComponent* copy, int sourcePageIndex);
     void DoAdd(TqlrComponent* c, TqlrXMLItem* parentItem);
     std::string DiffFilingPicture(TqlrComponent* c, TqlrComponent* source);
+    void TellPicturesFiled();
     // The page's objects made from its stored text; a page read from a
     // file (fromFile) with more than kMaxComponents of them is refused with
     // the reader's message, a page the engine made is rebuilt whole.
@@ -283,6 +284,9 @@ private:
     std::vector<const TqlrReportPage*> FHeldPages;
     rtl::TStream* FTempStream = nullptr;
     // What a run keeps of the elements a save will write (ElementsToWrite).
+    // Pictures filed by the band being added whose OnAddPicture is to be
+    // told once its walk ends.
+    std::vector<std::unique_ptr<rtl::TFreeWatch>> FPicturesFiled;
     std::vector<int64_t> FPageElements;   // per page, as last counted
     int64_t FPageElementsSum = 0;
     bool FPageElementsKnown = true;       // false after a load or an edit

@@ -1,6 +1,7 @@
 // The report object: contents, data-set lists and expression evaluation
 // (name lookup, Calc, the script functions published by PrepareScript).
 #include <algorithm>
+#include <utility>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
@@ -155,6 +156,9 @@ void TqlrReportDataSets::Finalize()
 // new, with none of the values the held one had.
 void TqlrReport::BeginReadAsRoot()
 {
+    // Held through the read (see TLoadHold); EndReadAsRoot ends the hold.
+    if (!FHeldForFormRead) rtl::HoldThroughOwner(this);
+    FHeldForFormRead = true;
     FKeptBeforeFormRead = std::make_unique<TKeptTemplate>(KeepTemplate());
     Clear();
     for (int i = 0; i < ComponentCount(); ++i)
@@ -173,13 +177,17 @@ void TqlrReport::ForgetLeftForeignObjects()
 void TqlrReport::EndReadAsRoot(bool failed)
 {
     std::unique_ptr<TKeptTemplate> kept = std::move(FKeptBeforeFormRead);
-    if (!failed || !kept) return;
-    // The read's own error is the one passed on.
-    try {
-        PutBackTemplate(*kept);
-    } catch (const rtl::Exception& e) {
-        FErrors->Add(e.Message());
+    if (failed && kept && !LetGoByOwner()) {
+        // The read's own error is the one passed on.
+        try {
+            PutBackTemplate(*kept);
+        } catch (const rtl::Exception& e) {
+            FErrors->Add(e.Message());
+        }
     }
+    // Deleted by a handler during the read: freed now, the last step.
+    const bool held = std::exchange(FHeldForFormRead, false);
+    if (held && rtl::EndHoldThroughOwner(this)) delete this;
 }
 
 void TqlrReport::Loaded()

@@ -394,6 +394,7 @@ constexpr std::size_t kMaxInheritanceDepth = 32;
 
 void TqlrReport::SetParentReport(const std::string& value)
 {
+    const TLoadHold hold(this);
     const TTemplateChange change(this, "given another parent");
     if (change.Refused()) return;
     if (value.empty()) {
@@ -542,6 +543,7 @@ bool TqlrReport::ReadParentTemplate(const std::string& value)
     // A parent loaded inside this load decides nothing about this one.
     rtl::TRestoreOnExit<bool> outerRefused(FLoadRefused, false);
     rtl::TRestoreOnExit<bool> asParent(FLoadingParent, true);
+    if (LetGoByOwner()) return false;
     if (OnLoadTemplate) return ReadThroughHandler(value);
     const std::string path = ParentPath(FFileName, value);
     if (!rtl::FileExists(path)) {
@@ -565,6 +567,7 @@ bool TqlrReport::ReadThroughHandler(const std::string& value)
     FTemplateRead = false;
     FReadFile.clear();
     OnLoadTemplate(this, value);
+    if (LetGoByOwner()) return false;
     if (FLoadRefused) {
         FErrors->Add("Parent report not loaded: " + value);
         return false;
@@ -608,6 +611,7 @@ std::string TqlrReport::TemplateFolder(const std::string& fileName)
 
 bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteMode inheriteMode)
 {
+    const TLoadHold hold(this);
     const TTemplateChange change(this, "made to inherit");
     if (change.Refused()) return false;
     if (!FFileName.empty() && rtl::ExpandFileName(templName) == rtl::ExpandFileName(FFileName)) return false;
@@ -629,7 +633,7 @@ bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteM
     });
     const bool loaded = LoadParentReport(RelativeTo(templName, TemplateFolder(FFileName)));
     FParentCircular = false;
-    if (!loaded) return false;
+    if (!loaded || LetGoByOwner()) return false;
     FFileName = fileName;
 
     // Objects of the report whose names the template uses (pages of one
@@ -640,7 +644,8 @@ bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteM
     bool rename = inheriteMode == TqlrInheriteMode::imRename;
     if (hasDuplicates && inheriteMode == TqlrInheriteMode::imDefault) {
         const int answer = OutputServices().AskInheritDuplicates();
-        if (answer == 0) return false;   // cancelled: the report as it was
+        // cancelled, or the report deleted meanwhile: the report as it was
+        if (answer == 0 || LetGoByOwner()) return false;
         rename = answer == 2;
     }
 

@@ -74,6 +74,8 @@ void TqlrReport::DoAfterPrint(TqlrReportComponent* obj)
 
 void TqlrReport::ShowErrors()
 {
+    // A report deleted by a handler has nobody left to tell.
+    if (LetGoByOwner()) return;
     ReportErrorHandler(this, GetResources().Get("clErrors") + "\r\n" + FErrors->Text());
 }
 

@@ -154,8 +154,10 @@ bool TqlrReport::IsTemplateRoot(const std::string& name)
 // a template loaded before stays whole.
 void TqlrReport::LoadFromStream(rtl::TStream& source)
 {
+    const TLoadHold hold(this);
     const TTemplateChange change(this, "loaded");
-    if (change.Refused()) {
+    // A report a handler deleted reads nothing more (and asks nothing).
+    if (change.Refused() || LetGoByOwner()) {
         FLoadRefused = true;
         return;
     }
@@ -292,7 +294,13 @@ void TqlrReport::LoadFromStream(rtl::TStream& source)
     FTemplateRead = true;
     FReadFile = readFrom;
 
-    if (FReloading || FEngineOptions->EnableThreadSafe || wasDecrypted || FReportOptions->CheckPassword()) {
+    // Deleted by a handler of the read, or in the password question: what
+    // it read stays until it goes, and nothing more is asked.
+    if (LetGoByOwner()) return;
+    const bool passwordKnown =
+        FReloading || FEngineOptions->EnableThreadSafe || wasDecrypted || FReportOptions->CheckPassword();
+    if (LetGoByOwner()) return;
+    if (passwordKnown) {
         if (!FReportOptions->Password.empty()) KnownPassword() = FReportOptions->Password;
         if (FErrors->Count() > 0) ShowErrors();
     } else {
@@ -454,6 +462,7 @@ void TqlrReport::SaveTemplate(rtl::TStream& stream, bool saveChildren, bool save
 
 bool TqlrReport::LoadFromFile(const std::string& fileName, bool exceptionIfNotFound)
 {
+    const TLoadHold hold(this);
     const TTemplateChange change(this, "loaded");
     if (change.Refused()) return false;
     // The template in hand is cleared only by reading a sound one (see
