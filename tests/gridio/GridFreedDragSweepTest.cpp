@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +19,7 @@
 #include "gridbase/grddd.h"
 #include "gridio/GridColumnStates.h"
 #include "platform/gui/InputSim.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace GridFreedDragSweepTest {
 
@@ -141,10 +141,11 @@ std::vector<TDragStatesAssignRun> DragStatesAssignRuns(StoppedFixture& fx)
         g.SetOptions(g.Options() - gui::TGridOptions{gui::TGridOption::goEditing});
         g.DragDropSettings()->SetOleDropSource(true);
         g.DragDropSettings()->SetOleColumnDragDrop(true);
+        // No picture of the cells follows the pointer: painting it calls the
+        // paint handlers, and a paint handler freeing the grid is a paint's.
+        g.DragDropSettings()->SetShowCells(false);
         g.SetSelection({1, 1, 2, 2});
     };
-    const std::string csv = fx.File("dropped.csv");
-    std::ofstream(csv) << "a,b,c\n1,2,3\n";
     const std::string ini = fx.File("positions.ini");
     const auto storedPositions = [ini](G& g) {
         g.ColumnSize()->SetLocation(grid::TColumnSizeLocation::clIniFile);
@@ -178,7 +179,15 @@ std::vector<TDragStatesAssignRun> DragStatesAssignRuns(StoppedFixture& fx)
              gridbase::SetRTFDragDrop(false);
          }},
         {"dropped URL", false, dropTarget, [](const TRunGrids& r) { PlatformDrop(r, UrlData("http://example.org/a"), 2, 3); }},
-        {"dropped file", false, dropTarget, [csv](const TRunGrids& r) { PlatformDrop(r, FileData(csv), 2, 3); }},
+        // Without the data-exchange hooks the file is asked about as a CSV
+        // and as a sheet, and not loaded (a load's handlers freeing the grid
+        // are the file sweep's).
+        {"dropped file", false, dropTarget,
+         [&fx](const TRunGrids& r) {
+             grid::SetGridIOHooks(nullptr);
+             const auto hooksBack = rtl::OnScopeExit([] { gridio::InstallGridIOHooks(); });
+             PlatformDrop(r, FileData(fx.File("dropped.csv.xls")), 2, 3);
+         }},
         {"dropped column", false,
          [dropTarget](G& g) {
              dropTarget(g);
