@@ -269,6 +269,7 @@ void TGridPress::AnchorEnterExit()
 {
     TCellAnchor at;
     if (OnCell() && !G.Designing()) at = AnchorAtPoint(G, G.RealColIndex(Col), Row, X, Y);
+    if (Alive.Gone()) return;
     OverAnchor = !at.Anchor.empty();
     if (at.Markup && !at.Anchor.empty()) {
         if (at.Anchor == G.FHoverAnchor) return;

@@ -242,6 +242,7 @@ TEST_F(StoppedFixture, AHandlerFreeingAGridAtAnyCallStopsEveryDragDropColumnStat
             TSlotGrid* g = NewRunGrid(*this);
             TSlotGrid* other = NewRunGrid(*this);
             run.Prepare(*g);
+            const std::string before = State(*g);
             const TRunGrids grids{g, other, &counter, run.FreesOther ? other : g};
             counter.Grid = run.FreesOther ? other : g;
             counter.FreeAt = k;
@@ -255,6 +256,11 @@ TEST_F(StoppedFixture, AHandlerFreeingAGridAtAnyCallStopsEveryDragDropColumnStat
                 // Assign names the freed grid (its cell handlers' rule); every other run ends quietly.
                 if (std::string(e.what()) != "A grid was freed while its cells were assigned")
                     ADD_FAILURE() << "freed at call " << k << ": raised " << e.what();
+                // The grid assigned to, its source freed, is given back as it was.
+                if (grids.Alive(g)) {
+                    counter.FreeAt = 0;
+                    EXPECT_EQ(State(*g), before) << "freed at call " << k;
+                }
             } catch (...) {
                 ADD_FAILURE() << "freed at call " << k << ": raised an exception of no named kind";
             }
