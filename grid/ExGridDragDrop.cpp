@@ -101,15 +101,12 @@ void TGridDropTarget::DragMouseMove(gui::TPoint pt, bool& allow, gridbase::TDrop
     allow = aCol >= 0 && aRow >= 0;
     const bool colDrag = dropFormats.Contains(gridbase::TDropFormat::dfCol) && AcceptCols();
     const int fixedRows = g.FixedRows(), fixedCols = g.FixedCols();
-    if (allow && !colDrag) {
-        if (aRow == 0 && g.TopRow() > fixedRows) g.SetTopRow(g.TopRow() - 1);
-        else if (pt.Y < 8 && fixedRows == 0 && g.TopRow() > 0) g.SetTopRow(g.TopRow() - 1);
-        else if (aRow == g.TopRow() + g.VisibleRowCount() && aRow < g.RowCount()) g.SetTopRow(g.TopRow() + 1);
-        if (g.FTimerTicks % 2 == 0) {
-            ++g.FTimerTicks;
-            if (aCol == 0 && g.LeftCol() > fixedCols) g.SetLeftCol(g.LeftCol() - 1);
-            else if (aCol == g.LeftCol() + g.VisibleColCount() && aCol < g.ColCount()) g.SetLeftCol(g.LeftCol() + 1);
-        }
+    // A scroll's or the drag-over handler may free the grid: the drag then
+    // goes on without it.
+    const rtl::TFreeWatch alive(&g);
+    if (allow && !colDrag && !ScrollTowardsDrag(aCol, aRow, pt)) {
+        allow = false;
+        return;
     }
     if (colDrag) {
         if (!(aRow < fixedRows && aCol >= fixedCols)) allow = false;
@@ -117,8 +114,6 @@ void TGridDropTarget::DragMouseMove(gui::TPoint pt, bool& allow, gridbase::TDrop
         allow = false;
     }
     if (g.OnOleDragOver) {
-        // The handler may free the grid: the drag then goes on without it.
-        const rtl::TFreeWatch alive(&g);
         g.OnOleDragOver(&g, aRow, aCol, allow);
         if (alive.Gone()) {
             allow = false;
@@ -154,6 +149,23 @@ void TGridDropTarget::DragMouseMove(gui::TPoint pt, bool& allow, gridbase::TDrop
     const gui::TPoint at = g.ClientToScreen({cr.Left - 10, cr.Top - 5});
     left->SetBounds(at.X, at.Y, 11, 11);
     left->Show();
+}
+
+bool TGridDropTarget::ScrollTowardsDrag(int aCol, int aRow, gui::TPoint pt)
+{
+    TExStringGrid& g = *FGrid;
+    const rtl::TFreeWatch alive(&g);
+    const int fixedRows = g.FixedRows(), fixedCols = g.FixedCols();
+    if (aRow == 0 && g.TopRow() > fixedRows) g.SetTopRow(g.TopRow() - 1);
+    else if (pt.Y < 8 && fixedRows == 0 && g.TopRow() > 0) g.SetTopRow(g.TopRow() - 1);
+    else if (aRow == g.TopRow() + g.VisibleRowCount() && aRow < g.RowCount()) g.SetTopRow(g.TopRow() + 1);
+    if (alive.Gone()) return false;
+    if (g.FTimerTicks % 2 == 0) {
+        ++g.FTimerTicks;
+        if (aCol == 0 && g.LeftCol() > fixedCols) g.SetLeftCol(g.LeftCol() - 1);
+        else if (aCol == g.LeftCol() + g.VisibleColCount() && aCol < g.ColCount()) g.SetLeftCol(g.LeftCol() + 1);
+    }
+    return !alive.Gone();
 }
 
 void TGridDropTarget::DragScroll(gui::TPoint pt) { FGrid->DragScroll().Update(pt.X, pt.Y, gui::TDragState::dsDragMove); }
@@ -509,7 +521,10 @@ bool TExStringGrid::OleDragSourceRelease(int x, int y)
     MouseToCell(x, y, c, r);
     if (c < TBaseGrid::FixedCols() || r < TBaseGrid::FixedRows()) return true;
     if (Options().Contains(gui::TGridOption::goRowSelect)) {
+        // The move's handlers may free the grid: the release ends there.
+        const rtl::TFreeWatch self(this);
         MoveColRow(c, r, true, true);
+        if (self.Gone()) return true;
         SetSelection({TBaseGrid::FixedCols(), r, ColCount() - 1, r});
     } else {
         MoveColRow(c, r, true, true);

@@ -39,6 +39,9 @@ public:
 
 private:
     void DragScroll(gui::TPoint pt);
+    // Scrolls a row and a column towards a drag near the edges; false when
+    // a scroll's handler freed the grid.
+    bool ScrollTowardsDrag(int aCol, int aRow, gui::TPoint pt);
     // Asks OnOleDrop about the drop at (aCol, aRow), then finds that cell
     // again after the handler (raises when the handler took it away; a
     // handler that freed the grid leaves the caller to stop).
