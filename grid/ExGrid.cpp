@@ -350,6 +350,31 @@ void TExStringGrid::ParentFormResize(rtl::TObject* sender)
 
 // --------------------------------------------------------------- copying
 
+namespace {
+
+// The two grids of an Assign across its steps: a handler of either may
+// free either.  The Assign stops quietly where the grid assigned to went;
+// where the source went it raises, and the take-back gives the grid back.
+class TAssignPair {
+public:
+    TAssignPair(TExStringGrid& target, const TExStringGrid& source)
+        : FTarget(&target), FSource(const_cast<TExStringGrid*>(&source))
+    {
+    }
+    // False when the target went; raises when the source went.
+    bool GoOn() const
+    {
+        if (FTarget.Gone()) return false;
+        if (FSource.Gone()) throw ZEziDoroZezuz("A grid was freed while its cells were assigned");
+        return true;
+    }
+
+private:
+    const rtl::TFreeWatch FTarget, FSource;
+};
+
+} // namespace
+
 void TExStringGrid::Assign(const rtl::TPersistent* source)
 {
     const auto* src = dynamic_cast<const TExStringGrid*>(source);
@@ -362,10 +387,11 @@ void TExStringGrid::Assign(const rtl::TPersistent* source)
     const auto own = std::make_unique<TExStringGrid>(nullptr);
     own->CopySettings(*this, true);
     const rtl::TFreeWatch alive(this);
+    const TAssignPair pair(*this, *src);
     bool tableBegun = false;
     try {
         AssignSettings(*src);
-        if (alive.Gone()) return;
+        if (!pair.GoOn()) return;
         // The target's table goes with its modes: its counts, widths and
         // cells then follow the source's alone.  A raising step gives the
         // settings back inside the take-back, before it gives back the
@@ -373,6 +399,8 @@ void TExStringGrid::Assign(const rtl::TPersistent* source)
         const auto table = [&] {
             tableBegun = true;
             try {
+                // The old table's modes ended: their handlers may have freed either grid.
+                if (!pair.GoOn()) return;
                 AssignTable(*src);
             } catch (...) {
                 // (No member of a grid a handler freed may be called.)
@@ -411,10 +439,10 @@ void TExStringGrid::AssignSettings(const TExStringGrid& src)
     FNavigation->Assign(src.FNavigation.get());
     FGrouping->Assign(src.FGrouping.get());
     FSearchFooter->Assign(src.FSearchFooter.get());
-    // The search footer's created handler may free the grid.
-    const rtl::TFreeWatch self(this);
+    // The search footer's created handler may free either grid.
+    const TAssignPair pair(*this, src);
     UpdateSearchPanel();
-    if (self.Gone()) return;
+    if (!pair.GoOn()) return;
     FPrintSettings->Assign(src.FPrintSettings.get());
     FFilter->Assign(src.FFilter.get());
     FFilterDropDown->Assign(src.FFilterDropDown.get());
@@ -440,23 +468,32 @@ void TGridIOHooks::AssignTable(TExStringGrid& grid, const TExStringGrid&, const 
 // ended; then the change notice.
 void TExStringGrid::AssignTable(const TExStringGrid& src)
 {
-    // Counts before widths and heights, so that every column and row arrives.
-    SetColCount(src.ColCount());
-    SetRowCount(src.RowCount());
-    SetFixedRows(src.TBaseGrid::FixedRows());
-    SetFixedCols(src.TBaseGrid::FixedCols());
-    AssignTableDefaults(src);
-    for (int c = 0; c < ColCount(); ++c) SetColWidths(c, src.ColWidths(c));
-    FColumnHeaders->Assign(src.FColumnHeaders.get());
-    for (int r = 0; r < RowCount(); ++r) SetRowHeights(r, src.RowHeights(r));
-    AssignScrolling(src);
-    // The cells' handlers may free the grid: the table ends there.
-    const rtl::TFreeWatch self(this);
-    AssignCells(&src);
-    if (self.Gone()) return;
-    // The copy is in the source's modes, as its hidden rows and nodes are.
-    RestoreModes(src.Modes());
-    if (!self.Gone()) CellsChanged(gui::TRect{0, 0, ColCount(), RowCount()});
+    // Every step may call a handler that frees either grid: the table ends there.
+    const TAssignPair pair(*this, src);
+    const std::function<void()> steps[] = {
+        // Counts before widths and heights, so that every column and row arrives.
+        [&] { SetColCount(src.ColCount()); },
+        [&] { SetRowCount(src.RowCount()); },
+        [&] { SetFixedRows(src.TBaseGrid::FixedRows()); },
+        [&] { SetFixedCols(src.TBaseGrid::FixedCols()); },
+        [&] { AssignTableDefaults(src); },
+        [&] {
+            for (int c = 0; pair.GoOn() && c < ColCount(); ++c) SetColWidths(c, src.ColWidths(c));
+        },
+        [&] { FColumnHeaders->Assign(src.FColumnHeaders.get()); },
+        [&] {
+            for (int r = 0; pair.GoOn() && r < RowCount(); ++r) SetRowHeights(r, src.RowHeights(r));
+        },
+        [&] { AssignScrolling(src); },
+        [&] { AssignCells(&src); },
+        // The copy is in the source's modes, as its hidden rows and nodes are.
+        [&] { RestoreModes(src.Modes()); },
+    };
+    for (const std::function<void()>& step : steps) {
+        step();
+        if (!pair.GoOn()) return;
+    }
+    CellsChanged(gui::TRect{0, 0, ColCount(), RowCount()});
 }
 
 // The default sizes (they reset every width and height), the invalid

@@ -34,6 +34,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -1395,6 +1396,9 @@ protected:
     void BalloonMouseMove(int x, int y);
     bool OleDragSourcePress(int aCol, int aRow, int x, int y);
     bool OleDragStartMove(int x, int y);
+    // The two drags a move starts; nothing when a handler freed the grid.
+    std::optional<int> OleDragHeader(int aCol, int x, int y);
+    std::optional<int> OleDragBlock(int x, int y);
     bool OleDragSourceRelease(int x, int y);
     friend class TGridDropTarget;
     friend class TGridDropSource;

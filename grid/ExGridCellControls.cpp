@@ -95,30 +95,36 @@ bool TExStringGrid::CellButtonRelease(int c, int r, int x, int y)
 bool TExStringGrid::CellCheckPress(int c, int r, int x, int y, gui::TShiftState shift)
 {
     const int rc = RealColIndex(c);
+    // A caller's handler may free the grid: the press ends with it.
+    rtl::TFreeWatch self(this);
     bool canEdit = Options().Contains(gui::TGridOption::goEditing) || FMouseActions->RangeSelectAndEdit();
     CanEditBaseCell(rc, r, canEdit);
+    if (self.Gone()) return true;
     const bool check = HasCheckBox(rc, r), radio = HasRadioButton(rc, r);
     const bool hotmail = rc == 0 && FMouseActions->HotmailRowSelect();
     if (!(canEdit || ControlLook()->CheckAlwaysActive() || hotmail) || !(check || radio) ||
         !IsInCheckBox(rc, r, x, y))
         return false;
     HideInplaceEdit();
+    if (self.Gone()) return true;
     if (CanFocus()) SetFocus();
-    // A caller's handler may free the grid: the press ends with it.
-    rtl::TFreeWatch self(this);
+    if (self.Gone()) return true;
     if (radio) {
         ToggleCellRadioButton(rc, r, true);
-        if (OnRadioButtonClick) OnRadioButtonClick(this, c, r);
         if (self.Gone()) return true;
+        if (OnRadioButtonClick) OnRadioButtonClick(this, c, r);
     } else {
         ToggleCellCheck(rc, r, true);
     }
+    if (self.Gone()) return true;
     if (ShowModified()->Enabled()) {
         SetRowModified(r, true);
         RepaintCell(0, r);
+        if (self.Gone()) return true;
     }
     bool state = false;
     GetCheckBoxState(rc, DisplayToRealRow(r), state);
+    if (self.Gone()) return true;
     // A header's check-all box turned: the column's boxes follow it, also
     // when a handler asked about the move or told of the click raises (the
     // column ends as after the click, the raise then goes on).

@@ -108,12 +108,19 @@ void TExStringGrid::ResetColumnOrder()
         if (const int c = e.Col; c < AllColCount())
             (c < recorded ? hiddenRecorded : hiddenBeyond).push_back(c < recorded ? FColumnOrder[static_cast<std::size_t>(c)] : c);
     const bool anyHidden = !hiddenRecorded.empty() || !hiddenBeyond.empty();
+    // A move's or a column's handler may free the grid: the order stops there.
     if (anyHidden) UnHideColumnsAll();
+    if (lock.GridGone()) return;
     PutColumnsInRecordedOrder(recorded);
-    if (!anyHidden) return;
-    for (int entry : hiddenRecorded)
+    if (!anyHidden || lock.GridGone()) return;
+    for (int entry : hiddenRecorded) {
         if (const int p = ColumnPosition(entry); p >= 0) HideColumn(p);
-    for (int c : hiddenBeyond) HideColumn(c);
+        if (lock.GridGone()) return;
+    }
+    for (int c : hiddenBeyond) {
+        HideColumn(c);
+        if (lock.GridGone()) return;
+    }
 }
 
 // Positions 0 .. count - 1 (all shown) take the recorded entries in rising
@@ -136,7 +143,9 @@ void TExStringGrid::PutColumnsInRecordedOrder(int count)
         ++tree[i];
         if (const std::size_t up = i + (i & (~i + 1)); up <= n) tree[up] += tree[i];
     }
-    for (int t = 0; t < count; ++t) {
+    // A move's handler may free the grid: the moves stop there.
+    const rtl::TFreeWatch self(this);
+    for (int t = 0; t < count && !self.Gone(); ++t) {
         const auto k = static_cast<std::size_t>(byEntry[static_cast<std::size_t>(t)]);
         int left = 0;  // columns not placed yet that were first left of k
         for (std::size_t i = k; i > 0; i -= i & (~i + 1)) left += tree[i];

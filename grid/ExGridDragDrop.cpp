@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <memory>
 #include <optional>
 
 #include "grid/ExGrid.h"
@@ -44,9 +45,9 @@ public:
     {
         if (!FAlive.Gone()) FGrid.UnWatchStructure(this);
     }
+    bool GridGone() const { return FAlive.Gone(); }
     void Find(int& aCol, int& aRow) const
     {
-        if (FAlive.Gone()) throw ZEziDoroZezuz("The grid was freed while the text was dropped");
         aRow = static_cast<gridbase::TBaseGrid&>(FGrid).UndoRowOf(FRow);
         if (FRealCol >= 0 && !FMoved) aCol = FGrid.IsHiddenColumn(FRealCol) ? -1 : FGrid.DisplColIndex(FRealCol);
         if (aRow < 0 || aCol < 0 || FMoved) throw ZEziDoroZezuz("The grid changed while the text was dropped");
@@ -100,22 +101,25 @@ void TGridDropTarget::DragMouseMove(gui::TPoint pt, bool& allow, gridbase::TDrop
     allow = aCol >= 0 && aRow >= 0;
     const bool colDrag = dropFormats.Contains(gridbase::TDropFormat::dfCol) && AcceptCols();
     const int fixedRows = g.FixedRows(), fixedCols = g.FixedCols();
-    if (allow && !colDrag) {
-        if (aRow == 0 && g.TopRow() > fixedRows) g.SetTopRow(g.TopRow() - 1);
-        else if (pt.Y < 8 && fixedRows == 0 && g.TopRow() > 0) g.SetTopRow(g.TopRow() - 1);
-        else if (aRow == g.TopRow() + g.VisibleRowCount() && aRow < g.RowCount()) g.SetTopRow(g.TopRow() + 1);
-        if (g.FTimerTicks % 2 == 0) {
-            ++g.FTimerTicks;
-            if (aCol == 0 && g.LeftCol() > fixedCols) g.SetLeftCol(g.LeftCol() - 1);
-            else if (aCol == g.LeftCol() + g.VisibleColCount() && aCol < g.ColCount()) g.SetLeftCol(g.LeftCol() + 1);
-        }
+    // A scroll's or the drag-over handler may free the grid: the drag then
+    // goes on without it.
+    const rtl::TFreeWatch alive(&g);
+    if (allow && !colDrag && !ScrollTowardsDrag(aCol, aRow, pt)) {
+        allow = false;
+        return;
     }
     if (colDrag) {
         if (!(aRow < fixedRows && aCol >= fixedCols)) allow = false;
     } else if (aRow < fixedRows && !(g.RowCount() == 1 && g.FixedRowAlways())) {
         allow = false;
     }
-    if (g.OnOleDragOver) g.OnOleDragOver(&g, aRow, aCol, allow);
+    if (g.OnOleDragOver) {
+        g.OnOleDragOver(&g, aRow, aCol, allow);
+        if (alive.Gone()) {
+            allow = false;
+            return;
+        }
+    }
     if (aCol < 0 || aRow < 0) allow = false;
     DragScroll(pt);
 
@@ -147,6 +151,23 @@ void TGridDropTarget::DragMouseMove(gui::TPoint pt, bool& allow, gridbase::TDrop
     left->Show();
 }
 
+bool TGridDropTarget::ScrollTowardsDrag(int aCol, int aRow, gui::TPoint pt)
+{
+    TExStringGrid& g = *FGrid;
+    const rtl::TFreeWatch alive(&g);
+    const int fixedRows = g.FixedRows(), fixedCols = g.FixedCols();
+    if (aRow == 0 && g.TopRow() > fixedRows) g.SetTopRow(g.TopRow() - 1);
+    else if (pt.Y < 8 && fixedRows == 0 && g.TopRow() > 0) g.SetTopRow(g.TopRow() - 1);
+    else if (aRow == g.TopRow() + g.VisibleRowCount() && aRow < g.RowCount()) g.SetTopRow(g.TopRow() + 1);
+    if (alive.Gone()) return false;
+    if (g.FTimerTicks % 2 == 0) {
+        ++g.FTimerTicks;
+        if (aCol == 0 && g.LeftCol() > fixedCols) g.SetLeftCol(g.LeftCol() - 1);
+        else if (aCol == g.LeftCol() + g.VisibleColCount() && aCol < g.ColCount()) g.SetLeftCol(g.LeftCol() + 1);
+    }
+    return !alive.Gone();
+}
+
 void TGridDropTarget::DragScroll(gui::TPoint pt) { FGrid->DragScroll().Update(pt.X, pt.Y, gui::TDragState::dsDragMove); }
 
 void TGridDropTarget::DragMouseLeave()
@@ -171,7 +192,10 @@ void TGridDropTarget::DropText(gui::TPoint pt, const std::string& s)
     const bool rowSelect = g.Options().Contains(gui::TGridOption::goRowSelect);
     const TDragDropSettings* dd = g.DragDropSettings();
     if (rowSelect) aCol = dd->OleEntireRows() ? 0 : g.FixedCols();
+    // Every handler the drop calls may free the grid: the drop stops there.
+    const rtl::TFreeWatch alive(&g);
     if (g.OnOleDrop) AskOleDrop(aCol, aRow, s, allow);
+    if (alive.Gone()) return;
     gui::TGridRect dropped = g.Selection();
     if (allow && aRow >= 0 && aCol >= 0) {
         // Inserted rows go in below the fixed rows: a drop on a header
@@ -195,21 +219,24 @@ void TGridDropTarget::DropText(gui::TPoint pt, const std::string& s)
         int lines = 0, fields = 0;
         if (TGridIOHooks* hooks = GridIOHooks()) hooks->DropTextAtCell(g, aCol, aRow, newRows, lines, fields, s);
         else InsertRowsAndPaste(g, aCol, aRow, newRows, lines, fields, s);
+        if (alive.Gone()) return;
         if (dd->OleInsertRows() && t > 0) g.SetTopRow(std::min(t, g.RowCount() - 1));
+        if (alive.Gone()) return;
         aCol = std::max(aCol, g.FixedCols());
         const int right = rowSelect ? aCol + x - g.FixedCols() : aCol + x - 1;
         dropped = {aCol, aRow, std::min(std::max(aCol, right), g.ColCount() - 1),
                    std::min(aRow + std::max(0, y), g.RowCount() - 1)};
         if (aRow < g.RowCount()) g.SetSelection(dropped);
+        if (alive.Gone()) return;
     }
-    g.MoveArrow(TArrowDirection::arrLeft)->Hide();
-    g.MoveArrow(TArrowDirection::arrDown)->Hide();
+    HideArrows();
     if (g.FMoveButton) g.FMoveButton->Hide();
     if (g.OnOleDropped) g.OnOleDropped(&g, dropped);
 }
 
 // OnOleDrop may reshape the grid: the drop then aims at the cell it found
-// before, wherever that cell is now.
+// before, wherever that cell is now.  A handler that freed the grid leaves
+// nothing to find (the caller stops).
 void TGridDropTarget::AskOleDrop(int& aCol, int& aRow, const std::string& s, bool& allow)
 {
     TExStringGrid& g = *FGrid;
@@ -218,7 +245,7 @@ void TGridDropTarget::AskOleDrop(int& aCol, int& aRow, const std::string& s, boo
     std::optional<TDropCell> cell;
     if (named) cell.emplace(g, aCol, aRow, !rowSelect);
     g.OnOleDrop(&g, aRow, aCol, s, allow);
-    if (named && allow) cell->Find(aCol, aRow);
+    if (named && allow && !cell->GridGone()) cell->Find(aCol, aRow);
 }
 
 void TGridDropTarget::DropRTF(gui::TPoint pt, const std::string& s)
@@ -227,10 +254,12 @@ void TGridDropTarget::DropRTF(gui::TPoint pt, const std::string& s)
     int aCol = -1, aRow = -1;
     g.MouseToCell(pt.X, pt.Y, aCol, aRow);
     bool allow = true;
+    // The handlers may free the grid: the drop stops there.
+    const rtl::TFreeWatch alive(&g);
     if (g.OnOleDrop) g.OnOleDrop(&g, aRow, aCol, s, allow);
+    if (alive.Gone()) return;
     if (allow && aCol >= 0 && aRow >= 0) g.SetCellText(g.RealColIndex(aCol), aRow, s);
-    g.MoveArrow(TArrowDirection::arrLeft)->Hide();
-    g.MoveArrow(TArrowDirection::arrDown)->Hide();
+    if (!alive.Gone()) HideArrows();
 }
 
 void TGridDropTarget::DropURL(gui::TPoint pt, const std::string& s)
@@ -239,10 +268,12 @@ void TGridDropTarget::DropURL(gui::TPoint pt, const std::string& s)
     int aCol = -1, aRow = -1;
     g.MouseToCell(pt.X, pt.Y, aCol, aRow);
     bool allow = true;
+    // The handlers may free the grid: the drop stops there.
+    const rtl::TFreeWatch alive(&g);
     if (g.OnOleDropURL) g.OnOleDropURL(&g, aRow, aCol, s, allow);
+    if (alive.Gone()) return;
     if (allow && aCol >= 0 && aRow >= 0) g.SetCellText(g.RealColIndex(aCol), aRow, s);
-    g.MoveArrow(TArrowDirection::arrLeft)->Hide();
-    g.MoveArrow(TArrowDirection::arrDown)->Hide();
+    if (!alive.Gone()) HideArrows();
 }
 
 void TGridDropTarget::DropCol(gui::TPoint pt, int col)
@@ -260,33 +291,42 @@ void TGridDropTarget::DropCol(gui::TPoint pt, int col)
 
 void TGridDropTarget::DropFiles(gui::TPoint pt, rtl::TStringList* files)
 {
+    // The handlers and the load may free the grid: the drop stops there.
+    const rtl::TFreeWatch alive(FGrid);
+    if (files && files->Count() == 1) LoadDroppedFile(pt, files->Strings(0));
+    if (!alive.Gone()) HideArrows();
+}
+
+void TGridDropTarget::LoadDroppedFile(gui::TPoint pt, const std::string& name)
+{
     TExStringGrid& g = *FGrid;
-    // Each handler, and the load, may free the grid: the drop then ends.
     const rtl::TFreeWatch alive(&g);
-    if (files && files->Count() == 1) {
-        const std::string name = files->Strings(0);
-        bool allow = true;
-        if (g.OnOleDropFile) {
-            int aCol = -1, aRow = -1;
-            g.MouseToCell(pt.X, pt.Y, aCol, aRow);
-            g.OnOleDropFile(&g, aRow, aCol, name, allow);
-            if (alive.Gone()) return;
-        }
-        const std::string up = Upper(name);
-        TGridIOHooks* hooks = GridIOHooks();
-        if (allow && up.find(".CSV") != std::string::npos) {
-            if (g.OnOleDrop) g.OnOleDrop(&g, -1, -1, name, allow);
-            if (!alive.Gone() && allow && hooks) hooks->LoadFromCSV(g, name, -1);
-            if (alive.Gone()) return;
-        }
-        if (up.find(".XLS") != std::string::npos) {
-            if (g.OnOleDrop) g.OnOleDrop(&g, -1, -1, name, allow);
-            if (!alive.Gone() && allow && hooks) hooks->LoadFromXLS(g, name);
-            if (alive.Gone()) return;
-        }
+    bool allow = true;
+    if (g.OnOleDropFile) {
+        int aCol = -1, aRow = -1;
+        g.MouseToCell(pt.X, pt.Y, aCol, aRow);
+        g.OnOleDropFile(&g, aRow, aCol, name, allow);
+        if (alive.Gone()) return;
     }
-    g.MoveArrow(TArrowDirection::arrLeft)->Hide();
-    g.MoveArrow(TArrowDirection::arrDown)->Hide();
+    const std::string up = Upper(name);
+    TGridIOHooks* hooks = GridIOHooks();
+    if (allow && up.find(".CSV") != std::string::npos) {
+        if (g.OnOleDrop) g.OnOleDrop(&g, -1, -1, name, allow);
+        if (alive.Gone()) return;
+        if (allow && hooks) hooks->LoadFromCSV(g, name, -1);
+        if (alive.Gone()) return;
+    }
+    if (up.find(".XLS") != std::string::npos) {
+        if (g.OnOleDrop) g.OnOleDrop(&g, -1, -1, name, allow);
+        if (alive.Gone()) return;
+        if (allow && hooks) hooks->LoadFromXLS(g, name);
+    }
+}
+
+void TGridDropTarget::HideArrows()
+{
+    FGrid->MoveArrow(TArrowDirection::arrLeft)->Hide();
+    FGrid->MoveArrow(TArrowDirection::arrDown)->Hide();
 }
 
 // ---------------------------------------------------------------- source
@@ -334,7 +374,10 @@ int TExStringGrid::OleDragSelection(gridbase::TDragInput* input)
 {
     FDropSelection = Selection();
     TGridDropSource source(this);
+    // The texts' handlers may free the grid: nothing is dragged then.
+    const rtl::TFreeWatch self(this);
     const std::string text = SelectedText();
+    if (self.Gone()) return gui::DROPEFFECT_NONE;
     const int ok = FDragDropSettings->OleCopyAlways() ? gui::DROPEFFECT_COPY
                                                       : gui::DROPEFFECT_COPY | gui::DROPEFFECT_MOVE;
     int effect = gui::DROPEFFECT_NONE;
@@ -364,8 +407,12 @@ bool TExStringGrid::OleDragSourcePress(int aCol, int aRow, int x, int y)
     if (aCol < TBaseGrid::FixedCols()) return false;
     const gui::TRect r = gui::TCustomGrid::CellRect(aCol, aRow);
     if (Options().Contains(gui::TGridOption::goColSizing) && (x < r.Left + 4 || x > r.Right - 4)) return false;
+    // The handlers may free the grid: the press is taken, nothing more done.
+    const rtl::TFreeWatch alive(this);
     if (CanFocus() && !Focused()) SetFocus();
+    if (alive.Gone()) return true;
     if (OnMouseDown) OnMouseDown(this, gui::TMouseButton::mbLeft, {gui::TShiftStateItem::ssLeft}, x, y);
+    if (alive.Gone()) return true;
     FSelectionClick = true;
     if (OnClickCell) OnClickCell(this, aRow, aCol);
     return true;
@@ -381,63 +428,88 @@ bool TExStringGrid::OleDragStartMove(int x, int y)
     if (!FDragDropSettings->OleDropSource() || GridState() == gui::TGridState::gsColSizing || OnSelectionHandle(x, y))
         return true;
     FSelectionClick = false;
+    // The handlers, and the drag loop that lets messages run, may free the
+    // grid (its window closed): the drag ends there.
+    const rtl::TFreeWatch self(this);
     bool allow = true;
-    const int rc = RealColIndex(c);
-    if (OnOleDrag) OnOleDrag(this, r, rc, GetCellText(rc, r), allow);
+    if (OnOleDrag) {
+        const int rc = RealColIndex(c);
+        const std::string text = GetCellText(rc, r);
+        if (self.Gone()) return true;
+        OnOleDrag(this, r, rc, text, allow);
+        if (self.Gone()) return true;
+    }
     if (!allow) {
         if (GridState() == gui::TGridState::gsNormal) FGridState = gui::TGridState::gsSelecting;
         return true;
     }
     if (OnOleDragStart) OnOleDragStart(this, r, c);
-    // The drag loop lets messages run: the grid's window may close meanwhile.
-    const rtl::TFreeWatch self(this);
-    int effect = gui::DROPEFFECT_NONE;
+    if (self.Gone()) return true;
     const int pressCol = FPressCell.X, pressRow = FPressCell.Y;
-    if (pressRow >= 0 && pressRow < TBaseGrid::FixedRows() && FDragDropSettings->OleColumnDragDrop()) {
-        // A header drags its column, shown by the floating header.
-        gridbase::TPopupButton* b = MoveButton();
-        std::string header;
-        GetAllCells(RealColIndex(pressCol), 0, header);
-        b->SetCaption(header);
-        const bool gradient = FLook == TGridLook::glKVR || FLook == TGridLook::glXP || FLook == TGridLook::glVista;
-        b->SetGradFrom(gradient ? FKVRGradFrom : gui::clNone);
-        b->SetGradTo(gradient ? FKVRGradTo : gui::clNone);
-        b->SetGradMirrorFrom(FLook == TGridLook::glVista ? FKVRGradMirrorFrom : gui::clNone);
-        b->SetGradMirrorTo(FLook == TGridLook::glVista ? FKVRGradMirrorTo : gui::clNone);
-        const gui::TPoint at = ClientToScreen({x, y});
-        b->SetBounds(at.X, at.Y - RowHeights(0), ColWidths(pressCol), RowHeights(0));
-        b->Show();
-        effect = OleDragColumn(pressCol, FOleDragInput);
-        if (self.Gone()) return true;
-        b->Hide();
-    } else {
-        if (FDragDropSettings->ShowCells()) {
-            // The visible part of the selection follows the pointer.
-            const gui::TGridRect sel = Selection();
-            const gui::TGridRect vis{std::max(sel.Left, LeftCol()), std::max(sel.Top, TopRow()),
-                                     std::min(sel.Right, LeftCol() + VisibleColCount() - 1),
-                                     std::min(sel.Bottom, TopRow() + VisibleRowCount() - 1)};
-            FreeMoveForm();
-            FMoveForm = SelectionToForm(vis);
-            const gui::TPoint at = ClientToScreen({x, y});
-            FMoveForm->SetBounds(at.X, at.Y, FMoveForm->Width(), FMoveForm->Height());
-            FMoveForm->Show();
-        }
-        effect = OleDragSelection(FOleDragInput);
-        if (self.Gone()) return true;
-        FreeMoveForm();
-        if (effect == gui::DROPEFFECT_MOVE) {
-            const gui::TGridRect d = FDropSelection;
-            if (FDragDropSettings->OleRemoveRows() && Options().Contains(gui::TGridOption::goRowSelect)) {
-                RemoveRows(d.Top, d.Bottom - d.Top + 1);
-            } else if (!FDragDropSettings->OleCopyAlways()) {
-                ClearRect(RealColIndex(d.Left), d.Top, RealColIndex(d.Right), d.Bottom);
-                Invalidate();
-            }
-        }
-    }
-    if (OnOleDragStop) OnOleDragStop(this, effect);
+    const bool header = pressRow >= 0 && pressRow < TBaseGrid::FixedRows() && FDragDropSettings->OleColumnDragDrop();
+    const std::optional<int> effect = header ? OleDragHeader(pressCol, x, y) : OleDragBlock(x, y);
+    if (!effect) return true;
+    if (OnOleDragStop) OnOleDragStop(this, *effect);
     return true;
+}
+
+// A header drags its column, shown by the floating header.
+std::optional<int> TExStringGrid::OleDragHeader(int aCol, int x, int y)
+{
+    const rtl::TFreeWatch self(this);
+    std::string header;
+    GetAllCells(RealColIndex(aCol), 0, header);
+    if (self.Gone()) return std::nullopt;
+    gridbase::TPopupButton* b = MoveButton();
+    b->SetCaption(header);
+    const bool gradient = FLook == TGridLook::glKVR || FLook == TGridLook::glXP || FLook == TGridLook::glVista;
+    b->SetGradFrom(gradient ? FKVRGradFrom : gui::clNone);
+    b->SetGradTo(gradient ? FKVRGradTo : gui::clNone);
+    b->SetGradMirrorFrom(FLook == TGridLook::glVista ? FKVRGradMirrorFrom : gui::clNone);
+    b->SetGradMirrorTo(FLook == TGridLook::glVista ? FKVRGradMirrorTo : gui::clNone);
+    const gui::TPoint at = ClientToScreen({x, y});
+    b->SetBounds(at.X, at.Y - RowHeights(0), ColWidths(aCol), RowHeights(0));
+    b->Show();
+    const int effect = OleDragColumn(aCol, FOleDragInput);
+    if (self.Gone()) return std::nullopt;
+    b->Hide();
+    return effect;
+}
+
+// The selected block dragged; a move takes it out of the grid (its rows
+// with OleRemoveRows on a row selection).
+std::optional<int> TExStringGrid::OleDragBlock(int x, int y)
+{
+    const rtl::TFreeWatch self(this);
+    if (FDragDropSettings->ShowCells()) {
+        // The visible part of the selection follows the pointer.
+        const gui::TGridRect sel = Selection();
+        const gui::TGridRect vis{std::max(sel.Left, LeftCol()), std::max(sel.Top, TopRow()),
+                                 std::min(sel.Right, LeftCol() + VisibleColCount() - 1),
+                                 std::min(sel.Bottom, TopRow() + VisibleRowCount() - 1)};
+        FreeMoveForm();
+        // Painting the cells calls the paint handlers.
+        std::unique_ptr<gui::TWinControl> form(SelectionToForm(vis));
+        if (self.Gone()) return std::nullopt;
+        FMoveForm = form.release();
+        const gui::TPoint at = ClientToScreen({x, y});
+        FMoveForm->SetBounds(at.X, at.Y, FMoveForm->Width(), FMoveForm->Height());
+        FMoveForm->Show();
+    }
+    const int effect = OleDragSelection(FOleDragInput);
+    if (self.Gone()) return std::nullopt;
+    FreeMoveForm();
+    if (effect != gui::DROPEFFECT_MOVE) return effect;
+    const gui::TGridRect d = FDropSelection;
+    if (FDragDropSettings->OleRemoveRows() && Options().Contains(gui::TGridOption::goRowSelect)) {
+        RemoveRows(d.Top, d.Bottom - d.Top + 1);
+    } else if (!FDragDropSettings->OleCopyAlways()) {
+        ClearRect(RealColIndex(d.Left), d.Top, RealColIndex(d.Right), d.Bottom);
+        if (self.Gone()) return std::nullopt;
+        Invalidate();
+    }
+    if (self.Gone()) return std::nullopt;
+    return effect;
 }
 
 bool TExStringGrid::OleDragSourceRelease(int x, int y)
@@ -449,7 +521,10 @@ bool TExStringGrid::OleDragSourceRelease(int x, int y)
     MouseToCell(x, y, c, r);
     if (c < TBaseGrid::FixedCols() || r < TBaseGrid::FixedRows()) return true;
     if (Options().Contains(gui::TGridOption::goRowSelect)) {
+        // The move's handlers may free the grid: the release ends there.
+        const rtl::TFreeWatch self(this);
         MoveColRow(c, r, true, true);
+        if (self.Gone()) return true;
         SetSelection({TBaseGrid::FixedCols(), r, ColCount() - 1, r});
     } else {
         MoveColRow(c, r, true, true);

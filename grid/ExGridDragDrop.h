@@ -39,9 +39,17 @@ public:
 
 private:
     void DragScroll(gui::TPoint pt);
+    // Scrolls a row and a column towards a drag near the edges; false when
+    // a scroll's handler freed the grid.
+    bool ScrollTowardsDrag(int aCol, int aRow, gui::TPoint pt);
     // Asks OnOleDrop about the drop at (aCol, aRow), then finds that cell
-    // again after the handler (raises when the handler took it away).
+    // again after the handler (raises when the handler took it away; a
+    // handler that freed the grid leaves the caller to stop).
     void AskOleDrop(int& aCol, int& aRow, const std::string& s, bool& allow);
+    // A dropped .CSV or .XLS file, asked about and loaded.
+    void LoadDroppedFile(gui::TPoint pt, const std::string& name);
+    // The left and down arrows that showed where the drop lands.
+    void HideArrows();
     TExStringGrid* FGrid;
 };
 

@@ -64,7 +64,10 @@ htmltext::TMarkupResult HitMarkup(TExStringGrid& g, gui::TCanvas& canvas, const 
 TCellAnchor AnchorAtPoint(TExStringGrid& g, int aCol, int aRow, int x, int y)
 {
     TCellAnchor found;
+    // The text's handlers may free the grid: no anchor then.
+    const rtl::TFreeWatch alive(&g);
     const std::string text = g.GetShownCellText(aCol, aRow);
+    if (alive.Gone()) return found;
     if (g.EnableHTML() && gridbase::ClassifyCellText(text, true) == gridbase::ctHtmlText) {
         const int checkRoom = g.HasCheckBox(aCol, aRow) ? g.ControlLook()->CheckSize() : 0;
         gui::TBitmap scratch;

@@ -65,19 +65,26 @@ void TGridPress::Move(gui::TShiftState shift)
 
 void TGridPress::MoveSteps(gui::TShiftState shift)
 {
-    RangeEditDrag();
-    DetectFixedBorders();
-    if (G.OleDragStartMove(X, Y)) return;
-    if (G.EnhMoveMouseMove(X, Y)) return;
-    CellScrollBar();
-    HoverFixedCells();
-    HotListViewCell();
-    HeaderRangeDrag();
-    MouseSelectMode();
-    AnchorEnterExit();
-    CancelHints();
-    G.TBaseGrid::MouseMove(shift, X, Y);
-    if (Alive.Gone()) return;
+    // A caller's handler a step calls may free the grid: the move ends there.
+    const std::function<bool()> steps[] = {
+        [this] { RangeEditDrag(); return false; },
+        [this] { DetectFixedBorders(); return false; },
+        [this] { return G.OleDragStartMove(X, Y); },
+        [this] { return G.EnhMoveMouseMove(X, Y); },
+        [this] { CellScrollBar(); return false; },
+        [this] { HoverFixedCells(); return false; },
+        [this] { HotListViewCell(); return false; },
+        [this] { HeaderRangeDrag(); return false; },
+        [this] { MouseSelectMode(); return false; },
+        [this] { AnchorEnterExit(); return false; },
+        [this] { CancelHints(); return false; },
+        [this, shift] {
+            G.TBaseGrid::MouseMove(shift, X, Y);
+            return false;
+        },
+    };
+    for (const std::function<bool()>& step : steps)
+        if (step() || Alive.Gone()) return;
     AnchorCursor();
     if (G.FMouseDown && KeepsLeftCol() && G.GridState() != gui::TGridState::gsColMoving) RestoreLeftCol();
     SizingFeedback();
@@ -262,6 +269,7 @@ void TGridPress::AnchorEnterExit()
 {
     TCellAnchor at;
     if (OnCell() && !G.Designing()) at = AnchorAtPoint(G, G.RealColIndex(Col), Row, X, Y);
+    if (Alive.Gone()) return;
     OverAnchor = !at.Anchor.empty();
     if (at.Markup && !at.Anchor.empty()) {
         if (at.Anchor == G.FHoverAnchor) return;

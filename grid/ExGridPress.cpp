@@ -44,49 +44,57 @@ void TGridPress::Press(TMouseButton button, gui::TShiftState shift)
 // The steps of a press in their order; each either goes on or ends the press.
 void TGridPress::PressSteps(TMouseButton button, gui::TShiftState shift)
 {
-    if (DesignPanelPress(button)) return;
+    // A caller's handler a step calls may free the grid: the press ends there.
+    if (DesignPanelPress(button) || Alive.Gone()) return;
     G.ClosePopupLink();
+    if (Alive.Gone()) return;
     Begin(button, shift);
-    if (ResizeHandlePress(button, shift)) return;
+    if (Alive.Gone() || ResizeHandlePress(button, shift) || Alive.Gone()) return;
     RangeEditOutsideSelection(button);
-    if (ClickRefused(button) || CellSelectorPress(button)) return;
+    if (Alive.Gone() || ClickRefused(button) || Alive.Gone() || CellSelectorPress(button) || Alive.Gone()) return;
     if (button == TMouseButton::mbLeft) G.DisjunctCellPress(shift);
+    if (Alive.Gone()) return;
     ReferenceCell(button);
-    if (FixedSizingStart(button)) return;
+    if (Alive.Gone() || FixedSizingStart(button) || Alive.Gone()) return;
     FixedPressEndsEdit(button);
+    if (Alive.Gone()) return;
     PushedFixedCellPress(button);
+    if (Alive.Gone()) return;
     SpinButtonPress(button);
+    if (Alive.Gone()) return;
     HeaderNodeButtonPress(button);
-    if (NodeButtonPress(button)) return;
+    if (Alive.Gone() || NodeButtonPress(button) || Alive.Gone()) return;
     G.FSelectionClick = false;
-    if (DragSourcePress(button, shift) || CellButtonPress(button) || DisjunctPress(button, shift) ||
-        AnchorPress(button))
+    if (DragSourcePress(button, shift) || Alive.Gone() || CellButtonPress(button) || Alive.Gone() ||
+        DisjunctPress(button, shift) || Alive.Gone() || AnchorPress(button))
         return;
     // A header selection goes on like any press: to a check box in the
     // header, the header's drop-down button and the class library's press
     // (which leaves the selection of a press on a fixed cell alone).
     const bool headerSelected = HeaderSelectPress(button, shift);
-    if (CheckBoxPress(button, shift)) return;
+    if (Alive.Gone() || CheckBoxPress(button, shift) || Alive.Gone()) return;
     if (!headerSelected) {
         G.FMouseDown = button == TMouseButton::mbLeft;
         // An editor opened by this press puts its caret under the mouse.
         if (button == TMouseButton::mbLeft && OnCell() && G.MouseActions()->CaretPositioning()) G.LButFlg = true;
     }
-    if (DropDownButtonPress() || RangeEditPress(button, shift)) {
-        ClickCell(button, shift);
+    if (DropDownButtonPress() || Alive.Gone() || RangeEditPress(button, shift)) {
+        if (!Alive.Gone()) ClickCell(button, shift);
         return;
     }
-    if (FixedInsidePress(button, shift)) return;
-    rtl::TFreeWatch grid(&G);
+    if (Alive.Gone() || FixedInsidePress(button, shift) || Alive.Gone()) return;
     InheritedPress(button, shift);
-    if (grid.Gone()) return;
+    if (Alive.Gone()) return;
     ClickCell(button, shift);
-    if (grid.Gone()) return;   // a caller's click handler freed the grid
+    if (Alive.Gone()) return;
     RepaintMovedHeader();
+    if (Alive.Gone()) return;
     FixedCellEditPress(button, shift);
+    if (Alive.Gone()) return;
     RightClickSelect(button, shift);
+    if (Alive.Gone()) return;
     RightClickUrlEdit(button);
-    if (button != TMouseButton::mbLeft) return;
+    if (Alive.Gone() || button != TMouseButton::mbLeft) return;
     if (OnCell()) G.DirectEditPress(Col, Row, X);
 }
 

@@ -243,9 +243,12 @@ static gui::TGridRect TextRect(TExStringGrid& g)
 
 // A cell's text as it goes into the selection's text: rich text as its
 // plain text, multi-line text quoted for spreadsheets when they are served.
+// The text's handlers may free the grid: the text is then as they left it.
 std::string TExStringGrid::SelectedCellText(int aCol, int aRow)
 {
+    const rtl::TFreeWatch self(this);
     std::string cell = GetShownCellText(RealColIndex(aCol), aRow);
+    if (self.Gone()) return cell;
     if (cell.find("{\\") != std::string::npos) {
         CellToRich(RealColIndex(aCol), aRow, RichEdit());
         cell = RichEdit()->PlainText();
@@ -264,10 +267,13 @@ std::string TExStringGrid::SelectedText()
     } else {
         for (int r = sel.Top; r <= sel.Bottom; ++r) rows.push_back(r);
     }
+    // A cell's handlers may free the grid: the text ends there.
+    const rtl::TFreeWatch self(this);
     std::string text;
     for (int r : rows) {
         for (int c = sel.Left; c <= sel.Right; ++c) {
             text += SelectedCellText(c, r);
+            if (self.Gone()) return text;
             if (c != sel.Right) text += '\t';
         }
         if (r != sel.Bottom) text += "\r\n";

@@ -263,15 +263,20 @@ int TGRDDropTarget::Drop(const gui::TDataObject& data, gui::TShiftState shift, g
     TEnumFormats formats(data);
     // A column goes to a target that takes columns; elsewhere the text that
     // made the drag acceptable is what arrives.
+    // A handler a delivery calls may free the window and this target with
+    // it: nothing more is delivered, and the source keeps its data.
+    const std::shared_ptr<const bool> freed = FFreed;
     if (formats.HasCol() && FAcceptCols) {
         DropCol(pt, formats.Col());
     } else {
         if (formats.HasRTF() && gRTFDragDrop) DropRTF(pt, formats.RTF());
         else if (formats.HasText()) DropText(pt, formats.Text());
+        if (*freed) return gui::DROPEFFECT_NONE;
         if (formats.HasFile() && formats.FormatFiles()) DropFiles(pt, formats.Files());
+        if (*freed) return gui::DROPEFFECT_NONE;
         if (formats.HasURL()) DropURL(pt, formats.Text());
     }
-    return DropEffectForKeys(shift, allowed);
+    return *freed ? gui::DROPEFFECT_NONE : DropEffectForKeys(shift, allowed);
 }
 
 // --- drop source ---------------------------------------------------------------------

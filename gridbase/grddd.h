@@ -149,6 +149,9 @@ private:
 class TGRDDropTarget : public gui::IDropTarget {
 public:
     TGRDDropTarget() = default;
+    TGRDDropTarget(const TGRDDropTarget&) = delete;
+    TGRDDropTarget& operator=(const TGRDDropTarget&) = delete;
+    ~TGRDDropTarget() override { *FFreed = true; }
 
     int DragEnter(const gui::TDataObject& data, gui::TShiftState shift, gui::TPoint pt, int allowed) override;
     int DragOver(gui::TShiftState shift, gui::TPoint pt, int allowed) override;
@@ -182,6 +185,8 @@ private:
     bool FAcceptCols = false;
     bool FAcceptURLs = true;
     TDropFormats FDropFormats;
+    // Set as the target is freed: a drop whose handler freed it stops.
+    std::shared_ptr<bool> FFreed = std::make_shared<bool>(false);
 };
 
 // Follows a drag the grid started.  The handlers are empty here.

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "gridio/GridFiles.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Strings.h"
@@ -165,9 +166,11 @@ std::vector<int> Widths(const grid::TExStringGrid& g, int n)
 // Sets the widths Widths wrote: a text of fewer entries sets fewer columns.
 void SetWidths(grid::TExStringGrid& g, const std::vector<int>& widths)
 {
+    // A width's handler may free the grid: the widths stop there.
+    const rtl::TFreeWatch alive(&g);
     size_t at = 0;
-    for (int c = 0; c < g.ColCount() && at < widths.size(); ++c) g.SetColWidths(c, widths[at++]);
-    for (int c = 0; c < g.AllColCount() && at < widths.size(); ++c)
+    for (int c = 0; c < g.ColCount() && at < widths.size() && !alive.Gone(); ++c) g.SetColWidths(c, widths[at++]);
+    for (int c = 0; !alive.Gone() && c < g.AllColCount() && at < widths.size(); ++c)
         if (g.IsHiddenColumn(c)) g.SetAllColWidths(c, widths[at++]);
 }
 
@@ -177,8 +180,9 @@ void SetWidths(grid::TExStringGrid& g, const std::vector<int>& widths)
 // stay hidden.
 void PutUnmovedOrderBack(grid::TExStringGrid& g)
 {
+    const rtl::TFreeWatch alive(&g);
     if (!g.ColumnOrderList().empty()) g.ResetColumnOrder();
-    g.SetColumnOrderList({});
+    if (!alive.Gone()) g.SetColumnOrderList({});
 }
 
 } // namespace
@@ -234,18 +238,27 @@ void StringToColumnStates(grid::TExStringGrid& g, const std::string& value)
     CheckOrderEntries(list, n, "order", true);
 
     // Moving and hiding the columns calls out: a handler that raises gets
-    // the grid back as it was.
+    // the grid back as it was; one that frees it ends the load there.
     TLoadTakeBack takeBack(g, TLoadKind::AddsToTable);
+    const auto stopped = [&takeBack] { return takeBack.GridGone(); };
     PutUnmovedOrderBack(g);
+    if (stopped()) return;
     g.UnHideColumnsAll();
+    if (stopped()) return;
     g.SetColCount(n);
+    if (stopped()) return;
     if (!list.empty()) {
         ApplyOrder(g, list, n);
+        if (stopped()) return;
         g.SetColumnOrderList(list);
     }
     for (int c = n - 1; c >= 0; --c)
-        if (vis[static_cast<size_t>(c)] == "0") g.HideColumn(c);
+        if (vis[static_cast<size_t>(c)] == "0") {
+            g.HideColumn(c);
+            if (stopped()) return;
+        }
     SetWidths(g, widths);
+    if (stopped()) return;
     takeBack.Keep();
 }
 
@@ -311,15 +324,22 @@ void LoadColPositions(grid::TExStringGrid& g)
     // Moving and hiding the columns calls out: a handler that raises gets
     // the grid back as it was.
     TLoadTakeBack takeBack(g, TLoadKind::AddsToTable);
+    const auto stopped = [&takeBack] { return takeBack.GridGone(); };
     PutUnmovedOrderBack(g);
+    if (stopped()) return;
     // The columns hidden now stay hidden wherever the positions take them.
     std::vector<int> hidden;
     for (int c = 0; c < n; ++c)
         if (g.IsHiddenColumn(c)) hidden.push_back(c);
     g.UnHideColumnsAll();
+    if (stopped()) return;
     ApplyOrder(g, list, n);
+    if (stopped()) return;
     std::sort(hidden.begin(), hidden.end(), [&inv](int a, int b) { return inv[static_cast<size_t>(a)] > inv[static_cast<size_t>(b)]; });
-    for (int c : hidden) g.HideColumn(inv[static_cast<size_t>(c)]);
+    for (int c : hidden) {
+        g.HideColumn(inv[static_cast<size_t>(c)]);
+        if (stopped()) return;
+    }
     g.SetColumnOrderList(list);
     takeBack.Keep();
 }

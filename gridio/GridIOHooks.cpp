@@ -78,11 +78,18 @@ rtl::TObject* CopyOwnedObject(grid::TExStringGrid& g, const rtl::TObject* from)
 // the object it owns copied, or lent (the very object, held by both
 // records).  Graphics shared between cells (row and virtual check boxes)
 // come from the grid's own settings and are not copied.
-void CopyGraphic(grid::TExStringGrid& g, int aCol, int aRow, grid::TCellGraphic& from, TCellObjects how)
+// Both grids of a copy of cells: a handler of either may free either.
+struct TCopyWatch {
+    rtl::TFreeWatch Grid, Source;
+    bool Gone() const { return Grid.Gone() || Source.Gone(); }
+};
+
+void CopyGraphic(grid::TExStringGrid& g, int aCol, int aRow, grid::TCellGraphic& from, TCellObjects how,
+                 const TCopyWatch& alive)
 {
     if (from.CellType() == grid::TCellType::ctVirtCheckBox || from.CellType() == grid::TCellType::ctRowCheckBox) return;
     grid::TCellGraphic* to = g.CreateCellGraphic(aCol, aRow);
-    if (!to) return;  // a handler told of the cell freed g
+    if (!to || alive.Gone()) return;  // a handler told of the cell freed either grid
     to->Assign(&from);
     to->SetCellVar(from.CellVar());
     if (how == TCellObjects::Lent) {
@@ -99,12 +106,13 @@ void CopyGraphic(grid::TExStringGrid& g, int aCol, int aRow, grid::TCellGraphic&
 
 // The properties of a source cell into g's cell (aCol, aRow): look, merge,
 // editor, calculation and graphic.  The caller's cell object stays with the
-// source when copied, and is referred to by both when lent.
+// source when copied, and is referred to by both when lent.  A handler told
+// of the new cell may free either grid: the copy stops there.
 void CopyProperties(grid::TExStringGrid& g, int aCol, int aRow, grid::TExStringGrid& src,
-                    const gridbase::TCellProperties& from, TCellObjects how)
+                    const gridbase::TCellProperties& from, TCellObjects how, const TCopyWatch& alive)
 {
     gridbase::TCellProperties* to = g.GetCellProperties(aCol, aRow);
-    if (!to) return;
+    if (!to || alive.Gone()) return;
     to->Assign(&from);
     to->SetOwnerCol(aCol);
     to->SetOwnerRow(aRow);
@@ -113,15 +121,15 @@ void CopyProperties(grid::TExStringGrid& g, int aCol, int aRow, grid::TExStringG
     to->SetCalcType(from.CalcType());
     if (how == TCellObjects::Lent) to->SetCellObject(from.CellObject());
     if (auto* graphic = dynamic_cast<grid::TCellGraphic*>(src.GetPropertiesGraphic(&from)))
-        CopyGraphic(g, aCol, aRow, *graphic, how);
+        CopyGraphic(g, aCol, aRow, *graphic, how, alive);
 }
 
 // One real row of the source into the same row of g: every cell's stored
 // text and properties as the source holds them (a hidden row in its store),
 // the row's height (a hidden row's from hiddenHeights, by real row).
 // Returns whether the row is hidden.  A handler of a new cell's look may
-// free g: the row stops there.
-bool CopyRow(grid::TExStringGrid& g, const rtl::TFreeWatch& alive, grid::TExStringGrid& src, int r,
+// free either grid: the row stops there.
+bool CopyRow(grid::TExStringGrid& g, const TCopyWatch& alive, grid::TExStringGrid& src, int r,
              const std::unordered_map<int, const grid::TGridItem*>& hiddenItems, TCellObjects how)
 {
     const int cols = src.AllColCount();
@@ -130,7 +138,7 @@ bool CopyRow(grid::TExStringGrid& g, const rtl::TFreeWatch& alive, grid::TExStri
         if (const auto h = hiddenItems.find(r); h != hiddenItems.end()) g.SetRowHeights(r, h->second->Height());
         for (int c = 0; c < cols && c < kept->Count(); ++c) {
             if (const auto* p = dynamic_cast<const gridbase::TCellProperties*>(kept->Objects(c)))
-                CopyProperties(g, c, r, src, *p, how);
+                CopyProperties(g, c, r, src, *p, how, alive);
             if (alive.Gone()) return true;
             g.SetRawCellText(c, r, kept->Strings(c));
         }
@@ -139,7 +147,7 @@ bool CopyRow(grid::TExStringGrid& g, const rtl::TFreeWatch& alive, grid::TExStri
     const int d = src.RealToDisplayRow(r);
     g.SetRowHeights(r, src.RowHeights(d));
     for (int c = 0; c < cols; ++c) {
-        if (const gridbase::TCellProperties* p = src.FindCellProperties(c, d)) CopyProperties(g, c, r, src, *p, how);
+        if (const gridbase::TCellProperties* p = src.FindCellProperties(c, d)) CopyProperties(g, c, r, src, *p, how, alive);
         if (alive.Gone()) return false;
         g.SetRawCellText(c, r, src.GetRawCellText(c, d));
     }
@@ -164,14 +172,14 @@ void CopyRowBand(grid::TExStringGrid& g, int gFirst, grid::TExStringGrid& src, i
 {
     const int cols = std::min(g.ColCount(), src.ColCount());
     grid::TExStringGrid::TUpdateScope lock(g);
-    const rtl::TFreeWatch alive(&g);
+    const TCopyWatch alive{rtl::TFreeWatch(&g), rtl::TFreeWatch(&src)};
     for (int k = 0; k < count; ++k) {
         const int gr = gFirst + k, sr = srcFirst + k;
         g.SetRowHeights(gr, src.RowHeights(sr));
         for (int c = 0; c < cols; ++c) {
             g.DropCellStore(c, gr);
-            if (const gridbase::TCellProperties* p = src.FindCellProperties(c, sr)) CopyProperties(g, c, gr, src, *p, how);
-            if (alive.Gone()) return;  // a handler of a new cell's look freed g
+            if (const gridbase::TCellProperties* p = src.FindCellProperties(c, sr)) CopyProperties(g, c, gr, src, *p, how, alive);
+            if (alive.Gone()) return;  // a handler of a new cell's look freed either grid
             g.SetRawCellText(c, gr, src.GetRawCellText(c, sr));
         }
     }
@@ -185,14 +193,20 @@ void CopyRowBand(grid::TExStringGrid& g, int gFirst, grid::TExStringGrid& src, i
 // are hidden in g too, a contracted node's rows as its own.
 void CopyAllCells(grid::TExStringGrid& g, grid::TExStringGrid& src, TCellObjects how)
 {
-    const rtl::TFreeWatch alive(&g);
-    g.UnHideRowsAll();
-    g.UnHideColumnsAll();
-    g.ClearAllCells();
+    // A handler of either grid may free either: the copy stops there.
+    const TCopyWatch alive{rtl::TFreeWatch(&g), rtl::TFreeWatch(&src)};
+    const std::function<void()> clear[] = {[&] { g.UnHideRowsAll(); }, [&] { g.UnHideColumnsAll(); },
+                                           [&] { g.ClearAllCells(); }};
+    for (const std::function<void()>& step : clear) {
+        step();
+        if (alive.Gone()) return;
+    }
     const int cols = src.AllColCount(), rows = src.AllRowCount();
     g.SetColCount(cols);
+    if (alive.Gone()) return;
     g.SetRowCount(rows);
-    for (int c = 0; c < cols; ++c) g.SetColWidths(c, src.GetAllColWidths(c));
+    for (int c = 0; c < cols && !alive.Gone(); ++c) g.SetColWidths(c, src.GetAllColWidths(c));
+    if (alive.Gone()) return;
     std::unordered_map<int, const grid::TGridItem*> hiddenItems;
     for (int i = 0; i < src.NumHiddenRows(); ++i) {
         const grid::TGridItem* item = src.GridItems()->Items(i);
@@ -208,6 +222,7 @@ void CopyAllCells(grid::TExStringGrid& g, grid::TExStringGrid& src, TCellObjects
     // In one pass (one by one, each row would move the hidden-row index);
     // rows among or behind the footers too (hidden before the footers were).
     g.HideRowSetAsHeld(hiddenRows);
+    if (alive.Gone()) return;
     // The level says whose the hidden row is (a contracted node's, which
     // expanding it shows again) and its tree level; the grouped column's
     // cell it kept aside goes with it, for UnGroup or showing it again.
@@ -218,8 +233,9 @@ void CopyAllCells(grid::TExStringGrid& g, grid::TExStringGrid& src, TCellObjects
             if (from.HasGroupValue()) item->SetGroupValue(from.GroupValue());
             else item->ForgetGroupValue();
         }
-    for (int c = cols - 1; c >= 0; --c)
+    for (int c = cols - 1; c >= 0 && !alive.Gone(); --c)
         if (src.IsHiddenColumn(c)) g.HideColumn(c);
+    if (alive.Gone()) return;
     CountNodes(g);
     g.Invalidate();
 }
@@ -419,9 +435,11 @@ public:
         // The cells are copied whole before a change handler hears of it.
         // The copy replaces the table: the grid's modes end as at a read.
         const rtl::TFreeWatch alive(&g);
+        const rtl::TFreeWatch sourceAlive(const_cast<grid::TExStringGrid*>(&source));
         {
             TLoadTakeBack takeBack(g, TLoadKind::ReplacesTable);
             if (takeBack.GridGone()) return;
+            if (sourceAlive.Gone()) SourceFreed();
             CopyCells(g, source);
             takeBack.Keep();
         }
@@ -433,6 +451,12 @@ public:
     }
 
 private:
+    // A handler of either grid freed the source: what the copy read of it is gone.
+    [[noreturn]] static void SourceFreed()
+    {
+        throw grid::ZEziDoroZezuz("A grid was freed while its cells were assigned");
+    }
+
     [[noreturn]] static void RefuseNestedAssign()
     {
         throw grid::ZEziDoroZezuz("A load into this grid is already running: Assign cannot run from inside it");
@@ -455,13 +479,14 @@ private:
     static void CopyCells(grid::TExStringGrid& g, const grid::TExStringGrid& source)
     {
         auto& src = const_cast<grid::TExStringGrid&>(source);
-        const rtl::TFreeWatch alive(&g);
+        const rtl::TFreeWatch alive(&g), sourceAlive(&src);
         const bool held = std::exchange(g.CellChangeNoticesHeld(), true);
         auto restore = rtl::OnScopeExit([&] {
             if (!alive.Gone()) g.CellChangeNoticesHeld() = held;
         });
         CopyAllCells(g, src, TCellObjects::Copied);
         if (alive.Gone()) return;
+        if (sourceAlive.Gone()) SourceFreed();
         TAssignCellHandlers(g, src).Run();
     }
     // The grids whose Assign runs its table steps (AssignTable).

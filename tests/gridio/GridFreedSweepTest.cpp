@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "GridEventArms.h"
+#include "GridFreeAtCall.h"
 #include "StoppedFixture.h"
 #include "gridbase/BaseGrid.h"
 #include "gridio/GridBinary.h"
@@ -30,56 +31,6 @@ namespace GridStoppedLoadTest {
 using gridio::TGridClipboard;
 using gridio::TGridFiles;
 using gridio::TGridOffice;
-
-// Counts the handler calls of one run and frees the grid at call FreeAt.
-// Nothing of the handler that called is used once the grid is freed.
-struct TFreeAtCall {
-    int Calls = 0;
-    int FreeAt = 0;
-    TExStringGrid* Grid = nullptr;
-    void Hit()
-    {
-        if (++Calls != FreeAt || !Grid) return;
-        TExStringGrid* g = Grid;
-        Grid = nullptr;
-        delete g;
-    }
-};
-
-// A derived grid whose notice slots count as handlers do.
-class TSlotGrid : public TExStringGrid {
-public:
-    using TExStringGrid::TExStringGrid;
-    TFreeAtCall* Counter = nullptr;
-    void ImportNotification(grid::TGridImportState state, int aRow) override
-    {
-        TExStringGrid::ImportNotification(state, aRow);
-        Hit();
-    }
-    void ExportNotification(grid::TGridExportState state, int aRow) override
-    {
-        TExStringGrid::ExportNotification(state, aRow);
-        Hit();
-    }
-    void PastedCellsChanged(gui::TPoint source, const gui::TRect& r, TClipOperation op) override
-    {
-        TExStringGrid::PastedCellsChanged(source, r, op);
-        Hit();
-    }
-    void CalcFooter(int aCol) override
-    {
-        TExStringGrid::CalcFooter(aCol);
-        Hit();
-    }
-    void BeforePaste() override { Hit(); }
-    void AfterPaste() override { Hit(); }
-
-private:
-    void Hit()
-    {
-        if (TFreeAtCall* c = Counter) c->Hit();
-    }
-};
 
 struct TFreedRun {
     const char* Name;
