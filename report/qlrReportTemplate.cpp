@@ -313,6 +313,7 @@ TqlrReport::TKeptInheritance TqlrReport::TakeInheritance()
     kept.MissingParent = FMissingParent;
     kept.AncestorFiles = FAncestorFiles;
     kept.Ancestor = std::move(FParentReportObject);
+    kept.UnwrittenValues = TqlrUnwrittenValues::Take(*FVariables);
     return kept;
 }
 
@@ -325,11 +326,13 @@ void TqlrReport::PutBackInheritance(TKeptInheritance& kept)
     FParentObjectsUnread = kept.ObjectsUnread;
     FMissingParent = kept.MissingParent;
     FAncestorFiles = kept.AncestorFiles;
+    kept.UnwrittenValues.PutBack(*FVariables);
 }
 
 void TqlrReport::WriteWhole(rtl::TStream& stream)
 {
     rtl::TRestoreOnExit<std::string> noParent(FParentReport, std::string());
+    rtl::TRestoreOnExit<bool> copy(FWritingInProcessCopy, true);
     TqlrComponent::SaveToStream(stream, true, true, true);
 }
 
@@ -383,10 +386,12 @@ void TqlrReport::CopyTemplate(TqlrReport& from, TqlrReport& to)
 {
     rtl::TRestoreOnExit<bool> unread(from.FParentObjectsUnread, false);
     rtl::TRestoreOnExit quiet(to.EngineOptions()->NewSilentMode, TqlrSilentMode::simSilent);
+    rtl::TRestoreOnExit<bool> inProcess(from.FWritingInProcessCopy, true);
     rtl::TMemoryStream ms;
     from.SaveToStream(ms, true, false, true);
     ms.SetPosition(0);
     to.LoadFromStream(ms);
+    TqlrUnwrittenValues::Take(*from.FVariables).PutBack(*to.FVariables);
 }
 
 void TqlrReport::SaveToStream(rtl::TStream& stream, bool saveChildren, bool saveDefaultValues, bool streaming)
