@@ -319,7 +319,7 @@ bool TqlrPreviewPages::LoadFromFile(const std::string& fileName, bool exceptionI
     if (RefusedWhileRunning("loaded")) return false;
     const bool exists = rtl::FileExists(fileName);
     if (exists || exceptionIfNotFound) {
-        rtl::TFileStream stream(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+        rtl::TFileStream stream(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite, rtl::TFileKinds::RegularOnly);
         try {
             LoadFromStream(stream, false);
         } catch (const TqlrInvalidXMLException& e) {

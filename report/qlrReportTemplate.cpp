@@ -469,7 +469,7 @@ bool TqlrReport::LoadFromFile(const std::string& fileName, bool exceptionIfNotFo
         FFileName.clear();
     }
     if (exists || exceptionIfNotFound) {
-        rtl::TFileStream stream(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+        rtl::TFileStream stream(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite, rtl::TFileKinds::RegularOnly);
         // A refused or failed load keeps the name the report had.
         // Kept by its full name: a later change of the working folder still
         // names the same file, and its parent is found beside it.

@@ -271,7 +271,7 @@ void TqlrVariables::LoadFromStream(rtl::TStream& stream)
 
 void TqlrVariables::LoadFromFile(const std::string& fileName)
 {
-    rtl::TFileStream f(fileName, rtl::fmOpenRead);
+    rtl::TFileStream f(fileName, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly);
     LoadFromStream(f);
 }
 
