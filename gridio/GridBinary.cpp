@@ -986,7 +986,7 @@ void LoadFromBinFile(grid::TExStringGrid& g, const std::string& fileName)
 {
     rtl::TMemoryStream mem;
     {
-        rtl::TFileStream file(fileName, rtl::fmOpenRead);
+        rtl::TFileStream file(fileName, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly);
         CheckGridFileSize(fileName, file.Size(), "Invalid cell stream");
         mem.CopyFrom(file, 0);
     }

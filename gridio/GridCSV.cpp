@@ -195,7 +195,7 @@ std::vector<std::string_view> SplitCSVFields(std::string_view line, char d)
 // A CSV file's bytes, their size checked against the limit first.
 std::string ReadCSVBytes(const std::string& fileName)
 {
-    rtl::TFileStream in(fileName, rtl::fmOpenRead);
+    rtl::TFileStream in(fileName, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly);
     CheckGridFileSize(fileName, in.Size());
     return in.ReadAll();
 }

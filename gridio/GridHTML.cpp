@@ -520,7 +520,7 @@ TExistingHTML ReadExistingHTML(const std::string& fileName)
 {
     TExistingHTML old;
     if (!rtl::FileExists(fileName)) return old;
-    rtl::TFileStream in(fileName, rtl::fmOpenRead);
+    rtl::TFileStream in(fileName, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly);
     const int64_t size = in.Size();
     std::string head(static_cast<size_t>(std::min<int64_t>(size, 3)), '\0');
     in.ReadBuffer(head.data(), static_cast<int64_t>(head.size()));
@@ -629,7 +629,7 @@ void TGridFiles::WriteHTML(const std::string& fileName, bool show, bool append)
         // text, and the whole replaces the file only once written: a failed
         // append leaves the file as it was.  Open failures of a file that
         // exists pass through as they are.
-        rtl::TFileStream in(fileName, rtl::fmOpenRead);
+        rtl::TFileStream in(fileName, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly);
         const int64_t at = static_cast<int64_t>(old.MarkSize + (intoRoot ? old.CloseAt : old.TextSize));
         rtl::WriteFileAtomic(fileName, [&](rtl::TStream& out) {
             if (at > 0) out.CopyFrom(in, at);

@@ -32,7 +32,7 @@ void CheckGridFileSize(const std::string& fileName, int64_t bytes, const char* k
 std::vector<std::string> ReadGridTextLines(const std::string& fileName)
 {
     {
-        rtl::TFileStream file(fileName, rtl::fmOpenRead);
+        rtl::TFileStream file(fileName, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly);
         CheckGridFileSize(fileName, file.Size());
     }
     return rtl::ReadTextFileLines(fileName);
@@ -1103,7 +1103,7 @@ void TGridFiles::WriteASCII(const std::string& fileName, bool unicode, bool appe
     std::vector<std::string> lines;
     // The earlier bytes stay as they are; the table follows in their encoding.
     std::string earlier;
-    if (append && rtl::FileExists(fileName)) earlier = rtl::TFileStream(fileName, rtl::fmOpenRead).ReadAll();
+    if (append && rtl::FileExists(fileName)) earlier = rtl::TFileStream(fileName, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly).ReadAll();
     // The export run ends with this block, before the lines are written;
     // a step that fails announces the end too (TExportRun) and keeps the
     // earlier file: a cut-off table would take its place.

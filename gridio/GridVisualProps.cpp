@@ -254,7 +254,7 @@ void LoadVisualProps(TExStringGrid& grid, const std::string& fileName)
 {
     std::vector<std::string> lines;
     try {
-        rtl::TFileStream file(fileName, rtl::fmOpenRead);
+        rtl::TFileStream file(fileName, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly);
         if (file.Size() > kMaxVisualPropsBytes) throw rtl::EConvertError("Invalid visual properties file: " + fileName);
         lines = rtl::ReadTextFileLines(fileName);
     } catch (const rtl::EConvertError&) {

@@ -429,7 +429,7 @@ void TGridFiles::LoadFromXML(const std::string& fileName, bool levelToRow)
 {
     if (!rtl::FileExists(fileName)) throw rtl::Exception("XML file not found");
     {
-        rtl::TFileStream file(fileName, rtl::fmOpenRead);
+        rtl::TFileStream file(fileName, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly);
         CheckGridFileSize(fileName, file.Size());
     }
     Variant dom;

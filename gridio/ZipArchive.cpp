@@ -197,6 +197,8 @@ TZipPacked TZipPacker::Finish()
 
 std::string ReadWholeFile(const std::string& fileName)
 {
+    // A pipe with no writer would hold the open below for ever.
+    rtl::RefuseNonRegularFile(fileName, false);
     std::ifstream f(fileName, std::ios::binary | std::ios::ate);
     if (!f) throw rtl::Exception("Cannot open file " + fileName);
     // One read of the whole size; a file that changes size meanwhile is

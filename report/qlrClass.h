@@ -31,6 +31,7 @@
 #include <set>
 
 #include "report/qlrClassOptions.h"
+#include "report/qlrVariables.h"
 #include "platform/rtl/OwnerHold.h"
 #include "platform/rtl/ScopeGuard.h"
 
@@ -218,6 +219,10 @@ public:
     // True also stops the report script.
     void SetTerminated(bool v);
     bool Reloading() const { return FReloading; }
+    // Whether the template is being written as a copy the report reads back
+    // within the program: values no file holds are left out of it then,
+    // and put back once it is read (see TKeptInheritance).
+    bool WritesInProcessCopy() const { return FWritingInProcessCopy; }
     bool ExprCaseSensitive() const { return FExpressionCache->CaseSensitive(); }
     void SetExprCaseSensitive(bool v) { FExpressionCache->SetCaseSensitive(v); }
     std::string OnRunDialogs, OnStartReport, OnStopReport, OnReportPrint;
@@ -505,8 +510,10 @@ private:
     std::string ParentFileRead(const std::string& value) const;
     // The report's inheritance, kept while its template is read anew: the
     // parent's name, its ancestor copy (taken out of the report), the
-    // objects marked inherited and what its opening left unread.
+    // objects marked inherited and what its opening left unread; with it
+    // the variables' values that the copy read anew cannot hold.
     struct TKeptInheritance {
+        TqlrUnwrittenValues UnwrittenValues;
         std::string ParentReport;
         std::unique_ptr<TqlrReport> Ancestor;
         std::vector<std::string> AncestorObjects;
@@ -597,6 +604,7 @@ private:
     std::vector<TqlrDataSet*> FEnabledDataSets;
     bool FStoreInDFM = true, FShowProgress = true, FOldStyleProgress = false, FDotMatrixReport = false;
     bool FTerminated = false, FReloading = false;
+    bool FWritingInProcessCopy = false;
     // A change of the template let through while an operation runs (see
     // TTemplateChange): its own steps are not refused.
     bool FChangingTemplate = false;

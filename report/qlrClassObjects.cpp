@@ -452,6 +452,7 @@ void TqlrReport::DefineProperties(rtl::TFiler& filer)
         if (!LeavesTemplateOutOfFormData(*this)) {
             FStyles->CheckNamesHeldOnce();
             FDataSets->CheckNamesHeldOnce();
+            FVariables->CheckWritable();
         }
     }
     TqlrComponent::DefineProperties(filer);
@@ -536,6 +537,10 @@ void TqlrComponent::DefineProperties(rtl::TFiler& filer)
 // without the escapes of the standard collection form).
 void WriteCollectionXML(rtl::TCollection& collection, rtl::TWriter& writer, TqlrComponent* owner)
 {
+    TqlrReport* report = owner ? owner->Report() : nullptr;
+    const bool inProcessCopy = report && report->WritesInProcessCopy();
+    auto* variables = dynamic_cast<const TqlrVariables*>(&collection);
+    if (variables && !inProcessCopy) variables->CheckWritable();
     if (!owner || !(owner->IsWriting() || WritingFormData(*owner))) {
         writer.WriteCollection(&collection);
         return;
@@ -549,7 +554,9 @@ void WriteCollectionXML(rtl::TCollection& collection, rtl::TWriter& writer, Tqlr
         writer.WriteListBegin();
         rtl::TCollectionItem* item = collection.Items(i);
         auto* variable = dynamic_cast<TqlrVariable*>(item);
-        writer.WriteString(variable ? VariableToXML(serializer, variable) : serializer.ObjToXML(item));
+        writer.WriteString(variable ? VariableToXML(serializer, variable,
+                                                    inProcessCopy ? TqlrUnwritable::LeaveOut : TqlrUnwritable::Refuse)
+                                    : serializer.ObjToXML(item));
         writer.WriteListEnd();
     }
     writer.WriteListEnd();

@@ -380,7 +380,7 @@ void TqlrStyles::SaveToFile(const std::string& fileName)
 
 void TqlrStyles::LoadFromFile(const std::string& fileName)
 {
-    rtl::TFileStream f(fileName, rtl::fmOpenRead);
+    rtl::TFileStream f(fileName, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly);
     LoadFromStream(f);
 }
 
@@ -455,7 +455,7 @@ void TqlrStyleSheet::SaveToFile(const std::string& fileName)
 
 void TqlrStyleSheet::LoadFromFile(const std::string& fileName)
 {
-    rtl::TFileStream f(fileName, rtl::fmOpenRead);
+    rtl::TFileStream f(fileName, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly);
     LoadFromStream(f);
 }
 

@@ -418,7 +418,7 @@ void TqlrPictureView::GetData()
     if (!FFileLink.empty()) {
         std::string file = FFileLink.find('[') != std::string::npos ? ExpandBrackets(FFileLink) : FFileLink;
         if (rtl::FileExists(file)) {
-            rtl::TFileStream f(file, rtl::fmOpenRead);
+            rtl::TFileStream f(file, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly);
             LoadPictureFromStream(f, true);
         } else {
             FPicture->SetGraphic(nullptr);

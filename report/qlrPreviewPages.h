@@ -255,6 +255,13 @@ private:
     static void AddUnpublishedFonts(TqlrComponent* c, TqlrXMLItem* item);
     void CheckPageSizes();
     void WritePreparedParts();
+    // The report's compressor for saving (the report's Compressed option
+    // on) or loading; none when no compressor is registered.
+    std::unique_ptr<TqlrCustomCompressor> Compressor(bool saving) const;
+    void WritePlain(rtl::TStream& stream);
+    enum class TInputForm { Plain, Decompressed, Failed };
+    TInputForm Decompress(rtl::TStream& stream, rtl::TStream& plain);
+    void LoadPlain(rtl::TStream& stream, bool allowPartialLoading);
     // The source pages, dictionary and pictures of a loaded document, read
     // into the given holders (the current ones stay untouched).
     void ReadPreparedParts(TqlrXMLDocument& doc, std::vector<std::unique_ptr<TqlrReportPage>>& sourcePages,

@@ -12,6 +12,7 @@
 #include "platform/rtl/Strings.h"
 #include "report/qlrDMPClass.h"
 #include "report/qlrPreviewPages.h"
+#include "report/qlrRes.h"
 #include "report/qlrXMLSerializer.h"
 
 namespace qlr {
@@ -174,7 +175,29 @@ void TqlrPreviewPages::CheckPageSizes()
     }
 }
 
+// The report's compressor, when one is registered (and, for saving, the
+// report asks for compressed files).
+std::unique_ptr<TqlrCustomCompressor> TqlrPreviewPages::Compressor(bool saving) const
+{
+    TqlrReport* report = Report();
+    if (!report || !CompressorClass() || (saving && !report->ReportOptions()->Compressed)) return nullptr;
+    return CompressorClass()(report);
+}
+
 void TqlrPreviewPages::SaveToStream(rtl::TStream& stream)
+{
+    std::unique_ptr<TqlrCustomCompressor> compressor = Compressor(true);
+    if (!compressor) {
+        WritePlain(stream);
+        return;
+    }
+    rtl::TMemoryStream plain;
+    WritePlain(plain);
+    plain.SetPosition(0);
+    compressor->Compress(plain, stream);
+}
+
+void TqlrPreviewPages::WritePlain(rtl::TStream& stream)
 {
     FTempStream = &stream;
     auto noStream = rtl::OnScopeExit([this] { FTempStream = nullptr; });
@@ -241,9 +264,38 @@ void TqlrPreviewPages::ReadPreparedParts(TqlrXMLDocument& doc,
     sources->Clear();
 }
 
+// A registered compressor is asked whether the input is compressed (a file
+// saved with the report's Compressed option, whatever the option says now)
+// and gives its plain bytes.  Its failure is the report's error, shown as
+// a run's errors are, and nothing is loaded.
+TqlrPreviewPages::TInputForm TqlrPreviewPages::Decompress(rtl::TStream& stream, rtl::TStream& plain)
+{
+    try {
+        std::unique_ptr<TqlrCustomCompressor> compressor = Compressor(false);
+        if (!compressor || !compressor->Decompress(stream, plain)) return TInputForm::Plain;
+        plain.SetPosition(0);
+        return TInputForm::Decompressed;
+    } catch (const std::exception&) {
+        TqlrReport* report = Report();
+        report->Errors()->Add(GetResources().Get("clDecompressError"));
+        ReportErrorHandler(report, GetResources().Get("clErrors") + "\r\n" + report->Errors()->Text());
+        return TInputForm::Failed;
+    }
+}
+
 void TqlrPreviewPages::LoadFromStream(rtl::TStream& stream, bool allowPartialLoading)
 {
     if (RefusedWhileRunning("loaded")) return;
+    rtl::TMemoryStream plain;
+    switch (Decompress(stream, plain)) {
+    case TInputForm::Plain: LoadPlain(stream, allowPartialLoading); break;
+    case TInputForm::Decompressed: LoadPlain(plain, allowPartialLoading); break;
+    case TInputForm::Failed: break;
+    }
+}
+
+void TqlrPreviewPages::LoadPlain(rtl::TStream& stream, bool allowPartialLoading)
+{
     // Everything is read aside first: damage, a file cut off, or a document
     // that is no prepared report leaves the pages shown now as they are.
     TqlrXMLDocument fresh;
@@ -319,7 +371,7 @@ bool TqlrPreviewPages::LoadFromFile(const std::string& fileName, bool exceptionI
     if (RefusedWhileRunning("loaded")) return false;
     const bool exists = rtl::FileExists(fileName);
     if (exists || exceptionIfNotFound) {
-        rtl::TFileStream stream(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+        rtl::TFileStream stream(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite, rtl::TFileKinds::RegularOnly);
         try {
             LoadFromStream(stream, false);
         } catch (const TqlrInvalidXMLException& e) {

@@ -321,6 +321,7 @@ TqlrReport::TKeptInheritance TqlrReport::TakeInheritance()
     kept.MissingParent = FMissingParent;
     kept.AncestorFiles = FAncestorFiles;
     kept.Ancestor = std::move(FParentReportObject);
+    kept.UnwrittenValues = TqlrUnwrittenValues::Take(*FVariables);
     return kept;
 }
 
@@ -333,11 +334,13 @@ void TqlrReport::PutBackInheritance(TKeptInheritance& kept)
     FParentObjectsUnread = kept.ObjectsUnread;
     FMissingParent = kept.MissingParent;
     FAncestorFiles = kept.AncestorFiles;
+    kept.UnwrittenValues.PutBack(*FVariables);
 }
 
 void TqlrReport::WriteWhole(rtl::TStream& stream)
 {
     rtl::TRestoreOnExit<std::string> noParent(FParentReport, std::string());
+    rtl::TRestoreOnExit<bool> copy(FWritingInProcessCopy, true);
     TqlrComponent::SaveToStream(stream, true, true, true);
 }
 
@@ -391,10 +394,12 @@ void TqlrReport::CopyTemplate(TqlrReport& from, TqlrReport& to)
 {
     rtl::TRestoreOnExit<bool> unread(from.FParentObjectsUnread, false);
     rtl::TRestoreOnExit quiet(to.EngineOptions()->NewSilentMode, TqlrSilentMode::simSilent);
+    rtl::TRestoreOnExit<bool> inProcess(from.FWritingInProcessCopy, true);
     rtl::TMemoryStream ms;
     from.SaveToStream(ms, true, false, true);
     ms.SetPosition(0);
     to.LoadFromStream(ms);
+    TqlrUnwrittenValues::Take(*from.FVariables).PutBack(*to.FVariables);
 }
 
 void TqlrReport::SaveToStream(rtl::TStream& stream, bool saveChildren, bool saveDefaultValues, bool streaming)
@@ -473,7 +478,7 @@ bool TqlrReport::LoadFromFile(const std::string& fileName, bool exceptionIfNotFo
         FFileName.clear();
     }
     if (exists || exceptionIfNotFound) {
-        rtl::TFileStream stream(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+        rtl::TFileStream stream(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite, rtl::TFileKinds::RegularOnly);
         // A refused or failed load keeps the name the report had.
         // Kept by its full name: a later change of the working folder still
         // names the same file, and its parent is found beside it.

@@ -398,7 +398,7 @@ void TqlrResources::AddXML(std::string_view str)
 void TqlrResources::LoadFromFile(const std::string& fileName)
 {
     if (!rtl::FileExists(fileName)) return;
-    rtl::TFileStream in(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+    rtl::TFileStream in(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite, rtl::TFileKinds::RegularOnly);
     LoadFromStream(in);
 }
 

@@ -139,7 +139,7 @@ void TqlrWideStrings::AssignTo(rtl::TStringList& dest) const
 
 void TqlrWideStrings::LoadFromFile(const std::string& fileName)
 {
-    rtl::TFileStream in(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+    rtl::TFileStream in(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite, rtl::TFileKinds::RegularOnly);
     LoadFromStream(in);
 }
 

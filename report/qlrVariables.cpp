@@ -143,8 +143,57 @@ bool HoldsEmptyText(const rtl::Variant& value)
 
 } // namespace
 
-std::string VariableToXML(TqlrXMLSerializer& serializer, TqlrVariable* variable)
+std::string UnwritableValueKind(const rtl::Variant& value)
 {
+    if (value.IsArray()) return "an array (" + rtl::VarTypeAsText(value.VarType()) + ")";
+    if (value.IsDispatch()) return "an automation object";
+    if (value.IsObjectRef()) return "a reference to an object of the program";
+    switch (value.VarType()) {
+    case rtl::varEmpty: case rtl::varNull: case rtl::varBoolean:
+    case rtl::varShortInt: case rtl::varByte: case rtl::varSmallint: case rtl::varWord:
+    case rtl::varInteger: case rtl::varLongWord: case rtl::varInt64:
+    case rtl::varSingle: case rtl::varDouble: case rtl::varCurrency: case rtl::varDate:
+    case rtl::varString: case rtl::varOleStr: case rtl::varUString:
+        return {};
+    default:
+        return "a value of the kind " + rtl::VarTypeAsText(value.VarType());
+    }
+}
+
+void CheckVariableWritable(const TqlrVariable& variable)
+{
+    const std::string kind = UnwritableValueKind(variable.Value());
+    if (kind.empty()) return;
+    throw rtl::Exception("The variable \"" + variable.Name() + "\" cannot be saved: its value is " + kind +
+                         ", which a file cannot hold. Give it a text or a number, or clear it, before saving.");
+}
+
+TqlrUnwrittenValues TqlrUnwrittenValues::Take(const TqlrVariables& variables)
+{
+    TqlrUnwrittenValues taken;
+    for (int i = 0; i < variables.Count(); ++i) {
+        const TqlrVariable* v = variables.GetItem(i);
+        if (!UnwritableValueKind(v->Value()).empty()) taken.FValues.push_back({i, v->Name(), v->Value()});
+    }
+    return taken;
+}
+
+void TqlrUnwrittenValues::PutBack(TqlrVariables& variables) const
+{
+    for (const TValue& kept : FValues)
+        if (kept.Index < variables.Count() && variables.GetItem(kept.Index)->Name() == kept.Name)
+            variables.GetItem(kept.Index)->SetValue(kept.Value);
+}
+
+std::string VariableToXML(TqlrXMLSerializer& serializer, TqlrVariable* variable, TqlrUnwritable unwritable)
+{
+    if (unwritable == TqlrUnwritable::Refuse) {
+        CheckVariableWritable(*variable);
+    } else if (!UnwritableValueKind(variable->Value()).empty()) {
+        TqlrVariable outline(nullptr);
+        outline.SetName(variable->Name());
+        return VariableToXML(serializer, &outline, unwritable);
+    }
     // The serializer leaves out an empty text: an empty name is written
     // all the same, and an empty value as the Empty marker (Null stays out).
     std::string text = serializer.ObjToXML(variable);
@@ -159,8 +208,14 @@ void VariableFromXML(TqlrXMLSerializer& serializer, const std::string& text, Tql
     if (HoldsEmptyText(variable->Value())) variable->SetValue(rtl::Variant::Empty());
 }
 
+void TqlrVariables::CheckWritable() const
+{
+    for (int i = 0; i < Count(); ++i) CheckVariableWritable(*GetItem(i));
+}
+
 void TqlrVariables::SaveToXMLItem(TqlrXMLItem* item)
 {
+    CheckWritable();
     TqlrXMLSerializer serializer(nullptr);
     for (int i = 0; i < Count(); ++i) {
         TqlrXMLItem* child = item->Add();
@@ -216,7 +271,7 @@ void TqlrVariables::LoadFromStream(rtl::TStream& stream)
 
 void TqlrVariables::LoadFromFile(const std::string& fileName)
 {
-    rtl::TFileStream f(fileName, rtl::fmOpenRead);
+    rtl::TFileStream f(fileName, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly);
     LoadFromStream(f);
 }
 

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/rtl/Collections.h"
 #include "platform/rtl/Lists.h"
@@ -45,7 +46,15 @@ class TqlrXMLSerializer;
 // that holds variables (the variables file, a template, an heir's file): an
 // Empty value or an empty text is written as Value="" and reads back as
 // Empty; a Null value is not written and reads back as Null.
-std::string VariableToXML(TqlrXMLSerializer& serializer, TqlrVariable* variable);
+//
+// A value no file can hold (an array, an automation object, a reference to
+// an object of this program) is refused, naming the variable, unless the
+// text is a copy the report reads back within the program (a run's
+// set-aside template, a template kept to be put back): that copy leaves the
+// value out, and TqlrUnwrittenValues puts it back once the copy is read.
+enum class TqlrUnwritable { Refuse, LeaveOut };
+std::string VariableToXML(TqlrXMLSerializer& serializer, TqlrVariable* variable,
+                          TqlrUnwritable unwritable = TqlrUnwritable::Refuse);
 void VariableFromXML(TqlrXMLSerializer& serializer, const std::string& text, TqlrVariable* variable);
 
 class TqlrVariables : public rtl::TCollection {
@@ -75,12 +84,40 @@ public:
     void LoadFromXMLItem(TqlrXMLItem* item, bool oldXMLFormat = false);
     void SaveToFile(const std::string& fileName);
     void SaveToStream(rtl::TStream& stream);
+    // Raises before anything is written when a variable's value is one no
+    // file can hold (see VariableToXML).
     void SaveToXMLItem(TqlrXMLItem* item);
+    void CheckWritable() const;
     // The index of the category's heading, -1 when the list has none.
     int CategoryIndex(const std::string& category) const;
 
 private:
     int ListedCategoryIndex(const std::string& category) const;
+};
+
+// What kind of value the variable holds that no file can hold: empty when
+// a file can hold it.
+std::string UnwritableValueKind(const rtl::Variant& value);
+// Raises rtl::Exception naming the variable when no file can hold its value.
+void CheckVariableWritable(const TqlrVariable& variable);
+
+// The values of a list that no file can hold, by position and name: taken
+// before an in-process copy is written, put back into the list read from it.
+class TqlrUnwrittenValues {
+public:
+    static TqlrUnwrittenValues Take(const TqlrVariables& variables);
+    // Each value goes back to the variable of its position when that one
+    // still bears its name.
+    void PutBack(TqlrVariables& variables) const;
+    bool Empty() const { return FValues.empty(); }
+
+private:
+    struct TValue {
+        int Index;
+        std::string Name;
+        rtl::Variant Value;
+    };
+    std::vector<TValue> FValues;
 };
 
 class TqlrArray : public rtl::TCollection {

@@ -48,7 +48,8 @@ void TWideStrings::Insert(int index, const std::string& s)
 
 void TWideStrings::LoadFromFile(const std::string& fileName)
 {
-    List().LoadFromFile(fileName);
+    rtl::TFileStream in(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite, rtl::TFileKinds::RegularOnly);
+    List().LoadFromStream(in);
     Changed();
 }
 

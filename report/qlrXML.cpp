@@ -562,7 +562,8 @@ void TqlrXMLDocument::SaveToStream(rtl::TStream& stream)
 
 void TqlrXMLDocument::LoadFromFile(const std::string& fileName)
 {
-    LoadFromStream(std::make_unique<rtl::TFileStream>(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite));
+    LoadFromStream(std::make_unique<rtl::TFileStream>(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite,
+                                                    rtl::TFileKinds::RegularOnly));
 }
 
 void TqlrXMLDocument::SaveToFile(const std::string& fileName)

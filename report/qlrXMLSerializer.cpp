@@ -89,9 +89,13 @@ std::string DateText(double value)
 
 // A variant's text in the file; a double's reads back as the same double
 // (its general text has only 15 digits), a currency with all its digits.
+// An array has no text a reader would read back: it is refused, never
+// written empty.
 std::string VariantText(const rtl::Variant& value)
 {
-    if (value.IsNull() || value.IsEmpty() || value.IsArray()) return {};
+    if (value.IsArray())
+        throw rtl::Exception("A value of the kind " + rtl::VarTypeAsText(value.VarType()) + " cannot be written");
+    if (value.IsNull() || value.IsEmpty()) return {};
     switch (value.VarType()) {
     case rtl::varDouble: return FloatText(value.AsDouble());
     case rtl::varCurrency: return CurrencyText(value.AsCurrencyScaled());

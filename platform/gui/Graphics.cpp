@@ -535,7 +535,7 @@ void TGraphic::SetTransparent(bool value)
 
 void TGraphic::LoadFromFile(const std::string& fileName)
 {
-    rtl::TFileStream stream(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+    rtl::TFileStream stream(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite, rtl::TFileKinds::RegularOnly);
     LoadFromStream(stream);
 }
 
@@ -638,7 +638,7 @@ void TPicture::LoadFromStream(rtl::TStream& stream)
 
 void TPicture::LoadFromFile(const std::string& fileName)
 {
-    rtl::TFileStream stream(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite);
+    rtl::TFileStream stream(fileName, rtl::fmOpenRead | rtl::fmShareDenyWrite, rtl::TFileKinds::RegularOnly);
     std::unique_ptr<TGraphic> g = LoadGraphicFromStream(stream);
     if (!g)
         throw EInvalidGraphic("Unknown picture format in file \"" + fileName + "\"");

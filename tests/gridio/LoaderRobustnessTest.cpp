@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "FifoPeer.h"
 #include "MalformedInputs.h"
 #include "TestPaths.h"
 #include "gridio/GridBinary.h"
@@ -455,5 +456,40 @@ TEST_F(RobustFixture, CellTextLengthsBeyondTheStream)
         s.SetPosition(0);
         EXPECT_THROW(gridio::LoadAtPointFromBinStream(*G, gui::TPoint{1, 1}, s), rtl::Exception);
         EXPECT_EQ(G->Cells(1, 1), "11");
+    }
+}
+
+// A pipe with no writer named as the file to read (or to append to) would
+// hold the open for good: every reader refuses it at once, the grid as it
+// was and the pipe left in place.
+TEST_F(RobustFixture, EveryReaderRefusesAPipe)
+{
+    gridio::TGridFiles files(*G);
+    gridio::TGridOffice office(*G);
+    const struct {
+        const char* name;
+        std::function<void(const std::string&)> read;
+    } readers[] = {
+        {"native", [&](const std::string& f) { files.LoadFromFile(f); }},
+        {"CSV", [&](const std::string& f) { files.LoadFromCSV(f, -1); }},
+        {"fixed width", [&](const std::string& f) { files.LoadFromFixed(f, {1, 3}, true, -1); }},
+        {"XML", [&](const std::string& f) { files.LoadFromXML(f, false); }},
+        {"cell stream", [&](const std::string& f) { gridio::LoadFromBinFile(*G, f); }},
+        {"visual properties", [&](const std::string& f) { gridio::LoadVisualProps(*G, f); }},
+        {"workbook", [&](const std::string& f) { office.LoadFromXLS(f); }},
+        {"zip", [&](const std::string& f) { gridio::TZipArchive().LoadFromFile(f); }},
+        {"append to CSV", [&](const std::string& f) { files.AppendToCSV(f, false); }},
+        {"append to text", [&](const std::string& f) { files.AppendToASCII(f, false); }},
+        {"append to HTML", [&](const std::string& f) { files.AppendToHTML(f); }},
+    };
+    for (const auto& r : readers) {
+        SCOPED_TRACE(r.name);
+        tectest::TFifoPeer fifo(File("pipe"));
+        ASSERT_TRUE(fifo.Made());
+        EXPECT_THROW(r.read(fifo.Path()), std::exception);
+        EXPECT_FALSE(fifo.Released()) << "waited for a writer";
+        EXPECT_EQ(G->Cells(2, 3), "a \"quoted\", text");
+        struct stat st{};
+        EXPECT_TRUE(::stat(fifo.Path().c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
     }
 }

@@ -12,6 +12,7 @@
 #include "PreparedPagesFixture.h"
 #include "platform/gui/Graphics.h"
 #include "platform/rtl/Exceptions.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Streams.h"
 #include "report/qlrDMPClass.h"
 #include "report/qlrXMLSerializer.h"
@@ -336,6 +337,88 @@ TEST(PreparedFile, ADamagedFileLeavesTheShownPages)
     // The pages are still whole: saved again they give the same document.
     EXPECT_EQ(Saved(f.Pages), whole);
     std::remove(name.c_str());
+}
+
+namespace {
+
+// "PZ" and the bytes reversed; Decompress raises while fail is set.
+struct ReversingPagesCompressor : TqlrCustomCompressor {
+    using TqlrCustomCompressor::TqlrCustomCompressor;
+    static inline bool fail = false;
+    bool Decompress(rtl::TStream& source, rtl::TStream& output) override
+    {
+        if (fail) throw rtl::Exception("broken");
+        const int64_t at = source.Position();
+        std::string all(static_cast<std::size_t>(source.Size() - at), '\0');
+        source.ReadBuffer(all.data(), static_cast<int64_t>(all.size()));
+        if (all.rfind("PZ", 0) != 0) {
+            source.SetPosition(at);
+            return false;
+        }
+        const std::string plain(all.rbegin(), all.rend() - 2);
+        output.WriteBuffer(plain.data(), static_cast<int64_t>(plain.size()));
+        return true;
+    }
+    void Compress(rtl::TStream& plain, rtl::TStream& dest) override
+    {
+        std::string all(static_cast<std::size_t>(plain.Size() - plain.Position()), '\0');
+        plain.ReadBuffer(all.data(), static_cast<int64_t>(all.size()));
+        const std::string out = "PZ" + std::string(all.rbegin(), all.rend());
+        dest.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
+    }
+};
+
+} // namespace
+
+// With a compressor registered and the report's Compressed option on, the
+// prepared report is saved through it and read back through it, whole or
+// partly; a plain file still loads; a compressor that fails on loading is
+// the report's error and the pages shown stay.
+TEST(PreparedFile, ACompressedFileGoesThroughTheReportsCompressor)
+{
+    auto previous =
+        SetCompressorClass([](TqlrReport* r) { return std::make_unique<ReversingPagesCompressor>(r); });
+    auto restore = rtl::OnScopeExit([&] {
+        ReversingPagesCompressor::fail = false;
+        SetCompressorClass(std::move(previous));
+    });
+    PagesFixture f;
+    f.Pages->AddSourcePage(f.Page);
+    for (int i = 0; i < 3; ++i) {
+        f.Pages->AddPage(f.Page);
+        f.Memo->SetText("Page " + std::to_string(i + 1));
+        f.Pages->AddObject(f.Band);
+    }
+    f.Pages->Finish();
+    const std::string plain = Saved(f.Pages);
+    ASSERT_EQ(plain.rfind("<?xml", 0), 0u);
+    f.Report.ReportOptions()->Compressed = true;
+    const std::string packed = Saved(f.Pages);
+    ASSERT_EQ(packed.rfind("PZ", 0), 0u);
+    EXPECT_EQ(packed.find("<?xml"), std::string::npos);
+
+    for (const std::string* file : {&packed, &plain})
+        for (bool partial : {false, true}) {
+            SCOPED_TRACE(std::string(file == &packed ? "compressed" : "plain") + (partial ? ", partial" : ""));
+            TqlrReport other(nullptr);
+            auto* pages = dynamic_cast<TqlrPreviewPages*>(other.PreviewPages());
+            Load(pages, *file, partial);
+            ASSERT_EQ(pages->GetCount(), 3);
+            EXPECT_EQ(MemoAt(pages->GetPage(2)->Objects().at(0), 0)->Text(), "Page 3");
+            EXPECT_EQ(Saved(pages), plain);
+        }
+
+    ReversingPagesCompressor::fail = true;
+    PagesFixture shown;
+    shown.Pages->AddSourcePage(shown.Page);
+    shown.Pages->AddPage(shown.Page);
+    shown.Pages->AddObject(shown.Band);
+    Load(shown.Pages, packed);
+    EXPECT_EQ(shown.Pages->GetCount(), 1);
+    EXPECT_NE(shown.Report.Errors()->IndexOf("Stream decompress error"), -1) << shown.Report.Errors()->Text();
+    shown.Report.EngineOptions()->NewSilentMode = TqlrSilentMode::simReThrow;
+    EXPECT_THROW(Load(shown.Pages, packed), std::exception);
+    EXPECT_EQ(shown.Pages->GetCount(), 1);
 }
 
 // A save that fails part way (here the picture cache's file was cut short

@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <vector>
 
+#include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
 #include "report/qlrClass.h"
 #include "report/qlrVariables.h"
@@ -278,6 +283,15 @@ TEST(ReportVariables, EveryKindOfValueReadsBackFromEachFile)
         {"Null", rtl::Variant::Null(), "(Null)"},
         {"Empty", rtl::Variant::Empty(), "(Empty)"},
         {"empty text", rtl::Variant(""), "(Empty)"},
+        {"short integer", rtl::Variant(int8_t(-128)), "-128"},
+        {"byte", rtl::Variant(uint8_t(255)), "255"},
+        {"small integer", rtl::Variant(int16_t(-32768)), "-32768"},
+        {"word", rtl::Variant(uint16_t(65535)), "65535"},
+        {"long word", rtl::Variant(uint32_t(4294967295u)), "4294967295"},
+        {"smallest integer", rtl::Variant(INT64_MIN), "-9223372036854775808"},
+        {"single", rtl::Variant(0.5f), "0.5"},
+        {"8-bit text", rtl::Variant::AnsiString("ansi"), "ansi"},
+        {"OLE text", rtl::Variant::OleStr("ole \xE2\x82\xAC"), "ole \xE2\x82\xAC"},
     };
     TqlrVariables v;
     for (const auto& c : cases) v.SetVariable(c.Name, c.Value);
@@ -307,4 +321,126 @@ TEST(ReportVariables, ArrayKeysAsText)
     EXPECT_EQ(a.Count(), 1);
     EXPECT_EQ(a.GetVariable(rtl::Variant(1)).AsString(), "uno");
     EXPECT_TRUE(a.GetVariable(rtl::Variant(2)).IsNull());
+}
+
+namespace variablestest {
+
+struct TAutomation : rtl::IDispatchObject {
+    rtl::Variant GetProperty(const std::string&, const std::vector<rtl::Variant>&) override { return {}; }
+    void SetProperty(const std::string&, const std::vector<rtl::Variant>&, const rtl::Variant&) override {}
+    rtl::Variant Call(const std::string&, const std::vector<rtl::Variant>&) override { return {}; }
+};
+
+// The values no file holds: an array, an automation object, an object of
+// the program.
+std::vector<std::pair<std::string, rtl::Variant>> UnwritableValues(rtl::TObject* object)
+{
+    return {{"array", rtl::VarArrayOf({rtl::Variant(1), rtl::Variant("two")})},
+            {"typed array", rtl::VarArrayCreate({0, 1}, rtl::varInteger)},
+            {"automation", rtl::Variant(std::make_shared<TAutomation>())},
+            {"object", rtl::Variant::FromObject(object)}};
+}
+
+std::string RefusalOf(const std::function<void()>& write)
+{
+    try {
+        write();
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "(written)";
+}
+
+std::string FileText(const std::string& file)
+{
+    rtl::TFileStream f(file, rtl::fmOpenRead);
+    std::string s(static_cast<std::size_t>(f.Size()), '\0');
+    f.ReadBuffer(s.data(), f.Size());
+    return s;
+}
+
+} // namespace variablestest
+
+// A value no file holds is refused by every writer, naming the variable,
+// and the file written before stays as it was: never written without its
+// value, to read back as Null.
+TEST(ReportVariables, ValuesNoFileHoldsAreRefusedByEachWriter)
+{
+    using namespace variablestest;
+    TempFolder dir;
+    TqlrReport host(nullptr);
+    for (const auto& [kind, value] : UnwritableValues(&host)) {
+        SCOPED_TRACE(kind);
+        TqlrReport r(nullptr);
+        r.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        new TqlrReportPage(&r);
+        r.Variables()->SetVariable("Title", rtl::Variant("kept"));
+        r.SaveToFile(dir.Path + "t.xml");
+        r.Variables()->SaveToFile(dir.Path + "v.xml");
+        const std::string earlierTemplate = FileText(dir.Path + "t.xml"),
+                          earlierVariables = FileText(dir.Path + "v.xml");
+        r.Variables()->SetVariable("Held", value);
+
+        const struct {
+            const char* Writer;
+            std::function<void()> Write;
+        } writers[] = {
+            {"variables file", [&] { r.Variables()->SaveToFile(dir.Path + "v.xml"); }},
+            {"variables stream", [&] { rtl::TMemoryStream ms; r.Variables()->SaveToStream(ms); }},
+            {"template file", [&] { r.SaveToFile(dir.Path + "t.xml"); }},
+            {"template stream", [&] { rtl::TMemoryStream ms; r.SaveToStream(ms, true, true, false); }},
+            {"form data", [&] { rtl::TMemoryStream ms; rtl::WriteComponentToStream(ms, &r); }},
+        };
+        for (const auto& w : writers) {
+            SCOPED_TRACE(w.Writer);
+            const std::string refusal = RefusalOf(w.Write);
+            EXPECT_NE(refusal.find("The variable \"Held\" cannot be saved"), std::string::npos) << refusal;
+        }
+        EXPECT_EQ(FileText(dir.Path + "t.xml"), earlierTemplate);
+        EXPECT_EQ(FileText(dir.Path + "v.xml"), earlierVariables);
+        // The report's own value is untouched by the refusals.
+        EXPECT_TRUE(SameValue(r.Variables()->GetVariable("Held"), value) ||
+                    (value.IsArray() && r.Variables()->GetVariable("Held").IsArray()));
+    }
+}
+
+// The copies a report writes and reads back within the program keep such a
+// value: a run, whose template is read back when it ends, and a load that
+// fails and gives the template in hand back.
+TEST(ReportVariables, ValuesNoFileHoldsSurviveTheReportsOwnCopies)
+{
+    using namespace variablestest;
+    TqlrReport host(nullptr);
+    for (const auto& [kind, value] : UnwritableValues(&host)) {
+        SCOPED_TRACE(kind);
+        TqlrReport r(nullptr);
+        r.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        auto* page = new TqlrReportPage(&r);
+        page->SetName("Page1");
+        r.Variables()->SetVariable("Title", rtl::Variant("'t'"));
+        r.Variables()->SetVariable("Held", value);
+        auto holdsIt = [&] {
+            const rtl::Variant now = r.Variables()->GetVariable("Held");
+            return value.IsArray() ? now.IsArray() && now.VarType() == value.VarType() : SameValue(now, value);
+        };
+
+        EXPECT_TRUE(r.PrepareReport()) << r.Errors()->Text();
+        EXPECT_TRUE(holdsIt()) << "after a run";
+
+        // Form data cut short, read over the report: the read fails
+        // part-way and the template in hand is put back.
+        rtl::TMemoryStream form;
+        {
+            TqlrReport other(nullptr);
+            auto* p = new TqlrReportPage(&other);
+            p->SetName("Page2");
+            rtl::WriteComponentToStream(form, &other);
+        }
+        form.SetSize(form.Size() - 8);
+        form.SetPosition(0);
+        EXPECT_THROW(rtl::ReadComponentFromStream(form, &r), std::exception);
+        EXPECT_NE(r.FindObject("Page1"), nullptr);
+        EXPECT_TRUE(holdsIt()) << "after a failed load";
+        EXPECT_EQ(r.Variables()->GetVariable("Title").AsString(), "'t'");
+    }
 }
