@@ -386,6 +386,52 @@ void MergeVariables(TqlrReport& report, const TqlrVariables& own, bool rename)
     }
 }
 
+// The report's published properties as the copy holds them, defaults
+// included: a value the report left at its default is its own as much as
+// one it set, and must win over the template's.  The parent is the
+// report's new one, set apart.
+std::string OwnProperties(TqlrReport& copy)
+{
+    TqlrXMLSerializer own(nullptr);
+    own.SetOwner(&copy);
+    own.SetSerializeDefaultValues(true);
+    own.LeaveOut("ParentReport");
+    return own.ObjToXML(&copy);
+}
+
+// The comment marks of a script language; empty for one without them.
+std::pair<std::string, std::string> CommentMarks(const std::string& language)
+{
+    if (rtl::SameText(language, "C++Script") || rtl::SameText(language, "JScript")) return {"/*", "*/"};
+    if (rtl::SameText(language, "BasicScript")) return {"/\\", "/\\"};
+    if (rtl::SameText(language, "PascalScript")) return {"{", "}"};
+    return {};
+}
+
+// line with every close mark in it broken, so that it cannot end the
+// comment it stands in: a blank between the mark's characters, and a
+// one-character mark (Pascal's brace) given as ")".
+std::string WithoutCloseMark(std::string line, const std::string& close)
+{
+    if (close.empty()) return line;
+    const std::string broken = close.size() == 1 ? std::string(")") : close.substr(0, 1) + " " + close.substr(1);
+    for (std::size_t at = line.find(close); at != std::string::npos; at = line.find(close, at + broken.size()))
+        line.replace(at, close.size(), broken);
+    return line;
+}
+
+// Appends script to into as one comment in the language of into (the
+// report's own script): the marks, the heading line, and script's lines,
+// none of which can close the comment.
+void AppendAsComment(rtl::TStringList& into, const rtl::TStringList& script, const std::string& language)
+{
+    const auto [open, close] = CommentMarks(language);
+    into.Add(open);
+    into.Add("**********Script from parent report**********");
+    for (int i = 0; i < script.Count(); ++i) into.Add(WithoutCloseMark(script.Strings(i), close));
+    into.Add(close);
+}
+
 } // namespace
 
 // Ancestors nest at most this deep: a chain of templates naming each other
@@ -660,9 +706,7 @@ bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteM
     templateVariables.Assign(FVariables.get());
     const std::string parent = FParentReport;
     std::unique_ptr<TqlrReport> ancestor = std::move(FParentReportObject);
-    TqlrXMLSerializer own(nullptr);
-    own.SetOwner(&copy);
-    reader.XMLToObj(own.ObjToXML(&copy), this);
+    reader.XMLToObj(OwnProperties(copy), this);
     FParentReport = parent;
     FParentReportObject = std::move(ancestor);
     FVariables->Assign(&templateVariables);
@@ -673,17 +717,8 @@ bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteM
     ListDataSets(*this, copy, templateListed, into.Placed());
 
     // The template's script is kept as a comment after the report's own.
-    std::string open, close;
-    const std::string lang = FParentReportObject ? FParentReportObject->ScriptLanguage() : FScriptLanguage;
-    if (rtl::SameText(lang, "C++Script") || rtl::SameText(lang, "JScript")) open = "/*", close = "*/";
-    else if (rtl::SameText(lang, "BasicScript")) open = "/\\", close = "/\\";
-    else if (rtl::SameText(lang, "PascalScript")) open = "{", close = "}";
-    FScriptText->Add(open);
-    FScriptText->Add("**********Script from parent report**********");
-    if (FParentReportObject)
-        for (int i = 0; i < FParentReportObject->ScriptText()->Count(); ++i)
-            FScriptText->Add(FParentReportObject->ScriptText()->Strings(i));
-    FScriptText->Add(close);
+    const rtl::TStringList noScript;
+    AppendAsComment(*FScriptText, FParentReportObject ? *FParentReportObject->ScriptText() : noScript, FScriptLanguage);
 
     // Items still naming a data set by name only find it now.
     FDataSets->LinkByName();

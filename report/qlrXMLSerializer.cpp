@@ -601,6 +601,7 @@ std::string TqlrXMLSerializer::PropertiesToXML(rtl::TObject* obj, const std::str
     for (const rtl::TPropInfo* prop : obj->ClassType()->Properties()) {
         if (!Considered(prop, obj, all, ancestor, pristine)) continue;
         const std::string name = add + prop->Name();
+        if (FLeftOut.count(name)) continue;
         switch (prop->Kind()) {
         case TTypeKind::tkInteger:
         case TTypeKind::tkChar:

@@ -132,6 +132,9 @@ public:
     void SetOwner(TqlrComponent* owner) { FOwner = owner; }
     bool SerializeDefaultValues() const { return FSerializeDefaultValues; }
     void SetSerializeDefaultValues(bool value) { FSerializeDefaultValues = value; }
+    // Properties (by their written name, "Font.Name" for a part's) that
+    // ObjToXML leaves out, whatever their values.
+    void LeaveOut(const std::string& name) { FLeftOut.insert(name); }
     bool OldFormat() const { return FOldFormat; }
     void SetOldFormat(bool value) { FOldFormat = value; }
     // Supplies the ancestor of an inherited component while writing.
@@ -237,6 +240,7 @@ private:
     rtl::TStream* FStream;
     bool FSerializeDefaultValues = false;
     bool FOldFormat = false;
+    std::set<std::string> FLeftOut;
     // The text read marks inherited objects (an heir's file, not a whole
     // copy): an element of a class is then an object of the heir's own.
     bool FHeirText = false;

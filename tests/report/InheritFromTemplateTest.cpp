@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@
 #include "report/qlrOutputServices.h"
 #include "report/qlrPreviewPages.h"
 #include "report/qlrVariables.h"
+#include "script/qs_iinterpreter.h"
 
 #include "TemplateFixture.h"
 
@@ -791,5 +793,123 @@ TEST(InheritFromTemplate, APageIsSharedOnlyWithAPageOfItsKind)
             EXPECT_EQ(back.Errors()->Count(), 0) << back.Errors()->Text();
             EXPECT_EQ(State(back), State(r));
         }
+    }
+}
+
+namespace {
+
+// A report property, set away from its default on a template, read as text.
+struct OwnProperty {
+    const char* name;
+    std::function<void(TqlrReport&)> setOnTemplate;
+    std::function<std::string(TqlrReport&)> read;
+};
+
+const std::vector<OwnProperty>& OwnProperties()
+{
+    static const std::vector<OwnProperty> properties = {
+        {"ScriptLanguage", [](TqlrReport& t) { t.SetScriptLanguage("C++Script"); },
+         [](TqlrReport& r) { return r.ScriptLanguage(); }},
+        {"EngineOptions.DoublePass", [](TqlrReport& t) { t.EngineOptions()->DoublePass = true; },
+         [](TqlrReport& r) { return std::to_string(r.EngineOptions()->DoublePass); }},
+        {"EngineOptions.MaxMemSize", [](TqlrReport& t) { t.EngineOptions()->MaxMemSize = 3; },
+         [](TqlrReport& r) { return std::to_string(r.EngineOptions()->MaxMemSize); }},
+        {"ReportOptions.Name", [](TqlrReport& t) { t.ReportOptions()->Name = "Template title"; },
+         [](TqlrReport& r) { return r.ReportOptions()->Name; }},
+        {"PrintOptions.Copies", [](TqlrReport& t) { t.PrintOptions()->Copies = 4; },
+         [](TqlrReport& r) { return std::to_string(r.PrintOptions()->Copies); }},
+        {"PreviewOptions.Zoom", [](TqlrReport& t) { t.PreviewOptions()->Zoom = 2; },
+         [](TqlrReport& r) { return std::to_string(static_cast<double>(r.PreviewOptions()->Zoom)); }},
+        {"StoreInDFM", [](TqlrReport& t) { t.SetStoreInDFM(false); },
+         [](TqlrReport& r) { return std::to_string(r.StoreInDFM()); }},
+    };
+    return properties;
+}
+
+} // namespace
+
+// The report's own properties win over the template's, those it left at
+// their defaults too: after inheriting, and in the heir's file read back.
+// A Pascal expression of the report still runs under a C++ template.
+TEST(InheritFromTemplate, TheReportKeepsItsOwnDefaults)
+{
+    for (const OwnProperty& p : OwnProperties()) {
+        SCOPED_TRACE(p.name);
+        TempFolder dir;
+        {
+            TqlrReport t(nullptr);
+            AddMemo(AddBand<TqlrMasterData>(AddPage(Silent(t), "Page1"), "TB", 0), "TM", "template");
+            p.setOnTemplate(t);
+            t.SaveToFile(dir.Path + "template.xml");
+        }
+        TqlrReport fresh(nullptr);
+        const std::string own = p.read(fresh);
+        TqlrReport r(nullptr);
+        Silent(r).PrintOptions()->ShowDialog = false;
+        auto* band = AddBand<TqlrMasterData>(AddPage(r, "Own"), "OB", 0);
+        band->SetRowCount(1);
+        AddMemo(band, "OM", "[7 mod 3]");
+        ASSERT_TRUE(r.InheritFromTemplate(dir.Path + "template.xml", TqlrInheriteMode::imRename));
+        EXPECT_EQ(p.read(r), own);
+        EXPECT_EQ(r.ScriptLanguage(), "PascalScript");
+        EXPECT_EQ(r.EngineOptions()->NewSilentMode, TqlrSilentMode::simSilent);
+        ASSERT_TRUE(r.PrepareReport()) << r.Errors()->Text();
+        std::vector<std::string> printed;
+        for (int i = 0; i < r.PreviewPages()->GetCount(); ++i)
+            for (const std::string& text : PreparedTexts(r, i)) printed.push_back(text);
+        EXPECT_TRUE(Contains(printed, "1"));
+
+        r.SaveToFile(dir.Path + "heir.xml");
+        TqlrReport back(nullptr);
+        Silent(back).LoadFromFile(dir.Path + "heir.xml");
+        EXPECT_EQ(p.read(back), own);
+        EXPECT_NE(back.FindObject("TM"), nullptr);
+    }
+}
+
+// The template's script is kept as a comment in the language of the
+// report's own script, and a close mark in it cannot end that comment:
+// the report's whole script still compiles.
+TEST(InheritFromTemplate, TheTemplatesScriptIsACommentOfTheReportsLanguage)
+{
+    struct Case {
+        const char *templateLanguage, *templateScript, *language, *script;
+        std::vector<std::string> appended;
+    };
+    const std::string heading = "**********Script from parent report**********";
+    const Case cases[] = {
+        {"C++Script", "{\n  /* a note */\n}", "PascalScript", "begin\nend.",
+         {"{", heading, "{", "  /* a note */", ")", "}"}},
+        {"PascalScript", "begin\n  { a note }\nend.", "C++Script", "{\n}",
+         {"/*", heading, "begin", "  { a note }", "end.", "*/"}},
+        {"C++Script", "{\n  /* a note */ /**/\n}", "C++Script", "{\n}",
+         {"/*", heading, "{", "  /* a note * / /** /", "}", "*/"}},
+        {"PascalScript", "begin\n  { a note }}\nend.", "PascalScript", "begin\nend.",
+         {"{", heading, "begin", "  { a note ))", "end.", "}"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.templateLanguage) + " into " + c.language);
+        TempFolder dir;
+        {
+            TqlrReport t(nullptr);
+            AddPage(Silent(t), "Page1");
+            t.SetScriptLanguage(c.templateLanguage);
+            t.ScriptText()->SetText(c.templateScript);
+            t.SaveToFile(dir.Path + "template.xml");
+        }
+        TqlrReport r(nullptr);
+        AddPage(Silent(r), "Own");
+        r.SetScriptLanguage(c.language);
+        r.ScriptText()->SetText(c.script);
+        const int ownLines = r.ScriptText()->Count();
+        ASSERT_TRUE(r.InheritFromTemplate(dir.Path + "template.xml", TqlrInheriteMode::imRename));
+
+        std::vector<std::string> appended;
+        for (int i = ownLines; i < r.ScriptText()->Count(); ++i) appended.push_back(r.ScriptText()->Strings(i));
+        EXPECT_EQ(appended, c.appended);
+        qs::TqsScript script(nullptr);
+        script.SetSyntaxType(c.language);
+        script.SetLines(*r.ScriptText());
+        EXPECT_TRUE(script.Compile()) << r.ScriptText()->Text();
     }
 }
