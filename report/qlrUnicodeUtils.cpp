@@ -175,8 +175,20 @@ void TqlrWideStrings::SaveToFile(const std::string& fileName) const
     rtl::WriteFileAtomic(fileName, [this](rtl::TStream& out) { SaveToStream(out); });
 }
 
+// A line holding a break would read back as two: refused before a byte
+// is written, so that the file (written beside and renamed) stays as it was.
+void TqlrWideStrings::RefuseLineBreaks() const
+{
+    for (std::size_t i = 0; i < FItems.size(); ++i)
+        if (FItems[i].S.find_first_of(u"\r\n\u2028") != std::u16string::npos)
+            throw rtl::Exception("Line " + rtl::IntToStr(static_cast<int>(i)) +
+                                 " cannot be saved: it holds a line break (CR, LF or U+2028), which would be read "
+                                 "back as two lines");
+}
+
 void TqlrWideStrings::SaveToStream(rtl::TStream& stream) const
 {
+    RefuseLineBreaks();
     // UTF-16 little-endian behind its byte-order mark, which LoadFromStream
     // needs to tell it from single-byte text.
     std::u16string text = u"\uFEFF" + Text();

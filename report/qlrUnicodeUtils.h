@@ -75,11 +75,13 @@ public:
     void LoadFromWStream(rtl::TStream& stream);
     void SaveToFile(const std::string& fileName) const;
     // The text as UTF-16 LE behind a byte-order mark, which LoadFromStream
-    // needs to tell it from single-byte text.  Every line comes back but
-    // one holding CR, LF or U+2028, which split it.
+    // needs to tell it from single-byte text.  Every line comes back: a
+    // line holding CR, LF or U+2028, which the reader would split, is
+    // refused (an exception naming the line) before anything is written.
     void SaveToStream(rtl::TStream& stream) const;
 
 private:
+    void RefuseLineBreaks() const;
     // SetText's split; with endAtNul the text ends at its first NUL.
     void SplitText(std::u16string_view text, bool endAtNul);
 

@@ -7,6 +7,7 @@
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/Strings.h"
 #include "report/qlrUnicodeUtils.h"
 #include "report/qlrWideStrings.h"
 #include "tests/common/TestPaths.h"
@@ -163,6 +164,36 @@ TEST(ReportWideStrings, SaveWritesUTF16WithItsMarkAndLoadsBack)
         TqlrWideStrings fromFile;
         fromFile.LoadFromFile(file);
         EXPECT_EQ(Items(fromFile), lines);
+    }
+}
+
+// A line the reader would split (CR, LF or U+2028 anywhere in it, a CR at
+// its end too) is refused with its number before anything is written: the
+// stream stays empty and a file saved before keeps its lines.
+TEST(ReportWideStrings, SaveRefusesALineThatWouldReadBackAsTwo)
+{
+    const std::string file = (tectest::ScratchDir("wide-strings-breaks") / "lines.txt").string();
+    for (const std::u16string& line : {std::u16string(u"a\rb"), std::u16string(u"a\u2028b"), std::u16string(u"last\r"),
+                                       std::u16string(u"a\nb"), std::u16string(u"\r\n")}) {
+        SCOPED_TRACE(rtl::UTF16ToUTF8(line));
+        TqlrWideStrings kept;
+        kept.Add(u"kept");
+        kept.SaveToFile(file);
+        TqlrWideStrings src;
+        src.Add(u"first");
+        src.Add(line);
+        rtl::TStringStream stream;
+        try {
+            src.SaveToStream(stream);
+            ADD_FAILURE() << "saved";
+        } catch (const rtl::Exception& e) {
+            EXPECT_NE(e.Message().find("Line 1 cannot be saved"), std::string::npos) << e.Message();
+        }
+        EXPECT_TRUE(stream.DataString().empty());
+        EXPECT_THROW(src.SaveToFile(file), rtl::Exception);
+        TqlrWideStrings back;
+        back.LoadFromFile(file);
+        EXPECT_EQ(Items(back), (Lines{u"kept"}));
     }
 }
 
