@@ -669,6 +669,9 @@ bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteM
         rtl::TRestoreOnExit<std::string> noParent(FParentReport, std::string());
         CopyTemplate(*this, copy);
     }
+    // The copy is read silently; the report's own mode is what it takes
+    // back with its other properties.
+    copy.EngineOptions()->NewSilentMode = FEngineOptions->NewSilentMode;
     const std::string fileName = FFileName;
     // A template that cannot be loaded, a cancel, or a raise from a handler
     // or from the question leaves the report as it was.

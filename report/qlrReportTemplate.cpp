@@ -393,14 +393,12 @@ void TqlrReport::CheckWritable() const
 void TqlrReport::CopyTemplate(TqlrReport& from, TqlrReport& to)
 {
     rtl::TRestoreOnExit<bool> unread(from.FParentObjectsUnread, false);
+    rtl::TRestoreOnExit quiet(to.EngineOptions()->NewSilentMode, TqlrSilentMode::simSilent);
     rtl::TRestoreOnExit<bool> inProcess(from.FWritingInProcessCopy, true);
     rtl::TMemoryStream ms;
     from.SaveToStream(ms, true, false, true);
     ms.SetPosition(0);
-    to.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
     to.LoadFromStream(ms);
-    // Read silently, the copy then holds the mode of the report as well.
-    to.EngineOptions()->NewSilentMode = from.EngineOptions()->NewSilentMode;
     TqlrUnwrittenValues::Take(*from.FVariables).PutBack(*to.FVariables);
 }
 
