@@ -1402,6 +1402,7 @@ protected:
     std::optional<int> OleDragHeader(int aCol, int x, int y);
     std::optional<int> OleDragBlock(int x, int y);
     bool TakeOutDraggedBlock(const TDraggedBlock& block);
+    void ClearAroundDroppedCells(int realLeft, int top, int realRight, int bottom);
     bool OleDragSourceRelease(int x, int y);
     friend class TGridDropTarget;
     friend class TGridDropSource;

@@ -275,6 +275,7 @@ bool TGridDropTarget::DropText(gui::TPoint pt, const std::string& s)
         const int right = rowSelect ? aCol + x - g.FixedCols() : aCol + x - 1;
         dropped = {aCol, aRow, std::min(std::max(aCol, right), g.ColCount() - 1),
                    std::min(aRow + std::max(0, y), g.RowCount() - 1)};
+        if (written > 0) NoteDroppedCells(dropped);
         if (aRow < g.RowCount()) g.SetSelection(dropped);
         if (alive.Gone()) return false;
     }
@@ -282,6 +283,17 @@ bool TGridDropTarget::DropText(gui::TPoint pt, const std::string& s)
     if (g.FMoveButton) g.FMoveButton->Hide();
     if (g.OnOleDropped) g.OnOleDropped(&g, dropped);
     return written > 0 && !alive.Gone();
+}
+
+void TGridDropTarget::NoteDroppedCells(const gui::TGridRect& dropped)
+{
+    TExStringGrid& g = *FGrid;
+    gridbase::TBaseGrid& base = g;
+    TExStringGrid::TDroppedCells& cells = g.FDroppedCells;
+    cells.Rows.clear();
+    for (int r = dropped.Top; r <= dropped.Bottom; ++r) cells.Rows.push_back(base.UndoRowName(r));
+    cells.RealLeft = g.RealColIndex(dropped.Left);
+    cells.RealRight = g.RealColIndex(dropped.Right);
 }
 
 // The handler may reshape the grid: the drop then aims at the cell it found
@@ -569,6 +581,7 @@ std::optional<int> TExStringGrid::OleDragBlock(int x, int y)
         FMoveForm->Show();
     }
     const TDraggedBlock block(*this, Selection());
+    FDroppedCells = {};
     const int effect = OleDragSelection(FOleDragInput);
     if (self.Gone()) return std::nullopt;
     FreeMoveForm();
@@ -589,11 +602,38 @@ bool TExStringGrid::TakeOutDraggedBlock(const TDraggedBlock& block)
     if (removeRows) {
         RemoveRows(d->Top, d->Bottom - d->Top + 1);
     } else {
-        ClearRect(d->RealLeft, d->Top, d->RealRight, d->Bottom);
+        ClearAroundDroppedCells(d->RealLeft, d->Top, d->RealRight, d->Bottom);
         if (self.Gone()) return false;
         Invalidate();
     }
+    FDroppedCells = {};
     return !self.Gone();
+}
+
+// Clears the moved block's cells, but not those the drop wrote into it
+// (a block moved onto cells it overlaps): row by row where they meet.
+void TExStringGrid::ClearAroundDroppedCells(int realLeft, int top, int realRight, int bottom)
+{
+    const rtl::TFreeWatch self(this);
+    const int dropLeft = std::max(realLeft, FDroppedCells.RealLeft);
+    const int dropRight = std::min(realRight, FDroppedCells.RealRight);
+    std::vector<bool> dropped(static_cast<std::size_t>(bottom - top + 1), false);
+    if (dropLeft <= dropRight)
+        for (unsigned name : FDroppedCells.Rows) {
+            const int r = static_cast<TBaseGrid&>(*this).UndoRowOf(name);
+            if (r >= top && r <= bottom) dropped[static_cast<std::size_t>(r - top)] = true;
+        }
+    int from = top;
+    for (int r = top; r <= bottom + 1 && !self.Gone(); ++r) {
+        const bool met = r <= bottom && dropped[static_cast<std::size_t>(r - top)];
+        if (!met && r <= bottom) continue;
+        // The rows before this one meet no dropped cell: one rectangle.
+        if (from < r) ClearRect(realLeft, from, realRight, r - 1);
+        from = r + 1;
+        if (!met || self.Gone()) continue;
+        if (realLeft < dropLeft) ClearRect(realLeft, r, dropLeft - 1, r);
+        if (!self.Gone() && dropRight < realRight) ClearRect(dropRight + 1, r, realRight, r);
+    }
 }
 
 bool TExStringGrid::OleDragSourceRelease(int x, int y)

@@ -56,6 +56,8 @@ private:
     bool DropIntoCell(gui::TPoint pt, const std::string& s, Ask ask);
     // A dropped .CSV or .XLS file, asked about and loaded; true when loaded.
     bool LoadDroppedFile(gui::TPoint pt, const std::string& name);
+    // Names the cells a drop wrote, for a move inside the grid.
+    void NoteDroppedCells(const gui::TGridRect& dropped);
     // The left and down arrows that showed where the drop lands.
     void HideArrows();
     TExStringGrid* FGrid;

@@ -3,7 +3,8 @@
 // writes nothing answers "no effect" and the source keeps its cells; a move
 // takes out exactly the dragged rows, wherever the handlers put them; a drop
 // of rich text or a URL lands in the cell it was asked about; a URL goes to
-// OnOleDropURL alone.
+// OnOleDropURL alone; a block moved onto cells it overlaps keeps the dropped
+// text.
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -338,6 +339,22 @@ TEST_F(StoppedFixture, RichTextAndUrlDropsLandInTheAskedCellAfterTheHandlerMoved
         EXPECT_EQ(g->Cells(2, 4), k.Written);
         delete g;
     }
+}
+
+// A block moved inside one grid onto cells that overlap it: the move clears
+// what is left of the source, not the cells the drop just wrote.
+TEST_F(StoppedFixture, AMoveOntoCellsOverlappingItKeepsTheDroppedText)
+{
+    Form.Show();
+    TExStringGrid* g = NewGrid(8, 8);
+    DragGrid(*g, {0, 0, 560, 300}, true);
+    g->SetSelection({1, 1, 2, 2});
+    MouseDrag(*g, *g, 1, 1, 2, 2);
+    const std::vector<std::string> col2 = {"t2.0", "", "t1.1", "t1.2", "t2.4", "t2.5", "t2.6", "t2.7"};
+    EXPECT_EQ(Column(*g, 1), (std::vector<std::string>{"t1.0", "", "", "t1.3", "t1.4", "t1.5", "t1.6", "t1.7"}));
+    EXPECT_EQ(Column(*g, 2), col2);
+    EXPECT_EQ(g->Cells(3, 2), "t2.1");
+    EXPECT_EQ(g->Cells(3, 3), "t2.2");
 }
 
 } // namespace GridDragMoveTest
