@@ -84,6 +84,8 @@ namespace grid {
 // selection and the disjunct cell selection (TExGridStructure,
 // grid/ExGridStructure.h); its event properties (TExGridEvents, grid/ExGridEvents.h);
 // the small types its steps pass between them (grid/ExGridSteps.h).
+class TDraggedBlock;  // the block a drag takes (grid/ExGridDragDrop.cpp)
+
 class TExStringGrid : public TExGridStructure, public TExGridEvents {
     RTL_CLASS(TExStringGrid, gridbase::TBaseGrid)
     friend class TExGridStructure;
@@ -1399,6 +1401,8 @@ protected:
     // The two drags a move starts; nothing when a handler freed the grid.
     std::optional<int> OleDragHeader(int aCol, int x, int y);
     std::optional<int> OleDragBlock(int x, int y);
+    bool TakeOutDraggedBlock(const TDraggedBlock& block);
+    void ClearAroundDroppedCells(int realLeft, int top, int realRight, int bottom);
     bool OleDragSourceRelease(int x, int y);
     friend class TGridDropTarget;
     friend class TGridDropSource;

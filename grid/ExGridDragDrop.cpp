@@ -73,6 +73,53 @@ int InsertRowsAndPaste(TExStringGrid& g, int aCol, int aRow, int newRows, int& l
 }
 } // namespace
 
+// The block a drag takes, named before the drag: its rows by the names
+// that travel with them, its columns by their real places.  The drop and
+// every handler may reshape the grid; a move then takes the block out where
+// it stands now.  Rows gone, hidden or no longer together in their order,
+// or a column whose place changed at or before the block's last column,
+// cannot be followed: the move then takes nothing out (never another row).
+class TDraggedBlock : private TGridStructureWatch {
+public:
+    TDraggedBlock(TExStringGrid& g, const gui::TGridRect& r)
+        : FGrid(g), FLeft(g.RealColIndex(r.Left)), FRight(g.RealColIndex(r.Right))
+    {
+        gridbase::TBaseGrid& base = g;
+        for (int row = r.Top; row <= r.Bottom; ++row) FRows.push_back(base.UndoRowName(row));
+        g.WatchStructure(this);
+    }
+    TDraggedBlock(const TDraggedBlock&) = delete;
+    TDraggedBlock& operator=(const TDraggedBlock&) = delete;
+    ~TDraggedBlock()
+    {
+        if (!FAlive.Gone()) FGrid.UnWatchStructure(this);
+    }
+    // The block's display rows now, and its real columns.
+    struct TPlace {
+        int Top, Bottom, RealLeft, RealRight;
+    };
+    std::optional<TPlace> Find() const
+    {
+        if (FMoved || FRows.empty()) return std::nullopt;
+        gridbase::TBaseGrid& base = FGrid;
+        const int top = base.UndoRowOf(FRows.front());
+        if (top < 0) return std::nullopt;
+        for (std::size_t k = 1; k < FRows.size(); ++k)
+            if (base.UndoRowOf(FRows[k]) != top + static_cast<int>(k)) return std::nullopt;
+        return TPlace{top, top + static_cast<int>(FRows.size()) - 1, FLeft, FRight};
+    }
+
+private:
+    void StructureChanging(int) override {}
+    void ColumnsMoving(int firstCol) override { FMoved = FMoved || firstCol <= FRight; }
+
+    TExStringGrid& FGrid;
+    rtl::TFreeWatch FAlive{&FGrid};
+    std::vector<unsigned> FRows;
+    int FLeft, FRight;
+    bool FMoved = false;
+};
+
 int TGridIOHooks::DropTextAtCell(TExStringGrid& grid, int aCol, int aRow, int newRows, int& lines, int& fields,
                                  const std::string& text)
 {
@@ -178,7 +225,7 @@ void TGridDropTarget::DragMouseLeave()
     FGrid->DragScroll().Update(0, 0, gui::TDragState::dsDragLeave);
 }
 
-void TGridDropTarget::DropText(gui::TPoint pt, const std::string& s)
+bool TGridDropTarget::DropText(gui::TPoint pt, const std::string& s)
 {
     TExStringGrid& g = *FGrid;
     g.DragScroll().Stop();
@@ -194,9 +241,11 @@ void TGridDropTarget::DropText(gui::TPoint pt, const std::string& s)
     if (rowSelect) aCol = dd->OleEntireRows() ? 0 : g.FixedCols();
     // Every handler the drop calls may free the grid: the drop stops there.
     const rtl::TFreeWatch alive(&g);
-    if (g.OnOleDrop) AskOleDrop(aCol, aRow, s, allow);
-    if (alive.Gone()) return;
+    if (g.OnOleDrop)
+        AskAndFind(aCol, aRow, !rowSelect, allow, [&](int r, int c, bool& a) { g.OnOleDrop(&g, r, c, s, a); });
+    if (alive.Gone()) return false;
     gui::TGridRect dropped = g.Selection();
+    int written = 0;
     if (allow && aRow >= 0 && aCol >= 0) {
         // Inserted rows go in below the fixed rows: a drop on a header
         // cell puts its block at the first data row.
@@ -217,38 +266,52 @@ void TGridDropTarget::DropText(gui::TPoint pt, const std::string& s)
         if (g.TopRow() > g.FixedRows()) ++t;
         // The inserted rows and the text as one step.
         int lines = 0, fields = 0;
-        if (TGridIOHooks* hooks = GridIOHooks()) hooks->DropTextAtCell(g, aCol, aRow, newRows, lines, fields, s);
-        else InsertRowsAndPaste(g, aCol, aRow, newRows, lines, fields, s);
-        if (alive.Gone()) return;
+        if (TGridIOHooks* hooks = GridIOHooks()) written = hooks->DropTextAtCell(g, aCol, aRow, newRows, lines, fields, s);
+        else written = InsertRowsAndPaste(g, aCol, aRow, newRows, lines, fields, s);
+        if (alive.Gone()) return false;
         if (dd->OleInsertRows() && t > 0) g.SetTopRow(std::min(t, g.RowCount() - 1));
-        if (alive.Gone()) return;
+        if (alive.Gone()) return false;
         aCol = std::max(aCol, g.FixedCols());
         const int right = rowSelect ? aCol + x - g.FixedCols() : aCol + x - 1;
         dropped = {aCol, aRow, std::min(std::max(aCol, right), g.ColCount() - 1),
                    std::min(aRow + std::max(0, y), g.RowCount() - 1)};
+        if (written > 0) NoteDroppedCells(dropped);
         if (aRow < g.RowCount()) g.SetSelection(dropped);
-        if (alive.Gone()) return;
+        if (alive.Gone()) return false;
     }
     HideArrows();
     if (g.FMoveButton) g.FMoveButton->Hide();
     if (g.OnOleDropped) g.OnOleDropped(&g, dropped);
+    return written > 0 && !alive.Gone();
 }
 
-// OnOleDrop may reshape the grid: the drop then aims at the cell it found
+void TGridDropTarget::NoteDroppedCells(const gui::TGridRect& dropped)
+{
+    TExStringGrid& g = *FGrid;
+    gridbase::TBaseGrid& base = g;
+    TExStringGrid::TDroppedCells& cells = g.FDroppedCells;
+    cells.Rows.clear();
+    for (int r = dropped.Top; r <= dropped.Bottom; ++r) cells.Rows.push_back(base.UndoRowName(r));
+    cells.RealLeft = g.RealColIndex(dropped.Left);
+    cells.RealRight = g.RealColIndex(dropped.Right);
+}
+
+// The handler may reshape the grid: the drop then aims at the cell it found
 // before, wherever that cell is now.  A handler that freed the grid leaves
 // nothing to find (the caller stops).
-void TGridDropTarget::AskOleDrop(int& aCol, int& aRow, const std::string& s, bool& allow)
+template <class Ask>
+void TGridDropTarget::AskAndFind(int& aCol, int& aRow, bool byColumn, bool& allow, Ask ask)
 {
     TExStringGrid& g = *FGrid;
     const bool named = aRow >= 0 && aCol >= 0;
-    const bool rowSelect = g.Options().Contains(gui::TGridOption::goRowSelect);
     std::optional<TDropCell> cell;
-    if (named) cell.emplace(g, aCol, aRow, !rowSelect);
-    g.OnOleDrop(&g, aRow, aCol, s, allow);
+    if (named) cell.emplace(g, aCol, aRow, byColumn);
+    ask(aRow, aCol, allow);
     if (named && allow && !cell->GridGone()) cell->Find(aCol, aRow);
 }
 
-void TGridDropTarget::DropRTF(gui::TPoint pt, const std::string& s)
+template <class Ask>
+bool TGridDropTarget::DropIntoCell(gui::TPoint pt, const std::string& s, Ask ask)
 {
     TExStringGrid& g = *FGrid;
     int aCol = -1, aRow = -1;
@@ -256,27 +319,36 @@ void TGridDropTarget::DropRTF(gui::TPoint pt, const std::string& s)
     bool allow = true;
     // The handlers may free the grid: the drop stops there.
     const rtl::TFreeWatch alive(&g);
-    if (g.OnOleDrop) g.OnOleDrop(&g, aRow, aCol, s, allow);
-    if (alive.Gone()) return;
-    if (allow && aCol >= 0 && aRow >= 0) g.SetCellText(g.RealColIndex(aCol), aRow, s);
-    if (!alive.Gone()) HideArrows();
+    AskAndFind(aCol, aRow, true, allow, ask);
+    if (alive.Gone()) return false;
+    // An open editor ends first, as for a text drop: left open, its value
+    // would later be written over the dropped one.
+    const bool write = allow && aCol >= 0 && aRow >= 0 && g.CloseOpenEditors() && !alive.Gone();
+    if (write) g.SetCellText(g.RealColIndex(aCol), aRow, s);
+    if (alive.Gone()) return false;
+    HideArrows();
+    return write;
 }
 
-void TGridDropTarget::DropURL(gui::TPoint pt, const std::string& s)
+bool TGridDropTarget::DropRTF(gui::TPoint pt, const std::string& s)
 {
     TExStringGrid& g = *FGrid;
-    int aCol = -1, aRow = -1;
-    g.MouseToCell(pt.X, pt.Y, aCol, aRow);
-    bool allow = true;
-    // The handlers may free the grid: the drop stops there.
-    const rtl::TFreeWatch alive(&g);
-    if (g.OnOleDropURL) g.OnOleDropURL(&g, aRow, aCol, s, allow);
-    if (alive.Gone()) return;
-    if (allow && aCol >= 0 && aRow >= 0) g.SetCellText(g.RealColIndex(aCol), aRow, s);
-    if (!alive.Gone()) HideArrows();
+    return DropIntoCell(pt, s, [&](int r, int c, bool& allow) {
+        if (g.OnOleDrop) g.OnOleDrop(&g, r, c, s, allow);
+    });
 }
 
-void TGridDropTarget::DropCol(gui::TPoint pt, int col)
+bool TGridDropTarget::DropURL(gui::TPoint pt, const std::string& s)
+{
+    TExStringGrid& g = *FGrid;
+    return DropIntoCell(pt, s, [&](int r, int c, bool& allow) {
+        if (g.OnOleDropURL) g.OnOleDropURL(&g, r, c, s, allow);
+    });
+}
+
+// The grid moves no column itself: the drop is taken when OnOleDropCol
+// is there to move or copy it.
+bool TGridDropTarget::DropCol(gui::TPoint pt, int col)
 {
     TExStringGrid& g = *FGrid;
     int aCol = -1, aRow = -1;
@@ -286,18 +358,22 @@ void TGridDropTarget::DropCol(gui::TPoint pt, int col)
         g.MoveArrow(TArrowDirection::arrUp)->Hide();
         if (g.FMoveButton) g.FMoveButton->Hide();
     }
-    if (g.OnOleDropCol) g.OnOleDropCol(&g, aRow, aCol, col);
+    if (!g.OnOleDropCol) return false;
+    g.OnOleDropCol(&g, aRow, aCol, col);
+    return true;
 }
 
-void TGridDropTarget::DropFiles(gui::TPoint pt, rtl::TStringList* files)
+bool TGridDropTarget::DropFiles(gui::TPoint pt, rtl::TStringList* files)
 {
     // The handlers and the load may free the grid: the drop stops there.
     const rtl::TFreeWatch alive(FGrid);
-    if (files && files->Count() == 1) LoadDroppedFile(pt, files->Strings(0));
-    if (!alive.Gone()) HideArrows();
+    const bool loaded = files && files->Count() == 1 && LoadDroppedFile(pt, files->Strings(0));
+    if (alive.Gone()) return false;
+    HideArrows();
+    return loaded;
 }
 
-void TGridDropTarget::LoadDroppedFile(gui::TPoint pt, const std::string& name)
+bool TGridDropTarget::LoadDroppedFile(gui::TPoint pt, const std::string& name)
 {
     TExStringGrid& g = *FGrid;
     const rtl::TFreeWatch alive(&g);
@@ -306,21 +382,29 @@ void TGridDropTarget::LoadDroppedFile(gui::TPoint pt, const std::string& name)
         int aCol = -1, aRow = -1;
         g.MouseToCell(pt.X, pt.Y, aCol, aRow);
         g.OnOleDropFile(&g, aRow, aCol, name, allow);
-        if (alive.Gone()) return;
+        if (alive.Gone()) return false;
     }
     const std::string up = Upper(name);
     TGridIOHooks* hooks = GridIOHooks();
+    bool loaded = false;
     if (allow && up.find(".CSV") != std::string::npos) {
         if (g.OnOleDrop) g.OnOleDrop(&g, -1, -1, name, allow);
-        if (alive.Gone()) return;
-        if (allow && hooks) hooks->LoadFromCSV(g, name, -1);
-        if (alive.Gone()) return;
+        if (alive.Gone()) return false;
+        if (allow && hooks) {
+            hooks->LoadFromCSV(g, name, -1);
+            loaded = true;
+        }
+        if (alive.Gone()) return false;
     }
     if (up.find(".XLS") != std::string::npos) {
         if (g.OnOleDrop) g.OnOleDrop(&g, -1, -1, name, allow);
-        if (alive.Gone()) return;
-        if (allow && hooks) hooks->LoadFromXLS(g, name);
+        if (alive.Gone()) return false;
+        if (allow && hooks) {
+            hooks->LoadFromXLS(g, name);
+            loaded = true;
+        }
     }
+    return loaded && !alive.Gone();
 }
 
 void TGridDropTarget::HideArrows()
@@ -496,20 +580,60 @@ std::optional<int> TExStringGrid::OleDragBlock(int x, int y)
         FMoveForm->SetBounds(at.X, at.Y, FMoveForm->Width(), FMoveForm->Height());
         FMoveForm->Show();
     }
+    const TDraggedBlock block(*this, Selection());
+    FDroppedCells = {};
     const int effect = OleDragSelection(FOleDragInput);
     if (self.Gone()) return std::nullopt;
     FreeMoveForm();
     if (effect != gui::DROPEFFECT_MOVE) return effect;
-    const gui::TGridRect d = FDropSelection;
-    if (FDragDropSettings->OleRemoveRows() && Options().Contains(gui::TGridOption::goRowSelect)) {
-        RemoveRows(d.Top, d.Bottom - d.Top + 1);
-    } else if (!FDragDropSettings->OleCopyAlways()) {
-        ClearRect(RealColIndex(d.Left), d.Top, RealColIndex(d.Right), d.Bottom);
-        if (self.Gone()) return std::nullopt;
+    if (!TakeOutDraggedBlock(block)) return std::nullopt;
+    return effect;
+}
+
+// A move takes the block out where it stands now; false when a handler
+// freed the grid.
+bool TExStringGrid::TakeOutDraggedBlock(const TDraggedBlock& block)
+{
+    const rtl::TFreeWatch self(this);
+    const std::optional<TDraggedBlock::TPlace> d = block.Find();
+    const bool removeRows = FDragDropSettings->OleRemoveRows() && Options().Contains(gui::TGridOption::goRowSelect);
+    if (!d || (!removeRows && FDragDropSettings->OleCopyAlways())) return true;
+    FDropSelection = {DisplColIndex(d->RealLeft), d->Top, DisplColIndex(d->RealRight), d->Bottom};
+    if (removeRows) {
+        RemoveRows(d->Top, d->Bottom - d->Top + 1);
+    } else {
+        ClearAroundDroppedCells(d->RealLeft, d->Top, d->RealRight, d->Bottom);
+        if (self.Gone()) return false;
         Invalidate();
     }
-    if (self.Gone()) return std::nullopt;
-    return effect;
+    FDroppedCells = {};
+    return !self.Gone();
+}
+
+// Clears the moved block's cells, but not those the drop wrote into it
+// (a block moved onto cells it overlaps): row by row where they meet.
+void TExStringGrid::ClearAroundDroppedCells(int realLeft, int top, int realRight, int bottom)
+{
+    const rtl::TFreeWatch self(this);
+    const int dropLeft = std::max(realLeft, FDroppedCells.RealLeft);
+    const int dropRight = std::min(realRight, FDroppedCells.RealRight);
+    std::vector<bool> dropped(static_cast<std::size_t>(bottom - top + 1), false);
+    if (dropLeft <= dropRight)
+        for (unsigned name : FDroppedCells.Rows) {
+            const int r = static_cast<TBaseGrid&>(*this).UndoRowOf(name);
+            if (r >= top && r <= bottom) dropped[static_cast<std::size_t>(r - top)] = true;
+        }
+    int from = top;
+    for (int r = top; r <= bottom + 1 && !self.Gone(); ++r) {
+        const bool met = r <= bottom && dropped[static_cast<std::size_t>(r - top)];
+        if (!met && r <= bottom) continue;
+        // The rows before this one meet no dropped cell: one rectangle.
+        if (from < r) ClearRect(realLeft, from, realRight, r - 1);
+        from = r + 1;
+        if (!met || self.Gone()) continue;
+        if (realLeft < dropLeft) ClearRect(realLeft, r, dropLeft - 1, r);
+        if (!self.Gone() && dropRight < realRight) ClearRect(dropRight + 1, r, realRight, r);
+    }
 }
 
 bool TExStringGrid::OleDragSourceRelease(int x, int y)

@@ -29,11 +29,12 @@ public:
 
     // Takes the accept flags from the grid's drag-and-drop settings first.
     int DragEnter(const gui::TDataObject& data, gui::TShiftState shift, gui::TPoint pt, int allowed) override;
-    void DropText(gui::TPoint pt, const std::string& s) override;
-    void DropCol(gui::TPoint pt, int col) override;
-    void DropRTF(gui::TPoint pt, const std::string& s) override;
-    void DropFiles(gui::TPoint pt, rtl::TStringList* files) override;
-    void DropURL(gui::TPoint pt, const std::string& s) override;
+    // Each answers whether it wrote (or loaded, or handed on) the data.
+    bool DropText(gui::TPoint pt, const std::string& s) override;
+    bool DropCol(gui::TPoint pt, int col) override;
+    bool DropRTF(gui::TPoint pt, const std::string& s) override;
+    bool DropFiles(gui::TPoint pt, rtl::TStringList* files) override;
+    bool DropURL(gui::TPoint pt, const std::string& s) override;
     void DragMouseMove(gui::TPoint pt, bool& allow, gridbase::TDropFormats dropFormats) override;
     void DragMouseLeave() override;
 
@@ -42,12 +43,21 @@ private:
     // Scrolls a row and a column towards a drag near the edges; false when
     // a scroll's handler freed the grid.
     bool ScrollTowardsDrag(int aCol, int aRow, gui::TPoint pt);
-    // Asks OnOleDrop about the drop at (aCol, aRow), then finds that cell
-    // again after the handler (raises when the handler took it away; a
-    // handler that freed the grid leaves the caller to stop).
-    void AskOleDrop(int& aCol, int& aRow, const std::string& s, bool& allow);
-    // A dropped .CSV or .XLS file, asked about and loaded.
-    void LoadDroppedFile(gui::TPoint pt, const std::string& name);
+    // Asks a drop's handler (ask, given the row and column) about the drop
+    // at (aCol, aRow), then finds that cell again after the handler (raises
+    // when the handler took it away; a handler that freed the grid leaves
+    // the caller to stop).  byColumn: false for a column the drop sets
+    // itself (a row selection's).
+    template <class Ask>
+    void AskAndFind(int& aCol, int& aRow, bool byColumn, bool& allow, Ask ask);
+    // Rich text or a URL into the one cell under pt, asked about first;
+    // true when it was written.
+    template <class Ask>
+    bool DropIntoCell(gui::TPoint pt, const std::string& s, Ask ask);
+    // A dropped .CSV or .XLS file, asked about and loaded; true when loaded.
+    bool LoadDroppedFile(gui::TPoint pt, const std::string& name);
+    // Names the cells a drop wrote, for a move inside the grid.
+    void NoteDroppedCells(const gui::TGridRect& dropped);
     // The left and down arrows that showed where the drop lands.
     void HideArrows();
     TExStringGrid* FGrid;

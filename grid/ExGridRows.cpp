@@ -597,6 +597,7 @@ void TExStringGrid::RemoveRows(int rowIndex, int rCount)
     }
     const int cols = StoreColCount();
     const int keepRow = Row(), keepTop = TopRow();
+    const rtl::TFreeWatch self(this);
     {
         TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::RemoveMap(RowCount(), rowIndex, rCount));
         TUpdateScope lock(*this);
@@ -611,16 +612,21 @@ void TExStringGrid::RemoveRows(int rowIndex, int rCount)
         MoveOwnRowBlock(rowIndex, rCount, RowCount() - rCount);
         SetRowCountOrPlaceholder(RowCount() - rCount);
         LowerMaxRowCount(rCount);
+        // Placing the current row calls the selection handlers, which may
+        // free the grid: the removal ends there.
         if (keepRow < RowCount() - FFixedFooters) {
             TBaseGrid::SetRow(std::max(keepRow, TBaseGrid::FixedRows()));
+            if (lock.GridGone()) return;
             if (keepTop < RowCount()) SetTopRow(std::max(keepTop, TBaseGrid::FixedRows()));
         } else if (!fewerNormal) {
             TBaseGrid::SetRow(RowCount() - 1);
         } else {
             HideSelection();
         }
+        if (lock.GridGone()) return;
         FSelHidden = false;
     }
+    if (self.Gone()) return;
     if (FMouseActions->DisjunctRowSelect()) RebuildSelectedRows();
     // A caller holding the notices (CellChangeNoticesHeld) tells once itself.
     ClearedCellsChanged(gui::TRect(0, rowIndex, ColCount() - 1, rowIndex + rCount));

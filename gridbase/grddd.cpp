@@ -261,22 +261,29 @@ int TGRDDropTarget::Drop(const gui::TDataObject& data, gui::TShiftState shift, g
 {
     if (!FOk) return gui::DROPEFFECT_NONE;
     TEnumFormats formats(data);
-    // A column goes to a target that takes columns; elsewhere the text that
-    // made the drag acceptable is what arrives.
     // A handler a delivery calls may free the window and this target with
     // it: nothing more is delivered, and the source keeps its data.
     const std::shared_ptr<const bool> freed = FFreed;
-    if (formats.HasCol() && FAcceptCols) {
-        DropCol(pt, formats.Col());
-    } else {
-        if (formats.HasRTF() && gRTFDragDrop) DropRTF(pt, formats.RTF());
-        else if (formats.HasText()) DropText(pt, formats.Text());
-        if (*freed) return gui::DROPEFFECT_NONE;
-        if (formats.HasFile() && formats.FormatFiles()) DropFiles(pt, formats.Files());
-        if (*freed) return gui::DROPEFFECT_NONE;
-        if (formats.HasURL()) DropURL(pt, formats.Text());
-    }
-    return *freed ? gui::DROPEFFECT_NONE : DropEffectForKeys(shift, allowed);
+    const bool taken = Deliver(formats, pt);
+    return taken && !*freed ? DropEffectForKeys(shift, allowed) : gui::DROPEFFECT_NONE;
+}
+
+// A column goes to a target that takes columns.  Otherwise the text that
+// made the drag acceptable arrives, then the files; a URL goes to a target
+// that takes URLs as a URL only (not delivered as text first).
+bool TGRDDropTarget::Deliver(TEnumFormats& formats, gui::TPoint pt)
+{
+    const std::shared_ptr<const bool> freed = FFreed;
+    if (formats.HasCol() && FAcceptCols) return DropCol(pt, formats.Col());
+    const bool url = formats.HasURL() && FAcceptURLs;
+    bool taken = false;
+    if (!url && formats.HasRTF() && gRTFDragDrop) taken = DropRTF(pt, formats.RTF());
+    else if (!url && formats.HasText()) taken = DropText(pt, formats.Text());
+    if (*freed) return false;
+    if (formats.HasFile() && formats.FormatFiles()) taken = DropFiles(pt, formats.Files()) || taken;
+    if (*freed) return false;
+    if (url) taken = DropURL(pt, formats.Text()) || taken;
+    return taken && !*freed;
 }
 
 // --- drop source ---------------------------------------------------------------------

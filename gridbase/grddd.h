@@ -9,12 +9,14 @@
 //    revoke it before freeing it; the target and the source stay the
 //    caller's.
 //  - A drag carrying a column delivers DropCol alone when the target takes
-//    columns; otherwise its text (or rich text) is delivered as text.
+//    columns; a URL goes to DropURL alone when the target takes URLs;
+//    otherwise its text (or rich text) is delivered as text.
+//  - The drop answers the keys' effect only when a delivery took the data.
 //  - The named formats "Grid Column", "Rich Text Format" and
 //    "UniformResourceLocator" are registered when the program starts.
 //
 //   struct TCellDrop : gridbase::TGRDDropTarget {
-//       void DropText(gui::TPoint pt, const std::string& s) override { ... }
+//       bool DropText(gui::TPoint pt, const std::string& s) override { ...; return true; }
 //   };
 //   gridbase::RegisterGridDropTarget(grid, &target);
 //   int effect = 0;
@@ -158,11 +160,14 @@ public:
     void DragLeave() override;
     int Drop(const gui::TDataObject& data, gui::TShiftState shift, gui::TPoint pt, int allowed) override;
 
-    virtual void DropText(gui::TPoint pt, const std::string& s) {}
-    virtual void DropCol(gui::TPoint pt, int col) {}
-    virtual void DropRTF(gui::TPoint pt, const std::string& s) {}
-    virtual void DropFiles(gui::TPoint pt, rtl::TStringList* files) {}
-    virtual void DropURL(gui::TPoint pt, const std::string& s) {}
+    // Each delivery answers whether it took the data (wrote or loaded it,
+    // or handed it to a handler that does): a drop that took nothing
+    // answers "no effect", so that the source of a move keeps its data.
+    virtual bool DropText(gui::TPoint pt, const std::string& s) { return false; }
+    virtual bool DropCol(gui::TPoint pt, int col) { return false; }
+    virtual bool DropRTF(gui::TPoint pt, const std::string& s) { return false; }
+    virtual bool DropFiles(gui::TPoint pt, rtl::TStringList* files) { return false; }
+    virtual bool DropURL(gui::TPoint pt, const std::string& s) { return false; }
     virtual void DragMouseMove(gui::TPoint pt, bool& allow, TDropFormats dropFormats) {}
     virtual void DragMouseEnter() {}
     virtual void DragMouseLeave() {}
@@ -179,6 +184,8 @@ public:
     void SetDropFormats(TDropFormats v) { FDropFormats = v; }
 
 private:
+    bool Deliver(TEnumFormats& formats, gui::TPoint pt);
+
     bool FOk = false;
     bool FAcceptText = true;
     bool FAcceptFiles = true;

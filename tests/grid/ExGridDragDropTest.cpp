@@ -68,7 +68,11 @@ struct LoadHooks : TGridIOHooks {
 struct EditTarget : gridbase::TGRDDropTarget {
     gui::TEdit* Edit;
     explicit EditTarget(gui::TEdit* e) : Edit(e) {}
-    void DropText(gui::TPoint, const std::string& s) override { Edit->SetText(s); }
+    bool DropText(gui::TPoint, const std::string& s) override
+    {
+        Edit->SetText(s);
+        return true;
+    }
 };
 
 struct DropFixture : testing::Test {

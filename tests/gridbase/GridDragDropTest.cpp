@@ -21,11 +21,11 @@ namespace {
 // Records the handlers a drop reaches.
 struct Recorder : TGRDDropTarget {
     std::vector<std::string> Calls;
-    void DropText(gui::TPoint, const std::string& s) override { Calls.push_back("text:" + s); }
-    void DropCol(gui::TPoint, int col) override { Calls.push_back("col:" + std::to_string(col)); }
-    void DropRTF(gui::TPoint, const std::string& s) override { Calls.push_back("rtf:" + s); }
-    void DropFiles(gui::TPoint, rtl::TStringList* files) override { Calls.push_back("files:" + files->CommaText()); }
-    void DropURL(gui::TPoint, const std::string& s) override { Calls.push_back("url:" + s); }
+    bool DropText(gui::TPoint, const std::string& s) override { Calls.push_back("text:" + s); return true; }
+    bool DropCol(gui::TPoint, int col) override { Calls.push_back("col:" + std::to_string(col)); return true; }
+    bool DropRTF(gui::TPoint, const std::string& s) override { Calls.push_back("rtf:" + s); return true; }
+    bool DropFiles(gui::TPoint, rtl::TStringList* files) override { Calls.push_back("files:" + files->CommaText()); return true; }
+    bool DropURL(gui::TPoint, const std::string& s) override { Calls.push_back("url:" + s); return true; }
     void DragMouseEnter() override { Calls.push_back("enter"); }
     void DragMouseLeave() override { Calls.push_back("leave"); }
 };

@@ -10,6 +10,7 @@
 #include "grid/EditorGrid.h"
 #include "grid/ExGrid.h"
 #include "gridbase/BaseGrid.h"
+#include "gridbase/grddd.h"
 #include "gridio/GridClipboard.h"
 #include "gridio/GridIOHooks.h"
 #include "platform/gui/Clipbrd.h"
@@ -73,7 +74,23 @@ struct TWriteCall {
     std::function<void(TExStringGrid&)> Run;
 };
 
+// A drop of one kind on the edited cell (2, 2), through the grid's drop target.
+std::function<void(TExStringGrid&)> DropOnTheEditedCell(void (*drop)(gridbase::TGRDDropTarget&, gui::TPoint))
+{
+    return [drop](TExStringGrid& g) {
+        g.DragDropSettings()->SetOleDropTarget(true);
+        const gui::TRect rc = g.gui::TCustomGrid::CellRect(2, 2);
+        drop(*g.GridDropTarget(), {rc.Left + 3, rc.Top + 3});
+    };
+}
+
 const TWriteCall kWriteCalls[] = {
+    {"a text drop on the cell",
+     DropOnTheEditedCell([](gridbase::TGRDDropTarget& t, gui::TPoint p) { t.DropText(p, "T\tU"); })},
+    {"a rich text drop on the cell",
+     DropOnTheEditedCell([](gridbase::TGRDDropTarget& t, gui::TPoint p) { t.DropRTF(p, "{\\rtf1 R}"); })},
+    {"a URL drop on the cell",
+     DropOnTheEditedCell([](gridbase::TGRDDropTarget& t, gui::TPoint p) { t.DropURL(p, "http://example.org/u"); })},
     {"PasteTextAtCell over the cell",
      [](TExStringGrid& g) {
          int l = 0, f = 0;

@@ -2,8 +2,9 @@
 // during drag and drop, a load of column states and Assign: drops of text,
 // rich text, a URL, a file and a column through the drop target's entry
 // points as the platform calls them, a drag started from the grid by the
-// mouse, the column states text and the stored positions applied, and an
-// Assign whose handlers (the target's or the source's) free either grid.
+// mouse inside it or to another grid, the column states text and the
+// stored positions applied, and an Assign whose handlers (the target's or
+// the source's) free either grid.
 // The run stops without touching the freed grid (the sanitizers see it) and
 // raises nothing but Assign's named error.
 #include <gtest/gtest.h>
@@ -99,12 +100,14 @@ void PlatformDrop(const TRunGrids& r, const gui::TDataObject& data, int c, int r
 }
 
 // A block dragged by the mouse from cell (c, row) to cell (toC, toRow) of the
-// same grid: press, a move past the drag's threshold, the drag loop, release.
-void MouseDrag(const TRunGrids& r, int c, int row, int toC, int toRow)
+// same grid (or of the other grid): press, a move past the drag's threshold,
+// the drag loop, release.
+void MouseDrag(const TRunGrids& r, int c, int row, int toC, int toRow, bool toOther = false)
 {
     TSlotGrid& g = *r.Grid;
+    TExStringGrid& target = toOther ? *r.Other : g;
     TScript script;
-    const gui::TPoint to = g.ClientToScreen(Centre(g, toC, toRow));
+    const gui::TPoint to = target.ClientToScreen(Centre(target, toC, toRow));
     script.Steps = {{to, true}, {to, true}, {to, false}};
     g.SetOleDragInput(&script);
     const gui::TPoint p = Centre(g, c, row);
@@ -120,6 +123,8 @@ struct TDragStatesAssignRun {
     bool FreesOther;
     std::function<void(TExStringGrid&)> Prepare;
     std::function<void(const TRunGrids&)> Run;
+    // The other grid, for drags between the two.
+    std::function<void(TExStringGrid&)> PrepareOther = {};
 };
 
 // Moved and hidden columns, as a states text or stored positions hold them.
@@ -138,6 +143,8 @@ std::vector<TDragStatesAssignRun> DragStatesAssignRuns(StoppedFixture& fx)
     };
     const auto dragSource = [dropTarget](G& g) {
         dropTarget(g);
+        // Not editable (a drag starts only so), yet taking dropped text.
+        g.Navigation()->SetAllowClipboardAlways(true);
         g.SetOptions(g.Options() - gui::TGridOptions{gui::TGridOption::goEditing});
         g.DragDropSettings()->SetOleDropSource(true);
         g.DragDropSettings()->SetOleColumnDragDrop(true);
@@ -145,6 +152,18 @@ std::vector<TDragStatesAssignRun> DragStatesAssignRuns(StoppedFixture& fx)
         // paint handlers, and a paint handler freeing the grid is a paint's.
         g.DragDropSettings()->SetShowCells(false);
         g.SetSelection({1, 1, 2, 2});
+    };
+    const auto rowMoveSource = [dragSource](G& g) {
+        dragSource(g);
+        g.SetOptions(g.Options() + gui::TGridOptions{gui::TGridOption::goRowSelect});
+        g.DragDropSettings()->SetOleRemoveRows(true);
+        g.SetSelection({1, 2, 7, 3});
+    };
+    // Beside the run's grid, taking drops of text and columns.
+    const auto otherGrid = [dropTarget](G& g) {
+        g.SetBounds(0, 310, 560, 180);
+        dropTarget(g);
+        g.DragDropSettings()->SetOleColumnDragDrop(true);
     };
     const std::string ini = fx.File("positions.ini");
     const auto storedPositions = [ini](G& g) {
@@ -195,15 +214,20 @@ std::vector<TDragStatesAssignRun> DragStatesAssignRuns(StoppedFixture& fx)
          },
          [](const TRunGrids& r) { PlatformDrop(r, ColumnData(1), 3, 0); }},
         {"block dragged by the mouse", false, dragSource, [](const TRunGrids& r) { MouseDrag(r, 1, 1, 3, 5); }},
-        {"block moved by the mouse out of its rows", false,
-         [dragSource](G& g) {
-             dragSource(g);
-             g.SetOptions(g.Options() + gui::TGridOptions{gui::TGridOption::goRowSelect});
-             g.DragDropSettings()->SetOleRemoveRows(true);
-             g.SetSelection({1, 2, 7, 3});
-         },
-         [](const TRunGrids& r) { MouseDrag(r, 2, 2, 2, 6); }},
+        {"block moved by the mouse out of its rows", false, rowMoveSource, [](const TRunGrids& r) { MouseDrag(r, 2, 2, 2, 6); }},
         {"column dragged by its header", false, dragSource, [](const TRunGrids& r) { MouseDrag(r, 1, 0, 4, 0); }},
+        {"block moved to the other grid, freeing the source", false, dragSource,
+         [](const TRunGrids& r) { MouseDrag(r, 1, 1, 2, 3, true); }, otherGrid},
+        {"block moved to the other grid, freeing the target", true, dragSource,
+         [](const TRunGrids& r) { MouseDrag(r, 1, 1, 2, 3, true); }, otherGrid},
+        {"rows moved to the other grid, freeing the source", false, rowMoveSource,
+         [](const TRunGrids& r) { MouseDrag(r, 2, 2, 2, 4, true); }, otherGrid},
+        {"rows moved to the other grid, freeing the target", true, rowMoveSource,
+         [](const TRunGrids& r) { MouseDrag(r, 2, 2, 2, 4, true); }, otherGrid},
+        {"column dragged to the other grid, freeing the source", false, dragSource,
+         [](const TRunGrids& r) { MouseDrag(r, 1, 0, 3, 0, true); }, otherGrid},
+        {"column dragged to the other grid, freeing the target", true, dragSource,
+         [](const TRunGrids& r) { MouseDrag(r, 1, 0, 3, 0, true); }, otherGrid},
         {"column states", false, none, [](const TRunGrids& r) { gridio::StringToColumnStates(*r.Grid, kStates); }},
         {"column states over moved and hidden columns", false,
          [](G& g) { gridio::StringToColumnStates(g, "8#40,41,42,43,44,45,46,47#7,6,5,4,3,2,1,0#0,1,1,1,1,1,1,1"); },
@@ -242,6 +266,7 @@ TEST_F(StoppedFixture, AHandlerFreeingAGridAtAnyCallStopsEveryDragDropColumnStat
             TSlotGrid* g = NewRunGrid(*this);
             TSlotGrid* other = NewRunGrid(*this);
             run.Prepare(*g);
+            if (run.PrepareOther) run.PrepareOther(*other);
             const std::string before = State(*g);
             const TRunGrids grids{g, other, &counter, run.FreesOther ? other : g};
             counter.Grid = run.FreesOther ? other : g;

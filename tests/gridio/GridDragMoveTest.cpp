@@ -1,0 +1,360 @@
+// Blocks and rows dragged by the mouse as a move, inside one grid and to
+// another, and drops of each kind through the platform's entry: a drop that
+// writes nothing answers "no effect" and the source keeps its cells; a move
+// takes out exactly the dragged rows, wherever the handlers put them; a drop
+// of rich text or a URL lands in the cell it was asked about; a URL goes to
+// OnOleDropURL alone; a block moved onto cells it overlaps keeps the dropped
+// text.
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "StoppedFixture.h"
+#include "gridbase/grddd.h"
+#include "platform/gui/InputSim.h"
+
+namespace GridDragMoveTest {
+
+using GridStoppedLoadTest::StoppedFixture;
+using grid::TExStringGrid;
+
+// The drag loop's input: the pointer over the drop cell, then released.
+struct TScript : gridbase::TDragInput {
+    std::deque<std::pair<gui::TPoint, bool>> Steps;
+    gridbase::TDragInputState Poll() override
+    {
+        gridbase::TDragInputState s;
+        if (Steps.empty()) return s;
+        s.ScreenPos = Steps.front().first;
+        s.LeftDown = Steps.front().second;
+        Steps.pop_front();
+        return s;
+    }
+};
+
+gui::TPoint Centre(TExStringGrid& g, int c, int r)
+{
+    const gui::TRect rc = g.gui::TCustomGrid::CellRect(c, r);
+    return {(rc.Left + rc.Right) / 2, (rc.Top + rc.Bottom) / 2};
+}
+
+// Press on (c, row) of g, move past the drag's threshold, drop on (toC, toRow) of to.
+void MouseDrag(TExStringGrid& g, TExStringGrid& to, int c, int row, int toC, int toRow)
+{
+    TScript script;
+    const gui::TPoint at = to.ClientToScreen(Centre(to, toC, toRow));
+    script.Steps = {{at, true}, {at, true}, {at, false}};
+    g.SetOleDragInput(&script);
+    const gui::TPoint p = Centre(g, c, row);
+    gui::sim::MouseDown(&g, gui::TMouseButton::mbLeft, p.X, p.Y);
+    gui::sim::MouseMove(&g, p.X + 6, p.Y, {gui::TShiftStateItem::ssLeft});
+    gui::sim::MouseUp(&g, gui::TMouseButton::mbLeft, p.X + 6, p.Y);
+    g.SetOleDragInput(nullptr);
+}
+
+// A grid blocks are dragged out of (not editable: a drag starts only so)
+// and dropped on; editable says whether dropped text is written.
+void DragGrid(TExStringGrid& g, gui::TRect bounds, bool editable)
+{
+    g.SetBounds(bounds.Left, bounds.Top, bounds.Right - bounds.Left, bounds.Bottom - bounds.Top);
+    grid::TDragDropSettings* dd = g.DragDropSettings();
+    dd->SetOleDropTarget(true);
+    dd->SetOleDropSource(true);
+    dd->SetShowCells(false);
+    g.SetOptions(g.Options() - gui::TGridOptions{gui::TGridOption::goEditing});
+    g.Navigation()->SetAllowClipboardAlways(editable);
+}
+
+void RowMoves(TExStringGrid& g)
+{
+    g.SetOptions(g.Options() + gui::TGridOptions{gui::TGridOption::goRowSelect});
+    g.DragDropSettings()->SetOleRemoveRows(true);
+    g.DragDropSettings()->SetOleInsertRows(true);
+}
+
+// Column c's texts, row by row.
+std::vector<std::string> Column(TExStringGrid& g, int c)
+{
+    std::vector<std::string> v;
+    for (int r = 0; r < g.RowCount(); ++r) v.push_back(g.Cells(c, r));
+    return v;
+}
+
+const gui::TRect kLeft{0, 0, 290, 300}, kRight{300, 0, 590, 300};
+
+// A move that writes nothing, inside one grid or to another: refused by
+// OnOleDrop, or onto a grid that takes no dropped text.
+TEST_F(StoppedFixture, AMoveThatWroteNothingKeepsTheDraggedCells)
+{
+    Form.Show();
+    struct TCase {
+        const char* Name;
+        bool toOther, refused, editable;
+    };
+    const TCase cases[] = {
+        {"refused inside one grid", false, true, true},
+        {"refused by another grid", true, true, true},
+        {"inside a grid that takes no text", false, false, false},
+        {"onto a grid that takes no text", true, false, false},
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.Name);
+        TExStringGrid* g = NewGrid(5, 8);
+        DragGrid(*g, kLeft, k.editable);
+        TExStringGrid* h = g;
+        if (k.toOther) {
+            h = NewGrid(5, 8);
+            DragGrid(*h, kRight, k.editable);
+        }
+        int dropped = 0;
+        h->OnOleDrop = [&](rtl::TObject*, int, int, const std::string&, bool& allow) { allow = !k.refused; };
+        h->OnOleDropped = [&](rtl::TObject*, const gui::TGridRect&) { ++dropped; };
+        int stopEffect = -1;
+        g->OnOleDragStop = [&](rtl::TObject*, int effect) { stopEffect = effect; };
+        g->SetSelection({1, 1, 2, 2});
+        const std::string sourceBefore = State(*g), targetBefore = State(*h);
+        MouseDrag(*g, *h, 1, 1, 3, 5);
+        EXPECT_EQ(dropped, 1);
+        EXPECT_EQ(stopEffect, gui::DROPEFFECT_NONE);
+        EXPECT_EQ(State(*g), sourceBefore);
+        EXPECT_EQ(State(*h), targetBefore);
+        if (h != g) delete h;
+        delete g;
+    }
+}
+
+// The move that did write: the source block is cleared, the target holds it.
+TEST_F(StoppedFixture, AMoveToAGridThatTakesTheTextClearsTheSource)
+{
+    Form.Show();
+    TExStringGrid* g = NewGrid(5, 8);
+    DragGrid(*g, kLeft, false);
+    TExStringGrid* h = NewGrid(5, 8);
+    DragGrid(*h, kRight, true);
+    g->SetSelection({1, 1, 1, 1});
+    MouseDrag(*g, *h, 1, 1, 3, 5);
+    EXPECT_EQ(h->Cells(3, 5), "t1.1");
+    EXPECT_EQ(g->Cells(1, 1), "");
+}
+
+// Each kind of drop through the platform's entry: "move" when it took the
+// data, "no effect" when its handler refused it or nothing was there to
+// take it.
+TEST_F(StoppedFixture, EveryDropKindAnswersNoEffectWhenItTookNothing)
+{
+    Form.Show();
+    gui::TDataObject text = gridbase::TSourceDataObject("A\tB", "", -1).ToDataObject();
+    gui::TDataObject rich = gridbase::TSourceDataObject("R", "{\\rtf1 R}", -1).ToDataObject();
+    gui::TDataObject url;
+    url.SetText("http://example.org/a");
+    url.SetData(gridbase::CF_URL(), {0});
+    gui::TDataObject csv;
+    csv.SetFiles({File("dropped.csv")});
+    {
+        std::ofstream(File("dropped.csv")) << "x,y\n";
+    }
+    gui::TDataObject column = gridbase::TSourceDataObject("", "", 1).ToDataObject();
+    using G = TExStringGrid;
+    const auto refuse = [](rtl::TObject*, int, int, const std::string&, bool& allow) { allow = false; };
+    struct TCase {
+        const char* Name;
+        const gui::TDataObject* Data;
+        std::function<void(G&)> Setup;
+        int Want;
+    };
+    const int move = gui::DROPEFFECT_MOVE, none = gui::DROPEFFECT_NONE;
+    const std::vector<TCase> cases = {
+        {"text", &text, [](G&) {}, move},
+        {"text refused", &text, [&](G& g) { g.OnOleDrop = refuse; }, none},
+        {"text on a grid that takes none", &text,
+         [](G& g) { g.SetOptions(g.Options() - gui::TGridOptions{gui::TGridOption::goEditing}); }, none},
+        {"rich text", &rich, [](G&) { gridbase::SetRTFDragDrop(true); }, move},
+        {"rich text refused", &rich,
+         [&](G& g) {
+             gridbase::SetRTFDragDrop(true);
+             g.OnOleDrop = refuse;
+         },
+         none},
+        {"URL", &url, [](G&) {}, move},
+        {"URL refused", &url, [&](G& g) { g.OnOleDropURL = refuse; }, none},
+        {"file", &csv, [](G&) {}, move},
+        {"file refused", &csv, [&](G& g) { g.OnOleDropFile = refuse; }, none},
+        {"column with its handler", &column, [](G& g) { g.OnOleDropCol = [](rtl::TObject*, int, int, int) {}; }, move},
+        {"column without a handler", &column, [](G&) {}, none},
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.Name);
+        G* g = NewGrid(5, 8);
+        g->SetBounds(0, 0, 560, 300);
+        g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+        grid::TDragDropSettings* dd = g->DragDropSettings();
+        dd->SetOleDropTarget(true);
+        dd->SetOleAcceptFiles(true);
+        dd->SetOleAcceptURLs(true);
+        dd->SetOleColumnDragDrop(true);
+        k.Setup(*g);
+        const int ok = gui::DROPEFFECT_COPY | gui::DROPEFFECT_MOVE;
+        const gui::TPoint pt = Centre(*g, 2, k.Data == &column ? 0 : 3);
+        gridbase::TGRDDropTarget* t = g->GridDropTarget();
+        t->DragEnter(*k.Data, {}, pt, ok);
+        t->DragOver({}, pt, ok);
+        const std::string before = State(*g);
+        EXPECT_EQ(t->Drop(*k.Data, {}, pt, ok), k.Want);
+        if (k.Want == none) EXPECT_EQ(State(*g), before);
+        gridbase::SetRTFDragDrop(false);
+        delete g;
+    }
+}
+
+// A URL refused in OnOleDropURL is not dropped as text first: OnOleDrop is
+// not asked and no row is inserted.
+TEST_F(StoppedFixture, ARefusedUrlChangesNothing)
+{
+    Form.Show();
+    TExStringGrid* g = NewGrid(5, 8);
+    g->SetBounds(0, 0, 560, 300);
+    grid::TDragDropSettings* dd = g->DragDropSettings();
+    dd->SetOleDropTarget(true);
+    dd->SetOleAcceptURLs(true);
+    dd->SetOleInsertRows(true);
+    int textAsked = 0;
+    g->OnOleDrop = [&](rtl::TObject*, int, int, const std::string&, bool&) { ++textAsked; };
+    g->OnOleDropURL = [](rtl::TObject*, int, int, const std::string&, bool& allow) { allow = false; };
+    gui::TDataObject url;
+    url.SetText("http://example.org/a");
+    url.SetData(gridbase::CF_URL(), {0});
+    const std::string before = State(*g);
+    const int ok = gui::DROPEFFECT_COPY | gui::DROPEFFECT_MOVE;
+    const gui::TPoint pt = Centre(*g, 2, 3);
+    gridbase::TGRDDropTarget* t = g->GridDropTarget();
+    t->DragEnter(url, {}, pt, ok);
+    t->DragOver({}, pt, ok);
+    EXPECT_EQ(t->Drop(url, {}, pt, ok), gui::DROPEFFECT_NONE);
+    EXPECT_EQ(textAsked, 0);
+    EXPECT_EQ(State(*g), before);
+}
+
+// A move inside one grid whose handlers reshape it: exactly the dragged rows
+// (or cells) are taken out, wherever they are now; none other.
+TEST_F(StoppedFixture, AMoveTakesOutTheDraggedRowsAfterAHandlerReshapedTheGrid)
+{
+    Form.Show();
+    struct TCase {
+        const char* Name;
+        bool rows;
+        bool inDropped;  // the reshape in OnOleDropped, else in OnOleDrop
+    };
+    const TCase cases[] = {
+        {"rows, a row inserted by OnOleDropped", true, true},
+        {"rows, a row inserted by OnOleDrop", true, false},
+        {"a block, a row inserted by OnOleDropped", false, true},
+        {"a block, a row inserted by OnOleDrop", false, false},
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.Name);
+        TExStringGrid* g = NewGrid(4, 10);
+        DragGrid(*g, kLeft, true);
+        if (k.rows) RowMoves(*g);
+        const auto insertAtTop = [g] {
+            g->InsertRows(1, 1);
+            g->SetCells(1, 1, "NEW");
+        };
+        if (k.inDropped) g->OnOleDropped = [=](rtl::TObject*, const gui::TGridRect&) { insertAtTop(); };
+        else g->OnOleDrop = [=](rtl::TObject*, int, int, const std::string&, bool&) { insertAtTop(); };
+        g->SetSelection(k.rows ? gui::TGridRect{1, 5, 3, 5} : gui::TGridRect{1, 5, 1, 5});
+        MouseDrag(*g, *g, 1, 5, 1, 2);
+        std::vector<std::string> want;
+        if (k.rows) {
+            // Row 5 went to row 2, the new row above it: every other row stays.
+            want = {"t1.0", "NEW", "t1.1", "t1.5", "t1.2", "t1.3", "t1.4", "t1.6", "t1.7", "t1.8", "t1.9"};
+        } else {
+            // (1,5) written over (1,2), then cleared where it stands now (row 6).
+            want = {"t1.0", "NEW", "t1.1", "t1.5", "t1.3", "t1.4", "", "t1.6", "t1.7", "t1.8", "t1.9"};
+        }
+        EXPECT_EQ(Column(*g, 1), want);
+        delete g;
+    }
+}
+
+// A handler that takes a dragged row away leaves nothing the move can
+// follow: no other row is removed.
+TEST_F(StoppedFixture, AMoveWhoseDraggedRowAHandlerRemovedRemovesNoOtherRow)
+{
+    Form.Show();
+    TExStringGrid* g = NewGrid(4, 10);
+    DragGrid(*g, kLeft, true);
+    RowMoves(*g);
+    g->OnOleDropped = [g](rtl::TObject*, const gui::TGridRect&) {
+        // The dragged rows 5 and 6 are rows 6 and 7 after the drop's own row.
+        for (int r = 0; r < g->RowCount(); ++r)
+            if (g->Cells(1, r) == "t1.6" && r > 3) {
+                g->RemoveRows(r, 1);
+                break;
+            }
+    };
+    g->SetSelection({1, 5, 3, 6});
+    MouseDrag(*g, *g, 1, 5, 1, 2);
+    const std::vector<std::string> want = {"t1.0", "t1.1", "t1.5", "t1.6", "t1.2", "t1.3",
+                                           "t1.4", "t1.5", "t1.7", "t1.8", "t1.9"};
+    EXPECT_EQ(Column(*g, 1), want);
+}
+
+// Rich text or a URL whose handler inserts a row above the asked cell: the
+// drop lands in the asked cell where it is now, the cell moved into its
+// place keeps its text.
+TEST_F(StoppedFixture, RichTextAndUrlDropsLandInTheAskedCellAfterTheHandlerMovedIt)
+{
+    Form.Show();
+    using Drop = void (*)(gridbase::TGRDDropTarget&, gui::TPoint);
+    struct TCase {
+        const char* Name;
+        bool url;
+        Drop Run;
+        std::string Written;
+    };
+    const TCase cases[] = {
+        {"rich text", false, [](gridbase::TGRDDropTarget& t, gui::TPoint p) { t.DropRTF(p, "{\\rtf1 R}"); }, "{\\rtf1 R}"},
+        {"URL", true, [](gridbase::TGRDDropTarget& t, gui::TPoint p) { t.DropURL(p, "http://example.org/x"); },
+         "http://example.org/x"},
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.Name);
+        TExStringGrid* g = NewGrid(6, 8);
+        g->SetBounds(0, 0, 560, 300);
+        g->DragDropSettings()->SetOleDropTarget(true);
+        std::string asked;
+        const auto insertAbove = [&asked, g](rtl::TObject*, int r, int c, const std::string&, bool&) {
+            asked = g->Cells(c, r);
+            g->InsertRows(1, 1);
+        };
+        if (k.url) g->OnOleDropURL = insertAbove;
+        else g->OnOleDrop = insertAbove;
+        k.Run(*g->GridDropTarget(), Centre(*g, 2, 3));
+        EXPECT_EQ(asked, "t2.3");
+        EXPECT_EQ(g->Cells(2, 3), "t2.2");
+        EXPECT_EQ(g->Cells(2, 4), k.Written);
+        delete g;
+    }
+}
+
+// A block moved inside one grid onto cells that overlap it: the move clears
+// what is left of the source, not the cells the drop just wrote.
+TEST_F(StoppedFixture, AMoveOntoCellsOverlappingItKeepsTheDroppedText)
+{
+    Form.Show();
+    TExStringGrid* g = NewGrid(8, 8);
+    DragGrid(*g, {0, 0, 560, 300}, true);
+    g->SetSelection({1, 1, 2, 2});
+    MouseDrag(*g, *g, 1, 1, 2, 2);
+    const std::vector<std::string> col2 = {"t2.0", "", "t1.1", "t1.2", "t2.4", "t2.5", "t2.6", "t2.7"};
+    EXPECT_EQ(Column(*g, 1), (std::vector<std::string>{"t1.0", "", "", "t1.3", "t1.4", "t1.5", "t1.6", "t1.7"}));
+    EXPECT_EQ(Column(*g, 2), col2);
+    EXPECT_EQ(g->Cells(3, 2), "t2.1");
+    EXPECT_EQ(g->Cells(3, 3), "t2.2");
+}
+
+} // namespace GridDragMoveTest
