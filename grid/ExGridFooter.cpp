@@ -46,6 +46,7 @@ void TFloatingFooter::SetVisible(bool v)
     FVisible = v;
     if (!FGrid) return;
     TFooterPanel* p = FGrid->FooterPanel();
+    if (!p) return;  // the panel's creation handler freed the grid (and this footer)
     p->SetHeight(v ? std::max(0, FHeight - 1) : 0);
     p->SetVisible(v);
     const bool lastRow = FFooterStyle == TFooterStyle::fsFixedLastRow;
@@ -57,7 +58,8 @@ void TFloatingFooter::SetVisible(bool v)
 void TFloatingFooter::SetHeight(int v)
 {
     FHeight = v;
-    if (FGrid && v > 0 && FVisible) FGrid->FooterPanel()->SetHeight(v - 1);
+    if (!FGrid || v <= 0 || !FVisible) return;
+    if (TFooterPanel* p = FGrid->FooterPanel()) p->SetHeight(v - 1);
 }
 
 void TFloatingFooter::SetColor(TColor v)
@@ -98,12 +100,14 @@ void TFloatingFooter::SetCustomTemplate(const std::string& v)
 void TFloatingFooter::SetShowHint(bool v)
 {
     FShowHint = v;
-    if (FGrid) FGrid->FooterPanel()->SetShowHint(v);
+    if (!FGrid) return;
+    if (TFooterPanel* p = FGrid->FooterPanel()) p->SetShowHint(v);
 }
 
 void TFloatingFooter::Invalidate()
 {
-    if (FGrid) FGrid->FooterPanel()->Invalidate();
+    if (!FGrid) return;
+    if (TFooterPanel* p = FGrid->FooterPanel()) p->Invalidate();
 }
 
 // ---------------------------------------------------------------- grid side
@@ -116,7 +120,11 @@ TFooterPanel* TExStringGrid::FooterPanel()
         FFooterPanel->SetParent(this);
         FFooterPanel->SetAlign(gui::TAlign::alBottom);
         FFooterPanel->SetHeight(0);
-        if (OnCreatedFloatingFooter) OnCreatedFloatingFooter(this);
+        if (OnCreatedFloatingFooter) {
+            const rtl::TFreeWatch alive(this);
+            OnCreatedFloatingFooter(this);
+            if (alive.Freed()) return nullptr;  // the handler freed the grid
+        }
     }
     return FFooterPanel;
 }

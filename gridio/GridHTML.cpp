@@ -320,12 +320,31 @@ std::string TGridFiles::HTMLCellPictures(int rc, int aRow, std::string text)
     }
 }
 
+namespace {
+
+// Deletes the pictures a save wrote and the folder it made for them.
+void DropHTMLPictures(std::vector<std::string>& written, std::string& folderMade)
+{
+    for (const std::string& picture : written) rtl::DeleteFile(picture);
+    written.clear();
+    if (!folderMade.empty()) rtl::RemoveDir(folderMade);  // only when empty
+    folderMade.clear();
+}
+
+} // namespace
+
 std::string TGridFiles::SaveToHTMLString(const std::string& dir)
 {
     FHTMLDir = dir;
     FHTMLImageCount = -1;
     FHTMLImagesWritten.clear();
     FHTMLFolderMade.clear();
+    // A run that raises, or whose grid a handler freed, leaves none of the
+    // pictures it wrote behind (nor the folder it made for them).
+    bool whole = false;
+    auto dropPictures = rtl::OnScopeExit([this, &whole] {
+        if (!whole) DropHTMLPictures(FHTMLImagesWritten, FHTMLFolderMade);
+    });
     grid::THTMLSettings* hs = FGrid.HTMLSettings();
     const bool xhtml = XHTMLMode(hs);
     // The CSS classes in order of first use, found by their text, and the
@@ -442,6 +461,7 @@ std::string TGridFiles::SaveToHTMLString(const std::string& dir)
     body += "\r\n</table>\r\n";
     if (!hs->SuffixTag().empty()) body += hs->SuffixTag() + "\r\n";
     if (hs->XHTML()) body += "</html>\r\n";
+    whole = true;
     return body;
 }
 
@@ -583,12 +603,7 @@ void TGridFiles::WriteHTML(const std::string& fileName, bool show, bool append)
     const TExistingHTML old = append ? ReadExistingHTML(fileName) : TExistingHTML{};
     // The pictures are named after the document and kept only with it.
     const rtl::TRestoreOnExit<std::string> prefix(FHTMLImagePrefix, rtl::ChangeFileExt(rtl::ExtractFileName(fileName), "") + "-");
-    auto dropPictures = rtl::OnScopeExit([this] {
-        for (const std::string& picture : FHTMLImagesWritten) rtl::DeleteFile(picture);
-        FHTMLImagesWritten.clear();
-        if (!FHTMLFolderMade.empty()) rtl::RemoveDir(FHTMLFolderMade);  // only when empty
-        FHTMLFolderMade.clear();
-    });
+    auto dropPictures = rtl::OnScopeExit([this] { DropHTMLPictures(FHTMLImagesWritten, FHTMLFolderMade); });
     const std::string doc = SaveToHTMLString(rtl::StringReplace(rtl::ExtractFilePath(fileName), "\\", "/"));
     if (!GridAlive()) return;  // a handler freed the grid: no file
     std::string_view body = doc;

@@ -233,11 +233,27 @@ void TGridPrinter::StartNextPage(TRun& run)
     if (next < FPageFrom || next > FPageTo) return;
     if (run.Mode == TPrintRunMode::prmPrint && FPrinter && run.J + 1 >= FPageFrom) FPrinter->NewPage();
     if (run.Drawing() && OnPrintPage) OnPrintPage(&FGrid, run.C, next, run.W, run.H);
+    StopIfGridGone();
 }
 
 // ------------------------------------------------------------- layout run
 
 int TGridPrinter::BuildPrintPages(gui::TCanvas* canvas, TPrintRunMode mode, bool selectedOnly, int pageTotal)
+{
+    FStoppedByFree = false;
+    if (FAlive.Gone()) {
+        FStoppedByFree = true;
+        return 0;
+    }
+    try {
+        return LayOutPages(canvas, mode, selectedOnly, pageTotal);
+    } catch (const TGridGone&) {
+        FStoppedByFree = true;
+        return 0;
+    }
+}
+
+int TGridPrinter::LayOutPages(gui::TCanvas* canvas, TPrintRunMode mode, bool selectedOnly, int pageTotal)
 {
     FRect = InGrid(FGrid, FRect);
     if (IsEmptyRange(FRect)) return 0;
@@ -303,6 +319,7 @@ int TGridPrinter::BuildPrintPages(gui::TCanvas* canvas, TPrintRunMode mode, bool
         if (FPS.FitToPage == TFitToPage::fpCustom && FE != 1 && OnFitToPage) {
             bool allow = true;
             OnFitToPage(&FGrid, FE, allow);
+            StopIfGridGone();
             if (!allow) FE = 1;
         }
         if (FE != 1) {
@@ -314,7 +331,10 @@ int TGridPrinter::BuildPrintPages(gui::TCanvas* canvas, TPrintRunMode mode, bool
         }
     }
     if (OnPrintSetColumnWidth) {
-        for (int c = FRect.Left; c <= FRect.Right; ++c) OnPrintSetColumnWidth(&FGrid, c, FMaxWidths[c]);
+        for (int c = FRect.Left; c <= FRect.Right; ++c) {
+            OnPrintSetColumnWidth(&FGrid, c, FMaxWidths[c]);
+            StopIfGridGone();
+        }
         t = total(true);
     }
     // Kept row heights hold for the fit factor and the widths they were measured with.
@@ -385,10 +405,12 @@ int TGridPrinter::BuildPrintPages(gui::TCanvas* canvas, TPrintRunMode mode, bool
         headerSizes();
         if (run.J == 0 && run.Drawing() && 1 >= FPageFrom && 1 <= FPageTo && OnPrintPage)
             OnPrintPage(&FGrid, canvas, 1, run.W, run.H);
+        StopIfGridGone();
 
         int w = FRect.Top, y = 0, rowsOnPage = 0, lastBreak = -1;
         while (w <= FRect.Bottom && !run.Cancel) {
             FGrid.ExportNotification(exportState, w);
+            StopIfGridGone();
             if (rowsOnPage == 0) {
                 y = -run.Hh;
                 HeaderFooter(run);
@@ -408,16 +430,19 @@ int TGridPrinter::BuildPrintPages(gui::TCanvas* canvas, TPrintRunMode mode, bool
             ++rowsOnPage;
             bool newPage = false;
             if (OnPrintNewPage) OnPrintNewPage(&FGrid, w, newPage);
+            StopIfGridGone();
             const int hn = RowHeight(run, w);  // the next row's content height
             const bool full = y - hn < run.H + run.Hf;
             if (run.Drawing() && (full || w > FRect.Bottom || newPage)) {
                 if (OnPrintPageDone) OnPrintPageDone(&FGrid, canvas, w, y, run.J + 1, run.W, run.H);
+                StopIfGridGone();
                 // A long print stays responsive, so that a Cancel button can be
                 // pressed; drawing on a canvas (PrintDraw, perhaps while painting)
                 // does not.  The window holding the grid may close meanwhile:
                 // the print then ends with this page, touching nothing of the grid.
                 if (mode == TPrintRunMode::prmPrint && FPrinter && !PumpMessagesKeepsGrid()) return run.J + 1;
                 if (OnPrintCancel) OnPrintCancel(&FGrid, run.J + 1, run.Cancel);
+                StopIfGridGone();
             }
             // A cancelled run ends with this page: no further page is begun.
             if (!run.Cancel && ((full && w <= FRect.Bottom) || newPage)) {
@@ -466,8 +491,10 @@ void TGridPrinter::PrintRange(gui::TPrinter& printer, const gui::TGridRect& r, b
     if (!single.Entered())
         throw grid::ZEziDoroZezuz("This grid printer is already printing or previewing: a print cannot start inside it");
     // The grid is told the export is done however the run ends (see
-    // grid::TExportRun), after the printer is let go.
+    // grid::TExportRun), after the printer is let go.  A handler may free
+    // the grid at any step: the print then stops there, quietly.
     grid::TExportRun run(FGrid);
+    if (FAlive.Gone()) return;
     auto release = rtl::OnScopeExit([this] { FPrinter = nullptr; });
     TKeepMeasures keep(FKept);
     FRect = InGrid(FGrid, r);
@@ -481,14 +508,24 @@ void TGridPrinter::PrintRange(gui::TPrinter& printer, const gui::TGridRect& r, b
     PageRect = gui::TRect{0, 0, printer.PageWidth(), printer.PageHeight()};
     int pages = INT_MAX;
     if (!FastPrint) pages = BuildPrintPages(printer.Canvas(), TPrintRunMode::prmCountPrint, selectedOnly, -1);
+    if (FAlive.Gone()) return;
     FPageFrom = 1;
     FPageTo = pages;
     FPageNum = pages;
     if (OnPrintStart) {
         OnPrintStart(&FGrid, pages, FPageFrom, FPageTo);
+        if (FAlive.Gone()) return;
         if (FPageFrom == 0 || FPageTo == 0 || FPageTo < FPageFrom) return;
     }
     FPageNum = FPageTo;
+    PrintDocument(printer, selectedOnly, pages);
+}
+
+// The printing pass as one printer job.  A job that a handler's freeing the
+// grid stopped inside a page is aborted: no page goes out half.  (A grid gone
+// between pages, seen by the message pump, ends the job with the pages done.)
+void TGridPrinter::PrintDocument(gui::TPrinter& printer, bool selectedOnly, int pages)
+{
     printer.BeginDoc();
     try {
         BuildPrintPages(printer.Canvas(), TPrintRunMode::prmPrint, selectedOnly, pages);
@@ -496,7 +533,8 @@ void TGridPrinter::PrintRange(gui::TPrinter& printer, const gui::TGridRect& r, b
         printer.EndDoc();
         throw;
     }
-    printer.EndDoc();
+    if (FStoppedByFree) printer.Abort();
+    else printer.EndDoc();
 }
 
 void TGridPrinter::PrintPreview(gui::TCanvas* canvas, const gui::TRect& displayRect)
@@ -517,7 +555,9 @@ void TGridPrinter::PreviewRange(gui::TCanvas* canvas, const gui::TRect& displayR
     // its range and measures.
     const rtl::TSingleRun<bool> single(FRunning, true);
     if (!single.Entered()) return;
+    // A handler may free the grid at any step: the preview then stops there.
     grid::TExportRun run(FGrid);
+    if (FAlive.Gone()) return;
     auto previewEnds = rtl::OnScopeExit([this] { FIsPreview = false; });
     TKeepMeasures keep(FKept);
     FIsPreview = true;
@@ -531,10 +571,12 @@ void TGridPrinter::PreviewRange(gui::TCanvas* canvas, const gui::TRect& displayR
     int pages = 1;
     if (!FastPrint) {
         pages = BuildPrintPages(canvas, TPrintRunMode::prmCountPreview, selectedOnly, -1);
+        if (FAlive.Gone()) return;
         FPageNum = pages;
     }
     int from = 1, to = pages;
     if (OnPrintStart) OnPrintStart(&FGrid, pages, from, to);
+    if (FAlive.Gone()) return;
     if (from > 0 && to > 0 && to >= from) {
         FPageFrom = keepFrom;
         FPageTo = keepTo;

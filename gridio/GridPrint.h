@@ -32,6 +32,7 @@
 #include "gridio/GridPrintSettings.h"
 #include "htmltext/GrdHTMLE.h"
 #include "platform/gui/Printers.h"
+#include "platform/rtl/Destruction.h"
 
 namespace gridio {
 
@@ -69,7 +70,8 @@ public:
     void PrintRange(gui::TPrinter& printer, const gui::TGridRect& r, bool selectedOnly);
     void PreviewRange(gui::TCanvas* canvas, const gui::TRect& displayRect, bool selectedOnly, const gui::TGridRect& r);
     // One layout run on canvas (page size from PageRect for the preview and
-    // counting modes, the canvas's clip box for prmPrint); the pages laid out.
+    // counting modes, the canvas's clip box for prmPrint); the pages laid out
+    // (0 when a handler freed the grid during the run).
     int BuildPrintPages(gui::TCanvas* canvas, TPrintRunMode mode, bool selectedOnly, int pageTotal);
     bool PumpMessagesKeepsGrid();
 
@@ -153,8 +155,20 @@ private:
     std::string PageNumberText(TRun& run) const;
     bool IsPrintedRow(bool selectedOnly, int r) const;
     bool IsPrintedColumn(bool selectedOnly, int c) const;
+    // Raised inside a layout run where a handler freed the grid: the run
+    // ends there, touching nothing of the grid (nor its print settings).
+    struct TGridGone {};
+    void StopIfGridGone() const
+    {
+        if (FAlive.Gone()) throw TGridGone{};
+    }
+    int LayOutPages(gui::TCanvas* canvas, TPrintRunMode mode, bool selectedOnly, int pageTotal);
+    void PrintDocument(gui::TPrinter& printer, bool selectedOnly, int pages);
 
     grid::TExStringGrid& FGrid;
+    rtl::TFreeWatch FAlive{&FGrid};
+    // The last layout run ended because a handler freed the grid.
+    bool FStoppedByFree = false;
     TPrintSettings& FPS;
     gui::TGridRect FRect{};
     int FPageFrom = 1, FPageTo = 1, FPageNum = 0;

@@ -90,9 +90,13 @@ struct TGridPrinter::TCellBox {
 std::string TGridPrinter::CellPrintText(int aCol, int aRow, int& kind)
 {
     std::string text;
-    if (!FGrid.IsTextReplacedByGraphic(aCol, aRow)) FGrid.GetFormattedCellText(aCol, aRow, text);
+    const bool replaced = FGrid.IsTextReplacedByGraphic(aCol, aRow);
+    StopIfGridGone();
+    if (!replaced) FGrid.GetFormattedCellText(aCol, aRow, text);
+    StopIfGridGone();
     kind = gridbase::ClassifyCellText(text, FGrid.EnableHTML());
     if (kind == gridbase::ctFormulaText) text = FGrid.GetShownCellText(aCol, aRow);
+    StopIfGridGone();
     return text;
 }
 
@@ -109,6 +113,7 @@ void TGridPrinter::UseCellFont(TRun& run, int aCol, int aRow, gui::TBrush& brush
     if (aRow < FGrid.FixedRows() || aCol < FGrid.FixedCols()) state.Include(gui::TGridDrawStateItem::gdFixed);
     FGrid.GetVisualProperties(aCol, aRow, state, true, false, false, brush, colorTo, mirror, mirrorTo, font, ha, va,
                               ww, gd);
+    StopIfGridGone();
     run.UseFont(&font, FE);
 }
 
@@ -127,6 +132,7 @@ void TGridPrinter::MeasureCell(TRun& run, int aCol, int aRow, int& w, int& h)
     gui::TPoint gs{0, 0};
     if (FPS.PrintGraphics) {
         gs = FGrid.GetCellGraphicSize(aCol, aRow);
+        StopIfGridGone();
         gs = {RoundEven(gs.X * run.P), RoundEven(gs.Y * run.P)};
     }
     const int dc = FGrid.RealToDisplayCol(aCol);
@@ -148,11 +154,13 @@ void TGridPrinter::MeasureCell(TRun& run, int aCol, int aRow, int& w, int& h)
             // Rich text is measured by its plain text, a line per paragraph.
             grid::TExRichEdit* re = FGrid.RichEdit();
             FGrid.CellToRich(aCol, aRow, re);
+            StopIfGridGone();
             text.clear();
             for (char ch : re->PlainText()) text += ch == '\n' ? '\r' : ch;
         }
         int angle = 0;
         const bool rotated = FGrid.IsRotated(aCol, aRow, angle);
+        StopIfGridGone();
         if (text.empty()) text = "gh";
         if (FGrid.WordWrap() && FPS.NoAutoSize && !rotated) {
             const int width = FGrid.IsXMergedCell(aCol, aRow) || dc >= static_cast<int>(FMaxWidths.size())
@@ -183,6 +191,7 @@ void TGridPrinter::MeasureCell(TRun& run, int aCol, int aRow, int& w, int& h)
     if (FGrid.OnCustomCellSize) {
         gui::TPoint size{w, h};
         FGrid.OnCustomCellSize(&FGrid, run.C, aCol, aRow, size, true);
+        StopIfGridGone();
         w = size.X;
         h = size.Y;
     }
@@ -273,6 +282,7 @@ int TGridPrinter::MeasureRowHeight(TRun& run, int aRow)
         if (m < 0) m = last;
         result = m + m / 8;
         if (OnPrintSetRowHeight) OnPrintSetRowHeight(&FGrid, aRow, result);
+        StopIfGridGone();
     }
     run.CachedRow = aRow;
     run.CachedHeight = result;
@@ -297,6 +307,7 @@ int TGridPrinter::PrintGridRow(TRun& run, int y, int fromCol, int toCol, int aRo
         // Blocks as shown: hidden columns take no width, and a block whose
         // base column is hidden is drawn from its first shown cell.
         const TShownBlock block = ShownBlock(FGrid, b.ACol, aRow);
+        StopIfGridGone();
         const gui::TPoint ext = block.Ext();
         b.Base = block.Base;
         b.Ext = {std::max(0, ext.X), std::max(0, ext.Y)};
@@ -324,6 +335,7 @@ int TGridPrinter::PrintGridRow(TRun& run, int y, int fromCol, int toCol, int aRo
             run.UseFont(FPS.Font(), 1.0);
             FGrid.OnCustomCellDraw(&FGrid, run.C, b.ACol, aRow, gui::TGridDrawState{},
                                    run.R(b.Left, y, b.Right, y - rowH), true);
+            StopIfGridGone();
             run.C->Font()->Assign(&saved);
         }
         DrawCellBorders(run, b);
@@ -353,6 +365,7 @@ void TGridPrinter::DrawCellContent(TRun& run, const TCellBox& b)
     // The graphic's place; the text keeps the rest of the cell.
     int tl = b.Left, tr = b.Right, tt = b.Top, tb = b.Bottom;
     grid::TCellGraphic* g = FPS.PrintGraphics ? FGrid.GetCellGraphic(b.ACol, b.Row) : nullptr;
+    StopIfGridGone();
     if (g && !IsPrintedGraphic(g->CellType())) g = nullptr;
     gui::TRect gr{};
     if (g) {
@@ -361,6 +374,7 @@ void TGridPrinter::DrawCellContent(TRun& run, const TCellBox& b)
         // is stretched into the cell.
         const gui::TPoint gs =
             FGrid.GetPrintGraphicSize(b.ACol, b.Row, RoundEven(b.N / run.P), RoundEven(b.Pc / run.P), 1.0);
+        StopIfGridGone();
         const int gw = RoundEven(gs.X * run.P), gh = RoundEven(gs.Y * run.P);
         if (type == TCellType::ctRadio) text.clear();
         const bool check = IsCheckKind(type) || type == TCellType::ctRadioButton;
@@ -434,6 +448,7 @@ void TGridPrinter::DrawCellText(TRun& run, const TCellBox& b, const std::string&
     gui::TCanvas* cv = run.C;
     cv->Brush()->SetStyle(gui::TBrushStyle::bsClear);
     const int align = FGrid.ResolveCellAlignment(b.ACol, b.Row) & 0xFF;
+    StopIfGridGone();
     if (kind == gridbase::ctHtmlText) {
         const htmltext::TMarkupOptions o = PrintMarkupOptions(run);
         htmltext::TMarkupResult res;
@@ -442,11 +457,13 @@ void TGridPrinter::DrawCellText(TRun& run, const TCellBox& b, const std::string&
     }
     if (kind == gridbase::ctRtfText) {
         FGrid.RenderRichCell(b.ACol, b.Row, run.R(tl, tt, tr, tb), cv);
+        StopIfGridGone();
         cv->Brush()->SetStyle(gui::TBrushStyle::bsClear);
         return;
     }
     int angle = 0;
     const bool rotated = FGrid.IsRotated(b.ACol, b.Row, angle);
+    StopIfGridGone();
     const gui::TRect clip = run.R(b.Left, b.Top, b.Right, b.Bottom);
     if (FGrid.WordWrap() && FPS.NoAutoSize && !rotated) {
         // Wrapped in the column's width, inset by 4 on the aligned sides.
@@ -553,6 +570,7 @@ void TGridPrinter::DrawCellGraphic(TRun& run, const TCellBox& b, grid::TCellGrap
         // A box drawn at the target's resolution: the frame, and the tick when checked.
         bool checked = false;
         FGrid.GetCheckBoxState(b.ACol, FGrid.DisplayToRealRow(b.Row), checked);  // takes a real row
+        StopIfGridGone();
         const int s = d.Bottom - d.Top;
         const gui::TRect box{d.Left, d.Top, d.Left + s, d.Top + s};
         const bool flat = FGrid.ControlLook()->ControlStyle() == grid::TControlStyle::csFlat;
@@ -664,6 +682,7 @@ void TGridPrinter::DrawCellBorders(TRun& run, const TCellBox& b)
     pen.SetWidth(1);
     pen.SetColor(FPS.BorderColor);
     FGrid.GetCellPrintBorder(b.ACol, b.Row, &pen, set);
+    StopIfGridGone();
     if (FGrid.IsYMergedCell(b.ACol, b.Row) && b.Ext.Y == 0) set -= grid::TCellBorders{TCellBorder::cbTop};
     if (FGrid.IsXMergedCell(b.ACol, b.Row) && b.Ext.X == 0) set -= grid::TCellBorders{TCellBorder::cbLeft};
     if (set.Empty()) return;

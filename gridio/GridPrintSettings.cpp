@@ -156,29 +156,6 @@ int StyleBits(const gui::TFontStyles& s)
            (s.Contains(gui::TFontStyle::fsUnderline) ? 4 : 0) | (s.Contains(gui::TFontStyle::fsStrikeOut) ? 8 : 0);
 }
 
-void WriteFont(rtl::TCustomIniFile& ini, const std::string& sec, const std::string& p, const gui::TFont* f)
-{
-    ini.WriteString(sec, p + "Name", f->Name());
-    ini.WriteInteger(sec, p + "Size", f->Size());
-    ini.WriteInteger(sec, p + "Style", StyleBits(f->Style()));
-    ini.WriteInteger(sec, p + "Color", static_cast<int32_t>(f->Color()));
-}
-
-void ReadFont(const rtl::TCustomIniFile& ini, const std::string& sec, const std::string& p, gui::TFont* f)
-{
-    f->SetName(ini.ReadString(sec, p + "Name", "Arial"));
-    f->SetSize(ini.ReadInteger(sec, p + "Size", 10));
-    // Styles are added: a style the font has stays set.
-    const int bits = ini.ReadInteger(sec, p + "Style", 0);
-    gui::TFontStyles s = f->Style();
-    if (bits & 1) s.Include(gui::TFontStyle::fsBold);
-    if (bits & 2) s.Include(gui::TFontStyle::fsItalic);
-    if (bits & 4) s.Include(gui::TFontStyle::fsUnderline);
-    if (bits & 8) s.Include(gui::TFontStyle::fsStrikeOut);
-    f->SetStyle(s);
-    f->SetColor(static_cast<gui::TColor>(ini.ReadInteger(sec, p + "Color", 0)));
-}
-
 std::string YesNo(bool v) { return v ? "Y" : "N"; }
 
 // Texts are written escaped, so that they read back exactly: a backslash
@@ -241,6 +218,32 @@ std::string UnescapeText(std::string_view value)
         }
     }
     return out;
+}
+
+// The font's name is a text as the others are: written escaped.
+void WriteFont(rtl::TCustomIniFile& ini, const std::string& sec, const std::string& p, const gui::TFont* f)
+{
+    ini.WriteString(sec, p + "Name", EscapeText(f->Name()));
+    ini.WriteInteger(sec, p + "Size", f->Size());
+    ini.WriteInteger(sec, p + "Style", StyleBits(f->Style()));
+    ini.WriteInteger(sec, p + "Color", static_cast<int32_t>(f->Color()));
+}
+
+// escaped: the section was written with its texts escaped.
+void ReadFont(const rtl::TCustomIniFile& ini, const std::string& sec, const std::string& p, bool escaped, gui::TFont* f)
+{
+    const std::string name = ini.ReadString(sec, p + "Name", "Arial");
+    f->SetName(escaped ? UnescapeText(name) : name);
+    f->SetSize(ini.ReadInteger(sec, p + "Size", 10));
+    // Styles are added: a style the font has stays set.
+    const int bits = ini.ReadInteger(sec, p + "Style", 0);
+    gui::TFontStyles s = f->Style();
+    if (bits & 1) s.Include(gui::TFontStyle::fsBold);
+    if (bits & 2) s.Include(gui::TFontStyle::fsItalic);
+    if (bits & 4) s.Include(gui::TFontStyle::fsUnderline);
+    if (bits & 8) s.Include(gui::TFontStyle::fsStrikeOut);
+    f->SetStyle(s);
+    f->SetColor(static_cast<gui::TColor>(ini.ReadInteger(sec, p + "Color", 0)));
 }
 
 } // namespace
@@ -337,9 +340,9 @@ void LoadPrintSettings(grid::TExStringGrid& grid, const std::string& key, const 
     ps.LeftSize = ini.ReadInteger(s, "LeftSize", 100);
     ps.RightSize = ini.ReadInteger(s, "RightSize", 100);
     ordinal("FitToPage", 0, 4, ps.FitToPage);
-    ReadFont(ini, s, "Font", ps.Font());
-    ReadFont(ini, s, "HeaderFont", ps.HeaderFont());
-    ReadFont(ini, s, "FooterFont", ps.FooterFont());
+    ReadFont(ini, s, "Font", escaped, ps.Font());
+    ReadFont(ini, s, "HeaderFont", escaped, ps.HeaderFont());
+    ReadFont(ini, s, "FooterFont", escaped, ps.FooterFont());
     ps.PageNumSep = text("PageNumSep");
     ps.PageSuffix = text("PageSuffix");
     ps.PagePrefix = text("PagePrefix");

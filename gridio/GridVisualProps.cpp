@@ -6,6 +6,7 @@
 #include <map>
 
 #include "platform/gui/GraphicsIdents.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
@@ -284,12 +285,19 @@ void LoadVisualProps(TExStringGrid& grid, const std::string& fileName)
         else order.push_back(&e);
         if (e.Name == "SearchFooter.ColorTo") order.push_back(nullptr);  // slot for the grid lines
     }
+    // A setter's handler (the footer panel's making, say) may free the grid:
+    // the load stops there.
+    const rtl::TFreeWatch alive(&grid);
     for (const TEntry* e : order) {
         if (!e) {
-            for (const TEntry* g : gridLines) g->Set(grid, value(g->Name));
+            for (const TEntry* g : gridLines) {
+                g->Set(grid, value(g->Name));
+                if (alive.Gone()) return;
+            }
             continue;
         }
         e->Set(grid, value(e->Name));
+        if (alive.Gone()) return;
     }
 }
 

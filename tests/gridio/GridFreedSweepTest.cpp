@@ -22,8 +22,14 @@
 #include "gridio/GridClipboard.h"
 #include "gridio/GridFiles.h"
 #include "gridio/GridOffice.h"
+#include "gridio/GridPrint.h"
+#include "gridio/GridPrintSettings.h"
+#include "gridio/GridVisualProps.h"
 #include "gridio/ZipArchive.h"
 #include "platform/db/SQLiteEditTable.h"
+#include "platform/gui/Graphics.h"
+#include "platform/gui/Printers.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Streams.h"
 
 namespace GridStoppedLoadTest {
@@ -226,6 +232,7 @@ struct TFreedFileRun {
     std::function<void(TExStringGrid&)> Run;
     std::string Target;   // the file a save writes; empty for a load or a stream
     std::string Earlier;  // its content before the run
+    std::function<void(TExStringGrid&)> Prepare = {};  // before the handlers are armed
 };
 
 // The name, size and a hash of the bytes of every file below dir.
@@ -252,6 +259,7 @@ std::string FolderContent(const std::filesystem::path& dir)
 struct TFreedFileSources {
     std::string Native, Csv, Fixed, Xml, Bin, Book, Doc, Db, Text;
     std::string NativeStream, BinStream;
+    std::string Look;  // the grid's visual properties
 };
 
 TFreedFileSources WriteFreedFileSources(StoppedFixture& fx, const std::filesystem::path& dir)
@@ -259,7 +267,7 @@ TFreedFileSources WriteFreedFileSources(StoppedFixture& fx, const std::filesyste
     std::filesystem::create_directories(dir);
     const auto at = [&](const char* name) { return (dir / name).string(); };
     TFreedFileSources s{at("s.txt"), at("s.csv"), at("s.fix"), at("s.xml"),  at("s.bin"),
-                        at("s.xlsx"), at("s.docx"), at("s.db"), at("s.asc"), "", ""};
+                        at("s.xlsx"), at("s.docx"), at("s.db"), at("s.asc"), "", "", at("s.look")};
     std::unique_ptr<TExStringGrid> src(fx.NewGrid(5, 5));
     TGridFiles files(*src);
     files.SaveToFile(s.Native, false);
@@ -269,6 +277,7 @@ TFreedFileSources WriteFreedFileSources(StoppedFixture& fx, const std::filesyste
     files.SaveToXML(s.Xml, "list", "rec", nullptr, true);
     files.SaveToASCII(s.Text, false);
     gridio::SaveToBinFile(*src, s.Bin);
+    gridio::SaveVisualProps(*src, s.Look);
     TGridOffice(*src).SaveToXLSSheet(s.Book, "S");
     TGridOffice(*src).SaveToDOC(s.Doc, true);
     db::ExecuteSQLiteScript(s.Db, "CREATE TABLE T(A TEXT, B TEXT);INSERT INTO T VALUES('a', 'b'), ('c', 'd');");
@@ -280,6 +289,37 @@ TFreedFileSources WriteFreedFileSources(StoppedFixture& fx, const std::filesyste
     return s;
 }
 
+// Four small pictures for the cells of a run (the grid does not own them).
+std::shared_ptr<std::vector<std::unique_ptr<gui::TBitmap>>> Pictures()
+{
+    auto pictures = std::make_shared<std::vector<std::unique_ptr<gui::TBitmap>>>();
+    for (int i = 0; i < 4; ++i) {
+        pictures->push_back(std::make_unique<gui::TBitmap>());
+        pictures->back()->SetWidth(8);
+        pictures->back()->SetHeight(8);
+    }
+    return pictures;
+}
+
+void PrintTo(TExStringGrid& g, const std::string& pdf)
+{
+    gui::TPrinter device;
+    device.SetOutputFileName(pdf);
+    gridio::TGridPrinter(g).Print(device);
+}
+
+// A preview of a grid with a fixed row and column, repeated on each page.
+void Preview(TExStringGrid& g, gridio::TFitToPage fit)
+{
+    gridio::TPrintSettings* ps = gridio::PrintSettingsOf(g);
+    ps->FitToPage = fit;
+    ps->RepeatFixedRows = true;
+    ps->RepeatFixedCols = true;
+    gui::TBitmap page;
+    page.SetSize(400, 560);
+    gridio::TGridPrinter(g).PrintPreview(page.Canvas(), gui::TRect{0, 0, 400, 560});
+}
+
 std::vector<TFreedFileRun> FreedFileRuns(const TFreedFileSources& s, const std::filesystem::path& out)
 {
     using G = TExStringGrid;
@@ -288,7 +328,8 @@ std::vector<TFreedFileRun> FreedFileRuns(const TFreedFileSources& s, const std::
     const auto stream = [](const std::string& bytes) { return std::make_shared<rtl::TStringStream>(bytes); };
     const std::string earlier = "earlier content\r\n";
     const std::string t = to("t.txt"), csv = to("t.csv"), fix = to("t.fix"), xml = to("t.xml"), bin = to("t.bin"),
-                      xlsx = to("t.xlsx"), docx = to("t.docx"), html = to("t.htm"), asc = to("t.asc");
+                      xlsx = to("t.xlsx"), docx = to("t.docx"), html = to("t.htm"), asc = to("t.asc"),
+                      pdf = to("t.pdf");
     return {
         // Loads, inserts and appends.
         {"native file load", [&s](G& g) { TGridFiles(g).LoadFromFile(s.Native); }, "", ""},
@@ -303,6 +344,8 @@ std::vector<TFreedFileRun> FreedFileRuns(const TFreedFileSources& s, const std::
         {"workbook load", [&s](G& g) { TGridOffice(g).LoadFromXLS(s.Book); }, "", ""},
         {"workbook sheet load", [&s](G& g) { TGridOffice(g).LoadFromXLSSheet(s.Book, "S"); }, "", ""},
         {"database load", [&s](G& g) { TGridOffice(g).LoadFromMDBTable(s.Db, "T"); }, "", ""},
+        // Its colour line makes the floating footer's panel, whose handler is told.
+        {"visual properties load", [&s](G& g) { gridio::LoadVisualProps(g, s.Look); }, "", ""},
         {"dropped CSV file",
          [&s](G& g) {
              g.DragDropSettings()->SetOleDropTarget(true);
@@ -341,6 +384,33 @@ std::vector<TFreedFileRun> FreedFileRuns(const TFreedFileSources& s, const std::
          },
          "", ""},
         {"HTML text", [out](G& g) { TGridFiles(g).SaveToHTMLString(out.string() + "/"); }, "", ""},
+        // The pictures it writes beside go again with a run the freed grid stopped.
+        {"HTML text with pictures", [out](G& g) { TGridFiles(g).SaveToHTMLString(out.string() + "/"); }, html, earlier,
+         [pictures = Pictures()](G& g) {
+             for (int r = 1; r < 5; ++r)
+                 g.AddBitmap(2, r, (*pictures)[r - 1].get(), false, grid::TCellHAlign::haLeft, grid::TCellVAlign::vaTop);
+             g.HTMLSettings()->SetExportImages(true);
+         }},
+        // Print and preview (a freed print's job is aborted: see the print test below).
+        {"print", [pdf](G& g) { PrintTo(g, pdf); }, "", ""},
+        {"print of the selected rows",
+         [pdf](G& g) {
+             g.SetSelection({1, 1, 3, 3});
+             gui::TPrinter device;
+             device.SetOutputFileName(pdf);
+             gridio::TGridPrinter(g).PrintSelectedRows(device);
+         },
+         "", ""},
+        {"print preview", [](G& g) { Preview(g, gridio::TFitToPage::fpNever); }, "", ""},
+        {"print preview fit to page, fixed rows and columns repeated",
+         [](G& g) { Preview(g, gridio::TFitToPage::fpAlways); }, "", ""},
+        {"print draw",
+         [](G& g) {
+             gui::TBitmap page;
+             page.SetSize(400, 560);
+             gridio::TGridPrinter(g).PrintDraw(page.Canvas(), gui::TRect{0, 0, 400, 560});
+         },
+         "", ""},
     };
 }
 
@@ -357,7 +427,8 @@ TEST_F(StoppedFixture, AHandlerFreeingTheGridAtAnyCallStopsEveryFileLoadAndSaveA
                                             ? gridio::ReadWholeFile(run.Earlier)
                                             : run.Earlier;
             std::string before;
-            const auto prepare = [&](TExStringGrid&) {
+            const auto prepare = [&](TExStringGrid& g) {
+                if (run.Prepare) run.Prepare(g);
                 if (run.Target.empty()) return;
                 gridio::WriteWholeFile(run.Target, earlier);
                 before = FolderContent(out);
@@ -368,6 +439,31 @@ TEST_F(StoppedFixture, AHandlerFreeingTheGridAtAnyCallStopsEveryFileLoadAndSaveA
             };
             SweepFreedRun(*this, kind, prepare, run.Run, 5, 5, stopped);
         }
+}
+
+// A handler freeing the grid inside a printed page: the job is aborted, so
+// the file printed before stays as it was (no half page goes out).
+TEST_F(StoppedFixture, AHandlerFreeingTheGridInsideAPrintedPageAbortsTheJob)
+{
+    const std::string pdf = File("earlier.pdf");
+    gridio::WriteWholeFile(pdf, "earlier content");
+    auto* g = NewGrid(5, 5);
+    const rtl::TFreeWatch alive(g);
+    gui::TPrinter device;
+    device.SetOutputFileName(pdf);
+    {
+        gridio::TGridPrinter printer(*g);
+        bool drawing = false;
+        printer.OnPrintPage = [&drawing](rtl::TObject*, gui::TCanvas*, int, int, int) { drawing = true; };
+        g->OnGetDisplText = [&drawing, g](rtl::TObject*, int, int, std::string&) {
+            if (drawing) delete g;
+        };
+        EXPECT_NO_THROW(printer.Print(device));
+    }
+    EXPECT_TRUE(alive.Freed());
+    EXPECT_FALSE(device.Printing());
+    EXPECT_EQ(gridio::ReadWholeFile(pdf), "earlier content");
+    if (!alive.Freed()) delete g;
 }
 
 } // namespace GridStoppedLoadTest

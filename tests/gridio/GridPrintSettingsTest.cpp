@@ -161,9 +161,9 @@ TEST_F(PrintSettingsFixture, IniRoundTripAndReadingRules)
     }
 }
 
-// Every text setting reads back exactly: blanks at its ends, backslashes
-// that look like escapes, line breaks, tabs and quotes.  A file written
-// before texts were escaped reads as it did.
+// Every text setting, the font names too, reads back exactly: blanks at
+// its ends, backslashes that look like escapes, line breaks, tabs and
+// quotes.  A file written before texts were escaped reads as it did.
 TEST_F(PrintSettingsFixture, TextsReadBackExactly)
 {
     const std::vector<std::string> texts = {"Page ", " of total", " / ", " ", "C:\\new\\table", "\\\\server\\n",
@@ -181,6 +181,9 @@ TEST_F(PrintSettingsFixture, TextsReadBackExactly)
         p.TitleLines()->Clear();
         p.TitleLines()->Add(t);
         p.TitleLines()->Add("next");
+        p.Font()->SetName(t + "f");
+        p.HeaderFont()->SetName(t + "h");
+        p.FooterFont()->SetName(t + "o");
         SavePrintSettings(*G, f, "Grid");
         auto* h = new grid::TExStringGrid(&Form);
         LoadPrintSettings(*h, f, "Grid");
@@ -190,6 +193,9 @@ TEST_F(PrintSettingsFixture, TextsReadBackExactly)
         EXPECT_EQ(q.PageNumSep, t);
         EXPECT_EQ(q.DateFormat, t);
         EXPECT_EQ(q.TitleText, t);
+        EXPECT_EQ(q.Font()->Name(), t + "f");
+        EXPECT_EQ(q.HeaderFont()->Name(), t + "h");
+        EXPECT_EQ(q.FooterFont()->Name(), t + "o");
         if (t.find_first_of("\r\n") == std::string::npos) {
             ASSERT_EQ(q.TitleLines()->Count(), 2);
             EXPECT_EQ(q.TitleLines()->Strings(0), t);
@@ -198,8 +204,9 @@ TEST_F(PrintSettingsFixture, TextsReadBackExactly)
         delete h;
     }
     // Written before: texts as they stand, "\n" a title line's end.
-    LoadPrintSettings(*G, Ini("[S]\nPagePrefix=C:\\new\nTitleLines=A\\nB\\n\n"), "S");
+    LoadPrintSettings(*G, Ini("[S]\nPagePrefix=C:\\new\nTitleLines=A\\nB\\n\nFontName=\\x41\n"), "S");
     EXPECT_EQ(PS().PagePrefix, "C:\\new");
+    EXPECT_EQ(PS().Font()->Name(), "\\x41");
     ASSERT_EQ(PS().TitleLines()->Count(), 2);
     EXPECT_EQ(PS().TitleLines()->Strings(1), "B");
 }
