@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "GridDragScript.h"
 #include "StoppedFixture.h"
 #include "gridbase/grddd.h"
 #include "platform/gui/InputSim.h"
@@ -22,25 +23,8 @@ namespace GridDragMoveTest {
 using GridStoppedLoadTest::StoppedFixture;
 using grid::TExStringGrid;
 
-// The drag loop's input: the pointer over the drop cell, then released.
-struct TScript : gridbase::TDragInput {
-    std::deque<std::pair<gui::TPoint, bool>> Steps;
-    gridbase::TDragInputState Poll() override
-    {
-        gridbase::TDragInputState s;
-        if (Steps.empty()) return s;
-        s.ScreenPos = Steps.front().first;
-        s.LeftDown = Steps.front().second;
-        Steps.pop_front();
-        return s;
-    }
-};
-
-gui::TPoint Centre(TExStringGrid& g, int c, int r)
-{
-    const gui::TRect rc = g.gui::TCustomGrid::CellRect(c, r);
-    return {(rc.Left + rc.Right) / 2, (rc.Top + rc.Bottom) / 2};
-}
+using GridDragScript::Centre;
+using GridDragScript::TScript;
 
 // Press on (c, row) of g, move past the drag's threshold, drop on (toC, toRow) of to.
 void MouseDrag(TExStringGrid& g, TExStringGrid& to, int c, int row, int toC, int toRow)

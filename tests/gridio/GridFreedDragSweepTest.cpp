@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "GridDragScript.h"
 #include "GridEventArms.h"
 #include "GridFreeAtCall.h"
 #include "StoppedFixture.h"
@@ -31,25 +32,8 @@ using GridStoppedLoadTest::TFreeAtCall;
 using GridStoppedLoadTest::TSlotGrid;
 using grid::TExStringGrid;
 
-// The drag loop's input, step by step; a step may run something first.
-struct TScript : gridbase::TDragInput {
-    std::deque<std::pair<gui::TPoint, bool>> Steps;
-    gridbase::TDragInputState Poll() override
-    {
-        gridbase::TDragInputState s;
-        if (Steps.empty()) return s;  // released
-        s.ScreenPos = Steps.front().first;
-        s.LeftDown = Steps.front().second;
-        Steps.pop_front();
-        return s;
-    }
-};
-
-gui::TPoint Centre(TExStringGrid& g, int c, int r)
-{
-    const gui::TRect rc = g.gui::TCustomGrid::CellRect(c, r);
-    return {(rc.Left + rc.Right) / 2, (rc.Top + rc.Bottom) / 2};
-}
+using GridDragScript::Centre;
+using GridDragScript::TScript;
 
 gui::TDataObject TextData(const std::string& text, const std::string& rtf = "")
 {

@@ -1,0 +1,33 @@
+// A scripted drag loop for the drag tests: the pointer's screen places and
+// button states the loop polls, step by step, and the centre of a cell.
+#pragma once
+
+#include <deque>
+#include <utility>
+
+#include "grid/ExGrid.h"
+#include "gridbase/grddd.h"
+
+namespace GridDragScript {
+
+// The drag loop's input; with no step left the button is released.
+struct TScript : gridbase::TDragInput {
+    std::deque<std::pair<gui::TPoint, bool>> Steps;
+    gridbase::TDragInputState Poll() override
+    {
+        gridbase::TDragInputState s;
+        if (Steps.empty()) return s;
+        s.ScreenPos = Steps.front().first;
+        s.LeftDown = Steps.front().second;
+        Steps.pop_front();
+        return s;
+    }
+};
+
+inline gui::TPoint Centre(grid::TExStringGrid& g, int c, int r)
+{
+    const gui::TRect rc = g.gui::TCustomGrid::CellRect(c, r);
+    return {(rc.Left + rc.Right) / 2, (rc.Top + rc.Bottom) / 2};
+}
+
+} // namespace GridDragScript
