@@ -270,13 +270,13 @@ std::string TExStringGrid::SelectedText()
     // A cell's handlers may free the grid: the text ends there.
     const rtl::TFreeWatch self(this);
     std::string text;
-    for (int r : rows) {
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0) text += "\r\n";  // between lines, not after the last
         for (int c = sel.Left; c <= sel.Right; ++c) {
-            text += SelectedCellText(c, r);
+            text += SelectedCellText(c, rows[i]);
             if (self.Gone()) return text;
             if (c != sel.Right) text += '\t';
         }
-        if (r != sel.Bottom) text += "\r\n";
     }
     return text;
 }

@@ -126,6 +126,18 @@ TEST_F(CellSelectFixture, SelectedTextTakesRichCellsAsPlainTextAndWholeRows)
     EXPECT_EQ(G->SelectedText(), "a3\tb3\tc3\td3\te3");
 }
 
+// Selected rows apart from each other give one line each, a break between
+// lines only, whichever of them holds the selection.
+TEST_F(CellSelectFixture, SelectedTextOfDisjunctRowsBreaksBetweenTheRowsOnly)
+{
+    G->MouseActions()->SetDisjunctRowSelect(true);
+    for (int r : {2, 4}) G->SetRowSelect(r, true);
+    for (int selected : {2, 4}) {
+        G->SetSelection({1, selected, 2, selected});
+        EXPECT_EQ(G->SelectedText(), "b2\tc2\r\nb4\tc4") << "selection on row " << selected;
+    }
+}
+
 TEST_F(CellSelectFixture, ComboItemListAndWideTexts)
 {
     G->ClearComboString();
