@@ -295,6 +295,13 @@ void SettleLentObjects(grid::TExStringGrid* g, const std::vector<grid::TExString
 
 namespace {
 
+// A handler of either grid freed one of an Assign's grids: what the copy
+// read of it is gone.
+[[noreturn]] void GridOfAssignFreed()
+{
+    throw grid::ZEziDoroZezuz("A grid was freed while its cells were assigned");
+}
+
 // An Assign copies every cell whole (CopyAllCells); the source's OnSaveCell
 // and g's OnLoadCell still see each cell as a copy through the cell stream
 // would show it to them: OnSaveCell for every cell of the source's save
@@ -356,8 +363,7 @@ private:
     // with (the source's while its save handler still has cells to see).
     void CheckGrids() const
     {
-        if (FGridAlive.Gone() || FSourceAlive.Gone())
-            throw grid::ZEziDoroZezuz("A grid was freed while its cells were assigned");
+        if (FGridAlive.Gone() || FSourceAlive.Gone()) GridOfAssignFreed();
         if (FSource.OnSaveCell) FSourceShape.Check(FSource, TGridSaveShape::kSaving);
         FGridShape.Check(FGrid, TGridSaveShape::kLoading);
     }
@@ -439,7 +445,7 @@ public:
         {
             TLoadTakeBack takeBack(g, TLoadKind::ReplacesTable);
             if (takeBack.GridGone()) return;
-            if (sourceAlive.Gone()) SourceFreed();
+            if (sourceAlive.Gone()) GridOfAssignFreed();
             CopyCells(g, source);
             takeBack.Keep();
         }
@@ -451,12 +457,6 @@ public:
     }
 
 private:
-    // A handler of either grid freed the source: what the copy read of it is gone.
-    [[noreturn]] static void SourceFreed()
-    {
-        throw grid::ZEziDoroZezuz("A grid was freed while its cells were assigned");
-    }
-
     [[noreturn]] static void RefuseNestedAssign()
     {
         throw grid::ZEziDoroZezuz("A load into this grid is already running: Assign cannot run from inside it");
@@ -486,7 +486,7 @@ private:
         });
         CopyAllCells(g, src, TCellObjects::Copied);
         if (alive.Gone()) return;
-        if (sourceAlive.Gone()) SourceFreed();
+        if (sourceAlive.Gone()) GridOfAssignFreed();
         TAssignCellHandlers(g, src).Run();
     }
     // The grids whose Assign runs its table steps (AssignTable).
