@@ -85,6 +85,7 @@ namespace grid {
 // grid/ExGridStructure.h); its event properties (TExGridEvents, grid/ExGridEvents.h);
 // the small types its steps pass between them (grid/ExGridSteps.h).
 class TDraggedBlock;  // the block a drag takes (grid/ExGridDragDrop.cpp)
+struct TDraggedBlockPlace;  // where its cells stand when the drag ends
 
 class TExStringGrid : public TExGridStructure, public TExGridEvents {
     RTL_CLASS(TExStringGrid, gridbase::TBaseGrid)
@@ -1402,7 +1403,9 @@ protected:
     std::optional<int> OleDragHeader(int aCol, int x, int y);
     std::optional<int> OleDragBlock(int x, int y);
     bool TakeOutDraggedBlock(const TDraggedBlock& block);
-    void ClearAroundDroppedCells(int realLeft, int top, int realRight, int bottom);
+    void RemoveDraggedRows(const TDraggedBlockPlace& d);
+    void ClearAroundDroppedCells(const TDraggedBlockPlace& d);
+    void ClearRealColumns(const std::vector<int>& realCols, int top, int bottom);
     bool OleDragSourceRelease(int x, int y);
     friend class TGridDropTarget;
     friend class TGridDropSource;
