@@ -176,17 +176,6 @@ void SetWidths(grid::TExStringGrid& g, const std::vector<int>& widths)
         if (g.IsHiddenColumn(c)) g.SetAllColWidths(c, widths[at++]);
 }
 
-// Stored orders count from the unmoved columns: a grid whose columns were
-// moved since it recorded their order (the grid that saved them, say) goes
-// back to that order first, as a fresh grid starts; its hidden columns
-// stay hidden.
-void PutUnmovedOrderBack(grid::TExStringGrid& g)
-{
-    const rtl::TFreeWatch alive(&g);
-    if (!g.ColumnOrderList().empty()) g.ResetColumnOrder();
-    if (!alive.Gone()) g.SetColumnOrderList({});
-}
-
 std::vector<int> Identity(int count)
 {
     std::vector<int> v(static_cast<size_t>(std::max(count, 0)));
@@ -215,16 +204,19 @@ public:
     // A handler freed the grid: the read ends there.
     bool Gone() const { return FAlive.Gone(); }
 
-    // The columns back in their unmoved order, shown or not, as a fresh
-    // grid has them; the record then names each column's place.
+    // Stored orders count from the unmoved columns: a grid whose columns
+    // were moved since it recorded their order (the grid that saved them,
+    // say) goes back to that order first, as a fresh grid starts; its
+    // hidden columns stay hidden.  The record then names each column's place.
     void PutUnmovedOrderBack()
     {
         FCount = FGrid.AllColCount();
+        const int hidden = FGrid.NumHiddenColumns();
         if (!FGrid.ColumnOrderList().empty()) Own([this] { FGrid.ResetColumnOrder(); });
         if (Gone()) return;
         const std::vector<int>& record = FGrid.ColumnOrderList();
-        Expect(std::is_sorted(record.begin(), record.begin() + std::min<ptrdiff_t>(static_cast<ptrdiff_t>(record.size()), FCount)),
-               FCount);
+        const auto end = record.begin() + std::min<ptrdiff_t>(static_cast<ptrdiff_t>(record.size()), FCount);
+        Expect(std::is_sorted(record.begin(), end) && FGrid.NumHiddenColumns() == hidden, FCount);
         FGrid.SetColumnOrderList(Identity(FCount));
     }
     void ShowAll()
@@ -234,12 +226,15 @@ public:
     }
     void SetCount(int n)
     {
+        const int was = FCount;
+        FCount = n;
         Outside([this, n] { FGrid.SetColCount(n); });
         if (Gone()) return;
+        // The columns kept keep their places; those added stand behind them.
         const std::vector<int>& record = FGrid.ColumnOrderList();
-        const std::vector<int> kept = Identity(std::min(FCount, n));
-        Expect(FGrid.NumHiddenColumns() == 0 && record.size() >= kept.size() && std::equal(kept.begin(), kept.end(), record.begin()), n);
-        FCount = n;
+        const std::vector<int> kept = Identity(std::min(was, n));
+        const bool keptInPlace = record.size() >= kept.size() && std::equal(kept.begin(), kept.end(), record.begin());
+        Expect(FGrid.NumHiddenColumns() == 0 && keptInPlace, n);
         FGrid.SetColumnOrderList(Identity(n));
     }
     // Display position i shows the column of unmoved index list[i]; the
@@ -332,6 +327,36 @@ void ApplyStates(grid::TExStringGrid& g, int n, const std::vector<int>& list, co
     }
     // A text without an order leaves no record, as a fresh grid has none.
     if (list.empty()) g.SetColumnOrderList({});
+    takeBack.Keep();
+}
+
+// The stored positions' steps (inv: the place of each column): the
+// columns hidden now stay hidden wherever the positions take them.  A
+// handler that raises or reshapes the columns gets the grid back as it
+// was; one that frees it ends the read there.
+void ApplyPositions(grid::TExStringGrid& g, const std::vector<int>& list, const std::vector<int>& inv)
+{
+    TLoadTakeBack takeBack(g, TLoadKind::AddsToTable);
+    TColumnSteps steps(g);
+    std::vector<int> hidden;
+    const std::vector<std::function<void()>> run = {
+        [&] { steps.PutUnmovedOrderBack(); },
+        [&] {
+            for (int c = 0; c < g.AllColCount(); ++c)
+                if (g.IsHiddenColumn(c)) hidden.push_back(inv[static_cast<size_t>(c)]);
+            std::sort(hidden.begin(), hidden.end(), std::greater<int>());
+            steps.ShowAll();
+        },
+        [&] { steps.PutInOrder(list); },
+        [&] {
+            for (size_t i = 0; i < hidden.size() && !steps.Gone(); ++i) steps.Hide(hidden[i]);
+        },
+        [&] { steps.CheckHidden(hidden); },
+    };
+    for (const auto& step : run) {
+        step();
+        if (steps.Gone()) return;
+    }
     takeBack.Keep();
 }
 
@@ -452,27 +477,7 @@ void LoadColPositions(grid::TExStringGrid& g)
     CheckOrderEntries(list, n, "positions", false);
     const std::vector<int> inv = Inverse(list, n);
     if (inv.size() < static_cast<size_t>(n)) IndexError(inv.size());
-    // Moving and hiding the columns calls out: a handler that raises gets
-    // the grid back as it was.
-    TLoadTakeBack takeBack(g, TLoadKind::AddsToTable);
-    const auto stopped = [&takeBack] { return takeBack.GridGone(); };
-    PutUnmovedOrderBack(g);
-    if (stopped()) return;
-    // The columns hidden now stay hidden wherever the positions take them.
-    std::vector<int> hidden;
-    for (int c = 0; c < n; ++c)
-        if (g.IsHiddenColumn(c)) hidden.push_back(c);
-    g.UnHideColumnsAll();
-    if (stopped()) return;
-    ApplyOrder(g, list, n);
-    if (stopped()) return;
-    std::sort(hidden.begin(), hidden.end(), [&inv](int a, int b) { return inv[static_cast<size_t>(a)] > inv[static_cast<size_t>(b)]; });
-    for (int c : hidden) {
-        g.HideColumn(inv[static_cast<size_t>(c)]);
-        if (stopped()) return;
-    }
-    g.SetColumnOrderList(list);
-    takeBack.Keep();
+    ApplyPositions(g, list, inv);
 }
 
 } // namespace gridio

@@ -235,8 +235,8 @@ const std::vector<TEntry>& Table()
 // raise is on its way to the caller.
 class TLookTakeBack {
 public:
-    explicit TLookTakeBack(TExStringGrid& grid) : FGrid(grid), FLook(grid.Look()), FFixedColor(grid.FixedColor()),
-        FSelectionStyle(grid.SelectionStyle())
+    explicit TLookTakeBack(TExStringGrid& grid)
+        : FGrid(grid), FLook(grid.Look()), FFixedColor(grid.FixedColor()), FSelectionStyle(grid.SelectionStyle())
     {
         FControlLook.Assign(grid.ControlLook());
         for (const TLookColor& c : LookColors()) FLookColors.push_back(c.Get(grid));
@@ -257,7 +257,9 @@ private:
         void (*Set)(TExStringGrid&, gui::TColor);
     };
     static const std::vector<TLookColor>& LookColors();
-    // Look first: setting it sets many of the values after it.
+    // Look first: setting it sets many of the values after it.  A table
+    // value is set only where it differs, so that setting one gives no
+    // other back twice.
     void GiveBack() noexcept
     {
         Step([this] { FGrid.SetLook(FLook); });
@@ -300,11 +302,13 @@ private:
 const std::vector<TLookTakeBack::TLookColor>& TLookTakeBack::LookColors()
 {
     static const std::vector<TLookColor> colors = {
-        LOOK_COLOR(KVRGradientFrom),          LOOK_COLOR(KVRGradientTo),          LOOK_COLOR(KVRGradientMirrorFrom),
-        LOOK_COLOR(KVRGradientMirrorTo),      LOOK_COLOR(KVRGradientHoverFrom),   LOOK_COLOR(KVRGradientHoverTo),
-        LOOK_COLOR(KVRGradientHoverMirrorFrom), LOOK_COLOR(KVRGradientHoverMirrorTo), LOOK_COLOR(KVRGradientHoverBorder),
-        LOOK_COLOR(KVRGradientDownFrom),      LOOK_COLOR(KVRGradientDownTo),      LOOK_COLOR(KVRGradientDownMirrorFrom),
-        LOOK_COLOR(KVRGradientDownMirrorTo),  LOOK_COLOR(KVRGradientDownBorder),
+        LOOK_COLOR(KVRGradientFrom),           LOOK_COLOR(KVRGradientTo),
+        LOOK_COLOR(KVRGradientMirrorFrom),     LOOK_COLOR(KVRGradientMirrorTo),
+        LOOK_COLOR(KVRGradientHoverFrom),      LOOK_COLOR(KVRGradientHoverTo),
+        LOOK_COLOR(KVRGradientHoverMirrorFrom), LOOK_COLOR(KVRGradientHoverMirrorTo),
+        LOOK_COLOR(KVRGradientHoverBorder),    LOOK_COLOR(KVRGradientDownFrom),
+        LOOK_COLOR(KVRGradientDownTo),         LOOK_COLOR(KVRGradientDownMirrorFrom),
+        LOOK_COLOR(KVRGradientDownMirrorTo),   LOOK_COLOR(KVRGradientDownBorder),
     };
     return colors;
 }

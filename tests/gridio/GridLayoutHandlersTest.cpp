@@ -9,6 +9,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GridEventArms.h"
@@ -20,10 +21,12 @@ namespace GridLayoutHandlersTest {
 
 using namespace GridStoppedLoadTest;
 
-// Every event's handler runs step; the calls of all of them are counted together.
+// Every event's handler runs step; the calls of all of them are counted
+// together.
 void ArmAll(TExStringGrid& g, const std::function<void()>& step)
 {
-    for (const TArmRow& row : EveryGridEvent()) row.Arm(g, step);
+    for (const TArmRow& row : EveryGridEvent())
+        row.Arm(g, step);
 }
 
 struct LayoutFixture : StoppedFixture {
@@ -34,21 +37,25 @@ struct LayoutFixture : StoppedFixture {
         gridio::SaveVisualProps(g, f);
         std::ifstream in(f, std::ios::binary);
         std::string s((std::istreambuf_iterator<char>(in)), {});
-        s += "fixed " + std::to_string(g.FixedColor()) + " selection " + std::to_string(static_cast<int>(g.SelectionStyle())) +
-             " gradient " + std::to_string(g.KVRGradientFrom()) + "," + std::to_string(g.KVRGradientHoverFrom()) + "," +
+        s += "fixed " + std::to_string(g.FixedColor()) + " selection " +
+             std::to_string(static_cast<int>(g.SelectionStyle())) + " gradient " + std::to_string(g.KVRGradientFrom()) +
+             "," + std::to_string(g.KVRGradientHoverFrom()) + "," +
              std::to_string(g.ControlLook()->FixedGradientHoverFrom());
         return s;
     }
-    // Every column by its texts, shown or hidden, its width, and the order record.
+    // Every column by its texts, shown or hidden, its width, and the order
+    // record.
     static std::string Layout(TExStringGrid& g)
     {
         std::string s = std::to_string(g.ColCount()) + " shown:";
-        for (int c = 0; c < g.ColCount(); ++c) s += " " + g.Cells(c, 1) + "/" + std::to_string(g.ColWidths(c));
+        for (int c = 0; c < g.ColCount(); ++c)
+            s += " " + g.Cells(c, 1) + "/" + std::to_string(g.ColWidths(c));
         s += "; all:";
         for (int c = 0; c < g.AllColCount(); ++c)
             s += " " + g.GetRawCellText(c, 1) + (g.IsHiddenColumn(c) ? "(hidden)" : "");
         s += "; order";
-        for (int p : g.ColumnOrderList()) s += " " + std::to_string(p);
+        for (int p : g.ColumnOrderList())
+            s += " " + std::to_string(p);
         return s;
     }
 };
@@ -109,19 +116,41 @@ TEST_F(LayoutFixture, ALookLoadStoppedByAnyHandlerGivesTheLookBackWhole)
     EXPECT_GE(raised, 2) << "both footers' making handlers were reached";
 }
 
-// A states text moving, hiding and sizing columns, read into a fresh grid
-// and into one with a layout of its own, while a handler of every event
-// raises or reshapes the grid at one call.
-TEST_F(LayoutFixture, AStatesReadUnderReshapingHandlersEndsAsBeforeOrAsTheText)
+// A states text moving, hiding and sizing columns, and the stored positions
+// of its order, read into a fresh grid and into one with a layout of its
+// own, while a handler of every event raises or reshapes the grid at one call.
+TEST_F(LayoutFixture, ALayoutReadUnderReshapingHandlersEndsAsBeforeOrAsItsSource)
 {
     const std::string states = "8#40,41,42,43,44,45,46,47#1,0,3,2,7,4,5,6#1,1,1,0,1,1,0,1";
+    const std::string ini = File("positions.ini");
+    const auto storeIn = [&ini](TExStringGrid& g) {
+        g.ColumnSize()->SetLocation(grid::TColumnSizeLocation::clIniFile);
+        g.ColumnSize()->SetKey(ini);
+        g.ColumnSize()->SetSection("Layout");
+    };
+    {
+        TExStringGrid* src = NewGrid(8, 4);
+        storeIn(*src);
+        gridio::StringToColumnStates(*src, states);
+        gridio::SaveColPositions(*src);
+        delete src;
+    }
+    using Read = std::function<void(TExStringGrid&)>;
+    const std::pair<const char*, Read> reads[] = {
+        {"states text", [&states](TExStringGrid& g) { gridio::StringToColumnStates(g, states); }},
+        {"stored positions", [](TExStringGrid& g) { gridio::LoadColPositions(g); }},
+    };
     struct Start {
         const char* Name;
+        int Cols;
         std::function<void(TExStringGrid&)> Shape;
     };
+    // Stored positions name every column of the grid they are read into:
+    // they are read into grids of the source's 8 columns only.
     const Start starts[] = {
-        {"fresh grid", [](TExStringGrid&) {}},
-        {"grid with moved, hidden and sized columns",
+        {"fresh grid", 8, [](TExStringGrid&) {}},
+        {"fresh grid of 10 columns", 10, [](TExStringGrid&) {}},
+        {"grid with moved, hidden and sized columns", 8,
          [](TExStringGrid& g) {
              g.MoveColumn(2, 6);
              g.HideColumn(5);
@@ -134,51 +163,66 @@ TEST_F(LayoutFixture, AStatesReadUnderReshapingHandlersEndsAsBeforeOrAsTheText)
     };
     const Reshape reshapes[] = {
         {"raises", [](TExStringGrid&) { throw std::runtime_error("raise"); }},
-        {"hides column 2", [](TExStringGrid& g) { if (g.ColCount() > 2) g.HideColumn(2); }},
-        {"moves column 1 to 5", [](TExStringGrid& g) { if (g.ColCount() > 5) g.MoveColumn(1, 5); }},
+        {"hides column 2",
+         [](TExStringGrid& g) {
+             if (g.ColCount() > 2) g.HideColumn(2);
+         }},
+        {"moves column 1 to 5",
+         [](TExStringGrid& g) {
+             if (g.ColCount() > 5) g.MoveColumn(1, 5);
+         }},
         {"inserts a column at 1", [](TExStringGrid& g) { g.InsertCols(1, 1); }},
-        {"removes column 1", [](TExStringGrid& g) { if (g.ColCount() > 2) g.RemoveCols(1, 1); }},
+        {"removes column 1",
+         [](TExStringGrid& g) {
+             if (g.ColCount() > 2) g.RemoveCols(1, 1);
+         }},
         {"shows every column", [](TExStringGrid& g) { g.UnHideColumnsAll(); }},
     };
-    for (const Start& start : starts) {
-        const auto held = [&] {
-            TExStringGrid* g = NewGrid(8, 4);
-            start.Shape(*g);
-            return g;
-        };
-        std::string read;
-        {
-            TExStringGrid* g = held();
-            gridio::StringToColumnStates(*g, states);
-            read = Layout(*g);
-            delete g;
-        }
-        for (const Reshape& re : reshapes)
-            for (int at = 1;; ++at) {
-                SCOPED_TRACE(std::string(start.Name) + ", a handler that " + re.Name + " at call " + std::to_string(at));
+    for (const auto& [readName, readLayout] : reads)
+        for (const Start& start : starts) {
+            if (start.Cols != 8 && std::string(readName) == "stored positions") continue;
+            const auto held = [&] {
+                TExStringGrid* g = NewGrid(start.Cols, 4);
+                storeIn(*g);
+                start.Shape(*g);
+                return g;
+            };
+            std::string read;
+            {
                 TExStringGrid* g = held();
-                const std::string before = Layout(*g);
-                int calls = 0;
-                ArmAll(*g, [&calls, at, g, &re] {
-                    if (++calls == at) re.Do(*g);
-                });
-                std::string error;
-                try {
-                    gridio::StringToColumnStates(*g, states);
-                } catch (const std::exception& e) {
-                    error = e.what();
-                }
-                ArmAll(*g, [] {});
-                const std::string now = Layout(*g);
-                if (error.empty()) EXPECT_EQ(now, read);
-                else EXPECT_EQ(now, before) << error;
-                // The grid reads the text whole afterwards.
-                gridio::StringToColumnStates(*g, states);
-                EXPECT_EQ(Layout(*g), read);
+                readLayout(*g);
+                read = Layout(*g);
                 delete g;
-                if (calls < at) break;
             }
-    }
+            for (const Reshape& re : reshapes)
+                for (int at = 1;; ++at) {
+                    SCOPED_TRACE(std::string(readName) + " into a " + start.Name + ", a handler that " + re.Name +
+                                 " at call " + std::to_string(at));
+                    TExStringGrid* g = held();
+                    const std::string before = Layout(*g);
+                    int calls = 0;
+                    ArmAll(*g, [&calls, at, g, &re] {
+                        if (++calls == at) re.Do(*g);
+                    });
+                    std::string error;
+                    try {
+                        readLayout(*g);
+                    } catch (const std::exception& e) {
+                        error = e.what();
+                    }
+                    ArmAll(*g, [] {});
+                    const std::string now = Layout(*g);
+                    if (error.empty())
+                        EXPECT_EQ(now, read);
+                    else
+                        EXPECT_EQ(now, before) << error;
+                    // The grid reads its source whole afterwards.
+                    readLayout(*g);
+                    EXPECT_EQ(Layout(*g), read);
+                    delete g;
+                    if (calls < at) break;
+                }
+        }
 }
 
 } // namespace GridLayoutHandlersTest
