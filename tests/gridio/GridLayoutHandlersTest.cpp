@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "GridEventArms.h"
+#include "GridFreeAtCall.h"
 #include "StoppedFixture.h"
 #include "gridio/GridColumnStates.h"
 #include "gridio/GridVisualProps.h"
@@ -42,6 +43,29 @@ struct LayoutFixture : StoppedFixture {
              "," + std::to_string(g.KVRGradientHoverFrom()) + "," +
              std::to_string(g.ControlLook()->FixedGradientHoverFrom());
         return s;
+    }
+    // A states text that moves, hides and sizes columns of an 8-column grid.
+    const std::string kStates = "8#40,41,42,43,44,45,46,47#1,0,3,2,7,4,5,6#1,1,1,0,1,1,0,1";
+    void StorePositionsIn(TExStringGrid& g)
+    {
+        g.ColumnSize()->SetLocation(grid::TColumnSizeLocation::clIniFile);
+        g.ColumnSize()->SetKey(File("positions.ini"));
+        g.ColumnSize()->SetSection("Layout");
+    }
+    using Read = std::function<void(TExStringGrid&)>;
+    // The states text, and the positions of its order stored for a grid
+    // that StorePositionsIn.
+    std::vector<std::pair<const char*, Read>> LayoutReads()
+    {
+        TExStringGrid* src = NewGrid(8, 4);
+        StorePositionsIn(*src);
+        gridio::StringToColumnStates(*src, kStates);
+        gridio::SaveColPositions(*src);
+        delete src;
+        return {
+            {"states text", [this](TExStringGrid& g) { gridio::StringToColumnStates(g, kStates); }},
+            {"stored positions", [](TExStringGrid& g) { gridio::LoadColPositions(g); }},
+        };
     }
     // Every column by its texts, shown or hidden, its width, and the order
     // record.
@@ -121,25 +145,7 @@ TEST_F(LayoutFixture, ALookLoadStoppedByAnyHandlerGivesTheLookBackWhole)
 // own, while a handler of every event raises or reshapes the grid at one call.
 TEST_F(LayoutFixture, ALayoutReadUnderReshapingHandlersEndsAsBeforeOrAsItsSource)
 {
-    const std::string states = "8#40,41,42,43,44,45,46,47#1,0,3,2,7,4,5,6#1,1,1,0,1,1,0,1";
-    const std::string ini = File("positions.ini");
-    const auto storeIn = [&ini](TExStringGrid& g) {
-        g.ColumnSize()->SetLocation(grid::TColumnSizeLocation::clIniFile);
-        g.ColumnSize()->SetKey(ini);
-        g.ColumnSize()->SetSection("Layout");
-    };
-    {
-        TExStringGrid* src = NewGrid(8, 4);
-        storeIn(*src);
-        gridio::StringToColumnStates(*src, states);
-        gridio::SaveColPositions(*src);
-        delete src;
-    }
-    using Read = std::function<void(TExStringGrid&)>;
-    const std::pair<const char*, Read> reads[] = {
-        {"states text", [&states](TExStringGrid& g) { gridio::StringToColumnStates(g, states); }},
-        {"stored positions", [](TExStringGrid& g) { gridio::LoadColPositions(g); }},
-    };
+    const auto reads = LayoutReads();
     struct Start {
         const char* Name;
         int Cols;
@@ -183,7 +189,7 @@ TEST_F(LayoutFixture, ALayoutReadUnderReshapingHandlersEndsAsBeforeOrAsItsSource
             if (start.Cols != 8 && std::string(readName) == "stored positions") continue;
             const auto held = [&] {
                 TExStringGrid* g = NewGrid(start.Cols, 4);
-                storeIn(*g);
+                StorePositionsIn(*g);
                 start.Shape(*g);
                 return g;
             };
@@ -222,6 +228,28 @@ TEST_F(LayoutFixture, ALayoutReadUnderReshapingHandlersEndsAsBeforeOrAsItsSource
                     delete g;
                     if (calls < at) break;
                 }
+        }
+}
+
+// A handler freeing the grid at any call of a layout read ends the read
+// there, touching nothing of the grid (checked under the sanitizers).
+TEST_F(LayoutFixture, ALayoutReadWhoseHandlerFreesTheGridStopsThere)
+{
+    for (const auto& [readName, readLayout] : LayoutReads())
+        for (int at = 1;; ++at) {
+            SCOPED_TRACE(std::string(readName) + ", the grid freed at call " + std::to_string(at));
+            TExStringGrid* g = NewGrid(8, 4);
+            StorePositionsIn(*g);
+            g->MoveColumn(2, 6);
+            g->HideColumn(5);
+            TFreeAtCall counter{0, at, g};
+            ArmAll(*g, [&counter] { counter.Hit(); });
+            EXPECT_NO_THROW(readLayout(*g));
+            if (counter.Grid) {
+                ArmAll(*counter.Grid, [] {});
+                delete counter.Grid;
+            }
+            if (counter.Calls < at) break;
         }
 }
 
