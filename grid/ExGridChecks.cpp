@@ -75,7 +75,7 @@ void TExStringGrid::AddCheckBoxColumn(int aCol, bool defaultState, bool dataChec
     THeaderTextsKept headers(*this);
     const int first = MouseActions()->CheckAllCheck() ? 0 : FixedRows();
     const rtl::TFreeWatch self(this);
-    for (int r = first; r < RowCount() && !self.Gone(); ++r) AddCheckBox(aCol, r, defaultState, dataCheckBox);
+    for (int r = first; !self.Gone() && r < RowCount(); ++r) AddCheckBox(aCol, r, defaultState, dataCheckBox);
 }
 
 void TExStringGrid::RemoveCheckBox(int aCol, int aRow)
@@ -322,7 +322,7 @@ void TExStringGrid::AddRadioButton(int aCol, int aRow, bool state)
 void TExStringGrid::AddRadioButtonColumn(int aCol)
 {
     const rtl::TFreeWatch self(this);
-    for (int r = FixedRows(); r < RowCount() && !self.Gone(); ++r) AddRadioButton(aCol, r, false);
+    for (int r = FixedRows(); !self.Gone() && r < RowCount(); ++r) AddRadioButton(aCol, r, false);
 }
 
 void TExStringGrid::RemoveRadioButton(int aCol, int aRow)
