@@ -1040,7 +1040,12 @@ public:
 
     // The floating footer's panel and calculation (ExGridFooter.cpp).
     TFooterPanel* FooterPanel();
-    gui::TCanvas* FooterCanvas() { return FooterPanel()->Canvas(); }
+    // Both nullptr once the panel's creation handler freed the grid.
+    gui::TCanvas* FooterCanvas()
+    {
+        TFooterPanel* panel = FooterPanel();
+        return panel ? panel->Canvas() : nullptr;
+    }
     virtual void CalcFooterColumns(int aCol);
     void HiddenLastRowChanged() override;
     int VisibleFixedRightCols() const;
@@ -1121,7 +1126,9 @@ public:
     // --- cell-attached objects (ExGridObjects.cpp) ------------------------------
     // One object per cell: every Add / Create replaces what the cell held.
     // Add keeps the caller's object the caller's; Create makes one that the
-    // cell owns and frees.  Remove only removes its own family.
+    // cell owns and frees.  Remove only removes its own family.  A handler
+    // told of the new graphic may free the grid: the call then stops there
+    // (Create answers nullptr), touching nothing of it.
     void AddBitmap(int aCol, int aRow, gui::TBitmap* bmp, bool transparent, TCellHAlign hal, TCellVAlign val);
     gui::TBitmap* CreateBitmap(int aCol, int aRow, bool transparent, TCellHAlign hal, TCellVAlign val);
     gui::TBitmap* GetBitmap(int aCol, int aRow);
