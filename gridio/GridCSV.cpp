@@ -193,12 +193,7 @@ std::vector<std::string_view> SplitCSVFields(std::string_view line, char d)
 }
 
 // A CSV file's bytes, their size checked against the limit first.
-std::string ReadCSVBytes(const std::string& fileName)
-{
-    rtl::TFileStream in(fileName, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly);
-    CheckGridFileSize(fileName, in.Size());
-    return in.ReadAll();
-}
+std::string ReadCSVBytes(const std::string& fileName) { return ReadGridFileBytes(fileName); }
 
 // A CSV file's text, and whether it is 8-bit text (no byte-order mark):
 // OEM conversion belongs to 8-bit text only, a Unicode file holds its

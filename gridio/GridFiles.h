@@ -72,6 +72,10 @@ constexpr int kMaxGridFileExtent = 1 << 20;
 void CheckGridFileSize(const std::string& fileName, int64_t bytes, const char* kind = "Invalid grid file");
 // The file's lines, read once its size is checked against the limit.
 std::vector<std::string> ReadGridTextLines(const std::string& fileName);
+// The bytes of a regular file, read once its size is checked against the
+// limit; every file a reader or writer reads whole goes through it (a
+// device, pipe or folder raises the platform's open error).
+std::string ReadGridFileBytes(const std::string& fileName, const char* kind = "Invalid grid file");
 // A grid file's bytes, checked with CheckGridFileSize, written beside the
 // file and renamed over it: a refused or failed write leaves the earlier file.
 void WriteGridFile(const std::string& fileName, std::string_view bytes, const char* kind = "Invalid grid file");

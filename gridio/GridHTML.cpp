@@ -542,6 +542,7 @@ TExistingHTML ReadExistingHTML(const std::string& fileName)
     if (!rtl::FileExists(fileName)) return old;
     rtl::TFileStream in(fileName, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly);
     const int64_t size = in.Size();
+    CheckGridFileSize(fileName, size);
     std::string head(static_cast<size_t>(std::min<int64_t>(size, 3)), '\0');
     in.ReadBuffer(head.data(), static_cast<int64_t>(head.size()));
     in.SetPosition(0);
@@ -574,6 +575,26 @@ TExistingHTML ReadExistingHTML(const std::string& fileName)
         old.Tail = text.substr(close);
     }
     return old;
+}
+
+// A header or footer file's lines, each ended by CR LF.  A file that cannot
+// be opened as a regular file (missing, a device, a pipe, unreadable) is
+// left out; one beyond the grid files' size limit is refused with the
+// readers' message before the document is written.
+std::string SideFileLines(const std::string& name)
+{
+    std::string text;
+    if (name.empty() || !rtl::FileExists(name)) return text;
+    std::string bytes;
+    try {
+        rtl::TFileStream in(name, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly);
+        CheckGridFileSize(name, in.Size());
+        bytes = in.ReadAll();
+    } catch (const rtl::EStreamError&) {
+        return text;
+    }
+    for (const std::string& l : rtl::SplitTextLines(rtl::DecodeTextFileBytes(bytes))) text += l + "\r\n";
+    return text;
 }
 
 // Text as UTF-8 bytes (a malformed sequence becomes U+FFFD), one part at a
@@ -615,25 +636,20 @@ void TGridFiles::WriteHTML(const std::string& fileName, bool show, bool append)
         if (open != std::string_view::npos) body.remove_prefix(body.find('\n', open) + 1);
         body.remove_suffix(body.size() - body.rfind("</html>"));
     }
-    auto fileLines = [](const std::string& name) {
-        std::string text;
-        if (name.empty() || !rtl::FileExists(name)) return text;
-        try {
-            for (const std::string& l : rtl::ReadTextFileLines(name)) text += l + "\r\n";
-        } catch (const rtl::EStreamError&) {
-            // An unreadable header or footer file is left out.
-        }
-        return text;
-    };
-    std::string lead = fileLines(hs->HeaderFile());
+    std::string lead = SideFileLines(hs->HeaderFile());
     // Behind an existing file's content or a header file the XML declaration
     // would stand in the middle of the file: it is written only at the start.
     if (xhtml && (old.HasText || !lead.empty()) && body.starts_with(kXMLDeclaration))
         body.remove_prefix(kXMLDeclaration.size());
     if (!xhtml) lead += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\r\n";
-    std::string trail = "\r\n" + fileLines(hs->FooterFile());
+    std::string trail = "\r\n" + SideFileLines(hs->FooterFile());
     if (intoRoot) trail += old.Tail;
 
+    // An append never leaves a file that the next append would refuse.
+    if (append) {
+        const size_t kept = old.MarkSize + (intoRoot ? old.CloseAt : old.TextSize);
+        CheckGridFileSize(fileName, static_cast<int64_t>(kept + lead.size() + body.size() + trail.size()));
+    }
     auto writeNew = [&](rtl::TStream& out) {
         WriteUTF8(out, lead);
         WriteUTF8(out, body);

@@ -31,11 +31,14 @@ void CheckGridFileSize(const std::string& fileName, int64_t bytes, const char* k
 
 std::vector<std::string> ReadGridTextLines(const std::string& fileName)
 {
-    {
-        rtl::TFileStream file(fileName, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly);
-        CheckGridFileSize(fileName, file.Size());
-    }
-    return rtl::ReadTextFileLines(fileName);
+    return rtl::SplitTextLines(rtl::DecodeTextFileBytes(ReadGridFileBytes(fileName)));
+}
+
+std::string ReadGridFileBytes(const std::string& fileName, const char* kind)
+{
+    rtl::TFileStream file(fileName, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly);
+    CheckGridFileSize(fileName, file.Size(), kind);
+    return file.ReadAll();
 }
 
 void WriteGridFile(const std::string& fileName, std::string_view bytes, const char* kind)
@@ -1103,7 +1106,7 @@ void TGridFiles::WriteASCII(const std::string& fileName, bool unicode, bool appe
     std::vector<std::string> lines;
     // The earlier bytes stay as they are; the table follows in their encoding.
     std::string earlier;
-    if (append && rtl::FileExists(fileName)) earlier = rtl::TFileStream(fileName, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly).ReadAll();
+    if (append && rtl::FileExists(fileName)) earlier = ReadGridFileBytes(fileName);
     // The export run ends with this block, before the lines are written;
     // a step that fails announces the end too (TExportRun) and keeps the
     // earlier file: a cut-off table would take its place.
@@ -1169,7 +1172,10 @@ void TGridFiles::WriteASCII(const std::string& fileName, bool unicode, bool appe
     }
     if (!GridAlive()) return;  // its end notice freed the grid: the earlier file stays
     const auto encoding = unicode ? rtl::TTextFileEncoding::tfeUTF16LE : rtl::TTextFileEncoding::tfeAnsi;
-    rtl::WriteFileAtomic(fileName, AppendedTextFileBytes(fileName, earlier, lines, encoding));
+    // An append never leaves a file that the next append would refuse.
+    const std::string bytes = AppendedTextFileBytes(fileName, earlier, lines, encoding);
+    if (append) WriteGridFile(fileName, bytes);
+    else rtl::WriteFileAtomic(fileName, bytes);
 }
 
 // ----------------------------------------------------------------- numbers

@@ -28,6 +28,18 @@ bool IsBottom(TPrintPosition p)
            p == TPrintPosition::ppBottomCenter;
 }
 
+// A column width scaled by the fit factor, bounded to +-2^30 (0.1 mm): a
+// factor of any size (a handler's too) gives an int that sums stay within.
+int ScaledWidth(int w, double e)
+{
+    const double v = w * e;
+    return std::isnan(v) ? w : BoundedExtent(RoundEven(std::clamp(v, -1073741824.0, 1073741824.0)));
+}
+
+// The position below a row of height h laid at y, bounded to -2^30 (0.1 mm),
+// far below any page, so that rows of any height never wrap it.
+int RowBelow(int y, int h) { return static_cast<int>(std::max<int64_t>(int64_t{y} - h, -(int64_t{1} << 30))); }
+
 } // namespace
 
 // Lets the message loop run; false when the grid went meanwhile.
@@ -139,8 +151,8 @@ void TGridPrinter::HeaderFooter(TRun& run)
         const std::string& t = texts[idx];
         if (t.empty()) return;
         const int tw = run.TextW(t);
-        int x = FPS.LeftSize;
-        if (idx == static_cast<int>(right)) x = run.W - tw - FPS.RightSize - 20;
+        int x = run.LeftSize;
+        if (idx == static_cast<int>(right)) x = run.W - tw - run.RightSize - 20;
         else if (idx != static_cast<int>(left)) x = (run.W - tw) / 2;
         run.Text(x, y, t);
     };
@@ -153,18 +165,18 @@ void TGridPrinter::HeaderFooter(TRun& run)
             const std::string t = lines->Strings(k);
             const bool left = FPS.Title == TPrintPosition::ppTopLeft || FPS.Title == TPrintPosition::ppBottomLeft;
             const bool right = FPS.Title == TPrintPosition::ppTopRight || FPS.Title == TPrintPosition::ppBottomRight;
-            const int x = left ? FPS.LeftSize : right ? run.W - run.TextW(t) - FPS.RightSize - 20 : (run.W - run.TextW(t)) / 2;
+            const int x = left ? run.LeftSize : right ? run.W - run.TextW(t) - run.RightSize - 20 : (run.W - run.TextW(t)) / 2;
             run.Text(x, y - k * lh, t);
         }
     };
     run.UseFont(FPS.HeaderFont(), FE);
-    for (int i = 1; i <= 3; ++i) place(i, -FPS.HeaderSize, TPrintPosition::ppTopLeft, TPrintPosition::ppTopRight);
+    for (int i = 1; i <= 3; ++i) place(i, -run.HeaderSize, TPrintPosition::ppTopLeft, TPrintPosition::ppTopRight);
     if (IsTop(FPS.Title)) {
-        furtherLines(-FPS.HeaderSize);
+        furtherLines(-run.HeaderSize);
         if (!markup.empty()) DrawMarkupTitle(run, markup, true);
     }
     run.UseFont(FPS.FooterFont(), FE);
-    const int fy = run.H + FPS.FooterSize + run.U + run.Tf;
+    const int fy = run.H + run.FooterSize + run.U + run.Tf;
     for (int i = 4; i <= 6; ++i) place(i, fy, TPrintPosition::ppBottomLeft, TPrintPosition::ppBottomRight);
     if (IsBottom(FPS.Title)) {
         furtherLines(fy);
@@ -195,10 +207,10 @@ void TGridPrinter::DrawMarkupTitle(TRun& run, const std::string& markup, bool he
         htmltext::TMarkupOptions m = o;
         m.HeightCheck = true;
         htmltext::DrawMarkupText(htmltext::TMarkupDialect::mdGrid, *run.C, markup,
-                                 run.R(FPS.LeftSize, -FPS.HeaderSize, run.W, run.H), m, res);
-        r = run.R(FPS.LeftSize, -FPS.HeaderSize, run.W, -FPS.HeaderSize - run.Logical(res.YSize));
+                                 run.R(run.LeftSize, -run.HeaderSize, run.W, run.H), m, res);
+        r = run.R(run.LeftSize, -run.HeaderSize, run.W, -run.HeaderSize - run.Logical(res.YSize));
     } else {
-        r = run.R(FPS.LeftSize, run.H + FPS.FooterSize, run.W, run.H);
+        r = run.R(run.LeftSize, run.H + run.FooterSize, run.W, run.H);
     }
     htmltext::DrawMarkupText(htmltext::TMarkupDialect::mdGrid, *run.C, markup, r, o, res);
 }
@@ -212,7 +224,7 @@ void TGridPrinter::PageFrame(TRun& run, int fromCol, int toCol, int y)
     cv->Pen()->SetWidth(std::max(1, RoundEven((FPS.Borders == TPrintBorders::pbDouble ? 10 : 2) * run.S)));
     const int xl = run.RepeatCols ? FIndents[0] : FIndents[fromCol];
     const int xr = FIndents[toCol + 1];
-    const int yt = -run.Hh - FPS.TitleSpacing, yb = y + run.U / 2;
+    const int yt = -run.Hh - run.TitleSpacing, yb = y + run.U / 2;
     const TPrintBorders b = FPS.Borders;
     if (b == TPrintBorders::pbAround || b == TPrintBorders::pbAroundVertical || b == TPrintBorders::pbAroundHorizontal) {
         run.Line(xl, yt, xr, yt);
@@ -296,24 +308,26 @@ int TGridPrinter::LayOutPages(gui::TCanvas* canvas, TPrintRunMode mode, bool sel
     FPrintPageRect = gui::TRect{0, 0, run.W, run.H};
 
     run.UseFont(FPS.HeaderFont(), 1);
-    run.Th = run.TextH("gh");
+    // Text heights bounded as the sizes are: a font of any size lays out.
+    run.Th = std::min(run.TextH("gh"), kMaxPrintSize);
     run.UseFont(FPS.FooterFont(), 1);
-    run.Tf = run.TextH("gh");
+    run.Tf = std::min(run.TextH("gh"), kMaxPrintSize);
     run.UseFont(FPS.Font(), 1);
-    run.U = run.TextH("gh") / 8;
-    run.D = FPS.UseFixedWidth ? 0 : FPS.ColumnSpacing + 20;
+    run.U = std::min(run.TextH("gh"), kMaxPrintSize) / 8;
+    run.TakeSizes(FPS);
+    run.D = FPS.UseFixedWidth ? 0 : run.ColumnSpacing + 20;
 
     ComputeColumnWidths(run);
     auto total = [&](bool printedOnly) {
-        int t = 0;
+        int64_t t = 0;  // a sum over every column of the range
         for (int c = FRect.Left; c <= FRect.Right; ++c)
             if (!printedOnly || IsPrintedColumn(selectedOnly, c)) t += FMaxWidths[c] + run.D;
         return t;
     };
-    int t = total(true);
+    int64_t t = total(true);
     if (FPS.FitToPage != TFitToPage::fpNever) {
-        const int s = (FRect.Right - FRect.Left + 1) * run.D;
-        if (t != s) FE = static_cast<double>(run.W - FPS.RightSize - FPS.LeftSize - s) / (t - s);
+        const int64_t s = (int64_t{FRect.Right} - FRect.Left + 1) * run.D;
+        if (t != s) FE = static_cast<double>(int64_t{run.W} - run.RightSize - run.LeftSize - s) / static_cast<double>(t - s);
         if (FPS.FitToPage == TFitToPage::fpShrink && FE > 1) FE = 1;
         if (FPS.FitToPage == TFitToPage::fpGrow && FE < 1) FE = 1;
         if (FPS.FitToPage == TFitToPage::fpCustom && FE != 1 && OnFitToPage) {
@@ -325,8 +339,8 @@ int TGridPrinter::LayOutPages(gui::TCanvas* canvas, TPrintRunMode mode, bool sel
         if (FE != 1) {
             // Repeated fixed columns outside the range scale with it.
             for (int c = 0; c < std::min(FRect.Left, FGrid.FixedCols()); ++c)
-                if (FPS.RepeatFixedCols) FMaxWidths[c] = RoundEven(FMaxWidths[c] * FE);
-            for (int c = FRect.Left; c <= FRect.Right; ++c) FMaxWidths[c] = RoundEven(FMaxWidths[c] * FE);
+                if (FPS.RepeatFixedCols) FMaxWidths[c] = ScaledWidth(FMaxWidths[c], FE);
+            for (int c = FRect.Left; c <= FRect.Right; ++c) FMaxWidths[c] = ScaledWidth(FMaxWidths[c], FE);
             t = total(false);
         }
     }
@@ -349,12 +363,15 @@ int TGridPrinter::LayOutPages(gui::TCanvas* canvas, TPrintRunMode mode, bool sel
     FIndents.assign(FMaxWidths.size() + 2, 0);
 
     auto headerSizes = [&] {
+        run.TakeSizes(FPS);  // a handler may have changed them for this page
         const bool top = IsTop(FPS.Time) || IsTop(FPS.Date) || IsTop(FPS.PageNr) || IsTop(FPS.Title);
         const bool bottom = IsBottom(FPS.Time) || IsBottom(FPS.Date) || IsBottom(FPS.PageNr) || IsBottom(FPS.Title);
         const int extra = FPS.TitleLines()->Count() > 0 ? FPS.TitleLines()->Count() - 1 : 0;
-        run.Hh = top ? run.U + run.Th + FPS.HeaderSize + (IsTop(FPS.Title) ? extra * run.Th : 0) : FPS.HeaderSize;
-        run.Hf = bottom ? 2 * (run.U + run.Tf) + FPS.FooterSize + (IsBottom(FPS.Title) ? extra * run.Tf : 0)
-                        : run.U + run.Tf + FPS.FooterSize;
+        const int64_t titleH = IsTop(FPS.Title) ? int64_t{extra} * run.Th : 0;
+        const int64_t titleF = IsBottom(FPS.Title) ? int64_t{extra} * run.Tf : 0;
+        run.Hh = top ? BoundedExtent(int64_t{run.U} + run.Th + run.HeaderSize + titleH) : run.HeaderSize;
+        run.Hf = bottom ? BoundedExtent(2 * (int64_t{run.U} + run.Tf) + run.FooterSize + titleF)
+                        : run.U + run.Tf + run.FooterSize;
     };
 
     run.K = FRect.Left;
@@ -365,13 +382,13 @@ int TGridPrinter::LayOutPages(gui::TCanvas* canvas, TPrintRunMode mode, bool sel
         run.RepeatCols = fixedCols > 0 && FPS.RepeatFixedCols && (run.K != FRect.Left || FRect.Left > fixedCols);
         int f = 0;
         if (run.RepeatCols)
-            for (int c = 0; c < fixedCols; ++c) f += FMaxWidths[c] + run.D;
+            for (int c = 0; c < fixedCols; ++c) f = BoundedExtent(int64_t{f} + FMaxWidths[c] + run.D);
         int n = f, l = run.K;
-        while (n <= run.W - FPS.RightSize && l <= FRect.Right) {
+        while (n <= run.W - run.RightSize && l <= FRect.Right) {
             n += FMaxWidths[l] + run.D;
-            if (n <= run.W - FPS.RightSize) ++l;
+            if (n <= run.W - run.RightSize) ++l;
         }
-        if (n > run.W - FPS.RightSize) {
+        if (n > run.W - run.RightSize) {
             n -= FMaxWidths[l] + run.D;
             --l;
         }
@@ -388,13 +405,13 @@ int TGridPrinter::LayOutPages(gui::TCanvas* canvas, TPrintRunMode mode, bool sel
         FPrintColStart = run.K;
         FPrintColEnd = l;
 
-        const int base = FPS.Centered ? 0 : FPS.LeftSize;
+        const int base = FPS.Centered ? 0 : run.LeftSize;
         FIndents[run.K] = base;
         FIndents[0] = base;
         for (int c = run.K; c <= l; ++c)
             FIndents[c + 1] = FIndents[c] + (IsPrintedColumn(selectedOnly, c) ? FMaxWidths[c] + run.D : 0);
         if (run.RepeatCols)
-            for (int c = 1; c < fixedCols; ++c) FIndents[c] = FIndents[c - 1] + FMaxWidths[c - 1] + run.D;
+            for (int c = 1; c < fixedCols; ++c) FIndents[c] = BoundedExtent(int64_t{FIndents[c - 1]} + FMaxWidths[c - 1] + run.D);
         if (FPS.Centered && n < run.W) {
             const int off = (run.W - n) / 2;
             for (int c = run.K; c <= l + 1; ++c) FIndents[c] += off;
@@ -414,17 +431,17 @@ int TGridPrinter::LayOutPages(gui::TCanvas* canvas, TPrintRunMode mode, bool sel
             if (rowsOnPage == 0) {
                 y = -run.Hh;
                 HeaderFooter(run);
-                y -= FPS.TitleSpacing;
+                y -= run.TitleSpacing;
                 if (w > 0 && FPS.RepeatFixedRows && FGrid.FixedRows() > 0 && (run.J > 0 || FRect.Top >= FGrid.FixedRows())) {
                     for (int r = 0; r < FGrid.FixedRows(); ++r) {
                         if (run.RepeatCols) PrintGridRow(run, y, 0, fixedCols - 1, r);
-                        y -= PrintGridRow(run, y, run.K, l, r);
+                        y = RowBelow(y, PrintGridRow(run, y, run.K, l, r));
                     }
                 }
             }
             if (IsPrintedRow(selectedOnly, w)) {
                 if (run.RepeatCols) PrintGridRow(run, y, 0, fixedCols - 1, w);
-                y -= PrintGridRow(run, y, run.K, l, w);
+                y = RowBelow(y, PrintGridRow(run, y, run.K, l, w));
             }
             ++w;
             ++rowsOnPage;
@@ -432,7 +449,7 @@ int TGridPrinter::LayOutPages(gui::TCanvas* canvas, TPrintRunMode mode, bool sel
             if (OnPrintNewPage) OnPrintNewPage(&FGrid, w, newPage);
             StopIfGridGone();
             const int hn = RowHeight(run, w);  // the next row's content height
-            const bool full = y - hn < run.H + run.Hf;
+            const bool full = int64_t{y} - hn < int64_t{run.H} + run.Hf;
             if (run.Drawing() && (full || w > FRect.Bottom || newPage)) {
                 if (OnPrintPageDone) OnPrintPageDone(&FGrid, canvas, w, y, run.J + 1, run.W, run.H);
                 StopIfGridGone();

@@ -235,7 +235,7 @@ void TGridPrinter::MeasureColumnWidths(TRun& run)
             if (!measured(c)) continue;
             const int ac = FGrid.DisplayToRealCol(c);
             int w = 0, h = 0;
-            if (FPS.UseFixedWidth) w = FPS.FixedWidth;
+            if (FPS.UseFixedWidth) w = run.FixedWidth;
             else MeasureCell(run, ac, r, w, h);
             if (w > FMaxWidths[c] && !FGrid.IsXMergedCell(ac, r)) FMaxWidths[c] = w;
             if (c < FRect.Left) continue;
@@ -264,7 +264,7 @@ int TGridPrinter::MeasureRowHeight(TRun& run, int aRow)
     } else if (FPS.NoAutoSizeRow) {
         result = RoundEven(FGrid.RowHeights(aRow) * run.P) - 4;
     } else if (FPS.UseFixedHeight) {
-        result = FPS.FixedHeight;
+        result = run.FixedHeight;
     } else {
         // The largest cell not merged over rows (the last cell's when all are).
         int m = -1, last = 0;
@@ -294,7 +294,9 @@ int TGridPrinter::MeasureRowHeight(TRun& run, int aRow)
 int TGridPrinter::PrintGridRow(TRun& run, int y, int fromCol, int toCol, int aRow)
 {
     const int h = RowHeight(run, aRow);
-    const int rowH = 2 * run.U + h + FPS.RowSpacing;
+    // A row never climbs the page: a negative spacing beyond its height
+    // leaves it no height, so that the rows' sum stays within the page.
+    const int rowH = BoundedExtent(std::max<int64_t>(0, int64_t{2} * run.U + h + run.RowSpacing));
     if (!run.Drawing() || run.J + 1 < FPageFrom || run.J + 1 > FPageTo) return rowH;
     for (int c = fromCol; c <= toCol; ++c) {
         if (!IsPrintedColumn(run.SelectedOnly, c)) continue;
@@ -313,12 +315,12 @@ int TGridPrinter::PrintGridRow(TRun& run, int y, int fromCol, int toCol, int aRo
         b.Ext = {std::max(0, ext.X), std::max(0, ext.Y)};
         for (int k = 0; k <= b.Ext.X && c + k < static_cast<int>(FMaxWidths.size()); ++k)
             b.N += FMaxWidths[c + k] + run.D;
-        b.Pc = (b.Ext.Y + 1) * rowH;
+        b.Pc = BoundedExtent(int64_t{b.Ext.Y + 1} * rowH);
         if (FPS.NoAutoSizeRow && b.Ext.Y > 0) {
             b.Pc = 0;
             for (int r = aRow; r <= aRow + b.Ext.Y && r < FGrid.RowCount(); ++r) {
                 const int q = RoundEven((FGrid.RowHeights(r) - 4) * run.P);
-                b.Pc += q + q / 8 + 2 * run.U + FPS.RowSpacing;
+                b.Pc = BoundedExtent(int64_t{b.Pc} + q + q / 8 + 2 * run.U + run.RowSpacing);
             }
         }
         b.Left = FIndents[c];
@@ -512,9 +514,9 @@ void TGridPrinter::DrawCellText(TRun& run, const TCellBox& b, const std::string&
         return;
     }
     // Several lines, placed in the row by the vertical alignment.
-    int lh = run.TextH("gh") + FPS.RowSpacing;
+    int lh = run.TextH("gh") + run.RowSpacing;
     lh += lh / 8;
-    const int step = lh - FPS.RowSpacing;
+    const int step = lh - run.RowSpacing;
     const int n = static_cast<int>(lines.size());
     int d = 0;
     if (!FGrid.IsMergedCell(b.ACol, b.Row)) {
@@ -696,7 +698,7 @@ void TGridPrinter::DrawCellBorders(TRun& run, const TCellBox& b)
     cv->Pen()->SetWidth(preview ? width : std::max(1, RoundEven(width * run.P * run.S)));
     const int lw = preview ? run.Logical(width) : RoundEven(width * run.P);
     int bottom = b.Bottom;
-    if (bottom < run.H + FPS.FooterSize) {
+    if (bottom < run.H + run.FooterSize) {
         bottom = b.Y - b.RowH;
         set -= grid::TCellBorders{TCellBorder::cbBottom};
     }

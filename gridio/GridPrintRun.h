@@ -5,14 +5,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "gridio/GridPrint.h"
 
 namespace gridio {
 
-// Rounds halves to the even neighbour.
-inline int RoundEven(double x) { return static_cast<int>(std::nearbyint(x)); }
+// Rounds halves to the even neighbour, within int (NaN gives 0): a
+// position or size of any scale converts without wrapping.
+inline int RoundEven(double x)
+{
+    const double v = std::nearbyint(x);
+    return v != v ? 0 : static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0));
+}
+
+// A length summed over rows or columns, bounded to +-2^30 (0.1 mm): far
+// beyond any page, and still int when a page position is added to it.
+inline int BoundedExtent(int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, -(int64_t{1} << 30), int64_t{1} << 30)); }
 
 // One layout run: the canvas, the mapping of 0.1 mm onto it and the page state.
 struct TGridPrinter::TRun {
@@ -28,6 +38,27 @@ struct TGridPrinter::TRun {
     int K = 0, L = 0, J = 0, Strips = 0, InStrip = 0, Hh = 0, Hf = 0;
     bool SeveralStrips = false, RepeatCols = false, Cancel = false;
     int CachedRow = -1, CachedHeight = 0;
+    // The print settings' sizes (0.1 mm) the run lays out with, each bounded
+    // to kMaxPrintSize (and below as each says): any int a caller or a
+    // settings file gives keeps the layout's sums and products within int.
+    int FooterSize = 0, HeaderSize = 0, LeftSize = 0, RightSize = 0;
+    int ColumnSpacing = 0, RowSpacing = 0, TitleSpacing = 0, FixedHeight = 0, FixedWidth = 0;
+
+    void TakeSizes(const TPrintSettings& ps)
+    {
+        auto bounded = [](int v, int lo) { return std::clamp(v, lo, kMaxPrintSize); };
+        FooterSize = bounded(ps.FooterSize, -kMaxPrintSize);
+        HeaderSize = bounded(ps.HeaderSize, -kMaxPrintSize);
+        LeftSize = bounded(ps.LeftSize, -kMaxPrintSize);
+        RightSize = bounded(ps.RightSize, -kMaxPrintSize);
+        TitleSpacing = bounded(ps.TitleSpacing, -kMaxPrintSize);
+        RowSpacing = bounded(ps.RowSpacing, -kMaxPrintSize);  // a row's height is at least 0
+        // A column takes no less than its content: the 20 always added
+        // is the least a spacing takes away.  Widths and heights are >= 0.
+        ColumnSpacing = bounded(ps.ColumnSpacing, -20);
+        FixedHeight = bounded(ps.FixedHeight, 0);
+        FixedWidth = bounded(ps.FixedWidth, 0);
+    }
 
     bool Drawing() const { return Mode == TPrintRunMode::prmPreviewDraw || Mode == TPrintRunMode::prmPrint; }
     int X(int lx) const { return Ox + RoundEven(lx * S); }

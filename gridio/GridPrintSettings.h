@@ -26,6 +26,11 @@ enum class TPrintBorders {
 };
 enum class TFitToPage { fpNever, fpGrow, fpShrink, fpAlways, fpCustom };
 
+// The sizes below (margins, spacings, fixed widths and heights, in 0.1 mm)
+// take any int; a print lays out with each bounded to +-kMaxPrintSize
+// (about 100 m), as a value beyond it has no page to fit on.
+constexpr int kMaxPrintSize = 1 << 20;
+
 class TPrintSettings : public grid::TPrintSettings {
     RTL_CLASS(TPrintSettings, grid::TPrintSettings)
 public:

@@ -7,10 +7,12 @@
 #include <iterator>
 #include <unordered_map>
 
+#include "platform/rtl/CodePages.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/TextFiles.h"
 #include "platform/rtl/Variant.h"
 
 namespace rtl {
@@ -144,18 +146,88 @@ void TCustomIniFile::WriteTime(const std::string& section, const std::string& id
 
 TMemIniFile::TMemIniFile(std::string fileName) : TCustomIniFile(std::move(fileName)) { Load(); }
 
+namespace {
+
+// The line end a file uses: its first one, or LF in a file without one.
+std::string FirstLineEnd(std::string_view text)
+{
+    const size_t at = text.find_first_of("\r\n");
+    if (at == std::string_view::npos) return "\n";
+    if (text[at] == '\n') return "\n";
+    return text.substr(at, 2) == "\r\n" ? "\r\n" : "\r";
+}
+
+// The text's lines, each with its end (CR LF, CR or LF; empty for a last
+// line without one).
+std::vector<std::pair<std::string_view, std::string_view>> LinesWithEnds(std::string_view text)
+{
+    std::vector<std::pair<std::string_view, std::string_view>> lines;
+    while (!text.empty()) {
+        const size_t at = text.find_first_of("\r\n");
+        if (at == std::string_view::npos) {
+            lines.emplace_back(text, std::string_view());
+            break;
+        }
+        const size_t endSize = text.substr(at, 2) == "\r\n" ? 2 : 1;
+        lines.emplace_back(text.substr(0, at), text.substr(at, endSize));
+        text.remove_prefix(at + endSize);
+    }
+    return lines;
+}
+
+} // namespace
+
 // The file is read whole before the values held change: a file that
 // cannot be read (a read error, a device, one beyond kMaxIniFileBytes)
-// raises and leaves them as they were.
+// raises and leaves them as they were.  A file with a byte-order mark is
+// read as the mark says; one without is UTF-8 when its bytes are, and
+// Windows-1252 otherwise.
 void TMemIniFile::Load()
 {
-    TStringList lines;
+    std::string text;
+    TFileForm form = TFileForm::Plain;
     if (!FFileName.empty() && FileExists(FFileName)) {
         std::string data = ReadRegularFile(FFileName, kMaxIniFileBytes);
-        if (data.compare(0, 3, "\xEF\xBB\xBF") == 0) data.erase(0, 3);
-        lines.SetText(data);
+        if (data.starts_with("\xEF\xBB\xBF")) {
+            form = TFileForm::UTF8Mark;
+            text = data.substr(3);
+        } else if (data.starts_with("\xFF\xFE") || data.starts_with("\xFE\xFF")) {
+            form = data[0] == '\xFF' ? TFileForm::UTF16LE : TFileForm::UTF16BE;
+            text = DecodeTextFileBytes(data);
+        } else {
+            text = DecodeTextFileBytes(data);
+            if (text != data) form = TFileForm::Windows1252;
+        }
     }
-    SetStrings(lines);
+    ParseFileText(text);
+    FFileForm = form;
+    FLineEnd = FirstLineEnd(text);
+}
+
+void TMemIniFile::ParseFileText(std::string_view text)
+{
+    Clear();
+    FSections.emplace_back("");
+    FSections.back().Loaded = true;
+    Section* current = &FSections.back();
+    for (const auto& [raw, end] : LinesWithEnds(text)) {
+        Section* before = current;
+        const size_t count = current->Lines.size();
+        AddLine(current, std::string(raw));
+        if (current != before && !current->Loaded && current->Lines.empty()) {
+            // A section's first header: written back as it was.
+            current->Loaded = true;
+            current->RawHeader = raw;
+            current->HeaderEnd = end;
+        } else if (current == before && current->Lines.size() == count) {
+            // A blank line, kept where it stands.
+            current->Lines.push_back({"", "", true});
+            current->Lines.back().Blank = true;
+            current->Lines.back().Keep(std::string(raw), std::string(end));
+        } else if (current == before) {
+            current->Lines.back().Keep(std::string(raw), std::string(end));
+        }
+    }
 }
 
 void TMemIniFile::Clear()
@@ -242,8 +314,12 @@ void TMemIniFile::SetLine(Section& s, std::string name, std::string value)
         line->SetValue(std::move(value));
         return;
     }
-    s.Lines.push_back({std::move(name), std::move(value), false});
-    s.Index.emplace(Key(s.Lines.back().Name), std::prev(s.Lines.end()));
+    // A new line goes behind the section's last line that is not blank:
+    // the blank lines that part it from the next section stay behind it.
+    auto at = s.Lines.end();
+    while (at != s.Lines.begin() && std::prev(at)->Blank) --at;
+    auto added = s.Lines.insert(at, {std::move(name), std::move(value), false});
+    s.Index.emplace(Key(added->Name), added);
 }
 
 std::string TMemIniFile::ReadString(const std::string& section, const std::string& ident,
@@ -365,7 +441,8 @@ void TMemIniFile::GetStrings(TStringList& lines) const
         const bool header = !IsLeading(it);
         if (!header && s.Lines.empty()) continue;
         if (header) lines.Add("[" + s.Name + "]");
-        for (const Line& l : s.Lines) lines.Add(l.Comment ? l.Value : l.Name + "=" + l.Value);
+        for (const Line& l : s.Lines)
+            if (!l.Blank) lines.Add(l.Comment ? l.Value : l.Name + "=" + l.Value);
         lines.Add("");
     }
 }
@@ -375,29 +452,32 @@ void TMemIniFile::SetStrings(const TStringList& lines)
     Clear();
     FSections.emplace_back("");
     Section* current = &FSections.back();
-    for (int i = 0; i < lines.Count(); ++i) {
-        std::string t = Trim(lines[i]);
-        if (t.empty()) continue;
-        if (t[0] == ';' || t[0] == '#') {
-            current->Lines.push_back({"", t, true});
-        } else if (t[0] == '[') {
-            auto close = t.find(']');
-            std::string name = Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
-            // A section named twice continues the first, moved to the end.
-            auto found = FSectionIndex.find(Key(name));
-            if (found != FSectionIndex.end()) {
-                FSections.splice(FSections.end(), FSections, found->second);
-                current = &FSections.back();
-            } else {
-                current = &AddSection(std::move(name));
-            }
+    for (int i = 0; i < lines.Count(); ++i) AddLine(current, lines[i]);
+}
+
+void TMemIniFile::AddLine(Section*& current, const std::string& line)
+{
+    std::string t = Trim(line);
+    if (t.empty()) return;
+    if (t[0] == ';' || t[0] == '#') {
+        current->Lines.push_back({"", t, true});
+    } else if (t[0] == '[') {
+        auto close = t.find(']');
+        std::string name = Trim(t.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+        // A section named twice continues the first, moved to the end.
+        auto found = FSectionIndex.find(Key(name));
+        if (found != FSectionIndex.end()) {
+            FSections.splice(FSections.end(), FSections, found->second);
+            current = &FSections.back();
         } else {
-            auto eq = t.find('=');
-            std::string name = Trim(eq == std::string::npos ? t : t.substr(0, eq));
-            std::string value = eq == std::string::npos ? std::string() : Trim(t.substr(eq + 1));
-            // The first of a repeated name is the one read; later ones are kept as they are.
-            current->Lines.push_back({name, value, false});
+            current = &AddSection(std::move(name));
         }
+    } else {
+        auto eq = t.find('=');
+        std::string name = Trim(eq == std::string::npos ? t : t.substr(0, eq));
+        std::string value = eq == std::string::npos ? std::string() : Trim(t.substr(eq + 1));
+        // The first of a repeated name is the one read; later ones are kept as they are.
+        current->Lines.push_back({name, value, false});
     }
 }
 
@@ -407,15 +487,74 @@ void TMemIniFile::Rename(const std::string& fileName, bool reload)
     if (reload) Load();
 }
 
+std::string TMemIniFile::FileText() const
+{
+    std::string out;
+    bool endOpen = false;   // the last line put was the file's last, without an end
+    bool lastBlank = true;  // nothing put yet, or a blank line last
+    auto put = [&](std::string_view text, const std::string* end) {
+        if (endOpen) out += FLineEnd;
+        out += text;
+        const std::string& e = end ? *end : FLineEnd;
+        out += e;
+        endOpen = e.empty();
+        lastBlank = Trim(std::string(text)).empty();
+    };
+    for (auto it = FSections.begin(); it != FSections.end(); ++it) {
+        const Section& s = *it;
+        const bool header = !IsLeading(it);
+        if (!header && s.Lines.empty()) continue;
+        if (header && s.Loaded) {
+            put(s.RawHeader, &s.HeaderEnd);
+        } else if (header) {
+            if (!lastBlank) put("", nullptr);  // a new section stands apart from the one before
+            put("[" + s.Name + "]", nullptr);
+        }
+        for (const Line& l : s.Lines) {
+            if (l.Kept) put(l.Raw, &l.End);
+            else put(l.Comment ? l.Value : l.Name + "=" + l.Value, nullptr);
+        }
+        if (!s.Loaded) put("", nullptr);
+    }
+    return out;
+}
+
+namespace {
+
+// The bytes of the text in the file's form: UTF-8 behind its mark, UTF-16
+// with its mark, Windows-1252, or the text's bytes themselves.
+template <typename Form>
+std::string FileBytes(const std::string& fileName, const std::string& text, Form form)
+{
+    switch (form) {
+    case Form::Windows1252: {
+        std::string bytes = UTF8ToCodePage(text, 1252);
+        if (CodePageToUTF8(bytes, 1252) != text)
+            throw EIniFileException("Cannot write " + fileName +
+                                    ": its Windows-1252 text cannot hold every character of its values");
+        return bytes;
+    }
+    case Form::UTF8Mark: return "\xEF\xBB\xBF" + text;
+    case Form::UTF16LE: return EncodeTextFileBytes(text, TTextFileEncoding::tfeUTF16LE);
+    case Form::UTF16BE: {
+        std::string bytes = EncodeTextFileBytes(text, TTextFileEncoding::tfeUTF16LE);
+        for (size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
+        return bytes;
+    }
+    case Form::Plain: break;
+    }
+    return text;
+}
+
+} // namespace
+
 void TMemIniFile::UpdateFile()
 {
-    TStringList lines;
-    GetStrings(lines);
-    const std::string text = lines.Text();
-    if (text.size() > kMaxIniFileBytes) throw EOutOfMemory("Out of memory");
+    const std::string bytes = FileBytes(FFileName, FileText(), FFileForm);
+    if (bytes.size() > kMaxIniFileBytes) throw EOutOfMemory("Out of memory");
     // Only a regular file is read back (Load): a device or a pipe put
     // under the name is refused rather than written.
-    WriteFileAtomic(FFileName, text, TFileKinds::RegularOnly);
+    WriteFileAtomic(FFileName, bytes, TFileKinds::RegularOnly);
 }
 
 // --- TIniFile ------------------------------------------------------------------------

@@ -6,15 +6,21 @@
 //
 // Section and value names compare without regard to case (unless
 // CaseSensitive is set on a TMemIniFile); blanks around names and values
-// are dropped; comment lines are kept.  Files are UTF-8 (a byte-order mark
-// is skipped) and are replaced as a whole when written, through a
-// temporary file, so a failed write leaves the old file intact.
+// are dropped; comment lines are kept.  Files are UTF-8 (with or without
+// its byte-order mark), UTF-16 with its mark, or, when their bytes are not
+// UTF-8, Windows-1252 (a write of a character it cannot hold is refused
+// with EIniFileException, nothing written); they are replaced as a whole when written, through a temporary
+// file, so a failed write leaves the old file intact.  A rewrite keeps what
+// it did not change: the file's encoding and mark, its line ends, its
+// blank lines, and every line it read and did not change, byte for byte
+// (a line without "=" too); new lines take the file's first line end.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <list>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -134,15 +140,30 @@ protected:
         {
             Counted();
         }
+        // A line set to the value it holds stays as it was read.
         void SetValue(std::string value)
         {
+            if (Kept && value == Value) return;
             Value = std::move(value);
+            Kept = false;
+            Raw.clear();
             Counted();
         }
-        void Counted() { Held.Set(Name.size() + Value.size() + sizeof(Line)); }
+        // Read from the file: written back as raw, with its own end.
+        void Keep(std::string raw, std::string end)
+        {
+            Raw = std::move(raw);
+            End = std::move(end);
+            Kept = true;
+            Counted();
+        }
+        void Counted() { Held.Set(Name.size() + Value.size() + Raw.size() + sizeof(Line)); }
         std::string Name;   // empty for a comment
         std::string Value;  // the comment's text for a comment
         bool Comment = false;
+        bool Blank = false;  // a blank line of the file, kept as a comment
+        bool Kept = false;   // as read from the file: Raw and End are written back
+        std::string Raw, End;
         THeldShare Held;
     };
     using LineList = std::list<Line>;
@@ -158,6 +179,10 @@ protected:
         mutable std::unordered_map<std::string, LineList::iterator> Index;
         mutable bool Indexed = false;
         mutable bool Repeats = false;
+        // Read from the file: its header line is written back as it was,
+        // and no blank line is added behind it.
+        bool Loaded = false;
+        std::string RawHeader, HeaderEnd;
     };
     using SectionList = std::list<Section>;
     bool Same(const std::string& a, const std::string& b) const;
@@ -179,11 +204,23 @@ protected:
     bool IsLeading(const SectionList::const_iterator& s) const { return s == FSections.begin() && s->Name.empty(); }
     void IndexSections();
     void Load();
+    // The file's lines as read: sections, values, comments and blank lines,
+    // each line kept with its own end.
+    void ParseFileText(std::string_view text);
+    // Takes one line of the file: a section header makes current the
+    // section it names; a comment or a value is added to current.
+    void AddLine(Section*& current, const std::string& line);
+    // The text UpdateFile writes, in the file's line ends.
+    std::string FileText() const;
 
     SectionList FSections;  // a first unnamed section holds leading comments
     // Each named section by its key (the first of a repeated name).
     std::unordered_map<std::string, SectionList::iterator> FSectionIndex;
     bool FCaseSensitive = false;
+    // How the file was stored: UpdateFile writes it back the same way.
+    enum class TFileForm { Plain, UTF8Mark, UTF16LE, UTF16BE, Windows1252 };
+    TFileForm FFileForm = TFileForm::Plain;
+    std::string FLineEnd = "\n";
 };
 
 // Writes through: every change is in the file when the call returns.

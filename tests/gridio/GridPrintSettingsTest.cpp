@@ -9,7 +9,9 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/GraphicsIdents.h"
 #include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/TextFiles.h"
 #include "platform/rtl/TypInfo.h"
 
 using namespace gridio;
@@ -301,4 +303,26 @@ TEST(ColorIdents, BothWays)
     EXPECT_EQ(v, 255u);
     for (const char* bad : {"", "$", "clNoSuch", "12x", "$GG"}) EXPECT_FALSE(gui::IdentToColor(bad, v)) << bad;
     EXPECT_EQ(v, 255u);
+}
+
+// Saving into a user's UTF-16 settings file keeps it one UTF-16 file: its
+// mark, its CR LF ends and its other section stay, and both read back.
+TEST_F(PrintSettingsFixture, SavingIntoAUTF16FileKeepsItsFormAndOtherSections)
+{
+    const std::string f = (Dir / "user16.ini").string();
+    const std::string other = "[Other]\r\n; the user's own\r\nK=\xC3\xA4\r\n\r\n";
+    {
+        std::ofstream out(f, std::ios::binary);
+        out << rtl::EncodeTextFileBytes(other, rtl::TTextFileEncoding::tfeUTF16LE);
+    }
+    PS().LeftSize = 150;
+    SavePrintSettings(*G, f, "P");
+    const std::string bytes = tectest::ReadText(f);
+    const std::string text = rtl::DecodeTextFileBytes(bytes);
+    EXPECT_EQ(bytes, rtl::EncodeTextFileBytes(text, rtl::TTextFileEncoding::tfeUTF16LE));
+    EXPECT_EQ(text.rfind(other + "[P]\r\nColumnSpacing=", 0), 0u) << text;
+    EXPECT_EQ(text.find('\n', text.find("ColumnSpacing=")) - 1, text.find('\r', text.find("ColumnSpacing=")));
+    rtl::TMemIniFile back(f);
+    EXPECT_EQ(back.ReadString("Other", "K", ""), "\xC3\xA4");
+    EXPECT_EQ(back.ReadInteger("P", "LeftSize", 0), 150);
 }

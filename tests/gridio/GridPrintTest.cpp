@@ -968,3 +968,38 @@ TEST_F(PrintFixture, HeaderAndFooterTextsKeepTheirSpaces)
     EXPECT_NE(std::find(texts.begin(), texts.end(), " Page 1 "), texts.end());
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Eclipses "), texts.end());
 }
+
+// Sizes at the ends of int, from a settings file a user hands over: the
+// layout takes each bounded to kMaxPrintSize, so a size beyond a page
+// gives a strip per column and a page per row, and one below 0 gives no
+// height; no sum wraps round.
+TEST_F(PrintFixture, SizesAtTheEndsOfIntLayOutBounded)
+{
+    Fill(3, 5);
+    const struct {
+        const char* name;
+        long long size;
+        const char* fixed;
+        size_t pages;
+    } cases[] = {
+        {"largest, measured cells", 2147483647LL, "N", 15},
+        {"largest, fixed cells", 2147483647LL, "Y", 15},
+        {"smallest, measured cells", -2147483648LL, "N", 1},
+        {"smallest, fixed cells", -2147483648LL, "Y", 1},
+    };
+    const std::string file = (Dir / "sizes.ini").string();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream ini(file, std::ios::binary | std::ios::trunc);
+        ini << "[P]\nPageNr=6\nUseFixedHeight=" << c.fixed << "\nUseFixedWidth=" << c.fixed << "\n";
+        for (const char* k : {"ColumnSpacing", "RowSpacing", "TitleSpacing", "FixedHeight", "FixedWidth", "FooterSize",
+                              "HeaderSize", "LeftSize", "RightSize", "FontSize", "HeaderFontSize", "FooterFontSize"})
+            ini << k << "=" << c.size << "\n";
+        ini.close();
+        LoadPrintSettings(*G, file, "P");
+        ASSERT_EQ(PS().RowSpacing, c.size);  // as read
+        TGridPrinter pr(*G);
+        EXPECT_EQ(Numbers(pr).size(), c.pages);
+        EXPECT_GE(pr.PrintPageWidth(), 0);
+    }
+}

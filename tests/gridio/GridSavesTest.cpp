@@ -4,8 +4,10 @@
 // the file as it was, not cut.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 
@@ -146,4 +148,69 @@ TEST(GridSaves, AFailedSaveLeavesTheGridAsItWas)
         Writer("SaveToBinFile", [](TExStringGrid& g, const std::string& f) { SaveToBinFile(g, f); }, ".bin", false),
         Writer("SaveToDOC", [](TExStringGrid& g, const std::string& f) { TGridOffice(g).SaveToDOC(f, true); }, ".docx", false),
     });
+}
+
+// Every file a writer reads besides the grid (the earlier file of an
+// append, an HTML header or footer file) takes the grid readers' rule: a
+// file over their size limit is refused with their message before
+// anything is written; a device or a pipe as header or footer is left out
+// unread, as a file that cannot be opened is.
+TEST(GridSaves, FilesAWriterReadsTakeTheReadersLimit)
+{
+    gui::TForm form(nullptr);
+    auto* g = new TExStringGrid(&form);
+    g->SetColCount(3);
+    g->SetRowCount(3);
+    g->SetCells(1, 1, "cell");
+    const auto dir = tectest::ScratchDir("gridio-side-files");
+    const std::string big = (dir / "big.txt").string();
+    { std::ofstream(big, std::ios::binary).put('x'); }
+    std::filesystem::resize_file(big, static_cast<uintmax_t>(kMaxGridTextFileBytes) + 1);
+    const std::string refusal = "Invalid grid file: " + big + " holds " + std::to_string(kMaxGridTextFileBytes + 1) +
+                                " bytes, more than " + std::to_string(kMaxGridTextFileBytes);
+    const std::string out = (dir / "out.html").string();
+    grid::THTMLSettings* hs = g->HTMLSettings();
+    const struct {
+        const char* name;
+        std::function<void()> write;
+        std::string target;  // the file that must stay as it was
+    } cases[] = {
+        {"AppendToASCII", [&] { TGridFiles(*g).AppendToASCII(big, false); }, big},
+        {"AppendToASCII unicode", [&] { TGridFiles(*g).AppendToASCII(big, true); }, big},
+        {"AppendToCSV", [&] { TGridFiles(*g).AppendToCSV(big, false); }, big},
+        {"AppendToHTML", [&] { TGridFiles(*g).AppendToHTML(big); }, big},
+        {"SaveToHTML header", [&] { hs->SetHeaderFile(big); TGridFiles(*g).SaveToHTML(out, false); }, out},
+        {"SaveToHTML footer", [&] { hs->SetFooterFile(big); TGridFiles(*g).SaveToHTML(out, false); }, out},
+        {"AppendToHTML footer", [&] { hs->SetFooterFile(big); TGridFiles(*g).AppendToHTML(out); }, out},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hs->SetHeaderFile("");
+        hs->SetFooterFile("");
+        { std::ofstream(out, std::ios::binary) << "earlier"; }
+        const auto size = std::filesystem::file_size(c.target);
+        std::string message;
+        try {
+            c.write();
+        } catch (const rtl::Exception& e) {
+            message = e.Message();
+        }
+        EXPECT_EQ(message, refusal);
+        EXPECT_EQ(std::filesystem::file_size(c.target), size);
+        if (c.target == out) EXPECT_EQ(tectest::ReadText(out), "earlier");
+    }
+
+    // Not regular files: left out, the document written.
+    const std::string fifo = (dir / "pipe").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& side : {std::string("/dev/zero"), fifo}) {
+        SCOPED_TRACE(side);
+        hs->SetHeaderFile(side);
+        hs->SetFooterFile(side);
+        TGridFiles(*g).SaveToHTML(out, false);
+        const std::string text = tectest::ReadText(out);
+        EXPECT_NE(text.find(">cell</td>"), std::string::npos);
+        EXPECT_EQ(text.find('\0'), std::string::npos);
+    }
+    delete g;
 }

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "TestPaths.h"
+#include "platform/rtl/CodePages.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/TextFiles.h"
 #include "HangGuard.h"
 
 using namespace rtl;
@@ -138,8 +140,9 @@ TEST(IniFiles, WritesKeepCommentsAndRoundTrip)
         EXPECT_EQ(tectest::ReadText(file), "; keep me\n[Grid]\n; and me\nWidth=10\n");
         ini.UpdateFile();
     }
+    // The file's lines stay as they were; a new section stands apart.
     EXPECT_EQ(tectest::ReadText(file),
-              "; keep me\n\n[Grid]\n; and me\nWidth=20\nShow=1\nRatio=0.1\n\n[Dates]\nStart=2024-03-05\n\n"
+              "; keep me\n[Grid]\n; and me\nWidth=20\nShow=1\nRatio=0.1\n\n[Dates]\nStart=2024-03-05\n\n"
               "[Texts]\nName=padded\n\n");
     TMemIniFile back(file.string());
     EXPECT_EQ(back.ReadInteger("Grid", "Width", 0), 20);
@@ -150,6 +153,77 @@ TEST(IniFiles, WritesKeepCommentsAndRoundTrip)
     back.EraseSection("Dates");
     EXPECT_FALSE(back.ValueExists("Grid", "Show"));
     EXPECT_FALSE(back.SectionExists("Dates"));
+}
+
+namespace {
+
+// Text with "|" for each line end, in the line end and the encoding given.
+std::string FileOf(std::string text, const std::string& end, const std::string& form)
+{
+    std::string t;
+    for (char c : text) t += c == '|' ? end : std::string(1, c);
+    if (form == "utf16le") return EncodeTextFileBytes(t, TTextFileEncoding::tfeUTF16LE);
+    if (form == "utf16be") {
+        std::string b = EncodeTextFileBytes(t, TTextFileEncoding::tfeUTF16LE);
+        for (size_t i = 0; i + 1 < b.size(); i += 2) std::swap(b[i], b[i + 1]);
+        return b;
+    }
+    if (form == "utf8mark") return "\xEF\xBB\xBF" + t;
+    if (form == "1252") return UTF8ToCodePage(t, 1252);
+    return t;
+}
+
+} // namespace
+
+// A rewrite keeps what it did not change: the file's encoding and mark, its
+// line ends, its blank and indented lines, a line without "=", the other
+// sections; the changed and the new lines take the file's form, and what
+// the file holds reads back.
+TEST(IniFiles, RewriteKeepsTheFilesFormAndUntouchedLines)
+{
+    auto dir = tectest::ScratchDir("ini-form");
+    const std::string before = "; lead||[Other]|  Name = Äx value |just a line||[P]|Size=1|  Keep = same  ||";
+    const std::string after =
+        "; lead||[Other]|  Name = Äx value |just a line||[P]|Size=2|  Keep = same  |New=ü||[Q]|k=é||";
+    const struct {
+        const char* form;
+        const char* end;
+    } cases[] = {{"utf16le", "\r\n"}, {"utf16be", "\n"}, {"utf8mark", "\r\n"}, {"plain", "\r"}, {"1252", "\r\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.form) + (c.end[0] == '\r' ? " CR" : " LF"));
+        const auto file = dir / (std::string(c.form) + ".ini");
+        Spit(file, FileOf(before, c.end, c.form));
+        {
+            TMemIniFile ini(file.string());
+            EXPECT_EQ(ini.ReadString("Other", "Name", ""), "Äx value");
+            ini.WriteString("P", "Size", "2");
+            ini.WriteString("P", "Keep", "same");  // unchanged: the line stays as it was
+            ini.WriteString("P", "New", "ü");
+            ini.WriteString("Q", "k", "é");
+            ini.UpdateFile();
+        }
+        EXPECT_EQ(tectest::ReadText(file), FileOf(after, c.end, c.form));
+        TMemIniFile back(file.string());
+        EXPECT_EQ(back.ReadString("P", "New", ""), "ü");
+        EXPECT_EQ(back.ReadString("Other", "just a line", "none"), "");
+    }
+    // A file without a last line end keeps it so; what follows gets the file's.
+    const auto open = dir / "open.ini";
+    Spit(open, "[A]\r\nx = 1");
+    {
+        TMemIniFile ini(open.string());
+        ini.WriteString("A", "y", "2");
+        ini.UpdateFile();
+    }
+    EXPECT_EQ(tectest::ReadText(open), "[A]\r\nx = 1\r\ny=2\r\n");
+    // A Windows-1252 file cannot take a character beyond it: refused, the file as it was.
+    const auto narrow = dir / "narrow.ini";
+    Spit(narrow, "[A]\nv=\xE4\n");
+    TMemIniFile ini(narrow.string());
+    EXPECT_EQ(ini.ReadString("A", "v", ""), "ä");
+    ini.WriteString("A", "w", "\xE2\x82\xAC\xE4\xB8\x80");  // "€" and a CJK character
+    EXPECT_THROW(ini.UpdateFile(), EIniFileException);
+    EXPECT_EQ(tectest::ReadText(narrow), "[A]\nv=\xE4\n");
 }
 
 // Every name and value a write takes is read back from the file as it was
@@ -245,7 +319,7 @@ TEST(IniFiles, ManyValuesOfASectionInOnePass)
     // An existing name (in any case) is updated in place, the first of two;
     // new names follow in order.
     ini.WriteStrings("S", {{"B", " new "}, {"c", "3"}, {"a", "1"}, {"C", "4"}});
-    EXPECT_EQ(tectest::ReadText(file), "[S]\n; note\nb=new\nB=second\nc=4\na=1\n\n[T]\nx=1\n\n");
+    EXPECT_EQ(tectest::ReadText(file), "[S]\n; note\nb=new\nB=second\nc=4\na=1\n[T]\nx=1\n");
     // The first invalid value raises; the ones before it are written.
     EXPECT_THROW(ini.WriteStrings("U", {{"k1", "v"}, {"k2", "two\nlines"}, {"k3", "v"}}), EIniFileException);
     TMemIniFile back(file.string());
