@@ -244,9 +244,14 @@ private:
     void CountElementsForRun();
     bool Held(const TqlrReportPage* page) const;
     // Fires the preview click on view and stores page back when the handler
-    // reports it modified (ObjectOver).
-    void ClickObject(int index, TqlrReportPage* page, TqlrView* view, gui::TMouseButton button,
+    // reports it modified (ObjectOver).  False when the handler freed the
+    // report (and these pages with it) or gave it other pages: nothing of
+    // them may be touched after.
+    bool ClickObject(int index, TqlrReportPage* page, TqlrView* view, gui::TMouseButton button,
                      const rtl::Set<gui::TShiftStateItem, 8>& shift, bool dbClick);
+    // Follows view's link on a click (a page, an anchor, an address); the
+    // preview's page change may free the report.
+    void FollowLink(TqlrView* view, TqlrCustomPreview* preview);
     // One page of Export to the filter, the page back in place afterwards.
     void ExportPage(TqlrCustomExportFilter* filter, const rtl::TFreeWatch& alive, TqlrReportPage* page, int index,
                     int count);

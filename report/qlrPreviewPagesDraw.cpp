@@ -6,6 +6,7 @@
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Metafile.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "report/qlrPreviewPages.h"
@@ -94,22 +95,41 @@ void TqlrPreviewPages::DrawPage(int index, gui::TCanvas* canvas, long double sca
     if (!printer) canvas->SelectClipRgn(hadClip ? &saved : nullptr);
 }
 
-void TqlrPreviewPages::ClickObject(int index, TqlrReportPage* page, TqlrView* view, gui::TMouseButton button,
+bool TqlrPreviewPages::ClickObject(int index, TqlrReportPage* page, TqlrView* view, gui::TMouseButton button,
                                    const rtl::Set<gui::TShiftStateItem, 8>& shift, bool dbClick)
 {
     TqlrReport* report = Report();
     bool modified = false;
+    // The handler may delete the report, and these pages with it.
+    const rtl::TFreeWatch reportThere(report);
+    auto stays = [&] { return !reportThere.Gone() && report->PreviewPages() == this; };
     // A change the handler reports is stored also when it raises after
     // making it: the page shown from the cache and the page printed or
     // saved stay the same page.
     auto store = rtl::OnScopeExitCallingOut([&] {
         // The pages a run or a print walks are not changed under it.
-        if (!modified || report->RunningOperation()) return;
+        if (!modified || !stays() || report->RunningOperation()) return;
         // The page object goes with the cache; nothing may touch it after.
         ModifyPage(index, page);
         if (TqlrCustomPreview* preview = report->Preview()) preview->Invalidate();
     });
     report->DoPreviewClick(view, button, shift, modified, dbClick);
+    store.Run();
+    return stays();
+}
+
+void TqlrPreviewPages::FollowLink(TqlrView* view, TqlrCustomPreview* preview)
+{
+    const std::string url = view->URL();
+    if (!url.empty() && url[0] == '@') {
+        if (preview) preview->SetPageNo(rtl::StrToIntDef(url.substr(1), 1));
+    } else if (!url.empty() && url[0] == '#') {
+        if (TqlrXMLItem* anchor = FindAnchor(url.substr(1)); anchor && preview)
+            preview->SetPosition(rtl::StrToIntDef(anchor->Prop("page"), 0) + 1,
+                                 rtl::StrToIntDef(anchor->Prop("top"), 0));
+    } else if (!url.empty()) {
+        gui::ShellOpenOrTell(url);
+    }
 }
 
 void TqlrPreviewPages::ObjectOver(int index, int x, int y, gui::TMouseButton button,
@@ -130,6 +150,11 @@ void TqlrPreviewPages::ObjectOver(int index, int x, int y, gui::TMouseButton but
     TqlrCustomPreview* preview = report->Preview();
 
     TqlrGroupHeader* drill = nullptr;
+    std::string drillName;
+    // The handlers and the link followed may free the report (these pages go
+    // with it), the preview, or the page (a handler's change of the pages).
+    const rtl::TFreeWatch reportThere(report);
+    auto stays = [&] { return !reportThere.Gone() && report->PreviewPages() == this; };
     const std::vector<TqlrComponent*> objects = page->AllObjects();
     for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
         TqlrComponent* c = *it;
@@ -137,7 +162,10 @@ void TqlrPreviewPages::ObjectOver(int index, int x, int y, gui::TMouseButton but
                      Round((c->AbsLeft() + c->Width()) * scale), Round((c->AbsTop() + c->Height()) * scale));
         gui::OffsetRect(r, Round(ox), Round(oy));
         const bool hit = r.Contains(gui::Point(x, y));
-        if (auto* header = dynamic_cast<TqlrGroupHeader*>(c); header && header->DrillDown && hit) drill = header;
+        if (auto* header = dynamic_cast<TqlrGroupHeader*>(c); header && header->DrillDown && hit) {
+            drill = header;
+            drillName = header->DrillName;
+        }
         auto* view = dynamic_cast<TqlrView*>(c);
         if (!view) continue;
         if (!hit) {
@@ -158,23 +186,17 @@ void TqlrPreviewPages::ObjectOver(int index, int x, int y, gui::TMouseButton but
             preview->SetShowHint(true);
         }
 
+        // The group's name is taken before a handler may change the pages.
+        if (drill) drillName = drill->DrillName;
         if (!click || drill) {
             if (report->OnMouseOverObject) report->OnMouseOverObject(view);
         } else {
-            const std::string url = view->URL();
-            if (!url.empty() && url[0] == '@') {
-                if (preview) preview->SetPageNo(rtl::StrToIntDef(url.substr(1), 1));
-            } else if (!url.empty() && url[0] == '#') {
-                if (TqlrXMLItem* anchor = FindAnchor(url.substr(1)); anchor && preview)
-                    preview->SetPosition(rtl::StrToIntDef(anchor->Prop("page"), 0) + 1,
-                                         rtl::StrToIntDef(anchor->Prop("top"), 0));
-            } else if (!url.empty()) {
-                gui::ShellOpenOrTell(url);
-            }
-            ClickObject(index, page, view, button, shift, dbClick);
+            FollowLink(view, preview);
+            if (!stays() || !ClickObject(index, page, view, button, shift, dbClick)) return;
         }
         break;
     }
+    if (!stays()) return;
 
     if (drill) {
         cursor = gui::crHandPoint;
@@ -182,12 +204,13 @@ void TqlrPreviewPages::ObjectOver(int index, int x, int y, gui::TMouseButton but
         // then, and the group's state stays as the pages show it.
         if (click && button == gui::TMouseButton::mbLeft && !report->RunningOperation()) {
             rtl::TStringList* state = report->DrillState();
-            int i = state->IndexOf(drill->DrillName);
+            int i = state->IndexOf(drillName);
             if (i < 0)
-                state->Add(drill->DrillName);
+                state->Add(drillName);
             else
                 state->Delete(i);
-            if (preview) preview->RefreshReport();
+            // Asked again: a handler above may have freed the preview.
+            if (TqlrCustomPreview* shown = report->Preview()) shown->RefreshReport();
         }
     }
 }

@@ -109,8 +109,10 @@ TqlrPreview::TqlrPreview(rtl::TComponent* owner) : gui::TCustomControl(owner)
     FOutlineTree->SetPopupMenu(FOutlinePopup);
     FOutlineTree->OnClick = [this](rtl::TObject*) {
         if (gui::TTreeNode* n = FOutlineTree->Selected()) {
+            // The scroll's page change may free this control.
+            const rtl::TFreeWatch self(this);
             SetPosition(n->ImageIndex, n->StateIndex);
-            if (CanFocus()) SetFocus();
+            if (!self.Gone() && CanFocus()) SetFocus();
         }
     };
 
@@ -183,16 +185,19 @@ int TqlrPreview::LayoutWidth() const
     return FWorkspace->Width() - FWorkspace->VertScrollBar()->Width() - LayoutGap;
 }
 
-void TqlrPreview::LayOutInView(TqlrPreviewWorkspace* ws)
+bool TqlrPreview::LayOutInView(TqlrPreviewWorkspace* ws)
 {
     // Laid out beside the vertical bar first; when the pages fit the height
     // and the bar hides, again in the whole width, so that they are centred
     // in what the view shows.
+    const rtl::TFreeWatch self(this);
     ws->LayOutPages(ws->Width() - ws->VertScrollBar()->Width() - LayoutGap);
     ws->UpdateScrollRanges();
-    if (ws->VertScrollBar()->Visible()) return;
+    if (self.Gone()) return false;
+    if (ws->VertScrollBar()->Visible()) return true;
     ws->LayOutPages(ws->Width() - LayoutGap);
     ws->UpdateScrollRanges();
+    return !self.Gone();
 }
 
 // ------------------------------------------------------------------ Init
@@ -205,22 +210,28 @@ void TqlrPreview::Init()
     FWorkspace->SearchPage = 0;
     FAllowF3 = false;
     FWorkspace->SetDoubleBuffered(true);
+    // The panels' new sizes scroll the workspace, which may reach a caller's
+    // OnPageChanged.
+    const rtl::TFreeWatch self(this);
     if (Report) {
         TqlrPreviewOptions* o = Report->PreviewOptions();
         SetOutlineWidth(o->OutlineWidth);
-        SetOutlineVisible(o->OutlineVisible);
-        SetThumbnailVisible(o->ThumbnailVisible);
+        if (!self.Gone()) SetOutlineVisible(o->OutlineVisible);
+        if (!self.Gone()) SetThumbnailVisible(o->ThumbnailVisible);
+        if (self.Gone()) return;
         FZoomMode = o->ZoomMode;
         FZoom = TakenZoom(o->Zoom, FZoom);
     }
-    RelayoutPages();
+    if (!Relayout()) return;
     RebuildOutlineTree();
     First();
 }
 
 // ------------------------------------------------------------------ view
 
-void TqlrPreview::SetPageNo(int value)
+void TqlrPreview::SetPageNo(int value) { GoToPage(value); }
+
+bool TqlrPreview::GoToPage(int value)
 {
     const int old = FPageNo;
     value = std::max(value, 1);
@@ -234,17 +245,24 @@ void TqlrPreview::SetPageNo(int value)
         FWorkspace->Invalidate();
         FThumbnail->Invalidate();
     }
+    // The scroll tells the workspace's page change back to this control,
+    // whose OnPageChanged may free it.
+    const rtl::TFreeWatch self(this);
     FWorkspace->ScrollToPage(value);
+    if (self.Gone()) return false;
     if (FThumbnail->Visible()) FThumbnail->ScrollToPage(value);
-    PageChanged();
+    return !self.Gone() && PageChanged();
 }
 
-void TqlrPreview::PageChanged()
+bool TqlrPreview::PageChanged()
 {
     // The form shows the page before the caller hears of it: a handler that
     // raises leaves the page number, its box and the status line agreeing.
     if (FPreviewForm) FPreviewForm->PageChanged(FPageNo);
-    if (OnPageChanged) OnPageChanged(this, FPageNo);
+    if (!OnPageChanged) return true;
+    const rtl::TFreeWatch self(this);
+    OnPageChanged(this, FPageNo);
+    return !self.Gone();
 }
 
 void TqlrPreview::SetPosition(int pageN, int top)
@@ -272,22 +290,28 @@ void TqlrPreview::ShowPanel(gui::TControl* panel, bool value)
 {
     const bool changed = panel->Visible() != value;
     gui::TControl* other = panel == FOutlineTree ? static_cast<gui::TControl*>(FThumbnail) : FOutlineTree;
+    // A panel shown or hidden resizes the workspace, whose scroll may reach
+    // a caller's OnPageChanged.
+    const rtl::TFreeWatch self(this);
     if (value) other->SetVisible(false);
+    if (self.Gone()) return;
     FSplitter->SetVisible(value || other->Visible());
     if (value && Report && Report->PreviewOptions()->RTLPreview) panel->SetLeft(Width());
     panel->SetVisible(value);
+    if (self.Gone()) return;
     // The bar stays right of the panel it resizes.
     if (value) FSplitter->SetLeft(panel->Left() + panel->Width() + 1);
     if (FPreviewForm) FPreviewForm->PanelsChanged();
-    if (changed) RelayoutPages();
+    if (changed) Relayout();
 }
 
 void TqlrPreview::SetOutlineVisible(bool value) { ShowPanel(FOutlineTree, value); }
 
 void TqlrPreview::SetThumbnailVisible(bool value)
 {
+    const rtl::TFreeWatch self(this);
     ShowPanel(FThumbnail, value);
-    if (value) {
+    if (value && !self.Gone()) {
         FThumbnail->SetHorzPosition(FThumbnail->HorzPosition());
         FThumbnail->SetVertPosition(FThumbnail->VertPosition());
     }
@@ -296,8 +320,11 @@ void TqlrPreview::SetThumbnailVisible(bool value)
 void TqlrPreview::SetOutlineWidth(int value)
 {
     FOutlineWidth = value;
+    // A panel's new width resizes the workspace, whose scroll may reach a
+    // caller's OnPageChanged.
+    const rtl::TFreeWatch self(this);
     FOutlineTree->SetWidth(value);
-    FThumbnail->SetWidth(value);
+    if (!self.Gone()) FThumbnail->SetWidth(value);
 }
 
 void TqlrPreview::ShowMessage(const std::string& text)
@@ -346,13 +373,15 @@ long double TqlrPreview::LargestZoom()
     return static_cast<long double>(1 << 30) / std::max({width, height, 1.0L});
 }
 
-void TqlrPreview::RelayoutPages()
+void TqlrPreview::RelayoutPages() { Relayout(); }
+
+bool TqlrPreview::Relayout()
 {
-    if (FLocked || PageCount() == 0) return;
+    if (FLocked || PageCount() == 0) return true;
     FAllowF3 = false;
     FWorkspace->ResetCachedPage();
     const gui::TPoint size = PreviewPages->GetPageSize(FPageNo - 1);
-    if (size.Y == 0) return;
+    if (size.Y == 0) return true;
     const int sbw = FWorkspace->VertScrollBar()->Width();
     if (FZoomMode == TqlrZoomMode::zmWholePage) {
         if (static_cast<long double>(size.Y) / std::max(1, ClientHeight()) >=
@@ -375,18 +404,27 @@ void TqlrPreview::RelayoutPages()
         FWorkspace->AddPageItem(s.X, s.Y);
         if (!FRunning) FThumbnail->AddPageItem(s.X, s.Y);
     }
-    LayOutInView(FWorkspace);
-    if (!FRunning) LayOutInView(FThumbnail);
-    else FThumbnail->UpdateScrollRanges();
+    if (!LayOutInView(FWorkspace)) return false;
+    if (!FRunning) {
+        if (!LayOutInView(FThumbnail)) return false;
+    } else {
+        FThumbnail->UpdateScrollRanges();
+    }
+    // The positions taken again and the page shown whole scroll the
+    // workspace: its page change may free this control.
+    const rtl::TFreeWatch self(this);
     FWorkspace->SetHorzPosition(FWorkspace->HorzPosition());
     FWorkspace->SetVertPosition(FWorkspace->VertPosition());
+    if (self.Gone()) return false;
     if (FZoomMode == TqlrZoomMode::zmWholePage) SetPosition(FPageNo, 0);
+    if (self.Gone()) return false;
     if (!FRefreshing) {
         FWorkspace->Invalidate();
         FThumbnail->Invalidate();
     }
     if (FPreviewForm) FPreviewForm->ZoomChanged();
     FThumbnail->SetDoubleBuffered(false);
+    return true;
 }
 
 void TqlrPreview::RebuildOutlineTree()
@@ -427,15 +465,18 @@ void TqlrPreview::Lock()
     FThumbnail->SetLocked(true);
 }
 
-void TqlrPreview::Unlock()
+void TqlrPreview::Unlock() { UnlockView(); }
+
+bool TqlrPreview::UnlockView()
 {
     HideMessage();
     FLocked = false;
     FWorkspace->SetLocked(false);
     FThumbnail->SetLocked(false);
-    RelayoutPages();
+    if (!Relayout()) return false;
     FWorkspace->Invalidate();
     FThumbnail->Invalidate();
+    return true;
 }
 
 void TqlrPreview::Invalidate()
@@ -459,17 +500,28 @@ void TqlrPreview::RefreshReport()
     Lock();
     FRefreshing = true;
     bool ok = false;
+    // The run's handlers may free this control or the window holding it
+    // (deleted, or released and freed at the run's pump).
+    const rtl::TFreeWatch self(this);
     try {
         ok = Report->PrepareReport(true);
     } catch (...) {
-        FRefreshing = false;
-        Unlock();
+        if (!self.Gone()) {
+            FRefreshing = false;
+            Unlock();
+        }
         throw;
     }
+    if (!self.Gone()) RefreshDone(ok, pageNo, hPos, vPos);
+}
+
+void TqlrPreview::RefreshDone(bool ok, int pageNo, int hPos, int vPos)
+{
+    const rtl::TFreeWatch self(this);
     FLocked = false;
     FThumbnail->SetLocked(false);
     FPageNo = pageNo > PageCount() ? 1 : pageNo;
-    RelayoutPages();
+    if (!Relayout()) return;
     RebuildOutlineTree();
     FRefreshing = false;
     if (!ok) {
@@ -478,6 +530,7 @@ void TqlrPreview::RefreshReport()
     }
     FWorkspace->SetHorzPosition(hPos);
     FWorkspace->SetVertPosition(vPos);
+    if (self.Gone()) return;
     FWorkspace->SetLocked(false);
     FWorkspace->Invalidate();
     FThumbnail->Invalidate();
@@ -489,8 +542,10 @@ void TqlrPreview::RefreshReport()
 void TqlrPreview::InternalOnProgressStart(TqlrReport* report, TqlrProgressType, int)
 {
     if (FRefreshing) return;
-    ClearPages();
+    // The report is held by its run; this control may go with its window.
+    const bool stays = ClearPages();
     if (report) report->DrillState()->Clear();
+    if (!stays) return;
     FRunning = true;
     if (FPreviewForm) FPreviewForm->RefreshCommandStates();
 }
@@ -508,33 +563,41 @@ void TqlrPreview::InternalOnProgress(TqlrReport* report, TqlrProgressType, int p
         FWorkspace->AddPageItem(s.X, s.Y);
         FWorkspace->LayOutPages(LayoutWidth());
     }
+    ShowProgress(progress, finalPass);
+    // pump: the last step; a release of the window holding the control frees it, which unlinks it from the
+    // report, and nothing of it is touched after (nor when a handler freed it above).
+    if (gui::Application) gui::Application->ProcessMessages();
+}
+
+bool TqlrPreview::ShowProgress(int progress, bool finalPass)
+{
+    // Each page change may reach OnPageChanged, whose handler may free this
+    // control.
     if (progress == 0) {
-        SetPageNo(1);
-        if (finalPass) RelayoutPages();
+        if (!GoToPage(1) || (finalPass && !Relayout())) return false;
         if (FPreviewForm) FPreviewForm->SetCancelCaption(GetResources().Get("clCancel"));
         FTickStart = TickCount();
     } else if (progress == 1) {
         const uint32_t ms = TickCount() - FTickStart;
         FTick = ms < 5 ? 50 : ms < 10 ? 20 : 5;
-        SetPageNo(1);
-        if (finalPass) RelayoutPages();
+        if (!GoToPage(1) || (finalPass && !Relayout())) return false;
     } else if (FTick > 0 && progress % FTick == 0) {
-        PageChanged();
+        if (!PageChanged()) return false;
         if (finalPass) FWorkspace->UpdateScrollRanges();
     }
-    // pump: the last step; a release of the window holding the control frees it, which unlinks it from the
-    // report, and nothing of it is touched after.
-    if (gui::Application) gui::Application->ProcessMessages();
+    return true;
 }
 
 void TqlrPreview::InternalOnProgressStop(TqlrReport*, TqlrProgressType, int)
 {
     if (FRefreshing) return;
     FRunning = false;
-    PageChanged();
+    if (!PageChanged()) return;
+    const rtl::TFreeWatch self(this);
     FWorkspace->UpdateScrollRanges();
+    if (self.Gone()) return;
     FThumbnail->UpdateScrollRanges();
-    RelayoutPages();
+    if (self.Gone() || !Relayout()) return;
     RebuildOutlineTree();
     if (FPreviewForm) {
         FPreviewForm->SetCancelCaption(GetResources().Get("clClose"));
@@ -549,26 +612,31 @@ void TqlrPreview::Print()
 {
     if (Running() || !PreviewPages) return;
     PreviewPages->CurPreviewPage = FPageNo;
+    // The print's handlers may free this control or the window holding it
+    // (deleted, or released and freed at the print's pump).
+    const rtl::TFreeWatch self(this);
     try {
         PreviewPages->Print();
     } catch (...) {
-        Unlock();
+        if (!self.Gone()) Unlock();
         throw;
     }
-    Unlock();
+    if (!self.Gone()) Unlock();
 }
 
 void TqlrPreview::Export(TqlrCustomExportFilter* filter)
 {
     if (Running() || !PreviewPages || !filter) return;
     PreviewPages->CurPreviewPage = FPageNo;
+    // As Print: the export's handlers may free this control.
+    const rtl::TFreeWatch self(this);
     try {
         PreviewPages->Export(filter);
     } catch (...) {
-        Unlock();
+        if (!self.Gone()) Unlock();
         throw;
     }
-    Unlock();
+    if (!self.Gone()) Unlock();
 }
 
 namespace {
@@ -594,14 +662,15 @@ void TqlrPreview::SaveToFile(const std::string& fileName)
 {
     if (Running() || !PreviewPages) return;
     Lock();
+    const rtl::TFreeWatch self(this);
     try {
         ShowMessage(GetResources().Get("clSaving"));
         PreviewPages->SaveToFile(fileName);
     } catch (...) {
-        Unlock();
+        if (!self.Gone()) Unlock();
         throw;
     }
-    Unlock();
+    if (!self.Gone()) Unlock();
 }
 
 void TqlrPreview::LoadFromFile()
@@ -621,11 +690,12 @@ void TqlrPreview::LoadFromFile(const std::string& fileName)
 {
     if (Running() || !PreviewPages) return;
     Lock();
-    auto after = [this] {
+    const rtl::TFreeWatch self(this);
+    auto after = [this, &self] {
+        if (self.Gone()) return;
         FPageNo = 1;
         RebuildOutlineTree();
-        Unlock();
-        SetPageNo(1);
+        if (UnlockView()) SetPageNo(1);
     };
     try {
         ShowMessage(GetResources().Get("clLoading"));
@@ -643,35 +713,36 @@ void TqlrPreview::Clear()
     ClearPages();
 }
 
-void TqlrPreview::ClearPages()
+bool TqlrPreview::ClearPages()
 {
-    if (!PreviewPages) return;
+    if (!PreviewPages) return true;
     Lock();
+    const rtl::TFreeWatch self(this);
     try {
         PreviewPages->ClearForRun();
     } catch (...) {
-        Unlock();
+        if (!self.Gone()) Unlock();
         throw;
     }
-    Unlock();
+    if (self.Gone() || !UnlockView()) return false;
     FWorkspace->ResetPageList();
     FThumbnail->ResetPageList();
     RebuildOutlineTree();
-    SetPageNo(1);
+    if (!GoToPage(1)) return false;
     FWorkspace->SetHorzRange(0);
     FWorkspace->SetVertRange(0);
     if (FThumbnail->Visible()) {
         FThumbnail->SetHorzRange(0);
         FThumbnail->SetVertRange(0);
     }
+    return true;
 }
 
 void TqlrPreview::AddPage()
 {
     if (Running() || !PreviewPages) return;
     PreviewPages->AddEmptyPage(FPageNo - 1);
-    RelayoutPages();
-    SetPageNo(FPageNo);
+    if (Relayout()) SetPageNo(FPageNo);
 }
 
 void TqlrPreview::DeletePage()
@@ -681,8 +752,7 @@ void TqlrPreview::DeletePage()
     if (FPageNo >= PageCount()) FPageNo = std::max(PageCount() == 0 ? 0 : 1, FPageNo - 1);
     FWorkspace->SetPageNo(FPageNo);
     FThumbnail->SetPageNo(FPageNo);
-    RelayoutPages();
-    PageChanged();
+    if (Relayout()) PageChanged();
 }
 
 void TqlrPreview::PageSetupDlg()
@@ -717,10 +787,10 @@ void TqlrPreview::PageSetupDlg()
     try {
         PreviewPages->ModifyPage(FPageNo - 1, page);
     } catch (...) {
-        Unlock();
+        if (!self.Gone()) Unlock();
         throw;
     }
-    Unlock();
+    if (!self.Gone()) Unlock();
 }
 
 void TqlrPreview::Cancel()
@@ -742,7 +812,10 @@ void TqlrPreview::Find()
         s.CaseSensitive = dialog.CaseCB->Checked();
         FWorkspace->SearchPage = dialog.TopCB->Checked() ? 0 : FPageNo - 1;
         s.LastFoundRecord = -1;
+        // The search scrolls to what it finds: the page change may free
+        // this control.
         FWorkspace->ContinueTextSearch();
+        if (self.Gone()) return;
     }
     FAllowF3 = true;
 }
@@ -759,8 +832,9 @@ bool TqlrPreview::FindText(const std::string& text, bool fromTop, bool caseSensi
     s.CaseSensitive = caseSensitive;
     FWorkspace->SearchPage = fromTop ? 0 : FPageNo - 1;
     s.LastFoundRecord = -1;
+    const rtl::TFreeWatch self(this);
     FWorkspace->ContinueTextSearch();
-    FAllowF3 = true;
+    if (!self.Gone()) FAllowF3 = true;
     return s.Found;
 }
 
@@ -778,6 +852,8 @@ void TqlrPreview::FindTextClear()
 void TqlrPreview::KeyDown(uint16_t& key, gui::TShiftState shift)
 {
     const bool ctrl = shift.Contains(gui::TShiftStateItem::ssCtrl);
+    // Each command may reach a handler that frees this control.
+    const rtl::TFreeWatch self(this);
     switch (key) {
     case gui::VK_UP: FWorkspace->SetVertPosition(FWorkspace->VertPosition() - 8); break;
     case gui::VK_DOWN: FWorkspace->SetVertPosition(FWorkspace->VertPosition() + 8); break;
@@ -807,7 +883,7 @@ void TqlrPreview::KeyDown(uint16_t& key, gui::TShiftState shift)
         if (ctrl && key == 'O' && HasButton(TqlrPreviewButton::pbLoad)) LoadFromFile();
         break;
     }
-    gui::TCustomControl::KeyDown(key, shift);
+    if (!self.Gone()) gui::TCustomControl::KeyDown(key, shift);
 }
 
 void TqlrPreview::Dispatch(gui::TMessage& message)
@@ -827,8 +903,9 @@ void TqlrPreview::Paint() {}
 
 void TqlrPreview::Resize()
 {
+    const rtl::TFreeWatch self(this);
     gui::TCustomControl::Resize();
-    if (FWorkspace) RelayoutPages();
+    if (FWorkspace && !self.Gone()) Relayout();
 }
 
 } // namespace qlr

@@ -145,12 +145,24 @@ private:
     void ShowPanel(gui::TControl* panel, bool value);
     // The workspace width pages are laid out in.
     int LayoutWidth() const;
+    // The steps below may reach a caller's handler (a scroll changes the
+    // page: OnPageChanged), which may free this control or the window that
+    // holds it.  Each answers false once the control is gone: nothing of it
+    // may be touched after that.
+    //
     // Lays the pages of a workspace out and sets its scroll ranges.
-    void LayOutInView(TqlrPreviewWorkspace* ws);
-    bool HasButton(TqlrPreviewButton b) const;
-    void PageChanged();
+    bool LayOutInView(TqlrPreviewWorkspace* ws);
+    bool Relayout();
+    bool GoToPage(int value);
+    bool PageChanged();
+    bool UnlockView();
+    // A run's page count shown (the run's progress); false once gone.
+    bool ShowProgress(int progress, bool finalPass);
     // Clear's work: the pages and the views emptied (also as a run starts).
-    void ClearPages();
+    bool ClearPages();
+    // The end of a refresh: the view laid out again over the new pages.
+    void RefreshDone(bool ok, int pageNo, int hPos, int vPos);
+    bool HasButton(TqlrPreviewButton b) const;
 
     gui::TPopupMenu* FOutlinePopup = nullptr;
     gui::TTreeView* FOutlineTree = nullptr;

@@ -172,8 +172,9 @@ void TqlrPreviewWorkspace::PaintPageArea(bool framesOnly)
 
 void TqlrPreviewWorkspace::Resize()
 {
+    const rtl::TFreeWatch self(this);
     TqlrScrollWin::Resize();
-    FitPagesToView();
+    if (!self.Gone()) FitPagesToView();
 }
 
 void TqlrPreviewWorkspace::HorzPositionChanged()
@@ -222,10 +223,12 @@ void TqlrPreviewWorkspace::MouseMove(gui::TShiftState shift, int x, int y)
     const int i = FPageList.PageAtOffset(y + FOffset.Y, x + FOffset.X);
     const gui::TRect r = FPageList.PageRect(i, ViewWidth(), FZoom, FRTLLanguage);
     gui::TCursor cursor = DefaultCursor;
+    // OnMouseOverObject may close the preview (free this workspace).
+    const rtl::TFreeWatch self(this);
     FPreviewPages->ObjectOver(i, x, y, gui::TMouseButton::mbLeft, {}, FZoom, r.Left - FOffset.X,
                               r.Top - FOffset.Y, false, cursor, false);
     (void)shift;
-    SetCursor(cursor);
+    if (!self.Gone()) SetCursor(cursor);
 }
 
 void TqlrPreviewWorkspace::MouseUp(gui::TMouseButton button, gui::TShiftState shift, int x, int y)
@@ -360,8 +363,11 @@ void TqlrPreviewWorkspace::ContinueTextSearch()
             const gui::TRect h(Round(s.Bounds.Left * FZoom), Round(s.Bounds.Top * FZoom),
                                Round(s.Bounds.Right * FZoom), Round(s.Bounds.Bottom * FZoom));
             const gui::TRect p = FPageList.PageRect(SearchPage, ViewWidth(), FZoom, FRTLLanguage);
+            // The scroll's page change may close the preview.
+            const rtl::TFreeWatch self(this);
             if (p.Top + h.Top < FOffset.Y || p.Top + h.Bottom > FOffset.Y + ViewHeight())
                 SetVertPosition(p.Top + h.Bottom - ViewHeight() + 20);
+            if (self.Gone()) return;
             if (p.Left + h.Left < FOffset.X || p.Left + h.Right > FOffset.X + ViewWidth())
                 SetHorzPosition(p.Left + h.Right - ViewWidth() + 20);
             Invalidate();

@@ -1,0 +1,233 @@
+// The preview control on a window of its own, linked to a report another
+// window owns.  Each of the preview's walks that calls a caller's handler
+// (a run into it, a refresh, a print, an export, a page change, a click or
+// a move over a memo) meets a handler that deletes the preview's window,
+// releases it (freed at the next pump), or deletes the report, at its 1st,
+// 2nd, 3rd and last call.  Nothing freed is touched (run under the
+// sanitizers); what is left works.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "platform/gui/Forms.h"
+#include "platform/gui/InputSim.h"
+#include "platform/rtl/Destruction.h"
+#include "report/qlrClassPages.h"
+#include "report/qlrPreviewPages.h"
+#include "reportout/qlrExportPDF.h"
+#include "reportout/qlrPreview.h"
+#include "reportout/qlrPrinter.h"
+#include "tests/report/OwnedReport.h"
+#include "tests/report/RecordingPrinter.h"
+
+namespace previewfreedbyhandlertest {
+
+using namespace qlr;
+
+enum class TAct { DeleteWindow, ReleaseWindow, DeleteReport };
+
+const char* ActName(TAct a)
+{
+    switch (a) {
+    case TAct::DeleteWindow: return "deletes the preview's window";
+    case TAct::ReleaseWindow: return "releases the preview's window";
+    case TAct::DeleteReport: return "deletes the report";
+    }
+    return "";
+}
+
+// A report of 60 rows (several pages) on its own window, shown in a preview
+// control on another window.
+struct Rig {
+    ownedreport::OwnedReport owned{60};
+    TqlrReport* report = owned.report;
+    gui::TForm* window = new gui::TForm(nullptr);
+    TqlrPreview* preview = new TqlrPreview(window);
+    rtl::TFreeWatch previewThere{preview}, reportThere{report}, windowThere{window};
+    TqlrPDFExport pdf{nullptr};
+    int calls = 0;
+    int actAt = 0;
+    TAct act = TAct::DeleteWindow;
+    bool acted = false;
+
+    Rig()
+    {
+        window->SetBounds(0, 0, 800, 700);
+        preview->SetParent(window);
+        preview->SetAlign(gui::TAlign::alClient);
+        window->Show();
+        report->SetPreview(preview);
+        const std::string dir = testing::TempDir() + "previewfreed/";
+        std::filesystem::create_directories(dir);
+        pdf.FileName = dir + "out.pdf";
+        pdf.ShowDialog = false;
+    }
+    ~Rig()
+    {
+        gui::Application->ProcessMessages();
+        if (!windowThere.Gone()) delete window;
+        delete owned.form;
+    }
+    // The handler's step: counts its calls and acts at the chosen one.
+    void Hit()
+    {
+        if (++calls != actAt) return;
+        acted = true;
+        switch (act) {
+        case TAct::DeleteWindow: delete window; break;
+        case TAct::ReleaseWindow: window->Release(); break;
+        case TAct::DeleteReport: delete report; break;
+        }
+    }
+    bool Prepared() { return report->PrepareReport(); }
+    // Moves (or clicks) over the workspace until the handler is called or
+    // something went.
+    void Sweep(bool click)
+    {
+        TqlrPreviewWorkspace* ws = preview->Workspace();
+        const int w = ws->Width(), h = ws->Height();
+        for (int y = 5; y < h; y += 7)
+            for (int x = 5; x < w; x += 15) {
+                if (calls > 0 || previewThere.Gone() || reportThere.Gone()) return;
+                if (click)
+                    gui::sim::Click(ws, x, y);
+                else
+                    gui::sim::MouseMove(ws, x, y);
+            }
+    }
+};
+
+struct TRun {
+    // The test's name.
+    const char* Id;
+    const char* Name;
+    // Prepares what the walk starts from (false: the setup failed).
+    std::function<bool(Rig&)> Setup;
+    std::function<void(Rig&)> Arm;
+    std::function<void(Rig&)> Walk;
+};
+
+std::vector<TRun> Runs()
+{
+    auto prepared = [](Rig& r) { return r.Prepared(); };
+    auto onPageChanged = [](Rig& r) { r.preview->OnPageChanged = [&r](TqlrPreview*, int) { r.Hit(); }; };
+    auto onProgress = [](TqlrProgressType type) {
+        return [type](Rig& r) {
+            r.report->OnProgress = [&r, type](TqlrReport*, TqlrProgressType t, int) {
+                if (t == type) r.Hit();
+            };
+        };
+    };
+    return {
+        {"RunIntoThePreview", "a run into the preview, OnPageChanged", [](Rig&) { return true; }, onPageChanged,
+         [](Rig& r) { r.report->PrepareReport(); }},
+        {"RefreshProgress", "RefreshReport, OnProgress", prepared, onProgress(TqlrProgressType::ptRunning),
+         [](Rig& r) { r.preview->RefreshReport(); }},
+        {"RefreshEndDoc", "RefreshReport, OnEndDoc", prepared, [](Rig& r) { r.report->OnEndDoc = [&r](TqlrReport*) { r.Hit(); }; },
+         [](Rig& r) { r.preview->RefreshReport(); }},
+        {"RefreshPageChanged", "RefreshReport, OnPageChanged", prepared, onPageChanged, [](Rig& r) { r.preview->RefreshReport(); }},
+        {"Export", "Export, OnProgress", prepared, onProgress(TqlrProgressType::ptExporting),
+         [](Rig& r) { r.preview->Export(&r.pdf); }},
+        {"Print", "Print, OnPrintPage", prepared,
+         [](Rig& r) { r.report->OnPrintPage = [&r](TqlrReportPage*, int) { r.Hit(); }; },
+         [](Rig& r) {
+             qlrtest::ServicesScope services;
+             r.preview->Print();
+         }},
+        {"SetPageNo", "SetPageNo, OnPageChanged", prepared, onPageChanged, [](Rig& r) { r.preview->SetPageNo(3); }},
+        {"DeletePage", "DeletePage, OnPageChanged", [](Rig& r) { return r.Prepared() && (r.preview->SetPageNo(3), true); },
+         onPageChanged, [](Rig& r) { r.preview->DeletePage(); }},
+        {"SetZoom", "SetZoom, OnPageChanged",
+         [](Rig& r) { return r.Prepared() && (r.preview->SetPageNo(4), true); }, onPageChanged,
+         [](Rig& r) { r.preview->SetZoom(0.3L); }},
+        {"ClickOnAMemo", "a click on a memo that it changes, OnClickObject", prepared,
+         [](Rig& r) {
+             r.report->OnClickObject = [&r](TqlrView*, gui::TMouseButton, const rtl::Set<gui::TShiftStateItem, 8>&,
+                                            bool& modified) {
+                 modified = true;
+                 r.Hit();
+             };
+         },
+         [](Rig& r) { r.Sweep(true); }},
+        {"MoveOverAMemo", "a move over a memo, OnMouseOverObject", prepared,
+         [](Rig& r) { r.report->OnMouseOverObject = [&r](TqlrView*) { r.Hit(); }; },
+         [](Rig& r) { r.Sweep(false); }},
+    };
+}
+
+// How often the walk calls its handler when the handler does nothing.
+int CallsOf(const TRun& run)
+{
+    Rig r;
+    if (!run.Setup(r)) return -1;
+    run.Arm(r);
+    r.calls = 0;
+    run.Walk(r);
+    return r.calls;
+}
+
+// What is left after the handler acted: the report without its preview, or
+// the preview without its report, each still working.
+void CheckWhatIsLeft(Rig& r)
+{
+    gui::Application->ProcessMessages();
+    if (r.act == TAct::DeleteReport) {
+        ASSERT_TRUE(r.reportThere.Gone());
+        ASSERT_FALSE(r.previewThere.Gone());
+        EXPECT_EQ(r.preview->Report, nullptr);
+        EXPECT_FALSE(r.preview->Locked());
+        r.preview->Next();
+        r.window->GetFormImage();
+        return;
+    }
+    ASSERT_TRUE(r.previewThere.Gone());
+    ASSERT_FALSE(r.reportThere.Gone());
+    EXPECT_EQ(r.report->Preview(), nullptr);
+    r.report->OnProgress = nullptr;
+    r.report->OnEndDoc = nullptr;
+    EXPECT_TRUE(r.report->PrepareReport());
+    EXPECT_GT(r.report->PreviewPages()->GetCount(), 1);
+}
+
+} // namespace previewfreedbyhandlertest
+
+class PreviewFreedByHandler : public testing::TestWithParam<std::size_t> {};
+
+// One walk: its handler acts at its 1st, 2nd, 3rd and last call.
+TEST_P(PreviewFreedByHandler, NothingFreedIsTouchedAndWhatIsLeftWorks)
+{
+    using namespace previewfreedbyhandlertest;
+    qlr::RegisterReportOutput();
+    const TRun run = Runs()[GetParam()];
+    {
+        const int n = CallsOf(run);
+        SCOPED_TRACE(std::string(run.Name) + " (" + std::to_string(n) + " calls)");
+        ASSERT_GT(n, 0) << "the handler is never called";
+        const std::set<int> ats{1, std::min(2, n), std::min(3, n), n};
+        for (TAct act : {TAct::DeleteWindow, TAct::ReleaseWindow, TAct::DeleteReport})
+            for (int at : ats) {
+                SCOPED_TRACE(std::string("the handler ") + ActName(act) + " at call " + std::to_string(at));
+                Rig r;
+                ASSERT_TRUE(run.Setup(r));
+                run.Arm(r);
+                r.calls = 0;
+                r.act = act;
+                r.actAt = at;
+                EXPECT_NO_THROW(run.Walk(r));
+                ASSERT_TRUE(r.acted);
+                CheckWhatIsLeft(r);
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Walks, PreviewFreedByHandler,
+                         testing::Range<std::size_t>(0, previewfreedbyhandlertest::Runs().size()),
+                         [](const testing::TestParamInfo<std::size_t>& info) {
+                             return std::string(previewfreedbyhandlertest::Runs()[info.param].Id);
+                         });
