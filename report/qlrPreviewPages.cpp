@@ -265,6 +265,12 @@ void TqlrPreviewPages::DropPageCache()
     std::erase_if(FPageCache, [this](const auto& cached) { return !Held(cached.second.get()); });
 }
 
+void TqlrPreviewPages::DropCachedPage(int index)
+{
+    std::erase_if(FPageCache,
+                  [this, index](const auto& cached) { return cached.first == index && !Held(cached.second.get()); });
+}
+
 bool TqlrPreviewPages::Held(const TqlrReportPage* page) const
 {
     return std::find(FHeldPages.begin(), FHeldPages.end(), page) != FHeldPages.end();

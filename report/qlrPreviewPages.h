@@ -252,8 +252,13 @@ private:
     void ClickObject(int index, TqlrReportPage* page, TqlrView* view, gui::TMouseButton button,
                      const rtl::Set<gui::TShiftStateItem, 8>& shift, bool dbClick);
     // One page of Export to the filter, the page back in place afterwards.
+    // damaged: set, however it ends, when the filter freed any of the page's
+    // objects (the cached page then no longer shows the stored one).
     void ExportPage(TqlrCustomExportFilter* filter, const rtl::TFreeWatch& alive, TqlrReportPage* page, int index,
-                    int count);
+                    int count, bool& damaged);
+    // Drops the cached page of index unless held: the next GetPage rebuilds
+    // it from the stored page.
+    void DropCachedPage(int index);
     // Whole serialization of a page into item (ModifyPage, AddFrom).
     void WritePage(TqlrReportPage* page, TqlrXMLItem* item);
     static void AddUnpublishedFonts(TqlrComponent* c, TqlrXMLItem* item);

@@ -504,6 +504,7 @@ public:
         if (object && FWatched.emplace(object, std::move(stops)).second) object->FreeNotification(this);
     }
     bool Gone(const void* object) const { return FGone.count(object) > 0; }
+    bool AnyGone() const { return !FGone.empty(); }
     void StopIfStopping() const
     {
         if (!FStopping.empty()) throw rtl::Exception(FStopping + " was deleted while the report was exported");
@@ -586,10 +587,11 @@ std::vector<TqlrComponent*> ExportedObjects(TqlrCustomExportFilter* filter, Tqlr
 } // namespace
 
 void TqlrPreviewPages::ExportPage(TqlrCustomExportFilter* filter, const rtl::TFreeWatch& alive, TqlrReportPage* page,
-                                  int index, int count)
+                                  int index, int count, bool& damaged)
 {
     const std::string pageGone = "The page " + std::to_string(index + 1);
     TExportWatch watch;
+    auto toldDamaged = rtl::OnScopeExit([&] { damaged = watch.AnyGone(); });
     watch.Watch(page, pageGone);
     // After each call of the filter: it, the page and the bands are there.
     // A page freed took its bands with it: the page is named.
@@ -730,12 +732,18 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
         for (int index = firstListed; index < count; ++index) {
             if (!listed(index)) continue;
             {
+                // A page whose objects the filter freed is rebuilt from the
+                // store when next asked for, once no longer held.
+                bool damaged = false;
+                auto dropDamaged = rtl::OnScopeExit([&] {
+                    if (damaged) DropCachedPage(index);
+                });
                 // Held through the progress and the filter's call-outs: a
                 // handler's change of the cache frees it not.
                 const THeldPage held(this, index);
                 if (!held.Page()) continue;
                 if (filter->ShowProgress) report->InternalOnProgress(TqlrProgressType::ptExporting, index + 1);
-                ExportPage(filter, alive, held.Page(), index, count);
+                ExportPage(filter, alive, held.Page(), index, count, damaged);
             }
             // A preview shows its pages from the cache.
             if (!report->Preview()) DropPageCache();
