@@ -91,11 +91,19 @@ public:
     // Gives each data set the report and calls its Initialize / Finalize.
     void Initialize();
     void Finalize();
+    // The data set of that user name an item of this list held since it
+    // was last freed, or nullptr: a reload or a copy of the report's own
+    // template names its listed data sets by name only.
+    TqlrDataSet* HeldBefore(const std::string& name) const;
+    void Remember(TqlrDataSet* dataSet);
+    // The data set is being freed (the report hears of it).
+    void Forget(const void* dataSet);
 
 private:
     void RefuseNameOfAnother(const std::string& name, const TqlrDataSet* dataSet) const;
 
     TqlrReport* FReport;
+    std::vector<TqlrDataSet*> FHeldBefore;
 };
 
 inline std::string DuplicateDataSetMessage(const std::string& name)

@@ -12,6 +12,7 @@
 #include "platform/gui/FormsTypInfo.h"
 #include "platform/gui/Monitors.h"
 #include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
 #include "report/qlrClass.h"
@@ -534,7 +535,11 @@ int TqlrDialogPage::ShowModal()
     Initialize();
     FForm->SetBorderStyle(FBorderStyle);
     FForm->SetFormStyle(gui::TFormStyle::fsNormal);
-    auto stayOnTop = rtl::OnScopeExitCallingOut([this] { FForm->SetFormStyle(gui::TFormStyle::fsStayOnTop); });
+    // A call in the form's loop may free this page (and its form with it).
+    const rtl::TFreeWatch self(this);
+    auto stayOnTop = rtl::OnScopeExitCallingOut([this, &self] {
+        if (!self.Gone()) FForm->SetFormStyle(gui::TFormStyle::fsStayOnTop);
+    });
     return FForm->ShowModal();
 }
 

@@ -203,7 +203,42 @@ TqlrXMLItem* TqlrOutline::GetCurPosition()
 
 // ---------------------------------------------------------------- life
 
-TqlrPreviewPages::TqlrPreviewPages(TqlrReport* report) : TqlrCustomPreviewPages(report)
+class TqlrPreviewPages::TCacheWatch : public rtl::TComponent {
+public:
+    explicit TCacheWatch(TqlrPreviewPages* pages) : rtl::TComponent(nullptr), FPages(pages) {}
+
+protected:
+    void Notification(rtl::TComponent* component, rtl::TOperation operation) override
+    {
+        rtl::TComponent::Notification(component, operation);
+        if (operation == rtl::TOperation::opRemove) FPages->ForgetFreedPage(component);
+    }
+
+private:
+    TqlrPreviewPages* FPages;
+};
+
+void TqlrPreviewPages::TCachedPageDelete::operator()(TqlrReportPage* page) const
+{
+    if (Watch) page->RemoveFreeNotification(Watch);
+    delete page;
+}
+
+void TqlrPreviewPages::ForgetFreedPage(const rtl::TComponent* page)
+{
+    // Only the component's own part is left here: addresses are compared.
+    const auto cached = [page](const auto& entry) { return static_cast<rtl::TComponent*>(entry.second.get()) == page; };
+    const auto it = std::find_if(FPageCache.begin(), FPageCache.end(), cached);
+    if (it == FPageCache.end()) return;
+    std::erase_if(FHeldPages, [page](const TqlrReportPage* held) {
+        return static_cast<const rtl::TComponent*>(held) == page;
+    });
+    it->second.release();
+    FPageCache.erase(it);
+}
+
+TqlrPreviewPages::TqlrPreviewPages(TqlrReport* report)
+    : TqlrCustomPreviewPages(report), FCacheWatch(std::make_unique<TCacheWatch>(this))
 {
     SetOutline(std::make_unique<TqlrOutline>(this));
     Root()->SetName("preparedreport");
@@ -230,6 +265,12 @@ void TqlrPreviewPages::DropPageCache()
     std::erase_if(FPageCache, [this](const auto& cached) { return !Held(cached.second.get()); });
 }
 
+void TqlrPreviewPages::DropCachedPage(int index)
+{
+    std::erase_if(FPageCache,
+                  [this, index](const auto& cached) { return cached.first == index && !Held(cached.second.get()); });
+}
+
 bool TqlrPreviewPages::Held(const TqlrReportPage* page) const
 {
     return std::find(FHeldPages.begin(), FHeldPages.end(), page) != FHeldPages.end();
@@ -238,14 +279,22 @@ bool TqlrPreviewPages::Held(const TqlrReportPage* page) const
 TqlrPreviewPages::THeldPage::THeldPage(TqlrPreviewPages* pages, int index)
     : FPages(pages), FPage(pages->GetPage(index))
 {
-    if (FPage) FPages->FHeldPages.push_back(FPage);
+    if (!FPage) return;
+    FPages->FHeldPages.push_back(FPage);
+    FWatch = std::make_unique<rtl::TFreeWatch>(FPage);
 }
 
 TqlrPreviewPages::THeldPage::~THeldPage()
 {
-    if (!FPage) return;
+    // A page freed meanwhile left the holds with the cache.
+    if (!FPage || FWatch->Freed()) return;
     auto& held = FPages->FHeldPages;
-    held.erase(std::find(held.begin(), held.end(), FPage));
+    if (const auto it = std::find(held.begin(), held.end(), FPage); it != held.end()) held.erase(it);
+}
+
+TqlrReportPage* TqlrPreviewPages::THeldPage::Page() const
+{
+    return FWatch && !FWatch->Gone() ? FPage : nullptr;
 }
 
 bool TqlrPreviewPages::RefusedWhileRunning(const char* what) const
@@ -891,7 +940,9 @@ TqlrReportPage* TqlrPreviewPages::RebuildPage(TqlrXMLItem* pageItem, bool fromFi
 
 void TqlrPreviewPages::AddToCache(int index, TqlrReportPage* page)
 {
-    FPageCache.insert(FPageCache.begin(), {index, std::unique_ptr<TqlrReportPage>(page)});
+    page->FreeNotification(FCacheWatch.get());
+    FPageCache.insert(FPageCache.begin(),
+                      {index, std::unique_ptr<TqlrReportPage, TCachedPageDelete>(page, {FCacheWatch.get()})});
     TqlrReport* report = Report();
     const int limit = report ? report->PreviewOptions()->PagesInCache : 50;
     if (static_cast<int>(FPageCache.size()) > limit) DropOldestPage();

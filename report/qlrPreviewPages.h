@@ -199,12 +199,14 @@ public:
         ~THeldPage();
         THeldPage(const THeldPage&) = delete;
         THeldPage& operator=(const THeldPage&) = delete;
-        // nullptr for an index out of range.
-        TqlrReportPage* Page() const { return FPage; }
+        // nullptr for an index out of range, and once a call-out freed
+        // the page (a caller's filter or handler deleting what it was handed).
+        TqlrReportPage* Page() const;
 
     private:
         TqlrPreviewPages* FPages;
         TqlrReportPage* FPage;
+        std::unique_ptr<rtl::TFreeWatch> FWatch;
     };
     // True, after telling the report's error display, while the report runs
     // an operation; what: the change refused ("cleared", "loaded", ...).
@@ -243,6 +245,8 @@ private:
     // Counts, as a run starts, what the run does not count as it goes.
     void CountElementsForRun();
     bool Held(const TqlrReportPage* page) const;
+    // A cached page freed by another: the cache and the holds let go of it.
+    void ForgetFreedPage(const rtl::TComponent* page);
     // Fires the preview click on view and stores page back when the handler
     // reports it modified (ObjectOver).  False when the handler freed the
     // report (and these pages with it) or gave it other pages: nothing of
@@ -253,8 +257,13 @@ private:
     // preview's page change may free the report.
     void FollowLink(TqlrView* view, TqlrCustomPreview* preview);
     // One page of Export to the filter, the page back in place afterwards.
+    // damaged: set, however it ends, when the filter freed any of the page's
+    // objects (the cached page then no longer shows the stored one).
     void ExportPage(TqlrCustomExportFilter* filter, const rtl::TFreeWatch& alive, TqlrReportPage* page, int index,
-                    int count);
+                    int count, bool& damaged);
+    // Drops the cached page of index unless held: the next GetPage rebuilds
+    // it from the stored page.
+    void DropCachedPage(int index);
     // Whole serialization of a page into item (ModifyPage, AddFrom).
     void WritePage(TqlrReportPage* page, TqlrXMLItem* item);
     static void AddUnpublishedFonts(TqlrComponent* c, TqlrXMLItem* item);
@@ -291,7 +300,16 @@ private:
     int FPagesFromFile = 0;   // the first this many pages were read from a file
     std::vector<std::unique_ptr<TqlrReportPage>> FSourcePages;
     std::map<TqlrComponent*, std::string> FSourceText;
-    std::vector<std::pair<int, std::unique_ptr<TqlrReportPage>>> FPageCache;
+    // Hears of a cached page freed by another than the store: a caller's
+    // export filter or print handler deleting the page it was handed.
+    class TCacheWatch;
+    std::unique_ptr<TCacheWatch> FCacheWatch;
+    // Frees a cached page the store drops, unheard by the watch.
+    struct TCachedPageDelete {
+        rtl::TComponent* Watch = nullptr;
+        void operator()(TqlrReportPage* page) const;
+    };
+    std::vector<std::pair<int, std::unique_ptr<TqlrReportPage, TCachedPageDelete>>> FPageCache;
     // The cached pages an operation outputs (THeldPage), never dropped.
     std::vector<const TqlrReportPage*> FHeldPages;
     rtl::TStream* FTempStream = nullptr;

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <set>
+#include <string>
 
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Destruction.h"
@@ -94,11 +97,21 @@ struct PrintJob {
             Pages->CopyNo = 1;
             copies = Copies;
         }
-        if (Report->OnPrintPage) Report->OnPrintPage(page, Pages->CopyNo);
+        TellPrintPage(page, Pages->CopyNo);
         bin = index == 0 ? page->Bin() : page->BinOtherPages();
         duplex = Options->Duplex != TqlrDuplexMode::dmNone ? Options->Duplex : page->Duplex();
         if (HaveLast && duplex != LastDuplex) Flip = false;
         if (duplex == TqlrDuplexMode::dmVertical || duplex == TqlrDuplexMode::dmHorizontal) Flip = !Flip;
+    }
+
+    // OnPrintPage with the page about to print: a handler deleting it stops
+    // the job, as a run stops at a band its handler deleted.
+    void TellPrintPage(TqlrReportPage* page, int copyNo)
+    {
+        if (!Report->OnPrintPage) return;
+        const rtl::TFreeWatch watch(page);
+        Report->OnPrintPage(page, copyNo);
+        if (watch.Gone()) throw rtl::Exception("The page was deleted while the report was printed");
     }
 
     void PageDone(int index, TqlrReportPage* page, int bin, TqlrDuplexMode duplex,
@@ -289,7 +302,7 @@ struct PrintJob {
                     Pages->CopyNo = copyNo;
                     // Drawn as the handler left it, whatever it did to the cache.
                     const TqlrPreviewPages::THeldPage held(Pages, index);
-                    if (held.Page() && Report->OnPrintPage) Report->OnPrintPage(held.Page(), copyNo);
+                    if (held.Page()) TellPrintPage(held.Page(), copyNo);
                     Pages->DrawPage(index, Printer->Canvas(), dpi.X / 96.0L, dpi.Y / 96.0L,
                                     -l + k * pw * dpi.X / 25.4L, -t + j * ph * dpi.Y / 25.4L);
                     lastIndex = index;
@@ -471,16 +484,130 @@ private:
 
 } // namespace
 
-void TqlrPreviewPages::ExportPage(TqlrCustomExportFilter* filter, const rtl::TFreeWatch& alive, TqlrReportPage* page,
-                                  int index, int count)
+namespace {
+
+// What one page's export hands the filter, watched: the filter's own calls
+// may delete an object it was handed (or another of the page), a band with
+// its objects, or the page.  As a run treats its handlers: a view that went
+// is passed over; the page or a band that went stops the export.
+class TExportWatch : public rtl::TComponent {
+public:
+    TExportWatch() : rtl::TComponent(nullptr) {}
+    ~TExportWatch() override
+    {
+        for (auto& entry : FWatched) entry.first->RemoveFreeNotification(this);
+    }
+    // stops: the description its loss is told by ("The band Rows"); empty
+    // for a view, passed over once gone.
+    void Watch(rtl::TComponent* object, std::string stops)
+    {
+        if (object && FWatched.emplace(object, std::move(stops)).second) object->FreeNotification(this);
+    }
+    bool Gone(const void* object) const { return FGone.count(object) > 0; }
+    bool AnyGone() const { return !FGone.empty(); }
+    void StopIfStopping() const
+    {
+        if (!FStopping.empty()) throw rtl::Exception(FStopping + " was deleted while the report was exported");
+    }
+
+protected:
+    void Notification(rtl::TComponent* component, rtl::TOperation operation) override
+    {
+        rtl::TComponent::Notification(component, operation);
+        if (operation != rtl::TOperation::opRemove) return;
+        const auto it = FWatched.find(component);
+        if (it == FWatched.end()) return;
+        FGone.insert(component);
+        if (FStopping.empty()) FStopping = it->second;
+        FWatched.erase(it);
+    }
+
+private:
+    std::map<rtl::TComponent*, std::string> FWatched;
+    std::set<const void*> FGone;
+    std::string FStopping;
+};
+
+// A memo's page totals and macros, set before the filter gets it.
+void PrepareExportedMemo(TqlrComponent* c, int count)
 {
+    auto* memo = dynamic_cast<TqlrCustomMemoView*>(c);
+    if (!memo) return;
+    if (memo->Highlight()->Active()) memo->Font()->Assign(memo->Highlight()->Font());
+    memo->SetTotalPages(count);
+    memo->SetCopyNo(1);
+    memo->ExtractMacros();
+    if (memo->AutoWidth()) {
+        gui::TBitmap scratch(1, 1);
+        memo->Draw(scratch.Canvas(), 1, 1, 0, 0);
+    }
+}
+
+// The page's own background, as a picture view over its printable area.
+std::unique_ptr<TqlrPictureView> PageBackground(TqlrReportPage* page)
+{
+    auto background = std::make_unique<TqlrPictureView>(nullptr);
+    background->SetName("_pagebackground");
+    background->SetColor(page->Color());
+    background->Frame()->Assign(page->Frame());
+    background->SetPicture(page->BackPicture()->Picture());
+    background->SetStretched(true);
+    background->SetKeepAspectRatio(false);
+    background->SetBounds(page->Left(), page->Top(),
+                          (page->PaperWidth() - page->LeftMargin() - page->RightMargin()) * fr01cm,
+                          (page->PaperHeight() - page->TopMargin() - page->BottomMargin()) * fr01cm);
+    return background;
+}
+
+// The objects of a page in the order the filter gets them, each band's
+// children after it, and the page and its bands watched.
+std::vector<TqlrComponent*> ExportedObjects(TqlrCustomExportFilter* filter, TqlrReportPage* page, int index,
+                                            int count, TExportWatch& watch)
+{
+    std::vector<TqlrComponent*> objects;
+    for (TqlrComponent* c : page->Objects()) {
+        if (filter->SuppressPageHeadersFooters &&
+            ((dynamic_cast<TqlrPageHeader*>(c) && index != 0) ||
+             (dynamic_cast<TqlrPageFooter*>(c) && index != count - 1)))
+            continue;
+        objects.push_back(c);
+        if (!dynamic_cast<TqlrBand*>(c)) {
+            watch.Watch(c, "");
+            continue;
+        }
+        watch.Watch(c, "The band " + c->Name());
+        for (TqlrComponent* child : c->Objects()) {
+            objects.push_back(child);
+            watch.Watch(child, "");
+        }
+    }
+    return objects;
+}
+
+} // namespace
+
+void TqlrPreviewPages::ExportPage(TqlrCustomExportFilter* filter, const rtl::TFreeWatch& alive, TqlrReportPage* page,
+                                  int index, int count, bool& damaged)
+{
+    const std::string pageGone = "The page " + std::to_string(index + 1);
+    TExportWatch watch;
+    auto toldDamaged = rtl::OnScopeExit([&] { damaged = watch.AnyGone(); });
+    watch.Watch(page, pageGone);
+    // After each call of the filter: it, the page and the bands are there.
+    // A page freed took its bands with it: the page is named.
+    const auto stopIfGone = [&] {
+        StopIfFilterGone(alive);
+        if (watch.Gone(page)) throw rtl::Exception(pageGone + " was deleted while the report was exported");
+        watch.StopIfStopping();
+    };
     StopIfFilterGone(alive);
     filter->StartPage(page, index);
-    StopIfFilterGone(alive);
+    stopIfGone();
     // The page sits at its margins while the filter has it, and goes
     // back to where it was however its export ends: a page cached for
     // the preview is drawn from there.
-    auto placedBack = rtl::OnScopeExit([page, left = page->Left(), top = page->Top()] {
+    auto placedBack = rtl::OnScopeExit([page, &watch, left = page->Left(), top = page->Top()] {
+        if (watch.Gone(page)) return;
         page->SetLeft(left);
         page->SetTop(top);
     });
@@ -490,49 +617,28 @@ void TqlrPreviewPages::ExportPage(TqlrCustomExportFilter* filter, const rtl::TFr
         page->SetLeft(margin * fr01cm);
         page->SetTop(page->TopMargin() * fr01cm);
 
-        // The page's own background goes first, as a picture view.
-        TqlrPictureView background(nullptr);
-        background.SetName("_pagebackground");
-        background.SetColor(page->Color());
-        background.Frame()->Assign(page->Frame());
-        background.SetPicture(page->BackPicture()->Picture());
-        background.SetStretched(true);
-        background.SetKeepAspectRatio(false);
-        background.SetBounds(page->Left(), page->Top(),
-                             (page->PaperWidth() - page->LeftMargin() - page->RightMargin()) * fr01cm,
-                             (page->PaperHeight() - page->TopMargin() - page->BottomMargin()) * fr01cm);
-        filter->ExportObject(&background);
-        StopIfFilterGone(alive);
+        std::unique_ptr<TqlrPictureView> background = PageBackground(page);
+        watch.Watch(background.get(), "");
+        filter->ExportObject(background.get());
+        // Deleted by the filter: not freed again.
+        if (watch.Gone(background.get())) (void)background.release();
+        stopIfGone();
 
-        auto exportObject = [&](TqlrComponent* c) {
-            if (auto* memo = dynamic_cast<TqlrCustomMemoView*>(c)) {
-                if (memo->Highlight()->Active()) memo->Font()->Assign(memo->Highlight()->Font());
-                memo->SetTotalPages(count);
-                memo->SetCopyNo(1);
-                memo->ExtractMacros();
-                if (memo->AutoWidth()) {
-                    gui::TBitmap scratch(1, 1);
-                    memo->Draw(scratch.Canvas(), 1, 1, 0, 0);
-                }
-            }
-            StopIfFilterGone(alive);
+        for (TqlrComponent* c : ExportedObjects(filter, page, index, count, watch)) {
+            if (watch.Gone(c)) continue;
+            PrepareExportedMemo(c, count);
+            stopIfGone();
+            if (watch.Gone(c)) continue;
             filter->ExportObject(c);
-            StopIfFilterGone(alive);
-        };
-        for (TqlrComponent* c : std::vector<TqlrComponent*>(page->Objects())) {
-            if (filter->SuppressPageHeadersFooters &&
-                ((dynamic_cast<TqlrPageHeader*>(c) && index != 0) ||
-                 (dynamic_cast<TqlrPageFooter*>(c) && index != count - 1)))
-                continue;
-            exportObject(c);
-            if (dynamic_cast<TqlrBand*>(c))
-                for (TqlrComponent* child : std::vector<TqlrComponent*>(c->Objects())) exportObject(child);
+            stopIfGone();
         }
     } catch (...) {
-        if (!alive.Gone()) filter->FinishPage(page, index);
+        // A page that went is not handed over again.
+        if (!alive.Gone() && !watch.Gone(page)) filter->FinishPage(page, index);
         throw;
     }
     filter->FinishPage(page, index);
+    stopIfGone();
 }
 
 namespace {
@@ -613,6 +719,7 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
         // to start (no file name) has exported nothing.
         StopIfFilterGone(alive);
         if (!filter->Start()) return false;
+        StopIfFilterGone(alive);
         if (TqlrCustomPreview* preview = report->Preview()) {
             preview->Lock();
             preview->Refresh();
@@ -625,12 +732,18 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
         for (int index = firstListed; index < count; ++index) {
             if (!listed(index)) continue;
             {
+                // A page whose objects the filter freed is rebuilt from the
+                // store when next asked for, once no longer held.
+                bool damaged = false;
+                auto dropDamaged = rtl::OnScopeExit([&] {
+                    if (damaged) DropCachedPage(index);
+                });
                 // Held through the progress and the filter's call-outs: a
                 // handler's change of the cache frees it not.
                 const THeldPage held(this, index);
                 if (!held.Page()) continue;
                 if (filter->ShowProgress) report->InternalOnProgress(TqlrProgressType::ptExporting, index + 1);
-                ExportPage(filter, alive, held.Page(), index, count);
+                ExportPage(filter, alive, held.Page(), index, count, damaged);
             }
             // A preview shows its pages from the cache.
             if (!report->Preview()) DropPageCache();

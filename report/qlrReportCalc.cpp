@@ -38,8 +38,10 @@ void TqlrDataSetItem::SetDataSet(TqlrDataSet* v)
 // the report hears of its free and drops this item then.
 void TqlrDataSetItem::ReportHearsOfFree() const
 {
-    const auto* sets = static_cast<TqlrReportDataSets*>(Collection());
-    if (FDataSet && sets && sets->Report()) FDataSet->FreeNotification(sets->Report());
+    auto* sets = static_cast<TqlrReportDataSets*>(Collection());
+    if (!FDataSet || !sets) return;
+    sets->Remember(FDataSet);
+    if (sets->Report()) FDataSet->FreeNotification(sets->Report());
 }
 
 std::string TqlrDataSetItem::DataSetName() const
@@ -55,6 +57,7 @@ void TqlrDataSetItem::SetDataSetName(const std::string& v)
         FDataSet = nullptr;
     } else if (sets && sets->Report()) {
         FDataSet = sets->Report()->FindDataSet(FDataSet, v);
+        if (!FDataSet) FDataSet = sets->HeldBefore(v);
     }
     ReportHearsOfFree();
 }
@@ -118,6 +121,29 @@ TqlrDataSetItem* TqlrReportDataSets::Find(const std::string& name) const
 void TqlrReportDataSets::Delete(const std::string& name)
 {
     if (TqlrDataSetItem* item = Find(name)) delete item;
+}
+
+TqlrDataSet* TqlrReportDataSets::HeldBefore(const std::string& name) const
+{
+    // The latest held first: a data set renamed since gives its name up.
+    for (auto it = FHeldBefore.rbegin(); it != FHeldBefore.rend(); ++it)
+        if (rtl::AnsiCompareText((*it)->UserName(), name) == 0) return *it;
+    return nullptr;
+}
+
+void TqlrReportDataSets::Remember(TqlrDataSet* dataSet)
+{
+    // Only a list the report hears of frees through may keep one.
+    if (!FReport) return;
+    std::erase(FHeldBefore, dataSet);
+    FHeldBefore.push_back(dataSet);
+}
+
+void TqlrReportDataSets::Forget(const void* dataSet)
+{
+    std::erase_if(FHeldBefore, [dataSet](const TqlrDataSet* held) {
+        return static_cast<const rtl::TComponent*>(held) == dataSet;
+    });
 }
 
 void TqlrReportDataSets::DeleteUnbound()
@@ -259,6 +285,7 @@ void TqlrReport::Notification(rtl::TComponent* component, rtl::TOperation operat
     // A component being destroyed is no longer a data set to dynamic_cast
     // (its data-set part is gone): compare addresses.
     bool removed = false;
+    if (FDataSets) FDataSets->Forget(component);
     if (FDataSets)
         for (int i = FDataSets->Count() - 1; i >= 0; --i) {
             TqlrDataSetItem* item = FDataSets->Item(i);

@@ -12,6 +12,7 @@
 
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -394,7 +395,11 @@ int TqlrPDFExport::ShowModal()
     if (OnShowDialog) {
         dlg.OnShow = [this, &dlg](rtl::TObject*) { OnShowDialog(dlg); };
     }
+    // A call in the dialog's loop may free this filter (or its owner):
+    // nothing is written into it then, and the export is not made.
+    const rtl::TFreeWatch self(this);
     int result = dlg.ShowModal();
+    if (self.Gone()) return gui::mrCancel;
     if (result != gui::mrOk) return result;
     UserPassword = dlg.UserPassE->Text();
     OwnerPassword = dlg.OwnPassE->Text();
@@ -418,7 +423,9 @@ int TqlrPDFExport::ShowModal()
     for (int k = 0; k < 6; ++k) *prefs[k] = boxes[k]->Checked();
     if (!SlaveExport) {
         if (!DefaultPath.empty()) save->InitialDir = DefaultPath;
-        if (save->Execute())
+        const bool chosen = save->Execute();
+        if (self.Gone()) return gui::mrCancel;
+        if (chosen)
             FileName = save->FileName;
         else
             result = gui::mrCancel;

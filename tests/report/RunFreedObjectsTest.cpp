@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "OwnedReport.h"
 #include "TestPaths.h"
@@ -139,6 +140,50 @@ TEST(ReportRunFreedObjects, ADataSetOwnedElsewhereFreedBetweenOrDuringRuns)
             EXPECT_TRUE(r.report->PrepareReport()) << r.report->Errors()->Text();
         }
     }
+}
+
+// Without the global list, data sets listed through DataSets()->Add only
+// (not among the enabled ones) come back bound to the same data sets after
+// the report's own copies and reloads: a save and load (stream, file),
+// AssignAll of itself, a run (which reads its template back).  One freed
+// before is not bound again by its name.
+TEST(ReportRunFreedObjects, ListedDataSetsSurviveTheReportsOwnCopiesAndReloads)
+{
+    const std::string file = (tectest::ScratchDir("listed-data-sets") / "report.xml").string();
+    const std::pair<const char*, std::function<void(TqlrReport&)>> trips[] = {
+        {"stream",
+         [](TqlrReport& r) {
+             rtl::TMemoryStream ms;
+             r.SaveToStream(ms, true, false, false);
+             ms.SetPosition(0);
+             r.LoadFromStream(ms);
+         }},
+        {"file",
+         [&](TqlrReport& r) {
+             r.SaveToFile(file);
+             r.LoadFromFile(file, true);
+         }},
+        {"AssignAll of itself", [](TqlrReport& r) { r.AssignAll(&r); }},
+        {"a run", [](TqlrReport& r) { EXPECT_TRUE(r.PrepareReport()) << r.Errors()->Text(); }},
+    };
+    for (const auto& [name, trip] : trips)
+        for (const bool spareFreed : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (spareFreed ? ", the unused one freed first" : ""));
+            ForeignDataReport r(TDataOwner::None);
+            r.report->EngineOptions()->UseGlobalDataSetList = false;
+            ASSERT_TRUE(r.report->PrepareReport()) << r.report->Errors()->Text();
+            if (spareFreed) r.Free(r.spare);
+            std::vector<TqlrDataSet*> listed;
+            for (int i = 0; i < r.report->DataSets()->Count(); ++i)
+                listed.push_back(r.report->DataSets()->Item(i)->DataSet());
+            trip(*r.report);
+            ASSERT_EQ(r.report->DataSets()->Count(), static_cast<int>(listed.size()));
+            for (int i = 0; i < r.report->DataSets()->Count(); ++i)
+                EXPECT_EQ(r.report->DataSets()->Item(i)->DataSet(), listed[static_cast<std::size_t>(i)]);
+            // The next run finds every listed data set, and gives the list back.
+            EXPECT_TRUE(r.report->PrepareReport()) << r.report->Errors()->Text();
+            EXPECT_EQ(r.report->DataSets()->Count(), static_cast<int>(listed.size()));
+        }
 }
 
 // The report's own data set (one pass of the pages per record), owned by

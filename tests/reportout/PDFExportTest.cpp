@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <random>
 #include <regex>
@@ -29,6 +30,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
 #include "platform/gui/PngImage.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
 #include "report/qlrClass.h"
@@ -861,6 +863,65 @@ TEST(PdfDialog, PictureOfEachTab)
 // A damaged or hostile prepared report may place objects at huge, infinite
 // or undefined positions: every number still reaches the file as a plain
 // PDF number, and readers parse the page without complaint.
+// The filter (or the form owning it) freed by a call in the options
+// dialog's loop, or while the save dialog asks: the export is not made and
+// nothing is written into the freed filter (the sanitizers see it); the
+// report exports again.
+TEST(PdfDialog, AFilterFreedWhileItsDialogsAskEndsTheExport)
+{
+    struct FreeingFiles : gui::TScriptedDialogService {
+        std::function<void()> OnFile;
+        bool FileDialog(gui::TFileDialogRequest& request) override
+        {
+            if (OnFile) OnFile();
+            return gui::TScriptedDialogService::FileDialog(request);
+        }
+    };
+    const std::string file = (tectest::ScratchDir("pdf-freed-in-dialog") / "out.pdf").string();
+    for (const bool inSave : {false, true})
+        for (const bool viaForm : {false, true}) {
+            SCOPED_TRACE(std::string(inSave ? "in the save dialog" : "in the options dialog") +
+                         (viaForm ? ", its form freed" : ""));
+            auto scripted = std::make_unique<FreeingFiles>();
+            FreeingFiles* files = scripted.get();
+            auto old = gui::SetDialogService(std::move(scripted));
+            files->FileAnswers.push_back({true, file});
+            TqlrReport report(nullptr);
+            TqlrUserDataSet ds(nullptr);
+            ownedreport::BuildRowsReport(report, ds, 20, "row [Line]");
+            ASSERT_TRUE(report.PrepareReport());
+            auto* form = new gui::TForm(nullptr);
+            auto* pdf = new TqlrPDFExport(form);
+            pdf->ShowProgress = false;
+            pdf->OpenAfterExport = false;
+            const rtl::TFreeWatch pdfGone(pdf);
+            auto freeIt = [&] {
+                if (viaForm) delete form;
+                else delete pdf;
+            };
+            if (inSave) files->OnFile = freeIt;
+            pdf->OnShowDialog = [&](TqlrPDFExportDialog& d) {
+                d.UserPassE->SetText("pw");
+                gui::QueueInMainThread([&] {
+                    if (!inSave) freeIt();
+                    gui::sim::PostKeyPress(gui::VK_RETURN);
+                });
+            };
+            EXPECT_FALSE(report.Export(pdf));
+            EXPECT_TRUE(pdfGone.Gone());
+            EXPECT_FALSE(std::filesystem::exists(file));
+            gui::Application->ProcessMessages();
+            if (!viaForm) delete form;
+            TqlrPDFExport again(TqlrCustomExportFilter::NoRegister{});
+            again.ShowDialog = false;
+            again.FileName = file;
+            again.OpenAfterExport = false;
+            EXPECT_TRUE(report.Export(&again)) << report.Errors()->Text();
+            std::filesystem::remove(file);
+            gui::SetDialogService(std::move(old));
+        }
+}
+
 } // namespace pdfexport_test
 
 namespace pdfexport_test {
