@@ -627,15 +627,13 @@ bool TExStringGrid::TakeOutDraggedBlock(const TDraggedBlock& block)
     if (!d || (!removeRows && FDragDropSettings->OleCopyAlways())) return true;
     FDropSelection = {DisplColIndex(d->RealCols.front()), d->Rows.front(), DisplColIndex(d->RealCols.back()),
                       d->Rows.back()};
-    if (removeRows) {
-        RemoveDraggedRows(*d);
-    } else {
-        ClearAroundDroppedCells(*d);
-        if (self.Gone()) return false;
-        Invalidate();
-    }
+    // Removing or clearing calls out: a handler may free this grid there.
+    if (removeRows) RemoveDraggedRows(*d);
+    else ClearAroundDroppedCells(*d);
+    if (self.Gone()) return false;
+    if (!removeRows) Invalidate();
     FDroppedCells = {};
-    return !self.Gone();
+    return true;
 }
 
 // The dragged rows go: a block as one run, disjunct rows each (their flags
