@@ -35,5 +35,7 @@ if [[ ! -f "$build/build.ninja" ]]; then
 fi
 cmake --build "$build" -- "$@"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$build" --output-on-failure -j "${TEC_JOBS:-$(nproc)}" --timeout 900 \
+# The sanitizers slow every test several times over: the hang guard grows
+# with them (the plain suite's is 900 s).
+ctest --test-dir "$build" --output-on-failure -j "${TEC_JOBS:-$(nproc)}" --timeout 3600 \
   -LE "$skipped"
