@@ -130,17 +130,17 @@ bool CopiesColumn(grid::TExStringGrid& g, int c, bool disjunct)
 }
 
 // Whether the cell at shown column c, row r is covered by a merge whose
-// base the copy takes too: the merge's text goes once, at its base, and
-// its other cells go empty (a paste leaves a merge's base alone for them).
+// first shown cell (its base, unless the base's column is hidden) the copy
+// takes too: the merge's text goes once, there, and its other cells go
+// empty (a paste leaves a merge's base alone for them).
 template <typename Rows, typename Cols>
 bool CoveredWithBaseCopied(grid::TExStringGrid& g, const gui::TRect& rect, int c, int r, Rows&& rowIncluded,
                            Cols&& colIncluded)
 {
-    int baseCol = 0, baseRow = 0;
-    if (g.ResolveBaseCell(g.DisplayToRealCol(c), r, baseCol, baseRow) || g.IsHiddenColumn(baseCol)) return false;
-    const int shown = g.RealToDisplayCol(baseCol);
-    return shown >= rect.Left && shown <= rect.Right && baseRow >= rect.Top && baseRow <= rect.Bottom &&
-           rowIncluded(baseRow) && colIncluded(shown);
+    const TShownBlock b = ShownBlock(g, g.DisplayToRealCol(c), r);
+    if (b.Base) return false;
+    const int firstCol = c - b.Offset.X, firstRow = r - b.Offset.Y;
+    return firstCol >= rect.Left && firstRow >= rect.Top && rowIncluded(firstRow) && colIncluded(firstCol);
 }
 
 // A covered cell's own text goes into the cell format with its merge: the
