@@ -3,6 +3,7 @@
 #include "gridio/GridShownBlock.h"
 #include "grid/ExGridRunScopes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -52,32 +53,6 @@ void RecordCleared(grid::TExStringGrid& g, gridbase::ZAdiZaviDuraRavi* undo, con
             for (int c : cols)
                 if (std::string was = g.StoredCellText(c, r); !was.empty()) undo->RegisterChange(c, r, was, "");
     clear();
-}
-
-// Empties the disjunct selected rows (or columns), recording every cell
-// that changed with the undo history as one sequence, as a cut rectangle is;
-// the sequence ends however the cut does.
-void CutSelectedLines(grid::TExStringGrid& g, bool modified)
-{
-    const grid::TMouseActions* ma = g.MouseActions();
-    gridbase::ZAdiZaviDuraRavi* undo = g.UndoRedo();
-    auto sequenceEnds = grid::UndoSequence(undo);
-    if (ma->DisjunctRowSelect()) {
-        std::vector<int> all;
-        for (int c = 0; c < g.AllColCount(); ++c) all.push_back(c);
-        for (int r = g.FixedRows(); r < g.RowCount(); ++r) {
-            if (!g.GetRowSelect(ma->RowSelectPersistent() ? g.DisplayToRealRow(r) : r)) continue;
-            RecordCleared(g, undo, all, r, r, [&] { g.ClearRows(r, 1); });
-            if (modified) g.SetRowModified(r, true);
-        }
-    } else {
-        for (int c = g.FixedCols(); c < g.ColCount(); ++c) {
-            if (!g.GetColSelect(c)) continue;
-            const int real = g.RealColIndex(c);  // ClearCols takes real columns
-            RecordCleared(g, undo, {real}, 0, g.RowCount() - 1, [&] { g.ClearCols(real, 1); });
-        }
-    }
-    sequenceEnds.Run();
 }
 
 // A check box whose state is no text (a plain box, with or without a
@@ -152,6 +127,98 @@ bool CopiesRow(grid::TExStringGrid& g, int r, bool disjunct)
 bool CopiesColumn(grid::TExStringGrid& g, int c, bool disjunct)
 {
     return !disjunct || !g.MouseActions()->DisjunctColSelect() || g.GetColSelect(c);
+}
+
+// Whether the cell at shown column c, row r is covered by a merge whose
+// first shown cell (its base, unless the base's column is hidden) the copy
+// takes too: the merge's text goes once, there, and its other cells go
+// empty (a paste leaves a merge's base alone for them).
+template <typename Rows, typename Cols>
+bool CoveredWithBaseCopied(grid::TExStringGrid& g, const gui::TRect& rect, int c, int r, Rows&& rowIncluded,
+                           Cols&& colIncluded)
+{
+    const TShownBlock b = ShownBlock(g, g.DisplayToRealCol(c), r);
+    if (b.Base) return false;
+    const int firstCol = c - b.Offset.X, firstRow = r - b.Offset.Y;
+    return firstCol >= rect.Left && firstRow >= rect.Top && rowIncluded(firstRow) && colIncluded(firstCol);
+}
+
+// A covered cell's own text goes into the cell format with its merge: the
+// cut that freed the merge empties it too.
+void EmptyCoveredOwnText(grid::TExStringGrid& g, int realCol, int row, gridbase::ZAdiZaviDuraRavi* undo)
+{
+    int baseCol = 0, baseRow = 0;
+    if (g.ResolveBaseCell(realCol, row, baseCol, baseRow)) return;
+    const std::string own = g.GetRawCellText(realCol, row);
+    if (own.empty()) return;
+    if (undo) undo->RegisterChange(realCol, row, own, "");
+    g.SetRawCellText(realCol, row, "");
+}
+
+// Whether a selection copy takes the selected rows or columns of the save
+// range (rows or columns apart, without the private format) rather than
+// the selection's rectangle.
+bool CopiesLinesApart(grid::TExStringGrid& g)
+{
+    const grid::TMouseActions* ma = g.MouseActions();
+    return (ma->DisjunctRowSelect() || ma->DisjunctColSelect()) && !g.Navigation()->AllowFmtClipboard();
+}
+
+gui::TRect SaveRange(grid::TExStringGrid& g)
+{
+    return gui::TRect{g.SaveStartCol(), g.SaveStartRow(), g.SaveEndCol(), g.SaveEndRow()};
+}
+
+// The real columns (ascending) of the shown columns a copy of lines apart
+// takes from the range: never a hidden one, nor a fixed one the save range
+// leaves out.
+std::vector<int> CopiedRealColumns(grid::TExStringGrid& g, const gui::TRect& range)
+{
+    std::vector<int> cols;
+    for (int c = range.Left; c <= range.Right; ++c)
+        if (CopiesColumn(g, c, true)) cols.push_back(g.DisplayToRealCol(c));
+    std::sort(cols.begin(), cols.end());
+    return cols;
+}
+
+// Clears the given shown real columns (ascending) over rows top..bottom,
+// one ClearRect per run of adjacent ones; ClearRect takes shown columns
+// with SaveHiddenCells and real ones without.
+void ClearColumnRuns(grid::TExStringGrid& g, const std::vector<int>& cols, int top, int bottom)
+{
+    const auto at = [&g](int real) { return g.SaveHiddenCells() ? g.RealToDisplayCol(real) : real; };
+    for (size_t first = 0; first < cols.size();) {
+        size_t last = first;
+        while (last + 1 < cols.size() && cols[last + 1] == cols[last] + 1) ++last;
+        g.ClearRect(at(cols[first]), top, at(cols[last]), bottom);
+        first = last + 1;
+    }
+}
+
+// Empties exactly the cells a copy of lines apart put on the clipboard:
+// its rows of the range over its columns, run by run of adjacent rows,
+// every cell that changes recorded with the undo history as one sequence
+// (as a cut rectangle is); the sequence ends however the cut does.  With
+// rows apart and modified marks, each emptied row is marked.
+void CutCopiedLines(grid::TExStringGrid& g, const gui::TRect& range, bool modified)
+{
+    gridbase::ZAdiZaviDuraRavi* undo = g.UndoRedo();
+    auto sequenceEnds = grid::UndoSequence(undo);
+    const std::vector<int> cols = CopiedRealColumns(g, range);
+    const bool markRows = modified && g.MouseActions()->DisjunctRowSelect();
+    for (int r = range.Top; r <= range.Bottom && !cols.empty();) {
+        if (!CopiesRow(g, r, true)) {
+            ++r;
+            continue;
+        }
+        int last = r;
+        while (last < range.Bottom && CopiesRow(g, last + 1, true)) ++last;
+        RecordCleared(g, undo, cols, r, last, [&] { ClearColumnRuns(g, cols, r, last); });
+        if (markRows)
+            for (int m = r; m <= last; ++m) g.SetRowModified(m, true);
+        r = last + 1;
+    }
+    sequenceEnds.Run();
 }
 
 } // namespace
@@ -243,7 +310,7 @@ void TGridClipboard::PutRectOnClipboard(const gui::TRect& rect, bool disjunct)
         bool any = false;
         for (int c = rect.Left; c <= rect.Right; ++c) {
             if (!colIncluded(c)) continue;
-            text += ClipboardCellText(c, r);
+            if (!CoveredWithBaseCopied(FGrid, rect, c, r, rowIncluded, colIncluded)) text += ClipboardCellText(c, r);
             if (!GridAlive()) return;
             shape.Check(FGrid, TGridSaveShape::kSaving);
             text += '\t';
@@ -347,11 +414,8 @@ void TGridClipboard::ExpandSelectionToMergedCells()
 void TGridClipboard::CopySelectionToClipboard()
 {
     ExpandSelectionToMergedCells();
-    const grid::TMouseActions* ma = FGrid.MouseActions();
-    const bool fmt = FGrid.Navigation()->AllowFmtClipboard();
-    if ((ma->DisjunctRowSelect() || ma->DisjunctColSelect()) && !fmt) {
-        CopyRectToClipboard(
-            gui::TRect{FGrid.SaveStartCol(), FGrid.SaveStartRow(), FGrid.SaveEndCol(), FGrid.SaveEndRow()}, true);
+    if (CopiesLinesApart(FGrid)) {
+        CopyRectToClipboard(SaveRange(FGrid), true);
     } else {
         const gui::TGridRect s = FGrid.Selection();
         CopyRectToClipboard(gui::TRect{s.Left, s.Top, s.Right, s.Bottom}, false);
@@ -440,6 +504,7 @@ void TGridClipboard::EmptyCutCells(const gui::TRect& cells, bool byColumns, bool
         const int rc = FGrid.DisplayToRealCol(col);
         if (undo) undo->RegisterChange(rc, row, FGrid.StoredCellText(rc, row), "");
         FGrid.SetCellText(rc, row, "");
+        if (freeProperties) EmptyCoveredOwnText(FGrid, rc, row, undo);
         if (freeProperties && tracked) FGrid.FreeCellPropertiesRect(col, row, col, row);
     };
     // A can-edit handler that freed the grid stops the cut there.
@@ -481,19 +546,20 @@ void TGridClipboard::CutSelectionToClipboard()
     // An open edit is stored first: it goes to the clipboard with the cut
     // and does not write back into the emptied cells as it closes.
     if (!FGrid.CloseOpenEditors()) return;
-    const grid::TMouseActions* ma = FGrid.MouseActions();
     ExpandSelectionToMergedCells();
     const gui::TGridRect s = FGrid.Selection();
     const gui::TRect cells{s.Left, s.Top, s.Right, s.Bottom};
-    // A disjunct cut empties rows and columns outside the selection's
-    // rectangle: the whole grid is taken back.
-    const bool disjunct = ma->DisjunctRowSelect() || ma->DisjunctColSelect();
+    // The cut empties what its copy took: the selected rows or columns of
+    // the save range (outside the selection's rectangle, so the whole grid
+    // is taken back), or the selection's rectangle.
+    const bool apart = CopiesLinesApart(FGrid);
+    const gui::TRect range = SaveRange(FGrid);
     const bool done = CutAsOneStep(
-        disjunct ? gui::TRect{0, 0, 0, -1} : cells, [&] { CopySelectionToClipboard(); },
+        apart ? gui::TRect{0, 0, 0, -1} : cells, [&] { CopySelectionToClipboard(); },
         [&] {
             TGridUpdate update(FGrid);
-            if (disjunct)
-                CutSelectedLines(FGrid, FGrid.ShowModified()->Enabled());
+            if (apart)
+                CutCopiedLines(FGrid, range, FGrid.ShowModified()->Enabled());
             else
                 EmptyCutCells(cells, true, FGrid.Navigation()->AllowFmtClipboard());
         });

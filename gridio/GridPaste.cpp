@@ -1177,6 +1177,10 @@ void TGridClipboard::TTextPaste::WriteWhereAimed(std::string& value)
     // that one ran.
     if (!Aimed(col, at)) return StopIfColumnOutOfView();
     if (at == hidden) return WriteOutOfView(col, at, value, true);
+    // An empty field onto a covered cell leaves its merge's base alone: a
+    // copy gives a merge's text once, at its base, and its other cells empty.
+    int baseCol = 0, baseRow = 0;
+    if (value.empty() && !FGrid.ResolveBaseCell(FGrid.DisplayToRealCol(col), at, baseCol, baseRow)) return;
     if (!FClip.Fires(col, at, value)) return;
     if (Aimed(col, at)) Write(col, at, value);
     else StopIfColumnOutOfView();

@@ -140,13 +140,14 @@ TEST_F(ClipFixture, MergedCornersAndDisjunctRows)
     Clip().CopySelectionToClipboard();
     EXPECT_EQ(G->Selection(), (gui::TGridRect{1, 1, 4, 3}));
 
-    // A covered cell copies its base's text, a check box it holds too: the
-    // block pasted back in place leaves the base's text as it was.
+    // A merge copies its text once, at its base; a covered cell goes empty,
+    // a check box it holds too: the block pasted back in place leaves the
+    // base's text as it was.
     G->SetCells(1, 1, "base");
     G->AddCheckBox(2, 2, true, false);
     G->SetSelection({1, 1, 2, 2});
     Clip().CopySelectionToClipboard();
-    EXPECT_EQ(gui::Clipboard()->AsText(), "base\tbase\r\nbase\tbase\r\n");
+    EXPECT_EQ(gui::Clipboard()->AsText(), "base\t\r\n\t\r\n");
     Clip().PasteSelectionFromClipboard();
     EXPECT_EQ(G->Cells(1, 1), "base");
     G->RemoveCheckBox(2, 2);

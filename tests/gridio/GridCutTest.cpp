@@ -2,6 +2,8 @@
 // follows its rows, a cut stopped by a raising handler or a reshaping copy
 // taken back whole, the cut's save range, the private format's looks.
 // The other clipboard exchanges are in GridClipboardTest.cpp.
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -286,6 +288,114 @@ TEST_F(ClipFixture, ACutWhoseCopyEndReshapesTheGridEmptiesNothingItDidNotCopy)
                 EXPECT_NE(onClipboard, inGrid) << t << (onClipboard ? " was copied but not cut" : " was lost");
             }
         }
+}
+
+// Every shape a selection cut takes, in both forms and under the settings
+// that narrow a copy: after the cut each cell is either on the clipboard
+// (and now empty) or as it was, and the clipboard pasted into a fresh grid
+// gives back exactly the cells the cut emptied, each once.
+TEST_F(ClipFixture, ACutEmptiesExactlyWhatItsCopyPutOnTheClipboard)
+{
+    struct Step {
+        const char* Name;
+        std::function<void(TExStringGrid&)> Apply;
+    };
+    const Step shapes[] = {
+        {"block", [](TExStringGrid& g) { g.SetSelection({2, 2, 3, 4}); }},
+        {"block over part of a merge",
+         [](TExStringGrid& g) {
+             g.MergeCells(1, 1, 2, 2);
+             g.SetSelection({2, 2, 3, 3});
+         }},
+        {"rows apart",
+         [](TExStringGrid& g) {
+             g.MouseActions()->SetDisjunctRowSelect(true);
+             g.SetSelection({1, 2, 3, 2});
+             g.SetRowSelect(2, true);
+             g.SetRowSelect(5, true);
+         }},
+        {"columns apart",
+         [](TExStringGrid& g) {
+             g.MouseActions()->SetDisjunctColSelect(true);
+             g.SetSelection({1, 2, 1, 3});
+             g.SetColSelect(1, true);
+             g.SetColSelect(3, true);
+         }},
+        {"rows and columns apart",
+         [](TExStringGrid& g) {
+             g.MouseActions()->SetDisjunctRowSelect(true);
+             g.MouseActions()->SetDisjunctColSelect(true);
+             g.SetSelection({1, 2, 1, 2});
+             g.SetRowSelect(2, true);
+             g.SetColSelect(3, true);
+         }},
+    };
+    const Step settings[] = {
+        {"plain", [](TExStringGrid&) {}},
+        {"hidden column 2", [](TExStringGrid& g) { g.HideColumn(2); }},
+        {"hidden column 2, hidden cells saved",
+         [](TExStringGrid& g) {
+             g.HideColumn(2);
+             g.SetSaveHiddenCells(true);
+         }},
+        {"hidden row 3", [](TExStringGrid& g) { g.HideRow(3); }},
+        {"fixed cells not saved", [](TExStringGrid& g) { g.SetSaveFixedCells(false); }},
+    };
+    using Cells = std::vector<std::string>;  // by real column, then row
+    auto cells = [](TExStringGrid& g) {
+        Cells all;
+        for (int c = 0; c < g.AllColCount(); ++c)
+            for (int r = 0; r < g.RowCount(); ++r) all.push_back(g.GetRawCellText(c, r));
+        return all;
+    };
+    auto pastedIntoFreshGrid = [&](bool fmt) {
+        gui::TForm form(nullptr);
+        auto* fresh = new TExStringGrid(&form);
+        fresh->SetParent(&form);
+        fresh->SetColCount(9);
+        fresh->SetRowCount(12);
+        fresh->SetFixedCols(0);
+        fresh->SetFixedRows(0);
+        fresh->Navigation()->SetAllowClipboardAlways(true);
+        fresh->Navigation()->SetAllowFmtClipboard(fmt);
+        fresh->SetSelection({0, 0, 0, 0});
+        fresh->PasteSelectionFromClipboard();
+        Cells texts = cells(*fresh);
+        std::erase(texts, std::string());
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    };
+    for (const bool fmt : {false, true})
+        for (const Step& shape : shapes)
+            for (const Step& setting : settings) {
+                SCOPED_TRACE(std::string(fmt ? "cell format, " : "text, ") + shape.Name + ", " + setting.Name);
+                gui::TForm form(nullptr);
+                auto* g = new TExStringGrid(&form);
+                g->SetParent(&form);
+                g->SetColCount(6);
+                g->SetRowCount(8);
+                g->Navigation()->SetAllowClipboardAlways(true);
+                g->Navigation()->SetAllowFmtClipboard(fmt);
+                for (int c = 0; c < 6; ++c)
+                    for (int r = 0; r < 8; ++r) g->SetCells(c, r, "t" + std::to_string(c) + "." + std::to_string(r));
+                const Cells before = cells(*g);
+                setting.Apply(*g);
+                shape.Apply(*g);
+                gui::Clipboard()->SetAsText("");
+                gridio::TGridClipboard(*g).CutSelectionToClipboard();
+                g->UnHideColumnsAll();
+                g->UnHideRowsAll();
+                const Cells after = cells(*g);
+                ASSERT_EQ(after.size(), before.size());
+                Cells emptied;
+                for (size_t i = 0; i < before.size(); ++i) {
+                    if (after[i] == before[i]) continue;
+                    EXPECT_EQ(after[i], "") << before[i] << " changed but was not emptied";
+                    emptied.push_back(before[i]);
+                }
+                std::sort(emptied.begin(), emptied.end());
+                EXPECT_EQ(pastedIntoFreshGrid(fmt), emptied) << "the clipboard against what the cut emptied";
+            }
 }
 
 TEST_F(ClipFixture, CutToClipboardOverTheSaveRange)

@@ -550,7 +550,14 @@ public:
                 refusedCell |= roundtrip::RefusedByTheWriter(f, Text(f, Src.ShownCols[i - 1], Src.ShownRows[j - 1]), S.QuoteEmpty);
         EXPECT_EQ(refusedCell, refused.rfind("Copy refused: cell [", 0) == 0) << refused;
         if (!refused.empty()) return;
-        auto want = [&](int i, int j) { return Expect(f, Src.ShownCols[l - 1 + i], Src.ShownRows[t - 1 + j]); };
+        // The text gives a merge's text once, at its first shown cell, and
+        // its other cells empty.
+        auto want = [&](int i, int j) {
+            const int c = Src.ShownCols[l - 1 + i], row = Src.ShownRows[t - 1 + j];
+            const TState::TMerge* m = f == TFormat::TextClip ? BlockOf(c, row) : nullptr;
+            if (m && (c != FirstShown(*m) || row != m->Row)) return std::string();
+            return Expect(f, c, row);
+        };
 
         TExStringGrid* fresh = F.NewGrid(S);
         fresh->Navigation()->SetAllowFmtClipboard(cells);
