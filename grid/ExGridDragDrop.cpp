@@ -333,7 +333,8 @@ bool TGridDropTarget::DropText(gui::TPoint pt, const std::string& s)
                    std::min(aRow + std::max(0, y), g.RowCount() - 1)};
         if (written > 0) {
             NoteDroppedCells(dropped);
-            NoteLanded(std::min(y + 1, g.RowCount() - aRow), std::min(x, g.ColCount() - pasteCol));
+            // A paste writes no footer row.
+            NoteLanded(std::min(y + 1, g.RowCount() - g.FooterRowCount() - aRow), std::min(x, g.ColCount() - pasteCol));
         }
         if (aRow < g.RowCount()) g.SetSelection(dropped);
         if (alive.Gone()) return false;
@@ -672,12 +673,12 @@ std::optional<int> TExStringGrid::OleDragBlock(int x, int y)
         const rtl::TRestoreOnExit<TDropReceipt*> receiving(gDragReceipt, &receipt);
         effect = OleDragSelection(FOleDragInput);
     }
-    if (self.Gone()) return std::nullopt;
-    // A move whose target's OnOleDropped raised is done (the text is in):
-    // its cells are taken out before the raise goes on.
-    const bool moved = effect == gui::DROPEFFECT_MOVE || (receipt.DroppedRaise && receipt.Lines > 0);
-    if (moved && !TakeOutDraggedBlock(block, receipt)) return std::nullopt;
+    // A move whose target's OnOleDropped raised is done (the text is in,
+    // the drop answered its effect): its cells are taken out before the
+    // raise goes on.
+    const bool there = !self.Gone() && (effect != gui::DROPEFFECT_MOVE || TakeOutDraggedBlock(block, receipt));
     if (receipt.DroppedRaise) std::rethrow_exception(receipt.DroppedRaise);
+    if (!there) return std::nullopt;
     return effect;
 }
 
