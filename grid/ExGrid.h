@@ -86,6 +86,7 @@ namespace grid {
 // the small types its steps pass between them (grid/ExGridSteps.h).
 class TDraggedBlock;  // the block a drag takes (grid/ExGridDragDrop.cpp)
 struct TDraggedBlockPlace;  // where its cells stand when the drag ends
+struct TDropReceipt;  // what a grid's drop took of the dragged text
 
 class TExStringGrid : public TExGridStructure, public TExGridEvents {
     RTL_CLASS(TExStringGrid, gridbase::TBaseGrid)
@@ -1409,9 +1410,16 @@ protected:
     // The two drags a move starts; nothing when a handler freed the grid.
     std::optional<int> OleDragHeader(int aCol, int x, int y);
     std::optional<int> OleDragBlock(int x, int y);
-    bool TakeOutDraggedBlock(const TDraggedBlock& block);
-    void RemoveDraggedRows(const TDraggedBlockPlace& d);
-    void ClearAroundDroppedCells(const TDraggedBlockPlace& d);
+    void WidenSelectionToMerges();
+    int ShownColumnFrom(int rc, int step) const;
+    // The display column of the first field of the selection's text.
+    int TextLeftColumn();
+    // The selection's text as a drag carries it (see OleDragSelection).
+    std::string DragText();
+    bool TakeOutDraggedBlock(const TDraggedBlock& block, const TDropReceipt& receipt);
+    void RemoveDraggedRows(const TDraggedBlock& block, const std::vector<std::size_t>& lines);
+    std::vector<std::size_t> ClearAroundDroppedCells(const TDraggedBlockPlace& d, const TDropReceipt& receipt,
+                                                     bool removeRows);
     void ClearRealColumns(const std::vector<int>& realCols, int top, int bottom);
     bool OleDragSourceRelease(int x, int y);
     friend class TGridDropTarget;

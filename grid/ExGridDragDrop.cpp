@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -11,6 +12,7 @@
 #include "gridbase/ExObj.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/rtl/Destruction.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 
 namespace grid {
@@ -73,10 +75,27 @@ int InsertRowsAndPaste(TExStringGrid& g, int aCol, int aRow, int newRows, int& l
 }
 } // namespace
 
-// The dragged rows' display rows now (ascending) and their real columns.
+// What a grid's drop took of the text a grid of this program drags: the
+// text's first Lines lines, of each its first Fields fields (the rest lay
+// past the target's last row or column); Lines < 0 when no grid of this
+// program took it (another program or control took the whole text).  A
+// raise of the target's OnOleDropped waits here until the move has taken
+// out what landed.
+struct TDropReceipt {
+    int Lines = -1, Fields = -1;
+    std::exception_ptr DroppedRaise;
+};
+
+namespace {
+TDropReceipt* gDragReceipt = nullptr;  // the running grid drag's, while it runs
+}
+
+// The dragged rows' display rows now, in the text's line order, and their
+// real columns (ascending) with the field each is in the text's lines.
 struct TDraggedBlockPlace {
     std::vector<int> Rows;
     std::vector<int> RealCols;
+    std::vector<int> Fields;
     bool Disjunct;
 };
 
@@ -85,17 +104,20 @@ struct TDraggedBlockPlace {
 // disjunct row selection), its columns as the real columns shown in the
 // selection (a hidden column inside it was never dragged).  The drop and
 // every handler may reshape the grid; a move then takes the cells out where
-// they stand now.  Rows gone or hidden, a block's rows no longer together
-// in their order, or a column whose place changed at or before the block's
-// last column, cannot be followed: the move then takes nothing out (never
-// another row).
+// they stand now (rows the drop inserted among them included).  Rows gone
+// or hidden, or a column whose place changed at or before the block's last
+// column, cannot be followed: the move then takes nothing out (never
+// another row).  textLeft: the display column of the text's first field.
 class TDraggedBlock : private TGridStructureWatch {
 public:
-    TDraggedBlock(TExStringGrid& g, const gui::TGridRect& r) : FGrid(g), FDisjunct(g.MouseActions()->DisjunctRowSelect())
+    TDraggedBlock(TExStringGrid& g, const gui::TGridRect& r, int textLeft)
+        : FGrid(g), FDisjunct(g.MouseActions()->DisjunctRowSelect())
     {
         for (int c = std::min(r.Left, r.Right); c <= std::max(r.Left, r.Right); ++c)
-            if (c >= 0 && c < g.ColCount()) FRealCols.push_back(g.RealColIndex(c));
-        std::sort(FRealCols.begin(), FRealCols.end());
+            if (c >= 0 && c < g.ColCount()) {
+                FRealCols.push_back(g.RealColIndex(c));
+                FFields.push_back(c - textLeft);
+            }
         for (int row : DraggedRows(g, r)) FRows.push_back(static_cast<gridbase::TBaseGrid&>(g).UndoRowName(row));
         g.WatchStructure(this);
     }
@@ -110,16 +132,12 @@ public:
     {
         if (FMoved || FRows.empty() || FRealCols.empty()) return std::nullopt;
         gridbase::TBaseGrid& base = FGrid;
-        TPlace p{{}, FRealCols, FDisjunct};
+        TPlace p{{}, FRealCols, FFields, FDisjunct};
         for (unsigned name : FRows) {
             const int row = base.UndoRowOf(name);
             if (row < 0) return std::nullopt;
             p.Rows.push_back(row);
         }
-        if (!FDisjunct)
-            for (std::size_t k = 1; k < p.Rows.size(); ++k)
-                if (p.Rows[k] != p.Rows[0] + static_cast<int>(k)) return std::nullopt;
-        std::sort(p.Rows.begin(), p.Rows.end());
         return p;
     }
 
@@ -143,7 +161,8 @@ private:
     rtl::TFreeWatch FAlive{&FGrid};
     bool FDisjunct;
     std::vector<unsigned> FRows;
-    std::vector<int> FRealCols;
+    std::vector<int> FRealCols;  // ascending, as the shown columns are
+    std::vector<int> FFields;
     bool FMoved = false;
 };
 
@@ -188,7 +207,12 @@ void TGridDropTarget::DragMouseMove(gui::TPoint pt, bool& allow, gridbase::TDrop
         allow = false;
     }
     if (g.OnOleDragOver) {
+        // A raising handler ends the drag: no arrow stays showing.
+        auto arrows = rtl::OnScopeExit([&] {
+            if (!alive.Gone()) HideArrows();
+        });
         g.OnOleDragOver(&g, aRow, aCol, allow);
+        arrows.Dismiss();
         if (alive.Gone()) {
             allow = false;
             return;
@@ -268,6 +292,10 @@ bool TGridDropTarget::DropText(gui::TPoint pt, const std::string& s)
     if (rowSelect) aCol = dd->OleEntireRows() ? 0 : g.FixedCols();
     // Every handler the drop calls may free the grid: the drop stops there.
     const rtl::TFreeWatch alive(&g);
+    // A raising handler leaves no arrow showing.
+    const auto arrows = rtl::OnScopeExit([&] {
+        if (!alive.Gone()) HideArrows();
+    });
     if (g.OnOleDrop)
         AskAndFind(aCol, aRow, !rowSelect, allow, [&](int r, int c, bool& a) { g.OnOleDrop(&g, r, c, s, a); });
     if (alive.Gone()) return false;
@@ -293,6 +321,7 @@ bool TGridDropTarget::DropText(gui::TPoint pt, const std::string& s)
         if (g.TopRow() > g.FixedRows()) ++t;
         // The inserted rows and the text as one step.
         int lines = 0, fields = 0;
+        const int pasteCol = aCol;
         if (TGridIOHooks* hooks = GridIOHooks()) written = hooks->DropTextAtCell(g, aCol, aRow, newRows, lines, fields, s);
         else written = InsertRowsAndPaste(g, aCol, aRow, newRows, lines, fields, s);
         if (alive.Gone()) return false;
@@ -302,14 +331,37 @@ bool TGridDropTarget::DropText(gui::TPoint pt, const std::string& s)
         const int right = rowSelect ? aCol + x - g.FixedCols() : aCol + x - 1;
         dropped = {aCol, aRow, std::min(std::max(aCol, right), g.ColCount() - 1),
                    std::min(aRow + std::max(0, y), g.RowCount() - 1)};
-        if (written > 0) NoteDroppedCells(dropped);
+        if (written > 0) {
+            NoteDroppedCells(dropped);
+            // A paste writes no footer row.
+            NoteLanded(std::min(y + 1, g.RowCount() - g.FooterRowCount() - aRow), std::min(x, g.ColCount() - pasteCol));
+        }
         if (aRow < g.RowCount()) g.SetSelection(dropped);
         if (alive.Gone()) return false;
     }
     HideArrows();
     if (g.FMoveButton) g.FMoveButton->Hide();
-    if (g.OnOleDropped) g.OnOleDropped(&g, dropped);
+    FireDropped(dropped);
     return written > 0 && !alive.Gone();
+}
+
+void TGridDropTarget::NoteLanded(int lines, int fields)
+{
+    if (!gDragReceipt) return;
+    gDragReceipt->Lines = std::max(0, lines);
+    gDragReceipt->Fields = std::max(0, fields);
+}
+
+void TGridDropTarget::FireDropped(const gui::TGridRect& dropped)
+{
+    TExStringGrid& g = *FGrid;
+    if (!g.OnOleDropped) return;
+    if (!gDragReceipt || gDragReceipt->Lines < 0) return g.OnOleDropped(&g, dropped);
+    try {
+        g.OnOleDropped(&g, dropped);
+    } catch (...) {
+        gDragReceipt->DroppedRaise = std::current_exception();
+    }
 }
 
 void TGridDropTarget::NoteDroppedCells(const gui::TGridRect& dropped)
@@ -487,7 +539,7 @@ int TExStringGrid::OleDragSelection(gridbase::TDragInput* input)
     TGridDropSource source(this);
     // The texts' handlers may free the grid: nothing is dragged then.
     const rtl::TFreeWatch self(this);
-    const std::string text = SelectedText();
+    const std::string text = DragText();
     if (self.Gone()) return gui::DROPEFFECT_NONE;
     const int ok = FDragDropSettings->OleCopyAlways() ? gui::DROPEFFECT_COPY
                                                       : gui::DROPEFFECT_COPY | gui::DROPEFFECT_MOVE;
@@ -592,6 +644,12 @@ std::optional<int> TExStringGrid::OleDragHeader(int aCol, int x, int y)
 std::optional<int> TExStringGrid::OleDragBlock(int x, int y)
 {
     const rtl::TFreeWatch self(this);
+    WidenSelectionToMerges();
+    if (self.Gone()) return std::nullopt;
+    // The picture goes however the drag ends (a handler's raise included).
+    const auto picture = rtl::OnScopeExit([&] {
+        if (!self.Gone()) FreeMoveForm();
+    });
     if (FDragDropSettings->ShowCells()) {
         // The visible part of the selection follows the pointer.
         const gui::TGridRect sel = Selection();
@@ -607,67 +665,139 @@ std::optional<int> TExStringGrid::OleDragBlock(int x, int y)
         FMoveForm->SetBounds(at.X, at.Y, FMoveForm->Width(), FMoveForm->Height());
         FMoveForm->Show();
     }
-    const TDraggedBlock block(*this, Selection());
+    const TDraggedBlock block(*this, Selection(), TextLeftColumn());
     FDroppedCells = {};
-    const int effect = OleDragSelection(FOleDragInput);
-    if (self.Gone()) return std::nullopt;
-    FreeMoveForm();
-    if (effect != gui::DROPEFFECT_MOVE) return effect;
-    if (!TakeOutDraggedBlock(block)) return std::nullopt;
+    TDropReceipt receipt;
+    int effect = gui::DROPEFFECT_NONE;
+    {
+        const rtl::TRestoreOnExit<TDropReceipt*> receiving(gDragReceipt, &receipt);
+        effect = OleDragSelection(FOleDragInput);
+    }
+    // A move whose target's OnOleDropped raised is done (the text is in,
+    // the drop answered its effect): its cells are taken out before the
+    // raise goes on.
+    const bool there = !self.Gone() && (effect != gui::DROPEFFECT_MOVE || TakeOutDraggedBlock(block, receipt));
+    if (receipt.DroppedRaise) std::rethrow_exception(receipt.DroppedRaise);
+    if (!there) return std::nullopt;
     return effect;
 }
 
-// A move takes the dragged cells out where they stand now; false when a
-// handler freed the grid.
-bool TExStringGrid::TakeOutDraggedBlock(const TDraggedBlock& block)
+// A move takes out, where they stand now, the dragged cells that landed
+// (all, when no grid of this program took the text); false when a handler
+// freed the grid.
+bool TExStringGrid::TakeOutDraggedBlock(const TDraggedBlock& block, const TDropReceipt& receipt)
 {
     const rtl::TFreeWatch self(this);
     const std::optional<TDraggedBlock::TPlace> d = block.Find();
     const bool removeRows = FDragDropSettings->OleRemoveRows() && Options().Contains(gui::TGridOption::goRowSelect);
     if (!d || (!removeRows && FDragDropSettings->OleCopyAlways())) return true;
-    FDropSelection = {DisplColIndex(d->RealCols.front()), d->Rows.front(), DisplColIndex(d->RealCols.back()),
-                      d->Rows.back()};
-    // Removing or clearing calls out: a handler may free this grid there.
-    if (removeRows) RemoveDraggedRows(*d);
-    else ClearAroundDroppedCells(*d);
+    const auto [top, bottom] = std::minmax_element(d->Rows.begin(), d->Rows.end());
+    FDropSelection = {DisplColIndex(d->RealCols.front()), *top, DisplColIndex(d->RealCols.back()), *bottom};
+    const std::vector<std::size_t> whole = ClearAroundDroppedCells(*d, receipt, removeRows);
     if (self.Gone()) return false;
-    if (!removeRows) Invalidate();
+    if (!whole.empty()) RemoveDraggedRows(block, whole);
+    if (self.Gone()) return false;
+    Invalidate();
     FDroppedCells = {};
     return true;
 }
 
-// The dragged rows go: a block as one run, disjunct rows each (their flags
-// cleared afterwards, as when the selected rows are removed).
-void TExStringGrid::RemoveDraggedRows(const TDraggedBlockPlace& d)
+// The dragged rows of the given lines go, found again by name: a run of
+// adjacent rows as one, others each (disjunct rows' flags cleared
+// afterwards, as when the selected rows are removed).
+void TExStringGrid::RemoveDraggedRows(const TDraggedBlock& block, const std::vector<std::size_t>& lines)
 {
-    if (!d.Disjunct) {
-        RemoveRows(d.Rows.front(), static_cast<int>(d.Rows.size()));
+    const std::optional<TDraggedBlockPlace> d = block.Find();
+    if (!d) return;
+    std::vector<int> rows;
+    for (std::size_t i : lines) rows.push_back(d->Rows[i]);
+    std::sort(rows.begin(), rows.end());
+    if (!d->Disjunct && rows.back() - rows.front() + 1 == static_cast<int>(rows.size())) {
+        RemoveRows(rows.front(), static_cast<int>(rows.size()));
         return;
     }
     TUpdateScope lock(*this);
-    if (RemoveRowsUnlessGroupsSplit(d.Rows)) ClearRowSelect();
+    if (RemoveRowsUnlessGroupsSplit(rows) && d->Disjunct) ClearRowSelect();
 }
 
-// Clears the dragged cells, but not those the drop wrote among them (cells
-// moved onto cells they overlap): rows whose cells are cleared alike go in
-// one band, each band's columns in runs of adjacent real columns.
-void TExStringGrid::ClearAroundDroppedCells(const TDraggedBlockPlace& d)
+// Clears the dragged cells that landed, but not those the drop wrote among
+// them (cells moved onto cells they overlap): rows whose cells are cleared
+// alike go in one band, each band's columns in runs of adjacent real
+// columns.  With removeRows, a row whose cells all landed and that the drop
+// did not write is left whole for removal: its lines are answered.
+std::vector<std::size_t> TExStringGrid::ClearAroundDroppedCells(const TDraggedBlockPlace& d,
+                                                                const TDropReceipt& receipt, bool removeRows)
 {
     const rtl::TFreeWatch self(this);
     std::vector<int> droppedRows;
     for (unsigned name : FDroppedCells.Rows) droppedRows.push_back(static_cast<TBaseGrid&>(*this).UndoRowOf(name));
     std::sort(droppedRows.begin(), droppedRows.end());
-    std::vector<int> untouched;  // the dragged columns the drop did not write
-    for (int c : d.RealCols)
-        if (c < FDroppedCells.RealLeft || c > FDroppedCells.RealRight) untouched.push_back(c);
     const auto met = [&](int r) { return std::binary_search(droppedRows.begin(), droppedRows.end(), r); };
-    for (std::size_t first = 0; first < d.Rows.size() && !self.Gone();) {
-        const bool m = met(d.Rows[first]);
+    // The dragged columns that landed; of those, the ones the drop did not write.
+    std::vector<int> landed, untouched;
+    for (std::size_t k = 0; k < d.RealCols.size(); ++k) {
+        if (receipt.Lines >= 0 && d.Fields[k] >= receipt.Fields) continue;
+        landed.push_back(d.RealCols[k]);
+        if (d.RealCols[k] < FDroppedCells.RealLeft || d.RealCols[k] > FDroppedCells.RealRight)
+            untouched.push_back(d.RealCols[k]);
+    }
+    const std::size_t lines =
+        receipt.Lines < 0 ? d.Rows.size() : std::min(d.Rows.size(), static_cast<std::size_t>(receipt.Lines));
+    std::vector<std::size_t> whole;
+    std::vector<std::pair<int, bool>> cleared;  // (row, written by the drop), in row order
+    for (std::size_t i = 0; i < lines; ++i) {
+        const bool m = met(d.Rows[i]);
+        if (removeRows && !m && landed.size() == d.RealCols.size()) whole.push_back(i);
+        else cleared.push_back({d.Rows[i], m});
+    }
+    std::sort(cleared.begin(), cleared.end());
+    for (std::size_t first = 0; first < cleared.size() && !self.Gone();) {
+        const bool m = cleared[first].second;
         std::size_t last = first;
-        while (last + 1 < d.Rows.size() && d.Rows[last + 1] == d.Rows[last] + 1 && met(d.Rows[last + 1]) == m) ++last;
-        ClearRealColumns(m ? untouched : d.RealCols, d.Rows[first], d.Rows[last]);
+        while (last + 1 < cleared.size() && cleared[last + 1].first == cleared[last].first + 1 &&
+               cleared[last + 1].second == m)
+            ++last;
+        ClearRealColumns(m ? untouched : landed, cleared[first].first, cleared[last].first);
         first = last + 1;
     }
+    return whole;
+}
+
+// Every merge crossing the selection's edge is taken whole, as a copy or
+// a cut takes it: a part of a merge would drag its base's text, and the
+// move would clear the base outside the dragged block.  Taking one may
+// reach another, so until nothing changes.
+void TExStringGrid::WidenSelectionToMerges()
+{
+    gui::TGridRect s = Selection();
+    bool widened = false;
+    const auto take = [&](int col, int row) {
+        const int rc = RealColIndex(col);
+        if (rc < 0 || !IsMergedCell(rc, row)) return false;
+        const gui::TPoint base = BaseCell(rc, row);
+        const gui::TPoint span = CellSpan(base.X, base.Y);
+        const gui::TGridRect before = s;
+        s.Left = std::min(s.Left, ShownColumnFrom(base.X, +1));
+        s.Right = std::max(s.Right, ShownColumnFrom(base.X + std::max(0, span.X), -1));
+        s.Top = std::min(s.Top, base.Y);
+        s.Bottom = std::max(s.Bottom, base.Y + std::max(0, span.Y));
+        return before != s;
+    };
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (int c = s.Left; c <= s.Right && !grown; ++c) grown = take(c, s.Top) || take(c, s.Bottom);
+        for (int r = s.Top; r <= s.Bottom && !grown; ++r) grown = take(s.Left, r) || take(s.Right, r);
+        widened |= grown;
+    }
+    if (widened) SetSelection(s);
+}
+
+// The display column of real column rc, or of the nearest shown one from
+// it in direction step when it is hidden.
+int TExStringGrid::ShownColumnFrom(int rc, int step) const
+{
+    while (rc >= 0 && rc < AllColCount() && IsHiddenColumn(rc)) rc += step;
+    return DisplColIndex(std::clamp(rc, 0, AllColCount() - 1));
 }
 
 // Clears the given real columns (ascending) over rows top..bottom through

@@ -58,6 +58,11 @@ private:
     bool LoadDroppedFile(gui::TPoint pt, const std::string& name);
     // Names the cells a drop wrote, for a move inside the grid.
     void NoteDroppedCells(const gui::TGridRect& dropped);
+    // Tells the grid that drags the text (in this program) what landed.
+    void NoteLanded(int lines, int fields);
+    // Runs OnOleDropped; its raise waits until the dragging grid of this
+    // program took out what landed.
+    void FireDropped(const gui::TGridRect& dropped);
     // The left and down arrows that showed where the drop lands.
     void HideArrows();
     TExStringGrid* FGrid;

@@ -281,6 +281,20 @@ std::string TExStringGrid::SelectedText()
     return text;
 }
 
+int TExStringGrid::TextLeftColumn() { return TextRect(*this).Left; }
+
+// The selected text, ended by a line break when its last field is empty:
+// the paste drops an empty last field at the very end of a text (a copied
+// row's final TAB), so that the block's empty last cell would not empty
+// the cell it lands on.  The clipboard's copy ends its lines alike.
+std::string TExStringGrid::DragText()
+{
+    std::string text = SelectedText();
+    const bool lastFieldEmpty = text.empty() || text.back() == '\t' || text.back() == '\n';
+    if (lastFieldEmpty) text += "\r\n";
+    return text;
+}
+
 // ----------------------------------------------------------- modified rows
 
 // The mark lives with its row, as the selection flag does.

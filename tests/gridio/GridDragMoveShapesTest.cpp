@@ -50,6 +50,7 @@ struct TModel {
     std::vector<TRow> Rows;
     std::vector<bool> HiddenCols;
     std::set<std::pair<int, int>> Written;  // (row id, real column) the drop wrote
+    int NextId = 1000;                      // the name of the next row a drop inserts
 
     std::vector<int> ShownCols() const
     {
@@ -134,7 +135,12 @@ struct TCase {
     std::vector<int> Flagged;  // display rows flagged under disjunct row selection
     int PressRow, DropCol, DropRow;
     bool SaveHidden = false;  // ClearRect then takes shown columns
+    bool NoGrow = false;      // the target grows no row or column for the drop
+    bool EmptyLast = false;   // the block's last cell is empty
 };
+
+// The dragged cells that landed, as (line, field) of the dragged text.
+using TLanded = std::set<std::pair<std::size_t, std::size_t>>;
 
 // The text the drag carries, as rows of (the model's row, real column).
 std::vector<std::vector<std::pair<int, int>>> Dragged(const TModel& m, const TCase& k, int colCount)
@@ -157,9 +163,12 @@ std::vector<std::vector<std::pair<int, int>>> Dragged(const TModel& m, const TCa
 }
 
 // The drop writes the dragged texts from (col, row) of the target, into new
-// rows with OleInsertRows.
-void Drop(TModel& to, const TModel& from, const std::vector<std::vector<std::pair<int, int>>>& cells, const TCase& k)
+// rows with OleInsertRows; what lies past the target's last row or column
+// does not land.
+TLanded Drop(TModel& to, const TModel& from, const std::vector<std::vector<std::pair<int, int>>>& cells,
+             const TCase& k)
 {
+    TLanded landed;
     std::vector<std::vector<std::string>> text;
     for (const auto& line : cells) {
         text.emplace_back();
@@ -170,32 +179,45 @@ void Drop(TModel& to, const TModel& from, const std::vector<std::vector<std::pai
         const std::size_t at = to.AtDisplayRow(k.DropRow);
         for (std::size_t i = 0; i < text.size(); ++i)
             to.Rows.insert(to.Rows.begin() + static_cast<std::ptrdiff_t>(at),
-                           TModel::TRow{1000 + static_cast<int>(i), false,
+                           TModel::TRow{to.NextId++, false,
                                         std::vector<std::string>(to.HiddenCols.size(), "")});
     }
     const std::vector<int> shown = to.ShownCols();
     for (std::size_t i = 0; i < text.size(); ++i) {
-        TModel::TRow& row = to.Rows[to.AtDisplayRow(k.DropRow + static_cast<int>(i))];
-        for (std::size_t j = 0; j < text[i].size(); ++j) {
+        const std::size_t at = to.AtDisplayRow(k.DropRow + static_cast<int>(i));
+        if (at >= to.Rows.size()) break;
+        TModel::TRow& row = to.Rows[at];
+        for (std::size_t j = 0; j < text[i].size() && static_cast<std::size_t>(col) + j < shown.size(); ++j) {
             const int c = shown[static_cast<std::size_t>(col) + j];
             row.Cells[static_cast<std::size_t>(c)] = text[i][j];
             to.Written.insert({row.Id, c});
+            landed.insert({i, j});
         }
     }
+    return landed;
 }
 
-// The move takes out the dragged rows, or clears the dragged cells but for
-// those the drop wrote.
-void TakeOut(TModel& m, const std::vector<std::vector<std::pair<int, int>>>& cells, const TCase& k)
+// The move takes out the dragged cells that landed: a dragged row whole
+// (with OleRemoveRows) when all of it landed and the drop wrote none of it,
+// otherwise its landed cells but for those the drop wrote.
+void TakeOut(TModel& m, const std::vector<std::vector<std::pair<int, int>>>& cells, const TCase& k,
+             const TLanded& landed)
 {
-    for (const auto& line : cells) {
+    for (std::size_t l = 0; l < cells.size(); ++l) {
+        const auto& line = cells[l];
         const std::size_t i = m.Find(line.front().first);
-        if (k.RowSelect && k.RemoveRows) {
+        bool whole = k.RowSelect && k.RemoveRows, written = false;
+        for (std::size_t f = 0; f < line.size(); ++f) {
+            whole = whole && landed.count({l, f});
+            for (int c = 0; c < static_cast<int>(m.HiddenCols.size()); ++c) written = written || m.Written.count({line[f].first, c});
+        }
+        if (whole && !written) {
             m.Rows.erase(m.Rows.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
-        for (auto [id, c] : line)
-            if (!m.Written.count({id, c})) m.Rows[i].Cells[static_cast<std::size_t>(c)] = "";
+        for (std::size_t f = 0; f < line.size(); ++f)
+            if (landed.count({l, f}) && !m.Written.count(line[f]))
+                m.Rows[i].Cells[static_cast<std::size_t>(line[f].second)] = "";
     }
 }
 
@@ -235,6 +257,22 @@ TEST_F(StoppedFixture, AMoveTakesOutExactlyTheCellsItDragged)
         {"rows apart, cleared, to another grid", true, true, true, false, false, -1, -1, none, {2, 5}, 2, 1, 3},
         {"rows apart, cleared, dropped between them", false, true, true, false, true, -1, -1, none, {2, 5}, 2, 1, 4},
         {"rows apart, cleared, dropped onto the second", false, true, true, false, false, 2, -1, none, {2, 5}, 2, 1, 5},
+        // Dropped onto its own rows, nothing inserted: the rows the drop wrote stay.
+        {"row block, removed, dropped onto its own second row", false, true, false, true, false, -1, -1, {1, 2, 3, 3}, {}, 2, 1, 3},
+        {"row block, removed, dropped onto its own first row", false, true, false, true, false, -1, -1, {1, 2, 3, 3}, {}, 2, 1, 2},
+        {"rows apart, removed, dropped onto the second", false, true, true, true, false, -1, -1, none, {2, 5}, 2, 1, 5},
+        // Rows inserted inside the block: its rows are followed apart.
+        {"row block, removed, inserted at its own last row", false, true, false, true, true, -1, -1, {1, 2, 3, 3}, {}, 2, 1, 3},
+        {"block, cleared, inserted at its own last row", false, false, false, false, true, -1, -1, {1, 2, 2, 3}, {}, 2, 1, 3},
+        {"row block, cleared, inserted at its own last row", false, true, false, false, true, -1, -1, {1, 2, 3, 3}, {}, 2, 1, 3},
+        // Part of the block lies past the target's end: only what landed leaves.
+        {"block past the other grid's last row", true, false, false, false, false, -1, -1, {1, 1, 2, 3}, {}, 1, 2, 7, false, true},
+        {"block past the other grid's last column", true, false, false, false, false, -1, -1, {1, 1, 3, 2}, {}, 1, 3, 4, false, true},
+        {"row block, removed, past the other grid's last row", true, true, false, true, false, -1, -1, {1, 2, 3, 4}, {}, 2, 1, 7, false, true},
+        // An empty last cell arrives empty.
+        {"block with an empty last cell, to another grid", true, false, false, false, false, -1, -1, {1, 1, 2, 2}, {}, 1, 1, 5, false, false, true},
+        {"column block with an empty last cell", true, false, false, false, false, -1, -1, {2, 1, 2, 3}, {}, 1, 1, 5, false, false, true},
+        {"one empty cell", true, false, false, false, false, -1, -1, {3, 4, 3, 4}, {}, 4, 1, 5, false, false, true},
     };
     for (const TCase& k : cases) {
         SCOPED_TRACE(k.Name);
@@ -247,7 +285,11 @@ TEST_F(StoppedFixture, AMoveTakesOutExactlyTheCellsItDragged)
             Prepare(*h, k, {300, 0, 590, 400});
         }
         g->SetSaveHiddenCells(k.SaveHidden);
+        h->Navigation()->SetAllowClipboardRowGrow(!k.NoGrow);
+        h->Navigation()->SetAllowClipboardColGrow(!k.NoGrow);
+        if (k.EmptyLast) g->SetCells(k.Sel.Right, k.Sel.Bottom, "");
         TModel source = ModelOf(*g, "t", k.HiddenCol, k.HiddenRow);
+        if (k.EmptyLast) source.Rows[static_cast<std::size_t>(k.Sel.Bottom)].Cells[static_cast<std::size_t>(k.Sel.Right)] = "";
         TModel other = ModelOf(*h, "u", -1, -1);
         TModel& target = k.ToOther ? other : source;
         if (k.HiddenCol >= 0) g->HideColumn(k.HiddenCol);
@@ -260,10 +302,10 @@ TEST_F(StoppedFixture, AMoveTakesOutExactlyTheCellsItDragged)
             g->SetSelection(k.RowSelect ? gui::TGridRect{1, k.Sel.Top, g->ColCount() - 1, k.Sel.Bottom} : k.Sel);
         }
         const auto cells = Dragged(source, k, g->ColCount());
-        Drop(target, source, cells, k);
+        const TLanded landed = Drop(target, source, cells, k);
         std::vector<int> flagged;  // where the dragged rows stand after the drop
         for (const auto& line : cells) flagged.push_back(static_cast<int>(source.Find(line.front().first)));
-        TakeOut(source, cells, k);
+        TakeOut(source, cells, k, landed);
         int stopEffect = -1;
         g->OnOleDragStop = [&](rtl::TObject*, int effect) { stopEffect = effect; };
         // Rows a drop inserts among rows apart come in unselected; the dragged
@@ -334,6 +376,96 @@ TEST_F(StoppedFixture, RowsApartAreRemovedByNameAfterTheSourceWasReshaped)
         delete h;
         delete g;
     }
+}
+
+// Seeded random moves of every shape above (blocks, row blocks, rows apart;
+// removed, cleared, inserted; past the target's end; onto themselves),
+// inside one grid and between two, each grid compared whole with its model
+// after every move.
+TEST_F(StoppedFixture, RandomMovesKeepBothGridsEqualToTheModel)
+{
+    Form.Show();
+    unsigned seed = 153;
+    const auto rnd = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 16) % static_cast<unsigned>(n));
+    };
+    const TCase plain{"", false, false, false, false, false, -1, -1, {}, {}, 0, 0, 0};
+    TExStringGrid* grids[2] = {NewGrid(5, 9), NewGrid(5, 9)};
+    Fill(*grids[1], "u");
+    TModel models[2] = {ModelOf(*grids[0], "t", -1, -1), ModelOf(*grids[1], "u", -1, -1)};
+    for (int i = 0; i < 2; ++i) {
+        Prepare(*grids[i], plain, {300 * i, 0, 300 * i + 290, 400});
+        grids[i]->SetDefaultRowHeight(20);
+        grids[i]->SetDefaultColWidth(50);
+        grids[i]->SetCells(1 + i, 2, "");  // empty cells among the texts
+        models[i].Rows[2].Cells[static_cast<std::size_t>(1 + i)] = "";
+    }
+    for (int step = 0; step < 300 && !HasFailure(); ++step) {
+        const int s = rnd(2), t = rnd(3) == 0 ? s : 1 - s;
+        TExStringGrid& g = *grids[s];
+        TExStringGrid& h = *grids[t];
+        const int rows = g.RowCount(), targetRows = h.RowCount();
+        TCase k = plain;
+        k.ToOther = s != t;
+        k.RowSelect = rnd(2) == 0;
+        k.Disjunct = k.RowSelect && rnd(3) == 0;
+        k.RemoveRows = k.RowSelect && rnd(2) == 0;
+        k.InsertRows = targetRows < 13 && rnd(3) == 0;
+        k.NoGrow = rnd(2) == 0;
+        const int w = k.RowSelect ? 4 : 1 + rnd(3), hgt = 1 + rnd(std::min(3, rows - 1));
+        k.Sel.Left = k.RowSelect ? 1 : 1 + rnd(5 - w);
+        k.Sel.Right = k.Sel.Left + w - 1;
+        k.Sel.Top = 1 + rnd(rows - hgt);
+        k.Sel.Bottom = k.Sel.Top + hgt - 1;
+        k.PressRow = k.Sel.Top;
+        if (k.Disjunct) {
+            for (int r = 1; r < rows; ++r)
+                if (rnd(3) == 0) k.Flagged.push_back(r);
+            if (k.Flagged.empty()) k.Flagged.push_back(k.Sel.Top);
+            k.PressRow = k.Flagged[static_cast<std::size_t>(rnd(static_cast<int>(k.Flagged.size())))];
+        }
+        const int lines = k.Disjunct ? static_cast<int>(k.Flagged.size()) : hgt;
+        k.RemoveRows = k.RemoveRows && rows - lines >= 4;  // the grids keep a few rows
+        // With growth the block fits (the model grows nothing); without, it may run past the end.
+        k.DropCol = k.RowSelect ? 1 : 1 + rnd(k.NoGrow ? 4 : 5 - w);
+        k.DropRow = 1 + rnd(k.NoGrow || k.InsertRows ? targetRows - 1 : std::max(1, targetRows - lines));
+        if (!k.NoGrow && !k.InsertRows && k.DropRow + lines > targetRows) k.NoGrow = true;
+        const std::string shape = "step " + std::to_string(step) + ": " + std::to_string(s) + "->" + std::to_string(t) +
+                                  (k.RowSelect ? " rows" : " block") + (k.Disjunct ? " apart" : "") +
+                                  (k.RemoveRows ? " removed" : "") + (k.InsertRows ? " inserted" : "") +
+                                  (k.NoGrow ? " no growth" : "") + " sel " + std::to_string(k.Sel.Left) + "," +
+                                  std::to_string(k.Sel.Top) + " " + std::to_string(w) + "x" + std::to_string(hgt) +
+                                  " to " + std::to_string(k.DropCol) + "," + std::to_string(k.DropRow);
+        SCOPED_TRACE(shape);
+        for (TExStringGrid* x : grids) {
+            Prepare(*x, k, {x == grids[0] ? 0 : 300, 0, x == grids[0] ? 290 : 590, 400});
+            if (!k.RowSelect) x->SetOptions(x->Options() - gui::TGridOptions{gui::TGridOption::goRowSelect});
+            x->Navigation()->SetAllowClipboardRowGrow(!k.NoGrow);
+            x->Navigation()->SetAllowClipboardColGrow(!k.NoGrow);
+            x->MouseActions()->SetDisjunctRowSelect(false);
+            x->ClearRowSelect();
+        }
+        if (k.Disjunct) {
+            g.MouseActions()->SetDisjunctRowSelect(true);
+            g.SetSelection({1, k.PressRow, g.ColCount() - 1, k.PressRow});
+            for (int r : k.Flagged) g.SetRowSelect(r, true);
+        } else {
+            g.SetSelection(k.RowSelect ? gui::TGridRect{1, k.Sel.Top, g.ColCount() - 1, k.Sel.Bottom} : k.Sel);
+        }
+        TModel& from = models[s];
+        TModel& to = models[t];
+        from.Written.clear();
+        to.Written.clear();
+        const auto cells = Dragged(from, k, g.ColCount());
+        const TLanded landed = Drop(to, from, cells, k);
+        TakeOut(from, cells, k, landed);
+        MouseDrag(g, h, k.RowSelect ? 1 : k.Sel.Left, k.PressRow, k.DropCol, k.DropRow);
+        EXPECT_EQ(Whole(*grids[0], {}, "t"), Whole(models[0]));
+        EXPECT_EQ(Whole(*grids[1], {}, "u"), Whole(models[1]));
+    }
+    delete grids[1];
+    delete grids[0];
 }
 
 } // namespace GridDragMoveShapesTest

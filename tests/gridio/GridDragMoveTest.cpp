@@ -10,6 +10,7 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -339,6 +340,90 @@ TEST_F(StoppedFixture, AMoveOntoCellsOverlappingItKeepsTheDroppedText)
     EXPECT_EQ(Column(*g, 2), col2);
     EXPECT_EQ(g->Cells(3, 2), "t2.1");
     EXPECT_EQ(g->Cells(3, 3), "t2.2");
+}
+
+
+// A block holding part of a merge is widened to the whole merge, as a copy
+// takes it: the base cell outside the selection moves with the block, and
+// no cell outside the widened block changes.
+TEST_F(StoppedFixture, AMoveOfPartOfAMergeTakesTheWholeMerge)
+{
+    Form.Show();
+    TExStringGrid* g = NewGrid(5, 9);
+    DragGrid(*g, {0, 0, 290, 400}, true);
+    TExStringGrid* h = NewGrid(5, 9);
+    DragGrid(*h, {300, 0, 590, 400}, true);
+    g->MergeCells(1, 1, 2, 2);  // columns 1..2, rows 1..2, base (1, 1)
+    g->SetSelection({2, 2, 3, 3});
+    MouseDrag(*g, *h, 3, 3, 1, 5);
+    EXPECT_EQ(h->Cells(1, 5), "t1.1");
+    EXPECT_EQ(h->Cells(3, 5), "t3.1");
+    EXPECT_EQ(h->Cells(3, 7), "t3.3");
+    EXPECT_EQ(g->Cells(1, 1), "");
+    EXPECT_EQ(g->Cells(3, 1), "");
+    EXPECT_EQ(g->Cells(3, 3), "");
+    for (auto [c, r] : {std::pair{4, 1}, {4, 3}, {1, 4}, {3, 4}, {0, 2}})
+        EXPECT_EQ(g->Cells(c, r), "t" + std::to_string(c) + "." + std::to_string(r)) << c << "," << r;
+    delete h;
+    delete g;
+}
+
+// A drag handler that raises: a move whose text is in (OnOleDropped raising)
+// takes its cells out before the raise goes on; every exit leaves no arrow
+// and no drag picture showing.
+TEST_F(StoppedFixture, ARaisingDragHandlerLeavesAWholeMoveOrNoneAndNothingShowing)
+{
+    Form.Show();
+    struct TRaise {
+        const char* Name;
+        std::function<void(TExStringGrid&, std::function<void()>)> Arm;
+        bool Moved;
+        int At;  // the call that raises
+    };
+    const TRaise raises[] = {
+        {"OnOleDragOver", [](TExStringGrid& h, std::function<void()> boom) {
+             h.OnOleDragOver = [boom](rtl::TObject*, int, int, bool&) { boom(); };
+         }, false, 1},
+        {"OnOleDrop", [](TExStringGrid& h, std::function<void()> boom) {
+             h.OnOleDrop = [boom](rtl::TObject*, int, int, const std::string&, bool&) { boom(); };
+         }, false, 1},
+        {"OnOleDropped", [](TExStringGrid& h, std::function<void()> boom) {
+             h.OnOleDropped = [boom](rtl::TObject*, const gui::TGridRect&) { boom(); };
+         }, true, 1},
+    };
+    const auto saved = gui::Application->OnException;
+    for (const TRaise& k : raises) {
+        SCOPED_TRACE(k.Name);
+        TExStringGrid* g = NewGrid(4, 9);
+        DragGrid(*g, {0, 0, 290, 400}, true);
+        g->DragDropSettings()->SetShowCells(true);
+        TExStringGrid* h = NewGrid(4, 9);
+        DragGrid(*h, {300, 0, 590, 400}, true);
+        int calls = 0;
+        k.Arm(*h, [&] {
+            if (++calls == k.At) throw std::runtime_error("boom");
+        });
+        bool raised = false;
+        gui::Application->OnException = [&](rtl::TObject*, const std::exception&) { raised = true; };
+        g->SetSelection({1, 1, 2, 2});
+        try {
+            MouseDrag(*g, *h, 1, 1, 1, 5);
+        } catch (const std::runtime_error&) {
+            raised = true;
+        }
+        g->SetOleDragInput(nullptr);
+        EXPECT_TRUE(raised);
+        EXPECT_EQ(h->Cells(1, 5), k.Moved ? "t1.1" : "t1.5");
+        EXPECT_EQ(h->Cells(2, 6), k.Moved ? "t2.2" : "t2.6");
+        EXPECT_EQ(g->Cells(1, 1), k.Moved ? "" : "t1.1");
+        EXPECT_EQ(g->Cells(2, 2), k.Moved ? "" : "t2.2");
+        EXPECT_EQ(g->MoveForm(), nullptr);
+        EXPECT_FALSE(h->MoveArrow(gridbase::TArrowDirection::arrLeft)->Visible());
+        EXPECT_FALSE(h->MoveArrow(gridbase::TArrowDirection::arrDown)->Visible());
+        delete h;
+        delete g;
+    }
+    gui::Application->OnException = saved;
 }
 
 } // namespace GridDragMoveTest
