@@ -257,7 +257,8 @@ TEST(IniFileSharing, TwoObjectsSeeEachOthersWrites)
     std::ofstream(file, std::ios::binary) << "[t]\nz=outside\n";
     EXPECT_EQ(ini.ReadString("t", "z", ""), "outside");
     ini.WriteString("t", "w", "mine");
-    EXPECT_EQ(FileText(file), "[t]\nz=outside\nw=mine\n\n");
+    // The rewrite keeps the file as it was around the new key.
+    EXPECT_EQ(FileText(file), "[t]\nz=outside\nw=mine\n");
     std::filesystem::remove(file);
     EXPECT_EQ(ini.ReadString("t", "z", "none"), "none");
 }
