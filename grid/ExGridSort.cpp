@@ -343,8 +343,14 @@ void TExStringGrid::CopyToPivotRow(int aRow)
     const int pivot = RowCount() - 2;
     const int cols = StoreColCount();
     const bool display = (OnGetDisplText || VirtualCells()) && FSortSettings->SortOnVirtualCells();
+    // The display hook may free the grid or change its rows and columns:
+    // the copy ends there (the sort then ends too).
+    const int rows = RowCount();
+    const rtl::TFreeWatch self(this);
     for (int c = 0; c < cols; ++c) {
-        SetRawCellText(c, pivot, display ? GetCellText(c, aRow) : GetRawCellText(c, aRow));
+        std::string text = display ? GetCellText(c, aRow) : GetRawCellText(c, aRow);
+        if (self.Gone() || RowCount() != rows || StoreColCount() != cols) return;
+        SetRawCellText(c, pivot, text);
         SetRawObject(c, pivot, GetRawObject(c, aRow));
     }
 }
@@ -357,10 +363,12 @@ static void QuickSortLoop(TExStringGrid& g, int left, int right, bool skipEqual,
                           const TBefore& afterPivot, const std::function<bool(int, int)>& equalRows,
                           const std::function<void(int)>& copyPivot, const std::function<void(int, int)>& swapRows)
 {
-    // A compare handler that changes the grid's rows ends the sort where it
-    // stands: the rows and the pivot row it would go on with are gone.
-    const int rows = g.RowCount();
-    auto changed = [&g, rows] { return g.RowCount() != rows; };
+    // A compare handler that frees the grid or changes its rows or columns
+    // ends the sort where it stands: the rows and the pivot row it would go
+    // on with are gone.
+    const int rows = g.RowCount(), cols = g.ColCount();
+    const rtl::TFreeWatch self(&g);
+    auto changed = [&g, &self, rows, cols] { return self.Gone() || g.RowCount() != rows || g.ColCount() != cols; };
     while (left < right) {
         const int pivot = g.RowCount() - 2;
         copyPivot((left + right) / 2);
@@ -418,8 +426,10 @@ void TExStringGrid::QuickSortRange(int aCol, int left, int right)
     // holds the stored texts, not shown ones).
     const bool tiesByText =
         FSortTiesByText && !((OnGetDisplText || VirtualCells()) && FSortSettings->SortOnVirtualCells());
-    // CompareRows, the first column's cells read from the keys.
+    // CompareRows, the first column's cells read from the keys.  A compare
+    // handler that freed the grid ends the comparing (QuickSortLoop stops).
     const int rows = RowCount();
+    const rtl::TFreeWatch self(this);
     auto compare = [&](int a, int b) {
         int col = aCol;
         if (moves.Copies(a, b)) {
@@ -435,6 +445,7 @@ void TExStringGrid::QuickSortRange(int aCol, int left, int right)
                 const TSortDirection direction = FSortSettings->Direction();
                 r = moves.Column(*this, slotOf(col), a, b, direction, FCompares,
                                  [&] { return CompareCells(col, a, b, direction); });
+                if (self.Gone()) return 0;
             }
             if (r == 0 && col == aCol && tiesByText) {
                 moves.Need(a, b);
@@ -479,6 +490,7 @@ void TExStringGrid::QuickSortIndexedRange(int left, int right)
             if (keyed[k] == cols[d]) slot[d] = static_cast<int>(k);
     TKeyedMoves moves(*this, keys, [this](int r) { CopyToPivotRow(r); });
     const int rows = RowCount();
+    const rtl::TFreeWatch self(this);
     // CompareRowsIndexed(0, a, b) == 1, with the keys.
     auto after = [&](int a, int b) {
         if (moves.Copies(a, b)) {
@@ -497,6 +509,7 @@ void TExStringGrid::QuickSortIndexedRange(int left, int right)
             if (!IsIgnoredColumn(col))
                 r = moves.Column(*this, slot[depth], a, b, direction, FCompares,
                                  [&] { return CompareCells(col, a, b, direction); });
+            if (self.Gone()) return false;
             if (r != 0 || !FSortSettings->Full() || RowCount() != rows) return (desc ? -r : r) == 1;
         }
         return false;
