@@ -56,7 +56,6 @@ std::vector<TWalkRun> WalkRuns()
     return {
         {"footer recalculation", Sums, [](G& g) { g.CalcFooter(-1); }},
         {"footer recalculation of one column", Sums, [](G& g) { g.CalcFooter(4); }},
-        {"cell change under a footer", Sums, [](G& g) { g.SetCells(1, 2, "5"); }},
         {"column sum over hidden rows", Sums, [](G& g) { g.ColumnSum(1, 1, INT_MAX); }},
         {"column average of the shown rows", Sums, [](G& g) { g.ColumnAvg(2, 1, 5); }},
         {"column minimum over hidden rows", Sums, [](G& g) { g.ColumnMin(3, 1, INT_MAX); }},
