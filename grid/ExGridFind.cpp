@@ -22,15 +22,22 @@ std::u16string UpperWide(const std::u16string& s)
 }
 } // namespace
 
+// The cell's text comes through the display hooks, which may free the grid
+// or change its rows and columns: no match then (FindCore stops on it), and
+// nothing of the grid is read after the text.
 bool TExStringGrid::MatchCell(int aCol, int aRow, bool wide)
 {
     const TFindParams& fp = FFindParams;
     if (!fp.Contains(FP::fnIncludeHiddenColumns)) aCol = DisplayToRealCol(aCol);
     const bool matchCase = fp.Contains(FP::fnMatchCase);
+    const TCallOutWalk walk(*this);
+    // Rows are real rows with fnIncludeHiddenRows.
+    std::string raw;
+    if (fp.Contains(FP::fnIncludeHiddenRows)) GetAllCells(aCol, aRow, raw);
+    else raw = GetCellText(aCol, aRow);
+    if (walk.Ended()) return false;
     if (!wide) {
-        std::string text;
-        if (fp.Contains(FP::fnIncludeHiddenRows)) GetAllCells(aCol, aRow, text);
-        else text = GetCellText(aCol, aRow);
+        std::string text = std::move(raw);
         if (!matchCase) text = rtl::AnsiUpperCase(text);
         if (fp.Contains(FP::fnIgnoreHTMLTags)) text = htmltext::MarkupToPlainText(htmltext::TMarkupDialect::mdGrid, text);
         if (SearchCache == "\"\"") return text.empty();
@@ -47,10 +54,6 @@ bool TExStringGrid::MatchCell(int aCol, int aRow, bool wide)
         const bool fullOK = fp.Contains(FP::fnMatchFull) ? text == SearchCache : true;
         return startOK && fullOK;
     }
-    // Rows are real rows with fnIncludeHiddenRows, for the wide search too.
-    std::string raw;
-    if (fp.Contains(FP::fnIncludeHiddenRows)) GetAllCells(aCol, aRow, raw);
-    else raw = GetCellText(aCol, aRow);
     std::u16string text = rtl::UTF8ToUTF16(raw);
     if (!matchCase) text = UpperWide(text);
     if (SearchCacheWide == u"\"\"") return text.empty();
@@ -169,6 +172,7 @@ void TExStringGrid::FindCore(gui::TPoint startCell, const std::string& s, gui::T
                     found = true;
                     break;
                 }
+                if (walk.Ended()) return;
                 x += d;
             }
             if (found) break;
@@ -184,6 +188,7 @@ void TExStringGrid::FindCore(gui::TPoint startCell, const std::string& s, gui::T
                     found = true;
                     break;
                 }
+                if (walk.Ended()) return;
                 y += d;
             }
             if (found) break;
