@@ -100,14 +100,20 @@ int TExStringGrid::CellContentWidth(int aCol, int rc, int r)
 {
     const bool hasProps = FindCellProperties(rc, r) != nullptr;
     if (hasProps && IsXMergedCell(rc, r)) return 0;
+    // The text comes through the display hooks: one that freed the grid or
+    // changed its rows and columns leaves nothing to measure (the caller's
+    // walk ends on it).
+    const TCallOutWalk walk(*this);
     int tw = 0;
-    if (!GetShownCellText(rc, r).empty()) {
+    if (!GetShownCellText(rc, r).empty() && !walk.Ended()) {
         gui::TPoint ts;
         GetCellTextSize(aCol, r, ts, false, false);
         tw = std::max(0, ts.X);
     }
+    if (walk.Ended()) return 0;
     const TCellGraphic* g = GetCellGraphic(rc, r);
     const int gw = g ? GetCellGraphicSize(rc, r).X : 0;
+    if (walk.Ended()) return 0;
     int w = gw + tw;
     if (FControlLook->DropDownAlwaysVisible() && HasCombo(rc, r)) w += 16;
     if (g && g->CellHAlign() == TCellHAlign::haFull) w = gw - 2 * GridLineWidth() - FXYOffset.X - 2;
@@ -170,15 +176,18 @@ int TExStringGrid::CellContentHeight(int i, int aRow)
     // A cell merged over rows spreads its text over them: it sizes none.
     if (hasProps && IsYMergedCell(rc, aRow)) return 0;
     if (IsIgnoredColumn(rc)) return 0;
+    const TCallOutWalk walk(*this);  // as CellContentWidth's
     int th = 0;
-    if (!GetShownCellText(rc, aRow).empty()) {
+    if (!GetShownCellText(rc, aRow).empty() && !walk.Ended()) {
         gui::TPoint ts;
         GetCellTextSize(i, aRow, ts, false, WordWrap());
         th = std::max(0, ts.Y - 2 * FXYOffset.Y);
     }
+    if (walk.Ended()) return 0;
     const TCellGraphic* g = GetCellGraphic(rc, aRow);
     if (!g) return hasProps && IsMergedNonBaseCell(rc, aRow) ? 0 : th;
     int gh = GetCellGraphicSize(rc, aRow).Y;
+    if (walk.Ended()) return 0;
     const TCellType t = g->CellType();
     if (g->CellVAlign() == TCellVAlign::vaFull) gh = th > 0 ? 0 : DefaultRowHeight();
     if ((t == TCellType::ctDataCheckBox || t == TCellType::ctVirtCheckBox) && gh > 0) th = 0;

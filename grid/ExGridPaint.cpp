@@ -282,7 +282,12 @@ void TExStringGrid::GetFontProperties(int aCol, int rCol, bool, gui::TBrush& bru
         if (p->FontSize() != 0) font.SetSize(p->FontSize());
         if (!p->FontName().empty()) font.SetName(p->FontName());
     }
-    if (IsFixed(aCol, aRow) || fixedArea) font.Assign(FFixedFont.get());
+    // IsFixed asks the caller's handler, which may free the grid: no colour
+    // is asked then (the callers look before reading on).
+    const rtl::TFreeWatch self(this);
+    const bool fixed = IsFixed(aCol, aRow);
+    if (self.Gone()) return;
+    if (fixed || fixedArea) font.Assign(FFixedFont.get());
     GetCellColor(rCol, aRow, state, &brush, &font);
 }
 
