@@ -181,6 +181,7 @@ int TExStringGrid::CellContentHeight(int i, int aRow)
     if (!GetShownCellText(rc, aRow).empty() && !walk.Ended()) {
         gui::TPoint ts;
         GetCellTextSize(i, aRow, ts, false, WordWrap());
+        if (walk.Ended()) return 0;
         th = std::max(0, ts.Y - 2 * FXYOffset.Y);
     }
     if (walk.Ended()) return 0;
@@ -220,13 +221,14 @@ void TExStringGrid::SizeRowToLines(int aRow, int lines, int extra)
 void TExStringGrid::AutoSizeRows(bool doFixedRows, int padding)
 {
     if (RowCount() == 0) return;
+    // Each row calls out (the notice slot, the display hooks), and so does
+    // the run's start: a handler that frees the grid or changes its rows
+    // and columns ends the sizing there.
+    const TCallOutWalk walk(*this);
     TExportRun run(*this);
+    if (walk.Ended()) return;
     TBulkSizing bulk(*this);
     TSizesTakenBackOnRaise sizes(*this);
-    // Each row calls out (the notice slot, the display hooks): a handler
-    // that frees the grid or changes its rows and columns ends the sizing
-    // at that row.
-    const TCallOutWalk walk(*this);
     for (int r = doFixedRows ? 0 : FixedRows(); r < RowCount(); ++r) {
         ExportNotification(TGridExportState::esExportNewRow, r);
         if (walk.Ended()) break;
