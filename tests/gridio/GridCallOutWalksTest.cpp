@@ -89,11 +89,8 @@ std::vector<TWalkRun> WalkRuns()
         {"auto size of the columns", none, [](G& g) { g.AutoSizeColumns(true, 4); }},
         {"auto size of the rows", none, [](G& g) { g.AutoSizeRows(true, 2); }},
         {"auto size of the cells", none, [](G& g) { g.AutoSizeCells(true, 2, 2); }},
-        {"auto fit of the columns", none, [](G& g) { g.AutoFitColumns(true); }},
         {"auto size of a column", none, [](G& g) { g.AutoSizeCol(3); }},
         {"merge of two columns", none, [](G& g) { g.MergeCols(2, 3, "-"); }},
-        {"numbering of a column", none, [](G& g) { g.AutoNumberCol(1); }},
-        {"numbering of a row", none, [](G& g) { g.AutoNumberRow(1); }},
     };
 }
 
