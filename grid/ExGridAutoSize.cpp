@@ -40,7 +40,7 @@ public:
     }
     ~TSizesTakenBackOnRaise() noexcept(false)
     {
-        if (std::uncaught_exceptions() == FUnwinding) return;
+        if (std::uncaught_exceptions() == FUnwinding || FAlive.Gone()) return;
         FGate.Run([this] { PutBack(); });
     }
     TSizesTakenBackOnRaise(const TSizesTakenBackOnRaise&) = delete;
@@ -60,6 +60,7 @@ private:
     }
 
     TExStringGrid& FGrid;
+    rtl::TFreeWatch FAlive{&FGrid};
     std::vector<int> FWidths, FHeights;
     int FUnwinding = std::uncaught_exceptions();
     rtl::TCallOutGate FGate;
@@ -76,14 +77,16 @@ void TExStringGrid::AutoSizeColumnWidth(int aCol, bool growOnly)
 {
     const int rc = RealColIndex(aCol);
     int m = 0;
-    // The cells' texts come through the display hooks, which may remove
-    // columns: a column gone meanwhile is not sized.
-    for (int r = 0; r < RowCount() && aCol < ColCount(); ++r) m = std::max(m, CellContentWidth(aCol, rc, r));
-    if (aCol >= ColCount()) return;
+    // The cells' texts come through the display hooks, which may free the
+    // grid or change its rows and columns: a column whose cells changed
+    // meanwhile is not sized.
+    const TCallOutWalk walk(*this);
+    for (int r = 0; !walk.Ended() && r < RowCount(); ++r) m = std::max(m, CellContentWidth(aCol, rc, r));
+    if (walk.Ended()) return;
     int target = 2 * GridLineWidth() + m + FXYOffset.X + 2;
     if (!growOnly || ColWidths(aCol) < target) {
         UpdateAutoColumnSize(aCol, target);
-        if (aCol < ColCount()) SetColWidths(aCol, Clamp(target, FMinColWidth, FMaxColWidth));
+        if (!walk.Ended()) SetColWidths(aCol, Clamp(target, FMinColWidth, FMaxColWidth));
     }
 }
 
@@ -97,14 +100,20 @@ int TExStringGrid::CellContentWidth(int aCol, int rc, int r)
 {
     const bool hasProps = FindCellProperties(rc, r) != nullptr;
     if (hasProps && IsXMergedCell(rc, r)) return 0;
+    // The text comes through the display hooks: one that freed the grid or
+    // changed its rows and columns leaves nothing to measure (the caller's
+    // walk ends on it).
+    const TCallOutWalk walk(*this);
     int tw = 0;
-    if (!GetShownCellText(rc, r).empty()) {
+    if (!GetShownCellText(rc, r).empty() && !walk.Ended()) {
         gui::TPoint ts;
         GetCellTextSize(aCol, r, ts, false, false);
         tw = std::max(0, ts.X);
     }
+    if (walk.Ended()) return 0;
     const TCellGraphic* g = GetCellGraphic(rc, r);
     const int gw = g ? GetCellGraphicSize(rc, r).X : 0;
+    if (walk.Ended()) return 0;
     int w = gw + tw;
     if (FControlLook->DropDownAlwaysVisible() && HasCombo(rc, r)) w += 16;
     if (g && g->CellHAlign() == TCellHAlign::haFull) w = gw - 2 * GridLineWidth() - FXYOffset.X - 2;
@@ -125,8 +134,10 @@ void TExStringGrid::AutoSizeColumns(bool doFixedCols, int padding)
     auto last = [this, doFixedCols] { return doFixedCols ? ColCount() - 1 : ColCount() - FFixedRightCols - 1; };
     TBulkSizing bulk(*this);
     TSizesTakenBackOnRaise sizes(*this);
-    for (int c = from; c <= last(); ++c) {
+    const rtl::TFreeWatch self(this);
+    for (int c = from; !self.Gone() && c <= last(); ++c) {
         AutoSizeCol(c);
+        if (self.Gone()) return;
         if (padding != 0 && c < ColCount())
             SetColWidths(c, Clamp(int64_t{ColWidths(c)} + padding, FMinColWidth, FMaxColWidth));
     }
@@ -136,7 +147,11 @@ void TExStringGrid::AutoSizeRowHeight(int aRow, bool growOnly)
 {
     if (aRow < 0 || aRow >= RowCount()) return;
     int m = 0;
-    for (int i = 0; i < ColCount(); ++i) m = std::max(m, CellContentHeight(i, aRow));
+    // The display hooks asked for the texts may free the grid or change
+    // its rows and columns: a row whose cells changed meanwhile is not sized.
+    const TCallOutWalk walk(*this);
+    for (int i = 0; !walk.Ended() && i < ColCount(); ++i) m = std::max(m, CellContentHeight(i, aRow));
+    if (walk.Ended()) return;
     const int target = 2 * GridLineWidth() + m + FXYOffset.Y;
     // Typing that grows the row until the grid scrolls moves the rows under
     // the editor: it goes back over its cell, the caret after the last
@@ -161,15 +176,19 @@ int TExStringGrid::CellContentHeight(int i, int aRow)
     // A cell merged over rows spreads its text over them: it sizes none.
     if (hasProps && IsYMergedCell(rc, aRow)) return 0;
     if (IsIgnoredColumn(rc)) return 0;
+    const TCallOutWalk walk(*this);  // as CellContentWidth's
     int th = 0;
-    if (!GetShownCellText(rc, aRow).empty()) {
+    if (!GetShownCellText(rc, aRow).empty() && !walk.Ended()) {
         gui::TPoint ts;
         GetCellTextSize(i, aRow, ts, false, WordWrap());
+        if (walk.Ended()) return 0;
         th = std::max(0, ts.Y - 2 * FXYOffset.Y);
     }
+    if (walk.Ended()) return 0;
     const TCellGraphic* g = GetCellGraphic(rc, aRow);
     if (!g) return hasProps && IsMergedNonBaseCell(rc, aRow) ? 0 : th;
     int gh = GetCellGraphicSize(rc, aRow).Y;
+    if (walk.Ended()) return 0;
     const TCellType t = g->CellType();
     if (g->CellVAlign() == TCellVAlign::vaFull) gh = th > 0 ? 0 : DefaultRowHeight();
     if ((t == TCellType::ctDataCheckBox || t == TCellType::ctVirtCheckBox) && gh > 0) th = 0;
@@ -184,8 +203,9 @@ int TExStringGrid::CellContentHeight(int i, int aRow)
 void TExStringGrid::AutoSizeRow(int aRow, int padding)
 {
     if (aRow < 0 || aRow >= RowCount()) return;
+    const TCallOutWalk walk(*this);
     AutoSizeRowHeight(aRow, SizeGrowOnly());
-    if (padding != 0) SetRowHeights(aRow, Clamp(int64_t{RowHeights(aRow)} + padding, FMinRowHeight, FMaxRowHeight));
+    if (padding != 0 && !walk.Ended()) SetRowHeights(aRow, Clamp(int64_t{RowHeights(aRow)} + padding, FMinRowHeight, FMaxRowHeight));
 }
 
 void TExStringGrid::SizeRowToLines(int aRow, int lines, int extra)
@@ -201,23 +221,32 @@ void TExStringGrid::SizeRowToLines(int aRow, int lines, int extra)
 void TExStringGrid::AutoSizeRows(bool doFixedRows, int padding)
 {
     if (RowCount() == 0) return;
+    // Each row calls out (the notice slot, the display hooks), and so does
+    // the run's start: a handler that frees the grid or changes its rows
+    // and columns ends the sizing there.
+    const TCallOutWalk walk(*this);
     TExportRun run(*this);
+    if (walk.Ended()) return;
     TBulkSizing bulk(*this);
     TSizesTakenBackOnRaise sizes(*this);
     for (int r = doFixedRows ? 0 : FixedRows(); r < RowCount(); ++r) {
         ExportNotification(TGridExportState::esExportNewRow, r);
+        if (walk.Ended()) break;
         if (WordWrap()) {
             AutoSizeRow(r, 0);
+            if (walk.Ended()) break;
             if (padding != 0) SetRowHeights(r, Clamp(int64_t{RowHeights(r)} + padding, FMinRowHeight, FMaxRowHeight));
         } else {
             // Lines count only where cells show several (Multilinecells).
             int lines = 1;
             if (FMultilinecells)
-                for (int c = 0; c < ColCount(); ++c)
+                for (int c = 0; !walk.Ended() && c < ColCount(); ++c)
                     lines = std::max(lines, gridbase::CountTextLines(GetShownCellText(RealColIndex(c), r), true));
+            if (walk.Ended()) break;
             SizeRowToLines(r, lines, padding);
         }
     }
+    if (walk.GridGone()) return;
     UpdateAlwaysScrollBars(true);
     run.Finish();
 }
@@ -228,6 +257,9 @@ void TExStringGrid::AutoSizeCells(bool doFixedCells, int paddingX, int paddingY)
     TBulkSizing bulk(*this);
     TSizesTakenBackOnRaise sizes(*this);
     const int c0 = doFixedCells ? 0 : FixedCols(), r0 = doFixedCells ? 0 : FixedRows();
+    // Each cell's text comes through the display hooks: one that frees the
+    // grid or changes its rows and columns ends the sizing at that cell.
+    const TCallOutWalk walk(*this);
     for (int i = c0; i < ColCount(); ++i) {
         const int rc = RealColIndex(i);
         int w = SizeGrowOnly() ? ColWidths(i) : 0;
@@ -235,6 +267,7 @@ void TExStringGrid::AutoSizeCells(bool doFixedCells, int paddingX, int paddingY)
             const int h = RowHeights(j);
             gui::TPoint ts;
             GetCellTextSize(i, j, ts, false, false);
+            if (walk.Ended()) return;
             const gui::TPoint gs = GetCellGraphicSize(rc, j);
             const int64_t tw = int64_t{ts.X} + gs.X + paddingX + FXYOffset.X;
             const int64_t th = int64_t{ts.Y} + gs.Y + paddingY + FXYOffset.Y;
@@ -281,13 +314,19 @@ void TExStringGrid::AutoFitColumns(bool doFixedCells)
     const double f = static_cast<double>(avail - sb - border - lw) / s;
     double t = 0;
     for (int c = left; c <= right; ++c) t += std::nearbyint(ColWidths(c) * f);
-    for (int c = left; c <= right; ++c) SetColWidths(c, static_cast<int>(std::nearbyint(ColWidths(c) * t / s)));
+    // Each width set tells the column's handlers: one that frees the grid or
+    // changes its columns ends the fitting there.
+    const TCallOutWalk walk(*this);
+    for (int c = left; c <= right && !walk.Ended(); ++c)
+        SetColWidths(c, static_cast<int>(std::nearbyint(ColWidths(c) * t / s)));
+    if (walk.Ended()) return;
     int sum = 0;
     for (int c = left; c <= right; ++c) sum += ColWidths(c);
     int rest = avail - (sum + sb + border);
     const int n = right - left + 1;
     if (n >= 2 && n < rest) {
-        for (int c = left; c <= right; ++c) SetColWidths(c, ColWidths(c) + rest / n);
+        for (int c = left; c <= right && !walk.Ended(); ++c) SetColWidths(c, ColWidths(c) + rest / n);
+        if (walk.Ended()) return;
         rest %= n;
     }
     int widest = left;
@@ -307,7 +346,10 @@ void TExStringGrid::AutoNumberCol(int aCol)
     // lowered until rows come back).
     const int fixed = std::max(FixedRows(), FFixedRowsLowered);
     const int last = RowCount() - FFixedFooters - 1;
-    for (long long r = fixed + std::max<long long>(FAutoNumberStart, 0); r <= last; ++r) {
+    // Each number written tells the cell's handlers: one that frees the
+    // grid or changes its rows and columns ends the numbering there.
+    const TCallOutWalk walk(*this);
+    for (long long r = fixed + std::max<long long>(FAutoNumberStart, 0); r <= last && !walk.Ended(); ++r) {
         const long long n = r - fixed + 1 + static_cast<long long>(FAutoNumberOffset);
         const long long target = FAutoNumberDirection == TSortDirection::sdAscending ? r : fixed + last - r;
         SetCells(aCol, static_cast<int>(target), std::to_string(n));
@@ -320,7 +362,8 @@ void TExStringGrid::AutoNumberRow(int aRow)
     THeaderTextsKept headers(*this);
     const int fixed = FixedCols();
     const int last = ColCount() - FFixedRightCols - 1;
-    for (long long c = fixed + std::max<long long>(FAutoNumberStart, 0); c <= last; ++c) {
+    const TCallOutWalk walk(*this);  // as AutoNumberCol's
+    for (long long c = fixed + std::max<long long>(FAutoNumberStart, 0); c <= last && !walk.Ended(); ++c) {
         const long long n = c - fixed + 1 + static_cast<long long>(FAutoNumberOffset);
         const long long target = FAutoNumberDirection == TSortDirection::sdAscending ? c : fixed + last - c;
         SetCells(static_cast<int>(target), aRow, std::to_string(n));

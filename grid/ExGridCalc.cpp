@@ -36,7 +36,10 @@ double TExStringGrid::GetRowFloat(int aCol, int realRow)
 
 namespace {
 
-// Walks the counted rows of a column range and feeds their numeric values to add.
+// Walks the counted rows of a column range and feeds their numeric values
+// to add.  Each row calls out (the notice slot, the display hook): a
+// handler that freed the grid or changed its rows and columns ends the walk
+// there, so nothing is read by a bound or a hidden-row list gone stale.
 template <typename Add>
 void WalkColumn(TExStringGrid& g, int aCol, int fromRow, int toRow, Add&& add)
 {
@@ -59,8 +62,9 @@ void WalkColumn(TExStringGrid& g, int aCol, int fromRow, int toRow, Add&& add)
     const int last = real ? g.AllRowCount() - 1 : g.RowCount() - 1;
     fromRow = std::max(fromRow, 0);
     toRow = std::min(toRow, last);
+    TCallOutWalk walk(g);
     TExportRun run(g);
-    for (int r = fromRow; r <= toRow; ++r) {
+    for (int r = fromRow; r <= toRow && !walk.Ended(); ++r) {
         int d = r;
         bool isHidden = false;
         if (real) {
@@ -71,6 +75,7 @@ void WalkColumn(TExStringGrid& g, int aCol, int fromRow, int toRow, Add&& add)
         const bool counts = (!g.IsNode(d) && !g.IsSummary(d)) || isHidden || !grouped;
         if (!counts || (!isHidden && !g.IsBaseCell(aCol, d))) continue;
         g.ExportNotification(TGridExportState::esExportNewRow, r);
+        if (walk.Ended()) break;
         try {
             if (isHidden) {
                 rtl::TStringList* cells = hidden[before].second->Items();
@@ -81,22 +86,26 @@ void WalkColumn(TExStringGrid& g, int aCol, int fromRow, int toRow, Add&& add)
         } catch (const ZEziDoroZezuz&) {
         }
     }
-    run.Finish();
+    if (!walk.GridGone()) run.Finish();
 }
 
 // Minimum or maximum: the start cell's value when it is a number (an empty
 // one reads 0), then every counted number.  A start cell that is no number
-// is skipped like every other such cell; no number at all gives 0.
+// is skipped like every other such cell; no number at all gives 0.  A
+// handler of the start cell's text that freed or reshaped the grid leaves
+// the start cell's value.
 template <typename Walk>
 double Extreme(TExStringGrid& g, int startCol, int startRow, bool wantMax, Walk&& walk)
 {
     bool have = false;
     double result = 0;
+    TCallOutWalk start(g);
     try {
         result = CellFloat(g, startCol, startRow);
         have = true;
     } catch (const ZEziDoroZezuz&) {
     }
+    if (start.Ended()) return result;
     walk([&](double v) {
         if (!have || (wantMax ? v > result : v < result)) result = v;
         have = true;
@@ -137,11 +146,14 @@ double TExStringGrid::ColumnCustomCalc(int aCol, int fromRow, int toRow)
 }
 
 namespace {
+// Walks the cells of a row range; a display hook that freed the grid or
+// changed its rows and columns ends the walk there.
 template <typename Add>
 void WalkRow(TExStringGrid& g, int aRow, int fromCol, int toCol, Add&& add)
 {
+    TCallOutWalk walk(g);
     // Only the columns there are (hidden ones included).
-    for (int c = std::max(fromCol, 0), last = std::min(toCol, g.AllColCount() - 1); c <= last; ++c) {
+    for (int c = std::max(fromCol, 0), last = std::min(toCol, g.AllColCount() - 1); c <= last && !walk.Ended(); ++c) {
         if (!g.IsBaseCell(c, aRow)) continue;
         try {
             add(CellFloat(g, c, aRow));

@@ -363,7 +363,9 @@ void TExStringGrid::SetMaxEditLength(int v)
 void TExStringGrid::MergedColumnsChange()
 {
     for (int c = 0; c < ColCount(); ++c) SplitColumnCells(c);
-    for (int i = 0; i < FMergedColumns->Count(); ++i) MergeColumnCells(FMergedColumns->Items(i), i == 0);
+    // Each merge asks the display hooks: one that freed the grid ends it.
+    const rtl::TFreeWatch self(this);
+    for (int i = 0; !self.Gone() && i < FMergedColumns->Count(); ++i) MergeColumnCells(FMergedColumns->Items(i), i == 0);
 }
 
 void TExStringGrid::CellTextChanged(int aCol, int aRow)

@@ -15,6 +15,7 @@
 #include "grid/ExGrid.h"
 #include "grid/ExGridHiddenRows.h"
 #include "grid/ExGridMergeKeep.h"
+#include "grid/ExGridRunScopes.h"
 #include "gridbase/ExUtil.h"
 #include "platform/gui/PopupWindow.h"
 #include "platform/rtl/Destruction.h"
@@ -232,26 +233,44 @@ void TExStringGrid::UnHideRowList()
 
 // ------------------------------------------------------------ matching
 
+namespace {
+
+// The text a condition tests in a row (the display hooks may be asked).
+std::string FilterCellValue(TExStringGrid& g, TFilterCells data, int column, int aRow)
+{
+    // The column is a displayed index; its cells live at its real index.
+    const int col = g.RealColIndex(column);
+    std::string value;
+    switch (data) {
+    case TFilterCells::fcVirtual: value = g.GetCellText(col, aRow); break;
+    case TFilterCells::fcNormal: value = g.Cells(col, aRow); break;
+    case TFilterCells::fcStripHTML: g.GetStrippedCellText(col, aRow, value); break;
+    case TFilterCells::fcCalculated: g.GetFormulaText(col, aRow, value); break;
+    case TFilterCells::fcRow:
+        for (int c = 0; c < g.ColCount(); ++c) {
+            if (c > 0) value += "\r\n";
+            value += g.Cells(g.RealColIndex(c), aRow);
+        }
+        break;
+    }
+    return value;
+}
+
+} // namespace
+
+// A display hook asked for a value that frees the grid ends the test (the
+// verdict is then of no row); one that changes the conditions leaves those
+// still there to test (the rows are tested again for the change).
 bool TExStringGrid::RowMatchesFilter(int aRow)
 {
     bool result = true;
+    const rtl::TFreeWatch self(this);
     for (int i = 0; i < FFilter->Count(); ++i) {
+        const TFilterData* asked = FFilter->GetItem(i);
+        std::string value = FilterCellValue(*this, asked->Data(), asked->Column(), aRow);
+        if (self.Gone()) return true;
+        if (i >= FFilter->Count()) break;
         TFilterData* f = FFilter->GetItem(i);
-        // The column is a displayed index; its cells live at its real index.
-        const int col = RealColIndex(f->Column());
-        std::string value;
-        switch (f->Data()) {
-        case TFilterCells::fcVirtual: value = GetCellText(col, aRow); break;
-        case TFilterCells::fcNormal: value = Cells(col, aRow); break;
-        case TFilterCells::fcStripHTML: GetStrippedCellText(col, aRow, value); break;
-        case TFilterCells::fcCalculated: GetFormulaText(col, aRow, value); break;
-        case TFilterCells::fcRow:
-            for (int c = 0; c < ColCount(); ++c) {
-                if (c > 0) value += "\r\n";
-                value += Cells(RealColIndex(c), aRow);
-            }
-            break;
-        }
         // A cell holding encoded wide text is tested as its plain text.
         if (value.find("|\\") != std::string::npos) value = gridbase::DecodePrefixedWideText(value);
         bool match;
@@ -367,7 +386,7 @@ std::vector<int> TExStringGrid::TestRowsOnce(int& tested, bool reportProgress, c
     std::vector<int> failing;
     for (int r = first; r <= last && r < RowCount(); ++r) {
         if (!RowMatchesFilter(r)) failing.push_back(r);
-        if (reportProgress) FilterProgress(r - first + 1, tested);
+        if (reportProgress && !self.Gone()) FilterProgress(r - first + 1, tested);
         if (self.Gone()) {
             tested = -1;
             return {};
@@ -393,7 +412,9 @@ void TExStringGrid::FilterProgress(int done, int total)
 void TExStringGrid::FilterRow(int aRow)
 {
     if (aRow < 0 || aRow >= RowCount()) return;
-    if (!RowMatchesFilter(aRow)) HideRow(DisplayToRealRow(aRow));
+    // The display hooks and OnCustomFilter may free the grid or change its rows.
+    const TCallOutWalk walk(*this);
+    if (!RowMatchesFilter(aRow) && !walk.Ended()) HideRow(DisplayToRealRow(aRow));
 }
 
 void TExStringGrid::SetFilterActive(bool value)

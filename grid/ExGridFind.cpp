@@ -22,15 +22,22 @@ std::u16string UpperWide(const std::u16string& s)
 }
 } // namespace
 
+// The cell's text comes through the display hooks, which may free the grid
+// or change its rows and columns: no match then (FindCore stops on it), and
+// nothing of the grid is read after the text.
 bool TExStringGrid::MatchCell(int aCol, int aRow, bool wide)
 {
     const TFindParams& fp = FFindParams;
     if (!fp.Contains(FP::fnIncludeHiddenColumns)) aCol = DisplayToRealCol(aCol);
     const bool matchCase = fp.Contains(FP::fnMatchCase);
+    const TCallOutWalk walk(*this);
+    // Rows are real rows with fnIncludeHiddenRows.
+    std::string raw;
+    if (fp.Contains(FP::fnIncludeHiddenRows)) GetAllCells(aCol, aRow, raw);
+    else raw = GetCellText(aCol, aRow);
+    if (walk.Ended()) return false;
     if (!wide) {
-        std::string text;
-        if (fp.Contains(FP::fnIncludeHiddenRows)) GetAllCells(aCol, aRow, text);
-        else text = GetCellText(aCol, aRow);
+        std::string text = std::move(raw);
         if (!matchCase) text = rtl::AnsiUpperCase(text);
         if (fp.Contains(FP::fnIgnoreHTMLTags)) text = htmltext::MarkupToPlainText(htmltext::TMarkupDialect::mdGrid, text);
         if (SearchCache == "\"\"") return text.empty();
@@ -47,10 +54,6 @@ bool TExStringGrid::MatchCell(int aCol, int aRow, bool wide)
         const bool fullOK = fp.Contains(FP::fnMatchFull) ? text == SearchCache : true;
         return startOK && fullOK;
     }
-    // Rows are real rows with fnIncludeHiddenRows, for the wide search too.
-    std::string raw;
-    if (fp.Contains(FP::fnIncludeHiddenRows)) GetAllCells(aCol, aRow, raw);
-    else raw = GetCellText(aCol, aRow);
     std::u16string text = rtl::UTF8ToUTF16(raw);
     if (!matchCase) text = UpperWide(text);
     if (SearchCacheWide == u"\"\"") return text.empty();
@@ -156,14 +159,20 @@ void TExStringGrid::FindCore(gui::TPoint startCell, const std::string& s, gui::T
 
     const int d = back ? -1 : 1;
     bool found = false;
+    // Each cell calls out (the notice slot, the display hooks): a handler
+    // that freed the grid or changed its rows and columns ends the scan
+    // with nothing found, the bounds it scanned by being gone.
+    TCallOutWalk walk(*this);
     if (rowWise) {
         while (!found && y >= minRow && y <= maxRow) {
             while (x >= minCol && x <= maxCol) {
                 ExportNotification(TGridExportState::esExportNewRow, y);
+                if (walk.Ended()) return;
                 if (!IsIgnoredColumn(x) && MatchCell(x, y, wide)) {
                     found = true;
                     break;
                 }
+                if (walk.Ended()) return;
                 x += d;
             }
             if (found) break;
@@ -174,10 +183,12 @@ void TExStringGrid::FindCore(gui::TPoint startCell, const std::string& s, gui::T
         while (!found && x >= minCol && x <= maxCol) {
             while (y >= minRow && y <= maxRow) {
                 ExportNotification(TGridExportState::esExportNewRow, y);
+                if (walk.Ended()) return;
                 if (MatchCell(x, y, wide)) {
                     found = true;
                     break;
                 }
+                if (walk.Ended()) return;
                 y += d;
             }
             if (found) break;
@@ -185,7 +196,7 @@ void TExStringGrid::FindCore(gui::TPoint startCell, const std::string& s, gui::T
             x += d;
         }
     }
-    if (!found) return;
+    if (!found || walk.Ended()) return;
     SearchCell = {x, y};
     result = SearchCell;
     if (!findParams.Contains(FP::fnAutoGoto)) return;
@@ -220,8 +231,11 @@ void TExStringGrid::FindCore(gui::TPoint startCell, const std::string& s, gui::T
 
 gui::TPoint TExStringGrid::Find(gui::TPoint startCell, const std::string& s, TFindParams findParams)
 {
+    const rtl::TFreeWatch self(this);
     TExportRun run(*this);
-    gui::TPoint result;
+    gui::TPoint result{-1, -1};
+    // The start's slot may free the grid: nothing is scanned then.
+    if (self.Gone()) return result;
     FindCore(startCell, s, result, findParams, false, u"");
     // The data-aware grid restores its position when nothing was found (or
     // a handler raised) and keeps the found record otherwise.
@@ -236,17 +250,23 @@ gui::TPoint TExStringGrid::FindWide(gui::TPoint startCell, const std::u16string&
     return result;
 }
 
+// A handler that freed the grid during the scan leaves nothing to keep the
+// cell found in.
 gui::TPoint TExStringGrid::FindFirst(const std::string& s, TFindParams findParams)
 {
-    SearchCell = Find({-1, -1}, s, findParams);
-    return SearchCell;
+    const rtl::TFreeWatch self(this);
+    const gui::TPoint at = Find({-1, -1}, s, findParams);
+    if (!self.Gone()) SearchCell = at;
+    return at;
 }
 
 gui::TPoint TExStringGrid::FindNext()
 {
     // SearchCache is already upper-cased unless fnMatchCase, so it finds the same.
-    SearchCell = Find(SearchCell, SearchCache, FFindParams);
-    return SearchCell;
+    const rtl::TFreeWatch self(this);
+    const gui::TPoint at = Find(SearchCell, SearchCache, FFindParams);
+    if (!self.Gone()) SearchCell = at;
+    return at;
 }
 
 int TExStringGrid::Replace(const std::string& origStr, const std::string& newStr, TFindParams findParams)
@@ -259,19 +279,24 @@ int TExStringGrid::Replace(const std::string& origStr, const std::string& newStr
     std::set<std::pair<int, int>> rewritten;  // cells written (real column, real row)
     int count = 0;
     gui::TPoint start{-1, -1};
+    // A handler told of a scan or of a rewritten cell that frees the grid
+    // or changes its rows and columns ends the replacing: the cells visited
+    // and rewritten are counted by places that are gone.
+    TCallOutWalk walk(*this);
     for (;;) {
         gui::TPoint at = Find(start, origStr, findParams);
-        if (at.X == -1 || at.Y == -1) break;
+        if (walk.Ended() || at.X == -1 || at.Y == -1) break;
         if (visited.count({at.X, at.Y})) {
             // A restriction pinned the start back onto a cell already
             // rewritten: go on from the next column (row) of the scan.
             const int past = back ? -2 : INT_MAX / 2;
             at = Find(rowWise ? gui::TPoint{past, at.Y} : gui::TPoint{at.X, past}, origStr, findParams);
-            if (at.X == -1 || at.Y == -1 || visited.count({at.X, at.Y})) break;
+            if (walk.Ended() || at.X == -1 || at.Y == -1 || visited.count({at.X, at.Y})) break;
         }
         visited.insert({at.X, at.Y});
         start = at;
         if (ReplaceInFoundCell(at, origStr, newStr, findParams, rewritten)) ++count;
+        if (walk.Ended()) break;
     }
     return count;
 }
@@ -304,7 +329,9 @@ bool TExStringGrid::ReplaceInFoundCell(gui::TPoint at, const std::string& origSt
     const std::string stored = GetRawCellText(baseCol, baseRow);
     const std::string replaced = rtl::StringReplace(stored, origStr, newStr, true, true);
     if (replaced == stored) return false;
+    const TCallOutWalk write(*this);
     SetCellText(baseCol, baseRow, replaced);
+    if (write.Ended()) return true;
     if (ShowModified()->Enabled()) SetRowModified(row, true);
     return true;
 }
@@ -316,9 +343,13 @@ int TExStringGrid::Search(const std::string& s)
     if (FSortSettings->Show() && !FSortSettings->IndexShow()) key = FSortSettings->Column();
     else if (FSortSettings->Show() && FSortIndexes->Count() > 0) key = FSortIndexes->GetIndexColumn(0);
     if (key < 0) return -1;
+    // The display hooks may free the grid or change its rows: the search
+    // ends there with nothing found.
+    TCallOutWalk walk(*this);
     for (int r = FixedRows(); r < RowCount(); ++r) {
         std::string text;
         GetStrippedCellText(RealColIndex(key), r, text);
+        if (walk.Ended()) return -1;
         // Upper-cased whole, then compared: cutting first could split a
         // character of several bytes.
         if (rtl::AnsiUpperCase(text).compare(0, s.size(), s) == 0) return r;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "grid/ExGrid.h"
+#include "grid/ExGridRunScopes.h"
 #include "htmltext/GrdHTMLE.h"
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Forms.h"
@@ -156,7 +157,9 @@ void TExGridState::HiddenRowsChangedForFooters()
 namespace {
 
 // The footer value of a column as the rows are now (nothing for a column
-// without a calculation); a custom one from the caller's handler.
+// without a calculation); a custom one from the caller's handler.  The sums
+// call out per row: a count a handler cut short (the grid freed, or its rows
+// and columns changed) is no value either.
 std::optional<std::string> FooterValue(TExStringGrid& g, int aCol)
 {
     TFloatingFooter* ff = g.FloatingFooter();
@@ -164,7 +167,11 @@ std::optional<std::string> FooterValue(TExStringGrid& g, int aCol)
     if (!props) return std::nullopt;
     const int h = ff->CalculateHiddenRows() ? g.NumHiddenRows() : 0;
     const int last = g.RowCount() + h - 2;
-    auto floatText = [&g](double v) { return rtl::Format(rtl::FormatSettings(), g.FloatFormat(), {v}); };
+    TCallOutWalk walk(g);
+    auto floatText = [&g, &walk](double v) -> std::optional<std::string> {
+        if (walk.Ended()) return std::nullopt;
+        return rtl::Format(rtl::FormatSettings(), g.FloatFormat(), {v});
+    };
     switch (props->CalcType()) {
     case gridbase::TColumnCalcType::acSUM: return floatText(g.ColumnSum(aCol, g.FixedRows(), last));
     case gridbase::TColumnCalcType::acAVG: return floatText(g.ColumnAvg(aCol, g.FixedRows(), last));
@@ -190,7 +197,9 @@ void TExStringGrid::CalcFooterColumns(int aCol)
     // the footer, its row, the rows it covers and the last column are read
     // again for every column, and each value goes to the footer row as it
     // is once its handler returned, never into a row that became data.  A
-    // handler that freed the grid ends the count.
+    // sum a change of the rows cut short is counted once more over the rows
+    // as they are then (a handler changing them every time leaves the
+    // column's earlier value).  A handler that freed the grid ends the count.
     rtl::TFreeWatch self(this);
     auto calculating = [this, &self] {
         if (self.Gone()) return false;
@@ -198,7 +207,8 @@ void TExStringGrid::CalcFooterColumns(int aCol)
         return ff && ff->Visible() && ff->FooterStyle() == TFooterStyle::fsFixedLastRow && ff->EnableCalculation();
     };
     for (int c = aCol == -1 ? 0 : aCol; calculating() && c <= (aCol == -1 ? AllColCount() - 1 : aCol); ++c) {
-        const std::optional<std::string> value = FooterValue(*this, c);
+        std::optional<std::string> value = FooterValue(*this, c);
+        if (!value && calculating() && c < AllColCount()) value = FooterValue(*this, c);
         if (value && calculating() && c < AllColCount()) SetCellText(c, RowCount() - 1, *value);
     }
 }

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "grid/ExGrid.h"
+#include "grid/ExGridRunScopes.h"
 #include "grid/ExGridHiddenRows.h"
 #include "grid/ExGridSortJournal.h"
 #include "platform/rtl/Strings.h"
@@ -1128,10 +1129,14 @@ double TExStringGrid::GroupCalcValue(int colIndex, int method, int from, int to)
         else runs.back().second = x;
         ++count;
     }
+    // Each run's calculation calls out per row: a handler that freed the
+    // grid or changed its rows ends the value there (GroupCalc writes none).
+    TCallOutWalk walk(*this);
     const auto over = [&](double (TExStringGrid::*calc)(int, int, int), const auto& join) {
         if (runs.empty()) return (this->*calc)(colIndex, from, to);
         double v = (this->*calc)(colIndex, runs[0].first, runs[0].second);
-        for (std::size_t i = 1; i < runs.size(); ++i) v = join(v, (this->*calc)(colIndex, runs[i].first, runs[i].second));
+        for (std::size_t i = 1; i < runs.size() && !walk.Ended(); ++i)
+            v = join(v, (this->*calc)(colIndex, runs[i].first, runs[i].second));
         return v;
     };
     const auto plus = [](double a, double b) { return a + b; };
@@ -1153,8 +1158,10 @@ void TExStringGrid::WriteGroupCalc(int colIndex, int method, int target, double 
     // A name written since grouping is the group's value from now on: the
     // calculation may write over it.
     if (header && header->CellVar().IsString()) header->SetCellVar(rtl::Variant(HeaderValue(header, textBefore)));
+    TCallOutWalk write(*this);
     if (method == 5) SetCellInteger(colIndex, target, static_cast<int>(value));
     else SetCellFloat(colIndex, target, value);
+    if (write.Ended()) return;
     // A calculation written over a header's value (into its column, or one
     // its merged cell covers) is no rename of its group.
     if (header && textCol < AllColCount() && Cells(textCol, target) != textBefore)
@@ -1171,10 +1178,10 @@ void TExStringGrid::GroupCalc(int colIndex, int method)
     // asked for one (a custom calculation, a cell's shown text) that raises
     // leaves every group as it was, and one that reshapes the grid leaves
     // the rows it worked out from gone, so nothing is written.
-    const int rows = RowCount(), cols = AllColCount();
+    TCallOutWalk walk(*this);
     std::vector<std::pair<int, double>> values;  // (target row, value)
     int r = FixedRows();
-    while (r < RowCount()) {
+    while (!walk.Ended() && r < RowCount()) {
         if (!IsNode(r) || GetNodeState(r)) {
             ++r;
             continue;
@@ -1188,8 +1195,12 @@ void TExStringGrid::GroupCalc(int colIndex, int method)
         if (target >= 0 && target < RowCount()) values.emplace_back(target, GroupCalcValue(colIndex, method, from, to));
         r = std::max(r + 1, end + 1);
     }
-    if (RowCount() != rows || AllColCount() != cols) return;
-    for (const auto& [target, value] : values) WriteGroupCalc(colIndex, method, target, value);
+    // Each write tells the cell's handlers: one that frees or reshapes the
+    // grid ends the writing.
+    for (const auto& [target, value] : values) {
+        if (walk.Ended()) return;
+        WriteGroupCalc(colIndex, method, target, value);
+    }
 }
 
 } // namespace grid

@@ -1193,9 +1193,13 @@ void TExStringGrid::RemoveDuplicates(int aCol, bool /*doCase*/)
     std::unordered_set<std::string> seen;
     std::vector<int> rows;
     const bool grouped = FGroupColumn > 0;
-    for (int r = TBaseGrid::FixedRows(); r < RowCount() - FFixedFooters; ++r)
+    // The display hook may free the grid or change its rows: the rows
+    // listed are then no longer those, and none is removed.
+    const TCallOutWalk walk(Self());
+    for (int r = TBaseGrid::FixedRows(); !walk.Ended() && r < RowCount() - FFixedFooters; ++r)
         if (!(grouped && (IsNode(r) || IsSummary(r))) && !seen.insert(rtl::AnsiUpperCase(GetCellText(c, r))).second)
             rows.push_back(r);
+    if (walk.Ended()) return;
     RemoveRowSet(rows, true);
 }
 
@@ -1203,9 +1207,15 @@ void TExGridStructure::MergeColumnCells(int colIndex, bool mainMerge)
 {
     const int last = RowCount() - FFixedFooters - 1;
     int start = TBaseGrid::FixedRows();
-    for (int r = TBaseGrid::FixedRows() + 1; r <= last + 1; ++r) {
-        const bool ends = r > last || GetCellText(colIndex, r) != GetCellText(colIndex, r - 1) ||
-                          (!mainMerge && !RowSpanIdentical(r, r - 1));
+    // The display hook may free the grid or change its rows and columns:
+    // the merging ends there.  Each row's text is asked once.
+    const TCallOutWalk walk(Self());
+    std::string above = GetCellText(colIndex, start);
+    for (int r = TBaseGrid::FixedRows() + 1; !walk.Ended() && r <= last + 1; ++r) {
+        std::string here = r > last ? std::string() : GetCellText(colIndex, r);
+        if (walk.Ended()) return;
+        const bool ends = r > last || here != above || (!mainMerge && !RowSpanIdentical(r, r - 1));
+        above = std::move(here);
         if (!ends) continue;
         if (r - start >= 2) MergeCells(colIndex, start, 1, r - start);
         start = r;
@@ -1234,9 +1244,14 @@ void TExGridStructure::MergeRowCells(int rowIndex, bool mainMerge)
     const int last = ColCount() - FFixedRightCols - 1;
     int start = TBaseGrid::FixedCols();
     auto text = [&](int shown) { return GetCellText(RealColIndex(shown), rowIndex); };
-    for (int c = TBaseGrid::FixedCols() + 1; c <= last + 1; ++c) {
-        const bool ends = c > last || text(c) != text(c - 1) ||
+    const TCallOutWalk walk(Self());  // as MergeColumnCells's
+    std::string before = text(start);
+    for (int c = TBaseGrid::FixedCols() + 1; !walk.Ended() && c <= last + 1; ++c) {
+        std::string here = c > last ? std::string() : text(c);
+        if (walk.Ended()) return;
+        const bool ends = c > last || here != before ||
                           (!mainMerge && !ColSpanIdentical(RealColIndex(c), RealColIndex(c - 1)));
+        before = std::move(here);
         if (!ends) continue;
         if (c - start >= 2) {
             const int from = RealColIndex(start);
@@ -1277,9 +1292,13 @@ void TExStringGrid::MergeCols(int colIndex1, int colIndex2, const std::string& s
     if (colIndex1 < 0 || colIndex2 < 0 || colIndex1 >= all || colIndex2 >= all || colIndex1 == colIndex2) return;
     CloseEditorsBeforeMove();
     THeaderTextsKept headers(*this);
-    for (int r = TBaseGrid::FixedRows(); r < RowCount(); ++r)
+    // Each text written tells the cell's handlers: one that frees the grid
+    // or changes its rows and columns ends the merge there, the second
+    // column kept (it may be another column by then, or none).
+    const TCallOutWalk walk(*this);
+    for (int r = TBaseGrid::FixedRows(); !walk.Ended() && r < RowCount(); ++r)
         SetCellText(colIndex1, r, rtl::Trim(StoredCellText(colIndex1, r) + separator + StoredCellText(colIndex2, r)));
-    RemoveCols(colIndex2, 1);
+    if (!walk.Ended()) RemoveCols(colIndex2, 1);
 }
 
 bool TExGridStructure::IsCell(const std::string& subStr, int& aCol, int& aRow)

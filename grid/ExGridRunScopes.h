@@ -46,6 +46,29 @@ private:
     bool FEnded = false;
 };
 
+// A walk over rows or cells that calls out at each step (display hooks,
+// notice slots): a handler may free the grid, or add, remove, hide or show
+// rows and columns.  Ended() says the walk stops here: the grid is gone, or
+// its rows and columns are no longer those whose bounds and lists the walk
+// read.  Once ended it stays so: a result it cut short is no count of the
+// grid as it is.
+class TCallOutWalk {
+public:
+    explicit TCallOutWalk(TExStringGrid& grid) : FGrid(grid), FStamp(grid.StructureStamp()) {}
+    bool Ended() const
+    {
+        if (!FEnded) FEnded = FAlive.Gone() || FGrid.StructureStamp() != FStamp;
+        return FEnded;
+    }
+    bool GridGone() const { return FAlive.Gone(); }
+
+private:
+    TExStringGrid& FGrid;
+    rtl::TFreeWatch FAlive{&FGrid};
+    unsigned FStamp;
+    mutable bool FEnded = false;
+};
+
 // Opens an undo sequence (changes undone together) and closes it when the
 // scope ends: a handler raising on the way must not leave it open, or every
 // later change would join it.

@@ -343,8 +343,14 @@ void TExStringGrid::CopyToPivotRow(int aRow)
     const int pivot = RowCount() - 2;
     const int cols = StoreColCount();
     const bool display = (OnGetDisplText || VirtualCells()) && FSortSettings->SortOnVirtualCells();
+    // The display hook may free the grid or change its rows and columns:
+    // the copy ends there (the sort then ends too).
+    const int rows = RowCount();
+    const rtl::TFreeWatch self(this);
     for (int c = 0; c < cols; ++c) {
-        SetRawCellText(c, pivot, display ? GetCellText(c, aRow) : GetRawCellText(c, aRow));
+        std::string text = display ? GetCellText(c, aRow) : GetRawCellText(c, aRow);
+        if (self.Gone() || RowCount() != rows || StoreColCount() != cols) return;
+        SetRawCellText(c, pivot, text);
         SetRawObject(c, pivot, GetRawObject(c, aRow));
     }
 }
@@ -357,10 +363,12 @@ static void QuickSortLoop(TExStringGrid& g, int left, int right, bool skipEqual,
                           const TBefore& afterPivot, const std::function<bool(int, int)>& equalRows,
                           const std::function<void(int)>& copyPivot, const std::function<void(int, int)>& swapRows)
 {
-    // A compare handler that changes the grid's rows ends the sort where it
-    // stands: the rows and the pivot row it would go on with are gone.
-    const int rows = g.RowCount();
-    auto changed = [&g, rows] { return g.RowCount() != rows; };
+    // A compare handler that frees the grid or changes its rows or columns
+    // ends the sort where it stands: the rows and the pivot row it would go
+    // on with are gone.
+    const int rows = g.RowCount(), cols = g.ColCount();
+    const rtl::TFreeWatch self(&g);
+    auto changed = [&g, &self, rows, cols] { return self.Gone() || g.RowCount() != rows || g.ColCount() != cols; };
     while (left < right) {
         const int pivot = g.RowCount() - 2;
         copyPivot((left + right) / 2);
@@ -418,8 +426,10 @@ void TExStringGrid::QuickSortRange(int aCol, int left, int right)
     // holds the stored texts, not shown ones).
     const bool tiesByText =
         FSortTiesByText && !((OnGetDisplText || VirtualCells()) && FSortSettings->SortOnVirtualCells());
-    // CompareRows, the first column's cells read from the keys.
+    // CompareRows, the first column's cells read from the keys.  A compare
+    // handler that freed the grid ends the comparing (QuickSortLoop stops).
     const int rows = RowCount();
+    const rtl::TFreeWatch self(this);
     auto compare = [&](int a, int b) {
         int col = aCol;
         if (moves.Copies(a, b)) {
@@ -434,10 +444,12 @@ void TExStringGrid::QuickSortRange(int aCol, int left, int right)
             if (!IsIgnoredColumn(col)) {
                 const TSortDirection direction = FSortSettings->Direction();
                 r = moves.Column(*this, slotOf(col), a, b, direction, FCompares,
-                                 [&] { return CompareCells(col, a, b, direction); });
+                                 [&] { return self.Gone() ? 0 : CompareCells(col, a, b, direction); });
+                if (self.Gone()) return 0;
             }
             if (r == 0 && col == aCol && tiesByText) {
                 moves.Need(a, b);
+                if (self.Gone()) return 0;
                 r = Sign(GetRawCellText(col, a).compare(GetRawCellText(col, b)));
             }
             if (r != 0 || !FSortSettings->Full() || col > ColCount() - 2 || RowCount() != rows) return r;
@@ -479,6 +491,7 @@ void TExStringGrid::QuickSortIndexedRange(int left, int right)
             if (keyed[k] == cols[d]) slot[d] = static_cast<int>(k);
     TKeyedMoves moves(*this, keys, [this](int r) { CopyToPivotRow(r); });
     const int rows = RowCount();
+    const rtl::TFreeWatch self(this);
     // CompareRowsIndexed(0, a, b) == 1, with the keys.
     auto after = [&](int a, int b) {
         if (moves.Copies(a, b)) {
@@ -496,7 +509,8 @@ void TExStringGrid::QuickSortIndexedRange(int left, int right)
             int r = 0;
             if (!IsIgnoredColumn(col))
                 r = moves.Column(*this, slot[depth], a, b, direction, FCompares,
-                                 [&] { return CompareCells(col, a, b, direction); });
+                                 [&] { return self.Gone() ? 0 : CompareCells(col, a, b, direction); });
+            if (self.Gone()) return false;
             if (r != 0 || !FSortSettings->Full() || RowCount() != rows) return (desc ? -r : r) == 1;
         }
         return false;
@@ -517,7 +531,7 @@ void TExStringGrid::QuickSortIndexedRange(int left, int right)
 class TExStringGrid::TScratchRows {
 public:
     explicit TScratchRows(TExStringGrid& g)
-        : G(g), Rows(g.RowCount()), XRefKept(g.FSortExchanging, true), Counted(g.FScratchRowCount, 3)
+        : G(g), Rows(g.RowCount()), XRefKept(Alive, g.FSortExchanging, true), Counted(Alive, g.FScratchRowCount, 3)
     {
         G.gui::TCustomGrid::SetRowCount(Rows + 3);
         for (int r = Rows; r < Rows + 3; ++r) {
@@ -529,6 +543,7 @@ public:
     TScratchRows& operator=(const TScratchRows&) = delete;
     ~TScratchRows() noexcept(false)
     {
+        if (Alive.Gone()) return;  // a handler of the sort freed the grid
         Gate.Run([this] {
             const std::vector<int> scratch = ScratchRowsLeft();
             for (int r : scratch) Empty(r);
@@ -544,8 +559,8 @@ public:
             G.SetNormalRowCount(rows);
         });
     }
-    // Whether the rows are still those the sort started on.
-    bool RowsKept() const { return G.RowCount() == Rows + 3; }
+    // Whether the rows are still those the sort started on (and the grid there).
+    bool RowsKept() const { return !Alive.Gone() && G.RowCount() == Rows + 3; }
 
 private:
     // The display rows that still hold a scratch row, ascending.
@@ -570,9 +585,10 @@ private:
     }
 
     TExStringGrid& G;
+    rtl::TFreeWatch Alive{&G};
     const int Rows;
-    rtl::TRestoreOnExit<bool> XRefKept;  // the scratch rows move no sorted row
-    rtl::TRestoreOnExit<int> Counted;  // the rows past the display-text events' count
+    rtl::TRestoreWhileThere<bool, rtl::TFreeWatch> XRefKept;  // the scratch rows move no sorted row
+    rtl::TRestoreWhileThere<int, rtl::TFreeWatch> Counted;  // the rows past the display-text events' count
     std::vector<int> Slots;
     rtl::TCallOutGate Gate;  // emptying the rows may reach the editor's look
 };
@@ -633,6 +649,7 @@ void TExStringGrid::QuickSort(int aCol, int left, int right)
     TNodesContractedBeforeSort contracted(*this);
     ExpandNodesBeforeRowMoves({&left}, &right);
     const std::vector<int> controls = ControlRowSlots(false);
+    const rtl::TFreeWatch self(this);
     {
         TScratchRows scratch(*this);
         TSortJournal journal(*this, true);
@@ -642,6 +659,7 @@ void TExStringGrid::QuickSort(int aCol, int left, int right)
                             [this, aCol](int from, int to) { QuickSortRange(aCol, from, to); });
         journal.Finish();
     }
+    if (self.Gone()) return;  // a compare or display handler freed the grid
     contracted.Done();
     ControlsFollowRowSlots(controls);
 }
@@ -652,6 +670,7 @@ void TExStringGrid::QuickSortIndexed(int left, int right)
     CloseEditorsBeforeMove();
     ExpandNodesBeforeRowMoves({&left}, &right);
     const std::vector<int> controls = ControlRowSlots(false);
+    const rtl::TFreeWatch self(this);
     {
         TScratchRows scratch(*this);
         TSortJournal journal(*this, true);
@@ -661,6 +680,7 @@ void TExStringGrid::QuickSortIndexed(int left, int right)
                             [this](int from, int to) { QuickSortIndexedRange(from, to); });
         journal.Finish();
     }
+    if (self.Gone()) return;  // a compare or display handler freed the grid
     ControlsFollowRowSlots(controls);
 }
 
@@ -769,6 +789,7 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
         }
         journal.Finish();
     }
+    if (self.Gone()) return;  // a compare or display handler freed the grid
     contracted.Done();
     ControlsFollowRowSlots(controls);
     // Setting the row would add it to a disjunct row selection: no sort
@@ -859,8 +880,10 @@ bool TExStringGrid::SortLine(int aCol, int aRow1, int aRow2)
     // Its walk over the ties goes on into the hidden columns.
     RefuseSortColumn(aCol, ColCount() + NumHiddenColumns());
     if (!ValidSortRow(aRow1) || !ValidSortRow(aRow2)) return false;
+    const rtl::TFreeWatch self(this);  // a compare handler may free the grid
     for (;;) {
         const int r = CompareCells(aCol, aRow1, aRow2, FSortSettings->Direction());
+        if (self.Gone()) return false;
         if (r == FSortDir) {
             // The exchange keeps the merged blocks as every sort does.
             TSortJournal journal(*this, true);

@@ -11,6 +11,7 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/rtl/Collation.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Strings.h"
 
 namespace grid {
@@ -26,8 +27,10 @@ void TExStringGrid::SortCellData(int aCol, int aRow, std::string& text, TCellTyp
     const std::string* stored = inside ? FindCellData(aCol, aRow, object) : nullptr;
     if ((object && dynamic_cast<TCellProperties*>(object)) || OnGetDisplWideText ||
         (aCol == 0 && FMouseActions->HotmailRowSelect())) {
+        // The display hook may free the grid: no type is read then.
+        const rtl::TFreeWatch self(this);
         text = GetCellText(aCol, aRow);
-        type = GetCellType(aCol, aRow);
+        if (!self.Gone()) type = GetCellType(aCol, aRow);
         return;
     }
     text = stored ? *stored : std::string();
@@ -37,9 +40,12 @@ void TExStringGrid::SortCellData(int aCol, int aRow, std::string& text, TCellTyp
 
 bool TExStringGrid::IsIgnoredColumn(int aCol) const { return FIgnoreColumns->HasValue(aCol); }
 
+// The format, display and compare handlers asked may free the grid: the
+// comparison then ends with no order (0), nothing of the grid read after.
 int TExStringGrid::CompareCells(int aCol, int aRow1, int aRow2, TSortDirection direction)
 {
     ++FCompares;
+    const rtl::TFreeWatch self(this);
     const TSortSettings& ss = *FSortSettings;
     TSortStyle style = ss.AutoFormat() ? TSortStyle::ssAutomatic
                        : ss.IgnoreCase() ? TSortStyle::ssAlphaNoCase
@@ -48,8 +54,11 @@ int TExStringGrid::CompareCells(int aCol, int aRow1, int aRow2, TSortDirection d
     GetColumnFormat(aCol, style, prefix, suffix);
     std::string t1, t2;
     TCellType type1 = TCellType::ctEmpty, type2 = TCellType::ctEmpty;
+    if (self.Gone()) return 0;
     SortCellData(aCol, aRow1, t1, type1);
+    if (self.Gone()) return 0;
     SortCellData(aCol, aRow2, t2, type2);
+    if (self.Gone()) return 0;
     // Two texts in the alphabetic order, with or without case.
     auto alphabetic = [&](bool noCase) {
         const int r = noCase ? Sign(rtl::AnsiUpperCase(t1).compare(rtl::AnsiUpperCase(t2))) : 0;
@@ -80,6 +89,7 @@ int TExStringGrid::CompareCells(int aCol, int aRow1, int aRow2, TSortDirection d
     else if (rankedStyle)
         ranks = byRank(RankAlphaNumeric(t1), RankAlphaNumeric(t2), style == TSortStyle::ssAlphaNumericNoCase);
 
+    if (self.Gone()) return 0;
     int r = ranks;
     auto dateValue = [](const std::string& s) {
         rtl::TDateTime v = 0;
@@ -171,6 +181,7 @@ int TExStringGrid::CompareCells(int aCol, int aRow1, int aRow2, TSortDirection d
     default:
         break;
     }
+    if (self.Gone()) return 0;
 
     if (ss.IgnoreBlanks()) {
         const bool last = ss.BlankPos() == TSortBlankPosition::blLast;
@@ -184,9 +195,12 @@ int TExStringGrid::CompareCells(int aCol, int aRow1, int aRow2, TSortDirection d
 int TExStringGrid::CompareRows(int aCol, int aRow1, int aRow2)
 {
     RefuseSortColumn(aCol, ColCount());
-    // The tie-breaking columns are walked, not recursed into.
+    // The tie-breaking columns are walked, not recursed into; a handler of
+    // a cell's comparison that freed the grid ends the walk.
+    const rtl::TFreeWatch self(this);
     for (;;) {
         const int r = IsIgnoredColumn(aCol) ? 0 : CompareCells(aCol, aRow1, aRow2, FSortSettings->Direction());
+        if (self.Gone()) return 0;
         if (r != 0 || !FSortSettings->Full() || aCol > ColCount() - 2) return r;
         ++aCol;
     }

@@ -118,7 +118,9 @@ void TExStringGrid::ClickSortRows(int rc, gui::TShiftState shift)
 
 void TExStringGrid::MergeColumnsAgain()
 {
-    for (int i = 0; i < FMergedColumns->Count(); ++i) MergeColumnCells(FMergedColumns->Items(i), i == 0);
+    // Each merge asks the display hooks: one that freed the grid ends it.
+    const rtl::TFreeWatch self(this);
+    for (int i = 0; !self.Gone() && i < FMergedColumns->Count(); ++i) MergeColumnCells(FMergedColumns->Items(i), i == 0);
 }
 
 } // namespace grid

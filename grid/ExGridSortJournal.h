@@ -8,6 +8,7 @@
 
 #include "grid/ExGrid.h"
 #include "grid/ExGridMergeKeep.h"
+#include "platform/rtl/Destruction.h"
 
 namespace grid {
 
@@ -44,6 +45,8 @@ public:
     TSortJournal& operator=(const TSortJournal&) = delete;
     ~TSortJournal()
     {
+        // A handler that freed the grid took the rows and their blocks along.
+        if (Alive.Gone()) return;
         G.FSortJournal = nullptr;
         // A handler that changed the rows took the sort's rows with it: the
         // exchanges would mix its rows up, and they stay as it left them.
@@ -66,6 +69,7 @@ public:
     void Finish()
     {
         Finished = true;
+        if (Alive.Gone()) return;
         if (Outer) Outer->insert(Outer->end(), Swaps.begin(), Swaps.end());
         if (!Blocks) return;
         Blocks->SetMap(TMergeKeep::OrderMap(Rows, Order()), SingleColumn);
@@ -84,6 +88,7 @@ private:
     }
 
     TExStringGrid& G;
+    rtl::TFreeWatch Alive{&G};
     std::vector<std::pair<int, int>>* Outer;
     std::vector<std::pair<int, int>> Swaps;
     const int StartRows;

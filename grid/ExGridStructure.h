@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "grid/ExGridRunState.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace grid {
@@ -182,9 +183,11 @@ public:
     class TBulkSizing {
     public:
         explicit TBulkSizing(TExGridStructure& grid) : G(grid) { ++G.FBulkSizing; }
-        // Placing the controls may call out (their resize handlers).
+        // Placing the controls may call out (their resize handlers).  A
+        // grid a handler freed inside the call has nothing left to place.
         ~TBulkSizing() noexcept(false)
         {
+            if (Alive.Gone()) return;
             if (--G.FBulkSizing == 0) Gate.Run([this] { G.PlacePendingControls(); });
         }
         TBulkSizing(const TBulkSizing&) = delete;
@@ -192,6 +195,7 @@ public:
 
     private:
         TExGridStructure& G;
+        rtl::TFreeWatch Alive{&G};
         rtl::TCallOutGate Gate;
     };
 

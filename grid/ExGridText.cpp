@@ -465,7 +465,8 @@ void TExStringGrid::GetCellTextSize(int aCol, int aRow, gui::TPoint& size, bool 
 void TExStringGrid::CalcCellTextSize(int rCol, int dCol, gui::TPoint& size, bool reserveGraphic,
                                      bool wordWrapped, int aRow)
 {
-    // The text and font handlers may free the grid: nothing is measured then.
+    // The text, font and formula handlers may free the grid: nothing is
+    // measured then (an empty size), nothing of the grid read after.
     const rtl::TFreeWatch self(this);
     size = {0, 0};
     gui::TCanvas* cv = Canvas();
@@ -478,6 +479,7 @@ void TExStringGrid::CalcCellTextSize(int rCol, int dCol, gui::TPoint& size, bool
     if (self.Gone()) return;
     if (FZoomFactor != 0) cv->Font()->SetSize(cv->Font()->Size() + FZoomFactor);
     if (kind == gridbase::ctFormulaText) GetFormulaText(rCol, aRow, text);
+    if (self.Gone()) return;
     if (kind == gridbase::ctWideText) {
         text = gridbase::DecodePrefixedWideText(text);
         kind = gridbase::ctPlainText;

@@ -1,0 +1,202 @@
+// The grid's walks that call out per row or per cell (footer sums, column
+// and row calculations, finds, replaces, filters, sorts, auto sizes, column
+// merges): a handler that frees the grid, or cuts it to 2 x 2, at its 1st,
+// 2nd, ... call stops the walk where the grid went.  Nothing of a freed grid
+// is touched (the sanitizers see it), nothing raises, and a cut grid stays
+// whole for every later call.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "GridEventArms.h"
+#include "GridFreeAtCall.h"
+#include "StoppedFixture.h"
+#include "gridbase/BaseGrid.h"
+#include "platform/rtl/Destruction.h"
+
+namespace GridCallOutWalksTest {
+
+using GridStoppedLoadTest::EveryGridEvent;
+using GridStoppedLoadTest::StoppedFixture;
+using GridStoppedLoadTest::TArmRow;
+using GridStoppedLoadTest::TFreeAtCall;
+using grid::TExStringGrid;
+using FP = grid::TFindParameters;
+
+struct TWalkRun {
+    const char* Name;
+    std::function<void(TExStringGrid&)> Prepare;  // before the handlers are armed
+    std::function<void(TExStringGrid&)> Run;
+};
+
+// A floating footer summing, averaging and bounding the columns, a hidden
+// row counted by the footer, numbers in the data cells.
+void Sums(TExStringGrid& g)
+{
+    for (int r = 1; r < g.RowCount(); ++r)
+        for (int c = 1; c < g.ColCount(); ++c) g.SetCells(c, r, std::to_string(r * 10 + c));
+    g.FloatingFooter()->SetVisible(true);
+    g.FloatingFooter()->SetCalculateHiddenRows(true);
+    const int footer = g.RowCount() - 1;
+    const gridbase::TColumnCalcType calcs[] = {gridbase::TColumnCalcType::acSUM, gridbase::TColumnCalcType::acAVG,
+                                               gridbase::TColumnCalcType::acMIN, gridbase::TColumnCalcType::acMAX,
+                                               gridbase::TColumnCalcType::acCOUNT};
+    for (int c = 1; c <= 5; ++c) g.GetCellProperties(c, footer)->SetCalcType(calcs[c - 1]);
+    g.HideRow(3);
+}
+
+std::vector<TWalkRun> WalkRuns()
+{
+    using G = TExStringGrid;
+    const auto none = [](G&) {};
+    const auto find = [](const char* text, grid::TFindParams p) { return [=](G& g) { g.FindFirst(text, p); }; };
+    return {
+        {"footer recalculation", Sums, [](G& g) { g.CalcFooter(-1); }},
+        {"footer recalculation of one column", Sums, [](G& g) { g.CalcFooter(4); }},
+        {"column sum over hidden rows", Sums, [](G& g) { g.ColumnSum(1, 1, INT_MAX); }},
+        {"column average of the shown rows", Sums, [](G& g) { g.ColumnAvg(2, 1, 5); }},
+        {"column minimum over hidden rows", Sums, [](G& g) { g.ColumnMin(3, 1, INT_MAX); }},
+        {"column maximum", Sums, [](G& g) { g.ColumnMax(4, 1, 6); }},
+        {"row sum", Sums, [](G& g) { g.RowSum(2, 0, INT_MAX); }},
+        {"row minimum", Sums, [](G& g) { g.RowMin(2, 1, 6); }},
+        {"find down the columns", none, find("none", {})},
+        {"find along the rows", none, find("none", {FP::fnDirectionLeftRight})},
+        {"find backward over hidden rows", Sums, find("none", {FP::fnBackward, FP::fnIncludeHiddenRows})},
+        {"find and go to", none, find("t5.6", {FP::fnAutoGoto})},
+        {"replace", none, [](G& g) { g.Replace("t", "u", {}); }},
+        {"find next", [](G& g) { g.FindFirst("t2", {}); }, [](G& g) { g.FindNext(); }},
+        {"search of the key column", none, [](G& g) { g.Search("NONE"); }},
+        {"filter",
+         [](G& g) {
+             grid::TFilterData* f = g.Filter()->Add();
+             f->SetColumn(2);
+             f->SetCondition("!t2.3");
+         },
+         [](G& g) { g.ApplyFilter(); }},
+        {"sort", none, [](G& g) { g.SortByColumn(2); }},
+        {"group sums",
+         [](G& g) {
+             for (int r = 1; r < g.RowCount(); ++r) {
+                 g.SetCells(1, r, r < 5 ? "a" : "b");
+                 g.SetCells(3, r, std::to_string(r));
+             }
+             g.Group(1);
+         },
+         [](G& g) { g.GroupSum(3); }},
+        {"auto size of the columns", none, [](G& g) { g.AutoSizeColumns(true, 4); }},
+        {"auto size of the rows", none, [](G& g) { g.AutoSizeRows(true, 2); }},
+        {"auto size of the cells", none, [](G& g) { g.AutoSizeCells(true, 2, 2); }},
+        {"auto size of a column", none, [](G& g) { g.AutoSizeCol(3); }},
+        {"merge of two columns", none, [](G& g) { g.MergeCols(2, 3, "-"); }},
+    };
+}
+
+enum class TStep { Free, Cut };
+
+// A grid whose notice slots count as handlers do (after the grid's own
+// work, unless that freed the grid).
+class TWalkGrid : public TExStringGrid {
+public:
+    using TExStringGrid::TExStringGrid;
+    std::function<void()> Step;
+    void ImportNotification(grid::TGridImportState state, int aRow) override
+    {
+        After([&] { TExStringGrid::ImportNotification(state, aRow); });
+    }
+    void ExportNotification(grid::TGridExportState state, int aRow) override
+    {
+        After([&] { TExStringGrid::ExportNotification(state, aRow); });
+    }
+    void CalcFooter(int aCol) override
+    {
+        After([&] { TExStringGrid::CalcFooter(aCol); });
+    }
+
+private:
+    template <typename Own>
+    void After(Own&& own)
+    {
+        const rtl::TFreeWatch alive(this);
+        own();
+        if (!alive.Gone() && Step) Step();
+    }
+};
+
+// Drives run with a handler of every event and slot that frees the grid,
+// or cuts it to 2 x 2 once, at its 1st, 2nd, ... call, until the run no
+// longer reaches the call.
+void SweepWalk(StoppedFixture& fx, const TWalkRun& run, TStep step)
+{
+    constexpr int kCallGuard = 5000;  // no run here comes near it
+    int reached = 0;
+    for (int k = 1; k <= kCallGuard; ++k) {
+        TFreeAtCall counter;
+        auto* g = fx.NewGrid<TWalkGrid>(7, 9);
+        run.Prepare(*g);
+        counter.Grid = g;
+        counter.FreeAt = k;
+        bool cut = false;
+        // The event whose handler stepped in, for the failure's message.
+        const char* by = "a notice slot";
+        const auto hit = [&counter, &cut, step, g] {
+            if (step == TStep::Free) return counter.Hit();
+            if (++counter.Calls != counter.FreeAt) return;
+            cut = true;
+            g->SetRowCount(2);
+            g->SetColCount(2);
+        };
+        g->Step = hit;
+        for (const TArmRow& row : EveryGridEvent())
+            row.Arm(*g, [&hit, &counter, &by, name = row.Name] {
+                if (counter.Calls + 1 == counter.FreeAt) by = name;
+                hit();
+            });
+        try {
+            run.Run(*g);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "call " << k << " (" << by << "): raised " << e.what();
+        }
+        const bool stepped = step == TStep::Free ? counter.Grid == nullptr : cut;
+        if (!stepped) {
+            // The run ended before its k-th call: every call was driven.
+            counter.Grid = nullptr;
+            g->Step = nullptr;
+            delete g;
+            break;
+        }
+        reached = k;
+        if (step == TStep::Cut) {
+            // Every later call works on the cut grid.
+            g->Step = nullptr;
+            for (const TArmRow& row : EveryGridEvent()) row.Arm(*g, [] {});
+            EXPECT_NO_THROW({
+                (void)StoppedFixture::State(*g);
+                run.Run(*g);
+            }) << "cut at call " << k << " (" << by << ")";
+            delete g;
+        }
+    }
+    EXPECT_GT(reached, 0) << "the run calls no handler";
+    EXPECT_LT(reached, kCallGuard);
+}
+
+TEST_F(StoppedFixture, AHandlerFreeingTheGridAtAnyCallStopsEveryWalkThatCallsOutPerRowOrCell)
+{
+    for (const TWalkRun& run : WalkRuns()) {
+        SCOPED_TRACE(run.Name);
+        SweepWalk(*this, run, TStep::Free);
+    }
+}
+
+TEST_F(StoppedFixture, AHandlerCuttingTheGridAtAnyCallStopsEveryWalkThatCallsOutPerRowOrCellWhereTheGridEnds)
+{
+    for (const TWalkRun& run : WalkRuns()) {
+        SCOPED_TRACE(run.Name);
+        SweepWalk(*this, run, TStep::Cut);
+    }
+}
+
+} // namespace GridCallOutWalksTest
