@@ -74,7 +74,7 @@ void TExStringGrid::AddNode(int aRow, int span)
     g->SetCellVAlign(TCellVAlign::vaCenter);
     g->SetCellVar(rtl::Variant(-1));
     for (int r = d; r < std::min(SpanEnd(d, span), RowCount()); ++r)
-        if (TCellProperties* p = GetCellProperties(0, r)) p->SetNodeLevel(p->NodeLevel() + 1);
+        if (!SetCellLook(0, r, [](TCellProperties& p) { p.SetNodeLevel(p.NodeLevel() + 1); })) return;
     // Rows hidden inside the group belong to it as well: shown again, they
     // draw their tree lines at the group's level.
     const int real = DisplayToRealRow(d);
