@@ -603,9 +603,9 @@ bool TExStringGrid::TakeOutDraggedBlock(const TDraggedBlock& block)
         RemoveRows(d->Top, d->Bottom - d->Top + 1);
     } else {
         ClearAroundDroppedCells(d->RealLeft, d->Top, d->RealRight, d->Bottom);
-        if (self.Gone()) return false;
-        Invalidate();
+        if (!self.Gone()) Invalidate();
     }
+    if (self.Gone()) return false;
     FDroppedCells = {};
     return !self.Gone();
 }
