@@ -234,6 +234,9 @@ void TExStringGrid::UnHideRowList()
 
 bool TExStringGrid::RowMatchesFilter(int aRow)
 {
+    // The cell's text may come from a display hook that frees the grid: the
+    // test ends there (its caller stops on the freed grid).
+    const rtl::TFreeWatch alive(this);
     bool result = true;
     for (int i = 0; i < FFilter->Count(); ++i) {
         TFilterData* f = FFilter->GetItem(i);
@@ -252,6 +255,7 @@ bool TExStringGrid::RowMatchesFilter(int aRow)
             }
             break;
         }
+        if (alive.Gone()) return true;
         // A cell holding encoded wide text is tested as its plain text.
         if (value.find("|\\") != std::string::npos) value = gridbase::DecodePrefixedWideText(value);
         bool match;
@@ -367,7 +371,8 @@ std::vector<int> TExStringGrid::TestRowsOnce(int& tested, bool reportProgress, c
     std::vector<int> failing;
     for (int r = first; r <= last && r < RowCount(); ++r) {
         if (!RowMatchesFilter(r)) failing.push_back(r);
-        if (reportProgress) FilterProgress(r - first + 1, tested);
+        // The row's text (a display hook) or the progress report may free the grid.
+        if (!self.Gone() && reportProgress) FilterProgress(r - first + 1, tested);
         if (self.Gone()) {
             tested = -1;
             return {};
@@ -442,17 +447,24 @@ void TExStringGrid::SetFilterActive(bool value)
 bool TExStringGrid::RemoveLastFilter()
 {
     if (FFilterLevel < 1) return false;
+    // The rows shown again and the footers recounted call out to handlers
+    // that may free the grid: the level is taken back only while it stands.
+    const rtl::TFreeWatch alive(this);
     UnHideRowList();
+    if (alive.Gone()) return false;
     if (FFilterFixedRows < RowCount()) RestoreFixedRows(FFilterFixedRows);
     if (FSelHidden) UnHideSelection();
+    if (alive.Gone()) return false;
     CalcFooter(-1);
+    if (alive.Gone()) return false;
     --FFilterLevel;
     return FFilterLevel > 1;
 }
 
 void TExStringGrid::RemoveAllFilters()
 {
-    while (FFilterLevel > 0) RemoveLastFilter();
+    const rtl::TFreeWatch alive(this);
+    while (!alive.Gone() && FFilterLevel > 0) RemoveLastFilter();
 }
 
 void TExStringGrid::NarrowDown(const std::string& condition, int column)

@@ -17,6 +17,7 @@
 #include "GridEventArms.h"
 #include "GridFreeAtCall.h"
 #include "StoppedFixture.h"
+#include "grid/ExGridFilter.h"
 #include "gridbase/BaseGrid.h"
 #include "gridio/GridBinary.h"
 #include "gridio/GridClipboard.h"
@@ -508,26 +509,71 @@ std::vector<TFreedRun> MergedBlockRuns(StoppedFixture& fx)
     };
 }
 
-TEST_F(StoppedFixture, AHandlerFreeingOrCuttingTheGridAtAnyCallStopsEveryRunKeepingAMergedBlock)
+// A block, a footer row, a hidden row and column, a line break and a check box.
+TFreedGridKind MergedBlockKind()
 {
-    // A block, a footer row, a hidden row and column, a line break and a check box.
-    const TFreedGridKind kind{"a merged block and a footer row", [](TExStringGrid& g, gui::TForm&) {
-                                  g.SetOptions(g.Options() + gui::TGridOptions{gui::TGridOption::goEditing,
-                                                                               gui::TGridOption::goRangeSelect});
-                                  g.Navigation()->SetAllowClipboardRowGrow(true);
-                                  g.Navigation()->SetAllowClipboardColGrow(true);
-                                  g.SetFixedFooters(1);
-                                  g.HideColumn(4);
-                                  g.HideRow(3);
-                                  g.MergeCells(1, 4, 2, 2);
-                                  g.SetCells(2, 2, "first\r\nsecond");
-                                  g.AddCheckBox(3, 2, true, false);
-                              }};
-    for (const TFreedRun& run : MergedBlockRuns(*this))
+    return {"a merged block and a footer row", [](TExStringGrid& g, gui::TForm&) {
+                g.SetOptions(g.Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
+                g.Navigation()->SetAllowClipboardRowGrow(true);
+                g.Navigation()->SetAllowClipboardColGrow(true);
+                g.SetFixedFooters(1);
+                g.HideColumn(4);
+                g.HideRow(3);
+                g.MergeCells(1, 4, 2, 2);
+                g.SetCells(2, 2, "first\r\nsecond");
+                g.AddCheckBox(3, 2, true, false);
+            }};
+}
+
+void SweepFreedOrCut(StoppedFixture& fx, const std::vector<TFreedRun>& runs)
+{
+    for (const TFreedRun& run : runs)
         for (const bool shrink : {false, true}) {
             SCOPED_TRACE(std::string(run.Name) + (shrink ? ", the grid cut" : ", the grid freed"));
-            SweepFreedRun(*this, kind, run.Prepare, run.Run, 6, 7, {}, "", shrink);
+            SweepFreedRun(fx, MergedBlockKind(), run.Prepare, run.Run, 6, 7, {}, "", shrink);
         }
+}
+
+TEST_F(StoppedFixture, AHandlerFreeingOrCuttingTheGridAtAnyCallStopsEveryRunKeepingAMergedBlock)
+{
+    SweepFreedOrCut(*this, MergedBlockRuns(*this));
+}
+
+// The grid's own calls that move, add, remove, hide or show rows and
+// columns past the block (rows 4..5, columns 1..2): each merges it again
+// after the change, asking the look handlers of its new cells.
+TEST_F(StoppedFixture, AHandlerFreeingOrCuttingTheGridAtAnyCallStopsEveryRowAndColumnCallKeepingAMergedBlock)
+{
+    using G = TExStringGrid;
+    const auto none = [](G&) {};
+    const auto filtered = [](G& g) {
+        grid::TFilterData* f = g.Filter()->Add();
+        f->SetColumn(int16_t{3});
+        f->SetCondition("t3.1");
+    };
+    const auto node = [](G& g) { g.AddNode(1, 5); };
+    SweepFreedOrCut(*this, {
+        {"rows inserted inside the block", none, [](G& g) { g.InsertRows(5, 2); }},
+        {"a row of the block removed", none, [](G& g) { g.RemoveRows(4, 1); }},
+        {"columns inserted inside the block", none, [](G& g) { g.InsertCols(2, 2); }},
+        {"a column of the block removed", none, [](G& g) { g.RemoveCols(2, 1); }},
+        {"a column moved across the block", none, [](G& g) { g.MoveColumn(1, 3); }},
+        {"a filter applied", filtered, [](G& g) { g.ApplyFilter(); }},
+        {"a filter taken back",
+         [filtered](G& g) {
+             filtered(g);
+             g.ApplyFilter();
+         },
+         [](G& g) { g.RemoveAllFilters(); }},
+        {"a sort", none, [](G& g) { g.SortByColumn(3); }},
+        {"a node around the block contracted", node, [](G& g) { g.ContractNode(1); }},
+        {"a node around the block expanded",
+         [node](G& g) {
+             node(g);
+             g.ContractNode(1);
+         },
+         [](G& g) { g.ExpandNode(1); }},
+    });
 }
 
 // A handler freeing the grid inside a printed page: the job is aborted, so
