@@ -25,21 +25,8 @@ using GridStoppedLoadTest::StoppedFixture;
 using grid::TExStringGrid;
 
 using GridDragScript::Centre;
+using GridDragScript::MouseDrag;
 using GridDragScript::TScript;
-
-// Press on (c, row) of g, move past the drag's threshold, drop on (toC, toRow) of to.
-void MouseDrag(TExStringGrid& g, TExStringGrid& to, int c, int row, int toC, int toRow)
-{
-    TScript script;
-    const gui::TPoint at = to.ClientToScreen(Centre(to, toC, toRow));
-    script.Steps = {{at, true}, {at, true}, {at, false}};
-    g.SetOleDragInput(&script);
-    const gui::TPoint p = Centre(g, c, row);
-    gui::sim::MouseDown(&g, gui::TMouseButton::mbLeft, p.X, p.Y);
-    gui::sim::MouseMove(&g, p.X + 6, p.Y, {gui::TShiftStateItem::ssLeft});
-    gui::sim::MouseUp(&g, gui::TMouseButton::mbLeft, p.X + 6, p.Y);
-    g.SetOleDragInput(nullptr);
-}
 
 // A grid blocks are dragged out of (not editable: a drag starts only so)
 // and dropped on; editable says whether dropped text is written.

@@ -7,6 +7,7 @@
 
 #include "grid/ExGrid.h"
 #include "gridbase/grddd.h"
+#include "platform/gui/InputSim.h"
 
 namespace GridDragScript {
 
@@ -28,6 +29,20 @@ inline gui::TPoint Centre(grid::TExStringGrid& g, int c, int r)
 {
     const gui::TRect rc = g.gui::TCustomGrid::CellRect(c, r);
     return {(rc.Left + rc.Right) / 2, (rc.Top + rc.Bottom) / 2};
+}
+
+// Press on (c, row) of g, move past the drag's threshold, drop on (toC, toRow) of to.
+inline void MouseDrag(grid::TExStringGrid& g, grid::TExStringGrid& to, int c, int row, int toC, int toRow)
+{
+    TScript script;
+    const gui::TPoint at = to.ClientToScreen(Centre(to, toC, toRow));
+    script.Steps = {{at, true}, {at, true}, {at, false}};
+    g.SetOleDragInput(&script);
+    const gui::TPoint p = Centre(g, c, row);
+    gui::sim::MouseDown(&g, gui::TMouseButton::mbLeft, p.X, p.Y);
+    gui::sim::MouseMove(&g, p.X + 6, p.Y, {gui::TShiftStateItem::ssLeft});
+    gui::sim::MouseUp(&g, gui::TMouseButton::mbLeft, p.X + 6, p.Y);
+    g.SetOleDragInput(nullptr);
 }
 
 } // namespace GridDragScript
