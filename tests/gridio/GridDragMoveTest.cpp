@@ -26,7 +26,6 @@ using grid::TExStringGrid;
 
 using GridDragScript::Centre;
 using GridDragScript::MouseDrag;
-using GridDragScript::TScript;
 
 // A grid blocks are dragged out of (not editable: a drag starts only so)
 // and dropped on; editable says whether dropped text is written.
