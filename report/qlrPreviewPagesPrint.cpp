@@ -606,7 +606,7 @@ void TqlrPreviewPages::ExportPage(TqlrCustomExportFilter* filter, const rtl::TFr
     // The page sits at its margins while the filter has it, and goes
     // back to where it was however its export ends: a page cached for
     // the preview is drawn from there.
-    auto placedBack = rtl::OnScopeExit([page, &watch, left = page->Left(), top = page->Top()] {
+    auto placedBack = rtl::OnScopeExitCallingOut([page, &watch, left = page->Left(), top = page->Top()] {
         if (watch.Gone(page)) return;
         page->SetLeft(left);
         page->SetTop(top);
