@@ -213,10 +213,8 @@ void TBaseGrid::RepaintMergedFixedCells()
 
 void TBaseGrid::TopLeftChanged()
 {
-    // The scroll's handler may free the grid.
-    const rtl::TFreeWatch self(this);
     gui::TStringGrid::TopLeftChanged();
-    if (!self.Gone()) RepaintMergedFixedCells();
+    RepaintMergedFixedCells();
 }
 
 void TBaseGrid::SnapToBaseCell()
