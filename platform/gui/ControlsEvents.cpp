@@ -671,13 +671,14 @@ std::vector<QPointer<QWidget>>& PaintedWindows()
 // again from within that paint, and hands them back after the last paint.
 class PaintHold : public QObject {
 public:
+    // The application's hold (made with a new application).
     static PaintHold& Get()
     {
-        static PaintHold* hold = [] {
-            auto* h = new PaintHold(QCoreApplication::instance());
-            QCoreApplication::instance()->installEventFilter(h);
-            return h;
-        }();
+        static QPointer<PaintHold> hold;
+        if (!hold) {
+            hold = new PaintHold(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(hold);
+        }
         return *hold;
     }
     // The events held back, to their receivers that are still there.
