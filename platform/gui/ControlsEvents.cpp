@@ -22,6 +22,12 @@
 #include <QScrollBar>
 #include <QToolTip>
 #include <QWheelEvent>
+#include <QWindow>
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+#include <vector>
 
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/ControlsQt.h"
@@ -32,10 +38,6 @@
 #include "platform/rtl/ScopeGuard.h"
 
 namespace gui {
-
-// A window's paint under way, counted while its paint event is delivered.
-void BeginPaintUnderWay();
-void EndPaintUnderWay();
 
 namespace qtw {
 void SetMouseControl(TControl* c);
@@ -547,8 +549,9 @@ bool Dispatch(TWinControl* c, IBridge* b, QEvent* e, QWidget* w)
     switch (e->type()) {
     case QEvent::Paint: {
         if (!b) return false;
-        BeginPaintUnderWay();
-        auto painted = rtl::OnScopeExitCallingOut([] { EndPaintUnderWay(); });
+        QWidget* window = b->Widget()->window();
+        BeginPaintUnderWay(window);
+        auto painted = rtl::OnScopeExitCallingOut([window] { EndPaintUnderWay(window); });
         HandlePaint(c, b, e);
         return true;
     }
@@ -601,7 +604,13 @@ bool Dispatch(TWinControl* c, IBridge* b, QEvent* e, QWidget* w)
 
 } // namespace
 
-void PaintBorderBand(TWinControl* c, QWidget* on) { PaintNonClient(c, on); }
+void PaintBorderBand(TWinControl* c, QWidget* on)
+{
+    QWidget* window = on->window();
+    BeginPaintUnderWay(window);
+    auto painted = rtl::OnScopeExitCallingOut([window] { EndPaintUnderWay(window); });
+    PaintNonClient(c, on);
+}
 
 bool HandleEvent(IBridge* bridge, QEvent* e)
 {
@@ -650,13 +659,89 @@ std::vector<std::function<void()>>& ActionsAfterPaints()
     static std::vector<std::function<void()>> actions;
     return actions;
 }
+
+// The top-level widgets being painted, once per paint under way.
+std::vector<QPointer<QWidget>>& PaintedWindows()
+{
+    static std::vector<QPointer<QWidget>> windows;
+    return windows;
+}
+
+// Holds back, while a window is painted, the events that would paint it
+// again from within that paint, and hands them back after the last paint.
+class PaintHold : public QObject {
+public:
+    // The application's hold (made with a new application).
+    static PaintHold& Get()
+    {
+        static QPointer<PaintHold> hold;
+        if (!hold) {
+            hold = new PaintHold(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(hold);
+        }
+        return *hold;
+    }
+    // The events held back, to their receivers that are still there.
+    void GiveBack()
+    {
+        std::vector<Held> held = std::move(FHeld);
+        FHeld.clear();
+        for (Held& h : held)
+            if (h.Receiver) QCoreApplication::postEvent(h.Receiver, h.Event.release());
+    }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* e) override
+    {
+        if (PaintedWindows().empty() || !PaintsWindowBeingPainted(receiver, e->type())) return false;
+        FHeld.push_back({receiver, std::unique_ptr<QEvent>(e->clone())});
+        return true;
+    }
+
+private:
+    using QObject::QObject;
+    struct Held {
+        QPointer<QObject> Receiver;
+        std::unique_ptr<QEvent> Event;
+    };
+    std::vector<Held> FHeld;
+
+    static bool BeingPainted(const QWidget* window)
+    {
+        const auto& list = PaintedWindows();
+        return std::find(list.begin(), list.end(), window) != list.end();
+    }
+    // A widget's update request paints its window's picture; a native
+    // window's expose, paint or update request the picture of the top-level
+    // widget it belongs to (a native child's window is a child of that one's).
+    static bool PaintsWindowBeingPainted(QObject* receiver, QEvent::Type type)
+    {
+        if (receiver->isWidgetType())
+            return type == QEvent::UpdateRequest && BeingPainted(static_cast<QWidget*>(receiver)->window());
+        if (!receiver->isWindowType()) return false;
+        if (type != QEvent::Expose && type != QEvent::Paint && type != QEvent::UpdateRequest) return false;
+        for (const QWindow* w = static_cast<QWindow*>(receiver); w; w = w->parent())
+            for (const QPointer<QWidget>& painted : PaintedWindows())
+                if (painted && painted->windowHandle() == w) return true;
+        return false;
+    }
+};
 } // namespace
 
-void BeginPaintUnderWay() { ++gPaints; }
-
-void EndPaintUnderWay()
+void BeginPaintUnderWay(QWidget* window)
 {
+    PaintHold::Get();
+    ++gPaints;
+    PaintedWindows().push_back(window);
+}
+
+void EndPaintUnderWay(QWidget* window)
+{
+    auto& windows = PaintedWindows();
+    if (auto it = std::find(windows.rbegin(), windows.rend(), window); it != windows.rend())
+        windows.erase(std::next(it).base());
     if (--gPaints > 0) return;
+    PaintHold::Get().GiveBack();
     // Queued, not run here: the window that painted is still on the stack.
     std::vector<std::function<void()>> actions = std::move(ActionsAfterPaints());
     ActionsAfterPaints().clear();

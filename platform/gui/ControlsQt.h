@@ -31,6 +31,15 @@ class TCustomForm;
 bool PaintUnderWay();
 void QueueAfterPaints(std::function<void()> fn);
 
+// A paint on a widget of `window` (its top-level widget) begins and ends,
+// around every call out to handlers with a painter on a widget.  Meanwhile
+// what would paint that window again (its expose, its update request: a
+// message loop or an Update run from a handler) is held back and comes
+// after the last paint: a second paint of the window's picture would end
+// the painter the first one still draws with.
+void BeginPaintUnderWay(QWidget* window);
+void EndPaintUnderWay(QWidget* window);
+
 // Whether a widget's own (native) handling of an event is running.  A
 // caller's handler it reaches (a text change of typed text) may free the
 // window: its widget, still on the stack, then goes once the event is done.

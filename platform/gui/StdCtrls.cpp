@@ -693,6 +693,10 @@ void DrawOwnerItem(TWinControl* control, const TDrawItemEvent& draw, QPainter* p
 {
     TCanvas* canvas = control->GetCanvas();
     if (!canvas || !draw) return;
+    QWidget* shown = ControlAccess::Widget(control);
+    QWidget* window = shown ? shown->window() : nullptr;
+    BeginPaintUnderWay(window);
+    auto painted = rtl::OnScopeExitCallingOut([window] { EndPaintUnderWay(window); });
     painter->save();
     qt::AttachPainter(*canvas, painter, width, height);
     // Painter coordinates, and nothing drawn outside the item.

@@ -6,10 +6,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include <unistd.h>
+
+#include <QtGlobal>
 
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Controls.h"
@@ -414,6 +417,103 @@ TEST(Controls, UpdatePaintsOnlyThePendingAreasAndAtOnce)
     EXPECT_EQ(pixel(5, 5), clLime);
     EXPECT_EQ(pixel(60, 40), clLime);
     form.Hide();
+}
+
+namespace {
+// The toolkit's warnings while it lives (a painter left active on a window).
+class TWarningsSeen {
+public:
+    TWarningsSeen() { Previous = qInstallMessageHandler(&Record); }
+    ~TWarningsSeen() { qInstallMessageHandler(Previous); }
+    static std::vector<std::string>& List()
+    {
+        static std::vector<std::string> list;
+        return list;
+    }
+
+private:
+    static void Record(QtMsgType, const QMessageLogContext&, const QString& text) { List().push_back(text.toStdString()); }
+    QtMessageHandler Previous = nullptr;
+};
+} // namespace
+
+// A paint handler that lets other paints run before it ends (a long draw
+// lets the message loop run; a handler asks for a window's pending paint):
+// the paint it is in keeps drawing on its window, and the window's other
+// paints wait until it is done, then come.
+TEST(Controls, PaintsAskedForWithinAPaintComeAfterIt)
+{
+    // Fills its left half, lets `within` run once, then fills its right half.
+    class TLettingOthersPaint : public TProbe {
+    public:
+        using TProbe::TProbe;
+        std::function<void()> Within;
+
+    protected:
+        void Paint() override
+        {
+            Canvas()->Brush()->SetColor(clRed);
+            Canvas()->FillRect(Rect(0, 0, Width() / 2, Height()));
+            if (auto within = std::move(Within)) within();
+            Canvas()->Brush()->SetColor(clBlue);
+            Canvas()->FillRect(Rect(Width() / 2, 0, Width(), Height()));
+        }
+    };
+    class TCounting : public TProbe {
+    public:
+        using TProbe::TProbe;
+        int Paints = 0;
+
+    protected:
+        void Paint() override
+        {
+            ++Paints;
+            TProbe::Paint();
+        }
+    };
+    struct Case {
+        const char* Name;
+        std::function<void(TWinControl& other)> LetOthersPaint;
+    };
+    const Case cases[] = {
+        {"message loop", [](TWinControl&) { Application->ProcessMessages(); }},
+        {"update of another window", [](TWinControl& other) { other.Update(); }},
+        {"repaint of another window", [](TWinControl& other) { other.Repaint(); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        TForm form(nullptr);
+        form.SetBounds(0, 0, 240, 120);
+        auto* painter = new TLettingOthersPaint(&form);
+        painter->SetParent(&form);
+        painter->SetBounds(10, 10, 100, 80);
+        auto* other = new TCounting(&form);
+        other->SetParent(&form);
+        other->SetBounds(120, 10, 100, 80);
+        form.Show();
+        Application->ProcessMessages();
+
+        TWarningsSeen warnings;
+        TWarningsSeen::List().clear();
+        int otherPaintsWithin = -1;
+        painter->Within = [&] {
+            other->Fill = clLime;
+            other->Invalidate();
+            const int before = other->Paints;
+            k.LetOthersPaint(*other);
+            otherPaintsWithin = other->Paints - before;
+        };
+        painter->Invalidate();
+        painter->Update();
+        ASSERT_EQ(otherPaintsWithin, 0);
+        Application->ProcessMessages();
+
+        EXPECT_EQ(TWarningsSeen::List(), std::vector<std::string>{});
+        EXPECT_EQ(GrabShownImage(painter)->Canvas()->Pixels(20, 40), clRed);
+        EXPECT_EQ(GrabShownImage(painter)->Canvas()->Pixels(80, 40), clBlue);
+        EXPECT_EQ(GrabShownImage(other)->Canvas()->Pixels(50, 40), clLime);
+        form.Hide();
+    }
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "platform/gui/ActnList.h"
@@ -23,6 +24,7 @@
 #include "platform/gui/InputSim.h"
 #include "platform/gui/PopupWindows.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/gui/WindowPixels.h"
 #include "tests/common/TestPaths.h"
 #include "tests/platform/gui/GuiTestUtil.h"
 
@@ -557,6 +559,29 @@ TEST_F(ListControls, OwnerDrawnListBoxItemsArePaintedByOnDrawItem)
     const std::unique_ptr<TBitmap> plain = lb->GetImage();
     EXPECT_EQ(guitest::ColorExtent(*plain, clRed), TRect{});
     EXPECT_FALSE(guitest::PaintedExtent(*plain, clWhite).IsEmpty());
+}
+
+// An OnDrawItem that lets the message loop run while a paint of the form is
+// pending: the form paints after the list, and the item is drawn whole.
+TEST_F(ListControls, OwnerDrawnItemLettingTheFormPaintIsDrawnWhole)
+{
+    auto* lb = Make<TListBox>(10, 10, 150, 120);
+    ItemPainter painter;
+    painter.Attach(lb, TListBoxStyle::lbOwnerDrawFixed);
+    bool letFormPaint = true;
+    lb->OnDrawItem = [&](TWinControl* control, int index, const TRect& r, TOwnerDrawState) {
+        TCanvas* c = control->GetCanvas();
+        c->Brush()->SetColor(ItemPainter::kColors[index]);
+        c->FillRect(Rect(r.Left, r.Top, r.Left + r.Width() / 2, r.Bottom));
+        if (index == 0 && std::exchange(letFormPaint, false)) {
+            form.Invalidate();
+            Application->ProcessMessages();
+        }
+        c->FillRect(Rect(r.Left + r.Width() / 2, r.Top, r.Right, r.Bottom));
+    };
+    Application->ProcessMessages();
+    ASSERT_FALSE(letFormPaint);
+    EXPECT_EQ(guitest::ColorExtent(*GrabShownImage(lb), clRed), lb->ItemRect(0));
 }
 
 // An owner-drawn combo box: the closed box's field and each row of the
