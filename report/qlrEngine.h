@@ -41,7 +41,7 @@ class TqlrReportPage;
 class TqlrGroupHeader;
 class TqlrSubreport;
 class TqlrXMLItem;
-class TqlrRunWatch;
+class TqlrDeletionWatch;
 
 // An object's rectangle in page coordinates, for the shift relations.
 struct TqlrShiftBox {
@@ -192,7 +192,7 @@ private:
     long double ColumnX(int column) const;
 
     std::unique_ptr<TqlrAggregateList> FAggregates;
-    std::unique_ptr<TqlrRunWatch> FRunWatch;
+    std::unique_ptr<TqlrDeletionWatch> FRunWatch;
     bool FCallFromAddPage = false;
     bool FCallFromEndPage = false;
     TqlrBand* FCurBand = nullptr;

@@ -2,14 +2,13 @@
 // and ending pages, new pages and columns, the header list, keeping blocks
 // together and the outline.
 #include <cmath>
-#include <map>
-#include <set>
 
 #include "platform/gui/Forms.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
 #include "report/qlrClass.h"
+#include "report/qlrDeletionWatch.h"
 #include "report/qlrEngine.h"
 #include "report/qlrUtils.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -57,55 +56,19 @@ RTL_PUBLISHED(TqlrEngine) {}
 
 // --- the objects a run walks ---------------------------------------------------------------
 
-// The bands and data sets of one run, each watched through a free
-// notification: which were deleted, and the first one's description.
-class TqlrRunWatch : public rtl::TComponent {
-public:
-    TqlrRunWatch() : rtl::TComponent(nullptr) {}
-    ~TqlrRunWatch() override
-    {
-        for (auto& entry : FWatched) entry.first->RemoveFreeNotification(this);
-    }
-    void Watch(rtl::TComponent* object, const char* kind)
-    {
-        if (object && FWatched.emplace(object, kind).second) object->FreeNotification(this);
-    }
-    bool Deleted(const void* object) const { return FDeleted.count(object) > 0; }
-    bool AnyDeleted() const { return !FDeleted.empty(); }
-    const std::string& FirstDeleted() const { return FFirst; }
-
-protected:
-    void Notification(rtl::TComponent* component, rtl::TOperation operation) override
-    {
-        rtl::TComponent::Notification(component, operation);
-        if (operation != rtl::TOperation::opRemove) return;
-        const auto it = FWatched.find(component);
-        if (it == FWatched.end()) return;
-        // Only the component's own part is left here: its name, not its class.
-        if (FDeleted.empty()) FFirst = std::string("The ") + it->second + " " + component->Name();
-        FDeleted.insert(component);
-        FWatched.erase(it);
-    }
-
-private:
-    std::map<rtl::TComponent*, const char*> FWatched;
-    std::set<const void*> FDeleted;
-    std::string FFirst;
-};
-
 void TqlrEngine::WatchRunObjects()
 {
     TqlrReport* report = Report();
-    FRunWatch = std::make_unique<TqlrRunWatch>();
-    FRunWatch->Watch(report->DataSet(), "data set");
+    FRunWatch = std::make_unique<TqlrDeletionWatch>();
+    FRunWatch->WatchKind(report->DataSet(), "data set");
     for (int i = 0; i < report->DataSets()->Count(); ++i)
-        FRunWatch->Watch(report->DataSets()->Item(i)->DataSet(), "data set");
+        FRunWatch->WatchKind(report->DataSets()->Item(i)->DataSet(), "data set");
     for (TqlrReportPage* page : ReportPages(report)) {
-        FRunWatch->Watch(page->DataSet(), "data set");
+        FRunWatch->WatchKind(page->DataSet(), "data set");
         for (TqlrComponent* c : page->AllObjects())
             if (auto* b = dynamic_cast<TqlrBand*>(c)) {
-                FRunWatch->Watch(b, "band");
-                if (auto* d = dynamic_cast<TqlrDataBand*>(b)) FRunWatch->Watch(d->DataSet(), "data set");
+                FRunWatch->WatchKind(b, "band");
+                if (auto* d = dynamic_cast<TqlrDataBand*>(b)) FRunWatch->WatchKind(d->DataSet(), "data set");
             }
     }
 }

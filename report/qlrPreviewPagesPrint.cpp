@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
-#include <map>
-#include <set>
 #include <string>
 
 #include "platform/gui/Forms.h"
@@ -15,6 +13,7 @@
 #include "platform/rtl/OwnerHold.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "report/qlrDeletionWatch.h"
 #include "report/qlrOutputServices.h"
 #include "report/qlrPreviewPages.h"
 #include "report/qlrRes.h"
@@ -482,52 +481,6 @@ private:
     rtl::TFreeWatch FWatch;
 };
 
-} // namespace
-
-namespace {
-
-// What one page's export hands the filter, watched: the filter's own calls
-// may delete an object it was handed (or another of the page), a band with
-// its objects, or the page.  As a run treats its handlers: a view that went
-// is passed over; the page or a band that went stops the export.
-class TExportWatch : public rtl::TComponent {
-public:
-    TExportWatch() : rtl::TComponent(nullptr) {}
-    ~TExportWatch() override
-    {
-        for (auto& entry : FWatched) entry.first->RemoveFreeNotification(this);
-    }
-    // stops: the description its loss is told by ("The band Rows"); empty
-    // for a view, passed over once gone.
-    void Watch(rtl::TComponent* object, std::string stops)
-    {
-        if (object && FWatched.emplace(object, std::move(stops)).second) object->FreeNotification(this);
-    }
-    bool Gone(const void* object) const { return FGone.count(object) > 0; }
-    bool AnyGone() const { return !FGone.empty(); }
-    void StopIfStopping() const
-    {
-        if (!FStopping.empty()) throw rtl::Exception(FStopping + " was deleted while the report was exported");
-    }
-
-protected:
-    void Notification(rtl::TComponent* component, rtl::TOperation operation) override
-    {
-        rtl::TComponent::Notification(component, operation);
-        if (operation != rtl::TOperation::opRemove) return;
-        const auto it = FWatched.find(component);
-        if (it == FWatched.end()) return;
-        FGone.insert(component);
-        if (FStopping.empty()) FStopping = it->second;
-        FWatched.erase(it);
-    }
-
-private:
-    std::map<rtl::TComponent*, std::string> FWatched;
-    std::set<const void*> FGone;
-    std::string FStopping;
-};
-
 // A memo's page totals and macros, set before the filter gets it.
 void PrepareExportedMemo(TqlrComponent* c, int count)
 {
@@ -562,7 +515,7 @@ std::unique_ptr<TqlrPictureView> PageBackground(TqlrReportPage* page)
 // The objects of a page in the order the filter gets them, each band's
 // children after it, and the page and its bands watched.
 std::vector<TqlrComponent*> ExportedObjects(TqlrCustomExportFilter* filter, TqlrReportPage* page, int index,
-                                            int count, TExportWatch& watch)
+                                            int count, TqlrDeletionWatch& watch)
 {
     std::vector<TqlrComponent*> objects;
     for (TqlrComponent* c : page->Objects()) {
@@ -590,15 +543,21 @@ void TqlrPreviewPages::ExportPage(TqlrCustomExportFilter* filter, const rtl::TFr
                                   int index, int count, bool& damaged)
 {
     const std::string pageGone = "The page " + std::to_string(index + 1);
-    TExportWatch watch;
-    auto toldDamaged = rtl::OnScopeExit([&] { damaged = watch.AnyGone(); });
+    // What the page's export hands the filter, watched: the filter's own
+    // calls may delete an object it was handed (or another of the page), a
+    // band with its objects, or the page.  As a run treats its handlers: a
+    // view that went is passed over; the page or a band that went stops
+    // the export.
+    TqlrDeletionWatch watch;
+    auto toldDamaged = rtl::OnScopeExit([&] { damaged = watch.AnyDeleted(); });
     watch.Watch(page, pageGone);
     // After each call of the filter: it, the page and the bands are there.
     // A page freed took its bands with it: the page is named.
     const auto stopIfGone = [&] {
         StopIfFilterGone(alive);
-        if (watch.Gone(page)) throw rtl::Exception(pageGone + " was deleted while the report was exported");
-        watch.StopIfStopping();
+        if (watch.Deleted(page)) throw rtl::Exception(pageGone + " was deleted while the report was exported");
+        if (!watch.FirstDeleted().empty())
+            throw rtl::Exception(watch.FirstDeleted() + " was deleted while the report was exported");
     };
     StopIfFilterGone(alive);
     filter->StartPage(page, index);
@@ -607,7 +566,7 @@ void TqlrPreviewPages::ExportPage(TqlrCustomExportFilter* filter, const rtl::TFr
     // back to where it was however its export ends: a page cached for
     // the preview is drawn from there.
     auto placedBack = rtl::OnScopeExitCallingOut([page, &watch, left = page->Left(), top = page->Top()] {
-        if (watch.Gone(page)) return;
+        if (watch.Deleted(page)) return;
         page->SetLeft(left);
         page->SetTop(top);
     });
@@ -621,20 +580,20 @@ void TqlrPreviewPages::ExportPage(TqlrCustomExportFilter* filter, const rtl::TFr
         watch.Watch(background.get(), "");
         filter->ExportObject(background.get());
         // Deleted by the filter: not freed again.
-        if (watch.Gone(background.get())) (void)background.release();
+        if (watch.Deleted(background.get())) (void)background.release();
         stopIfGone();
 
         for (TqlrComponent* c : ExportedObjects(filter, page, index, count, watch)) {
-            if (watch.Gone(c)) continue;
+            if (watch.Deleted(c)) continue;
             PrepareExportedMemo(c, count);
             stopIfGone();
-            if (watch.Gone(c)) continue;
+            if (watch.Deleted(c)) continue;
             filter->ExportObject(c);
             stopIfGone();
         }
     } catch (...) {
         // A page that went is not handed over again.
-        if (!alive.Gone() && !watch.Gone(page)) filter->FinishPage(page, index);
+        if (!alive.Gone() && !watch.Deleted(page)) filter->FinishPage(page, index);
         throw;
     }
     filter->FinishPage(page, index);
