@@ -208,8 +208,11 @@ void TDBExGrid::SyncRowCount()
         // over the records would end the insert.
         TRowMoveKeepsRecord keep(*this);
         int want = RowCount() + 1;
-        if (FDataSetType == TDataSetType::dtSequenced) want = CountRecords() + FixedRows();
-        else if (ds->RecordCount() <= 1) want = FixedRows() + 1;  // the empty row takes it
+        if (FDataSetType == TDataSetType::dtSequenced) {
+            want = CountRecords();
+            if (alive.Gone()) return;
+            want += FixedRows();
+        } else if (ds->RecordCount() <= 1) want = FixedRows() + 1;  // the empty row takes it
         if (want > RowCount()) TExStringGrid::SetRowCount(want);
         if (alive.Gone()) return;
         // An append: the new record's row is the last one shown.
