@@ -85,6 +85,7 @@ namespace grid {
 // grid/ExGridStructure.h); its event properties (TExGridEvents, grid/ExGridEvents.h);
 // the small types its steps pass between them (grid/ExGridSteps.h).
 class TDraggedBlock;  // the block a drag takes (grid/ExGridDragDrop.cpp)
+struct TDraggedBlockPlace;  // where its cells stand when the drag ends
 
 class TExStringGrid : public TExGridStructure, public TExGridEvents {
     RTL_CLASS(TExStringGrid, gridbase::TBaseGrid)
@@ -1039,7 +1040,12 @@ public:
 
     // The floating footer's panel and calculation (ExGridFooter.cpp).
     TFooterPanel* FooterPanel();
-    gui::TCanvas* FooterCanvas() { return FooterPanel()->Canvas(); }
+    // Both nullptr once the panel's creation handler freed the grid.
+    gui::TCanvas* FooterCanvas()
+    {
+        TFooterPanel* panel = FooterPanel();
+        return panel ? panel->Canvas() : nullptr;
+    }
     virtual void CalcFooterColumns(int aCol);
     void HiddenLastRowChanged() override;
     int VisibleFixedRightCols() const;
@@ -1120,7 +1126,9 @@ public:
     // --- cell-attached objects (ExGridObjects.cpp) ------------------------------
     // One object per cell: every Add / Create replaces what the cell held.
     // Add keeps the caller's object the caller's; Create makes one that the
-    // cell owns and frees.  Remove only removes its own family.
+    // cell owns and frees.  Remove only removes its own family.  A handler
+    // told of the new graphic may free the grid: the call then stops there
+    // (Create answers nullptr), touching nothing of it.
     void AddBitmap(int aCol, int aRow, gui::TBitmap* bmp, bool transparent, TCellHAlign hal, TCellVAlign val);
     gui::TBitmap* CreateBitmap(int aCol, int aRow, bool transparent, TCellHAlign hal, TCellVAlign val);
     gui::TBitmap* GetBitmap(int aCol, int aRow);
@@ -1402,7 +1410,9 @@ protected:
     std::optional<int> OleDragHeader(int aCol, int x, int y);
     std::optional<int> OleDragBlock(int x, int y);
     bool TakeOutDraggedBlock(const TDraggedBlock& block);
-    void ClearAroundDroppedCells(int realLeft, int top, int realRight, int bottom);
+    void RemoveDraggedRows(const TDraggedBlockPlace& d);
+    void ClearAroundDroppedCells(const TDraggedBlockPlace& d);
+    void ClearRealColumns(const std::vector<int>& realCols, int top, int bottom);
     bool OleDragSourceRelease(int x, int y);
     friend class TGridDropTarget;
     friend class TGridDropSource;

@@ -173,8 +173,12 @@ void TExGridStructure::ClearSelection()
         const gui::TGridRect sel = Selection();
         const int top = std::max(std::min(sel.Top, sel.Bottom), g.FixedRows());
         const int left = std::max(std::min(sel.Left, sel.Right), g.FixedCols());
-        if (top <= std::max(sel.Top, sel.Bottom) && left <= std::max(sel.Left, sel.Right))
-            g.ClearRect(left, top, std::max(sel.Left, sel.Right), std::max(sel.Top, sel.Bottom));
+        // The real columns shown in the rectangle: a hidden column inside it
+        // was not selected and keeps its cells.
+        std::vector<int> real;
+        for (int c = left; c <= std::max(sel.Left, sel.Right) && c < ColCount(); ++c) real.push_back(g.RealColIndex(c));
+        std::sort(real.begin(), real.end());
+        if (top <= std::max(sel.Top, sel.Bottom)) g.ClearRealColumns(real, top, std::max(sel.Top, sel.Bottom));
     }
 }
 

@@ -51,13 +51,22 @@ void TExStringGrid::AddCheckBox(int aCol, int aRow, bool state, bool data)
 {
     if (aCol >= ColCount() + NumHiddenColumns() || aRow >= RowCount() + NumHiddenRows())
         throw rtl::Exception("Invalid cell");
-    CreateCellGraphic(aCol, aRow)
-        ->SetCheckBox(state, data, true, TCellHAlign::haBeforeText, CheckVAlign());
-    if (data) {
-        THeaderTextsKept headers(*this, aRow, aRow);
-        const std::string text = GetShownCellText(aCol, aRow);
-        if (text != CheckTrue() && text != CheckFalse()) SetCellText(aCol, aRow, state ? CheckTrue() : CheckFalse());
-    }
+    TCellGraphic* g = CreateCellGraphic(aCol, aRow);
+    if (!g) return;  // a handler told of the cell freed the grid
+    g->SetCheckBox(state, data, true, TCellHAlign::haBeforeText, CheckVAlign());
+    if (!data) return;
+    // The text and check-text handlers may free the grid: the cell is then
+    // left as it is.
+    const rtl::TFreeWatch self(this);
+    THeaderTextsKept headers(*this, aRow, aRow);
+    if (self.Gone()) return;
+    const std::string text = GetShownCellText(aCol, aRow);
+    if (self.Gone()) return;
+    const std::string on = CheckTrue();
+    if (self.Gone()) return;
+    const std::string off = CheckFalse();
+    if (self.Gone()) return;
+    if (text != on && text != off) SetCellText(aCol, aRow, state ? on : off);
 }
 
 void TExStringGrid::AddCheckBoxColumn(int aCol, bool defaultState, bool dataCheckBox)
@@ -65,7 +74,8 @@ void TExStringGrid::AddCheckBoxColumn(int aCol, bool defaultState, bool dataChec
     // The check texts written over the headers are no renames of the groups.
     THeaderTextsKept headers(*this);
     const int first = MouseActions()->CheckAllCheck() ? 0 : FixedRows();
-    for (int r = first; r < RowCount(); ++r) AddCheckBox(aCol, r, defaultState, dataCheckBox);
+    const rtl::TFreeWatch self(this);
+    for (int r = first; !self.Gone() && r < RowCount(); ++r) AddCheckBox(aCol, r, defaultState, dataCheckBox);
 }
 
 void TExStringGrid::RemoveCheckBox(int aCol, int aRow)
@@ -305,12 +315,14 @@ void TExStringGrid::AddRadioButton(int aCol, int aRow, bool state)
 {
     if (aCol >= ColCount() + NumHiddenColumns() || aRow >= RowCount() + NumHiddenRows())
         throw rtl::Exception("Invalid cell");
-    CreateCellGraphic(aCol, aRow)->SetRadioButton(state, true, TCellHAlign::haBeforeText, CheckVAlign());
+    if (TCellGraphic* g = CreateCellGraphic(aCol, aRow))
+        g->SetRadioButton(state, true, TCellHAlign::haBeforeText, CheckVAlign());
 }
 
 void TExStringGrid::AddRadioButtonColumn(int aCol)
 {
-    for (int r = FixedRows(); r < RowCount(); ++r) AddRadioButton(aCol, r, false);
+    const rtl::TFreeWatch self(this);
+    for (int r = FixedRows(); !self.Gone() && r < RowCount(); ++r) AddRadioButton(aCol, r, false);
 }
 
 void TExStringGrid::RemoveRadioButton(int aCol, int aRow)
@@ -408,6 +420,7 @@ bool TExStringGrid::ToggleCellRadioButton(int aCol, int aRow, bool askEditable)
 void TExStringGrid::AddRadio(int aCol, int aRow, int dirRadio, int idxRadio, rtl::TStringList* sl)
 {
     TCellGraphic* g = CreateCellGraphic(aCol, aRow);
+    if (!g) return;  // a handler told of the cell freed the grid
     g->SetCellType(TCellType::ctRadio);
     g->SetCellBitmap(sl);
     g->SetCellIndex(idxRadio);
@@ -418,6 +431,7 @@ void TExStringGrid::AddRadio(int aCol, int aRow, int dirRadio, int idxRadio, rtl
 rtl::TStringList* TExStringGrid::CreateRadio(int aCol, int aRow, int dirRadio, int idxRadio)
 {
     TCellGraphic* g = CreateCellGraphic(aCol, aRow);
+    if (!g) return nullptr;  // a handler told of the cell freed the grid
     auto* list = new rtl::TStringList;
     g->SetCellType(TCellType::ctRadio);
     g->SetCellBitmap(list);

@@ -370,7 +370,9 @@ void TExStringGrid::CellTextChanged(int aCol, int aRow)
 {
     if (!HasAutoRangeScrollBar(aCol, aRow)) return;
     gui::TPoint size;
+    const rtl::TFreeWatch self(this);
     GetCellTextSize(aCol, aRow, size, true, true);
+    if (self.Gone()) return;  // a handler asked for the text freed the grid
     SetScrollProp(aCol, aRow, TScrollProp{RowHeights(aRow), size.Y});
 }
 

@@ -73,19 +73,30 @@ int InsertRowsAndPaste(TExStringGrid& g, int aCol, int aRow, int newRows, int& l
 }
 } // namespace
 
-// The block a drag takes, named before the drag: its rows by the names
-// that travel with them, its columns by their real places.  The drop and
-// every handler may reshape the grid; a move then takes the block out where
-// it stands now.  Rows gone, hidden or no longer together in their order,
-// or a column whose place changed at or before the block's last column,
-// cannot be followed: the move then takes nothing out (never another row).
+// The dragged rows' display rows now (ascending) and their real columns.
+struct TDraggedBlockPlace {
+    std::vector<int> Rows;
+    std::vector<int> RealCols;
+    bool Disjunct;
+};
+
+// The cells a drag takes, named before the drag: its rows by the names that
+// travel with them (the selection's rows, or every flagged row under
+// disjunct row selection), its columns as the real columns shown in the
+// selection (a hidden column inside it was never dragged).  The drop and
+// every handler may reshape the grid; a move then takes the cells out where
+// they stand now.  Rows gone or hidden, a block's rows no longer together
+// in their order, or a column whose place changed at or before the block's
+// last column, cannot be followed: the move then takes nothing out (never
+// another row).
 class TDraggedBlock : private TGridStructureWatch {
 public:
-    TDraggedBlock(TExStringGrid& g, const gui::TGridRect& r)
-        : FGrid(g), FLeft(g.RealColIndex(r.Left)), FRight(g.RealColIndex(r.Right))
+    TDraggedBlock(TExStringGrid& g, const gui::TGridRect& r) : FGrid(g), FDisjunct(g.MouseActions()->DisjunctRowSelect())
     {
-        gridbase::TBaseGrid& base = g;
-        for (int row = r.Top; row <= r.Bottom; ++row) FRows.push_back(base.UndoRowName(row));
+        for (int c = std::min(r.Left, r.Right); c <= std::max(r.Left, r.Right); ++c)
+            if (c >= 0 && c < g.ColCount()) FRealCols.push_back(g.RealColIndex(c));
+        std::sort(FRealCols.begin(), FRealCols.end());
+        for (int row : DraggedRows(g, r)) FRows.push_back(static_cast<gridbase::TBaseGrid&>(g).UndoRowName(row));
         g.WatchStructure(this);
     }
     TDraggedBlock(const TDraggedBlock&) = delete;
@@ -94,29 +105,45 @@ public:
     {
         if (!FAlive.Gone()) FGrid.UnWatchStructure(this);
     }
-    // The block's display rows now, and its real columns.
-    struct TPlace {
-        int Top, Bottom, RealLeft, RealRight;
-    };
+    using TPlace = TDraggedBlockPlace;
     std::optional<TPlace> Find() const
     {
-        if (FMoved || FRows.empty()) return std::nullopt;
+        if (FMoved || FRows.empty() || FRealCols.empty()) return std::nullopt;
         gridbase::TBaseGrid& base = FGrid;
-        const int top = base.UndoRowOf(FRows.front());
-        if (top < 0) return std::nullopt;
-        for (std::size_t k = 1; k < FRows.size(); ++k)
-            if (base.UndoRowOf(FRows[k]) != top + static_cast<int>(k)) return std::nullopt;
-        return TPlace{top, top + static_cast<int>(FRows.size()) - 1, FLeft, FRight};
+        TPlace p{{}, FRealCols, FDisjunct};
+        for (unsigned name : FRows) {
+            const int row = base.UndoRowOf(name);
+            if (row < 0) return std::nullopt;
+            p.Rows.push_back(row);
+        }
+        if (!FDisjunct)
+            for (std::size_t k = 1; k < p.Rows.size(); ++k)
+                if (p.Rows[k] != p.Rows[0] + static_cast<int>(k)) return std::nullopt;
+        std::sort(p.Rows.begin(), p.Rows.end());
+        return p;
     }
 
 private:
+    static std::vector<int> DraggedRows(const TExStringGrid& g, const gui::TGridRect& r)
+    {
+        std::vector<int> rows;
+        if (g.MouseActions()->DisjunctRowSelect()) {
+            const bool persistent = g.MouseActions()->RowSelectPersistent();
+            for (int row = g.FixedRows(); row < g.RowCount(); ++row)
+                if (g.GetRowSelect(persistent ? g.DisplayToRealRow(row) : row)) rows.push_back(row);
+        } else {
+            for (int row = std::min(r.Top, r.Bottom); row <= std::max(r.Top, r.Bottom); ++row) rows.push_back(row);
+        }
+        return rows;
+    }
     void StructureChanging(int) override {}
-    void ColumnsMoving(int firstCol) override { FMoved = FMoved || firstCol <= FRight; }
+    void ColumnsMoving(int firstCol) override { FMoved = FMoved || (!FRealCols.empty() && firstCol <= FRealCols.back()); }
 
     TExStringGrid& FGrid;
     rtl::TFreeWatch FAlive{&FGrid};
+    bool FDisjunct;
     std::vector<unsigned> FRows;
-    int FLeft, FRight;
+    std::vector<int> FRealCols;
     bool FMoved = false;
 };
 
@@ -590,19 +617,20 @@ std::optional<int> TExStringGrid::OleDragBlock(int x, int y)
     return effect;
 }
 
-// A move takes the block out where it stands now; false when a handler
-// freed the grid.
+// A move takes the dragged cells out where they stand now; false when a
+// handler freed the grid.
 bool TExStringGrid::TakeOutDraggedBlock(const TDraggedBlock& block)
 {
     const rtl::TFreeWatch self(this);
     const std::optional<TDraggedBlock::TPlace> d = block.Find();
     const bool removeRows = FDragDropSettings->OleRemoveRows() && Options().Contains(gui::TGridOption::goRowSelect);
     if (!d || (!removeRows && FDragDropSettings->OleCopyAlways())) return true;
-    FDropSelection = {DisplColIndex(d->RealLeft), d->Top, DisplColIndex(d->RealRight), d->Bottom};
+    FDropSelection = {DisplColIndex(d->RealCols.front()), d->Rows.front(), DisplColIndex(d->RealCols.back()),
+                      d->Rows.back()};
     if (removeRows) {
-        RemoveRows(d->Top, d->Bottom - d->Top + 1);
+        RemoveDraggedRows(*d);
     } else {
-        ClearAroundDroppedCells(d->RealLeft, d->Top, d->RealRight, d->Bottom);
+        ClearAroundDroppedCells(*d);
         if (self.Gone()) return false;
         Invalidate();
     }
@@ -610,29 +638,59 @@ bool TExStringGrid::TakeOutDraggedBlock(const TDraggedBlock& block)
     return !self.Gone();
 }
 
-// Clears the moved block's cells, but not those the drop wrote into it
-// (a block moved onto cells it overlaps): row by row where they meet.
-void TExStringGrid::ClearAroundDroppedCells(int realLeft, int top, int realRight, int bottom)
+// The dragged rows go: a block as one run, disjunct rows each (their flags
+// cleared afterwards, as when the selected rows are removed).
+void TExStringGrid::RemoveDraggedRows(const TDraggedBlockPlace& d)
+{
+    if (!d.Disjunct) {
+        RemoveRows(d.Rows.front(), static_cast<int>(d.Rows.size()));
+        return;
+    }
+    TUpdateScope lock(*this);
+    if (RemoveRowsUnlessGroupsSplit(d.Rows)) ClearRowSelect();
+}
+
+// Clears the dragged cells, but not those the drop wrote among them (cells
+// moved onto cells they overlap): rows whose cells are cleared alike go in
+// one band, each band's columns in runs of adjacent real columns.
+void TExStringGrid::ClearAroundDroppedCells(const TDraggedBlockPlace& d)
 {
     const rtl::TFreeWatch self(this);
-    const int dropLeft = std::max(realLeft, FDroppedCells.RealLeft);
-    const int dropRight = std::min(realRight, FDroppedCells.RealRight);
-    std::vector<bool> dropped(static_cast<std::size_t>(bottom - top + 1), false);
-    if (dropLeft <= dropRight)
-        for (unsigned name : FDroppedCells.Rows) {
-            const int r = static_cast<TBaseGrid&>(*this).UndoRowOf(name);
-            if (r >= top && r <= bottom) dropped[static_cast<std::size_t>(r - top)] = true;
+    std::vector<int> droppedRows;
+    for (unsigned name : FDroppedCells.Rows) droppedRows.push_back(static_cast<TBaseGrid&>(*this).UndoRowOf(name));
+    std::sort(droppedRows.begin(), droppedRows.end());
+    std::vector<int> untouched;  // the dragged columns the drop did not write
+    for (int c : d.RealCols)
+        if (c < FDroppedCells.RealLeft || c > FDroppedCells.RealRight) untouched.push_back(c);
+    const auto met = [&](int r) { return std::binary_search(droppedRows.begin(), droppedRows.end(), r); };
+    for (std::size_t first = 0; first < d.Rows.size() && !self.Gone();) {
+        const bool m = met(d.Rows[first]);
+        std::size_t last = first;
+        while (last + 1 < d.Rows.size() && d.Rows[last + 1] == d.Rows[last] + 1 && met(d.Rows[last + 1]) == m) ++last;
+        ClearRealColumns(m ? untouched : d.RealCols, d.Rows[first], d.Rows[last]);
+        first = last + 1;
+    }
+}
+
+// Clears the given real columns (ascending) over rows top..bottom through
+// ClearRect, one call per run of adjacent shown columns.  ClearRect takes
+// shown columns with SaveHiddenCells and real ones without; a column that
+// a handler hid meanwhile keeps its cells.
+void TExStringGrid::ClearRealColumns(const std::vector<int>& realCols, int top, int bottom)
+{
+    const rtl::TFreeWatch self(this);
+    const auto at = [this](int real) { return SaveHiddenCells() ? DisplColIndex(real) : real; };
+    for (std::size_t first = 0; first < realCols.size() && !self.Gone();) {
+        if (IsHiddenColumn(realCols[first])) {
+            ++first;
+            continue;
         }
-    int from = top;
-    for (int r = top; r <= bottom + 1 && !self.Gone(); ++r) {
-        const bool met = r <= bottom && dropped[static_cast<std::size_t>(r - top)];
-        if (!met && r <= bottom) continue;
-        // The rows before this one meet no dropped cell: one rectangle.
-        if (from < r) ClearRect(realLeft, from, realRight, r - 1);
-        from = r + 1;
-        if (!met || self.Gone()) continue;
-        if (realLeft < dropLeft) ClearRect(realLeft, r, dropLeft - 1, r);
-        if (!self.Gone() && dropRight < realRight) ClearRect(dropRight + 1, r, realRight, r);
+        std::size_t last = first;
+        while (last + 1 < realCols.size() && realCols[last + 1] == realCols[last] + 1 &&
+               !IsHiddenColumn(realCols[last + 1]))
+            ++last;
+        ClearRect(at(realCols[first]), top, at(realCols[last]), bottom);
+        first = last + 1;
     }
 }
 

@@ -25,12 +25,13 @@ T* ObjectOf(TCellGraphic* g, TCellType type)
 void TExStringGrid::AddBitmap(int aCol, int aRow, gui::TBitmap* bmp, bool transparent, TCellHAlign hal,
                               TCellVAlign val)
 {
-    CreateCellGraphic(aCol, aRow)->SetBitmap(bmp, transparent, hal, val);
+    if (TCellGraphic* g = CreateCellGraphic(aCol, aRow)) g->SetBitmap(bmp, transparent, hal, val);
 }
 
 gui::TBitmap* TExStringGrid::CreateBitmap(int aCol, int aRow, bool transparent, TCellHAlign hal, TCellVAlign val)
 {
     TCellGraphic* g = CreateCellGraphic(aCol, aRow);
+    if (!g) return nullptr;
     auto* bmp = new gui::TBitmap;
     g->SetBitmap(bmp, transparent, hal, val);
     g->SetCellCreated(true);
@@ -50,13 +51,14 @@ void TExStringGrid::RemoveBitmap(int aCol, int aRow)
 void TExStringGrid::AddPicture(int aCol, int aRow, gui::TPicture* picture, bool transparent, TStretchMode mode,
                                int padding, TCellHAlign hal, TCellVAlign val)
 {
-    CreateCellGraphic(aCol, aRow)->SetPicture(picture, transparent, mode, padding, hal, val);
+    if (TCellGraphic* g = CreateCellGraphic(aCol, aRow)) g->SetPicture(picture, transparent, mode, padding, hal, val);
 }
 
 gui::TPicture* TExStringGrid::CreatePicture(int aCol, int aRow, bool transparent, TStretchMode mode, int padding,
                                             TCellHAlign hal, TCellVAlign val)
 {
     TCellGraphic* g = CreateCellGraphic(aCol, aRow);
+    if (!g) return nullptr;
     auto* picture = new gui::TPicture;
     g->SetPicture(picture, transparent, mode, padding, hal, val);
     g->SetCellCreated(true);
@@ -76,13 +78,14 @@ void TExStringGrid::RemovePicture(int aCol, int aRow)
 void TExStringGrid::AddFilePicture(int aCol, int aRow, gridbase::TFilePicture* picture, bool transparent,
                                    TStretchMode mode, int padding, TCellHAlign hal, TCellVAlign val)
 {
-    CreateCellGraphic(aCol, aRow)->SetFilePicture(picture, transparent, mode, padding, hal, val);
+    if (TCellGraphic* g = CreateCellGraphic(aCol, aRow)) g->SetFilePicture(picture, transparent, mode, padding, hal, val);
 }
 
 gridbase::TFilePicture* TExStringGrid::CreateFilePicture(int aCol, int aRow, bool transparent, TStretchMode mode,
                                                          int padding, TCellHAlign hal, TCellVAlign val)
 {
     TCellGraphic* g = CreateCellGraphic(aCol, aRow);
+    if (!g) return nullptr;
     auto* picture = new gridbase::TFilePicture;
     g->SetFilePicture(picture, transparent, mode, padding, hal, val);
     g->SetCellCreated(true);
@@ -101,12 +104,13 @@ void TExStringGrid::RemoveFilePicture(int aCol, int aRow)
 
 void TExStringGrid::AddIcon(int aCol, int aRow, gui::TIcon* icon, TCellHAlign hal, TCellVAlign val)
 {
-    CreateCellGraphic(aCol, aRow)->SetIcon(icon, hal, val);
+    if (TCellGraphic* g = CreateCellGraphic(aCol, aRow)) g->SetIcon(icon, hal, val);
 }
 
 gui::TIcon* TExStringGrid::CreateIcon(int aCol, int aRow, TCellHAlign hal, TCellVAlign val)
 {
     TCellGraphic* g = CreateCellGraphic(aCol, aRow);
+    if (!g) return nullptr;
     auto* icon = new gui::TIcon;
     g->SetIcon(icon, hal, val);
     g->SetCellCreated(true);
@@ -123,7 +127,7 @@ void TExStringGrid::RemoveIcon(int aCol, int aRow)
 void TExStringGrid::AddImageIdx(int aCol, int aRow, int idx, TCellHAlign hal, TCellVAlign val)
 {
     if (!FGridImages) return;
-    CreateCellGraphic(aCol, aRow)->SetImageIdx(idx, hal, val);
+    if (TCellGraphic* g = CreateCellGraphic(aCol, aRow)) g->SetImageIdx(idx, hal, val);
 }
 
 bool TExStringGrid::GetImageIdx(int aCol, int aRow, int& idx)
@@ -142,7 +146,7 @@ void TExStringGrid::RemoveImageIdx(int aCol, int aRow)
 void TExStringGrid::AddDataImage(int aCol, int aRow, int idx, TCellHAlign hal, TCellVAlign val)
 {
     if (!FGridImages) return;
-    CreateCellGraphic(aCol, aRow)->SetDataImage(idx, hal, val);
+    if (TCellGraphic* g = CreateCellGraphic(aCol, aRow)) g->SetDataImage(idx, hal, val);
 }
 
 bool TExStringGrid::HasDataImage(int aCol, int aRow)
@@ -160,7 +164,7 @@ void TExStringGrid::AddMultiImage(int aCol, int aRow, int dir, TCellHAlign hal, 
 {
     if (!FGridImages) return;
     // A change of the index list repaints its cell.
-    CreateCellGraphic(aCol, aRow)->SetMultiImage(aCol, aRow, dir, hal, val, [this](rtl::TObject* sender) {
+    if (TCellGraphic* g = CreateCellGraphic(aCol, aRow)) g->SetMultiImage(aCol, aRow, dir, hal, val, [this](rtl::TObject* sender) {
         if (const auto* list = dynamic_cast<const gridbase::TIntList*>(sender))
             RepaintCell(RealToDisplayCol(list->Col()), list->Row());
     });
@@ -175,7 +179,9 @@ void TExStringGrid::RemoveMultiImage(int aCol, int aRow)
 
 void TExStringGrid::AddProgress(int aCol, int aRow, TColor fgColor, TColor bkColor)
 {
+    const rtl::TFreeWatch self(this);
     AddProgressFormatted(aCol, aRow, fgColor, 0, bkColor, 0, "", 0, 100);
+    if (self.Gone()) return;
     // Only into the bar made (a refused one leaves the cell's own graphic).
     TCellGraphic* g = GetCellGraphic(aCol, aRow);
     if (g && g->CellType() == TCellType::ctProgress) g->SetCellBoolean(false);
@@ -191,6 +197,7 @@ void TExStringGrid::AddProgressFormatted(int aCol, int aRow, TColor fgColor, TCo
                                          TColor bkTextColor, const std::string& fmt, int min, int max)
 {
     TCellGraphic* g = CreateCellGraphic(aCol, aRow);
+    if (!g) return;
     g->SetCellType(TCellType::ctProgress);
     g->SetCellBitmapColor(fgColor);
     g->SetCellIconColor(bkColor);
@@ -213,6 +220,7 @@ void TExStringGrid::RemoveProgress(int aCol, int aRow)
 void TExStringGrid::AddExProgress(int aCol, int aRow, int min, int max)
 {
     TCellGraphic* g = CreateCellGraphic(aCol, aRow);
+    if (!g) return;
     g->SetCellType(TCellType::ctXPProgress);
     g->SetCellErrFrom(min);
     g->SetCellErrLen(max);
@@ -230,6 +238,7 @@ void TExStringGrid::RemoveExProgress(int aCol, int aRow)
 void TExStringGrid::AddProgressPie(int aCol, int aRow, TColor color, int value)
 {
     TCellGraphic* g = CreateCellGraphic(aCol, aRow);
+    if (!g) return;
     g->SetCellType(TCellType::ctProgressPie);
     g->SetCellBitmapColor(color);
     g->SetCellAngle(value);
@@ -254,6 +263,7 @@ void TExStringGrid::AddRangeIndicator(int aCol, int aRow, int range, TColor negC
                                       bool showValue)
 {
     TCellGraphic* g = CreateCellGraphic(aCol, aRow);
+    if (!g) return;
     g->SetCellType(TCellType::ctRangeIndicator);
     g->SetCellIndex(range);
     g->SetCellBitmapColor(negColor);
@@ -278,6 +288,7 @@ void TExStringGrid::AddComment(int aCol, int aRow, const std::string& comment)
 void TExStringGrid::AddColorComment(int aCol, int aRow, const std::string& comment, TColor color)
 {
     TCellGraphic* g = CreateCellGraphic(aCol, aRow);
+    if (!g) return;
     g->SetCellType(TCellType::ctComment);
     g->SetCellText(comment);
     g->SetCellAngle(static_cast<int>(color));
@@ -308,6 +319,7 @@ void TExStringGrid::AddBalloon(int aCol, int aRow, const std::string& title, con
                                TBalloonIcon icon)
 {
     TCellGraphic* g = CreateCellGraphic(aCol, aRow);
+    if (!g) return;
     auto* lines = new rtl::TStringList;
     lines->Add(title);
     lines->Add(text);
@@ -343,6 +355,7 @@ void TExStringGrid::RemoveBalloon(int aCol, int aRow)
 void TExStringGrid::AddScrollBar(int aCol, int aRow, bool autoRange)
 {
     TCellGraphic* g = CreateCellGraphic(aCol, aRow);
+    if (!g) return;
     g->SetCellType(TCellType::ctScrollbar);
     g->SetCellIndex(0);
     g->SetCellAngle(0);
@@ -402,6 +415,7 @@ void TExStringGrid::AddMarker(int aCol, int aRow, int errPos, int errLen)
 {
     bool made = false;
     TCellGraphic* g = WritableCellGraphic(aCol, aRow, &made);
+    if (!g) return;  // a handler told of the new graphic freed the grid
     if (made) g->SetCellType(TCellType::ctEmpty);
     g->SetCellErrFrom(errPos);
     g->SetCellErrLen(errLen);
@@ -442,19 +456,20 @@ void TExStringGrid::GetMarker(int aCol, int aRow, int& errPos, int& errLen)
 void TExStringGrid::AddButton(int aCol, int aRow, int bw, int bh, const std::string& caption, TCellHAlign hal,
                               TCellVAlign val)
 {
-    CreateCellGraphic(aCol, aRow)->SetButton(bw, bh, caption, hal, val);
+    if (TCellGraphic* g = CreateCellGraphic(aCol, aRow)) g->SetButton(bw, bh, caption, hal, val);
 }
 
 void TExStringGrid::AddBitButton(int aCol, int aRow, int bw, int bh, const std::string& caption,
                                  gui::TBitmap* glyph, TCellHAlign hal, TCellVAlign val)
 {
-    CreateCellGraphic(aCol, aRow)->SetBitButton(bw, bh, caption, glyph, hal, val);
+    if (TCellGraphic* g = CreateCellGraphic(aCol, aRow)) g->SetBitButton(bw, bh, caption, glyph, hal, val);
 }
 
 gui::TBitmap* TExStringGrid::CreateBitButton(int aCol, int aRow, int bw, int bh, const std::string& caption,
                                              TCellHAlign hal, TCellVAlign val)
 {
     TCellGraphic* g = CreateCellGraphic(aCol, aRow);
+    if (!g) return nullptr;
     auto* glyph = new gui::TBitmap;
     g->SetBitButton(bw, bh, caption, glyph, hal, val);
     g->SetCellCreated(true);
@@ -521,13 +536,15 @@ void TExStringGrid::GetCellControlRect(int aCol, int aRow, gui::TRect& rect)
 
 void TExStringGrid::AddRotated(int aCol, int aRow, int16_t angle, const std::string& s)
 {
-    CreateCellGraphic(aCol, aRow)->SetAngle(angle);
+    TCellGraphic* g = CreateCellGraphic(aCol, aRow);
+    if (!g) return;  // a handler told of the cell freed the grid
+    g->SetAngle(angle);
     SetCellText(aCol, aRow, s);
 }
 
 void TExStringGrid::SetRotated(int aCol, int aRow, int16_t angle)
 {
-    WritableCellGraphic(aCol, aRow)->SetAngle(angle);
+    if (TCellGraphic* g = WritableCellGraphic(aCol, aRow)) g->SetAngle(angle);
 }
 
 void TExStringGrid::RemoveRotated(int aCol, int aRow)
@@ -537,7 +554,7 @@ void TExStringGrid::RemoveRotated(int aCol, int aRow)
 
 void TExStringGrid::AddInterfacedCell(int aCol, int aRow, rtl::TObject* object)
 {
-    CreateCellGraphic(aCol, aRow)->SetInterfacedCell(object);
+    if (TCellGraphic* g = CreateCellGraphic(aCol, aRow)) g->SetInterfacedCell(object);
 }
 
 rtl::TObject* TExStringGrid::GetInterfacedCell(int aCol, int aRow)

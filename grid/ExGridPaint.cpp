@@ -282,7 +282,11 @@ void TExStringGrid::GetFontProperties(int aCol, int rCol, bool, gui::TBrush& bru
         if (p->FontSize() != 0) font.SetSize(p->FontSize());
         if (!p->FontName().empty()) font.SetName(p->FontName());
     }
-    if (IsFixed(aCol, aRow) || fixedArea) font.Assign(FFixedFont.get());
+    // The fixed-cell handler may free the grid: the colours are not asked then.
+    const rtl::TFreeWatch self(this);
+    const bool fixed = IsFixed(aCol, aRow) || fixedArea;
+    if (self.Gone()) return;
+    if (fixed) font.Assign(FFixedFont.get());
     GetCellColor(rCol, aRow, state, &brush, &font);
 }
 

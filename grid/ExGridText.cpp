@@ -465,12 +465,17 @@ void TExStringGrid::GetCellTextSize(int aCol, int aRow, gui::TPoint& size, bool 
 void TExStringGrid::CalcCellTextSize(int rCol, int dCol, gui::TPoint& size, bool reserveGraphic,
                                      bool wordWrapped, int aRow)
 {
+    // The text and font handlers may free the grid: nothing is measured then.
+    const rtl::TFreeWatch self(this);
+    size = {0, 0};
     gui::TCanvas* cv = Canvas();
     std::string text;
     GetFormattedCellText(rCol, aRow, text);
+    if (self.Gone()) return;
     int kind = gridbase::ClassifyCellText(text, EnableHTML());
     TGridDrawState state;
     GetFontProperties(rCol, dCol, true, *cv->Brush(), *cv->Font(), state, aRow);
+    if (self.Gone()) return;
     if (FZoomFactor != 0) cv->Font()->SetSize(cv->Font()->Size() + FZoomFactor);
     if (kind == gridbase::ctFormulaText) GetFormulaText(rCol, aRow, text);
     if (kind == gridbase::ctWideText) {

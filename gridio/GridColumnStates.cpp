@@ -3,12 +3,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "gridio/GridFiles.h"
 #include "platform/rtl/Destruction.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "platform/sys/RegistryIni.h"
 
@@ -174,15 +176,188 @@ void SetWidths(grid::TExStringGrid& g, const std::vector<int>& widths)
         if (g.IsHiddenColumn(c)) g.SetAllColWidths(c, widths[at++]);
 }
 
-// Stored orders count from the unmoved columns: a grid whose columns were
-// moved since it recorded their order (the grid that saved them, say) goes
-// back to that order first, as a fresh grid starts; its hidden columns
-// stay hidden.
-void PutUnmovedOrderBack(grid::TExStringGrid& g)
+std::vector<int> Identity(int count)
 {
-    const rtl::TFreeWatch alive(&g);
-    if (!g.ColumnOrderList().empty()) g.ResetColumnOrder();
-    if (!alive.Gone()) g.SetColumnOrderList({});
+    std::vector<int> v(static_cast<size_t>(std::max(count, 0)));
+    for (int c = 0; c < count; ++c) v[static_cast<size_t>(c)] = c;
+    return v;
+}
+
+// A layout read's column steps, each calling out (moves, hides and widths
+// fire the grid's events), where a handler may reshape the columns too.
+// The read tells its own moves from a handler's by the grid's order
+// record, which every move carries along: before its moves the read sets
+// the record to the columns' places and knows where its own moves leave
+// it; outside its moves, any column changing places (moved, inserted,
+// removed) is a handler's.  After each step the grid is checked against
+// what the step alone leaves: a difference raises, and the read's
+// take-back gives the grid back whole.
+class TColumnSteps : private grid::TGridStructureWatch {
+public:
+    explicit TColumnSteps(grid::TExStringGrid& g) : FGrid(g) { g.WatchStructure(this); }
+    TColumnSteps(const TColumnSteps&) = delete;
+    TColumnSteps& operator=(const TColumnSteps&) = delete;
+    ~TColumnSteps()
+    {
+        if (!FAlive.Gone()) FGrid.UnWatchStructure(this);
+    }
+    // A handler freed the grid: the read ends there.
+    bool Gone() const { return FAlive.Gone(); }
+
+    // Stored orders count from the unmoved columns: a grid whose columns
+    // were moved since it recorded their order (the grid that saved them,
+    // say) goes back to that order first, as a fresh grid starts; its
+    // hidden columns stay hidden.  The record then names each column's place.
+    void PutUnmovedOrderBack()
+    {
+        FCount = FGrid.AllColCount();
+        const int hidden = FGrid.NumHiddenColumns();
+        if (!FGrid.ColumnOrderList().empty()) Own([this] { FGrid.ResetColumnOrder(); });
+        if (Gone()) return;
+        const std::vector<int>& record = FGrid.ColumnOrderList();
+        const auto end = record.begin() + std::min<ptrdiff_t>(static_cast<ptrdiff_t>(record.size()), FCount);
+        Expect(std::is_sorted(record.begin(), end) && FGrid.NumHiddenColumns() == hidden, FCount);
+        FGrid.SetColumnOrderList(Identity(FCount));
+    }
+    void ShowAll()
+    {
+        Outside([this] { FGrid.UnHideColumnsAll(); });
+        if (!Gone()) Expect(FGrid.NumHiddenColumns() == 0 && FGrid.ColumnOrderList() == Identity(FCount), FCount);
+    }
+    void SetCount(int n)
+    {
+        const int was = FCount;
+        FCount = n;
+        Outside([this, n] { FGrid.SetColCount(n); });
+        if (Gone()) return;
+        // The columns kept keep their places; those added stand behind them.
+        const std::vector<int>& record = FGrid.ColumnOrderList();
+        const std::vector<int> kept = Identity(std::min(was, n));
+        const bool keptInPlace = record.size() >= kept.size() && std::equal(kept.begin(), kept.end(), record.begin());
+        Expect(FGrid.NumHiddenColumns() == 0 && keptInPlace, n);
+        FGrid.SetColumnOrderList(Identity(n));
+    }
+    // Display position i shows the column of unmoved index list[i]; the
+    // record then holds list.
+    void PutInOrder(const std::vector<int>& list)
+    {
+        Own([this, &list] { ApplyOrder(FGrid, list, FCount); });
+        if (Gone()) return;
+        Expect(FGrid.NumHiddenColumns() == 0 && FGrid.ColumnOrderList() == Identity(FCount), FCount);
+        FGrid.SetColumnOrderList(list);
+    }
+    void Hide(int col)
+    {
+        const int hidden = FGrid.NumHiddenColumns();
+        Outside([this, col] { FGrid.HideColumn(col); });
+        if (!Gone()) Expect(FGrid.NumHiddenColumns() == hidden + 1, FCount);
+    }
+    void Widths(const std::vector<int>& widths)
+    {
+        Outside([this, &widths] { SetWidths(FGrid, widths); });
+    }
+    // The columns stand where the read's steps put them, hidden holding
+    // the real indexes of the hidden ones.
+    void CheckHidden(const std::vector<int>& hidden)
+    {
+        if (Gone()) return;
+        bool same = FGrid.NumHiddenColumns() == static_cast<int>(hidden.size());
+        for (int c : hidden) same = same && FGrid.IsHiddenColumn(c);
+        Expect(same, FCount);
+    }
+
+private:
+    // The read's own moves: the record they leave is checked after them.
+    template <class F>
+    void Own(F step)
+    {
+        FOwnMoves = true;
+        auto outside = rtl::OnScopeExit([this] { FOwnMoves = false; });
+        step();
+    }
+    template <class F>
+    void Outside(F step)
+    {
+        step();
+        if (!Gone()) Expect(!FHandlerMoved, FCount);
+    }
+    // Rows moving are no change of the layout.
+    void StructureChanging(int) override {}
+    void ColumnsMoving(int) override
+    {
+        if (!FOwnMoves) FHandlerMoved = true;
+    }
+    void Expect(bool asLeft, int count) const
+    {
+        if (asLeft && !FHandlerMoved && FGrid.AllColCount() == count) return;
+        throw rtl::Exception("Column layout not read: an event handler changed the columns while they were set");
+    }
+
+    grid::TExStringGrid& FGrid;
+    const rtl::TFreeWatch FAlive{&FGrid};
+    int FCount = 0;
+    bool FOwnMoves = false;
+    bool FHandlerMoved = false;
+};
+
+// The states' steps, hidden holding the real indexes to hide, highest
+// first.  A handler that raises or reshapes the columns gets the grid back
+// as it was; one that frees it ends the read there.
+void ApplyStates(grid::TExStringGrid& g, int n, const std::vector<int>& list, const std::vector<int>& hidden,
+                 const std::vector<int>& widths)
+{
+    TLoadTakeBack takeBack(g, TLoadKind::AddsToTable);
+    TColumnSteps steps(g);
+    const std::vector<std::function<void()>> run = {
+        [&] { steps.PutUnmovedOrderBack(); },
+        [&] { steps.ShowAll(); },
+        [&] { steps.SetCount(n); },
+        [&] {
+            if (!list.empty()) steps.PutInOrder(list);
+        },
+        [&] {
+            for (size_t i = 0; i < hidden.size() && !steps.Gone(); ++i) steps.Hide(hidden[i]);
+        },
+        [&] { steps.Widths(widths); },
+        [&] { steps.CheckHidden(hidden); },
+    };
+    for (const auto& step : run) {
+        step();
+        if (steps.Gone()) return;
+    }
+    // A text without an order leaves no record, as a fresh grid has none.
+    if (list.empty()) g.SetColumnOrderList({});
+    takeBack.Keep();
+}
+
+// The stored positions' steps (inv: the place of each column): the
+// columns hidden now stay hidden wherever the positions take them.  A
+// handler that raises or reshapes the columns gets the grid back as it
+// was; one that frees it ends the read there.
+void ApplyPositions(grid::TExStringGrid& g, const std::vector<int>& list, const std::vector<int>& inv)
+{
+    TLoadTakeBack takeBack(g, TLoadKind::AddsToTable);
+    TColumnSteps steps(g);
+    std::vector<int> hidden;
+    const std::vector<std::function<void()>> run = {
+        [&] { steps.PutUnmovedOrderBack(); },
+        [&] {
+            for (int c = 0; c < g.AllColCount(); ++c)
+                if (g.IsHiddenColumn(c)) hidden.push_back(inv[static_cast<size_t>(c)]);
+            std::sort(hidden.begin(), hidden.end(), std::greater<int>());
+            steps.ShowAll();
+        },
+        [&] { steps.PutInOrder(list); },
+        [&] {
+            for (size_t i = 0; i < hidden.size() && !steps.Gone(); ++i) steps.Hide(hidden[i]);
+        },
+        [&] { steps.CheckHidden(hidden); },
+    };
+    for (const auto& step : run) {
+        step();
+        if (steps.Gone()) return;
+    }
+    takeBack.Keep();
 }
 
 } // namespace
@@ -237,29 +412,10 @@ void StringToColumnStates(grid::TExStringGrid& g, const std::string& value)
     const std::vector<int> list(order.begin(), order.begin() + std::min<size_t>(order.size(), static_cast<size_t>(n)));
     CheckOrderEntries(list, n, "order", true);
 
-    // Moving and hiding the columns calls out: a handler that raises gets
-    // the grid back as it was; one that frees it ends the load there.
-    TLoadTakeBack takeBack(g, TLoadKind::AddsToTable);
-    const auto stopped = [&takeBack] { return takeBack.GridGone(); };
-    PutUnmovedOrderBack(g);
-    if (stopped()) return;
-    g.UnHideColumnsAll();
-    if (stopped()) return;
-    g.SetColCount(n);
-    if (stopped()) return;
-    if (!list.empty()) {
-        ApplyOrder(g, list, n);
-        if (stopped()) return;
-        g.SetColumnOrderList(list);
-    }
+    std::vector<int> hidden;
     for (int c = n - 1; c >= 0; --c)
-        if (vis[static_cast<size_t>(c)] == "0") {
-            g.HideColumn(c);
-            if (stopped()) return;
-        }
-    SetWidths(g, widths);
-    if (stopped()) return;
-    takeBack.Keep();
+        if (vis[static_cast<size_t>(c)] == "0") hidden.push_back(c);
+    ApplyStates(g, n, list, hidden, widths);
 }
 
 // "Col<k>" holds the width of the column whose own index is k (its entry
@@ -321,27 +477,7 @@ void LoadColPositions(grid::TExStringGrid& g)
     CheckOrderEntries(list, n, "positions", false);
     const std::vector<int> inv = Inverse(list, n);
     if (inv.size() < static_cast<size_t>(n)) IndexError(inv.size());
-    // Moving and hiding the columns calls out: a handler that raises gets
-    // the grid back as it was.
-    TLoadTakeBack takeBack(g, TLoadKind::AddsToTable);
-    const auto stopped = [&takeBack] { return takeBack.GridGone(); };
-    PutUnmovedOrderBack(g);
-    if (stopped()) return;
-    // The columns hidden now stay hidden wherever the positions take them.
-    std::vector<int> hidden;
-    for (int c = 0; c < n; ++c)
-        if (g.IsHiddenColumn(c)) hidden.push_back(c);
-    g.UnHideColumnsAll();
-    if (stopped()) return;
-    ApplyOrder(g, list, n);
-    if (stopped()) return;
-    std::sort(hidden.begin(), hidden.end(), [&inv](int a, int b) { return inv[static_cast<size_t>(a)] > inv[static_cast<size_t>(b)]; });
-    for (int c : hidden) {
-        g.HideColumn(inv[static_cast<size_t>(c)]);
-        if (stopped()) return;
-    }
-    g.SetColumnOrderList(list);
-    takeBack.Keep();
+    ApplyPositions(g, list, inv);
 }
 
 } // namespace gridio

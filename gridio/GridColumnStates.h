@@ -10,7 +10,10 @@
 // conversion or list-index error and changes nothing (an order or positions
 // naming a column twice, or an order entry outside the columns, is
 // refused as damaged: "Invalid column order: column 1 is named twice").  A
-// handler raising while the columns move gives the layout back as it was.
+// handler raising while the columns move gives the layout back as it was,
+// and so does one that moves, inserts, removes, hides or shows a column
+// meanwhile: the read then raises rtl::Exception "Column layout not read:
+// an event handler changed the columns while they were set".
 // Their limits: a states text holds at most kMaxLayoutTextBytes and names at
 // most kMaxLayoutColumns columns (the columns are put in their order one
 // move at a time), a width is 0 to kMaxGridFileExtent (GridFiles.h), and an INI

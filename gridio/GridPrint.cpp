@@ -521,20 +521,21 @@ void TGridPrinter::PrintRange(gui::TPrinter& printer, const gui::TGridRect& r, b
     PrintDocument(printer, selectedOnly, pages);
 }
 
-// The printing pass as one printer job.  A job that a handler's freeing the
-// grid stopped inside a page is aborted: no page goes out half.  (A grid gone
-// between pages, seen by the message pump, ends the job with the pages done.)
+// The printing pass as one printer job.  A job that a handler raised in, or
+// whose grid a handler freed inside a page, is aborted: no half page goes
+// out, and a file printed before stays as it was; the raise reaches the
+// caller.  (A grid gone between pages, seen by the message pump, ends the
+// job with the pages done.)
 void TGridPrinter::PrintDocument(gui::TPrinter& printer, bool selectedOnly, int pages)
 {
     printer.BeginDoc();
-    try {
-        BuildPrintPages(printer.Canvas(), TPrintRunMode::prmPrint, selectedOnly, pages);
-    } catch (...) {
-        printer.EndDoc();
-        throw;
-    }
-    if (FStoppedByFree) printer.Abort();
-    else printer.EndDoc();
+    auto abort = rtl::OnScopeExit([&printer] {
+        if (printer.Printing()) printer.Abort();
+    });
+    BuildPrintPages(printer.Canvas(), TPrintRunMode::prmPrint, selectedOnly, pages);
+    if (FStoppedByFree) return;
+    abort.Dismiss();
+    printer.EndDoc();
 }
 
 void TGridPrinter::PrintPreview(gui::TCanvas* canvas, const gui::TRect& displayRect)

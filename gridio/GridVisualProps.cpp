@@ -228,6 +228,93 @@ const std::vector<TEntry>& Table()
     return table;
 }
 
+// The look a load found, taken back when a setter's handler raises: the
+// table's values, and what setting Look changes beside them (the fixed
+// colour, the selection style, the look's gradient colours and the control
+// look).  The give-back goes on past a handler raising again: the first
+// raise is on its way to the caller.
+class TLookTakeBack {
+public:
+    explicit TLookTakeBack(TExStringGrid& grid)
+        : FGrid(grid), FLook(grid.Look()), FFixedColor(grid.FixedColor()), FSelectionStyle(grid.SelectionStyle())
+    {
+        FControlLook.Assign(grid.ControlLook());
+        for (const TLookColor& c : LookColors()) FLookColors.push_back(c.Get(grid));
+        for (const TEntry& e : Table()) FValues.push_back(e.Get(grid));
+    }
+    TLookTakeBack(const TLookTakeBack&) = delete;
+    TLookTakeBack& operator=(const TLookTakeBack&) = delete;
+    ~TLookTakeBack()
+    {
+        if (!FKept && !FAlive.Gone()) GiveBack();
+    }
+    void Keep() { FKept = true; }
+    bool GridGone() const { return FAlive.Gone(); }
+
+private:
+    struct TLookColor {
+        gui::TColor (*Get)(TExStringGrid&);
+        void (*Set)(TExStringGrid&, gui::TColor);
+    };
+    static const std::vector<TLookColor>& LookColors();
+    // Look first: setting it sets many of the values after it.  A table
+    // value is set only where it differs, so that setting one gives no
+    // other back twice.
+    void GiveBack() noexcept
+    {
+        Step([this] { FGrid.SetLook(FLook); });
+        Step([this] { FGrid.SetFixedColor(FFixedColor); });
+        Step([this] { FGrid.SetSelectionStyle(FSelectionStyle); });
+        Step([this] { FGrid.ControlLook()->Assign(&FControlLook); });
+        for (size_t i = 0; i < LookColors().size(); ++i)
+            Step([this, i] { LookColors()[i].Set(FGrid, FLookColors[i]); });
+        for (size_t i = 0; i < Table().size(); ++i)
+            Step([this, i] {
+                const TEntry& e = Table()[i];
+                if (e.Get(FGrid) != FValues[i]) e.Set(FGrid, FValues[i]);
+            });
+    }
+    // One value given back; a handler freeing the grid ends the give-back.
+    template <class F>
+    void Step(F set) noexcept
+    {
+        if (FAlive.Gone()) return;
+        try {
+            set();
+        } catch (...) {
+        }
+    }
+
+    TExStringGrid& FGrid;
+    const rtl::TFreeWatch FAlive{&FGrid};
+    grid::TGridLook FLook;
+    gui::TColor FFixedColor;
+    gridbase::TGridSelectionStyle FSelectionStyle;
+    grid::TControlLook FControlLook;
+    std::vector<gui::TColor> FLookColors;
+    std::vector<std::string> FValues;
+    bool FKept = false;
+};
+
+#define LOOK_COLOR(name) \
+    TLookColor{[](TExStringGrid& g) { return g.name(); }, [](TExStringGrid& g, gui::TColor c) { g.Set##name(c); }}
+
+const std::vector<TLookTakeBack::TLookColor>& TLookTakeBack::LookColors()
+{
+    static const std::vector<TLookColor> colors = {
+        LOOK_COLOR(KVRGradientFrom),           LOOK_COLOR(KVRGradientTo),
+        LOOK_COLOR(KVRGradientMirrorFrom),     LOOK_COLOR(KVRGradientMirrorTo),
+        LOOK_COLOR(KVRGradientHoverFrom),      LOOK_COLOR(KVRGradientHoverTo),
+        LOOK_COLOR(KVRGradientHoverMirrorFrom), LOOK_COLOR(KVRGradientHoverMirrorTo),
+        LOOK_COLOR(KVRGradientHoverBorder),    LOOK_COLOR(KVRGradientDownFrom),
+        LOOK_COLOR(KVRGradientDownTo),         LOOK_COLOR(KVRGradientDownMirrorFrom),
+        LOOK_COLOR(KVRGradientDownMirrorTo),   LOOK_COLOR(KVRGradientDownBorder),
+    };
+    return colors;
+}
+
+#undef LOOK_COLOR
+
 } // namespace
 
 void SaveVisualProps(TExStringGrid& grid, const std::string& fileName)
@@ -286,19 +373,20 @@ void LoadVisualProps(TExStringGrid& grid, const std::string& fileName)
         if (e.Name == "SearchFooter.ColorTo") order.push_back(nullptr);  // slot for the grid lines
     }
     // A setter's handler (the footer panel's making, say) may free the grid:
-    // the load stops there.
-    const rtl::TFreeWatch alive(&grid);
+    // the load stops there.  One that raises gets the look back as it was.
+    TLookTakeBack takeBack(grid);
     for (const TEntry* e : order) {
         if (!e) {
             for (const TEntry* g : gridLines) {
                 g->Set(grid, value(g->Name));
-                if (alive.Gone()) return;
+                if (takeBack.GridGone()) return;
             }
             continue;
         }
         e->Set(grid, value(e->Name));
-        if (alive.Gone()) return;
+        if (takeBack.GridGone()) return;
     }
+    takeBack.Keep();
 }
 
 } // namespace gridio

@@ -6,7 +6,9 @@
 //
 // The rule a caller must know: a bad integer or colour anywhere in the file
 // raises EConvertError before any property changes, as does a file over
-// kMaxVisualPropsBytes (the grid writes about 4 KB).
+// kMaxVisualPropsBytes (the grid writes about 4 KB).  A handler raising
+// while the values are set (the footer panels' making, say) gets the look
+// back as it was, and its exception goes on to the caller.
 //
 //   gridio::SaveVisualProps(*grid, "/tmp/look.txt");
 //   gridio::LoadVisualProps(*other, "/tmp/look.txt");

@@ -22,6 +22,7 @@
 #include "tests/common/AppErrorTrap.h"
 #include "tests/common/FailureInjection.h"
 #include "tests/common/FaultProbes.h"
+#include "tests/common/TestEnv.h"
 #include "tests/common/TestPaths.h"
 
 using namespace chart;
@@ -315,11 +316,14 @@ TEST(ChartFailureInjection, PaintWithRaisingEvents)
 
 // A black-and-white print, whole or stopped by a caller's render handler,
 // leaves nothing of the printer's sizes behind: a later black-and-white
-// bitmap export is the picture of a chart never printed.
+// bitmap export is the picture of a chart never printed.  A stopped print
+// is aborted: the file printed before stays, byte for byte.
 TEST(ChartFailureInjection, ABitmapExportAfterAPrintIsTheUnprintedPicture)
 {
     auto printer = std::make_unique<gui::TPrinter>();
-    printer->SetOutputFileName((tectest::ScratchDir("chart-print-failure") / "print.pdf").string());
+    const std::string pdf = (tectest::ScratchDir("chart-print-failure") / "print.pdf").string();
+    const std::string earlier = "%PDF earlier print\n%%EOF\n";
+    printer->SetOutputFileName(pdf);
     printer->SetResolution(150);
     auto previous = gui::SetPrinter(std::move(printer));
     const auto exported = [](ChartRig& r) {
@@ -340,19 +344,32 @@ TEST(ChartFailureInjection, ABitmapExportAfterAPrintIsTheUnprintedPicture)
         std::function<void(ChartRig&)> Arm;
     };
     const auto raise = [](auto&&...) { throw std::runtime_error("injected fault"); };
+    // A tick handler raising at its k-th call: inside the drawn page.
+    const auto raiseAt = [](int k) {
+        return [k, calls = std::make_shared<int>(0)](auto&&...) {
+            if (++*calls == k) throw std::runtime_error("injected fault");
+        };
+    };
     const Row rows[] = {
         {"whole print", [](ChartRig&) {}},
         {"OnScalesRendered raising", [&](ChartRig& r) { r.chart->OnScalesRendered = raise; }},
         {"OnScaleTickDrawn raising", [&](ChartRig& r) { r.chart->OnScaleTickDrawn = raise; }},
+        {"OnScaleTickDrawn raising at its 3rd call", [&](ChartRig& r) { r.chart->OnScaleTickDrawn = raiseAt(3); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);
         ChartRig r;
         row.Arm(r);
+        tectest::WriteText(pdf, earlier);
+        bool threw = false;
         try {
             r.chart->PrintIt(1, true);
         } catch (const std::runtime_error&) {
+            threw = true;
         }
+        const std::string now = tectest::ReadText(pdf);
+        if (threw) EXPECT_TRUE(now == earlier) << "a stopped print replaced the file with " << now.size() << " bytes";
+        else EXPECT_TRUE(now.rfind("%PDF-", 0) == 0 && now.find("%%EOF") != std::string::npos);
         r.chart->OnScalesRendered = nullptr;
         r.chart->OnScaleTickDrawn = nullptr;
         EXPECT_FALSE(gui::Printer()->Printing());

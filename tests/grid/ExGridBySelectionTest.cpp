@@ -235,6 +235,27 @@ TEST_F(OpsFixture, ClearSelectionByMode)
     EXPECT_EQ(G->Cells(3, 8), "3:8");
 }
 
+// A selected block across a hidden column clears the columns shown in it:
+// the hidden one was never selected, with or without SaveHiddenCells.
+TEST_F(OpsFixture, ClearSelectionKeepsAHiddenColumnInsideTheBlock)
+{
+    for (bool saved : {false, true}) {
+        SCOPED_TRACE(saved ? "hidden cells saved" : "hidden cells not saved");
+        G->UnHideColumnsAll();
+        G->SetColCount(5);
+        for (int col = 0; col < 5; ++col) G->SetCells(col, 1, std::to_string(col) + ":1");
+        G->SetSaveHiddenCells(saved);
+        G->HideColumn(2);
+        G->SetSelection({1, 1, 2, 1});  // real columns 1 and 3
+        G->ClearSelection();
+        G->UnHideColumnsAll();
+        EXPECT_EQ(G->Cells(1, 1), "");
+        EXPECT_EQ(G->Cells(2, 1), "2:1");
+        EXPECT_EQ(G->Cells(3, 1), "");
+        EXPECT_EQ(G->Cells(4, 1), "4:1");
+    }
+}
+
 TEST_F(OpsFixture, ClearNormalRowsAndColumnsLeaveTheFixedCells)
 {
     G->SetFixedCols(1);

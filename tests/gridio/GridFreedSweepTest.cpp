@@ -28,6 +28,9 @@
 #include "gridio/ZipArchive.h"
 #include "platform/db/SQLiteEditTable.h"
 #include "platform/gui/Graphics.h"
+#include "platform/gui/ImgList.h"
+#include "platform/gui/IconImage.h"
+#include "gridbase/ExObj.h"
 #include "platform/gui/Printers.h"
 #include "platform/rtl/Destruction.h"
 #include "platform/rtl/Streams.h"
@@ -220,6 +223,87 @@ TEST_F(StoppedFixture, AHandlerFreeingTheGridAtAnyCallStopsEveryClipboardRunAndA
             SCOPED_TRACE(std::string(run.Name) + " on a grid with " + kind.Name);
             // Assign names the freed grid (its cell handlers' rule); every other run ends quietly.
             SweepFreedRun(*this, kind, run.Prepare, run.Run, 8, 8, {}, "A grid was freed while its cells were assigned");
+        }
+}
+
+// Every call that attaches an object to a cell (a picture, a check box, a
+// bar, a node, ...), each making the cell's graphic anew, and the footer's
+// canvas (its panel made on first use): a handler told of the change may
+// free the grid.  The marker and the rotation go into a cell without a
+// graphic, so that one is made.  What a Create call hands back is used, so that one handed
+// back from a freed grid is seen.
+std::vector<TFreedRun> FreedCellObjectRuns()
+{
+    using G = TExStringGrid;
+    using H = grid::TCellHAlign;
+    using V = grid::TCellVAlign;
+    auto bitmap = std::make_shared<gui::TBitmap>();
+    bitmap->SetSize(8, 8);
+    auto picture = std::make_shared<gui::TPicture>();
+    auto icon = std::make_shared<gui::TIcon>();
+    auto filePicture = std::make_shared<gridbase::TFilePicture>();
+    auto captions = std::make_shared<rtl::TStringList>();
+    captions->Add("a");
+    captions->Add("b");
+    auto object = std::make_shared<rtl::TObject>();
+    auto images = std::make_shared<gui::TImageList>();
+    const auto none = [](G&) {};
+    const auto withImages = [images](G& g) { g.SetGridImages(images.get()); };
+    // Reads the type of what was handed back: one of a freed grid is seen.
+    const auto ownedBy = [](rtl::TObject* made) {
+        if (made) EXPECT_NE(dynamic_cast<rtl::TPersistent*>(made), nullptr);
+    };
+    const auto st = grid::TStretchMode::StretchWithAspectRatio;
+    return {
+        {"AddBitmap", none, [bitmap](G& g) { g.AddBitmap(2, 2, bitmap.get(), false, H::haLeft, V::vaTop); }},
+        {"CreateBitmap", none, [ownedBy](G& g) { ownedBy(g.CreateBitmap(2, 2, false, H::haLeft, V::vaTop)); }},
+        {"AddPicture", none, [picture, st](G& g) { g.AddPicture(2, 2, picture.get(), false, st, 2, H::haLeft, V::vaTop); }},
+        {"CreatePicture", none,
+         [ownedBy, st](G& g) { ownedBy(g.CreatePicture(2, 2, false, st, 2, H::haLeft, V::vaTop)); }},
+        {"AddFilePicture", none,
+         [filePicture, st](G& g) { g.AddFilePicture(2, 2, filePicture.get(), false, st, 2, H::haLeft, V::vaTop); }},
+        {"CreateFilePicture", none,
+         [ownedBy, st](G& g) { ownedBy(g.CreateFilePicture(2, 2, false, st, 2, H::haLeft, V::vaTop)); }},
+        {"AddIcon", none, [icon](G& g) { g.AddIcon(2, 2, icon.get(), H::haLeft, V::vaTop); }},
+        {"CreateIcon", none, [ownedBy](G& g) { ownedBy(g.CreateIcon(2, 2, H::haLeft, V::vaTop)); }},
+        {"AddImageIdx", withImages, [](G& g) { g.AddImageIdx(2, 2, 0, H::haLeft, V::vaTop); }},
+        {"AddDataImage", withImages, [](G& g) { g.AddDataImage(2, 2, 0, H::haLeft, V::vaTop); }},
+        {"AddMultiImage", withImages, [](G& g) { g.AddMultiImage(2, 2, 0, H::haLeft, V::vaTop); }},
+        {"AddProgress", none, [](G& g) { g.AddProgress(2, 2, gui::clRed, gui::clWhite); }},
+        {"AddExProgress", none, [](G& g) { g.AddExProgress(2, 2, 0, 10); }},
+        {"AddProgressPie", none, [](G& g) { g.AddProgressPie(2, 2, gui::clRed, 40); }},
+        {"AddRangeIndicator", none, [](G& g) { g.AddRangeIndicator(2, 2, 10, gui::clRed, gui::clBlue, true); }},
+        {"AddComment", none, [](G& g) { g.AddComment(2, 2, "note"); }},
+        {"AddBalloon", none, [](G& g) { g.AddBalloon(2, 2, "title", "text", grid::TBalloonIcon{}); }},
+        {"AddScrollBar", none, [](G& g) { g.AddScrollBar(2, 2, true); }},
+        {"AddMarker", none, [](G& g) { g.AddMarker(1, 1, 1, 2); }},
+        {"AddButton", none, [](G& g) { g.AddButton(2, 2, 20, 10, "ok", H::haLeft, V::vaTop); }},
+        {"AddBitButton", none, [bitmap](G& g) { g.AddBitButton(2, 2, 20, 10, "ok", bitmap.get(), H::haLeft, V::vaTop); }},
+        {"CreateBitButton", none, [ownedBy](G& g) { ownedBy(g.CreateBitButton(2, 2, 20, 10, "ok", H::haLeft, V::vaTop)); }},
+        {"AddRotated", none, [](G& g) { g.AddRotated(2, 2, 90, "turned"); }},
+        {"SetRotated", none, [](G& g) { g.SetRotated(1, 1, 45); }},
+        {"AddInterfacedCell", none, [object](G& g) { g.AddInterfacedCell(2, 2, object.get()); }},
+        {"AddCheckBox", none, [](G& g) { g.AddCheckBox(2, 2, true, true); }},
+        {"AddCheckBoxColumn", none, [](G& g) { g.AddCheckBoxColumn(1, true, true); }},
+        {"AddRadioButton", none, [](G& g) { g.AddRadioButton(2, 2, true); }},
+        {"AddRadioButtonColumn", none, [](G& g) { g.AddRadioButtonColumn(1); }},
+        {"AddRadio", none, [captions](G& g) { g.AddRadio(2, 2, 0, 1, captions.get()); }},
+        {"CreateRadio", none, [](G& g) {
+             if (rtl::TStringList* list = g.CreateRadio(2, 2, 0, 0)) list->Add("c");
+         }},
+        {"AddNode", none, [](G& g) { g.AddNode(2, 3); }},
+        {"FooterCanvas", none, [](G& g) {
+             if (gui::TCanvas* c = g.FooterCanvas()) c->TextWidth("w");
+         }},
+    };
+}
+
+TEST_F(StoppedFixture, AHandlerFreeingTheGridAtAnyCallStopsEveryCallAttachingACellObject)
+{
+    for (const TFreedGridKind& kind : FreedGridKinds())
+        for (const TFreedRun& run : FreedCellObjectRuns()) {
+            SCOPED_TRACE(std::string(run.Name) + " on a grid with " + kind.Name);
+            SweepFreedRun(*this, kind, run.Prepare, run.Run, 6, 6);
         }
 }
 

@@ -927,17 +927,21 @@ TEST_F(PrintFixture, APrinterThatFailsEndsTheRunCleanly)
     pr.Print(printer);
     EXPECT_TRUE(std::filesystem::exists(pdf));
 
-    // A failure during the pages ends the document with what was printed.
+    // A failure during the pages aborts the document: the file printed
+    // before stays as it was, no first page goes out alone.
     g->SetRowCount(130);
     pr.OnPrintPage = [](rtl::TObject*, gui::TCanvas*, int page, int, int) {
         if (page == 2) throw rtl::Exception("out of paper");
     };
-    std::filesystem::remove(pdf);
+    std::ifstream before(pdf, std::ios::binary);
+    const std::string earlier{std::istreambuf_iterator<char>(before), std::istreambuf_iterator<char>()};
+    before.close();
     log.clear();
     EXPECT_THROW(pr.Print(printer), rtl::Exception);
     EXPECT_EQ(log.back(), "done");
     EXPECT_FALSE(printer.Printing());
-    EXPECT_TRUE(std::filesystem::exists(pdf));
+    std::ifstream after(pdf, std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(after), std::istreambuf_iterator<char>()) == earlier);
     g->Log = nullptr;
 }
 

@@ -7,8 +7,10 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <type_traits>
 
 #include "FailingSaves.h"
+#include "tests/common/TestEnv.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/PrinterDevice.h"
 #include "report/qlrClass.h"
@@ -579,3 +581,85 @@ TEST(SystemPrinters, AQueueListsPapersAndPrintsTwoPagesToAFile)
 }
 
 } // namespace
+
+namespace {
+
+// Puts a step in front of the handler slot (one answering gets its default).
+template <class R, class... Args>
+void ArmStep(std::function<R(Args...)>& slot, std::function<void()> step)
+{
+    slot = [step = std::move(step)](Args...) -> R {
+        step();
+        if constexpr (!std::is_void_v<R>) return R{};
+    };
+}
+
+} // namespace
+
+// A report printed into a file that holds an earlier print, with a handler
+// of every event of the print raising at its 1st, 2nd, ... call: the file
+// is the earlier bytes or a whole new print, never a part of one, and
+// nothing is left beside it.  A raise inside the job (a page's or the
+// progress's handler) aborts it: the earlier file stays.
+TEST_F(PrinterFixture, AHandlerRaisingAtAnyCallOfAPrintToAFileKeepsTheEarlierFileOrWritesAWholeOne)
+{
+    Install(std::make_unique<TFileOnlySystem>());
+    auto old = RegisterOutputServices(nullptr);
+    RegisterReportOutput();
+    const auto dir = tectest::ScratchDir("qlr-print-raise");
+    const std::string file = (dir / "out.pdf").string();
+    const std::string earlier = "%PDF earlier print\n%%EOF\n";
+    const std::vector<std::string> onlyTheFile{"out.pdf"};
+    CountedReport r(3);
+    r.Report.PrintOptions()->PrnOutFileName = file;
+    r.Report.EngineOptions()->NewSilentMode = TqlrSilentMode::simReThrow;
+    int calls = 0, raiseAt = 0, raised = 0;
+    bool raisedInJob = false;
+    const auto step = [&](bool inJob) {
+        return [&, inJob] {
+            if (++calls != raiseAt) return;
+            raisedInJob = inJob;
+            throw rtl::Exception("handler failed at call " + std::to_string(calls));
+        };
+    };
+    ArmStep(r.Report.OnPrintReport, step(false));
+    ArmStep(r.Report.OnAfterPrintReport, step(false));
+    ArmStep(r.Report.OnPrintPage, step(true));
+    ArmStep(r.Report.OnBeginDoc, step(false));
+    ArmStep(r.Report.OnEndDoc, step(false));
+    ArmStep(r.Report.OnProgressStart, step(false));
+    ArmStep(r.Report.OnProgress, step(true));
+    ArmStep(r.Report.OnProgressStop, step(false));
+    ArmStep(r.Report.OnBeforePrint, step(false));
+    ArmStep(r.Report.OnAfterPrint, step(false));
+    constexpr int kCallGuard = 1000;  // far above the calls of this print
+    for (raiseAt = 1; raiseAt <= kCallGuard; ++raiseAt) {
+        SCOPED_TRACE("raised at call " + std::to_string(raiseAt));
+        tectest::WriteText(file, earlier);
+        calls = 0;
+        raisedInJob = false;
+        bool printed = false, threw = false;
+        try {
+            printed = r.Report.Print();
+        } catch (const std::exception&) {
+            threw = true;
+        }
+        const std::string now = tectest::ReadText(file);
+        const bool whole = now.rfind("%PDF-", 0) == 0 && now.find("%%EOF") != std::string::npos;
+        EXPECT_TRUE(now == earlier || whole) << "a partial file of " << now.size() << " bytes";
+        EXPECT_EQ(tectest::FolderEntries(dir), onlyTheFile);
+        EXPECT_FALSE(GlobalPrinters().Printer()->FPrinting);
+        if (calls < raiseAt) {
+            // The print ended before the call: every call was driven.
+            EXPECT_TRUE(printed);
+            EXPECT_TRUE(whole);
+            break;
+        }
+        if (!raisedInJob) continue;
+        ++raised;
+        EXPECT_TRUE(threw || !printed) << "a raise inside the job was taken for success";
+        EXPECT_TRUE(now == earlier) << "a job stopped inside replaced the earlier file";
+    }
+    EXPECT_GT(raised, 0);
+    RegisterOutputServices(std::move(old));
+}
