@@ -700,7 +700,11 @@ void TUxDBGrid::SelectOnPress(TMouseButton button, TShiftState shift, int x, int
     } else if (Only(shift, TShiftStateItem::ssShift)) {
         if (SelCount() == 0) return;
         ToggleRowSelection();
-        if (SelectedRows()->CurrentRowSelected()) SelectUpToClicked();
+        if (SelectedRows()->CurrentRowSelected()) {
+            const rtl::TFreeWatch self(this);  // the walk's handlers may free the grid
+            SelectUpToClicked();
+            if (self.Gone()) return;
+        }
     } else {
         SelectedRows()->Clear();
         if (FClearSelection) SelectedRows()->SetCurrentRowSelected(true);
