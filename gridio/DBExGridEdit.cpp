@@ -259,7 +259,9 @@ void TDBExGrid::SetEditText(int aCol, int aRow, const std::string& value)
 
 void TDBExGrid::CanEditBaseCell(int aCol, int aRow, bool& canEdit)
 {
+    const rtl::TFreeWatch alive(this);  // OnCanEditCell may free the grid
     TExStringGrid::CanEditBaseCell(aCol, aRow, canEdit);
+    if (alive.Gone()) return;
     db::TDataSet* ds = LinkedDataSet();
     TDBGridColumnItem* item = ItemAt(aCol);
     if (FCancelEditReturn || (ds && ds->Active() && !ds->CanModify()) || !FPageMode || !item) {

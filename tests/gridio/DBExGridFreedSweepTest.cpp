@@ -144,6 +144,16 @@ struct TFreedRun {
     bool OnQuery = false;
 };
 
+// Steps run one after the other while the grid lives.
+std::function<void(TSweptGrid&, TWorld&)> WhileThere(std::vector<std::function<void(TSweptGrid&, TWorld&)>> steps)
+{
+    return [steps](TSweptGrid& g, TWorld& w) {
+        const rtl::TFreeWatch alive(&g);
+        for (const auto& step : steps)
+            if (!alive.Gone()) step(g, w);
+    };
+}
+
 std::vector<TFreedRun> FreedRuns()
 {
     using G = TSweptGrid;
@@ -178,8 +188,10 @@ std::vector<TFreedRun> FreedRuns()
          },
          [](G& g, TWorld&) { g.Reload(); }, true},
         {"switch to the full load", none, [](G& g, TWorld&) { g.SetPageMode(false); }, true},
-        {"switch to page mode", fullLoad, [](G& g, TWorld&) { g.SetPageMode(true); }, true},
-        {"fixed rows changed", none, [](G& g, TWorld&) { g.SetFixedRows(2); }, true},
+        {"switch to page mode, then to the last record", fullLoad,
+         WhileThere({[](G& g, TWorld&) { g.SetPageMode(true); }, [](G& g, TWorld&) { g.SetFixedRows(2); },
+                     [](G&, TWorld& w) { w.Data->Last(); }}),
+         false},
         {"data set reopened", none,
          [](G&, TWorld& w) {
              w.Data->Close();
@@ -201,13 +213,9 @@ std::vector<TFreedRun> FreedRuns()
          },
          false},
         {"scrolling the grid", none,
-         [](G& g, TWorld&) {
-             g.WheelDown();
-             g.Key(gui::VK_DOWN);
-             g.Key(gui::VK_NEXT);
-             g.WheelUp();
-             g.Key(gui::VK_HOME, {gui::TShiftStateItem::ssCtrl});
-         },
+         WhileThere({[](G& g, TWorld&) { g.WheelDown(); }, [](G& g, TWorld&) { g.Key(gui::VK_DOWN); },
+                     [](G& g, TWorld&) { g.Key(gui::VK_NEXT); }, [](G& g, TWorld&) { g.WheelUp(); },
+                     [](G& g, TWorld&) { g.Key(gui::VK_HOME, {gui::TShiftStateItem::ssCtrl}); }}),
          false},
         {"check box field on", fullLoad,
          [](G& g, TWorld&) {
@@ -232,7 +240,8 @@ std::vector<TFreedRun> FreedRuns()
         {"picture column painted",
          [](G& g, TWorld&) { g.Columns()->Items(5)->SetPictureField(true); },
          [](G& g, TWorld&) {
-             for (int r = 1; r <= 5; ++r) g.CellGraphicAt(5, r);
+             const rtl::TFreeWatch alive(&g);
+             for (int r = 1; r <= 5 && !alive.Gone(); ++r) g.CellGraphicAt(5, r);
          },
          true},
         {"Boolean fields as check boxes", fullLoadShowing(true, false),
@@ -244,10 +253,7 @@ std::vector<TFreedRun> FreedRuns()
         {"validated edit written back", inPage, [](G& g, TWorld&) { g.Validate("Yankee"); }, false},
         {"check box toggled and written back", inPage, [](G& g, TWorld&) { g.Toggle(3, 4); }, false},
         {"sort by the query's order", none,
-         [](G& g, TWorld&) {
-             g.SortByQueryOrder(2);
-             g.SortByQueryOrder(2);
-         },
+         WhileThere({[](G& g, TWorld&) { g.SortByQueryOrder(2); }, [](G& g, TWorld&) { g.SortByQueryOrder(2); }}),
          false, true},
         {"query's full load sorted", fullLoad, [](G& g, TWorld&) { g.SortByQueryOrder(1); }, false, true},
     };
