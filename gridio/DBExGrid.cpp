@@ -316,6 +316,9 @@ TDBExGrid::TDBExGrid(rtl::TComponent* owner)
 TDBExGrid::~TDBExGrid()
 {
     FDestroying = true;
+    // Freed by a handler while a row's record was read: the data set shows
+    // its own current record again.
+    if (FRecordScopes > 0) FDataLink->SetActiveRecord(FRecordBeforeScopes);
     FDataLink->SetDataSource(nullptr);
 }
 
@@ -640,11 +643,14 @@ int TDBExGrid::WalkRecordCount(db::TDataSet* ds)
 TDBExGrid::TRowRecordScope::TRowRecordScope(TDBExGrid& grid, int aRow) : FGrid(grid), FAlive(&grid)
 {
     FSeated = FGrid.SeekRowRecord(aRow, FOld);
+    if (FGrid.FRecordScopes++ == 0) FGrid.FRecordBeforeScopes = FOld;
 }
 
 TDBExGrid::TRowRecordScope::~TRowRecordScope()
 {
-    if (!FAlive.Gone()) FGrid.FDataLink->SetActiveRecord(FOld);
+    if (FAlive.Gone()) return;
+    --FGrid.FRecordScopes;
+    FGrid.FDataLink->SetActiveRecord(FOld);
 }
 
 bool TDBExGrid::SeekRowRecord(int aRow, int& oldActive)

@@ -733,6 +733,10 @@ private:
     bool FDestroying = false;
     // The cell hooks answer with what the cells hold, not with the records.
     bool FCellsAsStored = false;
+    // Row record scopes open, and the link's record before the outermost:
+    // a grid freed inside one gives the data set its record back.
+    int FRecordScopes = 0;
+    int FRecordBeforeScopes = 0;
     bool FPendingSync = false;
     int FWheelRowDelta = 0;  // the string grid's last wheel step, in rows
     bool FValidatingMove = false;

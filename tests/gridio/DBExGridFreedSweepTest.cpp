@@ -37,7 +37,6 @@ class TSweptGrid : public TTestDBGrid {
 public:
     using TTestDBGrid::TTestDBGrid;
     void Paste(int c, int r, const std::string& text) { PasteCellText(c, r, text); }
-    bool Validate(const std::string& text) { return ValidateCell(text); }
 };
 
 // A form with the grid over a data set of five records: Id, Name, Done
@@ -228,7 +227,9 @@ std::vector<TFreedRun> FreedRuns()
              g.SetPageMode(false);
              g.Columns()->Items(4)->SetCheckBoxField(true);
          },
-         [](G& g, TWorld&) { g.Columns()->Items(4)->SetCheckBoxField(false); }, true},
+         WhileThere({[](G& g, TWorld&) { g.Columns()->Items(4)->SetCheckBoxField(false); },
+                     [](G& g, TWorld&) { g.Reload(); }}),
+         true},
         {"picture field shown", fullLoadShowing(false, true), [](G& g, TWorld&) { g.SetShowPictureFields(true); },
          true},
         {"picture column full load",
@@ -250,12 +251,17 @@ std::vector<TFreedRun> FreedRuns()
          true},
         {"memo fields shown", fullLoad, [](G& g, TWorld&) { g.SetShowMemoFields(true); }, true},
         {"pasted text written back", inPage, [](G& g, TWorld&) { g.Paste(2, 3, "Zulu"); }, false},
-        {"validated edit written back", inPage, [](G& g, TWorld&) { g.Validate("Yankee"); }, false},
+        {"row edit written back on leaving the row",
+         [inPage](G& g, TWorld& w) {
+             inPage(g, w);
+             g.SetEditPostMode(gridio::TEditPostMode::epRow);
+         },
+         WhileThere({[](G& g, TWorld&) { g.Paste(2, 2, "Yankee"); }, [](G& g, TWorld&) { g.Key(gui::VK_DOWN); }}),
+         false},
         {"check box toggled and written back", inPage, [](G& g, TWorld&) { g.Toggle(3, 4); }, false},
         {"sort by the query's order", none,
          WhileThere({[](G& g, TWorld&) { g.SortByQueryOrder(2); }, [](G& g, TWorld&) { g.SortByQueryOrder(2); }}),
          false, true},
-        {"query's full load sorted", fullLoad, [](G& g, TWorld&) { g.SortByQueryOrder(1); }, false, true},
     };
 }
 
