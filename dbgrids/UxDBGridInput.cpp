@@ -39,6 +39,8 @@ void TUxDBGrid::SelectAll()
     if (!FMultiSelect || !DataLink()->Active()) return;
     db::TDataSet* ds = DataSource()->DataSet();
     if (ds->IsEmpty()) return;
+    // The walk's scroll handlers may free the grid: the walk stops there.
+    const rtl::TFreeWatch self(this);
     {
         // The walk only looks: a handler raising on the way leaves nothing
         // selected and the data set on its record, its controls back.
@@ -47,10 +49,11 @@ void TUxDBGrid::SelectAll()
         // Collected first and added in one step (records already selected
         // would make adding them one by one slow on a large table).
         std::vector<db::TBookmark> marks;
-        for (ds->First(); !ds->Eof(); ds->Next()) marks.push_back(ds->GetBookmark());
+        for (ds->First(); !self.Gone() && !ds->Eof(); ds->Next()) marks.push_back(ds->GetBookmark());
+        if (self.Gone()) return;
         SelectedRows()->SelectBookmarks(std::move(marks));
     }
-    Invalidate();
+    if (!self.Gone()) Invalidate();
 }
 
 void TUxDBGrid::UnselectAll()
@@ -697,7 +700,11 @@ void TUxDBGrid::SelectOnPress(TMouseButton button, TShiftState shift, int x, int
     } else if (Only(shift, TShiftStateItem::ssShift)) {
         if (SelCount() == 0) return;
         ToggleRowSelection();
-        if (SelectedRows()->CurrentRowSelected()) SelectUpToClicked();
+        if (SelectedRows()->CurrentRowSelected()) {
+            const rtl::TFreeWatch self(this);  // the walk's handlers may free the grid
+            SelectUpToClicked();
+            if (self.Gone()) return;
+        }
     } else {
         SelectedRows()->Clear();
         if (FClearSelection) SelectedRows()->SetCurrentRowSelected(true);
@@ -734,17 +741,20 @@ void TUxDBGrid::SelectUpToClicked()
     // otherwise put each record at the front of the list.
     // A raising handler on the walk leaves the selection as it was and the
     // clicked record current.
+    // The walk's scroll handlers may free the grid: the walk stops there.
     std::vector<db::TBookmark> marks;
+    const rtl::TFreeWatch self(this);
     db::TControlsDisabledScope quiet(ds);
     {
         db::TRecordReturnScope back(ds);
         ds->GotoBookmark(last);
-        while (ds->CompareBookmarks(ds->GetBookmark(), clicked) != 0 && !(step > 0 ? ds->Eof() : ds->Bof())) {
+        while (!self.Gone() && ds->CompareBookmarks(ds->GetBookmark(), clicked) != 0 &&
+               !(step > 0 ? ds->Eof() : ds->Bof())) {
             marks.push_back(ds->GetBookmark());
             ds->MoveBy(step);
         }
     }
-    SelectedRows()->SelectBookmarks(std::move(marks));
+    if (!self.Gone()) SelectedRows()->SelectBookmarks(std::move(marks));
 }
 
 bool TUxDBGrid::DoMouseWheelDown(TShiftState shift, TPoint mousePos)

@@ -316,6 +316,9 @@ TDBExGrid::TDBExGrid(rtl::TComponent* owner)
 TDBExGrid::~TDBExGrid()
 {
     FDestroying = true;
+    // Freed by a handler while a row's record was read: the data set shows
+    // its own current record again.
+    if (FRecordScopes > 0) FDataLink->SetActiveRecord(FRecordBeforeScopes);
     FDataLink->SetDataSource(nullptr);
 }
 
@@ -493,10 +496,12 @@ void TDBExGrid::UnbindColumnFields()
     for (int i = 0; i < FColumnCollection->Count(); ++i) FColumnCollection->Items(i)->FField = nullptr;
 }
 
+// Each step's notices and handlers may free the grid: the change stops there.
 void TDBExGrid::LinkActiveChanged(bool active)
 {
     db::TDataSet* ds = LinkedDataSet();
     UnbindColumnFields();
+    const rtl::TFreeWatch alive(this);
     if (active && ds && ds->Active()) {
         // Columns naming fields the data set lacks go.
         FShowDefinedFields = FColumnCollection->HasFieldsDefined();
@@ -508,10 +513,11 @@ void TDBExGrid::LinkActiveChanged(bool active)
                     item->FHeader.clear();
                     if (ColCount() > FixedCols() + 1) {
                         {
-                            rtl::TRestoreOnExit noRecursion(FColumnCollection->FNoRecursiveUpdate, true);
+                            rtl::TRestoreWhileThere noRecursion(alive, FColumnCollection->FNoRecursiveUpdate, true);
                             FColumnCollection->Delete(i);
                             RemoveCols(i, 1);
                         }
+                        if (alive.Gone()) return;
                         FColumnCollection->SetOrganization();
                     }
                 }
@@ -520,14 +526,20 @@ void TDBExGrid::LinkActiveChanged(bool active)
         if (!FShowDefinedFields && FAutoCreateColumns) {
             const int n = VisibleFieldCount() - NumHiddenColumns() + IndicatorOffset();
             if (n >= 0) SetColCount(std::max(n, FixedCols() + 1));
+            if (alive.Gone()) return;
         }
         TakeFieldSettings();
+        if (alive.Gone()) return;
         FVisibleFieldCount = VisibleFieldCount();
         FDataLink->SetBufferCount(VisibleRows() + 1);
+        if (alive.Gone()) return;
         Recount();
+        if (alive.Gone()) return;
         if (!FPageMode) {
             if (FloatingFooter()->Visible()) TExStringGrid::SetRowCount(RowCount() + 1);
+            if (alive.Gone()) return;
             LoadAllRecords();
+            if (alive.Gone()) return;
         }
         if (FDatasetTypeAuto && FDataSetType == TDataSetType::dtSequenced &&
             (!ds->IsSequenced() || ds->RecNo() < 0))
@@ -535,14 +547,16 @@ void TDBExGrid::LinkActiveChanged(bool active)
         FFilteredDataSet = ds->Filtered();
         FOldState = ds->State();
         SyncRowWithRecord();
-        Invalidate();
+        if (!alive.Gone()) Invalidate();
     } else {
         // Groups of copied records are taken apart before the rows go.
         if (GroupColumn() > 0) UnGroup();
+        if (alive.Gone()) return;
         TExStringGrid::SetRowCount(FixedRows() + 1);
+        if (alive.Gone()) return;
         if (FAutoRemoveColumns && !FColumnCollection->HasFieldsDefined()) SetColCount(2);
-        for (int r = 0; r < RowCount(); ++r) ClearRows(r, 1);
-        Invalidate();
+        for (int r = 0; !alive.Gone() && r < RowCount(); ++r) ClearRows(r, 1);
+        if (!alive.Gone()) Invalidate();
     }
 }
 
@@ -550,12 +564,14 @@ void TDBExGrid::UpdateActive() { LinkActiveChanged(IsDataSetActive()); }
 
 void TDBExGrid::Recount()
 {
+    // The count's handlers may free the grid.
+    const rtl::TFreeWatch alive(this);
     const int records = CountRecords();
+    if (alive.Gone()) return;
     int rows = records + FixedRows();
     const bool empty = rows < FixedRows() + 1;
     if (empty) rows = FixedRows() + 1;
     // The new count's notice (OnCellsChanged) may free the grid.
-    const rtl::TFreeWatch alive(this);
     rtl::TRestoreWhileThere internal(alive, FInternalCall, true);
     TExStringGrid::SetRowCount(rows);
     if (empty && !alive.Gone()) ClearRows(FixedRows(), 1);
@@ -579,10 +595,13 @@ int TDBExGrid::CountRecords()
     if (!IsDataSetActive()) return 0;
     db::TDataSet* ds = LinkedDataSet();
     int count = 0;
+    // OnGetRecordCount and the walk's scroll handlers may free the grid:
+    // the count is 0 then, and the caller stops.
+    const rtl::TFreeWatch alive(this);
     {
         // The walk tells the data sources that the data changed; not news here.
-        rtl::TRestoreOnExit noUpdate(FDoNotUpdateMe, true);
-        rtl::TRestoreOnExit suspended(FEditUpdating, true);
+        TScopedMark noUpdate(*this, FDoNotUpdateMe, true);
+        TScopedMark suspended(*this, FEditUpdating, true);
         if (OnGetRecordCount) {
             WithControlsDisabled(ds, [&] { OnGetRecordCount(this, count); });
         } else if (ds->IsSequenced() || IsEditingState(ds->State())) {
@@ -596,6 +615,7 @@ int TDBExGrid::CountRecords()
             WithControlsDisabled(ds, [&] { count = WalkRecordCount(ds); });
         }
     }
+    if (alive.Gone()) return 0;
     FFooterRowCounted = FPageMode && FooterTakesRow();
     if (FFooterRowCounted) ++count;
     return count;
@@ -620,12 +640,18 @@ int TDBExGrid::WalkRecordCount(db::TDataSet* ds)
 
 // ------------------------------------------------------------- cell texts
 
-TDBExGrid::TRowRecordScope::TRowRecordScope(TDBExGrid& grid, int aRow) : FGrid(grid)
+TDBExGrid::TRowRecordScope::TRowRecordScope(TDBExGrid& grid, int aRow) : FGrid(grid), FAlive(&grid)
 {
     FSeated = FGrid.SeekRowRecord(aRow, FOld);
+    if (FGrid.FRecordScopes++ == 0) FGrid.FRecordBeforeScopes = FOld;
 }
 
-TDBExGrid::TRowRecordScope::~TRowRecordScope() { FGrid.FDataLink->SetActiveRecord(FOld); }
+TDBExGrid::TRowRecordScope::~TRowRecordScope()
+{
+    if (FAlive.Gone()) return;
+    --FGrid.FRecordScopes;
+    FGrid.FDataLink->SetActiveRecord(FOld);
+}
 
 bool TDBExGrid::SeekRowRecord(int aRow, int& oldActive)
 {
@@ -677,12 +703,15 @@ std::string TDBExGrid::FieldCellText(TDBGridColumnItem* item, db::TField* field,
     return ReadableText(field);
 }
 
-std::string TDBExGrid::ApplyHTMLTemplate(const std::string& tmpl, int aRow, int aCol)
+// The template is taken by value: a handler freeing the grid frees the
+// column that holds it, and the text stops there.
+std::string TDBExGrid::ApplyHTMLTemplate(std::string tmpl, int aRow, int aCol)
 {
     std::string out;
     size_t pos = 0;
     const bool active = IsDataSetActive();
-    while (true) {
+    const rtl::TFreeWatch alive(this);
+    while (!alive.Gone()) {
         const size_t open = tmpl.find("<#", pos);
         if (open == std::string::npos) break;
         const size_t close = tmpl.find('>', open + 2);
@@ -693,6 +722,7 @@ std::string TDBExGrid::ApplyHTMLTemplate(const std::string& tmpl, int aRow, int 
         if (active) {
             db::TField* f = LinkedDataSet()->FindField(name);
             value = f ? ReadableText(f) : std::string();
+            if (alive.Gone()) break;
             if (OnGetHTMLTemplateData) OnGetHTMLTemplateData(this, aCol, aRow, name, value);
         } else {
             value = "(" + name + ")";
@@ -726,6 +756,7 @@ void TDBExGrid::DoGetDisplText(int aCol, int aRow, std::string& value)
                 value = ApplyHTMLTemplate(item->HTMLTemplate(), aRow, aCol);
             else if (seated && (!item->FieldName().empty() || !FShowDefinedFields))
                 value = FieldCellText(item, ColumnField(aCol), aCol);
+            if (record.GridGone()) return;  // a field's handler freed the grid
         }
         if (seated) TExStringGrid::DoGetDisplText(aCol, aRow, value);
         else if (FDataSetType == TDataSetType::dtNonSequenced) value.clear();
@@ -779,12 +810,15 @@ TCellGraphic* TDBExGrid::GetCellGraphic(int aCol, int aRow)
                 // A value that is no Boolean gets no box rather than a wrong one.
                 readable = false;
             }
+            if (record.GridGone()) return nullptr;
         }
         return readable ? checkBox(v) : nullptr;
     }
     if (found) return found;
     if (dataCell) {
+        const rtl::TFreeWatch alive(this);  // a field's handler may free the grid
         if (TCellGraphic* fromField = FieldGraphic(item, f, aCol, aRow)) return fromField;
+        if (alive.Gone()) return nullptr;
     }
     // A column edited as a data check box shows one in every data cell,
     // checked when the cell's text is the column's CheckTrue.
@@ -821,6 +855,7 @@ TCellGraphic* TDBExGrid::FieldGraphic(TDBGridColumnItem* item, db::TField* f, in
             TRowRecordScope record(*this, aRow);
             if (!record.Seated()) return nullptr;
             text = ReadableText(f);
+            if (record.GridGone()) return nullptr;
         }
         TExStringGrid::DoGetDisplText(aCol, aRow, text);
         ResetGraphic(g);
@@ -838,6 +873,7 @@ TCellGraphic* TDBExGrid::FieldGraphic(TDBGridColumnItem* item, db::TField* f, in
             FPicture->Assign(nullptr);
             gui::TPoint size{0, 0};
             LoadBlobPicture(f, size, aRow, aCol);
+            if (record.GridGone()) return nullptr;
         }
         ResetGraphic(g);
         g->SetPicture(FPicture.get(), true, item->PictureStretch(), 2, grid::TCellHAlign::haCenter,
@@ -888,9 +924,10 @@ void TDBExGrid::RemoveLoadedGraphics()
     // one once the list lets them go.  The cells are seen as stored, not
     // as page mode shows them.
     TScopedMark asStored(*this, FCellsAsStored, true);
+    const rtl::TFreeWatch alive(this);  // a cell's notice may free the grid
     const int cols = ColCount() + NumHiddenColumns();
-    for (int r = FixedRows(); r < RowCount(); ++r)
-        for (int c = 0; c < cols; ++c) {
+    for (int r = FixedRows(); !alive.Gone() && r < RowCount(); ++r)
+        for (int c = 0; !alive.Gone() && c < cols; ++c) {
             if (!HasCellProperties(c, r)) continue;
             switch (TExStringGrid::GetCellType(c, r)) {
             case TCellType::ctCheckBox:
@@ -901,78 +938,86 @@ void TDBExGrid::RemoveLoadedGraphics()
             default: break;
             }
         }
-    FPictureList.clear();
+    if (!alive.Gone()) FPictureList.clear();
 }
 
 // A caller's handler raising for one record (an invalid picture) stops
 // nothing: every record is loaded, then the raise goes on to the caller.
+// A handler freeing the grid stops the load there; the data set is given back.
 void TDBExGrid::LoadAllRecords()
 {
     std::exception_ptr held;
     {
-        rtl::TRestoreOnExit<std::exception_ptr*> hold(FHeldRaise, &held);
-        LoadRecordsIntoCells();
+        const rtl::TFreeWatch alive(this);
+        rtl::TRestoreWhileThere hold(alive, FHeldRaise, &held);
+        LoadRecordsIntoCells(alive);
     }
     if (held) std::rethrow_exception(held);
 }
 
-void TDBExGrid::LoadRecordsIntoCells()
+void TDBExGrid::LoadRecordsIntoCells(const rtl::TFreeWatch& alive)
 {
     db::TDataSet* ds = LinkedDataSet();
     if (!IsDataSetActive() || FColumnCollection->Count() == 0) return;
     // The grid paints again however the load ends (a cell's handler may raise).
     grid::TGridUpdateScope lock(*this);
     RemoveLoadedGraphics();
-    const int off = IndicatorOffset();
-    const int hdr = FixedRows() - 1;
-    for (int c = off; hdr >= 0 && c < FColumnCollection->Count(); ++c) {
-        TDBGridColumnItem* item = FColumnCollection->Items(c);
-        db::TField* f = ColumnField(c);
-        SetCells(c, hdr, !item->Header().empty() ? item->Header() : f ? f->DisplayName() : std::string());
-    }
+    if (alive.Gone() || !LoadHeaders(alive)) return;
     // The fields of the columns are found once, not once per record.
     std::vector<db::TField*> fields;
-    for (int c = 0; c < FColumnCollection->Count(); ++c) fields.push_back(c >= off ? ColumnField(c) : nullptr);
+    for (int c = 0; c < FColumnCollection->Count(); ++c)
+        fields.push_back(c >= IndicatorOffset() ? ColumnField(c) : nullptr);
     // However the walk ends, the data set is back on its record with its
     // controls enabled.
-    db::TControlsDisabledScope quiet(ds);
-    db::TRecordReturnScope back(ds);
+    dbexgrid::TDataSetWalkScope walk(ds);
+    const int firstRow = FixedRows();
     ds->First();
-    int row = FixedRows();
-    while (!ds->Eof()) {
-        if (row >= RowCount()) TExStringGrid::SetRowCount(row + 1);
-        for (int c = off; c < FColumnCollection->Count(); ++c) {
-            // The text is written also when reading the value fails.
-            std::string text;
-            try {
-                text = LoadedCellText(FColumnCollection->Items(c), fields[c], c, row);
-            } catch (const std::exception&) {
-            }
-            SetCells(c, row, text);
-        }
-        ++row;
+    for (int row = firstRow; !alive.Gone() && walk.DataSet() && !ds->Eof(); ++row) {
+        if (!LoadRecord(alive, walk, fields, row)) return;
         ds->Next();
     }
 }
 
+// The header row's texts; false once a handler freed the grid.
+bool TDBExGrid::LoadHeaders(const rtl::TFreeWatch& alive)
+{
+    const int hdr = FixedRows() - 1;
+    for (int c = IndicatorOffset(); hdr >= 0 && !alive.Gone() && c < FColumnCollection->Count(); ++c) {
+        TDBGridColumnItem* item = FColumnCollection->Items(c);
+        db::TField* f = ColumnField(c);
+        SetCells(c, hdr, !item->Header().empty() ? item->Header() : f ? f->DisplayName() : std::string());
+    }
+    return !alive.Gone();
+}
+
+// The current record's cells in row; false once a handler freed the grid
+// or the data set (whose fields go with it).
+bool TDBExGrid::LoadRecord(const rtl::TFreeWatch& alive, const dbexgrid::TDataSetWalkScope& walk,
+                           const std::vector<db::TField*>& fields, int row)
+{
+    const auto going = [&] { return alive.Gone() || !walk.DataSet(); };
+    if (row >= RowCount()) TExStringGrid::SetRowCount(row + 1);
+    for (int c = IndicatorOffset(); !going() && c < FColumnCollection->Count(); ++c) {
+        // The text is written also when reading the value fails.
+        std::string text;
+        try {
+            text = LoadedCellText(FColumnCollection->Items(c), fields[c], c, row);
+        } catch (const std::exception&) {
+        }
+        if (!going()) SetCells(c, row, text);
+    }
+    return !going();
+}
+
 // The text a full load writes into a cell of the current record; a check
 // box, progress bar, data image or picture goes with it into the cell.
+// Each call out may free the grid: nothing of it is touched after one.
 std::string TDBExGrid::LoadedCellText(TDBGridColumnItem* item, db::TField* f, int c, int row)
 {
     if (!item->HTMLTemplate().empty()) return ApplyHTMLTemplate(item->HTMLTemplate(), row, c);
     if (!f) return {};
     if (f->IsBlob()) {
-        if (IsGraphicField(f) || item->PictureField()) {
-            if (!FShowPictureFields) return "(GRAPHIC)";
-            gui::TPoint size{0, 0};
-            LoadBlobPicture(f, size, row, c);
-            auto pic = std::make_unique<gui::TPicture>();
-            pic->Assign(FPicture.get());
-            AddPicture(c, row, pic.get(), true, grid::TStretchMode::StretchWithAspectRatio, 4,
-                       grid::TCellHAlign::haCenter, grid::TCellVAlign::vaCenter);
-            FPictureList.push_back(std::move(pic));
-            return {};
-        }
+        if (IsGraphicField(f) || item->PictureField()) return LoadedPicture(f, c, row);
         return FShowMemoFields ? f->AsString() : "(MEMO)";
     }
     if (FShowBooleanFields && IsBooleanField(f)) {
@@ -980,9 +1025,10 @@ std::string TDBExGrid::LoadedCellText(TDBGridColumnItem* item, db::TField* f, in
         return {};
     }
     if (item->CheckBoxField()) {
-        const bool state = Upper(f->AsString()) == Upper(item->CheckTrue());
+        const std::string checkTrue = item->CheckTrue(), checkFalse = item->CheckFalse();
+        const bool state = Upper(f->AsString()) == Upper(checkTrue);
         AddCheckBox(c, row, state, true);
-        return state ? item->CheckTrue() : item->CheckFalse();
+        return state ? checkTrue : checkFalse;
     }
     if (item->ProgressField()) {
         AddProgressEx(c, row, item->ProgressColor(), item->ProgressTextColor(), item->ProgressBKColor(),
@@ -996,6 +1042,23 @@ std::string TDBExGrid::LoadedCellText(TDBGridColumnItem* item, db::TField* f, in
     return FieldCellText(item, f, c);
 }
 
+// A picture field's cell: its picture (kept in FPictureList) or "(GRAPHIC)".
+std::string TDBExGrid::LoadedPicture(db::TField* f, int c, int row)
+{
+    if (!FShowPictureFields) return "(GRAPHIC)";
+    const rtl::TFreeWatch alive(this);
+    gui::TPoint size{0, 0};
+    LoadBlobPicture(f, size, row, c);
+    if (alive.Gone()) return {};
+    auto pic = std::make_unique<gui::TPicture>();
+    pic->Assign(FPicture.get());
+    AddPicture(c, row, pic.get(), true, grid::TStretchMode::StretchWithAspectRatio, 4, grid::TCellHAlign::haCenter,
+               grid::TCellVAlign::vaCenter);
+    // A grid freed meanwhile took its cells with it: the picture goes too.
+    if (!alive.Gone()) FPictureList.push_back(std::move(pic));
+    return {};
+}
+
 void TDBExGrid::Reload()
 {
     if (!FPageMode) LoadAllRecords();
@@ -1006,44 +1069,52 @@ void TDBExGrid::SetPageMode(bool value)
     if (value == FPageMode) return;
     FPageMode = value;
     // Neither mode keeps what the other put into the data cells: the copied
-    // records and their graphics, or the texts of page mode.
+    // records and their graphics, or the texts of page mode.  The cells',
+    // the load's and the footer's handlers may free the grid.
+    const rtl::TFreeWatch alive(this);
     RemoveLoadedGraphics();
-    for (int r = FixedRows(); r < RowCount(); ++r)
-        for (int c = 0; c < ColCount(); ++c) SetCells(c, r, "");
+    if (alive.Gone()) return;
+    for (int r = FixedRows(); !alive.Gone() && r < RowCount(); ++r)
+        for (int c = 0; !alive.Gone() && c < ColCount(); ++c) SetCells(c, r, "");
+    if (alive.Gone()) return;
     if (IsDataSetActive()) LinkActiveChanged(true);
+    if (alive.Gone()) return;
     // The footer sums what the cells now hold.
     if (FloatingFooter()->Visible() && !Designing() &&
         !ComponentState().Contains(rtl::TComponentStateItem::csLoading))
-        for (int c = FixedCols(); c < ColCount(); ++c) CalcFooter(c);
+        for (int c = FixedCols(); !alive.Gone() && c < ColCount(); ++c) CalcFooter(c);
 }
 
 void TDBExGrid::SetShowMemoFields(bool value)
 {
     FShowMemoFields = value;
+    const rtl::TFreeWatch alive(this);  // the load's handlers may free the grid
     if (!FPageMode && IsDataSetActive()) LoadAllRecords();
-    Invalidate();
+    if (!alive.Gone()) Invalidate();
 }
 
 void TDBExGrid::SetShowBooleanFields(bool value)
 {
     if (value == FShowBooleanFields) return;
     FShowBooleanFields = value;
+    // The load's and the cells' handlers may free the grid.
+    const rtl::TFreeWatch alive(this);
     if (!FPageMode && IsDataSetActive()) {
         if (value) {
             LoadAllRecords();
         } else {
             // The check boxes of Boolean fields become their texts.
-            for (int r = FixedRows(); r < RowCount(); ++r)
-                for (int c = 0; c < ColCount(); ++c) {
+            for (int r = FixedRows(); !alive.Gone() && r < RowCount(); ++r)
+                for (int c = 0; !alive.Gone() && c < ColCount(); ++c) {
                     bool state = false;
                     if (TExStringGrid::GetCellType(c, r) == TCellType::ctCheckBox && GetCheckBoxState(c, r, state)) {
                         RemoveCheckBox(c, r);
-                        SetCells(c, r, state ? "True" : "False");
+                        if (!alive.Gone()) SetCells(c, r, state ? "True" : "False");
                     }
                 }
         }
     }
-    Invalidate();
+    if (!alive.Gone()) Invalidate();
 }
 
 void TDBExGrid::SetShowPictureFields(bool value)
@@ -1051,8 +1122,9 @@ void TDBExGrid::SetShowPictureFields(bool value)
     if (value == FShowPictureFields) return;
     FShowPictureFields = value;
     // On: the pictures are loaded; off: they give way to "(GRAPHIC)".
+    const rtl::TFreeWatch alive(this);  // the load's handlers may free the grid
     if (!FPageMode && IsDataSetActive()) LoadAllRecords();
-    Invalidate();
+    if (!alive.Gone()) Invalidate();
 }
 
 void TDBExGrid::SetDataSetType(TDataSetType value)

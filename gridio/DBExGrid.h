@@ -32,6 +32,9 @@
 namespace gridio {
 
 class TDBExGrid;
+namespace dbexgrid {
+class TDataSetWalkScope;
+}
 
 enum class TDataSetType { dtSequenced, dtNonSequenced };
 enum class TEditPostMode { epCell, epRow };
@@ -620,13 +623,14 @@ private:
     // Fields are bound lazily by the column items; the data set's fields
     // are made anew at each opening, so every binding is dropped.
     void UnbindColumnFields();
-    std::string ApplyHTMLTemplate(const std::string& tmpl, int aRow, int aCol);
+    std::string ApplyHTMLTemplate(std::string tmpl, int aRow, int aCol);
     // Moves the link's active record to the row's record; false outside
     // the buffer.  Restore with the returned old value.
     bool SeekRowRecord(int aRow, int& oldActive);
     // The link on a row's record for the scope (SeekRowRecord), back on the
     // record it was on however the scope is left: reading the row's values
-    // may call out to a field's or the grid's handler, which may raise.
+    // may call out to a field's or the grid's handler, which may raise or
+    // free the grid (the link went with it then).
     class TRowRecordScope {
     public:
         TRowRecordScope(TDBExGrid& grid, int aRow);
@@ -635,14 +639,20 @@ private:
         TRowRecordScope& operator=(const TRowRecordScope&) = delete;
         // False: the row is outside the buffer, no record was moved to.
         bool Seated() const { return FSeated; }
+        bool GridGone() const { return FAlive.Gone(); }
 
     private:
         TDBExGrid& FGrid;
+        rtl::TFreeWatch FAlive;
         int FOld = 0;
         bool FSeated = false;
     };
     void LoadAllRecords();
-    void LoadRecordsIntoCells();
+    void LoadRecordsIntoCells(const rtl::TFreeWatch& alive);
+    bool LoadHeaders(const rtl::TFreeWatch& alive);
+    bool LoadRecord(const rtl::TFreeWatch& alive, const dbexgrid::TDataSetWalkScope& walk,
+                    const std::vector<db::TField*>& fields, int row);
+    std::string LoadedPicture(db::TField* field, int aCol, int aRow);
     std::string LoadedCellText(TDBGridColumnItem* item, db::TField* field, int aCol, int aRow);
     void TakeFieldSettings();
     void SyncRowWithRecord();
@@ -723,6 +733,10 @@ private:
     bool FDestroying = false;
     // The cell hooks answer with what the cells hold, not with the records.
     bool FCellsAsStored = false;
+    // Row record scopes open, and the link's record before the outermost:
+    // a grid freed inside one gives the data set its record back.
+    int FRecordScopes = 0;
+    int FRecordBeforeScopes = 0;
     bool FPendingSync = false;
     int FWheelRowDelta = 0;  // the string grid's last wheel step, in rows
     bool FValidatingMove = false;

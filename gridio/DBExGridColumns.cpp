@@ -199,16 +199,21 @@ void TDBGridColumnItem::SetCheckBoxField(bool v)
     // Copied cells of a full load become check boxes (or plain texts again).
     TDBExGrid* g = Grid();
     if (v != FCheckBoxField && g && !g->PageMode() && g->IsDataSetActive()) {
+        // The cells' handlers may free the grid, and this column with it.
+        const rtl::TFreeWatch alive(g);
         const int col = Index();
-        for (int r = g->FixedRows(); r < g->RowCount() - g->FixedFooters(); ++r) {
+        const std::string checkTrue = FCheckTrue, checkFalse = FCheckFalse;
+        for (int r = g->FixedRows(); !alive.Gone() && r < g->RowCount() - g->FixedFooters(); ++r) {
             if (v) {
-                const bool state = Upper(g->Cells(col, r)) == Upper(FCheckTrue);
+                const bool state = Upper(g->Cells(col, r)) == Upper(checkTrue);
+                if (alive.Gone()) break;
                 g->AddCheckBox(col, r, state, true);
-                g->SetCells(col, r, state ? FCheckTrue : FCheckFalse);
+                if (!alive.Gone()) g->SetCells(col, r, state ? checkTrue : checkFalse);
             } else {
                 g->RemoveCheckBox(col, r);
             }
         }
+        if (alive.Gone()) return;
     }
     FCheckBoxField = v;
     Changed(false);

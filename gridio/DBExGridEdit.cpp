@@ -79,6 +79,8 @@ bool TDBExGrid::LoadBlobPicture(db::TField* field, gui::TPoint& size, int aRow, 
     size = {0, 0};
     rtl::TMemoryStream ms;
     std::string data;
+    // OnFieldToStream or a field's OnGetText may free the grid: no picture then.
+    const rtl::TFreeWatch alive(this);
     try {
         if (OnFieldToStream) {
             OnFieldToStream(this, aCol, aRow, field, ms);
@@ -87,9 +89,10 @@ bool TDBExGrid::LoadBlobPicture(db::TField* field, gui::TPoint& size, int aRow, 
             data = field->AsString();
         }
     } catch (const std::exception&) {
-        InvalidPictureFound(aCol, aRow);
+        if (!alive.Gone()) InvalidPictureFound(aCol, aRow);
         return false;
     }
+    if (alive.Gone()) return false;
     if (data.empty()) return false;
     const TBlobSniff sniff = SniffBlobPicture(data);
     if (sniff.Kind == TBlobPictureKind::bpNone) {
@@ -129,8 +132,12 @@ std::string RewriteOrderBy(const std::string& sql, const std::string& fieldName,
 bool TDBExGrid::SortByQueryOrder(int aCol)
 {
     if (!FPageMode || !IsDataSetActive() || !ItemAt(aCol)) return true;
+    // Every handler here (the sort's, the query's events) may free the
+    // grid and its sort settings: the sort stops there, the query open.
+    const rtl::TFreeWatch alive(this);
     bool doSort = true;
     if (OnCanSortDB) OnCanSortDB(this, aCol, doSort);
+    if (alive.Gone()) return false;
     auto* query = dynamic_cast<db::TSQLiteQuery*>(LinkedDataSet());
     if (!doSort || !query) return doSort;
     doSort = false;
@@ -139,7 +146,10 @@ bool TDBExGrid::SortByQueryOrder(int aCol)
     // made (a handler reads it there); it stays only once the query runs
     // in it, so a refused or raising sort leaves the arrow as it was.
     const grid::TSortDirection oldDirection = ss->Direction();
-    auto directionBack = rtl::OnScopeExit([ss, oldDirection] { ss->SetDirection(oldDirection); });
+    const auto giveDirectionBack = [&alive, ss, oldDirection] {
+        if (!alive.Gone()) ss->SetDirection(oldDirection);
+    };
+    auto directionBack = rtl::OnScopeExit(giveDirectionBack);
     ss->SetDirection(oldDirection == grid::TSortDirection::sdAscending ? grid::TSortDirection::sdDescending
                                                                         : grid::TSortDirection::sdAscending);
     std::string field = ItemAt(aCol)->FieldName();
@@ -150,13 +160,15 @@ bool TDBExGrid::SortByQueryOrder(int aCol)
                                      ss->Direction() == grid::TSortDirection::sdDescending);
     if (OnSetQueryOrder) {
         // A raising handler leaves the query and its sort mark as they were.
-        auto keepDirection = rtl::OnScopeExit([ss, oldDirection] { ss->SetDirection(oldDirection); });
+        auto keepDirection = rtl::OnScopeExit(giveDirectionBack);
         OnSetQueryOrder(this, sql);
         keepDirection.Dismiss();
+        if (alive.Gone()) return false;
     }
     const std::string oldSql = query->SQL().Text();
     query->Close();
-    query->SQL().SetText(sql);
+    // A grid freed by the close's handlers asked for no new order.
+    query->SQL().SetText(alive.Gone() ? oldSql : sql);
     try {
         query->Open();
     } catch (const std::exception&) {
@@ -166,6 +178,7 @@ bool TDBExGrid::SortByQueryOrder(int aCol)
         query->Open();
         throw;
     }
+    if (alive.Gone()) return false;
     directionBack.Dismiss();
     ss->SetColumn(aCol);
     return false;
@@ -246,7 +259,9 @@ void TDBExGrid::SetEditText(int aCol, int aRow, const std::string& value)
 
 void TDBExGrid::CanEditBaseCell(int aCol, int aRow, bool& canEdit)
 {
+    const rtl::TFreeWatch alive(this);  // OnCanEditCell may free the grid
     TExStringGrid::CanEditBaseCell(aCol, aRow, canEdit);
+    if (alive.Gone()) return;
     db::TDataSet* ds = LinkedDataSet();
     TDBGridColumnItem* item = ItemAt(aCol);
     if (FCancelEditReturn || (ds && ds->Active() && !ds->CanModify()) || !FPageMode || !item) {
@@ -342,12 +357,14 @@ void TDBExGrid::LoadLookupList(db::TField* field, rtl::TStringList& list)
     // A closed lookup data set offers no entries.
     if (!lds || !lds->Active() || !LinkedDataSet()) return;
     // The walk only reads: however it ends, the lookup data set is back on
-    // its record with its controls enabled.
-    db::TControlsDisabledScope quiet(lds);
-    db::TRecordReturnScope back(lds);
+    // its record with its controls enabled.  Its scroll handlers may free
+    // the grid (and the list it fills) or the lookup data set: the walk
+    // stops there.
+    const rtl::TFreeWatch alive(this);
+    dbexgrid::TDataSetWalkScope walk(lds);
     db::TField* result = lds->FindField(field->LookupResultField());
     db::TField* key = lds->FindField(field->LookupKeyFields());
-    for (lds->First(); !lds->Eof(); lds->Next()) {
+    for (lds->First(); !alive.Gone() && walk.DataSet() && !lds->Eof(); lds->Next()) {
         list.Add(result ? result->AsString() : std::string());
         FLookupKeys.push_back(key ? key->AsString() : std::string());
     }
@@ -531,23 +548,29 @@ bool TDBExGrid::ToggleCellCheck(int aCol, int aRow, bool askEditable)
     if (!FPageMode || !IsDataSetActive() || !item || !f || item->ReadOnly() ||
         !Options().Contains(gui::TGridOption::goEditing))
         return TExStringGrid::ToggleCellCheck(aCol, aRow, askEditable);
+    // The move's, the edit's and the post's handlers may free the grid (and
+    // the column): the toggle stops there.
+    const rtl::TFreeWatch alive(this);
+    const std::string checkTrue = item->CheckTrue(), checkFalse = item->CheckFalse();
+    const bool checkBoxText = item->CheckBoxField() || item->Editor() == grid::TEditorType::edDataCheckBox;
     if (aRow != Row()) MoveColRow(Col(), aRow, true, true);
+    if (alive.Gone()) return false;
     // A refused move leaves another record current: it is not toggled.
     if (aRow != Row() || !EditCurrentRecord()) return false;
-    TRowMoveKeepsRecord keep(*this);
-    try {
-        if (f->DataType() == TFieldType::ftBoolean) {
-            f->SetAsBoolean(!f->AsBoolean());
-        } else if (item->CheckBoxField() || item->Editor() == grid::TEditorType::edDataCheckBox) {
-            if (Upper(f->AsString()) != Upper(item->CheckTrue())) f->SetAsString(item->CheckTrue());
-            else f->SetAsString(item->CheckFalse());
+    db::TDataSet* ds = LinkedDataSet();
+    {
+        TRowMoveKeepsRecord keep(*this);
+        try {
+            if (f->DataType() == TFieldType::ftBoolean) f->SetAsBoolean(!f->AsBoolean());
+            else if (checkBoxText) f->SetAsString(Upper(f->AsString()) != Upper(checkTrue) ? checkTrue : checkFalse);
+        } catch (const std::exception&) {
+            ds->Cancel();
+            return false;
         }
-    } catch (const std::exception&) {
-        LinkedDataSet()->Cancel();
-        return false;
     }
+    if (alive.Gone()) return true;
     if (FEditPostMode == TEditPostMode::epCell) PostRecord();
-    RepaintCell(aCol, aRow);
+    if (!alive.Gone()) RepaintCell(aCol, aRow);
     return true;
 }
 
@@ -566,8 +589,11 @@ void TDBExGrid::LinkEditingChanged()
     } else {
         if (IsEditingState(FEditingState) && ff->EnableCalculation() != FOldFooterEnableCalc) {
             ff->SetEnableCalculation(FOldFooterEnableCalc);
+            // The footer's handlers may free the grid.
+            const rtl::TFreeWatch alive(this);
             if (ff->Visible() && FEditPostMode == TEditPostMode::epRow)
-                for (int c = FixedCols(); c < ColCount(); ++c) CalcFooter(c);
+                for (int c = FixedCols(); !alive.Gone() && c < ColCount(); ++c) CalcFooter(c);
+            if (alive.Gone()) return;
         }
         FEditingState = ds ? ds->State() : db::TDataSetState::dsInactive;
     }
@@ -608,7 +634,10 @@ void TDBExGrid::AddAllFields()
     const int k = IndicatorOffset();
     if (names.empty()) return;
     const int want = k + static_cast<int>(names.size());
+    // The new columns' notices may free the grid.
+    const rtl::TFreeWatch alive(this);
     SetColCount(std::max(want, FixedCols() + 1));
+    if (alive.Gone()) return;
     for (size_t i = 0; i < names.size(); ++i) {
         TDBGridColumnItem* item = FColumnCollection->Items(static_cast<int>(i) + k);
         item->SetFieldName(names[i]);
@@ -867,11 +896,14 @@ void TDBExGrid::PasteCellText(int aCol, int aRow, const std::string& value)
         return;
     db::TField* f = ColumnField(rc);
     db::TDataSet* ds = LinkedDataSet();
+    // The move's, the edit's and the post's handlers may free the grid: the
+    // paste stops there.
+    const rtl::TFreeWatch alive(this);
     if (f && IsDataSetActive() && aRow >= FixedRows()) {
         if (FDataSetType == TDataSetType::dtSequenced && Row() != aRow) {
             SetRow(aRow);
             // A refused move leaves another record current: nothing is written.
-            if (Row() != aRow) return;
+            if (alive.Gone() || Row() != aRow) return;
         }
         // A picture or a memo the grid does not show is never overwritten
         // by the text its cell showed.
@@ -883,13 +915,14 @@ void TDBExGrid::PasteCellText(int aCol, int aRow, const std::string& value)
                 ds->Cancel();
                 return;
             }
+            if (alive.Gone()) return;
             if (FEditPostMode == TEditPostMode::epCell) {
                 TScopedMark ending(*this, FEditEnding, true);
                 PostRecord();
             }
         }
     }
-    if (rc != aCol) RepaintCell(aCol, aRow);
+    if (!alive.Gone() && rc != aCol) RepaintCell(aCol, aRow);
 }
 
 bool TDBExGrid::CanAddRow()

@@ -208,8 +208,11 @@ void TDBExGrid::SyncRowCount()
         // over the records would end the insert.
         TRowMoveKeepsRecord keep(*this);
         int want = RowCount() + 1;
-        if (FDataSetType == TDataSetType::dtSequenced) want = CountRecords() + FixedRows();
-        else if (ds->RecordCount() <= 1) want = FixedRows() + 1;  // the empty row takes it
+        if (FDataSetType == TDataSetType::dtSequenced) {
+            want = CountRecords();
+            if (alive.Gone()) return;
+            want += FixedRows();
+        } else if (ds->RecordCount() <= 1) want = FixedRows() + 1;  // the empty row takes it
         if (want > RowCount()) TExStringGrid::SetRowCount(want);
         if (alive.Gone()) return;
         // An append: the new record's row is the last one shown.
@@ -264,23 +267,25 @@ bool TDBExGrid::SelectCell(int aCol, int aRow)
     if (FInternalCall) return true;
     db::TDataSet* ds = LinkedDataSet();
     const bool page = FPageMode && IsDataSetActive();
+    // Every handler below (the validation's, the post's, the move's) may
+    // free the grid: the move is then off.
+    const rtl::TFreeWatch alive(this);
     // Leaving a cell whose editor is open validates (and writes) its text.
     if (page && EditorMode() && InplaceEditor() && (aCol != Col() || aRow != Row()) && !FValidatingMove) {
         TScopedMark validating(*this, FValidatingMove, true);
-        if (!ValidateCell(InplaceEditor()->EditText())) return false;
+        if (!ValidateCell(InplaceEditor()->EditText()) || alive.Gone()) return false;
     }
     // Leaving the cell in epRow mode writes the pending value first.
     if (page && FEditPostMode == TEditPostMode::epRow && FDataLink->Editing()) FDataLink->UpdateRecord();
+    if (alive.Gone()) return false;
     if (page && FDataSetType == TDataSetType::dtNonSequenced && aRow > VisibleRows() + FixedRows()) return false;
     bool allow = TExStringGrid::SelectCell(aCol, aRow);
+    if (alive.Gone()) return false;
     if (!page) return allow;
     if (allow && aRow != Row() && OnRowChangingDB) OnRowChangingDB(this, Row(), aRow, allow);
-    if (!allow) return false;
+    if (!allow || alive.Gone()) return false;
     // Leaving a row that holds a new record: an unchanged one is dropped,
     // a changed one posted.
-    // The data set's handlers of the post or the move may free the grid:
-    // the move is then off.
-    const rtl::TFreeWatch alive(this);
     if (aRow != Row() && ds->State() == TDataSetState::dsInsert) {
         const int from = Row();
         bool kept = ds->Modified() || !FEditText.empty();

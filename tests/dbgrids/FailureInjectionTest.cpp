@@ -290,6 +290,18 @@ const std::vector<TGridOperation>& GridOperations()
              r.Key(gui::VK_DOWN, {TShiftStateItem::ssShift});
              r.Key(gui::VK_DOWN, {TShiftStateItem::ssShift});
          }},
+        {"select all", [](R& r) { r.grid->SetMultiSelect(true); }, [](R& r) { r.grid->SelectAll(); }},
+        {"Shift+click up to a selected record",
+         [](R& r) {
+             r.grid->SetMultiSelect(true);
+             r.data->First();
+             r.grid->SelectedRows()->SetCurrentRowSelected(true);
+         },
+         [](R& r) {
+             const gui::TRect c = r.grid->CellRect(1, 5);
+             gui::sim::MouseDown(r.grid, gui::TMouseButton::mbLeft, (c.Left + c.Right) / 2, (c.Top + c.Bottom) / 2,
+                                 {TShiftStateItem::ssShift});
+         }},
         {"Tab past the last column", [](R& r) { r.grid->SetSelectedIndex(1); }, [](R& r) { r.Key(gui::VK_TAB); }},
         {"Shift+Tab before the first column", [](R& r) { r.grid->SetSelectedIndex(0); },
          [](R& r) { r.Key(gui::VK_TAB, {TShiftStateItem::ssShift}); }},

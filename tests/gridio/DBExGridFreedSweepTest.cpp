@@ -1,0 +1,319 @@
+// A handler that frees the data-aware grid, at any call of any grid event,
+// grid column, data set, field or data source event, during each of the
+// grid's record runs (full load, page load, scrolling, check box and
+// picture fields, the query's sort, edits written back): the run stops
+// without touching the freed grid (the sanitizers see it), raises nothing,
+// and leaves the data set as it found it (its record, its controls enabled)
+// where the run itself does not move it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "DBExGridTestFixture.h"
+#include "GridEventArms.h"
+#include "GridFreeAtCall.h"
+#include "gridio/DBExGrid.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/SQLiteEditTable.h"
+#include "platform/gui/Forms.h"
+#include "platform/rtl/Destruction.h"
+
+namespace DBExGridFreedSweepTest {
+
+using dbexgrid_test::SmallBitmapBytes;
+using dbexgrid_test::TTestDBGrid;
+using GridStoppedLoadTest::EveryGridEvent;
+using GridStoppedLoadTest::TArmRow;
+using GridStoppedLoadTest::TFreeAtCall;
+using GridStoppedLoadTest::WrapWithStep;
+
+// Opens the edit steps a user's typing and pasting reach.
+class TSweptGrid : public TTestDBGrid {
+public:
+    using TTestDBGrid::TTestDBGrid;
+    void Paste(int c, int r, const std::string& text) { PasteCellText(c, r, text); }
+};
+
+// A form with the grid over a data set of five records: Id, Name, Done
+// (Boolean), Flag ("Y"/"N"), Pic (a picture) - a memory data set, or a
+// query over a database file (the sort re-runs it).
+struct TWorld {
+    std::unique_ptr<gui::TForm> Form = std::make_unique<gui::TForm>(nullptr);
+    db::TDataSet* Data = nullptr;
+    db::TDataSource* Source = nullptr;
+    TSweptGrid* Grid = nullptr;
+
+    explicit TWorld(const std::string& dbFile)
+    {
+        Form->SetBounds(0, 0, 520, 360);
+        Data = dbFile.empty() ? MemoryData() : QueryData(dbFile);
+        Source = new db::TDataSource(Form.get());
+        Source->SetDataSet(Data);
+        Grid = new TSweptGrid(Form.get());
+        Grid->SetParent(Form.get());
+        Grid->SetBounds(0, 0, 500, 340);
+        Grid->SetDataSource(Source);
+        gui::TGridOptions o = Grid->Options();
+        o.Include(gui::TGridOption::goEditing);
+        Grid->SetOptions(o);
+        Data->Open();
+    }
+
+    db::TDataSet* MemoryData()
+    {
+        auto* d = new db::TMemDataSet(Form.get());
+        d->AddFieldDef("Id", db::TFieldType::ftInteger);
+        d->AddFieldDef("Name", db::TFieldType::ftString, 20);
+        d->AddFieldDef("Done", db::TFieldType::ftBoolean);
+        d->AddFieldDef("Flag", db::TFieldType::ftString, 1);
+        d->AddFieldDef("Pic", db::TFieldType::ftBlob);
+        const char* names[] = {"Alpha", "Bravo", "Charlie", "Delta", "Echo"};
+        for (int i = 0; i < 5; ++i)
+            d->AppendRecord({int64_t(i + 1), std::string(names[i]), int64_t(i % 2 == 0 ? 1 : 0),
+                             std::string(i % 2 == 0 ? "Y" : "N"),
+                             i == 3 ? std::string("BM broken") : SmallBitmapBytes(4, 3, gui::clRed)});
+        return d;
+    }
+
+    db::TDataSet* QueryData(const std::string& file)
+    {
+        auto* q = new db::TSQLiteQuery(Form.get());
+        q->SetDatabaseFile(file);
+        q->SQL().SetText("SELECT Id, Name, Flag FROM T");
+        return q;
+    }
+};
+
+void MakeTable(const std::string& file)
+{
+    std::filesystem::remove(file);
+    db::ExecuteSQLiteScript(file, "CREATE TABLE T (Id INTEGER, Name TEXT, Flag TEXT);"
+                                  "INSERT INTO T VALUES (2, 'b', 'N');"
+                                  "INSERT INTO T VALUES (1, 'a', 'Y');"
+                                  "INSERT INTO T VALUES (3, 'c', 'Y');");
+}
+
+// Every handler a run may reach that is not a string grid event: the data
+// grid's own, its columns' (none call out: their changes reach the grid),
+// the data set's, its fields' and the data source's.
+void ArmDataHandlers(TWorld& w, const std::function<void()>& hit)
+{
+    TSweptGrid& g = *w.Grid;
+    WrapWithStep(g.OnRowChangingDB, hit);
+    WrapWithStep(g.OnRowUpdate, hit);
+    WrapWithStep(g.OnGetEditText, hit);
+    WrapWithStep(g.OnGetHTMLTemplateData, hit);
+    WrapWithStep(g.OnInvalidPicture, hit);
+    g.OnCellValidateDB = [hit](rtl::TObject*, int, int, std::string&, bool& valid) {
+        valid = true;
+        hit();
+    };
+    g.OnCanSortDB = [hit](rtl::TObject*, int, bool& doSort) {
+        doSort = true;
+        hit();
+    };
+    g.OnRowChangingDB = [hit](rtl::TObject*, int, int, bool& allow) {
+        allow = true;
+        hit();
+    };
+    db::TDataSet& d = *w.Data;
+    for (rtl::TNotifyEvent* e : {&d.BeforeScroll, &d.AfterScroll, &d.BeforeEdit, &d.AfterEdit, &d.BeforeInsert,
+                                 &d.AfterInsert, &d.BeforePost, &d.AfterPost, &d.BeforeCancel, &d.AfterCancel,
+                                 &d.BeforeOpen, &d.AfterOpen, &d.BeforeClose, &d.AfterClose})
+        WrapWithStep(*e, hit);
+    for (int i = 0; i < d.FieldCount(); ++i)
+        d.Fields(i)->OnGetText = [hit](db::TField* field, std::string& text, bool) {
+            hit();
+            text = field->AsString();
+        };
+    WrapWithStep(w.Source->OnDataChange, hit);
+    WrapWithStep(w.Source->OnStateChange, hit);
+}
+
+struct TFreedRun {
+    const char* Name;
+    std::function<void(TSweptGrid&, TWorld&)> Prepare;  // before the handlers are armed
+    std::function<void(TSweptGrid&, TWorld&)> Run;
+    bool KeepsRecord;  // the run leaves the data set on its record
+    bool OnQuery = false;
+};
+
+// Steps run one after the other while the grid lives.
+std::function<void(TSweptGrid&, TWorld&)> WhileThere(std::vector<std::function<void(TSweptGrid&, TWorld&)>> steps)
+{
+    return [steps](TSweptGrid& g, TWorld& w) {
+        const rtl::TFreeWatch alive(&g);
+        for (const auto& step : steps)
+            if (!alive.Gone()) step(g, w);
+    };
+}
+
+std::vector<TFreedRun> FreedRuns()
+{
+    using G = TSweptGrid;
+    const auto fullLoad = [](G& g, TWorld&) { g.SetPageMode(false); };
+    const auto fullLoadShowing = [](bool pictures, bool booleans) {
+        return [=](G& g, TWorld&) {
+            g.SetPageMode(false);
+            g.SetShowPictureFields(pictures);
+            g.SetShowBooleanFields(booleans);
+        };
+    };
+    const auto none = [](G&, TWorld&) {};
+    const auto inPage = [](G& g, TWorld& w) {
+        w.Data->First();
+        g.Select(2, 2);
+    };
+    return {
+        {"full load", fullLoad, [](G& g, TWorld&) { g.Reload(); }, true},
+        {"full load with an HTML template",
+         [](G& g, TWorld&) {
+             g.SetPageMode(false);
+             g.Columns()->Items(2)->SetHTMLTemplate("<b><#Name></b> <#Flag>");
+         },
+         [](G& g, TWorld&) { g.Reload(); }, true},
+        {"full load with check box and progress columns",
+         [](G& g, TWorld&) {
+             g.SetPageMode(false);
+             g.Columns()->Items(4)->SetCheckTrue("Y");
+             g.Columns()->Items(4)->SetCheckFalse("N");
+             g.Columns()->Items(4)->SetCheckBoxField(true);
+             g.Columns()->Items(1)->SetProgressField(true);
+         },
+         [](G& g, TWorld&) { g.Reload(); }, true},
+        {"switch to the full load", none, [](G& g, TWorld&) { g.SetPageMode(false); }, true},
+        {"switch to page mode, then to the last record", fullLoad,
+         WhileThere({[](G& g, TWorld&) { g.SetPageMode(true); }, [](G& g, TWorld&) { g.SetFixedRows(2); },
+                     [](G&, TWorld& w) { w.Data->Last(); }}),
+         false},
+        {"data set reopened", none,
+         [](G&, TWorld& w) {
+             w.Data->Close();
+             w.Data->Open();
+         },
+         false},
+        {"full load reopened", fullLoad,
+         [](G&, TWorld& w) {
+             w.Data->Close();
+             w.Data->Open();
+         },
+         false},
+        {"scrolling through the data set", none,
+         [](G&, TWorld& w) {
+             w.Data->Last();
+             w.Data->Prior();
+             w.Data->First();
+             w.Data->MoveBy(3);
+         },
+         false},
+        {"scrolling the grid", none,
+         WhileThere({[](G& g, TWorld&) { g.WheelDown(); }, [](G& g, TWorld&) { g.Key(gui::VK_DOWN); },
+                     [](G& g, TWorld&) { g.Key(gui::VK_NEXT); }, [](G& g, TWorld&) { g.WheelUp(); },
+                     [](G& g, TWorld&) { g.Key(gui::VK_HOME, {gui::TShiftStateItem::ssCtrl}); }}),
+         false},
+        {"check box field on", fullLoad,
+         [](G& g, TWorld&) {
+             g.Columns()->Items(4)->SetCheckTrue("Y");
+             g.Columns()->Items(4)->SetCheckBoxField(true);
+         },
+         true},
+        {"check box field off",
+         [](G& g, TWorld&) {
+             g.SetPageMode(false);
+             g.Columns()->Items(4)->SetCheckBoxField(true);
+         },
+         WhileThere({[](G& g, TWorld&) { g.Columns()->Items(4)->SetCheckBoxField(false); },
+                     [](G& g, TWorld&) { g.Reload(); }}),
+         true},
+        {"picture field shown", fullLoadShowing(false, true), [](G& g, TWorld&) { g.SetShowPictureFields(true); },
+         true},
+        {"picture column full load",
+         [](G& g, TWorld&) {
+             g.SetPageMode(false);
+             g.Columns()->Items(5)->SetPictureField(true);
+         },
+         [](G& g, TWorld&) { g.Reload(); }, true},
+        {"picture column painted",
+         [](G& g, TWorld&) { g.Columns()->Items(5)->SetPictureField(true); },
+         [](G& g, TWorld&) {
+             const rtl::TFreeWatch alive(&g);
+             for (int r = 1; r <= 5 && !alive.Gone(); ++r) g.CellGraphicAt(5, r);
+         },
+         true},
+        {"Boolean fields as check boxes", fullLoadShowing(true, false),
+         [](G& g, TWorld&) { g.SetShowBooleanFields(true); }, true},
+        {"Boolean fields as texts", fullLoadShowing(true, true), [](G& g, TWorld&) { g.SetShowBooleanFields(false); },
+         true},
+        {"memo fields shown", fullLoad, [](G& g, TWorld&) { g.SetShowMemoFields(true); }, true},
+        {"pasted text written back", inPage, [](G& g, TWorld&) { g.Paste(2, 3, "Zulu"); }, false},
+        {"row edit written back on leaving the row",
+         [inPage](G& g, TWorld& w) {
+             inPage(g, w);
+             g.SetEditPostMode(gridio::TEditPostMode::epRow);
+         },
+         WhileThere({[](G& g, TWorld&) { g.Paste(2, 2, "Yankee"); }, [](G& g, TWorld&) { g.Key(gui::VK_DOWN); }}),
+         false},
+        {"check box toggled and written back", inPage, [](G& g, TWorld&) { g.Toggle(3, 4); }, false},
+        {"sort by the query's order", none,
+         WhileThere({[](G& g, TWorld&) { g.SortByQueryOrder(2); }, [](G& g, TWorld&) { g.SortByQueryOrder(2); }}),
+         false, true},
+    };
+}
+
+struct DBExGridFreedSweep : ::testing::Test {
+    const std::string DbFile =
+        ::testing::TempDir() + "/dbexgrid-freed-sweep-" + std::to_string(::getpid()) + ".db";
+    void TearDown() override { std::filesystem::remove(DbFile); }
+};
+
+// Drives run with every handler freeing the grid at its 1st, 2nd, ... call,
+// until the run no longer reaches the call.
+TEST_F(DBExGridFreedSweep, AHandlerFreeingTheGridAtAnyCallStopsEveryRecordRunAndGivesTheDataSetBack)
+{
+    constexpr int kCallGuard = 5000;  // no run here comes near it
+    for (const TFreedRun& run : FreedRuns()) {
+        SCOPED_TRACE(run.Name);
+        int reached = 0;
+        for (int k = 1; k <= kCallGuard; ++k) {
+            TFreeAtCall counter;  // outlives the world: its handlers still call it
+            if (run.OnQuery) MakeTable(DbFile);
+            TWorld w(run.OnQuery ? DbFile : std::string());
+            TSweptGrid* g = w.Grid;
+            run.Prepare(*g, w);
+            const std::string record = w.Data->FieldByName("Id")->AsString();
+            counter.Grid = g;
+            counter.FreeAt = k;
+            const auto hit = [c = &counter] { c->Hit(); };
+            for (const TArmRow& row : EveryGridEvent()) row.Arm(*g, hit);
+            ArmDataHandlers(w, hit);
+            try {
+                run.Run(*g, w);
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << "freed at call " << k << ": raised " << e.what();
+            }
+            if (counter.Grid) {
+                // The run ended before its k-th call: every call was driven.
+                counter.Grid = nullptr;
+                break;
+            }
+            reached = k;
+            EXPECT_FALSE(w.Data->ControlsDisabled()) << "freed at call " << k;
+            if (run.KeepsRecord && w.Data->Active())
+                EXPECT_EQ(w.Data->FieldByName("Id")->AsString(), record) << "freed at call " << k;
+            // The data set goes on without the grid.
+            EXPECT_NO_THROW({
+                w.Data->First();
+                w.Data->Next();
+            });
+        }
+        EXPECT_GT(reached, 0) << "the run calls no handler";
+        EXPECT_LT(reached, kCallGuard);
+    }
+}
+
+} // namespace DBExGridFreedSweepTest
