@@ -303,8 +303,9 @@ TEST_F(DBExGridFreedSweep, AHandlerFreeingTheGridAtAnyCallStopsEveryRecordRunAnd
             }
             reached = k;
             EXPECT_FALSE(w.Data->ControlsDisabled()) << "freed at call " << k;
-            if (run.KeepsRecord && w.Data->Active())
+            if (run.KeepsRecord && w.Data->Active()) {
                 EXPECT_EQ(w.Data->FieldByName("Id")->AsString(), record) << "freed at call " << k;
+            }
             // The data set goes on without the grid.
             EXPECT_NO_THROW({
                 w.Data->First();

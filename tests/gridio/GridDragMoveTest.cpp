@@ -175,7 +175,9 @@ TEST_F(StoppedFixture, EveryDropKindAnswersNoEffectWhenItTookNothing)
         t->DragOver({}, pt, ok);
         const std::string before = State(*g);
         EXPECT_EQ(t->Drop(*k.Data, {}, pt, ok), k.Want);
-        if (k.Want == none) EXPECT_EQ(State(*g), before);
+        if (k.Want == none) {
+            EXPECT_EQ(State(*g), before);
+        }
         gridbase::SetRTFDragDrop(false);
         delete g;
     }
