@@ -851,6 +851,10 @@ TModalResult TCustomForm::ShowModal()
     };
     try {
         Show();
+        // A result set while the form was shown (its OnShow, or a handler run
+        // by a message pumped meanwhile) is closed through CloseQuery and
+        // OnClose as one set later is.
+        if (FModalResult != mrNone) CloseModal();
         while (FModalResult == mrNone) {
             Application->HandleMessage();
             if (Application->Terminated()) FModalResult = mrCancel;

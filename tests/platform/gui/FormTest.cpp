@@ -236,6 +236,30 @@ TEST(TestForm, CloseQueryCanKeepTheModalFormOpen)
     form.Hide();
 }
 
+// A result set before the modal loop runs (by OnShow, or by a handler that a
+// message pumped during OnShow ran) still asks OnCloseQuery and runs OnClose;
+// a refusal keeps the form open until the next try.
+TEST(TestForm, AResultSetWhileShowingClosesThroughCloseQuery)
+{
+    for (const bool refuseFirst : {false, true}) {
+        SCOPED_TRACE(refuseFirst);
+        TTestForm form(nullptr);
+        int asked = 0, closed = 0;
+        form.OnCloseQuery = [&](rtl::TObject*, bool& canClose) {
+            canClose = !(refuseFirst && ++asked == 1);
+            if (!canClose) sim::PostKeyPress(VK_ESCAPE);
+        };
+        form.OnClose = [&](rtl::TObject*, TCloseAction&) { ++closed; };
+        form.OnShow = [&](rtl::TObject*) { form.Close(); };
+        EXPECT_EQ(form.ShowModal(), mrCancel);
+        EXPECT_EQ(closed, 1);
+        if (refuseFirst) {
+            EXPECT_EQ(asked, 2);
+        }
+        EXPECT_FALSE(form.Visible());
+    }
+}
+
 TEST(TestForm, ShortcutsRunTheirActionAndMenuItemsFollowIt)
 {
     TTestForm form(nullptr);
