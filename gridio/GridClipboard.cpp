@@ -384,36 +384,9 @@ void TGridClipboard::CopyToClipBoardAsHTML()
     write.Close();
 }
 
-void TGridClipboard::ExpandSelectionToMergedCells()
-{
-    // Every merge that crosses the selection's edge is taken whole (a copy
-    // of part of a merge would paste cells pointing at a base left behind);
-    // taking one may reach another, so until nothing changes.  The
-    // selection is in shown columns, and so are the blocks as taken here.
-    gui::TGridRect s = FGrid.Selection();
-    bool merged = false;
-    auto take = [&](int col, int row) {
-        const TShownBlock b = ShownBlock(FGrid, FGrid.DisplayToRealCol(col), row);
-        if (!b.Merged()) return false;
-        const gui::TGridRect before = s;
-        s.Left = std::min(s.Left, col - b.Offset.X);
-        s.Top = std::min(s.Top, row - b.Offset.Y);
-        s.Right = std::max(s.Right, col - b.Offset.X + b.Span.X);
-        s.Bottom = std::max(s.Bottom, row - b.Offset.Y + b.Span.Y);
-        return before != s;
-    };
-    for (bool grown = true; grown;) {
-        grown = false;
-        for (int c = s.Left; c <= s.Right && !grown; ++c) grown = take(c, s.Top) || take(c, s.Bottom);
-        for (int r = s.Top; r <= s.Bottom && !grown; ++r) grown = take(s.Left, r) || take(s.Right, r);
-        merged |= grown;
-    }
-    if (merged) FGrid.SetSelection(s);
-}
-
 void TGridClipboard::CopySelectionToClipboard()
 {
-    ExpandSelectionToMergedCells();
+    FGrid.WidenSelectionToMerges();
     if (CopiesLinesApart(FGrid)) {
         CopyRectToClipboard(SaveRange(FGrid), true);
     } else {
@@ -546,7 +519,7 @@ void TGridClipboard::CutSelectionToClipboard()
     // An open edit is stored first: it goes to the clipboard with the cut
     // and does not write back into the emptied cells as it closes.
     if (!FGrid.CloseOpenEditors()) return;
-    ExpandSelectionToMergedCells();
+    FGrid.WidenSelectionToMerges();
     const gui::TGridRect s = FGrid.Selection();
     const gui::TRect cells{s.Left, s.Top, s.Right, s.Bottom};
     // The cut empties what its copy took: the selected rows or columns of
