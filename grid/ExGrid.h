@@ -205,6 +205,13 @@ public:
     // plain or base cell, or the first shown cell of a block whose base
     // column is hidden.
     bool IsShownBlockStart(int aCol, int aRow) const;
+    // The smallest rectangle of shown columns holding r and every merged
+    // block it touches (hidden rows and columns between them inside it),
+    // within the cells a selection holds; what a copy, a cut and a drag
+    // take of a selection.
+    gui::TGridRect WidenedToMerges(gui::TGridRect r) const;
+    // The selection so widened; true when it changed.
+    bool WidenSelectionToMerges();
     int NumHiddenColumns() const { return FNumHidden; }
     int StoreColCount() const override { return ColCount() + FNumHidden; }
     std::vector<rtl::TStringList*> ParkedRowCells() override;
@@ -1410,8 +1417,6 @@ protected:
     // The two drags a move starts; nothing when a handler freed the grid.
     std::optional<int> OleDragHeader(int aCol, int x, int y);
     std::optional<int> OleDragBlock(int x, int y);
-    void WidenSelectionToMerges();
-    int ShownColumnFrom(int rc, int step) const;
     // The display column of the first field of the selection's text.
     int TextLeftColumn();
     // The selection's text as a drag carries it (see OleDragSelection).

@@ -472,6 +472,54 @@ bool TExStringGrid::IsShownBlockStart(int aCol, int aRow) const
     return first == aCol;
 }
 
+// A merge crossing the rectangle's edge is taken whole (a part of one
+// would carry its base's text, and a move would clear the base outside
+// the block); taking one may reach another, so until nothing changes.  A
+// selection holds no fixed cell: a merge reaching into the fixed cells is
+// taken as far as the rectangle can, and what it touches there widens
+// nothing.
+gui::TGridRect TExStringGrid::WidenedToMerges(gui::TGridRect s) const
+{
+    const auto within = [](int v, int low, int high) { return std::max(low, std::min(v, high)); };
+    const auto selectable = [&](gui::TGridRect& r) {
+        r.Left = within(r.Left, TBaseGrid::FixedCols(), ColCount() - 1);
+        r.Right = within(r.Right, TBaseGrid::FixedCols(), ColCount() - 1);
+        r.Top = within(r.Top, TBaseGrid::FixedRows(), RowCount() - 1);
+        r.Bottom = within(r.Bottom, TBaseGrid::FixedRows(), RowCount() - 1);
+    };
+    // A shown cell's merge, by the first and last shown columns it spans.
+    const auto take = [&](int col, int row) {
+        const int rc = RealColIndex(col);
+        if (rc < 0 || !IsMergedCell(rc, row)) return false;
+        const gui::TPoint base = BaseCell(rc, row), span = CellSpan(base.X, base.Y);
+        int first = base.X, last = base.X + std::max(0, span.X);
+        while (first < rc && IsHiddenColumn(first)) ++first;
+        while (last > rc && IsHiddenColumn(last)) --last;
+        const gui::TGridRect before = s;
+        s.Left = std::min(s.Left, DisplColIndex(first));
+        s.Right = std::max(s.Right, DisplColIndex(last));
+        s.Top = std::min(s.Top, base.Y);
+        s.Bottom = std::max(s.Bottom, base.Y + std::max(0, span.Y));
+        selectable(s);
+        return before != s;
+    };
+    selectable(s);
+    for (bool grown = true; grown;) {
+        grown = false;
+        for (int c = s.Left; c <= s.Right && !grown; ++c) grown = take(c, s.Top) || take(c, s.Bottom);
+        for (int r = s.Top; r <= s.Bottom && !grown; ++r) grown = take(s.Left, r) || take(s.Right, r);
+    }
+    return s;
+}
+
+bool TExStringGrid::WidenSelectionToMerges()
+{
+    const gui::TGridRect s = Selection(), widened = WidenedToMerges(s);
+    if (widened == s) return false;
+    SetSelection(widened);
+    return true;
+}
+
 int TExStringGrid::RealColIndex(int aCol) const
 {
     if (FNumHidden == 0 || aCol < 0) return aCol;

@@ -763,43 +763,6 @@ std::vector<std::size_t> TExStringGrid::ClearAroundDroppedCells(const TDraggedBl
     return whole;
 }
 
-// Every merge crossing the selection's edge is taken whole, as a copy or
-// a cut takes it: a part of a merge would drag its base's text, and the
-// move would clear the base outside the dragged block.  Taking one may
-// reach another, so until nothing changes.
-void TExStringGrid::WidenSelectionToMerges()
-{
-    gui::TGridRect s = Selection();
-    bool widened = false;
-    const auto take = [&](int col, int row) {
-        const int rc = RealColIndex(col);
-        if (rc < 0 || !IsMergedCell(rc, row)) return false;
-        const gui::TPoint base = BaseCell(rc, row);
-        const gui::TPoint span = CellSpan(base.X, base.Y);
-        const gui::TGridRect before = s;
-        s.Left = std::min(s.Left, ShownColumnFrom(base.X, +1));
-        s.Right = std::max(s.Right, ShownColumnFrom(base.X + std::max(0, span.X), -1));
-        s.Top = std::min(s.Top, base.Y);
-        s.Bottom = std::max(s.Bottom, base.Y + std::max(0, span.Y));
-        return before != s;
-    };
-    for (bool grown = true; grown;) {
-        grown = false;
-        for (int c = s.Left; c <= s.Right && !grown; ++c) grown = take(c, s.Top) || take(c, s.Bottom);
-        for (int r = s.Top; r <= s.Bottom && !grown; ++r) grown = take(s.Left, r) || take(s.Right, r);
-        widened |= grown;
-    }
-    if (widened) SetSelection(s);
-}
-
-// The display column of real column rc, or of the nearest shown one from
-// it in direction step when it is hidden.
-int TExStringGrid::ShownColumnFrom(int rc, int step) const
-{
-    while (rc >= 0 && rc < AllColCount() && IsHiddenColumn(rc)) rc += step;
-    return DisplColIndex(std::clamp(rc, 0, AllColCount() - 1));
-}
-
 // Clears the given real columns (ascending) over rows top..bottom through
 // ClearRect, one call per run of adjacent shown columns.  ClearRect takes
 // shown columns with SaveHiddenCells and real ones without; a column that

@@ -129,18 +129,35 @@ bool CopiesColumn(grid::TExStringGrid& g, int c, bool disjunct)
     return !disjunct || !g.MouseActions()->DisjunctColSelect() || g.GetColSelect(c);
 }
 
-// Whether the cell at shown column c, row r is covered by a merge whose
-// first shown cell (its base, unless the base's column is hidden) the copy
-// takes too: the merge's text goes once, there, and its other cells go
-// empty (a paste leaves a merge's base alone for them).
-template <typename Rows, typename Cols>
-bool CoveredWithBaseCopied(grid::TExStringGrid& g, const gui::TRect& rect, int c, int r, Rows&& rowIncluded,
-                           Cols&& colIncluded)
+// The lines (rows or shown columns) from..to a copy takes: the first one
+// it takes from a line on, in one step (a merge asks it for every cell).
+class TCopiedLines {
+public:
+    template <typename Included>
+    TCopiedLines(int from, int to, Included&& included) : FFrom(from)
+    {
+        FNext.resize(static_cast<size_t>(std::max(0, to - from + 2)));
+        FNext.back() = to + 1;
+        for (int i = to; i >= from; --i) FNext[Slot(i)] = included(i) ? i : FNext[Slot(i + 1)];
+    }
+    // The first copied line from line on (past the last one when none).
+    int FirstFrom(int line) const { return FNext[Slot(std::max(line, FFrom))]; }
+
+private:
+    size_t Slot(int line) const { return static_cast<size_t>(line - FFrom); }
+    int FFrom;
+    std::vector<int> FNext;
+};
+
+// Whether the copied cell at shown column c, row r belongs to a merge whose
+// text goes at another copied cell: a merge's text goes once, at its first
+// copied row's first copied shown column (its base, when copied), and its
+// other cells go empty (a paste leaves a merge's base alone for them).
+bool MergeTextGoesElsewhere(grid::TExStringGrid& g, int c, int r, const TCopiedLines& rows, const TCopiedLines& cols)
 {
     const TShownBlock b = ShownBlock(g, g.DisplayToRealCol(c), r);
-    if (b.Base) return false;
-    const int firstCol = c - b.Offset.X, firstRow = r - b.Offset.Y;
-    return firstCol >= rect.Left && firstRow >= rect.Top && rowIncluded(firstRow) && colIncluded(firstCol);
+    if (!b.Merged()) return false;
+    return cols.FirstFrom(c - b.Offset.X) != c || rows.FirstFrom(r - b.Offset.Y) != r;
 }
 
 // A covered cell's own text goes into the cell format with its merge: the
@@ -195,11 +212,54 @@ void ClearColumnRuns(grid::TExStringGrid& g, const std::vector<int>& cols, int t
     }
 }
 
+// Empties a merge's text (held by its base) as a cut of a merged cell
+// does, the merge and its covered cells' own texts kept: the copy took the
+// merge's text, once, and none of those.
+void EmptyMergeText(grid::TExStringGrid& g, gridbase::ZAdiZaviDuraRavi* undo, int realCol, int row)
+{
+    const std::string was = g.StoredCellText(realCol, row);
+    if (was.empty()) return;
+    if (undo) undo->RegisterChange(realCol, row, was, "");
+    g.SetCellText(realCol, row, "");
+}
+
+bool AnyMergedCell(grid::TExStringGrid& g, const std::vector<int>& cols, int top, int bottom)
+{
+    for (int c : cols)
+        for (int r = top; r <= bottom; ++r)
+            if (g.IsMergedCell(c, r)) return true;
+    return false;
+}
+
+// Empties the copied cells of rows top..bottom over the given real
+// columns: plain cells run by run of adjacent columns (and rows, when no
+// merge is among them), every change recorded with the undo history; a
+// merged cell by its merge's text.
+void CutCopiedBand(grid::TExStringGrid& g, gridbase::ZAdiZaviDuraRavi* undo, const std::vector<int>& cols, int top,
+                   int bottom)
+{
+    if (!AnyMergedCell(g, cols, top, bottom)) {
+        RecordCleared(g, undo, cols, top, bottom, [&] { ClearColumnRuns(g, cols, top, bottom); });
+        return;
+    }
+    for (int c : cols)
+        for (int r = top; r <= bottom;) {
+            if (g.IsMergedCell(c, r)) {
+                EmptyMergeText(g, undo, c, r++);
+                continue;
+            }
+            int last = r;
+            while (last < bottom && !g.IsMergedCell(c, last + 1)) ++last;
+            RecordCleared(g, undo, {c}, r, last, [&] { ClearColumnRuns(g, {c}, r, last); });
+            r = last + 1;
+        }
+}
+
 // Empties exactly the cells a copy of lines apart put on the clipboard:
 // its rows of the range over its columns, run by run of adjacent rows,
-// every cell that changes recorded with the undo history as one sequence
-// (as a cut rectangle is); the sequence ends however the cut does.  With
-// rows apart and modified marks, each emptied row is marked.
+// as one undo sequence (as a cut rectangle is); the sequence ends however
+// the cut does.  With rows apart and modified marks, each emptied row is
+// marked.
 void CutCopiedLines(grid::TExStringGrid& g, const gui::TRect& range, bool modified)
 {
     gridbase::ZAdiZaviDuraRavi* undo = g.UndoRedo();
@@ -213,7 +273,7 @@ void CutCopiedLines(grid::TExStringGrid& g, const gui::TRect& range, bool modifi
         }
         int last = r;
         while (last < range.Bottom && CopiesRow(g, last + 1, true)) ++last;
-        RecordCleared(g, undo, cols, r, last, [&] { ClearColumnRuns(g, cols, r, last); });
+        CutCopiedBand(g, undo, cols, r, last);
         if (markRows)
             for (int m = r; m <= last; ++m) g.SetRowModified(m, true);
         r = last + 1;
@@ -281,6 +341,8 @@ void TGridClipboard::PutRectOnClipboard(const gui::TRect& rect, bool disjunct)
 {
     auto rowIncluded = [&](int r) { return CopiesRow(FGrid, r, disjunct); };
     auto colIncluded = [&](int c) { return CopiesColumn(FGrid, c, disjunct); };
+    const TCopiedLines copiedRows(rect.Top, rect.Bottom, rowIncluded);
+    const TCopiedLines copiedCols(rect.Left, rect.Right, colIncluded);
     const bool multiRow = rect.Bottom > rect.Top;
 
     // The texts come through the export notices and the save and display
@@ -310,7 +372,7 @@ void TGridClipboard::PutRectOnClipboard(const gui::TRect& rect, bool disjunct)
         bool any = false;
         for (int c = rect.Left; c <= rect.Right; ++c) {
             if (!colIncluded(c)) continue;
-            if (!CoveredWithBaseCopied(FGrid, rect, c, r, rowIncluded, colIncluded)) text += ClipboardCellText(c, r);
+            if (!MergeTextGoesElsewhere(FGrid, c, r, copiedRows, copiedCols)) text += ClipboardCellText(c, r);
             if (!GridAlive()) return;
             shape.Check(FGrid, TGridSaveShape::kSaving);
             text += '\t';
@@ -384,36 +446,9 @@ void TGridClipboard::CopyToClipBoardAsHTML()
     write.Close();
 }
 
-void TGridClipboard::ExpandSelectionToMergedCells()
-{
-    // Every merge that crosses the selection's edge is taken whole (a copy
-    // of part of a merge would paste cells pointing at a base left behind);
-    // taking one may reach another, so until nothing changes.  The
-    // selection is in shown columns, and so are the blocks as taken here.
-    gui::TGridRect s = FGrid.Selection();
-    bool merged = false;
-    auto take = [&](int col, int row) {
-        const TShownBlock b = ShownBlock(FGrid, FGrid.DisplayToRealCol(col), row);
-        if (!b.Merged()) return false;
-        const gui::TGridRect before = s;
-        s.Left = std::min(s.Left, col - b.Offset.X);
-        s.Top = std::min(s.Top, row - b.Offset.Y);
-        s.Right = std::max(s.Right, col - b.Offset.X + b.Span.X);
-        s.Bottom = std::max(s.Bottom, row - b.Offset.Y + b.Span.Y);
-        return before != s;
-    };
-    for (bool grown = true; grown;) {
-        grown = false;
-        for (int c = s.Left; c <= s.Right && !grown; ++c) grown = take(c, s.Top) || take(c, s.Bottom);
-        for (int r = s.Top; r <= s.Bottom && !grown; ++r) grown = take(s.Left, r) || take(s.Right, r);
-        merged |= grown;
-    }
-    if (merged) FGrid.SetSelection(s);
-}
-
 void TGridClipboard::CopySelectionToClipboard()
 {
-    ExpandSelectionToMergedCells();
+    FGrid.WidenSelectionToMerges();
     if (CopiesLinesApart(FGrid)) {
         CopyRectToClipboard(SaveRange(FGrid), true);
     } else {
@@ -546,7 +581,7 @@ void TGridClipboard::CutSelectionToClipboard()
     // An open edit is stored first: it goes to the clipboard with the cut
     // and does not write back into the emptied cells as it closes.
     if (!FGrid.CloseOpenEditors()) return;
-    ExpandSelectionToMergedCells();
+    FGrid.WidenSelectionToMerges();
     const gui::TGridRect s = FGrid.Selection();
     const gui::TRect cells{s.Left, s.Top, s.Right, s.Bottom};
     // The cut empties what its copy took: the selected rows or columns of

@@ -270,7 +270,6 @@ public:
     void CopyRectToClipboard(const gui::TRect& rect, bool disjunct);
     void CopyRichTextToClipboard(int aCol, int aRow);
     void CopyCellsToClipboard(const gui::TRect& rect);
-    void ExpandSelectionToMergedCells();
     // The text one cell contributes to the clipboard text.
     std::string ClipboardCellText(int aCol, int aRow);
 

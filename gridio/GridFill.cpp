@@ -574,7 +574,7 @@ void TGridClipboard::PasteSelectionFromClipboard()
     if (!GridAlive()) return;
     FFullPaste = false;
     EndPasteAfter([&] {
-        ExpandSelectionToMergedCells();
+        FGrid.WidenSelectionToMerges();
         const gui::TGridRect s = FGrid.Selection();
         int lines = 0, fields = 0;
         const bool rowSelect = FGrid.Options().Contains(gui::TGridOption::goRowSelect);

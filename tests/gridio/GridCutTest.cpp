@@ -314,6 +314,30 @@ TEST_F(ClipFixture, ACutEmptiesExactlyWhatItsCopyPutOnTheClipboard)
              g.SetRowSelect(2, true);
              g.SetRowSelect(5, true);
          }},
+        {"rows apart through a merge from below its base row",
+         [](TExStringGrid& g) {
+             g.MergeCells(1, 1, 2, 3);
+             g.MouseActions()->SetDisjunctRowSelect(true);
+             g.SetSelection({1, 2, 3, 2});
+             g.SetRowSelect(2, true);
+             g.SetRowSelect(3, true);
+         }},
+        {"rows apart through a merge from its base row",
+         [](TExStringGrid& g) {
+             g.MergeCells(1, 1, 2, 3);
+             g.MouseActions()->SetDisjunctRowSelect(true);
+             g.SetSelection({1, 1, 3, 1});
+             g.SetRowSelect(1, true);
+             g.SetRowSelect(3, true);
+         }},
+        {"columns apart through a merge right of its base column",
+         [](TExStringGrid& g) {
+             g.MergeCells(1, 2, 3, 2);
+             g.MouseActions()->SetDisjunctColSelect(true);
+             g.SetSelection({2, 2, 2, 3});
+             g.SetColSelect(2, true);
+             g.SetColSelect(3, true);
+         }},
         {"columns apart",
          [](TExStringGrid& g) {
              g.MouseActions()->SetDisjunctColSelect(true);

@@ -17,6 +17,7 @@
 #include "GridDragScript.h"
 #include "StoppedFixture.h"
 #include "gridbase/grddd.h"
+#include "gridio/GridClipboard.h"
 #include "platform/gui/InputSim.h"
 
 namespace GridDragMoveTest {
@@ -354,6 +355,106 @@ TEST_F(StoppedFixture, AMoveOfPartOfAMergeTakesTheWholeMerge)
         EXPECT_EQ(g->Cells(c, r), "t" + std::to_string(c) + "." + std::to_string(r)) << c << "," << r;
     delete h;
     delete g;
+}
+
+// A copy, a cut and a drag take the same cells: each widens the selection
+// to the smallest rectangle holding it and every merge it touches, again
+// until nothing changes; hidden rows and columns inside it belong to it.
+TEST_F(StoppedFixture, ACopyACutAndADragWidenASelectionToTheSameMerges)
+{
+    Form.Show();
+    struct TShape {
+        const char* Name;
+        std::function<void(TExStringGrid&)> Apply;
+        gui::TPoint Press;      // a plain selected cell the drag starts on
+        gui::TGridRect Widened;  // shown columns
+    };
+    const TShape shapes[] = {
+        {"cuts in from the bottom right", [](TExStringGrid& g) {
+             g.MergeCells(1, 1, 2, 2);
+             g.SetSelection({2, 2, 3, 3});
+         }, {3, 3}, {1, 1, 3, 3}},
+        {"cuts in from the top left", [](TExStringGrid& g) {
+             g.MergeCells(3, 3, 2, 2);
+             g.SetSelection({1, 1, 3, 3});
+         }, {1, 1}, {1, 1, 4, 4}},
+        {"cuts in from the left", [](TExStringGrid& g) {
+             g.MergeCells(3, 2, 2, 1);
+             g.SetSelection({1, 2, 3, 3});
+         }, {1, 2}, {1, 2, 4, 3}},
+        {"cuts in from above", [](TExStringGrid& g) {
+             g.MergeCells(2, 3, 1, 3);
+             g.SetSelection({1, 1, 2, 3});
+         }, {1, 1}, {1, 1, 2, 5}},
+        {"a merge over a hidden column", [](TExStringGrid& g) {
+             g.MergeCells(2, 2, 3, 2);  // real columns 2..4
+             g.HideColumn(3);
+             g.SetSelection({1, 2, 2, 2});
+         }, {1, 2}, {1, 2, 3, 3}},
+        {"a merge whose first column is hidden", [](TExStringGrid& g) {
+             g.MergeCells(2, 2, 3, 1);  // real columns 2..4, shown as 2..3
+             g.HideColumn(2);
+             g.SetSelection({3, 2, 4, 3});
+         }, {3, 3}, {2, 2, 4, 3}},
+        {"a merge whose last column is hidden", [](TExStringGrid& g) {
+             g.MergeCells(2, 2, 3, 1);  // real columns 2..4, shown as 2..3
+             g.HideColumn(4);
+             g.SetSelection({1, 2, 2, 3});
+         }, {1, 3}, {1, 2, 3, 3}},
+        {"a merge over a hidden row", [](TExStringGrid& g) {
+             g.MergeCells(2, 2, 2, 3);  // rows 2..4, shown as 2..3
+             g.HideRow(3);
+             g.SetSelection({3, 3, 4, 4});
+         }, {3, 4}, {2, 2, 4, 4}},
+        // A selection holds no fixed cell: a merge there widens nothing.
+        {"a merge reaching into the fixed cells", [](TExStringGrid& g) {
+             g.MergeCells(0, 0, 2, 2);
+             g.SetSelection({1, 1, 2, 2});
+         }, {2, 2}, {1, 1, 2, 2}},
+        {"a merge into the fixed column beside a fixed merge", [](TExStringGrid& g) {
+             g.MergeCells(0, 1, 2, 1);
+             g.MergeCells(0, 2, 1, 4);  // fixed cells only
+             g.SetSelection({1, 1, 1, 2});
+         }, {1, 2}, {1, 1, 1, 2}},
+        {"two merges chained", [](TExStringGrid& g) {
+             g.MergeCells(1, 1, 3, 1);  // reaches column 3 of the next one
+             g.MergeCells(3, 2, 2, 2);
+             g.SetSelection({1, 1, 1, 2});
+         }, {1, 2}, {1, 1, 4, 3}},
+        {"rows apart", [](TExStringGrid& g) {
+             g.MergeCells(2, 3, 2, 2);
+             g.MouseActions()->SetDisjunctRowSelect(true);
+             g.SetSelection({1, 4, 2, 4});
+             g.SetRowSelect(1, true);
+             g.SetRowSelect(4, true);
+         }, {1, 4}, {1, 3, 3, 4}},
+    };
+    for (const TShape& k : shapes) {
+        SCOPED_TRACE(k.Name);
+        auto widened = [&](const std::function<void(TExStringGrid&)>& take) {
+            TExStringGrid* g = NewGrid(7, 9);
+            DragGrid(*g, kLeft, true);
+            k.Apply(*g);
+            take(*g);
+            const gui::TGridRect s = g->Selection();
+            delete g;
+            return s;
+        };
+        EXPECT_EQ(widened([](TExStringGrid& g) { gridio::TGridClipboard(g).CopySelectionToClipboard(); }), k.Widened)
+            << "copy";
+        EXPECT_EQ(widened([](TExStringGrid& g) { gridio::TGridClipboard(g).CutSelectionToClipboard(); }), k.Widened)
+            << "cut";
+        EXPECT_EQ(widened([&](TExStringGrid& g) {
+                      // Refused by the target: the drag changes no cell.
+                      TExStringGrid* h = NewGrid(7, 9);
+                      DragGrid(*h, kRight, true);
+                      h->OnOleDrop = [](rtl::TObject*, int, int, const std::string&, bool& allow) { allow = false; };
+                      MouseDrag(g, *h, k.Press.X, k.Press.Y, 1, 1);
+                      delete h;
+                  }),
+                  k.Widened)
+            << "drag";
+    }
 }
 
 // A drag handler that raises: a move whose text is in (OnOleDropped raising)
