@@ -251,7 +251,9 @@ std::vector<TFreedRun> FreedCellObjectRuns()
     const auto withImages = [images](G& g) { g.SetGridImages(images.get()); };
     // Reads the type of what was handed back: one of a freed grid is seen.
     const auto ownedBy = [](rtl::TObject* made) {
-        if (made) EXPECT_NE(dynamic_cast<rtl::TPersistent*>(made), nullptr);
+        if (made) {
+            EXPECT_NE(dynamic_cast<rtl::TPersistent*>(made), nullptr);
+        }
     };
     const auto st = grid::TStretchMode::StretchWithAspectRatio;
     return {

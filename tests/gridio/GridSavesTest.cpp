@@ -197,7 +197,9 @@ TEST(GridSaves, FilesAWriterReadsTakeTheReadersLimit)
         }
         EXPECT_EQ(message, refusal);
         EXPECT_EQ(std::filesystem::file_size(c.target), size);
-        if (c.target == out) EXPECT_EQ(tectest::ReadText(out), "earlier");
+        if (c.target == out) {
+            EXPECT_EQ(tectest::ReadText(out), "earlier");
+        }
     }
 
     // Not regular files: left out, the document written.

@@ -806,7 +806,9 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
                             if (event == row.Name) row.Arm(*g, [] {});
                         unlinkUndo(*g);
                         if (raised) {
-                            if (!done || State(*g) != *done) EXPECT_EQ(State(*g), expected);
+                            if (!done || State(*g) != *done) {
+                                EXPECT_EQ(State(*g), expected);
+                            }
                             continue;
                         }
                         std::string lost;
