@@ -1077,6 +1077,9 @@ public:
     bool KeepCellAboveFloatingFooter(int aCol, int aRow);
 
 private:
+    // Sets the cell's record, made first if need be (its look handlers may
+    // free the grid or cut the cell); false when the grid was freed.
+    bool SetCellLook(int aCol, int aRow, const std::function<void(TCellProperties&)>& set);
     // ApplyFilter's steps: the failing rows found (handlers told), then hidden.
     std::vector<int> RowsFailingFilter(int& tested);
     std::vector<int> TestRowsOnce(int& tested, bool reportProgress, const rtl::TFreeWatch& self);

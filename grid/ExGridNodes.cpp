@@ -73,13 +73,8 @@ void TExStringGrid::AddNode(int aRow, int span)
     g->SetCellHAlign(TCellHAlign::haBeforeText);
     g->SetCellVAlign(TCellVAlign::vaCenter);
     g->SetCellVar(rtl::Variant(-1));
-    // Properties made for the rows tell handlers, which may free the grid.
-    const rtl::TFreeWatch self(this);
-    for (int r = d; r < std::min(SpanEnd(d, span), RowCount()); ++r) {
-        TCellProperties* p = GetCellProperties(0, r);
-        if (self.Gone()) return;
-        if (p) p->SetNodeLevel(p->NodeLevel() + 1);
-    }
+    for (int r = d; r < std::min(SpanEnd(d, span), RowCount()); ++r)
+        if (!SetCellLook(0, r, [](TCellProperties& p) { p.SetNodeLevel(p.NodeLevel() + 1); })) return;
     // Rows hidden inside the group belong to it as well: shown again, they
     // draw their tree lines at the group's level.
     const int real = DisplayToRealRow(d);
