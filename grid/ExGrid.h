@@ -1638,6 +1638,7 @@ private:
     void ExpandNodesOfShownRows();
     std::vector<int> RealIndexOfShownRows() const;
     void FlipContractedInnerNode(int displayRow);
+    void RestoreRowSelect(int row, int top);
     // A node's span kept in real rows, read and given in display rows, and
     // the rows hidden other than by a contraction among real rows.
     int DisplaySpan(int aRow, const TCellGraphic* g) const;

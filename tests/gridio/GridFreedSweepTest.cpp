@@ -635,6 +635,7 @@ TEST_F(StoppedFixture, AHandlerFreeingOrCuttingTheGridAtAnyCallStopsEveryRowAndC
         f->SetColumn(int16_t{3});
         f->SetCondition("t3.1");
     };
+    const auto node = [](G& g) { g.AddNode(1, 5); };
     SweepFreedOrCut(*this, {
         {"rows inserted inside the block", none, [](G& g) { g.InsertRows(5, 2); }},
         {"a row of the block removed", none, [](G& g) { g.RemoveRows(4, 1); }},
@@ -648,6 +649,13 @@ TEST_F(StoppedFixture, AHandlerFreeingOrCuttingTheGridAtAnyCallStopsEveryRowAndC
              g.ApplyFilter();
          },
          [](G& g) { g.RemoveAllFilters(); }},
+        {"a node around the block contracted", node, [](G& g) { g.ContractNode(1); }},
+        {"a node around the block expanded",
+         [node](G& g) {
+             node(g);
+             g.ContractNode(1);
+         },
+         [](G& g) { g.ExpandNode(1); }},
     });
 }
 
