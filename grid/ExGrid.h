@@ -1084,6 +1084,9 @@ public:
     bool KeepCellAboveFloatingFooter(int aCol, int aRow);
 
 private:
+    // Sets the cell's record, made first if need be (its look handlers may
+    // free the grid or cut the cell); false when the grid was freed.
+    bool SetCellLook(int aCol, int aRow, const std::function<void(TCellProperties&)>& set);
     // ApplyFilter's steps: the failing rows found (handlers told), then hidden.
     std::vector<int> RowsFailingFilter(int& tested);
     std::vector<int> TestRowsOnce(int& tested, bool reportProgress, const rtl::TFreeWatch& self);
@@ -1640,6 +1643,7 @@ private:
     void ExpandNodesOfShownRows();
     std::vector<int> RealIndexOfShownRows() const;
     void FlipContractedInnerNode(int displayRow);
+    void RestoreRowSelect(int row, int top);
     // A node's span kept in real rows, read and given in display rows, and
     // the rows hidden other than by a contraction among real rows.
     int DisplaySpan(int aRow, const TCellGraphic* g) const;

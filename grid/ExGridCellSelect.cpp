@@ -313,7 +313,10 @@ void TExGridStructure::RepaintCellPropertyControls()
 
 void TExGridStructure::TopLeftChanged()
 {
+    // The scroll's handler may free the grid.
+    const rtl::TFreeWatch self(&Self());
     TExGridSlots::TopLeftChanged();
+    if (self.Gone()) return;
     // A scroll closes every editor but the normal text editor.
     if (Self().SpecialEditorOpen()) Self().HideInplaceEdit();
     CellControlsUpdate();

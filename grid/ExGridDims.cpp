@@ -143,7 +143,9 @@ void TExStringGrid::ResizeRows(int value, int footers)
     const int fixedBefore = gui::TCustomGrid::FixedRows();
     // A cut takes its part of the merged blocks it reaches; the footer rows
     // keep their place from the end, their blocks with them.  The blocks are
-    // merged again once the footer rows have moved.
+    // merged again once the footer rows have moved (the look handlers of
+    // their new cells may free the grid: nothing follows then).
+    const rtl::TFreeWatch alive(this);
     {
         TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, RowCountMap(old, value, keepFooterLast ? footers : 0));
         gui::TCustomGrid::SetRowCount(value);
@@ -170,6 +172,7 @@ void TExStringGrid::ResizeRows(int value, int footers)
             }
         }
     }
+    if (alive.Gone()) return;
     // Rows cut lose their marks and flags (the modified and selected rows
     // counted them).
     if (RowCount() < old) ResetRowStates(RowCount(), old - RowCount());
@@ -205,6 +208,8 @@ void TExStringGrid::SetColCount(int value)
     }
     const int oldStore = StoreColCount();
     FMaxColCount = std::max(FMaxColCount, oldStore);
+    // The blocks merged again may call out to look handlers freeing the grid.
+    const rtl::TFreeWatch alive(this);
     {
         const int store = value + FNumHidden;
         TMergeKeep keep(*this, TMergeKeep::TAxis::Cols,
@@ -214,6 +219,7 @@ void TExStringGrid::SetColCount(int value)
         if (store >= 0 && store < oldStore) EmptyCutCells(*this, store, oldStore, 0, RowCount());
         gui::TCustomGrid::SetColCount(value);
     }
+    if (alive.Gone()) return;
     if (StoreColCount() > oldStore && oldStore < FMaxColCount)
         EmptyCutCells(*this, oldStore, std::min(StoreColCount(), FMaxColCount), 0, RowCount());
     if (FFixedColAlways && FFixedColsMin < ColCount()) SetFixedCols(FFixedColsMin);
@@ -531,15 +537,22 @@ void TExStringGrid::RepaintRow(int aRow)
     if (FUpdateCount == 0 && aRow >= 0 && aRow < RowCount()) InvalidateRow(aRow);
 }
 
+bool TExStringGrid::SetCellLook(int aCol, int aRow, const std::function<void(TCellProperties&)>& set)
+{
+    const rtl::TFreeWatch alive(this);
+    if (TCellProperties* p = GetCellProperties(aCol, aRow)) set(*p);
+    return !alive.Gone();
+}
+
 void TExStringGrid::SetCellColor(int aCol, int aRow, TColor color)
 {
-    if (TCellProperties* p = GetCellProperties(aCol, aRow)) p->SetBrushColor(color);
+    if (!SetCellLook(aCol, aRow, [color](TCellProperties& p) { p.SetBrushColor(color); })) return;
     if (FUpdateCount == 0) RepaintCell(DisplColIndex(aCol), aRow);
 }
 
 void TExStringGrid::SetCellColorTo(int aCol, int aRow, TColor color)
 {
-    if (TCellProperties* p = GetCellProperties(aCol, aRow)) p->SetBrushColorTo(color);
+    if (!SetCellLook(aCol, aRow, [color](TCellProperties& p) { p.SetBrushColorTo(color); })) return;
     RepaintCell(DisplColIndex(aCol), aRow);
 }
 
@@ -551,25 +564,27 @@ TColor TExStringGrid::GetCellBrushColor(int aCol, int aRow) const
 
 void TExStringGrid::SetCellFontColor(int aCol, int aRow, TColor color)
 {
-    if (TCellProperties* p = GetCellProperties(aCol, aRow)) p->SetFontColor(color);
+    if (!SetCellLook(aCol, aRow, [color](TCellProperties& p) { p.SetFontColor(color); })) return;
     RepaintCell(DisplColIndex(aCol), aRow);
 }
 
 void TExStringGrid::SetCellFontStyle(int aCol, int aRow, gui::TFontStyles style)
 {
-    if (TCellProperties* p = GetCellProperties(aCol, aRow)) p->SetFontStyle(style);
+    if (!SetCellLook(aCol, aRow, [style](TCellProperties& p) { p.SetFontStyle(style); })) return;
     RepaintCell(DisplColIndex(aCol), aRow);
 }
 
 void TExStringGrid::SetCellAlignment(int aCol, int aRow, TAlignment alignment)
 {
-    if (TCellProperties* p = GetCellProperties(aCol, aRow)) p->SetAlignment(alignment);
+    if (!SetCellLook(aCol, aRow, [alignment](TCellProperties& p) { p.SetAlignment(alignment); })) return;
     RepaintCell(DisplColIndex(aCol), aRow);
 }
 
 bool TExStringGrid::GetCellReadOnly(int aCol, int aRow)
 {
-    TCellProperties* p = GetCellProperties(aCol, aRow);
+    // A cell without a record is not read-only: none is made (its look
+    // handlers are not called for a question).
+    const TCellProperties* p = FindCellProperties(aCol, aRow);
     return p && p->ReadOnly();
 }
 
@@ -583,7 +598,8 @@ void TExStringGrid::SetRowColor(int aRow, TColor color)
 {
     for (int c = TBaseGrid::FixedCols(); c < AllColCount(); ++c) {
         if (color == gui::clNone) FreeCellProperties(c, aRow);
-        else if (TCellProperties* p = GetCellProperties(c, aRow)) p->SetBrushColor(color);
+        else if (!SetCellLook(c, aRow, [color](TCellProperties& p) { p.SetBrushColor(color); }))
+            return;
     }
     RepaintRow(aRow);
 }
@@ -592,7 +608,8 @@ void TExStringGrid::SetRowColorTo(int aRow, TColor color)
 {
     for (int c = TBaseGrid::FixedCols(); c < AllColCount(); ++c) {
         if (color == gui::clNone) FreeCellProperties(c, aRow);
-        else if (TCellProperties* p = GetCellProperties(c, aRow)) p->SetBrushColorTo(color);
+        else if (!SetCellLook(c, aRow, [color](TCellProperties& p) { p.SetBrushColorTo(color); }))
+            return;
     }
     RepaintRow(aRow);
 }
@@ -602,8 +619,8 @@ void TExStringGrid::SetRowFontColor(int aRow, TColor color)
     for (int c = TBaseGrid::FixedCols(); c < AllColCount(); ++c) {
         if (color == gui::clNone) {
             if (GetCellBrushColor(c, aRow) == gui::clNone) FreeCellProperties(c, aRow);
-        } else if (TCellProperties* p = GetCellProperties(c, aRow)) {
-            p->SetFontColor(color);
+        } else if (!SetCellLook(c, aRow, [color](TCellProperties& p) { p.SetFontColor(color); })) {
+            return;
         }
     }
     RepaintRow(aRow);

@@ -463,17 +463,24 @@ void TExStringGrid::SetFilterActive(bool value)
 bool TExStringGrid::RemoveLastFilter()
 {
     if (FFilterLevel < 1) return false;
+    // The rows shown again and the footers recounted call out to handlers
+    // that may free the grid: the level is taken back only while it stands.
+    const rtl::TFreeWatch alive(this);
     UnHideRowList();
+    if (alive.Gone()) return false;
     if (FFilterFixedRows < RowCount()) RestoreFixedRows(FFilterFixedRows);
     if (FSelHidden) UnHideSelection();
+    if (alive.Gone()) return false;
     CalcFooter(-1);
+    if (alive.Gone()) return false;
     --FFilterLevel;
     return FFilterLevel > 1;
 }
 
 void TExStringGrid::RemoveAllFilters()
 {
-    while (FFilterLevel > 0) RemoveLastFilter();
+    const rtl::TFreeWatch alive(this);
+    while (!alive.Gone() && FFilterLevel > 0) RemoveLastFilter();
 }
 
 void TExStringGrid::NarrowDown(const std::string& condition, int column)

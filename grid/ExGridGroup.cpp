@@ -455,7 +455,8 @@ void TExStringGrid::ReinsertGroupColumn()
     if (footer < 0) return;
     SetCells(FGroupColumn, footer, FGroupFooter);
     if (FGroupFooterCalc != static_cast<int>(gridbase::TColumnCalcType::acNONE))
-        GetCellProperties(FGroupColumn, footer)->SetCalcType(static_cast<gridbase::TColumnCalcType>(FGroupFooterCalc));
+        if (TCellProperties* props = GetCellProperties(FGroupColumn, footer))
+            props->SetCalcType(static_cast<gridbase::TColumnCalcType>(FGroupFooterCalc));
 }
 
 // The row whose grouped cell the footer text is: the footer row it came
@@ -808,8 +809,8 @@ void TExStringGrid::FillSubGroups(int colIndex, const std::vector<TGroupRun>& ru
         // sub-group's node raises its rows by one.
         const int level = run.Parent >= 0 ? GetNodeLevel(RowAfterInserts(at, run.Parent)) : 0;
         for (int r : {h, s})
-            if (r >= 0 && level > 0)
-                if (TCellProperties* props = GetCellProperties(0, r)) props->SetNodeLevel(level);
+            if (r >= 0 && level > 0 && !SetCellLook(0, r, [level](TCellProperties& p) { p.SetNodeLevel(level); }))
+                return;
         AddNode(DisplayToRealRow(h), run.Count + 1 + (s >= 0 ? 1 : 0));
         if (TCellGraphic* g = NodeGraphic(h)) {
             g->SetCellValue(colIndex);

@@ -191,12 +191,20 @@ TMergeKeep::~TMergeKeep() noexcept(false)
         if (FAlive.Gone()) return;
         const std::vector<TBlock> blocks = RemappedBlocks();
         const std::exception_ptr raised = CreateBlockProperties(blocks);
-        // Merging calls out no more: every block comes back whole.
-        for (const TBlock& b : blocks) FGrid.MergeCells(b.Col, b.Row, b.Width, b.Height);
-        for (TParkedBlock b : FParked)
-            if (FMap.Remap(b.Col, b.Width) && b.Width > 1) MergeParked(b);
+        // Merging calls out no more: every block comes back whole (or the
+        // part of it a look handler's cut left).  A look handler that freed
+        // the grid leaves nothing to merge.
+        if (!FAlive.Gone()) MergeBlocks(blocks);
         if (raised) std::rethrow_exception(raised);
     });
+}
+
+void TMergeKeep::MergeBlocks(const std::vector<TBlock>& blocks)
+{
+    for (const TBlock& b : blocks)
+        if (!FAlive.Gone()) FGrid.MergeCells(b.Col, b.Row, b.Width, b.Height);
+    for (TParkedBlock b : FParked)
+        if (!FAlive.Gone() && FMap.Remap(b.Col, b.Width) && b.Width > 1) MergeParked(b);
 }
 
 // Every cell of the blocks gets its properties before a block is marked.
@@ -207,7 +215,9 @@ std::exception_ptr TMergeKeep::CreateBlockProperties(const std::vector<TBlock>& 
 {
     auto each = [&](bool plain) {
         for (const TBlock& b : blocks)
-            FGrid.CreateCellPropertiesIn(b.Col, b.Row, b.Col + b.Width - 1, b.Row + b.Height - 1, plain);
+            if (FAlive.Gone() ||
+                !FGrid.CreateCellPropertiesIn(b.Col, b.Row, b.Col + b.Width - 1, b.Row + b.Height - 1, plain))
+                return;
     };
     try {
         each(false);

@@ -123,6 +123,7 @@ private:
     };
     std::vector<TBlock> RemappedBlocks() const;
     std::exception_ptr CreateBlockProperties(const std::vector<TBlock>& blocks);
+    void MergeBlocks(const std::vector<TBlock>& blocks);
     void ReadBlocks();
     void ReadEveryBlock(int onlyCol);
     void ReadBlocksAcross(int line);

@@ -73,13 +73,8 @@ void TExStringGrid::AddNode(int aRow, int span)
     g->SetCellHAlign(TCellHAlign::haBeforeText);
     g->SetCellVAlign(TCellVAlign::vaCenter);
     g->SetCellVar(rtl::Variant(-1));
-    // Properties made for the rows tell handlers, which may free the grid.
-    const rtl::TFreeWatch self(this);
-    for (int r = d; r < std::min(SpanEnd(d, span), RowCount()); ++r) {
-        TCellProperties* p = GetCellProperties(0, r);
-        if (self.Gone()) return;
-        if (p) p->SetNodeLevel(p->NodeLevel() + 1);
-    }
+    for (int r = d; r < std::min(SpanEnd(d, span), RowCount()); ++r)
+        if (!SetCellLook(0, r, [](TCellProperties& p) { p.SetNodeLevel(p.NodeLevel() + 1); })) return;
     // Rows hidden inside the group belong to it as well: shown again, they
     // draw their tree lines at the group's level.
     const int real = DisplayToRealRow(d);
@@ -489,8 +484,10 @@ void TExStringGrid::ExpandNode(int aRow)
 {
     const int d = ShownRow(*this, aRow);
     if (d < 0) return;
+    // Contracting the other nodes tells handlers, which may free the grid.
+    const rtl::TFreeWatch alive(this);
     if (FCellNode->ExpandOne()) ContractOtherNodes(d);
-    ExpandNodeRows(aRow);
+    if (!alive.Gone()) ExpandNodeRows(aRow);
 }
 
 // Every expanded node but the one at display row keep and the nodes whose
@@ -618,15 +615,30 @@ void TExStringGrid::ExpandNodeRows(int aRow)
     FMouseActions->SetDisjunctRowSelect(false);
     const bool rowSelect = Options().Contains(gui::TGridOption::goRowSelect);
     if (rowSelect) SetOptions(Options() - gui::TGridOptions{gui::TGridOption::goRowSelect});
-    TUpdateScope lock(*this, FControlItems.empty());
-    auto restoreDisjunct = rtl::OnScopeExit([this, disjunct] { FMouseActions->SetDisjunctRowSelect(disjunct); });
-    UnHideRowBatch(NodeHiddenRows(DisplayToRealRow(d) + 1, last));
-    if (rowSelect) {
-        SetOptions(Options() + gui::TGridOptions{gui::TGridOption::goRowSelect});
-        if (row < RowCount()) SetRow(row);
-        SetTopRow(std::min(top, std::max(0, RowCount() - 1)));
+    // The rows shown again merge their blocks anew and move the selection:
+    // handlers told of either may free the grid, and nothing of it is
+    // touched after that.
+    const rtl::TFreeWatch alive(this);
+    {
+        TUpdateScope lock(*this, FControlItems.empty());
+        auto restoreDisjunct = rtl::OnScopeExit([this, disjunct, &alive] {
+            if (!alive.Gone()) FMouseActions->SetDisjunctRowSelect(disjunct);
+        });
+        UnHideRowBatch(NodeHiddenRows(DisplayToRealRow(d) + 1, last));
+        if (alive.Gone()) return;
+        if (rowSelect) RestoreRowSelect(row, top);
     }
-    CalcFooter(-1);
+    if (!alive.Gone()) CalcFooter(-1);
+}
+
+// Row selection taken back on, with the current and the top row where they
+// were; stops where a selection handler freed the grid.
+void TExStringGrid::RestoreRowSelect(int row, int top)
+{
+    const rtl::TFreeWatch alive(this);
+    SetOptions(Options() + gui::TGridOptions{gui::TGridOption::goRowSelect});
+    if (!alive.Gone() && row < RowCount()) SetRow(row);
+    if (!alive.Gone()) SetTopRow(std::min(top, std::max(0, RowCount() - 1)));
 }
 
 namespace {
@@ -638,7 +650,11 @@ void HideNodeRange(TExStringGrid& g, int from, int to)
     std::vector<int> reals;
     for (int d = from; d <= to; ++d) reals.push_back(g.DisplayToRealRow(d));
     if (reals.empty()) return;
+    // Hiding merges the blocks anew and moves the selection: a handler told
+    // of either may free the grid.
+    const rtl::TFreeWatch alive(&g);
     g.HideRows(reals.front(), reals.back());
+    if (alive.Gone()) return;
     for (int r : reals)
         if (TGridItem* item = g.GridItems()->ItemOfRow(r)) item->SetLevel(kNodeHiddenLevel);
 }
@@ -651,8 +667,9 @@ void TExStringGrid::ContractNode(int aRow)
     TCellGraphic* g = NodeGraphic(d);
     if (!g || g->CellBoolean()) return;
     StructureChanging(d);
+    const rtl::TFreeWatch alive(this);
     {
-        rtl::TRestoreOnExit forceSel(FForceSel, true);
+        rtl::TRestoreWhileThere forceSel(alive, FForceSel, true);
         g->SetCellBoolean(true);
         // The group's shown rows, to its last real row, hide as one run (a
         // contracted node inside has its rows hidden already).
@@ -664,7 +681,7 @@ void TExStringGrid::ContractNode(int aRow)
         for (; i < std::min(end, RowCount()) && DisplayToRealRow(i) <= last; ++i) FlipContractedInnerNode(i);
         if (i > d + 1) HideNodeRange(*this, d + 1, i - 1);
     }
-    CalcFooter(-1);
+    if (!alive.Gone()) CalcFooter(-1);
 }
 
 // The real index of each displayed row and of the row after the last, from

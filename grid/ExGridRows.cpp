@@ -456,6 +456,9 @@ void TExStringGrid::InsertRows(int rowIndex, int rCount, bool updateCellControls
     const std::vector<int> around = joins ? NodesAroundPlace(rowIndex - 1) : std::vector<int>{};
     const int lastWidth = ColWidths(ColCount() - 1);
     const gui::TGridCoord current = FCurrent, anchor = FAnchor;
+    // The blocks merged again ask the look handlers of their new cells,
+    // which may free the grid: nothing follows then.
+    const rtl::TFreeWatch alive(this);
     {
         TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::InsertMap(RowCount(), rowIndex, rCount));
         TUpdateScope lock(*this);
@@ -467,6 +470,7 @@ void TExStringGrid::InsertRows(int rowIndex, int rCount, bool updateCellControls
         FAnchor = anchor;
         SetColWidths(ColCount() - 1, lastWidth);
     }
+    if (alive.Gone()) return;
     for (int n : around) {
         UpdateNodeSpan(n, rCount);
         UpdateSubNodeCount(n, rCount);
@@ -536,6 +540,7 @@ std::vector<int> TExStringGrid::InsertRowSet(const std::vector<int>& at, const s
     }
     const int lastWidth = ColWidths(ColCount() - 1);
     const gui::TGridCoord current = FCurrent, anchor = FAnchor;
+    const rtl::TFreeWatch alive(this);  // the blocks merged again may free the grid
     {
         // A block the new rows go inside widens over them, as in InsertRows
         // (or is split, with splitBlocks).
@@ -552,6 +557,7 @@ std::vector<int> TExStringGrid::InsertRowSet(const std::vector<int>& at, const s
         FAnchor = anchor;
         SetColWidths(ColCount() - 1, lastWidth);
     }
+    if (alive.Gone()) return placed;
     for (TGridControlItem& ci : FControlItems)
         ci.Y += static_cast<int>(std::upper_bound(realAt.begin(), realAt.end(), ci.Y) - realAt.begin());
     if (!FControlItems.empty()) CellControlsUpdate();

@@ -213,8 +213,10 @@ void TBaseGrid::RepaintMergedFixedCells()
 
 void TBaseGrid::TopLeftChanged()
 {
+    // The scroll's handler may free the grid.
+    const rtl::TFreeWatch self(this);
     gui::TStringGrid::TopLeftChanged();
-    RepaintMergedFixedCells();
+    if (!self.Gone()) RepaintMergedFixedCells();
 }
 
 void TBaseGrid::SnapToBaseCell()

@@ -369,10 +369,12 @@ TCellProperties* TBaseGrid::CreateCellProperties(int c, int r)
 {
     auto* props = new TCellProperties(this, c, r);
     SetRawObject(c, r, props);
-    // The look's handlers may free the grid, and the record with it.
+    // The look's handlers may free the grid, or cut it and the record with
+    // it: the record is given back only while it still stands in its cell.
     const rtl::TFreeWatch self(this);
     SetDefaultLook(props, c, r, false);
-    return self.Gone() ? nullptr : props;
+    if (self.Gone() || FindCellProperties(c, r) != props) return nullptr;
+    return props;
 }
 
 TCellProperties* TBaseGrid::CreateDetachedCellProperties(int c, int r)
@@ -405,11 +407,11 @@ void TBaseGrid::SetDefaultLook(TCellProperties* props, int c, int r, bool baseOn
     if (baseOnly) {
         TBaseGrid::GetDefaultCellProperties(c, r, font, brush, colorTo, mirrorColor, mirrorColorTo, ha, va, ww, gd);
     } else {
-        // A descendant's look may run handlers that free the grid, and the
-        // record with it: nothing is set then.
+        // A descendant's look may run handlers that free the grid, or cut
+        // the cell and its record: nothing is set then.
         const rtl::TFreeWatch self(this);
         GetDefaultCellProperties(c, r, font, brush, colorTo, mirrorColor, mirrorColorTo, ha, va, ww, gd);
-        if (self.Gone()) return;
+        if (self.Gone() || FindCellProperties(c, r) != props) return;
     }
     props->FCalcType = TColumnCalcType::acNONE;
     props->FAlignment = ha;
@@ -437,10 +439,14 @@ void TBaseGrid::GetDefaultCellProperties(int, int, gui::TFont& font, gui::TBrush
     gd = TCellGradientDirection::GradientVertical;
 }
 
-void TBaseGrid::CreateCellPropertiesIn(int c1, int r1, int c2, int r2, bool plain)
+bool TBaseGrid::CreateCellPropertiesIn(int c1, int r1, int c2, int r2, bool plain)
 {
+    // A new record's look handlers may free the grid (the walk stops) or cut
+    // it (the cells gone are passed over).
+    const rtl::TFreeWatch self(this);
     for (int i = c1; i <= c2; ++i)
         for (int j = r1; j <= r2; ++j) {
+            if (self.Gone()) return false;
             if (!Inside(i, j) || Objects(i, j)) continue;
             if (!plain) {
                 CreateCellProperties(i, j);
@@ -450,6 +456,7 @@ void TBaseGrid::CreateCellPropertiesIn(int c1, int r1, int c2, int r2, bool plai
             SetRawObject(i, j, props);
             SetDefaultLook(props, i, j, true);
         }
+    return !self.Gone();
 }
 
 TCellProperties* TBaseGrid::GetCellProperties(int c, int r)
@@ -515,10 +522,14 @@ rtl::TObject* TBaseGrid::GetCellObject(int aCol, int aRow) const
 void TBaseGrid::SetCellObject(int aCol, int aRow, rtl::TObject* object)
 {
     if (!Inside(aCol, aRow)) return;
+    // The text's and the new record's handlers may free the grid: nothing
+    // follows then.
+    const rtl::TFreeWatch self(this);
     const bool wasEmpty = GetCellText(aCol, aRow).empty();
     if (wasEmpty) SetCellText(aCol, aRow, " ");
+    if (self.Gone()) return;
     if (TCellProperties* props = GetCellProperties(aCol, aRow)) props->SetCellObject(object);
-    if (wasEmpty) SetCellText(aCol, aRow, "");
+    if (wasEmpty && !self.Gone()) SetCellText(aCol, aRow, "");
 }
 
 rtl::TObject* TBaseGrid::GetCellGraphic(int aCol, int aRow) const
@@ -543,7 +554,12 @@ void TBaseGrid::SetCellGraphic(int aCol, int aRow, rtl::TObject* graphic)
         delete graphic;
         return;
     }
-    if (TCellProperties* props = GetCellProperties(aCol, aRow)) props->SetGraphicObject(graphic);
+    TCellProperties* props = GetCellProperties(aCol, aRow);
+    if (self.Gone()) {
+        delete graphic;
+        return;
+    }
+    if (props) props->SetGraphicObject(graphic);
     if (wasEmpty) SetCellText(aCol, aRow, "");
 }
 
@@ -704,8 +720,13 @@ void TBaseGrid::MergeCells(int c, int r, int spanX, int spanY)
     spanY = std::min(spanY, RowCount() - r);
     // New properties ask the caller's look handlers, which may raise: they
     // are all made before the first cell is marked, so a block is never
-    // left half merged.
-    CreateCellPropertiesIn(c, r, c + spanX - 1, r + spanY - 1);
+    // left half merged.  A handler freeing the grid ends the merge; one
+    // cutting it leaves the part of the block still in the grid, each of
+    // its cells with a record (the plain look where a cut and regrow took one).
+    if (!CreateCellPropertiesIn(c, r, c + spanX - 1, r + spanY - 1) || !Inside(c, r)) return;
+    spanX = std::min(spanX, StoreColCount() - c);
+    spanY = std::min(spanY, RowCount() - r);
+    CreateCellPropertiesIn(c, r, c + spanX - 1, r + spanY - 1, true);
     SplitBlocksOver(c, r, c + spanX - 1, r + spanY - 1);
     for (int i = c; i < c + spanX; ++i)
         for (int j = r; j < r + spanY; ++j) {
@@ -721,9 +742,11 @@ void TBaseGrid::MergeCells(int c, int r, int spanX, int spanY)
     RepaintCell(c, r);
 }
 
+// Only cells holding a record can be merged: a split makes none (and so
+// calls out to no look handler).
 void TBaseGrid::SplitCells(int c, int r)
 {
-    TCellProperties* props = GetCellProperties(c, r);
+    const TCellProperties* props = FindCellProperties(c, r);
     if (!props) return;
     const gui::TPoint b = props->LocateBaseCell(c, r);
     const TCellProperties* base = FindCellProperties(b.X, b.Y);
@@ -734,7 +757,7 @@ void TBaseGrid::SplitCells(int c, int r)
     RepaintCell(b.X, b.Y);
     for (int i = b.X; i <= lastCol; ++i)
         for (int j = b.Y; j <= lastRow; ++j) {
-            TCellProperties* p = GetCellProperties(i, j);
+            TCellProperties* p = FindCellProperties(i, j);
             if (!p) continue;
             p->FIsBaseCell = true;
             p->FCellSpanX = -1;

@@ -739,7 +739,7 @@ TStreamCells ReadCellRecords(grid::TExStringGrid& g, const gui::TPoint* at, rtl:
         const int shown = onGrid ? static_cast<int>(wideCol) : -1, tr = onGrid ? static_cast<int>(wideRow) : -1;
         const int tc = onGrid ? g.DisplayToRealCol(shown) : -1;
         const bool clipped = clip && !(shown >= clip->Left && shown <= clip->Right && tr >= clip->Top && tr <= clip->Bottom);
-        const bool inside = apply && onGrid && !clipped;
+        bool inside = apply && onGrid && !clipped;
         if (inside) {
             // A block of the grid that a placed cell lands in is split first,
             // as MergeCells does: its other cells would name a base the
@@ -756,16 +756,21 @@ TStreamCells ReadCellRecords(grid::TExStringGrid& g, const gui::TPoint* at, rtl:
         if (cell->HasProp) {
             prop->HasGraphic = false;
             if (inside) {
+                // The new record's look may free the grid (the read stops) or
+                // cut the cell (its records are read and passed over).
                 const gridbase::TCellProperties* own = g.GetCellProperties(tc, tr);
-                if (alive.Gone()) return {reach, first};  // the new record's look freed the grid
-                CopyCellProperties(*prop->CellProperties(), *own);
-                DefaultLeftOutValues(*prop->CellProperties());
+                if (alive.Gone()) return {reach, first};
+                inside = own != nullptr;
+                if (own) {
+                    CopyCellProperties(*prop->CellProperties(), *own);
+                    DefaultLeftOutValues(*prop->CellProperties());
+                }
             }
             ReadRecord(stream, prop);
             if (inside) {
                 prop->CellProperties()->SetOwnerCol(tc);
                 prop->CellProperties()->SetOwnerRow(tr);
-                gridbase::TCellProperties* placed = g.GetCellProperties(tc, tr);
+                gridbase::TCellProperties* placed = g.FindCellProperties(tc, tr);
                 CopyCellProperties(*placed, *prop->CellProperties());
                 plainCell = placed->IsBaseCell() && placed->CellSpanX() <= 0 && placed->CellSpanY() <= 0;
                 if (placed->IsBaseCell() && !plainCell)

@@ -105,9 +105,10 @@ TEST_F(GridFixture, SpansBelowOneAndOneByOneChangeNothing)
     EXPECT_FALSE(G->IsMergedCell(1, 1));
     EXPECT_EQ(G->CellSpan(1, 1), TPoint(0, 0));
     EXPECT_EQ(G->FullCell(1, 1), TRect(1, 1, 1, 1));
-    // Splitting a plain cell only leaves properties behind.
+    // Splitting a plain cell changes nothing (it makes no properties: a
+    // new record would ask the look handlers).
     G->SplitCells(5, 5);
-    EXPECT_TRUE(G->HasCellProperties(5, 5));
+    EXPECT_FALSE(G->HasCellProperties(5, 5));
     EXPECT_FALSE(G->IsMergedCell(5, 5));
 }
 

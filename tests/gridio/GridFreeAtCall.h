@@ -10,16 +10,25 @@ namespace GridStoppedLoadTest {
 
 using grid::TExStringGrid;
 
-// Counts the handler calls of one run and frees the grid at call FreeAt.
+// Counts the handler calls of one run and frees the grid at call FreeAt
+// (with Shrink: cuts it to 2 x 2 cells instead, freeing the cells' records).
 // Nothing of the handler that called is used once the grid is freed.
 struct TFreeAtCall {
     int Calls = 0;
     int FreeAt = 0;
     TExStringGrid* Grid = nullptr;
+    bool Shrink = false;
+    bool Acted = false;
     void Hit()
     {
         if (++Calls != FreeAt || !Grid) return;
+        Acted = true;
         TExStringGrid* g = Grid;
+        if (Shrink) {
+            g->SetRowCount(2);
+            g->SetColCount(2);
+            return;
+        }
         Grid = nullptr;
         delete g;
     }

@@ -17,6 +17,7 @@
 #include "GridEventArms.h"
 #include "GridFreeAtCall.h"
 #include "StoppedFixture.h"
+#include "grid/ExGridFilter.h"
 #include "gridbase/BaseGrid.h"
 #include "gridio/GridBinary.h"
 #include "gridio/GridClipboard.h"
@@ -166,6 +167,15 @@ std::vector<TFreedGridKind> FreedGridKinds()
              g.HideRow(4);
              g.HideColumn(4);
          }},
+        // Rows or columns added or cut keep the block: its new cells' records
+        // ask the look handlers.
+        {"a merged block and a footer row",
+         [editable](TExStringGrid& g, gui::TForm&) {
+             editable(g);
+             g.SetFixedFooters(1);
+             g.MergeCells(1, 2, 2, 2);
+             g.AddCheckBox(3, 2, true, false);
+         }},
     };
 }
 
@@ -173,9 +183,11 @@ std::vector<TFreedGridKind> FreedGridKinds()
 // freeing the grid at its 1st, 2nd, ... call, until the run no longer
 // reaches the call.  after(k) runs once a run was freed at call k.
 // allowed: the one exception the run names for a freed grid ("" for none).
+// With shrink the handler cuts the grid to 2 x 2 cells instead: the run goes
+// on or refuses with a message, and the grid is freed after it.
 void SweepFreedRun(StoppedFixture& fx, const TFreedGridKind& kind, const std::function<void(TExStringGrid&)>& prepare,
                    const std::function<void(TExStringGrid&)>& run, int cols, int rows,
-                   const std::function<void(int)>& after = {}, const std::string& allowed = "")
+                   const std::function<void(int)>& after = {}, const std::string& allowed = "", bool shrink = false)
 {
     constexpr int kCallGuard = 5000;  // no run here comes near it
     int reached = 0;
@@ -186,6 +198,7 @@ void SweepFreedRun(StoppedFixture& fx, const TFreedGridKind& kind, const std::fu
         prepare(*g);
         counter.Grid = g;
         counter.FreeAt = k;
+        counter.Shrink = shrink;
         g->Counter = &counter;
         // The event whose handler freed the grid, for the failure's message
         // (none named: a notice slot).
@@ -198,17 +211,17 @@ void SweepFreedRun(StoppedFixture& fx, const TFreedGridKind& kind, const std::fu
         try {
             run(*g);
         } catch (const std::exception& e) {
-            if (allowed.empty() || std::string(e.what()) != allowed)
+            if (!shrink && (allowed.empty() || std::string(e.what()) != allowed))
                 ADD_FAILURE() << "freed at call " << k << " (" << freedBy << "): raised " << e.what();
         } catch (...) {
             ADD_FAILURE() << "freed at call " << k << ": raised an exception of no named kind";
         }
         if (counter.Grid) {
-            // The run ended before its k-th call: every call was driven.
             counter.Grid = nullptr;
             delete g;
-            break;
         }
+        // The run ended before its k-th call: every call was driven.
+        if (!counter.Acted) break;
         reached = k;
         if (after) after(k);
     }
@@ -525,6 +538,127 @@ TEST_F(StoppedFixture, AHandlerFreeingTheGridAtAnyCallStopsEveryFileLoadAndSaveA
             };
             SweepFreedRun(*this, kind, prepare, run.Run, 5, 5, stopped);
         }
+}
+
+// The runs that grow or load a grid holding a merged block: the block is
+// kept through the rows and columns added, and the new cells' records ask
+// the look handlers (which free or cut the grid there).
+std::vector<TFreedRun> MergedBlockRuns(StoppedFixture& fx)
+{
+    using G = TExStringGrid;
+    std::string cells;
+    {
+        std::unique_ptr<G> src(fx.NewGrid(5, 5));
+        src->MergeCells(1, 1, 2, 2);
+        src->AddCheckBox(3, 3, true, false);
+        rtl::TStringStream s;
+        gridio::SaveToBinStream(*src, s);
+        cells = s.DataString();
+    }
+    const std::string csv = fx.File("merged.csv");
+    gridio::WriteWholeFile(csv, "a,b,c\r\nd,e,f\r\ng,h,i\r\n");
+    const auto loadAt = [cells](gui::TPoint at) {
+        return [cells, at](G& g) {
+            rtl::TStringStream s(cells);
+            gridio::LoadAtPointFromBinStream(g, at, s);
+        };
+    };
+    // The grid's own cell-format copy (or cut) of (1,3)-(3,5), to be pasted
+    // at a cell from which the block grows the rows.
+    const auto ownCopy = [](bool cut, gui::TGridRect at) {
+        return [cut, at](G& g) {
+            g.Navigation()->SetAllowFmtClipboard(true);
+            g.SetSelection({1, 3, 3, 5});
+            if (cut) TGridClipboard(g).CutSelectionToClipboard();
+            else TGridClipboard(g).CopySelectionToClipboard();
+            g.SetSelection(at);
+        };
+    };
+    const auto paste = [](G& g) { g.PasteSelectionFromClipboard(); };
+    const auto none = [](G&) {};
+    return {
+        {"cell stream load", none,
+         [cells](G& g) {
+             rtl::TStringStream s(cells);
+             gridio::LoadFromBinStream(g, s);
+         }},
+        {"cell stream load at (2,2)", none, loadAt({2, 2})},
+        {"cell stream load at (1,4)", none, loadAt({1, 4})},
+        {"CSV insert with the floating footer",
+         [](G& g) {
+             g.SetFixedFooters(0);
+             g.FloatingFooter()->SetVisible(true);
+         },
+         [csv](G& g) { TGridFiles(g).InsertFromCSV(csv, -1); }},
+        {"own cell-format paste at (2,5)", ownCopy(false, {2, 5, 2, 5}), paste},
+        {"own cell-format cut pasted at (3,5)", ownCopy(true, {3, 5, 3, 5}), paste},
+    };
+}
+
+// A block, a footer row, a hidden row and column, a line break and a check box.
+TFreedGridKind MergedBlockKind()
+{
+    return {"a merged block and a footer row", [](TExStringGrid& g, gui::TForm&) {
+                g.SetOptions(g.Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
+                g.Navigation()->SetAllowClipboardRowGrow(true);
+                g.Navigation()->SetAllowClipboardColGrow(true);
+                g.SetFixedFooters(1);
+                g.HideColumn(4);
+                g.HideRow(3);
+                g.MergeCells(1, 4, 2, 2);
+                g.SetCells(2, 2, "first\r\nsecond");
+                g.AddCheckBox(3, 2, true, false);
+            }};
+}
+
+void SweepFreedOrCut(StoppedFixture& fx, const std::vector<TFreedRun>& runs)
+{
+    for (const TFreedRun& run : runs)
+        for (const bool shrink : {false, true}) {
+            SCOPED_TRACE(std::string(run.Name) + (shrink ? ", the grid cut" : ", the grid freed"));
+            SweepFreedRun(fx, MergedBlockKind(), run.Prepare, run.Run, 6, 7, {}, "", shrink);
+        }
+}
+
+TEST_F(StoppedFixture, AHandlerFreeingOrCuttingTheGridAtAnyCallStopsEveryRunKeepingAMergedBlock)
+{
+    SweepFreedOrCut(*this, MergedBlockRuns(*this));
+}
+
+// The grid's own calls that move, add, remove, hide or show rows and
+// columns past the block (rows 4..5, columns 1..2): each merges it again
+// after the change, asking the look handlers of its new cells.
+TEST_F(StoppedFixture, AHandlerFreeingOrCuttingTheGridAtAnyCallStopsEveryRowAndColumnCallKeepingAMergedBlock)
+{
+    using G = TExStringGrid;
+    const auto none = [](G&) {};
+    const auto filtered = [](G& g) {
+        grid::TFilterData* f = g.Filter()->Add();
+        f->SetColumn(int16_t{3});
+        f->SetCondition("t3.1");
+    };
+    const auto node = [](G& g) { g.AddNode(1, 5); };
+    SweepFreedOrCut(*this, {
+        {"rows inserted inside the block", none, [](G& g) { g.InsertRows(5, 2); }},
+        {"a row of the block removed", none, [](G& g) { g.RemoveRows(4, 1); }},
+        {"columns inserted inside the block", none, [](G& g) { g.InsertCols(2, 2); }},
+        {"a column of the block removed", none, [](G& g) { g.RemoveCols(2, 1); }},
+        {"a column moved across the block", none, [](G& g) { g.MoveColumn(1, 3); }},
+        {"a filter applied", filtered, [](G& g) { g.ApplyFilter(); }},
+        {"a filter taken back",
+         [filtered](G& g) {
+             filtered(g);
+             g.ApplyFilter();
+         },
+         [](G& g) { g.RemoveAllFilters(); }},
+        {"a node around the block contracted", node, [](G& g) { g.ContractNode(1); }},
+        {"a node around the block expanded",
+         [node](G& g) {
+             node(g);
+             g.ContractNode(1);
+         },
+         [](G& g) { g.ExpandNode(1); }},
+    });
 }
 
 // A handler freeing the grid inside a printed page: the job is aborted, so
