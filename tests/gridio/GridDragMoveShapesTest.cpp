@@ -433,7 +433,8 @@ TEST_F(StoppedFixture, RowsApartAreRemovedByNameAfterTheSourceWasReshaped)
 }
 
 // Seeded random moves of every shape above (blocks, row blocks, rows apart;
-// removed, cleared, inserted; past the target's end; onto themselves),
+// removed, cleared, inserted; past the target's end; onto themselves; onto
+// a target column that refuses the paste; cells of two lines among them),
 // inside one grid and between two, each grid compared whole with its model
 // after every move.
 TEST_F(StoppedFixture, RandomMovesKeepBothGridsEqualToTheModel)
@@ -454,6 +455,8 @@ TEST_F(StoppedFixture, RandomMovesKeepBothGridsEqualToTheModel)
         grids[i]->SetDefaultColWidth(50);
         grids[i]->SetCells(1 + i, 2, "");  // empty cells among the texts
         models[i].Rows[2].Cells[static_cast<std::size_t>(1 + i)] = "";
+        grids[i]->SetCells(3 - i, 4, "two\r\nlines");
+        models[i].Rows[4].Cells[static_cast<std::size_t>(3 - i)] = "two\r\nlines";
     }
     for (int step = 0; step < 300 && !HasFailure(); ++step) {
         const int s = rnd(2), t = rnd(3) == 0 ? s : 1 - s;
@@ -467,6 +470,7 @@ TEST_F(StoppedFixture, RandomMovesKeepBothGridsEqualToTheModel)
         k.RemoveRows = k.RowSelect && rnd(2) == 0;
         k.InsertRows = targetRows < 13 && rnd(3) == 0;
         k.NoGrow = rnd(2) == 0;
+        k.RefusedCol = rnd(4) == 0 ? 1 + rnd(4) : -1;
         const int w = k.RowSelect ? 4 : 1 + rnd(3), hgt = 1 + rnd(std::min(3, rows - 1));
         k.Sel.Left = k.RowSelect ? 1 : 1 + rnd(5 - w);
         k.Sel.Right = k.Sel.Left + w - 1;
@@ -488,7 +492,8 @@ TEST_F(StoppedFixture, RandomMovesKeepBothGridsEqualToTheModel)
         const std::string shape = "step " + std::to_string(step) + ": " + std::to_string(s) + "->" + std::to_string(t) +
                                   (k.RowSelect ? " rows" : " block") + (k.Disjunct ? " apart" : "") +
                                   (k.RemoveRows ? " removed" : "") + (k.InsertRows ? " inserted" : "") +
-                                  (k.NoGrow ? " no growth" : "") + " sel " + std::to_string(k.Sel.Left) + "," +
+                                  (k.NoGrow ? " no growth" : "") +
+                                  (k.RefusedCol >= 0 ? " refusing " + std::to_string(k.RefusedCol) : "") + " sel " + std::to_string(k.Sel.Left) + "," +
                                   std::to_string(k.Sel.Top) + " " + std::to_string(w) + "x" + std::to_string(hgt) +
                                   " to " + std::to_string(k.DropCol) + "," + std::to_string(k.DropRow);
         SCOPED_TRACE(shape);
@@ -499,7 +504,9 @@ TEST_F(StoppedFixture, RandomMovesKeepBothGridsEqualToTheModel)
             x->Navigation()->SetAllowClipboardColGrow(!k.NoGrow);
             x->MouseActions()->SetDisjunctRowSelect(false);
             x->ClearRowSelect();
+            x->OnClipboardBeforePasteCell = nullptr;
         }
+        Refuse(h, k);
         if (k.Disjunct) {
             g.MouseActions()->SetDisjunctRowSelect(true);
             g.SetSelection({1, k.PressRow, g.ColCount() - 1, k.PressRow});
