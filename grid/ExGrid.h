@@ -582,6 +582,9 @@ public:
     int SelectedColCount() const;
     std::string SelectedText();
     std::string SelectedCellText(int aCol, int aRow);
+    // The rows the selected text takes, top down: the flagged rows under
+    // disjunct row selection, otherwise the selection's.
+    std::vector<int> SelectedTextRows() const;
     void SetRowModified(int aRow, bool value);
     bool GetRowModified(int aRow) const;
     int ModifiedRowCount() const;
@@ -1422,13 +1425,19 @@ protected:
     std::optional<int> OleDragBlock(int x, int y);
     // The display column of the first field of the selection's text.
     int TextLeftColumn();
-    // The selection's text as a drag carries it (see OleDragSelection).
-    std::string DragText();
-    bool TakeOutDraggedBlock(const TDraggedBlock& block, const TDropReceipt& receipt);
+    // The selection's text as a drag carries it (see OleDragSelection);
+    // mergeElsewhere gets the fields of merges whose text goes at another.
+    std::string DragText(TTextCells& mergeElsewhere);
+    int OleDragSelection(gridbase::TDragInput* input, TTextCells& mergeElsewhere);
+    bool TakeOutDraggedBlock(const TDraggedBlock& block, const TDropReceipt& receipt,
+                             const TTextCells& mergeElsewhere);
     void RemoveDraggedRows(const TDraggedBlock& block, const std::vector<std::size_t>& lines);
     std::vector<std::size_t> ClearAroundDroppedCells(const TDraggedBlockPlace& d, const TDropReceipt& receipt,
-                                                     bool removeRows);
+                                                     const TTextCells& mergeElsewhere, bool removeRows);
     void ClearRealColumns(const std::vector<int>& realCols, int top, int bottom);
+    void ClearBand(const std::vector<int>& realCols, int top, int bottom);
+    int PasteTextWithoutHooks(int aCol, int aRow, int& lines, int& fields, const std::string& text,
+                              TTextCells* written);
     bool OleDragSourceRelease(int x, int y);
     friend class TGridDropTarget;
     friend class TGridDropSource;
