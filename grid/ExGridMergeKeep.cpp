@@ -191,6 +191,7 @@ TMergeKeep::~TMergeKeep() noexcept(false)
         if (FAlive.Gone()) return;
         const std::vector<TBlock> blocks = RemappedBlocks();
         const std::exception_ptr raised = CreateBlockProperties(blocks);
+        if (FAlive.Gone()) return;  // a look handler freed the grid
         // Merging calls out no more: every block comes back whole.
         for (const TBlock& b : blocks) FGrid.MergeCells(b.Col, b.Row, b.Width, b.Height);
         for (TParkedBlock b : FParked)
@@ -207,13 +208,13 @@ std::exception_ptr TMergeKeep::CreateBlockProperties(const std::vector<TBlock>& 
 {
     auto each = [&](bool plain) {
         for (const TBlock& b : blocks)
-            FGrid.CreateCellPropertiesIn(b.Col, b.Row, b.Col + b.Width - 1, b.Row + b.Height - 1, plain);
+            if (!FGrid.CreateCellPropertiesIn(b.Col, b.Row, b.Col + b.Width - 1, b.Row + b.Height - 1, plain)) return;
     };
     try {
         each(false);
         return nullptr;
     } catch (...) {
-        each(true);
+        if (!FAlive.Gone()) each(true);
         return std::current_exception();
     }
 }

@@ -250,7 +250,8 @@ public:
     // Gives every empty slot of the rectangle its properties, so that the
     // work that follows calls out no more: their look from the look
     // handlers, or with plain the grid's own default look (no call out).
-    void CreateCellPropertiesIn(int c1, int r1, int c2, int r2, bool plain = false);
+    // False when a look handler freed the grid (nothing more is made).
+    bool CreateCellPropertiesIn(int c1, int r1, int c2, int r2, bool plain = false);
     // Frees the properties the cell holds and stores value (the grid owns it
     // from then on).
     void SetCellProperties(int c, int r, TCellProperties* value);

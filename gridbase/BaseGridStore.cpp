@@ -437,19 +437,22 @@ void TBaseGrid::GetDefaultCellProperties(int, int, gui::TFont& font, gui::TBrush
     gd = TCellGradientDirection::GradientVertical;
 }
 
-void TBaseGrid::CreateCellPropertiesIn(int c1, int r1, int c2, int r2, bool plain)
+bool TBaseGrid::CreateCellPropertiesIn(int c1, int r1, int c2, int r2, bool plain)
 {
+    const rtl::TFreeWatch self(this);
     for (int i = c1; i <= c2; ++i)
         for (int j = r1; j <= r2; ++j) {
             if (!Inside(i, j) || Objects(i, j)) continue;
             if (!plain) {
                 CreateCellProperties(i, j);
+                if (self.Gone()) return false;
                 continue;
             }
             auto* props = new TCellProperties(this, i, j);
             SetRawObject(i, j, props);
             SetDefaultLook(props, i, j, true);
         }
+    return true;
 }
 
 TCellProperties* TBaseGrid::GetCellProperties(int c, int r)
@@ -705,7 +708,7 @@ void TBaseGrid::MergeCells(int c, int r, int spanX, int spanY)
     // New properties ask the caller's look handlers, which may raise: they
     // are all made before the first cell is marked, so a block is never
     // left half merged.
-    CreateCellPropertiesIn(c, r, c + spanX - 1, r + spanY - 1);
+    if (!CreateCellPropertiesIn(c, r, c + spanX - 1, r + spanY - 1)) return;
     SplitBlocksOver(c, r, c + spanX - 1, r + spanY - 1);
     for (int i = c; i < c + spanX; ++i)
         for (int j = r; j < r + spanY; ++j) {
