@@ -499,6 +499,9 @@ public:
     void WatchStructure(TGridStructureWatch* w);
     void UnWatchStructure(TGridStructureWatch* w);
     unsigned StructureStamp() const { return FStructureStamp; }
+    // Whether a handler changed the rows or columns since the sort under
+    // way put its scratch rows in (moved, inserted, removed, hidden, shown).
+    bool SortReshaped() const { return FStructureStamp != FSortStamp; }
     // Closes an open editor (it writes into its cell by place), then tells
     // the watchers of a change of the structure reaching rows from firstRow
     // on (0 for the columns); the grid's own row and column code calls it
@@ -1616,6 +1619,9 @@ private:
     void QuickSortIndexedRange(int left, int right);
     // Raises the grid's index error for a column outside 0..cols-1.
     void RefuseSortColumn(int aCol, int cols) const;
+    // Raises when a sort of the grid is under way (a sort started from one
+    // of its handlers would take its scratch rows for data rows).
+    void RefuseSortInsideSort() const;
     // Calls sortRun(from, to) for each run of two or more data rows within
     // left..right that no header or summary row (shown, or hidden by a
     // filter) parts; stops when the rows change under it (rowsKept false).
@@ -1673,6 +1679,7 @@ private:
     bool HasSubGroupOf(int colIndex);
     // Grouping's steps (ExGridGroup.cpp).
     void GroupSteps(int colIndex, std::vector<int>& placed);
+    bool SortForGrouping(int colIndex);
     void TakeBackGroup(const std::vector<int>& placed, int columnsBefore, int rowsBefore);
     void BuildGroups(int colIndex, std::vector<int>& placed);
     void StyleGroupSummary(int aRow);
@@ -1907,6 +1914,19 @@ protected:
     // The scratch rows a sort put after the rows (ExGridSort.cpp): the
     // display-text events leave them out.
     int FScratchRowCount = 0;
+    // The structure stamp when the sort under way put its scratch rows in.
+    unsigned FSortStamp = 0;
+    // Group's own sort is under way (the one sort allowed while grouping).
+    bool FSortingForGrouping = false;
+    // The column formats (style, prefix, suffix) the sort under way asked,
+    // once per column and starting style (ExGridSortCompare.cpp).
+    struct TSortFormat {
+        int Col;
+        TSortStyle Start, Style;
+        std::string Prefix, Suffix;
+    };
+    std::vector<TSortFormat> FSortFormats;
+    void SortColumnFormat(int aCol, TSortStyle& style, std::string& prefix, std::string& suffix);
     // Rows hidden and shown again by nodes (ExGridNodes.cpp).
     void HideRowsOfNodes(const std::vector<int>& displayRows);
     std::vector<int> NodeHiddenRows(int fromReal, int toReal) const;
