@@ -282,6 +282,11 @@ void TqlrPreviewPages::DropCached(Pred drop)
 
 void TqlrPreviewPages::DropPageCache()
 {
+    std::erase_if(FPageCache, [this](const auto& cached) { return !Held(cached.second.get()); });
+}
+
+void TqlrPreviewPages::StoreChanged()
+{
     DropCached([](int) { return true; });
 }
 
@@ -345,7 +350,7 @@ void TqlrPreviewPages::Clear()
 
 void TqlrPreviewPages::ClearForRun()
 {
-    DropPageCache();
+    StoreChanged();
     FLastPageNames = TPageNames{};
     FSourcePages.clear();
     FSourceText.clear();

@@ -186,16 +186,16 @@ public:
     // (TqlrReport::TTemplateChange).
     void ClearPageCache();
     // The same, as a running operation frees the pages it is done with.
-    // A held page (THeldPage) is not freed: it leaves the cache (the next
-    // GetPage of its index rebuilds the stored page) and lives on, retired,
-    // until its hold ends.
+    // A held page (THeldPage) stays.
     void DropPageCache();
     // The page a print, an export or a click outputs, fetched by GetPage and
     // kept in the cache while the hold lives: whatever a call-out on the way
     // does to the cache (a handler that makes PagesInCache smaller and
-    // fetches other pages) frees it not, and DrawPage of its index draws
-    // this same page.  A change of the store (or the cache dropped) retires
-    // it instead of freeing it.
+    // fetches other pages, or drops the cache) frees it not, and DrawPage of
+    // its index draws this same page.  A change of the stored pages (an
+    // edit, a run, a load) retires it: the next GetPage of its index
+    // rebuilds the stored page, and the held one lives on until its hold
+    // ends.
     class THeldPage {
     public:
         THeldPage(TqlrPreviewPages* pages, int index);
@@ -328,6 +328,8 @@ private:
     std::vector<std::unique_ptr<TqlrReportPage, TCachedPageDelete>> FRetiredPages;
     // Drops the cached entries for which drop is true: a held one retires.
     template <typename Pred> void DropCached(Pred drop);
+    // The stored pages changed: every cached page goes, a held one retires.
+    void StoreChanged();
     rtl::TStream* FTempStream = nullptr;
     // What a run keeps of the elements a save will write (ElementsToWrite).
     // Pictures filed by the band being added whose OnAddPicture is to be
