@@ -154,8 +154,13 @@ void TUxDBSortGrid::Sort(TSortFields fieldsToSort)
     // gives back only what still stands.
     const rtl::TFreeWatch self(this);
     const db::TDataSetWatch data(ds);
+    // A sort whose handler freed the data set did not sort what the grid
+    // shows: it is not OK, and nothing hears of it after.
+    auto stop = [&] {
+        if (!self.Gone()) FSortOK = false;
+    };
     ds->CheckBrowseMode();
-    if (self.Gone() || data.Gone()) return StopSort(self);
+    if (self.Gone() || data.Gone()) return stop();
     CheckSortMeans(ds);
     TBusy busy(ds);
     auto standing = [&] { return !self.Gone() && busy.DataSet(); };
@@ -165,7 +170,7 @@ void TUxDBSortGrid::Sort(TSortFields fieldsToSort)
         entry.Name = rtl::Trim(entry.Name);
         if (FSortWith != TSortWith::swWhere) {
             const bool valid = IsValidSortField(ds->FieldByName(entry.Name));
-            if (!standing()) return StopSort(self);
+            if (!standing()) return stop();
             if (!valid) {
                 if (!BeepOnError()) throw EUXLDbGridException("Cannot sort a binary or special field");
                 MessageBeep(0);
@@ -188,7 +193,7 @@ void TUxDBSortGrid::Sort(TSortFields fieldsToSort)
         }
         if (i + 1 != fieldsToSort.size()) continue;
         ApplySort(ds, fieldsToSort, sortString, descFields);
-        if (!standing()) return StopSort(self);
+        if (!standing()) return stop();
     }
     Invalidate();
     if (FSortOK && OnAfterSort) OnAfterSort(this);
@@ -209,13 +214,6 @@ bool TUxDBSortGrid::IsValidSortField(db::TField* f)
     if (OnCheckIfValidSortField) return OnCheckIfValidSortField(this, f);
     return !f->IsBlob() &&
            (f->FieldKind() == db::TFieldKind::fkData || f->FieldKind() == db::TFieldKind::fkInternalCalc);
-}
-
-// A sort whose handler freed the data set did not sort what the grid
-// shows: it is not OK, and nothing hears of it after.
-void TUxDBSortGrid::StopSort(const rtl::TFreeWatch& self)
-{
-    if (!self.Gone()) FSortOK = false;
 }
 
 // The sort itself, through the index, the user's function or the index

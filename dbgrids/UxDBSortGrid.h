@@ -19,10 +19,6 @@
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/Variant.h"
 
-namespace rtl {
-class TFreeWatch;
-}
-
 namespace dbgrids {
 
 class EUXLDbGridException : public EUXLException {
@@ -94,11 +90,10 @@ protected:
     virtual void GetSortFieldName(std::string& fieldName);
     bool FindSortIndex(TSortFields& fields, const std::string& sortString, const std::string& descFields);
     // The steps of Sort: the sort's means checked, each field checked, the
-    // sort applied, a sort stopped by a freeing handler.
+    // sort applied.
     void CheckSortMeans(db::TDataSet* ds);
     bool IsValidSortField(db::TField* f);
     void ApplySort(db::TDataSet* ds, TSortFields& fields, const std::string& sortString, const std::string& descFields);
-    void StopSort(const rtl::TFreeWatch& self);
     bool IsSearchField(db::TField* f);
     bool CellMatches(db::TField* f, const std::string& text, bool caseSensitive, bool wholeFieldOnly);
     bool FindValue(int& resultCol, db::TField*& resultField, bool caseSensitive, bool wholeFieldOnly, bool fromCurrent);

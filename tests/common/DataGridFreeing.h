@@ -153,8 +153,11 @@ void RunGridFreeing(const std::string& cls, const std::vector<TGridOperation<Rig
                 else probe.Free = [rig] { delete std::exchange(rig->data, nullptr); };
                 EXPECT_NO_THROW(op.Act(r));
                 gui::Application->ProcessMessages();
-                if (freed == TFreed::Grid) EXPECT_EQ(r.grid, nullptr) << "the event was not called again";
-                else EXPECT_EQ(r.data, nullptr) << "the event was not called again";
+                if (freed == TFreed::Grid) {
+                    EXPECT_EQ(r.grid, nullptr) << "the event was not called again";
+                } else {
+                    EXPECT_EQ(r.data, nullptr) << "the event was not called again";
+                }
                 r.form.GetFormImage();
             }
     }

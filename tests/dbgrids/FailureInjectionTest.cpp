@@ -459,7 +459,9 @@ TEST(DataGridFailureInjection, ALookupTypeAheadWhoseSearchFreesAnObjectStopsTher
             EXPECT_EQ(r.grid->InplaceEditor()->EditText(), "total");
             EXPECT_EQ(r.data->FieldByName("Kind")->AsString(), "t");
         }
-        if (r.types) EXPECT_EQ(r.types->ControlsDisabled(), 0);
+        if (r.types) {
+            EXPECT_EQ(r.types->ControlsDisabled(), 0);
+        }
         r.form.GetFormImage();
     }
 }
@@ -526,8 +528,12 @@ TEST(DataGridFailureInjection, ASortOrSearchWhoseHandlerFreesAnObjectStopsThere)
             });
             gui::Application->ProcessMessages();
             EXPECT_GE(calls, c.At) << "the handler was not called";
-            if (r.grid && !r.data && operation != "search" && event != "OnAfterSort") EXPECT_FALSE(r.grid->SortOK());
-            if (r.data) EXPECT_EQ(r.data->ControlsDisabled(), 0);
+            if (r.grid && !r.data && operation != "search" && event != "OnAfterSort") {
+                EXPECT_FALSE(r.grid->SortOK());
+            }
+            if (r.data) {
+                EXPECT_EQ(r.data->ControlsDisabled(), 0);
+            }
             r.form.GetFormImage();
         }
 }
