@@ -790,7 +790,9 @@ TEST_F(SortFixture, AFormatHandlerIsAskedOncePerColumnInASort)
     for (int r = 2; r <= 200; ++r) {
         const int a = std::stoi(G->Cells(1, r - 1)), b = std::stoi(G->Cells(1, r));
         ASSERT_LE(a, b) << "row " << r;
-        if (a == b) ASSERT_LE(std::stoi(G->Cells(2, r - 1)), std::stoi(G->Cells(2, r))) << "row " << r;
+        if (a == b) {
+            ASSERT_LE(std::stoi(G->Cells(2, r - 1)), std::stoi(G->Cells(2, r))) << "row " << r;
+        }
     }
     // Every sort asks afresh.
     G->SortByColumn(2);
