@@ -132,9 +132,42 @@ bool TApplication::ProcessMessage()
     return FImpl->counter->count != before;
 }
 
+namespace {
+// Marks how far a pump has come through the queue: a mark posted behind
+// everything queued is handled once all that was; a second one, posted then,
+// once what those messages posted was too.
+class PumpMark : public QObject {
+public:
+    PumpMark() { Post(); }
+    bool Passed() const { return FHandled >= 2; }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() != Type()) return QObject::event(e);
+        if (++FHandled < 2) Post();
+        return true;
+    }
+
+private:
+    int FHandled = 0;
+    static QEvent::Type Type()
+    {
+        static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
+        return type;
+    }
+    void Post() { QCoreApplication::postEvent(this, new QEvent(Type()), std::numeric_limits<int>::min()); }
+};
+} // namespace
+
 void TApplication::ProcessMessages()
 {
-    while (ProcessMessage()) {
+    // What was queued when the pump began, and what that posts, is handled;
+    // a message that posts itself again and again is left for later rather
+    // than holding the pump for ever.
+    Initialize();
+    PumpMark mark;
+    while (ProcessMessage() && !mark.Passed()) {
     }
 }
 

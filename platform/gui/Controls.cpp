@@ -2,6 +2,7 @@
 // colour, the base message handlers and the virtual mouse handlers.
 #include "platform/gui/Controls.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCursor>
 #include <QWidget>
@@ -396,8 +397,12 @@ void TControl::Invalidate()
 void TControl::InvalidateRect(const TRect& r)
 {
     if (IsWindowed()) {
-        if (QWidget* w = ControlAccess::ClientWidget(static_cast<TWinControl*>(this)))
-            w->update(QRect(r.Left, r.Top, r.Width(), r.Height()));
+        const QRect part(r.Left, r.Top, r.Width(), r.Height());
+        QWidget* w = ControlAccess::ClientWidget(static_cast<TWinControl*>(this));
+        if (w) w->update(part);
+        // A list's or a memo's items are painted on its viewport.
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(w))
+            area->viewport()->update(part.translated(-area->viewport()->pos()));
     } else if (FParent) {
         if (QWidget* w = ControlAccess::ClientWidget(FParent))
             w->update(QRect(FLeft + r.Left, FTop + r.Top, r.Width(), r.Height()));

@@ -681,19 +681,29 @@ public:
         }
         return *hold;
     }
-    // The events held back, to their receivers that are still there.
+    // The events held back, to their receivers that are still there, and the
+    // updates asked for within the paint, once per widget.
     void GiveBack()
     {
         std::vector<Held> held = std::move(FHeld);
         FHeld.clear();
+        std::vector<QPointer<QWidget>> updates = std::move(FUpdatesLater);
+        FUpdatesLater.clear();
         for (Held& h : held)
             if (h.Receiver) QCoreApplication::postEvent(h.Receiver, h.Event.release());
+        for (const QPointer<QWidget>& w : updates)
+            if (w) w->update();
     }
 
 protected:
     bool eventFilter(QObject* receiver, QEvent* e) override
     {
-        if (PaintedWindows().empty() || !PaintsWindowBeingPainted(receiver, e->type())) return false;
+        if (PaintedWindows().empty()) return false;
+        if (IsUpdateLaterWithinPaint(receiver, e->type())) {
+            HoldUpdateLater(static_cast<QWidget*>(receiver));
+            return true;
+        }
+        if (!PaintsWindowBeingPainted(receiver, e->type())) return false;
         FHeld.push_back({receiver, std::unique_ptr<QEvent>(e->clone())});
         return true;
     }
@@ -705,6 +715,22 @@ private:
         std::unique_ptr<QEvent> Event;
     };
     std::vector<Held> FHeld;
+    // A widget's update asked for within its own paint comes to it as a
+    // deferred update, which re-posts itself while the widget paints: with a
+    // paint that lets the message loop run, the loop would never empty.  It
+    // is held as the widget's whole update (its region is not reachable).
+    std::vector<QPointer<QWidget>> FUpdatesLater;
+
+    void HoldUpdateLater(QWidget* widget)
+    {
+        if (std::find(FUpdatesLater.begin(), FUpdatesLater.end(), widget) == FUpdatesLater.end())
+            FUpdatesLater.emplace_back(widget);
+    }
+    static bool IsUpdateLaterWithinPaint(QObject* receiver, QEvent::Type type)
+    {
+        return type == QEvent::UpdateLater && receiver->isWidgetType() &&
+               BeingPainted(static_cast<QWidget*>(receiver)->window());
+    }
 
     static bool BeingPainted(const QWidget* window)
     {

@@ -1,6 +1,7 @@
 // TWinControl and TCustomControl: the window, children, alignment, focus
 // and tab order, key messages, painting of the window and of its graphic
 // children; message targets and the thread-safe message queue.
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QPainter>
@@ -395,6 +396,9 @@ void TWinControl::Invalidate()
     ClearOverlay(this);
     if (FImpl->widget) FImpl->widget->update();
     if (FImpl->client && FImpl->client != FImpl->widget) FImpl->client->update();
+    // A list's or a memo's items are painted on its viewport, which an update
+    // of the frame around it leaves as it was.
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(FImpl->widget)) area->viewport()->update();
 }
 
 void TWinControl::Update()

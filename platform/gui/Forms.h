@@ -392,8 +392,9 @@ public:
     // closed outside Run): the next modal loop or Run starts afresh.  For a
     // host that starts its program again in the same process.
     void CancelTerminate() { FTerminated = false; }
-    // Handles every waiting message and returns; may be called from inside
-    // handlers (long loops keep the program responsive through it).
+    // Handles every waiting message, and those they post, and returns; may
+    // be called from inside handlers (long loops keep the program responsive
+    // through it).  A message that keeps posting itself is left for later.
     void ProcessMessages();
     // Handles the waiting messages, or when there are none runs the idle
     // handlers and waits for the next message.

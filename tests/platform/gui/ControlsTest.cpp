@@ -16,9 +16,13 @@
 
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Controls.h"
+#include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
 #include "platform/gui/WindowPixels.h"
+#include "platform/rtl/ScopeGuard.h"
+
+#include "HangWatch.h"
 
 using namespace gui;
 
@@ -515,6 +519,126 @@ TEST(Controls, PaintsAskedForWithinAPaintComeAfterIt)
         form.Hide();
     }
 }
+
+// A repaint asked for from within a paint (of the control, of its band, of a
+// graphic control on it; by Invalidate, InvalidateRect, Repaint or Update),
+// whether or not the paint then lets the message loop run: the paint comes
+// back, nothing paints the control again within it, and the repaint comes
+// once after it, in the colour asked for.
+TEST(Controls, RepaintAskedForWithinAPaintComesOnceAfterIt)
+{
+    class TAsking : public TCustomControl {
+    public:
+        explicit TAsking(rtl::TComponent* owner) : TCustomControl(owner) { SetNonClientPaint(true); }
+        std::function<void()> AskInPaint, AskInBand;
+        // What the paint does after it asked: nothing, pump the messages, or
+        // handle them until the program is idle (as a modal loop does).
+        enum class TPump { None, Messages, UntilIdle } Pump = TPump::None;
+        TColor Fill = clRed;
+        int Paints = 0;
+        bool Nested = false;
+
+        void Dispatch(TMessage& m) override
+        {
+            if (m.Msg == WM_NCPAINT && m.WParam) Ask(AskInBand);
+            TCustomControl::Dispatch(m);
+        }
+
+    protected:
+        void Paint() override
+        {
+            Nested = Nested || FPainting;
+            rtl::TRestoreOnExit painting(FPainting, true);
+            ++Paints;
+            Canvas()->Brush()->SetColor(Fill);
+            Canvas()->FillRect(ClientRect());
+            Ask(AskInPaint);
+        }
+
+    private:
+        bool FPainting = false;
+        static void UntilIdle()
+        {
+            bool idle = false;
+            rtl::TRestoreOnExit<TIdleEvent> onIdle(Application->OnIdle, [&idle](rtl::TObject*, bool& done) {
+                idle = true;
+                done = false;   // no wait for a next message
+            });
+            while (!idle) Application->HandleMessage();
+        }
+        void Ask(std::function<void()>& ask)
+        {
+            if (auto once = std::move(ask)) {
+                once();
+                if (Pump == TPump::Messages) Application->ProcessMessages();
+                if (Pump == TPump::UntilIdle) UntilIdle();
+            }
+        }
+    };
+    struct Way {
+        const char* Name;
+        // Where the ask is made, once: `ask` is run there.
+        std::function<void(TAsking& c, TPaintBox& box, const std::function<void()>& ask)> Arm;
+        std::function<void(TAsking& c, TPaintBox& box)> Repaint;
+    };
+    using F = std::function<void()>;
+    const auto inPaint = [](TAsking& c, TPaintBox&, const F& ask) { c.AskInPaint = ask; };
+    const Way ways[] = {
+        {"Invalidate", inPaint, [](TAsking& c, TPaintBox&) { c.Invalidate(); }},
+        {"Invalidate twice", inPaint, [](TAsking& c, TPaintBox&) { c.Invalidate(); c.Invalidate(); }},
+        {"InvalidateRect", inPaint,
+         [](TAsking& c, TPaintBox&) { c.InvalidateRect(Rect(0, 0, c.Width(), c.Height())); }},
+        {"Repaint", inPaint, [](TAsking& c, TPaintBox&) { c.Repaint(); }},
+        {"Invalidate and Update", inPaint, [](TAsking& c, TPaintBox&) { c.Invalidate(); c.Update(); }},
+        {"from the band's paint", [](TAsking& c, TPaintBox&, const F& ask) { c.AskInBand = ask; },
+         [](TAsking& c, TPaintBox&) { c.Invalidate(); }},
+        {"graphic control's Invalidate",
+         [](TAsking&, TPaintBox& box, const F& ask) {
+             box.OnPaint = [&box, ask](rtl::TObject*) {
+                 const F once = ask;
+                 box.OnPaint = nullptr;   // frees this handler
+                 once();
+             };
+         },
+         [](TAsking&, TPaintBox& box) { box.Invalidate(); }},
+    };
+    for (const Way& way : ways) {
+        using P = TAsking::TPump;
+        const std::pair<P, const char*> pumps[] = {{P::None, ""}, {P::Messages, ", pumping"}, {P::UntilIdle, ", until idle"}};
+        for (const auto& [pump, pumping] : pumps) {
+            SCOPED_TRACE(std::string(way.Name) + pumping);
+            TForm form(nullptr);
+            form.SetBounds(0, 0, 240, 120);
+            auto* c = new TAsking(&form);
+            c->SetParent(&form);
+            c->SetBounds(10, 10, 100, 80);
+            auto* box = new TPaintBox(&form);
+            box->SetParent(c);
+            box->SetBounds(60, 50, 20, 20);
+            form.Show();
+            Application->ProcessMessages();
+
+            c->Pump = pump;
+            c->Paints = 0;
+            way.Arm(*c, *box, [&way, c, box] {
+                c->Fill = clLime;
+                way.Repaint(*c, *box);
+            });
+            {
+                tectest::THangWatch watch(std::string("a repaint asked for within a paint: ") + way.Name, 30);
+                c->Invalidate();
+                c->Update();
+                for (int i = 0; i < 3; ++i) Application->ProcessMessages();
+            }
+            EXPECT_FALSE(c->Nested);
+            EXPECT_EQ(c->Paints, 2);
+            // Inside the paint box: in the part every way asks for.
+            EXPECT_EQ(GrabShownImage(c)->Canvas()->Pixels(70, 60), clLime);
+            form.Hide();
+        }
+    }
+}
+
 
 namespace {
 

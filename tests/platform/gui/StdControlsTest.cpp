@@ -25,6 +25,8 @@
 #include "platform/gui/PopupWindows.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/WindowPixels.h"
+#include "platform/rtl/ScopeGuard.h"
+#include "tests/common/HangWatch.h"
 #include "tests/common/TestPaths.h"
 #include "tests/platform/gui/GuiTestUtil.h"
 
@@ -582,6 +584,58 @@ TEST_F(ListControls, OwnerDrawnItemLettingTheFormPaintIsDrawnWhole)
     Application->ProcessMessages();
     ASSERT_FALSE(letFormPaint);
     EXPECT_EQ(guitest::ColorExtent(*GrabShownImage(lb), clRed), lb->ItemRect(0));
+}
+
+// An OnDrawItem that asks for its list's repaint from within the item's paint,
+// and may then let the message loop run: the paint comes back, no item paint
+// runs within another, and the list is painted once more after, in the
+// colour asked for.
+TEST_F(ListControls, RepaintAskedForWithinAnItemPaintComesOnceAfterIt)
+{
+    struct Way {
+        const char* Name;
+        std::function<void(TListBox&)> Repaint;
+    };
+    const Way ways[] = {
+        {"Invalidate", [](TListBox& lb) { lb.Invalidate(); }},
+        {"Repaint", [](TListBox& lb) { lb.Repaint(); }},
+        {"Invalidate and Update", [](TListBox& lb) { lb.Invalidate(); lb.Update(); }},
+    };
+    for (const Way& way : ways) {
+        for (const bool pump : {false, true}) {
+            SCOPED_TRACE(std::string(way.Name) + (pump ? ", pumping" : ""));
+            auto* lb = Make<TListBox>(10, 10, 150, 120);
+            ItemPainter painter;
+            painter.Attach(lb, TListBoxStyle::lbOwnerDrawFixed);
+            Application->ProcessMessages();
+            bool ask = true, drawing = false, nested = false;
+            TColor first = clRed;
+            int firstDraws = 0;
+            lb->OnDrawItem = [&](TWinControl* control, int index, const TRect& r, TOwnerDrawState) {
+                nested = nested || drawing;
+                rtl::TRestoreOnExit within(drawing, true);
+                if (index != 0) return;
+                ++firstDraws;
+                control->GetCanvas()->Brush()->SetColor(first);
+                control->GetCanvas()->FillRect(r);
+                if (!std::exchange(ask, false)) return;
+                first = clLime;
+                way.Repaint(*lb);
+                if (pump) Application->ProcessMessages();
+            };
+            {
+                tectest::THangWatch watch(std::string("an item's repaint asked for within its paint: ") + way.Name, 30);
+                lb->Invalidate();
+                lb->Update();
+                for (int i = 0; i < 3; ++i) Application->ProcessMessages();
+            }
+            EXPECT_FALSE(ask);
+            EXPECT_FALSE(nested);
+            EXPECT_EQ(firstDraws, 2);
+            EXPECT_EQ(guitest::ColorExtent(*GrabShownImage(lb), clLime), lb->ItemRect(0));
+            delete lb;
+        }
+    }
 }
 
 // An owner-drawn combo box: the closed box's field and each row of the
