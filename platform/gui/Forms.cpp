@@ -845,8 +845,9 @@ TModalResult TCustomForm::ShowModal()
     FForm->frame->setWindowModality(Qt::ApplicationModal);
     FModalResult = mrNone;
     auto finish = [&] {
+        if (!self.Gone() && FVisible) Hide();
+        // Its OnHide may free it too.
         if (!self.Gone()) {
-            if (FVisible) Hide();
             FFormState.Exclude(TFormStateItem::fsModal);
             FForm->frame->setWindowModality(Qt::NonModal);
         }
@@ -855,7 +856,8 @@ TModalResult TCustomForm::ShowModal()
     TModalResult result = mrCancel;
     try {
         Show();
-        result = RunModalLoop(self);
+        // Its OnShow may free it: no call on it then, not even the loop's.
+        if (!self.Gone()) result = RunModalLoop(self);
     } catch (...) {
         finish();
         throw;
@@ -869,7 +871,6 @@ TModalResult TCustomForm::RunModalLoop(const rtl::TFreeWatch& self)
     // A result set while the form was shown (its OnShow, or a handler run
     // by a message pumped meanwhile) is closed through CloseQuery and
     // OnClose as one set later is.
-    if (self.Gone()) return mrCancel;
     if (FModalResult != mrNone) CloseModal();
     while (!self.Gone() && FModalResult == mrNone) {
         Application->HandleMessage();

@@ -263,7 +263,7 @@ TEST(TestForm, AResultSetWhileShowingClosesThroughCloseQuery)
 }
 
 // A form freed inside its own modal loop (by a call the loop ran, by its
-// OnShow or OnCloseQuery, or released to go at the next pump) ends the loop
+// OnShow, OnCloseQuery or OnHide, or released to go at the next pump) ends the loop
 // as cancelled without touching itself; the form active before is active
 // again and a later modal form works.
 TEST(TestForm, AFormFreedInItsOwnModalLoopEndsTheLoopCancelled)
@@ -279,6 +279,11 @@ TEST(TestForm, AFormFreedInItsOwnModalLoopEndsTheLoopCancelled)
         {"deleted by its OnCloseQuery",
          [](TTestForm*& f) {
              f->OnCloseQuery = [&f](rtl::TObject*, bool&) { delete f; };
+             f->OnShow = [](rtl::TObject*) { sim::PostKeyPress(VK_ESCAPE); };
+         }},
+        {"deleted by its OnHide as the loop ends",
+         [](TTestForm*& f) {
+             f->OnHide = [&f](rtl::TObject*) { delete f; };
              f->OnShow = [](rtl::TObject*) { sim::PostKeyPress(VK_ESCAPE); };
          }},
     };
