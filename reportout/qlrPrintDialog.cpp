@@ -242,8 +242,6 @@ void TqlrPrintDialog::DoShow()
     gui::TForm::DoShow();
 }
 
-// Runs as the modal dialog closes, before its answer is final: a cancelled
-// file dialog turns OK into Cancel.
 void TqlrPrintDialog::ForgetFreedReport()
 {
     if (!FReportWatch || !FReportWatch->Gone()) return;
@@ -251,6 +249,8 @@ void TqlrPrintDialog::ForgetFreedReport()
     Options = nullptr;
 }
 
+// Runs as the modal dialog closes, before its answer is final: a cancelled
+// file dialog turns OK into Cancel.
 bool TqlrPrintDialog::CloseQuery()
 {
     if (!gui::TForm::CloseQuery()) return false;
