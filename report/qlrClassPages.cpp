@@ -535,12 +535,16 @@ int TqlrDialogPage::ShowModal()
     Initialize();
     FForm->SetBorderStyle(FBorderStyle);
     FForm->SetFormStyle(gui::TFormStyle::fsNormal);
-    // A call in the form's loop may free this page (and its form with it).
-    const rtl::TFreeWatch self(this);
+    // A call in the form's loop may free this page or its report (and the
+    // form with them): the form's loop then ends as cancelled, and nothing
+    // of the page is touched.
+    TqlrReport* const owner = Report();
+    const rtl::TFreeWatch self(this), report(owner);
     auto stayOnTop = rtl::OnScopeExitCallingOut([this, &self] {
         if (!self.Gone()) FForm->SetFormStyle(gui::TFormStyle::fsStayOnTop);
     });
-    return FForm->ShowModal();
+    const int result = FForm->ShowModal();
+    return self.Gone() || (owner && report.Gone()) ? gui::mrCancel : result;
 }
 
 TqlrDialogPage::~TqlrDialogPage()

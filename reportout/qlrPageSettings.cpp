@@ -94,6 +94,7 @@ TqlrPageSettingsForm::TqlrPageSettingsForm(rtl::TComponent* owner) : gui::TForm(
 void TqlrPageSettingsForm::SetPage(TqlrReportPage* page)
 {
     FPage = page;
+    FPageWatch = std::make_unique<rtl::TFreeWatch>(page);
     FUnits = 0;
     if (TqlrReport* report = page ? page->Report() : nullptr)
         FUnits = report->GetIniFile()->ReadInteger("Form.TqlrDesignerForm", "Units", 0);
@@ -129,24 +130,25 @@ void TqlrPageSettingsForm::ShowPageValues()
     TqlrCustomPrinter* p = GlobalPrinters().Printer();
     if (p)
         for (const auto& paper : p->FPapers) SizeCB->Items()->Add(paper.first);
-    if (FPage && p) {
-        int i = p->PaperIndex(FPage->PaperSize());
+    TqlrReportPage* page = Page();
+    if (page && p) {
+        int i = p->PaperIndex(page->PaperSize());
         if (i < 0) i = p->PaperIndex(256);
         SizeCB->SetItemIndex(i);
         FShownPaperText = SizeCB->Text();
-        FShownPaper = FPage->PaperSize();
+        FShownPaper = page->PaperSize();
         FTypedFromText.clear();
-        FBoxSheet = {FPage->PaperWidth(), FPage->PaperHeight(),
-                     FPage->Orientation() == gui::TPrinterOrientation::poLandscape};
-        ShowValue(WidthE, FPage->PaperWidth());
-        ShowValue(HeightE, FPage->PaperHeight());
-        const bool landscape = FPage->Orientation() == gui::TPrinterOrientation::poLandscape;
+        FBoxSheet = {page->PaperWidth(), page->PaperHeight(),
+                     page->Orientation() == gui::TPrinterOrientation::poLandscape};
+        ShowValue(WidthE, page->PaperWidth());
+        ShowValue(HeightE, page->PaperHeight());
+        const bool landscape = page->Orientation() == gui::TPrinterOrientation::poLandscape;
         LandscapeRB->SetChecked(landscape);
         PortraitRB->SetChecked(!landscape);
-        ShowValue(MarginLeftE, FPage->LeftMargin());
-        ShowValue(MarginTopE, FPage->TopMargin());
-        ShowValue(MarginRightE, FPage->RightMargin());
-        ShowValue(MarginBottomE, FPage->BottomMargin());
+        ShowValue(MarginLeftE, page->LeftMargin());
+        ShowValue(MarginTopE, page->TopMargin());
+        ShowValue(MarginRightE, page->RightMargin());
+        ShowValue(MarginBottomE, page->BottomMargin());
     }
     OrientationPB->Invalidate();
 }
@@ -239,21 +241,22 @@ void TqlrPageSettingsForm::PaperChanged()
 bool TqlrPageSettingsForm::CloseQuery()
 {
     if (!gui::TForm::CloseQuery()) return false;
-    if (ModalResult() != gui::mrOk || !FPage) return true;
+    TqlrReportPage* page = Page();
+    if (ModalResult() != gui::mrOk || !page) return true;
     // Read everything first: a bad number leaves the page untouched.
     const long double w = EditedValue(WidthE), h = EditedValue(HeightE);
     const long double l = EditedValue(MarginLeftE), r = EditedValue(MarginRightE);
     const long double t = EditedValue(MarginTopE), b = EditedValue(MarginBottomE);
-    FPage->SetOrientation(LandscapeRB->Checked() ? gui::TPrinterOrientation::poLandscape
+    page->SetOrientation(LandscapeRB->Checked() ? gui::TPrinterOrientation::poLandscape
                                                  : gui::TPrinterOrientation::poPortrait);
-    FPage->SetPaperWidth(w);
-    FPage->SetPaperHeight(h);
-    FPage->SetPaperSize(ChosenPaper(w, h));
-    FPage->SetLeftMargin(l);
-    FPage->SetRightMargin(r);
-    FPage->SetTopMargin(t);
-    FPage->SetBottomMargin(b);
-    FPage->AlignChildren();
+    page->SetPaperWidth(w);
+    page->SetPaperHeight(h);
+    page->SetPaperSize(ChosenPaper(w, h));
+    page->SetLeftMargin(l);
+    page->SetRightMargin(r);
+    page->SetTopMargin(t);
+    page->SetBottomMargin(b);
+    page->AlignChildren();
     return true;
 }
 

@@ -13,11 +13,13 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/rtl/Destruction.h"
 #include "report/qlrClassPages.h"
 
 namespace qlr {
@@ -26,7 +28,8 @@ class TqlrPageSettingsForm : public gui::TForm {
 public:
     explicit TqlrPageSettingsForm(rtl::TComponent* owner);
 
-    TqlrReportPage* Page() const { return FPage; }
+    // The page edited; nullptr once it is freed while the dialog shows.
+    TqlrReportPage* Page() const { return FPageWatch && !FPageWatch->Gone() ? FPage : nullptr; }
     // The report whose page is edited.
     TqlrReport* Report() const { return FReport; }
     void SetReport(TqlrReport* report) { FReport = report; }
@@ -92,6 +95,7 @@ private:
     };
     TSheet FBoxSheet;
     TqlrReportPage* FPage = nullptr;
+    std::unique_ptr<rtl::TFreeWatch> FPageWatch;
     TqlrReport* FReport = nullptr;
     bool FUpdating = false;
 };

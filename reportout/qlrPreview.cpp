@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <memory>
 
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Messages.h"
 #include "platform/rtl/Files.h"
 #include "report/qlrClassPages.h"
+#include "report/qlrPreviewPages.h"
 #include "report/qlrRes.h"
 #include "report/qlrUtils.h"
 #include "reportout/qlrFileDialogs.h"
@@ -758,34 +760,57 @@ void TqlrPreview::DeletePage()
 void TqlrPreview::PageSetupDlg()
 {
     if (Running() || !PreviewPages || !Report) return;
-    TqlrReportPage* page = PreviewPages->GetPage(FPageNo - 1);
+    const int index = FPageNo - 1;
+    const int count = PreviewPages->GetCount();
+    // The page stays in the cache while the dialog edits it: the preview's
+    // own paint behind the dialog, or a call in its loop that reads other
+    // pages or clears the cache, frees it not.  Deleting the report or the
+    // page frees it still: the watch sees that.
+    auto* pages = dynamic_cast<TqlrPreviewPages*>(PreviewPages);
+    auto held = pages ? std::make_unique<TqlrPreviewPages::THeldPage>(pages, index) : nullptr;
+    TqlrReportPage* page = held ? held->Page() : PreviewPages->GetPage(index);
     if (!page) return;
     TqlrPageSettingsForm dialog(gui::Application);
     dialog.SetReport(Report);
     dialog.SetPage(page);
-    // A handler inside the dialog may free the preview or its report.
-    const rtl::TFreeWatch self(this);
-    const rtl::TFreeWatch report(Report);
-    if (dialog.ShowModal() != gui::mrOk || self.Gone() || report.Gone() || !PreviewPages) return;
+    // A handler inside the dialog may free the preview, its report or the
+    // page, or change the prepared pages.
+    const rtl::TFreeWatch self(this), report(Report), pageThere(page);
+    TqlrCustomPreviewPages* const before = PreviewPages;
+    if (dialog.ShowModal() != gui::mrOk || self.Gone() || report.Gone() || pageThere.Gone()) return;
+    if (PreviewPages != before || PreviewPages->GetCount() != count) return;
     if (dialog.NeedRebuild()) {
-        for (int i = 0; i < Report->GetPagesCount(); ++i) {
-            auto* p = dynamic_cast<TqlrReportPage*>(Report->GetPages(i));
-            if (!p) continue;
-            p->SetOrientation(page->Orientation());
-            p->SetPaperWidth(page->PaperWidth());
-            p->SetPaperHeight(page->PaperHeight());
-            p->SetPaperSize(page->PaperSize());
-            p->SetLeftMargin(page->LeftMargin());
-            p->SetTopMargin(page->TopMargin());
-            p->SetRightMargin(page->RightMargin());
-            p->SetBottomMargin(page->BottomMargin());
-        }
+        ApplyToAllPages(page);
+        // The run rebuilds the pages: the old one is held no more.
+        held.reset();
         Report->PrepareReport(true);
         return;
     }
+    StorePage(index, page);
+}
+
+void TqlrPreview::ApplyToAllPages(const TqlrReportPage* page)
+{
+    for (int i = 0; i < Report->GetPagesCount(); ++i) {
+        auto* p = dynamic_cast<TqlrReportPage*>(Report->GetPages(i));
+        if (!p) continue;
+        p->SetOrientation(page->Orientation());
+        p->SetPaperWidth(page->PaperWidth());
+        p->SetPaperHeight(page->PaperHeight());
+        p->SetPaperSize(page->PaperSize());
+        p->SetLeftMargin(page->LeftMargin());
+        p->SetTopMargin(page->TopMargin());
+        p->SetRightMargin(page->RightMargin());
+        p->SetBottomMargin(page->BottomMargin());
+    }
+}
+
+void TqlrPreview::StorePage(int index, TqlrReportPage* page)
+{
+    const rtl::TFreeWatch self(this);
     Lock();
     try {
-        PreviewPages->ModifyPage(FPageNo - 1, page);
+        PreviewPages->ModifyPage(index, page);
     } catch (...) {
         if (!self.Gone()) Unlock();
         throw;

@@ -163,6 +163,10 @@ private:
     // The end of a refresh: the view laid out again over the new pages.
     void RefreshDone(bool ok, int pageNo, int hPos, int vPos);
     bool HasButton(TqlrPreviewButton b) const;
+    // PageSetupDlg's ends: the edited page's paper and margins given to
+    // every page of the report, or the page stored back at its index.
+    void ApplyToAllPages(const TqlrReportPage* page);
+    void StorePage(int index, TqlrReportPage* page);
 
     gui::TPopupMenu* FOutlinePopup = nullptr;
     gui::TTreeView* FOutlineTree = nullptr;

@@ -95,12 +95,8 @@ TqlrPreviewForm::TqlrPreviewForm(rtl::TComponent* owner) : gui::TForm(owner)
         const gui::TPoint pt = ExportB->ClientToScreen({0, ExportB->Height()});
         ExportPopup->Popup(pt.X, pt.Y);
     };
-    PdfB = AddButton(24, "PdfB", Res(151), [this, p] {
-        if (FPDFExport) p->Export(FPDFExport);
-    });
-    EmailB = AddButton(23, "EmailB", Res(152), [this, p] {
-        if (FEmailExport) p->Export(FEmailExport);
-    });
+    PdfB = AddButton(24, "PdfB", Res(151), [this] { ExportWith(FPDFExport.get()); });
+    EmailB = AddButton(23, "EmailB", Res(152), [this] { ExportWith(FEmailExport.get()); });
     FindB = AddButton(4, Res(109), Res(110), [p] { p->Find(); });
     Sep1 = ToolBar->AddSeparator();
     ZoomPlusB = AddButton(15, Res(124), Res(125), [p] { p->SetZoom(p->Zoom() + 0.25L); });
@@ -203,6 +199,52 @@ gui::TToolButton* TqlrPreviewForm::AddButton(int image, const std::string& capti
     return b;
 }
 
+TqlrCustomExportFilter* TqlrPreviewForm::Registered(const rtl::TFreeWatch* filter)
+{
+    if (!filter || filter->Gone()) return nullptr;
+    auto* f = static_cast<TqlrCustomExportFilter*>(filter->Watched());
+    const TqlrExportFilterCollection& all = GetExportFilterCollection();
+    for (int i = 0; i < all.Count(); ++i)
+        if (all.GetItem(i) == f) return f;
+    return nullptr;
+}
+
+void TqlrPreviewForm::ExportWith(const rtl::TFreeWatch* filter)
+{
+    if (TqlrCustomExportFilter* f = Registered(filter)) FPreview->Export(f);
+}
+
+void TqlrPreviewForm::BuildExportMenu(bool quick, bool email)
+{
+    ExportPopup->Items()->Clear();
+    PdfB->SetVisible(false);
+    EmailB->SetVisible(false);
+    FPDFExport.reset();
+    FEmailExport.reset();
+    TqlrExportFilterCollection& filters = GetExportFilterCollection();
+    for (int i = 0; i < filters.Count(); ++i) {
+        TqlrCustomExportFilter* f = filters.GetItem(i);
+        auto watch = std::make_shared<rtl::TFreeWatch>(f);
+        auto* item = new gui::TMenuItem(this);
+        item->SetCaption(f->GetDescription() + "...");
+        item->SetTag(i);
+        item->OnClick = [this, watch](rtl::TObject*) {
+            const rtl::TFreeWatch self(this);
+            ExportWith(watch.get());
+            if (!self.Gone()) SetEnabled(true);
+        };
+        ExportPopup->Items()->Add(item);
+        if (f->ClassName() == "TqlrPDFExport") {
+            FPDFExport = watch;
+            PdfB->SetVisible(quick);
+        }
+        if (email && f->ClassName() == "TqlrMailExport") {
+            FEmailExport = watch;
+            EmailB->SetVisible(quick);
+        }
+    }
+}
+
 void TqlrPreviewForm::Init()
 {
     FPreview->Init();
@@ -243,33 +285,8 @@ void TqlrPreviewForm::Init()
     CancelB->SetVisible(!has(B::pbNoClose));
     ToolBar->SetShowCaptions(o->ShowCaptions);
 
-    // The export menu from the filter registry.
-    ExportPopup->Items()->Clear();
-    PdfB->SetVisible(false);
-    EmailB->SetVisible(false);
-    FPDFExport = FEmailExport = nullptr;
-    TqlrExportFilterCollection& filters = GetExportFilterCollection();
-    ExportB->SetVisible(has(B::pbExport) && filters.Count() > 0);
-    for (int i = 0; i < filters.Count(); ++i) {
-        TqlrCustomExportFilter* f = filters.GetItem(i);
-        auto* item = new gui::TMenuItem(this);
-        item->SetCaption(f->GetDescription() + "...");
-        item->SetTag(i);
-        item->OnClick = [this, i](rtl::TObject*) {
-            TqlrExportFilterCollection& all = GetExportFilterCollection();
-            if (i < all.Count()) FPreview->Export(all.GetItem(i));
-            SetEnabled(true);
-        };
-        ExportPopup->Items()->Add(item);
-        if (f->ClassName() == "TqlrPDFExport") {
-            FPDFExport = f;
-            PdfB->SetVisible(has(B::pbExportQuick));
-        }
-        if (!has(B::pbNoEmail) && f->ClassName() == "TqlrMailExport") {
-            FEmailExport = f;
-            EmailB->SetVisible(has(B::pbExportQuick));
-        }
-    }
+    ExportB->SetVisible(has(B::pbExport) && GetExportFilterCollection().Count() > 0);
+    BuildExportMenu(has(B::pbExportQuick), !has(B::pbNoEmail));
     if (!report->ReportOptions()->Name.empty()) SetCaption(report->ReportOptions()->Name);
 
     // The right-click menu mirrors the commands up to the second separator.

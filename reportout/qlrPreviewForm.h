@@ -16,6 +16,7 @@
 //   form->ShowModal();
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/rtl/Destruction.h"
 #include "report/qlrClass.h"
 #include "reportout/qlrComboBox.h"
 #include "reportout/qlrPreview.h"
@@ -71,8 +73,10 @@ public:
     gui::TButton* CancelB = nullptr;
     gui::TPopupMenu *ExportPopup = nullptr, *HiddenMenu = nullptr, *RightMenu = nullptr;
     gui::TMenuItem *ExpandMI = nullptr, *CollapseMI = nullptr, *N1 = nullptr;
-    TqlrCustomExportFilter* FPDFExport = nullptr;
-    TqlrCustomExportFilter* FEmailExport = nullptr;
+    // The filters of the quick PDF and e-mail buttons, found at Init;
+    // nullptr once the filter is freed or leaves the registry.
+    TqlrCustomExportFilter* PDFExport() const { return Registered(FPDFExport.get()); }
+    TqlrCustomExportFilter* EmailExport() const { return Registered(FEmailExport.get()); }
 
     void Dispatch(gui::TMessage& message) override;
     // The program became active: brings it back from minimised.
@@ -92,9 +96,17 @@ private:
                                 std::function<void()> action);
     void SetButtonEnabled(gui::TToolButton* b, bool enabled);
     void DrillDown(bool expand);
+    // The export menu, one item per registered filter, and the quick
+    // buttons' filters. Each names its filter through a watch: a filter the
+    // program frees while the window shows exports nothing, and no other
+    // filter takes its place.
+    void BuildExportMenu(bool quick, bool email);
+    static TqlrCustomExportFilter* Registered(const rtl::TFreeWatch* filter);
+    void ExportWith(const rtl::TFreeWatch* filter);
     bool HasDrillDown() const;
 
     TqlrPreview* FPreview = nullptr;
+    std::shared_ptr<rtl::TFreeWatch> FPDFExport, FEmailExport;
     std::vector<std::pair<gui::TToolButton*, gui::TMenuItem*>> FMirrored;
     gui::TBorderStyle FOldBS = gui::TBorderStyle::bsSizeable;
     gui::TWindowState FOldState = gui::TWindowState::wsNormal;

@@ -219,6 +219,7 @@ void TqlrPrintDialog::DoShow()
     // The report being printed gives its print options and the page its
     // preview shows.
     if (AReport) {
+        FReportWatch = std::make_unique<rtl::TFreeWatch>(AReport);
         Options = AReport->PrintOptions();
         if (TqlrCustomPreviewPages* pages = AReport->PreviewPages())
             CurPreviewPage = std::max(1, pages->CurPreviewPage);
@@ -241,11 +242,19 @@ void TqlrPrintDialog::DoShow()
     gui::TForm::DoShow();
 }
 
+void TqlrPrintDialog::ForgetFreedReport()
+{
+    if (!FReportWatch || !FReportWatch->Gone()) return;
+    AReport = nullptr;
+    Options = nullptr;
+}
+
 // Runs as the modal dialog closes, before its answer is final: a cancelled
 // file dialog turns OK into Cancel.
 bool TqlrPrintDialog::CloseQuery()
 {
     if (!gui::TForm::CloseQuery()) return false;
+    ForgetFreedReport();
     TqlrPrinters& printers = GlobalPrinters();
     if (ModalResult() == gui::mrOk) {
         if (TqlrCustomPrinter* p = printers.Printer()) {
@@ -256,6 +265,7 @@ bool TqlrPrintDialog::CloseQuery()
                 const rtl::TFreeWatch self(this);
                 const bool chosen = FileDlg->Execute();
                 if (self.Gone()) return false;
+                ForgetFreedReport();
                 if (chosen)
                     p->FFileName = rtl::ChangeFileExt(FileDlg->FileName, ".prn");
                 else

@@ -14,11 +14,14 @@
 //   if (dlg.ShowModal() == gui::mrOk) report->PrintOptions()->Duplex = dlg.ADuplexMode;
 #pragma once
 
+#include <memory>
+
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/UpDown.h"
+#include "platform/rtl/Destruction.h"
 #include "report/qlrClass.h"
 
 namespace qlr {
@@ -56,6 +59,10 @@ protected:
     bool CloseQuery() override;
 
 private:
+    // The report's options are let go once a call in the dialog's loop
+    // frees the report: the answer then writes nothing into them.
+    void ForgetFreedReport();
+    std::unique_ptr<rtl::TFreeWatch> FReportWatch;
     void DrawPrinterItem(int index, const gui::TRect& rect, gui::TOwnerDrawState state);
     void DrawModeItem(int index, const gui::TRect& rect, gui::TOwnerDrawState state);
     void PaintCopies();

@@ -838,35 +838,47 @@ TModalResult TCustomForm::ShowModal()
         throw rtl::EInvalidOperation("Cannot make a visible window modal");
     SetCaptureControl(nullptr);
     TCustomForm* previous = Screen->ActiveForm();
-    // A handler inside the loop may free the form that was active.
-    const rtl::TFreeWatch previousKept(previous);
+    // A handler inside the loop may free the form that was active, or this
+    // form itself: the loop then ends as cancelled and touches it no more.
+    const rtl::TFreeWatch previousKept(previous), self(this);
     FFormState.Include(TFormStateItem::fsModal);
     FForm->frame->setWindowModality(Qt::ApplicationModal);
     FModalResult = mrNone;
     auto finish = [&] {
-        if (FVisible) Hide();
-        FFormState.Exclude(TFormStateItem::fsModal);
-        FForm->frame->setWindowModality(Qt::NonModal);
+        if (!self.Gone() && FVisible) Hide();
+        // Its OnHide may free it too.
+        if (!self.Gone()) {
+            FFormState.Exclude(TFormStateItem::fsModal);
+            FForm->frame->setWindowModality(Qt::NonModal);
+        }
         if (previous && !previousKept.Gone() && previous != this && previous->Visible()) Screen->SetActiveForm(previous);
     };
+    TModalResult result = mrCancel;
     try {
         Show();
-        // A result set while the form was shown (its OnShow, or a handler run
-        // by a message pumped meanwhile) is closed through CloseQuery and
-        // OnClose as one set later is.
-        if (FModalResult != mrNone) CloseModal();
-        while (FModalResult == mrNone) {
-            Application->HandleMessage();
-            if (Application->Terminated()) FModalResult = mrCancel;
-            else if (FModalResult != mrNone) CloseModal();
-        }
+        // Its OnShow may free it: no call on it then, not even the loop's.
+        if (!self.Gone()) result = RunModalLoop(self);
     } catch (...) {
         finish();
         throw;
     }
-    const TModalResult result = FModalResult;
     finish();
     return result;
+}
+
+TModalResult TCustomForm::RunModalLoop(const rtl::TFreeWatch& self)
+{
+    // A result set while the form was shown (its OnShow, or a handler run
+    // by a message pumped meanwhile) is closed through CloseQuery and
+    // OnClose as one set later is.
+    if (FModalResult != mrNone) CloseModal();
+    while (!self.Gone() && FModalResult == mrNone) {
+        Application->HandleMessage();
+        if (self.Gone()) break;
+        if (Application->Terminated()) FModalResult = mrCancel;
+        else if (FModalResult != mrNone) CloseModal();
+    }
+    return self.Gone() ? mrCancel : FModalResult;
 }
 
 void TCustomForm::CloseModal()

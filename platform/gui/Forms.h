@@ -270,6 +270,10 @@ protected:
     virtual void Deactivate();
     void PaintWindow(TCanvas* canvas) override;
     void CloseModal();
+    // ShowModal's loop over the shown form until a result is set; mrCancel
+    // once the form is freed in it (self watches the form), which is then
+    // touched no more.
+    TModalResult RunModalLoop(const rtl::TFreeWatch& self);
     // Drop-down windows: showing the form leaves the active form active.
     void SetShowWithoutActivation(bool value) { FShowWithoutActivation = value; }
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;

@@ -21,6 +21,7 @@
 #include "report/qlrClassPages.h"
 #include "report/qlrPreviewPages.h"
 #include "reportout/qlrExportPDF.h"
+#include "reportout/qlrPageSettings.h"
 #include "reportout/qlrPreview.h"
 #include "reportout/qlrPrinter.h"
 #include "tests/report/OwnedReport.h"
@@ -155,6 +156,14 @@ std::vector<TRun> Runs()
              };
          },
          [](Rig& r) { r.Sweep(true); }},
+        {"PageSetupDialog", "the page settings dialog, a call in its loop", prepared, [](Rig&) {},
+         [](Rig& r) {
+             gui::QueueInMainThread([&r] {
+                 r.Hit();
+                 gui::sim::PostKeyPress(gui::VK_RETURN);
+             });
+             r.preview->PageSetupDlg();
+         }},
         {"MoveOverAMemo", "a move over a memo, OnMouseOverObject", prepared,
          [](Rig& r) { r.report->OnMouseOverObject = [&r](TqlrView*) { r.Hit(); }; },
          [](Rig& r) { r.Sweep(false); }},
@@ -273,5 +282,52 @@ TEST(PreviewFreedByHandler, ALinkClickedWhosePageChangeDropsTheClickedPage)
         EXPECT_EQ(clicks, deletePage ? 0 : 1);
         EXPECT_EQ(memoOf()->Text() == "clicked", !deletePage);
         r.preview->OnPageChanged = nullptr;
+    }
+}
+
+// The page settings dialog edits the 2nd page with one page in the cache.
+// Its own preview paints other pages behind it, and a call in its loop
+// reads every page or clears the cache: the edited page stays, and the new
+// left margin is stored in it.
+TEST(PageSetupDialog, TheEditedPageOutlastsTheCacheAndTakesTheEdit)
+{
+    using namespace previewfreedbyhandlertest;
+    qlr::RegisterReportOutput();
+    const std::pair<const char*, std::function<void(Rig&)>> churns[] = {
+        {"nothing", [](Rig&) {}},
+        {"the preview's paint of the other pages",
+         [](Rig& r) {
+             for (int i = 1; i <= r.preview->PageCount(); ++i) {
+                 r.preview->SetPageNo(i);
+                 r.window->GetFormImage();
+             }
+         }},
+        {"every page read",
+         [](Rig& r) {
+             for (int i = 0; i < r.report->PreviewPages()->GetCount(); ++i) r.report->PreviewPages()->GetPage(i);
+         }},
+        {"the cache cleared", [](Rig& r) { static_cast<TqlrPreviewPages*>(r.report->PreviewPages())->ClearPageCache(); }},
+    };
+    for (const auto& [name, churn] : churns) {
+        SCOPED_TRACE(name);
+        Rig r;
+        r.report->PreviewOptions()->PagesInCache = 1;
+        ASSERT_TRUE(r.Prepared());
+        ASSERT_GT(r.preview->PageCount(), 3);
+        r.preview->SetPageNo(2);
+        bool found = false;
+        gui::QueueInMainThread([&] {
+            churn(r);
+            for (int i = 0; i < gui::Screen->FormCount(); ++i)
+                if (auto* d = dynamic_cast<TqlrPageSettingsForm*>(gui::Screen->Forms(i)); d && d->Visible()) {
+                    d->MarginLeftE->SetText("2.5");
+                    found = true;
+                }
+            gui::sim::PostKeyPress(gui::VK_RETURN);
+        });
+        r.preview->PageSetupDlg();
+        ASSERT_TRUE(found);
+        EXPECT_NEAR(static_cast<double>(r.report->PreviewPages()->GetPage(1)->LeftMargin()), 25.0, 0.01);
+        EXPECT_FALSE(r.preview->Locked());
     }
 }

@@ -448,7 +448,7 @@ TEST_F(PreviewFixture, ToolBarFollowsThePreviewButtons)
         ASSERT_EQ(Form->ExportPopup->Items()->Count(), 1);
         EXPECT_EQ(Form->ExportPopup->Items()->Items(0)->Caption(), "Adobe Acrobat PDF file...");
         EXPECT_TRUE(Form->PdfB->Visible());
-        EXPECT_EQ(Form->FPDFExport, &pdf);
+        EXPECT_EQ(Form->PDFExport(), &pdf);
         // The right-click menu: Print, Export (with its sub-item), Find.
         std::vector<std::string> items;
         for (int i = 0; i < Form->RightMenu->Items()->Count(); ++i)
@@ -463,6 +463,59 @@ TEST_F(PreviewFixture, ToolBarFollowsThePreviewButtons)
         EXPECT_FALSE(P()->Locked());
         delete Form;
         Form = nullptr;
+    }
+    for (auto it = others.rbegin(); it != others.rend(); ++it) registry.Register(*it);
+}
+
+// A filter freed, or taken out of the registry, while the window shows: its
+// menu item and the quick PDF button export nothing, and the other filter's
+// item still exports with that filter alone.
+TEST_F(PreviewFixture, ExportItemsAndTheQuickButtonNameTheirFilter)
+{
+    Report.PreviewOptions()->Buttons = {TqlrPreviewButton::pbExport, TqlrPreviewButton::pbExportQuick};
+    struct TCounting : TqlrCustomExportFilter {
+        TCounting(std::string name, int& objects)
+            : TqlrCustomExportFilter(nullptr), Name(std::move(name)), Objects(objects)
+        {
+            ShowDialog = false;
+        }
+        std::string ClassName() const override { return Name; }
+        std::string GetDescription() override { return Name; }
+        void ExportObject(TqlrComponent*) override { ++Objects; }
+        std::string Name;
+        int& Objects;
+    };
+    std::vector<TqlrCustomExportFilter*> others;
+    TqlrExportFilterCollection& registry = GetExportFilterCollection();
+    for (int i = registry.Count() - 1; i >= 0; --i) {
+        others.push_back(registry.GetItem(i));
+        registry.Unregister(registry.GetItem(i));
+    }
+    for (const bool freed : {true, false}) {
+        SCOPED_TRACE(freed ? "freed" : "unregistered");
+        int aObjects = 0, bObjects = 0;
+        auto* a = new TCounting("TqlrPDFExport", aObjects);
+        TCounting b("TqlrTextExport", bObjects);
+        Open(2);
+        ASSERT_EQ(Form->ExportPopup->Items()->Count(), 2);
+        ASSERT_TRUE(Form->PdfB->Visible());
+        gui::TMenuItem* aItem = Form->ExportPopup->Items()->Items(0);
+        gui::TMenuItem* bItem = Form->ExportPopup->Items()->Items(1);
+        if (freed)
+            delete a;
+        else
+            registry.Unregister(a);
+        EXPECT_EQ(Form->PDFExport(), nullptr);
+        Form->PdfB->Click();
+        aItem->Click();
+        EXPECT_EQ(aObjects + bObjects, 0);
+        bItem->Click();
+        EXPECT_GT(bObjects, 0);
+        EXPECT_EQ(aObjects, 0);
+        EXPECT_FALSE(P()->Locked());
+        delete Form;
+        Form = nullptr;
+        if (!freed) delete a;
     }
     for (auto it = others.rbegin(); it != others.rend(); ++it) registry.Register(*it);
 }

@@ -77,6 +77,28 @@ private:
     std::unique_ptr<gui::IDialogService> FOldDialogs;
 };
 
+// The report printed is freed while the dialog shows: OK writes nothing
+// into its options, and the answer still comes.
+TEST_F(PrintDialogFixture, AReportFreedWhileTheDialogShowsTakesNoAnswer)
+{
+    for (const bool toFile : {false, true}) {
+        SCOPED_TRACE(toFile);
+        auto* report = new TqlrReport(nullptr);
+        report->PrintOptions()->Copies = 2;
+        TqlrPrintDialog d(nullptr);
+        d.AReport = report;
+        if (toFile) Dialogs->FileAnswers.push_back({true, "/tmp/eclipse.out"});
+        EXPECT_EQ(Run(d, [&] {
+                      d.FileCB->SetChecked(toFile);
+                      d.CopiesE->SetText("5");
+                      delete report;
+                  }),
+                  gui::mrOk);
+        EXPECT_EQ(d.AReport, nullptr);
+        EXPECT_EQ(d.Options, nullptr);
+    }
+}
+
 TEST_F(PrintDialogFixture, OkWritesTheChoices)
 {
     struct Case {

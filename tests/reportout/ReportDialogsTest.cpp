@@ -9,9 +9,11 @@
 #include "platform/gui/InputSim.h"
 #include "platform/gui/Monitors.h"
 #include "platform/gui/PngImage.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Streams.h"
 #include "tests/common/TestPaths.h"
 #include "tests/common/TwoScreens.h"
+#include "tests/report/OwnedReport.h"
 #include "report/qlrOutputServices.h"
 #include "reportout/qlrPrinter.h"
 #include "reportout/qlrProgress.h"
@@ -325,6 +327,35 @@ TEST(DialogPage, ShowModalFromAScriptAnswersTheResultAndFocusGoesWhereAsked)
     EXPECT_EQ(d.page->ShowModal(), gui::mrOk);
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), (std::pair<std::string, bool>{"", true}));
+}
+
+// A call in the dialog page's modal loop frees the page, the report, or
+// releases the window owning the report: the page's form goes with them
+// under its own modal loop, which ends as cancelled without touching what
+// went; the window then goes cleanly.
+TEST(DialogPage, FreedInItsOwnModalLoopEndsItCancelled)
+{
+    RegisterReportOutput();
+    enum class TAct { DeletePage, DeleteReport, ReleaseWindow };
+    for (const TAct act : {TAct::DeletePage, TAct::DeleteReport, TAct::ReleaseWindow}) {
+        SCOPED_TRACE(static_cast<int>(act));
+        ownedreport::OwnedReport owned(3);
+        auto* page = new TqlrDialogPage(owned.report);
+        page->SetName("Dialog1");
+        const rtl::TFreeWatch pageThere(page), windowThere(owned.form);
+        gui::QueueInMainThread([&] {
+            switch (act) {
+            case TAct::DeletePage: delete page; break;
+            case TAct::DeleteReport: delete owned.report; break;
+            case TAct::ReleaseWindow: owned.form->Release(); break;
+            }
+        });
+        EXPECT_EQ(page->ShowModal(), gui::mrCancel);
+        gui::Application->ProcessMessages();
+        EXPECT_TRUE(pageThere.Gone());
+        EXPECT_EQ(windowThere.Gone(), act == TAct::ReleaseWindow);
+        if (!windowThere.Gone()) delete owned.form;
+    }
 }
 
 // A title memo asks the dialog page while the report prepares: the page

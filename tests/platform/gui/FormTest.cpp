@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Buttons.h"
@@ -17,6 +18,7 @@
 #include "platform/gui/Menus.h"
 #include "platform/gui/PngImage.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/rtl/Destruction.h"
 #include "tests/common/TestPaths.h"
 
 namespace form_test {
@@ -258,6 +260,50 @@ TEST(TestForm, AResultSetWhileShowingClosesThroughCloseQuery)
         }
         EXPECT_FALSE(form.Visible());
     }
+}
+
+// A form freed inside its own modal loop (by a call the loop ran, by its
+// OnShow, OnCloseQuery or OnHide, or released to go at the next pump) ends the loop
+// as cancelled without touching itself; the form active before is active
+// again and a later modal form works.
+TEST(TestForm, AFormFreedInItsOwnModalLoopEndsTheLoopCancelled)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TTestForm*&)> arm;
+    };
+    const Case cases[] = {
+        {"deleted by a call in the loop", [](TTestForm*& f) { QueueInMainThread([&f] { delete f; }); }},
+        {"released by a call in the loop", [](TTestForm*& f) { QueueInMainThread([&f] { f->Release(); }); }},
+        {"deleted by its OnShow", [](TTestForm*& f) { f->OnShow = [&f](rtl::TObject*) { delete f; }; }},
+        {"deleted by its OnCloseQuery",
+         [](TTestForm*& f) {
+             f->OnCloseQuery = [&f](rtl::TObject*, bool&) { delete f; };
+             f->OnShow = [](rtl::TObject*) { sim::PostKeyPress(VK_ESCAPE); };
+         }},
+        {"deleted by its OnHide as the loop ends",
+         [](TTestForm*& f) {
+             f->OnHide = [&f](rtl::TObject*) { delete f; };
+             f->OnShow = [](rtl::TObject*) { sim::PostKeyPress(VK_ESCAPE); };
+         }},
+    };
+    TForm before(nullptr);
+    before.Show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* form = new TTestForm(nullptr);
+        const rtl::TFreeWatch there(form);
+        c.arm(form);
+        EXPECT_EQ(form->ShowModal(), mrCancel);
+        Application->ProcessMessages();
+        ASSERT_TRUE(there.Gone());
+        EXPECT_EQ(Screen->ActiveForm(), &before);
+
+        TTestForm later(nullptr);
+        later.OnShow = [](rtl::TObject*) { sim::PostKeyPress(VK_RETURN); };
+        EXPECT_EQ(later.ShowModal(), mrOk);
+    }
+    before.Hide();
 }
 
 TEST(TestForm, ShortcutsRunTheirActionAndMenuItemsFollowIt)
