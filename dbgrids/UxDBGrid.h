@@ -637,9 +637,6 @@ private:
     void SelectOnPress(gui::TMouseButton button, gui::TShiftState shift, int x, int y);
     void SelectUpToClicked();
     db::TBookmark LastSelectedAsShownBut(const db::TBookmark& clicked);
-    // A deletion of the selection that raised: the batch ended, the cursor
-    // back on the record it stood on.
-    static void UndoRefusedDeletion(db::TDataSet* ds, const db::TBookmark& here);
     // The steps of a release: the title button's click, the title arrow,
     // the platform's release with the resized column's report.
     void EndTitleButtonPress(gui::TMouseButton& button, int x, int y);

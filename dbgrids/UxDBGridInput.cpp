@@ -103,22 +103,19 @@ void TUxDBGrid::DeleteRecords()
         ds->DeleteRecords(marks);
         if (quiet.DataSet()) ds->EndBatch();
     } catch (...) {
-        if (quiet.DataSet()) UndoRefusedDeletion(ds, here);
+        if (quiet.DataSet()) {
+            try {
+                ds->EndBatch();
+            } catch (...) {
+            }
+            // A commit the file refused brings the records back: the cursor
+            // goes back to the record it stood on.
+            if (ds->BookmarkValid(here)) ds->GotoBookmark(here);
+        }
         if (!self.Gone()) rows->Refresh();
         throw;
     }
     if (!self.Gone()) rows->Clear();
-}
-
-void TUxDBGrid::UndoRefusedDeletion(db::TDataSet* ds, const db::TBookmark& here)
-{
-    try {
-        ds->EndBatch();
-    } catch (...) {
-    }
-    // A commit the file refused brings the records back: the cursor goes
-    // back to the record it stood on.
-    if (ds->BookmarkValid(here)) ds->GotoBookmark(here);
 }
 
 bool TUxDBGrid::ConfirmDelete()
