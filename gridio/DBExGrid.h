@@ -19,6 +19,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -560,6 +561,7 @@ protected:
 
 private:
     int WalkRecordCount(db::TDataSet* ds);
+    std::optional<int> CountingWalk(db::TDataSet* ds);
     friend class TDBGridColumnItem;
     friend class TDBGridColumnCollection;
     friend class TDBGridKeyDown;
@@ -649,9 +651,16 @@ private:
     };
     void LoadAllRecords();
     void LoadRecordsIntoCells(const rtl::TFreeWatch& alive);
+    // How a pass of the full load ended, or that it goes on.
+    enum class TLoadOutcome { loGoing, loDone, loStopped, loReshaped };
+    TLoadOutcome LoadPass(const rtl::TFreeWatch& alive);
+    TLoadOutcome LoadState(const rtl::TFreeWatch& alive, const dbexgrid::TDataSetWalkScope& walk,
+                           const std::vector<TDBGridColumnItem*>& columns) const;
+    void RecountForLoad(const rtl::TFreeWatch& alive);
+    std::vector<TDBGridColumnItem*> ColumnItems() const;
+    std::vector<db::TField*> ColumnFields();
     bool LoadHeaders(const rtl::TFreeWatch& alive);
-    bool LoadRecord(const rtl::TFreeWatch& alive, const dbexgrid::TDataSetWalkScope& walk,
-                    const std::vector<db::TField*>& fields, int row);
+    void LoadRecord(const std::function<TLoadOutcome()>& state, const std::vector<db::TField*>& fields, int row);
     std::string LoadedPicture(db::TField* field, int aCol, int aRow);
     std::string LoadedCellText(TDBGridColumnItem* item, db::TField* field, int aCol, int aRow);
     void TakeFieldSettings();
@@ -688,7 +697,10 @@ private:
     bool ValueIsToBePosted(int aCol, const std::string& value, bool valid);
     void WriteAndPostCell(int aCol, const std::string& value, bool& valid, bool toPost);
     void WriteThroughLink(int aCol, std::string& value);
-    void LoadLookupList(db::TField* field, rtl::TStringList& list);
+    bool ResolveEditedFieldEditor(int aCol, grid::TEditorType def, grid::TEditorType& editor);
+    bool LoadLookupList(db::TField* field, rtl::TStringList& list);
+    bool LookupPassReshaped(db::TDataSet* lds, const std::string& resultName, const std::string& keyName,
+                            rtl::TStringList& list, const rtl::TFreeWatch& alive);
     std::string LookupKeyOf(int tag) const;
     int VisibleRows() const { return std::max(1, VisibleRowCount()); }
     // The floating footer occupies the last row (a column preview does not).

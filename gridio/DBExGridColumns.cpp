@@ -200,20 +200,26 @@ void TDBGridColumnItem::SetCheckBoxField(bool v)
     TDBExGrid* g = Grid();
     if (v != FCheckBoxField && g && !g->PageMode() && g->IsDataSetActive()) {
         // The cells' handlers may free the grid, and this column with it.
+        // A handler reshaping the data set may also take the columns down
+        // (this one with them): the column stops there.
         const rtl::TFreeWatch alive(g);
         const int col = Index();
+        const auto held = [&] {
+            return !alive.Gone() && col < g->Columns()->Count() && g->Columns()->Items(col) == this &&
+                   col < g->ColCount();
+        };
         const std::string checkTrue = FCheckTrue, checkFalse = FCheckFalse;
-        for (int r = g->FixedRows(); !alive.Gone() && r < g->RowCount() - g->FixedFooters(); ++r) {
+        for (int r = g->FixedRows(); held() && r < g->RowCount() - g->FixedFooters(); ++r) {
             if (v) {
                 const bool state = Upper(g->Cells(col, r)) == Upper(checkTrue);
-                if (alive.Gone()) break;
+                if (!held() || r >= g->RowCount()) break;
                 g->AddCheckBox(col, r, state, true);
-                if (!alive.Gone()) g->SetCells(col, r, state ? checkTrue : checkFalse);
+                if (held() && r < g->RowCount()) g->SetCells(col, r, state ? checkTrue : checkFalse);
             } else {
                 g->RemoveCheckBox(col, r);
             }
         }
-        if (alive.Gone()) return;
+        if (!held()) return;
     }
     FCheckBoxField = v;
     Changed(false);

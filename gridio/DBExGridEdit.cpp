@@ -317,22 +317,7 @@ void TDBExGrid::ResolveEditorType(int aCol, int aRow, grid::TEditorType& editor)
                 return;
             }
         }
-        if (f && EditCurrentRecord()) {
-            if (f->Lookup() && item->UseLookupEditor()) {
-                rtl::TStringList list;
-                LoadLookupList(f, list);
-                EditCombo()->Items()->Assign(&list);
-                editor = grid::TEditorType::edComboList;
-            } else {
-                EditCombo()->Items()->Assign(item->ComboItems());
-                editor = item->Editor();
-                if (editor == grid::TEditorType::edNormal && def != grid::TEditorType::edNone) editor = def;
-            }
-            EditSpin()->SetMinValue(item->SpinMin());
-            EditSpin()->SetMaxValue(item->SpinMax());
-            EditSpin()->SetIncrement(item->SpinStep());
-            SetEditLink(item->EditLink());
-        }
+        if (f && !ResolveEditedFieldEditor(aCol, def, editor)) return;
     } else {
         // A column of its own under defined fields: its editor settings.
         if (item->ReadOnly()) {
@@ -349,25 +334,80 @@ void TDBExGrid::ResolveEditorType(int aCol, int aRow, grid::TEditorType& editor)
     TExStringGrid::ResolveEditorType(aCol, aRow, editor);
 }
 
-void TDBExGrid::LoadLookupList(db::TField* field, rtl::TStringList& list)
+// The editor of a field's cell once its record is in edit: the lookup list,
+// or the column's editor.  The edit's handlers (and the lookup list's) may
+// free the grid, or free or reshape the data set: false once the grid is
+// gone or the cell has no field to edit any more (no editor then).
+bool TDBExGrid::ResolveEditedFieldEditor(int aCol, grid::TEditorType def, grid::TEditorType& editor)
 {
-    list.Clear();
-    FLookupKeys.clear();
-    db::TDataSet* lds = field->LookupDataSet();
-    // A closed lookup data set offers no entries.
-    if (!lds || !lds->Active() || !LinkedDataSet()) return;
-    // The walk only reads: however it ends, the lookup data set is back on
-    // its record with its controls enabled.  Its scroll handlers may free
-    // the grid (and the list it fills) or the lookup data set: the walk
-    // stops there.
     const rtl::TFreeWatch alive(this);
+    const bool editing = EditCurrentRecord();
+    if (alive.Gone()) return false;
+    if (!editing) return true;
+    // The column and its field as they are after the edit's handlers.
+    TDBGridColumnItem* item = ItemAt(aCol);
+    db::TField* f = item && IsDataSetActive() ? ColumnField(aCol) : nullptr;
+    if (!f) {
+        editor = grid::TEditorType::edNone;
+        return false;
+    }
+    if (f->Lookup() && item->UseLookupEditor()) {
+        rtl::TStringList list;
+        if (!LoadLookupList(f, list)) return false;
+        item = ItemAt(aCol);
+        if (!item) {
+            editor = grid::TEditorType::edNone;
+            return false;
+        }
+        EditCombo()->Items()->Assign(&list);
+        editor = grid::TEditorType::edComboList;
+    } else {
+        EditCombo()->Items()->Assign(item->ComboItems());
+        editor = item->Editor();
+        if (editor == grid::TEditorType::edNormal && def != grid::TEditorType::edNone) editor = def;
+    }
+    EditSpin()->SetMinValue(item->SpinMin());
+    EditSpin()->SetMaxValue(item->SpinMax());
+    EditSpin()->SetIncrement(item->SpinStep());
+    SetEditLink(item->EditLink());
+    return true;
+}
+
+// The lookup data set's entries and their keys; false once a handler freed
+// the grid (and the keys it fills).  The walk only reads: however it ends,
+// the lookup data set is back on its record with its controls enabled.  A
+// scroll handler freeing the lookup data set ends the list there; one
+// reshaping it (closing and reopening, filtering) has the list read again.
+bool TDBExGrid::LoadLookupList(db::TField* field, rtl::TStringList& list)
+{
+    db::TDataSet* lds = field->LookupDataSet();
+    const std::string resultName = field->LookupResultField(), keyName = field->LookupKeyFields();
+    const rtl::TFreeWatch alive(this);
+    const rtl::TFreeWatch lookupAlive(lds);
+    for (int pass = 1; pass <= dbexgrid::kWalkPasses; ++pass) {
+        list.Clear();
+        FLookupKeys.clear();
+        // A closed lookup data set offers no entries.
+        if (!lds || lookupAlive.Gone() || !lds->Active() || !LinkedDataSet()) return true;
+        const bool reshaped = LookupPassReshaped(lds, resultName, keyName, list, alive);
+        if (alive.Gone()) return false;
+        if (!reshaped) return true;
+    }
+    dbexgrid::RaiseReshapedEveryPass();
+}
+
+// One walk through the lookup data set; true when a handler reshaped it.
+bool TDBExGrid::LookupPassReshaped(db::TDataSet* lds, const std::string& resultName, const std::string& keyName,
+                                   rtl::TStringList& list, const rtl::TFreeWatch& alive)
+{
     dbexgrid::TDataSetWalkScope walk(lds);
-    db::TField* result = lds->FindField(field->LookupResultField());
-    db::TField* key = lds->FindField(field->LookupKeyFields());
-    for (lds->First(); !alive.Gone() && walk.DataSet() && !lds->Eof(); lds->Next()) {
+    db::TField* result = lds->FindField(resultName);
+    db::TField* key = lds->FindField(keyName);
+    for (lds->First(); !alive.Gone() && walk.Going() && !lds->Eof(); lds->Next()) {
         list.Add(result ? result->AsString() : std::string());
         FLookupKeys.push_back(key ? key->AsString() : std::string());
     }
+    return !alive.Gone() && walk.State() == dbexgrid::TDataSetWalkScope::TState::wsReshaped;
 }
 
 std::string TDBExGrid::LookupKeyOf(int tag) const
@@ -841,8 +881,12 @@ void TDBExGrid::WrapToFirstRow()
         return;
     }
     if (FKeyDownAppend) return;
-    // Moving on ends the record's edit (an untouched new record goes).
+    // Moving on ends the record's edit (an untouched new record goes).  The
+    // edit's end and the move's handlers may free the grid, or free or
+    // close the data set.
+    const rtl::TFreeWatch alive(this);
     EndRecordEdit();
+    if (alive.Gone() || !IsDataSetActive()) return;
     int moved;
     {
         // Over a footer the record's move does not select rows of its own.
@@ -850,8 +894,10 @@ void TDBExGrid::WrapToFirstRow()
         TRecordMoveSelectsNoRow noSelect(*this, internal);
         moved = FDataLink->MoveBy(1);
     }
-    if (moved == 0 && !gui::GetShiftState().Contains(gui::TShiftStateItem::ssAlt) && ds->CanModify()) AppendByKey();
-    SyncRowWithRecord();
+    if (alive.Gone() || !IsDataSetActive()) return;
+    if (moved == 0 && !gui::GetShiftState().Contains(gui::TShiftStateItem::ssAlt) && LinkedDataSet()->CanModify())
+        AppendByKey();
+    if (!alive.Gone()) SyncRowWithRecord();
 }
 
 void TDBExGrid::Assign(const rtl::TPersistent* source)
