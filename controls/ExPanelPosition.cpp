@@ -32,13 +32,16 @@ void TCustomExPanel::SavePosition()
 {
     if (!FPosition || FPosition->Key().empty() || FPosition->Section().empty() || IsDesigning()) return;
     auto ini = OpenStore(*FPosition);
-    const std::string& s = FPosition->Section();
-    ini->WriteInteger(s, "Top", Top());
-    ini->WriteInteger(s, "Left", Left());
-    ini->WriteInteger(s, "Height", Height());
-    ini->WriteInteger(s, "FullHeight", FFullHeight);
-    ini->WriteInteger(s, "Width", Width());
-    ini->WriteInteger(s, "Collaps", FCollaps ? 1 : 0);
+    // One rewrite of the store, whole or not at all: a failed save never
+    // leaves a place of one save beside a size of another.
+    ini->ReplaceStrings(FPosition->Section(),
+                        {{"Top", std::to_string(Top())},
+                         {"Left", std::to_string(Left())},
+                         {"Height", std::to_string(Height())},
+                         {"FullHeight", std::to_string(FFullHeight)},
+                         {"Width", std::to_string(Width())},
+                         {"Collaps", FCollaps ? "1" : "0"}},
+                        false);
 }
 
 namespace {

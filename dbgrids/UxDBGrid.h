@@ -540,6 +540,7 @@ protected:
     gui::TInplaceEdit* CreateEditor() override;
     void SetEditText(int aCol, int aRow, const std::string& value) override;
     void TypeToCell(char16_t key);
+    void CompleteFromLookup(db::TField* field, gui::TInplaceEdit* editor, char16_t& key);
     // Chooses the editor of the selected field: true for the in-place
     // editor, false when a Boolean toggle or an embedded control edits it
     // (or nothing may).
@@ -636,6 +637,9 @@ private:
     void SelectOnPress(gui::TMouseButton button, gui::TShiftState shift, int x, int y);
     void SelectUpToClicked();
     db::TBookmark LastSelectedAsShownBut(const db::TBookmark& clicked);
+    // A deletion of the selection that raised: the batch ended, the cursor
+    // back on the record it stood on.
+    static void UndoRefusedDeletion(db::TDataSet* ds, const db::TBookmark& here);
     // The steps of a release: the title button's click, the title arrow,
     // the platform's release with the resized column's report.
     void EndTitleButtonPress(gui::TMouseButton& button, int x, int y);

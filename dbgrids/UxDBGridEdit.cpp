@@ -5,7 +5,9 @@
 #include "dbgrids/UxDBGrid.h"
 #include "platform/gui/GridsPickList.h"
 #include "dbgrids/UxDBSortGrid.h"
+#include "platform/db/DataSetScopes.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -463,9 +465,12 @@ public:
         // A read-only column shows its text but takes no typing.
         if (ReadOnlyColumn() && (key == 8 || key >= 32)) key = 0;
         // Enter typed in the cell is the grid's (PostOnEnterKey posts the record).
+        // The grid's handlers may free the grid and this editor with it.
+        const rtl::TFreeWatch self(this);
         if (auto* grid = dynamic_cast<TUxDBGrid*>(Grid()); grid && key == 13) grid->KeyPress(key);
+        if (self.Gone()) return;
         if (auto* grid = dynamic_cast<TUxDBGrid*>(Grid()); grid && key != 0) grid->EditorKeyPress(key);
-        if (key != 0) gui::TInplaceEditList::KeyPress(key);
+        if (!self.Gone() && key != 0) gui::TInplaceEditList::KeyPress(key);
     }
     void KeyDown(uint16_t& key, TShiftState shift) override
     {
@@ -601,6 +606,41 @@ void TUxDBGrid::TypeToCell(char16_t key)
     }
 }
 
+// The typed word completed to the first lookup record whose text starts
+// with it: the record's key goes into the key field, its text into the
+// editor, the rest of it selected.  The search's scroll handlers may free
+// the grid or the lookup data set, the edit's handlers the grid or the data
+// set: each step runs only while what it uses stands.
+void TUxDBGrid::CompleteFromLookup(db::TField* field, TInplaceEdit* editor, char16_t& key)
+{
+    TypeToCell(key);
+    db::TDataSet* lookup = field->LookupDataSet();
+    if (!lookup || !lookup->Active()) return;
+    const rtl::TFreeWatch self(this);
+    const db::TDataSetWatch lookupAlive(lookup);
+    const db::TDataSetWatch dataAlive(field->DataSet());
+    const std::string keyFields = field->KeyFields(), lookupKeys = field->LookupKeyFields(),
+                      lookupResult = field->LookupResultField();
+    bool found = false;
+    {
+        db::TControlsDisabledScope quiet(lookup);
+        found = lookup->Locate(lookupResult, FWord,
+                               {db::TLocateOption::loCaseInsensitive, db::TLocateOption::loPartialKey});
+    }
+    auto standing = [&] { return !self.Gone() && !lookupAlive.Gone() && !dataAlive.Gone(); };
+    if (!found || !standing()) return;
+    DataLink()->Edit();
+    if (!standing()) return;
+    db::TField* keyField = dataAlive.DataSet()->FindField(keyFields);
+    if (keyField && keyField->CanModify()) keyField->SetValue(lookup->FieldByName(lookupKeys)->Value());
+    if (!standing()) return;
+    const std::string shown = lookup->FieldByName(lookupResult)->AsString();
+    editor->SetEditText(shown);
+    const int start = static_cast<int>(U16(FWord).size());
+    editor->SetSel(start, static_cast<int>(U16(shown).size()) - start);
+    key = 0;
+}
+
 void TUxDBGrid::EditorKeyPress(char16_t& key)
 {
     TInplaceEdit* editor = InplaceEditor();
@@ -616,30 +656,7 @@ void TUxDBGrid::EditorKeyPress(char16_t& key)
         if (!listed) return;
         // Complete from the lookup data set; errors here are swallowed.
         try {
-            TypeToCell(key);
-            db::TDataSet* lookup = field->LookupDataSet();
-            if (!lookup || !lookup->Active()) return;
-            lookup->DisableControls();
-            bool found = false;
-            try {
-                found = lookup->Locate(field->LookupResultField(), FWord,
-                                       {db::TLocateOption::loCaseInsensitive, db::TLocateOption::loPartialKey});
-            } catch (...) {
-                lookup->EnableControls();
-                throw;
-            }
-            lookup->EnableControls();
-            if (found) {
-                DataLink()->Edit();
-                db::TField* keyField = ds->FindField(field->KeyFields());
-                if (keyField && keyField->CanModify())
-                    keyField->SetValue(lookup->FieldByName(field->LookupKeyFields())->Value());
-                std::string shown = lookup->FieldByName(field->LookupResultField())->AsString();
-                editor->SetEditText(shown);
-                int start = static_cast<int>(U16(FWord).size());
-                editor->SetSel(start, static_cast<int>(U16(shown).size()) - start);
-                key = 0;
-            }
+            CompleteFromLookup(field, editor, key);
         } catch (...) {
         }
         return;

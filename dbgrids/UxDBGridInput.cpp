@@ -39,18 +39,20 @@ void TUxDBGrid::SelectAll()
     if (!FMultiSelect || !DataLink()->Active()) return;
     db::TDataSet* ds = DataSource()->DataSet();
     if (ds->IsEmpty()) return;
-    // The walk's scroll handlers may free the grid: the walk stops there.
+    // The walk's scroll handlers may free the grid or the data set: the walk
+    // stops there and selects nothing.
     const rtl::TFreeWatch self(this);
     {
         // The walk only looks: a handler raising on the way leaves nothing
         // selected and the data set on its record, its controls back.
         db::TControlsDisabledScope quiet(ds);
         db::TRecordReturnScope back(ds);
+        auto standing = [&] { return !self.Gone() && quiet.DataSet(); };
         // Collected first and added in one step (records already selected
         // would make adding them one by one slow on a large table).
         std::vector<db::TBookmark> marks;
-        for (ds->First(); !self.Gone() && !ds->Eof(); ds->Next()) marks.push_back(ds->GetBookmark());
-        if (self.Gone()) return;
+        for (ds->First(); standing() && !ds->Eof(); ds->Next()) marks.push_back(ds->GetBookmark());
+        if (!standing()) return;
         SelectedRows()->SelectBookmarks(std::move(marks));
     }
     if (!self.Gone()) Invalidate();
@@ -92,25 +94,31 @@ void TUxDBGrid::DeleteRecords()
     marks.reserve(static_cast<std::size_t>(rows->Count()));
     for (int i = 0; i < rows->Count(); ++i) marks.push_back(rows->Items(i));
     const db::TBookmark here = ds->GetBookmark();
-    // The data set's handlers may free the grid (and its selection).
+    // The data set's handlers may free the grid (and its selection) or the
+    // data set itself (and its batch): only what stands is given back.
     const rtl::TFreeWatch self(this);
     db::TControlsDisabledScope quiet(ds);
     ds->BeginBatch();
     try {
         ds->DeleteRecords(marks);
-        ds->EndBatch();
+        if (quiet.DataSet()) ds->EndBatch();
     } catch (...) {
-        try {
-            ds->EndBatch();
-        } catch (...) {
-        }
-        // A commit the file refused brings the records back: the cursor
-        // goes back to the record it stood on.
-        if (ds->BookmarkValid(here)) ds->GotoBookmark(here);
+        if (quiet.DataSet()) UndoRefusedDeletion(ds, here);
         if (!self.Gone()) rows->Refresh();
         throw;
     }
     if (!self.Gone()) rows->Clear();
+}
+
+void TUxDBGrid::UndoRefusedDeletion(db::TDataSet* ds, const db::TBookmark& here)
+{
+    try {
+        ds->EndBatch();
+    } catch (...) {
+    }
+    // A commit the file refused brings the records back: the cursor goes
+    // back to the record it stood on.
+    if (ds->BookmarkValid(here)) ds->GotoBookmark(here);
 }
 
 bool TUxDBGrid::ConfirmDelete()
@@ -152,19 +160,20 @@ void TUxDBGrid::ExtendSelectionBy(int delta)
     // the record landed on joins it, also when a handler of the move raises
     // after the move (a run with a gap is no Shift range).  A move refused
     // before it happened leaves the selection as before the key.  The data
-    // set's handlers may free the grid.
+    // set's handlers may free the grid or the data set: the step ends there.
     const int sum = delta + ds->CompareBookmarks(from, FSelectionAnchor);
     if (sum == 0) SelectedRows()->SetCurrentRowSelected(false);
     const rtl::TFreeWatch self(this);
+    const db::TDataSetWatch data(ds);
     try {
         ds->MoveBy(delta);
     } catch (...) {
-        if (self.Gone()) throw;
+        if (self.Gone() || data.Gone()) throw;
         if (ds->CompareBookmarks(ds->GetBookmark(), from) == 0) TakeBackSelectionStep(before);
         else JoinSelectionRun(sum);
         throw;
     }
-    if (!self.Gone()) JoinSelectionRun(sum);
+    if (!self.Gone() && !data.Gone()) JoinSelectionRun(sum);
 }
 
 void TUxDBGrid::TakeBackSelectionStep(const TSelectionStep& before)
@@ -242,6 +251,7 @@ bool TUxDBGrid::AnotherColumnTakesTab(int start)
 
 void TUxDBGrid::AppendAtEnd()
 {
+    if (!DataLink()->Active()) return;   // a move's handler closed or freed the data set
     db::TDataSet* ds = DataSource()->DataSet();
     if (FAutoAppend && ds->Eof() && ds->CanModify() && !ReadOnly() && Options().Contains(O::dgEditing)) ds->Append();
 }
@@ -742,19 +752,22 @@ void TUxDBGrid::SelectUpToClicked()
     // A raising handler on the walk leaves the selection as it was and the
     // clicked record current.
     // The walk's scroll handlers may free the grid: the walk stops there.
+    // The walk's scroll handlers may free the grid or the data set: the walk
+    // stops there and selects nothing more.
     std::vector<db::TBookmark> marks;
     const rtl::TFreeWatch self(this);
     db::TControlsDisabledScope quiet(ds);
+    auto standing = [&] { return !self.Gone() && quiet.DataSet(); };
     {
         db::TRecordReturnScope back(ds);
         ds->GotoBookmark(last);
-        while (!self.Gone() && ds->CompareBookmarks(ds->GetBookmark(), clicked) != 0 &&
+        while (standing() && ds->CompareBookmarks(ds->GetBookmark(), clicked) != 0 &&
                !(step > 0 ? ds->Eof() : ds->Bof())) {
             marks.push_back(ds->GetBookmark());
             ds->MoveBy(step);
         }
     }
-    if (!self.Gone()) SelectedRows()->SelectBookmarks(std::move(marks));
+    if (standing()) SelectedRows()->SelectBookmarks(std::move(marks));
 }
 
 bool TUxDBGrid::DoMouseWheelDown(TShiftState shift, TPoint mousePos)

@@ -3,8 +3,10 @@
 #include "dbgrids/UxDBSortGrid.h"
 
 #include "dbgrids/ucl/UclStrings.h"
+#include "platform/db/DataSetScopes.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/TypInfo.h"
@@ -16,25 +18,25 @@ using namespace gui;
 namespace {
 
 // The hourglass and disabled controls for the length of a sort or search.
+// A handler on the way may free the data set: its controls are then given
+// back to nobody.
 class TBusy {
 public:
-    explicit TBusy(db::TDataSet* ds) : FDataSet(ds)
+    explicit TBusy(db::TDataSet* ds) : FQuiet(ds)
     {
         if (Screen) Screen->SetCursor(crHourGlass);
-        FDataSet->DisableControls();
     }
-    // Enabling the controls tells the linked grids, whose handlers may raise.
     ~TBusy() noexcept(false)
     {
-        auto cursor = rtl::OnScopeExit([] {
-            if (Screen) Screen->SetCursor(crDefault);
-        });
-        FGate.Run([this] { FDataSet->EnableControls(); });
+        if (Screen) Screen->SetCursor(crDefault);
     }
+    // The data set; nullptr once a handler freed it.
+    db::TDataSet* DataSet() const { return FQuiet.DataSet(); }
 
 private:
-    db::TDataSet* FDataSet;
-    rtl::TCallOutGate FGate;
+    // Enabling the controls tells the linked grids, whose handlers may
+    // raise: that reaches the caller unless another raise is on its way.
+    db::TControlsDisabledScope FQuiet;
 };
 
 std::string PropText(rtl::TObject* obj, const char* name, bool preferStrings = false)
@@ -62,6 +64,13 @@ void TUxDBSortGrid::SetMultiColSort(bool value)
 void TUxDBSortGrid::DoTitleClick(int aCol, db::TField* field)
 {
     FSortOK = false;
+    // The sort's handlers may free the grid (or the data set with the field:
+    // the click's report then names no field).
+    const rtl::TFreeWatch self(this);
+    const db::TDataSetWatch fieldAlive(field ? field->DataSet() : nullptr);
+    auto report = [&] {
+        if (!self.Gone() && OnTitleBtnClick) OnTitleBtnClick(this, aCol, fieldAlive.Gone() ? nullptr : field);
+    };
     try {
         if (field) {
             std::string name = field->FieldName();
@@ -92,10 +101,10 @@ void TUxDBSortGrid::DoTitleClick(int aCol, db::TField* field)
             Sort(list);
         }
     } catch (...) {
-        if (OnTitleBtnClick) OnTitleBtnClick(this, aCol, field);
+        report();
         throw;
     }
-    if (OnTitleBtnClick) OnTitleBtnClick(this, aCol, field);
+    report();
 }
 
 bool TUxDBSortGrid::FindSortIndex(TSortFields& fields, const std::string& sortString, const std::string& descFields)
@@ -123,7 +132,11 @@ bool TUxDBSortGrid::FindSortIndex(TSortFields& fields, const std::string& sortSt
             fits = defDesc.empty() && !ixDescending;
         }
         if (!fits) continue;
+        // Switching the index moves the data set, whose handlers may free
+        // the grid.
+        const rtl::TFreeWatch self(this);
         rtl::SetPropValue(ds, "IndexName", rtl::Variant(PropText(def, "Name")));
+        if (self.Gone()) return true;
         FSortedFields = fields;
         FSortOK = true;
         return true;
@@ -136,24 +149,28 @@ void TUxDBSortGrid::Sort(TSortFields fieldsToSort)
     FSortOK = false;
     if (!DataLink()->Active() || fieldsToSort.empty()) return;
     db::TDataSet* ds = DataSource()->DataSet();
+    // The sort's handlers (the post of a pending edit's included) may free
+    // the grid or the data set: the sort stops there, and the busy marker
+    // gives back only what still stands.
+    const rtl::TFreeWatch self(this);
+    const db::TDataSetWatch data(ds);
+    // A sort whose handler freed the data set did not sort what the grid
+    // shows: it is not OK, and nothing hears of it after.
+    auto stop = [&] {
+        if (!self.Gone()) FSortOK = false;
+    };
     ds->CheckBrowseMode();
-    if (OnUserSort) FSortWith = TSortWith::swUserFunc;
-    if (FSortWith == TSortWith::swUserFunc && !OnUserSort) throw EUXLDbGridException("Cannot sort. OnUserSort is not assigned");
-    if (FSortWith == TSortWith::swIndex && (!rtl::GetPropInfo(ds, "IndexDefs") || !rtl::GetPropInfo(ds, "IndexName")))
-        throw EUXLDbGridException("Cannot sort. An index property is missing");
-    if (FSortWith == TSortWith::swFields && !rtl::GetPropInfo(ds, "IndexFieldNames"))
-        throw EUXLDbGridException("Cannot sort. An index property is missing");
+    if (self.Gone() || data.Gone()) return stop();
+    CheckSortMeans(ds);
     TBusy busy(ds);
+    auto standing = [&] { return !self.Gone() && busy.DataSet(); };
     std::string sortString, descFields;
     for (size_t i = 0; i < fieldsToSort.size(); ++i) {
         TSortField& entry = fieldsToSort[i];
         entry.Name = rtl::Trim(entry.Name);
         if (FSortWith != TSortWith::swWhere) {
-            db::TField* f = ds->FieldByName(entry.Name);
-            bool valid = OnCheckIfValidSortField
-                             ? OnCheckIfValidSortField(this, f)
-                             : (!f->IsBlob() && (f->FieldKind() == db::TFieldKind::fkData ||
-                                                 f->FieldKind() == db::TFieldKind::fkInternalCalc));
+            const bool valid = IsValidSortField(ds->FieldByName(entry.Name));
+            if (!standing()) return stop();
             if (!valid) {
                 if (!BeepOnError()) throw EUXLDbGridException("Cannot sort a binary or special field");
                 MessageBeep(0);
@@ -175,30 +192,65 @@ void TUxDBSortGrid::Sort(TSortFields fieldsToSort)
             sortString += entry.Order ? " ASC" : " DESC";
         }
         if (i + 1 != fieldsToSort.size()) continue;
-        switch (FSortWith) {
-        case TSortWith::swIndex:
-            if (!FindSortIndex(fieldsToSort, sortString, descFields)) {
-                if (!OnIndexNotFound) throw EUXLDbGridException("Cannot sort. The corresponding index is missing");
-                bool retry = false;
-                OnIndexNotFound(this, fieldsToSort, sortString, descFields, retry);
-                if (retry && !FindSortIndex(fieldsToSort, sortString, descFields))
-                    throw EUXLDbGridException("Cannot sort. The corresponding index is missing");
-            }
-            break;
-        case TSortWith::swUserFunc:
-            OnUserSort(this, fieldsToSort, sortString, FSortOK);
-            if (FSortOK) FSortedFields = fieldsToSort;
-            break;
-        case TSortWith::swFields:
-        case TSortWith::swWhere:
-            rtl::SetPropValue(ds, "IndexFieldNames", rtl::Variant(sortString));
-            FSortedFields = fieldsToSort;
-            FSortOK = true;
-            break;
-        }
+        ApplySort(ds, fieldsToSort, sortString, descFields);
+        if (!standing()) return stop();
     }
     Invalidate();
     if (FSortOK && OnAfterSort) OnAfterSort(this);
+}
+
+void TUxDBSortGrid::CheckSortMeans(db::TDataSet* ds)
+{
+    if (OnUserSort) FSortWith = TSortWith::swUserFunc;
+    if (FSortWith == TSortWith::swUserFunc && !OnUserSort) throw EUXLDbGridException("Cannot sort. OnUserSort is not assigned");
+    if (FSortWith == TSortWith::swIndex && (!rtl::GetPropInfo(ds, "IndexDefs") || !rtl::GetPropInfo(ds, "IndexName")))
+        throw EUXLDbGridException("Cannot sort. An index property is missing");
+    if (FSortWith == TSortWith::swFields && !rtl::GetPropInfo(ds, "IndexFieldNames"))
+        throw EUXLDbGridException("Cannot sort. An index property is missing");
+}
+
+bool TUxDBSortGrid::IsValidSortField(db::TField* f)
+{
+    if (OnCheckIfValidSortField) return OnCheckIfValidSortField(this, f);
+    return !f->IsBlob() &&
+           (f->FieldKind() == db::TFieldKind::fkData || f->FieldKind() == db::TFieldKind::fkInternalCalc);
+}
+
+// The sort itself, through the index, the user's function or the index
+// fields; each may call out (a handler may free the grid or the data set:
+// the caller looks before it goes on).
+void TUxDBSortGrid::ApplySort(db::TDataSet* ds, TSortFields& fields, const std::string& sortString,
+                              const std::string& descFields)
+{
+    const rtl::TFreeWatch self(this);
+    const db::TDataSetWatch data(ds);
+    switch (FSortWith) {
+    case TSortWith::swIndex: {
+        if (FindSortIndex(fields, sortString, descFields) || self.Gone()) return;
+        if (!OnIndexNotFound) throw EUXLDbGridException("Cannot sort. The corresponding index is missing");
+        bool retry = false;
+        OnIndexNotFound(this, fields, sortString, descFields, retry);
+        if (self.Gone() || data.Gone()) return;
+        if (retry && !FindSortIndex(fields, sortString, descFields) && !self.Gone())
+            throw EUXLDbGridException("Cannot sort. The corresponding index is missing");
+        return;
+    }
+    case TSortWith::swUserFunc: {
+        bool ok = false;
+        OnUserSort(this, fields, sortString, ok);
+        if (self.Gone()) return;
+        FSortOK = ok;
+        if (FSortOK) FSortedFields = fields;
+        return;
+    }
+    case TSortWith::swFields:
+    case TSortWith::swWhere:
+        rtl::SetPropValue(ds, "IndexFieldNames", rtl::Variant(sortString));
+        if (self.Gone()) return;
+        FSortedFields = fields;
+        FSortOK = true;
+        return;
+    }
 }
 
 bool TUxDBSortGrid::IsSortedField(const std::string& fieldName) const
@@ -252,33 +304,26 @@ bool TUxDBSortGrid::FindValue(int& resultCol, db::TField*& resultField, bool cas
 {
     if (!DataLink()->Active()) return false;
     db::TDataSet* ds = DataSource()->DataSet();
+    // The walk's handlers (the scrolls, the fields' texts) may free the grid
+    // or the data set: the search stops there, having found nothing.
+    const rtl::TFreeWatch self(this);
     TBusy busy(ds);
+    auto standing = [&] { return !self.Gone() && busy.DataSet(); };
     SaveGridPosition();
     int startCol = 0;
     if (fromCurrent) startCol = SelectedIndex() + 1;
     else ds->First();
     const std::string text = rtl::VarToStr(FValueToSearch);
-    const std::u16string wtext = rtl::UTF8ToUTF16(text);
-    while (!ds->Eof()) {
+    while (standing() && !ds->Eof()) {
         for (int c = startCol; c < Columns()->Count(); ++c) {
-            TColumn* column = Columns()->Items(c);
-            db::TField* f = column->Field();
-            if (!f) continue;
-            for (int s = 0; s < FSearchFields.Count(); ++s) {
-                if (!rtl::AnsiSameText(FSearchFields[s], f->FieldName())) continue;
-                std::string cell = f->OnGetText ? f->DisplayText() : f->AsString();
-                if (cell.empty()) continue;
-                std::u16string wcell = rtl::UTF8ToUTF16(cell);
-                bool match;
-                if (caseSensitive && wholeFieldOnly) match = cell == text;
-                else if (caseSensitive) match = ucl::TextFindFrom(wtext, wcell, 1) > 0;
-                else if (wholeFieldOnly) match = rtl::AnsiSameText(cell, text);
-                else match = ucl::TextSearchNoCase(wtext, wcell, 1) > 0;
-                if (match) {
-                    resultCol = c + (Options().Contains(TDBGridOption::dgIndicator) ? 1 : 0);
-                    resultField = f;
-                    return true;
-                }
+            db::TField* f = Columns()->Items(c)->Field();
+            if (!f || !IsSearchField(f)) continue;
+            const bool match = CellMatches(f, text, caseSensitive, wholeFieldOnly);
+            if (!standing()) return false;
+            if (match) {
+                resultCol = c + (Options().Contains(TDBGridOption::dgIndicator) ? 1 : 0);
+                resultField = f;
+                return true;
             }
         }
         startCol = 0;
@@ -287,14 +332,37 @@ bool TUxDBSortGrid::FindValue(int& resultCol, db::TField*& resultField, bool cas
     return false;
 }
 
+bool TUxDBSortGrid::IsSearchField(db::TField* f)
+{
+    for (int s = 0; s < FSearchFields.Count(); ++s)
+        if (rtl::AnsiSameText(FSearchFields[s], f->FieldName())) return true;
+    return false;
+}
+
+// Whether the field's text (as shown, where a handler gives it) holds the
+// searched text, or is it.
+bool TUxDBSortGrid::CellMatches(db::TField* f, const std::string& text, bool caseSensitive, bool wholeFieldOnly)
+{
+    const std::string cell = f->OnGetText ? f->DisplayText() : f->AsString();
+    if (cell.empty()) return false;
+    if (caseSensitive && wholeFieldOnly) return cell == text;
+    if (wholeFieldOnly) return rtl::AnsiSameText(cell, text);
+    const std::u16string wtext = rtl::UTF8ToUTF16(text), wcell = rtl::UTF8ToUTF16(cell);
+    if (caseSensitive) return ucl::TextFindFrom(wtext, wcell, 1) > 0;
+    return ucl::TextSearchNoCase(wtext, wcell, 1) > 0;
+}
+
 bool TUxDBSortGrid::Search(rtl::Variant& valueToSearch, int& resultCol, db::TField*& resultField, bool caseSensitive,
                            bool wholeFieldOnly, bool focus)
 {
     if (FSearchFields.Count() == 0 || valueToSearch.IsNull() || rtl::VarToStr(valueToSearch).empty()) return false;
     FValueToSearch = valueToSearch;
     // The search runs first: FinishSearch needs the column it found, and the
-    // order in which call arguments are evaluated is unspecified.
+    // order in which call arguments are evaluated is unspecified.  Its
+    // handlers may free the grid.
+    const rtl::TFreeWatch self(this);
     const bool found = FindValue(resultCol, resultField, caseSensitive, wholeFieldOnly, false);
+    if (self.Gone()) return false;
     return FinishSearch(found, resultCol, focus);
 }
 
@@ -302,7 +370,9 @@ bool TUxDBSortGrid::SearchNext(int& resultCol, db::TField*& resultField, bool ca
                                bool focus)
 {
     if (FSearchFields.Count() == 0 || FValueToSearch.IsNull() || rtl::VarToStr(FValueToSearch).empty()) return false;
+    const rtl::TFreeWatch self(this);   // the search's handlers may free the grid
     const bool found = FindValue(resultCol, resultField, caseSensitive, wholeFieldOnly, true);
+    if (self.Gone()) return false;
     return FinishSearch(found, resultCol, focus);
 }
 

@@ -89,6 +89,13 @@ protected:
     void DoTitleClick(int aCol, db::TField* field) override;
     virtual void GetSortFieldName(std::string& fieldName);
     bool FindSortIndex(TSortFields& fields, const std::string& sortString, const std::string& descFields);
+    // The steps of Sort: the sort's means checked, each field checked, the
+    // sort applied.
+    void CheckSortMeans(db::TDataSet* ds);
+    bool IsValidSortField(db::TField* f);
+    void ApplySort(db::TDataSet* ds, TSortFields& fields, const std::string& sortString, const std::string& descFields);
+    bool IsSearchField(db::TField* f);
+    bool CellMatches(db::TField* f, const std::string& text, bool caseSensitive, bool wholeFieldOnly);
     bool FindValue(int& resultCol, db::TField*& resultField, bool caseSensitive, bool wholeFieldOnly, bool fromCurrent);
 
 private:

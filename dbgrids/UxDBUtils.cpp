@@ -1,5 +1,7 @@
 #include "dbgrids/UxDBUtils.h"
 
+#include "platform/db/DataSetScopes.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <map>
@@ -63,11 +65,12 @@ bool TUxLocateObject::LocateFilter()
 
 bool TUxLocateObject::LocateFull()
 {
+    // The scroll handlers may free the data set: the walk stops there.
+    const db::TDataSetWatch alive(FDataSet);
     FDataSet->First();
-    while (!FDataSet->Eof()) {
+    while (!alive.Gone() && !FDataSet->Eof()) {
         if (MatchesLookup(FLookupField)) return true;
         FDataSet->Next();
-        if (FDataSet->Eof()) break;
     }
     return false;
 }
@@ -93,6 +96,16 @@ bool TUxLocateObject::Locate(const std::string& keyField, const std::string& key
             return false;
         }
     }
+    // The search's handlers may free the data set: nothing is given back to
+    // it then, and the search has found nothing.
+    const db::TDataSetWatch alive(FDataSet);
+    auto finish = [&] {
+        FLookupValue.clear();
+        FLookupField = nullptr;
+        FBookmark.clear();
+        if (alive.Gone()) FDataSet = nullptr;
+        else if (disableControls) FDataSet->EnableControls();
+    };
     if (disableControls) FDataSet->DisableControls();
     bool found = false;
     try {
@@ -102,22 +115,17 @@ bool TUxLocateObject::Locate(const std::string& keyField, const std::string& key
             if (UseKey()) found = FindByKey();
             else if (FilterApplicable()) found = LocateFilter();
             else found = LocateFull();
-            if (!found) TryGotoBookmark(FDataSet, FBookmark);
+            found = found && !alive.Gone();
+            if (!found && !alive.Gone()) TryGotoBookmark(FDataSet, FBookmark);
         }
     } catch (...) {
         // A step that raised after it moved the cursor (a subclass's search,
         // a scroll handler): the search ends where it started.
-        TryGotoBookmark(FDataSet, FBookmark);
-        FLookupValue.clear();
-        FLookupField = nullptr;
-        FBookmark.clear();
-        if (disableControls) FDataSet->EnableControls();
+        if (!alive.Gone()) TryGotoBookmark(FDataSet, FBookmark);
+        finish();
         throw;
     }
-    FLookupValue.clear();
-    FLookupField = nullptr;
-    FBookmark.clear();
-    if (disableControls) FDataSet->EnableControls();
+    finish();
     return found;
 }
 

@@ -499,6 +499,9 @@ public:
     void WatchStructure(TGridStructureWatch* w);
     void UnWatchStructure(TGridStructureWatch* w);
     unsigned StructureStamp() const { return FStructureStamp; }
+    // Whether a handler changed the rows or columns since the sort under
+    // way put its scratch rows in (moved, inserted, removed, hidden, shown).
+    bool SortReshaped() const { return FStructureStamp != FSortStamp; }
     // Closes an open editor (it writes into its cell by place), then tells
     // the watchers of a change of the structure reaching rows from firstRow
     // on (0 for the columns); the grid's own row and column code calls it
@@ -582,6 +585,9 @@ public:
     int SelectedColCount() const;
     std::string SelectedText();
     std::string SelectedCellText(int aCol, int aRow);
+    // The rows the selected text takes, top down: the flagged rows under
+    // disjunct row selection, otherwise the selection's.
+    std::vector<int> SelectedTextRows() const;
     void SetRowModified(int aRow, bool value);
     bool GetRowModified(int aRow) const;
     int ModifiedRowCount() const;
@@ -1422,13 +1428,19 @@ protected:
     std::optional<int> OleDragBlock(int x, int y);
     // The display column of the first field of the selection's text.
     int TextLeftColumn();
-    // The selection's text as a drag carries it (see OleDragSelection).
-    std::string DragText();
-    bool TakeOutDraggedBlock(const TDraggedBlock& block, const TDropReceipt& receipt);
+    // The selection's text as a drag carries it (see OleDragSelection);
+    // mergeElsewhere gets the fields of merges whose text goes at another.
+    std::string DragText(TTextCells& mergeElsewhere);
+    int OleDragSelection(gridbase::TDragInput* input, TTextCells& mergeElsewhere);
+    bool TakeOutDraggedBlock(const TDraggedBlock& block, const TDropReceipt& receipt,
+                             const TTextCells& mergeElsewhere);
     void RemoveDraggedRows(const TDraggedBlock& block, const std::vector<std::size_t>& lines);
     std::vector<std::size_t> ClearAroundDroppedCells(const TDraggedBlockPlace& d, const TDropReceipt& receipt,
-                                                     bool removeRows);
+                                                     const TTextCells& mergeElsewhere, bool removeRows);
     void ClearRealColumns(const std::vector<int>& realCols, int top, int bottom);
+    void ClearBand(const std::vector<int>& realCols, int top, int bottom);
+    int PasteTextWithoutHooks(int aCol, int aRow, int& lines, int& fields, const std::string& text,
+                              TTextCells* written);
     bool OleDragSourceRelease(int x, int y);
     friend class TGridDropTarget;
     friend class TGridDropSource;
@@ -1607,6 +1619,9 @@ private:
     void QuickSortIndexedRange(int left, int right);
     // Raises the grid's index error for a column outside 0..cols-1.
     void RefuseSortColumn(int aCol, int cols) const;
+    // Raises when a sort of the grid is under way (a sort started from one
+    // of its handlers would take its scratch rows for data rows).
+    void RefuseSortInsideSort() const;
     // Calls sortRun(from, to) for each run of two or more data rows within
     // left..right that no header or summary row (shown, or hidden by a
     // filter) parts; stops when the rows change under it (rowsKept false).
@@ -1664,6 +1679,7 @@ private:
     bool HasSubGroupOf(int colIndex);
     // Grouping's steps (ExGridGroup.cpp).
     void GroupSteps(int colIndex, std::vector<int>& placed);
+    bool SortForGrouping(int colIndex);
     void TakeBackGroup(const std::vector<int>& placed, int columnsBefore, int rowsBefore);
     void BuildGroups(int colIndex, std::vector<int>& placed);
     void StyleGroupSummary(int aRow);
@@ -1898,6 +1914,19 @@ protected:
     // The scratch rows a sort put after the rows (ExGridSort.cpp): the
     // display-text events leave them out.
     int FScratchRowCount = 0;
+    // The structure stamp when the sort under way put its scratch rows in.
+    unsigned FSortStamp = 0;
+    // Group's own sort is under way (the one sort allowed while grouping).
+    bool FSortingForGrouping = false;
+    // The column formats (style, prefix, suffix) the sort under way asked,
+    // once per column and starting style (ExGridSortCompare.cpp).
+    struct TSortFormat {
+        int Col;
+        TSortStyle Start, Style;
+        std::string Prefix, Suffix;
+    };
+    std::vector<TSortFormat> FSortFormats;
+    void SortColumnFormat(int aCol, TSortStyle& style, std::string& prefix, std::string& suffix);
     // Rows hidden and shown again by nodes (ExGridNodes.cpp).
     void HideRowsOfNodes(const std::vector<int>& displayRows);
     std::vector<int> NodeHiddenRows(int fromReal, int toReal) const;

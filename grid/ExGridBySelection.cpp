@@ -11,6 +11,7 @@
 
 #include "grid/ExGrid.h"
 #include "grid/ExGridMergeKeep.h"
+#include "grid/ExGridRunScopes.h"
 
 namespace grid {
 
@@ -71,8 +72,9 @@ void TExGridStructure::RemoveUnSelectedRows()
 bool TExGridStructure::RemoveRowsUnlessGroupsSplit(const std::vector<int>& rows)
 {
     if (Self().RefusesGroupedRemoval(rows)) return false;
+    const rtl::TFreeWatch alive(&Self());  // a handler told of the removal may free the grid
     RemoveRowSet(rows, false);
-    return true;
+    return !alive.Gone();
 }
 
 void TExGridStructure::RemoveCheckedRows(int checkBoxColumn, bool removeChecked)
@@ -317,8 +319,10 @@ void TExGridStructure::RemoveRowSet(const std::vector<int>& rows, bool topDown)
     }
     FSelHidden = false;
     if (FMouseActions->DisjunctRowSelect()) RebuildSelectedRows();
-    // One notice per row, where the removal one by one would find it.
-    for (int step = 0; step < k; ++step) {
+    // One notice per row, where the removal one by one would find it; a
+    // handler that frees the grid or changes its rows ends the notices.
+    const TCallOutWalk notices(g);
+    for (int step = 0; step < k && !notices.Ended(); ++step) {
         const int i = topDown ? step : k - 1 - step;
         const int at = gone[static_cast<std::size_t>(i)] - (topDown ? i : 0);
         g.CellsChanged(gui::TRect(0, at, ColCount() - 1, at + 1));

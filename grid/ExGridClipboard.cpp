@@ -144,9 +144,17 @@ int TExStringGrid::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields, 
     lines = 0;
     fields = 0;
     if (TGridIOHooks* hooks = GridIOHooks()) return hooks->PasteTextAtCell(*this, aCol, aRow, lines, fields, text);
-    // Without the data-exchange hooks: the fields go as they are into the
-    // non-fixed cells inside the grid above the footer rows; nothing grows,
-    // nothing is unquoted.
+    return PasteTextWithoutHooks(aCol, aRow, lines, fields, text, nullptr);
+}
+
+// Without the data-exchange hooks: the fields go as they are into the
+// non-fixed cells inside the grid above the footer rows; nothing grows,
+// nothing is unquoted.  written (when given) gets each cell written.
+int TExStringGrid::PasteTextWithoutHooks(int aCol, int aRow, int& lines, int& fields, const std::string& text,
+                                         TTextCells* written)
+{
+    lines = 0;
+    fields = 0;
     if (aCol < 0 || aRow < 0 || !CloseOpenEditors()) return 0;
     int count = 0;
     TUpdateScope lock(*this);
@@ -164,8 +172,10 @@ int TExStringGrid::PasteTextAtCell(int aCol, int aRow, int& lines, int& fields, 
             ++count;
             if (row < RowCount() && col < ColCount()) {
                 const int r = static_cast<int>(row), c = static_cast<int>(col);
-                if (!IsFooterRow(r) && !IsFixed(c, r))
+                if (!IsFooterRow(r) && !IsFixed(c, r)) {
                     PasteCellText(c, r, line.substr(start, more ? tab - start : std::string::npos));
+                    if (written) written->Add(static_cast<std::size_t>(lines - 1), fields - 1);
+                }
             }
             start = tab + 1;
         }

@@ -66,24 +66,18 @@ private:
     bool FMoved = false;
 };
 
-// The drop's rows and text without the data-exchange hooks.
-int InsertRowsAndPaste(TExStringGrid& g, int aCol, int aRow, int newRows, int& lines, int& fields,
-                       const std::string& text)
-{
-    if (newRows > 0) g.InsertRows(aRow, newRows);
-    return g.PasteTextAtCell(aCol, aRow, lines, fields, text);
-}
 } // namespace
 
 // What a grid's drop took of the text a grid of this program drags: the
-// text's first Lines lines, of each its first Fields fields (the rest lay
-// past the target's last row or column); Lines < 0 when no grid of this
-// program took it (another program or control took the whole text).  A
-// raise of the target's OnOleDropped waits here until the move has taken
-// out what landed.
+// cells (line, field of the text) its paste wrote; Taken false when no grid
+// of this program took it (another program or control took the whole
+// text).  A raise of the target's OnOleDropped waits here until the move
+// has taken out what landed.
 struct TDropReceipt {
-    int Lines = -1, Fields = -1;
+    bool Taken = false;
+    TTextCells Written;
     std::exception_ptr DroppedRaise;
+    bool Landed(std::size_t line, int field) const { return !Taken || Written.Has(line, field); }
 };
 
 namespace {
@@ -118,7 +112,7 @@ public:
                 FRealCols.push_back(g.RealColIndex(c));
                 FFields.push_back(c - textLeft);
             }
-        for (int row : DraggedRows(g, r)) FRows.push_back(static_cast<gridbase::TBaseGrid&>(g).UndoRowName(row));
+        for (int row : g.SelectedTextRows()) FRows.push_back(static_cast<gridbase::TBaseGrid&>(g).UndoRowName(row));
         g.WatchStructure(this);
     }
     TDraggedBlock(const TDraggedBlock&) = delete;
@@ -142,18 +136,6 @@ public:
     }
 
 private:
-    static std::vector<int> DraggedRows(const TExStringGrid& g, const gui::TGridRect& r)
-    {
-        std::vector<int> rows;
-        if (g.MouseActions()->DisjunctRowSelect()) {
-            const bool persistent = g.MouseActions()->RowSelectPersistent();
-            for (int row = g.FixedRows(); row < g.RowCount(); ++row)
-                if (g.GetRowSelect(persistent ? g.DisplayToRealRow(row) : row)) rows.push_back(row);
-        } else {
-            for (int row = std::min(r.Top, r.Bottom); row <= std::max(r.Top, r.Bottom); ++row) rows.push_back(row);
-        }
-        return rows;
-    }
     void StructureChanging(int) override {}
     void ColumnsMoving(int firstCol) override { FMoved = FMoved || (!FRealCols.empty() && firstCol <= FRealCols.back()); }
 
@@ -167,9 +149,10 @@ private:
 };
 
 int TGridIOHooks::DropTextAtCell(TExStringGrid& grid, int aCol, int aRow, int newRows, int& lines, int& fields,
-                                 const std::string& text)
+                                 const std::string& text, TTextCells&)
 {
-    return InsertRowsAndPaste(grid, aCol, aRow, newRows, lines, fields, text);
+    if (newRows > 0) grid.InsertRows(aRow, newRows);
+    return grid.PasteTextAtCell(aCol, aRow, lines, fields, text);
 }
 
 // ---------------------------------------------------------------- target
@@ -300,7 +283,9 @@ bool TGridDropTarget::DropText(gui::TPoint pt, const std::string& s)
         AskAndFind(aCol, aRow, !rowSelect, allow, [&](int r, int c, bool& a) { g.OnOleDrop(&g, r, c, s, a); });
     if (alive.Gone()) return false;
     gui::TGridRect dropped = g.Selection();
-    int written = 0;
+    // The cells the paste wrote: a move takes out of its source those and
+    // no others.
+    TTextCells written;
     if (allow && aRow >= 0 && aCol >= 0) {
         // Inserted rows go in below the fixed rows: a drop on a header
         // cell puts its block at the first data row.
@@ -321,9 +306,8 @@ bool TGridDropTarget::DropText(gui::TPoint pt, const std::string& s)
         if (g.TopRow() > g.FixedRows()) ++t;
         // The inserted rows and the text as one step.
         int lines = 0, fields = 0;
-        const int pasteCol = aCol;
-        if (TGridIOHooks* hooks = GridIOHooks()) written = hooks->DropTextAtCell(g, aCol, aRow, newRows, lines, fields, s);
-        else written = InsertRowsAndPaste(g, aCol, aRow, newRows, lines, fields, s);
+        if (TGridIOHooks* hooks = GridIOHooks()) hooks->DropTextAtCell(g, aCol, aRow, newRows, lines, fields, s, written);
+        else InsertRowsAndPaste(aCol, aRow, newRows, lines, fields, s, written);
         if (alive.Gone()) return false;
         if (dd->OleInsertRows() && t > 0) g.SetTopRow(std::min(t, g.RowCount() - 1));
         if (alive.Gone()) return false;
@@ -331,32 +315,38 @@ bool TGridDropTarget::DropText(gui::TPoint pt, const std::string& s)
         const int right = rowSelect ? aCol + x - g.FixedCols() : aCol + x - 1;
         dropped = {aCol, aRow, std::min(std::max(aCol, right), g.ColCount() - 1),
                    std::min(aRow + std::max(0, y), g.RowCount() - 1)};
-        if (written > 0) {
-            NoteDroppedCells(dropped);
-            // A paste writes no footer row.
-            NoteLanded(std::min(y + 1, g.RowCount() - g.FooterRowCount() - aRow), std::min(x, g.ColCount() - pasteCol));
-        }
+        if (!written.Empty()) NoteDroppedCells(dropped);
         if (aRow < g.RowCount()) g.SetSelection(dropped);
         if (alive.Gone()) return false;
     }
+    const bool wrote = !written.Empty();
+    NoteLanded(std::move(written));
     HideArrows();
     if (g.FMoveButton) g.FMoveButton->Hide();
     FireDropped(dropped);
-    return written > 0 && !alive.Gone();
+    return wrote && !alive.Gone();
 }
 
-void TGridDropTarget::NoteLanded(int lines, int fields)
+// The drop's rows and text without the data-exchange hooks.
+void TGridDropTarget::InsertRowsAndPaste(int aCol, int aRow, int newRows, int& lines, int& fields,
+                                         const std::string& text, TTextCells& written)
+{
+    if (newRows > 0) FGrid->InsertRows(aRow, newRows);
+    FGrid->PasteTextWithoutHooks(aCol, aRow, lines, fields, text, &written);
+}
+
+void TGridDropTarget::NoteLanded(TTextCells written)
 {
     if (!gDragReceipt) return;
-    gDragReceipt->Lines = std::max(0, lines);
-    gDragReceipt->Fields = std::max(0, fields);
+    gDragReceipt->Taken = true;
+    gDragReceipt->Written = std::move(written);
 }
 
 void TGridDropTarget::FireDropped(const gui::TGridRect& dropped)
 {
     TExStringGrid& g = *FGrid;
     if (!g.OnOleDropped) return;
-    if (!gDragReceipt || gDragReceipt->Lines < 0) return g.OnOleDropped(&g, dropped);
+    if (!gDragReceipt || !gDragReceipt->Taken) return g.OnOleDropped(&g, dropped);
     try {
         g.OnOleDropped(&g, dropped);
     } catch (...) {
@@ -535,11 +525,17 @@ void TExStringGrid::DragOver(rtl::TObject* source, int x, int y, gui::TDragState
 
 int TExStringGrid::OleDragSelection(gridbase::TDragInput* input)
 {
+    TTextCells mergeElsewhere;
+    return OleDragSelection(input, mergeElsewhere);
+}
+
+int TExStringGrid::OleDragSelection(gridbase::TDragInput* input, TTextCells& mergeElsewhere)
+{
     FDropSelection = Selection();
     TGridDropSource source(this);
     // The texts' handlers may free the grid: nothing is dragged then.
     const rtl::TFreeWatch self(this);
-    const std::string text = DragText();
+    const std::string text = DragText(mergeElsewhere);
     if (self.Gone()) return gui::DROPEFFECT_NONE;
     const int ok = FDragDropSettings->OleCopyAlways() ? gui::DROPEFFECT_COPY
                                                       : gui::DROPEFFECT_COPY | gui::DROPEFFECT_MOVE;
@@ -668,15 +664,16 @@ std::optional<int> TExStringGrid::OleDragBlock(int x, int y)
     const TDraggedBlock block(*this, Selection(), TextLeftColumn());
     FDroppedCells = {};
     TDropReceipt receipt;
+    TTextCells mergeElsewhere;
     int effect = gui::DROPEFFECT_NONE;
     {
         const rtl::TRestoreOnExit<TDropReceipt*> receiving(gDragReceipt, &receipt);
-        effect = OleDragSelection(FOleDragInput);
+        effect = OleDragSelection(FOleDragInput, mergeElsewhere);
     }
     // A move whose target's OnOleDropped raised is done (the text is in,
     // the drop answered its effect): its cells are taken out before the
     // raise goes on.
-    const bool there = !self.Gone() && (effect != gui::DROPEFFECT_MOVE || TakeOutDraggedBlock(block, receipt));
+    const bool there = !self.Gone() && (effect != gui::DROPEFFECT_MOVE || TakeOutDraggedBlock(block, receipt, mergeElsewhere));
     if (receipt.DroppedRaise) std::rethrow_exception(receipt.DroppedRaise);
     if (!there) return std::nullopt;
     return effect;
@@ -685,7 +682,8 @@ std::optional<int> TExStringGrid::OleDragBlock(int x, int y)
 // A move takes out, where they stand now, the dragged cells that landed
 // (all, when no grid of this program took the text); false when a handler
 // freed the grid.
-bool TExStringGrid::TakeOutDraggedBlock(const TDraggedBlock& block, const TDropReceipt& receipt)
+bool TExStringGrid::TakeOutDraggedBlock(const TDraggedBlock& block, const TDropReceipt& receipt,
+                                        const TTextCells& mergeElsewhere)
 {
     const rtl::TFreeWatch self(this);
     const std::optional<TDraggedBlock::TPlace> d = block.Find();
@@ -693,7 +691,7 @@ bool TExStringGrid::TakeOutDraggedBlock(const TDraggedBlock& block, const TDropR
     if (!d || (!removeRows && FDragDropSettings->OleCopyAlways())) return true;
     const auto [top, bottom] = std::minmax_element(d->Rows.begin(), d->Rows.end());
     FDropSelection = {DisplColIndex(d->RealCols.front()), *top, DisplColIndex(d->RealCols.back()), *bottom};
-    const std::vector<std::size_t> whole = ClearAroundDroppedCells(*d, receipt, removeRows);
+    const std::vector<std::size_t> whole = ClearAroundDroppedCells(*d, receipt, mergeElsewhere, removeRows);
     if (self.Gone()) return false;
     if (!whole.empty()) RemoveDraggedRows(block, whole);
     if (self.Gone()) return false;
@@ -720,47 +718,74 @@ void TExStringGrid::RemoveDraggedRows(const TDraggedBlock& block, const std::vec
     if (RemoveRowsUnlessGroupsSplit(rows) && d->Disjunct) ClearRowSelect();
 }
 
-// Clears the dragged cells that landed, but not those the drop wrote among
-// them (cells moved onto cells they overlap): rows whose cells are cleared
-// alike go in one band, each band's columns in runs of adjacent real
-// columns.  With removeRows, a row whose cells all landed and that the drop
-// did not write is left whole for removal: its lines are answered.
+// Clears the dragged cells that landed as a cut of them would, but not
+// those the drop wrote among them (cells moved onto cells they overlap): a
+// plain cell emptied, a merge's text emptied through the one field that
+// carried it (its covered cells' own texts and the merge kept).  Rows
+// whose cells are cleared alike go in one band, each band's columns in
+// runs of adjacent real columns.  With removeRows, a row whose cells all
+// landed and that the drop did not write is left whole for removal: its
+// lines are answered.
 std::vector<std::size_t> TExStringGrid::ClearAroundDroppedCells(const TDraggedBlockPlace& d,
-                                                                const TDropReceipt& receipt, bool removeRows)
+                                                                const TDropReceipt& receipt,
+                                                                const TTextCells& mergeElsewhere, bool removeRows)
 {
     const rtl::TFreeWatch self(this);
     std::vector<int> droppedRows;
     for (unsigned name : FDroppedCells.Rows) droppedRows.push_back(static_cast<TBaseGrid&>(*this).UndoRowOf(name));
     std::sort(droppedRows.begin(), droppedRows.end());
     const auto met = [&](int r) { return std::binary_search(droppedRows.begin(), droppedRows.end(), r); };
-    // The dragged columns that landed; of those, the ones the drop did not write.
-    std::vector<int> landed, untouched;
-    for (std::size_t k = 0; k < d.RealCols.size(); ++k) {
-        if (receipt.Lines >= 0 && d.Fields[k] >= receipt.Fields) continue;
-        landed.push_back(d.RealCols[k]);
-        if (d.RealCols[k] < FDroppedCells.RealLeft || d.RealCols[k] > FDroppedCells.RealRight)
-            untouched.push_back(d.RealCols[k]);
-    }
-    const std::size_t lines =
-        receipt.Lines < 0 ? d.Rows.size() : std::min(d.Rows.size(), static_cast<std::size_t>(receipt.Lines));
+    const auto dropWrote = [&](int realCol) {
+        return realCol >= FDroppedCells.RealLeft && realCol <= FDroppedCells.RealRight;
+    };
     std::vector<std::size_t> whole;
-    std::vector<std::pair<int, bool>> cleared;  // (row, written by the drop), in row order
-    for (std::size_t i = 0; i < lines; ++i) {
+    std::vector<std::pair<int, std::vector<int>>> cleared;  // (row, its real columns to clear)
+    for (std::size_t i = 0; i < d.Rows.size(); ++i) {
         const bool m = met(d.Rows[i]);
-        if (removeRows && !m && landed.size() == d.RealCols.size()) whole.push_back(i);
-        else cleared.push_back({d.Rows[i], m});
+        bool all = true;
+        std::vector<int> cols;
+        for (std::size_t k = 0; k < d.RealCols.size(); ++k) {
+            const bool landed = receipt.Landed(i, d.Fields[k]);
+            all = all && landed;
+            if (landed && !(m && dropWrote(d.RealCols[k])) && !mergeElsewhere.Has(i, d.Fields[k]))
+                cols.push_back(d.RealCols[k]);
+        }
+        if (removeRows && !m && all) whole.push_back(i);
+        else if (!cols.empty()) cleared.emplace_back(d.Rows[i], std::move(cols));
     }
     std::sort(cleared.begin(), cleared.end());
     for (std::size_t first = 0; first < cleared.size() && !self.Gone();) {
-        const bool m = cleared[first].second;
         std::size_t last = first;
         while (last + 1 < cleared.size() && cleared[last + 1].first == cleared[last].first + 1 &&
-               cleared[last + 1].second == m)
+               cleared[last + 1].second == cleared[first].second)
             ++last;
-        ClearRealColumns(m ? untouched : landed, cleared[first].first, cleared[last].first);
+        ClearBand(cleared[first].second, cleared[first].first, cleared[last].first);
         first = last + 1;
     }
     return whole;
+}
+
+// Clears the given real columns over rows top..bottom: plain cells run by
+// run, a merged cell by its merge's text.
+void TExStringGrid::ClearBand(const std::vector<int>& realCols, int top, int bottom)
+{
+    const rtl::TFreeWatch self(this);
+    bool merged = false;
+    for (int c : realCols)
+        for (int r = top; r <= bottom && !merged; ++r) merged = IsMergedCell(c, r);
+    if (!merged) return ClearRealColumns(realCols, top, bottom);
+    for (int c : realCols)
+        for (int r = top; r <= bottom && !self.Gone();) {
+            if (IsMergedCell(c, r)) {
+                if (!IsHiddenColumn(c) && !StoredCellText(c, r).empty()) SetCellText(c, r++, "");
+                else ++r;
+                continue;
+            }
+            int last = r;
+            while (last < bottom && !IsMergedCell(c, last + 1)) ++last;
+            ClearRealColumns({c}, r, last);
+            r = last + 1;
+        }
 }
 
 // Clears the given real columns (ascending) over rows top..bottom through

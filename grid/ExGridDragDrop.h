@@ -17,6 +17,7 @@
 
 #include <string>
 
+#include "grid/TextCells.h"
 #include "gridbase/grddd.h"
 
 namespace grid {
@@ -58,8 +59,11 @@ private:
     bool LoadDroppedFile(gui::TPoint pt, const std::string& name);
     // Names the cells a drop wrote, for a move inside the grid.
     void NoteDroppedCells(const gui::TGridRect& dropped);
-    // Tells the grid that drags the text (in this program) what landed.
-    void NoteLanded(int lines, int fields);
+    void InsertRowsAndPaste(int aCol, int aRow, int newRows, int& lines, int& fields, const std::string& text,
+                            TTextCells& written);
+    // Tells the grid that drags the text (in this program) which of its
+    // cells the drop wrote.
+    void NoteLanded(TTextCells written);
     // Runs OnOleDropped; its raise waits until the dragging grid of this
     // program took out what landed.
     void FireDropped(const gui::TGridRect& dropped);

@@ -24,19 +24,23 @@ namespace {
 // ExpandOne would contract every other group under the walk).  Undone in
 // the reverse order; the unlock may recount footers through a caller's
 // handler, whose raise reaches the caller.
+// A handler that frees the grid inside leaves it alone at the end.
 struct TGroupScope {
+    rtl::TFreeWatch Alive;
     TGridUpdateScope Lock;
     rtl::TScopeExit<std::function<void()>> ExpandOne;
-    rtl::TRestoreOnExit<bool> Grouping;
+    rtl::TRestoreWhileThere<bool, rtl::TFreeWatch> Grouping;
     TGroupScope(TExStringGrid& g, bool& flag)
-        : Lock(g), ExpandOne(KeepExpandOne(g)), Grouping(flag, true)
+        : Alive(&g), Lock(g), ExpandOne(KeepExpandOne(g, Alive)), Grouping(Alive, flag, true)
     {
     }
-    static std::function<void()> KeepExpandOne(TExStringGrid& g)
+    static std::function<void()> KeepExpandOne(TExStringGrid& g, const rtl::TFreeWatch& alive)
     {
         const bool kept = g.CellNode()->ExpandOne();
         g.CellNode()->SetExpandOne(false);
-        return [&g, kept] { g.CellNode()->SetExpandOne(kept); };
+        return [&g, &alive, kept] {
+            if (!alive.Gone()) g.CellNode()->SetExpandOne(kept);
+        };
     }
 };
 
@@ -221,7 +225,11 @@ void TExStringGrid::Group(int colIndex)
     // Column 0 holds the nodes (and UnGroup gives back columns from 1 on):
     // it is never grouped on, also with no fixed column.
     if (colIndex < std::max(1, FixedCols()) || colIndex >= AllColCount() || IsHiddenColumn(colIndex)) return;
+    // Grouping sorts, and puts rows in among those a sort under way holds.
+    RefuseSortInsideSort();
+    const rtl::TFreeWatch self(this);
     if (FGroupColumn != -1) UnGroup();
+    if (self.Gone()) return;  // a handler told of the removed rows freed the grid
     // A grid whose rows are all hidden shows an empty row, or its header
     // rows alone, no longer fixed: no row to group either.
     if (RowCount() - FixedRows() - FFixedFooters <= 0 || IsPlaceholderRow(FixedRows()) ||
@@ -243,12 +251,14 @@ void TExStringGrid::Group(int colIndex)
         try {
             GroupSteps(colIndex, placed);
         } catch (...) {
+            if (self.Gone()) throw;
             FSortSettings->SetColumn(sortColumn);
             TakeBackGroup(placed, columns, rows);
             throw;
         }
         sorted.Finish();
     }
+    if (self.Gone()) return;  // a handler of the grouping freed the grid
     KeyGroupedRows();
     // Keyed after the grouped rows: a footer row is in no group.
     FGroupFooterKey = FFixedFooters > 0 ? UndoRowName(RowCount() - 1) : 0;
@@ -267,17 +277,28 @@ void TExStringGrid::GroupSteps(int colIndex, std::vector<int>& placed)
     FGroupFooter = FFixedFooters > 0 ? Cells(colIndex, RowCount() - 1) : std::string();
     const TCellProperties* footer = FFixedFooters > 0 ? FindCellProperties(colIndex, RowCount() - 1) : nullptr;
     FGroupFooterCalc = static_cast<int>(footer ? footer->CalcType() : gridbase::TColumnCalcType::acNONE);
-    if (FSortSettings->AutoSortForGrouping()) {
-        FSortSettings->SetColumn(colIndex);
-        rtl::TRestoreOnExit byText(FSortTiesByText, true);
-        QSort();
-    }
+    if (FSortSettings->AutoSortForGrouping() && !SortForGrouping(colIndex)) return;
+    // Each step may reach a handler that frees the grid: the steps end there.
+    const rtl::TFreeWatch self(this);
     BuildGroups(colIndex, placed);
+    if (self.Gone()) return;
     KeepHiddenGroupValues(colIndex);
     // The history's changes of the column wait for UnGroup to give it back.
     if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->ColumnSetAside(colIndex);
     RemoveCols(colIndex, 1);
-    MergeGroupRows();
+    if (!self.Gone()) MergeGroupRows();
+}
+
+// The rows sorted by the grouped column, equal values kept together by
+// their texts.  False when a handler of the sort freed the grid.
+bool TExStringGrid::SortForGrouping(int colIndex)
+{
+    const rtl::TFreeWatch self(this);
+    FSortSettings->SetColumn(colIndex);
+    const rtl::TRestoreWhileThere byText(self, FSortTiesByText, true);
+    const rtl::TRestoreWhileThere own(self, FSortingForGrouping, true);
+    QSort();
+    return !self.Gone();
 }
 
 // After a failed Group: the grid as it was before it.  Once the column is
@@ -286,19 +307,22 @@ void TExStringGrid::GroupSteps(int colIndex, std::vector<int>& placed)
 // here is not reported: the first exception is on its way.
 void TExStringGrid::TakeBackGroup(const std::vector<int>& placed, int columnsBefore, int rowsBefore)
 {
+    const rtl::TFreeWatch self(this);  // a handler told of the removed rows may free the grid
     try {
         if (AllColCount() < columnsBefore) {
             UnGroup();
         } else {
             for (int r : placed)
-                if (IsNode(r)) RemoveNode(DisplayToRealRow(r));
-            for (int r : placed) ClearRect(0, r, ColCount() - 1, r);
-            if (RowCount() > rowsBefore) RemoveRowSet(placed, true);
+                if (!self.Gone() && IsNode(r)) RemoveNode(DisplayToRealRow(r));
+            for (int r : placed)
+                if (!self.Gone()) ClearRect(0, r, ColCount() - 1, r);
+            if (!self.Gone() && RowCount() > rowsBefore) RemoveRowSet(placed, true);
+            if (self.Gone()) return;
             if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->ColumnBack(FGroupColumn);
         }
     } catch (...) {
     }
-    FGroupColumn = -1;
+    if (!self.Gone()) FGroupColumn = -1;
 }
 
 // The runs of equal values of the column become groups: every header row,
@@ -345,11 +369,14 @@ void TExStringGrid::BuildGroups(int colIndex, std::vector<int>& placed)
     // insertion may raise before InsertRowSet returns).
     placed.clear();
     for (std::size_t i = 0; i < at.size(); ++i) placed.push_back(std::min(at[i], RowCount()) + static_cast<int>(i));
+    const rtl::TFreeWatch self(this);
     InsertRowSet(at, afterAbove, true);
     std::size_t k = 0;
-    // A handler told of a row's change may cut rows off: the groups whose
-    // rows are gone are not made.
-    auto gone = [this, &placed](std::size_t at) { return placed[at] >= RowCount() - FFixedFooters; };
+    // A handler told of a row's change may free the grid or cut rows off:
+    // the groups whose rows are gone are not made.
+    auto gone = [this, &self, &placed](std::size_t at) {
+        return self.Gone() || placed[at] >= RowCount() - FFixedFooters;
+    };
     for (std::size_t i = 0; i < runs.size(); ++i) {
         if (gp.Summary() && i > 0) {
             if (gone(k)) return;
@@ -367,6 +394,7 @@ void TExStringGrid::BuildGroups(int colIndex, std::vector<int>& placed)
             node->SetCellText(runs[i].Value);
         }
         SetCells(textCol, h, runs[i].Value);
+        if (gone(k - 1)) return;
         if (!gp.MergeHeader()) {
             if (gp.HeaderColor() != gui::clNone) SetRowColor(h, gp.HeaderColor());
             if (gp.HeaderColorTo() != gui::clNone) SetRowColorTo(h, gp.HeaderColorTo());
@@ -395,7 +423,8 @@ void TExStringGrid::MergeGroupRows()
     const TGrouping& gp = *FGrouping;
     if (!gp.MergeHeader() && !(gp.MergeSummary() && gp.Summary())) return;
     const int span = ColCount() - 1;
-    for (int r = FixedRows(); r < RowCount() - FFixedFooters; ++r) {
+    const rtl::TFreeWatch self(this);  // a handler told of a merge may free the grid
+    for (int r = FixedRows(); !self.Gone() && r < RowCount() - FFixedFooters; ++r) {
         const bool header = gp.MergeHeader() && IsNode(r);
         const bool summary = gp.MergeSummary() && gp.Summary() && IsSummary(r);
         if ((!header && !summary) || span < 1) continue;
@@ -413,7 +442,9 @@ void TExStringGrid::UnGroup()
 {
     if (FGroupColumn <= 0) return;
     StructureChanging(FixedRows());
+    const rtl::TFreeWatch self(this);  // a handler told of the removed rows may free the grid
     ExpandAll();
+    if (self.Gone()) return;
     {
         TGroupScope scope(*this, FIsGrouping);
         // The rows hidden now (by a filter, a narrowing or a caller; header
@@ -426,18 +457,22 @@ void TExStringGrid::UnGroup()
             const std::vector<int> gone = WriteGroupValuesBack(hidden);
             // Once the header rows are out the grid is ungrouped, also when
             // a handler told of their removal raises.
-            auto ungrouped = rtl::OnScopeExit([this] { FGroupColumn = -1; });
+            auto ungrouped = rtl::OnScopeExit([this, &self] {
+                if (!self.Gone()) FGroupColumn = -1;
+            });
             RemoveRowSet(gone, true);
         } catch (...) {
+            if (self.Gone()) throw;
             try {
                 HideRowsAfterUnGroup(hidden);
             } catch (...) {
             }
             throw;
         }
+        if (self.Gone()) return;
         HideRowsAfterUnGroup(hidden);
     }
-    Invalidate();
+    if (!self.Gone()) Invalidate();
 }
 
 // The grouped column back where column calls made while grouped left its
@@ -768,7 +803,8 @@ void TExStringGrid::BuildSubGroups(int colIndex, const std::vector<TGroupRun>& r
         // is on its way): the rows it put in go, the nodes around them
         // shrink back, the runs' rows get their values again.
         try {
-            rtl::TRestoreOnExit quiet(FBlockCellChange, true);
+            const rtl::TFreeWatch self(this);  // a handler told of the removed rows may free the grid
+            const rtl::TRestoreWhileThere quiet(self, FBlockCellChange, true);
             if (RowCount() > rowsBefore) {
                 std::size_t k = 0;
                 for (const TGroupRun& run : runs) {

@@ -1217,7 +1217,7 @@ void TExGridStructure::MergeColumnCells(int colIndex, bool mainMerge)
     // the merging ends there.  Each row's text is asked once.
     const TCallOutWalk walk(Self());
     std::string above = GetCellText(colIndex, start);
-    for (int r = TBaseGrid::FixedRows() + 1; !walk.Ended() && r <= last + 1; ++r) {
+    for (int r = start + 1; !walk.Ended() && r <= last + 1; ++r) {
         std::string here = r > last ? std::string() : GetCellText(colIndex, r);
         if (walk.Ended()) return;
         const bool ends = r > last || here != above || (!mainMerge && !RowSpanIdentical(r, r - 1));

@@ -257,39 +257,70 @@ std::string TExStringGrid::SelectedCellText(int aCol, int aRow)
     return cell;
 }
 
-std::string TExStringGrid::SelectedText()
+std::vector<int> TExStringGrid::SelectedTextRows() const
 {
-    const gui::TGridRect sel = TextRect(*this);
     std::vector<int> rows;
     if (FMouseActions->DisjunctRowSelect()) {
+        const bool persistent = FMouseActions->RowSelectPersistent();
         for (int r = TBaseGrid::FixedRows(); r < RowCount(); ++r)
-            if (GetRowSelect(FMouseActions->RowSelectPersistent() ? DisplayToRealRow(r) : r)) rows.push_back(r);
+            if (GetRowSelect(persistent ? DisplayToRealRow(r) : r)) rows.push_back(r);
     } else {
-        for (int r = sel.Top; r <= sel.Bottom; ++r) rows.push_back(r);
+        const gui::TGridRect sel = Selection();
+        for (int r = std::min(sel.Top, sel.Bottom); r <= std::max(sel.Top, sel.Bottom); ++r) rows.push_back(r);
     }
-    // A cell's handlers may free the grid: the text ends there.
-    const rtl::TFreeWatch self(this);
+    return rows;
+}
+
+// The given rows' cells over the shown columns left..right, each as cell
+// gives it: fields apart by TAB, lines by CR LF (none after the last).  A
+// cell's handlers may free the grid: the text ends there.
+template <typename Cell>
+static std::string BlockText(TExStringGrid& g, const std::vector<int>& rows, int left, int right, Cell&& cell)
+{
+    const rtl::TFreeWatch alive(&g);
     std::string text;
     for (size_t i = 0; i < rows.size(); ++i) {
-        if (i > 0) text += "\r\n";  // between lines, not after the last
-        for (int c = sel.Left; c <= sel.Right; ++c) {
-            text += SelectedCellText(c, rows[i]);
-            if (self.Gone()) return text;
-            if (c != sel.Right) text += '\t';
+        if (i > 0) text += "\r\n";
+        for (int c = left; c <= right; ++c) {
+            text += cell(c, rows[i]);
+            if (alive.Gone()) return text;
+            if (c != right) text += '\t';
         }
     }
     return text;
 }
 
+static std::string SelectedBlockText(TExStringGrid& g, const std::vector<int>& rows, int left, int right)
+{
+    return BlockText(g, rows, left, right, [&g](int c, int r) { return g.SelectedCellText(c, r); });
+}
+
+std::string TExStringGrid::SelectedText()
+{
+    const gui::TGridRect sel = TextRect(*this);
+    return SelectedBlockText(*this, SelectedTextRows(), sel.Left, sel.Right);
+}
+
+std::string TGridIOHooks::DragText(TExStringGrid& grid, const std::vector<int>& rows, int left, int right,
+                                   TTextCells&)
+{
+    return SelectedBlockText(grid, rows, left, right);
+}
+
 int TExStringGrid::TextLeftColumn() { return TextRect(*this).Left; }
 
-// The selected text, ended by a line break when its last field is empty:
-// the paste drops an empty last field at the very end of a text (a copied
-// row's final TAB), so that the block's empty last cell would not empty
-// the cell it lands on.  The clipboard's copy ends its lines alike.
-std::string TExStringGrid::DragText()
+// The selection's text as a copy gives it (through the data-exchange
+// hooks), ended by a line break when its last field is empty: the paste
+// drops an empty last field at the very end of a text (a copied row's
+// final TAB), so that the block's empty last cell would not empty the
+// cell it lands on.  The clipboard's copy ends its lines alike.
+std::string TExStringGrid::DragText(TTextCells& mergeElsewhere)
 {
-    std::string text = SelectedText();
+    const gui::TGridRect sel = TextRect(*this);
+    const std::vector<int> rows = SelectedTextRows();
+    std::string text;
+    if (TGridIOHooks* hooks = GridIOHooks()) text = hooks->DragText(*this, rows, sel.Left, sel.Right, mergeElsewhere);
+    else text = SelectedBlockText(*this, rows, sel.Left, sel.Right);
     const bool lastFieldEmpty = text.empty() || text.back() == '\t' || text.back() == '\n';
     if (lastFieldEmpty) text += "\r\n";
     return text;

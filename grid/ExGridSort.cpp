@@ -72,10 +72,19 @@ void TExStringGrid::SortSwapRows(int aRow1, int aRow2)
         // Texts, objects and the rows' state (selection, modified mark) change places
         // at once; the property records learn their new row.
         const bool depthsKept = FSortDepthsStamp == FStructureStamp;
-        const rtl::TRestoreOnExit<bool> exchanging(FSortExchanging, true);
-        ExchangeStoreSlots(aRow1, aRow2);
+        const bool sortKept = !SortReshaped();
+        // Telling the rows' watchers of the exchange may reach a handler
+        // that frees the grid: nothing more is done then.
+        const rtl::TFreeWatch self(this);
+        {
+            const rtl::TRestoreWhileThere exchanging(self, FSortExchanging, true);
+            ExchangeStoreSlots(aRow1, aRow2);
+        }
+        if (self.Gone()) return;
         // The exchange moved no header or summary row: the depths still hold.
         if (depthsKept) FSortDepthsStamp = FStructureStamp;
+        // Nor is the sort's own exchange a handler's change of its rows.
+        if (sortKept) FSortStamp = FStructureStamp;
         if (HasCellProps()) {
             const int cols = StoreColCount();
             for (int c = 0; c < cols; ++c) {
@@ -345,11 +354,14 @@ void TExStringGrid::CopyToPivotRow(int aRow)
     const bool display = (OnGetDisplText || VirtualCells()) && FSortSettings->SortOnVirtualCells();
     // The display hook may free the grid or change its rows and columns:
     // the copy ends there (the sort then ends too).
+    // A handler that moved a row keeps the counts but may have put a data
+    // row where the pivot row was: nothing is copied then.
     const int rows = RowCount();
     const rtl::TFreeWatch self(this);
+    if (SortReshaped()) return;
     for (int c = 0; c < cols; ++c) {
         std::string text = display ? GetCellText(c, aRow) : GetRawCellText(c, aRow);
-        if (self.Gone() || RowCount() != rows || StoreColCount() != cols) return;
+        if (self.Gone() || RowCount() != rows || StoreColCount() != cols || SortReshaped()) return;
         SetRawCellText(c, pivot, text);
         SetRawObject(c, pivot, GetRawObject(c, aRow));
     }
@@ -364,11 +376,13 @@ static void QuickSortLoop(TExStringGrid& g, int left, int right, bool skipEqual,
                           const std::function<void(int)>& copyPivot, const std::function<void(int, int)>& swapRows)
 {
     // A compare handler that frees the grid or changes its rows or columns
-    // ends the sort where it stands: the rows and the pivot row it would go
-    // on with are gone.
+    // (their counts, or which row stands where) ends the sort where it
+    // stands: the rows and the pivot row it would go on with are gone.
     const int rows = g.RowCount(), cols = g.ColCount();
     const rtl::TFreeWatch self(&g);
-    auto changed = [&g, &self, rows, cols] { return self.Gone() || g.RowCount() != rows || g.ColCount() != cols; };
+    auto changed = [&g, &self, rows, cols] {
+        return self.Gone() || g.RowCount() != rows || g.ColCount() != cols || g.SortReshaped();
+    };
     while (left < right) {
         const int pivot = g.RowCount() - 2;
         copyPivot((left + right) / 2);
@@ -383,6 +397,7 @@ static void QuickSortLoop(TExStringGrid& g, int left, int right, bool skipEqual,
                 --j;
             }
         } while (i <= j);
+        if (changed()) return;  // an exchange told a handler that changed the grid
         if (j - left < right - i) {
             if (left < j) QuickSortLoop(g, left, j, skipEqual, pivotAfter, afterPivot, equalRows, copyPivot, swapRows);
             left = i;
@@ -449,10 +464,11 @@ void TExStringGrid::QuickSortRange(int aCol, int left, int right)
             }
             if (r == 0 && col == aCol && tiesByText) {
                 moves.Need(a, b);
-                if (self.Gone()) return 0;
+                if (self.Gone() || SortReshaped()) return 0;
                 r = Sign(GetRawCellText(col, a).compare(GetRawCellText(col, b)));
             }
-            if (r != 0 || !FSortSettings->Full() || col > ColCount() - 2 || RowCount() != rows) return r;
+            if (r != 0 || !FSortSettings->Full() || col > ColCount() - 2 || RowCount() != rows || SortReshaped())
+                return r;
             ++col;
         }
     };
@@ -511,7 +527,8 @@ void TExStringGrid::QuickSortIndexedRange(int left, int right)
                 r = moves.Column(*this, slot[depth], a, b, direction, FCompares,
                                  [&] { return self.Gone() ? 0 : CompareCells(col, a, b, direction); });
             if (self.Gone()) return false;
-            if (r != 0 || !FSortSettings->Full() || RowCount() != rows) return (desc ? -r : r) == 1;
+            if (r != 0 || !FSortSettings->Full() || RowCount() != rows || SortReshaped())
+                return (desc ? -r : r) == 1;
         }
         return false;
     };
@@ -538,12 +555,15 @@ public:
             Empty(r);
             Slots.push_back(G.RowSlot(r));
         }
+        G.FSortStamp = G.FStructureStamp;
+        G.FSortFormats.clear();
     }
     TScratchRows(const TScratchRows&) = delete;
     TScratchRows& operator=(const TScratchRows&) = delete;
     ~TScratchRows() noexcept(false)
     {
         if (Alive.Gone()) return;  // a handler of the sort freed the grid
+        G.FSortFormats.clear();
         Gate.Run([this] {
             const std::vector<int> scratch = ScratchRowsLeft();
             for (int r : scratch) Empty(r);
@@ -560,14 +580,14 @@ public:
         });
     }
     // Whether the rows are still those the sort started on (and the grid there).
-    bool RowsKept() const { return !Alive.Gone() && G.RowCount() == Rows + 3; }
+    bool RowsKept() const { return !Alive.Gone() && G.RowCount() == Rows + 3 && !G.SortReshaped(); }
 
 private:
     // The display rows that still hold a scratch row, ascending.
     std::vector<int> ScratchRowsLeft() const
     {
         std::vector<int> rows;
-        if (RowsKept() && G.RowSlot(Rows) == Slots[0] && G.RowSlot(Rows + 1) == Slots[1] &&
+        if (!Alive.Gone() && G.RowCount() == Rows + 3 && G.RowSlot(Rows) == Slots[0] && G.RowSlot(Rows + 1) == Slots[1] &&
             G.RowSlot(Rows + 2) == Slots[2])
             return {Rows, Rows + 1, Rows + 2};
         for (int r = 0; r < G.RowCount(); ++r)
@@ -592,6 +612,18 @@ private:
     std::vector<int> Slots;
     rtl::TCallOutGate Gate;  // emptying the rows may reach the editor's look
 };
+
+// The sort under way holds its scratch rows (the pivot copy among them)
+// after the data rows: a second sort would take them for data rows and
+// the first would go on over rows the second moved.  A grouping or
+// ungrouping under way has header rows among the data rows that a sort
+// would mix in (its own sort comes before them).
+void TExStringGrid::RefuseSortInsideSort() const
+{
+    if (FScratchRowCount > 0) throw ZEziDoroZezuz("The grid cannot be sorted while it is being sorted");
+    if (FIsGrouping && !FSortingForGrouping)
+        throw ZEziDoroZezuz("The grid cannot be sorted while it is being grouped");
+}
 
 // The public quicksorts keep to the data rows: the fixed rows, the footers
 // and the scratch rows beyond the last row are never sorted in.
@@ -643,6 +675,7 @@ private:
 // the sort of all rows does: no row leaves its group.
 void TExStringGrid::QuickSort(int aCol, int left, int right)
 {
+    RefuseSortInsideSort();
     RefuseSortColumn(aCol, ColCount());
     if (!ClampToDataRows(left, right)) return;
     CloseEditorsBeforeMove();
@@ -666,6 +699,7 @@ void TExStringGrid::QuickSort(int aCol, int left, int right)
 
 void TExStringGrid::QuickSortIndexed(int left, int right)
 {
+    RefuseSortInsideSort();
     if (!ClampToDataRows(left, right)) return;
     CloseEditorsBeforeMove();
     ExpandNodesBeforeRowMoves({&left}, &right);
@@ -703,6 +737,7 @@ void TExStringGrid::ForEachGroupRun(int left, int right, const std::function<boo
 
 void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
 {
+    RefuseSortInsideSort();
     CloseEditorsBeforeMove();
     // A sort inside the groups leaves the contracted ones as they are.
     TNodesContractedBeforeSort contracted(*this);

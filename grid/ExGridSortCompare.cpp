@@ -40,6 +40,28 @@ void TExStringGrid::SortCellData(int aCol, int aRow, std::string& text, TCellTyp
 
 bool TExStringGrid::IsIgnoredColumn(int aCol) const { return FIgnoreColumns->HasValue(aCol); }
 
+// A column's format depends on the column and the starting style alone:
+// a sort under way asks it once for each and keeps the answer (a handler
+// raising or freeing the grid leaves nothing kept).
+void TExStringGrid::SortColumnFormat(int aCol, TSortStyle& style, std::string& prefix, std::string& suffix)
+{
+    if (FScratchRowCount == 0) {
+        GetColumnFormat(aCol, style, prefix, suffix);
+        return;
+    }
+    for (const TSortFormat& f : FSortFormats)
+        if (f.Col == aCol && f.Start == style) {
+            style = f.Style;
+            prefix = f.Prefix;
+            suffix = f.Suffix;
+            return;
+        }
+    const TSortStyle start = style;
+    const rtl::TFreeWatch self(this);
+    GetColumnFormat(aCol, style, prefix, suffix);
+    if (!self.Gone()) FSortFormats.push_back({aCol, start, style, prefix, suffix});
+}
+
 // The format, display and compare handlers asked may free the grid: the
 // comparison then ends with no order (0), nothing of the grid read after.
 int TExStringGrid::CompareCells(int aCol, int aRow1, int aRow2, TSortDirection direction)
@@ -51,7 +73,7 @@ int TExStringGrid::CompareCells(int aCol, int aRow1, int aRow2, TSortDirection d
                        : ss.IgnoreCase() ? TSortStyle::ssAlphaNoCase
                                          : TSortStyle::ssAlphabetic;
     std::string prefix, suffix;
-    GetColumnFormat(aCol, style, prefix, suffix);
+    SortColumnFormat(aCol, style, prefix, suffix);
     std::string t1, t2;
     TCellType type1 = TCellType::ctEmpty, type2 = TCellType::ctEmpty;
     if (self.Gone()) return 0;

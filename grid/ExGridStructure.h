@@ -268,7 +268,8 @@ protected:
     // where that removal finds it.
     void RemoveRowSet(const std::vector<int>& rows, bool topDown);
     // A caller's removal of the display rows (ascending): refused whole
-    // (false) while grouped where it would split a group.
+    // (false) while grouped where it would split a group; false also when
+    // a handler told of the removal freed the grid.
     bool RemoveRowsUnlessGroupsSplit(const std::vector<int>& rows);
     // Removes the displayed columns (ascending) by the real columns they
     // show; hidden columns stay.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "grid/ExGridSettings.h"
+#include "grid/TextCells.h"
 #include "gridbase/BaseGrid.h"
 #include "gridbase/ExHintInfo.h"
 #include "platform/rtl/Exceptions.h"
@@ -198,9 +199,19 @@ public:
     virtual int PasteTextAtCell(TExStringGrid& grid, int aCol, int aRow, int& lines, int& fields,
                                 const std::string& text) { return 0; }
     // A drop's text at (aCol, aRow), newRows rows inserted there first for
-    // it; the default inserts them, then pastes.
+    // it; written gets the cells (line, field of the text) the paste wrote,
+    // and those it took without a write (an empty field on a merge's
+    // covered cell).  The default inserts the rows, then pastes, and names
+    // no cell written: a move then takes nothing out of its source.
     virtual int DropTextAtCell(TExStringGrid& grid, int aCol, int aRow, int newRows, int& lines, int& fields,
-                               const std::string& text);
+                               const std::string& text, TTextCells& written);
+    // The text a drag of the given rows (ascending) over the shown columns
+    // left..right carries: each field as a copy of those cells gives it, a
+    // merge's text once; elsewhere gets the cells of a merge whose text
+    // goes at another of its fields.  The default gives each cell's
+    // SelectedCellText.
+    virtual std::string DragText(TExStringGrid& grid, const std::vector<int>& rows, int left, int right,
+                                 TTextCells& elsewhere);
     virtual void LoadFromCSV(TExStringGrid& grid, const std::string& fileName, int column) {}
     virtual void LoadFromXLS(TExStringGrid& grid, const std::string& fileName) {}
 };

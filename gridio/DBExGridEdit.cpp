@@ -719,10 +719,12 @@ void TDBExGrid::RemoveAllColumns()
 
 void TDBExGrid::SaveColumnPositions(const std::string& key, const std::string& section)
 {
-    rtl::TIniFile ini(key);
+    // One rewrite of the file for all the positions, whole or not at all.
+    std::vector<std::pair<std::string, std::string>> values;
     for (int i = 0; i < FColumnCollection->Count(); ++i)
-        ini.WriteInteger(section, "CP" + std::to_string(i), FColumnCollection->Items(i)->DefIdx());
-    ini.UpdateFile();
+        values.emplace_back("CP" + std::to_string(i), std::to_string(FColumnCollection->Items(i)->DefIdx()));
+    rtl::TIniFile ini(key);
+    ini.ReplaceStrings(section, values, false);
 }
 
 void TDBExGrid::LoadColumnPositions(const std::string& key, const std::string& section)

@@ -403,6 +403,27 @@ void TGridClipboard::PutRectOnClipboard(const gui::TRect& rect, bool disjunct)
     write.Close();
 }
 
+std::string TGridClipboard::DragText(const std::vector<int>& rows, int left, int right, grid::TTextCells& elsewhere)
+{
+    if (rows.empty()) return {};
+    std::vector<bool> dragged(static_cast<size_t>(rows.back() - rows.front() + 1), false);
+    for (int r : rows) dragged[static_cast<size_t>(r - rows.front())] = true;
+    const TCopiedLines copiedRows(rows.front(), rows.back(),
+                                  [&](int r) { return dragged[static_cast<size_t>(r - rows.front())]; });
+    const TCopiedLines copiedCols(left, right, [](int) { return true; });
+    std::string text;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (i > 0) text += "\r\n";
+        for (int c = left; c <= right; ++c) {
+            if (MergeTextGoesElsewhere(FGrid, c, rows[i], copiedRows, copiedCols)) elsewhere.Add(i, c - left);
+            else text += ClipboardCellText(c, rows[i]);
+            if (!GridAlive()) return text;
+            if (c != right) text += '\t';
+        }
+    }
+    return text;
+}
+
 void TGridClipboard::CopyRichTextToClipboard(int aCol, int aRow)
 {
     const std::string t = FGrid.GetShownCellText(FGrid.DisplayToRealCol(aCol), aRow);

@@ -281,8 +281,15 @@ public:
     // line break counted); lines and fields of the last line as reported.
     int PasteTextAtCell(int aCol, int aRow, int& lines, int& fields, const std::string& text);
     // Dropped text: newRows rows inserted at aRow for it, then pasted there,
-    // as one step (GridDrop.cpp).
-    int DropTextAtCell(int aCol, int aRow, int newRows, int& lines, int& fields, const std::string& text);
+    // as one step (GridDrop.cpp).  written (when given) gets the cells the
+    // paste wrote, by line and field of the text (see TTextPaste).
+    int DropTextAtCell(int aCol, int aRow, int newRows, int& lines, int& fields, const std::string& text,
+                       grid::TTextCells* written = nullptr);
+    // The text a drag of the given rows (ascending) over the shown columns
+    // left..right carries: the fields a copy of those cells gives, a
+    // merge's text once at its first dragged cell (its other cells empty,
+    // named in elsewhere); fields apart by TAB, lines by CR LF.
+    std::string DragText(const std::vector<int>& rows, int left, int right, grid::TTextCells& elsewhere);
 
 private:
     // One paste of text at a cell, line by line (GridPaste.cpp).
@@ -426,6 +433,8 @@ private:
     // Raised while a drop pastes into the rows it inserted itself: its
     // paste inserts none again.
     bool FDropInserted = false;
+    // While a drop pastes: where its paste names the cells it wrote.
+    grid::TTextCells* FWritten = nullptr;
     // A smart fill's cells and the rows it writes (all but grouping rows),
     // planned before the first handler of its paste or of its own runs.
     std::optional<TCellTargets> FFillCells;

@@ -107,29 +107,35 @@ bool StoreTooLarge(grid::TExStringGrid& g)
     return !ec && size > kMaxLayoutFileBytes;
 }
 
+[[noreturn]] void RefuseTooLarge(grid::TExStringGrid& g)
+{
+    throw rtl::Exception("Invalid settings file: " + g.ColumnSize()->Key() + " holds more than " +
+                         std::to_string(kMaxLayoutFileBytes) + " bytes");
+}
+
 std::unique_ptr<rtl::TCustomIniFile> Store(grid::TExStringGrid& g)
 {
-    if (StoreTooLarge(g))
-        throw rtl::Exception("Invalid settings file: " + g.ColumnSize()->Key() + " holds more than " +
-                             std::to_string(kMaxLayoutFileBytes) + " bytes");
+    if (StoreTooLarge(g)) RefuseTooLarge(g);
     if (g.ColumnSize()->Location() == grid::TColumnSizeLocation::clIniFile)
         return std::make_unique<rtl::TMemIniFile>(g.ColumnSize()->Key());
     return std::make_unique<sys::TRegistryIniFile>(g.ColumnSize()->Key());
 }
 
-// Writes the store back.  An INI file is written only within the size its
-// readers take (StoreTooLarge): beyond it the save raises, and the file
-// keeps what it held.
-void Update(grid::TExStringGrid& g, rtl::TCustomIniFile& ini)
+using TValues = std::vector<std::pair<std::string, std::string>>;
+
+// Writes the values into the grid's section as one rewrite of the store,
+// whole or not at all.  An INI file is written only within the size its
+// readers take (StoreTooLarge), measured in the file's own encoding:
+// beyond it the save raises with the readers' message, and the file keeps
+// what it held.
+void SaveValues(grid::TExStringGrid& g, const TValues& values)
 {
-    if (g.ColumnSize()->Location() == grid::TColumnSizeLocation::clIniFile) {
-        rtl::TStringList lines;
-        static_cast<rtl::TMemIniFile&>(ini).GetStrings(lines);
-        if (lines.Text().size() > kMaxLayoutFileBytes)
-            throw rtl::Exception("Settings file not written: " + g.ColumnSize()->Key() + " would hold more than " +
-                                 std::to_string(kMaxLayoutFileBytes) + " bytes");
-    }
-    ini.UpdateFile();
+    auto ini = Store(g);
+    ini->ReplaceStrings(g.ColumnSize()->Section(), values, false);
+    auto* file = dynamic_cast<rtl::TMemIniFile*>(ini.get());
+    if (!file) return;  // the registry stand-in wrote them
+    if (file->FileSize() > kMaxLayoutFileBytes) RefuseTooLarge(g);
+    file->UpdateFile();
 }
 
 // One order entry per column, hidden ones included, as both readers expect:
@@ -406,6 +412,9 @@ void StringToColumnStates(grid::TExStringGrid& g, const std::string& value)
     int shown = n;
     for (int c = 0; c < n; ++c)
         if (vis[static_cast<size_t>(c)] == "0") --shown;
+    // The grid always shows one column at least, and the writer never
+    // writes a text hiding them all.
+    if (shown == 0) throw rtl::EConvertError("Invalid column states: every column is hidden");
     if (widths.size() < static_cast<size_t>(shown)) IndexError(widths.size());
     for (int w : widths) CheckWidth(w);
     // An order names each of the n columns once; entries after them are not read.
@@ -431,10 +440,10 @@ void SaveColSizes(grid::TExStringGrid& g)
     const std::vector<int> own = FullOrder(g, g.AllColCount());
     // A width LoadColSizes would drop is refused before the store changes.
     for (int c = 0; c < g.AllColCount(); ++c) CheckWidth(g.GetAllColWidths(c));
-    auto ini = Store(g);
+    TValues values;
     for (int c = 0; c < g.AllColCount(); ++c)
-        ini->WriteInteger(g.ColumnSize()->Section(), "Col" + std::to_string(own[static_cast<size_t>(c)]), g.GetAllColWidths(c));
-    Update(g, *ini);
+        values.emplace_back("Col" + std::to_string(own[static_cast<size_t>(c)]), std::to_string(g.GetAllColWidths(c)));
+    SaveValues(g, values);
 }
 
 // The grid itself calls this as its window is made: a damaged store (one
@@ -455,12 +464,12 @@ void LoadColSizes(grid::TExStringGrid& g)
 void SaveColPositions(grid::TExStringGrid& g)
 {
     if (Guarded(g)) return;
-    auto ini = Store(g);
     // Written whether the grid recorded an order or not: positions saved
     // before are replaced, never left to be read back.
     const std::vector<int> list = FullOrder(g, g.AllColCount());
-    for (size_t i = 0; i < list.size(); ++i) ini->WriteInteger(g.ColumnSize()->Section(), "Pos" + std::to_string(i), list[i]);
-    Update(g, *ini);
+    TValues values;
+    for (size_t i = 0; i < list.size(); ++i) values.emplace_back("Pos" + std::to_string(i), std::to_string(list[i]));
+    SaveValues(g, values);
 }
 
 void LoadColPositions(grid::TExStringGrid& g)

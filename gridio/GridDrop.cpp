@@ -10,8 +10,10 @@ namespace gridio {
 // of them earlier could move the cells the text is aimed at.  A raise
 // anywhere, that notice's handler included, gives the grid back without
 // the inserted rows.
-int TGridClipboard::DropTextAtCell(int aCol, int aRow, int newRows, int& lines, int& fields, const std::string& text)
+int TGridClipboard::DropTextAtCell(int aCol, int aRow, int newRows, int& lines, int& fields, const std::string& text,
+                                   grid::TTextCells* written)
 {
+    const rtl::TRestoreOnExit<grid::TTextCells*> naming(FWritten, written);
     return QuietWhenGone([&] { return DropTextRun(aCol, aRow, newRows, lines, fields, text); });
 }
 

@@ -393,9 +393,15 @@ public:
         return TGridClipboard(g).PasteTextAtCell(aCol, aRow, lines, fields, text);
     }
     int DropTextAtCell(grid::TExStringGrid& g, int aCol, int aRow, int newRows, int& lines, int& fields,
-                       const std::string& text) override
+                       const std::string& text, grid::TTextCells& written) override
     {
-        return TGridClipboard(g).DropTextAtCell(aCol, aRow, newRows, lines, fields, text);
+        return TGridClipboard(g).DropTextAtCell(aCol, aRow, newRows, lines, fields, text, &written);
+    }
+    // A drag carries the text a copy of its cells gives.
+    std::string DragText(grid::TExStringGrid& g, const std::vector<int>& rows, int left, int right,
+                         grid::TTextCells& elsewhere) override
+    {
+        return TGridClipboard(g).DragText(rows, left, right, elsewhere);
     }
     void LoadFromCSV(grid::TExStringGrid& g, const std::string& fileName, int column) override
     {

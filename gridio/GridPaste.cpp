@@ -1009,7 +1009,8 @@ public:
     // Keeps the block's cells and extent for a fill, and tells of them.
     // Its closing notice goes with its growth notices.
     void Notify(TGrowthNotices& notices);
-    // The fields visited (the empty rest after a final line break counted).
+    // The fields visited (the empty rest after a final line break counted);
+    // a drop's paste names those it wrote (TGridClipboard::FWritten).
     int Count() const { return FCount; }
 
 private:
@@ -1051,6 +1052,7 @@ private:
     int RowNow();
     void Write(int col, int at, std::string& value);
     void KeepPastedText(const std::string& value);
+    void NoteWritten();
     void AfterLine(bool follows);
 };
 
@@ -1178,9 +1180,11 @@ void TGridClipboard::TTextPaste::WriteWhereAimed(std::string& value)
     if (!Aimed(col, at)) return StopIfColumnOutOfView();
     if (at == hidden) return WriteOutOfView(col, at, value, true);
     // An empty field onto a covered cell leaves its merge's base alone: a
-    // copy gives a merge's text once, at its base, and its other cells empty.
+    // copy gives a merge's text once, at its base, and its other cells
+    // empty.  The field is taken as it is meant.
     int baseCol = 0, baseRow = 0;
-    if (value.empty() && !FGrid.ResolveBaseCell(FGrid.DisplayToRealCol(col), at, baseCol, baseRow)) return;
+    if (value.empty() && !FGrid.ResolveBaseCell(FGrid.DisplayToRealCol(col), at, baseCol, baseRow))
+        return NoteWritten();
     if (!FClip.Fires(col, at, value)) return;
     if (Aimed(col, at)) Write(col, at, value);
     else StopIfColumnOutOfView();
@@ -1227,9 +1231,16 @@ void TGridClipboard::TTextPaste::Write(int col, int at, std::string& value)
         FLastRow = std::max(FLastRow, at);
     }
     FClip.StopIfGone();  // a change handler freed the grid
+    NoteWritten();
     FStored = true;
     FLastCol = std::max(FLastCol, col);
     KeepPastedText(value);
+}
+
+// A drop's paste names the field it wrote (or took), by the text's line.
+void TGridClipboard::TTextPaste::NoteWritten()
+{
+    if (FClip.FWritten) FClip.FWritten->Add(FLine, FC - FCol);
 }
 
 // The first two lines' first two fields, for a fill that follows.

@@ -55,11 +55,13 @@ int ReadFontSize(const std::string& v)
 }
 void CheckFontSize(const std::string& v) { (void)ReadFontSize(v); }
 // A value is one line of the file: a font name holding a line break would
-// be read back cut at it, so the writer refuses it.
+// be read back cut at it, and one that is not UTF-8 text would turn the
+// whole file into one read as Windows-1252, so the writer refuses both.
 void CheckOneLine(const std::string& v)
 {
     if (v.find_first_of("\r\n") != std::string::npos)
         throw rtl::EConvertError("'" + v + "' is not a valid font name: it holds a line break");
+    if (!rtl::IsWellFormedUTF8(v)) throw rtl::EConvertError("'" + v + "' is not a valid font name: it is not UTF-8 text");
 }
 std::string BoolText(bool b) { return b ? "true" : "false"; }
 bool ReadBool(const std::string& v) { return rtl::UpperCase(v) == "TRUE"; }

@@ -228,13 +228,19 @@ void TqlrPreviewPages::ForgetFreedPage(const rtl::TComponent* page)
 {
     // Only the component's own part is left here: addresses are compared.
     const auto cached = [page](const auto& entry) { return static_cast<rtl::TComponent*>(entry.second.get()) == page; };
-    const auto it = std::find_if(FPageCache.begin(), FPageCache.end(), cached);
-    if (it == FPageCache.end()) return;
+    const auto retired = [page](const auto& entry) { return static_cast<rtl::TComponent*>(entry.get()) == page; };
     std::erase_if(FHeldPages, [page](const TqlrReportPage* held) {
         return static_cast<const rtl::TComponent*>(held) == page;
     });
-    it->second.release();
-    FPageCache.erase(it);
+    if (const auto it = std::find_if(FPageCache.begin(), FPageCache.end(), cached); it != FPageCache.end()) {
+        it->second.release();
+        FPageCache.erase(it);
+    }
+    if (const auto it = std::find_if(FRetiredPages.begin(), FRetiredPages.end(), retired);
+        it != FRetiredPages.end()) {
+        it->release();
+        FRetiredPages.erase(it);
+    }
 }
 
 TqlrPreviewPages::TqlrPreviewPages(TqlrReport* report)
@@ -250,6 +256,7 @@ TqlrPreviewPages::TqlrPreviewPages(TqlrReport* report)
 TqlrPreviewPages::~TqlrPreviewPages()
 {
     FPageCache.clear();
+    FRetiredPages.clear();
     FSourcePages.clear();
 }
 
@@ -260,15 +267,32 @@ void TqlrPreviewPages::ClearPageCache()
     DropPageCache();
 }
 
+template <typename Pred>
+void TqlrPreviewPages::DropCached(Pred drop)
+{
+    for (auto it = FPageCache.begin(); it != FPageCache.end();) {
+        if (!drop(it->first)) {
+            ++it;
+            continue;
+        }
+        if (Held(it->second.get())) FRetiredPages.push_back(std::move(it->second));
+        it = FPageCache.erase(it);
+    }
+}
+
 void TqlrPreviewPages::DropPageCache()
 {
     std::erase_if(FPageCache, [this](const auto& cached) { return !Held(cached.second.get()); });
 }
 
+void TqlrPreviewPages::StoreChanged()
+{
+    DropCached([](int) { return true; });
+}
+
 void TqlrPreviewPages::DropCachedPage(int index)
 {
-    std::erase_if(FPageCache,
-                  [this, index](const auto& cached) { return cached.first == index && !Held(cached.second.get()); });
+    DropCached([index](int cached) { return cached == index; });
 }
 
 bool TqlrPreviewPages::Held(const TqlrReportPage* page) const
@@ -286,15 +310,27 @@ TqlrPreviewPages::THeldPage::THeldPage(TqlrPreviewPages* pages, int index)
 
 TqlrPreviewPages::THeldPage::~THeldPage()
 {
-    // A page freed meanwhile left the holds with the cache.
+    // A page freed meanwhile left the holds with the cache (and the pages
+    // themselves freed took their pages with them).
     if (!FPage || FWatch->Freed()) return;
     auto& held = FPages->FHeldPages;
     if (const auto it = std::find(held.begin(), held.end(), FPage); it != held.end()) held.erase(it);
+    // A retired page goes with its last hold.
+    if (FPages->Held(FPage)) return;
+    auto& retired = FPages->FRetiredPages;
+    std::erase_if(retired, [this](const auto& page) { return page.get() == FPage; });
 }
 
 TqlrReportPage* TqlrPreviewPages::THeldPage::Page() const
 {
     return FWatch && !FWatch->Gone() ? FPage : nullptr;
+}
+
+bool TqlrPreviewPages::THeldPage::Retired() const
+{
+    if (!Page()) return false;
+    const auto& retired = FPages->FRetiredPages;
+    return std::any_of(retired.begin(), retired.end(), [this](const auto& page) { return page.get() == FPage; });
 }
 
 bool TqlrPreviewPages::RefusedWhileRunning(const char* what) const
@@ -314,7 +350,7 @@ void TqlrPreviewPages::Clear()
 
 void TqlrPreviewPages::ClearForRun()
 {
-    DropPageCache();
+    StoreChanged();
     FLastPageNames = TPageNames{};
     FSourcePages.clear();
     FSourceText.clear();

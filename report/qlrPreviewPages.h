@@ -188,11 +188,14 @@ public:
     // The same, as a running operation frees the pages it is done with.
     // A held page (THeldPage) stays.
     void DropPageCache();
-    // The page a print or an export outputs, fetched by GetPage and kept in
-    // the cache while the hold lives: whatever a call-out on the way does to
-    // the cache (a handler that makes PagesInCache smaller and fetches other
-    // pages, or drops the cache) frees it not, and DrawPage of its index
-    // draws this same page.
+    // The page a print, an export or a click outputs, fetched by GetPage and
+    // kept in the cache while the hold lives: whatever a call-out on the way
+    // does to the cache (a handler that makes PagesInCache smaller and
+    // fetches other pages, or drops the cache) frees it not, and DrawPage of
+    // its index draws this same page.  A change of the stored pages (an
+    // edit, a run, a load) retires it: the next GetPage of its index
+    // rebuilds the stored page, and the held one lives on until its hold
+    // ends.
     class THeldPage {
     public:
         THeldPage(TqlrPreviewPages* pages, int index);
@@ -202,6 +205,9 @@ public:
         // nullptr for an index out of range, and once a call-out freed
         // the page (a caller's filter or handler deleting what it was handed).
         TqlrReportPage* Page() const;
+        // True once the cache dropped the page: it no longer shows the
+        // stored page of its index (the store may have changed).
+        bool Retired() const;
 
     private:
         TqlrPreviewPages* FPages;
@@ -251,8 +257,11 @@ private:
     // reports it modified (ObjectOver).  False when the handler freed the
     // report (and these pages with it) or gave it other pages: nothing of
     // them may be touched after.
-    bool ClickObject(int index, TqlrReportPage* page, TqlrView* view, gui::TMouseButton button,
+    bool ClickObject(int index, const THeldPage& page, TqlrView* view, gui::TMouseButton button,
                      const rtl::Set<gui::TShiftStateItem, 8>& shift, bool dbClick);
+    // The cursor, the link's and the hint's messages of the view under the
+    // mouse (ObjectOver); the messages' handler may free what it shows.
+    void ShowOverView(TqlrView* view, int& cursor);
     // Follows view's link on a click (a page, an anchor, an address); the
     // preview's page change may free the report.
     void FollowLink(TqlrView* view, TqlrCustomPreview* preview);
@@ -261,6 +270,9 @@ private:
     // objects (the cached page then no longer shows the stored one).
     void ExportPage(TqlrCustomExportFilter* filter, const rtl::TFreeWatch& alive, TqlrReportPage* page, int index,
                     int count, bool& damaged);
+    // The filter's OnBeginExport; false, the error told, when it raised or
+    // freed the filter.
+    bool TellBeginExport(TqlrCustomExportFilter* filter, const rtl::TFreeWatch& alive);
     // Drops the cached page of index unless held: the next GetPage rebuilds
     // it from the stored page.
     void DropCachedPage(int index);
@@ -312,6 +324,12 @@ private:
     std::vector<std::pair<int, std::unique_ptr<TqlrReportPage, TCachedPageDelete>>> FPageCache;
     // The cached pages an operation outputs (THeldPage), never dropped.
     std::vector<const TqlrReportPage*> FHeldPages;
+    // Held pages the cache dropped, freed as their last hold ends.
+    std::vector<std::unique_ptr<TqlrReportPage, TCachedPageDelete>> FRetiredPages;
+    // Drops the cached entries for which drop is true: a held one retires.
+    template <typename Pred> void DropCached(Pred drop);
+    // The stored pages changed: every cached page goes, a held one retires.
+    void StoreChanged();
     rtl::TStream* FTempStream = nullptr;
     // What a run keeps of the elements a save will write (ElementsToWrite).
     // Pictures filed by the band being added whose OnAddPicture is to be

@@ -95,7 +95,7 @@ void TqlrPreviewPages::DrawPage(int index, gui::TCanvas* canvas, long double sca
     if (!printer) canvas->SelectClipRgn(hadClip ? &saved : nullptr);
 }
 
-bool TqlrPreviewPages::ClickObject(int index, TqlrReportPage* page, TqlrView* view, gui::TMouseButton button,
+bool TqlrPreviewPages::ClickObject(int index, const THeldPage& page, TqlrView* view, gui::TMouseButton button,
                                    const rtl::Set<gui::TShiftStateItem, 8>& shift, bool dbClick)
 {
     TqlrReport* report = Report();
@@ -109,8 +109,10 @@ bool TqlrPreviewPages::ClickObject(int index, TqlrReportPage* page, TqlrView* vi
     auto store = rtl::OnScopeExitCallingOut([&] {
         // The pages a run or a print walks are not changed under it.
         if (!modified || !stays() || report->RunningOperation()) return;
-        // The page object goes with the cache; nothing may touch it after.
-        ModifyPage(index, page);
+        // Not a page the handler deleted, nor one whose stored page it
+        // changed (edited, deleted, made anew) after the click.
+        if (!page.Page() || page.Retired()) return;
+        ModifyPage(index, page.Page());
         if (TqlrCustomPreview* preview = report->Preview()) preview->Invalidate();
     });
     report->DoPreviewClick(view, button, shift, modified, dbClick);
@@ -132,29 +134,56 @@ void TqlrPreviewPages::FollowLink(TqlrView* view, TqlrCustomPreview* preview)
     }
 }
 
+void TqlrPreviewPages::ShowOverView(TqlrView* view, int& cursor)
+{
+    TqlrReport* report = Report();
+    // The messages' handler may free the view, the report or the preview:
+    // each asked again after it.
+    const rtl::TFreeWatch viewThere(view), reportThere(report);
+    if (view->Cursor() != gui::crDefault) cursor = view->Cursor();
+    if (!view->URL().empty()) {
+        if (view->Cursor() == gui::crDefault) cursor = gui::crHandPoint;
+        report->SetProgressMessage(view->URL(), false);
+    }
+    if (viewThere.Gone() || reportThere.Gone() || view->Hint().empty() || !view->ShowHint()) return;
+    TqlrCustomPreview* preview = report->Preview();
+    if (!preview || !preview->UseReportHints) return;
+    const std::string hint = view->Hint();
+    report->SetProgressMessage(gui::GetLongHint(hint), true);
+    if (reportThere.Gone()) return;
+    if (TqlrCustomPreview* shown = report->Preview()) {
+        shown->SetHint(gui::GetShortHint(hint));
+        shown->SetShowHint(true);
+    }
+}
+
 void TqlrPreviewPages::ObjectOver(int index, int x, int y, gui::TMouseButton button,
                                   const rtl::Set<gui::TShiftStateItem, 8>& shift, long double scale, int offsetX,
                                   int offsetY, bool click, int& cursor, bool dbClick)
 {
     if (index < 0 || index >= GetCount() || (Engine() && Engine()->Running)) return;
-    TqlrReportPage* page = GetPage(index);
     TqlrReport* report = Report();
-    if (!page || !report) return;
+    if (!report) return;
+    // The handlers (the messages', the mouse's, the click's) and the link
+    // followed may free the report (these pages go with it), the preview,
+    // the page or its views.
+    const rtl::TFreeWatch reportThere(report);
+    auto stays = [&] { return !reportThere.Gone() && report->PreviewPages() == this; };
+    report->SetProgressMessage("", false);
+    report->SetProgressMessage("", true);
+    if (!stays()) return;
+    // Held through the handlers and the link followed: the cache frees it
+    // not when they read other pages.
+    const THeldPage held(this, index);
+    TqlrReportPage* page = held.Page();
+    if (!page) return;
     const long double margin =
         page->MirrorMargins() && index % 2 == 1 ? page->RightMargin() : page->LeftMargin();
     const long double ox = offsetX + scale * margin * fr01cm;
     const long double oy = offsetY + scale * page->TopMargin() * fr01cm;
 
-    report->SetProgressMessage("", false);
-    report->SetProgressMessage("", true);
-    TqlrCustomPreview* preview = report->Preview();
-
     TqlrGroupHeader* drill = nullptr;
     std::string drillName;
-    // The handlers and the link followed may free the report (these pages go
-    // with it), the preview, or the page (a handler's change of the pages).
-    const rtl::TFreeWatch reportThere(report);
-    auto stays = [&] { return !reportThere.Gone() && report->PreviewPages() == this; };
     const std::vector<TqlrComponent*> objects = page->AllObjects();
     for (auto it = objects.rbegin(); it != objects.rend(); ++it) {
         TqlrComponent* c = *it;
@@ -169,30 +198,28 @@ void TqlrPreviewPages::ObjectOver(int index, int x, int y, gui::TMouseButton but
         auto* view = dynamic_cast<TqlrView*>(c);
         if (!view) continue;
         if (!hit) {
+            TqlrCustomPreview* preview = report->Preview();
             if (view->ShowHint() && preview && preview->UseReportHints) preview->SetShowHint(false);
             continue;
         }
 
         if (auto* header = dynamic_cast<TqlrGroupHeader*>(view->Parent()); header && header->DrillDown)
             drill = header;
-        if (view->Cursor() != gui::crDefault) cursor = view->Cursor();
-        if (!view->URL().empty()) {
-            report->SetProgressMessage(view->URL(), false);
-            if (view->Cursor() == gui::crDefault) cursor = gui::crHandPoint;
-        }
-        if (!view->Hint().empty() && view->ShowHint() && preview && preview->UseReportHints) {
-            report->SetProgressMessage(gui::GetLongHint(view->Hint()), true);
-            preview->SetHint(gui::GetShortHint(view->Hint()));
-            preview->SetShowHint(true);
-        }
-
         // The group's name is taken before a handler may change the pages.
         if (drill) drillName = drill->DrillName;
+        const rtl::TFreeWatch viewThere(view);
+        ShowOverView(view, cursor);
+        if (!stays()) return;
+        if (viewThere.Gone() || !held.Page()) break;
         if (!click || drill) {
             if (report->OnMouseOverObject) report->OnMouseOverObject(view);
         } else {
-            FollowLink(view, preview);
-            if (!stays() || !ClickObject(index, page, view, button, shift, dbClick)) return;
+            FollowLink(view, report->Preview());
+            if (!stays()) return;
+            // The page changed by the link's handler (OnPageChanged): the
+            // view clicked is no longer on the page shown.
+            if (viewThere.Gone() || !held.Page() || held.Retired()) break;
+            if (!ClickObject(index, held, view, button, shift, dbClick)) return;
         }
         break;
     }

@@ -56,7 +56,7 @@ void TqlrPreviewPages::AddEmptyPage(int index)
     FPagesItem->InsertItem(index, item);
     if (index < FPagesFromFile) ++FPagesFromFile;
     FPageElementsKnown = false;
-    DropPageCache();
+    StoreChanged();
 }
 
 void TqlrPreviewPages::DeletePage(int index)
@@ -66,7 +66,7 @@ void TqlrPreviewPages::DeletePage(int index)
     delete FPagesItem->Items(index);
     if (index < FPagesFromFile) --FPagesFromFile;
     FPageElementsKnown = false;
-    DropPageCache();
+    StoreChanged();
 }
 
 void TqlrPreviewPages::ModifyPage(int index, TqlrReportPage* page)
@@ -77,7 +77,7 @@ void TqlrPreviewPages::ModifyPage(int index, TqlrReportPage* page)
     FXMLDoc.LoadItem(item);
     // The page may be the cached one: write it before the cache goes.
     WritePage(page, item);
-    DropPageCache();
+    StoreChanged();
     FPageElementsKnown = false;
 }
 
@@ -116,7 +116,7 @@ void TqlrPreviewPages::AddFrom(TqlrReport* report)
     copy(other->Root()->FindItem("outline"));
     outline->LevelRoot();
     CurPage = savedPage;
-    DropPageCache();
+    StoreChanged();
     FPageElementsKnown = false;
 }
 

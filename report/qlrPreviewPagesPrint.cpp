@@ -113,13 +113,20 @@ struct PrintJob {
         if (watch.Gone()) throw rtl::Exception("The page was deleted while the report was printed");
     }
 
+    // The sheet's settings taken from the page before the call-outs of its
+    // end: the progress handler or the message pump may free the page.
     void PageDone(int index, TqlrReportPage* page, int bin, TqlrDuplexMode duplex,
                   gui::TPrinterOrientation orientation)
     {
+        RememberSheet(page, bin, duplex, orientation);
         Report->InternalOnProgress(TqlrProgressType::ptPrinting, index + 1);
         Printer->EndPage();
         Report->ServeMessages();
         Started = true;
+    }
+
+    void RememberSheet(TqlrReportPage* page, int bin, TqlrDuplexMode duplex, gui::TPrinterOrientation orientation)
+    {
         HaveLast = true;
         LastPaperSize = page->PaperSize();
         LastWidth = Round(page->PaperWidth());
@@ -615,6 +622,25 @@ std::string ShownPageList(const std::string& text)
 
 } // namespace
 
+bool TqlrPreviewPages::TellBeginExport(TqlrCustomExportFilter* filter, const rtl::TFreeWatch& alive)
+{
+    TqlrReport* report = Report();
+    if (!filter->OnBeginExport) return true;
+    // Raised before the filter started: nothing to finish; told as every
+    // other export error is.
+    try {
+        filter->OnBeginExport(filter);
+        StopIfFilterGone(alive);
+        return true;
+    } catch (const std::exception& e) {
+        report->Errors()->Add(e.what());
+    } catch (...) {
+        report->Errors()->Add("Export failed");
+    }
+    ReportErrorHandler(report, GetResources().Get("clErrors") + "\r\n" + report->Errors()->Text());
+    return false;
+}
+
 bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
 {
     TqlrReport* report = Report();
@@ -667,7 +693,7 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
     }
 
     filter->Failed = false;
-    if (filter->OnBeginExport) filter->OnBeginExport(filter);
+    if (!TellBeginExport(filter, alive)) return false;
     bool progress = false, locked = false;
     // Stopped (Cancel in the progress window, the report's window let go):
     // no success, and the filter drops what it wrote as after a fault.
@@ -702,6 +728,11 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
                 const THeldPage held(this, index);
                 if (!held.Page()) continue;
                 if (filter->ShowProgress) report->InternalOnProgress(TqlrProgressType::ptExporting, index + 1);
+                // The handler may have deleted the page itself: the export
+                // stops, as when the filter deletes it.
+                if (!held.Page())
+                    throw rtl::Exception("The page " + std::to_string(index + 1) +
+                                         " was deleted while the report was exported");
                 ExportPage(filter, alive, held.Page(), index, count, damaged);
             }
             // A preview shows its pages from the cache.

@@ -991,6 +991,14 @@ void TDataSet::DetachSource(TDataSource* source)
 
 void TDataSet::Notification(rtl::TComponent* component, rtl::TOperation operation)
 {
+    // A lookup data set being freed: the lookup fields over it show nothing
+    // from then on (as over a closed one).
+    if (operation == rtl::TOperation::opRemove && component) {
+        for (TExtraFieldDef& def : FExtraDefs)
+            if (def.LookupDataSet == component) def.LookupDataSet = nullptr;
+        for (const auto& f : FFields)
+            if (f->FLookupDataSet == component) f->FLookupDataSet = nullptr;
+    }
     rtl::TComponent::Notification(component, operation);
 }
 

@@ -341,6 +341,8 @@ void TDataSet::AddLookupField(const std::string& name, TFieldType type, int size
         throw EDatabaseError(DisplayName() + ": Lookup field '" + name + "' needs another dataset");
     FExtraDefs.push_back({name, type, size, TFieldKind::fkLookup, keyFields, lookupDataSet,
                           lookupKeyFields, lookupResultField});
+    // A lookup data set freed first leaves its fields looking up nothing.
+    lookupDataSet->FreeNotification(this);
 }
 
 void TDataSet::AddExtraFields()

@@ -11,31 +11,52 @@
 // Giving them back moves the data set and tells its linked controls, whose
 // handlers may raise too: such an exception reaches the caller when the
 // scope ends normally and is dropped when another one is already on its way.
+//
+// A handler on the walk may free the data set: each scope watches it, gives
+// back nothing once it is gone, and tells the walk so (DataSet() is then
+// nullptr), so that the walk stops there.
 #pragma once
 
 #include "platform/db/DataSet.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace db {
 
+// The data set a scope was taken on while it stands; nullptr once a handler
+// freed it (or its destruction began).
+class TDataSetWatch {
+public:
+    explicit TDataSetWatch(TDataSet* dataSet) : FAlive(dataSet) {}
+    TDataSet* DataSet() const { return FAlive.Gone() ? nullptr : static_cast<TDataSet*>(FAlive.Watched()); }
+    bool Gone() const { return FAlive.Gone(); }
+
+private:
+    rtl::TFreeWatch FAlive;
+};
+
 class TControlsDisabledScope {
 public:
-    explicit TControlsDisabledScope(TDataSet* dataSet) : FDataSet(dataSet) { FDataSet->DisableControls(); }
+    explicit TControlsDisabledScope(TDataSet* dataSet) : FWatch(dataSet) { dataSet->DisableControls(); }
     TControlsDisabledScope(const TControlsDisabledScope&) = delete;
     TControlsDisabledScope& operator=(const TControlsDisabledScope&) = delete;
     ~TControlsDisabledScope() noexcept(false)
     {
-        FGate.Run([this] { FDataSet->EnableControls(); });
+        FGate.Run([this] {
+            if (TDataSet* ds = FWatch.DataSet()) ds->EnableControls();
+        });
     }
+    // The data set; nullptr once a handler freed it.
+    TDataSet* DataSet() const { return FWatch.DataSet(); }
 
 private:
-    TDataSet* FDataSet;
+    TDataSetWatch FWatch;
     rtl::TCallOutGate FGate;
 };
 
 class TRecordReturnScope {
 public:
-    explicit TRecordReturnScope(TDataSet* dataSet) : FDataSet(dataSet), FBookmark(dataSet->GetBookmark()) {}
+    explicit TRecordReturnScope(TDataSet* dataSet) : FWatch(dataSet), FBookmark(dataSet->GetBookmark()) {}
     TRecordReturnScope(const TRecordReturnScope&) = delete;
     TRecordReturnScope& operator=(const TRecordReturnScope&) = delete;
     // A record that was deleted meanwhile leaves the data set where it is.
@@ -43,15 +64,18 @@ public:
     {
         if (FKeep || FBookmark.empty()) return;
         FGate.Run([this] {
-            if (FDataSet->Active() && FDataSet->BookmarkValid(FBookmark)) FDataSet->GotoBookmark(FBookmark);
+            TDataSet* ds = FWatch.DataSet();
+            if (ds && ds->Active() && ds->BookmarkValid(FBookmark)) ds->GotoBookmark(FBookmark);
         });
     }
     // The walk's end is where the data set stays (a search that found).
     void Dismiss() { FKeep = true; }
     const TBookmark& Bookmark() const { return FBookmark; }
+    // The data set; nullptr once a handler freed it.
+    TDataSet* DataSet() const { return FWatch.DataSet(); }
 
 private:
-    TDataSet* FDataSet;
+    TDataSetWatch FWatch;
     TBookmark FBookmark;
     rtl::TCallOutGate FGate;
     bool FKeep = false;

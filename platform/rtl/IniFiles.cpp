@@ -35,6 +35,13 @@ bool TCustomIniFile::ValueExists(const std::string& section, const std::string& 
     return names.IndexOf(ident) >= 0;
 }
 
+void TCustomIniFile::ReplaceStrings(const std::string& section,
+                                   const std::vector<std::pair<std::string, std::string>>& values, bool eraseFirst)
+{
+    if (eraseFirst) EraseSection(section);
+    for (const auto& [ident, value] : values) WriteString(section, ident, value);
+}
+
 int32_t TCustomIniFile::ReadInteger(const std::string& section, const std::string& ident, int32_t def) const
 {
     std::string s = ReadString(section, ident, "");
@@ -184,7 +191,7 @@ std::vector<std::pair<std::string_view, std::string_view>> LinesWithEnds(std::st
 // Windows-1252 otherwise.
 void TMemIniFile::Load()
 {
-    std::string text;
+    std::string text, oddTail;
     TFileForm form = TFileForm::Plain;
     if (!FFileName.empty() && FileExists(FFileName)) {
         std::string data = ReadRegularFile(FFileName, kMaxIniFileBytes);
@@ -192,8 +199,11 @@ void TMemIniFile::Load()
             form = TFileForm::UTF8Mark;
             text = data.substr(3);
         } else if (data.starts_with("\xFF\xFE") || data.starts_with("\xFE\xFF")) {
+            // Surrogate halves are kept, and an odd last byte: lines the
+            // rewrite does not change keep their bytes.
             form = data[0] == '\xFF' ? TFileForm::UTF16LE : TFileForm::UTF16BE;
-            text = DecodeTextFileBytes(data);
+            text = DecodeStreamText(data);
+            if (data.size() % 2 != 0) oddTail = data.substr(data.size() - 1);
         } else {
             text = DecodeTextFileBytes(data);
             if (text != data) form = TFileForm::Windows1252;
@@ -201,6 +211,7 @@ void TMemIniFile::Load()
     }
     ParseFileText(text);
     FFileForm = form;
+    FOddTail = std::move(oddTail);
     FLineEnd = FirstLineEnd(text);
 }
 
@@ -521,36 +532,76 @@ std::string TMemIniFile::FileText() const
 
 namespace {
 
-// The bytes of the text in the file's form: UTF-8 behind its mark, UTF-16
-// with its mark, Windows-1252, or the text's bytes themselves.
-template <typename Form>
-std::string FileBytes(const std::string& fileName, const std::string& text, Form form)
+// The bytes of UTF-16 text, surrogate halves kept, behind its mark.
+std::string UTF16Bytes(const std::string& text, bool bigEndian)
 {
-    switch (form) {
-    case Form::Windows1252: {
-        std::string bytes = UTF8ToCodePage(text, 1252);
-        if (CodePageToUTF8(bytes, 1252) != text)
-            throw EIniFileException("Cannot write " + fileName +
-                                    ": its Windows-1252 text cannot hold every character of its values");
-        return bytes;
+    const std::u16string units = UTF8ToUTF16KeepHalves(text);
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    out.reserve(2 + units.size() * 2);
+    for (const char16_t u : units) {
+        const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+        out += bigEndian ? hi : lo;
+        out += bigEndian ? lo : hi;
     }
-    case Form::UTF8Mark: return "\xEF\xBB\xBF" + text;
-    case Form::UTF16LE: return EncodeTextFileBytes(text, TTextFileEncoding::tfeUTF16LE);
-    case Form::UTF16BE: {
-        std::string bytes = EncodeTextFileBytes(text, TTextFileEncoding::tfeUTF16LE);
-        for (size_t i = 0; i + 1 < bytes.size(); i += 2) std::swap(bytes[i], bytes[i + 1]);
-        return bytes;
-    }
-    case Form::Plain: break;
-    }
-    return text;
+    return out;
+}
+
+// Whether a text reads back from a UTF-8 file, or a UTF-16 one, exactly.
+bool HeldExactly(const std::string& text, bool utf16)
+{
+    if (!utf16) return IsWellFormedUTF8(text);
+    return IsWellFormedUTF8(text, true) && UTF16ToUTF8KeepHalves(UTF8ToUTF16KeepHalves(text)) == text;
 }
 
 } // namespace
 
+// The lines read from the file are written back as they were; the texts
+// written since must be held exactly, or the file would read back as
+// something else (bytes that are not UTF-8 turn a UTF-8 file into one read
+// as Windows-1252, other sections' texts included).  A Windows-1252 file is
+// checked as a whole as it is encoded.
+void TMemIniFile::CheckTextsHeld() const
+{
+    if (FFileForm == TFileForm::Windows1252) return;
+    const bool utf16 = FFileForm == TFileForm::UTF16LE || FFileForm == TFileForm::UTF16BE;
+    auto refuse = [this](const std::string& what) {
+        throw EIniFileException("Cannot write " + FFileName + ": " + what + " is not UTF-8 text");
+    };
+    for (auto it = FSections.begin(); it != FSections.end(); ++it) {
+        if (!IsLeading(it) && !it->Loaded && !HeldExactly(it->Name, utf16)) refuse("a section name");
+        for (const Line& l : it->Lines) {
+            if (l.Kept) continue;
+            if (!HeldExactly(l.Name, utf16)) refuse("a value name");
+            if (!HeldExactly(l.Value, utf16)) refuse(l.Comment ? "a comment" : "the value of '" + l.Name + "'");
+        }
+    }
+}
+
+std::string TMemIniFile::FileContent() const
+{
+    CheckTextsHeld();
+    const std::string text = FileText();
+    switch (FFileForm) {
+    case TFileForm::Windows1252: {
+        std::string bytes = UTF8ToCodePage(text, 1252);
+        if (CodePageToUTF8(bytes, 1252) != text)
+            throw EIniFileException("Cannot write " + FFileName +
+                                    ": its Windows-1252 text cannot hold every character of its values");
+        return bytes;
+    }
+    case TFileForm::UTF8Mark: return "\xEF\xBB\xBF" + text;
+    case TFileForm::UTF16LE: return UTF16Bytes(text, false) + FOddTail;
+    case TFileForm::UTF16BE: return UTF16Bytes(text, true) + FOddTail;
+    case TFileForm::Plain: break;
+    }
+    return text;
+}
+
+std::size_t TMemIniFile::FileSize() const { return FileContent().size(); }
+
 void TMemIniFile::UpdateFile()
 {
-    const std::string bytes = FileBytes(FFileName, FileText(), FFileForm);
+    const std::string bytes = FileContent();
     if (bytes.size() > kMaxIniFileBytes) throw EOutOfMemory("Out of memory");
     // Only a regular file is read back (Load): a device or a pipe put
     // under the name is refused rather than written.

@@ -8,7 +8,8 @@
 // CaseSensitive is set on a TMemIniFile); blanks around names and values
 // are dropped; comment lines are kept.  Files are UTF-8 (with or without
 // its byte-order mark), UTF-16 with its mark, or, when their bytes are not
-// UTF-8, Windows-1252 (a write of a character it cannot hold is refused
+// UTF-8, Windows-1252 (a write of a text the file cannot hold exactly, a
+// character beyond Windows-1252 or bytes that are not UTF-8, is refused
 // with EIniFileException, nothing written); they are replaced as a whole when written, through a temporary
 // file, so a failed write leaves the old file intact.  A rewrite keeps what
 // it did not change: the file's encoding and mark, its line ends, its
@@ -62,6 +63,12 @@ public:
 
     virtual bool SectionExists(const std::string& section) const;
     virtual bool ValueExists(const std::string& section, const std::string& ident) const;
+    // Writes the values of one section as one change (erasing the section
+    // first when asked): every value is checked before anything changes, and
+    // a file written through is written once, whole or not at all.  This
+    // base writes them one by one.
+    virtual void ReplaceStrings(const std::string& section,
+                                const std::vector<std::pair<std::string, std::string>>& values, bool eraseFirst);
 
     // Decimal or "$"/"0x" hexadecimal; anything else gives def.
     int32_t ReadInteger(const std::string& section, const std::string& ident, int32_t def) const;
@@ -110,6 +117,9 @@ public:
     bool ValueExists(const std::string& section, const std::string& ident) const override;
     bool SectionExists(const std::string& section) const override;
     void UpdateFile() override;
+    // The number of bytes UpdateFile would write now, in the file's own
+    // encoding; raises as UpdateFile does for a value the file cannot hold.
+    std::size_t FileSize() const;
 
     // Writes the values of one section in order, each as WriteString would
     // (the first invalid one raises, the ones before it are written), in
@@ -118,8 +128,8 @@ public:
                               const std::vector<std::pair<std::string, std::string>>& values);
     // Checks every value first (an invalid one raises and nothing changes),
     // then erases the section when asked and writes the values in one pass.
-    virtual void ReplaceStrings(const std::string& section,
-                                const std::vector<std::pair<std::string, std::string>>& values, bool eraseFirst);
+    void ReplaceStrings(const std::string& section,
+                        const std::vector<std::pair<std::string, std::string>>& values, bool eraseFirst) override;
 
     bool CaseSensitive() const { return FCaseSensitive; }
     void SetCaseSensitive(bool value);
@@ -212,6 +222,11 @@ protected:
     void AddLine(Section*& current, const std::string& line);
     // The text UpdateFile writes, in the file's line ends.
     std::string FileText() const;
+    // The bytes UpdateFile writes: FileText in the file's encoding, after a
+    // check that the encoding holds every text written since the file was
+    // read exactly (CheckTextsHeld).
+    std::string FileContent() const;
+    void CheckTextsHeld() const;
 
     SectionList FSections;  // a first unnamed section holds leading comments
     // Each named section by its key (the first of a repeated name).
@@ -221,6 +236,8 @@ protected:
     enum class TFileForm { Plain, UTF8Mark, UTF16LE, UTF16BE, Windows1252 };
     TFileForm FFileForm = TFileForm::Plain;
     std::string FLineEnd = "\n";
+    // A UTF-16 file's last byte when their count is odd: written back.
+    std::string FOddTail;
 };
 
 // Writes through: every change is in the file when the call returns.

@@ -11,10 +11,6 @@
 
 namespace rtl {
 
-namespace {
-
-// Whether the bytes are well-formed UTF-8 (no overlong forms, nothing
-// beyond U+10FFFF, and no surrogates unless halves are allowed).
 bool IsWellFormedUTF8(std::string_view s, bool halves)
 {
     size_t i = 0;
@@ -44,6 +40,8 @@ bool IsWellFormedUTF8(std::string_view s, bool halves)
     }
     return true;
 }
+
+namespace {
 
 // The decoding of both: halves keeps the surrogate halves this system's
 // own UTF-8 and UTF-16 texts may hold.

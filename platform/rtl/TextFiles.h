@@ -20,6 +20,11 @@ namespace rtl {
 
 enum class TTextFileEncoding { tfeAnsi, tfeUTF16LE, tfeUTF8 };
 
+// Whether the bytes are well-formed UTF-8 (no overlong forms, nothing
+// beyond U+10FFFF, and no surrogates unless halves are allowed, in the
+// three-byte form this system's texts keep them in).
+bool IsWellFormedUTF8(std::string_view s, bool halves = false);
+
 // The text of file bytes as UTF-8, after the byte-order mark (if any).
 std::string DecodeTextFileBytes(std::string_view bytes, TTextFileEncoding* found = nullptr);
 // The same for the bytes a program reads back as text (string lists and

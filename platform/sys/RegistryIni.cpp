@@ -90,6 +90,12 @@ bool TRegistryIniFile::ValueExists(const std::string& section, const std::string
     return FFile->ValueExists(Full(section), ident);
 }
 
+void TRegistryIniFile::ReplaceStrings(const std::string& section,
+                                      const std::vector<std::pair<std::string, std::string>>& values, bool eraseFirst)
+{
+    FFile->ReplaceStrings(Full(section), values, eraseFirst);
+}
+
 void TRegistryIniFile::UpdateFile() { FFile->UpdateFile(); }
 
 } // namespace sys

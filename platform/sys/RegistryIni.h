@@ -2,7 +2,8 @@
 // an ini file: a registry-backed ini object keeps the same sections, value
 // names and string values in "<config>/<program>/registry.ini", each
 // section named "<key path>\<section>".  Several objects over the same file
-// see each other's values once written (every write updates the file).
+// see each other's values once written (every write updates the file;
+// ReplaceStrings writes many values with one update).
 //
 //     sys::TRegistryIniFile reg("Software\\Tolmira\\Panels");
 //     reg.WriteInteger("Info", "Top", 10);   // [Software\Tolmira\Panels\Info] Top=10
@@ -30,6 +31,9 @@ public:
     void EraseSection(const std::string& section) override;
     void DeleteKey(const std::string& section, const std::string& ident) override;
     bool ValueExists(const std::string& section, const std::string& ident) const override;
+    // One rewrite of the store for all the values, whole or not at all.
+    void ReplaceStrings(const std::string& section, const std::vector<std::pair<std::string, std::string>>& values,
+                        bool eraseFirst) override;
     void UpdateFile() override;
 
     const std::string& Key() const { return FKey; }

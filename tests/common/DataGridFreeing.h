@@ -4,7 +4,9 @@
 // event a caller answers by closing the window, the handler freeing the
 // grid on its first, second and last call.  The grid must touch nothing of
 // itself afterwards (run under the sanitizers), nothing may raise, and the
-// form paints and goes cleanly.
+// form paints and goes cleanly.  The data set mode frees the data set
+// instead (a caller dropping its table): the grid must touch nothing of the
+// data set afterwards and go on standing.
 //
 //   struct Rig {                                  // what RunGridFreeing needs
 //       TGridProbes<TMyGrid> probes{MyGridEvents()};   // before the form
@@ -13,6 +15,7 @@
 //       TMyGrid* grid;                            // null once a handler freed it
 //   };
 //   RunGridFreeing<Rig>("TMyGrid", operations, IsFreeingEvent);
+//   RunGridFreeing<Rig>("TMyGrid", operations, IsFreeingEvent, TFreed::DataSet);
 #pragma once
 
 #include <gtest/gtest.h>
@@ -111,11 +114,15 @@ struct TGridOperation {
     std::function<void(Rig&)> Setup, Act;
 };
 
+// What a freeing handler frees.
+enum class TFreed { Grid, DataSet };
+
 // Runs the freeing mode over the operations (see the top of this file).
 template <class Rig>
 void RunGridFreeing(const std::string& cls, const std::vector<TGridOperation<Rig>>& ops,
-                    const std::function<bool(const std::string&)>& freeing)
+                    const std::function<bool(const std::string&)>& freeing, TFreed freed = TFreed::Grid)
 {
+    const char* victim = freed == TFreed::Grid ? "the grid" : "the data set";
     auto wrapped = [](Rig& r, const TGridOperation<Rig>& op) {
         op.Setup(r);
         gui::Application->ProcessMessages();
@@ -129,22 +136,28 @@ void RunGridFreeing(const std::string& cls, const std::vector<TGridOperation<Rig
             op.Act(r);
             fired = r.probes.Calls();
         }
-        std::cout << "freeing: " << cls << " | " << op.Name << " |";
+        std::cout << "freeing: " << cls << " | " << op.Name << " | " << victim << " |";
         for (const auto& [event, calls] : fired)
             if (freeing(event)) std::cout << " " << event;
         std::cout << std::endl;
         for (const auto& [event, calls] : fired)
             for (int at : freeing(event) ? RaisePoints(calls) : std::vector<int>{}) {
-                SCOPED_TRACE(std::string(op.Name) + ": " + event + " freeing on call " + std::to_string(at));
+                SCOPED_TRACE(std::string(op.Name) + ": " + event + " freeing " + victim + " on call " +
+                             std::to_string(at));
                 Rig r;
                 wrapped(r, op);
                 TFaultProbe& probe = r.probes.Probe(event);
                 probe.FreeAt = at;
                 Rig* rig = &r;
-                probe.Free = [rig] { delete std::exchange(rig->grid, nullptr); };
+                if (freed == TFreed::Grid) probe.Free = [rig] { delete std::exchange(rig->grid, nullptr); };
+                else probe.Free = [rig] { delete std::exchange(rig->data, nullptr); };
                 EXPECT_NO_THROW(op.Act(r));
                 gui::Application->ProcessMessages();
-                EXPECT_EQ(r.grid, nullptr) << "the event was not called again";
+                if (freed == TFreed::Grid) {
+                    EXPECT_EQ(r.grid, nullptr) << "the event was not called again";
+                } else {
+                    EXPECT_EQ(r.data, nullptr) << "the event was not called again";
+                }
                 r.form.GetFormImage();
             }
     }

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "ControlsFixture.h"
+#include "FailingSaves.h"
 #include "controls/ExPanel.h"
 #include "platform/gui/InputSim.h"
 #include "platform/gui/StepPause.h"
@@ -446,6 +447,30 @@ TEST(ExPanelPosition, GoldenIniFileAndRoundTrip)
 // take the caption and its buttons away for good), count as missing, so the panel keeps what it had; a
 // collapsed panel whose full height is missing or damaged keeps the full
 // height it had before it collapsed, so it can still be expanded.
+// A panel's place and sizes are saved in one rewrite of the store: a disk
+// that fails mid-save leaves the earlier save whole, never a new place
+// beside old sizes.
+TEST(ExPanelPosition, ASaveThatFailsLeavesTheEarlierOneWhole)
+{
+    Host h;
+    NoDelay nd;
+    const std::string file = TempFile("panel-whole.ini");
+    auto* p = new TExPanel(&h.form);
+    p->SetParent(&h.form);
+    p->SetBounds(12, 34, 150, 93);
+    p->Position()->SetLocation(TPanelPositionLocation::clInifile);
+    p->Position()->SetKey(file);
+    p->Position()->SetSection("Info");
+    p->SavePosition();
+    const std::string before = ReadFile(file);
+    p->SetBounds(1200, 3400, 150, 93);
+    {
+        tectest::TFileSizeLimit limit(before.size() + 3);  // room for one changed value, not both
+        EXPECT_ANY_THROW(p->SavePosition());
+    }
+    EXPECT_EQ(ReadFile(file), before);
+}
+
 TEST(ExPanelPosition, DamagedValuesLeaveThePanelAlone)
 {
     Host h;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "dbgrids/UxDBSortGrid.h"
 #include "platform/db/DataSet.h"
@@ -314,6 +315,16 @@ const std::vector<TGridOperation>& GridOperations()
              r.grid->SetOptions(r.grid->Options() - gui::TDBGridOptions{gui::TDBGridOption::dgConfirmDelete});
          },
          [](R& r) { r.Key(gui::VK_DELETE, {TShiftStateItem::ssCtrl}); }},
+        {"Ctrl+Delete of a selection",
+         [](R& r) {
+             r.grid->SetOptions(r.grid->Options() - gui::TDBGridOptions{gui::TDBGridOption::dgConfirmDelete});
+             r.grid->SetMultiSelect(true);
+             for (int n : {2, 5}) {
+                 r.data->SetRecNo(n);
+                 r.grid->SelectedRows()->SetCurrentRowSelected(true);
+             }
+         },
+         [](R& r) { r.Key(gui::VK_DELETE, {TShiftStateItem::ssCtrl}); }},
         {"click a cell of another record", NoSetup, [](R& r) { r.ClickCell(2, 6); }},
         {"click a title",
          [](R& r) { r.grid->SetOptions(r.grid->Options() + gui::TDBGridOptions{gui::TDBGridOption::dgTitleClick}); },
@@ -335,6 +346,51 @@ bool FreeingEvent(const std::string& event)
     return (event.find("Click") != std::string::npos && event.rfind("OnCan", 0) != 0) ||
            tectest::DataSetFreeingEvent(event);
 }
+
+// A caller drops its table from any of the data set's notices, the
+// questions before a change included (a deletion it answers by closing the
+// table), or from the grid's clicks.
+bool DataSetFreeingEvent(const std::string& event)
+{
+    return FreeingEvent(event) || event.rfind("Before", 0) == 0;
+}
+
+// A lookup column being typed into: the type-ahead searches the lookup
+// data set, whose scroll handler may free the grid, the lookup data set or
+// the edited data set.
+struct LookupRig {
+    gui::TForm form{nullptr};
+    db::TMemDataSet* types;
+    db::TMemDataSet* data;
+    TUxDBGrid* grid;
+    LookupRig()
+    {
+        form.SetBounds(0, 0, 420, 300);
+        types = new db::TMemDataSet(&form);
+        types->AddFieldDef("Code", db::TFieldType::ftString, 1);
+        types->AddFieldDef("Text", db::TFieldType::ftString, 10);
+        types->AppendRecord({std::string("a"), std::string("annular")});
+        types->AppendRecord({std::string("t"), std::string("total")});
+        types->Open();
+        data = new db::TMemDataSet(&form);
+        data->AddFieldDef("Name", db::TFieldType::ftString, 20);
+        data->AddFieldDef("Kind", db::TFieldType::ftString, 1);
+        data->AppendRecord({std::string("x"), std::string("a")});
+        data->AddLookupField("KindText", db::TFieldType::ftString, 10, "Kind", types, "Code", "Text");
+        data->Open();
+        auto* source = new db::TDataSource(&form);
+        source->SetDataSet(data);
+        grid = new TUxDBGrid(&form);
+        grid->SetParent(&form);
+        grid->SetBounds(0, 0, 400, 280);
+        grid->SetDataSource(source);
+        grid->SetOptions(grid->Options() + gui::TDBGridOptions{gui::TDBGridOption::dgEditing});
+        form.Show();
+        for (int i = 0; i < grid->Columns()->Count(); ++i)
+            if (grid->Columns()->Items(i)->FieldName() == "KindText") grid->SetSelectedIndex(i);
+        grid->ShowEditor();
+    }
+};
 
 } // namespace
 
@@ -363,6 +419,123 @@ TEST(DataGridFailureInjection, ARaisingAfterSortKeepsTheCurrentRecord)
 TEST(DataGridFailureInjection, AHandlerFreeingTheGridLeavesNothingDangling)
 {
     tectest::RunGridFreeing<FreeingRig>("TUxDBGrid", GridOperations(), FreeingEvent);
+}
+
+// The same operations, the handler freeing the data set instead: every walk
+// and scope of the grid (a selection's walk, a deletion's batch) stops
+// there and gives nothing back to the freed data set; the grid stands and
+// paints.
+TEST(DataGridFailureInjection, AHandlerFreeingTheDataSetLeavesTheGridStanding)
+{
+    tectest::RunGridFreeing<FreeingRig>("TUxDBGrid", GridOperations(), DataSetFreeingEvent, tectest::TFreed::DataSet);
+}
+
+// The type-ahead of a lookup column with the lookup data set's AfterScroll
+// (fired by the search) freeing the grid, the lookup data set or the edited
+// data set: the key press ends quietly, nothing freed is touched, and what
+// stands paints.  Without a freeing handler the word is completed.
+TEST(DataGridFailureInjection, ALookupTypeAheadWhoseSearchFreesAnObjectStopsThere)
+{
+    enum TVictim { None, Grid, Lookup, Data };
+    for (TVictim victim : {None, Grid, Lookup, Data}) {
+        SCOPED_TRACE("victim " + std::to_string(victim));
+        LookupRig r;
+        gui::TInplaceEdit* editor = r.grid->InplaceEditor();
+        ASSERT_TRUE(editor && editor->Visible());
+        editor->SelectAll();
+        int scrolls = 0;
+        r.types->AfterScroll = [&r, &scrolls, victim](rtl::TObject*) {
+            if (++scrolls != 1) return;
+            if (victim == Grid) delete std::exchange(r.grid, nullptr);
+            if (victim == Lookup) delete std::exchange(r.types, nullptr);
+            if (victim == Data) delete std::exchange(r.data, nullptr);
+        };
+        char16_t key = u'T';
+        EXPECT_NO_THROW(editor->KeyPress(key));
+        gui::Application->ProcessMessages();
+        EXPECT_GE(scrolls, 1) << "the search did not move the lookup data set";
+        if (victim == None) {
+            EXPECT_EQ(key, 0);
+            EXPECT_EQ(r.grid->InplaceEditor()->EditText(), "total");
+            EXPECT_EQ(r.data->FieldByName("Kind")->AsString(), "t");
+        }
+        if (r.types) {
+            EXPECT_EQ(r.types->ControlsDisabled(), 0);
+        }
+        r.form.GetFormImage();
+    }
+}
+
+// The sorting grid's sort, title click and search with a handler freeing
+// the grid or the data set on its call `At`: the call ends quietly, nothing
+// freed is touched (the controls go back only to a data set that stands),
+// and what stands paints; a sort whose data set went before it was done is
+// not OK.
+TEST(DataGridFailureInjection, ASortOrSearchWhoseHandlerFreesAnObjectStopsThere)
+{
+    enum TVictim { Grid, Data };
+    struct TCase {
+        const char* Event;
+        const char* Operation;
+        int At;
+    };
+    const TCase cases[] = {
+        {"OnCheckIfValidSortField", "sort", 1}, {"OnUserSort", "sort", 1},   {"OnAfterSort", "sort", 1},
+        {"OnUserSort", "title click", 1},       {"AfterScroll", "search", 2}, {"OnGetText", "search", 2},
+    };
+    for (const TCase& c : cases)
+        for (TVictim victim : {Grid, Data}) {
+            const std::string event = c.Event;
+            SCOPED_TRACE(event + " in " + c.Operation + " freeing " + (victim == Grid ? "the grid" : "the data set"));
+            SortRig r;
+            int calls = 0;
+            auto hit = [&r, &calls, &c, victim] {
+                if (++calls != c.At) return;
+                if (victim == Grid) delete std::exchange(r.grid, nullptr);
+                else delete std::exchange(r.data, nullptr);
+            };
+            if (event == "OnCheckIfValidSortField")
+                r.grid->OnCheckIfValidSortField = [hit](TUxDBSortGrid*, db::TField*) {
+                    hit();
+                    return true;
+                };
+            if (event == "OnUserSort")
+                r.grid->OnUserSort = [hit](TUxDBSortGrid*, TSortFields&, const std::string&, bool& ok) {
+                    ok = true;
+                    hit();
+                };
+            if (event == "OnAfterSort") r.grid->OnAfterSort = [hit](rtl::TObject*) { hit(); };
+            if (event == "AfterScroll") r.data->AfterScroll = [hit](rtl::TObject*) { hit(); };
+            if (event == "OnGetText")
+                r.data->FieldByName("Name")->OnGetText = [hit](db::TField* f, std::string& text, bool) {
+                    text = f->AsString();
+                    hit();
+                };
+            const std::string operation = c.Operation;
+            EXPECT_NO_THROW({
+                if (operation == "sort") SortByName(r);
+                if (operation == "title click") {
+                    r.grid->SetTitleButtons(true);
+                    tectest::ClickCellWhileThere(r.grid, 2, 0);
+                }
+                if (operation == "search") {
+                    r.grid->SearchFields()->Add("Name");
+                    rtl::Variant value(std::string("lime"));
+                    int col = 0;
+                    db::TField* field = nullptr;
+                    r.grid->Search(value, col, field, false, false, false);
+                }
+            });
+            gui::Application->ProcessMessages();
+            EXPECT_GE(calls, c.At) << "the handler was not called";
+            if (r.grid && !r.data && operation != "search" && event != "OnAfterSort") {
+                EXPECT_FALSE(r.grid->SortOK());
+            }
+            if (r.data) {
+                EXPECT_EQ(r.data->ControlsDisabled(), 0);
+            }
+            r.form.GetFormImage();
+        }
 }
 
 // The probes of the freeing mode cover every event the grid's classes

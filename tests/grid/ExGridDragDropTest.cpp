@@ -423,6 +423,34 @@ TEST_F(DropFixture, RowsMovedUpInTheirOwnGridLeaveFromWhereTheyWere)
     }
 }
 
+// Without the data-exchange hooks a drop writes no fixed cell: a block
+// moved onto the fixed column leaves the cells that would have gone there
+// in the source.
+TEST_F(DropFixture, AMoveWithoutHooksTakesOutOnlyTheCellsTheDropWrote)
+{
+    Other->DragDropSettings()->SetOleDropSource(true);
+    Other->SetOptions(Other->Options() + gui::TGridOptions{gui::TGridOption::goRangeSelect});
+    Other->SetSelection({2, 2, 3, 3});
+    Script s;
+    s.Add(ScreenCentre(G, 0, 5), true);
+    s.Add(ScreenCentre(G, 0, 5), true);
+    s.Add(ScreenCentre(G, 0, 5), false);
+    Other->SetOleDragInput(&s);
+    const gui::TRect rc = Other->gui::TCustomGrid::CellRect(2, 2);
+    const gui::TPoint p{(rc.Left + rc.Right) / 2, (rc.Top + rc.Bottom) / 2};
+    gui::sim::MouseDown(Other, gui::TMouseButton::mbLeft, p.X, p.Y);
+    gui::sim::MouseMove(Other, p.X + 6, p.Y, {gui::TShiftStateItem::ssLeft});
+    gui::sim::MouseUp(Other, gui::TMouseButton::mbLeft, p.X + 6, p.Y);
+    Other->SetOleDragInput(nullptr);
+    EXPECT_EQ(G->Cells(0, 5), "0,5");
+    EXPECT_EQ(G->Cells(1, 5), "3,2");
+    EXPECT_EQ(G->Cells(1, 6), "3,3");
+    EXPECT_EQ(Other->Cells(2, 2), "2,2");
+    EXPECT_EQ(Other->Cells(2, 3), "2,3");
+    EXPECT_EQ(Other->Cells(3, 2), "");
+    EXPECT_EQ(Other->Cells(3, 3), "");
+}
+
 // The drag loop lets the message loop run, where a window may close: the
 // grid the drag started from and the one under the pointer freed on the
 // way.  The drag ends (or goes on without that target) touching nothing of

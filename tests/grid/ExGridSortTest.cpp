@@ -3,8 +3,11 @@
 // text form, indexed sorting) and sorting by header clicks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <functional>
+#include <map>
+#include <utility>
 
 #include "grid/ExGrid.h"
 #include "platform/gui/Forms.h"
@@ -648,6 +651,150 @@ TEST(SortKeys, SameOrderAndComparisonsAsTheCellByCellComparison)
                     << "row " << r;
         }
     }
+}
+
+
+// --- handlers of a sort that reshape or sort the grid ---------------------------------
+
+namespace {
+
+// 30 rows keyed "<value>_<row>", each with a second cell that must travel
+// with it.
+std::vector<std::string> FillKeyed(TExStringGrid& g)
+{
+    g.SetRowCount(31);
+    std::vector<std::string> rows;
+    for (int r = 1; r <= 30; ++r) {
+        g.SetCells(0, r, std::to_string((r * 37) % 101) + "_" + std::to_string(r));
+        g.SetCells(1, r, "v" + g.Cells(0, r));
+        rows.push_back(g.Cells(0, r));
+    }
+    return rows;
+}
+
+void ExpectEachRowOnceAndWhole(TExStringGrid& g, std::vector<std::string> keys)
+{
+    ASSERT_EQ(g.RowCount(), static_cast<int>(keys.size()) + 1);
+    std::vector<std::string> now;
+    for (int r = 1; r < g.RowCount(); ++r) {
+        now.push_back(g.Cells(0, r));
+        EXPECT_EQ(g.Cells(1, r), "v" + g.Cells(0, r)) << "row " << r << " torn";
+    }
+    std::sort(keys.begin(), keys.end());
+    std::sort(now.begin(), now.end());
+    EXPECT_EQ(now, keys);
+}
+
+} // namespace
+
+TEST_F(SortFixture, AHandlerMovingARowAtTheFirstCompareStopsTheSortWhereItStands)
+{
+    std::vector<std::string> expected = FillKeyed(*G);
+    // MoveRow(1, 5): the first row goes to 5, rows 2..5 move up.
+    std::rotate(expected.begin(), expected.begin() + 1, expected.begin() + 5);
+    bool moved = false;
+    G->OnGetFormat = [&](rtl::TObject*, int, TSortStyle&, std::string&, std::string&) {
+        if (!std::exchange(moved, true)) G->MoveRow(1, 5);
+    };
+    G->SortByColumn(0);
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(Column(0), expected);
+}
+
+TEST_F(SortFixture, AHandlerMovingARowOntoThePivotPlaceLosesNoRow)
+{
+    // The display hook is asked at every compare; the move keeps the counts.
+    for (int k : {1, 2, 5, 20, 60}) {
+        SCOPED_TRACE(k);
+        const std::vector<std::string> keys = FillKeyed(*G);
+        int calls = 0;
+        G->OnGetDisplText = [&](rtl::TObject*, int, int, std::string&) {
+            if (++calls == k) G->MoveRow(3, G->RowCount() - 2);
+        };
+        G->SortByColumn(0);
+        G->OnGetDisplText = nullptr;
+        ExpectEachRowOnceAndWhole(*G, keys);
+    }
+}
+
+TEST_F(SortFixture, ASortStartedInsideASortsHandlerIsRefusedAndEveryRowStays)
+{
+    struct TCase {
+        const char* Name;
+        bool HandlerCatches;                           // else the refusal reaches the outer caller
+        std::function<void(TExStringGrid&)> Outer;     // the sort whose handler sorts
+        std::function<void(TExStringGrid&)> Inner;     // the sort the handler starts
+    };
+    const std::vector<TCase> cases = {
+        {"sort in a sort, refusal taken by the handler", true, [](TExStringGrid& g) { g.SortByColumn(0); },
+         [](TExStringGrid& g) { g.SortByColumn(1); }},
+        {"sort in a sort, refusal passed on", false, [](TExStringGrid& g) { g.SortByColumn(0); },
+         [](TExStringGrid& g) { g.SortByColumn(1); }},
+        {"quick sort of a range in a sort", true, [](TExStringGrid& g) { g.SortByColumn(0); },
+         [](TExStringGrid& g) { g.QuickSort(1, 1, 20); }},
+        {"grouping in a sort", true, [](TExStringGrid& g) { g.SortByColumn(0); },
+         [](TExStringGrid& g) { g.Group(2); }},
+        {"sort in a grouping's sort", false, [](TExStringGrid& g) { g.Group(2); },
+         [](TExStringGrid& g) { g.SortByColumn(1); }},
+    };
+    for (const TCase& c : cases) {
+        for (int k : {1, 2, 5}) {
+            SCOPED_TRACE(std::string(c.Name) + ", call " + std::to_string(k));
+            const std::vector<std::string> keys = FillKeyed(*G);
+            for (int r = 1; r <= 30; ++r) G->SetCells(2, r, r % 3 ? "x" : "y");
+            const std::vector<std::string> before = Column(0);
+            int calls = 0;
+            bool refused = false;
+            G->OnGetDisplText = [&](rtl::TObject*, int, int, std::string&) {
+                if (++calls != k) return;
+                try {
+                    c.Inner(*G);
+                } catch (const ZEziDoroZezuz&) {
+                    refused = true;
+                    if (!c.HandlerCatches) throw;
+                }
+            };
+            if (c.HandlerCatches) {
+                EXPECT_NO_THROW(c.Outer(*G));
+            } else {
+                EXPECT_THROW(c.Outer(*G), ZEziDoroZezuz);
+                EXPECT_EQ(Column(0), before) << "a stopped sort leaves the old order";
+            }
+            G->OnGetDisplText = nullptr;
+            EXPECT_TRUE(refused);
+            G->UnGroup();
+            ExpectEachRowOnceAndWhole(*G, keys);
+            G->SetColCount(4);
+        }
+    }
+}
+
+TEST_F(SortFixture, AFormatHandlerIsAskedOncePerColumnInASort)
+{
+    // Numbers in column 1 tie often, so a full sort compares column 2 too.
+    G->SetRowCount(201);
+    for (int r = 1; r <= 200; ++r) {
+        G->SetCells(1, r, std::to_string(r % 7));
+        G->SetCells(2, r, std::to_string((r * 13) % 50));
+    }
+    G->SortSettings()->SetFull(true);
+    std::map<int, int> asked;
+    G->OnGetFormat = [&](rtl::TObject*, int col, TSortStyle& style, std::string&, std::string&) {
+        ++asked[col];
+        style = TSortStyle::ssNumeric;
+    };
+    G->SortByColumn(1);
+    EXPECT_EQ(asked[1], 1);
+    EXPECT_EQ(asked[2], 1);
+    for (const auto& [col, times] : asked) EXPECT_EQ(times, 1) << "column " << col;
+    for (int r = 2; r <= 200; ++r) {
+        const int a = std::stoi(G->Cells(1, r - 1)), b = std::stoi(G->Cells(1, r));
+        ASSERT_LE(a, b) << "row " << r;
+        if (a == b) ASSERT_LE(std::stoi(G->Cells(2, r - 1)), std::stoi(G->Cells(2, r))) << "row " << r;
+    }
+    // Every sort asks afresh.
+    G->SortByColumn(2);
+    EXPECT_EQ(asked[2], 2);
 }
 
 } // namespace ex_grid_sort_test

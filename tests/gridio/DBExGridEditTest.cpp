@@ -11,6 +11,7 @@
 
 #include "platform/db/SQLiteEditTable.h"
 #include "DBExGridTestFixture.h"
+#include "FailingSaves.h"
 #include "grid/ExGridEditors.h"
 #include "gridbase/ExUtil.h"
 #include "platform/db/SQLiteDataSet.h"
@@ -441,6 +442,23 @@ TEST_F(DBExFixture, EmbeddedBitmapAndTruncatedBlobs)
     Grid->CellGraphicAt(5, 5);
     EXPECT_TRUE(Grid->GridPicture()->Graphic() == nullptr || Grid->GridPicture()->Width() == 0) << "empty blob";
     EXPECT_EQ(invalid, 1);
+}
+
+// The positions are written in one rewrite of the file: a disk that fails
+// mid-save leaves the file as it was, never a part of the positions.
+TEST_F(DBExFixture, ColumnPositionsSaveIsOneRewrite)
+{
+    const std::string ini = ::testing::TempDir() + "/dbexgrid-pos-once-" + std::to_string(::getpid()) + ".ini";
+    const std::string before = "[Other]\nk=v\n";
+    std::ofstream(ini, std::ios::binary) << before;
+    {
+        tectest::TFileSizeLimit limit(before.size() + 20);  // room for a value or two, not for all
+        EXPECT_ANY_THROW(Grid->SaveColumnPositions(ini, "Grid"));
+    }
+    EXPECT_EQ(tectest::ReadText(ini), before);
+    Grid->SaveColumnPositions(ini, "Grid");
+    EXPECT_EQ(rtl::TMemIniFile(ini).ReadInteger("Grid", "CP4", -1), 4);
+    std::filesystem::remove(ini);
 }
 
 TEST_F(DBExFixture, ColumnPositionsAllOrNothing)

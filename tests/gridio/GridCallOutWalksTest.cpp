@@ -1,13 +1,16 @@
 // The grid's walks that call out per row or per cell (footer sums, column
-// and row calculations, finds, replaces, filters, sorts, auto sizes, column
-// merges): a handler that frees the grid, or cuts it to 2 x 2, at its 1st,
-// 2nd, ... call stops the walk where the grid went.  Nothing of a freed grid
-// is touched (the sanitizers see it), nothing raises, and a cut grid stays
-// whole for every later call.
+// and row calculations, finds, replaces, filters, sorts, groupings, row
+// removals, auto sizes, column merges): a handler that frees the grid, cuts
+// it to 2 x 2, moves a row (the counts kept) or sorts the grid, at its 1st,
+// 2nd, ... call, stops the walk where the grid went.  Nothing of a freed grid
+// is touched (the sanitizers see it), nothing raises, a cut grid stays whole
+// for every later call, and a walk that only orders the rows keeps each of
+// them once and whole.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,7 +33,19 @@ struct TWalkRun {
     const char* Name;
     std::function<void(TExStringGrid&)> Prepare;  // before the handlers are armed
     std::function<void(TExStringGrid&)> Run;
+    // For a walk that only orders the rows (or groups them): what gives the
+    // data rows back to compare with those before (nothing: no comparison).
+    std::function<void(TExStringGrid&)> Settle = nullptr;
+    // Grouping's steps after its sort (the header rows in, the column out)
+    // do not stop yet where a handler cuts the grid or moves a row.
+    bool Reshapeable = true;
 };
+
+// Column 1 holds a few repeated values to group or merge by.
+void Repeats(TExStringGrid& g)
+{
+    for (int r = 1; r < g.RowCount(); ++r) g.SetCells(1, r, r < 5 ? "a" : (r % 2 ? "b" : "c"));
+}
 
 // A floating footer summing, averaging and bounding the columns, a hidden
 // row counted by the footer, numbers in the data cells.
@@ -76,7 +91,16 @@ std::vector<TWalkRun> WalkRuns()
              f->SetCondition("!t2.3");
          },
          [](G& g) { g.ApplyFilter(); }},
-        {"sort", none, [](G& g) { g.SortByColumn(2); }},
+        {"sort", none, [](G& g) { g.SortByColumn(2); }, none},
+        {"sort by a column of repeats", Repeats, [](G& g) { g.SortByColumn(1); }, none},
+        {"grouping", Repeats, [](G& g) { g.Group(1); }, [](G& g) { g.UnGroup(); }, false},
+        {"ungrouping", [](G& g) {
+             Repeats(g);
+             g.Group(1);
+         }, [](G& g) { g.UnGroup(); }},
+        {"removal of the rows not selected", none, [](G& g) { g.RemoveUnSelectedRows(); }},
+        {"removal of the duplicates", Repeats, [](G& g) { g.RemoveDuplicates(1, false); }},
+        {"merge of a column's equal cells", Repeats, [](G& g) { g.MergeColumnCells(1, true); }},
         {"group sums",
          [](G& g) {
              for (int r = 1; r < g.RowCount(); ++r) {
@@ -94,7 +118,45 @@ std::vector<TWalkRun> WalkRuns()
     };
 }
 
-enum class TStep { Free, Cut };
+enum class TStep { Free, Cut, Move, Sort };
+
+// The data rows, each as its cells joined, in order.
+std::multiset<std::string> DataRows(TExStringGrid& g)
+{
+    std::multiset<std::string> rows;
+    for (int r = g.FixedRows(); r < g.RowCount(); ++r) {
+        std::string row;
+        for (int c = 0; c < g.ColCount(); ++c) row += g.Cells(c, r) + "|";
+        rows.insert(row);
+    }
+    return rows;
+}
+
+// A handler's step at its FreeAt-th call: cut the grid to 2 x 2, move a data
+// row near the end (where a sort keeps its pivot copy), or sort it.  The
+// handler takes a refusal (a move splitting a group, a sort inside a sort)
+// as the answer.
+void ReshapeOnce(TExStringGrid& g, TStep step)
+{
+    try {
+        switch (step) {
+        case TStep::Cut:
+            g.SetRowCount(2);
+            g.SetColCount(2);
+            break;
+        case TStep::Move:
+            g.MoveRow(g.FixedRows() + 1, g.RowCount() - 2);
+            break;
+        case TStep::Sort:
+            g.SortByColumn(3);
+            break;
+        case TStep::Free:
+            break;
+        }
+    } catch (const grid::ZEziDoroZezuz&) {
+    } catch (const gui::EInvalidGridOperation&) {
+    }
+}
 
 // A grid whose notice slots count as handlers do (after the grid's own
 // work, unless that freed the grid).
@@ -139,14 +201,14 @@ void SweepWalk(StoppedFixture& fx, const TWalkRun& run, TStep step)
         counter.Grid = g;
         counter.FreeAt = k;
         bool cut = false;
+        const std::multiset<std::string> before = DataRows(*g);
         // The event whose handler stepped in, for the failure's message.
         const char* by = "a notice slot";
         const auto hit = [&counter, &cut, step, g] {
             if (step == TStep::Free) return counter.Hit();
             if (++counter.Calls != counter.FreeAt) return;
             cut = true;
-            g->SetRowCount(2);
-            g->SetColCount(2);
+            ReshapeOnce(*g, step);
         };
         g->Step = hit;
         for (const TArmRow& row : EveryGridEvent())
@@ -168,16 +230,20 @@ void SweepWalk(StoppedFixture& fx, const TWalkRun& run, TStep step)
             break;
         }
         reached = k;
-        if (step == TStep::Cut) {
-            // Every later call works on the cut grid.
-            g->Step = nullptr;
-            for (const TArmRow& row : EveryGridEvent()) row.Arm(*g, [] {});
-            EXPECT_NO_THROW({
-                (void)StoppedFixture::State(*g);
-                run.Run(*g);
-            }) << "cut at call " << k << " (" << by << ")";
-            delete g;
+        if (step == TStep::Free) continue;
+        // Every later call works on the grid the handler left; a walk that
+        // only orders the rows has kept each of them once and whole.
+        g->Step = nullptr;
+        for (const TArmRow& row : EveryGridEvent()) row.Arm(*g, [] {});
+        if (step != TStep::Cut && run.Settle) {
+            run.Settle(*g);
+            EXPECT_EQ(DataRows(*g), before) << "a row lost, torn or doubled; step at call " << k << " (" << by << ")";
         }
+        EXPECT_NO_THROW({
+            (void)StoppedFixture::State(*g);
+            run.Run(*g);
+        }) << "step at call " << k << " (" << by << ")";
+        delete g;
     }
     EXPECT_GT(reached, 0) << "the run calls no handler";
     EXPECT_LT(reached, kCallGuard);
@@ -194,8 +260,26 @@ TEST_F(StoppedFixture, AHandlerFreeingTheGridAtAnyCallStopsEveryWalkThatCallsOut
 TEST_F(StoppedFixture, AHandlerCuttingTheGridAtAnyCallStopsEveryWalkThatCallsOutPerRowOrCellWhereTheGridEnds)
 {
     for (const TWalkRun& run : WalkRuns()) {
+        if (!run.Reshapeable) continue;
         SCOPED_TRACE(run.Name);
         SweepWalk(*this, run, TStep::Cut);
+    }
+}
+
+TEST_F(StoppedFixture, AHandlerMovingARowAtAnyCallStopsEveryWalkThatCallsOutWithEachRowKept)
+{
+    for (const TWalkRun& run : WalkRuns()) {
+        if (!run.Reshapeable) continue;
+        SCOPED_TRACE(run.Name);
+        SweepWalk(*this, run, TStep::Move);
+    }
+}
+
+TEST_F(StoppedFixture, AHandlerSortingTheGridAtAnyCallOfEveryWalkKeepsEachRowOnce)
+{
+    for (const TWalkRun& run : WalkRuns()) {
+        SCOPED_TRACE(run.Name);
+        SweepWalk(*this, run, TStep::Sort);
     }
 }
 

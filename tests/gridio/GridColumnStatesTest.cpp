@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "AppErrorTrap.h"
+#include "FailingSaves.h"
 #include "TestPaths.h"
 #include "gridio/GridColumnStates.h"
 #include "gridio/GridFiles.h"
@@ -17,6 +18,8 @@
 #include "gridio/ZipArchive.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/IniFiles.h"
+#include "platform/rtl/ScopeGuard.h"
+#include "platform/rtl/TextFiles.h"
 #include "platform/sys/DebugLog.h"
 #include "platform/sys/RegistryIni.h"
 
@@ -132,6 +135,24 @@ TEST_F(ColumnFixture, BadStatesTextChangesNothing)
     }
 }
 
+// A text hiding every column is none the writer makes (the grid shows one
+// column at least): refused before the grid changes, with its own message.
+TEST_F(ColumnFixture, StatesTextHidingEveryColumnIsRefused)
+{
+    G->MoveColumn(4, 0);
+    const std::string before = ColumnStatesToString(*G);
+    for (const char* text : {"3#10,20,30,40,50#0,1,2#0,0,0", "5#1,2,3,4,5#0,1,2,3,4#0,0,0,0,0"}) {
+        SCOPED_TRACE(text);
+        try {
+            StringToColumnStates(*G, text);
+            ADD_FAILURE() << "read";
+        } catch (const rtl::EConvertError& e) {
+            EXPECT_EQ(e.Message(), "Invalid column states: every column is hidden");
+        }
+        EXPECT_EQ(ColumnStatesToString(*G), before);
+    }
+}
+
 // What StringToColumnStates refuses, ColumnStatesToString refuses first with
 // the same message: a width beyond the limit, more columns than a states
 // text names (the text was made, then refused when read back).
@@ -207,6 +228,84 @@ TEST_F(ColumnFixture, SizesAndPositionsInIniAndRegistry)
     sys::TRegistryIniFile::SetStoreFileName("");
 }
 
+// A save of sizes or positions to the registry stand-in is one rewrite of
+// its file, whole or not at all: a disk that fails mid-save leaves every
+// width of the earlier save and no position (a part of them is refused
+// when read).
+TEST_F(ColumnFixture, RegistrySavesAreWholeOrNotAtAll)
+{
+    const std::string store = (Dir / "whole-registry.ini").string();
+    std::filesystem::remove(store);
+    sys::TRegistryIniFile::SetStoreFileName(store);
+    auto restore = rtl::OnScopeExit([] { sys::TRegistryIniFile::SetStoreFileName(""); });
+    auto make = [this] {
+        grid::TExStringGrid* g = Make();
+        g->SetColCount(60);
+        for (int c = 0; c < 60; ++c) g->SetCells(c, 0, std::to_string(c));
+        g->ColumnSize()->SetKey("Software\\Tolmira\\Whole");
+        g->ColumnSize()->SetSection("S");
+        return g;
+    };
+    grid::TExStringGrid* g = make();
+    for (int c = 0; c < 60; ++c) g->SetColWidths(c, 50);
+    SaveColSizes(*g);
+    const std::string before = ReadWholeFile(store);
+    for (int c = 0; c < 60; ++c) g->SetColWidths(c, 150);
+    for (int k = 0; k < 10; ++k) g->MoveColumn(59, 0);
+    {
+        // Room for a few more bytes than the file holds: one value rewritten at a time would fit.
+        tectest::TFileSizeLimit limit(before.size() + 6);
+        EXPECT_ANY_THROW(SaveColSizes(*g));
+        EXPECT_ANY_THROW(SaveColPositions(*g));
+    }
+    EXPECT_TRUE(ReadWholeFile(store) == before);
+    grid::TExStringGrid* h = make();
+    LoadColSizes(*h);
+    LoadColPositions(*h);
+    EXPECT_EQ(h->ColWidths(59), 50);
+    EXPECT_NO_THROW(LoadColPositions(*h));
+    EXPECT_EQ(h->Cells(0, 0), "0");
+    // With room, both saves go whole.
+    SaveColSizes(*g);
+    SaveColPositions(*g);
+    LoadColSizes(*h);
+    LoadColPositions(*h);
+    EXPECT_EQ(h->ColWidths(0), 150);
+    EXPECT_EQ(h->Cells(0, 0), "50");
+}
+
+// The size limit of a layout INI file is the readers': its bytes in its own
+// encoding.  A UTF-16 file close to it refuses a save that would pass it,
+// with the readers' message, and keeps what it held.
+TEST_F(ColumnFixture, LayoutSaveMeasuresTheFileInItsOwnEncoding)
+{
+    const std::string f = (Dir / "utf16.ini").string();
+    const std::size_t fill = (kMaxLayoutFileBytes - 8000) / 2;
+    const std::string text = ";" + std::string(fill, 'x') + "\r\n[S]\r\n";
+    const std::string bytes = rtl::EncodeTextFileBytes(text, rtl::TTextFileEncoding::tfeUTF16LE);
+    ASSERT_LT(bytes.size(), kMaxLayoutFileBytes);
+    std::ofstream(f, std::ios::binary) << bytes;
+    grid::TExStringGrid* g = Make();
+    g->SetColCount(400);
+    g->ColumnSize()->SetLocation(grid::TColumnSizeLocation::clIniFile);
+    g->ColumnSize()->SetKey(f);
+    g->ColumnSize()->SetSection("S");
+    try {
+        SaveColSizes(*g);
+        ADD_FAILURE() << "a file beyond " << kMaxLayoutFileBytes << " bytes was written";
+    } catch (const rtl::Exception& e) {
+        EXPECT_EQ(e.Message(), "Invalid settings file: " + f + " holds more than " +
+                                   std::to_string(kMaxLayoutFileBytes) + " bytes");
+    }
+    EXPECT_TRUE(ReadWholeFile(f) == bytes);
+    // A save that fits is written in the file's encoding.
+    g->SetColCount(5);
+    g->SetColWidths(4, 77);
+    SaveColSizes(*g);
+    EXPECT_EQ(rtl::TMemIniFile(f).ReadInteger("S", "Col4", 0), 77);
+    EXPECT_EQ(ReadWholeFile(f).substr(0, 2), "\xFF\xFE");
+}
+
 TEST_F(ColumnFixture, TheGridSavesItsSizesWhenDestroyed)
 {
     const std::string f = (Dir / "destroy.ini").string();
@@ -243,7 +342,7 @@ TEST_F(ColumnFixture, IniSavesStayWithinTheSizeTheirReadersTake)
         SaveColPositions(*wide);
         ADD_FAILURE() << "a file beyond " << kMaxLayoutFileBytes << " bytes was written";
     } catch (const rtl::Exception& e) {
-        EXPECT_EQ(e.Message(), "Settings file not written: " + f + " would hold more than " +
+        EXPECT_EQ(e.Message(), "Invalid settings file: " + f + " holds more than " +
                                    std::to_string(kMaxLayoutFileBytes) + " bytes");
     }
     EXPECT_TRUE(ReadWholeFile(f) == before);

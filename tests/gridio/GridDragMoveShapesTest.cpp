@@ -1,9 +1,11 @@
 // A move by the mouse, over the shapes a drag can take: a block across a
 // hidden column or a hidden row, a row block, rows selected apart from each
-// other; inside one grid and to another; with the rows removed or cleared.
-// Both grids are checked whole against a plain model afterwards: every cell
-// that was not dragged keeps its text (hidden ones too), every dragged cell
-// lands in the target and leaves the source exactly once.
+// other; inside one grid and to another; with the rows removed or cleared;
+// onto a target that refuses some or all of its cells; with a cell of
+// several lines, and with a merge.  Both grids are checked whole against a
+// plain model afterwards: every cell that was not dragged keeps its text
+// (hidden ones too), every dragged cell the target wrote leaves the source
+// exactly once, and one it refused stays.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,6 +37,9 @@ struct TModel {
     std::vector<TRow> Rows;
     std::vector<bool> HiddenCols;
     std::set<std::pair<int, int>> Written;  // (row id, real column) the drop wrote
+    // (row id, real column) of merges' covered cells: a drag carries them
+    // empty, and a move keeps their own texts.
+    std::set<std::pair<int, int>> Covered;
     int NextId = 1000;                      // the name of the next row a drop inserts
 
     std::vector<int> ShownCols() const
@@ -122,7 +127,15 @@ struct TCase {
     bool SaveHidden = false;  // ClearRect then takes shown columns
     bool NoGrow = false;      // the target grows no row or column for the drop
     bool EmptyLast = false;   // the block's last cell is empty
+    int RefusedCol = -1;      // the target's column whose cells it refuses (kEveryCol: all)
+    bool ByCanEdit = false;   // refused by the can-edit handler (else the before-paste one)
+    bool MultiLine = false;   // the block's first cell holds two lines
+    gui::TRect Merge{0, 0, -1, -1};  // a merge of the source, inside the block
 };
+
+constexpr int kEveryCol = 100;
+
+bool Refused(const TCase& k, int col) { return k.RefusedCol == kEveryCol || k.RefusedCol == col; }
 
 // The dragged cells that landed, as (line, field) of the dragged text.
 using TLanded = std::set<std::pair<std::size_t, std::size_t>>;
@@ -157,7 +170,9 @@ TLanded Drop(TModel& to, const TModel& from, const std::vector<std::vector<std::
     std::vector<std::vector<std::string>> text;
     for (const auto& line : cells) {
         text.emplace_back();
-        for (auto [id, c] : line) text.back().push_back(from.Rows[from.Find(id)].Cells[static_cast<std::size_t>(c)]);
+        for (auto [id, c] : line)
+            text.back().push_back(from.Covered.count({id, c}) ? ""
+                                                                : from.Rows[from.Find(id)].Cells[static_cast<std::size_t>(c)]);
     }
     const int col = k.RowSelect ? 1 : k.DropCol;
     if (k.InsertRows) {
@@ -174,6 +189,7 @@ TLanded Drop(TModel& to, const TModel& from, const std::vector<std::vector<std::
         TModel::TRow& row = to.Rows[at];
         for (std::size_t j = 0; j < text[i].size() && static_cast<std::size_t>(col) + j < shown.size(); ++j) {
             const int c = shown[static_cast<std::size_t>(col) + j];
+            if (Refused(k, c)) continue;
             row.Cells[static_cast<std::size_t>(c)] = text[i][j];
             to.Written.insert({row.Id, c});
             landed.insert({i, j});
@@ -184,7 +200,8 @@ TLanded Drop(TModel& to, const TModel& from, const std::vector<std::vector<std::
 
 // The move takes out the dragged cells that landed: a dragged row whole
 // (with OleRemoveRows) when all of it landed and the drop wrote none of it,
-// otherwise its landed cells but for those the drop wrote.
+// otherwise its landed cells but for those the drop wrote and a merge's
+// covered cells.
 void TakeOut(TModel& m, const std::vector<std::vector<std::pair<int, int>>>& cells, const TCase& k,
              const TLanded& landed)
 {
@@ -201,7 +218,7 @@ void TakeOut(TModel& m, const std::vector<std::vector<std::pair<int, int>>>& cel
             continue;
         }
         for (std::size_t f = 0; f < line.size(); ++f)
-            if (landed.count({l, f}) && !m.Written.count(line[f]))
+            if (landed.count({l, f}) && !m.Written.count(line[f]) && !m.Covered.count(line[f]))
                 m.Rows[i].Cells[static_cast<std::size_t>(line[f].second)] = "";
     }
 }
@@ -218,6 +235,37 @@ void Prepare(TExStringGrid& g, const TCase& k, gui::TRect bounds)
     g.SetOptions(g.Options() - gui::TGridOptions{gui::TGridOption::goEditing});
     if (k.RowSelect) g.SetOptions(g.Options() + gui::TGridOptions{gui::TGridOption::goRowSelect});
     g.Navigation()->SetAllowClipboardAlways(true);
+}
+
+// The target refuses the case's column through its can-edit handler (an
+// editable grid then asks it) or its before-paste handler.
+void Refuse(TExStringGrid& h, const TCase& k)
+{
+    if (k.RefusedCol < 0) return;
+    if (k.ByCanEdit) {
+        h.SetOptions(h.Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+        h.Navigation()->SetAllowClipboardAlways(false);
+        h.OnCanEditCell = [k](rtl::TObject*, int, int col, bool& can) { can = !Refused(k, col); };
+    } else {
+        h.OnClipboardBeforePasteCell = [k](rtl::TObject*, int col, int, std::string&, bool& allow) {
+            allow = !Refused(k, col);
+        };
+    }
+}
+
+// The case's two-line cell and merge, in the source and its model (no
+// hidden row or column lies before them).
+void Shape(TExStringGrid& g, TModel& m, const TCase& k)
+{
+    if (k.MultiLine) {
+        g.SetCells(k.Sel.Left, k.Sel.Top, "line a\r\nline b");
+        m.Rows[static_cast<std::size_t>(k.Sel.Top)].Cells[static_cast<std::size_t>(k.Sel.Left)] = "line a\r\nline b";
+    }
+    if (k.Merge.Right < k.Merge.Left) return;
+    g.MergeCells(k.Merge.Left, k.Merge.Top, k.Merge.Right - k.Merge.Left + 1, k.Merge.Bottom - k.Merge.Top + 1);
+    for (int r = k.Merge.Top; r <= k.Merge.Bottom; ++r)
+        for (int c = k.Merge.Left; c <= k.Merge.Right; ++c)
+            if (c != k.Merge.Left || r != k.Merge.Top) m.Covered.insert({r, c});
 }
 
 TEST_F(StoppedFixture, AMoveTakesOutExactlyTheCellsItDragged)
@@ -258,6 +306,25 @@ TEST_F(StoppedFixture, AMoveTakesOutExactlyTheCellsItDragged)
         {"block with an empty last cell, to another grid", true, false, false, false, false, -1, -1, {1, 1, 2, 2}, {}, 1, 1, 5, false, false, true},
         {"column block with an empty last cell", true, false, false, false, false, -1, -1, {2, 1, 2, 3}, {}, 1, 1, 5, false, false, true},
         {"one empty cell", true, false, false, false, false, -1, -1, {3, 4, 3, 4}, {}, 4, 1, 5, false, false, true},
+        // The target refuses cells: they stay in the source, and a row
+        // leaves only when all its cells landed.
+        {"block, a target column refused before the paste", true, false, false, false, false, -1, -1, {1, 1, 2, 2}, {}, 1, 1, 5, false, false, false, 2},
+        {"block, a target column not editable", true, false, false, false, false, -1, -1, {1, 1, 2, 2}, {}, 1, 1, 5, false, false, false, 2, true},
+        {"block, every target cell refused", true, false, false, false, false, -1, -1, {1, 1, 2, 2}, {}, 1, 1, 5, false, false, false, kEveryCol},
+        {"block, every target cell not editable", true, false, false, false, false, -1, -1, {1, 1, 2, 2}, {}, 1, 1, 5, false, false, false, kEveryCol, true},
+        {"block, a column refused inside one grid", false, false, false, false, false, -1, -1, {1, 1, 2, 2}, {}, 1, 1, 5, false, false, false, 1},
+        {"row block, removed, a target column refused", true, true, false, true, true, -1, -1, {1, 2, 3, 3}, {}, 2, 1, 5, false, false, false, 3},
+        {"row block, removed, every target cell refused", true, true, false, true, true, -1, -1, {1, 2, 3, 3}, {}, 2, 1, 5, false, false, false, kEveryCol},
+        {"rows apart, removed, a column refused inside one grid", false, true, true, true, true, -1, -1, none, {2, 5}, 2, 1, 7, false, false, false, 2},
+        // A cell of two lines travels as one field.
+        {"block with a two-line cell, to another grid", true, false, false, false, false, -1, -1, {1, 1, 2, 2}, {}, 1, 1, 5, false, false, false, -1, false, true},
+        {"block with a two-line cell, no growth", true, false, false, false, false, -1, -1, {1, 1, 2, 2}, {}, 1, 1, 8, false, true, false, -1, false, true},
+        {"row block with a two-line cell, removed, inserted", true, true, false, true, true, -1, -1, {1, 2, 3, 3}, {}, 2, 1, 5, false, false, false, -1, false, true},
+        // A merge's text travels once; its covered cells' own texts stay.
+        {"merge filling a block, to another grid", true, false, false, false, false, -1, -1, {1, 1, 2, 2}, {}, 1, 1, 5, false, false, false, -1, false, false, {1, 1, 2, 2}},
+        {"merge in a block's corner, inside one grid", false, false, false, false, false, -1, -1, {1, 1, 3, 3}, {}, 1, 1, 5, false, false, false, -1, false, false, {2, 2, 3, 3}},
+        {"merge whose first column the target refuses", true, false, false, false, false, -1, -1, {1, 1, 2, 2}, {}, 1, 1, 5, false, false, false, 1, false, false, {1, 1, 2, 2}},
+        {"merge holding two lines", true, false, false, false, false, -1, -1, {1, 1, 2, 2}, {}, 1, 1, 5, false, false, false, -1, false, true, {1, 1, 2, 2}},
     };
     for (const TCase& k : cases) {
         SCOPED_TRACE(k.Name);
@@ -275,6 +342,8 @@ TEST_F(StoppedFixture, AMoveTakesOutExactlyTheCellsItDragged)
         if (k.EmptyLast) g->SetCells(k.Sel.Right, k.Sel.Bottom, "");
         TModel source = ModelOf(*g, "t", k.HiddenCol, k.HiddenRow);
         if (k.EmptyLast) source.Rows[static_cast<std::size_t>(k.Sel.Bottom)].Cells[static_cast<std::size_t>(k.Sel.Right)] = "";
+        Shape(*g, source, k);
+        Refuse(*h, k);
         TModel other = ModelOf(*h, "u", -1, -1);
         TModel& target = k.ToOther ? other : source;
         if (k.HiddenCol >= 0) g->HideColumn(k.HiddenCol);
@@ -302,7 +371,7 @@ TEST_F(StoppedFixture, AMoveTakesOutExactlyTheCellsItDragged)
                     if (g->GetRowSelect(r)) flagsAtDrop.push_back(r);
         };
         MouseDrag(*g, *h, k.Sel.Left > 0 ? k.Sel.Left : 1, k.PressRow, k.DropCol, k.DropRow);
-        EXPECT_EQ(stopEffect, gui::DROPEFFECT_MOVE);
+        EXPECT_EQ(stopEffect, landed.empty() ? gui::DROPEFFECT_NONE : gui::DROPEFFECT_MOVE);
         if (k.Disjunct && !k.ToOther) {
             EXPECT_EQ(flagsAtDrop, flagged);
         }
@@ -364,7 +433,8 @@ TEST_F(StoppedFixture, RowsApartAreRemovedByNameAfterTheSourceWasReshaped)
 }
 
 // Seeded random moves of every shape above (blocks, row blocks, rows apart;
-// removed, cleared, inserted; past the target's end; onto themselves),
+// removed, cleared, inserted; past the target's end; onto themselves; onto
+// a target column that refuses the paste; cells of two lines among them),
 // inside one grid and between two, each grid compared whole with its model
 // after every move.
 TEST_F(StoppedFixture, RandomMovesKeepBothGridsEqualToTheModel)
@@ -385,6 +455,8 @@ TEST_F(StoppedFixture, RandomMovesKeepBothGridsEqualToTheModel)
         grids[i]->SetDefaultColWidth(50);
         grids[i]->SetCells(1 + i, 2, "");  // empty cells among the texts
         models[i].Rows[2].Cells[static_cast<std::size_t>(1 + i)] = "";
+        grids[i]->SetCells(3 - i, 4, "two\r\nlines");
+        models[i].Rows[4].Cells[static_cast<std::size_t>(3 - i)] = "two\r\nlines";
     }
     for (int step = 0; step < 300 && !HasFailure(); ++step) {
         const int s = rnd(2), t = rnd(3) == 0 ? s : 1 - s;
@@ -398,6 +470,7 @@ TEST_F(StoppedFixture, RandomMovesKeepBothGridsEqualToTheModel)
         k.RemoveRows = k.RowSelect && rnd(2) == 0;
         k.InsertRows = targetRows < 13 && rnd(3) == 0;
         k.NoGrow = rnd(2) == 0;
+        k.RefusedCol = rnd(4) == 0 ? 1 + rnd(4) : -1;
         const int w = k.RowSelect ? 4 : 1 + rnd(3), hgt = 1 + rnd(std::min(3, rows - 1));
         k.Sel.Left = k.RowSelect ? 1 : 1 + rnd(5 - w);
         k.Sel.Right = k.Sel.Left + w - 1;
@@ -419,7 +492,8 @@ TEST_F(StoppedFixture, RandomMovesKeepBothGridsEqualToTheModel)
         const std::string shape = "step " + std::to_string(step) + ": " + std::to_string(s) + "->" + std::to_string(t) +
                                   (k.RowSelect ? " rows" : " block") + (k.Disjunct ? " apart" : "") +
                                   (k.RemoveRows ? " removed" : "") + (k.InsertRows ? " inserted" : "") +
-                                  (k.NoGrow ? " no growth" : "") + " sel " + std::to_string(k.Sel.Left) + "," +
+                                  (k.NoGrow ? " no growth" : "") +
+                                  (k.RefusedCol >= 0 ? " refusing " + std::to_string(k.RefusedCol) : "") + " sel " + std::to_string(k.Sel.Left) + "," +
                                   std::to_string(k.Sel.Top) + " " + std::to_string(w) + "x" + std::to_string(hgt) +
                                   " to " + std::to_string(k.DropCol) + "," + std::to_string(k.DropRow);
         SCOPED_TRACE(shape);
@@ -430,7 +504,9 @@ TEST_F(StoppedFixture, RandomMovesKeepBothGridsEqualToTheModel)
             x->Navigation()->SetAllowClipboardColGrow(!k.NoGrow);
             x->MouseActions()->SetDisjunctRowSelect(false);
             x->ClearRowSelect();
+            x->OnClipboardBeforePasteCell = nullptr;
         }
+        Refuse(h, k);
         if (k.Disjunct) {
             g.MouseActions()->SetDisjunctRowSelect(true);
             g.SetSelection({1, k.PressRow, g.ColCount() - 1, k.PressRow});

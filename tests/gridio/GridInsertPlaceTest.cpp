@@ -138,8 +138,9 @@ TEST_F(InsertPlaceFixture, DropAtANegativePlaceIsRefusedWithNothingInserted)
     for (const auto& [c, r] : {std::pair{-2, 3}, std::pair{2, -3}}) {
         SCOPED_TRACE(std::to_string(c) + "," + std::to_string(r));
         int lines = 0, fields = 0;
+        grid::TTextCells written;
         try {
-            GridIOHooks()->DropTextAtCell(*G, c, r, 2, lines, fields, "A\r\nB");
+            GridIOHooks()->DropTextAtCell(*G, c, r, 2, lines, fields, "A\r\nB", written);
             ADD_FAILURE() << "not refused";
         } catch (const ZEziDoroZezuz& e) {
             EXPECT_NE(e.Message().find("Drop refused: there is no cell"), std::string::npos)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "TestPaths.h"
 #include "gridio/GridIOHooks.h"
@@ -325,4 +326,36 @@ TEST_F(PrintSettingsFixture, SavingIntoAUTF16FileKeepsItsFormAndOtherSections)
     rtl::TMemIniFile back(f);
     EXPECT_EQ(back.ReadString("Other", "K", ""), "\xC3\xA4");
     EXPECT_EQ(back.ReadInteger("P", "LeftSize", 0), 150);
+}
+
+// A text that is not UTF-8 (a title or a font name holding a stray byte)
+// cannot be held exactly by a UTF-8 or UTF-16 settings file: the save is
+// refused and the file, another program's section included, stays as it was.
+TEST_F(PrintSettingsFixture, ATextThatIsNotUTF8IsRefusedAndTheFileKept)
+{
+    const std::string other = "[Other]\r\nCity=Z\xC3\xBCrich\r\n";
+    const struct {
+        const char* Form;
+        std::string Bytes;
+    } files[] = {
+        {"utf8", other},
+        {"utf8mark", "\xEF\xBB\xBF" + other},
+        {"utf16le", rtl::EncodeTextFileBytes(other, rtl::TTextFileEncoding::tfeUTF16LE)},
+    };
+    const std::function<void(gridio::TPrintSettings&)> stray[] = {
+        [](auto& p) { p.TitleText = "x\xFFy"; },
+        [](auto& p) { p.Font()->SetName("x\xFFy"); },
+    };
+    for (const auto& file : files) {
+        for (size_t i = 0; i < std::size(stray); ++i) {
+            SCOPED_TRACE(std::string(file.Form) + " case " + std::to_string(i));
+            const std::string f = (Dir / (std::string(file.Form) + ".ini")).string();
+            std::ofstream(f, std::ios::binary) << file.Bytes;
+            auto* g = new grid::TExStringGrid(&Form);
+            stray[i](*PrintSettingsOf(*g));
+            EXPECT_THROW(SavePrintSettings(*g, f, "P"), rtl::EIniFileException);
+            EXPECT_EQ(tectest::ReadText(f), file.Bytes);
+            delete g;
+        }
+    }
 }

@@ -130,3 +130,21 @@ TEST_F(VisualFixture, ReadingRules)
         EXPECT_EQ(e.Message(), "Cannot open file " + (Dir / "missing.txt").string());
     }
 }
+
+// A font name that is not UTF-8 text would turn the whole file into one read
+// as Windows-1252 (other names with it): refused before the file is touched.
+TEST_F(VisualFixture, AFontNameThatIsNotUTF8IsRefused)
+{
+    const std::string file = File("kept\r\n");
+    for (const char* name : {"x\xFFy", "a\xED\xA0\xBD" "b", "cut \xC3"}) {
+        SCOPED_TRACE(name);
+        G->Font()->SetName(name);
+        EXPECT_THROW(SaveVisualProps(*G, file), rtl::EConvertError);
+        EXPECT_EQ(rtl::ReadFileBytes(file), "kept\r\n");
+    }
+    G->Font()->SetName("Zürich 字体");
+    SaveVisualProps(*G, file);
+    auto* h = new grid::TExStringGrid(&Form);
+    LoadVisualProps(*h, file);
+    EXPECT_EQ(h->Font()->Name(), "Zürich 字体");
+}

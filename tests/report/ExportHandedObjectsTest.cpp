@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <set>
 #include <string>
 
 #include "OwnedReport.h"
@@ -156,5 +158,194 @@ TEST(ExportHandedObjects, APrintPageHandlerFreeingItsPageStopsThePrint)
         EXPECT_EQ(r.report->PreviewPages()->GetCount(), r.pages);
         r.report->OnPrintPage = nullptr;
         EXPECT_TRUE(r.report->Print());
+    }
+}
+
+namespace exporthandedtest {
+
+// The walks over prepared pages that call a handler with a page in hand:
+// the export's and the print's progress (the page about to be exported,
+// the page just printed) and a click on a memo of page 1.
+enum class TWalk { Export, PrintDefault, PrintScale, PrintSplit, PrintJoin, Click, ClickMessage };
+
+const char* WalkName(TWalk w)
+{
+    switch (w) {
+    case TWalk::Export: return "export, OnProgress";
+    case TWalk::PrintDefault: return "print a page a sheet, OnProgress";
+    case TWalk::PrintScale: return "print scaled, OnProgress";
+    case TWalk::PrintSplit: return "print split over sheets, OnProgress";
+    case TWalk::PrintJoin: return "print pages joined on a sheet, OnProgress";
+    case TWalk::Click: return "click on a memo, OnClickObject";
+    case TWalk::ClickMessage: return "click on a memo with a link, OnProgressMessage";
+    }
+    return "";
+}
+
+// The click's memo text once its handler changed it.
+const char* const kClicked = "clicked";
+
+// One walk whose handler, at its at-th call, edits the memo clicked (a
+// click) and then deletes the page in hand or reads every page (with a
+// cache of one page that drops the one in hand).  Returns the walk's result
+// and counts the handler's calls.
+struct PageWalk {
+    Prepared& r;
+    TWalk walk;
+    int at = 0;
+    bool deletePage = false;
+    int calls = 0;
+
+    bool Run()
+    {
+        TqlrPreviewPages* pages = dynamic_cast<TqlrPreviewPages*>(r.report->PreviewPages());
+        const auto act = [&](int pageNo) {
+            if (++calls != at) return;
+            if (deletePage) {
+                delete pages->GetPage(pageNo - 1);
+                return;
+            }
+            for (int i = 0; i < pages->GetCount(); ++i) pages->GetPage(i);
+        };
+        r.report->OnProgress = [&](TqlrReport*, TqlrProgressType type, int progress) {
+            if (type == TqlrProgressType::ptExporting || type == TqlrProgressType::ptPrinting) act(progress);
+        };
+        switch (walk) {
+        case TWalk::Export: {
+            HookFilter filter;
+            filter.ShowProgress = true;
+            return r.report->Export(&filter);
+        }
+        case TWalk::Click:
+        case TWalk::ClickMessage: return Click(*pages, act);
+        default: return Print();
+        }
+    }
+
+    bool Print()
+    {
+        qlrtest::ServicesScope services;
+        const TqlrPrintMode modes[] = {TqlrPrintMode::pmDefault, TqlrPrintMode::pmScale, TqlrPrintMode::pmSplit,
+                                       TqlrPrintMode::pmJoin};
+        r.report->PrintOptions()->PrintMode = modes[static_cast<int>(walk) - static_cast<int>(TWalk::PrintDefault)];
+        // A sheet of about one page: the split and the joined print have a
+        // sheet a page, or so, and call the progress for each.
+        r.report->PrintOptions()->PrintOnSheet = 256;
+        return r.report->Print();
+    }
+
+    template <typename Act> bool Click(TqlrPreviewPages& pages, const Act& act)
+    {
+        r.report->OnClickObject = [&](TqlrView* view, gui::TMouseButton, const rtl::Set<gui::TShiftStateItem, 8>&,
+                                      bool& modified) {
+            dynamic_cast<TqlrCustomMemoView*>(view)->SetText(kClicked);
+            modified = true;
+            if (walk == TWalk::Click) act(1);
+        };
+        TqlrReportPage* page = pages.GetPage(0);
+        TqlrComponent* memo = page->FindObject("Row");
+        if (walk == TWalk::ClickMessage) {
+            // An anchor of none: the link's message, and no jump.
+            dynamic_cast<TqlrView*>(memo)->SetURL("#none");
+            pages.ModifyPage(0, page);
+            page = pages.GetPage(0);
+            memo = page->FindObject("Row");
+            r.report->OnProgressMessage = [&](const std::string&, bool) { act(1); };
+        }
+        int cursor = 0;
+        pages.ObjectOver(0, static_cast<int>((memo->AbsLeft() + page->LeftMargin() * fr01cm) + 5),
+                         static_cast<int>((memo->AbsTop() + page->TopMargin() * fr01cm) + 5),
+                         gui::TMouseButton::mbLeft, {}, 1, 0, 0, true, cursor);
+        r.report->OnClickObject = nullptr;
+        r.report->OnProgressMessage = nullptr;
+        return true;
+    }
+};
+
+std::string ClickedText(Prepared& r)
+{
+    TqlrComponent* memo = r.report->PreviewPages()->GetPage(0)->FindObject("Row");
+    return dynamic_cast<TqlrCustomMemoView*>(memo)->Text();
+}
+
+} // namespace exporthandedtest
+
+// A handler with a page in hand deleting that page, or reading every page
+// while the cache keeps one: the export stops naming the page; a print
+// goes on (the page was printed); a click's change is stored, unless its
+// page went.  Nothing freed is touched; the pages stay and export whole.
+TEST(ExportHandedObjects, AHandlerFreeingOrDroppingThePageInHand)
+{
+    const TWalk walks[] = {TWalk::Export,    TWalk::PrintDefault, TWalk::PrintScale,   TWalk::PrintSplit,
+                           TWalk::PrintJoin, TWalk::Click,        TWalk::ClickMessage};
+    for (const TWalk walk : walks) {
+        int n = 0;
+        {
+            Prepared r(1);
+            PageWalk plain{r, walk};
+            EXPECT_TRUE(plain.Run());
+            n = plain.calls;
+        }
+        SCOPED_TRACE(std::string(WalkName(walk)) + " (" + std::to_string(n) + " calls)");
+        ASSERT_GT(n, 0);
+        for (const bool deletePage : {false, true})
+            for (const int at : std::set<int>{1, std::min(2, n), n}) {
+                SCOPED_TRACE(std::string(deletePage ? "deletes the page" : "reads every page") + " at call " +
+                             std::to_string(at));
+                Prepared r(1);
+                PageWalk w{r, walk, at, deletePage};
+                const bool ok = w.Run();
+                if (walk == TWalk::Export && deletePage) {
+                    EXPECT_FALSE(ok);
+                    const std::string error = "The page " + std::to_string(at) + " was deleted";
+                    EXPECT_NE(r.Errors().find(error), std::string::npos) << r.Errors();
+                } else {
+                    EXPECT_TRUE(ok) << r.Errors();
+                }
+                if (walk == TWalk::Click) {
+                    EXPECT_EQ(ClickedText(r) == kClicked, !deletePage);
+                } else if (walk == TWalk::ClickMessage) {
+                    // The 1st and 2nd messages come before the page is
+                    // taken: a page deleted then is rebuilt, and clicked.
+                    EXPECT_EQ(ClickedText(r) == kClicked, !deletePage || at < n);
+                }
+                r.report->OnProgress = nullptr;
+                EXPECT_EQ(r.report->PreviewPages()->GetCount(), r.pages);
+                HookFilter again;
+                EXPECT_TRUE(r.report->Export(&again)) << r.Errors();
+                EXPECT_EQ(again.Pages, r.pages);
+            }
+    }
+}
+
+// OnBeginExport raising or freeing the filter: as every other export
+// handler, told in the report's errors and Export false; nothing started.
+TEST(ExportHandedObjects, ABeginExportHandlerRaisingOrFreeingTheFilter)
+{
+    for (const bool raise : {true, false}) {
+        SCOPED_TRACE(raise ? "raises" : "frees the filter");
+        Prepared r(50);
+        auto* filter = new HookFilter;
+        const rtl::TFreeWatch filterGone(filter);
+        filter->HookedEvent = TEvent::Start;
+        filter->At = 1;
+        filter->Hook = [](TqlrComponent*, TqlrReportPage*) { ADD_FAILURE() << "started"; };
+        filter->OnBeginExport = [&](TqlrCustomExportFilter*) {
+            if (raise) throw rtl::Exception("boom in begin");
+            delete filter;
+        };
+        bool ok = true;
+        EXPECT_NO_THROW(ok = r.report->Export(filter));
+        EXPECT_FALSE(ok);
+        const char* error = raise ? "boom in begin" : "The export filter was deleted";
+        EXPECT_NE(r.Errors().find(error), std::string::npos) << r.Errors();
+        if (!filterGone.Gone()) {
+            EXPECT_FALSE(filter->Exporting());
+            filter->OnBeginExport = nullptr;
+            filter->Hook = nullptr;
+            EXPECT_TRUE(r.report->Export(filter));
+            EXPECT_EQ(filter->Pages, r.pages);
+            delete filter;
+        }
     }
 }

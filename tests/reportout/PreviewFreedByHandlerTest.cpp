@@ -231,3 +231,47 @@ INSTANTIATE_TEST_SUITE_P(Walks, PreviewFreedByHandler,
                          [](const testing::TestParamInfo<std::size_t>& info) {
                              return std::string(previewfreedbyhandlertest::Runs()[info.param].Id);
                          });
+
+// A click on a memo linking to page 3, with a cache of one page: the page
+// change's handler reads every page (which drops the clicked page from the
+// cache) or deletes the clicked page.  The click's handler gets a view of
+// the page still there, and its change is stored; with the page deleted,
+// no handler is told of the view gone with it.
+TEST(PreviewFreedByHandler, ALinkClickedWhosePageChangeDropsTheClickedPage)
+{
+    using namespace previewfreedbyhandlertest;
+    qlr::RegisterReportOutput();
+    for (const bool deletePage : {false, true}) {
+        SCOPED_TRACE(deletePage ? "OnPageChanged deletes the clicked page" : "OnPageChanged reads every page");
+        Rig r;
+        r.report->PreviewOptions()->PagesInCache = 1;
+        ASSERT_TRUE(r.Prepared());
+        TqlrPreviewPages* pages = dynamic_cast<TqlrPreviewPages*>(r.report->PreviewPages());
+        const auto memoOf = [&] { return dynamic_cast<TqlrMemoView*>(pages->GetPage(0)->FindObject("Row")); };
+        memoOf()->SetURL("@3");
+        pages->ModifyPage(0, pages->GetPage(0));
+        r.preview->OnPageChanged = [&](TqlrPreview*, int) {
+            if (deletePage)
+                delete pages->GetPage(0);
+            else
+                for (int i = 0; i < pages->GetCount(); ++i) pages->GetPage(i);
+        };
+        int clicks = 0;
+        r.report->OnClickObject = [&](TqlrView* view, gui::TMouseButton, const rtl::Set<gui::TShiftStateItem, 8>&,
+                                      bool& modified) {
+            ++clicks;
+            dynamic_cast<TqlrMemoView*>(view)->SetText("clicked");
+            modified = true;
+        };
+        TqlrReportPage* page = pages->GetPage(0);
+        TqlrMemoView* memo = memoOf();
+        int cursor = 0;
+        pages->ObjectOver(0, static_cast<int>(memo->AbsLeft() + page->LeftMargin() * fr01cm) + 5,
+                          static_cast<int>(memo->AbsTop() + page->TopMargin() * fr01cm) + 5,
+                          gui::TMouseButton::mbLeft, {}, 1, 0, 0, true, cursor);
+        EXPECT_EQ(r.preview->PageNo(), 3);
+        EXPECT_EQ(clicks, deletePage ? 0 : 1);
+        EXPECT_EQ(memoOf()->Text() == "clicked", !deletePage);
+        r.preview->OnPageChanged = nullptr;
+    }
+}

@@ -336,3 +336,81 @@ TEST(IniFiles, ManyValuesOfASectionInOnePass)
     EXPECT_LT(tectest::CpuClock::now() - start, std::chrono::seconds(10));   // hang guard
     EXPECT_EQ(big.ReadString("Big", "KEY19999", ""), "19999");
 }
+
+namespace {
+
+// UTF-16 file bytes of 16-bit units, lone halves included, behind the mark.
+std::string UTF16File(const std::u16string& units, bool bigEndian)
+{
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t u : units) {
+        const char lo = static_cast<char>(u & 0xFF), hi = static_cast<char>(u >> 8);
+        out += bigEndian ? hi : lo;
+        out += bigEndian ? lo : hi;
+    }
+    return out;
+}
+
+} // namespace
+
+// A text written into a file must read back from it exactly, or the write
+// is refused with nothing written.  Bytes that are not UTF-8 in a UTF-8
+// file would turn it into one read as Windows-1252 (another section's
+// "Zürich" read as "ZÃ¼rich"); a UTF-16 file would hold them as U+FFFD.  A
+// surrogate half is held by UTF-16 only.
+TEST(IniFiles, TextsTheFileCannotHoldExactlyAreRefused)
+{
+    auto dir = tectest::ScratchDir("ini-exact");
+    const std::string earlier = "[Other]|City=Zürich|";
+    const std::string notUTF8 = "x\xFFy", half = "a\xED\xA0\xBD" "b";
+    const struct {
+        const char* Form;
+        std::string Value;
+        bool Refused;
+    } cases[] = {
+        {"plain", notUTF8, true},    {"utf8mark", notUTF8, true},  {"utf16le", notUTF8, true},
+        {"utf16be", notUTF8, true},  {"1252", notUTF8, true},      {"plain", half, true},
+        {"utf8mark", half, true},    {"utf16le", half, false},     {"utf16be", half, false},
+        {"plain", "Zürich 😀", false}, {"utf16be", "Zürich 😀", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Form) + " " + c.Value);
+        const auto file = dir / (std::string(c.Form) + ".ini");
+        const std::string bytes = FileOf(earlier, "\n", c.Form);
+        Spit(file, bytes);
+        TIniFile ini(file.string());
+        if (c.Refused) {
+            EXPECT_THROW(ini.WriteString("Print", "TitleText", c.Value), EIniFileException);
+            EXPECT_EQ(tectest::ReadText(file), bytes);
+            continue;
+        }
+        ini.WriteString("Print", "TitleText", c.Value);
+        TMemIniFile back(file.string());
+        EXPECT_EQ(back.ReadString("Print", "TitleText", ""), c.Value);
+        EXPECT_EQ(back.ReadString("Other", "City", ""), "Zürich");
+    }
+    // A new file is UTF-8: the same holds, and a refused write makes no file.
+    TMemIniFile fresh((dir / "new.ini").string());
+    fresh.WriteString("S", "k", notUTF8);
+    EXPECT_THROW(fresh.UpdateFile(), EIniFileException);
+    EXPECT_FALSE(std::filesystem::exists(dir / "new.ini"));
+}
+
+// A rewrite of a UTF-16 file keeps the bytes of the lines it did not
+// change, a lone surrogate half among them, and an odd last byte.
+TEST(IniFiles, UTF16RewriteKeepsTheBytesOfUntouchedLines)
+{
+    auto dir = tectest::ScratchDir("ini-utf16-bytes");
+    const std::u16string head = u"; half \xD800 here\r\n[A]\r\nlow=\xDC01\r\nx=";
+    for (const bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        const auto file = dir / "f.ini";
+        Spit(file, UTF16File(head + u"1\r\n", bigEndian) + "\x41");
+        {
+            TMemIniFile ini(file.string());
+            ini.WriteString("A", "x", "2");
+            ini.UpdateFile();
+        }
+        EXPECT_EQ(tectest::ReadText(file), UTF16File(head + u"2\r\n", bigEndian) + "\x41");
+    }
+}

@@ -172,9 +172,10 @@ TEST(IniIndex, KeysAndSectionsGrowLinearly)
             (void)ini.SectionExists("s1");
         });
     };
-    // Sizes whose larger step still fits the processor's caches (a larger
-    // one measured the caches of a busy machine, up to ninety times), the
-    // least of five runs: a walk per look-up still gives a hundredfold.
-    EXPECT_LT(tectest::GrowthOverTenfold(deletes, 1000, 5), 50);
-    EXPECT_LT(tectest::GrowthOverTenfold(sections, 2000, 5), 50);
+    // Sizes whose larger step stays well inside the processor's caches even
+    // where other work shares them (a step to 20,000 sections measured up
+    // to sixty on a loaded machine), the least of seven runs: a walk per
+    // look-up still gives a hundredfold.
+    EXPECT_LT(tectest::GrowthOverTenfold(deletes, 300, 7), 50);
+    EXPECT_LT(tectest::GrowthOverTenfold(sections, 300, 7), 50);
 }

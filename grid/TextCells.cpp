@@ -1,0 +1,41 @@
+// TextCells: a set of a text block's cells by line and field.
+#include "grid/TextCells.h"
+
+#include <algorithm>
+
+namespace grid {
+
+void TTextCells::Add(std::size_t line, int field)
+{
+    if (Has(line, field)) return;
+    if (line >= FLines.size()) FLines.resize(line + 1);
+    std::vector<TRun>& runs = FLines[line];
+    ++FCount;
+    // The run that ends just before the field, if any, grows; the one
+    // that starts just after it joins it.
+    auto next = std::upper_bound(runs.begin(), runs.end(), field,
+                                 [](int f, const TRun& run) { return f < run.first; });
+    const bool joinsNext = next != runs.end() && next->first == field + 1;
+    if (next != runs.begin() && std::prev(next)->second == field - 1) {
+        auto before = std::prev(next);
+        before->second = joinsNext ? next->second : field;
+        if (joinsNext) runs.erase(next);
+        return;
+    }
+    if (joinsNext) {
+        next->first = field;
+        return;
+    }
+    runs.insert(next, {field, field});
+}
+
+bool TTextCells::Has(std::size_t line, int field) const
+{
+    if (line >= FLines.size()) return false;
+    const std::vector<TRun>& runs = FLines[line];
+    auto next = std::upper_bound(runs.begin(), runs.end(), field,
+                                 [](int f, const TRun& run) { return f < run.first; });
+    return next != runs.begin() && std::prev(next)->second >= field;
+}
+
+} // namespace grid
