@@ -635,6 +635,11 @@ std::optional<int> TDBExGrid::CountingWalk(db::TDataSet* ds)
     // Taken before the walk: its handlers may free the grid.
     const int most = Designing() ? 100 : std::numeric_limits<int>::max() / 2;
     std::optional<int> count;
+    const db::TDataSetWatch data(ds);
+    const uint64_t stamp = ds->ShapeStamp();
+    // The way back to the record calls out as well: a handler there may
+    // free or reshape the data set after the count was taken.
+    const auto stale = [&] { return !data.DataSet() || ds->ShapeStamp() != stamp || !ds->Active(); };
     {
         // A scroll handler raising on the way leaves the cursor where it was.
         dbexgrid::TDataSetWalkScope walk(ds);
@@ -642,9 +647,10 @@ std::optional<int> TDBExGrid::CountingWalk(db::TDataSet* ds)
         if (walk.Going()) count = ds->MoveBy(most) + 1;
         if (!walk.Going()) return std::nullopt;
     }
-    const rtl::TFreeWatch dsAlive(ds);
+    if (stale()) return std::nullopt;
     if (atEnd) ds->Next();
-    if (atStart && !dsAlive.Gone()) ds->Prior();
+    if (atStart && !stale()) ds->Prior();
+    if (stale()) return std::nullopt;
     return count;
 }
 

@@ -227,6 +227,9 @@ public:
 private:
     friend class TDBExGrid;
     friend class TDBGridColumnCollection;
+    // How the walk through a full load's copied cells ended.
+    enum class TCellWalk { cwDone, cwGone, cwReshaped };
+    TCellWalk SetLoadedCheckBoxes(TDBExGrid* g, bool v);
     db::TField* FField = nullptr;
     std::string FFieldName;
     int FWidth = 50;
@@ -681,6 +684,8 @@ private:
     void Recount();
     // Moves the current row without moving the record.
     void InternalSetRow(int aRow);
+    bool LeaveNewRecordRow(int aRow, const rtl::TFreeWatch& alive);
+    bool MoveRecordToRow(int aRow, const rtl::TFreeWatch& alive);
     void GoToRecordShownAt(int aRow, int insertedRow, bool newRecordKept);
     void InvalidPictureFound(int aCol, int aRow);
     // While a full load runs: where the first raise of a caller's handler
@@ -689,6 +694,8 @@ private:
     // A click on a column with a pop-up menu of that kind; true when shown.
     bool ColumnPopupClick(gui::TMouseButton button, int x, int y);
     void PostRecord();
+    bool PasteMovesToRow(int aRow, const rtl::TFreeWatch& alive);
+    void WritePastedText(int rc, const std::string& value, const rtl::TFreeWatch& alive);
     void EndRecordEdit();
     void AppendByKey();
     void WriteFieldValue(int aCol, const std::string& value);

@@ -166,7 +166,11 @@ bool TDBExGrid::SortByQueryOrder(int aCol)
         if (alive.Gone()) return false;
     }
     const std::string oldSql = query->SQL().Text();
+    // The close's and the open's handlers may free the query: the sort
+    // stops there.
+    const db::TDataSetWatch queryAlive(query);
     query->Close();
+    if (queryAlive.Gone()) return false;
     // A grid freed by the close's handlers asked for no new order.
     query->SQL().SetText(alive.Gone() ? oldSql : sql);
     try {
@@ -174,6 +178,7 @@ bool TDBExGrid::SortByQueryOrder(int aCol)
     } catch (const std::exception&) {
         // A statement the database refuses (a field it lacks): the query
         // runs as before and the caller learns why.
+        if (queryAlive.Gone()) throw;
         query->SQL().SetText(oldSql);
         query->Open();
         throw;
@@ -468,16 +473,17 @@ void TDBExGrid::PostRecord()
     TScopedMark ending(*this, FCancelEditReturn, true);
     TRowMoveKeepsRecord keep(*this);
     const bool inserted = ds->State() == TDataSetState::dsInsert && FNewRecord;
-    // The post's handlers may free the grid.
+    // The post's handlers may free the grid, and the data set.
     const rtl::TFreeWatch alive(this);
+    const db::TDataSetWatch data(ds);
     try {
         ds->Post();
         // A record the grid inserted is read back as the data set stored it.
-        if (inserted && FRefreshOnInsert && !alive.Gone()) ds->Refresh();
+        if (inserted && FRefreshOnInsert && !alive.Gone() && data.DataSet() && ds->Active()) ds->Refresh();
     } catch (const std::exception&) {
         // A failing post drops the changes and keeps the grid usable.
         if (!alive.Gone()) FRecordChanged = false;
-        ds->Cancel();
+        if (db::TDataSet* d = data.DataSet()) d->Cancel();
     }
     if (!alive.Gone()) FEditText.clear();
 }
@@ -597,14 +603,18 @@ bool TDBExGrid::ToggleCellCheck(int aCol, int aRow, bool askEditable)
     if (alive.Gone()) return false;
     // A refused move leaves another record current: it is not toggled.
     if (aRow != Row() || !EditCurrentRecord()) return false;
-    db::TDataSet* ds = LinkedDataSet();
+    // The move's and the edit's handlers may have closed or reopened the
+    // data set: its field is looked up again.
+    f = ColumnField(aCol);
+    if (alive.Gone() || !f) return false;
+    const db::TDataSetWatch data(LinkedDataSet());
     {
         TRowMoveKeepsRecord keep(*this);
         try {
             if (f->DataType() == TFieldType::ftBoolean) f->SetAsBoolean(!f->AsBoolean());
             else if (checkBoxText) f->SetAsString(Upper(f->AsString()) != Upper(checkTrue) ? checkTrue : checkFalse);
         } catch (const std::exception&) {
-            ds->Cancel();
+            if (db::TDataSet* ds = data.DataSet()) ds->Cancel();
             return false;
         }
     }
@@ -942,35 +952,46 @@ void TDBExGrid::PasteCellText(int aCol, int aRow, const std::string& value)
     if (!FPageMode || !item || ShowsGraphic(rc) || IsIndicatorCol(rc) ||
         (FShowDefinedFields && item->FieldName().empty()))
         return;
-    db::TField* f = ColumnField(rc);
-    db::TDataSet* ds = LinkedDataSet();
     // The move's, the edit's and the post's handlers may free the grid: the
     // paste stops there.
     const rtl::TFreeWatch alive(this);
-    if (f && IsDataSetActive() && aRow >= FixedRows()) {
-        if (FDataSetType == TDataSetType::dtSequenced && Row() != aRow) {
-            SetRow(aRow);
-            // A refused move leaves another record current: nothing is written.
-            if (alive.Gone() || Row() != aRow) return;
-        }
-        // A picture or a memo the grid does not show is never overwritten
-        // by the text its cell showed.
-        const bool hiddenBlob = f->IsBlob() && (!FShowMemoFields || f->DataType() == TFieldType::ftGraphic);
-        if (!hiddenBlob && (IsEditing(ds) || EditCurrentRecord())) {
-            try {
-                f->SetAsString(value);
-            } catch (const std::exception&) {
-                ds->Cancel();
-                return;
-            }
-            if (alive.Gone()) return;
-            if (FEditPostMode == TEditPostMode::epCell) {
-                TScopedMark ending(*this, FEditEnding, true);
-                PostRecord();
-            }
-        }
-    }
+    if (ColumnField(rc) && aRow >= FixedRows() && PasteMovesToRow(aRow, alive)) WritePastedText(rc, value, alive);
     if (!alive.Gone() && rc != aCol) RepaintCell(aCol, aRow);
+}
+
+// The record of row aRow made current for a paste: false where a refused
+// move left another record current.
+bool TDBExGrid::PasteMovesToRow(int aRow, const rtl::TFreeWatch& alive)
+{
+    if (FDataSetType != TDataSetType::dtSequenced || Row() == aRow) return true;
+    SetRow(aRow);
+    return !alive.Gone() && Row() == aRow;
+}
+
+// The pasted text written into the current record's field of column rc, and
+// posted in epCell mode.  The move's and the edit's handlers may have freed,
+// closed or reopened the data set: the field is looked up again after each.
+void TDBExGrid::WritePastedText(int rc, const std::string& value, const rtl::TFreeWatch& alive)
+{
+    db::TField* f = ColumnField(rc);
+    // A picture or a memo the grid does not show is never overwritten by
+    // the text its cell showed.
+    if (!f || (f->IsBlob() && (!FShowMemoFields || f->DataType() == TFieldType::ftGraphic))) return;
+    if (!IsEditing(LinkedDataSet()) && !EditCurrentRecord()) return;
+    f = ColumnField(rc);
+    if (alive.Gone() || !f) return;
+    const db::TDataSetWatch data(LinkedDataSet());
+    try {
+        f->SetAsString(value);
+    } catch (const std::exception&) {
+        if (db::TDataSet* ds = data.DataSet()) ds->Cancel();
+        return;
+    }
+    if (alive.Gone() || !IsEditing(LinkedDataSet())) return;
+    if (FEditPostMode == TEditPostMode::epCell) {
+        TScopedMark ending(*this, FEditEnding, true);
+        PostRecord();
+    }
 }
 
 bool TDBExGrid::CanAddRow()

@@ -377,15 +377,40 @@ struct TActAtCall {
     std::function<void()> Act;
     const db::TDataSet* Data = nullptr;
     bool InWalk = false;
+    // The step acted inside the data set's BeforeEdit.
+    bool InBeforeEdit = false, ActedInBeforeEdit = false;
     void Hit()
     {
         if (++Calls != ActAt || !Act) return;
         const std::function<void()> act = std::move(Act);
         Act = nullptr;
         InWalk = Data && Data->ControlsDisabled();
+        ActedInBeforeEdit = InBeforeEdit;
         act();
     }
 };
+
+// Marks the calls made inside the data set's BeforeEdit.  Nothing of the
+// handler is touched after the step: it may free the data set and the
+// handler with it.
+void MarkBeforeEdit(db::TDataSet& d, TActAtCall& counter)
+{
+    d.BeforeEdit = [c = &counter, step = d.BeforeEdit](rtl::TObject* sender) {
+        TActAtCall* const marked = c;
+        const rtl::TNotifyEvent inner = step;
+        marked->InBeforeEdit = true;
+        if (inner) inner(sender);
+        marked->InBeforeEdit = false;
+    };
+}
+
+// An edit whose BeforeEdit handler took its record away (deleted, filtered
+// out, or gone with the records of a closed data set) is refused by the data
+// set with this error; the grid hands it on as it does any failing edit.
+bool EditOfRemovedRecordRefused(const TActAtCall& counter, const std::exception& e)
+{
+    return counter.ActedInBeforeEdit && std::string(e.what()).find("Record not found") != std::string::npos;
+}
 
 // What a handler does to the run's data set (target: the main or the lookup
 // data set) or to the grid.
@@ -474,10 +499,12 @@ TEST_P(DBExGridReshapedSweep, AHandlerFreeingOrReshapingTheDataSetAtAnyCallLeave
             const auto hit = [c = &counter] { c->Hit(); };
             for (const TArmRow& row : EveryGridEvent()) row.Arm(*g, hit);
             ArmDataHandlers(w, hit);
+            MarkBeforeEdit(*w.Data, counter);
             try {
                 run.Run(*g, w);
             } catch (const std::exception& e) {
-                ADD_FAILURE() << "reshaped at call " << k << ": raised " << e.what();
+                if (!EditOfRemovedRecordRefused(counter, e))
+                    ADD_FAILURE() << "reshaped at call " << k << ": raised " << e.what();
             }
             if (counter.Act) break;  // the run ended before its k-th call: every call was driven
             reached = k;
