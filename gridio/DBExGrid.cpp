@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "grid/ExEditLink.h"
 #include "gridbase/ExUtil.h"
@@ -533,14 +534,16 @@ void TDBExGrid::LinkActiveChanged(bool active)
         FVisibleFieldCount = VisibleFieldCount();
         FDataLink->SetBufferCount(VisibleRows() + 1);
         if (alive.Gone()) return;
-        Recount();
+        RecountForLoad(alive);
         if (alive.Gone()) return;
         if (!FPageMode) {
-            if (FloatingFooter()->Visible()) TExStringGrid::SetRowCount(RowCount() + 1);
-            if (alive.Gone()) return;
             LoadAllRecords();
             if (alive.Gone()) return;
         }
+        // The count's and the load's handlers may have freed or closed the
+        // data set (its closing reaches the grid as a change of its own).
+        ds = LinkedDataSet();
+        if (!ds || !ds->Active()) return;
         if (FDatasetTypeAuto && FDataSetType == TDataSetType::dtSequenced &&
             (!ds->IsSequenced() || ds->RecNo() < 0))
             FDataSetType = TDataSetType::dtNonSequenced;
@@ -577,19 +580,6 @@ void TDBExGrid::Recount()
     if (empty && !alive.Gone()) ClearRows(FixedRows(), 1);
 }
 
-namespace {
-
-// Runs fn with the data set's controls disabled, and enables them again
-// however fn ends (a handler of the walk or of OnGetRecordCount may raise).
-template <class F>
-void WithControlsDisabled(db::TDataSet* ds, F fn)
-{
-    db::TControlsDisabledScope quiet(ds);
-    fn();
-}
-
-} // namespace
-
 int TDBExGrid::CountRecords()
 {
     if (!IsDataSetActive()) return 0;
@@ -603,7 +593,9 @@ int TDBExGrid::CountRecords()
         TScopedMark noUpdate(*this, FDoNotUpdateMe, true);
         TScopedMark suspended(*this, FEditUpdating, true);
         if (OnGetRecordCount) {
-            WithControlsDisabled(ds, [&] { OnGetRecordCount(this, count); });
+            // The handler may raise or free the data set.
+            dbexgrid::TDataSetQuietScope quiet(ds);
+            OnGetRecordCount(this, count);
         } else if (ds->IsSequenced() || IsEditingState(ds->State())) {
             // The data set knows its count.  A walk would also end a pending
             // edit or insert (moving the cursor posts or drops it); the count
@@ -612,7 +604,7 @@ int TDBExGrid::CountRecords()
         } else {
             // A data set without record numbers is walked (in the designer no
             // more than 100 records).
-            WithControlsDisabled(ds, [&] { count = WalkRecordCount(ds); });
+            count = WalkRecordCount(ds);
         }
     }
     if (alive.Gone()) return 0;
@@ -621,20 +613,44 @@ int TDBExGrid::CountRecords()
     return count;
 }
 
-// The records counted by a walk from the first, the cursor back where it was.
+// The records counted by a walk from the first, the cursor back where it
+// was.  A scroll handler that frees the data set leaves 0; one that reshapes
+// it has the records counted again.
 int TDBExGrid::WalkRecordCount(db::TDataSet* ds)
 {
-    if (ds->Eof() && ds->Bof()) return 0;
+    const rtl::TFreeWatch alive(this), dsAlive(ds);
+    for (int pass = 1; pass <= dbexgrid::kWalkPasses; ++pass) {
+        if (ds->Eof() && ds->Bof()) return 0;
+        const std::optional<int> count = CountingWalk(ds);
+        if (alive.Gone() || dsAlive.Gone()) return 0;
+        if (count) return *count;
+    }
+    dbexgrid::RaiseReshapedEveryPass();
+}
+
+// One counting walk; nothing when a handler freed or reshaped the data set.
+std::optional<int> TDBExGrid::CountingWalk(db::TDataSet* ds)
+{
     const bool atEnd = ds->Eof(), atStart = ds->Bof();
-    int count = 0;
+    // Taken before the walk: its handlers may free the grid.
+    const int most = Designing() ? 100 : std::numeric_limits<int>::max() / 2;
+    std::optional<int> count;
+    const db::TDataSetWatch data(ds);
+    const uint64_t stamp = ds->ShapeStamp();
+    // The way back to the record calls out as well: a handler there may
+    // free or reshape the data set after the count was taken.
+    const auto stale = [&] { return !data.DataSet() || ds->ShapeStamp() != stamp || !ds->Active(); };
     {
         // A scroll handler raising on the way leaves the cursor where it was.
-        db::TRecordReturnScope back(ds);
+        dbexgrid::TDataSetWalkScope walk(ds);
         ds->First();
-        count = ds->MoveBy(Designing() ? 100 : std::numeric_limits<int>::max() / 2) + 1;
+        if (walk.Going()) count = ds->MoveBy(most) + 1;
+        if (!walk.Going()) return std::nullopt;
     }
+    if (stale()) return std::nullopt;
     if (atEnd) ds->Next();
-    if (atStart) ds->Prior();
+    if (atStart && !stale()) ds->Prior();
+    if (stale()) return std::nullopt;
     return count;
 }
 
@@ -720,7 +736,11 @@ std::string TDBExGrid::ApplyHTMLTemplate(std::string tmpl, int aRow, int aCol)
         const std::string name = tmpl.substr(open + 2, close - open - 2);
         std::string value;
         if (active) {
-            db::TField* f = LinkedDataSet()->FindField(name);
+            // A tag's handler may have freed or closed the data set: the
+            // text stops there.
+            db::TDataSet* ds = LinkedDataSet();
+            if (!ds || !ds->Active()) break;
+            db::TField* f = ds->FindField(name);
             value = f ? ReadableText(f) : std::string();
             if (alive.Gone()) break;
             if (OnGetHTMLTemplateData) OnGetHTMLTemplateData(this, aCol, aRow, name, value);
@@ -955,27 +975,96 @@ void TDBExGrid::LoadAllRecords()
     if (held) std::rethrow_exception(held);
 }
 
+// A handler that reshapes the data set or the columns during the load
+// (closes or reopens the data set, deletes or filters records, adds columns)
+// leaves the fields and the row count the load took before stale: the rows
+// are counted and loaded again.  A data set freed meanwhile stops the load.
 void TDBExGrid::LoadRecordsIntoCells(const rtl::TFreeWatch& alive)
 {
-    db::TDataSet* ds = LinkedDataSet();
-    if (!IsDataSetActive() || FColumnCollection->Count() == 0) return;
-    // The grid paints again however the load ends (a cell's handler may raise).
-    grid::TGridUpdateScope lock(*this);
-    RemoveLoadedGraphics();
-    if (alive.Gone() || !LoadHeaders(alive)) return;
-    // The fields of the columns are found once, not once per record.
+    for (int pass = 1; pass <= dbexgrid::kWalkPasses; ++pass) {
+        if (LoadPass(alive) != TLoadOutcome::loReshaped) return;
+        RecountForLoad(alive);
+        if (alive.Gone()) return;
+    }
+    dbexgrid::RaiseReshapedEveryPass();
+}
+
+// The rows of the records and, in the full load, the floating footer's row.
+void TDBExGrid::RecountForLoad(const rtl::TFreeWatch& alive)
+{
+    Recount();
+    if (alive.Gone() || FPageMode || !FloatingFooter()->Visible()) return;
+    TExStringGrid::SetRowCount(RowCount() + 1);
+}
+
+// The columns' items, to see whether a handler changed them.
+std::vector<TDBGridColumnItem*> TDBExGrid::ColumnItems() const
+{
+    std::vector<TDBGridColumnItem*> items;
+    for (int c = 0; c < FColumnCollection->Count(); ++c) items.push_back(FColumnCollection->Items(c));
+    return items;
+}
+
+// The fields of the columns, found once a pass, not once per record.
+std::vector<db::TField*> TDBExGrid::ColumnFields()
+{
     std::vector<db::TField*> fields;
     for (int c = 0; c < FColumnCollection->Count(); ++c)
         fields.push_back(c >= IndicatorOffset() ? ColumnField(c) : nullptr);
-    // However the walk ends, the data set is back on its record with its
-    // controls enabled.
-    dbexgrid::TDataSetWalkScope walk(ds);
-    const int firstRow = FixedRows();
-    ds->First();
-    for (int row = firstRow; !alive.Gone() && walk.DataSet() && !ds->Eof(); ++row) {
-        if (!LoadRecord(alive, walk, fields, row)) return;
-        ds->Next();
+    return fields;
+}
+
+// Where the load stands after a call out: the grid or the data set freed,
+// the data set or the columns reshaped, or going on.
+TDBExGrid::TLoadOutcome TDBExGrid::LoadState(const rtl::TFreeWatch& alive, const dbexgrid::TDataSetWalkScope& walk,
+                                             const std::vector<TDBGridColumnItem*>& columns) const
+{
+    if (alive.Gone()) return TLoadOutcome::loStopped;
+    switch (walk.State()) {
+    case dbexgrid::TDataSetWalkScope::TState::wsFreed: return TLoadOutcome::loStopped;
+    case dbexgrid::TDataSetWalkScope::TState::wsReshaped: return TLoadOutcome::loReshaped;
+    case dbexgrid::TDataSetWalkScope::TState::wsGoing: break;
     }
+    if (static_cast<size_t>(FColumnCollection->Count()) != columns.size()) return TLoadOutcome::loReshaped;
+    for (size_t c = 0; c < columns.size(); ++c)
+        if (FColumnCollection->Items(static_cast<int>(c)) != columns[c]) return TLoadOutcome::loReshaped;
+    return TLoadOutcome::loGoing;
+}
+
+// One walk through the records into the rows.
+TDBExGrid::TLoadOutcome TDBExGrid::LoadPass(const rtl::TFreeWatch& alive)
+{
+    db::TDataSet* ds = LinkedDataSet();
+    if (!IsDataSetActive() || FColumnCollection->Count() == 0) return TLoadOutcome::loDone;
+    // The grid paints again however the load ends (a cell's handler may raise).
+    grid::TGridUpdateScope lock(*this);
+    RemoveLoadedGraphics();
+    if (alive.Gone() || !LoadHeaders(alive)) return TLoadOutcome::loStopped;
+    ds = LinkedDataSet();  // the headers' notices may have freed or closed it
+    if (!ds || !ds->Active()) return TLoadOutcome::loReshaped;
+    const std::vector<TDBGridColumnItem*> columns = ColumnItems();
+    const std::vector<db::TField*> fields = ColumnFields();
+    const rtl::TFreeWatch dsAlive(ds);
+    const uint64_t stamp = ds->ShapeStamp();
+    TLoadOutcome outcome;
+    {
+        // However the walk ends, the data set is back on its record with its
+        // controls enabled.
+        dbexgrid::TDataSetWalkScope walk(ds);
+        // Nothing of a freed grid is read, not even to ask it.
+        const auto state = [&] { return alive.Gone() ? TLoadOutcome::loStopped : LoadState(alive, walk, columns); };
+        const int firstRow = FixedRows();  // the first move's handlers may free the grid
+        ds->First();
+        for (int row = firstRow; state() == TLoadOutcome::loGoing && !ds->Eof(); ++row) {
+            LoadRecord(state, fields, row);
+            if (state() == TLoadOutcome::loGoing) ds->Next();
+        }
+        outcome = state();
+    }
+    if (outcome != TLoadOutcome::loGoing) return outcome;
+    // The way back to the record calls out as well.
+    if (alive.Gone() || dsAlive.Gone()) return TLoadOutcome::loStopped;
+    return ds->ShapeStamp() == stamp && ds->Active() ? TLoadOutcome::loDone : TLoadOutcome::loReshaped;
 }
 
 // The header row's texts; false once a handler freed the grid.
@@ -990,23 +1079,21 @@ bool TDBExGrid::LoadHeaders(const rtl::TFreeWatch& alive)
     return !alive.Gone();
 }
 
-// The current record's cells in row; false once a handler freed the grid
-// or the data set (whose fields go with it).
-bool TDBExGrid::LoadRecord(const rtl::TFreeWatch& alive, const dbexgrid::TDataSetWalkScope& walk,
-                           const std::vector<db::TField*>& fields, int row)
+// The current record's cells in row, while the load goes on.
+void TDBExGrid::LoadRecord(const std::function<TLoadOutcome()>& state, const std::vector<db::TField*>& fields,
+                           int row)
 {
-    const auto going = [&] { return alive.Gone() || !walk.DataSet(); };
     if (row >= RowCount()) TExStringGrid::SetRowCount(row + 1);
-    for (int c = IndicatorOffset(); !going() && c < FColumnCollection->Count(); ++c) {
+    const auto going = [&] { return state() == TLoadOutcome::loGoing; };
+    for (int c = IndicatorOffset(); going() && c < FColumnCollection->Count(); ++c) {
         // The text is written also when reading the value fails.
         std::string text;
         try {
             text = LoadedCellText(FColumnCollection->Items(c), fields[c], c, row);
         } catch (const std::exception&) {
         }
-        if (!going()) SetCells(c, row, text);
+        if (going()) SetCells(c, row, text);
     }
-    return !going();
 }
 
 // The text a full load writes into a cell of the current record; a check
@@ -1030,14 +1117,22 @@ std::string TDBExGrid::LoadedCellText(TDBGridColumnItem* item, db::TField* f, in
         AddCheckBox(c, row, state, true);
         return state ? checkTrue : checkFalse;
     }
+    // The text is read before the graphic goes in: the graphic's notice may
+    // reshape the data set and free the field.
+    // The text's handler may free the grid (and the column).
     if (item->ProgressField()) {
-        AddProgressEx(c, row, item->ProgressColor(), item->ProgressTextColor(), item->ProgressBKColor(),
-                      item->ProgressTextBKColor());
-        return ReadableText(f);
+        const auto color = item->ProgressColor(), textColor = item->ProgressTextColor(),
+                   bkColor = item->ProgressBKColor(), textBKColor = item->ProgressTextBKColor();
+        const rtl::TFreeWatch alive(this);
+        std::string text = ReadableText(f);
+        if (!alive.Gone()) AddProgressEx(c, row, color, textColor, bkColor, textBKColor);
+        return text;
     }
     if (item->DataImageField()) {
-        AddDataImage(c, row, 0, grid::TCellHAlign::haBeforeText, grid::TCellVAlign::vaTop);
-        return ReadableText(f);
+        const rtl::TFreeWatch alive(this);
+        std::string text = ReadableText(f);
+        if (!alive.Gone()) AddDataImage(c, row, 0, grid::TCellHAlign::haBeforeText, grid::TCellVAlign::vaTop);
+        return text;
     }
     return FieldCellText(item, f, c);
 }

@@ -19,6 +19,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,9 @@ public:
 private:
     friend class TDBExGrid;
     friend class TDBGridColumnCollection;
+    // How the walk through a full load's copied cells ended.
+    enum class TCellWalk { cwDone, cwGone, cwReshaped };
+    TCellWalk SetLoadedCheckBoxes(TDBExGrid* g, bool v);
     db::TField* FField = nullptr;
     std::string FFieldName;
     int FWidth = 50;
@@ -560,6 +564,7 @@ protected:
 
 private:
     int WalkRecordCount(db::TDataSet* ds);
+    std::optional<int> CountingWalk(db::TDataSet* ds);
     friend class TDBGridColumnItem;
     friend class TDBGridColumnCollection;
     friend class TDBGridKeyDown;
@@ -649,9 +654,16 @@ private:
     };
     void LoadAllRecords();
     void LoadRecordsIntoCells(const rtl::TFreeWatch& alive);
+    // How a pass of the full load ended, or that it goes on.
+    enum class TLoadOutcome { loGoing, loDone, loStopped, loReshaped };
+    TLoadOutcome LoadPass(const rtl::TFreeWatch& alive);
+    TLoadOutcome LoadState(const rtl::TFreeWatch& alive, const dbexgrid::TDataSetWalkScope& walk,
+                           const std::vector<TDBGridColumnItem*>& columns) const;
+    void RecountForLoad(const rtl::TFreeWatch& alive);
+    std::vector<TDBGridColumnItem*> ColumnItems() const;
+    std::vector<db::TField*> ColumnFields();
     bool LoadHeaders(const rtl::TFreeWatch& alive);
-    bool LoadRecord(const rtl::TFreeWatch& alive, const dbexgrid::TDataSetWalkScope& walk,
-                    const std::vector<db::TField*>& fields, int row);
+    void LoadRecord(const std::function<TLoadOutcome()>& state, const std::vector<db::TField*>& fields, int row);
     std::string LoadedPicture(db::TField* field, int aCol, int aRow);
     std::string LoadedCellText(TDBGridColumnItem* item, db::TField* field, int aCol, int aRow);
     void TakeFieldSettings();
@@ -672,6 +684,8 @@ private:
     void Recount();
     // Moves the current row without moving the record.
     void InternalSetRow(int aRow);
+    bool LeaveNewRecordRow(int aRow, const rtl::TFreeWatch& alive);
+    bool MoveRecordToRow(int aRow, const rtl::TFreeWatch& alive);
     void GoToRecordShownAt(int aRow, int insertedRow, bool newRecordKept);
     void InvalidPictureFound(int aCol, int aRow);
     // While a full load runs: where the first raise of a caller's handler
@@ -680,6 +694,8 @@ private:
     // A click on a column with a pop-up menu of that kind; true when shown.
     bool ColumnPopupClick(gui::TMouseButton button, int x, int y);
     void PostRecord();
+    bool PasteMovesToRow(int aRow, const rtl::TFreeWatch& alive);
+    void WritePastedText(int rc, const std::string& value, const rtl::TFreeWatch& alive);
     void EndRecordEdit();
     void AppendByKey();
     void WriteFieldValue(int aCol, const std::string& value);
@@ -688,7 +704,10 @@ private:
     bool ValueIsToBePosted(int aCol, const std::string& value, bool valid);
     void WriteAndPostCell(int aCol, const std::string& value, bool& valid, bool toPost);
     void WriteThroughLink(int aCol, std::string& value);
-    void LoadLookupList(db::TField* field, rtl::TStringList& list);
+    bool ResolveEditedFieldEditor(int aCol, grid::TEditorType def, grid::TEditorType& editor);
+    bool LoadLookupList(db::TField* field, rtl::TStringList& list);
+    bool LookupPassReshaped(db::TDataSet* lds, const std::string& resultName, const std::string& keyName,
+                            rtl::TStringList& list, const rtl::TFreeWatch& alive);
     std::string LookupKeyOf(int tag) const;
     int VisibleRows() const { return std::max(1, VisibleRowCount()); }
     // The floating footer occupies the last row (a column preview does not).

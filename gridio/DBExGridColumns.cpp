@@ -1,12 +1,14 @@
 // TDBExGrid: the column items (a column's field, header, editor, look and
 // check-box, picture and progress settings) and the column collection that
 // keeps them in step with the grid's columns.
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "grid/ExEditLink.h"
 #include "gridio/DBExGrid.h"
 #include "gridio/DBExGridShared.h"
+#include "platform/db/DataSetScopes.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace gridio {
@@ -198,25 +200,51 @@ void TDBGridColumnItem::SetCheckBoxField(bool v)
         throw rtl::Exception("Can not assign true when PictureField or ProgressField is also true.");
     // Copied cells of a full load become check boxes (or plain texts again).
     TDBExGrid* g = Grid();
-    if (v != FCheckBoxField && g && !g->PageMode() && g->IsDataSetActive()) {
-        // The cells' handlers may free the grid, and this column with it.
-        const rtl::TFreeWatch alive(g);
-        const int col = Index();
-        const std::string checkTrue = FCheckTrue, checkFalse = FCheckFalse;
-        for (int r = g->FixedRows(); !alive.Gone() && r < g->RowCount() - g->FixedFooters(); ++r) {
-            if (v) {
-                const bool state = Upper(g->Cells(col, r)) == Upper(checkTrue);
-                if (alive.Gone()) break;
-                g->AddCheckBox(col, r, state, true);
-                if (!alive.Gone()) g->SetCells(col, r, state ? checkTrue : checkFalse);
-            } else {
-                g->RemoveCheckBox(col, r);
-            }
-        }
-        if (alive.Gone()) return;
-    }
+    TCellWalk walk = TCellWalk::cwDone;
+    if (v != FCheckBoxField && g && !g->PageMode() && g->IsDataSetActive()) walk = SetLoadedCheckBoxes(g, v);
+    if (walk == TCellWalk::cwGone) return;
     FCheckBoxField = v;
     Changed(false);
+    // A handler reshaped the data set under the walk and the grid loaded it
+    // again without this setting: the load shows the records it now holds.
+    if (walk == TCellWalk::cwReshaped && g->IsDataSetActive()) g->Reload();
+}
+
+// The cells' handlers may free the grid, and this column with it (cwGone).
+// A handler that frees, closes, reopens, filters or otherwise reshapes the
+// data set reloads the grid: the cells walked are stale and the walk stops
+// (cwReshaped while this column stands, cwGone otherwise).
+TDBGridColumnItem::TCellWalk TDBGridColumnItem::SetLoadedCheckBoxes(TDBExGrid* g, bool v)
+{
+    const rtl::TFreeWatch alive(g);
+    const db::TDataSetWatch data(g->LinkedDataSet());
+    const uint64_t stamp = data.DataSet()->ShapeStamp();
+    const int col = Index();
+    const auto held = [&] {
+        return !alive.Gone() && col < g->Columns()->Count() && g->Columns()->Items(col) == this && col < g->ColCount();
+    };
+    const auto reshaped = [&] {
+        return !data.DataSet() || data.DataSet() != g->LinkedDataSet() || data.DataSet()->ShapeStamp() != stamp;
+    };
+    const std::string checkTrue = FCheckTrue, checkFalse = FCheckFalse;
+    for (int r = g->FixedRows(); held() && !reshaped() && r < g->RowCount() - g->FixedFooters(); ++r) {
+        if (!v) {
+            g->RemoveCheckBox(col, r);
+            continue;
+        }
+        const bool state = Upper(g->Cells(col, r)) == Upper(checkTrue);
+        if (!held() || reshaped()) break;
+        try {
+            g->AddCheckBox(col, r, state, true);
+        } catch (const std::exception&) {
+            // The reload a handler caused took the cell away.
+            if (!held() || !reshaped()) throw;
+            break;
+        }
+        if (held() && !reshaped()) g->SetCells(col, r, state ? checkTrue : checkFalse);
+    }
+    if (!held()) return TCellWalk::cwGone;
+    return reshaped() ? TCellWalk::cwReshaped : TCellWalk::cwDone;
 }
 
 void TDBGridColumnItem::SetProgressField(bool v)

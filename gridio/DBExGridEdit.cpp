@@ -166,7 +166,11 @@ bool TDBExGrid::SortByQueryOrder(int aCol)
         if (alive.Gone()) return false;
     }
     const std::string oldSql = query->SQL().Text();
+    // The close's and the open's handlers may free the query: the sort
+    // stops there.
+    const db::TDataSetWatch queryAlive(query);
     query->Close();
+    if (queryAlive.Gone()) return false;
     // A grid freed by the close's handlers asked for no new order.
     query->SQL().SetText(alive.Gone() ? oldSql : sql);
     try {
@@ -174,6 +178,7 @@ bool TDBExGrid::SortByQueryOrder(int aCol)
     } catch (const std::exception&) {
         // A statement the database refuses (a field it lacks): the query
         // runs as before and the caller learns why.
+        if (queryAlive.Gone()) throw;
         query->SQL().SetText(oldSql);
         query->Open();
         throw;
@@ -317,22 +322,7 @@ void TDBExGrid::ResolveEditorType(int aCol, int aRow, grid::TEditorType& editor)
                 return;
             }
         }
-        if (f && EditCurrentRecord()) {
-            if (f->Lookup() && item->UseLookupEditor()) {
-                rtl::TStringList list;
-                LoadLookupList(f, list);
-                EditCombo()->Items()->Assign(&list);
-                editor = grid::TEditorType::edComboList;
-            } else {
-                EditCombo()->Items()->Assign(item->ComboItems());
-                editor = item->Editor();
-                if (editor == grid::TEditorType::edNormal && def != grid::TEditorType::edNone) editor = def;
-            }
-            EditSpin()->SetMinValue(item->SpinMin());
-            EditSpin()->SetMaxValue(item->SpinMax());
-            EditSpin()->SetIncrement(item->SpinStep());
-            SetEditLink(item->EditLink());
-        }
+        if (f && !ResolveEditedFieldEditor(aCol, def, editor)) return;
     } else {
         // A column of its own under defined fields: its editor settings.
         if (item->ReadOnly()) {
@@ -349,25 +339,80 @@ void TDBExGrid::ResolveEditorType(int aCol, int aRow, grid::TEditorType& editor)
     TExStringGrid::ResolveEditorType(aCol, aRow, editor);
 }
 
-void TDBExGrid::LoadLookupList(db::TField* field, rtl::TStringList& list)
+// The editor of a field's cell once its record is in edit: the lookup list,
+// or the column's editor.  The edit's handlers (and the lookup list's) may
+// free the grid, or free or reshape the data set: false once the grid is
+// gone or the cell has no field to edit any more (no editor then).
+bool TDBExGrid::ResolveEditedFieldEditor(int aCol, grid::TEditorType def, grid::TEditorType& editor)
 {
-    list.Clear();
-    FLookupKeys.clear();
-    db::TDataSet* lds = field->LookupDataSet();
-    // A closed lookup data set offers no entries.
-    if (!lds || !lds->Active() || !LinkedDataSet()) return;
-    // The walk only reads: however it ends, the lookup data set is back on
-    // its record with its controls enabled.  Its scroll handlers may free
-    // the grid (and the list it fills) or the lookup data set: the walk
-    // stops there.
     const rtl::TFreeWatch alive(this);
+    const bool editing = EditCurrentRecord();
+    if (alive.Gone()) return false;
+    if (!editing) return true;
+    // The column and its field as they are after the edit's handlers.
+    TDBGridColumnItem* item = ItemAt(aCol);
+    db::TField* f = item && IsDataSetActive() ? ColumnField(aCol) : nullptr;
+    if (!f) {
+        editor = grid::TEditorType::edNone;
+        return false;
+    }
+    if (f->Lookup() && item->UseLookupEditor()) {
+        rtl::TStringList list;
+        if (!LoadLookupList(f, list)) return false;
+        item = ItemAt(aCol);
+        if (!item) {
+            editor = grid::TEditorType::edNone;
+            return false;
+        }
+        EditCombo()->Items()->Assign(&list);
+        editor = grid::TEditorType::edComboList;
+    } else {
+        EditCombo()->Items()->Assign(item->ComboItems());
+        editor = item->Editor();
+        if (editor == grid::TEditorType::edNormal && def != grid::TEditorType::edNone) editor = def;
+    }
+    EditSpin()->SetMinValue(item->SpinMin());
+    EditSpin()->SetMaxValue(item->SpinMax());
+    EditSpin()->SetIncrement(item->SpinStep());
+    SetEditLink(item->EditLink());
+    return true;
+}
+
+// The lookup data set's entries and their keys; false once a handler freed
+// the grid (and the keys it fills).  The walk only reads: however it ends,
+// the lookup data set is back on its record with its controls enabled.  A
+// scroll handler freeing the lookup data set ends the list there; one
+// reshaping it (closing and reopening, filtering) has the list read again.
+bool TDBExGrid::LoadLookupList(db::TField* field, rtl::TStringList& list)
+{
+    db::TDataSet* lds = field->LookupDataSet();
+    const std::string resultName = field->LookupResultField(), keyName = field->LookupKeyFields();
+    const rtl::TFreeWatch alive(this);
+    const rtl::TFreeWatch lookupAlive(lds);
+    for (int pass = 1; pass <= dbexgrid::kWalkPasses; ++pass) {
+        list.Clear();
+        FLookupKeys.clear();
+        // A closed lookup data set offers no entries.
+        if (!lds || lookupAlive.Gone() || !lds->Active() || !LinkedDataSet()) return true;
+        const bool reshaped = LookupPassReshaped(lds, resultName, keyName, list, alive);
+        if (alive.Gone()) return false;
+        if (!reshaped) return true;
+    }
+    dbexgrid::RaiseReshapedEveryPass();
+}
+
+// One walk through the lookup data set; true when a handler reshaped it.
+bool TDBExGrid::LookupPassReshaped(db::TDataSet* lds, const std::string& resultName, const std::string& keyName,
+                                   rtl::TStringList& list, const rtl::TFreeWatch& alive)
+{
     dbexgrid::TDataSetWalkScope walk(lds);
-    db::TField* result = lds->FindField(field->LookupResultField());
-    db::TField* key = lds->FindField(field->LookupKeyFields());
-    for (lds->First(); !alive.Gone() && walk.DataSet() && !lds->Eof(); lds->Next()) {
+    db::TField* result = lds->FindField(resultName);
+    db::TField* key = lds->FindField(keyName);
+    for (lds->First(); !alive.Gone() && walk.Going() && !lds->Eof(); lds->Next()) {
         list.Add(result ? result->AsString() : std::string());
         FLookupKeys.push_back(key ? key->AsString() : std::string());
     }
+    return !alive.Gone() && walk.State() == dbexgrid::TDataSetWalkScope::TState::wsReshaped;
 }
 
 std::string TDBExGrid::LookupKeyOf(int tag) const
@@ -428,16 +473,17 @@ void TDBExGrid::PostRecord()
     TScopedMark ending(*this, FCancelEditReturn, true);
     TRowMoveKeepsRecord keep(*this);
     const bool inserted = ds->State() == TDataSetState::dsInsert && FNewRecord;
-    // The post's handlers may free the grid.
+    // The post's handlers may free the grid, and the data set.
     const rtl::TFreeWatch alive(this);
+    const db::TDataSetWatch data(ds);
     try {
         ds->Post();
         // A record the grid inserted is read back as the data set stored it.
-        if (inserted && FRefreshOnInsert && !alive.Gone()) ds->Refresh();
+        if (inserted && FRefreshOnInsert && !alive.Gone() && data.DataSet() && ds->Active()) ds->Refresh();
     } catch (const std::exception&) {
         // A failing post drops the changes and keeps the grid usable.
         if (!alive.Gone()) FRecordChanged = false;
-        ds->Cancel();
+        if (db::TDataSet* d = data.DataSet()) d->Cancel();
     }
     if (!alive.Gone()) FEditText.clear();
 }
@@ -557,14 +603,18 @@ bool TDBExGrid::ToggleCellCheck(int aCol, int aRow, bool askEditable)
     if (alive.Gone()) return false;
     // A refused move leaves another record current: it is not toggled.
     if (aRow != Row() || !EditCurrentRecord()) return false;
-    db::TDataSet* ds = LinkedDataSet();
+    // The move's and the edit's handlers may have closed or reopened the
+    // data set: its field is looked up again.
+    f = ColumnField(aCol);
+    if (alive.Gone() || !f) return false;
+    const db::TDataSetWatch data(LinkedDataSet());
     {
         TRowMoveKeepsRecord keep(*this);
         try {
             if (f->DataType() == TFieldType::ftBoolean) f->SetAsBoolean(!f->AsBoolean());
             else if (checkBoxText) f->SetAsString(Upper(f->AsString()) != Upper(checkTrue) ? checkTrue : checkFalse);
         } catch (const std::exception&) {
-            ds->Cancel();
+            if (db::TDataSet* ds = data.DataSet()) ds->Cancel();
             return false;
         }
     }
@@ -843,8 +893,12 @@ void TDBExGrid::WrapToFirstRow()
         return;
     }
     if (FKeyDownAppend) return;
-    // Moving on ends the record's edit (an untouched new record goes).
+    // Moving on ends the record's edit (an untouched new record goes).  The
+    // edit's end and the move's handlers may free the grid, or free or
+    // close the data set.
+    const rtl::TFreeWatch alive(this);
     EndRecordEdit();
+    if (alive.Gone() || !IsDataSetActive()) return;
     int moved;
     {
         // Over a footer the record's move does not select rows of its own.
@@ -852,8 +906,10 @@ void TDBExGrid::WrapToFirstRow()
         TRecordMoveSelectsNoRow noSelect(*this, internal);
         moved = FDataLink->MoveBy(1);
     }
-    if (moved == 0 && !gui::GetShiftState().Contains(gui::TShiftStateItem::ssAlt) && ds->CanModify()) AppendByKey();
-    SyncRowWithRecord();
+    if (alive.Gone() || !IsDataSetActive()) return;
+    if (moved == 0 && !gui::GetShiftState().Contains(gui::TShiftStateItem::ssAlt) && LinkedDataSet()->CanModify())
+        AppendByKey();
+    if (!alive.Gone()) SyncRowWithRecord();
 }
 
 void TDBExGrid::Assign(const rtl::TPersistent* source)
@@ -896,35 +952,46 @@ void TDBExGrid::PasteCellText(int aCol, int aRow, const std::string& value)
     if (!FPageMode || !item || ShowsGraphic(rc) || IsIndicatorCol(rc) ||
         (FShowDefinedFields && item->FieldName().empty()))
         return;
-    db::TField* f = ColumnField(rc);
-    db::TDataSet* ds = LinkedDataSet();
     // The move's, the edit's and the post's handlers may free the grid: the
     // paste stops there.
     const rtl::TFreeWatch alive(this);
-    if (f && IsDataSetActive() && aRow >= FixedRows()) {
-        if (FDataSetType == TDataSetType::dtSequenced && Row() != aRow) {
-            SetRow(aRow);
-            // A refused move leaves another record current: nothing is written.
-            if (alive.Gone() || Row() != aRow) return;
-        }
-        // A picture or a memo the grid does not show is never overwritten
-        // by the text its cell showed.
-        const bool hiddenBlob = f->IsBlob() && (!FShowMemoFields || f->DataType() == TFieldType::ftGraphic);
-        if (!hiddenBlob && (IsEditing(ds) || EditCurrentRecord())) {
-            try {
-                f->SetAsString(value);
-            } catch (const std::exception&) {
-                ds->Cancel();
-                return;
-            }
-            if (alive.Gone()) return;
-            if (FEditPostMode == TEditPostMode::epCell) {
-                TScopedMark ending(*this, FEditEnding, true);
-                PostRecord();
-            }
-        }
-    }
+    if (ColumnField(rc) && aRow >= FixedRows() && PasteMovesToRow(aRow, alive)) WritePastedText(rc, value, alive);
     if (!alive.Gone() && rc != aCol) RepaintCell(aCol, aRow);
+}
+
+// The record of row aRow made current for a paste: false where a refused
+// move left another record current.
+bool TDBExGrid::PasteMovesToRow(int aRow, const rtl::TFreeWatch& alive)
+{
+    if (FDataSetType != TDataSetType::dtSequenced || Row() == aRow) return true;
+    SetRow(aRow);
+    return !alive.Gone() && Row() == aRow;
+}
+
+// The pasted text written into the current record's field of column rc, and
+// posted in epCell mode.  The move's and the edit's handlers may have freed,
+// closed or reopened the data set: the field is looked up again after each.
+void TDBExGrid::WritePastedText(int rc, const std::string& value, const rtl::TFreeWatch& alive)
+{
+    db::TField* f = ColumnField(rc);
+    // A picture or a memo the grid does not show is never overwritten by
+    // the text its cell showed.
+    if (!f || (f->IsBlob() && (!FShowMemoFields || f->DataType() == TFieldType::ftGraphic))) return;
+    if (!IsEditing(LinkedDataSet()) && !EditCurrentRecord()) return;
+    f = ColumnField(rc);
+    if (alive.Gone() || !f) return;
+    const db::TDataSetWatch data(LinkedDataSet());
+    try {
+        f->SetAsString(value);
+    } catch (const std::exception&) {
+        if (db::TDataSet* ds = data.DataSet()) ds->Cancel();
+        return;
+    }
+    if (alive.Gone() || !IsEditing(LinkedDataSet())) return;
+    if (FEditPostMode == TEditPostMode::epCell) {
+        TScopedMark ending(*this, FEditEnding, true);
+        PostRecord();
+    }
 }
 
 bool TDBExGrid::CanAddRow()

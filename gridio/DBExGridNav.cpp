@@ -151,13 +151,16 @@ void TDBExGrid::LinkDataSetChanged()
     SyncRowCount();
     if (alive.Gone()) return;
     SyncRowWithRecord();
-    if (alive.Gone()) return;
+    // The steps' handlers may also have freed or closed the data set.
+    ds = LinkedDataSet();
+    if (alive.Gone() || !ds || !ds->Active()) return;
     const TDataSetState now = ds->State();
     if (FOldState == TDataSetState::dsInsert && now == TDataSetState::dsBrowse) {
         TScopedMark ending(*this, FEditEnding, true);
         HideEditor();
     }
-    if (alive.Gone()) return;
+    ds = LinkedDataSet();
+    if (alive.Gone() || !ds || !ds->Active()) return;
     FOldState = now;
     FNotDeletionUpdate = false;
     // A filtered data set shows as a window; unfiltered again, it is numbered.
@@ -210,11 +213,15 @@ void TDBExGrid::SyncRowCount()
         int want = RowCount() + 1;
         if (FDataSetType == TDataSetType::dtSequenced) {
             want = CountRecords();
-            if (alive.Gone()) return;
+            // The count's walk may free, close or reshape the data set: the
+            // rows are counted again on its notice.
+            ds = LinkedDataSet();
+            if (alive.Gone() || !ds || ds->State() != TDataSetState::dsInsert) return;
             want += FixedRows();
         } else if (ds->RecordCount() <= 1) want = FixedRows() + 1;  // the empty row takes it
         if (want > RowCount()) TExStringGrid::SetRowCount(want);
-        if (alive.Gone()) return;
+        ds = LinkedDataSet();
+        if (alive.Gone() || !ds) return;
         // An append: the new record's row is the last one shown.
         if (ds->Eof()) {
             const int last = FDataSetType == TDataSetType::dtNonSequenced ? std::min(VisibleRows() + 1, RowCount() - 1)
@@ -230,9 +237,10 @@ void TDBExGrid::SyncRowCount()
     if (ds->State() != TDataSetState::dsBrowse) return;
     if (FDoNotCountRow && !FNotDeletionUpdate) return;
     Recount();
-    if (alive.Gone()) return;
+    ds = LinkedDataSet();
+    if (alive.Gone() || !ds) return;
     FRecordChanged = false;
-    if (RowCount() < oldCount && FRefreshOnDelete) {
+    if (RowCount() < oldCount && FRefreshOnDelete && ds->Active()) {
         TNoRowRecount noRecount(*this);
         TScopedMark suspended(*this, FEditUpdating, true);
         ds->Refresh();
@@ -265,10 +273,10 @@ void TDBExGrid::UpdateDisplay()
 bool TDBExGrid::SelectCell(int aCol, int aRow)
 {
     if (FInternalCall) return true;
-    db::TDataSet* ds = LinkedDataSet();
     const bool page = FPageMode && IsDataSetActive();
     // Every handler below (the validation's, the post's, the move's) may
-    // free the grid: the move is then off.
+    // free the grid: the move is then off.  They may free or close the data
+    // set too: each step reads it again and the move is off once it is gone.
     const rtl::TFreeWatch alive(this);
     // Leaving a cell whose editor is open validates (and writes) its text.
     if (page && EditorMode() && InplaceEditor() && (aCol != Col() || aRow != Row()) && !FValidatingMove) {
@@ -283,74 +291,83 @@ bool TDBExGrid::SelectCell(int aCol, int aRow)
     if (alive.Gone()) return false;
     if (!page) return allow;
     if (allow && aRow != Row() && OnRowChangingDB) OnRowChangingDB(this, Row(), aRow, allow);
-    if (!allow || alive.Gone()) return false;
-    // Leaving a row that holds a new record: an unchanged one is dropped,
-    // a changed one posted.
-    if (aRow != Row() && ds->State() == TDataSetState::dsInsert) {
-        const int from = Row();
-        bool kept = ds->Modified() || !FEditText.empty();
-        FEditText.clear();
-        try {
-            if (kept) ds->Post();
-            else ds->Cancel();
-        } catch (const std::exception&) {
-            ds->Cancel();
-            kept = false;
-        }
-        if (alive.Gone()) return false;
-        FKeyDownAppend = false;
-        FNewRecord = false;
-        FPendingSync = true;
-        if (FDataSetType == TDataSetType::dtSequenced && !FInternalMove) GoToRecordShownAt(aRow, from, kept);
-        return true;
+    if (!allow || alive.Gone() || !IsDataSetActive()) return false;
+    if (aRow == Row()) return true;
+    if (LinkedDataSet()->State() == TDataSetState::dsInsert) return LeaveNewRecordRow(aRow, alive);
+    if (!FInternalMove && !FExporting) return MoveRecordToRow(aRow, alive);
+    return true;
+}
+
+// Leaving a row that holds a new record: an unchanged one is dropped, a
+// changed one posted.
+bool TDBExGrid::LeaveNewRecordRow(int aRow, const rtl::TFreeWatch& alive)
+{
+    const db::TDataSetWatch data(LinkedDataSet());
+    const int from = Row();
+    bool kept = data.DataSet()->Modified() || !FEditText.empty();
+    FEditText.clear();
+    try {
+        if (kept) data.DataSet()->Post();
+        else data.DataSet()->Cancel();
+    } catch (const std::exception&) {
+        if (db::TDataSet* ds = data.DataSet()) ds->Cancel();
+        kept = false;
     }
-    if (aRow != Row() && !FInternalMove && !FExporting) {
-        if (FEditPostMode == TEditPostMode::epRow && ds->State() != TDataSetState::dsBrowse) PostRecord();
-        if (alive.Gone()) return false;
-        const int old = Row();
-        const int want = FDataSetType == TDataSetType::dtNonSequenced
-                             ? aRow - FixedRows() - FDataLink->ActiveRecord()
-                             : aRow - old;
-        // A scroll handler of the data set raising inside the move keeps the
-        // grid on its row: the record goes back to the one it left.
-        db::TRecordReturnScope left(ds);
-        int moved;
-        {
-            TRecordMoveKeepsRows keepRows(*this);
-            TNoRowRecount noRecount(*this);
-            moved = FDataLink->MoveBy(want);
-        }
-        if (alive.Gone()) {
+    if (alive.Gone()) return false;
+    FKeyDownAppend = false;
+    FNewRecord = false;
+    FPendingSync = true;
+    if (FDataSetType == TDataSetType::dtSequenced && !FInternalMove) GoToRecordShownAt(aRow, from, kept);
+    return true;
+}
+
+// The record shown at row aRow becomes current (a row edit is posted first).
+bool TDBExGrid::MoveRecordToRow(int aRow, const rtl::TFreeWatch& alive)
+{
+    if (FEditPostMode == TEditPostMode::epRow && LinkedDataSet()->State() != TDataSetState::dsBrowse) PostRecord();
+    if (alive.Gone() || !IsDataSetActive()) return false;
+    const int old = Row();
+    const int want = FDataSetType == TDataSetType::dtNonSequenced ? aRow - FixedRows() - FDataLink->ActiveRecord()
+                                                                  : aRow - old;
+    // A scroll handler of the data set raising inside the move keeps the
+    // grid on its row: the record goes back to the one it left.
+    db::TRecordReturnScope left(LinkedDataSet());
+    int moved;
+    {
+        TRecordMoveKeepsRows keepRows(*this);
+        TNoRowRecount noRecount(*this);
+        moved = FDataLink->MoveBy(want);
+    }
+    if (alive.Gone() || !left.DataSet() || !IsDataSetActive()) {
+        left.Dismiss();
+        return false;
+    }
+    // Enter past the last record (the string grid added a row for it):
+    // the new row is a new record.
+    const bool append = want > 0 && moved < want && Navigation()->AdvanceOnEnter() &&
+                        Navigation()->AdvanceInsert() && left.DataSet()->CanModify();
+    if (append) {
+        FNewRecord = true;
+        left.DataSet()->Append();
+        if (alive.Gone() || !left.DataSet()) {
             left.Dismiss();
             return false;
         }
-        // Enter past the last record (the string grid added a row for it):
-        // the new row is a new record.
-        const bool append = want > 0 && moved < want && Navigation()->AdvanceOnEnter() &&
-                            Navigation()->AdvanceInsert() && ds->CanModify();
-        if (append) {
-            FNewRecord = true;
-            ds->Append();
-            if (alive.Gone()) {
-                left.Dismiss();
-                return false;
-            }
-        }
-        FPendingSync = true;
-        if (OnRowUpdate) {
-            // A raising handler keeps the grid on its row: the record goes
-            // back to the one that row shows (left's bookmark, wherever the
-            // handler moved the cursor before it raised).
-            auto cancel = rtl::OnScopeExitCallingOut([this, ds, append, &alive] {
-                if (!append) return;
-                if (!alive.Gone()) FNewRecord = false;
-                ds->Cancel();
-            });
-            OnRowUpdate(this, old, aRow);
-            cancel.Dismiss();
-        }
-        left.Dismiss();
     }
+    FPendingSync = true;
+    if (OnRowUpdate) {
+        // A raising handler keeps the grid on its row: the record goes
+        // back to the one that row shows (left's bookmark, wherever the
+        // handler moved the cursor before it raised).
+        auto cancel = rtl::OnScopeExitCallingOut([this, &left, append, &alive] {
+            if (!append) return;
+            if (!alive.Gone()) FNewRecord = false;
+            if (db::TDataSet* ds = left.DataSet()) ds->Cancel();
+        });
+        OnRowUpdate(this, old, aRow);
+        cancel.Dismiss();
+    }
+    left.Dismiss();
     return true;
 }
 
@@ -360,7 +377,7 @@ bool TDBExGrid::SelectCell(int aCol, int aRow)
 void TDBExGrid::GoToRecordShownAt(int aRow, int insertedRow, bool newRecordKept)
 {
     db::TDataSet* ds = LinkedDataSet();
-    if (ds->State() != TDataSetState::dsBrowse || ds->IsEmpty()) return;
+    if (!ds || ds->State() != TDataSetState::dsBrowse || ds->IsEmpty()) return;
     int recNo = aRow - FixedRows() + 1;
     if (!newRecordKept && aRow > insertedRow) --recNo;
     TRecordMoveKeepsRows keepRows(*this);
@@ -534,7 +551,10 @@ private:
     enum class TOutcome { koHandled, koConsumed, koPassedOn };
 
     TDBExGrid& G;
-    db::TDataSet* const DS;
+    // The grid's data set, read again at each use: a handler reached from
+    // the key may free, close or reopen it.
+    db::TDataSet* DS() const { return G.LinkedDataSet(); }
+    bool DataGone() const { return Alive.Gone() || !DS() || !DS()->Active(); }
     uint16_t& Key;
     const uint16_t Pressed;
     const gui::TShiftState Shift;
@@ -569,7 +589,7 @@ private:
 };
 
 TDBGridKeyDown::TDBGridKeyDown(TDBExGrid& grid, uint16_t& key, gui::TShiftState shift)
-    : G(grid), DS(grid.LinkedDataSet()), Key(key), Pressed(key), Shift(shift),
+    : G(grid), Key(key), Pressed(key), Shift(shift),
       Ctrl(shift.Contains(gui::TShiftStateItem::ssCtrl)), Alt(shift.Contains(gui::TShiftStateItem::ssAlt)),
       ShiftDown(shift.Contains(gui::TShiftStateItem::ssShift)), EntryLeftCol(grid.LeftCol()), Alive(&grid)
 {
@@ -582,7 +602,7 @@ void TDBGridKeyDown::Run()
         return;
     }
     TDBExGrid::TNoRowRecount noRecount(G);
-    if (MovesRecord() && (!EndEditingBeforeMove() || Alive.Gone())) {
+    if (MovesRecord() && (!EndEditingBeforeMove() || DataGone())) {
         Key = 0;
         return;
     }
@@ -600,7 +620,7 @@ void TDBGridKeyDown::Run()
 
 bool TDBGridKeyDown::IgnoredWhileDisabled() const
 {
-    return DS->ControlsDisabled() && Key != gui::VK_LEFT && Key != gui::VK_RIGHT;
+    return DS()->ControlsDisabled() && Key != gui::VK_LEFT && Key != gui::VK_RIGHT;
 }
 
 // Home and End go to the first and last record (Ctrl always).
@@ -628,7 +648,7 @@ bool TDBGridKeyDown::EndEditingBeforeMove()
 // Leaving the record's row ends its edit.  True when a new record was left.
 bool TDBGridKeyDown::LeaveNewRecord()
 {
-    const bool wasNew = DS->State() == TDataSetState::dsInsert;
+    const bool wasNew = DS()->State() == TDataSetState::dsInsert;
     G.EndRecordEdit();
     return wasNew;
 }
@@ -667,10 +687,11 @@ TDBGridKeyDown::TOutcome TDBGridKeyDown::HomeEnd()
     if (!FirstLastRowKeys()) return TOutcome::koPassedOn;
     Moved = true;
     LeaveNewRecord();
+    if (DataGone()) return TOutcome::koHandled;
     if (Pressed == gui::VK_HOME) {
-        DS->First();
+        DS()->First();
     } else {
-        DS->Last();
+        DS()->Last();
         ToLast = true;
     }
     return TOutcome::koHandled;
@@ -682,7 +703,7 @@ TDBGridKeyDown::TOutcome TDBGridKeyDown::Up()
 {
     Moved = true;
     const bool untouchedNew =
-        DS->State() == TDataSetState::dsInsert && !DS->Modified() && G.FEditText.empty();
+        DS()->State() == TDataSetState::dsInsert && !DS()->Modified() && G.FEditText.empty();
     LeaveNewRecord();
     if (!untouchedNew && !Alive.Gone()) G.FDataLink->MoveBy(-1);
     return TOutcome::koHandled;
@@ -694,13 +715,13 @@ TDBGridKeyDown::TOutcome TDBGridKeyDown::Down()
 {
     Moved = true;
     if (G.FKeyDownAppend) return TOutcome::koHandled;
-    if (DS->State() == TDataSetState::dsInsert) {
-        if (!DS->Modified() && G.FEditText.empty()) return TOutcome::koHandled;
+    if (DS()->State() == TDataSetState::dsInsert) {
+        if (!DS()->Modified() && G.FEditText.empty()) return TOutcome::koHandled;
         G.PostRecord();
-    } else if (DS->State() == TDataSetState::dsEdit) {
+    } else if (DS()->State() == TDataSetState::dsEdit) {
         G.PostRecord();
     }
-    if (Alive.Gone()) return TOutcome::koHandled;
+    if (DataGone()) return TOutcome::koHandled;
     int moved;
     {
         // Over a footer the row may not stand where the window puts it:
@@ -709,18 +730,18 @@ TDBGridKeyDown::TOutcome TDBGridKeyDown::Down()
         TDBExGrid::TRecordMoveSelectsNoRow noSelect(G, overFooter);
         moved = G.FDataLink->MoveBy(1);
     }
-    if (moved == 0 && !Alive.Gone()) AppendOnDown();
+    if (moved == 0 && !DataGone()) AppendOnDown();
     return TOutcome::koHandled;
 }
 
 void TDBGridKeyDown::AppendOnDown()
 {
     if (G.Navigation()->AppendOnArrowDown()) {
-        if (Ctrl || ShiftDown || Alt || !DS->CanModify()) return;
+        if (Ctrl || ShiftDown || Alt || !DS()->CanModify()) return;
         G.AppendByKey();
         if (Alive.Gone()) return;
         if (G.OnAutoAddRow) G.OnAutoAddRow(&G, G.RowCount() - G.FixedFooters() - 1);
-    } else if (DS->Eof() && !DS->Bof()) {
+    } else if (DS()->Eof() && !DS()->Bof()) {
         // At the end: one record back and forward again refreshes the
         // link's window on the last record.
         const int back = G.FDataLink->MoveBy(-1);
@@ -732,11 +753,11 @@ void TDBGridKeyDown::AppendOnDown()
 // the editing keys of the string grid.
 TDBGridKeyDown::TOutcome TDBGridKeyDown::Enter()
 {
-    if (DS->State() != TDataSetState::dsInsert || DS->Modified() || !G.FEditText.empty() ||
+    if (DS()->State() != TDataSetState::dsInsert || DS()->Modified() || !G.FEditText.empty() ||
         G.FEditPostMode != TEditPostMode::epCell)
         return TOutcome::koPassedOn;
     TDBExGrid::TScopedMark ending(G, G.FCancelEditReturn, true);
-    DS->Cancel();
+    DS()->Cancel();
     if (Alive.Gone()) return TOutcome::koHandled;
     G.FKeyDownAppend = false;
     G.FNewRecord = false;
@@ -757,13 +778,14 @@ TDBGridKeyDown::TOutcome TDBGridKeyDown::Escape()
 // when refused).
 TDBGridKeyDown::TOutcome TDBGridKeyDown::Insert()
 {
-    if (!G.Navigation()->AllowInsertRow() || Ctrl || ShiftDown || Alt || !DS->CanModify())
+    if (!G.Navigation()->AllowInsertRow() || Ctrl || ShiftDown || Alt || !DS()->CanModify())
         return TOutcome::koHandled;
     bool can = true;
     G.CanInsertRow(G.Row(), can);
+    if (DataGone()) return TOutcome::koHandled;
     if (can) {
         G.FNewRecord = true;
-        DS->Insert();
+        DS()->Insert();
         if (Alive.Gone()) return TOutcome::koHandled;
         G.SyncRowWithRecord();
         // The new record's row, as the string grid reports an inserted row.
@@ -777,12 +799,13 @@ TDBGridKeyDown::TOutcome TDBGridKeyDown::Insert()
 TDBGridKeyDown::TOutcome TDBGridKeyDown::Delete()
 {
     if (!G.Navigation()->AllowDeleteRow() || Alt || G.EditorMode()) return TOutcome::koPassedOn;
-    bool can = DS->CanModify();
+    bool can = DS()->CanModify();
     if (can && G.OnCanDeleteRow) G.OnCanDeleteRow(&G, G.Row(), can);
-    if (can && !DS->IsEmpty()) {
+    if (DataGone()) return TOutcome::koConsumed;
+    if (can && !DS()->IsEmpty()) {
         G.FDoNotCountRow = false;
         G.FNotDeletionUpdate = true;
-        DS->Delete();
+        DS()->Delete();
     }
     return TOutcome::koConsumed;
 }

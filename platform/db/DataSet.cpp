@@ -1,5 +1,7 @@
 #include "platform/db/DataSet.h"
 
+#include <utility>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -278,6 +280,7 @@ void TDataSet::RecordsReplaced()
 {
     FGeneration = NextGeneration();
     ++FDataStamp;
+    ++FShapeStamp;
 }
 
 TDataSet::~TDataSet()
@@ -775,9 +778,14 @@ void TDataSet::EnableControls()
 {
     if (FDisableCount == 0) return;
     if (--FDisableCount > 0) return;
-    if (FDisableState != FState) DataEvent(TDataEvent::deUpdateState);
-    if (Active() && (FEventsMissed || FDisableState != FState))
+    if (FDisableState != FState) {
+        FReportingMissed = true;
+        DataEvent(TDataEvent::deUpdateState);
+    }
+    if (Active() && (FEventsMissed || FDisableState != FState)) {
+        FReportingMissed = true;
         DataEvent(FLayoutMissed ? TDataEvent::deLayoutChange : TDataEvent::deDataSetChange);
+    }
 }
 
 namespace {
@@ -954,6 +962,8 @@ void TDataSet::DataChanged(int newCurrentIndex)
 void TDataSet::DataEvent(TDataEvent event, TField* field)
 {
     ++FDataStamp;
+    // The report of missed changes is no change of its own.
+    if (event != TDataEvent::deDataSetScroll && !std::exchange(FReportingMissed, false)) ++FShapeStamp;
     if (FDisableCount > 0) {
         // Only the fact is kept; EnableControls reports it once.
         if (event != TDataEvent::deUpdateState) FEventsMissed = true;

@@ -347,6 +347,10 @@ public:
     void DisableControls();
     void EnableControls();
     bool ControlsDisabled() const { return FDisableCount > 0; }
+    // Counts the changes of the records, the fields and the state, not the
+    // cursor's moves: a walk that sees it change knows that the fields and
+    // the records it found before may be gone.
+    uint64_t ShapeStamp() const { return FShapeStamp; }
 
     // What controls ask of a data set: whether records may be edited,
     // inserted and deleted (by default not), sequenced (RecNo is the
@@ -687,6 +691,8 @@ private:
     // Counts the changes told to the sources (every change of the data or
     // of the cursor comes with one), so that the index knows it is stale.
     uint64_t FDataStamp = 0;
+    uint64_t FShapeStamp = 0;
+    bool FReportingMissed = false;
     // The value of field in record recordIndex: the edit buffer for the
     // record being edited, the calculation for calculated and lookup fields.
     TFieldValue ValueOf(int recordIndex, const TField* field) const;
