@@ -594,7 +594,7 @@ int TDBExGrid::CountRecords()
         TScopedMark suspended(*this, FEditUpdating, true);
         if (OnGetRecordCount) {
             // The handler may raise or free the data set.
-            dbexgrid::TDataSetQuietScope quiet(ds);
+            db::TControlsDisabledScope quiet(ds);
             OnGetRecordCount(this, count);
         } else if (ds->IsSequenced() || IsEditingState(ds->State())) {
             // The data set knows its count.  A walk would also end a pending

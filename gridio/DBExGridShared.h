@@ -7,9 +7,8 @@
 #include <string>
 
 #include "platform/db/DataSet.h"
-#include "platform/rtl/Destruction.h"
+#include "platform/db/DataSetScopes.h"
 #include "platform/rtl/Exceptions.h"
-#include "platform/rtl/ScopeGuard.h"
 
 namespace gridio::dbexgrid {
 
@@ -30,31 +29,11 @@ inline std::string Upper(std::string s)
 // counts the walk found before are stale then, and the walk must stop.
 class TDataSetWalkScope {
 public:
-    explicit TDataSetWalkScope(db::TDataSet* ds)
-        : FAlive(ds), FBookmark(ds->GetBookmark()), FStamp(ds->ShapeStamp())
-    {
-        ds->DisableControls();
-    }
+    explicit TDataSetWalkScope(db::TDataSet* ds) : FQuiet(ds), FBack(ds), FStamp(ds->ShapeStamp()) {}
     TDataSetWalkScope(const TDataSetWalkScope&) = delete;
     TDataSetWalkScope& operator=(const TDataSetWalkScope&) = delete;
-    ~TDataSetWalkScope() noexcept(false)
-    {
-        FGate.Run([this] {
-            std::exception_ptr raised;
-            try {
-                GoBack();
-            } catch (...) {
-                raised = std::current_exception();
-            }
-            if (db::TDataSet* ds = DataSet()) ds->EnableControls();
-            if (raised) std::rethrow_exception(raised);
-        });
-    }
     // The walked data set; nullptr once a handler freed it.
-    db::TDataSet* DataSet() const
-    {
-        return FAlive.Gone() ? nullptr : static_cast<db::TDataSet*>(FAlive.Watched());
-    }
+    db::TDataSet* DataSet() const { return FBack.DataSet(); }
 
     // The walk's state after a call out: whether it may go on.
     enum class TState { wsGoing, wsFreed, wsReshaped };
@@ -67,15 +46,11 @@ public:
     bool Going() const { return State() == TState::wsGoing; }
 
 private:
-    void GoBack()
-    {
-        db::TDataSet* ds = DataSet();
-        if (ds && !FBookmark.empty() && ds->Active() && ds->BookmarkValid(FBookmark)) ds->GotoBookmark(FBookmark);
-    }
-    rtl::TFreeWatch FAlive;
-    db::TBookmark FBookmark;
+    // Ended in reverse order: back on the record first, then the controls
+    // enabled (also when going back raises).
+    db::TControlsDisabledScope FQuiet;
+    db::TRecordReturnScope FBack;
     uint64_t FStamp;
-    rtl::TCallOutGate FGate;
 };
 
 // A walk that a handler reshapes is begun again, this many times in all.
@@ -86,24 +61,5 @@ constexpr int kWalkPasses = 4;
 {
     throw rtl::Exception("The data set changed while the grid went through its records");
 }
-
-// The data set's controls disabled while a handler runs, enabled again
-// however it ends, unless the handler freed the data set.
-class TDataSetQuietScope {
-public:
-    explicit TDataSetQuietScope(db::TDataSet* ds) : FAlive(ds) { ds->DisableControls(); }
-    TDataSetQuietScope(const TDataSetQuietScope&) = delete;
-    TDataSetQuietScope& operator=(const TDataSetQuietScope&) = delete;
-    ~TDataSetQuietScope() noexcept(false)
-    {
-        FGate.Run([this] {
-            if (!FAlive.Gone()) static_cast<db::TDataSet*>(FAlive.Watched())->EnableControls();
-        });
-    }
-
-private:
-    rtl::TFreeWatch FAlive;
-    rtl::TCallOutGate FGate;
-};
 
 } // namespace gridio::dbexgrid
