@@ -146,20 +146,16 @@ std::string ListLine(const std::string& value)
     return value;
 }
 
-// Every line is checked before the section changes: a line the file cannot
-// hold (a line break) raises and leaves the section as it was.
+// The section changes as one write of every ini kind (a host's registry
+// store too): a line the file cannot hold (a line break) raises and leaves
+// the section as it was.
 void WriteListSection(rtl::TCustomIniFile& ini, const std::string& sec, const rtl::TStringList& l, bool clear)
 {
     std::vector<std::pair<std::string, std::string>> values;
     values.reserve(static_cast<size_t>(l.Count()) + 1);
     for (int i = 0; i < l.Count(); ++i) values.emplace_back("Items" + std::to_string(i), StoredLine(l[i]));
     values.emplace_back("Count", std::to_string(l.Count()));
-    if (auto* mem = dynamic_cast<rtl::TMemIniFile*>(&ini)) {
-        mem->ReplaceStrings(sec, values, clear);
-        return;
-    }
-    if (clear) ini.EraseSection(sec);
-    for (const auto& [name, value] : values) ini.WriteString(sec, name, value);
+    ini.ReplaceStrings(sec, values, clear);
 }
 
 // The lines a list read gives are built aside, in a list that orders and

@@ -19,6 +19,7 @@
 #include "HangGuard.h"
 #include "ScriptTestUtil.h"
 #include "platform/rtl/Files.h"
+#include "platform/sys/RegistryIni.h"
 #include "script/qs_iclassesrtti.h"
 
 namespace lists_ini_streams_test {
@@ -186,6 +187,31 @@ TEST(IniStringLists, RefusedLineLeavesTheSectionAsItWas)
     }
     EXPECT_NE(ReadText(file).find("Items2=old3"), std::string::npos);
     std::filesystem::remove(file);
+}
+
+// A host's registry store handed to a script changes a list section as one
+// write too: a refused line leaves the old lines in the store.
+TEST(IniStringLists, RefusedLineLeavesAHostsRegistrySectionAsItWas)
+{
+    const std::string store = TempFile("registry.ini");
+    std::filesystem::remove(store);
+    sys::TRegistryIniFile::SetStoreFileName(store);
+    {
+        sys::TRegistryIniFile reg("Software\\Tolmira\\Lists");
+        auto s = FileModuleScript();
+        s->AddVariable("ini", "TCustomIniFile", Variant::FromObject(&reg));
+        EXPECT_EQ(RunScript(*s, "var sl, back: TStringList; i: Integer;\n"
+                                "begin\n sl := TStringList.Create; sl.Add('old1'); sl.Add('old2');\n"
+                                " ini.WriteTStrings('s', sl, True);\n"
+                                " sl.Clear; sl.Add('new1'); sl.Add('a' + #10 + 'b');\n"
+                                " try ini.WriteTStrings('s', sl, True); Out := 'written' except Out := 'refused' end;\n"
+                                " back := TStringList.Create; ini.ReadTStrings('s', back, True);\n"
+                                " for i := 0 to back.Count - 1 do Out := Out + ' ' + back[i];\nend."),
+                  "refused old1 old2");
+    }
+    EXPECT_NE(ReadText(store).find("Items1=old2"), std::string::npos);
+    sys::TRegistryIniFile::SetStoreFileName("");
+    std::filesystem::remove(store);
 }
 
 // A Count the section's values cannot fill (a damaged or hostile file)
