@@ -173,8 +173,10 @@ int TExStringGrid::PasteTextWithoutHooks(int aCol, int aRow, int& lines, int& fi
             if (row < RowCount() && col < ColCount()) {
                 const int r = static_cast<int>(row), c = static_cast<int>(col);
                 if (!IsFooterRow(r) && !IsFixed(c, r)) {
+                    // The cell is named before its change handler may move it.
+                    const TNamedCell at{written ? UndoRowName(r) : 0u, RealColIndex(c)};
                     PasteCellText(c, r, line.substr(start, more ? tab - start : std::string::npos));
-                    if (written) written->Add(static_cast<std::size_t>(lines - 1), fields - 1);
+                    if (written) written->Add(static_cast<std::size_t>(lines - 1), fields - 1, at);
                 }
             }
             start = tab + 1;

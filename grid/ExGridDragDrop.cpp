@@ -69,12 +69,14 @@ private:
 } // namespace
 
 // What a grid's drop took of the text a grid of this program drags: the
-// cells (line, field of the text) its paste wrote; Taken false when no grid
-// of this program took it (another program or control took the whole
-// text).  A raise of the target's OnOleDropped waits here until the move
-// has taken out what landed.
+// cells (line, field of the text) its paste wrote, with the grid cell each
+// went to, and the grid it went into; Taken false when no grid of this
+// program took it (another program or control took the whole text).  A
+// raise of the target's OnOleDropped waits here until the move has taken
+// out what landed.
 struct TDropReceipt {
     bool Taken = false;
+    const TExStringGrid* Into = nullptr;
     TTextCells Written;
     std::exception_ptr DroppedRaise;
     bool Landed(std::size_t line, int field) const { return !Taken || Written.Has(line, field); }
@@ -88,6 +90,7 @@ TDropReceipt* gDragReceipt = nullptr;  // the running grid drag's, while it runs
 // real columns (ascending) with the field each is in the text's lines.
 struct TDraggedBlockPlace {
     std::vector<int> Rows;
+    std::vector<unsigned> Names;  // the rows' names, in the same order
     std::vector<int> RealCols;
     std::vector<int> Fields;
     bool Disjunct;
@@ -126,7 +129,7 @@ public:
     {
         if (FMoved || FRows.empty() || FRealCols.empty()) return std::nullopt;
         gridbase::TBaseGrid& base = FGrid;
-        TPlace p{{}, FRealCols, FFields, FDisjunct};
+        TPlace p{{}, FRows, FRealCols, FFields, FDisjunct};
         for (unsigned name : FRows) {
             const int row = base.UndoRowOf(name);
             if (row < 0) return std::nullopt;
@@ -315,7 +318,6 @@ bool TGridDropTarget::DropText(gui::TPoint pt, const std::string& s)
         const int right = rowSelect ? aCol + x - g.FixedCols() : aCol + x - 1;
         dropped = {aCol, aRow, std::min(std::max(aCol, right), g.ColCount() - 1),
                    std::min(aRow + std::max(0, y), g.RowCount() - 1)};
-        if (!written.Empty()) NoteDroppedCells(dropped);
         if (aRow < g.RowCount()) g.SetSelection(dropped);
         if (alive.Gone()) return false;
     }
@@ -339,6 +341,7 @@ void TGridDropTarget::NoteLanded(TTextCells written)
 {
     if (!gDragReceipt) return;
     gDragReceipt->Taken = true;
+    gDragReceipt->Into = FGrid;
     gDragReceipt->Written = std::move(written);
 }
 
@@ -352,17 +355,6 @@ void TGridDropTarget::FireDropped(const gui::TGridRect& dropped)
     } catch (...) {
         gDragReceipt->DroppedRaise = std::current_exception();
     }
-}
-
-void TGridDropTarget::NoteDroppedCells(const gui::TGridRect& dropped)
-{
-    TExStringGrid& g = *FGrid;
-    gridbase::TBaseGrid& base = g;
-    TExStringGrid::TDroppedCells& cells = g.FDroppedCells;
-    cells.Rows.clear();
-    for (int r = dropped.Top; r <= dropped.Bottom; ++r) cells.Rows.push_back(base.UndoRowName(r));
-    cells.RealLeft = g.RealColIndex(dropped.Left);
-    cells.RealRight = g.RealColIndex(dropped.Right);
 }
 
 // The handler may reshape the grid: the drop then aims at the cell it found
@@ -662,7 +654,6 @@ std::optional<int> TExStringGrid::OleDragBlock(int x, int y)
         FMoveForm->Show();
     }
     const TDraggedBlock block(*this, Selection(), TextLeftColumn());
-    FDroppedCells = {};
     TDropReceipt receipt;
     TTextCells mergeElsewhere;
     int effect = gui::DROPEFFECT_NONE;
@@ -696,7 +687,6 @@ bool TExStringGrid::TakeOutDraggedBlock(const TDraggedBlock& block, const TDropR
     if (!whole.empty()) RemoveDraggedRows(block, whole);
     if (self.Gone()) return false;
     Invalidate();
-    FDroppedCells = {};
     return true;
 }
 
@@ -719,7 +709,8 @@ void TExStringGrid::RemoveDraggedRows(const TDraggedBlock& block, const std::vec
 }
 
 // Clears the dragged cells that landed as a cut of them would, but not
-// those the drop wrote among them (cells moved onto cells they overlap): a
+// those the drop wrote (cells moved onto cells they overlap; a cell whose
+// field the drop refused keeps no text that landed elsewhere): a
 // plain cell emptied, a merge's text emptied through the one field that
 // carried it (its covered cells' own texts and the merge kept).  Rows
 // whose cells are cleared alike go in one band, each band's columns in
@@ -731,24 +722,19 @@ std::vector<std::size_t> TExStringGrid::ClearAroundDroppedCells(const TDraggedBl
                                                                 const TTextCells& mergeElsewhere, bool removeRows)
 {
     const rtl::TFreeWatch self(this);
-    std::vector<int> droppedRows;
-    for (unsigned name : FDroppedCells.Rows) droppedRows.push_back(static_cast<TBaseGrid&>(*this).UndoRowOf(name));
-    std::sort(droppedRows.begin(), droppedRows.end());
-    const auto met = [&](int r) { return std::binary_search(droppedRows.begin(), droppedRows.end(), r); };
-    const auto dropWrote = [&](int realCol) {
-        return realCol >= FDroppedCells.RealLeft && realCol <= FDroppedCells.RealRight;
-    };
+    const bool intoSelf = receipt.Into == this;
     std::vector<std::size_t> whole;
     std::vector<std::pair<int, std::vector<int>>> cleared;  // (row, its real columns to clear)
     for (std::size_t i = 0; i < d.Rows.size(); ++i) {
-        const bool m = met(d.Rows[i]);
+        const unsigned name = d.Names[i];
+        const bool m = intoSelf && receipt.Written.WroteRow(name);
         bool all = true;
         std::vector<int> cols;
         for (std::size_t k = 0; k < d.RealCols.size(); ++k) {
             const bool landed = receipt.Landed(i, d.Fields[k]);
             all = all && landed;
-            if (landed && !(m && dropWrote(d.RealCols[k])) && !mergeElsewhere.Has(i, d.Fields[k]))
-                cols.push_back(d.RealCols[k]);
+            const bool dropWrote = m && receipt.Written.Wrote({name, d.RealCols[k]});
+            if (landed && !dropWrote && !mergeElsewhere.Has(i, d.Fields[k])) cols.push_back(d.RealCols[k]);
         }
         if (removeRows && !m && all) whole.push_back(i);
         else if (!cols.empty()) cleared.emplace_back(d.Rows[i], std::move(cols));

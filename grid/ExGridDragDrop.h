@@ -57,12 +57,12 @@ private:
     bool DropIntoCell(gui::TPoint pt, const std::string& s, Ask ask);
     // A dropped .CSV or .XLS file, asked about and loaded; true when loaded.
     bool LoadDroppedFile(gui::TPoint pt, const std::string& name);
-    // Names the cells a drop wrote, for a move inside the grid.
-    void NoteDroppedCells(const gui::TGridRect& dropped);
+    // The drop's rows and text without the data-exchange hooks; written
+    // gets the cells the paste wrote.
     void InsertRowsAndPaste(int aCol, int aRow, int newRows, int& lines, int& fields, const std::string& text,
                             TTextCells& written);
     // Tells the grid that drags the text (in this program) which of its
-    // cells the drop wrote.
+    // cells the drop wrote, and where.
     void NoteLanded(TTextCells written);
     // Runs OnOleDropped; its raise waits until the dragging grid of this
     // program took out what landed.

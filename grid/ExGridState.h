@@ -508,13 +508,6 @@ protected:
     int FSizeFixedCol = 0, FSizeFixedRow = 0, FSizeFixedX = 0, FSizeFixedY = 0;
     bool FMouseResize = false;
     gui::TGridRect FDropSelection;
-    // The cells a drop on this grid wrote during its own drag, by row name
-    // and real column: a move inside the grid clears its source around them.
-    struct TDroppedCells {
-        std::vector<unsigned> Rows;
-        int RealLeft = 0, RealRight = -1;
-    };
-    TDroppedCells FDroppedCells;
     // What the next press selects (from the pointer's place) and where a
     // header drag started.
     TMouseSelectMode FMouseSelectMode = TMouseSelectMode::msNormal;

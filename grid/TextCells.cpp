@@ -29,6 +29,16 @@ void TTextCells::Add(std::size_t line, int field)
     runs.insert(next, {field, field});
 }
 
+void TTextCells::Add(std::size_t line, int field, TNamedCell at)
+{
+    Add(line, field);
+    if (at.Row == 0 || at.RealCol < 0) return;  // no cell to name
+    FCells.insert(Key(at));
+    FRows.insert(at.Row);
+}
+
+bool TTextCells::Wrote(TNamedCell at) const { return FCells.count(Key(at)) > 0; }
+
 bool TTextCells::Has(std::size_t line, int field) const
 {
     if (line >= FLines.size()) return false;

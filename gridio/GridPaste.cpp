@@ -1052,7 +1052,9 @@ private:
     int RowNow();
     void Write(int col, int at, std::string& value);
     void KeepPastedText(const std::string& value);
-    void NoteWritten();
+    // cell: where the field went (none for a field taken without a write).
+    void NoteWritten(grid::TNamedCell cell = {0, -1});
+    grid::TNamedCell Named(int col, int at);
     void AfterLine(bool follows);
 };
 
@@ -1224,6 +1226,8 @@ int TGridClipboard::TTextPaste::RowNow()
 void TGridClipboard::TTextPaste::Write(int col, int at, std::string& value)
 {
     FClip.CheckPlaces();
+    // The cell is named before its change handler may move it.
+    const grid::TNamedCell cell = FClip.FWritten ? Named(col, at) : grid::TNamedCell{0, -1};
     if (at == gridbase::TBaseGrid::kUndoRowHidden) {
         FGrid.PasteHiddenCellText(col, FLineName, value);
     } else {
@@ -1231,16 +1235,26 @@ void TGridClipboard::TTextPaste::Write(int col, int at, std::string& value)
         FLastRow = std::max(FLastRow, at);
     }
     FClip.StopIfGone();  // a change handler freed the grid
-    NoteWritten();
+    NoteWritten(cell);
     FStored = true;
     FLastCol = std::max(FLastCol, col);
     KeepPastedText(value);
 }
 
-// A drop's paste names the field it wrote (or took), by the text's line.
-void TGridClipboard::TTextPaste::NoteWritten()
+// A drop's paste names the field it wrote (or took), by the text's line,
+// and the cell it went to.
+void TGridClipboard::TTextPaste::NoteWritten(grid::TNamedCell cell)
 {
-    if (FClip.FWritten) FClip.FWritten->Add(FLine, FC - FCol);
+    if (FClip.FWritten) FClip.FWritten->Add(FLine, FC - FCol, cell);
+}
+
+// The cell at display column col of row at (kUndoRowHidden: the line's
+// hidden row), by its row's name and its real column.
+grid::TNamedCell TGridClipboard::TTextPaste::Named(int col, int at)
+{
+    gridbase::TBaseGrid& base = FGrid;
+    const unsigned row = at == gridbase::TBaseGrid::kUndoRowHidden ? FLineName : base.UndoRowName(at);
+    return {row, FGrid.DisplayToRealCol(col)};
 }
 
 // The first two lines' first two fields, for a fill that follows.

@@ -316,6 +316,11 @@ TEST_F(StoppedFixture, AMoveTakesOutExactlyTheCellsItDragged)
         {"row block, removed, a target column refused", true, true, false, true, true, -1, -1, {1, 2, 3, 3}, {}, 2, 1, 5, false, false, false, 3},
         {"row block, removed, every target cell refused", true, true, false, true, true, -1, -1, {1, 2, 3, 3}, {}, 2, 1, 5, false, false, false, kEveryCol},
         {"rows apart, removed, a column refused inside one grid", false, true, true, true, true, -1, -1, none, {2, 5}, 2, 1, 7, false, false, false, 2},
+        // Moved onto an overlapping place of its own grid: a refused cell
+        // keeps its own text only when that text did not land elsewhere.
+        {"block one column right onto itself, a column refused", false, false, false, false, false, -1, -1, {1, 1, 2, 2}, {}, 1, 2, 1, false, false, false, 2},
+        {"block one column left onto itself, a column refused", false, false, false, false, false, -1, -1, {2, 1, 3, 2}, {}, 1, 1, 1, false, false, false, 2},
+        {"block onto itself diagonally, a column refused", false, false, false, false, false, -1, -1, {1, 1, 2, 2}, {}, 1, 2, 2, false, false, false, 2},
         // A cell of two lines travels as one field.
         {"block with a two-line cell, to another grid", true, false, false, false, false, -1, -1, {1, 1, 2, 2}, {}, 1, 1, 5, false, false, false, -1, false, true},
         {"block with a two-line cell, no growth", true, false, false, false, false, -1, -1, {1, 1, 2, 2}, {}, 1, 1, 8, false, true, false, -1, false, true},
@@ -436,97 +441,109 @@ TEST_F(StoppedFixture, RowsApartAreRemovedByNameAfterTheSourceWasReshaped)
 // removed, cleared, inserted; past the target's end; onto themselves; onto
 // a target column that refuses the paste; cells of two lines among them),
 // inside one grid and between two, each grid compared whole with its model
-// after every move.
+// after every move.  Inside one grid every other drop lands next to the
+// block, onto a refused column the block covers: seed 8 met a refused cell
+// that kept a dragged text which had landed beside it.
 TEST_F(StoppedFixture, RandomMovesKeepBothGridsEqualToTheModel)
 {
     Form.Show();
-    unsigned seed = 153;
-    const auto rnd = [&](int n) {
-        seed = seed * 1103515245u + 12345u;
-        return static_cast<int>((seed >> 16) % static_cast<unsigned>(n));
-    };
-    const TCase plain{"", false, false, false, false, false, -1, -1, {}, {}, 0, 0, 0};
-    TExStringGrid* grids[2] = {NewGrid(5, 9), NewGrid(5, 9)};
-    Fill(*grids[1], "u");
-    TModel models[2] = {ModelOf(*grids[0], "t", -1, -1), ModelOf(*grids[1], "u", -1, -1)};
-    for (int i = 0; i < 2; ++i) {
-        Prepare(*grids[i], plain, {300 * i, 0, 300 * i + 290, 400});
-        grids[i]->SetDefaultRowHeight(20);
-        grids[i]->SetDefaultColWidth(50);
-        grids[i]->SetCells(1 + i, 2, "");  // empty cells among the texts
-        models[i].Rows[2].Cells[static_cast<std::size_t>(1 + i)] = "";
-        grids[i]->SetCells(3 - i, 4, "two\r\nlines");
-        models[i].Rows[4].Cells[static_cast<std::size_t>(3 - i)] = "two\r\nlines";
+    for (const unsigned first : {153u, 8u}) {
+        SCOPED_TRACE("seed " + std::to_string(first));
+        unsigned seed = first;
+        const auto rnd = [&](int n) {
+            seed = seed * 1103515245u + 12345u;
+            return static_cast<int>((seed >> 16) % static_cast<unsigned>(n));
+        };
+        const TCase plain{"", false, false, false, false, false, -1, -1, {}, {}, 0, 0, 0};
+        TExStringGrid* grids[2] = {NewGrid(5, 9), NewGrid(5, 9)};
+        Fill(*grids[1], "u");
+        TModel models[2] = {ModelOf(*grids[0], "t", -1, -1), ModelOf(*grids[1], "u", -1, -1)};
+        for (int i = 0; i < 2; ++i) {
+            Prepare(*grids[i], plain, {300 * i, 0, 300 * i + 290, 400});
+            grids[i]->SetDefaultRowHeight(20);
+            grids[i]->SetDefaultColWidth(50);
+            grids[i]->SetCells(1 + i, 2, "");  // empty cells among the texts
+            models[i].Rows[2].Cells[static_cast<std::size_t>(1 + i)] = "";
+            grids[i]->SetCells(3 - i, 4, "two\r\nlines");
+            models[i].Rows[4].Cells[static_cast<std::size_t>(3 - i)] = "two\r\nlines";
+        }
+        for (int step = 0; step < 300 && !HasFailure(); ++step) {
+            const int s = rnd(2), t = rnd(3) == 0 ? s : 1 - s;
+            TExStringGrid& g = *grids[s];
+            TExStringGrid& h = *grids[t];
+            const int rows = g.RowCount(), targetRows = h.RowCount();
+            TCase k = plain;
+            k.ToOther = s != t;
+            k.RowSelect = rnd(2) == 0;
+            k.Disjunct = k.RowSelect && rnd(3) == 0;
+            k.RemoveRows = k.RowSelect && rnd(2) == 0;
+            k.InsertRows = targetRows < 13 && rnd(3) == 0;
+            k.NoGrow = rnd(2) == 0;
+            k.RefusedCol = rnd(4) == 0 ? 1 + rnd(4) : -1;
+            const int w = k.RowSelect ? 4 : 1 + rnd(3), hgt = 1 + rnd(std::min(3, rows - 1));
+            k.Sel.Left = k.RowSelect ? 1 : 1 + rnd(5 - w);
+            k.Sel.Right = k.Sel.Left + w - 1;
+            k.Sel.Top = 1 + rnd(rows - hgt);
+            k.Sel.Bottom = k.Sel.Top + hgt - 1;
+            k.PressRow = k.Sel.Top;
+            if (k.Disjunct) {
+                for (int r = 1; r < rows; ++r)
+                    if (rnd(3) == 0) k.Flagged.push_back(r);
+                if (k.Flagged.empty()) k.Flagged.push_back(k.Sel.Top);
+                k.PressRow = k.Flagged[static_cast<std::size_t>(rnd(static_cast<int>(k.Flagged.size())))];
+            }
+            const int lines = k.Disjunct ? static_cast<int>(k.Flagged.size()) : hgt;
+            k.RemoveRows = k.RemoveRows && rows - lines >= 4;  // the grids keep a few rows
+            // With growth the block fits (the model grows nothing); without, it may run past the end.
+            k.DropCol = k.RowSelect ? 1 : 1 + rnd(k.NoGrow ? 4 : 5 - w);
+            k.DropRow = 1 + rnd(k.NoGrow || k.InsertRows ? targetRows - 1 : std::max(1, targetRows - lines));
+            // Inside one grid, every other drop lands next to the block's place: onto cells it overlaps.
+            if (s == t && rnd(2) == 0) {
+                k.DropCol = k.RowSelect ? 1 : std::clamp(k.Sel.Left + rnd(3) - 1, 1, 4);
+                k.DropRow = std::clamp(k.Sel.Top + rnd(3) - 1, 1, targetRows - 1);
+                if (k.RefusedCol >= 0) k.RefusedCol = k.Sel.Left + rnd(w);  // a column the block covers
+            }
+            if (!k.NoGrow && k.DropCol + w > 5) k.NoGrow = true;
+            if (!k.NoGrow && !k.InsertRows && k.DropRow + lines > targetRows) k.NoGrow = true;
+            const std::string shape = "step " + std::to_string(step) + ": " + std::to_string(s) + "->" + std::to_string(t) +
+                                      (k.RowSelect ? " rows" : " block") + (k.Disjunct ? " apart" : "") +
+                                      (k.RemoveRows ? " removed" : "") + (k.InsertRows ? " inserted" : "") +
+                                      (k.NoGrow ? " no growth" : "") +
+                                      (k.RefusedCol >= 0 ? " refusing " + std::to_string(k.RefusedCol) : "") + " sel " + std::to_string(k.Sel.Left) + "," +
+                                      std::to_string(k.Sel.Top) + " " + std::to_string(w) + "x" + std::to_string(hgt) +
+                                      " to " + std::to_string(k.DropCol) + "," + std::to_string(k.DropRow);
+            SCOPED_TRACE(shape);
+            for (TExStringGrid* x : grids) {
+                Prepare(*x, k, {x == grids[0] ? 0 : 300, 0, x == grids[0] ? 290 : 590, 400});
+                if (!k.RowSelect) x->SetOptions(x->Options() - gui::TGridOptions{gui::TGridOption::goRowSelect});
+                x->Navigation()->SetAllowClipboardRowGrow(!k.NoGrow);
+                x->Navigation()->SetAllowClipboardColGrow(!k.NoGrow);
+                x->MouseActions()->SetDisjunctRowSelect(false);
+                x->ClearRowSelect();
+                x->OnClipboardBeforePasteCell = nullptr;
+            }
+            Refuse(h, k);
+            if (k.Disjunct) {
+                g.MouseActions()->SetDisjunctRowSelect(true);
+                g.SetSelection({1, k.PressRow, g.ColCount() - 1, k.PressRow});
+                for (int r : k.Flagged) g.SetRowSelect(r, true);
+            } else {
+                g.SetSelection(k.RowSelect ? gui::TGridRect{1, k.Sel.Top, g.ColCount() - 1, k.Sel.Bottom} : k.Sel);
+            }
+            TModel& from = models[s];
+            TModel& to = models[t];
+            from.Written.clear();
+            to.Written.clear();
+            const auto cells = Dragged(from, k, g.ColCount());
+            const TLanded landed = Drop(to, from, cells, k);
+            TakeOut(from, cells, k, landed);
+            MouseDrag(g, h, k.RowSelect ? 1 : k.Sel.Left, k.PressRow, k.DropCol, k.DropRow);
+            EXPECT_EQ(Whole(*grids[0], {}, "t"), Whole(models[0]));
+            EXPECT_EQ(Whole(*grids[1], {}, "u"), Whole(models[1]));
+        }
+        delete grids[1];
+        delete grids[0];
     }
-    for (int step = 0; step < 300 && !HasFailure(); ++step) {
-        const int s = rnd(2), t = rnd(3) == 0 ? s : 1 - s;
-        TExStringGrid& g = *grids[s];
-        TExStringGrid& h = *grids[t];
-        const int rows = g.RowCount(), targetRows = h.RowCount();
-        TCase k = plain;
-        k.ToOther = s != t;
-        k.RowSelect = rnd(2) == 0;
-        k.Disjunct = k.RowSelect && rnd(3) == 0;
-        k.RemoveRows = k.RowSelect && rnd(2) == 0;
-        k.InsertRows = targetRows < 13 && rnd(3) == 0;
-        k.NoGrow = rnd(2) == 0;
-        k.RefusedCol = rnd(4) == 0 ? 1 + rnd(4) : -1;
-        const int w = k.RowSelect ? 4 : 1 + rnd(3), hgt = 1 + rnd(std::min(3, rows - 1));
-        k.Sel.Left = k.RowSelect ? 1 : 1 + rnd(5 - w);
-        k.Sel.Right = k.Sel.Left + w - 1;
-        k.Sel.Top = 1 + rnd(rows - hgt);
-        k.Sel.Bottom = k.Sel.Top + hgt - 1;
-        k.PressRow = k.Sel.Top;
-        if (k.Disjunct) {
-            for (int r = 1; r < rows; ++r)
-                if (rnd(3) == 0) k.Flagged.push_back(r);
-            if (k.Flagged.empty()) k.Flagged.push_back(k.Sel.Top);
-            k.PressRow = k.Flagged[static_cast<std::size_t>(rnd(static_cast<int>(k.Flagged.size())))];
-        }
-        const int lines = k.Disjunct ? static_cast<int>(k.Flagged.size()) : hgt;
-        k.RemoveRows = k.RemoveRows && rows - lines >= 4;  // the grids keep a few rows
-        // With growth the block fits (the model grows nothing); without, it may run past the end.
-        k.DropCol = k.RowSelect ? 1 : 1 + rnd(k.NoGrow ? 4 : 5 - w);
-        k.DropRow = 1 + rnd(k.NoGrow || k.InsertRows ? targetRows - 1 : std::max(1, targetRows - lines));
-        if (!k.NoGrow && !k.InsertRows && k.DropRow + lines > targetRows) k.NoGrow = true;
-        const std::string shape = "step " + std::to_string(step) + ": " + std::to_string(s) + "->" + std::to_string(t) +
-                                  (k.RowSelect ? " rows" : " block") + (k.Disjunct ? " apart" : "") +
-                                  (k.RemoveRows ? " removed" : "") + (k.InsertRows ? " inserted" : "") +
-                                  (k.NoGrow ? " no growth" : "") +
-                                  (k.RefusedCol >= 0 ? " refusing " + std::to_string(k.RefusedCol) : "") + " sel " + std::to_string(k.Sel.Left) + "," +
-                                  std::to_string(k.Sel.Top) + " " + std::to_string(w) + "x" + std::to_string(hgt) +
-                                  " to " + std::to_string(k.DropCol) + "," + std::to_string(k.DropRow);
-        SCOPED_TRACE(shape);
-        for (TExStringGrid* x : grids) {
-            Prepare(*x, k, {x == grids[0] ? 0 : 300, 0, x == grids[0] ? 290 : 590, 400});
-            if (!k.RowSelect) x->SetOptions(x->Options() - gui::TGridOptions{gui::TGridOption::goRowSelect});
-            x->Navigation()->SetAllowClipboardRowGrow(!k.NoGrow);
-            x->Navigation()->SetAllowClipboardColGrow(!k.NoGrow);
-            x->MouseActions()->SetDisjunctRowSelect(false);
-            x->ClearRowSelect();
-            x->OnClipboardBeforePasteCell = nullptr;
-        }
-        Refuse(h, k);
-        if (k.Disjunct) {
-            g.MouseActions()->SetDisjunctRowSelect(true);
-            g.SetSelection({1, k.PressRow, g.ColCount() - 1, k.PressRow});
-            for (int r : k.Flagged) g.SetRowSelect(r, true);
-        } else {
-            g.SetSelection(k.RowSelect ? gui::TGridRect{1, k.Sel.Top, g.ColCount() - 1, k.Sel.Bottom} : k.Sel);
-        }
-        TModel& from = models[s];
-        TModel& to = models[t];
-        from.Written.clear();
-        to.Written.clear();
-        const auto cells = Dragged(from, k, g.ColCount());
-        const TLanded landed = Drop(to, from, cells, k);
-        TakeOut(from, cells, k, landed);
-        MouseDrag(g, h, k.RowSelect ? 1 : k.Sel.Left, k.PressRow, k.DropCol, k.DropRow);
-        EXPECT_EQ(Whole(*grids[0], {}, "t"), Whole(models[0]));
-        EXPECT_EQ(Whole(*grids[1], {}, "u"), Whole(models[1]));
-    }
-    delete grids[1];
-    delete grids[0];
 }
 
 } // namespace GridDragMoveShapesTest
