@@ -1678,11 +1678,17 @@ private:
     // Whether a node (shown or hidden) heads a sub-group of column colIndex.
     bool HasSubGroupOf(int colIndex);
     // Grouping's steps (ExGridGroup.cpp).
-    void GroupSteps(int colIndex, std::vector<int>& placed);
+    void RefuseRegroupInsideGrouping(const char* what);
+    bool GroupSteps(int colIndex, std::vector<int>& placed);
     bool SortForGrouping(int colIndex);
     void TakeBackGroup(const std::vector<int>& placed, int columnsBefore, int rowsBefore);
-    void BuildGroups(int colIndex, std::vector<int>& placed);
-    void StyleGroupSummary(int aRow);
+    std::vector<TGroupRun> GroupRunsOf(int colIndex);
+    bool BuildGroups(int colIndex, std::vector<int>& placed, const TGroupLook& look);
+    bool NewRowsStand(const TNamedRows& named, std::vector<int>& placed);
+    bool MakeGroupHeader(int aRow, const TGroupRun& run, int textCol, const TGroupLook& look);
+    bool StyleGroupSummary(int aRow, const TGroupLook& look);
+    bool ColourGroupRow(int aRow, const TGroupLook::TRowLook& look);
+    bool MergeGroupRow(int aCol, int aRow, int span, const TGroupLook::TRowLook& look);
     // A header's group value: kept in its node by Group, else the label
     // (column textCol).
     std::string GroupValue(int headerRow, int textCol);
@@ -1698,9 +1704,10 @@ private:
     int GroupBlockEnd(int r, int span);
     double GroupCalcValue(int colIndex, int method, int from, int to);
     void WriteGroupCalc(int colIndex, int method, int target, double value);
-    void ReinsertGroupColumn();
+    void UnGroupSteps(const std::vector<TUnGroupHidden>& hidden);
+    bool ReinsertGroupColumn();
     int GroupFooterRow();
-    std::vector<int> WriteGroupValuesBack(const std::vector<TUnGroupHidden>& hidden);
+    std::optional<std::vector<int>> WriteGroupValuesBack(const std::vector<TUnGroupHidden>& hidden);
     std::vector<TUnGroupHidden> ShowHiddenRowsForUnGroup();
     void HideRowsAfterUnGroup(const std::vector<TUnGroupHidden>& hidden);
     // Where UnGroup puts the grouped column back, and the sort column and
@@ -1818,13 +1825,14 @@ private:
     bool SortsWithinGroups() const;
     std::vector<int> HiddenHeaderRows();
     bool HiddenHeaderBetween(const std::vector<int>& hidden, int above, int below);
-    void MergeGroupRows();
+    void MergeGroupRows(const TGroupLook& look);
     std::vector<TGroupRun> SubGroupRuns(int colIndex);
-    void BuildSubGroups(int colIndex, const std::vector<TGroupRun>& runs);
+    void BuildSubGroups(int colIndex, const std::vector<TGroupRun>& runs, const TGroupLook& look);
     void FillSubGroups(int colIndex, const std::vector<TGroupRun>& runs, const std::vector<int>& at,
-                       const std::vector<int>& placed);
-    void StyleSubGroupRow(int colIndex, int aRow, bool header);
-    void SubGroupLastRow(int colIndex);
+                       const std::vector<int>& placed, const TGroupLook& look);
+    bool MakeSubGroup(int colIndex, const TGroupRun& run, int header, int summary, int level, const TGroupLook& look);
+    bool StyleSubGroupRow(int colIndex, int aRow, bool header, const TGroupLook& look);
+    void SubGroupLastRow(int colIndex, const TGroupLook& look);
     std::unique_ptr<gridbase::TIntList> FIgnoreColumns = std::make_unique<gridbase::TIntList>(-1, -1);
     std::unique_ptr<gridbase::TSortIndexList> FSortIndexes = std::make_unique<gridbase::TSortIndexList>(-1, -1);
 
@@ -1871,9 +1879,10 @@ protected:
     // rows between stay below the new row).  Answers the new rows' display
     // rows, in at's order.
     // With splitBlocks a block the new rows go inside is split (grouping's
-    // header and summary rows belong to no block).
+    // header and summary rows belong to no block).  With named the new
+    // rows are named before any handler hears of them (TNamedRows).
     std::vector<int> InsertRowSet(const std::vector<int>& at, const std::vector<char>& afterAbove = {},
-                                  bool splitBlocks = false);
+                                  bool splitBlocks = false, TNamedRows* named = nullptr);
     void DeleteHiddenRowBlock(int d, int n);
     int StoreColOfShown(int aCol) const;
     // Drops the hidden rows at or after real row realRow with their cells.

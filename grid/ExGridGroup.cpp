@@ -72,11 +72,16 @@ public:
     // A data row gets the value of each open sub-group (of column only, or
     // every one for 0) in the cell SubGroup emptied; a cell holding text was
     // written since (or its row, hidden then, stayed out) and keeps it.
-    void Fill(TExStringGrid& g, int row, int only) const
+    // False where a handler told of a write freed the grid.
+    bool Fill(TExStringGrid& g, int row, int only) const
     {
-        for (const TOpen& o : FOpen)
+        const rtl::TFreeWatch self(&g);
+        for (const TOpen& o : FOpen) {
+            if (self.Gone()) return false;
             if (o.Col > 0 && (only == 0 || o.Col == only) && o.Col < g.AllColCount() && g.Cells(o.Col, row).empty())
                 g.SetCells(o.Col, row, o.Value);
+        }
+        return !self.Gone();
     }
 
 private:
@@ -95,7 +100,8 @@ private:
 // A data row's emptied sub-grouped cells take the values of the sub-groups
 // open at it (UnGroup).  For the history, a cell so filled is one of the
 // rows of its column's last header (headerOf: column -> its spread).
-void FillSubValues(TExStringGrid& g, const TOpenSubGroups& subs, int row,
+// False where a handler freed the grid.
+bool FillSubValues(TExStringGrid& g, const TOpenSubGroups& subs, int row,
                    const std::unordered_map<int, std::size_t>* headerOf,
                    std::vector<gridbase::ZAdiZaviDuraRavi::TRowSpread>& spreads)
 {
@@ -103,9 +109,10 @@ void FillSubValues(TExStringGrid& g, const TOpenSubGroups& subs, int row,
     if (headerOf)
         for (const auto& [col, at] : *headerOf)
             if (col < g.AllColCount() && g.Cells(col, row).empty()) emptied.emplace_back(at, col);
-    subs.Fill(g, row, 0);
+    if (!subs.Fill(g, row, 0)) return false;
     for (const auto& [at, col] : emptied)
-        if (!g.Cells(col, row).empty()) spreads[at].Rows.push_back(row);
+        if (col < g.AllColCount() && !g.Cells(col, row).empty()) spreads[at].Rows.push_back(row);
+    return true;
 }
 
 // The column a summary row keeps: the one of the sub-group it closes, 0 for
@@ -146,11 +153,13 @@ int HeaderTextColumn(const TCellGraphic* node)
 // Every merged block over the row split (a header or summary row about to
 // be emptied and go: its merges may have moved with column calls, and a
 // block from a data row above may cover it, whose text then stays in that
-// data row).
-void SplitRowMerges(TExStringGrid& g, int row)
+// data row).  False where a handler told of a split freed the grid.
+bool SplitRowMerges(TExStringGrid& g, int row)
 {
-    for (int c = 0; c < g.AllColCount(); ++c)
-        if (g.IsMergedCell(c, row) || !g.IsBaseCell(c, row)) g.SplitCells(c, row);
+    const rtl::TFreeWatch self(&g);
+    for (int c = 0; !self.Gone() && c < g.AllColCount(); ++c)
+        if (row < g.RowCount() && (g.IsMergedCell(c, row) || !g.IsBaseCell(c, row))) g.SplitCells(c, row);
+    return !self.Gone();
 }
 
 // The node around every row, from one walk with the open nodes on a stack
@@ -209,6 +218,20 @@ void ShrinkEnclosingNodes(TExStringGrid& g, const std::vector<char>& gone)
     }
 }
 
+// Runs a row's steps in order while the grid stands with the row in it:
+// each may reach a handler that frees the grid or cuts its rows off.
+// Whether every step ran and the grid stands after them.
+bool RowStepsRun(TExStringGrid& g, int aRow, std::initializer_list<std::function<void()>> steps)
+{
+    const rtl::TFreeWatch self(&g);
+    const auto stands = [&] { return !self.Gone() && aRow < g.RowCount(); };
+    for (const std::function<void()>& step : steps) {
+        if (!stands()) return false;
+        step();
+    }
+    return stands();
+}
+
 } // namespace
 
 void TExStringGrid::SetGroupColumn(int value)
@@ -248,15 +271,24 @@ void TExStringGrid::Group(int colIndex)
         TSortJournal sorted(*this);
         const int sortColumn = FSortSettings->Column(), columns = AllColCount(), rows = RowCount();
         std::vector<int> placed;
+        bool whole = true;
         try {
-            GroupSteps(colIndex, placed);
+            whole = GroupSteps(colIndex, placed);
         } catch (...) {
             if (self.Gone()) throw;
             FSortSettings->SetColumn(sortColumn);
             TakeBackGroup(placed, columns, rows);
             throw;
         }
-        sorted.Finish();
+        if (whole) {
+            sorted.Finish();
+        } else if (!self.Gone()) {
+            // A handler reshaped the rows under the grouping: placed holds
+            // where its rows stand now, all of them in.
+            FSortSettings->SetColumn(sortColumn);
+            TakeBackGroup(placed, columns, -1);
+            return;
+        }
     }
     if (self.Gone()) return;  // a handler of the grouping freed the grid
     KeyGroupedRows();
@@ -265,10 +297,22 @@ void TExStringGrid::Group(int colIndex)
     if (FixedRows() < RowCount()) SetRow(FixedRows());
 }
 
+// A grouping, ungrouping or sub-grouping under way has header rows among
+// the data rows and goes on over them: one of its handlers regrouping the
+// grid is refused (as a sort is), the grid left to the call under way.
+// The grouping's own taking back ungroups.
+void TExStringGrid::RefuseRegroupInsideGrouping(const char* what)
+{
+    if (FIsGrouping && !std::exchange(FTakingBackGroup, false))
+        throw ZEziDoroZezuz(std::string("The grid cannot be ") + what + " while it is being grouped");
+}
+
 // Group's steps: the column's settings kept for UnGroup, the rows sorted
 // by it (AutoSortForGrouping), the header and summary rows in (placed: the
-// display rows they went to), the column out and the rows merged.
-void TExStringGrid::GroupSteps(int colIndex, std::vector<int>& placed)
+// display rows they went to), the column out and the rows merged.  False
+// where a handler moved, inserted, removed or hid rows while the header
+// and summary rows went in: the grouping stops there, to be taken back.
+bool TExStringGrid::GroupSteps(int colIndex, std::vector<int>& placed)
 {
     FGroupColumn = colIndex;
     // The column is real; its width is kept by the column shown.
@@ -277,16 +321,19 @@ void TExStringGrid::GroupSteps(int colIndex, std::vector<int>& placed)
     FGroupFooter = FFixedFooters > 0 ? Cells(colIndex, RowCount() - 1) : std::string();
     const TCellProperties* footer = FFixedFooters > 0 ? FindCellProperties(colIndex, RowCount() - 1) : nullptr;
     FGroupFooterCalc = static_cast<int>(footer ? footer->CalcType() : gridbase::TColumnCalcType::acNONE);
-    if (FSortSettings->AutoSortForGrouping() && !SortForGrouping(colIndex)) return;
+    // The rows get the look the grouping starts with.
+    const TGroupLook look = TGroupLook::Of(*FGrouping);
+    if (FSortSettings->AutoSortForGrouping() && !SortForGrouping(colIndex)) return true;
     // Each step may reach a handler that frees the grid: the steps end there.
     const rtl::TFreeWatch self(this);
-    BuildGroups(colIndex, placed);
-    if (self.Gone()) return;
+    if (!BuildGroups(colIndex, placed, look)) return false;
+    if (self.Gone()) return true;
     KeepHiddenGroupValues(colIndex);
     // The history's changes of the column wait for UnGroup to give it back.
     if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->ColumnSetAside(colIndex);
     RemoveCols(colIndex, 1);
-    if (!self.Gone()) MergeGroupRows();
+    if (!self.Gone()) MergeGroupRows(look);
+    return true;
 }
 
 // The rows sorted by the grouped column, equal values kept together by
@@ -303,13 +350,15 @@ bool TExStringGrid::SortForGrouping(int colIndex)
 
 // After a failed Group: the grid as it was before it.  Once the column is
 // out the grouping is whole but for its merges, and UnGroup gives all back;
-// before, the rows grouping put in (if they went in) go again.  A handler raising again
+// before, the rows grouping put in (if they went in; rowsBefore -1: they
+// did) go again.  A handler raising again
 // here is not reported: the first exception is on its way.
 void TExStringGrid::TakeBackGroup(const std::vector<int>& placed, int columnsBefore, int rowsBefore)
 {
     const rtl::TFreeWatch self(this);  // a handler told of the removed rows may free the grid
     try {
         if (AllColCount() < columnsBefore) {
+            const rtl::TRestoreWhileThere back(self, FTakingBackGroup, true);
             UnGroup();
         } else {
             for (int r : placed)
@@ -325,13 +374,9 @@ void TExStringGrid::TakeBackGroup(const std::vector<int>& placed, int columnsBef
     if (!self.Gone()) FGroupColumn = -1;
 }
 
-// The runs of equal values of the column become groups: every header row,
-// and with Summary every summary row (each group's after it), goes in with
-// one insertion; then each header becomes a node over its run.
-void TExStringGrid::BuildGroups(int colIndex, std::vector<int>& placed)
+// The runs of equal values of the column among the data rows.
+std::vector<TGroupRun> TExStringGrid::GroupRunsOf(int colIndex)
 {
-    const TGrouping& gp = *FGrouping;
-    const int textCol = colIndex == 1 ? 2 : 1;
     std::vector<TGroupRun> runs;
     std::optional<std::string> prev;  // none before the first row
     for (int a = FixedRows(); a < RowCount() - FFixedFooters; ++a) {
@@ -345,23 +390,34 @@ void TExStringGrid::BuildGroups(int colIndex, std::vector<int>& placed)
     const int end = RowCount() - FFixedFooters;
     while (!runs.empty() && runs.back().First >= end) runs.pop_back();
     if (!runs.empty()) runs.back().Count = std::min(runs.back().Count, end - runs.back().First);
+    return runs;
+}
+
+// The runs of equal values of the column become groups: every header row,
+// and with Summary every summary row (each group's after it), goes in with
+// one insertion; then each header becomes a node over its run.  False
+// where a handler reshaped the rows (placed: where the new rows stand now).
+bool TExStringGrid::BuildGroups(int colIndex, std::vector<int>& placed, const TGroupLook& look)
+{
+    const int textCol = colIndex == 1 ? 2 : 1;
+    const std::vector<TGroupRun> runs = GroupRunsOf(colIndex);
     if (runs.empty()) {
         AddNode(DisplayToRealRow(FixedRows()), RowCount() - FFixedFooters - FixedRows());
-        return;
+        return true;
     }
     // The summary of a group goes in front of the next group's header,
     // right after the group's last row.
     std::vector<int> at;
     std::vector<char> afterAbove;
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        if (gp.Summary() && i > 0) {
+        if (look.Summary && i > 0) {
             at.push_back(runs[i].First);
             afterAbove.push_back(1);
         }
         at.push_back(runs[i].First);
         afterAbove.push_back(0);
     }
-    if (gp.Summary()) {
+    if (look.Summary) {
         at.push_back(RowCount() - FFixedFooters);
         afterAbove.push_back(1);
     }
@@ -370,76 +426,103 @@ void TExStringGrid::BuildGroups(int colIndex, std::vector<int>& placed)
     placed.clear();
     for (std::size_t i = 0; i < at.size(); ++i) placed.push_back(std::min(at[i], RowCount()) + static_cast<int>(i));
     const rtl::TFreeWatch self(this);
-    InsertRowSet(at, afterAbove, true);
-    std::size_t k = 0;
-    // A handler told of a row's change may free the grid or cut rows off:
-    // the groups whose rows are gone are not made.
-    auto gone = [this, &self, &placed](std::size_t at) {
-        return self.Gone() || placed[at] >= RowCount() - FFixedFooters;
+    // The new rows are named as they go in: a handler told of them, or of a
+    // later step, that moved, inserted, removed or hid rows moved the
+    // structure's stamp on, and they are found again by their names.
+    TNamedRows named;
+    InsertRowSet(at, afterAbove, true, &named);
+    // A handler told of a row's change may free the grid: the groups whose
+    // rows are gone are not made.
+    const auto stands = [this, &self, &placed, &named](std::size_t k) {
+        return !self.Gone() && StructureStamp() == named.Stamp && placed[k] < RowCount() - FFixedFooters;
     };
+    std::size_t k = 0;
     for (std::size_t i = 0; i < runs.size(); ++i) {
-        if (gp.Summary() && i > 0) {
-            if (gone(k)) return;
-            StyleGroupSummary(placed[k++]);
-        }
-        if (gone(k)) return;
-        const int h = placed[k++];
-        AddNode(DisplayToRealRow(h), runs[i].Count + 1);
-        if (gone(k - 1)) return;
+        if (look.Summary && i > 0 && !(stands(k) && StyleGroupSummary(placed[k++], look))) break;
+        if (!stands(k) || !MakeGroupHeader(placed[k++], runs[i], textCol, look)) break;
+        if (i + 1 == runs.size() && look.Summary && stands(k)) StyleGroupSummary(placed[k], look);
+    }
+    return self.Gone() || NewRowsStand(named, placed);
+}
+
+// Whether no handler reshaped the rows since the grouping's own insertion
+// named them; else placed becomes the display rows they stand at now, in
+// order (those hidden or removed left out).
+bool TExStringGrid::NewRowsStand(const TNamedRows& named, std::vector<int>& placed)
+{
+    if (StructureStamp() == named.Stamp) return true;
+    placed.clear();
+    for (unsigned name : named.Names)
+        if (const int r = UndoRowOf(name); r >= 0) placed.push_back(r);
+    std::sort(placed.begin(), placed.end());
+    return false;
+}
+
+// A header row becomes the node over its run, keeping the run's value and
+// showing it in the text column, coloured unless merged (the merged cell
+// gets the colours).  False where a handler freed the grid or cut the row.
+bool TExStringGrid::MakeGroupHeader(int aRow, const TGroupRun& run, int textCol, const TGroupLook& look)
+{
+    const auto keepValue = [&] {
         // The node keeps the group's value for UnGroup: while grouped, column
         // calls may move or remove the header's text column, and a group
         // calculation may be written over it.
-        if (TCellGraphic* node = NodeGraphic(h)) {
-            node->SetCellVar(rtl::Variant(runs[i].Value));
-            node->SetCellText(runs[i].Value);
+        if (TCellGraphic* node = NodeGraphic(aRow)) {
+            node->SetCellVar(rtl::Variant(run.Value));
+            node->SetCellText(run.Value);
         }
-        SetCells(textCol, h, runs[i].Value);
-        if (gone(k - 1)) return;
-        if (!gp.MergeHeader()) {
-            if (gp.HeaderColor() != gui::clNone) SetRowColor(h, gp.HeaderColor());
-            if (gp.HeaderColorTo() != gui::clNone) SetRowColorTo(h, gp.HeaderColorTo());
-            if (gp.HeaderTextColor() != gui::clNone) SetRowFontColor(h, gp.HeaderTextColor());
-        }
-    }
-    if (gp.Summary() && !gone(k)) StyleGroupSummary(placed[k]);
+    };
+    return RowStepsRun(*this, aRow, {[&] { AddNode(DisplayToRealRow(aRow), run.Count + 1); }, keepValue,
+                                     [&] { SetCells(textCol, aRow, run.Value); }}) &&
+           (look.Header.Merged || ColourGroupRow(aRow, look.Header));
 }
 
 // Marks a group's summary row and gives it the summary colours (unless it
-// is merged: the merged cell gets them).
-void TExStringGrid::StyleGroupSummary(int aRow)
+// is merged: the merged cell gets them).  False where a handler freed the
+// grid or cut the row.
+bool TExStringGrid::StyleGroupSummary(int aRow, const TGroupLook& look)
 {
-    const TGrouping& gp = *FGrouping;
-    MarkSummaryRow(DisplayToRealRow(aRow));
-    if (gp.MergeSummary()) return;
-    if (gp.SummaryColor() != gui::clNone) SetRowColor(aRow, gp.SummaryColor());
-    if (gp.SummaryColorTo() != gui::clNone) SetRowColorTo(aRow, gp.SummaryColorTo());
-    if (gp.SummaryTextColor() != gui::clNone) SetRowFontColor(aRow, gp.SummaryTextColor());
+    return RowStepsRun(*this, aRow, {[&] { MarkSummaryRow(DisplayToRealRow(aRow)); }}) &&
+           (look.SummaryRow.Merged || ColourGroupRow(aRow, look.SummaryRow));
+}
+
+// A header's or summary row's colours on the whole row.
+bool TExStringGrid::ColourGroupRow(int aRow, const TGroupLook::TRowLook& look)
+{
+    return RowStepsRun(*this, aRow,
+                       {[&] { if (look.Color != gui::clNone) SetRowColor(aRow, look.Color); },
+                        [&] { if (look.ColorTo != gui::clNone) SetRowColorTo(aRow, look.ColorTo); },
+                        [&] { if (look.TextColor != gui::clNone) SetRowFontColor(aRow, look.TextColor); }});
+}
+
+// A header's or summary row's cells from aCol on become one (span: how many,
+// none for less than 1) with its colours.
+bool TExStringGrid::MergeGroupRow(int aCol, int aRow, int span, const TGroupLook::TRowLook& look)
+{
+    return RowStepsRun(*this, aRow,
+                       {[&] { if (span >= 1) MergeCells(aCol, aRow, span, 1); },
+                        [&] { if (look.Color != gui::clNone) SetCellColor(aCol, aRow, look.Color); },
+                        [&] { if (look.ColorTo != gui::clNone) SetCellColorTo(aCol, aRow, look.ColorTo); },
+                        [&] { if (look.TextColor != gui::clNone) SetCellFontColor(aCol, aRow, look.TextColor); }});
 }
 
 // MergeHeader (and MergeSummary with Summary): a header's (summary's)
 // cells from column 1 become one cell with the header (summary) colours.
-void TExStringGrid::MergeGroupRows()
+void TExStringGrid::MergeGroupRows(const TGroupLook& look)
 {
-    const TGrouping& gp = *FGrouping;
-    if (!gp.MergeHeader() && !(gp.MergeSummary() && gp.Summary())) return;
-    const int span = ColCount() - 1;
+    const bool headers = look.Header.Merged, summaries = look.SummaryRow.Merged && look.Summary;
+    if (!headers && !summaries) return;
     const rtl::TFreeWatch self(this);  // a handler told of a merge may free the grid
     for (int r = FixedRows(); !self.Gone() && r < RowCount() - FFixedFooters; ++r) {
-        const bool header = gp.MergeHeader() && IsNode(r);
-        const bool summary = gp.MergeSummary() && gp.Summary() && IsSummary(r);
-        if ((!header && !summary) || span < 1) continue;
-        MergeCells(1, r, span, 1);
-        const TColor c = header ? gp.HeaderColor() : gp.SummaryColor();
-        const TColor ct = header ? gp.HeaderColorTo() : gp.SummaryColorTo();
-        const TColor ft = header ? gp.HeaderTextColor() : gp.SummaryTextColor();
-        if (c != gui::clNone) SetCellColor(1, r, c);
-        if (ct != gui::clNone) SetCellColorTo(1, r, ct);
-        if (ft != gui::clNone) SetCellFontColor(1, r, ft);
+        const bool header = headers && IsNode(r);
+        if ((header || (summaries && IsSummary(r))) && ColCount() > 1)
+            MergeGroupRow(1, r, ColCount() - 1, look.Row(header));
     }
 }
 
 void TExStringGrid::UnGroup()
 {
+    RefuseRegroupInsideGrouping("ungrouped");
     if (FGroupColumn <= 0) return;
     StructureChanging(FixedRows());
     const rtl::TFreeWatch self(this);  // a handler told of the removed rows may free the grid
@@ -452,15 +535,9 @@ void TExStringGrid::UnGroup()
         // ones: they come back for the walk and the data rows among them
         // hide again after it.
         const std::vector<TUnGroupHidden> hidden = ShowHiddenRowsForUnGroup();
+        if (self.Gone()) return;
         try {
-            ReinsertGroupColumn();
-            const std::vector<int> gone = WriteGroupValuesBack(hidden);
-            // Once the header rows are out the grid is ungrouped, also when
-            // a handler told of their removal raises.
-            auto ungrouped = rtl::OnScopeExit([this, &self] {
-                if (!self.Gone()) FGroupColumn = -1;
-            });
-            RemoveRowSet(gone, true);
+            UnGroupSteps(hidden);
         } catch (...) {
             if (self.Gone()) throw;
             try {
@@ -475,23 +552,47 @@ void TExStringGrid::UnGroup()
     if (!self.Gone()) Invalidate();
 }
 
+// UnGroup's steps: the column back, the headers' values back in the data
+// rows, the header and summary rows out.  Each may reach a handler that
+// frees the grid: the steps end there.
+void TExStringGrid::UnGroupSteps(const std::vector<TUnGroupHidden>& hidden)
+{
+    if (!ReinsertGroupColumn()) return;
+    const std::optional<std::vector<int>> gone = WriteGroupValuesBack(hidden);
+    if (!gone) return;
+    // Once the header rows are out the grid is ungrouped, also when a
+    // handler told of their removal raises.
+    const rtl::TFreeWatch self(this);
+    auto ungrouped = rtl::OnScopeExit([this, &self] {
+        if (!self.Gone()) FGroupColumn = -1;
+    });
+    RemoveRowSet(*gone, true);
+}
+
 // The grouped column back where column calls made while grouped left its
 // place, with its width, caption, footer text and footer calculation.
-void TExStringGrid::ReinsertGroupColumn()
+// False where a handler freed the grid.
+bool TExStringGrid::ReinsertGroupColumn()
 {
     FGroupColumn = std::clamp(FGroupColumn, 1, AllColCount());
+    const rtl::TFreeWatch self(this);
     InsertCols(FGroupColumn, 1);
+    if (self.Gone()) return false;
     if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->ColumnBack(FGroupColumn);
     SetColWidths(RealToDisplayCol(FGroupColumn), FGroupWidth);
+    if (self.Gone()) return false;
     // Row 0 is the header row also while every data row is cut (the grid
     // then holds it lowered from fixed until rows come back).
     if (FixedRows() > 0 || FFixedRowsLowered > 0) SetCells(FGroupColumn, 0, FGroupCaption);
+    if (self.Gone()) return false;
     const int footer = GroupFooterRow();
-    if (footer < 0) return;
+    if (footer < 0) return true;
     SetCells(FGroupColumn, footer, FGroupFooter);
+    if (self.Gone()) return false;
     if (FGroupFooterCalc != static_cast<int>(gridbase::TColumnCalcType::acNONE))
         if (TCellProperties* props = GetCellProperties(FGroupColumn, footer))
             props->SetCalcType(static_cast<gridbase::TColumnCalcType>(FGroupFooterCalc));
+    return !self.Gone();
 }
 
 // The row whose grouped cell the footer text is: the footer row it came
@@ -529,8 +630,9 @@ int TExStringGrid::GroupedRowsEnd()
 // the grouping the value it kept); the header and summary rows are emptied
 // of what grouping put on them and returned for one removal.  The emptied
 // rows are told of once, when they go: a handler raising at an emptying
-// would leave the grid half ungrouped.
-std::vector<int> TExStringGrid::WriteGroupValuesBack(const std::vector<TUnGroupHidden>& hidden)
+// would leave the grid half ungrouped.  None where a handler of a cell's
+// look freed the grid.
+std::optional<std::vector<int>> TExStringGrid::WriteGroupValuesBack(const std::vector<TUnGroupHidden>& hidden)
 {
     std::unordered_map<unsigned, const std::string*> kept;
     for (const TUnGroupHidden& h : hidden)
@@ -558,7 +660,8 @@ std::vector<int> TExStringGrid::WriteGroupValuesBack(const std::vector<TUnGroupH
     TOpenSubGroups subs;
     // The levels as grouped: each header's removal lowers those after it.
     const std::vector<int> levels = NodeLevels();
-    rtl::TRestoreOnExit quiet(FBlockCellChange, true);
+    const rtl::TFreeWatch self(this);
+    const rtl::TRestoreWhileThere quiet(self, FBlockCellChange, true);
     // The history's changes of a header's text live on in its rows.
     gridbase::ZAdiZaviDuraRavi* undo = UndoRedo() && UndoRedo()->Items()->Count() > 0 ? UndoRedo() : nullptr;
     std::vector<gridbase::ZAdiZaviDuraRavi::TRowSpread> spreads;
@@ -570,6 +673,7 @@ std::vector<int> TExStringGrid::WriteGroupValuesBack(const std::vector<TUnGroupH
     // Row 0 keeps the captions also while every data row is cut (its fixed
     // state lowered until rows come back).
     for (int r = std::max(FixedRows(), FFixedRowsLowered); r < end; ++r) {
+        if (self.Gone()) return std::nullopt;
         if (TCellGraphic* node = NodeGraphic(r)) {
             if (const int col = SubGroupColumnOf(node)) {
                 subs.SubHeader(col, SubGroupValueOf(*this, node, r), levels[static_cast<std::size_t>(r)]);
@@ -604,14 +708,16 @@ std::vector<int> TExStringGrid::WriteGroupValuesBack(const std::vector<TUnGroupH
             const bool ownValue = own != kept.end();
             const bool inAGroup = ownValue || r <= lastGrouped;
             SetCells(FGroupColumn, r, ownValue ? *own->second : inAGroup ? value : std::string());
+            if (self.Gone()) return std::nullopt;
             if (groupSpread != noSpread && inAGroup && !ownValue) spreads[groupSpread].Rows.push_back(r);
-            if (inAGroup) FillSubValues(*this, subs, r, undo ? &subSpreads : nullptr, spreads);
+            if (inAGroup && !FillSubValues(*this, subs, r, undo ? &subSpreads : nullptr, spreads)) return std::nullopt;
             continue;
         }
-        SplitRowMerges(*this, r);
+        if (self.Gone() || !SplitRowMerges(*this, r)) return std::nullopt;
         ClearRect(0, r, ColCount() - 1, r);
         gone.push_back(r);
     }
+    if (self.Gone()) return std::nullopt;
     if (undo) undo->SpreadRowChanges(spreads);
     return gone;
 }
@@ -677,7 +783,9 @@ std::vector<TExStringGrid::TUnGroupHidden> TExStringGrid::ShowHiddenRowsForUnGro
     std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [real, item] : items)
         rows.push_back({static_cast<unsigned>(real), item->Level(), item->HasGroupValue(), item->GroupValue()});
+    const rtl::TFreeWatch self(this);  // a handler told of the rows shown may free the grid
     UnHideRowsAll();
+    if (self.Gone()) return rows;
     // Every row is shown: a real row is its display row.
     for (TUnGroupHidden& h : rows) h.Key = RowKey(static_cast<int>(h.Key));
     return rows;
@@ -720,26 +828,34 @@ void TExStringGrid::SubGroup(int colIndex)
     // sub-group header's keeps its column.
     // The index is real (hidden columns count); a hidden column, or a
     // hidden next column that would hold the headers' values, is left.
+    RefuseRegroupInsideGrouping("sub-grouped");
     if (colIndex < std::max(1, FixedCols()) || colIndex >= AllColCount() - 1 || IsHiddenColumn(colIndex) ||
         IsHiddenColumn(colIndex + 1) || FNumNodes == 0 || HasSubGroupOf(colIndex))
         return;
     StructureChanging(FixedRows());
+    // Each step may reach a handler that frees the grid: the steps end there.
+    const rtl::TFreeWatch self(this);
     // The walk goes over shown rows: a contracted group's rows are shown
     // first, or they would stay outside every sub-group (and the walk would
     // take a group's header for a data row).
     ExpandAll();
+    if (self.Gone()) return;
     {
+        const TGroupLook look = TGroupLook::Of(*FGrouping);
         TGroupScope scope(*this, FIsGrouping);
         // Rows hidden now (by a filter, a narrowing or a caller; group
         // headers among them) are walked as the shown ones: each data row
         // joins the sub-group of its own group, and hides again after.
         const std::vector<TUnGroupHidden> hidden = ShowHiddenRowsForUnGroup();
-        auto hideAgain = rtl::OnScopeExitCallingOut([&] { HideRowsAfterUnGroup(hidden); });
+        auto hideAgain = rtl::OnScopeExitCallingOut([&] {
+            if (!self.Gone()) HideRowsAfterUnGroup(hidden);
+        });
+        if (self.Gone()) return;
         const std::vector<TGroupRun> runs = SubGroupRuns(colIndex);
-        if (!runs.empty()) BuildSubGroups(colIndex, runs);
-        else SubGroupLastRow(colIndex);
+        if (!runs.empty()) BuildSubGroups(colIndex, runs, look);
+        else SubGroupLastRow(colIndex, look);
     }
-    if (FixedRows() < RowCount()) SetRow(FixedRows());
+    if (!self.Gone() && FixedRows() < RowCount()) SetRow(FixedRows());
 }
 
 // The sub-groups: runs of equal values of the column among the data rows
@@ -771,9 +887,8 @@ std::vector<TGroupRun> TExStringGrid::SubGroupRuns(int colIndex)
 // its data rows) in one pass: the header is a node of the sub-group's level
 // over its data rows and summary, stamped with the column; the data rows'
 // values move into it; every node around a new row grows by it.
-void TExStringGrid::BuildSubGroups(int colIndex, const std::vector<TGroupRun>& runs)
+void TExStringGrid::BuildSubGroups(int colIndex, const std::vector<TGroupRun>& runs, const TGroupLook& look)
 {
-    const TGrouping& gp = *FGrouping;
     std::vector<int> parent = NodeParents(*this);
     std::vector<int> added(static_cast<std::size_t>(RowCount()), 0);
     // A summary goes right after its sub-group's last row.
@@ -782,11 +897,11 @@ void TExStringGrid::BuildSubGroups(int colIndex, const std::vector<TGroupRun>& r
     for (const TGroupRun& run : runs) {
         at.push_back(run.First);
         afterAbove.push_back(0);
-        if (gp.Summary()) {
+        if (look.Summary) {
             at.push_back(run.First + run.Count);
             afterAbove.push_back(1);
         }
-        if (run.Parent >= 0) added[static_cast<std::size_t>(run.Parent)] += gp.Summary() ? 2 : 1;
+        if (run.Parent >= 0) added[static_cast<std::size_t>(run.Parent)] += look.Summary ? 2 : 1;
     }
     GrowEnclosingNodes(*this, parent, added);
     // Where the rows go, known before they go in (a handler told of the
@@ -794,33 +909,36 @@ void TExStringGrid::BuildSubGroups(int colIndex, const std::vector<TGroupRun>& r
     std::vector<int> placed;
     for (std::size_t i = 0; i < at.size(); ++i) placed.push_back(std::min(at[i], RowCount()) + static_cast<int>(i));
     const int rowsBefore = RowCount();
+    const rtl::TFreeWatch self(this);  // a handler told of the rows may free the grid
     try {
         InsertRowSet(at, afterAbove, true);
-        FillSubGroups(colIndex, runs, at, placed);
+        if (!self.Gone()) FillSubGroups(colIndex, runs, at, placed, look);
     } catch (...) {
+        if (self.Gone()) throw;
         // A sub-grouping a handler stops half-way is taken back whole (a
         // handler raising again here is not reported: the first exception
         // is on its way): the rows it put in go, the nodes around them
         // shrink back, the runs' rows get their values again.
         try {
-            const rtl::TFreeWatch self(this);  // a handler told of the removed rows may free the grid
             const rtl::TRestoreWhileThere quiet(self, FBlockCellChange, true);
             if (RowCount() > rowsBefore) {
                 std::size_t k = 0;
                 for (const TGroupRun& run : runs) {
                     const int h = placed[k];
-                    k += gp.Summary() ? 2 : 1;
-                    for (int r = h + 1; r <= h + run.Count; ++r) SetCells(colIndex, r, run.Value);
+                    k += look.Summary ? 2 : 1;
+                    for (int r = h + 1; r <= h + run.Count && !self.Gone(); ++r) SetCells(colIndex, r, run.Value);
                 }
+                if (self.Gone()) throw;
                 std::vector<char> gone(static_cast<std::size_t>(RowCount()), 0);
                 for (int r : placed) gone[static_cast<std::size_t>(r)] = 1;
                 ShrinkEnclosingNodes(*this, gone);
                 for (int r : placed) {
+                    if (self.Gone()) throw;
                     if (IsNode(r)) RemoveNode(DisplayToRealRow(r));
-                    SplitRowMerges(*this, r);
+                    if (!SplitRowMerges(*this, r)) throw;
                     ClearRect(0, r, ColCount() - 1, r);
                 }
-                RemoveRowSet(placed, true);
+                if (!self.Gone()) RemoveRowSet(placed, true);
             } else {
                 for (int& n : added) n = -n;
                 GrowEnclosingNodes(*this, parent, added);
@@ -833,80 +951,86 @@ void TExStringGrid::BuildSubGroups(int colIndex, const std::vector<TGroupRun>& r
 
 // The new header and summary rows of the sub-groups (placed: their display
 // rows) become nodes and summaries; the runs' values move into the headers.
+// The sub-groups end where a handler freed the grid or cut their rows.
 void TExStringGrid::FillSubGroups(int colIndex, const std::vector<TGroupRun>& runs, const std::vector<int>& at,
-                                  const std::vector<int>& placed)
+                                  const std::vector<int>& placed, const TGroupLook& look)
 {
-    const TGrouping& gp = *FGrouping;
+    const rtl::TFreeWatch self(this);
     std::size_t k = 0;
     for (const TGroupRun& run : runs) {
         const int h = placed[k++];
-        const int s = gp.Summary() ? placed[k++] : -1;
+        const int s = look.Summary ? placed[k++] : -1;
+        if (self.Gone() || std::max(h, s) >= RowCount() - FFixedFooters) return;
         // The new rows start at the level of the node they lie in; the
         // sub-group's node raises its rows by one.
         const int level = run.Parent >= 0 ? GetNodeLevel(RowAfterInserts(at, run.Parent)) : 0;
-        for (int r : {h, s})
-            if (r >= 0 && level > 0 && !SetCellLook(0, r, [level](TCellProperties& p) { p.SetNodeLevel(level); }))
-                return;
-        AddNode(DisplayToRealRow(h), run.Count + 1 + (s >= 0 ? 1 : 0));
-        if (TCellGraphic* g = NodeGraphic(h)) {
+        if (!MakeSubGroup(colIndex, run, h, s, level, look)) return;
+    }
+}
+
+// One sub-group: its header (row aHeader) a node over its rows holding their
+// value, its rows' cells of the column emptied, its summary row (aSummary,
+// -1: none) marked.  False where a handler freed the grid or cut the rows.
+bool TExStringGrid::MakeSubGroup(int colIndex, const TGroupRun& run, int aHeader, int aSummary, int level,
+                                 const TGroupLook& look)
+{
+    for (int r : {aHeader, aSummary})
+        if (r >= 0 && level > 0 && !SetCellLook(0, r, [level](TCellProperties& p) { p.SetNodeLevel(level); }))
+            return false;
+    const auto keepValue = [&] {
+        if (TCellGraphic* g = NodeGraphic(aHeader)) {
             g->SetCellValue(colIndex);
             g->SetCellVar(rtl::Variant(run.Value));
             g->SetCellText(run.Value);
-            g->SetCellErrFrom(s >= 0 ? 1 : 0);
+            g->SetCellErrFrom(aSummary >= 0 ? 1 : 0);
         }
-        SetCells(colIndex + 1, h, run.Value);
-        StyleSubGroupRow(colIndex, h, true);
-        for (int r = h + 1; r <= h + run.Count; ++r) SetCells(colIndex, r, "");
-        if (s >= 0) {
-            MarkSummaryRow(DisplayToRealRow(s), colIndex);
-            StyleSubGroupRow(colIndex, s, false);
-        }
-    }
+    };
+    const auto emptyRows = [&] {
+        const rtl::TFreeWatch self(this);
+        for (int r = aHeader + 1; r <= aHeader + run.Count && !self.Gone(); ++r) SetCells(colIndex, r, "");
+    };
+    const bool header =
+        RowStepsRun(*this, aHeader, {[&] { AddNode(DisplayToRealRow(aHeader), run.Count + 1 + (aSummary >= 0 ? 1 : 0)); },
+                                     keepValue, [&] { SetCells(colIndex + 1, aHeader, run.Value); }}) &&
+        StyleSubGroupRow(colIndex, aHeader, true, look) && RowStepsRun(*this, aHeader, {emptyRows});
+    if (!header || aSummary < 0) return header;
+    return RowStepsRun(*this, aSummary, {[&] { MarkSummaryRow(DisplayToRealRow(aSummary), colIndex); }}) &&
+           StyleSubGroupRow(colIndex, aSummary, false, look);
 }
 
 // A sub-group header (or summary row): with MergeHeader (MergeSummary) the
 // cells after the sub-group column become one with the cell colours, else
-// the row colours.
-void TExStringGrid::StyleSubGroupRow(int colIndex, int aRow, bool header)
+// the row colours.  False where a handler freed the grid or cut the row.
+bool TExStringGrid::StyleSubGroupRow(int colIndex, int aRow, bool header, const TGroupLook& look)
 {
-    const TGrouping& gp = *FGrouping;
-    const TColor c = header ? gp.HeaderColor() : gp.SummaryColor();
-    const TColor ct = header ? gp.HeaderColorTo() : gp.SummaryColorTo();
-    const TColor ft = header ? gp.HeaderTextColor() : gp.SummaryTextColor();
-    if (header ? gp.MergeHeader() : gp.MergeSummary()) {
-        if (ColCount() - 1 - colIndex >= 1) MergeCells(colIndex + 1, aRow, ColCount() - 1 - colIndex, 1);
-        if (c != gui::clNone) SetCellColor(colIndex + 1, aRow, c);
-        if (ct != gui::clNone) SetCellColorTo(colIndex + 1, aRow, ct);
-        if (ft != gui::clNone) SetCellFontColor(colIndex + 1, aRow, ft);
-    } else {
-        if (c != gui::clNone) SetRowColor(aRow, c);
-        if (ct != gui::clNone) SetRowColorTo(aRow, ct);
-        if (ft != gui::clNone) SetRowFontColor(aRow, ft);
-    }
+    const TGroupLook::TRowLook& row = look.Row(header);
+    return row.Merged ? MergeGroupRow(colIndex + 1, aRow, ColCount() - 1 - colIndex, row) : ColourGroupRow(aRow, row);
 }
 
 // No data row to sub-group: the last row gets a header of its own that
 // takes its value.
-void TExStringGrid::SubGroupLastRow(int colIndex)
+void TExStringGrid::SubGroupLastRow(int colIndex, const TGroupLook& look)
 {
     const int h = RowCount() - FFixedFooters - 1;
     if (h <= FixedRows() || IsSummary(h)) return;
-    InsertChildRow(DisplayToRealRow(h), 0);
-    AddNode(DisplayToRealRow(h), 2);
-    if (TCellGraphic* g = NodeGraphic(h)) {
-        g->SetCellValue(colIndex);
-        g->SetCellVar(rtl::Variant(Cells(colIndex, h + 1)));
-        g->SetCellText(Cells(colIndex, h + 1));
-        g->SetCellErrFrom(FGrouping->Summary() ? 1 : 0);
-    }
-    SetCells(colIndex + 1, h, Cells(colIndex, h + 1));
-    SetCells(colIndex, h + 1, "");
-    StyleSubGroupRow(colIndex, h, true);
-    if (FGrouping->Summary()) {
-        InsertChildRow(DisplayToRealRow(h + 1), 1);
-        MarkSummaryRow(DisplayToRealRow(h + 2), colIndex);
-        StyleSubGroupRow(colIndex, h + 2, false);
-    }
+    const auto keepValue = [&] {
+        if (TCellGraphic* g = NodeGraphic(h)) {
+            g->SetCellValue(colIndex);
+            g->SetCellVar(rtl::Variant(Cells(colIndex, h + 1)));
+            g->SetCellText(Cells(colIndex, h + 1));
+            g->SetCellErrFrom(look.Summary ? 1 : 0);
+        }
+    };
+    const bool header = RowStepsRun(*this, h,
+                                    {[&] { InsertChildRow(DisplayToRealRow(h), 0); },
+                                     [&] { AddNode(DisplayToRealRow(h), 2); }, keepValue,
+                                     [&] { SetCells(colIndex + 1, h, Cells(colIndex, h + 1)); },
+                                     [&] { SetCells(colIndex, h + 1, ""); }}) &&
+                        StyleSubGroupRow(colIndex, h, true, look);
+    if (!header || !look.Summary) return;
+    if (RowStepsRun(*this, h + 1, {[&] { InsertChildRow(DisplayToRealRow(h + 1), 1); }}) &&
+        RowStepsRun(*this, h + 2, {[&] { MarkSummaryRow(DisplayToRealRow(h + 2), colIndex); }}))
+        StyleSubGroupRow(colIndex, h + 2, false, look);
 }
 
 namespace {
@@ -940,12 +1064,19 @@ bool TExStringGrid::HasSubGroupOf(int colIndex)
 void TExStringGrid::SubUnGroup(int colIndex)
 {
     // Column 0 sub-groups nothing: the nodes that keep 0 head the groups.
+    RefuseRegroupInsideGrouping("sub-ungrouped");
     if (colIndex < 1 || !HasSubGroupOf(colIndex)) return;
     StructureChanging(FixedRows());
+    // Each step may reach a handler that frees the grid: the steps end there.
+    const rtl::TFreeWatch self(this);
     ExpandAll();
+    if (self.Gone()) return;
     TGroupScope scope(*this, FIsGrouping);
     const std::vector<TUnGroupHidden> hidden = ShowHiddenRowsForUnGroup();
-    auto hideAgain = rtl::OnScopeExitCallingOut([&] { HideRowsAfterUnGroup(hidden); });
+    auto hideAgain = rtl::OnScopeExitCallingOut([&] {
+        if (!self.Gone()) HideRowsAfterUnGroup(hidden);
+    });
+    if (self.Gone()) return;
     std::vector<char> gone(static_cast<std::size_t>(RowCount()), 0);
     std::vector<int> headers;
     TOpenSubGroups subs;
@@ -972,20 +1103,23 @@ void TExStringGrid::SubUnGroup(int colIndex)
             if (col == colIndex) gone[static_cast<std::size_t>(r)] = 1;
         } else if (r <= lastGrouped) {
             const bool empty = Cells(colIndex, r).empty();
-            subs.Fill(*this, r, colIndex);
+            if (!subs.Fill(*this, r, colIndex)) return;
             if (!spreads.empty() && empty && !Cells(colIndex, r).empty()) spreads.back().Rows.push_back(r);
         }
     }
     if (undo) undo->SpreadRowChanges(spreads);
     ShrinkEnclosingNodes(*this, gone);
-    for (int r : headers) RemoveNode(DisplayToRealRow(r));
+    for (int r : headers) {
+        if (self.Gone()) return;
+        RemoveNode(DisplayToRealRow(r));
+    }
     std::vector<int> rows;
     for (int r = 0; r < static_cast<int>(gone.size()); ++r)
         if (gone[static_cast<std::size_t>(r)]) {
-            SplitRowMerges(*this, r);
+            if (!SplitRowMerges(*this, r)) return;
             rows.push_back(r);
         }
-    RemoveRowSet(rows, true);
+    if (!self.Gone()) RemoveRowSet(rows, true);
 }
 
 void TExStringGrid::SubGroupColumnsFollow(const std::function<int(int)>& newCol)

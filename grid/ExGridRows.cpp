@@ -513,7 +513,7 @@ void TExStringGrid::InsertRowsBefore(const std::vector<int>& at)
 }
 
 std::vector<int> TExStringGrid::InsertRowSet(const std::vector<int>& at, const std::vector<char>& afterAbove,
-                                             bool splitBlocks)
+                                             bool splitBlocks, TNamedRows* named)
 {
     std::vector<int> placed;
     const int n = RowCount(), k = static_cast<int>(at.size());
@@ -553,6 +553,10 @@ std::vector<int> TExStringGrid::InsertRowSet(const std::vector<int>& at, const s
         InsertEmptyRows(n, k);
         PermuteOwnRows(order);
         RowsCameBack();
+        if (named) {
+            for (int p : placed) named->Names.push_back(UndoRowName(p));
+            named->Stamp = StructureStamp();
+        }
         FCurrent = current;
         FAnchor = anchor;
         SetColWidths(ColCount() - 1, lastWidth);

@@ -232,6 +232,9 @@ protected:
     // (in a copy Assign made, which takes no footer settings).
     unsigned FGroupFooterKey = 0;
     bool FIsGrouping = false;
+    // Set by a grouping taking itself back for the one UnGroup it calls from
+    // inside its run (a handler's call there is refused).
+    bool FTakingBackGroup = false;
 
     // --- flat bars, theme adaptation, cell buttons (ExGridFlatBars.cpp, ExGridLookColors.cpp,
     //     ExGridCellControls.cpp) ----------------------------------------------------------------

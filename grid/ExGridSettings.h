@@ -752,6 +752,30 @@ private:
     bool FAutoSelectGroup = false;
 };
 
+// The look a grouping gives the rows it puts in, taken from the settings
+// when it starts: a handler inside may free the grid with its settings or
+// change them half-way, and the rows follow the look they started with.
+struct TGroupLook {
+    // A header's or a summary row's: merged from its first cell on, and its
+    // colours (clNone: left as they are).
+    struct TRowLook {
+        bool Merged = false;
+        TColor Color = gui::clNone;
+        TColor ColorTo = gui::clNone;
+        TColor TextColor = gui::clNone;
+    };
+    bool Summary = false;
+    TRowLook Header;
+    TRowLook SummaryRow;
+    static TGroupLook Of(const TGrouping& g)
+    {
+        return {g.Summary(),
+                {g.MergeHeader(), g.HeaderColor(), g.HeaderColorTo(), g.HeaderTextColor()},
+                {g.MergeSummary(), g.SummaryColor(), g.SummaryColorTo(), g.SummaryTextColor()}};
+    }
+    const TRowLook& Row(bool header) const { return header ? Header : SummaryRow; }
+};
+
 // Whether the last row shows as a floating footer and how high it is (the
 // footer's panel and calculations come with their own operations).
 // What the floating footer shows: the grid's last row as a fixed row, the

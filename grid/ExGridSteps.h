@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -98,6 +99,15 @@ struct TGroupRun {
     int Count = 0;
     std::string Value;
     int Parent = -1;
+};
+
+// The rows an insertion put in, named (their undo names) before any handler
+// heard of them, and the structure's stamp then: a caller whose handlers
+// may move, insert, remove or hide rows finds them again by their names
+// once the stamp moved on.
+struct TNamedRows {
+    std::vector<unsigned> Names;
+    unsigned Stamp = 0;
 };
 
 // What one sort frame sorts: by a column, by the sort indexes, or within

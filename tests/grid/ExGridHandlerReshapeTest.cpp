@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -314,5 +315,71 @@ TEST(ExGridHandlerReshape, AutoSizingColumnsGoesOverTheColumnsAHandlerLeft)
             k.G->OnGetDisplText = nullptr;
             EXPECT_NO_THROW(k.G->AutoSizeColumns(true, 4));
             EXPECT_GT(k.G->ColWidths(1), k.G->ColWidths(0)) << "the names' column was not sized";
+        }
+}
+
+// Grouping by column 2 (two values, two groups; amounts in column 3): a
+// handler told of a cell change, at its 1st ... 6th call of the grouping,
+// ungrouping or sub-grouping, reshapes the rows or regroups.  A regrouping
+// is refused with the call under way going on whole; a reshape stops the
+// grouping with every record kept once, whole.
+TEST(ExGridHandlerReshape, AGroupingsHandlerCannotRegroupItAndItsReshapeKeepsEveryRecord)
+{
+    using TStep = std::function<void(TExStringGrid&)>;
+    struct TCase {
+        const char* Name;
+        bool Grouped;  // the call starts on the grid grouped
+        TStep Run;
+        TStep Act;
+        const char* Refusal;  // nullptr: a reshape, no refusal
+    };
+    const TStep group = [](TExStringGrid& g) { g.Group(2); };
+    const TStep ungroup = [](TExStringGrid& g) { g.UnGroup(); };
+    const TStep subGroup = [](TExStringGrid& g) { g.SubGroup(1); };
+    const TCase cases[] = {
+        {"ungrouping inside the grouping", false, group, ungroup,
+         "The grid cannot be ungrouped while it is being grouped"},
+        {"sub-grouping inside the grouping", false, group, subGroup,
+         "The grid cannot be sub-grouped while it is being grouped"},
+        {"ungrouping inside the ungrouping", true, ungroup, ungroup,
+         "The grid cannot be ungrouped while it is being grouped"},
+        {"sub-ungrouping inside the sub-grouping", true, subGroup, [](TExStringGrid& g) { g.SubUnGroup(1); },
+         "The grid cannot be sub-ungrouped while it is being grouped"},
+        {"a row inserted under the grouping", false, group, [](TExStringGrid& g) { g.InsertRows(1, 1); }, nullptr},
+        {"a row hidden under the grouping", false, group, [](TExStringGrid& g) { g.HideRow(2); }, nullptr},
+    };
+    for (const TCase& c : cases)
+        for (int k = 1; k <= 6; ++k) {
+            SCOPED_TRACE(std::string(c.Name) + " at call " + std::to_string(k));
+            TRecords rec;
+            TExStringGrid& g = *rec.G;
+            g.SetColCount(4);
+            for (int r = 1; r <= 4; ++r) {
+                g.SetCells(2, r, r % 2 ? "x" : "y");
+                g.SetCells(3, r, std::to_string(r * 10));
+            }
+            if (c.Grouped) g.Group(2);
+            std::string refused;
+            int calls = 0;
+            g.OnCellsChanged = [&](rtl::TObject*, const gui::TRect&) {
+                if (++calls != k) return;
+                try {
+                    c.Act(g);
+                } catch (const ZEziDoroZezuz& e) {
+                    refused = e.what();
+                }
+            };
+            c.Run(g);
+            g.OnCellsChanged = nullptr;
+            if (calls < k) break;
+            if (c.Refusal) EXPECT_EQ(refused, c.Refusal);
+            // Every record once, whole, its group's value back.
+            g.UnGroup();
+            g.UnHideRowsAll();
+            std::multiset<std::string> records;
+            for (int r = 1; r < g.RowCount(); ++r)
+                if (!g.Cells(1, r).empty()) records.insert(g.Cells(1, r) + "=" + g.Cells(2, r) + "=" + g.Cells(3, r));
+            EXPECT_EQ(records, (std::multiset<std::string>{"Anna=y=20", "Bert=y=40", "Carl=x=30", "Dora=x=10"}));
+            if (c.Refusal) EXPECT_EQ(g.RowCount(), 5) << "a row left over";
         }
 }

@@ -63,6 +63,66 @@ void Sums(TExStringGrid& g)
     g.HideRow(3);
 }
 
+// Column 1's repeats grouped with a summary row after each group, header
+// and summary rows coloured (merged with merged), and a merged block in the
+// data across two rows of the first group.
+void GroupLooks(TExStringGrid& g, bool merged)
+{
+    Repeats(g);
+    grid::TGrouping* gp = g.Grouping();
+    gp->SetSummary(true);
+    gp->SetMergeHeader(merged);
+    gp->SetMergeSummary(merged);
+    gp->SetHeaderColor(gui::clYellow);
+    gp->SetHeaderColorTo(gui::clAqua);
+    gp->SetHeaderTextColor(gui::clBlue);
+    gp->SetSummaryColor(gui::clLime);
+    gp->SetSummaryColorTo(gui::clFuchsia);
+    gp->SetSummaryTextColor(gui::clRed);
+    g.MergeCells(2, 2, 2, 2);
+}
+
+// Group, UnGroup, Group again after UnGroup and a sub-grouping and its
+// undoing, over the looks above with the header and summary rows merged
+// or coloured row by row.
+std::vector<TWalkRun> GroupLookRuns()
+{
+    using G = TExStringGrid;
+    std::vector<TWalkRun> runs;
+    for (const bool merged : {true, false}) {
+        const auto looks = [merged](G& g) { GroupLooks(g, merged); };
+        const auto grouped = [merged](G& g) {
+            GroupLooks(g, merged);
+            g.Group(1);
+        };
+        const auto ungroup = [](G& g) { g.UnGroup(); };
+        const char* const names[] = {merged ? "grouping with merged header and summary rows"
+                                            : "grouping with coloured header and summary rows",
+                                     merged ? "ungrouping of merged header and summary rows"
+                                            : "ungrouping of coloured header and summary rows",
+                                     merged ? "ungrouping and grouping again of merged rows"
+                                            : "ungrouping and grouping again of coloured rows",
+                                     merged ? "sub-grouping with merged rows" : "sub-grouping with coloured rows",
+                                     merged ? "sub-ungrouping of merged rows" : "sub-ungrouping of coloured rows"};
+        runs.push_back({names[0], looks, [](G& g) { g.Group(1); }, ungroup, false});
+        runs.push_back({names[1], grouped, ungroup});
+        runs.push_back({names[2], grouped,
+                        [](G& g) {
+                            const rtl::TFreeWatch alive(&g);
+                            g.UnGroup();
+                            if (!alive.Gone()) g.Group(1);
+                        },
+                        nullptr, false});
+        runs.push_back({names[3], grouped, [](G& g) { g.SubGroup(3); }, [](G& g) { g.SubUnGroup(3); }, false});
+        runs.push_back({names[4], [grouped](G& g) {
+                            grouped(g);
+                            g.SubGroup(3);
+                        },
+                        [](G& g) { g.SubUnGroup(3); }});
+    }
+    return runs;
+}
+
 std::vector<TWalkRun> WalkRuns()
 {
     using G = TExStringGrid;
@@ -116,6 +176,13 @@ std::vector<TWalkRun> WalkRuns()
         {"auto size of a column", none, [](G& g) { g.AutoSizeCol(3); }},
         {"merge of two columns", none, [](G& g) { g.MergeCols(2, 3, "-"); }},
     };
+}
+
+std::vector<TWalkRun> AllWalkRuns()
+{
+    std::vector<TWalkRun> runs = WalkRuns();
+    for (TWalkRun& run : GroupLookRuns()) runs.push_back(std::move(run));
+    return runs;
 }
 
 enum class TStep { Free, Cut, Move, Sort };
@@ -251,7 +318,7 @@ void SweepWalk(StoppedFixture& fx, const TWalkRun& run, TStep step)
 
 TEST_F(StoppedFixture, AHandlerFreeingTheGridAtAnyCallStopsEveryWalkThatCallsOutPerRowOrCell)
 {
-    for (const TWalkRun& run : WalkRuns()) {
+    for (const TWalkRun& run : AllWalkRuns()) {
         SCOPED_TRACE(run.Name);
         SweepWalk(*this, run, TStep::Free);
     }
@@ -259,7 +326,7 @@ TEST_F(StoppedFixture, AHandlerFreeingTheGridAtAnyCallStopsEveryWalkThatCallsOut
 
 TEST_F(StoppedFixture, AHandlerCuttingTheGridAtAnyCallStopsEveryWalkThatCallsOutPerRowOrCellWhereTheGridEnds)
 {
-    for (const TWalkRun& run : WalkRuns()) {
+    for (const TWalkRun& run : AllWalkRuns()) {
         if (!run.Reshapeable) continue;
         SCOPED_TRACE(run.Name);
         SweepWalk(*this, run, TStep::Cut);
@@ -268,7 +335,7 @@ TEST_F(StoppedFixture, AHandlerCuttingTheGridAtAnyCallStopsEveryWalkThatCallsOut
 
 TEST_F(StoppedFixture, AHandlerMovingARowAtAnyCallStopsEveryWalkThatCallsOutWithEachRowKept)
 {
-    for (const TWalkRun& run : WalkRuns()) {
+    for (const TWalkRun& run : AllWalkRuns()) {
         if (!run.Reshapeable) continue;
         SCOPED_TRACE(run.Name);
         SweepWalk(*this, run, TStep::Move);
@@ -277,7 +344,7 @@ TEST_F(StoppedFixture, AHandlerMovingARowAtAnyCallStopsEveryWalkThatCallsOutWith
 
 TEST_F(StoppedFixture, AHandlerSortingTheGridAtAnyCallOfEveryWalkKeepsEachRowOnce)
 {
-    for (const TWalkRun& run : WalkRuns()) {
+    for (const TWalkRun& run : AllWalkRuns()) {
         SCOPED_TRACE(run.Name);
         SweepWalk(*this, run, TStep::Sort);
     }
