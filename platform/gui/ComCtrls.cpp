@@ -86,7 +86,7 @@ void TStatusBar::Paint()
     }
     // An owner-drawn panel's handler may free the bar: the paint stops.
     const rtl::TFreeWatch self(this);
-    for (int i = 0; i < PanelCount() && !self.Gone(); ++i) {
+    for (int i = 0; !self.Gone() && i < PanelCount(); ++i) {
         TStatusPanel* p = Panels(i);
         TRect r = PanelRect(i);
         if (p->Bevel() != TStatusPanelBevel::pbNone) {
