@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "controls/ExPageControl.h"
+#include "platform/rtl/Destruction.h"
 
 namespace controls {
 
@@ -139,10 +140,16 @@ void TExPageControl::RotatedFont(TCanvas* c, const TFont* from)
 void TExPageControl::PaintTabs(TCanvas* c)
 {
     if (FUpdateCount > 0) return;
+    // A tab's OnDrawTab may free the control: the paint stops there.
+    const rtl::TFreeWatch self(this);
     struct Restore {
+        const rtl::TFreeWatch& self;
         TCanvas*& ref;
-        ~Restore() { ref = nullptr; }
-    } restore{FPaintCanvas};
+        ~Restore()
+        {
+            if (!self.Freed()) ref = nullptr;
+        }
+    } restore{self, FPaintCanvas};
     FPaintCanvas = c;
     c->Font()->Assign(Font());
     PaintState s;
@@ -195,8 +202,11 @@ void TExPageControl::PaintTabs(TCanvas* c)
         }
     }
     PaintFrame(c, s, box);
-    for (int i = PageCount() - 1; i >= 0; --i)
-        if (FPages[static_cast<std::size_t>(i)]->TabVisible()) PaintOneTab(c, s, i);
+    for (int i = PageCount() - 1; i >= 0; --i) {
+        // A handler may also delete pages: a tab gone is skipped.
+        if (i < PageCount() && FPages[static_cast<std::size_t>(i)]->TabVisible()) PaintOneTab(c, s, i);
+        if (self.Gone()) return;
+    }
     PaintDeferredTab(c, s);
     PaintHoverOutline(c);
 }
@@ -459,7 +469,12 @@ void TExPageControl::PaintOneTab(TCanvas* c, PaintState& s, int i)
     t.R = t.R0 = PageTabRect(i);
     t.Active = ActivePageIndex() == i;
     t.Side = t.Pos == TTabPosition::tpLeft || t.Pos == TTabPosition::tpRight;
-    if (OnDrawTab) OnDrawTab(this, i, t.R0, t.Active);
+    if (OnDrawTab) {
+        const rtl::TFreeWatch self(this);
+        const rtl::TFreeWatch page(t.Page);
+        OnDrawTab(this, i, t.R0, t.Active);
+        if (self.Gone() || page.Gone()) return;
+    }
     if (!FTabBackGround->Empty()) {
         if (!s.Scratch) s.Scratch = std::make_unique<TBitmap>();
         s.Scratch->SetSize(FTabBackGround->Width(), FTabBackGround->Height());

@@ -11,6 +11,7 @@
 #include "controls/ThemeBinding.h"
 #include "htmltext/GrdHTMLE.h"
 #include "platform/gui/ImgList.h"
+#include "platform/rtl/Destruction.h"
 
 namespace controls {
 
@@ -249,8 +250,9 @@ void TCustomExPanel::Paint()
         }
     }
 
+    const rtl::TFreeWatch self(this);  // the handler may free the panel, and its canvas with it
     if (OnPaint) OnPaint(this, &c, ClientRect());
-    if (buffer) Canvas()->Draw(0, 0, buffer.get());
+    if (buffer && !self.Gone()) Canvas()->Draw(0, 0, buffer.get());
 }
 
 void TCustomExPanel::PaintCaption(TCanvas& c)

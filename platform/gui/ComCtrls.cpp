@@ -84,7 +84,9 @@ void TStatusBar::Paint()
         text(Rect(0, 2, ClientWidth(), ClientHeight()), FSimplePanel ? FSimpleText : Caption(), TAlignment::taLeftJustify);
         return;
     }
-    for (int i = 0; i < PanelCount(); ++i) {
+    // An owner-drawn panel's handler may free the bar: the paint stops.
+    const rtl::TFreeWatch self(this);
+    for (int i = 0; !self.Gone() && i < PanelCount(); ++i) {
         TStatusPanel* p = Panels(i);
         TRect r = PanelRect(i);
         if (p->Bevel() != TStatusPanelBevel::pbNone) {

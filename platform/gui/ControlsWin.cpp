@@ -250,6 +250,26 @@ bool IsWindowEnabled(HWND handle)
 
 // ---------------------------------------------------------------- TWinControl
 
+namespace {
+// A window freed from a paint (a handler of this window or of another, or a
+// timer or posted call its pump let through) is still under the painter of
+// the paint on the stack: the widget, cut off from its control, goes only
+// once the outermost paint has ended.  A deferred delete of the toolkit
+// would not wait: one asked for inside a pump runs at that pump's next turn.
+// Freed from a native handler, the widget goes when its event loop takes
+// over again.
+void FreeWidgetWhenSafe(QPointer<QWidget> widget)
+{
+    if (!widget) return;
+    if (PaintUnderWay()) {
+        QueueAfterPaints([widget] { FreeWidgetWhenSafe(widget); });
+        return;
+    }
+    if (NativeHandlingUnderWay()) widget->deleteLater();
+    else delete widget.data();
+}
+} // namespace
+
 TWinControl::TWinControl(rtl::TComponent* owner) : TWinControl(owner, TWindowKind::wkPlain) {}
 
 TWinControl::TWinControl(rtl::TComponent* owner, TWindowKind kind)
@@ -291,12 +311,7 @@ TWinControl::~TWinControl()
     QWidget* top = FImpl->top ? FImpl->top : FImpl->widget;
     FImpl->widget = nullptr;
     FImpl->client = nullptr;
-    // Freed from a paint (a handler of this window or of another, or a timer
-    // its pump let through): the toolkit's repaint still walks the widgets it
-    // paints, so the widget, cut off from the control, goes once the event
-    // loop that runs the paint takes over again.
-    if (PaintUnderWay() || NativeHandlingUnderWay()) top->deleteLater();
-    else delete top;
+    FreeWidgetWhenSafe(top);
 }
 
 void TWinControl::RecreateWnd() { Invalidate(); }
@@ -1091,7 +1106,10 @@ void TCustomControl::PaintWindow(TCanvas* canvas)
         TRegion own, given;
         const bool hadOwn = FCanvas->GetClipRgn(own);
         FCanvas->SelectClipRgn(canvas->GetClipRgn(given) ? &given : nullptr);
+        // Paint may free this control, and the canvas with it.
+        const rtl::TFreeWatch self(this);
         auto restore = [&] {
+            if (self.Freed()) return;
             FCanvas->SelectClipRgn(hadOwn ? &own : nullptr);
             qt::DetachPainter(*FCanvas);
         };

@@ -4,6 +4,7 @@
 // highlight for selected ones) and afterwards a focus frame.  Grid lines
 // are drawn after each cell; the scroll bars in their strips.
 #include "platform/gui/Grids.h"
+#include "platform/rtl/Destruction.h"
 
 namespace gui {
 
@@ -55,6 +56,7 @@ void TCustomGrid::Paint()
     c->IntersectClipRect(client);
     const TRect clip = c->ClipRect();
     c->RestoreDC(savedClip);
+    const rtl::TFreeWatch self(this);  // a cell's paint handler may free the grid: the paint stops
     for (int r : rows) {
         const int top = v.Start(r);
         if (top >= clip.Bottom || AxisInfo::Add(AxisInfo::Add(top, v.Extent(r)), v.LineWidth) <= clip.Top) continue;
@@ -81,6 +83,7 @@ void TCustomGrid::Paint()
             }
             c->Brush()->SetStyle(TBrushStyle::bsSolid);
             DrawCell(col, r, rect, state);
+            if (self.Gone()) return;
             if (FDefaultDrawing && state.Contains(TGridDrawStateItem::gdFocused) && !rowSelect &&
                 !(FEditorMode && FInplaceEdit && FInplaceEdit->Visible())) {
                 TRect fr = rect;

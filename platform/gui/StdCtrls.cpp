@@ -706,13 +706,19 @@ void DrawOwnerItem(TWinControl* control, const TDrawItemEvent& draw, QPainter* p
     canvas->SelectClipRgn(nullptr);
     canvas->IntersectClipRect(r);
     canvas->Font()->Assign(control->Font());
+    // The handler may free the control, and its canvas with it; the handler
+    // runs from a copy, as the control's own may go with it.
+    const rtl::TFreeWatch alive(control);
+    const TDrawItemEvent handler = draw;
     auto giveBack = [&] {
-        canvas->SelectClipRgn(nullptr);
-        qt::DetachPainter(*canvas);
+        if (!alive.Freed()) {
+            canvas->SelectClipRgn(nullptr);
+            qt::DetachPainter(*canvas);
+        }
         painter->restore();
     };
     try {
-        draw(control, index, r, state);
+        handler(control, index, r, state);
     } catch (...) {
         giveBack();
         throw;
@@ -722,6 +728,7 @@ void DrawOwnerItem(TWinControl* control, const TDrawItemEvent& draw, QPainter* p
 
 void OwnerDrawDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    if (FAlive.Freed()) return;
     if (!FOwnerDrawn() || option.rect.isEmpty()) {
         QStyledItemDelegate::paint(painter, option, index);
         return;
@@ -739,7 +746,7 @@ void OwnerDrawDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 QSize OwnerDrawDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QSize s = QStyledItemDelegate::sizeHint(option, index);
-    if (FOwnerDrawn() && FItemHeight() > 0) s.setHeight(FItemHeight());
+    if (!FAlive.Freed() && FOwnerDrawn() && FItemHeight() > 0) s.setHeight(FItemHeight());
     return s;
 }
 

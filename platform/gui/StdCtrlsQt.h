@@ -22,6 +22,7 @@
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/ControlsQt.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Lists.h"
 
 namespace gui::stdctrls {
@@ -143,8 +144,8 @@ class OwnerDrawDelegate : public QStyledItemDelegate {
 public:
     OwnerDrawDelegate(TWinControl* control, const TDrawItemEvent& draw, std::function<bool()> ownerDrawn,
                       std::function<int()> itemHeight, QObject* parent)
-        : QStyledItemDelegate(parent), FControl(control), FDraw(draw), FOwnerDrawn(std::move(ownerDrawn)),
-          FItemHeight(std::move(itemHeight))
+        : QStyledItemDelegate(parent), FControl(control), FAlive(control), FDraw(draw),
+          FOwnerDrawn(std::move(ownerDrawn)), FItemHeight(std::move(itemHeight))
     {
     }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -152,6 +153,9 @@ public:
 
 private:
     TWinControl* FControl;
+    // An item's paint may free the control while the view, whose widget
+    // outlives it until the paint ends, goes on with the other items.
+    rtl::TFreeWatch FAlive;
     const TDrawItemEvent& FDraw;
     std::function<bool()> FOwnerDrawn;
     std::function<int()> FItemHeight;

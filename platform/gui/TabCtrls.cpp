@@ -577,24 +577,26 @@ void TCustomTabControl::Paint()
     InflateRect(frame, 2, 2);
     if (FStyle == TTabStyle::tsTabs && !FOwnerDraw) c->Frame3D(frame, clBtnHighlight, clBtnShadow, 1);
     Layout();
+    // The inactive tabs from the last, then the active one over them; an
+    // owner's handler may free the control (the paint stops) or change its
+    // tabs (a tab gone is skipped).
+    const rtl::TFreeWatch self(this);
     for (int i = FTabs.Count() - 1; i >= 0; --i) {
-        if (i == FTabIndex) continue;
-        const TRect r = FRects[static_cast<std::size_t>(i)];
-        if (FOwnerDraw) {
-            TDrawItemStruct dis{i, 0, c, r};
-            Perform(CN_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
-        } else {
-            PaintDefaultTab(c, i, r, false);
-        }
+        if (i != FTabIndex) PaintTab(c, i, false);
+        if (self.Gone()) return;
     }
-    if (FTabIndex >= 0) {
-        const TRect r = FRects[static_cast<std::size_t>(FTabIndex)];
-        if (FOwnerDraw) {
-            TDrawItemStruct dis{FTabIndex, ODS_SELECTED, c, r};
-            Perform(CN_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
-        } else {
-            PaintDefaultTab(c, FTabIndex, r, true);
-        }
+    if (FTabIndex >= 0) PaintTab(c, FTabIndex, true);
+}
+
+void TCustomTabControl::PaintTab(TCanvas* c, int index, bool active)
+{
+    if (index >= FTabs.Count() || static_cast<std::size_t>(index) >= FRects.size()) return;
+    const TRect r = FRects[static_cast<std::size_t>(index)];
+    if (FOwnerDraw) {
+        TDrawItemStruct dis{index, static_cast<uint32_t>(active ? ODS_SELECTED : 0), c, r};
+        Perform(CN_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
+    } else {
+        PaintDefaultTab(c, index, r, active);
     }
 }
 
@@ -621,8 +623,9 @@ void TCustomTabControl::PaintArrows(TCanvas* c)
 
 void TCustomTabControl::PaintWindow(TCanvas* canvas)
 {
+    const rtl::TFreeWatch self(this);  // an owner-drawn tab's handler may free the control
     TCustomControl::PaintWindow(canvas);
-    PaintArrows(canvas);
+    if (!self.Gone()) PaintArrows(canvas);
 }
 
 void TCustomTabControl::Dispatch(TMessage& m)

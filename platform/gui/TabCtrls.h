@@ -207,6 +207,7 @@ private:
     friend class TTabStrings;
     void Layout() const;
     int Depth() const;
+    void PaintTab(TCanvas* c, int index, bool active);
     void PaintDefaultTab(TCanvas* c, int index, const TRect& r, bool active);
     void PaintArrows(TCanvas* c);
     void EnsureVisible(int index);
