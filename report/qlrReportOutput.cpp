@@ -101,8 +101,12 @@ void TqlrReport::ShowPreparedReport()
     IqlrPreviewWindow* window = form.get();
     FPreviewForm = std::move(form);
     LinkPreview(window->Preview());
+    // Each may call out to a handler that closes the preview again (or
+    // opens another one): the window it let go is not shown.
     window->Init();
+    if (FPreviewForm.get() != window) return;
     if (OnPreview) OnPreview(this);
+    if (FPreviewForm.get() != window) return;
     if (FPreviewOptions->Modal) {
         window->Show(true);
         if (FPreviewForm.get() == window) ClosePreviewForm();

@@ -85,34 +85,53 @@ private:
 
 // The preview window ShowPreparedReport opens.  The form is released, not
 // deleted: a failed refresh closes the window from inside the preview's
-// own command, which must be able to finish first.
+// own command, which must be able to finish first.  The window is watched:
+// the host may delete it, or it frees itself on closing (FreeOnClose), and
+// the adapter then forgets it and does nothing.
 class TPreviewWindow : public IqlrPreviewWindow {
 public:
-    TPreviewWindow() : FForm(new TqlrPreviewForm(gui::Application)) {}
+    TPreviewWindow() : FWatch(new TqlrPreviewForm(gui::Application)) {}
     ~TPreviewWindow() override
     {
-        FForm->Preview()->Report = nullptr;
-        FForm->Preview()->PreviewPages = nullptr;
-        rtl::CallOutWhileDestroying(FForm, [this] { FForm->Release(); });
+        TqlrPreviewForm* form = Form();
+        if (!form) return;
+        form->Preview()->Report = nullptr;
+        form->Preview()->PreviewPages = nullptr;
+        rtl::CallOutWhileDestroying(form, [form] { form->Release(); });
     }
-    TqlrCustomPreview* Preview() override { return FForm->Preview(); }
-    void Init() override { FForm->Init(); }
+    TqlrCustomPreview* Preview() override { return Form() ? Form()->Preview() : nullptr; }
+    void Init() override
+    {
+        if (TqlrPreviewForm* form = Form()) form->Init();
+    }
     void Show(bool modal) override
     {
+        TqlrPreviewForm* form = Form();
+        if (!form) return;
         if (modal)
             // pump: the last step; the adapter goes with the report's run after it
-            FForm->ShowModal();
+            form->ShowModal();
         else
-            FForm->Show();
+            form->Show();
     }
     void Close() override
     {
-        if (FForm->Visible()) FForm->Close();
+        if (TqlrPreviewForm* form = Form(); form && form->Visible()) form->Close();
     }
-    void SetMessageText(const std::string& value, bool isHint) override { FForm->SetMessageText(value, isHint); }
+    void SetMessageText(const std::string& value, bool isHint) override
+    {
+        // pump: the last step
+        if (TqlrPreviewForm* form = Form()) form->SetMessageText(value, isHint);
+    }
 
 private:
-    TqlrPreviewForm* FForm;
+    // nullptr once the window is freed or on its way out.
+    TqlrPreviewForm* Form() const
+    {
+        return FWatch.Gone() ? nullptr : static_cast<TqlrPreviewForm*>(FWatch.Watched());
+    }
+
+    const rtl::TFreeWatch FWatch;
 };
 
 class TReportOutputServices : public IqlrOutputServices {

@@ -2,6 +2,7 @@
 
 #include "reportout/qlrPageSettings.h"
 
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -238,6 +239,34 @@ void TqlrPageSettingsForm::PaperChanged()
     }
 }
 
+namespace {
+
+// A sheet from 1 mm to 10 m a side: beyond, its pixels wrap or vanish and
+// the fitted zooms turn absurd.
+constexpr long double kMinSheetSide = 1, kMaxSheetSide = 10000;
+
+} // namespace
+
+// Raises EConvertError, naming the field and its range in the dialog's
+// unit, for a value outside [low, high].
+void TqlrPageSettingsForm::CheckRange(long double mm, long double low, long double high, const char* what) const
+{
+    if (mm >= low && mm <= high) return;
+    const char* unit = Inches() ? " in" : " cm";
+    throw rtl::EConvertError(std::string("The ") + what + " must be from " + ToUnits(low) + unit + " to " +
+                             ToUnits(high) + unit + ".");
+}
+
+// The sheet's sides and each margin in range.  Margins wider than the
+// sheet are left to the page's layout, as before.
+void TqlrPageSettingsForm::CheckPageValues(long double width, long double height,
+                                           const std::array<long double, 4>& margins) const
+{
+    CheckRange(width, kMinSheetSide, kMaxSheetSide, "paper width");
+    CheckRange(height, kMinSheetSide, kMaxSheetSide, "paper height");
+    for (const long double m : margins) CheckRange(m, 0, kMaxSheetSide, "margin");
+}
+
 bool TqlrPageSettingsForm::CloseQuery()
 {
     if (!gui::TForm::CloseQuery()) return false;
@@ -247,6 +276,7 @@ bool TqlrPageSettingsForm::CloseQuery()
     const long double w = EditedValue(WidthE), h = EditedValue(HeightE);
     const long double l = EditedValue(MarginLeftE), r = EditedValue(MarginRightE);
     const long double t = EditedValue(MarginTopE), b = EditedValue(MarginBottomE);
+    CheckPageValues(w, h, {l, r, t, b});
     page->SetOrientation(LandscapeRB->Checked() ? gui::TPrinterOrientation::poLandscape
                                                  : gui::TPrinterOrientation::poPortrait);
     page->SetPaperWidth(w);

@@ -12,6 +12,7 @@
 //   if (dlg.ShowModal() == gui::mrOk && dlg.NeedRebuild()) ...
 #pragma once
 
+#include <array>
 #include <map>
 #include <memory>
 #include <string>
@@ -66,6 +67,10 @@ private:
     void ShowValue(gui::TEdit* edit, long double mm);
     long double EditedValue(gui::TEdit* edit) const;
     bool Edited(const gui::TEdit* edit) const;
+    void CheckRange(long double mm, long double low, long double high, const char* what) const;
+    // Raises EConvertError for a sheet or margins (left, right, top,
+    // bottom) outside a sane page.
+    void CheckPageValues(long double width, long double height, const std::array<long double, 4>& margins) const;
     void SizeTyped();
     void PaperPicked();
     bool FitsBoxSheet(long double width, long double height) const;

@@ -601,11 +601,11 @@ void TqlrPreview::InternalOnProgressStop(TqlrReport*, TqlrProgressType, int)
     FThumbnail->UpdateScrollRanges();
     if (self.Gone() || !Relayout()) return;
     RebuildOutlineTree();
-    if (FPreviewForm) {
-        FPreviewForm->SetCancelCaption(GetResources().Get("clClose"));
-        FPreviewForm->SetMessageText("", false);
-        FPreviewForm->RefreshCommandStates();
-    }
+    if (!FPreviewForm) return;
+    FPreviewForm->SetCancelCaption(GetResources().Get("clClose"));
+    // The status text's pump may free the window, and this control with it.
+    FPreviewForm->SetMessageText("", false);
+    if (!self.Gone()) FPreviewForm->RefreshCommandStates();
 }
 
 // ------------------------------------------------------------------ commands
@@ -778,7 +778,10 @@ void TqlrPreview::PageSetupDlg()
     const rtl::TFreeWatch self(this), report(Report), pageThere(page);
     TqlrCustomPreviewPages* const before = PreviewPages;
     if (dialog.ShowModal() != gui::mrOk || self.Gone() || report.Gone() || pageThere.Gone()) return;
-    if (PreviewPages != before || PreviewPages->GetCount() != count) return;
+    // A run, a load or an edit of the pages in its loop retired the edited
+    // page: it is no longer the page of its index, and storing it would put
+    // the earlier pages' content over the new ones.
+    if (PreviewPages != before || PreviewPages->GetCount() != count || (held && held->Retired())) return;
     if (dialog.NeedRebuild()) {
         ApplyToAllPages(page);
         // The run rebuilds the pages: the old one is held no more.

@@ -78,15 +78,8 @@ TqlrPreviewForm::TqlrPreviewForm(rtl::TComponent* owner) : gui::TForm(owner)
     RightMenu->Items()->Add(N1);
 
     TqlrPreview* p = FPreview;
-    PrintB = AddButton(2, Res(101), Res(102), [this, p] {
-        p->Print();
-        SetEnabled(true);
-    });
-    OpenB = AddButton(0, Res(103), Res(104), [this, p] {
-        p->LoadFromFile();
-        const std::string name = Report() ? Report()->ReportOptions()->Name : "";
-        SetCaption(name.empty() ? Res(100) : name);
-    });
+    PrintB = AddButton(2, Res(101), Res(102), [this] { PrintClicked(); });
+    OpenB = AddButton(0, Res(103), Res(104), [this] { OpenClicked(); });
     SaveB = AddButton(1, Res(105), Res(106), [p] { p->SaveToFile(); });
     ExportB = AddButton(3, Res(107), Res(108), nullptr);
     ExportB->SetStyle(gui::TToolButtonStyle::tbsDropDown);
@@ -187,6 +180,28 @@ TqlrPreviewForm::~TqlrPreviewForm()
     FPreview->SetPreviewForm(nullptr);
 }
 
+// The print's handlers and its dialogs may free the window (the preview
+// control goes with it): the window is touched only while it stands.
+void TqlrPreviewForm::PrintClicked()
+{
+    const rtl::TFreeWatch self(this);
+    auto enable = rtl::OnScopeExitCallingOut([this, &self] {
+        if (!self.Gone()) SetEnabled(true);
+    });
+    FPreview->Print();
+}
+
+// As Print: the open dialog's loop, the load and its page change may free
+// the window.
+void TqlrPreviewForm::OpenClicked()
+{
+    const rtl::TFreeWatch self(this);
+    FPreview->LoadFromFile();
+    if (self.Gone()) return;
+    const std::string name = Report() ? Report()->ReportOptions()->Name : "";
+    SetCaption(name.empty() ? Res(100) : name);
+}
+
 gui::TToolButton* TqlrPreviewForm::AddButton(int image, const std::string& caption, const std::string& hint,
                                              std::function<void()> action)
 {
@@ -247,14 +262,18 @@ void TqlrPreviewForm::BuildExportMenu(bool quick, bool email)
 
 void TqlrPreviewForm::Init()
 {
+    // The preview's init, the window's size and the zoom call out (a
+    // relayout, a page change): a handler may free the window.
+    const rtl::TFreeWatch self(this);
     FPreview->Init();
-    TqlrReport* report = Report();
+    TqlrReport* report = self.Gone() ? nullptr : Report();
     if (!report) return;
     TqlrPreviewOptions* o = report->PreviewOptions();
     if (o->Maximized) SetWindowState(gui::TWindowState::wsMaximized);
     // There are no MDI children here: MDIChild shows a normal window.
-    FPreview->SetZoom(o->Zoom);
-    FPreview->SetZoomMode(o->ZoomMode);
+    if (!self.Gone()) FPreview->SetZoom(o->Zoom);
+    if (!self.Gone()) FPreview->SetZoomMode(o->ZoomMode);
+    if (self.Gone()) return;
     DesignerB->SetEnabled(o->AllowEdit);
     FPreview->Workspace()->SetRTLLanguage(o->RTLPreview);
 
@@ -378,8 +397,10 @@ void TqlrPreviewForm::DrillDown(bool expand)
     for (TqlrComponent* c : r->AllObjects())
         if (auto* g = dynamic_cast<TqlrGroupHeader*>(c); g && g->DrillDown) g->ExpandDrillDown = expand;
     r->DrillState()->Clear();
+    // The run's handlers may free the window.
+    const rtl::TFreeWatch self(this);
     FPreview->RefreshReport();
-    if (!expand) FPreview->SetPosition(0, 0);
+    if (!expand && !self.Gone()) FPreview->SetPosition(0, 0);
 }
 
 void TqlrPreviewForm::SwitchToFullScreen()
@@ -428,7 +449,11 @@ void TqlrPreviewForm::PanelsChanged()
 
 void TqlrPreviewForm::ZoomEntered()
 {
+    // The focus change and the zoom's page change call out, and their
+    // handlers may free the window.
+    const rtl::TFreeWatch self(this);
     if (FPreview->CanFocus()) FPreview->SetFocus();
+    if (self.Gone()) return;
     const int index = ZoomCB->ItemIndex();
     const std::string text = ZoomCB->Text();
     if (index == 6 && text == ZoomCB->Items()->Strings(6)) {
@@ -441,13 +466,15 @@ void TqlrPreviewForm::ZoomEntered()
         s.erase(std::remove(s.begin(), s.end(), ' '), s.end());
         if (!s.empty()) FPreview->SetZoom(StrToFloatLenient(s) / 100);
     }
-    gui::PostMessage(Handle(), WM_UPDATEZOOM);
+    if (!self.Gone()) gui::PostMessage(Handle(), WM_UPDATEZOOM);
 }
 
 void TqlrPreviewForm::PageEntered()
 {
+    // The page change's handler may free the window.
+    const rtl::TFreeWatch self(this);
     FPreview->SetPageNo(rtl::StrToInt(PageE->Text()));
-    if (FPreview->CanFocus()) FPreview->SetFocus();
+    if (!self.Gone() && FPreview->CanFocus()) FPreview->SetFocus();
 }
 
 void TqlrPreviewForm::Dispatch(gui::TMessage& message)
@@ -475,7 +502,10 @@ void TqlrPreviewForm::ApplicationActivated()
     if (!gui::Application || !Visible()) return;
     gui::TCustomForm* main = gui::Application->MainForm();
     if (!main || main == this || main->WindowState() != gui::TWindowState::wsMinimized) return;
+    // The main window's restore calls out to its handlers, which may free this one.
+    const rtl::TFreeWatch self(this);
     gui::Application->Restore();
+    if (self.Gone()) return;
     BringToFront();
     if (CanFocus()) SetFocus();
 }
@@ -488,7 +518,10 @@ bool TqlrPreviewForm::CloseQuery()
 
 void TqlrPreviewForm::DoClose(gui::TCloseAction& action)
 {
+    // OnClose may free the window.
+    const rtl::TFreeWatch self(this);
     gui::TForm::DoClose(action);
+    if (self.Gone()) return;
     if (FreeOnClose) action = gui::TCloseAction::caFree;
     if (TqlrReport* report = Report(); report && report->OnClosePreview) report->OnClosePreview(this);
 }

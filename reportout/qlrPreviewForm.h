@@ -95,6 +95,8 @@ private:
     gui::TToolButton* AddButton(int image, const std::string& caption, const std::string& hint,
                                 std::function<void()> action);
     void SetButtonEnabled(gui::TToolButton* b, bool enabled);
+    void PrintClicked();
+    void OpenClicked();
     void DrillDown(bool expand);
     // The export menu, one item per registered filter, and the quick
     // buttons' filters. Each names its filter through a watch: a filter the

@@ -443,7 +443,10 @@ void TToolButton::Click()
         if (!FDown) SetDown(true);
         else if (!FGrouped || FAllowAllUp) SetDown(false);
     }
+    // The click's handler may free the button (and the bar and window with it).
+    const rtl::TFreeWatch self(this);
     TGraphicControl::Click();
+    if (self.Gone()) return;
     if (FDropdownMenu && !OnClick && !Action()) {
         const TPoint p = ClientToScreen({0, Height()});
         FDropdownMenu->SetPopupComponent(this);

@@ -124,6 +124,10 @@ bool MenuLetterKey(TCustomForm* form, QKeyEvent* ke)
 bool FormFrame::event(QEvent* e)
 {
     if (!FForm) return QWidget::event(e);
+    // The form's handlers reached from here (its close, its move and
+    // resize, its activation) may free the form: this frame, still on the
+    // stack, then goes once the event is done.
+    const TNativeHandlingScope native;
     try {
         switch (e->type()) {
         case QEvent::Close:
@@ -871,8 +875,14 @@ TModalResult TCustomForm::RunModalLoop(const rtl::TFreeWatch& self)
     // A result set while the form was shown (its OnShow, or a handler run
     // by a message pumped meanwhile) is closed through CloseQuery and
     // OnClose as one set later is.
+    // A form hidden in its own loop (its OnShow, a timer) leaves nothing on
+    // screen to end the loop from: the loop ends as cancelled.
     if (FModalResult != mrNone) CloseModal();
     while (!self.Gone() && FModalResult == mrNone) {
+        if (!FVisible) {
+            FModalResult = mrCancel;
+            break;
+        }
         Application->HandleMessage();
         if (self.Gone()) break;
         if (Application->Terminated()) FModalResult = mrCancel;

@@ -274,6 +274,55 @@ TEST_F(PageSettingsFixture, BadNumberRaisesAndLeavesThePage)
     d.Hide();
 }
 
+// A size or margin outside a sane page (the fields in centimetres) is
+// refused at OK like a bad number: the page keeps every value.
+TEST_F(PageSettingsFixture, ValuesOutsideASanePageRaiseAndLeaveThePage)
+{
+    struct Case {
+        const char* field;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"width", "0"},          {"width", "-1"},        {"width", "1e8"},
+        {"width", "2147483647"}, {"width", "1e308"},     {"height", "-100000"},
+        {"height", "0"},         {"left", "-1"},         {"right", "1e308"},
+        {"top", "2147483647"},   {"bottom", "-0.5"},     {"left", "1e5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.text);
+        TqlrPageSettingsForm d(nullptr);
+        d.SetPage(Page.get());
+        const std::pair<const char*, gui::TEdit*> fields[] = {
+            {"width", d.WidthE},     {"height", d.HeightE},   {"left", d.MarginLeftE},
+            {"right", d.MarginRightE}, {"top", d.MarginTopE}, {"bottom", d.MarginBottomE},
+        };
+        gui::TEdit* edit = nullptr;
+        for (const auto& [name, e] : fields)
+            if (std::string(name) == c.field) edit = e;
+        ASSERT_NE(edit, nullptr);
+        EXPECT_THROW(Run(d, [&] { edit->SetText(c.text); }, gui::VK_RETURN), rtl::EConvertError);
+        d.Hide();
+        EXPECT_EQ(Page->PaperWidth(), 210);
+        EXPECT_EQ(Page->PaperHeight(), 297);
+        EXPECT_EQ(Page->LeftMargin(), 10);
+        EXPECT_EQ(Page->RightMargin(), 10);
+        EXPECT_EQ(Page->TopMargin(), 20);
+        EXPECT_EQ(Page->BottomMargin(), 15);
+    }
+    // The edges of the range are taken.
+    TqlrPageSettingsForm d(nullptr);
+    d.SetPage(Page.get());
+    EXPECT_EQ(Run(d,
+                  [&] {
+                      d.WidthE->SetText("1000");
+                      d.MarginLeftE->SetText("0");
+                  },
+                  gui::VK_RETURN),
+              gui::mrOk);
+    EXPECT_EQ(Page->PaperWidth(), 10000);
+    EXPECT_EQ(Page->LeftMargin(), 0);
+}
+
 TEST_F(PageSettingsFixture, Screenshot)
 {
     TqlrPageSettingsForm d(nullptr);

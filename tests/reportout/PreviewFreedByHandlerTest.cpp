@@ -331,3 +331,72 @@ TEST(PageSetupDialog, TheEditedPageOutlastsTheCacheAndTakesTheEdit)
         EXPECT_FALSE(r.preview->Locked());
     }
 }
+
+// The page settings dialog edits the 3rd page; a call in its loop re-runs
+// the report (its memo now says "second run"), loads a prepared file or
+// deletes the 1st page and adds an empty one before the 2nd, keeping the
+// count (the 3rd holds "P2" again, but not the page the dialog edits).  The edited page is no
+// longer the page of its index: OK stores nothing, and the new pages stay
+// as the run, the load or the edit left them.
+TEST(PageSetupDialog, APageRetiredInItsLoopStoresNothingOverTheNewPages)
+{
+    using namespace previewfreedbyhandlertest;
+    qlr::RegisterReportOutput();
+    const std::string file = testing::TempDir() + "pagesetup_retired.qp3";
+    struct Case {
+        const char* name;
+        std::function<void(Rig&)> churn;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a run",
+         [](Rig& r) {
+             dynamic_cast<TqlrMemoView*>(r.report->FindObject("Row"))->SetText("second run");
+             r.preview->RefreshReport();
+         },
+         "second run"},
+        {"a load", [&file](Rig& r) { r.preview->LoadFromFile(file); }, "row"},
+        {"a page deleted and one added",
+         [](Rig& r) {
+             r.preview->SetPageNo(1);
+             r.preview->DeletePage();
+             r.preview->SetPageNo(2);
+             r.preview->AddPage();
+         },
+         "P2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig r;
+        ASSERT_TRUE(r.Prepared());
+        auto* pages = dynamic_cast<TqlrPreviewPages*>(r.report->PreviewPages());
+        pages->SaveToFile(file);
+        const auto memoOf = [&](int i) { return dynamic_cast<TqlrMemoView*>(pages->GetPage(i)->FindObject("Row")); };
+        for (int i = 0; i < pages->GetCount(); ++i) {
+            memoOf(i)->SetText("P" + std::to_string(i));
+            pages->ModifyPage(i, pages->GetPage(i));
+        }
+        const int count = pages->GetCount();
+        const long double left = pages->GetPage(2)->LeftMargin();
+        r.preview->SetPageNo(3);
+        bool found = false;
+        std::string churned;
+        gui::QueueInMainThread([&] {
+            c.churn(r);
+            churned = memoOf(2)->Text();
+            for (int i = 0; i < gui::Screen->FormCount(); ++i)
+                if (auto* d = dynamic_cast<TqlrPageSettingsForm*>(gui::Screen->Forms(i)); d && d->Visible()) {
+                    d->MarginLeftE->SetText("2.5");
+                    found = true;
+                }
+            gui::sim::PostKeyPress(gui::VK_RETURN);
+        });
+        r.preview->PageSetupDlg();
+        ASSERT_TRUE(found);
+        ASSERT_EQ(pages->GetCount(), count);
+        EXPECT_EQ(churned, c.expected);
+        EXPECT_EQ(memoOf(2)->Text(), c.expected);
+        EXPECT_EQ(pages->GetPage(2)->LeftMargin(), left);
+        EXPECT_FALSE(r.preview->Locked());
+    }
+}

@@ -306,6 +306,39 @@ TEST(TestForm, AFormFreedInItsOwnModalLoopEndsTheLoopCancelled)
     before.Hide();
 }
 
+// A form hidden inside its own modal loop (by its OnShow, or by a call the
+// loop runs) leaves nothing on screen to end the loop from: the loop ends
+// as cancelled.  A guard ends a loop that runs on (a hang guard only).
+TEST(TestForm, AFormHiddenInItsOwnModalLoopEndsTheLoopCancelled)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TTestForm&)> arm;
+    };
+    const Case cases[] = {
+        {"hidden by its OnShow", [](TTestForm& f) { f.OnShow = [&f](rtl::TObject*) { f.Hide(); }; }},
+        {"hidden by a call in the loop", [](TTestForm& f) { QueueInMainThread([&f] { f.Hide(); }); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTestForm form(nullptr);
+        TTimer guard(nullptr);
+        guard.SetInterval(20000);
+        guard.OnTimer = [&](rtl::TObject*) {
+            guard.SetEnabled(false);
+            form.SetModalResult(mrAbort);
+        };
+        guard.SetEnabled(true);
+        c.arm(form);
+        EXPECT_EQ(form.ShowModal(), mrCancel);
+        EXPECT_FALSE(form.Visible());
+        EXPECT_FALSE(form.FormState().Contains(TFormStateItem::fsModal));
+
+        form.OnShow = [](rtl::TObject*) { sim::PostKeyPress(VK_RETURN); };
+        EXPECT_EQ(form.ShowModal(), mrOk);
+    }
+}
+
 TEST(TestForm, ShortcutsRunTheirActionAndMenuItemsFollowIt)
 {
     TTestForm form(nullptr);
