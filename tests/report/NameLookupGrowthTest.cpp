@@ -76,6 +76,7 @@ TEST(NameLookupGrowth, ALoadAfterAForeignObjectLeftGrowsLinearly)
         auto report = QuietReport(), other = QuietReport();
         ForeignBandCameAndWent(*report, *other);
         if (clearFirst) report->Clear();
+        tectest::TKeepLargeBlocks keepBlocks;
         const double growth = tectest::GrowthOverTenfold(
             [&](int n) {
                 auto source = QuietReport();
@@ -87,7 +88,7 @@ TEST(NameLookupGrowth, ALoadAfterAForeignObjectLeftGrowsLinearly)
                     report->LoadFromStream(ms);
                 });
             },
-            1000, 2);
+            1000, 5);
         EXPECT_LT(growth, kLinearNameGrowthBound);
         EXPECT_NE(report->FindObject("M9999"), nullptr);
     }
