@@ -398,6 +398,7 @@ void TUxFormPlacement::RestoreWindowState()
     // placement with it: each next step only while it stands.
     const rtl::TFreeWatch self(this);
     if (TCustomForm* form = Form()) LoadWindowPlacement(form, FAppStorage, FAppStoragePath, FOptions);
+    if (self.Gone()) return;
     std::vector<TUxIniLink*> links = FLinks;
     for (TUxIniLink* link : links) {
         if (self.Gone()) return;
