@@ -849,7 +849,11 @@ void TCustomExPanel::DefineProperties(rtl::TFiler& filer)
 void TCustomExPanel::Loaded()
 {
     TCustomPanel::Loaded();
-    if (FPosition && FPosition->Save()) LoadPosition();
+    if (FPosition && FPosition->Save()) {
+        const rtl::TFreeWatch self(this);  // a handler the load fires may free the panel
+        LoadPosition();
+        if (self.Gone()) return;
+    }
     FSizeMoveOrigin = ClientOrigin();
     FSizeMoveSize = {Width(), Height()};
     FOwnCursor = Cursor();

@@ -462,6 +462,9 @@ private:
     void CaptionStateChanged(rtl::TObject*);
     void CaptionPositionChanged(rtl::TObject*);
     void SetChildrenVisible(bool visible);
+    // The full extent after a position load: the stored one when sound (>= 0),
+    // else heldFull for a collapsed panel, else its extent now.
+    void SetLoadedFullHeight(int stored, int heldFull);
     // Painting pieces (ExPanelPaint.cpp).
     void PaintCaption(gui::TCanvas& c);
     void PaintCaptionButtons(gui::TCanvas& c, int& L, int& T, int& R, int& B);
@@ -847,6 +850,10 @@ private:
     // Collapses or expands every panel inside one update, all or none
     // (OpenAllPanels, CloseAllPanels).
     void SetAllCollaps(bool v);
+    // Runs a panel's own save or load for every child panel with the
+    // group's key and location and the panel's name as its section.
+    void EachPanelAtGroupPlace(void (TCustomExPanel::*step)());
+    void AtGroupPlace(TCustomExPanel& p, const rtl::TFreeWatch& watch, void (TCustomExPanel::*step)());
     static void RefreshPlacedPanel(TCustomExPanel* p);
     void ArrangeHorizontal(const rtl::TFreeWatch& group);
     void FitScrollBar();

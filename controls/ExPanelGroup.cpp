@@ -357,32 +357,37 @@ void TExPanelGroup::Clear()
     FitScrollBar();
 }
 
-void TExPanelGroup::SavePanelPositions()
+void TExPanelGroup::SavePanelPositions() { EachPanelAtGroupPlace(&TCustomExPanel::SavePosition); }
+
+void TExPanelGroup::LoadPanelPositions() { EachPanelAtGroupPlace(&TCustomExPanel::LoadPosition); }
+
+void TExPanelGroup::EachPanelAtGroupPlace(void (TCustomExPanel::*step)())
 {
+    // A panel's handler (its OnResize, OnMinimize) may free it, another
+    // panel or the group: each is watched, and nothing freed is touched.
+    const rtl::TFreeWatch self(this);
+    std::vector<std::pair<TCustomExPanel*, std::unique_ptr<rtl::TFreeWatch>>> panels;
     for (int i = 0; i < ControlCount(); ++i)
-        if (auto* p = dynamic_cast<TCustomExPanel*>(Controls(i))) {
-            TPanelPosition kept(nullptr);
-            kept.Assign(p->Position());
-            p->Position()->Assign(Position());
-            p->Position()->SetSection(p->Name());
-            p->SavePosition();
-            p->Position()->Assign(&kept);
-        }
+        if (auto* p = dynamic_cast<TCustomExPanel*>(Controls(i)))
+            panels.emplace_back(p, std::make_unique<rtl::TFreeWatch>(p));
+    for (const auto& [p, watch] : panels) {
+        if (self.Gone()) return;
+        if (!watch->Gone()) AtGroupPlace(*p, *watch, step);
+    }
 }
 
-void TExPanelGroup::LoadPanelPositions()
+void TExPanelGroup::AtGroupPlace(TCustomExPanel& p, const rtl::TFreeWatch& watch, void (TCustomExPanel::*step)())
 {
-    std::vector<TCustomExPanel*> children;
-    for (int i = 0; i < ControlCount(); ++i)
-        if (auto* p = dynamic_cast<TCustomExPanel*>(Controls(i))) children.push_back(p);
-    for (TCustomExPanel* p : children) {
-        TPanelPosition kept(nullptr);
-        kept.Assign(p->Position());
-        p->Position()->Assign(Position());
-        p->Position()->SetSection(p->Name());
-        p->LoadPosition();
-        p->Position()->Assign(&kept);
-    }
+    // The panel's own position goes back however the step ends (a save that
+    // raises too), while the panel stands.
+    TPanelPosition kept(nullptr);
+    kept.Assign(p.Position());
+    auto giveBack = rtl::OnScopeExit([&] {
+        if (!watch.Gone()) p.Position()->Assign(&kept);
+    });
+    p.Position()->Assign(Position());
+    p.Position()->SetSection(p.Name());
+    (p.*step)();
 }
 
 // -- arrangement

@@ -1,9 +1,11 @@
 // Where a caption panel keeps its place between runs: an ini file or the
 // registry stand-in, one section of integer values per panel.
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "controls/ExPanel.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/IniFiles.h"
 #include "platform/sys/RegistryIni.h"
@@ -59,39 +61,62 @@ int ReadInRange(const rtl::TCustomIniFile& ini, const std::string& section, cons
 }
 } // namespace
 
+namespace {
+// A panel's place as its store holds it, every value checked.
+struct TStoredPlace {
+    int Top, Left, Height, Width;
+    bool Collaps;
+    int FullHeight;  // -1: none sound in the store
+};
+
+// Every value is read and checked before the panel changes, so that a
+// damaged store changes nothing it cannot stand behind.
+TStoredPlace ReadStoredPlace(const TCustomExPanel& p, const rtl::TCustomIniFile& ini, const std::string& s)
+{
+    // A size below the collapsed caption bar is damaged: the panel would
+    // lose its caption, and with it the buttons that bring it back.
+    const int smallest = std::max(1, std::min(p.Caption()->Height(), p.CollapsedExtent()));
+    return {ReadInRange(ini, s, "Top", -kMaxPlace, kMaxPlace, p.Top()),
+            ReadInRange(ini, s, "Left", -kMaxPlace, kMaxPlace, p.Left()),
+            ReadInRange(ini, s, "Height", smallest, kMaxSize, p.Height()),
+            ReadInRange(ini, s, "Width", smallest, kMaxSize, p.Width()),
+            ini.ReadInteger(s, "Collaps", 0) == 1,
+            ReadInRange(ini, s, "FullHeight", smallest, kMaxSize, -1)};
+}
+} // namespace
+
 void TCustomExPanel::LoadPosition()
 {
     if (!FPosition || FPosition->Key().empty() || FPosition->Section().empty() || IsDesigning()) return;
-    auto ini = OpenStore(*FPosition);
-    const std::string s = FPosition->Section();
-    // Every value is read and checked before the panel changes, so that a
-    // damaged store changes nothing it cannot stand behind.
-    const int top = ReadInRange(*ini, s, "Top", -kMaxPlace, kMaxPlace, Top());
-    const int left = ReadInRange(*ini, s, "Left", -kMaxPlace, kMaxPlace, Left());
-    // A size below the collapsed caption bar is damaged: the panel would
-    // lose its caption, and with it the buttons that bring it back.
-    const int smallest = std::max(1, std::min(FCaption->Height(), CollapsedExtent()));
-    const int height = ReadInRange(*ini, s, "Height", smallest, kMaxSize, Height());
-    const int width = ReadInRange(*ini, s, "Width", smallest, kMaxSize, Width());
-    const bool collaps = ini->ReadInteger(s, "Collaps", 0) == 1;
-    const int full = ReadInRange(*ini, s, "FullHeight", smallest, kMaxSize, -1);
+    const TStoredPlace place = ReadStoredPlace(*this, *OpenStore(*FPosition), FPosition->Section());
     // The full extent the panel holds now: its extent while expanded.
     const bool onTop = FCaption->Position() == TCaptionPosition::cpTop;
     const int heldFull = FCollaps ? FFullHeight : (onTop ? Height() : Width());
-    SetTop(top);
-    SetLeft(left);
-    SetHeight(height);
-    SetWidth(width);
-    SetCollaps(collaps);
-    if (full >= 0) {
-        FFullHeight = full;
+    // Each setter may call out to a caller's handler (OnResize, OnMinimize,
+    // OnMaximize) that frees the panel: each next step only while it stands.
+    const rtl::TFreeWatch self(this);
+    const std::function<void()> steps[] = {
+        [&] { SetTop(place.Top); },           [&] { SetLeft(place.Left); },
+        [&] { SetHeight(place.Height); },     [&] { SetWidth(place.Width); },
+        [&] { SetCollaps(place.Collaps); },   [&] { SetLoadedFullHeight(place.FullHeight, heldFull); },
+    };
+    for (const auto& step : steps) {
+        if (self.Gone()) return;
+        step();
+    }
+}
+
+void TCustomExPanel::SetLoadedFullHeight(int stored, int heldFull)
+{
+    if (stored >= 0) {
+        FFullHeight = stored;
     } else if (FCollaps) {
         // Without a sound stored value a collapsed panel keeps the full
         // extent it held before the load, so that it can still be expanded
         // (its collapsed height would leave nothing to expand to).
         FFullHeight = heldFull;
     } else {
-        FFullHeight = onTop ? Height() : Width();
+        FFullHeight = FCaption->Position() == TCaptionPosition::cpTop ? Height() : Width();
     }
 }
 

@@ -132,7 +132,9 @@ void LoadWindowPlacement(TCustomForm* form, TUxCustomAppStorage* storage, const 
             form->SetPosition(pos);
             TWindowPlacement bounds = p;
             bounds.ShowCmd = -1;  // the state follows below
+            const rtl::TFreeWatch there(form);  // the form's OnResize may free it
             SetWindowPlacement(form, bounds);
+            if (there.Gone()) return;
         }
     }
     if (state) {
@@ -155,7 +157,9 @@ void LoadWindowPlacement(TCustomForm* form, TUxCustomAppStorage* storage, const 
             if (Application) Application->Minimize();
             return;
         }
+        const rtl::TFreeWatch there(form);  // the form's OnResize may free it
         form->SetWindowState(state);
+        if (there.Gone()) return;
     }
     form->Update();
 }
@@ -390,9 +394,16 @@ void TUxFormPlacement::SaveWindowState()
 
 void TUxFormPlacement::RestoreWindowState()
 {
+    // The form's handlers, or a link's, may free the form and this
+    // placement with it: each next step only while it stands.
+    const rtl::TFreeWatch self(this);
     if (TCustomForm* form = Form()) LoadWindowPlacement(form, FAppStorage, FAppStoragePath, FOptions);
+    if (self.Gone()) return;
     std::vector<TUxIniLink*> links = FLinks;
-    for (TUxIniLink* link : links) link->LoadSettings();
+    for (TUxIniLink* link : links) {
+        if (self.Gone()) return;
+        link->LoadSettings();
+    }
 }
 
 void TUxFormPlacement::DoSavePlacement()
@@ -431,20 +442,31 @@ void TUxFormPlacement::RestoreFormPlacement()
                        (FVersionCheck == TUxFormPlacementVersionCheck::fpvcCheckGreaterEqual && stored >= FVersion) ||
                        (FVersionCheck == TUxFormPlacementVersionCheck::fpvcCheckEqual && stored == FVersion);
         if (proceed) {
+            // A caller's handler (these events, the form's as it is placed, a
+            // link's) may free the form and this placement with it: each next
+            // step only while it stands.
+            const rtl::TFreeWatch self(this);
             if (BeforeRestorePlacement) BeforeRestorePlacement(this);
+            if (self.Gone()) return;
             // A restore that began is done, also when a step or a linked
             // component's handler raised after the form was placed: the
             // form's next show does not place it again.
-            auto restored = rtl::OnScopeExit([this] { FRestored = true; });
+            auto restored = rtl::OnScopeExit([this, &self] {
+                if (!self.Gone()) FRestored = true;
+            });
             RestoreWindowState();
+            if (self.Gone()) return;
             FRestored = true;
             DoRestorePlacement();
+            if (self.Gone()) return;
             TCustomForm* form = Form();
             if (FOptions.Contains(TPlacementOption::fpActiveControl) && form) {
                 auto* control = dynamic_cast<TWinControl*>(form->FindComponent(ReadString("ActiveControl", "")));
                 if (control && control->CanFocus()) form->SetActiveControl(control);
+                if (self.Gone()) return;
             }
             if (AfterRestorePlacement) AfterRestorePlacement(this);
+            if (self.Gone()) return;
         }
         FRestored = true;
     }

@@ -110,19 +110,13 @@ void LoadIniFromStream(TObject* instance, rtl::TStream* stream)
 
 // An ini object on a file read no further than a script's text bound: a
 // device or a file of the process file system cannot exhaust memory.
+// The object then reads the file through its own load, which keeps the
+// file's encoding, mark and line ends for its rewrite.
 template <class Ini>
 std::unique_ptr<Ini> LoadedIni(const std::string& file)
 {
-    auto ini = std::make_unique<Ini>(std::string());
-    if (!file.empty() && rtl::FileExists(file)) {
-        rtl::TStringStream data(classes::ReadFileBounded(file));
-        classes::CheckLinesOf(data.DataString());
-        rtl::TStringList lines;
-        lines.LoadFromStream(data);
-        ini->SetStrings(lines);
-    }
-    ini->Rename(file, false);
-    return ini;
+    if (!file.empty() && rtl::FileExists(file)) classes::CheckLinesOf(classes::ReadFileBounded(file));
+    return std::make_unique<Ini>(file);
 }
 
 // A string list is kept in a section as the values Items0, Items1, ... and

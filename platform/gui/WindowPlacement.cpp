@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/gui/Monitors.h"
+#include "platform/rtl/Destruction.h"
 
 namespace gui {
 
@@ -35,12 +36,16 @@ void SetWindowPlacement(TCustomForm* form, const TWindowPlacement& placement)
                         ? OntoNearestWorkArea(placement.NormalPosition)
                         : placement.NormalPosition;
     const TWindowState was = form->WindowState();
+    // The form's OnResize may free it: each next step only while it stands.
+    const rtl::TFreeWatch there(form);
     if (r.Right > r.Left && r.Bottom > r.Top) {
         // The bounds are the normal ones: a maximised or minimised window
         // takes them in the normal state and then its state again.
         if (was != TWindowState::wsNormal && form->Visible()) {
             form->SetWindowState(TWindowState::wsNormal);
+            if (there.Gone()) return;
             form->SetBoundsRect(r);
+            if (there.Gone()) return;
             if (placement.ShowCmd != SW_SHOWNORMAL && placement.ShowCmd != SW_SHOWMINIMIZED &&
                 placement.ShowCmd != SW_SHOWMAXIMIZED)
                 form->SetWindowState(was);
@@ -48,6 +53,7 @@ void SetWindowPlacement(TCustomForm* form, const TWindowPlacement& placement)
             form->SetBoundsRect(r);
         }
     }
+    if (there.Gone()) return;
     switch (placement.ShowCmd) {
     case SW_SHOWNORMAL: form->SetWindowState(TWindowState::wsNormal); break;
     case SW_SHOWMINIMIZED: form->SetWindowState(TWindowState::wsMinimized); break;

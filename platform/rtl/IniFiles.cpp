@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
@@ -73,11 +74,14 @@ double TCustomIniFile::ReadFloat(const std::string& section, const std::string& 
 
 void TCustomIniFile::WriteFloat(const std::string& section, const std::string& ident, double value)
 {
+    // ReadFloat reads no text of an infinity or a NaN: refused rather than
+    // written as a value that reads back as the default.
+    if (!std::isfinite(value)) throw EIniFileException("A value must be a finite number: '" + ident + "'");
     // The usual 15-digit text where it reads back as the same number,
-    // otherwise the 17 digits that always do.
-    std::string text = FloatToStr(value);
+    // otherwise the 17 digits that always do; a negative zero keeps its sign.
+    std::string text = value == 0 && std::signbit(value) ? "-0" : FloatToStr(value);
     double back = 0;
-    if (std::isfinite(value) && !(TryStrToFloat(text, back) && back == value))
+    if (!(TryStrToFloat(text, back) && back == value && std::signbit(back) == std::signbit(value)))
         text = FloatToStrF(value, TFloatFormat::ffGeneral, 17, 0);
     WriteString(section, ident, text);
 }
@@ -309,9 +313,10 @@ TMemIniFile::LineList::iterator TMemIniFile::FindLine(const Section& s, const st
     auto& lines = const_cast<LineList&>(s.Lines);
     if (!s.Indexed) {
         s.Index.clear();
-        s.Repeats = false;
+        s.Later.clear();
         for (auto it = lines.begin(); it != lines.end(); ++it)
-            if (!it->Comment && !s.Index.emplace(Key(it->Name), it).second) s.Repeats = true;
+            if (!it->Comment && !s.Index.emplace(Key(it->Name), it).second) s.Later[Key(it->Name)].push_back(it);
+        for (auto& [key, later] : s.Later) std::reverse(later.begin(), later.end());
         s.Indexed = true;
     }
     auto it = s.Index.find(Key(name));
@@ -369,9 +374,19 @@ std::pair<std::string, std::string> CheckedEntry(const std::string& section, con
 
 } // namespace
 
+std::pair<std::string, std::string> TMemIniFile::CheckedWrite(const std::string& section, const std::string& ident,
+                                                              const std::string& value) const
+{
+    auto entry = CheckedEntry(section, ident, value);
+    if (!FindSection(section) && !Holds(Trim(section))) RefuseText("a section name");
+    if (!Holds(entry.first)) RefuseText("a value name");
+    if (!Holds(entry.second)) RefuseText("the value of '" + entry.first + "'");
+    return entry;
+}
+
 void TMemIniFile::WriteString(const std::string& section, const std::string& ident, const std::string& value)
 {
-    auto [name, v] = CheckedEntry(section, ident, value);
+    auto [name, v] = CheckedWrite(section, ident, value);
     SetLine(SectionForWriting(section), std::move(name), std::move(v));
 }
 
@@ -379,10 +394,10 @@ void TMemIniFile::WriteStrings(const std::string& section,
                                const std::vector<std::pair<std::string, std::string>>& values)
 {
     if (values.empty()) return;
-    CheckedEntry(section, values.front().first, values.front().second);
+    CheckedWrite(section, values.front().first, values.front().second);
     Section& s = SectionForWriting(section);
     for (const auto& [ident, value] : values) {
-        auto [name, v] = CheckedEntry(section, ident, value);
+        auto [name, v] = CheckedWrite(section, ident, value);
         SetLine(s, std::move(name), std::move(v));
     }
 }
@@ -390,7 +405,7 @@ void TMemIniFile::WriteStrings(const std::string& section,
 void TMemIniFile::ReplaceStrings(const std::string& section,
                                  const std::vector<std::pair<std::string, std::string>>& values, bool eraseFirst)
 {
-    for (const auto& [ident, value] : values) CheckedEntry(section, ident, value);
+    for (const auto& [ident, value] : values) CheckedWrite(section, ident, value);
     if (eraseFirst) TMemIniFile::EraseSection(section);
     TMemIniFile::WriteStrings(section, values);
 }
@@ -432,10 +447,17 @@ void TMemIniFile::DeleteKey(const std::string& section, const std::string& ident
     if (!s) return;
     auto line = FindLine(*s, ident);
     if (line == s->Lines.end()) return;
-    s->Index.erase(Key(line->Name));
+    const std::string key = Key(line->Name);
     s->Lines.erase(line);
-    // Another line of the same name is now the first: look it up afresh.
-    if (s->Repeats) s->Indexed = false;
+    // The next line of a repeated name is now its first.
+    auto later = s->Later.find(key);
+    if (later == s->Later.end()) {
+        s->Index.erase(key);
+        return;
+    }
+    s->Index[key] = later->second.back();
+    later->second.pop_back();
+    if (later->second.empty()) s->Later.erase(later);
 }
 
 bool TMemIniFile::ValueExists(const std::string& section, const std::string& ident) const
@@ -458,8 +480,34 @@ void TMemIniFile::GetStrings(TStringList& lines) const
     }
 }
 
+// A list line as AddLine takes it, checked as a write of its kind is: a
+// line break in it would make lines nobody wrote, and a text the file
+// cannot hold would make every later save fail.
+void TMemIniFile::CheckListLine(const std::string& line) const
+{
+    const std::string t = Trim(line);
+    if (t.empty()) return;
+    const bool breaks = t.find_first_of("\r\n") != std::string::npos;
+    if (t[0] == ';' || t[0] == '#') {
+        if (breaks) throw EIniFileException("A comment cannot hold a line break: '" + t + "'");
+        if (!Holds(t)) RefuseText("a comment");
+    } else if (t[0] == '[') {
+        if (breaks) throw EIniFileException("Invalid section name: '" + t + "'");
+        if (!Holds(t)) RefuseText("a section name");
+    } else {
+        const auto eq = t.find('=');
+        const std::string name = Trim(t.substr(0, eq));
+        const std::string value = eq == std::string::npos ? std::string() : t.substr(eq + 1);
+        if (name.find_first_of("\r\n") != std::string::npos) throw EIniFileException("Invalid value name: '" + name + "'");
+        if (breaks) throw EIniFileException("A value cannot hold a line break: '" + name + "'");
+        if (!Holds(name)) RefuseText("a value name");
+        if (!Holds(value)) RefuseText("the value of '" + name + "'");
+    }
+}
+
 void TMemIniFile::SetStrings(const TStringList& lines)
 {
+    for (int i = 0; i < lines.Count(); ++i) CheckListLine(lines[i]);
     Clear();
     FSections.emplace_back("");
     Section* current = &FSections.back();
@@ -563,18 +611,29 @@ bool HeldExactly(const std::string& text, bool utf16)
 void TMemIniFile::CheckTextsHeld() const
 {
     if (FFileForm == TFileForm::Windows1252) return;
-    const bool utf16 = FFileForm == TFileForm::UTF16LE || FFileForm == TFileForm::UTF16BE;
-    auto refuse = [this](const std::string& what) {
-        throw EIniFileException("Cannot write " + FFileName + ": " + what + " is not UTF-8 text");
-    };
     for (auto it = FSections.begin(); it != FSections.end(); ++it) {
-        if (!IsLeading(it) && !it->Loaded && !HeldExactly(it->Name, utf16)) refuse("a section name");
+        if (!IsLeading(it) && !it->Loaded && !Holds(it->Name)) RefuseText("a section name");
         for (const Line& l : it->Lines) {
             if (l.Kept) continue;
-            if (!HeldExactly(l.Name, utf16)) refuse("a value name");
-            if (!HeldExactly(l.Value, utf16)) refuse(l.Comment ? "a comment" : "the value of '" + l.Name + "'");
+            if (!Holds(l.Name)) RefuseText("a value name");
+            if (!Holds(l.Value)) RefuseText(l.Comment ? "a comment" : "the value of '" + l.Name + "'");
         }
     }
+}
+
+bool TMemIniFile::Holds(const std::string& text) const
+{
+    if (FFileForm == TFileForm::Windows1252)
+        return IsWellFormedUTF8(text) && CodePageToUTF8(UTF8ToCodePage(text, 1252), 1252) == text;
+    return HeldExactly(text, FFileForm == TFileForm::UTF16LE || FFileForm == TFileForm::UTF16BE);
+}
+
+void TMemIniFile::RefuseText(const std::string& what) const
+{
+    if (FFileForm == TFileForm::Windows1252)
+        throw EIniFileException("Cannot write " + FFileName +
+                                ": its Windows-1252 text cannot hold every character of its values");
+    throw EIniFileException("Cannot write " + FFileName + ": " + what + " is not UTF-8 text");
 }
 
 std::string TMemIniFile::FileContent() const
@@ -627,9 +686,9 @@ void TIniFile::Refresh() const
     if (now == FStamp) return;
     // Reading the file again is what this object is for; its values are
     // the file's, so a const read may take them in.
-    auto* self = const_cast<TIniFile*>(this);
-    if (now == TStamp{}) self->Clear();
-    else self->Load();
+    // A file gone reads as none: a new one is written as a new file is,
+    // in none of the old file's form.
+    const_cast<TIniFile*>(this)->Load();
     FStamp = now;
 }
 

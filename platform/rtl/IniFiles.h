@@ -184,11 +184,12 @@ protected:
         THeldShare Held;
         LineList Lines;
         // The line of each value name (the first of a repeated one), built
-        // on the first look-up and kept by every change after it; built
-        // again only when a repeated name loses its first line.
+        // on the first look-up and kept by every change after it.
         mutable std::unordered_map<std::string, LineList::iterator> Index;
+        // The later lines of each repeated name, the last first: a delete of
+        // its first line takes the next from here.
+        mutable std::unordered_map<std::string, std::vector<LineList::iterator>> Later;
         mutable bool Indexed = false;
-        mutable bool Repeats = false;
         // Read from the file: its header line is written back as it was,
         // and no blank line is added behind it.
         bool Loaded = false;
@@ -227,6 +228,16 @@ protected:
     // read exactly (CheckTextsHeld).
     std::string FileContent() const;
     void CheckTextsHeld() const;
+    // Whether the file's encoding holds a text written into it exactly.
+    bool Holds(const std::string& text) const;
+    // Raises the refusal of a text the file cannot hold ("what" names it).
+    [[noreturn]] void RefuseText(const std::string& what) const;
+    // The name and value a write stores, checked as every write checks
+    // them and refused when the file cannot hold them.
+    std::pair<std::string, std::string> CheckedWrite(const std::string& section, const std::string& ident,
+                                                     const std::string& value) const;
+    // Refuses a line SetStrings would take that no write could make.
+    void CheckListLine(const std::string& line) const;
 
     SectionList FSections;  // a first unnamed section holds leading comments
     // Each named section by its key (the first of a repeated name).

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/rtl/Strings.h"
 #include "platform/sys/XdgFolders.h"
 
 namespace sys {
@@ -66,10 +67,15 @@ void TRegistryIniFile::ReadSections(rtl::TStringList& sections) const
 {
     rtl::TStringList all;
     FFile->ReadSections(all);
-    const std::string prefix = Full("") + "\\";
+    sections.Clear();
+    // The key's sections are those under it, its name in any case, as every
+    // read and write of a section finds it; without a key, every section.
+    const std::string key = Full("");
+    const std::string prefix = key.empty() ? std::string() : key + "\\";
     for (int i = 0; i < all.Count(); ++i) {
         const std::string& s = all.Strings(i);
-        if (s.size() > prefix.size() && s.compare(0, prefix.size(), prefix) == 0) sections.Add(s.substr(prefix.size()));
+        if (s.size() > prefix.size() && rtl::SameText(s.substr(0, prefix.size()), prefix))
+            sections.Add(s.substr(prefix.size()));
     }
 }
 

@@ -15,6 +15,7 @@
 #include "controls/ExPanel.h"
 #include "platform/gui/InputSim.h"
 #include "platform/gui/StepPause.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/sys/RegistryIni.h"
 
 namespace ex_panel_group_test {
@@ -582,6 +583,89 @@ TEST(ExPanelPosition, GroupSavesEveryPanelInTheRegistryStandIn)
     EXPECT_EQ(p[0]->Height(), 90);
     EXPECT_EQ(p[0]->FullHeight(), 50);
     sys::TRegistryIniFile::SetStoreFileName("");
+}
+
+// A caller's handler fired by a position load (OnResize while the place is
+// set, OnMinimize when the store says collapsed) may free the panel, another
+// panel or the whole group: the load stops there and touches nothing freed
+// (the sanitized build shows a touch), and the panels left load in full.
+TEST(ExPanelPosition, AHandlerThatFreesThePanelEndsItsLoad)
+{
+    NoDelay nd;
+    const std::string file = TempFile("freed.ini");
+    {
+        std::ofstream f(file, std::ios::binary | std::ios::trunc);
+        f << "[P1]\nTop=5\nHeight=80\nFullHeight=120\nCollaps=1\n[P2]\nTop=7\nCollaps=1\nFullHeight=50\n";
+    }
+    enum class Frees { thePanel, theGroup };
+    struct Case {
+        const char* what;
+        bool onResize;  // else OnMinimize
+        Frees frees;
+    };
+    const Case cases[] = {
+        {"minimize frees the panel", false, Frees::thePanel},
+        {"resize frees the panel", true, Frees::thePanel},
+        {"minimize frees the group", false, Frees::theGroup},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Host h;
+        // The panel alone, loading its own place.
+        auto* alone = new TExPanel(&h.form);
+        alone->SetParent(&h.form);
+        alone->Position()->SetLocation(TPanelPositionLocation::clInifile);
+        alone->Position()->SetKey(file);
+        alone->Position()->SetSection("P1");
+        rtl::TFreeWatch aloneWatch(alone);
+        auto freeAlone = [&](rtl::TObject*) { delete alone; };
+        (c.onResize ? alone->OnResize : alone->OnMinimize) = freeAlone;
+        alone->LoadPosition();
+        EXPECT_TRUE(aloneWatch.Freed());
+
+        // The group, loading its panels' places.
+        auto* g = MakeGroup(h.form, 300, 300);
+        auto p = AddPanels(g, {40, 40});
+        p[0]->SetName("P1");
+        p[1]->SetName("P2");
+        g->Position()->SetLocation(TPanelPositionLocation::clInifile);
+        g->Position()->SetKey(file);
+        rtl::TFreeWatch first(p[0]), group(g);
+        auto freeOne = [&](rtl::TObject*) {
+            if (c.frees == Frees::theGroup) delete g;
+            else delete p[0];
+        };
+        (c.onResize ? p[0]->OnResize : p[0]->OnMinimize) = freeOne;
+        g->LoadPanelPositions();
+        EXPECT_TRUE(first.Freed());
+        EXPECT_EQ(group.Freed(), c.frees == Frees::theGroup);
+        if (c.frees == Frees::thePanel) {
+            EXPECT_TRUE(p[1]->Collaps());
+            EXPECT_EQ(p[1]->FullHeight(), 50);
+            EXPECT_EQ(p[1]->Position()->Key(), "");   // its own position given back
+        }
+    }
+}
+
+// The group lends each panel its key and location for a save or load; a
+// save that raises gives the panel its own position back all the same.
+TEST(ExPanelPosition, AGroupSaveThatRaisesGivesEachPanelItsOwnPosition)
+{
+    Host h;
+    const std::string folder = TempFile("a-folder.ini");
+    std::filesystem::create_directories(folder);
+    auto* g = MakeGroup(h.form, 300, 300);
+    auto p = AddPanels(g, {40});
+    p[0]->SetName("P1");
+    p[0]->Position()->SetLocation(TPanelPositionLocation::clInifile);
+    p[0]->Position()->SetKey("own.ini");
+    p[0]->Position()->SetSection("Own");
+    g->Position()->SetLocation(TPanelPositionLocation::clInifile);
+    g->Position()->SetKey(folder);
+    EXPECT_ANY_THROW(g->SavePanelPositions());
+    EXPECT_EQ(p[0]->Position()->Key(), "own.ini");
+    EXPECT_EQ(p[0]->Position()->Section(), "Own");
+    EXPECT_EQ(p[0]->Position()->Location(), TPanelPositionLocation::clInifile);
 }
 
 TEST(ExPanelGroup, StyledTwoColumnGroupPicture)

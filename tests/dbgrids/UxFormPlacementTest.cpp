@@ -64,6 +64,31 @@ TEST_F(PlacementFixture, SavesStateBoundsAndVersion)
     EXPECT_EQ(Placement->ReadInteger("Extra", 3), 3);
 }
 
+// A caller's handler called while the placement is restored (its own
+// events, the form's OnResize as the form is placed) may free the form and
+// the placement with it: the restore stops there and touches nothing freed
+// (the sanitized build shows a touch).
+TEST_F(PlacementFixture, AHandlerThatFreesTheFormEndsTheRestore)
+{
+    enum class Where { Before, Resize, Restore, After };
+    for (const Where where : {Where::Before, Where::Resize, Where::Restore, Where::After}) {
+        SCOPED_TRACE(static_cast<int>(where));
+        Form = std::make_unique<TForm>(nullptr);
+        SetUp();
+        Placement->SaveFormPlacement();
+        Form->SetBounds(40, 50, 200, 100);
+        auto freeForm = [this](rtl::TObject*) { Form.reset(); };
+        switch (where) {
+        case Where::Before: Placement->BeforeRestorePlacement = freeForm; break;
+        case Where::Resize: Form->OnResize = freeForm; break;
+        case Where::Restore: Placement->OnRestorePlacement = freeForm; break;
+        case Where::After: Placement->AfterRestorePlacement = freeForm; break;
+        }
+        Placement->RestoreFormPlacement();
+        EXPECT_EQ(Form, nullptr);
+    }
+}
+
 TEST_F(PlacementFixture, ScreenSpecificValuesWinOnTheirScreenOnly)
 {
     const std::string other = ScreenSizeSuffix() == "(1920x1080)" ? "(1280x1024)" : "(1920x1080)";

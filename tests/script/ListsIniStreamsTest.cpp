@@ -189,6 +189,34 @@ TEST(IniStringLists, RefusedLineLeavesTheSectionAsItWas)
     std::filesystem::remove(file);
 }
 
+// A script's ini objects read their file as the file classes do: a write
+// keeps the file's encoding, line ends and blank lines, and a text only
+// UTF-16 holds (a lone surrogate half) is read.  A list set whole is
+// checked as writes are: a line break refused, catchable, nothing held.
+TEST(IniStringLists, AScriptsWriteKeepsTheFilesForm)
+{
+    const std::string file = TempFile("utf16.ini");
+    auto utf16 = [](const std::string& ascii) {
+        std::string out = "\xFF\xFE";
+        for (const char c : ascii) out += std::string{c, '\0'};
+        return out;
+    };
+    {
+        std::ofstream f(file, std::ios::binary | std::ios::trunc);
+        f << utf16("[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\nhalf=") << std::string("\x00\xD8", 2) << utf16("\r\n").substr(2);
+    }
+    EXPECT_EQ(RunText("var ini: TIniFile; m: TMemIniFile; sl: TStringList;\n"
+                      "begin\n ini := TIniFile.Create('" + file + "'); ini.WriteString('a', 'x', '3');\n"
+                      " m := TMemIniFile.Create('" + file + "'); Out := m.ReadString('b', 'y', '-');\n"
+                      " sl := TStringList.Create; sl.Add('[c]'); sl.Add('k=a' + #10 + 'evil=1');\n"
+                      " try m.SetStrings(sl); Out := Out + ' set' except Out := Out + ' refused' end;\n"
+                      " Out := Out + ' ' + m.ReadString('a', 'x', '-') + m.ReadString('c', 'evil', '-');\nend."),
+              "2 refused 3-");
+    EXPECT_EQ(ReadText(file), utf16("[a]\r\nx=3\r\n\r\n[b]\r\ny=2\r\nhalf=") + std::string("\x00\xD8", 2) +
+                                  utf16("\r\n").substr(2));
+    std::filesystem::remove(file);
+}
+
 // A host's registry store handed to a script changes a list section as one
 // write too: a refused line leaves the old lines in the store.
 TEST(IniStringLists, RefusedLineLeavesAHostsRegistrySectionAsItWas)

@@ -59,6 +59,19 @@ TEST(IniFiles, ReadsTypedValuesWithDefaults)
     EXPECT_TRUE(ini.ReadBool("Print", "Bad", true));  // not a number: the default
     EXPECT_DOUBLE_EQ(ini.ReadFloat("Print", "Scale", 0), 1.25);
     EXPECT_DOUBLE_EQ(ini.ReadFloat("Print", "Comma", -1), -1);
+
+    // What WriteFloat writes, ReadFloat reads: a number that has no text it
+    // reads is refused, and a negative zero keeps its sign.
+    TMemIniFile floats("");
+    for (const double bad : {INFINITY, -INFINITY, NAN})
+        EXPECT_THROW(floats.WriteFloat("F", "v", bad), EIniFileException) << bad;
+    EXPECT_FALSE(floats.ValueExists("F", "v"));
+    for (const double v : {-0.0, 0.0, 0.1, -1e308, 5e-324}) {
+        floats.WriteFloat("F", "v", v);
+        const double back = floats.ReadFloat("F", "v", 42);
+        EXPECT_EQ(back, v) << v;
+        EXPECT_EQ(std::signbit(back), std::signbit(v)) << v;
+    }
     EXPECT_DOUBLE_EQ(ini.ReadDateTime("Print", "When", 0), EncodeDate(2024, 3, 5) + 0.25);
     EXPECT_DOUBLE_EQ(ini.ReadDate("Print", "Bad", 42), 42);
     EXPECT_EQ(ini.ReadString("Print", "Missing", "def"), "def");
@@ -221,8 +234,10 @@ TEST(IniFiles, RewriteKeepsTheFilesFormAndUntouchedLines)
     Spit(narrow, "[A]\nv=\xE4\n");
     TMemIniFile ini(narrow.string());
     EXPECT_EQ(ini.ReadString("A", "v", ""), "ä");
-    ini.WriteString("A", "w", "\xE2\x82\xAC\xE4\xB8\x80");  // "€" and a CJK character
-    EXPECT_THROW(ini.UpdateFile(), EIniFileException);
+    // "€" and a CJK character: refused by the write itself, nothing held.
+    EXPECT_THROW(ini.WriteString("A", "w", "\xE2\x82\xAC\xE4\xB8\x80"), EIniFileException);
+    EXPECT_FALSE(ini.ValueExists("A", "w"));
+    ini.UpdateFile();
     EXPECT_EQ(tectest::ReadText(narrow), "[A]\nv=\xE4\n");
 }
 
@@ -389,11 +404,59 @@ TEST(IniFiles, TextsTheFileCannotHoldExactlyAreRefused)
         EXPECT_EQ(back.ReadString("Print", "TitleText", ""), c.Value);
         EXPECT_EQ(back.ReadString("Other", "City", ""), "Zürich");
     }
-    // A new file is UTF-8: the same holds, and a refused write makes no file.
+    // A new file is UTF-8: the same holds.  The object in memory refuses
+    // the write itself, holding nothing that would fail every later save.
     TMemIniFile fresh((dir / "new.ini").string());
-    fresh.WriteString("S", "k", notUTF8);
-    EXPECT_THROW(fresh.UpdateFile(), EIniFileException);
-    EXPECT_FALSE(std::filesystem::exists(dir / "new.ini"));
+    EXPECT_THROW(fresh.WriteString("S", "k", notUTF8), EIniFileException);
+    EXPECT_THROW(fresh.WriteStrings("S", {{"good", "1"}, {notUTF8, "2"}}), EIniFileException);
+    EXPECT_THROW(fresh.ReplaceStrings(notUTF8, {{"k", "v"}}, false), EIniFileException);
+    EXPECT_FALSE(fresh.SectionExists(notUTF8));
+    EXPECT_EQ(fresh.ReadString("S", "k", "none"), "none");
+    fresh.WriteString("S", "ok", "1");
+    fresh.UpdateFile();
+    EXPECT_EQ(tectest::ReadText(dir / "new.ini"), "[S]\ngood=1\nok=1\n\n");
+
+    // A list set whole is checked as writes are, before anything changes: a
+    // line break would make a key nobody wrote, a text the file cannot hold
+    // a file no save can write.
+    const struct {
+        const char* Line;
+        bool Refused;
+    } lines[] = {
+        {"k=a\nevil=1", true}, {"k=a\revil=1", true}, {"[a\n[b]", true}, {"; note\nx=1", true},
+        {"a\nb=1", true},      {"k=x\xFFy", true},    {"[x\xFFy]", true}, {"; x\xFFy", true},
+        {"k=Zürich", false},    {"  ", false},
+    };
+    for (const auto& l : lines) {
+        SCOPED_TRACE(l.Line);
+        TMemIniFile held((dir / "held.ini").string());
+        held.WriteString("S", "kept", "1");
+        TStringList list{"[S]", l.Line};
+        if (l.Refused) {
+            EXPECT_THROW(held.SetStrings(list), EIniFileException);
+            EXPECT_EQ(held.ReadString("S", "kept", ""), "1");
+            EXPECT_FALSE(held.ValueExists("S", "k"));
+        } else {
+            held.SetStrings(list);
+            EXPECT_FALSE(held.ValueExists("S", "kept"));
+        }
+        EXPECT_FALSE(held.ValueExists("S", "evil"));
+        EXPECT_NO_THROW(held.UpdateFile());
+    }
+}
+
+// A file another program deleted is written afresh as a new file, in none
+// of the old file's form (its mark, its line ends, an odd last byte).
+TEST(IniFiles, AFileThatVanishedIsWrittenAsANewOne)
+{
+    auto dir = tectest::ScratchDir("ini-vanished");
+    const auto file = dir / "v.ini";
+    Spit(file, UTF16File(u"[A]\r\nx=1\r\n", false) + "Z");
+    TIniFile ini(file.string());
+    EXPECT_EQ(ini.ReadString("A", "x", ""), "1");
+    std::filesystem::remove(file);
+    ini.WriteString("B", "y", "2");
+    EXPECT_EQ(tectest::ReadText(file), "[B]\ny=2\n\n");
 }
 
 // A rewrite of a UTF-16 file keeps the bytes of the lines it did not

@@ -137,13 +137,16 @@ TEST(IniIndex, NamesAreFoundAsTheyAreStored)
     fresh.SetStrings(lines);
     EXPECT_EQ(fresh.ReadString(" sp ", " lead", "-"), "x");
 
-    lines.SetText("[a]\nk=1\n[b]\nk=2\n[A]\nk=3\nj=4\n");
+    lines.SetText("[a]\nk=1\n[b]\nk=2\n[A]\nk=3\nj=4\nK=5\n");
     rtl::TMemIniFile repeated("");
     repeated.SetStrings(lines);
     EXPECT_EQ(repeated.ReadString("a", "k", "-"), "1");
     EXPECT_EQ(repeated.ReadString("a", "j", "-"), "4");
-    repeated.DeleteKey("a", "k");
-    EXPECT_EQ(repeated.ReadString("a", "k", "-"), "3");
+    for (const char* next : {"3", "5", "-"}) {
+        repeated.DeleteKey("a", "k");
+        EXPECT_EQ(repeated.ReadString("a", "k", "-"), next);
+    }
+    EXPECT_EQ(repeated.ReadString("a", "j", "-"), "4");
     rtl::TStringList sections;
     repeated.ReadSections(sections);
     EXPECT_EQ(sections.CommaText(), "b,a");
@@ -177,5 +180,20 @@ TEST(IniIndex, KeysAndSectionsGrowLinearly)
     // to sixty on a loaded machine), the least of seven runs: a walk per
     // look-up still gives a hundredfold.
     EXPECT_LT(tectest::GrowthOverTenfold(deletes, 300, 7), 50);
+    // A name that repeats in the section: every delete rebuilt the index
+    // (5,000 deletes took 60 times as long as 500).
+    auto deletesBesideRepeats = [](int n) {
+        std::string text = "[s]\ndup=1\n";
+        for (int i = 0; i < n; ++i) text += "k" + std::to_string(i) + "=v\ndup=" + std::to_string(i) + "\n";
+        rtl::TMemIniFile ini("");
+        rtl::TStringList lines;
+        lines.SetText(text);
+        ini.SetStrings(lines);
+        return tectest::CpuSeconds([&] {
+            for (int i = 0; i < n; ++i) ini.DeleteKey("s", "k" + std::to_string(i));
+            for (int i = 0; i < n; ++i) ini.DeleteKey("s", "dup");
+        });
+    };
+    EXPECT_LT(tectest::GrowthOverTenfold(deletesBesideRepeats, 300, 7), 50);
     EXPECT_LT(tectest::GrowthOverTenfold(sections, 300, 7), 50);
 }

@@ -20,6 +20,7 @@
 #include "TestPaths.h"
 #include "platform/sys/MimeDefaults.h"
 #include "platform/sys/Processes.h"
+#include "platform/sys/RegistryIni.h"
 #include "platform/sys/RemovableMedia.h"
 #include "platform/sys/VersionRecord.h"
 #include "platform/sys/WindowSockets.h"
@@ -235,3 +236,27 @@ TEST_F(XdgTest, DetachedStartRunsTheProgramWithItsArguments)
 }
 
 } // namespace
+
+// The registry stand-in lists a key's sections as its reads and writes find
+// them, the key's name in any case, into a list it fills afresh.
+TEST(RegistryStandIn, SectionsOfAKeyInAnyCase)
+{
+    const auto store = tectest::ScratchDir("registry-sections") / "registry.ini";
+    fs::remove(store);
+    sys::TRegistryIniFile::SetStoreFileName(store.string());
+    {
+        sys::TRegistryIniFile writer("Software\\Tolmira");
+        writer.WriteString("Grid", "Col1", "5");
+        writer.WriteString("Panels", "Top", "7");
+        sys::TRegistryIniFile("Software\\Other").WriteString("Grid", "x", "1");
+    }
+    for (const char* key : {"Software\\Tolmira", "SOFTWARE\\tolmira\\", "software\\TOLMIRA"}) {
+        SCOPED_TRACE(key);
+        sys::TRegistryIniFile reg(key);
+        rtl::TStringList sections{"junk"};
+        reg.ReadSections(sections);
+        EXPECT_EQ(sections.CommaText(), "Grid,Panels");
+        EXPECT_EQ(reg.ReadString("grid", "col1", ""), "5");
+    }
+    sys::TRegistryIniFile::SetStoreFileName("");
+}
