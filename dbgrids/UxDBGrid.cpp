@@ -14,6 +14,7 @@
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/TypInfo.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "platform/db/DataSetScopes.h"
 #include "platform/rtl/Destruction.h"
 
 namespace dbgrids {
@@ -573,11 +574,17 @@ void TUxDBGrid::DoTitleClick(int aCol, db::TField* field)
             sortedByIndex = true;
             SetSortedField(field->FieldName());
             SetSortMarker(descending ? TSortMarker::smUp : TSortMarker::smDown);
+            // The index switch tells the data sources, whose handlers may free
+            // the grid, or reopen or free the data set with the field.
+            const rtl::TFreeWatch self(this);
+            const db::TFieldWatch clicked(field);
             try {
                 indexName->SetStr(ds, found);
             } catch (...) {
                 // The data set refused the index: the marker has changed anyway.
             }
+            if (self.Gone()) return;
+            field = clicked.Field();
         }
     }
     if (!sortedByIndex && FAutoSort && field) {

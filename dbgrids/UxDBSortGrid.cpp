@@ -64,12 +64,13 @@ void TUxDBSortGrid::SetMultiColSort(bool value)
 void TUxDBSortGrid::DoTitleClick(int aCol, db::TField* field)
 {
     FSortOK = false;
-    // The sort's handlers may free the grid (or the data set with the field:
-    // the click's report then names no field).
+    // The sort's handlers may free the grid, or free the field with its data
+    // set or with a close: the click's report names the field of that name
+    // as the data set holds it then (none once it has no such field).
     const rtl::TFreeWatch self(this);
-    const db::TDataSetWatch fieldAlive(field ? field->DataSet() : nullptr);
+    const db::TFieldWatch clicked(field);
     auto report = [&] {
-        if (!self.Gone() && OnTitleBtnClick) OnTitleBtnClick(this, aCol, fieldAlive.Gone() ? nullptr : field);
+        if (!self.Gone() && OnTitleBtnClick) OnTitleBtnClick(this, aCol, clicked.Field());
     };
     try {
         if (field) {

@@ -321,6 +321,30 @@ TDBExGrid::~TDBExGrid()
     // its own current record again.
     if (FRecordScopes > 0) FDataLink->SetActiveRecord(FRecordBeforeScopes);
     FDataLink->SetDataSource(nullptr);
+    if (FExporting) GiveBackFreedExport();
+}
+
+// Freed by a handler during an export run: the run's data set, unlinked from
+// the grid by now, is given back its record and its controls.  Its handlers
+// may raise or free it; nothing reaches the destruction.
+void TDBExGrid::GiveBackFreedExport() noexcept
+{
+    const auto left = [this] {
+        db::TDataSet* ds = ExportDataSetLeft();
+        return ds && ds->Active() ? ds : nullptr;
+    };
+    try {
+        if (db::TDataSet* ds = left(); ds && !FOldPosition.empty() && ds->BookmarkValid(FOldPosition))
+            ds->GotoBookmark(FOldPosition);
+    } catch (...) {
+    }
+    for (db::TDataSet* ds = left(); ds && FMustEnableControls > 0 && ds->ControlsDisabled(); ds = left()) {
+        --FMustEnableControls;
+        try {
+            ds->EnableControls();
+        } catch (...) {
+        }
+    }
 }
 
 db::TDataSource* TDBExGrid::DataSource() const { return FDataLink->DataSource(); }
@@ -997,12 +1021,13 @@ void TDBExGrid::RecountForLoad(const rtl::TFreeWatch& alive)
     TExStringGrid::SetRowCount(RowCount() + 1);
 }
 
-// The columns' items, to see whether a handler changed them.
-std::vector<TDBGridColumnItem*> TDBExGrid::ColumnItems() const
+// The columns' items and targets, to see whether a handler changed them.
+TDBExGrid::TLoadColumns TDBExGrid::LoadColumns() const
 {
-    std::vector<TDBGridColumnItem*> items;
-    for (int c = 0; c < FColumnCollection->Count(); ++c) items.push_back(FColumnCollection->Items(c));
-    return items;
+    TLoadColumns columns;
+    for (int c = 0; c < FColumnCollection->Count(); ++c) columns.Items.push_back(FColumnCollection->Items(c));
+    columns.Targets = FColumnTargets;
+    return columns;
 }
 
 // The fields of the columns, found once a pass, not once per record.
@@ -1017,7 +1042,7 @@ std::vector<db::TField*> TDBExGrid::ColumnFields()
 // Where the load stands after a call out: the grid or the data set freed,
 // the data set or the columns reshaped, or going on.
 TDBExGrid::TLoadOutcome TDBExGrid::LoadState(const rtl::TFreeWatch& alive, const dbexgrid::TDataSetWalkScope& walk,
-                                             const std::vector<TDBGridColumnItem*>& columns) const
+                                             const TLoadColumns& columns) const
 {
     if (alive.Gone()) return TLoadOutcome::loStopped;
     switch (walk.State()) {
@@ -1025,10 +1050,17 @@ TDBExGrid::TLoadOutcome TDBExGrid::LoadState(const rtl::TFreeWatch& alive, const
     case dbexgrid::TDataSetWalkScope::TState::wsReshaped: return TLoadOutcome::loReshaped;
     case dbexgrid::TDataSetWalkScope::TState::wsGoing: break;
     }
-    if (static_cast<size_t>(FColumnCollection->Count()) != columns.size()) return TLoadOutcome::loReshaped;
-    for (size_t c = 0; c < columns.size(); ++c)
-        if (FColumnCollection->Items(static_cast<int>(c)) != columns[c]) return TLoadOutcome::loReshaped;
-    return TLoadOutcome::loGoing;
+    return ColumnsKept(columns) ? TLoadOutcome::loGoing : TLoadOutcome::loReshaped;
+}
+
+// Whether the columns are those a pass took, showing what they showed then.
+bool TDBExGrid::ColumnsKept(const TLoadColumns& columns) const
+{
+    if (FColumnTargets != columns.Targets) return false;
+    if (static_cast<size_t>(FColumnCollection->Count()) != columns.Items.size()) return false;
+    for (size_t c = 0; c < columns.Items.size(); ++c)
+        if (FColumnCollection->Items(static_cast<int>(c)) != columns.Items[c]) return false;
+    return true;
 }
 
 // One walk through the records into the rows.
@@ -1042,7 +1074,7 @@ TDBExGrid::TLoadOutcome TDBExGrid::LoadPass(const rtl::TFreeWatch& alive)
     if (alive.Gone() || !LoadHeaders(alive)) return TLoadOutcome::loStopped;
     ds = LinkedDataSet();  // the headers' notices may have freed or closed it
     if (!ds || !ds->Active()) return TLoadOutcome::loReshaped;
-    const std::vector<TDBGridColumnItem*> columns = ColumnItems();
+    const TLoadColumns columns = LoadColumns();
     const std::vector<db::TField*> fields = ColumnFields();
     const rtl::TFreeWatch dsAlive(ds);
     const uint64_t stamp = ds->ShapeStamp();
@@ -1064,7 +1096,8 @@ TDBExGrid::TLoadOutcome TDBExGrid::LoadPass(const rtl::TFreeWatch& alive)
     if (outcome != TLoadOutcome::loGoing) return outcome;
     // The way back to the record calls out as well.
     if (alive.Gone() || dsAlive.Gone()) return TLoadOutcome::loStopped;
-    return ds->ShapeStamp() == stamp && ds->Active() ? TLoadOutcome::loDone : TLoadOutcome::loReshaped;
+    const bool kept = ds->ShapeStamp() == stamp && ds->Active() && ColumnsKept(columns);
+    return kept ? TLoadOutcome::loDone : TLoadOutcome::loReshaped;
 }
 
 // The header row's texts; false once a handler freed the grid.

@@ -209,7 +209,7 @@ public:
     gui::TColor ProgressTextBKColor() const { return FProgressTextBKColor; }
     void SetProgressTextBKColor(gui::TColor v) { FProgressTextBKColor = v; Changed(false); }
     const std::string& HTMLTemplate() const { return FHTMLTemplate; }
-    void SetHTMLTemplate(const std::string& v) { FHTMLTemplate = v; Changed(false); }
+    void SetHTMLTemplate(const std::string& v);
     bool ShowUnicode() const { return FShowUnicode; }
     void SetShowUnicode(bool v) { FShowUnicode = v; }
     grid::TStretchMode PictureStretch() const { return FPictureStretch; }
@@ -230,6 +230,8 @@ private:
     // How the walk through a full load's copied cells ended.
     enum class TCellWalk { cwDone, cwGone, cwReshaped };
     TCellWalk SetLoadedCheckBoxes(TDBExGrid* g, bool v);
+    // The column shows another field or template now.
+    void Retargeted();
     db::TField* FField = nullptr;
     std::string FFieldName;
     int FWidth = 50;
@@ -657,10 +659,20 @@ private:
     // How a pass of the full load ended, or that it goes on.
     enum class TLoadOutcome { loGoing, loDone, loStopped, loReshaped };
     TLoadOutcome LoadPass(const rtl::TFreeWatch& alive);
+    // The columns a pass loads: their items, and the count of the
+    // columns' retargets then (a field or a template given to a column).
+    struct TLoadColumns {
+        std::vector<TDBGridColumnItem*> Items;
+        uint64_t Targets = 0;
+    };
     TLoadOutcome LoadState(const rtl::TFreeWatch& alive, const dbexgrid::TDataSetWalkScope& walk,
-                           const std::vector<TDBGridColumnItem*>& columns) const;
+                           const TLoadColumns& columns) const;
+    bool ColumnsKept(const TLoadColumns& columns) const;
     void RecountForLoad(const rtl::TFreeWatch& alive);
-    std::vector<TDBGridColumnItem*> ColumnItems() const;
+    TLoadColumns LoadColumns() const;
+    // Counts the changes of what a column shows (its field's name or its
+    // template): a load that sees it change loads again.
+    uint64_t FColumnTargets = 0;
     std::vector<db::TField*> ColumnFields();
     bool LoadHeaders(const rtl::TFreeWatch& alive);
     void LoadRecord(const std::function<TLoadOutcome()>& state, const std::vector<db::TField*>& fields, int row);
@@ -800,15 +812,19 @@ private:
     };
     std::vector<TOuterExport> FInnerExports;
     void RefuseChangedRun();
+    void GiveBackFreedExport() noexcept;
     void ReleaseExportControls(db::TDataSet* ds);
     void RestoreLinkWindow();
     // The data set a run started on (watched: a handler may free it) and
-    // its record count then.
+    // its shape then.
     db::TDataSet* FExportDataSet = nullptr;
     std::unique_ptr<rtl::TFreeWatch> FExportWatch;
     // The run's data set unless a handler freed it; nullptr then.
     db::TDataSet* ExportDataSetLeft() const;
-    int FExportRecords = 0;
+    uint64_t FExportShape = 0;
+    // Whether the run's data set is still the one it started on, open and
+    // of the same records in the same order.
+    bool ExportShapeKept() const;
     int FMustEnableControls = 0;
     int FSelRow = 0;
     db::TBookmark FImportPos;

@@ -85,7 +85,20 @@ void TDBGridColumnItem::SetFieldName(const std::string& value)
         found = g->LinkedDataSet()->FindField(value);
     FFieldName = value;
     FField = found;
+    Retargeted();
     Changed(false);
+}
+
+void TDBGridColumnItem::SetHTMLTemplate(const std::string& v)
+{
+    FHTMLTemplate = v;
+    Retargeted();
+    Changed(false);
+}
+
+void TDBGridColumnItem::Retargeted()
+{
+    if (TDBExGrid* g = Grid()) ++g->FColumnTargets;
 }
 
 db::TField* TDBGridColumnItem::Field()

@@ -158,17 +158,17 @@ bool TDBExGrid::SortByQueryOrder(int aCol)
     if (field.find(' ') != std::string::npos && !OnSetQueryOrder) return false;
     std::string sql = RewriteOrderBy(query->SQL().Text(), field,
                                      ss->Direction() == grid::TSortDirection::sdDescending);
+    // The handler, the close's and the open's handlers may free the query:
+    // the sort stops there.
+    const db::TDataSetWatch queryAlive(query);
     if (OnSetQueryOrder) {
         // A raising handler leaves the query and its sort mark as they were.
         auto keepDirection = rtl::OnScopeExit(giveDirectionBack);
         OnSetQueryOrder(this, sql);
         keepDirection.Dismiss();
-        if (alive.Gone()) return false;
+        if (alive.Gone() || queryAlive.Gone()) return false;
     }
     const std::string oldSql = query->SQL().Text();
-    // The close's and the open's handlers may free the query: the sort
-    // stops there.
-    const db::TDataSetWatch queryAlive(query);
     query->Close();
     if (queryAlive.Gone()) return false;
     // A grid freed by the close's handlers asked for no new order.
@@ -405,14 +405,23 @@ bool TDBExGrid::LoadLookupList(db::TField* field, rtl::TStringList& list)
 bool TDBExGrid::LookupPassReshaped(db::TDataSet* lds, const std::string& resultName, const std::string& keyName,
                                    rtl::TStringList& list, const rtl::TFreeWatch& alive)
 {
-    dbexgrid::TDataSetWalkScope walk(lds);
-    db::TField* result = lds->FindField(resultName);
-    db::TField* key = lds->FindField(keyName);
-    for (lds->First(); !alive.Gone() && walk.Going() && !lds->Eof(); lds->Next()) {
-        list.Add(result ? result->AsString() : std::string());
-        FLookupKeys.push_back(key ? key->AsString() : std::string());
+    const db::TDataSetWatch data(lds);
+    const uint64_t stamp = lds->ShapeStamp();
+    {
+        dbexgrid::TDataSetWalkScope walk(lds);
+        db::TField* result = lds->FindField(resultName);
+        db::TField* key = lds->FindField(keyName);
+        for (lds->First(); !alive.Gone() && walk.Going() && !lds->Eof(); lds->Next()) {
+            list.Add(result ? result->AsString() : std::string());
+            FLookupKeys.push_back(key ? key->AsString() : std::string());
+        }
+        if (alive.Gone() || walk.State() == dbexgrid::TDataSetWalkScope::TState::wsFreed) return false;
     }
-    return !alive.Gone() && walk.State() == dbexgrid::TDataSetWalkScope::TState::wsReshaped;
+    // The way back to the record calls out as well: looked at after it.
+    // A lookup data set freed there leaves the list as read (the caller
+    // finds it gone).
+    if (alive.Gone() || !data.DataSet()) return false;
+    return lds->ShapeStamp() != stamp || !lds->Active();
 }
 
 std::string TDBExGrid::LookupKeyOf(int tag) const

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "gridio/DBExGrid.h"
+#include "gridio/DBExGridShared.h"
 #include "platform/db/DataSetScopes.h"
 #include "platform/gui/Messages.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -967,7 +968,11 @@ void TDBExGrid::ExportNotification(grid::TGridExportState state, int aRow)
     // controls, the grid's updates), also when a handler closed the data set
     // or let go of it on the way.
     if (ending && FExporting) {
+        // A run whose records a handler reshaped on its last row gave
+        // what it made of other records: refused after the run's end.
+        const bool kept = !FPageMode || ExportShapeKept();
         FinishExport(state);
+        if (!kept) throw rtl::Exception(dbexgrid::kReshapedRun);
         return;
     }
     if (!FPageMode) return;
@@ -980,7 +985,7 @@ void TDBExGrid::ExportNotification(grid::TGridExportState state, int aRow)
     case grid::TGridExportState::esExportStart: StartExport(ds); break;
     case grid::TGridExportState::esExportNewRow:
     case grid::TGridExportState::esExportSelRow:
-        if (ds != FExportDataSet || ds->RecordCount() != FExportRecords) RefuseChangedRun();
+        if (!ExportShapeKept()) RefuseChangedRun();
         ExportRow(ds, state, aRow);
         break;
     default: break;
@@ -988,12 +993,18 @@ void TDBExGrid::ExportNotification(grid::TGridExportState state, int aRow)
 }
 
 // A run goes through the records as they were when it started: once a
-// handler closed the data set, or added or deleted records, what it would
-// give (a file, a sum) would be made of other records than the rows; it
-// stops with an error instead.
+// handler closed the data set, or added, deleted, filtered or reordered
+// records, what it would give (a file, a sum) would be made of other records
+// than the rows; it stops with an error instead, before a file is written.
 void TDBExGrid::RefuseChangedRun()
 {
-    if (FExporting) throw rtl::Exception("The data set changed while the grid went through its records");
+    if (FExporting) throw rtl::Exception(dbexgrid::kReshapedRun);
+}
+
+bool TDBExGrid::ExportShapeKept() const
+{
+    const db::TDataSet* ds = ExportDataSetLeft();
+    return ds && ds == LinkedDataSet() && ds->Active() && ds->ShapeStamp() == FExportShape;
 }
 
 db::TDataSet* TDBExGrid::ExportDataSetLeft() const
@@ -1041,7 +1052,7 @@ void TDBExGrid::StartExport(db::TDataSet* ds)
     FOldIsBOF = ds->Bof();
     FExportDataSet = ds;
     FExportWatch = std::make_unique<rtl::TFreeWatch>(ds);
-    FExportRecords = ds->RecordCount();
+    FExportShape = ds->ShapeStamp();
     ds->DisableControls();
     ++FMustEnableControls;
     BeginUpdate();
@@ -1108,11 +1119,27 @@ void TDBExGrid::EndExport(db::TDataSet* ds)
     FExporting = false;
     FSelExport = false;
     FExportRow = -1;
+    // The way back to the record calls out: a handler there may free the
+    // grid or the data set.  The controls go back to a data set that stands.
+    const rtl::TFreeWatch alive(this);
+    const db::TDataSetWatch data(ds);
+    const bool owesControls = FMustEnableControls > 0;
+    const auto going = [&] { return !alive.Gone() && data.DataSet(); };
     {
         // Controls and updates come back however the way back to the old
         // record ends (its AfterScroll may raise; so may an earlier run's).
-        auto updates = rtl::OnScopeExitCallingOut([this] { EndUpdate(); });
-        auto controls = rtl::OnScopeExitCallingOut([this, ds] { ReleaseExportControls(ds); });
+        auto updates = rtl::OnScopeExitCallingOut([this, &alive] {
+            if (!alive.Gone()) EndUpdate();
+        });
+        auto controls = rtl::OnScopeExitCallingOut([this, &alive, &data, owesControls] {
+            db::TDataSet* d = data.DataSet();
+            if (!alive.Gone()) {
+                if (d) ReleaseExportControls(d);
+                else if (FMustEnableControls > 0) --FMustEnableControls;
+            } else if (d && owesControls && d->ControlsDisabled()) {
+                d->EnableControls();
+            }
+        });
         if (!FOldPosition.empty()) {
             const db::TBookmark position = std::move(FOldPosition);
             FOldPosition.clear();
@@ -1120,16 +1147,20 @@ void TDBExGrid::EndExport(db::TDataSet* ds)
                 TRecordMoveKeepsRows keepRows(*this);
                 ds->GotoBookmark(position);
             }
+            if (!going()) return;
             {
                 TNoRowRecount noRecount(*this);
                 controls.Run();
             }
+            if (!going()) return;
             RestoreLinkWindow();
-            if (FOldIsEOF) ds->Next();
-            if (FOldIsBOF) ds->Prior();
+            if (going() && FOldIsEOF) ds->Next();
+            if (going() && FOldIsBOF) ds->Prior();
         }
     }
+    if (!going()) return;
     SyncRowWithRecord();
+    if (alive.Gone()) return;
     if (FOldTopRow >= 0 && FDataSetType == TDataSetType::dtSequenced) {
         TRowMoveKeepsRecord keep(*this);
         SetTopRow(FOldTopRow);
@@ -1170,12 +1201,17 @@ void TDBExGrid::EndFailedExport(db::TDataSet* ds)
     FSelExport = false;
     FExportRow = -1;
     FOldPosition.clear();
+    // Enabling the controls tells the data sources, whose handlers may free
+    // the grid.
+    const rtl::TFreeWatch alive(this);
     {
-        auto updates = rtl::OnScopeExitCallingOut([this] { EndUpdate(); });
+        auto updates = rtl::OnScopeExitCallingOut([this, &alive] {
+            if (!alive.Gone()) EndUpdate();
+        });
         TNoRowRecount noRecount(*this);
         ReleaseExportControls(ds);
     }
-    SyncRowWithRecord();
+    if (!alive.Gone()) SyncRowWithRecord();
 }
 
 void TDBExGrid::ImportNotification(grid::TGridImportState state, int aRow)

@@ -25,8 +25,9 @@ inline std::string Upper(std::string s)
 // freed the data set meanwhile.  A raise of the giving back reaches the
 // caller unless another one is on its way.
 // The scope also sees a handler reshape the data set (close or reopen it,
-// delete, insert or filter records, change its fields): the fields and the
-// counts the walk found before are stale then, and the walk must stop.
+// delete, insert, filter or reorder records, change its fields): the fields
+// and the counts the walk found before are stale then, and the walk must
+// stop.  A value posted in place is no reshape: the walk reads the values.
 class TDataSetWalkScope {
 public:
     explicit TDataSetWalkScope(db::TDataSet* ds) : FQuiet(ds), FBack(ds), FStamp(ds->ShapeStamp()) {}
@@ -56,10 +57,10 @@ private:
 // A walk that a handler reshapes is begun again, this many times in all.
 constexpr int kWalkPasses = 4;
 
+// What a walk that cannot go on over reshaped records raises.
+inline constexpr const char* kReshapedRun = "The data set changed while the grid went through its records";
+
 // A data set reshaped during every pass of a walk.
-[[noreturn]] inline void RaiseReshapedEveryPass()
-{
-    throw rtl::Exception("The data set changed while the grid went through its records");
-}
+[[noreturn]] inline void RaiseReshapedEveryPass() { throw rtl::Exception(kReshapedRun); }
 
 } // namespace gridio::dbexgrid

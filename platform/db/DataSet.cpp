@@ -156,6 +156,7 @@ void TField::SetVisible(bool value)
 {
     if (value == FVisible) return;
     FVisible = value;
+    if (FDataSet) FDataSet->Reshaped();
     PropertyChanged(true);
 }
 
@@ -280,7 +281,7 @@ void TDataSet::RecordsReplaced()
 {
     FGeneration = NextGeneration();
     ++FDataStamp;
-    ++FShapeStamp;
+    Reshaped();
 }
 
 TDataSet::~TDataSet()
@@ -366,6 +367,7 @@ void TDataSet::CloseSteps()
     FCurrent = -1;
     FActiveOverride = -1;
     FBof = FEof = true;
+    Reshaped();
     DataEvent(TDataEvent::deUpdateState);
     DataEvent(TDataEvent::deDataSetChange);
     ClearFields();
@@ -457,6 +459,7 @@ void TDataSet::MoveField(TField* field, int newIndex)
     list.erase(list.begin() + old);
     list.insert(list.begin() + newIndex, std::move(item));
     for (int i = 0; i < n; ++i) list[i]->FIndex = i;
+    Reshaped();
     if (Active()) DataEvent(TDataEvent::deLayoutChange);
 }
 
@@ -778,14 +781,9 @@ void TDataSet::EnableControls()
 {
     if (FDisableCount == 0) return;
     if (--FDisableCount > 0) return;
-    if (FDisableState != FState) {
-        FReportingMissed = true;
-        DataEvent(TDataEvent::deUpdateState);
-    }
-    if (Active() && (FEventsMissed || FDisableState != FState)) {
-        FReportingMissed = true;
+    if (FDisableState != FState) DataEvent(TDataEvent::deUpdateState);
+    if (Active() && (FEventsMissed || FDisableState != FState))
         DataEvent(FLayoutMissed ? TDataEvent::deLayoutChange : TDataEvent::deDataSetChange);
-    }
 }
 
 namespace {
@@ -956,14 +954,13 @@ void TDataSet::DataChanged(int newCurrentIndex)
 {
     if (!Active()) return;
     SetCurrentIndex(newCurrentIndex);
+    Reshaped();
     DataEvent(TDataEvent::deDataSetChange);
 }
 
 void TDataSet::DataEvent(TDataEvent event, TField* field)
 {
     ++FDataStamp;
-    // The report of missed changes is no change of its own.
-    if (event != TDataEvent::deDataSetScroll && !std::exchange(FReportingMissed, false)) ++FShapeStamp;
     if (FDisableCount > 0) {
         // Only the fact is kept; EnableControls reports it once.
         if (event != TDataEvent::deUpdateState) FEventsMissed = true;

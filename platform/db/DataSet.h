@@ -347,9 +347,14 @@ public:
     void DisableControls();
     void EnableControls();
     bool ControlsDisabled() const { return FDisableCount > 0; }
-    // Counts the changes of the records, the fields and the state, not the
-    // cursor's moves: a walk that sees it change knows that the fields and
-    // the records it found before may be gone.
+    // Counts the changes of which records a walk from the first visits and
+    // in what order, and of which fields there are: open, close, refresh,
+    // insert, append, delete, a filter or an order set, a field shown,
+    // hidden or moved, a post that moves its record under the order or the
+    // filter.  A walk that sees it unchanged may rely on its fields and on
+    // the records it has not reached yet; the values of a record (a post
+    // that leaves it where it was), a field's label or format, the state
+    // and the cursor are not counted: the walk reads them as it goes.
     uint64_t ShapeStamp() const { return FShapeStamp; }
 
     // What controls ask of a data set: whether records may be edited,
@@ -522,6 +527,8 @@ protected:
     // The records were read anew or replaced: every bookmark taken before
     // names none of them (record keys start again from the beginning).
     void RecordsReplaced();
+    // The records a walk visits, their order or the fields changed.
+    void Reshaped() { ++FShapeStamp; }
 
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
 
@@ -692,7 +699,6 @@ private:
     // of the cursor comes with one), so that the index knows it is stale.
     uint64_t FDataStamp = 0;
     uint64_t FShapeStamp = 0;
-    bool FReportingMissed = false;
     // The value of field in record recordIndex: the edit buffer for the
     // record being edited, the calculation for calculated and lookup fields.
     TFieldValue ValueOf(int recordIndex, const TField* field) const;

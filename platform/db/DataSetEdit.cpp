@@ -462,6 +462,7 @@ void TDataSet::StartInsert(bool atEnd)
     FModified = false;
     SetCurrentIndex(index);
     if (atEnd) FEof = true;
+    Reshaped();
     DataEvent(TDataEvent::deUpdateState);
     DataEvent(TDataEvent::deDataSetChange);
     Fire(OnNewRecord);
@@ -500,10 +501,14 @@ void TDataSet::PostSteps()
         if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert) return;
     }
     // A failing store leaves the data set editing, values kept.
+    const int before = FCurrent, count = InternalRecordCount();
     int index = InternalPost(FCurrent, FEditBuffer);
     FState = TDataSetState::dsBrowse;
     FEditBuffer.clear();
     FModified = false;
+    // Kept at its place under the order and the filter, the record changed
+    // in place; moved or filtered out, the walks see other records ahead.
+    if (index != before || InternalRecordCount() != count) Reshaped();
     SetCurrentIndex(index);
     DataEvent(TDataEvent::deUpdateState);
     DataEvent(TDataEvent::deDataSetChange);
@@ -534,6 +539,7 @@ void TDataSet::CancelSteps()
     if (inserted) {
         InternalDelete(FCurrent);
         SetCurrentIndex(FCurrent);
+        Reshaped();
     }
     DataEvent(TDataEvent::deUpdateState);
     DataEvent(TDataEvent::deDataSetChange);
@@ -580,6 +586,7 @@ void TDataSet::DeleteSteps()
     SetCurrentIndex(index);
     InternalDelete(index);
     SetCurrentIndex(index);
+    Reshaped();
     DataEvent(TDataEvent::deDataSetChange);
     Fire(AfterDelete);
 }
@@ -625,6 +632,7 @@ void TDataSet::DeleteRecordsSteps(const std::vector<TBookmark>& bookmarks, int& 
     if (at.empty()) return;
     InternalDeleteRecords(at);
     SetCurrentIndex(at.front());
+    Reshaped();
     DataEvent(TDataEvent::deDataSetChange);
     deleted = static_cast<int>(at.size());
     for (std::size_t i = 0; i < at.size(); ++i) Fire(AfterDelete);
@@ -673,6 +681,7 @@ void TDataSet::AbandonEdit()
         FModified = false;
         InternalDelete(FCurrent);
         SetCurrentIndex(FCurrent);
+        Reshaped();
         DataEvent(TDataEvent::deUpdateState);
         DataEvent(TDataEvent::deDataSetChange);
     }

@@ -35,6 +35,30 @@ private:
     rtl::TFreeWatch FAlive;
 };
 
+// A field held across a call out.  Closing or reopening its data set frees
+// the fields it made, so the field is taken again by its name once the data
+// set was reshaped: nullptr once the data set is gone or has no such field.
+class TFieldWatch {
+public:
+    explicit TFieldWatch(TField* field)
+        : FField(field), FName(field ? field->FieldName() : std::string()),
+          FData(field ? field->DataSet() : nullptr), FStamp(field && field->DataSet() ? field->DataSet()->ShapeStamp() : 0)
+    {
+    }
+    TField* Field() const
+    {
+        TDataSet* ds = FData.DataSet();
+        if (!FField || !ds) return nullptr;
+        return ds->ShapeStamp() == FStamp ? FField : ds->FindField(FName);
+    }
+
+private:
+    TField* FField;
+    std::string FName;
+    TDataSetWatch FData;
+    uint64_t FStamp;
+};
+
 class TControlsDisabledScope {
 public:
     explicit TControlsDisabledScope(TDataSet* dataSet) : FWatch(dataSet) { dataSet->DisableControls(); }

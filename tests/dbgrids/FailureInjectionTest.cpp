@@ -538,6 +538,74 @@ TEST(DataGridFailureInjection, ASortOrSearchWhoseHandlerFreesAnObjectStopsThere)
         }
 }
 
+// A title click whose handler (the sort's, or a data source's notice of the
+// index switch) reopens the data set, which makes its fields anew, or frees
+// the grid: the click's report gets the field of that name the data set
+// holds then, and a freed grid reports nothing.
+template <class Rig>
+void ClickTitleAndExpectTheLiveField(Rig& r, int col, const int& acts, bool freesGrid)
+{
+    std::string seen = "(no report)";
+    bool live = false;
+    db::TDataSet* data = r.data;
+    r.grid->OnTitleBtnClick = [&seen, &live, data](rtl::TObject*, int, db::TField* f) {
+        seen = f ? f->FieldName() : "(none)";
+        live = f == data->FindField("Name");
+    };
+    r.grid->SetTitleButtons(true);
+    EXPECT_NO_THROW(tectest::ClickCellWhileThere(r.grid, col, 0));
+    gui::Application->ProcessMessages();
+    EXPECT_GE(acts, 1) << "the handler was not called";
+    if (freesGrid) {
+        EXPECT_EQ(seen, "(no report)");
+    } else {
+        EXPECT_EQ(seen, "Name");
+        EXPECT_TRUE(live);
+    }
+    EXPECT_EQ(data->ControlsDisabled(), 0);
+    r.form.GetFormImage();
+}
+
+TEST(DataGridFailureInjection, ATitleClickWhoseHandlerReopensOrFreesReportsTheLiveField)
+{
+    const auto reopen = [](db::TDataSet* d) {
+        d->Close();
+        d->Open();
+    };
+    for (const char* event : {"OnUserSort", "OnGetSortFieldName"}) {
+        SCOPED_TRACE(std::string("sorting grid, ") + event + " reopens");
+        SortRig r;
+        int acts = 0;
+        const auto act = [&r, &acts, reopen] {
+            if (acts++ == 0) reopen(r.data);
+        };
+        if (std::string(event) == "OnUserSort")
+            r.grid->OnUserSort = [act](TUxDBSortGrid*, TSortFields&, const std::string&, bool& ok) {
+                act();
+                ok = true;
+            };
+        else
+            r.grid->OnGetSortFieldName = [act](TUxDBSortGrid*, std::string&) { act(); };
+        ClickTitleAndExpectTheLiveField(r, 2, acts, false);
+    }
+    for (bool freesGrid : {false, true}) {
+        SCOPED_TRACE(freesGrid ? "auto-sorting grid, the index switch's notice frees the grid"
+                               : "auto-sorting grid, the index switch's notice reopens");
+        FreeingRig r;
+        r.data->IndexDefs()->Add("ByName", "Name", "");
+        r.grid->SetAutoSort(true);
+        auto* other = new db::TDataSource(&r.form);
+        other->SetDataSet(r.data);
+        int acts = 0;
+        other->OnDataChange = [&r, &acts, freesGrid, reopen](rtl::TObject*, db::TField*) {
+            if (acts++ > 0) return;
+            if (freesGrid) delete std::exchange(r.grid, nullptr);
+            else reopen(r.data);
+        };
+        ClickTitleAndExpectTheLiveField(r, 1, acts, freesGrid);
+    }
+}
+
 // The probes of the freeing mode cover every event the grid's classes
 // declare: an event added later is run in that mode too.
 TEST(DataGridFailureInjection, TheFreeingProbesCoverEveryDeclaredEvent)

@@ -8,12 +8,17 @@
 // controls enabled) where the run itself does not move it.
 // The same runs with a handler that frees, closes and reopens, deletes a
 // record of or filters the data set (the lookup data set for the lookup
-// list), or adds columns to the grid: nothing freed or stale is touched, the
-// data set's controls are enabled again, and a full load shows the records
-// the data set holds afterwards.
+// list), re-sorts it, or adds columns to the grid or retargets one: nothing
+// freed or stale is touched, the data set's controls are enabled again, a
+// full load shows the records the data set holds afterwards, and a save
+// writes the records of one order or refuses with the earlier file intact.
+// A handler posting a value in place or relabelling a field at every call
+// from the k-th on reshapes nothing: every run goes through.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -25,6 +30,8 @@
 #include "GridEventArms.h"
 #include "GridFreeAtCall.h"
 #include "gridio/DBExGrid.h"
+#include "gridio/DBExGridShared.h"
+#include "gridio/GridFiles.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/SQLiteEditTable.h"
 #include "platform/gui/Forms.h"
@@ -60,8 +67,9 @@ struct TWorld {
     db::TDataSet* Lookup = nullptr;
     db::TDataSource* Source = nullptr;
     TSweptGrid* Grid = nullptr;
+    const std::string SaveFile;  // what the save runs write
 
-    TWorld(TDataKind kind, const std::string& dbFile, bool withLookup = false)
+    TWorld(TDataKind kind, const std::string& dbFile, bool withLookup = false) : SaveFile(dbFile + ".csv")
     {
         Form->SetBounds(0, 0, 520, 360);
         Data = kind == TDataKind::dkQuery ? QueryData(dbFile) : MemoryData(kind == TDataKind::dkUnnumbered);
@@ -135,6 +143,7 @@ void ArmDataHandlers(TWorld& w, const std::function<void()>& hit)
     WrapWithStep(g.OnGetEditText, hit);
     WrapWithStep(g.OnGetHTMLTemplateData, hit);
     WrapWithStep(g.OnInvalidPicture, hit);
+    WrapWithStep(g.OnSetQueryOrder, hit);
     g.OnCellValidateDB = [hit](rtl::TObject*, int, int, std::string&, bool& valid) {
         valid = true;
         hit();
@@ -175,7 +184,19 @@ struct TFreedRun {
     TDataKind Kind = TDataKind::dkMemory;
     bool OnLookup = false;    // the reshapes act on the lookup data set
     bool WithLookup = false;  // the world has a lookup field
+    bool Saves = false;       // the run writes SaveFile
 };
+
+// A save whose rows a handler added or removed refuses with this error.
+constexpr const char* kGridChangedInSave = "The grid changed while it was saved";
+
+// What a save run's file held before it.
+constexpr const char* kEarlierFile = "earlier";
+
+void WriteEarlierFile(const std::string& file)
+{
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << kEarlierFile;
+}
 
 // Steps run one after the other while the grid lives.
 std::function<void(TSweptGrid&, TWorld&)> WhileThere(std::vector<std::function<void(TSweptGrid&, TWorld&)>> steps)
@@ -313,13 +334,22 @@ std::vector<TFreedRun> FreedRuns()
         {"editor chosen for a lookup column", inPage, [](G& g, TWorld&) { g.Resolve(6, 2); }, false,
          TDataKind::dkMemory, false, true},
         {"lookup list read", inPage, [](G& g, TWorld&) { g.Resolve(6, 2); }, false, TDataKind::dkMemory, true, true},
+        {"saved to a CSV file in page mode", [](G&, TWorld& w) { WriteEarlierFile(w.SaveFile); },
+         // Freed inside the data set's BeforeScroll, the move goes on
+         // after the grid gave the record back: the record is not kept.
+         [](G& g, TWorld& w) { gridio::TGridFiles(g).SaveToCSV(w.SaveFile, false); }, false, TDataKind::dkMemory, false,
+         false, true},
     };
 }
 
 struct DBExGridFreedSweep : ::testing::Test {
     const std::string DbFile =
         ::testing::TempDir() + "/dbexgrid-freed-sweep-" + std::to_string(::getpid()) + ".db";
-    void TearDown() override { std::filesystem::remove(DbFile); }
+    void TearDown() override
+    {
+        std::filesystem::remove(DbFile);
+        std::filesystem::remove(DbFile + ".csv");
+    }
 };
 
 // Drives run with every handler freeing the grid at its 1st, 2nd, ... call,
@@ -368,12 +398,15 @@ TEST_F(DBExGridFreedSweep, AHandlerFreeingTheGridAtAnyCallStopsEveryRecordRunAnd
     }
 }
 
-// A handler step that acts once, at the ActAt-th call of a run.
-// InWalk: the step acted inside a walk through the records (the data set's
-// controls disabled).
+// A handler step that acts at the ActAt-th call of a run: once, or (Repeats)
+// at that call and every later one, except inside its own act.
+// InWalk: the step first acted inside a walk through the records (the data
+// set's controls disabled).
 struct TActAtCall {
     int Calls = 0;
     int ActAt = 0;
+    bool Repeats = false;
+    bool Acted = false, Acting = false;
     std::function<void()> Act;
     const db::TDataSet* Data = nullptr;
     bool InWalk = false;
@@ -381,12 +414,18 @@ struct TActAtCall {
     bool InBeforeEdit = false, ActedInBeforeEdit = false;
     void Hit()
     {
-        if (++Calls != ActAt || !Act) return;
-        const std::function<void()> act = std::move(Act);
-        Act = nullptr;
-        InWalk = Data && Data->ControlsDisabled();
-        ActedInBeforeEdit = InBeforeEdit;
+        if (++Calls < ActAt || !Act || Acting || (Acted && !Repeats)) return;
+        if (!Acted) {
+            InWalk = Data && Data->ControlsDisabled();
+            ActedInBeforeEdit = InBeforeEdit;
+        }
+        Acted = true;
+        // A once-acting step may free the data set and this handler with it.
+        const std::function<void()> act = Repeats ? Act : std::move(Act);
+        if (!Repeats) Act = nullptr;
+        Acting = true;
         act();
+        Acting = false;
     }
 };
 
@@ -413,10 +452,13 @@ bool EditOfRemovedRecordRefused(const TActAtCall& counter, const std::exception&
 }
 
 // What a handler does to the run's data set (target: the main or the lookup
-// data set) or to the grid.
+// data set) or to the grid.  Repeats: at every call from the k-th on.
+// Reshapes: it changes the records a walk visits or what a column shows.
 struct TReshape {
     const char* Name;
     void (*Act)(TWorld& w, db::TDataSet*& target);
+    bool Repeats = false;
+    bool Reshapes = true;
 };
 
 bool Browsing(const db::TDataSet* d) { return d && d->Active() && d->State() == db::TDataSetState::dsBrowse; }
@@ -452,6 +494,30 @@ const TReshape kReshapes[] = {
          w.Grid->Columns()->Add();
          w.Grid->Columns()->Add();
      }},
+    {"ReSort",
+     [](TWorld&, db::TDataSet*& d) {
+         // The main data set's order becomes 2 4 1 3 5; the lookup's N Q Y.
+         if (auto* m = dynamic_cast<db::TMemDataSet*>(d); m && Browsing(m))
+             m->SetIndexFieldNames(m->FindField("Flag") ? "Flag;Id" : "Code");
+     }},
+    {"RetargetAColumn", [](TWorld& w, db::TDataSet*&) { w.Grid->Columns()->Items(2)->SetFieldName("Flag"); }},
+    {"PostAValueInPlace",
+     [](TWorld&, db::TDataSet*& d) {
+         // A "seen" mark on the current record, which moves it nowhere.
+         if (!Browsing(d) || !d->CanModify() || (d->Bof() && d->Eof())) return;
+         db::TField* f = d->Fields(1);
+         const std::string text = f->AsString();
+         if (!text.empty() && text.back() == '*') return;
+         d->Edit();
+         f->SetAsString(text + "*");
+         d->Post();
+     },
+     true, false},
+    {"RelabelAField",
+     [](TWorld&, db::TDataSet*& d) {
+         if (d && d->Active()) d->Fields(0)->SetDisplayLabel(d->Fields(0)->DisplayLabel() == "A" ? "B" : "A");
+     },
+     true, false},
 };
 
 // The Id column's texts down the grid, and the Ids the data set holds.
@@ -460,6 +526,48 @@ std::string GridIds(TSweptGrid& g)
     std::string ids;
     for (int r = g.FixedRows(); r < g.RowCount(); ++r) ids += g.Cells(1, r) + " ";
     return ids;
+}
+
+// The texts of the Name column down the grid, and the values of the field
+// it names in the data set.
+std::string GridNames(TSweptGrid& g)
+{
+    std::string names;
+    for (int r = g.FixedRows(); r < g.RowCount(); ++r) names += g.Cells(2, r) + " ";
+    return names;
+}
+
+std::string DataValues(db::TDataSet& d, const std::string& fieldName)
+{
+    std::string values;
+    d.DisableControls();
+    for (d.First(); !d.Eof(); d.Next()) values += d.FieldByName(fieldName)->AsString() + " ";
+    d.EnableControls();
+    return values.empty() ? std::string(" ") : values;
+}
+
+// The Id field (after the indicator's) of each line of a saved file but its
+// header.
+std::string FileIds(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string line, ids;
+    for (bool header = true; std::getline(in, line); header = false) {
+        if (header) continue;
+        std::string id = line.substr(line.find(',') + 1);
+        id = id.substr(0, id.find(','));
+        std::erase(id, '"');
+        ids += std::to_string(std::atoi(id.c_str())) + " ";  // shown as "1.00"
+    }
+    return ids;
+}
+
+std::string FileText(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 std::string DataIds(db::TDataSet& d)
@@ -471,10 +579,29 @@ std::string DataIds(db::TDataSet& d)
     return ids.empty() ? std::string(" ") : ids;
 }
 
+// A save either wrote the records in one order (as they stood when it began,
+// or as a reshape before its walk left them), or refused and left the
+// earlier file as it was.
+void ExpectOneOrderSaved(TWorld& w, const std::string& raised, const std::string& idsBefore, int k)
+{
+    if (!raised.empty()) {
+        EXPECT_EQ(FileText(w.SaveFile), kEarlierFile) << "reshaped at call " << k;
+        return;
+    }
+    const std::string saved = FileIds(w.SaveFile);
+    const std::string after = w.Data && w.Data->Active() ? DataIds(*w.Data) : std::string("gone");
+    EXPECT_TRUE(saved == idsBefore || saved == after)
+        << "reshaped at call " << k << ": saved " << saved << "; before " << idsBefore << "; after " << after;
+}
+
 struct DBExGridReshapedSweep : ::testing::TestWithParam<TReshape> {
     const std::string DbFile =
         ::testing::TempDir() + "/dbexgrid-reshaped-sweep-" + std::to_string(::getpid()) + ".db";
-    void TearDown() override { std::filesystem::remove(DbFile); }
+    void TearDown() override
+    {
+        std::filesystem::remove(DbFile);
+        std::filesystem::remove(DbFile + ".csv");
+    }
 };
 
 // Drives every run with a handler reshaping at its 1st, 2nd, ... call, until
@@ -492,28 +619,43 @@ TEST_P(DBExGridReshapedSweep, AHandlerFreeingOrReshapingTheDataSetAtAnyCallLeave
             TWorld w(run.Kind, DbFile, run.WithLookup);
             TSweptGrid* g = w.Grid;
             run.Prepare(*g, w);
+            const std::string idsBefore = DataIds(*w.Data);
             db::TDataSet** target = run.OnLookup ? &w.Lookup : &w.Data;
             counter.ActAt = k;
+            counter.Repeats = reshape.Repeats;
             counter.Data = w.Data;
             counter.Act = [&w, target, act = reshape.Act] { act(w, *target); };
             const auto hit = [c = &counter] { c->Hit(); };
             for (const TArmRow& row : EveryGridEvent()) row.Arm(*g, hit);
             ArmDataHandlers(w, hit);
             MarkBeforeEdit(*w.Data, counter);
+            std::string raised;
             try {
                 run.Run(*g, w);
             } catch (const std::exception& e) {
-                if (!EditOfRemovedRecordRefused(counter, e))
+                raised = e.what();
+                const bool saveRefused = run.Saves && reshape.Reshapes &&
+                                         (raised == gridio::dbexgrid::kReshapedRun || raised == kGridChangedInSave);
+                if (!EditOfRemovedRecordRefused(counter, e) && !saveRefused)
                     ADD_FAILURE() << "reshaped at call " << k << ": raised " << e.what();
             }
-            if (counter.Act) break;  // the run ended before its k-th call: every call was driven
+            counter.Act = nullptr;  // a repeating step acts no more
+            if (!counter.Acted) break;  // the run ended before its k-th call: every call was driven
             reached = k;
+            if (run.Saves) ExpectOneOrderSaved(w, raised, idsBefore, k);
             for (db::TDataSet* d : {w.Data, w.Lookup})
                 if (d) EXPECT_FALSE(d->ControlsDisabled()) << "reshaped at call " << k;
             // A full load reshaped during its walk shows the records the
             // data set holds (it copies them: later changes are not followed).
-            if (counter.InWalk && w.Data && !g->PageMode() && w.Data->Active())
+            if (counter.InWalk && w.Data && !g->PageMode() && w.Data->Active()) {
                 EXPECT_EQ(GridIds(*g), DataIds(*w.Data)) << "reshaped at call " << k;
+                // The load shows the field its column names now.
+                const gridio::TDBGridColumnItem* item = g->Columns()->Items(2);
+                const std::string named = item->FieldName();
+                if (named == "Flag" && item->HTMLTemplate().empty()) {
+                    EXPECT_EQ(GridNames(*g), DataValues(*w.Data, named)) << "reshaped at call " << k;
+                }
+            }
         }
         EXPECT_GT(reached, 0) << "the run calls no handler";
         EXPECT_LT(reached, kCallGuard);

@@ -433,4 +433,66 @@ TEST(MemDataSet, ObjectFieldsAreWrittenThroughTheirChildren)
     EXPECT_EQ(place->DisplayText(), "(59.9, )");
 }
 
+// The shape stamp moves with what changes which records a walk from the first
+// visits, and in what order, or the fields; a value posted in place, a
+// field's label, an edit left unposted and the cursor's moves leave it.
+TEST(MemDataSet, ShapeStampCountsOnlyWhatReshapesAWalk)
+{
+    using TStep = void (*)(TMemDataSet&);
+    struct TCase {
+        const char* Name;
+        TStep Setup;  // before the stamp is taken; may be null
+        TStep Act;
+        bool Reshapes;
+    };
+    const TStep sortByCatNo = [](TMemDataSet& d) {
+        d.SetIndexFieldNames("CatNo");
+        d.First();
+    };
+    const TCase cases[] = {
+        {"scroll", nullptr, [](TMemDataSet& d) { d.Next(); d.Last(); d.First(); }, false},
+        {"post a value in place", sortByCatNo,
+         [](TMemDataSet& d) {
+             d.Edit();
+             d.FieldByName("DT")->SetAsString("seen");
+             d.Post();
+         },
+         false},
+        {"post that moves the record under the order", sortByCatNo,
+         [](TMemDataSet& d) {
+             d.Edit();
+             d.FieldByName("CatNo")->SetAsInteger(99);
+             d.Post();
+         },
+         true},
+        {"edit cancelled", nullptr, [](TMemDataSet& d) { d.Edit(); d.FieldByName("DT")->SetAsString("x"); d.Cancel(); },
+         false},
+        {"relabel a field", nullptr, [](TMemDataSet& d) { d.FieldByName("DT")->SetDisplayLabel("Date"); }, false},
+        {"format a field", nullptr, [](TMemDataSet& d) { d.FieldByName("Gamma")->SetDisplayFormat("0.0"); }, false},
+        {"insert cancelled", nullptr, [](TMemDataSet& d) { d.Insert(); d.Cancel(); }, true},
+        {"append", nullptr,
+         [](TMemDataSet& d) { d.AppendRecord({int64_t(9), std::string("x"), std::string("x"), 0.0L}); }, true},
+        {"delete", nullptr, [](TMemDataSet& d) { d.Delete(); }, true},
+        {"filter", nullptr,
+         [](TMemDataSet& d) {
+             d.OnFilterRecord = [](TDataSet* ds, bool& accept) { accept = ds->FieldByName("CatNo")->AsInteger() != 2; };
+             d.SetFiltered(true);
+         },
+         true},
+        {"re-sort", nullptr, [](TMemDataSet& d) { d.SetIndexFieldNames("Type;CatNo"); }, true},
+        {"refresh", nullptr, [](TMemDataSet& d) { d.Refresh(); }, true},
+        {"close and open", nullptr, [](TMemDataSet& d) { d.Close(); d.Open(); }, true},
+        {"hide a field", nullptr, [](TMemDataSet& d) { d.FieldByName("DT")->SetVisible(false); }, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto d = MakeRows();
+        d->Open();
+        if (c.Setup) c.Setup(*d);
+        const uint64_t before = d->ShapeStamp();
+        c.Act(*d);
+        EXPECT_EQ(d->ShapeStamp() != before, c.Reshapes);
+    }
+}
+
 } // namespace data_set_test
