@@ -477,6 +477,42 @@ TEST_F(StoppedFixture, AMoveTakesOutExactlyTheCellsItDragged)
     }
 }
 
+// A move inside one grid that gives every text back (its own texts did not
+// land) leaves the grid as it was, and so do Undo and Redo of all its
+// steps: the give-backs are in the history after the paste's writes.
+TEST_F(StoppedFixture, TextsGivenBackAfterAMoveStayThroughUndoAndRedo)
+{
+    Form.Show();
+    const TCase cases[] = {
+        {"column onto its own last row at the grid's end", false, false, false, false, false, -1, -1, {1, 6, 1, 8}, {}, 6, 1, 8, false, true},
+        {"column one row down at the grid's end", false, false, false, false, false, -1, -1, {1, 6, 1, 8}, {}, 6, 1, 7, false, true},
+        {"row of three one column right, the far column refused", false, false, false, false, false, -1, -1, {1, 1, 3, 1}, {}, 1, 2, 1, false, false, false, 4},
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.Name);
+        TExStringGrid* g = NewGrid(5, 9);
+        Prepare(*g, k, {0, 0, 290, 400});
+        g->Navigation()->SetAllowClipboardRowGrow(!k.NoGrow);
+        g->Navigation()->SetAllowClipboardColGrow(!k.NoGrow);
+        Fill(*g, "t");
+        Refuse(*g, k);
+        auto* undo = new gridbase::ZAdiZaviDuraRavi(&Form);
+        g->SetUndoRedo(undo);
+        const std::string before = Whole(*g, {}, "t");
+        g->SetSelection(k.Sel);
+        MouseDrag(*g, *g, k.Sel.Left, k.PressRow, k.DropCol, k.DropRow);
+        EXPECT_EQ(Whole(*g, {}, "t"), before);
+        EXPECT_TRUE(undo->CanUndo());
+        while (undo->CanUndo()) undo->Undo();
+        EXPECT_EQ(Whole(*g, {}, "t"), before);
+        while (undo->CanRedo()) undo->Redo();
+        EXPECT_EQ(Whole(*g, {}, "t"), before);
+        g->SetUndoRedo(nullptr);
+        delete undo;
+        delete g;
+    }
+}
+
 // Rows apart moved to another grid whose drop handler reshapes the source:
 // the move removes the rows it dragged, by name, wherever they stand now.
 TEST_F(StoppedFixture, RowsApartAreRemovedByNameAfterTheSourceWasReshaped)
