@@ -1432,8 +1432,10 @@ protected:
     // mergeElsewhere gets the fields of merges whose text goes at another.
     std::string DragText(TTextCells& mergeElsewhere);
     int OleDragSelection(gridbase::TDragInput* input, TTextCells& mergeElsewhere);
-    bool TakeOutDraggedBlock(const TDraggedBlock& block, const TDropReceipt& receipt,
+    bool TakeOutDraggedBlock(const TDraggedBlock& block, TDropReceipt& receipt,
                              const TTextCells& mergeElsewhere);
+    void GiveBackOverwrittenCells(const TDraggedBlockPlace& d, TTextCells& written);
+    void GiveBackCell(TNamedCell cell, const std::string& was);
     void RemoveDraggedRows(const TDraggedBlock& block, const std::vector<std::size_t>& lines);
     std::vector<std::size_t> ClearAroundDroppedCells(const TDraggedBlockPlace& d, const TDropReceipt& receipt,
                                                      const TTextCells& mergeElsewhere, bool removeRows);

@@ -7,8 +7,11 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "grid/ExGrid.h"
+#include "grid/ExGridRunScopes.h"
 #include "gridbase/ExObj.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/rtl/Destruction.h"
@@ -673,13 +676,15 @@ std::optional<int> TExStringGrid::OleDragBlock(int x, int y)
 // A move takes out, where they stand now, the dragged cells that landed
 // (all, when no grid of this program took the text); false when a handler
 // freed the grid.
-bool TExStringGrid::TakeOutDraggedBlock(const TDraggedBlock& block, const TDropReceipt& receipt,
+bool TExStringGrid::TakeOutDraggedBlock(const TDraggedBlock& block, TDropReceipt& receipt,
                                         const TTextCells& mergeElsewhere)
 {
     const rtl::TFreeWatch self(this);
     const std::optional<TDraggedBlock::TPlace> d = block.Find();
     const bool removeRows = FDragDropSettings->OleRemoveRows() && Options().Contains(gui::TGridOption::goRowSelect);
     if (!d || (!removeRows && FDragDropSettings->OleCopyAlways())) return true;
+    if (receipt.Into == this) GiveBackOverwrittenCells(*d, receipt.Written);
+    if (self.Gone()) return false;
     const auto [top, bottom] = std::minmax_element(d->Rows.begin(), d->Rows.end());
     FDropSelection = {DisplColIndex(d->RealCols.front()), *top, DisplColIndex(d->RealCols.back()), *bottom};
     const std::vector<std::size_t> whole = ClearAroundDroppedCells(*d, receipt, mergeElsewhere, removeRows);
@@ -688,6 +693,65 @@ bool TExStringGrid::TakeOutDraggedBlock(const TDraggedBlock& block, const TDropR
     if (self.Gone()) return false;
     Invalidate();
     return true;
+}
+
+namespace {
+std::uint64_t FieldKey(std::size_t line, int field)
+{
+    return (std::uint64_t{line} << 32) | static_cast<std::uint32_t>(field);
+}
+std::uint64_t CellKey(TNamedCell cell)
+{
+    return (std::uint64_t{cell.Row} << 32) | static_cast<std::uint32_t>(cell.RealCol);
+}
+} // namespace
+
+// A move inside one grid loses no text: a dragged cell the drop wrote over
+// while its own field did not land (refused, or past the grid's end) gets
+// back what it held.  The field written there then has not landed, so its
+// own dragged cell keeps it; where the drop wrote over that cell too, it is
+// given back in turn, until none is left (the chain follows the move's
+// shift and ends at the block's edge).  The fields given back are withdrawn
+// from written; the history records the give-backs as one step after the
+// paste's.
+void TExStringGrid::GiveBackOverwrittenCells(const TDraggedBlockPlace& d, TTextCells& written)
+{
+    std::unordered_map<std::uint64_t, TNamedCell> ownCell;  // (line, field) -> its dragged cell
+    std::vector<TNamedCell> pending;
+    for (std::size_t i = 0; i < d.Names.size(); ++i)
+        for (std::size_t k = 0; k < d.RealCols.size(); ++k) {
+            const TNamedCell cell{d.Names[i], d.RealCols[k]};
+            ownCell.emplace(FieldKey(i, d.Fields[k]), cell);
+            if (written.Wrote(cell) && !written.Has(i, d.Fields[k])) pending.push_back(cell);
+        }
+    if (pending.empty()) return;
+    const rtl::TFreeWatch self(this);
+    const auto sequence = UndoSequence(UndoRedo());
+    std::unordered_set<std::uint64_t> given;
+    while (!pending.empty() && !self.Gone()) {
+        const TNamedCell cell = pending.back();
+        pending.pop_back();
+        const TOverwritten* over = written.At(cell);
+        if (!over || !given.insert(CellKey(cell)).second) continue;
+        const std::size_t line = over->Line;
+        const int field = over->Field;
+        GiveBackCell(cell, over->Was);
+        written.Withdraw(line, field);
+        const auto own = ownCell.find(FieldKey(line, field));
+        if (own != ownCell.end() && written.Wrote(own->second)) pending.push_back(own->second);
+    }
+}
+
+// Writes a cell's earlier value back where the cell stands now, as the
+// paste wrote it (history and check boxes alike); a cell in a column a
+// handler hid, or in a row gone, is left.
+void TExStringGrid::GiveBackCell(TNamedCell cell, const std::string& was)
+{
+    if (cell.RealCol < 0 || cell.RealCol >= AllColCount() || IsHiddenColumn(cell.RealCol)) return;
+    const int col = DisplColIndex(cell.RealCol);
+    const int row = UndoRowOf(cell.Row);
+    if (row == kUndoRowHidden) PasteHiddenCellText(col, cell.Row, was);
+    else if (row >= 0) PasteCellText(col, row, was);
 }
 
 // The dragged rows of the given lines go, found again by name: a run of

@@ -2,12 +2,13 @@
 #include "grid/TextCells.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace grid {
 
 void TTextCells::Add(std::size_t line, int field)
 {
-    if (Has(line, field)) return;
+    if (InRuns(line, field)) return;
     if (line >= FLines.size()) FLines.resize(line + 1);
     std::vector<TRun>& runs = FLines[line];
     ++FCount;
@@ -29,17 +30,32 @@ void TTextCells::Add(std::size_t line, int field)
     runs.insert(next, {field, field});
 }
 
-void TTextCells::Add(std::size_t line, int field, TNamedCell at)
+void TTextCells::Add(std::size_t line, int field, TNamedCell at, std::string was)
 {
     Add(line, field);
     if (at.Row == 0 || at.RealCol < 0) return;  // no cell to name
-    FCells.insert(Key(at));
+    FCells.try_emplace(Key(at), TOverwritten{line, field, std::move(was)});
     FRows.insert(at.Row);
 }
 
-bool TTextCells::Wrote(TNamedCell at) const { return FCells.count(Key(at)) > 0; }
+const TOverwritten* TTextCells::At(TNamedCell at) const
+{
+    const auto it = FCells.find(Key(at));
+    return it == FCells.end() ? nullptr : &it->second;
+}
+
+void TTextCells::Withdraw(std::size_t line, int field)
+{
+    if (Has(line, field)) FWithdrawn.insert((std::uint64_t{line} << 32) | static_cast<std::uint32_t>(field));
+}
 
 bool TTextCells::Has(std::size_t line, int field) const
+{
+    return InRuns(line, field) &&
+           (FWithdrawn.empty() || !FWithdrawn.count((std::uint64_t{line} << 32) | static_cast<std::uint32_t>(field)));
+}
+
+bool TTextCells::InRuns(std::size_t line, int field) const
 {
     if (line >= FLines.size()) return false;
     const std::vector<TRun>& runs = FLines[line];

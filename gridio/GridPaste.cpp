@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 #include <cstdint>
@@ -1038,6 +1039,8 @@ private:
     std::optional<TPasteColumns> FColumns;
     unsigned FLineName = 0;  // the name of the line's row (0: taken by place)
     std::size_t FPos = 0;    // where the next line starts in the text
+    // The merges a field went to, by their base's row name and real column.
+    std::unordered_set<std::uint64_t> FMergesWritten;
 
     int RowLimit() const { return FClip.PasteRowLimit(); }
     void PlanRows();
@@ -1052,9 +1055,13 @@ private:
     int RowNow();
     void Write(int col, int at, std::string& value);
     void KeepPastedText(const std::string& value);
-    // cell: where the field went (none for a field taken without a write).
-    void NoteWritten(grid::TNamedCell cell = {0, -1});
+    // cell: where the field went (none for a field taken without a write);
+    // was: what that cell held before.
+    void NoteWritten(grid::TNamedCell cell = {0, -1}, std::string was = {});
     grid::TNamedCell Named(int col, int at);
+    std::string HeldBefore(grid::TNamedCell cell, int at);
+    bool MergeTaken(int col, int at);
+    void NoteMergeWritten(int col, int at);
     void AfterLine(bool follows);
 };
 
@@ -1187,9 +1194,36 @@ void TGridClipboard::TTextPaste::WriteWhereAimed(std::string& value)
     int baseCol = 0, baseRow = 0;
     if (value.empty() && !FGrid.ResolveBaseCell(FGrid.DisplayToRealCol(col), at, baseCol, baseRow))
         return NoteWritten();
+    if (MergeTaken(col, at)) return;
     if (!FClip.Fires(col, at, value)) return;
     if (Aimed(col, at)) Write(col, at, value);
     else StopIfColumnOutOfView();
+}
+
+// A merge takes the first field of the paste that reaches it (its base's,
+// when the block covers the base): a later field aimed at any of its cells
+// is not written, and a drop's source keeps it.
+bool TGridClipboard::TTextPaste::MergeTaken(int col, int at)
+{
+    if (at < 0) return false;
+    const int rc = FGrid.DisplayToRealCol(col);
+    if (rc < 0 || !FGrid.IsMergedCell(rc, at)) return false;
+    int baseCol = rc, baseRow = at;
+    FGrid.ResolveBaseCell(rc, at, baseCol, baseRow);
+    const std::uint64_t base = (std::uint64_t{static_cast<gridbase::TBaseGrid&>(FGrid).UndoRowName(baseRow)} << 32) |
+                               static_cast<std::uint32_t>(baseCol);
+    return FMergesWritten.count(base) > 0;
+}
+
+void TGridClipboard::TTextPaste::NoteMergeWritten(int col, int at)
+{
+    if (at < 0) return;
+    const int rc = FGrid.DisplayToRealCol(col);
+    if (rc < 0 || !FGrid.IsMergedCell(rc, at)) return;
+    int baseCol = rc, baseRow = at;
+    FGrid.ResolveBaseCell(rc, at, baseCol, baseRow);
+    FMergesWritten.insert((std::uint64_t{static_cast<gridbase::TBaseGrid&>(FGrid).UndoRowName(baseRow)} << 32) |
+                          static_cast<std::uint32_t>(baseCol));
 }
 
 // A value whose row a handler took out of view waits in that row, unless
@@ -1226,8 +1260,12 @@ int TGridClipboard::TTextPaste::RowNow()
 void TGridClipboard::TTextPaste::Write(int col, int at, std::string& value)
 {
     FClip.CheckPlaces();
-    // The cell is named before its change handler may move it.
+    if (MergeTaken(col, at)) return;
+    // The cell is named, and what it holds kept, before its change handler
+    // may move it.
     const grid::TNamedCell cell = FClip.FWritten ? Named(col, at) : grid::TNamedCell{0, -1};
+    std::string was = FClip.FWritten ? HeldBefore(cell, at) : std::string();
+    NoteMergeWritten(col, at);
     if (at == gridbase::TBaseGrid::kUndoRowHidden) {
         FGrid.PasteHiddenCellText(col, FLineName, value);
     } else {
@@ -1235,7 +1273,7 @@ void TGridClipboard::TTextPaste::Write(int col, int at, std::string& value)
         FLastRow = std::max(FLastRow, at);
     }
     FClip.StopIfGone();  // a change handler freed the grid
-    NoteWritten(cell);
+    NoteWritten(cell, std::move(was));
     FStored = true;
     FLastCol = std::max(FLastCol, col);
     KeepPastedText(value);
@@ -1243,18 +1281,35 @@ void TGridClipboard::TTextPaste::Write(int col, int at, std::string& value)
 
 // A drop's paste names the field it wrote (or took), by the text's line,
 // and the cell it went to.
-void TGridClipboard::TTextPaste::NoteWritten(grid::TNamedCell cell)
+void TGridClipboard::TTextPaste::NoteWritten(grid::TNamedCell cell, std::string was)
 {
-    if (FClip.FWritten) FClip.FWritten->Add(FLine, FC - FCol, cell);
+    if (FClip.FWritten) FClip.FWritten->Add(FLine, FC - FCol, cell, std::move(was));
 }
 
 // The cell at display column col of row at (kUndoRowHidden: the line's
-// hidden row), by its row's name and its real column.
+// hidden row), by its row's name and its real column; a merged cell by its
+// merge's base, which takes the text.
 grid::TNamedCell TGridClipboard::TTextPaste::Named(int col, int at)
 {
     gridbase::TBaseGrid& base = FGrid;
-    const unsigned row = at == gridbase::TBaseGrid::kUndoRowHidden ? FLineName : base.UndoRowName(at);
-    return {row, FGrid.DisplayToRealCol(col)};
+    const int rc = FGrid.DisplayToRealCol(col);
+    if (at == gridbase::TBaseGrid::kUndoRowHidden) return {FLineName, rc};
+    int baseCol = rc, baseRow = at;
+    if (rc >= 0) FGrid.ResolveBaseCell(rc, at, baseCol, baseRow);
+    return {base.UndoRowName(baseRow), baseCol};
+}
+
+// What the named cell of a shown row holds before the paste writes it, as
+// the paste would write it back: a check box's state as its check text.
+std::string TGridClipboard::TTextPaste::HeldBefore(grid::TNamedCell cell, int at)
+{
+    if (at < 0 || cell.RealCol < 0) return {};
+    const int row = static_cast<gridbase::TBaseGrid&>(FGrid).UndoRowOf(cell.Row);
+    if (row < 0) return {};
+    if (FGrid.HasCheckBox(cell.RealCol, row))
+        if (const grid::TCellGraphic* box = FGrid.GetCellGraphic(cell.RealCol, row))
+            return box->CellBoolean() ? FGrid.CheckTrue() : FGrid.CheckFalse();
+    return FGrid.StoredCellText(cell.RealCol, row);
 }
 
 // The first two lines' first two fields, for a fill that follows.

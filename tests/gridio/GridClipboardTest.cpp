@@ -445,6 +445,47 @@ TEST_F(ClipFixture, InsertingPasteWithEmptyLinesKeepsTheOldRowsBelow)
     }
 }
 
+// A merge takes the first field of a paste that reaches it (its base's,
+// when the block covers the base); a later field aimed at one of its cells
+// is not written, and no before-paste handler is asked about it.  Its
+// covered cells keep their own texts.
+TEST_F(ClipFixture, AMergeTakesTheFirstPastedFieldThatReachesIt)
+{
+    struct Case {
+        const char* name;
+        int col, row;      // where the block goes
+        const char* text;
+        const char* merged;  // the merge's text afterwards
+        const char* asked;   // the values the before-paste handler saw
+    };
+    // The merge covers (2..3, 2..3).
+    const Case cases[] = {
+        {"block over the whole merge", 2, 2, "a\tb\r\nc\td\r\n", "a", "a|"},
+        {"block from its covered column", 3, 2, "a\tb\r\nc\td\r\n", "a", "a|b|d|"},
+        {"block from its covered row", 2, 3, "a\tb\r\nc\td\r\n", "a", "a|c|d|"},
+        {"block from above it", 2, 1, "x\ty\r\na\tb\r\nc\td\r\n", "a", "x|y|a|"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        G->Clear();
+        G->SetColCount(6);
+        G->SetRowCount(6);
+        for (int r = 1; r < 6; ++r)
+            for (int col = 1; col < 6; ++col) G->SetCells(col, r, "o" + std::to_string(col) + std::to_string(r));
+        G->MergeCells(2, 2, 2, 2);
+        G->SetCells(2, 2, "m");
+        std::string asked;
+        G->OnClipboardBeforePasteCell = [&](rtl::TObject*, int, int, std::string& v, bool&) { asked += v + "|"; };
+        int lines = 0, fields = 0;
+        G->PasteTextAtCell(c.col, c.row, lines, fields, c.text);
+        G->OnClipboardBeforePasteCell = nullptr;
+        EXPECT_EQ(G->Cells(2, 2), c.merged);
+        EXPECT_EQ(asked, c.asked);
+        G->SplitCells(2, 2);
+        EXPECT_EQ(G->Cells(3, 2) + "|" + G->Cells(2, 3) + "|" + G->Cells(3, 3), "o32|o23|o33");
+    }
+}
+
 TEST_F(ClipFixture, PasteTextAndGrowth)
 {
     struct Case {

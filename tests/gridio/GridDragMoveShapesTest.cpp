@@ -2,14 +2,19 @@
 // hidden column or a hidden row, a row block, rows selected apart from each
 // other; inside one grid and to another; with the rows removed or cleared;
 // onto a target that refuses some or all of its cells; with a cell of
-// several lines, and with a merge.  Both grids are checked whole against a
-// plain model afterwards: every cell that was not dragged keeps its text
-// (hidden ones too), every dragged cell the target wrote leaves the source
-// exactly once, and one it refused stays.
+// several lines, and with a merge in the block or under the drop.  Both
+// grids are checked whole against a plain model afterwards: every cell that
+// was not dragged keeps its text (hidden ones too), every dragged cell the
+// target wrote leaves the source exactly once, and one it refused stays.
+// Inside one grid no text is lost: a dragged cell the drop wrote over while
+// its own text did not land gets that text back, and the text written
+// there stays in its own cell (in a chain along the move).  A merge takes
+// the first field that reaches it; the others stay in the source.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -36,12 +41,32 @@ struct TModel {
     };
     std::vector<TRow> Rows;
     std::vector<bool> HiddenCols;
-    std::set<std::pair<int, int>> Written;  // (row id, real column) the drop wrote
+    // (row id, real column) the drop wrote (a merge by its base): the
+    // field that went there, and what the cell held before.
+    struct TWrite {
+        std::size_t Line, Field;
+        std::string Was;
+    };
+    std::map<std::pair<int, int>, TWrite> Written;
     // (row id, real column) of merges' covered cells: a drag carries them
     // empty, and a move keeps their own texts.
     std::set<std::pair<int, int>> Covered;
+    // Each covered cell's merge base, and the bases.
+    std::map<std::pair<int, int>, std::pair<int, int>> BaseOf;
+    std::set<std::pair<int, int>> Bases;
     int NextId = 1000;                      // the name of the next row a drop inserts
 
+    void Merge(int id, int left, int right, std::vector<int> ids)
+    {
+        Bases.insert({id, left});
+        for (int r : ids)
+            for (int c = left; c <= right; ++c)
+                if (r != id || c != left) {
+                    Covered.insert({r, c});
+                    BaseOf[{r, c}] = {id, left};
+                }
+    }
+    std::string& Cell(std::pair<int, int> at) { return Rows[Find(at.first)].Cells[static_cast<std::size_t>(at.second)]; }
     std::vector<int> ShownCols() const
     {
         std::vector<int> v;
@@ -131,6 +156,7 @@ struct TCase {
     bool ByCanEdit = false;   // refused by the can-edit handler (else the before-paste one)
     bool MultiLine = false;   // the block's first cell holds two lines
     gui::TRect Merge{0, 0, -1, -1};  // a merge of the source, inside the block
+    gui::TRect TargetMerge{0, 0, -1, -1};  // a merge of the target, under the drop
 };
 
 constexpr int kEveryCol = 100;
@@ -162,7 +188,8 @@ std::vector<std::vector<std::pair<int, int>>> Dragged(const TModel& m, const TCa
 
 // The drop writes the dragged texts from (col, row) of the target, into new
 // rows with OleInsertRows; what lies past the target's last row or column
-// does not land.
+// does not land.  A merge takes the first field that reaches it; an empty
+// field onto a covered cell leaves the merge alone and counts as landed.
 TLanded Drop(TModel& to, const TModel& from, const std::vector<std::vector<std::pair<int, int>>>& cells,
              const TCase& k)
 {
@@ -183,19 +210,55 @@ TLanded Drop(TModel& to, const TModel& from, const std::vector<std::vector<std::
                                         std::vector<std::string>(to.HiddenCols.size(), "")});
     }
     const std::vector<int> shown = to.ShownCols();
+    std::set<std::pair<int, int>> mergesTaken;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const std::size_t at = to.AtDisplayRow(k.DropRow + static_cast<int>(i));
         if (at >= to.Rows.size()) break;
-        TModel::TRow& row = to.Rows[at];
+        const int id = to.Rows[at].Id;
         for (std::size_t j = 0; j < text[i].size() && static_cast<std::size_t>(col) + j < shown.size(); ++j) {
             const int c = shown[static_cast<std::size_t>(col) + j];
-            if (Refused(k, c)) continue;
-            row.Cells[static_cast<std::size_t>(c)] = text[i][j];
-            to.Written.insert({row.Id, c});
+            if (k.ByCanEdit && Refused(k, c)) continue;
+            const auto covered = to.BaseOf.find({id, c});
+            if (covered != to.BaseOf.end() && text[i][j].empty()) {
+                landed.insert({i, j});
+                continue;
+            }
+            const std::pair<int, int> base = covered != to.BaseOf.end() ? covered->second : std::pair<int, int>{id, c};
+            const bool merged = covered != to.BaseOf.end() || to.Bases.count(base);
+            if ((merged && mergesTaken.count(base)) || Refused(k, c)) continue;
+            if (merged) mergesTaken.insert(base);
+            to.Written.emplace(base, TModel::TWrite{i, j, to.Cell(base)});
+            to.Cell(base) = text[i][j];
             landed.insert({i, j});
         }
     }
     return landed;
+}
+
+// Inside one grid: a dragged cell the drop wrote over while its own field
+// did not land gets back what it held; the field written there has then
+// not landed, and its own cell, where written over too, is given back in
+// turn.
+void GiveBack(TModel& m, const std::vector<std::vector<std::pair<int, int>>>& cells, TLanded& landed)
+{
+    std::map<std::pair<std::size_t, std::size_t>, std::pair<int, int>> own;
+    std::vector<std::pair<int, int>> pending;
+    for (std::size_t l = 0; l < cells.size(); ++l)
+        for (std::size_t f = 0; f < cells[l].size(); ++f) {
+            own[{l, f}] = cells[l][f];
+            if (m.Written.count(cells[l][f]) && !landed.count({l, f})) pending.push_back(cells[l][f]);
+        }
+    std::set<std::pair<int, int>> given;
+    while (!pending.empty()) {
+        const std::pair<int, int> cell = pending.back();
+        pending.pop_back();
+        const auto w = m.Written.find(cell);
+        if (w == m.Written.end() || !given.insert(cell).second) continue;
+        m.Cell(cell) = w->second.Was;
+        landed.erase({w->second.Line, w->second.Field});
+        const auto o = own.find({w->second.Line, w->second.Field});
+        if (o != own.end() && m.Written.count(o->second)) pending.push_back(o->second);
+    }
 }
 
 // The move takes out the dragged cells that landed: a dragged row whole
@@ -321,6 +384,13 @@ TEST_F(StoppedFixture, AMoveTakesOutExactlyTheCellsItDragged)
         {"block one column right onto itself, a column refused", false, false, false, false, false, -1, -1, {1, 1, 2, 2}, {}, 1, 2, 1, false, false, false, 2},
         {"block one column left onto itself, a column refused", false, false, false, false, false, -1, -1, {2, 1, 3, 2}, {}, 1, 1, 1, false, false, false, 2},
         {"block onto itself diagonally, a column refused", false, false, false, false, false, -1, -1, {1, 1, 2, 2}, {}, 1, 2, 2, false, false, false, 2},
+        // ... and whose own text did not land: the cell the drop wrote over
+        // gets its text back, the text written there stays where it was.
+        {"block one column right onto itself, the far column refused", false, false, false, false, false, -1, -1, {1, 1, 2, 2}, {}, 1, 2, 1, false, false, false, 3},
+        {"row of three one column right, the far column refused: a chain", false, false, false, false, false, -1, -1, {1, 1, 3, 1}, {}, 1, 2, 1, false, false, false, 4},
+        {"column onto its own last row at the grid's end", false, false, false, false, false, -1, -1, {1, 6, 1, 8}, {}, 6, 1, 8, false, true},
+        {"block one column left at the grid's end, the near column refused", false, false, false, false, false, -1, -1, {3, 7, 4, 8}, {}, 7, 2, 8, false, true, false, 2},
+        {"row block, removed, onto its own last row at the grid's end", false, true, false, true, false, -1, -1, {1, 6, 4, 8}, {}, 6, 1, 8, false, true},
         // A cell of two lines travels as one field.
         {"block with a two-line cell, to another grid", true, false, false, false, false, -1, -1, {1, 1, 2, 2}, {}, 1, 1, 5, false, false, false, -1, false, true},
         {"block with a two-line cell, no growth", true, false, false, false, false, -1, -1, {1, 1, 2, 2}, {}, 1, 1, 8, false, true, false, -1, false, true},
@@ -330,6 +400,12 @@ TEST_F(StoppedFixture, AMoveTakesOutExactlyTheCellsItDragged)
         {"merge in a block's corner, inside one grid", false, false, false, false, false, -1, -1, {1, 1, 3, 3}, {}, 1, 1, 5, false, false, false, -1, false, false, {2, 2, 3, 3}},
         {"merge whose first column the target refuses", true, false, false, false, false, -1, -1, {1, 1, 2, 2}, {}, 1, 1, 5, false, false, false, 1, false, false, {1, 1, 2, 2}},
         {"merge holding two lines", true, false, false, false, false, -1, -1, {1, 1, 2, 2}, {}, 1, 1, 5, false, false, false, -1, false, true, {1, 1, 2, 2}},
+        // A merge under the drop takes one field, the first to reach it.
+        {"block onto a merge of two rows, to another grid", true, false, false, false, false, -1, -1, {1, 1, 2, 2}, {}, 1, 1, 5, false, false, false, -1, false, false, {0, 0, -1, -1}, {1, 5, 1, 6}},
+        {"block onto a merge of two columns, to another grid", true, false, false, false, false, -1, -1, {1, 1, 2, 2}, {}, 1, 1, 5, false, false, false, -1, false, false, {0, 0, -1, -1}, {1, 5, 2, 5}},
+        {"block onto a merge of two rows, inside one grid", false, false, false, false, false, -1, -1, {1, 1, 2, 2}, {}, 1, 1, 5, false, false, false, -1, false, false, {0, 0, -1, -1}, {1, 5, 1, 6}},
+        {"block reaching a merge at a covered cell, inside one grid", false, false, false, false, false, -1, -1, {1, 1, 2, 2}, {}, 1, 2, 5, false, false, false, -1, false, false, {0, 0, -1, -1}, {1, 6, 2, 6}},
+        {"row block, removed, onto a merge of two rows", true, true, false, true, false, -1, -1, {1, 1, 3, 2}, {}, 1, 1, 5, false, false, false, -1, false, false, {0, 0, -1, -1}, {2, 5, 2, 6}},
     };
     for (const TCase& k : cases) {
         SCOPED_TRACE(k.Name);
@@ -351,6 +427,13 @@ TEST_F(StoppedFixture, AMoveTakesOutExactlyTheCellsItDragged)
         Refuse(*h, k);
         TModel other = ModelOf(*h, "u", -1, -1);
         TModel& target = k.ToOther ? other : source;
+        if (k.TargetMerge.Right >= k.TargetMerge.Left) {
+            const gui::TRect& tm = k.TargetMerge;
+            h->MergeCells(tm.Left, tm.Top, tm.Right - tm.Left + 1, tm.Bottom - tm.Top + 1);
+            std::vector<int> ids;
+            for (int r = tm.Top; r <= tm.Bottom; ++r) ids.push_back(r);
+            target.Merge(tm.Top, tm.Left, tm.Right, ids);
+        }
         if (k.HiddenCol >= 0) g->HideColumn(k.HiddenCol);
         if (k.HiddenRow >= 0) g->HideRow(k.HiddenRow);
         if (k.Disjunct) {
@@ -361,7 +444,9 @@ TEST_F(StoppedFixture, AMoveTakesOutExactlyTheCellsItDragged)
             g->SetSelection(k.RowSelect ? gui::TGridRect{1, k.Sel.Top, g->ColCount() - 1, k.Sel.Bottom} : k.Sel);
         }
         const auto cells = Dragged(source, k, g->ColCount());
-        const TLanded landed = Drop(target, source, cells, k);
+        TLanded landed = Drop(target, source, cells, k);
+        const bool wrote = !landed.empty();  // the drop answers a move when it wrote
+        if (!k.ToOther) GiveBack(source, cells, landed);
         std::vector<int> flagged;  // where the dragged rows stand after the drop
         for (const auto& line : cells) flagged.push_back(static_cast<int>(source.Find(line.front().first)));
         TakeOut(source, cells, k, landed);
@@ -376,7 +461,7 @@ TEST_F(StoppedFixture, AMoveTakesOutExactlyTheCellsItDragged)
                     if (g->GetRowSelect(r)) flagsAtDrop.push_back(r);
         };
         MouseDrag(*g, *h, k.Sel.Left > 0 ? k.Sel.Left : 1, k.PressRow, k.DropCol, k.DropRow);
-        EXPECT_EQ(stopEffect, landed.empty() ? gui::DROPEFFECT_NONE : gui::DROPEFFECT_MOVE);
+        EXPECT_EQ(stopEffect, wrote ? gui::DROPEFFECT_MOVE : gui::DROPEFFECT_NONE);
         if (k.Disjunct && !k.ToOther) {
             EXPECT_EQ(flagsAtDrop, flagged);
         }
@@ -388,6 +473,42 @@ TEST_F(StoppedFixture, AMoveTakesOutExactlyTheCellsItDragged)
             if (row.Hidden) hiddenIds.push_back(row.Id);
         EXPECT_EQ(Whole(*g, hiddenIds, "t"), Whole(source));
         if (h != g) delete h;
+        delete g;
+    }
+}
+
+// A move inside one grid that gives every text back (its own texts did not
+// land) leaves the grid as it was, and so do Undo and Redo of all its
+// steps: the give-backs are in the history after the paste's writes.
+TEST_F(StoppedFixture, TextsGivenBackAfterAMoveStayThroughUndoAndRedo)
+{
+    Form.Show();
+    const TCase cases[] = {
+        {"column onto its own last row at the grid's end", false, false, false, false, false, -1, -1, {1, 6, 1, 8}, {}, 6, 1, 8, false, true},
+        {"column one row down at the grid's end", false, false, false, false, false, -1, -1, {1, 6, 1, 8}, {}, 6, 1, 7, false, true},
+        {"row of three one column right, the far column refused", false, false, false, false, false, -1, -1, {1, 1, 3, 1}, {}, 1, 2, 1, false, false, false, 4},
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.Name);
+        TExStringGrid* g = NewGrid(5, 9);
+        Prepare(*g, k, {0, 0, 290, 400});
+        g->Navigation()->SetAllowClipboardRowGrow(!k.NoGrow);
+        g->Navigation()->SetAllowClipboardColGrow(!k.NoGrow);
+        Fill(*g, "t");
+        Refuse(*g, k);
+        auto* undo = new gridbase::ZAdiZaviDuraRavi(&Form);
+        g->SetUndoRedo(undo);
+        const std::string before = Whole(*g, {}, "t");
+        g->SetSelection(k.Sel);
+        MouseDrag(*g, *g, k.Sel.Left, k.PressRow, k.DropCol, k.DropRow);
+        EXPECT_EQ(Whole(*g, {}, "t"), before);
+        EXPECT_TRUE(undo->CanUndo());
+        while (undo->CanUndo()) undo->Undo();
+        EXPECT_EQ(Whole(*g, {}, "t"), before);
+        while (undo->CanRedo()) undo->Redo();
+        EXPECT_EQ(Whole(*g, {}, "t"), before);
+        g->SetUndoRedo(nullptr);
+        delete undo;
         delete g;
     }
 }
@@ -439,7 +560,8 @@ TEST_F(StoppedFixture, RowsApartAreRemovedByNameAfterTheSourceWasReshaped)
 
 // Seeded random moves of every shape above (blocks, row blocks, rows apart;
 // removed, cleared, inserted; past the target's end; onto themselves; onto
-// a target column that refuses the paste; cells of two lines among them),
+// a target column that refuses the paste; cells of two lines among them; a
+// merge of two columns in each grid, dragged and dropped onto),
 // inside one grid and between two, each grid compared whole with its model
 // after every move.  Inside one grid every other drop lands next to the
 // block, onto a refused column the block covers: seed 8 met a refused cell
@@ -467,6 +589,12 @@ TEST_F(StoppedFixture, RandomMovesKeepBothGridsEqualToTheModel)
             grids[i]->SetCells(3 - i, 4, "two\r\nlines");
             models[i].Rows[4].Cells[static_cast<std::size_t>(3 - i)] = "two\r\nlines";
         }
+        // A merge of two columns in each grid: (3..4, 6) and (2..3, 3).
+        const int mergeId[2] = {6, 3}, mergeLeft[2] = {3, 2};
+        for (int i = 0; i < 2; ++i) {
+            grids[i]->MergeCells(mergeLeft[i], mergeId[i], 2, 1);
+            models[i].Merge(mergeId[i], mergeLeft[i], mergeLeft[i] + 1, {mergeId[i]});
+        }
         for (int step = 0; step < 300 && !HasFailure(); ++step) {
             const int s = rnd(2), t = rnd(3) == 0 ? s : 1 - s;
             TExStringGrid& g = *grids[s];
@@ -480,11 +608,20 @@ TEST_F(StoppedFixture, RandomMovesKeepBothGridsEqualToTheModel)
             k.InsertRows = targetRows < 13 && rnd(3) == 0;
             k.NoGrow = rnd(2) == 0;
             k.RefusedCol = rnd(4) == 0 ? 1 + rnd(4) : -1;
-            const int w = k.RowSelect ? 4 : 1 + rnd(3), hgt = 1 + rnd(std::min(3, rows - 1));
+            int w = k.RowSelect ? 4 : 1 + rnd(3);
+            const int hgt = 1 + rnd(std::min(3, rows - 1));
             k.Sel.Left = k.RowSelect ? 1 : 1 + rnd(5 - w);
             k.Sel.Right = k.Sel.Left + w - 1;
             k.Sel.Top = 1 + rnd(rows - hgt);
             k.Sel.Bottom = k.Sel.Top + hgt - 1;
+            // A block over part of the merge drags all of it.
+            const std::size_t mergeRow = models[s].Find(mergeId[s]);
+            if (!k.RowSelect && mergeRow < models[s].Rows.size() && k.Sel.Top <= static_cast<int>(mergeRow) &&
+                static_cast<int>(mergeRow) <= k.Sel.Bottom && k.Sel.Left <= mergeLeft[s] + 1 && k.Sel.Right >= mergeLeft[s]) {
+                k.Sel.Left = std::min(k.Sel.Left, mergeLeft[s]);
+                k.Sel.Right = std::max(k.Sel.Right, mergeLeft[s] + 1);
+                w = k.Sel.Right - k.Sel.Left + 1;
+            }
             k.PressRow = k.Sel.Top;
             if (k.Disjunct) {
                 for (int r = 1; r < rows; ++r)
@@ -535,7 +672,8 @@ TEST_F(StoppedFixture, RandomMovesKeepBothGridsEqualToTheModel)
             from.Written.clear();
             to.Written.clear();
             const auto cells = Dragged(from, k, g.ColCount());
-            const TLanded landed = Drop(to, from, cells, k);
+            TLanded landed = Drop(to, from, cells, k);
+            if (s == t) GiveBack(from, cells, landed);
             TakeOut(from, cells, k, landed);
             MouseDrag(g, h, k.RowSelect ? 1 : k.Sel.Left, k.PressRow, k.DropCol, k.DropRow);
             EXPECT_EQ(Whole(*grids[0], {}, "t"), Whole(models[0]));
