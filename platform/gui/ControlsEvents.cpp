@@ -786,9 +786,11 @@ bool NativeHandlingUnderWay() { return gNativeHandling > 0; }
 
 void QueueAfterPaints(std::function<void()> action)
 {
-    if (gPaints > 0) ActionsAfterPaints().push_back(std::move(action));
+    if (gPaints > 0) HoldUntilPaintsEnd(std::move(action));
     else QueueInMainThread(std::move(action));
 }
+
+void HoldUntilPaintsEnd(std::function<void()> action) { ActionsAfterPaints().push_back(std::move(action)); }
 
 // ------------------------------------------------------------ window kinds
 

@@ -30,6 +30,9 @@ class TCustomForm;
 // so the release waits until no paint is under way (QueueAfterPaints).
 bool PaintUnderWay();
 void QueueAfterPaints(std::function<void()> fn);
+// Keeps fn until the outermost paint ends; only while PaintUnderWay().
+// It posts nothing and calls nothing, so a destructor may use it.
+void HoldUntilPaintsEnd(std::function<void()> fn);
 
 // A paint on a widget of `window` (its top-level widget) begins and ends,
 // around every call out to handlers with a painter on a widget.  Meanwhile

@@ -262,7 +262,7 @@ void FreeWidgetWhenSafe(QPointer<QWidget> widget)
 {
     if (!widget) return;
     if (PaintUnderWay()) {
-        QueueAfterPaints([widget] { FreeWidgetWhenSafe(widget); });
+        HoldUntilPaintsEnd([widget] { FreeWidgetWhenSafe(widget); });
         return;
     }
     if (NativeHandlingUnderWay()) widget->deleteLater();
