@@ -1681,12 +1681,23 @@ private:
     bool HasSubGroupOf(int colIndex);
     // Grouping's steps (ExGridGroup.cpp).
     void RefuseRegroupInsideGrouping(const char* what);
-    bool GroupSteps(int colIndex, std::vector<int>& placed);
+    bool GroupSteps(int colIndex, std::vector<int>& placed, TNamedRows& named);
     bool SortForGrouping(int colIndex);
-    void TakeBackGroup(const std::vector<int>& placed, int columnsBefore, int rowsBefore);
+    void TakeBackGroup(std::vector<int> placed, const TNamedRows& named, int columnsBefore, int rowsBefore);
+    std::vector<int> ShowOwnRowsFound(const TNamedRows& named);
     std::vector<TGroupRun> GroupRunsOf(int colIndex);
-    bool BuildGroups(int colIndex, std::vector<int>& placed, const TGroupLook& look);
-    bool NewRowsStand(const TNamedRows& named, std::vector<int>& placed);
+    bool BuildGroups(int colIndex, std::vector<int>& placed, TNamedRows& named, TRowsLedger& rows,
+                     const TGroupLook& look);
+    bool NewRowsStand(const TNamedRows& named, TRowsLedger& rows, std::vector<int>& placed);
+    void KeepGroupValuesByKey(int colIndex);
+    // The display rows' keys in order, and the stamp (TRowsLedger); whether
+    // the rows stand as ledgered: the stamp unmoved, or the same keys in the
+    // same order (the stamp then taken anew).
+    void LedgerRows(TRowsLedger& rows);
+    bool RowsStand(TRowsLedger& rows);
+    // Runs a header's or summary row's steps in order while the grid stands
+    // with the row in it (and, in Group, its rows as ledgered).
+    bool GroupRowStepsRun(int aRow, std::initializer_list<std::function<void()>> steps);
     bool MakeGroupHeader(int aRow, const TGroupRun& run, int textCol, const TGroupLook& look);
     bool StyleGroupSummary(int aRow, const TGroupLook& look);
     bool ColourGroupRow(int aRow, const TGroupLook::TRowLook& look);
@@ -1827,7 +1838,7 @@ private:
     bool SortsWithinGroups() const;
     std::vector<int> HiddenHeaderRows();
     bool HiddenHeaderBetween(const std::vector<int>& hidden, int above, int below);
-    void MergeGroupRows(const TGroupLook& look);
+    bool MergeGroupRows(const TGroupLook& look);
     std::vector<TGroupRun> SubGroupRuns(int colIndex);
     void BuildSubGroups(int colIndex, const std::vector<TGroupRun>& runs, const TGroupLook& look);
     void FillSubGroups(int colIndex, const std::vector<TGroupRun>& runs, const std::vector<int>& at,

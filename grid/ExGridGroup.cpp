@@ -218,13 +218,15 @@ void ShrinkEnclosingNodes(TExStringGrid& g, const std::vector<char>& gone)
     }
 }
 
-// Runs a row's steps in order while the grid stands with the row in it:
-// each may reach a handler that frees the grid or cuts its rows off.
-// Whether every step ran and the grid stands after them.
-bool RowStepsRun(TExStringGrid& g, int aRow, std::initializer_list<std::function<void()>> steps)
+} // namespace
+
+// Each step may reach a handler that frees the grid, cuts its rows off or
+// (in Group) moves, inserts, removes, hides or shows rows: whether every
+// step ran and the grid stands after them.
+bool TExStringGrid::GroupRowStepsRun(int aRow, std::initializer_list<std::function<void()>> steps)
 {
-    const rtl::TFreeWatch self(&g);
-    const auto stands = [&] { return !self.Gone() && aRow < g.RowCount(); };
+    const rtl::TFreeWatch self(this);
+    const auto stands = [&] { return !self.Gone() && aRow < RowCount() && (!FGroupRows || RowsStand(*FGroupRows)); };
     for (const std::function<void()>& step : steps) {
         if (!stands()) return false;
         step();
@@ -232,7 +234,29 @@ bool RowStepsRun(TExStringGrid& g, int aRow, std::initializer_list<std::function
     return stands();
 }
 
-} // namespace
+// The rows between the fixed rows and the footers are ledgered (the
+// others keep no key: a keyed footer row would count as grouped data).
+void TExStringGrid::LedgerRows(TRowsLedger& rows)
+{
+    rows.Keys.clear();
+    rows.Keys.push_back(static_cast<unsigned>(RowCount()));
+    for (int r = FixedRows(); r < RowCount() - FFixedFooters; ++r) rows.Keys.push_back(RowKey(r));
+    rows.Stamp = StructureStamp();
+}
+
+bool TExStringGrid::RowsStand(TRowsLedger& rows)
+{
+    if (StructureStamp() == rows.Stamp) return true;
+    const int first = FixedRows(), end = RowCount() - FFixedFooters;
+    if (rows.Keys.empty() || rows.Keys[0] != static_cast<unsigned>(RowCount()) ||
+        rows.Keys.size() != static_cast<std::size_t>(std::max(0, end - first)) + 1)
+        return false;
+    for (int r = first; r < end; ++r)
+        if (const TRowState* s = FindRowState(r); !s || s->Key != rows.Keys[static_cast<std::size_t>(r - first) + 1])
+            return false;
+    rows.Stamp = StructureStamp();
+    return true;
+}
 
 void TExStringGrid::SetGroupColumn(int value)
 {
@@ -271,22 +295,23 @@ void TExStringGrid::Group(int colIndex)
         TSortJournal sorted(*this);
         const int sortColumn = FSortSettings->Column(), columns = AllColCount(), rows = RowCount();
         std::vector<int> placed;
+        TNamedRows named;
         bool whole = true;
         try {
-            whole = GroupSteps(colIndex, placed);
+            whole = GroupSteps(colIndex, placed, named);
         } catch (...) {
             if (self.Gone()) throw;
             FSortSettings->SetColumn(sortColumn);
-            TakeBackGroup(placed, columns, rows);
+            TakeBackGroup(placed, named, columns, rows);
             throw;
         }
         if (whole) {
             sorted.Finish();
         } else if (!self.Gone()) {
-            // A handler reshaped the rows under the grouping: placed holds
-            // where its rows stand now, all of them in.
+            // A handler reshaped the rows under the grouping: its rows, all
+            // in, are found again by their names.
             FSortSettings->SetColumn(sortColumn);
-            TakeBackGroup(placed, columns, -1);
+            TakeBackGroup(placed, named, columns, -1);
             return;
         }
     }
@@ -309,10 +334,11 @@ void TExStringGrid::RefuseRegroupInsideGrouping(const char* what)
 
 // Group's steps: the column's settings kept for UnGroup, the rows sorted
 // by it (AutoSortForGrouping), the header and summary rows in (placed: the
-// display rows they went to), the column out and the rows merged.  False
-// where a handler moved, inserted, removed or hid rows while the header
-// and summary rows went in: the grouping stops there, to be taken back.
-bool TExStringGrid::GroupSteps(int colIndex, std::vector<int>& placed)
+// display rows they went to; named: their names), the column out and the
+// rows merged.  False where a handler moved, inserted, removed, hid or
+// showed rows at any step after the header and summary rows went in: the
+// grouping stops there, to be taken back.
+bool TExStringGrid::GroupSteps(int colIndex, std::vector<int>& placed, TNamedRows& named)
 {
     FGroupColumn = colIndex;
     // The column is real; its width is kept by the column shown.
@@ -324,16 +350,31 @@ bool TExStringGrid::GroupSteps(int colIndex, std::vector<int>& placed)
     // The rows get the look the grouping starts with.
     const TGroupLook look = TGroupLook::Of(*FGrouping);
     if (FSortSettings->AutoSortForGrouping() && !SortForGrouping(colIndex)) return true;
-    // Each step may reach a handler that frees the grid: the steps end there.
+    // Each step may reach a handler that frees the grid (the steps end
+    // there) or reshapes the rows: every step checks them as ledgered.
     const rtl::TFreeWatch self(this);
-    if (!BuildGroups(colIndex, placed, look)) return false;
+    TRowsLedger rows;
+    const rtl::TRestoreWhileThere watched(self, FGroupRows, &rows);
+    if (!BuildGroups(colIndex, placed, named, rows, look)) return false;
     if (self.Gone()) return true;
     KeepHiddenGroupValues(colIndex);
+    KeepGroupValuesByKey(colIndex);
     // The history's changes of the column wait for UnGroup to give it back.
     if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->ColumnSetAside(colIndex);
     RemoveCols(colIndex, 1);
-    if (!self.Gone()) MergeGroupRows(look);
-    return true;
+    if (self.Gone()) return true;
+    return RowsStand(rows) && MergeGroupRows(look);
+}
+
+// Every shown data row's value of the column, kept by its key while the
+// column is out: a grouping taken back after a handler moved its header
+// rows gives each row its own value, wherever it stands (UnGroup's own
+// values; a grouping that ends whole forgets them).
+void TExStringGrid::KeepGroupValuesByKey(int colIndex)
+{
+    FOwnGroupValues.clear();
+    for (int r = FixedRows(); r < RowCount() - FFixedFooters; ++r)
+        if (!IsNode(r) && !IsSummary(r)) FOwnGroupValues[RowKey(r)] = Cells(colIndex, r);
 }
 
 // The rows sorted by the grouped column, equal values kept together by
@@ -353,7 +394,8 @@ bool TExStringGrid::SortForGrouping(int colIndex)
 // before, the rows grouping put in (if they went in; rowsBefore -1: they
 // did) go again.  A handler raising again
 // here is not reported: the first exception is on its way.
-void TExStringGrid::TakeBackGroup(const std::vector<int>& placed, int columnsBefore, int rowsBefore)
+void TExStringGrid::TakeBackGroup(std::vector<int> placed, const TNamedRows& named, int columnsBefore,
+                                  int rowsBefore)
 {
     const rtl::TFreeWatch self(this);  // a handler told of the removed rows may free the grid
     try {
@@ -361,6 +403,11 @@ void TExStringGrid::TakeBackGroup(const std::vector<int>& placed, int columnsBef
             const rtl::TRestoreWhileThere back(self, FTakingBackGroup, true);
             UnGroup();
         } else {
+            // Named rows are found again, those a handler hid shown to go.
+            if (!named.Names.empty()) {
+                placed = ShowOwnRowsFound(named);
+                rowsBefore = -1;
+            }
             for (int r : placed)
                 if (!self.Gone() && IsNode(r)) RemoveNode(DisplayToRealRow(r));
             for (int r : placed)
@@ -371,7 +418,26 @@ void TExStringGrid::TakeBackGroup(const std::vector<int>& placed, int columnsBef
         }
     } catch (...) {
     }
-    if (!self.Gone()) FGroupColumn = -1;
+    if (self.Gone()) return;
+    FGroupColumn = -1;
+    FOwnGroupValues.clear();
+}
+
+// The display rows of the named rows (in order, those removed left out),
+// each hidden one shown first.  Nothing where a handler freed the grid.
+std::vector<int> TExStringGrid::ShowOwnRowsFound(const TNamedRows& named)
+{
+    const rtl::TFreeWatch self(this);  // a handler told of a row shown may free the grid
+    for (unsigned name : named.Names) {
+        if (self.Gone()) return {};
+        if (UndoRowOf(name) == kUndoRowHidden) UnHideRow(FRealRowOfKey[name]);
+    }
+    if (self.Gone()) return {};
+    std::vector<int> placed;
+    for (unsigned name : named.Names)
+        if (const int r = UndoRowOf(name); r >= 0) placed.push_back(r);
+    std::sort(placed.begin(), placed.end());
+    return placed;
 }
 
 // The runs of equal values of the column among the data rows.
@@ -395,9 +461,11 @@ std::vector<TGroupRun> TExStringGrid::GroupRunsOf(int colIndex)
 
 // The runs of equal values of the column become groups: every header row,
 // and with Summary every summary row (each group's after it), goes in with
-// one insertion; then each header becomes a node over its run.  False
-// where a handler reshaped the rows (placed: where the new rows stand now).
-bool TExStringGrid::BuildGroups(int colIndex, std::vector<int>& placed, const TGroupLook& look)
+// one insertion (named: their names); then each header becomes a node over
+// its run.  False where a handler reshaped the rows (placed: where the new
+// rows stand now).  The rows are ledgered once in (rows).
+bool TExStringGrid::BuildGroups(int colIndex, std::vector<int>& placed, TNamedRows& named, TRowsLedger& rows,
+                                const TGroupLook& look)
 {
     const int textCol = colIndex == 1 ? 2 : 1;
     const std::vector<TGroupRun> runs = GroupRunsOf(colIndex);
@@ -429,12 +497,14 @@ bool TExStringGrid::BuildGroups(int colIndex, std::vector<int>& placed, const TG
     // The new rows are named as they go in: a handler told of them, or of a
     // later step, that moved, inserted, removed or hid rows moved the
     // structure's stamp on, and they are found again by their names.
-    TNamedRows named;
     InsertRowSet(at, afterAbove, true, &named);
+    if (self.Gone()) return true;
+    if (StructureStamp() != named.Stamp) return NewRowsStand(named, rows, placed);
+    LedgerRows(rows);
     // A handler told of a row's change may free the grid: the groups whose
     // rows are gone are not made.
-    const auto stands = [this, &self, &placed, &named](std::size_t k) {
-        return !self.Gone() && StructureStamp() == named.Stamp && placed[k] < RowCount() - FFixedFooters;
+    const auto stands = [this, &self, &placed, &rows](std::size_t k) {
+        return !self.Gone() && RowsStand(rows) && placed[k] < RowCount() - FFixedFooters;
     };
     std::size_t k = 0;
     for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -442,15 +512,15 @@ bool TExStringGrid::BuildGroups(int colIndex, std::vector<int>& placed, const TG
         if (!stands(k) || !MakeGroupHeader(placed[k++], runs[i], textCol, look)) break;
         if (i + 1 == runs.size() && look.Summary && stands(k)) StyleGroupSummary(placed[k], look);
     }
-    return self.Gone() || NewRowsStand(named, placed);
+    return self.Gone() || NewRowsStand(named, rows, placed);
 }
 
-// Whether no handler reshaped the rows since the grouping's own insertion
+// Whether the rows stand as ledgered since the grouping's own insertion
 // named them; else placed becomes the display rows they stand at now, in
 // order (those hidden or removed left out).
-bool TExStringGrid::NewRowsStand(const TNamedRows& named, std::vector<int>& placed)
+bool TExStringGrid::NewRowsStand(const TNamedRows& named, TRowsLedger& rows, std::vector<int>& placed)
 {
-    if (StructureStamp() == named.Stamp) return true;
+    if (!rows.Keys.empty() && RowsStand(rows)) return true;
     placed.clear();
     for (unsigned name : named.Names)
         if (const int r = UndoRowOf(name); r >= 0) placed.push_back(r);
@@ -472,7 +542,7 @@ bool TExStringGrid::MakeGroupHeader(int aRow, const TGroupRun& run, int textCol,
             node->SetCellText(run.Value);
         }
     };
-    return RowStepsRun(*this, aRow, {[&] { AddNode(DisplayToRealRow(aRow), run.Count + 1); }, keepValue,
+    return GroupRowStepsRun(aRow, {[&] { AddNode(DisplayToRealRow(aRow), run.Count + 1); }, keepValue,
                                      [&] { SetCells(textCol, aRow, run.Value); }}) &&
            (look.Header.Merged || ColourGroupRow(aRow, look.Header));
 }
@@ -482,14 +552,14 @@ bool TExStringGrid::MakeGroupHeader(int aRow, const TGroupRun& run, int textCol,
 // grid or cut the row.
 bool TExStringGrid::StyleGroupSummary(int aRow, const TGroupLook& look)
 {
-    return RowStepsRun(*this, aRow, {[&] { MarkSummaryRow(DisplayToRealRow(aRow)); }}) &&
+    return GroupRowStepsRun(aRow, {[&] { MarkSummaryRow(DisplayToRealRow(aRow)); }}) &&
            (look.SummaryRow.Merged || ColourGroupRow(aRow, look.SummaryRow));
 }
 
 // A header's or summary row's colours on the whole row.
 bool TExStringGrid::ColourGroupRow(int aRow, const TGroupLook::TRowLook& look)
 {
-    return RowStepsRun(*this, aRow,
+    return GroupRowStepsRun(aRow,
                        {[&] { if (look.Color != gui::clNone) SetRowColor(aRow, look.Color); },
                         [&] { if (look.ColorTo != gui::clNone) SetRowColorTo(aRow, look.ColorTo); },
                         [&] { if (look.TextColor != gui::clNone) SetRowFontColor(aRow, look.TextColor); }});
@@ -499,7 +569,7 @@ bool TExStringGrid::ColourGroupRow(int aRow, const TGroupLook::TRowLook& look)
 // none for less than 1) with its colours.
 bool TExStringGrid::MergeGroupRow(int aCol, int aRow, int span, const TGroupLook::TRowLook& look)
 {
-    return RowStepsRun(*this, aRow,
+    return GroupRowStepsRun(aRow,
                        {[&] { if (span >= 1) MergeCells(aCol, aRow, span, 1); },
                         [&] { if (look.Color != gui::clNone) SetCellColor(aCol, aRow, look.Color); },
                         [&] { if (look.ColorTo != gui::clNone) SetCellColorTo(aCol, aRow, look.ColorTo); },
@@ -508,16 +578,20 @@ bool TExStringGrid::MergeGroupRow(int aCol, int aRow, int span, const TGroupLook
 
 // MergeHeader (and MergeSummary with Summary): a header's (summary's)
 // cells from column 1 become one cell with the header (summary) colours.
-void TExStringGrid::MergeGroupRows(const TGroupLook& look)
+// False where a handler reshaped the rows (a freed grid: true, nothing to
+// take back).
+bool TExStringGrid::MergeGroupRows(const TGroupLook& look)
 {
     const bool headers = look.Header.Merged, summaries = look.SummaryRow.Merged && look.Summary;
-    if (!headers && !summaries) return;
+    if (!headers && !summaries) return true;
     const rtl::TFreeWatch self(this);  // a handler told of a merge may free the grid
     for (int r = FixedRows(); !self.Gone() && r < RowCount() - FFixedFooters; ++r) {
         const bool header = headers && IsNode(r);
-        if ((header || (summaries && IsSummary(r))) && ColCount() > 1)
-            MergeGroupRow(1, r, ColCount() - 1, look.Row(header));
+        if ((header || (summaries && IsSummary(r))) && ColCount() > 1 &&
+            !MergeGroupRow(1, r, ColCount() - 1, look.Row(header)))
+            return self.Gone() || !FGroupRows || RowsStand(*FGroupRows);
     }
+    return true;
 }
 
 void TExStringGrid::UnGroup()
@@ -990,11 +1064,11 @@ bool TExStringGrid::MakeSubGroup(int colIndex, const TGroupRun& run, int aHeader
         for (int r = aHeader + 1; r <= aHeader + run.Count && !self.Gone(); ++r) SetCells(colIndex, r, "");
     };
     const bool header =
-        RowStepsRun(*this, aHeader, {[&] { AddNode(DisplayToRealRow(aHeader), run.Count + 1 + (aSummary >= 0 ? 1 : 0)); },
+        GroupRowStepsRun(aHeader, {[&] { AddNode(DisplayToRealRow(aHeader), run.Count + 1 + (aSummary >= 0 ? 1 : 0)); },
                                      keepValue, [&] { SetCells(colIndex + 1, aHeader, run.Value); }}) &&
-        StyleSubGroupRow(colIndex, aHeader, true, look) && RowStepsRun(*this, aHeader, {emptyRows});
+        StyleSubGroupRow(colIndex, aHeader, true, look) && GroupRowStepsRun(aHeader, {emptyRows});
     if (!header || aSummary < 0) return header;
-    return RowStepsRun(*this, aSummary, {[&] { MarkSummaryRow(DisplayToRealRow(aSummary), colIndex); }}) &&
+    return GroupRowStepsRun(aSummary, {[&] { MarkSummaryRow(DisplayToRealRow(aSummary), colIndex); }}) &&
            StyleSubGroupRow(colIndex, aSummary, false, look);
 }
 
@@ -1021,15 +1095,15 @@ void TExStringGrid::SubGroupLastRow(int colIndex, const TGroupLook& look)
             g->SetCellErrFrom(look.Summary ? 1 : 0);
         }
     };
-    const bool header = RowStepsRun(*this, h,
+    const bool header = GroupRowStepsRun(h,
                                     {[&] { InsertChildRow(DisplayToRealRow(h), 0); },
                                      [&] { AddNode(DisplayToRealRow(h), 2); }, keepValue,
                                      [&] { SetCells(colIndex + 1, h, Cells(colIndex, h + 1)); },
                                      [&] { SetCells(colIndex, h + 1, ""); }}) &&
                         StyleSubGroupRow(colIndex, h, true, look);
     if (!header || !look.Summary) return;
-    if (RowStepsRun(*this, h + 1, {[&] { InsertChildRow(DisplayToRealRow(h + 1), 1); }}) &&
-        RowStepsRun(*this, h + 2, {[&] { MarkSummaryRow(DisplayToRealRow(h + 2), colIndex); }}))
+    if (GroupRowStepsRun(h + 1, {[&] { InsertChildRow(DisplayToRealRow(h + 1), 1); }}) &&
+        GroupRowStepsRun(h + 2, {[&] { MarkSummaryRow(DisplayToRealRow(h + 2), colIndex); }}))
         StyleSubGroupRow(colIndex, h + 2, false, look);
 }
 

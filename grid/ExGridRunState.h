@@ -235,6 +235,9 @@ protected:
     // Set by a grouping taking itself back for the one UnGroup it calls from
     // inside its run (a handler's call there is refused).
     bool FTakingBackGroup = false;
+    // The rows Group's steps go on over, while its header rows stand in
+    // (nullptr otherwise): each step of a header or summary row checks them.
+    struct TRowsLedger* FGroupRows = nullptr;
 
     // --- flat bars, theme adaptation, cell buttons (ExGridFlatBars.cpp, ExGridLookColors.cpp,
     //     ExGridCellControls.cpp) ----------------------------------------------------------------

@@ -110,6 +110,14 @@ struct TNamedRows {
     unsigned Stamp = 0;
 };
 
+// The display rows as a call that goes on over them last found them: their
+// keys in order and the structure's stamp then.  Once the stamp moved on
+// the rows are checked by their keys (TExStringGrid::RowsStand).
+struct TRowsLedger {
+    std::vector<unsigned> Keys;
+    unsigned Stamp = 0;
+};
+
 // What one sort frame sorts: by a column, by the sort indexes, or within
 // the groups.
 enum class TSortKind { skColumn, skIndexed, skGroups };

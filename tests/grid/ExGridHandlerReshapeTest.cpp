@@ -319,10 +319,11 @@ TEST(ExGridHandlerReshape, AutoSizingColumnsGoesOverTheColumnsAHandlerLeft)
 }
 
 // Grouping by column 2 (two values, two groups; amounts in column 3): a
-// handler told of a cell change, at its 1st ... 6th call of the grouping,
+// handler told of a cell change, at its 1st, 2nd, ... call of the grouping,
 // ungrouping or sub-grouping, reshapes the rows or regroups.  A regrouping
 // is refused with the call under way going on whole; a reshape stops the
-// grouping with every record kept once, whole.
+// grouping with every record kept once, whole, and no row of the grouping
+// left behind (hidden or not).
 TEST(ExGridHandlerReshape, AGroupingsHandlerCannotRegroupItAndItsReshapeKeepsEveryRecord)
 {
     using TStep = std::function<void(TExStringGrid&)>;
@@ -332,6 +333,7 @@ TEST(ExGridHandlerReshape, AGroupingsHandlerCannotRegroupItAndItsReshapeKeepsEve
         TStep Run;
         TStep Act;
         const char* Refusal;  // nullptr: a reshape, no refusal
+        int Added = 0;         // rows the handler puts in
     };
     const TStep group = [](TExStringGrid& g) { g.Group(2); };
     const TStep ungroup = [](TExStringGrid& g) { g.UnGroup(); };
@@ -345,11 +347,14 @@ TEST(ExGridHandlerReshape, AGroupingsHandlerCannotRegroupItAndItsReshapeKeepsEve
          "The grid cannot be ungrouped while it is being grouped"},
         {"sub-ungrouping inside the sub-grouping", true, subGroup, [](TExStringGrid& g) { g.SubUnGroup(1); },
          "The grid cannot be sub-ungrouped while it is being grouped"},
-        {"a row inserted under the grouping", false, group, [](TExStringGrid& g) { g.InsertRows(1, 1); }, nullptr},
+        {"a row inserted under the grouping", false, group, [](TExStringGrid& g) { g.InsertRows(1, 1); }, nullptr, 1},
         {"a row hidden under the grouping", false, group, [](TExStringGrid& g) { g.HideRow(2); }, nullptr},
+        {"the first row hidden under the grouping", false, group, [](TExStringGrid& g) { g.HideRow(1); }, nullptr},
+        {"a row moved under the grouping", false, group, [](TExStringGrid& g) { g.MoveRow(1, g.RowCount() - 2); },
+         nullptr},
     };
     for (const TCase& c : cases)
-        for (int k = 1; k <= 6; ++k) {
+        for (int k = 1; k <= 40; ++k) {
             SCOPED_TRACE(std::string(c.Name) + " at call " + std::to_string(k));
             TRecords rec;
             TExStringGrid& g = *rec.G;
@@ -380,6 +385,6 @@ TEST(ExGridHandlerReshape, AGroupingsHandlerCannotRegroupItAndItsReshapeKeepsEve
             for (int r = 1; r < g.RowCount(); ++r)
                 if (!g.Cells(1, r).empty()) records.insert(g.Cells(1, r) + "=" + g.Cells(2, r) + "=" + g.Cells(3, r));
             EXPECT_EQ(records, (std::multiset<std::string>{"Anna=y=20", "Bert=y=40", "Carl=x=30", "Dora=x=10"}));
-            if (c.Refusal) EXPECT_EQ(g.RowCount(), 5) << "a row left over";
+            EXPECT_EQ(g.RowCount(), 5 + c.Added) << "a row left over or lost";
         }
 }
