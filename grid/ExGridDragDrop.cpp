@@ -718,8 +718,9 @@ bool TExStringGrid::TakeOutDraggedBlock(const TDraggedBlock& block, const TDropR
         const rtl::TRestoreWhileThere quiet(self, FBlockCellChange, true);
         const std::vector<std::size_t> whole = ClearAroundDroppedCells(block, *d, receipt, mergeElsewhere, removeRows, changed);
         if (self.Gone()) return false;
-        if (!whole.empty() && RemoveDraggedRows(block, whole)) changed = ChangedFromRow(changed, *top);
+        const bool removed = !whole.empty() && RemoveDraggedRows(block, whole);
         if (self.Gone()) return false;
+        if (removed) changed = ChangedFromRow(changed, *top);
     }
     Invalidate();
     if (tell && changed.Right >= changed.Left) CellsChanged(changed);
