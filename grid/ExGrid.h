@@ -1425,22 +1425,29 @@ protected:
     bool OleDragStartMove(int x, int y);
     // The two drags a move starts; nothing when a handler freed the grid.
     std::optional<int> OleDragHeader(int aCol, int x, int y);
-    std::optional<int> OleDragBlock(int x, int y);
+    std::optional<int> OleDragBlock(int x, int y, std::exception_ptr& raised);
     // The display column of the first field of the selection's text.
     int TextLeftColumn();
     // The selection's text as a drag carries it (see OleDragSelection);
     // mergeElsewhere gets the fields of merges whose text goes at another.
     std::string DragText(TTextCells& mergeElsewhere);
+    int DragBlockText(TDropReceipt& receipt, TTextCells& mergeElsewhere, std::exception_ptr& raised);
     int OleDragSelection(gridbase::TDragInput* input, TTextCells& mergeElsewhere);
     bool TakeOutDraggedBlock(const TDraggedBlock& block, TDropReceipt& receipt,
                              const TTextCells& mergeElsewhere);
     void GiveBackOverwrittenCells(const TDraggedBlockPlace& d, TTextCells& written);
     void GiveBackCell(TNamedCell cell, const std::string& was);
-    void RemoveDraggedRows(const TDraggedBlock& block, const std::vector<std::size_t>& lines);
-    std::vector<std::size_t> ClearAroundDroppedCells(const TDraggedBlockPlace& d, const TDropReceipt& receipt,
-                                                     const TTextCells& mergeElsewhere, bool removeRows);
+    gui::TRect ChangedFromRow(const gui::TRect& area, int row) const;
+    bool RemoveDraggedRows(const TDraggedBlock& block, const std::vector<std::size_t>& lines);
+    std::vector<std::size_t> ClearAroundDroppedCells(const TDraggedBlock& block, const TDraggedBlockPlace& d,
+                                                     const TDropReceipt& receipt, const TTextCells& mergeElsewhere,
+                                                     bool removeRows, gui::TRect& changed);
+    void ClearDraggedLines(const TDraggedBlock& block, std::vector<int> rows,
+                           std::vector<std::pair<std::size_t, std::vector<int>>> lines, gui::TRect& changed);
     void ClearRealColumns(const std::vector<int>& realCols, int top, int bottom);
     void ClearBand(const std::vector<int>& realCols, int top, int bottom);
+    void EmptyMergeText(int realCol, int row);
+    void RecordClearing(int left, int right, int top, int bottom);
     int PasteTextWithoutHooks(int aCol, int aRow, int& lines, int& fields, const std::string& text,
                               TTextCells* written);
     bool OleDragSourceRelease(int x, int y);

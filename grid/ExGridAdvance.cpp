@@ -323,12 +323,18 @@ namespace grid {
 
 void TExStringGrid::DirectEditPress(int aCol, int aRow, int x)
 {
-    if (aCol < TBaseGrid::FixedCols() || aRow < TBaseGrid::FixedRows() || IsFixed(aCol, aRow)) return;
+    if (aCol < TBaseGrid::FixedCols() || aRow < TBaseGrid::FixedRows()) return;
+    // IsFixedCell's and the can-edit handler may free the grid.
+    const rtl::TFreeWatch self(this);
+    const bool fixed = IsFixed(aCol, aRow);
+    if (self.Gone() || fixed) return;
     if (!FMouseActions->DirectEdit() || Col() != aCol || Row() != aRow) return;
     const gui::TRect rc = gui::TCustomGrid::CellRect(aCol, aRow);
     const int rCol = RealColIndex(aCol);
     // Presses on the cell's edges belong to column sizing.
-    if (x <= rc.Left + 3 || x >= rc.Right - 3 || HasClickControl(rCol, aRow) || !IsEditable(rCol, aRow)) return;
+    if (x <= rc.Left + 3 || x >= rc.Right - 3 || HasClickControl(rCol, aRow)) return;
+    const bool editable = IsEditable(rCol, aRow);
+    if (self.Gone() || !editable) return;
     RememberCellValue(aCol, aRow);
     ShowEditor();
 }

@@ -51,15 +51,19 @@ bool TExStringGrid::CellControlPress(int c, int r, int x, int y)
     const int rc = RealColIndex(c);
     const gui::TRect R = CellRect(c, r);
     if (!Designing() && IsRadio(rc, r) && (IsEditable(rc, r) || ControlLook()->RadioAlwaysActive())) {
+        const rtl::TFreeWatch self(this);
         HideInplaceEdit();
-        ClickRadioGroup(rc, r, x - R.Left, y - R.Top);
+        if (!self.Gone()) ClickRadioGroup(rc, r, x - R.Left, y - R.Top);
         return true;
     }
     if (!HasButton(rc, r)) return false;
-    HideInplaceEdit();
-    // A caller's handler told of the move may free the grid: the press ends.
+    // A caller's handler (the editor's exit, the move) may free the grid:
+    // the press ends.
     rtl::TFreeWatch self(this);
-    if (!IsFixed(c, r)) MoveColRow(c, r, true, true);
+    HideInplaceEdit();
+    if (self.Gone()) return true;
+    const bool fixed = IsFixed(c, r);  // IsFixedCell's handler may free the grid too
+    if (!self.Gone() && !fixed) MoveColRow(c, r, true, true);
     if (self.Gone()) return true;
     gui::TRect b;
     GetCellControlRect(c, r, b);
@@ -152,12 +156,20 @@ void TExStringGrid::ClickRadioGroup(int aCol, int aRow, int x, int y)
     TCellGraphic* g = GetCellGraphic(base.X, base.Y);
     if (!g || g->CellType() != TCellType::ctRadio) return;
     const int dCol = RealToDisplayCol(base.X);
-    if (!IsFixed(dCol, base.Y)) MoveColRow(dCol, base.Y, true, true);
+    // IsFixedCell's handler and those told of the move may free the grid
+    // or change the cell: the click ends there.
+    const rtl::TFreeWatch self(this);
+    const bool fixed = IsFixed(dCol, base.Y);
+    if (!self.Gone() && !fixed) MoveColRow(dCol, base.Y, true, true);
+    if (self.Gone()) return;
+    g = GetCellGraphic(base.X, base.Y);
+    if (!g || g->CellType() != TCellType::ctRadio) return;
     const auto* captions = dynamic_cast<const rtl::TStringList*>(g->CellBitmap());
     const int count = captions ? captions->Count() : 0;
     gui::TCanvas* cv = Canvas();
     TGridDrawState st;
     GetFontProperties(base.X, dCol, true, *cv->Brush(), *cv->Font(), st, base.Y);
+    if (self.Gone()) return;
     const TControlLook* cl = ControlLook();
     const int size = static_cast<int>(cl->ControlStyle()) > static_cast<int>(TControlStyle::csFlat) ? 16 : cl->RadioSize();
     int chosen = -1;

@@ -601,9 +601,11 @@ bool TExStringGrid::OleDragStartMove(int x, int y)
     if (self.Gone()) return true;
     const int pressCol = FPressCell.X, pressRow = FPressCell.Y;
     const bool header = pressRow >= 0 && pressRow < TBaseGrid::FixedRows() && FDragDropSettings->OleColumnDragDrop();
-    const std::optional<int> effect = header ? OleDragHeader(pressCol, x, y) : OleDragBlock(x, y);
-    if (!effect) return true;
-    if (OnOleDragStop) OnOleDragStop(this, *effect);
+    // The drag stops however it ended: a raise on the way goes on after.
+    std::exception_ptr raised;
+    const std::optional<int> effect = header ? OleDragHeader(pressCol, x, y) : OleDragBlock(x, y, raised);
+    if (effect && OnOleDragStop) OnOleDragStop(this, *effect);
+    if (raised) std::rethrow_exception(raised);
     return true;
 }
 
@@ -631,8 +633,12 @@ std::optional<int> TExStringGrid::OleDragHeader(int aCol, int x, int y)
 }
 
 // The selected block dragged; a move takes it out of the grid (its rows
-// with OleRemoveRows on a row selection).
-std::optional<int> TExStringGrid::OleDragBlock(int x, int y)
+// with OleRemoveRows on a row selection).  A move inside the grid is one
+// undo step (the drop and the take-out); to another grid the take-out is
+// the source's own step.  A raise on the way (the target's OnOleDropped,
+// the take-out's notice) is handed back in raised, to go on once the drag
+// has ended.
+std::optional<int> TExStringGrid::OleDragBlock(int x, int y, std::exception_ptr& raised)
 {
     const rtl::TFreeWatch self(this);
     WidenSelectionToMerges();
@@ -659,23 +665,47 @@ std::optional<int> TExStringGrid::OleDragBlock(int x, int y)
     const TDraggedBlock block(*this, Selection(), TextLeftColumn());
     TDropReceipt receipt;
     TTextCells mergeElsewhere;
-    int effect = gui::DROPEFFECT_NONE;
-    {
-        const rtl::TRestoreOnExit<TDropReceipt*> receiving(gDragReceipt, &receipt);
-        effect = OleDragSelection(FOleDragInput, mergeElsewhere);
-    }
+    auto oneStep = UndoSequence(UndoRedo());
+    const int effect = DragBlockText(receipt, mergeElsewhere, raised);
     // A move whose target's OnOleDropped raised is done (the text is in,
     // the drop answered its effect): its cells are taken out before the
     // raise goes on.
-    const bool there = !self.Gone() && (effect != gui::DROPEFFECT_MOVE || TakeOutDraggedBlock(block, receipt, mergeElsewhere));
-    if (receipt.DroppedRaise) std::rethrow_exception(receipt.DroppedRaise);
-    if (!there) return std::nullopt;
+    if (!self.Gone() && effect == gui::DROPEFFECT_MOVE) {
+        try {
+            TakeOutDraggedBlock(block, receipt, mergeElsewhere);
+        } catch (...) {
+            if (!raised) raised = std::current_exception();
+        }
+    }
+    if (self.Gone()) return std::nullopt;
+    oneStep.Run();
+    return effect;
+}
+
+// The drag of the block's text and its drop: the effect the drop answered,
+// none when a handler raised before the drop took anything (a drop taken
+// back whole on a raise takes nothing).
+int TExStringGrid::DragBlockText(TDropReceipt& receipt, TTextCells& mergeElsewhere, std::exception_ptr& raised)
+{
+    int effect = gui::DROPEFFECT_NONE;
+    try {
+        const rtl::TRestoreOnExit<TDropReceipt*> receiving(gDragReceipt, &receipt);
+        effect = OleDragSelection(FOleDragInput, mergeElsewhere);
+    } catch (...) {
+        raised = std::current_exception();
+        return gui::DROPEFFECT_NONE;
+    }
+    raised = receipt.DroppedRaise;
     return effect;
 }
 
 // A move takes out, where they stand now, the dragged cells that landed
-// (all, when no grid of this program took the text); false when a handler
-// freed the grid.
+// (all, when no grid of this program took the text).  Inside one grid the
+// cells the drop wrote over first get back texts that did not land.  Every
+// cell goes before any handler hears of it: the clearings' notices are held,
+// and one notice of the whole take-out is told at the end (its handler may
+// reshape the grid or raise: the move is whole by then).  The cleared texts
+// go to the undo history.  False when a handler freed the grid.
 bool TExStringGrid::TakeOutDraggedBlock(const TDraggedBlock& block, TDropReceipt& receipt,
                                         const TTextCells& mergeElsewhere)
 {
@@ -687,12 +717,27 @@ bool TExStringGrid::TakeOutDraggedBlock(const TDraggedBlock& block, TDropReceipt
     if (self.Gone()) return false;
     const auto [top, bottom] = std::minmax_element(d->Rows.begin(), d->Rows.end());
     FDropSelection = {DisplColIndex(d->RealCols.front()), *top, DisplColIndex(d->RealCols.back()), *bottom};
-    const std::vector<std::size_t> whole = ClearAroundDroppedCells(*d, receipt, mergeElsewhere, removeRows);
-    if (self.Gone()) return false;
-    if (!whole.empty()) RemoveDraggedRows(block, whole);
-    if (self.Gone()) return false;
+    const bool tell = !FBlockCellChange;
+    gui::TRect changed{0, 0, -1, -1};
+    {
+        const rtl::TRestoreWhileThere quiet(self, FBlockCellChange, true);
+        const std::vector<std::size_t> whole = ClearAroundDroppedCells(block, *d, receipt, mergeElsewhere, removeRows, changed);
+        if (self.Gone()) return false;
+        const bool removed = !whole.empty() && RemoveDraggedRows(block, whole);
+        if (self.Gone()) return false;
+        if (removed) changed = ChangedFromRow(changed, *top);
+    }
     Invalidate();
-    return true;
+    if (tell && changed.Right >= changed.Left) CellsChanged(changed);
+    return !self.Gone();
+}
+
+// The area a notice names once rows from row on went: every column from
+// that row (or the area's first row above it) to the grid's end.
+gui::TRect TExStringGrid::ChangedFromRow(const gui::TRect& area, int row) const
+{
+    const int top = area.Right >= area.Left ? std::min(area.Top, row) : row;
+    return {0, top, std::max(ColCount() - 1, 0), std::max(RowCount() - 1, top)};
 }
 
 namespace {
@@ -756,39 +801,40 @@ void TExStringGrid::GiveBackCell(TNamedCell cell, const std::string& was)
 
 // The dragged rows of the given lines go, found again by name: a run of
 // adjacent rows as one, others each (disjunct rows' flags cleared
-// afterwards, as when the selected rows are removed).
-void TExStringGrid::RemoveDraggedRows(const TDraggedBlock& block, const std::vector<std::size_t>& lines)
+// afterwards, as when the selected rows are removed).  False when their
+// rows cannot be followed.
+bool TExStringGrid::RemoveDraggedRows(const TDraggedBlock& block, const std::vector<std::size_t>& lines)
 {
     const std::optional<TDraggedBlockPlace> d = block.Find();
-    if (!d) return;
+    if (!d) return false;
     std::vector<int> rows;
     for (std::size_t i : lines) rows.push_back(d->Rows[i]);
     std::sort(rows.begin(), rows.end());
     if (!d->Disjunct && rows.back() - rows.front() + 1 == static_cast<int>(rows.size())) {
         RemoveRows(rows.front(), static_cast<int>(rows.size()));
-        return;
+        return true;
     }
     TUpdateScope lock(*this);
     if (RemoveRowsUnlessGroupsSplit(rows) && d->Disjunct) ClearRowSelect();
+    return true;
 }
 
 // Clears the dragged cells that landed as a cut of them would, but not
 // those the drop wrote (cells moved onto cells they overlap; a cell whose
 // field the drop refused keeps no text that landed elsewhere): a
 // plain cell emptied, a merge's text emptied through the one field that
-// carried it (its covered cells' own texts and the merge kept).  Rows
-// whose cells are cleared alike go in one band, each band's columns in
-// runs of adjacent real columns.  With removeRows, a row whose cells all
-// landed and that the drop did not write is left whole for removal: its
-// lines are answered.
-std::vector<std::size_t> TExStringGrid::ClearAroundDroppedCells(const TDraggedBlockPlace& d,
+// carried it (its covered cells' own texts and the merge kept).  With
+// removeRows, a row whose cells all landed and that the drop did not write
+// is left whole for removal: its lines are answered.  changed grows by
+// the cells cleared.
+std::vector<std::size_t> TExStringGrid::ClearAroundDroppedCells(const TDraggedBlock& block, const TDraggedBlockPlace& d,
                                                                 const TDropReceipt& receipt,
-                                                                const TTextCells& mergeElsewhere, bool removeRows)
+                                                                const TTextCells& mergeElsewhere, bool removeRows,
+                                                                gui::TRect& changed)
 {
-    const rtl::TFreeWatch self(this);
     const bool intoSelf = receipt.Into == this;
     std::vector<std::size_t> whole;
-    std::vector<std::pair<int, std::vector<int>>> cleared;  // (row, its real columns to clear)
+    std::vector<std::pair<std::size_t, std::vector<int>>> cleared;  // (line, its real columns to clear)
     for (std::size_t i = 0; i < d.Rows.size(); ++i) {
         const unsigned name = d.Names[i];
         const bool m = intoSelf && receipt.Written.WroteRow(name);
@@ -801,22 +847,50 @@ std::vector<std::size_t> TExStringGrid::ClearAroundDroppedCells(const TDraggedBl
             if (landed && !dropWrote && !mergeElsewhere.Has(i, d.Fields[k])) cols.push_back(d.RealCols[k]);
         }
         if (removeRows && !m && all) whole.push_back(i);
-        else if (!cols.empty()) cleared.emplace_back(d.Rows[i], std::move(cols));
+        else if (!cols.empty()) cleared.emplace_back(i, std::move(cols));
     }
-    std::sort(cleared.begin(), cleared.end());
-    for (std::size_t first = 0; first < cleared.size() && !self.Gone();) {
-        std::size_t last = first;
-        while (last + 1 < cleared.size() && cleared[last + 1].first == cleared[last].first + 1 &&
-               cleared[last + 1].second == cleared[first].second)
-            ++last;
-        ClearBand(cleared[first].second, cleared[first].first, cleared[last].first);
-        first = last + 1;
-    }
+    ClearDraggedLines(block, d.Rows, std::move(cleared), changed);
     return whole;
 }
 
+// Clears each line's real columns in its row, in bands: rows adjacent and
+// cleared alike go as one.  A call out on the way (an open editor closed,
+// a merged cell's text measured) that reshapes the grid moves the rows:
+// those of the lines left are found again by name, and the take-out stops
+// there when they cannot be (the rest keep their texts).
+void TExStringGrid::ClearDraggedLines(const TDraggedBlock& block, std::vector<int> rows,
+                                      std::vector<std::pair<std::size_t, std::vector<int>>> lines, gui::TRect& changed)
+{
+    const rtl::TFreeWatch self(this);
+    const auto byRow = [&rows](const auto& a, const auto& b) { return rows[a.first] < rows[b.first]; };
+    std::sort(lines.begin(), lines.end(), byRow);
+    unsigned stamp = StructureStamp();
+    for (std::size_t first = 0; first < lines.size() && !self.Gone();) {
+        if (StructureStamp() != stamp) {
+            const std::optional<TDraggedBlockPlace> again = block.Find();
+            if (!again) return;
+            rows = again->Rows;
+            stamp = StructureStamp();
+            std::sort(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end(), byRow);
+        }
+        std::size_t last = first;
+        while (last + 1 < lines.size() && rows[lines[last + 1].first] == rows[lines[last].first] + 1 &&
+               lines[last + 1].second == lines[first].second)
+            ++last;
+        const std::vector<int>& cols = lines[first].second;
+        const int top = rows[lines[first].first], bottom = rows[lines[last].first];
+        ClearBand(cols, top, bottom);
+        changed = changed.Right >= changed.Left
+                      ? gui::TRect{std::min(changed.Left, cols.front()), std::min(changed.Top, top),
+                                   std::max(changed.Right, cols.back()), std::max(changed.Bottom, bottom)}
+                      : gui::TRect{cols.front(), top, cols.back(), bottom};
+        first = last + 1;
+    }
+}
+
 // Clears the given real columns over rows top..bottom: plain cells run by
-// run, a merged cell by its merge's text.
+// run, a merged cell by its merge's text; each text emptied goes to the
+// undo history.
 void TExStringGrid::ClearBand(const std::vector<int>& realCols, int top, int bottom)
 {
     const rtl::TFreeWatch self(this);
@@ -827,8 +901,8 @@ void TExStringGrid::ClearBand(const std::vector<int>& realCols, int top, int bot
     for (int c : realCols)
         for (int r = top; r <= bottom && !self.Gone();) {
             if (IsMergedCell(c, r)) {
-                if (!IsHiddenColumn(c) && !StoredCellText(c, r).empty()) SetCellText(c, r++, "");
-                else ++r;
+                if (!IsHiddenColumn(c)) EmptyMergeText(c, r);
+                ++r;
                 continue;
             }
             int last = r;
@@ -838,10 +912,19 @@ void TExStringGrid::ClearBand(const std::vector<int>& realCols, int top, int bot
         }
 }
 
+// A merge's text emptied through its cell (realCol, row), recorded.
+void TExStringGrid::EmptyMergeText(int realCol, int row)
+{
+    const std::string was = StoredCellText(realCol, row);
+    if (was.empty()) return;
+    if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->RegisterChange(realCol, row, was, "");
+    SetCellText(realCol, row, "");
+}
+
 // Clears the given real columns (ascending) over rows top..bottom through
-// ClearRect, one call per run of adjacent shown columns.  ClearRect takes
-// shown columns with SaveHiddenCells and real ones without; a column that
-// a handler hid meanwhile keeps its cells.
+// ClearRect, one call per run of adjacent shown columns, each text
+// recorded first.  ClearRect takes shown columns with SaveHiddenCells and
+// real ones without; a column that a handler hid meanwhile keeps its cells.
 void TExStringGrid::ClearRealColumns(const std::vector<int>& realCols, int top, int bottom)
 {
     const rtl::TFreeWatch self(this);
@@ -855,9 +938,21 @@ void TExStringGrid::ClearRealColumns(const std::vector<int>& realCols, int top, 
         while (last + 1 < realCols.size() && realCols[last + 1] == realCols[last] + 1 &&
                !IsHiddenColumn(realCols[last + 1]))
             ++last;
+        RecordClearing(realCols[first], realCols[last], top, bottom);
         ClearRect(at(realCols[first]), top, at(realCols[last]), bottom);
         first = last + 1;
     }
+}
+
+// The texts of real columns left..right over rows top..bottom, about to
+// be cleared, go to the undo history.
+void TExStringGrid::RecordClearing(int left, int right, int top, int bottom)
+{
+    gridbase::ZAdiZaviDuraRavi* undo = UndoRedo();
+    if (!undo) return;
+    for (int r = top; r <= bottom; ++r)
+        for (int c = left; c <= right; ++c)
+            if (std::string was = StoredCellText(c, r); !was.empty()) undo->RegisterChange(c, r, was, "");
 }
 
 bool TExStringGrid::OleDragSourceRelease(int x, int y)

@@ -5,6 +5,7 @@
 // copy of an open editor's text into its cell.
 #include "grid/ExGrid.h"
 #include "grid/ExRichEdit.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace grid {
 
@@ -26,7 +27,10 @@ bool TExGridStructure::FocusMessage(gui::TMessage& message)
         message.Result = 1;
         return true;
     }
+    // The grid's exit handlers may free it: nothing more is done then.
+    const rtl::TFreeWatch alive(this);
     TExGridSlots::Dispatch(message);
+    if (alive.Gone()) return true;
     if (g.IsShownMergedCell(g.Col(), g.Row())) g.RepaintCell(g.Col(), g.Row());
     if (g.FCtrlDown) {
         g.FCtrlDown = false;
@@ -39,11 +43,16 @@ void TExGridStructure::GotFocus(gui::TMessage& message)
 {
     TExStringGrid& g = Self();
     FFocusFromTextEditor = false;
+    // Each step may call a handler that frees the grid: the focus steps
+    // stop where it went.
+    const rtl::TFreeWatch alive(this);
     TExGridSlots::Dispatch(message);
-    if (g.HasCheckBox(g.RealColIndex(g.Col()), g.Row())) return;
+    if (alive.Gone() || g.HasCheckBox(g.RealColIndex(g.Col()), g.Row())) return;
     TExRichEdit* rich = g.InplaceRichEditIfAny();
     if (rich && rich->Visible()) g.HideInplaceEdit();
+    if (alive.Gone()) return;
     AlwaysEditOnFocus(message);
+    if (alive.Gone()) return;
     if ((RowCount() == 1 && FFixedRowAlways) || (ColCount() == 1 && FFixedColAlways)) g.HideSelection();
 }
 
@@ -60,8 +69,9 @@ void TExGridStructure::AlwaysEditOnFocus(gui::TMessage& message)
                          row <= TopRow() + VisibleRowCount();
     const int rCol = g.RealColIndex(col);
     bool canEdit = true;
+    const rtl::TFreeWatch alive(this);
     g.CanEditBaseCell(rCol, row, canEdit);
-    if (!visible || !canEdit) return;
+    if (alive.Gone() || !visible || !canEdit) return;
     const gui::TInplaceEdit* ed = InplaceEditor();
     if (ed) {
         const bool fromEditor = ed->HandleAllocated() && message.WParam == static_cast<gui::WPARAM>(ed->Handle());
@@ -91,11 +101,15 @@ void TExGridStructure::DoEnter()
         return;
     }
     TExStringGrid& g = Self();
-    struct Remember {
-        TExStringGrid& g;
-        ~Remember() { g.RememberCellValue(g.Col(), g.Row()); }
-    } remember{g};
+    // The enter handlers and the cell's selection (its can-edit handler)
+    // may free the grid: the cell's value is remembered only while it is
+    // there, also when a handler raised.
+    const rtl::TFreeWatch alive(this);
+    const auto remember = rtl::OnScopeExit([&] {
+        if (!alive.Gone()) g.RememberCellValue(g.Col(), g.Row());
+    });
     TExGridSlots::DoEnter();
+    if (alive.Gone()) return;
     if (Options().Contains(gui::TGridOption::goEditing) || FMouseActions->RangeSelectAndEdit())
         g.SelectCell(g.Col(), g.Row());
 }

@@ -84,7 +84,11 @@ TCellAnchor AnchorAtPoint(TExStringGrid& g, int aCol, int aRow, int x, int y)
 bool TExStringGrid::ControlPress(int aCol, int aRow, int x, int y)
 {
     const int dCol = RealToDisplayCol(aCol);
+    // The display hooks asked for the text may free the grid: the press is
+    // taken, nothing more done.
+    const rtl::TFreeWatch self(this);
     const std::string text = GetShownCellText(aCol, aRow);
+    if (self.Gone()) return true;
     const bool html = EnableHTML() && text.find('<') != std::string::npos;
     htmltext::TMarkupResult res;
     if (!html) {
@@ -101,12 +105,13 @@ bool TExStringGrid::ControlPress(int aCol, int aRow, int x, int y)
     if (res.AnchorValue.empty()) {
         if (rtl::UpperCase(text).find("<CONTROL") == std::string::npos) return false;
         if (OnClickCell) OnClickCell(this, aRow, dCol);
-        HideInplaceEdit();
-        MoveColRow(dCol, aRow, true, true);
+        if (!self.Gone()) HideInplaceEdit();
+        if (!self.Gone()) MoveColRow(dCol, aRow, true, true);
         return true;
     }
     bool canEdit = Options().Contains(gui::TGridOption::goEditing);
     CanEditCell(aCol, aRow, canEdit);
+    if (self.Gone()) return true;
     bool autoHandle = true;
     if (res.AnchorValue == "ctrl" && canEdit) {
         autoHandle = false;

@@ -211,7 +211,11 @@ bool TGridPress::FixedSizingStart(TMouseButton button)
 void TGridPress::FixedPressEndsEdit(TMouseButton button)
 {
     if (button != TMouseButton::mbLeft || X >= G.ClientWidth() || Y >= G.ClientHeight()) return;
-    if (OnCell() && !InFixedRows() && !InFixedCols() && !G.IsFixed(Col, Row)) return;
+    if (OnCell() && !InFixedRows() && !InFixedCols()) {
+        // IsFixedCell's handler may free the grid.
+        const bool fixed = G.IsFixed(Col, Row);
+        if (Alive.Gone() || !fixed) return;
+    }
     G.HideInplaceEdit();
 }
 
@@ -221,7 +225,10 @@ void TGridPress::FixedPressEndsEdit(TMouseButton button)
 void TGridPress::PushedFixedCellPress(TMouseButton button)
 {
     if (button != TMouseButton::mbLeft || !OnCell() || !G.FixedAsButtons() || !G.Ctl3D() || G.Flat()) return;
-    if (!(InFixedRows() || InFixedCols() || G.IsFixed(Col, Row))) return;
+    if (!(InFixedRows() || InFixedCols())) {
+        const bool fixed = G.IsFixed(Col, Row);
+        if (Alive.Gone() || !fixed) return;
+    }
     const gui::TGridOptions o = G.Options();
     if (!o.Contains(TGridOption::goFixedVertLine) || !o.Contains(TGridOption::goFixedHorzLine)) return;
     if (Col == 0 && G.IsNode(Row) && G.IsInNodeButton(Row, NodeButtonOffset())) return;
@@ -274,8 +281,10 @@ bool TGridPress::NodeButtonPress(TMouseButton button)
 // An anchor, a link or an inline form control of an HTML cell.
 bool TGridPress::AnchorPress(TMouseButton button)
 {
-    return button == TMouseButton::mbLeft && OnCell() && !G.IsFixed(Col, Row) &&
-           G.ControlPress(G.RealColIndex(Col), Row, X, Y);
+    if (button != TMouseButton::mbLeft || !OnCell()) return false;
+    const bool fixed = G.IsFixed(Col, Row);
+    if (Alive.Gone()) return true;
+    return !fixed && G.ControlPress(G.RealColIndex(Col), Row, X, Y);
 }
 
 // A check box or radio button in the cell is operated.
@@ -422,8 +431,10 @@ bool TGridPress::RangeEditPress(TMouseButton button, gui::TShiftState shift)
 // last row shown as the floating footer; the class library never sees it.
 bool TGridPress::FixedInsidePress(TMouseButton button, gui::TShiftState shift)
 {
-    if (button != TMouseButton::mbLeft || !OnCell() || InFixedRows() || InFixedCols() || !G.IsFixed(Col, Row))
-        return false;
+    if (button != TMouseButton::mbLeft || !OnCell() || InFixedRows() || InFixedCols()) return false;
+    const bool fixed = G.IsFixed(Col, Row);
+    if (Alive.Gone()) return true;
+    if (!fixed) return false;
     const bool footerRow = G.FloatingFooter()->Visible() &&
                            G.FloatingFooter()->FooterStyle() == TFooterStyle::fsFixedLastRow && Row == G.RowCount() - 1;
     if (!footerRow && !shift.Contains(TShiftStateItem::ssDouble) && G.OnClickCell) G.OnClickCell(&G, Row, Col);
@@ -522,7 +533,9 @@ void TGridPress::FixedCellEditPress(TMouseButton button, gui::TShiftState shift)
 void TGridPress::RightClickSelect(TMouseButton button, gui::TShiftState shift)
 {
     if (button != TMouseButton::mbRight || !G.MouseActions()->SelectOnRightClick() || !OnCell()) return;
-    if (G.IsFixed(Col, Row) || InFixedRows() || InFixedCols()) return;
+    if (InFixedRows() || InFixedCols()) return;
+    const bool fixed = G.IsFixed(Col, Row);
+    if (Alive.Gone() || fixed) return;
     const bool selected = G.IsSelected(Col, Row);
     if (!selected) {
         const int keepLeft = G.LeftCol();

@@ -74,12 +74,14 @@ private:
 // later change would join it.
 // The undo component may go with the grid's window while a handler runs:
 // a freed one is left alone.
+// A sequence opened inside another joins it (a move's drop and take-out
+// are one step).
 [[nodiscard]] inline auto UndoSequence(gridbase::ZAdiZaviDuraRavi* undo)
 {
-    if (undo) undo->StartSequence();
+    if (undo) undo->OpenSequence();
     auto alive = std::make_shared<rtl::TFreeWatch>(undo);
     return rtl::OnScopeExitCallingOut([undo, alive] {
-        if (undo && !alive->Gone()) undo->StopSequence();
+        if (undo && !alive->Gone()) undo->CloseSequence();
     });
 }
 

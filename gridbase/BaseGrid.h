@@ -571,6 +571,11 @@ public:
     void RegisterCheckChange(int aCol, int aRow, const std::string& oldValue, const std::string& newValue);
     virtual void StartSequence();
     virtual void StopSequence();
+    // A sequence that nests: one opened while another is open joins it (an
+    // operation made of others, such as a move, is one step).  Only the
+    // outermost writes the markers; one that recorded nothing leaves no step.
+    void OpenSequence();
+    void CloseSequence();
     void Undo();
     void Redo();
     // Deletes the whole history; Level stays (Undo and Redo then do nothing).
@@ -686,6 +691,7 @@ private:
     TUndoRedoCollection* FItems;
     TBaseGrid* FGrid = nullptr;
     THistory* FMark = nullptr;
+    int FOpenSequences = 0;  // nesting of OpenSequence
     int FLevel = 0;
     int FMaxLevel = 0;
 };

@@ -141,6 +141,24 @@ void ZAdiZaviDuraRavi::StopSequence()
     Append(-1, -1, "", "", false, true);
 }
 
+void ZAdiZaviDuraRavi::OpenSequence()
+{
+    if (FOpenSequences++ == 0) StartSequence();
+}
+
+void ZAdiZaviDuraRavi::CloseSequence()
+{
+    if (FOpenSequences == 0 || --FOpenSequences > 0) return;
+    // An opening with nothing after it goes (unless a mark holds it): an
+    // Undo must always take something back.
+    const int last = FItems->Count() - 1;
+    const bool empty = last >= 0 && FLevel == FItems->Count() && FItems->Items(last)->SequenceStart() &&
+                       !(FMark && last < FMark->Remaining);
+    if (!empty) return StopSequence();
+    FItems->Delete(last);
+    FLevel = FItems->Count();
+}
+
 void ZAdiZaviDuraRavi::DropUndone()
 {
     // What was undone is replaced by the new registration: a later Redo must

@@ -331,14 +331,16 @@ void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y
         TCustomControl::MouseDown(button, shift, x, y);
         return;
     }
+    // The handlers of the focus taken, and a caller's handler asked whether
+    // the line may be sized, may free the grid: the press ends there.
+    rtl::TFreeWatch self(this);
     if (AcquireFocus() && CanFocus() && !Focused()) SetFocus();
+    if (self.Gone()) return;
     if (button == TMouseButton::mbLeft && !shift.Contains(TShiftStateItem::ssDouble)) {
         TGridState state;
         int index, pos, ofs;
         TGridDrawInfo info;
         CalcDrawInfo(info);
-        // A caller's handler asked whether the line may be sized may free the grid.
-        rtl::TFreeWatch self(this);
         CalcSizingState(x, y, state, index, pos, ofs, info);
         if (self.Gone()) return;
         if (state != TGridState::gsNormal) {
@@ -365,7 +367,6 @@ void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y
                            !FOptions.Contains(TGridOption::goRowSelect)) {
                     ShowEditor();
                 } else {
-                    rtl::TFreeWatch self(this);
                     MoveColRow(cell.X, cell.Y, !shift.Contains(TShiftStateItem::ssShift), true);
                     if (self.Gone()) return;   // a caller's handler freed the grid
                     UpdateEdit();
@@ -375,6 +376,7 @@ void TCustomGrid::MouseDown(TMouseButton button, TShiftState shift, int x, int y
             }
         }
     }
+    if (self.Gone()) return;  // the editor shown, or a column drag begun, called out
     TCustomControl::MouseDown(button, shift, x, y);
 }
 

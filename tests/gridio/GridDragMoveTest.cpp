@@ -10,12 +10,15 @@
 #include <deque>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "GridDragScript.h"
 #include "StoppedFixture.h"
+#include "gridbase/BaseGrid.h"
 #include "gridbase/grddd.h"
 #include "gridio/GridClipboard.h"
 #include "platform/gui/InputSim.h"
@@ -513,6 +516,164 @@ TEST_F(StoppedFixture, ARaisingDragHandlerLeavesAWholeMoveOrNoneAndNothingShowin
         delete g;
     }
     gui::Application->OnException = saved;
+}
+
+// Every text of both grids (hidden rows shown) with how often it stands.
+std::map<std::string, int> Texts(TExStringGrid& g, std::map<std::string, int> into = {})
+{
+    for (int r = 0; r < g.RowCount(); ++r)
+        for (int c = 0; c < g.AllColCount(); ++c)
+            if (const std::string t = g.GetRawCellText(c, r); !t.empty()) ++into[t];
+    return into;
+}
+
+// The source's cells-changed handler reshaping the grid or raising at its
+// 1st or 2nd call while a move takes its cells out (rows apart: several
+// bands; inside one grid onto cells the block overlaps).  The move is
+// whole: each dragged text stands once, every other text as often as
+// before; the drag's stop is told, and a raise reaches the caller after it.
+TEST_F(StoppedFixture, ASourceHandlerReshapingOrRaisingInTheTakeOutFindsTheMoveWhole)
+{
+    Form.Show();
+    struct TShape {
+        const char* Name;
+        bool ToOther, RowSelect, Apart;
+        gui::TGridRect Sel;
+        int DropCol, DropRow;
+        std::vector<int> Calls;  // the handler's calls that act (inside one grid the drop's notice is the 1st)
+    };
+    const TShape shapes[] = {
+        {"block cells of rows apart, to another grid", true, false, true, {1, 1, 2, 1}, 1, 6, {1, 2}},
+        {"rows apart, cleared, to another grid", true, true, true, {1, 1, 4, 1}, 1, 6, {1, 2}},
+        {"block onto cells it overlaps", false, false, false, {1, 1, 2, 2}, 2, 2, {2, 3}},
+        {"block onto cells it overlaps, up and left", false, false, false, {2, 2, 3, 3}, 1, 1, {2, 3}},
+    };
+    using TAct = std::function<void(TExStringGrid&)>;
+    const std::pair<const char*, TAct> acts[] = {
+        {"raise", [](TExStringGrid&) { throw std::runtime_error("boom"); }},
+        {"insert a row", [](TExStringGrid& g) { g.InsertRows(1, 1); }},
+        {"sort", [](TExStringGrid& g) { g.SortByColumn(4); }},
+    };
+    const auto saved = gui::Application->OnException;
+    for (const TShape& k : shapes)
+        for (const auto& [actName, act] : acts)
+            for (int at : k.Calls) {
+                SCOPED_TRACE(std::string(k.Name) + ", " + actName + " at call " + std::to_string(at));
+                TExStringGrid* g = NewGrid(5, 9);
+                DragGrid(*g, kLeft, true);
+                TExStringGrid* h = g;
+                if (k.ToOther) {
+                    h = NewGrid(5, 9);
+                    DragGrid(*h, kRight, true);
+                    for (int r = 0; r < 9; ++r)
+                        for (int c = 0; c < 5; ++c) h->SetCells(c, r, "u" + std::to_string(c) + "." + std::to_string(r));
+                }
+                if (k.RowSelect) g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goRowSelect});
+                std::set<std::string> dragged;
+                if (k.Apart) {
+                    g->MouseActions()->SetDisjunctRowSelect(true);
+                    g->SetSelection(k.Sel);
+                    for (int r : {1, 3, 5}) {
+                        g->SetRowSelect(r, true);
+                        for (int c = k.Sel.Left; c <= k.Sel.Right; ++c) dragged.insert(g->Cells(c, r));
+                    }
+                } else {
+                    g->SetSelection(k.Sel);
+                    for (int r = k.Sel.Top; r <= k.Sel.Bottom; ++r)
+                        for (int c = k.Sel.Left; c <= k.Sel.Right; ++c) dragged.insert(g->Cells(c, r));
+                }
+                // The cells the drop writes over, named by their texts.
+                std::set<std::string> reach;
+                const int lines = k.Apart ? 3 : k.Sel.Bottom - k.Sel.Top + 1;
+                for (int r = k.DropRow; r < k.DropRow + lines; ++r)
+                    for (int c = k.DropCol; c <= k.DropCol + k.Sel.Right - k.Sel.Left; ++c)
+                        reach.insert(h->Cells(c, r));
+                const std::map<std::string, int> before = k.ToOther ? Texts(*h, Texts(*g)) : Texts(*g);
+                bool armed = false, raised = false;
+                int calls = 0, stopEffect = -1;
+                g->OnOleDragStart = [&](rtl::TObject*, int, int) { armed = true; };
+                g->OnCellsChanged = [&, g](rtl::TObject*, const gui::TRect&) {
+                    if (armed && ++calls == at) act(*g);
+                };
+                g->OnOleDragStop = [&](rtl::TObject*, int effect) { stopEffect = effect; };
+                gui::Application->OnException = [&](rtl::TObject*, const std::exception&) { raised = true; };
+                try {
+                    MouseDrag(*g, *h, k.Sel.Left, k.Sel.Top, k.DropCol, k.DropRow);
+                } catch (const std::runtime_error&) {
+                    raised = true;
+                }
+                g->SetOleDragInput(nullptr);
+                EXPECT_EQ(stopEffect, gui::DROPEFFECT_MOVE);
+                EXPECT_EQ(raised, at <= calls && std::string(actName) == "raise");
+                const std::map<std::string, int> after = k.ToOther ? Texts(*h, Texts(*g)) : Texts(*g);
+                for (const auto& [text, n] : before) {
+                    const auto it = after.find(text);
+                    const int now = it == after.end() ? 0 : it->second;
+                    if (dragged.count(text)) EXPECT_EQ(now, 1) << "dragged " << text;
+                    else if (reach.count(text)) EXPECT_LE(now, n) << text;
+                    else EXPECT_EQ(now, n) << text;
+                }
+                if (h != g) delete h;
+                delete g;
+            }
+    gui::Application->OnException = saved;
+}
+
+// With an undo history, a move inside one grid is one step: Undo gives both
+// its places back, Redo the move.  Between grids each history holds its
+// own part: the source's Undo gives its cells back, the target's takes the
+// text out.
+TEST_F(StoppedFixture, AMoveIsUndoneWholeAndRedone)
+{
+    Form.Show();
+    struct TCase {
+        const char* Name;
+        bool ToOther, RowSelect;
+        gui::TGridRect Sel;
+        int DropCol, DropRow;
+        bool Merge = false;  // the block is one merge
+    };
+    const TCase cases[] = {
+        {"column block inside one grid", false, false, {1, 7, 3, 7}, 1, 5},
+        {"block onto cells it overlaps", false, false, {1, 1, 2, 2}, 2, 2},
+        {"rows cleared, inside one grid", false, true, {1, 2, 3, 3}, 1, 6},
+        {"merge inside one grid", false, false, {1, 1, 2, 2}, 1, 5, true},
+        {"block to another grid", true, false, {1, 1, 2, 3}, 2, 4},
+        {"rows cleared, to another grid", true, true, {1, 2, 3, 3}, 1, 6},
+    };
+    for (const TCase& k : cases) {
+        SCOPED_TRACE(k.Name);
+        TExStringGrid* g = NewGrid(4, 9);
+        DragGrid(*g, kLeft, true);
+        g->SetUndoRedo(new gridbase::ZAdiZaviDuraRavi(&Form));
+        TExStringGrid* h = g;
+        if (k.ToOther) {
+            h = NewGrid(4, 9);
+            DragGrid(*h, kRight, true);
+            h->SetUndoRedo(new gridbase::ZAdiZaviDuraRavi(&Form));
+        }
+        if (k.RowSelect) g->SetOptions(g->Options() + gui::TGridOptions{gui::TGridOption::goRowSelect});
+        if (k.Merge) g->MergeCells(k.Sel.Left, k.Sel.Top, k.Sel.Right - k.Sel.Left + 1, k.Sel.Bottom - k.Sel.Top + 1);
+        g->SetSelection(k.Sel);
+        const std::string sourceBefore = State(*g), targetBefore = State(*h);
+        MouseDrag(*g, *h, k.Sel.Left, k.Sel.Top, k.DropCol, k.DropRow);
+        const std::string sourceMoved = State(*g), targetMoved = State(*h);
+        ASSERT_NE(sourceMoved, sourceBefore);
+        g->UndoRedo()->Undo();
+        EXPECT_EQ(State(*g), sourceBefore);
+        EXPECT_FALSE(g->UndoRedo()->CanUndo());
+        if (k.ToOther) {
+            EXPECT_EQ(State(*h), targetMoved);
+            h->UndoRedo()->Undo();
+            EXPECT_EQ(State(*h), targetBefore);
+            h->UndoRedo()->Redo();
+            EXPECT_EQ(State(*h), targetMoved);
+        }
+        g->UndoRedo()->Redo();
+        EXPECT_EQ(State(*g), sourceMoved);
+        if (h != g) delete h;
+        delete g;
+    }
 }
 
 } // namespace GridDragMoveTest

@@ -199,6 +199,15 @@ std::vector<TDragStatesAssignRun> DragStatesAssignRuns(StoppedFixture& fx)
          [](const TRunGrids& r) { PlatformDrop(r, ColumnData(1), 3, 0); }},
         {"block dragged by the mouse", false, dragSource, [](const TRunGrids& r) { MouseDrag(r, 1, 1, 3, 5); }},
         {"block moved by the mouse out of its rows", false, rowMoveSource, [](const TRunGrids& r) { MouseDrag(r, 2, 2, 2, 6); }},
+        // The press takes the focus of an editable grid: its enter selects
+        // the current cell, asking the can-edit handler.
+        {"press on an editable grid taking the focus", false,
+         [dragSource](G& g) {
+             dragSource(g);
+             g.SetOptions(g.Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+             g.Navigation()->SetAllowClipboardAlways(false);
+         },
+         [](const TRunGrids& r) { MouseDrag(r, 1, 1, 1, 5); }},
         {"column dragged by its header", false, dragSource, [](const TRunGrids& r) { MouseDrag(r, 1, 0, 4, 0); }},
         {"block moved to the other grid, freeing the source", false, dragSource,
          [](const TRunGrids& r) { MouseDrag(r, 1, 1, 2, 3, true); }, otherGrid},
