@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Destruction.h"
@@ -38,6 +40,75 @@ int SheetCount(long double p, long double s)
     return n + 1;
 }
 
+// A page list as a message quotes it: its first 60 bytes, cut at a
+// character boundary, and "..." when cut.
+std::string ShownPageList(const std::string& text)
+{
+    std::string shown = text.substr(0, 60);
+    while (!shown.empty() && (static_cast<unsigned char>(shown.back()) & 0xC0) == 0x80) shown.pop_back();
+    if (!shown.empty() && static_cast<unsigned char>(shown.back()) >= 0xC0) shown.pop_back();
+    if (shown.size() < text.size()) shown += "...";
+    return "\"" + shown + "\"";
+}
+
+// The pages a page list text selects from a report of Count pages: every
+// page when no list is given, else the listed pages.
+struct TPageSelection {
+    bool All = true;
+    int Count = 0;
+    // The listed page numbers in list order, duplicates and numbers past
+    // the report kept (a print passes over those as it meets them).
+    std::vector<int> Numbers;
+    // Per page index: named by the list, so that an export asks in O(1).
+    std::vector<bool> Listed;
+
+    bool Has(int index) const { return All || (index >= 0 && index < Count && Listed[static_cast<std::size_t>(index)]); }
+
+    bool NamesAPage() const
+    {
+        return All || std::find(Listed.begin(), Listed.end(), true) != Listed.end();
+    }
+};
+
+// The page list text parsed; a text that is no list raises EConvertError.
+TPageSelection ParsedSelection(const std::string& text, int count)
+{
+    TPageSelection selection;
+    selection.Count = count;
+    rtl::TStringList list;
+    selection.All = !ParsePageRanges(text, list, count);
+    if (selection.All) return selection;
+    selection.Listed.assign(static_cast<std::size_t>(std::max(count, 0)), false);
+    selection.Numbers.reserve(static_cast<std::size_t>(list.Count()));
+    for (int i = 0; i < list.Count(); ++i) {
+        const int number = rtl::StrToIntDef(list.Strings(i), 0);
+        selection.Numbers.push_back(number);
+        if (number >= 1 && number <= count) selection.Listed[static_cast<std::size_t>(number - 1)] = true;
+    }
+    return selection;
+}
+
+// The pages a print or an export outputs.  A text that is no list, or a
+// list naming no page of the report (a backward range such as "3-1"
+// included: it must not mean every page), is told in a box, and nothing is
+// output (std::nullopt): a file exported before is left as it was.
+std::optional<TPageSelection> SelectPages(const std::string& text, int count)
+{
+    TPageSelection selection;
+    try {
+        selection = ParsedSelection(text, count);
+    } catch (const rtl::EConvertError&) {
+        // pump: the caller returns right after the box
+        ShowReportError(ShownPageList(text) + " is not a list of pages (such as 1-3, 5).");
+        return std::nullopt;
+    }
+    if (selection.NamesAPage()) return selection;
+    const std::string pages = count == 1 ? "page 1" : "pages 1-" + std::to_string(count);
+    // pump: the caller returns right after the box
+    ShowReportError(ShownPageList(text) + " names no page of the report (" + pages + ").");
+    return std::nullopt;
+}
+
 // The state of one Print call.
 struct PrintJob {
     PrintJob(TqlrPreviewPages* pages, TqlrReport* report, TqlrPrintOptions* options, IqlrPrinter* printer)
@@ -48,7 +119,7 @@ struct PrintJob {
     TqlrReport* Report;
     TqlrPrintOptions* Options;
     IqlrPrinter* Printer;
-    rtl::TStringList PageList;
+    TPageSelection Selection;
     int Entries = 0;
     int Copies = 1;
     long double SheetWidth = 0, SheetHeight = 0;
@@ -79,7 +150,7 @@ struct PrintJob {
     {
         const int count = Pages->GetCount();
         if (entry >= count) return -1;
-        int index = PageList.Count() == 0 ? entry : rtl::StrToIntDef(PageList.Strings(entry), 0) - 1;
+        const int index = Selection.All ? entry : Selection.Numbers[static_cast<std::size_t>(entry)] - 1;
         if (index < 0 || index >= count) return -1;
         if (Options->PrintPages == TqlrPrintPages::ppOdd && (index + 1) % 2 == 0) return -1;
         if (Options->PrintPages == TqlrPrintPages::ppEven && (index + 1) % 2 == 1) return -1;
@@ -339,7 +410,7 @@ struct PrintJob {
         if (title.empty()) title = Report->FileName();
         Printer->SetTitle(title);
         Copies = std::max(1, Options->Copies);
-        Entries = PageList.Count() > 0 ? PageList.Count() : Pages->GetCount();
+        Entries = Selection.All ? Pages->GetCount() : static_cast<int>(Selection.Numbers.size());
         Report->SetTerminated(false);
         Report->InternalOnProgressStart(TqlrProgressType::ptPrinting);
         // However the job ends, the progress stops; a page or progress
@@ -364,6 +435,22 @@ struct PrintJob {
         if (DocBegun && !Aborted) Printer->EndDoc();
     }
 };
+
+// The job run over the pages its page list selects; false, nothing
+// printed, when the list is refused (told in a box).
+bool PrintSelectedPages(PrintJob& job, const std::string& pageNumbers)
+{
+    std::optional<TPageSelection> selection = SelectPages(pageNumbers, job.Pages->GetCount());
+    if (!selection) return false;
+    job.Selection = std::move(*selection);
+    if (job.Printer && job.Printer->Initialized()) {
+        job.Pages->DropPageCache();
+        job.Run();
+    } else {
+        ShowReportError("Printer selected is not valid");
+    }
+    return true;
+}
 
 } // namespace
 
@@ -436,21 +523,16 @@ bool TqlrPreviewPages::Print()
         if (TqlrCustomPreview* preview = report->Preview()) preview->Unlock();
         if (report->OnAfterPrintReport) report->OnAfterPrintReport(report);
     };
+    bool printed = false;
     try {
-        ParsePageRanges(options->PageNumbers, job.PageList, GetCount());
-        if (printer && printer->Initialized()) {
-            DropPageCache();
-            job.Run();
-        } else {
-            ShowReportError("Printer selected is not valid");
-        }
+        printed = PrintSelectedPages(job, options->PageNumbers);
     } catch (...) {
         finish();
         throw;
     }
     finish();
     // A job stopped because the report's window went did not print.
-    return !report->LetGoByOwner();
+    return printed && !report->LetGoByOwner();
 }
 
 // ---------------------------------------------------------------- export
@@ -607,21 +689,6 @@ void TqlrPreviewPages::ExportPage(TqlrCustomExportFilter* filter, const rtl::TFr
     stopIfGone();
 }
 
-namespace {
-
-// A page list as a message quotes it: its first 60 bytes, cut at a
-// character boundary, and "..." when cut.
-std::string ShownPageList(const std::string& text)
-{
-    std::string shown = text.substr(0, 60);
-    while (!shown.empty() && (static_cast<unsigned char>(shown.back()) & 0xC0) == 0x80) shown.pop_back();
-    if (!shown.empty() && static_cast<unsigned char>(shown.back()) >= 0xC0) shown.pop_back();
-    if (shown.size() < text.size()) shown += "...";
-    return "\"" + shown + "\"";
-}
-
-} // namespace
-
 bool TqlrPreviewPages::TellBeginExport(TqlrCustomExportFilter* filter, const rtl::TFreeWatch& alive)
 {
     TqlrReport* report = Report();
@@ -664,33 +731,15 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
     report->SetTerminated(false);
     // The message after a failure lists this export's errors only.
     report->Errors()->Clear();
-    rtl::TStringList pageList;
-    try {
-        ParsePageRanges(filter->PageNumbers, pageList, GetCount());
-    } catch (const rtl::EConvertError&) {
-        // Typed into the export's dialog: told with the start of the text,
-        // nothing exported.
-        // pump: the call returns right after the box
-        ShowReportError(ShownPageList(filter->PageNumbers) + " is not a list of pages (such as 1-3, 5).");
-        return false;
-    }
-    auto listed = [&](int index) {
-        if (pageList.Count() == 0) return true;
-        for (int i = 0; i < pageList.Count(); ++i)
-            if (rtl::StrToIntDef(pageList.Strings(i), 0) == index + 1) return true;
-        return false;
-    };
-    // A list naming no page of the report would write an empty document
-    // over the file: told, nothing exported.
+    // Typed into the export's dialog: a text that is no list, or a list
+    // naming no page, would write an empty document over the file: told,
+    // nothing exported.
     const int count = GetCount();
+    const std::optional<TPageSelection> selection = SelectPages(filter->PageNumbers, count);
+    if (!selection) return false;
+    auto listed = [&](int index) { return selection->Has(index); };
     int firstListed = 0;
     while (firstListed < count && !listed(firstListed)) ++firstListed;
-    if (pageList.Count() > 0 && firstListed == count) {
-        const std::string pages = count == 1 ? "page 1" : "pages 1-" + std::to_string(count);
-        // pump: the call returns right after the box
-        ShowReportError(ShownPageList(filter->PageNumbers) + " names no page of the report (" + pages + ").");
-        return false;
-    }
 
     filter->Failed = false;
     if (!TellBeginExport(filter, alive)) return false;

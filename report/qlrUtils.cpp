@@ -179,13 +179,13 @@ std::optional<std::string> ReplaceBracketedExpressions(
     return result;
 }
 
-void ParsePageRanges(std::string_view text, rtl::TStringList& list, int pageCount)
+bool ParsePageRanges(std::string_view text, rtl::TStringList& list, int pageCount)
 {
     list.Clear();
     std::string s;
     for (char c : text)
         if (c != ' ') s += c;
-    if (s.empty()) return;
+    if (s.empty()) return false;
     if (s.back() == '-') s += rtl::IntToStr(pageCount);
     s += ',';
     std::size_t fieldStart = 0;
@@ -212,6 +212,7 @@ void ParsePageRanges(std::string_view text, rtl::TStringList& list, int pageCoun
             list.Add(rtl::IntToStr(n));
         }
     }
+    return true;
 }
 
 void ShowReportError(const std::string& text)

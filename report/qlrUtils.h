@@ -94,8 +94,10 @@ std::optional<std::string> ReplaceBracketedExpressions(
 
 // Pages of a print range text such as "1,3,5-7" or "8-" (to pageCount), as
 // decimal texts in order, duplicates kept; a field that is no number raises
-// EConvertError.
-void ParsePageRanges(std::string_view text, rtl::TStringList& list, int pageCount);
+// EConvertError.  Returns whether the text gives any range: false for an
+// empty or blank text (callers take it as every page), true otherwise, also
+// when the list is left empty because its ranges name no page ("3-1").
+bool ParsePageRanges(std::string_view text, rtl::TStringList& list, int pageCount);
 
 // Modal message boxes captioned with the texts "mbError" and "mbInfo".
 void ShowReportError(const std::string& text);

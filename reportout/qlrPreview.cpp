@@ -139,7 +139,9 @@ TqlrPreview::TqlrPreview(rtl::TComponent* owner) : gui::TCustomControl(owner)
     FWorkspace->SetParent(this);
     FWorkspace->SetAlign(gui::TAlign::alClient);
     FWorkspace->SetPreviewPages(FPages.get());
-    FWorkspace->OnPageNoChange = [this](int n) { SetPageNo(n); };
+    FWorkspace->OnPageNoChange = [this](int n) {
+        if (!FScrollingToPage) SetPageNo(n);
+    };
     FWorkspace->OnPreviewDblClick = [this](rtl::TObject*) {
         if (FPreviewForm && FPreviewForm->FullScreen()) FPreviewForm->SwitchToFullScreen();
         if (OnDblClick) OnDblClick(this);
@@ -247,10 +249,15 @@ bool TqlrPreview::GoToPage(int value)
         FWorkspace->Invalidate();
         FThumbnail->Invalidate();
     }
-    // The scroll tells the workspace's page change back to this control,
-    // whose OnPageChanged may free it.
+    // The page named stays current after its own scroll: a view scrolled as
+    // far as it goes may show the page above it at its top (Last on a short
+    // last row), and that is not followed.  The scroll's handlers may free
+    // this control.
     const rtl::TFreeWatch self(this);
-    FWorkspace->ScrollToPage(value);
+    {
+        const rtl::TRestoreWhileThere scrolling(self, FScrollingToPage, true);
+        FWorkspace->ScrollToPage(value);
+    }
     if (self.Gone()) return false;
     if (FThumbnail->Visible()) FThumbnail->ScrollToPage(value);
     return !self.Gone() && PageChanged();

@@ -183,6 +183,9 @@ private:
     long double FZoom = 1;
     TqlrZoomMode FZoomMode = TqlrZoomMode::zmDefault;
     bool FLocked = false, FRunning = false, FRefreshing = false, FAllowF3 = false;
+    // GoToPage scrolls the workspace to the page it names: the workspace's
+    // page change is not followed meanwhile.
+    bool FScrollingToPage = false;
     int FOutlineWidth = 120;
     uint32_t FTickStart = 0;
     int FTick = 0;

@@ -185,7 +185,7 @@ TEST(PreparedPrint, PageSelectionTable)
     const std::vector<Case> cases = {
         {"all", 3, "", TqlrPrintPages::ppAll, false, {"Page 1", "Page 2", "Page 3"}},
         {"list 2 of 2", 2, "2", TqlrPrintPages::ppAll, false, {"Page 2"}},
-        {"list 3 of 2", 2, "3", TqlrPrintPages::ppAll, false, {}},
+        {"list 3,2 of 2", 2, "3,2", TqlrPrintPages::ppAll, false, {"Page 2"}},
         {"even reversed", 3, "", TqlrPrintPages::ppEven, true, {"Page 2"}},
         {"odd", 3, "", TqlrPrintPages::ppOdd, false, {"Page 1", "Page 3"}},
         {"reverse", 3, "", TqlrPrintPages::ppAll, true, {"Page 3", "Page 2", "Page 1"}},
@@ -459,6 +459,50 @@ TEST(PreparedExport, NonLatinTextSurvivesSavingLoadingAndExport)
         for (int y = 40; y < 80; ++y)
             for (int x = 45; x < 150; ++x) ink += (bmp.Canvas()->Pixels(x, y) & 0xFFFFFF) != 0xFFFFFF;
         EXPECT_GT(ink, 20) << "page " << i + 1;
+    }
+}
+
+// A page list that names no page of the report (a backward range too: it
+// adds no page, and must not be taken as every page), or a text that is no
+// list, is refused alike by print and export, with the same message, and
+// nothing is output.
+TEST(PreparedExport, PageListsNamingNoPageAreRefusedByPrintAndExportAlike)
+{
+    const std::string noPage = " names no page of the report (pages 1-3).";
+    const std::string noList = " is not a list of pages (such as 1-3, 5).";
+    const struct {
+        const char* numbers;
+        std::string told;
+    } cases[] = {
+        {"3-1", noPage}, {"1-0", noPage}, {"0-0", noPage},       {"0", noPage},
+        {"4", noPage},   {"4-9", noPage}, {"2147483647", noPage}, {"-", noList},
+        {"-2", noList},  {"1,,3", noList}, {"99999999999", noList},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.numbers);
+        const std::string told = std::string("\"") + c.numbers + "\"" + c.told;
+        auto dialogs = std::make_unique<gui::TScriptedDialogService>();
+        gui::TScriptedDialogService* d = dialogs.get();
+        auto previous = gui::SetDialogService(std::move(dialogs));
+        {
+            PrintFixture f(3);
+            f.Report.PrintOptions()->PageNumbers = c.numbers;
+            EXPECT_FALSE(f.Report.Print());
+            EXPECT_TRUE(f.Printed.empty());
+            EXPECT_EQ(f.Printer().Count("BeginDoc"), 0);
+            EXPECT_EQ(f.Report.PrintOptions()->PageNumbers, c.numbers);
+
+            RecordingFilter filter;
+            filter.PageNumbers = c.numbers;
+            EXPECT_FALSE(f.Report.Export(&filter));
+            EXPECT_EQ(filter.Started, 0);
+            EXPECT_TRUE(filter.Pages.empty());
+
+            ASSERT_EQ(d->Calls.size(), 2u);
+            EXPECT_EQ(d->Calls[0].Text, told);
+            EXPECT_EQ(d->Calls[1].Text, told);
+        }
+        gui::SetDialogService(std::move(previous));
     }
 }
 

@@ -116,6 +116,7 @@ TEST(ReportUtils, ParsePageRanges)
         std::string text;
         int pages;
         std::vector<std::string> expected;
+        bool given = true;   // a list given (else every page is meant)
     };
     const Case cases[] = {
         {"1,3,5-7", 7, {"1", "3", "5", "6", "7"}},
@@ -128,21 +129,26 @@ TEST(ReportUtils, ParsePageRanges)
         // a hostile start (hexadecimal -2^31) lists three pages, not two billion.
         {"$80000000-3", 5, {"1", "2", "3"}},
         {"0-2", 5, {"1", "2"}},
-        {"$80000000-$80000005", 5, {}},
         {"1, 3 ,5 - 7", 100, {"1", "3", "5", "6", "7"}},
         {"8-", 10, {"8", "9", "10"}},
-        {"7-5", 10, {}},
         {"2,2,1-2", 10, {"2", "2", "1", "2"}},
-        {"", 10, {}},
-        {"   ", 10, {}},
+        // Ranges that name no page leave the list empty, yet a list was
+        // given: it must not be taken as every page.
+        {"7-5", 10, {}},
+        {"3-1", 5, {}},
+        {"1-0", 5, {}},
+        {"0-0", 5, {}},
+        {"$80000000-$80000005", 5, {}},
+        {"", 10, {}, false},
+        {"   ", 10, {}, false},
     };
     rtl::TStringList list;
     for (const Case& c : cases) {
-        ParsePageRanges(c.text, list, c.pages);
+        EXPECT_EQ(ParsePageRanges(c.text, list, c.pages), c.given) << c.text;
         EXPECT_EQ(Items(list), c.expected) << c.text;
     }
     for (const char* bad : {"1,a", "1,,2", "-3", "1-2-x"})
-        EXPECT_THROW(ParsePageRanges(bad, list, 10), rtl::EConvertError) << bad;
+        EXPECT_THROW((void)ParsePageRanges(bad, list, 10), rtl::EConvertError) << bad;
 }
 
 TEST(ReportUtils, RectAreaOverlap)

@@ -626,6 +626,10 @@ TEST(ReportOutputFailureInjection, AStoppedOrEmptyPdfExportKeepsTheEarlierFile)
         {"pages past the report", 0, "9", "\"9\" names no page of the report (pages 1-4)."},
         {"page 0", 0, "0", "\"0\" names no page of the report (pages 1-4)."},
         {"a range past the report", 0, "6-9", "\"6-9\" names no page of the report (pages 1-4)."},
+        // A backward range adds no page: not every page either.
+        {"a backward range", 0, "3-1", "\"3-1\" names no page of the report (pages 1-4)."},
+        {"a range ending at 0", 0, "1-0", "\"1-0\" names no page of the report (pages 1-4)."},
+        {"the range 0-0", 0, "0-0", "\"0-0\" names no page of the report (pages 1-4)."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.Name);

@@ -984,6 +984,38 @@ TEST_F(PreviewFixture, MinimiseAndRestoreGoThroughTheProgram)
     gui::Application->SetMainForm(oldMain);
 }
 
+// Where the view cannot scroll the last row of pages to its top, Last, End
+// and Ctrl+Page Down still make the last page current (the view shows as
+// much of it as it can), while a scroll of the user's follows the view.
+TEST_F(PreviewFixture, LastKeepsTheLastPageWhereTheViewStopsShortOfIt)
+{
+    Open(5);
+    for (long double zoom : {0.25L, 0.4L, 0.6L}) {
+        SCOPED_TRACE(static_cast<double>(zoom));
+        P()->SetZoom(zoom);
+        P()->First();
+        P()->Last();
+        EXPECT_EQ(P()->PageNo(), 5);
+        EXPECT_EQ(Form->PageE->Text(), "5");
+        const int end = P()->Workspace()->VertPosition();
+        EXPECT_GT(end, 0);
+        P()->First();
+        gui::sim::KeyDown(gui::VK_END, {}, P());
+        EXPECT_EQ(P()->PageNo(), 5);
+        EXPECT_EQ(P()->Workspace()->VertPosition(), end);
+        gui::sim::KeyDown(gui::VK_NEXT, {gui::TShiftStateItem::ssCtrl}, P());
+        EXPECT_EQ(P()->PageNo(), 5);
+        EXPECT_EQ(Form->StatusBar->Panels(0)->Text(), "Page 5 of 5");
+        // The view went down as far as it goes or to the page's top.
+        P()->Workspace()->SetVertPosition(end + 100000);
+        EXPECT_GE(P()->Workspace()->VertPosition(), end);
+        // The user's scroll still moves the current page with the view
+        // (to a page of its top row).
+        P()->Workspace()->SetVertPosition(0);
+        EXPECT_LT(P()->PageNo(), 4);
+    }
+}
+
 TEST_F(PreviewFixture, HugeZoomKeepsTheLayoutInRangeAndLastGoesToTheLastPage)
 {
     // Zooms beyond what the scroll ranges hold are limited where the whole
