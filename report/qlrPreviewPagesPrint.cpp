@@ -437,18 +437,20 @@ struct PrintJob {
 };
 
 // The job run over the pages its page list selects; false, nothing
-// printed, when the list is refused (told in a box).
+// printed, when the list is refused or the printer is not valid (told in
+// a box).
 bool PrintSelectedPages(PrintJob& job, const std::string& pageNumbers)
 {
     std::optional<TPageSelection> selection = SelectPages(pageNumbers, job.Pages->GetCount());
     if (!selection) return false;
     job.Selection = std::move(*selection);
-    if (job.Printer && job.Printer->Initialized()) {
-        job.Pages->DropPageCache();
-        job.Run();
-    } else {
+    if (!job.Printer || !job.Printer->Initialized()) {
+        // Nothing was printed: the caller is told so, as with no printers.
         ShowReportError("Printer selected is not valid");
+        return false;
     }
+    job.Pages->DropPageCache();
+    job.Run();
     return true;
 }
 

@@ -260,7 +260,7 @@ TEST(PreparedPrint, FailuresShowAMessageAndStartNothing)
     {
         PrintFixture f(2);
         f.Printer().Valid = false;
-        EXPECT_TRUE(f.Report.Print());
+        EXPECT_FALSE(f.Report.Print());  // nothing printed is no success
         ASSERT_EQ(d->Calls.size(), 1u);
         EXPECT_EQ(d->Calls[0].Text, "Printer selected is not valid");
         EXPECT_EQ(f.Printer().Count("BeginDoc"), 0);
