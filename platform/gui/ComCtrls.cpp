@@ -96,7 +96,8 @@ void TStatusBar::Paint()
             c->Frame3D(f, low ? clBtnShadow : clBtnHighlight, low ? clBtnHighlight : clBtnShadow, 1);
         }
         if (p->Style() == TStatusPanelStyle::psOwnerDraw) {
-            if (OnDrawPanel) OnDrawPanel(this, p, r);
+            // Run from a copy: a handler freeing the bar frees its own closure.
+            if (auto handler = OnDrawPanel) handler(this, p, r);
         } else {
             text(r, p->Text(), p->Alignment());
         }

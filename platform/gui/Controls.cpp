@@ -568,7 +568,8 @@ void TControl::WMMouseWheel(TMessage& m)
 {
     const TShiftState shift = KeysToShiftState(LOWORD(m.WParam));
     const TPoint pos{GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)};
-    if (DoMouseWheel(shift, GET_WHEEL_DELTA_WPARAM(m.WParam), pos)) m.Result = 1;
+    const rtl::TFreeWatch self(this);  // a wheel handler may free the control
+    if (DoMouseWheel(shift, GET_WHEEL_DELTA_WPARAM(m.WParam), pos) || self.Gone()) m.Result = 1;
     else if (FParent) m.Result = FParent->Perform(CM_MOUSEWHEEL, m.WParam, m.LParam);
 }
 
@@ -652,16 +653,19 @@ void TControl::CMTextChanged(TMessage& m)
     DefaultHandler(m);
 }
 
+// The handler may free the control: the message then goes no further.
 void TControl::CMMouseEnter(TMessage& m)
 {
-    if (OnMouseEnter) OnMouseEnter(this);
-    DefaultHandler(m);
+    const rtl::TFreeWatch self(this);
+    if (auto handler = OnMouseEnter) handler(this);  // a copy: freeing the control frees its closure
+    if (!self.Gone()) DefaultHandler(m);
 }
 
 void TControl::CMMouseLeave(TMessage& m)
 {
-    if (OnMouseLeave) OnMouseLeave(this);
-    DefaultHandler(m);
+    const rtl::TFreeWatch self(this);
+    if (auto handler = OnMouseLeave) handler(this);
+    if (!self.Gone()) DefaultHandler(m);
 }
 
 void TControl::CMHintShow(TMessage& m) { DefaultHandler(m); }
@@ -707,12 +711,16 @@ void TControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 bool TControl::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos)
 {
     bool handled = false;
-    if (OnMouseWheel) OnMouseWheel(this, shift, wheelDelta, mousePos, handled);
-    if (handled) return true;
+    // Each handler may free the control: a freed one took the wheel.
+    const rtl::TFreeWatch self(this);
+    if (auto handler = OnMouseWheel) handler(this, shift, wheelDelta, mousePos, handled);
+    if (handled || self.Gone()) return true;
     int steps = std::abs(wheelDelta) / WHEEL_DELTA;
     if (steps == 0 && wheelDelta != 0) steps = 1;
-    for (int i = 0; i < steps; ++i)
+    for (int i = 0; i < steps; ++i) {
         handled = (wheelDelta < 0 ? DoMouseWheelDown(shift, mousePos) : DoMouseWheelUp(shift, mousePos)) || handled;
+        if (self.Gone()) return true;
+    }
     return handled;
 }
 

@@ -162,16 +162,19 @@ TControl* ControlUnder(TWinControl* c, TPoint p)
     return g ? g : c;
 }
 
+// The mouse moved from one control to another: the one left hears of it
+// first.  Either handler may free either control (or the form of both):
+// one freed hears nothing more.
 void TrackMouseControl(TControl* now)
 {
     TControl* old = MouseControl();
     if (old == now) return;
     SetMouseControl(now);
+    const rtl::TFreeWatch nowHere(now);
     if (old) old->Perform(CM_MOUSELEAVE, 0, reinterpret_cast<LPARAM>(old));
-    if (now && MouseControl() == now) {
-        now->Perform(CM_MOUSEENTER, 0, reinterpret_cast<LPARAM>(now));
-        Application->SetHint(GetLongHint(HintOf(now)));
-    }
+    if (!now || nowHere.Gone() || MouseControl() != now) return;
+    now->Perform(CM_MOUSEENTER, 0, reinterpret_cast<LPARAM>(now));
+    if (!nowHere.Gone()) Application->SetHint(GetLongHint(HintOf(now)));
 }
 
 // Delivers the message for a Qt event with the event's native handling in
@@ -257,13 +260,17 @@ bool HandleMouse(TWinControl* c, IBridge* b, QMouseEvent* me, QPoint local, QWid
         break;
     default: return false;
     }
+    // The mouse's entering and leaving, and the activation of the form, call
+    // out: a handler there may free the control, and the event then ends.
+    const rtl::TFreeWatch alive(c);
     if (msg == WM_MOUSEMOVE) TrackMouseControl(ControlUnder(c, p));
+    if (alive.Gone()) return true;
     // A press first asks an inactive form whether it becomes active, and
     // whether the press goes on (the ...ANDEAT answers swallow it).
     LRESULT activation = MA_ACTIVATE;
     if (me->type() == QEvent::MouseButtonPress || me->type() == QEvent::MouseButtonDblClick) {
         activation = MouseActivate(c, msg);
-        if (activation == MA_ACTIVATEANDEAT || activation == MA_NOACTIVATEANDEAT) {
+        if (alive.Gone() || activation == MA_ACTIVATEANDEAT || activation == MA_NOACTIVATEANDEAT) {
             me->accept();
             return true;
         }
@@ -572,13 +579,19 @@ bool Dispatch(TWinControl* c, IBridge* b, QEvent* e, QWidget* w)
     case QEvent::KeyRelease:
         return HandleKey(c, b, static_cast<QKeyEvent*>(e), w);
     case QEvent::FocusIn: {
+        // OnExit of the control left and OnEnter of this one may free it.
+        const rtl::TFreeWatch alive(c);
         if (TCustomForm* f = GetParentForm(c))
             if (f != c && f->FocusedControl() != c && c->CanFocus()) f->SetFocusedControl(c);
+        if (alive.Gone()) return true;
         return b ? b->NativeEvent(e) : false;
     }
     case QEvent::Leave: {
+        // OnMouseLeave may free the control.
+        const rtl::TFreeWatch alive(c);
         TControl* mc = MouseControl();
         if (mc && (mc == c || (!mc->IsWindowed() && mc->Parent() == c))) TrackMouseControl(nullptr);
+        if (alive.Gone()) return true;
         return b ? b->NativeEvent(e) : false;
     }
     case QEvent::ContextMenu: {
@@ -612,8 +625,14 @@ void PaintBorderBand(TWinControl* c, QWidget* on)
     PaintNonClient(c, on);
 }
 
+// Every Qt event a control's widget (or an inner widget of it) gets runs
+// within a native-handling scope: a handler it reaches may free the control,
+// its parent or its form, and the widgets, still on the stack, then go only
+// once the event loop takes over again.  Each step after a call out asks
+// whether the control still stands.
 bool HandleEvent(IBridge* bridge, QEvent* e)
 {
+    const TNativeHandlingScope native;
     TWinControl* c = bridge->Control;
     try {
         return Dispatch(c, bridge, e, bridge->Widget());
@@ -640,6 +659,7 @@ bool ChildInputFilter::eventFilter(QObject* watched, QEvent* e)
     default:
         return false;
     }
+    const TNativeHandlingScope native;
     try {
         return Dispatch(FControl, nullptr, e, static_cast<QWidget*>(watched));
     } catch (...) {
@@ -775,6 +795,12 @@ void EndPaintUnderWay(QWidget* window)
 }
 
 bool PaintUnderWay() { return gPaints > 0; }
+
+bool WindowBeingPainted(const QWidget* window)
+{
+    const auto& windows = PaintedWindows();
+    return std::any_of(windows.begin(), windows.end(), [window](const QPointer<QWidget>& w) { return w.data() == window; });
+}
 
 namespace {
 int gNativeHandling = 0;

@@ -42,6 +42,8 @@ void HoldUntilPaintsEnd(std::function<void()> fn);
 // the painter the first one still draws with.
 void BeginPaintUnderWay(QWidget* window);
 void EndPaintUnderWay(QWidget* window);
+// Whether a paint of that top-level widget is under way.
+bool WindowBeingPainted(const QWidget* window);
 
 // Whether a widget's own (native) handling of an event is running.  A
 // caller's handler it reaches (a text change of typed text) may free the

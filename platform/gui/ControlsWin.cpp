@@ -257,9 +257,23 @@ namespace {
 // once the outermost paint has ended.  A deferred delete of the toolkit
 // would not wait: one asked for inside a pump runs at that pump's next turn.
 // Freed from a native handler, the widget goes when its event loop takes
-// over again.
+// over again.  Until then it is hidden, unless its window is the one being
+// painted (a window hidden under its own painter): a modal loop run from a
+// handler would otherwise keep a freed window on screen.
+// The focus leaves first: a focused widget hidden would hand it to the next
+// one of a window that may be going too.
+void HideFreedWidget(QWidget* widget)
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (focused && (focused == widget || widget->isAncestorOf(focused))) focused->clearFocus();
+    widget->hide();
+}
+
 void FreeWidgetWhenSafe(QPointer<QWidget> widget)
 {
+    if (!widget) return;
+    const bool deferred = PaintUnderWay() || NativeHandlingUnderWay();
+    if (deferred && !WindowBeingPainted(widget->window())) HideFreedWidget(widget);
     if (!widget) return;
     if (PaintUnderWay()) {
         HoldUntilPaintsEnd([widget] { FreeWidgetWhenSafe(widget); });

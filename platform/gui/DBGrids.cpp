@@ -1369,6 +1369,9 @@ void TCustomDBGrid::DrawCell(int aCol, int aRow, const TRect& rect, TGridDrawSta
     }
     const int saved = FDataLink->ActiveRecord();
     FDataLink->SetActiveRecord(record);
+    // The drawing handlers (and a field's text handler) may free the grid:
+    // the cell then stops, its data link gone with it.
+    const rtl::TFreeWatch self(this);
     try {
         TCanvas* c = Canvas();
         const bool highlight = HighlightCell(aCol, aRow, record == saved, state);
@@ -1386,13 +1389,14 @@ void TCustomDBGrid::DrawCell(int aCol, int aRow, const TRect& rect, TGridDrawSta
             }
             c->FillRect(rect);
             DefaultDrawColumnCell(rect, dataCol, column, state);
+            if (self.Gone()) return;
         }
         DrawColumnCell(rect, dataCol, column, state);
     } catch (...) {
-        FDataLink->SetActiveRecord(saved);
+        if (!self.Gone()) FDataLink->SetActiveRecord(saved);
         throw;
     }
-    FDataLink->SetActiveRecord(saved);
+    if (!self.Gone()) FDataLink->SetActiveRecord(saved);
 }
 
 void TCustomDBGrid::DefaultDrawColumnCell(const TRect& rect, int dataCol, TColumn* column,
@@ -1415,13 +1419,14 @@ void TCustomDBGrid::DefaultDrawDataCell(const TRect& rect, TField* field, TGridD
 
 void TCustomDBGrid::DrawDataCell(const TRect& rect, TField* field, TGridDrawState state)
 {
-    if (OnDrawDataCell) OnDrawDataCell(this, rect, field, state);
+    // Run from a copy: a handler freeing the grid frees its own closure.
+    if (auto handler = OnDrawDataCell) handler(this, rect, field, state);
 }
 
 void TCustomDBGrid::DrawColumnCell(const TRect& rect, int dataCol, TColumn* column,
                                    TGridDrawState state)
 {
-    if (OnDrawColumnCell) OnDrawColumnCell(this, rect, dataCol, column, state);
+    if (auto handler = OnDrawColumnCell) handler(this, rect, dataCol, column, state);
 }
 
 } // namespace gui

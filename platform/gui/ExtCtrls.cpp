@@ -234,7 +234,8 @@ void TPaintBox::Paint()
     TCanvas* c = Canvas();
     c->SetFont(Font());
     c->Brush()->SetColor(Color());
-    if (OnPaint) OnPaint(this);
+    // Run from a copy: a handler freeing the box frees its own closure.
+    if (auto handler = OnPaint) handler(this);
 }
 
 // ------------------------------------------------------------------ timers

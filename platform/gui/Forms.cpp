@@ -372,7 +372,8 @@ void TCustomForm::PaintWindow(TCanvas* canvas)
     // The handler may free the form, and its canvas with it.
     const rtl::TFreeWatch self(this);
     try {
-        OnPaint(this);
+        auto handler = OnPaint;  // a copy: freeing the form frees its closure
+        handler(this);
     } catch (...) {
         if (!self.Gone()) qt::DetachPainter(*FCanvas);
         throw;
@@ -429,7 +430,9 @@ LRESULT FormAccess::MouseActivate(TCustomForm* form, uint32_t mouseMsg)
     if (form == active || !form->Visible() || !form->Enabled() || form->FShowWithoutActivation) return MA_ACTIVATE;
     if (active && active->FormState().Contains(TFormStateItem::fsModal)) return MA_ACTIVATE;
     TMessage m{WM_MOUSEACTIVATE, form->Handle(), MAKELPARAM(HTCLIENT, mouseMsg), 0};
+    const rtl::TFreeWatch self(form);  // its handler may free the form
     qtw::Deliver(form, m);
+    if (self.Gone()) return MA_NOACTIVATEANDEAT;
     if (RefusesActivation(m.Result)) return m.Result;
     Screen->SetActiveForm(form);
     return m.Result == MA_ACTIVATEANDEAT ? MA_ACTIVATEANDEAT : MA_ACTIVATE;
@@ -946,8 +949,17 @@ void TCustomForm::Close()
     } else if (action == TCloseAction::caMinimize) {
         SetWindowState(TWindowState::wsMinimized);
     } else {
-        Release();
+        ReleaseClosed();
     }
+}
+
+// A form closed with caFree leaves the screen at once; it is freed once
+// the message loop takes over (OnHide may free it first).
+void TCustomForm::ReleaseClosed()
+{
+    const rtl::TFreeWatch self(this);
+    Hide();
+    if (!self.Gone()) Release();
 }
 
 namespace {

@@ -270,6 +270,7 @@ protected:
     virtual void Deactivate();
     void PaintWindow(TCanvas* canvas) override;
     void CloseModal();
+    void ReleaseClosed();
     // ShowModal's loop over the shown form until a result is set; mrCancel
     // once the form is freed in it (self watches the form), which is then
     // touched no more.

@@ -38,7 +38,8 @@ TRect TCustomDrawGrid::CellRectAny(int aCol, int aRow) const
 
 void TCustomDrawGrid::DrawCell(int aCol, int aRow, const TRect& rect, TGridDrawState state)
 {
-    if (OnDrawCell) OnDrawCell(this, aCol, aRow, rect, state);
+    // Run from a copy: a handler freeing the grid frees its own closure.
+    if (auto handler = OnDrawCell) handler(this, aCol, aRow, rect, state);
 }
 
 bool TCustomDrawGrid::SelectCell(int aCol, int aRow)

@@ -504,11 +504,16 @@ void TCustomEdit::Dispatch(TMessage& m)
             m.WParam = (FCharCase == TEditCharCase::ecUpperCase ? ch.toUpper() : ch.toLower()).unicode();
         }
         break;
-    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDOWN: {
+        // OnMouseDown may free the edit: the flag then goes with it.
+        const rtl::TFreeWatch self(this);
         FControlState.Include(TControlStateItem::csLButtonDown);
+        auto clear = rtl::OnScopeExit([this, &self] {
+            if (!self.Gone()) FControlState.Exclude(TControlStateItem::csLButtonDown);
+        });
         TWinControl::Dispatch(m);
-        FControlState.Exclude(TControlStateItem::csLButtonDown);
         return;
+    }
     default:
         break;
     }

@@ -533,7 +533,8 @@ void TCustomTabControl::KeyDown(uint16_t& key, TShiftState shift)
 
 void TCustomTabControl::DrawTab(int tabIndex, const TRect& rect, bool active)
 {
-    if (OnDrawTab) OnDrawTab(this, tabIndex, rect, active);
+    // Run from a copy: a handler freeing the tabs frees its own closure.
+    if (auto handler = OnDrawTab) handler(this, tabIndex, rect, active);
 }
 
 void TCustomTabControl::PaintDefaultTab(TCanvas* c, int index, const TRect& r0, bool active)

@@ -15,6 +15,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
 #include "platform/gui/PngImage.h"
+#include "platform/rtl/Destruction.h"
 #include "TestPaths.h"
 
 namespace dbgrids_test {
@@ -595,6 +596,53 @@ TEST(DBGrid, AHugeDisplayWidthGivesAWideColumn)
     for (int digit = 4; digit <= 16; ++digit) {
         name->SetDisplayWidth(2147483647 / digit + 1);
         EXPECT_GT(g.Columns()->Items(1)->Width(), normal) << "digit width " << digit;
+    }
+}
+
+// A cell drawing handler that frees the grid or its form (and reads its own
+// captures afterwards) ends the paint there: the cell's record is not put
+// back into the freed grid's data link, and the program goes on.
+TEST(DBGrid, ACellHandlerFreeingTheGridOrItsFormEndsThePaint)
+{
+    const std::string file = NumbersDb();
+    for (const bool freeForm : {false, true}) {
+        SCOPED_TRACE(freeForm ? "its form" : "the grid");
+        db::TSQLiteQuery query;
+        query.SetDatabaseFile(file);
+        query.SQL().Add("SELECT * FROM Numbers");
+        db::TDataSource source;
+        source.SetDataSet(&query);
+        auto* form = new TForm(nullptr);
+        form->SetBounds(0, 0, 420, 270);
+        auto* g = new TDBGrid(form);
+        g->SetParent(form);
+        g->SetBounds(0, 0, 400, 250);
+        g->SetDataSource(&source);
+        query.Open();
+        form->Show();
+        Application->ProcessMessages();
+        const rtl::TFreeWatch gridHere(g);
+        int calls = 0;
+        std::string read;
+        const std::string text(40, 'x');  // held by the closure, on the heap
+        g->OnDrawColumnCell = [&, text](rtl::TObject*, const TRect&, int, TColumn*, TGridDrawState) {
+            if (calls++ > 0) return;
+            if (freeForm) {
+                delete form;
+                form = nullptr;
+            } else {
+                delete g;
+            }
+            read = text;
+        };
+        g->Invalidate();
+        for (int i = 0; i < 6; ++i) Application->ProcessMessages();
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(gridHere.Gone());
+        EXPECT_EQ(read, text);
+        EXPECT_EQ(query.RecNo(), 1);
+        delete form;
+        Application->ProcessMessages();
     }
 }
 

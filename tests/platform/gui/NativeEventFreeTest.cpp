@@ -1,0 +1,390 @@
+// A handler reached from a window system event (resize, activation, focus,
+// the mouse entering, leaving, pressing, releasing and moving, the wheel,
+// keys, the close button) that frees its control, the control's parent or
+// its form: nothing the event does afterwards touches what was freed (the
+// sanitized build tells), the freed window leaves the screen at once, its
+// widgets go once the message loop takes over, and what stands goes on.
+// The events are sent as the window system sends them.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QWheelEvent>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/gui/ComCtrls.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/Grids.h"
+#include "platform/gui/StdCtrls.h"
+#include "platform/gui/TabCtrls.h"
+#include "platform/rtl/Destruction.h"
+
+namespace gui {
+QWidget* WidgetOf(const TControl* control);  // of the toolkit layer
+bool PaintUnderWay();
+}
+
+namespace native_event_free {
+
+using namespace gui;
+
+void Pump(int n = 4)
+{
+    for (int i = 0; i < n; ++i) Application->ProcessMessages();
+}
+
+// A form with a panel (the parent) holding a panel and an edit (the
+// controls whose handlers fire), an edit beside the panel, and a second
+// form to take the activation.
+struct Scene {
+    TForm* Form = new TForm(nullptr);
+    TForm* Other = new TForm(nullptr);
+    TPanel* Parent = nullptr;
+    TPanel* Box = nullptr;
+    TEdit* Edit = nullptr;
+    TEdit* Beside = nullptr;
+
+    Scene()
+    {
+        Other->SetBounds(400, 0, 200, 150);
+        Form->SetBounds(0, 0, 360, 260);
+        Parent = Place<TPanel>(Form, 10, 10, 300, 150);
+        Box = Place<TPanel>(Parent, 10, 10, 100, 100);
+        Edit = Place<TEdit>(Parent, 150, 10, 100, 24);
+        Beside = Place<TEdit>(Form, 10, 200, 100, 24);
+        Other->Show();
+        Form->Show();
+        Pump();
+    }
+    ~Scene()
+    {
+        delete Form;
+        delete Other;
+        Pump(2);
+    }
+    template <class T>
+    static T* Place(TWinControl* parent, int x, int y, int w, int h)
+    {
+        auto* c = new T(parent);
+        c->SetParent(parent);
+        c->SetBounds(x, y, w, h);
+        return c;
+    }
+};
+
+void Send(TControl* c, QEvent& e) { QCoreApplication::sendEvent(WidgetOf(c), &e); }
+
+void SendMouse(TControl* c, QEvent::Type type, Qt::MouseButton button = Qt::NoButton)
+{
+    const QPointF at(20, 20);
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::NoButton;
+    QMouseEvent e(type, at, at, WidgetOf(c)->mapToGlobal(at), button, held, Qt::NoModifier);
+    Send(c, e);
+}
+
+void SendKey(TControl* c, QEvent::Type type)
+{
+    QKeyEvent e(type, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    Send(c, e);
+}
+
+// The one handler a case hooks, on the control it names, calling free.
+enum class Fires { Box, Edit, Form, Aligned };
+struct EventCase {
+    const char* name;
+    Fires on;
+    std::function<void(Scene&, std::function<void()> free)> hook;
+    std::function<void(Scene&)> before;  // the state the event comes in (focus, mouse)
+    std::function<void(Scene&)> drive;   // the window system's event
+};
+
+std::vector<EventCase> Events()
+{
+    using F = std::function<void()>;
+    auto none = [](Scene&) {};
+    return {
+        {"mouse enter", Fires::Box, [](Scene& s, F f) { s.Box->OnMouseEnter = [f](rtl::TObject*) { f(); }; },
+         none, [](Scene& s) { SendMouse(s.Box, QEvent::MouseMove); }},
+        {"mouse leave", Fires::Box, [](Scene& s, F f) { s.Box->OnMouseLeave = [f](rtl::TObject*) { f(); }; },
+         [](Scene& s) { SendMouse(s.Box, QEvent::MouseMove); },
+         [](Scene& s) {
+             QEvent leave(QEvent::Leave);
+             Send(s.Box, leave);
+         }},
+        {"mouse move", Fires::Box,
+         [](Scene& s, F f) { s.Box->OnMouseMove = [f](rtl::TObject*, TShiftState, int, int) { f(); }; }, none,
+         [](Scene& s) { SendMouse(s.Box, QEvent::MouseMove); }},
+        {"mouse down", Fires::Box,
+         [](Scene& s, F f) {
+             s.Box->OnMouseDown = [f](rtl::TObject*, TMouseButton, TShiftState, int, int) { f(); };
+         },
+         none, [](Scene& s) { SendMouse(s.Box, QEvent::MouseButtonPress, Qt::LeftButton); }},
+        {"mouse up", Fires::Box,
+         [](Scene& s, F f) { s.Box->OnMouseUp = [f](rtl::TObject*, TMouseButton, TShiftState, int, int) { f(); }; },
+         [](Scene& s) { SendMouse(s.Box, QEvent::MouseButtonPress, Qt::LeftButton); },
+         [](Scene& s) { SendMouse(s.Box, QEvent::MouseButtonRelease, Qt::LeftButton); }},
+        {"mouse down on an edit", Fires::Edit,
+         [](Scene& s, F f) {
+             s.Edit->OnMouseDown = [f](rtl::TObject*, TMouseButton, TShiftState, int, int) { f(); };
+         },
+         none, [](Scene& s) { SendMouse(s.Edit, QEvent::MouseButtonPress, Qt::LeftButton); }},
+        {"wheel", Fires::Edit,
+         [](Scene& s, F f) {
+             s.Edit->OnMouseWheel = [f](rtl::TObject*, TShiftState, int, TPoint, bool&) { f(); };
+         },
+         none,
+         [](Scene& s) {
+             const QPointF at(20, 10);
+             QWheelEvent e(at, WidgetOf(s.Edit)->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                           Qt::NoModifier, Qt::NoScrollPhase, false);
+             Send(s.Edit, e);
+         }},
+        {"key down", Fires::Edit,
+         [](Scene& s, F f) { s.Edit->OnKeyDown = [f](rtl::TObject*, uint16_t&, TShiftState) { f(); }; },
+         [](Scene& s) { s.Edit->SetFocus(); }, [](Scene& s) { SendKey(s.Edit, QEvent::KeyPress); }},
+        {"key up", Fires::Edit,
+         [](Scene& s, F f) { s.Edit->OnKeyUp = [f](rtl::TObject*, uint16_t&, TShiftState) { f(); }; },
+         [](Scene& s) { s.Edit->SetFocus(); }, [](Scene& s) { SendKey(s.Edit, QEvent::KeyRelease); }},
+        {"enter", Fires::Edit, [](Scene& s, F f) { s.Edit->OnEnter = [f](rtl::TObject*) { f(); }; },
+         [](Scene& s) { s.Beside->SetFocus(); },
+         [](Scene& s) { WidgetOf(s.Edit)->setFocus(Qt::MouseFocusReason); }},
+        {"exit", Fires::Edit, [](Scene& s, F f) { s.Edit->OnExit = [f](rtl::TObject*) { f(); }; },
+         [](Scene& s) { s.Edit->SetFocus(); },
+         [](Scene& s) { WidgetOf(s.Beside)->setFocus(Qt::MouseFocusReason); }},
+        {"resize", Fires::Form, [](Scene& s, F f) { s.Form->OnResize = [f](rtl::TObject*) { f(); }; }, none,
+         [](Scene& s) { WidgetOf(s.Form)->window()->resize(500, 400); }},
+        {"resize of an aligned child", Fires::Aligned,
+         [](Scene& s, F f) { s.Parent->OnResize = [f](rtl::TObject*) { f(); }; },
+         [](Scene& s) { s.Parent->SetAlign(TAlign::alClient); },
+         [](Scene& s) { WidgetOf(s.Form)->window()->resize(500, 400); }},
+        {"activate", Fires::Form, [](Scene& s, F f) { s.Form->OnActivate = [f](rtl::TObject*) { f(); }; },
+         [](Scene& s) {
+             WidgetOf(s.Other)->window()->activateWindow();
+             Pump();
+         },
+         [](Scene& s) {
+             WidgetOf(s.Form)->window()->activateWindow();
+             Pump();  // the window system's activation comes through the loop
+         }},
+        {"deactivate", Fires::Form, [](Scene& s, F f) { s.Form->OnDeactivate = [f](rtl::TObject*) { f(); }; },
+         [](Scene& s) {
+             WidgetOf(s.Form)->window()->activateWindow();
+             Pump();
+         },
+         [](Scene& s) {
+             WidgetOf(s.Other)->window()->activateWindow();
+             Pump();  // the window system's activation comes through the loop
+         }},
+        {"close query", Fires::Form,
+         [](Scene& s, F f) { s.Form->OnCloseQuery = [f](rtl::TObject*, bool& can) { can = false, f(); }; }, none,
+         [](Scene& s) { WidgetOf(s.Form)->window()->close(); }},
+    };
+}
+
+enum class Victim { Control, Parent, Form };
+const char* NameOf(Victim v) { return v == Victim::Control ? "the control" : v == Victim::Parent ? "its parent" : "its form"; }
+
+TControl* FiringControl(Scene& s, Fires on)
+{
+    switch (on) {
+    case Fires::Box: return s.Box;
+    case Fires::Edit: return s.Edit;
+    case Fires::Aligned: return s.Parent;
+    case Fires::Form: break;
+    }
+    return s.Form;
+}
+
+TWinControl* VictimOf(Scene& s, const EventCase& c, Victim v)
+{
+    TControl* fired = FiringControl(s, c.on);
+    if (v == Victim::Form || fired == s.Form) return s.Form;
+    if (v == Victim::Parent) return fired->Parent();
+    return static_cast<TWinControl*>(fired);
+}
+
+TEST(NativeEventFree, AHandlerFreeingItsControlParentOrFormEndsTheEvent)
+{
+    for (const EventCase& c : Events()) {
+        for (Victim v : {Victim::Control, Victim::Parent, Victim::Form}) {
+            if (c.on == Fires::Form && v != Victim::Form) continue;
+            SCOPED_TRACE(std::string(c.name) + ", freeing " + NameOf(v));
+            Scene s;
+            c.before(s);
+            Pump();
+            TWinControl* victim = VictimOf(s, c, v);
+            const rtl::TFreeWatch gone(victim);
+            QPointer<QWidget> window = WidgetOf(victim)->window() == WidgetOf(victim) || victim == s.Form
+                                           ? WidgetOf(victim)->window()
+                                           : WidgetOf(victim);
+            int calls = 0;
+            c.hook(s, [&] {
+                if (calls++ > 0) return;
+                if (victim == s.Form) s.Form = nullptr;
+                delete victim;
+            });
+            c.drive(s);
+            ASSERT_EQ(calls, 1);
+            EXPECT_TRUE(gone.Gone());
+            // Off the screen at once; its widgets gone once the loop takes over.
+            EXPECT_TRUE(!window || !window->isVisible());
+            Pump();
+            EXPECT_TRUE(window.isNull());
+            EXPECT_FALSE(PaintUnderWay());
+            // What stands goes on: the form paints, and its edit beside takes the focus.
+            if (s.Form) {
+                s.Form->Invalidate();
+                s.Beside->SetFocus();
+                Pump();
+                EXPECT_EQ(s.Form->FocusedControl(), s.Beside);
+            }
+        }
+    }
+}
+
+// A closure freed with its control: the paint handlers run from a copy, so a
+// handler may free its form and read its own captures afterwards.
+TEST(NativeEventFree, APaintHandlerFreeingItsFormKeepsItsOwnCaptures)
+{
+    using Arm = std::function<TControl*(TForm*, std::function<void()>)>;
+    struct Case {
+        const char* name;
+        Arm arm;
+    };
+    const Case cases[] = {
+        {"paint box",
+         [](TForm* f, std::function<void()> h) {
+             auto* b = Scene::Place<TPaintBox>(f, 0, 0, 100, 100);
+             b->OnPaint = [h](rtl::TObject*) { h(); };
+             return b;
+         }},
+        {"form",
+         [](TForm* f, std::function<void()> h) {
+             f->OnPaint = [h](rtl::TObject*) { h(); };
+             return f;
+         }},
+        {"status bar panel",
+         [](TForm* f, std::function<void()> h) {
+             auto* b = Scene::Place<TStatusBar>(f, 0, 0, 200, 24);
+             b->AddPanel()->SetStyle(TStatusPanelStyle::psOwnerDraw);
+             b->OnDrawPanel = [h](TStatusBar*, TStatusPanel*, const TRect&) { h(); };
+             return b;
+         }},
+        {"tab",
+         [](TForm* f, std::function<void()> h) {
+             auto* t = Scene::Place<TCustomTabControl>(f, 0, 0, 200, 100);
+             t->Tabs()->AddObject("one", nullptr);
+             t->SetOwnerDraw(true);
+             t->OnDrawTab = [h](TCustomTabControl*, int, const TRect&, bool) { h(); };
+             return t;
+         }},
+        {"draw grid cell",
+         [](TForm* f, std::function<void()> h) {
+             auto* g = Scene::Place<TDrawGrid>(f, 0, 0, 200, 100);
+             g->OnDrawCell = [h](rtl::TObject*, int, int, TRect, TGridDrawState) { h(); };
+             return g;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* form = new TForm(nullptr);
+        form->SetBounds(0, 0, 300, 200);
+        std::string read;
+        bool freed = false;
+        // The text lives in the closure, on the heap: read after the free.
+        const std::string text(40, 'x');
+        TControl* painted = c.arm(form, [&, text] {
+            if (freed) return;
+            freed = true;
+            delete form;
+            form = nullptr;
+            read = text;
+        });
+        (void)painted;
+        form->Show();
+        Pump(6);
+        EXPECT_TRUE(freed);
+        EXPECT_EQ(read, text);
+        EXPECT_FALSE(PaintUnderWay());
+        delete form;
+        Pump(2);
+    }
+}
+
+// A window freed, or closed with caFree, while a modal loop run from a paint
+// is up leaves the screen at once (it is freed once the paint has ended).
+TEST(NativeEventFree, AFormFreedUnderAModalLoopOfAPaintLeavesTheScreenAtOnce)
+{
+    for (const bool closeWithFree : {false, true}) {
+        SCOPED_TRACE(closeWithFree ? "closed with caFree" : "deleted");
+        auto* a = new TForm(nullptr);
+        a->SetBounds(0, 0, 300, 200);
+        auto* b = new TForm(nullptr);
+        b->SetBounds(320, 0, 300, 200);
+        b->OnClose = [](rtl::TObject*, TCloseAction& act) { act = TCloseAction::caFree; };
+        auto* box = Scene::Place<TPaintBox>(a, 0, 0, 50, 50);
+        a->Show();
+        b->Show();
+        Pump();
+        QPointer<QWidget> bWindow = WidgetOf(b)->window();
+        const rtl::TFreeWatch bHere(b);
+        bool visibleInModal = true, opened = false;
+        box->OnPaint = [&](rtl::TObject*) {
+            if (opened) return;
+            opened = true;
+            TForm dialog(nullptr);
+            dialog.SetBounds(100, 100, 100, 80);
+            TTimer step(&dialog);
+            step.SetInterval(10);
+            step.OnTimer = [&](rtl::TObject*) {
+                step.SetEnabled(false);
+                if (closeWithFree) b->Close();
+                else delete b;
+                visibleInModal = bWindow && bWindow->isVisible();
+                dialog.SetModalResult(mrOk);
+            };
+            step.SetEnabled(true);
+            dialog.ShowModal();
+        };
+        a->Invalidate();
+        Pump(8);
+        EXPECT_TRUE(opened);
+        EXPECT_FALSE(visibleInModal);
+        Pump(4);
+        EXPECT_TRUE(bHere.Gone());
+        EXPECT_TRUE(bWindow.isNull());
+        delete a;
+        Pump(2);
+    }
+}
+
+// A close with caFree hides the form at once and frees it once the message
+// loop takes over.
+TEST(NativeEventFree, ACloseWithFreeHidesTheFormAtOnce)
+{
+    auto* f = new TForm(nullptr);
+    f->SetBounds(0, 0, 200, 150);
+    bool hidden = false;
+    f->OnHide = [&](rtl::TObject*) { hidden = true; };
+    f->OnClose = [](rtl::TObject*, TCloseAction& act) { act = TCloseAction::caFree; };
+    f->Show();
+    Pump();
+    QPointer<QWidget> window = WidgetOf(f)->window();
+    const rtl::TFreeWatch here(f);
+    f->Close();
+    EXPECT_FALSE(here.Gone());
+    EXPECT_TRUE(hidden);
+    EXPECT_FALSE(window->isVisible());
+    Pump();
+    EXPECT_TRUE(here.Gone());
+    EXPECT_TRUE(window.isNull());
+}
+
+} // namespace native_event_free
