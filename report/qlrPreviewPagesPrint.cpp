@@ -446,6 +446,7 @@ bool PrintSelectedPages(PrintJob& job, const std::string& pageNumbers)
     job.Selection = std::move(*selection);
     if (!job.Printer || !job.Printer->Initialized()) {
         // Nothing was printed: the caller is told so, as with no printers.
+        // pump: the caller returns right after the box
         ShowReportError("Printer selected is not valid");
         return false;
     }
