@@ -76,6 +76,7 @@ void TUxDBSortGrid::DoTitleClick(int aCol, db::TField* field)
         if (field) {
             std::string name = field->FieldName();
             GetSortFieldName(name);
+            if (self.Gone()) return;  // the handler freed the grid: no sort, no report
             TSortFields list;
             size_t count = 1;
             bool found = false;

@@ -822,9 +822,14 @@ private:
     // The run's data set unless a handler freed it; nullptr then.
     db::TDataSet* ExportDataSetLeft() const;
     uint64_t FExportShape = 0;
+    uint64_t FExportTargets = 0;  // FColumnTargets when the run started
     // Whether the run's data set is still the one it started on, open and
-    // of the same records in the same order.
+    // of the same records in the same order, and the columns show the
+    // fields they showed.
     bool ExportShapeKept() const;
+    // The rows counted again after a run whose records a handler reshaped
+    // (the release of the controls counts none).
+    void RecountAfterReshapedRun(db::TDataSet* ds);
     int FMustEnableControls = 0;
     int FSelRow = 0;
     db::TBookmark FImportPos;

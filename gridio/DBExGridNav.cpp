@@ -970,12 +970,14 @@ void TDBExGrid::ExportNotification(grid::TGridExportState state, int aRow)
     if (ending && FExporting) {
         // A run whose records a handler reshaped on its last row gave
         // what it made of other records: refused after the run's end.
-        const bool kept = !FPageMode || ExportShapeKept();
+        // A run started in page mode is checked in whatever mode a handler
+        // switched the grid to.
+        const bool kept = ExportShapeKept();
         FinishExport(state);
         if (!kept) throw rtl::Exception(dbexgrid::kReshapedRun);
         return;
     }
-    if (!FPageMode) return;
+    if (!FPageMode && !FExporting) return;
     if (!IsDataSetActive()) {
         RefuseChangedRun();
         return;
@@ -1004,7 +1006,13 @@ void TDBExGrid::RefuseChangedRun()
 bool TDBExGrid::ExportShapeKept() const
 {
     const db::TDataSet* ds = ExportDataSetLeft();
-    return ds && ds == LinkedDataSet() && ds->Active() && ds->ShapeStamp() == FExportShape;
+    return ds && ds == LinkedDataSet() && ds->Active() && ds->ShapeStamp() == FExportShape &&
+           FColumnTargets == FExportTargets;
+}
+
+void TDBExGrid::RecountAfterReshapedRun(db::TDataSet* ds)
+{
+    if (ds->Active() && ds->ShapeStamp() != FExportShape) Recount();
 }
 
 db::TDataSet* TDBExGrid::ExportDataSetLeft() const
@@ -1053,6 +1061,7 @@ void TDBExGrid::StartExport(db::TDataSet* ds)
     FExportDataSet = ds;
     FExportWatch = std::make_unique<rtl::TFreeWatch>(ds);
     FExportShape = ds->ShapeStamp();
+    FExportTargets = FColumnTargets;
     ds->DisableControls();
     ++FMustEnableControls;
     BeginUpdate();
@@ -1153,6 +1162,8 @@ void TDBExGrid::EndExport(db::TDataSet* ds)
                 controls.Run();
             }
             if (!going()) return;
+            RecountAfterReshapedRun(ds);
+            if (!going()) return;
             RestoreLinkWindow();
             if (going() && FOldIsEOF) ds->Next();
             if (going() && FOldIsBOF) ds->Prior();
@@ -1204,6 +1215,7 @@ void TDBExGrid::EndFailedExport(db::TDataSet* ds)
     // Enabling the controls tells the data sources, whose handlers may free
     // the grid.
     const rtl::TFreeWatch alive(this);
+    const db::TDataSetWatch data(ds);
     {
         auto updates = rtl::OnScopeExitCallingOut([this, &alive] {
             if (!alive.Gone()) EndUpdate();
@@ -1211,6 +1223,8 @@ void TDBExGrid::EndFailedExport(db::TDataSet* ds)
         TNoRowRecount noRecount(*this);
         ReleaseExportControls(ds);
     }
+    if (alive.Gone()) return;
+    if (data.DataSet()) RecountAfterReshapedRun(ds);
     if (!alive.Gone()) SyncRowWithRecord();
 }
 

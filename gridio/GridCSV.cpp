@@ -375,6 +375,7 @@ void CheckCSVDelimiter(char d)
 
 void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append)
 {
+    const TFreedSaveTold told(*this);
     CheckCSVDelimiter(FGrid.Delimiter());
     // Appending needs the file: a missing one fails here, before anything is written.
     const std::string earlierBytes = append ? ReadCSVBytes(fileName) : std::string();
@@ -714,6 +715,7 @@ void TGridFiles::MeasureFixedWidths(std::vector<int>& widths, int c0, int c1)
 
 void TGridFiles::SaveToFixed(const std::string& fileName, std::vector<int>& widths)
 {
+    const TFreedSaveTold told(*this);
     const int h = Hidden();
     auto real = [&](int c) { return h > 0 ? c : FGrid.DisplayToRealCol(c); };
     std::vector<std::string> lines;

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -357,6 +358,9 @@ private:
     bool FSaveFixedCells = false, FSaveHiddenCells = false;
 };
 
+// What a save raises when a handler freed its grid: nothing was written.
+inline constexpr const char* kGridFreedInSave = "The grid was freed while it was saved";
+
 class TGridFiles {
 public:
     explicit TGridFiles(grid::TExStringGrid& grid) : FGrid(grid) {}
@@ -521,6 +525,23 @@ private:
     // freed the grid, e.g. closed its window: a reader or writer then stops
     // at once, touches nothing of the grid and writes no file.
     bool GridAlive() const { return !FAlive.Gone(); }
+    // Held by each writer for its whole run: a writer that stopped because a
+    // handler freed the grid tells its caller so (kGridFreedInSave) instead
+    // of returning as if the file were written.
+    class TFreedSaveTold {
+    public:
+        explicit TFreedSaveTold(const TGridFiles& files) : FFiles(files) {}
+        TFreedSaveTold(const TFreedSaveTold&) = delete;
+        TFreedSaveTold& operator=(const TFreedSaveTold&) = delete;
+        ~TFreedSaveTold() noexcept(false)
+        {
+            if (!FFiles.GridAlive() && std::uncaught_exceptions() == FRaising) throw rtl::Exception(kGridFreedInSave);
+        }
+
+    private:
+        const TGridFiles& FFiles;
+        const int FRaising = std::uncaught_exceptions();
+    };
     // OnLoadCell, then the text stored; false (nothing stored) when the
     // handler freed the grid.
     bool LoadCell(int aCol, int aRow, std::string text);

@@ -619,6 +619,7 @@ void WriteUTF8(rtl::TStream& out, std::string_view text)
 // XHTML file; a file in another encoding is written again whole, in UTF-8.
 void TGridFiles::WriteHTML(const std::string& fileName, bool show, bool append)
 {
+    const TFreedSaveTold told(*this);
     grid::THTMLSettings* hs = FGrid.HTMLSettings();
     const bool xhtml = XHTMLMode(hs);
     const TExistingHTML old = append ? ReadExistingHTML(fileName) : TExistingHTML{};

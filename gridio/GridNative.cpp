@@ -798,6 +798,7 @@ bool TGridSaveShape::AdvancedFrom(const TGridSaveShape& before, int rows, int co
 
 void TGridFiles::SaveToFile(const std::string& fileName, bool unicode)
 {
+    const TFreedSaveTold told(*this);
     const int h = Hidden();
     CheckGridFileLimits(FGrid.SaveColCount() + h, FGrid.SaveRowCount());
     std::vector<std::string> lines;
@@ -930,6 +931,7 @@ void TGridFiles::LoadFromFile(const std::string& fileName)
 
 void TGridFiles::SaveToStream(rtl::TStream& stream)
 {
+    const TFreedSaveTold told(*this);
     CheckGridFileLimits(FGrid.SaveColCount(), FGrid.SaveRowCount());
     for (int i = 0; i < FGrid.ColCount(); ++i) CheckGridExtent(FGrid.ColWidths(i));
     TWideLineWriter out(stream);
@@ -1092,6 +1094,7 @@ std::vector<int> TGridFiles::ColumnTextWidths(int fromCol, int toCol, bool realI
 
 void TGridFiles::WriteASCII(const std::string& fileName, bool unicode, bool append)
 {
+    const TFreedSaveTold told(*this);
     // The hourglass while the table is built; the cursor before it comes
     // back on every path.
     const gui::TCursor cursor = gui::Screen ? gui::Screen->Cursor() : gui::crDefault;

@@ -197,6 +197,7 @@ void TGridFiles::SaveToXML(const std::string& fileName, const std::string& listD
                            const std::string& recordDescr, const std::vector<std::string>* fieldDescr,
                            bool exportEmptyCells)
 {
+    const TFreedSaveTold told(*this);
     CheckXMLEncodingName(FGrid.XMLEncoding());
     // The document is built as one text (CR LF line ends), then encoded.
     std::string text = "<?xml version=\"1.0\" encoding=\"" + DeclaredEncodingName(FGrid.XMLEncoding()) + "\" ?>\r\n";

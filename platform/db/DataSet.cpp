@@ -1231,6 +1231,16 @@ bool TCustomMemDataSet::OrderFromRows(const std::vector<std::vector<TFieldValue>
     return true;
 }
 
+void TCustomMemDataSet::KeepOrderOnRaise(std::vector<int> previous, uint64_t stamp)
+{
+    // A sort or filter that raised left the order half built: the records
+    // shown go back to those of before.  A handler that reshaped the data set
+    // meanwhile (the stamp moved) made its change stand instead.
+    if (ShapeStamp() != stamp) return;
+    FOrder = std::move(previous);
+    FPositionsStale = true;
+}
+
 void TCustomMemDataSet::ChangeOrder(const std::string& sort)
 {
     if (Active()) CheckBrowseMode();
@@ -1241,13 +1251,14 @@ void TCustomMemDataSet::ChangeOrder(const std::string& sort)
     // (when the rows were read anew) by its values.
     int stored = CurrentIndex() >= 0 ? FOrder[CurrentIndex()] : -1;
     std::vector<TFieldValue> values = stored >= 0 ? FRecords[stored] : std::vector<TFieldValue>{};
+    std::vector<int> previous = FOrder;
+    const uint64_t stamp = ShapeStamp();
     const std::size_t storedCount = FRecords.size();
-    try {
-        Reorder();
-    } catch (...) {
-        FSort = old;
-        throw;
-    }
+    UndoOnRaise([this] { Reorder(); },
+                [&] {
+                    FSort = old;
+                    KeepOrderOnRaise(std::move(previous), stamp);
+                });
     int pos = 0;
     if (stored >= 0) {
         int target = -1;

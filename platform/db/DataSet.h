@@ -529,6 +529,11 @@ protected:
     void RecordsReplaced();
     // The records a walk visits, their order or the fields changed.
     void Reshaped() { ++FShapeStamp; }
+    // Runs step; when it raises, undo puts back what it changed before the
+    // raise goes on (not when a handler freed the data set: nothing of it is
+    // touched then).
+    template <class Step, class Undo>
+    void UndoOnRaise(Step&& step, Undo&& undo);
 
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
 
@@ -758,6 +763,19 @@ private:
     mutable std::vector<TFieldValue> FCalcBuffer;
 };
 
+template <class Step, class Undo>
+void TDataSet::UndoOnRaise(Step&& step, Undo&& undo)
+{
+    try {
+        step();
+    } catch (const TFreedStop&) {
+        throw;
+    } catch (...) {
+        undo();
+        throw;
+    }
+}
+
 // Rows kept in memory: field definitions and records added by the owner of
 // the data set, with an optional client sort.  TMemDataSet exposes this for
 // tests and small tables; the SQLite data sets fill it from a query.
@@ -875,6 +893,7 @@ protected:
 
 private:
     void ChangeOrder(const std::string& sort);
+    void KeepOrderOnRaise(std::vector<int> previous, uint64_t stamp);
 
     std::vector<TFieldDef> FFieldDefs;
     std::vector<std::vector<TFieldValue>> FRecords;

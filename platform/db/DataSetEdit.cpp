@@ -3,6 +3,7 @@
 // side of it.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/db/DataSet.h"
 
@@ -294,7 +295,8 @@ void TDataSet::SetFiltered(bool value)
     if (value == FFiltered) return;
     if (Active()) CheckBrowseMode();
     FFiltered = value;
-    if (Active()) FilterChanged();
+    if (!Active()) return;
+    UndoOnRaise([this] { FilterChanged(); }, [this, value] { FFiltered = !value; });
 }
 
 bool TDataSet::StoredRecordAccepted(int recordIndex)
@@ -787,10 +789,21 @@ int TCustomMemDataSet::InternalPost(int index, const std::vector<TFieldValue>& v
     int stored = FOrder[index];
     std::vector<TFieldValue> record = values;
     record.resize(FFieldDefs.size());
-    FRecords[stored] = std::move(record);
+    std::vector<TFieldValue> old = std::exchange(FRecords[stored], std::move(record));
     // The order and the filter judge the record by its new values.
     if (rtl::Trim(FSort).empty() && !(Filtered() && OnFilterRecord)) return index;
-    ApplySort();
+    std::vector<int> previous = FOrder;
+    const uint64_t stamp = ShapeStamp();
+    // A raise refuses the post whole: the record keeps its old values, the
+    // order its old records, the edit stays open.
+    UndoOnRaise([this] { ApplySort(); },
+                [&] {
+                    if (ShapeStamp() == stamp) FRecords[stored] = std::move(old);
+                    KeepOrderOnRaise(std::move(previous), stamp);
+                });
+    // A filter that reads outside values may show other records after the
+    // post, with the same count and the record at its place.
+    if (FOrder != previous) Reshaped();
     const auto at = std::find(FOrder.begin(), FOrder.end(), stored);
     // Filtered out: the record after it takes its place.
     if (at == FOrder.end()) return index;

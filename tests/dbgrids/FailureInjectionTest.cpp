@@ -572,22 +572,25 @@ TEST(DataGridFailureInjection, ATitleClickWhoseHandlerReopensOrFreesReportsTheLi
         d->Close();
         d->Open();
     };
-    for (const char* event : {"OnUserSort", "OnGetSortFieldName"}) {
-        SCOPED_TRACE(std::string("sorting grid, ") + event + " reopens");
-        SortRig r;
-        int acts = 0;
-        const auto act = [&r, &acts, reopen] {
-            if (acts++ == 0) reopen(r.data);
-        };
-        if (std::string(event) == "OnUserSort")
-            r.grid->OnUserSort = [act](TUxDBSortGrid*, TSortFields&, const std::string&, bool& ok) {
-                act();
-                ok = true;
+    for (const char* event : {"OnUserSort", "OnGetSortFieldName"})
+        for (bool freesGrid : {false, true}) {
+            SCOPED_TRACE(std::string("sorting grid, ") + event + (freesGrid ? " frees the grid" : " reopens"));
+            SortRig r;
+            int acts = 0;
+            const auto act = [&r, &acts, reopen, freesGrid] {
+                if (acts++ > 0) return;
+                if (freesGrid) delete std::exchange(r.grid, nullptr);
+                else reopen(r.data);
             };
-        else
-            r.grid->OnGetSortFieldName = [act](TUxDBSortGrid*, std::string&) { act(); };
-        ClickTitleAndExpectTheLiveField(r, 2, acts, false);
-    }
+            if (std::string(event) == "OnUserSort")
+                r.grid->OnUserSort = [act](TUxDBSortGrid*, TSortFields&, const std::string&, bool& ok) {
+                    act();
+                    ok = true;
+                };
+            else
+                r.grid->OnGetSortFieldName = [act](TUxDBSortGrid*, std::string&) { act(); };
+            ClickTitleAndExpectTheLiveField(r, 2, acts, freesGrid);
+        }
     for (bool freesGrid : {false, true}) {
         SCOPED_TRACE(freesGrid ? "auto-sorting grid, the index switch's notice frees the grid"
                                : "auto-sorting grid, the index switch's notice reopens");

@@ -16,6 +16,7 @@
 // from the k-th on reshapes nothing: every run goes through.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -198,6 +199,8 @@ void WriteEarlierFile(const std::string& file)
     std::ofstream(file, std::ios::binary | std::ios::trunc) << kEarlierFile;
 }
 
+std::string FileText(const std::string& file);
+
 // Steps run one after the other while the grid lives.
 std::function<void(TSweptGrid&, TWorld&)> WhileThere(std::vector<std::function<void(TSweptGrid&, TWorld&)>> steps)
 {
@@ -372,10 +375,12 @@ TEST_F(DBExGridFreedSweep, AHandlerFreeingTheGridAtAnyCallStopsEveryRecordRunAnd
             const auto hit = [c = &counter] { c->Hit(); };
             for (const TArmRow& row : EveryGridEvent()) row.Arm(*g, hit);
             ArmDataHandlers(w, hit);
+            std::string raised;
             try {
                 run.Run(*g, w);
             } catch (const std::exception& e) {
-                ADD_FAILURE() << "freed at call " << k << ": raised " << e.what();
+                raised = e.what();
+                if (!run.Saves) ADD_FAILURE() << "freed at call " << k << ": raised " << e.what();
             }
             if (counter.Grid) {
                 // The run ended before its k-th call: every call was driven.
@@ -383,6 +388,11 @@ TEST_F(DBExGridFreedSweep, AHandlerFreeingTheGridAtAnyCallStopsEveryRecordRunAnd
                 break;
             }
             reached = k;
+            if (run.Saves) {
+                // The caller hears that nothing was saved; the earlier file stays.
+                EXPECT_EQ(raised, gridio::kGridFreedInSave) << "freed at call " << k;
+                EXPECT_EQ(FileText(w.SaveFile), kEarlierFile) << "freed at call " << k;
+            }
             EXPECT_FALSE(w.Data->ControlsDisabled()) << "freed at call " << k;
             if (run.KeepsRecord && w.Data->Active()) {
                 EXPECT_EQ(w.Data->FieldByName("Id")->AsString(), record) << "freed at call " << k;
@@ -501,6 +511,13 @@ const TReshape kReshapes[] = {
              m->SetIndexFieldNames(m->FindField("Flag") ? "Flag;Id" : "Code");
      }},
     {"RetargetAColumn", [](TWorld& w, db::TDataSet*&) { w.Grid->Columns()->Items(2)->SetFieldName("Flag"); }},
+    {"ReSortAndSwitchToTheFullLoad",
+     [](TWorld& w, db::TDataSet*& d) {
+         // The order becomes 2 4 1 3 5 and the grid copies the records.
+         if (auto* m = dynamic_cast<db::TMemDataSet*>(d); m && Browsing(m) && m->FindField("Flag"))
+             m->SetIndexFieldNames("Flag;Id");
+         w.Grid->SetPageMode(false);
+     }},
     {"PostAValueInPlace",
      [](TWorld&, db::TDataSet*& d) {
          // A "seen" mark on the current record, which moves it nowhere.
@@ -562,6 +579,23 @@ std::string FileIds(const std::string& file)
     return ids;
 }
 
+// The Name column (after the Id) of each line of a saved file but its header.
+std::vector<std::string> FileNames(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    std::vector<std::string> names;
+    for (bool header = true; std::getline(in, line); header = false) {
+        if (header) continue;
+        std::string name = line.substr(line.find(',') + 1);
+        name = name.substr(name.find(',') + 1);
+        name = name.substr(0, name.find(','));
+        std::erase(name, '"');
+        names.push_back(name);
+    }
+    return names;
+}
+
 std::string FileText(const std::string& file)
 {
     std::ifstream in(file, std::ios::binary);
@@ -592,6 +626,22 @@ void ExpectOneOrderSaved(TWorld& w, const std::string& raised, const std::string
     const std::string after = w.Data && w.Data->Active() ? DataIds(*w.Data) : std::string("gone");
     EXPECT_TRUE(saved == idsBefore || saved == after)
         << "reshaped at call " << k << ": saved " << saved << "; before " << idsBefore << "; after " << after;
+    // The Name column holds the names or, retargeted before the walk, the
+    // flags: never some of each.
+    const std::vector<std::string> names = FileNames(w.SaveFile);
+    const auto flags = std::count_if(names.begin(), names.end(), [](const std::string& n) { return n == "Y" || n == "N"; });
+    EXPECT_TRUE(flags == 0 || flags == static_cast<std::ptrdiff_t>(names.size())) << "reshaped at call " << k;
+}
+
+// After a page-mode save, refused or not, the grid has a row per record the
+// data set holds (one empty row for none): rows, read before anything else
+// tells the grid of the data set.
+void ExpectRowsOfTheRecords(TSweptGrid& g, int rows, db::TDataSet* d, int k)
+{
+    if (!d || !d->Active() || !g.PageMode()) return;
+    const std::string ids = DataIds(*d);
+    const auto records = std::max<std::ptrdiff_t>(1, std::count(ids.begin(), ids.end(), ' ') - (ids == " " ? 1 : 0));
+    EXPECT_EQ(rows, records) << "reshaped at call " << k << ": " << ids;
 }
 
 struct DBExGridReshapedSweep : ::testing::TestWithParam<TReshape> {
@@ -630,9 +680,12 @@ TEST_P(DBExGridReshapedSweep, AHandlerFreeingOrReshapingTheDataSetAtAnyCallLeave
             ArmDataHandlers(w, hit);
             MarkBeforeEdit(*w.Data, counter);
             std::string raised;
+            int rows = 0;
             try {
                 run.Run(*g, w);
+                rows = g->RowCount() - g->FixedRows();
             } catch (const std::exception& e) {
+                rows = g->RowCount() - g->FixedRows();
                 raised = e.what();
                 const bool saveRefused = run.Saves && reshape.Reshapes &&
                                          (raised == gridio::dbexgrid::kReshapedRun || raised == kGridChangedInSave);
@@ -642,7 +695,10 @@ TEST_P(DBExGridReshapedSweep, AHandlerFreeingOrReshapingTheDataSetAtAnyCallLeave
             counter.Act = nullptr;  // a repeating step acts no more
             if (!counter.Acted) break;  // the run ended before its k-th call: every call was driven
             reached = k;
-            if (run.Saves) ExpectOneOrderSaved(w, raised, idsBefore, k);
+            if (run.Saves) {
+                ExpectRowsOfTheRecords(*g, rows, w.Data, k);
+                ExpectOneOrderSaved(w, raised, idsBefore, k);
+            }
             for (db::TDataSet* d : {w.Data, w.Lookup})
                 if (d) EXPECT_FALSE(d->ControlsDisabled()) << "reshaped at call " << k;
             // A full load reshaped during its walk shows the records the

@@ -450,15 +450,19 @@ std::vector<TInjectionCase<FilesRig>> CopyAndCutCases()
 
 // A handler freeing the grid on its 1st, 2nd, ... call during each save,
 // load, copy and cut: the run stops without touching the freed grid (the
-// sanitizers see it), raises nothing and writes no half file.
+// sanitizers see it) and writes no half file; it raises nothing but a save's
+// word to its caller that nothing was saved.
 TEST(GridFilesFailureInjection, AHandlerFreeingTheGridStopsEverySaveAndLoad)
 {
+    const std::string saveTold = std::string("an exception reached the caller: ") + gridio::kGridFreedInSave;
     for (const auto& cases : {FileCases(), OtherFormatCases(), CopyAndCutCases()})
         for (const auto& c : cases) {
             const auto result = tectest::RunFreeing(c);
             std::cout << "freeing: " << c.Class << " | " << c.Event << " | " << c.Operation << " | the grid | "
                       << result.Calls << " calls" << std::endl;
-            for (const auto& p : result.Problems) Fail(p);
+            const bool saves = c.Operation.find("save") != std::string::npos;
+            for (const auto& p : result.Problems)
+                if (!(saves && p.ends_with(saveTold))) Fail(p);
         }
 }
 

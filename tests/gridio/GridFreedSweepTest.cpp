@@ -536,7 +536,8 @@ TEST_F(StoppedFixture, AHandlerFreeingTheGridAtAnyCallStopsEveryFileLoadAndSaveA
                 if (run.Target.empty()) return;
                 EXPECT_EQ(FolderContent(out), before) << "freed at call " << k << ": a file was written";
             };
-            SweepFreedRun(*this, kind, prepare, run.Run, 5, 5, stopped);
+            // A save tells its caller that it stopped; a load ends quietly.
+            SweepFreedRun(*this, kind, prepare, run.Run, 5, 5, stopped, gridio::kGridFreedInSave);
         }
 }
 

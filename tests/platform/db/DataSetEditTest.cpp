@@ -1157,3 +1157,124 @@ TEST(DataSetEdit, ALookupFieldReadForEveryRecordIndexesTheLookupSet)
 }
 
 } // namespace data_set_edit_test
+
+namespace data_set_edit_test {
+
+namespace {
+
+// Six records, Id 1..6, Name N1..N6; the filter shows those with Flag "Y"
+// (1, 3, 5) and raises at its k-th call once armed.
+struct TRaisingFilter {
+    TMemDataSet Data;
+    int RaiseAt = 0;  // 0: never
+    int Calls = 0;
+    std::string Outside = "Y";  // the flag the filter lets through ("": any)
+    int Hidden = 0;             // a record the filter hides besides
+
+    TRaisingFilter()
+    {
+        Data.AddFieldDef("Id", TFieldType::ftInteger);
+        Data.AddFieldDef("Name", TFieldType::ftString, 10);
+        Data.AddFieldDef("Flag", TFieldType::ftString, 1);
+        for (int i = 1; i <= 6; ++i)
+            Data.AppendRecord({int64_t(i), "N" + std::to_string(i), std::string(i % 2 ? "Y" : "N")});
+        Data.OnFilterRecord = [this](TDataSet* d, bool& accept) {
+            if (RaiseAt && ++Calls == RaiseAt) throw rtl::Exception("filter failed");
+            accept = (Outside.empty() || d->FieldByName("Flag")->AsString() == Outside) &&
+                     d->FieldByName("Id")->AsInteger() != Hidden;
+        };
+        Data.SetFiltered(true);
+        Data.Open();
+    }
+    void Arm(int k)
+    {
+        RaiseAt = k;
+        Calls = 0;
+    }
+    // Every record shown with its values, the order's name, the filter and the state.
+    std::string Snapshot()
+    {
+        std::string out = Data.IndexFieldNames() + "|" + (Data.Filtered() ? "F" : "-") + "|" +
+                          std::to_string(static_cast<int>(Data.State())) + "|";
+        const int at = Data.RecNo();
+        const int saved = RaiseAt;
+        RaiseAt = 0;
+        if (Data.State() == TDataSetState::dsBrowse) {
+            TBookmark keep = Data.GetBookmark();
+            for (Data.First(); !Data.Eof(); Data.Next())
+                out += Data.FieldByName("Id")->AsString() + Data.FieldByName("Name")->AsString() + " ";
+            Data.GotoBookmark(keep);
+        }
+        RaiseAt = saved;
+        return out + "@" + std::to_string(at);
+    }
+};
+
+} // namespace
+
+// A filter raising in the middle of a post, an order change or a re-filter:
+// the data set is as before the step, and a cancelled edit is not stored.
+TEST(DataSetEdit, AFilterRaisingMidStepLeavesTheDataSetAsBefore)
+{
+    struct Step {
+        const char* Name;
+        std::function<void(TMemDataSet&)> Run;
+    };
+    const std::vector<Step> steps = {
+        {"post", [](TMemDataSet& d) { d.Post(); }},
+        {"order", [](TMemDataSet& d) { d.SetIndexFieldNames("Name DESC"); }},
+        {"refilter", [](TMemDataSet& d) { d.Refilter(); }},
+        {"filter on", [](TMemDataSet& d) { d.SetFiltered(true); }},
+    };
+    for (const Step& step : steps) {
+        for (int k = 1; k <= 6; ++k) {
+            SCOPED_TRACE(std::string(step.Name) + " k=" + std::to_string(k));
+            TRaisingFilter f;
+            f.Data.SetIndexFieldNames("Id");
+            f.Data.First();
+            f.Data.Next();  // record 3
+            if (std::string(step.Name) == "filter on") f.Data.SetFiltered(false);
+            const std::string before = f.Snapshot();
+            const uint64_t stamp = f.Data.ShapeStamp();
+            if (std::string(step.Name) == "post") {
+                f.Data.Edit();
+                f.Data.FieldByName("Name")->SetAsString("EDITED");
+            }
+            f.Arm(k);
+            EXPECT_THROW(step.Run(f.Data), rtl::Exception);
+            f.Arm(0);
+            if (std::string(step.Name) == "post") {
+                EXPECT_EQ(f.Data.State(), TDataSetState::dsEdit);
+                EXPECT_EQ(f.Data.FieldByName("Name")->AsString(), "EDITED") << "the edit stays open";
+                f.Data.Cancel();
+            }
+            EXPECT_EQ(f.Snapshot(), before);
+            EXPECT_EQ(f.Data.ShapeStamp(), stamp);
+        }
+    }
+}
+
+// A post under a filter that reads an outside value shows other records with
+// the same count and the record at its place: the walks must hear of it.
+TEST(DataSetEdit, APostThatRefiltersToOtherRecordsMovesTheStamp)
+{
+    TRaisingFilter f;
+    f.Outside = "";
+    f.Hidden = 5;
+    f.Data.Refilter();
+    f.Data.Last();  // record 6 of 1 2 3 4 6
+    const uint64_t stamp = f.Data.ShapeStamp();
+    f.Data.Edit();
+    f.Data.FieldByName("Name")->SetAsString("same");
+    f.Data.Post();
+    EXPECT_EQ(f.Data.ShapeStamp(), stamp) << "a value changed in place keeps the shape";
+
+    f.Hidden = 1;  // the next post shows 2 3 4 5 6: same count, 6 at its place
+    f.Data.Edit();
+    f.Data.FieldByName("Name")->SetAsString("again");
+    f.Data.Post();
+    EXPECT_EQ(f.Data.RecNo(), 5);
+    EXPECT_NE(f.Data.ShapeStamp(), stamp);
+}
+
+} // namespace data_set_edit_test
