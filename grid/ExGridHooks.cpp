@@ -3,6 +3,7 @@
 // event, which may change the answer.
 #include "grid/ExGrid.h"
 
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Strings.h"
 
 namespace grid {
@@ -220,8 +221,11 @@ void TExStringGrid::GetCheckFalse(int aCol, int aRow, std::string& value)
 bool TExStringGrid::GetColumnFilter(int aCol)
 {
     FFilterList->Clear();
-    if (OnGetColumnFilter) OnGetColumnFilter(this, aCol, FFilterList.get());
-    return FFilterList->Count() > 0;
+    if (!OnGetColumnFilter) return false;
+    // The handler may free the grid: no filter then.
+    const rtl::TFreeWatch self(this);
+    OnGetColumnFilter(this, aCol, FFilterList.get());
+    return !self.Gone() && FFilterList->Count() > 0;
 }
 
 } // namespace grid

@@ -3,8 +3,10 @@
 // its pump lets through) stops the paint there: no step after the call out
 // touches what was freed (the sanitized build tells), the paint hold is let
 // go, and the program goes on.  Swept over every painted control of the
-// toolkit and of the styled controls that calls out while painting, at the
-// handler's 1st, 2nd and 3rd call.
+// toolkit and of the styled controls that calls out while painting (the
+// chart's draw events, the selector panel's items, each of the styled
+// grid's look and cell handlers, its floating footer, the report combo's
+// item area), at the handler's 1st, 2nd and 3rd call.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,14 +14,18 @@
 #include <string>
 #include <utility>
 
+#include "chart/PlotChart.h"
 #include "controls/ExPageControl.h"
 #include "controls/ExPanel.h"
+#include "controls/ExSelectors.h"
+#include "grid/ExGrid.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Grids.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/TabCtrls.h"
+#include "reportout/qlrComboBox.h"
 
 namespace gui {
 bool PaintUnderWay();  // of the toolkit layer
@@ -81,6 +87,25 @@ T* Place(TWinControl* parent, int w = 200, int h = 120)
     c->SetParent(parent);
     c->SetBounds(5, 5, w, h);
     return c;
+}
+
+// A chart whose draw event (set by arm) calls hook.
+TControl* PlaceChart(TWinControl* parent, const std::function<void(chart::TPlotChart*)>& arm)
+{
+    auto* c = Place<chart::TPlotChart>(parent, 300, 200);
+    arm(c);
+    return c;
+}
+
+// A styled grid of 5 x 8 with texts, whose handler (set by arm) calls hook.
+TControl* PlaceGrid(TWinControl* parent, const std::function<void(grid::TExStringGrid*)>& arm)
+{
+    auto* g = Place<grid::TExStringGrid>(parent, 320, 200);
+    g->SetColCount(5);
+    g->SetRowCount(8);
+    for (int r = 1; r < 8; ++r) g->SetCells(1, r, std::to_string(r));
+    arm(g);
+    return g;
 }
 
 const PaintedControl kControls[] = {
@@ -185,6 +210,139 @@ const PaintedControl kControls[] = {
          }
          pc->OnDrawTab = [&hook](TCustomTabControl*, int, const TRect&, bool) { hook(); };
          return pc;
+     }},
+    {"SelectorPanelOnDrawItem",
+     [](TForm*, TWinControl* parent, Hook& hook) -> TControl* {
+         auto* sp = Place<controls::TExSelectorPanel>(parent, 200, 160);
+         for (int i = 0; i < 4; ++i) sp->Items()->Add()->SetCaption("item " + std::to_string(i));
+         sp->ArrangeItems();
+         sp->OnDrawItem = [&hook](rtl::TObject*, int, const TRect&) { hook(); };
+         return sp;
+     }},
+    {"ChartOnScaleTickDrawn",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceChart(parent, [&hook](chart::TPlotChart* c) {
+             c->OnScaleTickDrawn = [&hook](rtl::TObject*, TCanvas*&, chart::TScaleType, double, int, int) { hook(); };
+         });
+     }},
+    {"ChartScaleOnBeforeAndAfterScaleRendered",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceChart(parent, [&hook](chart::TPlotChart* c) {
+             c->ScaleControlX(1)->OnBeforeScaleRendered = [&hook](rtl::TObject*, TCanvas*) { hook(); };
+             c->ScaleControlY(1)->OnAfterScaleRendered = [&hook](rtl::TObject*, TCanvas*) { hook(); };
+         });
+     }},
+    {"ChartOnScalesRendered",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceChart(parent, [&hook](chart::TPlotChart* c) {
+             c->OnScalesRendered = [&hook](rtl::TObject*, TCanvas*&, int, int) { hook(); };
+         });
+     }},
+    {"ChartOnBeforeRenderData",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceChart(parent, [&hook](chart::TPlotChart* c) {
+             c->OnBeforeRenderData = [&hook](rtl::TObject*, TCanvas*&, int, int) { hook(); };
+         });
+     }},
+    {"ChartOnDataRendered",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceChart(parent, [&hook](chart::TPlotChart* c) {
+             c->OnDataRendered = [&hook](rtl::TObject*, TCanvas*&, int, int) { hook(); };
+         });
+     }},
+    {"GridOnGetCellColor",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
+             g->OnGetCellColor = [&hook](rtl::TObject*, int, int, TGridDrawState, TBrush*, TFont*) { hook(); };
+         });
+     }},
+    {"GridOnGetAlignment",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
+             g->OnGetAlignment = [&hook](rtl::TObject*, int, int, TAlignment&, grid::TVAlignment&) { hook(); };
+         });
+     }},
+    {"GridOnGetCellBorder",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
+             g->OnGetCellBorder = [&hook](rtl::TObject*, int, int, TPen*, grid::TCellBorders& b) {
+                 b = {grid::TCellBorder::cbLeft, grid::TCellBorder::cbBottom};
+                 hook();
+             };
+         });
+     }},
+    {"GridOnGetCellBorderProp",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
+             g->OnGetCellBorder = [](rtl::TObject*, int, int, TPen*, grid::TCellBorders& b) {
+                 b = {grid::TCellBorder::cbTop};
+             };
+             g->OnGetCellBorderProp = [&hook](rtl::TObject*, int, int, TPen*, TPen*, TPen*, TPen*) { hook(); };
+         });
+     }},
+    {"GridOnGetCellGradient",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
+             g->OnGetCellGradient = [&hook](rtl::TObject*, int, int, TColor&, TColor&, TColor&, TColor&,
+                                            grid::TCellGradientDirection&) { hook(); };
+         });
+     }},
+    {"GridOnIsFixedCell",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
+             g->OnIsFixedCell = [&hook](rtl::TObject*, int, int, bool&) { hook(); };
+         });
+     }},
+    {"GridOnGetWordWrap",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
+             g->OnGetWordWrap = [&hook](rtl::TObject*, int, int, bool&) { hook(); };
+         });
+     }},
+    {"GridOnGetDisplText",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
+             g->OnGetDisplText = [&hook](rtl::TObject*, int, int, std::string&) { hook(); };
+         });
+     }},
+    {"GridOnDrawCellAndOnCustomCellDraw",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
+             g->OnDrawCell = [&hook](rtl::TObject*, int, int, TRect, TGridDrawState) { hook(); };
+             g->OnCustomCellDraw = [&hook](rtl::TObject*, TCanvas*, int, int, TGridDrawState, TRect, bool) { hook(); };
+         });
+     }},
+    {"GridOnPainted",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
+             g->OnPainted = [&hook](rtl::TObject*) { hook(); };
+         });
+     }},
+    // The floating footer asks OnGetCellColor for its own cells (of the
+    // last row, which the grid itself leaves to the footer).
+    {"GridFloatingFooterCellColor",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
+             g->FloatingFooter()->SetVisible(true);
+             g->FloatingFooter()->SetFooterStyle(grid::TFooterStyle::fsFixedLastRow);
+             g->OnGetCellColor = [g, &hook](rtl::TObject*, int r, int, TGridDrawState, TBrush*, TFont*) {
+                 if (r == g->RowCount() - 1) hook();
+             };
+         });
+     }},
+    {"GridFloatingFooterOnFooterPaint",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
+             g->FloatingFooter()->SetVisible(true);
+             g->FloatingFooter()->SetFooterStyle(grid::TFooterStyle::fsFixedLastRow);
+             g->OnFooterPaint = [&hook](rtl::TObject*, int, TCanvas*, TRect) { hook(); };
+         });
+     }},
+    {"ReportComboOnDrawItemArea",
+     [](TForm*, TWinControl* parent, Hook& hook) -> TControl* {
+         auto* c = Place<qlr::TqlrComboBox>(parent, 80, 22);
+         c->OnDrawItemArea = [&hook](TCanvas*, TRect) { hook(); };
+         return c;
      }},
 };
 
