@@ -182,7 +182,8 @@ void TExStringGrid::GetVisualProperties(int aCol, int aRow, TGridDrawState& stat
     // 7.
     if (OnGetCellGradient) {
         TColor c = brush.Color();
-        OnGetCellGradient(this, aRow, rCol, c, colorTo, mirrorColor, mirrorColorTo, gd);
+        const auto handler = OnGetCellGradient;
+        handler(this, aRow, rCol, c, colorTo, mirrorColor, mirrorColorTo, gd);
         brush.SetColor(c);
         if (self.Gone()) return;
     }

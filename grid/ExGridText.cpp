@@ -43,7 +43,8 @@ void TExStringGrid::GetFormattedCellText(int aCol, int aRow, std::string& text)
     if (self.Gone() || !OnGetFloatFormat || !IsNumberKind(gridbase::ClassifyNumberText(rtl::Trim(text)))) return;
     bool isFloat = true;
     std::string fmt = FloatFormat();
-    OnGetFloatFormat(this, aCol, aRow, isFloat, fmt);
+    const auto handler = OnGetFloatFormat;
+    handler(this, aCol, aRow, isFloat, fmt);
     if (self.Gone() || !isFloat) return;
     try {
         // An integer format takes the cell's integer value: a text with

@@ -45,6 +45,11 @@ struct Hook {
     {
         if (++calls == k && atK) std::exchange(atK, nullptr)();
     }
+    // Called by a handler after operator(): it reads the handler's capture
+    // once more.  A handler run from its control's own event, freed with the
+    // control, fails here under the sanitizers; one run from a copy does not.
+    void ReadBack() { ++readBacks; }
+    int readBacks = 0;
 };
 
 // A custom control whose own Paint calls out.
@@ -197,6 +202,7 @@ const PaintedControl kControls[] = {
          p->OnPaint = [&hook](rtl::TObject*, TCanvas* c, const TRect& r) {
              Fill(c, r);
              hook();
+             hook.ReadBack();
          };
          return p;
      }},
@@ -208,7 +214,10 @@ const PaintedControl kControls[] = {
              sheet->SetExPageControl(pc);
              sheet->SetCaption("Page " + std::to_string(i));
          }
-         pc->OnDrawTab = [&hook](TCustomTabControl*, int, const TRect&, bool) { hook(); };
+         pc->OnDrawTab = [&hook](TCustomTabControl*, int, const TRect&, bool) {
+             hook();
+             hook.ReadBack();
+         };
          return pc;
      }},
     {"SelectorPanelOnDrawItem",
@@ -216,50 +225,77 @@ const PaintedControl kControls[] = {
          auto* sp = Place<controls::TExSelectorPanel>(parent, 200, 160);
          for (int i = 0; i < 4; ++i) sp->Items()->Add()->SetCaption("item " + std::to_string(i));
          sp->ArrangeItems();
-         sp->OnDrawItem = [&hook](rtl::TObject*, int, const TRect&) { hook(); };
+         sp->OnDrawItem = [&hook](rtl::TObject*, int, const TRect&) {
+             hook();
+             hook.ReadBack();
+         };
          return sp;
      }},
     {"ChartOnScaleTickDrawn",
      [](TForm*, TWinControl* parent, Hook& hook) {
          return PlaceChart(parent, [&hook](chart::TPlotChart* c) {
-             c->OnScaleTickDrawn = [&hook](rtl::TObject*, TCanvas*&, chart::TScaleType, double, int, int) { hook(); };
+             c->OnScaleTickDrawn = [&hook](rtl::TObject*, TCanvas*&, chart::TScaleType, double, int, int) {
+                 hook();
+                 hook.ReadBack();
+             };
          });
      }},
     {"ChartScaleOnBeforeAndAfterScaleRendered",
      [](TForm*, TWinControl* parent, Hook& hook) {
          return PlaceChart(parent, [&hook](chart::TPlotChart* c) {
-             c->ScaleControlX(1)->OnBeforeScaleRendered = [&hook](rtl::TObject*, TCanvas*) { hook(); };
-             c->ScaleControlY(1)->OnAfterScaleRendered = [&hook](rtl::TObject*, TCanvas*) { hook(); };
+             c->ScaleControlX(1)->OnBeforeScaleRendered = [&hook](rtl::TObject*, TCanvas*) {
+                 hook();
+                 hook.ReadBack();
+             };
+             c->ScaleControlY(1)->OnAfterScaleRendered = [&hook](rtl::TObject*, TCanvas*) {
+                 hook();
+                 hook.ReadBack();
+             };
          });
      }},
     {"ChartOnScalesRendered",
      [](TForm*, TWinControl* parent, Hook& hook) {
          return PlaceChart(parent, [&hook](chart::TPlotChart* c) {
-             c->OnScalesRendered = [&hook](rtl::TObject*, TCanvas*&, int, int) { hook(); };
+             c->OnScalesRendered = [&hook](rtl::TObject*, TCanvas*&, int, int) {
+                 hook();
+                 hook.ReadBack();
+             };
          });
      }},
     {"ChartOnBeforeRenderData",
      [](TForm*, TWinControl* parent, Hook& hook) {
          return PlaceChart(parent, [&hook](chart::TPlotChart* c) {
-             c->OnBeforeRenderData = [&hook](rtl::TObject*, TCanvas*&, int, int) { hook(); };
+             c->OnBeforeRenderData = [&hook](rtl::TObject*, TCanvas*&, int, int) {
+                 hook();
+                 hook.ReadBack();
+             };
          });
      }},
     {"ChartOnDataRendered",
      [](TForm*, TWinControl* parent, Hook& hook) {
          return PlaceChart(parent, [&hook](chart::TPlotChart* c) {
-             c->OnDataRendered = [&hook](rtl::TObject*, TCanvas*&, int, int) { hook(); };
+             c->OnDataRendered = [&hook](rtl::TObject*, TCanvas*&, int, int) {
+                 hook();
+                 hook.ReadBack();
+             };
          });
      }},
     {"GridOnGetCellColor",
      [](TForm*, TWinControl* parent, Hook& hook) {
          return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
-             g->OnGetCellColor = [&hook](rtl::TObject*, int, int, TGridDrawState, TBrush*, TFont*) { hook(); };
+             g->OnGetCellColor = [&hook](rtl::TObject*, int, int, TGridDrawState, TBrush*, TFont*) {
+                 hook();
+                 hook.ReadBack();
+             };
          });
      }},
     {"GridOnGetAlignment",
      [](TForm*, TWinControl* parent, Hook& hook) {
          return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
-             g->OnGetAlignment = [&hook](rtl::TObject*, int, int, TAlignment&, grid::TVAlignment&) { hook(); };
+             g->OnGetAlignment = [&hook](rtl::TObject*, int, int, TAlignment&, grid::TVAlignment&) {
+                 hook();
+                 hook.ReadBack();
+             };
          });
      }},
     {"GridOnGetCellBorder",
@@ -268,6 +304,7 @@ const PaintedControl kControls[] = {
              g->OnGetCellBorder = [&hook](rtl::TObject*, int, int, TPen*, grid::TCellBorders& b) {
                  b = {grid::TCellBorder::cbLeft, grid::TCellBorder::cbBottom};
                  hook();
+                 hook.ReadBack();
              };
          });
      }},
@@ -277,45 +314,69 @@ const PaintedControl kControls[] = {
              g->OnGetCellBorder = [](rtl::TObject*, int, int, TPen*, grid::TCellBorders& b) {
                  b = {grid::TCellBorder::cbTop};
              };
-             g->OnGetCellBorderProp = [&hook](rtl::TObject*, int, int, TPen*, TPen*, TPen*, TPen*) { hook(); };
+             g->OnGetCellBorderProp = [&hook](rtl::TObject*, int, int, TPen*, TPen*, TPen*, TPen*) {
+                 hook();
+                 hook.ReadBack();
+             };
          });
      }},
     {"GridOnGetCellGradient",
      [](TForm*, TWinControl* parent, Hook& hook) {
          return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
              g->OnGetCellGradient = [&hook](rtl::TObject*, int, int, TColor&, TColor&, TColor&, TColor&,
-                                            grid::TCellGradientDirection&) { hook(); };
+                                            grid::TCellGradientDirection&) {
+                                                hook();
+                                                hook.ReadBack();
+                                            };
          });
      }},
     {"GridOnIsFixedCell",
      [](TForm*, TWinControl* parent, Hook& hook) {
          return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
-             g->OnIsFixedCell = [&hook](rtl::TObject*, int, int, bool&) { hook(); };
+             g->OnIsFixedCell = [&hook](rtl::TObject*, int, int, bool&) {
+                 hook();
+                 hook.ReadBack();
+             };
          });
      }},
     {"GridOnGetWordWrap",
      [](TForm*, TWinControl* parent, Hook& hook) {
          return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
-             g->OnGetWordWrap = [&hook](rtl::TObject*, int, int, bool&) { hook(); };
+             g->OnGetWordWrap = [&hook](rtl::TObject*, int, int, bool&) {
+                 hook();
+                 hook.ReadBack();
+             };
          });
      }},
     {"GridOnGetDisplText",
      [](TForm*, TWinControl* parent, Hook& hook) {
          return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
-             g->OnGetDisplText = [&hook](rtl::TObject*, int, int, std::string&) { hook(); };
+             g->OnGetDisplText = [&hook](rtl::TObject*, int, int, std::string&) {
+                 hook();
+                 hook.ReadBack();
+             };
          });
      }},
     {"GridOnDrawCellAndOnCustomCellDraw",
      [](TForm*, TWinControl* parent, Hook& hook) {
          return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
-             g->OnDrawCell = [&hook](rtl::TObject*, int, int, TRect, TGridDrawState) { hook(); };
-             g->OnCustomCellDraw = [&hook](rtl::TObject*, TCanvas*, int, int, TGridDrawState, TRect, bool) { hook(); };
+             g->OnDrawCell = [&hook](rtl::TObject*, int, int, TRect, TGridDrawState) {
+                 hook();
+                 hook.ReadBack();
+             };
+             g->OnCustomCellDraw = [&hook](rtl::TObject*, TCanvas*, int, int, TGridDrawState, TRect, bool) {
+                 hook();
+                 hook.ReadBack();
+             };
          });
      }},
     {"GridOnPainted",
      [](TForm*, TWinControl* parent, Hook& hook) {
          return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
-             g->OnPainted = [&hook](rtl::TObject*) { hook(); };
+             g->OnPainted = [&hook](rtl::TObject*) {
+                 hook();
+                 hook.ReadBack();
+             };
          });
      }},
     // The floating footer asks OnGetCellColor for its own cells (of the
@@ -326,7 +387,10 @@ const PaintedControl kControls[] = {
              g->FloatingFooter()->SetVisible(true);
              g->FloatingFooter()->SetFooterStyle(grid::TFooterStyle::fsFixedLastRow);
              g->OnGetCellColor = [g, &hook](rtl::TObject*, int r, int, TGridDrawState, TBrush*, TFont*) {
-                 if (r == g->RowCount() - 1) hook();
+                 if (r == g->RowCount() - 1) {
+                     hook();
+                     hook.ReadBack();
+                 }
              };
          });
      }},
@@ -335,13 +399,19 @@ const PaintedControl kControls[] = {
          return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
              g->FloatingFooter()->SetVisible(true);
              g->FloatingFooter()->SetFooterStyle(grid::TFooterStyle::fsFixedLastRow);
-             g->OnFooterPaint = [&hook](rtl::TObject*, int, TCanvas*, TRect) { hook(); };
+             g->OnFooterPaint = [&hook](rtl::TObject*, int, TCanvas*, TRect) {
+                 hook();
+                 hook.ReadBack();
+             };
          });
      }},
     {"ReportComboOnDrawItemArea",
      [](TForm*, TWinControl* parent, Hook& hook) -> TControl* {
          auto* c = Place<qlr::TqlrComboBox>(parent, 80, 22);
-         c->OnDrawItemArea = [&hook](TCanvas*, TRect) { hook(); };
+         c->OnDrawItemArea = [&hook](TCanvas*, TRect) {
+             hook();
+             hook.ReadBack();
+         };
          return c;
      }},
 };
@@ -408,44 +478,51 @@ struct FreeRun {
     }
 };
 
-TEST(PaintFreeSweep, AHandlerFreeingItsControlParentOrFormStopsThePaint)
+// One case per painted control, named after it.
+class PaintFreeSweep : public ::testing::TestWithParam<PaintedControl> {};
+
+TEST_P(PaintFreeSweep, AHandlerFreeingItsControlParentOrFormStopsThePaint)
 {
     Application->Initialize();
-    for (const PaintedControl& pc : kControls) {
-        for (Victim v : {Victim::Self, Victim::Parent, Victim::Form}) {
-            for (Way w : {Way::Direct, Way::PostedCallInPump, Way::TimerInPump}) {
-                for (int k = 1; k <= 3; ++k) {
-                    SCOPED_TRACE(std::string(pc.name) + ", frees " + Name(v) + ", " + Name(w) + ", at call " +
-                                 std::to_string(k));
-                    FreeRun run;
-                    Hook hook;
-                    run.form = new TForm(nullptr);
-                    run.form->SetBounds(0, 0, 360, 240);
-                    run.parent = new TPanel(run.form);
-                    run.parent->SetParent(run.form);
-                    run.parent->SetBounds(5, 5, 340, 220);
-                    run.control = pc.make(run.form, run.parent, hook);
-                    run.form->Show();
-                    Pump();
-                    hook.calls = 0;
-                    hook.k = k;
-                    hook.atK = [&run, v, w] { run.CallOut(v, w); };
-                    // Each repaint calls the handler at least once: k is met
-                    // within k repaints.
-                    for (int round = 0; round < 2 * k && !run.freed; ++round) {
-                        run.control->Invalidate();
-                        Pump();
-                    }
-                    Pump();
-                    EXPECT_TRUE(run.freed);
-                    EXPECT_FALSE(PaintUnderWay());
-                    // What stands goes; the freed widgets with the next turns of the loop.
-                    delete run.form;
+    const PaintedControl& pc = GetParam();
+    for (Victim v : {Victim::Self, Victim::Parent, Victim::Form}) {
+        for (Way w : {Way::Direct, Way::PostedCallInPump, Way::TimerInPump}) {
+            for (int k = 1; k <= 3; ++k) {
+                SCOPED_TRACE(std::string(pc.name) + ", frees " + Name(v) + ", " + Name(w) + ", at call " +
+                             std::to_string(k));
+                FreeRun run;
+                Hook hook;
+                run.form = new TForm(nullptr);
+                run.form->SetBounds(0, 0, 360, 240);
+                run.parent = new TPanel(run.form);
+                run.parent->SetParent(run.form);
+                run.parent->SetBounds(5, 5, 340, 220);
+                run.control = pc.make(run.form, run.parent, hook);
+                run.form->Show();
+                Pump();
+                hook.calls = 0;
+                hook.k = k;
+                hook.atK = [&run, v, w] { run.CallOut(v, w); };
+                // Each repaint calls the handler at least once: k is met
+                // within k repaints.
+                for (int round = 0; round < 2 * k && !run.freed; ++round) {
+                    run.control->Invalidate();
                     Pump();
                 }
+                Pump();
+                EXPECT_TRUE(run.freed);
+                EXPECT_FALSE(PaintUnderWay());
+                // What stands goes; the freed widgets with the next turns of the loop.
+                delete run.form;
+                Pump();
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Controls, PaintFreeSweep, ::testing::ValuesIn(kControls),
+                         [](const ::testing::TestParamInfo<PaintedControl>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace paint_free_sweep
