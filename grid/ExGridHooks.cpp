@@ -148,7 +148,8 @@ void TExStringGrid::IsFixedCell(int aCol, int aRow, bool& isFixed)
               (FFixedRowAlways && aRow <= FFixedRowsMin && RowCount() == FFixedRowsMin) ||
               (FFixedColAlways && aCol < FFixedColsMin && ColCount() == FFixedColsMin) ||
               aCol < TBaseGrid::FixedCols() || aRow < TBaseGrid::FixedRows();
-    if (!isFixed && OnIsFixedCell) OnIsFixedCell(this, aRow, aCol, isFixed);
+    if (isFixed) return;
+    if (const auto handler = OnIsFixedCell) handler(this, aRow, aCol, isFixed);
 }
 
 bool TExStringGrid::IsFixed(int aCol, int aRow) const

@@ -184,8 +184,8 @@ void TExStringGrid::GetVisualProperties(int aCol, int aRow, TGridDrawState& stat
         TColor c = brush.Color();
         const auto handler = OnGetCellGradient;
         handler(this, aRow, rCol, c, colorTo, mirrorColor, mirrorColorTo, gd);
+        if (self.Gone()) return;  // the brush went with the grid's canvas
         brush.SetColor(c);
-        if (self.Gone()) return;
     }
 
     // 8.

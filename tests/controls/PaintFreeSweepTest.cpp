@@ -325,9 +325,9 @@ const PaintedControl kControls[] = {
          return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
              g->OnGetCellGradient = [&hook](rtl::TObject*, int, int, TColor&, TColor&, TColor&, TColor&,
                                             grid::TCellGradientDirection&) {
-                                                hook();
-                                                hook.ReadBack();
-                                            };
+                 hook();
+                 hook.ReadBack();
+             };
          });
      }},
     {"GridOnIsFixedCell",
