@@ -379,15 +379,16 @@ const PaintedControl kControls[] = {
              };
          });
      }},
-    // The floating footer asks OnGetCellColor for its own cells (of the
-    // last row, which the grid itself leaves to the footer).
+    // The floating footer asks OnGetCellColor for its own cells: the
+    // scrolling columns of the last row, drawn fixed (the grid's own cells
+    // there are not fixed).
     {"GridFloatingFooterCellColor",
      [](TForm*, TWinControl* parent, Hook& hook) {
          return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
              g->FloatingFooter()->SetVisible(true);
              g->FloatingFooter()->SetFooterStyle(grid::TFooterStyle::fsFixedLastRow);
-             g->OnGetCellColor = [g, &hook](rtl::TObject*, int r, int, TGridDrawState, TBrush*, TFont*) {
-                 if (r == g->RowCount() - 1) {
+             g->OnGetCellColor = [g, &hook](rtl::TObject*, int r, int c, TGridDrawState state, TBrush*, TFont*) {
+                 if (r == g->RowCount() - 1 && c >= 1 && state.Contains(TGridDrawStateItem::gdFixed)) {
                      hook();
                      hook.ReadBack();
                  }
