@@ -110,7 +110,8 @@ TCustomPlotChart::TCustomPlotChart(rtl::TComponent* owner) : gui::TCustomControl
             scale->UseForeignCanvas(FChartBmp->Canvas(), 0, 0);
             scale->OnScaleTickDrawn = [this](rtl::TObject*, gui::TCanvas*& canvas, TScaleType type, double pos,
                                              int cx, int cy) {
-                if (OnScaleTickDrawn) OnScaleTickDrawn(this, canvas, type, pos, cx, cy);
+                // From a copy: the handler may free the chart, and the event with it.
+                if (const TScaleTickDrawnEvent handler = OnScaleTickDrawn) handler(this, canvas, type, pos, cx, cy);
             };
             (horizontal ? FScalesX : FScalesY)[i] = scale;
         }

@@ -324,8 +324,8 @@ public:
     gui::TBitmap* GrafBmp() const { return FGrafBmp.get(); }
 
     // Control frame, caption and scales onto canvas (the chart bitmap's
-    // canvas when it is that one).
-    void RenderFrameAndScales(gui::TCanvas& canvas);
+    // canvas when it is that one); false once a draw handler freed the chart.
+    bool RenderFrameAndScales(gui::TCanvas& canvas);
     // The plot background with its top-left corner at (x0, y0).
     virtual void RenderBackground(gui::TCanvas& canvas, int x0, int y0);
     // Grid, items, text labels and the plot frame, the plot's top-left
@@ -364,6 +364,10 @@ private:
     // A mouse move: the control's handling, then OnMouseMoveInChart while
     // the chart is still there.
     void MouseMoveMessage(gui::TMessage& m);
+    // The steps of RenderFrameAndScales; RenderScales is false once the chart is gone.
+    void RenderFrame(gui::TCanvas& canvas);
+    bool RenderScales(gui::TCanvas& canvas);
+    bool FireRenderEvent(const TRenderEvent& event, gui::TCanvas& canvas, int top, int left);
     static int ClampLayer(int layer) { return layer < 1 ? 1 : layer > MaxLayers ? MaxLayers : layer; }
     // Stores and repaints by the repaint rule.
     void Changed();
@@ -393,6 +397,7 @@ private:
     class TExportScope;
     friend class TExportScope;
     void RenderExportBitmap(bool blackAndWhite);
+    void RenderExportFrame(gui::TCanvas& canvas);
     void RenderExportData(gui::TCanvas& canvas, int x0, int y0, bool blackAndWhite);
     void RenderMetafile(gui::TMetafile& metafile, bool forFile, bool blackAndWhite);
     void PrintOnCanvas(gui::TCanvas& canvas, int h, int v, double scaleF, bool blackAndWhite, TExportScope& scope);

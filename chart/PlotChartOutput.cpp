@@ -129,9 +129,15 @@ private:
     std::array<TScaleColours, MaxLayers + 1> FX{}, FY{};
 };
 
-// The data of an export.  Its draw lets the message loop run, which may
-// free the chart (its window closed): the export then ends with an error,
-// and nothing of the chart is touched on the way out.
+// The frame and the data of an export.  A draw handler, or the message
+// loop the item draw lets run, may free the chart (its window closed): the
+// export then ends with an error, and nothing of the chart is touched on
+// the way out.
+void TCustomPlotChart::RenderExportFrame(gui::TCanvas& canvas)
+{
+    if (!RenderFrameAndScales(canvas)) throw rtl::Exception("The chart was freed while it was drawn");
+}
+
 void TCustomPlotChart::RenderExportData(gui::TCanvas& canvas, int x0, int y0, bool blackAndWhite)
 {
     const rtl::TFreeWatch alive(this);
@@ -144,7 +150,7 @@ void TCustomPlotChart::RenderExportData(gui::TCanvas& canvas, int x0, int y0, bo
 void TCustomPlotChart::RenderExportBitmap(bool blackAndWhite)
 {
     TExportScope scope(*this, blackAndWhite);
-    RenderFrameAndScales(*FChartBmp->Canvas());
+    RenderExportFrame(*FChartBmp->Canvas());
     // The plot takes the area's present size: a chart never painted has not
     // yet sized its plot bitmap to its bounds.
     ResizeGrafBmp();
@@ -187,7 +193,7 @@ void TCustomPlotChart::RenderMetafile(gui::TMetafile& metafile, bool forFile, bo
     canvas.SetWindowExt(p, p);
     canvas.SetViewportExt(X, Y);
     scope.DrawScalesOn(&canvas);
-    RenderFrameAndScales(canvas);
+    RenderExportFrame(canvas);
     RenderBackground(canvas, FArea.MarginLeft, FArea.MarginTop);
     // A zero-length line at the far corner makes the picture span the control.
     canvas.Pen()->SetColor(gui::clBlack);
@@ -232,7 +238,7 @@ void TCustomPlotChart::PrintOnCanvas(gui::TCanvas& canvas, int h, int v, double 
     canvas.SetViewportExt(Round(scaleF * X), Round(scaleF * Y));
     canvas.SetViewportOrg(h, v);
     scope.DrawScalesOn(&canvas);
-    RenderFrameAndScales(canvas);
+    RenderExportFrame(canvas);
     RenderBackground(canvas, FArea.MarginLeft, FArea.MarginTop);
     const int S = FArea.ShadowWidth;
     const gui::TRegion clip = gui::TRegion::CreateRect(gui::TRect(h + Round(scaleF * X * FArea.MarginLeft / p), v + Round(scaleF * Y * FArea.MarginTop / p),

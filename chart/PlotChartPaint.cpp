@@ -35,7 +35,13 @@ std::vector<std::string> SplitLines(const std::string& s)
 
 // ------------------------------------------------------------------ frame
 
-void TCustomPlotChart::RenderFrameAndScales(TCanvas& canvas)
+bool TCustomPlotChart::RenderFrameAndScales(TCanvas& canvas)
+{
+    RenderFrame(canvas);
+    return RenderScales(canvas);
+}
+
+void TCustomPlotChart::RenderFrame(TCanvas& canvas)
 {
     const int W = Width(), H = Height();
     if (&canvas == FChartBmp->Canvas()) FChartBmp->SetSize(W, H);
@@ -55,14 +61,34 @@ void TCustomPlotChart::RenderFrameAndScales(TCanvas& canvas)
         canvas.TextOut(p.X, p.Y, FCaption);
     }
     canvas.Brush()->SetStyle(gui::TBrushStyle::bsSolid);
+}
 
+// Each scale paints onto the canvas it uses: the chart bitmap's, or an
+// export's while the export redirects the scales.  A tick's handler, or
+// OnScalesRendered, may free the chart: the render stops there.
+bool TCustomPlotChart::RenderScales(TCanvas& canvas)
+{
     CalcScaleCoefficients();
-    // Each scale paints onto the canvas it uses: the chart bitmap's, or an
-    // export's while the export redirects the scales.
-    for (int i = 1; i <= MaxLayers; ++i) FScalesX[i]->ForcePaint();
-    for (int i = 1; i <= MaxLayers; ++i) FScalesY[i]->ForcePaint();
+    const rtl::TFreeWatch alive(this);
+    for (const auto* scales : {&FScalesX, &FScalesY}) {
+        for (int i = 1; i <= MaxLayers; ++i) {
+            (*scales)[i]->ForcePaint();
+            if (alive.Gone()) return false;
+        }
+    }
+    return FireRenderEvent(OnScalesRendered, canvas, 0, 0);
+}
+
+// A render event run from a copy (the handler may free the chart, and the
+// event with it); false once the chart is gone.
+bool TCustomPlotChart::FireRenderEvent(const TRenderEvent& event, TCanvas& canvas, int top, int left)
+{
+    if (!event) return true;
+    const rtl::TFreeWatch alive(this);
+    const TRenderEvent handler = event;
     TCanvas* c = &canvas;
-    if (OnScalesRendered) OnScalesRendered(this, c, 0, 0);
+    handler(this, c, top, left);
+    return !alive.Gone();
 }
 
 // ------------------------------------------------------------- background
@@ -161,9 +187,10 @@ void TCustomPlotChart::DrawGridOf(TCanvas& canvas, int x0, int y0)
 
 void TCustomPlotChart::RenderData(TCanvas& canvas, int x0, int y0, bool blackAndWhite, int skipGrid)
 {
+    // Each handler and the item draw's pump may free the chart, and the
+    // canvas with it: the render stops there.
     const TColor brush = canvas.Brush()->Color(), pen = canvas.Pen()->Color();
-    TCanvas* c = &canvas;
-    if (OnBeforeRenderData) OnBeforeRenderData(this, c, FArea.MarginTop - y0, FArea.MarginLeft - x0);
+    if (!FireRenderEvent(OnBeforeRenderData, canvas, FArea.MarginTop - y0, FArea.MarginLeft - x0)) return;
     canvas.Brush()->SetColor(brush);
     canvas.Pen()->SetColor(pen);
 
@@ -200,8 +227,7 @@ void TCustomPlotChart::RenderData(TCanvas& canvas, int x0, int y0, bool blackAnd
 
     DrawTextLabels(canvas, x0, y0);
 
-    c = &canvas;
-    if (OnDataRendered) OnDataRendered(this, c, FArea.MarginTop - y0, FArea.MarginLeft - x0);
+    if (!FireRenderEvent(OnDataRendered, canvas, FArea.MarginTop - y0, FArea.MarginLeft - x0)) return;
 
     const int PW = FArea.PlotWidth(), PH = FArea.PlotHeight();
     canvas.Pen()->SetColor(FChartFrameColor);
@@ -405,7 +431,7 @@ void TCustomPlotChart::Paint()
     if (!Visible() && !IsDesigning()) return;
     if (IsLoading() || FSuppressPaint || !FConstructed || FDrawing) return;
     FWindowRects.clear();   // a fresh picture has no window rectangles
-    RenderFrameAndScales(*FChartBmp->Canvas());
+    if (!RenderFrameAndScales(*FChartBmp->Canvas())) return;
     RenderBackground(*FGrafBmp->Canvas(), 0, 0);
     const rtl::TFreeWatch alive(this);
     RenderData(*FGrafBmp->Canvas(), 0, 0, false, 0);

@@ -2,6 +2,7 @@
 // painting frame around the tick plans.
 
 #include "chart/PlotScale.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 
 #include <algorithm>
@@ -199,7 +200,14 @@ void TScale::UseForeignCanvas(gui::TCanvas* canvas, int x, int y)
 
 void TScale::ForcePaint()
 {
-    rtl::TRestoreOnExit painting(FSuppressPaint, false);
+    // A handler of the paint may free the scale (with its chart): nothing is
+    // given back to a scale freed.
+    const rtl::TFreeWatch self(this);
+    const bool suppressed = FSuppressPaint;
+    FSuppressPaint = false;
+    auto restore = rtl::OnScopeExit([&] {
+        if (!self.Freed()) FSuppressPaint = suppressed;
+    });
     Paint();
 }
 
@@ -352,7 +360,9 @@ void TScale::Paint()
     const int x0 = FForeignCanvas ? FForeignX : 0;
     const int y0 = FForeignCanvas ? FForeignY : 0;
     AssignCanvasFont(*target, Font());
-    if (OnBeforeScaleRendered) OnBeforeScaleRendered(this, target);
+    // Each handler may free the scale (or the chart that owns it), and the
+    // canvas drawn on with it: the paint stops there.
+    if (!AnnounceRendered(OnBeforeScaleRendered, target)) return;
 
     auto baseLine = [this](int ox, int oy) {
         switch (FScaleType) {
@@ -365,8 +375,7 @@ void TScale::Paint()
 
     if (FTransparent) {
         target->Pen()->SetColor(FColorScale);
-        PaintScale(*target, baseLine(x0, y0), x0, y0);
-        if (OnAfterScaleRendered) OnAfterScaleRendered(this, target);
+        if (PaintScale(*target, baseLine(x0, y0), x0, y0)) AnnounceRendered(OnAfterScaleRendered, target);
         return;
     }
 
@@ -378,15 +387,25 @@ void TScale::Paint()
     c->FillRect(gui::Rect(0, 0, bmp.Width(), bmp.Height()));
     c->Font()->Assign(Font());
     c->Pen()->SetColor(FColorScale);
-    PaintScale(*c, baseLine(0, 0), 0, 0);
-    if (OnAfterScaleRendered) OnAfterScaleRendered(this, c);
+    if (!PaintScale(*c, baseLine(0, 0), 0, 0)) return;
+    if (!AnnounceRendered(OnAfterScaleRendered, c)) return;
     DrawStyledFrame(*c, FFrameStyle, 0, 0, bmp.Width() - 1, bmp.Height() - 1, FWhiteLine,
                     gui::clSilver, FGreyLine, FBlackLine, FBlackLine);
     target->Draw(x0, y0, &bmp);
 }
 
-// Ticks, labels and caption at the base line, then the base line itself.
-void TScale::PaintScale(TCanvas& c, int baseLine, int, int)
+bool TScale::AnnounceRendered(const TScaleRenderedEvent& event, TCanvas* canvas)
+{
+    if (!event) return true;
+    const rtl::TFreeWatch self(this);
+    const TScaleRenderedEvent handler = event;  // it may go with the scale while it runs
+    handler(this, canvas);
+    return !self.Gone();
+}
+
+// Ticks, labels and caption at the base line, then the base line itself;
+// false once a tick's handler freed the scale.
+bool TScale::PaintScale(TCanvas& c, int baseLine, int, int)
 {
     // Labels keep their point size on paper.
     if (c.IsPrinterCanvas()) SetCanvasFontSize(c, Font()->Size());
@@ -396,7 +415,7 @@ void TScale::PaintScale(TCanvas& c, int baseLine, int, int)
 
     FNumTicks = 0;
     FTickPositions.assign(MaxRecordedTicks, 0.0);
-    DrawPlan(c, PlanTicks(), baseLine);
+    if (!DrawPlan(c, PlanTicks(), baseLine)) return false;
     DrawCaption(c, baseLine);
 
     if (FShowBaseLine) {
@@ -409,6 +428,7 @@ void TScale::PaintScale(TCanvas& c, int baseLine, int, int)
             c.LineTo(Width() - FMarginRight - 1, baseLine);
         }
     }
+    return true;
 }
 
 TTickPlan TScale::PlanTicks() const
@@ -466,19 +486,24 @@ void TScale::DrawLabel(TCanvas& c, int b, int p, const std::string& text, int li
     c.TextOut(x, y, text);
 }
 
-void TScale::Announce(TCanvas& c, int b, double value, int p)
+// The tick's handler, run from a copy: it may free the scale (or its
+// chart), and the event with it.  False once the scale is gone.
+bool TScale::Announce(TCanvas& c, int b, double value, int p)
 {
-    if (!OnScaleTickDrawn) return;
+    if (!OnScaleTickDrawn) return true;
+    const rtl::TFreeWatch self(this);
+    const TScaleTickDrawnEvent handler = OnScaleTickDrawn;
     TCanvas* cv = &c;
-    if (IsVerticalScale(FScaleType)) OnScaleTickDrawn(this, cv, FScaleType, value, b, p);
-    else OnScaleTickDrawn(this, cv, FScaleType, value, p, b);
+    if (IsVerticalScale(FScaleType)) handler(this, cv, FScaleType, value, b, p);
+    else handler(this, cv, FScaleType, value, p, b);
+    return !self.Gone();
 }
 
-void TScale::DrawPlan(TCanvas& c, const TTickPlan& plan, int b)
+bool TScale::DrawPlan(TCanvas& c, const TTickPlan& plan, int b)
 {
     if (!plan.Message.empty()) {
         DrawMessage(c, plan.Message, b);
-        return;
+        return true;
     }
     const int zeroH = c.TextHeight("0");
     for (const TPlannedTick& t : plan.Ticks) {
@@ -493,8 +518,9 @@ void TScale::DrawPlan(TCanvas& c, const TTickPlan& plan, int b)
             }
             if (!t.DateLine.empty()) DrawLabel(c, b, p, t.DateLine, 0, 1);
         }
-        Announce(c, b, t.Value, p);
+        if (!Announce(c, b, t.Value, p)) return false;
     }
+    return true;
 }
 
 void TScale::DrawMessage(TCanvas& c, const std::vector<std::string>& lines, int b)

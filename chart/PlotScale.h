@@ -215,14 +215,15 @@ protected:
 private:
     void CalcTransformation();
     void Redraw();
-    void PaintScale(gui::TCanvas& canvas, int baseLine, int foreignX, int foreignY);
-    void DrawPlan(gui::TCanvas& canvas, const TTickPlan& plan, int baseLine);
+    bool PaintScale(gui::TCanvas& canvas, int baseLine, int foreignX, int foreignY);
+    bool DrawPlan(gui::TCanvas& canvas, const TTickPlan& plan, int baseLine);
     void DrawTick(gui::TCanvas& canvas, int baseLine, int p, int length);
     void DrawLabel(gui::TCanvas& canvas, int baseLine, int p, const std::string& text, int lineH,
                    int rowsOut);
     void DrawCaption(gui::TCanvas& canvas, int baseLine);
     void DrawMessage(gui::TCanvas& canvas, const std::vector<std::string>& lines, int baseLine);
-    void Announce(gui::TCanvas& canvas, int baseLine, double value, int p);
+    bool Announce(gui::TCanvas& canvas, int baseLine, double value, int p);
+    bool AnnounceRendered(const TScaleRenderedEvent& event, gui::TCanvas* canvas);
     int HorizontalLabelLeft(int p, int width) const;
 
     // The plans of each label mode (PlotScaleTicks.cpp, PlotScaleDateTime.cpp).

@@ -472,7 +472,8 @@ void TExPageControl::PaintOneTab(TCanvas* c, PaintState& s, int i)
     if (OnDrawTab) {
         const rtl::TFreeWatch self(this);
         const rtl::TFreeWatch page(t.Page);
-        OnDrawTab(this, i, t.R0, t.Active);
+        const auto handler = OnDrawTab;  // it may go with the control while it runs
+        handler(this, i, t.R0, t.Active);
         if (self.Gone() || page.Gone()) return;
     }
     if (!FTabBackGround->Empty()) {

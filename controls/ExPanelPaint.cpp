@@ -250,8 +250,10 @@ void TCustomExPanel::Paint()
         }
     }
 
-    const rtl::TFreeWatch self(this);  // the handler may free the panel, and its canvas with it
-    if (OnPaint) OnPaint(this, &c, ClientRect());
+    // The handler may free the panel, and its canvas and this event with it:
+    // it runs from a copy.
+    const rtl::TFreeWatch self(this);
+    if (const auto handler = OnPaint) handler(this, &c, ClientRect());
     if (buffer && !self.Gone()) Canvas()->Draw(0, 0, buffer.get());
 }
 

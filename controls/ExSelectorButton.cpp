@@ -671,7 +671,11 @@ void TExCustomSelector::PrepareDropDown()
         if (OnHotTool) OnHotTool(this, i);
     };
     if (OnDrawTool)
-        p->OnDrawItem = [this](rtl::TObject*, int i, const TRect& r) { OnDrawTool(this, FSelectorPanel->Canvas(), i, r); };
+        p->OnDrawItem = [this](rtl::TObject*, int i, const TRect& r) {
+            // From a copy: the handler may free this control, and the event with it.
+            const TDrawToolEvent handler = OnDrawTool;
+            if (handler) handler(this, FSelectorPanel->Canvas(), i, r);
+        };
     else
         p->OnDrawItem = nullptr;
     p->SetColor(FColorDropDown);

@@ -6,6 +6,7 @@
 
 #include "controls/ExSelectors.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace controls {
@@ -142,9 +143,9 @@ int TExSelectorPanel::ItemAtPos(int x, int y) const
     return -1;
 }
 
-void TExSelectorPanel::PaintItem(int index, bool erase)
+bool TExSelectorPanel::PaintItem(int index, bool erase)
 {
-    if (IsDesigning() || index < 0 || index >= FItems->Count()) return;
+    if (IsDesigning() || index < 0 || index >= FItems->Count()) return true;
     TExSelectorItem* it = FItems->Items(index);
     TCanvas* c = Canvas();
     const TRect R = it->ItemRect();
@@ -182,7 +183,7 @@ void TExSelectorPanel::PaintItem(int index, bool erase)
         c->Font()->SetColor(0);
     } else if (erase) {
         InvalidateRect(R);
-        return;
+        return true;
     } else {
         if (!OnDrawItem && it->BackGroundColor() != clNone) {
             c->Brush()->SetStyle(TBrushStyle::bsSolid);
@@ -216,7 +217,18 @@ void TExSelectorPanel::PaintItem(int index, bool erase)
             c->DrawText(cap, t, format);
         }
     }
-    if (OnDrawItem) OnDrawItem(this, index, R);
+    return DrawItemByHandler(index, R);
+}
+
+// The caller's OnDrawItem, run from a copy: it may free the panel (or its
+// form), and the event with it.  False once the panel is gone.
+bool TExSelectorPanel::DrawItemByHandler(int index, const TRect& r)
+{
+    if (!OnDrawItem) return true;
+    const rtl::TFreeWatch self(this);
+    const TItemDrawEvent handler = OnDrawItem;
+    handler(this, index, r);
+    return !self.Gone();
 }
 
 void TExSelectorPanel::Paint()
@@ -224,11 +236,12 @@ void TExSelectorPanel::Paint()
     TExCustomSelectorPanel::Paint();
     // Only the items in the area being painted (a hot item repaints its
     // own rectangle, not every item of a long panel).
+    // An item's handler may free the panel: the paint stops there.
     const TRect clip = Canvas()->ClipRect();
     for (int i = 0; i < FItems->Count(); ++i) {
         const TRect r = FItems->Items(i)->ItemRect();
         if (clip.IsEmpty() || (r.Left < clip.Right && clip.Left < r.Right && r.Top < clip.Bottom && clip.Top < r.Bottom))
-            PaintItem(i, false);
+            if (!PaintItem(i, false)) return;
     }
 }
 
@@ -250,7 +263,7 @@ void TExSelectorPanel::MouseMove(TShiftState shift, int x, int y)
         const int old = FHotItemIndex;
         FHotItemIndex = -1;
         if (FDownItemIndex >= 0) FDownItemIndex = i;
-        PaintItem(old, true);
+        if (!PaintItem(old, true)) return;
     }
     FHotItemIndex = i;
     if (FMouseDown) FDownItemIndex = i;

@@ -211,7 +211,9 @@ private:
         field = c;
         Invalidate();
     }
-    void PaintItem(int index, bool erase);
+    // False once the item's handler freed the panel.
+    bool PaintItem(int index, bool erase);
+    bool DrawItemByHandler(int index, const gui::TRect& r);
     TColor FColorHot = 0xD2BDB6, FColorHotTo = gui::clNone;
     TColor FColorDown = 0x40A9FF, FColorDownTo = gui::clNone;
     TColor FColorSelected = 0xD8D5D4, FColorSelectedTo = gui::clNone;

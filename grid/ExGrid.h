@@ -1356,7 +1356,16 @@ public:
     // A picture of the cells of rect in a borderless pop-up that floats
     // above the windows and lets the mouse through (the drag image of moving
     // and of drags with DragDropSettings.ShowCells); the caller frees it.
+    // nullptr when a cell's paint handler freed the grid.
     gui::TWinControl* SelectionToForm(const gui::TGridRect& rect);
+    // Shows that picture of the moved column or row; false when the grid went.
+    bool ShowMovePicture(bool cols);
+    // The steps of a column or row move's mouse move (ExGridMoving.cpp).
+    bool CaptionMoveButton(bool cols, int c, int r);
+    void PlaceColumnMoveArrows(int c);
+    void PlaceRowMoveArrows(int r);
+    void ScrollAtMoveEdges(bool cols, int x, int y);
+    void ShowMoveButton(bool showCells, bool allow);
     void FreeMoveForm();
     void HideMoveArrows();
     gridbase::TGRDDropTarget* GridDropTarget() const;

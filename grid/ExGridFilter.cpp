@@ -621,7 +621,9 @@ bool TExStringGrid::DrawFilterButton(gui::TCanvas* canvas, int rCol, int aRow, c
     if (aRow != FFilterRow || FFilterRow >= FixedRows()) return false;
     // Asking for the entries must not disturb the list of an open drop-down.
     const std::string open = FFilterList->Text();
+    const rtl::TFreeWatch self(this);  // the filter handler may free the grid
     const bool has = GetColumnFilter(rCol);
+    if (self.Gone()) return false;
     FFilterList->SetText(open);
     if (!has) return false;
     const gui::TRect b{rect.Right - 16, rect.Top, rect.Right, rect.Top + 16};

@@ -3,6 +3,7 @@
 // grid's search handlers).
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "grid/ExGrid.h"
@@ -12,6 +13,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Destruction.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 
 namespace grid {
@@ -226,7 +228,12 @@ int TExStringGrid::VisibleFixedRightCols() const
 void TExStringGrid::DrawCellOn(gui::TCanvas* canvas, int aCol, int aRow, const gui::TRect& rect,
                                TGridDrawState state)
 {
-    rtl::TRestoreOnExit noRTL(FNoRTLOrientation, true);
+    // The cell's handlers may free the grid: nothing is given back then.
+    const rtl::TFreeWatch self(this);
+    const bool saved = std::exchange(FNoRTLOrientation, true);
+    auto restore = rtl::OnScopeExit([&] {
+        if (!self.Freed()) FNoRTLOrientation = saved;
+    });
     DrawCellText(canvas, aCol, aRow, rect, state);
 }
 
@@ -250,8 +257,12 @@ std::string TFooterPanel::ExpandTemplate(const std::string& templ)
         const std::string n = s.substr(open + 2, close - open - 2);
         s.erase(0, close + 1);
         int col = 0;
-        if (rtl::TryStrToInt(n, col) && col >= 0 && col < FGrid->AllColCount())
+        if (rtl::TryStrToInt(n, col) && col >= 0 && col < FGrid->AllColCount()) {
+            // The text's handler may free the grid, and the panel with it.
+            const rtl::TFreeWatch self(this);
             result += FGrid->GetShownCellText(col, FGrid->Row());
+            if (self.Gone()) return result;
+        }
     }
     return result + s;
 }
@@ -372,27 +383,48 @@ int TFooterPanel::PaintFixedLastRow()
         }
         gui::TRect cell{left + (softLook && opts.Contains(TGridOption::goFixedHorzLine) ? 1 : 0), top, right,
                         client.Bottom};
-        if (static_cast<int>(i) >= firstScrolling) {
-            if (g->OnGetCellColor) {
-                cv->Brush()->SetColor(gui::clNone);
-                g->OnGetCellColor(g, footRow, rc, TGridDrawState{TGridDrawStateItem::gdFixed}, cv->Brush(),
-                                  cv->Font());
-                if (cv->Brush()->Color() != gui::clNone) cv->FillRect(MirrorRect(cell));
-            }
-            if (TCellProperties* p = g->FindCellProperties(rc, footRow); p && p->BrushColor() != gui::clNone) {
-                cv->Brush()->SetColor(p->BrushColor());
-                cv->FillRect(MirrorRect(cell));
-            }
-        }
-        if (g->IsBaseCell(rc, footRow)) {
-            if (static_cast<int>(i) >= firstScrolling && g->OnFooterPaint)
-                g->OnFooterPaint(this, c, cv, MirrorRect(cell));
-            else
-                g->DrawCellOn(cv, c, footRow, MirrorRect(cell), TGridDrawState{TGridDrawStateItem::gdFixed});
-        }
+        const bool scrolling = static_cast<int>(i) >= firstScrolling;
+        if (scrolling && !FillFooterCell(rc, footRow, cell)) return right;
+        if (g->IsBaseCell(rc, footRow) && !PaintFooterCell(c, footRow, cell, scrolling)) return right;
         left = right + 1;
     }
     return right;
+}
+
+// The colour of a scrolling footer cell: the caller's OnGetCellColor (run
+// from a copy), then the cell's own.  False once the handler freed the grid,
+// and the panel with it.
+bool TFooterPanel::FillFooterCell(int rc, int footRow, const gui::TRect& cell)
+{
+    gui::TCanvas* cv = Canvas();
+    TExStringGrid* g = FGrid;
+    if (const auto handler = g->OnGetCellColor) {
+        const rtl::TFreeWatch self(this);
+        cv->Brush()->SetColor(gui::clNone);
+        handler(g, footRow, rc, TGridDrawState{TGridDrawStateItem::gdFixed}, cv->Brush(), cv->Font());
+        if (self.Gone()) return false;
+        if (cv->Brush()->Color() != gui::clNone) cv->FillRect(MirrorRect(cell));
+    }
+    if (TCellProperties* p = g->FindCellProperties(rc, footRow); p && p->BrushColor() != gui::clNone) {
+        cv->Brush()->SetColor(p->BrushColor());
+        cv->FillRect(MirrorRect(cell));
+    }
+    return true;
+}
+
+// A footer cell's content: the caller's OnFooterPaint for a scrolling
+// column, the grid's own drawing else.  False once either freed the grid.
+bool TFooterPanel::PaintFooterCell(int c, int footRow, const gui::TRect& cell, bool scrolling)
+{
+    TExStringGrid* g = FGrid;
+    const rtl::TFreeWatch self(this);
+    if (scrolling && g->OnFooterPaint) {
+        const auto handler = g->OnFooterPaint;
+        handler(this, c, Canvas(), MirrorRect(cell));
+    } else {
+        g->DrawCellOn(Canvas(), c, footRow, MirrorRect(cell), TGridDrawState{TGridDrawStateItem::gdFixed});
+    }
+    return !self.Gone();
 }
 
 int TFooterPanel::PaintColumnPreview()
@@ -407,8 +439,11 @@ int TFooterPanel::PaintColumnPreview()
     const TColor saved = g->SelectionTextColor();
     g->SetSelectionTextColor(0);
     const int col = g->FloatingFooter()->Column();
-    if (g->OnFooterPaint) g->OnFooterPaint(this, col, cv, MirrorRect(r));
+    // The handlers may free the grid, and the panel with it.
+    const rtl::TFreeWatch self(this);
+    if (const auto handler = g->OnFooterPaint) handler(this, col, cv, MirrorRect(r));
     else if (col >= 0 && col < g->ColCount()) g->DrawCellOn(cv, col, g->Row(), MirrorRect(r), TGridDrawState{});
+    if (self.Gone()) return r.Right;
     g->SetSelectionTextColor(saved);
     return r.Right;
 }
@@ -422,7 +457,9 @@ int TFooterPanel::PaintCustomPreview()
     SunkenFrame(r);
     const TColor saved = g->SelectionTextColor();
     g->SetSelectionTextColor(0);
+    const rtl::TFreeWatch self(this);
     const std::string text = ExpandTemplate(g->FloatingFooter()->CustomTemplate());
+    if (self.Gone()) return r.Right;
     gui::TRect tr = r;
     tr.Top += 2;
     cv->Brush()->SetStyle(gui::TBrushStyle::bsClear);
@@ -442,11 +479,15 @@ void TFooterPanel::Paint()
 {
     int x = ClientWidth();
     Canvas()->Font()->Assign(FGrid->FixedFont());
+    // A cell's handler may free the grid, and this panel with it: the paint
+    // stops there.
+    const rtl::TFreeWatch self(this);
     switch (FGrid->FloatingFooter()->FooterStyle()) {
     case TFooterStyle::fsFixedLastRow: x = PaintFixedLastRow(); break;
     case TFooterStyle::fsColumnPreview: x = PaintColumnPreview(); break;
     case TFooterStyle::fsCustomPreview: x = PaintCustomPreview(); break;
     }
+    if (self.Gone()) return;
     const TColor border = FGrid->FloatingFooter()->BorderColor();
     if (border != gui::clNone) {
         Canvas()->Pen()->SetColor(border);

@@ -48,6 +48,8 @@ private:
     void FillBack(gui::TRect& r, int w);
     gui::TRect MirrorRect(const gui::TRect& r) const;
     int PaintFixedLastRow();
+    bool FillFooterCell(int rc, int footRow, const gui::TRect& cell);
+    bool PaintFooterCell(int c, int footRow, const gui::TRect& cell, bool scrolling);
     int PaintColumnPreview();
     int PaintCustomPreview();
     void SunkenFrame(const gui::TRect& r);

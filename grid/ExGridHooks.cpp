@@ -1,8 +1,10 @@
 // ExGrid: the per-cell questions the grid asks while painting, editing and
 // navigating.  Each applies the grid's own rule first and then fires its
-// event, which may change the answer.
+// event, which may change the answer.  Each event runs from a copy: its
+// handler may free the grid, and the event with it.
 #include "grid/ExGrid.h"
 
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Strings.h"
 
 namespace grid {
@@ -34,25 +36,31 @@ void TExStringGrid::GetDefaultCellProperties(int aCol, int aRow, gui::TFont& fon
 
 void TExStringGrid::CanEditCell(int aCol, int aRow, bool& canEdit)
 {
-    if (OnCanEditCell) OnCanEditCell(this, aRow, aCol, canEdit);
+    if (const auto handler = OnCanEditCell) handler(this, aRow, aCol, canEdit);
 }
 
 void TExStringGrid::SearchFooterAction(const std::string& value, int aCol, int aRow, TSearchAction action)
 {
-    if (OnSearchFooterAction) OnSearchFooterAction(this, value, aCol, aRow, action);
+    if (const auto handler = OnSearchFooterAction) handler(this, value, aCol, aRow, action);
 }
 
 void TExStringGrid::GetCellHint(int aCol, int aRow, std::string& hint, std::u16string& wideHint)
 {
+    // Each handler may free the grid: the hint ends there.
+    const rtl::TFreeWatch self(this);
     if (OnGridHint) {
-        OnGridHint(this, aRow, aCol, hint);
+        const auto handler = OnGridHint;
+        handler(this, aRow, aCol, hint);
+        if (self.Gone()) return;
         FOfficeHint->Notes()->SetText(hint);
     }
     if (OnGridWideHint) {
-        OnGridWideHint(this, aRow, aCol, wideHint);
+        const auto handler = OnGridWideHint;
+        handler(this, aRow, aCol, wideHint);
+        if (self.Gone()) return;
         if (!wideHint.empty()) hint = gridbase::EncodePrefixedWideText(rtl::UTF16ToUTF8(wideHint));
     }
-    if (OnOfficeHint) OnOfficeHint(this, aCol, aRow, FOfficeHint.get());
+    if (const auto handler = OnOfficeHint) handler(this, aCol, aRow, FOfficeHint.get());
 }
 
 void TExStringGrid::GetCellColor(int aCol, int aRow, TGridDrawState state, gui::TBrush* brush, gui::TFont* font)
@@ -84,13 +92,13 @@ void TExStringGrid::GetCellColor(int aCol, int aRow, TGridDrawState state, gui::
         if (p->FontSize() != 0) font->SetSize(p->FontSize());
         if (!p->FontName().empty()) font->SetName(p->FontName());
     }
-    if (OnGetCellColor) OnGetCellColor(this, aRow, aCol, state, brush, font);
+    if (const auto handler = OnGetCellColor) handler(this, aRow, aCol, state, brush, font);
 }
 
 void TExStringGrid::GetCellPrintColor(int aCol, int aRow, TGridDrawState state, gui::TBrush* brush,
                                       gui::TFont* font)
 {
-    if (OnGetCellPrintColor) OnGetCellPrintColor(this, aRow, aCol, state, brush, font);
+    if (const auto handler = OnGetCellPrintColor) handler(this, aRow, aCol, state, brush, font);
 }
 
 void TExStringGrid::GetCellBorder(int aCol, int aRow, gui::TPen* pen, TCellBorders& borders)
@@ -105,33 +113,33 @@ void TExStringGrid::GetCellBorder(int aCol, int aRow, gui::TPen* pen, TCellBorde
         pen->SetColor(FGrouping->SummaryLineColor());
         pen->SetWidth(FGrouping->SummaryLineWidth());
     }
-    if (OnGetCellBorder) OnGetCellBorder(this, aRow, aCol, pen, borders);
+    if (const auto handler = OnGetCellBorder) handler(this, aRow, aCol, pen, borders);
 }
 
 void TExStringGrid::GetCellPrintBorder(int aCol, int aRow, gui::TPen* pen, TCellBorders& borders)
 {
-    if (OnGetCellPrintBorder) OnGetCellPrintBorder(this, aRow, aCol, pen, borders);
+    if (const auto handler = OnGetCellPrintBorder) handler(this, aRow, aCol, pen, borders);
 }
 
 void TExStringGrid::QueryCellAlignment(int aCol, int aRow, TAlignment& hAlign, TVAlignment& vAlign)
 {
     if (aCol == 0 && FMouseActions->HotmailRowSelect()) hAlign = TAlignment::taCenter;
-    if (OnGetAlignment) OnGetAlignment(this, aRow, aCol, hAlign, vAlign);
+    if (const auto handler = OnGetAlignment) handler(this, aRow, aCol, hAlign, vAlign);
 }
 
 void TExStringGrid::GetColumnFormat(int aCol, TSortStyle& style, std::string& prefix, std::string& suffix)
 {
-    if (OnGetFormat) OnGetFormat(this, aCol, style, prefix, suffix);
+    if (const auto handler = OnGetFormat) handler(this, aCol, style, prefix, suffix);
 }
 
 void TExStringGrid::GetCellEditorType(int aCol, int aRow, TEditorType& editor)
 {
-    if (OnGetEditorType) OnGetEditorType(this, aCol, aRow, editor);
+    if (const auto handler = OnGetEditorType) handler(this, aCol, aRow, editor);
 }
 
 void TExStringGrid::ResolveEditorType(int aCol, int aRow, TEditorType& editor)
 {
-    if (OnGetEditorType) OnGetEditorType(this, aCol, aRow, editor);
+    if (const auto handler = OnGetEditorType) handler(this, aCol, aRow, editor);
 }
 
 void TExStringGrid::IsFixedCell(int aCol, int aRow, bool& isFixed)
@@ -140,7 +148,8 @@ void TExStringGrid::IsFixedCell(int aCol, int aRow, bool& isFixed)
               (FFixedRowAlways && aRow <= FFixedRowsMin && RowCount() == FFixedRowsMin) ||
               (FFixedColAlways && aCol < FFixedColsMin && ColCount() == FFixedColsMin) ||
               aCol < TBaseGrid::FixedCols() || aRow < TBaseGrid::FixedRows();
-    if (!isFixed && OnIsFixedCell) OnIsFixedCell(this, aRow, aCol, isFixed);
+    if (isFixed) return;
+    if (const auto handler = OnIsFixedCell) handler(this, aRow, aCol, isFixed);
 }
 
 bool TExStringGrid::IsFixed(int aCol, int aRow) const
@@ -164,19 +173,20 @@ void TExStringGrid::CanEditBaseCell(int aCol, int aRow, bool& canEdit)
 
 void TExStringGrid::IsPasswordCell(int aCol, int aRow, bool& isPassword)
 {
-    if (OnIsPasswordCell) OnIsPasswordCell(this, aRow, aCol, isPassword);
+    if (const auto handler = OnIsPasswordCell) handler(this, aRow, aCol, isPassword);
 }
 
 void TExStringGrid::GetCellWordWrap(int aCol, int aRow, bool& wordWrap)
 {
-    if (OnGetWordWrap) OnGetWordWrap(this, aCol, aRow, wordWrap);
+    if (const auto handler = OnGetWordWrap) handler(this, aCol, aRow, wordWrap);
 }
 
 bool TExStringGrid::HasCombo(int aCol, int aRow)
 {
     bool has = false;
     if (OnHasComboBox) {
-        OnHasComboBox(this, aCol, aRow, has);
+        const auto handler = OnHasComboBox;
+        handler(this, aCol, aRow, has);
         return has;
     }
     if (FControlLook->DropDownAlwaysVisible()) {
@@ -193,7 +203,8 @@ bool TExStringGrid::HasSpinEdit(int aCol, int aRow)
     if (aCol < TBaseGrid::FixedCols() || aRow < TBaseGrid::FixedRows()) return false;
     bool has = false;
     if (OnHasSpinEdit) {
-        OnHasSpinEdit(this, aCol, aRow, has);
+        const auto handler = OnHasSpinEdit;
+        handler(this, aCol, aRow, has);
         return has;
     }
     if (FControlLook->SpinButtonsAlwaysVisible()) {
@@ -208,20 +219,24 @@ bool TExStringGrid::HasSpinEdit(int aCol, int aRow)
 void TExStringGrid::GetCheckTrue(int aCol, int aRow, std::string& value)
 {
     value = CheckTrue();
-    if (OnGetCheckTrue) OnGetCheckTrue(this, aCol, aRow, value);
+    if (const auto handler = OnGetCheckTrue) handler(this, aCol, aRow, value);
 }
 
 void TExStringGrid::GetCheckFalse(int aCol, int aRow, std::string& value)
 {
     value = CheckFalse();
-    if (OnGetCheckFalse) OnGetCheckFalse(this, aCol, aRow, value);
+    if (const auto handler = OnGetCheckFalse) handler(this, aCol, aRow, value);
 }
 
 bool TExStringGrid::GetColumnFilter(int aCol)
 {
     FFilterList->Clear();
-    if (OnGetColumnFilter) OnGetColumnFilter(this, aCol, FFilterList.get());
-    return FFilterList->Count() > 0;
+    if (!OnGetColumnFilter) return false;
+    // The handler may free the grid: no filter then.
+    const rtl::TFreeWatch self(this);
+    const auto handler = OnGetColumnFilter;
+    handler(this, aCol, FFilterList.get());
+    return !self.Gone() && FFilterList->Count() > 0;
 }
 
 } // namespace grid

@@ -15,6 +15,7 @@
 #include "gridbase/ExObj.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/PopupWindows.h"
+#include "platform/rtl/Destruction.h"
 
 namespace grid {
 
@@ -75,7 +76,10 @@ gui::TWinControl* TExStringGrid::SelectionToForm(const gui::TGridRect& rect)
 {
     gui::TBitmap whole;
     whole.SetSize(Width(), Height());
+    // The cells' paint handlers may free the grid: no picture then.
+    const rtl::TFreeWatch self(this);
     PaintTo(whole.Canvas(), 0, 0);
+    if (self.Gone()) return nullptr;
     gui::TRect a = gui::TCustomGrid::CellRect(rect.Left, rect.Top);
     gui::TRect b = gui::TCustomGrid::CellRect(rect.Right, rect.Bottom);
     if (b.Left < a.Left) std::swap(a, b);
@@ -95,6 +99,20 @@ gui::TWinControl* TExStringGrid::SelectionToForm(const gui::TGridRect& rect)
         c->LineTo(pic->Width(), 0);
     }
     return new TCellPicture(this, std::move(pic));
+}
+
+// The picture of the moved column or row; false when a cell's paint handler
+// freed the grid.
+bool TExStringGrid::ShowMovePicture(bool cols)
+{
+    const rtl::TFreeWatch self(this);
+    gui::TWinControl* picture =
+        cols ? SelectionToForm({Movecell, 0, Movecell, std::min(RowCount() - 1, TopRow() + VisibleRowCount() - FixedRows())})
+             : SelectionToForm({0, Movecell, std::min(ColCount() - 1, LeftCol() + VisibleColCount() - FixedCols()), Movecell});
+    if (self.Gone()) return false;
+    FMoveForm = picture;
+    FMoveForm->Show();
+    return true;
 }
 
 void TExStringGrid::FreeMoveForm()
@@ -226,9 +244,13 @@ bool TExStringGrid::EnhMoveMouseMove(int x, int y)
     if (!EnhRowColMove() || Designing() || (st != TGridState::gsColMoving && st != TGridState::gsRowMoving))
         return false;
     const bool cols = st == TGridState::gsColMoving;
+    // Each step may call a caller's handler or paint the grid (its cells'
+    // handlers with it): one that frees the grid ends the move there.
+    const rtl::TFreeWatch self(this);
     bool allow = true;
     if (cols && OnColumnMove) OnColumnMove(this, Movecell, allow);
     if (!cols && OnRowMove) OnRowMove(this, Movecell, allow);
+    if (self.Gone()) return true;
     if (!allow) {
         FGridState = TGridState::gsNormal;
         return true;
@@ -237,71 +259,98 @@ bool TExStringGrid::EnhMoveMouseMove(int x, int y)
     allow = true;
     int c = -1, r = -1;
     MouseToCell(x, y, c, r);
-    gridbase::TPopupButton* button = MoveButton();
-    const int fixedCols = TBaseGrid::FixedCols(), fixedRows = TBaseGrid::FixedRows();
-    if (cols && Movecell >= fixedCols) {
-        std::string header;
-        GetAllCells(RealColIndex(Movecell), 0, header);
-        button->SetCaption(header);
-        button->SetWidth(ColWidths(Movecell));
-        button->SetHeight(r >= 0 ? RowHeights(r) : RowHeights(0));
-    } else if (!cols && Movecell >= fixedRows) {
-        button->SetCaption(GetShownCellText(RealColIndex(0), Movecell));
-        button->SetHeight(RowHeights(Movecell));
-        button->SetWidth(c >= 0 ? ColWidths(c) : ColWidths(0));
-    }
+    if (!CaptionMoveButton(cols, c, r)) return true;
     const bool showCells = FDragDropSettings->ShowCells();
-    if (showCells && !FMoveForm) {
-        FMoveForm = cols ? SelectionToForm({Movecell, 0, Movecell, std::min(RowCount() - 1, TopRow() + VisibleRowCount() - FixedRows())})
-                         : SelectionToForm({0, Movecell, std::min(ColCount() - 1, LeftCol() + VisibleColCount() - FixedCols()), Movecell});
-        FMoveForm->Show();
-    }
+    if (showCells && !FMoveForm && !ShowMovePicture(cols)) return true;
     const gui::TPoint at = ClientToScreen({x - MoveOfsX, y - MoveOfsY});
+    gridbase::TPopupButton* button = MoveButton();
     if (showCells) FMoveForm->SetBounds(at.X, at.Y, FMoveForm->Width(), FMoveForm->Height());
     else button->SetBounds(at.X, at.Y, button->Width(), button->Height());
 
-    if (cols) {
-        gridbase::TArrowWindow* down = MoveArrow(TArrowDirection::arrDown);
-        gridbase::TArrowWindow* up = MoveArrow(TArrowDirection::arrUp);
-        const bool shown = FMoveColInd >= fixedCols && FMoveColInd >= LeftCol() &&
-                           FMoveColInd < LeftCol() + VisibleColCount();
-        if (shown) {
-            const gui::TRect cr = gui::TCustomGrid::CellRect(FMoveColInd, 0);
-            const int edge = FMoveColInd < Movecell ? cr.Left : cr.Right;
-            const gui::TPoint top = ClientToScreen({edge - 5, cr.Top - 8});
-            const gui::TPoint bottom = ClientToScreen({edge - 5, cr.Bottom});
-            down->SetBounds(top.X, top.Y, 11, 11);
-            up->SetBounds(bottom.X, bottom.Y, 11, 11);
-        }
-        down->SetVisible(shown);
-        up->SetVisible(shown);
-        if (c >= 0) FMoveColInd = c;
-        FMoveRowInd = 0;
-        if (OnColumnMoving) OnColumnMoving(this, FMoveColInd, allow);
-    } else {
-        gridbase::TArrowWindow* left = MoveArrow(TArrowDirection::arrLeft);
-        gridbase::TArrowWindow* right = MoveArrow(TArrowDirection::arrRight);
-        const bool footerRow = FFloatingFooter->Visible() && FMoveRowInd == RowCount() - 1;
-        const bool shown = !footerRow && FMoveRowInd >= fixedRows && FMoveRowInd >= TopRow() &&
-                           FMoveRowInd < TopRow() + VisibleRowCount();
-        if (shown) {
-            const gui::TRect rr = gui::TCustomGrid::CellRect(0, FMoveRowInd);
-            const int lastCol = std::min(ColCount() - 1, LeftCol() + VisibleColCount());
-            const int rightEdge = std::min(ClientWidth(), gui::TCustomGrid::CellRect(lastCol, FMoveRowInd).Right);
-            const int ay = (FMoveRowInd < Movecell ? rr.Top : rr.Bottom) - 5;
-            const gui::TPoint lp = ClientToScreen({rr.Left - 10, ay});
-            const gui::TPoint rp = ClientToScreen({rightEdge, ay});
-            left->SetBounds(lp.X, lp.Y, 11, 11);
-            right->SetBounds(rp.X, rp.Y, 11, 11);
-        }
-        left->SetVisible(shown);
-        right->SetVisible(shown);
-        FMoveColInd = 0;
-        if (r >= 0) FMoveRowInd = r;
-        if (OnRowMoving) OnRowMoving(this, FMoveRowInd, allow);
-    }
+    if (cols) PlaceColumnMoveArrows(c);
+    else PlaceRowMoveArrows(r);
+    if (cols && OnColumnMoving) OnColumnMoving(this, FMoveColInd, allow);
+    if (!cols && OnRowMoving) OnRowMoving(this, FMoveRowInd, allow);
+    if (self.Gone()) return true;
+    ScrollAtMoveEdges(cols, x, y);
+    if (self.Gone()) return true;
+    ShowMoveButton(showCells, allow);
+    return true;
+}
 
-    // Scrolling at the edges while not everything is in view.
+// The moved column's header or row's first text on the drag button; false
+// when the text's handler freed the grid.
+bool TExStringGrid::CaptionMoveButton(bool cols, int c, int r)
+{
+    const rtl::TFreeWatch self(this);
+    gridbase::TPopupButton* button = MoveButton();
+    if (cols && Movecell >= TBaseGrid::FixedCols()) {
+        std::string header;
+        GetAllCells(RealColIndex(Movecell), 0, header);
+        if (self.Gone()) return false;
+        button->SetCaption(header);
+        button->SetWidth(ColWidths(Movecell));
+        button->SetHeight(r >= 0 ? RowHeights(r) : RowHeights(0));
+    } else if (!cols && Movecell >= TBaseGrid::FixedRows()) {
+        const std::string text = GetShownCellText(RealColIndex(0), Movecell);
+        if (self.Gone()) return false;
+        button->SetCaption(text);
+        button->SetHeight(RowHeights(Movecell));
+        button->SetWidth(c >= 0 ? ColWidths(c) : ColWidths(0));
+    }
+    return true;
+}
+
+void TExStringGrid::PlaceColumnMoveArrows(int c)
+{
+    const int fixedCols = TBaseGrid::FixedCols();
+    gridbase::TArrowWindow* down = MoveArrow(TArrowDirection::arrDown);
+    gridbase::TArrowWindow* up = MoveArrow(TArrowDirection::arrUp);
+    const bool shown = FMoveColInd >= fixedCols && FMoveColInd >= LeftCol() &&
+                       FMoveColInd < LeftCol() + VisibleColCount();
+    if (shown) {
+        const gui::TRect cr = gui::TCustomGrid::CellRect(FMoveColInd, 0);
+        const int edge = FMoveColInd < Movecell ? cr.Left : cr.Right;
+        const gui::TPoint top = ClientToScreen({edge - 5, cr.Top - 8});
+        const gui::TPoint bottom = ClientToScreen({edge - 5, cr.Bottom});
+        down->SetBounds(top.X, top.Y, 11, 11);
+        up->SetBounds(bottom.X, bottom.Y, 11, 11);
+    }
+    down->SetVisible(shown);
+    up->SetVisible(shown);
+    if (c >= 0) FMoveColInd = c;
+    FMoveRowInd = 0;
+}
+
+void TExStringGrid::PlaceRowMoveArrows(int r)
+{
+    const int fixedRows = TBaseGrid::FixedRows();
+    gridbase::TArrowWindow* left = MoveArrow(TArrowDirection::arrLeft);
+    gridbase::TArrowWindow* right = MoveArrow(TArrowDirection::arrRight);
+    const bool footerRow = FFloatingFooter->Visible() && FMoveRowInd == RowCount() - 1;
+    const bool shown = !footerRow && FMoveRowInd >= fixedRows && FMoveRowInd >= TopRow() &&
+                       FMoveRowInd < TopRow() + VisibleRowCount();
+    if (shown) {
+        const gui::TRect rr = gui::TCustomGrid::CellRect(0, FMoveRowInd);
+        const int lastCol = std::min(ColCount() - 1, LeftCol() + VisibleColCount());
+        const int rightEdge = std::min(ClientWidth(), gui::TCustomGrid::CellRect(lastCol, FMoveRowInd).Right);
+        const int ay = (FMoveRowInd < Movecell ? rr.Top : rr.Bottom) - 5;
+        const gui::TPoint lp = ClientToScreen({rr.Left - 10, ay});
+        const gui::TPoint rp = ClientToScreen({rightEdge, ay});
+        left->SetBounds(lp.X, lp.Y, 11, 11);
+        right->SetBounds(rp.X, rp.Y, 11, 11);
+    }
+    left->SetVisible(shown);
+    right->SetVisible(shown);
+    FMoveColInd = 0;
+    if (r >= 0) FMoveRowInd = r;
+}
+
+// Scrolling at the edges while not everything is in view (the repaint runs
+// the cells' handlers).
+void TExStringGrid::ScrollAtMoveEdges(bool cols, int x, int y)
+{
+    const int fixedCols = TBaseGrid::FixedCols(), fixedRows = TBaseGrid::FixedRows();
     int fixedW = 0, fixedH = 0;
     for (int i = 0; i < fixedCols; ++i) fixedW += ColWidths(i);
     for (int i = 0; i < fixedRows; ++i) fixedH += RowHeights(i);
@@ -322,7 +371,11 @@ bool TExStringGrid::EnhMoveMouseMove(int x, int y)
             Repaint();
         }
     }
+}
 
+void TExStringGrid::ShowMoveButton(bool showCells, bool allow)
+{
+    gridbase::TPopupButton* button = MoveButton();
     if (!button->Visible()) {
         button->SetGradFrom(FKVRGradFrom);
         button->SetGradTo(FKVRGradTo);
@@ -333,7 +386,6 @@ bool TExStringGrid::EnhMoveMouseMove(int x, int y)
     }
     button->SetEnabled(true);
     if (gui::Screen) gui::Screen->SetCursor(allow ? gui::crDrag : gui::crNoDrop);
-    return true;
 }
 
 bool TExStringGrid::EnhMoveRunning() const

@@ -44,7 +44,10 @@ void TExStringGrid::Paint()
     // repaints the whole grid.
     if (FUpdateCount > 0) return;
     Canvas()->Pen()->SetStyle(gui::TPenStyle::psSolid);
+    // A cell's handler may free the grid: the pass ends there.
+    const rtl::TFreeWatch self(this);
     TBaseGrid::Paint();
+    if (self.Gone()) return;
     gui::TCanvas* cv = Canvas();
     if (FEditing) {
         TColor pen = GridLineWidth() >= 1 ? GridLineColor() : Color();
@@ -59,7 +62,8 @@ void TExStringGrid::Paint()
     if (!FBackGround->Bitmap()->Empty() || FBackGround->ColorTo() != gui::clNone) PaintBackgroundOutsideCells();
     PaintDesignHelper();
     PaintFlatScrollBars();
-    if (OnPainted) OnPainted(this);
+    if (self.Gone()) return;
+    if (const rtl::TNotifyEvent handler = OnPainted) handler(this);  // from a copy: it may free the grid
 }
 
 bool TExStringGrid::CanBlitScroll() const
@@ -178,9 +182,10 @@ void TExStringGrid::GetVisualProperties(int aCol, int aRow, TGridDrawState& stat
     // 7.
     if (OnGetCellGradient) {
         TColor c = brush.Color();
-        OnGetCellGradient(this, aRow, rCol, c, colorTo, mirrorColor, mirrorColorTo, gd);
+        const auto handler = OnGetCellGradient;
+        handler(this, aRow, rCol, c, colorTo, mirrorColor, mirrorColorTo, gd);
+        if (self.Gone()) return;  // the brush went with the grid's canvas
         brush.SetColor(c);
-        if (self.Gone()) return;
     }
 
     // 8.
@@ -304,32 +309,49 @@ public:
     {
     }
 
+    // The layers in order.  Most of them ask the grid something a caller's
+    // handler answers (look, text, borders, graphic, fixed cells, editors,
+    // the owner draw): one that frees the grid, and the canvas with it,
+    // ends the cell there.
     void Draw()
     {
-        g.SetCtl3D(!g.FFlat);           // 1 (multi-line texts: the text layer)
-        CellScrollBar();                // 2
-        VisualProperties();             // 3
-        GraphicLayout();                // 4
-        UnfocusedSelectionAndZoom();    // 5
-        FixedLookBackground();          // 6
-        RowIndicator();                 // 7
-        ListViewFixedCell();            // 8
-        ModifiedMark();                 // 9
-        EditorButtons();                // 10
-        InterfaceGraphicFirst();        // 11
-        Text();                         // 12
-        Borders();                      // 13
-        rect.Left -= indicatorShift;    // 14
-        FixedLookBorders();             // 15
-        FixedRightColumnLines();        // 16
-        TreeLines();                    // 17
-        Graphic();                      // 18
-        OwnerDraw();                    // 19, 20
-        FocusRectangle();               // 21
+        using Layer = void (TCellContentPainter::*)();
+        static constexpr Layer kLayers[] = {
+            &TCellContentPainter::Ctl3D,                     // 1 (multi-line texts: the text layer)
+            &TCellContentPainter::CellScrollBar,             // 2
+            &TCellContentPainter::VisualProperties,          // 3
+            &TCellContentPainter::GraphicLayout,             // 4
+            &TCellContentPainter::UnfocusedSelectionAndZoom, // 5
+            &TCellContentPainter::FixedLookBackground,       // 6
+            &TCellContentPainter::RowIndicator,              // 7
+            &TCellContentPainter::ListViewFixedCell,         // 8
+            &TCellContentPainter::ModifiedMark,              // 9
+            &TCellContentPainter::EditorButtons,             // 10
+            &TCellContentPainter::InterfaceGraphicFirst,     // 11
+            &TCellContentPainter::Text,                      // 12
+            &TCellContentPainter::Borders,                   // 13
+            &TCellContentPainter::BackFromIndicator,         // 14
+            &TCellContentPainter::FixedLookBorders,          // 15
+            &TCellContentPainter::FixedRightColumnLines,     // 16
+            &TCellContentPainter::TreeLines,                 // 17
+            &TCellContentPainter::Graphic,                   // 18
+            &TCellContentPainter::OwnerDraw,                 // 19, 20
+            &TCellContentPainter::FocusRectangle,            // 21
+        };
+        for (const Layer layer : kLayers) {
+            (this->*layer)();
+            if (alive.Gone()) return;
+        }
     }
 
 private:
     bool IsFixed() const { return state.Contains(TGridDrawStateItem::gdFixed); }
+
+    // 1.
+    void Ctl3D() { g.SetCtl3D(!g.FFlat); }
+
+    // 14. Later layers take the cell from its left edge again.
+    void BackFromIndicator() { rect.Left -= indicatorShift; }
 
     // 2. A scroll-bar cell shows its bar inside the right edge, where the
     // bar shown on hover stands; the text scrolls by the bar's position.
@@ -453,12 +475,17 @@ private:
     {
         savedRight = rect.Right;
         if (IsFixed()) return;
-        if (g.ControlLook()->DropDownAlwaysVisible() && g.HasCombo(rCol, row)) {
+        // The editor handlers asked may free the grid.
+        const bool combo = g.ControlLook()->DropDownAlwaysVisible() && g.HasCombo(rCol, row);
+        if (alive.Gone()) return;
+        if (combo) {
             gridbase::DrawComboButton(cv, g.Handle(), {rect.Right - 16, rect.Top - 1, rect.Right + 1, rect.Bottom},
                                       g.FIsWinXP && g.FIsComCtl6);
             rect.Right -= 16;
         }
-        if (g.ControlLook()->SpinButtonsAlwaysVisible() && g.HasSpinEdit(rCol, row)) {
+        const bool spin = g.ControlLook()->SpinButtonsAlwaysVisible() && g.HasSpinEdit(rCol, row);
+        if (alive.Gone()) return;
+        if (spin) {
             gridbase::DrawSpinButtons(cv, g.Handle(), {rect.Right - 16, rect.Top - 1, rect.Right + 1, rect.Bottom},
                                       g.FIsWinXP);
             rect.Right -= 16;
@@ -504,18 +531,21 @@ private:
         saved.Assign(cv->Pen());
         TCellBorders borders;
         g.GetCellBorder(rCol, row, cv->Pen(), borders);
-        if (!borders.Empty()) DrawBorders(borders);
+        if (alive.Gone()) return;
+        if (!borders.Empty() && !DrawBorders(borders)) return;
         cv->Pen()->Assign(&saved);
     }
 
-    void DrawBorders(const TCellBorders& borders)
+    // False once the pens' handler freed the grid.
+    bool DrawBorders(const TCellBorders& borders)
     {
         gui::TPen lp, tp, rp, bp;
         lp.Assign(cv->Pen());
         tp.Assign(cv->Pen());
         rp.Assign(cv->Pen());
         bp.Assign(cv->Pen());
-        if (g.OnGetCellBorderProp) g.OnGetCellBorderProp(&g, row, rCol, &lp, &tp, &rp, &bp);
+        if (const auto handler = g.OnGetCellBorderProp) handler(&g, row, rCol, &lp, &tp, &rp, &bp);
+        if (alive.Gone()) return false;
         const int half = (cv->Pen()->Width() + 1) / 2;
         const int hv = g.Options().Contains(TGridOption::goVertLine) ? half : 0;
         const int hh = g.Options().Contains(TGridOption::goHorzLine) ? half : 0;
@@ -533,6 +563,7 @@ private:
             line(tp, b.Left, y, b.Right, y);
         }
         if (borders.Contains(TCellBorder::cbBottom)) line(bp, b.Left - glw - 1, b.Bottom - 1, b.Right, b.Bottom - 1);
+        return true;
     }
 
     // 15. The 3-D edges of fixed cells in the classic, KVR, XP and soft looks.
@@ -623,11 +654,13 @@ private:
     // 19, 20.
     void OwnerDraw()
     {
-        if (g.OnDrawCell) {
+        // Each from a copy: it may free the grid, and the event with it.
+        if (const auto drawCell = g.OnDrawCell) {
             const int lw = g.GridLineWidth();
-            g.OnDrawCell(&g, rCol, row, {rect.Left + 1, rect.Top + 1, rect.Right - lw, rect.Bottom - lw}, state);
+            drawCell(&g, rCol, row, {rect.Left + 1, rect.Top + 1, rect.Right - lw, rect.Bottom - lw}, state);
+            if (alive.Gone()) return;
         }
-        if (g.OnCustomCellDraw) g.OnCustomCellDraw(&g, cv, col, row, state, rect, false);
+        if (const auto customDraw = g.OnCustomCellDraw) customDraw(&g, cv, col, row, state, rect, false);
     }
 
     // 21. Around the current cell (or the merged block holding it).
@@ -643,6 +676,7 @@ private:
     }
 
     TExStringGrid& g;
+    const rtl::TFreeWatch alive{&g};
     gui::TCanvas* cv;
     const int col, row, rCol;
     const gui::TRect cell;

@@ -43,7 +43,8 @@ void TExStringGrid::GetFormattedCellText(int aCol, int aRow, std::string& text)
     if (self.Gone() || !OnGetFloatFormat || !IsNumberKind(gridbase::ClassifyNumberText(rtl::Trim(text)))) return;
     bool isFloat = true;
     std::string fmt = FloatFormat();
-    OnGetFloatFormat(this, aCol, aRow, isFloat, fmt);
+    const auto handler = OnGetFloatFormat;
+    handler(this, aCol, aRow, isFloat, fmt);
     if (self.Gone() || !isFloat) return;
     try {
         // An integer format takes the cell's integer value: a text with
@@ -80,19 +81,21 @@ public:
     {
     }
 
+    // The text, format, password and colour handlers asked may free the
+    // grid, and the canvas with it: the text ends there.
     void Draw()
     {
         SelectionColours();
-        ReadText();
+        if (!ReadText()) return;
         r = c.Rect;
         if (fixed) {
             r.Left += g.GridLineWidth();
             r.Top += g.GridLineWidth();
         }
-        ScrolledClip scroll(cv, c.Rect, c.ScrollOffset);
+        ScrolledClip scroll(cv, c.Rect, c.ScrollOffset, alive);
         r.Top -= c.ScrollOffset;
         if (g.DrawFilterButton(cv, c.RCol, c.Row, r)) r.Right -= 16;
-        DisjunctSelectionColours();
+        if (alive.Gone() || !DisjunctSelectionColours()) return;
         g.DrawBackgroundPicture(cv, c.Col, c.Row, r);
         SelectionRectangle();
         if (!TextRectangle()) return;
@@ -104,10 +107,11 @@ public:
 
 private:
     // A scrolled text is clipped to its cell while it is drawn; the clip
-    // the cell had before comes back after.
+    // the cell had before comes back after (onto a grid that still stands).
     class ScrolledClip {
     public:
-        ScrolledClip(gui::TCanvas* canvas, const gui::TRect& cell, int offset) : cv(offset > 0 ? canvas : nullptr)
+        ScrolledClip(gui::TCanvas* canvas, const gui::TRect& cell, int offset, const rtl::TFreeWatch& alive)
+            : cv(offset > 0 ? canvas : nullptr), alive(alive)
         {
             if (!cv) return;
             had = cv->GetClipRgn(saved);
@@ -115,11 +119,12 @@ private:
         }
         ~ScrolledClip()
         {
-            if (cv) cv->SelectClipRgn(had ? &saved : nullptr);
+            if (cv && !alive.Gone()) cv->SelectClipRgn(had ? &saved : nullptr);
         }
 
     private:
         gui::TCanvas* cv;
+        const rtl::TFreeWatch& alive;
         gui::TRegion saved;
         bool had = false;
     };
@@ -148,38 +153,47 @@ private:
     }
 
     // The shown text and its kind; formulas show their result, password
-    // cells one password character per character.
-    void ReadText()
+    // cells one password character per character.  False once a handler
+    // freed the grid.
+    bool ReadText()
     {
         g.GetFormattedCellText(c.RCol, c.Row, text);
+        if (alive.Gone()) return false;
         kind = gridbase::ClassifyCellText(text, g.EnableHTML());
         if (kind == gridbase::ctFormulaText) {
             g.GetFormulaText(c.RCol, c.Row, text);
+            if (alive.Gone()) return false;
             kind = gridbase::ClassifyCellText(text, g.EnableHTML());
         }
         if (kind == gridbase::ctWideText) {
             text = gridbase::DecodePrefixedWideText(text);
             kind = gridbase::ctPlainText;
         }
-        if (g.CellIsPassword(c.RCol, c.Row)) gridbase::FillWithChar(text, static_cast<char32_t>(g.PasswordChar()));
+        const bool password = g.CellIsPassword(c.RCol, c.Row);
+        if (alive.Gone()) return false;
+        if (password) gridbase::FillWithChar(text, static_cast<char32_t>(g.PasswordChar()));
         if (auto* gr = dynamic_cast<TCellGraphic*>(c.Graphic); gr && gr->CellType() == TCellType::ctEmpty) {
             errFrom = gr->CellErrFrom();
             errLen = gr->CellErrLen();
         }
+        return true;
     }
 
-    // Cells outside a disjunct row or column selection show their own colours.
-    void DisjunctSelectionColours()
+    // Cells outside a disjunct row or column selection show their own
+    // colours; false once the colour handler freed the grid.
+    bool DisjunctSelectionColours()
     {
         const TMouseActions* ma = g.MouseActions();
-        if (fixed || g.FMouseDown) return;
+        if (fixed || g.FMouseDown) return true;
         if (!((ma->DisjunctRowSelect() && !g.GetRowSelect(c.Row)) || (ma->DisjunctColSelect() && !g.GetColSelect(c.Col))))
-            return;
+            return true;
         urlColor = g.FURLColor;
         cv->Brush()->SetColor(g.Color());
         cv->Font()->SetColor(g.Font()->Color());
         g.GetCellColor(c.RCol, c.Row, c.State, cv->Brush(), cv->Font());
+        if (alive.Gone()) return false;
         if (g.ZoomFactor() != 0) cv->Font()->SetSize(cv->Font()->Size() + g.ZoomFactor());
+        return true;
     }
 
     void SelectionRectangle()
@@ -292,6 +306,7 @@ private:
     {
         RoomForSortMark();
         const bool urlShown = g.URLShow() && gridbase::IsUrlOrMail(g.GetShownCellText(c.RCol, c.Row));
+        if (alive.Gone()) return;
         if (urlShown) ShowAsUrl();
         const uint32_t flags = PlainTextFlags();
         if (c.Graphic && !text.empty()) {
@@ -374,6 +389,7 @@ private:
     }
 
     TExStringGrid& g;
+    const rtl::TFreeWatch alive{&g};
     TCellTextContext& c;
     gui::TCanvas* cv;
     const bool fixed;

@@ -48,8 +48,10 @@ int TBaseGrid::FixedRowsHeight() const
 
 void TBaseGrid::Paint()
 {
+    // A cell's look or paint handler may free the grid: the pass ends there.
+    const rtl::TFreeWatch self(this);
     gui::TStringGrid::Paint();
-    ++FPaintID;
+    if (!self.Gone()) ++FPaintID;
 }
 
 void TBaseGrid::DrawCell(int aCol, int aRow, const gui::TRect& aRect, gui::TGridDrawState aState)
@@ -80,7 +82,12 @@ void TBaseGrid::DrawCellAt(int aCol, int aRow, const gui::TRect&, gui::TGridDraw
     using gui::TGridDrawStateItem;
     using gui::TGridOption;
     gui::TCanvas* cv = Canvas();
-    if (IsFixed(aCol, aRow)) {
+    // The fixed-cell, look and text handlers may free the grid, and the
+    // canvas with it: the cell ends there.
+    const rtl::TFreeWatch self(this);
+    const bool isFixed = IsFixed(aCol, aRow);
+    if (self.Gone()) return;
+    if (isFixed) {
         aState += TGridDrawStateItem::gdFixed;
         aState -= TGridDrawStateItem::gdSelected;
     }
@@ -107,6 +114,7 @@ void TBaseGrid::DrawCellAt(int aCol, int aRow, const gui::TRect&, gui::TGridDraw
     TCellGradientDirection gd = TCellGradientDirection::GradientVertical;
     GetVisualProperties(aCol, aRow, aState, false, true, true, *cv->Brush(), colorTo, mirrorColor, mirrorColorTo,
                         *cv->Font(), ha, va, ww, gd);
+    if (self.Gone()) return;
     cv->Pen()->SetColor(cv->Brush()->Color());
     if (FActiveRowShow && aRow == Row() && (aCol != Col() || !FShowSelection)) {
         cv->Brush()->SetColor(FActiveRowColor);
@@ -175,14 +183,17 @@ void TBaseGrid::DrawCellAt(int aCol, int aRow, const gui::TRect&, gui::TGridDraw
                              rect.Bottom - FGridLineWidth);
     }
     DrawCellText(cv, aCol, aRow, content, aState);
-    if (clip) cv->SelectClipRgn(nullptr);
+    if (clip && !self.Gone()) cv->SelectClipRgn(nullptr);
 }
 
 void TBaseGrid::DrawCellText(gui::TCanvas* canvas, int aCol, int aRow, const gui::TRect& rect, gui::TGridDrawState)
 {
     gui::TRect r = rect;
+    const rtl::TFreeWatch self(this);  // the text's handler may free the grid, and the canvas with it
+    const std::string text = GetShownCellText(aCol, aRow);
+    if (self.Gone()) return;
     canvas->Brush()->SetStyle(gui::TBrushStyle::bsClear);
-    canvas->DrawText(GetShownCellText(aCol, aRow), r, gui::DT_SINGLELINE | gui::DT_VCENTER | gui::DT_CENTER);
+    canvas->DrawText(text, r, gui::DT_SINGLELINE | gui::DT_VCENTER | gui::DT_CENTER);
     canvas->Brush()->SetStyle(gui::TBrushStyle::bsSolid);
 }
 

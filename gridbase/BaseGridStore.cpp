@@ -639,12 +639,12 @@ void TBaseGrid::ResetColumnCells(int aCol)
 
 void TBaseGrid::DoGetDisplText(int aCol, int aRow, std::string& value)
 {
-    if (OnGetDisplText) OnGetDisplText(this, aCol, aRow, value);
+    if (const auto handler = OnGetDisplText) handler(this, aCol, aRow, value);
 }
 
 void TBaseGrid::DoGetDisplWideText(int aCol, int aRow, std::u16string& value)
 {
-    if (OnGetDisplWideText) OnGetDisplWideText(this, aCol, aRow, value);
+    if (const auto handler = OnGetDisplWideText) handler(this, aCol, aRow, value);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/gui/Messages.h"
+#include "platform/rtl/Destruction.h"
 #include "reportout/qlrCtrls.h"
 
 namespace qlr {
@@ -182,6 +183,22 @@ void TqlrCustomComboBox::DrawButton(gui::TCanvas* c, bool hot)
     }
 }
 
+// The item area left of the edit field goes to the caller's hook on every
+// paint; without one it is filled with the window colour when it is not
+// empty.  The hook runs from a copy: it may free the combo, and the event
+// and the canvas with it.  False once the combo is gone.
+bool TqlrCustomComboBox::DrawItemArea(gui::TCanvas* c, const gui::TRect& item)
+{
+    if (!OnDrawItemArea) {
+        if (FEditOffset > 0) c->FillRect(item);
+        return true;
+    }
+    const rtl::TFreeWatch self(this);
+    const auto handler = OnDrawItemArea;
+    handler(c, item);
+    return !self.Gone();
+}
+
 void TqlrCustomComboBox::Paint()
 {
     gui::TCanvas* c = Canvas();
@@ -207,11 +224,7 @@ void TqlrCustomComboBox::Paint()
     c->Brush()->SetStyle(gui::TBrushStyle::bsSolid);
     c->Brush()->SetColor(gui::clWindow);
     c->FillRect(all);
-    if (FEditOffset > 0) {
-        const gui::TRect item(3, 3, FEditOffset + 3, h - 3);
-        if (OnDrawItemArea) OnDrawItemArea(c, item);
-        else c->FillRect(item);
-    }
+    if (!DrawItemArea(c, gui::TRect(3, 3, FEditOffset + 3, h - 3))) return;
     c->Brush()->SetColor(hot ? gui::clHighlight : gui::clBtnFace);
     c->FrameRect(all);
     c->Brush()->SetColor(gui::clWindow);

@@ -65,7 +65,9 @@ public:
 
     rtl::TNotifyEvent OnChange;
     rtl::TNotifyEvent OnDropDown;
-    // Fills the item area left of the edit field (used when EditOffset > 0).
+    // Draws the item area left of the edit field, (3, 3, EditOffset + 3,
+    // height - 3): called on every paint of the enabled combo (the area is
+    // empty while EditOffset is 0).
     std::function<void(gui::TCanvas* canvas, gui::TRect rect)> OnDrawItemArea;
 
 protected:
@@ -76,6 +78,7 @@ private:
     bool Hot() const;
     void PlaceEdit();
     void DrawButton(gui::TCanvas* c, bool hot);
+    bool DrawItemArea(gui::TCanvas* c, const gui::TRect& item);
     void ListClicked();
 
     std::unique_ptr<rtl::TStringList> FItems;

@@ -3,8 +3,10 @@
 // its pump lets through) stops the paint there: no step after the call out
 // touches what was freed (the sanitized build tells), the paint hold is let
 // go, and the program goes on.  Swept over every painted control of the
-// toolkit and of the styled controls that calls out while painting, at the
-// handler's 1st, 2nd and 3rd call.
+// toolkit and of the styled controls that calls out while painting (the
+// chart's draw events, the selector panel's items, each of the styled
+// grid's look and cell handlers, its floating footer, the report combo's
+// item area), at the handler's 1st, 2nd and 3rd call.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -12,14 +14,18 @@
 #include <string>
 #include <utility>
 
+#include "chart/PlotChart.h"
 #include "controls/ExPageControl.h"
 #include "controls/ExPanel.h"
+#include "controls/ExSelectors.h"
+#include "grid/ExGrid.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Grids.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/TabCtrls.h"
+#include "reportout/qlrComboBox.h"
 
 namespace gui {
 bool PaintUnderWay();  // of the toolkit layer
@@ -39,6 +45,11 @@ struct Hook {
     {
         if (++calls == k && atK) std::exchange(atK, nullptr)();
     }
+    // Called by a handler after operator(): it reads the handler's capture
+    // once more.  A handler run from its control's own event, freed with the
+    // control, fails here under the sanitizers; one run from a copy does not.
+    void ReadBack() { ++readBacks; }
+    int readBacks = 0;
 };
 
 // A custom control whose own Paint calls out.
@@ -81,6 +92,25 @@ T* Place(TWinControl* parent, int w = 200, int h = 120)
     c->SetParent(parent);
     c->SetBounds(5, 5, w, h);
     return c;
+}
+
+// A chart whose draw event (set by arm) calls hook.
+TControl* PlaceChart(TWinControl* parent, const std::function<void(chart::TPlotChart*)>& arm)
+{
+    auto* c = Place<chart::TPlotChart>(parent, 300, 200);
+    arm(c);
+    return c;
+}
+
+// A styled grid of 5 x 8 with texts, whose handler (set by arm) calls hook.
+TControl* PlaceGrid(TWinControl* parent, const std::function<void(grid::TExStringGrid*)>& arm)
+{
+    auto* g = Place<grid::TExStringGrid>(parent, 320, 200);
+    g->SetColCount(5);
+    g->SetRowCount(8);
+    for (int r = 1; r < 8; ++r) g->SetCells(1, r, std::to_string(r));
+    arm(g);
+    return g;
 }
 
 const PaintedControl kControls[] = {
@@ -172,6 +202,7 @@ const PaintedControl kControls[] = {
          p->OnPaint = [&hook](rtl::TObject*, TCanvas* c, const TRect& r) {
              Fill(c, r);
              hook();
+             hook.ReadBack();
          };
          return p;
      }},
@@ -183,8 +214,206 @@ const PaintedControl kControls[] = {
              sheet->SetExPageControl(pc);
              sheet->SetCaption("Page " + std::to_string(i));
          }
-         pc->OnDrawTab = [&hook](TCustomTabControl*, int, const TRect&, bool) { hook(); };
+         pc->OnDrawTab = [&hook](TCustomTabControl*, int, const TRect&, bool) {
+             hook();
+             hook.ReadBack();
+         };
          return pc;
+     }},
+    {"SelectorPanelOnDrawItem",
+     [](TForm*, TWinControl* parent, Hook& hook) -> TControl* {
+         auto* sp = Place<controls::TExSelectorPanel>(parent, 200, 160);
+         for (int i = 0; i < 4; ++i) sp->Items()->Add()->SetCaption("item " + std::to_string(i));
+         sp->ArrangeItems();
+         sp->OnDrawItem = [&hook](rtl::TObject*, int, const TRect&) {
+             hook();
+             hook.ReadBack();
+         };
+         return sp;
+     }},
+    {"ChartOnScaleTickDrawn",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceChart(parent, [&hook](chart::TPlotChart* c) {
+             c->OnScaleTickDrawn = [&hook](rtl::TObject*, TCanvas*&, chart::TScaleType, double, int, int) {
+                 hook();
+                 hook.ReadBack();
+             };
+         });
+     }},
+    {"ChartScaleOnBeforeAndAfterScaleRendered",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceChart(parent, [&hook](chart::TPlotChart* c) {
+             c->ScaleControlX(1)->OnBeforeScaleRendered = [&hook](rtl::TObject*, TCanvas*) {
+                 hook();
+                 hook.ReadBack();
+             };
+             c->ScaleControlY(1)->OnAfterScaleRendered = [&hook](rtl::TObject*, TCanvas*) {
+                 hook();
+                 hook.ReadBack();
+             };
+         });
+     }},
+    {"ChartOnScalesRendered",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceChart(parent, [&hook](chart::TPlotChart* c) {
+             c->OnScalesRendered = [&hook](rtl::TObject*, TCanvas*&, int, int) {
+                 hook();
+                 hook.ReadBack();
+             };
+         });
+     }},
+    {"ChartOnBeforeRenderData",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceChart(parent, [&hook](chart::TPlotChart* c) {
+             c->OnBeforeRenderData = [&hook](rtl::TObject*, TCanvas*&, int, int) {
+                 hook();
+                 hook.ReadBack();
+             };
+         });
+     }},
+    {"ChartOnDataRendered",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceChart(parent, [&hook](chart::TPlotChart* c) {
+             c->OnDataRendered = [&hook](rtl::TObject*, TCanvas*&, int, int) {
+                 hook();
+                 hook.ReadBack();
+             };
+         });
+     }},
+    {"GridOnGetCellColor",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
+             g->OnGetCellColor = [&hook](rtl::TObject*, int, int, TGridDrawState, TBrush*, TFont*) {
+                 hook();
+                 hook.ReadBack();
+             };
+         });
+     }},
+    {"GridOnGetAlignment",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
+             g->OnGetAlignment = [&hook](rtl::TObject*, int, int, TAlignment&, grid::TVAlignment&) {
+                 hook();
+                 hook.ReadBack();
+             };
+         });
+     }},
+    {"GridOnGetCellBorder",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
+             g->OnGetCellBorder = [&hook](rtl::TObject*, int, int, TPen*, grid::TCellBorders& b) {
+                 b = {grid::TCellBorder::cbLeft, grid::TCellBorder::cbBottom};
+                 hook();
+                 hook.ReadBack();
+             };
+         });
+     }},
+    {"GridOnGetCellBorderProp",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
+             g->OnGetCellBorder = [](rtl::TObject*, int, int, TPen*, grid::TCellBorders& b) {
+                 b = {grid::TCellBorder::cbTop};
+             };
+             g->OnGetCellBorderProp = [&hook](rtl::TObject*, int, int, TPen*, TPen*, TPen*, TPen*) {
+                 hook();
+                 hook.ReadBack();
+             };
+         });
+     }},
+    {"GridOnGetCellGradient",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
+             g->OnGetCellGradient = [&hook](rtl::TObject*, int, int, TColor&, TColor&, TColor&, TColor&,
+                                            grid::TCellGradientDirection&) {
+                 hook();
+                 hook.ReadBack();
+             };
+         });
+     }},
+    {"GridOnIsFixedCell",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
+             g->OnIsFixedCell = [&hook](rtl::TObject*, int, int, bool&) {
+                 hook();
+                 hook.ReadBack();
+             };
+         });
+     }},
+    {"GridOnGetWordWrap",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
+             g->OnGetWordWrap = [&hook](rtl::TObject*, int, int, bool&) {
+                 hook();
+                 hook.ReadBack();
+             };
+         });
+     }},
+    {"GridOnGetDisplText",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
+             g->OnGetDisplText = [&hook](rtl::TObject*, int, int, std::string&) {
+                 hook();
+                 hook.ReadBack();
+             };
+         });
+     }},
+    {"GridOnDrawCellAndOnCustomCellDraw",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
+             g->OnDrawCell = [&hook](rtl::TObject*, int, int, TRect, TGridDrawState) {
+                 hook();
+                 hook.ReadBack();
+             };
+             g->OnCustomCellDraw = [&hook](rtl::TObject*, TCanvas*, int, int, TGridDrawState, TRect, bool) {
+                 hook();
+                 hook.ReadBack();
+             };
+         });
+     }},
+    {"GridOnPainted",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
+             g->OnPainted = [&hook](rtl::TObject*) {
+                 hook();
+                 hook.ReadBack();
+             };
+         });
+     }},
+    // The floating footer asks OnGetCellColor for its own cells: the
+    // scrolling columns of the last row, drawn fixed (the grid's own cells
+    // there are not fixed).
+    {"GridFloatingFooterCellColor",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
+             g->FloatingFooter()->SetVisible(true);
+             g->FloatingFooter()->SetFooterStyle(grid::TFooterStyle::fsFixedLastRow);
+             g->OnGetCellColor = [g, &hook](rtl::TObject*, int r, int c, TGridDrawState state, TBrush*, TFont*) {
+                 if (r == g->RowCount() - 1 && c >= 1 && state.Contains(TGridDrawStateItem::gdFixed)) {
+                     hook();
+                     hook.ReadBack();
+                 }
+             };
+         });
+     }},
+    {"GridFloatingFooterOnFooterPaint",
+     [](TForm*, TWinControl* parent, Hook& hook) {
+         return PlaceGrid(parent, [&hook](grid::TExStringGrid* g) {
+             g->FloatingFooter()->SetVisible(true);
+             g->FloatingFooter()->SetFooterStyle(grid::TFooterStyle::fsFixedLastRow);
+             g->OnFooterPaint = [&hook](rtl::TObject*, int, TCanvas*, TRect) {
+                 hook();
+                 hook.ReadBack();
+             };
+         });
+     }},
+    {"ReportComboOnDrawItemArea",
+     [](TForm*, TWinControl* parent, Hook& hook) -> TControl* {
+         auto* c = Place<qlr::TqlrComboBox>(parent, 80, 22);
+         c->OnDrawItemArea = [&hook](TCanvas*, TRect) {
+             hook();
+             hook.ReadBack();
+         };
+         return c;
      }},
 };
 
@@ -250,44 +479,51 @@ struct FreeRun {
     }
 };
 
-TEST(PaintFreeSweep, AHandlerFreeingItsControlParentOrFormStopsThePaint)
+// One case per painted control, named after it.
+class PaintFreeSweep : public ::testing::TestWithParam<PaintedControl> {};
+
+TEST_P(PaintFreeSweep, AHandlerFreeingItsControlParentOrFormStopsThePaint)
 {
     Application->Initialize();
-    for (const PaintedControl& pc : kControls) {
-        for (Victim v : {Victim::Self, Victim::Parent, Victim::Form}) {
-            for (Way w : {Way::Direct, Way::PostedCallInPump, Way::TimerInPump}) {
-                for (int k = 1; k <= 3; ++k) {
-                    SCOPED_TRACE(std::string(pc.name) + ", frees " + Name(v) + ", " + Name(w) + ", at call " +
-                                 std::to_string(k));
-                    FreeRun run;
-                    Hook hook;
-                    run.form = new TForm(nullptr);
-                    run.form->SetBounds(0, 0, 360, 240);
-                    run.parent = new TPanel(run.form);
-                    run.parent->SetParent(run.form);
-                    run.parent->SetBounds(5, 5, 340, 220);
-                    run.control = pc.make(run.form, run.parent, hook);
-                    run.form->Show();
-                    Pump();
-                    hook.calls = 0;
-                    hook.k = k;
-                    hook.atK = [&run, v, w] { run.CallOut(v, w); };
-                    // Each repaint calls the handler at least once: k is met
-                    // within k repaints.
-                    for (int round = 0; round < 2 * k && !run.freed; ++round) {
-                        run.control->Invalidate();
-                        Pump();
-                    }
-                    Pump();
-                    EXPECT_TRUE(run.freed);
-                    EXPECT_FALSE(PaintUnderWay());
-                    // What stands goes; the freed widgets with the next turns of the loop.
-                    delete run.form;
+    const PaintedControl& pc = GetParam();
+    for (Victim v : {Victim::Self, Victim::Parent, Victim::Form}) {
+        for (Way w : {Way::Direct, Way::PostedCallInPump, Way::TimerInPump}) {
+            for (int k = 1; k <= 3; ++k) {
+                SCOPED_TRACE(std::string(pc.name) + ", frees " + Name(v) + ", " + Name(w) + ", at call " +
+                             std::to_string(k));
+                FreeRun run;
+                Hook hook;
+                run.form = new TForm(nullptr);
+                run.form->SetBounds(0, 0, 360, 240);
+                run.parent = new TPanel(run.form);
+                run.parent->SetParent(run.form);
+                run.parent->SetBounds(5, 5, 340, 220);
+                run.control = pc.make(run.form, run.parent, hook);
+                run.form->Show();
+                Pump();
+                hook.calls = 0;
+                hook.k = k;
+                hook.atK = [&run, v, w] { run.CallOut(v, w); };
+                // Each repaint calls the handler at least once: k is met
+                // within k repaints.
+                for (int round = 0; round < 2 * k && !run.freed; ++round) {
+                    run.control->Invalidate();
                     Pump();
                 }
+                Pump();
+                EXPECT_TRUE(run.freed);
+                EXPECT_FALSE(PaintUnderWay());
+                // What stands goes; the freed widgets with the next turns of the loop.
+                delete run.form;
+                Pump();
             }
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Controls, PaintFreeSweep, ::testing::ValuesIn(kControls),
+                         [](const ::testing::TestParamInfo<PaintedControl>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace paint_free_sweep

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
@@ -86,6 +87,29 @@ TEST(FlatCombo, LooksPainted)
     EXPECT_EQ(bmp->Canvas()->Pixels(1, h / 2), rgb(gui::clBtnFace));
     EXPECT_EQ(bmp->Canvas()->Pixels(w - 4, 4), rgb(gui::clBtnFace));
     EXPECT_EQ(bmp->Canvas()->Pixels(w - 9 + 2, arrowY), rgb(gui::clGrayText));
+}
+
+// The item area left of the edit field goes to the drawing hook on every
+// paint of the enabled combo; with the edit offset 0 it is empty.
+TEST(FlatCombo, ItemAreaHookCalledOnEveryEnabledPaint)
+{
+    gui::TForm form(nullptr);
+    auto* c = new TqlrComboBox(&form);
+    c->SetParent(&form);
+    c->SetBounds(0, 0, 80, 22);
+    std::vector<gui::TRect> areas;
+    c->OnDrawItemArea = [&areas](gui::TCanvas* canvas, gui::TRect r) {
+        ASSERT_NE(canvas, nullptr);
+        areas.push_back(r);
+    };
+    gui::TBitmap bmp(80, 22);
+    c->PaintTo(bmp.Canvas(), 0, 0);
+    c->PaintTo(bmp.Canvas(), 0, 0);
+    ASSERT_EQ(areas.size(), 2u);
+    EXPECT_EQ(areas[0], gui::TRect(3, 3, c->EditOffset() + 3, 22 - 3));
+    c->SetEnabled(false);
+    c->PaintTo(bmp.Canvas(), 0, 0);
+    EXPECT_EQ(areas.size(), 2u);
 }
 
 } // namespace
