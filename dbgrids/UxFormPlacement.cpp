@@ -566,13 +566,11 @@ void TUxFormPlacement::FormDestroy(rtl::TObject* sender)
     const rtl::TFreeWatch self(this);
     const rtl::TNotifyEvent formDestroy = FSaveFormDestroy;
     if (IsActive() && !FSaved) {
-        FDestroying = true;
         try {
             SaveFormPlacement();
         } catch (...) {
             ReportError(self);
         }
-        if (!self.Freed()) FDestroying = false;
     }
     if (formDestroy) formDestroy(sender);
 }

@@ -191,7 +191,7 @@ private:
     TPlacementOptions FOptions;
     int FVersion = 0;
     TUxFormPlacementVersionCheck FVersionCheck = TUxFormPlacementVersionCheck::fpvcCheckGreaterEqual;
-    bool FSaved = false, FRestored = false, FDestroying = false;
+    bool FSaved = false, FRestored = false;
     bool FPreventResize = false;
     std::unique_ptr<TUxWinMinMaxInfo> FWinMinMaxInfo;
     bool FDefMaximize = true;
