@@ -853,6 +853,7 @@ private:
     // Runs a panel's own save or load for every child panel with the
     // group's key and location and the panel's name as its section.
     void EachPanelAtGroupPlace(void (TCustomExPanel::*step)());
+    TCustomExPanel* FirstChildPanelNotIn(const std::vector<std::unique_ptr<rtl::TFreeWatch>>& done) const;
     void AtGroupPlace(TCustomExPanel& p, const rtl::TFreeWatch& watch, void (TCustomExPanel::*step)());
     static void RefreshPlacedPanel(TCustomExPanel* p);
     void ArrangeHorizontal(const rtl::TFreeWatch& group);

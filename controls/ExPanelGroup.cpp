@@ -363,30 +363,53 @@ void TExPanelGroup::LoadPanelPositions() { EachPanelAtGroupPlace(&TCustomExPanel
 
 void TExPanelGroup::EachPanelAtGroupPlace(void (TCustomExPanel::*step)())
 {
-    // A panel's handler (its OnResize, OnMinimize) may free it, another
-    // panel or the group: each is watched, and nothing freed is touched.
+    // A panel's handler (its OnResize, OnMinimize) may free a panel or the
+    // group, or move a panel out of the group or into it: each step takes
+    // the next panel the group holds then, and nothing freed is touched.
     const rtl::TFreeWatch self(this);
-    std::vector<std::pair<TCustomExPanel*, std::unique_ptr<rtl::TFreeWatch>>> panels;
-    for (int i = 0; i < ControlCount(); ++i)
-        if (auto* p = dynamic_cast<TCustomExPanel*>(Controls(i)))
-            panels.emplace_back(p, std::make_unique<rtl::TFreeWatch>(p));
-    for (const auto& [p, watch] : panels) {
-        if (self.Gone()) return;
-        if (!watch->Gone()) AtGroupPlace(*p, *watch, step);
+    std::vector<std::unique_ptr<rtl::TFreeWatch>> done;
+    while (!self.Gone()) {
+        TCustomExPanel* p = FirstChildPanelNotIn(done);
+        if (!p) return;
+        done.push_back(std::make_unique<rtl::TFreeWatch>(p));
+        AtGroupPlace(*p, *done.back(), step);
     }
 }
+
+TCustomExPanel* TExPanelGroup::FirstChildPanelNotIn(const std::vector<std::unique_ptr<rtl::TFreeWatch>>& done) const
+{
+    for (int i = 0; i < ControlCount(); ++i) {
+        auto* p = dynamic_cast<TCustomExPanel*>(Controls(i));
+        if (!p || p->IsDestroying()) continue;
+        if (std::none_of(done.begin(), done.end(), [p](const auto& w) { return w->Watched() == p; })) return p;
+    }
+    return nullptr;
+}
+
+namespace {
+// What the group set in a panel's position for a step goes back to the
+// panel's own; a value a handler changed meanwhile stays the handler's.
+void GiveBackPosition(TPanelPosition& now, const TPanelPosition& placed, const TPanelPosition& own)
+{
+    if (now.Key() == placed.Key()) now.SetKey(own.Key());
+    if (now.Section() == placed.Section()) now.SetSection(own.Section());
+    if (now.Save() == placed.Save()) now.SetSave(own.Save());
+    if (now.Location() == placed.Location()) now.SetLocation(own.Location());
+}
+} // namespace
 
 void TExPanelGroup::AtGroupPlace(TCustomExPanel& p, const rtl::TFreeWatch& watch, void (TCustomExPanel::*step)())
 {
     // The panel's own position goes back however the step ends (a save that
     // raises too), while the panel stands.
-    TPanelPosition kept(nullptr);
-    kept.Assign(p.Position());
-    auto giveBack = rtl::OnScopeExit([&] {
-        if (!watch.Gone()) p.Position()->Assign(&kept);
-    });
+    TPanelPosition own(nullptr), placed(nullptr);
+    own.Assign(p.Position());
     p.Position()->Assign(Position());
     p.Position()->SetSection(p.Name());
+    placed.Assign(p.Position());
+    auto giveBack = rtl::OnScopeExit([&] {
+        if (!watch.Gone()) GiveBackPosition(*p.Position(), placed, own);
+    });
     (p.*step)();
 }
 

@@ -382,14 +382,19 @@ void TUxFormPlacement::EraseSections()
 // fpActiveControl alone nothing of the form is written.
 void TUxFormPlacement::SaveWindowState()
 {
+    // A link's handler may free another link, or the form and this placement
+    // with it.  Freed, not destroying: a save also runs from the form's
+    // OnDestroy.
+    const rtl::TFreeWatch self(this);
     TCustomForm* form = Form();
     if (form && FOptions != TPlacementOptions{TPlacementOption::fpActiveControl}) {
         StoreWindowPlacement(form, FAppStorage, FAppStoragePath, FOptions);
+        if (self.Freed()) return;
         if (FOptions.Contains(TPlacementOption::fpActiveControl) && form->ActiveControl())
             WriteString("ActiveControl", form->ActiveControl()->Name());
+        if (self.Freed()) return;
     }
-    std::vector<TUxIniLink*> links = FLinks;
-    for (TUxIniLink* link : links) link->SaveSettings();
+    CallLinks(&TUxIniLink::SaveSettings, [&self] { return self.Freed(); });
 }
 
 void TUxFormPlacement::RestoreWindowState()
@@ -399,10 +404,19 @@ void TUxFormPlacement::RestoreWindowState()
     const rtl::TFreeWatch self(this);
     if (TCustomForm* form = Form()) LoadWindowPlacement(form, FAppStorage, FAppStoragePath, FOptions);
     if (self.Gone()) return;
-    std::vector<TUxIniLink*> links = FLinks;
+    CallLinks(&TUxIniLink::LoadSettings, [&self] { return self.Gone(); });
+}
+
+// Each link that is still tied to this placement when its turn comes (a
+// link's handler may free another link), until stopped() tells that this
+// placement is freed.  A freed link has left FLinks in its destructor.
+void TUxFormPlacement::CallLinks(void (TUxIniLink::*step)(), const std::function<bool()>& stopped)
+{
+    const std::vector<TUxIniLink*> links = FLinks;
     for (TUxIniLink* link : links) {
-        if (self.Gone()) return;
-        link->LoadSettings();
+        if (stopped()) return;
+        if (std::find(FLinks.begin(), FLinks.end(), link) == FLinks.end()) continue;
+        (link->*step)();
     }
 }
 
@@ -420,16 +434,26 @@ void TUxFormPlacement::SaveFormPlacement()
 {
     if (!FAppStorage) return;
     ExpandFormName();
+    // A caller's handler (these events, a link's) may free the form and this
+    // placement with it: each next step only while it is not freed.
+    const rtl::TFreeWatch self(this);
     // Saved whole or not at all: a raising handler or step (the caller's,
     // a linked component's) leaves the storage as it was.
-    TUxCustomAppStorage::InWriteTransaction([this] {
-        if (BeforeSavePlacement) BeforeSavePlacement(this);
-        if (FVersionCheck != TUxFormPlacementVersionCheck::fpvcNocheck) WriteInteger("FormVersion", FVersion);
-        DoSavePlacement();
-        SaveWindowState();
-    });
+    TUxCustomAppStorage::InWriteTransaction([this, &self] { SaveSteps(self); });
+    if (self.Freed()) return;
     FSaved = true;
     if (AfterSavePlacement) AfterSavePlacement(this);
+}
+
+void TUxFormPlacement::SaveSteps(const rtl::TFreeWatch& self)
+{
+    if (BeforeSavePlacement) BeforeSavePlacement(this);
+    if (self.Freed()) return;
+    if (FVersionCheck != TUxFormPlacementVersionCheck::fpvcNocheck) WriteInteger("FormVersion", FVersion);
+    if (self.Freed()) return;
+    DoSavePlacement();
+    if (self.Freed()) return;
+    SaveWindowState();
 }
 
 void TUxFormPlacement::RestoreFormPlacement()
@@ -437,15 +461,16 @@ void TUxFormPlacement::RestoreFormPlacement()
     if (FAppStorage) {
         ExpandFormName();
         FSaved = false;
+        // A caller's handler (the storage's, these events, the form's as it
+        // is placed, a link's) may free the form and this placement with it:
+        // each next step only while it stands.
+        const rtl::TFreeWatch self(this);
         const int stored = ReadInteger("FormVersion", 0);
+        if (self.Gone()) return;
         bool proceed = FVersionCheck == TUxFormPlacementVersionCheck::fpvcNocheck ||
                        (FVersionCheck == TUxFormPlacementVersionCheck::fpvcCheckGreaterEqual && stored >= FVersion) ||
                        (FVersionCheck == TUxFormPlacementVersionCheck::fpvcCheckEqual && stored == FVersion);
         if (proceed) {
-            // A caller's handler (these events, the form's as it is placed, a
-            // link's) may free the form and this placement with it: each next
-            // step only while it stands.
-            const rtl::TFreeWatch self(this);
             if (BeforeRestorePlacement) BeforeRestorePlacement(this);
             if (self.Gone()) return;
             // A restore that began is done, also when a step or a linked
@@ -482,39 +507,72 @@ void TUxFormPlacement::HookFormEvents()
     FSaveFormCloseQuery = form->OnCloseQuery;
     FSaveFormDestroy = form->OnDestroy;
     FDefMaximize = form->BorderIcons().Contains(TBorderIcon::biMaximize);
-    form->OnShow = [this](rtl::TObject* sender) {
-        if (IsActive() && !FRestored) {
-            try {
-                RestoreFormPlacement();
-            } catch (...) {
-                if (Application) Application->HandleException(this);
-            }
-        }
-        if (FSaveFormShow) FSaveFormShow(sender);
-    };
-    form->OnCloseQuery = [this](rtl::TObject* sender, bool& canClose) {
-        if (FSaveFormCloseQuery) FSaveFormCloseQuery(sender, canClose);
-        if (canClose && IsActive() && Form() && Form()->HandleAllocated()) {
-            try {
-                SaveFormPlacement();
-            } catch (...) {
-                if (Application) Application->HandleException(this);
-            }
-        }
-    };
-    form->OnDestroy = [this](rtl::TObject* sender) {
-        if (IsActive() && !FSaved) {
-            FDestroying = true;
-            try {
-                SaveFormPlacement();
-            } catch (...) {
-                if (Application) Application->HandleException(this);
-            }
-            FDestroying = false;
-        }
-        if (FSaveFormDestroy) FSaveFormDestroy(sender);
-    };
+    // The handlers only call members: a placement freed meanwhile puts the
+    // form's own handlers back, which frees these closures while they run.
+    form->OnShow = [this](rtl::TObject* sender) { FormShow(sender); };
+    form->OnCloseQuery = [this](rtl::TObject* sender, bool& canClose) { FormCloseQuery(sender, canClose); };
+    form->OnDestroy = [this](rtl::TObject* sender) { FormDestroy(sender); };
     if (FPreventResize) ApplyPreventResize();
+}
+
+namespace {
+// A raise from a step the form's events run goes to the application, named
+// by the placement while it is not freed.
+void ReportError(const rtl::TFreeWatch& placement)
+{
+    if (Application) Application->HandleException(placement.Watched());
+}
+} // namespace
+
+// The restore's handlers may free this placement alone (the form's own
+// handler is back in its place then: it still runs) or the form with it
+// (nothing more runs).
+void TUxFormPlacement::FormShow(rtl::TObject* sender)
+{
+    const rtl::TFreeWatch self(this);
+    const rtl::TFreeWatch form(Form());
+    const rtl::TNotifyEvent formShow = FSaveFormShow;
+    if (IsActive() && !FRestored) {
+        try {
+            RestoreFormPlacement();
+        } catch (...) {
+            ReportError(self);
+        }
+    }
+    if (form.Gone()) return;
+    if (formShow) formShow(sender);
+}
+
+void TUxFormPlacement::FormCloseQuery(rtl::TObject* sender, bool& canClose)
+{
+    const rtl::TFreeWatch self(this);
+    const rtl::TFreeWatch form(Form());
+    const gui::TCloseQueryEvent formCloseQuery = FSaveFormCloseQuery;
+    if (formCloseQuery) formCloseQuery(sender, canClose);
+    if (self.Gone() || form.Gone()) return;
+    if (canClose && IsActive() && Form() && Form()->HandleAllocated()) {
+        try {
+            SaveFormPlacement();
+        } catch (...) {
+            ReportError(self);
+        }
+    }
+}
+
+// The form is on its way out here (and this placement with it): only a
+// handler that deletes the placement itself frees it.
+void TUxFormPlacement::FormDestroy(rtl::TObject* sender)
+{
+    const rtl::TFreeWatch self(this);
+    const rtl::TNotifyEvent formDestroy = FSaveFormDestroy;
+    if (IsActive() && !FSaved) {
+        try {
+            SaveFormPlacement();
+        } catch (...) {
+            ReportError(self);
+        }
+    }
+    if (formDestroy) formDestroy(sender);
 }
 
 void TUxFormPlacement::SetPreventResize(bool value)
@@ -525,8 +583,11 @@ void TUxFormPlacement::SetPreventResize(bool value)
     // A streamed value is applied by Loaded, once the form's own border
     // icons are known (they tell whether the form had its maximize button).
     if (ComponentState().Contains(rtl::TComponentStateItem::csLoading)) return;
+    // The form's handlers (its OnResize as it is placed) may free it and
+    // this placement with it.
+    const rtl::TFreeWatch self(this);
     ResetMaximizedPosition();
-    ApplyPreventResize();
+    if (!self.Gone()) ApplyPreventResize();
 }
 
 void TUxFormPlacement::ApplyPreventResize()
@@ -541,15 +602,18 @@ void TUxFormPlacement::ApplyPreventResize()
         icons.Exclude(TBorderIcon::biMaximize);
     else
         icons.Include(TBorderIcon::biMaximize);
+    const rtl::TFreeWatch self(this);
     form->SetBorderIcons(icons);
+    if (self.Gone()) return;
     FActive = active;
     if (!ComponentState().Contains(rtl::TComponentStateItem::csLoading)) UpdateWinHook();
 }
 
 void TUxFormPlacement::MinMaxChanged()
 {
+    const rtl::TFreeWatch self(this);
     ResetMaximizedPosition();
-    if (!ComponentState().Contains(rtl::TComponentStateItem::csLoading)) UpdateWinHook();
+    if (!self.Gone() && !ComponentState().Contains(rtl::TComponentStateItem::csLoading)) UpdateWinHook();
 }
 
 void TUxFormPlacement::UpdateWinHook()

@@ -26,6 +26,9 @@
 namespace gui {
 struct TMinMaxInfo;
 }
+namespace rtl {
+class TFreeWatch;
+}
 
 namespace dbgrids {
 
@@ -175,6 +178,11 @@ private:
     void PreventResizeMessage(gui::TCustomForm* form, TMessage& msg);
     void MinMaxInfoMessage(gui::TMinMaxInfo& info, TMessage& msg);
     void ApplyPreventResize();
+    void SaveSteps(const rtl::TFreeWatch& self);
+    void CallLinks(void (TUxIniLink::*step)(), const std::function<bool()>& stopped);
+    void FormShow(rtl::TObject* sender);
+    void FormCloseQuery(rtl::TObject* sender, bool& canClose);
+    void FormDestroy(rtl::TObject* sender);
 
     bool FActive = true;
     TUxCustomAppStorage* FAppStorage = nullptr;
@@ -183,7 +191,7 @@ private:
     TPlacementOptions FOptions;
     int FVersion = 0;
     TUxFormPlacementVersionCheck FVersionCheck = TUxFormPlacementVersionCheck::fpvcCheckGreaterEqual;
-    bool FSaved = false, FRestored = false, FDestroying = false;
+    bool FSaved = false, FRestored = false;
     bool FPreventResize = false;
     std::unique_ptr<TUxWinMinMaxInfo> FWinMinMaxInfo;
     bool FDefMaximize = true;

@@ -505,9 +505,25 @@ void TMemIniFile::CheckListLine(const std::string& line) const
     }
 }
 
+// A plain UTF-8 file whose text began with U+FEFF would read back with
+// those bytes taken as its byte-order mark: SetStrings is the one writer
+// that could put such a line first.
+void TMemIniFile::CheckFirstListLine(const TStringList& lines) const
+{
+    if (FFileForm != TFileForm::Plain) return;
+    for (int i = 0; i < lines.Count(); ++i) {
+        const std::string t = Trim(lines[i]);
+        if (t.empty()) continue;
+        if (t.starts_with("\xEF\xBB\xBF"))
+            throw EIniFileException("Cannot write " + FFileName + ": its first line cannot begin with U+FEFF");
+        return;
+    }
+}
+
 void TMemIniFile::SetStrings(const TStringList& lines)
 {
     for (int i = 0; i < lines.Count(); ++i) CheckListLine(lines[i]);
+    CheckFirstListLine(lines);
     Clear();
     FSections.emplace_back("");
     Section* current = &FSections.back();
@@ -636,17 +652,20 @@ void TMemIniFile::RefuseText(const std::string& what) const
     throw EIniFileException("Cannot write " + FFileName + ": " + what + " is not UTF-8 text");
 }
 
-std::string TMemIniFile::FileContent() const
+std::string TMemIniFile::FileContent(TFileForm* form) const
 {
     CheckTextsHeld();
     const std::string text = FileText();
+    if (form) *form = FFileForm;
     switch (FFileForm) {
     case TFileForm::Windows1252: {
         std::string bytes = UTF8ToCodePage(text, 1252);
         if (CodePageToUTF8(bytes, 1252) != text)
             throw EIniFileException("Cannot write " + FFileName +
                                     ": its Windows-1252 text cannot hold every character of its values");
-        return bytes;
+        if (DecodeTextFileBytes(bytes) == text) return bytes;
+        if (form) *form = TFileForm::Plain;
+        return text;
     }
     case TFileForm::UTF8Mark: return "\xEF\xBB\xBF" + text;
     case TFileForm::UTF16LE: return UTF16Bytes(text, false) + FOddTail;
@@ -660,11 +679,14 @@ std::size_t TMemIniFile::FileSize() const { return FileContent().size(); }
 
 void TMemIniFile::UpdateFile()
 {
-    const std::string bytes = FileContent();
+    TFileForm form = FFileForm;
+    const std::string bytes = FileContent(&form);
     if (bytes.size() > kMaxIniFileBytes) throw EOutOfMemory("Out of memory");
     // Only a regular file is read back (Load): a device or a pipe put
     // under the name is refused rather than written.
     WriteFileAtomic(FFileName, bytes, TFileKinds::RegularOnly);
+    // Later saves write what this one wrote, as a fresh read would take it.
+    FFileForm = form;
 }
 
 // --- TIniFile ------------------------------------------------------------------------

@@ -177,6 +177,8 @@ protected:
         THeldShare Held;
     };
     using LineList = std::list<Line>;
+    // The encodings a file is read in and written back in.
+    enum class TFileForm { Plain, UTF8Mark, UTF16LE, UTF16BE, Windows1252 };
     // A section's name and own bytes count as its lines do.
     struct Section {
         explicit Section(std::string name) : Name(std::move(name)) { Held.Set(Name.size() + sizeof(Section)); }
@@ -225,8 +227,10 @@ protected:
     std::string FileText() const;
     // The bytes UpdateFile writes: FileText in the file's encoding, after a
     // check that the encoding holds every text written since the file was
-    // read exactly (CheckTextsHeld).
-    std::string FileContent() const;
+    // read exactly (CheckTextsHeld).  A Windows-1252 text whose bytes would
+    // all be UTF-8 is read back as UTF-8 (no mark tells that form), so it is
+    // written as the UTF-8 it then reads as: *form tells the form written.
+    std::string FileContent(TFileForm* form = nullptr) const;
     void CheckTextsHeld() const;
     // Whether the file's encoding holds a text written into it exactly.
     bool Holds(const std::string& text) const;
@@ -238,13 +242,14 @@ protected:
                                                      const std::string& value) const;
     // Refuses a line SetStrings would take that no write could make.
     void CheckListLine(const std::string& line) const;
+    // Refuses a first line that a read would take as the file's mark.
+    void CheckFirstListLine(const TStringList& lines) const;
 
     SectionList FSections;  // a first unnamed section holds leading comments
     // Each named section by its key (the first of a repeated name).
     std::unordered_map<std::string, SectionList::iterator> FSectionIndex;
     bool FCaseSensitive = false;
     // How the file was stored: UpdateFile writes it back the same way.
-    enum class TFileForm { Plain, UTF8Mark, UTF16LE, UTF16BE, Windows1252 };
     TFileForm FFileForm = TFileForm::Plain;
     std::string FLineEnd = "\n";
     // A UTF-16 file's last byte when their count is odd: written back.

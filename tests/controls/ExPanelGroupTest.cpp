@@ -668,6 +668,41 @@ TEST(ExPanelPosition, AGroupSaveThatRaisesGivesEachPanelItsOwnPosition)
     EXPECT_EQ(p[0]->Position()->Location(), TPanelPositionLocation::clInifile);
 }
 
+// A group load walks the panels the group holds at each step: a handler
+// that moves the next panel out of the group leaves it unloaded.  What a
+// handler sets in its panel's own position stays; the rest goes back.
+TEST(ExPanelPosition, AGroupLoadFollowsWhatAHandlerDoesToItsPanels)
+{
+    NoDelay nd;
+    const std::string file = TempFile("handler-moves.ini");
+    {
+        std::ofstream f(file, std::ios::binary | std::ios::trunc);
+        f << "[P1]\nCollaps=1\nFullHeight=40\n[P2]\nTop=200\nCollaps=1\nFullHeight=40\n";
+    }
+    Host h;
+    auto* g = MakeGroup(h.form, 300, 400);
+    auto p = AddPanels(g, {40, 40});
+    p[0]->SetName("P1");
+    p[1]->SetName("P2");
+    p[0]->Position()->SetKey("own.ini");
+    g->Position()->SetLocation(TPanelPositionLocation::clInifile);
+    g->Position()->SetKey(file);
+    p[0]->OnMinimize = [&](rtl::TObject*) {
+        p[1]->SetParent(&h.form);
+        p[0]->Position()->SetSave(true);
+        p[0]->Position()->SetSection("Mine");
+    };
+    const int top = p[1]->Top();
+    g->LoadPanelPositions();
+    EXPECT_TRUE(p[0]->Collaps());
+    EXPECT_FALSE(p[1]->Collaps());
+    EXPECT_EQ(p[1]->Top(), top);
+    EXPECT_TRUE(p[0]->Position()->Save());
+    EXPECT_EQ(p[0]->Position()->Section(), "Mine");
+    EXPECT_EQ(p[0]->Position()->Key(), "own.ini");
+    EXPECT_EQ(p[0]->Position()->Location(), TPanelPositionLocation::clRegistry);
+}
+
 TEST(ExPanelGroup, StyledTwoColumnGroupPicture)
 {
     Host h(520, 330);

@@ -89,6 +89,93 @@ TEST_F(PlacementFixture, AHandlerThatFreesTheFormEndsTheRestore)
     }
 }
 
+// The save's handlers (its own events, a link's) may free the form and the
+// placement with it: the save stops there (the sanitized build shows a touch
+// of the freed placement).
+TEST_F(PlacementFixture, AHandlerThatFreesTheFormEndsTheSave)
+{
+    enum class Where { Before, Save, Link, After };
+    for (const Where where : {Where::Before, Where::Save, Where::Link, Where::After}) {
+        SCOPED_TRACE(static_cast<int>(where));
+        Form = std::make_unique<TForm>(nullptr);
+        SetUp();
+        TUxIniLink link;
+        link.SetStorage(Placement);
+        auto freeForm = [this](rtl::TObject*) { Form.reset(); };
+        switch (where) {
+        case Where::Before: Placement->BeforeSavePlacement = freeForm; break;
+        case Where::Save: Placement->OnSavePlacement = freeForm; break;
+        case Where::Link: link.OnSave = freeForm; break;
+        case Where::After: Placement->AfterSavePlacement = freeForm; break;
+        }
+        Placement->SaveFormPlacement();
+        EXPECT_EQ(Form, nullptr);
+        EXPECT_EQ(link.Storage(), nullptr);
+    }
+}
+
+// The form's events the placement hooks go on only with what still stands:
+// a restore or save handler that frees the form ends them; one that frees the
+// placement alone leaves the form's own OnShow to run.
+TEST_F(PlacementFixture, HookedFormEventsOutliveAHandlerThatFreesTheFormOrThePlacement)
+{
+    enum class Where { ShowFreesForm, ShowFreesPlacement, CloseFreesForm, CloseFreesPlacement, OwnCloseQueryFreesForm };
+    for (const Where where : {Where::ShowFreesForm, Where::ShowFreesPlacement, Where::CloseFreesForm,
+                              Where::CloseFreesPlacement, Where::OwnCloseQueryFreesForm}) {
+        SCOPED_TRACE(static_cast<int>(where));
+        Form = std::make_unique<TForm>(nullptr);
+        SetUp();
+        int ownShows = 0;
+        Form->OnShow = [&](rtl::TObject*) { ++ownShows; };
+        if (where == Where::OwnCloseQueryFreesForm)
+            Form->OnCloseQuery = [this](rtl::TObject*, bool&) { Form.reset(); };
+        Placement->HookFormEvents();
+        auto freeForm = [this](rtl::TObject*) { Form.reset(); };
+        auto freePlacement = [this](rtl::TObject*) { delete Placement; };
+        switch (where) {
+        case Where::ShowFreesForm: Placement->OnRestorePlacement = freeForm; break;
+        case Where::ShowFreesPlacement: Placement->OnRestorePlacement = freePlacement; break;
+        case Where::CloseFreesForm: Placement->AfterSavePlacement = freeForm; break;
+        case Where::CloseFreesPlacement: Placement->OnSavePlacement = freePlacement; break;
+        case Where::OwnCloseQueryFreesForm: break;
+        }
+        if (where == Where::ShowFreesForm || where == Where::ShowFreesPlacement) {
+            Form->Show();
+            EXPECT_EQ(ownShows, where == Where::ShowFreesPlacement ? 1 : 0);
+        } else {
+            Form->HandleNeeded();
+            Form->Close();
+        }
+        const bool formFreed = where != Where::ShowFreesPlacement && where != Where::CloseFreesPlacement;
+        EXPECT_EQ(Form == nullptr, formFreed);
+        if (Form) {
+            // The form's own handler is back in its place, and it is freed cleanly.
+            Form->OnShow(Form.get());
+            Form.reset();
+        }
+    }
+}
+
+// A link's handler may free another link: the placement does not call the
+// freed one, and calls the rest.
+TEST_F(PlacementFixture, ALinkFreedByAnotherLinksHandlerIsNotCalled)
+{
+    for (const bool saving : {true, false}) {
+        SCOPED_TRACE(saving);
+        std::vector<std::string> log;
+        auto a = std::make_unique<TUxIniLink>();
+        auto b = std::make_unique<TUxIniLink>();
+        TUxIniLink c;
+        for (TUxIniLink* link : {a.get(), b.get(), &c}) link->SetStorage(Placement);
+        a->OnSave = a->OnLoad = [&](rtl::TObject*) { log.push_back("a"); b.reset(); };
+        b->OnSave = b->OnLoad = [&](rtl::TObject*) { log.push_back("b"); };
+        c.OnSave = c.OnLoad = [&](rtl::TObject*) { log.push_back("c"); };
+        if (saving) Placement->SaveFormPlacement();
+        else Placement->RestoreFormPlacement();
+        EXPECT_EQ(log, (std::vector<std::string>{"a", "c"}));
+    }
+}
+
 TEST_F(PlacementFixture, ScreenSpecificValuesWinOnTheirScreenOnly)
 {
     const std::string other = ScreenSizeSuffix() == "(1920x1080)" ? "(1280x1024)" : "(1920x1080)";

@@ -239,6 +239,26 @@ TEST(IniFiles, RewriteKeepsTheFilesFormAndUntouchedLines)
     EXPECT_FALSE(ini.ValueExists("A", "w"));
     ini.UpdateFile();
     EXPECT_EQ(tectest::ReadText(narrow), "[A]\nv=\xE4\n");
+
+    // A Windows-1252 rewrite whose bytes are all UTF-8 (its last other byte
+    // deleted or overwritten) would read back as UTF-8, one key's change
+    // changing another's value: it is written as that UTF-8, and stays so.
+    const std::string atilde = "\xC3\x83\xC2\xA9";  // "Ã©"
+    for (const bool deleting : {true, false}) {
+        SCOPED_TRACE(deleting ? "delete" : "overwrite");
+        const auto w = dir / "w1252.ini";
+        Spit(w, "[A]\r\nx=\xE9t\xE9\r\ny=keep\r\n");
+        TIniFile ini(w.string());
+        ini.WriteString("A", "y", atilde);
+        if (deleting) ini.DeleteKey("A", "x");
+        else ini.WriteString("A", "x", "e");
+        EXPECT_EQ(TMemIniFile(w.string()).ReadString("A", "y", ""), atilde);
+        EXPECT_EQ(TMemIniFile(w.string()).ReadString("A", "x", "none"), deleting ? "none" : "e");
+        ini.WriteString("A", "z", "\xC3\xA4");
+        TMemIniFile back(w.string());
+        EXPECT_EQ(back.ReadString("A", "y", ""), atilde);
+        EXPECT_EQ(back.ReadString("A", "z", ""), "\xC3\xA4");
+    }
 }
 
 // Every name and value a write takes is read back from the file as it was
@@ -443,6 +463,18 @@ TEST(IniFiles, TextsTheFileCannotHoldExactlyAreRefused)
         EXPECT_FALSE(held.ValueExists("S", "evil"));
         EXPECT_NO_THROW(held.UpdateFile());
     }
+    // A plain file's first line beginning with U+FEFF would read back as
+    // the file's mark: refused; further down such a name reads back.
+    const auto marked = dir / "mark.ini";
+    TMemIniFile held(marked.string());
+    held.WriteString("S", "kept", "1");
+    for (const char* first : {"\xEF\xBB\xBF[S]", "  \xEF\xBB\xBFk=1"}) {
+        EXPECT_THROW(held.SetStrings(TStringList{"", first, "[T]"}), EIniFileException) << first;
+        EXPECT_EQ(held.ReadString("S", "kept", ""), "1");
+    }
+    held.SetStrings(TStringList{"[S]", "\xEF\xBB\xBFk=1"});
+    held.UpdateFile();
+    EXPECT_EQ(TMemIniFile(marked.string()).ReadString("S", "\xEF\xBB\xBFk", ""), "1");
 }
 
 // A file another program deleted is written afresh as a new file, in none
