@@ -203,11 +203,7 @@ void TScale::ForcePaint()
     // A handler of the paint may free the scale (with its chart): nothing is
     // given back to a scale freed.
     const rtl::TFreeWatch self(this);
-    const bool suppressed = FSuppressPaint;
-    FSuppressPaint = false;
-    auto restore = rtl::OnScopeExit([&] {
-        if (!self.Freed()) FSuppressPaint = suppressed;
-    });
+    const rtl::TRestoreWhileThere unsuppressed(self, FSuppressPaint, false);
     Paint();
 }
 

@@ -230,10 +230,7 @@ void TExStringGrid::DrawCellOn(gui::TCanvas* canvas, int aCol, int aRow, const g
 {
     // The cell's handlers may free the grid: nothing is given back then.
     const rtl::TFreeWatch self(this);
-    const bool saved = std::exchange(FNoRTLOrientation, true);
-    auto restore = rtl::OnScopeExit([&] {
-        if (!self.Freed()) FNoRTLOrientation = saved;
-    });
+    const rtl::TRestoreWhileThere noOrientation(self, FNoRTLOrientation, true);
     DrawCellText(canvas, aCol, aRow, rect, state);
 }
 
