@@ -1096,6 +1096,7 @@ private:
     // ApplyFilter's steps: the failing rows found (handlers told), then hidden.
     std::vector<int> RowsFailingFilter(int& tested);
     std::vector<int> TestRowsOnce(int& tested, bool reportProgress, const rtl::TFreeWatch& self);
+    bool SetPickedFilter(const rtl::TFreeWatch& self, int column, const std::string& entry, int itemIndex);
     // The rows' order, count and hidden count: a handler that sorts, moves,
     // inserts, removes or hides rows changes it.
     std::array<int, 3> RowShape() const;

@@ -526,41 +526,91 @@ void TExStringGrid::DoFilterDone()
     if (OnFilterDone) OnFilterDone(this);
 }
 
-void TExStringGrid::FilterDropListSelect(int itemIndex)
-{
-    auto closed = rtl::OnScopeExit([this] { FFilterCol = -1; });  // however a handler ends
-    if (CanFocus()) SetFocus();
-    if (FFilterCol >= 0 && FFilterCol < ColCount() && FDropList && itemIndex >= 0 &&
-        itemIndex < FDropList->Items()->Count() && itemIndex < FFilterList->Count()) {
-        const std::string s = FFilterList->Strings(itemIndex);
-        const std::size_t eq = s.find('=');
-        const std::string friendly = eq == std::string::npos ? s : s.substr(0, eq);
-        std::string condition = eq == std::string::npos ? s : s.substr(eq + 1);
-        const bool wasActive = FilterActive();
-        const int items = FFilter->Count();
-        TFilterData* column = FFilter->FindOrAddColumn(FFilterCol);
-        const std::string oldCondition = column->Condition();
-        if (AutoFilterUpdate()) SetFilterActive(false);
-        // A handler that raises before the filter is on again keeps the
-        // filter as it was: its condition back, on again when it was on.
-        try {
-            if (OnFilterSelect) OnFilterSelect(this, FFilterCol, itemIndex, friendly, condition);
-            column->SetCondition(condition);
-            if (AutoFilterUpdate()) {
-                SetFixedRowAlways(true);
-                SetFilterActive(true);
-            }
-        } catch (...) {
-            if (FFilter->Count() > items) FFilter->Delete(items);  // the column's item was new
-            else column->SetCondition(oldCondition);
-            if (FilterActive() != wasActive) SetFilterActive(wasActive);
-            throw;
-        }
-        if (AutoFilterUpdate()) {
-            if (RowCount() != FixedRows() && RowCount() != 1) SetRow(FixedRows());
-            DoFilterDone();
+namespace {
+
+// The filter of one column as it stood before a drop-down pick, given back
+// when the pick's handler raises.  The column's entry is found again by its
+// column: a handler may have cleared or refilled the filter list.
+class TColumnFilterBefore {
+public:
+    TColumnFilterBefore(TFilter& filter, int column) : FFilter(filter), FColumn(column)
+    {
+        for (int i = 0; i < filter.Count() && FIndex < 0; ++i)
+            if (filter.GetItem(i)->Column() == column) FIndex = i;
+        if (FIndex >= 0) FCondition = filter.GetItem(FIndex)->Condition();
+    }
+    void GiveBack() const
+    {
+        for (int i = FFilter.Count() - 1; i >= 0; --i) {
+            if (FFilter.GetItem(i)->Column() != FColumn) continue;
+            if (FIndex < 0) FFilter.Delete(i);  // the pick added it
+            else FFilter.GetItem(i)->SetCondition(FCondition);
+            return;
         }
     }
+
+private:
+    TFilter& FFilter;
+    int FColumn;
+    int FIndex = -1;
+    std::string FCondition;
+};
+
+} // namespace
+
+// A pick in the filter drop-down: OnFilterSelect may change the entry's
+// condition, which becomes the column's filter; with AutoFilterUpdate the
+// grid filters anew at once.  Every step after a call-out (the focus change,
+// the handler, the filter's own handlers) stops where the grid went.
+void TExStringGrid::FilterDropListSelect(int itemIndex)
+{
+    const rtl::TFreeWatch self(this);
+    auto closed = rtl::OnScopeExit([this, &self] {
+        if (!self.Gone()) FFilterCol = -1;  // however a handler ends
+    });
+    if (CanFocus()) SetFocus();
+    if (self.Gone()) return;
+    const int column = FFilterCol;
+    if (column < 0 || column >= ColCount() || !FDropList || itemIndex < 0 ||
+        itemIndex >= FDropList->Items()->Count() || itemIndex >= FFilterList->Count())
+        return;
+    if (!SetPickedFilter(self, column, FFilterList->Strings(itemIndex), itemIndex) || !AutoFilterUpdate()) return;
+    if (RowCount() != FixedRows() && RowCount() != 1) SetRow(FixedRows());
+    if (!self.Gone()) DoFilterDone();
+}
+
+// Sets the condition behind a drop-down entry ("name=condition", or a bare
+// value) on the column; false where the grid went.  A handler that raises
+// before the filter is on again leaves the filter as it was: the column's
+// condition back, on again when it was on.
+bool TExStringGrid::SetPickedFilter(const rtl::TFreeWatch& self, int column, const std::string& entry, int itemIndex)
+{
+    const std::size_t eq = entry.find('=');
+    const std::string friendly = eq == std::string::npos ? entry : entry.substr(0, eq);
+    std::string condition = eq == std::string::npos ? entry : entry.substr(eq + 1);
+    const bool wasActive = FilterActive();
+    const TColumnFilterBefore before(*FFilter, column);
+    try {
+        if (AutoFilterUpdate()) SetFilterActive(false);
+        if (self.Gone()) return false;
+        if (OnFilterSelect) {
+            const auto handler = OnFilterSelect;
+            handler(this, column, itemIndex, friendly, condition);
+            if (self.Gone()) return false;
+        }
+        FFilter->FindOrAddColumn(column)->SetCondition(condition);
+        if (AutoFilterUpdate()) {
+            SetFixedRowAlways(true);
+            SetFilterActive(true);
+        }
+    } catch (...) {
+        if (!self.Gone()) {
+            before.GiveBack();
+            if (FilterActive() != wasActive) SetFilterActive(wasActive);
+        }
+        throw;
+    }
+    return !self.Gone();
 }
 
 TDropList* TExStringGrid::DropList()

@@ -21,17 +21,21 @@ struct FilterFixture : testing::Test {
     FilterFixture()
     {
         Form.SetBounds(0, 0, 600, 400);
-        G->SetParent(&Form);
-        G->SetBounds(0, 0, 500, 300);
-        G->SetColCount(4);
-        G->SetRowCount(1 + static_cast<int>(Names.size()));
-        G->SetCells(1, 0, "Id");
-        G->SetCells(2, 0, "Name");
-        G->SetCells(3, 0, "Amount");
+        Fill(G);
+    }
+    void Fill(TExStringGrid* g)
+    {
+        g->SetParent(&Form);
+        g->SetBounds(0, 0, 500, 300);
+        g->SetColCount(4);
+        g->SetRowCount(1 + static_cast<int>(Names.size()));
+        g->SetCells(1, 0, "Id");
+        g->SetCells(2, 0, "Name");
+        g->SetCells(3, 0, "Amount");
         for (int i = 0; i < static_cast<int>(Names.size()); ++i) {
-            G->SetCells(1, i + 1, std::to_string(i + 1));
-            G->SetCells(2, i + 1, Names[static_cast<std::size_t>(i)]);
-            G->SetCells(3, i + 1, "$" + std::to_string(50 * (i + 1)) + " USD");
+            g->SetCells(1, i + 1, std::to_string(i + 1));
+            g->SetCells(2, i + 1, Names[static_cast<std::size_t>(i)]);
+            g->SetCells(3, i + 1, "$" + std::to_string(50 * (i + 1)) + " USD");
         }
     }
     std::vector<std::string> Shown(int c = 2)
@@ -255,6 +259,48 @@ TEST_F(FilterFixture, DropDownEntryPicksTheConditionBehindItsName)
     EXPECT_FALSE(list->Dropped());
     EXPECT_EQ(done, 2);
     EXPECT_EQ(G->Filter()->Count(), 1);
+}
+
+// A pick whose handler frees the grid, empties the filter list or raises
+// (after emptying it, or over a condition the column had): the pick stops
+// where the grid went, and a raise leaves the column's filter as it was.
+TEST_F(FilterFixture, APickWhoseHandlerFreesTheGridOrEmptiesTheFilterListEndsWhole)
+{
+    enum class Act { FreeGrid, EmptyFilters, EmptyThenRaise, Raise };
+    Form.Show();
+    for (Act act : {Act::FreeGrid, Act::EmptyFilters, Act::EmptyThenRaise, Act::Raise}) {
+        for (bool hadCondition : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "act " << static_cast<int>(act) << " had " << hadCondition);
+            auto* g = new TExStringGrid(&Form);
+            Fill(g);
+            g->OnGetColumnFilter = [](rtl::TObject*, int, rtl::TStringList* list) { list->Add("Over 3=>3"); };
+            if (hadCondition) g->Filter()->FindOrAddColumn(1)->SetCondition("<5");
+            const rtl::TFreeWatch alive(g);
+            g->OnFilterSelect = [&](rtl::TObject*, int, int, const std::string&, std::string& condition) {
+                condition = ">4";
+                if (act == Act::FreeGrid) delete g;
+                if (act == Act::EmptyFilters || act == Act::EmptyThenRaise) g->Filter()->Clear();
+                if (act == Act::EmptyThenRaise || act == Act::Raise) throw std::runtime_error("refused");
+            };
+            ASSERT_TRUE(g->ShowFilterDropDown(1));
+            const bool raises = act == Act::EmptyThenRaise || act == Act::Raise;
+            if (raises) EXPECT_THROW(g->FilterDropListSelect(0), std::runtime_error);
+            else g->FilterDropListSelect(0);
+            if (act == Act::FreeGrid) {
+                EXPECT_TRUE(alive.Gone());
+                continue;
+            }
+            EXPECT_EQ(g->FilterColumn(), -1);
+            if (raises) {
+                EXPECT_EQ(g->Filter()->Count(), hadCondition && act == Act::Raise ? 1 : 0);
+                if (g->Filter()->Count()) EXPECT_EQ(g->Filter()->GetItem(0)->Condition(), "<5");
+            } else {
+                ASSERT_EQ(g->Filter()->Count(), 1);
+                EXPECT_EQ(g->Filter()->GetItem(0)->Condition(), ">4");
+            }
+            delete g;
+        }
+    }
 }
 
 TEST_F(FilterFixture, DropDownOffersTheColumnsValuesWithoutAHandler)
