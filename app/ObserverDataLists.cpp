@@ -44,7 +44,7 @@ TObserverData::TObserverData()
 void TObserverData::Changed()
 {
     FRevision = NextObserverRevision();
-    if (OnChanged) OnChanged(this);
+    if (const auto handler = OnChanged) handler(this);
 }
 
 void TObserverData::SetPlace(const std::string& value)

@@ -309,14 +309,14 @@ private:
     void PostError(int code)
     {
         PostToClient([pipe = Pipe, code](TPipeClient& c) {
-            if (c.OnPipeError) c.OnPipeError(&c, pipe, pcWorker, code);
+            if (const auto handler = c.OnPipeError) handler(&c, pipe, pcWorker, code);
         });
     }
 
     void PostSent(uint32_t count)
     {
         PostToClient([pipe = Pipe, count](TPipeClient& c) {
-            if (c.OnPipeSent) c.OnPipeSent(&c, pipe, count);
+            if (const auto handler = c.OnPipeSent) handler(&c, pipe, count);
         });
     }
 
@@ -474,7 +474,9 @@ void TPipeClient::WorkerEnded(TPipeClientThread* worker)
             }
         }
     } reset{this};
-    if (!IsDestroying() && OnPipeDisconnect) OnPipeDisconnect(this, pipe);
+    if (!IsDestroying()) {
+        if (const auto handler = OnPipeDisconnect) handler(this, pipe);
+    }
 }
 
 } // namespace app

@@ -66,7 +66,7 @@ void LoadXmlFileWithin(xml::TUtf8XmlDom& doc, const std::string& fileName, const
         if (!limits.ItemsParent.empty() && node->Parent() && node->ElementType() == xml::xeNormal &&
             node->Parent()->Name() == limits.ItemsParent) {
             if (++items > limits.MaxItems) throw rtl::EReadError(limits.TooManyItems);
-            if (limits.OnItem) limits.OnItem(items);
+            if (const auto handler = limits.OnItem) handler(items);
         }
     };
     try {

@@ -307,7 +307,7 @@ void DrawStyledFrame(gui::TCanvas& canvas, TFrameStyle style, int left, int top,
 
 void TCrossHair::Changed()
 {
-    if (OnChange) OnChange(this);
+    if (const auto handler = OnChange) handler(this);
 }
 
 void TCrossHair::SetPosX(double v) { FPosX = v; Changed(); }
@@ -327,7 +327,7 @@ void TCrossHair::SetLayer(int layer)
 
 void TDTLabel::Changed()
 {
-    if (OnChange) OnChange(this);
+    if (const auto handler = OnChange) handler(this);
 }
 
 void TDTLabel::SetTimeFormat(TTimeFormat v) { FTimeFormat = v; Changed(); }
@@ -392,7 +392,7 @@ TCustomTextLabel::~TCustomTextLabel() = default;
 
 void TCustomTextLabel::Changed()
 {
-    if (OnChange) OnChange(this);
+    if (const auto handler = OnChange) handler(this);
 }
 
 void TCustomTextLabel::SetPosX(double v) { FPosX = v; Changed(); }

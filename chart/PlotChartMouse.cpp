@@ -168,7 +168,7 @@ void TCustomPlotChart::DragRanges(int x, int y)
     }
     SetSuppressPaint(saved);   // repaints when painting was allowed
     restore.Dismiss();         // OnZoomPan may free the chart
-    if (OnZoomPan) OnZoomPan(this);
+    if (const auto handler = OnZoomPan) handler(this);
 }
 
 // Within the pixel limit: a label placed at 1e308 or NaN, or mapped from
@@ -296,7 +296,7 @@ void TCustomPlotChart::MouseMove(TShiftState shift, int x, int y)
             ch.SetPosY(ry);
             ch.OnChange = std::move(saved);
             Paint();
-            if (OnCrossHairMove) OnCrossHairMove(this, &ch);
+            if (const auto handler = OnCrossHairMove) handler(this, &ch);
         } else {
             TTextLabel& l = *FTextLabels[FTLNext];
             double rx = 0, ry = 0;
@@ -311,7 +311,7 @@ void TCustomPlotChart::MouseMove(TShiftState shift, int x, int y)
             }
             l.OnChange = std::move(saved);
             Paint();
-            if (OnTextLabelMove) OnTextLabelMove(this, &l);
+            if (const auto handler = OnTextLabelMove) handler(this, &l);
         }
     }
     if (alive.Gone()) return;
@@ -348,13 +348,13 @@ void TCustomPlotChart::ZoomWindowDone(TMouseButton button)
         }
         if (FIsometric) y2 = y1 + (x2 - x1) * IsometricFactor();
         if (FMouseAction == TMouseActMode::maRubberBand) {
-            if (OnRubberBand) OnRubberBand(this, i, x1, y1, x2, y2);
+            if (const auto handler = OnRubberBand) handler(this, i, x1, y1, x2, y2);
             if (alive.Gone()) return;
         } else {
             ApplyJointRange(i, true, false, x1, y1, x2, y2);
         }
     }
-    if (OnZoomPan) OnZoomPan(this);
+    if (const auto handler = OnZoomPan) handler(this);
     if (!alive.Gone()) SetSuppressPaint(saved);
 }
 

@@ -19,7 +19,7 @@ TScaleProps::~TScaleProps() = default;
 
 void TScaleProps::Changed()
 {
-    if (OnChange) OnChange(this);
+    if (const auto handler = OnChange) handler(this);
 }
 
 void TScaleProps::Assign(const rtl::TPersistent* source)
@@ -228,14 +228,14 @@ void TJointLayers::SetControlledBy(int table, int layer, int controller)
         if (table == 0) FChart->ApplyLayerRange(n, false, false, mxl, nyl, mxh, nyh);
         else FChart->ApplyLayerRange(n, false, false, nxl, myl, nxh, myh);
     }
-    if (OnChange) OnChange(this);
+    if (const auto handler = OnChange) handler(this);
 }
 
 void TJointLayers::AssignTo(rtl::TPersistent* dest) const
 {
     if (auto* d = dynamic_cast<TJointLayers*>(dest)) {
         std::copy(&FControl[0][0], &FControl[0][0] + 2 * 17, &d->FControl[0][0]);
-        if (d->OnChange) d->OnChange(d);
+        if (const auto handler = d->OnChange) handler(d);
         return;
     }
     rtl::TPersistent::AssignTo(dest);
@@ -245,7 +245,7 @@ void TJointLayers::AssignTo(rtl::TPersistent* dest) const
 
 void TBakGndImg::Changed()
 {
-    if (OnChange) OnChange(this);
+    if (const auto handler = OnChange) handler(this);
 }
 
 void TBakGndImg::Assign(const rtl::TPersistent* source)

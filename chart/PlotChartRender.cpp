@@ -41,7 +41,7 @@ public:
               C.Polyline(pts);
               Marked.NewRun();
               C.MoveTo(pts.back().X, pts.back().Y);
-              if (Ctx.OnPolyline) Ctx.OnPolyline(static_cast<int>(pts.size()));
+              if (const auto handler = Ctx.OnPolyline) handler(static_cast<int>(pts.size()));
           })
     {
     }

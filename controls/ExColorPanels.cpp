@@ -165,13 +165,13 @@ void TExColorCubePanel::MouseDown(TMouseButton button, TShiftState shift, int x,
     SelectColor(FCells[i].Color, i);
     RedrawCell(old);
     RedrawCell(i);
-    if (OnSelect) OnSelect(this);
+    if (const auto handler = OnSelect) handler(this);
 }
 
 void TExColorCubePanel::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
     TExCustomSelectorPanel::MouseUp(button, shift, x, y);
-    if (OnShouldHide) OnShouldHide(this);
+    if (const auto handler = OnShouldHide) handler(this);
 }
 
 // --------------------------------------------------------------- spectrum
@@ -326,7 +326,7 @@ TExColorSpectrumPanel::TExColorSpectrumPanel(rtl::TComponent* owner)
     FSpectrumImage->OnMouseMove = [this](rtl::TObject*, TShiftState, int x, int y) { SpectrumMouseMove(x, y); };
     FSpectrumImage->OnMouseDown = [this](rtl::TObject*, TMouseButton, TShiftState, int, int) { SpectrumMouseDown(); };
     FSpectrumImage->OnMouseUp = [this](rtl::TObject*, TMouseButton, TShiftState, int, int) {
-        if (OnShouldHide) OnShouldHide(this);
+        if (const auto handler = OnShouldHide) handler(this);
     };
 }
 
@@ -385,13 +385,13 @@ void TExColorSpectrumPanel::SpectrumMouseDown()
 {
     FSelectedColor = FHotColor;
     InvalidateRect(FSelectedRect);
-    if (OnSelect) OnSelect(this);
+    if (const auto handler = OnSelect) handler(this);
 }
 
 void TExColorSpectrumPanel::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
     TExCustomSelectorPanel::MouseUp(button, shift, x, y);
-    if (OnShouldHide) OnShouldHide(this);
+    if (const auto handler = OnShouldHide) handler(this);
 }
 
 } // namespace controls

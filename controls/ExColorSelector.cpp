@@ -60,7 +60,7 @@ void TExCustomColorSelector::PrepareDropDown()
             FColorCubePanel->OnSelect = [this](rtl::TObject*) {
                 FSelectedColor = FColorCubePanel->SelectedColor();
                 Invalidate();
-                if (OnSelect) OnSelect(this, -1, nullptr);
+                if (const auto handler = OnSelect) handler(this, -1, nullptr);
             };
         }
         FColorCubePanel->SetShowRGBHint(FShowRGBHint);
@@ -80,7 +80,7 @@ void TExCustomColorSelector::PrepareDropDown()
             FSpectrumPanel->OnSelect = [this](rtl::TObject*) {
                 FSelectedColor = FSpectrumPanel->SelectedColor();
                 Invalidate();
-                if (OnSelect) OnSelect(this, -1, nullptr);
+                if (const auto handler = OnSelect) handler(this, -1, nullptr);
             };
         }
         FDropDownWindow->SetSelectorPanel(FSpectrumPanel);

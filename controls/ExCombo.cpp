@@ -430,7 +430,9 @@ void TExCustomCombo::Dispatch(TMessage& m)
             r.Left = r.Right - FButtonWidth;
             InvalidateRect(r);
         }
-        if (code == CBN_CLOSEUP && OnDropUp) OnDropUp(this);
+        if (code == CBN_CLOSEUP) {
+            if (const auto handler = OnDropUp) handler(this);
+        }
         return;
     }
     default:

@@ -84,7 +84,7 @@ void TExDirectoryEdit::FireButtonClick(rtl::TObject*)
     std::error_code ec;
     const std::string current = std::filesystem::current_path(ec).string();
     std::string path = Text().empty() ? current : Text();
-    if (OnShowDirectoryDialog) OnShowDirectoryDialog(this, path);
+    if (const auto handler = OnShowDirectoryDialog) handler(this, path);
 
     TFolderBrowseRequest r;
     r.Title = FBrowseDialogText;
@@ -109,7 +109,7 @@ void TExDirectoryEdit::FireButtonClick(rtl::TObject*)
     }
     if (!ok) return;
     const bool valid = !r.Directory.empty();
-    if (OnDialogClose) OnDialogClose(this, r.Directory, valid);
+    if (const auto handler = OnDialogClose) handler(this, r.Directory, valid);
     if (valid && r.Directory != Text()) {
         SetText(r.Directory);
         SetModified(true);

@@ -246,7 +246,7 @@ TExEditBtn::~TExEditBtn() { FButton = nullptr; }
 
 void TExEditBtn::FireButtonClick(rtl::TObject*)
 {
-    if (OnClickBtn) OnClickBtn(this);
+    if (const auto handler = OnClickBtn) handler(this);
 }
 
 void TExEditBtn::SetButtonStyle(TButtonStyle s)

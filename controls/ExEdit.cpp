@@ -933,7 +933,7 @@ bool TExEdit::ValidateValue(const std::string& value)
 
 void TExEdit::DoValueValidate(const std::string& value, bool& isValid)
 {
-    if (OnValueValidate) OnValueValidate(this, value, isValid);
+    if (const auto handler = OnValueValidate) handler(this, value, isValid);
 }
 
 void TExEdit::Change()
@@ -1132,7 +1132,7 @@ void TExEdit::Dispatch(TMessage& m)
         TCustomEdit::Dispatch(m);
         if (FIsUrl && FShowURL && HasFocus()) {
             bool show = true;
-            if (OnURLClick) OnURLClick(this, Text(), show);
+            if (const auto handler = OnURLClick) handler(this, Text(), show);
             // A value the opener cannot open is said so, not dropped.
             if (show) ShellOpenOrTell(LinkTarget(Text()));
             return;

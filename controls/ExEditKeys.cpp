@@ -549,7 +549,7 @@ void TExEdit::WMPaste(TMessage&)
             newSel = 0;
         }
         bool allow = true;
-        if (OnClipboardPaste) OnClipboardPaste(this, S(cand), allow);
+        if (const auto handler = OnClipboardPaste) handler(this, S(cand), allow);
         if (!allow) return;
         const std::string candidate = S(cand);
         // A paste the window cannot hold whole, affixes counted, is refused:

@@ -16,10 +16,10 @@ void TExEdit::CreateLabel()
     FLabel->SetFocusControl(this);
     FLabel->SetFont(FLabelFont.get());
     FLabel->OnClick = [this](rtl::TObject*) {
-        if (OnLabelClick) OnLabelClick(this);
+        if (const auto handler = OnLabelClick) handler(this);
     };
     FLabel->OnDblClick = [this](rtl::TObject*) {
-        if (OnLabelDblClick) OnLabelDblClick(this);
+        if (const auto handler = OnLabelDblClick) handler(this);
     };
     FLabel->SetParentFont(ParentFont());
 }

@@ -153,8 +153,8 @@ void TExEdit::TakeLookupEntry()
                                                                      : list->Items()->Strings(row);
     // The list closes once the entry is taken: a select handler that
     // raises leaves the edit as before the choice, its list still open.
-    if (OnLookupSelect) OnLookupSelect(this, value);
-    if (OnLookupIndexSelect) OnLookupIndexSelect(this, i, value);
+    if (const auto handler = OnLookupSelect) handler(this, value);
+    if (const auto handler = OnLookupIndexSelect) handler(this, i, value);
     HideLookup();
     if (FLookup->Multi) {
         value += FLookup->Separator;

@@ -24,7 +24,7 @@ void TTabMargin::SetMargin(int index, TMarginSize value)
 {
     TMarginSize& field = index == 0 ? FLeftMargin : index == 1 ? FTopMargin : FRightMargin;
     if (field == value) return;
-    if (OnMarginChange) OnMarginChange(value, field, index);
+    if (const auto handler = OnMarginChange) handler(value, field, index);
     field = value;
 }
 
@@ -218,23 +218,23 @@ void TExTabSheet::SelectFirstControl()
 bool TExTabSheet::AskCanClose()
 {
     bool canClose = true;
-    if (OnCanClose) OnCanClose(this, canClose);
+    if (const auto handler = OnCanClose) handler(this, canClose);
     return canClose;
 }
 
 void TExTabSheet::FireClose()
 {
-    if (OnClose) OnClose(this);
+    if (const auto handler = OnClose) handler(this);
 }
 
 void TExTabSheet::FireHide()
 {
-    if (OnHide) OnHide(this);
+    if (const auto handler = OnHide) handler(this);
 }
 
 void TExTabSheet::FireShow()
 {
-    if (OnShow) OnShow(this);
+    if (const auto handler = OnShow) handler(this);
 }
 
 void TExTabSheet::SetVisible(bool visible)
@@ -519,7 +519,7 @@ void TExPageControl::Change()
 void TExPageControl::NotifyTabsChanged()
 {
     rtl::TFreeWatch self(this);
-    if (OnChange) OnChange(this);
+    if (const auto handler = OnChange) handler(this);
     if (!self.Gone()) Invalidate();
 }
 
@@ -541,7 +541,7 @@ bool TExPageControl::CanChange()
         auto resume = rtl::OnScopeExit([this, &self] {
             if (!self.Gone() && MultiLine()) EndUpdate();
         });
-        if (OnCanChange) OnCanChange(this, ActivePageIndex(), target, allow);
+        if (const auto handler = OnCanChange) handler(this, ActivePageIndex(), target, allow);
     }
     if (!allow || self.Gone()) return false;
     const bool result = TDockSite::CanChange();
@@ -835,7 +835,7 @@ void TExPageControl::Dispatch(TMessage& m)
             if (IsAccel(static_cast<char16_t>(m.WParam), p->Caption()) && IsTabEnabledAt(i) && CanFocus()) {
                 m.Result = 1;
                 bool allow = true;
-                if (OnCanChange) OnCanChange(this, ActivePageIndex(), i, allow);
+                if (const auto handler = OnCanChange) handler(this, ActivePageIndex(), i, allow);
                 if (allow) {
                     SetTabIndex(p->TabIndex());
                     Change();

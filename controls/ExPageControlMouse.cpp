@@ -157,7 +157,7 @@ void TExPageControl::InvalidateTab(int pageIndex)
     // The outline and the classic extension reach a pixel or two outside.
     InflateRect(r, 2, 2);
     InvalidateRect(r);
-    if (OnTabInvalidated) OnTabInvalidated(pageIndex);
+    if (const auto handler = OnTabInvalidated) handler(pageIndex);
 }
 
 void TExPageControl::MouseMove(TShiftState shift, int x, int y)

@@ -931,7 +931,7 @@ void TExPageControl::DrawCloseGlyphAt(TCanvas* c, const TRect& r, int lower, boo
     } else {
         DrawGlyphBox(c, x, y, leftTabs, 0xC0C0C0, 0, 0);
     }
-    if (OnGlyphDrawn) OnGlyphDrawn(box, state);
+    if (const auto handler = OnGlyphDrawn) handler(box, state);
 }
 
 void TExPageControl::DrawCloseGlyph(const TRect& r, bool lowered)

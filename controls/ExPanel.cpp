@@ -44,12 +44,12 @@ TPanelCaption::~TPanelCaption() = default;
 
 void TPanelCaption::Changed()
 {
-    if (OnChange) OnChange(this);
+    if (const auto handler = OnChange) handler(this);
 }
 
 void TPanelCaption::ShadeChanged()
 {
-    if (OnShadeChange) OnShadeChange(this);
+    if (const auto handler = OnShadeChange) handler(this);
     Changed();
 }
 
@@ -77,7 +77,7 @@ void TPanelCaption::SetVisible(bool v)
 {
     FVisible = v;
     Changed();
-    if (OnStateChange) OnStateChange(this);
+    if (const auto handler = OnStateChange) handler(this);
 }
 
 void TPanelCaption::SetCloseButton(bool v)
@@ -190,7 +190,7 @@ void TPanelCaption::SetPosition(TCaptionPosition v)
 {
     if (v == FPosition) return;
     FPosition = v;
-    if (OnPositionChange) OnPositionChange(this);
+    if (const auto handler = OnPositionChange) handler(this);
 }
 
 void TPanelCaption::SetGradientDirection(TGradientDirection v)
@@ -245,7 +245,7 @@ TPanelStatusBar::~TPanelStatusBar() = default;
 
 void TPanelStatusBar::Changed()
 {
-    if (OnChange) OnChange(this);
+    if (const auto handler = OnChange) handler(this);
 }
 
 // Each setter notifies only a change.
@@ -443,9 +443,13 @@ void TCustomExPanel::SetCollaps(bool v)
     {
         // A caller's handler may free the panel here too.
         rtl::TFreeWatch self(this);
-        if (FCollaps && !v && OnMaximize) OnMaximize(this);
+        if (FCollaps && !v) {
+            if (const auto handler = OnMaximize) handler(this);
+        }
         if (self.Gone()) return;
-        if (v && !FCollaps && OnMinimize) OnMinimize(this);
+        if (v && !FCollaps) {
+            if (const auto handler = OnMinimize) handler(this);
+        }
         if (self.Gone()) return;
     }
     if (FCollapsing) {
@@ -477,7 +481,7 @@ void TCustomExPanel::RunCollaps(bool v, int round)
     }
     CollapsChanged();
     if (!guard.alive) return;
-    if (OnEndCollapsExpand) OnEndCollapsExpand(this);
+    if (const auto handler = OnEndCollapsExpand) handler(this);
     if (!guard.alive) return;
     unlink.Dismiss();
     FAliveGuard = guard.prev;

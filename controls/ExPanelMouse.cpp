@@ -118,7 +118,9 @@ void TCustomExPanel::MouseUp(TMouseButton button, TShiftState shift, int x, int 
             if (FFreeOnClose) ReleaseLater();
         });
         SetVisible(false);
-        if (!self.Gone() && OnClose) OnClose(this);
+        if (!self.Gone()) {
+            if (const auto handler = OnClose) handler(this);
+        }
         return;
     }
     // The caller may free the panel in any event below; keep a handle to ask.
@@ -133,7 +135,7 @@ void TCustomExPanel::MouseUp(TMouseButton button, TShiftState shift, int x, int 
             SetCollaps(!FCollaps);
             if (FindControl(h) != this) return;
         }
-        if (OnCaptionClick) OnCaptionClick(this);
+        if (const auto handler = OnCaptionClick) handler(this);
     }
 }
 
@@ -143,7 +145,7 @@ void TCustomExPanel::MouseDown(TMouseButton button, TShiftState shift, int x, in
     const std::string anchor = AnchorAt(x, y);
     if (anchor.empty()) return;
     if (IsShellAnchor(anchor)) ShellOpenOrTell(anchor);
-    else if (OnAnchorClick) OnAnchorClick(this, anchor);
+    else if (const auto handler = OnAnchorClick) handler(this, anchor);
 }
 
 // -- anchors
@@ -231,7 +233,7 @@ void TCustomExPanel::MouseMove(TShiftState shift, int x, int y)
         if (Cursor() == FOwnCursor || a != FAnchor) {
             if (FAnchorHint) Application->CancelHint();
             TControl::SetCursor(crHandPoint);
-            if (OnAnchorEnter) OnAnchorEnter(this, a);
+            if (const auto handler = OnAnchorEnter) handler(this, a);
             if (FHover) InvalidateRect(rect);
         }
         FAnchor = a;
@@ -249,7 +251,7 @@ void TCustomExPanel::MouseMove(TShiftState shift, int x, int y)
             }
         } else if (Cursor() == crHandPoint) {
             TControl::SetCursor(FOwnCursor);
-            if (OnAnchorExit) OnAnchorExit(this, FAnchor);
+            if (const auto handler = OnAnchorExit) handler(this, FAnchor);
             FAnchor.clear();
             FCaptionHoverHyperLink = -1;
             if (FHover) InvalidateRect(oldCaptionRect);
@@ -266,7 +268,7 @@ void TCustomExPanel::MouseMove(TShiftState shift, int x, int y)
         }
     } else if (Cursor() == crHandPoint) {
         TControl::SetCursor(FOwnCursor);
-        if (OnAnchorExit) OnAnchorExit(this, FAnchor);
+        if (const auto handler = OnAnchorExit) handler(this, FAnchor);
         FAnchor.clear();
         FHoverHyperLink = FOldHoverHyperLink = -1;
         if (FHover) InvalidateRect(inflate(oldBodyRect));
@@ -299,7 +301,7 @@ void TCustomExPanel::CMHintShow(TMessage& m)
     if (!info) return;
     std::string anchor = AnchorAt(info->CursorPos.X, info->CursorPos.Y);
     if (anchor.empty()) return;
-    if (OnAnchorHint) OnAnchorHint(this, anchor);
+    if (const auto handler = OnAnchorHint) handler(this, anchor);
     info->HintStr = anchor;
     const TPoint sp = ClientToScreen(info->CursorPos);
     info->HintPos = {sp.X + 10, sp.Y - 10};
@@ -406,7 +408,7 @@ void TCustomExPanel::Dispatch(TMessage& m)
         auto sync = rtl::OnScopeExitCallingOut([this, h] {
             if (FindControl(h) == this) Synchronize();
         });
-        if (OnEndMoveSize) OnEndMoveSize(this);
+        if (const auto handler = OnEndMoveSize) handler(this);
         return;
     }
     case WM_SETCURSOR:
@@ -416,7 +418,9 @@ void TCustomExPanel::Dispatch(TMessage& m)
     case WM_LBUTTONDBLCLK: {
         TCustomPanel::Dispatch(m);
         const int x = GET_X_LPARAM(m.LParam), y = GET_Y_LPARAM(m.LParam);
-        if (FCaption->Visible() && Inside(CaptionRect(false, 0), x, y) && OnCaptionDBlClick) OnCaptionDBlClick(this);
+        if (FCaption->Visible() && Inside(CaptionRect(false, 0), x, y)) {
+            if (const auto handler = OnCaptionDBlClick) handler(this);
+        }
         return;
     }
     case WM_SIZE: {

@@ -27,7 +27,9 @@ void TExPanelSettings::HookCaption()
 
 void TExPanelSettings::Changed()
 {
-    if (FUpdateCount == 0 && OnChange) OnChange(this);
+    if (FUpdateCount == 0) {
+        if (const auto handler = OnChange) handler(this);
+    }
 }
 
 void TExPanelSettings::EndUpdate()
@@ -88,7 +90,9 @@ TThemeNotifierWindow::TThemeNotifierWindow(rtl::TComponent* owner) : TWinControl
 
 void TThemeNotifierWindow::WndProc(TMessage& m)
 {
-    if (m.Msg == WM_THEMECHANGED && OnThemeChange) OnThemeChange(this);
+    if (m.Msg == WM_THEMECHANGED) {
+        if (const auto handler = OnThemeChange) handler(this);
+    }
     TWinControl::WndProc(m);
 }
 

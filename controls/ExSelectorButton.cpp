@@ -565,7 +565,9 @@ void TExCustomSelector::MouseUp(TMouseButton button, TShiftState shift, int x, i
     // button is not drawn pressed afterwards.
     FMouseDown = false;
     TCustomControl::MouseUp(button, shift, x, y);
-    if (FDropDownButton && FStyle == TExSelectorStyle::ssButton && x < Width() - 8 && OnClick) OnClick(this);
+    if (FDropDownButton && FStyle == TExSelectorStyle::ssButton && x < Width() - 8) {
+        if (const auto handler = OnClick) handler(this);
+    }
     Invalidate();
 }
 
@@ -668,7 +670,7 @@ void TExCustomSelector::PrepareDropDown()
     p->OnShouldHide = [this](rtl::TObject*) { PanelShouldHide(); };
     p->OnSelect = [this](rtl::TObject*) { PanelSelect(); };
     p->OnHotTool = [this](rtl::TObject*, int i) {
-        if (OnHotTool) OnHotTool(this, i);
+        if (const auto handler = OnHotTool) handler(this, i);
     };
     if (OnDrawTool)
         p->OnDrawItem = [this](rtl::TObject*, int i, const TRect& r) {

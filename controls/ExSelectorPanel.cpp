@@ -270,7 +270,7 @@ void TExSelectorPanel::MouseMove(TShiftState shift, int x, int y)
     InvalidateRect(FItems->Items(i)->ItemRect());   // hot or pressed at the next paint
     SetHint(FItems->Items(i)->Hint());
     if (Application) Application->CancelHint();
-    if (OnHotTool) OnHotTool(this, i);
+    if (const auto handler = OnHotTool) handler(this, i);
 }
 
 void TExSelectorPanel::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
@@ -294,10 +294,10 @@ void TExSelectorPanel::MouseUp(TMouseButton button, TShiftState shift, int x, in
         FDownItemIndex = -1;
     });
     TExCustomSelectorPanel::MouseUp(button, shift, x, y);
-    if (OnShouldHide) OnShouldHide(this);
+    if (const auto handler = OnShouldHide) handler(this);
     if (FDownItemIndex >= 0 && FHotItemIndex >= 0) {
         SetItemIndex(FDownItemIndex);
-        if (OnSelect) OnSelect(this);
+        if (const auto handler = OnSelect) handler(this);
     }
 }
 

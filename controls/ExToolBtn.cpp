@@ -377,7 +377,7 @@ void TExToolButton::Dispatch(TMessage& m)
             FMouseInControl = true;
             Invalidate();
         }
-        if (OnMouseEnter) OnMouseEnter(this);
+        if (const auto handler = OnMouseEnter) handler(this);
         return;
     case CM_MOUSELEAVE:
         DefaultHandler(m);
@@ -385,7 +385,7 @@ void TExToolButton::Dispatch(TMessage& m)
             FMouseInControl = false;
             Invalidate();
         }
-        if (OnMouseLeave) OnMouseLeave(this);
+        if (const auto handler = OnMouseLeave) handler(this);
         return;
     default:
         TGraphicControl::Dispatch(m);
@@ -436,7 +436,7 @@ void TExToolButton::MouseDown(TMouseButton button, TShiftState shift, int x, int
         FState = TButtonState::bsUp;
         FMouseInControl = false;
         Repaint();
-        if (OnDropDown) OnDropDown(this);
+        if (const auto handler = OnDropDown) handler(this);
         ShowDropDownMenu();
         return;
     }

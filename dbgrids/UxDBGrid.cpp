@@ -166,7 +166,7 @@ void TUxDBGrid::SetReadOnlyCellColor(TColor value)
 bool TUxDBGrid::CanEditCell(db::TField* field)
 {
     bool allow = true;
-    if (OnCanEditCell) OnCanEditCell(this, field, allow);
+    if (const auto handler = OnCanEditCell) handler(this, field, allow);
     return allow;
 }
 
@@ -183,8 +183,8 @@ void TUxDBGrid::GetCellParams(db::TField* field, TFont* font, bool highlight, TC
         font->SetColor(clHighlightText);
         background = clHighlight;
     }
-    if (OnGetCellParams) OnGetCellParams(this, field, font, background, highlight);
-    else if (OnGetCellProps) OnGetCellProps(this, field, font, background);
+    if (const auto handler = OnGetCellParams) handler(this, field, font, background, highlight);
+    else if (const auto handler = OnGetCellProps) handler(this, field, font, background);
 }
 
 bool TUxDBGrid::IsInFixedColumn(db::TField* field) const
@@ -597,7 +597,7 @@ void TUxDBGrid::DoTitleClick(int aCol, db::TField* field)
             SetSortMarker(TSortMarker::smUp);
         }
     }
-    if (OnTitleBtnClick) OnTitleBtnClick(this, aCol, field);
+    if (const auto handler = OnTitleBtnClick) handler(this, aCol, field);
 }
 
 void TUxDBGrid::TitleClick(TColumn* column)
@@ -722,7 +722,7 @@ void TUxDBGrid::TopLeftChanged()
     TUxExDBGrid::TopLeftChanged();
     if (Options().Contains(O::dgRowSelect) && FDefaultDrawing) InvalidateRow(Row());
     EndTitleTracking();
-    if (OnTopLeftChanged) OnTopLeftChanged(this);
+    if (const auto handler = OnTopLeftChanged) handler(this);
     NotifyLayoutChange(TUxDBGridLayoutChangeKind::lcTopLeftChanged);
 }
 

@@ -60,7 +60,7 @@ public:
     TUxDBGridLayoutChangeEvent OnChange;
     void DoChange(TUxDBGrid* grid, TUxDBGridLayoutChangeKind kind)
     {
-        if (OnChange) OnChange(grid, kind);
+        if (const auto handler = OnChange) handler(grid, kind);
     }
 };
 

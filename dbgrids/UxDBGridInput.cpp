@@ -405,7 +405,7 @@ void TUxDBGrid::CheckTitleButton(int aCol, int aRow, bool& enabled)
         return;
     }
     (void)aRow;
-    if (OnCheckButton) OnCheckButton(this, aCol, Columns()->Items(aCol)->Field(), enabled);
+    if (const auto handler = OnCheckButton) handler(this, aCol, Columns()->Items(aCol)->Field(), enabled);
 }
 
 TColumn* TUxDBGrid::TitleColumnAt(int x, int y)
@@ -542,7 +542,7 @@ void TUxDBGrid::PlatformMouseUp(TMouseButton button, TShiftState shift, int x, i
     // and the fixed data columns do not.
     if (sizing && sized >= IndicatorOffset() + FixedCols() && sized < ColCount()) {
         if (Options().Contains(O::dgRowSelect) && LeftCol() != left) SetLeftCol(left);
-        if (OnColumnResized) OnColumnResized(this, sized - IndicatorOffset(), ColWidths(sized));
+        if (const auto handler = OnColumnResized) handler(this, sized - IndicatorOffset(), ColWidths(sized));
     }
 }
 
@@ -626,7 +626,7 @@ void TUxDBGrid::PressCell(TMouseButton button, TShiftState shift, int x, int y)
     }
     if (self.Gone()) return;
     OnMouseDown = std::move(onMouseDown);
-    if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
+    if (const auto handler = OnMouseDown) handler(this, button, shift, x, y);
 }
 
 bool TUxDBGrid::OverColumnBorder(int x, int y)
@@ -644,7 +644,9 @@ bool TUxDBGrid::PressTitleMenu(TMouseButton button, int x, int y)
     int col = 0, row = 0;
     MouseToCell(x, y, col, row);
     if (row != 0) return false;
-    if (FTitleArrow && OnTitleArrowMenuEvent) OnTitleArrowMenuEvent(this);
+    if (FTitleArrow) {
+        if (const auto handler = OnTitleArrowMenuEvent) handler(this);
+    }
     if (FTitlePopup) {
         FTitlePopup->SetPopupComponent(this);
         TPoint p = ClientToScreen({x, y});
@@ -939,7 +941,7 @@ bool TUxDBGrid::DoPrepareHint(THintInfo& hi)
             text = CapHintText(whole);
             if (text.size() == whole.size() && TextFitsCell(text, col, row, wrap)) text.clear();
             timeOut = HintHideTimeout(timeOut, text, kHintMsPerChar);
-            if (OnShowCellHint) OnShowCellHint(field, text, timeOut);
+            if (const auto handler = OnShowCellHint) handler(field, text, timeOut);
             applies = true;
         }
         if (applies) {

@@ -140,11 +140,11 @@ bool TUxDBGrid::ThemesInUse() const { return FUseXPThemes && IsThemeActive(); }
 
 void TUxDBGrid::Paint()
 {
-    if (OnBeforePaint) OnBeforePaint(this);
+    if (const auto handler = OnBeforePaint) handler(this);
     PaintCells();
     FillScrollBarCorner(Canvas());
     DrawRowSelectFocus();
-    if (OnAfterPaint) OnAfterPaint(this);
+    if (const auto handler = OnAfterPaint) handler(this);
 }
 
 void TUxDBGrid::PaintCells()
@@ -346,7 +346,7 @@ namespace dbgrids {
 
 void TUxDBGrid::GetBtnParams(db::TField* field, TFont* font, TColor& background, TSortMarker& sortMarker, bool isDown)
 {
-    if (OnGetBtnParams) OnGetBtnParams(this, field, font, background, sortMarker, isDown);
+    if (const auto handler = OnGetBtnParams) handler(this, field, font, background, sortMarker, isDown);
 }
 
 void TUxDBGrid::DoDrawColumnTitle(TCanvas* canvas, const TRect& rect, TColumn* column, TBitmap*& sortMarker,
@@ -469,7 +469,7 @@ TSortMarker TUxDBGrid::TitleMarker(db::TField* field, bool isDown)
 
 void TUxDBGrid::EditChanged()
 {
-    if (OnEditChange) OnEditChange(this);
+    if (const auto handler = OnEditChange) handler(this);
 }
 
 TSysCharSet TUxDBGrid::DefaultCharList()

@@ -198,7 +198,7 @@ namespace dbgrids {
 void TUxDBGrid::ShowColumnsDialog()
 {
     bool defaultDialog = true;
-    if (OnSelectColumns) OnSelectColumns(this, defaultDialog);
+    if (const auto handler = OnSelectColumns) handler(this, defaultDialog);
     if (defaultDialog) {
         auto form = std::make_unique<TfrmSelectColumn>(gui::Application);
         gui::TRect cell = CellRect(0, 0);

@@ -282,7 +282,7 @@ void TUxLookupControl::SetValue(const std::string& value)
         StoreFieldValue(FMasterField ? FMasterField : FDataField, value);
     else
         SetValueSilently(value);
-    if (OnChange) OnChange(this);
+    if (const auto handler = OnChange) handler(this);
 }
 
 db::TFieldValue TUxLookupControl::KeyValue() const
@@ -311,7 +311,7 @@ void TUxLookupControl::SetDisplayValue(const std::string& value)
     if (value == FDisplayValue) return;
     FDisplayValue = value;
     DisplayValueChanged();
-    if (OnChange) OnChange(this);
+    if (const auto handler = OnChange) handler(this);
 }
 
 bool TUxLookupControl::Locate(db::TField* searchField, const std::string& value, bool exact)

@@ -17,7 +17,7 @@ TGraphic* TUxLookupControl::GetPicture(bool isEmpty, int& textMargin)
 {
     textMargin = 0;
     TGraphic* graphic = nullptr;
-    if (OnGetImage) OnGetImage(this, isEmpty, graphic, textMargin);
+    if (const auto handler = OnGetImage) handler(this, isEmpty, graphic, textMargin);
     return graphic;
 }
 
@@ -217,7 +217,9 @@ TUxPopupDataList::TUxPopupDataList(rtl::TComponent* owner) : TUxDBLookupList(own
     FWindow->SetVisible(false);
     FWindow->OnHide = [this](rtl::TObject*) {
         // A press outside or the focus going elsewhere: closed, nothing taken.
-        if (!FClosing && OnCloseUp) OnCloseUp(this, false);
+        if (!FClosing) {
+            if (const auto handler = OnCloseUp) handler(this, false);
+        }
     };
 }
 
@@ -259,7 +261,7 @@ void TUxPopupDataList::CloseUp(bool accept)
         rtl::TRestoreOnExit closing(FClosing, true);
         FWindow->Hide();
     }
-    if (OnCloseUp) OnCloseUp(this, accept);
+    if (const auto handler = OnCloseUp) handler(this, accept);
 }
 
 void TUxPopupDataList::KeyDown(uint16_t& key, TShiftState shift)

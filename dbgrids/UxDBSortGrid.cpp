@@ -51,7 +51,7 @@ TUxDBSortGrid::TUxDBSortGrid(rtl::TComponent* owner) : TUxDBGrid(owner), FValueT
 
 void TUxDBSortGrid::GetSortFieldName(std::string& fieldName)
 {
-    if (OnGetSortFieldName) OnGetSortFieldName(this, fieldName);
+    if (const auto handler = OnGetSortFieldName) handler(this, fieldName);
 }
 
 void TUxDBSortGrid::SetMultiColSort(bool value)
@@ -70,7 +70,9 @@ void TUxDBSortGrid::DoTitleClick(int aCol, db::TField* field)
     const rtl::TFreeWatch self(this);
     const db::TFieldWatch clicked(field);
     auto report = [&] {
-        if (!self.Gone() && OnTitleBtnClick) OnTitleBtnClick(this, aCol, clicked.Field());
+        if (!self.Gone()) {
+            if (const auto handler = OnTitleBtnClick) handler(this, aCol, clicked.Field());
+        }
     };
     try {
         if (field) {
@@ -198,7 +200,9 @@ void TUxDBSortGrid::Sort(TSortFields fieldsToSort)
         if (!standing()) return stop();
     }
     Invalidate();
-    if (FSortOK && OnAfterSort) OnAfterSort(this);
+    if (FSortOK) {
+        if (const auto handler = OnAfterSort) handler(this);
+    }
 }
 
 void TUxDBSortGrid::CheckSortMeans(db::TDataSet* ds)

@@ -276,7 +276,7 @@ template <class Base>
 void TUxExtended<Base>::DoParentColorChange()
 {
     InheritedMessage(gui::CM_PARENTCOLORCHANGED);
-    if (OnParentColorChanged) OnParentColorChanged(this);
+    if (const auto handler = OnParentColorChanged) handler(this);
 }
 
 template <class Base>
@@ -302,7 +302,7 @@ template <class Base>
 void TUxExtended<Base>::DoMouseEnter(gui::TControl* control)
 {
     FMouseOver = true;
-    if (OnMouseEnter) OnMouseEnter(this);
+    if (const auto handler = OnMouseEnter) handler(this);
     InheritedMessage(gui::CM_MOUSEENTER, 0, reinterpret_cast<gui::LPARAM>(control));
 }
 
@@ -311,7 +311,7 @@ void TUxExtended<Base>::DoMouseLeave(gui::TControl* control)
 {
     FMouseOver = false;
     InheritedMessage(gui::CM_MOUSELEAVE, 0, reinterpret_cast<gui::LPARAM>(control));
-    if (OnMouseLeave) OnMouseLeave(this);
+    if (const auto handler = OnMouseLeave) handler(this);
 }
 
 template <class Base>

@@ -107,7 +107,7 @@ bool TUxTranslateString::ExpandMacro(const std::string& command, std::string& va
     } else {
         handled = false;
     }
-    if (OnProcessCommand) OnProcessCommand(this, cmd, value, handled);
+    if (const auto handler = OnProcessCommand) handler(this, cmd, value, handled);
     return handled;
 }
 

@@ -23,7 +23,7 @@ bool InlineKey(gui::TWinControl* self, TExStringGrid* g, char16_t& key)
     key = 0;
     const gui::TPoint cell = g->CtrlXY();
     const std::string id = g->CtrlID();
-    if (self->OnExit) self->OnExit(self);
+    if (const auto handler = self->OnExit) handler(self);
     if (k == 13) {
         if (g->CanFocus()) g->SetFocus();
         return true;
@@ -121,9 +121,9 @@ bool TGridTransEdit::StopEdit()
     } done{FStopping};
     std::string text = Text();
     bool valid = true;
-    if (g->OnCellValidate) g->OnCellValidate(g, FCol, FRow, text, valid);
+    if (const auto handler = g->OnCellValidate) handler(g, FCol, FRow, text, valid);
     if (valid) {
-        if (g->OnEditingDone) g->OnEditingDone(g);
+        if (const auto handler = g->OnEditingDone) handler(g);
         g->SetCellText(FCol, FRow, text);
         SetVisible(false);
     } else {

@@ -16,7 +16,7 @@ void TExStringGrid::KeyPress(char16_t& key)
     const bool fromEditor = FEnterFromEditor;
     FEnterFromEditor = false;
     auto report = [&] {
-        if (OnKeyPress) OnKeyPress(this, key);
+        if (const auto handler = OnKeyPress) handler(this, key);
     };
     if (key == 27) {
         // Only an edit still open on the current cell is undone.
@@ -145,7 +145,7 @@ bool TExStringGrid::NextAdvanceCell(int& aCol, int& aRow, bool forward, TAdvance
                 else IncRowCount();
                 ++aRow;
                 appended = TAdvanceAppend::aaRow;
-                if (OnAutoAddRow) OnAutoAddRow(this, aRow);
+                if (const auto handler = OnAutoAddRow) handler(this, aRow);
                 // A row where nothing may be edited ends the advance, and the
                 // advance takes it back (kept, each Enter would append another).
                 if (!AnyEditableInRow(aRow)) return false;
@@ -166,7 +166,7 @@ bool TExStringGrid::NextAdvanceCell(int& aCol, int& aRow, bool forward, TAdvance
             aCol += span.X + 1;
             aRow = fixedRows;
             appended = TAdvanceAppend::aaCol;
-            if (OnAutoInsertCol) OnAutoInsertCol(this, ColCount() - FFixedRightCols - 1);
+            if (const auto handler = OnAutoInsertCol) handler(this, ColCount() - FFixedRightCols - 1);
             // As with a new row: a column where nothing may be edited ends
             // the advance and goes again.
             if (!AnyEditableInCol(aCol)) return false;
@@ -234,8 +234,10 @@ void TExStringGrid::AdvanceToNextCell(int aCol, int aRow, bool showEditor, bool 
         if (--budget <= 0) return;
     }
     bool allow = true;
-    if (OnAutoAdvance) OnAutoAdvance(this, FAERow, FAECol, aRow, aCol, allow);
-    if (allow && OnCellChanging) OnCellChanging(this, FAERow, FAECol, aRow, aCol, allow);
+    if (const auto handler = OnAutoAdvance) handler(this, FAERow, FAECol, aRow, aCol, allow);
+    if (allow) {
+        if (const auto handler = OnCellChanging) handler(this, FAERow, FAECol, aRow, aCol, allow);
+    }
     if (allow) {
         rtl::TRestoreWhileThere noChangeEvent(self, FDisableChange, true);
         MoveColRow(aCol, aRow, true, true);
@@ -294,7 +296,7 @@ bool TExStringGrid::OpenEditorAfterAdvance(int oldCol, int oldRow, bool autoEdit
     }
     if (self.Gone()) return false;
     bool allow = true;
-    if (OnCellChanging) OnCellChanging(this, oldRow, oldCol, Row(), Col(), allow);
+    if (const auto handler = OnCellChanging) handler(this, oldRow, oldCol, Row(), Col(), allow);
     TEditorType type = DefaultEditor();
     ResolveEditorType(RealColIndex(oldCol), oldRow, type);
     if (!IsTextEditorKind(type)) HideInplaceEdit();
@@ -350,10 +352,10 @@ bool TExStringGrid::DblClickSizesColumn(int aCol, int aRow, int x)
     else if (rc.Right - x <= 3 && aCol >= TBaseGrid::FixedCols()) col = aCol;
     if (col < 0) return false;
     bool allow = true;
-    if (OnColumnSize) OnColumnSize(this, col, allow);
+    if (const auto handler = OnColumnSize) handler(this, col, allow);
     if (allow) {
         AutoSizeCol(col);
-        if (OnEndColumnSize) OnEndColumnSize(this, col);
+        if (const auto handler = OnEndColumnSize) handler(this, col);
     }
     return true;
 }

@@ -70,7 +70,7 @@ private:
 
 void TExStringGrid::UpdateAutoColumnSize(int aCol, int& width)
 {
-    if (OnUpdateColumnSize) OnUpdateColumnSize(this, aCol, width);
+    if (const auto handler = OnUpdateColumnSize) handler(this, aCol, width);
 }
 
 void TExStringGrid::AutoSizeColumnWidth(int aCol, bool growOnly)

@@ -141,7 +141,7 @@ double TExStringGrid::ColumnMax(int aCol, int fromRow, int toRow)
 double TExStringGrid::ColumnCustomCalc(int aCol, int fromRow, int toRow)
 {
     double res = 0;
-    if (OnGroupCalc) OnGroupCalc(this, aCol, fromRow, toRow, res);
+    if (const auto handler = OnGroupCalc) handler(this, aCol, fromRow, toRow, res);
     return res;
 }
 

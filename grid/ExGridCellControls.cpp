@@ -26,22 +26,24 @@ void TExStringGrid::CellControlKey(uint16_t key)
         }
         bool state = false;
         GetCheckBoxState(rc, DisplayToRealRow(row), state);
-        if (OnCheckBoxClick) OnCheckBoxClick(this, rc, row, state);
+        if (const auto handler = OnCheckBoxClick) handler(this, rc, row, state);
         if (self.Gone()) return;
     }
     if ((canEdit || ControlLook()->RadioAlwaysActive()) && space && IsRadio(rc, row)) {
         ToggleRadio(rc, row, true);
         int idx = -1;
         GetRadioIdx(rc, row, idx);
-        if (OnRadioClick) OnRadioClick(this, rc, row, idx);
+        if (const auto handler = OnRadioClick) handler(this, rc, row, idx);
         if (self.Gone()) return;
     }
     if ((canEdit || ControlLook()->RadioAlwaysActive()) && space && HasRadioButton(rc, row)) {
         SetRadioButtonColumnIndex(rc, row);
-        if (OnRadioButtonClick) OnRadioButtonClick(this, rc, row);
+        if (const auto handler = OnRadioButtonClick) handler(this, rc, row);
         if (self.Gone()) return;
     }
-    if (canEdit && HasButton(rc, row) && OnButtonClick) OnButtonClick(this, rc, row);
+    if (canEdit && HasButton(rc, row)) {
+        if (const auto handler = OnButtonClick) handler(this, rc, row);
+    }
     if (self.Gone()) return;
     RepaintCell(Col(), row);
 }
@@ -72,7 +74,7 @@ bool TExStringGrid::CellControlPress(int c, int r, int x, int y)
     PushButton(c, r, true);
     FPushedCellButton = {c, r};
     gui::SetCaptureControl(this);
-    if (OnClickCell) OnClickCell(this, r, c);
+    if (const auto handler = OnClickCell) handler(this, r, c);
     return true;
 }
 
@@ -116,7 +118,7 @@ bool TExStringGrid::CellCheckPress(int c, int r, int x, int y, gui::TShiftState 
     if (radio) {
         ToggleCellRadioButton(rc, r, true);
         if (self.Gone()) return true;
-        if (OnRadioButtonClick) OnRadioButtonClick(this, c, r);
+        if (const auto handler = OnRadioButtonClick) handler(this, c, r);
     } else {
         ToggleCellCheck(rc, r, true);
     }
@@ -140,12 +142,14 @@ bool TExStringGrid::CellCheckPress(int c, int r, int x, int y, gui::TShiftState 
     });
     if (!FNavigation->AlwaysEdit()) MoveColRow(c, r, true, true);
     if (self.Gone()) return true;
-    if (check && OnCheckBoxClick) OnCheckBoxClick(this, c, r, state);
+    if (check) {
+        if (const auto handler = OnCheckBoxClick) handler(this, c, r, state);
+    }
     if (self.Gone()) return true;
     if (HideFocusRect()) RepaintCell(c, r);
     column.Run();
     if (self.Gone()) return true;
-    if (OnMouseDown) OnMouseDown(this, gui::TMouseButton::mbLeft, shift, x, y);
+    if (const auto handler = OnMouseDown) handler(this, gui::TMouseButton::mbLeft, shift, x, y);
     if (!self.Gone()) Click();
     return true;
 }
@@ -191,7 +195,7 @@ void TExStringGrid::ClickRadioGroup(int aCol, int aRow, int x, int y)
     if (g->CellIndex() < 0) SetCellText(base.X, base.Y, captions->Strings(chosen));
     else SetRadioIdx(base.X, base.Y, chosen);
     SetCellText(base.X, base.Y, GetRawCellText(base.X, base.Y));
-    if (OnRadioClick) OnRadioClick(this, base.X, base.Y, chosen);
+    if (const auto handler = OnRadioClick) handler(this, base.X, base.Y, chosen);
 }
 
 } // namespace grid

@@ -141,7 +141,7 @@ void TExGridStructure::DisjunctCellRelease(int aCol, int aRow, gui::TShiftState 
         return;
     }
     bool canSelect = true;
-    if (OnSelectCell) OnSelectCell(this, b.X, b.Y, canSelect);
+    if (const auto handler = OnSelectCell) handler(this, b.X, b.Y, canSelect);
     if (!canSelect) return;
     if (!shift.Contains(gui::TShiftStateItem::ssShift)) ToggleOrRestartCellList(b, ctrl);
     AddSelectionToCellList(b, shift.Contains(gui::TShiftStateItem::ssShift));
@@ -180,7 +180,7 @@ void TExGridStructure::DisjunctCellSpaceUp(gui::TShiftState shift)
     const gui::TPoint b = ShownBaseCell(col, row);
     if (!IsFixed(b.X, b.Y)) {
         bool canSelect = true;
-        if (OnSelectCell) OnSelectCell(this, b.X, b.Y, canSelect);
+        if (const auto handler = OnSelectCell) handler(this, b.X, b.Y, canSelect);
         if (!canSelect) return;
         ToggleOrRestartCellList(b, shift.Contains(gui::TShiftStateItem::ssCtrl));
     }

@@ -21,7 +21,9 @@ void TExStringGrid::AutoInsertRow(int aRow)
     if (!HasNodes()) InsertRows(RealToDisplayRow(aRow), 1);
     else if (GetParentRow(RealToDisplayRow(aRow)) == -1) InsertNormalRow(aRow);
     else InsertChildRow(aRow, 0);
-    if (!self.Gone() && OnAutoInsertRow) OnAutoInsertRow(this, aRow);
+    if (!self.Gone()) {
+        if (const auto handler = OnAutoInsertRow) handler(this, aRow);
+    }
 }
 
 // The last non-fixed row is only cleared, so the grid keeps a row to type
@@ -37,7 +39,9 @@ void TExStringGrid::AutoDeleteRow(int aRow)
     } else {
         ClearRows(aRow, 1);
     }
-    if (!self.Gone() && OnAutoDeleteRow) OnAutoDeleteRow(this, aRow);
+    if (!self.Gone()) {
+        if (const auto handler = OnAutoDeleteRow) handler(this, aRow);
+    }
 }
 
 void TExStringGrid::IncRowCount() { SetRowCount(RowCount() + 1); }
@@ -45,18 +49,18 @@ void TExStringGrid::IncRowCount() { SetRowCount(RowCount() + 1); }
 bool TExStringGrid::CanAddRow()
 {
     bool canAdd = true;
-    if (OnCanAddRow) OnCanAddRow(this, canAdd);
+    if (const auto handler = OnCanAddRow) handler(this, canAdd);
     return canAdd;
 }
 
 void TExStringGrid::UpdateColumnSize(int aCol, int& width)
 {
-    if (OnUpdateColumnSize) OnUpdateColumnSize(this, aCol, width);
+    if (const auto handler = OnUpdateColumnSize) handler(this, aCol, width);
 }
 
 void TExStringGrid::CanInsertRow(int aRow, bool& canInsert)
 {
-    if (OnCanInsertRow) OnCanInsertRow(this, aRow, canInsert);
+    if (const auto handler = OnCanInsertRow) handler(this, aRow, canInsert);
 }
 
 // ------------------------------------------------------ saved cell text
@@ -111,7 +115,9 @@ void TExStringGrid::SaveCellText(int aCol, int aRow, std::string& text)
     SavedCheckBoxText(*this, self, aCol, aRow, text);
     if (self.Gone()) return;
     SavedMarkupAsPlainText(*this, aCol, aRow, text);
-    if (!self.Gone() && OnSaveCell) OnSaveCell(this, aCol, aRow, text);
+    if (!self.Gone()) {
+        if (const auto handler = OnSaveCell) handler(this, aCol, aRow, text);
+    }
 }
 
 } // namespace grid

@@ -398,7 +398,7 @@ bool TGridDropTarget::DropRTF(gui::TPoint pt, const std::string& s)
 {
     TExStringGrid& g = *FGrid;
     return DropIntoCell(pt, s, [&](int r, int c, bool& allow) {
-        if (g.OnOleDrop) g.OnOleDrop(&g, r, c, s, allow);
+        if (const auto handler = g.OnOleDrop) handler(&g, r, c, s, allow);
     });
 }
 
@@ -406,7 +406,7 @@ bool TGridDropTarget::DropURL(gui::TPoint pt, const std::string& s)
 {
     TExStringGrid& g = *FGrid;
     return DropIntoCell(pt, s, [&](int r, int c, bool& allow) {
-        if (g.OnOleDropURL) g.OnOleDropURL(&g, r, c, s, allow);
+        if (const auto handler = g.OnOleDropURL) handler(&g, r, c, s, allow);
     });
 }
 
@@ -452,7 +452,7 @@ bool TGridDropTarget::LoadDroppedFile(gui::TPoint pt, const std::string& name)
     TGridIOHooks* hooks = GridIOHooks();
     bool loaded = false;
     if (allow && up.find(".CSV") != std::string::npos) {
-        if (g.OnOleDrop) g.OnOleDrop(&g, -1, -1, name, allow);
+        if (const auto handler = g.OnOleDrop) handler(&g, -1, -1, name, allow);
         if (alive.Gone()) return false;
         if (allow && hooks) {
             hooks->LoadFromCSV(g, name, -1);
@@ -461,7 +461,7 @@ bool TGridDropTarget::LoadDroppedFile(gui::TPoint pt, const std::string& name)
         if (alive.Gone()) return false;
     }
     if (up.find(".XLS") != std::string::npos) {
-        if (g.OnOleDrop) g.OnOleDrop(&g, -1, -1, name, allow);
+        if (const auto handler = g.OnOleDrop) handler(&g, -1, -1, name, allow);
         if (alive.Gone()) return false;
         if (allow && hooks) {
             hooks->LoadFromXLS(g, name);
@@ -565,10 +565,10 @@ bool TExStringGrid::OleDragSourcePress(int aCol, int aRow, int x, int y)
     const rtl::TFreeWatch alive(this);
     if (CanFocus() && !Focused()) SetFocus();
     if (alive.Gone()) return true;
-    if (OnMouseDown) OnMouseDown(this, gui::TMouseButton::mbLeft, {gui::TShiftStateItem::ssLeft}, x, y);
+    if (const auto handler = OnMouseDown) handler(this, gui::TMouseButton::mbLeft, {gui::TShiftStateItem::ssLeft}, x, y);
     if (alive.Gone()) return true;
     FSelectionClick = true;
-    if (OnClickCell) OnClickCell(this, aRow, aCol);
+    if (const auto handler = OnClickCell) handler(this, aRow, aCol);
     return true;
 }
 
@@ -597,14 +597,16 @@ bool TExStringGrid::OleDragStartMove(int x, int y)
         if (GridState() == gui::TGridState::gsNormal) FGridState = gui::TGridState::gsSelecting;
         return true;
     }
-    if (OnOleDragStart) OnOleDragStart(this, r, c);
+    if (const auto handler = OnOleDragStart) handler(this, r, c);
     if (self.Gone()) return true;
     const int pressCol = FPressCell.X, pressRow = FPressCell.Y;
     const bool header = pressRow >= 0 && pressRow < TBaseGrid::FixedRows() && FDragDropSettings->OleColumnDragDrop();
     // The drag stops however it ended: a raise on the way goes on after.
     std::exception_ptr raised;
     const std::optional<int> effect = header ? OleDragHeader(pressCol, x, y) : OleDragBlock(x, y, raised);
-    if (effect && OnOleDragStop) OnOleDragStop(this, *effect);
+    if (effect) {
+        if (const auto handler = OnOleDragStop) handler(this, *effect);
+    }
     if (raised) std::rethrow_exception(raised);
     return true;
 }

@@ -65,7 +65,7 @@ void TGridDragScroll::Step()
     }
     FTimer->SetInterval(static_cast<unsigned>(std::max(1, o->Delays()->RepeatDelay())));
     bool canScroll = true;
-    if (G.OnDragScroll) G.OnDragScroll(&G, G.TopRow(), G.LeftCol(), FDirection, canScroll);
+    if (const auto handler = G.OnDragScroll) handler(&G, G.TopRow(), G.LeftCol(), FDirection, canScroll);
     if (!canScroll) return;
     const TDragScrollDirection d = FDirection;
     const int fixedRows = G.gridbase::TBaseGrid::FixedRows(), fixedCols = G.gridbase::TBaseGrid::FixedCols();

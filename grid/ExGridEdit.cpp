@@ -201,8 +201,12 @@ bool TExStringGrid::SelectCell(int aCol, int aRow)
     // nothing of the grid touched.
     rtl::TFreeWatch self(this);
     bool allow = true;
-    if (aRow != Row() && OnRowChanging) OnRowChanging(this, Row(), aRow, allow);
-    if (!self.Gone() && aCol != Col() && OnColChanging) OnColChanging(this, Col(), aCol, allow);
+    if (aRow != Row()) {
+        if (const auto handler = OnRowChanging) handler(this, Row(), aRow, allow);
+    }
+    if (!self.Gone() && aCol != Col()) {
+        if (const auto handler = OnColChanging) handler(this, Col(), aCol, allow);
+    }
     if (!self.Gone() && (aRow != Row() || aCol != Col()) && !FDisableChange && OnCellChanging)
         OnCellChanging(this, Row(), Col(), aRow, aCol, allow);
     if (self.Gone() || !HoldsCell(aCol, aRow)) return false;

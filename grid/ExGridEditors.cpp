@@ -190,16 +190,16 @@ void TGridSpin::DoSpinClick(bool up)
     TExStringGrid* g = FGrid;
     switch (SpinType()) {
     case gridbase::TGrdSpinType::sptNormal:
-        if (g->OnSpinClick) g->OnSpinClick(g, g->Col(), g->Row(), Value(), up);
+        if (const auto handler = g->OnSpinClick) handler(g, g->Col(), g->Row(), Value(), up);
         break;
     case gridbase::TGrdSpinType::sptFloat:
-        if (g->OnFloatSpinClick) g->OnFloatSpinClick(g, g->Col(), g->Row(), FloatValue(), up);
+        if (const auto handler = g->OnFloatSpinClick) handler(g, g->Col(), g->Row(), FloatValue(), up);
         break;
     case gridbase::TGrdSpinType::sptDate:
-        if (g->OnDateSpinClick) g->OnDateSpinClick(g, g->Col(), g->Row(), DateValue(), up);
+        if (const auto handler = g->OnDateSpinClick) handler(g, g->Col(), g->Row(), DateValue(), up);
         break;
     case gridbase::TGrdSpinType::sptTime:
-        if (g->OnTimeSpinClick) g->OnTimeSpinClick(g, g->Col(), g->Row(), TimeValue(), up);
+        if (const auto handler = g->OnTimeSpinClick) handler(g, g->Col(), g->Row(), TimeValue(), up);
         break;
     }
 }
@@ -331,7 +331,9 @@ void TGridSpin::Change()
     gridbase::TGrdSpinEdit::Change();
     TExStringGrid* g = FGrid;
     if (g && Visible()) g->EditorTextChanged(Text());
-    if (g && Visible() && !g->NoEditChange() && g->OnEditChange) g->OnEditChange(g, g->Col(), g->Row(), Text());
+    if (g && Visible() && !g->NoEditChange()) {
+        if (const auto handler = g->OnEditChange) handler(g, g->Col(), g->Row(), Text());
+    }
 }
 
 void TGridSpin::DoExit()
@@ -354,9 +356,9 @@ bool TGridCombo::FireComboChange(int col)
     rtl::TFreeWatch self(this);
     const int i = ItemIndex();
     const std::string sel = i >= 0 ? Items()->Strings(i) : Text();
-    if (g->OnComboChange) g->OnComboChange(g, col, g->Row(), i, sel);
+    if (const auto handler = g->OnComboChange) handler(g, col, g->Row(), i, sel);
     if (self.Gone()) return false;
-    if (g->OnComboObjectChange) g->OnComboObjectChange(g, col, g->Row(), i, sel, i >= 0 ? Items()->Objects(i) : nullptr);
+    if (const auto handler = g->OnComboObjectChange) handler(g, col, g->Row(), i, sel, i >= 0 ? Items()->Objects(i) : nullptr);
     return !self.Gone();
 }
 
@@ -472,10 +474,12 @@ void TGridCombo::KeyPress(char16_t& key)
     // A handler told of the key or of the change may free the grid, and
     // this editor with it.
     rtl::TFreeWatch self(this);
-    if (g->OnKeyPress) g->OnKeyPress(this, key);
+    if (const auto handler = g->OnKeyPress) handler(this, key);
     if (self.Gone()) return;
     if (key == 27) key = 0;
-    if (key == 13 && OnReturnKey) OnReturnKey(this);
+    if (key == 13) {
+        if (const auto handler = OnReturnKey) handler(this);
+    }
     if (self.Gone()) return;
     if (key == 13 || key == 9) key = 0;
     {
@@ -508,7 +512,7 @@ void TGridCombo::Dispatch(gui::TMessage& m)
         else if (delta > 0 && i > 0) SetItemIndex(i - 1);
         const int col = g->RealColIndex(g->Col());
         rtl::TFreeWatch self(this);
-        if (g->OnEditChange) g->OnEditChange(g, col, g->Row(), Text());
+        if (const auto handler = g->OnEditChange) handler(g, col, g->Row(), Text());
         if (self.Gone()) return;
         m.Result = 0;
         FireComboChange(col);
@@ -542,12 +546,14 @@ void TGridCombo::Change()
     gridbase::TGRDComboBox::Change();
     if (self.Gone()) return;
     TExStringGrid* g = FGrid;
-    if (g && Visible() && !g->NoEditChange() && g->OnEditChange) g->OnEditChange(g, g->Col(), g->Row(), Text());
+    if (g && Visible() && !g->NoEditChange()) {
+        if (const auto handler = g->OnEditChange) handler(g, g->Col(), g->Row(), Text());
+    }
     // Typing reports the item (or the text), then the text once more with
     // no item, on the displayed column.
     if (self.Gone() || !g || !Visible() || FSelecting) return;
     if (!FireComboChange(g->RealColIndex(g->Col()))) return;
-    if (g->OnComboChange) g->OnComboChange(g, g->Col(), g->Row(), -1, Text());
+    if (const auto handler = g->OnComboChange) handler(g, g->Col(), g->Row(), -1, Text());
 }
 
 // An item chosen in the list reports it (a key press reports its own).
@@ -571,7 +577,7 @@ void TGridCombo::CloseUp()
         if (i >= 0) SetText(Items()->Strings(i));
         g->HideInplaceEdit();
     }
-    if (g->OnComboCloseUp) g->OnComboCloseUp(g, g->Row(), g->RealColIndex(g->Col()));
+    if (const auto handler = g->OnComboCloseUp) handler(g, g->Row(), g->RealColIndex(g->Col()));
 }
 
 void TGridCombo::DoExit()

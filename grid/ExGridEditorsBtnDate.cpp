@@ -65,7 +65,7 @@ void TGridEditBtn::KeyDown(uint16_t& key, gui::TShiftState shift)
         if (key) gridbase::TGrdEditBtn::KeyDown(key, shift);
         return;
     }
-    if (OnKeyDown) OnKeyDown(this, key, shift);
+    if (const auto handler = OnKeyDown) handler(this, key, shift);
     if (key == gui::VK_ESCAPE) {
         key = 0;
         g->CancelSpecialEditor();
@@ -89,7 +89,7 @@ void TGridEditBtn::KeyDown(uint16_t& key, gui::TShiftState shift)
 void TGridEditBtn::KeyPress(char16_t& key)
 {
     TExStringGrid* g = FGrid;
-    if (g->OnKeyPress) g->OnKeyPress(g, key);
+    if (const auto handler = g->OnKeyPress) handler(g, key);
     if (key == 9) {
         key = 0;
         return;
@@ -100,7 +100,7 @@ void TGridEditBtn::KeyPress(char16_t& key)
 void TGridEditBtn::KeyUp(uint16_t& key, gui::TShiftState shift)
 {
     TExStringGrid* g = FGrid;
-    if (g->OnKeyUp) g->OnKeyUp(g, key, shift);
+    if (const auto handler = g->OnKeyUp) handler(g, key, shift);
     // Cursor walk: past either end of the text into the neighbouring cell.
     if ((key == gui::VK_LEFT || key == gui::VK_RIGHT) && g->Navigation()->CursorWalkEditor() &&
         shift == gui::TShiftState{} && SelLength() == 0) {
@@ -152,9 +152,11 @@ void TGridEditBtn::Dispatch(gui::TMessage& m)
     }
     case gui::WM_PASTE: {
         bool allow = true;
-        if (g->OnClipboardPaste) g->OnClipboardPaste(this, allow);
+        if (const auto handler = g->OnClipboardPaste) handler(this, allow);
         std::string v;
-        if (allow && g->OnClipboardBeforePasteCell) g->OnClipboardBeforePasteCell(this, g->Col(), g->Row(), v, allow);
+        if (allow) {
+            if (const auto handler = g->OnClipboardBeforePasteCell) handler(this, g->Col(), g->Row(), v, allow);
+        }
         if (!allow) return;
         break;
     }
@@ -168,7 +170,9 @@ void TGridEditBtn::Change()
     gridbase::TGrdEditBtn::Change();
     TExStringGrid* g = FGrid;
     if (g && Visible()) g->EditorTextChanged(Text());
-    if (g && Visible() && !g->NoEditChange() && g->OnEditChange) g->OnEditChange(g, g->Col(), g->Row(), Text());
+    if (g && Visible() && !g->NoEditChange()) {
+        if (const auto handler = g->OnEditChange) handler(g, g->Col(), g->Row(), Text());
+    }
 }
 
 void TGridEditBtn::DoExit()
@@ -270,7 +274,7 @@ void TGridDatePicker::KeyDown(uint16_t& key, gui::TShiftState shift)
 
 void TGridDatePicker::KeyPress(char16_t& key)
 {
-    if (FGrid->OnKeyPress) FGrid->OnKeyPress(FGrid, key);
+    if (const auto handler = FGrid->OnKeyPress) handler(FGrid, key);
     gui::TDateTimePicker::KeyPress(key);
 }
 

@@ -54,7 +54,7 @@ TFilterData* TFilter::FindOrAddColumn(int column)
 TFilterDropDown::TFilterDropDown() : FFont(std::make_unique<gui::TFont>()), FGlyph(std::make_unique<gui::TBitmap>())
 {
     FGlyph->OnChange = [this](rtl::TObject*) {
-        if (OnChange) OnChange(this);
+        if (const auto handler = OnChange) handler(this);
     };
 }
 
@@ -75,7 +75,7 @@ void TFilterDropDown::SetGlyph(const gui::TBitmap* v)
 {
     if (v) FGlyph->Assign(v);
     else FGlyph->SetSize(0, 0);
-    if (OnChange) OnChange(this);
+    if (const auto handler = OnChange) handler(this);
 }
 
 // ------------------------------------------------------------ drop list
@@ -113,7 +113,7 @@ void TDropList::Pick()
 {
     const int i = ItemIndex();
     CloseUp();
-    if (OnSelect) OnSelect(i);
+    if (const auto handler = OnSelect) handler(i);
 }
 
 void TDropList::Dispatch(gui::TMessage& m)
@@ -125,7 +125,7 @@ void TDropList::Dispatch(gui::TMessage& m)
         }
         if (m.WParam == gui::VK_ESCAPE) {
             CloseUp();
-            if (OnSelect) OnSelect(-1);  // no choice
+            if (const auto handler = OnSelect) handler(-1);  // no choice
             return;
         }
     }
@@ -304,7 +304,7 @@ bool TExStringGrid::RowMatchesFilter(int aRow)
         }
         if (f->Operation() == TFilterOperation::foSHORT && !result) break;
     }
-    if (OnCustomFilter) OnCustomFilter(this, aRow, result);
+    if (const auto handler = OnCustomFilter) handler(this, aRow, result);
     return result;
 }
 
@@ -523,7 +523,7 @@ void TExStringGrid::SetFilterDropDownRow(int value)
 
 void TExStringGrid::DoFilterDone()
 {
-    if (OnFilterDone) OnFilterDone(this);
+    if (const auto handler = OnFilterDone) handler(this);
 }
 
 namespace {

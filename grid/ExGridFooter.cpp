@@ -182,8 +182,8 @@ std::optional<std::string> FooterValue(TExStringGrid& g, int aCol)
     case gridbase::TColumnCalcType::acMAX: return floatText(g.ColumnMax(aCol, g.FixedRows(), last));
     case gridbase::TColumnCalcType::acCUSTOM: {
         std::string value;
-        if (g.OnFooterCalc) g.OnFooterCalc(&g, aCol, g.RowCount() - 1 + h, value);
-        else if (ff->OnCalcFooter) ff->OnCalcFooter(&g, aCol, g.RowCount() - 1 + h, value);
+        if (const auto handler = g.OnFooterCalc) handler(&g, aCol, g.RowCount() - 1 + h, value);
+        else if (const auto handler = ff->OnCalcFooter) handler(&g, aCol, g.RowCount() - 1 + h, value);
         return value;
     }
     default: return std::nullopt;
@@ -496,8 +496,8 @@ void TFooterPanel::Paint()
 void TFooterPanel::MouseUp(gui::TMouseButton button, gui::TShiftState shift, int x, int y)
 {
     gui::TCustomPanel::MouseUp(button, shift, x, y);
-    if (FGrid->OnClick) FGrid->OnClick(FGrid);
-    if (FGrid->OnClickCell) FGrid->OnClickCell(FGrid, FGrid->RowCount() - 1, ColumnAt(x));
+    if (const auto handler = FGrid->OnClick) handler(FGrid);
+    if (const auto handler = FGrid->OnClickCell) handler(FGrid, FGrid->RowCount() - 1, ColumnAt(x));
 }
 
 void TFooterPanel::MouseMove(gui::TShiftState shift, int x, int y)
@@ -517,7 +517,9 @@ void TFooterPanel::Dispatch(gui::TMessage& m)
         // The footer cell's hint comes from the grid's OnGridHint.
         auto* info = reinterpret_cast<gui::THintInfo*>(m.LParam);
         const int c = info ? ColumnAt(info->CursorPos.X) : -1;
-        if (c >= 0 && FGrid->OnGridHint) FGrid->OnGridHint(FGrid, FGrid->RowCount() - 1, c, info->HintStr);
+        if (c >= 0) {
+            if (const auto handler = FGrid->OnGridHint) handler(FGrid, FGrid->RowCount() - 1, c, info->HintStr);
+        }
         const bool show = FGrid->FloatingFooter()->ShowHint();
         FLastHintX = show && c >= 0 ? c : -1;
         m.Result = show ? 0 : 1;
@@ -568,7 +570,7 @@ void TRetEdit::Dispatch(gui::TMessage& m)
     if (m.Msg == gui::WM_KEYDOWN && m.WParam == gui::VK_RETURN) {
         const bool ctrl = gui::GetKeyState(gui::VK_CONTROL) < 0;
         if (ctrl) {
-            if (OnCtrlReturn) OnCtrlReturn(this);
+            if (const auto handler = OnCtrlReturn) handler(this);
         } else if (OnReturn) {
             OnReturn(this);
         }
@@ -576,7 +578,7 @@ void TRetEdit::Dispatch(gui::TMessage& m)
     }
     if (m.Msg == gui::WM_CHAR && (m.WParam == 10 || m.WParam == 13)) {
         char16_t key = static_cast<char16_t>(m.WParam);
-        if (OnKeyPress) OnKeyPress(this, key);
+        if (const auto handler = OnKeyPress) handler(this, key);
         m.Result = 0;
         return;
     }
@@ -730,19 +732,19 @@ void TSearchPanel::SetColorTo(gui::TColor v)
 
 void TSearchPanel::ForwardClick()
 {
-    if (OnForwardClick) OnForwardClick(this);
+    if (const auto handler = OnForwardClick) handler(this);
 }
 void TSearchPanel::BackwardClick()
 {
-    if (OnBackwardClick) OnBackwardClick(this);
+    if (const auto handler = OnBackwardClick) handler(this);
 }
 void TSearchPanel::ExitClick()
 {
-    if (OnExitClick) OnExitClick(this);
+    if (const auto handler = OnExitClick) handler(this);
 }
 void TSearchPanel::HighlightClick()
 {
-    if (OnHighLightClick) OnHighLightClick(this);
+    if (const auto handler = OnHighLightClick) handler(this);
 }
 
 void TSearchPanel::EditChange()
@@ -751,7 +753,7 @@ void TSearchPanel::EditChange()
     FForwardButton->SetEnabled(any);
     FBackwardButton->SetEnabled(any);
     FHiliteButton->SetEnabled(any);
-    if (OnEditChange) OnEditChange(this);
+    if (const auto handler = OnEditChange) handler(this);
 }
 
 void TSearchPanel::Paint()
@@ -971,7 +973,7 @@ void TExStringGrid::SearchEditChange()
     const std::string text = p->Edit()->Text();
     rtl::TFreeWatch self(this);
     bool defaultSearch = true;
-    if (OnSearchEditChange) OnSearchEditChange(this, text, defaultSearch);
+    if (const auto handler = OnSearchEditChange) handler(this, text, defaultSearch);
     if (self.Gone() || !defaultSearch || !FSearchFooter->AutoSearch) return;
     FFindParams = SearchFooterParams(true);
     if (text.empty()) {
@@ -1036,7 +1038,7 @@ void TExStringGrid::SearchFindPrevious()
 
 void TExStringGrid::SearchFooterClose()
 {
-    if (OnSearchFooterClose) OnSearchFooterClose(this);
+    if (const auto handler = OnSearchFooterClose) handler(this);
     FSearchFooter->SetVisible(false);
 }
 

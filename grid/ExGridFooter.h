@@ -127,7 +127,7 @@ public:
 private:
     void Changed()
     {
-        if (OnChange) OnChange(this);
+        if (const auto handler = OnChange) handler(this);
     }
     bool FVisible = false;
     std::unique_ptr<gui::TFont> FFont;

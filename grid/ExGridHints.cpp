@@ -204,7 +204,7 @@ void TExStringGrid::GetCellHintInfo(std::string& hintStr, bool& /*canShow*/, gui
         if (htmltext::DrawMarkupText(htmltext::TMarkupDialect::mdGrid, *scratch.Canvas(), text, ar, opt, res) &&
             !res.AnchorValue.empty()) {
             std::string anchor = res.AnchorTitle.empty() ? res.AnchorValue : res.AnchorTitle;
-            if (OnAnchorHint) OnAnchorHint(this, aRow, aCol, anchor);
+            if (const auto handler = OnAnchorHint) handler(this, aRow, aCol, anchor);
             hintStr = anchor;
             hintPos = {hintInfo.CursorPos.X + 8, hintInfo.CursorPos.Y - 16};
         }
@@ -259,7 +259,7 @@ bool TExStringGrid::WMNotify(gui::TMessage& message)
     const auto* rec = reinterpret_cast<const gui::TNMDateTime*>(message.LParam);
     switch (rec->code) {
     case gui::DTN_DATETIMECHANGE:
-        if (OnDateTimeChange) OnDateTimeChange(this, Col(), Row(), rec->valid ? rec->value : 0.0);
+        if (const auto handler = OnDateTimeChange) handler(this, Col(), Row(), rec->valid ? rec->value : 0.0);
         return false;
     case gui::TTN_GETDISPINFO:
     case gui::TTN_SHOW:
@@ -316,7 +316,7 @@ bool TExStringGrid::GetBalloonInfo(gui::TPoint clientPos, std::string& title, st
             text = x;
             icon = static_cast<int>(bi);
         }
-        if (OnCellBalloon) OnCellBalloon(this, aCol, aRow, title, text, icon);
+        if (const auto handler = OnCellBalloon) handler(this, aCol, aRow, title, text, icon);
     }
     FLastBalloonPos = {aCol, aRow};
     title = PrepareBalloonTitle(title);

@@ -104,7 +104,7 @@ bool TExStringGrid::ControlPress(int aCol, int aRow, int x, int y)
     }
     if (res.AnchorValue.empty()) {
         if (rtl::UpperCase(text).find("<CONTROL") == std::string::npos) return false;
-        if (OnClickCell) OnClickCell(this, aRow, dCol);
+        if (const auto handler = OnClickCell) handler(this, aRow, dCol);
         if (!self.Gone()) HideInplaceEdit();
         if (!self.Gone()) MoveColRow(dCol, aRow, true, true);
         return true;
@@ -131,13 +131,13 @@ bool TExStringGrid::ControlPress(int aCol, int aRow, int x, int y)
             htmltext::SetControlValue(cell, res.ControlID, "TRUE");
             SetCellText(aCol, aRow, cell);
         }
-        if (OnControlClick) OnControlClick(this, aRow, aCol, res.ControlID, type, res.ControlValue);
+        if (const auto handler = OnControlClick) handler(this, aRow, aCol, res.ControlID, type, res.ControlValue);
         ShowInlineControl(cell, type, aRow, aCol, dCol, res.ControlRect, res.ControlValue, res.ControlID);
         return true;
     }
     // A control that may not be operated is an ordinary anchor; there is
     // nothing to open for it.
-    if (OnAnchorClick) OnAnchorClick(this, aRow, dCol, res.AnchorValue, autoHandle);
+    if (const auto handler = OnAnchorClick) handler(this, aRow, dCol, res.AnchorValue, autoHandle);
     if (autoHandle && res.AnchorValue != "ctrl") {
         const std::string up = rtl::UpperCase(res.AnchorValue);
         const auto at = up.find("CELL://");
@@ -236,7 +236,7 @@ void TExStringGrid::InlineControlExit(rtl::TObject*)
         SetCellText(FCtrlXY.X, FCtrlXY.Y, cell);
     }
     ctl->SetVisible(false);
-    if (OnControlEditDone) OnControlEditDone(this, FCtrlXY.Y, FCtrlXY.X, FCtrlID, type, value);
+    if (const auto handler = OnControlEditDone) handler(this, FCtrlXY.Y, FCtrlXY.X, FCtrlID, type, value);
     FCtrlEditing = false;
 }
 

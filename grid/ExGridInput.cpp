@@ -41,7 +41,9 @@ void TExStringGrid::AutoAddRow()
             AddEmptyRow();
         }
     }
-    if (!self.Gone() && OnAutoAddRow) OnAutoAddRow(this, Row());
+    if (!self.Gone()) {
+        if (const auto handler = OnAutoAddRow) handler(this, Row());
+    }
 }
 
 void TExStringGrid::AddEmptyRow()
@@ -71,7 +73,9 @@ void TExStringGrid::DblClick()
         return;
     }
     TBaseGrid::DblClick();  // OnDblClick
-    if (c >= 0 && r >= 0 && OnDblClickCell) OnDblClickCell(this, r, c);
+    if (c >= 0 && r >= 0) {
+        if (const auto handler = OnDblClickCell) handler(this, r, c);
+    }
     if (c >= 0 && r >= 0) DblClickEdit(c, r);
 }
 
@@ -209,7 +213,7 @@ void TExStringGrid::CurrentCellMoved()
     if (Loading() || FOldRowSel == Row()) return;
     const int old = FOldRowSel;
     FOldRowSel = Row();
-    if (OnRowChanged) OnRowChanged(this, old, Row());
+    if (const auto handler = OnRowChanged) handler(this, old, Row());
 }
 
 void TExStringGrid::SelectionChanged(int aLeft, int aTop, int aRight, int aBottom)
@@ -219,13 +223,13 @@ void TExStringGrid::SelectionChanged(int aLeft, int aTop, int aRight, int aBotto
         const gui::TGridRect s = Selection();
         RepaintRect(gui::TRect(s.Left, s.Top, s.Right, s.Bottom));
     }
-    if (OnSelectionChanged) OnSelectionChanged(this, aLeft, aTop, aRight, aBottom);
+    if (const auto handler = OnSelectionChanged) handler(this, aLeft, aTop, aRight, aBottom);
 }
 
 void TExStringGrid::LoadCellText(int aCol, int aRow, const std::string& text)
 {
     std::string value = text;
-    if (OnLoadCell) OnLoadCell(this, aCol, aRow, value);
+    if (const auto handler = OnLoadCell) handler(this, aCol, aRow, value);
     SetRawCellText(aCol, aRow, value);
     // The first shown cell of a block whose base column is hidden stands for
     // the block (writers wrote the block's text there): what is read there

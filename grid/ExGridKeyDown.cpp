@@ -586,7 +586,7 @@ bool TGridKeyDown::DeleteRow()
     if (Pressed != gui::VK_DELETE || Alt || !G.Navigation()->AllowDeleteRow()) return false;
     if (G.RowCount() - G.FFixedFooters - G.FixedRows() < 1) return false;
     bool allow = true;
-    if (G.OnCanDeleteRow) G.OnCanDeleteRow(&G, G.Row(), allow);
+    if (const auto handler = G.OnCanDeleteRow) handler(&G, G.Row(), allow);
     if (!allow) return true;
     {
         // Also when a handler raised in the deletion's move back: the cell

@@ -80,7 +80,7 @@ public:
 private:
     void Changed()
     {
-        if (OnChange) OnChange(this);
+        if (const auto handler = OnChange) handler(this);
     }
     TProgressStyle FStyle = TProgressStyle::psXP;
     TColor FCompleteColor = gui::clRed;
@@ -167,7 +167,7 @@ public:
     void SetEnable(bool v)
     {
         FEnable = v;
-        if (OnEnableChange) OnEnableChange(this);
+        if (const auto handler = OnEnableChange) handler(this);
         Changed();
     }
     TColor TextColor() const { return FTextColor; }
@@ -189,7 +189,7 @@ public:
 private:
     void Changed()
     {
-        if (OnChange) OnChange(this);
+        if (const auto handler = OnChange) handler(this);
     }
     bool FEnable = false;
     TColor FTextColor = gui::clNone;
@@ -211,7 +211,7 @@ public:
     void SetColor(TColor v)
     {
         FColor = v;
-        if (OnChange) OnChange(this);
+        if (const auto handler = OnChange) handler(this);
     }
     rtl::TNotifyEvent OnChange;
 

@@ -55,7 +55,7 @@ void TExStringGrid::Dispatch(gui::TMessage& message)
     }
     if (PanMessage(message)) return;
     if (message.Msg == GridEditDoneMessage()) {
-        if (OnEditCellDone) OnEditCellDone(this, static_cast<int>(message.WParam), static_cast<int>(message.LParam));
+        if (const auto handler = OnEditCellDone) handler(this, static_cast<int>(message.WParam), static_cast<int>(message.LParam));
         if (FMouseActions->EditOnDblClickOnly()) {
             HideInplaceEdit();
             if (InplaceEditor() && InplaceEditor()->Visible()) HideEditor();
@@ -137,7 +137,7 @@ void TExStringGrid::Dispatch(gui::TMessage& message)
                 if (ScrollBarAlways() == TScrollBarAlways::saNone) {
                     // Handled here: the resize is reported, the platform grid
                     // does not see this size message.
-                    if (OnResize) OnResize(this);
+                    if (const auto handler = OnResize) handler(this);
                     return;
                 }
             }
@@ -172,7 +172,7 @@ void TExStringGrid::Dispatch(gui::TMessage& message)
             const int index = static_cast<int>((static_cast<long long>(pos) * range + 63) / 127) + fixed;
             if (wantHint) {
                 std::string text = (vert ? "Row : " : "Col : ") + std::to_string(index);
-                if (OnScrollHint) OnScrollHint(this, index, text);
+                if (const auto handler = OnScrollHint) handler(this, index, text);
                 FScrollHint.Show(text);
             }
             if (ScrollSynch()) {
@@ -225,7 +225,7 @@ void TExStringGrid::Dispatch(gui::TMessage& message)
 void TExStringGrid::EditingDone(int aCol, int aRow)
 {
     rtl::TFreeWatch self(this);  // the handler may free the grid
-    if (OnEditingDone) OnEditingDone(this);
+    if (const auto handler = OnEditingDone) handler(this);
     if (self.Gone()) return;
     FEditMode = false;
     gui::PostMessage(Handle(), GridEditDoneMessage(), static_cast<gui::WPARAM>(aCol), static_cast<gui::LPARAM>(aRow));
@@ -328,7 +328,7 @@ void TExStringGrid::CellsChanged(const gui::TRect& r)
         if (FUpdateCount > 0) FFooterPending = true;
         else CalcFooter(-1);
     });
-    if (OnCellsChanged) OnCellsChanged(this, r);
+    if (const auto handler = OnCellsChanged) handler(this, r);
     // In list order, each notifier still registered when its turn comes: one
     // that an earlier one unregistered or freed meanwhile hears nothing.
     if (gone()) return;
@@ -575,7 +575,7 @@ bool TExStringGrid::ValidateCell(const std::string& newValue)
         FNavigation->SetAdvanceOnEnter(false);
         std::string value = newValue;
         if (FCellChecker && FCellChecker->AutoCorrect()) value = FCellChecker->Correct(aCol, aRow, value);
-        if (OnCellValidate) OnCellValidate(this, aCol, aRow, value, valid);
+        if (const auto handler = OnCellValidate) handler(this, aCol, aRow, value, valid);
         if (self.Gone()) return valid;
         if (value != FOldCellText) {
             FModified = true;
@@ -708,7 +708,9 @@ bool TExGridStructure::ValidateCellWide(const std::u16string& newValue)
     const bool changed = newValue != FOldCellTextWide;
     std::u16string value = newValue;
     g.CellChanged(aCol, aRow);
-    if (!self.Gone() && g.OnCellValidateWide) g.OnCellValidateWide(&g, aCol, aRow, value, valid);
+    if (!self.Gone()) {
+        if (const auto handler = g.OnCellValidateWide) handler(&g, aCol, aRow, value, valid);
+    }
     if (self.Gone()) return valid;
     int row = EditedRowNow(rowName);
     if (changed) FModified = true;

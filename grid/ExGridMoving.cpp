@@ -248,8 +248,12 @@ bool TExStringGrid::EnhMoveMouseMove(int x, int y)
     // handlers with it): one that frees the grid ends the move there.
     const rtl::TFreeWatch self(this);
     bool allow = true;
-    if (cols && OnColumnMove) OnColumnMove(this, Movecell, allow);
-    if (!cols && OnRowMove) OnRowMove(this, Movecell, allow);
+    if (cols) {
+        if (const auto handler = OnColumnMove) handler(this, Movecell, allow);
+    }
+    if (!cols) {
+        if (const auto handler = OnRowMove) handler(this, Movecell, allow);
+    }
     if (self.Gone()) return true;
     if (!allow) {
         FGridState = TGridState::gsNormal;
@@ -269,8 +273,12 @@ bool TExStringGrid::EnhMoveMouseMove(int x, int y)
 
     if (cols) PlaceColumnMoveArrows(c);
     else PlaceRowMoveArrows(r);
-    if (cols && OnColumnMoving) OnColumnMoving(this, FMoveColInd, allow);
-    if (!cols && OnRowMoving) OnRowMoving(this, FMoveRowInd, allow);
+    if (cols) {
+        if (const auto handler = OnColumnMoving) handler(this, FMoveColInd, allow);
+    }
+    if (!cols) {
+        if (const auto handler = OnRowMoving) handler(this, FMoveRowInd, allow);
+    }
     if (self.Gone()) return true;
     ScrollAtMoveEdges(cols, x, y);
     if (self.Gone()) return true;

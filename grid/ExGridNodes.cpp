@@ -1158,16 +1158,20 @@ bool TExStringGrid::NodeButtonPress(int aCol, int aRow, int x)
     rtl::TFreeWatch self(this);
     bool allow = true;
     if (GetNodeState(aRow)) {
-        if (OnBeforeExpandNode) OnBeforeExpandNode(this, aRow, allow);
+        if (const auto handler = OnBeforeExpandNode) handler(this, aRow, allow);
         if (allow) {
             ExpandNode(real);
-            if (!self.Gone() && OnExpandNode) OnExpandNode(this, aRow);
+            if (!self.Gone()) {
+                if (const auto handler = OnExpandNode) handler(this, aRow);
+            }
         }
     } else {
-        if (OnBeforeContractNode) OnBeforeContractNode(this, aRow, allow);
+        if (const auto handler = OnBeforeContractNode) handler(this, aRow, allow);
         if (allow) {
             ContractNode(real);
-            if (!self.Gone() && OnContractNode) OnContractNode(this, aRow);
+            if (!self.Gone()) {
+                if (const auto handler = OnContractNode) handler(this, aRow);
+            }
         }
     }
     if (!self.Gone() && FMouseActions->MoveRowOnNodeClick() && aRow < RowCount()) SetRow(aRow);

@@ -97,7 +97,7 @@ bool TGridPress::FixedSizingMove()
         G.DrawColSizeLine(G.FSizeFixedX);
         G.FSizeFixedX = X;
         G.DrawColSizeLine(X);
-        if (G.OnColumnSizing) G.OnColumnSizing(&G, 0, G.FSizeFixedX);
+        if (const auto handler = G.OnColumnSizing) handler(&G, 0, G.FSizeFixedX);
         ShowSizingHint("cw=<b>" + std::to_string(G.FSizeFixedX) + "</b>", 0, 0);
         return true;
     }
@@ -105,7 +105,7 @@ bool TGridPress::FixedSizingMove()
     G.DrawRowSizeLine(G.FSizeFixedY);
     G.FSizeFixedY = Y;
     G.DrawRowSizeLine(Y);
-    if (G.OnRowSizing) G.OnRowSizing(&G, 0, G.FSizeFixedY);
+    if (const auto handler = G.OnRowSizing) handler(&G, 0, G.FSizeFixedY);
     ShowSizingHint("rh=<b>" + std::to_string(G.FSizeFixedY) + "</b>", 0, 0);
     return true;
 }
@@ -191,7 +191,7 @@ void TGridPress::CellScrollBarMoved()
     if (!bar || c < 0 || r < 0 || G.GetScrollPosition(c, r) == bar->Position()) return;
     G.SetScrollPosition(c, r, bar->Position());
     G.RepaintCell(G.RealToDisplayCol(c), r);
-    if (G.OnScrollCell) G.OnScrollCell(&G, c, r, bar->Position(), bar->Min(), bar->Max());
+    if (const auto handler = G.OnScrollCell) handler(&G, c, r, bar->Position(), bar->Min(), bar->Max());
 }
 
 // HoverFixedCells: the hovered cell follows the pointer; the header cells
@@ -274,11 +274,11 @@ void TGridPress::AnchorEnterExit()
     if (at.Markup && !at.Anchor.empty()) {
         if (at.Anchor == G.FHoverAnchor) return;
         G.FHoverAnchor = at.Anchor;
-        if (G.OnAnchorEnter) G.OnAnchorEnter(&G, Row, Col, at.Anchor);
+        if (const auto handler = G.OnAnchorEnter) handler(&G, Row, Col, at.Anchor);
     } else if (!G.FHoverAnchor.empty()) {
         const std::string left = G.FHoverAnchor;
         G.FHoverAnchor.clear();
-        if (G.OnAnchorExit) G.OnAnchorExit(&G, Row, Col, left);
+        if (const auto handler = G.OnAnchorExit) handler(&G, Row, Col, left);
     }
 }
 
@@ -308,13 +308,13 @@ void TGridPress::SizingFeedback()
         const int rc = G.Colclicked >= 0 ? G.Colclicked : G.ColCount() - 1;
         const int rr = G.Colclicked >= 0 ? std::max(G.Rowclicked, 0) : 0;
         const int width = X - G.gui::TCustomGrid::CellRect(rc, rr).Left - G.Clickposdx;
-        if (G.OnColumnSizing) G.OnColumnSizing(&G, G.Colclicked, width);
+        if (const auto handler = G.OnColumnSizing) handler(&G, G.Colclicked, width);
         ShowSizingHint("cw=<b>" + std::to_string(width) + "</b>", rc, rr);
     } else if (state == gui::TGridState::gsRowSizing) {
         const int rr = G.Rowclicked >= 0 ? G.Rowclicked : G.RowCount() - 1;
         const int rc = G.Rowclicked >= 0 ? std::max(G.Colclicked, 0) : 0;
         const int height = Y - G.gui::TCustomGrid::CellRect(rc, rr).Top - G.Clickposdy;
-        if (G.OnRowSizing) G.OnRowSizing(&G, G.Rowclicked, height);
+        if (const auto handler = G.OnRowSizing) handler(&G, G.Rowclicked, height);
         ShowSizingHint("rh=<b>" + std::to_string(height) + "</b>", rc, rr);
     }
 }

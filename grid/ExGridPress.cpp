@@ -271,7 +271,7 @@ bool TGridPress::NodeButtonPress(TMouseButton button)
     if (!G.HasNodes() || !G.IsNode(Row)) return false;
     const int dx = X - G.gui::TCustomGrid::CellRect(0, Row).Left;
     if (!G.IsInNodeButton(Row, dx)) return false;
-    if (G.OnClickCell) G.OnClickCell(&G, Row, Col);
+    if (const auto handler = G.OnClickCell) handler(&G, Row, Col);
     if (Alive.Gone()) return true;
     G.NodeButtonPress(Col, Row, dx);
     if (!Alive.Gone()) G.FPressCell = {-1, -1};
@@ -392,7 +392,7 @@ bool TGridPress::DropDownButtonPress()
     gui::TPopupMenu* menu = G.FixedDropDownMenu();
     if (menu) menu->SetTag(Col);
     bool keepHighlighted = false;
-    if (G.OnFixedDropDownClick) G.OnFixedDropDownClick(&G, Col, Row, menu, keepHighlighted);
+    if (const auto handler = G.OnFixedDropDownClick) handler(&G, Col, Row, menu, keepHighlighted);
     if (menu) {
         const gui::TPoint at = G.ClientToScreen({r.Right - 16, r.Bottom});
         G.FMouseDownMove = false;
@@ -437,7 +437,9 @@ bool TGridPress::FixedInsidePress(TMouseButton button, gui::TShiftState shift)
     if (!fixed) return false;
     const bool footerRow = G.FloatingFooter()->Visible() &&
                            G.FloatingFooter()->FooterStyle() == TFooterStyle::fsFixedLastRow && Row == G.RowCount() - 1;
-    if (!footerRow && !shift.Contains(TShiftStateItem::ssDouble) && G.OnClickCell) G.OnClickCell(&G, Row, Col);
+    if (!footerRow && !shift.Contains(TShiftStateItem::ssDouble)) {
+        if (const auto handler = G.OnClickCell) handler(&G, Row, Col);
+    }
     return true;
 }
 

@@ -62,7 +62,9 @@ void TGridPress::Release(TMouseButton button, gui::TShiftState shift)
     // A release on the header's sort row sorts by the column.
     if (left && OnCell()) G.HeaderClickSort(X, Y, shift, state == gui::TGridState::gsColMoving);
     if (grid.Gone()) return;
-    if (button == TMouseButton::mbRight && OnCell() && G.OnRightClickCell) G.OnRightClickCell(&G, Row, Col);
+    if (button == TMouseButton::mbRight && OnCell()) {
+        if (const auto handler = G.OnRightClickCell) handler(&G, Row, Col);
+    }
     if (grid.Gone()) return;
     // The selection is compared with the one at the press.
     const gui::TGridRect sel = G.Selection();
@@ -129,7 +131,7 @@ bool TGridPress::EndFixedSizing()
         int left = 0;
         for (int i = 0; i < G.FSizeFixedCol; ++i) left += G.ColWidths(i);
         G.SetColWidths(G.FSizeFixedCol, std::max(0, X - left));
-        if (G.OnEndColumnSize) G.OnEndColumnSize(&G, G.FSizeFixedCol);
+        if (const auto handler = G.OnEndColumnSize) handler(&G, G.FSizeFixedCol);
         int width = G.ColWidths(G.FSizeFixedCol);
         G.UpdateColumnSize(G.FSizeFixedCol, width);
         if (width != G.ColWidths(G.FSizeFixedCol)) G.SetColWidths(G.FSizeFixedCol, width);
@@ -139,7 +141,7 @@ bool TGridPress::EndFixedSizing()
         int top = 0;
         for (int i = 0; i < G.FSizeFixedRow; ++i) top += G.RowHeights(i);
         G.SetRowHeights(G.FSizeFixedRow, std::max(0, Y - top));
-        if (G.OnEndRowSize) G.OnEndRowSize(&G, G.FSizeFixedRow);
+        if (const auto handler = G.OnEndRowSize) handler(&G, G.FSizeFixedRow);
     }
     return true;
 }
@@ -159,11 +161,11 @@ bool TGridPress::EndSelectionResize(TMouseButton button, gui::TShiftState shift)
     if (Alive.Gone()) return true;
     G.FMouseResize = false;
     const gui::TGridRect now = G.Selection();
-    if (G.OnSelectionResize) G.OnSelectionResize(&G, G.FDropSelection, now);
+    if (const auto handler = G.OnSelectionResize) handler(&G, G.FDropSelection, now);
     if (G.FEditDisable) G.SetOptions(G.Options() + gui::TGridOptions{TGridOption::goEditing});
     if (G.FEditDisable || G.Options().Contains(TGridOption::goEditing)) G.PasteSelectionFromClipboard();
     G.FEditDisable = false;
-    if (G.OnSelectionResized) G.OnSelectionResized(&G, G.FDropSelection, now);
+    if (const auto handler = G.OnSelectionResized) handler(&G, G.FDropSelection, now);
     return true;
 }
 
@@ -229,7 +231,7 @@ void TGridPress::ScaleOtherColumnsAndRows()
         if (ma->AllColumnSize())
             ScaleOtherLines(G, G.TBaseGrid::FixedCols(), G.ColCount(), c, G.Colclickedsize,
                             [this](int i) { return G.ColWidths(i); }, [this](int i, int w) { G.SetColWidths(i, w); });
-        if (G.OnEndColumnSize) G.OnEndColumnSize(&G, c);
+        if (const auto handler = G.OnEndColumnSize) handler(&G, c);
         if (Alive.Gone()) return;
         int width = G.ColWidths(c);
         G.UpdateColumnSize(c, width);
@@ -239,7 +241,7 @@ void TGridPress::ScaleOtherColumnsAndRows()
         if (ma->AllRowSize())
             ScaleOtherLines(G, G.TBaseGrid::FixedRows(), G.RowCount(), r, G.Rowclickedsize,
                             [this](int i) { return G.RowHeights(i); }, [this](int i, int h) { G.SetRowHeights(i, h); });
-        if (G.OnEndRowSize) G.OnEndRowSize(&G, r);
+        if (const auto handler = G.OnEndRowSize) handler(&G, r);
         if (Alive.Gone()) return;
     }
     G.Colclicked = G.Rowclicked = -1;

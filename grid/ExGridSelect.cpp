@@ -42,7 +42,7 @@ void TExStringGrid::SetRowSelect(int aRow, bool value)
 {
     if (aRow < 0 || aRow >= RowCount() + NumHiddenRows()) throw ZEziDoroZezuz("Invalid row accessed");
     bool allow = true;
-    if (OnRowDisjunctSelect) OnRowDisjunctSelect(this, aRow, value, allow);
+    if (const auto handler = OnRowDisjunctSelect) handler(this, aRow, value, allow);
     if (!allow) return;
     if (TRowState* s = SelectionStateOf(aRow); s && s->Selected != value) {
         const int shown = SelectionRowOf(aRow);
@@ -55,7 +55,7 @@ void TExStringGrid::SetRowSelect(int aRow, bool value)
             SelectedRowsChanged();
         }
     }
-    if (OnRowDisjunctSelected) OnRowDisjunctSelected(this, aRow);
+    if (const auto handler = OnRowDisjunctSelected) handler(this, aRow);
 }
 
 // The flags are kept by real column, so that hiding, showing and moving

@@ -37,7 +37,7 @@ void CopyBitmap(gui::TBitmap& dest, const gui::TBitmap* src)
 
 void TNavigation::Changed()
 {
-    if (OnChange) OnChange(this);
+    if (const auto handler = OnChange) handler(this);
 }
 
 void TNavigation::SetAdvanceInsert(bool v)
@@ -100,7 +100,7 @@ void TNavigation::Assign(const rtl::TPersistent* source)
 
 void TMouseActions::Changed()
 {
-    if (OnChange) OnChange(this);
+    if (const auto handler = OnChange) handler(this);
 }
 
 bool TMouseActions::Designing() const

@@ -116,7 +116,7 @@ TGridButton* TExStringGrid::GridButton() { return MakeEditor(this, FGridButton);
 
 void TExStringGrid::DatePickerCloseUp(rtl::TObject*)
 {
-    if (OnDatePickerCloseUp) OnDatePickerCloseUp(this, Row(), Col());
+    if (const auto handler = OnDatePickerCloseUp) handler(this, Row(), Col());
     if (FMouseActions->DirectDateClose()) HideInplaceEdit();
 }
 
@@ -157,14 +157,16 @@ void TExStringGrid::LinkComboNotification(unsigned code)
     if (!combo) return;
     const int i = combo->ItemIndex();
     const std::string item = i >= 0 && i < combo->Items()->Count() ? combo->Items()->Strings(i) : std::string();
-    if (OnComboChange) OnComboChange(this, Col(), Row(), i, item);
-    if (code == gui::CBN_EDITCHANGE && OnComboChange) OnComboChange(this, Col(), Row(), -1, combo->Text());
+    if (const auto handler = OnComboChange) handler(this, Col(), Row(), i, item);
+    if (code == gui::CBN_EDITCHANGE) {
+        if (const auto handler = OnComboChange) handler(this, Col(), Row(), -1, combo->Text());
+    }
 }
 
 std::string TExStringGrid::GetEditMask(int aCol, int aRow)
 {
     std::string mask;
-    if (OnGetEditMask) OnGetEditMask(this, aCol, aRow, mask);
+    if (const auto handler = OnGetEditMask) handler(this, aCol, aRow, mask);
     return mask;
 }
 
@@ -286,7 +288,7 @@ void TExStringGrid::StoreEditorText(int aCol, int aRow, const std::string& value
 std::string TExStringGrid::DoEllipsClick(const std::string& text)
 {
     std::string s = text;
-    if (OnEllipsClick) OnEllipsClick(this, Col(), Row(), s);
+    if (const auto handler = OnEllipsClick) handler(this, Col(), Row(), s);
     return s;
 }
 
@@ -407,7 +409,7 @@ private:
 
     void FireProp()
     {
-        if (grid.OnGetEditorProp) grid.OnGetEditorProp(&grid, rCol, aRow, grid.FEditLink);
+        if (const auto handler = grid.OnGetEditorProp) handler(&grid, rCol, aRow, grid.FEditLink);
     }
 
     // Spin types: the leading integer, the float, the time text or the date of the cell; a click on an
@@ -507,7 +509,7 @@ private:
             c->SetDroppedDown(true);
         Filled();
         if (firstItem && c->Items()->Count() > 0) {
-            if (grid.OnComboChange) grid.OnComboChange(&grid, rCol, aRow, 0, c->Items()->Strings(0));
+            if (const auto handler = grid.OnComboChange) handler(&grid, rCol, aRow, 0, c->Items()->Strings(0));
             if (grid.OnComboObjectChange)
                 grid.OnComboObjectChange(&grid, rCol, aRow, 0, c->Items()->Strings(0), c->Items()->Objects(0));
         }
@@ -566,7 +568,7 @@ private:
             d->SetKind(gui::TDateTimeKind::dtkTime);
             d->SetTime(v);
         } else {
-            if (grid.OnCustomStrToDate) grid.OnCustomStrToDate(&grid, text, v);
+            if (const auto handler = grid.OnCustomStrToDate) handler(&grid, text, v);
             else if (rtl::TDateTime t = 0; TryStrToGridDateTime(text, t, false)) v = t;
             d->SetKind(gui::TDateTimeKind::dtkDate);
             d->SetDateMode(grid.FEditControl == TEditorType::edDateEditUpDown ? gui::TDTDateMode::dmUpDown

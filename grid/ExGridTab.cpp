@@ -210,9 +210,13 @@ bool TExStringGrid::TabForwardLeftRight(int firstCol, int endCol, int lastRow, c
             if (Row() < lastRow) {
                 const int newCol = FirstTabCol(Row() + 1);
                 bool allow = true;
-                if (OnRowChanging) OnRowChanging(this, Row(), Row() + 1, allow);
-                if (!self.Gone() && OnCellChanging) OnCellChanging(this, Row(), Col(), Row() + 1, newCol, allow);
-                if (!self.Gone() && OnColChanging) OnColChanging(this, Col(), newCol, allow);
+                if (const auto handler = OnRowChanging) handler(this, Row(), Row() + 1, allow);
+                if (!self.Gone()) {
+                    if (const auto handler = OnCellChanging) handler(this, Row(), Col(), Row() + 1, newCol, allow);
+                }
+                if (!self.Gone()) {
+                    if (const auto handler = OnColChanging) handler(this, Col(), newCol, allow);
+                }
                 if (self.Gone()) return false;
                 // The handlers may have cut the grid down: then the row stays.
                 const int toCol = newCol < 0 ? fixedCols : newCol;
@@ -242,7 +246,9 @@ bool TExStringGrid::TabForwardLeftRight(int firstCol, int endCol, int lastRow, c
                 // handler raising on the way leaves the cell before or after,
                 // never on the new row's last column.
                 MoveColRow(fixedCols, RowCount() - (FFloatingFooter->Visible() ? 2 : 1), true, true);
-                if (!self.Gone() && OnAutoAddRow) OnAutoAddRow(this, Row());
+                if (!self.Gone()) {
+                    if (const auto handler = OnAutoAddRow) handler(this, Row());
+                }
             } else {
                 WrapToFirstRow();
             }

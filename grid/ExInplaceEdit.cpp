@@ -62,7 +62,7 @@ void TExInplaceEdit::UpdateContents()
     FRowE = g->Row();
     FEditOpen = true;
     CellLook();
-    if (g->OnGetEditorProp) g->OnGetEditorProp(g, g->Col(), g->Row(), nullptr);
+    if (const auto handler = g->OnGetEditorProp) handler(g, g->Col(), g->Row(), nullptr);
     const std::string mask = g->GetEditMask(g->RealColIndex(g->Col()), g->Row());
     if (mask.empty()) return;
     FMask = std::make_unique<TEditMask>(mask);
@@ -177,8 +177,10 @@ bool TExInplaceEdit::PasteText(const std::string& pasted)
     TExStringGrid* g = FExGrid;
     bool allow = true;
     std::string v = g->OemConvert() ? OemRoundTrip(pasted) : pasted;
-    if (g->OnClipboardPaste) g->OnClipboardPaste(this, allow);
-    if (allow && g->OnClipboardBeforePasteCell) g->OnClipboardBeforePasteCell(this, g->Col(), g->Row(), v, allow);
+    if (const auto handler = g->OnClipboardPaste) handler(this, allow);
+    if (allow) {
+        if (const auto handler = g->OnClipboardBeforePasteCell) handler(this, g->Col(), g->Row(), v, allow);
+    }
     const int limit = g->MaxEditLength();
     std::u16string v16 = rtl::UTF8ToUTF16(v);
     if (!allow || (limit >= 1 && CharCount(v16) > limit) || !CanModifyText()) return false;
@@ -413,7 +415,9 @@ void TExInplaceEdit::Change()
     gui::TInplaceEdit::Change();
     TExStringGrid* g = FExGrid;
     if (Visible()) g->EditorTextChanged(EditText());
-    if (!g->NoEditChange() && g->OnEditChange) g->OnEditChange(g, g->Col(), g->Row(), EditText());
+    if (!g->NoEditChange()) {
+        if (const auto handler = g->OnEditChange) handler(g, g->Col(), g->Row(), EditText());
+    }
 }
 
 void TExInplaceEdit::Dispatch(gui::TMessage& message)
@@ -688,7 +692,7 @@ void TExInplaceEdit::GrowRowToLines()
     const int row = g->Row();
     if (g->RowHeights(row) >= want) return;
     g->SetRowHeights(row, std::min(want, g->MaxRowHeight() > 0 ? g->MaxRowHeight() : want));
-    if (g->OnEndRowSize) g->OnEndRowSize(g, row);
+    if (const auto handler = g->OnEndRowSize) handler(g, row);
     Move(g->gui::TCustomGrid::CellRect(g->Col(), row));
 }
 

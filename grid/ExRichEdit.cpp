@@ -62,7 +62,7 @@ void TExRichEdit::RequestResize(const gui::TRect& r)
     if (FReqHeight + cell.Top >= FGrid->Height()) return;
     SetHeight(FReqHeight + 4);
     FGrid->SetRowHeights(row, FReqHeight + 5);
-    if (FGrid->OnEndRowSize) FGrid->OnEndRowSize(FGrid, row);
+    if (const auto handler = FGrid->OnEndRowSize) handler(FGrid, row);
 }
 
 // --- the grid's side ---------------------------------------------------------------
@@ -118,7 +118,7 @@ std::string TExStringGrid::RichToString(gui::TRichEdit* richEditor)
 
 void TExStringGrid::RichEditSelectionChange(rtl::TObject*)
 {
-    if (OnRichEditSelectionChange) OnRichEditSelectionChange(this);
+    if (const auto handler = OnRichEditSelectionChange) handler(this);
 }
 
 } // namespace grid

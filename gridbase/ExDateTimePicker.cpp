@@ -141,7 +141,7 @@ void TExDateTimePicker::CreateTimePicker()
     FTimePicker->SetKind(TDateTimeKind::dtkTime);
     FTimePicker->OnChange = [this](rtl::TObject*) {
         FireChange();
-        if (OnTimeChange) OnTimeChange(this);
+        if (const auto handler = OnTimeChange) handler(this);
     };
     FTimePicker->OnClick = [this](rtl::TObject*) { FireClick(); };
     FTimePicker->OnKeyPress = [this](rtl::TObject* s, char16_t& key) { TimeKeyPress(s, key); };
@@ -225,12 +225,12 @@ void TExDateTimePicker::SetBorderStyle(TBorderStyle v)
 
 void TExDateTimePicker::FireChange()
 {
-    if (OnChange) OnChange(this);
+    if (const auto handler = OnChange) handler(this);
 }
 
 void TExDateTimePicker::FireClick()
 {
-    if (OnClick) OnClick(this);
+    if (const auto handler = OnClick) handler(this);
 }
 
 void TExDateTimePicker::FocusTimerTick() { FFocusTimer->SetEnabled(false); }

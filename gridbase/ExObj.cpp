@@ -15,7 +15,7 @@ int32_t FromItem(void* item) { return static_cast<int32_t>(reinterpret_cast<intp
 
 void TIntList::Changed()
 {
-    if (OnChange) OnChange(this, FCol, FRow);
+    if (const auto handler = OnChange) handler(this, FCol, FRow);
 }
 
 void TIntList::Add(int32_t value)

@@ -350,7 +350,7 @@ void TExGridButton::Dispatch(TMessage& m)
             FMouseInControl = true;
             Repaint();
         }
-        if (OnMouseEnter) OnMouseEnter(this);
+        if (const auto handler = OnMouseEnter) handler(this);
         return;
     case CM_MOUSELEAVE:
         DefaultHandler(m);
@@ -358,7 +358,7 @@ void TExGridButton::Dispatch(TMessage& m)
             FMouseInControl = false;
             Invalidate();
         }
-        if (OnMouseLeave) OnMouseLeave(this);
+        if (const auto handler = OnMouseLeave) handler(this);
         return;
     default:
         TGraphicControl::Dispatch(m);
@@ -464,7 +464,7 @@ void TExGridButton::MouseDown(TMouseButton button, TShiftState shift, int x, int
     if (button != TMouseButton::mbLeft || !Enabled()) return;
     if (FDropDownButton && x > ClientWidth() - 12) {
         FState = TButtonState::bsUp;
-        if (OnDropDown) OnDropDown(this);
+        if (const auto handler = OnDropDown) handler(this);
         if (FDropDownMenu && Parent()) {
             const TPoint p = Parent()->ClientToScreen(TPoint{Left(), Top() + Height()});
             FDropDownMenu->Popup(p.X, p.Y);

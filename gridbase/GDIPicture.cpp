@@ -67,7 +67,7 @@ void TGDIPPicture::Assign(const rtl::TPersistent* source)
         FDatastream.Clear();
         FIsEmpty = true;
         Changed();
-        if (OnClear) OnClear(this);
+        if (const auto handler = OnClear) handler(this);
         return;
     }
     if (const auto* pic = dynamic_cast<const TGDIPPicture*>(source)) {
@@ -123,7 +123,7 @@ void TGDIPPicture::LoadFromFile(const std::string& fileName)
         FIsEmpty = true;
         return;
     }
-    if (OnClear) OnClear(this);
+    if (const auto handler = OnClear) handler(this);
     CopyBytes(read);
     FIsEmpty = false;
     GetImageSizes();

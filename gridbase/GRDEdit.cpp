@@ -127,7 +127,9 @@ void TGrdEditButton::SetFlat(bool v)
 void TGrdEditButton::BtnMouseUp(rtl::TObject* sender, TMouseButton button)
 {
     if (button != TMouseButton::mbLeft) return;
-    if (sender == FButton && OnClick) OnClick(this);
+    if (sender == FButton) {
+        if (const auto handler = OnClick) handler(this);
+    }
     if (FFocusControl && FFocusControl->TabStop() && FFocusControl->CanFocus() && !FFocusControl->Focused())
         FFocusControl->SetFocus();
     else if (TabStop() && !Focused() && CanFocus())
@@ -154,7 +156,7 @@ TGrdEditBtn::~TGrdEditBtn() { FButton = nullptr; }
 
 void TGrdEditBtn::ButtonClick(rtl::TObject* sender)
 {
-    if (OnClickBtn) OnClickBtn(sender);
+    if (const auto handler = OnClickBtn) handler(sender);
 }
 
 void TGrdEditBtn::SetButtonWidth(int v)

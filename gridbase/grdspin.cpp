@@ -239,9 +239,9 @@ void TGrdSpinButton::SetIsWinXP(bool v)
 void TGrdSpinButton::BtnClick(rtl::TObject* sender)
 {
     if (sender == FUpButton) {
-        if (OnUpClick) OnUpClick(this);
+        if (const auto handler = OnUpClick) handler(this);
     } else if (sender == FDownButton) {
-        if (OnDownClick) OnDownClick(this);
+        if (const auto handler = OnDownClick) handler(this);
     }
 }
 

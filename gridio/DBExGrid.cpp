@@ -767,7 +767,7 @@ std::string TDBExGrid::ApplyHTMLTemplate(std::string tmpl, int aRow, int aCol)
             db::TField* f = ds->FindField(name);
             value = f ? ReadableText(f) : std::string();
             if (alive.Gone()) break;
-            if (OnGetHTMLTemplateData) OnGetHTMLTemplateData(this, aCol, aRow, name, value);
+            if (const auto handler = OnGetHTMLTemplateData) handler(this, aCol, aRow, name, value);
         } else {
             value = "(" + name + ")";
         }
@@ -1366,7 +1366,7 @@ void TDBExGrid::GetCheckTrue(int aCol, int aRow, std::string& value)
         return;
     }
     value = item->CheckTrue();
-    if (OnGetCheckTrue) OnGetCheckTrue(this, aCol, aRow, value);
+    if (const auto handler = OnGetCheckTrue) handler(this, aCol, aRow, value);
 }
 
 void TDBExGrid::GetCheckFalse(int aCol, int aRow, std::string& value)
@@ -1377,7 +1377,7 @@ void TDBExGrid::GetCheckFalse(int aCol, int aRow, std::string& value)
         return;
     }
     value = item->CheckFalse();
-    if (OnGetCheckFalse) OnGetCheckFalse(this, aCol, aRow, value);
+    if (const auto handler = OnGetCheckFalse) handler(this, aCol, aRow, value);
 }
 
 void TDBExGrid::GetCellBorder(int aCol, int aRow, gui::TPen* pen, grid::TCellBorders& borders)
@@ -1422,7 +1422,7 @@ void TDBExGrid::GetFormattedCellText(int aCol, int aRow, std::string& text)
     if (kind != gridbase::ntInteger && kind != gridbase::ntDecimal) return;
     bool isFloat = true;
     std::string fmt = item->FloatFormat();
-    if (OnGetFloatFormat) OnGetFloatFormat(this, aCol, aRow, isFloat, fmt);
+    if (const auto handler = OnGetFloatFormat) handler(this, aCol, aRow, isFloat, fmt);
     if (!isFloat) return;
     try {
         const long double value = rtl::StrToFloat(gridbase::ExtractNumberText(trimmed));

@@ -136,7 +136,7 @@ bool TDBExGrid::SortByQueryOrder(int aCol)
     // grid and its sort settings: the sort stops there, the query open.
     const rtl::TFreeWatch alive(this);
     bool doSort = true;
-    if (OnCanSortDB) OnCanSortDB(this, aCol, doSort);
+    if (const auto handler = OnCanSortDB) handler(this, aCol, doSort);
     if (alive.Gone()) return false;
     auto* query = dynamic_cast<db::TSQLiteQuery*>(LinkedDataSet());
     if (!doSort || !query) return doSort;
@@ -505,13 +505,13 @@ void TDBExGrid::PostRecord()
 void TDBExGrid::ValidateEditedCell(int aCol, int aRow, std::string& value, bool& valid)
 {
     if (!FPageMode || !IsDataSetActive() || !ItemAt(aCol)) {
-        if (OnCellValidateDB) OnCellValidateDB(this, aCol, aRow, value, valid);
+        if (const auto handler = OnCellValidateDB) handler(this, aCol, aRow, value, valid);
         return;
     }
     if (ValidatingUnchangedEdit()) return;
     // A wide text in the "|\" form holds two characters per wide one.
     value = gridbase::DecodePrefixedWideText(value);
-    if (OnCellValidateDB) OnCellValidateDB(this, aCol, aRow, value, valid);
+    if (const auto handler = OnCellValidateDB) handler(this, aCol, aRow, value, valid);
     const bool toPost = ValueIsToBePosted(aCol, value, valid);
     if (FEditPostMode == TEditPostMode::epCell) WriteAndPostCell(aCol, value, valid, toPost);
     else WriteThroughLink(aCol, value);
@@ -886,7 +886,7 @@ bool TDBExGrid::ColumnPopupClick(gui::TMouseButton button, int x, int y)
                          (fixedRow ? (t == P::cpFixedCellsRClick || t == P::cpFixedCellsLClick)
                                    : (t == P::cpNormalCellsRClick || t == P::cpNormalCellsLClick));
     if (!rowFits) return false;
-    if (OnColumnPopup) OnColumnPopup(this, realCol, cell.Y, item->ColumnPopup());
+    if (const auto handler = OnColumnPopup) handler(this, realCol, cell.Y, item->ColumnPopup());
     const gui::TRect r = CellRect(cell.X, cell.Y);
     const gui::TPoint at = ClientToScreen({r.Left, r.Bottom});
     item->ColumnPopup()->Popup(at.X, at.Y);
@@ -1029,7 +1029,7 @@ bool TDBExGrid::GetColumnFilter(int aCol)
     TDBGridColumnItem* item = ItemAt(aCol);
     if (!item || item->Filter()->Count() == 0) return TExStringGrid::GetColumnFilter(aCol);
     FilterList()->Assign(item->Filter());
-    if (OnGetColumnFilter) OnGetColumnFilter(this, aCol, FilterList());
+    if (const auto handler = OnGetColumnFilter) handler(this, aCol, FilterList());
     return FilterList()->Count() > 0;
 }
 

@@ -291,7 +291,9 @@ bool TDBExGrid::SelectCell(int aCol, int aRow)
     bool allow = TExStringGrid::SelectCell(aCol, aRow);
     if (alive.Gone()) return false;
     if (!page) return allow;
-    if (allow && aRow != Row() && OnRowChangingDB) OnRowChangingDB(this, Row(), aRow, allow);
+    if (allow && aRow != Row()) {
+        if (const auto handler = OnRowChangingDB) handler(this, Row(), aRow, allow);
+    }
     if (!allow || alive.Gone() || !IsDataSetActive()) return false;
     if (aRow == Row()) return true;
     if (LinkedDataSet()->State() == TDataSetState::dsInsert) return LeaveNewRecordRow(aRow, alive);
@@ -741,7 +743,7 @@ void TDBGridKeyDown::AppendOnDown()
         if (Ctrl || ShiftDown || Alt || !DS()->CanModify()) return;
         G.AppendByKey();
         if (Alive.Gone()) return;
-        if (G.OnAutoAddRow) G.OnAutoAddRow(&G, G.RowCount() - G.FixedFooters() - 1);
+        if (const auto handler = G.OnAutoAddRow) handler(&G, G.RowCount() - G.FixedFooters() - 1);
     } else if (DS()->Eof() && !DS()->Bof()) {
         // At the end: one record back and forward again refreshes the
         // link's window on the last record.
@@ -790,7 +792,7 @@ TDBGridKeyDown::TOutcome TDBGridKeyDown::Insert()
         if (Alive.Gone()) return TOutcome::koHandled;
         G.SyncRowWithRecord();
         // The new record's row, as the string grid reports an inserted row.
-        if (G.OnAutoInsertRow) G.OnAutoInsertRow(&G, G.Row());
+        if (const auto handler = G.OnAutoInsertRow) handler(&G, G.Row());
     }
     return TOutcome::koHandled;
 }
@@ -801,7 +803,9 @@ TDBGridKeyDown::TOutcome TDBGridKeyDown::Delete()
 {
     if (!G.Navigation()->AllowDeleteRow() || Alt || G.EditorMode()) return TOutcome::koPassedOn;
     bool can = DS()->CanModify();
-    if (can && G.OnCanDeleteRow) G.OnCanDeleteRow(&G, G.Row(), can);
+    if (can) {
+        if (const auto handler = G.OnCanDeleteRow) handler(&G, G.Row(), can);
+    }
     if (DataGone()) return TOutcome::koConsumed;
     if (can && !DS()->IsEmpty()) {
         G.FDoNotCountRow = false;

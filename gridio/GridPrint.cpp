@@ -244,7 +244,9 @@ void TGridPrinter::StartNextPage(TRun& run)
     const int next = run.J + 2;
     if (next < FPageFrom || next > FPageTo) return;
     if (run.Mode == TPrintRunMode::prmPrint && FPrinter && run.J + 1 >= FPageFrom) FPrinter->NewPage();
-    if (run.Drawing() && OnPrintPage) OnPrintPage(&FGrid, run.C, next, run.W, run.H);
+    if (run.Drawing()) {
+        if (const auto handler = OnPrintPage) handler(&FGrid, run.C, next, run.W, run.H);
+    }
     StopIfGridGone();
 }
 
@@ -446,19 +448,19 @@ int TGridPrinter::LayOutPages(gui::TCanvas* canvas, TPrintRunMode mode, bool sel
             ++w;
             ++rowsOnPage;
             bool newPage = false;
-            if (OnPrintNewPage) OnPrintNewPage(&FGrid, w, newPage);
+            if (const auto handler = OnPrintNewPage) handler(&FGrid, w, newPage);
             StopIfGridGone();
             const int hn = RowHeight(run, w);  // the next row's content height
             const bool full = int64_t{y} - hn < int64_t{run.H} + run.Hf;
             if (run.Drawing() && (full || w > FRect.Bottom || newPage)) {
-                if (OnPrintPageDone) OnPrintPageDone(&FGrid, canvas, w, y, run.J + 1, run.W, run.H);
+                if (const auto handler = OnPrintPageDone) handler(&FGrid, canvas, w, y, run.J + 1, run.W, run.H);
                 StopIfGridGone();
                 // A long print stays responsive, so that a Cancel button can be
                 // pressed; drawing on a canvas (PrintDraw, perhaps while painting)
                 // does not.  The window holding the grid may close meanwhile:
                 // the print then ends with this page, touching nothing of the grid.
                 if (mode == TPrintRunMode::prmPrint && FPrinter && !PumpMessagesKeepsGrid()) return run.J + 1;
-                if (OnPrintCancel) OnPrintCancel(&FGrid, run.J + 1, run.Cancel);
+                if (const auto handler = OnPrintCancel) handler(&FGrid, run.J + 1, run.Cancel);
                 StopIfGridGone();
             }
             // A cancelled run ends with this page: no further page is begun.
@@ -593,7 +595,7 @@ void TGridPrinter::PreviewRange(gui::TCanvas* canvas, const gui::TRect& displayR
         FPageNum = pages;
     }
     int from = 1, to = pages;
-    if (OnPrintStart) OnPrintStart(&FGrid, pages, from, to);
+    if (const auto handler = OnPrintStart) handler(&FGrid, pages, from, to);
     if (FAlive.Gone()) return;
     if (from > 0 && to > 0 && to >= from) {
         FPageFrom = keepFrom;

@@ -281,7 +281,7 @@ int TGridPrinter::MeasureRowHeight(TRun& run, int aRow)
         }
         if (m < 0) m = last;
         result = m + m / 8;
-        if (OnPrintSetRowHeight) OnPrintSetRowHeight(&FGrid, aRow, result);
+        if (const auto handler = OnPrintSetRowHeight) handler(&FGrid, aRow, result);
         StopIfGridGone();
     }
     run.CachedRow = aRow;

@@ -330,7 +330,7 @@ void THTMLLabel::MouseMove(gui::TShiftState shift, int x, int y)
         if (Cursor() == gui::crDefault || a != FAnchor || FOldHoverHyperLink != FHoverHyperLink) {
             if (FAnchorHint && gui::Application) gui::Application->CancelHint();
             SetCursor(gui::crHandPoint);
-            if (OnAnchorEnter) OnAnchorEnter(this, a);
+            if (const auto handler = OnAnchorEnter) handler(this, a);
             if (FHover) InvalidateOnParent(q.Left == -1 ? TRect(-1, -1, -1, -1) : FCurrHoverRect);
         }
         FAnchor = a;
@@ -339,7 +339,7 @@ void THTMLLabel::MouseMove(gui::TShiftState shift, int x, int y)
         if (FHover) InvalidateOnParent(q);
     } else if (Cursor() == gui::crHandPoint) {
         SetCursor(gui::crDefault);
-        if (OnAnchorExit) OnAnchorExit(this, a);
+        if (const auto handler = OnAnchorExit) handler(this, a);
         if (FHover) InvalidateOnParent(FCurrHoverRect);
         FCurrHoverRect = q;
         if (FHover) InvalidateOnParent(q);
@@ -352,7 +352,7 @@ void THTMLLabel::MouseDown(gui::TMouseButton button, gui::TShiftState shift, int
     TRect q;
     std::string a = AnchorAtPoint(x, y, q);
     if (a.empty()) return;
-    if (OnAnchorClick) OnAnchorClick(this, a);
+    if (const auto handler = OnAnchorClick) handler(this, a);
     if (IsUrlOrMail(a)) OpenAddress(a);
 }
 
@@ -362,7 +362,7 @@ std::string THTMLLabel::HintAt(int x, int y, gui::TPoint* hintPos)
         TRect q;
         std::string a = AnchorAtPoint(x, y, q);
         if (!a.empty()) {
-            if (OnAnchorHint) OnAnchorHint(this, a);
+            if (const auto handler = OnAnchorHint) handler(this, a);
             if (hintPos) *hintPos = ClientToScreen(gui::TPoint(x + 10, y - 10));
             return a;
         }

@@ -220,7 +220,7 @@ void THTMLPicture::SetFrame(int value)
     FFrame = value;
     if (!FData.empty()) {
         DecodePicture();
-        if (OnFrameChange) OnFrameChange(this);
+        if (const auto handler = OnFrameChange) handler(this);
     }
 }
 

@@ -274,7 +274,9 @@ void TCustomHTMLButton::PressAt(gui::TMouseButton button, gui::TShiftState shift
     if (Focused()) {
         a = AnchorAtPoint(x, y);
         if (IsUrlOrMail(a)) OpenAddress(a);
-        else if (!a.empty() && OnAnchorClick) OnAnchorClick(this, a);
+        else if (!a.empty()) {
+            if (const auto handler = OnAnchorClick) handler(this, a);
+        }
     } else if (CanFocus()) {
         SetFocus();
     }
@@ -292,10 +294,10 @@ void TCustomHTMLButton::MouseMove(gui::TShiftState shift, int x, int y)
     if (!a.empty() && (Cursor() == gui::crDefault || a != FAnchor)) {
         FAnchor = a;
         SetCursor(gui::crHandPoint);
-        if (OnAnchorEnter) OnAnchorEnter(this, a);
+        if (const auto handler = OnAnchorEnter) handler(this, a);
     } else if (a.empty() && Cursor() == gui::crHandPoint) {
         SetCursor(FOldCursor);
-        if (OnAnchorExit) OnAnchorExit(this, std::string());
+        if (const auto handler = OnAnchorExit) handler(this, std::string());
     }
     gui::TCustomControl::MouseMove(shift, x, y);
 }
@@ -421,7 +423,7 @@ void TCustomHTMLCheckBox::PressedByKey()
     SetDown(false);
     if (!ChangeAllowed()) return;
     Toggle();
-    if (OnClick) OnClick(this);
+    if (const auto handler = OnClick) handler(this);
 }
 
 void TCustomHTMLCheckBox::MouseDown(gui::TMouseButton button, gui::TShiftState shift, int x, int y)
@@ -443,7 +445,7 @@ void TCustomHTMLCheckBox::MouseUp(gui::TMouseButton button, gui::TShiftState shi
         Toggle();
         // The click's handler may free the box ("do not show again").
         rtl::TFreeWatch self(this);
-        if (OnClick) OnClick(this);
+        if (const auto handler = OnClick) handler(this);
         if (self.Gone()) return;
     }
     gui::TCustomControl::MouseUp(button, shift, x, y);
@@ -551,7 +553,7 @@ void THTMLRadioButton::SetChecked(bool value)
 
 void THTMLRadioButton::ClickChecked()
 {
-    if (OnClick) OnClick(this);
+    if (const auto handler = OnClick) handler(this);
 }
 
 void THTMLRadioButton::UncheckGroup()

@@ -21,13 +21,13 @@ TGroupCheck::TGroupCheck(TCustomHTMLCheckGroup* group) : THTMLCheckBox(group), F
     SetParentShowHint(false);
     OnClick = [group](rtl::TObject* sender) { group->CheckClicked(sender); };
     OnAnchorClick = [group](rtl::TObject* sender, const std::string& a) {
-        if (group->OnAnchorClick) group->OnAnchorClick(sender, a);
+        if (const auto handler = group->OnAnchorClick) handler(sender, a);
     };
     OnAnchorEnter = [group](rtl::TObject* sender, const std::string& a) {
-        if (group->OnAnchorEnter) group->OnAnchorEnter(sender, a);
+        if (const auto handler = group->OnAnchorEnter) handler(sender, a);
     };
     OnAnchorExit = [group](rtl::TObject* sender, const std::string& a) {
-        if (group->OnAnchorExit) group->OnAnchorExit(sender, a);
+        if (const auto handler = group->OnAnchorExit) handler(sender, a);
     };
     SetParent(group);
 }
@@ -198,7 +198,7 @@ void TCustomHTMLCheckGroup::PlaceChecks(const std::vector<char>& enabled)
 void TCustomHTMLCheckGroup::CheckClicked(rtl::TObject*)
 {
     if (FUpdating) return;
-    if (OnClick) OnClick(this);
+    if (const auto handler = OnClick) handler(this);
 }
 
 void TCustomHTMLCheckGroup::SetEnabled(bool enabled)

@@ -76,19 +76,19 @@ void TqlrDataSet::SetUserName(const std::string& v)
 
 void TqlrDataSet::Open()
 {
-    if (OnOpen) OnOpen(this);
+    if (const auto handler = OnOpen) handler(this);
 }
 
 void TqlrDataSet::Close()
 {
-    if (OnClose) OnClose(this);
+    if (const auto handler = OnClose) handler(this);
 }
 
 void TqlrDataSet::First()
 {
     FRecNo = 0;
     FEof = false;
-    if (OnFirst) OnFirst(this);
+    if (const auto handler = OnFirst) handler(this);
 }
 
 void TqlrDataSet::Next()
@@ -100,19 +100,19 @@ void TqlrDataSet::Next()
         FEof = true;
         return;
     }
-    if (OnNext) OnNext(this);
+    if (const auto handler = OnNext) handler(this);
 }
 
 void TqlrDataSet::Prior()
 {
     --FRecNo;
-    if (OnPrior) OnPrior(this);
+    if (const auto handler = OnPrior) handler(this);
 }
 
 bool TqlrDataSet::Eof()
 {
     bool result = FRangeEnd == TqlrRangeEnd::reCount && (FRecNo >= FRangeEndCount || FEof);
-    if (OnCheckEOF) OnCheckEOF(this, result);
+    if (const auto handler = OnCheckEOF) handler(this, result);
     return result;
 }
 
@@ -145,7 +145,7 @@ rtl::Variant TqlrUserDataSet::Value(const std::string& field)
         OnGetValue(field, v);
         if (self.Gone()) return v;
     }
-    if (OnNewGetValue) OnNewGetValue(this, field, v);
+    if (const auto handler = OnNewGetValue) handler(this, field, v);
     return v;
 }
 

@@ -154,7 +154,9 @@ void TqlrReportOptions::SetConnectionName(const std::string& value)
     sys::TRegistryIniFile registry("Software\\Quillory");
     for (const char* section : {"Connections", "ConnectionsFIB"}) {
         const std::string connection = registry.ReadString(section, value, "");
-        if (!connection.empty() && FReport->OnSetConnection) FReport->OnSetConnection(connection);
+        if (!connection.empty()) {
+            if (const auto handler = FReport->OnSetConnection) handler(connection);
+        }
         if (FReport->LetGoByOwner()) return;
     }
 }

@@ -364,7 +364,7 @@ void TqlrEngine::DoPageRun(TqlrReportPage* page)
         CurY = y;
     }
 
-    if (report->OnManualBuild) report->OnManualBuild(page);
+    if (const auto handler = report->OnManualBuild) handler(page);
     else if (page->OnManualBuild.empty()) RunDataBands(PageSubBands(page));
 
     rtl::TRestoreOnExit lastPage(FIsLastPage, true);

@@ -553,7 +553,7 @@ void TqlrPreviewPages::TellPicturesFiled()
     FPicturesFiled.clear();
     for (const auto& watch : filed)
         if (auto* picture = static_cast<TqlrPictureView*>(watch->Watched()); picture && !watch->Gone())
-            if (picture->OnAddPicture) picture->OnAddPicture(picture);
+            if (const auto handler = picture->OnAddPicture) handler(picture);
     if (auto* engine = dynamic_cast<TqlrEngine*>(Engine())) engine->StopIfDeleted();
 }
 

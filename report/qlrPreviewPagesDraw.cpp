@@ -212,7 +212,7 @@ void TqlrPreviewPages::ObjectOver(int index, int x, int y, gui::TMouseButton but
         if (!stays()) return;
         if (viewThere.Gone() || !held.Page()) break;
         if (!click || drill) {
-            if (report->OnMouseOverObject) report->OnMouseOverObject(view);
+            if (const auto handler = report->OnMouseOverObject) handler(view);
         } else {
             FollowLink(view, report->Preview());
             if (!stays()) return;

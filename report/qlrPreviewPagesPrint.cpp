@@ -516,7 +516,7 @@ bool TqlrPreviewPages::Print()
         job.SheetHeight = printer->PaperHeight();
         job.Splicing = options->SplicingLine;
     }
-    if (report->OnPrintReport) report->OnPrintReport(report);
+    if (const auto handler = report->OnPrintReport) handler(report);
     if (TqlrCustomPreview* preview = report->Preview()) {
         preview->Lock();
         preview->Refresh();
@@ -524,7 +524,7 @@ bool TqlrPreviewPages::Print()
 
     auto finish = [&] {
         if (TqlrCustomPreview* preview = report->Preview()) preview->Unlock();
-        if (report->OnAfterPrintReport) report->OnAfterPrintReport(report);
+        if (const auto handler = report->OnAfterPrintReport) handler(report);
     };
     bool printed = false;
     try {

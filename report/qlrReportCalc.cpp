@@ -450,8 +450,8 @@ bool TqlrReport::LookupValue(const std::string& name, rtl::Variant& value)
         return true;
     }
     value = rtl::Variant::Empty();
-    if (OnGetValue) OnGetValue(name, value);
-    if (OnNewGetValue) OnNewGetValue(this, name, value);
+    if (const auto handler = OnGetValue) handler(name, value);
+    if (const auto handler = OnNewGetValue) handler(this, name, value);
     if (!value.IsEmpty()) return true;
     if (FVariables->IndexOf(name) >= 0) {
         rtl::Variant v = FVariables->GetVariable(name);

@@ -105,7 +105,7 @@ void TqlrReport::ShowPreparedReport()
     // opens another one): the window it let go is not shown.
     window->Init();
     if (FPreviewForm.get() != window) return;
-    if (OnPreview) OnPreview(this);
+    if (const auto handler = OnPreview) handler(this);
     if (FPreviewForm.get() != window) return;
     if (FPreviewOptions->Modal) {
         window->Show(true);
@@ -125,7 +125,7 @@ static bool UsesProgressWindow(TqlrReport* r, TqlrProgressType type)
 void TqlrReport::InternalOnProgressStart(TqlrProgressType type)
 {
     if (FEngineOptions->EnableThreadSafe) return;
-    if (OnProgressStart) OnProgressStart(this, type, 0);
+    if (const auto handler = OnProgressStart) handler(this, type, 0);
     if (UsesProgressWindow(this, type)) {
         FProgress.reset();
         FProgress = OutputServices().CreateProgressWindow();
@@ -138,7 +138,7 @@ void TqlrReport::InternalOnProgressStart(TqlrProgressType type)
 void TqlrReport::InternalOnProgress(TqlrProgressType type, int progress)
 {
     if (FEngineOptions->EnableThreadSafe) return;
-    if (OnProgress) OnProgress(this, type, progress);
+    if (const auto handler = OnProgress) handler(this, type, progress);
     if (FProgress && UsesProgressWindow(this, type)) {
         std::string key;
         switch (type) {
@@ -165,7 +165,7 @@ void TqlrReport::InternalOnProgressStop(TqlrProgressType type)
             if (UsesProgressWindow(this, type)) FProgress.reset();
             if (FPreview && type == TqlrProgressType::ptRunning) FPreview->InternalOnProgressStop(this, type, 0);
         });
-        if (OnProgressStop) OnProgressStop(this, type, 0);
+        if (const auto handler = OnProgressStop) handler(this, type, 0);
     }
     ServeMessages();
 }
@@ -174,7 +174,7 @@ void TqlrReport::SetProgressMessage(const std::string& value, bool isHint)
 {
     if (FOldStyleProgress && FEngine && FEngine->Running && FShowProgress && FProgress) FProgress->SetMessage(value);
     if (FPreviewForm) FPreviewForm->SetMessageText(value, isHint);
-    if (OnProgressMessage) OnProgressMessage(value, isHint);
+    if (const auto handler = OnProgressMessage) handler(value, isHint);
     ServeMessages();
 }
 
@@ -187,7 +187,7 @@ void TqlrReport::DoPreviewClick(TqlrView* view, gui::TMouseButton button, const 
                                 bool& modified, bool dblClick)
 {
     if (dblClick) {
-        if (OnDblClickObject) OnDblClickObject(view, button, shift, modified);
+        if (const auto handler = OnDblClickObject) handler(view, button, shift, modified);
     } else if (OnClickObject) {
         OnClickObject(view, button, shift, modified);
     }

@@ -64,12 +64,12 @@ void TqlrReport::SetPreviewPages(std::unique_ptr<TqlrCustomPreviewPages> pages)
 
 void TqlrReport::DoBeforePrint(TqlrReportComponent* obj)
 {
-    if (OnBeforePrint) OnBeforePrint(obj);
+    if (const auto handler = OnBeforePrint) handler(obj);
 }
 
 void TqlrReport::DoAfterPrint(TqlrReportComponent* obj)
 {
-    if (OnAfterPrint) OnAfterPrint(obj);
+    if (const auto handler = OnAfterPrint) handler(obj);
 }
 
 void TqlrReport::ShowErrors()
@@ -132,7 +132,7 @@ bool TqlrReport::PrepareReport(bool clearLastReport)
 
         if (FErrors->Count() == 0) {
             try {
-                if (OnBeginDoc) OnBeginDoc(this);
+                if (const auto handler = OnBeginDoc) handler(this);
                 PrepareScript();
                 bool ran = false;
                 if (!FTerminated) {
@@ -142,7 +142,7 @@ bool TqlrReport::PrepareReport(bool clearLastReport)
                 // A run stopped by Cancel is not complete: the caller must not
                 // print a cut-off report.
                 if (ran && !FTerminated) {
-                    if (OnEndDoc) OnEndDoc(this);
+                    if (const auto handler = OnEndDoc) handler(this);
                     completed = true;
                 }
             } catch (const rtl::Exception& e) {

@@ -18,7 +18,7 @@ TqlrCustomComboBox::TqlrCustomComboBox(rtl::TComponent* owner)
     FEdit->SetParent(this);
     FEdit->SetBorderStyle(gui::TBorderStyle::bsNone);
     FEdit->OnChange = [this](rtl::TObject*) {
-        if (OnChange) OnChange(this);
+        if (const auto handler = OnChange) handler(this);
     };
     FEdit->OnEnter = [this](rtl::TObject*) { Invalidate(); };
     FEdit->OnExit = [this](rtl::TObject*) { Invalidate(); };
@@ -95,7 +95,7 @@ void TqlrCustomComboBox::SetDroppedDown(bool value)
         Invalidate();
         return;
     }
-    if (OnDropDown) OnDropDown(this);
+    if (const auto handler = OnDropDown) handler(this);
     if (!FPopup) {
         FPopup = new gui::TPopupWindow(this);
         FList = new gui::TListBox(FPopup);
@@ -119,7 +119,7 @@ void TqlrCustomComboBox::ListClicked()
     SetDroppedDown(false);
     if (i >= 0) {
         SetItemIndex(i);
-        if (OnChange) OnChange(this);
+        if (const auto handler = OnChange) handler(this);
     }
 }
 

@@ -144,10 +144,10 @@ TqlrPreview::TqlrPreview(rtl::TComponent* owner) : gui::TCustomControl(owner)
     };
     FWorkspace->OnPreviewDblClick = [this](rtl::TObject*) {
         if (FPreviewForm && FPreviewForm->FullScreen()) FPreviewForm->SwitchToFullScreen();
-        if (OnDblClick) OnDblClick(this);
+        if (const auto handler = OnDblClick) handler(this);
     };
     FWorkspace->OnPreviewClick = [this](rtl::TObject*) {
-        if (OnClick) OnClick(this);
+        if (const auto handler = OnClick) handler(this);
     };
 
     FMessagePanel = new gui::TPanel(this);

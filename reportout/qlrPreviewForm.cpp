@@ -523,7 +523,9 @@ void TqlrPreviewForm::DoClose(gui::TCloseAction& action)
     gui::TForm::DoClose(action);
     if (self.Gone()) return;
     if (FreeOnClose) action = gui::TCloseAction::caFree;
-    if (TqlrReport* report = Report(); report && report->OnClosePreview) report->OnClosePreview(this);
+    if (TqlrReport* report = Report(); report) {
+        if (const auto handler = report->OnClosePreview) handler(this);
+    }
 }
 
 void TqlrPreviewForm::KeyDown(uint16_t& key, gui::TShiftState shift)

@@ -192,7 +192,7 @@ void TqlrPreviewWorkspace::VertPositionChanged()
     // page change's handler may close the preview.
     const rtl::TFreeWatch self(this);
     rtl::TRestoreWhileThere following(self, FDisableUpdate, true);
-    if (OnPageNoChange) OnPageNoChange(FPageList.PageAtOffset(FOffset.Y, 0) + 1);
+    if (const auto handler = OnPageNoChange) handler(FPageList.PageAtOffset(FOffset.Y, 0) + 1);
 }
 
 void TqlrPreviewWorkspace::MouseDown(gui::TMouseButton button, gui::TShiftState shift, int x, int y)
@@ -238,13 +238,15 @@ void TqlrPreviewWorkspace::MouseUp(gui::TMouseButton button, gui::TShiftState sh
     FDown = false;
     // The click's handlers may close the preview (free this workspace).
     const rtl::TFreeWatch self(this);
-    if (!FIsThumbnail && OnPreviewClick) OnPreviewClick(this);
+    if (!FIsThumbnail) {
+        if (const auto handler = OnPreviewClick) handler(this);
+    }
     if (self.Gone() || FPageList.Count() == 0 || FLocked) return;
     const int wx = FRTLLanguage ? ViewWidth() - FOffset.X - x : x + FOffset.X;
     const int i = FPageList.PageAtOffset(y + FOffset.Y, wx);
     {
         rtl::TRestoreWhileThere following(self, FDisableUpdate, true);
-        if (OnPageNoChange) OnPageNoChange(i + 1);
+        if (const auto handler = OnPageNoChange) handler(i + 1);
     }
     if (self.Gone() || FIsThumbnail || button == gui::TMouseButton::mbRight || !FPreviewPages) return;
     const gui::TRect r = FPageList.PageRect(i, ViewWidth(), FZoom, FRTLLanguage);
@@ -263,7 +265,9 @@ void TqlrPreviewWorkspace::MouseUp(gui::TMouseButton button, gui::TShiftState sh
 
 void TqlrPreviewWorkspace::DblClick()
 {
-    if (!FIsThumbnail && OnPreviewDblClick) OnPreviewDblClick(this);
+    if (!FIsThumbnail) {
+        if (const auto handler = OnPreviewDblClick) handler(this);
+    }
 }
 
 // The report engine draws a line of text as one record or in pieces (runs

@@ -131,7 +131,9 @@ void TqlrDialogForm::Dispatch(gui::TMessage& message)
         return;
     }
     gui::TForm::Dispatch(message);
-    if (message.Msg == gui::WM_EXITSIZEMOVE && OnModify) OnModify(this);
+    if (message.Msg == gui::WM_EXITSIZEMOVE) {
+        if (const auto handler = OnModify) handler(this);
+    }
 }
 
 // --- inheritance conflict ------------------------------------------------------

@@ -614,7 +614,9 @@ void TqsILParser::DoUses(TqsXMLItem* E, TqsScript* P, TqsStatement* L)
     // again afterwards, also when the handler or the unit's code raises.
     rtl::TRestoreOnExit<std::string> unit(FUnitName, E->Prop("unit"));
     std::string il;
-    if (FProgram && FProgram->OnGetILUnit) FProgram->OnGetILUnit(FProgram, FUnitName, il);
+    if (FProgram) {
+        if (const auto handler = FProgram->OnGetILUnit) handler(FProgram, FUnitName, il);
+    }
     if (!il.empty()) {
         TqsXMLDocument doc;
         doc.LoadFromString(il);

@@ -113,7 +113,9 @@ TUtf8XmlNode* TXmlParser::NewNode(TUtf8XmlNode* AParent)
 
 void TXmlParser::FireNew(TUtf8XmlNode* ANode)
 {
-    if (FDoc && FDoc->OnNodeNew) FDoc->OnNodeNew(FDoc, ANode);
+    if (FDoc) {
+        if (const auto handler = FDoc->OnNodeNew) handler(FDoc, ANode);
+    }
 }
 
 void TXmlParser::Progress(int64_t APosition)
@@ -126,7 +128,7 @@ void TXmlParser::Completed(TUtf8XmlNode* ANode)
 {
     if (!FDoc || FDoc->FAbortParsing) return;
     if (FDoc->OnProgress) Progress(FSrc.Position());
-    if (FDoc->OnNodeLoaded) FDoc->OnNodeLoaded(FDoc, ANode);
+    if (const auto handler = FDoc->OnNodeLoaded) handler(FDoc, ANode);
 }
 
 bool TXmlParser::ReadUntil(std::string& AOut, std::string_view AClose, bool AQuoteAware)

@@ -1409,8 +1409,8 @@ void TDataSource::SetDataSet(TDataSet* dataSet)
     if (FDataSet) FDataSet->AttachSource(this);
     UpdateLinkStates();
     if (FEnabled) {
-        if (OnStateChange) OnStateChange(this);
-        if (OnDataChange) OnDataChange(this, nullptr);
+        if (const auto handler = OnStateChange) handler(this);
+        if (const auto handler = OnDataChange) handler(this, nullptr);
     }
 }
 
@@ -1419,7 +1419,9 @@ void TDataSource::SetEnabled(bool value)
     if (value == FEnabled) return;
     FEnabled = value;
     UpdateLinkStates();
-    if (FEnabled && OnDataChange) OnDataChange(this, nullptr);
+    if (FEnabled) {
+        if (const auto handler = OnDataChange) handler(this, nullptr);
+    }
 }
 
 TDataSetState TDataSource::State() const
@@ -1436,13 +1438,13 @@ void TDataSource::DataEvent(TDataEvent event, TField* field)
             link->DataEvent(event, field);
     switch (event) {
     case TDataEvent::deUpdateState:
-        if (OnStateChange) OnStateChange(this);
+        if (const auto handler = OnStateChange) handler(this);
         break;
     case TDataEvent::deFieldChange:
-        if (OnDataChange) OnDataChange(this, field);
+        if (const auto handler = OnDataChange) handler(this, field);
         break;
     default:
-        if (OnDataChange) OnDataChange(this, nullptr);
+        if (const auto handler = OnDataChange) handler(this, nullptr);
         break;
     }
 }

@@ -181,7 +181,7 @@ TFieldValue Convert(const TField* field, const TFieldValue& value)
 
 void TField::SetText(const std::string& text)
 {
-    if (OnSetText) OnSetText(this, text);
+    if (const auto handler = OnSetText) handler(this, text);
     else SetAsString(text);
 }
 

@@ -328,14 +328,14 @@ void TCustomActionList::UpdateActions()
 bool TCustomActionList::ExecuteAction(TBasicAction* action)
 {
     bool handled = false;
-    if (OnExecute) OnExecute(action, handled);
+    if (const auto handler = OnExecute) handler(action, handled);
     return handled;
 }
 
 bool TCustomActionList::UpdateAction(TBasicAction* action)
 {
     bool handled = false;
-    if (OnUpdate) OnUpdate(action, handled);
+    if (const auto handler = OnUpdate) handler(action, handled);
     return handled;
 }
 

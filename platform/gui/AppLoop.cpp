@@ -194,12 +194,12 @@ void TApplication::DoIdle(bool& done)
     if (FImpl->idleDepth > 0) return;   // an idle handler running a modal loop
     ++FImpl->idleDepth;
     try {
-        if (OnIdle) OnIdle(this, done);
+        if (const auto handler = OnIdle) handler(this, done);
         std::vector<TApplicationEvents*> list = EventComponents();
         for (TApplicationEvents* e : list) {
             auto& all = EventComponents();
             if (std::find(all.begin(), all.end(), e) == all.end()) continue;
-            if (e->OnIdle) e->OnIdle(e, done);
+            if (const auto handler = e->OnIdle) handler(e, done);
         }
         // Actions of the visible forms update their state (OnUpdate).
         for (int i = 0; i < Screen->FormCount(); ++i) {
@@ -301,22 +301,22 @@ void TApplication::Restore()
 
 void TApplication::Activated()
 {
-    if (OnActivate) OnActivate(this);
+    if (const auto handler = OnActivate) handler(this);
     for (TApplicationEvents* e : std::vector<TApplicationEvents*>(EventComponents()))
-        if (e->OnActivate) e->OnActivate(this);
+        if (const auto handler = e->OnActivate) handler(this);
 }
 
 void TApplication::Deactivated()
 {
-    if (OnDeactivate) OnDeactivate(this);
+    if (const auto handler = OnDeactivate) handler(this);
     for (TApplicationEvents* e : std::vector<TApplicationEvents*>(EventComponents()))
-        if (e->OnDeactivate) e->OnDeactivate(this);
+        if (const auto handler = e->OnDeactivate) handler(this);
 }
 
 bool TApplication::MessageHandledBeforeDispatch(TMessage& msg)
 {
     bool handled = false;
-    if (OnMessage) OnMessage(msg, handled);
+    if (const auto handler = OnMessage) handler(msg, handled);
     if (handled) return true;
     for (TApplicationEvents* e : std::vector<TApplicationEvents*>(EventComponents())) {
         auto& all = EventComponents();
@@ -332,7 +332,7 @@ bool TApplication::MessageHandledBeforeDispatch(TMessage& msg)
 bool TApplication::IsShortCut(TMessage& keyMsg)
 {
     bool handled = false;
-    if (OnShortCut) OnShortCut(keyMsg, handled);
+    if (const auto handler = OnShortCut) handler(keyMsg, handled);
     if (handled) return true;
     std::vector<TApplicationEvents*> list = EventComponents();
     for (TApplicationEvents* e : list)
@@ -404,10 +404,10 @@ void TApplication::SetHint(const std::string& hint)
                     else sb->Panels(0)->SetText(hint);
                 }
     }
-    if (OnHint) OnHint(this);
+    if (const auto handler = OnHint) handler(this);
     std::vector<TApplicationEvents*> list = EventComponents();
     for (TApplicationEvents* e : list)
-        if (e->OnHint) e->OnHint(this);
+        if (const auto handler = e->OnHint) handler(this);
 }
 
 void TApplication::CancelHint()
@@ -439,9 +439,9 @@ bool TApplication::ShowControlHint(TControl* control, TPoint clientPos)
     info.HintStr = GetShortHint(hc->Hint());
     info.HintWindowClass = HintWindowClass();
     bool canShow = true;
-    if (OnShowHint) OnShowHint(info.HintStr, canShow, info);
+    if (const auto handler = OnShowHint) handler(info.HintStr, canShow, info);
     for (TApplicationEvents* e : std::vector<TApplicationEvents*>(EventComponents()))
-        if (e->OnShowHint) e->OnShowHint(info.HintStr, canShow, info);
+        if (const auto handler = e->OnShowHint) handler(info.HintStr, canShow, info);
     if (canShow && hc->Perform(CM_HINTSHOW, 0, reinterpret_cast<LPARAM>(&info)) != 0) canShow = false;
     if (!canShow || info.HintStr.empty()) {
         CancelHint();
@@ -597,14 +597,14 @@ void TScreen::SetActiveForm(TCustomForm* form)
     if (form && !formHere.Gone()) form->Perform(WM_ACTIVATE, WA_ACTIVE, 0);
     if (form && !formHere.Gone()) form->Activate();
     if (form && !formHere.Gone()) SetActiveControl(form->FocusedControl() ? form->FocusedControl() : form);
-    if (OnActiveFormChange) OnActiveFormChange(this);
+    if (const auto handler = OnActiveFormChange) handler(this);
 }
 
 void TScreen::SetActiveControl(TWinControl* control)
 {
     if (FActiveControl == control) return;
     FActiveControl = control;
-    if (OnActiveControlChange) OnActiveControlChange(this);
+    if (const auto handler = OnActiveControlChange) handler(this);
 }
 
 TControl* FindDragTarget(TPoint screenPos, bool allowDisabled)

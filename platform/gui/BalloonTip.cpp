@@ -120,7 +120,7 @@ void TBalloonTip::ShowAt(TPoint stem)
         FHide->SetInterval(static_cast<unsigned>(hide));
         FHide->SetEnabled(true);
     }
-    if (OnShow) OnShow(this);
+    if (const auto handler = OnShow) handler(this);
 }
 
 void TBalloonTip::Pop()
@@ -130,7 +130,7 @@ void TBalloonTip::Pop()
     if (!Visible()) return;
     Hide();
     FLastPop = TTimer::ClockNow();
-    if (OnPop) OnPop(this);
+    if (const auto handler = OnPop) handler(this);
 }
 
 void TBalloonTip::Paint()

@@ -18,7 +18,9 @@ TCheckListBox::TCheckListBox(rtl::TComponent* owner) : TCustomListBox(owner)
 {
     QListWidget* w = ListOf(this);
     QObject::connect(w, &QListWidget::itemChanged, w, [this](QListWidgetItem*) {
-        if (!FApplying && OnClickCheck) OnClickCheck(this);
+        if (!FApplying) {
+            if (const auto handler = OnClickCheck) handler(this);
+        }
     });
 }
 

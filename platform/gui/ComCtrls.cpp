@@ -321,13 +321,13 @@ void TPageControl::AdjustClientRect(TRect& rect) { rect = DisplayRect(); }
 bool TPageControl::CanChange()
 {
     bool allow = true;
-    if (OnChanging) OnChanging(this, allow);
+    if (const auto handler = OnChanging) handler(this, allow);
     return allow;
 }
 
 void TPageControl::Change()
 {
-    if (OnChange) OnChange(this);
+    if (const auto handler = OnChange) handler(this);
 }
 
 void TPageControl::Dispatch(TMessage& m)

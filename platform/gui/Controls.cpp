@@ -172,13 +172,13 @@ void ControlAccess::SetBoundsFromWindow(TControl* c, int l, int t, int w, int h)
 bool TControl::CanResize(int& newWidth, int& newHeight)
 {
     bool resize = true;
-    if (OnCanResize) OnCanResize(this, newWidth, newHeight, resize);
+    if (const auto handler = OnCanResize) handler(this, newWidth, newHeight, resize);
     return resize;
 }
 
 void TControl::Resize()
 {
-    if (OnResize) OnResize(this);
+    if (const auto handler = OnResize) handler(this);
 }
 
 TRect TControl::ClientRect() const { return Rect(0, 0, FWidth, FHeight); }
@@ -684,28 +684,28 @@ void TControl::SetMouseCapture(bool value)
 
 void TControl::Click()
 {
-    if (OnClick) OnClick(this);
+    if (const auto handler = OnClick) handler(this);
     else if (FActionLink && FActionLink->Action()) FActionLink->Execute(this);
 }
 
 void TControl::DblClick()
 {
-    if (OnDblClick) OnDblClick(this);
+    if (const auto handler = OnDblClick) handler(this);
 }
 
 void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
-    if (OnMouseDown) OnMouseDown(this, button, shift, x, y);
+    if (const auto handler = OnMouseDown) handler(this, button, shift, x, y);
 }
 
 void TControl::MouseMove(TShiftState shift, int x, int y)
 {
-    if (OnMouseMove) OnMouseMove(this, shift, x, y);
+    if (const auto handler = OnMouseMove) handler(this, shift, x, y);
 }
 
 void TControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
-    if (OnMouseUp) OnMouseUp(this, button, shift, x, y);
+    if (const auto handler = OnMouseUp) handler(this, button, shift, x, y);
 }
 
 bool TControl::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos)
@@ -727,31 +727,31 @@ bool TControl::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos)
 bool TControl::DoMouseWheelDown(TShiftState shift, TPoint mousePos)
 {
     bool handled = false;
-    if (OnMouseWheelDown) OnMouseWheelDown(this, shift, mousePos, handled);
+    if (const auto handler = OnMouseWheelDown) handler(this, shift, mousePos, handled);
     return handled;
 }
 
 bool TControl::DoMouseWheelUp(TShiftState shift, TPoint mousePos)
 {
     bool handled = false;
-    if (OnMouseWheelUp) OnMouseWheelUp(this, shift, mousePos, handled);
+    if (const auto handler = OnMouseWheelUp) handler(this, shift, mousePos, handled);
     return handled;
 }
 
 void TControl::DoContextPopup(TPoint mousePos, bool& handled)
 {
-    if (OnContextPopup) OnContextPopup(this, mousePos, handled);
+    if (const auto handler = OnContextPopup) handler(this, mousePos, handled);
 }
 
 void TControl::DragOver(rtl::TObject* source, int x, int y, TDragState state, bool& accept)
 {
     accept = static_cast<bool>(OnDragOver);
-    if (OnDragOver) OnDragOver(this, source, x, y, state, accept);
+    if (const auto handler = OnDragOver) handler(this, source, x, y, state, accept);
 }
 
 void TControl::DragDrop(rtl::TObject* source, int x, int y)
 {
-    if (OnDragDrop) OnDragDrop(this, source, x, y);
+    if (const auto handler = OnDragDrop) handler(this, source, x, y);
 }
 
 // ---------------------------------------------------------- TGraphicControl

@@ -961,23 +961,23 @@ bool TWinControl::DoKeyUp(TMessage& m)
 
 void TWinControl::KeyDown(uint16_t& key, TShiftState shift)
 {
-    if (OnKeyDown) OnKeyDown(this, key, shift);
+    if (const auto handler = OnKeyDown) handler(this, key, shift);
 }
 void TWinControl::KeyPress(char16_t& key)
 {
-    if (OnKeyPress) OnKeyPress(this, key);
+    if (const auto handler = OnKeyPress) handler(this, key);
 }
 void TWinControl::KeyUp(uint16_t& key, TShiftState shift)
 {
-    if (OnKeyUp) OnKeyUp(this, key, shift);
+    if (const auto handler = OnKeyUp) handler(this, key, shift);
 }
 void TWinControl::DoEnter()
 {
-    if (OnEnter) OnEnter(this);
+    if (const auto handler = OnEnter) handler(this);
 }
 void TWinControl::DoExit()
 {
-    if (OnExit) OnExit(this);
+    if (const auto handler = OnExit) handler(this);
 }
 
 void TWinControl::CMDialogKey(TMessage& m) { Broadcast(m); }

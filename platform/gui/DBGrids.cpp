@@ -1262,12 +1262,12 @@ void TCustomDBGrid::MouseUp(TMouseButton button, TShiftState shift, int x, int y
 
 void TCustomDBGrid::TitleClick(TColumn* column)
 {
-    if (OnTitleClick) OnTitleClick(column);
+    if (const auto handler = OnTitleClick) handler(column);
 }
 
 void TCustomDBGrid::CellClick(TColumn* column)
 {
-    if (OnCellClick) OnCellClick(column);
+    if (const auto handler = OnCellClick) handler(column);
 }
 
 // ---------------------------------------------------------------- painting

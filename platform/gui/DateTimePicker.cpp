@@ -300,7 +300,7 @@ void TDateTimePicker::Notify(int code)
 
 void TDateTimePicker::Change()
 {
-    if (OnChange) OnChange(this);
+    if (const auto handler = OnChange) handler(this);
 }
 
 // --- popup --------------------------------------------------------------------------------
@@ -424,8 +424,11 @@ void TDateTimePicker::Dispatch(TMessage& m)
         const auto* rec = reinterpret_cast<const TNMDateTime*>(m.LParam);
         if (!rec) return;
         if (rec->code == DTN_DATETIMECHANGE) Change();
-        else if (rec->code == DTN_DROPDOWN && OnDropDown) OnDropDown(this);
-        else if (rec->code == DTN_CLOSEUP && OnCloseUp) OnCloseUp(this);
+        else if (rec->code == DTN_DROPDOWN) {
+            if (const auto handler = OnDropDown) handler(this);
+        } else if (rec->code == DTN_CLOSEUP) {
+            if (const auto handler = OnCloseUp) handler(this);
+        }
         return;
     }
     case WM_KILLFOCUS:

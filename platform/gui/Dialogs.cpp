@@ -622,9 +622,9 @@ bool TOpenDialog::DoExecute(bool save)
     r.OkButtonText = OkButtonText; r.CancelButtonText = CancelButtonText; r.LookInLabel = LookInLabel;
     r.FileNameLabel = FileNameLabel; r.FileTypeLabel = FileTypeLabel; r.ReadOnlyLabel = ReadOnlyLabel;
     r.HelpButtonText = HelpButtonText; r.HiddenControls = HiddenControls;
-    if (OnShow) OnShow(this);
+    if (const auto handler = OnShow) handler(this);
     const bool ok = GetDialogService().FileDialog(r);
-    if (OnClose) OnClose(this);
+    if (const auto handler = OnClose) handler(this);
     if (!ok) return false;
     FilterIndex = r.FilterIndex;
     FileName = r.FileName;

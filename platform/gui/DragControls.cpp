@@ -323,12 +323,12 @@ void TControl::EndDrag(bool drop)
 
 void TControl::DoStartDrag(TDragObject*& dragObject)
 {
-    if (OnStartDrag) OnStartDrag(this, dragObject);
+    if (const auto handler = OnStartDrag) handler(this, dragObject);
 }
 
 void TControl::DoEndDrag(rtl::TObject* target, int x, int y)
 {
-    if (OnEndDrag) OnEndDrag(this, target, x, y);
+    if (const auto handler = OnEndDrag) handler(this, target, x, y);
 }
 
 void TControl::CMDrag(TMessage& m)

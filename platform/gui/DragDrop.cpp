@@ -135,7 +135,7 @@ bool HandleDrop(TWinControl* c, QEvent* e)
         DropFiles drop{files, {static_cast<int>(de->position().x()), static_cast<int>(de->position().y())}};
         c->Perform(WM_DROPFILES, reinterpret_cast<WPARAM>(&drop), 0);
         if (auto* f = dynamic_cast<TCustomForm*>(c))
-            if (f->OnFilesDropped) f->OnFilesDropped(f, files);
+            if (const auto handler = f->OnFilesDropped) handler(f, files);
     }
     return true;
 }

@@ -329,7 +329,7 @@ void TTimer::UpdateTimer()
 
 void TTimer::Timer()
 {
-    if (OnTimer) OnTimer(this);
+    if (const auto handler = OnTimer) handler(this);
 }
 
 void TTimer::UseManualClock(bool on)

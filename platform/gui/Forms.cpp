@@ -274,33 +274,33 @@ void TCustomForm::BeforeDestruction()
 
 void TCustomForm::DoCreate()
 {
-    if (OnCreate) OnCreate(this);
+    if (const auto handler = OnCreate) handler(this);
 }
 void TCustomForm::DoDestroy()
 {
-    if (OnDestroy) OnDestroy(this);
+    if (const auto handler = OnDestroy) handler(this);
 }
 void TCustomForm::DoShow()
 {
-    if (OnShow) OnShow(this);
+    if (const auto handler = OnShow) handler(this);
 }
 void TCustomForm::DoHide()
 {
-    if (OnHide) OnHide(this);
+    if (const auto handler = OnHide) handler(this);
 }
 void TCustomForm::DoClose(TCloseAction& action)
 {
-    if (OnClose) OnClose(this, action);
+    if (const auto handler = OnClose) handler(this, action);
 }
 void TCustomForm::Activate()
 {
     FActive = true;
-    if (OnActivate) OnActivate(this);
+    if (const auto handler = OnActivate) handler(this);
 }
 void TCustomForm::Deactivate()
 {
     FActive = false;
-    if (OnDeactivate) OnDeactivate(this);
+    if (const auto handler = OnDeactivate) handler(this);
 }
 
 void TCustomForm::LayoutFrame()
@@ -925,7 +925,7 @@ std::string TCustomForm::WindowTitle() const
 bool TCustomForm::CloseQuery()
 {
     bool canClose = true;
-    if (OnCloseQuery) OnCloseQuery(this, canClose);
+    if (const auto handler = OnCloseQuery) handler(this, canClose);
     return canClose;
 }
 
@@ -1058,7 +1058,7 @@ void TCustomForm::DefocusControl(TWinControl* control, bool removing)
 bool TCustomForm::IsShortCut(TMessage& keyMsg)
 {
     bool handled = false;
-    if (OnShortCut) OnShortCut(keyMsg, handled);
+    if (const auto handler = OnShortCut) handler(keyMsg, handled);
     if (handled) return true;
     if (FMenu && FMenu->IsShortCut(keyMsg)) return true;
     for (int i = 0; i < ComponentCount(); ++i)

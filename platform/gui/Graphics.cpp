@@ -523,7 +523,7 @@ void TGraphic::SetSize(int, int)
 void TGraphic::Changed()
 {
     FModified = true;
-    if (OnChange) OnChange(this);
+    if (const auto handler = OnChange) handler(this);
 }
 
 void TGraphic::SetTransparent(bool value)
@@ -592,7 +592,7 @@ TPicture::~TPicture() = default;
 
 void TPicture::GraphicChanged()
 {
-    if (OnChange) OnChange(this);
+    if (const auto handler = OnChange) handler(this);
 }
 
 void TPicture::SetGraphic(const TGraphic* graphic)

@@ -119,12 +119,12 @@ bool TCanvas::HandleAllocated() const { return FImpl->painter != nullptr; }
 
 void TCanvas::Changing()
 {
-    if (OnChanging) OnChanging(this);
+    if (const auto handler = OnChanging) handler(this);
 }
 
 void TCanvas::Changed()
 {
-    if (OnChange) OnChange(this);
+    if (const auto handler = OnChange) handler(this);
 }
 
 TPoint TCanvas::PenPos() const { return {FImpl->penPos.x(), FImpl->penPos.y()}; }

@@ -408,22 +408,22 @@ void TCustomGrid::SetTopRow(int value) { MoveTopLeft(FTopLeft.X, value); }
 
 void TCustomGrid::TopLeftChanged()
 {
-    if (OnTopLeftChanged) OnTopLeftChanged(this);
+    if (const auto handler = OnTopLeftChanged) handler(this);
 }
 
 void TCustomGrid::FixedCellClick(int aCol, int aRow)
 {
-    if (OnFixedCellClick) OnFixedCellClick(this, aCol, aRow);
+    if (const auto handler = OnFixedCellClick) handler(this, aCol, aRow);
 }
 
 void TCustomGrid::ColumnMoved(int fromIndex, int toIndex)
 {
-    if (OnColumnMoved) OnColumnMoved(this, fromIndex, toIndex);
+    if (const auto handler = OnColumnMoved) handler(this, fromIndex, toIndex);
 }
 
 void TCustomGrid::RowMoved(int fromIndex, int toIndex)
 {
-    if (OnRowMoved) OnRowMoved(this, fromIndex, toIndex);
+    if (const auto handler = OnRowMoved) handler(this, fromIndex, toIndex);
 }
 
 namespace {

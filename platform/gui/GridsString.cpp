@@ -45,20 +45,20 @@ void TCustomDrawGrid::DrawCell(int aCol, int aRow, const TRect& rect, TGridDrawS
 bool TCustomDrawGrid::SelectCell(int aCol, int aRow)
 {
     bool can = true;
-    if (OnSelectCell) OnSelectCell(this, aCol, aRow, can);
+    if (const auto handler = OnSelectCell) handler(this, aCol, aRow, can);
     return can;
 }
 
 std::string TCustomDrawGrid::GetEditText(int aCol, int aRow)
 {
     std::string value;
-    if (OnGetEditText) OnGetEditText(this, aCol, aRow, value);
+    if (const auto handler = OnGetEditText) handler(this, aCol, aRow, value);
     return value;
 }
 
 void TCustomDrawGrid::SetEditText(int aCol, int aRow, const std::string& value)
 {
-    if (OnSetEditText) OnSetEditText(this, aCol, aRow, value);
+    if (const auto handler = OnSetEditText) handler(this, aCol, aRow, value);
 }
 
 // ------------------------------------------------------------- TStringGrid

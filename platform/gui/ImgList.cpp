@@ -16,7 +16,7 @@ TImageList::~TImageList() = default;
 
 void TImageList::Changed()
 {
-    if (OnChange) OnChange(this);
+    if (const auto handler = OnChange) handler(this);
 }
 
 void TImageList::SetWidth(int w)

@@ -257,7 +257,7 @@ void TMenuItem::Click()
 {
     if (!FEnabled) return;
     if (FAutoCheck && !Action()) SetChecked(!FChecked);
-    if (OnClick) OnClick(this);
+    if (const auto handler = OnClick) handler(this);
     else if (FActionLink && FActionLink->Action()) FActionLink->Execute(this);
 }
 
@@ -440,7 +440,7 @@ TPopupMenu::~TPopupMenu() { delete FMenuWidget; }
 void TPopupMenu::Popup(int x, int y)
 {
     FPopupPoint = {x, y};
-    if (OnPopup) OnPopup(this);
+    if (const auto handler = OnPopup) handler(this);
     for (int k = 0; k < FItems->Count(); ++k) FItems->Items(k)->InitiateAction();
     EnsureQtApp();
     if (!FMenuWidget) FMenuWidget = new QMenu();

@@ -72,7 +72,7 @@ void TPopupWindow::SetVisible(bool visible)
     } else {
         FWatch->Stop();
         w->hide();
-        if (OnHide) OnHide(this);
+        if (const auto handler = OnHide) handler(this);
     }
 }
 

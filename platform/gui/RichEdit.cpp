@@ -455,7 +455,7 @@ void TRichEdit::SetSelection(int start, int length)
     FImpl->selLength = length;
     FImpl->caretAtStart = false;
     Invalidate();
-    if (OnSelectionChange) OnSelectionChange(this);
+    if (const auto handler = OnSelectionChange) handler(this);
 }
 
 void TRichEdit::SelectAll()
@@ -622,7 +622,7 @@ void TRichEdit::MoveCaret(int pos, bool extend)
     FImpl->selLength = length;
     FImpl->caretAtStart = atStart;
     Invalidate();
-    if (OnSelectionChange) OnSelectionChange(this);
+    if (const auto handler = OnSelectionChange) handler(this);
 }
 
 int TRichEdit::CaretTarget(uint16_t key, bool ctrl)
@@ -754,7 +754,7 @@ void TRichEdit::EditedTo(int pos)
     FImpl->caretAtStart = false;
     ContentChanged();
     Change();
-    if (OnSelectionChange) OnSelectionChange(this);
+    if (const auto handler = OnSelectionChange) handler(this);
 }
 
 // Removes the selection, else the character before (-1) or after (1) the caret.
@@ -806,7 +806,7 @@ void TRichEdit::InsertText(const std::string& text)
 
 void TRichEdit::Change()
 {
-    if (OnChange) OnChange(this);
+    if (const auto handler = OnChange) handler(this);
 }
 
 int TRichEdit::PosAt(int x, int y) const

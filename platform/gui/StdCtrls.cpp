@@ -435,7 +435,7 @@ bool TCustomEdit::CanUndo() const { return const_cast<TCustomEdit*>(this)->Perfo
 
 void TCustomEdit::Change()
 {
-    if (OnChange) OnChange(this);
+    if (const auto handler = OnChange) handler(this);
 }
 
 void TCustomEdit::DoEnter()
@@ -800,7 +800,7 @@ struct ScrollBarAccess {
         default: break;
         }
         int pos = value;
-        if (s->OnScroll) s->OnScroll(s, code, pos);
+        if (const auto handler = s->OnScroll) handler(s, code, pos);
         s->SetPosition(pos);
     }
 };
@@ -831,7 +831,9 @@ void TScrollBar::SetParams(int position, int min, int max)
     const bool changed = position != FPosition;
     FMin = min; FMax = max; FPosition = position;
     Sync();
-    if (changed && OnChange) OnChange(this);
+    if (changed) {
+        if (const auto handler = OnChange) handler(this);
+    }
 }
 
 void TScrollBar::SetPageSize(int v) { FPageSize = v; Sync(); }

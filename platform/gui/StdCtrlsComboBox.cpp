@@ -236,20 +236,20 @@ std::string TCustomComboBox::GetText() const { return ComboAccess::W(this)->curr
 
 void TCustomComboBox::Change()
 {
-    if (OnChange) OnChange(this);
+    if (const auto handler = OnChange) handler(this);
 }
 void TCustomComboBox::Select()
 {
-    if (OnSelect) OnSelect(this);
+    if (const auto handler = OnSelect) handler(this);
     else Change();
 }
 void TCustomComboBox::DropDown()
 {
-    if (OnDropDown) OnDropDown(this);
+    if (const auto handler = OnDropDown) handler(this);
 }
 void TCustomComboBox::CloseUp()
 {
-    if (OnCloseUp) OnCloseUp(this);
+    if (const auto handler = OnCloseUp) handler(this);
 }
 
 void TCustomComboBox::Dispatch(TMessage& m)

@@ -275,7 +275,7 @@ int TCustomTabControl::ImageExtent(bool sideTabs) const
 int TCustomTabControl::GetImageIndex(int tabIndex)
 {
     int image = tabIndex;
-    if (OnGetImageIndex) OnGetImageIndex(this, tabIndex, image);
+    if (const auto handler = OnGetImageIndex) handler(this, tabIndex, image);
     return image;
 }
 
@@ -457,13 +457,13 @@ void TCustomTabControl::EnsureVisible(int index)
 bool TCustomTabControl::CanChange()
 {
     bool allow = true;
-    if (OnChanging) OnChanging(this, allow);
+    if (const auto handler = OnChanging) handler(this, allow);
     return allow;
 }
 
 void TCustomTabControl::Change()
 {
-    if (OnChange) OnChange(this);
+    if (const auto handler = OnChange) handler(this);
 }
 
 LRESULT TCustomTabControl::Notify(int code)
@@ -594,7 +594,7 @@ void TCustomTabControl::PaintTab(TCanvas* c, int index, bool active)
     if (index >= FTabs.Count() || static_cast<std::size_t>(index) >= FRects.size()) return;
     const TRect r = FRects[static_cast<std::size_t>(index)];
     if (FOwnerDraw) {
-        TDrawItemStruct dis{index, static_cast<uint32_t>(active ? ODS_SELECTED : 0), c, r};
+        TDrawItemStruct dis{index, active ? static_cast<uint32_t>(ODS_SELECTED) : 0u, c, r};
         Perform(CN_DRAWITEM, 0, reinterpret_cast<LPARAM>(&dis));
     } else {
         PaintDefaultTab(c, index, r, active);
@@ -753,12 +753,12 @@ void TDockSite::Notification(rtl::TComponent* component, rtl::TOperation operati
 
 void TDockSite::GetSiteInfo(TControl* client, TRect& influenceRect, TPoint mousePos, bool& canDock)
 {
-    if (OnGetSiteInfo) OnGetSiteInfo(this, client, influenceRect, mousePos, canDock);
+    if (const auto handler = OnGetSiteInfo) handler(this, client, influenceRect, mousePos, canDock);
 }
 
 void TDockSite::DockOver(TControl* client, int x, int y, TRect&, bool& accept)
 {
-    if (OnDockOver) OnDockOver(this, client, x, y, accept);
+    if (const auto handler = OnDockOver) handler(this, client, x, y, accept);
 }
 
 bool TDockSite::DockClient(TControl* client, const TRect& dockRect)

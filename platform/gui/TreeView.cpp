@@ -179,7 +179,7 @@ void TTreeView::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
     }
     if (x < left + Indent) return;
     SetSelected(n);
-    if (OnClick) OnClick(this);
+    if (const auto handler = OnClick) handler(this);
 }
 
 bool TTreeView::DoMouseWheel(TShiftState, int wheelDelta, TPoint)
@@ -237,7 +237,7 @@ void TSplitter::MouseMove(TShiftState shift, int x, int y)
     const int w = std::max(FMinSize, n->Width() + x - FDownX);
     if (w == n->Width()) return;
     n->SetWidth(w);
-    if (OnMoved) OnMoved(this);
+    if (const auto handler = OnMoved) handler(this);
 }
 
 void TSplitter::MouseUp(TMouseButton button, TShiftState shift, int x, int y)

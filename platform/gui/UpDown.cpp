@@ -56,7 +56,7 @@ void TUpDown::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
     if (button != TMouseButton::mbLeft || !Enabled()) return;
     const int current = Position();
     SetPosition(y < Height() / 2 ? current + 1 : current - 1);
-    if (OnChanging) OnChanging(this);
+    if (const auto handler = OnChanging) handler(this);
 }
 
 void TUpDown::Paint()

@@ -812,7 +812,9 @@ void TStringList::EndUpdate()
 void TStringList::Changing()
 {
     FNameIndexSuspended = FNameIndex != nullptr;
-    if (FUpdateCount == 0 && OnChanging) OnChanging(this);
+    if (FUpdateCount == 0) {
+        if (const auto handler = OnChanging) handler(this);
+    }
 }
 
 void TStringList::Changed(TStringsChange change)
@@ -820,7 +822,7 @@ void TStringList::Changed(TStringsChange change)
     FollowNameIndex(change);
     if (FUpdateCount > 0) return;
     FLastChange = change;
-    if (OnChange) OnChange(this);
+    if (const auto handler = OnChange) handler(this);
 }
 
 std::vector<std::string> TStringList::ToVector() const

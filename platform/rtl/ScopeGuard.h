@@ -8,7 +8,7 @@
 //     rtl::TRestoreOnExit busy(FCollapsing, true);   // FCollapsing = true
 //     rtl::TCountOnExit updating(FUpdateCount);      // ++FUpdateCount
 //     auto redraw = rtl::OnScopeExit([&] { SetRedraw(true); });
-//     if (OnResize) OnResize(this);                  // may raise
+//     if (const auto handler = OnResize) handler(this);  // may raise
 //   }                                                // all three undone here
 //
 // The guards are neither copyable nor movable: each belongs to the scope

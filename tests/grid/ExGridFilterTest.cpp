@@ -293,7 +293,9 @@ TEST_F(FilterFixture, APickWhoseHandlerFreesTheGridOrEmptiesTheFilterListEndsWho
             EXPECT_EQ(g->FilterColumn(), -1);
             if (raises) {
                 EXPECT_EQ(g->Filter()->Count(), hadCondition && act == Act::Raise ? 1 : 0);
-                if (g->Filter()->Count()) EXPECT_EQ(g->Filter()->GetItem(0)->Condition(), "<5");
+                if (g->Filter()->Count()) {
+                    EXPECT_EQ(g->Filter()->GetItem(0)->Condition(), "<5");
+                }
             } else {
                 ASSERT_EQ(g->Filter()->Count(), 1);
                 EXPECT_EQ(g->Filter()->GetItem(0)->Condition(), ">4");

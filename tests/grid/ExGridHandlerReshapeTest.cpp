@@ -377,7 +377,9 @@ TEST(ExGridHandlerReshape, AGroupingsHandlerCannotRegroupItAndItsReshapeKeepsEve
             c.Run(g);
             g.OnCellsChanged = nullptr;
             if (calls < k) break;
-            if (c.Refusal) EXPECT_EQ(refused, c.Refusal);
+            if (c.Refusal) {
+                EXPECT_EQ(refused, c.Refusal);
+            }
             // Every record once, whole, its group's value back.
             g.UnGroup();
             g.UnHideRowsAll();

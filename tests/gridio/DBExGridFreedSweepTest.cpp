@@ -699,8 +699,11 @@ TEST_P(DBExGridReshapedSweep, AHandlerFreeingOrReshapingTheDataSetAtAnyCallLeave
                 ExpectRowsOfTheRecords(*g, rows, w.Data, k);
                 ExpectOneOrderSaved(w, raised, idsBefore, k);
             }
-            for (db::TDataSet* d : {w.Data, w.Lookup})
-                if (d) EXPECT_FALSE(d->ControlsDisabled()) << "reshaped at call " << k;
+            for (db::TDataSet* d : {w.Data, w.Lookup}) {
+                if (d) {
+                    EXPECT_FALSE(d->ControlsDisabled()) << "reshaped at call " << k;
+                }
+            }
             // A full load reshaped during its walk shows the records the
             // data set holds (it copies them: later changes are not followed).
             if (counter.InWalk && w.Data && !g->PageMode() && w.Data->Active()) {
