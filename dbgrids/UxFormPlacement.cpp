@@ -516,11 +516,16 @@ void TUxFormPlacement::HookFormEvents()
 }
 
 namespace {
-// A raise from a step the form's events run goes to the application, named
-// by the placement while it is not freed.
-void ReportError(const rtl::TFreeWatch& placement)
+// A step the form's events run: a raise from it goes to the application,
+// named by the placement while it is not freed, and the event goes on.
+template <typename Step>
+void RunReporting(const rtl::TFreeWatch& placement, Step&& step)
 {
-    if (Application) Application->HandleException(placement.Watched());
+    try {
+        step();
+    } catch (...) {
+        if (Application) Application->HandleException(placement.Watched());
+    }
 }
 } // namespace
 
@@ -532,13 +537,7 @@ void TUxFormPlacement::FormShow(rtl::TObject* sender)
     const rtl::TFreeWatch self(this);
     const rtl::TFreeWatch form(Form());
     const rtl::TNotifyEvent formShow = FSaveFormShow;
-    if (IsActive() && !FRestored) {
-        try {
-            RestoreFormPlacement();
-        } catch (...) {
-            ReportError(self);
-        }
-    }
+    if (IsActive() && !FRestored) RunReporting(self, [this] { RestoreFormPlacement(); });
     if (form.Gone()) return;
     if (formShow) formShow(sender);
 }
@@ -550,13 +549,8 @@ void TUxFormPlacement::FormCloseQuery(rtl::TObject* sender, bool& canClose)
     const gui::TCloseQueryEvent formCloseQuery = FSaveFormCloseQuery;
     if (formCloseQuery) formCloseQuery(sender, canClose);
     if (self.Gone() || form.Gone()) return;
-    if (canClose && IsActive() && Form() && Form()->HandleAllocated()) {
-        try {
-            SaveFormPlacement();
-        } catch (...) {
-            ReportError(self);
-        }
-    }
+    if (canClose && IsActive() && Form() && Form()->HandleAllocated())
+        RunReporting(self, [this] { SaveFormPlacement(); });
 }
 
 // The form is on its way out here (and this placement with it): only a
@@ -565,13 +559,7 @@ void TUxFormPlacement::FormDestroy(rtl::TObject* sender)
 {
     const rtl::TFreeWatch self(this);
     const rtl::TNotifyEvent formDestroy = FSaveFormDestroy;
-    if (IsActive() && !FSaved) {
-        try {
-            SaveFormPlacement();
-        } catch (...) {
-            ReportError(self);
-        }
-    }
+    if (IsActive() && !FSaved) RunReporting(self, [this] { SaveFormPlacement(); });
     if (formDestroy) formDestroy(sender);
 }
 

@@ -273,7 +273,7 @@ public:
     // The text one cell contributes to the clipboard text.
     std::string ClipboardCellText(int aCol, int aRow);
 
-    // --- paste (GridPaste.cpp) -------------------------------------------------
+    // --- paste (GridPaste.cpp, GridTextPaste.cpp) -------------------------------
     void PasteSelectionFromClipboard();
     void PasteFromClipboard();
     int PasteClipboardAtCell(int aCol, int aRow, int& lines, int& fields);
@@ -292,9 +292,11 @@ public:
     std::string DragText(const std::vector<int>& rows, int left, int right, grid::TTextCells& elsewhere);
 
 private:
-    // One paste of text at a cell, line by line (GridPaste.cpp).
+    // One paste of text at a cell, line by line (GridTextPaste.cpp).
     class TTextPaste;
-    // The series fill of one column or row (GridPaste.cpp).
+    // One paste of the private cell format at a cell (GridPaste.cpp).
+    class TBlockPaste;
+    // The series fill of one column or row (GridFill.cpp).
     class TSeriesFill;
 
     void CheckCopyExtent(const gui::TRect& rect, bool disjunct);

@@ -1,4 +1,4 @@
-// What the clipboard's paste (GridPaste.cpp) and its smart fill
+// What the clipboard's paste (GridPaste*.cpp, GridTextPaste.cpp) and its smart fill
 // (GridFill.cpp) share: the take-back of a paste a handler stops, the
 // signal of a grid a handler freed, and the end every paste runs.
 #pragma once
