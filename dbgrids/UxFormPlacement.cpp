@@ -422,12 +422,12 @@ void TUxFormPlacement::CallLinks(void (TUxIniLink::*step)(), const std::function
 
 void TUxFormPlacement::DoSavePlacement()
 {
-    if (OnSavePlacement) OnSavePlacement(this);
+    if (const auto handler = OnSavePlacement) handler(this);
 }
 
 void TUxFormPlacement::DoRestorePlacement()
 {
-    if (OnRestorePlacement) OnRestorePlacement(this);
+    if (const auto handler = OnRestorePlacement) handler(this);
 }
 
 void TUxFormPlacement::SaveFormPlacement()

@@ -54,8 +54,8 @@ public:
 
 protected:
     friend class TUxFormPlacement;
-    virtual void SaveSettings() { if (OnSave) OnSave(this); }
-    virtual void LoadSettings() { if (OnLoad) OnLoad(this); }
+    virtual void SaveSettings() { if (const auto handler = OnSave) handler(this); }
+    virtual void LoadSettings() { if (const auto handler = OnLoad) handler(this); }
 
 private:
     TUxFormPlacement* FStorage = nullptr;

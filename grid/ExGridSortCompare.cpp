@@ -178,7 +178,7 @@ int TExStringGrid::CompareCells(int aCol, int aRow1, int aRow2, TSortDirection d
         break;
     case TSortStyle::ssRaw:
         r = 0;
-        if (OnRawCompare) OnRawCompare(this, aCol, aRow1, aRow2, r);
+        if (const auto handler = OnRawCompare) handler(this, aCol, aRow1, aRow2, r);
         break;
     case TSortStyle::ssHTML: {
         std::string s1, s2;

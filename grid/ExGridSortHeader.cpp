@@ -29,7 +29,7 @@ bool TExStringGrid::HeaderClickSort(int x, int y, gui::TShiftState shift, bool m
                            ss.Show() && !moveEnded && RowCount() > 2;
     if (!condition) return false;
     bool doSort = !IsIgnoredColumn(rc);
-    if (OnCanSort) OnCanSort(this, rc, doSort);
+    if (const auto handler = OnCanSort) handler(this, rc, doSort);
     if (!doSort) {
         RepaintCell(rc, ss.Row());
         return false;
@@ -68,7 +68,7 @@ bool TExStringGrid::HeaderClickSort(int x, int y, gui::TShiftState shift, bool m
     }
     FSortTime = static_cast<int>(gui::TTimer::ClockNow() - start);
     Invalidate();
-    if (OnClickSort) OnClickSort(this, ss.Column());
+    if (const auto handler = OnClickSort) handler(this, ss.Column());
     return true;
 }
 
