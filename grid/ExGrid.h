@@ -1634,6 +1634,7 @@ private:
     void ColumnsRemovedForObjects(int colIndex, int cCount);
     class TSortJournal;
     class TScratchRows;
+    void SortGroupRuns(int first, int last, bool indexed, const TScratchRows& scratch);
     void QuickSortRange(int aCol, int left, int right);
     void CountEqualRowCompares(int aCol);
     void QuickSortIndexedRange(int left, int right);

@@ -864,9 +864,12 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
     auto ended = rtl::OnScopeExitCallingOut([this, &self] {
         if (!self.Gone()) EndUpdate();
     });
-    auto restore = rtl::OnScopeExitCallingOut([this, &self, &texts0, &objects0, top, rows] {
+    // Whether the rows were those the sort started on when it ended (also
+    // by a raise), seen before the scratch rows go.
+    bool rowsKept = false;
+    auto restore = rtl::OnScopeExitCallingOut([this, &self, &texts0, &objects0, top, &rowsKept] {
         if (self.Gone()) return;
-        if (!texts0.empty() && !SortReshaped() && RowCount() == rows) PutColumn0Back(texts0, objects0);
+        if (!texts0.empty() && rowsKept) PutColumn0Back(texts0, objects0);
         if (Navigation()->KeepScrollOnSort()) SetTopRow(std::min(top, std::max(0, RowCount() - 1)));
     });
     FSortRow = oldRow;
@@ -879,36 +882,11 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
         rtl::TRestoreWhileThere blockCellChange(self, FBlockCellChange,
                                                 kind == TSortKind::skColumn || FBlockCellChange);
         TSortJournal journal(*this, true);
-        switch (kind) {
-        case TSortKind::skColumn:
-            if (first < last) QuickSortRange(FSortSettings->Column(), first, last);
-            break;
-        case TSortKind::skIndexed:
-            if (first < last) QuickSortIndexedRange(first, last);
-            break;
-        case TSortKind::skGroups: {
-            int deepest = 0;
-            for (int r = first; r < rows; ++r)
-                if (IsNode(r)) deepest = std::max(deepest, GetNodeLevel(r));
-            for (int r = first; r < rows && scratch.RowsKept(); ++r) {
-                if (!IsNode(r) || GetNodeLevel(r) != deepest || GetNodeState(r)) continue;
-                const int span = GetNodeSpan(r);
-                if (span < 3) continue;
-                // The group's data rows: its span, up to the next node or
-                // summary row (a span may reach past rows removed from it);
-                // a header or summary row hidden among them (a filter's)
-                // still parts the rows of its group from those around it.
-                int to = std::min(SpanEnd(r, span - 1), last);
-                for (int x = r + 1; x <= to; ++x)
-                    if (IsNode(x) || IsSummary(x)) to = x - 1;
-                ForEachGroupRun(r + 1, to, [&scratch] { return scratch.RowsKept(); },
-                                [this, indexedGroups](int from, int to) {
-                                    if (indexedGroups) QuickSortIndexedRange(from, to);
-                                    else QuickSortRange(FSortSettings->Column(), from, to);
-                                });
-            }
-            break;
-        }
+        {
+            const auto seen = rtl::OnScopeExit([&rowsKept, &scratch] { rowsKept = scratch.RowsKept(); });
+            if (kind == TSortKind::skGroups) SortGroupRuns(first, last, indexedGroups, scratch);
+            else if (first < last && kind == TSortKind::skColumn) QuickSortRange(FSortSettings->Column(), first, last);
+            else if (first < last) QuickSortIndexedRange(first, last);
         }
         journal.Finish();
     }
@@ -930,6 +908,34 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
     if (self.Gone()) return;
     if (kind == TSortKind::skColumn && OnRowChanged && !FNavigation->MoveRowOnSort())
         OnRowChanged(this, oldRow, Row());
+}
+
+// The sort inside the groups: each contracted-or-not group of the deepest
+// level is sorted run by run between its header and summary rows, while
+// the rows are those the sort started on.
+void TExStringGrid::SortGroupRuns(int first, int last, bool indexed, const TScratchRows& scratch)
+{
+    const int rows = last + FFixedFooters + 1;
+    int deepest = 0;
+    for (int r = first; r < rows; ++r)
+        if (IsNode(r)) deepest = std::max(deepest, GetNodeLevel(r));
+    for (int r = first; r < rows && scratch.RowsKept(); ++r) {
+        if (!IsNode(r) || GetNodeLevel(r) != deepest || GetNodeState(r)) continue;
+        const int span = GetNodeSpan(r);
+        if (span < 3) continue;
+        // The group's data rows: its span, up to the next node or summary
+        // row (a span may reach past rows removed from it); a header or
+        // summary row hidden among them (a filter's) still parts the rows
+        // of its group from those around it.
+        int to = std::min(SpanEnd(r, span - 1), last);
+        for (int x = r + 1; x <= to; ++x)
+            if (IsNode(x) || IsSummary(x)) to = x - 1;
+        ForEachGroupRun(r + 1, to, [&scratch] { return scratch.RowsKept(); },
+                        [this, indexed](int from, int to) {
+                            if (indexed) QuickSortIndexedRange(from, to);
+                            else QuickSortRange(FSortSettings->Column(), from, to);
+                        });
+    }
 }
 
 // Column 0's cells as a sort with NormalCellsOnly found them, back in

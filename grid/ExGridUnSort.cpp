@@ -40,8 +40,9 @@ void TExStringGrid::QUnSort()
     auto ended = rtl::OnScopeExitCallingOut([this, &self] {
         if (!self.Gone()) EndUpdate();
     });
-    auto restore = rtl::OnScopeExitCallingOut([this, &self, &stopped, &texts0, &objects0] {
-        if (!self.Gone() && !texts0.empty() && !stopped()) PutColumn0Back(texts0, objects0);
+    bool rowsKept = false;  // seen when the restore ended, also by a raise
+    auto restore = rtl::OnScopeExitCallingOut([this, &self, &rowsKept, &texts0, &objects0] {
+        if (!self.Gone() && !texts0.empty() && rowsKept) PutColumn0Back(texts0, objects0);
     });
     // A quicksort on the remembered positions; the smaller part nests.
     std::vector<int>& x = FUnSortRowXRef;
@@ -73,7 +74,10 @@ void TExStringGrid::QUnSort()
     };
     {
         TSortJournal journal(*this, true);
-        range(0, RowCount() - 1);
+        {
+            const auto seen = rtl::OnScopeExit([&rowsKept, &stopped] { rowsKept = !stopped(); });
+            range(0, RowCount() - 1);
+        }
         journal.Finish();
     }
     if (self.Gone()) return;
