@@ -1620,6 +1620,7 @@ private:
     void AddEmptyRow();
     // Sorting (ExGridSort.cpp).
     void SortFrame(TSortKind kind, bool indexedGroups);
+    void PutColumn0Back(const std::vector<std::string>& texts, const std::vector<rtl::TObject*>& objects);
     // Controls placed in cells ride on their rows through a sort: the
     // storage slot of each control's shown row before, and the rows the
     // slots stand on after (keepColumn0: column 0 stays where it is).
@@ -1634,7 +1635,9 @@ private:
     void ColumnsRemovedForObjects(int colIndex, int cCount);
     class TSortJournal;
     class TScratchRows;
+    void SortGroupRuns(int first, int last, bool indexed, const TScratchRows& scratch);
     void QuickSortRange(int aCol, int left, int right);
+    void CountEqualRowCompares(int aCol);
     void QuickSortIndexedRange(int left, int right);
     // Raises the grid's index error for a column outside 0..cols-1.
     void RefuseSortColumn(int aCol, int cols) const;

@@ -73,6 +73,7 @@ void TExStringGrid::SortSwapRows(int aRow1, int aRow2)
         // at once; the property records learn their new row.
         const bool depthsKept = FSortDepthsStamp == FStructureStamp;
         const bool sortKept = !SortReshaped();
+        const unsigned before = FStructureStamp;
         // Telling the rows' watchers of the exchange may reach a handler
         // that frees the grid: nothing more is done then.
         const rtl::TFreeWatch self(this);
@@ -81,10 +82,13 @@ void TExStringGrid::SortSwapRows(int aRow1, int aRow2)
             ExchangeStoreSlots(aRow1, aRow2);
         }
         if (self.Gone()) return;
+        // Only the exchange's own step of the stamp is the sort's: a handler
+        // that changed the rows on the way stays seen.
+        const bool ownStepOnly = FStructureStamp == before + 1;
         // The exchange moved no header or summary row: the depths still hold.
-        if (depthsKept) FSortDepthsStamp = FStructureStamp;
+        if (depthsKept && ownStepOnly) FSortDepthsStamp = FStructureStamp;
         // Nor is the sort's own exchange a handler's change of its rows.
-        if (sortKept) FSortStamp = FStructureStamp;
+        if (sortKept && ownStepOnly) FSortStamp = FStructureStamp;
         if (HasCellProps()) {
             const int cols = StoreColCount();
             for (int c = 0; c < cols; ++c) {
@@ -139,6 +143,33 @@ bool TExStringGrid::SortsByStoredText(int aCol)
     (void)aCol;
     return typeid(*this) == typeid(TExStringGrid);
 }
+
+// --- what every sort keeps -----------------------------------------------------------
+//
+// Every sort of the grid (by a column, by the sort index list, a range,
+// inside the groups, Group's own sort, the restore of the unsorted order)
+// moves rows by SortSwapRows only, and:
+//  - Sorts the data rows of its range only: between the fixed rows and the
+//    footers (ClampToDataRows, SortFrame), on a grouped grid each run of
+//    rows between header and summary rows (ForEachGroupRun).  The fixed
+//    rows, the footers, the rows outside the range and the scratch rows
+//    after the last row (the pivot row's copy among them) never change
+//    places.
+//  - Is not stable: rows that compare equal may change places (Group's
+//    sort orders equal values by their text, so that each makes one run).
+//  - Lets a compare call out: display text, format, custom or raw compare,
+//    cells changed, the rows' watchers of an exchange.  Such a handler may
+//    raise (the sort stops, the rows as they stand), free the grid
+//    (nothing more is touched) or reshape the rows: move, insert, remove,
+//    hide or show one (the structure stamp moves on, SortReshaped) or
+//    change the row or column count.  Then every row number worked out
+//    before names another row (a footer row may stand in the range), so
+//    the sort stops at once and no row moves again: the rows stay as the
+//    handler left them, each record once.  It does not sort again over
+//    the new range: a handler reshaping at every call would never let it
+//    end, and a stop is what a raise gives too.  So a row moves only
+//    right after that check (TQuickSortRun::Exchange), and the sort's own
+//    exchange is told apart from a handler's change (SortSwapRows).
 
 // --- sort keys --------------------------------------------------------------------------
 //
@@ -367,45 +398,139 @@ void TExStringGrid::CopyToPivotRow(int aRow)
     }
 }
 
-// Hoare partitioning around the middle row, copied into the pivot row.
-// The smaller part is sorted by a nested call and the larger one by the
-// loop, so that the nesting stays below log2 of the row count.
-template <typename TBefore>
-static void QuickSortLoop(TExStringGrid& g, int left, int right, bool skipEqual, const TBefore& pivotAfter,
-                          const TBefore& afterPivot, const std::function<bool(int, int)>& equalRows,
-                          const std::function<void(int)>& copyPivot, const std::function<void(int, int)>& swapRows)
-{
-    // A compare handler that frees the grid or changes its rows or columns
-    // (their counts, or which row stands where) ends the sort where it
-    // stands: the rows and the pivot row it would go on with are gone.
-    const int rows = g.RowCount(), cols = g.ColCount();
-    const rtl::TFreeWatch self(&g);
-    auto changed = [&g, &self, rows, cols] {
-        return self.Gone() || g.RowCount() != rows || g.ColCount() != cols || g.SortReshaped();
-    };
-    while (left < right) {
-        const int pivot = g.RowCount() - 2;
-        copyPivot((left + right) / 2);
-        int i = left, j = right;
+// What one quicksort run asks of the sort it runs for: the comparisons
+// against the pivot row, the equality that spares an exchange, the pivot
+// copy and the row exchange.
+struct TQuickSortSteps {
+    bool SkipEqual = false;                     // rows that compare equal stay
+    std::function<bool(int, int)> PivotAfter;   // (pivot, i): the pivot row sorts after row i
+    std::function<bool(int, int)> AfterPivot;   // (j, pivot): row j sorts after the pivot row
+    std::function<bool(int, int)> EqualRows;    // (i, j), asked only with SkipEqual
+    std::function<void(int)> CopyPivot;         // the row copied into the pivot row
+    std::function<void(int, int)> SwapRows;     // rows i and j change places
+};
+
+// One quicksort of the rows left..right: Hoare partitioning around the
+// middle row, copied into the pivot row; the smaller part nests and the
+// larger one loops, so that the nesting stays below log2 of the rows.
+// Each comparison and the pivot copy may call out; the run stops at the
+// first check after a handler freed the grid or reshaped its rows (what
+// every sort keeps, above), and no row moves unless that check was made
+// after the last call out (Exchange).
+class TQuickSortRun {
+public:
+    TQuickSortRun(TExStringGrid& g, const TQuickSortSteps& steps)
+        : G(g), Steps(steps), Self(&g), Rows(g.RowCount()), Cols(g.ColCount())
+    {
+    }
+    void Sort(int left, int right)
+    {
+        while (left < right && !Stopped()) {
+            int i = left, j = right;
+            if (!Partition(left, right, i, j)) return;
+            if (j - left < right - i) {
+                Sort(left, j);
+                left = i;
+            } else {
+                Sort(i, right);
+                right = j;
+            }
+        }
+    }
+
+private:
+    // Whether a handler freed the grid or reshaped its rows or columns:
+    // the row numbers of the run name other rows now.
+    bool Stopped() const
+    {
+        return Self.Gone() || G.RowCount() != Rows || G.ColCount() != Cols || G.SortReshaped();
+    }
+    // Rows left..j end up sorting no later than the middle row's copy,
+    // rows i..right no earlier; false when the run stopped.
+    bool Partition(int left, int right, int& i, int& j)
+    {
+        const int pivot = G.RowCount() - 2;
+        Steps.CopyPivot((left + right) / 2);
         do {
-            while (!changed() && pivotAfter(pivot, i) && i < right) ++i;
-            while (!changed() && afterPivot(j, pivot) && left < j) --j;
-            if (changed()) return;
+            while (!Stopped() && Steps.PivotAfter(pivot, i) && i < right) ++i;
+            while (!Stopped() && Steps.AfterPivot(j, pivot) && left < j) --j;
+            if (Stopped()) return false;
             if (i <= j) {
-                if (i != j && !(skipEqual && equalRows(i, j))) swapRows(i, j);
+                if (i != j && !(Steps.SkipEqual && Steps.EqualRows(i, j))) Exchange(i, j);
                 ++i;
                 --j;
             }
         } while (i <= j);
-        if (changed()) return;  // an exchange told a handler that changed the grid
-        if (j - left < right - i) {
-            if (left < j) QuickSortLoop(g, left, j, skipEqual, pivotAfter, afterPivot, equalRows, copyPivot, swapRows);
-            left = i;
-        } else {
-            if (i < right) QuickSortLoop(g, i, right, skipEqual, pivotAfter, afterPivot, equalRows, copyPivot, swapRows);
-            right = j;
+        return !Stopped();
+    }
+    // Rows i and j change places, unless the comparison that chose them
+    // (or the exchange before) reached a handler that reshaped the rows:
+    // i or j may then name a fixed row, a footer row or a row of no range.
+    void Exchange(int i, int j)
+    {
+        if (!Stopped()) Steps.SwapRows(i, j);
+    }
+
+    TExStringGrid& G;
+    const TQuickSortSteps& Steps;
+    const rtl::TFreeWatch Self;
+    const int Rows, Cols;
+};
+
+namespace {
+
+// The keys of one column's sort: the sorted column's, and when ties go on
+// to the columns after it (Full) and most values repeat, those too, since
+// comparing the next columns of equal rows then costs most of the sort.
+struct TColumnKeys {
+    TSortKeys Keys;
+    int Column = 0;
+    std::vector<int> Slot;  // the key slot of Column + i (-1: none)
+
+    void Read(TExStringGrid& g, int col, int left, int right)
+    {
+        Column = col;
+        if (!SortKeysUsable(g, col)) return;
+        std::vector<int> keyed{col};
+        Slot.push_back(0);
+        Keys.Read(g, keyed, left, right, g.RowCount() - 2);
+        if (!g.SortSettings()->Full() || right <= left || !ManyTies(Keys, left, right)) return;
+        for (int next = col + 1; next < g.ColCount(); ++next) {
+            const bool usable = SortKeysUsable(g, next);
+            Slot.push_back(usable ? static_cast<int>(keyed.size()) : -1);
+            if (usable) keyed.push_back(next);
         }
-        if (changed()) return;
+        if (keyed.size() > 1) Keys.Read(g, keyed, left, right, g.RowCount() - 2);
+    }
+    int SlotOf(int col) const
+    {
+        const int i = col - Column;
+        return i >= 0 && i < static_cast<int>(Slot.size()) ? Slot[static_cast<std::size_t>(i)] : -1;
+    }
+};
+
+// The steps of a keyed quicksort: the comparison given, the pivot chosen
+// and the rows exchanged through the keyed moves.
+TQuickSortSteps KeyedSteps(TKeyedMoves& moves, const std::function<void(int, int)>& swapRows)
+{
+    TQuickSortSteps steps;
+    steps.CopyPivot = [&moves](int r) { moves.ChoosePivot(r); };
+    steps.SwapRows = [&moves, swapRows](int i, int j) {
+        swapRows(i, j);
+        moves.Swapped(i, j);
+    };
+    return steps;
+}
+
+} // namespace
+
+// Equal in every column from the first (the pivot row against the row it
+// copies): only the comparisons CompareRows would make are counted.
+void TExStringGrid::CountEqualRowCompares(int aCol)
+{
+    for (int col = aCol;; ++col) {
+        if (!IsIgnoredColumn(col)) ++FCompares;
+        if (!FSortSettings->Full() || col > ColCount() - 2) return;
     }
 }
 
@@ -413,74 +538,48 @@ void TExStringGrid::QuickSortRange(int aCol, int left, int right)
 {
     FSortDir = FSortSettings->Direction() == TSortDirection::sdDescending ? -1 : 1;
     const int dir = FSortDir;
-    // Keys for the sorted column; when ties go on to the columns after it
-    // (Full) and most values repeat, for those too, since comparing the
-    // next columns of equal rows then costs most of the sort.
-    TSortKeys keys;
-    std::vector<int> keyed, slot;
-    if (SortKeysUsable(*this, aCol)) {
-        keyed.push_back(aCol);
-        slot.push_back(0);
-        keys.Read(*this, keyed, left, right, RowCount() - 2);
-        if (FSortSettings->Full() && right > left && ManyTies(keys, left, right)) {
-            for (int col = aCol + 1; col < ColCount(); ++col) {
-                const bool usable = SortKeysUsable(*this, col);
-                slot.push_back(usable ? static_cast<int>(keyed.size()) : -1);
-                if (usable) keyed.push_back(col);
-            }
-            if (keyed.size() > 1) keys.Read(*this, keyed, left, right, RowCount() - 2);
-        }
-    }
-    auto slotOf = [&slot, aCol](int col) {
-        const int i = col - aCol;
-        return i >= 0 && i < static_cast<int>(slot.size()) ? slot[static_cast<std::size_t>(i)] : -1;
-    };
-    TKeyedMoves moves(*this, keys, [this](int r) { CopyToPivotRow(r); });
+    TColumnKeys keyed;
+    keyed.Read(*this, aCol, left, right);
+    TKeyedMoves moves(*this, keyed.Keys, [this](int r) { CopyToPivotRow(r); });
     // For grouping, texts the compare holds equal ("1", "01") are ordered
     // by text, so that each text's rows make one run (the pivot row then
     // holds the stored texts, not shown ones).
     const bool tiesByText =
         FSortTiesByText && !((OnGetDisplText || VirtualCells()) && FSortSettings->SortOnVirtualCells());
-    // CompareRows, the first column's cells read from the keys.  A compare
-    // handler that freed the grid ends the comparing (QuickSortLoop stops).
+    // CompareRows, the columns' cells read from the keys where they have
+    // them.  A compare handler that freed the grid or reshaped the rows
+    // ends the comparing (the quicksort run stops).
     const int rows = RowCount();
     const rtl::TFreeWatch self(this);
+    auto byTextOnTie = [&](int col, int a, int b) {
+        moves.Need(a, b);
+        if (self.Gone() || SortReshaped()) return 0;
+        return Sign(GetRawCellText(col, a).compare(GetRawCellText(col, b)));
+    };
     auto compare = [&](int a, int b) {
-        int col = aCol;
         if (moves.Copies(a, b)) {
-            // Equal in every column: only the comparisons are counted.
-            for (;; ++col) {
-                if (!IsIgnoredColumn(col)) ++FCompares;
-                if (!FSortSettings->Full() || col > ColCount() - 2) return 0;
-            }
+            CountEqualRowCompares(aCol);
+            return 0;
         }
-        for (;;) {
+        for (int col = aCol;; ++col) {
             int r = 0;
             if (!IsIgnoredColumn(col)) {
                 const TSortDirection direction = FSortSettings->Direction();
-                r = moves.Column(*this, slotOf(col), a, b, direction, FCompares,
+                r = moves.Column(*this, keyed.SlotOf(col), a, b, direction, FCompares,
                                  [&] { return self.Gone() ? 0 : CompareCells(col, a, b, direction); });
                 if (self.Gone()) return 0;
             }
-            if (r == 0 && col == aCol && tiesByText) {
-                moves.Need(a, b);
-                if (self.Gone() || SortReshaped()) return 0;
-                r = Sign(GetRawCellText(col, a).compare(GetRawCellText(col, b)));
-            }
+            if (r == 0 && col == aCol && tiesByText) r = byTextOnTie(col, a, b);
             if (r != 0 || !FSortSettings->Full() || col > ColCount() - 2 || RowCount() != rows || SortReshaped())
                 return r;
-            ++col;
         }
     };
-    auto pivotAfter = [&compare, dir](int p, int i) { return compare(p, i) == dir; };
-    auto afterPivot = [&compare, dir](int j, int p) { return compare(j, p) == dir; };
-    QuickSortLoop(*this, left, right, true, std::function<bool(int, int)>(pivotAfter),
-                  std::function<bool(int, int)>(afterPivot), [&compare](int i, int j) { return compare(i, j) == 0; },
-                  [&moves](int r) { moves.ChoosePivot(r); },
-                  [this, &moves](int i, int j) {
-                      SortSwapRows(i, j);
-                      moves.Swapped(i, j);
-                  });
+    TQuickSortSteps steps = KeyedSteps(moves, [this](int i, int j) { SortSwapRows(i, j); });
+    steps.SkipEqual = true;
+    steps.PivotAfter = [&compare, dir](int p, int i) { return compare(p, i) == dir; };
+    steps.AfterPivot = [&compare, dir](int j, int p) { return compare(j, p) == dir; };
+    steps.EqualRows = [&compare](int i, int j) { return compare(i, j) == 0; };
+    TQuickSortRun(*this, steps).Sort(left, right);
 }
 
 void TExStringGrid::QuickSortIndexedRange(int left, int right)
@@ -532,13 +631,10 @@ void TExStringGrid::QuickSortIndexedRange(int left, int right)
         }
         return false;
     };
-    QuickSortLoop(*this, left, right, false, std::function<bool(int, int)>(after),
-                  std::function<bool(int, int)>(after), [](int, int) { return false; },
-                  [&moves](int r) { moves.ChoosePivot(r); },
-                  [this, &moves](int i, int j) {
-                      SortSwapRows(i, j);
-                      moves.Swapped(i, j);
-                  });
+    TQuickSortSteps steps = KeyedSteps(moves, [this](int i, int j) { SortSwapRows(i, j); });
+    steps.PivotAfter = after;
+    steps.AfterPivot = after;
+    TQuickSortRun(*this, steps).Sort(left, right);
 }
 
 // Three scratch rows below the rows (the pivot row among them), taken away
@@ -746,7 +842,8 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
     if (static_cast<int>(FSortRowXRef.size()) != RowCount()) InitSortXRef();
     if (kind == TSortKind::skColumn) FSortIndexes->Clear();
     const int rows = RowCount();
-    // Column 0 of a grid with fixed columns stays with NormalCellsOnly.
+    // Column 0 of a grid with fixed columns stays with NormalCellsOnly
+    // (unless a handler reshaped the rows: see PutColumn0Back).
     const bool keep0 = FSortSettings->NormalCellsOnly() && FixedCols() > 0;
     std::vector<std::string> texts0;
     std::vector<rtl::TObject*> objects0;
@@ -767,18 +864,12 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
     auto ended = rtl::OnScopeExitCallingOut([this, &self] {
         if (!self.Gone()) EndUpdate();
     });
-    auto restore = rtl::OnScopeExitCallingOut([this, &self, &texts0, &objects0, top] {
+    // Whether the rows were those the sort started on when it ended (also
+    // by a raise), seen before the scratch rows go.
+    bool rowsKept = false;
+    auto restore = rtl::OnScopeExitCallingOut([this, &self, &texts0, &objects0, top, &rowsKept] {
         if (self.Gone()) return;
-        if (!texts0.empty()) {
-            // (Up to the rows a compare handler left.)
-            const int kept = std::min(static_cast<int>(texts0.size()), RowCount());
-            for (int r = 0; r < kept; ++r) SetRawObject(0, r, nullptr);
-            for (int r = 0; r < kept; ++r) {
-                SetRawCellText(0, r, texts0[static_cast<std::size_t>(r)]);
-                SetRawObject(0, r, objects0[static_cast<std::size_t>(r)]);
-                if (auto* p = dynamic_cast<TCellProperties*>(objects0[static_cast<std::size_t>(r)])) p->SetOwnerRow(r);
-            }
-        }
+        if (!texts0.empty() && rowsKept) PutColumn0Back(texts0, objects0);
         if (Navigation()->KeepScrollOnSort()) SetTopRow(std::min(top, std::max(0, RowCount() - 1)));
     });
     FSortRow = oldRow;
@@ -791,36 +882,11 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
         rtl::TRestoreWhileThere blockCellChange(self, FBlockCellChange,
                                                 kind == TSortKind::skColumn || FBlockCellChange);
         TSortJournal journal(*this, true);
-        switch (kind) {
-        case TSortKind::skColumn:
-            if (first < last) QuickSortRange(FSortSettings->Column(), first, last);
-            break;
-        case TSortKind::skIndexed:
-            if (first < last) QuickSortIndexedRange(first, last);
-            break;
-        case TSortKind::skGroups: {
-            int deepest = 0;
-            for (int r = first; r < rows; ++r)
-                if (IsNode(r)) deepest = std::max(deepest, GetNodeLevel(r));
-            for (int r = first; r < rows && scratch.RowsKept(); ++r) {
-                if (!IsNode(r) || GetNodeLevel(r) != deepest || GetNodeState(r)) continue;
-                const int span = GetNodeSpan(r);
-                if (span < 3) continue;
-                // The group's data rows: its span, up to the next node or
-                // summary row (a span may reach past rows removed from it);
-                // a header or summary row hidden among them (a filter's)
-                // still parts the rows of its group from those around it.
-                int to = std::min(SpanEnd(r, span - 1), last);
-                for (int x = r + 1; x <= to; ++x)
-                    if (IsNode(x) || IsSummary(x)) to = x - 1;
-                ForEachGroupRun(r + 1, to, [&scratch] { return scratch.RowsKept(); },
-                                [this, indexedGroups](int from, int to) {
-                                    if (indexedGroups) QuickSortIndexedRange(from, to);
-                                    else QuickSortRange(FSortSettings->Column(), from, to);
-                                });
-            }
-            break;
-        }
+        {
+            const auto seen = rtl::OnScopeExit([&rowsKept, &scratch] { rowsKept = scratch.RowsKept(); });
+            if (kind == TSortKind::skGroups) SortGroupRuns(first, last, indexedGroups, scratch);
+            else if (first < last && kind == TSortKind::skColumn) QuickSortRange(FSortSettings->Column(), first, last);
+            else if (first < last) QuickSortIndexedRange(first, last);
         }
         journal.Finish();
     }
@@ -842,6 +908,51 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
     if (self.Gone()) return;
     if (kind == TSortKind::skColumn && OnRowChanged && !FNavigation->MoveRowOnSort())
         OnRowChanged(this, oldRow, Row());
+}
+
+// The sort inside the groups: each contracted-or-not group of the deepest
+// level is sorted run by run between its header and summary rows, while
+// the rows are those the sort started on.
+void TExStringGrid::SortGroupRuns(int first, int last, bool indexed, const TScratchRows& scratch)
+{
+    const int rows = last + FFixedFooters + 1;
+    int deepest = 0;
+    for (int r = first; r < rows; ++r)
+        if (IsNode(r)) deepest = std::max(deepest, GetNodeLevel(r));
+    for (int r = first; r < rows && scratch.RowsKept(); ++r) {
+        if (!IsNode(r) || GetNodeLevel(r) != deepest || GetNodeState(r)) continue;
+        const int span = GetNodeSpan(r);
+        if (span < 3) continue;
+        // The group's data rows: its span, up to the next node or summary
+        // row (a span may reach past rows removed from it); a header or
+        // summary row hidden among them (a filter's) still parts the rows
+        // of its group from those around it.
+        int to = std::min(SpanEnd(r, span - 1), last);
+        for (int x = r + 1; x <= to; ++x)
+            if (IsNode(x) || IsSummary(x)) to = x - 1;
+        ForEachGroupRun(r + 1, to, [&scratch] { return scratch.RowsKept(); },
+                        [this, indexed](int from, int to) {
+                            if (indexed) QuickSortIndexedRange(from, to);
+                            else QuickSortRange(FSortSettings->Column(), from, to);
+                        });
+    }
+}
+
+// Column 0's cells as a sort with NormalCellsOnly found them, back in
+// their rows: the sort moved them with the rows.  Only while the rows are
+// those the sort started on: once a handler inserted, removed, moved or
+// hid a row, the positions name other rows (and a removed row's cell is
+// gone), so column 0 stays with the rows as they stand.
+void TExStringGrid::PutColumn0Back(const std::vector<std::string>& texts, const std::vector<rtl::TObject*>& objects)
+{
+    const int rows = static_cast<int>(texts.size());
+    for (int r = 0; r < rows; ++r) SetRawObject(0, r, nullptr);
+    for (int r = 0; r < rows; ++r) {
+        rtl::TObject* object = objects[static_cast<std::size_t>(r)];
+        SetRawCellText(0, r, texts[static_cast<std::size_t>(r)]);
+        SetRawObject(0, r, object);
+        if (auto* p = dynamic_cast<TCellProperties*>(object)) p->SetOwnerRow(r);
+    }
 }
 
 // The real rows of the hidden header and summary rows, in order.
@@ -915,10 +1026,14 @@ bool TExStringGrid::SortLine(int aCol, int aRow1, int aRow2)
     // Its walk over the ties goes on into the hidden columns.
     RefuseSortColumn(aCol, ColCount() + NumHiddenColumns());
     if (!ValidSortRow(aRow1) || !ValidSortRow(aRow2)) return false;
-    const rtl::TFreeWatch self(this);  // a compare handler may free the grid
+    // A compare handler may free the grid, or reshape its rows: the two
+    // row numbers may then name others (a fixed or footer row): no exchange.
+    const rtl::TFreeWatch self(this);
+    const unsigned stamp = FStructureStamp;
+    const int rows = RowCount();
     for (;;) {
         const int r = CompareCells(aCol, aRow1, aRow2, FSortSettings->Direction());
-        if (self.Gone()) return false;
+        if (self.Gone() || FStructureStamp != stamp || RowCount() != rows) return false;
         if (r == FSortDir) {
             // The exchange keeps the merged blocks as every sort does.
             TSortJournal journal(*this, true);

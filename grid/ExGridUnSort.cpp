@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "grid/ExGrid.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "grid/ExGridSortJournal.h"
 
@@ -25,27 +26,34 @@ void TExStringGrid::QUnSort()
             objects0.push_back(GetRawObject(0, r));
         }
     const std::vector<int> controls = ControlRowSlots(keep0);
+    // A handler told of an exchange may free the grid: nothing of it is
+    // touched then.
+    const rtl::TFreeWatch self(this);
+    // An exchange that reached a handler reshaping the rows stops the
+    // restore, as it stops every sort: the positions name other rows then.
+    FSortStamp = FStructureStamp;
+    const int rows = RowCount();
+    const auto stopped = [this, &self, rows] { return self.Gone() || RowCount() != rows || SortReshaped(); };
     BeginUpdate();
     // Both run however the sort ends; their calls out may raise (to the
     // caller, unless a raise is on its way already).
-    auto ended = rtl::OnScopeExitCallingOut([this] { EndUpdate(); });
-    auto restore = rtl::OnScopeExitCallingOut([this, &texts0, &objects0] {
-        for (int r = 0; r < static_cast<int>(texts0.size()); ++r) SetRawObject(0, r, nullptr);
-        for (int r = 0; r < static_cast<int>(texts0.size()); ++r) {
-            SetRawCellText(0, r, texts0[static_cast<std::size_t>(r)]);
-            SetRawObject(0, r, objects0[static_cast<std::size_t>(r)]);
-            if (auto* p = dynamic_cast<TCellProperties*>(objects0[static_cast<std::size_t>(r)])) p->SetOwnerRow(r);
-        }
+    auto ended = rtl::OnScopeExitCallingOut([this, &self] {
+        if (!self.Gone()) EndUpdate();
+    });
+    bool rowsKept = false;  // seen when the restore ended, also by a raise
+    auto restore = rtl::OnScopeExitCallingOut([this, &self, &rowsKept, &texts0, &objects0] {
+        if (!self.Gone() && !texts0.empty() && rowsKept) PutColumn0Back(texts0, objects0);
     });
     // A quicksort on the remembered positions; the smaller part nests.
     std::vector<int>& x = FUnSortRowXRef;
     std::function<void(int, int)> range = [&](int left, int right) {
-        while (left < right) {
+        while (left < right && !stopped()) {
             const int pv = x[static_cast<std::size_t>((left + right) / 2)];
             int i = left, j = right;
             do {
                 while (x[static_cast<std::size_t>(i)] < pv && i < right) ++i;
                 while (x[static_cast<std::size_t>(j)] > pv && left < j) --j;
+                if (stopped()) return;
                 if (i <= j) {
                     if (i != j && x[static_cast<std::size_t>(i)] != x[static_cast<std::size_t>(j)]) {
                         SortSwapRows(i, j);
@@ -66,9 +74,13 @@ void TExStringGrid::QUnSort()
     };
     {
         TSortJournal journal(*this, true);
-        range(0, RowCount() - 1);
+        {
+            const auto seen = rtl::OnScopeExit([&rowsKept, &stopped] { rowsKept = !stopped(); });
+            range(0, RowCount() - 1);
+        }
         journal.Finish();
     }
+    if (self.Gone()) return;
     ControlsFollowRowSlots(controls);
 }
 
