@@ -1705,6 +1705,8 @@ private:
     bool SortForGrouping(int colIndex);
     void TakeBackGroup(std::vector<int> placed, const TNamedRows& named, int columnsBefore, int rowsBefore);
     std::vector<int> ShowOwnRowsFound(const TNamedRows& named);
+    std::vector<int> OwnRowsFound(const TNamedRows& named);
+    std::vector<int> DropOwnNodes(const TNamedRows& named);
     std::vector<TGroupRun> GroupRunsOf(int colIndex);
     bool BuildGroups(int colIndex, std::vector<int>& placed, TNamedRows& named, TRowsLedger& rows,
                      const TGroupLook& look);
@@ -1737,8 +1739,11 @@ private:
     int GroupBlockEnd(int r, int span);
     double GroupCalcValue(int colIndex, int method, int from, int to);
     void WriteGroupCalc(int colIndex, int method, int target, double value);
-    void UnGroupSteps(const std::vector<TUnGroupHidden>& hidden);
-    bool ReinsertGroupColumn();
+    void UnGroupSteps(std::vector<TUnGroupHidden>& hidden);
+    bool PutGroupColumnBack();
+    void TakeGroupColumnOut(int columnsBefore, bool toldBack);
+    bool ShowRowsHiddenSince(std::vector<TUnGroupHidden>& hidden);
+    bool ReinsertGroupColumn(bool& toldBack);
     int GroupFooterRow();
     std::optional<std::vector<int>> WriteGroupValuesBack(const std::vector<TUnGroupHidden>& hidden);
     std::vector<TUnGroupHidden> ShowHiddenRowsForUnGroup();
@@ -1861,8 +1866,11 @@ private:
     bool MergeGroupRows(const TGroupLook& look);
     std::vector<TGroupRun> SubGroupRuns(int colIndex);
     void BuildSubGroups(int colIndex, const std::vector<TGroupRun>& runs, const TGroupLook& look);
-    void FillSubGroups(int colIndex, const std::vector<TGroupRun>& runs, const std::vector<int>& at,
+    bool FillSubGroups(int colIndex, const std::vector<TGroupRun>& runs, const std::vector<int>& at,
                        const std::vector<int>& placed, const TGroupLook& look);
+    void EmptySubGroupedCells(int colIndex, const std::vector<TGroupRun>& runs, const std::vector<int>& placed,
+                              const TGroupLook& look);
+    void TakeBackSubGroup(const TNamedRows& named, const std::vector<int>& parent, std::vector<int> added);
     bool MakeSubGroup(int colIndex, const TGroupRun& run, int header, int summary, int level, const TGroupLook& look);
     bool StyleSubGroupRow(int colIndex, int aRow, bool header, const TGroupLook& look);
     void SubGroupLastRow(int colIndex, const TGroupLook& look);

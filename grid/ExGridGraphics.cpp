@@ -83,16 +83,29 @@ TCellGraphic* TExStringGrid::CreateCellGraphic(int aCol, int aRow)
         if (TCellProperties* props = FindCellProperties(aCol, aRow)) props->SetGraphicObject(nullptr);
         delete old;
     }
-    auto* g = new TCellGraphic;
+    // The cell's record first: making it asks the look handlers, which may
+    // free the grid or move, insert, remove or hide rows: nothing is made
+    // then (the row asked for is no longer at aRow).
+    const rtl::TFreeWatch self(this);
+    const unsigned stamp = StructureStamp();
+    GetCellProperties(aCol, aRow);
+    if (self.Gone() || StructureStamp() != stamp) return nullptr;
     // A handler the store's text change told may free the grid, and the
     // graphic with it: nothing is given back then.
-    const rtl::TFreeWatch self(this);
+    auto* g = new TCellGraphic;
     SetCellGraphic(aCol, aRow, g);
     if (self.Gone()) return nullptr;
     if (TBaseGrid::GetCellGraphic(aCol, aRow) != g) {
         // Outside the store: nothing holds the record.
         delete g;
         throw ZEziDoroZezuz("Invalid cell");
+    }
+    // A handler told that moved, inserted, removed or hid rows left the
+    // graphic on whatever row stands at aRow now, not the one asked for: it
+    // goes again, and nothing is made (as where the grid went).
+    if (StructureStamp() != stamp) {
+        DropCellGraphic(aCol, aRow);
+        return nullptr;
     }
     if (NumHiddenColumns() > 0 && DisplColIndex(aCol) != aCol) RepaintCell(DisplColIndex(aCol), aRow);
     return g;

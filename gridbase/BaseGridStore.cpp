@@ -525,7 +525,10 @@ void TBaseGrid::SetCellObject(int aCol, int aRow, rtl::TObject* object)
     // The text's and the new record's handlers may free the grid: nothing
     // follows then.
     const rtl::TFreeWatch self(this);
-    const bool wasEmpty = GetCellText(aCol, aRow).empty();
+    // The stored text SetCellText writes (a merge's base's): a display hook
+    // asked here could reshape the rows.
+    const gui::TPoint b = HasCellProperties(aCol, aRow) ? BaseCell(aCol, aRow) : gui::TPoint{aCol, aRow};
+    const bool wasEmpty = GetRawCellText(b.X, b.Y).empty();
     if (wasEmpty) SetCellText(aCol, aRow, " ");
     if (self.Gone()) return;
     if (TCellProperties* props = GetCellProperties(aCol, aRow)) props->SetCellObject(object);
@@ -548,8 +551,11 @@ void TBaseGrid::SetCellGraphic(int aCol, int aRow, rtl::TObject* graphic)
     // The text's handlers may free the grid: a graphic not yet stored goes
     // with it.
     const rtl::TFreeWatch self(this);
-    const bool wasEmpty = GetCellText(aCol, aRow).empty();
-    if (wasEmpty && !self.Gone()) SetCellText(aCol, aRow, " ");
+    // The stored text SetCellText writes (a merge's base's): a display hook
+    // asked here could reshape the rows.
+    const gui::TPoint b = HasCellProperties(aCol, aRow) ? BaseCell(aCol, aRow) : gui::TPoint{aCol, aRow};
+    const bool wasEmpty = GetRawCellText(b.X, b.Y).empty();
+    if (wasEmpty) SetCellText(aCol, aRow, " ");
     if (self.Gone()) {
         delete graphic;
         return;

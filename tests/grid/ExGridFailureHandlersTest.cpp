@@ -542,16 +542,8 @@ std::string CheckCutRun(const TOperation& op, const TReference& ref, const std::
 } // namespace
 
 // Cut-down runs known to leave the grid wrong (operation, event), left to
-// mend; a pair that runs whole fails the test until it leaves the list.  A
-// display-text handler cutting the rows while the grouping makes the last
-// node's record: the record's cell is gone, "Invalid cell" reaches the
-// caller and the take-back leaves a row behind.
-const std::set<std::pair<std::string, std::string>> kKnownCutFaults = {
-    {"group", "OnGetDisplText"},
-    {"group", "OnGetDisplWideText"},
-    {"group under a footer", "OnGetDisplText"},
-    {"group under a footer", "OnGetDisplWideText"},
-};
+// mend; a pair that runs whole fails the test until it leaves the list.
+const std::set<std::pair<std::string, std::string>> kKnownCutFaults = {};
 
 // Every handler a sort, a grouping, a filter, a search or a node call asks
 // cuts the grid down to 3 rows on its 1st, 2nd or last call: the operation

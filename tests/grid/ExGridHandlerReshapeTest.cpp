@@ -5,8 +5,10 @@
 // ones the filter passes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -15,6 +17,7 @@
 #include "grid/ExInplaceEdit.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
+#include "platform/rtl/ScopeGuard.h"
 
 using namespace grid;
 
@@ -389,4 +392,130 @@ TEST(ExGridHandlerReshape, AGroupingsHandlerCannotRegroupItAndItsReshapeKeepsEve
             EXPECT_EQ(records, (std::multiset<std::string>{"Anna=y=20", "Bert=y=40", "Carl=x=30", "Dora=x=10"}));
             EXPECT_EQ(g.RowCount(), 5 + c.Added) << "a row left over or lost";
         }
+}
+
+namespace ExGridHandlerReshapeTest {
+
+// Eight records (name, kind x/y, class p/q, amount) grouped by kind with
+// summary rows, merged header and summary rows.
+struct TKindsGrouped {
+    TRecords Rec;
+    TExStringGrid& G = *Rec.G;
+    std::multiset<std::string> Records;
+    TKindsGrouped()
+    {
+        G.SetColCount(5);
+        G.SetRowCount(9);
+        const char* names[] = {"Anna", "Bert", "Carl", "Dora", "Emil", "Finn", "Gust", "Hugo"};
+        for (int r = 1; r <= 8; ++r) {
+            const std::string row[] = {names[r - 1], r % 2 ? "x" : "y", r % 4 < 2 ? "p" : "q", std::to_string(r * 10)};
+            for (int c = 1; c <= 4; ++c) G.SetCells(c, r, row[c - 1]);
+            Records.insert(row[0] + "=" + row[1] + "=" + row[2] + "=" + row[3]);
+        }
+        G.Grouping()->SetSummary(true);
+        G.Grouping()->SetMergeHeader(true);
+        G.Grouping()->SetMergeSummary(true);
+        G.Grouping()->SetHeaderColor(gui::clYellow);
+        G.Group(2);  // the class is column 2 now
+    }
+    // Every record there is, ungrouped; the records a handler removed aside.
+    std::multiset<std::string> Ungrouped()
+    {
+        G.SubUnGroup(2);
+        G.UnGroup();
+        G.ExpandAll();
+        G.UnHideRowsAll();
+        std::multiset<std::string> records;
+        for (int r = 1; r < G.RowCount(); ++r)
+            if (!G.Cells(1, r).empty())
+                records.insert(G.Cells(1, r) + "=" + G.Cells(2, r) + "=" + G.Cells(3, r) + "=" + G.Cells(4, r));
+        return records;
+    }
+    // Every look, text and change handler calls act.
+    void Arm(const std::function<void()>& act)
+    {
+        G.OnCellsChanged = [act](rtl::TObject*, const gui::TRect&) { act(); };
+        G.OnGetCellColor = [act](rtl::TObject*, int, int, TGridDrawState, gui::TBrush*, gui::TFont*) { act(); };
+        G.OnGetAlignment = [act](rtl::TObject*, int, int, TAlignment&, TVAlignment&) { act(); };
+        G.OnGetDisplText = [act](rtl::TObject*, int, int, std::string&) { act(); };
+    }
+    void Disarm() { Arm([] {}); }
+};
+
+} // namespace ExGridHandlerReshapeTest
+
+// A look, text or change handler of a sub-grouping or an ungrouping that
+// removes, inserts or hides a row, contracts the groups, raises or regroups
+// at its 1st, 2nd, ... call: afterwards every record is there once and
+// whole, and a later UnGroup puts the grouped column back once.
+TEST(ExGridHandlerReshape, ASubGroupingOrUngroupingKeepsEveryRecordWholeWhateverItsHandlersDo)
+{
+    using ExGridHandlerReshapeTest::TKindsGrouped;
+    using TStep = std::function<void(TExStringGrid&)>;
+    const std::pair<const char*, TStep> runs[] = {
+        {"sub-grouping", [](TExStringGrid& g) { g.SubGroup(2); }},
+        {"ungrouping", [](TExStringGrid& g) { g.UnGroup(); }},
+    };
+    const std::pair<const char*, TStep> acts[] = {
+        {"removes a row", [](TExStringGrid& g) { g.RemoveRows(2, 1); }},
+        {"inserts a row", [](TExStringGrid& g) { g.InsertRows(2, 1); }},
+        {"hides a row", [](TExStringGrid& g) { g.HideRow(3); }},
+        {"contracts the groups", [](TExStringGrid& g) { g.ContractAll(); }},
+        {"raises", [](TExStringGrid&) { throw std::runtime_error("handler raised"); }},
+        {"groups", [](TExStringGrid& g) { g.Group(3); }},
+    };
+    for (const auto& [run, Run] : runs)
+        for (const auto& [act, Act] : acts)
+            for (int k = 1;; ++k) {
+                SCOPED_TRACE(std::string(run) + ": a handler " + act + " at call " + std::to_string(k));
+                TKindsGrouped t;
+                std::string removed;  // the name of a record the handler removed
+                int calls = 0;
+                bool inside = false;
+                t.Arm([&, Act = Act] {
+                    if (++calls != k || std::exchange(inside, true)) return;
+                    auto out = rtl::OnScopeExit([&] { inside = false; });
+                    const int rows = t.G.RowCount() + t.G.NumHiddenRows();
+                    const std::string name = t.G.Cells(1, 2);
+                    Act(t.G);
+                    if (t.G.RowCount() + t.G.NumHiddenRows() < rows) removed = name;
+                });
+                try {
+                    Run(t.G);
+                } catch (const std::exception&) {
+                }
+                t.Disarm();
+                if (calls < k) break;
+                std::multiset<std::string> want = t.Records;
+                if (const auto it = std::find_if(want.begin(), want.end(),
+                                                 [&](const std::string& s) { return s.rfind(removed + "=", 0) == 0; });
+                    !removed.empty() && it != want.end())
+                    want.erase(it);
+                ASSERT_EQ(t.Ungrouped(), want);
+                EXPECT_EQ(t.G.ColCount(), 5) << "the grouped column put back twice";
+                t.G.Group(2);
+                t.G.UnGroup();
+                EXPECT_EQ(t.G.ColCount(), 5);
+                EXPECT_EQ(t.Ungrouped(), want);
+            }
+}
+
+// A Group asked for by a handler of an ungrouping is refused as a
+// regrouping, before it would be refused as a sort.
+TEST(ExGridHandlerReshape, AGroupingFromAnUngroupingsHandlerIsRefusedAsARegrouping)
+{
+    ExGridHandlerReshapeTest::TKindsGrouped t;
+    std::string refused;
+    t.G.OnGetCellColor = [&](rtl::TObject*, int, int, TGridDrawState, gui::TBrush*, gui::TFont*) {
+        if (!refused.empty()) return;
+        try {
+            t.G.Group(3);
+        } catch (const ZEziDoroZezuz& e) {
+            refused = e.what();
+        }
+    };
+    t.G.UnGroup();
+    t.G.OnGetCellColor = nullptr;
+    EXPECT_EQ(refused, "The grid cannot be grouped while it is being grouped");
+    EXPECT_EQ(t.Ungrouped(), t.Records);
 }

@@ -35,10 +35,12 @@ struct TWalkRun {
     std::function<void(TExStringGrid&)> Run;
     // For a walk that only orders the rows (or groups them): what gives the
     // data rows back to compare with those before (nothing: no comparison).
+    // The rows compare as records, not in order.
     std::function<void(TExStringGrid&)> Settle = nullptr;
-    // Grouping's steps after its sort (the header rows in, the column out)
-    // do not stop yet where a handler cuts the grid or moves a row.
-    bool Reshapeable = true;
+    // The grouped column: a row moved into another group once the grouping
+    // ended is the caller's regrouping, the row taking that group's value;
+    // after a move the records compare without it.
+    int Regrouped = -1;
 };
 
 // Column 1 holds a few repeated values to group or merge by.
@@ -104,7 +106,7 @@ std::vector<TWalkRun> GroupLookRuns()
                                             : "ungrouping and grouping again of coloured rows",
                                      merged ? "sub-grouping with merged rows" : "sub-grouping with coloured rows",
                                      merged ? "sub-ungrouping of merged rows" : "sub-ungrouping of coloured rows"};
-        runs.push_back({names[0], looks, [](G& g) { g.Group(1); }, ungroup, false});
+        runs.push_back({names[0], looks, [](G& g) { g.Group(1); }, ungroup, 1});
         runs.push_back({names[1], grouped, ungroup});
         runs.push_back({names[2], grouped,
                         [](G& g) {
@@ -112,8 +114,8 @@ std::vector<TWalkRun> GroupLookRuns()
                             g.UnGroup();
                             if (!alive.Gone()) g.Group(1);
                         },
-                        nullptr, false});
-        runs.push_back({names[3], grouped, [](G& g) { g.SubGroup(3); }, [](G& g) { g.SubUnGroup(3); }, false});
+                        nullptr, 1});
+        runs.push_back({names[3], grouped, [](G& g) { g.SubGroup(3); }, [](G& g) { g.SubUnGroup(3); }});
         runs.push_back({names[4], [grouped](G& g) {
                             grouped(g);
                             g.SubGroup(3);
@@ -153,7 +155,7 @@ std::vector<TWalkRun> WalkRuns()
          [](G& g) { g.ApplyFilter(); }},
         {"sort", none, [](G& g) { g.SortByColumn(2); }, none},
         {"sort by a column of repeats", Repeats, [](G& g) { g.SortByColumn(1); }, none},
-        {"grouping", Repeats, [](G& g) { g.Group(1); }, [](G& g) { g.UnGroup(); }, false},
+        {"grouping", Repeats, [](G& g) { g.Group(1); }, [](G& g) { g.UnGroup(); }, 1},
         {"ungrouping", [](G& g) {
              Repeats(g);
              g.Group(1);
@@ -187,13 +189,13 @@ std::vector<TWalkRun> AllWalkRuns()
 
 enum class TStep { Free, Cut, Move, Sort };
 
-// The data rows, each as its cells joined, in order.
-std::multiset<std::string> DataRows(TExStringGrid& g)
+// The data rows, each as its cells joined (but column without's).
+std::multiset<std::string> DataRows(TExStringGrid& g, int without = -1)
 {
     std::multiset<std::string> rows;
     for (int r = g.FixedRows(); r < g.RowCount(); ++r) {
         std::string row;
-        for (int c = 0; c < g.ColCount(); ++c) row += g.Cells(c, r) + "|";
+        for (int c = 0; c < g.ColCount(); ++c) row += (c == without ? std::string() : g.Cells(c, r)) + "|";
         rows.insert(row);
     }
     return rows;
@@ -268,7 +270,8 @@ void SweepWalk(StoppedFixture& fx, const TWalkRun& run, TStep step)
         counter.Grid = g;
         counter.FreeAt = k;
         bool cut = false;
-        const std::multiset<std::string> before = DataRows(*g);
+        const int without = step == TStep::Move ? run.Regrouped : -1;
+        const std::multiset<std::string> before = DataRows(*g, without);
         // The event whose handler stepped in, for the failure's message.
         const char* by = "a notice slot";
         const auto hit = [&counter, &cut, step, g] {
@@ -304,7 +307,7 @@ void SweepWalk(StoppedFixture& fx, const TWalkRun& run, TStep step)
         for (const TArmRow& row : EveryGridEvent()) row.Arm(*g, [] {});
         if (step != TStep::Cut && run.Settle) {
             run.Settle(*g);
-            EXPECT_EQ(DataRows(*g), before) << "a row lost, torn or doubled; step at call " << k << " (" << by << ")";
+            EXPECT_EQ(DataRows(*g, without), before) << "a row lost, torn or doubled; step at call " << k << " (" << by << ")";
         }
         EXPECT_NO_THROW({
             (void)StoppedFixture::State(*g);
@@ -327,7 +330,6 @@ TEST_F(StoppedFixture, AHandlerFreeingTheGridAtAnyCallStopsEveryWalkThatCallsOut
 TEST_F(StoppedFixture, AHandlerCuttingTheGridAtAnyCallStopsEveryWalkThatCallsOutPerRowOrCellWhereTheGridEnds)
 {
     for (const TWalkRun& run : AllWalkRuns()) {
-        if (!run.Reshapeable) continue;
         SCOPED_TRACE(run.Name);
         SweepWalk(*this, run, TStep::Cut);
     }
@@ -336,7 +338,6 @@ TEST_F(StoppedFixture, AHandlerCuttingTheGridAtAnyCallStopsEveryWalkThatCallsOut
 TEST_F(StoppedFixture, AHandlerMovingARowAtAnyCallStopsEveryWalkThatCallsOutWithEachRowKept)
 {
     for (const TWalkRun& run : AllWalkRuns()) {
-        if (!run.Reshapeable) continue;
         SCOPED_TRACE(run.Name);
         SweepWalk(*this, run, TStep::Move);
     }
