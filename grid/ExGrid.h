@@ -1702,7 +1702,8 @@ private:
     // Grouping's steps (ExGridGroup.cpp).
     void RefuseRegroupInsideGrouping(const char* what);
     bool GroupSteps(int colIndex, std::vector<int>& placed, TNamedRows& named);
-    bool SortForGrouping(int colIndex);
+    enum class TGroupSortEnd { Sorted, Stopped, GridGone };
+    TGroupSortEnd SortForGrouping(int colIndex);
     void TakeBackGroup(std::vector<int> placed, const TNamedRows& named, int columnsBefore, int rowsBefore);
     std::vector<int> ShowOwnRowsFound(const TNamedRows& named);
     std::vector<int> OwnRowsFound(const TNamedRows& named);
@@ -1966,6 +1967,9 @@ protected:
     int FScratchRowCount = 0;
     // The structure stamp when the sort under way put its scratch rows in.
     unsigned FSortStamp = 0;
+    // Whether the last sort ended over the rows it started on (false: a
+    // handler reshaped them and the sort stopped where it stood).
+    bool FSortRowsKept = true;
     // Group's own sort is under way (the one sort allowed while grouping).
     bool FSortingForGrouping = false;
     // The column formats (style, prefix, suffix) the sort under way asked,

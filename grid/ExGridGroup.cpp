@@ -139,8 +139,8 @@ void TExStringGrid::RefuseRegroupInsideGrouping(const char* what)
 // by it (AutoSortForGrouping), the header and summary rows in (placed: the
 // display rows they went to; named: their names), the column out and the
 // rows merged.  False where a handler moved, inserted, removed, hid or
-// showed rows at any step after the header and summary rows went in: the
-// grouping stops there, to be taken back.
+// showed rows during the sort or at any step after: the grouping stops
+// there, to be taken back.
 bool TExStringGrid::GroupSteps(int colIndex, std::vector<int>& placed, TNamedRows& named)
 {
     FGroupColumn = colIndex;
@@ -152,7 +152,12 @@ bool TExStringGrid::GroupSteps(int colIndex, std::vector<int>& placed, TNamedRow
     FGroupFooterCalc = static_cast<int>(footer ? footer->CalcType() : gridbase::TColumnCalcType::acNONE);
     // The rows get the look the grouping starts with.
     const TGroupLook look = TGroupLook::Of(*FGrouping);
-    if (FSortSettings->AutoSortForGrouping() && !SortForGrouping(colIndex)) return true;
+    if (FSortSettings->AutoSortForGrouping()) {
+        const TGroupSortEnd sorted = SortForGrouping(colIndex);
+        if (sorted == TGroupSortEnd::GridGone) return true;
+        // No groups over rows left half sorted: the grouping is taken back.
+        if (sorted == TGroupSortEnd::Stopped) return false;
+    }
     // Each step may reach a handler that frees the grid (the steps end
     // there) or reshapes the rows: every step checks them as ledgered.
     const rtl::TFreeWatch self(this);
@@ -181,15 +186,18 @@ void TExStringGrid::KeepGroupValuesByKey(int colIndex)
 }
 
 // The rows sorted by the grouped column, equal values kept together by
-// their texts.  False when a handler of the sort freed the grid.
-bool TExStringGrid::SortForGrouping(int colIndex)
+// their texts; or why not: a handler of the sort freed the grid, or
+// reshaped the rows (the sort stopped where it stood).
+TExStringGrid::TGroupSortEnd TExStringGrid::SortForGrouping(int colIndex)
 {
     const rtl::TFreeWatch self(this);
     FSortSettings->SetColumn(colIndex);
     const rtl::TRestoreWhileThere byText(self, FSortTiesByText, true);
     const rtl::TRestoreWhileThere own(self, FSortingForGrouping, true);
+    FSortRowsKept = true;
     QSort();
-    return !self.Gone();
+    if (self.Gone()) return TGroupSortEnd::GridGone;
+    return FSortRowsKept ? TGroupSortEnd::Sorted : TGroupSortEnd::Stopped;
 }
 
 // After a failed Group: the grid as it was before it.  Once the column is

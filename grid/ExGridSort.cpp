@@ -891,6 +891,7 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
         journal.Finish();
     }
     if (self.Gone()) return;  // a compare or display handler freed the grid
+    FSortRowsKept = rowsKept;
     contracted.Done();
     ControlsFollowRowSlots(controls);
     // Setting the row would add it to a disjunct row selection: no sort

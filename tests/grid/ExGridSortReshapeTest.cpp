@@ -2,7 +2,8 @@
 // (k = 1 up to the last call the sort makes) they remove, insert or hide a
 // data row.  Whatever the sort entry point and the handler, the fixed row
 // and the footer row stay where they are, every record is there once and
-// whole, and the grid sorts normally afterwards.
+// whole, a grouping that stands has each value in one group, and the grid
+// sorts normally afterwards.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -202,6 +203,13 @@ int RunOnce(const TEntry& entry, const THandler& handler, TReshape how, int k)
         // A reshaped grid may refuse the sort's next step; the rows still hold.
     }
     Unhook(g);
+    // A grouping that stands has each value in one group: none made over
+    // rows a stopped sort left half sorted.
+    std::vector<std::string> headers;
+    for (int r = 0; r < g.RowCount(); ++r)
+        if (g.IsNode(r)) headers.push_back(g.Cells(1, r));
+    std::sort(headers.begin(), headers.end());
+    EXPECT_EQ(std::adjacent_find(headers.begin(), headers.end()), headers.end()) << "a value in two groups";
     grid.ExpectInPlace(removed);
     // And the grid sorts as before.
     g.Sort(1, TSortDirection::sdAscending);
