@@ -386,13 +386,18 @@ void TqlrPreview::RelayoutPages() { Relayout(); }
 
 // The pages laid out anew (a zoom, a resize, a panel shown or hidden) keep
 // the current page: the view's scroll ranges and positions change, which
-// is no scroll of the user's.
+// is no scroll of the user's.  A view that moved is told as a scroll is:
+// OnPageChanged, with the page kept.
 bool TqlrPreview::Relayout()
 {
     if (FLocked || PageCount() == 0) return true;
-    const rtl::TFreeWatch self(this);
-    const rtl::TRestoreWhileThere keeping(self, FKeepingPage, true);
-    return LayOutPages() && ShowCurrentPage();
+    const int top = FWorkspace->VertPosition();
+    {
+        const rtl::TFreeWatch self(this);
+        const rtl::TRestoreWhileThere keeping(self, FKeepingPage, true);
+        if (!LayOutPages() || !ShowCurrentPage()) return false;
+    }
+    return FWorkspace->VertPosition() == top || PageChanged();
 }
 
 bool TqlrPreview::LayOutPages()
