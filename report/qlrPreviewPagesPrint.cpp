@@ -40,15 +40,17 @@ int SheetCount(long double p, long double s)
     return n + 1;
 }
 
-// A page list as a message quotes it: its first 60 bytes, cut at a
-// character boundary, and "..." when cut.
+// A page list as a message quotes it: whole up to 60 bytes; a longer one
+// cut to its first 60 bytes, back to the start of a character the cut
+// would split, and "..." added.
 std::string ShownPageList(const std::string& text)
 {
-    std::string shown = text.substr(0, 60);
-    while (!shown.empty() && (static_cast<unsigned char>(shown.back()) & 0xC0) == 0x80) shown.pop_back();
-    if (!shown.empty() && static_cast<unsigned char>(shown.back()) >= 0xC0) shown.pop_back();
-    if (shown.size() < text.size()) shown += "...";
-    return "\"" + shown + "\"";
+    const std::size_t limit = 60;
+    if (text.size() <= limit) return "\"" + text + "\"";
+    std::size_t cut = limit;
+    // A UTF-8 continuation byte at the cut: the character began before it.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return "\"" + text.substr(0, cut) + "...\"";
 }
 
 // The pages a page list text selects from a report of Count pages: every
@@ -57,7 +59,8 @@ struct TPageSelection {
     bool All = true;
     int Count = 0;
     // The listed page numbers in list order, duplicates and numbers past
-    // the report kept (a print passes over those as it meets them).
+    // the report kept (a print prints a repeated page again and passes
+    // over a number past the report).
     std::vector<int> Numbers;
     // Per page index: named by the list, so that an export asks in O(1).
     std::vector<bool> Listed;
@@ -88,6 +91,15 @@ TPageSelection ParsedSelection(const std::string& text, int count)
     return selection;
 }
 
+// The message for a page list that selects no page of a report of count
+// pages; kind narrows the pages ("odd ", "even " or "").
+std::string NoPageMessage(const std::string& text, int count, const std::string& kind)
+{
+    const std::string pages = count == 1 ? "page 1" : "pages 1-" + std::to_string(count);
+    if (rtl::Trim(text).empty()) return "The report has no " + kind + "page to print (" + pages + ").";
+    return ShownPageList(text) + " names no " + kind + "page of the report (" + pages + ").";
+}
+
 // The pages a print or an export outputs.  A text that is no list, or a
 // list naming no page of the report (a backward range such as "3-1"
 // included: it must not mean every page), is told in a box, and nothing is
@@ -103,10 +115,40 @@ std::optional<TPageSelection> SelectPages(const std::string& text, int count)
         return std::nullopt;
     }
     if (selection.NamesAPage()) return selection;
-    const std::string pages = count == 1 ? "page 1" : "pages 1-" + std::to_string(count);
     // pump: the caller returns right after the box
-    ShowReportError(ShownPageList(text) + " names no page of the report (" + pages + ").");
+    ShowReportError(NoPageMessage(text, count, ""));
     return std::nullopt;
+}
+
+// The page indexes a print outputs, one per entry it prints, in list order
+// (repeats kept): every page without a list, else each listed page of the
+// report; then only the odd or even page numbers when so chosen.
+std::vector<int> PrintedIndexes(const TPageSelection& selection, TqlrPrintPages which)
+{
+    std::vector<int> indexes;
+    auto take = [&](int index) {
+        if (index < 0 || index >= selection.Count) return;
+        if (which == TqlrPrintPages::ppOdd && (index + 1) % 2 == 0) return;
+        if (which == TqlrPrintPages::ppEven && (index + 1) % 2 == 1) return;
+        indexes.push_back(index);
+    };
+    if (selection.All) {
+        for (int index = 0; index < selection.Count; ++index) take(index);
+    } else {
+        indexes.reserve(selection.Numbers.size());
+        for (int number : selection.Numbers) take(number - 1);
+    }
+    return indexes;
+}
+
+// A print selecting none of the report's pages (its list names only even
+// pages and odd ones are chosen, or the reverse) would output nothing: it
+// is told as a list naming no page is.
+void TellNoPrintedPage(const std::string& text, int count, TqlrPrintPages which)
+{
+    const std::string kind = which == TqlrPrintPages::ppOdd ? "odd " : which == TqlrPrintPages::ppEven ? "even " : "";
+    // pump: the caller returns right after the box
+    ShowReportError(NoPageMessage(text, count, kind));
 }
 
 // The state of one Print call.
@@ -119,7 +161,8 @@ struct PrintJob {
     TqlrReport* Report;
     TqlrPrintOptions* Options;
     IqlrPrinter* Printer;
-    TPageSelection Selection;
+    // The page index of each entry printed, in list order.
+    std::vector<int> Indexes;
     int Entries = 0;
     int Copies = 1;
     long double SheetWidth = 0, SheetHeight = 0;
@@ -145,17 +188,8 @@ struct PrintJob {
         Aborted = true;
     }
 
-    // The page index of an entry, -1 when passed over.
-    int EntryPage(int entry)
-    {
-        const int count = Pages->GetCount();
-        if (entry >= count) return -1;
-        const int index = Selection.All ? entry : Selection.Numbers[static_cast<std::size_t>(entry)] - 1;
-        if (index < 0 || index >= count) return -1;
-        if (Options->PrintPages == TqlrPrintPages::ppOdd && (index + 1) % 2 == 0) return -1;
-        if (Options->PrintPages == TqlrPrintPages::ppEven && (index + 1) % 2 == 1) return -1;
-        return index;
-    }
+    // The page index of an entry.
+    int EntryPage(int entry) const { return Indexes[static_cast<std::size_t>(entry)]; }
 
     // Steps shared by every mode: copy number, page event, bin, duplex.
     void PreparePage(TqlrReportPage* page, int index, int copy, int& copies, int& bin, TqlrDuplexMode& duplex)
@@ -211,7 +245,6 @@ struct PrintJob {
     bool PrintEntry(int entry, int copy, bool split)
     {
         const int index = EntryPage(entry);
-        if (index < 0) return true;
         if (Report->Terminated()) {
             Abort();
             return false;
@@ -334,7 +367,6 @@ struct PrintJob {
         std::vector<std::pair<int, int>> cells;    // page index, copy number
         for (int e = 0; e < Entries; ++e) {
             const int index = EntryPage(e);
-            if (index < 0) continue;
             if (Options->Collate)
                 cells.emplace_back(index, copy);
             else
@@ -410,7 +442,7 @@ struct PrintJob {
         if (title.empty()) title = Report->FileName();
         Printer->SetTitle(title);
         Copies = std::max(1, Options->Copies);
-        Entries = Selection.All ? Pages->GetCount() : static_cast<int>(Selection.Numbers.size());
+        Entries = static_cast<int>(Indexes.size());
         Report->SetTerminated(false);
         Report->InternalOnProgressStart(TqlrProgressType::ptPrinting);
         // However the job ends, the progress stops; a page or progress
@@ -437,13 +469,17 @@ struct PrintJob {
 };
 
 // The job run over the pages its page list selects; false, nothing
-// printed, when the list is refused or the printer is not valid (told in
-// a box).
+// printed, when the list is refused, selects no page to print (odd or
+// even chosen) or the printer is not valid (told in a box).
 bool PrintSelectedPages(PrintJob& job, const std::string& pageNumbers)
 {
-    std::optional<TPageSelection> selection = SelectPages(pageNumbers, job.Pages->GetCount());
+    const std::optional<TPageSelection> selection = SelectPages(pageNumbers, job.Pages->GetCount());
     if (!selection) return false;
-    job.Selection = std::move(*selection);
+    job.Indexes = PrintedIndexes(*selection, job.Options->PrintPages);
+    if (job.Indexes.empty() && selection->Count > 0) {
+        TellNoPrintedPage(pageNumbers, selection->Count, job.Options->PrintPages);
+        return false;
+    }
     if (!job.Printer || !job.Printer->Initialized()) {
         // Nothing was printed: the caller is told so, as with no printers.
         // pump: the caller returns right after the box

@@ -140,7 +140,7 @@ TqlrPreview::TqlrPreview(rtl::TComponent* owner) : gui::TCustomControl(owner)
     FWorkspace->SetAlign(gui::TAlign::alClient);
     FWorkspace->SetPreviewPages(FPages.get());
     FWorkspace->OnPageNoChange = [this](int n) {
-        if (!FScrollingToPage) SetPageNo(n);
+        if (!FKeepingPage) SetPageNo(n);
     };
     FWorkspace->OnPreviewDblClick = [this](rtl::TObject*) {
         if (FPreviewForm && FPreviewForm->FullScreen()) FPreviewForm->SwitchToFullScreen();
@@ -255,7 +255,7 @@ bool TqlrPreview::GoToPage(int value)
     // this control.
     const rtl::TFreeWatch self(this);
     {
-        const rtl::TRestoreWhileThere scrolling(self, FScrollingToPage, true);
+        const rtl::TRestoreWhileThere scrolling(self, FKeepingPage, true);
         FWorkspace->ScrollToPage(value);
     }
     if (self.Gone()) return false;
@@ -384,9 +384,24 @@ long double TqlrPreview::LargestZoom()
 
 void TqlrPreview::RelayoutPages() { Relayout(); }
 
+// The pages laid out anew (a zoom, a resize, a panel shown or hidden) keep
+// the current page: the view's scroll ranges and positions change, which
+// is no scroll of the user's.  A view that moved is told as a scroll is:
+// OnPageChanged, with the page kept.
 bool TqlrPreview::Relayout()
 {
     if (FLocked || PageCount() == 0) return true;
+    const int top = FWorkspace->VertPosition();
+    {
+        const rtl::TFreeWatch self(this);
+        const rtl::TRestoreWhileThere keeping(self, FKeepingPage, true);
+        if (!LayOutPages() || !ShowCurrentPage()) return false;
+    }
+    return FWorkspace->VertPosition() == top || PageChanged();
+}
+
+bool TqlrPreview::LayOutPages()
+{
     FAllowF3 = false;
     FWorkspace->ResetCachedPage();
     const gui::TPoint size = PreviewPages->GetPageSize(FPageNo - 1);
@@ -419,13 +434,11 @@ bool TqlrPreview::Relayout()
     } else {
         FThumbnail->UpdateScrollRanges();
     }
-    // The positions taken again and the page shown whole scroll the
-    // workspace: its page change may free this control.
+    // The positions taken again scroll the workspace, whose handlers may
+    // free this control.
     const rtl::TFreeWatch self(this);
     FWorkspace->SetHorzPosition(FWorkspace->HorzPosition());
     FWorkspace->SetVertPosition(FWorkspace->VertPosition());
-    if (self.Gone()) return false;
-    if (FZoomMode == TqlrZoomMode::zmWholePage) SetPosition(FPageNo, 0);
     if (self.Gone()) return false;
     if (!FRefreshing) {
         FWorkspace->Invalidate();
@@ -434,6 +447,19 @@ bool TqlrPreview::Relayout()
     if (FPreviewForm) FPreviewForm->ZoomChanged();
     FThumbnail->SetDoubleBuffered(false);
     return true;
+}
+
+// The current page in view after a layout: whole in the whole-page zoom,
+// else scrolled to when none of it is in view (a view scrolled as far as
+// it goes shows as much of it as it can).
+bool TqlrPreview::ShowCurrentPage()
+{
+    const rtl::TFreeWatch self(this);
+    if (FZoomMode == TqlrZoomMode::zmWholePage)
+        SetPosition(FPageNo, 0);
+    else if (!FWorkspace->ShowsPage(FPageNo))
+        FWorkspace->ScrollToPage(FPageNo);
+    return !self.Gone();
 }
 
 void TqlrPreview::RebuildOutlineTree()

@@ -154,6 +154,10 @@ private:
     bool LayOutInView(TqlrPreviewWorkspace* ws);
     bool Relayout();
     bool GoToPage(int value);
+    // Relayout's steps: the zoom its mode gives, the pages laid out, and the
+    // positions taken again with the current page kept and shown.
+    bool LayOutPages();
+    bool ShowCurrentPage();
     bool PageChanged();
     bool UnlockView();
     // A run's page count shown (the run's progress); false once gone.
@@ -183,9 +187,11 @@ private:
     long double FZoom = 1;
     TqlrZoomMode FZoomMode = TqlrZoomMode::zmDefault;
     bool FLocked = false, FRunning = false, FRefreshing = false, FAllowF3 = false;
-    // GoToPage scrolls the workspace to the page it names: the workspace's
-    // page change is not followed meanwhile.
-    bool FScrollingToPage = false;
+    // The preview scrolls the workspace itself (GoToPage to the page it
+    // names, Relayout to the page laid out anew): the workspace's page change
+    // is not followed meanwhile.  The current page is the one chosen until
+    // the user scrolls.
+    bool FKeepingPage = false;
     int FOutlineWidth = 120;
     uint32_t FTickStart = 0;
     int FTick = 0;

@@ -173,8 +173,16 @@ void TqlrPreviewWorkspace::PaintPageArea(bool framesOnly)
 void TqlrPreviewWorkspace::Resize()
 {
     const rtl::TFreeWatch self(this);
+    const rtl::TRestoreWhileThere resizing(self, FResizing, true);
     TqlrScrollWin::Resize();
     if (!self.Gone()) FitPagesToView();
+}
+
+bool TqlrPreviewWorkspace::ShowsPage(int pageNo) const
+{
+    if (pageNo < 1 || pageNo > FPageList.Count()) return false;
+    const gui::TRect r = ShownPageRect(pageNo - 1);
+    return r.Bottom > 0 && r.Top < ViewHeight();
 }
 
 void TqlrPreviewWorkspace::HorzPositionChanged()
@@ -187,7 +195,7 @@ void TqlrPreviewWorkspace::VertPositionChanged()
 {
     FOffset.Y = VertPosition();
     Invalidate();
-    if (FIsThumbnail) return;
+    if (FIsThumbnail || FResizing) return;
     // The current page follows the view, without scrolling back to it; the
     // page change's handler may close the preview.
     const rtl::TFreeWatch self(this);

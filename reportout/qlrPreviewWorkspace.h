@@ -80,6 +80,8 @@ public:
 
     // The current page (1-based), kept equal to the preview's.
     int PageNo() const { return FPageNo; }
+    // Some of page pageNo (1-based) is in the view's height.
+    bool ShowsPage(int pageNo) const;
     void SetPageNo(int pageNo) { FPageNo = pageNo; }
     // While set, a change of the current page does not scroll.
     bool DisableUpdate() const { return FDisableUpdate; }
@@ -133,6 +135,8 @@ private:
     int FPageNo = 1;
     gui::TPoint FOffset{0, 0};
     bool FDisableUpdate = false;
+    // A resize clamps the view: no scroll of the user's, the page stays.
+    bool FResizing = false;
     bool FDown = false;
     gui::TPoint FLastPoint{0, 0};
     uint32_t FLastClick = 0;

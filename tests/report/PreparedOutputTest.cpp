@@ -470,17 +470,39 @@ TEST(PreparedExport, PageListsNamingNoPageAreRefusedByPrintAndExportAlike)
 {
     const std::string noPage = " names no page of the report (pages 1-3).";
     const std::string noList = " is not a list of pages (such as 1-3, 5).";
+    // A list ending in a character of several bytes is quoted whole up to
+    // 60 bytes; a longer one is cut before the character the cut splits.
+    const std::string wideOne = "\xEF\xBC\x91";   // a full-width digit one
+    const std::string sixtyBytes = [&] {
+        std::string t;
+        for (int i = 0; i < 20; ++i) t += wideOne;
+        return t;
+    }();
+    const std::string sixtyTwoBytes = std::string(59, '1') + wideOne;
     const struct {
-        const char* numbers;
+        std::string numbers;
         std::string told;
+        std::string shown;   // the list as quoted; empty: the list itself
     } cases[] = {
-        {"3-1", noPage}, {"1-0", noPage}, {"0-0", noPage},       {"0", noPage},
-        {"4", noPage},   {"4-9", noPage}, {"2147483647", noPage}, {"-", noList},
-        {"-2", noList},  {"1,,3", noList}, {"99999999999", noList},
+        {"3-1", noPage, ""},
+        {"1-0", noPage, ""},
+        {"0-0", noPage, ""},
+        {"0", noPage, ""},
+        {"4", noPage, ""},
+        {"4-9", noPage, ""},
+        {"2147483647", noPage, ""},
+        {"-", noList, ""},
+        {"-2", noList, ""},
+        {"1,,3", noList, ""},
+        {"99999999999", noList, ""},
+        {wideOne, noList, ""},
+        {"\xD9\xA3", noList, ""},   // an Arabic-Indic digit three
+        {sixtyBytes, noList, ""},
+        {sixtyTwoBytes, noList, std::string(59, '1') + "..."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.numbers);
-        const std::string told = std::string("\"") + c.numbers + "\"" + c.told;
+        const std::string told = "\"" + (c.shown.empty() ? c.numbers : c.shown) + "\"" + c.told;
         auto dialogs = std::make_unique<gui::TScriptedDialogService>();
         gui::TScriptedDialogService* d = dialogs.get();
         auto previous = gui::SetDialogService(std::move(dialogs));
@@ -503,6 +525,97 @@ TEST(PreparedExport, PageListsNamingNoPageAreRefusedByPrintAndExportAlike)
             EXPECT_EQ(d->Calls[1].Text, told);
         }
         gui::SetDialogService(std::move(previous));
+    }
+}
+
+// Print prints every listed page of the report, in list order with its
+// repeats, wherever in the list it stands (a list longer than the report
+// included), in every print mode, reversed and collated alike; export
+// writes the same pages, each once.  A print left with no page (odd or
+// even chosen) is refused with a box and starts nothing.
+TEST(PreparedExport, PrintAndExportOutputTheSameListedPages)
+{
+    struct Case {
+        const char* name;
+        int pages;
+        const char* numbers;
+        TqlrPrintPages which;
+        bool reverse;
+        std::vector<int> printed;   // page numbers (pmJoin: never reversed); empty: refused with told
+        std::string told;
+    };
+    const TqlrPrintPages all = TqlrPrintPages::ppAll;
+    const std::vector<Case> cases = {
+        {"a late page of one", 1, "2,1", all, false, {1}, ""},
+        {"repeats of one", 1, "1,1,1", all, false, {1, 1, 1}, ""},
+        {"repeated ranges of two", 2, "1-2,1-2", all, false, {1, 2, 1, 2}, ""},
+        {"page 1 after five past two", 2, "9,9,9,9,9,1", all, false, {1}, ""},
+        {"page 1 after five past five", 5, "6,6,6,6,6,1", all, false, {1}, ""},
+        {"repeats reversed", 2, "2,2,1", all, true, {1, 2, 2}, ""},
+        {"odd ones of a list", 3, "2,3,1,3", TqlrPrintPages::ppOdd, false, {3, 1, 3}, ""},
+        {"no odd page listed", 3, "2,2", TqlrPrintPages::ppOdd, false, {},
+         "\"2,2\" names no odd page of the report (pages 1-3)."},
+        {"no even page listed", 3, "3,1", TqlrPrintPages::ppEven, false, {},
+         "\"3,1\" names no even page of the report (pages 1-3)."},
+        {"no even page at all", 1, "", TqlrPrintPages::ppEven, false, {},
+         "The report has no even page to print (page 1)."},
+    };
+    const TqlrPrintMode modes[] = {TqlrPrintMode::pmDefault, TqlrPrintMode::pmScale, TqlrPrintMode::pmSplit,
+                                   TqlrPrintMode::pmJoin};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const TqlrPrintMode mode : modes)
+            for (const bool collate : {false, true}) {
+                SCOPED_TRACE(static_cast<int>(mode) * 10 + collate);
+                std::vector<std::string> expected;
+                for (int n : c.printed) expected.push_back("Page " + std::to_string(n));
+                // Sheets of joined pages are filled in list order.
+                if (c.reverse && mode == TqlrPrintMode::pmJoin) std::reverse(expected.begin(), expected.end());
+                auto dialogs = std::make_unique<gui::TScriptedDialogService>();
+                gui::TScriptedDialogService* d = dialogs.get();
+                auto previous = gui::SetDialogService(std::move(dialogs));
+                {
+                    PrintFixture f(c.pages);
+                    TqlrPrintOptions* o = f.Report.PrintOptions();
+                    o->PageNumbers = c.numbers;
+                    o->PrintPages = c.which;
+                    o->Reverse = c.reverse;
+                    o->PrintMode = mode;
+                    o->PrintOnSheet = 9;
+                    o->Collate = collate;
+                    o->Copies = collate ? 2 : 1;
+                    EXPECT_EQ(f.Report.Print(), !c.printed.empty());
+                    std::vector<std::string> wanted = expected;
+                    if (collate) wanted.insert(wanted.end(), expected.begin(), expected.end());
+                    EXPECT_EQ(f.Printed, wanted);
+                    if (c.printed.empty()) {
+                        EXPECT_EQ(f.Printer().Count("BeginDoc"), 0);
+                        ASSERT_EQ(d->Calls.size(), 1u);
+                        EXPECT_EQ(d->Calls[0].Text, c.told);
+                    } else {
+                        EXPECT_TRUE(d->Calls.empty());
+                    }
+                }
+                gui::SetDialogService(std::move(previous));
+            }
+        if (c.which != all) continue;
+        struct IndexFilter : RecordingFilter {
+            std::vector<int> Numbers;
+            void StartPage(TqlrReportPage* page, int index) override
+            {
+                RecordingFilter::StartPage(page, index);
+                Numbers.push_back(index + 1);
+            }
+        };
+        PagesFixture f;
+        BuildPages(f, c.pages);
+        IndexFilter filter;
+        filter.PageNumbers = c.numbers;
+        EXPECT_TRUE(f.Report.Export(&filter));
+        std::vector<int> once = c.printed;
+        std::sort(once.begin(), once.end());
+        once.erase(std::unique(once.begin(), once.end()), once.end());
+        EXPECT_EQ(filter.Numbers, once);
     }
 }
 

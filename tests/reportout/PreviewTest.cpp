@@ -12,6 +12,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -1014,6 +1015,45 @@ TEST_F(PreviewFixture, LastKeepsTheLastPageWhereTheViewStopsShortOfIt)
         P()->Workspace()->SetVertPosition(0);
         EXPECT_LT(P()->PageNo(), 4);
     }
+}
+
+// The page the user chose (Last, a page number) stays current through a
+// relayout that moves or clamps the view (the window resized, the
+// thumbnails shown or hidden) and stays in view, in every zoom mode; the
+// user's own scroll still moves it.
+TEST_F(PreviewFixture, ARelayoutKeepsThePageTheUserChose)
+{
+    Open(100);
+    const struct {
+        const char* name;
+        std::function<void(PreviewFixture&)> relayout;
+    } relayouts[] = {
+        {"wider and taller", [](PreviewFixture& f) { f.Form->SetBounds(0, 0, f.Form->Width() + 37, f.Form->Height() + 23); }},
+        {"narrower and taller", [](PreviewFixture& f) { f.Form->SetBounds(0, 0, f.Form->Width() - 30, f.Form->Height() + 23); }},
+        {"thumbnails shown", [](PreviewFixture& f) { f.P()->SetThumbnailVisible(true); }},
+        {"thumbnails hidden", [](PreviewFixture& f) { f.P()->SetThumbnailVisible(false); }},
+    };
+    for (const TqlrZoomMode mode : {TqlrZoomMode::zmDefault, TqlrZoomMode::zmWholePage, TqlrZoomMode::zmPageWidth,
+                                    TqlrZoomMode::zmManyPages})
+        for (const int chosen : {100, 99, 50}) {
+            SCOPED_TRACE(static_cast<int>(mode) * 1000 + chosen);
+            Form->SetBounds(0, 0, 803, 584);
+            P()->SetZoomMode(mode);
+            if (chosen == 100)
+                P()->Last();
+            else
+                P()->SetPageNo(chosen);
+            for (const auto& r : relayouts) {
+                SCOPED_TRACE(r.name);
+                r.relayout(*this);
+                gui::Application->ProcessMessages();
+                EXPECT_EQ(P()->PageNo(), chosen);
+                EXPECT_EQ(Form->PageE->Text(), std::to_string(chosen));
+                EXPECT_TRUE(P()->Workspace()->ShowsPage(chosen));
+            }
+        }
+    P()->Workspace()->SetVertPosition(0);
+    EXPECT_LT(P()->PageNo(), 50);
 }
 
 TEST_F(PreviewFixture, HugeZoomKeepsTheLayoutInRangeAndLastGoesToTheLastPage)
