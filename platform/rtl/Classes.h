@@ -57,6 +57,12 @@ TObject* HandleToObject(int32_t handle);
 // a script reading one finds an object it has freed to be nil.
 TObject* LiveObject(const TObject* obj);
 
+// Events are std::function slots.  A component calls a copy of the slot
+// (`if (const auto handler = OnChange) handler(this);`): the handler may
+// free the component, and the slot with it, or assign its own event while
+// it runs, and its captures stay alive until it returns.  So state a
+// handler keeps between calls lives outside it (captured by reference or
+// through a pointer); a mutable lambda's own copy lasts for one call.
 using TNotifyEvent = std::function<void(TObject* sender)>;
 
 // An object whose state can be copied from another by Assign.

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -103,8 +104,10 @@ TEST(ExGridHandlerReshape, AnEditedValueLandsInTheEditedRecordWhateverTheHandler
          3, "Anna=20 Carl=999 Bert=40 "},
         {"a change handler removing the edited record itself",
          [](TRecords& t) {
-             t.G->OnCellsChanged = [&t, once = true](rtl::TObject*, const gui::TRect&) mutable {
-                 if (std::exchange(once, false)) t.G->RemoveRows(1, 1);
+             // Its state outside it: each call runs on a copy of the handler.
+             auto once = std::make_shared<bool>(true);
+             t.G->OnCellsChanged = [&t, once](rtl::TObject*, const gui::TRect&) {
+                 if (std::exchange(*once, false)) t.G->RemoveRows(1, 1);
              };
          },
          1, "Anna=20 Carl=30 Bert=40 "},
