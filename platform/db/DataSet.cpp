@@ -1094,6 +1094,7 @@ void TCustomMemDataSet::ClearRecords()
     FDeleted.clear();
     FNatural.clear();
     FOrder.clear();
+    FOrderHalfBuilt = false;
     FPositionsStale = true;
 }
 
@@ -1146,17 +1147,20 @@ RTL_PUBLISHED(TCustomMemDataSet)
     c.Property("IndexName", &TCustomMemDataSet::IndexName, &TCustomMemDataSet::SetIndexName);
 }
 
+// The order changes run as phases: the filter handler they call may free
+// the data set, and then nothing of it is touched.
 void TCustomMemDataSet::SetSort(const std::string& sort)
 {
-    ChangeOrder(sort);
-    FIndexName.clear();
+    RunPhase([&] {
+        ChangeOrder(sort);
+        FIndexName.clear();
+    });
 }
 
 void TCustomMemDataSet::SetIndexName(const std::string& value)
 {
     if (rtl::Trim(value).empty()) {
-        ChangeOrder("");
-        FIndexName.clear();
+        SetSort("");
         return;
     }
     TIndexDef* def = FIndexDefs->Find(value);
@@ -1166,8 +1170,11 @@ void TCustomMemDataSet::SetIndexName(const std::string& value)
         return;
     }
     if (!def) throw EDatabaseError(DisplayName() + ": Index '" + value + "' not found");
-    ChangeOrder(def->SortText());
-    FIndexName = def->Name();
+    const std::string name = def->Name();
+    RunPhase([&] {
+        ChangeOrder(def->SortText());
+        FIndexName = name;
+    });
 }
 
 void TCustomMemDataSet::ResolveIndexName()
@@ -1178,7 +1185,10 @@ void TCustomMemDataSet::ResolveIndexName()
     FSort = def->SortText();
 }
 
-void TCustomMemDataSet::Resort() { ChangeOrder(FSort); }
+void TCustomMemDataSet::Resort()
+{
+    RunPhase([this] { ChangeOrder(FSort); });
+}
 
 void TCustomMemDataSet::Reorder() { ApplySort(); }
 
@@ -1227,6 +1237,7 @@ bool TCustomMemDataSet::OrderFromRows(const std::vector<std::vector<TFieldValue>
         order.push_back(group->Records[group->Next++]);  // equal rows keep their stored order
     }
     FOrder = std::move(order);
+    FOrderHalfBuilt = false;
     FPositionsStale = true;
     return true;
 }
@@ -1238,6 +1249,7 @@ void TCustomMemDataSet::KeepOrderOnRaise(std::vector<int> previous, uint64_t sta
     // meanwhile (the stamp moved) made its change stand instead.
     if (ShapeStamp() != stamp) return;
     FOrder = std::move(previous);
+    FOrderHalfBuilt = false;
     FPositionsStale = true;
 }
 
@@ -1254,11 +1266,15 @@ void TCustomMemDataSet::ChangeOrder(const std::string& sort)
     std::vector<int> previous = FOrder;
     const uint64_t stamp = ShapeStamp();
     const std::size_t storedCount = FRecords.size();
+    // A raise puts the old sort back, unless a handler reshaped the data set
+    // first: its order stands, with the sort it was made under.
     UndoOnRaise([this] { Reorder(); },
                 [&] {
-                    FSort = old;
+                    if (ShapeStamp() == stamp) FSort = old;
                     KeepOrderOnRaise(std::move(previous), stamp);
                 });
+    // A filter handler closed the data set: nothing is left to show.
+    if (!Active()) return;
     int pos = 0;
     if (stored >= 0) {
         int target = -1;
@@ -1300,10 +1316,8 @@ std::vector<TCustomMemDataSet::TSortKey> TCustomMemDataSet::ParseSort(const std:
     return keys;
 }
 
-void TCustomMemDataSet::ApplySort()
+std::vector<int> TCustomMemDataSet::SortedRecords() const
 {
-    // The keys are checked before the order changes, so that a faulty sort
-    // leaves the rows as they were.
     struct Key {
         int Field;
         bool Descending;
@@ -1317,27 +1331,82 @@ void TCustomMemDataSet::ApplySort()
             throw EDatabaseError(DisplayName() + ": Field '" + key.Name + "' not found");
         keys.push_back({index, key.Descending});
     }
-    FPositionsStale = true;
-    FOrder = FNatural;
-    FOrder.erase(std::remove_if(FOrder.begin(), FOrder.end(), [this](int r) { return FDeleted[r]; }),
-                 FOrder.end());
+    std::vector<int> order = FNatural;
+    order.erase(std::remove_if(order.begin(), order.end(), [this](int r) { return FDeleted[r]; }), order.end());
     if (!keys.empty() && !SortsOnServer())
-        std::stable_sort(FOrder.begin(), FOrder.end(), [&](int a, int b) {
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
             for (const Key& k : keys) {
                 int c = CompareValues(FRecords[a][k.Field], FRecords[b][k.Field]);
                 if (c != 0) return k.Descending ? c > 0 : c < 0;
             }
             return false;
         });
-    if (Filtered() && OnFilterRecord && Active()) {
-        // Judged in display order, the fields reading each record's stored
-        // values in turn (a post reorders while the state is still edit).
-        std::vector<int> kept;
-        for (int i = 0; i < static_cast<int>(FOrder.size()); ++i)
-            if (StoredRecordAccepted(i)) kept.push_back(FOrder[i]);
-        FOrder = std::move(kept);
-        FPositionsStale = true;
+    return order;
+}
+
+void TCustomMemDataSet::ApplySort()
+{
+    // The filter handler may reshape the data set while it judges.  A whole
+    // step of its own (one that sorts anew: an append, a clear, another sort
+    // or filter) stands; a change that left this pass's half-built list
+    // behind (a delete, a refresh) has the records sorted and judged again.
+    for (int pass = 0;; ++pass) {
+        std::vector<int> order = SortedRecords();
+        if (!(Filtered() && OnFilterRecord && Active())) {
+            FOrder = std::move(order);
+            FOrderHalfBuilt = false;
+            FPositionsStale = true;
+            return;
+        }
+        if (JudgeInOrder(std::move(order), pass)) return;
     }
+}
+
+bool TCustomMemDataSet::JudgeInOrder(std::vector<int> candidates, int pass)
+{
+    // Judged in display order, the fields reading each record's stored
+    // values in turn (a post reorders while the state is still edit).
+    const uint64_t stamp = ShapeStamp();
+    std::vector<int> before = std::exchange(FOrder, std::move(candidates));
+    const bool beforeHalfBuilt = std::exchange(FOrderHalfBuilt, true);
+    FPositionsStale = true;
+    std::vector<int> kept;
+    try {
+        for (int i = 0; i < static_cast<int>(FOrder.size()); ++i) {
+            const bool accepted = StoredRecordAccepted(i);
+            if (ShapeStamp() != stamp) {
+                if (!FOrderHalfBuilt) return true;
+                if (pass + 1 >= kMaxJudgingPasses)
+                    throw EDatabaseError(DisplayName() + ": The filter changed the records on every pass");
+                return false;
+            }
+            if (accepted) kept.push_back(FOrder[i]);
+        }
+    } catch (const TFreedStop&) {
+        throw;
+    } catch (...) {
+        // A raise shows the order of before; after a reshape, the handler's
+        // own order, or every record when it left none whole.
+        if (ShapeStamp() == stamp) {
+            FOrder = std::move(before);
+            FOrderHalfBuilt = beforeHalfBuilt;
+        }
+        if (FOrderHalfBuilt) ShowEveryRecord();
+        FPositionsStale = true;
+        throw;
+    }
+    FOrder = std::move(kept);
+    FOrderHalfBuilt = false;
+    FPositionsStale = true;
+    return true;
+}
+
+void TCustomMemDataSet::ShowEveryRecord()
+{
+    DropFilter();
+    FOrder = SortedRecords();
+    FOrderHalfBuilt = false;
+    FPositionsStale = true;
 }
 
 // --- TMemDataSet ------------------------------------------------------------
@@ -1364,9 +1433,13 @@ void TMemDataSet::AppendRecord(std::vector<TFieldValue> values)
 
 void TMemDataSet::ClearRecords()
 {
-    if (Active()) Cancel();
-    TCustomMemDataSet::ClearRecords();
-    DataChanged(0);
+    // A phase: the handlers of the cancel and of the sources may free the
+    // data set.
+    RunPhase([this] {
+        if (Active()) Cancel();
+        TCustomMemDataSet::ClearRecords();
+        DataChanged(0);
+    });
 }
 
 // --- TDataSource ------------------------------------------------------------

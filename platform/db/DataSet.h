@@ -378,7 +378,10 @@ public:
     bool Filtered() const { return FFiltered; }
     void SetFiltered(bool value);
     std::function<void(TDataSet* dataSet, bool& accept)> OnFilterRecord;
-    void Refilter() { if (Active()) FilterChanged(); }
+    void Refilter()
+    {
+        if (Active()) RunPhase([this] { FilterChanged(); });
+    }
     // Ends a pending edit before the cursor moves: an inserted record that
     // nobody changed is dropped, anything else is posted.  Checks that the
     // data set is open.
@@ -529,6 +532,9 @@ protected:
     void RecordsReplaced();
     // The records a walk visits, their order or the fields changed.
     void Reshaped() { ++FShapeStamp; }
+    // Turns the filter off without re-reading the order: a step whose filter
+    // left no whole order shows every record instead.
+    void DropFilter() { FFiltered = false; }
     // Runs step; when it raises, undo puts back what it changed before the
     // raise goes on (not when a handler freed the data set: nothing of it is
     // touched then).
@@ -549,6 +555,7 @@ private:
     void DoBeforeScroll();
     void Scrolled(int oldIndex);
 
+protected:
     // A handler may free the data set (it closes the form that owns it).
     // The actions that fire handlers (editing, inserting, posting,
     // cancelling, deleting, moving, opening and closing) run as phases: each
@@ -593,6 +600,8 @@ private:
         }
         return true;
     }
+
+private:
     // Runs a call that may reach a caller's handler; a data set freed by it
     // stops the phase (also when the handler raised after freeing it).
     template <class F>
@@ -894,6 +903,17 @@ protected:
 private:
     void ChangeOrder(const std::string& sort);
     void KeepOrderOnRaise(std::vector<int> previous, uint64_t stamp);
+    // The stored records present, in the order of Sort() (checked first: a
+    // faulty sort raises before anything changes).
+    std::vector<int> SortedRecords() const;
+    // Shows the candidates the filter accepts; false when a handler left a
+    // half-built order behind (the records are to be judged again).
+    bool JudgeInOrder(std::vector<int> candidates, int pass);
+    // Every record in the sort order, the filter off: the whole state left
+    // when a filter raised over an order a handler had left half built.
+    void ShowEveryRecord();
+    // A filter handler that reshapes the data set on every pass stops the step.
+    static constexpr int kMaxJudgingPasses = 16;
 
     std::vector<TFieldDef> FFieldDefs;
     std::vector<std::vector<TFieldValue>> FRecords;
@@ -908,6 +928,10 @@ private:
     // stale wherever the order is rebuilt.
     mutable std::vector<int> FPositions;
     mutable bool FPositionsStale = true;
+    // True while the order holds the candidates the filter is judging
+    // (sorted, not yet filtered); a whole sort, a clear or a restored order
+    // ends it.
+    bool FOrderHalfBuilt = false;
     std::string FSort;
     std::string FIndexName;
     std::unique_ptr<TIndexDefs> FIndexDefs;
