@@ -652,7 +652,8 @@ TFieldValue TDataSet::GetFieldValue(const TField* field) const
 {
     CheckActive();
     int record = FActiveOverride >= 0 ? FActiveOverride : FCurrent;
-    if (record < 0 || record >= InternalRecordCount() || !field) return {};
+    if (!field) return {};
+    if (record != kJudgedRecord && (record < 0 || record >= InternalRecordCount())) return {};
     return ValueOf(record, field);
 }
 
@@ -1083,6 +1084,7 @@ void TCustomMemDataSet::AddRecord(std::vector<TFieldValue> values)
     FDeleted.push_back(false);
     FNatural.push_back(static_cast<int>(FRecords.size()) - 1);
     FOrder.push_back(static_cast<int>(FRecords.size()) - 1);
+    FOrderMatches = false;  // shown unjudged until the order is applied
     FPositionsStale = true;
 }
 
@@ -1094,7 +1096,7 @@ void TCustomMemDataSet::ClearRecords()
     FDeleted.clear();
     FNatural.clear();
     FOrder.clear();
-    FOrderHalfBuilt = false;
+    FOrderMatches = true;
     FPositionsStale = true;
 }
 
@@ -1115,6 +1117,14 @@ int TCustomMemDataSet::InternalRecordCount() const { return static_cast<int>(FOr
 
 TFieldValue TCustomMemDataSet::InternalGetValue(int recordIndex, int fieldIndex) const
 {
+    if (recordIndex == kJudgedRecord) {
+        // A record the filter judges (null when a handler removed it).
+        const auto stored = static_cast<std::size_t>(FJudgedStored);
+        if (FJudgedStored < 0 || stored >= FRecords.size() ||
+            static_cast<std::size_t>(fieldIndex) >= FRecords[stored].size())
+            return {};
+        return FRecords[stored][static_cast<std::size_t>(fieldIndex)];
+    }
     return FRecords[FOrder[recordIndex]][fieldIndex];
 }
 
@@ -1237,7 +1247,7 @@ bool TCustomMemDataSet::OrderFromRows(const std::vector<std::vector<TFieldValue>
         order.push_back(group->Records[group->Next++]);  // equal rows keep their stored order
     }
     FOrder = std::move(order);
-    FOrderHalfBuilt = false;
+    FOrderMatches = true;
     FPositionsStale = true;
     return true;
 }
@@ -1249,7 +1259,7 @@ void TCustomMemDataSet::KeepOrderOnRaise(std::vector<int> previous, uint64_t sta
     // meanwhile (the stamp moved) made its change stand instead.
     if (ShapeStamp() != stamp) return;
     FOrder = std::move(previous);
-    FOrderHalfBuilt = false;
+    FOrderMatches = true;
     FPositionsStale = true;
 }
 
@@ -1259,6 +1269,7 @@ void TCustomMemDataSet::ChangeOrder(const std::string& sort)
     std::string old = FSort;
     FSort = sort;
     if (!Active()) return;
+    FOrderMatches = false;
     // The cursor stays on its record: found by its place in the store, or
     // (when the rows were read anew) by its values.
     int stored = CurrentIndex() >= 0 ? FOrder[CurrentIndex()] : -1;
@@ -1346,66 +1357,78 @@ std::vector<int> TCustomMemDataSet::SortedRecords() const
 
 void TCustomMemDataSet::ApplySort()
 {
-    // The filter handler may reshape the data set while it judges.  A whole
-    // step of its own (one that sorts anew: an append, a clear, another sort
-    // or filter) stands; a change that left this pass's half-built list
-    // behind (a delete, a refresh) has the records sorted and judged again.
+    // The filter handler may reshape the data set while it judges.  The
+    // records are judged outside the order, so that a step of the handler
+    // (a post, a delete) finds the order and the cursor as they were.  A
+    // whole step of its own (one that sorts anew: an append, a clear,
+    // another sort or filter) stands; after any other change (a delete, a
+    // refresh) the records are sorted and judged again.
+    const uint64_t entryStamp = ShapeStamp();
     for (int pass = 0;; ++pass) {
         std::vector<int> order = SortedRecords();
         if (!(Filtered() && OnFilterRecord && Active())) {
             FOrder = std::move(order);
-            FOrderHalfBuilt = false;
+            FOrderMatches = true;
             FPositionsStale = true;
             return;
         }
-        if (JudgeInOrder(std::move(order), pass)) return;
+        if (JudgeInOrder(order, pass, entryStamp)) return;
     }
 }
 
-bool TCustomMemDataSet::JudgeInOrder(std::vector<int> candidates, int pass)
+bool TCustomMemDataSet::JudgeInOrder(const std::vector<int>& candidates, int pass, uint64_t entryStamp)
 {
-    // Judged in display order, the fields reading each record's stored
-    // values in turn (a post reorders while the state is still edit).
     const uint64_t stamp = ShapeStamp();
-    std::vector<int> before = std::exchange(FOrder, std::move(candidates));
-    const bool beforeHalfBuilt = std::exchange(FOrderHalfBuilt, true);
-    FPositionsStale = true;
     std::vector<int> kept;
     try {
-        for (int i = 0; i < static_cast<int>(FOrder.size()); ++i) {
-            const bool accepted = StoredRecordAccepted(i);
+        for (int stored : candidates) {
+            const bool accepted = Judged(stored);
             if (ShapeStamp() != stamp) {
-                if (!FOrderHalfBuilt) return true;
+                if (FOrderMatches) return true;
                 if (pass + 1 >= kMaxJudgingPasses)
                     throw EDatabaseError(DisplayName() + ": The filter changed the records on every pass");
                 return false;
             }
-            if (accepted) kept.push_back(FOrder[i]);
+            if (accepted) kept.push_back(stored);
         }
     } catch (const TFreedStop&) {
         throw;
     } catch (...) {
-        // A raise shows the order of before; after a reshape, the handler's
-        // own order, or every record when it left none whole.
-        if (ShapeStamp() == stamp) {
-            FOrder = std::move(before);
-            FOrderHalfBuilt = beforeHalfBuilt;
-        }
-        if (FOrderHalfBuilt) ShowEveryRecord();
-        FPositionsStale = true;
+        // Untouched, the order is that of before (the caller puts its sort
+        // or filter back); a handler's reshape whose order matches the sort
+        // and the filter stands; otherwise every record is shown.
+        if (ShapeStamp() != entryStamp && !FOrderMatches) ShowEveryRecord();
         throw;
     }
     FOrder = std::move(kept);
-    FOrderHalfBuilt = false;
+    FOrderMatches = true;
     FPositionsStale = true;
     return true;
+}
+
+bool TCustomMemDataSet::Judged(int stored)
+{
+    // The fields read the stored record at the judged position; a nested
+    // judging (a handler's own re-sort) puts the outer record back.
+    const int saved = std::exchange(FJudgedStored, stored);
+    bool accepted = false;
+    try {
+        accepted = StoredRecordAccepted(kJudgedRecord);
+    } catch (const TFreedStop&) {
+        throw;
+    } catch (...) {
+        FJudgedStored = saved;
+        throw;
+    }
+    FJudgedStored = saved;
+    return accepted;
 }
 
 void TCustomMemDataSet::ShowEveryRecord()
 {
     DropFilter();
     FOrder = SortedRecords();
-    FOrderHalfBuilt = false;
+    FOrderMatches = true;
     FPositionsStale = true;
 }
 

@@ -18,6 +18,7 @@
 // far it slid (DataSetScrolled).
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -532,6 +533,9 @@ protected:
     void RecordsReplaced();
     // The records a walk visits, their order or the fields changed.
     void Reshaped() { ++FShapeStamp; }
+    // The position the fields read while the filter judges a record that is
+    // not in the order yet (the memory data sets read it by its stored place).
+    static constexpr int kJudgedRecord = INT_MAX;
     // Turns the filter off without re-reading the order: a step whose filter
     // left no whole order shows every record instead.
     void DropFilter() { FFiltered = false; }
@@ -906,11 +910,14 @@ private:
     // The stored records present, in the order of Sort() (checked first: a
     // faulty sort raises before anything changes).
     std::vector<int> SortedRecords() const;
-    // Shows the candidates the filter accepts; false when a handler left a
-    // half-built order behind (the records are to be judged again).
-    bool JudgeInOrder(std::vector<int> candidates, int pass);
+    // Shows the candidates the filter accepts; false when a handler changed
+    // the records and left an order that does not match (they are judged
+    // again).
+    bool JudgeInOrder(const std::vector<int>& candidates, int pass, uint64_t entryStamp);
+    // Whether the filter accepts the stored record.
+    bool Judged(int stored);
     // Every record in the sort order, the filter off: the whole state left
-    // when a filter raised over an order a handler had left half built.
+    // when a filter raised after a handler left an order that does not match.
     void ShowEveryRecord();
     // A filter handler that reshapes the data set on every pass stops the step.
     static constexpr int kMaxJudgingPasses = 16;
@@ -928,10 +935,11 @@ private:
     // stale wherever the order is rebuilt.
     mutable std::vector<int> FPositions;
     mutable bool FPositionsStale = true;
-    // True while the order holds the candidates the filter is judging
-    // (sorted, not yet filtered); a whole sort, a clear or a restored order
-    // ends it.
-    bool FOrderHalfBuilt = false;
+    // Whether the order is the one the sort and the filter make: false from
+    // a change of either (or of the records) until the order is applied.
+    bool FOrderMatches = true;
+    // The stored record the fields read at kJudgedRecord.
+    int FJudgedStored = -1;
     std::string FSort;
     std::string FIndexName;
     std::unique_ptr<TIndexDefs> FIndexDefs;

@@ -806,6 +806,7 @@ int TCustomMemDataSet::InternalPost(int index, const std::vector<TFieldValue>& v
     if (rtl::Trim(FSort).empty() && !(Filtered() && OnFilterRecord)) return index;
     std::vector<int> previous = FOrder;
     const uint64_t stamp = ShapeStamp();
+    FOrderMatches = false;
     // A raise refuses the post whole: the record keeps its old values, the
     // order its old records, the edit stays open.
     UndoOnRaise([this] { ApplySort(); },
