@@ -455,8 +455,13 @@ void TGridClipboard::CopyCellsToClipboard(const gui::TRect& rect)
 
 void TGridClipboard::CopyToClipBoardAsHTML()
 {
-    std::string html = TGridFiles(FGrid).SaveToHTMLString("");
-    if (!GridAlive()) return;
+    std::string html;
+    try {
+        html = TGridFiles(FGrid).SaveToHTMLString("");
+    } catch (...) {
+        if (!GridAlive()) return;  // a handler freed the grid: nothing is copied
+        throw;
+    }
     gridbase::WrapClipboardHtml(html);
     // One block serves as the text and as the HTML description: a large
     // grid's text is not copied or converted until something pastes it.

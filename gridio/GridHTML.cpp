@@ -335,6 +335,8 @@ void DropHTMLPictures(std::vector<std::string>& written, std::string& folderMade
 
 std::string TGridFiles::SaveToHTMLString(const std::string& dir)
 {
+    // A text whose grid a handler freed is no document: the caller hears it.
+    const TFreedSaveTold told(*this);
     FHTMLDir = dir;
     FHTMLImageCount = -1;
     FHTMLImagesWritten.clear();

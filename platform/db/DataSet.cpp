@@ -652,7 +652,8 @@ TFieldValue TDataSet::GetFieldValue(const TField* field) const
 {
     CheckActive();
     int record = FActiveOverride >= 0 ? FActiveOverride : FCurrent;
-    if (record < 0 || record >= InternalRecordCount() || !field) return {};
+    if (!field) return {};
+    if (record != kJudgedRecord && (record < 0 || record >= InternalRecordCount())) return {};
     return ValueOf(record, field);
 }
 
@@ -1083,6 +1084,7 @@ void TCustomMemDataSet::AddRecord(std::vector<TFieldValue> values)
     FDeleted.push_back(false);
     FNatural.push_back(static_cast<int>(FRecords.size()) - 1);
     FOrder.push_back(static_cast<int>(FRecords.size()) - 1);
+    FOrderMatches = false;  // shown unjudged until the order is applied
     FPositionsStale = true;
 }
 
@@ -1094,6 +1096,7 @@ void TCustomMemDataSet::ClearRecords()
     FDeleted.clear();
     FNatural.clear();
     FOrder.clear();
+    FOrderMatches = true;
     FPositionsStale = true;
 }
 
@@ -1114,6 +1117,14 @@ int TCustomMemDataSet::InternalRecordCount() const { return static_cast<int>(FOr
 
 TFieldValue TCustomMemDataSet::InternalGetValue(int recordIndex, int fieldIndex) const
 {
+    if (recordIndex == kJudgedRecord) {
+        // A record the filter judges (null when a handler removed it).
+        const auto stored = static_cast<std::size_t>(FJudgedStored);
+        if (FJudgedStored < 0 || stored >= FRecords.size() ||
+            static_cast<std::size_t>(fieldIndex) >= FRecords[stored].size())
+            return {};
+        return FRecords[stored][static_cast<std::size_t>(fieldIndex)];
+    }
     return FRecords[FOrder[recordIndex]][fieldIndex];
 }
 
@@ -1146,17 +1157,20 @@ RTL_PUBLISHED(TCustomMemDataSet)
     c.Property("IndexName", &TCustomMemDataSet::IndexName, &TCustomMemDataSet::SetIndexName);
 }
 
+// The order changes run as phases: the filter handler they call may free
+// the data set, and then nothing of it is touched.
 void TCustomMemDataSet::SetSort(const std::string& sort)
 {
-    ChangeOrder(sort);
-    FIndexName.clear();
+    RunPhase([&] {
+        ChangeOrder(sort);
+        FIndexName.clear();
+    });
 }
 
 void TCustomMemDataSet::SetIndexName(const std::string& value)
 {
     if (rtl::Trim(value).empty()) {
-        ChangeOrder("");
-        FIndexName.clear();
+        SetSort("");
         return;
     }
     TIndexDef* def = FIndexDefs->Find(value);
@@ -1166,8 +1180,11 @@ void TCustomMemDataSet::SetIndexName(const std::string& value)
         return;
     }
     if (!def) throw EDatabaseError(DisplayName() + ": Index '" + value + "' not found");
-    ChangeOrder(def->SortText());
-    FIndexName = def->Name();
+    const std::string name = def->Name();
+    RunPhase([&] {
+        ChangeOrder(def->SortText());
+        FIndexName = name;
+    });
 }
 
 void TCustomMemDataSet::ResolveIndexName()
@@ -1178,7 +1195,10 @@ void TCustomMemDataSet::ResolveIndexName()
     FSort = def->SortText();
 }
 
-void TCustomMemDataSet::Resort() { ChangeOrder(FSort); }
+void TCustomMemDataSet::Resort()
+{
+    RunPhase([this] { ChangeOrder(FSort); });
+}
 
 void TCustomMemDataSet::Reorder() { ApplySort(); }
 
@@ -1227,6 +1247,7 @@ bool TCustomMemDataSet::OrderFromRows(const std::vector<std::vector<TFieldValue>
         order.push_back(group->Records[group->Next++]);  // equal rows keep their stored order
     }
     FOrder = std::move(order);
+    FOrderMatches = true;
     FPositionsStale = true;
     return true;
 }
@@ -1238,6 +1259,7 @@ void TCustomMemDataSet::KeepOrderOnRaise(std::vector<int> previous, uint64_t sta
     // meanwhile (the stamp moved) made its change stand instead.
     if (ShapeStamp() != stamp) return;
     FOrder = std::move(previous);
+    FOrderMatches = true;
     FPositionsStale = true;
 }
 
@@ -1247,6 +1269,7 @@ void TCustomMemDataSet::ChangeOrder(const std::string& sort)
     std::string old = FSort;
     FSort = sort;
     if (!Active()) return;
+    FOrderMatches = false;
     // The cursor stays on its record: found by its place in the store, or
     // (when the rows were read anew) by its values.
     int stored = CurrentIndex() >= 0 ? FOrder[CurrentIndex()] : -1;
@@ -1254,11 +1277,15 @@ void TCustomMemDataSet::ChangeOrder(const std::string& sort)
     std::vector<int> previous = FOrder;
     const uint64_t stamp = ShapeStamp();
     const std::size_t storedCount = FRecords.size();
+    // A raise puts the old sort back, unless a handler reshaped the data set
+    // first: its order stands, with the sort it was made under.
     UndoOnRaise([this] { Reorder(); },
                 [&] {
-                    FSort = old;
+                    if (ShapeStamp() == stamp) FSort = old;
                     KeepOrderOnRaise(std::move(previous), stamp);
                 });
+    // A filter handler closed the data set: nothing is left to show.
+    if (!Active()) return;
     int pos = 0;
     if (stored >= 0) {
         int target = -1;
@@ -1300,10 +1327,8 @@ std::vector<TCustomMemDataSet::TSortKey> TCustomMemDataSet::ParseSort(const std:
     return keys;
 }
 
-void TCustomMemDataSet::ApplySort()
+std::vector<int> TCustomMemDataSet::SortedRecords() const
 {
-    // The keys are checked before the order changes, so that a faulty sort
-    // leaves the rows as they were.
     struct Key {
         int Field;
         bool Descending;
@@ -1317,27 +1342,94 @@ void TCustomMemDataSet::ApplySort()
             throw EDatabaseError(DisplayName() + ": Field '" + key.Name + "' not found");
         keys.push_back({index, key.Descending});
     }
-    FPositionsStale = true;
-    FOrder = FNatural;
-    FOrder.erase(std::remove_if(FOrder.begin(), FOrder.end(), [this](int r) { return FDeleted[r]; }),
-                 FOrder.end());
+    std::vector<int> order = FNatural;
+    order.erase(std::remove_if(order.begin(), order.end(), [this](int r) { return FDeleted[r]; }), order.end());
     if (!keys.empty() && !SortsOnServer())
-        std::stable_sort(FOrder.begin(), FOrder.end(), [&](int a, int b) {
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
             for (const Key& k : keys) {
                 int c = CompareValues(FRecords[a][k.Field], FRecords[b][k.Field]);
                 if (c != 0) return k.Descending ? c > 0 : c < 0;
             }
             return false;
         });
-    if (Filtered() && OnFilterRecord && Active()) {
-        // Judged in display order, the fields reading each record's stored
-        // values in turn (a post reorders while the state is still edit).
-        std::vector<int> kept;
-        for (int i = 0; i < static_cast<int>(FOrder.size()); ++i)
-            if (StoredRecordAccepted(i)) kept.push_back(FOrder[i]);
-        FOrder = std::move(kept);
-        FPositionsStale = true;
+    return order;
+}
+
+void TCustomMemDataSet::ApplySort()
+{
+    // The filter handler may reshape the data set while it judges.  The
+    // records are judged outside the order, so that a step of the handler
+    // (a post, a delete) finds the order and the cursor as they were.  A
+    // whole step of its own (one that sorts anew: an append, a clear,
+    // another sort or filter) stands; after any other change (a delete, a
+    // refresh) the records are sorted and judged again.
+    const uint64_t entryStamp = ShapeStamp();
+    for (int pass = 0;; ++pass) {
+        std::vector<int> order = SortedRecords();
+        if (!(Filtered() && OnFilterRecord && Active())) {
+            FOrder = std::move(order);
+            FOrderMatches = true;
+            FPositionsStale = true;
+            return;
+        }
+        if (JudgeInOrder(order, pass, entryStamp)) return;
     }
+}
+
+bool TCustomMemDataSet::JudgeInOrder(const std::vector<int>& candidates, int pass, uint64_t entryStamp)
+{
+    const uint64_t stamp = ShapeStamp();
+    std::vector<int> kept;
+    try {
+        for (int stored : candidates) {
+            const bool accepted = Judged(stored);
+            if (ShapeStamp() != stamp) {
+                if (FOrderMatches) return true;
+                if (pass + 1 >= kMaxJudgingPasses)
+                    throw EDatabaseError(DisplayName() + ": The filter changed the records on every pass");
+                return false;
+            }
+            if (accepted) kept.push_back(stored);
+        }
+    } catch (const TFreedStop&) {
+        throw;
+    } catch (...) {
+        // Untouched, the order is that of before (the caller puts its sort
+        // or filter back); a handler's reshape whose order matches the sort
+        // and the filter stands; otherwise every record is shown.
+        if (ShapeStamp() != entryStamp && !FOrderMatches) ShowEveryRecord();
+        throw;
+    }
+    FOrder = std::move(kept);
+    FOrderMatches = true;
+    FPositionsStale = true;
+    return true;
+}
+
+bool TCustomMemDataSet::Judged(int stored)
+{
+    // The fields read the stored record at the judged position; a nested
+    // judging (a handler's own re-sort) puts the outer record back.
+    const int saved = std::exchange(FJudgedStored, stored);
+    bool accepted = false;
+    try {
+        accepted = StoredRecordAccepted(kJudgedRecord);
+    } catch (const TFreedStop&) {
+        throw;
+    } catch (...) {
+        FJudgedStored = saved;
+        throw;
+    }
+    FJudgedStored = saved;
+    return accepted;
+}
+
+void TCustomMemDataSet::ShowEveryRecord()
+{
+    DropFilter();
+    FOrder = SortedRecords();
+    FOrderMatches = true;
+    FPositionsStale = true;
 }
 
 // --- TMemDataSet ------------------------------------------------------------
@@ -1364,9 +1456,13 @@ void TMemDataSet::AppendRecord(std::vector<TFieldValue> values)
 
 void TMemDataSet::ClearRecords()
 {
-    if (Active()) Cancel();
-    TCustomMemDataSet::ClearRecords();
-    DataChanged(0);
+    // A phase: the handlers of the cancel and of the sources may free the
+    // data set.
+    RunPhase([this] {
+        if (Active()) Cancel();
+        TCustomMemDataSet::ClearRecords();
+        DataChanged(0);
+    });
 }
 
 // --- TDataSource ------------------------------------------------------------

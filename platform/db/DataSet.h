@@ -18,6 +18,7 @@
 // far it slid (DataSetScrolled).
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -378,7 +379,10 @@ public:
     bool Filtered() const { return FFiltered; }
     void SetFiltered(bool value);
     std::function<void(TDataSet* dataSet, bool& accept)> OnFilterRecord;
-    void Refilter() { if (Active()) FilterChanged(); }
+    void Refilter()
+    {
+        if (Active()) RunPhase([this] { FilterChanged(); });
+    }
     // Ends a pending edit before the cursor moves: an inserted record that
     // nobody changed is dropped, anything else is posted.  Checks that the
     // data set is open.
@@ -529,6 +533,12 @@ protected:
     void RecordsReplaced();
     // The records a walk visits, their order or the fields changed.
     void Reshaped() { ++FShapeStamp; }
+    // The position the fields read while the filter judges a record that is
+    // not in the order yet (the memory data sets read it by its stored place).
+    static constexpr int kJudgedRecord = INT_MAX;
+    // Turns the filter off without re-reading the order: a step whose filter
+    // left no whole order shows every record instead.
+    void DropFilter() { FFiltered = false; }
     // Runs step; when it raises, undo puts back what it changed before the
     // raise goes on (not when a handler freed the data set: nothing of it is
     // touched then).
@@ -549,6 +559,7 @@ private:
     void DoBeforeScroll();
     void Scrolled(int oldIndex);
 
+protected:
     // A handler may free the data set (it closes the form that owns it).
     // The actions that fire handlers (editing, inserting, posting,
     // cancelling, deleting, moving, opening and closing) run as phases: each
@@ -593,6 +604,8 @@ private:
         }
         return true;
     }
+
+private:
     // Runs a call that may reach a caller's handler; a data set freed by it
     // stops the phase (also when the handler raised after freeing it).
     template <class F>
@@ -894,6 +907,20 @@ protected:
 private:
     void ChangeOrder(const std::string& sort);
     void KeepOrderOnRaise(std::vector<int> previous, uint64_t stamp);
+    // The stored records present, in the order of Sort() (checked first: a
+    // faulty sort raises before anything changes).
+    std::vector<int> SortedRecords() const;
+    // Shows the candidates the filter accepts; false when a handler changed
+    // the records and left an order that does not match (they are judged
+    // again).
+    bool JudgeInOrder(const std::vector<int>& candidates, int pass, uint64_t entryStamp);
+    // Whether the filter accepts the stored record.
+    bool Judged(int stored);
+    // Every record in the sort order, the filter off: the whole state left
+    // when a filter raised after a handler left an order that does not match.
+    void ShowEveryRecord();
+    // A filter handler that reshapes the data set on every pass stops the step.
+    static constexpr int kMaxJudgingPasses = 16;
 
     std::vector<TFieldDef> FFieldDefs;
     std::vector<std::vector<TFieldValue>> FRecords;
@@ -908,6 +935,11 @@ private:
     // stale wherever the order is rebuilt.
     mutable std::vector<int> FPositions;
     mutable bool FPositionsStale = true;
+    // Whether the order is the one the sort and the filter make: false from
+    // a change of either (or of the records) until the order is applied.
+    bool FOrderMatches = true;
+    // The stored record the fields read at kJudgedRecord.
+    int FJudgedStored = -1;
     std::string FSort;
     std::string FIndexName;
     std::unique_ptr<TIndexDefs> FIndexDefs;

@@ -293,15 +293,24 @@ TFieldValue TDataSet::Lookup(const std::string& keyFields, const std::vector<TFi
 void TDataSet::SetFiltered(bool value)
 {
     if (value == FFiltered) return;
-    if (Active()) CheckBrowseMode();
-    FFiltered = value;
-    if (!Active()) return;
-    UndoOnRaise([this] { FilterChanged(); }, [this, value] { FFiltered = !value; });
+    // A phase: the filter handler may free the data set.
+    RunPhase([this, value] {
+        if (Active()) CheckBrowseMode();
+        FFiltered = value;
+        if (!Active()) return;
+        // A raise turns the switch back, unless a handler reshaped the data
+        // set first: what it shows then goes with the flag it left.
+        const uint64_t stamp = ShapeStamp();
+        UndoOnRaise([this] { FilterChanged(); },
+                    [this, value, stamp] {
+                        if (ShapeStamp() == stamp) FFiltered = !value;
+                    });
+    });
 }
 
 bool TDataSet::StoredRecordAccepted(int recordIndex)
 {
-    const rtl::TRestoreOnExit<bool> stored(FReadingStored, true);
+    const TFlagWhile stored(FReadingStored, FAlive);
     return RecordAccepted(recordIndex);
 }
 
@@ -505,6 +514,9 @@ void TDataSet::PostSteps()
     // A failing store leaves the data set editing, values kept.
     const int before = FCurrent, count = InternalRecordCount();
     int index = InternalPost(FCurrent, FEditBuffer);
+    // A filter handler that ended the edit or closed the data set while the
+    // record was stored left it as it wanted.
+    if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert) return;
     FState = TDataSetState::dsBrowse;
     FEditBuffer.clear();
     FModified = false;
@@ -794,6 +806,7 @@ int TCustomMemDataSet::InternalPost(int index, const std::vector<TFieldValue>& v
     if (rtl::Trim(FSort).empty() && !(Filtered() && OnFilterRecord)) return index;
     std::vector<int> previous = FOrder;
     const uint64_t stamp = ShapeStamp();
+    FOrderMatches = false;
     // A raise refuses the post whole: the record keeps its old values, the
     // order its old records, the edit stays open.
     UndoOnRaise([this] { ApplySort(); },

@@ -355,6 +355,37 @@ struct DBExGridFreedSweep : ::testing::Test {
     }
 };
 
+// The HTML text (the clipboard's HTML copy) of a grid a handler freed at any
+// call is no empty document: the caller hears it, as from every file writer.
+TEST_F(DBExGridFreedSweep, AnHTMLTextWhoseGridAHandlerFreedRaises)
+{
+    constexpr int kCallGuard = 5000;  // the run comes nowhere near it
+    int reached = 0;
+    for (int k = 1; k <= kCallGuard; ++k) {
+        TFreeAtCall counter;  // outlives the world: its handlers still call it
+        TWorld w(TDataKind::dkMemory, DbFile, false);
+        counter.Grid = w.Grid;
+        counter.FreeAt = k;
+        const auto hit = [c = &counter] { c->Hit(); };
+        for (const TArmRow& row : EveryGridEvent()) row.Arm(*w.Grid, hit);
+        ArmDataHandlers(w, hit);
+        std::string raised;
+        try {
+            gridio::TGridFiles(*w.Grid).SaveToHTMLString("");
+        } catch (const std::exception& e) {
+            raised = e.what();
+        }
+        if (counter.Grid) {
+            counter.Grid = nullptr;  // the run ended before its k-th call
+            break;
+        }
+        reached = k;
+        EXPECT_EQ(raised, gridio::kGridFreedInSave) << "freed at call " << k;
+    }
+    EXPECT_GT(reached, 0) << "the run calls no handler";
+    EXPECT_LT(reached, kCallGuard);
+}
+
 // Drives run with every handler freeing the grid at its 1st, 2nd, ... call,
 // until the run no longer reaches the call.
 TEST_F(DBExGridFreedSweep, AHandlerFreeingTheGridAtAnyCallStopsEveryRecordRunAndGivesTheDataSetBack)
