@@ -344,7 +344,9 @@ void FreeInEvent(const EventCase& c, Victim v, How how)
     // Off the screen at once; its widgets kept while their event runs (a
     // pump inside it included), and gone once the loop takes over.
     EXPECT_TRUE(!window || !window->isVisible());
-    if (!c.drivePumps) EXPECT_FALSE(window.isNull()) << "deleted under its own event";
+    if (!c.drivePumps) {
+        EXPECT_FALSE(window.isNull()) << "deleted under its own event";
+    }
     Pump();
     EXPECT_TRUE(window.isNull());
     EXPECT_FALSE(PaintUnderWay());
@@ -525,8 +527,14 @@ TEST(NativeEventFree, TheRunEndsWithTheQueuedFreesDone)
         released->Release();
         Application->Terminate();
     };
-    TPanel* box = s.Box;
-    QueueInMainThread([box] { SendMouse(box, QEvent::MouseButtonPress, Qt::LeftButton); });
+    // From a timer: what the press queues comes after the loop's turn that ran it.
+    TTimer tick(nullptr);
+    tick.SetInterval(1);
+    tick.OnTimer = [&](rtl::TObject*) {
+        tick.SetEnabled(false);
+        SendMouse(s.Box, QEvent::MouseButtonPress, Qt::LeftButton);
+    };
+    tick.SetEnabled(true);
     Application->Run();
     EXPECT_TRUE(releasedHere.Gone());
     EXPECT_TRUE(releasedWindow.isNull());
