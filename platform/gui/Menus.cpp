@@ -367,9 +367,12 @@ void TMainMenu::FillMenuBar(QMenuBar* bar)
     for (QAction* a : bar->actions())
         if (a->menu()) old.push_back(a->menu());
     bar->clear();
+    // A menu may be the one whose event runs now (an item's OnClick rebuilt
+    // the bar, perhaps pumping): it goes once that event has ended.
     for (QMenu* m : old) {
         m->hide();
-        m->deleteLater();
+        if (NativeHandlingUnderWay()) HoldUntilNativeHandlingEnds(m);
+        else m->deleteLater();
     }
     TCustomForm* form = FormOf(Owner());
     const HWND formHandle = form ? form->Handle() : 0;
