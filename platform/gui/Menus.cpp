@@ -439,7 +439,15 @@ void TMainMenu::CloseMenu()
             if (a->menu() && a->menu()->isVisible()) a->menu()->hide();
 }
 
-TPopupMenu::~TPopupMenu() { delete FMenuWidget; }
+// The menu may be freed from its own item's click (the item's handler freed
+// the form owning it): its widget, still in that event, goes once it ends.
+TPopupMenu::~TPopupMenu()
+{
+    if (!FMenuWidget) return;
+    FMenuWidget->hide();
+    if (NativeHandlingUnderWay()) HoldUntilNativeHandlingEnds(FMenuWidget);
+    else delete FMenuWidget;
+}
 
 void TPopupMenu::Popup(int x, int y)
 {

@@ -13,6 +13,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTabBar>
@@ -150,6 +151,26 @@ void ClickTab(Scene& s, int tab)
     Click(bar, bar->tabRect(tab).center());
 }
 
+void PlaceMenu(Scene& s)
+{
+    s.Menu = new TPopupMenu(s.Form);
+    auto* item = new TMenuItem(s.Menu);
+    item->SetCaption("one");
+    s.Menu->Items()->Add(item);
+    s.Box->SetPopupMenu(s.Menu);
+}
+
+// The context key on Box; the menu shown, if any.
+QMenu* PopUp(Scene& s)
+{
+    QWidget* w = WidgetOf(s.Box);
+    QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(20, 20), w->mapToGlobal(QPoint(20, 20)));
+    QCoreApplication::sendEvent(w, &e);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* menu = qobject_cast<QMenu*>(top); menu && menu->isVisible()) return menu;
+    return nullptr;
+}
+
 void SendKey(TControl* c, QEvent::Type type)
 {
     QKeyEvent e(type, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
@@ -265,18 +286,23 @@ std::vector<EventCase> Events()
          },
          [](Scene& s) { PlacePages(s); }, [](Scene& s) { ClickTab(s, 2); }},
         // The menu is the form's: freeing the form frees it under its popup.
-        {"popup", Fires::Box, [](Scene& s, F f) { s.Menu->OnPopup = [f](rtl::TObject*) { f(); }; },
+        {"popup", Fires::Box, [](Scene& s, F f) { s.Menu->OnPopup = [f](rtl::TObject*) { f(); }; }, PlaceMenu,
          [](Scene& s) {
-             s.Menu = new TPopupMenu(s.Form);
-             auto* item = new TMenuItem(s.Menu);
-             item->SetCaption("one");
-             s.Menu->Items()->Add(item);
-             s.Box->SetPopupMenu(s.Menu);
-         },
+             PopUp(s);
+             if (s.Menu && s.Form) s.Menu->CloseMenu();
+         }},
+        // ... or under its item's click: the menu's widget outlives its release.
+        {"popup menu item", Fires::Box,
+         [](Scene& s, F f) { s.Menu->Items()->Items(0)->OnClick = [f](rtl::TObject*) { f(); }; }, PlaceMenu,
          [](Scene& s) {
-             QWidget* w = WidgetOf(s.Box);
-             QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(20, 20), w->mapToGlobal(QPoint(20, 20)));
-             QCoreApplication::sendEvent(w, &e);
+             QPointer<QMenu> menu = PopUp(s);
+             ASSERT_TRUE(menu);
+             const QRect r = menu->actionGeometry(menu->actions().value(0));
+             QMouseEvent move(QEvent::MouseMove, r.center(), menu->mapToGlobal(r.center()), Qt::NoButton,
+                              Qt::NoButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(menu, &move);
+             Click(menu, r.center());
+             EXPECT_TRUE(menu) << "the menu deleted under its own release";
              if (s.Menu && s.Form) s.Menu->CloseMenu();
          }},
     };
