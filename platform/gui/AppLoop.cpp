@@ -82,12 +82,14 @@ void TApplication::Initialize()
 #if QT_CONFIG(sessionmanager)
         // Logging out asks the main form as closing it does; a refusal
         // cancels the logout.  Without leave to interact nothing is asked.
-        QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp, [this](QSessionManager& manager) {
-            if (!manager.allowsInteraction()) return;
-            const bool mayEnd = QueryEndSession();
-            manager.release();
-            if (!mayEnd) manager.cancel();
-        }, Qt::DirectConnection);
+        QObject::connect(qApp, &QGuiApplication::commitDataRequest, qApp,
+                         qtw::Guarded<QSessionManager&>([this](QSessionManager& manager) {
+                             if (!manager.allowsInteraction()) return;
+                             const bool mayEnd = QueryEndSession();
+                             manager.release();
+                             if (!mayEnd) manager.cancel();
+                         }),
+                         Qt::DirectConnection);
 #endif
     }
 }
@@ -228,6 +230,7 @@ void TApplication::Run()
             HandleException(this);
         }
     }
+    FreeQueuedFrees();
     // A later loop (tests run several) starts afresh.
     FTerminated = false;
 }

@@ -17,11 +17,11 @@ QListWidget* ListOf(const TWinControl* c) { return static_cast<QListWidget*>(Con
 TCheckListBox::TCheckListBox(rtl::TComponent* owner) : TCustomListBox(owner)
 {
     QListWidget* w = ListOf(this);
-    QObject::connect(w, &QListWidget::itemChanged, w, [this](QListWidgetItem*) {
+    QObject::connect(w, &QListWidget::itemChanged, w, qtw::Guarded<QListWidgetItem*>([this](QListWidgetItem*) {
         if (!FApplying) {
             if (const auto handler = OnClickCheck) handler(this);
         }
-    });
+    }));
 }
 
 // New rows get a check box, unticked; a rewrite of Items unticks them all.

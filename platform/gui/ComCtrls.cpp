@@ -171,6 +171,31 @@ struct PageAccess {
     {
         return ControlAccess::Widget(pc)->findChild<QTabBar*>(QString(), Qt::FindDirectChildrenOnly);
     }
+    static TTabSheet* SheetOfTab(const TPageControl* pc, int tab)
+    {
+        int n = -1;
+        for (TTabSheet* p : pc->FPages)
+            if (p->TabVisible() && ++n == tab) return p;
+        return nullptr;
+    }
+    // A tab picked on the bar: OnChanging may refuse (the bar shows the
+    // active page's tab again), then the page shows and OnChange follows.
+    // Each step goes on only while the control stands: a handler may free it.
+    static void TabPicked(TPageControl* pc, int tab)
+    {
+        if (pc->FSyncing) return;
+        TTabSheet* target = SheetOfTab(pc, tab);
+        if (!target || target == pc->FActivePage) return;
+        const rtl::TFreeWatch self(pc);
+        const bool allowed = pc->CanChange();
+        if (self.Gone()) return;
+        if (!allowed) {
+            pc->UpdateTabs();
+            return;
+        }
+        pc->ShowPage(target);
+        if (!self.Gone()) pc->Change();
+    }
 };
 
 TPageControl::TPageControl(rtl::TComponent* owner) : TWinControl(owner)
@@ -182,20 +207,8 @@ TPageControl::TPageControl(rtl::TComponent* owner) : TWinControl(owner)
     bar->setExpanding(false);
     bar->setFocusPolicy(Qt::NoFocus);
     bar->show();
-    QObject::connect(bar, &QTabBar::currentChanged, bar, qtw::Guarded<int>([this](int tab) {
-        if (FSyncing) return;
-        int n = -1;
-        TTabSheet* target = nullptr;
-        for (TTabSheet* p : FPages)
-            if (p->TabVisible() && ++n == tab) target = p;
-        if (!target || target == FActivePage) return;
-        if (!CanChange()) {
-            UpdateTabs();
-            return;
-        }
-        ShowPage(target);
-        Change();
-    }));
+    QObject::connect(bar, &QTabBar::currentChanged, bar,
+                     qtw::Guarded<int>([this](int tab) { PageAccess::TabPicked(this, tab); }));
     SetBounds(0, 0, 289, 193);
 }
 
@@ -255,13 +268,17 @@ void TPageControl::ShowPage(TTabSheet* page)
 {
     TTabSheet* old = FActivePage;
     FActivePage = page;
+    // The sheets' show and hide handlers may free the control.
+    const rtl::TFreeWatch self(this);
     if (page) {
         const TRect r = DisplayRect();
         page->SetBounds(r.Left, r.Top, r.Width(), r.Height());
         page->SetVisible(true);
+        if (self.Gone()) return;
         page->BringToFront();
     }
     if (old && old != page) old->SetVisible(false);
+    if (self.Gone()) return;
     QTabBar* bar = PageAccess::Bar(this);
     rtl::TRestoreOnExit syncing(FSyncing, true);
     int n = 0, current = -1;

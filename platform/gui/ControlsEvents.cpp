@@ -804,11 +804,32 @@ bool WindowBeingPainted(const QWidget* window)
 
 namespace {
 int gNativeHandling = 0;
+std::vector<QPointer<QWidget>>& WidgetsAfterNativeHandling()
+{
+    static std::vector<QPointer<QWidget>> widgets;
+    return widgets;
 }
 
+// The outermost scope has ended: the held widgets go once the loop takes
+// over, since the toolkit's own code of the event that just ended (its
+// propagation, the rest of an inner widget's handling) may still use them.
+void GiveBackHeldWidgets()
+{
+    std::vector<QPointer<QWidget>> widgets = std::move(WidgetsAfterNativeHandling());
+    WidgetsAfterNativeHandling().clear();
+    for (const QPointer<QWidget>& w : widgets)
+        if (w) w->deleteLater();
+}
+} // namespace
+
 TNativeHandlingScope::TNativeHandlingScope() { ++gNativeHandling; }
-TNativeHandlingScope::~TNativeHandlingScope() { --gNativeHandling; }
+TNativeHandlingScope::~TNativeHandlingScope()
+{
+    if (--gNativeHandling == 0) GiveBackHeldWidgets();
+}
 bool NativeHandlingUnderWay() { return gNativeHandling > 0; }
+
+void HoldUntilNativeHandlingEnds(QWidget* widget) { WidgetsAfterNativeHandling().emplace_back(widget); }
 
 void QueueAfterPaints(std::function<void()> action)
 {

@@ -48,7 +48,16 @@ bool WindowBeingPainted(const QWidget* window);
 // Whether a widget's own (native) handling of an event is running.  A
 // caller's handler it reaches (a text change of typed text) may free the
 // window: its widget, still on the stack, then goes once the event is done.
+// Scopes nest (a message loop run from a handler handles further events):
+// a widget freed in any of them is held until the outermost one has ended,
+// then deleted once the loop takes over again.
 bool NativeHandlingUnderWay();
+// Keeps the widget until the outermost scope ends; only while NativeHandlingUnderWay().
+void HoldUntilNativeHandlingEnds(QWidget* widget);
+// Frees what waits for the message loop (the released forms, the widgets
+// of freed windows) now, unless a paint or an event is under way: the
+// application's run ends so with nothing left undone.
+void FreeQueuedFrees();
 struct TNativeHandlingScope {
     TNativeHandlingScope();
     ~TNativeHandlingScope();
@@ -151,10 +160,16 @@ void NotifyDockHost(TControl* control, uint32_t msg, WPARAM w, LPARAM l);
 // exception is shown the way any event handler's exception is.
 void ShowSignalException();
 
+// The call runs in a native-handling scope, as every event of a control's
+// widget does: a signal comes from inside the widget's own handling of an
+// event (a list's double click, a tab bar's press), which goes on after a
+// handler freed the control.  Every connection that may reach a handler
+// goes through Guarded (scripts/signal-scope-guards.py finds those that do not).
 template <typename... A, typename F>
 auto Guarded(F f)
 {
     return [f = std::move(f)](A... a) {
+        const TNativeHandlingScope native;
         try {
             f(a...);
         } catch (...) {

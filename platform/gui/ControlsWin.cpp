@@ -98,11 +98,11 @@ void EnsureQtApp()
         // The program's activation reaches the application object.
         if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
             QObject::connect(app, &QGuiApplication::applicationStateChanged, gDispatcher,
-                             [](Qt::ApplicationState state) {
+                             qtw::Guarded<Qt::ApplicationState>([](Qt::ApplicationState state) {
                                  if (!Application) return;
                                  if (state == Qt::ApplicationActive) Application->Activated();
                                  else if (state == Qt::ApplicationInactive) Application->Deactivated();
-                             });
+                             }));
     }
 }
 
@@ -256,8 +256,9 @@ namespace {
 // the paint on the stack: the widget, cut off from its control, goes only
 // once the outermost paint has ended.  A deferred delete of the toolkit
 // would not wait: one asked for inside a pump runs at that pump's next turn.
-// Freed from a native handler, the widget goes when its event loop takes
-// over again.  Until then it is hidden, unless its window is the one being
+// Freed from a native handler (or from a timer or posted call a pump in it
+// let through), the widget is held until the outermost native handling has
+// ended, then goes when the event loop takes over again.  Until then it is hidden, unless its window is the one being
 // painted (a window hidden under its own painter): a modal loop run from a
 // handler would otherwise keep a freed window on screen.
 // The focus leaves first: a focused widget hidden would hand it to the next
@@ -279,7 +280,7 @@ void FreeWidgetWhenSafe(QPointer<QWidget> widget)
         HoldUntilPaintsEnd([widget] { FreeWidgetWhenSafe(widget); });
         return;
     }
-    if (NativeHandlingUnderWay()) widget->deleteLater();
+    if (NativeHandlingUnderWay()) HoldUntilNativeHandlingEnds(widget);
     else delete widget.data();
 }
 } // namespace

@@ -713,6 +713,7 @@ void EnsureOpenerReceiver()
     std::lock_guard<std::mutex> lock(answers.Lock);
     if (answers.Receiver) return;
     answers.Receiver = new QObject(QCoreApplication::instance());
+    // Calls no handler: only forgets the receiver.
     QObject::connect(answers.Receiver, &QObject::destroyed, [] {
         TOpenerAnswers& gone = OpenerAnswers();
         std::lock_guard<std::mutex> relock(gone.Lock);

@@ -270,13 +270,7 @@ void Configure(TimerEntry* e)
     EnsureQtApp();
     if (!e->qt) {
         e->qt = new QTimer();
-        QObject::connect(e->qt, &QTimer::timeout, e->qt, [e] {
-            try {
-                e->fire();
-            } catch (...) {
-                Application->HandleException(nullptr);
-            }
-        });
+        QObject::connect(e->qt, &QTimer::timeout, e->qt, qtw::Guarded([e] { e->fire(); }));
     }
     e->qt->start(static_cast<int>(e->interval));
 }

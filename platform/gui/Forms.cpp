@@ -963,6 +963,13 @@ void TCustomForm::ReleaseClosed()
 }
 
 namespace {
+// The released forms not freed yet, by handle.
+std::vector<HWND>& ReleasedForms()
+{
+    static std::vector<HWND> forms;
+    return forms;
+}
+
 // Frees a released form, once no paint is under way (the form may be
 // painting: a long draw lets the message loop run).
 void FreeReleasedForm(HWND h)
@@ -971,6 +978,8 @@ void FreeReleasedForm(HWND h)
         QueueAfterPaints([h] { FreeReleasedForm(h); });
         return;
     }
+    auto& released = ReleasedForms();
+    if (auto it = std::find(released.begin(), released.end(), h); it != released.end()) released.erase(it);
     if (auto* f = dynamic_cast<TCustomForm*>(FindControl(h))) {
         f->BeforeDestruction();
         delete f;
@@ -981,7 +990,16 @@ void FreeReleasedForm(HWND h)
 void TCustomForm::Release()
 {
     const HWND h = Handle();
+    ReleasedForms().push_back(h);
     QueueInMainThread([h] { FreeReleasedForm(h); });
+}
+
+void FreeQueuedFrees()
+{
+    if (PaintUnderWay() || NativeHandlingUnderWay()) return;
+    // A form's free may release another: take them until none is left.
+    while (!ReleasedForms().empty()) FreeReleasedForm(ReleasedForms().front());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 std::unique_ptr<TBitmap> TCustomForm::GetFormImage() { return RenderWidget(Data().widget); }

@@ -15,6 +15,7 @@
 
 #include "platform/gui/ControlsQt.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Strings.h"
 
 namespace gui {
@@ -82,8 +83,8 @@ void WatchHints(QMenu* menu)
     if (menu->property("tecHints").toBool()) return;
     menu->setProperty("tecHints", true);
     menu->installEventFilter(new MenuHintFilter(menu));
-    QObject::connect(menu, &QMenu::hovered, menu, [](QAction* a) { HintOfAction(a); });
-    QObject::connect(menu, &QMenu::aboutToHide, menu, [] { Application->SetHint(""); });
+    QObject::connect(menu, &QMenu::hovered, menu, qtw::Guarded<QAction*>([](QAction* a) { HintOfAction(a); }));
+    QObject::connect(menu, &QMenu::aboutToHide, menu, qtw::Guarded([] { Application->SetHint(""); }));
 }
 
 } // namespace
@@ -94,9 +95,9 @@ void FillQtMenu(QMenu* menu, TMenuItem* parent, TCustomForm* form)
     const HWND formHandle = form ? form->Handle() : 0;
     if (!menu->property("tecMenuLoop").toBool()) {
         menu->setProperty("tecMenuLoop", true);
-        QObject::connect(menu, &QMenu::aboutToShow, menu, [formHandle] {
+        QObject::connect(menu, &QMenu::aboutToShow, menu, qtw::Guarded([formHandle] {
             if (formHandle) SendMessage(formHandle, WM_ENTERMENULOOP, 0, 0);
-        });
+        }));
     }
     WatchHints(menu);
     for (int i = 0; i < parent->Count(); ++i) {
@@ -124,7 +125,7 @@ void FillQtMenu(QMenu* menu, TMenuItem* parent, TCustomForm* form)
         const int index = i;
         rtl::TComponent* root = item->Owner();
         (void)root;
-        QObject::connect(a, &QAction::triggered, a, [p, index, item] {
+        QObject::connect(a, &QAction::triggered, a, qtw::Guarded([p, index, item] {
             if (index < p->Count() && p->Items(index) == item) {
                 try {
                     item->Click();
@@ -132,7 +133,7 @@ void FillQtMenu(QMenu* menu, TMenuItem* parent, TCustomForm* form)
                     Application->HandleException(item);
                 }
             }
-        });
+        }));
     }
 }
 
@@ -366,9 +367,12 @@ void TMainMenu::FillMenuBar(QMenuBar* bar)
     for (QAction* a : bar->actions())
         if (a->menu()) old.push_back(a->menu());
     bar->clear();
+    // A menu may be the one whose event runs now (an item's OnClick rebuilt
+    // the bar, perhaps pumping): it goes once that event has ended.
     for (QMenu* m : old) {
         m->hide();
-        m->deleteLater();
+        if (NativeHandlingUnderWay()) HoldUntilNativeHandlingEnds(m);
+        else m->deleteLater();
     }
     TCustomForm* form = FormOf(Owner());
     const HWND formHandle = form ? form->Handle() : 0;
@@ -381,11 +385,11 @@ void TMainMenu::FillMenuBar(QMenuBar* bar)
         // The form updates its commands as the menu loop starts, then the
         // entries are made from them.
         m->setProperty("tecMenuLoop", true);
-        QObject::connect(m, &QMenu::aboutToShow, m, [item, m, form, formHandle] {
+        QObject::connect(m, &QMenu::aboutToShow, m, qtw::Guarded([item, m, form, formHandle] {
             if (formHandle) SendMessage(formHandle, WM_ENTERMENULOOP, 0, 0);
             for (int k = 0; k < item->Count(); ++k) item->Items(k)->InitiateAction();
             FillQtMenu(m, item, form);
-        });
+        }));
         FillQtMenu(m, item, form);
     }
 }
@@ -435,13 +439,25 @@ void TMainMenu::CloseMenu()
             if (a->menu() && a->menu()->isVisible()) a->menu()->hide();
 }
 
-TPopupMenu::~TPopupMenu() { delete FMenuWidget; }
+// The menu may be freed from its own item's click (the item's handler freed
+// the form owning it): its widget, still in that event, goes once it ends.
+TPopupMenu::~TPopupMenu()
+{
+    if (!FMenuWidget) return;
+    FMenuWidget->hide();
+    if (NativeHandlingUnderWay()) HoldUntilNativeHandlingEnds(FMenuWidget);
+    else delete FMenuWidget;
+}
 
 void TPopupMenu::Popup(int x, int y)
 {
     FPopupPoint = {x, y};
+    // OnPopup and the items' action updates may free the menu (with its
+    // form): then nothing pops up.
+    const rtl::TFreeWatch self(this);
     if (const auto handler = OnPopup) handler(this);
-    for (int k = 0; k < FItems->Count(); ++k) FItems->Items(k)->InitiateAction();
+    for (int k = 0; !self.Gone() && k < FItems->Count(); ++k) FItems->Items(k)->InitiateAction();
+    if (self.Gone()) return;
     EnsureQtApp();
     if (!FMenuWidget) FMenuWidget = new QMenu();
     FillQtMenu(FMenuWidget, FItems, FormOf(Owner()));

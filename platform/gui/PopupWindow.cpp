@@ -31,9 +31,10 @@ struct TPopupWindow::Watch : QObject {
     void Start()
     {
         qApp->installEventFilter(this);
-        focus = QObject::connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-            if (now && !Inside(now) && widget && widget->isVisible()) popup->Hide();
-        });
+        focus = QObject::connect(qApp, &QApplication::focusChanged, this,
+                                 qtw::Guarded<QWidget*, QWidget*>([this](QWidget*, QWidget* now) {
+                                     if (now && !Inside(now) && widget && widget->isVisible()) popup->Hide();
+                                 }));
     }
     void Stop()
     {

@@ -1,27 +1,36 @@
 // A handler reached from a window system event (resize, activation, focus,
 // the mouse entering, leaving, pressing, releasing and moving, the wheel,
-// keys, the close button) that frees its control, the control's parent or
-// its form: nothing the event does afterwards touches what was freed (the
+// keys, the close button, a list's clicks, a page control's tab bar, a popup
+// menu's context key) that frees its control, the control's parent or its
+// form, directly or from a posted call a message pump in the handler lets
+// through: nothing the event does afterwards touches what was freed (the
 // sanitized build tells), the freed window leaves the screen at once, its
 // widgets go once the message loop takes over, and what stands goes on.
 // The events are sent as the window system sends them.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTabBar>
 #include <QWheelEvent>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/gui/CheckLst.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Grids.h"
+#include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/TabCtrls.h"
 #include "platform/rtl/Destruction.h"
@@ -29,6 +38,7 @@
 namespace gui {
 QWidget* WidgetOf(const TControl* control);  // of the toolkit layer
 bool PaintUnderWay();
+void QueueInMainThread(std::function<void()> fn);
 }
 
 namespace native_event_free {
@@ -50,6 +60,8 @@ struct Scene {
     TPanel* Box = nullptr;
     TEdit* Edit = nullptr;
     TEdit* Beside = nullptr;
+    TWinControl* Extra = nullptr;   // a case's own control in Parent, made before the event
+    TPopupMenu* Menu = nullptr;
 
     Scene()
     {
@@ -89,6 +101,76 @@ void SendMouse(TControl* c, QEvent::Type type, Qt::MouseButton button = Qt::NoBu
     Send(c, e);
 }
 
+// A click (and a double click) as the window system sends it, on an inner
+// widget; it stops once the widget is gone.
+void Click(QWidget* on, QPoint at, bool twice = false)
+{
+    QPointer<QWidget> w(on);
+    const QPoint g = on->mapToGlobal(at);
+    std::vector<QEvent::Type> steps{QEvent::MouseButtonPress, QEvent::MouseButtonRelease};
+    if (twice) steps.insert(steps.end(), {QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease});
+    for (QEvent::Type type : steps) {
+        if (!w) return;
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, at, g, Qt::LeftButton, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &e);
+    }
+}
+
+template <class T>
+T* PlaceList(Scene& s)
+{
+    auto* list = Scene::Place<T>(s.Parent, 150, 40, 140, 100);
+    for (int i = 0; i < 6; ++i) list->Items()->Add("item " + std::to_string(i));
+    s.Extra = list;
+    return list;
+}
+
+void ClickRow(Scene& s, int row, bool twice, bool onCheck)
+{
+    auto* view = static_cast<QListWidget*>(WidgetOf(s.Extra));
+    const QRect r = view->visualItemRect(view->item(row));
+    Click(view->viewport(), onCheck ? QPoint(r.left() + 8, r.center().y()) : r.center(), twice);
+}
+
+TPageControl* PlacePages(Scene& s)
+{
+    auto* pages = Scene::Place<TPageControl>(s.Parent, 150, 40, 140, 100);
+    for (const char* name : {"one", "two", "three"}) {
+        auto* sheet = new TTabSheet(pages);
+        sheet->SetPageControl(pages);
+        sheet->SetCaption(name);
+    }
+    s.Extra = pages;
+    return pages;
+}
+
+void ClickTab(Scene& s, int tab)
+{
+    QTabBar* bar = WidgetOf(s.Extra)->findChild<QTabBar*>();
+    Click(bar, bar->tabRect(tab).center());
+}
+
+void PlaceMenu(Scene& s)
+{
+    s.Menu = new TPopupMenu(s.Form);
+    auto* item = new TMenuItem(s.Menu);
+    item->SetCaption("one");
+    s.Menu->Items()->Add(item);
+    s.Box->SetPopupMenu(s.Menu);
+}
+
+// The context key on Box; the menu shown, if any.
+QMenu* PopUp(Scene& s)
+{
+    QWidget* w = WidgetOf(s.Box);
+    QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(20, 20), w->mapToGlobal(QPoint(20, 20)));
+    QCoreApplication::sendEvent(w, &e);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* menu = qobject_cast<QMenu*>(top); menu && menu->isVisible()) return menu;
+    return nullptr;
+}
+
 void SendKey(TControl* c, QEvent::Type type)
 {
     QKeyEvent e(type, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
@@ -96,13 +178,14 @@ void SendKey(TControl* c, QEvent::Type type)
 }
 
 // The one handler a case hooks, on the control it names, calling free.
-enum class Fires { Box, Edit, Form, Aligned };
+enum class Fires { Box, Edit, Form, Aligned, Extra };
 struct EventCase {
     const char* name;
     Fires on;
     std::function<void(Scene&, std::function<void()> free)> hook;
     std::function<void(Scene&)> before;  // the state the event comes in (focus, mouse)
     std::function<void(Scene&)> drive;   // the window system's event
+    bool drivePumps = false;             // the event comes through the message loop
 };
 
 std::vector<EventCase> Events()
@@ -172,7 +255,7 @@ std::vector<EventCase> Events()
          [](Scene& s) {
              WidgetOf(s.Form)->window()->activateWindow();
              Pump();  // the window system's activation comes through the loop
-         }},
+         }, true},
         {"deactivate", Fires::Form, [](Scene& s, F f) { s.Form->OnDeactivate = [f](rtl::TObject*) { f(); }; },
          [](Scene& s) {
              WidgetOf(s.Form)->window()->activateWindow();
@@ -181,10 +264,47 @@ std::vector<EventCase> Events()
          [](Scene& s) {
              WidgetOf(s.Other)->window()->activateWindow();
              Pump();  // the window system's activation comes through the loop
-         }},
+         }, true},
         {"close query", Fires::Form,
          [](Scene& s, F f) { s.Form->OnCloseQuery = [f](rtl::TObject*, bool& can) { can = false, f(); }; }, none,
          [](Scene& s) { WidgetOf(s.Form)->window()->close(); }},
+        // The list's own handling of the click goes on after its signal.
+        {"list click", Fires::Extra, [](Scene& s, F f) { s.Extra->OnClick = [f](rtl::TObject*) { f(); }; },
+         [](Scene& s) { PlaceList<TListBox>(s); }, [](Scene& s) { ClickRow(s, 2, false, false); }},
+        {"list double click", Fires::Extra, [](Scene& s, F f) { s.Extra->OnDblClick = [f](rtl::TObject*) { f(); }; },
+         [](Scene& s) { PlaceList<TListBox>(s); }, [](Scene& s) { ClickRow(s, 2, true, false); }},
+        {"check list tick", Fires::Extra,
+         [](Scene& s, F f) { static_cast<TCheckListBox*>(s.Extra)->OnClickCheck = [f](rtl::TObject*) { f(); }; },
+         [](Scene& s) { PlaceList<TCheckListBox>(s); }, [](Scene& s) { ClickRow(s, 2, false, true); }},
+        // The tab bar's press goes on after its signal.
+        {"tab change", Fires::Extra,
+         [](Scene& s, F f) { static_cast<TPageControl*>(s.Extra)->OnChange = [f](rtl::TObject*) { f(); }; },
+         [](Scene& s) { PlacePages(s); }, [](Scene& s) { ClickTab(s, 2); }},
+        {"tab change refused", Fires::Extra,
+         [](Scene& s, F f) {
+             static_cast<TPageControl*>(s.Extra)->OnChanging = [f](rtl::TObject*, bool& allow) { allow = false, f(); };
+         },
+         [](Scene& s) { PlacePages(s); }, [](Scene& s) { ClickTab(s, 2); }},
+        // The menu is the form's: freeing the form frees it under its popup.
+        {"popup", Fires::Box, [](Scene& s, F f) { s.Menu->OnPopup = [f](rtl::TObject*) { f(); }; }, PlaceMenu,
+         [](Scene& s) {
+             PopUp(s);
+             if (s.Menu && s.Form) s.Menu->CloseMenu();
+         }},
+        // ... or under its item's click: the menu's widget outlives its release.
+        {"popup menu item", Fires::Box,
+         [](Scene& s, F f) { s.Menu->Items()->Items(0)->OnClick = [f](rtl::TObject*) { f(); }; }, PlaceMenu,
+         [](Scene& s) {
+             QPointer<QMenu> menu = PopUp(s);
+             ASSERT_TRUE(menu);
+             const QRect r = menu->actionGeometry(menu->actions().value(0));
+             QMouseEvent move(QEvent::MouseMove, r.center(), menu->mapToGlobal(r.center()), Qt::NoButton,
+                              Qt::NoButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(menu, &move);
+             Click(menu, r.center());
+             EXPECT_TRUE(menu) << "the menu deleted under its own release";
+             if (s.Menu && s.Form) s.Menu->CloseMenu();
+         }},
     };
 }
 
@@ -197,6 +317,7 @@ TControl* FiringControl(Scene& s, Fires on)
     case Fires::Box: return s.Box;
     case Fires::Edit: return s.Edit;
     case Fires::Aligned: return s.Parent;
+    case Fires::Extra: return s.Extra;
     case Fires::Form: break;
     }
     return s.Form;
@@ -210,40 +331,68 @@ TWinControl* VictimOf(Scene& s, const EventCase& c, Victim v)
     return static_cast<TWinControl*>(fired);
 }
 
+// How the handler frees: itself, or through a posted call that a message
+// pump run in the handler lets through (the free then comes in a nested
+// event while the first one is still on the stack).
+enum class How { Directly, PostedInAPump };
+const char* NameOf(How h) { return h == How::Directly ? "" : " from a posted call in a pump"; }
+
+// One case: the handler of `c` frees `v` (`how`), then the event ends.
+void FreeInEvent(const EventCase& c, Victim v, How how)
+{
+    Scene s;
+    c.before(s);
+    Pump();
+    TWinControl* victim = VictimOf(s, c, v);
+    const rtl::TFreeWatch gone(victim);
+    QPointer<QWidget> window = WidgetOf(victim)->window() == WidgetOf(victim) || victim == s.Form
+                                   ? WidgetOf(victim)->window()
+                                   : WidgetOf(victim);
+    int calls = 0;
+    auto armed = std::make_shared<bool>(true);  // the posted call frees only within its case
+    std::function<void()> free = [&] {
+        if (victim == s.Form) s.Form = nullptr;
+        if (victim == s.Extra) s.Extra = nullptr;
+        delete victim;
+    };
+    c.hook(s, [&] {
+        if (calls++ > 0) return;
+        if (how == How::Directly) return free();
+        QueueInMainThread([armed, &free] {
+            if (*armed) free();
+        });
+        Application->ProcessMessages();
+    });
+    c.drive(s);
+    *armed = false;
+    ASSERT_EQ(calls, 1);
+    EXPECT_TRUE(gone.Gone());
+    // Off the screen at once; its widgets kept while their event runs (a
+    // pump inside it included), and gone once the loop takes over.
+    EXPECT_TRUE(!window || !window->isVisible());
+    if (!c.drivePumps) {
+        EXPECT_FALSE(window.isNull()) << "deleted under its own event";
+    }
+    Pump();
+    EXPECT_TRUE(window.isNull());
+    EXPECT_FALSE(PaintUnderWay());
+    // What stands goes on: the form paints, and its edit beside takes the focus.
+    if (s.Form) {
+        s.Form->Invalidate();
+        s.Beside->SetFocus();
+        Pump();
+        EXPECT_EQ(s.Form->FocusedControl(), s.Beside);
+    }
+}
+
 TEST(NativeEventFree, AHandlerFreeingItsControlParentOrFormEndsTheEvent)
 {
     for (const EventCase& c : Events()) {
         for (Victim v : {Victim::Control, Victim::Parent, Victim::Form}) {
             if (c.on == Fires::Form && v != Victim::Form) continue;
-            SCOPED_TRACE(std::string(c.name) + ", freeing " + NameOf(v));
-            Scene s;
-            c.before(s);
-            Pump();
-            TWinControl* victim = VictimOf(s, c, v);
-            const rtl::TFreeWatch gone(victim);
-            QPointer<QWidget> window = WidgetOf(victim)->window() == WidgetOf(victim) || victim == s.Form
-                                           ? WidgetOf(victim)->window()
-                                           : WidgetOf(victim);
-            int calls = 0;
-            c.hook(s, [&] {
-                if (calls++ > 0) return;
-                if (victim == s.Form) s.Form = nullptr;
-                delete victim;
-            });
-            c.drive(s);
-            ASSERT_EQ(calls, 1);
-            EXPECT_TRUE(gone.Gone());
-            // Off the screen at once; its widgets gone once the loop takes over.
-            EXPECT_TRUE(!window || !window->isVisible());
-            Pump();
-            EXPECT_TRUE(window.isNull());
-            EXPECT_FALSE(PaintUnderWay());
-            // What stands goes on: the form paints, and its edit beside takes the focus.
-            if (s.Form) {
-                s.Form->Invalidate();
-                s.Beside->SetFocus();
-                Pump();
-                EXPECT_EQ(s.Form->FocusedControl(), s.Beside);
+            for (How how : {How::Directly, How::PostedInAPump}) {
+                SCOPED_TRACE(std::string(c.name) + ", freeing " + NameOf(v) + NameOf(how));
+                FreeInEvent(c, v, how);
             }
         }
     }
@@ -385,6 +534,37 @@ TEST(NativeEventFree, ACloseWithFreeHidesTheFormAtOnce)
     Pump();
     EXPECT_TRUE(here.Gone());
     EXPECT_TRUE(window.isNull());
+}
+
+// The application's run ends with no free left queued: a panel's press
+// deletes one form, releases another and ends the run.
+TEST(NativeEventFree, TheRunEndsWithTheQueuedFreesDone)
+{
+    Scene s;
+    TForm* released = s.Other;
+    s.Other = nullptr;
+    QPointer<QWidget> deletedWindow = WidgetOf(s.Form)->window();
+    QPointer<QWidget> releasedWindow = WidgetOf(released)->window();
+    const rtl::TFreeWatch releasedHere(released);
+    s.Box->OnMouseDown = [&](rtl::TObject*, TMouseButton, TShiftState, int, int) {
+        TForm* form = s.Form;
+        s.Form = nullptr;
+        delete form;
+        released->Release();
+        Application->Terminate();
+    };
+    // From a timer: what the press queues comes after the loop's turn that ran it.
+    TTimer tick(nullptr);
+    tick.SetInterval(1);
+    tick.OnTimer = [&](rtl::TObject*) {
+        tick.SetEnabled(false);
+        SendMouse(s.Box, QEvent::MouseButtonPress, Qt::LeftButton);
+    };
+    tick.SetEnabled(true);
+    Application->Run();
+    EXPECT_TRUE(releasedHere.Gone());
+    EXPECT_TRUE(releasedWindow.isNull());
+    EXPECT_TRUE(deletedWindow.isNull());
 }
 
 } // namespace native_event_free
