@@ -103,7 +103,8 @@ void TExStringGrid::KeyPress(char16_t& key)
 
 void TExStringGrid::EnterFromEditor(char16_t& key)
 {
-    rtl::TRestoreOnExit fromEditor(FEnterFromEditor, true);
+    const rtl::TFreeWatch self(this);  // the advance's handlers may free the grid
+    rtl::TRestoreWhileThere fromEditor(self, FEnterFromEditor, true);
     KeyPress(key);
 }
 

@@ -58,7 +58,7 @@ bool TExStringGrid::CellControlPress(int c, int r, int x, int y)
     // A caller's handler (can-edit, the editor's exit, the move) may free
     // the grid: the press ends.
     const rtl::TFreeWatch self(this);
-    if (!Designing() && IsRadio(rc, r) && (IsEditable(rc, r) || ControlLook()->RadioAlwaysActive())) {
+    if (!Designing() && IsRadio(rc, r) && (IsEditable(rc, r) || (!self.Gone() && ControlLook()->RadioAlwaysActive()))) {
         if (!self.Gone()) HideInplaceEdit();
         if (!self.Gone()) ClickRadioGroup(rc, r, x - R.Left, y - R.Top);
         return true;

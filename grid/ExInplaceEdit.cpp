@@ -855,7 +855,10 @@ void TExInplaceEdit::KeyPress(char16_t& key)
     TExStringGrid* g = FExGrid;
     if (key == 13) {
         // The character of an Enter whose value was refused does not advance.
+        // The advance's handlers may free the grid, and this editor with it.
+        const rtl::TFreeWatch self(this);
         if (!FSkipEnter) g->EnterFromEditor(key);
+        if (self.Gone()) return;
         FSkipEnter = false;
         key = 0;
         return;
