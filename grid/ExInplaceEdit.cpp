@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "grid/ExGrid.h"
+#include "platform/rtl/Destruction.h"
 #include "gridbase/ExUtil.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Dialogs.h"
