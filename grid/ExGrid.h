@@ -175,6 +175,9 @@ public:
     // The editability test of every caller; OnCanEditCell gets the base
     // cell of a merged area and has the last word.
     virtual void CanEditBaseCell(int aCol, int aRow, bool& canEdit);
+    // CanEditBaseCell asked from true: false when refused, and when the
+    // handler freed the grid (the caller then tests its own watch).
+    bool AskedEditable(int aCol, int aRow);
     virtual void IsPasswordCell(int aCol, int aRow, bool& isPassword);
     virtual void GetCellWordWrap(int aCol, int aRow, bool& wordWrap);
     virtual bool HasCombo(int aCol, int aRow);

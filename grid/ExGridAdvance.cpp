@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "grid/ExGrid.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Strings.h"
 
 namespace grid {
@@ -15,6 +16,8 @@ void TExStringGrid::KeyPress(char16_t& key)
 {
     const bool fromEditor = FEnterFromEditor;
     FEnterFromEditor = false;
+    // The can-edit handler (and those told of the advance) may free the grid.
+    const rtl::TFreeWatch self(this);
     auto report = [&] {
         if (const auto handler = OnKeyPress) handler(this, key);
     };
@@ -26,6 +29,7 @@ void TExStringGrid::KeyPress(char16_t& key)
     }
     const int rCol = RealColIndex(Col());
     if (key == 13 && !FNavigation->AdvanceOnEnter() && !IsEditable(rCol, Row())) {
+        if (self.Gone()) return;
         report();
         key = 0;
         return;
@@ -33,6 +37,7 @@ void TExStringGrid::KeyPress(char16_t& key)
     if (key == 13 && (fromEditor || HasClickControl(rCol, Row()))) {
         const gui::TPoint before{Col(), Row()};
         AdvanceToNextCell(Col(), Row(), fromEditor, false, true, false, false);
+        if (self.Gone()) return;
         const bool moved = before.X != Col() || before.Y != Row();
         if (!FNavigation->AdvanceAutoEdit()) {
             report();
@@ -47,7 +52,8 @@ void TExStringGrid::KeyPress(char16_t& key)
         }
         // The editor closed on Enter: it opens again on the cell the advance
         // reached.
-        if (fromEditor && moved && IsEditable(RealColIndex(Col()), Row())) ShowEditor();
+        if (fromEditor && moved && IsEditable(RealColIndex(Col()), Row()) && !self.Gone()) ShowEditor();
+        if (self.Gone()) return;
         report();
         key = 0;
         return;
@@ -75,9 +81,10 @@ void TExStringGrid::KeyPress(char16_t& key)
     if (key >= 32 && key != 127 && Options().Contains(TGridOption::goEditing) &&
         !Options().Contains(TGridOption::goRowSelect) && !EditorMode()) {
         report();
-        if (key == 0) return;
+        if (key == 0 || self.Gone()) return;
         FStartEditChar = key;  // a special editor takes it when it opens
-        ShowEditor();
+        ShowEditor();          // asks the can-edit handler
+        if (self.Gone()) return;
         FStartEditChar = 0;
         if (FSpecialEditor) {
             key = 0;
@@ -96,7 +103,8 @@ void TExStringGrid::KeyPress(char16_t& key)
 
 void TExStringGrid::EnterFromEditor(char16_t& key)
 {
-    rtl::TRestoreOnExit fromEditor(FEnterFromEditor, true);
+    const rtl::TFreeWatch self(this);  // the advance's handlers may free the grid
+    rtl::TRestoreWhileThere fromEditor(self, FEnterFromEditor, true);
     KeyPress(key);
 }
 
@@ -105,16 +113,20 @@ int TExStringGrid::LastDataRow() const
     return FFloatingFooter->Visible() && RowCount() > 2 ? RowCount() - 2 : RowCount() - FFixedFooters - 1;
 }
 
+// False too once the can-edit handler freed the grid (the caller tests its
+// own watch).
 bool TExStringGrid::AnyEditableInRow(int aRow)
 {
-    for (int c = TBaseGrid::FixedCols(); c < ColCount(); ++c)
+    const rtl::TFreeWatch self(this);
+    for (int c = TBaseGrid::FixedCols(); !self.Gone() && c < ColCount(); ++c)
         if (IsEditable(RealColIndex(c), aRow)) return true;
     return false;
 }
 
 bool TExStringGrid::AnyEditableInCol(int aCol)
 {
-    for (int r = TBaseGrid::FixedRows(); r <= LastDataRow(); ++r)
+    const rtl::TFreeWatch self(this);
+    for (int r = TBaseGrid::FixedRows(); !self.Gone() && r <= LastDataRow(); ++r)
         if (IsEditable(RealColIndex(aCol), r)) return true;
     return false;
 }
@@ -128,6 +140,8 @@ bool TExStringGrid::NextAdvanceCell(int& aCol, int& aRow, bool forward, TAdvance
     const int firstCol = FirstNavigableCol();
     const int endCol = ColCount() - FFixedRightCols;
     const int lastRow = LastDataRow();
+    // The handlers told of an appended row or column may free the grid.
+    const rtl::TFreeWatch self(this);
     const bool leftRight = FNavigation->AdvanceDirection() == TAdvanceDirection::adLeftRight;
     const gui::TPoint span = ShownCellSpan(aCol, aRow);
     if (forward && leftRight) {
@@ -146,6 +160,7 @@ bool TExStringGrid::NextAdvanceCell(int& aCol, int& aRow, bool forward, TAdvance
                 ++aRow;
                 appended = TAdvanceAppend::aaRow;
                 if (const auto handler = OnAutoAddRow) handler(this, aRow);
+                if (self.Gone()) return false;
                 // A row where nothing may be edited ends the advance, and the
                 // advance takes it back (kept, each Enter would append another).
                 if (!AnyEditableInRow(aRow)) return false;
@@ -167,6 +182,7 @@ bool TExStringGrid::NextAdvanceCell(int& aCol, int& aRow, bool forward, TAdvance
             aRow = fixedRows;
             appended = TAdvanceAppend::aaCol;
             if (const auto handler = OnAutoInsertCol) handler(this, ColCount() - FFixedRightCols - 1);
+            if (self.Gone()) return false;
             // As with a new row: a column where nothing may be edited ends
             // the advance and goes again.
             if (!AnyEditableInCol(aCol)) return false;
@@ -221,7 +237,7 @@ void TExStringGrid::AdvanceToNextCell(int aCol, int aRow, bool showEditor, bool 
     for (;;) {
         oldCol = aCol;
         oldRow = aRow;
-        if (!NextAdvanceCell(aCol, aRow, forward, appended)) return;
+        if (!NextAdvanceCell(aCol, aRow, forward, appended) || self.Gone()) return;
         // A merged block is a stop at its base cell only: its covered cells
         // are stepped over like cells that may not be edited.
         if (IsMergedNonBaseCell(RealColIndex(aCol), aRow)) {
@@ -230,13 +246,16 @@ void TExStringGrid::AdvanceToNextCell(int aCol, int aRow, bool showEditor, bool 
         }
         bool canEdit = true;
         CanEditBaseCell(RealColIndex(aCol), aRow, canEdit);
+        if (self.Gone()) return;
         if (canEdit) break;
         if (--budget <= 0) return;
     }
     bool allow = true;
     if (const auto handler = OnAutoAdvance) handler(this, FAERow, FAECol, aRow, aCol, allow);
+    if (self.Gone()) return;
     if (allow) {
         if (const auto handler = OnCellChanging) handler(this, FAERow, FAECol, aRow, aCol, allow);
+        if (self.Gone()) return;
     }
     if (allow) {
         rtl::TRestoreWhileThere noChangeEvent(self, FDisableChange, true);
@@ -309,8 +328,12 @@ namespace grid {
 
 void TExStringGrid::WalkToEditableCell(int step)
 {
+    // The can-edit handler may free the grid: the walk ends.
+    const rtl::TFreeWatch self(this);
     for (int c = Col() + step; c >= FirstNavigableCol() && c < ColCount() - FFixedRightCols; c += step) {
-        if (!IsBaseCell(RealColIndex(c), Row()) || !IsEditable(RealColIndex(c), Row())) continue;
+        const bool editable = IsBaseCell(RealColIndex(c), Row()) && IsEditable(RealColIndex(c), Row());
+        if (self.Gone()) return;
+        if (!editable) continue;
         MoveColRow(c, Row(), true, true);
         if (Col() == c && FNavigation->CursorWalkAlwaysEdit()) ShowEditor();
         return;
@@ -364,16 +387,19 @@ void TExStringGrid::DblClickEdit(int aCol, int aRow)
 {
     const int rCol = RealColIndex(aCol);
     const bool rangeEdit = FMouseActions->RangeSelectAndEdit();
+    // The can-edit handler may free the grid.
+    const rtl::TFreeWatch self(this);
     if (FMouseActions->EditOnDblClickOnly()) {
         // Editing is tested as if range-select editing were on.
         FMouseActions->SetRangeSelectAndEdit(true);
         const bool editable = IsEditable(rCol, aRow);
+        if (self.Gone()) return;
         FMouseActions->SetRangeSelectAndEdit(rangeEdit);
         if (!editable) return;
         SetOptions(Options() + gui::TGridOptions{gui::TGridOption::goEditing});
         RememberCellValue(aCol, aRow);
         ShowEditor();
-    } else if (rangeEdit && IsEditable(rCol, aRow)) {
+    } else if (rangeEdit && IsEditable(rCol, aRow) && !self.Gone()) {
         SetOptions(Options() + gui::TGridOptions{gui::TGridOption::goEditing});
         RememberCellValue(aCol, aRow);
         ShowEditor();

@@ -12,14 +12,16 @@ void TExStringGrid::CellControlKey(uint16_t key)
     const int row = Row();
     const int rc = RealColIndex(Col());
     if (!HasClickControl(rc, row) && !HasButton(rc, row)) return;
+    // A caller's handler (can-edit, a click) may free the grid (or drop
+    // the row): nothing more is done with a freed grid.
+    const rtl::TFreeWatch self(this);
     bool canEdit = Options().Contains(gui::TGridOption::goEditing) || FMouseActions->RangeSelectAndEdit();
     CanEditBaseCell(rc, row, canEdit);
+    if (self.Gone()) return;
     const bool space = key == gui::VK_SPACE;
-    // A caller's click handler may free the grid (or drop the row): nothing
-    // more is done with a freed grid.
-    rtl::TFreeWatch self(this);
     if ((canEdit || ControlLook()->CheckAlwaysActive()) && space && HasCheckBox(rc, row)) {
         ToggleCellCheck(rc, row, true);
+        if (self.Gone()) return;
         if (ShowModified()->Enabled()) {
             SetRowModified(row, true);
             RepaintCell(0, row);
@@ -31,6 +33,7 @@ void TExStringGrid::CellControlKey(uint16_t key)
     }
     if ((canEdit || ControlLook()->RadioAlwaysActive()) && space && IsRadio(rc, row)) {
         ToggleRadio(rc, row, true);
+        if (self.Gone()) return;
         int idx = -1;
         GetRadioIdx(rc, row, idx);
         if (const auto handler = OnRadioClick) handler(this, rc, row, idx);
@@ -52,16 +55,16 @@ bool TExStringGrid::CellControlPress(int c, int r, int x, int y)
 {
     const int rc = RealColIndex(c);
     const gui::TRect R = CellRect(c, r);
-    if (!Designing() && IsRadio(rc, r) && (IsEditable(rc, r) || ControlLook()->RadioAlwaysActive())) {
-        const rtl::TFreeWatch self(this);
-        HideInplaceEdit();
+    // A caller's handler (can-edit, the editor's exit, the move) may free
+    // the grid: the press ends.
+    const rtl::TFreeWatch self(this);
+    if (!Designing() && IsRadio(rc, r) && (IsEditable(rc, r) || (!self.Gone() && ControlLook()->RadioAlwaysActive()))) {
+        if (!self.Gone()) HideInplaceEdit();
         if (!self.Gone()) ClickRadioGroup(rc, r, x - R.Left, y - R.Top);
         return true;
     }
+    if (self.Gone()) return true;
     if (!HasButton(rc, r)) return false;
-    // A caller's handler (the editor's exit, the move) may free the grid:
-    // the press ends.
-    rtl::TFreeWatch self(this);
     HideInplaceEdit();
     if (self.Gone()) return true;
     const bool fixed = IsFixed(c, r);  // IsFixedCell's handler may free the grid too
@@ -89,9 +92,13 @@ bool TExStringGrid::CellButtonRelease(int c, int r, int x, int y)
     // A fixed cell pressed in as a button holds no button graphic to raise
     // (its check box, say, keeps its state).
     if (!IsNode(p.Y) && HasButton(RealColIndex(p.X), p.Y)) PushButton(p.X, p.Y, false);
+    // The can-edit and click handlers may free the grid: the release ends.
+    const rtl::TFreeWatch self(this);
     if (c >= 0 && r >= 0 &&
-        (ControlLook()->NoDisabledButtonLook() || IsEditable(RealColIndex(c), r) || fixed) && OnButtonClick)
-        OnButtonClick(this, RealColIndex(p.X), p.Y);
+        (ControlLook()->NoDisabledButtonLook() || IsEditable(RealColIndex(c), r) || fixed) && !self.Gone()) {
+        if (const auto handler = OnButtonClick) handler(this, RealColIndex(p.X), p.Y);
+    }
+    if (self.Gone()) return true;
     if (c < 0 || r < 0 || !HasButton(RealColIndex(c), r)) return false;
     gui::TRect b;
     GetCellControlRect(c, r, b);

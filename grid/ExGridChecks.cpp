@@ -203,14 +203,12 @@ bool TExStringGrid::ToggleCellCheck(int aCol, int aRow, bool askEditable)
 {
     TCellGraphic* g = GetCellGraphic(aCol, aRow);
     if (!g || !IsCheckKind(g->CellType())) return false;
-    if (askEditable && !ControlLook()->CheckAlwaysActive()) {
-        bool allow = true;
-        CanEditBaseCell(aCol, aRow, allow);
-        if (!allow) return false;
-    }
+    if (askEditable && !ControlLook()->CheckAlwaysActive() && !AskedEditable(aCol, aRow)) return false;
     std::string checkTrue, checkFalse;
+    const rtl::TFreeWatch self(this);  // the check texts' handlers may free the grid
     GetCheckTrue(aCol, aRow, checkTrue);
-    GetCheckFalse(aCol, aRow, checkFalse);
+    if (!self.Gone()) GetCheckFalse(aCol, aRow, checkFalse);
+    if (self.Gone()) return false;
     bool before = false;
     const TCellType t = g->CellType();
     if (t == TCellType::ctCheckBox) {
@@ -223,6 +221,7 @@ bool TExStringGrid::ToggleCellCheck(int aCol, int aRow, bool askEditable)
         SetRowSelect(aRow, !before);
     } else {
         before = GetShownCellText(aCol, aRow) == checkTrue;
+        if (self.Gone()) return false;
         THeaderTextsKept headers(*this, aRow, aRow);
         SetCellText(aCol, aRow, before ? checkFalse : checkTrue);
     }
@@ -394,11 +393,7 @@ bool TExStringGrid::ToggleCellRadioButton(int aCol, int aRow, bool askEditable)
 {
     TCellGraphic* g = GetCellGraphic(aCol, aRow);
     if (!g || g->CellType() != TCellType::ctRadioButton) return false;
-    if (askEditable && !ControlLook()->CheckAlwaysActive()) {
-        bool allow = true;
-        CanEditBaseCell(aCol, aRow, allow);
-        if (!allow) return false;
-    }
+    if (askEditable && !ControlLook()->CheckAlwaysActive() && !AskedEditable(aCol, aRow)) return false;
     if (!g->CellBoolean()) {
         g->SetCellBoolean(true);
         RepaintGraphicCell(aCol, aRow);
@@ -482,17 +477,15 @@ void TExStringGrid::ToggleRadio(int aCol, int aRow, bool askEditable)
 {
     TCellGraphic* g = GetCellGraphic(aCol, aRow);
     if (!g || g->CellType() != TCellType::ctRadio) return;
-    if (askEditable && !ControlLook()->RadioAlwaysActive()) {
-        bool allow = true;
-        CanEditBaseCell(aCol, aRow, allow);
-        if (!allow) return;
-    }
+    if (askEditable && !ControlLook()->RadioAlwaysActive() && !AskedEditable(aCol, aRow)) return;
     const auto* list = dynamic_cast<const rtl::TStringList*>(g->CellBitmap());
     const int count = list ? list->Count() : 0;
+    const rtl::TFreeWatch self(this);  // the display hook may free the grid
     // An index past the list (2^31 - 1 included) starts over at the first.
     const int at = g->CellIndex() >= 0 && g->CellIndex() < count ? g->CellIndex()
                    : g->CellIndex() >= 0                          ? count
                    : (list ? list->IndexOf(GetShownCellText(aCol, aRow)) : -1);
+    if (self.Gone()) return;
     int next = at + 1;
     if (next >= count || next < 0) next = 0;
     if (g->CellIndex() >= 0) g->SetCellIndex(next);

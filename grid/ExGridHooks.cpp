@@ -171,6 +171,14 @@ void TExStringGrid::CanEditBaseCell(int aCol, int aRow, bool& canEdit)
     CanEditCell(base.X, base.Y, canEdit);
 }
 
+bool TExStringGrid::AskedEditable(int aCol, int aRow)
+{
+    bool allow = true;
+    const rtl::TFreeWatch self(this);
+    CanEditBaseCell(aCol, aRow, allow);
+    return allow && !self.Gone();
+}
+
 void TExStringGrid::IsPasswordCell(int aCol, int aRow, bool& isPassword)
 {
     if (const auto handler = OnIsPasswordCell) handler(this, aRow, aCol, isPassword);

@@ -4,6 +4,7 @@
 // editor of cells that may not be edited.
 #include "grid/ExControlEdit.h"
 #include "grid/ExGrid.h"
+#include "platform/rtl/Destruction.h"
 #include "grid/ExGridAnchors.h"
 #include "gridbase/ExUtil.h"
 #include "htmltext/GrdHTMLE.h"
@@ -274,8 +275,9 @@ void TExStringGrid::ShowTransparentEditor(int aCol, int aRow)
     TGridTransEdit* t = EditTrans();
     if (t->Visible() && !t->StopEdit()) return;
     bool canEdit = false;
+    const rtl::TFreeWatch self(this);  // the can-edit handler may free the grid
     CanEditBaseCell(aCol, aRow, canEdit);
-    if (canEdit) return;
+    if (canEdit || self.Gone()) return;
     gui::TRect r = CellRect(RealToDisplayCol(aCol), aRow);
     gui::InflateRect(r, -1, -1);
     t->SetBounds(r.Left, r.Top, r.Width(), r.Height());

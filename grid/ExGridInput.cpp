@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "grid/ExGrid.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "grid/ExInplaceEdit.h"
 #include "htmltext/GrdHTMLE.h"
@@ -72,11 +73,13 @@ void TExStringGrid::DblClick()
         TBaseGrid::DblClick();
         return;
     }
+    // The click handlers may free the grid: the edit then does not start.
+    const rtl::TFreeWatch self(this);
     TBaseGrid::DblClick();  // OnDblClick
-    if (c >= 0 && r >= 0) {
+    if (c >= 0 && r >= 0 && !self.Gone()) {
         if (const auto handler = OnDblClickCell) handler(this, r, c);
     }
-    if (c >= 0 && r >= 0) DblClickEdit(c, r);
+    if (c >= 0 && r >= 0 && !self.Gone()) DblClickEdit(c, r);
 }
 
 TExInplaceEdit* TExStringGrid::NormalEdit() const { return dynamic_cast<TExInplaceEdit*>(InplaceEditor()); }

@@ -59,7 +59,8 @@ private:
     bool ForeignEditorKey();
     void KeepHorizontalFlag();
     bool ScrollOnly();
-    void EditOnDblClickOnlyStart();
+    bool CurrentCellEditable();
+    bool EditOnDblClickOnlyStart();
     bool RangeEditStart();
     void FocusSearchEdit();
     bool EnterOnLockedCell();
@@ -110,8 +111,7 @@ void TGridKeyDown::Steps()
     if (ForeignEditorKey()) return;
     KeepHorizontalFlag();
     if (ScrollOnly()) return;
-    EditOnDblClickOnlyStart();
-    if (RangeEditStart()) return;
+    if (EditOnDblClickOnlyStart() || RangeEditStart()) return;
     FocusSearchEdit();
     if (EnterOnLockedCell() || EnterOnReadOnlyCell()) return;
     CellControls();
@@ -189,20 +189,29 @@ bool TGridKeyDown::ScrollOnly()
     return true;
 }
 
-// Enter and F2 open the editor where only a double click would; the key
-// goes on (a button cell still answers it).
-void TGridKeyDown::EditOnDblClickOnlyStart()
+// Whether the current cell may be edited; the can-edit handler asked may
+// free the grid (the caller tests Alive).
+bool TGridKeyDown::CurrentCellEditable()
 {
-    if (!G.MouseActions()->EditOnDblClickOnly() || !EnterOrF2(Key)) return;
+    return G.IsEditable(G.RealColIndex(G.Col()), G.Row());
+}
+
+// Enter and F2 open the editor where only a double click would; the key
+// goes on (a button cell still answers it) unless the grid went.
+bool TGridKeyDown::EditOnDblClickOnlyStart()
+{
+    if (!G.MouseActions()->EditOnDblClickOnly() || !EnterOrF2(Key)) return false;
     const bool rangeEdit = G.MouseActions()->RangeSelectAndEdit();
     G.MouseActions()->SetRangeSelectAndEdit(true);
-    const bool open = G.IsEditable(G.RealColIndex(G.Col()), G.Row());
-    G.MouseActions()->SetRangeSelectAndEdit(rangeEdit);
-    if (!open) return;
+    const auto restore = rtl::OnScopeExit([this, rangeEdit] {
+        if (!Alive.Gone()) G.MouseActions()->SetRangeSelectAndEdit(rangeEdit);
+    });
+    if (!CurrentCellEditable()) return Alive.Gone();
     G.SetOptions(G.Options() + gui::TGridOptions{TGridOption::goEditing});
     G.RememberCellValue(G.Col(), G.Row());
     G.ShowInplaceEdit();
     OpenedEditor = true;
+    return Alive.Gone();
 }
 
 // Range selection with editing keeps goEditing off until Enter or F2; on a
@@ -211,7 +220,9 @@ bool TGridKeyDown::RangeEditStart()
 {
     if (!G.MouseActions()->RangeSelectAndEdit() || G.Options().Contains(TGridOption::goEditing) || !EnterOrF2(Key))
         return false;
-    if (!G.IsEditable(G.RealColIndex(G.Col()), G.Row())) {
+    const bool editable = CurrentCellEditable();
+    if (Alive.Gone()) return true;
+    if (!editable) {
         Swallow();
         return true;
     }
@@ -219,7 +230,7 @@ bool TGridKeyDown::RangeEditStart()
     G.RememberCellValue(G.Col(), G.Row());
     G.ShowInplaceEdit();
     OpenedEditor = true;
-    return false;
+    return Alive.Gone();
 }
 
 // Ctrl+F takes the focus to the search footer's edit box.
@@ -234,12 +245,16 @@ void TGridKeyDown::FocusSearchEdit()
 bool TGridKeyDown::EnterOnLockedCell()
 {
     if (!EnterOrF2(Key)) return false;
-    if (G.Options().Contains(TGridOption::goEditing) && !G.EditorMode() &&
-        !G.IsEditable(G.RealColIndex(G.Col()), G.Row())) {
-        Swallow();
-        return true;
+    if (G.Options().Contains(TGridOption::goEditing) && !G.EditorMode()) {
+        const bool editable = CurrentCellEditable();
+        if (Alive.Gone()) return true;
+        if (!editable) {
+            Swallow();
+            return true;
+        }
     }
     const std::string text = G.GetShownCellText(G.RealColIndex(G.Col()), G.Row());
+    if (Alive.Gone()) return true;  // the display hook freed the grid
     if (gridbase::ClassifyCellText(text, G.EnableHTML()) == gridbase::ctHtmlText &&
         rtl::UpperCase(text).find("<CONTROL") != std::string::npos) {
         Key = 0;
@@ -253,7 +268,9 @@ bool TGridKeyDown::EnterOnLockedCell()
 bool TGridKeyDown::EnterOnReadOnlyCell()
 {
     if (Key != gui::VK_RETURN || G.Options().Contains(TGridOption::goEditing)) return false;
-    if (G.IsEditable(G.RealColIndex(G.Col()), G.Row())) return false;
+    const bool editable = CurrentCellEditable();
+    if (Alive.Gone()) return true;
+    if (editable) return false;
     const gui::TCustomForm* form = TExStringGrid::FindParentForm(&G);
     if (form && form->KeyPreview()) return false;
     Swallow();

@@ -6,6 +6,7 @@
 
 #include "grid/ExEditLink.h"
 #include "grid/ExGrid.h"
+#include "platform/rtl/Destruction.h"
 #include "gridbase/ExUtil.h"
 #include "platform/gui/BalloonTip.h"
 #include "platform/gui/ExtCtrls.h"
@@ -199,8 +200,10 @@ void TExStringGrid::Dispatch(gui::TMessage& message)
         if (ExcelStyleDecimalSeparator() && message.WParam == '.' && (message.LParam & KeypadScanBit))
             message.WParam = static_cast<gui::WPARAM>(rtl::FormatSettings().DecimalSeparator);
         if (FMouseActions->EditOnDblClickOnly()) {
+            const rtl::TFreeWatch self(this);  // the can-edit handler may free the grid
             bool can = true;
             CanEditBaseCell(RealColIndex(Col()), Row(), can);
+            if (self.Gone()) return;
             if (can) SetOptions(Options() + gui::TGridOptions{gui::TGridOption::goEditing});
         }
         break;

@@ -415,9 +415,10 @@ bool TGridPress::RangeEditPress(TMouseButton button, gui::TShiftState shift)
     const bool current = Col == G.Col() && Row == G.Row();
     const bool editing = G.Options().Contains(TGridOption::goEditing);
     if (current && !editing && G.IsEditable(G.RealColIndex(Col), Row)) {
+        if (Alive.Gone()) return true;  // the can-edit handler freed the grid
         G.SetOptions(G.Options() + gui::TGridOptions{TGridOption::goEditing});
-        G.TBaseGrid::MouseDown(button, shift, X, Y);
-        G.ShowInplaceEdit();
+        G.TBaseGrid::MouseDown(button, shift, X, Y);  // its editor asks the can-edit handler
+        if (!Alive.Gone()) G.ShowInplaceEdit();
         return true;
     }
     if (current || !editing || !shift.Contains(TShiftStateItem::ssShift)) return false;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "grid/ExGrid.h"
+#include "platform/rtl/Destruction.h"
 #include "gridbase/ExObj.h"
 #include "platform/gui/IconImage.h"
 #include "platform/gui/ImgList.h"
@@ -595,7 +596,9 @@ private:
             else x = std::max(r.Left + 1, r.Left + std::max(0, r.Right - t - r.Left) / 2 - w);
         }
         bool enabled = true;
+        const rtl::TFreeWatch alive(&grid);  // the can-edit handler may free the grid
         grid.CanEditBaseCell(rCol, aRow, enabled);
+        if (alive.Gone()) return;
         grid.DrawCheck(canvas, {x, d.Top, x + w, d.Top + h}, checked, grid.ControlLook()->ControlStyle(), enabled);
     }
 
@@ -605,7 +608,9 @@ private:
         const int s = grid.ControlLook()->RadioSize();
         gui::TRect rb{d.Left + grid.FXYOffset.X, d.Top, d.Left + grid.FXYOffset.X + s, d.Top + s};
         bool enabled = true;
+        const rtl::TFreeWatch alive(&grid);  // the can-edit handler may free the grid
         grid.CanEditBaseCell(rCol, aRow, enabled);
+        if (alive.Gone()) return;
         grid.DrawRadioGroup(canvas, rb, false, 1.0, grid.ControlLook()->ControlStyle(), aRow, rCol, selected, nullptr,
                             !enabled, false, gr->CellBoolean() ? 0 : -1, 1);
     }
@@ -614,7 +619,9 @@ private:
     void RadioGroup()
     {
         bool enabled = true;
+        const rtl::TFreeWatch alive(&grid);  // the can-edit handler may free the grid
         grid.CanEditBaseCell(rCol, aRow, enabled);
+        if (alive.Gone()) return;
         const auto* captions = dynamic_cast<const rtl::TStringList*>(gr->CellBitmap());
         grid.DrawRadioGroup(canvas, r, false, 1.0, grid.ControlLook()->ControlStyle(), aRow, rCol, selected, captions,
                             !enabled, gr->CellBoolean(), gr->CellIndex(), captions ? captions->Count() : 0);
@@ -787,7 +794,9 @@ private:
         const TColor oldBrush = canvas->Brush()->Color();
         canvas->Brush()->SetColor(gui::clBtnFace);
         bool enabled = true;
+        const rtl::TFreeWatch alive(&grid);  // the can-edit handler may free the grid
         if (!grid.ControlLook()->NoDisabledButtonLook()) grid.CanEditBaseCell(rCol, aRow, enabled);
+        if (alive.Gone()) return;
         const bool pushed = gr->CellBoolean();
         // Drawn inside the cell, whatever size it was given.
         gui::TRect br{std::max(d.Left, rect.Left), std::max(d.Top, rect.Top), std::min(d.Right, rect.Right),

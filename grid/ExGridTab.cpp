@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "grid/ExGrid.h"
+#include "platform/rtl/Destruction.h"
 
 namespace grid {
 
@@ -23,14 +24,11 @@ bool TExStringGrid::IsEditable(int aCol, int aRow)
         return false;
     const gui::TPoint base = BaseCell(aCol, aRow);
     bool canEdit = true, fixed = false;
-    if (OnCanEditCell) {
-        // The handler may free the grid (a cut asks it of each cell): not editable.
-        const rtl::TFreeWatch self(this);
-        CanEditBaseCell(base.X, base.Y, canEdit);
-        if (self.Gone()) return false;
-    } else {
-        CanEditBaseCell(base.X, base.Y, canEdit);
-    }
+    // The handler may free the grid (a cut asks it of each cell): not
+    // editable, and the caller tests its own watch.
+    const rtl::TFreeWatch self(this);
+    CanEditBaseCell(base.X, base.Y, canEdit);
+    if (self.Gone()) return false;
     // aCol is real; the fixed-cell question takes the column shown, as
     // IsFixed asks it (mapping it again would ask another column).
     IsFixedCell(DisplColIndex(base.X), base.Y, fixed);
@@ -47,16 +45,20 @@ bool TExStringGrid::CanTabToCell(int aCol, int aRow)
     return !IsFixed(aCol, aRow);
 }
 
+// -1 too once the can-edit handler freed the grid (the caller tests its
+// own watch).
 int TExStringGrid::FirstTabCol(int aRow)
 {
-    for (int c = 0; c < ColCount(); ++c)
+    const rtl::TFreeWatch self(this);
+    for (int c = 0; !self.Gone() && c < ColCount(); ++c)
         if (CanTabToCell(c, aRow)) return c;
     return -1;
 }
 
 int TExStringGrid::LastTabCol(int aRow)
 {
-    for (int c = ColCount() - 1; c >= 0; --c)
+    const rtl::TFreeWatch self(this);
+    for (int c = ColCount() - 1; !self.Gone() && c >= 0; --c)
         if (CanTabToCell(c, aRow)) return c;
     return -1;
 }
@@ -150,11 +152,15 @@ TTabRun TExStringGrid::TabStep(bool backward, const rtl::TFreeWatch& self)
     } else if (backward) {
         if (Col() > firstCol) {
             int i = 1;
-            while (!(Col() - i < firstCol || (IsShownBlockStart(RealColIndex(Col() - i), Row()) && CanTabToCell(Col() - i, Row()))))
+            while (!(Col() - i < firstCol || (IsShownBlockStart(RealColIndex(Col() - i), Row()) && CanTabToCell(Col() - i, Row()))) &&
+                   !self.Gone())
                 ++i;
+            if (self.Gone()) return TTabRun::trGone;
             if (Col() - i < firstCol) {
                 const int r = Row() > fixedRows ? Row() - 1 : lastRow;
-                SelectOneCell(LastTabCol(r), r);
+                const int last = LastTabCol(r);
+                if (self.Gone()) return TTabRun::trGone;
+                SelectOneCell(last, r);
                 if (self.Gone()) return TTabRun::trGone;
                 if (!IsShownBlockStart(RealColIndex(Col()), Row())) SnapToBaseCell();
             } else {
@@ -192,7 +198,7 @@ TTabRun TExStringGrid::TabStep(bool backward, const rtl::TFreeWatch& self)
     if (self.Gone()) return TTabRun::trGone;
     // Cells that cannot be edited are stepped over.
     if ((Options().Contains(TGridOption::goEditing) || FEditDisable) && !IsEditable(RealColIndex(Col()), Row()))
-        return TTabRun::trAgain;
+        return self.Gone() ? TTabRun::trGone : TTabRun::trAgain;
     return TTabRun::trDone;
 }
 
@@ -203,12 +209,14 @@ bool TExStringGrid::TabForwardLeftRight(int firstCol, int endCol, int lastRow, c
     const int after = ShownColAfterBlock(Col(), Row());
     if (after < endCol) {
         int c = after;
-        while (c < endCol && !CanTabToCell(c, Row())) ++c;
+        while (c < endCol && !CanTabToCell(c, Row()) && !self.Gone()) ++c;
+        if (self.Gone()) return false;
         if (c >= endCol) {
             // Nothing to the right: on to the next row, if the change events agree.
             rtl::TRestoreWhileThere forceSel(self, FForceSel, true);
             if (Row() < lastRow) {
                 const int newCol = FirstTabCol(Row() + 1);
+                if (self.Gone()) return false;
                 bool allow = true;
                 if (const auto handler = OnRowChanging) handler(this, Row(), Row() + 1, allow);
                 if (!self.Gone()) {
@@ -223,7 +231,9 @@ bool TExStringGrid::TabForwardLeftRight(int firstCol, int endCol, int lastRow, c
                 if (allow && HoldsCell(toCol, Row() + 1)) MoveColRow(toCol, Row() + 1, true, true);
             } else {
                 const int below = std::min(Row() + 1, RowCount() - 1);
-                SelectOneCell(FirstTabCol(below), fixedRows);
+                const int first = FirstTabCol(below);
+                if (self.Gone()) return false;
+                SelectOneCell(first, fixedRows);
                 if (self.Gone()) return false;
                 PostTabToParent();
             }
@@ -260,7 +270,10 @@ bool TExStringGrid::TabForwardLeftRight(int firstCol, int endCol, int lastRow, c
         return false;
     }
     int i = firstCol;
-    while (i < ColCount() && !(IsShownBlockStart(RealColIndex(i), Row() + 1) && CanTabToCell(i, Row() + 1))) ++i;
+    while (i < ColCount() && !(IsShownBlockStart(RealColIndex(i), Row() + 1) && CanTabToCell(i, Row() + 1)) &&
+           !self.Gone())
+        ++i;
+    if (self.Gone()) return false;
     if (i >= ColCount()) {
         MoveColRow(fixedCols, Row() + 1, true, true);
         return true;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "grid/ExGrid.h"
+#include "platform/rtl/Destruction.h"
 #include "gridbase/ExUtil.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Dialogs.h"
@@ -855,7 +856,10 @@ void TExInplaceEdit::KeyPress(char16_t& key)
     TExStringGrid* g = FExGrid;
     if (key == 13) {
         // The character of an Enter whose value was refused does not advance.
+        // The advance's handlers may free the grid, and this editor with it.
+        const rtl::TFreeWatch self(this);
         if (!FSkipEnter) g->EnterFromEditor(key);
+        if (self.Gone()) return;
         FSkipEnter = false;
         key = 0;
         return;

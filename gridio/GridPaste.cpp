@@ -255,8 +255,9 @@ int TGridClipboard::PasteClipboardInto(int aCol, int aRow, int& lines, int& fiel
         }
         // The cell is found again where the can-edit handler may have moved it.
         TCellTargets cell(FGrid, gui::TRect{aCol, aRow, aCol, aRow}, "while it was pasted");
-        if (!GroupingRow(aRow) && FGrid.IsEditable(FGrid.DisplayToRealCol(aCol), aRow) && cell.Col(aCol) >= 0 &&
-            cell.Row(aRow) >= 0)
+        const bool editable = !GroupingRow(aRow) && FGrid.IsEditable(FGrid.DisplayToRealCol(aCol), aRow);
+        StopIfGone();  // the can-edit handler freed the grid
+        if (editable && cell.Col(aCol) >= 0 && cell.Row(aRow) >= 0)
             FGrid.PasteCellText(cell.Col(aCol), cell.Row(aRow), t);
         lines = 1;
         fields = 1;
