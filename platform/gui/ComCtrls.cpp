@@ -280,7 +280,7 @@ void TPageControl::ShowPage(TTabSheet* page)
     if (old && old != page) old->SetVisible(false);
     if (self.Gone()) return;
     QTabBar* bar = PageAccess::Bar(this);
-    rtl::TRestoreOnExit syncing(FSyncing, true);
+    const rtl::TRestoreWhileThere syncing(self, FSyncing, true);
     int n = 0, current = -1;
     for (TTabSheet* p : FPages) {
         if (!p->TabVisible()) continue;
