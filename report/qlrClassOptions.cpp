@@ -397,6 +397,26 @@ void TqlrStyles::Apply()
     }
 }
 
+namespace {
+
+// The style sets of a sheet are found by name as IndexOf compares names: a
+// name met twice is refused in the reader's words, by writer and reader
+// alike, since the second set could never be reached. An empty name is no
+// name, as in a style set.
+class TStyleSetNames {
+public:
+    void Take(const std::string& name)
+    {
+        if (!name.empty() && !FKeys.insert(rtl::AnsiCaseKey(name)).second)
+            throw TqlrInvalidXMLException("Duplicate style set name \"" + name + "\" in the style sheet");
+    }
+
+private:
+    std::set<std::string> FKeys;
+};
+
+} // namespace
+
 TqlrStyles* TqlrStyleSheet::Add()
 {
     FItems.push_back(std::make_unique<TqlrStyles>(nullptr));
@@ -427,6 +447,8 @@ void TqlrStyleSheet::SaveToStream(rtl::TStream& stream)
     TqlrXMLDocument doc;
     doc.SetAutoIndent(true);
     doc.Root()->SetName("stylesheet");
+    TStyleSetNames names;
+    for (int i = 0; i < Count(); ++i) names.Take(Items(i)->Name());
     for (int i = 0; i < Count(); ++i) Items(i)->SaveToXMLItem(doc.Root()->Add());
     doc.SaveToStream(stream);
 }
@@ -441,8 +463,13 @@ void TqlrStyleSheet::LoadFromStream(rtl::TStream& stream)
     // save would replace it.
     if (!rtl::SameText(doc.Root()->Name(), "stylesheet"))
         throw TqlrInvalidXMLException("Not a style sheet: the document is \"" + doc.Root()->Name() + "\"");
-    for (int i = 0; i < doc.Root()->Count(); ++i)
-        if (rtl::SameText(doc.Root()->Items(i)->Name(), "style")) CheckStyleItems(doc.Root()->Items(i));
+    TStyleSetNames names;
+    for (int i = 0; i < doc.Root()->Count(); ++i) {
+        const TqlrXMLItem* style = doc.Root()->Items(i);
+        if (!rtl::SameText(style->Name(), "style")) continue;
+        CheckStyleItems(style);
+        names.Take(style->Prop("Name"));
+    }
     Clear();
     for (int i = 0; i < doc.Root()->Count(); ++i) {
         TqlrXMLItem* child = doc.Root()->Items(i);

@@ -214,6 +214,24 @@ void TqlrPreviewPages::SaveToFile(const std::string& fileName)
 
 // ---------------------------------------------------------------- loading
 
+namespace {
+
+// The object a dictionary entry's source name ("Page<n>.<name>") stands
+// for, from the name index of each source page; nullptr when none.
+TqlrComponent* DictionarySource(const std::string& sourceName,
+                                const std::vector<std::unordered_map<std::string, TqlrComponent*>>& sourceNames)
+{
+    const std::size_t dot = sourceName.find('.');
+    if (dot == std::string::npos || dot <= 4) return nullptr;
+    const int n = rtl::StrToIntDef(sourceName.substr(4, dot - 4), -1);
+    if (n < 0 || n >= static_cast<int>(sourceNames.size())) return nullptr;
+    const auto& names = sourceNames[static_cast<std::size_t>(n)];
+    const auto found = names.find(rtl::UpperCase(sourceName.substr(dot + 1)));
+    return found == names.end() ? nullptr : found->second;
+}
+
+} // namespace
+
 void TqlrPreviewPages::ReadPreparedParts(TqlrXMLDocument& doc,
                                          std::vector<std::unique_ptr<TqlrReportPage>>& sourcePages,
                                          std::map<TqlrComponent*, std::string>& sourceText,
@@ -246,16 +264,12 @@ void TqlrPreviewPages::ReadPreparedParts(TqlrXMLDocument& doc,
     for (int i = 0; i < items->Count(); ++i) {
         TqlrXMLItem* item = items->Items(i);
         const std::string sourceName = item->Prop("name");
-        const std::size_t dot = sourceName.find('.');
-        TqlrComponent* obj = nullptr;
-        if (dot != std::string::npos && dot > 4) {
-            const int n = rtl::StrToIntDef(sourceName.substr(4, dot - 4), -1);
-            if (n >= 0 && n < static_cast<int>(sourcePages.size())) {
-                const auto& names = sourceNames[static_cast<std::size_t>(n)];
-                const auto found = names.find(rtl::UpperCase(sourceName.substr(dot + 1)));
-                if (found != names.end()) obj = found->second;
-            }
-        }
+        TqlrComponent* obj = DictionarySource(sourceName, sourceNames);
+        // Every page using an entry of no object would fail to be rebuilt:
+        // the file is refused here, naming the entry.
+        if (!obj)
+            throw TqlrInvalidXMLException("Invalid file format: the dictionary entry \"" + item->Name() +
+                                          "\" names \"" + sourceName + "\", which is no object of the source pages");
         dictionary.Add(item->Name(), sourceName, obj);
     }
 

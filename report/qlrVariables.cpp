@@ -2,8 +2,11 @@
 
 #include "report/qlrVariables.h"
 
+#include <charconv>
+#include <cmath>
 #include <memory>
 
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Strings.h"
 #include "report/qlrXMLSerializer.h"
@@ -141,6 +144,63 @@ bool HoldsEmptyText(const rtl::Variant& value)
     return value.IsEmpty() || (value.IsString() && value.AsString().empty());
 }
 
+// NaN and the infinities: the report reads a variable back as the text of
+// an expression, and the script has none that gives such a number.
+bool IsNonFiniteNumber(const rtl::Variant& value)
+{
+    switch (value.VarType()) {
+    case rtl::varSingle: case rtl::varDouble: case rtl::varDate: return !std::isfinite(value.AsDouble());
+    default: return false;
+    }
+}
+
+// A finite number as the script reads it: the shortest text that gives the
+// same double, with a point whatever the locale.
+std::string ScriptNumber(double value)
+{
+    char text[64];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
+}
+
+// The script's expression for a date as its parts, when adding them gives
+// this very value (a time of whole milliseconds); empty otherwise.
+std::string DatePartsExpression(double date)
+{
+    int y, mo, d, h, mi, s, ms;
+    try {
+        rtl::CheckDateTimeRange(date);
+        rtl::DecodeDate(date, y, mo, d);
+        rtl::DecodeTime(date, h, mi, s, ms);
+    } catch (const rtl::EConvertError&) {
+        return {};
+    }
+    const auto text = [](std::initializer_list<int> parts) {
+        std::string out;
+        for (int p : parts) out += (out.empty() ? "" : ", ") + std::to_string(p);
+        return out;
+    };
+    rtl::TDateTime day, time;
+    if (!rtl::TryEncodeDate(y, mo, d, day) || !rtl::TryEncodeTime(h, mi, s, ms, time)) return {};
+    const std::string dayText = "EncodeDate(" + text({y, mo, d}) + ")";
+    if (time == 0 && day == date) return dayText;
+    // The sum as the script computes it.
+    if ((rtl::Variant::FromDate(day) + rtl::Variant::FromDate(time)).AsDouble() != date) return {};
+    return dayText + " + EncodeTime(" + text({h, mi, s, ms}) + ")";
+}
+
+// A date as an expression of the report's script that evaluates to the same
+// date value: the report evaluates a variable's text, and a date's display
+// text is no expression. Its parts where they give it exactly, else the day
+// count added to the day 0.
+std::string DateExpression(double date)
+{
+    const std::string parts = DatePartsExpression(date);
+    if (!parts.empty()) return parts;
+    const std::string zero = "EncodeDate(1899, 12, 30)";
+    return std::signbit(date) ? zero + " - " + ScriptNumber(-date) : zero + " + " + ScriptNumber(date);
+}
+
 } // namespace
 
 std::string UnwritableValueKind(const rtl::Variant& value)
@@ -148,6 +208,10 @@ std::string UnwritableValueKind(const rtl::Variant& value)
     if (value.IsArray()) return "an array (" + rtl::VarTypeAsText(value.VarType()) + ")";
     if (value.IsDispatch()) return "an automation object";
     if (value.IsObjectRef()) return "a reference to an object of the program";
+    if (IsNonFiniteNumber(value)) {
+        const double x = value.AsDouble();
+        return std::string("a number that is not finite (") + (std::isnan(x) ? "NaN" : x < 0 ? "-INF" : "INF") + ")";
+    }
     switch (value.VarType()) {
     case rtl::varEmpty: case rtl::varNull: case rtl::varBoolean:
     case rtl::varShortInt: case rtl::varByte: case rtl::varSmallint: case rtl::varWord:
@@ -193,6 +257,12 @@ std::string VariableToXML(TqlrXMLSerializer& serializer, TqlrVariable* variable,
         TqlrVariable outline(nullptr);
         outline.SetName(variable->Name());
         return VariableToXML(serializer, &outline, unwritable);
+    }
+    if (variable->Value().VarType() == rtl::varDate) {
+        TqlrVariable asText(nullptr);
+        asText.SetName(variable->Name());
+        asText.SetValue(rtl::Variant(DateExpression(variable->Value().AsDouble())));
+        return VariableToXML(serializer, &asText, unwritable);
     }
     // The serializer leaves out an empty text: an empty name is written
     // all the same, and an empty value as the Empty marker (Null stays out).

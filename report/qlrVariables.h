@@ -47,8 +47,12 @@ class TqlrXMLSerializer;
 // Empty value or an empty text is written as Value="" and reads back as
 // Empty; a Null value is not written and reads back as Null.
 //
+// The report reads a value back as a text it evaluates: a date is written
+// as an expression of the script that gives the same date (its parts, or
+// its day count added to the day 0), which the display text is not.
+//
 // A value no file can hold (an array, an automation object, a reference to
-// an object of this program) is refused, naming the variable, unless the
+// an object of this program, a NaN or an infinity) is refused, naming the variable, unless the
 // text is a copy the report reads back within the program (a run's
 // set-aside template, a template kept to be put back): that copy leaves the
 // value out, and TqlrUnwrittenValues puts it back once the copy is read.

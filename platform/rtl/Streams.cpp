@@ -36,7 +36,7 @@ void TStream::ReadBuffer(void* buffer, int64_t count)
 
 void TStream::WriteBuffer(const void* buffer, int64_t count)
 {
-    if (count > 0 && Write(buffer, count) != count) throw EWriteError("Stream write error");
+    if (count > 0 && Write(buffer, count) != count) throw EWriteError(WriteErrorMessage());
 }
 
 int64_t TStream::CopyFrom(TStream& source, int64_t count)
@@ -93,11 +93,18 @@ int64_t THandleStream::Write(const void* buffer, int64_t count)
         ssize_t n = ::write(FHandle, static_cast<const char*>(buffer) + done, static_cast<std::size_t>(count - done));
         if (n < 0) {
             if (errno == EINTR) continue;
+            FWriteError = errno;
             return done > 0 ? done : -1;
         }
         done += n;
     }
     return done;
+}
+
+std::string THandleStream::FileWriteErrorMessage(const std::string& fileName) const
+{
+    const std::string message = "Cannot write file \"" + fileName + "\".";
+    return FWriteError ? message + " " + std::strerror(FWriteError) : message;
 }
 
 int64_t THandleStream::Seek(int64_t offset, TSeekOrigin origin)

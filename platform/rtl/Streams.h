@@ -29,7 +29,8 @@ public:
     virtual void SetSize(int64_t newSize);
 
     // Move exactly count bytes or raise EReadError "Stream read error" /
-    // EWriteError "Stream write error".
+    // EWriteError (WriteErrorMessage: "Stream write error", a file's names
+    // the file and the cause).
     void ReadBuffer(void* buffer, int64_t count);
     void WriteBuffer(const void* buffer, int64_t count);
     void WriteString(std::string_view s) { WriteBuffer(s.data(), static_cast<int64_t>(s.size())); }
@@ -37,6 +38,10 @@ public:
     int64_t CopyFrom(TStream& source, int64_t count);
     // The remaining bytes from the current position.
     std::string ReadAll();
+
+protected:
+    // What a failed WriteBuffer says.
+    virtual std::string WriteErrorMessage() const { return "Stream write error"; }
 };
 
 // File access modes.  fmCreate creates or truncates; the fmShare* flags are
@@ -63,7 +68,12 @@ public:
     void SetSize(int64_t newSize) override;
 
 protected:
+    // "Cannot write file "<name>". <cause>": the cause is the last failed
+    // write's error (disk full, file too large).
+    std::string FileWriteErrorMessage(const std::string& fileName) const;
+
     int FHandle;
+    int FWriteError = 0;  // errno of the last write that failed
 };
 
 // Which files an open by name takes.  RegularOnly refuses a device, a
@@ -80,6 +90,9 @@ public:
     TFileStream(const std::string& fileName, uint32_t mode, TFileKinds kinds = TFileKinds::Any);
     ~TFileStream() override;
     const std::string& FileName() const { return FFileName; }
+
+protected:
+    std::string WriteErrorMessage() const override { return FileWriteErrorMessage(FFileName); }
 
 private:
     std::string FFileName;
@@ -108,6 +121,9 @@ public:
     // replaces and renames it over the target.  Failure raises EFCreateError
     // naming the target, with the temporary removed.
     void Commit();
+
+protected:
+    std::string WriteErrorMessage() const override { return FileWriteErrorMessage(FFileName); }
 
 private:
     [[noreturn]] void Fail(int err);

@@ -3,6 +3,9 @@
 // the published canons.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -516,7 +519,7 @@ TEST_F(LocationTable, AfterTheStartASaveOverTheFileSizeLimitFailsWithAnError)
         try {
             report.SaveToFile(file);
         } catch (const rtl::Exception& e) {
-            ::_exit(e.Message() == "Stream write error" ? 0 : 2);
+            ::_exit(e.Message() == "Cannot write file \"" + file + "\". " + std::strerror(EFBIG) ? 0 : 2);
         }
         ::_exit(1);
     }

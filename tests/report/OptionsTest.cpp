@@ -510,6 +510,45 @@ TEST(ReportStyles, NoSaveHoldsTwoStylesOfOneName)
     EXPECT_EQ(back.Item(1)->Name(), "Body");
 }
 
+// Style sets of a sheet are found by name, case aside: a sheet naming one
+// twice is refused by the writer in the reader's words, and a file naming
+// one twice is refused by the reader, the sheet in hand kept.
+TEST(ReportStyles, NoSheetHoldsTwoStyleSetsOfOneName)
+{
+    const std::string refusal = "Duplicate style set name \"same\" in the style sheet";
+    TqlrStyleSheet sheet;
+    sheet.Add()->SetName("Same");
+    sheet.Add()->SetName("Other");
+    sheet.Add()->SetName("same");
+    sheet.Add()->SetName("");
+    sheet.Add()->SetName("");
+    rtl::TMemoryStream ms;
+    try {
+        sheet.SaveToStream(ms);
+        ADD_FAILURE() << "a sheet of two sets named same was written";
+    } catch (const TqlrInvalidXMLException& e) {
+        EXPECT_EQ(e.Message(), refusal);
+    }
+    EXPECT_EQ(ms.Size(), 0);
+
+    sheet.Delete(2);
+    sheet.SaveToStream(ms);
+    TqlrStyleSheet read;
+    ms.SetPosition(0);
+    read.LoadFromStream(ms);
+    EXPECT_EQ(read.Count(), 4) << "sets of no name are no clash";
+
+    rtl::TStringStream file("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?><stylesheet>"
+                            "<style Name=\"Same\"/><style Name=\"same\"/></stylesheet>");
+    try {
+        read.LoadFromStream(file);
+        ADD_FAILURE() << "a file of two sets named same was read";
+    } catch (const TqlrInvalidXMLException& e) {
+        EXPECT_EQ(e.Message(), refusal);
+    }
+    EXPECT_EQ(read.Count(), 4) << "the sheet in hand is kept";
+}
+
 // An attribute the item cannot take (a colour, frame width or font style
 // that is no number, a property the item lacks) is skipped: the file is not
 // refused for it, the property keeps what the item held, and the other

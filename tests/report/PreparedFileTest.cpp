@@ -339,6 +339,47 @@ TEST(PreparedFile, ADamagedFileLeavesTheShownPages)
     std::remove(name.c_str());
 }
 
+// A dictionary entry standing for no object of the source pages (an object
+// the page lacks, a page the file lacks, a name of no page) would fail every
+// page using it: the load refuses the file naming the entry, and the pages
+// shown stay.
+TEST(PreparedFile, ADictionaryEntryOfNoObjectIsRefused)
+{
+    PagesFixture f;
+    f.Pages->AddSourcePage(f.Page);
+    f.Pages->AddPage(f.Page);
+    f.Pages->AddObject(f.Band);
+    const std::string whole = Saved(f.Pages);
+    const std::size_t dictionary = whole.find("<dictionary>");
+    const std::size_t entry = whole.find(" name=\"Page0.", dictionary);
+    ASSERT_NE(entry, std::string::npos) << whole;
+    const std::size_t nameAt = entry + 7, nameEnd = whole.find('"', nameAt);
+    const std::string alias = whole.substr(whole.rfind('<', entry) + 1, entry - whole.rfind('<', entry) - 1);
+    const std::string objectName = whole.substr(nameAt + 6, nameEnd - nameAt - 6);
+    const struct {
+        const char* Case;
+        std::string Name;
+    } cases[] = {{"no such object", "Page0.NoSuch"},
+                 {"no such page", "Page7." + objectName},
+                 {"no page", "Page-1." + objectName},
+                 {"no dot", objectName}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        const std::string text = whole.substr(0, nameAt) + c.Name + whole.substr(nameEnd);
+        try {
+            Load(f.Pages, text);
+            ADD_FAILURE() << "loaded: " << text;
+        } catch (const TqlrInvalidXMLException& e) {
+            EXPECT_EQ(e.Message(), "Invalid file format: the dictionary entry \"" + alias + "\" names \"" + c.Name +
+                                       "\", which is no object of the source pages");
+        }
+        EXPECT_EQ(f.Pages->GetCount(), 1);
+    }
+    EXPECT_EQ(Saved(f.Pages), whole);
+    Load(f.Pages, whole);
+    EXPECT_EQ(Saved(f.Pages), whole) << "the file as written reads back";
+}
+
 namespace {
 
 // "PZ" and the bytes reversed; Decompress raises while fail is set.

@@ -356,20 +356,25 @@ TEST(ReportLimits, NonFiniteNumbersReadBackAsWritten)
         expectBack(memo);
         EXPECT_EQ(back.Report.Errors()->Count(), 0) << back.Report.Errors()->Text();
     }
-    // A variable holding a date that no date text holds is written as its
-    // number: the template saves, and reads back with it.
+    // A variable holding a date beyond the years a date holds is written as
+    // the expression of its day count: the template saves, and reads back
+    // with it. A NaN or an infinity, which no expression gives, is refused.
     const struct {
         double Date;
-        const char* Back;
-    } dates[] = {{std::numeric_limits<double>::quiet_NaN(), "NAN"}, {double(inf), "INF"}, {-double(inf), "-INF"},
-                 {1e10, "10000000000"}, {-1e10, "-10000000000"}};
+        const char* Back;  // nullptr: refused
+    } dates[] = {{std::numeric_limits<double>::quiet_NaN(), nullptr}, {double(inf), nullptr}, {-double(inf), nullptr},
+                 {1e10, "EncodeDate(1899, 12, 30) + 1e+10"}, {-1e10, "EncodeDate(1899, 12, 30) - 1e+10"}};
     for (const auto& d : dates) {
-        SCOPED_TRACE(std::string("template with a date variable ") + d.Back);
+        SCOPED_TRACE(std::string("template with a date variable ") + (d.Back ? d.Back : "refused"));
         const std::string file = (dir / "dates.xml").string();
         TqlrReport report(nullptr);
         (new TqlrReportPage(&report))->SetName("Page1");
         report.Variables()->SetVariable("when", rtl::Variant::FromDate(d.Date));
         report.Variables()->SetVariable("other", rtl::Variant("kept"));
+        if (!d.Back) {
+            EXPECT_THROW(report.SaveToFile(file), rtl::Exception);
+            continue;
+        }
         ASSERT_NO_THROW(report.SaveToFile(file));
         TqlrReport back(nullptr);
         back.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -14,6 +16,7 @@
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
 #include "report/qlrClass.h"
+#include "report/qlrEngine.h"
 #include "report/qlrVariables.h"
 #include "report/qlrXML.h"
 #include "TemplateFixture.h"
@@ -238,6 +241,27 @@ void ThroughEveryValue(TqlrVariables& v, const std::string&, TqlrVariables& back
     back.Assign(read.Variables());
 }
 
+// The template held in the form data of a report, read into another.
+void ThroughFormData(TqlrVariables& v, const std::string&, TqlrVariables& back)
+{
+    TqlrReport r(nullptr);
+    r.Variables()->Assign(&v);
+    rtl::TMemoryStream ms;
+    rtl::WriteComponentToStream(ms, &r);
+    ms.SetPosition(0);
+    TqlrReport read(nullptr);
+    rtl::ReadComponentFromStream(ms, &read);
+    back.Assign(read.Variables());
+}
+
+// A number's every digit, to tell apart values whose display text is one.
+std::string ScriptNumberText(const rtl::Variant& v)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "%.17g", v.AsDouble());
+    return text;
+}
+
 // An heir over a parent whose variables of the same names hold other values.
 void ThroughHeir(TqlrVariables& v, const std::string& folder, TqlrVariables& back)
 {
@@ -257,8 +281,8 @@ void ThroughHeir(TqlrVariables& v, const std::string& folder, TqlrVariables& bac
 } // namespace
 
 // Each kind of value a variable holds reads back from every file that holds
-// variables as its full text: a currency with all four decimals, a date
-// beyond the years a date holds as its number; Null and Empty stay apart.
+// variables as its full text: a currency with all four decimals, a date as
+// the expression that gives it; Null and Empty stay apart.
 TEST(ReportVariables, EveryKindOfValueReadsBackFromEachFile)
 {
     const double moment = rtl::EncodeDate(2024, 3, 1) + rtl::EncodeTime(13, 45, 10, 0);
@@ -276,9 +300,8 @@ TEST(ReportVariables, EveryKindOfValueReadsBackFromEachFile)
         {"tenth", rtl::Variant(0.1), "0.1"},
         {"largest integer", rtl::Variant(9223372036854775807LL), "9223372036854775807"},
         {"Boolean", rtl::Variant(true), "True"},
-        {"date", rtl::Variant::FromDate(moment), rtl::DateTimeToStr(moment)},
-        {"date NaN", rtl::Variant::FromDate(std::numeric_limits<double>::quiet_NaN()), "NAN"},
-        {"date past the years", rtl::Variant::FromDate(1e10), "10000000000"},
+        {"date", rtl::Variant::FromDate(moment), "EncodeDate(2024, 3, 1) + EncodeTime(13, 45, 10, 0)"},
+        {"date past the years", rtl::Variant::FromDate(1e10), "EncodeDate(1899, 12, 30) + 1e+10"},
         {"text", rtl::Variant("a \"quoted\" & <b>"), "a \"quoted\" & <b>"},
         {"Null", rtl::Variant::Null(), "(Null)"},
         {"Empty", rtl::Variant::Empty(), "(Empty)"},
@@ -312,6 +335,64 @@ TEST(ReportVariables, EveryKindOfValueReadsBackFromEachFile)
     }
 }
 
+// The report evaluates a variable's text: each value a writer takes
+// evaluates after the read as before the save, whichever file held it.
+TEST(ReportVariables, ValuesEvaluateAlikeAfterEachFile)
+{
+    const double moment = rtl::EncodeDate(2023, 3, 15) + rtl::EncodeTime(6, 0, 0, 0);
+    const struct {
+        const char* Name;
+        rtl::Variant Value;
+    } cases[] = {
+        {"Int", rtl::Variant(int32_t(42))},
+        {"Negative", rtl::Variant(-3.25)},
+        {"Digits17", rtl::Variant(3.141592653589793)},
+        {"Huge", rtl::Variant(1e300)},
+        {"Int64", rtl::Variant(9007199254740993LL)},
+        {"Bool", rtl::Variant(true)},
+        {"Expression", rtl::Variant("'a' + 'b'")},
+        {"Date", rtl::Variant::FromDate(moment)},
+        {"Midnight", rtl::Variant::FromDate(rtl::EncodeDate(2024, 2, 29))},
+        {"DayZero", rtl::Variant::FromDate(0)},
+        {"SubMillisecond", rtl::Variant::FromDate(moment + 1e-9)},
+        {"BeforeDayZero", rtl::Variant::FromDate(-1.25)},
+        {"PastTheYears", rtl::Variant::FromDate(1e10)},
+        {"YearOne", rtl::Variant::FromDate(rtl::EncodeDate(1, 1, 1) + rtl::EncodeTime(23, 59, 59, 999))},
+    };
+    auto engineReport = [] {
+        auto r = std::make_unique<TqlrReport>(nullptr);
+        r->SetEngine(std::make_unique<TqlrEngine>(r.get()));
+        r->EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        return r;
+    };
+    auto evaluated = [](TqlrReport& r, const std::string& name) {
+        try {
+            const rtl::Variant v = r.Calc(name);
+            return rtl::VarTypeAsText(v.VarType()) + ":" + rtl::VarToStr(v) + ":" +
+                   (v.IsString() || v.IsNull() ? std::string() : ScriptNumberText(v));
+        } catch (const std::exception& e) {
+            return std::string("raises ") + e.what();
+        }
+    };
+    auto before = engineReport();
+    for (const auto& c : cases) before->Variables()->SetVariable(c.Name, c.Value);
+    TempFolder dir;
+    const struct {
+        const char* File;
+        void (*ReadBack)(TqlrVariables&, const std::string&, TqlrVariables&);
+    } files[] = {{"variables file", ThroughVariablesFile}, {"template", ThroughTemplate}, {"heir", ThroughHeir},
+                 {"form data", ThroughFormData}};
+    for (const auto& f : files) {
+        auto after = engineReport();
+        f.ReadBack(*before->Variables(), dir.Path, *after->Variables());
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(f.File) + ": " + c.Name + " held " +
+                         rtl::VarToStr(after->Variables()->GetVariable(c.Name)));
+            EXPECT_EQ(evaluated(*after, c.Name), evaluated(*before, c.Name));
+        }
+    }
+}
+
 TEST(ReportVariables, ArrayKeysAsText)
 {
     TqlrArray a;
@@ -337,8 +418,21 @@ std::vector<std::pair<std::string, rtl::Variant>> UnwritableValues(rtl::TObject*
 {
     return {{"array", rtl::VarArrayOf({rtl::Variant(1), rtl::Variant("two")})},
             {"typed array", rtl::VarArrayCreate({0, 1}, rtl::varInteger)},
+            {"NaN", rtl::Variant(std::numeric_limits<double>::quiet_NaN())},
+            {"infinity", rtl::Variant(std::numeric_limits<double>::infinity())},
+            {"single infinity", rtl::Variant(-std::numeric_limits<float>::infinity())},
+            {"date NaN", rtl::Variant::FromDate(std::numeric_limits<double>::quiet_NaN())},
             {"automation", rtl::Variant(std::make_shared<TAutomation>())},
             {"object", rtl::Variant::FromObject(object)}};
+}
+
+// Whether a variable holds the value it was given again (a NaN is one).
+bool HoldsAgain(const rtl::Variant& now, const rtl::Variant& value)
+{
+    if (value.IsArray()) return now.IsArray() && now.VarType() == value.VarType();
+    if (value.IsFloat() && std::isnan(value.AsDouble()))
+        return now.VarType() == value.VarType() && std::isnan(now.AsDouble());
+    return SameValue(now, value);
 }
 
 std::string RefusalOf(const std::function<void()>& write)
@@ -399,8 +493,7 @@ TEST(ReportVariables, ValuesNoFileHoldsAreRefusedByEachWriter)
         EXPECT_EQ(FileText(dir.Path + "t.xml"), earlierTemplate);
         EXPECT_EQ(FileText(dir.Path + "v.xml"), earlierVariables);
         // The report's own value is untouched by the refusals.
-        EXPECT_TRUE(SameValue(r.Variables()->GetVariable("Held"), value) ||
-                    (value.IsArray() && r.Variables()->GetVariable("Held").IsArray()));
+        EXPECT_TRUE(HoldsAgain(r.Variables()->GetVariable("Held"), value));
     }
 }
 
@@ -419,10 +512,7 @@ TEST(ReportVariables, ValuesNoFileHoldsSurviveTheReportsOwnCopies)
         page->SetName("Page1");
         r.Variables()->SetVariable("Title", rtl::Variant("'t'"));
         r.Variables()->SetVariable("Held", value);
-        auto holdsIt = [&] {
-            const rtl::Variant now = r.Variables()->GetVariable("Held");
-            return value.IsArray() ? now.IsArray() && now.VarType() == value.VarType() : SameValue(now, value);
-        };
+        auto holdsIt = [&] { return HoldsAgain(r.Variables()->GetVariable("Held"), value); };
 
         EXPECT_TRUE(r.PrepareReport()) << r.Errors()->Text();
         EXPECT_TRUE(holdsIt()) << "after a run";

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include <sys/stat.h>
@@ -252,6 +254,52 @@ TEST(AtomicFileStream, ReplacesOnlyOnCommit)
 
     // A device cannot be replaced by a rename: it is written directly.
     EXPECT_NO_THROW(WriteFileAtomic("/dev/null", "discarded"));
+}
+
+// A write that fails says which file and why, in the class callers catch;
+// a stream of no file says only that the write failed.
+TEST(AtomicFileStream, AFailedWriteNamesTheFileAndTheCause)
+{
+    const std::string dir = tectest::ScratchDir("failed-write").string() + "/";
+    const std::string file = dir + "doc.txt", plain = dir + "plain.txt";
+    WriteFileAtomic(file, "earlier");
+    const std::string tooLarge = std::strerror(EFBIG);
+    const struct {
+        const char* Writer;
+        std::string File;
+        std::function<void()> Write;
+    } writers[] = {
+        {"atomic helper", file,
+         [&] { WriteFileAtomic(file, [](TStream& out) { out.WriteString(std::string(100, 'x')); }); }},
+        {"file stream", plain,
+         [&] {
+             TFileStream out(plain, fmCreate);
+             out.WriteString(std::string(100, 'x'));
+         }},
+    };
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.Writer);
+        try {
+            tectest::TFileSizeLimit limit(4);
+            w.Write();
+            ADD_FAILURE() << "written past the limit";
+        } catch (const EWriteError& e) {
+            EXPECT_EQ(e.Message(), "Cannot write file \"" + w.File + "\". " + tooLarge);
+        }
+    }
+    EXPECT_EQ(ReadFileBytes(file), "earlier");
+
+    struct TFull : TStream {
+        int64_t Read(void*, int64_t) override { return 0; }
+        int64_t Write(const void*, int64_t) override { return 0; }
+        int64_t Seek(int64_t, TSeekOrigin) override { return 0; }
+    } full;
+    try {
+        full.WriteString("x");
+        ADD_FAILURE() << "written to a full stream";
+    } catch (const EWriteError& e) {
+        EXPECT_EQ(e.Message(), "Stream write error");
+    }
 }
 
 TEST(AtomicFileStream, PlatformSavesNeverDestroyTheEarlierFile)
