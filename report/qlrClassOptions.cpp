@@ -1,8 +1,12 @@
 // Engine, preview, print and report options with their selective Assign;
 // the password check; report styles and style sheets.
 
+#include <algorithm>
 #include <memory>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "platform/gui/GraphicsTypInfo.h"
 #include "platform/rtl/DateTime.h"
@@ -223,6 +227,63 @@ private:
 
 } // namespace
 
+// The items of one list by the AnsiCaseKey of their names (equal exactly
+// when AnsiCompareText is 0); an item of no name is not held.  An item is
+// told of as it joins, while it is being made and has no name yet: its
+// name is read at the next question asked.
+class TqlrStyles::TNameIndex {
+public:
+    void Joined(const rtl::TCollectionItem* item) { FUnread.insert(item); }
+    void Left(const rtl::TCollectionItem* item)
+    {
+        FUnread.erase(item);
+        Unkey(item);
+    }
+    void Renamed(const TqlrStyleItem* item)
+    {
+        if (FUnread.count(item)) return;
+        Unkey(item);
+        Key(item);
+    }
+    // The items whose names equal name (case ignored); none for no name.
+    const std::vector<const TqlrStyleItem*>& Holders(const std::string& name)
+    {
+        ReadJoined();
+        static const std::vector<const TqlrStyleItem*> none;
+        const auto found = name.empty() ? FHolders.end() : FHolders.find(rtl::AnsiCaseKey(name));
+        return found == FHolders.end() ? none : found->second;
+    }
+
+private:
+    void ReadJoined()
+    {
+        for (const rtl::TCollectionItem* item : FUnread)
+            if (auto* style = dynamic_cast<const TqlrStyleItem*>(item)) Key(style);
+        FUnread.clear();
+    }
+    void Key(const TqlrStyleItem* item)
+    {
+        if (item->Name().empty()) return;
+        std::string key = rtl::AnsiCaseKey(item->Name());
+        FHolders[key].push_back(item);
+        FKeyOf[item] = std::move(key);
+    }
+    void Unkey(const rtl::TCollectionItem* item)
+    {
+        const auto keyed = FKeyOf.find(item);
+        if (keyed == FKeyOf.end()) return;
+        const auto held = FHolders.find(keyed->second);
+        std::vector<const TqlrStyleItem*>& holders = held->second;
+        holders.erase(std::find(holders.begin(), holders.end(), item));
+        if (holders.empty()) FHolders.erase(held);
+        FKeyOf.erase(keyed);
+    }
+
+    std::unordered_set<const rtl::TCollectionItem*> FUnread;
+    std::unordered_map<const rtl::TCollectionItem*, std::string> FKeyOf;
+    std::unordered_map<std::string, std::vector<const TqlrStyleItem*>> FHolders;
+};
+
 TqlrStyleItem::TqlrStyleItem(rtl::TCollection* collection)
     : rtl::TCollectionItem(collection), FFont(std::make_unique<gui::TFont>()), FFrame(std::make_unique<TqlrFrame>())
 {
@@ -237,18 +298,20 @@ TqlrStyleItem::TqlrStyleItem(rtl::TCollection* collection)
 bool TqlrStyleItem::NameHeldByAnother(const std::string& v) const
 {
     // An empty name is no name: any number of items may lack one.
-    if (rtl::TCollection* c = Collection(); c && !v.empty())
-        for (int i = 0; i < c->Count(); ++i) {
-            auto* other = static_cast<TqlrStyleItem*>(c->Items(i));
-            if (other != this && rtl::AnsiCompareText(other->Name(), v) == 0) return true;
-        }
+    rtl::TCollection* c = Collection();
+    if (!c || v.empty()) return false;
+    if (auto* styles = dynamic_cast<TqlrStyles*>(c)) return styles->NameHeldByAnother(this, v);
+    for (int i = 0; i < c->Count(); ++i) {
+        auto* other = static_cast<TqlrStyleItem*>(c->Items(i));
+        if (other != this && rtl::AnsiCompareText(other->Name(), v) == 0) return true;
+    }
     return false;
 }
 
 void TqlrStyleItem::SetName(const std::string& v)
 {
     if (NameHeldByAnother(v)) throw rtl::Exception("Duplicate name");
-    FName = v;
+    TakeName(v);
 }
 
 // The look is copied; the name only where no other item of the list holds
@@ -256,7 +319,7 @@ void TqlrStyleItem::SetName(const std::string& v)
 void TqlrStyleItem::Assign(const rtl::TPersistent* source)
 {
     if (auto* s = dynamic_cast<const TqlrStyleItem*>(source)) {
-        if (!NameHeldByAnother(s->FName)) FName = s->FName;
+        if (!NameHeldByAnother(s->FName)) TakeName(s->FName);
         FColor = s->FColor;
         FFont->Assign(s->Font());
         FFrame->Assign(s->Frame());
@@ -269,16 +332,50 @@ void TqlrStyleItem::CreateUniqueName()
     for (int n = 1;; ++n) {
         std::string name = "Style" + std::to_string(n);
         if (!styles || !styles->Find(name)) {
-            FName = name;
+            TakeName(name);
             return;
         }
     }
 }
 
-TqlrStyles::TqlrStyles(TqlrReport* report) : rtl::TCollection(TqlrStyleItem::StaticClassInfo()), FReport(report) {}
+void TqlrStyleItem::TakeName(const std::string& v)
+{
+    FName = v;
+    if (auto* styles = dynamic_cast<TqlrStyles*>(Collection())) styles->FNames->Renamed(this);
+}
 
+TqlrStyles::TqlrStyles(TqlrReport* report)
+    : rtl::TCollection(TqlrStyleItem::StaticClassInfo()), FReport(report), FNames(std::make_unique<TNameIndex>())
+{
+}
+
+// The items are freed by the collection after the index is gone: it hears
+// of them no more.
+TqlrStyles::~TqlrStyles() = default;
+
+void TqlrStyles::Notify(rtl::TCollectionItem* item, rtl::TCollectionNotification action)
+{
+    if (action == rtl::TCollectionNotification::cnAdded) FNames->Joined(item);
+    else FNames->Left(item);
+    rtl::TCollection::Notify(item, action);
+}
+
+bool TqlrStyles::NameHeldByAnother(const TqlrStyleItem* item, const std::string& name) const
+{
+    for (const TqlrStyleItem* holder : FNames->Holders(name))
+        if (holder != item) return true;
+    return false;
+}
+
+// The first item of the list holding the name: the index's one holder, or
+// the list walked where several (or none, for the empty name) may hold it.
 TqlrStyleItem* TqlrStyles::Find(const std::string& name) const
 {
+    if (!name.empty()) {
+        const std::vector<const TqlrStyleItem*>& holders = FNames->Holders(name);
+        if (holders.empty()) return nullptr;
+        if (holders.size() == 1) return const_cast<TqlrStyleItem*>(holders.front());
+    }
     for (int i = 0; i < Count(); ++i)
         if (rtl::AnsiCompareText(Item(i)->Name(), name) == 0) return Item(i);
     return nullptr;

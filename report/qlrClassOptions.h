@@ -138,6 +138,8 @@ public:
 
 private:
     bool NameHeldByAnother(const std::string& v) const;
+    // FName takes v; the list's index of names follows.
+    void TakeName(const std::string& v);
     std::string FName;
     gui::TColor FColor = gui::clNone;
     std::unique_ptr<gui::TFont> FFont;
@@ -148,6 +150,7 @@ class TqlrStyles : public rtl::TCollection {
     RTL_CLASS(TqlrStyles, rtl::TCollection)
 public:
     explicit TqlrStyles(TqlrReport* report = nullptr);
+    ~TqlrStyles() override;
     TqlrStyleItem* Add() { return static_cast<TqlrStyleItem*>(rtl::TCollection::Add()); }
     TqlrStyleItem* Item(int index) const { return static_cast<TqlrStyleItem*>(Items(index)); }
     TqlrStyleItem* Find(const std::string& name) const;
@@ -172,10 +175,17 @@ protected:
     // A style moved in from another list may not bring a name held here
     // ("Duplicate name", as SetName refuses it); it stays in its own list.
     void CheckJoin(const rtl::TCollectionItem* item) const override;
+    void Notify(rtl::TCollectionItem* item, rtl::TCollectionNotification action) override;
 
 private:
+    friend class TqlrStyleItem;
+    // The items by their names' AnsiCaseKey, so that a name is checked and
+    // found without walking the list.
+    class TNameIndex;
+    bool NameHeldByAnother(const TqlrStyleItem* item, const std::string& name) const;
     std::string FName;
     TqlrReport* FReport;
+    std::unique_ptr<TNameIndex> FNames;
 };
 
 class TqlrStyleSheet {

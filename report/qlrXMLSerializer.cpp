@@ -566,12 +566,21 @@ rtl::TObject* TqlrXMLSerializer::Pristine(const TqlrComponent* c)
     return (FPristine[cls] = std::move(made)).get();
 }
 
+// A report's parent is read before its other values (see XMLToObj), and
+// the reader then holds the ancestor, as the model of what it holds over
+// an ancestor does from the start: the value is written once and never
+// applied to a model, which would load the parent template again.
+bool TqlrXMLSerializer::ReadBeforeAll(const rtl::TObject* obj, const std::string& name)
+{
+    return name == "ParentReport" && dynamic_cast<const TqlrReport*>(obj);
+}
+
 // Appends the pair and applies it to what the reader holds.
 void TqlrXMLSerializer::Emit(std::string& result, rtl::TObject* reading, const std::string& add,
                              const std::string& localName, const std::string& text)
 {
     result += Pair(add + localName, text);
-    if (!reading) return;
+    if (!reading || ReadBeforeAll(reading, add + localName)) return;
     try {
         ApplyAttribute(reading, localName, text);
     } catch (const std::exception&) {
@@ -602,6 +611,8 @@ std::string TqlrXMLSerializer::PropertiesToXML(rtl::TObject* obj, const std::str
         if (!Considered(prop, obj, all, ancestor, pristine)) continue;
         const std::string name = add + prop->Name();
         if (FLeftOut.count(name)) continue;
+        // Read before every other value, it is written in the first pass.
+        if (!firstPass && ReadBeforeAll(obj, name)) continue;
         switch (prop->Kind()) {
         case TTypeKind::tkInteger:
         case TTypeKind::tkChar:
@@ -715,14 +726,27 @@ void TqlrXMLSerializer::DefinedPropertiesToXML(std::string& result, rtl::TObject
     if (!same) Emit(result, reading, add, "PropData", StreamToHexText(ms));
 }
 
+namespace {
+
+// A report's ParentReport attributes go first, in their order; one that
+// repeats the value before it goes (a writer once repeated it): read again,
+// it would load the same parent template once more, to the same end.
+void ParentFirstOnce(std::vector<std::pair<std::string, std::string>>& attributes)
+{
+    const auto isParent = [](const auto& a) { return a.first == "ParentReport"; };
+    const auto parentsEnd = std::stable_partition(attributes.begin(), attributes.end(), isParent);
+    const auto repeats = std::unique(attributes.begin(), parentsEnd);
+    attributes.erase(repeats, parentsEnd);
+}
+
+} // namespace
+
 void TqlrXMLSerializer::XMLToObj(const std::string& s, rtl::TObject* obj)
 {
     std::vector<std::pair<std::string, std::string>> attributes = SplitAttributes(s);
     // A report reads its parent template first, wherever the file has it: a
     // value read before it (the report's Tag) would be read over again.
-    if (dynamic_cast<TqlrReport*>(obj))
-        std::stable_partition(attributes.begin(), attributes.end(),
-                              [](const auto& a) { return a.first == "ParentReport"; });
+    if (dynamic_cast<TqlrReport*>(obj)) ParentFirstOnce(attributes);
     for (const auto& [name, value] : attributes) {
         if (obj == FRenamed && name == "Name") continue;
         try {

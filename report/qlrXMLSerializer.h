@@ -202,6 +202,7 @@ private:
                                 rtl::TObject* pristine, rtl::TObject* reading, bool firstPass);
     void DefinedPropertiesToXML(std::string& result, rtl::TObject* obj, const std::string& add,
                                 rtl::TObject* base, rtl::TObject* reading);
+    static bool ReadBeforeAll(const rtl::TObject* obj, const std::string& name);
     void Emit(std::string& result, rtl::TObject* reading, const std::string& add, const std::string& localName,
               const std::string& text);
     // A new component of the class, made once per serializer; null when the

@@ -2,7 +2,8 @@
 // object) and reading it back (XMLToObj per object); then a page of
 // memos on one band (one owner of them all) read back, freed and cleared, at
 // 2,000 and 20,000 memos (the times should grow about tenfold); prints the
-// times, never fails.
+// times, never fails.  Then an heir template of 3,000 and 30,000 memos set,
+// saved and loaded, and style lists of as many items.
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -83,5 +84,61 @@ int main(int, char**)
         std::printf("%6d memos on one band: create %.1f ms, load %.1f ms, reload %.1f ms, free %.1f ms, clear %.1f ms\n",
                     n, ms_(c1 - c0), ms_(r1 - r0), ms_(r2 - r1), ms_(f1 - r2), ms_(f2 - f1));
     }
+
+    // A template inheriting from a parent file of n memos, every tenth
+    // changed: set the parent, save and load the heir (each should grow about
+    // tenfold), and the parent's own save to compare.  Style items added one
+    // by one and a style file of n items loaded.
+    const std::string parentFile = "/tmp/tec-serializer-bench-parent.qlr";
+    const std::string heirFile = "/tmp/tec-serializer-bench-heir.qlr";
+    const std::string styleFile = "/tmp/tec-serializer-bench-styles.xml";
+    for (const int n : tectest::BenchSizes({3000, 30000})) {
+        {
+            qlr::TqlrReport parent(nullptr);
+            auto* page = new qlr::TqlrReportPage(&parent);
+            page->SetName("Page1");
+            auto* band = new qlr::TqlrMasterData(page);
+            band->SetName("B");
+            for (int i = 0; i < n; ++i) {
+                auto* memo = new qlr::TqlrMemoView(band);
+                memo->SetName("M" + std::to_string(i));
+                memo->SetBounds(i % 700, 0, 5, 5);
+                memo->SetText("t" + std::to_string(i));
+            }
+            const auto p0 = Clock::now();
+            parent.SaveToFile(parentFile);
+            std::printf("%6d memos, parent: save %.1f ms\n", n, ms_(Clock::now() - p0));
+        }
+        qlr::TqlrReport heir(nullptr);
+        heir.EngineOptions()->NewSilentMode = qlr::TqlrSilentMode::simSilent;
+        const auto h0 = Clock::now();
+        heir.SetParentReport(parentFile);
+        const auto h1 = Clock::now();
+        for (int i = 0; i < n; i += 10)
+            dynamic_cast<qlr::TqlrMemoView*>(heir.FindObject("M" + std::to_string(i)))->SetText("heir");
+        const auto h2 = Clock::now();
+        heir.SaveToFile(heirFile);
+        const auto h3 = Clock::now();
+        qlr::TqlrReport heirBack(nullptr);
+        heirBack.EngineOptions()->NewSilentMode = qlr::TqlrSilentMode::simSilent;
+        heirBack.LoadFromFile(heirFile, true);
+        const auto h4 = Clock::now();
+        std::printf("%6d memos, heir: set parent %.1f ms, save %.1f ms, load %.1f ms (%zu objects)\n", n,
+                    ms_(h1 - h0), ms_(h3 - h2), ms_(h4 - h3), heirBack.AllObjects().size());
+
+        qlr::TqlrStyles styles;
+        const auto s0 = Clock::now();
+        for (int i = 0; i < n; ++i) styles.Add()->SetName("S" + std::to_string(i));
+        const auto s1 = Clock::now();
+        styles.SaveToFile(styleFile);
+        qlr::TqlrStyles stylesBack;
+        const auto s2 = Clock::now();
+        stylesBack.LoadFromFile(styleFile);
+        const auto s3 = Clock::now();
+        std::printf("%6d style items: add %.1f ms, load %.1f ms\n", n, ms_(s1 - s0), ms_(s3 - s2));
+    }
+    std::remove(parentFile.c_str());
+    std::remove(heirFile.c_str());
+    std::remove(styleFile.c_str());
     return 0;
 }
