@@ -183,12 +183,16 @@ std::vector<TInjectionCase<FilesRig>> OtherFormatCases()
         refill, GridAndOut));
     cases.push_back(FilesCase("TExStringGrid", "OnFileProgress", "save the cell file", onProgress,
                               fresh([](FilesRig& r) { SaveToBinFile(*r.grid, r.out); }, "bin"), nullptr, GridAndOutSizes));
-    // The cell stream is written record by record: one stopped half-way
-    // holds the records before the fault, as any stream write stopped.
-    auto c = FilesCase("TExStringGrid", "OnFileProgress", "save the cell stream", onProgress,
-                       fresh([](FilesRig& r) { SaveToBinStream(*r.grid, r.outStream); }), nullptr, GridAndOutSizes);
-    c.KeepsPartialResult = true;
-    cases.push_back(std::move(c));
+    // The cell stream reaches the caller's stream whole or not at all.
+    cases.push_back(FilesCase("TExStringGrid", "OnFileProgress", "save the cell stream", onProgress,
+                              fresh([](FilesRig& r) { SaveToBinStream(*r.grid, r.outStream); }), nullptr,
+                              GridAndOutSizes));
+    cases.push_back(FilesCase("TExStringGrid", "OnFileProgress", "save a rectangle's cell stream", onProgress,
+                              fresh([](FilesRig& r) {
+                                  SaveRectToBinStream(*r.grid, gui::TRect{1, 1, 3, r.grid->RowCount() - 1},
+                                                      r.outStream);
+                              }),
+                              nullptr, GridAndOutSizes));
     return cases;
 }
 
