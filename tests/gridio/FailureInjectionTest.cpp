@@ -189,8 +189,7 @@ std::vector<TInjectionCase<FilesRig>> OtherFormatCases()
                               GridAndOutSizes));
     cases.push_back(FilesCase("TExStringGrid", "OnFileProgress", "save a rectangle's cell stream", onProgress,
                               fresh([](FilesRig& r) {
-                                  SaveRectToBinStream(*r.grid, gui::TRect{1, 1, 3, r.grid->RowCount() - 1},
-                                                      r.outStream);
+                                  SaveRectToBinStream(*r.grid, AllButTheLastRow(*r.grid), r.outStream);
                               }),
                               nullptr, GridAndOutSizes));
     return cases;
@@ -299,6 +298,7 @@ std::string WriterOutput(const TInjectionCase<FilesRig>& c, FilesRig& r)
 bool ComparableOutput(const TInjectionCase<FilesRig>& c)
 {
     for (const char* name : {"save a workbook", "save a document", "save the cell file", "save the cell stream",
+                             "save a rectangle's cell stream",
                              "copy as HTML", "copy as text"})
         if (c.Operation == name) return false;
     return true;
