@@ -375,7 +375,11 @@ void CheckRectWithinGrid(const grid::TExStringGrid& g, const gui::TRect& rect)
                                   std::to_string(g.RowCount()) + " rows");
 }
 
-void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TStream& stream, bool block)
+namespace {
+
+// The records of the rectangle's cells, written onto stream as they are
+// made; returns early (with stream cut short) when a handler frees the grid.
+void WriteRectRecords(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TStream& stream, bool block)
 {
     CheckRectWithinGrid(g, rect);
     if (rect.Right > kMaxCoord || rect.Bottom > kMaxCoord)
@@ -496,14 +500,28 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
     run.Finish();
 }
 
-void SaveToBinStream(grid::TExStringGrid& g, rtl::TStream& stream)
+// The rectangle SaveToBinStream writes: the saveable grid.
+gui::TRect SavedGridRect(const grid::TExStringGrid& g)
 {
     const bool fixed = g.SaveFixedCells();
-    SaveRectToBinStream(g,
-                        gui::TRect{fixed ? 0 : g.FixedCols(), fixed ? 0 : g.FixedRows(), g.ColCount() - 1,
-                                   g.RowCount() - 1},
-                        stream);
+    return gui::TRect{fixed ? 0 : g.FixedCols(), fixed ? 0 : g.FixedRows(), g.ColCount() - 1, g.RowCount() - 1};
 }
+
+} // namespace
+
+void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TStream& stream, bool block)
+{
+    // The records are collected first and reach the caller's stream in one
+    // write: a refused cell, a raising handler or a freed grid leaves that
+    // stream as it was (a cut record stream would read as a smaller grid).
+    rtl::TMemoryStream held;
+    const rtl::TFreeWatch alive(&g);
+    WriteRectRecords(g, rect, held, block);
+    if (alive.Gone()) return;
+    stream.WriteBuffer(held.Memory(), held.Size());
+}
+
+void SaveToBinStream(grid::TExStringGrid& g, rtl::TStream& stream) { SaveRectToBinStream(g, SavedGridRect(g), stream); }
 
 namespace {
 
@@ -539,7 +557,7 @@ void SaveToBinFile(grid::TExStringGrid& g, const std::string& fileName)
 {
     TBoundedFileBytes bytes;
     const rtl::TFreeWatch alive(&g);
-    SaveToBinStream(g, bytes);
+    WriteRectRecords(g, SavedGridRect(g), bytes, false);
     if (alive.Gone()) return;  // a handler freed the grid: no file
     // By the size written (the bytes held stop at the limit).
     CheckGridFileSize(fileName, bytes.Size(), "Invalid cell stream");
@@ -654,6 +672,19 @@ void ClearStreamRange(grid::TExStringGrid& g, gui::TPoint first)
     }
 }
 
+// A writer puts one cell record for every cell its header counts: a stream
+// that ends before them was cut (a save stopped part-way) and is refused on
+// the checking pass rather than read as a smaller grid.  Records beyond
+// the count are read as they come.
+void CheckAllCellsRead(const TGridPropIO& head, int64_t cellsRead)
+{
+    const int64_t counted = int64_t{std::max(head.ColCount, 0)} * std::max(head.RowCount, 0);
+    if (cellsRead < counted)
+        throw grid::ZEziDoroZezuz("Invalid cell stream: its header counts " + std::to_string(head.ColCount) + " x " +
+                                  std::to_string(head.RowCount) + " cells, the stream ends after " +
+                                  std::to_string(cellsRead));
+}
+
 // Reads the cell records from the stream's position; with apply false
 // nothing of the grid changes (a check that the whole stream reads), with
 // apply true checked is what that check found.  Given a point, every
@@ -715,10 +746,12 @@ TStreamCells ReadCellRecords(grid::TExStringGrid& g, const gui::TPoint* at, rtl:
     gui::TRect placedBox{INT_MAX, INT_MAX, -1, -1};
     // A change handler of a cell written may free the grid: the read stops.
     const rtl::TFreeWatch alive(&g);
+    int64_t cellsRead = 0;
     while (stream.Size() - stream.Position() > 1) {
         if (alive.Gone()) return {reach, first};
         cell->Cell.clear();
         ReadRecord(stream, cell);
+        ++cellsRead;
         // A cell's text is drawn in full: one beyond a grid file's limit
         // refuses the stream (on the checking pass, before the grid changes).
         CheckGridCellText(cell->Cell.size(), "Invalid cell stream");
@@ -861,6 +894,7 @@ TStreamCells ReadCellRecords(grid::TExStringGrid& g, const gui::TPoint* at, rtl:
         if (inside && plainCell && blocksBefore.count({shown, tr})) placedBlocks.push_back({shown, tr, tc, 0, 0});
     }
     if (alive.Gone()) return {reach, first};
+    if (!apply) CheckAllCellsRead(*head, cellsRead);
     if (apply) MergePlacedBlocks(g, placedBlocks, placedBox, blocksBefore);
     if (alive.Gone()) return {reach, first};
     if (whole && apply && firstCell) SetExtents(g, {0, 0}, w, h);

@@ -228,7 +228,8 @@ void CheckRectWithinGrid(const grid::TExStringGrid& grid, const gui::TRect& rect
 // Reports the rows written through the grid's OnFileProgress.  rect is in
 // shown columns.  A block (the clipboard's) is never marked as the full
 // grid, even when it covers it: a paste places it at its point instead of
-// replacing the receiving grid.
+// replacing the receiving grid.  The records reach stream in one write
+// once all are made: a raise or a freed grid leaves stream as it was.
 void SaveRectToBinStream(grid::TExStringGrid& grid, const gui::TRect& rect, rtl::TStream& stream, bool block = false);
 // The whole saveable grid (fixed cells with SaveFixedCells; footers and
 // fixed right columns included, hidden columns not).

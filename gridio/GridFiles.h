@@ -56,7 +56,10 @@ using TFileProgressEvent = std::function<void(rtl::TObject* sender, int16_t prog
 //
 // One rule holds for every limit: what a reader refuses, its writer refuses
 // first with the same message, before the file or stream is touched (the
-// lenient native file reader skips a width its writer refuses).  A cell's
+// lenient native file reader skips a width its writer refuses).  The
+// exports no reader takes (the ASCII table, HTML) hold no size limit, and
+// their appends copy the earlier file piece by piece: an append never
+// refuses a file its writer made.  A cell's
 // text as the file stores it (encoded, escaped) holds at most
 // kMaxGridTextLineBytes; a line of a text file may add kMaxGridLineOverhead
 // bytes of coordinates to it.

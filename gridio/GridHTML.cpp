@@ -544,7 +544,6 @@ TExistingHTML ReadExistingHTML(const std::string& fileName)
     if (!rtl::FileExists(fileName)) return old;
     rtl::TFileStream in(fileName, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly);
     const int64_t size = in.Size();
-    CheckGridFileSize(fileName, size);
     std::string head(static_cast<size_t>(std::min<int64_t>(size, 3)), '\0');
     in.ReadBuffer(head.data(), static_cast<int64_t>(head.size()));
     in.SetPosition(0);
@@ -565,6 +564,9 @@ TExistingHTML ReadExistingHTML(const std::string& fileName)
         in.SetPosition(static_cast<int64_t>(old.MarkSize + textStart));
         in.ReadBuffer(text.data(), static_cast<int64_t>(text.size()));
     } else {
+        // Any other file is decoded whole: only up to the readers' limit.
+        // The grid never writes one (its documents are UTF-8).
+        CheckGridFileSize(fileName, size);
         in.SetPosition(0);
         old.Text = rtl::DecodeTextFileBytes(in.ReadAll());
         old.TextSize = old.Text.size();
@@ -648,11 +650,8 @@ void TGridFiles::WriteHTML(const std::string& fileName, bool show, bool append)
     std::string trail = "\r\n" + SideFileLines(hs->FooterFile());
     if (intoRoot) trail += old.Tail;
 
-    // An append never leaves a file that the next append would refuse.
-    if (append) {
-        const size_t kept = old.MarkSize + (intoRoot ? old.CloseAt : old.TextSize);
-        CheckGridFileSize(fileName, static_cast<int64_t>(kept + lead.size() + body.size() + trail.size()));
-    }
+    // No reader takes an HTML document: it has no size limit, and a UTF-8
+    // one (every document the grid writes) is copied, never read whole.
     auto writeNew = [&](rtl::TStream& out) {
         WriteUTF8(out, lead);
         WriteUTF8(out, body);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <memory>
 
 #include <unordered_set>
 
@@ -134,6 +135,197 @@ std::string AppendedTextFileBytes(const std::string& fileName, const std::string
     for (const std::string& l : lines) added += l + end;
     return earlier + EncodedIn(form, added, fileName);
 }
+
+namespace {
+
+// What an append needs of a text file: whether it holds text, the form and
+// first line end of that text, and whether it ends with a line end -- as
+// AppendedTextFileBytes finds them in the decoded text, found here in one
+// pass over pieces of the bytes.
+class TEarlierTextScan {
+public:
+    bool Empty() const { return FEmpty; }
+    TTextForm Form() const { return FForm; }
+    std::string LineEnd() const { return FLineEnd.empty() ? (FPendingCR ? "\r" : "\r\n") : FLineEnd; }
+    bool EndsWithLineEnd() const { return FLast == '\r' || FLast == '\n'; }
+
+    void Scan(rtl::TStream& file)
+    {
+        std::string piece;
+        bool head = true;
+        while (!(piece = ReadPiece(file)).empty()) {
+            std::string_view rest = piece;
+            if (head) rest.remove_prefix(Mark(rest));
+            head = false;
+            if (FForm == TTextForm::UTF16LE || FForm == TTextForm::UTF16BE) ScanUnits(rest);
+            else ScanBytes(rest);
+        }
+        // An incomplete sequence at the end is not UTF-8.
+        if (FForm == TTextForm::UTF8 && !FCarry.empty()) FForm = TTextForm::Windows1252;
+    }
+
+private:
+    static constexpr int64_t kPiece = int64_t{1} << 20;
+
+    static std::string ReadPiece(rtl::TStream& file)
+    {
+        std::string piece(static_cast<size_t>(kPiece), '\0');
+        int64_t got = 0;
+        for (int64_t n; got < kPiece && (n = file.Read(piece.data() + got, kPiece - got)) > 0;) got += n;
+        piece.resize(static_cast<size_t>(got));
+        return piece;
+    }
+
+    // The byte-order mark's length; sets the form it names.
+    size_t Mark(std::string_view bytes)
+    {
+        if (bytes.starts_with("\xFF\xFE")) return FForm = TTextForm::UTF16LE, 2;
+        if (bytes.starts_with("\xFE\xFF")) return FForm = TTextForm::UTF16BE, 2;
+        if (bytes.starts_with("\xEF\xBB\xBF")) return FForm = TTextForm::UTF8Marked, 3;
+        return 0;
+    }
+
+    void Character(char32_t ch)
+    {
+        FEmpty = false;
+        if (FPendingCR) {
+            FLineEnd = ch == '\n' ? "\r\n" : "\r";
+            FPendingCR = false;
+        } else if (FLineEnd.empty() && ch == '\r') {
+            FPendingCR = true;
+        } else if (FLineEnd.empty() && ch == '\n') {
+            FLineEnd = "\n";
+        }
+        FLast = ch;
+    }
+
+    void ScanUnits(std::string_view bytes)
+    {
+        const std::string joined = FCarry + std::string(bytes);
+        const bool little = FForm == TTextForm::UTF16LE;
+        size_t i = 0;
+        for (; i + 1 < joined.size(); i += 2) {
+            const auto lo = static_cast<uint8_t>(joined[little ? i : i + 1]);
+            const auto hi = static_cast<uint8_t>(joined[little ? i + 1 : i]);
+            Character(static_cast<char32_t>(lo | (hi << 8)));
+        }
+        FCarry = joined.substr(i);  // an odd byte at the very end is dropped, as the decoder drops it
+    }
+
+    void ScanBytes(std::string_view bytes)
+    {
+        // CR and LF are the same bytes in UTF-8 and Windows-1252, and no
+        // UTF-8 sequence holds them.
+        for (char b : bytes) Character(static_cast<unsigned char>(b));
+        if (FForm != TTextForm::UTF8) return;
+        // Unmarked bytes are UTF-8 when well formed; a sequence cut by the
+        // piece's end is checked with the next piece.
+        std::string whole = FCarry + std::string(bytes);
+        const size_t keep = CutSequenceStart(whole);
+        FCarry = whole.substr(keep);
+        whole.resize(keep);
+        if (!rtl::IsWellFormedUTF8(whole, false)) FForm = TTextForm::Windows1252;
+    }
+
+    // Where a UTF-8 sequence that the bytes' end cuts short starts
+    // (bytes.size() when none is).
+    static size_t CutSequenceStart(std::string_view bytes)
+    {
+        const size_t n = bytes.size();
+        for (size_t back = 1; back <= std::min<size_t>(3, n); ++back) {
+            const auto b = static_cast<uint8_t>(bytes[n - back]);
+            if ((b & 0xC0) == 0x80) continue;
+            const size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+            return need > back ? n - back : n;
+        }
+        return n;
+    }
+
+    bool FEmpty = true;
+    TTextForm FForm = TTextForm::UTF8;
+    std::string FLineEnd;
+    bool FPendingCR = false;
+    char32_t FLast = 0;
+    std::string FCarry;
+};
+
+// Writes text in form, in pieces of about a megabyte.
+class TEncodedTextWriter {
+public:
+    TEncodedTextWriter(rtl::TStream& out, TTextForm form, const std::string& fileName)
+        : FOut(out), FForm(form), FFileName(fileName) {}
+    void Add(const std::string& text)
+    {
+        FText += text;
+        if (FText.size() >= (size_t{1} << 20)) Flush();
+    }
+    void Flush()
+    {
+        FOut.WriteString(EncodedIn(FForm, FText, FFileName));
+        FText.clear();
+    }
+
+private:
+    rtl::TStream& FOut;
+    TTextForm FForm;
+    const std::string& FFileName;
+    std::string FText;
+};
+
+// The file a text export writes, with the earlier file of an append opened
+// and scanned up front (a folder or device raises before the export runs).
+// The earlier bytes are copied piece by piece, never held whole: a text
+// export without a reader takes a file of any size.
+class TTextFileBehind {
+public:
+    TTextFileBehind(const std::string& fileName, bool append) : FFileName(fileName)
+    {
+        if (!append || !rtl::FileExists(fileName)) return;
+        FEarlierFile = std::make_unique<rtl::TFileStream>(fileName, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly);
+        FEarlier.Scan(*FEarlierFile);
+    }
+
+    // Writes the lines behind the earlier text, in its form and with its
+    // line ends, or as a new file in encoding when there is no earlier
+    // text; the file is replaced only when the whole of it is written.
+    void Write(const std::vector<std::string>& lines, rtl::TTextFileEncoding encoding)
+    {
+        rtl::WriteFileAtomic(FFileName, [&](rtl::TStream& out) {
+            if (FEarlier.Empty()) WriteNew(out, lines, encoding);
+            else WriteBehindEarlier(out, lines);
+        });
+    }
+
+private:
+    // As WriteGridTextLines writes it: UTF-16 after its mark, else the system page.
+    void WriteNew(rtl::TStream& out, const std::vector<std::string>& lines, rtl::TTextFileEncoding encoding)
+    {
+        const bool wide = encoding == rtl::TTextFileEncoding::tfeUTF16LE;
+        if (wide) out.WriteString("\xFF\xFE");
+        TEncodedTextWriter text(out, wide ? TTextForm::UTF16LE : TTextForm::UTF8, FFileName);
+        for (const std::string& l : lines) text.Add(l + "\r\n");
+        text.Flush();
+    }
+
+    void WriteBehindEarlier(rtl::TStream& out, const std::vector<std::string>& lines)
+    {
+        FEarlierFile->SetPosition(0);
+        std::string piece(size_t{1} << 20, '\0');
+        for (int64_t n; (n = FEarlierFile->Read(piece.data(), static_cast<int64_t>(piece.size()))) > 0;)
+            out.WriteBuffer(piece.data(), n);
+        const std::string end = FEarlier.LineEnd();
+        TEncodedTextWriter text(out, FEarlier.Form(), FFileName);
+        if (!FEarlier.EndsWithLineEnd()) text.Add(end);
+        for (const std::string& l : lines) text.Add(l + end);
+        text.Flush();
+    }
+
+    const std::string& FFileName;
+    std::unique_ptr<rtl::TFileStream> FEarlierFile;
+    TEarlierTextScan FEarlier;
+};
+
+} // namespace
 
 void CheckGridFileLimits(int64_t cols, int64_t rows)
 {
@@ -1107,9 +1299,7 @@ void TGridFiles::WriteASCII(const std::string& fileName, bool unicode, bool appe
         }
     } restore{cursor};
     std::vector<std::string> lines;
-    // The earlier bytes stay as they are; the table follows in their encoding.
-    std::string earlier;
-    if (append && rtl::FileExists(fileName)) earlier = ReadGridFileBytes(fileName);
+    TTextFileBehind file(fileName, append);
     // The export run ends with this block, before the lines are written;
     // a step that fails announces the end too (TExportRun) and keeps the
     // earlier file: a cut-off table would take its place.
@@ -1175,10 +1365,9 @@ void TGridFiles::WriteASCII(const std::string& fileName, bool unicode, bool appe
     }
     if (!GridAlive()) return;  // its end notice freed the grid: the earlier file stays
     const auto encoding = unicode ? rtl::TTextFileEncoding::tfeUTF16LE : rtl::TTextFileEncoding::tfeAnsi;
-    // An append never leaves a file that the next append would refuse.
-    const std::string bytes = AppendedTextFileBytes(fileName, earlier, lines, encoding);
-    if (append) WriteGridFile(fileName, bytes);
-    else rtl::WriteFileAtomic(fileName, bytes);
+    // The table has no reader: no size limit; the earlier bytes of an
+    // append are copied as they are, the table following in their encoding.
+    file.Write(lines, encoding);
 }
 
 // ----------------------------------------------------------------- numbers

@@ -862,6 +862,11 @@ TEST(GridFilesFailureInjection, EveryOperationAskedAgainFromItsEvents)
                             rtl::TMemoryStream other;
                             SaveToBinStream(*r.grid, other);
                         };
+                    if (c.Operation == "save a rectangle's cell stream")
+                        c.Reenter = [](FilesRig& r) {
+                            rtl::TMemoryStream other;
+                            SaveRectToBinStream(*r.grid, failure_injection::AllButTheLastRow(*r.grid), other);
+                        };
                 }
                 const auto result = tectest::RunReentry(c, source);
                 std::cout << "re-entry: " << c.Class << " | " << c.Event << " | " << c.Operation << " | "

@@ -92,6 +92,13 @@ struct FilesRig {
     }
 };
 
+// A rectangle of the rig's grid, whatever a handler made of it: every
+// column, the rows but the last (not the whole grid).
+inline gui::TRect AllButTheLastRow(const grid::TExStringGrid& g)
+{
+    return gui::TRect{0, 0, g.ColCount() - 1, g.RowCount() - 2};
+}
+
 // The string grid's file events (declared with the grid, fired here).
 std::vector<tectest::TInjectionCase<FilesRig>> FileCases();
 // The readers and writers of the other formats (they fire the same events).

@@ -183,12 +183,15 @@ std::vector<TInjectionCase<FilesRig>> OtherFormatCases()
         refill, GridAndOut));
     cases.push_back(FilesCase("TExStringGrid", "OnFileProgress", "save the cell file", onProgress,
                               fresh([](FilesRig& r) { SaveToBinFile(*r.grid, r.out); }, "bin"), nullptr, GridAndOutSizes));
-    // The cell stream is written record by record: one stopped half-way
-    // holds the records before the fault, as any stream write stopped.
-    auto c = FilesCase("TExStringGrid", "OnFileProgress", "save the cell stream", onProgress,
-                       fresh([](FilesRig& r) { SaveToBinStream(*r.grid, r.outStream); }), nullptr, GridAndOutSizes);
-    c.KeepsPartialResult = true;
-    cases.push_back(std::move(c));
+    // The cell stream reaches the caller's stream whole or not at all.
+    cases.push_back(FilesCase("TExStringGrid", "OnFileProgress", "save the cell stream", onProgress,
+                              fresh([](FilesRig& r) { SaveToBinStream(*r.grid, r.outStream); }), nullptr,
+                              GridAndOutSizes));
+    cases.push_back(FilesCase("TExStringGrid", "OnFileProgress", "save a rectangle's cell stream", onProgress,
+                              fresh([](FilesRig& r) {
+                                  SaveRectToBinStream(*r.grid, AllButTheLastRow(*r.grid), r.outStream);
+                              }),
+                              nullptr, GridAndOutSizes));
     return cases;
 }
 
@@ -295,6 +298,7 @@ std::string WriterOutput(const TInjectionCase<FilesRig>& c, FilesRig& r)
 bool ComparableOutput(const TInjectionCase<FilesRig>& c)
 {
     for (const char* name : {"save a workbook", "save a document", "save the cell file", "save the cell stream",
+                             "save a rectangle's cell stream",
                              "copy as HTML", "copy as text"})
         if (c.Operation == name) return false;
     return true;

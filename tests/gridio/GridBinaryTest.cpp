@@ -389,6 +389,85 @@ TEST_F(BinFixture, FormatLimitsAndDamagedStreams)
     EXPECT_THROW(gridio::LoadFromBinStream(*H, junk), rtl::Exception);
 }
 
+// A stream that ends between records (a save stopped part-way) cannot be
+// told from a whole one by its bytes; its header counts the cells that must
+// follow.  Cut there, whole grid or rectangle, it is refused and the grid
+// it was read into stays as it was.
+TEST_F(BinFixture, AStreamCutBetweenItsCellRecordsIsRefused)
+{
+    G->SetColCount(3);
+    G->SetRowCount(10);
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 3; ++c) G->SetCells(c, r, "v" + std::to_string(c) + "_" + std::to_string(r));
+    G->GetCellProperties(1, 4)->SetBrushColor(0x00112233);  // records beyond the cell's own
+    const std::function<void(rtl::TMemoryStream&)> saves[] = {
+        [&](rtl::TMemoryStream& s) { gridio::SaveToBinStream(*G, s); },
+        [&](rtl::TMemoryStream& s) { gridio::SaveRectToBinStream(*G, gui::TRect{0, 2, 2, 8}, s); },
+    };
+    for (const auto& save : saves) {
+        H->ClearAllCells();
+        H->SetColCount(6);
+        H->SetRowCount(8);
+        H->SetCells(5, 7, "kept");
+        rtl::TMemoryStream s;
+        save(s);
+        const std::string bytes = Bytes(s);
+        std::vector<size_t> starts;  // where each record begins
+        for (size_t at = bytes.find("TPF0"); at != std::string::npos; at = bytes.find("TPF0", at + 1)) starts.push_back(at);
+        ASSERT_GT(starts.size(), 12u);
+        // Behind the header only, behind one cell, half-way, before the last cell.
+        for (size_t k : {size_t{1}, size_t{2}, starts.size() / 2, starts.size() - 1}) {
+            SCOPED_TRACE(k);
+            rtl::TMemoryStream cut;
+            cut.WriteString(bytes.substr(0, starts[k]));
+            for (bool atPoint : {false, true}) {
+                cut.SetPosition(0);
+                try {
+                    if (atPoint) gridio::LoadAtPointFromBinStream(*H, gui::TPoint{0, 0}, cut);
+                    else gridio::LoadFromBinStream(*H, cut);
+                    ADD_FAILURE() << "read as a smaller grid";
+                } catch (const rtl::Exception&) {
+                }
+                EXPECT_EQ(H->ColCount(), 6);
+                EXPECT_EQ(H->RowCount(), 8);
+                EXPECT_EQ(H->Cells(0, 2), "");
+                EXPECT_EQ(H->Cells(5, 7), "kept");
+            }
+        }
+        // Whole, it reads.
+        s.SetPosition(0);
+        gridio::LoadAtPointFromBinStream(*H, gui::TPoint{0, 0}, s);
+        EXPECT_FALSE(H->Cells(0, 0).empty());
+    }
+}
+
+// A save into a caller's stream that a progress handler stops part-way
+// leaves that stream as it was: its bytes and its position.
+TEST_F(BinFixture, AStoppedSaveLeavesTheCallersStreamAsItWas)
+{
+    G->SetColCount(4);
+    G->SetRowCount(40);
+    for (int r = 0; r < 40; ++r) G->SetCells(1, r, "v1_" + std::to_string(r));
+    const std::function<void(rtl::TStream&)> saves[] = {
+        [&](rtl::TStream& s) { gridio::SaveToBinStream(*G, s); },
+        [&](rtl::TStream& s) { gridio::SaveRectToBinStream(*G, gui::TRect{1, 1, 3, 39}, s); },
+    };
+    for (const auto& save : saves)
+        for (int stopAt : {1, 2, 5, 20}) {
+            SCOPED_TRACE(stopAt);
+            int calls = 0;
+            G->OnFileProgress = [&calls, stopAt](rtl::TObject*, int) {
+                if (++calls == stopAt) throw std::runtime_error("stop");
+            };
+            rtl::TMemoryStream s;
+            s.WriteString("earlier");
+            EXPECT_THROW(save(s), std::runtime_error);
+            EXPECT_EQ(s.Position(), 7);
+            EXPECT_EQ(Bytes(s), "earlier");
+            G->OnFileProgress = nullptr;
+        }
+}
+
 TEST_F(BinFixture, HeaderRecordGoldenBytesAndFileRoundTrip)
 {
     G->SetColWidths(1, 50);

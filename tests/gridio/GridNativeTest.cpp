@@ -13,6 +13,8 @@
 #include "gridio/GridIOHooks.h"
 #include "gridio/XmlDomServer.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/Streams.h"
 #include "platform/rtl/TextFiles.h"
 
 namespace grid_native_test {
@@ -320,6 +322,46 @@ TEST_F(NativeFixture, AsciiAlignmentAndContinuationLines)
     EXPECT_EQ(lines[3], std::string(12, ' ') + "third");
     TGridFiles(*G).AppendToASCII(File("t.txt"), false);
     EXPECT_EQ(rtl::ReadTextFileLines(File("t.txt")).size(), 8u);
+}
+
+// An append reads its earlier file in pieces of a megabyte: a character, a
+// CR LF or a UTF-16 unit cut by a piece's end still tells the file's form
+// and line end, and the table follows in them behind the earlier bytes.
+TEST_F(NativeFixture, AsciiAppendReadsTheEarlierFileAcrossItsPieces)
+{
+    const size_t piece = size_t{1} << 20;
+    const std::string a(piece - 1, 'a');
+    auto wide = [](const std::string& text) { return rtl::EncodeTextFileBytes(text, rtl::TTextFileEncoding::tfeUTF16LE); };
+    const struct {
+        const char* name;
+        std::string earlier, added;  // added: the bytes the table's line comes to
+    } cases[] = {
+        // An ä across the pieces: UTF-8, not Windows-1252.
+        {"UTF-8", a + "\xC3\xA4\nb\n", "\xC3\xB6\n"},
+        // The CR ends the first piece: CR LF, not CR.
+        {"CR LF", a + "\r\nb", "\r\n\xC3\xB6\r\n"},
+        {"UTF-16", wide(std::string(piece / 2 - 2, 'a') + "\r\nb\r\n"), wide("\xC3\xB6\r\n").substr(2)},
+        {"Windows-1252", a + "\xE4\n", "\xF6\n"},
+    };
+    G->SetColCount(2);
+    G->SetRowCount(2);
+    G->SetCells(1, 1, "\xC3\xB6");  // ö
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string f = File("pieces.txt");
+        rtl::WriteFileAtomic(f, c.earlier);
+        TGridFiles(*G).AppendToASCII(f, false);
+        const std::string bytes = rtl::TFileStream(f, rtl::fmOpenRead).ReadAll();
+        ASSERT_GE(bytes.size(), c.earlier.size());
+        EXPECT_EQ(bytes.substr(0, c.earlier.size()), c.earlier);
+        std::string added = bytes.substr(c.earlier.size());
+        // The table's one column is padded by a blank.
+        const std::string blank = c.name == std::string("UTF-16") ? std::string(" \0", 2) : " ";
+        const size_t at = added.rfind(blank);
+        ASSERT_NE(at, std::string::npos);
+        added.erase(at, blank.size());
+        EXPECT_EQ(added, c.added);
+    }
 }
 
 // The hourglass shows while the table is built; the cursor before it comes

@@ -537,6 +537,124 @@ TEST_F(RoundTripFixture, WritersRefuseAFileTheirReaderRefusesForItsSize)
 
 namespace gridroundtriplimits {
 
+// count bytes of file from at (fewer at its end).
+std::string FileBytes(const std::string& file, uintmax_t at, size_t count)
+{
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(at));
+    std::string b(count, '\0');
+    in.read(b.data(), static_cast<std::streamsize>(count));
+    b.resize(static_cast<size_t>(in.gcount()));
+    return b;
+}
+
+} // namespace gridroundtriplimits
+
+// Every appender against its writer at the file size limit + 1.  A table
+// its writer refuses, the appender refuses on a file of that size with the
+// same message, leaving the file as it was.  A table its writer writes (the
+// text exports, which no reader takes, hold no size limit) the appender
+// takes, the earlier bytes kept as they were: an append never refuses a
+// file its writer made.  (The fixed-width file has no appender; the
+// document's appender is in the table above.)
+TEST_F(RoundTripFixture, AppendersTakeEveryFileTheirWritersWrite)
+{
+    using gridroundtriplimits::FileBytes;
+    const std::string file = File("huge");
+    const size_t cell = gridio::kMaxGridTextLineBytes;
+    using TIO = std::function<void(TExStringGrid&)>;
+    const struct {
+        const char* name;
+        char fill;
+        int rows;        // rows holding the large text (merged: one text covering them)
+        bool merged;
+        int gridRows;
+        TIO save, append;
+        // The first row's text, in tenths of the large one: the HTML writer
+        // makes room for the whole table by its first row, which is kept
+        // small so that its room stays within the test's allocation limit.
+        size_t firstTenths = 10;
+    } pairs[] = {
+        // A quote is written twice, in UTF-16.
+        {"CSV", '"', 66, true, 67, [&](auto& g) { gridio::TGridFiles(g).SaveToCSV(file, true); },
+         [&](auto& g) { gridio::TGridFiles(g).AppendToCSV(file, true); }},
+        // "&" is written as "&amp;".
+        {"HTML", '&', 54, false, 55,
+         [&](auto& g) {
+             g.HTMLSettings()->SetConvertSpecialChars(true);
+             gridio::TGridFiles(g).SaveToHTML(file, false);
+         },
+         [&](auto& g) { gridio::TGridFiles(g).AppendToHTML(file); }, 6},
+        // One long text pads its column on every row.
+        {"ASCII", 'x', 1, false, 271, [&](auto& g) { gridio::TGridFiles(g).SaveToASCII(file, false); },
+         [&](auto& g) { gridio::TGridFiles(g).AppendToASCII(file, false); }},
+        {"ASCII UTF-16", 'x', 1, false, 137, [&](auto& g) { gridio::TGridFiles(g).SaveToASCII(file, true); },
+         [&](auto& g) { gridio::TGridFiles(g).AppendToASCII(file, true); }},
+    };
+    for (const auto& pair : pairs) {
+        SCOPED_TRACE(pair.name);
+        std::filesystem::remove(file);
+        std::string written;
+        {
+            TExStringGrid* g = NewGrid(TState{});
+            g->SetColCount(2);
+            g->SetRowCount(pair.gridRows);
+            if (pair.merged) {
+                g->SetCellText(1, 1, std::string(cell, pair.fill));
+                g->MergeCells(1, 1, 1, pair.rows);
+            } else {
+                for (int r = 1; r <= pair.rows; ++r)
+                    g->SetCellText(1, r, std::string(r == 1 ? cell * pair.firstTenths / 10 : cell, pair.fill));
+            }
+            try {
+                pair.save(*g);
+            } catch (const rtl::Exception& e) {
+                written = e.Message();
+            }
+            delete g;
+        }
+        if (!written.empty()) {
+            // Refused: the appender refuses a file of the size named, with that message.
+            EXPECT_FALSE(std::filesystem::exists(file)) << written;
+            const size_t at = written.find(" holds ");
+            ASSERT_NE(at, std::string::npos) << written;
+            const auto bytes = static_cast<uintmax_t>(std::stoll(written.substr(at + 7)));
+            EXPECT_GT(bytes, static_cast<uintmax_t>(gridio::kMaxGridTextFileBytes));
+            { std::ofstream(file, std::ios::binary).put('x'); }
+            std::filesystem::resize_file(file, bytes);
+        } else {
+            EXPECT_GT(std::filesystem::file_size(file), static_cast<uintmax_t>(gridio::kMaxGridTextFileBytes));
+        }
+        const uintmax_t size = std::filesystem::file_size(file);
+        const std::string head = FileBytes(file, 0, 4096);
+        TExStringGrid* h = NewGrid(TState{});
+        h->SetColCount(2);
+        h->SetRowCount(2);
+        h->SetCellText(1, 1, "tail");
+        std::string appended;
+        try {
+            pair.append(*h);
+        } catch (const rtl::Exception& e) {
+            appended = e.Message();
+        }
+        delete h;
+        if (!written.empty()) {
+            EXPECT_EQ(appended, written);
+            EXPECT_EQ(std::filesystem::file_size(file), size);
+        } else {
+            EXPECT_EQ(appended, "") << "the appender refused a file its writer wrote";
+            EXPECT_GT(std::filesystem::file_size(file), size);
+            EXPECT_EQ(FileBytes(file, 0, 4096), head);
+            const std::string tail = FileBytes(file, std::filesystem::file_size(file) - 4096, 4096);
+            const std::string word = std::string(pair.name) == "ASCII UTF-16" ? std::string("t\0a\0i\0l\0", 8) : "tail";
+            EXPECT_NE(tail.find(word), std::string::npos);
+        }
+        std::filesystem::remove(file);
+    }
+}
+
+namespace gridroundtriplimits {
+
 const std::string kHead = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n";
 const std::string kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 const std::string kRel = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";

@@ -150,11 +150,12 @@ TEST(GridSaves, AFailedSaveLeavesTheGridAsItWas)
     });
 }
 
-// Every file a writer reads besides the grid (the earlier file of an
-// append, an HTML header or footer file) takes the grid readers' rule: a
-// file over their size limit is refused with their message before
+// Every file a writer reads whole besides the grid (the earlier file of a
+// CSV append, an HTML header or footer file) takes the grid readers' rule:
+// a file over their size limit is refused with their message before
 // anything is written; a device or a pipe as header or footer is left out
-// unread, as a file that cannot be opened is.
+// unread, as a file that cannot be opened is.  The text exports' appends
+// copy their earlier file piece by piece and take one of any size.
 TEST(GridSaves, FilesAWriterReadsTakeTheReadersLimit)
 {
     gui::TForm form(nullptr);
@@ -175,10 +176,7 @@ TEST(GridSaves, FilesAWriterReadsTakeTheReadersLimit)
         std::function<void()> write;
         std::string target;  // the file that must stay as it was
     } cases[] = {
-        {"AppendToASCII", [&] { TGridFiles(*g).AppendToASCII(big, false); }, big},
-        {"AppendToASCII unicode", [&] { TGridFiles(*g).AppendToASCII(big, true); }, big},
         {"AppendToCSV", [&] { TGridFiles(*g).AppendToCSV(big, false); }, big},
-        {"AppendToHTML", [&] { TGridFiles(*g).AppendToHTML(big); }, big},
         {"SaveToHTML header", [&] { hs->SetHeaderFile(big); TGridFiles(*g).SaveToHTML(out, false); }, out},
         {"SaveToHTML footer", [&] { hs->SetFooterFile(big); TGridFiles(*g).SaveToHTML(out, false); }, out},
         {"AppendToHTML footer", [&] { hs->SetFooterFile(big); TGridFiles(*g).AppendToHTML(out); }, out},

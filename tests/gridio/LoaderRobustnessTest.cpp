@@ -371,6 +371,14 @@ TEST_F(RobustFixture, WidthsBeyondTheLimit)
         head->ColWidths = widths;
         rtl::TMemoryStream s;
         rtl::TWriter(s).WriteRootComponent(head);
+        // One record for every cell the header counts, as a writer puts them.
+        auto* cell = new gridio::TGridCellIO(&owner);
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c) {
+                cell->Col = static_cast<uint16_t>(c);
+                cell->Row = static_cast<uint16_t>(r);
+                rtl::TWriter(s).WriteRootComponent(cell);
+            }
         s.SetPosition(0);
         gridio::LoadFromBinStream(*G, s);
     };
