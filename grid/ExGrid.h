@@ -1623,7 +1623,10 @@ private:
     void AddEmptyRow();
     // Sorting (ExGridSort.cpp).
     void SortFrame(TSortKind kind, bool indexedGroups);
-    void PutColumn0Back(const std::vector<std::string>& texts, const std::vector<rtl::TObject*>& objects);
+    // The storage slots of the shown rows, in order: a row's name through
+    // the exchanges of a sort.
+    std::vector<int> ShownRowSlots() const;
+    void PutColumn0Back(const std::vector<int>& slots);
     // Controls placed in cells ride on their rows through a sort: the
     // storage slot of each control's shown row before, and the rows the
     // slots stand on after (keepColumn0: column 0 stays where it is).
@@ -1970,6 +1973,9 @@ protected:
     int FScratchRowCount = 0;
     // The structure stamp when the sort under way put its scratch rows in.
     unsigned FSortStamp = 0;
+    // A sort's rows are changing places (its journal keeps the blocks): a
+    // block a handler merges or splits meanwhile reshapes its rows.
+    bool FSortRowsMoving = false;
     // Whether the last sort ended over the rows it started on (false: a
     // handler reshaped them and the sort stopped where it stood).
     bool FSortRowsKept = true;

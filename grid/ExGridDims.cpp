@@ -239,17 +239,23 @@ int TExStringGrid::FixedRows() const
 
 void TExStringGrid::SetFixedRows(int value)
 {
-    // While grouped the line between fixed and normal rows stays: moved
-    // across the headers it would leave them out of UnGroup's walk, or
-    // walk the caption row as a data row.
-    if (GroupedForCalls() && value != TBaseGrid::FixedRows()) return;
+    // While grouped, or being grouped (a handler of the grouping), the line
+    // between fixed and normal rows stays: moved across the headers it
+    // would leave them out of UnGroup's walk, or walk the caption row as a
+    // data row.
+    if ((FGroupColumn > 0 || FIsGrouping) && value != TBaseGrid::FixedRows()) return;
     RestoreFixedRows(value);
 }
 
+// The fixed rows and the footers bound the rows a sort or a walk may move:
+// changing them moves the structure stamp, as a reshape does (a sort under
+// way stops), though no row moves.
 void TExStringGrid::RestoreFixedRows(int value)
 {
+    const int before = FixedRows();
     if (FFixedRowAlways && value >= RowCount()) gui::TCustomGrid::SetFixedRows(RowCount() - 1);
     else gui::TCustomGrid::SetFixedRows(value);
+    if (FixedRows() != before) ++FStructureStamp;
     if (!Loading()) FFixedRowsMin = value;
 }
 
@@ -270,8 +276,10 @@ void TExStringGrid::SetFixedCols(int value)
 // caller may set after it).
 void TExStringGrid::SetFixedFooters(int value)
 {
-    if (GroupedForCalls()) return;
+    if (FGroupColumn > 0 || FIsGrouping) return;  // as the fixed rows
+    const int before = FFixedFooters;
     FFixedFooters = static_cast<int>(std::clamp<int64_t>(value, 0, kMaxGridRows));
+    if (FFixedFooters != before) ++FStructureStamp;
     Invalidate();
 }
 

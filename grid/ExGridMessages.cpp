@@ -456,9 +456,12 @@ void WidenToBlocks(const gridbase::TBaseGrid& g, int left, int right, int top, i
 } // namespace
 
 // A block the merge splits reaches past the area only across its edge:
-// the edge's cells name every such block.
+// the edge's cells name every such block.  A handler's block made while a
+// sort's rows change places reshapes them: the sort stops there, before an
+// exchange takes the block's rows apart.
 void TExStringGrid::MergeCells(int c, int r, int spanX, int spanY)
 {
+    if (FSortRowsMoving) ++FStructureStamp;
     if (!FStructureWatchers.empty() && spanX >= 1 && spanY >= 1 && c >= 0 && r >= 0 &&
         c < StoreColCount() && r < RowCount()) {
         const int right = c + std::min(spanX, StoreColCount() - c) - 1;
@@ -475,6 +478,7 @@ void TExStringGrid::MergeCells(int c, int r, int spanX, int spanY)
 
 void TExStringGrid::SplitCells(int c, int r)
 {
+    if (FSortRowsMoving && IsMergedCell(c, r)) ++FStructureStamp;
     if (!FStructureWatchers.empty() && IsMergedCell(c, r)) {
         const gui::TRect block = FullCell(c, r);
         TellBlockWatchers(block.Top, block.Bottom);

@@ -798,6 +798,7 @@ void TExStringGrid::QuickSortIndexed(int left, int right)
     RefuseSortInsideSort();
     if (!ClampToDataRows(left, right)) return;
     CloseEditorsBeforeMove();
+    TNodesContractedBeforeSort contracted(*this);
     ExpandNodesBeforeRowMoves({&left}, &right);
     const std::vector<int> controls = ControlRowSlots(false);
     const rtl::TFreeWatch self(this);
@@ -811,6 +812,7 @@ void TExStringGrid::QuickSortIndexed(int left, int right)
         journal.Finish();
     }
     if (self.Gone()) return;  // a compare or display handler freed the grid
+    contracted.Done();
     ControlsFollowRowSlots(controls);
 }
 
@@ -845,13 +847,7 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
     // Column 0 of a grid with fixed columns stays with NormalCellsOnly
     // (unless a handler reshaped the rows: see PutColumn0Back).
     const bool keep0 = FSortSettings->NormalCellsOnly() && FixedCols() > 0;
-    std::vector<std::string> texts0;
-    std::vector<rtl::TObject*> objects0;
-    if (keep0)
-        for (int r = 0; r < rows; ++r) {
-            texts0.push_back(GetRawCellText(0, r));
-            objects0.push_back(GetRawObject(0, r));
-        }
+    const std::vector<int> slots0 = keep0 ? ShownRowSlots() : std::vector<int>();
     const int top = TopRow();
     const int oldRow = Row();
     const std::vector<int> controls = ControlRowSlots(keep0);
@@ -867,9 +863,9 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
     // Whether the rows were those the sort started on when it ended (also
     // by a raise), seen before the scratch rows go.
     bool rowsKept = false;
-    auto restore = rtl::OnScopeExitCallingOut([this, &self, &texts0, &objects0, top, &rowsKept] {
+    auto restore = rtl::OnScopeExitCallingOut([this, &self, &slots0, top, &rowsKept] {
         if (self.Gone()) return;
-        if (!texts0.empty() && rowsKept) PutColumn0Back(texts0, objects0);
+        if (!slots0.empty() && rowsKept) PutColumn0Back(slots0);
         if (Navigation()->KeepScrollOnSort()) SetTopRow(std::min(top, std::max(0, RowCount() - 1)));
     });
     FSortRow = oldRow;
@@ -939,14 +935,35 @@ void TExStringGrid::SortGroupRuns(int first, int last, bool indexed, const TScra
     }
 }
 
-// Column 0's cells as a sort with NormalCellsOnly found them, back in
-// their rows: the sort moved them with the rows.  Only while the rows are
-// those the sort started on: once a handler inserted, removed, moved or
-// hid a row, the positions name other rows (and a removed row's cell is
-// gone), so column 0 stays with the rows as they stand.
-void TExStringGrid::PutColumn0Back(const std::vector<std::string>& texts, const std::vector<rtl::TObject*>& objects)
+std::vector<int> TExStringGrid::ShownRowSlots() const
 {
-    const int rows = static_cast<int>(texts.size());
+    std::vector<int> slots(static_cast<std::size_t>(RowCount()));
+    for (int r = 0; r < RowCount(); ++r) slots[static_cast<std::size_t>(r)] = RowSlot(r);
+    return slots;
+}
+
+// Column 0's cells back at the places a sort with NormalCellsOnly found
+// them: the sort moved them with the rows, named by their storage slots
+// (slots[r] the row at r before).  The cells are read where they stand
+// now, never kept across the sort's calls out (a handler may have freed
+// one).  Only while the rows are those the sort started on: once a handler
+// inserted, removed or hid a row (before or after the sort's end), column
+// 0 stays with the rows as they stand.
+void TExStringGrid::PutColumn0Back(const std::vector<int>& slots)
+{
+    const int rows = static_cast<int>(slots.size());
+    if (RowCount() != rows) return;
+    std::unordered_map<int, int> rowOfSlot;
+    rowOfSlot.reserve(slots.size());
+    for (int r = 0; r < rows; ++r) rowOfSlot.emplace(RowSlot(r), r);
+    std::vector<std::string> texts(slots.size());
+    std::vector<rtl::TObject*> objects(slots.size());
+    for (int r = 0; r < rows; ++r) {
+        const auto at = rowOfSlot.find(slots[static_cast<std::size_t>(r)]);
+        if (at == rowOfSlot.end()) return;
+        texts[static_cast<std::size_t>(r)] = GetRawCellText(0, at->second);
+        objects[static_cast<std::size_t>(r)] = GetRawObject(0, at->second);
+    }
     for (int r = 0; r < rows; ++r) SetRawObject(0, r, nullptr);
     for (int r = 0; r < rows; ++r) {
         rtl::TObject* object = objects[static_cast<std::size_t>(r)];

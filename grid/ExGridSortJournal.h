@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,11 +20,16 @@ namespace grid {
 // the journal around it (a grouping that sorts first).
 //
 // A sort's journal (keepBlocks) also keeps the merged blocks: they are split
-// before the first exchange, and at Finish() a block whose rows stayed
-// side by side in order comes back where its rows went; one whose rows
-// were taken apart stays split.  A single-column sort moves one column's
-// cells: a block holding that column comes back only where its rows all
-// stayed.  A sort taken back gives every block back where it was.
+// before the first exchange, and at the end a block whose rows stayed side
+// by side in order comes back where its rows went; one whose rows were
+// taken apart, or that lost a row, stays split.  The rows are followed by
+// their storage slots, which the exchanges carry: a handler that inserted,
+// removed, moved or hid a row on the way (the sort stopped) leaves each
+// block on its record, never on the row now at its old place.  A
+// single-column sort moves one column's cells: a block holding that column
+// comes back only where its rows all stayed, and stays split once a
+// handler reshaped the rows.  While the rows change places a block merged
+// or split by a handler reshapes them too (the sort stops).
 class TExStringGrid::TSortJournal {
 public:
     explicit TSortJournal(TExStringGrid& g, bool keepBlocks = false)
@@ -38,6 +44,8 @@ public:
                                                       [&g](int firstRow) { g.TellStructureWatchers(firstRow); }});
             // No merged block: the rows' order need not be worked out.
             if (!Blocks->HoldsBlocks()) Blocks.reset();
+            else Slots = G.ShownRowSlots();
+            Moving.emplace(Alive, G.FSortRowsMoving, true);
         }
         G.FSortJournal = &Swaps;
     }
@@ -60,6 +68,8 @@ public:
                     } catch (...) {
                     }
             try {
+                Moving.reset();
+                if (Blocks) Blocks->SetMap(BlockMap(false), false);
                 Blocks.reset();
             } catch (...) {
             }
@@ -70,13 +80,39 @@ public:
     {
         Finished = true;
         if (Alive.Gone()) return;
+        Moving.reset();  // merging the blocks again is the sort's own
         if (Outer) Outer->insert(Outer->end(), Swaps.begin(), Swaps.end());
         if (!Blocks) return;
-        Blocks->SetMap(TMergeKeep::OrderMap(Rows, Order()), SingleColumn);
+        Blocks->SetMap(BlockMap(true), SingleColumn);
         Blocks.reset();
     }
 
 private:
+    // Where each row before the sort stands now.  sorted: the exchanges
+    // stand (else they were taken back).
+    TLineMap BlockMap(bool sorted) const
+    {
+        const bool stand = G.ShownRowSlots() == Slots;
+        if (SingleColumn) {
+            // The sorted column's cells moved by the exchanges, the others
+            // stayed with the rows: the exchanges name the rows only while
+            // no handler moved one.
+            if (!stand) return TLineMap(Rows);
+            return sorted ? TMergeKeep::OrderMap(Rows, Order()) : TLineMap();
+        }
+        if (stand) return TLineMap();
+        std::unordered_map<int, int> before;
+        before.reserve(Slots.size());
+        for (std::size_t r = 0; r < Slots.size(); ++r) before.emplace(Slots[r], static_cast<int>(r));
+        // A row a handler inserted is none of the old ones.
+        std::vector<int> order(static_cast<std::size_t>(G.RowCount()), -1);
+        for (int r = 0; r < G.RowCount(); ++r)
+            if (const auto at = before.find(G.RowSlot(r)); at != before.end()) order[static_cast<std::size_t>(r)] = at->second;
+        TLineMap map = TMergeKeep::OrderMap(Rows, order);
+        map.SplitAtInserted();
+        return map;
+    }
+
     // order[row] is the row that stood there before the sort.
     std::vector<int> Order() const
     {
@@ -95,7 +131,9 @@ private:
     bool Finished = false;
     bool SingleColumn = false;
     int Rows = 0;
+    std::vector<int> Slots;  // the shown rows' storage slots before the sort
     std::optional<TMergeKeep> Blocks;
+    std::optional<rtl::TRestoreWhileThere<bool, rtl::TFreeWatch>> Moving;
 };
 
 } // namespace grid

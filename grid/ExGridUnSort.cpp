@@ -18,13 +18,7 @@ void TExStringGrid::QUnSort()
     CloseEditorsBeforeMove();
     FUnSortRowXRef = FSortRowXRef;
     const bool keep0 = FSortSettings->NormalCellsOnly() && FixedCols() > 0;
-    std::vector<std::string> texts0;
-    std::vector<rtl::TObject*> objects0;
-    if (keep0)
-        for (int r = 0; r < RowCount(); ++r) {
-            texts0.push_back(GetRawCellText(0, r));
-            objects0.push_back(GetRawObject(0, r));
-        }
+    const std::vector<int> slots0 = keep0 ? ShownRowSlots() : std::vector<int>();
     const std::vector<int> controls = ControlRowSlots(keep0);
     // A handler told of an exchange may free the grid: nothing of it is
     // touched then.
@@ -41,8 +35,8 @@ void TExStringGrid::QUnSort()
         if (!self.Gone()) EndUpdate();
     });
     bool rowsKept = false;  // seen when the restore ended, also by a raise
-    auto restore = rtl::OnScopeExitCallingOut([this, &self, &rowsKept, &texts0, &objects0] {
-        if (!self.Gone() && !texts0.empty() && rowsKept) PutColumn0Back(texts0, objects0);
+    auto restore = rtl::OnScopeExitCallingOut([this, &self, &rowsKept, &slots0] {
+        if (!self.Gone() && !slots0.empty() && rowsKept) PutColumn0Back(slots0);
     });
     // A quicksort on the remembered positions; the smaller part nests.
     std::vector<int>& x = FUnSortRowXRef;

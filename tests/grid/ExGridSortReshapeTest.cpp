@@ -1,13 +1,17 @@
 // Handlers that reshape the rows while a sort runs: at their k-th call
 // (k = 1 up to the last call the sort makes) they remove, insert or hide a
-// data row.  Whatever the sort entry point and the handler, the fixed row
-// and the footer row stay where they are, every record is there once and
-// whole, a grouping that stands has each value in one group, and the grid
-// sorts normally afterwards.
+// data row, make one more row fixed or footer, or merge a block.  Whatever
+// the grid, the sort entry point and the handler, the fixed row and the
+// footer row stay where they are, a row made fixed or footer keeps its
+// record, every record is there once and whole, a merged block stays on
+// its record, column 0 kept by NormalCellsOnly holds each cell once, a
+// grouping that stands has each value in one group, and the grid sorts
+// normally afterwards.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -49,11 +53,13 @@ struct TSortGrid {
         G->SetCells(3, cData + 1, "foot3");
     }
     // The fixed row first, the footer last, each record once and whole
-    // (but the one removed); a row a handler inserted is blank.
+    // (but the one removed); a row a handler inserted is blank; every
+    // merged cell lies in a whole block.
     void ExpectInPlace(const std::string& removed) const
     {
         G->UnGroup();
         G->UnHideRowsAll();
+        ExpectBlocksWhole();
         ASSERT_GE(G->RowCount(), 2);
         EXPECT_EQ(G->Cells(1, 0), "H") << "the fixed row moved";
         EXPECT_EQ(G->Cells(1, G->RowCount() - 1), "F") << "the footer row moved";
@@ -73,7 +79,30 @@ struct TSortGrid {
         std::sort(want.begin(), want.end());
         EXPECT_EQ(seen, want);
     }
+    void ExpectBlocksWhole() const
+    {
+        for (int r = 0; r < G->RowCount(); ++r)
+            for (int c = 0; c < G->ColCount(); ++c) {
+                if (!G->IsMergedCell(c, r)) continue;
+                const gui::TRect block = G->FullCell(c, r);
+                ASSERT_TRUE(c >= block.Left && c <= block.Right && r >= block.Top && r <= block.Bottom)
+                    << "cell " << c << "," << r << " outside its block";
+                EXPECT_TRUE(G->IsBaseCell(block.Left, block.Top)) << "block at " << c << "," << r << " has no base";
+                EXPECT_EQ(G->IsBaseCell(c, r), c == block.Left && r == block.Top) << "cell " << c << "," << r;
+            }
+    }
 };
+
+// The grid the sort meets, made before the entry's own preparation.
+struct TVariant {
+    const char* Name;
+    std::function<void(TSortGrid&)> Prepare;
+    // After the run (rows shown, ungrouped); touched: the record a handler
+    // hid or removed.
+    std::function<void(const TSortGrid&, const std::string& touched)> Check;
+};
+
+constexpr int cBlockCol = 5;  // the block of the variant: columns 5..6 of one record
 
 // Column 0 a fixed column that stays where it is, its cells with properties
 // (a removed row's go with it).
@@ -84,9 +113,52 @@ void KeepColumn0(TExStringGrid& g)
     for (int r = 0; r < g.RowCount(); ++r) g.SetCellColor(0, r, static_cast<TColor>(0x102030 + r));
 }
 
+const std::vector<TVariant>& Variants()
+{
+    static const std::vector<TVariant> variants = {
+        {"plain", {}, {}},
+        {"merged block on a record",
+         [](TSortGrid& grid) {
+             TExStringGrid& g = *grid.G;
+             g.SetColCount(cBlockCol + 2);
+             g.SetCells(cBlockCol, 5, "block of " + g.Cells(1, 5));
+             g.MergeCells(cBlockCol, 5, 2, 1);
+         },
+         [](const TSortGrid& grid, const std::string& touched) {
+             const TExStringGrid& g = *grid.G;
+             const std::string owner = grid.Keys[4];  // the record of row 5
+             for (int r = 0; r < g.RowCount(); ++r) {
+                 const bool merged = g.IsMergedCell(cBlockCol, r) || g.IsMergedCell(cBlockCol + 1, r);
+                 if (g.Cells(1, r) != owner) {
+                     EXPECT_FALSE(merged) << "the block landed on row " << r << " [" << g.Cells(1, r) << "]";
+                     continue;
+                 }
+                 EXPECT_EQ(g.Cells(cBlockCol, r), "block of " + owner);
+                 // A record a handler hid had its block split on the way.
+                 if (touched != owner) {
+                     EXPECT_TRUE(merged && g.IsBaseCell(cBlockCol, r)) << "the block left its record";
+                 }
+             }
+         }},
+        {"column 0 kept", [](TSortGrid& grid) { KeepColumn0(*grid.G); },
+         [](const TSortGrid& grid, const std::string&) {
+             const TExStringGrid& g = *grid.G;
+             std::vector<const rtl::TObject*> objects;
+             for (int r = 0; r < g.RowCount(); ++r)
+                 if (const rtl::TObject* o = g.GetRawObject(0, r)) objects.push_back(o);
+             std::sort(objects.begin(), objects.end());
+             EXPECT_EQ(std::adjacent_find(objects.begin(), objects.end()), objects.end()) << "a cell of column 0 twice";
+         }},
+    };
+    return variants;
+}
+
 // The sort entry points, each on a fresh grid.
 struct TEntry {
     const char* Name;
+    // A grouping stopped half-way is taken back whole: the rows lose the
+    // order its sort gave them, a row made fixed or footer on the way too.
+    bool TakesBack;
     std::function<void(TExStringGrid&)> Prepare;  // before the handler is set
     std::function<void(TExStringGrid&)> Sort;
 };
@@ -94,47 +166,73 @@ struct TEntry {
 const std::vector<TEntry>& Entries()
 {
     static const std::vector<TEntry> entries = {
-        {"by column", {}, [](TExStringGrid& g) { g.SortByColumn(3); }},
-        {"descending", {}, [](TExStringGrid& g) { g.Sort(4, TSortDirection::sdDescending); }},
-        {"by column, full", [](TExStringGrid& g) { g.SortSettings()->SetFull(true); },
+        {"by column", false, {}, [](TExStringGrid& g) { g.SortByColumn(3); }},
+        {"descending", false, {}, [](TExStringGrid& g) { g.Sort(4, TSortDirection::sdDescending); }},
+        {"by column, full", false, [](TExStringGrid& g) { g.SortSettings()->SetFull(true); },
          [](TExStringGrid& g) { g.SortByColumn(3); }},
-        {"multi-column",
+        {"multi-column", false,
          [](TExStringGrid& g) {
              g.SortIndexes()->Clear();
              g.SortIndexes()->AddIndex(3, true);
              g.SortIndexes()->AddIndex(4, false);
          },
          [](TExStringGrid& g) { g.QSortIndexed(); }},
-        {"range past the grid", {}, [](TExStringGrid& g) { g.QuickSort(3, 0, g.RowCount() + 5); }},
-        {"indexed range past the grid",
+        {"range past the grid", false, {}, [](TExStringGrid& g) { g.QuickSort(3, 0, g.RowCount() + 5); }},
+        {"indexed range past the grid", false,
          [](TExStringGrid& g) {
              g.SortIndexes()->Clear();
              g.SortIndexes()->AddIndex(4, true);
          },
          [](TExStringGrid& g) { g.QuickSortIndexed(0, g.RowCount() + 5); }},
-        {"group", {}, [](TExStringGrid& g) { g.Group(3); }},
-        {"within groups", [](TExStringGrid& g) { g.Group(3); }, [](TExStringGrid& g) { g.SortByColumn(3); }},
-        {"line", {}, [](TExStringGrid& g) { g.SortLine(4, 2, cData); }},
-        {"by column, column 0 kept", KeepColumn0, [](TExStringGrid& g) { g.SortByColumn(3); }},
+        {"group", true, {}, [](TExStringGrid& g) { g.Group(3); }},
+        {"within groups", false, [](TExStringGrid& g) { g.Group(3); }, [](TExStringGrid& g) { g.SortByColumn(3); }},
+        {"line", false, {}, [](TExStringGrid& g) { g.SortLine(4, 2, cData); }},
     };
     return entries;
 }
 
-// What the handler does at its k-th call; returns the key removed.
-enum class TReshape { Remove, Insert, Hide };
+// What the handler does at its k-th call.
+enum class TReshape { Remove, Insert, Hide, FixedRow, Footer, Merge };
 
-std::string Reshape(TExStringGrid& g, TReshape how)
+// What it did: the record it removed or hid, the record it made the last
+// fixed row or the first footer row.
+struct TReshaped {
+    std::string Removed;
+    std::string Hidden;
+    std::string Fixed;
+    std::string Footer;
+};
+
+TReshaped Reshape(TExStringGrid& g, TReshape how)
 {
+    TReshaped done;
     switch (how) {
-    case TReshape::Remove: {
-        const std::string key = g.Cells(1, 2);
+    case TReshape::Remove:
+        done.Removed = g.Cells(1, 2);
         g.RemoveRows(2, 1);
-        return key;
-    }
+        break;
     case TReshape::Insert: g.InsertRows(2, 1); break;
-    case TReshape::Hide: g.HideRow(2); break;
+    case TReshape::Hide:
+        done.Hidden = g.Cells(1, 2);
+        g.HideRow(2);
+        break;
+    case TReshape::FixedRow: {
+        const int fixed = g.FixedRows();
+        const std::string key = g.Cells(1, fixed);
+        g.SetFixedRows(fixed + 1);
+        if (g.FixedRows() == fixed + 1) done.Fixed = key;
+        break;
     }
-    return {};
+    case TReshape::Footer: {
+        const int footers = g.FixedFooters();
+        const std::string key = g.Cells(1, g.RowCountBeyondSort() - 1 - footers);
+        g.SetFixedFooters(footers + 1);
+        if (g.FixedFooters() == footers + 1) done.Footer = key;
+        break;
+    }
+    case TReshape::Merge: g.MergeCells(2, 3, 2, 2); break;
+    }
+    return done;
 }
 
 // Which handler reshapes; each is set to answer as the sort needs.
@@ -169,6 +267,9 @@ const std::vector<THandler>& Handlers()
          [](TExStringGrid& g, const THook& hook) {
              g.OnCellsChanged = [hook](rtl::TObject*, const gui::TRect&) { hook(); };
          }},
+        // Told by the sort's own setting of the row at its end.
+        {"row changed",
+         [](TExStringGrid& g, const THook& hook) { g.OnRowChanged = [hook](rtl::TObject*, int, int) { hook(); }; }},
     };
     return handlers;
 }
@@ -179,22 +280,24 @@ void Unhook(TExStringGrid& g)
     g.OnGetFormat = nullptr;
     g.OnCustomCompare = nullptr;
     g.OnCellsChanged = nullptr;
+    g.OnRowChanged = nullptr;
 }
 
 // One run: the handler reshapes at its k-th call (0: never); the number of
 // calls the sort made.
-int RunOnce(const TEntry& entry, const THandler& handler, TReshape how, int k)
+int RunOnce(const TVariant& variant, const TEntry& entry, const THandler& handler, TReshape how, int k)
 {
     TSortGrid grid;
     TExStringGrid& g = *grid.G;
+    if (variant.Prepare) variant.Prepare(grid);
     if (entry.Prepare) entry.Prepare(g);
     int calls = 0;
     bool inside = false;
-    std::string removed;
+    TReshaped done;
     handler.Set(g, [&] {
         if (++calls != k || inside) return;
         inside = true;
-        removed = Reshape(g, how);
+        done = Reshape(g, how);
         inside = false;
     });
     try {
@@ -210,14 +313,23 @@ int RunOnce(const TEntry& entry, const THandler& handler, TReshape how, int k)
         if (g.IsNode(r)) headers.push_back(g.Cells(1, r));
     std::sort(headers.begin(), headers.end());
     EXPECT_EQ(std::adjacent_find(headers.begin(), headers.end()), headers.end()) << "a value in two groups";
-    grid.ExpectInPlace(removed);
+    // A row made fixed or footer kept the record it held then.
+    if (!done.Fixed.empty() && !entry.TakesBack) {
+        EXPECT_EQ(g.Cells(1, g.FixedRows() - 1), done.Fixed) << "the row made fixed moved";
+    }
+    if (!done.Footer.empty() && !entry.TakesBack) {
+        EXPECT_EQ(g.Cells(1, g.RowCount() - g.FixedFooters()), done.Footer) << "the row made footer moved";
+    }
+    grid.ExpectInPlace(done.Removed);
+    if (variant.Check) variant.Check(grid, done.Removed + done.Hidden);
     // And the grid sorts as before.
     g.Sort(1, TSortDirection::sdAscending);
-    for (int r = 2; r < g.RowCount() - 1; ++r)
+    for (int r = g.FixedRows() + 1; r < g.RowCount() - g.FixedFooters(); ++r)
         if (!g.Cells(1, r - 1).empty()) {
             EXPECT_LE(g.Cells(1, r - 1), g.Cells(1, r)) << "row " << r;
         }
     EXPECT_EQ(g.Cells(1, g.RowCount() - 1), "F");
+    grid.ExpectBlocksWhole();
     return calls;
 }
 
@@ -226,18 +338,61 @@ TEST(ExGridSortReshape, NoSortMovesTheFixedOrFooterRowWhenAHandlerReshapesTheRow
     const struct {
         TReshape How;
         const char* Name;
-    } reshapes[] = {{TReshape::Remove, "remove"}, {TReshape::Insert, "insert"}, {TReshape::Hide, "hide"}};
-    for (const TEntry& entry : Entries())
-        for (const THandler& handler : Handlers())
-            for (const auto& reshape : reshapes) {
-                // The calls the sort makes when the handler does nothing.
-                const int total = RunOnce(entry, handler, reshape.How, 0);
-                for (int k = 1; k <= total && !::testing::Test::HasFailure(); ++k) {
-                    SCOPED_TRACE(std::string(entry.Name) + ", " + handler.Name + ", " + reshape.Name + " at call " +
-                                 std::to_string(k));
-                    RunOnce(entry, handler, reshape.How, k);
+    } reshapes[] = {{TReshape::Remove, "remove"},
+                    {TReshape::Insert, "insert"},
+                    {TReshape::Hide, "hide"},
+                    {TReshape::FixedRow, "one more fixed row"},
+                    {TReshape::Footer, "one more footer"},
+                    {TReshape::Merge, "merge 2x2"}};
+    for (const TVariant& variant : Variants())
+        for (const TEntry& entry : Entries())
+            for (const THandler& handler : Handlers())
+                for (const auto& reshape : reshapes) {
+                    // A block merged while a grouping puts its header rows in
+                    // is the grouping's, not its sort's.
+                    // Nor is the row set once the grouping stands.
+                    if (entry.TakesBack && (reshape.How == TReshape::Merge || handler.Name == std::string("row changed")))
+                        continue;
+                    // The calls the sort makes when the handler does nothing.
+                    const int total = RunOnce(variant, entry, handler, reshape.How, 0);
+                    for (int k = 1; k <= total && !::testing::Test::HasFailure(); ++k) {
+                        SCOPED_TRACE(std::string(variant.Name) + ", " + entry.Name + ", " + handler.Name + ", " +
+                                     reshape.Name + " at call " + std::to_string(k));
+                        RunOnce(variant, entry, handler, reshape.How, k);
+                    }
                 }
-            }
+}
+
+// A raise that stops a range sort over contracted groups leaves them
+// contracted, as it found them.
+TEST(ExGridSortReshape, RaiseInRangeSortsLeavesContractedGroupsContracted)
+{
+    const struct {
+        const char* Name;
+        std::function<void(TExStringGrid&)> Sort;
+    } sorts[] = {{"range", [](TExStringGrid& g) { g.QuickSort(2, 0, g.RowCount() - 1); }},
+                 {"indexed range", [](TExStringGrid& g) { g.QuickSortIndexed(0, g.RowCount() - 1); }}};
+    for (const auto& sort : sorts) {
+        SCOPED_TRACE(sort.Name);
+        TSortGrid grid;
+        TExStringGrid& g = *grid.G;
+        g.Group(3);  // column 3 goes: columns 0..3 stay
+        g.SortIndexes()->Clear();
+        g.SortIndexes()->AddIndex(2, false);
+        g.ContractAll();
+        auto states = [&g] {
+            std::vector<std::pair<std::string, bool>> nodes;
+            for (int r = 0; r < g.RowCount(); ++r)
+                if (g.IsNode(r)) nodes.emplace_back(g.Cells(1, r), g.GetNodeState(r));
+            return nodes;
+        };
+        const auto before = states();
+        ASSERT_FALSE(before.empty());
+        g.OnGetDisplText = [](rtl::TObject*, int, int, std::string&) { throw std::runtime_error("stop"); };
+        EXPECT_THROW(sort.Sort(g), std::runtime_error);
+        g.OnGetDisplText = nullptr;
+        EXPECT_EQ(states(), before);
+    }
 }
 
 } // namespace ExGridSortReshapeTest
