@@ -50,14 +50,10 @@ WRAPPER_NAME = re.compile(r"Editable|CanEdit|CanTab|TabCol|^Toggle")
 
 
 def sources(root):
-    for folder in FOLDERS:
-        for base, _, files in os.walk(os.path.join(root, folder)):
-            for f in sorted(files):
-                if f.endswith(".cpp"):
-                    path = os.path.join(base, f)
-                    with open(path, encoding="utf-8", errors="replace") as stream:
-                        raw = stream.read()
-                    yield os.path.relpath(path, root), raw, flags.strip_comments_and_strings(raw)
+    for rel, path in flags.source_paths(root, FOLDERS, ".cpp"):
+        with open(path, encoding="utf-8", errors="replace") as stream:
+            raw = stream.read()
+        yield rel, raw, flags.strip_comments_and_strings(raw)
 
 
 def short(name):

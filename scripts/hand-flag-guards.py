@@ -344,6 +344,17 @@ def class_at(spans, position):
     return max(inside)[1] if inside else ""
 
 
+def source_paths(root, libraries=None, suffixes=(".cpp", ".h")):
+    """(path relative to the root, path) of every source file of the libraries, in a fixed order: the walk the
+    source checks share."""
+    for library in LIBRARIES if libraries is None else libraries:
+        for folder, _, files in os.walk(os.path.join(root, library)):
+            for f in sorted(files):
+                if f.endswith(suffixes):
+                    path = os.path.join(folder, f)
+                    yield os.path.relpath(path, root), path
+
+
 _TEXTS = {}
 
 
@@ -351,13 +362,9 @@ def library_texts(root):
     """(file relative to the root, text without comments and strings) of every .cpp and .h."""
     if root not in _TEXTS:
         texts = []
-        for library in LIBRARIES:
-            for folder, _, files in os.walk(os.path.join(root, library)):
-                for f in sorted(files):
-                    if f.endswith((".cpp", ".h")):
-                        path = os.path.join(folder, f)
-                        with open(path, encoding="utf-8", errors="replace") as stream:
-                            texts.append((os.path.relpath(path, root), strip_comments_and_strings(stream.read())))
+        for rel, path in source_paths(root):
+            with open(path, encoding="utf-8", errors="replace") as stream:
+                texts.append((rel, strip_comments_and_strings(stream.read())))
         _TEXTS[root] = texts
     return _TEXTS[root]
 

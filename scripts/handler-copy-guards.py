@@ -13,30 +13,28 @@ This check finds those forms.
 
 Usage: handler-copy-guards.py <source root>   exit 1 when one is found.
 """
+import importlib.util
 import os
 import re
 import sys
 
-LIBRARIES = ["chart", "compute", "controls", "dbgrids", "grid", "gridbase", "gridio", "htmltext", "platform",
-             "report", "reportout", "script", "xml", "app"]
+HERE = os.path.dirname(os.path.abspath(__file__))
+_spec = importlib.util.spec_from_file_location("hand_flag_guards", os.path.join(HERE, "hand-flag-guards.py"))
+flags = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(flags)
 # "if (OnX) OnX(", "if (ready && item->OnX) item->OnX(": the slot tested, then called.
 FROM_SLOT = re.compile(r"\b((?:\w+(?:->|\.))*F?On\w+)\s*\)\s*\1\s*\(")
 
 
 def main(root: str) -> int:
     found = 0
-    for lib in LIBRARIES:
-        for folder, _, files in os.walk(os.path.join(root, lib)):
-            for name in sorted(files):
-                if not name.endswith((".cpp", ".h")):
-                    continue
-                path = os.path.join(folder, name)
-                with open(path, encoding="utf-8", errors="replace") as f:
-                    for number, line in enumerate(f, 1):
-                        m = FROM_SLOT.search(line)
-                        if m:
-                            found += 1
-                            print(f"{os.path.relpath(path, root)}:{number}: {m.group(1)} called from its own slot")
+    for rel, path in flags.source_paths(root):
+        with open(path, encoding="utf-8", errors="replace") as f:
+            for number, line in enumerate(f, 1):
+                m = FROM_SLOT.search(line)
+                if m:
+                    found += 1
+                    print(f"{rel}:{number}: {m.group(1)} called from its own slot")
     if found:
         print(f"{found} handler calls from their own slot: call a copy "
               "(if (const auto handler = OnX) handler(...))")

@@ -75,14 +75,10 @@ WRAPPER_NAME = re.compile(r"Pump|Messages|KeepDrawing|ShowModal|Dialog$|Dlg$|^Sh
 
 
 def library_files(root):
-    for library in LIBRARIES:
-        for folder, _, files in os.walk(os.path.join(root, library)):
-            for f in sorted(files):
-                if f.endswith(".cpp") or f.endswith(".h"):
-                    path = os.path.join(folder, f)
-                    with open(path, encoding="utf-8", errors="replace") as stream:
-                        raw = stream.read()
-                    yield os.path.relpath(path, root), raw, flags.strip_comments_and_strings(raw)
+    for rel, path in flags.source_paths(root, LIBRARIES):
+        with open(path, encoding="utf-8", errors="replace") as stream:
+            raw = stream.read()
+        yield rel, raw, flags.strip_comments_and_strings(raw)
 
 
 def short(name):

@@ -15,12 +15,15 @@ Guarded that opens no scope.
 
 Usage: signal-scope-guards.py <source root>   exit 1 when one is found.
 """
+import importlib.util
 import os
 import re
 import sys
 
-LIBRARIES = ["chart", "compute", "controls", "dbgrids", "grid", "gridbase", "gridio", "htmltext", "platform",
-             "report", "reportout", "script", "xml", "app"]
+HERE = os.path.dirname(os.path.abspath(__file__))
+_spec = importlib.util.spec_from_file_location("hand_flag_guards", os.path.join(HERE, "hand-flag-guards.py"))
+flags = importlib.util.module_from_spec(_spec)
+_spec.loader.exec_module(flags)
 # QObject::connect( or a member's connect(; not a socket's ::connect( nor disconnect(.
 CONNECT = re.compile(r"(?:\bQObject::|(?<![:\w]))connect\s*\(")
 EXEMPT = re.compile(r"//.*\bcalls no handler\b", re.IGNORECASE)
@@ -70,18 +73,13 @@ def scopeless_guards(path: str):
 
 def main(root: str) -> int:
     found = 0
-    for lib in LIBRARIES:
-        for folder, _, files in os.walk(os.path.join(root, lib)):
-            for name in sorted(files):
-                if not name.endswith((".cpp", ".h")):
-                    continue
-                path = os.path.join(folder, name)
-                for number in unguarded(path):
-                    found += 1
-                    print(f"{os.path.relpath(path, root)}:{number}: connection outside a native-handling scope")
-                for number in scopeless_guards(path):
-                    found += 1
-                    print(f"{os.path.relpath(path, root)}:{number}: Guarded opens no native-handling scope")
+    for rel, path in flags.source_paths(root):
+        for number in unguarded(path):
+            found += 1
+            print(f"{rel}:{number}: connection outside a native-handling scope")
+        for number in scopeless_guards(path):
+            found += 1
+            print(f"{rel}:{number}: Guarded opens no native-handling scope")
     if found:
         print(f"{found} connections outside a native-handling scope: wrap the slot in qtw::Guarded, "
               "or say above it that it calls no handler")
