@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/db/DataSet.h"
+#include "platform/db/FieldValues.h"
 
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -13,24 +14,9 @@
 
 namespace db {
 
+using namespace values;
+
 namespace {
-
-bool IsNullValue(const TFieldValue& v) { return std::holds_alternative<std::monostate>(v); }
-
-std::vector<std::string> SplitKeys(const std::string& list)
-{
-    std::vector<std::string> names;
-    std::string cur;
-    for (char c : list + ";") {
-        if (c == ';') {
-            names.push_back(rtl::Trim(cur));
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    return names;
-}
 
 // Types kept as a string: texts and bytes.
 bool IsTextType(TFieldType t)
@@ -234,7 +220,7 @@ TFieldValue TDataSet::CalcValue(int recordIndex, const TField* field) const
                 !f->FLookupDataSet->Active())
                 continue;
             std::vector<TFieldValue> keys;
-            for (const std::string& name : SplitKeys(f->FKeyFields))
+            for (const std::string& name : SplitNames(f->FKeyFields, ";"))
                 keys.push_back(ValueOf(recordIndex, FieldByName(name)));
             FCalcBuffer[f->FCalcIndex] =
                 f->FLookupDataSet->Lookup(f->FLookupKeyFields, keys, f->FLookupResultField);
@@ -281,7 +267,7 @@ TFieldValue TDataSet::Lookup(const std::string& keyFields, const std::vector<TFi
 {
     CheckActive();
     std::vector<TField*> fields;
-    for (const std::string& name : SplitKeys(keyFields)) fields.push_back(FieldByName(name));
+    for (const std::string& name : SplitNames(keyFields, ";")) fields.push_back(FieldByName(name));
     TField* result = FieldByName(resultField);
     if (fields.size() != keyValues.size()) return {};
     const int r = IndexedLookup(keyFields, fields, keyValues);
@@ -363,7 +349,7 @@ void TDataSet::AddExtraFields()
         if (FindField(def.Name))
             throw EDatabaseError(DisplayName() + ": Duplicate field name '" + def.Name + "'");
         if (def.Kind == TFieldKind::fkLookup)
-            for (const std::string& key : SplitKeys(def.KeyFields)) FieldByName(key);
+            for (const std::string& key : SplitNames(def.KeyFields, ";")) FieldByName(key);
         TField* f = AddField(def.Name, def.DataType, def.Size);
         f->FDataIndex = -1;
         f->FCalcIndex = slot++;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "platform/rtl/ScopeGuard.h"
+
 // The data link: a control's window of records over its data source's data
 // set, following the data set's events.
 
