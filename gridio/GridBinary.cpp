@@ -848,9 +848,11 @@ TStreamCells ReadCellRecords(grid::TExStringGrid& g, const gui::TPoint* at, rtl:
                             imageIndexes.push_back(rtl::StrToInt(slIO->Strings()->Strings(i)));
                 }
                 if (inside && alive.Gone()) return {reach, first};
-                if (inside) {
-                    grid::TCellGraphic* target = g.CreateCellGraphic(tc, tr);
-                    if (alive.Gone()) return {reach, first};
+                grid::TCellGraphic* target = inside ? g.CreateCellGraphic(tc, tr) : nullptr;
+                if (alive.Gone()) return {reach, first};
+                // No graphic is made where a handler moved the rows meanwhile:
+                // the cell is passed over, as a cut one.
+                if (target) {
                     if (type == grid::TCellType::ctImages) {
                         target->SetMultiImage(tc, tr, 0, grid::TCellHAlign::haLeft, grid::TCellVAlign::vaTop, {});
                         auto* indexes = dynamic_cast<gridbase::TIntList*>(target->CellBitmap());
