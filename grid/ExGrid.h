@@ -1979,6 +1979,9 @@ protected:
     // Whether the last sort ended over the rows it started on (false: a
     // handler reshaped them and the sort stopped where it stood).
     bool FSortRowsKept = true;
+    // The structure's stamp once the last sort's rows stood: a handler told
+    // of the row after it (OnRowChanged) that reshapes them moves it on.
+    unsigned FSortEndStamp = 0;
     // Group's own sort is under way (the one sort allowed while grouping).
     bool FSortingForGrouping = false;
     // The column formats (style, prefix, suffix) the sort under way asked,

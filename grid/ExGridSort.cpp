@@ -890,6 +890,7 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
     FSortRowsKept = rowsKept;
     contracted.Done();
     ControlsFollowRowSlots(controls);
+    FSortEndStamp = FStructureStamp;
     // Setting the row would add it to a disjunct row selection: no sort
     // (by column, by index list or inside groups) changes what is selected.
     const bool skipRow = FMouseActions->DisjunctRowSelect();

@@ -59,14 +59,7 @@ public:
         // A handler that changed the rows took the sort's rows with it: the
         // exchanges would mix its rows up, and they stay as it left them.
         if (!Finished) {
-            rtl::TRestoreOnExit swapCount(G.FSwaps);
-            // The exchange is its own inverse; an override that raises while
-            // taking back cannot stop the exception already on its way.
-            if (G.RowCount() == StartRows)
-                for (auto it = Swaps.rbegin(); it != Swaps.rend(); ++it) try {
-                        G.SortSwapRows(it->first, it->second);
-                    } catch (...) {
-                    }
+            if (G.RowCount() == StartRows) TakeSwapsBack();
             try {
                 Moving.reset();
                 if (Blocks) Blocks->SetMap(BlockMap(false), false);
@@ -88,6 +81,44 @@ public:
     }
 
 private:
+    // The exchanges undone in reverse order (each is its own inverse).  A
+    // block merged since the blocks were kept (by a handler, or over rows
+    // an inner sort handed on) follows its rows back, or stays split where
+    // they part: the exchanges never take its cells apart.  An override or
+    // handler that raises here cannot stop the exception already on its way.
+    void TakeSwapsBack()
+    {
+        if (Swaps.empty()) return;
+        rtl::TRestoreOnExit swapCount(G.FSwaps);
+        const int col = SingleColumn || G.FSortSettings->SingleColumn() ? G.RealColIndex(G.FSortSettings->Column()) : -1;
+        std::optional<TMergeKeep> merged;
+        try {
+            merged.emplace(G, TMergeKeep::TEveryBlock{col, {}});
+            if (!merged->HoldsBlocks()) merged.reset();
+        } catch (...) {
+        }
+        for (auto it = Swaps.rbegin(); it != Swaps.rend(); ++it) try {
+                G.SortSwapRows(it->first, it->second);
+            } catch (...) {
+            }
+        try {
+            if (merged && !Alive.Gone()) merged->SetMap(TMergeKeep::OrderMap(G.RowCount(), UndoneOrder()), col >= 0);
+            merged.reset();
+        } catch (...) {
+        }
+    }
+
+    // order[row] is the row that stood there before the exchanges were undone.
+    std::vector<int> UndoneOrder() const
+    {
+        std::vector<int> order(static_cast<std::size_t>(G.RowCount()));
+        for (int r = 0; r < G.RowCount(); ++r) order[static_cast<std::size_t>(r)] = r;
+        for (auto it = Swaps.rbegin(); it != Swaps.rend(); ++it)
+            if (it->first >= 0 && it->second >= 0 && it->first < G.RowCount() && it->second < G.RowCount())
+                std::swap(order[static_cast<std::size_t>(it->first)], order[static_cast<std::size_t>(it->second)]);
+        return order;
+    }
+
     // Where each row before the sort stands now.  sorted: the exchanges
     // stand (else they were taken back).
     TLineMap BlockMap(bool sorted) const
