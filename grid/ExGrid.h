@@ -1973,9 +1973,9 @@ protected:
     int FScratchRowCount = 0;
     // The structure stamp when the sort under way put its scratch rows in.
     unsigned FSortStamp = 0;
-    // A sort's rows are changing places (its journal keeps the blocks): a
+    // The journal keeping the blocks while a sort's rows change places: a
     // block a handler merges or splits meanwhile reshapes its rows.
-    bool FSortRowsMoving = false;
+    TSortJournal* FSortRowsMoving = nullptr;
     // Whether the last sort ended over the rows it started on (false: a
     // handler reshaped them and the sort stopped where it stood).
     bool FSortRowsKept = true;

@@ -104,6 +104,16 @@ void TMergeKeep::SetMap(TLineMap map, bool inPlaceOnly)
     FInPlaceOnly = inPlaceOnly;
 }
 
+bool TMergeKeep::Forget(int col, int row)
+{
+    const auto at = std::find_if(FBlocks.begin(), FBlocks.end(), [col, row](const TBlock& b) {
+        return col >= b.Col && col < b.Col + b.Width && row >= b.Row && row < b.Row + b.Height;
+    });
+    if (at == FBlocks.end()) return false;
+    FBlocks.erase(at);
+    return true;
+}
+
 void TMergeKeep::ReadEveryBlock(int onlyCol)
 {
     const int cols = FGrid.StoreColCount(), rows = FGrid.RowCount();

@@ -6,6 +6,7 @@
 
 #include "grid/ExEditLink.h"
 #include "grid/ExGrid.h"
+#include "grid/ExGridSortJournal.h"
 #include "platform/rtl/Destruction.h"
 #include "gridbase/ExUtil.h"
 #include "platform/gui/BalloonTip.h"
@@ -478,7 +479,8 @@ void TExStringGrid::MergeCells(int c, int r, int spanX, int spanY)
 
 void TExStringGrid::SplitCells(int c, int r)
 {
-    if (FSortRowsMoving && IsMergedCell(c, r)) ++FStructureStamp;
+    // A block the sort's journal split already is the handler's split too.
+    if (FSortRowsMoving && (IsMergedCell(c, r) || FSortRowsMoving->ForgetKeptBlock(c, r))) ++FStructureStamp;
     if (!FStructureWatchers.empty() && IsMergedCell(c, r)) {
         const gui::TRect block = FullCell(c, r);
         TellBlockWatchers(block.Top, block.Bottom);
