@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -668,8 +669,21 @@ void TqlrPreviewPages::AddSourcePage(TqlrReportPage* page)
         }
     };
     walk(page, copyPage);
+    NameEachSourceApart(copyPage, copies);
     for (TqlrComponent* c2 : copies) RegisterSource(c2, index);
     FSourceElements += 1 + static_cast<int64_t>(copyPage->AllObjects().size());
+}
+
+// The dictionary finds a source object by its page and name: a copy with no
+// name, or with the name of one before it on the page, takes a free name of
+// the page, so that every entry stands for its own object.
+void TqlrPreviewPages::NameEachSourceApart(TqlrReportPage* page, const std::vector<TqlrComponent*>& copies)
+{
+    std::unordered_set<std::string> seen;
+    std::vector<TqlrComponent*> unnamed;
+    for (TqlrComponent* c : copies)
+        if (c->Name().empty() || !seen.insert(rtl::UpperCase(c->Name())).second) unnamed.push_back(c);
+    for (TqlrComponent* c : unnamed) c->SetName(FreeSourceName(page, c->BaseName()));
 }
 
 void TqlrPreviewPages::AddToSourcePage(TqlrComponent* obj)

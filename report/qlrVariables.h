@@ -55,7 +55,7 @@ class TqlrXMLSerializer;
 // an object of this program, a NaN or an infinity) is refused, naming the variable, unless the
 // text is a copy the report reads back within the program (a run's
 // set-aside template, a template kept to be put back): that copy leaves the
-// value out, and TqlrUnwrittenValues puts it back once the copy is read.
+// value out, and TqlrKeptValues puts it back once the copy is read.
 enum class TqlrUnwritable { Refuse, LeaveOut };
 std::string VariableToXML(TqlrXMLSerializer& serializer, TqlrVariable* variable,
                           TqlrUnwritable unwritable = TqlrUnwritable::Refuse);
@@ -105,11 +105,15 @@ std::string UnwritableValueKind(const rtl::Variant& value);
 // Raises rtl::Exception naming the variable when no file can hold its value.
 void CheckVariableWritable(const TqlrVariable& variable);
 
-// The values of a list that no file can hold, by position and name: taken
-// before an in-process copy is written, put back into the list read from it.
-class TqlrUnwrittenValues {
+// Every value of a list, by position and name, exactly as held: taken
+// before an in-process copy is written and put back into the list read
+// from it.  The copy's text gives a value back as a text the report
+// evaluates (a date as its expression, a number as its digits) and leaves
+// out the values no file can hold; the values put back are the ones held,
+// of their own kind, bit for bit.
+class TqlrKeptValues {
 public:
-    static TqlrUnwrittenValues Take(const TqlrVariables& variables);
+    static TqlrKeptValues Take(const TqlrVariables& variables);
     // Each value goes back to the variable of its position when that one
     // still bears its name.
     void PutBack(TqlrVariables& variables) const;
