@@ -226,7 +226,7 @@ private:
     // page stored whole.
     int SourcePageIndexOf(TqlrXMLItem* pageItem) const;
     int SourcePageIndexOf(TqlrReportPage* templatePage) const;
-    void RegisterSource(TqlrComponent* copy, int sourcePageIndex);
+    void RegisterSource(TqlrComponent* copy, int sourcePageIndex, const std::string& nameOnPage);
     void DoAdd(TqlrComponent* c, TqlrXMLItem* parentItem);
     std::string DiffFilingPicture(TqlrComponent* c, TqlrComponent* source);
     void TellPicturesFiled();
@@ -298,7 +298,7 @@ private:
     TqlrXMLItem* LogicalEntry(int pageIndex);
     // base + the lowest number no object of page is named by.
     std::string FreeSourceName(TqlrReportPage* page, const std::string& base);
-    void NameEachSourceApart(TqlrReportPage* page, const std::vector<TqlrComponent*>& copies);
+    static std::vector<std::string> NamesOnSourcePage(const std::vector<TqlrComponent*>& copies);
 
     // The names on the last source page, kept so that AddToSourcePage finds
     // a free one without walking the page for every number it tries.

@@ -217,33 +217,40 @@ void TqlrPreviewPages::SaveToFile(const std::string& fileName)
 
 namespace {
 
-// The objects of the source pages by page and name, in page order.  The
-// dictionary names its objects by page and name; a file written before
-// every source object had a name of its own has one name for several of
-// them (or the empty name), and its entries for them come in page order:
-// the k-th entry of a name stands for the k-th object of that name.
+// The objects of the source pages by page and name.  An entry's source
+// name is "Page<n>.<name>": the object's name, or "#<k>" for the k-th
+// object of the page (one of no name, or of a name held before it).  A file
+// written before the places were written has one name for several objects
+// (the empty name), its entries for them in page order: the k-th entry of a
+// name stands for the k-th object of that name.
 class TSourceIndex {
 public:
     void AddPage(TqlrReportPage* page)
     {
-        auto& names = FPages.emplace_back();
-        for (TqlrComponent* c : page->AllObjects()) names[rtl::UpperCase(c->Name())].Objects.push_back(c);
+        TPage& added = FPages.emplace_back();
+        added.Objects = page->AllObjects();
+        for (TqlrComponent* c : added.Objects) added.Named[rtl::UpperCase(c->Name())].Objects.push_back(c);
     }
 
-    // The object an entry's source name ("Page<n>.<name>") stands for;
-    // nullptr when none.
+    // The object an entry's source name stands for; nullptr when none.
     TqlrComponent* Take(const std::string& sourceName)
     {
         const std::size_t dot = sourceName.find('.');
         if (dot == std::string::npos || dot <= 4) return nullptr;
         const int n = rtl::StrToIntDef(sourceName.substr(4, dot - 4), -1);
         if (n < 0 || n >= static_cast<int>(FPages.size())) return nullptr;
-        auto& names = FPages[static_cast<std::size_t>(n)];
-        const auto found = names.find(rtl::UpperCase(sourceName.substr(dot + 1)));
-        if (found == names.end()) return nullptr;
+        TPage& page = FPages[static_cast<std::size_t>(n)];
+        const std::string name = sourceName.substr(dot + 1);
+        if (name.size() > 1 && name[0] == '#') {
+            const int k = rtl::StrToIntDef(name.substr(1), -1);
+            return k >= 0 && k < static_cast<int>(page.Objects.size()) ? page.Objects[static_cast<std::size_t>(k)]
+                                                                       : nullptr;
+        }
+        const auto found = page.Named.find(rtl::UpperCase(name));
+        if (found == page.Named.end()) return nullptr;
         TNamed& named = found->second;
         // More entries than objects of the name: the later ones stand for
-        // the last of them, as a name search finds one.
+        // the last of them.
         const std::size_t at = std::min(named.Taken++, named.Objects.size() - 1);
         return named.Objects[at];
     }
@@ -253,7 +260,11 @@ private:
         std::vector<TqlrComponent*> Objects;
         std::size_t Taken = 0;
     };
-    std::vector<std::unordered_map<std::string, TNamed>> FPages;
+    struct TPage {
+        std::vector<TqlrComponent*> Objects;
+        std::unordered_map<std::string, TNamed> Named;
+    };
+    std::vector<TPage> FPages;
 };
 
 // The names the objects of the pages give (the dictionary's entries they

@@ -427,6 +427,15 @@ std::string MemosShown(TqlrCustomPreviewPages* pages)
     return shown;
 }
 
+std::string MemoNames(TqlrCustomPreviewPages* pages)
+{
+    std::string names;
+    for (int i = 0; i < pages->GetCount(); ++i)
+        for (TqlrComponent* c : pages->GetPage(i)->AllObjects())
+            if (dynamic_cast<TqlrMemoView*>(c)) names += "[" + c->Name() + "]";
+    return names;
+}
+
 // The source names of the dictionary's entries, in file order.
 std::vector<std::string> DictionaryNames(const std::string& file)
 {
@@ -453,10 +462,10 @@ std::string Replaced(std::string text, std::size_t from, std::size_t to, const s
 } // namespace
 
 // Objects with no name on a template page (made by a caller's code, or a
-// hand-made template) each come back as themselves from a prepared file:
-// every dictionary entry names its own source object.  A file written
-// before they had names of their own (one empty name for all of them)
-// reads each entry as the object of its place.
+// template file whose elements have no Name) each come back as themselves,
+// nameless, from a prepared file: every dictionary entry names its own
+// source object.  A file written with one empty name for all of them reads
+// each entry as the object of its place.
 TEST(PreparedFile, NamelessObjectsComeBackAsThemselves)
 {
     TqlrReport report(nullptr);
@@ -481,21 +490,18 @@ TEST(PreparedFile, NamelessObjectsComeBackAsThemselves)
     EXPECT_EQ(band->Objects().at(0)->Name(), "") << "the template keeps its objects' names";
     const std::string shown = MemosShown(report.PreviewPages());
     ASSERT_EQ(shown, "[unnamed 0 f8 x0 w90][unnamed 1 f12 x100 w90][unnamed 2 f16 x200 w90][named f10 x400 w90]|");
+    EXPECT_EQ(MemoNames(report.PreviewPages()), "[][][][Memo1]");
 
     auto* pages = dynamic_cast<TqlrPreviewPages*>(report.PreviewPages());
     const std::string file = Saved(pages);
     const std::vector<std::string> names = DictionaryNames(file);
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size()) << file;
 
-    // The file as written before: the three with the empty name.
+    // The file as written before: the three under the empty name.
     std::string old = file;
-    const std::size_t sources = old.find("<sourcepages>");
-    for (const std::string& made : names) {
-        const std::string name = made.substr(made.find('.') + 1);
-        if (name == "Title" || name == "Memo1") continue;
-        old = Replaced(old, sources, old.find("</sourcepages>"), " Name=\"" + name + "\"", "");
-        old = Replaced(old, old.find("<dictionary>"), old.find("</dictionary>"), "\"" + made + "\"", "\"Page0.\"");
-    }
+    for (const std::string& entry : names)
+        if (entry.find('#') != std::string::npos)
+            old = Replaced(old, old.find("<dictionary>"), old.find("</dictionary>"), "\"" + entry + "\"", "\"Page0.\"");
     const std::vector<std::string> oldNames = DictionaryNames(old);
     ASSERT_EQ(std::count(oldNames.begin(), oldNames.end(), "Page0."), 3) << old;
 
@@ -505,6 +511,7 @@ TEST(PreparedFile, NamelessObjectsComeBackAsThemselves)
             TqlrReport other(nullptr);
             Load(dynamic_cast<TqlrPreviewPages*>(other.PreviewPages()), text, partial);
             EXPECT_EQ(MemosShown(other.PreviewPages()), shown);
+            EXPECT_EQ(MemoNames(other.PreviewPages()), "[][][][Memo1]") << "each keeps its own name";
         }
     }
 }
