@@ -49,13 +49,18 @@ class TqlrXMLSerializer;
 //
 // The report reads a value back as a text it evaluates: a date is written
 // as an expression of the script that gives the same date (its parts, or
-// its day count added to the day 0), which the display text is not.
+// its day count added to the day 0), which the display text is not.  A
+// number the script would read as another kind or value (a whole or
+// negative-zero double, a single, a currency, an integer of another size
+// than Integer) is written as its exact digits with ValueKind="<kind>" and
+// read back as a value of that kind.
 //
 // A value no file can hold (an array, an automation object, a reference to
 // an object of this program, a NaN or an infinity) is refused, naming the variable, unless the
 // text is a copy the report reads back within the program (a run's
 // set-aside template, a template kept to be put back): that copy leaves the
-// value out, and TqlrKeptValues puts it back once the copy is read.
+// value out, and TqlrKeptValues puts every value back, as held, once the
+// copy is read.
 enum class TqlrUnwritable { Refuse, LeaveOut };
 std::string VariableToXML(TqlrXMLSerializer& serializer, TqlrVariable* variable,
                           TqlrUnwritable unwritable = TqlrUnwritable::Refuse);
