@@ -380,7 +380,11 @@ public:
     TField* CreatePersistentField(const std::string& name, TFieldType type, int size = 0);
     // With Filtered on, only records that OnFilterRecord accepts are shown
     // (the fields read the record being judged); turning it on or off, or
-    // Refilter, applies it to an open data set.
+    // Refilter, applies it to an open data set.  The handler judges: an edit
+    // or insert it begins and leaves open is dropped when it returns (nothing
+    // of it stored), so that the step that called it never moves the cursor
+    // away from an edit; what it posts stands, and the records are judged
+    // by their new values.
     bool Filtered() const { return FFiltered; }
     void SetFiltered(bool value);
     std::function<void(TDataSet* dataSet, bool& accept)> OnFilterRecord;
@@ -400,7 +404,9 @@ public:
     // values (a sorted data set moves the record to its place and keeps the
     // cursor on it); Cancel drops them (and an inserted record).  Delete
     // removes the current record.  A data set that cannot be modified
-    // raises EDatabaseError "<name>: Cannot modify a read-only dataset".
+    // raises EDatabaseError "<name>: Cannot modify a read-only dataset";
+    // Edit, Post and Delete with no current record (while Open applies the
+    // filter) raise "<name>: No current record".
     void Edit();
     void Insert();
     void Append();
