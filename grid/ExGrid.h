@@ -926,6 +926,7 @@ protected:
     // cells and every special type; otherwise opens it for the text kinds.
     bool CanEditShow() const override;
     virtual bool CanShowInplaceEditor();
+    bool StartEditMode();
     std::string GetEditText(int aCol, int aRow) override;
     void SetEditText(int aCol, int aRow, const std::string& value) override;
     gui::TInplaceEdit* CreateEditor() override;

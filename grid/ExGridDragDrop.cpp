@@ -965,15 +965,14 @@ bool TExStringGrid::OleDragSourceRelease(int x, int y)
     int c = -1, r = -1;
     MouseToCell(x, y, c, r);
     if (c < TBaseGrid::FixedCols() || r < TBaseGrid::FixedRows()) return true;
-    if (Options().Contains(gui::TGridOption::goRowSelect)) {
-        // The move's handlers may free the grid: the release ends there.
-        const rtl::TFreeWatch self(this);
+    if (!Options().Contains(gui::TGridOption::goRowSelect)) {
         MoveColRow(c, r, true, true);
-        if (self.Gone()) return true;
-        SetSelection({TBaseGrid::FixedCols(), r, ColCount() - 1, r});
-    } else {
-        MoveColRow(c, r, true, true);
+        return true;
     }
+    // The move's handlers may free the grid: the release ends there.
+    const rtl::TFreeWatch self(this);
+    MoveColRow(c, r, true, true);
+    if (!self.Gone()) SetSelection({TBaseGrid::FixedCols(), r, ColCount() - 1, r});
     return true;
 }
 

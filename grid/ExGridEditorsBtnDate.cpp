@@ -152,12 +152,14 @@ void TGridEditBtn::Dispatch(gui::TMessage& m)
     }
     case gui::WM_PASTE: {
         bool allow = true;
+        // The paste's handlers may free the grid and this editor with it.
+        const rtl::TFreeWatch self(this);
         if (const auto handler = g->OnClipboardPaste) handler(this, allow);
         std::string v;
-        if (allow) {
+        if (allow && !self.Gone()) {
             if (const auto handler = g->OnClipboardBeforePasteCell) handler(this, g->Col(), g->Row(), v, allow);
         }
-        if (!allow) return;
+        if (self.Gone() || !allow) return;
         break;
     }
     default: break;

@@ -146,8 +146,10 @@ bool TExStringGrid::ControlPress(int aCol, int aRow, int x, int y)
             gui::TPoint p;
             if (gridbase::ParseRowColRef(res.AnchorValue.substr(at + 7), p) && p.X >= 0 && p.Y >= 0 &&
                 p.X < ColCount() && p.Y < RowCount()) {
+                // The move's handlers may free the grid.
+                const rtl::TFreeWatch self(this);
                 MoveColRow(p.X, p.Y, true, true);
-                ScrollInView(p.X, p.Y);
+                if (!self.Gone()) ScrollInView(p.X, p.Y);
             }
         } else {
             // Any other anchor (a web address, a mail address, a file) opens

@@ -659,8 +659,13 @@ void TExGridStructure::WriteEditedValue(int aCol, unsigned rowName, const std::s
 void TExGridStructure::TextEditorLeftGrid(gui::TPoint cell)
 {
     TExStringGrid& g = Self();
+    // Closing the editor and selecting the cell reach handlers that may
+    // free the grid.
+    const rtl::TFreeWatch alive(&g);
     g.HideInplaceEdit();
+    if (alive.Gone()) return;
     if (g.InplaceEditor() && g.InplaceEditor()->Visible()) g.HideEditor();
+    if (alive.Gone()) return;
     FEditing = false;
     g.FEditMode = false;
     g.SelectCell(cell.X, cell.Y);
@@ -672,12 +677,18 @@ void TExGridStructure::ReopenRefusedEdit(int aCol, int aRow, const std::string& 
     // Opening the editor remembers the cell again; the flag goes back to
     // what it was when the edit began.
     const bool modifiedBefore = FOldModifiedValue;
+    // The editor's end, the move and the opening reach handlers that may
+    // free the grid.
+    const rtl::TFreeWatch alive(&g);
     g.HideEditor();
+    if (alive.Gone()) return;
     SetCellText(aCol, aRow, shown);
     MoveColRow(FOldCol, FOldRow, true, true);
+    if (alive.Gone()) return;
     FEditing = true;
     FValidating = false;  // no editor opens while validating, except this one
     g.ShowEditor();
+    if (alive.Gone()) return;
     FValidating = true;
     FModified = modifiedBefore;
 }

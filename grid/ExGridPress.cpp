@@ -543,6 +543,7 @@ void TGridPress::RightClickSelect(TMouseButton button, gui::TShiftState shift)
     if (!selected) {
         const int keepLeft = G.LeftCol();
         G.MoveColRow(Col, Row, true, true);
+        if (Alive.Gone()) return;
         if (G.Navigation()->KeepHorizScroll()) G.SetLeftCol(keepLeft);
     }
     if (!G.MouseActions()->DisjunctRowSelect()) return;
@@ -562,7 +563,7 @@ void TGridPress::RightClickUrlEdit(TMouseButton button)
     if (button != TMouseButton::mbRight || !OnCell() || !G.URLShow() || !G.URLEdit()) return;
     if (InFixedRows() || InFixedCols() || !gridbase::IsUrlOrMail(G.GetShownCellText(G.RealColIndex(Col), Row))) return;
     G.MoveColRow(Col, Row, true, true);
-    G.ShowEditor();
+    if (!Alive.Gone()) G.ShowEditor();
 }
 
 bool TGridPress::KeepsLeftCol() const

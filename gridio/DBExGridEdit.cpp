@@ -855,7 +855,10 @@ void TDBExGrid::MouseDown(gui::TMouseButton button, gui::TShiftState shift, int 
         const gui::TGridCoord cell = MouseCoord(x, y);
         const bool disjunct = MouseActions()->DisjunctRowSelect();
         if (IsIndicatorCol(cell.X) && cell.Y >= FixedRows() && cell.Y < RowCount() && (cell.Y != Row() || disjunct)) {
+            // The move's handlers may free the grid.
+            const rtl::TFreeWatch self(this);
             if (cell.Y != Row()) MoveColRow(std::max(Col(), FixedCols()), cell.Y, true, true);
+            if (self.Gone()) return;
             // Disjunct row selection starts again at the clicked row.
             if (disjunct && Row() == cell.Y) {
                 ClearRowSelect();

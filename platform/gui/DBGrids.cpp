@@ -1070,9 +1070,12 @@ bool TCustomDBGrid::SelectCell(int aCol, int aRow)
     if (FInternalMove) return TCustomGrid::SelectCell(aCol, aRow);
     if (FDataLink->Active() && aRow != FCurrent.Y && aRow >= FTitleOffset) {
         // The grid's rows follow the data set: move it, and the row follows.
+        // The data set's and the move's handlers may free the grid.
+        const rtl::TFreeWatch self(this);
         MoveDataSet(aRow - FCurrent.Y);
-        if (aCol != FCurrent.X && aCol >= FFixedCols) {
-            rtl::TRestoreOnExit internalMove(FInternalMove, true);
+        if (!self.Gone() && aCol != FCurrent.X && aCol >= FFixedCols) {
+            rtl::TRestoreWhileThere internalMove(self, FInternalMove, true);
+            // can-edit: the flag's guard tests the watch; nothing else follows
             MoveColRow(aCol, FCurrent.Y, true, true);
         }
         return false;
@@ -1171,14 +1174,13 @@ void TCustomDBGrid::StepOverHiddenColumns(int step)
     int c = FCurrent.X + step;
     while (c >= FFixedCols && c < FColCount && ColWidths(c) < 0) c += step;
     if (c < FFixedCols || c >= FColCount) return;
+    // The move's handlers may free the grid: the flag is left alone then.
+    const rtl::TFreeWatch self(this);
     FInternalMove = true;
-    try {
-        MoveColRow(c, FCurrent.Y, true, true);
-    } catch (...) {
-        FInternalMove = false;
-        throw;
-    }
-    FInternalMove = false;
+    const auto done = rtl::OnScopeExit([this, &self] {
+        if (!self.Gone()) FInternalMove = false;
+    });
+    MoveColRow(c, FCurrent.Y, true, true);
 }
 
 bool TCustomDBGrid::DoMouseWheelDown(TShiftState shift, TPoint mousePos)
