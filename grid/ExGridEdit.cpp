@@ -229,7 +229,7 @@ bool TExStringGrid::SelectCell(int aCol, int aRow)
         if (const auto handler = OnColChanging) handler(this, Col(), aCol, allow);
     }
     if (!self.Gone() && (aRow != Row() || aCol != Col()) && !FDisableChange && OnCellChanging)
-        OnCellChanging(this, Row(), Col(), aRow, aCol, allow);
+        if (const auto handler = OnCellChanging) handler(this, Row(), Col(), aRow, aCol, allow);
     if (self.Gone() || !HoldsCell(aCol, aRow)) return false;
     // Column 0 of a grid with nodes holds the node buttons.
     if (!allow || (aCol == 0 && FNumNodes > 0 && !Options().Contains(gui::TGridOption::goRowSelect))) return false;

@@ -61,7 +61,7 @@ void TGridEditBtn::KeyDown(uint16_t& key, gui::TShiftState shift)
                         key == gui::VK_NEXT || key == gui::VK_UP || key == gui::VK_DOWN;
     if (!leaves) {
         g->EditorKeyDown(key, shift);
-        if (g->OnKeyDown && key) g->OnKeyDown(g, key, shift);
+        if (const auto handler = key ? g->OnKeyDown : nullptr) handler(g, key, shift);
         if (key) gridbase::TGrdEditBtn::KeyDown(key, shift);
         return;
     }

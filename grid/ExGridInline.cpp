@@ -195,8 +195,8 @@ void TExStringGrid::ShowInlineControl(const std::string& cellText, const std::st
     bool editable = true;
     int dropCount = 8;
     c->Items()->Clear();
-    if (OnControlComboList)
-        OnControlComboList(this, aRow, aCol, ctrlID, ctrlType, ctrlValue, c->Items(), editable, dropCount);
+    if (const auto handler = OnControlComboList)
+        handler(this, aRow, aCol, ctrlID, ctrlType, ctrlValue, c->Items(), editable, dropCount);
     c->SetStyle(editable ? gui::TComboBoxStyle::csDropDown : gui::TComboBoxStyle::csDropDownList);
     c->SetItemIndex(c->Items()->IndexOf(ctrlValue));
     if (editable) c->SetText(ctrlValue);
@@ -214,7 +214,7 @@ void TExStringGrid::ControlComboSelect(rtl::TObject*)
 {
     if (!OnControlComboSelect || !FInlineCombo) return;
     const int i = FInlineCombo->ItemIndex();
-    OnControlComboSelect(this, FCtrlXY.Y, FCtrlXY.X, i, FCtrlID, i >= 0 ? FInlineCombo->Items()->Strings(i) : "");
+    if (const auto handler = OnControlComboSelect) handler(this, FCtrlXY.Y, FCtrlXY.X, i, FCtrlID, i >= 0 ? FInlineCombo->Items()->Strings(i) : "");
 }
 
 void TExStringGrid::InlineControlExit(rtl::TObject*)

@@ -145,7 +145,7 @@ void TGridKeyDown::Report()
 {
     if (!G.OnKeyDown) return;
     uint16_t copy = Key;
-    G.OnKeyDown(&G, copy, Shift);
+    if (const auto handler = G.OnKeyDown) handler(&G, copy, Shift);
 }
 
 void TGridKeyDown::Swallow()

@@ -94,7 +94,7 @@ TMergeKeep::TMergeKeep(gridbase::TBaseGrid& grid, TEveryBlock every)
     if (!FGrid.HasCellProps()) return;
     ReadEveryBlock(every.OnlyCol);
     // The blocks are read row by row: the first one holds the first row.
-    if (!FBlocks.empty() && every.BeforeSplit) every.BeforeSplit(FBlocks.front().Row);
+    if (const auto handler = FBlocks.empty() ? nullptr : every.BeforeSplit) handler(FBlocks.front().Row);
     Split();
 }
 

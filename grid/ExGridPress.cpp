@@ -153,7 +153,7 @@ bool TGridPress::ClickRefused(TMouseButton button)
 {
     if (button != TMouseButton::mbLeft || !OnCell() || !G.OnCanClickCell) return false;
     bool allow = true;
-    G.OnCanClickCell(&G, Row, Col, allow);
+    if (const auto handler = G.OnCanClickCell) handler(&G, Row, Col, allow);
     if (allow) return false;
     G.FPressCell = {-1, -1};
     return true;
@@ -499,7 +499,7 @@ void TGridPress::ClickCell(TMouseButton button, gui::TShiftState shift)
         const gui::TRect r = G.EditorCellRect(Col, Row);  // the merged area's when merged
         if (X < r.Left + 4 || X > r.Right - 4) return;
     }
-    G.OnClickCell(&G, Row, Col);
+    if (const auto handler = G.OnClickCell) handler(&G, Row, Col);
 }
 
 // Header texts are edited in the transparent editor when FixedRowsEdit

@@ -915,7 +915,7 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
     }
     if (self.Gone()) return;
     if (kind == TSortKind::skColumn && OnRowChanged && !FNavigation->MoveRowOnSort())
-        OnRowChanged(this, oldRow, Row());
+        if (const auto handler = OnRowChanged) handler(this, oldRow, Row());
 }
 
 // The sort inside the groups: each contracted-or-not group of the deepest

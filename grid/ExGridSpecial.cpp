@@ -513,8 +513,8 @@ private:
         Filled();
         if (firstItem && c->Items()->Count() > 0) {
             if (const auto handler = grid.OnComboChange) handler(&grid, rCol, aRow, 0, c->Items()->Strings(0));
-            if (grid.OnComboObjectChange)
-                grid.OnComboObjectChange(&grid, rCol, aRow, 0, c->Items()->Strings(0), c->Items()->Objects(0));
+            if (const auto handler = grid.OnComboObjectChange)
+                handler(&grid, rCol, aRow, 0, c->Items()->Strings(0), c->Items()->Objects(0));
         }
         PostStart(c);
         grid.FEditCtrl = c;

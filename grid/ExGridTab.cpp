@@ -126,7 +126,7 @@ TTabRun TExStringGrid::TabStep(bool backward, const rtl::TFreeWatch& self)
         uint16_t key = gui::VK_TAB;
         gui::TShiftState shift;
         if (backward) shift += TShiftStateItem::ssShift;
-        OnKeyDown(this, key, shift);
+        if (const auto handler = OnKeyDown) handler(this, key, shift);
         if (self.Gone()) return TTabRun::trGone;
         if (key != gui::VK_TAB) return TTabRun::trStopped;
     }

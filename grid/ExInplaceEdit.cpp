@@ -493,7 +493,7 @@ void TExInplaceEdit::Dispatch(gui::TMessage& message)
     if (hiding) EditEnded();
     if (self.Gone()) return;
     if (message.Msg == gui::WM_LBUTTONDBLCLK && FExGrid->OnDblClickCell)
-        FExGrid->OnDblClickCell(FExGrid, FExGrid->Row(), FExGrid->Col());
+        if (const auto handler = FExGrid->OnDblClickCell) handler(FExGrid, FExGrid->Row(), FExGrid->Col());
     // Without Navigation.EditSelectAll the caret starts at the end of the text.
     if (message.Msg == gui::WM_SETFOCUS && HasMask()) MaskSelection();
     if (message.Msg == gui::WM_SETFOCUS && !FExGrid->LButFlg && !HasMask() &&

@@ -216,7 +216,7 @@ struct PrintJob {
     {
         if (!Report->OnPrintPage) return;
         const rtl::TFreeWatch watch(page);
-        Report->OnPrintPage(page, copyNo);
+        if (const auto handler = Report->OnPrintPage) handler(page, copyNo);
         if (watch.Gone()) throw rtl::Exception("The page was deleted while the report was printed");
     }
 
@@ -737,7 +737,7 @@ bool TqlrPreviewPages::TellBeginExport(TqlrCustomExportFilter* filter, const rtl
     // Raised before the filter started: nothing to finish; told as every
     // other export error is.
     try {
-        filter->OnBeginExport(filter);
+        if (const auto handler = filter->OnBeginExport) handler(filter);
         StopIfFilterGone(alive);
         return true;
     } catch (const std::exception& e) {

@@ -393,7 +393,7 @@ std::string TqlrXMLSerializer::ObjToXMLFrom(rtl::TObject* obj, const std::string
     auto* ancComp = dynamic_cast<TqlrComponent*>(ancestor);
     if (comp && !ancestor && OnGetAncestor) {
         TqlrComponent* found = nullptr;
-        OnGetAncestor(comp->Name(), found);
+        if (const auto handler = OnGetAncestor) handler(comp->Name(), found);
         ancestor = ancComp = found;
     }
     if (ancestor && ancestor->ClassType() != obj->ClassType() &&

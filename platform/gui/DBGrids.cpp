@@ -1096,8 +1096,8 @@ void TCustomDBGrid::KeyDown(uint16_t& key, TShiftState shift)
     db::TDataSet* ds = FDataLink->DataSet();
     const int page = std::max(1, VisibleRowCount());
     auto move = [&](auto action) {
-        if (OnKeyDown) {
-            OnKeyDown(this, key, shift);
+        if (const auto handler = OnKeyDown) {
+            handler(this, key, shift);
             if (key == 0) return;
         }
         if (extend) FBookmarks->SetCurrentRowSelected(true);
@@ -1111,8 +1111,8 @@ void TCustomDBGrid::KeyDown(uint16_t& key, TShiftState shift)
         // Only a pending edit or insert takes the key; otherwise it goes on
         // (to a dialog's Cancel button, say).
         if (!FDataLink->Editing()) break;
-        if (OnKeyDown) {
-            OnKeyDown(this, key, shift);
+        if (const auto handler = OnKeyDown) {
+            handler(this, key, shift);
             if (key == 0) return;
         }
         CancelRecordEdit();
@@ -1120,8 +1120,8 @@ void TCustomDBGrid::KeyDown(uint16_t& key, TShiftState shift)
         return;
     case VK_INSERT:
         if (shift.Empty() && !FReadOnly && ds->CanModify() && FDBOptions.Contains(TDBGridOption::dgEditing)) {
-            if (OnKeyDown) {
-                OnKeyDown(this, key, shift);
+            if (const auto handler = OnKeyDown) {
+                handler(this, key, shift);
                 if (key == 0) return;
             }
             ds->Insert();
@@ -1146,8 +1146,8 @@ void TCustomDBGrid::KeyDown(uint16_t& key, TShiftState shift)
     case VK_LEFT:
     case VK_RIGHT:
         if (!ctrl && !rowSelect && NextColumnHidden(key == VK_RIGHT ? 1 : -1)) {
-            if (OnKeyDown) {
-                OnKeyDown(this, key, shift);
+            if (const auto handler = OnKeyDown) {
+                handler(this, key, shift);
                 if (key == 0) return;
             }
             StepOverHiddenColumns(key == VK_RIGHT ? 1 : -1);
