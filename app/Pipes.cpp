@@ -327,7 +327,7 @@ private:
             rtl::TMemoryStream stream;
             stream.WriteBuffer(message.data(), static_cast<int64_t>(message.size()));
             stream.SetPosition(0);
-            c.OnPipeMessage(&c, pipe, stream);
+            if (const auto handler = c.OnPipeMessage) handler(&c, pipe, stream);
         });
     }
 

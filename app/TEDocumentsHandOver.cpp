@@ -55,7 +55,7 @@ bool SaveBuilt(const TTEContext& context, TWideXmlDom& doc, const std::string& f
         request.InitialDir = folder;
         request.FileName = rtl::ExtractFileName(fileName);
         std::string chosen;
-        if (!context.SaveDialog || !context.SaveDialog(request, chosen)) return false;
+        if (!context.SaveDialog || !std::function(context.SaveDialog)(request, chosen)) return false;
         fileName = chosen;
     }
     doc.SaveToFile(fileName);

@@ -733,7 +733,7 @@ void TCustomPlotChart::MouseMoveMessage(gui::TMessage& m)
     const int x = gui::GET_X_LPARAM(m.LParam), y = gui::GET_Y_LPARAM(m.LParam);
     double rx = 0, ry = 0;
     M2R(FActiveLayer, x, y, rx, ry);
-    OnMouseMoveInChart(this, InPlot(x, y), gui::KeysToShiftState(static_cast<uint32_t>(m.WParam)), rx, ry);
+    if (const auto handler = OnMouseMoveInChart) handler(this, InPlot(x, y), gui::KeysToShiftState(static_cast<uint32_t>(m.WParam)), rx, ry);
 }
 
 } // namespace chart

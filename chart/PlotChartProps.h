@@ -97,7 +97,7 @@ public:
     // setter checks the range).  With an owner's loading query the
     // properties are loading only while it answers True: a chart made in
     // code is never loaded, so it hands over a query once it is built.
-    bool Loading() const { return OwnerLoading ? OwnerLoading() : FLoading; }
+    bool Loading() const { return OwnerLoading ? std::function(OwnerLoading)() : FLoading; }
     void SetLoading(bool v) { FLoading = v; }
     std::function<bool()> OwnerLoading;
 

@@ -68,8 +68,8 @@ public:
             }
             // A copy: adding items moves the store the reference would point into.
             const TrcChartItem it = items[i];
-            if (Ctx.ClassVisible && !Ctx.ClassVisible(it.ItemClass)) continue;
-            if (Ctx.LayerVisible && !Ctx.LayerVisible(it.Layer)) continue;
+            if (Ctx.ClassVisible && !std::function(Ctx.ClassVisible)(it.ItemClass)) continue;
+            if (Ctx.LayerVisible && !std::function(Ctx.LayerVisible)(it.Layer)) continue;
             Draw(it);
         }
         Flush();
@@ -107,7 +107,7 @@ private:
             const int dx = Ctx.MarginLeft - Ctx.X0, dy = Ctx.MarginTop - Ctx.Y0;
             const gui::TRect px(v.Left + dx - reach, v.Top + dy - reach, v.Right - 1 + dx + reach,
                                 v.Bottom - 1 + dy + reach);
-            BoxState[layer] = Ctx.DataBox(it.Layer, px, Boxes[layer]) ? 1 : -1;
+            BoxState[layer] = std::function(Ctx.DataBox)(it.Layer, px, Boxes[layer]) ? 1 : -1;
         }
         if (BoxState[layer] < 0) return false;
         const TDataBox& b = Boxes[layer];

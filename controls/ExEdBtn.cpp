@@ -212,10 +212,10 @@ void TEditButton::Dispatch(TMessage& m)
 void TEditButton::ButtonMouseUp(rtl::TObject* sender, TMouseButton button, TShiftState, int, int)
 {
     if (button != TMouseButton::mbLeft) return;
-    if (sender == FButton && OnClick) {
+    if (const auto handler = sender == FButton ? OnClick : nullptr) {
         // The click's handler may free this button (with the edit owning it).
         const rtl::TFreeWatch self(this);
-        OnClick(this);
+        handler(this);
         if (self.Gone()) return;
     }
     if (FFocusControl && FFocusControl->TabStop() && FFocusControl->CanFocus() && !FFocusControl->Focused())

@@ -504,10 +504,10 @@ void TExEdit::CMWantSpecialKey(TMessage& m)
 void TExEdit::WMCopy(TMessage& m)
 {
     bool allow = true;
-    if (OnClipboardCopy && !FBlockCopy) {
+    if (const auto handler = FBlockCopy ? nullptr : OnClipboardCopy) {
         const std::u16string v = U(Text());
         const int c = std::max(0, SelStart() - PrefixLen());
-        OnClipboardCopy(this, S(v.substr(std::min<std::size_t>(static_cast<std::size_t>(c), v.size()), static_cast<std::size_t>(SelLength()))), allow);
+        handler(this, S(v.substr(std::min<std::size_t>(static_cast<std::size_t>(c), v.size()), static_cast<std::size_t>(SelLength()))), allow);
     }
     FBlockCopy = false;
     if (allow) TCustomEdit::Dispatch(m);
@@ -519,10 +519,10 @@ void TExEdit::WMCut(TMessage& m)
     FBlockCopy = true;
     auto unblock = rtl::OnScopeExit([this] { FBlockCopy = false; });
     bool allow = true;
-    if (OnClipboardCut) {
+    if (const auto handler = OnClipboardCut) {
         const std::u16string v = U(Text());
         const int c = std::max(0, SelStart() - PrefixLen());
-        OnClipboardCut(this, S(v.substr(std::min<std::size_t>(static_cast<std::size_t>(c), v.size()), static_cast<std::size_t>(SelLength()))), allow);
+        handler(this, S(v.substr(std::min<std::size_t>(static_cast<std::size_t>(c), v.size()), static_cast<std::size_t>(SelLength()))), allow);
     }
     if (allow) TCustomEdit::Dispatch(m);
 }

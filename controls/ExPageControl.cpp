@@ -608,8 +608,20 @@ void TExPageControl::SelectNextPage(bool goForward)
     auto resume = rtl::OnScopeExit([this, held, &self] {
         if (!self.Gone()) ResumeDrawingAt(held);
     });
+    const rtl::TFreeWatch picked(p);
     if (!CanChange()) return;
-    SetTabIndex(p->TabIndex());
+    TurnToPicked(p, picked);
+}
+
+// A page picked by Ctrl+Tab or its accelerator, the change allowed: the
+// handler that allowed it may have freed the control (with its form) or the
+// page, moved the page away, or hidden or disabled its tab; the active page
+// then stays.
+void TExPageControl::TurnToPicked(TExTabSheet* page, const rtl::TFreeWatch& picked)
+{
+    if (picked.Gone() || page->FExPageControl != this || !page->FTabVisible) return;
+    if (!IsDesigning() && !page->FTabEnable) return;
+    SetTabIndex(page->TabIndex());
     Change();
 }
 
@@ -835,11 +847,9 @@ void TExPageControl::Dispatch(TMessage& m)
             if (IsAccel(static_cast<char16_t>(m.WParam), p->Caption()) && IsTabEnabledAt(i) && CanFocus()) {
                 m.Result = 1;
                 bool allow = true;
+                const rtl::TFreeWatch self(this), picked(p);
                 if (const auto handler = OnCanChange) handler(this, ActivePageIndex(), i, allow);
-                if (allow) {
-                    SetTabIndex(p->TabIndex());
-                    Change();
-                }
+                if (allow && !self.Gone()) TurnToPicked(p, picked);
                 return;
             }
         }

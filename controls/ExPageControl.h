@@ -34,6 +34,10 @@
 #include "platform/gui/TabCtrls.h"
 #include "platform/rtl/Lists.h"
 
+namespace rtl {
+class TFreeWatch;
+}
+
 namespace controls {
 
 using gui::TColor;
@@ -301,6 +305,7 @@ protected:
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
 
 private:
+    void TurnToPicked(TExTabSheet* page, const rtl::TFreeWatch& picked);
     // Ends a held-back drawing started at update count `count` (a change
     // that a raising handler ended early).
     void ResumeDrawingAt(int count);

@@ -8,6 +8,7 @@
 #include "controls/ExSelectors.h"
 #include "controls/ThemeBinding.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Format.h"
 #include "platform/sys/SystemInfo.h"
 
@@ -548,15 +549,16 @@ void TExCustomSelector::ButtonPartClick()
         ToggleDropDown();
         return;
     }
-    if (OnSelect) {
-        if (!FSelectorPanel) {
-            OnSelect(this, -1, nullptr);
-        } else {
-            const int i = FSelectorPanel->ItemIndex();
-            OnSelect(this, i, i >= 0 && i < FTools->Count() ? FTools->Items(i) : nullptr);
-        }
-    }
-    Invalidate();
+    // OnSelect may free the selector.
+    const rtl::TFreeWatch self(this);
+    FireSelect(FSelectorPanel ? FSelectorPanel->ItemIndex() : -1);
+    if (!self.Gone()) Invalidate();
+}
+
+void TExCustomSelector::FireSelect(int index)
+{
+    TExSelectorItem* item = index >= 0 && index < FTools->Count() ? FTools->Items(index) : nullptr;
+    if (const auto handler = OnSelect) handler(this, index, item);
 }
 
 void TExCustomSelector::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
@@ -648,9 +650,7 @@ void TExCustomSelector::PanelSelect()
 
 void TExCustomSelector::DoSelect()
 {
-    if (!OnSelect || !FSelectorPanel) return;
-    const int i = FSelectorPanel->ItemIndex();
-    OnSelect(this, i, i >= 0 && i < FTools->Count() ? FTools->Items(i) : nullptr);
+    if (FSelectorPanel) FireSelect(FSelectorPanel->ItemIndex());
 }
 
 TExSelectorPanel* TExCustomSelector::EnsureItemPanel()

@@ -444,6 +444,8 @@ private:
     void Fill(const gui::TRect& r, TColor from, TColor to);
     void Frame(const gui::TRect& r, TColor k);
     void ButtonPartClick();
+    // OnSelect, called for the item at `index` (-1: none).
+    void FireSelect(int index);
     void DrawComboArrowButton();
 
     TExAppearanceStyle FAppearanceStyle = TExAppearanceStyle::esOffice2003Classic;

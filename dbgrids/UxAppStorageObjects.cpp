@@ -344,7 +344,7 @@ std::string TUxCustomAppStorage::TranslatePropertyName(rtl::TPersistent* instanc
     std::string n = name;
     if (!OnTranslatePropertyName) return n;
     rtl::TFreeWatch self(this);
-    OnTranslatePropertyName(this, instance, n, reading);
+    if (const auto handler = OnTranslatePropertyName) handler(this, instance, n, reading);
     if (self.Gone()) throw EUXLAppStorageFreed();
     return n;
 }

@@ -388,7 +388,7 @@ std::string TUxCustomAppStorage::EncryptValue(std::string value)
 {
     if (!OnEncryptPropertyValue || !IsPropertyValueCryptEnabled()) return value;
     rtl::TFreeWatch self(this);
-    OnEncryptPropertyValue(value);
+    if (const auto handler = OnEncryptPropertyValue) handler(value);
     if (self.Gone()) throw EUXLAppStorageFreed();
     return ucl::MimeEncodeText(value);
 }
@@ -401,7 +401,7 @@ std::string TUxCustomAppStorage::DecryptValue(std::string value)
     std::string v = ucl::MimeDecodeText(value);
     if (!IsUTF8(v)) v = rtl::CodePageToUTF8(v, rtl::AnsiCodePage());
     rtl::TFreeWatch self(this);
-    OnDecryptPropertyValue(v);
+    if (const auto handler = OnDecryptPropertyValue) handler(v);
     if (self.Gone()) throw EUXLAppStorageFreed();
     return v;
 }

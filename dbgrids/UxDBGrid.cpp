@@ -629,7 +629,7 @@ void TUxDBGrid::CellClick(TColumn* column)
 bool TUxDBGrid::TitleDblClick()
 {
     if (!OnTitleBtnDblClick || !FTitleColumn) return false;
-    OnTitleBtnDblClick(this, FTitleColumn->Index(), FTitleColumn->Field());
+    if (const auto handler = OnTitleBtnDblClick) handler(this, FTitleColumn->Index(), FTitleColumn->Field());
     return true;
 }
 

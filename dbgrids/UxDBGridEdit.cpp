@@ -130,7 +130,7 @@ bool TUxDBGrid::PrepareEditor()
     if (!item && !isBoolean && HasNoEditor(field->DataType())) return refuse();
     if (!CanEditCell(field)) return refuse();
     bool allow = true;
-    if (OnShowEditor && !(InplaceEditor() && InplaceEditor()->Visible())) OnShowEditor(this, field, allow);
+    if (const auto handler = InplaceEditor() && InplaceEditor()->Visible() ? nullptr : OnShowEditor) handler(this, field, allow);
     if (!allow) return refuse();
     if (item) {
         if (InplaceEditor() && InplaceEditor()->Visible()) HideEditor();
@@ -196,8 +196,8 @@ void TUxDBGrid::KeyPress(char16_t& key)
     if (field && (key == 8 || key >= 32) && !FCurrentControl && IsBooleanField(field) &&
         !FControls->ControlByField(field->FieldName())) {
         // The owner's OnKeyPress sees the key first and may consume it.
-        if (OnKeyPress) {
-            OnKeyPress(this, key);
+        if (const auto handler = OnKeyPress) {
+            handler(this, key);
             if (key == 0) return;
         }
         TUxBooleanToggle mode;
@@ -402,8 +402,8 @@ void TUxDBGrid::ControlWndProc(TMessage& message)
     }
     if (message.Msg == WM_CHAR) {
         char16_t ch = static_cast<char16_t>(message.WParam);
-        if (OnKeyPress) {
-            OnKeyPress(this, ch);
+        if (const auto handler = OnKeyPress) {
+            handler(this, ch);
             if (ch == 0) return;
         }
         if (ch == 13 && (FPostOnEnterKey || (item && item->LeaveOnEnterKey()))) {

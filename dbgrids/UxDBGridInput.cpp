@@ -286,8 +286,8 @@ void TUxDBGrid::KeyDown(uint16_t& key, TShiftState shift)
 {
     // The published OnKeyDown sees every key first, and only once: the
     // platform's handling runs without it.
-    if (OnKeyDown) {
-        OnKeyDown(this, key, shift);
+    if (const auto handler = OnKeyDown) {
+        handler(this, key, shift);
         if (key == 0) return;
     }
     TKeyEvent published = std::move(OnKeyDown);
@@ -930,7 +930,7 @@ bool TUxDBGrid::DoPrepareHint(THintInfo& hi)
         if (FShowTitleHint && dataColumn && row < TitleOffset()) {
             text = CapHintText(column->FieldName());
             timeOut = HintHideTimeout(timeOut, text, kHintMsPerChar);
-            if (OnShowTitleHint && DataLink()->Active()) OnShowTitleHint(column->Field(), text, timeOut);
+            if (const auto handler = DataLink()->Active() ? OnShowTitleHint : nullptr) handler(column->Field(), text, timeOut);
             applies = true;
         } else if (FShowCellHint && dataColumn && DataLink()->Active() && (row >= TitleOffset() || !FShowTitleHint)) {
             db::TField* field = column->Field();

@@ -86,7 +86,7 @@ bool TUxDBGrid::IsBooleanField(db::TField* field)
         return false;
     FStringForTrue = "1";
     FStringForFalse = "0";
-    return OnCheckIfBooleanField(this, field, FStringForTrue, FStringForFalse);
+    return std::function(OnCheckIfBooleanField)(this, field, FStringForTrue, FStringForFalse);
 }
 
 TUxDBGridBitmap TUxDBGrid::GetGlyphIndex(db::TField* field)
@@ -352,8 +352,8 @@ void TUxDBGrid::GetBtnParams(db::TField* field, TFont* font, TColor& background,
 void TUxDBGrid::DoDrawColumnTitle(TCanvas* canvas, const TRect& rect, TColumn* column, TBitmap*& sortMarker,
                                   bool isDown, int& offset, bool& defaultDrawText, bool& defaultDrawSortMarker)
 {
-    if (OnDrawColumnTitle)
-        OnDrawColumnTitle(this, canvas, rect, column, sortMarker, isDown, offset, defaultDrawText,
+    if (const auto handler = OnDrawColumnTitle)
+        handler(this, canvas, rect, column, sortMarker, isDown, offset, defaultDrawText,
                           defaultDrawSortMarker);
 }
 

@@ -84,7 +84,7 @@ void TUxDBSortGrid::DoTitleClick(int aCol, db::TField* field)
             bool found = false;
             if (!FSortedFields.empty()) {
                 bool extend = FMultiColSort &&
-                              (ExtendKeyHeld ? ExtendKeyHeld()
+                              (ExtendKeyHeld ? std::function(ExtendKeyHeld)()
                                              : ((GetKeyState(VK_SHIFT) & 0x8000) || (GetKeyState(VK_CONTROL) & 0x8000)));
                 list = FSortedFields;
                 for (auto& entry : list) {
@@ -217,7 +217,7 @@ void TUxDBSortGrid::CheckSortMeans(db::TDataSet* ds)
 
 bool TUxDBSortGrid::IsValidSortField(db::TField* f)
 {
-    if (OnCheckIfValidSortField) return OnCheckIfValidSortField(this, f);
+    if (OnCheckIfValidSortField) return std::function(OnCheckIfValidSortField)(this, f);
     return !f->IsBlob() &&
            (f->FieldKind() == db::TFieldKind::fkData || f->FieldKind() == db::TFieldKind::fkInternalCalc);
 }
@@ -235,7 +235,7 @@ void TUxDBSortGrid::ApplySort(db::TDataSet* ds, TSortFields& fields, const std::
         if (FindSortIndex(fields, sortString, descFields) || self.Gone()) return;
         if (!OnIndexNotFound) throw EUXLDbGridException("Cannot sort. The corresponding index is missing");
         bool retry = false;
-        OnIndexNotFound(this, fields, sortString, descFields, retry);
+        if (const auto handler = OnIndexNotFound) handler(this, fields, sortString, descFields, retry);
         if (self.Gone() || data.Gone()) return;
         if (retry && !FindSortIndex(fields, sortString, descFields) && !self.Gone())
             throw EUXLDbGridException("Cannot sort. The corresponding index is missing");
@@ -243,7 +243,7 @@ void TUxDBSortGrid::ApplySort(db::TDataSet* ds, TSortFields& fields, const std::
     }
     case TSortWith::swUserFunc: {
         bool ok = false;
-        OnUserSort(this, fields, sortString, ok);
+        if (const auto handler = OnUserSort) handler(this, fields, sortString, ok);
         if (self.Gone()) return;
         FSortOK = ok;
         if (FSortOK) FSortedFields = fields;
@@ -293,7 +293,7 @@ void TUxDBSortGrid::RestoreGridPosition()
     // A handler that raises has not put the cursor back: the grid does, so
     // that a failed search does not leave it where the scan stopped.
     try {
-        OnRestoreGridPosition(this, FSavedBookmark, FSavedRowPos);
+        if (const auto handler = OnRestoreGridPosition) handler(this, FSavedBookmark, FSavedRowPos);
     } catch (...) {
         GoToSavedBookmark(ds);
         throw;

@@ -49,7 +49,7 @@ std::string TUxTranslateString::VersionValue(int index)
     if (FHandled[index]) return FValues[index];
     try {
         std::unique_ptr<ucl::TUclFileVersionInfo> info =
-            VersionSource ? VersionSource() : ucl::TUclFileVersionInfo::Attach(ucl::ProgramVersionBlob());
+            VersionSource ? std::function(VersionSource)() : ucl::TUclFileVersionInfo::Attach(ucl::ProgramVersionBlob());
         FValues[index] = info->GetCustomFieldValue(kVersionKeys[index]);
     } catch (const ucl::EUclFileVersionInfoError& e) {
         if (e.Message() == "File contains no version information" || e.Message().rfind("The file ", 0) == 0) {

@@ -339,7 +339,7 @@ void TExStringGrid::ParentFormResize(rtl::TObject* sender)
         // The form's own handler does not break the grid's resizing, and
         // what it raises reaches the form's caller.
         try {
-            FOnResize(sender);
+            if (const auto handler = FOnResize) handler(sender);
         } catch (...) {
             stretch();
             throw;

@@ -926,6 +926,7 @@ protected:
     // cells and every special type; otherwise opens it for the text kinds.
     bool CanEditShow() const override;
     virtual bool CanShowInplaceEditor();
+    bool StartEditMode();
     std::string GetEditText(int aCol, int aRow) override;
     void SetEditText(int aCol, int aRow, const std::string& value) override;
     gui::TInplaceEdit* CreateEditor() override;
@@ -1973,12 +1974,15 @@ protected:
     int FScratchRowCount = 0;
     // The structure stamp when the sort under way put its scratch rows in.
     unsigned FSortStamp = 0;
-    // A sort's rows are changing places (its journal keeps the blocks): a
+    // The journal keeping the blocks while a sort's rows change places: a
     // block a handler merges or splits meanwhile reshapes its rows.
-    bool FSortRowsMoving = false;
+    TSortJournal* FSortRowsMoving = nullptr;
     // Whether the last sort ended over the rows it started on (false: a
     // handler reshaped them and the sort stopped where it stood).
     bool FSortRowsKept = true;
+    // The structure's stamp once the last sort's rows stood: a handler told
+    // of the row after it (OnRowChanged) that reshapes them moves it on.
+    unsigned FSortEndStamp = 0;
     // Group's own sort is under way (the one sort allowed while grouping).
     bool FSortingForGrouping = false;
     // The column formats (style, prefix, suffix) the sort under way asked,

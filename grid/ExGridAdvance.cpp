@@ -46,7 +46,7 @@ void TExStringGrid::KeyPress(char16_t& key)
         }
         if (HasClickControl(RealColIndex(Col()), Row())) {
             report();
-            if (FNavigation->AdvanceOnEnter()) ShowEditor();
+            if (!self.Gone() && FNavigation->AdvanceOnEnter()) ShowEditor();
             key = 0;
             return;
         }
@@ -75,6 +75,7 @@ void TExStringGrid::KeyPress(char16_t& key)
         const int r = SearchInc.empty() ? -1 : Search(rtl::AnsiUpperCase(SearchInc));
         if (r == -1) SearchInc.clear();
         else SetRow(r);
+        if (self.Gone()) return;
     }
     // A character typed on the grid starts editing with it, through the
     // editor's own filter.
@@ -296,11 +297,12 @@ bool TExStringGrid::OpenEditorAfterAdvance(int oldCol, int oldRow, bool autoEdit
     const bool click = HasClickControl(rc, Row());
     if (!(autoEdit && FNavigation->AdvanceAutoEdit()) && !click) return true;
     if (!IsEditable(rc, Row())) return false;
+    // The opening, the moves and the click reach handlers that may free the grid.
+    rtl::TFreeWatch self(this);
     ShowEditor();
+    if (self.Gone()) return false;
     if (!click) return true;
     const int newCol = Col(), newRow = Row();
-    // The moves and the click reach handlers that may free the grid.
-    rtl::TFreeWatch self(this);
     {
         rtl::TRestoreWhileThere noChangeEvent(self, FDisableChange, true);
         MoveColRow(oldCol, oldRow, true, true);
@@ -316,8 +318,10 @@ bool TExStringGrid::OpenEditorAfterAdvance(int oldCol, int oldRow, bool autoEdit
     if (self.Gone()) return false;
     bool allow = true;
     if (const auto handler = OnCellChanging) handler(this, oldRow, oldCol, Row(), Col(), allow);
+    if (self.Gone()) return false;
     TEditorType type = DefaultEditor();
     ResolveEditorType(RealColIndex(oldCol), oldRow, type);
+    if (self.Gone()) return false;
     if (!IsTextEditorKind(type)) HideInplaceEdit();
     return true;
 }
@@ -335,7 +339,7 @@ void TExStringGrid::WalkToEditableCell(int step)
         if (self.Gone()) return;
         if (!editable) continue;
         MoveColRow(c, Row(), true, true);
-        if (Col() == c && FNavigation->CursorWalkAlwaysEdit()) ShowEditor();
+        if (!self.Gone() && Col() == c && FNavigation->CursorWalkAlwaysEdit()) ShowEditor();
         return;
     }
 }
@@ -361,7 +365,7 @@ void TExStringGrid::DirectEditPress(int aCol, int aRow, int x)
     const bool editable = IsEditable(rCol, aRow);
     if (self.Gone() || !editable) return;
     RememberCellValue(aCol, aRow);
-    ShowEditor();
+    if (!self.Gone()) ShowEditor();
 }
 
 bool TExStringGrid::DblClickSizesColumn(int aCol, int aRow, int x)
@@ -375,11 +379,13 @@ bool TExStringGrid::DblClickSizesColumn(int aCol, int aRow, int x)
     else if (rc.Right - x <= 3 && aCol >= TBaseGrid::FixedCols()) col = aCol;
     if (col < 0) return false;
     bool allow = true;
+    // The sizing's handlers may free the grid (the caller's watch sees it).
+    const rtl::TFreeWatch self(this);
     if (const auto handler = OnColumnSize) handler(this, col, allow);
-    if (allow) {
-        AutoSizeCol(col);
-        if (const auto handler = OnEndColumnSize) handler(this, col);
-    }
+    if (self.Gone() || !allow) return true;
+    AutoSizeCol(col);
+    if (self.Gone()) return true;
+    if (const auto handler = OnEndColumnSize) handler(this, col);
     return true;
 }
 
@@ -398,11 +404,11 @@ void TExStringGrid::DblClickEdit(int aCol, int aRow)
         if (!editable) return;
         SetOptions(Options() + gui::TGridOptions{gui::TGridOption::goEditing});
         RememberCellValue(aCol, aRow);
-        ShowEditor();
+        if (!self.Gone()) ShowEditor();
     } else if (rangeEdit && IsEditable(rCol, aRow) && !self.Gone()) {
         SetOptions(Options() + gui::TGridOptions{gui::TGridOption::goEditing});
         RememberCellValue(aCol, aRow);
-        ShowEditor();
+        if (!self.Gone()) ShowEditor();
     }
 }
 

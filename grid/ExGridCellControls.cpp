@@ -27,7 +27,8 @@ void TExStringGrid::CellControlKey(uint16_t key)
             RepaintCell(0, row);
         }
         bool state = false;
-        GetCheckBoxState(rc, DisplayToRealRow(row), state);
+        GetCheckBoxState(rc, DisplayToRealRow(row), state);  // the check texts' handlers
+        if (self.Gone()) return;
         if (const auto handler = OnCheckBoxClick) handler(this, rc, row, state);
         if (self.Gone()) return;
     }
@@ -36,11 +37,13 @@ void TExStringGrid::CellControlKey(uint16_t key)
         if (self.Gone()) return;
         int idx = -1;
         GetRadioIdx(rc, row, idx);
+        if (self.Gone()) return;
         if (const auto handler = OnRadioClick) handler(this, rc, row, idx);
         if (self.Gone()) return;
     }
     if ((canEdit || ControlLook()->RadioAlwaysActive()) && space && HasRadioButton(rc, row)) {
         SetRadioButtonColumnIndex(rc, row);
+        if (self.Gone()) return;
         if (const auto handler = OnRadioButtonClick) handler(this, rc, row);
         if (self.Gone()) return;
     }

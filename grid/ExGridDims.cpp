@@ -795,7 +795,7 @@ void TExStringGrid::CalcSizingState(int x, int y, gui::TGridState& state, int& i
     MouseToCell(x - 6, y, c, r);
     if (r < TBaseGrid::FixedRows() && r >= 0 && c >= 0 && OnColumnSize) {
         bool allow = true;
-        OnColumnSize(this, c, allow);
+        if (const auto handler = OnColumnSize) handler(this, c, allow);
         if (self.Gone()) {
             state = gui::TGridState::gsNormal;
             return;
@@ -808,7 +808,7 @@ void TExStringGrid::CalcSizingState(int x, int y, gui::TGridState& state, int& i
     MouseToCell(x, y - 6, c, r);
     if (c < TBaseGrid::FixedCols() && c >= 0 && r >= 0 && OnRowSize) {
         bool allow = true;
-        OnRowSize(this, r, allow);
+        if (const auto handler = OnRowSize) handler(this, r, allow);
         if (!allow) state = gui::TGridState::gsNormal;
     }
 }

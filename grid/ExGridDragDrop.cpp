@@ -200,7 +200,7 @@ void TGridDropTarget::DragMouseMove(gui::TPoint pt, bool& allow, gridbase::TDrop
         auto arrows = rtl::OnScopeExit([&] {
             if (!alive.Gone()) HideArrows();
         });
-        g.OnOleDragOver(&g, aRow, aCol, allow);
+        if (const auto handler = g.OnOleDragOver) handler(&g, aRow, aCol, allow);
         arrows.Dismiss();
         if (alive.Gone()) {
             allow = false;
@@ -286,7 +286,7 @@ bool TGridDropTarget::DropText(gui::TPoint pt, const std::string& s)
         if (!alive.Gone()) HideArrows();
     });
     if (g.OnOleDrop)
-        AskAndFind(aCol, aRow, !rowSelect, allow, [&](int r, int c, bool& a) { g.OnOleDrop(&g, r, c, s, a); });
+        AskAndFind(aCol, aRow, !rowSelect, allow, [&](int r, int c, bool& a) { if (const auto handler = g.OnOleDrop) handler(&g, r, c, s, a); });
     if (alive.Gone()) return false;
     gui::TGridRect dropped = g.Selection();
     // The cells the paste wrote: a move takes out of its source those and
@@ -352,9 +352,9 @@ void TGridDropTarget::FireDropped(const gui::TGridRect& dropped)
 {
     TExStringGrid& g = *FGrid;
     if (!g.OnOleDropped) return;
-    if (!gDragReceipt || !gDragReceipt->Taken) return g.OnOleDropped(&g, dropped);
+    if (!gDragReceipt || !gDragReceipt->Taken) return std::function(g.OnOleDropped)(&g, dropped);
     try {
-        g.OnOleDropped(&g, dropped);
+        if (const auto handler = g.OnOleDropped) handler(&g, dropped);
     } catch (...) {
         gDragReceipt->DroppedRaise = std::current_exception();
     }
@@ -423,7 +423,7 @@ bool TGridDropTarget::DropCol(gui::TPoint pt, int col)
         if (g.FMoveButton) g.FMoveButton->Hide();
     }
     if (!g.OnOleDropCol) return false;
-    g.OnOleDropCol(&g, aRow, aCol, col);
+    if (const auto handler = g.OnOleDropCol) handler(&g, aRow, aCol, col);
     return true;
 }
 
@@ -445,7 +445,7 @@ bool TGridDropTarget::LoadDroppedFile(gui::TPoint pt, const std::string& name)
     if (g.OnOleDropFile) {
         int aCol = -1, aRow = -1;
         g.MouseToCell(pt.X, pt.Y, aCol, aRow);
-        g.OnOleDropFile(&g, aRow, aCol, name, allow);
+        if (const auto handler = g.OnOleDropFile) handler(&g, aRow, aCol, name, allow);
         if (alive.Gone()) return false;
     }
     const std::string up = Upper(name);
@@ -590,7 +590,7 @@ bool TExStringGrid::OleDragStartMove(int x, int y)
         const int rc = RealColIndex(c);
         const std::string text = GetCellText(rc, r);
         if (self.Gone()) return true;
-        OnOleDrag(this, r, rc, text, allow);
+        if (const auto handler = OnOleDrag) handler(this, r, rc, text, allow);
         if (self.Gone()) return true;
     }
     if (!allow) {
@@ -965,15 +965,14 @@ bool TExStringGrid::OleDragSourceRelease(int x, int y)
     int c = -1, r = -1;
     MouseToCell(x, y, c, r);
     if (c < TBaseGrid::FixedCols() || r < TBaseGrid::FixedRows()) return true;
-    if (Options().Contains(gui::TGridOption::goRowSelect)) {
-        // The move's handlers may free the grid: the release ends there.
-        const rtl::TFreeWatch self(this);
+    if (!Options().Contains(gui::TGridOption::goRowSelect)) {
         MoveColRow(c, r, true, true);
-        if (self.Gone()) return true;
-        SetSelection({TBaseGrid::FixedCols(), r, ColCount() - 1, r});
-    } else {
-        MoveColRow(c, r, true, true);
+        return true;
     }
+    // The move's handlers may free the grid: the release ends there.
+    const rtl::TFreeWatch self(this);
+    MoveColRow(c, r, true, true);
+    if (!self.Gone()) SetSelection({TBaseGrid::FixedCols(), r, ColCount() - 1, r});
     return true;
 }
 

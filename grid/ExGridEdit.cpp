@@ -6,6 +6,7 @@
 #include "gridbase/ExUtil.h"
 #include "htmltext/GrdHTMLE.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 
@@ -85,30 +86,7 @@ bool TExStringGrid::CanShowInplaceEditor()
     if (!EditMode()) FEditMode = false;
     // A special editor open on the cell is the cell's editor.
     if (FEditMode && FSpecialEditor) return false;
-    const gui::TPoint b = BaseCell(RealColIndex(Col()), Row());
-    if (answer && !FEditMode && HasClickControl(b.X, b.Y)) return false;
-    // A cell that may not be edited opens no editor.
-    if (answer && !FEditMode && !IsEditable(b.X, b.Y)) return false;
-    if (answer && !FEditMode) {
-        FNoEditChange = true;
-        FCellCache = StoredCellText(RealColIndex(Col()), Row());
-        FEditControl = DefaultEditor();
-        ResolveEditorType(b.X, b.Y, FEditControl);
-        if (FEditControl == TEditorType::edNone) return false;
-        // Editing starts once the cell is remembered: a display-text hook
-        // raising there leaves the grid out of edit mode.
-        RememberCellValue(Col(), Row());
-        FEditMode = true;
-        FEditCell = {Col(), Row()};
-        if (!IsTextEditorKind(FEditControl)) {
-            // The special editors open their own controls; a type without
-            // one opens nothing while the grid still counts as editing.
-            FEditing = true;
-            FEntered = true;
-            ShowSpecialEditor(RealToDisplayCol(b.X), b.Y);
-            return false;
-        }
-    }
+    if (answer && !FEditMode && !StartEditMode()) return false;
     if (answer) {
         FEntered = true;
         FEditing = true;
@@ -117,15 +95,55 @@ bool TExStringGrid::CanShowInplaceEditor()
     return answer;
 }
 
+// Enters edit mode on the current cell; false when no text editor opens
+// there: a click-control cell, a cell that may not be edited, no editor
+// type, a special editor (opened here), or a handler asked on the way freed
+// the grid.
+bool TExStringGrid::StartEditMode()
+{
+    const gui::TPoint b = BaseCell(RealColIndex(Col()), Row());
+    if (HasClickControl(b.X, b.Y)) return false;
+    // A cell that may not be edited opens no editor.
+    if (!IsEditable(b.X, b.Y)) return false;
+    const rtl::TFreeWatch self(this);
+    FNoEditChange = true;
+    FCellCache = StoredCellText(RealColIndex(Col()), Row());
+    TEditorType type = DefaultEditor();
+    ResolveEditorType(b.X, b.Y, type);
+    if (self.Gone()) return false;
+    FEditControl = type;
+    if (FEditControl == TEditorType::edNone) return false;
+    // Editing starts once the cell is remembered: a display-text hook
+    // raising there leaves the grid out of edit mode.
+    RememberCellValue(Col(), Row());
+    if (self.Gone()) return false;
+    FEditMode = true;
+    FEditCell = {Col(), Row()};
+    if (IsTextEditorKind(FEditControl)) return true;
+    // The special editors open their own controls; a type without one
+    // opens nothing while the grid still counts as editing.
+    FEditing = true;
+    FEntered = true;
+    ShowSpecialEditor(RealToDisplayCol(b.X), b.Y);
+    return false;
+}
+
 std::string TExStringGrid::GetEditText(int aCol, int aRow)
 {
     FNoEditChange = true;
+    // The alignment and text handlers may free the grid: nothing is read
+    // after that (the caller's watch sees it).
+    const rtl::TFreeWatch self(this);
     // A right-aligned cell is edited right-aligned.
-    if (TExInplaceEdit* ed = NormalEdit())
-        ed->SetVAlign(static_cast<TAlignment>(ResolveCellAlignment(RealColIndex(aCol), aRow) & 0xFF) ==
-                      TAlignment::taRightJustify);
+    if (NormalEdit()) {
+        const bool right = static_cast<TAlignment>(ResolveCellAlignment(RealColIndex(aCol), aRow) & 0xFF) ==
+                           TAlignment::taRightJustify;
+        if (self.Gone()) return {};
+        if (TExInplaceEdit* ed = NormalEdit()) ed->SetVAlign(right);
+    }
     const gui::TPoint b = BaseCell(RealColIndex(aCol), aRow);
     std::string text = TBaseGrid::GetEditText(b.X, b.Y);
+    if (self.Gone()) return {};
     if (!EditWithTags()) text = htmltext::MarkupToPlainText(htmltext::TMarkupDialect::mdGrid, text);
     return text;
 }
@@ -188,7 +206,10 @@ bool TExStringGrid::SelectCell(int aCol, int aRow)
         const gui::TPoint base = BaseCell(RealColIndex(aCol), aRow);
         const int baseCol = RealToDisplayCol(base.X);
         if (baseCol != aCol || base.Y != aRow) {
+            // The move's handlers may free the grid.
+            const rtl::TFreeWatch self(this);
             MoveColRow(baseCol, base.Y, true, true);
+            if (self.Gone()) return false;
             RepaintCell(baseCol, base.Y);
             // DirectEdit (or an always-open combo) edits the area at once.
             if (FMouseActions->DirectEdit() || (FControlLook->DropDownAlwaysVisible() && HasCombo(base.X, base.Y)))
@@ -208,7 +229,7 @@ bool TExStringGrid::SelectCell(int aCol, int aRow)
         if (const auto handler = OnColChanging) handler(this, Col(), aCol, allow);
     }
     if (!self.Gone() && (aRow != Row() || aCol != Col()) && !FDisableChange && OnCellChanging)
-        OnCellChanging(this, Row(), Col(), aRow, aCol, allow);
+        if (const auto handler = OnCellChanging) handler(this, Row(), Col(), aRow, aCol, allow);
     if (self.Gone() || !HoldsCell(aCol, aRow)) return false;
     // Column 0 of a grid with nodes holds the node buttons.
     if (!allow || (aCol == 0 && FNumNodes > 0 && !Options().Contains(gui::TGridOption::goRowSelect))) return false;

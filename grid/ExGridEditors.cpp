@@ -261,7 +261,7 @@ void TGridSpin::KeyDown(uint16_t& key, gui::TShiftState shift)
         }
         if (g->OnSpinClick && (key == gui::VK_PRIOR || key == gui::VK_HOME || key == gui::VK_NEXT ||
                                key == gui::VK_END))
-            g->OnSpinClick(g, g->Col(), g->Row(), Value(), key == gui::VK_PRIOR || key == gui::VK_HOME);
+            if (const auto handler = g->OnSpinClick) handler(g, g->Col(), g->Row(), Value(), key == gui::VK_PRIOR || key == gui::VK_HOME);
         if (key == gui::VK_PRIOR || key == gui::VK_NEXT || key == gui::VK_HOME || key == gui::VK_END) {
             key = 0;
             return;

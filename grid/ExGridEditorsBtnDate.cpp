@@ -61,7 +61,7 @@ void TGridEditBtn::KeyDown(uint16_t& key, gui::TShiftState shift)
                         key == gui::VK_NEXT || key == gui::VK_UP || key == gui::VK_DOWN;
     if (!leaves) {
         g->EditorKeyDown(key, shift);
-        if (g->OnKeyDown && key) g->OnKeyDown(g, key, shift);
+        if (const auto handler = key ? g->OnKeyDown : nullptr) handler(g, key, shift);
         if (key) gridbase::TGrdEditBtn::KeyDown(key, shift);
         return;
     }
@@ -152,12 +152,14 @@ void TGridEditBtn::Dispatch(gui::TMessage& m)
     }
     case gui::WM_PASTE: {
         bool allow = true;
+        // The paste's handlers may free the grid and this editor with it.
+        const rtl::TFreeWatch self(this);
         if (const auto handler = g->OnClipboardPaste) handler(this, allow);
         std::string v;
-        if (allow) {
+        if (allow && !self.Gone()) {
             if (const auto handler = g->OnClipboardBeforePasteCell) handler(this, g->Col(), g->Row(), v, allow);
         }
-        if (!allow) return;
+        if (self.Gone() || !allow) return;
         break;
     }
     default: break;

@@ -5,6 +5,7 @@
 // copy of an open editor's text into its cell.
 #include "grid/ExGrid.h"
 #include "grid/ExRichEdit.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace grid {
@@ -77,6 +78,7 @@ void TExGridStructure::AlwaysEditOnFocus(gui::TMessage& message)
         const bool fromEditor = ed->HandleAllocated() && message.WParam == static_cast<gui::WPARAM>(ed->Handle());
         if (fromEditor || g.EditControl() != TEditorType::edNormal) return;
         g.ShowInplaceEdit();
+        if (alive.Gone()) return;
         message.Result = 0;
         return;
     }

@@ -125,7 +125,7 @@ TFooterPanel* TExStringGrid::FooterPanel()
         FFooterPanel->SetHeight(0);
         if (OnCreatedFloatingFooter) {
             const rtl::TFreeWatch alive(this);
-            OnCreatedFloatingFooter(this);
+            if (const auto handler = OnCreatedFloatingFooter) handler(this);
             if (alive.Freed()) return nullptr;  // the handler freed the grid
         }
     }
@@ -571,8 +571,8 @@ void TRetEdit::Dispatch(gui::TMessage& m)
         const bool ctrl = gui::GetKeyState(gui::VK_CONTROL) < 0;
         if (ctrl) {
             if (const auto handler = OnCtrlReturn) handler(this);
-        } else if (OnReturn) {
-            OnReturn(this);
+        } else if (const auto handler = OnReturn) {
+            handler(this);
         }
         return;
     }
@@ -794,7 +794,7 @@ TSearchPanel* TExStringGrid::SearchPanel()
         if (OnCreatedSearchFooter) {
             // The handler may free the grid: no panel is given then.
             const rtl::TFreeWatch self(this);
-            OnCreatedSearchFooter(this);
+            if (const auto handler = OnCreatedSearchFooter) handler(this);
             if (self.Gone()) return nullptr;
         }
         UpdateSearchPanel();

@@ -187,7 +187,8 @@ void TExStringGrid::KeepGroupValuesByKey(int colIndex)
 
 // The rows sorted by the grouped column, equal values kept together by
 // their texts; or why not: a handler of the sort freed the grid, or
-// reshaped the rows (the sort stopped where it stood).
+// reshaped the rows (the sort stopped where it stood, or they stood sorted
+// and a handler told of the row changed them after).
 TExStringGrid::TGroupSortEnd TExStringGrid::SortForGrouping(int colIndex)
 {
     const rtl::TFreeWatch self(this);
@@ -195,9 +196,12 @@ TExStringGrid::TGroupSortEnd TExStringGrid::SortForGrouping(int colIndex)
     const rtl::TRestoreWhileThere byText(self, FSortTiesByText, true);
     const rtl::TRestoreWhileThere own(self, FSortingForGrouping, true);
     FSortRowsKept = true;
+    FSortEndStamp = FStructureStamp;
     QSort();
     if (self.Gone()) return TGroupSortEnd::GridGone;
-    return FSortRowsKept ? TGroupSortEnd::Sorted : TGroupSortEnd::Stopped;
+    // A handler told of the row once the rows stood (OnRowChanged) may have
+    // reshaped them too: a row put in among a run would part its value.
+    return FSortRowsKept && FStructureStamp == FSortEndStamp ? TGroupSortEnd::Sorted : TGroupSortEnd::Stopped;
 }
 
 // After a failed Group: the grid as it was before it.  Once the column is

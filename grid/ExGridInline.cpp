@@ -146,8 +146,10 @@ bool TExStringGrid::ControlPress(int aCol, int aRow, int x, int y)
             gui::TPoint p;
             if (gridbase::ParseRowColRef(res.AnchorValue.substr(at + 7), p) && p.X >= 0 && p.Y >= 0 &&
                 p.X < ColCount() && p.Y < RowCount()) {
+                // The move's handlers may free the grid.
+                const rtl::TFreeWatch self(this);
                 MoveColRow(p.X, p.Y, true, true);
-                ScrollInView(p.X, p.Y);
+                if (!self.Gone()) ScrollInView(p.X, p.Y);
             }
         } else {
             // Any other anchor (a web address, a mail address, a file) opens
@@ -193,8 +195,8 @@ void TExStringGrid::ShowInlineControl(const std::string& cellText, const std::st
     bool editable = true;
     int dropCount = 8;
     c->Items()->Clear();
-    if (OnControlComboList)
-        OnControlComboList(this, aRow, aCol, ctrlID, ctrlType, ctrlValue, c->Items(), editable, dropCount);
+    if (const auto handler = OnControlComboList)
+        handler(this, aRow, aCol, ctrlID, ctrlType, ctrlValue, c->Items(), editable, dropCount);
     c->SetStyle(editable ? gui::TComboBoxStyle::csDropDown : gui::TComboBoxStyle::csDropDownList);
     c->SetItemIndex(c->Items()->IndexOf(ctrlValue));
     if (editable) c->SetText(ctrlValue);
@@ -212,7 +214,7 @@ void TExStringGrid::ControlComboSelect(rtl::TObject*)
 {
     if (!OnControlComboSelect || !FInlineCombo) return;
     const int i = FInlineCombo->ItemIndex();
-    OnControlComboSelect(this, FCtrlXY.Y, FCtrlXY.X, i, FCtrlID, i >= 0 ? FInlineCombo->Items()->Strings(i) : "");
+    if (const auto handler = OnControlComboSelect) handler(this, FCtrlXY.Y, FCtrlXY.X, i, FCtrlID, i >= 0 ? FInlineCombo->Items()->Strings(i) : "");
 }
 
 void TExStringGrid::InlineControlExit(rtl::TObject*)

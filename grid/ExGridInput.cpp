@@ -69,12 +69,13 @@ void TExStringGrid::DblClick()
     // The cell of the press that made the double click.
     const int c = FPressCell.X, r = FPressCell.Y;
     FDblClk = true;  // the release of this click does not sort
+    // The sizing's and the click's handlers may free the grid: the edit
+    // then does not start.
+    const rtl::TFreeWatch self(this);
     if (c >= 0 && r >= 0 && DblClickSizesColumn(c, r, FPressPoint.X)) {
-        TBaseGrid::DblClick();
+        if (!self.Gone()) TBaseGrid::DblClick();
         return;
     }
-    // The click handlers may free the grid: the edit then does not start.
-    const rtl::TFreeWatch self(this);
     TBaseGrid::DblClick();  // OnDblClick
     if (c >= 0 && r >= 0 && !self.Gone()) {
         if (const auto handler = OnDblClickCell) handler(this, r, c);

@@ -113,13 +113,16 @@ void TGridKeyDown::Steps()
     if (ScrollOnly()) return;
     if (EditOnDblClickOnlyStart() || RangeEditStart()) return;
     FocusSearchEdit();
+    if (Alive.Gone()) return;
     if (EnterOnLockedCell() || EnterOnReadOnlyCell()) return;
     CellControls();
     if (Alive.Gone()) return;
     if (HomeEnd()) return;
     NodeKeys();
+    if (Alive.Gone()) return;
     if (RowSelectScroll() || Tab()) return;
     SkipFixedCells();
+    if (Alive.Gone()) return;
     AppendOnDown();
     if (Alive.Gone()) return;
     InvalidateMovedSelection();
@@ -128,10 +131,12 @@ void TGridKeyDown::Steps()
     if (Alive.Gone()) return;
     KeepAboveSearchFooter();
     RestoreLeftCol();
+    if (Alive.Gone()) return;
     if (Clipboard() || InsertRow() || SelectAll()) return;
     DisjunctSelectionKeys();
-    if (DeleteRow()) return;
+    if (Alive.Gone() || DeleteRow()) return;
     EnterInlineControl();
+    if (Alive.Gone()) return;
     ReportSelectionChange();
 }
 
@@ -140,7 +145,7 @@ void TGridKeyDown::Report()
 {
     if (!G.OnKeyDown) return;
     uint16_t copy = Key;
-    G.OnKeyDown(&G, copy, Shift);
+    if (const auto handler = G.OnKeyDown) handler(&G, copy, Shift);
 }
 
 void TGridKeyDown::Swallow()
@@ -209,6 +214,7 @@ bool TGridKeyDown::EditOnDblClickOnlyStart()
     if (!CurrentCellEditable()) return Alive.Gone();
     G.SetOptions(G.Options() + gui::TGridOptions{TGridOption::goEditing});
     G.RememberCellValue(G.Col(), G.Row());
+    if (Alive.Gone()) return true;
     G.ShowInplaceEdit();
     OpenedEditor = true;
     return Alive.Gone();
@@ -228,6 +234,7 @@ bool TGridKeyDown::RangeEditStart()
     }
     G.SetOptions(G.Options() + gui::TGridOptions{TGridOption::goEditing});
     G.RememberCellValue(G.Col(), G.Row());
+    if (Alive.Gone()) return true;
     G.ShowInplaceEdit();
     OpenedEditor = true;
     return Alive.Gone();
@@ -399,13 +406,16 @@ void TGridKeyDown::SkipFixedCells()
     const int low = horizontal ? G.TBaseGrid::FixedCols() : G.TBaseGrid::FixedRows();
     const int high = horizontal ? G.ColCount() - G.FFixedRightCols - 1 : G.RowCount() - G.FFixedFooters - 1;
     const int from = horizontal ? col : row;
-    auto fixed = [&](int i) { return horizontal ? G.IsFixed(i, row) : G.IsFixed(col, i); };
+    // The is-fixed handler may free the grid: the search ends there.
+    auto fixed = [&](int i) { return (horizontal ? G.IsFixed(i, row) : G.IsFixed(col, i)) && !Alive.Gone(); };
     if (from + step < low || from + step > high || !fixed(from + step)) return;
     int to = from + step;
     while (to >= low && to <= high && fixed(to)) to += step;
+    if (Alive.Gone()) return;
     if (to >= low && to <= high) {
         if (horizontal) G.MoveColRow(to, row, true, true);
         else G.MoveColRow(col, to, true, true);
+        if (Alive.Gone()) return;
     }
     Report();
     Key = 0;
@@ -547,8 +557,10 @@ bool TGridKeyDown::SelectAll()
     // The keys move to the last cell first: a data-aware grid moves its
     // record with the current row.
     G.MoveColRow(all.Right, all.Bottom, false, true);
+    if (Alive.Gone()) return true;
     G.SetSelection(all);
     ClickLastCell(all);
+    if (Alive.Gone()) return true;
     // The row flags come after the click, which would leave its own row
     // flagged alone.
     if (G.MouseActions()->DisjunctRowSelect())
@@ -604,7 +616,7 @@ bool TGridKeyDown::DeleteRow()
     if (G.RowCount() - G.FFixedFooters - G.FixedRows() < 1) return false;
     bool allow = true;
     if (const auto handler = G.OnCanDeleteRow) handler(&G, G.Row(), allow);
-    if (!allow) return true;
+    if (Alive.Gone() || !allow) return true;
     {
         // Also when a handler raised in the deletion's move back: the cell
         // must not stay on a floating footer's row.
@@ -631,6 +643,7 @@ void TGridKeyDown::EnterInlineControl()
 {
     if (!EnterOrF2(Pressed)) return;
     G.RememberCellValue(G.Col(), G.Row());
+    if (Alive.Gone()) return;
     if (htmltext::HasInlineControl(G.GetShownCellText(G.RealColIndex(G.Col()), G.Row())))
         G.EditNextCellControl(G.Col(), G.Row(), "");
 }

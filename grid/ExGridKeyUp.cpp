@@ -1,14 +1,20 @@
 // ExGrid: a key released, step by step (declared in ExGridStructure.h).
 #include "grid/ExGrid.h"
 #include "grid/ExGridSettings.h"
+#include "platform/rtl/Destruction.h"
 
 namespace grid {
 
+// OnKeyUp and the editor's opening reach handlers that may free the grid:
+// no step runs after that.
 void TExGridStructure::KeyUp(uint16_t& key, gui::TShiftState shift)
 {
+    const rtl::TFreeWatch alive(this);
     ClearSearchOnMovingKey(key);
     TExGridSlots::KeyUp(key, shift);  // OnKeyUp
+    if (alive.Gone()) return;
     EditorAfterMovingKey(key);
+    if (alive.Gone()) return;
     const bool editing = Options().Contains(gui::TGridOption::goEditing);
     if (FMouseActions->DisjunctCellSelect() && key == gui::VK_SPACE && !editing) DisjunctCellSpaceUp(shift);
 }

@@ -7,6 +7,7 @@
 #include "grid/ExGridRunScopes.h"
 #include "htmltext/GrdHTMLE.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Destruction.h"
 
 namespace grid {
 
@@ -142,7 +143,10 @@ bool TExStringGrid::CheckCell(int aCol, int aRow)
     if (!FCellChecker) return true;
     // The checker reads and corrects the stored text, not the shown one.
     const std::string orig = StoredCellText(aCol, aRow);
+    // The move's handlers may free the grid: the check ends there.
+    const rtl::TFreeWatch self(this);
     if (FCellChecker->GotoCell()) MoveColRow(aCol, aRow, true, true);
+    if (self.Gone()) return true;
     std::string s = orig;
     if (FCellChecker->UseCorrect()) s = FCellChecker->Correct(aCol, aRow, orig);
     if (FCellChecker->UseMarkError()) s = FCellChecker->MarkError(aCol, aRow, orig);
@@ -160,13 +164,16 @@ bool TExStringGrid::CheckCells(int fromCol, int fromRow, int toCol, int toRow)
     // A check the checker stops half-way is taken back: the cells it
     // rewrote get their texts back, and StopCheck still ends the check.
     std::vector<std::pair<gui::TPoint, std::string>> rewritten;
+    // The moves to the cells checked reach handlers that may free the grid.
+    const rtl::TFreeWatch self(this);
     try {
-        for (int r = fromRow; r <= toRow; ++r)
-            for (int c = fromCol; c <= toCol; ++c) {
+        for (int r = fromRow; r <= toRow && !self.Gone(); ++r)
+            for (int c = fromCol; c <= toCol && !self.Gone(); ++c) {
                 rewritten.push_back({{c, r}, GetRawCellText(c, r)});
                 if (!CheckCell(c, r)) all = false;
             }
     } catch (...) {
+        if (self.Gone()) throw;
         for (auto it = rewritten.rbegin(); it != rewritten.rend(); ++it) SetRawCellText(it->first.X, it->first.Y, it->second);
         Invalidate();
         try {
@@ -177,6 +184,7 @@ bool TExStringGrid::CheckCells(int fromCol, int fromRow, int toCol, int toRow)
         }
         throw;
     }
+    if (self.Gone()) return false;
     FCellChecker->StopCheck();
     if (FCellChecker->GotoCell()) MoveColRow(col, row, true, true);
     return all;

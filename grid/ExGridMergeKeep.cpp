@@ -94,7 +94,7 @@ TMergeKeep::TMergeKeep(gridbase::TBaseGrid& grid, TEveryBlock every)
     if (!FGrid.HasCellProps()) return;
     ReadEveryBlock(every.OnlyCol);
     // The blocks are read row by row: the first one holds the first row.
-    if (!FBlocks.empty() && every.BeforeSplit) every.BeforeSplit(FBlocks.front().Row);
+    if (const auto handler = FBlocks.empty() ? nullptr : every.BeforeSplit) handler(FBlocks.front().Row);
     Split();
 }
 
@@ -102,6 +102,16 @@ void TMergeKeep::SetMap(TLineMap map, bool inPlaceOnly)
 {
     FMap = std::move(map);
     FInPlaceOnly = inPlaceOnly;
+}
+
+bool TMergeKeep::Forget(int col, int row)
+{
+    const auto at = std::find_if(FBlocks.begin(), FBlocks.end(), [col, row](const TBlock& b) {
+        return col >= b.Col && col < b.Col + b.Width && row >= b.Row && row < b.Row + b.Height;
+    });
+    if (at == FBlocks.end()) return false;
+    FBlocks.erase(at);
+    return true;
 }
 
 void TMergeKeep::ReadEveryBlock(int onlyCol)

@@ -91,6 +91,9 @@ public:
     // inPlaceOnly: a block comes back only where its rows all stayed (one
     // column's cells moved, the block's other cells did not).
     void SetMap(TLineMap map, bool inPlaceOnly);
+    // The block read over cell col, row (lines before the change) is left
+    // split at the end; whether there was one.
+    bool Forget(int col, int row);
     // Whether a block was read (split now, merged again at the end).
     bool HoldsBlocks() const { return !FBlocks.empty() || !FParked.empty(); }
     ~TMergeKeep() noexcept(false);  // merging again may call out

@@ -6,6 +6,7 @@
 
 #include "grid/ExEditLink.h"
 #include "grid/ExGrid.h"
+#include "grid/ExGridSortJournal.h"
 #include "platform/rtl/Destruction.h"
 #include "gridbase/ExUtil.h"
 #include "platform/gui/BalloonTip.h"
@@ -478,7 +479,8 @@ void TExStringGrid::MergeCells(int c, int r, int spanX, int spanY)
 
 void TExStringGrid::SplitCells(int c, int r)
 {
-    if (FSortRowsMoving && IsMergedCell(c, r)) ++FStructureStamp;
+    // A block the sort's journal split already is the handler's split too.
+    if (FSortRowsMoving && (IsMergedCell(c, r) || FSortRowsMoving->ForgetKeptBlock(c, r))) ++FStructureStamp;
     if (!FStructureWatchers.empty() && IsMergedCell(c, r)) {
         const gui::TRect block = FullCell(c, r);
         TellBlockWatchers(block.Top, block.Bottom);
@@ -657,8 +659,13 @@ void TExGridStructure::WriteEditedValue(int aCol, unsigned rowName, const std::s
 void TExGridStructure::TextEditorLeftGrid(gui::TPoint cell)
 {
     TExStringGrid& g = Self();
+    // Closing the editor and selecting the cell reach handlers that may
+    // free the grid.
+    const rtl::TFreeWatch alive(&g);
     g.HideInplaceEdit();
+    if (alive.Gone()) return;
     if (g.InplaceEditor() && g.InplaceEditor()->Visible()) g.HideEditor();
+    if (alive.Gone()) return;
     FEditing = false;
     g.FEditMode = false;
     g.SelectCell(cell.X, cell.Y);
@@ -670,12 +677,18 @@ void TExGridStructure::ReopenRefusedEdit(int aCol, int aRow, const std::string& 
     // Opening the editor remembers the cell again; the flag goes back to
     // what it was when the edit began.
     const bool modifiedBefore = FOldModifiedValue;
+    // The editor's end, the move and the opening reach handlers that may
+    // free the grid.
+    const rtl::TFreeWatch alive(&g);
     g.HideEditor();
+    if (alive.Gone()) return;
     SetCellText(aCol, aRow, shown);
     MoveColRow(FOldCol, FOldRow, true, true);
+    if (alive.Gone()) return;
     FEditing = true;
     FValidating = false;  // no editor opens while validating, except this one
     g.ShowEditor();
+    if (alive.Gone()) return;
     FValidating = true;
     FModified = modifiedBefore;
 }

@@ -9,6 +9,7 @@
 #include "grid/ExGrid.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/Destruction.h"
 
 namespace grid {
 
@@ -132,19 +133,23 @@ void TExStringGrid::PanTick()
     if (lastRow < fixedRows || lastCol < fixedCols) return;
     // The current cell stays out of footer rows and right fixed columns.
     const int r = std::clamp(Row(), fixedRows, lastRow), c = std::clamp(Col(), fixedCols, lastCol);
+    // The moves' and scrolls' handlers may free the grid: the tick ends there.
+    const rtl::TFreeWatch self(this);
     if (r != Row() || c != Col()) MoveColRow(c, r, true, false);
-    if (!h && !v) return;
+    if (self.Gone() || (!h && !v)) return;
     const gui::TGridRect before = Selection();
     ErasePanMarker();
     if (FMouseActions->WheelAction() == TWheelAction::waScroll) {
         if (h < 0 && LeftCol() > fixedCols) SetLeftCol(LeftCol() - 1);
         if (h > 0 && LeftCol() < ColCount() - VisibleColCount()) SetLeftCol(LeftCol() + 1);
+        if (self.Gone()) return;
         if (v < 0 && TopRow() > fixedRows) SetTopRow(TopRow() - 1);
         if (v > 0 && TopRow() < RowCount() - VisibleRowCount()) SetTopRow(TopRow() + 1);
     } else {
         MoveColRow(std::clamp(Col() + h, fixedCols, lastCol), std::clamp(Row() + v, fixedRows, lastRow), true,
                    true);
     }
+    if (self.Gone()) return;
     DrawPanMarker();
     const gui::TGridRect after = Selection();
     if (!(after == before)) SelectionChanged(after.Left, after.Top, after.Right, after.Bottom);

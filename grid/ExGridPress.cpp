@@ -153,7 +153,7 @@ bool TGridPress::ClickRefused(TMouseButton button)
 {
     if (button != TMouseButton::mbLeft || !OnCell() || !G.OnCanClickCell) return false;
     bool allow = true;
-    G.OnCanClickCell(&G, Row, Col, allow);
+    if (const auto handler = G.OnCanClickCell) handler(&G, Row, Col, allow);
     if (allow) return false;
     G.FPressCell = {-1, -1};
     return true;
@@ -499,7 +499,7 @@ void TGridPress::ClickCell(TMouseButton button, gui::TShiftState shift)
         const gui::TRect r = G.EditorCellRect(Col, Row);  // the merged area's when merged
         if (X < r.Left + 4 || X > r.Right - 4) return;
     }
-    G.OnClickCell(&G, Row, Col);
+    if (const auto handler = G.OnClickCell) handler(&G, Row, Col);
 }
 
 // Header texts are edited in the transparent editor when FixedRowsEdit
@@ -543,6 +543,7 @@ void TGridPress::RightClickSelect(TMouseButton button, gui::TShiftState shift)
     if (!selected) {
         const int keepLeft = G.LeftCol();
         G.MoveColRow(Col, Row, true, true);
+        if (Alive.Gone()) return;
         if (G.Navigation()->KeepHorizScroll()) G.SetLeftCol(keepLeft);
     }
     if (!G.MouseActions()->DisjunctRowSelect()) return;
@@ -562,7 +563,7 @@ void TGridPress::RightClickUrlEdit(TMouseButton button)
     if (button != TMouseButton::mbRight || !OnCell() || !G.URLShow() || !G.URLEdit()) return;
     if (InFixedRows() || InFixedCols() || !gridbase::IsUrlOrMail(G.GetShownCellText(G.RealColIndex(Col), Row))) return;
     G.MoveColRow(Col, Row, true, true);
-    G.ShowEditor();
+    if (!Alive.Gone()) G.ShowEditor();
 }
 
 bool TGridPress::KeepsLeftCol() const

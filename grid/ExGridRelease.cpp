@@ -255,13 +255,13 @@ void TGridPress::ControlMouseUp()
     if (G.HasCheckBox(rc, Row) && G.OnCheckBoxMouseUp) {
         bool state = false;
         G.GetCheckBoxState(rc, G.DisplayToRealRow(Row), state);
-        G.OnCheckBoxMouseUp(&G, rc, Row, state);
+        if (const auto handler = G.OnCheckBoxMouseUp) handler(&G, rc, Row, state);
         if (Alive.Gone()) return;
     }
     if (G.IsRadio(rc, Row) && G.OnRadioMouseUp) {
         int idx = -1;
         G.GetRadioIdx(rc, Row, idx);
-        G.OnRadioMouseUp(&G, rc, Row, idx);
+        if (const auto handler = G.OnRadioMouseUp) handler(&G, rc, Row, idx);
     }
 }
 

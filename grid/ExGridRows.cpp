@@ -65,7 +65,7 @@ void TExStringGrid::SetRow(int value)
     if (Row() != FOldRowSel && OnRowChanged) {
         const int old = FOldRowSel;
         FOldRowSel = Row();
-        OnRowChanged(this, old, Row());
+        if (const auto handler = OnRowChanged) handler(this, old, Row());
         if (self.Gone()) return;
     }
     if (FMouseActions->DisjunctRowSelect()) MarkSelectedRows(false);

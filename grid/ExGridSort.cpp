@@ -89,6 +89,9 @@ void TExStringGrid::SortSwapRows(int aRow1, int aRow2)
         if (depthsKept && ownStepOnly) FSortDepthsStamp = FStructureStamp;
         // Nor is the sort's own exchange a handler's change of its rows.
         if (sortKept && ownStepOnly) FSortStamp = FStructureStamp;
+        // A handler told of the exchange that reshaped the rows did so while
+        // the unsort order was kept: it no longer holds.
+        if (!ownStepOnly) ForgetUnSortOrder();
         if (HasCellProps()) {
             const int cols = StoreColCount();
             for (int c = 0; c < cols; ++c) {
@@ -641,15 +644,20 @@ void TExStringGrid::QuickSortIndexedRange(int left, int right)
 // again however the sort ends.  A compare handler may change the rows in the
 // middle: the scratch rows are then found by their storage slots, which
 // travel with them, and only they are taken away (the handler's rows stay).
+// Only the scratch rows' own coming and going keeps the unsort order: a
+// handler's reshape between forgets it, as it does outside a sort.
 class TExStringGrid::TScratchRows {
 public:
     explicit TScratchRows(TExStringGrid& g)
-        : G(g), Rows(g.RowCount()), XRefKept(Alive, g.FSortExchanging, true), Counted(Alive, g.FScratchRowCount, 3)
+        : G(g), Rows(g.RowCount()), Counted(Alive, g.FScratchRowCount, 3)
     {
-        G.gui::TCustomGrid::SetRowCount(Rows + 3);
-        for (int r = Rows; r < Rows + 3; ++r) {
-            Empty(r);
-            Slots.push_back(G.RowSlot(r));
+        {
+            const rtl::TRestoreWhileThere xrefKept(Alive, G.FSortExchanging, true);  // no sorted row moves
+            G.gui::TCustomGrid::SetRowCount(Rows + 3);
+            for (int r = Rows; r < Rows + 3; ++r) {
+                Empty(r);
+                Slots.push_back(G.RowSlot(r));
+            }
         }
         G.FSortStamp = G.FStructureStamp;
         G.FSortFormats.clear();
@@ -661,6 +669,9 @@ public:
         if (Alive.Gone()) return;  // a handler of the sort freed the grid
         G.FSortFormats.clear();
         Gate.Run([this] {
+            // Taking the scratch rows away moves no sorted row: the unsort
+            // order stands (a handler's reshape on the way forgot it).
+            const rtl::TRestoreWhileThere xrefKept(Alive, G.FSortExchanging, true);
             const std::vector<int> scratch = ScratchRowsLeft();
             for (int r : scratch) Empty(r);
             // Each to the end (from the last one up, so that the others keep
@@ -703,7 +714,6 @@ private:
     TExStringGrid& G;
     rtl::TFreeWatch Alive{&G};
     const int Rows;
-    rtl::TRestoreWhileThere<bool, rtl::TFreeWatch> XRefKept;  // the scratch rows move no sorted row
     rtl::TRestoreWhileThere<int, rtl::TFreeWatch> Counted;  // the rows past the display-text events' count
     std::vector<int> Slots;
     rtl::TCallOutGate Gate;  // emptying the rows may reach the editor's look
@@ -890,6 +900,7 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
     FSortRowsKept = rowsKept;
     contracted.Done();
     ControlsFollowRowSlots(controls);
+    FSortEndStamp = FStructureStamp;
     // Setting the row would add it to a disjunct row selection: no sort
     // (by column, by index list or inside groups) changes what is selected.
     const bool skipRow = FMouseActions->DisjunctRowSelect();
@@ -904,7 +915,7 @@ void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
     }
     if (self.Gone()) return;
     if (kind == TSortKind::skColumn && OnRowChanged && !FNavigation->MoveRowOnSort())
-        OnRowChanged(this, oldRow, Row());
+        if (const auto handler = OnRowChanged) handler(this, oldRow, Row());
 }
 
 // The sort inside the groups: each contracted-or-not group of the deepest

@@ -164,9 +164,9 @@ int TExStringGrid::CompareCells(int aCol, int aRow1, int aRow2, TSortDirection d
     }
     case TSortStyle::ssCustom: {
         r = 0;
-        if (OnCustomCompare) {
-            if (ss.SortOnVirtualCells()) OnCustomCompare(this, t1, t2, r);
-            else OnCustomCompare(this, Cells(aCol, aRow1), Cells(aCol, aRow2), r);
+        if (const auto handler = OnCustomCompare) {
+            if (ss.SortOnVirtualCells()) handler(this, t1, t2, r);
+            else handler(this, Cells(aCol, aRow1), Cells(aCol, aRow2), r);
         }
         break;
     }

@@ -29,7 +29,13 @@ namespace grid {
 // single-column sort moves one column's cells: a block holding that column
 // comes back only where its rows all stayed, and stays split once a
 // handler reshaped the rows.  While the rows change places a block merged
-// or split by a handler reshapes them too (the sort stops).
+// or split by a handler reshapes them too (the sort stops); a kept block a
+// handler splits (its cells are split already) stays split.
+//
+// Taking back: the rows stand while each storage slot is where the
+// exchanges put it.  A handler that moved, swapped, inserted, removed or
+// hid a row (and then raised) left them otherwise: the exchanges would mix
+// its rows up, and they stay as it left them.
 class TExStringGrid::TSortJournal {
 public:
     explicit TSortJournal(TExStringGrid& g, bool keepBlocks = false)
@@ -42,10 +48,10 @@ public:
             // blocks before they are split, not at the first exchange.
             Blocks.emplace(G, TMergeKeep::TEveryBlock{SingleColumn ? G.RealColIndex(G.FSortSettings->Column()) : -1,
                                                       [&g](int firstRow) { g.TellStructureWatchers(firstRow); }});
-            // No merged block: the rows' order need not be worked out.
+            // No merged block: the blocks' rows need not be worked out.
             if (!Blocks->HoldsBlocks()) Blocks.reset();
-            else Slots = G.ShownRowSlots();
-            Moving.emplace(Alive, G.FSortRowsMoving, true);
+            Slots = G.ShownRowSlots();
+            Moving.emplace(Alive, G.FSortRowsMoving, this);
         }
         G.FSortJournal = &Swaps;
     }
@@ -56,17 +62,8 @@ public:
         // A handler that freed the grid took the rows and their blocks along.
         if (Alive.Gone()) return;
         G.FSortJournal = nullptr;
-        // A handler that changed the rows took the sort's rows with it: the
-        // exchanges would mix its rows up, and they stay as it left them.
         if (!Finished) {
-            rtl::TRestoreOnExit swapCount(G.FSwaps);
-            // The exchange is its own inverse; an override that raises while
-            // taking back cannot stop the exception already on its way.
-            if (G.RowCount() == StartRows)
-                for (auto it = Swaps.rbegin(); it != Swaps.rend(); ++it) try {
-                        G.SortSwapRows(it->first, it->second);
-                    } catch (...) {
-                    }
+            if (RowsStand()) TakeSwapsBack();
             try {
                 Moving.reset();
                 if (Blocks) Blocks->SetMap(BlockMap(false), false);
@@ -87,7 +84,80 @@ public:
         Blocks.reset();
     }
 
+    // A handler splits the cell c, r (a store column, a shown row) while the
+    // rows change places: when the cell lies in a block kept split, the
+    // block is the handler's to split and stays so.  Whether it did.
+    bool ForgetKeptBlock(int c, int r)
+    {
+        if (!Blocks || r < 0 || r >= G.RowCount()) return false;
+        const auto& before = RowOfSlotBefore();
+        const auto at = before.find(G.RowSlot(r));
+        return at != before.end() && Blocks->Forget(c, at->second);
+    }
+
 private:
+    // The exchanges undone in reverse order (each is its own inverse).  A
+    // block merged since the blocks were kept (by a handler, or over rows
+    // an inner sort handed on) follows its rows back, or stays split where
+    // they part: the exchanges never take its cells apart.  An override or
+    // handler that raises here cannot stop the exception already on its way.
+    void TakeSwapsBack()
+    {
+        if (Swaps.empty()) return;
+        rtl::TRestoreOnExit swapCount(G.FSwaps);
+        const int col = SingleColumn || G.FSortSettings->SingleColumn() ? G.RealColIndex(G.FSortSettings->Column()) : -1;
+        std::optional<TMergeKeep> merged;
+        try {
+            merged.emplace(G, TMergeKeep::TEveryBlock{col, {}});
+            if (!merged->HoldsBlocks()) merged.reset();
+        } catch (...) {
+        }
+        for (auto it = Swaps.rbegin(); it != Swaps.rend(); ++it) try {
+                G.SortSwapRows(it->first, it->second);
+            } catch (...) {
+            }
+        try {
+            if (merged && !Alive.Gone()) merged->SetMap(TMergeKeep::OrderMap(G.RowCount(), UndoneOrder()), col >= 0);
+            merged.reset();
+        } catch (...) {
+        }
+    }
+
+    // order[row] is the row that stood there before the exchanges were undone.
+    std::vector<int> UndoneOrder() const
+    {
+        std::vector<int> order(static_cast<std::size_t>(G.RowCount()));
+        for (int r = 0; r < G.RowCount(); ++r) order[static_cast<std::size_t>(r)] = r;
+        for (auto it = Swaps.rbegin(); it != Swaps.rend(); ++it)
+            if (it->first >= 0 && it->second >= 0 && it->first < G.RowCount() && it->second < G.RowCount())
+                std::swap(order[static_cast<std::size_t>(it->first)], order[static_cast<std::size_t>(it->second)]);
+        return order;
+    }
+
+    // Whether the rows stand as the exchanges left them (see the class).
+    // Without the slots (a grouping's journal, which puts its own rows in
+    // and takes them out again) the row count tells.
+    bool RowsStand() const
+    {
+        if (Slots.empty()) return G.RowCount() == StartRows;
+        if (SingleColumn) return G.ShownRowSlots() == Slots;  // one column's cells moved, no slot
+        std::vector<int> now = Slots;
+        const int n = static_cast<int>(now.size());
+        for (const auto& [a, b] : Swaps)
+            if (a >= 0 && b >= 0 && a < n && b < n) std::swap(now[static_cast<std::size_t>(a)], now[static_cast<std::size_t>(b)]);
+        return G.ShownRowSlots() == now;
+    }
+
+    // The row each storage slot stood on before the sort (made once asked).
+    const std::unordered_map<int, int>& RowOfSlotBefore() const
+    {
+        if (SlotRows.empty()) {
+            SlotRows.reserve(Slots.size());
+            for (std::size_t r = 0; r < Slots.size(); ++r) SlotRows.emplace(Slots[r], static_cast<int>(r));
+        }
+        return SlotRows;
+    }
+
     // Where each row before the sort stands now.  sorted: the exchanges
     // stand (else they were taken back).
     TLineMap BlockMap(bool sorted) const
@@ -101,9 +171,7 @@ private:
             return sorted ? TMergeKeep::OrderMap(Rows, Order()) : TLineMap();
         }
         if (stand) return TLineMap();
-        std::unordered_map<int, int> before;
-        before.reserve(Slots.size());
-        for (std::size_t r = 0; r < Slots.size(); ++r) before.emplace(Slots[r], static_cast<int>(r));
+        const std::unordered_map<int, int>& before = RowOfSlotBefore();
         // A row a handler inserted is none of the old ones.
         std::vector<int> order(static_cast<std::size_t>(G.RowCount()), -1);
         for (int r = 0; r < G.RowCount(); ++r)
@@ -132,8 +200,9 @@ private:
     bool SingleColumn = false;
     int Rows = 0;
     std::vector<int> Slots;  // the shown rows' storage slots before the sort
+    mutable std::unordered_map<int, int> SlotRows;  // slot -> its row in Slots
     std::optional<TMergeKeep> Blocks;
-    std::optional<rtl::TRestoreWhileThere<bool, rtl::TFreeWatch>> Moving;
+    std::optional<rtl::TRestoreWhileThere<TSortJournal*, rtl::TFreeWatch>> Moving;
 };
 
 } // namespace grid

@@ -12,6 +12,7 @@
 #include "gridbase/ExUtil.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Format.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -182,9 +183,11 @@ void TExStringGrid::ClosePopupLink()
 void TExStringGrid::ShowInplaceEdit()
 {
     if (HasClickControl(RealColIndex(Col()), Row())) return;
+    // The scroll's handler may free the grid.
+    const rtl::TFreeWatch self(this);
     if (Row() < TopRow()) SetTopRow(Row());
-    if (Col() < LeftCol()) SetLeftCol(Col());
-    ShowEditor();
+    if (!self.Gone() && Col() < LeftCol()) SetLeftCol(Col());
+    if (!self.Gone()) ShowEditor();
 }
 
 void TExStringGrid::HideInplaceEdit()
@@ -510,8 +513,8 @@ private:
         Filled();
         if (firstItem && c->Items()->Count() > 0) {
             if (const auto handler = grid.OnComboChange) handler(&grid, rCol, aRow, 0, c->Items()->Strings(0));
-            if (grid.OnComboObjectChange)
-                grid.OnComboObjectChange(&grid, rCol, aRow, 0, c->Items()->Strings(0), c->Items()->Objects(0));
+            if (const auto handler = grid.OnComboObjectChange)
+                handler(&grid, rCol, aRow, 0, c->Items()->Strings(0), c->Items()->Objects(0));
         }
         PostStart(c);
         grid.FEditCtrl = c;

@@ -24,7 +24,7 @@ bool TExStringGrid::IsEditable(int aCol, int aRow)
         return false;
     const gui::TPoint base = BaseCell(aCol, aRow);
     bool canEdit = true, fixed = false;
-    // The handler may free the grid (a cut asks it of each cell): not
+    // The handlers may free the grid (a cut asks them of each cell): not
     // editable, and the caller tests its own watch.
     const rtl::TFreeWatch self(this);
     CanEditBaseCell(base.X, base.Y, canEdit);
@@ -32,7 +32,7 @@ bool TExStringGrid::IsEditable(int aCol, int aRow)
     // aCol is real; the fixed-cell question takes the column shown, as
     // IsFixed asks it (mapping it again would ask another column).
     IsFixedCell(DisplColIndex(base.X), base.Y, fixed);
-    return canEdit && !fixed;
+    return canEdit && !fixed && !self.Gone();
 }
 
 bool TExStringGrid::CanTabToCell(int aCol, int aRow)
@@ -107,7 +107,7 @@ void TExStringGrid::TabNavigate(bool backward)
             if (run == TTabRun::trStuck) break;
         }
     }
-    if (run == TTabRun::trGone || run == TTabRun::trStopped) return;
+    if (self.Gone() || run == TTabRun::trGone || run == TTabRun::trStopped) return;
     if (run == TTabRun::trStuck) {
         if (Col() != start.X || Row() != start.Y) {
             rtl::TRestoreWhileThere forceSel(self, FForceSel, true);
@@ -126,7 +126,7 @@ TTabRun TExStringGrid::TabStep(bool backward, const rtl::TFreeWatch& self)
         uint16_t key = gui::VK_TAB;
         gui::TShiftState shift;
         if (backward) shift += TShiftStateItem::ssShift;
-        OnKeyDown(this, key, shift);
+        if (const auto handler = OnKeyDown) handler(this, key, shift);
         if (self.Gone()) return TTabRun::trGone;
         if (key != gui::VK_TAB) return TTabRun::trStopped;
     }

@@ -54,18 +54,24 @@ void TExInplaceEdit::SetWordWrap(bool v)
     Invalidate();
 }
 
+// The look, editor-property and mask handlers may free the grid and this
+// editor with it: the filling stops there (the grid's opening sees it).
 void TExInplaceEdit::UpdateContents()
 {
     TExStringGrid* g = FExGrid;
+    const rtl::TFreeWatch self(this);
     FMask.reset();
     gui::TInplaceEdit::UpdateContents();
+    if (self.Gone()) return;
     FColE = g->Col();
     FRowE = g->Row();
     FEditOpen = true;
     CellLook();
+    if (self.Gone()) return;
     if (const auto handler = g->OnGetEditorProp) handler(g, g->Col(), g->Row(), nullptr);
+    if (self.Gone()) return;
     const std::string mask = g->GetEditMask(g->RealColIndex(g->Col()), g->Row());
-    if (mask.empty()) return;
+    if (self.Gone() || mask.empty()) return;
     FMask = std::make_unique<TEditMask>(mask);
     const bool modified = Modified();
     SetEditText(rtl::UTF16ToUTF8(FMask->Display(rtl::UTF8ToUTF16(EditText()))));
@@ -93,7 +99,9 @@ void TExInplaceEdit::CellLook()
     TExStringGrid* g = FExGrid;
     gui::TBrush brush;
     gui::TFont font;
+    const rtl::TFreeWatch self(this);
     g->EditorLook(g->Col(), g->Row(), brush, font);
+    if (self.Gone()) return;
     SetColor(brush.Color());
     Font()->Assign(&font);
 }
@@ -120,7 +128,7 @@ bool TExInplaceEdit::MaskKey(char16_t key)
     }
     SetEditText(rtl::UTF16ToUTF8(shown));
     SetSel(at, 0);
-    Change();
+    if (!ChangeReported()) return true;
     // A full mask with AdvanceAuto moves on as Enter does.
     TExStringGrid* g = FExGrid;
     if (key >= 32 && g->Navigation()->AdvanceAuto() && at >= FMask->Length() && FMask->Complete(shown)) {
@@ -178,9 +186,13 @@ bool TExInplaceEdit::PasteText(const std::string& pasted)
     TExStringGrid* g = FExGrid;
     bool allow = true;
     std::string v = g->OemConvert() ? OemRoundTrip(pasted) : pasted;
+    // The paste's handlers may free the grid and this editor with it.
+    const rtl::TFreeWatch self(this);
     if (const auto handler = g->OnClipboardPaste) handler(this, allow);
+    if (self.Gone()) return false;
     if (allow) {
         if (const auto handler = g->OnClipboardBeforePasteCell) handler(this, g->Col(), g->Row(), v, allow);
+        if (self.Gone()) return false;
     }
     const int limit = g->MaxEditLength();
     std::u16string v16 = rtl::UTF8ToUTF16(v);
@@ -218,8 +230,7 @@ bool TExInplaceEdit::PasteText(const std::string& pasted)
     }
     SetEditText(next);
     SetSel(caret, 0);
-    Change();
-    return true;
+    return ChangeReported();
 }
 
 void TExInplaceEdit::KeyDown(uint16_t& key, gui::TShiftState shift)
@@ -381,10 +392,14 @@ bool TExInplaceEdit::CursorWalkKeyUp(bool left, gui::TShiftState shift)
     const int n = static_cast<int>(rtl::UTF8ToUTF16(EditText()).size());
     const int edge = left ? 0 : n;
     if (SelStart() != edge || FSelKeyDown != edge) return false;
-    if (!ValidateBeforeLeaving()) return true;
+    // The validation and the edit's end reach handlers that may free the
+    // grid and this editor with it: the walk ends there.
+    const rtl::TFreeWatch alive(g);
+    if (!ValidateBeforeLeaving() || alive.Gone()) return true;
     const int next = left ? g->Col() - 1 : g->Col() + g->CellSpan(g->RealColIndex(g->Col()), g->Row()).X + 1;
     const bool inside = left ? next >= g->FixedCols() : next < g->ColCount() - g->FixedRightCols();
     g->HideEditor();
+    if (alive.Gone()) return true;
     if (inside && g->HasClickControl(g->RealColIndex(next), g->Row())) {
         g->SetCol(next);
         return true;
@@ -413,12 +428,24 @@ void TExInplaceEdit::CopyOrCut(bool cut)
 
 void TExInplaceEdit::Change()
 {
+    // The grid's text update and the change handler may free the grid and
+    // this editor with it.
+    const rtl::TFreeWatch self(this);
     gui::TInplaceEdit::Change();
+    if (self.Gone()) return;
     TExStringGrid* g = FExGrid;
     if (Visible()) g->EditorTextChanged(EditText());
+    if (self.Gone()) return;
     if (!g->NoEditChange()) {
         if (const auto handler = g->OnEditChange) handler(g, g->Col(), g->Row(), EditText());
     }
+}
+
+bool TExInplaceEdit::ChangeReported()
+{
+    const rtl::TFreeWatch self(this);
+    Change();
+    return !self.Gone();
 }
 
 void TExInplaceEdit::Dispatch(gui::TMessage& message)
@@ -466,7 +493,7 @@ void TExInplaceEdit::Dispatch(gui::TMessage& message)
     if (hiding) EditEnded();
     if (self.Gone()) return;
     if (message.Msg == gui::WM_LBUTTONDBLCLK && FExGrid->OnDblClickCell)
-        FExGrid->OnDblClickCell(FExGrid, FExGrid->Row(), FExGrid->Col());
+        if (const auto handler = FExGrid->OnDblClickCell) handler(FExGrid, FExGrid->Row(), FExGrid->Col());
     // Without Navigation.EditSelectAll the caret starts at the end of the text.
     if (message.Msg == gui::WM_SETFOCUS && HasMask()) MaskSelection();
     if (message.Msg == gui::WM_SETFOCUS && !FExGrid->LButFlg && !HasMask() &&
@@ -624,7 +651,7 @@ void TExInplaceEdit::DoChange()
         const std::u16string rest = item16.substr(std::min(typed.size(), item16.size()), 255);
         SetEditText(rtl::UTF16ToUTF8(typed + rest));
         SetSel(static_cast<int>(typed.size()), static_cast<int>(rest.size()));
-        Change();
+        if (!ChangeReported()) return;
         SetSel(static_cast<int>(typed.size()), static_cast<int>(rest.size()));
         return;
     }
@@ -655,8 +682,7 @@ void TExInplaceEdit::InsertLineBreak()
     t.replace(static_cast<size_t>(at), static_cast<size_t>(SelLength()), u"\r\n");
     SetEditText(rtl::UTF16ToUTF8(t));
     SetSel(at + 2, 0);
-    Change();
-    GrowRowToLines();
+    if (ChangeReported()) GrowRowToLines();
 }
 
 bool TExInplaceEdit::CaretToLine(int delta)

@@ -68,6 +68,8 @@ protected:
     void Paint() override;
     // Reports the change (OnEditChange) unless the grid is filling the editor.
     void Change() override;
+    // Change(); false when its handlers freed the grid and this editor.
+    bool ChangeReported();
 
 private:
     // Multi-line text: the lines (UTF-16 start of each, line breaks CR LF

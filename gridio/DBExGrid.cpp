@@ -619,7 +619,7 @@ int TDBExGrid::CountRecords()
         if (OnGetRecordCount) {
             // The handler may raise or free the data set.
             db::TControlsDisabledScope quiet(ds);
-            OnGetRecordCount(this, count);
+            if (const auto handler = OnGetRecordCount) handler(this, count);
         } else if (ds->IsSequenced() || IsEditingState(ds->State())) {
             // The data set knows its count.  A walk would also end a pending
             // edit or insert (moving the cursor posts or drops it); the count

@@ -64,11 +64,11 @@ void TDBExGrid::InvalidPictureFound(int aCol, int aRow)
     FPicture->Assign(FInvalidPicture.get());
     if (!OnInvalidPicture) return;
     if (!FHeldRaise) {
-        OnInvalidPicture(this, aCol, aRow);
+        if (const auto handler = OnInvalidPicture) handler(this, aCol, aRow);
         return;
     }
     try {
-        OnInvalidPicture(this, aCol, aRow);
+        if (const auto handler = OnInvalidPicture) handler(this, aCol, aRow);
     } catch (...) {
         if (!*FHeldRaise) *FHeldRaise = std::current_exception();
     }
@@ -82,8 +82,8 @@ bool TDBExGrid::LoadBlobPicture(db::TField* field, gui::TPoint& size, int aRow, 
     // OnFieldToStream or a field's OnGetText may free the grid: no picture then.
     const rtl::TFreeWatch alive(this);
     try {
-        if (OnFieldToStream) {
-            OnFieldToStream(this, aCol, aRow, field, ms);
+        if (const auto handler = OnFieldToStream) {
+            handler(this, aCol, aRow, field, ms);
             data.assign(ms.View());
         } else {
             data = field->AsString();
@@ -164,7 +164,7 @@ bool TDBExGrid::SortByQueryOrder(int aCol)
     if (OnSetQueryOrder) {
         // A raising handler leaves the query and its sort mark as they were.
         auto keepDirection = rtl::OnScopeExit(giveDirectionBack);
-        OnSetQueryOrder(this, sql);
+        if (const auto handler = OnSetQueryOrder) handler(this, sql);
         keepDirection.Dismiss();
         if (alive.Gone() || queryAlive.Gone()) return false;
     }
@@ -447,7 +447,7 @@ std::string TDBExGrid::GetEditText(int aCol, int aRow)
             if (opening && ds && ds->State() == TDataSetState::dsEdit && !ds->Modified() && FEditText.empty())
                 ds->Cancel();
         });
-        OnGetEditText(this, aCol, aRow, text);
+        if (const auto handler = OnGetEditText) handler(this, aCol, aRow, text);
         editEnds.Dismiss();
     }
     return text;
@@ -855,7 +855,10 @@ void TDBExGrid::MouseDown(gui::TMouseButton button, gui::TShiftState shift, int 
         const gui::TGridCoord cell = MouseCoord(x, y);
         const bool disjunct = MouseActions()->DisjunctRowSelect();
         if (IsIndicatorCol(cell.X) && cell.Y >= FixedRows() && cell.Y < RowCount() && (cell.Y != Row() || disjunct)) {
+            // The move's handlers may free the grid.
+            const rtl::TFreeWatch self(this);
             if (cell.Y != Row()) MoveColRow(std::max(Col(), FixedCols()), cell.Y, true, true);
+            if (self.Gone()) return;
             // Disjunct row selection starts again at the clicked row.
             if (disjunct && Row() == cell.Y) {
                 ClearRowSelect();

@@ -367,7 +367,7 @@ bool TDBExGrid::MoveRecordToRow(int aRow, const rtl::TFreeWatch& alive)
             if (!alive.Gone()) FNewRecord = false;
             if (db::TDataSet* ds = left.DataSet()) ds->Cancel();
         });
-        OnRowUpdate(this, old, aRow);
+        if (const auto handler = OnRowUpdate) handler(this, old, aRow);
         cancel.Dismiss();
     }
     left.Dismiss();
@@ -824,7 +824,7 @@ void TDBGridKeyDown::ReportAndFollow()
     Key = 0;
     if (G.OnKeyDown) {
         uint16_t k = Pressed;
-        G.OnKeyDown(&G, k, Shift);
+        if (const auto handler = G.OnKeyDown) handler(&G, k, Shift);
         if (Alive.Gone()) return;
     }
     G.SyncRowWithRecord();

@@ -334,7 +334,7 @@ int TGridPrinter::LayOutPages(gui::TCanvas* canvas, TPrintRunMode mode, bool sel
         if (FPS.FitToPage == TFitToPage::fpGrow && FE < 1) FE = 1;
         if (FPS.FitToPage == TFitToPage::fpCustom && FE != 1 && OnFitToPage) {
             bool allow = true;
-            OnFitToPage(&FGrid, FE, allow);
+            if (const auto handler = OnFitToPage) handler(&FGrid, FE, allow);
             StopIfGridGone();
             if (!allow) FE = 1;
         }
@@ -348,7 +348,7 @@ int TGridPrinter::LayOutPages(gui::TCanvas* canvas, TPrintRunMode mode, bool sel
     }
     if (OnPrintSetColumnWidth) {
         for (int c = FRect.Left; c <= FRect.Right; ++c) {
-            OnPrintSetColumnWidth(&FGrid, c, FMaxWidths[c]);
+            if (const auto handler = OnPrintSetColumnWidth) handler(&FGrid, c, FMaxWidths[c]);
             StopIfGridGone();
         }
         t = total(true);
@@ -423,7 +423,7 @@ int TGridPrinter::LayOutPages(gui::TCanvas* canvas, TPrintRunMode mode, bool sel
         for (int c = run.K; c <= l + 1; ++c) FIndents[c] += f;
         headerSizes();
         if (run.J == 0 && run.Drawing() && 1 >= FPageFrom && 1 <= FPageTo && OnPrintPage)
-            OnPrintPage(&FGrid, canvas, 1, run.W, run.H);
+            if (const auto handler = OnPrintPage) handler(&FGrid, canvas, 1, run.W, run.H);
         StopIfGridGone();
 
         int w = FRect.Top, y = 0, rowsOnPage = 0, lastBreak = -1;
@@ -531,8 +531,8 @@ void TGridPrinter::PrintRange(gui::TPrinter& printer, const gui::TGridRect& r, b
     FPageFrom = 1;
     FPageTo = pages;
     FPageNum = pages;
-    if (OnPrintStart) {
-        OnPrintStart(&FGrid, pages, FPageFrom, FPageTo);
+    if (const auto handler = OnPrintStart) {
+        handler(&FGrid, pages, FPageFrom, FPageTo);
         if (FAlive.Gone()) return;
         if (FPageFrom == 0 || FPageTo == 0 || FPageTo < FPageFrom) return;
     }

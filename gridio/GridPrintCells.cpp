@@ -190,7 +190,7 @@ void TGridPrinter::MeasureCell(TRun& run, int aCol, int aRow, int& w, int& h)
     run.C->Font()->Assign(&saved);
     if (FGrid.OnCustomCellSize) {
         gui::TPoint size{w, h};
-        FGrid.OnCustomCellSize(&FGrid, run.C, aCol, aRow, size, true);
+        if (const auto handler = FGrid.OnCustomCellSize) handler(&FGrid, run.C, aCol, aRow, size, true);
         StopIfGridGone();
         w = size.X;
         h = size.Y;
@@ -335,7 +335,7 @@ int TGridPrinter::PrintGridRow(TRun& run, int y, int fromCol, int toCol, int aRo
             gui::TFont saved;
             saved.Assign(run.C->Font());
             run.UseFont(FPS.Font(), 1.0);
-            FGrid.OnCustomCellDraw(&FGrid, run.C, b.ACol, aRow, gui::TGridDrawState{},
+            if (const auto handler = FGrid.OnCustomCellDraw) handler(&FGrid, run.C, b.ACol, aRow, gui::TGridDrawState{},
                                    run.R(b.Left, y, b.Right, y - rowH), true);
             StopIfGridGone();
             run.C->Font()->Assign(&saved);

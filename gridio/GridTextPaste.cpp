@@ -44,11 +44,11 @@ bool TGridClipboard::Fires(int aCol, int aRow, std::string& value)
     if (value.rfind("|\\", 0) == 0) {
         if (FGrid.OnClipboardBeforePasteWideCell) {
             std::u16string wide = rtl::UTF8ToUTF16(gridbase::DecodePrefixedWideText(value));
-            FGrid.OnClipboardBeforePasteWideCell(&FGrid, aCol, aRow, wide, allow);
+            if (const auto handler = FGrid.OnClipboardBeforePasteWideCell) handler(&FGrid, aCol, aRow, wide, allow);
             value = gridbase::EncodePrefixedWideText(rtl::UTF16ToUTF8(wide));
         }
-    } else if (FGrid.OnClipboardBeforePasteCell) {
-        FGrid.OnClipboardBeforePasteCell(&FGrid, aCol, aRow, value, allow);
+    } else if (const auto handler = FGrid.OnClipboardBeforePasteCell) {
+        handler(&FGrid, aCol, aRow, value, allow);
     }
     if (!alive.Gone() && CellHandlersMayReshape(FGrid)) RetakeShape();
     return allow;

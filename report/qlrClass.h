@@ -519,9 +519,10 @@ private:
     // The report's inheritance, kept while its template is read anew: the
     // parent's name, its ancestor copy (taken out of the report), the
     // objects marked inherited and what its opening left unread; with it
-    // the variables' values that the copy read anew cannot hold.
+    // the variables' values as held (the copy read anew gives them as
+    // texts).
     struct TKeptInheritance {
-        TqlrUnwrittenValues UnwrittenValues;
+        TqlrKeptValues Values;
         std::string ParentReport;
         std::unique_ptr<TqlrReport> Ancestor;
         std::vector<std::string> AncestorObjects;

@@ -142,7 +142,7 @@ rtl::Variant TqlrUserDataSet::Value(const std::string& field)
     if (OnGetValue) {
         // The handler may delete the data set: the other one is then not asked.
         const rtl::TFreeWatch self(this);
-        OnGetValue(field, v);
+        if (const auto handler = OnGetValue) handler(field, v);
         if (self.Gone()) return v;
     }
     if (const auto handler = OnNewGetValue) handler(this, field, v);
@@ -155,13 +155,13 @@ std::string TqlrUserDataSet::DisplayText(const std::string& field)
     if (OnGetValue) {
         rtl::Variant v = rtl::Variant::Null();
         const rtl::TFreeWatch self(this);
-        OnGetValue(field, v);
+        if (const auto handler = OnGetValue) handler(field, v);
         if (self.Gone()) return rtl::VarToStr(v);
         result = rtl::VarToStr(v);
     }
     if (OnNewGetValue) {
         rtl::Variant v = rtl::Variant::Null();
-        OnNewGetValue(this, field, v);
+        if (const auto handler = OnNewGetValue) handler(this, field, v);
         result = rtl::VarToStr(v);
     }
     return result;

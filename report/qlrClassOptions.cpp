@@ -253,8 +253,33 @@ public:
         const auto found = name.empty() ? FHolders.end() : FHolders.find(rtl::AnsiCaseKey(name));
         return found == FHolders.end() ? none : found->second;
     }
+    // The first n for which no item is named "Style<n>" (case ignored).
+    // Every number below FFreeFrom is taken, and a name leaving lowers it:
+    // n items are named in n steps, not n * n.
+    int FreeStyleNumber()
+    {
+        ReadJoined();
+        while (!Holders(kStylePrefix + std::to_string(FFreeFrom)).empty()) ++FFreeFrom;
+        return FFreeFrom;
+    }
 
 private:
+    static inline const std::string kStylePrefix = "Style";
+
+    // n for a name "Style<n>" (case ignored), 0 for any other name.
+    static int StyleNumber(const std::string& name)
+    {
+        if (name.size() <= kStylePrefix.size() || name.size() > kStylePrefix.size() + 9 ||
+            !rtl::SameText(name.substr(0, kStylePrefix.size()), kStylePrefix))
+            return 0;
+        int n = 0;
+        for (std::size_t i = kStylePrefix.size(); i < name.size(); ++i) {
+            if (name[i] < '0' || name[i] > '9') return 0;
+            n = 10 * n + (name[i] - '0');
+        }
+        return n;
+    }
+
     void ReadJoined()
     {
         for (const rtl::TCollectionItem* item : FUnread)
@@ -266,21 +291,27 @@ private:
         if (item->Name().empty()) return;
         std::string key = rtl::AnsiCaseKey(item->Name());
         FHolders[key].push_back(item);
-        FKeyOf[item] = std::move(key);
+        FKeyOf[item] = {std::move(key), StyleNumber(item->Name())};
     }
     void Unkey(const rtl::TCollectionItem* item)
     {
         const auto keyed = FKeyOf.find(item);
         if (keyed == FKeyOf.end()) return;
-        const auto held = FHolders.find(keyed->second);
+        const auto held = FHolders.find(keyed->second.Key);
         std::vector<const TqlrStyleItem*>& holders = held->second;
         holders.erase(std::find(holders.begin(), holders.end(), item));
         if (holders.empty()) FHolders.erase(held);
+        if (const int n = keyed->second.StyleNumber; n > 0) FFreeFrom = std::min(FFreeFrom, n);
         FKeyOf.erase(keyed);
     }
 
+    struct TKeyed {
+        std::string Key;
+        int StyleNumber;    // n of a name "Style<n>", else 0
+    };
     std::unordered_set<const rtl::TCollectionItem*> FUnread;
-    std::unordered_map<const rtl::TCollectionItem*, std::string> FKeyOf;
+    std::unordered_map<const rtl::TCollectionItem*, TKeyed> FKeyOf;
+    int FFreeFrom = 1;
     std::unordered_map<std::string, std::vector<const TqlrStyleItem*>> FHolders;
 };
 
@@ -328,14 +359,13 @@ void TqlrStyleItem::Assign(const rtl::TPersistent* source)
 
 void TqlrStyleItem::CreateUniqueName()
 {
-    auto* styles = static_cast<TqlrStyles*>(Collection());
-    for (int n = 1;; ++n) {
-        std::string name = "Style" + std::to_string(n);
-        if (!styles || !styles->Find(name)) {
-            TakeName(name);
-            return;
-        }
+    if (auto* styles = dynamic_cast<TqlrStyles*>(Collection())) {
+        TakeName("Style" + std::to_string(styles->FNames->FreeStyleNumber()));
+        return;
     }
+    int n = 1;
+    while (NameHeldByAnother("Style" + std::to_string(n))) ++n;
+    TakeName("Style" + std::to_string(n));
 }
 
 void TqlrStyleItem::TakeName(const std::string& v)
@@ -421,7 +451,7 @@ namespace {
 // style another item names (compared as the list compares them, so every
 // naming the list accepts reads back; an item without a Name, or with an
 // empty one, is an item of no name, as Add gives and earlier files hold).
-void CheckStyleItems(const TqlrXMLItem* style)
+void CheckStyleItems(const TqlrXMLItem* style, bool oldFormat)
 {
     if (!XMLReferencesValid(style->Text()))
         throw TqlrInvalidXMLException(
@@ -431,7 +461,7 @@ void CheckStyleItems(const TqlrXMLItem* style)
         const TqlrXMLItem* child = style->Items(i);
         if (!rtl::SameText(child->Name(), "item")) continue;
         CheckListFileItem(*child, i, "style file");
-        names.Take(child->Prop("Name"));
+        names.Take(NameAttribute(child->Text(), oldFormat));
     }
 }
 
@@ -440,7 +470,7 @@ void CheckStyleItems(const TqlrXMLItem* style)
 void TqlrStyles::LoadFromXMLItem(TqlrXMLItem* item, bool oldXMLFormat)
 {
     Clear();
-    FName = item->Prop("Name");
+    FName = NameAttribute(item->Text(), oldXMLFormat);
     TqlrXMLSerializer serializer(nullptr);
     serializer.SetOldFormat(oldXMLFormat);
     for (int i = 0; i < item->Count(); ++i) {
@@ -467,7 +497,7 @@ void TqlrStyles::LoadFromStream(rtl::TStream& stream)
     if (doc.CutOff()) throw TqlrInvalidXMLException(kCutOffMessage);
     if (!rtl::SameText(doc.Root()->Name(), "style"))
         throw TqlrInvalidXMLException("Not a style: the document is \"" + doc.Root()->Name() + "\"");
-    CheckStyleItems(doc.Root());
+    CheckStyleItems(doc.Root(), doc.OldVersion());
     Clear();
     LoadFromXMLItem(doc.Root(), doc.OldVersion());
 }
@@ -497,15 +527,25 @@ void TqlrStyles::Apply()
 namespace {
 
 // The style sets of a sheet are found by name as IndexOf compares names: a
-// name met twice is refused in the reader's words, by writer and reader
-// alike, since the second set could never be reached. An empty name is no
-// name, as in a style set.
+// second set of a name could never be reached.  The writer refuses such a
+// sheet; the reader keeps both sets, the later one under a name of its own
+// (files written before the writer refused them hold such sheets).  An
+// empty name is no name, as in a style set.
 class TStyleSetNames {
 public:
     void Take(const std::string& name)
     {
-        if (!name.empty() && !FKeys.insert(rtl::AnsiCaseKey(name)).second)
+        if (!TryTake(name))
             throw TqlrInvalidXMLException("Duplicate style set name \"" + name + "\" in the style sheet");
+    }
+    bool TryTake(const std::string& name) { return name.empty() || FKeys.insert(rtl::AnsiCaseKey(name)).second; }
+    // "<name> (n)" for the first n from 2 that no set holds, taken.
+    std::string TakeFreeVariant(const std::string& name)
+    {
+        for (int n = 2;; ++n) {
+            std::string variant = name + " (" + std::to_string(n) + ")";
+            if (TryTake(variant)) return variant;
+        }
     }
 
 private:
@@ -560,18 +600,26 @@ void TqlrStyleSheet::LoadFromStream(rtl::TStream& stream)
     // save would replace it.
     if (!rtl::SameText(doc.Root()->Name(), "stylesheet"))
         throw TqlrInvalidXMLException("Not a style sheet: the document is \"" + doc.Root()->Name() + "\"");
-    TStyleSetNames names;
     for (int i = 0; i < doc.Root()->Count(); ++i) {
         const TqlrXMLItem* style = doc.Root()->Items(i);
-        if (!rtl::SameText(style->Name(), "style")) continue;
-        CheckStyleItems(style);
-        names.Take(style->Prop("Name"));
+        if (rtl::SameText(style->Name(), "style")) CheckStyleItems(style, doc.OldVersion());
     }
-    Clear();
+    std::vector<std::unique_ptr<TqlrStyles>> read;
+    std::vector<std::string> notes;
+    TStyleSetNames names;
     for (int i = 0; i < doc.Root()->Count(); ++i) {
         TqlrXMLItem* child = doc.Root()->Items(i);
-        if (rtl::SameText(child->Name(), "style")) Add()->LoadFromXMLItem(child, doc.OldVersion());
+        if (!rtl::SameText(child->Name(), "style")) continue;
+        TqlrStyles* set = read.emplace_back(std::make_unique<TqlrStyles>(nullptr)).get();
+        set->LoadFromXMLItem(child, doc.OldVersion());
+        if (names.TryTake(set->Name())) continue;
+        const std::string renamed = names.TakeFreeVariant(set->Name());
+        notes.push_back("The style sheet holds two style sets named \"" + set->Name() + "\": the later one is named \"" +
+                        renamed + "\".");
+        set->SetName(renamed);
     }
+    FItems.swap(read);
+    FLoadNotes.swap(notes);
 }
 
 void TqlrStyleSheet::SaveToFile(const std::string& fileName)

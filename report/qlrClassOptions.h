@@ -199,12 +199,19 @@ public:
     int IndexOf(const std::string& name) const;
     void GetList(rtl::TStringList& list) const;
     void LoadFromFile(const std::string& fileName);
+    // A sheet holding two sets of one name (case ignored) is read whole:
+    // the later set takes "<name> (n)", and LoadNotes says so.
     void LoadFromStream(rtl::TStream& stream);
+    // What the last load changed to read the sheet, a line for each; empty
+    // when it read the sheet as written.
+    const std::vector<std::string>& LoadNotes() const { return FLoadNotes; }
+    // Refuses a sheet holding two sets of one name before anything is written.
     void SaveToFile(const std::string& fileName);
     void SaveToStream(rtl::TStream& stream);
 
 private:
     std::vector<std::unique_ptr<TqlrStyles>> FItems;
+    std::vector<std::string> FLoadNotes;
 };
 
 } // namespace qlr

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -593,13 +594,13 @@ void TqlrPreviewPages::AddObject(TqlrComponent* obj)
     TellPicturesFiled();
 }
 
-void TqlrPreviewPages::RegisterSource(TqlrComponent* copy, int sourcePageIndex)
+void TqlrPreviewPages::RegisterSource(TqlrComponent* copy, int sourcePageIndex, const std::string& nameOnPage)
 {
     std::string base = dynamic_cast<TqlrBand*>(copy)
                            ? std::string("b")
                            : rtl::LowerCase(copy->BaseName().substr(0, 1));
     std::string alias =
-        FDictionary.AddUnique(base, "Page" + std::to_string(sourcePageIndex) + "." + copy->Name(), copy);
+        FDictionary.AddUnique(base, "Page" + std::to_string(sourcePageIndex) + "." + nameOnPage, copy);
     copy->SetAliasName(alias);
     if (TqlrComponent* templ = copy->OriginalComponent()) templ->SetAliasName(alias);
     if (auto* view = dynamic_cast<TqlrView*>(copy)) {
@@ -668,8 +669,26 @@ void TqlrPreviewPages::AddSourcePage(TqlrReportPage* page)
         }
     };
     walk(page, copyPage);
-    for (TqlrComponent* c2 : copies) RegisterSource(c2, index);
+    const std::vector<std::string> names = NamesOnSourcePage(copies);
+    for (std::size_t i = 0; i < copies.size(); ++i) RegisterSource(copies[i], index, names[i]);
     FSourceElements += 1 + static_cast<int64_t>(copyPage->AllObjects().size());
+}
+
+// The dictionary finds a source object by its page and its name there: the
+// object's own name, or "#<k>" (its place in the page's objects) for an
+// object of no name or of the name of one before it, so that every entry
+// stands for its own object and the object keeps the name it has.  The
+// copies come in the page's order (AllObjects).
+std::vector<std::string> TqlrPreviewPages::NamesOnSourcePage(const std::vector<TqlrComponent*>& copies)
+{
+    std::vector<std::string> names;
+    names.reserve(copies.size());
+    std::unordered_set<std::string> seen;
+    for (TqlrComponent* c : copies) {
+        const bool own = !c->Name().empty() && seen.insert(rtl::UpperCase(c->Name())).second;
+        names.push_back(own ? c->Name() : "#" + std::to_string(names.size()));
+    }
+    return names;
 }
 
 void TqlrPreviewPages::AddToSourcePage(TqlrComponent* obj)
@@ -682,7 +701,7 @@ void TqlrPreviewPages::AddToSourcePage(TqlrComponent* obj)
     copy->SetName(FreeSourceName(page, copy->BaseName()));
     copy->SetOriginalComponent(obj);
     obj->SetOriginalComponent(copy);
-    RegisterSource(copy, static_cast<int>(FSourcePages.size()) - 1);
+    RegisterSource(copy, static_cast<int>(FSourcePages.size()) - 1, copy->Name());
     FSourceElements += 1 + static_cast<int64_t>(copy->AllObjects().size());
 }
 

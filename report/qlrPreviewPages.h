@@ -226,7 +226,7 @@ private:
     // page stored whole.
     int SourcePageIndexOf(TqlrXMLItem* pageItem) const;
     int SourcePageIndexOf(TqlrReportPage* templatePage) const;
-    void RegisterSource(TqlrComponent* copy, int sourcePageIndex);
+    void RegisterSource(TqlrComponent* copy, int sourcePageIndex, const std::string& nameOnPage);
     void DoAdd(TqlrComponent* c, TqlrXMLItem* parentItem);
     std::string DiffFilingPicture(TqlrComponent* c, TqlrComponent* source);
     void TellPicturesFiled();
@@ -290,12 +290,15 @@ private:
     void LoadPlain(rtl::TStream& stream, bool allowPartialLoading);
     // The source pages, dictionary and pictures of a loaded document, read
     // into the given holders (the current ones stay untouched).
+    // What the read left out (a dictionary entry no page uses that names no
+    // object) goes to notes, a line each.
     void ReadPreparedParts(TqlrXMLDocument& doc, std::vector<std::unique_ptr<TqlrReportPage>>& sourcePages,
                            std::map<TqlrComponent*, std::string>& sourceText, TqlrDictionary& dictionary,
-                           TqlrPictureCache& pictures);
+                           TqlrPictureCache& pictures, std::vector<std::string>& notes);
     TqlrXMLItem* LogicalEntry(int pageIndex);
     // base + the lowest number no object of page is named by.
     std::string FreeSourceName(TqlrReportPage* page, const std::string& base);
+    static std::vector<std::string> NamesOnSourcePage(const std::vector<TqlrComponent*>& copies);
 
     // The names on the last source page, kept so that AddToSourcePage finds
     // a free one without walking the page for every number it tries.

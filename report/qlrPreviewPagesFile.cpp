@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/rtl/Files.h"
@@ -216,18 +217,102 @@ void TqlrPreviewPages::SaveToFile(const std::string& fileName)
 
 namespace {
 
-// The object a dictionary entry's source name ("Page<n>.<name>") stands
-// for, from the name index of each source page; nullptr when none.
-TqlrComponent* DictionarySource(const std::string& sourceName,
-                                const std::vector<std::unordered_map<std::string, TqlrComponent*>>& sourceNames)
+// The objects of the source pages by page and name.  An entry's source
+// name is "Page<n>.<name>": the object's name, or "#<k>" for the k-th
+// object of the page (one of no name, or of a name held before it).  A file
+// written before the places were written has one name for several objects
+// (the empty name), its entries for them in page order: the k-th entry of a
+// name stands for the k-th object of that name.
+class TSourceIndex {
+public:
+    void AddPage(TqlrReportPage* page)
+    {
+        TPage& added = FPages.emplace_back();
+        added.Objects = page->AllObjects();
+        for (TqlrComponent* c : added.Objects) added.Named[rtl::UpperCase(c->Name())].Objects.push_back(c);
+    }
+
+    // The object an entry's source name stands for; nullptr when none.
+    TqlrComponent* Take(const std::string& sourceName)
+    {
+        const std::size_t dot = sourceName.find('.');
+        if (dot == std::string::npos || dot <= 4) return nullptr;
+        const int n = rtl::StrToIntDef(sourceName.substr(4, dot - 4), -1);
+        if (n < 0 || n >= static_cast<int>(FPages.size())) return nullptr;
+        TPage& page = FPages[static_cast<std::size_t>(n)];
+        const std::string name = sourceName.substr(dot + 1);
+        if (name.size() > 1 && name[0] == '#') {
+            const int k = rtl::StrToIntDef(name.substr(1), -1);
+            return k >= 0 && k < static_cast<int>(page.Objects.size()) ? page.Objects[static_cast<std::size_t>(k)]
+                                                                       : nullptr;
+        }
+        const auto found = page.Named.find(rtl::UpperCase(name));
+        if (found == page.Named.end()) return nullptr;
+        TNamed& named = found->second;
+        // More entries than objects of the name: the later ones stand for
+        // the last of them.
+        const std::size_t at = std::min(named.Taken++, named.Objects.size() - 1);
+        return named.Objects[at];
+    }
+
+private:
+    struct TNamed {
+        std::vector<TqlrComponent*> Objects;
+        std::size_t Taken = 0;
+    };
+    struct TPage {
+        std::vector<TqlrComponent*> Objects;
+        std::unordered_map<std::string, TNamed> Named;
+    };
+    std::vector<TPage> FPages;
+};
+
+// The names the objects of the pages give (the dictionary's entries they
+// use); whether every page was read to tell (a page partial loading left
+// unread may use any).
+bool NamesUsedByPages(const TqlrXMLItem* pages, std::unordered_set<std::string>& used)
 {
-    const std::size_t dot = sourceName.find('.');
-    if (dot == std::string::npos || dot <= 4) return nullptr;
-    const int n = rtl::StrToIntDef(sourceName.substr(4, dot - 4), -1);
-    if (n < 0 || n >= static_cast<int>(sourceNames.size())) return nullptr;
-    const auto& names = sourceNames[static_cast<std::size_t>(n)];
-    const auto found = names.find(rtl::UpperCase(sourceName.substr(dot + 1)));
-    return found == names.end() ? nullptr : found->second;
+    std::vector<const TqlrXMLItem*> pending;
+    for (int i = 0; i < pages->Count(); ++i) pending.push_back(pages->Items(i));
+    while (!pending.empty()) {
+        const TqlrXMLItem* item = pending.back();
+        pending.pop_back();
+        if (!item->Loaded()) return false;
+        for (int i = 0; i < item->Count(); ++i) {
+            used.insert(item->Items(i)->Name());
+            pending.push_back(item->Items(i));
+        }
+    }
+    return true;
+}
+
+std::string NoObjectMessage(const std::string& alias, const std::string& sourceName)
+{
+    return "the dictionary entry \"" + alias + "\" names \"" + sourceName + "\", which is no object of the source pages";
+}
+
+// An entry naming no object of the source pages would fail every page
+// using it: the file is refused, naming the entry.  An entry no page uses
+// is dropped, with a word in notes.
+void ReadDictionary(TqlrXMLItem* root, TSourceIndex& sourceIndex, TqlrDictionary& dictionary,
+                    std::vector<std::string>& notes)
+{
+    TqlrXMLItem* items = root->FindItem("dictionary");
+    std::vector<std::pair<std::string, std::string>> unresolved;
+    for (int i = 0; i < items->Count(); ++i) {
+        TqlrXMLItem* item = items->Items(i);
+        const std::string sourceName = item->Prop("name");
+        if (TqlrComponent* obj = sourceIndex.Take(sourceName)) dictionary.Add(item->Name(), sourceName, obj);
+        else unresolved.emplace_back(item->Name(), sourceName);
+    }
+    if (unresolved.empty()) return;
+    std::unordered_set<std::string> used;
+    const bool allRead = NamesUsedByPages(root->FindItem("previewpages"), used);
+    for (const auto& [alias, sourceName] : unresolved) {
+        if (!allRead || used.count(alias))
+            throw TqlrInvalidXMLException("Invalid file format: " + NoObjectMessage(alias, sourceName));
+        notes.push_back("Left out: " + NoObjectMessage(alias, sourceName) + ", and no page uses it");
+    }
 }
 
 } // namespace
@@ -235,11 +320,12 @@ TqlrComponent* DictionarySource(const std::string& sourceName,
 void TqlrPreviewPages::ReadPreparedParts(TqlrXMLDocument& doc,
                                          std::vector<std::unique_ptr<TqlrReportPage>>& sourcePages,
                                          std::map<TqlrComponent*, std::string>& sourceText,
-                                         TqlrDictionary& dictionary, TqlrPictureCache& pictures)
+                                         TqlrDictionary& dictionary, TqlrPictureCache& pictures,
+                                         std::vector<std::string>& notes)
 {
     TqlrXMLItem* root = doc.Root();
     TqlrXMLItem* sources = root->FindItem("sourcepages");
-    std::vector<std::unordered_map<std::string, TqlrComponent*>> sourceNames(sourcePages.size());
+    TSourceIndex sourceIndex;
     for (int i = 0; i < sources->Count(); ++i) {
         TqlrXMLItem* item = sources->Items(i);
         std::unique_ptr<TqlrReportPage> page(rtl::SameText(item->Name(), "TqlrDMPPage")
@@ -249,29 +335,12 @@ void TqlrPreviewPages::ReadPreparedParts(TqlrXMLDocument& doc,
         serializer.SetOwner(page.get());
         serializer.ReadRootComponent(page.get(), item);
         TqlrXMLSerializer writer(nullptr);
-        // The dictionary names its objects by page and name: a name index
-        // (the first of a name, as a search of the page finds it) keeps a
-        // page of many objects from being searched once per entry.
-        auto& names = sourceNames.emplace_back();
-        for (TqlrComponent* c : std::vector<TqlrComponent*>(page->AllObjects())) {
-            sourceText[c] = writer.WriteComponentStr(c);
-            names.emplace(rtl::UpperCase(c->Name()), c);
-        }
+        for (TqlrComponent* c : std::vector<TqlrComponent*>(page->AllObjects())) sourceText[c] = writer.WriteComponentStr(c);
+        sourceIndex.AddPage(page.get());
         sourcePages.push_back(std::move(page));
     }
 
-    TqlrXMLItem* items = root->FindItem("dictionary");
-    for (int i = 0; i < items->Count(); ++i) {
-        TqlrXMLItem* item = items->Items(i);
-        const std::string sourceName = item->Prop("name");
-        TqlrComponent* obj = DictionarySource(sourceName, sourceNames);
-        // Every page using an entry of no object would fail to be rebuilt:
-        // the file is refused here, naming the entry.
-        if (!obj)
-            throw TqlrInvalidXMLException("Invalid file format: the dictionary entry \"" + item->Name() +
-                                          "\" names \"" + sourceName + "\", which is no object of the source pages");
-        dictionary.Add(item->Name(), sourceName, obj);
-    }
+    ReadDictionary(root, sourceIndex, dictionary, notes);
 
     pictures.LoadFromXML(root->FindItem("picturecache"));
     // The source pages hold the text now.
@@ -345,7 +414,8 @@ void TqlrPreviewPages::LoadPlain(rtl::TStream& stream, bool allowPartialLoading)
     TqlrPictureCache pictures;
     pictures.SetUseFileCache(FPictureCache.UseFileCache());
     pictures.SetTempDir(FPictureCache.TempDir());
-    ReadPreparedParts(fresh, sourcePages, sourceText, dictionary, pictures);
+    std::vector<std::string> notes;
+    ReadPreparedParts(fresh, sourcePages, sourceText, dictionary, pictures, notes);
 
     Clear();
     FXMLDoc.Swap(fresh);
@@ -364,6 +434,8 @@ void TqlrPreviewPages::LoadPlain(rtl::TStream& stream, bool allowPartialLoading)
         if (rtl::CompareText(page->Name().substr(0, 4), "page") == 0) page->SetUnloadable(true);
     }
     Outline()->CurItem = Root()->FindItem("outline");
+    if (TqlrReport* report = Report())
+        for (const std::string& note : notes) report->Errors()->Add(note);
     // The report's own settings come last: the pages are whole by now.
     // Only the four settings the file stores reach the live report: a
     // hostile file may neither add objects nor set any other property.

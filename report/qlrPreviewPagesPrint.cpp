@@ -67,9 +67,10 @@ struct TPageSelection {
 
     bool Has(int index) const { return All || (index >= 0 && index < Count && Listed[static_cast<std::size_t>(index)]); }
 
+    // A report of no pages has none to name, with or without a list.
     bool NamesAPage() const
     {
-        return All || std::find(Listed.begin(), Listed.end(), true) != Listed.end();
+        return All ? Count > 0 : std::find(Listed.begin(), Listed.end(), true) != Listed.end();
     }
 };
 
@@ -95,6 +96,7 @@ TPageSelection ParsedSelection(const std::string& text, int count)
 // pages; kind narrows the pages ("odd ", "even " or "").
 std::string NoPageMessage(const std::string& text, int count, const std::string& kind)
 {
+    if (count <= 0) return "The report has no " + kind + "page to print.";
     const std::string pages = count == 1 ? "page 1" : "pages 1-" + std::to_string(count);
     if (rtl::Trim(text).empty()) return "The report has no " + kind + "page to print (" + pages + ").";
     return ShownPageList(text) + " names no " + kind + "page of the report (" + pages + ").";
@@ -214,7 +216,7 @@ struct PrintJob {
     {
         if (!Report->OnPrintPage) return;
         const rtl::TFreeWatch watch(page);
-        Report->OnPrintPage(page, copyNo);
+        if (const auto handler = Report->OnPrintPage) handler(page, copyNo);
         if (watch.Gone()) throw rtl::Exception("The page was deleted while the report was printed");
     }
 
@@ -735,7 +737,7 @@ bool TqlrPreviewPages::TellBeginExport(TqlrCustomExportFilter* filter, const rtl
     // Raised before the filter started: nothing to finish; told as every
     // other export error is.
     try {
-        filter->OnBeginExport(filter);
+        if (const auto handler = filter->OnBeginExport) handler(filter);
         StopIfFilterGone(alive);
         return true;
     } catch (const std::exception& e) {

@@ -477,7 +477,7 @@ bool TqlrReport::LookupValue(const std::string& name, rtl::Variant& value)
 
 rtl::Variant TqlrReport::Calc(const std::string& expr, qs::TqsScript* script, bool fromScript)
 {
-    if (OnCalc) return OnCalc(expr);
+    if (OnCalc) return std::function(OnCalc)(expr);
     if (!script) script = FScript.get();
     rtl::Variant result;
     if (LookupValue(expr, result)) return result;
@@ -592,7 +592,7 @@ void TqlrReport::AddFunction(const std::string& funcName, const std::string& cat
             if (!OnUserFunction) return rtl::Variant::Null();
             std::vector<rtl::Variant> args;
             for (int i = 0; i < c->Count(); ++i) args.push_back(c->GetParam(i));
-            return OnUserFunction(name, args);
+            return std::function(OnUserFunction)(name, args);
         },
         category, description);
 }

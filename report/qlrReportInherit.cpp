@@ -612,7 +612,7 @@ bool TqlrReport::ReadThroughHandler(const std::string& value)
     FAncestorFiles.clear();
     FTemplateRead = false;
     FReadFile.clear();
-    OnLoadTemplate(this, value);
+    if (const auto handler = OnLoadTemplate) handler(this, value);
     if (LetGoByOwner()) return false;
     if (FLoadRefused) {
         FErrors->Add("Parent report not loaded: " + value);

@@ -321,7 +321,7 @@ TqlrReport::TKeptInheritance TqlrReport::TakeInheritance()
     kept.MissingParent = FMissingParent;
     kept.AncestorFiles = FAncestorFiles;
     kept.Ancestor = std::move(FParentReportObject);
-    kept.UnwrittenValues = TqlrUnwrittenValues::Take(*FVariables);
+    kept.Values = TqlrKeptValues::Take(*FVariables);
     return kept;
 }
 
@@ -334,7 +334,7 @@ void TqlrReport::PutBackInheritance(TKeptInheritance& kept)
     FParentObjectsUnread = kept.ObjectsUnread;
     FMissingParent = kept.MissingParent;
     FAncestorFiles = kept.AncestorFiles;
-    kept.UnwrittenValues.PutBack(*FVariables);
+    kept.Values.PutBack(*FVariables);
 }
 
 void TqlrReport::WriteWhole(rtl::TStream& stream)
@@ -399,7 +399,7 @@ void TqlrReport::CopyTemplate(TqlrReport& from, TqlrReport& to)
     from.SaveToStream(ms, true, false, true);
     ms.SetPosition(0);
     to.LoadFromStream(ms);
-    TqlrUnwrittenValues::Take(*from.FVariables).PutBack(*to.FVariables);
+    TqlrKeptValues::Take(*from.FVariables).PutBack(*to.FVariables);
 }
 
 void TqlrReport::SaveToStream(rtl::TStream& stream, bool saveChildren, bool saveDefaultValues, bool streaming)

@@ -259,7 +259,7 @@ void TqlrResources::Help(const rtl::TObject* sender)
     if (sender)
         for (const auto& [cls, page] : kTopics)
             if (rtl::SameText(sender->ClassName(), cls)) topic += std::string("::/") + page;
-    if (HelpViewer) HelpViewer(ModuleFolder() + FHelpFile + topic);
+    if (const auto handler = HelpViewer) handler(ModuleFolder() + FHelpFile + topic);
 }
 
 TqlrResources::~TqlrResources() = default;

@@ -2,7 +2,10 @@
 
 #include "report/qlrVariables.h"
 
+#include <algorithm>
 #include <charconv>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <memory>
 
@@ -201,6 +204,120 @@ std::string DateExpression(double date)
     return std::signbit(date) ? zero + " - " + ScriptNumber(-date) : zero + " + " + ScriptNumber(date);
 }
 
+const char* const kValueKind = "ValueKind";
+
+// CurrencyText read back exactly; false for any other text or a value past
+// the currency's range.
+bool CurrencyFromDigits(const std::string& text, int64_t& scaled)
+{
+    std::size_t i = 0;
+    const bool negative = !text.empty() && text[0] == '-';
+    if (negative) ++i;
+    const std::size_t dot = text.find('.', i);
+    const std::string whole = text.substr(i, dot == std::string::npos ? std::string::npos : dot - i);
+    std::string fraction = dot == std::string::npos ? std::string() : text.substr(dot + 1);
+    if (whole.empty() || fraction.size() > 4 || (dot != std::string::npos && fraction.empty())) return false;
+    const auto digits = [](const std::string& s) {
+        return std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(whole) || !digits(fraction) || whole.size() > 15) return false;
+    fraction.append(4 - fraction.size(), '0');
+    const __int128 magnitude = static_cast<__int128>(std::stoull(whole)) * 10000 + std::stoi(fraction);
+    const __int128 value = negative ? -magnitude : magnitude;
+    if (value > INT64_MAX || value < INT64_MIN) return false;
+    scaled = static_cast<int64_t>(value);
+    return true;
+}
+
+// x as the integer kind given; Empty when it does not fit.
+rtl::Variant IntegerOfKind(rtl::TVarType kind, int64_t x)
+{
+    const auto fits = [x](int64_t lo, int64_t hi) { return x >= lo && x <= hi; };
+    switch (kind) {
+    case rtl::varShortInt: return fits(INT8_MIN, INT8_MAX) ? rtl::Variant(static_cast<int8_t>(x)) : rtl::Variant::Empty();
+    case rtl::varByte: return fits(0, UINT8_MAX) ? rtl::Variant(static_cast<uint8_t>(x)) : rtl::Variant::Empty();
+    case rtl::varSmallint: return fits(INT16_MIN, INT16_MAX) ? rtl::Variant(static_cast<int16_t>(x)) : rtl::Variant::Empty();
+    case rtl::varWord: return fits(0, UINT16_MAX) ? rtl::Variant(static_cast<uint16_t>(x)) : rtl::Variant::Empty();
+    case rtl::varInt64: return rtl::Variant(static_cast<long long>(x));
+    default: return rtl::Variant::Empty();
+    }
+}
+
+// The number kinds whose text the report would evaluate as another kind or
+// value: a whole double ("3" is an integer, "-0" the integer 0), a single
+// (its digits are a double's), a currency, and the integers of other sizes.
+// Such a value is written as its exact text with its kind beside it
+// (ValueKind), and read back as that kind.  A reader that knows no
+// ValueKind takes the text, as it did before.
+const rtl::TVarType kMarkedKinds[] = {rtl::varShortInt, rtl::varByte,   rtl::varSmallint,
+                                      rtl::varWord,     rtl::varLongWord, rtl::varInt64,
+                                      rtl::varSingle,   rtl::varDouble, rtl::varCurrency};
+
+bool NeedsKindMark(const rtl::Variant& value)
+{
+    const rtl::TVarType kind = value.VarType();
+    if (kind == rtl::varDouble) {
+        const double x = value.AsDouble();
+        return std::isfinite(x) && x == std::trunc(x);
+    }
+    return std::find(std::begin(kMarkedKinds), std::end(kMarkedKinds), kind) != std::end(kMarkedKinds);
+}
+
+// The exact text of a marked value: the shortest digits that give the same
+// single or double, a currency's four decimals as needed, an integer whole.
+std::string ExactNumberText(const rtl::Variant& value)
+{
+    char text[64];
+    char* end = text;
+    switch (value.VarType()) {
+    case rtl::varSingle: end = std::to_chars(text, text + sizeof text, static_cast<float>(value.AsDouble())).ptr; break;
+    case rtl::varDouble: end = std::to_chars(text, text + sizeof text, value.AsDouble()).ptr; break;
+    case rtl::varCurrency: return CurrencyText(value.AsCurrencyScaled());
+    case rtl::varLongWord: end = std::to_chars(text, text + sizeof text, static_cast<uint64_t>(value.AsInt64())).ptr; break;
+    default: end = std::to_chars(text, text + sizeof text, value.AsInt64()).ptr; break;
+    }
+    return std::string(text, end);
+}
+
+// The value of kind (its VarTypeAsText) that text holds; Empty when the
+// kind is none of the marked ones or the text is no number of that kind.
+rtl::Variant MarkedValue(const std::string& kindText, const std::string& text)
+{
+    const char* first = text.data();
+    const char* last = first + text.size();
+    for (rtl::TVarType kind : kMarkedKinds) {
+        if (rtl::VarTypeAsText(kind) != kindText) continue;
+        switch (kind) {
+        case rtl::varSingle: {
+            float x = 0;
+            const auto r = std::from_chars(first, last, x);
+            return r.ec == std::errc() && r.ptr == last ? rtl::Variant(x) : rtl::Variant::Empty();
+        }
+        case rtl::varDouble: {
+            double x = 0;
+            const auto r = std::from_chars(first, last, x);
+            return r.ec == std::errc() && r.ptr == last ? rtl::Variant(x) : rtl::Variant::Empty();
+        }
+        case rtl::varCurrency: {
+            int64_t scaled = 0;
+            return CurrencyFromDigits(text, scaled) ? rtl::Variant::FromCurrencyScaled(scaled) : rtl::Variant::Empty();
+        }
+        case rtl::varLongWord: {
+            uint32_t x = 0;
+            const auto r = std::from_chars(first, last, x);
+            return r.ec == std::errc() && r.ptr == last ? rtl::Variant(x) : rtl::Variant::Empty();
+        }
+        default: {
+            int64_t x = 0;
+            const auto r = std::from_chars(first, last, x);
+            if (r.ec != std::errc() || r.ptr != last) return rtl::Variant::Empty();
+            return IntegerOfKind(kind, x);
+        }
+        }
+    }
+    return rtl::Variant::Empty();
+}
+
 } // namespace
 
 std::string UnwritableValueKind(const rtl::Variant& value)
@@ -232,17 +349,18 @@ void CheckVariableWritable(const TqlrVariable& variable)
                          ", which a file cannot hold. Give it a text or a number, or clear it, before saving.");
 }
 
-TqlrUnwrittenValues TqlrUnwrittenValues::Take(const TqlrVariables& variables)
+TqlrKeptValues TqlrKeptValues::Take(const TqlrVariables& variables)
 {
-    TqlrUnwrittenValues taken;
+    TqlrKeptValues taken;
+    taken.FValues.reserve(static_cast<std::size_t>(variables.Count()));
     for (int i = 0; i < variables.Count(); ++i) {
         const TqlrVariable* v = variables.GetItem(i);
-        if (!UnwritableValueKind(v->Value()).empty()) taken.FValues.push_back({i, v->Name(), v->Value()});
+        taken.FValues.push_back({i, v->Name(), v->Value()});
     }
     return taken;
 }
 
-void TqlrUnwrittenValues::PutBack(TqlrVariables& variables) const
+void TqlrKeptValues::PutBack(TqlrVariables& variables) const
 {
     for (const TValue& kept : FValues)
         if (kept.Index < variables.Count() && variables.GetItem(kept.Index)->Name() == kept.Name)
@@ -264,6 +382,13 @@ std::string VariableToXML(TqlrXMLSerializer& serializer, TqlrVariable* variable,
         asText.SetValue(rtl::Variant(DateExpression(variable->Value().AsDouble())));
         return VariableToXML(serializer, &asText, unwritable);
     }
+    if (NeedsKindMark(variable->Value())) {
+        TqlrVariable asText(nullptr);
+        asText.SetName(variable->Name());
+        asText.SetValue(rtl::Variant(ExactNumberText(variable->Value())));
+        return VariableToXML(serializer, &asText, unwritable) + " " + kValueKind + "=\"" +
+               rtl::VarTypeAsText(variable->Value().VarType()) + "\"";
+    }
     // The serializer leaves out an empty text: an empty name is written
     // all the same, and an empty value as the Empty marker (Null stays out).
     std::string text = serializer.ObjToXML(variable);
@@ -276,6 +401,12 @@ void VariableFromXML(TqlrXMLSerializer& serializer, const std::string& text, Tql
 {
     serializer.XMLToObj(text, variable);
     if (HoldsEmptyText(variable->Value())) variable->SetValue(rtl::Variant::Empty());
+    const std::string kind = AttributeValue(text, kValueKind);
+    if (kind.empty() || !variable->Value().IsString()) return;
+    // A kind of no number this reader knows, or a text of no such number,
+    // leaves the text, as a reader knowing no ValueKind reads it.
+    const rtl::Variant value = MarkedValue(kind, variable->Value().AsString());
+    if (!value.IsEmpty()) variable->SetValue(value);
 }
 
 void TqlrVariables::CheckWritable() const

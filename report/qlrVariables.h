@@ -49,13 +49,18 @@ class TqlrXMLSerializer;
 //
 // The report reads a value back as a text it evaluates: a date is written
 // as an expression of the script that gives the same date (its parts, or
-// its day count added to the day 0), which the display text is not.
+// its day count added to the day 0), which the display text is not.  A
+// number the script would read as another kind or value (a whole or
+// negative-zero double, a single, a currency, an integer of another size
+// than Integer) is written as its exact digits with ValueKind="<kind>" and
+// read back as a value of that kind.
 //
 // A value no file can hold (an array, an automation object, a reference to
 // an object of this program, a NaN or an infinity) is refused, naming the variable, unless the
 // text is a copy the report reads back within the program (a run's
 // set-aside template, a template kept to be put back): that copy leaves the
-// value out, and TqlrUnwrittenValues puts it back once the copy is read.
+// value out, and TqlrKeptValues puts every value back, as held, once the
+// copy is read.
 enum class TqlrUnwritable { Refuse, LeaveOut };
 std::string VariableToXML(TqlrXMLSerializer& serializer, TqlrVariable* variable,
                           TqlrUnwritable unwritable = TqlrUnwritable::Refuse);
@@ -105,11 +110,15 @@ std::string UnwritableValueKind(const rtl::Variant& value);
 // Raises rtl::Exception naming the variable when no file can hold its value.
 void CheckVariableWritable(const TqlrVariable& variable);
 
-// The values of a list that no file can hold, by position and name: taken
-// before an in-process copy is written, put back into the list read from it.
-class TqlrUnwrittenValues {
+// Every value of a list, by position and name, exactly as held: taken
+// before an in-process copy is written and put back into the list read
+// from it.  The copy's text gives a value back as a text the report
+// evaluates (a date as its expression, a number as its digits) and leaves
+// out the values no file can hold; the values put back are the ones held,
+// of their own kind, bit for bit.
+class TqlrKeptValues {
 public:
-    static TqlrUnwrittenValues Take(const TqlrVariables& variables);
+    static TqlrKeptValues Take(const TqlrVariables& variables);
     // Each value goes back to the variable of its position when that one
     // still bears its name.
     void PutBack(TqlrVariables& variables) const;

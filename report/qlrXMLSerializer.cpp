@@ -63,17 +63,6 @@ bool SameFloatInFile(long double a, long double b)
     return x == y && std::signbit(x) == std::signbit(y);
 }
 
-// A currency's text with every digit it holds: the fixed point's four
-// decimals, trailing zeros dropped (the general text keeps only 15 digits).
-std::string CurrencyText(int64_t scaled)
-{
-    const uint64_t magnitude = scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
-    std::string text = (scaled < 0 ? "-" : "") + std::to_string(magnitude / 10000);
-    std::string decimals = std::to_string(10000 + magnitude % 10000).substr(1);
-    while (!decimals.empty() && decimals.back() == '0') decimals.pop_back();
-    return decimals.empty() ? text : text + "." + decimals;
-}
-
 // A date's text: its date and time where the date decodes, else its number
 // (NaN, an infinity, a day beyond the years a date holds), so that such a
 // value never stops the save.
@@ -404,7 +393,7 @@ std::string TqlrXMLSerializer::ObjToXMLFrom(rtl::TObject* obj, const std::string
     auto* ancComp = dynamic_cast<TqlrComponent*>(ancestor);
     if (comp && !ancestor && OnGetAncestor) {
         TqlrComponent* found = nullptr;
-        OnGetAncestor(comp->Name(), found);
+        if (const auto handler = OnGetAncestor) handler(comp->Name(), found);
         ancestor = ancComp = found;
     }
     if (ancestor && ancestor->ClassType() != obj->ClassType() &&
@@ -740,6 +729,33 @@ void ParentFirstOnce(std::vector<std::pair<std::string, std::string>>& attribute
 }
 
 } // namespace
+
+// A currency's text with every digit it holds: the fixed point's four
+// decimals, trailing zeros dropped (the general text keeps only 15 digits).
+std::string CurrencyText(int64_t scaled)
+{
+    const uint64_t magnitude = scaled < 0 ? 0 - static_cast<uint64_t>(scaled) : static_cast<uint64_t>(scaled);
+    std::string text = (scaled < 0 ? "-" : "") + std::to_string(magnitude / 10000);
+    std::string decimals = std::to_string(10000 + magnitude % 10000).substr(1);
+    while (!decimals.empty() && decimals.back() == '0') decimals.pop_back();
+    return decimals.empty() ? text : text + "." + decimals;
+}
+
+std::string NameAttribute(const std::string& attributes, bool oldFormat)
+{
+    std::string name;
+    for (const auto& [attribute, value] : SplitAttributes(attributes))
+        if (rtl::SameText(attribute, "Name")) name = XMLToStr(oldFormat ? DecodeOldFormatUTF8(value) : value);
+    return name;
+}
+
+std::string AttributeValue(const std::string& attributes, std::string_view name)
+{
+    std::string found;
+    for (const auto& [attribute, value] : SplitAttributes(attributes))
+        if (rtl::SameText(attribute, name)) found = XMLToStr(value);
+    return found;
+}
 
 void TqlrXMLSerializer::XMLToObj(const std::string& s, rtl::TObject* obj)
 {

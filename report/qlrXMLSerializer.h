@@ -94,6 +94,17 @@ inline std::string KeptUnderMessage(const std::string& name, const std::string& 
 TqlrComponent* PlaceUnderGoneInherited(TqlrComponent* parent, TqlrComponent* root, const std::string& gone,
                                        bool heldChanges, rtl::TStringList& errors);
 
+// The Name an object takes from an element's attribute text, decoded as
+// XMLToObj decodes it (an old-format document holds it as UTF-8 bytes); ""
+// when the text has none.
+std::string NameAttribute(const std::string& attributes, bool oldFormat);
+// A currency's text with every digit it holds (value * 10000 given): the
+// fixed point's four decimals, trailing zeros dropped.
+std::string CurrencyText(int64_t scaled);
+// The value of the attribute name (case ignored; the last of that name)
+// in an element's attribute text, decoded; "" when the text has none.
+std::string AttributeValue(const std::string& attributes, std::string_view name);
+
 // Whether the tree under item (item included) holds more elements than
 // kMaxComponents; counted without recursion, stopping at the limit.
 bool TooManyComponents(const TqlrXMLItem* item);

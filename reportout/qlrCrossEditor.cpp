@@ -192,17 +192,33 @@ std::string TqlrCrossEditorForm::StyleFileToWrite()
 
 // The styles of the style file, or the built-in ones.  A file that cannot
 // be read is never lost to the next "Save style...": the user's own file is
-// renamed aside, and the user is told where it went.
+// renamed aside, and the user is told where it went.  A file read with a
+// change (a style renamed) is told too.
 void TqlrCrossEditorForm::LoadStyles()
 {
     const std::string file = StyleFileToRead();
+    bool read = false;
     try {
-        if (rtl::FileExists(file)) FStyleSheet->LoadFromFile(file);
+        if (rtl::FileExists(file)) {
+            FStyleSheet->LoadFromFile(file);
+            read = true;
+        }
     } catch (const rtl::Exception& e) {
         FStyleSheet->Clear();
         TellUnreadableStyleFile(file, e.what());
     }
     if (FStyleSheet->Count() == 0) BuiltInStyles(*FStyleSheet);
+    if (read) TellStyleFileNotes(file);
+}
+
+void TqlrCrossEditorForm::TellStyleFileNotes(const std::string& file)
+{
+    const std::vector<std::string>& notes = FStyleSheet->LoadNotes();
+    if (notes.empty()) return;
+    std::string text = "The cross-tab styles in \"" + file + "\" were read with a change:";
+    for (const std::string& note : notes) text += "\n" + note;
+    // pump: the last step; the form telling it is its caller's own (Edit)
+    gui::MessageDlg(text, gui::TMsgDlgType::mtInformation, {gui::TMsgDlgBtn::mbOK});
 }
 
 std::string TqlrCrossEditorForm::KeepStyleFileAside(const std::string& file)

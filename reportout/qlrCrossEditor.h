@@ -99,6 +99,7 @@ public:
 protected:
     void LoadStyles();
     void TellUnreadableStyleFile(const std::string& file, const std::string& reason);
+    void TellStyleFileNotes(const std::string& file);
 
     void DoShow() override;
     void DoHide() override;

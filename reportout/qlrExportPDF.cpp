@@ -392,8 +392,8 @@ int TqlrPDFExport::ShowModal()
                                dlg.FitWindowCB,   dlg.CenterWindowCB, dlg.PrintScalingCB};
     for (int k = 0; k < 6; ++k) boxes[k]->SetChecked(*prefs[k]);
 
-    if (OnShowDialog) {
-        dlg.OnShow = [this, &dlg](rtl::TObject*) { OnShowDialog(dlg); };
+    if (const auto handler = OnShowDialog) {
+        dlg.OnShow = [handler, &dlg](rtl::TObject*) { handler(dlg); };
     }
     // A call in the dialog's loop may free this filter (or its owner):
     // nothing is written into it then, and the export is not made.

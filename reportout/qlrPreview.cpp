@@ -270,7 +270,7 @@ bool TqlrPreview::PageChanged()
     if (FPreviewForm) FPreviewForm->PageChanged(FPageNo);
     if (!OnPageChanged) return true;
     const rtl::TFreeWatch self(this);
-    OnPageChanged(this, FPageNo);
+    if (const auto handler = OnPageChanged) handler(this, FPageNo);
     return !self.Gone();
 }
 

@@ -208,7 +208,7 @@ void TqlrPreviewWorkspace::MouseDown(gui::TMouseButton button, gui::TShiftState 
     if (OnPreviewMouseDown) {
         // The handler may close the preview.
         const rtl::TFreeWatch self(this);
-        OnPreviewMouseDown(this, button, shift, x, y);
+        if (const auto handler = OnPreviewMouseDown) handler(this, button, shift, x, y);
         if (self.Gone()) return;
     }
     if (FPageList.Count() == 0 || FLocked) return;

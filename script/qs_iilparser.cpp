@@ -343,7 +343,7 @@ std::string TqsILParser::UnitPath(const std::string& unitName) const
 bool TqsILParser::ReadUnitText(const std::string& unitName, std::string& text)
 {
     if (FProgram && FProgram->OnGetUnit) {
-        FProgram->OnGetUnit(FProgram, unitName, text);
+        if (const auto handler = FProgram->OnGetUnit) handler(FProgram, unitName, text);
         return true;
     }
     const std::string path = UnitPath(unitName);

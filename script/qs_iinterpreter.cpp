@@ -182,8 +182,8 @@ void TqsVariable::SetValue(const Variant& value)
 
 Variant TqsVariable::GetValue()
 {
-    if (OnGetVarValue) {
-        Variant v = OnGetVarValue(FName, FTyp, FValue);
+    if (const auto handler = OnGetVarValue) {
+        Variant v = handler(FName, FTyp, FValue);
         if (!v.IsNull()) return v;
     }
     return FValue;
@@ -204,8 +204,8 @@ void TqsStringVariable::SetValue(const Variant& value)
 
 Variant TqsStringVariable::GetValue()
 {
-    if (OnGetVarValue) {
-        Variant v = OnGetVarValue(FName, FTyp, FText);
+    if (const auto handler = OnGetVarValue) {
+        Variant v = handler(FName, FTyp, FText);
         if (!v.IsNull()) return v;
     }
     return FText;

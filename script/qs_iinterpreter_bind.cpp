@@ -99,10 +99,10 @@ Variant TqsPropertyHelper::GetValue()
             default: break;
             }
         }
-    } else if (OnGetValue) {
-        result = OnGetValue(InstanceOfClass(FClassRef), FClassRef, FUppercaseName);
-    } else if (OnGetValueNew) {
-        result = OnGetValueNew(InstanceOfClass(FClassRef), FClassRef, FUppercaseName, this);
+    } else if (const auto handler = OnGetValue) {
+        result = handler(InstanceOfClass(FClassRef), FClassRef, FUppercaseName);
+    } else if (const auto handler = OnGetValueNew) {
+        result = handler(InstanceOfClass(FClassRef), FClassRef, FUppercaseName, this);
     }
     if (FTyp == fvtBool) {
         bool b = false;
@@ -122,11 +122,11 @@ void TqsPropertyHelper::SetValue(const Variant& value)
         const rtl::TPropInfo* p = rtl::GetPropInfo(instance, FName);
         if (!p || !p->IsWritable()) return;
         if (!OnStorePublished) return StorePublished(instance, p, value);
-        OnStorePublished(instance, value, [&] { StorePublished(instance, p, value); });
-    } else if (OnSetValue) {
-        OnSetValue(InstanceOfClass(FClassRef), FClassRef, FUppercaseName, value);
-    } else if (OnSetValueNew) {
-        OnSetValueNew(InstanceOfClass(FClassRef), FClassRef, FUppercaseName, value, this);
+        if (const auto handler = OnStorePublished) handler(instance, value, [&] { StorePublished(instance, p, value); });
+    } else if (const auto handler = OnSetValue) {
+        handler(InstanceOfClass(FClassRef), FClassRef, FUppercaseName, value);
+    } else if (const auto handler = OnSetValueNew) {
+        handler(InstanceOfClass(FClassRef), FClassRef, FUppercaseName, value, this);
     }
 }
 
@@ -202,12 +202,12 @@ Variant TqsMethodHelper::GetValue()
             for (int i = 0; i < Count(); ++i) FVarArray.SetElement({i}, Variant());
         });
         for (int i = 0; i < Count(); ++i) FVarArray.SetElement({i}, Params(i)->GetValue());
-        Variant r = OnCall(instance, FClassRef, name, FVarArray);
+        Variant r = std::function(OnCall)(instance, FClassRef, name, FVarArray);
         for (int i = 0; i < Count(); ++i)
             if (Params(i)->IsVarParam()) Params(i)->SetValue(FVarArray.GetElement({i}));
         return r;
     }
-    if (OnCallNew) return OnCallNew(instance, FClassRef, name, this);
+    if (OnCallNew) return std::function(OnCallNew)(instance, FClassRef, name, this);
     return Variant(0);
 }
 
@@ -220,11 +220,11 @@ void TqsMethodHelper::SetValue(const Variant& value)
         Variant arr = rtl::VarArrayCreate({0, Count()}, rtl::varVariant);
         for (int i = 0; i < Count(); ++i) arr.SetElement({i}, Params(i)->GetValue());
         arr.SetElement({Count()}, value);
-        OnCall(instance, FClassRef, name, arr);
+        if (const auto handler = OnCall) handler(instance, FClassRef, name, arr);
     } else if (OnCallNew) {
         FSetValue = value;
         try {
-            OnCallNew(instance, FClassRef, name, this);
+            if (const auto handler = OnCallNew) handler(instance, FClassRef, name, this);
         } catch (...) {
             FSetValue = Variant::Null();
             throw;

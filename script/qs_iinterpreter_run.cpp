@@ -528,7 +528,7 @@ void TqsStatement::RunLine()
     ++gLineNotices;
     for (TqsScript* p = FProgram; p; p = p->Parent())
         if (p->OnRunLine && p->FLineHookHeld == 0) {
-            p->OnRunLine(FProgram, FUnitName, FSourcePos);
+            if (const auto handler = p->OnRunLine) handler(FProgram, FUnitName, FSourcePos);
             return;
         }
 }

@@ -9,7 +9,11 @@ a test of a free watch taken BEFORE the call (rtl::TFreeWatch::Gone(), a
 member watch such as a key's Alive): a watch made after the call watches a
 freed object.
 
-The asks: CanEditCell, CanEditBaseCell, IsEditable, AskedEditable, and every
+The asks: CanEditCell, CanEditBaseCell, IsEditable, AskedEditable; the moves and
+openings that ask on the way under other names (MoveColRow, SelectCell,
+SwitchEditingForCell, WalkToEditableCell, ShowEditor, ShowEditorChar,
+ShowInplaceEdit, EditorAfterMovingKey), which reach the editor's other
+handlers too; and every
 function of grid/ and gridio/ named as one (...Editable..., CanEdit..., CanTab...,
 ...TabCol..., Toggle...) whose body asks one of them: its callers hold the ask
 then, to a fixed point.  A call that is its function's last step, whose answer the function
@@ -29,8 +33,12 @@ _spec = importlib.util.spec_from_file_location("hand_flag_guards", os.path.join(
 flags = importlib.util.module_from_spec(_spec)
 _spec.loader.exec_module(flags)
 
-FOLDERS = ["grid", "gridio"]
-ASKS = {"CanEditCell", "CanEditBaseCell", "IsEditable", "AskedEditable"}
+# The grids' own libraries and the class library's grids they derive from.
+FOLDERS = ["grid", "gridio", "platform/gui"]
+ASKS = {"CanEditCell", "CanEditBaseCell", "IsEditable", "AskedEditable",
+        # Asks hidden in a move or in the editor's opening.
+        "MoveColRow", "SelectCell", "SwitchEditingForCell", "WalkToEditableCell", "ShowEditor", "ShowEditorChar",
+        "ShowInplaceEdit", "EditorAfterMovingKey"}
 CALL = re.compile(r"(?<![\w~])([A-Za-z_]\w*)\s*\(")
 WATCH_TEST = re.compile(r"\b(\w+)\s*(?:\.|->)\s*(?:Gone|OwnerGone)\s*\(")
 # The clipboard's member watch over its grid.

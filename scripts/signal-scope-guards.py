@@ -13,6 +13,13 @@ A connection that reaches no handler says so in a comment just above it
 ("Calls no handler: ...").  This check finds every other connection, and a
 Guarded that opens no scope.
 
+An event filter (installEventFilter) sees an event before its widget does,
+and an event() override is a widget's handling itself: a handler run from
+either (a popup's OnHide on a press outside it, a drag's OnDragDrop) may
+free the widget the event goes to next.  So every eventFilter and event
+override of the libraries opens a TNativeHandlingScope (or hands the event
+to HandleEvent, which opens one), or says above it that it calls no handler.
+
 Usage: signal-scope-guards.py <source root>   exit 1 when one is found.
 """
 import importlib.util
@@ -59,6 +66,48 @@ def unguarded(path: str):
         yield number
 
 
+# "bool eventFilter(QObject* o, QEvent* e) override {", "bool TFoo::eventFilter(...) {", "bool event(QEvent* e) override {".
+EVENT_OVERRIDE = re.compile(r"\bbool\s+(?:\w+::)?(eventFilter|event)\s*\([^;{)]*QEvent\s*\*[^;{)]*\)[^;{]*\{")
+OPENS_SCOPE = re.compile(r"\bTNativeHandlingScope\b|\bHandleEvent\s*\(")
+
+
+def body_from(text: str, brace: int) -> str:
+    """The braced body that opens at text[brace]."""
+    depth = 0
+    for i in range(brace, len(text)):
+        if text[i] == "{":
+            depth += 1
+        elif text[i] == "}":
+            depth -= 1
+            if depth == 0:
+                return text[brace:i + 1]
+    return text[brace:]
+
+
+def comment_block_above(lines, number):
+    """The comment lines right above line `number` (1-based)."""
+    i = number - 2
+    while i >= 0 and lines[i].lstrip().startswith("//"):
+        yield lines[i]
+        i -= 1
+
+
+def scopeless_event_handlers(path: str):
+    """(line, name) of eventFilter and event overrides that open no native-handling scope."""
+    with open(path, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    lines = text.split("\n")
+    for m in EVENT_OVERRIDE.finditer(text):
+        number = text.count("\n", 0, m.start()) + 1
+        if lines[number - 1].lstrip().startswith("//"):
+            continue
+        if OPENS_SCOPE.search(body_from(text, m.end() - 1)):
+            continue
+        if any(EXEMPT.search(line) for line in comment_block_above(lines, number)):
+            continue
+        yield number, m.group(1)
+
+
 GUARDED = re.compile(r"\bauto\s+Guarded\s*\(")
 
 
@@ -80,9 +129,12 @@ def main(root: str) -> int:
         for number in scopeless_guards(path):
             found += 1
             print(f"{rel}:{number}: Guarded opens no native-handling scope")
+        for number, name in scopeless_event_handlers(path):
+            found += 1
+            print(f"{rel}:{number}: {name} outside a native-handling scope")
     if found:
-        print(f"{found} connections outside a native-handling scope: wrap the slot in qtw::Guarded, "
-              "or say above it that it calls no handler")
+        print(f"{found} connections or event handlers outside a native-handling scope: wrap the slot in "
+              "qtw::Guarded, open a TNativeHandlingScope in the filter, or say above it that it calls no handler")
     return 1 if found else 0
 
 

@@ -121,7 +121,7 @@ void TXmlParser::FireNew(TUtf8XmlNode* ANode)
 void TXmlParser::Progress(int64_t APosition)
 {
     if (FDoc && FDoc->OnProgress)
-        FDoc->OnProgress(FDoc, static_cast<int32_t>(std::min<int64_t>(APosition, INT32_MAX)));
+        if (const auto handler = FDoc->OnProgress) handler(FDoc, static_cast<int32_t>(std::min<int64_t>(APosition, INT32_MAX)));
 }
 
 void TXmlParser::Completed(TUtf8XmlNode* ANode)

@@ -326,7 +326,7 @@ void TUtf8XmlNode::SortChildNodes(const TXmlNodeCompareFunction& Compare, void* 
         TUtf8XmlNode* a = Nodes(i);
         TUtf8XmlNode* b = Nodes(j);
         if (Compare) return Compare(a, b, Info);
-        if (FDocument && FDocument->OnNodeCompare) return FDocument->OnNodeCompare(FDocument, a, b, Info);
+        if (FDocument && FDocument->OnNodeCompare) return std::function(FDocument->OnNodeCompare)(FDocument, a, b, Info);
         return CompareNames(a->Name(), b->Name());
     };
     // The classic quicksort over child indices, with an explicit stack of

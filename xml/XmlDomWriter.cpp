@@ -34,7 +34,7 @@ public:
     {
         if (FDoc && FDoc->OnProgress) {
             Flush();
-            FDoc->OnProgress(FDoc, static_cast<int32_t>(std::min<int64_t>(APosition, INT32_MAX)));
+            if (const auto handler = FDoc->OnProgress) handler(FDoc, static_cast<int32_t>(std::min<int64_t>(APosition, INT32_MAX)));
         }
     }
     std::string& Text() { return FBuf; }

@@ -119,6 +119,9 @@ void TDataSet::CloseSteps()
     Reshaped();
     DataEvent(TDataEvent::deUpdateState);
     DataEvent(TDataEvent::deDataSetChange);
+    // A source's handler opened the data set again: its open stands, with
+    // the fields it made.
+    if (Active()) return;
     ClearFields();
     Fire(AfterClose);
 }
@@ -671,6 +674,31 @@ void TCustomMemDataSet::AddRecord(std::vector<TFieldValue> values)
     FOrder.push_back(static_cast<int>(FRecords.size()) - 1);
     FOrderMatches = false;  // shown unjudged until the order is applied
     FPositionsStale = true;
+    ValuesChanged();
+}
+
+void TCustomMemDataSet::AddRecordShown(std::vector<TFieldValue> values)
+{
+    const bool matched = FOrderMatches;
+    AddRecord(std::move(values));
+    const uint64_t stamp = RecordsStamp();
+    UndoOnRaise([this] { Resort(); },
+                [&] {
+                    if (RecordsStamp() == stamp) DropAddedRecord(matched);
+                });
+}
+
+void TCustomMemDataSet::DropAddedRecord(bool matched)
+{
+    const int stored = static_cast<int>(FRecords.size()) - 1;
+    FOrder.erase(std::remove(FOrder.begin(), FOrder.end(), stored), FOrder.end());
+    FNatural.erase(std::remove(FNatural.begin(), FNatural.end(), stored), FNatural.end());
+    FRecords.pop_back();
+    FDeleted.pop_back();
+    FOrderMatches = matched;
+    FPositionsStale = true;
+    ValuesChanged();
+    SetCurrentIndex(CurrentIndex());
 }
 
 void TCustomMemDataSet::ClearRecords()
@@ -757,11 +785,9 @@ void TMemDataSet::AddChildFieldDef(const std::string& parentName, const std::str
 
 void TMemDataSet::AppendRecord(std::vector<TFieldValue> values)
 {
-    AddRecord(std::move(values));
-    if (Active()) {
-        // Keep the cursor on its record; a first record becomes current.
-        Resort();
-    }
+    // Keeps the cursor on its record; a first record becomes current.
+    if (Active()) AddRecordShown(std::move(values));
+    else AddRecord(std::move(values));
 }
 
 void TMemDataSet::ClearRecords()

@@ -357,6 +357,11 @@ public:
     // that leaves it where it was), a field's label or format, the state
     // and the cursor are not counted: the walk reads them as it goes.
     uint64_t ShapeStamp() const { return FShapeStamp; }
+    // Counts the changes of the shape and of the stored values (a post,
+    // also one that leaves its record where it was): a step that judges
+    // the records while a handler runs sees by it that they changed under
+    // it.
+    uint64_t RecordsStamp() const { return FShapeStamp + FValuesStamp; }
 
     // What controls ask of a data set: whether records may be edited,
     // inserted and deleted (by default not), sequenced (RecNo is the
@@ -375,7 +380,11 @@ public:
     TField* CreatePersistentField(const std::string& name, TFieldType type, int size = 0);
     // With Filtered on, only records that OnFilterRecord accepts are shown
     // (the fields read the record being judged); turning it on or off, or
-    // Refilter, applies it to an open data set.
+    // Refilter, applies it to an open data set.  The handler judges: an edit
+    // or insert it begins and leaves open is dropped when it returns (nothing
+    // of it stored), so that the step that called it never moves the cursor
+    // away from an edit; what it posts stands, and the records are judged
+    // by their new values.
     bool Filtered() const { return FFiltered; }
     void SetFiltered(bool value);
     std::function<void(TDataSet* dataSet, bool& accept)> OnFilterRecord;
@@ -395,7 +404,9 @@ public:
     // values (a sorted data set moves the record to its place and keeps the
     // cursor on it); Cancel drops them (and an inserted record).  Delete
     // removes the current record.  A data set that cannot be modified
-    // raises EDatabaseError "<name>: Cannot modify a read-only dataset".
+    // raises EDatabaseError "<name>: Cannot modify a read-only dataset";
+    // Edit, Post and Delete with no current record (while Open applies the
+    // filter) raise "<name>: No current record".
     void Edit();
     void Insert();
     void Append();
@@ -533,6 +544,8 @@ protected:
     void RecordsReplaced();
     // The records a walk visits, their order or the fields changed.
     void Reshaped() { ++FShapeStamp; }
+    // The stored values of a record changed.
+    void ValuesChanged() { ++FValuesStamp; }
     // The position the fields read while the filter judges a record that is
     // not in the order yet (the memory data sets read it by its stored place).
     static constexpr int kJudgedRecord = INT_MAX;
@@ -717,6 +730,17 @@ private:
     // of the cursor comes with one), so that the index knows it is stale.
     uint64_t FDataStamp = 0;
     uint64_t FShapeStamp = 0;
+    uint64_t FValuesStamp = 0;
+    // Counts the edits and inserts begun: one a filter handler began and
+    // left open is told from the edit it was called in.
+    uint64_t FEditsBegun = 0;
+    // A filter handler judges: an edit or insert it began and left open is
+    // dropped when it returns (nothing of it stored), before the step that
+    // called it moves the cursor.  One it posted stands.
+    void DropEditLeftByFilter(uint64_t editsBegun);
+    // Raises "<name>: No current record" unless the cursor is on a record
+    // (while Open applies the filter it is on none yet).
+    void CheckCurrentRecord() const;
     // The value of field in record recordIndex: the edit buffer for the
     // record being edited, the calculation for calculated and lookup fields.
     TFieldValue ValueOf(int recordIndex, const TField* field) const;
@@ -858,6 +882,10 @@ protected:
     void AppendFieldDef(const TFieldDef& def);
     void ClearFieldDefs();
     void AddRecord(std::vector<TFieldValue> values);
+    // AddRecord on an open data set, the record shown under the sort and the
+    // filter.  A raise there (a filter handler's) stores nothing, unless a
+    // handler changed the records first: its change stands, with the record.
+    void AddRecordShown(std::vector<TFieldValue> values);
     void ClearRecords();
     const std::vector<TFieldDef>& FieldDefs() const { return FFieldDefs; }
 
@@ -901,12 +929,18 @@ protected:
     void FilterChanged() override { Resort(); }
     void ApplyOpenFilter() override
     {
-        if (Filtered() && OnFilterRecord) ApplySort();
+        if (!(Filtered() && OnFilterRecord)) return;
+        // Sorted while closed, the records are not judged yet: a handler's
+        // reshape meanwhile leaves no order that stands.
+        FOrderMatches = false;
+        ApplySort();
     }
 
 private:
     void ChangeOrder(const std::string& sort);
-    void KeepOrderOnRaise(std::vector<int> previous, uint64_t stamp);
+    void KeepOrderOnRaise(std::vector<int> previous, bool matched, uint64_t stamp);
+    // Takes back the record AddRecord stored last (nothing changed since).
+    void DropAddedRecord(bool matched);
     // The stored records present, in the order of Sort() (checked first: a
     // faulty sort raises before anything changes).
     std::vector<int> SortedRecords() const;

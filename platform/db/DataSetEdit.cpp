@@ -285,11 +285,12 @@ void TDataSet::SetFiltered(bool value)
         FFiltered = value;
         if (!Active()) return;
         // A raise turns the switch back, unless a handler reshaped the data
-        // set first: what it shows then goes with the flag it left.
-        const uint64_t stamp = ShapeStamp();
+        // set or changed a record first: what it shows then goes with the
+        // flag it left.
+        const uint64_t stamp = RecordsStamp();
         UndoOnRaise([this] { FilterChanged(); },
                     [this, value, stamp] {
-                        if (ShapeStamp() == stamp) FFiltered = !value;
+                        if (RecordsStamp() == stamp) FFiltered = !value;
                     });
     });
 }
@@ -304,6 +305,7 @@ bool TDataSet::RecordAccepted(int recordIndex)
 {
     if (!FFiltered || !OnFilterRecord) return true;
     const int saved = FActiveOverride;
+    const uint64_t editsBegun = FEditsBegun;
     FActiveOverride = recordIndex;
     bool accept = true;
     try {
@@ -313,10 +315,25 @@ bool TDataSet::RecordAccepted(int recordIndex)
         throw;
     } catch (...) {
         FActiveOverride = saved;
+        // The handler's raise goes on, also when its edit cannot be dropped
+        // quietly (a source's handler raised meanwhile).
+        try {
+            DropEditLeftByFilter(editsBegun);
+        } catch (const TFreedStop&) {
+            throw;
+        } catch (...) {
+        }
         throw;
     }
     FActiveOverride = saved;
+    DropEditLeftByFilter(editsBegun);
     return accept;
+}
+
+void TDataSet::DropEditLeftByFilter(uint64_t editsBegun)
+{
+    if (FEditsBegun == editsBegun || !Active()) return;
+    if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert) AbandonEdit();
 }
 
 // --- TDataSet: calculated and lookup fields ----------------------------------
@@ -399,6 +416,7 @@ void TDataSet::EditSteps()
         Append();
         return;
     }
+    CheckCurrentRecord();
     if (BeforeEdit && !FInBeforeEdit && !AskBeforeEditing()) return;
     FActiveOverride = -1;
     // Every column of the record, also those no field shows (persistent
@@ -409,8 +427,15 @@ void TDataSet::EditSteps()
     for (int i = 0; i < dataFields; ++i) FEditBuffer[i] = InternalGetValue(FCurrent, i);
     FModified = false;
     FState = TDataSetState::dsEdit;
+    ++FEditsBegun;
     DataEvent(TDataEvent::deUpdateState);
     Fire(AfterEdit);
+}
+
+void TDataSet::CheckCurrentRecord() const
+{
+    if (FCurrent < 0 || FCurrent >= InternalRecordCount())
+        throw EDatabaseError(DisplayName() + ": No current record");
 }
 
 bool TDataSet::AskBeforeEditing()
@@ -456,6 +481,7 @@ void TDataSet::StartInsert(bool atEnd)
     for (const auto& f : FFields) dataFields = std::max(dataFields, f->FDataIndex + 1);
     FEditBuffer.assign(dataFields, TFieldValue{});
     FState = TDataSetState::dsInsert;
+    ++FEditsBegun;
     FModified = false;
     SetCurrentIndex(index);
     if (atEnd) FEof = true;
@@ -497,6 +523,7 @@ void TDataSet::PostSteps()
         CheckActive();
         if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert) return;
     }
+    CheckCurrentRecord();
     // A failing store leaves the data set editing, values kept.
     const int before = FCurrent, count = InternalRecordCount();
     int index = InternalPost(FCurrent, FEditBuffer);
@@ -561,6 +588,7 @@ void TDataSet::DeleteSteps()
     CheckCanModify();
     if (InternalRecordCount() == 0)
         throw EDatabaseError(DisplayName() + ": Cannot perform this operation on an empty dataset");
+    CheckCurrentRecord();
     // The current record (not a row a grid is reading), found again after
     // the handler (which may walk, edit, insert or delete).
     const TBookmark target = RecordBookmark(FCurrent);
@@ -779,6 +807,7 @@ void TCustomMemDataSet::InternalRestoreRecords(const std::vector<std::pair<int64
         FDeleted[static_cast<std::size_t>(key)] = true;
         FRecords[static_cast<std::size_t>(key)].clear();
     }
+    ValuesChanged();
     ApplySort();
 }
 
@@ -788,17 +817,21 @@ int TCustomMemDataSet::InternalPost(int index, const std::vector<TFieldValue>& v
     std::vector<TFieldValue> record = values;
     record.resize(FFieldDefs.size());
     std::vector<TFieldValue> old = std::exchange(FRecords[stored], std::move(record));
+    ValuesChanged();
     // The order and the filter judge the record by its new values.
     if (rtl::Trim(FSort).empty() && !(Filtered() && OnFilterRecord)) return index;
     std::vector<int> previous = FOrder;
-    const uint64_t stamp = ShapeStamp();
-    FOrderMatches = false;
+    const uint64_t stamp = RecordsStamp();
+    const bool matched = std::exchange(FOrderMatches, false);
     // A raise refuses the post whole: the record keeps its old values, the
-    // order its old records, the edit stays open.
+    // order its old records, the edit stays open.  A handler's change made
+    // meanwhile stands with the new values.
     UndoOnRaise([this] { ApplySort(); },
                 [&] {
-                    if (ShapeStamp() == stamp) FRecords[stored] = std::move(old);
-                    KeepOrderOnRaise(std::move(previous), stamp);
+                    if (RecordsStamp() != stamp) return;
+                    KeepOrderOnRaise(std::move(previous), matched, stamp);
+                    FRecords[stored] = std::move(old);
+                    ValuesChanged();
                 });
     // A filter that reads outside values may show other records after the
     // post, with the same count and the record at its place.

@@ -106,8 +106,8 @@ void TField::SetDisplayFormat(const std::string& value)
 std::string TField::GetText(bool displayText) const
 {
     std::string text;
-    if (OnGetText) {
-        OnGetText(const_cast<TField*>(this), text, displayText);
+    if (const auto handler = OnGetText) {
+        handler(const_cast<TField*>(this), text, displayText);
         return text;
     }
     if (!FChildFields.empty()) return ChildTexts(displayText);

@@ -106,14 +106,16 @@ bool TCustomMemDataSet::OrderFromRows(const std::vector<std::vector<TFieldValue>
     return true;
 }
 
-void TCustomMemDataSet::KeepOrderOnRaise(std::vector<int> previous, uint64_t stamp)
+void TCustomMemDataSet::KeepOrderOnRaise(std::vector<int> previous, bool matched, uint64_t stamp)
 {
     // A sort or filter that raised left the order half built: the records
-    // shown go back to those of before.  A handler that reshaped the data set
-    // meanwhile (the stamp moved) made its change stand instead.
-    if (ShapeStamp() != stamp) return;
+    // shown go back to those of before, matching as they did (a step nested
+    // in another's judging finds the outer order still unmade).  A handler
+    // that reshaped the data set or changed a record meanwhile (the stamp
+    // moved) made its change stand instead.
+    if (RecordsStamp() != stamp) return;
     FOrder = std::move(previous);
-    FOrderMatches = true;
+    FOrderMatches = matched;
     FPositionsStale = true;
 }
 
@@ -123,20 +125,21 @@ void TCustomMemDataSet::ChangeOrder(const std::string& sort)
     std::string old = FSort;
     FSort = sort;
     if (!Active()) return;
-    FOrderMatches = false;
+    const bool matched = std::exchange(FOrderMatches, false);
     // The cursor stays on its record: found by its place in the store, or
     // (when the rows were read anew) by its values.
     int stored = CurrentIndex() >= 0 ? FOrder[CurrentIndex()] : -1;
     std::vector<TFieldValue> values = stored >= 0 ? FRecords[stored] : std::vector<TFieldValue>{};
     std::vector<int> previous = FOrder;
-    const uint64_t stamp = ShapeStamp();
+    const uint64_t stamp = RecordsStamp();
     const std::size_t storedCount = FRecords.size();
     // A raise puts the old sort back, unless a handler reshaped the data set
-    // first: its order stands, with the sort it was made under.
+    // or changed a record first: its order stands, with the sort it was made
+    // under.
     UndoOnRaise([this] { Reorder(); },
                 [&] {
-                    if (ShapeStamp() == stamp) FSort = old;
-                    KeepOrderOnRaise(std::move(previous), stamp);
+                    if (RecordsStamp() == stamp) FSort = old;
+                    KeepOrderOnRaise(std::move(previous), matched, stamp);
                 });
     // A filter handler closed the data set: nothing is left to show.
     if (!Active()) return;
@@ -216,8 +219,9 @@ void TCustomMemDataSet::ApplySort()
     // (a post, a delete) finds the order and the cursor as they were.  A
     // whole step of its own (one that sorts anew: an append, a clear,
     // another sort or filter) stands; after any other change (a delete, a
-    // refresh) the records are sorted and judged again.
-    const uint64_t entryStamp = ShapeStamp();
+    // refresh, a post whose order stayed unmade) the records are sorted and
+    // judged again.
+    const uint64_t entryStamp = RecordsStamp();
     for (int pass = 0;; ++pass) {
         std::vector<int> order = SortedRecords();
         if (!(Filtered() && OnFilterRecord && Active())) {
@@ -232,12 +236,15 @@ void TCustomMemDataSet::ApplySort()
 
 bool TCustomMemDataSet::JudgeInOrder(const std::vector<int>& candidates, int pass, uint64_t entryStamp)
 {
-    const uint64_t stamp = ShapeStamp();
+    // A change of the records or of their values (a handler's post) makes
+    // the verdicts so far stale: the handler's own order stands when it
+    // matches the sort and the filter, else the records are judged again.
+    const uint64_t stamp = RecordsStamp();
     std::vector<int> kept;
     try {
         for (int stored : candidates) {
             const bool accepted = Judged(stored);
-            if (ShapeStamp() != stamp) {
+            if (RecordsStamp() != stamp) {
                 if (FOrderMatches) return true;
                 if (pass + 1 >= kMaxJudgingPasses)
                     throw EDatabaseError(DisplayName() + ": The filter changed the records on every pass");
@@ -251,7 +258,7 @@ bool TCustomMemDataSet::JudgeInOrder(const std::vector<int>& candidates, int pas
         // Untouched, the order is that of before (the caller puts its sort
         // or filter back); a handler's reshape whose order matches the sort
         // and the filter stands; otherwise every record is shown.
-        if (ShapeStamp() != entryStamp && !FOrderMatches) ShowEveryRecord();
+        if (RecordsStamp() != entryStamp && !FOrderMatches) ShowEveryRecord();
         throw;
     }
     FOrder = std::move(kept);

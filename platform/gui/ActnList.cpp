@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/rtl/Destruction.h"
+#include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Strings.h"
 
 namespace gui {
@@ -132,19 +134,19 @@ void TBasicActionLink::SetAction(TBasicAction* action)
     if (FAction) FAction->FClients.push_back(this);
 }
 
+// OnExecute may free the action, or the link with its client (a "close"
+// action freeing its form): nothing of the link is read after the call,
+// and the action only while it stands.
 bool TBasicActionLink::Execute(rtl::TComponent* sender)
 {
     if (!FAction) return false;
-    FAction->SetActionComponent(sender);
-    bool r = false;
-    try {
-        r = FAction->Execute();
-    } catch (...) {
-        if (FAction) FAction->SetActionComponent(nullptr);
-        throw;
-    }
-    if (FAction) FAction->SetActionComponent(nullptr);
-    return r;
+    TBasicAction* action = FAction;
+    const rtl::TFreeWatch acting(action);
+    action->SetActionComponent(sender);
+    auto done = rtl::OnScopeExit([&] {
+        if (!acting.Gone()) action->SetActionComponent(nullptr);
+    });
+    return action->Execute();
 }
 
 void TControlActionLink::Changed()
@@ -164,15 +166,17 @@ TBasicAction::~TBasicAction()
 
 bool TBasicAction::Execute()
 {
-    if (!OnExecute) return false;
-    OnExecute(this);
+    const auto handler = OnExecute;
+    if (!handler) return false;
+    handler(this);
     return true;
 }
 
 bool TBasicAction::Update()
 {
-    if (!OnUpdate) return false;
-    OnUpdate(this);
+    const auto handler = OnUpdate;
+    if (!handler) return false;
+    handler(this);
     return true;
 }
 
@@ -202,16 +206,19 @@ int TContainedAction::Index() const
     return it == v.end() ? -1 : static_cast<int>(it - v.begin());
 }
 
+// The list's handler may free the action: its own handler is then not asked.
 bool TContainedAction::Execute()
 {
+    const rtl::TFreeWatch self(this);
     if (FActionList && FActionList->ExecuteAction(this)) return true;
-    return TBasicAction::Execute();
+    return !self.Gone() && TBasicAction::Execute();
 }
 
 bool TContainedAction::Update()
 {
+    const rtl::TFreeWatch self(this);
     if (FActionList && FActionList->UpdateAction(this)) return true;
-    return TBasicAction::Update();
+    return !self.Gone() && TBasicAction::Update();
 }
 
 void TCustomAction::SetCaption(const std::string& v)
@@ -272,10 +279,12 @@ void TCustomAction::SetImageIndex(int v)
 bool TCustomAction::Execute()
 {
     if (ActionList() && ActionList()->State() != TActionListState::asNormal) return false;
+    // OnUpdate, and the checked state's change, may free the action.
+    const rtl::TFreeWatch self(this);
     Update();
-    if (!FEnabled) return false;
+    if (self.Gone() || !FEnabled) return false;
     if (FAutoCheck) SetChecked(!FChecked);
-    return TContainedAction::Execute();
+    return !self.Gone() && TContainedAction::Execute();
 }
 
 // ---------------------------------------------------------- action lists

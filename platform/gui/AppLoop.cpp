@@ -43,11 +43,20 @@ std::vector<TApplicationEvents*>& EventComponents()
     return list;
 }
 
+// Whether an events component taken for a round of handlers is still there
+// (an earlier handler of the round may have freed it).
+bool StillListed(TApplicationEvents* e)
+{
+    const auto& all = EventComponents();
+    return std::find(all.begin(), all.end(), e) != all.end();
+}
+
 // Counts the events the GUI thread delivers, so that the loop can tell a
 // pass that handled something from one that found the queue empty.
 class EventCounter : public QObject {
 public:
     uint64_t count = 0;
+    // Calls no handler: only counts the events.
     bool eventFilter(QObject*, QEvent*) override
     {
         ++count;
@@ -144,6 +153,7 @@ public:
     bool Passed() const { return FHandled >= 2; }
 
 protected:
+    // Calls no handler: only marks the pump's pass.
     bool event(QEvent* e) override
     {
         if (e->type() != Type()) return QObject::event(e);
@@ -199,8 +209,7 @@ void TApplication::DoIdle(bool& done)
         if (const auto handler = OnIdle) handler(this, done);
         std::vector<TApplicationEvents*> list = EventComponents();
         for (TApplicationEvents* e : list) {
-            auto& all = EventComponents();
-            if (std::find(all.begin(), all.end(), e) == all.end()) continue;
+            if (!StillListed(e)) continue;
             if (const auto handler = e->OnIdle) handler(e, done);
         }
         // Actions of the visible forms update their state (OnUpdate).
@@ -250,17 +259,18 @@ void TApplication::HandleException(rtl::TObject* sender)
     } catch (const rtl::EAbort&) {
         // The silent exception.
     } catch (const std::exception& e) {
-        if (OnException) {
-            OnException(sender, e);
+        if (const auto handler = OnException) {
+            handler(sender, e);
             return;
         }
         bool any = false;
-        std::vector<TApplicationEvents*> list = EventComponents();
-        for (TApplicationEvents* ev : list)
-            if (ev->OnException) {
+        for (TApplicationEvents* ev : std::vector<TApplicationEvents*>(EventComponents())) {
+            if (!StillListed(ev)) continue;  // freed by an earlier handler
+            if (const auto handler = ev->OnException) {
                 any = true;
-                ev->OnException(sender, e);
+                handler(sender, e);
             }
+        }
         if (!any) ShowException(e);
     } catch (...) {
         ShowException(rtl::Exception("Unknown error"));
@@ -306,14 +316,16 @@ void TApplication::Activated()
 {
     if (const auto handler = OnActivate) handler(this);
     for (TApplicationEvents* e : std::vector<TApplicationEvents*>(EventComponents()))
-        if (const auto handler = e->OnActivate) handler(this);
+        if (StillListed(e))
+            if (const auto handler = e->OnActivate) handler(this);
 }
 
 void TApplication::Deactivated()
 {
     if (const auto handler = OnDeactivate) handler(this);
     for (TApplicationEvents* e : std::vector<TApplicationEvents*>(EventComponents()))
-        if (const auto handler = e->OnDeactivate) handler(this);
+        if (StillListed(e))
+            if (const auto handler = e->OnDeactivate) handler(this);
 }
 
 bool TApplication::MessageHandledBeforeDispatch(TMessage& msg)
@@ -322,10 +334,9 @@ bool TApplication::MessageHandledBeforeDispatch(TMessage& msg)
     if (const auto handler = OnMessage) handler(msg, handled);
     if (handled) return true;
     for (TApplicationEvents* e : std::vector<TApplicationEvents*>(EventComponents())) {
-        auto& all = EventComponents();
-        if (std::find(all.begin(), all.end(), e) == all.end()) continue;  // freed by an earlier handler
-        if (e->OnMessage) {
-            e->OnMessage(msg, handled);
+        if (!StillListed(e)) continue;  // freed by an earlier handler
+        if (const auto handler = e->OnMessage) {
+            handler(msg, handled);
             if (handled) return true;
         }
     }
@@ -337,12 +348,13 @@ bool TApplication::IsShortCut(TMessage& keyMsg)
     bool handled = false;
     if (const auto handler = OnShortCut) handler(keyMsg, handled);
     if (handled) return true;
-    std::vector<TApplicationEvents*> list = EventComponents();
-    for (TApplicationEvents* e : list)
-        if (e->OnShortCut) {
-            e->OnShortCut(keyMsg, handled);
+    for (TApplicationEvents* e : std::vector<TApplicationEvents*>(EventComponents())) {
+        if (!StillListed(e)) continue;  // freed by an earlier handler
+        if (const auto handler = e->OnShortCut) {
+            handler(keyMsg, handled);
             if (handled) return true;
         }
+    }
     return false;
 }
 

@@ -178,18 +178,26 @@ struct PageAccess {
             if (p->TabVisible() && ++n == tab) return p;
         return nullptr;
     }
-    // A tab picked on the bar: OnChanging may refuse (the bar shows the
-    // active page's tab again), then the page shows and OnChange follows.
-    // Each step goes on only while the control stands: a handler may free it.
+    // A tab picked on the bar.
     static void TabPicked(TPageControl* pc, int tab)
     {
         if (pc->FSyncing) return;
         TTabSheet* target = SheetOfTab(pc, tab);
         if (!target || target == pc->FActivePage) return;
-        const rtl::TFreeWatch self(pc);
+        ChangeTo(pc, target, true);
+    }
+    // One page change a user asks for (a tab picked, Ctrl+Tab, SelectNextPage):
+    // OnChanging may refuse, and may free the control (with its form) or the
+    // target sheet, move the sheet away or hide its tab. The target shows only
+    // while it stands, is still this control's and, when picked by its tab,
+    // still has one; otherwise the bar shows the active page's tab again.
+    // OnChange follows a change made.
+    static void ChangeTo(TPageControl* pc, TTabSheet* target, bool byTab)
+    {
+        const rtl::TFreeWatch self(pc), sheet(target);
         const bool allowed = pc->CanChange();
         if (self.Gone()) return;
-        if (!allowed) {
+        if (!allowed || sheet.Gone() || target->PageControl() != pc || (byTab && !target->TabVisible())) {
             pc->UpdateTabs();
             return;
         }
@@ -268,23 +276,30 @@ void TPageControl::ShowPage(TTabSheet* page)
 {
     TTabSheet* old = FActivePage;
     FActivePage = page;
-    // The sheets' show and hide handlers may free the control.
-    const rtl::TFreeWatch self(this);
+    // The sheets' show and hide handlers may free the control or a sheet;
+    // a sheet freed while it shows hands the active page on itself.
+    const rtl::TFreeWatch self(this), shown(page), left(old);
     if (page) {
         const TRect r = DisplayRect();
         page->SetBounds(r.Left, r.Top, r.Width(), r.Height());
         page->SetVisible(true);
         if (self.Gone()) return;
-        page->BringToFront();
+        if (!shown.Gone()) page->BringToFront();
     }
-    if (old && old != page) old->SetVisible(false);
+    if (old && old != FActivePage && !left.Gone()) old->SetVisible(false);
     if (self.Gone()) return;
+    ShowActiveTab();
+}
+
+// The bar's current tab is the active page's (none when its tab is hidden).
+void TPageControl::ShowActiveTab()
+{
     QTabBar* bar = PageAccess::Bar(this);
-    const rtl::TRestoreWhileThere syncing(self, FSyncing, true);
+    rtl::TRestoreOnExit syncing(FSyncing, true);
     int n = 0, current = -1;
     for (TTabSheet* p : FPages) {
         if (!p->TabVisible()) continue;
-        if (p == page) current = n;
+        if (p == FActivePage) current = n;
         ++n;
     }
     bar->setCurrentIndex(current);
@@ -312,10 +327,7 @@ void TPageControl::SelectNextPage(bool goForward, bool checkTabVisible)
         i = (i + (goForward ? 1 : n - 1)) % n;
         TTabSheet* p = FPages[static_cast<std::size_t>(i)];
         if (checkTabVisible && !p->TabVisible()) continue;
-        if (p == FActivePage) return;
-        if (!CanChange()) return;
-        ShowPage(p);
-        Change();
+        if (p != FActivePage) PageAccess::ChangeTo(this, p, checkTabVisible);
         return;
     }
 }

@@ -139,6 +139,7 @@ private:
     void RemovePage(TTabSheet* page);
     void UpdateTabs();
     void ShowPage(TTabSheet* page);
+    void ShowActiveTab();
     std::vector<TTabSheet*> FPages;
     TTabSheet* FActivePage = nullptr;
     TImageList* FImages = nullptr;

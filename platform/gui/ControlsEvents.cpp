@@ -716,6 +716,7 @@ public:
     }
 
 protected:
+    // Calls no handler: holds repaints back and hands them on.
     bool eventFilter(QObject* receiver, QEvent* e) override
     {
         if (PaintedWindows().empty()) return false;

@@ -56,6 +56,7 @@ public:
 // Lives in the GUI thread; receives posted messages and queued calls.
 class Dispatcher : public QObject {
 public:
+    // Calls no handler from a widget's handling: a posted message comes from the loop, on no widget's event.
     bool event(QEvent* e) override
     {
         if (e->type() == kPostedMessage || e->type() == kPostedEnable) {

@@ -1070,9 +1070,12 @@ bool TCustomDBGrid::SelectCell(int aCol, int aRow)
     if (FInternalMove) return TCustomGrid::SelectCell(aCol, aRow);
     if (FDataLink->Active() && aRow != FCurrent.Y && aRow >= FTitleOffset) {
         // The grid's rows follow the data set: move it, and the row follows.
+        // The data set's and the move's handlers may free the grid.
+        const rtl::TFreeWatch self(this);
         MoveDataSet(aRow - FCurrent.Y);
-        if (aCol != FCurrent.X && aCol >= FFixedCols) {
-            rtl::TRestoreOnExit internalMove(FInternalMove, true);
+        if (!self.Gone() && aCol != FCurrent.X && aCol >= FFixedCols) {
+            rtl::TRestoreWhileThere internalMove(self, FInternalMove, true);
+            // can-edit: the flag's guard tests the watch; nothing else follows
             MoveColRow(aCol, FCurrent.Y, true, true);
         }
         return false;
@@ -1093,8 +1096,8 @@ void TCustomDBGrid::KeyDown(uint16_t& key, TShiftState shift)
     db::TDataSet* ds = FDataLink->DataSet();
     const int page = std::max(1, VisibleRowCount());
     auto move = [&](auto action) {
-        if (OnKeyDown) {
-            OnKeyDown(this, key, shift);
+        if (const auto handler = OnKeyDown) {
+            handler(this, key, shift);
             if (key == 0) return;
         }
         if (extend) FBookmarks->SetCurrentRowSelected(true);
@@ -1108,8 +1111,8 @@ void TCustomDBGrid::KeyDown(uint16_t& key, TShiftState shift)
         // Only a pending edit or insert takes the key; otherwise it goes on
         // (to a dialog's Cancel button, say).
         if (!FDataLink->Editing()) break;
-        if (OnKeyDown) {
-            OnKeyDown(this, key, shift);
+        if (const auto handler = OnKeyDown) {
+            handler(this, key, shift);
             if (key == 0) return;
         }
         CancelRecordEdit();
@@ -1117,8 +1120,8 @@ void TCustomDBGrid::KeyDown(uint16_t& key, TShiftState shift)
         return;
     case VK_INSERT:
         if (shift.Empty() && !FReadOnly && ds->CanModify() && FDBOptions.Contains(TDBGridOption::dgEditing)) {
-            if (OnKeyDown) {
-                OnKeyDown(this, key, shift);
+            if (const auto handler = OnKeyDown) {
+                handler(this, key, shift);
                 if (key == 0) return;
             }
             ds->Insert();
@@ -1143,8 +1146,8 @@ void TCustomDBGrid::KeyDown(uint16_t& key, TShiftState shift)
     case VK_LEFT:
     case VK_RIGHT:
         if (!ctrl && !rowSelect && NextColumnHidden(key == VK_RIGHT ? 1 : -1)) {
-            if (OnKeyDown) {
-                OnKeyDown(this, key, shift);
+            if (const auto handler = OnKeyDown) {
+                handler(this, key, shift);
                 if (key == 0) return;
             }
             StepOverHiddenColumns(key == VK_RIGHT ? 1 : -1);
@@ -1171,14 +1174,13 @@ void TCustomDBGrid::StepOverHiddenColumns(int step)
     int c = FCurrent.X + step;
     while (c >= FFixedCols && c < FColCount && ColWidths(c) < 0) c += step;
     if (c < FFixedCols || c >= FColCount) return;
+    // The move's handlers may free the grid: the flag is left alone then.
+    const rtl::TFreeWatch self(this);
     FInternalMove = true;
-    try {
-        MoveColRow(c, FCurrent.Y, true, true);
-    } catch (...) {
-        FInternalMove = false;
-        throw;
-    }
-    FInternalMove = false;
+    const auto done = rtl::OnScopeExit([this, &self] {
+        if (!self.Gone()) FInternalMove = false;
+    });
+    MoveColRow(c, FCurrent.Y, true, true);
 }
 
 bool TCustomDBGrid::DoMouseWheelDown(TShiftState shift, TPoint mousePos)

@@ -174,6 +174,9 @@ public:
     bool eventFilter(QObject* obj, QEvent* e) override
     {
         if ((!gDrag && !gEatRightRelease) || !obj->isWidgetType()) return false;
+        // OnDragOver, OnDragDrop and OnEndDrag run before the event's widget
+        // gets it: a widget they free is held until the event is done.
+        const TNativeHandlingScope native;
         switch (e->type()) {
         case QEvent::MouseMove:
         case QEvent::MouseButtonPress:

@@ -225,6 +225,7 @@ struct DragStep {
 struct DragInput : QObject {
     std::deque<DragStep> steps;
     DragStep last;
+    // Calls no handler: records the input for the drag's own loop.
     bool eventFilter(QObject*, QEvent* e) override
     {
         switch (e->type()) {

@@ -25,6 +25,9 @@ struct TDropDownForm::Watch : QObject {
             for (QWidget* p = w; p; p = p->parentWidget())
                 if (p == mine || p == mine->window()) return false;
         }
+        // Seen before the press's widget gets it: what the drop-down's
+        // close-up frees (that widget's form) is held until the press is done.
+        const TNativeHandlingScope native;
         Form->Perform(WM_ACTIVATE, WA_INACTIVE, 0);
         return false;
     }

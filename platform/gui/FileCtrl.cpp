@@ -82,7 +82,7 @@ void TFileListBox::Dispatch(TMessage& m)
 {
     if (m.Msg == CN_COMMAND && HIWORD(m.WParam) == LBN_SELCHANGE && OnChange) {
         TCustomListBox::Dispatch(m);
-        OnChange(this);
+        if (const auto handler = OnChange) handler(this);
         return;
     }
     TCustomListBox::Dispatch(m);

@@ -1240,6 +1240,7 @@ public:
     }
 
 protected:
+    // Calls no handler: keeps the band above its parent's children.
     bool eventFilter(QObject* watched, QEvent* e) override
     {
         if (watched != parentWidget()) return false;
@@ -1263,6 +1264,7 @@ class ScrollEndFilter : public QObject {
 public:
     ScrollEndFilter(TWinControl* control, uint32_t msg, QObject* parent)
         : QObject(parent), FControl(control), FMsg(msg) {}
+    // Calls no handler: the scroll's end is sent later, from the loop.
     bool eventFilter(QObject*, QEvent* e) override
     {
         if (e->type() == QEvent::MouseButtonRelease && FControl) {

@@ -104,8 +104,7 @@ QColor ToQColor(TColor c)
 
 void TGraphicsObject::Changed()
 {
-    if (OnChange)
-        OnChange(this);
+    if (const auto handler = OnChange) handler(this);
 }
 
 TFont::TFont() = default;

@@ -751,6 +751,7 @@ void TCustomGrid::KeyPress(char16_t& key)
     if (key == 0) return;
     if (FOptions.Contains(TGridOption::goEditing) && !FOptions.Contains(TGridOption::goRowSelect) &&
         !FEditorMode && CanEditAcceptKey(key) && key != 127) {
+        // can-edit: only the caller's key is written after the opening
         ShowEditorChar(key);
         key = 0;
     }

@@ -50,8 +50,12 @@ void TInplaceEdit::SelectAll() { SetSel(0, static_cast<int>(FText.size())); }
 void TInplaceEdit::UpdateContents()
 {
     if (!FGrid) return;
+    // The text's handlers may free the grid and this editor with it.
+    const rtl::TFreeWatch self(this);
     FMaxLength = FGrid->GetEditLimit();
-    FText = rtl::UTF8ToUTF16(FGrid->GetEditText(FGrid->Col(), FGrid->Row()));
+    std::u16string text = rtl::UTF8ToUTF16(FGrid->GetEditText(FGrid->Col(), FGrid->Row()));
+    if (self.Gone()) return;
+    FText = std::move(text);
     FModified = false;
     SelectAll();
 }
@@ -74,8 +78,10 @@ void TInplaceEdit::ReplaceSelection(const std::u16string& text)
     FText.replace(static_cast<std::size_t>(FSelStart), static_cast<std::size_t>(FSelLength), t);
     FSelStart += static_cast<int>(t.size());
     FSelLength = 0;
+    // The change's handlers may free the grid and this editor with it.
+    const rtl::TFreeWatch self(this);
     Change();
-    Invalidate();
+    if (!self.Gone()) Invalidate();
 }
 
 bool TInplaceEdit::CanModifyText()
@@ -249,13 +255,17 @@ bool TCustomGrid::CanEditShow() const
 
 void TCustomGrid::SetEditorMode(bool value)
 {
-    if (value) ShowEditor();
-    else HideEditor();
+    if (value) return ShowEditor();
+    HideEditor();
 }
 
+// The questions asked on the way (may the cell be edited, its text, its
+// editor's look and mask) reach handlers that may free the grid: the
+// opening stops there.
 void TCustomGrid::ShowEditor()
 {
-    if (!CanEditShow()) return;
+    const rtl::TFreeWatch self(this);
+    if (!CanEditShow() || self.Gone()) return;
     TRect r = CellRect(FCurrent.X, FCurrent.Y);
     if (r.IsEmpty()) ClampInView(FCurrent);
     if (!FInplaceEdit) {
@@ -270,10 +280,14 @@ void TCustomGrid::ShowEditor()
     // of edit mode, as before the call.
     try {
         FInplaceCell = FCurrent;
-        FInplaceOriginal = GetEditText(FCurrent.X, FCurrent.Y);
+        std::string original = GetEditText(FCurrent.X, FCurrent.Y);
+        if (self.Gone()) return;
+        FInplaceOriginal = std::move(original);
         FInplaceEdit->UpdateContents();
+        if (self.Gone()) return;
         FInplaceEdit->Move(CellRect(FCurrent.X, FCurrent.Y));
     } catch (...) {
+        if (self.Gone()) throw;
         FInplaceCell = {-1, -1};
         FEditorMode = false;
         try {
@@ -289,8 +303,9 @@ void TCustomGrid::ShowEditor()
 
 void TCustomGrid::ShowEditorChar(char16_t ch)
 {
+    const rtl::TFreeWatch self(this);
     ShowEditor();
-    if (!FInplaceEdit || !FInplaceEdit->Visible()) return;
+    if (self.Gone() || !FInplaceEdit || !FInplaceEdit->Visible()) return;
     if (!FInplaceEdit->CanModifyText()) return;
     FInplaceEdit->SetSel(0, static_cast<int>(FInplaceEdit->FText.size()));
     FInplaceEdit->ReplaceSelection(std::u16string(1, ch));

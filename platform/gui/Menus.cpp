@@ -71,6 +71,8 @@ public:
     using QObject::QObject;
     bool eventFilter(QObject* watched, QEvent* e) override
     {
+        // The application's OnHint runs before the menu gets the move.
+        const TNativeHandlingScope native;
         if (e->type() == QEvent::MouseMove)
             if (auto* menu = qobject_cast<QMenu*>(watched))
                 HintOfAction(menu->actionAt(static_cast<QMouseEvent*>(e)->position().toPoint()));

@@ -10,7 +10,9 @@
 namespace gui {
 
 // Watches the whole program while the popup shows: a press outside it or
-// the focus going elsewhere hides it.
+// the focus going elsewhere hides it.  The press is seen before its widget
+// gets it: OnHide may free that widget's form, so the hide runs in a
+// native-handling scope and the widget is held until the press is done.
 struct TPopupWindow::Watch : QObject {
     TPopupWindow* popup;
     QPointer<QWidget> widget;
@@ -24,7 +26,10 @@ struct TPopupWindow::Watch : QObject {
         if (e->type() == QEvent::MouseButtonPress && widget && widget->isVisible()) {
             auto* me = static_cast<QMouseEvent*>(e);
             const QPoint g = me->globalPosition().toPoint();
-            if (!widget->frameGeometry().contains(g) && !Inside(qobject_cast<QWidget*>(o))) popup->Hide();
+            if (!widget->frameGeometry().contains(g) && !Inside(qobject_cast<QWidget*>(o))) {
+                const TNativeHandlingScope native;
+                popup->Hide();
+            }
         }
         return false;
     }

@@ -854,9 +854,9 @@ void TRichEdit::Dispatch(TMessage& message)
 
 void TRichEdit::ContentChanged()
 {
-    if (OnRequestResize) {
+    if (const auto handler = OnRequestResize) {
         const TSize s = RequiredSize(ClientWidth() > 0 ? ClientWidth() : Width());
-        OnRequestResize(this, TRect{0, 0, s.cx, s.cy});
+        handler(this, TRect{0, 0, s.cx, s.cy});
     }
     Invalidate();
 }

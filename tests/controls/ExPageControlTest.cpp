@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 #include <set>
+#include <string>
+#include <utility>
 
 #include "PageControlFixture.h"
 #include "controls/ExPageControl.h"
@@ -884,3 +886,57 @@ TEST(ExPageControl, TabsAreAsLongAsTheirPaintedCaptions)
 }
 
 } // namespace
+
+// The keyboard's page changes (Ctrl+Tab, a tab's accelerator) whose
+// OnCanChange frees the control, its form or the target sheet, or hides or
+// disables the target's tab: nothing freed is touched, and on a control that
+// stands the first page stays active.
+TEST(ExPageControl, AKeyboardPageChangeReshapedByOnCanChangeEndsOnWhatStands)
+{
+    enum class Does { FreeControl, FreeForm, FreeTarget, HideTarget, DisableTarget };
+    const char* names[] = {"frees the control", "frees the form", "frees the target", "hides its tab",
+                           "disables its tab"};
+    for (const bool accelerator : {false, true}) {
+        for (Does does : {Does::FreeControl, Does::FreeForm, Does::FreeTarget, Does::HideTarget,
+                          Does::DisableTarget}) {
+            SCOPED_TRACE(std::string(accelerator ? "accelerator, " : "next page, ") + names[static_cast<int>(does)]);
+            auto* form = new TForm(nullptr);
+            form->SetBounds(0, 0, 340, 240);
+            auto* pc = new TExPageControl(form);
+            pc->SetParent(form);
+            pc->SetBounds(kLeft, kTop, kW, kH);
+            std::vector<TExTabSheet*> sheets;
+            for (const char* caption : {"&Solar", "&Lunar", "L&ocations"}) {
+                auto* sheet = new TExTabSheet(form);
+                sheet->SetExPageControl(pc);
+                sheet->SetCaption(caption);
+                sheets.push_back(sheet);
+            }
+            pc->SetActivePageIndex(0);
+            form->Show();
+            TExTabSheet* target = sheets[1];
+            int changes = 0;
+            pc->OnChange = [&](rtl::TObject*) { ++changes; };
+            pc->OnCanChange = [&](rtl::TObject*, int, int, bool&) {
+                switch (does) {
+                case Does::FreeControl: delete std::exchange(pc, nullptr); break;
+                case Does::FreeForm:
+                    pc = nullptr;
+                    delete std::exchange(form, nullptr);
+                    break;
+                case Does::FreeTarget: delete target; break;
+                case Does::HideTarget: target->SetTabVisible(false); break;
+                case Does::DisableTarget: target->SetTabEnable(false); break;
+                }
+            };
+            if (accelerator) EXPECT_EQ(pc->Perform(CM_DIALOGCHAR, 'l', 0), 1);
+            else pc->SelectNextPage(true);
+            EXPECT_EQ(changes, 0);
+            if (pc) {
+                EXPECT_EQ(pc->ActivePage(), sheets[0]);
+                EXPECT_EQ(pc->TabIndex(), 0);
+            }
+            delete form;
+        }
+    }
+}

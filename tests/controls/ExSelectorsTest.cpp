@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
 
 #include "ControlsFixture.h"
 #include "controls/ExSelectors.h"
@@ -221,6 +223,34 @@ TEST(ExSelector, DropDownButtonPartsAndLooks)
 // The combo look in its states: a white text area and the button part in
 // the normal, hot and dropped-down colours with their frames; the colour
 // selector shows its colour in the text area.
+// OnSelect of the main part may free the selector, or empty its own event and
+// read its captures afterwards: the press ends without touching the freed
+// selector, and the handler runs from a copy to its end.
+TEST(ExSelector, OnSelectOfTheMainPartMayFreeTheSelectorOrEmptyItself)
+{
+    SelectorHost h;
+    h.Show();
+    const std::string text(40, 'x');
+    for (const bool freeIt : {true, false}) {
+        SCOPED_TRACE(freeIt ? "frees the selector" : "empties its event");
+        auto* s = h.Add<TExColorSelector>(10, 10, 40, 22);
+        s->SetDropDownButton(true);
+        std::string read;
+        s->OnSelect = [&s, &read, freeIt, text](rtl::TObject*, int, TExSelectorItem*) {
+            if (freeIt) delete std::exchange(s, nullptr);
+            else s->OnSelect = nullptr;
+            read = text;
+        };
+        sim::MouseDown(s, TMouseButton::mbLeft, 5, 5);
+        EXPECT_EQ(read, text);
+        EXPECT_EQ(s == nullptr, freeIt);
+        if (s) {
+            sim::MouseUp(s, TMouseButton::mbLeft, 5, 5);
+            delete s;
+        }
+    }
+}
+
 TEST(ExSelector, ComboLookInItsStates)
 {
     SelectorHost h;

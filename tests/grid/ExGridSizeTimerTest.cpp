@@ -14,7 +14,7 @@
 using namespace grid;
 using gui::TRect;
 
-namespace {
+namespace ExGridSizeTimerTest {
 
 // The grid timer's id in WM_TIMER.
 constexpr gui::WPARAM GridTimer = 111;
@@ -53,7 +53,9 @@ int DarkPixels(gui::TBitmap& bmp, const TRect& r)
     return n;
 }
 
-} // namespace
+} // namespace ExGridSizeTimerTest
+
+using namespace ExGridSizeTimerTest;
 
 // --- following the grid's width -----------------------------------------------------------
 

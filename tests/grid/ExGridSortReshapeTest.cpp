@@ -1,6 +1,7 @@
 // Handlers that reshape the rows while a sort runs: at their k-th call
 // (k = 1 up to the last call the sort makes) they remove, insert or hide a
-// data row, make one more row fixed or footer, or merge a block.  Whatever
+// data row, make one more row fixed or footer, merge a block or contract
+// every group.  Whatever
 // the grid, the sort entry point and the handler, the fixed row and the
 // footer row stay where they are, a row made fixed or footer keeps its
 // record, every record is there once and whole, a merged block stays on
@@ -135,7 +136,7 @@ const std::vector<TVariant>& Variants()
                  }
                  EXPECT_EQ(g.Cells(cBlockCol, r), "block of " + owner);
                  // A record a handler hid had its block split on the way.
-                 if (touched != owner) {
+                 if (touched != owner && touched.find(" " + owner + " ") == std::string::npos) {
                      EXPECT_TRUE(merged && g.IsBaseCell(cBlockCol, r)) << "the block left its record";
                  }
              }
@@ -186,13 +187,20 @@ const std::vector<TEntry>& Entries()
          [](TExStringGrid& g) { g.QuickSortIndexed(0, g.RowCount() + 5); }},
         {"group", true, {}, [](TExStringGrid& g) { g.Group(3); }},
         {"within groups", false, [](TExStringGrid& g) { g.Group(3); }, [](TExStringGrid& g) { g.SortByColumn(3); }},
+        {"within groups, indexed", false,
+         [](TExStringGrid& g) {
+             g.Group(3);
+             g.SortIndexes()->Clear();
+             g.SortIndexes()->AddIndex(2, false);
+         },
+         [](TExStringGrid& g) { g.QSortGroupIndexed(); }},
         {"line", false, {}, [](TExStringGrid& g) { g.SortLine(4, 2, cData); }},
     };
     return entries;
 }
 
 // What the handler does at its k-th call.
-enum class TReshape { Remove, Insert, Hide, FixedRow, Footer, Merge };
+enum class TReshape { Remove, Insert, Hide, FixedRow, Footer, Merge, ContractAll };
 
 // What it did: the record it removed or hid, the record it made the last
 // fixed row or the first footer row.
@@ -231,6 +239,19 @@ TReshaped Reshape(TExStringGrid& g, TReshape how)
         break;
     }
     case TReshape::Merge: g.MergeCells(2, 3, 2, 2); break;
+    case TReshape::ContractAll: {
+        // The records it hides (their blocks may be split on the way).
+        // (The sort's scratch rows after the grid's own hold copies.)
+        std::vector<std::string> shown;
+        for (int r = 0; r < g.RowCountBeyondSort(); ++r) shown.push_back(g.Cells(1, r));
+        g.ContractAll();
+        for (const std::string& key : shown) {
+            bool still = false;
+            for (int r = 0; r < g.RowCountBeyondSort() && !still; ++r) still = g.Cells(1, r) == key;
+            if (!still) done.Hidden += " " + key + " ";
+        }
+        break;
+    }
     }
     return done;
 }
@@ -343,16 +364,12 @@ TEST(ExGridSortReshape, NoSortMovesTheFixedOrFooterRowWhenAHandlerReshapesTheRow
                     {TReshape::Hide, "hide"},
                     {TReshape::FixedRow, "one more fixed row"},
                     {TReshape::Footer, "one more footer"},
-                    {TReshape::Merge, "merge 2x2"}};
+                    {TReshape::Merge, "merge 2x2"},
+                    {TReshape::ContractAll, "contract all"}};
     for (const TVariant& variant : Variants())
         for (const TEntry& entry : Entries())
             for (const THandler& handler : Handlers())
                 for (const auto& reshape : reshapes) {
-                    // A block merged while a grouping puts its header rows in
-                    // is the grouping's, not its sort's.
-                    // Nor is the row set once the grouping stands.
-                    if (entry.TakesBack && (reshape.How == TReshape::Merge || handler.Name == std::string("row changed")))
-                        continue;
                     // The calls the sort makes when the handler does nothing.
                     const int total = RunOnce(variant, entry, handler, reshape.How, 0);
                     for (int k = 1; k <= total && !::testing::Test::HasFailure(); ++k) {

@@ -511,8 +511,9 @@ TEST(ReportStyles, NoSaveHoldsTwoStylesOfOneName)
 }
 
 // Style sets of a sheet are found by name, case aside: a sheet naming one
-// twice is refused by the writer in the reader's words, and a file naming
-// one twice is refused by the reader, the sheet in hand kept.
+// twice is refused by the writer in the reader's words.  A file naming one
+// twice (as the writer once wrote) is read whole: the later set takes a
+// name of its own, the load says so, and the sheet saves again.
 TEST(ReportStyles, NoSheetHoldsTwoStyleSetsOfOneName)
 {
     const std::string refusal = "Duplicate style set name \"same\" in the style sheet";
@@ -537,16 +538,61 @@ TEST(ReportStyles, NoSheetHoldsTwoStyleSetsOfOneName)
     ms.SetPosition(0);
     read.LoadFromStream(ms);
     EXPECT_EQ(read.Count(), 4) << "sets of no name are no clash";
+    EXPECT_TRUE(read.LoadNotes().empty());
 
     rtl::TStringStream file("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?><stylesheet>"
-                            "<style Name=\"Same\"/><style Name=\"same\"/></stylesheet>");
-    try {
-        read.LoadFromStream(file);
-        ADD_FAILURE() << "a file of two sets named same was read";
-    } catch (const TqlrInvalidXMLException& e) {
-        EXPECT_EQ(e.Message(), refusal);
+                            "<style Name=\"Same\"><item Name=\"a\" Color=\"1\"/></style>"
+                            "<style Name=\"same (2)\"/>"
+                            "<style Name=\"same\"><item Name=\"a\" Color=\"2\"/></style></stylesheet>");
+    read.LoadFromStream(file);
+    ASSERT_EQ(read.Count(), 3);
+    EXPECT_EQ(read.Items(0)->Name(), "Same");
+    EXPECT_EQ(read.Items(1)->Name(), "same (2)");
+    EXPECT_EQ(read.Items(2)->Name(), "same (3)");
+    EXPECT_EQ(read.Items(2)->Item(0)->Color(), 2) << "the later set keeps its own styles";
+    EXPECT_EQ(read.LoadNotes(), std::vector<std::string>{"The style sheet holds two style sets named \"same\": the "
+                                                         "later one is named \"same (3)\"."});
+    rtl::TMemoryStream again;
+    read.SaveToStream(again);
+    EXPECT_GT(again.Size(), 0);
+}
+
+// A file in the old single-byte form holds names as UTF-8 bytes: the style
+// set's name is decoded as its items' names are, and two items (or sets)
+// whose decoded names are one name are found so.
+TEST(ReportStyles, OldFormNamesAreDecodedAlike)
+{
+    const std::string upper = "\xC3\x84", lower = "\xC3\xA4";  // Ä, ä
+    for (const std::string& head : {std::string("<?xml version=\"1.0\"?>"),
+                                    std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?>"),
+                                    std::string("\xEF\xBB\xBF<?xml version=\"1.0\"?>"),
+                                    std::string("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>")}) {
+        SCOPED_TRACE(head);
+        rtl::TStringStream one(head + "<style Name=\"" + upper + "\"><item Name=\"" + lower + "\"/></style>");
+        TqlrStyles styles;
+        styles.LoadFromStream(one);
+        EXPECT_EQ(styles.Name(), upper);
+        ASSERT_EQ(styles.Count(), 1);
+        EXPECT_EQ(styles.Item(0)->Name(), lower);
+
+        rtl::TStringStream twice(head + "<style Name=\"s\"><item Name=\"" + lower + "\"/><item Name=\"" + upper +
+                                 "\"/></style>");
+        try {
+            styles.LoadFromStream(twice);
+            ADD_FAILURE() << "two items of one name were read";
+        } catch (const TqlrInvalidXMLException& e) {
+            EXPECT_EQ(e.Message(), "Duplicate style name \"" + upper + "\"");
+        }
+        EXPECT_EQ(styles.Item(0)->Name(), lower) << "the styles in hand are kept";
+
+        rtl::TStringStream sheetFile(head + "<stylesheet><style Name=\"" + upper + "\"/><style Name=\"" + lower +
+                                     "\"/></stylesheet>");
+        TqlrStyleSheet sheet;
+        sheet.LoadFromStream(sheetFile);
+        ASSERT_EQ(sheet.Count(), 2);
+        EXPECT_EQ(sheet.Items(0)->Name(), upper);
+        EXPECT_EQ(sheet.Items(1)->Name(), lower + " (2)");
     }
-    EXPECT_EQ(read.Count(), 4) << "the sheet in hand is kept";
 }
 
 // An attribute the item cannot take (a colour, frame width or font style

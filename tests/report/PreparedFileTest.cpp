@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 
 #include "PreparedPagesFixture.h"
@@ -15,6 +17,7 @@
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Streams.h"
 #include "report/qlrDMPClass.h"
+#include "report/qlrEngine.h"
 #include "report/qlrXMLSerializer.h"
 
 namespace prepared_file_test {
@@ -378,6 +381,139 @@ TEST(PreparedFile, ADictionaryEntryOfNoObjectIsRefused)
     EXPECT_EQ(Saved(f.Pages), whole);
     Load(f.Pages, whole);
     EXPECT_EQ(Saved(f.Pages), whole) << "the file as written reads back";
+}
+
+// An entry of no object that no page uses costs no page: it is left out
+// with a word in the report's errors, and the pages load.
+TEST(PreparedFile, ADictionaryEntryOfNoObjectNoPageUsesIsLeftOut)
+{
+    PagesFixture f;
+    f.Pages->AddSourcePage(f.Page);
+    f.Pages->AddPage(f.Page);
+    f.Pages->AddObject(f.Band);
+    const std::string whole = Saved(f.Pages);
+    const std::size_t end = whole.find("</dictionary>");
+    ASSERT_NE(end, std::string::npos) << whole;
+    for (bool partial : {false, true}) {
+        SCOPED_TRACE(partial ? "partial" : "whole");
+        TqlrReport other(nullptr);
+        auto* pages = dynamic_cast<TqlrPreviewPages*>(other.PreviewPages());
+        Load(pages, whole.substr(0, end) + "<zz9 name=\"Page0.NoSuch\"/>" + whole.substr(end), partial);
+        ASSERT_EQ(pages->GetCount(), 1);
+        EXPECT_EQ(MemoAt(pages->GetPage(0)->Objects().at(0), 0)->Text(), "first");
+        EXPECT_EQ(other.Errors()->Count(), 1);
+        EXPECT_GE(other.Errors()->IndexOf("Left out: the dictionary entry \"zz9\" names \"Page0.NoSuch\", which is "
+                                          "no object of the source pages, and no page uses it"),
+                  0)
+            << other.Errors()->Text();
+        EXPECT_EQ(Saved(pages), whole) << "the entry is gone";
+    }
+}
+
+namespace {
+
+// Each memo of each page: its text, font size, left and width.
+std::string MemosShown(TqlrCustomPreviewPages* pages)
+{
+    std::string shown;
+    for (int i = 0; i < pages->GetCount(); ++i) {
+        for (TqlrComponent* c : pages->GetPage(i)->AllObjects())
+            if (auto* m = dynamic_cast<TqlrMemoView*>(c))
+                shown += "[" + m->Text() + " f" + std::to_string(m->Font()->Size()) + " x" +
+                         std::to_string(static_cast<int>(m->Left())) + " w" +
+                         std::to_string(static_cast<int>(m->Width())) + "]";
+        shown += "|";
+    }
+    return shown;
+}
+
+std::string MemoNames(TqlrCustomPreviewPages* pages)
+{
+    std::string names;
+    for (int i = 0; i < pages->GetCount(); ++i)
+        for (TqlrComponent* c : pages->GetPage(i)->AllObjects())
+            if (dynamic_cast<TqlrMemoView*>(c)) names += "[" + c->Name() + "]";
+    return names;
+}
+
+// The source names of the dictionary's entries, in file order.
+std::vector<std::string> DictionaryNames(const std::string& file)
+{
+    std::vector<std::string> names;
+    const std::size_t from = file.find("<dictionary>"), to = file.find("</dictionary>");
+    for (std::size_t at = file.find(" name=\"", from); at < to; at = file.find(" name=\"", at + 1)) {
+        const std::size_t start = at + 7;
+        names.push_back(file.substr(start, file.find('"', start) - start));
+    }
+    return names;
+}
+
+std::string Replaced(std::string text, std::size_t from, std::size_t to, const std::string& what,
+                     const std::string& with)
+{
+    for (std::size_t at = text.find(what, from); at != std::string::npos && at < to; at = text.find(what, at)) {
+        text.replace(at, what.size(), with);
+        to = to + with.size() - what.size();
+        at += with.size();
+    }
+    return text;
+}
+
+} // namespace
+
+// Objects with no name on a template page (made by a caller's code, or a
+// template file whose elements have no Name) each come back as themselves,
+// nameless, from a prepared file: every dictionary entry names its own
+// source object.  A file written with one empty name for all of them reads
+// each entry as the object of its place.
+TEST(PreparedFile, NamelessObjectsComeBackAsThemselves)
+{
+    TqlrReport report(nullptr);
+    report.SetEngine(std::make_unique<TqlrEngine>(&report));
+    report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    auto* page = new TqlrReportPage(&report);
+    page->SetName("Page1");
+    auto* band = new TqlrReportTitle(page);
+    band->SetName("Title");
+    band->SetBounds(0, 30, 700, 20);
+    for (int i = 0; i < 3; ++i) {
+        auto* m = new TqlrMemoView(band);
+        m->SetBounds(i * 100, 0, 90, 18);
+        m->SetText("unnamed " + std::to_string(i));
+        m->Font()->SetSize(8 + 4 * i);
+    }
+    auto* named = new TqlrMemoView(band);
+    named->SetName("Memo1");
+    named->SetBounds(400, 0, 90, 18);
+    named->SetText("named");
+    ASSERT_TRUE(report.PrepareReport()) << report.Errors()->Text();
+    EXPECT_EQ(band->Objects().at(0)->Name(), "") << "the template keeps its objects' names";
+    const std::string shown = MemosShown(report.PreviewPages());
+    ASSERT_EQ(shown, "[unnamed 0 f8 x0 w90][unnamed 1 f12 x100 w90][unnamed 2 f16 x200 w90][named f10 x400 w90]|");
+    EXPECT_EQ(MemoNames(report.PreviewPages()), "[][][][Memo1]");
+
+    auto* pages = dynamic_cast<TqlrPreviewPages*>(report.PreviewPages());
+    const std::string file = Saved(pages);
+    const std::vector<std::string> names = DictionaryNames(file);
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size()) << file;
+
+    // The file as written before: the three under the empty name.
+    std::string old = file;
+    for (const std::string& entry : names)
+        if (entry.find('#') != std::string::npos)
+            old = Replaced(old, old.find("<dictionary>"), old.find("</dictionary>"), "\"" + entry + "\"", "\"Page0.\"");
+    const std::vector<std::string> oldNames = DictionaryNames(old);
+    ASSERT_EQ(std::count(oldNames.begin(), oldNames.end(), "Page0."), 3) << old;
+
+    for (const auto& [what, text] : {std::pair<const char*, std::string>{"file", file}, {"file as before", old}}) {
+        for (bool partial : {false, true}) {
+            SCOPED_TRACE(std::string(what) + (partial ? ", partial" : ", whole"));
+            TqlrReport other(nullptr);
+            Load(dynamic_cast<TqlrPreviewPages*>(other.PreviewPages()), text, partial);
+            EXPECT_EQ(MemosShown(other.PreviewPages()), shown);
+            EXPECT_EQ(MemoNames(other.PreviewPages()), "[][][][Memo1]") << "each keeps its own name";
+        }
+    }
 }
 
 namespace {

@@ -528,6 +528,35 @@ TEST(PreparedExport, PageListsNamingNoPageAreRefusedByPrintAndExportAlike)
     }
 }
 
+// A report of no pages has nothing to print or export, whatever the list
+// (none included): both refuse with one message, and an export writes no
+// document over a file exported before.
+TEST(PreparedExport, AReportOfNoPagesIsRefusedByPrintAndExportAlike)
+{
+    for (const std::string numbers : {"", "  ", "1", "1-3"}) {
+        SCOPED_TRACE("[" + numbers + "]");
+        auto dialogs = std::make_unique<gui::TScriptedDialogService>();
+        gui::TScriptedDialogService* d = dialogs.get();
+        auto previous = gui::SetDialogService(std::move(dialogs));
+        {
+            PrintFixture f(0);
+            f.Report.PrintOptions()->PageNumbers = numbers;
+            EXPECT_FALSE(f.Report.Print());
+            EXPECT_EQ(f.Printer().Count("BeginDoc"), 0);
+
+            RecordingFilter filter;
+            filter.PageNumbers = numbers;
+            EXPECT_FALSE(f.Report.Export(&filter));
+            EXPECT_EQ(filter.Started, 0);
+
+            ASSERT_EQ(d->Calls.size(), 2u);
+            EXPECT_EQ(d->Calls[0].Text, "The report has no page to print.");
+            EXPECT_EQ(d->Calls[1].Text, "The report has no page to print.");
+        }
+        gui::SetDialogService(std::move(previous));
+    }
+}
+
 // Print prints every listed page of the report, in list order with its
 // repeats, wherever in the list it stands (a list longer than the report
 // included), in every print mode, reversed and collated alike; export

@@ -23,7 +23,8 @@ namespace style_name_index {
 // Names that clash in pairs, case ignored (ASCII, accented, Greek), and
 // the empty name, which clashes with none.
 const std::vector<std::string> kNames = {"", "Head", "HEAD", "body", "Body", "\xC3\xA9t\xC3\xA9",
-                                         "\xC3\x89T\xC3\x89", "\xCE\xB1\xCE\xB2", "\xCE\x91\xCE\x92", "Style1"};
+                                         "\xC3\x89T\xC3\x89", "\xCE\xB1\xCE\xB2", "\xCE\x91\xCE\x92", "Style1",
+                                         "style2", "Style3"};
 
 // The rule the list keeps, by walking it.
 bool HeldByAnother(const TqlrStyles& list, const TqlrStyleItem* item, const std::string& name)
@@ -83,6 +84,12 @@ TEST(StyleNameIndex, AnswersAsAWalkOverTheItemsThroughEveryChange)
                 const std::string before = item->Name();
                 item->Assign(source);
                 EXPECT_EQ(item->Name(), takesName ? source->Name() : before);
+            } else if (op == 7) {
+                // The smallest "Style<n>" no item holds, its own name counted.
+                int n = 1;
+                while (FirstHolding(list, "Style" + std::to_string(n))) ++n;
+                item->CreateUniqueName();
+                EXPECT_EQ(item->Name(), "Style" + std::to_string(n));
             } else if (op == 6 && pick(10) == 0) {
                 if (pick(2)) list.Clear();
                 else list.Assign(&other);
@@ -104,8 +111,9 @@ TEST(StyleNameIndex, AnswersAsAWalkOverTheItemsThroughEveryChange)
     }
 }
 
-// Adding items one by one under new names, and reading a style file of as
-// many items: each grows about tenfold with ten times the items.
+// Adding items one by one under new names (given or made), and reading a
+// style file of as many items: each grows about tenfold with ten times the
+// items.
 TEST(StyleNameIndex, AddingItemsAndReadingAStyleFileGrowLinearly)
 {
     if (tectest::kSanitizedBuild) GTEST_SKIP() << "growth is measured on the ordinary build";
@@ -121,6 +129,15 @@ TEST(StyleNameIndex, AddingItemsAndReadingAStyleFileGrowLinearly)
         },
         1000, 3);
     EXPECT_LT(add, kLinearGrowthBound) << "adding";
+    const double named = tectest::GrowthOverTenfold(
+        [&](int n) {
+            TqlrStyles styles;
+            return tectest::CpuSeconds([&] {
+                for (int i = 0; i < n; ++i) styles.Add()->CreateUniqueName();
+            });
+        },
+        1000, 3);
+    EXPECT_LT(named, kLinearGrowthBound) << "adding under made names";
     const double load = tectest::GrowthOverTenfold(
         [&](int n) {
             TqlrStyles styles;

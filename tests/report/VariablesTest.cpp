@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -19,6 +20,7 @@
 #include "report/qlrEngine.h"
 #include "report/qlrVariables.h"
 #include "report/qlrXML.h"
+#include "report/qlrXMLSerializer.h"
 #include "TemplateFixture.h"
 
 using namespace qlr;
@@ -281,7 +283,8 @@ void ThroughHeir(TqlrVariables& v, const std::string& folder, TqlrVariables& bac
 } // namespace
 
 // Each kind of value a variable holds reads back from every file that holds
-// variables as its full text: a currency with all four decimals, a date as
+// variables whole (a number the script would read as another kind as its
+// kind, the others as their full text): a currency with all four decimals, a date as
 // the expression that gives it; Null and Empty stay apart.
 TEST(ReportVariables, EveryKindOfValueReadsBackFromEachFile)
 {
@@ -330,7 +333,12 @@ TEST(ReportVariables, EveryKindOfValueReadsBackFromEachFile)
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(f.File) + ": " + c.Name);
             const rtl::Variant got = back.GetVariable(c.Name);
-            EXPECT_EQ(got.IsNull() ? "(Null)" : got.IsEmpty() ? "(Empty)" : got.AsString(), c.Back);
+            // A currency kept as its kind: its every digit.
+            EXPECT_EQ(got.IsNull()                            ? "(Null)"
+                      : got.IsEmpty()                         ? "(Empty)"
+                      : got.VarType() == rtl::varCurrency     ? CurrencyText(got.AsCurrencyScaled())
+                                                              : got.AsString(),
+                      c.Back);
         }
     }
 }
@@ -358,6 +366,16 @@ TEST(ReportVariables, ValuesEvaluateAlikeAfterEachFile)
         {"BeforeDayZero", rtl::Variant::FromDate(-1.25)},
         {"PastTheYears", rtl::Variant::FromDate(1e10)},
         {"YearOne", rtl::Variant::FromDate(rtl::EncodeDate(1, 1, 1) + rtl::EncodeTime(23, 59, 59, 999))},
+        // Kinds whose plain digits the script reads as another kind.
+        {"NegativeZero", rtl::Variant(-0.0)},
+        {"WholeDouble", rtl::Variant(3.0)},
+        {"Single", rtl::Variant(0.1f)},
+        {"Currency", rtl::Variant::FromCurrencyScaled(125000)},
+        {"SmallestCurrency", rtl::Variant::FromCurrencyScaled(INT64_MIN)},
+        {"SmallInt64", rtl::Variant(5LL)},
+        {"Byte", rtl::Variant(uint8_t(255))},
+        {"Word", rtl::Variant(uint16_t(65535))},
+        {"LongWord", rtl::Variant(uint32_t(4294967295u))},
     };
     auto engineReport = [] {
         auto r = std::make_unique<TqlrReport>(nullptr);
@@ -533,4 +551,167 @@ TEST(ReportVariables, ValuesNoFileHoldsSurviveTheReportsOwnCopies)
         EXPECT_TRUE(holdsIt()) << "after a failed load";
         EXPECT_EQ(r.Variables()->GetVariable("Title").AsString(), "'t'");
     }
+}
+
+namespace variablestest {
+
+// A value of each kind a variable holds, apart by kind and bits.
+std::vector<std::pair<std::string, rtl::Variant>> EveryKindOfValue()
+{
+    return {
+        {"Date", rtl::Variant::FromDate(rtl::EncodeDate(2023, 3, 15) + rtl::EncodeTime(6, 0, 0, 0))},
+        {"SubMsDate", rtl::Variant::FromDate(45000.123456789)},
+        {"Currency", rtl::Variant::FromCurrencyScaled(125000)},
+        {"SmallestCurrency", rtl::Variant::FromCurrencyScaled(INT64_MIN)},
+        {"Int64", rtl::Variant(9007199254740993LL)},
+        {"SmallInt64", rtl::Variant(5LL)},
+        {"Integer", rtl::Variant(int32_t(-7))},
+        {"ShortInt", rtl::Variant(int8_t(-128))},
+        {"Byte", rtl::Variant(uint8_t(255))},
+        {"Smallint", rtl::Variant(int16_t(-32768))},
+        {"Word", rtl::Variant(uint16_t(65535))},
+        {"LongWord", rtl::Variant(uint32_t(4294967295u))},
+        {"Double", rtl::Variant(0.1)},
+        {"Double17", rtl::Variant(0.30000000000000004)},
+        {"WholeDouble", rtl::Variant(3.0)},
+        {"NegativeZero", rtl::Variant(-0.0)},
+        {"HugeDouble", rtl::Variant(1e300)},
+        {"Single", rtl::Variant(0.1f)},
+        {"NegativeZeroSingle", rtl::Variant(-0.0f)},
+        {"Boolean", rtl::Variant(true)},
+        {"Text", rtl::Variant("a \"quoted\" & <b>")},
+        {"Expression", rtl::Variant("'a' + 'b'")},
+        {"OleText", rtl::Variant::OleStr("ole \xE2\x82\xAC")},
+        {"Null", rtl::Variant::Null()},
+        {"Empty", rtl::Variant::Empty()},
+    };
+}
+
+// The kind and the bits of a value: two values alike here are the same.
+std::string KindAndBits(const rtl::Variant& v)
+{
+    std::string text = rtl::VarTypeAsText(v.VarType()) + ":";
+    if (v.IsNull() || v.IsEmpty()) return text;
+    switch (v.VarType()) {
+    case rtl::varSingle: case rtl::varDouble: case rtl::varDate: {
+        const double d = v.AsDouble();
+        uint64_t bits = 0;
+        std::memcpy(&bits, &d, sizeof bits);
+        return text + std::to_string(bits);
+    }
+    case rtl::varCurrency: return text + std::to_string(v.AsCurrencyScaled());
+    case rtl::varBoolean: return text + (v.AsBoolean() ? "true" : "false");
+    case rtl::varString: case rtl::varOleStr: case rtl::varUString: return text + v.AsString();
+    default: return text + std::to_string(v.AsInt64());
+    }
+}
+
+std::string Repeated(const std::string& s, int n)
+{
+    std::string out;
+    out.reserve(s.size() * static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+} // namespace variablestest
+
+// A load the report refuses gives the template in hand back: every
+// variable's value of its own kind, bit for bit, on each road a load is
+// refused by.
+TEST(ReportVariables, ARefusedLoadGivesEveryValueBackExactly)
+{
+    using namespace variablestest;
+    TempFolder dir;
+    rtl::WriteFileAtomic(dir.Path + "bad.xml", std::string_view("<TqlrReport><TqlrReportPage Name=\"X\"><oops"));
+    // An heir past the object limit only with its parent's objects.
+    const int half = kMaxComponents / 2 + 10;
+    const std::string memos = Repeated("<TqlrMemoView Width=\"10\" Height=\"10\"/>", half);
+    rtl::WriteFileAtomic(dir.Path + "parent.xml",
+                         "<?xml version=\"1.0\"?><TqlrReport><TqlrReportPage Name=\"P\"><TqlrMasterData Name=\"PM\">" +
+                             memos + "</TqlrMasterData></TqlrReportPage></TqlrReport>");
+    rtl::WriteFileAtomic(dir.Path + "heir.xml",
+                         "<?xml version=\"1.0\"?><TqlrReport ParentReport=\"parent.xml\"><TqlrReportPage Name=\"H\">"
+                         "<TqlrMasterData Name=\"HM\">" +
+                             memos + "</TqlrMasterData></TqlrReportPage></TqlrReport>");
+    rtl::TMemoryStream cutForm;
+    {
+        TqlrReport other(nullptr);
+        new TqlrReportPage(&other);
+        rtl::WriteComponentToStream(cutForm, &other);
+    }
+    cutForm.SetSize(cutForm.Size() - 8);
+
+    const struct {
+        const char* Road;
+        std::function<void(TqlrReport&)> Refuse;
+    } roads[] = {
+        {"damaged template", [&](TqlrReport& r) { r.LoadFromFile(dir.Path + "bad.xml"); }},
+        {"heir past the object limit",
+         [&](TqlrReport& r) {
+             r.LoadFromFile(dir.Path + "heir.xml");
+             EXPECT_GE(r.Errors()->IndexOf(kTooManyObjectsMessage), 0) << r.Errors()->Text();
+         }},
+        {"parent cut off", [&](TqlrReport& r) { r.SetParentReport(dir.Path + "bad.xml"); }},
+        {"template to inherit cut off",
+         [&](TqlrReport& r) { EXPECT_FALSE(r.InheritFromTemplate(dir.Path + "bad.xml", TqlrInheriteMode::imDelete)); }},
+        {"form data cut off",
+         [&](TqlrReport& r) {
+             cutForm.SetPosition(0);
+             EXPECT_THROW(rtl::ReadComponentFromStream(cutForm, &r), std::exception);
+         }},
+        {"a run", [&](TqlrReport& r) { EXPECT_TRUE(r.PrepareReport()) << r.Errors()->Text(); }},
+    };
+    const auto values = EveryKindOfValue();
+    for (const auto& road : roads) {
+        SCOPED_TRACE(road.Road);
+        TqlrReport r(nullptr);
+        r.SetEngine(std::make_unique<TqlrEngine>(&r));
+        r.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        r.EngineOptions()->DestroyForms = true;
+        auto* page = new TqlrReportPage(&r);
+        page->SetName("Page1");
+        for (const auto& [name, value] : values) r.Variables()->SetVariable(name, value);
+        road.Refuse(r);
+        EXPECT_NE(r.FindObject("Page1"), nullptr);
+        ASSERT_EQ(r.Variables()->Count(), static_cast<int>(values.size()));
+        for (const auto& [name, value] : values)
+            EXPECT_EQ(KindAndBits(r.Variables()->GetVariable(name)), KindAndBits(value)) << name;
+    }
+}
+
+// A number kept with its kind reads back as that kind where its text is a
+// number of the kind; a kind no reader knows, or a text of no such number
+// (a file edited by hand), leaves the text, as before kinds were kept.
+TEST(ReportVariables, AKeptKindReadsBackOnlyOverANumberOfItsKind)
+{
+    using variablestest::KindAndBits;
+    const struct {
+        const char* Value;
+        const char* Kind;
+        rtl::Variant Back;
+    } cases[] = {
+        {"12.5", "Currency", rtl::Variant::FromCurrencyScaled(125000)},
+        {"-922337203685477.5808", "Currency", rtl::Variant::FromCurrencyScaled(INT64_MIN)},
+        {"922337203685477.5808", "Currency", rtl::Variant("922337203685477.5808")},
+        {"1.23456", "Currency", rtl::Variant("1.23456")},
+        {"x", "Currency", rtl::Variant("x")},
+        {"0.1", "Single", rtl::Variant(0.1f)},
+        {"-0", "Double", rtl::Variant(-0.0)},
+        {"255", "Byte", rtl::Variant(uint8_t(255))},
+        {"256", "Byte", rtl::Variant("256")},
+        {"1", "Nonsense", rtl::Variant("1")},
+        {"1+1", "Integer", rtl::Variant("1+1")},
+    };
+    std::string xml = "<?xml version=\"1.0\"?><variables>";
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        xml += "<item Name=\"V" + std::to_string(i) + "\" Value=\"" + cases[i].Value + "\" ValueKind=\"" +
+               cases[i].Kind + "\"/>";
+    xml += "</variables>";
+    rtl::TStringStream in(xml);
+    TqlrVariables v;
+    v.LoadFromStream(in);
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(KindAndBits(v.GetVariable("V" + std::to_string(i))), KindAndBits(cases[i].Back))
+            << cases[i].Value << " " << cases[i].Kind;
 }

@@ -486,6 +486,29 @@ TEST(CrossEditor, UnreadableStyleFileIsKeptAsideAndTold)
     }
 }
 
+// A style file holding two styles of one name (as the writer once wrote)
+// is read whole, the later one renamed, and the user told; the file is not
+// set aside.
+TEST(CrossEditor, StyleFileOfTwoStylesOfOneNameIsReadAndTold)
+{
+    StyleFolder folder;
+    OutputRig r;
+    const std::string file = folder.dir + "/crossstyles.xml";
+    const std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?><stylesheet>"
+                             "<style Name=\"Mine\"/><style Name=\"Other\"/><style Name=\"MINE\"/></stylesheet>";
+    std::ofstream(file, std::ios::binary) << text;
+    auto dialogs = std::make_unique<gui::TScriptedDialogService>();
+    gui::TScriptedDialogService* seen = dialogs.get();
+    auto previous = gui::SetDialogService(std::move(dialogs));
+    auto restore = rtl::OnScopeExit([&] { gui::SetDialogService(std::move(previous)); });
+    TqlrCrossEditorForm form(nullptr, r.cross);
+    EXPECT_EQ(StyleMenu(form), (std::vector<std::string>{"Mine", "Other", "MINE (2)"}));
+    ASSERT_EQ(seen->Calls.size(), 1u);
+    EXPECT_NE(seen->Calls[0].Text.find("\"MINE (2)\""), std::string::npos) << seen->Calls[0].Text;
+    EXPECT_EQ(tectest::ReadText(file), text);
+    EXPECT_FALSE(rtl::FileExists(file + ".damaged"));
+}
+
 // A selected structure item draws its whole row, sort text included, in
 // highlight text on the highlight colour; an unselected one in window text
 // on the window colour.

@@ -7,10 +7,12 @@
 #include <memory>
 #include <string>
 
+#include "platform/gui/ActnList.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/rtl/Exceptions.h"
 
 namespace handler_copy {
 
@@ -57,6 +59,16 @@ TEST(HandlerCopy, AHandlerEmptyingItsOwnEventKeepsItsCapturesToTheEnd)
     TPopupMenu menu(&form);
     auto* item = new TMenuItem(&menu);
     menu.Items()->Add(item);
+    TAction action(&form);
+    TApplicationEvents appEvents(&form);
+    const auto raised = [] {
+        try {
+            throw rtl::Exception("raised");
+        } catch (...) {
+            Application->HandleException(nullptr);
+        }
+    };
+    const auto keptException = Application->OnException;
     const TCase cases[] = {
         {"button click", [&] {
              ArmSelfClearing<rtl::TNotifyEvent, rtl::TObject*>(button->OnClick);
@@ -79,6 +91,25 @@ TEST(HandlerCopy, AHandlerEmptyingItsOwnEventKeepsItsCapturesToTheEnd)
              uint16_t key = VK_RETURN;
              edit->KeyDown(key, {});
          }},
+        {"action execute", [&] {
+             ArmSelfClearing<rtl::TNotifyEvent, rtl::TObject*>(action.OnExecute);
+             action.Execute();
+         }},
+        {"action update", [&] {
+             ArmSelfClearing<rtl::TNotifyEvent, rtl::TObject*>(action.OnUpdate);
+             action.Update();
+         }},
+        {"application exception", [&] {
+             ArmSelfClearing<decltype(Application->OnException), rtl::TObject*, const std::exception&>(
+                 Application->OnException);
+             raised();
+         }},
+        {"application events exception", [&] {
+             Application->OnException = nullptr;
+             ArmSelfClearing<decltype(appEvents.OnException), rtl::TObject*, const std::exception&>(
+                 appEvents.OnException);
+             raised();
+         }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -86,4 +117,5 @@ TEST(HandlerCopy, AHandlerEmptyingItsOwnEventKeepsItsCapturesToTheEnd)
         EXPECT_TRUE(gCaptureLived);
         EXPECT_TRUE(gToken.expired());  // the copy went when the call ended
     }
+    Application->OnException = keptException;
 }

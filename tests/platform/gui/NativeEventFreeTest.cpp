@@ -23,14 +23,17 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/gui/ActnList.h"
 #include "platform/gui/CheckLst.h"
 #include "platform/gui/ComCtrls.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Grids.h"
 #include "platform/gui/Menus.h"
+#include "platform/gui/PopupWindow.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/TabCtrls.h"
 #include "platform/rtl/Destruction.h"
@@ -565,6 +568,107 @@ TEST(NativeEventFree, TheRunEndsWithTheQueuedFreesDone)
     EXPECT_TRUE(releasedHere.Gone());
     EXPECT_TRUE(releasedWindow.isNull());
     EXPECT_TRUE(deletedWindow.isNull());
+}
+
+// A page change a user asks for (a tab picked on the bar, the next page by
+// Ctrl+Tab) whose OnChanging frees the control, its form or the target sheet,
+// or hides the target's tab: nothing freed is touched, and on a control that
+// stands the change is refused -- the first page stays shown, the bar shows
+// its tab, and the next change works.
+TEST(NativeEventFree, APageChangeReshapedByOnChangingEndsOnWhatStands)
+{
+    enum class Path { Tab, NextPage };
+    enum class Does { FreeControl, FreeForm, FreeTarget, HideTarget };
+    const char* names[] = {"frees the control", "frees the form", "frees the target sheet", "hides the target's tab"};
+    for (Path path : {Path::Tab, Path::NextPage}) {
+        for (Does does : {Does::FreeControl, Does::FreeForm, Does::FreeTarget, Does::HideTarget}) {
+            SCOPED_TRACE(std::string(path == Path::Tab ? "tab picked, " : "next page, ") +
+                         names[static_cast<int>(does)]);
+            Scene s;
+            TPageControl* pages = PlacePages(s);
+            TTabSheet* target = pages->Pages(path == Path::Tab ? 2 : 1);
+            int changes = 0;
+            pages->OnChange = [&](rtl::TObject*) { ++changes; };
+            pages->OnChanging = [&](rtl::TObject*, bool&) {
+                switch (does) {
+                case Does::FreeControl:
+                    s.Extra = nullptr;
+                    delete std::exchange(pages, nullptr);
+                    break;
+                case Does::FreeForm:
+                    s.Extra = nullptr;
+                    pages = nullptr;
+                    delete std::exchange(s.Form, nullptr);
+                    break;
+                case Does::FreeTarget: delete target; break;
+                case Does::HideTarget: target->SetTabVisible(false); break;
+                }
+            };
+            if (path == Path::Tab) ClickTab(s, 2);
+            else pages->SelectNextPage(true);
+            Pump();
+            EXPECT_EQ(changes, 0);
+            if (!pages) continue;
+            QTabBar* bar = WidgetOf(pages)->findChild<QTabBar*>();
+            EXPECT_EQ(pages->ActivePageIndex(), 0);
+            EXPECT_EQ(bar->currentIndex(), 0);
+            for (int i = 0; i < pages->PageCount(); ++i) EXPECT_EQ(pages->Pages(i)->Visible(), i == 0) << i;
+            pages->OnChanging = nullptr;
+            ClickTab(s, 1);
+            EXPECT_EQ(changes, 1);
+            EXPECT_EQ(pages->ActivePage()->Caption(), bar->tabText(1).toStdString());
+        }
+    }
+}
+
+// A popup's filter sees a press outside the popup before the pressed widget
+// does: its OnHide freeing the pressed panel's form (the popup's owner or
+// another) leaves the panel's widget to take the press, and it goes once the
+// loop takes over.
+TEST(NativeEventFree, APopupHiddenByAPressMayFreeThePressedForm)
+{
+    for (const bool ownedByThePanel : {false, true}) {
+        SCOPED_TRACE(ownedByThePanel ? "popup of the pressed panel" : "popup of another form");
+        Scene s;
+        auto* popup = new TPopupWindow(ownedByThePanel ? static_cast<rtl::TComponent*>(s.Box) : s.Other);
+        popup->SetBounds(600, 400, 100, 60);
+        int hides = 0;
+        popup->OnHide = [&](rtl::TObject*) {
+            if (hides++ == 0) delete std::exchange(s.Form, nullptr);
+        };
+        popup->SetVisible(true);
+        Pump();
+        QPointer<QWidget> pressed = WidgetOf(s.Box);
+        SendMouse(s.Box, QEvent::MouseButtonPress, Qt::LeftButton);
+        EXPECT_EQ(hides, 1);
+        EXPECT_FALSE(pressed.isNull()) << "deleted under the press";
+        Pump();
+        EXPECT_TRUE(pressed.isNull());
+    }
+}
+
+// A button's action whose OnExecute frees the form owning the button and the
+// action: the click ends without touching them, and the handler keeps its
+// captures to its end.
+TEST(NativeEventFree, AnActionFreeingItsFormEndsTheButtonsClick)
+{
+    Scene s;
+    auto* list = new TActionList(s.Form);
+    auto* action = new TAction(s.Form);
+    action->SetActionList(list);
+    action->SetCaption("Close");
+    auto* button = Scene::Place<TButton>(s.Parent, 150, 40, 100, 30);
+    button->SetAction(action);
+    const std::string text(40, 'x');
+    std::string read;
+    action->OnExecute = [&s, &read, text](rtl::TObject*) {
+        delete std::exchange(s.Form, nullptr);
+        read = text;
+    };
+    Click(WidgetOf(button), QPoint(20, 10));
+    EXPECT_EQ(s.Form, nullptr);
+    EXPECT_EQ(read, text);
+    Pump();
 }
 
 } // namespace native_event_free

@@ -1,7 +1,8 @@
 // A toolkit signal comes from inside a widget's own handling of an event:
 // every connection of the libraries runs its slot in a native-handling scope
-// (through qtw::Guarded), or says that it calls no handler.  The check finds
-// the others, and a Guarded that opens no scope.
+// (through qtw::Guarded), or says that it calls no handler; so does every
+// event filter and event override.  The check finds the others, and a
+// Guarded that opens no scope.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -39,12 +40,27 @@ auto Guarded(F f)
 {
     return [f = std::move(f)](A... a) { f(a...); };
 }
+struct W : QObject { bool eventFilter(QObject* o, QEvent* e) override { popup->Hide(); return false; } };
+// Calls no handler: only counts the events.
+struct Y : QObject { bool eventFilter(QObject*, QEvent*) override { ++n; return false; } };
+bool Z::event(QEvent* e) { Fire(); return true; }
+bool B::event(QEvent* e) override { return Control ? HandleEvent(this, e) : W::event(e); }
+struct X : QObject {
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        const TNativeHandlingScope native;
+        popup->Hide();
+        return false;
+    }
+};
 )";
     const tectest::TSourceCheckRun run = tectest::RunSourceCheck("signal-scope-guards.py", root.string());
     std::filesystem::remove_all(root);
     EXPECT_EQ(run.Status, 1) << run.Output;
-    for (const char* line : {"Sample.cpp:2:", "Sample.cpp:3:", "Sample.cpp:13: Guarded opens"})
+    for (const char* line : {"Sample.cpp:2:", "Sample.cpp:3:", "Sample.cpp:13: Guarded opens",
+                             "Sample.cpp:17: eventFilter outside", "Sample.cpp:20: event outside"})
         EXPECT_NE(run.Output.find(line), std::string::npos) << line << "\n" << run.Output;
-    for (const char* line : {"Sample.cpp:6:", "Sample.cpp:7:", "Sample.cpp:10:", "Sample.cpp:11:"})
+    for (const char* line : {"Sample.cpp:6:", "Sample.cpp:7:", "Sample.cpp:10:", "Sample.cpp:11:", "Sample.cpp:19:",
+                             "Sample.cpp:21:", "Sample.cpp:23:"})
         EXPECT_EQ(run.Output.find(line), std::string::npos) << line << "\n" << run.Output;
 }

@@ -1,7 +1,8 @@
 // The can-edit handler may free the grid it is asked about: every ask of it
 // in the grid libraries is followed by a test of a free watch taken before
 // the ask.  The check finds an unwatched ask, a watch made after the ask and
-// a caller of an ask's wrapper in a small source tree, and leaves the
+// a caller of an ask's wrapper, and the asks hidden in a move or the
+// editor's opening in a small source tree, and leaves the
 // watched, passed-on and explained forms alone.
 #include <gtest/gtest.h>
 
@@ -53,6 +54,16 @@ void TSample::WalkEditable(int step)
 void TSample::CallsTheWrapper()
 {
     WalkEditable(1);
+    Repaint();
+}
+void TSample::MovesOn()
+{
+    MoveColRow(1, 2, true, true);
+    ShowEditor();
+}
+void TSample::OpensThenReads()
+{
+    G.ShowInplaceEdit();
     Repaint();
 }
 void TSample::GoesOnAfterTrue()
@@ -107,7 +118,8 @@ void TSample::Said()
   EXPECT_EQ(run.Status, 1) << run.Output;
   // A wrapper named as an ask (WalkEditable) holds the ask for its callers;
   // one that only returns the answer (CanEditHere) passes it on.
-  for (const char* f : {"Unwatched", "WatchMadeAfter", "WalkEditable", "CallsTheWrapper", "GoesOnAfterTrue"})
+  for (const char* f : {"Unwatched", "WatchMadeAfter", "WalkEditable", "CallsTheWrapper", "GoesOnAfterTrue", "MovesOn",
+                        "OpensThenReads"})
     EXPECT_TRUE(Reports(run.Output, f)) << f << "\n" << run.Output;
   for (const char* f : {"Watched", "MemberWatch", "RefusalReturns", "CanEditHere", "LastStep", "LoopWatched", "Said"})
     EXPECT_FALSE(Reports(run.Output, f)) << f << "\n" << run.Output;

@@ -18,28 +18,48 @@ TEST(HandlerCopyCheck, EveryHandlerOfTheLibrariesIsCalledFromACopy)
     EXPECT_EQ(run.Status, 0) << run.Output;
 }
 
+// The slots are the headers' members of a handler type (std::function or an
+// alias of it, aliases of aliases too); every call of one is found, whatever
+// the layout around it.
 TEST(HandlerCopyCheck, TheCheckFindsCallsFromTheSlotAndLeavesCopiesAlone)
 {
     const std::filesystem::path root =
         std::filesystem::temp_directory_path() / ("handler-copy-" + std::to_string(::getpid()));
     std::filesystem::create_directories(root / "grid");
+    std::ofstream(root / "grid" / "Sample.h") << R"(
+using TNotifyEvent = std::function<void(TObject*)>;
+using TDoneEvent = TNotifyEvent;
+class TSample {
+public:
+    TNotifyEvent OnChange;
+    TNotifyEvent OnClick;
+    TDoneEvent OnDone;
+    std::function<bool(int done)> Progress;
+    std::function<void()> FDraw;
+    void Fire(std::function<void()> undo = nullptr,
+              int n = 0);
+};
+)";
     std::ofstream(root / "grid" / "Sample.cpp") << R"(
 void TSample::Plain() { if (OnChange) OnChange(this); }
 void TSample::Behind() { if (FReady && OnChange) OnChange(this); }
 void TSample::Through() { if (item->OnClick) item->OnClick(item); }
-void TSample::Copied() { if (const auto handler = OnChange) handler(this); }
-void TSample::CopiedBehind()
-{
-    if (FReady) {
-        if (const auto handler = OnChange) handler(this);
-    }
+void TSample::Dotted() { if (g.OnClick) g.OnClick(&g); }
+void TSample::Below() {
+    if (!OnDone) return;
+    OnDone(this);
 }
+bool TSample::Returned() { return Progress && Progress(1); }
+void TSample::Copied() { if (const auto handler = OnChange) handler(this); }
+TSample::TSample(TNotifyEvent c) : OnChange(std::move(c)), OnClick(nullptr) {}
+void TSample::Own() { FDraw(); undo(); }
 )";
     const tectest::TSourceCheckRun run = tectest::RunSourceCheck("handler-copy-guards.py", root.string());
     std::filesystem::remove_all(root);
     EXPECT_EQ(run.Status, 1) << run.Output;
-    for (const char* line : {"Sample.cpp:2:", "Sample.cpp:3:", "Sample.cpp:4:"})
+    for (const char* line : {"Sample.cpp:2:", "Sample.cpp:3:", "Sample.cpp:4:", "Sample.cpp:5:", "Sample.cpp:8:",
+                             "Sample.cpp:10:"})
         EXPECT_NE(run.Output.find(line), std::string::npos) << line << "\n" << run.Output;
-    for (const char* line : {"Sample.cpp:5:", "Sample.cpp:8:"})
+    for (const char* line : {"Sample.cpp:7:", "Sample.cpp:11:", "Sample.cpp:12:", "Sample.cpp:13:", "Sample.h:"})
         EXPECT_EQ(run.Output.find(line), std::string::npos) << line << "\n" << run.Output;
 }

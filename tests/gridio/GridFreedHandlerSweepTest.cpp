@@ -1,0 +1,388 @@
+// Every event of the string grid a user action fires frees the grid -- and,
+// the second way, the form holding it -- at its 1st, 2nd, 3rd ... call, for
+// each action of a table: keys on the grid and in its open editor (with
+// editing, always-edit, cursor walk and edit-on-double-click settings), their
+// key-ups, presses and double clicks on a cell, a cell control and a fixed
+// cell, the wheel, the focus moving away and typing into the editor.
+// The run ends without touching the freed grid (the sanitizers see a use
+// after free) and raises nothing.
+//
+// A first run of each action counts the calls of every event; each event
+// called is then swept call by call.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "GridDragScript.h"
+#include "grid/ExGrid.h"
+#include "grid/ExGridSettings.h"
+#include "gridio/GridIOHooks.h"
+#include "platform/gui/Clipbrd.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/InputSim.h"
+#include "platform/gui/StdCtrls.h"
+#include "platform/rtl/Destruction.h"
+
+namespace GridFreedHandlerSweepTest {
+
+using grid::TExStringGrid;
+using gui::TGridOption;
+using gui::TShiftStateItem;
+using THit = std::function<void()>;
+
+// The grid's events, from grid/ExGridEvents.h and the control and grid
+// classes it derives from.  An event none of the actions fires is swept by
+// none of them; it is listed so that a path which starts firing it is.
+#define GRID_EVENTS(X)                                                                                                 \
+    X(OnClipboardBeforePasteWideCell) X(OnRowDisjunctSelect) X(OnRowDisjunctSelected) X(OnCellValidate)               \
+    X(OnCellValidateWide) X(OnEditCellDone) X(OnEditingDone) X(OnCellsChanged) X(OnRowChanged) X(OnScrollHint)        \
+    X(OnRowChanging) X(OnColChanging) X(OnCellChanging) X(OnEditChange) X(OnClipboardBeforePasteCell)                 \
+    X(OnEndColumnSize) X(OnEndRowSize) X(OnColumnSizing) X(OnRowSizing) X(OnSelectionResize) X(OnSelectionResized)    \
+    X(OnAutoAdvance) X(OnAutoInsertCol) X(OnGetEditMask) X(OnSpinClick) X(OnFloatSpinClick) X(OnDateSpinClick)        \
+    X(OnTimeSpinClick) X(OnComboChange) X(OnComboObjectChange) X(OnEllipsClick) X(OnGetEditorProp)                   \
+    X(OnCustomStrToDate) X(OnAnchorClick) X(OnControlClick) X(OnControlEditDone) X(OnControlComboList)               \
+    X(OnControlComboSelect) X(OnGetCellColor) X(OnGetCellBorder) X(OnGetAlignment) X(OnGetFormat) X(OnGetEditorType)  \
+    X(OnHasComboBox) X(OnHasSpinEdit) X(OnIsFixedCell) X(OnCanEditCell) X(OnIsPasswordCell) X(OnGetCheckTrue)         \
+    X(OnGetCheckFalse) X(OnGetWordWrap) X(OnGetColumnFilter) X(OnSearchFooterAction) X(OnGridHint)                    \
+    X(OnGridWideHint) X(OnOfficeHint) X(OnGetCellGradient) X(OnCustomCellDraw) X(OnCustomCellSize)                    \
+    X(OnGetCellBorderProp) X(OnGetFloatFormat) X(OnPainted) X(OnClickCell) X(OnDblClickCell) X(OnRightClickCell)      \
+    X(OnCanClickCell) X(OnSelectionChanged) X(OnClipboardCopy) X(OnClipboardCut) X(OnClipboardPaste) X(OnCanAddRow)   \
+    X(OnAutoAddRow) X(OnCanInsertRow) X(OnAutoInsertRow) X(OnCanDeleteRow) X(OnAutoDeleteRow) X(OnColumnSize)         \
+    X(OnRowSize) X(OnFooterCalc) X(OnFooterPaint) X(OnSearchEditChange) X(OnRichEditSelectionChange) X(OnAnchorHint)  \
+    X(OnCellBalloon) X(OnDateTimeChange) X(OnDatePickerCloseUp) X(OnComboCloseUp) X(OnDragScroll) X(OnCheckBoxClick)  \
+    X(OnRadioClick) X(OnRadioButtonClick) X(OnButtonClick) X(OnCheckBoxMouseUp) X(OnRadioMouseUp) X(OnAnchorEnter)    \
+    X(OnAnchorExit) X(OnFixedDropDownClick) X(OnScrollCell) X(OnCanSort) X(OnClickSort) X(OnBeforeExpandNode)         \
+    X(OnBeforeContractNode) X(OnExpandNode) X(OnContractNode) X(OnUpdateColumnSize) X(OnTopLeftChanged)               \
+    X(OnSelectCell) X(OnFixedCellClick) X(OnDrawCell) X(OnGetEditText) X(OnSetEditText) X(OnClick) X(OnDblClick)      \
+    X(OnMouseDown) X(OnMouseMove) X(OnMouseUp) X(OnMouseWheel) X(OnMouseWheelDown) X(OnMouseWheelUp) X(OnMouseEnter)  \
+    X(OnMouseLeave) X(OnResize) X(OnContextPopup) X(OnEnter) X(OnExit) X(OnKeyDown) X(OnKeyPress) X(OnKeyUp)
+
+struct TEvent {
+    const char* Name;
+    // Adds hit to the event's handler (a handler the action's setup set
+    // runs first).
+    void (*Hook)(TExStringGrid&, THit);
+};
+
+#define GRID_EVENT_HOOK(name)                                                                                          \
+    {#name, [](TExStringGrid& g, THit hit) {                                                                           \
+         g.name = [hit, before = g.name](auto&&... a) {                                                                \
+             if (before) before(a...);                                                                                 \
+             hit();                                                                                                    \
+         };                                                                                                            \
+     }},
+
+const std::vector<TEvent>& Events()
+{
+    static const std::vector<TEvent> events{GRID_EVENTS(GRID_EVENT_HOOK)};
+    return events;
+}
+
+// A form of its own holding the grid (current cell (2, 2), focused) and an
+// edit the focus can move to.
+struct TRig {
+    gui::TForm* Form = new gui::TForm(nullptr);
+    TExStringGrid* Grid = new TExStringGrid(Form);
+    gui::TEdit* Other = new gui::TEdit(Form);
+    TRig()
+    {
+        Form->SetBounds(0, 0, 600, 400);
+        Grid->SetParent(Form);
+        Grid->SetBounds(0, 0, 560, 300);
+        Grid->SetColCount(6);
+        Grid->SetRowCount(8);
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 6; ++c) Grid->SetCells(c, r, "t" + std::to_string(c) + "." + std::to_string(r));
+        Other->SetParent(Form);
+        Other->SetBounds(0, 320, 100, 24);
+        Form->Show();
+        Grid->SetCol(2);
+        Grid->SetRow(2);
+        Grid->SetFocus();
+    }
+};
+
+// What an action drives: the grid while Alive says it is there.
+struct TDrive {
+    TExStringGrid& G;
+    const rtl::TFreeWatch& Alive;
+    gui::TWinControl* Other;
+
+    // The control that has the keys: the open editor, else the grid.
+    gui::TWinControl* Focus() const
+    {
+        gui::TWinControl* editor = G.InplaceEditor();
+        return editor && editor->Visible() ? editor : &G;
+    }
+    void Key(uint16_t vk, gui::TShiftState shift = {}) const
+    {
+        if (Alive.Gone()) return;
+        gui::sim::KeyDown(vk, shift, Focus());
+        if (!Alive.Gone()) gui::sim::KeyUp(vk, shift, Focus());
+    }
+    void ClickAt(gui::TPoint p) const
+    {
+        if (Alive.Gone()) return;
+        gui::sim::MouseDown(&G, gui::TMouseButton::mbLeft, p.X, p.Y);
+        if (!Alive.Gone()) gui::sim::MouseUp(&G, gui::TMouseButton::mbLeft, p.X, p.Y);
+    }
+    void Click(int c, int r) const { ClickAt(GridDragScript::Centre(G, c, r)); }
+    void DoubleClickAt(gui::TPoint p) const
+    {
+        ClickAt(p);
+        if (!Alive.Gone()) G.DblClick();
+    }
+    void DoubleClick(int c, int r) const { DoubleClickAt(GridDragScript::Centre(G, c, r)); }
+    // A double click on the right edge of column c's fixed cell.
+    void DoubleClickColumnEdge(int c) const
+    {
+        const gui::TRect rc = G.gui::TCustomGrid::CellRect(c, 0);
+        DoubleClickAt({rc.Right - 1, (rc.Top + rc.Bottom) / 2});
+    }
+    void Wheel(int delta) const
+    {
+        if (Alive.Gone()) return;
+        const gui::TPoint p = GridDragScript::Centre(G, 2, 2);
+        gui::sim::Wheel(&G, delta, p.X, p.Y);
+    }
+    void FocusAway() const
+    {
+        if (!Alive.Gone()) Other->SetFocus();
+    }
+};
+
+using TSetup = std::function<void(TExStringGrid&)>;
+using TSteps = std::function<void(const TDrive&)>;
+
+struct TAction {
+    std::string Name;
+    TSetup Setup;  // before the events are hooked
+    TSteps Steps;
+};
+
+void Editing(TExStringGrid& g) { g.SetOptions(g.Options() + gui::TGridOptions{TGridOption::goEditing}); }
+
+TSetup With(std::vector<TSetup> setups)
+{
+    return [setups](TExStringGrid& g) {
+        for (const TSetup& s : setups) s(g);
+    };
+}
+
+const TSetup kTabs = [](TExStringGrid& g) { g.SetOptions(g.Options() + gui::TGridOptions{TGridOption::goTabs}); };
+const TSetup kAlwaysEdit = [](TExStringGrid& g) { g.Navigation()->SetAlwaysEdit(true); };
+const TSetup kCursorWalk = [](TExStringGrid& g) {
+    g.Navigation()->SetCursorWalkEditor(true);
+    g.Navigation()->SetCursorWalkAlwaysEdit(true);
+};
+const TSetup kDblClickOnly = [](TExStringGrid& g) { g.MouseActions()->SetEditOnDblClickOnly(true); };
+const TSetup kRangeEdit = [](TExStringGrid& g) { g.MouseActions()->SetRangeSelectAndEdit(true); };
+const TSetup kClipboard = [](TExStringGrid& g) {
+    g.Navigation()->SetAllowClipboardShortCuts(true);
+    g.Navigation()->SetAllowClipboardAlways(true);
+    gui::Clipboard()->SetAsText("p1\tp2\np3\tp4");
+};
+const TSetup kAdvance = [](TExStringGrid& g) {
+    g.Navigation()->SetAdvanceOnEnter(true);
+    g.Navigation()->SetAdvanceAutoEdit(true);
+};
+// The editor is open on (2, 2) when the events are hooked.
+const TSetup kOpenEditor = [](TExStringGrid& g) { gui::sim::KeyPress(gui::VK_F2, {}, &g); };
+const TSetup kCheckBox = [](TExStringGrid& g) { g.AddCheckBox(2, 2, false, false); };
+const TSetup kRadioButtons = [](TExStringGrid& g) { g.AddRadioButtonColumn(2); };
+const TSetup kRadioList = [](TExStringGrid& g) {
+    rtl::TStringList* items = g.CreateRadio(2, 2, 0, 0);
+    items->Add("one");
+    items->Add("two");
+};
+const TSetup kButton = [](TExStringGrid& g) {
+    g.AddButton(2, 2, 40, 16, "go", grid::TCellHAlign::haCenter, grid::TCellVAlign::vaCenter);
+    g.OnButtonClick = [](rtl::TObject*, int, int) {};
+};
+TSetup EditorOf(gridbase::TEditorType type)
+{
+    return [type](TExStringGrid& g) {
+        g.OnGetEditorType = [type](rtl::TObject*, int, int, gridbase::TEditorType& e) { e = type; };
+    };
+}
+
+TSteps Keys(std::vector<std::pair<uint16_t, gui::TShiftState>> keys)
+{
+    return [keys](const TDrive& d) {
+        for (const auto& [vk, shift] : keys) d.Key(vk, shift);
+    };
+}
+TSteps Key(uint16_t vk, gui::TShiftState shift = {}) { return Keys({{vk, shift}}); }
+const gui::TShiftState kShift{TShiftStateItem::ssShift};
+const gui::TShiftState kCtrl{TShiftStateItem::ssCtrl};
+
+// The keys a user presses on a grid, each an action of its own.
+std::vector<std::pair<const char*, TSteps>> GridKeys()
+{
+    return {{"Left", Key(gui::VK_LEFT)},      {"Right", Key(gui::VK_RIGHT)},
+            {"Up", Key(gui::VK_UP)},          {"Down", Key(gui::VK_DOWN)},
+            {"Tab", Key(gui::VK_TAB)},        {"Shift+Tab", Key(gui::VK_TAB, kShift)},
+            {"Enter", Key(gui::VK_RETURN)},   {"F2", Key(gui::VK_F2)},
+            {"Esc", Key(gui::VK_ESCAPE)},     {"Home", Key(gui::VK_HOME)},
+            {"End", Key(gui::VK_END)},        {"PgUp", Key(gui::VK_PRIOR)},
+            {"PgDn", Key(gui::VK_NEXT)},      {"Space", Key(gui::VK_SPACE)},
+            {"typed x", Key('X')},            {"Ctrl+V", Key('V', kCtrl)},
+            {"Ctrl+Z", Key('Z', kCtrl)}};
+}
+
+std::vector<TAction> Actions()
+{
+    std::vector<TAction> actions;
+    const auto each = [&](const char* mode, const TSetup& setup) {
+        for (auto& [name, steps] : GridKeys()) actions.push_back({std::string(name) + " " + mode, setup, steps});
+    };
+    each("with editing", With({Editing, kTabs, kClipboard}));
+    each("with always-edit", With({Editing, kTabs, kClipboard, kAlwaysEdit}));
+    each("in the open editor", With({Editing, kTabs, kClipboard, kOpenEditor}));
+    each("in the editor with cursor walk", With({Editing, kTabs, kCursorWalk, kOpenEditor}));
+    const TSetup dblClickOnly = With({Editing, kDblClickOnly});
+    const TSetup editor = With({Editing, kOpenEditor});
+    std::vector<TAction> more{
+        {"Enter with edit on double click only", dblClickOnly, Key(gui::VK_RETURN)},
+        {"F2 with edit on double click only", dblClickOnly, Key(gui::VK_F2)},
+        {"typed x with edit on double click only", dblClickOnly, Key('X')},
+        {"Enter with range select and edit", kRangeEdit, Key(gui::VK_RETURN)},
+        {"End, Right in the editor with cursor walk", With({Editing, kCursorWalk, kOpenEditor}),
+         Keys({{gui::VK_END, {}}, {gui::VK_RIGHT, {}}})},
+        {"Home, Left in the editor with cursor walk", With({Editing, kCursorWalk, kOpenEditor}),
+         Keys({{gui::VK_HOME, {}}, {gui::VK_LEFT, {}}})},
+        {"Enter advancing in the editor", With({Editing, kAdvance, kOpenEditor}), Key(gui::VK_RETURN)},
+        {"typing into the open editor", editor, Keys({{'X', {}}, {'Y', {}}})},
+        {"Space on a check box", With({Editing, kCheckBox}), Key(gui::VK_SPACE)},
+        {"Space on a radio button", With({Editing, kRadioButtons}), Key(gui::VK_SPACE)},
+        {"Space on a radio list", With({Editing, kRadioList}), Key(gui::VK_SPACE)},
+        {"Enter on a button cell", With({Editing, kButton}), Key(gui::VK_RETURN)},
+        {"a click on a cell", Editing, [](const TDrive& d) { d.Click(3, 4); }},
+        {"a click on a cell with always-edit", With({Editing, kAlwaysEdit}), [](const TDrive& d) { d.Click(3, 4); }},
+        {"a click on another cell from the editor", editor, [](const TDrive& d) { d.Click(3, 4); }},
+        {"a click on a check box", With({Editing, kCheckBox}), [](const TDrive& d) { d.Click(2, 2); }},
+        {"a click on a radio button", With({Editing, kRadioButtons}), [](const TDrive& d) { d.Click(2, 4); }},
+        {"a click on a radio list", With({Editing, kRadioList}), [](const TDrive& d) { d.Click(2, 2); }},
+        {"a click on a button cell", With({Editing, kButton}), [](const TDrive& d) { d.Click(2, 2); }},
+        {"a click on a fixed cell", Editing, [](const TDrive& d) { d.Click(3, 0); }},
+        {"a click on a combo cell", With({Editing, EditorOf(gridbase::TEditorType::edComboList)}),
+         [](const TDrive& d) { d.Click(3, 3); }},
+        {"a click on a date cell", With({Editing, EditorOf(gridbase::TEditorType::edDateEdit)}),
+         [](const TDrive& d) { d.Click(3, 3); }},
+        {"a double click on a cell", Editing, [](const TDrive& d) { d.DoubleClick(2, 2); }},
+        {"a double click with edit on double click only", dblClickOnly, [](const TDrive& d) { d.DoubleClick(2, 2); }},
+        {"a double click with range select and edit", kRangeEdit, [](const TDrive& d) { d.DoubleClick(2, 2); }},
+        {"a double click on a column's edge",
+         [](TExStringGrid& g) {
+             g.SetOptions(g.Options() + gui::TGridOptions{TGridOption::goColSizing});
+             g.MouseActions()->SetAutoSizeColOnDblClick(true);
+         },
+         [](const TDrive& d) { d.DoubleClickColumnEdge(3); }},
+        {"the wheel", Editing, [](const TDrive& d) { d.Wheel(-120); }},
+        {"the wheel with always-edit", With({Editing, kAlwaysEdit}), [](const TDrive& d) { d.Wheel(-120); }},
+        {"the focus moving away", Editing, [](const TDrive& d) { d.FocusAway(); }},
+        {"the focus moving away from the typed-into editor", editor,
+         [](const TDrive& d) {
+             d.Key('X');
+             d.FocusAway();
+         }},
+    };
+    actions.insert(actions.end(), more.begin(), more.end());
+    return actions;
+}
+
+// How often each event is called while the action runs.
+std::map<std::string, int> CallsPerEvent(const TAction& action)
+{
+    std::map<std::string, int> calls;
+    TRig rig;
+    action.Setup(*rig.Grid);
+    for (const TEvent& e : Events()) e.Hook(*rig.Grid, [&calls, name = e.Name] { ++calls[name]; });
+    const rtl::TFreeWatch alive(rig.Grid);
+    action.Steps({*rig.Grid, alive, rig.Other});
+    delete rig.Form;
+    return calls;
+}
+
+// Frees the grid (or its form) at the k-th call of the event; true when the
+// action called it k times.
+bool FreedAtCall(const TAction& action, const TEvent& event, bool wholeForm, int k)
+{
+    TRig rig;
+    action.Setup(*rig.Grid);
+    int calls = 0;
+    event.Hook(*rig.Grid, [&calls, &rig, wholeForm, k] {
+        if (++calls != k) return;
+        if (wholeForm) delete rig.Form;
+        else delete rig.Grid;
+    });
+    const rtl::TFreeWatch alive(rig.Grid);
+    const rtl::TFreeWatch formAlive(rig.Form);
+    try {
+        action.Steps({*rig.Grid, alive, rig.Other});
+    } catch (const std::exception& e) {
+        ADD_FAILURE() << event.Name << " freeing at call " << k << ": raised " << e.what();
+    }
+    const bool reached = calls >= k;
+    if (!formAlive.Gone()) {
+        calls = k;  // the form's destruction frees nothing twice
+        delete rig.Form;
+    }
+    return reached;
+}
+
+// Events called more often than this (painting, per cell) are swept at their
+// first calls and their last: the later calls between run the same steps.
+constexpr int kSweptCalls = 12;
+
+class FreedHandlerSweep : public testing::TestWithParam<TAction> {
+protected:
+    gui::TExceptionEvent SavedOnException;
+    // A raise that reaches the application (a key's, a press's) fails the
+    // test rather than opening the error box.
+    void SetUp() override
+    {
+        gridio::InstallGridIOHooks();
+        SavedOnException = gui::Application->OnException;
+        gui::Application->OnException = [](rtl::TObject*, const std::exception& e) {
+            ADD_FAILURE() << "raised to the application: " << e.what();
+        };
+    }
+    void TearDown() override { gui::Application->OnException = SavedOnException; }
+};
+
+TEST_P(FreedHandlerSweep, AnyEventFreeingTheGridOrItsFormAtAnyCallEndsTheActionCleanly)
+{
+    const TAction& action = GetParam();
+    const std::map<std::string, int> counted = CallsPerEvent(action);
+    EXPECT_FALSE(counted.empty()) << "the action fires no event";
+    if (std::getenv("SWEEP_DEBUG"))
+        for (const auto& [name, n] : counted) std::printf("  %s: %d\n", name.c_str(), n);
+    for (const TEvent& event : Events()) {
+        const auto found = counted.find(event.Name);
+        if (found == counted.end()) continue;
+        for (const bool wholeForm : {false, true}) {
+            SCOPED_TRACE(std::string(event.Name) + (wholeForm ? " freeing the form" : " freeing the grid"));
+            for (int k = 1; k <= kSweptCalls; ++k)
+                if (!FreedAtCall(action, event, wholeForm, k)) break;
+            if (found->second > kSweptCalls) FreedAtCall(action, event, wholeForm, found->second);
+        }
+    }
+}
+
+std::string CaseName(const testing::TestParamInfo<TAction>& info)
+{
+    std::string name;
+    for (const char c : info.param.Name) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, FreedHandlerSweep, testing::ValuesIn(Actions()), CaseName);
+
+} // namespace GridFreedHandlerSweepTest
