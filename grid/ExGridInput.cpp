@@ -130,11 +130,12 @@ bool TExStringGrid::DoMouseWheelDown(gui::TShiftState shift, gui::TPoint mousePo
         Zoom(FWheelScrl);
         return true;
     }
-    if (gui::TControl::DoMouseWheelDown(shift, mousePos)) return true;
+    // The wheel handler, the scroll's and the move's handlers may free the grid.
+    const rtl::TFreeWatch self(this);
+    if (gui::TControl::DoMouseWheelDown(shift, mousePos) || self.Gone()) return true;
     if (!EnableWheel() || (FFixedRowAlways && RowCount() <= std::max(1, FFixedRowsMin))) return true;
     const int last = std::max(TBaseGrid::FixedRows(), RowCount() - FFixedFooters - 1);
     const int oldRow = Row();
-    const rtl::TFreeWatch self(this);   // the scroll's or the move's handlers may free the grid
     if (FMouseActions->WheelAction() == TWheelAction::waScroll) {
         SetTopRow(StepWithin(TopRow(), WheelStep(), std::max(TBaseGrid::FixedRows(), RowCount() - VisibleRowCount())));
     } else {
@@ -152,10 +153,11 @@ bool TExStringGrid::DoMouseWheelUp(gui::TShiftState shift, gui::TPoint mousePos)
         Zoom(-FWheelScrl);
         return true;
     }
-    if (gui::TControl::DoMouseWheelUp(shift, mousePos)) return true;
+    // The wheel handler, the scroll's and the move's handlers may free the grid.
+    const rtl::TFreeWatch self(this);
+    if (gui::TControl::DoMouseWheelUp(shift, mousePos) || self.Gone()) return true;
     if (!EnableWheel() || (FFixedRowAlways && RowCount() <= std::max(1, FFixedRowsMin))) return true;
     const int oldRow = Row();
-    const rtl::TFreeWatch self(this);   // the scroll's or the move's handlers may free the grid
     if (FMouseActions->WheelAction() == TWheelAction::waScroll) {
         SetTopRow(StepWithin(TopRow(), -WheelStep(), TBaseGrid::FixedRows()));
     } else {

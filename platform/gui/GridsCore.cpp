@@ -747,8 +747,10 @@ void TCustomGrid::KeyDown(uint16_t& key, TShiftState shift)
 
 void TCustomGrid::KeyPress(char16_t& key)
 {
+    // OnKeyPress may free the grid: nothing of it is read then.
+    const rtl::TFreeWatch self(this);
     TCustomControl::KeyPress(key);
-    if (key == 0) return;
+    if (self.Gone() || key == 0) return;
     if (FOptions.Contains(TGridOption::goEditing) && !FOptions.Contains(TGridOption::goRowSelect) &&
         !FEditorMode && CanEditAcceptKey(key) && key != 127) {
         // can-edit: only the caller's key is written after the opening
