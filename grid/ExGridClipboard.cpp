@@ -93,7 +93,10 @@ void TExStringGrid::PasteHiddenCellText(int aCol, unsigned rowName, const std::s
 void TExStringGrid::PastedCellsChanged(gui::TPoint, const gui::TRect& r, TClipOperation)
 {
     if (!ShowModified()->Enabled()) return;
-    for (int row = r.Top; row <= r.Bottom; ++row) SetRowModified(row, true);
+    // Only rows the grid has are marked: a rectangle reaching the last int
+    // would otherwise never end the walk.
+    const int last = std::min(r.Bottom, RowCount() - 1);
+    for (int row = std::max(r.Top, 0); row <= last; ++row) SetRowModified(row, true);
 }
 
 bool TExStringGrid::AllowFormattedClipboard() { return Navigation()->AllowFmtClipboard(); }

@@ -416,8 +416,10 @@ void TGridClipboard::TTextPaste::GiveGrowthBackUnlessStored()
 
 void TGridClipboard::TTextPaste::Notify(TGrowthNotices& notices)
 {
-    const gui::TRect pasted{FCol, FRow, FLastCol, FLastRow};
-    FClip.FPasted = FStored ? pasted : gui::TRect{0, 0, -1, -1};
+    // A paste that stored nothing reports no cell as pasted, as the cell
+    // format's paste of the same copy does.
+    const gui::TRect pasted = FStored ? gui::TRect{FCol, FRow, FLastCol, FLastRow} : gui::TRect{0, 0, -1, -1};
+    FClip.FPasted = pasted;
     FClip.FBlock = {FBlockCols, FBlockRows};
     // A handler of the closing notices that raises takes the paste back as
     // one of its cells' handlers does.

@@ -719,10 +719,10 @@ TEST(RangeList, ManyLongRangesAreRefusedQuickly)
     for (int k = 0; k < 30; ++k)
         text += (text.empty() ? "" : ",") + std::to_string(k * 1000000) + "-" + std::to_string(k * 1000000 + 999999);
     TRangeList l;
-    const auto start = tectest::CpuClock::now();
     EXPECT_FALSE(l.StrToList(text));
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(tectest::CpuClock::now() - start).count();
-    EXPECT_LT(ms, 5000);  // hang guard; a capped list reads in well under a second
+    // The read stops at the cap: it visits no value past it, whatever the
+    // ranges ask (counted, so a slow or loaded machine cannot fail it).
+    EXPECT_LE(l.LastReadWork(), TRangeList::MaxListCount + 30);
     EXPECT_EQ(l.Count(), TRangeList::MaxListCount);
     EXPECT_TRUE(l.InList(999999));
     EXPECT_FALSE(l.InList(1000000));

@@ -965,6 +965,29 @@ TEST_F(ClipFixture, RichTextTravelsAsItsOwnFormat)
     EXPECT_FALSE(gui::Clipboard()->HasFormat(rtf));
 }
 
+// A text paste that writes nothing (aimed past the last column or at the
+// last int's row) marks no row modified, as the cell format's paste.
+TEST_F(ClipFixture, APasteThatWritesNothingMarksNoRow)
+{
+    G->SetFixedRows(1);
+    G->SetFixedCols(1);
+    G->SetFixedFooters(1);
+    G->SetFixedRightCols(1);
+    G->ShowModified()->SetEnabled(true);
+    for (int r = 0; r < G->RowCount(); ++r) G->SetRowModified(r, false);
+    const gui::TPoint aims[] = {{G->ColCount(), 2}, {INT_MAX, 2}, {1, G->RowCount() - 1}, {1, INT_MAX}};
+    for (const gui::TPoint& at : aims) {
+        tectest::THangWatch watch("paste at " + std::to_string(at.X) + "," + std::to_string(at.Y), 20);
+        int lines = 0, fields = 0;
+        try {
+            Clip().PasteTextAtCell(at.X, at.Y, lines, fields, "p\tq\r\nr\ts");
+        } catch (const std::exception&) {
+            // A paste the grid's growth limit refuses writes nothing too.
+        }
+        for (int r = 0; r < G->RowCount(); ++r) EXPECT_FALSE(G->GetRowModified(r)) << at.X << "," << at.Y << " row " << r;
+    }
+}
+
 // With ShowModified every row a cut empties or a paste fills is marked
 // modified, and no other; a disjunct column selection copies and cuts
 // whole columns.

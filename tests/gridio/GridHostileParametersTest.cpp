@@ -56,6 +56,9 @@ struct HostileFixture : testing::Test {
         G->SetColCount(5);
         G->SetRowCount(6);
         G->SetOptions(G->Options() + gui::TGridOptions{gui::TGridOption::goEditing});
+        // Rows a paste or a cut touches are marked: the marking walks the
+        // rectangle each call reports.
+        G->ShowModified()->SetEnabled(true);
         for (int r = 0; r < 6; ++r)
             for (int c = 0; c < 5; ++c) G->SetCells(c, r, std::to_string(c) + "." + std::to_string(r));
         std::vector<int> widths;
@@ -119,6 +122,15 @@ const Call Calls[] = {
          PasteText(g, v);
      }},
     {"PasteClipboardAtCell text", [](auto&, auto& g, int v) { PasteClipboard(g, v); }},
+    {"PasteClipboardAtCell text, row only, over a footer", [](auto&, auto& g, int v) {
+         g.SetFixedFooters(1);
+         int lines = 0, fields = 0;
+         TGridClipboard(g).PasteClipboardAtCell(1, v, lines, fields);
+     }},
+    {"PasteTextAtCell, column only", [](auto&, auto& g, int v) {
+         int lines = 0, fields = 0;
+         TGridClipboard(g).PasteTextAtCell(v, 1, lines, fields, "x\ty\r\nz");
+     }},
     {"PasteClipboardAtCell cells", [](auto&, auto& g, int v) {
          g.Navigation()->SetAllowFmtClipboard(true);
          TGridClipboard(g).CopyRectToClipboard(Rect(1, 1, 2, 2), false);
