@@ -116,14 +116,52 @@ bool TMergeKeep::Forget(int col, int row)
 
 void TMergeKeep::ReadEveryBlock(int onlyCol)
 {
-    const int cols = FGrid.StoreColCount(), rows = FGrid.RowCount();
+    for (const TBlock& b : BlocksNow(FGrid))
+        if (onlyCol < 0 || (onlyCol >= b.Col && onlyCol < b.Col + b.Width)) FBlocks.push_back(b);
+}
+
+std::vector<TMergeKeep::TBlock> TMergeKeep::BlocksNow(const gridbase::TBaseGrid& grid)
+{
+    std::vector<TBlock> blocks;
+    if (!grid.HasCellProps()) return blocks;
+    const int cols = grid.StoreColCount(), rows = grid.RowCount();
     for (int r = 0; r < rows; ++r)
         for (int c = 0; c < cols; ++c) {
-            const gridbase::TCellProperties* p = FGrid.FindCellProperties(c, r);
+            const gridbase::TCellProperties* p = grid.FindCellProperties(c, r);
             if (!p || !p->IsBaseCell() || (p->CellSpanX() <= 0 && p->CellSpanY() <= 0)) continue;
-            const TBlock b{c, r, std::max(p->CellSpanX(), 0) + 1, std::max(p->CellSpanY(), 0) + 1};
-            if (onlyCol < 0 || (onlyCol >= b.Col && onlyCol < b.Col + b.Width)) FBlocks.push_back(b);
+            blocks.push_back({c, r, std::max(p->CellSpanX(), 0) + 1, std::max(p->CellSpanY(), 0) + 1});
         }
+    return blocks;
+}
+
+void TMergeKeep::MergeAgain(gridbase::TBaseGrid& grid, const std::vector<TBlock>& blocks)
+{
+    const rtl::TFreeWatch alive(&grid);
+    for (const TBlock& b : blocks)
+        if (!alive.Gone() && Restorable(grid, b)) grid.MergeCells(b.Col, b.Row, b.Width, b.Height);
+}
+
+// Whether the block lies in the grid and is not whole, and every merged
+// cell of it belongs to a block inside it.
+bool TMergeKeep::Restorable(const gridbase::TBaseGrid& grid, const TBlock& b)
+{
+    if (b.Col < 0 || b.Row < 0 || b.Col + b.Width > grid.StoreColCount() || b.Row + b.Height > grid.RowCount())
+        return false;
+    const gridbase::TCellProperties* base = grid.FindCellProperties(b.Col, b.Row);
+    if (base && base->IsBaseCell() && base->CellSpanX() == b.Width - 1 && base->CellSpanY() == b.Height - 1)
+        return false;  // it stands
+    for (int r = b.Row; r < b.Row + b.Height; ++r)
+        for (int c = b.Col; c < b.Col + b.Width; ++c) {
+            const gridbase::TCellProperties* p = grid.FindCellProperties(c, r);
+            if (!p || p->CellSpanX() < 0 || p->CellSpanY() < 0 || (p->IsBaseCell() && p->CellSpanX() == 0 && p->CellSpanY() == 0))
+                continue;  // a single cell
+            const gui::TPoint at = p->LocateBaseCell(c, r);
+            const gridbase::TCellProperties* owner = grid.FindCellProperties(at.X, at.Y);
+            if (!owner || at.X < b.Col || at.Y < b.Row || at.X + std::max(owner->CellSpanX(), 0) >= b.Col + b.Width ||
+                at.Y + std::max(owner->CellSpanY(), 0) >= b.Row + b.Height)
+                return false;
+        }
+    return true;
 }
 
 void TMergeKeep::ReadBlocks()

@@ -76,6 +76,10 @@ private:
 class TMergeKeep {
 public:
     enum class TAxis { Rows, Cols };
+    // A block: its base cell (a store column, a shown row) and its size.
+    struct TBlock {
+        int Col, Row, Width, Height;
+    };
     // An empty map leaves the blocks alone.
     TMergeKeep(gridbase::TBaseGrid& grid, TAxis axis, TLineMap map);
     // Every block of the rows (with OnlyCol >= 0: those holding that store
@@ -115,10 +119,16 @@ public:
     // inserted line); each old line appears once.
     static TLineMap OrderMap(int size, const std::vector<int>& order);
 
+    // Every block of the shown rows as they stand now, row by row.
+    static std::vector<TBlock> BlocksNow(const gridbase::TBaseGrid& grid);
+    // Blocks read before a change that was taken back whole, merged again
+    // where the change left them split: each whose cells are all single or
+    // in blocks lying inside it (a block reaching out of it is left alone).
+    // A look handler raising ends the merging; its raise goes on to the caller.
+    static void MergeAgain(gridbase::TBaseGrid& grid, const std::vector<TBlock>& blocks);
+
 private:
-    struct TBlock {
-        int Col, Row, Width, Height;
-    };
+    static bool Restorable(const gridbase::TBaseGrid& grid, const TBlock& b);
     // A block on a hidden row: one row high (hiding splits taller ones).
     struct TParkedBlock {
         rtl::TStringList* Cells;

@@ -3,6 +3,39 @@
 // inside groups, and the frame that brackets them.  The comparison is in
 // ExGridSortCompare.cpp, the restore of the unsorted order in
 // ExGridUnSort.cpp, header clicks in ExGridSortHeader.cpp.
+//
+// What every sort keeps (by a column, by the index list, a range, inside
+// the groups, Group's own sort, the restore of the unsorted order):
+//  1. Rows move by SortSwapRows only, each exchange written in the journal
+//     (TSortJournal, ExGridSortJournal.h), and only the data rows of the
+//     range: between the fixed rows and the footers (ClampToDataRows,
+//     SortFrame), on a grouped grid each run between header and summary
+//     rows (ForEachGroupRun).  Fixed rows, footers, rows outside the range
+//     and the scratch rows after the last row never change places.
+//  2. It is not stable: rows that compare equal may change places (Group's
+//     sort orders equal values by their text, so that each makes one run).
+//  3. A handler it calls out to (display text, format, compares, cells
+//     changed, the rows' watchers) may raise, free the grid or reshape the
+//     rows.  A raise: the exchanges are undone, the rows and merged blocks
+//     as before the sort (a step that sorts first, Group, the same once it
+//     takes itself back).  A freed grid: nothing more is touched.  A
+//     reshape (the structure stamp moves on, SortReshaped): every row
+//     number worked out before names another row, so the sort stops at
+//     once, the rows as the handler left them, each record once; it never
+//     sorts again over the new range.  So a row moves only right after that
+//     check (TQuickSortRun::Exchange), and the sort's own exchange is told
+//     apart from a handler's change (SortSwapRows).
+//  4. Merged blocks are split before the first exchange and merged again
+//     where their rows stayed side by side in order; a block the sort
+//     parted stays split (every cell keeps its text).
+//  5. The keyed sort reads what CompareCells reads of each cell once and
+//     compares the keys instead, only on a column whose order depends on
+//     the stored texts alone (SortKeysUsable); a key stands by row position
+//     (every exchange swaps the keys, the pivot row's key is a copy of its
+//     row's: TKeyedMoves); CompareKeyed gives exactly CompareCells's result
+//     by the same rules (ExGridSortText.h) or declines, and the cells are
+//     compared then.  Its steps: TSortKeys::Read, ReadKey, CompareKeyed,
+//     TKeyedMoves and the quicksort.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -147,49 +180,7 @@ bool TExStringGrid::SortsByStoredText(int aCol)
     return typeid(*this) == typeid(TExStringGrid);
 }
 
-// --- what every sort keeps -----------------------------------------------------------
-//
-// Every sort of the grid (by a column, by the sort index list, a range,
-// inside the groups, Group's own sort, the restore of the unsorted order)
-// moves rows by SortSwapRows only, and:
-//  - Sorts the data rows of its range only: between the fixed rows and the
-//    footers (ClampToDataRows, SortFrame), on a grouped grid each run of
-//    rows between header and summary rows (ForEachGroupRun).  The fixed
-//    rows, the footers, the rows outside the range and the scratch rows
-//    after the last row (the pivot row's copy among them) never change
-//    places.
-//  - Is not stable: rows that compare equal may change places (Group's
-//    sort orders equal values by their text, so that each makes one run).
-//  - Lets a compare call out: display text, format, custom or raw compare,
-//    cells changed, the rows' watchers of an exchange.  Such a handler may
-//    raise (the sort stops, the rows as they stand), free the grid
-//    (nothing more is touched) or reshape the rows: move, insert, remove,
-//    hide or show one (the structure stamp moves on, SortReshaped) or
-//    change the row or column count.  Then every row number worked out
-//    before names another row (a footer row may stand in the range), so
-//    the sort stops at once and no row moves again: the rows stay as the
-//    handler left them, each record once.  It does not sort again over
-//    the new range: a handler reshaping at every call would never let it
-//    end, and a stop is what a raise gives too.  So a row moves only
-//    right after that check (TQuickSortRun::Exchange), and the sort's own
-//    exchange is told apart from a handler's change (SortSwapRows).
-
-// --- sort keys --------------------------------------------------------------------------
-//
-// The keyed sort reads what CompareCells reads of each cell once, before
-// the sort, and compares the keys instead of the cells.  It holds when:
-//  1. Keys are used only on a column where CompareCells depends on the
-//     stored texts alone (SortKeysUsable): no handler or descendant gives
-//     texts, formats or styles, and a row swap moves the column's cells.
-//  2. A key stands by row position: every row swap of the grid swaps the
-//     keys (TKeyedMoves::Swapped), and the pivot row's key is a copy of the
-//     key of the row it copies (TKeyedMoves::ChoosePivot).
-//  3. CompareKeyed gives exactly CompareCells's result, by the same rules
-//     (the ranks of ExGridSortText.h, the alphabetic order, the blanks), or
-//     declines (a cell with properties, changed settings): then the cells
-//     are compared, once the pivot row holds its cells (TKeyedMoves::Need).
-// Its steps: reading the keys (TSortKeys::Read, ReadKey), comparing them
-// (CompareKeyed), following the moves (TKeyedMoves) and the quicksort.
+// --- sort keys (see the invariants at the top) ---------------------------------------
 
 namespace {
 

@@ -32,6 +32,12 @@ namespace grid {
 // or split by a handler reshapes them too (the sort stops); a kept block a
 // handler splits (its cells are split already) stays split.
 //
+// A step's journal (a grouping that sorts first, !keepBlocks) keeps the
+// blocks standing before the step: its sort leaves a block it parted split,
+// and the step taken back brings the block's rows side by side again.  Once
+// the rows stand on the places they held before the step, each such block
+// is merged again (MergeBlocksBefore).
+//
 // Taking back: the rows stand while each storage slot is where the
 // exchanges put it.  A handler that moved, swapped, inserted, removed or
 // hid a row (and then raised) left them otherwise: the exchanges would mix
@@ -52,6 +58,9 @@ public:
             if (!Blocks->HoldsBlocks()) Blocks.reset();
             Slots = G.ShownRowSlots();
             Moving.emplace(Alive, G.FSortRowsMoving, this);
+        } else {
+            BlocksBefore = TMergeKeep::BlocksNow(G);
+            if (!BlocksBefore.empty()) SlotsBefore = G.ShownRowSlots();
         }
         G.FSortJournal = &Swaps;
     }
@@ -68,6 +77,7 @@ public:
                 Moving.reset();
                 if (Blocks) Blocks->SetMap(BlockMap(false), false);
                 Blocks.reset();
+                MergeBlocksBefore();
             } catch (...) {
             }
         }
@@ -121,6 +131,15 @@ private:
             merged.reset();
         } catch (...) {
         }
+    }
+
+    // The blocks standing before the step, merged again where the rows hold
+    // their places of then (a handler that reshaped the rows left them
+    // otherwise, and the blocks stay as they are).
+    void MergeBlocksBefore()
+    {
+        if (BlocksBefore.empty() || Alive.Gone() || G.ShownRowSlots() != SlotsBefore) return;
+        TMergeKeep::MergeAgain(G, BlocksBefore);
     }
 
     // order[row] is the row that stood there before the exchanges were undone.
@@ -202,6 +221,8 @@ private:
     std::vector<int> Slots;  // the shown rows' storage slots before the sort
     mutable std::unordered_map<int, int> SlotRows;  // slot -> its row in Slots
     std::optional<TMergeKeep> Blocks;
+    std::vector<TMergeKeep::TBlock> BlocksBefore;  // a step's journal: the blocks before the step
+    std::vector<int> SlotsBefore;                  // and the shown rows' slots then
     std::optional<rtl::TRestoreWhileThere<TSortJournal*, rtl::TFreeWatch>> Moving;
 };
 

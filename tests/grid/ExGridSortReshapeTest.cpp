@@ -14,6 +14,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "grid/ExGrid.h"
@@ -410,6 +411,100 @@ TEST(ExGridSortReshape, RaiseInRangeSortsLeavesContractedGroupsContracted)
         g.OnGetDisplText = nullptr;
         EXPECT_EQ(states(), before);
     }
+}
+
+// The whole grid as a text: its counts, and every row's cells, a merged
+// cell with its block.
+std::string Snapshot(const TExStringGrid& g)
+{
+    std::string s = std::to_string(g.RowCount()) + "x" + std::to_string(g.ColCount()) + " grouped on " +
+                    std::to_string(g.GroupColumn()) + "\n";
+    for (int r = 0; r < g.RowCount(); ++r) {
+        for (int c = 0; c < g.ColCount(); ++c) {
+            s += g.Cells(c, r);
+            if (g.IsMergedCell(c, r)) {
+                const gui::TRect b = g.FullCell(c, r);
+                s += "[" + std::to_string(b.Left) + "," + std::to_string(b.Top) + "-" + std::to_string(b.Right) + "," +
+                     std::to_string(b.Bottom) + "]";
+            }
+            s += "|";
+        }
+        s += "\n";
+    }
+    return s;
+}
+
+// A 2x2 block over the last two columns of the first two data rows side by
+// side from row 4 on: on the plain grid, records whose group values differ
+// (every sort and the grouping part them).
+void MergeTwoByTwo(TExStringGrid& g)
+{
+    const int col = g.ColCount() - 2;
+    int r = 4;
+    while (r + 1 < g.RowCount() - g.FixedFooters() && (g.IsNode(r) || g.IsNode(r + 1) || g.IsSummary(r) ||
+                                                        g.IsSummary(r + 1)))
+        ++r;
+    for (int y = r; y <= r + 1; ++y)
+        for (int x = col; x <= col + 1; ++x) g.SetCells(x, y, "m" + g.Cells(1, y) + "." + std::to_string(x - col));
+    g.MergeCells(col, r, 2, 2);
+}
+
+// One run: the handler raises at its k-th call (0: never); the grid before
+// the step and after it, and the calls made.
+struct TRaised {
+    std::string Before, After;
+    int Calls = 0;
+};
+
+TRaised RunRaising(const TEntry& entry, const THandler& handler, int k)
+{
+    TSortGrid grid;
+    TExStringGrid& g = *grid.G;
+    g.SetColCount(cBlockCol + 2);
+    if (entry.Prepare) entry.Prepare(g);
+    MergeTwoByTwo(g);
+    TRaised run;
+    run.Before = Snapshot(g);
+    bool inside = false;
+    handler.Set(g, [&] {
+        if (++run.Calls != k || std::exchange(inside, true)) return;
+        throw std::runtime_error("stop");
+    });
+    try {
+        entry.Sort(g);
+    } catch (const std::runtime_error&) {
+    }
+    Unhook(g);
+    g.OnGetCellColor = nullptr;
+    run.After = Snapshot(g);
+    return run;
+}
+
+// A handler raising at its k-th call of any sort or of the grouping (k = 1
+// up to the last call), on a grid with a 2x2 block the step's sort parts:
+// the grid is then as before the step or as after it -- every text, the
+// rows' order and every block -- never in between.  (A grouping taken back
+// after its sort stood once lost the block the sort had parted.)
+TEST(ExGridSortReshape, ARaiseAtAnyCallLeavesTheGridAsBeforeOrAfterItsBlocksIncluded)
+{
+    std::vector<THandler> handlers = Handlers();
+    handlers.push_back({"cell color", [](TExStringGrid& g, const THook& hook) {
+                            g.OnGetCellColor = [hook](rtl::TObject*, int, int, TGridDrawState, gui::TBrush*,
+                                                      gui::TFont*) { hook(); };
+                        }});
+    for (const TEntry& entry : Entries())
+        for (const THandler& handler : handlers) {
+            const TRaised whole = RunRaising(entry, handler, 0);
+            ASSERT_NE(whole.Before.find("["), std::string::npos) << entry.Name << ": no block to keep";
+            for (int k = 1; k <= whole.Calls && !::testing::Test::HasFailure(); ++k) {
+                SCOPED_TRACE(std::string(entry.Name) + ", " + handler.Name + " raises at call " + std::to_string(k));
+                const TRaised run = RunRaising(entry, handler, k);
+                ASSERT_EQ(run.Before, whole.Before);
+                if (run.After != whole.After) {
+                    EXPECT_EQ(run.After, run.Before) << "neither as before nor as after";
+                }
+            }
+        }
 }
 
 } // namespace ExGridSortReshapeTest
