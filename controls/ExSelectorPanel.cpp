@@ -247,7 +247,9 @@ void TExSelectorPanel::Paint()
 
 void TExSelectorPanel::MouseMove(TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseMove may free the control
     TExCustomSelectorPanel::MouseMove(shift, x, y);
+    if (self.Gone()) return;
     const int i = ItemAtPos(x, y);
     if (i < 0) {
         if (FHotItemIndex >= 0) {
@@ -275,7 +277,9 @@ void TExSelectorPanel::MouseMove(TShiftState shift, int x, int y)
 
 void TExSelectorPanel::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseDown may free the control
     TExCustomSelectorPanel::MouseDown(button, shift, x, y);
+    if (self.Gone()) return;
     FMouseDown = true;
     const int i = ItemAtPos(x, y);
     if (i >= 0) {
@@ -293,7 +297,12 @@ void TExSelectorPanel::MouseUp(TMouseButton button, TShiftState shift, int x, in
         FHotItemIndex = -1;
         FDownItemIndex = -1;
     });
+    const rtl::TFreeWatch self(this);   // OnMouseUp may free the control
     TExCustomSelectorPanel::MouseUp(button, shift, x, y);
+    if (self.Gone()) {
+        release.Dismiss();
+        return;
+    }
     if (const auto handler = OnShouldHide) handler(this);
     if (FDownItemIndex >= 0 && FHotItemIndex >= 0) {
         SetItemIndex(FDownItemIndex);

@@ -281,7 +281,9 @@ void TCustomHTMLButton::PressAt(gui::TMouseButton button, gui::TShiftState shift
         SetFocus();
     }
     if (a.empty()) {
+        const rtl::TFreeWatch self(this);   // OnMouseDown may free the control
         gui::TCustomControl::MouseDown(button, shift, x, y);
+        if (self.Gone()) return;
         SetMouseCapture(true);
         SetDown(true);
     }
@@ -448,7 +450,9 @@ void TCustomHTMLCheckBox::MouseUp(gui::TMouseButton button, gui::TShiftState shi
         if (const auto handler = OnClick) handler(this);
         if (self.Gone()) return;
     }
+    const rtl::TFreeWatch self(this);   // OnMouseUp may free the control
     gui::TCustomControl::MouseUp(button, shift, x, y);
+    if (self.Gone()) return;
     if (ShowsThemeStates()) Invalidate();
 }
 
@@ -574,7 +578,9 @@ void THTMLRadioButton::PressedByKey()
 
 void THTMLRadioButton::DoEnter()
 {
+    const rtl::TFreeWatch self(this);   // OnEnter may free the control
     TCustomHTMLButton::DoEnter();
+    if (self.Gone()) return;
     SetChecked(true);
 }
 
@@ -600,7 +606,9 @@ void THTMLRadioButton::MouseUp(gui::TMouseButton button, gui::TShiftState shift,
         SetChecked(true);
         if (self.Gone()) return;  // its click's handler freed it
     }
+    const rtl::TFreeWatch self(this);   // OnMouseUp may free the control
     gui::TCustomControl::MouseUp(button, shift, x, y);
+    if (self.Gone()) return;
     if (ShowsThemeStates()) Invalidate();
 }
 
