@@ -132,7 +132,8 @@ void OnEnterFree(TControl* c, Free f)
 }
 
 void Key(uint16_t vk, TControl* c) { sim::KeyDown(vk, {}, static_cast<TWinControl*>(c)); }
-void Typed(uint16_t vk, TControl* c) { sim::KeyPress(vk, {}, static_cast<TWinControl*>(c)); }
+// The key down alone: it brings the typed character (the release would go to a freed target).
+void Typed(uint16_t vk, TControl* c) { sim::KeyDown(vk, {}, static_cast<TWinControl*>(c)); }
 void Press(TControl* c) { sim::MouseDown(c, TMouseButton::mbLeft, 20, 20); }
 void Release(TControl* c) { sim::MouseUp(c, TMouseButton::mbLeft, 20, 20); }
 void Move(TControl* c) { sim::MouseMove(c, 30, 20); }
