@@ -966,9 +966,11 @@ void TExInplaceEdit::KeyPress(char16_t& key)
     }
     const int caret = SelStart();
     const std::string before = EditText();
-    const rtl::TFreeWatch self(this);   // OnKeyPress may free the control
+    // OnKeyPress may free this editor; the change's handlers may free the grid, and the editor with it.
+    const rtl::TFreeWatch self(this);
+    const rtl::TFreeWatch grid(g);
     gui::TInplaceEdit::KeyPress(key);
-    if (self.Gone()) return;
+    if (self.Gone() || grid.Gone()) return;
     // Only typed text is capitalised: a key that changed nothing (the Tab
     // or Enter that moved into the cell) leaves the text and its state.
     if (g->EditControl() == TEditorType::edMixedCase && EditText() != before) {
