@@ -292,18 +292,18 @@ void TExSelectorPanel::MouseUp(TMouseButton button, TShiftState shift, int x, in
 {
     // The press ends here however the handlers end, OnMouseUp of the base
     // included: no item stays hot or pressed for the next move or release.
+    // Every handler here (OnMouseUp, OnShouldHide, OnSelect) may free the control.
     FMouseDown = false;
-    auto release = rtl::OnScopeExit([this] {
+    const rtl::TFreeWatch self(this);
+    auto release = rtl::OnScopeExit([this, &self] {
+        if (self.Gone()) return;
         FHotItemIndex = -1;
         FDownItemIndex = -1;
     });
-    const rtl::TFreeWatch self(this);   // OnMouseUp may free the control
     TExCustomSelectorPanel::MouseUp(button, shift, x, y);
-    if (self.Gone()) {
-        release.Dismiss();
-        return;
-    }
+    if (self.Gone()) return;
     if (const auto handler = OnShouldHide) handler(this);
+    if (self.Gone()) return;
     if (FDownItemIndex >= 0 && FHotItemIndex >= 0) {
         SetItemIndex(FDownItemIndex);
         if (const auto handler = OnSelect) handler(this);
