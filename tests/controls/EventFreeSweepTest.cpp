@@ -5,7 +5,7 @@
 // sanitized build tells), and the form holding it goes on.  One control of
 // each kind whose event code goes on after its base: the date-time picker,
 // the rich edit, the tab control, the grid and its in-place editor, the
-// selector button, the styled panel, the HTML label and buttons, the chart.
+// selector button and panel, the styled panel, the HTML label and buttons, the chart.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -32,6 +32,7 @@ using namespace gui;
 using chart::TPlotChart;
 using controls::TExColorSelector;
 using controls::TExPanel;
+using controls::TExSelectorPanel;
 using htmltext::THTMLCheckBox;
 using htmltext::THTMLLabel;
 using htmltext::THTMLRadioButton;
@@ -97,6 +98,15 @@ Made Editor(TForm* form)
     return {g->InplaceEditor(), g};
 }
 
+// A selector panel with one item.
+Made SelectorPanel(TForm* form)
+{
+    auto* p = Place<TExSelectorPanel>(form);
+    p->Items()->Add()->SetItemType(controls::TSelectorItemType::itFullWidthButton);
+    p->ArrangeItems();
+    return {p, p};
+}
+
 // The handlers, each calling the free at its first call.
 void OnKeyDownFree(TControl* c, Free f)
 {
@@ -121,6 +131,10 @@ void OnMouseMoveFree(TControl* c, Free f)
 void OnWheelDownFree(TControl* c, Free f)
 {
     c->OnMouseWheelDown = [f](rtl::TObject*, TShiftState, TPoint, bool&) { f(); };
+}
+void OnShouldHideFree(TControl* c, Free f)
+{
+    static_cast<TExSelectorPanel*>(c)->OnShouldHide = [f](rtl::TObject*) { f(); };
 }
 void OnDblClickFree(TControl* c, Free f)
 {
@@ -157,6 +171,7 @@ std::vector<EventCase> Cases()
          [](TControl* c) { Press(c); Release(c); }},
         {"selector button key down", Own<TExColorSelector>(60, 24), OnKeyDownFree,
          [](TControl* c) { Key(VK_F2, c); }},
+        {"selector panel release hides", SelectorPanel, OnShouldHideFree, [](TControl* c) { Press(c); Release(c); }},
         {"styled panel press", Own<TExPanel>(), OnMouseDownFree, Press},
         {"styled panel move", Own<TExPanel>(), OnMouseMoveFree, Move},
         {"styled panel release", Own<TExPanel>(), OnMouseUpFree, [](TControl* c) { Press(c); Release(c); }},
