@@ -5,6 +5,7 @@
 #include "app/XmlFiles.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Destruction.h"
 
 namespace app {
 
@@ -52,7 +53,9 @@ bool TFloatEdit::CommitText()
 
 void TFloatEdit::DoExit()
 {
+    const rtl::TFreeWatch self(this);   // OnExit may free the control
     gui::TEdit::DoExit();
+    if (self.Gone()) return;
     CommitText();
 }
 

@@ -66,7 +66,9 @@ void TCustomPlotChart::ToggleWindowRect(TPoint a, TPoint b)
 
 void TCustomPlotChart::DblClick()
 {
+    const rtl::TFreeWatch self(this);   // OnDblClick may free the control
     gui::TCustomControl::DblClick();
+    if (self.Gone()) return;
     FWasDblClk = true;
 }
 

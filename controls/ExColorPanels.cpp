@@ -8,6 +8,7 @@
 #include "controls/ExSelectors.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Format.h"
+#include "platform/rtl/Destruction.h"
 
 namespace controls {
 
@@ -138,7 +139,9 @@ void TExColorCubePanel::Paint()
 
 void TExColorCubePanel::MouseMove(TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseMove may free the control
     TExCustomSelectorPanel::MouseMove(shift, x, y);
+    if (self.Gone()) return;
     const int i = CellAtPos(x, y);
     if (i > 0 && i != FHotIndex) {
         const int old = FHotIndex;
@@ -158,7 +161,9 @@ void TExColorCubePanel::MouseMove(TShiftState shift, int x, int y)
 
 void TExColorCubePanel::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseDown may free the control
     TExCustomSelectorPanel::MouseDown(button, shift, x, y);
+    if (self.Gone()) return;
     const int i = CellAtPos(x, y);
     if (i < 1) return;
     const int old = FSelectedIndex;
@@ -170,7 +175,9 @@ void TExColorCubePanel::MouseDown(TMouseButton button, TShiftState shift, int x,
 
 void TExColorCubePanel::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseUp may free the control
     TExCustomSelectorPanel::MouseUp(button, shift, x, y);
+    if (self.Gone()) return;
     if (const auto handler = OnShouldHide) handler(this);
 }
 
@@ -390,7 +397,9 @@ void TExColorSpectrumPanel::SpectrumMouseDown()
 
 void TExColorSpectrumPanel::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseUp may free the control
     TExCustomSelectorPanel::MouseUp(button, shift, x, y);
+    if (self.Gone()) return;
     if (const auto handler = OnShouldHide) handler(this);
 }
 

@@ -8,6 +8,7 @@
 #include "controls/ThemeBinding.h"
 #include "platform/gui/Forms.h"
 #include "platform/sys/SystemInfo.h"
+#include "platform/rtl/Destruction.h"
 
 namespace controls {
 
@@ -326,7 +327,9 @@ void TExCustomCombo::DrawButtonEdge(TCanvas* c)
 
 void TExCustomCombo::MouseMove(TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseMove may free the control
     TCustomComboBox::MouseMove(shift, x, y);
+    if (self.Gone()) return;
     const bool over = Width() - FButtonWidth < x && x < Width();
     if (over != FButtonHover) {
         FButtonHover = over;

@@ -360,7 +360,9 @@ void TExEditBtn::FocusLook()
 
 void TExEditBtn::KeyDown(uint16_t& key, TShiftState shift)
 {
+    const rtl::TFreeWatch self(this);   // OnKeyDown may free the control
     TExEdit::KeyDown(key, shift);
+    if (self.Gone()) return;
     if (key == VK_F4 && !shift.Contains(TShiftStateItem::ssCtrl) && !shift.Contains(TShiftStateItem::ssAlt))
         FireButtonClick(this);
 }

@@ -938,7 +938,9 @@ void TExEdit::DoValueValidate(const std::string& value, bool& isValid)
 
 void TExEdit::Change()
 {
+    const rtl::TFreeWatch self(this);   // OnChange may free the control
     TCustomEdit::Change();
+    if (self.Gone()) return;
     if (Loading() || !FShowError) return;
     try {
         SetIsError(!ValidateValue(Text()));

@@ -91,8 +91,10 @@ void TExPageControl::MouseUp(TMouseButton button, TShiftState shift, int x, int 
         auto raised = rtl::OnScopeExit([this, pressed] {
             if (pressed) Invalidate();
         });
+        const rtl::TFreeWatch self(this);   // OnMouseUp may free the control
         TDockSite::MouseUp(button, shift, x, y);
         raised.Dismiss();
+        if (self.Gone()) return;
     }
     if (dragged) {
         if (!ClientRect().Contains(TPoint{x, y}) && HostDockSite(dragged) == this) {
@@ -162,7 +164,9 @@ void TExPageControl::InvalidateTab(int pageIndex)
 
 void TExPageControl::MouseMove(TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseMove may free the control
     TDockSite::MouseMove(shift, x, y);
+    if (self.Gone()) return;
     if (IsDesigning() || FTabBorder3D || FTabHoverColor == clNone) return;
     if (FTabBackGround->Empty()) {
         const int p = PageIndexAt(x, y);

@@ -99,7 +99,9 @@ void TCustomExPanel::ReleaseLater()
 
 void TCustomExPanel::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseUp may free the control
     TCustomPanel::MouseUp(button, shift, x, y);
+    if (self.Gone()) return;
     if (IsDesigning() || !FCaption->Visible() || FReleasing) return;
     bool toggle = FCaption->MinMaxCaption() && FCaption->Visible();
     const int s = ButtonSize(false);
@@ -141,7 +143,9 @@ void TCustomExPanel::MouseUp(TMouseButton button, TShiftState shift, int x, int 
 
 void TCustomExPanel::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseDown may free the control
     TCustomPanel::MouseDown(button, shift, x, y);
+    if (self.Gone()) return;
     const std::string anchor = AnchorAt(x, y);
     if (anchor.empty()) return;
     if (IsShellAnchor(anchor)) ShellOpenOrTell(anchor);
@@ -204,7 +208,9 @@ std::string TCustomExPanel::AnchorAt(int x, int y)
 
 void TCustomExPanel::MouseMove(TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseMove may free the control
     TCustomPanel::MouseMove(shift, x, y);
+    if (self.Gone()) return;
     const int oldBody = FHoverHyperLink, oldCaption = FCaptionHoverHyperLink;
     const TRect oldBodyRect = FHoverRect, oldCaptionRect = FCaptionHoverRect;
     const std::string anchor = AnchorAt(x, y);

@@ -533,7 +533,9 @@ void TExCustomSelector::DrawGlyphAndCaption(TBitmap* glyph, TRect r)
 
 void TExCustomSelector::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseDown may free the control
     TCustomControl::MouseDown(button, shift, x, y);
+    if (self.Gone()) return;
     FMouseDown = true;
     if (FStyle == TExSelectorStyle::ssButton) {
         if (FDropDownButton && x > Width() - FDropDownBtnWidth) ToggleDropDown();
@@ -566,7 +568,9 @@ void TExCustomSelector::MouseUp(TMouseButton button, TShiftState shift, int x, i
     // The press ends also when OnMouseUp, fired by the base, raises: the
     // button is not drawn pressed afterwards.
     FMouseDown = false;
+    const rtl::TFreeWatch self(this);   // OnMouseUp may free the control
     TCustomControl::MouseUp(button, shift, x, y);
+    if (self.Gone()) return;
     if (FDropDownButton && FStyle == TExSelectorStyle::ssButton && x < Width() - 8) {
         if (const auto handler = OnClick) handler(this);
     }
@@ -575,7 +579,9 @@ void TExCustomSelector::MouseUp(TMouseButton button, TShiftState shift, int x, i
 
 void TExCustomSelector::KeyDown(uint16_t& key, TShiftState shift)
 {
+    const rtl::TFreeWatch self(this);   // OnKeyDown may free the control
     TCustomControl::KeyDown(key, shift);
+    if (self.Gone()) return;
     if (key == VK_F2) ToggleDropDown();
 }
 

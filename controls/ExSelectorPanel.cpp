@@ -247,7 +247,9 @@ void TExSelectorPanel::Paint()
 
 void TExSelectorPanel::MouseMove(TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseMove may free the control
     TExCustomSelectorPanel::MouseMove(shift, x, y);
+    if (self.Gone()) return;
     const int i = ItemAtPos(x, y);
     if (i < 0) {
         if (FHotItemIndex >= 0) {
@@ -275,7 +277,9 @@ void TExSelectorPanel::MouseMove(TShiftState shift, int x, int y)
 
 void TExSelectorPanel::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseDown may free the control
     TExCustomSelectorPanel::MouseDown(button, shift, x, y);
+    if (self.Gone()) return;
     FMouseDown = true;
     const int i = ItemAtPos(x, y);
     if (i >= 0) {
@@ -288,13 +292,18 @@ void TExSelectorPanel::MouseUp(TMouseButton button, TShiftState shift, int x, in
 {
     // The press ends here however the handlers end, OnMouseUp of the base
     // included: no item stays hot or pressed for the next move or release.
+    // Every handler here (OnMouseUp, OnShouldHide, OnSelect) may free the control.
     FMouseDown = false;
-    auto release = rtl::OnScopeExit([this] {
+    const rtl::TFreeWatch self(this);
+    auto release = rtl::OnScopeExit([this, &self] {
+        if (self.Gone()) return;
         FHotItemIndex = -1;
         FDownItemIndex = -1;
     });
     TExCustomSelectorPanel::MouseUp(button, shift, x, y);
+    if (self.Gone()) return;
     if (const auto handler = OnShouldHide) handler(this);
+    if (self.Gone()) return;
     if (FDownItemIndex >= 0 && FHotItemIndex >= 0) {
         SetItemIndex(FDownItemIndex);
         if (const auto handler = OnSelect) handler(this);

@@ -8,6 +8,7 @@
 #include "controls/ThemeBinding.h"
 #include "platform/gui/ActnList.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/Destruction.h"
 
 namespace controls {
 
@@ -430,7 +431,9 @@ bool TExToolButton::Inside(int x, int y) const
 
 void TExToolButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseDown may free the control
     TGraphicControl::MouseDown(button, shift, x, y);
+    if (self.Gone()) return;
     if (button != TMouseButton::mbLeft || !Enabled()) return;
     if ((FDropDownButton && (x > ClientWidth() - 12 || !FDropDownSplit)) || (!FDropDownButton && FDropDownMenu)) {
         FState = TButtonState::bsUp;
@@ -453,7 +456,9 @@ void TExToolButton::MouseDown(TMouseButton button, TShiftState shift, int x, int
 
 void TExToolButton::MouseMove(TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseMove may free the control
     TGraphicControl::MouseMove(shift, x, y);
+    if (self.Gone()) return;
     if (FDragging) {
         TButtonState s;
         if (Inside(x, y)) s = FDown ? TButtonState::bsExclusive : TButtonState::bsDown;

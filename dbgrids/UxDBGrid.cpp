@@ -635,8 +635,9 @@ bool TUxDBGrid::TitleDblClick()
 
 void TUxDBGrid::DblClick()
 {
-    if (!TitleDblClick()) TUxExDBGrid::DblClick();
-    FTitleColumn = nullptr;
+    const rtl::TFreeWatch self(this);   // the title's handler or OnDblClick may free the grid
+    if (!TitleDblClick() && !self.Gone()) TUxExDBGrid::DblClick();
+    if (!self.Gone()) FTitleColumn = nullptr;
 }
 
 // ------------------------------------------------------- layout and scroll
@@ -712,7 +713,9 @@ void TUxDBGrid::ColWidthsChanged()
 
 void TUxDBGrid::Resize()
 {
+    const rtl::TFreeWatch self(this);   // OnResize may free the control
     TUxExDBGrid::Resize();
+    if (self.Gone()) return;
     DoAutoSizeColumns();
     NotifyLayoutChange(TUxDBGridLayoutChangeKind::lcSizeChanged);
 }

@@ -217,7 +217,9 @@ void TUxDBGrid::KeyPress(char16_t& key)
         return;
     }
     const char16_t typed = key;
+    const rtl::TFreeWatch self(this);   // OnKeyPress may free the control
     TUxExDBGrid::KeyPress(key);
+    if (self.Gone()) return;
     // Typing in a cell whose field has an embedded control starts in it.
     if (FCurrentControl && typed >= 32) FCurrentControl->Perform(WM_CHAR, typed);
 }
@@ -506,9 +508,10 @@ protected:
     void Change() override
     {
         auto* grid = dynamic_cast<TUxDBGrid*>(Grid());
+        const rtl::TFreeWatch self(grid);   // OnChange may free the editor with its grid
         if (grid) grid->EditorTyping([this] { gui::TInplaceEditList::Change(); });
         else gui::TInplaceEditList::Change();
-        if (grid) grid->EditChanged();
+        if (grid && !self.Gone()) grid->EditChanged();
     }
     void PickItem(const std::string& item) override
     {

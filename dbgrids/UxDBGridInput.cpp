@@ -773,7 +773,7 @@ bool TUxDBGrid::DoMouseWheelDown(TShiftState shift, TPoint mousePos)
 {
     const rtl::TFreeWatch self(this);   // the cancel's handlers may free the grid
     CancelPendingEdit();
-    if (self.Gone() || TCustomControl::DoMouseWheelDown(shift, mousePos)) return true;
+    if (self.Gone() || TCustomControl::DoMouseWheelDown(shift, mousePos) || self.Gone()) return true;
     const int n = shift.Contains(TShiftStateItem::ssCtrl) ? WheelPage()
                   : shift.Contains(TShiftStateItem::ssShift) ? 1 : 2;
     return WheelMove(n);
@@ -783,7 +783,7 @@ bool TUxDBGrid::DoMouseWheelUp(TShiftState shift, TPoint mousePos)
 {
     const rtl::TFreeWatch self(this);   // the cancel's handlers may free the grid
     CancelPendingEdit();
-    if (self.Gone() || TCustomControl::DoMouseWheelUp(shift, mousePos)) return true;
+    if (self.Gone() || TCustomControl::DoMouseWheelUp(shift, mousePos) || self.Gone()) return true;
     // A page only with Ctrl alone; Ctrl+Shift moves one record.
     const int n = Only(shift, TShiftStateItem::ssCtrl) ? WheelPage()
                   : (shift.Contains(TShiftStateItem::ssShift) || shift.Contains(TShiftStateItem::ssCtrl)) ? 1 : 2;

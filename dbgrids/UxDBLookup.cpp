@@ -7,6 +7,7 @@
 #include "platform/db/IndexDefs.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "platform/rtl/Destruction.h"
 
 namespace dbgrids {
 
@@ -453,7 +454,9 @@ bool TUxLookupControl::TakeTypedChar(char16_t key, std::string& typed)
 
 void TUxLookupControl::KeyPress(char16_t& key)
 {
+    const rtl::TFreeWatch self(this);   // OnKeyPress may free the control
     TUxExCustomControl::KeyPress(key);
+    if (self.Gone()) return;
     if (!FDisplayField) return;
     if (key == 9 || key == 27) {
         FSearchText.clear();
@@ -666,7 +669,9 @@ void TUxDBLookupList::MoveAndSelect(int delta)
 
 void TUxDBLookupList::KeyDown(uint16_t& key, TShiftState shift)
 {
+    const rtl::TFreeWatch self(this);   // OnKeyDown may free the control
     TUxLookupControl::KeyDown(key, shift);
+    if (self.Gone()) return;
     if (!CanModify()) return;
     db::TDataSet* ds = FLookupLink->DataSet();
     const int e = EmptyRows();
@@ -725,7 +730,9 @@ void TUxDBLookupList::MouseDown(TMouseButton button, TShiftState shift, int x, i
         if (!Focused()) return;
     }
     if (button == TMouseButton::mbLeft && ScrollBarMouseDown(x, y)) return;
+    const rtl::TFreeWatch self(this);   // OnMouseDown may free the control
     TUxLookupControl::MouseDown(button, shift, x, y);
+    if (self.Gone()) return;
     if (button != TMouseButton::mbLeft || !CanModify()) return;
     if (shift.Contains(TShiftStateItem::ssDouble)) {
         if (RowsRect().Contains({x, y}) && RowAt(y) == CurrentRow()) TUxLookupControl::DblClick();
@@ -738,7 +745,9 @@ void TUxDBLookupList::MouseDown(TMouseButton button, TShiftState shift, int x, i
 
 void TUxDBLookupList::MouseMove(TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseMove may free the control
     TUxLookupControl::MouseMove(shift, x, y);
+    if (self.Gone()) return;
     if (FThumbTracking) {
         // The thumb follows the pointer along the track between the arrows.
         const TRect rows = RowsRect();
@@ -796,7 +805,8 @@ void TUxDBLookupList::MouseUp(TMouseButton button, TShiftState shift, int x, int
 
 bool TUxDBLookupList::DoMouseWheelDown(TShiftState shift, TPoint mousePos)
 {
-    if (TUxLookupControl::DoMouseWheelDown(shift, mousePos)) return true;
+    const rtl::TFreeWatch self(this);   // OnMouseWheel may free the control
+    if (TUxLookupControl::DoMouseWheelDown(shift, mousePos) || self.Gone()) return true;
     db::TDataSet* ds = FLookupLink->DataSet();
     if (!ds || !FListActive) return false;
     const int rows = FRowCount - EmptyRows();
@@ -807,7 +817,8 @@ bool TUxDBLookupList::DoMouseWheelDown(TShiftState shift, TPoint mousePos)
 
 bool TUxDBLookupList::DoMouseWheelUp(TShiftState shift, TPoint mousePos)
 {
-    if (TUxLookupControl::DoMouseWheelUp(shift, mousePos)) return true;
+    const rtl::TFreeWatch self(this);   // OnMouseWheel may free the control
+    if (TUxLookupControl::DoMouseWheelUp(shift, mousePos) || self.Gone()) return true;
     db::TDataSet* ds = FLookupLink->DataSet();
     if (!ds || !FListActive) return false;
     const int rows = FRowCount - EmptyRows();

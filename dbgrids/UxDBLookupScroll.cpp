@@ -6,6 +6,7 @@
 #include "dbgrids/UxGraphics.h"
 #include "platform/gui/Monitors.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "platform/rtl/Destruction.h"
 
 namespace dbgrids {
 
@@ -277,7 +278,9 @@ void TUxPopupDataList::KeyDown(uint16_t& key, TShiftState shift)
 void TUxPopupDataList::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
     const bool picked = button == TMouseButton::mbLeft && Tracking() && RowsRect().Contains({x, y});
+    const rtl::TFreeWatch self(this);   // OnMouseUp may free the control
     TUxDBLookupList::MouseUp(button, shift, x, y);
+    if (self.Gone()) return;
     if (picked) CloseUp(true);
 }
 

@@ -4,6 +4,7 @@
 
 #include "grid/ExGrid.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Destruction.h"
 
 namespace grid {
 
@@ -142,7 +143,9 @@ void TGridTransEdit::KeyPress(char16_t& key)
 
 void TGridTransEdit::DoExit()
 {
+    const rtl::TFreeWatch self(this);   // OnExit may free the control
     gui::TCustomEdit::DoExit();
+    if (self.Gone()) return;
     if (Visible()) StopEdit();
 }
 

@@ -563,7 +563,9 @@ void TExStringGrid::Invalidate()
 
 void TExStringGrid::Resize()
 {
-    TBaseGrid::Resize();  // fires OnResize
+    const rtl::TFreeWatch self(this);
+    TBaseGrid::Resize();  // fires OnResize, which may free the grid
+    if (self.Gone()) return;
     if (FBackGround &&
         (FBackGround->Display() == TBackGroundDisplay::bdGradientHorz ||
          FBackGround->Display() == TBackGroundDisplay::bdGradientVert) &&

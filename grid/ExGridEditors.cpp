@@ -6,6 +6,7 @@
 #include "grid/ExGrid.h"
 #include "grid/ExGridEditorsShared.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Destruction.h"
 
 namespace grid {
 
@@ -328,7 +329,9 @@ void TGridSpin::Dispatch(gui::TMessage& m)
 
 void TGridSpin::Change()
 {
+    const rtl::TFreeWatch self(this);   // OnChange may free the control
     gridbase::TGrdSpinEdit::Change();
+    if (self.Gone()) return;
     TExStringGrid* g = FGrid;
     if (g && Visible()) g->EditorTextChanged(Text());
     if (g && Visible() && !g->NoEditChange()) {
@@ -492,7 +495,11 @@ void TGridCombo::KeyPress(char16_t& key)
 void TGridCombo::KeyUp(uint16_t& key, gui::TShiftState shift)
 {
     FGrid->FNoAutoAdvance = false;
-    if (key != gui::VK_RETURN) gridbase::TGRDComboBox::KeyUp(key, shift);
+    if (key != gui::VK_RETURN) {
+        const rtl::TFreeWatch self(this);   // OnKeyUp may free the editor
+        gridbase::TGRDComboBox::KeyUp(key, shift);
+        if (self.Gone()) return;
+    }
     DoChange();
 }
 

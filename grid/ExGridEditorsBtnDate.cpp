@@ -6,6 +6,7 @@
 #include "grid/ExGridEditorsShared.h"
 #include "platform/gui/Dialogs.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Destruction.h"
 
 namespace grid {
 
@@ -120,7 +121,11 @@ void TGridEditBtn::KeyUp(uint16_t& key, gui::TShiftState shift)
             return;
         }
     }
-    if (key != gui::VK_RETURN) gridbase::TGrdEditBtn::KeyUp(key, shift);
+    if (key != gui::VK_RETURN) {
+        const rtl::TFreeWatch self(this);   // OnKeyUp may free the editor
+        gridbase::TGrdEditBtn::KeyUp(key, shift);
+        if (self.Gone()) return;
+    }
     DoLookup();
 }
 
@@ -169,7 +174,9 @@ void TGridEditBtn::Dispatch(gui::TMessage& m)
 
 void TGridEditBtn::Change()
 {
+    const rtl::TFreeWatch self(this);   // OnChange may free the control
     gridbase::TGrdEditBtn::Change();
+    if (self.Gone()) return;
     TExStringGrid* g = FGrid;
     if (g && Visible()) g->EditorTextChanged(Text());
     if (g && Visible() && !g->NoEditChange()) {

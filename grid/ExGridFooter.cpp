@@ -495,14 +495,18 @@ void TFooterPanel::Paint()
 
 void TFooterPanel::MouseUp(gui::TMouseButton button, gui::TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseUp may free the control
     gui::TCustomPanel::MouseUp(button, shift, x, y);
+    if (self.Gone()) return;
     if (const auto handler = FGrid->OnClick) handler(FGrid);
     if (const auto handler = FGrid->OnClickCell) handler(FGrid, FGrid->RowCount() - 1, ColumnAt(x));
 }
 
 void TFooterPanel::MouseMove(gui::TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseMove may free the control
     gui::TCustomPanel::MouseMove(shift, x, y);
+    if (self.Gone()) return;
     const int c = ColumnAt(x);
     if (FGrid->FloatingFooter()->ShowHint() && FLastHintX >= 0 && c != FLastHintX) {
         // Another column: its own hint comes next.

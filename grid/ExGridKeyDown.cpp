@@ -580,8 +580,11 @@ void TGridKeyDown::ClickLastCell(const gui::TGridRect& all)
     G.FocusCell(all.Right, all.Bottom);
     const gui::TRect last = G.CellRect(all.Right, all.Bottom);
     if (!last.IsEmpty()) {
+        const rtl::TFreeWatch grid(&G);   // the press's and the release's handlers may free the grid
         G.TExStringGrid::MouseDown(gui::TMouseButton::mbLeft, {}, last.Left + 2, last.Top + 2);
+        if (grid.Gone()) return;
         G.TExStringGrid::MouseUp(gui::TMouseButton::mbLeft, {}, last.Left + 2, last.Top + 2);
+        if (grid.Gone()) return;
     }
     G.FocusCell(all.Right, all.Bottom);
 }

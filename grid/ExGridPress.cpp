@@ -132,8 +132,9 @@ bool TGridPress::ResizeHandlePress(TMouseButton button, gui::TShiftState shift)
         G.SetOptions(G.Options() - gui::TGridOptions{TGridOption::goEditing});
         G.FEditDisable = true;
     }
+    const rtl::TFreeWatch grid(&G);   // OnMouseDown may free the grid
     G.TBaseGrid::MouseDown(button, shift, X, Y);
-    G.SetSelection(G.FDropSelection);
+    if (!grid.Gone()) G.SetSelection(G.FDropSelection);
     return true;
 }
 
@@ -318,7 +319,9 @@ bool TGridPress::DisjunctPress(TMouseButton button, gui::TShiftState shift)
     const bool ctrl = shift.Contains(TShiftStateItem::ssCtrl);
     if (ma->DisjunctRowSelect() && !InFixedRows() && !(Col == 0 && ma->HotmailRowSelect())) {
         if (shift.Contains(TShiftStateItem::ssShift)) {
+            const rtl::TFreeWatch grid(&G);   // OnMouseDown may free the grid
             G.TBaseGrid::MouseDown(button, shift, X, Y);
+            if (grid.Gone()) return true;
             const gui::TGridRect s0 = G.FPressSelection;
             G.SetSelection({std::min(s0.Left, Col), std::min(s0.Top, Row), std::max(s0.Left, Col),
                             std::max(s0.Top, Row)});

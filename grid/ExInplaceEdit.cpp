@@ -600,7 +600,9 @@ void TExInplaceEdit::KeyUp(uint16_t& key, gui::TShiftState shift)
         key = 0;
         return;
     }
+    const rtl::TFreeWatch self(this);   // OnKeyUp may free the control
     gui::TInplaceEdit::KeyUp(key, shift);
+    if (self.Gone()) return;
     if (Visible()) ReportCaret();
     // Left and Right only move the caret: no completion, no growth.
     if (arrow) return;
@@ -796,7 +798,9 @@ int TExInplaceEdit::CharAtPoint(int x, int y)
 
 void TExInplaceEdit::MouseDown(gui::TMouseButton button, gui::TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseDown may free the control
     gui::TInplaceEdit::MouseDown(button, shift, x, y);
+    if (self.Gone()) return;
     if (button == gui::TMouseButton::mbLeft && OwnLayout()) SetSel(CharAtPoint(x, y), 0);
 }
 
@@ -962,10 +966,11 @@ void TExInplaceEdit::KeyPress(char16_t& key)
     }
     const int caret = SelStart();
     const std::string before = EditText();
-    // The change's handlers may free the grid, and this editor with it.
+    // OnKeyPress may free this editor; the change's handlers may free the grid, and the editor with it.
+    const rtl::TFreeWatch self(this);
     const rtl::TFreeWatch grid(g);
     gui::TInplaceEdit::KeyPress(key);
-    if (grid.Gone()) return;
+    if (self.Gone() || grid.Gone()) return;
     // Only typed text is capitalised: a key that changed nothing (the Tab
     // or Enter that moved into the cell) leaves the text and its state.
     if (g->EditControl() == TEditorType::edMixedCase && EditText() != before) {

@@ -3,6 +3,7 @@
 
 #include "grid/ExGrid.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/Destruction.h"
 
 namespace grid {
 
@@ -29,7 +30,9 @@ void TExRichEdit::KeyDown(uint16_t& key, gui::TShiftState shift)
         if (FGrid->CanFocus()) FGrid->SetFocus();
         return;
     }
+    const rtl::TFreeWatch self(this);   // OnKeyDown may free the control
     gui::TRichEdit::KeyDown(key, shift);
+    if (self.Gone()) return;
     if (k != gui::VK_UP && k != gui::VK_DOWN) return;
     if (!FGrid || FGrid->InplaceRichEditIfAny() != this || !Visible()) return;
     if (FGrid->WordWrap() || FGrid->Multilinecells()) return;

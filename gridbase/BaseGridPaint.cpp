@@ -293,7 +293,9 @@ void TBaseGrid::KeepOffHiddenLastRow()
 
 bool TBaseGrid::DoMouseWheelDown(gui::TShiftState shift, gui::TPoint mousePos)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseWheel may free the grid
     const bool answer = gui::TStringGrid::DoMouseWheelDown(shift, mousePos);
+    if (self.Gone()) return true;
     if (VisibleRowCount() < Row() - TopRow() && Row() < RowCount() - 1 && FHideLastRow) SetTopRow(TopRow() + 1);
     KeepOffHiddenLastRow();
     SnapToBaseCell();
@@ -302,7 +304,9 @@ bool TBaseGrid::DoMouseWheelDown(gui::TShiftState shift, gui::TPoint mousePos)
 
 bool TBaseGrid::DoMouseWheelUp(gui::TShiftState shift, gui::TPoint mousePos)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseWheel may free the grid
     const bool answer = gui::TStringGrid::DoMouseWheelUp(shift, mousePos);
+    if (self.Gone()) return true;
     SnapToBaseCell();
     return answer;
 }

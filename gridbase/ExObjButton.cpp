@@ -6,6 +6,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/Themes.h"
 #include "platform/sys/SystemInfo.h"
+#include "platform/rtl/Destruction.h"
 
 namespace gridbase {
 
@@ -460,7 +461,9 @@ bool TExGridButton::Inside(int x, int y) const
 
 void TExGridButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseDown may free the control
     TGraphicControl::MouseDown(button, shift, x, y);
+    if (self.Gone()) return;
     if (button != TMouseButton::mbLeft || !Enabled()) return;
     if (FDropDownButton && x > ClientWidth() - 12) {
         FState = TButtonState::bsUp;
@@ -484,7 +487,9 @@ void TExGridButton::MouseDown(TMouseButton button, TShiftState shift, int x, int
 
 void TExGridButton::MouseMove(TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseMove may free the control
     TGraphicControl::MouseMove(shift, x, y);
+    if (self.Gone()) return;
     if (FDragging) {
         TButtonState s;
         if (Inside(x, y)) s = FDown ? TButtonState::bsExclusive : TButtonState::bsDown;

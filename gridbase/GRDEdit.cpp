@@ -4,6 +4,7 @@
 #include "gridbase/ExUtil.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Themes.h"
+#include "platform/rtl/Destruction.h"
 
 namespace gridbase {
 
@@ -183,7 +184,9 @@ void TGrdEditBtn::KeyDown(uint16_t& key, TShiftState shift)
 {
     // With the editor off no key deletes text (Ctrl+Backspace included).
     if ((key == VK_DELETE || key == VK_BACK) && !FEditorEnabled) key = 0;
+    const rtl::TFreeWatch self(this);   // OnKeyDown may free the control
     TCustomEdit::KeyDown(key, shift);
+    if (self.Gone()) return;
     if (key == VK_F4 && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_LMENU) >= 0 && GetKeyState(VK_RMENU) >= 0)
         ButtonClick(this);
 }

@@ -2,6 +2,7 @@
 #include "gridbase/grdspin.h"
 
 #include "platform/gui/Themes.h"
+#include "platform/rtl/Destruction.h"
 
 namespace gridbase {
 
@@ -45,7 +46,9 @@ void TExTimerSpeedButton::SetIsWinXP(bool v)
 
 void TExTimerSpeedButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseDown may free the control
     TSpeedButton::MouseDown(button, shift, x, y);
+    if (self.Gone()) return;
     if (FTimeBtnState.Contains(TTimeBtnStateItem::tbAllowTimer)) {
         if (!FRepeatTimer) {
             FRepeatTimer = new TTimer(nullptr);
@@ -60,7 +63,9 @@ void TExTimerSpeedButton::MouseDown(TMouseButton button, TShiftState shift, int 
 
 void TExTimerSpeedButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseUp may free the control
     TSpeedButton::MouseUp(button, shift, x, y);
+    if (self.Gone()) return;
     if (FRepeatTimer) FRepeatTimer->SetEnabled(false);
     if (Parent()) Parent()->Invalidate();
 }

@@ -8,6 +8,7 @@
 #include "platform/db/DataSetScopes.h"
 #include "platform/gui/Messages.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "platform/rtl/Destruction.h"
 
 namespace gridio {
 
@@ -255,7 +256,9 @@ void TDBExGrid::SyncRowCount()
 
 void TDBExGrid::Resize()
 {
+    const rtl::TFreeWatch self(this);   // OnResize may free the control
     TExStringGrid::Resize();
+    if (self.Gone()) return;
     if (FPageMode && IsDataSetActive()) {
         FDataLink->SetBufferCount(VisibleRows() + 1);
         SyncRowWithRecord();

@@ -7,6 +7,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImgList.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "platform/rtl/Destruction.h"
 
 namespace htmltext {
 
@@ -321,7 +322,9 @@ void THTMLLabel::InvalidateOnParent(const TRect& r)
 
 void THTMLLabel::MouseMove(gui::TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseMove may free the control
     gui::TGraphicControl::MouseMove(shift, x, y);
+    if (self.Gone()) return;
     TRect q;
     std::string a = AnchorAtPoint(x, y, q);
     if (!a.empty()) {
@@ -348,7 +351,9 @@ void THTMLLabel::MouseMove(gui::TShiftState shift, int x, int y)
 
 void THTMLLabel::MouseDown(gui::TMouseButton button, gui::TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseDown may free the control
     gui::TGraphicControl::MouseDown(button, shift, x, y);
+    if (self.Gone()) return;
     TRect q;
     std::string a = AnchorAtPoint(x, y, q);
     if (a.empty()) return;

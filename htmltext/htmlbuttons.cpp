@@ -267,24 +267,30 @@ std::string TCustomHTMLButton::AnchorAtPoint(int x, int y)
     return {};
 }
 
-void TCustomHTMLButton::PressAt(gui::TMouseButton button, gui::TShiftState shift, int x, int y)
+bool TCustomHTMLButton::PressAt(gui::TMouseButton button, gui::TShiftState shift, int x, int y)
 {
     FMouseDown = true;
+    const rtl::TFreeWatch self(this);   // each step below may fire a handler that frees the control
     std::string a;
-    if (Focused()) {
-        a = AnchorAtPoint(x, y);
-        if (IsUrlOrMail(a)) OpenAddress(a);
-        else if (!a.empty()) {
-            if (const auto handler = OnAnchorClick) handler(this, a);
-        }
-    } else if (CanFocus()) {
-        SetFocus();
+    if (Focused()) a = ClickAnchorAt(x, y);
+    else if (CanFocus()) SetFocus();
+    if (self.Gone()) return false;
+    if (!a.empty()) return true;
+    gui::TCustomControl::MouseDown(button, shift, x, y);
+    if (self.Gone()) return false;
+    SetMouseCapture(true);
+    SetDown(true);
+    return true;
+}
+
+std::string TCustomHTMLButton::ClickAnchorAt(int x, int y)
+{
+    std::string a = AnchorAtPoint(x, y);
+    if (IsUrlOrMail(a)) OpenAddress(a);
+    else if (!a.empty()) {
+        if (const auto handler = OnAnchorClick) handler(this, a);
     }
-    if (a.empty()) {
-        gui::TCustomControl::MouseDown(button, shift, x, y);
-        SetMouseCapture(true);
-        SetDown(true);
-    }
+    return a;
 }
 
 void TCustomHTMLButton::MouseMove(gui::TShiftState shift, int x, int y)
@@ -294,10 +300,14 @@ void TCustomHTMLButton::MouseMove(gui::TShiftState shift, int x, int y)
     if (!a.empty() && (Cursor() == gui::crDefault || a != FAnchor)) {
         FAnchor = a;
         SetCursor(gui::crHandPoint);
+        const rtl::TFreeWatch self(this);   // the anchor's handler may free the control
         if (const auto handler = OnAnchorEnter) handler(this, a);
+        if (self.Gone()) return;
     } else if (a.empty() && Cursor() == gui::crHandPoint) {
         SetCursor(FOldCursor);
+        const rtl::TFreeWatch self(this);
         if (const auto handler = OnAnchorExit) handler(this, std::string());
+        if (self.Gone()) return;
     }
     gui::TCustomControl::MouseMove(shift, x, y);
 }
@@ -428,7 +438,7 @@ void TCustomHTMLCheckBox::PressedByKey()
 
 void TCustomHTMLCheckBox::MouseDown(gui::TMouseButton button, gui::TShiftState shift, int x, int y)
 {
-    PressAt(button, shift, x, y);
+    if (!PressAt(button, shift, x, y)) return;
     // The whole control, not only the box's corner square: the box may sit
     // on the right.
     if (ShowsThemeStates()) Invalidate();
@@ -448,7 +458,9 @@ void TCustomHTMLCheckBox::MouseUp(gui::TMouseButton button, gui::TShiftState shi
         if (const auto handler = OnClick) handler(this);
         if (self.Gone()) return;
     }
+    const rtl::TFreeWatch self(this);   // OnMouseUp may free the control
     gui::TCustomControl::MouseUp(button, shift, x, y);
+    if (self.Gone()) return;
     if (ShowsThemeStates()) Invalidate();
 }
 
@@ -574,7 +586,9 @@ void THTMLRadioButton::PressedByKey()
 
 void THTMLRadioButton::DoEnter()
 {
+    const rtl::TFreeWatch self(this);   // OnEnter may free the control
     TCustomHTMLButton::DoEnter();
+    if (self.Gone()) return;
     SetChecked(true);
 }
 
@@ -584,7 +598,7 @@ void THTMLRadioButton::MouseDown(gui::TMouseButton button, gui::TShiftState shif
     rtl::TFreeWatch self(this);
     if (button == gui::TMouseButton::mbLeft && !Focused() && CanFocus()) SetFocus();
     if (self.Gone()) return;  // its click's handler freed it
-    PressAt(button, shift, x, y);
+    if (!PressAt(button, shift, x, y)) return;
     if (FIsWinXP) Invalidate();
 }
 
@@ -600,7 +614,9 @@ void THTMLRadioButton::MouseUp(gui::TMouseButton button, gui::TShiftState shift,
         SetChecked(true);
         if (self.Gone()) return;  // its click's handler freed it
     }
+    const rtl::TFreeWatch self(this);   // OnMouseUp may free the control
     gui::TCustomControl::MouseUp(button, shift, x, y);
+    if (self.Gone()) return;
     if (ShowsThemeStates()) Invalidate();
 }
 

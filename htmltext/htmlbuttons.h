@@ -118,8 +118,11 @@ protected:
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
     bool InClient(int x, int y) const { return x >= 0 && x <= Width() && y >= 0 && y <= Height(); }
     // Mouse press shared by both: anchors when focused, else focus; capture
-    // and Down when no anchor was hit.
-    void PressAt(gui::TMouseButton button, gui::TShiftState shift, int x, int y);
+    // and Down when no anchor was hit.  False when a handler it fired (the
+    // anchor's, OnEnter, OnMouseDown) freed the control: the caller stops.
+    [[nodiscard]] bool PressAt(gui::TMouseButton button, gui::TShiftState shift, int x, int y);
+    // Opens the address or fires OnAnchorClick for the anchor at (x, y); the anchor, or "".
+    std::string ClickAnchorAt(int x, int y);
     // Whether the box draws the desktop's theme parts: a system with themed
     // controls and an active style.
     bool Themed() const;

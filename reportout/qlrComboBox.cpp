@@ -125,7 +125,9 @@ void TqlrCustomComboBox::ListClicked()
 
 void TqlrCustomComboBox::MouseDown(gui::TMouseButton button, gui::TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseDown may free the control
     gui::TCustomControl::MouseDown(button, shift, x, y);
+    if (self.Gone()) return;
     if (button == gui::TMouseButton::mbLeft && Enabled()) SetDroppedDown(!DroppedDown());
 }
 

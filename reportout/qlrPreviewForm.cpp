@@ -14,6 +14,7 @@
 #include "report/qlrRes.h"
 #include "report/qlrUtils.h"
 #include "platform/rtl/ScopeGuard.h"
+#include "platform/rtl/Destruction.h"
 
 namespace qlr {
 
@@ -556,7 +557,9 @@ bool TqlrPreviewForm::DoMouseWheel(gui::TShiftState shift, int wheelDelta, gui::
 
 void TqlrPreviewForm::Resize()
 {
+    const rtl::TFreeWatch self(this);   // OnResize may free the control
     gui::TForm::Resize();
+    if (self.Gone()) return;
     if (!StatusBar || StatusBar->PanelCount() < 3) return;
     const int rest = std::lround((ClientWidth() - StatusBar->Panels(0)->Width()) / 2.0);
     StatusBar->Panels(1)->SetWidth(rest);

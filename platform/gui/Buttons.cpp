@@ -95,7 +95,9 @@ void TSpeedButton::Dispatch(TMessage& m)
 
 void TSpeedButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseDown may free the control
     TGraphicControl::MouseDown(button, shift, x, y);
+    if (self.Gone()) return;
     if (button != TMouseButton::mbLeft || !Enabled()) return;
     if (!FDown) {
         FState = TButtonState::bsDown;
@@ -106,7 +108,9 @@ void TSpeedButton::MouseDown(TMouseButton button, TShiftState shift, int x, int 
 
 void TSpeedButton::MouseMove(TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseMove may free the control
     TGraphicControl::MouseMove(shift, x, y);
+    if (self.Gone()) return;
     if (!FDragging) return;
     TButtonState s = FDown ? TButtonState::bsExclusive : TButtonState::bsUp;
     if (ClientRect().Contains({x, y})) s = FDown ? TButtonState::bsExclusive : TButtonState::bsDown;

@@ -849,7 +849,9 @@ void TCustomDBGrid::UpdateActive()
 
 void TCustomDBGrid::Resize()
 {
+    const rtl::TFreeWatch self(this);   // OnResize may free the control
     TCustomGrid::Resize();
+    if (self.Gone()) return;
     if (FLayoutLock == 0) UpdateRowCount();
 }
 
@@ -1185,14 +1187,16 @@ void TCustomDBGrid::StepOverHiddenColumns(int step)
 
 bool TCustomDBGrid::DoMouseWheelDown(TShiftState shift, TPoint mousePos)
 {
-    if (TCustomControl::DoMouseWheelDown(shift, mousePos)) return true;
+    const rtl::TFreeWatch self(this);   // OnMouseWheel may free the control
+    if (TCustomControl::DoMouseWheelDown(shift, mousePos) || self.Gone()) return true;
     MoveDataSet(1);
     return true;
 }
 
 bool TCustomDBGrid::DoMouseWheelUp(TShiftState shift, TPoint mousePos)
 {
-    if (TCustomControl::DoMouseWheelUp(shift, mousePos)) return true;
+    const rtl::TFreeWatch self(this);   // OnMouseWheel may free the control
+    if (TCustomControl::DoMouseWheelUp(shift, mousePos) || self.Gone()) return true;
     MoveDataSet(-1);
     return true;
 }

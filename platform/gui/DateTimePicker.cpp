@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/gui/PopupWindows.h"
+#include "platform/rtl/Destruction.h"
 
 namespace gui {
 
@@ -330,7 +331,9 @@ void TDateTimePicker::CloseUp(rtl::TDateTime chosen)
 
 void TDateTimePicker::KeyDown(uint16_t& key, TShiftState shift)
 {
+    const rtl::TFreeWatch self(this);   // OnKeyDown may free the control
     TCustomControl::KeyDown(key, shift);
+    if (self.Gone()) return;
     switch (key) {
     case VK_LEFT: SetFieldIndex(FField - 1); key = 0; break;
     case VK_RIGHT: SetFieldIndex(FField + 1); key = 0; break;
@@ -353,7 +356,9 @@ void TDateTimePicker::KeyDown(uint16_t& key, TShiftState shift)
 
 void TDateTimePicker::KeyPress(char16_t& key)
 {
+    const rtl::TFreeWatch self(this);   // OnKeyPress may free the control
     TCustomControl::KeyPress(key);
+    if (self.Gone()) return;
     if (key >= u'0' && key <= u'9') {
         TypeDigit(key - u'0');
         key = 0;
@@ -379,7 +384,9 @@ TRect TDateTimePicker::ButtonRect() const
 
 void TDateTimePicker::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseDown may free the control
     TCustomControl::MouseDown(button, shift, x, y);
+    if (self.Gone()) return;
     if (button != TMouseButton::mbLeft) return;
     if (CanFocus() && !Focused()) SetFocus();
     const TPoint p{x, y};
@@ -565,7 +572,9 @@ void TMonthPopup::Paint()
 
 void TMonthPopup::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseDown may free the control
     TCustomControl::MouseDown(button, shift, x, y);
+    if (self.Gone()) return;
     if (button != TMouseButton::mbLeft) return;
     if (y < 18) {
         if (x < kPad + kCellW) ShowMonth(-1);

@@ -1452,7 +1452,8 @@ void TScrollingWinControl::Dispatch(TMessage& m)
 
 bool TScrollingWinControl::DoMouseWheel(TShiftState shift, int wheelDelta, TPoint mousePos)
 {
-    if (TWinControl::DoMouseWheel(shift, wheelDelta, mousePos)) return true;
+    const rtl::TFreeWatch self(this);   // OnMouseWheel may free the control
+    if (TWinControl::DoMouseWheel(shift, wheelDelta, mousePos) || self.Gone()) return true;
     TControlScrollBar* bar = shift.Contains(TShiftStateItem::ssShift) ? FHorz.get() : FVert.get();
     if (!bar->IsScrollBarVisible()) return false;
     const int steps = wheelDelta / WHEEL_DELTA;

@@ -761,14 +761,16 @@ void TCustomGrid::KeyPress(char16_t& key)
 
 bool TCustomGrid::DoMouseWheelDown(TShiftState shift, TPoint mousePos)
 {
-    if (TCustomControl::DoMouseWheelDown(shift, mousePos)) return true;
+    const rtl::TFreeWatch self(this);   // OnMouseWheel may free the control
+    if (TCustomControl::DoMouseWheelDown(shift, mousePos) || self.Gone()) return true;
     if (FCurrent.Y < FRowCount - 1) SetRow(FCurrent.Y + 1);
     return true;
 }
 
 bool TCustomGrid::DoMouseWheelUp(TShiftState shift, TPoint mousePos)
 {
-    if (TCustomControl::DoMouseWheelUp(shift, mousePos)) return true;
+    const rtl::TFreeWatch self(this);   // OnMouseWheel may free the control
+    if (TCustomControl::DoMouseWheelUp(shift, mousePos) || self.Gone()) return true;
     if (FCurrent.Y > FFixedRows) SetRow(FCurrent.Y - 1);
     return true;
 }

@@ -97,7 +97,9 @@ void TInplaceEdit::Change()
 
 void TInplaceEdit::KeyDown(uint16_t& key, TShiftState shift)
 {
+    const rtl::TFreeWatch self(this);   // OnKeyDown may free the control
     TCustomControl::KeyDown(key, shift);
+    if (self.Gone()) return;
     if (key == 0 || !FGrid) return;
     const int n = static_cast<int>(FText.size());
     const bool extend = shift.Contains(TShiftStateItem::ssShift);
@@ -147,7 +149,9 @@ void TInplaceEdit::KeyDown(uint16_t& key, TShiftState shift)
 
 void TInplaceEdit::KeyPress(char16_t& key)
 {
+    const rtl::TFreeWatch self(this);   // OnKeyPress may free the control
     TCustomControl::KeyPress(key);
+    if (self.Gone()) return;
     if (key == 0 || !FGrid) return;
     if ((key == 8 || key >= 32) && !CanModifyText()) {
         key = 0;

@@ -7,6 +7,7 @@
 #include "platform/gui/DropDown.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Monitors.h"
+#include "platform/rtl/Destruction.h"
 
 namespace gui {
 
@@ -81,7 +82,9 @@ int TInplaceEditList::TPickListBox::ItemAtPos(TPoint p)
 
 void TInplaceEditList::TPickListBox::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseDown may free the control
     TCustomControl::MouseDown(button, shift, x, y);
+    if (self.Gone()) return;
     if (button == TMouseButton::mbLeft) {
         int i = ItemAtPos({x, y});
         if (i >= 0) SetItemIndex(i);
@@ -90,14 +93,18 @@ void TInplaceEditList::TPickListBox::MouseDown(TMouseButton button, TShiftState 
 
 void TInplaceEditList::TPickListBox::MouseMove(TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseMove may free the control
     TCustomControl::MouseMove(shift, x, y);
+    if (self.Gone()) return;
     int i = ItemAtPos({x, y});
     if (i >= 0 && i != FItemIndex) SetItemIndex(i);
 }
 
 void TInplaceEditList::TPickListBox::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseUp may free the control
     TCustomControl::MouseUp(button, shift, x, y);
+    if (self.Gone()) return;
     // A release over an item takes it; anywhere else the list stays.
     if (button == TMouseButton::mbLeft && ItemAtPos({x, y}) >= 0) FEditor->CloseUp(true);
 }

@@ -177,8 +177,13 @@ void Click(TControl* c, int x, int y, TMouseButton b)
 void DblClick(TControl* c, int x, int y)
 {
     Click(c, x, y);
-    SendMouse(c, QEvent::MouseButtonDblClick, Qt::LeftButton, x, y, {});
-    MouseUp(c, TMouseButton::mbLeft, x, y);
+    const QPointer<QWidget> w = Target(c, x, y);
+    if (!w) return;
+    SendToWidget(w, QEvent::MouseButtonDblClick, Qt::LeftButton, x, y, {});
+    // The double click's handler may have freed the control: the release goes
+    // to its window while that stands, and the button is up either way.
+    if (w) SendToWidget(w, QEvent::MouseButtonRelease, Qt::LeftButton, x, y, {});
+    else gHeld &= ~Qt::MouseButtons(Qt::LeftButton);
 }
 
 void MoveTo(TControl* c, int x, int y, int steps, TShiftState shift)

@@ -19,6 +19,7 @@
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/GraphicsQt.h"
 #include "platform/rtl/Strings.h"
+#include "platform/rtl/Destruction.h"
 
 namespace gui {
 
@@ -652,7 +653,9 @@ int TRichEdit::CaretTarget(uint16_t key, bool ctrl)
 
 void TRichEdit::KeyDown(uint16_t& key, TShiftState shift)
 {
+    const rtl::TFreeWatch self(this);   // OnKeyDown may free the control
     TCustomControl::KeyDown(key, shift);
+    if (self.Gone()) return;
     if (key == 0) return;
     const bool ctrl = shift.Contains(TShiftStateItem::ssCtrl);
     const bool extend = shift.Contains(TShiftStateItem::ssShift);
@@ -680,7 +683,9 @@ void TRichEdit::KeyDown(uint16_t& key, TShiftState shift)
 
 void TRichEdit::KeyPress(char16_t& key)
 {
+    const rtl::TFreeWatch self(this);   // OnKeyPress may free the control
     TCustomControl::KeyPress(key);
+    if (self.Gone()) return;
     if (key == 0) return;
     const char16_t k = key;
     if (k != 8 && k != 13 && k != 9 && (k < 32 || k == 127)) return;  // control characters of shortcuts

@@ -515,13 +515,17 @@ void TCustomTabControl::MouseDown(TMouseButton button, TShiftState shift, int x,
 
 void TCustomTabControl::MouseMove(TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseMove may free the control
     TCustomControl::MouseMove(shift, x, y);
+    if (self.Gone()) return;
     SetHotIndex(IndexOfTabAt(x, y));
 }
 
 void TCustomTabControl::KeyDown(uint16_t& key, TShiftState shift)
 {
+    const rtl::TFreeWatch self(this);   // OnKeyDown may free the control
     TCustomControl::KeyDown(key, shift);
+    if (self.Gone()) return;
     if (key == VK_LEFT || key == VK_UP) {
         if (FTabIndex > 0) UserSelect(FTabIndex - 1);
         key = 0;

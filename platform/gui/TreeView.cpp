@@ -1,5 +1,6 @@
 // The program-drawn tree view and the splitter bar.
 #include "platform/gui/TreeView.h"
+#include "platform/rtl/Destruction.h"
 
 #include <algorithm>
 
@@ -167,7 +168,9 @@ void TTreeView::Paint()
 
 void TTreeView::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseDown may free the control
     TCustomControl::MouseDown(button, shift, x, y);
+    if (self.Gone()) return;
     if (button != TMouseButton::mbLeft) return;
     TTreeNode* n = GetNodeAt(x, y);
     if (!n) return;
@@ -222,7 +225,9 @@ void TSplitter::Paint()
 
 void TSplitter::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseDown may free the control
     TGraphicControl::MouseDown(button, shift, x, y);
+    if (self.Gone()) return;
     if (button != TMouseButton::mbLeft) return;
     FDown = true;
     FDownX = x;
@@ -230,7 +235,9 @@ void TSplitter::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 
 void TSplitter::MouseMove(TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseMove may free the control
     TGraphicControl::MouseMove(shift, x, y);
+    if (self.Gone()) return;
     if (!FDown) return;
     TControl* n = Neighbour();
     if (!n || x == FDownX) return;

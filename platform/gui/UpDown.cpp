@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/gui/StdCtrls.h"
+#include "platform/rtl/Destruction.h"
 
 namespace gui {
 
@@ -52,7 +53,9 @@ void TUpDown::SetAssociate(TCustomEdit* edit)
 
 void TUpDown::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
+    const rtl::TFreeWatch self(this);   // OnMouseDown may free the control
     TCustomControl::MouseDown(button, shift, x, y);
+    if (self.Gone()) return;
     if (button != TMouseButton::mbLeft || !Enabled()) return;
     const int current = Position();
     SetPosition(y < Height() / 2 ? current + 1 : current - 1);

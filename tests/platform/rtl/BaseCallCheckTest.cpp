@@ -1,0 +1,108 @@
+// A base class's event method fires the caller's handler, which may free the
+// control: every such call the libraries go on after is followed by a test
+// of a free watch taken before it.  The check finds the unwatched call, a
+// watch made after the call and a watch never tested after it, in a small
+// source tree, and leaves the watched, last-step, explained and
+// press-helper forms alone.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/common/SourceCheck.h"
+
+namespace base_call_check_test {
+
+bool Reports(const std::string& output, const std::string& function)
+{
+    return output.find(": TSample::" + function + ":") != std::string::npos;
+}
+
+}  // namespace base_call_check_test
+
+TEST(BaseCallCheck, EveryBaseEventCallOfTheLibrariesIsFollowedByAFreeWatchTest)
+{
+    const tectest::TSourceCheckRun run = tectest::RunSourceCheck("base-call-guards.py", TEC_SOURCE_DIR);
+    EXPECT_EQ(run.Status, 0) << run.Output;
+}
+
+TEST(BaseCallCheck, TheCheckFindsUnwatchedBaseCallsAndLeavesWatchedOnesAlone)
+{
+    using base_call_check_test::Reports;
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("base-call-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "controls");
+    std::ofstream(root / "controls" / "Sample.cpp") << R"(
+void TSample::KeyPress(char16_t& key)
+{
+    TCustomControl::KeyPress(key);
+    if (key == 0) return;
+    FText += key;
+}
+void TSample::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    gui::TCustomControl::MouseDown(button, shift, x, y);
+    const rtl::TFreeWatch self(this);
+    if (self.Gone()) return;
+    FDown = true;
+}
+void TSample::KeyUp(uint16_t& key, TShiftState shift)
+{
+    const rtl::TFreeWatch self(this);
+    TCustomControl::KeyUp(key, shift);
+    FUp = true;
+}
+bool TSample::DoMouseWheelDown(TShiftState shift, TPoint at)
+{
+    if (TCustomControl::DoMouseWheelDown(shift, at)) return true;
+    return Scroll(1);
+}
+void TSample::MoveFromHelper() { G.TBaseGrid::MouseMove(shift, x, y); G.Hover(); }
+void TSample::Watched(uint16_t& key, TShiftState shift)
+{
+    const rtl::TFreeWatch self(this);
+    TCustomControl::KeyDown(key, shift);
+    if (self.Gone() || key == 0) return;
+    FKeys++;
+}
+bool TSample::DoMouseWheelUp(TShiftState shift, TPoint at)
+{
+    const rtl::TFreeWatch self(this);
+    if (TCustomControl::DoMouseWheelUp(shift, at) || self.Gone()) return true;
+    return Scroll(-1);
+}
+void TSample::Click() { FClicked = true; TCustomControl::Click(); }
+void TSample::Resize()
+{
+    if (FBusy) {
+        TCustomControl::Resize();
+        return;
+    }
+    // base-call: no handler, the base only lays the children out
+    TWinControl::Resize();
+    Layout();
+}
+void TSample::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (!gui::EndPressAround(*this, FDragging, FDown, FState, [&] { TGraphicControl::MouseUp(button, shift, x, y); }))
+        return;
+    Clicked();
+}
+void TSample::Hooked()
+{
+    FChild->OnKeyDown = [this](rtl::TObject*, uint16_t& key, TShiftState shift) {
+        TWinControl::KeyDown(key, shift);
+    };
+}
+)";
+    const tectest::TSourceCheckRun run = tectest::RunSourceCheck("base-call-guards.py", root.string());
+    std::filesystem::remove_all(root);
+    EXPECT_EQ(run.Status, 1) << run.Output;
+    for (const char* f : {"KeyPress", "MouseDown", "KeyUp", "DoMouseWheelDown", "MoveFromHelper"})
+        EXPECT_TRUE(Reports(run.Output, f)) << f << "\n" << run.Output;
+    for (const char* f : {"Watched", "DoMouseWheelUp", "Click", "Resize", "MouseUp", "Hooked"})
+        EXPECT_FALSE(Reports(run.Output, f)) << f << "\n" << run.Output;
+}
