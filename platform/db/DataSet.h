@@ -570,6 +570,12 @@ private:
     // Fields at every level, children included.
     int AllFieldCount() const;
     void DoBeforeScroll();
+    // With an edit pending, the key of the record at index as the rows stand
+    // before the move's post may re-sort them; else -1.
+    int64_t KeyBeforePost(int index) const;
+    // Where the record of that key stands after the post, or -1.
+    int IndexAfterPost(int64_t key) const;
+    void KeepEditOnItsRecord(int64_t edited);
     void Scrolled(int oldIndex);
 
 protected:
@@ -669,6 +675,9 @@ private:
     void CloseSteps();
     int MoveBySteps(int distance);
     bool LocateSteps(const std::string& keyFields, const std::vector<TFieldValue>& keyValues, TLocateOptions options);
+    // The index of the first record whose key fields match, or -1.
+    int FirstMatch(const std::vector<TField*>& fields, const std::vector<TFieldValue>& keyValues,
+                   TLocateOptions options) const;
     void EditSteps();
     void PostSteps();
     void CancelSteps();
