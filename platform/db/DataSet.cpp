@@ -363,12 +363,12 @@ int TDataSet::MoveBySteps(int distance)
     // below it (which now stands where it stood).
     const bool dropsNew = FState == TDataSetState::dsInsert && !FModified;
     const int newAt = FCurrent;
+    // A pending edit is posted first, and the move counts from where its
+    // record then stands, as after a Post of its own: under a sort, Next
+    // reaches the record after the edited one in the new order.
+    DoBeforeScroll();
     // Counted in 64 bits: a distance near either end of int moves to the
     // first or last record instead of wrapping round.
-    const int64_t seenTarget = int64_t(FCurrent) + distance;
-    const int seenCount = InternalRecordCount();
-    const int64_t seenKey = KeyBeforePost(static_cast<int>(std::clamp<int64_t>(seenTarget, 0, seenCount - 1)));
-    DoBeforeScroll();
     int64_t wanted = distance;
     if (dropsNew && FState == TDataSetState::dsBrowse && distance != 0)
         wanted = (distance > 0 ? int64_t(newAt) + distance - 1 : int64_t(newAt) + distance) - FCurrent;
@@ -377,16 +377,6 @@ int TDataSet::MoveBySteps(int distance)
     if (n == 0) {
         FBof = FEof = true;
         return 0;
-    }
-    // The pending edit's post may have re-sorted the records: the move goes
-    // to the record that stood there as the rows were seen, and reports the
-    // distance as seen.
-    if (const int seen = IndexAfterPost(seenKey); seen >= 0) {
-        FBof = seenTarget < 0;
-        FEof = seenTarget >= seenCount;
-        FCurrent = seen;
-        Scrolled(old);
-        return static_cast<int>(std::clamp<int64_t>(seenTarget, 0, seenCount - 1) - newAt);
     }
     const int64_t target = int64_t(FCurrent) + wanted;
     if (wanted > 0) {
@@ -401,27 +391,16 @@ int TDataSet::MoveBySteps(int distance)
     return FCurrent - old;
 }
 
-int64_t TDataSet::KeyBeforePost(int index) const
-{
-    if (FState != TDataSetState::dsEdit || index < 0 || index >= InternalRecordCount()) return -1;
-    return InternalBookmarkKey(index);
-}
-
-int TDataSet::IndexAfterPost(int64_t key) const
-{
-    return key >= 0 && Active() ? InternalBookmarkIndex(key) : -1;
-}
-
 void TDataSet::SetRecNo(int value)
 {
     RunPhase([&] {
         CheckActive();
         if (value < 1 || value > InternalRecordCount()) return;
-        const int64_t seenKey = KeyBeforePost(value - 1);
+        // A record number is a place in the order as it stands after the
+        // pending edit's post.
         DoBeforeScroll();
         int old = FCurrent;
-        const int seen = IndexAfterPost(seenKey);
-        SetCurrentIndex(seen >= 0 ? seen : value - 1);
+        SetCurrentIndex(value - 1);
         Scrolled(old);
     });
 }

@@ -570,11 +570,6 @@ private:
     // Fields at every level, children included.
     int AllFieldCount() const;
     void DoBeforeScroll();
-    // With an edit pending, the key of the record at index as the rows stand
-    // before the move's post may re-sort them; else -1.
-    int64_t KeyBeforePost(int index) const;
-    // Where the record of that key stands after the post, or -1.
-    int IndexAfterPost(int64_t key) const;
     void KeepEditOnItsRecord(int64_t edited);
     void Scrolled(int oldIndex);
 

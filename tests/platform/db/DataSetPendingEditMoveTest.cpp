@@ -1,6 +1,7 @@
 // A move or step taken with an edit pending under a sort: the move's post
-// re-sorts the records, yet the cursor lands on the record asked for; a
-// refused step leaves the edit on the cursor's record and stores nothing.
+// re-sorts the records, yet the cursor lands on the record asked for (a
+// distance counts from where the posted record then stands); a refused step
+// leaves the edit on the cursor's record and stores nothing.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -48,31 +49,38 @@ std::multiset<int> StoredIds(TDataSet& d)
 
 TEST(DataSetPendingEditMove, EveryMoveLandsOnTheRecordAskedFor)
 {
-    // The cursor on 6:N1 (row 1), its Name edited to ZZ (it sorts last once
-    // posted); each move names the record as the rows stood.
+    // The cursor on 5:N2 (row 2), its Name edited to ZZ (it sorts last once
+    // posted: 6:N1 4:N3 3:N4 2:N5 1:N6 5:ZZ).  A move that names a record
+    // (Locate, a bookmark) lands on it; a move by a distance or to a record
+    // number counts in the order after the post, as a Post of its own and
+    // then the move would: from 5:ZZ at the end, Next stays there (Eof) and
+    // Prior reaches 1:N6.
     struct TCase {
         const char* Name;
         std::function<void(TDataSet&, const TBookmark& third)> Move;
         int WantId;
+        bool WantEof;
     };
     const std::vector<TCase> cases = {
-        {"Locate", [](TDataSet& d, const TBookmark&) { EXPECT_TRUE(d.Locate("Id", int64_t(3))); }, 3},
-        {"GotoBookmark", [](TDataSet& d, const TBookmark& b) { d.GotoBookmark(b); }, 4},
-        {"MoveBy 2", [](TDataSet& d, const TBookmark&) { EXPECT_EQ(d.MoveBy(2), 2); }, 4},
-        {"Next", [](TDataSet& d, const TBookmark&) { d.Next(); }, 5},
-        {"RecNo 3", [](TDataSet& d, const TBookmark&) { d.SetRecNo(3); }, 4},
+        {"Locate", [](TDataSet& d, const TBookmark&) { EXPECT_TRUE(d.Locate("Id", int64_t(3))); }, 3, false},
+        {"GotoBookmark", [](TDataSet& d, const TBookmark& b) { d.GotoBookmark(b); }, 4, false},
+        {"Next", [](TDataSet& d, const TBookmark&) { EXPECT_EQ(d.MoveBy(1), 0); }, 5, true},
+        {"Prior", [](TDataSet& d, const TBookmark&) { EXPECT_EQ(d.MoveBy(-1), -1); }, 1, false},
+        {"MoveBy -3", [](TDataSet& d, const TBookmark&) { EXPECT_EQ(d.MoveBy(-3), -3); }, 3, false},
+        {"RecNo 2", [](TDataSet& d, const TBookmark&) { d.SetRecNo(2); }, 4, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
         auto d = SortedRows();
         d->SetRecNo(3);
         const TBookmark third = d->GetBookmark();  // 4:N3
-        d->First();
+        d->SetRecNo(2);
         d->Edit();
         d->FieldByName("Name")->SetAsString("ZZ");
         c.Move(*d, third);
         EXPECT_EQ(d->State(), TDataSetState::dsBrowse);
         EXPECT_EQ(Id(*d), c.WantId);
+        EXPECT_EQ(d->Eof(), c.WantEof);
         EXPECT_EQ(StoredIds(*d), (std::multiset<int>{1, 2, 3, 4, 5, 6}));
     }
 }
