@@ -962,7 +962,10 @@ void TExInplaceEdit::KeyPress(char16_t& key)
     }
     const int caret = SelStart();
     const std::string before = EditText();
+    // The change's handlers may free the grid, and this editor with it.
+    const rtl::TFreeWatch grid(g);
     gui::TInplaceEdit::KeyPress(key);
+    if (grid.Gone()) return;
     // Only typed text is capitalised: a key that changed nothing (the Tab
     // or Enter that moved into the cell) leaves the text and its state.
     if (g->EditControl() == TEditorType::edMixedCase && EditText() != before) {

@@ -513,11 +513,12 @@ void SaveRectToBinStream(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TS
 {
     // The records are collected first and reach the caller's stream in one
     // write: a refused cell, a raising handler or a freed grid leaves that
-    // stream as it was (a cut record stream would read as a smaller grid).
+    // stream as it was (a cut record stream would read as a smaller grid);
+    // a freed grid is told to the caller.
     rtl::TMemoryStream held;
     const rtl::TFreeWatch alive(&g);
     WriteRectRecords(g, rect, held, block);
-    if (alive.Gone()) return;
+    if (alive.Gone()) throw rtl::Exception(kGridFreedInSave);
     stream.WriteBuffer(held.Memory(), held.Size());
 }
 
@@ -558,7 +559,7 @@ void SaveToBinFile(grid::TExStringGrid& g, const std::string& fileName)
     TBoundedFileBytes bytes;
     const rtl::TFreeWatch alive(&g);
     WriteRectRecords(g, SavedGridRect(g), bytes, false);
-    if (alive.Gone()) return;  // a handler freed the grid: no file
+    if (alive.Gone()) throw rtl::Exception(kGridFreedInSave);  // no file
     // By the size written (the bytes held stop at the limit).
     CheckGridFileSize(fileName, bytes.Size(), "Invalid cell stream");
     WriteGridFile(fileName, bytes.View(), "Invalid cell stream");

@@ -443,8 +443,12 @@ void TGridClipboard::CopyCellsToClipboard(const gui::TRect& rect)
 {
     rtl::TMemoryStream stream;
     // The stream takes shown columns and reads each cell from its real one.
-    SaveRectToBinStream(FGrid, rect, stream, true);
-    if (!GridAlive()) return;  // the stream stopped where the grid went
+    try {
+        SaveRectToBinStream(FGrid, rect, stream, true);
+    } catch (const rtl::Exception&) {
+        if (!GridAlive()) return;  // a handler freed the grid: the copy ends quietly
+        throw;
+    }
     // One copy of the stream is shared with the clipboard, which hands it
     // over only when a reader asks.
     auto block = std::make_shared<const std::string>(stream.View());

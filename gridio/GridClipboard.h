@@ -335,6 +335,8 @@ private:
     // The first column right of the columns a paste writes (the fixed right
     // columns').
     int PasteColLimit() const;
+    // The shown cells a paste may write, grown or not (GridPastePlaces.cpp).
+    gui::TRect PasteArea() const;
     std::vector<int> LineRows(int r, const std::string& text, std::vector<unsigned>& grown);
     // Removes the rows named grown and the columns grownCols names.
     void GiveGrowthBack(const std::vector<unsigned>& grown, const TGrownColumns* grownCols);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include <unordered_set>
@@ -214,17 +216,67 @@ private:
 
     void ScanBytes(std::string_view bytes)
     {
-        // CR and LF are the same bytes in UTF-8 and Windows-1252, and no
-        // UTF-8 sequence holds them.
-        for (char b : bytes) Character(static_cast<unsigned char>(b));
-        if (FForm != TTextForm::UTF8) return;
-        // Unmarked bytes are UTF-8 when well formed; a sequence cut by the
-        // piece's end is checked with the next piece.
-        std::string whole = FCarry + std::string(bytes);
-        const size_t keep = CutSequenceStart(whole);
-        FCarry = whole.substr(keep);
-        whole.resize(keep);
-        if (!rtl::IsWellFormedUTF8(whole, false)) FForm = TTextForm::Windows1252;
+        NoteLineEnds(bytes);
+        if (FForm == TTextForm::UTF8) CheckUTF8(bytes);
+    }
+
+    // As Character of each byte: CR and LF are the same bytes in UTF-8 and
+    // Windows-1252, and no UTF-8 sequence holds them.  Only the first line
+    // end is looked for.
+    void NoteLineEnds(std::string_view bytes)
+    {
+        if (bytes.empty()) return;
+        FEmpty = false;
+        FLast = static_cast<unsigned char>(bytes.back());
+        if (!FLineEnd.empty()) return;
+        if (FPendingCR) {
+            FLineEnd = bytes.front() == '\n' ? "\r\n" : "\r";
+            FPendingCR = false;
+            return;
+        }
+        const void* cr = std::memchr(bytes.data(), '\r', bytes.size());
+        const size_t crAt = cr ? static_cast<size_t>(static_cast<const char*>(cr) - bytes.data()) : bytes.size();
+        const void* lf = std::memchr(bytes.data(), '\n', crAt);
+        if (lf) FLineEnd = "\n";
+        else if (crAt + 1 < bytes.size()) FLineEnd = bytes[crAt + 1] == '\n' ? "\r\n" : "\r";
+        else if (crAt + 1 == bytes.size()) FPendingCR = true;
+    }
+
+    // Unmarked bytes are UTF-8 when well formed.  A sequence cut by the
+    // piece's end is completed from the next piece's first bytes.
+    void CheckUTF8(std::string_view bytes)
+    {
+        size_t done = 0;
+        if (!FCarry.empty()) {
+            while (done < bytes.size() && done < 3 && (static_cast<uint8_t>(bytes[done]) & 0xC0) == 0x80) ++done;
+            FCarry.append(bytes.substr(0, done));
+            const bool whole = WellFormedUTF8(FCarry);
+            FCarry.clear();
+            if (!whole) return void(FForm = TTextForm::Windows1252);
+        }
+        const std::string_view rest = bytes.substr(done);
+        const size_t keep = CutSequenceStart(rest);
+        FCarry.assign(rest.substr(keep));
+        if (!WellFormedUTF8(rest.substr(0, keep))) FForm = TTextForm::Windows1252;
+    }
+
+    // rtl::IsWellFormedUTF8's rule, with runs of ASCII passed over a word
+    // at a time and each other sequence checked by that rule.
+    static bool WellFormedUTF8(std::string_view s)
+    {
+        size_t i = 0;
+        while (i < s.size()) {
+            uint64_t w;
+            if (i + 8 <= s.size() && (std::memcpy(&w, s.data() + i, 8), (w & 0x8080808080808080ull) == 0)) {
+                i += 8;
+                continue;
+            }
+            const auto b = static_cast<uint8_t>(s[i]);
+            const size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+            if (len > s.size() - i || (b >= 0x80 && !rtl::IsWellFormedUTF8(s.substr(i, len), false))) return false;
+            i += len;
+        }
+        return true;
     }
 
     // Where a UTF-8 sequence that the bytes' end cuts short starts

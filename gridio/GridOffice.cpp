@@ -293,25 +293,22 @@ void TGridOffice::SaveXLS(const std::string& fileName, const std::string& sheetN
         const int rows = FGrid.RowCount() - oy, cols = FGrid.ColCount() - ox;
         CheckWritableBlock(sheet, startRow, rows, cols);
         Variant values = rtl::VarArrayCreate({1, rows, 1, cols}, rtl::varVariant);
-        // A notice's handler that freed the grid: nothing is written.
-        auto gone = [&] {
-            if (FAlive.Gone() && created) QuitQuietly(app);
-            return FAlive.Gone();
+        // A handler that freed the grid: nothing is written, and the caller
+        // is told (the server is quit below).
+        const auto stopIfGone = [this] {
+            if (FAlive.Gone()) throw rtl::Exception(kGridFreedInSave);
         };
         grid::TExportRun run(FGrid);
-        if (gone()) return;
+        stopIfGone();
         // Taken once the run started: ending a pending edit there is the grid's own change.
         const TGridSaveShape shape(FGrid);
         for (int r = oy; r < FGrid.RowCount(); ++r) {
             FGrid.ExportNotification(grid::TGridExportState::esExportNewRow, r);
-            if (gone()) return;
+            stopIfGone();
             for (int c = ox; c < FGrid.ColCount(); ++c) {
                 std::string t;
                 FGrid.SaveCellText(FGrid.DisplayToRealCol(c), r, t);
-                if (FAlive.Gone()) {  // a handler freed the grid: nothing is written
-                    if (created) QuitQuietly(app);
-                    return;
-                }
+                stopIfGone();
                 shape.Check(FGrid, TGridSaveShape::kSaving);
                 // A sheet's cell breaks its lines at LF: a lone CR as well.
                 if (t.find('\r') != std::string::npos) t = gridbase::BreaksToLF(t);
@@ -319,7 +316,7 @@ void TGridOffice::SaveXLS(const std::string& fileName, const std::string& sheetN
             }
         }
         run.Finish();
-        if (gone()) return;  // its end notice freed the grid
+        stopIfGone();  // its end notice freed the grid
         const std::string address = "A" + std::to_string(startRow) + ":" + ColumnLetters(cols) +
                                     std::to_string(startRow + rows - 1);
         Put(Call(sheet, "Range", {address}), "Value", values);
@@ -390,10 +387,8 @@ void TGridOffice::SaveDOC(const std::string& fileName, bool createNew, bool appe
             place = Call(doc, "Range", {0, 0});
         }
         const Variant table = Call(Get(doc, "Tables"), "Add", {place, FGrid.RowCount(), FGrid.ColCount()});
-        if (!WriteDocTable(table)) {  // a handler freed the grid: nothing is written
-            if (created) QuitQuietly(app);
-            return;
-        }
+        // A handler that freed the grid: nothing is written, the caller is told.
+        if (!WriteDocTable(table)) throw rtl::Exception(kGridFreedInSave);
         Call(doc, "SaveAs", {fileName});
     } catch (...) {
         if (created) QuitQuietly(app);

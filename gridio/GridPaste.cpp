@@ -81,7 +81,7 @@ TGridPropIO& ReadCellBlockHead(rtl::TStream& stream, rtl::TComponent& owner)
 // The caller holds the update, the shape and the growth notices around it.
 //   TBlockPaste paste(*this, head, aCol, aRow, insert);
 //   paste.Load(stream, growth, clip, lines, fields);
-//   paste.Notify(growth, clip);
+//   paste.Notify(growth);
 class TGridClipboard::TBlockPaste {
 public:
     TBlockPaste(TGridClipboard& clip, const TGridPropIO& head, int aCol, int aRow, bool insert)
@@ -93,11 +93,12 @@ public:
     // paste's hooks where they began.
     void Load(rtl::TStream& stream, TGrowthNotices& growth, const gui::TRect* clip, int& lines, int& fields);
     // The pasted cells told of, the paste's hooks ended.
-    void Notify(TGrowthNotices& growth, const gui::TRect* clip);
+    void Notify(TGrowthNotices& growth);
 
 private:
     void Begin(int& lines, int& fields);
     void Grow(int& lines, int& fields);
+    void TakeArea();
 
     TGridClipboard& FClip;
     TExStringGrid& FGrid;
@@ -106,6 +107,9 @@ private:
     const int FCol, FRow;
     const bool FInsert;
     bool FBegun = false;
+    // The caller's clip, if any, and the cells the block's cells may go to.
+    const gui::TRect* FClipRect = nullptr;
+    gui::TRect FArea{0, 0, -1, -1};
     // Taken back from where the sound block begins to change the grid.
     std::optional<TPasteTakeBack> FTakeBack;
 };
@@ -113,8 +117,10 @@ private:
 void TGridClipboard::TBlockPaste::Load(rtl::TStream& stream, TGrowthNotices& growth, const gui::TRect* clip,
                                        int& lines, int& fields)
 {
+    FClipRect = clip;
+    TakeArea();
     try {
-        LoadAtPointFromBinStream(FGrid, gui::TPoint{FCol, FRow}, stream, [&] { Begin(lines, fields); }, clip);
+        LoadAtPointFromBinStream(FGrid, gui::TPoint{FCol, FRow}, stream, [&] { Begin(lines, fields); }, &FArea);
         FClip.StopIfGone();
         growth.Tell();
         FClip.StopIfGone();
@@ -136,8 +142,19 @@ void TGridClipboard::TBlockPaste::Begin(int& lines, int& fields)
     // The block goes to its cells by place: the hook reshapes nothing.
     FClip.CheckShape();
     if (FClip.FTiling) FClip.CheckTileRows(FRow);
-    if (FClip.FTiling || (!FNav->AllowClipboardRowGrow() && !FNav->AllowClipboardColGrow() && !FInsert)) return;
-    Grow(lines, fields);
+    if (!FClip.FTiling && (FNav->AllowClipboardRowGrow() || FNav->AllowClipboardColGrow() || FInsert))
+        Grow(lines, fields);
+    TakeArea();
+}
+
+// The block's cells go where a text paste writes (the footer rows kept),
+// within the caller's clip: taken again once the grid has grown.
+void TGridClipboard::TBlockPaste::TakeArea()
+{
+    FArea = FClip.PasteArea();
+    if (!FClipRect) return;
+    FArea = {std::max(FArea.Left, FClipRect->Left), std::max(FArea.Top, FClipRect->Top),
+             std::min(FArea.Right, FClipRect->Right), std::min(FArea.Bottom, FClipRect->Bottom)};
 }
 
 void TGridClipboard::TBlockPaste::Grow(int& lines, int& fields)
@@ -162,10 +179,10 @@ void TGridClipboard::TBlockPaste::Grow(int& lines, int& fields)
         });
 }
 
-void TGridClipboard::TBlockPaste::Notify(TGrowthNotices& growth, const gui::TRect* clip)
+void TGridClipboard::TBlockPaste::Notify(TGrowthNotices& growth)
 {
-    gui::TRect pasted{FCol, FRow, FCol + FHead.ColCount - 1, FRow + FHead.RowCount - 1};
-    if (clip) pasted = {FCol, FRow, std::min(pasted.Right, clip->Right), std::min(pasted.Bottom, clip->Bottom)};
+    const gui::TRect pasted{FCol, FRow, std::min(FCol + FHead.ColCount - 1, FArea.Right),
+                            std::min(FRow + FHead.RowCount - 1, FArea.Bottom)};
     const bool same = FHead.ID == static_cast<int32_t>(FGrid.Handle());
     FGrid.PastedCellsChanged(same ? FGrid.ClipTopLeft() : gui::TPoint{-1, -1}, pasted, FGrid.ClipLastOp());
     FClip.StopIfGone();
@@ -195,6 +212,8 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
     FBlock = {head.ColCount, head.RowCount};
     const bool insert = !FTiling && nav->ClipboardPasteAction() == grid::TClipboardPasteAction::paInsert;
     if (insert) aRow = InsertRowPlace(aRow);
+    // Aimed at a footer row, a replacing paste writes nothing, as the text's.
+    else if (aRow >= PasteRowLimit()) return 0;
     // The block grows the grid no further than the same text would.
     if (!FTiling)
         CheckPasteGrowth(FGrid, aCol, aRow, TPasteExtent{head.RowCount, head.RowCount, head.ColCount},
@@ -205,7 +224,7 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
     TGrowthNotices growth(FGrid, FShape, FGrowth);
     const rtl::TRestoreOnExit<TGrowthNotices*> growing(FGrowth, &growth);
     paste.Load(stream, growth, clip, lines, fields);
-    paste.Notify(growth, clip);
+    paste.Notify(growth);
     return head.ColCount * head.RowCount;
 }
 

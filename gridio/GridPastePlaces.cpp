@@ -334,6 +334,11 @@ int TGridClipboard::InsertRowPlace(int aRow) const
 // columns before them.
 int TGridClipboard::PasteColLimit() const { return FGrid.ColCount() - FGrid.FixedRightCols(); }
 
+// Where a paste writes, the text's and the cell block's alike: every shown
+// column (a fixed right column takes a field where the grid does not grow
+// for it) and the rows above the footer rows.
+gui::TRect TGridClipboard::PasteArea() const { return {0, 0, FGrid.ColCount() - 1, PasteRowLimit() - 1}; }
+
 // The row of each line of a replacing paste from row r on, as its walk
 // takes them: past grouping rows, the grid grown for the lines below its
 // last row where that is allowed (the names of the grown rows go to grown).

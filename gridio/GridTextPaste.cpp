@@ -253,10 +253,11 @@ void TGridClipboard::TTextPaste::WriteWhereAimed(std::string& value)
 {
     constexpr int hidden = gridbase::TBaseGrid::kUndoRowHidden;
     int col = FColumns->Shown(FC), at = RowNow();
+    const gui::TRect area = FClip.PasteArea();
     if (col < 0) return StopIfColumnOutOfView();
-    if (col >= FGrid.ColCount()) return;
+    if (col > area.Right) return;
     if (at == hidden) return WriteOutOfView(col, at, value, false);
-    if (at < 0 || at >= RowLimit() || !FClip.Editable(col, at)) return;
+    if (at < 0 || at > area.Bottom || !FClip.Editable(col, at)) return;
     // The can-edit handler may have moved the cell: the before-paste one
     // is told where it stands now, the value goes where it stands after
     // that one ran.

@@ -741,20 +741,24 @@ std::string CurrencyText(int64_t scaled)
     return decimals.empty() ? text : text + "." + decimals;
 }
 
+// The last value of the named attribute in an element's attribute text,
+// decoded as the serializer decodes it (an old-format file's bytes first).
+static std::string DecodedAttribute(const std::string& attributes, std::string_view name, bool oldFormat)
+{
+    std::string found;
+    for (const auto& [attribute, value] : SplitAttributes(attributes))
+        if (rtl::SameText(attribute, name)) found = XMLToStr(oldFormat ? DecodeOldFormatUTF8(value) : value);
+    return found;
+}
+
 std::string NameAttribute(const std::string& attributes, bool oldFormat)
 {
-    std::string name;
-    for (const auto& [attribute, value] : SplitAttributes(attributes))
-        if (rtl::SameText(attribute, "Name")) name = XMLToStr(oldFormat ? DecodeOldFormatUTF8(value) : value);
-    return name;
+    return DecodedAttribute(attributes, "Name", oldFormat);
 }
 
 std::string AttributeValue(const std::string& attributes, std::string_view name)
 {
-    std::string found;
-    for (const auto& [attribute, value] : SplitAttributes(attributes))
-        if (rtl::SameText(attribute, name)) found = XMLToStr(value);
-    return found;
+    return DecodedAttribute(attributes, name, false);
 }
 
 void TqlrXMLSerializer::XMLToObj(const std::string& s, rtl::TObject* obj)

@@ -140,9 +140,11 @@ std::string TqlrPDFExport::PageContent() const
     return std::string(reinterpret_cast<const char*>(OutStream->Memory()), static_cast<std::size_t>(OutStream->Size()));
 }
 
+int64_t TqlrPDFExport::DocPosition() const { return pdf->Position() - FDocStart; }
+
 int TqlrPDFExport::NewObject()
 {
-    FXRef.push_back(XRefOffset(pdf->Position()));
+    FXRef.push_back(XRefOffset(DocPosition()));
     return static_cast<int>(FXRef.size());
 }
 
@@ -180,6 +182,9 @@ bool TqlrPDFExport::Start()
         FOwnStream = std::make_unique<rtl::TAtomicFileStream>(FileName);
         pdf = FOwnStream.get();
     }
+    // Offsets count from the document's first byte: a caller's stream may
+    // already hold bytes before it.
+    FDocStart = pdf->Position();
     ClearFonts();
     FXRef.clear();
     FPagesRef.clear();
@@ -273,7 +278,7 @@ void TqlrPDFExport::Finish()
     if (Failed) return;
     for (auto& f : FFonts)
         if (f->Saved) WriteFontObjects(*f);
-    FXRef[0] = XRefOffset(pdf->Position());
+    FXRef[0] = XRefOffset(DocPosition());
     Line(ObjectHeader(1));
     Line("<<");
     Line("/Type /Pages");
@@ -322,7 +327,7 @@ void TqlrPDFExport::Finish()
     Line(">>");
     Line("endobj");
 
-    FStartXRef = pdf->Position();
+    FStartXRef = DocPosition();
     Line("xref");
     Line("0 " + std::to_string(FXRef.size() + 1));
     Line("0000000000 65535 f");

@@ -218,6 +218,7 @@ private:
     void Line(const std::string& s);
     void Put(const std::string& s);
     void OutLine(const std::string& s);
+    int64_t DocPosition() const;  // the write position from the document's first byte
     int NewObject();
     void ClearFonts();
     // "<< /Length ... >>", the data (compressed, encrypted with the
@@ -247,6 +248,7 @@ private:
     std::vector<TqlrPDFFont*> FPageFonts;
     int FPagesNumber = 1;
     int64_t FStartXRef = 0;
+    int64_t FDocStart = 0;  // where the document begins in pdf
     long double FWidth = 0, FHeight = 0, FMarginLeft = 0, FMarginTop = 0;
     std::unique_ptr<rtl::TMemoryStream> OutStream;
     std::string FFileID;

@@ -182,7 +182,8 @@ std::vector<TFreedGridKind> FreedGridKinds()
 // Drives run on a grid of kind, with a handler of every event and slot
 // freeing the grid at its 1st, 2nd, ... call, until the run no longer
 // reaches the call.  after(k) runs once a run was freed at call k.
-// allowed: the one exception the run names for a freed grid ("" for none).
+// allowed: the one exception the run names for a freed grid ("" for none);
+// with mustTell a run the handler freed the grid in must raise it.
 // With shrink the handler cuts the grid to 2 x 2 cells instead: the run goes
 // on or refuses with a message, and the grid is freed after it.
 // Returns how many calls the run reached (0: it calls no handler).
@@ -190,7 +191,7 @@ int SweepFreedRunReached(StoppedFixture& fx, const TFreedGridKind& kind,
                          const std::function<void(TExStringGrid&)>& prepare,
                          const std::function<void(TExStringGrid&)>& run, int cols, int rows,
                          const std::function<void(int)>& after = {}, const std::string& allowed = "",
-                         bool shrink = false)
+                         bool shrink = false, bool mustTell = false)
 {
     constexpr int kCallGuard = 5000;  // no run here comes near it
     int reached = 0;
@@ -211,14 +212,20 @@ int SweepFreedRunReached(StoppedFixture& fx, const TFreedGridKind& kind,
                 if (c->Calls + 1 == c->FreeAt) freedBy = name;
                 c->Hit();
             });
+        bool raised = false;
         try {
             run(*g);
         } catch (const std::exception& e) {
+            raised = true;
             if (!shrink && (allowed.empty() || std::string(e.what()) != allowed))
                 ADD_FAILURE() << "freed at call " << k << " (" << freedBy << "): raised " << e.what();
         } catch (...) {
+            raised = true;
             ADD_FAILURE() << "freed at call " << k << ": raised an exception of no named kind";
         }
+        if (mustTell && !shrink && !counter.Grid && !raised)
+            ADD_FAILURE() << "freed at call " << k << " (" << freedBy << "): returned quietly instead of raising "
+                          << allowed;
         if (counter.Grid) {
             counter.Grid = nullptr;
             delete g;
@@ -234,9 +241,10 @@ int SweepFreedRunReached(StoppedFixture& fx, const TFreedGridKind& kind,
 
 void SweepFreedRun(StoppedFixture& fx, const TFreedGridKind& kind, const std::function<void(TExStringGrid&)>& prepare,
                    const std::function<void(TExStringGrid&)>& run, int cols, int rows,
-                   const std::function<void(int)>& after = {}, const std::string& allowed = "", bool shrink = false)
+                   const std::function<void(int)>& after = {}, const std::string& allowed = "", bool shrink = false,
+                   bool mustTell = false)
 {
-    EXPECT_GT(SweepFreedRunReached(fx, kind, prepare, run, cols, rows, after, allowed, shrink), 0)
+    EXPECT_GT(SweepFreedRunReached(fx, kind, prepare, run, cols, rows, after, allowed, shrink, mustTell), 0)
         << "the run calls no handler";
 }
 
@@ -345,6 +353,7 @@ struct TFreedFileRun {
     std::function<void(TExStringGrid&)> Run;
     std::string Target;   // the file a save writes; empty for a load or a stream
     std::string Earlier;  // its content before the run
+    bool Save = false;    // a save: a freed grid is told with kGridFreedInSave
     std::function<void(TExStringGrid&)> Prepare = {};  // before the handlers are armed
 };
 
@@ -468,37 +477,37 @@ std::vector<TFreedFileRun> FreedFileRuns(const TFreedFileSources& s, const std::
          },
          "", ""},
         // Saves and appends to files.
-        {"native file save", [t](G& g) { TGridFiles(g).SaveToFile(t, false); }, t, earlier},
-        {"CSV save", [csv](G& g) { TGridFiles(g).SaveToCSV(csv, false); }, csv, earlier},
-        {"CSV append", [csv](G& g) { TGridFiles(g).AppendToCSV(csv, false); }, csv, s.Csv},
+        {"native file save", [t](G& g) { TGridFiles(g).SaveToFile(t, false); }, t, earlier, true},
+        {"CSV save", [csv](G& g) { TGridFiles(g).SaveToCSV(csv, false); }, csv, earlier, true},
+        {"CSV append", [csv](G& g) { TGridFiles(g).AppendToCSV(csv, false); }, csv, s.Csv, true},
         {"fixed-width save",
          [fix](G& g) {
              std::vector<int> widths;
              TGridFiles(g).SaveToFixed(fix, widths);
          },
-         fix, earlier},
-        {"XML save", [xml](G& g) { TGridFiles(g).SaveToXML(xml, "list", "rec", nullptr, true); }, xml, earlier},
-        {"HTML save", [html](G& g) { TGridFiles(g).SaveToHTML(html, false); }, html, earlier},
-        {"HTML append", [html](G& g) { TGridFiles(g).AppendToHTML(html); }, html, earlier},
-        {"ASCII save", [asc](G& g) { TGridFiles(g).SaveToASCII(asc, false); }, asc, earlier},
-        {"ASCII append", [asc](G& g) { TGridFiles(g).AppendToASCII(asc, false); }, asc, s.Text},
-        {"cell stream file save", [bin](G& g) { gridio::SaveToBinFile(g, bin); }, bin, earlier},
-        {"workbook save", [xlsx](G& g) { TGridOffice(g).SaveToXLS(xlsx, true); }, xlsx, earlier},
-        {"workbook sheet save", [xlsx](G& g) { TGridOffice(g).SaveToXLSSheet(xlsx, "S"); }, xlsx, s.Book},
-        {"document save", [docx](G& g) { TGridOffice(g).SaveToDOC(docx, true); }, docx, earlier},
-        {"document append", [docx](G& g) { TGridOffice(g).AppendToDoc(docx, ""); }, docx, s.Doc},
+         fix, earlier, true},
+        {"XML save", [xml](G& g) { TGridFiles(g).SaveToXML(xml, "list", "rec", nullptr, true); }, xml, earlier, true},
+        {"HTML save", [html](G& g) { TGridFiles(g).SaveToHTML(html, false); }, html, earlier, true},
+        {"HTML append", [html](G& g) { TGridFiles(g).AppendToHTML(html); }, html, earlier, true},
+        {"ASCII save", [asc](G& g) { TGridFiles(g).SaveToASCII(asc, false); }, asc, earlier, true},
+        {"ASCII append", [asc](G& g) { TGridFiles(g).AppendToASCII(asc, false); }, asc, s.Text, true},
+        {"cell stream file save", [bin](G& g) { gridio::SaveToBinFile(g, bin); }, bin, earlier, true},
+        {"workbook save", [xlsx](G& g) { TGridOffice(g).SaveToXLS(xlsx, true); }, xlsx, earlier, true},
+        {"workbook sheet save", [xlsx](G& g) { TGridOffice(g).SaveToXLSSheet(xlsx, "S"); }, xlsx, s.Book, true},
+        {"document save", [docx](G& g) { TGridOffice(g).SaveToDOC(docx, true); }, docx, earlier, true},
+        {"document append", [docx](G& g) { TGridOffice(g).AppendToDoc(docx, ""); }, docx, s.Doc, true},
         // Saves to a stream or a string.
-        {"native stream save", [](G& g) { rtl::TMemoryStream m; TGridFiles(g).SaveToStream(m); }, "", ""},
-        {"cell stream save", [](G& g) { rtl::TMemoryStream m; gridio::SaveToBinStream(g, m); }, "", ""},
+        {"native stream save", [](G& g) { rtl::TMemoryStream m; TGridFiles(g).SaveToStream(m); }, "", "", true},
+        {"cell stream save", [](G& g) { rtl::TMemoryStream m; gridio::SaveToBinStream(g, m); }, "", "", true},
         {"cell stream save of a rectangle",
          [](G& g) {
              rtl::TMemoryStream m;
              gridio::SaveRectToBinStream(g, gui::TRect{1, 1, 3, 3}, m);
          },
-         "", ""},
-        {"HTML text", [out](G& g) { TGridFiles(g).SaveToHTMLString(out.string() + "/"); }, "", ""},
+         "", "", true},
+        {"HTML text", [out](G& g) { TGridFiles(g).SaveToHTMLString(out.string() + "/"); }, "", "", true},
         // The pictures it writes beside go again with a run the freed grid stopped.
-        {"HTML text with pictures", [out](G& g) { TGridFiles(g).SaveToHTMLString(out.string() + "/"); }, html, earlier,
+        {"HTML text with pictures", [out](G& g) { TGridFiles(g).SaveToHTMLString(out.string() + "/"); }, html, earlier, true,
          [pictures = Pictures()](G& g) {
              for (int r = 1; r < 5; ++r)
                  g.AddBitmap(2, r, (*pictures)[r - 1].get(), false, grid::TCellHAlign::haLeft, grid::TCellVAlign::vaTop);
@@ -551,7 +560,7 @@ TEST_F(StoppedFixture, AHandlerFreeingTheGridAtAnyCallStopsEveryFileLoadAndSaveA
                 EXPECT_EQ(FolderContent(out), before) << "freed at call " << k << ": a file was written";
             };
             // A save tells its caller that it stopped; a load ends quietly.
-            SweepFreedRun(*this, kind, prepare, run.Run, 5, 5, stopped, gridio::kGridFreedInSave);
+            SweepFreedRun(*this, kind, prepare, run.Run, 5, 5, stopped, gridio::kGridFreedInSave, false, run.Save);
         }
 }
 

@@ -755,8 +755,16 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
                         TExStringGrid* grid = g.get();
                         std::string expected = State(*g);
                         std::set<std::string> outside = TextsOutside(*g, block(*g)), removed;
+                        // A run aimed at a footer row (the setup may move the
+                        // selection there) writes nothing: the footer rows keep
+                        // their texts and no rows grow for a block begun on them.
+                        const auto aimsAtFooter = [&run](TExStringGrid& at) {
+                            return run.Anchor(at).Y >= at.RowCount() - at.FooterRowCount();
+                        };
+                        bool onFooter = aimsAtFooter(*g);
+                        std::set<std::string> heldBefore = HeldTexts(*g);
                         // The cells of the block it writes over: above the footer rows,
-                        // which a run keeps (one begun on them grows rows for its cells).
+                        // which a run keeps.
                         const auto textsInside = [&block](TExStringGrid& at) {
                             gui::TRect cells = block(at);
                             cells.Bottom = std::min(cells.Bottom, at.RowCount() - 1 - at.FooterRowCount());
@@ -789,6 +797,8 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
                                 expected = State(*grid);
                                 outside = TextsOutside(*grid, block(*grid));
                                 aimed = textsInside(*grid);
+                                onFooter = aimsAtFooter(*grid);
+                                heldBefore = now;
                             } else if (whole) {
                                 done = State(*grid);
                             }
@@ -816,11 +826,15 @@ TEST_F(StoppedFixture, APlacedRunWhoseHandlerReshapesTheGridLosesNoCellOutsideIt
                         for (const std::string& t : outside)
                             if (!after.count(t) && !removed.count(t)) lost += " " + t;
                         EXPECT_EQ(lost, "");
-                        // Nor one of the values it pasted.
-                        std::string dropped;
-                        for (const std::string& v : run.Values)
-                            if (!after.count(v) && !removed.count(v)) dropped += " " + v;
+                        // Nor one of the values it pasted; aimed at a footer row, it
+                        // pasted none.
+                        std::string dropped, written;
+                        for (const std::string& v : run.Values) {
+                            if (!onFooter && !after.count(v) && !removed.count(v)) dropped += " " + v;
+                            if (onFooter && after.count(v) && !heldBefore.count(v)) written += " " + v;
+                        }
                         EXPECT_EQ(dropped, "") << "values pasted";
+                        EXPECT_EQ(written, "") << "values pasted at a footer row";
                         // Each into the cell it was aimed at: no text that cell held is left.
                         std::string left;
                         for (const std::string& t : aimed)

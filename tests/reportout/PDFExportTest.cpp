@@ -130,6 +130,25 @@ TEST(PdfWriter, EmptyExportAndViewerPreferences)
     EXPECT_FALSE(none.Start());
 }
 
+// A caller's stream that already holds bytes (or a document exported
+// before) gets a document whose offsets count from its own first byte.
+TEST(PdfWriter, ADocumentAfterBytesInTheStreamCountsOffsetsFromItsStart)
+{
+    StandIns standIns;
+    rtl::TStringStream out;
+    const std::string before(36, 'x');
+    out.WriteBuffer(before.data(), static_cast<int64_t>(before.size()));
+    for (int round = 0; round < 2; ++round) {
+        const std::size_t start = out.DataString().size();
+        TqlrPDFExport pdf(TqlrCustomExportFilter::NoRegister{});
+        pdf.Stream = &out;
+        pdf.Compressed = false;
+        ASSERT_TRUE(pdf.Start());
+        pdf.Finish();
+        EXPECT_EQ(CheckXRef(out.DataString().substr(start)), 3) << "round " << round;
+    }
+}
+
 // An export to a file that fails part-way leaves the file exported before
 // and nothing beside it.
 TEST(PdfWriter, AFailedExportKeepsTheEarlierFile)

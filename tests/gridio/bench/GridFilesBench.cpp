@@ -20,6 +20,7 @@
 #include "gridio/GridFiles.h"
 #include "gridio/GridIOHooks.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/Streams.h"
 #include "tests/common/BenchMode.h"
 
 namespace grid_files_bench {
@@ -293,6 +294,28 @@ int main(int, char**)
         auto* t = fresh();
         const double ms = timed([&] { gridio::TGridFiles(*t).LoadFromCSV(other, -1); });
         report("LoadFromCSV 100002 lines, one unterminated quote:", ms, t->RowCount() == 1 + 100002 && t->Cells(2, 2) == "30");
+    }
+    for (int64_t mb : tectest::BenchSizes({27, 270})) {
+        // AppendToASCII onto a UTF-8 table of 27 and 270 MB: the earlier
+        // file is scanned for its form and line end (ten times the bytes,
+        // about ten times the time).
+        {
+            rtl::TFileStream f(other, rtl::fmCreate);
+            std::string piece;
+            for (int r = 0; r < 20000; ++r) piece += "row " + std::to_string(r) + "  caf\xC3\xA9  \xE2\x82\xAC 12.50  x\r\n";
+            const int64_t n = mb * 1000000 / static_cast<int64_t>(piece.size()) + 1;
+            for (int64_t k = 0; k < n; ++k) f.WriteBuffer(piece.data(), static_cast<int64_t>(piece.size()));
+        }
+        auto* t = fresh();
+        t->SetColCount(3);
+        t->SetRowCount(3);
+        t->SetCells(1, 1, "\xC3\xBC");
+        const auto before = std::filesystem::file_size(other);
+        const double ms = timed([&] { gridio::TGridFiles(*t).AppendToASCII(other, false); });
+        const std::string name = "AppendToASCII onto " + std::to_string(mb) + " MB UTF-8:";
+        report(name.c_str(), ms, std::filesystem::file_size(other) > before);
+        delete t;
+        std::filesystem::remove(other);
     }
     std::filesystem::remove(other);
 
