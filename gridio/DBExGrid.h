@@ -698,6 +698,7 @@ private:
     void InternalSetRow(int aRow);
     bool LeaveNewRecordRow(int aRow, const rtl::TFreeWatch& alive);
     bool MoveRecordToRow(int aRow, const rtl::TFreeWatch& alive);
+    db::TBookmark PendingEditRowBookmark(int aRow, int distance);
     void GoToRecordShownAt(int aRow, int insertedRow, bool newRecordKept);
     void InvalidPictureFound(int aCol, int aRow);
     // While a full load runs: where the first raise of a caller's handler

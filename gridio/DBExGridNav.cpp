@@ -335,14 +335,16 @@ bool TDBExGrid::MoveRecordToRow(int aRow, const rtl::TFreeWatch& alive)
     const int old = Row();
     const int want = FDataSetType == TDataSetType::dtNonSequenced ? aRow - FixedRows() - FDataLink->ActiveRecord()
                                                                   : aRow - old;
+    const db::TBookmark shown = PendingEditRowBookmark(aRow, want);
     // A scroll handler of the data set raising inside the move keeps the
     // grid on its row: the record goes back to the one it left.
     db::TRecordReturnScope left(LinkedDataSet());
-    int moved;
+    int moved = want;
     {
         TRecordMoveKeepsRows keepRows(*this);
         TNoRowRecount noRecount(*this);
-        moved = FDataLink->MoveBy(want);
+        if (shown.empty()) moved = FDataLink->MoveBy(want);
+        else left.DataSet()->GotoBookmark(shown);
     }
     if (alive.Gone() || !left.DataSet() || !IsDataSetActive()) {
         left.Dismiss();
@@ -375,6 +377,18 @@ bool TDBExGrid::MoveRecordToRow(int aRow, const rtl::TFreeWatch& alive)
     }
     left.Dismiss();
     return true;
+}
+
+// With an edit pending, the move's post may re-sort the records, so that
+// another record stands at the distance counted from the rows shown: the
+// move then goes to the record row aRow shows, by its bookmark.  Empty when
+// nothing is pending or the row shows no record.
+db::TBookmark TDBExGrid::PendingEditRowBookmark(int aRow, int distance)
+{
+    db::TDataSet* ds = LinkedDataSet();
+    if (distance == 0 || ds->State() != TDataSetState::dsEdit) return {};
+    TRowRecordScope row(*this, aRow);
+    return row.Seated() ? ds->GetBookmark() : db::TBookmark{};
 }
 
 // After a new record at row insertedRow was left for row aRow: the record

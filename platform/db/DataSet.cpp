@@ -363,6 +363,9 @@ int TDataSet::MoveBySteps(int distance)
     // below it (which now stands where it stood).
     const bool dropsNew = FState == TDataSetState::dsInsert && !FModified;
     const int newAt = FCurrent;
+    // A pending edit is posted first, and the move counts from where its
+    // record then stands, as after a Post of its own: under a sort, Next
+    // reaches the record after the edited one in the new order.
     DoBeforeScroll();
     // Counted in 64 bits: a distance near either end of int moves to the
     // first or last record instead of wrapping round.
@@ -393,6 +396,8 @@ void TDataSet::SetRecNo(int value)
     RunPhase([&] {
         CheckActive();
         if (value < 1 || value > InternalRecordCount()) return;
+        // A record number is a place in the order as it stands after the
+        // pending edit's post.
         DoBeforeScroll();
         int old = FCurrent;
         SetCurrentIndex(value - 1);
@@ -468,8 +473,12 @@ void TDataSet::GotoBookmark(const TBookmark& bookmark)
         int index = ReadBookmark(this, FGeneration, bookmark, key) ? InternalBookmarkIndex(key) : -1;
         if (index < 0) throw EDatabaseError(DisplayName() + ": Record not found");
         DoBeforeScroll();
+        // The move's post or a BeforeScroll handler may have re-sorted the
+        // records: the record is found again by its key (gone, the move
+        // stays at the place it stood).
+        const int now = ReadBookmark(this, FGeneration, bookmark, key) ? InternalBookmarkIndex(key) : -1;
         int old = FCurrent;
-        SetCurrentIndex(index);
+        SetCurrentIndex(now >= 0 ? now : index);
         Scrolled(old);
     });
 }
@@ -679,6 +688,13 @@ void TCustomMemDataSet::AddRecord(std::vector<TFieldValue> values)
 
 void TCustomMemDataSet::AddRecordShown(std::vector<TFieldValue> values)
 {
+    // A pending edit is posted first: its refusal stores nothing, and its
+    // undo cannot pass for a handler's change that keeps the added record.
+    CheckBrowseMode();
+    if (!Active()) {
+        AddRecord(std::move(values));
+        return;
+    }
     const bool matched = FOrderMatches;
     AddRecord(std::move(values));
     const uint64_t stamp = RecordsStamp();

@@ -570,6 +570,7 @@ private:
     // Fields at every level, children included.
     int AllFieldCount() const;
     void DoBeforeScroll();
+    void KeepEditOnItsRecord(int64_t edited);
     void Scrolled(int oldIndex);
 
 protected:
@@ -669,6 +670,9 @@ private:
     void CloseSteps();
     int MoveBySteps(int distance);
     bool LocateSteps(const std::string& keyFields, const std::vector<TFieldValue>& keyValues, TLocateOptions options);
+    // The index of the first record whose key fields match, or -1.
+    int FirstMatch(const std::vector<TField*>& fields, const std::vector<TFieldValue>& keyValues,
+                   TLocateOptions options) const;
     void EditSteps();
     void PostSteps();
     void CancelSteps();

@@ -526,7 +526,16 @@ void TDataSet::PostSteps()
     CheckCurrentRecord();
     // A failing store leaves the data set editing, values kept.
     const int before = FCurrent, count = InternalRecordCount();
-    int index = InternalPost(FCurrent, FEditBuffer);
+    const int64_t edited = FState == TDataSetState::dsEdit ? InternalBookmarkKey(FCurrent) : -1;
+    int index;
+    try {
+        index = InternalPost(FCurrent, FEditBuffer);
+    } catch (const TFreedStop&) {
+        throw;
+    } catch (...) {
+        KeepEditOnItsRecord(edited);
+        throw;
+    }
     // A filter handler that ended the edit or closed the data set while the
     // record was stored left it as it wanted.
     if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert) return;
@@ -540,6 +549,25 @@ void TDataSet::PostSteps()
     DataEvent(TDataEvent::deUpdateState);
     DataEvent(TDataEvent::deDataSetChange);
     Fire(AfterPost);
+}
+
+void TDataSet::KeepEditOnItsRecord(int64_t edited)
+{
+    // A refused post whose handlers re-sorted or showed other records leaves
+    // the edit open: the cursor goes back to the edited record, found by its
+    // key; a record no longer shown ends the edit, which never reaches
+    // another record.
+    if (edited < 0 || !Active() || FState != TDataSetState::dsEdit) return;
+    const int at = InternalBookmarkIndex(edited);
+    if (at >= 0) {
+        FCurrent = at;
+        return;
+    }
+    FState = TDataSetState::dsBrowse;
+    FEditBuffer.clear();
+    FModified = false;
+    SetCurrentIndex(FCurrent);
+    DataEvent(TDataEvent::deUpdateState);
 }
 
 void TDataSet::Cancel()

@@ -151,17 +151,25 @@ bool TDataSet::LocateSteps(const std::string& keyFields, const std::vector<TFiel
         throw EDatabaseError(DisplayName() + ": Locate on '" + keyFields + "' needs " +
                              rtl::IntToStr(static_cast<int64_t>(fields.size())) + " key values, got " +
                              rtl::IntToStr(static_cast<int64_t>(keyValues.size())));
-    int n = InternalRecordCount();
-    for (int r = 0; r < n; ++r) {
-        if (RecordMatches(r, fields, keyValues, options)) {
-            DoBeforeScroll();
-            int old = FCurrent;
-            SetCurrentIndex(r);
-            Scrolled(old);
-            return true;
-        }
-    }
-    return false;
+    if (FirstMatch(fields, keyValues, options) < 0) return false;
+    // The move's post or a BeforeScroll handler may re-sort, change or
+    // delete records: the match is looked for again in what they left.
+    DoBeforeScroll();
+    const int r = FirstMatch(fields, keyValues, options);
+    if (r < 0) return false;
+    int old = FCurrent;
+    SetCurrentIndex(r);
+    Scrolled(old);
+    return true;
+}
+
+int TDataSet::FirstMatch(const std::vector<TField*>& fields, const std::vector<TFieldValue>& keyValues,
+                         TLocateOptions options) const
+{
+    const int n = InternalRecordCount();
+    for (int r = 0; r < n; ++r)
+        if (RecordMatches(r, fields, keyValues, options)) return r;
+    return -1;
 }
 
 bool TDataSet::Locate(const std::string& keyField, const TFieldValue& keyValue,

@@ -287,10 +287,15 @@ bool TCustomMemDataSet::Judged(int stored)
 
 void TCustomMemDataSet::ShowEveryRecord()
 {
+    // The cursor stays on its record, now among all of them.
+    const int at = CurrentIndex();
+    const int stored = at >= 0 && at < static_cast<int>(FOrder.size()) ? FOrder[static_cast<std::size_t>(at)] : -1;
     DropFilter();
     FOrder = SortedRecords();
     FOrderMatches = true;
     FPositionsStale = true;
+    const auto found = std::find(FOrder.begin(), FOrder.end(), stored);
+    if (found != FOrder.end()) SetCurrentIndex(static_cast<int>(found - FOrder.begin()));
 }
 
 } // namespace db

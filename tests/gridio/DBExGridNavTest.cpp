@@ -133,6 +133,53 @@ TEST_F(LongFixture, WheelAndClicksMoveTheRecord)
     EXPECT_EQ(Grid->Row(), 9);
 }
 
+// Sorted by Name (Alpha Bravo Charlie Delta Echo on rows 1..5), a name
+// edited so that the post moves its record: a click reaches the record its
+// row showed; an arrow key moves on from where the posted record stands (as
+// after a Post of its own).  The grid's row then shows the cursor's record.
+TEST_F(DBExFixture, RowChosenWithAPendingEditUnderASortReachesItsRecord)
+{
+    struct TCase {
+        const char* Name;
+        int From;
+        const char* NewName;
+        int ClickRow;  // 0: the key instead
+        uint16_t Key;
+        const char* Want;
+        int WantRow;
+    };
+    const TCase cases[] = {
+        {"click below, edit sorts last", 1, "Zulu", 3, 0, "Charlie", 2},
+        {"Down, edit sorts last", 1, "Zulu", 0, gui::VK_DOWN, "Zulu", 5},
+        {"click below, edit sorts first", 3, "Aaa", 4, 0, "Delta", 4},
+        {"Up, edit sorts first", 3, "Aaa", 0, gui::VK_UP, "Aaa", 1},
+    };
+    Data->SetIndexFieldNames("Name");
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Data->SetRecNo(c.From);
+        ASSERT_EQ(Grid->Row(), c.From);
+        const std::string before = Data->FieldByName("Name")->AsString();
+        Data->Edit();
+        Data->FieldByName("Name")->SetAsString(c.NewName);
+        if (c.ClickRow) {
+            const gui::TRect r = Grid->CellRect(2, c.ClickRow);
+            gui::sim::Click(Grid, r.Left + 5, r.Top + 5);
+        } else {
+            Grid->Key(c.Key);
+        }
+        EXPECT_EQ(Data->State(), db::TDataSetState::dsBrowse);
+        EXPECT_EQ(Data->FieldByName("Name")->AsString(), c.Want);
+        EXPECT_EQ(Grid->Row(), c.WantRow);
+        EXPECT_EQ(Grid->GetCellText(2, Grid->Row()), c.Want);
+        // Back to the starting names for the next case.
+        ASSERT_TRUE(Data->Locate("Name", std::string(c.NewName)));
+        Data->Edit();
+        Data->FieldByName("Name")->SetAsString(before);
+        Data->Post();
+    }
+}
+
 TEST_F(LongFixture, ScrollMessagesMoveTheRecord)
 {
     Grid->WMVScroll(gui::SB_BOTTOM, 0);
