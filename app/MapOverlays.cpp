@@ -383,7 +383,7 @@ bool DrawLocations(TCanvas& c, const TOverlayContext& ctx)
     constexpr std::size_t progressStep = 256;
     for (std::size_t i = 0; i < all.size(); ++i) {
         if (ctx.Progress && i % progressStep == 0 &&
-            !ctx.Progress(static_cast<long long>(i), static_cast<long long>(all.size())))
+            !std::function(ctx.Progress)(static_cast<long long>(i), static_cast<long long>(all.size())))
             return false;
         const TLocationLabels::TLabel& l = all[i];
         if (!l.OnMap) continue;
@@ -406,7 +406,7 @@ bool DrawLocations(TCanvas& c, const TOverlayContext& ctx)
         if (final) final->Reread({l.X - 5, l.Y - 5, l.X + 6, l.Y + 6});
         if (layout) layout->Glyphs.Draw(c, l.X + 6, l.Y - textTop, final.get());
     }
-    if (ctx.Progress) ctx.Progress(static_cast<long long>(all.size()), static_cast<long long>(all.size()));
+    if (const auto progress = ctx.Progress) progress(static_cast<long long>(all.size()), static_cast<long long>(all.size()));
     return true;
 }
 

@@ -31,7 +31,7 @@ bool Lunar(const TTEContext& context)
 
 void Message(const TTEContext& context, const std::string& text)
 {
-    if (context.ShowMessage) context.ShowMessage(text);
+    if (const auto show = context.ShowMessage) show(text);
     else std::cerr << text << std::endl;
 }
 

@@ -87,7 +87,7 @@ void DrawGrid(gui::TCanvas& c, const TGridContext& g)
     c.Brush()->SetColor(g.ChartColor);
     c.Pen()->SetColor(g.Color);
     auto at = [&](double x, double y) {
-        gui::TPoint p = g.Map(x, y);
+        gui::TPoint p = std::function(g.Map)(x, y);
         return gui::TPoint(p.X + g.ShiftX, p.Y + g.ShiftY);
     };
     if (g.Style == GS::gsPoints) {

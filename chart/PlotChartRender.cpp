@@ -59,7 +59,7 @@ public:
         // A polyline handler may add items (drawn too) or clear them.
         for (int i = 0; i < items.NumItems(); ++i) {
             if (Ctx.KeepDrawing && i % 256 == 255 && std::chrono::steady_clock::now() - asked >= kAskEvery) {
-                if (!Ctx.KeepDrawing()) {
+                if (!std::function(Ctx.KeepDrawing)()) {
                     // A chart freed meanwhile took the canvas with it.
                     if (Ctx.Abandoned) return;
                     break;
@@ -192,7 +192,7 @@ private:
     // A mapped point, clamped, on the canvas.
     TPoint Point(int layer, double x, double y) const
     {
-        TPoint p = Ctx.Map ? Ctx.Map(layer, x, y) : TPoint(Round(x), Round(y));
+        TPoint p = Ctx.Map ? std::function(Ctx.Map)(layer, x, y) : TPoint(Round(x), Round(y));
         ClampPixelPair(p.X, p.Y);
         return {p.X - Ctx.MarginLeft + Ctx.X0, p.Y - Ctx.MarginTop + Ctx.Y0};
     }

@@ -18,7 +18,11 @@ The slots are read from the libraries' headers: every member whose type is
 std::function<...> or an alias of it declared in the libraries (aliases of
 aliases included).  Every call of a member of such a name is flagged,
 unless it is a declaration, a definition or a qualified call (`Class::Name(`),
-or a member initializer of a constructor.
+or a member initializer of a constructor.  A slot that shares its name with a
+function of the libraries (a control's WindowProc and a hook class's own
+WindowProc) is flagged in every file that cannot see that function: one
+that neither declares nor defines it and includes no header that does,
+directly or through other headers.
 
 Usage: handler-copy-guards.py <source root>   exit 1 when one is found.
 """
@@ -72,7 +76,8 @@ def handler_types(texts):
 
 
 def slot_names(texts):
-    """Names of the members of the headers whose type is a handler type."""
+    """Names of the members of the headers whose type is a handler type, and the names among them that are also
+    functions of the libraries, each with the files that declare or define such a function."""
     types = handler_types(texts)
     names = set()
     for rel, text in texts:
@@ -88,11 +93,47 @@ def slot_names(texts):
             if kind.startswith("std::function") or _unqualified(kind) in types:
                 names.add(name)
     # A name that is also a function of the libraries (Set, Create, ShowMessage) cannot be told from a call of
-    # that function by its name alone: such slots are named On... or called from a copy by rule, not found here.
-    functions = set()
-    for _, text in texts:
-        functions.update(m.group(1) for m in FUNCTION.finditer(text))
-    return {n for n in names if n not in functions or re.match(r"F?On[A-Z_]", n)}
+    # that function by its name alone where the function can be seen: such slots are named On... or called from a
+    # copy by rule, found only in the files that cannot see the function.
+    functions = {}
+    for rel, text in texts:
+        for m in FUNCTION.finditer(text):
+            functions.setdefault(m.group(1), set()).add(rel)
+    shared = {n: functions[n] for n in names if n in functions and not re.match(r"F?On[A-Z_]", n)}
+    return names, shared
+
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
+
+
+def included_files(root, rels):
+    """For each file, the files of the libraries it includes directly (by path from the root, or beside it)."""
+    known = set(rels)
+    direct = {}
+    for rel in rels:
+        with open(os.path.join(root, rel), encoding="utf-8", errors="replace") as stream:
+            raw = stream.read()
+        found = set()
+        for name in INCLUDE.findall(raw):
+            beside = os.path.normpath(os.path.join(os.path.dirname(rel), name))
+            for candidate in (os.path.normpath(name), beside):
+                if candidate in known:
+                    found.add(candidate)
+                    break
+        direct[rel] = found
+    return direct
+
+
+def visible_files(rel, direct):
+    """The file and every file it includes, directly or through others (a walk on a heap stack)."""
+    seen = {rel}
+    stack = [rel]
+    while stack:
+        for inc in direct.get(stack.pop(), ()):
+            if inc not in seen:
+                seen.add(inc)
+                stack.append(inc)
+    return seen
 
 
 def calls_from_slots(text, names):
@@ -138,10 +179,14 @@ def _in_initializer(before):
 
 def main(root: str) -> int:
     texts = flags.library_texts(root)
-    names = slot_names(texts)
+    names, shared = slot_names(texts)
+    direct = included_files(root, [rel for rel, _ in texts]) if shared else {}
     found = 0
     for rel, text in texts:
-        for number, name in calls_from_slots(text, names):
+        seen = visible_files(rel, direct) if shared else set()
+        # A shared name is a slot here only where no function of that name can be seen.
+        here = {n for n in names if n not in shared or not (shared[n] & seen)}
+        for number, name in calls_from_slots(text, here):
             found += 1
             print(f"{rel}:{number}: {name} called from its own slot")
     if found:

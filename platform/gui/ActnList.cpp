@@ -327,10 +327,14 @@ bool TCustomActionList::IsShortCut(TMessage& keyMsg)
 void TCustomActionList::UpdateActions()
 {
     if (FState != TActionListState::asNormal) return;
+    // An update handler may free an action, the list or its form: the walk
+    // stops where its list went.
+    const rtl::TFreeWatch self(this);
     std::vector<TContainedAction*> list = FActions;
     for (TContainedAction* a : list) {
         if (std::find(FActions.begin(), FActions.end(), a) == FActions.end()) continue;
         a->Update();
+        if (self.Gone()) return;
     }
 }
 

@@ -201,6 +201,44 @@ void TApplication::Idle()
     if (done) WaitMessage();
 }
 
+namespace {
+
+// Watches over a list of components taken before handlers run, each of which
+// may free any of them.
+std::vector<std::unique_ptr<rtl::TFreeWatch>> WatchAll(const std::vector<rtl::TComponent*>& list)
+{
+    std::vector<std::unique_ptr<rtl::TFreeWatch>> watches;
+    watches.reserve(list.size());
+    for (rtl::TComponent* c : list) watches.push_back(std::make_unique<rtl::TFreeWatch>(c));
+    return watches;
+}
+
+// The action lists of a form update their actions (OnUpdate).  A handler may
+// free an action list, another one's form or the form itself.
+void UpdateActionsOf(TCustomForm* form)
+{
+    std::vector<rtl::TComponent*> lists;
+    for (int k = 0; k < form->ComponentCount(); ++k)
+        if (auto* al = dynamic_cast<TCustomActionList*>(form->Components(k))) lists.push_back(al);
+    for (const auto& watch : WatchAll(lists))
+        if (!watch->Gone()) static_cast<TCustomActionList*>(watch->Watched())->UpdateActions();
+}
+
+// Actions of the visible forms update their state, form by form, each form
+// taken when its turn comes, so that one freed or hidden on the way is passed.
+void UpdateFormActions()
+{
+    std::vector<rtl::TComponent*> forms;
+    for (int i = 0; i < Screen->FormCount(); ++i) forms.push_back(Screen->Forms(i));
+    for (const auto& watch : WatchAll(forms)) {
+        if (watch->Gone()) continue;
+        auto* form = static_cast<TCustomForm*>(watch->Watched());
+        if (form->Visible() && form->Enabled()) UpdateActionsOf(form);
+    }
+}
+
+} // namespace
+
 void TApplication::DoIdle(bool& done)
 {
     if (FImpl->idleDepth > 0) return;   // an idle handler running a modal loop
@@ -212,13 +250,7 @@ void TApplication::DoIdle(bool& done)
             if (!StillListed(e)) continue;
             if (const auto handler = e->OnIdle) handler(e, done);
         }
-        // Actions of the visible forms update their state (OnUpdate).
-        for (int i = 0; i < Screen->FormCount(); ++i) {
-            TCustomForm* f = Screen->Forms(i);
-            if (!f->Visible() || !f->Enabled()) continue;
-            for (int k = 0; k < f->ComponentCount(); ++k)
-                if (auto* al = dynamic_cast<TCustomActionList*>(f->Components(k))) al->UpdateActions();
-        }
+        UpdateFormActions();
     } catch (...) {
         --FImpl->idleDepth;
         HandleException(this);

@@ -192,10 +192,21 @@ struct PageAccess {
     // while it stands, is still this control's and, when picked by its tab,
     // still has one; otherwise the bar shows the active page's tab again.
     // OnChange follows a change made.
+    // OnChanging's answer. A raise refuses too: the bar shows the active
+    // page's tab again before the raise goes on.
+    static bool AskChanging(TPageControl* pc, const rtl::TFreeWatch& self)
+    {
+        try {
+            return pc->CanChange();
+        } catch (...) {
+            if (!self.Gone()) pc->UpdateTabs();
+            throw;
+        }
+    }
     static void ChangeTo(TPageControl* pc, TTabSheet* target, bool byTab)
     {
         const rtl::TFreeWatch self(pc), sheet(target);
-        const bool allowed = pc->CanChange();
+        const bool allowed = AskChanging(pc, self);
         if (self.Gone()) return;
         if (!allowed || sheet.Gone() || target->PageControl() != pc || (byTab && !target->TabVisible())) {
             pc->UpdateTabs();

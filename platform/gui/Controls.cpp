@@ -445,7 +445,8 @@ void TControl::SendToBack()
 LRESULT TControl::Perform(uint32_t msg, WPARAM wParam, LPARAM lParam)
 {
     TMessage m{msg, wParam, lParam, 0};
-    WindowProc(m);
+    // A subclassing hook may put the previous procedure back while it runs.
+    if (const auto proc = WindowProc) proc(m);
     return m.Result;
 }
 

@@ -53,7 +53,7 @@ NativeScope::~NativeScope() { gCurrent = prev; }
 
 LRESULT Deliver(TControl* control, TMessage& m)
 {
-    control->WindowProc(m);
+    if (const auto proc = control->WindowProc) proc(m);   // a hook may take itself off
     return m.Result;
 }
 

@@ -66,7 +66,7 @@ void EndLoop(TWinControl* c)
     gLoop.handle = 0;
     if (GetCaptureControl() == c) SetCaptureControl(nullptr);
     TMessage exit{WM_EXITSIZEMOVE, 0, 0, 0};
-    c->WindowProc(exit);
+    if (const auto proc = c->WindowProc) proc(exit);
 }
 
 } // namespace
@@ -94,7 +94,7 @@ bool SizeMoveMouse(TWinControl* c, QMouseEvent* me, QPoint local)
         gLoop.startScreenRect = ScreenRectOf(c);
         SetCaptureControl(c);
         TMessage enter{WM_ENTERSIZEMOVE, 0, 0, 0};
-        c->WindowProc(enter);
+        if (const auto proc = c->WindowProc) proc(enter);
         return true;
     }
     case QEvent::MouseMove: {
@@ -116,7 +116,7 @@ bool SizeMoveMouse(TWinControl* c, QMouseEvent* me, QPoint local)
             }
             if (code == HTCAPTION) {
                 TMessage sc{WM_SETCURSOR, c->Handle(), MAKELPARAM(HTCAPTION, WM_MOUSEMOVE), 0};
-                c->WindowProc(sc);
+                if (const auto proc = c->WindowProc) proc(sc);
                 return true;
             }
             return false;
@@ -145,7 +145,7 @@ bool SizeMoveMouse(TWinControl* c, QMouseEvent* me, QPoint local)
             m = TMessage{WM_SIZING, edge, reinterpret_cast<LPARAM>(&r), 0};
         }
         const HWND h = c->Handle();
-        c->WindowProc(m);
+        if (const auto proc = c->WindowProc) proc(m);
         if (!FindControl(h)) {
             gLoop.handle = 0;
             return true;

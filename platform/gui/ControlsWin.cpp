@@ -160,7 +160,7 @@ LRESULT SendMessage(HWND handle, uint32_t msg, WPARAM wParam, LPARAM lParam)
     if (it == Targets().end()) return 0;
     TMessage m{msg, wParam, lParam, 0};
     if (it->second.control) {
-        it->second.control->WindowProc(m);
+        if (const auto proc = it->second.control->WindowProc) proc(m);
     } else {
         auto proc = it->second.proc;   // the procedure may free its window
         if (proc) proc(m);
@@ -539,7 +539,7 @@ void TWinControl::Broadcast(TMessage& m)
     std::vector<TControl*> list = FControls;
     for (TControl* c : list) {
         if (std::find(FControls.begin(), FControls.end(), c) == FControls.end()) continue;
-        c->WindowProc(m);
+        if (const auto proc = c->WindowProc) proc(m);
         if (m.Result != 0) return;
     }
 }
@@ -892,12 +892,14 @@ bool TWinControl::NativeMessage(TMessage&) { return false; }
 void TWinControl::CNKeyDown(TMessage& m)
 {
     m.Result = 1;
-    // Shortcuts of the form's menu and action lists come first.
+    // Shortcuts of the form's menu and action lists come first.  Their
+    // handlers may free this control: the key is then done.
+    const rtl::TFreeWatch self(this);
     if (TCustomForm* form = GetParentForm()) {
         TMessage km{WM_KEYDOWN, m.WParam, m.LParam, 0};
-        if (form->IsShortCut(km)) return;
+        if (form->IsShortCut(km) || self.Gone()) return;
     }
-    if (Application->IsShortCut(m)) return;
+    if (Application->IsShortCut(m) || self.Gone()) return;
     if (Perform(CM_CHILDKEY, m.WParam, reinterpret_cast<LPARAM>(this)) != 0) return;
     uint32_t mask = 0;
     switch (m.WParam) {
@@ -916,12 +918,13 @@ void TWinControl::CNKeyDown(TMessage& m)
 
 bool TWinControl::DoKeyDown(TMessage& m)
 {
+    // The form's preview handler, then the control's own, may free the
+    // control (or the form): the key is then done.
+    const rtl::TFreeWatch self(this);
     TCustomForm* form = GetParentForm();
-    if (form && form != this && form->KeyPreview() && form->DoKeyDown(m)) return true;
+    if (form && form != this && form->KeyPreview() && (form->DoKeyDown(m) || self.Gone())) return true;
     if (!FControlStyle.Contains(TControlStyleItem::csNoStdEvents)) {
         uint16_t key = static_cast<uint16_t>(m.WParam);
-        // A caller's key handler may free the control: the key is then done.
-        rtl::TFreeWatch self(this);
         KeyDown(key, KeyDataToShiftState(m.LParam));
         if (self.Gone()) return true;
         m.WParam = key;
@@ -932,12 +935,13 @@ bool TWinControl::DoKeyDown(TMessage& m)
 
 bool TWinControl::DoKeyPress(TMessage& m)
 {
+    // The form's preview handler, then the control's own, may free the
+    // control (or the form): the key is then done.
+    const rtl::TFreeWatch self(this);
     TCustomForm* form = GetParentForm();
-    if (form && form != this && form->KeyPreview() && form->DoKeyPress(m)) return true;
+    if (form && form != this && form->KeyPreview() && (form->DoKeyPress(m) || self.Gone())) return true;
     if (!FControlStyle.Contains(TControlStyleItem::csNoStdEvents)) {
         char16_t key = static_cast<char16_t>(m.WParam);
-        // A caller's key handler may free the control: the key is then done.
-        rtl::TFreeWatch self(this);
         KeyPress(key);
         if (self.Gone()) return true;
         m.WParam = key;
@@ -948,11 +952,13 @@ bool TWinControl::DoKeyPress(TMessage& m)
 
 bool TWinControl::DoKeyUp(TMessage& m)
 {
+    // The form's preview handler, then the control's own, may free the
+    // control (or the form): the key is then done.
+    const rtl::TFreeWatch self(this);
     TCustomForm* form = GetParentForm();
-    if (form && form != this && form->KeyPreview() && form->DoKeyUp(m)) return true;
+    if (form && form != this && form->KeyPreview() && (form->DoKeyUp(m) || self.Gone())) return true;
     if (!FControlStyle.Contains(TControlStyleItem::csNoStdEvents)) {
         uint16_t key = static_cast<uint16_t>(m.WParam);
-        rtl::TFreeWatch self(this);
         KeyUp(key, KeyDataToShiftState(m.LParam));
         if (self.Gone()) return true;
         m.WParam = key;

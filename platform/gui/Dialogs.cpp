@@ -359,7 +359,7 @@ public:
         if (!r.InitialSelection.empty()) dlg.selectFile(QString::fromStdString(r.InitialSelection));
         if (r.Place) {
             dlg.adjustSize();
-            const TPoint p = r.Place(TSize{dlg.width(), dlg.height()});
+            const TPoint p = std::function(r.Place)(TSize{dlg.width(), dlg.height()});
             dlg.move(p.X, p.Y);
             r.PlacedAt = p;
         }
@@ -535,7 +535,7 @@ bool TScriptedDialogService::BrowseFolderRequest(TFolderBrowseRequest& request)
     Call c;
     c.Kind = "Folder"; c.Text = request.Title; c.Flags = request.Flags;
     Calls.push_back(c);
-    if (request.Place) request.PlacedAt = request.Place(FolderDialogSize);
+    if (request.Place) request.PlacedAt = std::function(request.Place)(FolderDialogSize);
     FolderRequests.push_back(request);
     if (FolderAnswers.empty()) return false;
     auto a = FolderAnswers.front();

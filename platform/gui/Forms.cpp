@@ -1039,17 +1039,17 @@ bool TCustomForm::SetFocusedControl(TWinControl* control)
     const std::vector<TWinControl*> oldChain = chain(old), newChain = chain(control);
     const HWND newHandle = control ? control->Handle() : Handle();
     const HWND oldHandle = old ? old->Handle() : 0;
-    // The exit and enter handlers may free the form: nothing more is done then.
+    // The exit and enter handlers may free the form, or the control being
+    // focused (an exit handler that deletes it, an enter handler of a radio
+    // button whose click frees it): nothing more is done then.
     const rtl::TFreeWatch self(this);
+    const rtl::TFreeWatch entered(control);
     if (old && old != control) old->Perform(WM_KILLFOCUS, newHandle, 0);
     for (TWinControl* c : oldChain)
-        if (!self.Gone() && std::find(newChain.begin(), newChain.end(), c) == newChain.end() &&
-            FindControl(oldHandle) == old)
+        if (!self.Gone() && !(control && entered.Gone()) &&
+            std::find(newChain.begin(), newChain.end(), c) == newChain.end() && FindControl(oldHandle) == old)
             c->Perform(CM_EXIT, 0, 0);
-    if (self.Gone()) return false;
-    // An enter handler may free the control (a radio button checked on
-    // entering, whose click handler frees it): nothing is sent to it then.
-    rtl::TFreeWatch entered(control);
+    if (self.Gone() || (control && entered.Gone())) return false;
     for (auto it = newChain.rbegin(); it != newChain.rend() && !self.Gone() && !(control && entered.Gone()); ++it)
         if (std::find(oldChain.begin(), oldChain.end(), *it) == oldChain.end()) (*it)->Perform(CM_ENTER, 0, 0);
     if (self.Gone() || (control && entered.Gone())) return false;
@@ -1075,13 +1075,18 @@ void TCustomForm::DefocusControl(TWinControl* control, bool removing)
 
 bool TCustomForm::IsShortCut(TMessage& keyMsg)
 {
+    // Each step may free the form (a handler, a menu item's click, an action):
+    // the key counts as taken then and nothing more is read of the form.
+    const rtl::TFreeWatch self(this);
     bool handled = false;
     if (const auto handler = OnShortCut) handler(keyMsg, handled);
-    if (handled) return true;
+    if (handled || self.Gone()) return true;
     if (FMenu && FMenu->IsShortCut(keyMsg)) return true;
+    if (self.Gone()) return true;
     for (int i = 0; i < ComponentCount(); ++i)
-        if (auto* list = dynamic_cast<TCustomActionList*>(Components(i)))
-            if (list->IsShortCut(keyMsg)) return true;
+        if (auto* list = dynamic_cast<TCustomActionList*>(Components(i))) {
+            if (list->IsShortCut(keyMsg) || self.Gone()) return true;
+        }
     return false;
 }
 

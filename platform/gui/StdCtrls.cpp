@@ -166,8 +166,9 @@ void TButtonControl::Dispatch(TMessage& m)
     if (m.Msg == CM_DIALOGCHAR) {
         // Pressing the accelerator character clicks the button.
         if (IsAccel(static_cast<char16_t>(m.WParam), Caption()) && CanFocus()) {
+            const rtl::TFreeWatch self(this);   // an exit handler may free the button or its form
             SetFocus();
-            if (Focused() || !GetParentForm()) Perform(CN_COMMAND, MAKEWPARAM(0, BN_CLICKED), 0);
+            if (!self.Gone() && (Focused() || !GetParentForm())) Perform(CN_COMMAND, MAKEWPARAM(0, BN_CLICKED), 0);
             m.Result = 1;
             return;
         }

@@ -368,6 +368,19 @@ TEST(ExPageControl, ChangeVetoAndEvents)
     EXPECT_EQ(h.pc->ActivePageIndex(), 1);
     EXPECT_FALSE(h.pc->RedrawSuspended());
     EXPECT_EQ(h.pc->UpdateCount(), 0);
+    // A raise refuses too: the strip's tab stays the shown page's, and the
+    // same tab works once the handler allows.
+    h.pc->OnCanChange = [](rtl::TObject*, int, int, bool&) { throw rtl::EAbort("refused"); };
+    try {
+        h.ClickTab(2);
+    } catch (const rtl::EAbort&) {
+    }
+    EXPECT_EQ(h.pc->ActivePageIndex(), 1);
+    EXPECT_EQ(h.pc->TabIndex(), 1);
+    EXPECT_EQ(h.pc->UpdateCount(), 0);
+    h.pc->OnCanChange = nullptr;
+    h.ClickTab(2);
+    EXPECT_EQ(h.pc->ActivePageIndex(), 2);
 }
 
 TEST(ExPageControl, DefaultsAndNativeItemText)

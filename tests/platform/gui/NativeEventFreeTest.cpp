@@ -37,6 +37,7 @@
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/TabCtrls.h"
 #include "platform/rtl/Destruction.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace gui {
 QWidget* WidgetOf(const TControl* control);  // of the toolkit layer
@@ -572,16 +573,17 @@ TEST(NativeEventFree, TheRunEndsWithTheQueuedFreesDone)
 
 // A page change a user asks for (a tab picked on the bar, the next page by
 // Ctrl+Tab) whose OnChanging frees the control, its form or the target sheet,
-// or hides the target's tab: nothing freed is touched, and on a control that
+// hides the target's tab or raises: nothing freed is touched, and on a control that
 // stands the change is refused -- the first page stays shown, the bar shows
 // its tab, and the next change works.
 TEST(NativeEventFree, APageChangeReshapedByOnChangingEndsOnWhatStands)
 {
     enum class Path { Tab, NextPage };
-    enum class Does { FreeControl, FreeForm, FreeTarget, HideTarget };
-    const char* names[] = {"frees the control", "frees the form", "frees the target sheet", "hides the target's tab"};
+    enum class Does { FreeControl, FreeForm, FreeTarget, HideTarget, Raise };
+    const char* names[] = {"frees the control", "frees the form", "frees the target sheet", "hides the target's tab",
+                           "raises"};
     for (Path path : {Path::Tab, Path::NextPage}) {
-        for (Does does : {Does::FreeControl, Does::FreeForm, Does::FreeTarget, Does::HideTarget}) {
+        for (Does does : {Does::FreeControl, Does::FreeForm, Does::FreeTarget, Does::HideTarget, Does::Raise}) {
             SCOPED_TRACE(std::string(path == Path::Tab ? "tab picked, " : "next page, ") +
                          names[static_cast<int>(does)]);
             Scene s;
@@ -602,9 +604,11 @@ TEST(NativeEventFree, APageChangeReshapedByOnChangingEndsOnWhatStands)
                     break;
                 case Does::FreeTarget: delete target; break;
                 case Does::HideTarget: target->SetTabVisible(false); break;
+                case Does::Raise: throw rtl::EAbort("refused");
                 }
             };
-            if (path == Path::Tab) ClickTab(s, 2);
+            if (path == Path::Tab) ClickTab(s, 2);   // the tab bar's signal shows the raise (silent here)
+            else if (does == Does::Raise) EXPECT_THROW(pages->SelectNextPage(true), rtl::EAbort);
             else pages->SelectNextPage(true);
             Pump();
             EXPECT_EQ(changes, 0);
@@ -618,6 +622,202 @@ TEST(NativeEventFree, APageChangeReshapedByOnChangingEndsOnWhatStands)
             EXPECT_EQ(changes, 1);
             EXPECT_EQ(pages->ActivePage()->Caption(), bar->tabText(1).toStdString());
         }
+    }
+}
+
+// A key's handlers that run before the focused edit's own (the form's preview
+// of the key, the form's and the application's shortcut handlers) freeing the
+// edit or its form: the key ends there, the edit's own handler never runs,
+// nothing freed is touched, and what stands goes on.
+TEST(NativeEventFree, AKeysEarlierHandlerFreeingTheFocusedEditOrFormEndsTheKey)
+{
+    using F = std::function<void()>;
+    enum Stage { Down, Press, Up };   // the edit's own handlers from the key's step the case frees in
+    struct Case {
+        const char* name;
+        QEvent::Type type;
+        Stage stage;
+        std::function<void(Scene&, F)> hook;
+    };
+    const Case cases[] = {
+        {"preview key down", QEvent::KeyPress, Down,
+         [](Scene& s, F f) {
+             s.Form->SetKeyPreview(true);
+             s.Form->OnKeyDown = [f](rtl::TObject*, uint16_t&, TShiftState) { f(); };
+         }},
+        {"preview key press", QEvent::KeyPress, Press,
+         [](Scene& s, F f) {
+             s.Form->SetKeyPreview(true);
+             s.Form->OnKeyPress = [f](rtl::TObject*, char16_t&) { f(); };
+         }},
+        {"preview key up", QEvent::KeyRelease, Up,
+         [](Scene& s, F f) {
+             s.Form->SetKeyPreview(true);
+             s.Form->OnKeyUp = [f](rtl::TObject*, uint16_t&, TShiftState) { f(); };
+         }},
+        {"form's shortcut", QEvent::KeyPress, Down,
+         [](Scene& s, F f) { s.Form->OnShortCut = [f](TMessage&, bool&) { f(); }; }},
+        {"application's shortcut", QEvent::KeyPress, Down,
+         [](Scene&, F f) { Application->OnShortCut = [f](TMessage&, bool&) { f(); }; }},
+    };
+    const auto clear = rtl::OnScopeExit([] { Application->OnShortCut = nullptr; });
+    for (const Case& c : cases) {
+        for (const bool freeForm : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (freeForm ? ", freeing the form" : ", freeing the edit"));
+            Scene s;
+            s.Edit->SetFocus();
+            Pump();
+            TEdit* edit = s.Edit;
+            const rtl::TFreeWatch gone(freeForm ? static_cast<TWinControl*>(s.Form) : edit);
+            int calls = 0, own[3] = {0, 0, 0};
+            edit->OnKeyDown = [&](rtl::TObject*, uint16_t&, TShiftState) { ++own[Down]; };
+            edit->OnKeyPress = [&](rtl::TObject*, char16_t&) { ++own[Press]; };
+            edit->OnKeyUp = [&](rtl::TObject*, uint16_t&, TShiftState) { ++own[Up]; };
+            c.hook(s, [&] {
+                if (calls++ > 0) return;
+                s.Edit = nullptr;
+                if (freeForm) delete std::exchange(s.Form, nullptr);
+                else delete edit;
+            });
+            SendKey(edit, c.type);
+            Application->OnShortCut = nullptr;
+            EXPECT_EQ(calls, 1);
+            EXPECT_TRUE(gone.Gone());
+            for (int stage = c.stage; stage <= Up; ++stage) EXPECT_EQ(own[stage], 0) << stage;
+            Pump();
+            if (s.Form) {
+                s.Beside->SetFocus();
+                Pump();
+                EXPECT_EQ(s.Form->FocusedControl(), s.Beside);
+            }
+        }
+    }
+}
+
+// The focus moving to a button (by SetFocus, by the window system, by the
+// button's Alt+accelerator) while the focused edit's OnExit frees the button
+// or the form: the focus change ends there, the button is not clicked,
+// nothing freed is touched, and what stands goes on.
+TEST(NativeEventFree, AnExitHandlerFreeingTheControlBeingFocusedEndsTheFocusChange)
+{
+    struct Way {
+        const char* name;
+        std::function<void(Scene&, TButton*)> move;
+    };
+    const Way ways[] = {
+        {"SetFocus", [](Scene&, TButton* b) { b->SetFocus(); }},
+        {"the window system's focus", [](Scene&, TButton* b) { WidgetOf(b)->setFocus(Qt::MouseFocusReason); }},
+        {"the accelerator",
+         [](Scene& s, TButton*) {
+             QKeyEvent e(QEvent::KeyPress, Qt::Key_G, Qt::AltModifier, QStringLiteral("g"));
+             Send(s.Edit, e);
+         }},
+    };
+    for (const Way& way : ways) {
+        for (const bool freeForm : {false, true}) {
+            SCOPED_TRACE(std::string(way.name) + (freeForm ? ", freeing the form" : ", freeing the button"));
+            Scene s;
+            auto* button = Scene::Place<TButton>(s.Parent, 150, 60, 80, 24);
+            button->SetCaption("&Go");
+            int clicks = 0, exits = 0;
+            button->OnClick = [&](rtl::TObject*) { ++clicks; };
+            s.Edit->SetFocus();
+            Pump();
+            const rtl::TFreeWatch gone(freeForm ? static_cast<TWinControl*>(s.Form) : button);
+            s.Edit->OnExit = [&](rtl::TObject*) {
+                if (exits++ > 0) return;
+                if (freeForm) delete std::exchange(s.Form, nullptr);
+                else delete button;
+            };
+            way.move(s, button);
+            EXPECT_EQ(exits, 1);
+            EXPECT_TRUE(gone.Gone());
+            EXPECT_EQ(clicks, 0);
+            Pump();
+            if (s.Form) {
+                s.Beside->SetFocus();
+                Pump();
+                EXPECT_EQ(s.Form->FocusedControl(), s.Beside);
+            }
+        }
+    }
+}
+
+// The idle pass updates the actions of every visible form: the first action's
+// OnUpdate freeing its form (with the list and the second action) ends that
+// form's walk, and the other form's actions still update.
+TEST(NativeEventFree, AnIdleActionUpdateFreeingItsFormEndsThatFormsWalk)
+{
+    Scene s;
+    auto* list = new TActionList(s.Form);
+    int firstUpdates = 0, secondUpdates = 0, otherUpdates = 0;
+    for (int i = 0; i < 2; ++i) {
+        auto* action = new TAction(s.Form);
+        action->SetActionList(list);
+        action->OnUpdate = [&, i](rtl::TObject*) {
+            if (i == 1) return void(++secondUpdates);
+            if (firstUpdates++ == 0) delete std::exchange(s.Form, nullptr);
+        };
+    }
+    auto* otherList = new TActionList(s.Other);
+    auto* otherAction = new TAction(s.Other);
+    otherAction->SetActionList(otherList);
+    otherAction->OnUpdate = [&](rtl::TObject*) { ++otherUpdates; };
+    const rtl::TFreeWatch gone(s.Form);
+    TTimer stop(nullptr);
+    stop.SetInterval(50);
+    stop.OnTimer = [&](rtl::TObject*) {
+        if (otherUpdates < 2) return;   // the pass ran again after the free
+        stop.SetEnabled(false);
+        Application->Terminate();
+    };
+    stop.SetEnabled(true);
+    Application->Run();
+    EXPECT_EQ(firstUpdates, 1);
+    EXPECT_EQ(secondUpdates, 0);
+    EXPECT_TRUE(gone.Gone());
+    EXPECT_GE(otherUpdates, 2);
+}
+
+// A caller's hook on a panel's window procedure that takes itself off while
+// it runs (puts the previous procedure back, then hands the message on to
+// it), by each way a message reaches the procedure: the hook's captures last
+// to its end and the message is handled once.
+TEST(NativeEventFree, AWindowProcedureHookTakingItselfOffKeepsItsCaptures)
+{
+    struct Way {
+        const char* name;
+        uint32_t msg;
+        std::function<void(Scene&)> send;
+    };
+    const Way ways[] = {
+        {"a press from the window system", WM_LBUTTONDOWN,
+         [](Scene& s) { SendMouse(s.Box, QEvent::MouseButtonPress, Qt::LeftButton); }},
+        {"Perform", CM_MOUSEENTER, [](Scene& s) { s.Box->Perform(CM_MOUSEENTER, 0, 0); }},
+        {"SendMessage", CM_MOUSEENTER, [](Scene& s) { SendMessage(s.Box->Handle(), CM_MOUSEENTER); }},
+        {"the parent's broadcast", CM_MOUSEENTER, [](Scene& s) { s.Parent->NotifyControls(CM_MOUSEENTER); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        Scene s;
+        int handled = 0;
+        s.Box->OnMouseDown = [&](rtl::TObject*, TMouseButton, TShiftState, int, int) { ++handled; };
+        s.Box->OnMouseEnter = [&](rtl::TObject*) { ++handled; };
+        const std::function<void(TMessage&)> old = s.Box->WindowProc;
+        const std::string note(60, 'n');   // on the heap, with the hook
+        std::string read;
+        TPanel* box = s.Box;
+        box->WindowProc = [box, old, note, &read, msg = way.msg](TMessage& m) {
+            if (m.Msg != msg) return old(m);
+            box->WindowProc = old;
+            old(m);
+            read = note;
+        };
+        way.send(s);
+        EXPECT_EQ(read, note);
+        EXPECT_EQ(handled, 1);
+        SendMouse(s.Box, QEvent::MouseButtonRelease, Qt::LeftButton);
+        Pump();
     }
 }
 
