@@ -539,17 +539,21 @@ public:
             throw TqlrInvalidXMLException("Duplicate style set name \"" + name + "\" in the style sheet");
     }
     bool TryTake(const std::string& name) { return name.empty() || FKeys.insert(rtl::AnsiCaseKey(name)).second; }
-    // "<name> (n)" for the first n from 2 that no set holds, taken.
+    // "<name> (n)" for the first n from 2 that no set holds, taken.  The
+    // search for a name goes on where its last one ended: n repeats of one
+    // name take n steps, not n * n.
     std::string TakeFreeVariant(const std::string& name)
     {
-        for (int n = 2;; ++n) {
+        int& n = FNextVariant.try_emplace(rtl::AnsiCaseKey(name), 2).first->second;
+        for (;; ++n) {
             std::string variant = name + " (" + std::to_string(n) + ")";
             if (TryTake(variant)) return variant;
         }
     }
 
 private:
-    std::set<std::string> FKeys;
+    std::unordered_set<std::string> FKeys;
+    std::unordered_map<std::string, int> FNextVariant;
 };
 
 } // namespace
@@ -605,14 +609,19 @@ void TqlrStyleSheet::LoadFromStream(rtl::TStream& stream)
         if (rtl::SameText(style->Name(), "style")) CheckStyleItems(style, doc.OldVersion());
     }
     std::vector<std::unique_ptr<TqlrStyles>> read;
-    std::vector<std::string> notes;
-    TStyleSetNames names;
     for (int i = 0; i < doc.Root()->Count(); ++i) {
         TqlrXMLItem* child = doc.Root()->Items(i);
         if (!rtl::SameText(child->Name(), "style")) continue;
-        TqlrStyles* set = read.emplace_back(std::make_unique<TqlrStyles>(nullptr)).get();
-        set->LoadFromXMLItem(child, doc.OldVersion());
-        if (names.TryTake(set->Name())) continue;
+        read.emplace_back(std::make_unique<TqlrStyles>(nullptr))->LoadFromXMLItem(child, doc.OldVersion());
+    }
+    // Every name the file holds first: a repeat renamed takes none of them,
+    // so each set the file names once keeps its name.
+    TStyleSetNames names;
+    std::vector<TqlrStyles*> repeats;
+    for (const auto& set : read)
+        if (!names.TryTake(set->Name())) repeats.push_back(set.get());
+    std::vector<std::string> notes;
+    for (TqlrStyles* set : repeats) {
         const std::string renamed = names.TakeFreeVariant(set->Name());
         notes.push_back("The style sheet holds two style sets named \"" + set->Name() + "\": the later one is named \"" +
                         renamed + "\".");

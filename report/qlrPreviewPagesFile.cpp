@@ -1,10 +1,13 @@
 // Editing, loading and saving prepared pages (the prepared-report file,
 // root "preparedreport").
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/Files.h"
@@ -237,12 +240,12 @@ public:
     {
         const std::size_t dot = sourceName.find('.');
         if (dot == std::string::npos || dot <= 4) return nullptr;
-        const int n = rtl::StrToIntDef(sourceName.substr(4, dot - 4), -1);
+        const int n = CanonicalNumber(sourceName.substr(4, dot - 4));
         if (n < 0 || n >= static_cast<int>(FPages.size())) return nullptr;
         TPage& page = FPages[static_cast<std::size_t>(n)];
         const std::string name = sourceName.substr(dot + 1);
-        if (name.size() > 1 && name[0] == '#') {
-            const int k = rtl::StrToIntDef(name.substr(1), -1);
+        if (!name.empty() && name[0] == '#') {
+            const int k = CanonicalNumber(name.substr(1));
             return k >= 0 && k < static_cast<int>(page.Objects.size()) ? page.Objects[static_cast<std::size_t>(k)]
                                                                        : nullptr;
         }
@@ -256,6 +259,16 @@ public:
     }
 
 private:
+    // The number digits give as the writer writes it (no sign, no leading
+    // zero, at most 9 digits), or -1: one object has one entry name.
+    static int CanonicalNumber(const std::string& digits)
+    {
+        if (digits.empty() || digits.size() > 9 || (digits[0] == '0' && digits.size() > 1)) return -1;
+        for (char ch : digits)
+            if (ch < '0' || ch > '9') return -1;
+        return std::stoi(digits);
+    }
+
     struct TNamed {
         std::vector<TqlrComponent*> Objects;
         std::size_t Taken = 0;
@@ -291,6 +304,33 @@ std::string NoObjectMessage(const std::string& alias, const std::string& sourceN
     return "the dictionary entry \"" + alias + "\" names \"" + sourceName + "\", which is no object of the source pages";
 }
 
+// An alias split into its base and number ("m10": "m", 10); the number is
+// -1 when the alias ends in no digits (or too many).
+std::pair<std::string, long long> AliasParts(const std::string& alias)
+{
+    std::size_t digits = alias.size();
+    while (digits > 0 && std::isdigit(static_cast<unsigned char>(alias[digits - 1]))) --digits;
+    const std::size_t count = alias.size() - digits;
+    const long long number = count == 0 || count > 18 ? -1 : std::stoll(alias.substr(digits));
+    return {rtl::LowerCase(alias.substr(0, digits)), number};
+}
+
+// The entries in the order the writer made them: it numbers the aliases of
+// a base as it meets their objects (m1, m2, ..., m10) but writes them in
+// alias text order (m1, m10, m2): an old file's entries of one name stand
+// for that name's objects in the order of their numbers.
+std::vector<TqlrXMLItem*> InWritingOrder(TqlrXMLItem* items)
+{
+    std::vector<std::pair<std::pair<std::string, long long>, TqlrXMLItem*>> keyed;
+    keyed.reserve(static_cast<std::size_t>(items->Count()));
+    for (int i = 0; i < items->Count(); ++i) keyed.emplace_back(AliasParts(items->Items(i)->Name()), items->Items(i));
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<TqlrXMLItem*> ordered;
+    ordered.reserve(keyed.size());
+    for (const auto& entry : keyed) ordered.push_back(entry.second);
+    return ordered;
+}
+
 // An entry naming no object of the source pages would fail every page
 // using it: the file is refused, naming the entry.  An entry no page uses
 // is dropped, with a word in notes.
@@ -299,8 +339,7 @@ void ReadDictionary(TqlrXMLItem* root, TSourceIndex& sourceIndex, TqlrDictionary
 {
     TqlrXMLItem* items = root->FindItem("dictionary");
     std::vector<std::pair<std::string, std::string>> unresolved;
-    for (int i = 0; i < items->Count(); ++i) {
-        TqlrXMLItem* item = items->Items(i);
+    for (TqlrXMLItem* item : InWritingOrder(items)) {
         const std::string sourceName = item->Prop("name");
         if (TqlrComponent* obj = sourceIndex.Take(sourceName)) dictionary.Add(item->Name(), sourceName, obj);
         else unresolved.emplace_back(item->Name(), sourceName);

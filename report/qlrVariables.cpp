@@ -238,6 +238,7 @@ rtl::Variant IntegerOfKind(rtl::TVarType kind, int64_t x)
     case rtl::varByte: return fits(0, UINT8_MAX) ? rtl::Variant(static_cast<uint8_t>(x)) : rtl::Variant::Empty();
     case rtl::varSmallint: return fits(INT16_MIN, INT16_MAX) ? rtl::Variant(static_cast<int16_t>(x)) : rtl::Variant::Empty();
     case rtl::varWord: return fits(0, UINT16_MAX) ? rtl::Variant(static_cast<uint16_t>(x)) : rtl::Variant::Empty();
+    case rtl::varInteger: return fits(INT32_MIN, INT32_MAX) ? rtl::Variant(static_cast<int32_t>(x)) : rtl::Variant::Empty();
     case rtl::varInt64: return rtl::Variant(static_cast<long long>(x));
     default: return rtl::Variant::Empty();
     }
@@ -248,14 +249,16 @@ rtl::Variant IntegerOfKind(rtl::TVarType kind, int64_t x)
 // (its digits are a double's), a currency, and the integers of other sizes.
 // Such a value is written as its exact text with its kind beside it
 // (ValueKind), and read back as that kind.  A reader that knows no
-// ValueKind takes the text, as it did before.
-const rtl::TVarType kMarkedKinds[] = {rtl::varShortInt, rtl::varByte,   rtl::varSmallint,
-                                      rtl::varWord,     rtl::varLongWord, rtl::varInt64,
-                                      rtl::varSingle,   rtl::varDouble, rtl::varCurrency};
+// ValueKind takes the text, as it did before.  Of the integers only the
+// least is marked: its text evaluates as minus a number past the integers.
+const rtl::TVarType kMarkedKinds[] = {rtl::varShortInt, rtl::varByte,   rtl::varSmallint, rtl::varWord,
+                                      rtl::varLongWord, rtl::varInt64,  rtl::varSingle,   rtl::varDouble,
+                                      rtl::varCurrency, rtl::varInteger};
 
 bool NeedsKindMark(const rtl::Variant& value)
 {
     const rtl::TVarType kind = value.VarType();
+    if (kind == rtl::varInteger) return value.AsInt64() == INT32_MIN;
     if (kind == rtl::varDouble) {
         const double x = value.AsDouble();
         return std::isfinite(x) && x == std::trunc(x);

@@ -555,6 +555,20 @@ TEST(ReportStyles, NoSheetHoldsTwoStyleSetsOfOneName)
     rtl::TMemoryStream again;
     read.SaveToStream(again);
     EXPECT_GT(again.Size(), 0);
+
+    // A repeat renamed takes no name a later set of the file holds: every
+    // set the file names once keeps its own name.
+    rtl::TStringStream later("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?><stylesheet>"
+                             "<style Name=\"A\"/><style Name=\"a\"/><style Name=\"A (2)\"/><style Name=\"a\"/>"
+                             "</stylesheet>");
+    read.LoadFromStream(later);
+    std::vector<std::string> names;
+    for (int i = 0; i < read.Count(); ++i) names.push_back(read.Items(i)->Name());
+    EXPECT_EQ(names, (std::vector<std::string>{"A", "a (3)", "A (2)", "a (4)"}));
+    EXPECT_EQ(read.LoadNotes(),
+              (std::vector<std::string>{
+                  "The style sheet holds two style sets named \"a\": the later one is named \"a (3)\".",
+                  "The style sheet holds two style sets named \"a\": the later one is named \"a (4)\"."}));
 }
 
 // A file in the old single-byte form holds names as UTF-8 bytes: the style

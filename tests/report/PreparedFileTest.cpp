@@ -365,7 +365,12 @@ TEST(PreparedFile, ADictionaryEntryOfNoObjectIsRefused)
     } cases[] = {{"no such object", "Page0.NoSuch"},
                  {"no such page", "Page7." + objectName},
                  {"no page", "Page-1." + objectName},
-                 {"no dot", objectName}};
+                 {"no dot", objectName},
+                 // one object, one entry name: digits only as written
+                 {"page with a leading zero", "Page00." + objectName},
+                 {"page with a sign", "Page+0." + objectName},
+                 {"place with a leading zero", "Page0.#00"},
+                 {"place with a sign", "Page0.#+0"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Case);
         const std::string text = whole.substr(0, nameAt) + c.Name + whole.substr(nameEnd);
@@ -465,53 +470,65 @@ std::string Replaced(std::string text, std::size_t from, std::size_t to, const s
 // template file whose elements have no Name) each come back as themselves,
 // nameless, from a prepared file: every dictionary entry names its own
 // source object.  A file written with one empty name for all of them reads
-// each entry as the object of its place.
+// each entry as the object of its place, also where the aliases of one
+// letter pass 9 (written m1, m10, m11, m2, ...).
 TEST(PreparedFile, NamelessObjectsComeBackAsThemselves)
 {
-    TqlrReport report(nullptr);
-    report.SetEngine(std::make_unique<TqlrEngine>(&report));
-    report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
-    auto* page = new TqlrReportPage(&report);
-    page->SetName("Page1");
-    auto* band = new TqlrReportTitle(page);
-    band->SetName("Title");
-    band->SetBounds(0, 30, 700, 20);
-    for (int i = 0; i < 3; ++i) {
-        auto* m = new TqlrMemoView(band);
-        m->SetBounds(i * 100, 0, 90, 18);
-        m->SetText("unnamed " + std::to_string(i));
-        m->Font()->SetSize(8 + 4 * i);
-    }
-    auto* named = new TqlrMemoView(band);
-    named->SetName("Memo1");
-    named->SetBounds(400, 0, 90, 18);
-    named->SetText("named");
-    ASSERT_TRUE(report.PrepareReport()) << report.Errors()->Text();
-    EXPECT_EQ(band->Objects().at(0)->Name(), "") << "the template keeps its objects' names";
-    const std::string shown = MemosShown(report.PreviewPages());
-    ASSERT_EQ(shown, "[unnamed 0 f8 x0 w90][unnamed 1 f12 x100 w90][unnamed 2 f16 x200 w90][named f10 x400 w90]|");
-    EXPECT_EQ(MemoNames(report.PreviewPages()), "[][][][Memo1]");
+    for (int count : {3, 12}) {
+        SCOPED_TRACE(std::to_string(count) + " nameless memos");
+        TqlrReport report(nullptr);
+        report.SetEngine(std::make_unique<TqlrEngine>(&report));
+        report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        auto* page = new TqlrReportPage(&report);
+        page->SetName("Page1");
+        auto* band = new TqlrReportTitle(page);
+        band->SetName("Title");
+        band->SetBounds(0, 30, 700, 20);
+        std::string expected, expectedNames;
+        for (int i = 0; i < count; ++i) {
+            auto* m = new TqlrMemoView(band);
+            m->SetBounds(i * 50, 0, 40, 18);
+            m->SetText("unnamed " + std::to_string(i));
+            m->Font()->SetSize(8 + 2 * i);
+            expected += "[unnamed " + std::to_string(i) + " f" + std::to_string(8 + 2 * i) + " x" +
+                        std::to_string(i * 50) + " w40]";
+            expectedNames += "[]";
+        }
+        auto* named = new TqlrMemoView(band);
+        named->SetName("Memo1");
+        named->SetBounds(650, 0, 40, 18);
+        named->SetText("named");
+        expected += "[named f10 x650 w40]|";
+        expectedNames += "[Memo1]";
+        ASSERT_TRUE(report.PrepareReport()) << report.Errors()->Text();
+        // The run reads its template back: the band is looked up again.
+        EXPECT_EQ(report.FindObject("Title")->Objects().at(0)->Name(), "") << "the template keeps its objects' names";
+        const std::string shown = MemosShown(report.PreviewPages());
+        ASSERT_EQ(shown, expected);
+        EXPECT_EQ(MemoNames(report.PreviewPages()), expectedNames);
 
-    auto* pages = dynamic_cast<TqlrPreviewPages*>(report.PreviewPages());
-    const std::string file = Saved(pages);
-    const std::vector<std::string> names = DictionaryNames(file);
-    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size()) << file;
+        auto* pages = dynamic_cast<TqlrPreviewPages*>(report.PreviewPages());
+        const std::string file = Saved(pages);
+        const std::vector<std::string> names = DictionaryNames(file);
+        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size()) << file;
 
-    // The file as written before: the three under the empty name.
-    std::string old = file;
-    for (const std::string& entry : names)
-        if (entry.find('#') != std::string::npos)
-            old = Replaced(old, old.find("<dictionary>"), old.find("</dictionary>"), "\"" + entry + "\"", "\"Page0.\"");
-    const std::vector<std::string> oldNames = DictionaryNames(old);
-    ASSERT_EQ(std::count(oldNames.begin(), oldNames.end(), "Page0."), 3) << old;
+        // The file as written before: the nameless ones under the empty name.
+        std::string old = file;
+        for (const std::string& entry : names)
+            if (entry.find('#') != std::string::npos)
+                old = Replaced(old, old.find("<dictionary>"), old.find("</dictionary>"), "\"" + entry + "\"",
+                               "\"Page0.\"");
+        const std::vector<std::string> oldNames = DictionaryNames(old);
+        ASSERT_EQ(std::count(oldNames.begin(), oldNames.end(), "Page0."), count) << old;
 
-    for (const auto& [what, text] : {std::pair<const char*, std::string>{"file", file}, {"file as before", old}}) {
-        for (bool partial : {false, true}) {
-            SCOPED_TRACE(std::string(what) + (partial ? ", partial" : ", whole"));
-            TqlrReport other(nullptr);
-            Load(dynamic_cast<TqlrPreviewPages*>(other.PreviewPages()), text, partial);
-            EXPECT_EQ(MemosShown(other.PreviewPages()), shown);
-            EXPECT_EQ(MemoNames(other.PreviewPages()), "[][][][Memo1]") << "each keeps its own name";
+        for (const auto& [what, text] : {std::pair<const char*, std::string>{"file", file}, {"file as before", old}}) {
+            for (bool partial : {false, true}) {
+                SCOPED_TRACE(std::string(what) + (partial ? ", partial" : ", whole"));
+                TqlrReport other(nullptr);
+                Load(dynamic_cast<TqlrPreviewPages*>(other.PreviewPages()), text, partial);
+                EXPECT_EQ(MemosShown(other.PreviewPages()), shown);
+                EXPECT_EQ(MemoNames(other.PreviewPages()), expectedNames) << "each keeps its own name";
+            }
         }
     }
 }

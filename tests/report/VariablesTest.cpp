@@ -353,6 +353,8 @@ TEST(ReportVariables, ValuesEvaluateAlikeAfterEachFile)
         rtl::Variant Value;
     } cases[] = {
         {"Int", rtl::Variant(int32_t(42))},
+        {"LeastInt", rtl::Variant(int32_t(INT32_MIN))},
+        {"GreatestInt", rtl::Variant(int32_t(INT32_MAX))},
         {"Negative", rtl::Variant(-3.25)},
         {"Digits17", rtl::Variant(3.141592653589793)},
         {"Huge", rtl::Variant(1e300)},
