@@ -2,6 +2,7 @@
 #include "grid/ExRichEdit.h"
 
 #include "grid/ExGrid.h"
+#include "grid/ExGridEditorsShared.h"
 #include "platform/rtl/Streams.h"
 
 namespace grid {
@@ -25,8 +26,7 @@ void TExRichEdit::KeyDown(uint16_t& key, gui::TShiftState shift)
         // The grid's rich editor closes as every other editor does on Esc:
         // the cell keeps its text.
         key = 0;
-        FGrid->CancelSpecialEditor();
-        if (FGrid->CanFocus()) FGrid->SetFocus();
+        CancelEditor(FGrid);
         return;
     }
     gui::TRichEdit::KeyDown(key, shift);
@@ -34,7 +34,7 @@ void TExRichEdit::KeyDown(uint16_t& key, gui::TShiftState shift)
     if (!FGrid || FGrid->InplaceRichEditIfAny() != this || !Visible()) return;
     if (FGrid->WordWrap() || FGrid->Multilinecells()) return;
     key = 0;
-    if (FGrid->CanFocus()) FGrid->SetFocus();
+    if (!FocusGrid(FGrid)) return;
     uint16_t gridKey = k;
     FGrid->KeyDown(gridKey, shift);
 }
