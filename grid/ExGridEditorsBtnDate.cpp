@@ -192,8 +192,7 @@ void TGridEditBtn::Change()
 
 void TGridEditBtn::DoExit()
 {
-    ExitEditor(FGrid);
-    gridbase::TGrdEditBtn::DoExit();
+    if (ExitEditor(FGrid)) gridbase::TGrdEditBtn::DoExit();
 }
 
 // -------------------------------------------------------- unit edit button

@@ -29,8 +29,10 @@ void TExRichEdit::KeyDown(uint16_t& key, gui::TShiftState shift)
         CancelEditor(FGrid);
         return;
     }
+    // The key's handlers may free the grid, and this editor with it.
+    const rtl::TFreeWatch self(this);
     gui::TRichEdit::KeyDown(key, shift);
-    if (k != gui::VK_UP && k != gui::VK_DOWN) return;
+    if (self.Gone() || (k != gui::VK_UP && k != gui::VK_DOWN)) return;
     if (!FGrid || FGrid->InplaceRichEditIfAny() != this || !Visible()) return;
     if (FGrid->WordWrap() || FGrid->Multilinecells()) return;
     key = 0;

@@ -2,6 +2,8 @@
 // loops, closing, focus inside the form and shortcuts.
 #include "platform/gui/Forms.h"
 
+#include <memory>
+
 #include <QApplication>
 #include <QChildEvent>
 #include <QCloseEvent>
@@ -14,6 +16,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 #include <optional>
 
@@ -1041,15 +1044,21 @@ bool TCustomForm::SetFocusedControl(TWinControl* control)
     const HWND oldHandle = old ? old->Handle() : 0;
     // The exit and enter handlers may free the form: nothing more is done then.
     const rtl::TFreeWatch self(this);
+    // An exit or enter handler may free the control (a grid freed as its
+    // editor leaves; a radio button checked on entering, whose click handler
+    // frees it): nothing is sent to it then.
+    const rtl::TFreeWatch entered(control);
+    // Each control left is watched too: the exit of one (an editor) may
+    // free the next (the grid holding it).
+    std::vector<std::unique_ptr<rtl::TFreeWatch>> leaving;
+    for (TWinControl* c : oldChain) leaving.push_back(std::make_unique<rtl::TFreeWatch>(c));
     if (old && old != control) old->Perform(WM_KILLFOCUS, newHandle, 0);
-    for (TWinControl* c : oldChain)
-        if (!self.Gone() && std::find(newChain.begin(), newChain.end(), c) == newChain.end() &&
+    for (size_t i = 0; i < oldChain.size(); ++i)
+        if (!self.Gone() && !(control && entered.Gone()) && !leaving[i]->Gone() &&
+            std::find(newChain.begin(), newChain.end(), oldChain[i]) == newChain.end() &&
             FindControl(oldHandle) == old)
-            c->Perform(CM_EXIT, 0, 0);
-    if (self.Gone()) return false;
-    // An enter handler may free the control (a radio button checked on
-    // entering, whose click handler frees it): nothing is sent to it then.
-    rtl::TFreeWatch entered(control);
+            oldChain[i]->Perform(CM_EXIT, 0, 0);
+    if (self.Gone() || (control && entered.Gone())) return false;
     for (auto it = newChain.rbegin(); it != newChain.rend() && !self.Gone() && !(control && entered.Gone()); ++it)
         if (std::find(oldChain.begin(), oldChain.end(), *it) == oldChain.end()) (*it)->Perform(CM_ENTER, 0, 0);
     if (self.Gone() || (control && entered.Gone())) return false;

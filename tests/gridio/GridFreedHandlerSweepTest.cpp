@@ -137,13 +137,19 @@ struct TDrive {
         gui::sim::MouseDown(&G, gui::TMouseButton::mbLeft, p.X, p.Y);
         if (!Alive.Gone()) gui::sim::MouseUp(&G, gui::TMouseButton::mbLeft, p.X, p.Y);
     }
-    void Click(int c, int r) const { ClickAt(GridDragScript::Centre(G, c, r)); }
+    void Click(int c, int r) const
+    {
+        if (!Alive.Gone()) ClickAt(GridDragScript::Centre(G, c, r));
+    }
     void DoubleClickAt(gui::TPoint p) const
     {
         ClickAt(p);
         if (!Alive.Gone()) G.DblClick();
     }
-    void DoubleClick(int c, int r) const { DoubleClickAt(GridDragScript::Centre(G, c, r)); }
+    void DoubleClick(int c, int r) const
+    {
+        if (!Alive.Gone()) DoubleClickAt(GridDragScript::Centre(G, c, r));
+    }
     // A double click on the right edge of column c's fixed cell.
     void DoubleClickColumnEdge(int c) const
     {
