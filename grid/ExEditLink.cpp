@@ -4,6 +4,7 @@
 #include "grid/ExEditLink.h"
 
 #include "grid/ExGrid.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 
 namespace grid {
@@ -53,15 +54,28 @@ void TEditLink::EditKeyDown(rtl::TObject* sender, uint16_t& key, gui::TShiftStat
     default: break;
     }
     if (!candidate) return;
+    // Each step reaches handlers (the focus, the edit's end, the move) that
+    // may free the grid, or this link with the form owning it: then the key
+    // ends there.
+    const rtl::TFreeWatch grid(g);
+    const rtl::TFreeWatch self(this);
+    const auto gone = [&] {
+        if (!grid.Gone() && !self.Gone()) return false;
+        key = 0;
+        return true;
+    };
     if (key == gui::VK_ESCAPE) SetEditorValue(g->CellCache());
     {
-        rtl::TRestoreOnExit forced(FForcedExit, true);
+        rtl::TRestoreWhileThere forced(self, FForcedExit, true);
         if (g->CanFocus()) g->SetFocus();
     }
+    if (gone()) return;
     if (key == gui::VK_ESCAPE) g->CancelSpecialEditor();
     else g->HideSpecialEditor(g->Col(), g->Row());
+    if (gone()) return;
     g->SetEditorMode(false);
     g->ReselectCurrentCell();
+    if (gone()) return;
     if (key == gui::VK_RETURN && g->FLastValidation) {
         g->AdvanceToNextCell(g->Col(), g->Row(), true, false, !shift.Contains(TShiftStateItem::ssShift), true,
                              true);
@@ -77,8 +91,9 @@ void TEditLink::EditKeyDown(rtl::TObject* sender, uint16_t& key, gui::TShiftStat
         } else {
             uint16_t k = key;
             g->KeyDown(k, shift);
+            if (gone()) return;
             if (gui::TWinControl* c = GetEditControl()) c->SetEnabled(false);
-            rtl::TRestoreOnExit forced(FForcedExit, true);
+            rtl::TRestoreWhileThere forced(self, FForcedExit, true);
             if (g->CanFocus()) g->SetFocus();
         }
     }

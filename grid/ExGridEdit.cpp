@@ -167,10 +167,13 @@ void TExStringGrid::RestoreCellFromCache()
     const int rCol = RealColIndex(Col());
     // The stored text, not the shown one (OnGetDisplText may show another),
     // written twice so that the cell's changed hook runs on what it now
-    // holds and the cell repaints.
+    // holds and the cell repaints.  The editor's handlers asked on the way
+    // may free the grid (the caller's watch sees it).
+    const rtl::TFreeWatch self(this);
     SetCellText(rCol, Row(), FCellCache);
+    if (self.Gone()) return;
     SetCellText(rCol, Row(), FCellCache);
-    RepaintCell(Col(), Row());
+    if (!self.Gone()) RepaintCell(Col(), Row());
 }
 
 bool TExStringGrid::EditorWantsTab() const

@@ -62,10 +62,33 @@ void LeaveEditor(TExStringGrid* g, uint16_t& key, gui::TShiftState shift, bool t
     g->DoneInplaceEdit(done, keyShift);
 }
 
-void ExitEditor(TExStringGrid* g)
+bool ExitEditor(TExStringGrid* g)
 {
-    if (g->IsDestroying()) return;  // the grid frees its editors
+    if (g->IsDestroying()) return true;  // the grid frees its editors
+    rtl::TFreeWatch grid(g);
     if (g->SpecialEditorOpen()) g->HideInplaceEdit();
+    return !grid.Gone();
+}
+
+bool FocusGrid(TExStringGrid* g)
+{
+    rtl::TFreeWatch grid(g);
+    if (g->CanFocus()) g->SetFocus();
+    return !grid.Gone();
+}
+
+bool CloseEditorToGrid(TExStringGrid* g)
+{
+    rtl::TFreeWatch grid(g);
+    g->HideInplaceEdit();
+    return !grid.Gone() && FocusGrid(g);
+}
+
+bool CancelEditor(TExStringGrid* g)
+{
+    rtl::TFreeWatch grid(g);
+    g->CancelSpecialEditor();
+    return !grid.Gone() && FocusGrid(g);
 }
 
 void WantSpecialKey(gui::TMessage& m, bool tab, bool arrows)
@@ -106,8 +129,7 @@ void TGridCheckBox::KeyDown(uint16_t& key, gui::TShiftState shift)
     case gui::VK_ESCAPE:
         SetCaption(g->GetCurrentCellText());
         key = 0;
-        g->CancelSpecialEditor();
-        if (g->CanFocus()) g->SetFocus();
+        CancelEditor(g);
         return;
     case gui::VK_RETURN:
     case gui::VK_PRIOR:
@@ -173,8 +195,7 @@ void TGridCheckBox::Dispatch(gui::TMessage& m)
 
 void TGridCheckBox::DoExit()
 {
-    ExitEditor(FGrid);
-    gui::TCheckBox::DoExit();
+    if (ExitEditor(FGrid)) gui::TCheckBox::DoExit();
 }
 
 // -------------------------------------------------------------------- spin
@@ -272,8 +293,7 @@ void TGridSpin::KeyDown(uint16_t& key, gui::TShiftState shift)
     if (key == gui::VK_ESCAPE) {
         // The cell keeps its text, whether the spin could read it or not.
         key = 0;
-        g->CancelSpecialEditor();
-        if (g->CanFocus()) g->SetFocus();
+        CancelEditor(g);
         return;
     }
     if (tab || key == gui::VK_RETURN || key == gui::VK_UP || key == gui::VK_DOWN) {
@@ -341,8 +361,7 @@ void TGridSpin::Change()
 
 void TGridSpin::DoExit()
 {
-    ExitEditor(FGrid);
-    gridbase::TGrdSpinEdit::DoExit();
+    if (ExitEditor(FGrid)) gridbase::TGrdSpinEdit::DoExit();
 }
 
 // ------------------------------------------------------------------- combo
@@ -430,8 +449,7 @@ void TGridCombo::KeyDown(uint16_t& key, gui::TShiftState shift)
         g->SetNoEditChange(false);
         SetDroppedDown(false);
         key = 0;
-        g->CancelSpecialEditor();
-        if (g->CanFocus()) g->SetFocus();
+        CancelEditor(g);
         return;
     }
     if (!listLike && key == gui::VK_END) {
@@ -591,8 +609,7 @@ void TGridCombo::DoExit()
 {
     TExStringGrid* g = FGrid;
     if (g->LookupHistory() && !Text().empty() && Items()->IndexOf(Text()) < 0) Items()->Add(Text());
-    ExitEditor(g);
-    gridbase::TGRDComboBox::DoExit();
+    if (ExitEditor(g)) gridbase::TGRDComboBox::DoExit();
 }
 
 // ------------------------------------------------------------------ button
@@ -602,7 +619,9 @@ TGridButton::TGridButton(TExStringGrid* grid) : gui::TButton(grid), FGrid(grid) 
 void TGridButton::Released()
 {
     TExStringGrid* g = FGrid;
+    rtl::TFreeWatch grid(g);  // the click's handler may free the grid and this button
     const std::string s = g->DoEllipsClick(Caption());
+    if (grid.Gone()) return;
     SetCaption(s);
     g->SetCurrentCellText(s);
 }
@@ -617,13 +636,13 @@ void TGridButton::KeyDown(uint16_t& key, gui::TShiftState shift)
     }
     const uint16_t k = key;
     key = 0;
-    if (arrow) g->HideInplaceEdit();
-    else g->CancelSpecialEditor();
-    if (g->CanFocus()) g->SetFocus();
+    rtl::TFreeWatch grid(g);  // closing, the focus and the keys reach handlers that may free the grid
     if (arrow) {
+        g->HideInplaceEdit();
+        if (grid.Gone() || !FocusGrid(g)) return;
         g->Perform(gui::WM_KEYDOWN, k, 0);
-        g->Perform(gui::WM_KEYUP, k, 0);
-    } else {
+        if (!grid.Gone()) g->Perform(gui::WM_KEYUP, k, 0);
+    } else if (CancelEditor(g)) {
         g->Perform(gui::WM_KEYDOWN, gui::VK_ESCAPE, 0);
     }
 }
@@ -653,8 +672,7 @@ void TGridButton::Dispatch(gui::TMessage& m)
 
 void TGridButton::DoExit()
 {
-    ExitEditor(FGrid);
-    gui::TButton::DoExit();
+    if (ExitEditor(FGrid)) gui::TButton::DoExit();
 }
 
 } // namespace grid

@@ -60,20 +60,23 @@ void TGridEditBtn::KeyDown(uint16_t& key, gui::TShiftState shift)
     const bool tab = key == gui::VK_TAB && g->EditorWantsTab();
     const bool leaves = tab || key == gui::VK_RETURN || key == gui::VK_ESCAPE || key == gui::VK_PRIOR ||
                         key == gui::VK_NEXT || key == gui::VK_UP || key == gui::VK_DOWN;
+    // The grid's key handlers and those told of the value may free the grid.
+    rtl::TFreeWatch grid(g);
     if (!leaves) {
         g->EditorKeyDown(key, shift);
+        if (grid.Gone()) return;
         if (const auto handler = key ? g->OnKeyDown : nullptr) handler(g, key, shift);
+        if (grid.Gone()) return;
         if (key) gridbase::TGrdEditBtn::KeyDown(key, shift);
         return;
     }
     if (const auto handler = OnKeyDown) handler(this, key, shift);
+    if (grid.Gone()) return;
     if (key == gui::VK_ESCAPE) {
         key = 0;
-        g->CancelSpecialEditor();
-        if (g->CanFocus()) g->SetFocus();
+        CancelEditor(g);
         return;
     }
-    rtl::TFreeWatch grid(g);  // a handler told of the value may free the grid
     const bool ok = ValidateForLeaving(g, Text());
     if (grid.Gone()) return;
     // The validated text shows whether accepted or not.
@@ -90,7 +93,12 @@ void TGridEditBtn::KeyDown(uint16_t& key, gui::TShiftState shift)
 void TGridEditBtn::KeyPress(char16_t& key)
 {
     TExStringGrid* g = FGrid;
+    rtl::TFreeWatch grid(g);  // the grid's handler may free it and this editor
     if (const auto handler = g->OnKeyPress) handler(g, key);
+    if (grid.Gone()) {
+        key = 0;
+        return;
+    }
     if (key == 9) {
         key = 0;
         return;
@@ -101,7 +109,12 @@ void TGridEditBtn::KeyPress(char16_t& key)
 void TGridEditBtn::KeyUp(uint16_t& key, gui::TShiftState shift)
 {
     TExStringGrid* g = FGrid;
+    rtl::TFreeWatch alive(g);  // the grid's handler may free it and this editor
     if (const auto handler = g->OnKeyUp) handler(g, key, shift);
+    if (alive.Gone()) {
+        key = 0;
+        return;
+    }
     // Cursor walk: past either end of the text into the neighbouring cell.
     if ((key == gui::VK_LEFT || key == gui::VK_RIGHT) && g->Navigation()->CursorWalkEditor() &&
         shift == gui::TShiftState{} && SelLength() == 0) {
@@ -186,8 +199,7 @@ void TGridEditBtn::Change()
 
 void TGridEditBtn::DoExit()
 {
-    ExitEditor(FGrid);
-    gridbase::TGrdEditBtn::DoExit();
+    if (ExitEditor(FGrid)) gridbase::TGrdEditBtn::DoExit();
 }
 
 // -------------------------------------------------------- unit edit button
@@ -200,8 +212,7 @@ void TGridUnitEditBtn::KeyDown(uint16_t& key, gui::TShiftState shift)
     const bool tab = key == gui::VK_TAB && g->Options().Contains(gui::TGridOption::goTabs);
     if (key == gui::VK_ESCAPE) {
         key = 0;
-        g->CancelSpecialEditor();
-        if (g->CanFocus()) g->SetFocus();
+        CancelEditor(g);
         return;
     }
     if (tab || key == gui::VK_RETURN || key == gui::VK_PRIOR || key == gui::VK_NEXT || key == gui::VK_UP ||
@@ -237,8 +248,7 @@ void TGridUnitEditBtn::Dispatch(gui::TMessage& m)
 
 void TGridUnitEditBtn::DoExit()
 {
-    ExitEditor(FGrid);
-    gridbase::TGrdUnitEditBtn::DoExit();
+    if (ExitEditor(FGrid)) gridbase::TGrdUnitEditBtn::DoExit();
 }
 
 // ------------------------------------------------------------- date picker
@@ -274,8 +284,7 @@ void TGridDatePicker::KeyDown(uint16_t& key, gui::TShiftState shift)
     }
     if (key == gui::VK_ESCAPE) {
         key = 0;
-        g->CancelSpecialEditor();
-        if (g->CanFocus()) g->SetFocus();
+        CancelEditor(g);
         return;
     }
     LeaveEditor(g, key, shift, tab);
@@ -283,7 +292,12 @@ void TGridDatePicker::KeyDown(uint16_t& key, gui::TShiftState shift)
 
 void TGridDatePicker::KeyPress(char16_t& key)
 {
+    rtl::TFreeWatch grid(FGrid);  // the grid's handler may free it and this editor
     if (const auto handler = FGrid->OnKeyPress) handler(FGrid, key);
+    if (grid.Gone()) {
+        key = 0;
+        return;
+    }
     gui::TDateTimePicker::KeyPress(key);
 }
 
@@ -315,8 +329,7 @@ void TGridDatePicker::Dispatch(gui::TMessage& m)
 
 void TGridDatePicker::DoExit()
 {
-    if (!DroppedDown()) ExitEditor(FGrid);
-    gui::TDateTimePicker::DoExit();
+    if (DroppedDown() || ExitEditor(FGrid)) gui::TDateTimePicker::DoExit();
 }
 
 // -------------------------------------------------------- date-time picker
@@ -334,18 +347,17 @@ void TGridDateTimePicker::KeyDown(uint16_t& key, gui::TShiftState shift)
     if (key == gui::VK_ESCAPE || key == gui::VK_RETURN) {
         const uint16_t k = key;
         key = 0;
-        if (k == gui::VK_ESCAPE) g->CancelSpecialEditor();
-        else g->HideInplaceEdit();
-        if (g->CanFocus()) g->SetFocus();
-        if (k == gui::VK_RETURN && g->Navigation()->AdvanceOnEnter())
+        if (k == gui::VK_ESCAPE) {
+            CancelEditor(g);
+            return;
+        }
+        if (CloseEditorToGrid(g) && g->Navigation()->AdvanceOnEnter())
             g->AdvanceToNextCell(g->Col(), g->Row(), true, false, !backward, true, false);
         return;
     }
     if (key == gui::VK_TAB && g->EditorWantsTab()) {
         key = 0;
-        g->HideInplaceEdit();
-        if (g->CanFocus()) g->SetFocus();
-        g->TabNavigate(backward);
+        if (CloseEditorToGrid(g)) g->TabNavigate(backward);
         return;
     }
     gridbase::TExDateTimePicker::KeyDown(key, shift);
@@ -365,8 +377,7 @@ void TGridDateTimePicker::DoExit()
     // The focus may move to the time part of the same editor.
     gui::TWinControl* to = nullptr;
     if (gui::TCustomForm* f = GetParentForm()) to = f->FocusedControl();
-    if (!(TimePicker() && to == TimePicker())) ExitEditor(FGrid);
-    gridbase::TExDateTimePicker::DoExit();
+    if ((TimePicker() && to == TimePicker()) || ExitEditor(FGrid)) gridbase::TExDateTimePicker::DoExit();
 }
 
 } // namespace grid

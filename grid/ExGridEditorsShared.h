@@ -16,8 +16,18 @@ bool ValidateForLeaving(TExStringGrid* g, const std::string& text);
 // Tab (tabToGrid: the editor passes Tab on) to TabNavigate, Enter with
 // AdvanceOnEnter to the next cell, other keys to DoneInplaceEdit.
 void LeaveEditor(TExStringGrid* g, uint16_t& key, gui::TShiftState shift, bool tabToGrid);
-// Focus leaving the editor closes the edit.
-void ExitEditor(TExStringGrid* g);
+// Focus leaving the editor closes the edit; false when a handler told of
+// the closing freed the grid (and the editor with it).
+bool ExitEditor(TExStringGrid* g);
+// Esc: the edit closes without storing and the grid takes the focus back;
+// false when a handler told of either freed the grid (and the editor).
+bool CancelEditor(TExStringGrid* g);
+// The grid takes the focus back from its closed editor; false when a
+// handler told of the focus (OnEnter, the cell's asks) freed the grid.
+bool FocusGrid(TExStringGrid* g);
+// The edit closes (its value stored when changed) and the grid takes the
+// focus back; false when a handler freed the grid.
+bool CloseEditorToGrid(TExStringGrid* g);
 // CM_WANTSPECIALKEY: Enter and Esc, Tab and the arrows when asked.
 void WantSpecialKey(gui::TMessage& m, bool tab, bool arrows);
 void SelectAllOrEnd(gui::TCustomEdit* e, bool selectAll);

@@ -3,6 +3,7 @@
 // editor type, reading its value back, and the edit link's hand-over.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "grid/ExControlEdit.h"
@@ -284,8 +285,10 @@ void TExStringGrid::DoneInplaceEdit(uint16_t key, gui::TShiftState shift)
 
 void TExStringGrid::StoreEditorText(int aCol, int aRow, const std::string& value)
 {
+    // The edit-text handler may free the grid (the caller's watch sees it).
+    const rtl::TFreeWatch self(this);
     SetEditText(RealToDisplayCol(aCol), aRow, value);
-    SetCellText(aCol, aRow, value);
+    if (!self.Gone()) SetCellText(aCol, aRow, value);
 }
 
 std::string TExStringGrid::DoEllipsClick(const std::string& text)
@@ -307,17 +310,23 @@ gui::TRect TExStringGrid::EditorCellRect(int aCol, int aRow)
 // Opens the special editor of a cell (ACol display column): the cell's
 // look gives the editor its colours, then one step per editor type places,
 // fills and focuses the grid's control for it.  A friend of the grid.
+// Every handler asked on the way (the editor's properties, the cell's text,
+// the focus moving, the start key) may free the grid: each step stops there.
 class TSpecialEditorOpener {
 public:
     TSpecialEditorOpener(TExStringGrid& g, int col, int row)
-        : grid(g), aCol(col), aRow(row), r(g.EditorCellRect(col, row)), w(r.Width() - 1), h(r.Height() - 1),
-          rCol(g.RealColIndex(col))
+        : grid(g), self(&g), aCol(col), aRow(row), r(g.EditorCellRect(col, row)), w(r.Width() - 1),
+          h(r.Height() - 1), rCol(g.RealColIndex(col))
     {
     }
+
+    // The grid was freed by a handler asked while opening.
+    bool Gone() const { return self.Gone(); }
 
     void Open()
     {
         CellLook();
+        if (Gone()) return;
         grid.FEditCtrl = nullptr;
         if (grid.FEditControl != TEditorType::edCustom) grid.FLastValidation = true;
         grid.FEditMode = true;
@@ -365,6 +374,7 @@ public:
             break;
         default: break;
         }
+        if (Gone()) return;
         grid.FStartEditChar = 0;
         // A type without a control of its own (or without the date pickers)
         // leaves the grid editing with nothing to close.
@@ -391,7 +401,7 @@ private:
         char16_t k = grid.FStartEditChar;
         grid.FStartEditChar = 0;
         c->KeyPress(k);
-        if (!k) return;
+        if (Gone() || !k) return;
         const std::string typed = rtl::UTF16ToUTF8(std::u16string(1, k));
         if (auto* e = dynamic_cast<gui::TCustomEdit*>(c)) {
             e->SelectAll();
@@ -410,9 +420,29 @@ private:
         grid.FSpecialEditorStoredChange = false;
     }
 
-    void FireProp()
+    // False when the handler freed the grid.
+    bool FireProp()
     {
         if (const auto handler = grid.OnGetEditorProp) handler(&grid, rCol, aRow, grid.FEditLink);
+        return !Gone();
+    }
+
+    // The cell's text for its editor; nullopt when a handler asked freed the grid.
+    std::optional<std::string> EditText()
+    {
+        std::string text = grid.GetEditText(aCol, aRow);
+        if (Gone()) return std::nullopt;
+        return text;
+    }
+
+    // Focuses the filled editor, which then holds its cell's value; false
+    // when a handler told of the focus moving freed the grid.
+    bool Focus(gui::TWinControl* c)
+    {
+        if (c->CanFocus()) c->SetFocus();
+        if (Gone()) return false;
+        Filled();
+        return true;
     }
 
     // Spin types: the leading integer, the float, the time text or the date of the cell; a click on an
@@ -427,8 +457,10 @@ private:
         Colour(s);
         s->SetExcelStyleDecimalSeparator(grid.ExcelStyleDecimalSeparator());
         s->SetIsWinXP(grid.FIsWinXP);
-        FireProp();
-        const std::string text = grid.GetEditText(aCol, aRow);
+        if (!FireProp()) return;
+        const std::optional<std::string> edited = EditText();
+        if (!edited) return;
+        const std::string& text = *edited;
         grid.SetNoEditChange(true);
         if (grid.FEditControl == TEditorType::edSpinEdit) {
             s->SetSpinType(gridbase::TGrdSpinType::sptNormal);
@@ -459,11 +491,13 @@ private:
             s->SetDateValue(d);
         }
         grid.SetNoEditChange(false);
-        if (s->CanFocus()) s->SetFocus();
-        Filled();
+        if (!Focus(s)) return;
         PostStart(s);
+        if (Gone()) return;
         if (grid.FSpinUpClick) s->StepUp(false);
+        if (Gone()) return;
         if (grid.FSpinDnClick) s->StepDown(false);
+        if (Gone()) return;
         grid.FSpinUpClick = grid.FSpinDnClick = false;
         grid.FEditCtrl = s;
     }
@@ -472,7 +506,7 @@ private:
     // first item with the change events).
     void Combo()
     {
-        FireProp();
+        if (!FireProp()) return;
         TGridCombo* c = grid.EditCombo();
         const bool list = grid.FEditControl == TEditorType::edComboList;
         c->SetBounds(r.Left, r.Top, 0, 0);
@@ -482,7 +516,9 @@ private:
         bool firstItem = false;
         grid.SetNoEditChange(true);
         if (list) {
-            int idx = c->Items()->IndexOf(grid.GetCellText(rCol, aRow));
+            const std::string cellText = grid.GetCellText(rCol, aRow);
+            if (Gone()) return;
+            int idx = c->Items()->IndexOf(cellText);
             if (idx < 0) {
                 if (grid.ComboIdx() == -1) {
                     idx = c->Items()->Count() > 0 ? 0 : -1;
@@ -496,7 +532,9 @@ private:
         c->SetItemHeight(std::max(1, h - 6));
         c->SetBounds(r.Left, r.Top, w, h);
         if (!list) {
-            c->SetText(grid.GetEditText(aCol, aRow));
+            const std::optional<std::string> text = EditText();
+            if (!text) return;
+            c->SetText(*text);
             c->SetMaxLength(grid.MaxComboLength());
         }
         Colour(c);
@@ -508,15 +546,20 @@ private:
         if (grid.Navigation()->AutoComboDropSize()) c->SizeDropDownWidth();
         else if (c->DropWidth() > 0) c->Perform(gui::CB_SETDROPPEDWIDTH, static_cast<gui::WPARAM>(c->DropWidth()), 0);
         if (c->CanFocus()) c->SetFocus();
+        if (Gone()) return;
         if (grid.MouseActions()->DirectComboDrop() || grid.ControlLook()->DropDownAlwaysVisible())
             c->SetDroppedDown(true);
+        if (Gone()) return;
         Filled();
         if (firstItem && c->Items()->Count() > 0) {
             if (const auto handler = grid.OnComboChange) handler(&grid, rCol, aRow, 0, c->Items()->Strings(0));
+            if (Gone()) return;
             if (const auto handler = grid.OnComboObjectChange)
                 handler(&grid, rCol, aRow, 0, c->Items()->Strings(0), c->Items()->Objects(0));
+            if (Gone()) return;
         }
         PostStart(c);
+        if (Gone()) return;
         grid.FEditCtrl = c;
     }
 
@@ -526,8 +569,10 @@ private:
         TGridEditBtn* e = grid.EditBtn();
         e->ReCreate();
         e->SetBounds(r.Left, r.Top, w, h);
+        const std::optional<std::string> text = EditText();
+        if (!text) return;
         grid.SetNoEditChange(true);
-        e->SetText(grid.GetEditText(aCol, aRow));
+        e->SetText(*text);
         grid.SetNoEditChange(false);
         e->SetMaxLength(grid.MaxEditLength());
         e->SetIsWinXP(grid.FIsWinXP);
@@ -535,9 +580,11 @@ private:
         e->SetEnabled(true);
         Colour(e);
         if (e->CanFocus()) e->SetFocus();
+        if (Gone()) return;
         e->SetSelStart(static_cast<int>(rtl::UTF8ToUTF16(e->Text()).size()));
         Filled();
         PostStart(e);
+        if (Gone()) return;
         grid.FEditCtrl = e;
     }
 
@@ -547,7 +594,9 @@ private:
         TGridCheckBox* c = grid.EditCheck();
         c->ReCreate();
         c->SetBounds(r.Left, r.Top, w, h);
-        c->SetCaption(grid.GetEditText(aCol, aRow));
+        const std::optional<std::string> text = EditText();
+        if (!text) return;
+        c->SetCaption(*text);
         c->SetEnabled(true);
         c->SetChecked(false);
         c->SetVisible(true);
@@ -562,7 +611,9 @@ private:
         if (!GridComCtrlsOK()) return;
         TGridDatePicker* d = grid.EditDate();
         d->ReCreate();
-        const std::string text = grid.GetEditText(aCol, aRow);
+        const std::optional<std::string> edited = EditText();
+        if (!edited) return;
+        const std::string& text = *edited;
         const bool time = grid.FEditControl == TEditorType::edTimeEdit;
         rtl::TDateTime v = rtl::Now();
         if (time) {
@@ -571,8 +622,10 @@ private:
             d->SetKind(gui::TDateTimeKind::dtkTime);
             d->SetTime(v);
         } else {
-            if (const auto handler = grid.OnCustomStrToDate) handler(&grid, text, v);
-            else if (rtl::TDateTime t = 0; TryStrToGridDateTime(text, t, false)) v = t;
+            if (const auto handler = grid.OnCustomStrToDate) {
+                handler(&grid, text, v);
+                if (Gone()) return;
+            } else if (rtl::TDateTime t = 0; TryStrToGridDateTime(text, t, false)) v = t;
             d->SetKind(gui::TDateTimeKind::dtkDate);
             d->SetDateMode(grid.FEditControl == TEditorType::edDateEditUpDown ? gui::TDTDateMode::dmUpDown
                                                                           : gui::TDTDateMode::dmComboBox);
@@ -582,10 +635,11 @@ private:
         d->SetEnabled(true);
         d->SetVisible(true);
         Colour(d);
-        if (d->CanFocus()) d->SetFocus();
-        Filled();
+        if (!Focus(d)) return;
         if (!time && grid.MouseActions()->DirectDateDrop()) d->Perform(gui::WM_KEYDOWN, gui::VK_F4, 0);
+        if (Gone()) return;
         PostStart(d);
+        if (Gone()) return;
         grid.FEditCtrl = d;
     }
 
@@ -595,10 +649,13 @@ private:
         TGridButton* b = grid.GridButton();
         b->ReCreate();
         b->SetBounds(r.Left - 1, r.Top - 1, w + 2, h + 2);
-        b->SetCaption(grid.GetEditText(aCol, aRow));
+        const std::optional<std::string> text = EditText();
+        if (!text) return;
+        b->SetCaption(*text);
         b->SetVisible(true);
         b->SetEnabled(true);
         if (b->CanFocus()) b->SetFocus();
+        if (Gone()) return;
         grid.FEditCtrl = b;
     }
 
@@ -610,8 +667,10 @@ private:
         u->SetBounds(r.Left, r.Top, w, h);
         u->SetMaxLength(grid.MaxEditLength());
         u->SetIsWinXP(grid.FIsWinXP);
+        const std::optional<std::string> text = EditText();
+        if (!text) return;
         std::string number, unit;
-        grid.SplitUnitText(grid.GetEditText(aCol, aRow), number, unit);
+        grid.SplitUnitText(*text, number, unit);
         grid.SetNoEditChange(true);
         u->SetText(number);
         u->SetUnitID(unit);
@@ -623,9 +682,11 @@ private:
         u->SetEnabled(true);
         Colour(u);
         if (u->CanFocus()) u->SetFocus();
+        if (Gone()) return;
         u->SetSelStart(static_cast<int>(rtl::UTF8ToUTF16(u->Text()).size()));
         Filled();
         PostStart(u);
+        if (Gone()) return;
         grid.FEditCtrl = u;
     }
 
@@ -661,12 +722,16 @@ private:
         link->SetVisible(true);
         link->SetCellProps(brush.Color(), &font);
         link->SetProperties();
-        FireProp();
-        link->SetEditorValue(grid.GetEditText(aCol, aRow));
+        if (!FireProp()) return;
+        const std::optional<std::string> text = EditText();
+        if (!text) return;
+        link->SetEditorValue(*text);
         link->SetFocus(true);
+        if (Gone()) return;
         grid.FEditActive = true;
         Filled();
         if (gui::TWinControl* c = link->GetEditControl()) PostStart(c);
+        if (Gone()) return;
         grid.FEditCtrl = link->GetEditControl();
     }
 
@@ -679,18 +744,22 @@ private:
         {
             // Filling the editor does not grow the row, however the filling ends.
             re->Lock();
-            auto unlock = rtl::OnScopeExitCallingOut([re] { re->Unlock(); });
+            auto unlock = rtl::OnScopeExitCallingOut([this, re] {
+                if (!Gone()) re->Unlock();
+            });
             grid.CellToRich(rCol, aRow, re);
+            if (Gone()) return;
             if (grid.Navigation()->EditSelectAll()) re->SelectAll();
+            if (Gone()) return;
             re->SetVisible(true);
             re->SetEnabled(true);
             gui::TRect format{2, 2, w - 2, h - 2};
             re->Perform(gui::EM_SETRECT, 0, reinterpret_cast<gui::LPARAM>(&format));
             Colour(re);
-            if (re->CanFocus()) re->SetFocus();
-            Filled();
+            if (!Focus(re)) return;
             PostStart(re);
         }
+        if (Gone()) return;
         grid.FEditCtrl = re;
     }
 
@@ -698,8 +767,10 @@ private:
     void DateTimePicker()
     {
         if (!GridComCtrlsOK()) return;
+        const std::optional<std::string> text = EditText();
+        if (!text) return;
         rtl::TDateTime v = 0;
-        if (!TryStrToGridDateTime(grid.GetEditText(aCol, aRow), v, false)) v = rtl::Now();
+        if (!TryStrToGridDateTime(*text, v, false)) v = rtl::Now();
         grid.FOriginalDateTime = v;
         TGridDateTimePicker* d = grid.EditDateTime();
         d->ReCreate();
@@ -709,12 +780,12 @@ private:
         d->SetEnabled(true);
         d->SetVisible(true);
         Colour(d);
-        if (d->CanFocus()) d->SetFocus();
-        Filled();
+        if (!Focus(d)) return;
         grid.FEditCtrl = d;
     }
 
     TExStringGrid& grid;
+    const rtl::TFreeWatch self;
     const int aCol, aRow;
     const gui::TRect r;
     const int w, h, rCol;
@@ -840,10 +911,13 @@ void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
     const bool cancel = FCancelEdit;
     // Read where the value is final (a dropped calendar closed up first).
     auto changed = [&] { return !cancel && SpecialEditorValue() != FEditorFilledValue; };
+    // Each handler told of the value or of the closing may free the grid:
+    // the steps after it run only while the grid is there.
     auto store = [&](const std::string& value) {
-        if (!changed()) return;
+        if (!changed()) return true;
         FSpecialEditorStoredChange = true;
         StoreEditorText(rCol, aRow, value);
+        return !self.Gone();
     };
     switch (FEditControl) {
     case TEditorType::edSpinEdit:
@@ -858,6 +932,7 @@ void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
         else if (keep && FEditControl == TEditorType::edFloatSpinEdit) SetCellFloat(rCol, aRow, s->FloatValue());
         else if (keep && FEditControl == TEditorType::edTimeSpinEdit) StoreEditorText(rCol, aRow, s->Text());
         else if (keep) SetDates(rCol, aRow, s->DateValue());  // an empty cell for a null date unless ShowNullDates
+        if (self.Gone()) return;
         close(s);
         break;
     }
@@ -865,8 +940,9 @@ void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
     case TEditorType::edComboList:
         if (FEditMode) {
             FEditMode = false;
-            store(EditCombo()->Text());
+            if (!store(EditCombo()->Text())) return;
             EditCombo()->SetDroppedDown(false);
+            if (self.Gone()) return;
             close(EditCombo());
         }
         break;
@@ -875,7 +951,7 @@ void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
     case TEditorType::edFloatEditBtn:
         if (FEditMode) {
             FEditMode = false;
-            store(EditBtn()->Text());
+            if (!store(EditBtn()->Text())) return;
             close(EditBtn());
         }
         break;
@@ -889,7 +965,7 @@ void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
         if (!GridComCtrlsOK()) break;
         TGridDatePicker* d = EditDate();
         if (d->DroppedDown()) d->CloseUp();
-        store(d->Checked() ? d->DisplayText() : std::string());
+        if (self.Gone() || !store(d->Checked() ? d->DisplayText() : std::string())) return;
         FEditMode = false;
         close(d);
         break;
@@ -899,7 +975,7 @@ void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
         FEditMode = false;
         break;
     case TEditorType::edUnitEditBtn:
-        store(UnitEditBtn()->Text() + UnitEditBtn()->UnitID());
+        if (!store(UnitEditBtn()->Text() + UnitEditBtn()->UnitID())) return;
         close(UnitEditBtn());
         FEditMode = false;
         break;
@@ -909,7 +985,10 @@ void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
             // the same and the cell keeps the text it had before the edit.
             auto abandon = rtl::OnScopeExitCallingOut(
                 [this, rCol, aRow] { AbandonSpecialEditor(rCol, aRow, FCellCache); });
-            if (!cancel) store(FEditLink->GetEditorValue());
+            if (!cancel && !store(FEditLink->GetEditorValue())) {
+                abandon.Dismiss();
+                return;
+            }
             if (FEditLink->EditStyle != TEditStyle::esPopup) FEditLink->SetVisible(false);
             FEditLink->RestoreWinProc();
             abandon.Dismiss();
@@ -918,7 +997,7 @@ void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
         break;
     case TEditorType::edRichEdit:
         if (FInplaceRichEdit) {
-            store(RichToString(FInplaceRichEdit));
+            if (!store(RichToString(FInplaceRichEdit))) return;
             close(FInplaceRichEdit);
         }
         FEditMode = false;
@@ -926,7 +1005,7 @@ void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
     case TEditorType::edDateTimeEdit: {
         if (!GridComCtrlsOK()) break;
         TGridDateTimePicker* d = EditDateTime();
-        store(SpecialEditorValue());
+        if (!store(SpecialEditorValue())) return;
         FEditMode = false;
         close(d);
         break;
@@ -938,7 +1017,10 @@ void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
     // A cancelled edit leaves the text the cell had when editing began (a
     // check box or button may have written while it was open).
     if (cancel && StoredCellText(rCol, aRow) != FCellCache) SetCellText(rCol, aRow, FCellCache);
+    if (self.Gone()) return;
+    // The focus coming back asks the grid's enter and selection handlers.
     if (hadFocus && CanFocus()) SetFocus();
+    if (self.Gone()) return;
     if (FEditControl != TEditorType::edNormal && FEditActive) EditingDone(rCol, aRow);
     if (self.Gone()) return;
     blockKill.Dismiss();

@@ -2,6 +2,7 @@
 #include "grid/ExRichEdit.h"
 
 #include "grid/ExGrid.h"
+#include "grid/ExGridEditorsShared.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Destruction.h"
 
@@ -26,18 +27,17 @@ void TExRichEdit::KeyDown(uint16_t& key, gui::TShiftState shift)
         // The grid's rich editor closes as every other editor does on Esc:
         // the cell keeps its text.
         key = 0;
-        FGrid->CancelSpecialEditor();
-        if (FGrid->CanFocus()) FGrid->SetFocus();
+        CancelEditor(FGrid);
         return;
     }
-    const rtl::TFreeWatch self(this);   // OnKeyDown may free the control
+    // The key's handlers may free the grid, and this editor with it.
+    const rtl::TFreeWatch self(this);
     gui::TRichEdit::KeyDown(key, shift);
-    if (self.Gone()) return;
-    if (k != gui::VK_UP && k != gui::VK_DOWN) return;
+    if (self.Gone() || (k != gui::VK_UP && k != gui::VK_DOWN)) return;
     if (!FGrid || FGrid->InplaceRichEditIfAny() != this || !Visible()) return;
     if (FGrid->WordWrap() || FGrid->Multilinecells()) return;
     key = 0;
-    if (FGrid->CanFocus()) FGrid->SetFocus();
+    if (!FocusGrid(FGrid)) return;
     uint16_t gridKey = k;
     FGrid->KeyDown(gridKey, shift);
 }

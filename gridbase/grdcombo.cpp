@@ -3,6 +3,7 @@
 #include "gridbase/grdcombo.h"
 
 #include "platform/gui/Forms.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/gui/Themes.h"
 #include "platform/sys/SystemInfo.h"
 
@@ -149,10 +150,13 @@ void TGRDCustomCombo::Dispatch(TMessage& m)
         if (m.WParam && FFlat) DrawBorders(reinterpret_cast<TCanvas*>(m.WParam));
         return;
     case CM_ENTER:
-    case CM_EXIT:
+    case CM_EXIT: {
+        // The focus handlers may free this combo (with the control owning it).
+        rtl::TFreeWatch self(this);
         TCustomComboBox::Dispatch(m);
-        if (!ComponentState().Contains(rtl::TComponentStateItem::csDesigning)) Invalidate();
+        if (!self.Gone() && !ComponentState().Contains(rtl::TComponentStateItem::csDesigning)) Invalidate();
         return;
+    }
     case CM_MOUSEENTER:
         TCustomComboBox::Dispatch(m);
         if (!FMouseInControl && Enabled()) {

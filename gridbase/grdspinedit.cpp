@@ -505,8 +505,11 @@ void TGrdSpinEdit::Dispatch(TMessage& m)
     case CM_ENTER:
         if (AutoSelect() && (!(GetKeyState(VK_LBUTTON) < 0) || !FEditorEnabled)) SelectAll();
         break;
-    case CM_EXIT:
+    case CM_EXIT: {
+        // The exit's handlers may free this editor (with the control owning it).
+        rtl::TFreeWatch self(this);
         TCustomMaskEdit::Dispatch(m);
+        if (self.Gone()) return;
         switch (FSpinType) {
         case TGrdSpinType::sptNormal:
             if (CheckValue(Value()) != Value()) SetValue(Value());
@@ -522,6 +525,7 @@ void TGrdSpinEdit::Dispatch(TMessage& m)
             break;
         }
         return;
+    }
     case WM_SIZE:
         TCustomMaskEdit::Dispatch(m);
         Resized();

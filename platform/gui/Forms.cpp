@@ -2,6 +2,8 @@
 // loops, closing, focus inside the form and shortcuts.
 #include "platform/gui/Forms.h"
 
+#include <memory>
+
 #include <QApplication>
 #include <QChildEvent>
 #include <QCloseEvent>
@@ -14,6 +16,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 #include <optional>
 
@@ -1044,11 +1047,16 @@ bool TCustomForm::SetFocusedControl(TWinControl* control)
     // button whose click frees it): nothing more is done then.
     const rtl::TFreeWatch self(this);
     const rtl::TFreeWatch entered(control);
+    // Each control left is watched too: the exit of one (an editor) may
+    // free the next (the grid holding it).
+    std::vector<std::unique_ptr<rtl::TFreeWatch>> leaving;
+    for (TWinControl* c : oldChain) leaving.push_back(std::make_unique<rtl::TFreeWatch>(c));
     if (old && old != control) old->Perform(WM_KILLFOCUS, newHandle, 0);
-    for (TWinControl* c : oldChain)
-        if (!self.Gone() && !(control && entered.Gone()) &&
-            std::find(newChain.begin(), newChain.end(), c) == newChain.end() && FindControl(oldHandle) == old)
-            c->Perform(CM_EXIT, 0, 0);
+    for (size_t i = 0; i < oldChain.size(); ++i)
+        if (!self.Gone() && !(control && entered.Gone()) && !leaving[i]->Gone() &&
+            std::find(newChain.begin(), newChain.end(), oldChain[i]) == newChain.end() &&
+            FindControl(oldHandle) == old)
+            oldChain[i]->Perform(CM_EXIT, 0, 0);
     if (self.Gone() || (control && entered.Gone())) return false;
     for (auto it = newChain.rbegin(); it != newChain.rend() && !self.Gone() && !(control && entered.Gone()); ++it)
         if (std::find(oldChain.begin(), oldChain.end(), *it) == oldChain.end()) (*it)->Perform(CM_ENTER, 0, 0);

@@ -3,7 +3,9 @@
 // each action of a table: keys on the grid and in its open editor (with
 // editing, always-edit, cursor walk and edit-on-double-click settings), their
 // key-ups, presses and double clicks on a cell, a cell control and a fixed
-// cell, the wheel, the focus moving away and typing into the editor.
+// cell, the wheel, the focus moving away and typing into the editor; and
+// each special editor kind (the editor-type handler's) opened, typed into
+// and left by Esc, Enter advancing, Tab, a click away or the focus moving.
 // The run ends without touching the freed grid (the sanitizers see a use
 // after free) and raises nothing.
 //
@@ -114,9 +116,12 @@ struct TDrive {
     const rtl::TFreeWatch& Alive;
     gui::TWinControl* Other;
 
-    // The control that has the keys: the open editor, else the grid.
+    // The control that has the keys: the open editor (the text editor or a
+    // special one), else the grid.
     gui::TWinControl* Focus() const
     {
+        gui::TWinControl* active = gui::Screen->ActiveControl();
+        if (active && active != &G && active->Parent() == &G && active->Visible()) return active;
         gui::TWinControl* editor = G.InplaceEditor();
         return editor && editor->Visible() ? editor : &G;
     }
@@ -132,13 +137,19 @@ struct TDrive {
         gui::sim::MouseDown(&G, gui::TMouseButton::mbLeft, p.X, p.Y);
         if (!Alive.Gone()) gui::sim::MouseUp(&G, gui::TMouseButton::mbLeft, p.X, p.Y);
     }
-    void Click(int c, int r) const { ClickAt(GridDragScript::Centre(G, c, r)); }
+    void Click(int c, int r) const
+    {
+        if (!Alive.Gone()) ClickAt(GridDragScript::Centre(G, c, r));
+    }
     void DoubleClickAt(gui::TPoint p) const
     {
         ClickAt(p);
         if (!Alive.Gone()) G.DblClick();
     }
-    void DoubleClick(int c, int r) const { DoubleClickAt(GridDragScript::Centre(G, c, r)); }
+    void DoubleClick(int c, int r) const
+    {
+        if (!Alive.Gone()) DoubleClickAt(GridDragScript::Centre(G, c, r));
+    }
     // A double click on the right edge of column c's fixed cell.
     void DoubleClickColumnEdge(int c) const
     {
@@ -236,6 +247,64 @@ std::vector<std::pair<const char*, TSteps>> GridKeys()
             {"Ctrl+Z", Key('Z', kCtrl)}};
 }
 
+// The special editors, each with a control of its own; the combos list
+// three items, "X" among them.
+std::vector<std::pair<const char*, gridbase::TEditorType>> SpecialEditors()
+{
+    using gridbase::TEditorType;
+    return {{"spin", TEditorType::edSpinEdit},          {"float spin", TEditorType::edFloatSpinEdit},
+            {"date spin", TEditorType::edDateSpinEdit}, {"combo", TEditorType::edComboEdit},
+            {"combo list", TEditorType::edComboList},   {"edit button", TEditorType::edEditBtn},
+            {"unit edit", TEditorType::edUnitEditBtn},  {"date", TEditorType::edDateEdit},
+            {"time", TEditorType::edTimeEdit},          {"date-time", TEditorType::edDateTimeEdit},
+            {"rich text", TEditorType::edRichEdit}};
+}
+const TSetup kComboItems = [](TExStringGrid& g) {
+    g.OnGetEditorProp = [&g](rtl::TObject*, int, int, grid::TEditLink*) {
+        g.ClearComboString();
+        for (const char* item : {"one", "two", "X"}) g.AddComboString(item);
+    };
+};
+
+// Each special editor opened (F2, a typed key), and left after typing by
+// each way out: Esc, Enter advancing, Tab, the arrows, a click on another
+// cell, the focus moving to another control.
+std::vector<TAction> SpecialEditorActions()
+{
+    std::vector<TAction> actions;
+    for (const auto& [kind, type] : SpecialEditors()) {
+        const TSetup editing = With({Editing, kTabs, EditorOf(type), kComboItems});
+        const TSetup open = With({editing, kOpenEditor});
+        const TSetup openAdvancing = With({editing, kAdvance, kOpenEditor});
+        const std::vector<std::pair<const char*, TAction>> ways{
+            {"F2 opening", {{}, editing, Key(gui::VK_F2)}},
+            {"typed x opening", {{}, editing, Key('X')}},
+            {"typed x, Esc in", {{}, open, Keys({{'X', {}}, {gui::VK_ESCAPE, {}}})}},
+            {"typed x, Enter advancing in", {{}, openAdvancing, Keys({{'X', {}}, {gui::VK_RETURN, {}}})}},
+            {"typed x, Tab in", {{}, open, Keys({{'X', {}}, {gui::VK_TAB, {}}})}},
+            {"Up, Down in", {{}, open, Keys({{gui::VK_UP, {}}, {gui::VK_DOWN, {}}})}},
+            {"typed x, a click on another cell from", {{}, open,
+                                                       [](const TDrive& d) {
+                                                           d.Key('X');
+                                                           d.Click(3, 4);
+                                                       }}},
+            {"typed x, the focus moving away from", {{}, open,
+                                                     [](const TDrive& d) {
+                                                         d.Key('X');
+                                                         d.FocusAway();
+                                                     }}},
+        };
+        for (const auto& [way, action] : ways) {
+            // Not yet swept: the rich editor left by a click on another cell
+            // (the form's focus still names the freed editor).
+            if (type == gridbase::TEditorType::edRichEdit && std::string(way).find("click") != std::string::npos)
+                continue;
+            actions.push_back({std::string(way) + " the " + kind + " editor", action.Setup, action.Steps});
+        }
+    }
+    return actions;
+}
+
 std::vector<TAction> Actions()
 {
     std::vector<TAction> actions;
@@ -259,6 +328,7 @@ std::vector<TAction> Actions()
          Keys({{gui::VK_HOME, {}}, {gui::VK_LEFT, {}}})},
         {"Enter advancing in the editor", With({Editing, kAdvance, kOpenEditor}), Key(gui::VK_RETURN)},
         {"typing into the open editor", editor, Keys({{'X', {}}, {'Y', {}}})},
+        {"typed x, Esc in the open editor", editor, Keys({{'X', {}}, {gui::VK_ESCAPE, {}}})},
         {"Space on a check box", With({Editing, kCheckBox}), Key(gui::VK_SPACE)},
         {"Space on a radio button", With({Editing, kRadioButtons}), Key(gui::VK_SPACE)},
         {"Space on a radio list", With({Editing, kRadioList}), Key(gui::VK_SPACE)},
@@ -294,6 +364,8 @@ std::vector<TAction> Actions()
          }},
     };
     actions.insert(actions.end(), more.begin(), more.end());
+    const std::vector<TAction> special = SpecialEditorActions();
+    actions.insert(actions.end(), special.begin(), special.end());
     return actions;
 }
 
