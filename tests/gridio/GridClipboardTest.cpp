@@ -965,8 +965,9 @@ TEST_F(ClipFixture, RichTextTravelsAsItsOwnFormat)
     EXPECT_FALSE(gui::Clipboard()->HasFormat(rtf));
 }
 
-// A text paste that writes nothing (aimed past the last column or at the
-// last int's row) marks no row modified, as the cell format's paste.
+// A text paste that writes nothing (aimed past the last column, at the
+// footer row or at the last int's row) marks no row modified, as the cell
+// format's paste of the same copy.
 TEST_F(ClipFixture, APasteThatWritesNothingMarksNoRow)
 {
     G->SetFixedRows(1);
@@ -974,9 +975,11 @@ TEST_F(ClipFixture, APasteThatWritesNothingMarksNoRow)
     G->SetFixedFooters(1);
     G->SetFixedRightCols(1);
     G->ShowModified()->SetEnabled(true);
-    for (int r = 0; r < G->RowCount(); ++r) G->SetRowModified(r, false);
+    G->Navigation()->SetAllowClipboardColGrow(false);
+    G->Navigation()->SetAllowClipboardRowGrow(false);
     const gui::TPoint aims[] = {{G->ColCount(), 2}, {INT_MAX, 2}, {1, G->RowCount() - 1}, {1, INT_MAX}};
     for (const gui::TPoint& at : aims) {
+        for (int r = 0; r < G->RowCount(); ++r) G->SetRowModified(r, false);
         tectest::THangWatch watch("paste at " + std::to_string(at.X) + "," + std::to_string(at.Y), 20);
         int lines = 0, fields = 0;
         try {
@@ -984,7 +987,7 @@ TEST_F(ClipFixture, APasteThatWritesNothingMarksNoRow)
         } catch (const std::exception&) {
             // A paste the grid's growth limit refuses writes nothing too.
         }
-        for (int r = 0; r < G->RowCount(); ++r) EXPECT_FALSE(G->GetRowModified(r)) << at.X << "," << at.Y << " row " << r;
+        for (int r = 0; r < G->RowCount(); ++r) EXPECT_FALSE(G->GetRowModified(r)) << at.X << "," << at.Y << " row " << r << " [" << Row(r, 0, G->ColCount() - 1) << "]";
     }
 }
 
