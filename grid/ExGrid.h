@@ -51,6 +51,7 @@
 #include "grid/ExGridEvents.h"
 #include "grid/ExGridFind.h"
 #include "grid/ExGridFooter.h"
+#include "grid/ExGridGroupKeptRows.h"
 #include "grid/ExGridSettings.h"
 #include "grid/ExGridSteps.h"
 #include "grid/ExGridStructure.h"
@@ -83,7 +84,8 @@ namespace grid {
 // (grid/ExGridDragScroll.h); the structure operations by
 // selection and the disjunct cell selection (TExGridStructure,
 // grid/ExGridStructure.h); its event properties (TExGridEvents, grid/ExGridEvents.h);
-// the small types its steps pass between them (grid/ExGridSteps.h).
+// the small types its steps pass between them (grid/ExGridSteps.h); the rows
+// a grouping keeps by key (TGroupKeptRows, grid/ExGridGroupKeptRows.h).
 class TDraggedBlock;  // the block a drag takes (grid/ExGridDragDrop.cpp)
 struct TDraggedBlockPlace;  // where its cells stand when the drag ends
 struct TDropReceipt;  // what a grid's drop took of the dragged text
@@ -316,10 +318,8 @@ public:
         // Every row's state by real row, hidden ones included (selection,
         // modified mark, key), and the keys the grouping knows its rows by.
         std::vector<TRowState> RowStates;
-        unsigned GroupRowKeys = 0;
-        std::unordered_set<unsigned> GroupJoinedKeys;
-        // The grouped column's values of rows shown since the grouping, by key.
-        std::unordered_map<unsigned, std::string> OwnGroupValues;
+        // The rows grouped and their own values of the grouped column, by key.
+        TGroupKeptRows GroupKept;
         std::vector<int> ColumnOrder;
     };
     TModes Modes() const;
@@ -1950,22 +1950,17 @@ protected:
     // Grouping's keeping of the hidden rows' grouped cells (ExGridGroup.cpp).
     void KeepHiddenGroupValues(int colIndex);
     // Without summary rows the groups end with the last row that was in one
-    // when the grid was grouped (its row key is up to FGroupRowKeys; rows
-    // added later have none or a later one), or with the last header where
-    // that stands below it; the end of the rows when that is not known
+    // when the grid was grouped (FGroupKept: keyed then, or joined since;
+    // rows added later have no key or a later one), or with the last header
+    // where that stands below it; the end of the rows when that is not known
     // (ExGridGroup.cpp).
     void KeyGroupedRows();
     int LastGroupedRow() const;
     // Whether display row r is a data row the grouping keyed or joined.
     bool GroupedDataRow(int r) const;
     int GroupedRowsEnd();
-    unsigned FGroupRowKeys = 0;
-    // Rows InsertChildRow put into a group while grouped: they are in it
-    // wherever they are (their keys are later than FGroupRowKeys).
-    std::unordered_set<unsigned> FGroupJoinedKeys;
-    // Row key -> the grouped column's value of a row hidden before the
-    // grouping and shown since (see KeepOwnGroupValue).
-    std::unordered_map<unsigned, std::string> FOwnGroupValues;
+    // The grouping's rows by key, and their own values of the grouped column.
+    TGroupKeptRows FGroupKept;
     // The real rows of a grouped MoveRow under way whose hidden rows follow
     // it (-1: none; see CarryHiddenRows).
     std::pair<int, int> FHiddenRowMove{-1, -1};

@@ -180,9 +180,9 @@ bool TExStringGrid::GroupSteps(int colIndex, std::vector<int>& placed, TNamedRow
 // values; a grouping that ends whole forgets them).
 void TExStringGrid::KeepGroupValuesByKey(int colIndex)
 {
-    FOwnGroupValues.clear();
+    FGroupKept.ForgetOwnValues();
     for (int r = FixedRows(); r < RowCount() - FFixedFooters; ++r)
-        if (!IsNode(r) && !IsSummary(r)) FOwnGroupValues[RowKey(r)] = Cells(colIndex, r);
+        if (!IsNode(r) && !IsSummary(r)) FGroupKept.KeepOwnValue(RowKey(r), Cells(colIndex, r));
 }
 
 // The rows sorted by the grouped column, equal values kept together by
@@ -235,7 +235,7 @@ void TExStringGrid::TakeBackGroup(std::vector<int> placed, const TNamedRows& nam
     }
     if (self.Gone()) return;
     FGroupColumn = -1;
-    FOwnGroupValues.clear();
+    FGroupKept.ForgetOwnValues();
 }
 
 // The display rows of the named rows (in order, those removed left out),
@@ -433,9 +433,7 @@ void TExStringGrid::KeyGroupedRows()
 {
     for (int r = FixedRows(); r < RowCount() - FFixedFooters; ++r)
         if (!IsNode(r) && !IsSummary(r)) RowKey(r);
-    FGroupRowKeys = FNextRowKey;
-    FGroupJoinedKeys.clear();
-    FOwnGroupValues.clear();
+    FGroupKept.Start(FNextRowKey);
 }
 
 // A row hidden before the grouping, shown while grouped, keeps the value of
@@ -443,17 +441,16 @@ void TExStringGrid::KeyGroupedRows()
 // row stands then.
 void TExStringGrid::KeepOwnGroupValue(int aRow, const std::string& value)
 {
-    if (FGroupColumn > 0 && aRow >= 0 && aRow < RowCount()) FOwnGroupValues[RowKey(aRow)] = value;
+    if (FGroupColumn > 0 && aRow >= 0 && aRow < RowCount()) FGroupKept.KeepOwnValue(RowKey(aRow), value);
 }
 
 int TExStringGrid::LastGroupedRow() const
 {
-    if (FGroupRowKeys == 0) return RowCount();
+    if (!FGroupKept.Known()) return RowCount();
     // A group whose rows all went keeps its header last: the rows put
     // right under it are in that group.
     for (int r = RowCount() - FFixedFooters - 1; r >= FixedRows(); --r)
-        if (const TRowState* s = FindRowState(r);
-            (s && s->Key != 0 && (s->Key <= FGroupRowKeys || FGroupJoinedKeys.count(s->Key))) || IsNode(r))
+        if (const TRowState* s = FindRowState(r); (s && FGroupKept.Grouped(s->Key)) || IsNode(r))
             return r;
     return -1;
 }

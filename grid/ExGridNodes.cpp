@@ -177,9 +177,7 @@ void TExStringGrid::KeepSortGroupDepths()
 void TExStringGrid::JoinGroup(int aRow)
 {
     if (!GroupedForCalls() || aRow < 0 || aRow >= RowCount()) return;
-    const unsigned key = RowKey(aRow);
-    FGroupJoinedKeys.insert(key);
-    FOwnGroupValues.erase(key);
+    FGroupKept.Join(RowKey(aRow));
 }
 
 std::vector<int> TExStringGrid::NodesAroundPlace(int above)
@@ -1054,7 +1052,7 @@ void TExStringGrid::InsertChildRowUnder(int aRow, int insertAt, int parentHint, 
         if (TCellProperties* props = GetCellProperties(0, at)) props->SetNodeLevel(level);
     // While grouped a row put into a group is in it, also past the last row
     // grouped (UnGroup gives it the group's value).
-    if (p != -1 && GroupedForCalls()) FGroupJoinedKeys.insert(RowKey(at));
+    if (p != -1 && GroupedForCalls()) FGroupKept.Join(RowKey(at));
     if (split) {
         // The node row becomes the new empty first row of the group; its
         // former content moves to the second row.

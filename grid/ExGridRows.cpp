@@ -956,8 +956,7 @@ void TExStringGrid::EndContentModes()
     // belonged to go.  A contracted node's rows come back with the nodes.
     if (FNumNodes > 0) EndAllNodes();
     FGroupColumn = -1;
-    FGroupRowKeys = 0;
-    FGroupJoinedKeys.clear();
+    FGroupKept.ForgetRows();
     for (int r = 0; r < RowCount(); ++r)
         if (IsSummary(r)) DropCellGraphic(0, r);
     ForgetFilteredRows();
@@ -1050,9 +1049,7 @@ TExStringGrid::TModes TExStringGrid::Modes() const
     modes.FilterFixedRows = FFilterFixedRows;
     modes.LastFilter = FLastFilter;
     modes.SortRowXRef = FSortRowXRef;
-    modes.GroupRowKeys = FGroupRowKeys;
-    modes.GroupJoinedKeys = FGroupJoinedKeys;
-    modes.OwnGroupValues = FOwnGroupValues;
+    modes.GroupKept = FGroupKept;
     modes.ColumnOrder = FColumnOrder;
     modes.RowStates.resize(static_cast<std::size_t>(AllRowCount()));
     const_cast<TExStringGrid&>(*this).ForEachRowState([&modes](TRowState& s, int, int real) {
@@ -1075,9 +1072,7 @@ void TExStringGrid::RestoreModes(const TModes& modes)
     FLastFilter = modes.LastFilter;
     FSortRowXRef = modes.SortRowXRef;
     FSortRowPosStale = true;
-    FGroupRowKeys = modes.GroupRowKeys;
-    FGroupJoinedKeys = modes.GroupJoinedKeys;
-    FOwnGroupValues = modes.OwnGroupValues;
+    FGroupKept = modes.GroupKept;
     FColumnOrder = modes.ColumnOrder;
     RestoreRowStates(modes.RowStates);
 }

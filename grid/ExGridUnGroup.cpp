@@ -175,8 +175,7 @@ int TExStringGrid::GroupFooterRow()
 bool TExStringGrid::GroupedDataRow(int r) const
 {
     const TRowState* s = FindRowState(r);
-    return s && s->Key != 0 && (s->Key <= FGroupRowKeys || FGroupJoinedKeys.count(s->Key)) && !IsNode(r) &&
-           !IsSummary(r);
+    return s && FGroupKept.Grouped(s->Key) && !IsNode(r) && !IsSummary(r);
 }
 
 // The rows UnGroup gives values back to end above the footer rows, past
@@ -201,7 +200,7 @@ std::optional<std::vector<int>> TExStringGrid::WriteGroupValuesBack(const std::v
     std::unordered_map<unsigned, const std::string*> kept;
     for (const TUnGroupHidden& h : hidden)
         if (h.Kept) kept.emplace(h.Key, &h.Value);
-    for (const auto& [key, own] : FOwnGroupValues) kept.emplace(key, &own);
+    for (const auto& [key, own] : FGroupKept.OwnValues()) kept.emplace(key, &own);
     const int textCol = FGroupColumn == 1 ? 2 : 1;
     std::vector<int> gone;
     std::string value;
