@@ -227,6 +227,7 @@ void TqlrReport::Clear()
     const TTemplateChange change(this, "cleared");
     if (change.Refused()) return;
     CurObject = nullptr;
+    if (FObjectsAside) FObjectsAside->TakeAside();
     TqlrComponent::Clear();
     ForgetLeftForeignObjects();
     FNameNumbers.clear();
