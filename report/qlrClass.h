@@ -558,6 +558,7 @@ private:
         };
         TListed ListedDataSets() const;
         void RelinkDataSets(const TListed& listed);
+        void MarkDataSets(bool aside);
 
         TqlrReport* FReport;
         bool FTaken = false;

@@ -366,7 +366,7 @@ void TqlrReport::GetActiveDataSetList(rtl::TStringList& list) const
     list.Clear();
     if (UseGlobalDataSetList()) {
         for (TqlrDataSet* ds : GlobalDataSets())
-            if (!ds->UserName().empty() && ds->Enabled()) list.AddObject(ds->UserName(), ds);
+            if (!ds->SetAside() && !ds->UserName().empty() && ds->Enabled()) list.AddObject(ds->UserName(), ds);
     } else {
         for (TqlrDataSet* ds : FEnabledDataSets) list.AddObject(ds->UserName(), ds);
     }

@@ -380,6 +380,7 @@ bool TqlrReport::TKeptObjects::TakeAside()
     FObjects = FReport->FObjects;
     for (TqlrComponent* c : FReport->AllObjects())
         if (c->Owner() == FReport) FOwnedByReport.push_back(c);
+    MarkDataSets(true);
     // Out of the tree first: the report's name index no longer finds them.
     for (TqlrComponent* c : FObjects) {
         FReport->NoteNamesFreedUnder(c);
@@ -401,9 +402,18 @@ void TqlrReport::TKeptObjects::PutBack()
         FReport->FObjects.push_back(c);
         c->NoteForeignObjects(FReport);
     }
+    MarkDataSets(false);
     FObjects.clear();
     FOwnedByReport.clear();
     RelinkDataSets(listed);
+}
+
+// The kept data sets, hidden from every lookup by name while aside.
+void TqlrReport::TKeptObjects::MarkDataSets(bool aside)
+{
+    for (TqlrComponent* top : FObjects)
+        for (TqlrComponent* c : top->AllObjects())
+            if (auto* ds = dynamic_cast<TqlrDataSet*>(c)) ds->SetSetAside(aside);
 }
 
 // The data-set list and the report's data set as read back: each by the
