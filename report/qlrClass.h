@@ -536,15 +536,47 @@ private:
     // handler (a parent's OnLoadTemplate, OnSetConnection) and put back
     // whole when the read fails part-way: objects, pages, variables, data
     // sets, options and its inheritance.
+    // The report's own objects, taken out of its tree whole by the first
+    // clear after they were kept, so that a refused read puts back the very
+    // objects a caller holds (their handlers and state with them); freed
+    // with the kept template when the read stands.
+    class TKeptObjects {
+    public:
+        explicit TKeptObjects(TqlrReport* report);
+        ~TKeptObjects();
+        TKeptObjects(const TKeptObjects&) = delete;
+        TKeptObjects& operator=(const TKeptObjects&) = delete;
+        // Takes the report's objects aside (once); false when taken before.
+        bool TakeAside();
+        // Frees what the report holds now and puts the kept objects back.
+        void PutBack();
+
+    private:
+        struct TListed {
+            std::vector<std::pair<TqlrDataSet*, std::string>> Items;
+            std::pair<TqlrDataSet*, std::string> Main;
+        };
+        TListed ListedDataSets() const;
+        void RelinkDataSets(const TListed& listed);
+        void MarkDataSets(bool aside);
+
+        TqlrReport* FReport;
+        bool FTaken = false;
+        std::vector<TqlrComponent*> FObjects;       // in the tree's order
+        std::vector<TqlrComponent*> FOwnedByReport; // given back to its ownership
+    };
     struct TKeptTemplate {
         std::string Text;   // the template as streamed, without the parent's name
         TKeptInheritance Inheritance;
+        std::unique_ptr<TKeptObjects> Objects;
     };
     TKeptTemplate KeepTemplate();
     // Reads the kept template back without calling out to any handler.
     void PutBackTemplate(TKeptTemplate& kept);
     // The template in hand while form data is read over it.
     std::unique_ptr<TKeptTemplate> FKeptBeforeFormRead;
+    // The kept objects the next clear takes aside, if any.
+    TKeptObjects* FObjectsAside = nullptr;
     bool FHeldForFormRead = false;
     // The template written whole (every object by its class, default values
     // included) without the parent's name: reading it back reads no parent.

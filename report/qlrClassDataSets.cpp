@@ -33,7 +33,7 @@ TqlrDataSet* FindGlobalDataSet(TqlrDataSet* dataSet, const std::string& name, rt
     if (!owner) return dataSet;
     auto* ownerReport = dynamic_cast<TqlrReport*>(owner);
     for (TqlrDataSet* ds : GlobalList()) {
-        if (rtl::AnsiCompareText(ds->UserName(), name) != 0) continue;
+        if (ds->SetAside() || rtl::AnsiCompareText(ds->UserName(), name) != 0) continue;
         // A set that belongs to another report is not this report's.
         if (ownerReport) {
             auto* dsReport = dynamic_cast<TqlrReport*>(ds->Owner());
@@ -48,7 +48,7 @@ void ListGlobalDataSets(rtl::TStringList& list)
 {
     list.Clear();
     for (TqlrDataSet* ds : GlobalList())
-        if (!ds->UserName().empty() && ds->Enabled()) list.AddObject(ds->UserName(), ds);
+        if (!ds->SetAside() && !ds->UserName().empty() && ds->Enabled()) list.AddObject(ds->UserName(), ds);
 }
 
 TqlrDataSet::TqlrDataSet(rtl::TComponent* owner) : TqlrDialogComponent(owner)

@@ -35,6 +35,10 @@ public:
     TqlrReport* ReportRef() const { return FReportRef; }
     void SetReportRef(TqlrReport* r) { FReportRef = r; }
     void SetName(const std::string& newName) override;
+    // A data set a refused read may yet give back to its report: until then
+    // no lookup by name and no list of data sets finds it.
+    bool SetAside() const { return FSetAside; }
+    void SetSetAside(bool v) { FSetAside = v; }
 
     virtual std::string DisplayText(const std::string&) { return ""; }
     virtual int DisplayWidth(const std::string&) { return 10; }
@@ -64,6 +68,7 @@ public:
 
 private:
     bool FCloseDataSource = false;
+    bool FSetAside = false;
     bool FEnabled = true;
     bool FEof = false;
     bool FOpenDataSource = true;

@@ -247,6 +247,8 @@ protected:
     std::string UnpublishedFontAttrs() const;
     // The prepared pages store first-pass objects by their base Diff.
     friend class TqlrPreviewPages;
+    // A refused read takes the report's objects aside and puts them back.
+    friend class TqlrReport;
     // Points a data-set field at v, moving the free notification with it, so
     // that the field is cleared when the data set goes (see Notification).
     void LinkDataSet(TqlrDataSet*& field, TqlrDataSet* v);

@@ -227,6 +227,7 @@ void TqlrReport::Clear()
     const TTemplateChange change(this, "cleared");
     if (change.Refused()) return;
     CurObject = nullptr;
+    if (FObjectsAside) FObjectsAside->TakeAside();
     TqlrComponent::Clear();
     ForgetLeftForeignObjects();
     FNameNumbers.clear();
@@ -365,7 +366,7 @@ void TqlrReport::GetActiveDataSetList(rtl::TStringList& list) const
     list.Clear();
     if (UseGlobalDataSetList()) {
         for (TqlrDataSet* ds : GlobalDataSets())
-            if (!ds->UserName().empty() && ds->Enabled()) list.AddObject(ds->UserName(), ds);
+            if (!ds->SetAside() && !ds->UserName().empty() && ds->Enabled()) list.AddObject(ds->UserName(), ds);
     } else {
         for (TqlrDataSet* ds : FEnabledDataSets) list.AddObject(ds->UserName(), ds);
     }

@@ -2,6 +2,8 @@
 // with the settings a load keeps and the password check.
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/rtl/Exceptions.h"
 #include "platform/gui/Forms.h"
@@ -11,6 +13,7 @@
 #include "platform/sys/RegistryIni.h"
 #include "platform/rtl/Streams.h"
 #include "report/qlrClass.h"
+#include "report/qlrClassDataSets.h"
 #include "report/qlrRes.h"
 #include "report/qlrUtils.h"
 #include "report/qlrXMLSerializer.h"
@@ -351,7 +354,102 @@ TqlrReport::TKeptTemplate TqlrReport::KeepTemplate()
     WriteWhole(text);
     kept.Text.assign(text.View());
     kept.Inheritance = TakeInheritance();
+    kept.Objects = std::make_unique<TKeptObjects>(this);
     return kept;
+}
+
+// A read inside a read that keeps the objects (a parent read into the
+// report) leaves them to the outer one: the caller's objects are the outer
+// read's to give back.
+TqlrReport::TKeptObjects::TKeptObjects(TqlrReport* report) : FReport(report)
+{
+    if (!report->FObjectsAside) report->FObjectsAside = this;
+}
+
+TqlrReport::TKeptObjects::~TKeptObjects()
+{
+    if (FReport->FObjectsAside == this) FReport->FObjectsAside = nullptr;
+    for (auto it = FObjects.rbegin(); it != FObjects.rend(); ++it) delete *it;
+}
+
+bool TqlrReport::TKeptObjects::TakeAside()
+{
+    if (FTaken || FReport->FObjectsAside != this) return false;
+    FTaken = true;
+    FReport->FObjectsAside = nullptr;
+    FObjects = FReport->FObjects;
+    for (TqlrComponent* c : FReport->AllObjects())
+        if (c->Owner() == FReport) FOwnedByReport.push_back(c);
+    MarkDataSets(true);
+    // Out of the tree first: the report's name index no longer finds them.
+    for (TqlrComponent* c : FObjects) {
+        FReport->NoteNamesFreedUnder(c);
+        c->FParent = nullptr;
+    }
+    FReport->FObjects.clear();
+    for (TqlrComponent* c : FOwnedByReport) FReport->RemoveComponent(c);
+    return true;
+}
+
+void TqlrReport::TKeptObjects::PutBack()
+{
+    if (!FTaken) return;   // never cleared: the objects are still the report's own
+    const TListed listed = ListedDataSets();
+    while (!FReport->FObjects.empty()) delete FReport->FObjects.back();
+    for (TqlrComponent* c : FOwnedByReport) FReport->InsertComponent(c);
+    for (TqlrComponent* c : FObjects) {
+        c->FParent = FReport;
+        FReport->FObjects.push_back(c);
+        c->NoteForeignObjects(FReport);
+    }
+    MarkDataSets(false);
+    FObjects.clear();
+    FOwnedByReport.clear();
+    RelinkDataSets(listed);
+}
+
+// The kept data sets, hidden from every lookup by name while aside.
+void TqlrReport::TKeptObjects::MarkDataSets(bool aside)
+{
+    for (TqlrComponent* top : FObjects)
+        for (TqlrComponent* c : top->AllObjects())
+            if (auto* ds = dynamic_cast<TqlrDataSet*>(c)) ds->SetSetAside(aside);
+}
+
+// The data-set list and the report's data set as read back: each by the
+// data set itself, or by user name where it is one of the objects read
+// back (freed when the kept ones take their place).
+TqlrReport::TKeptObjects::TListed TqlrReport::TKeptObjects::ListedDataSets() const
+{
+    TListed listed;
+    const std::vector<TqlrComponent*>& readBack = FReport->AllObjects();
+    const std::unordered_set<const rtl::TComponent*> freed(readBack.begin(), readBack.end());
+    auto kept = [&freed](TqlrDataSet* ds) { return ds && !freed.count(ds) ? ds : nullptr; };
+    for (int i = 0; i < FReport->FDataSets->Count(); ++i) {
+        const TqlrDataSetItem* item = FReport->FDataSets->Item(i);
+        listed.Items.emplace_back(kept(item->DataSet()), item->DataSetName());
+    }
+    listed.Main = {kept(FReport->FDataSet), FReport->DataSetName()};
+    return listed;
+}
+
+void TqlrReport::TKeptObjects::RelinkDataSets(const TListed& listed)
+{
+    std::unordered_map<std::string, TqlrDataSet*> byName;
+    for (TqlrComponent* c : FReport->AllObjects())
+        if (auto* ds = dynamic_cast<TqlrDataSet*>(c)) byName.try_emplace(rtl::AnsiCaseKey(ds->UserName()), ds);
+    auto find = [&byName](const std::pair<TqlrDataSet*, std::string>& entry) -> TqlrDataSet* {
+        if (entry.first || entry.second.empty()) return entry.first;
+        const auto it = byName.find(rtl::AnsiCaseKey(entry.second));
+        return it == byName.end() ? nullptr : it->second;
+    };
+    FReport->FDataSets->Clear();
+    for (const auto& entry : listed.Items) {
+        auto* item = static_cast<TqlrDataSetItem*>(FReport->FDataSets->rtl::TCollection::Add());
+        if (TqlrDataSet* ds = find(entry)) item->SetDataSet(ds);
+        else item->SetDataSetName(entry.second);
+    }
+    if (TqlrDataSet* ds = find(listed.Main)) FReport->SetDataSet(ds);
 }
 
 void TqlrReport::PutBackTemplate(TKeptTemplate& kept)
@@ -362,7 +460,10 @@ void TqlrReport::PutBackTemplate(TKeptTemplate& kept)
     rtl::TMemoryStream text;
     text.WriteBuffer(kept.Text.data(), static_cast<int64_t>(kept.Text.size()));
     text.SetPosition(0);
+    // The text gives back the report's own properties; its objects are the
+    // ones kept aside, when the read had taken them.
     TqlrComponent::LoadFromStream(text);
+    if (kept.Objects) kept.Objects->PutBack();
     FDataSets->LinkByName();
     PutBackInheritance(kept.Inheritance);
 }
