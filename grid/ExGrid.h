@@ -1708,10 +1708,15 @@ private:
     bool HasSubGroupOf(int colIndex);
     // Grouping's steps (ExGridGroup.cpp).
     void RefuseRegroupInsideGrouping(const char* what);
+    void GroupRun(int colIndex, bool& takenBack, std::exception_ptr& raised);
     bool GroupSteps(int colIndex, std::vector<int>& placed, TNamedRows& named);
+    TOwnNodes EndOwnNodes();
+    std::exception_ptr GiveOwnNodesBack(const TOwnNodes& own);
     enum class TGroupSortEnd { Sorted, Stopped, GridGone };
     TGroupSortEnd SortForGrouping(int colIndex);
-    void TakeBackGroup(std::vector<int> placed, const TNamedRows& named, int columnsBefore, int rowsBefore);
+    std::exception_ptr TakeBackGroup(std::vector<int> placed, const TNamedRows& named, int columnsBefore,
+                                     int rowsBefore);
+    void TakeBackOwnRows(std::vector<int> placed, const TNamedRows& named, int rowsBefore);
     std::vector<int> ShowOwnRowsFound(const TNamedRows& named);
     std::vector<int> OwnRowsFound(const TNamedRows& named);
     std::vector<int> DropOwnNodes(const TNamedRows& named);

@@ -88,41 +88,113 @@ void TExStringGrid::Group(int colIndex)
     // Grouping reaches every data row: the first place it changes.
     StructureChanging(FixedRows());
     // UnGroup takes every node row for a group header and removes it: the
-    // grid's own nodes end first, their rows shown and kept as data rows.
-    if (FNumNodes > 0) RemoveAllNodes();
-    {
-        TGroupScope scope(*this, FIsGrouping);
-        // A grouping a handler stops half-way is taken back whole: the rows
-        // it put in go, the column stays, the rows lose the order its sort
-        // gave them (the journal, undone after the rows are out).
-        TSortJournal sorted(*this);
-        const int sortColumn = FSortSettings->Column(), columns = AllColCount(), rows = RowCount();
-        std::vector<int> placed;
-        TNamedRows named;
-        bool whole = true;
-        try {
-            whole = GroupSteps(colIndex, placed, named);
-        } catch (...) {
-            if (self.Gone()) throw;
-            FSortSettings->SetColumn(sortColumn);
-            TakeBackGroup(placed, named, columns, rows);
-            throw;
-        }
-        if (whole) {
-            sorted.Finish();
-        } else if (!self.Gone()) {
-            // A handler reshaped the rows under the grouping: its rows, all
-            // in, are found again by their names.
-            FSortSettings->SetColumn(sortColumn);
-            TakeBackGroup(placed, named, columns, -1);
-            return;
-        }
+    // grid's own nodes end first, their rows shown and kept as data rows; a
+    // grouping taken back gives them back.
+    const TOwnNodes nodes = EndOwnNodes();
+    if (self.Gone()) return;
+    bool takenBack = false;
+    std::exception_ptr raised;  // a handler's, while the grouping was taken back
+    try {
+        GroupRun(colIndex, takenBack, raised);
+    } catch (...) {
+        if (takenBack && !self.Gone()) GiveOwnNodesBack(nodes);
+        throw;
     }
     if (self.Gone()) return;  // a handler of the grouping freed the grid
+    if (takenBack) {
+        const std::exception_ptr again = GiveOwnNodesBack(nodes);
+        if (raised || again) std::rethrow_exception(raised ? raised : again);
+        return;
+    }
     KeyGroupedRows();
     // Keyed after the grouped rows: a footer row is in no group.
     FGroupFooterKey = FFixedFooters > 0 ? UndoRowName(RowCount() - 1) : 0;
     if (FixedRows() < RowCount()) SetRow(FixedRows());
+}
+
+// Group's run in its scope: the steps, and where a handler stopped them the
+// grouping taken back (takenBack; raised: a handler's raise on the way
+// back).  A grouping a handler stops half-way is taken back whole: the
+// rows it put in go, the column stays, the rows lose the order its sort
+// gave them (the journal, undone after the rows are out).  The caller's
+// sort column comes back after that: the exchanges undone are of the
+// grouped column (a single-column sort moved its cells alone).
+void TExStringGrid::GroupRun(int colIndex, bool& takenBack, std::exception_ptr& raised)
+{
+    const rtl::TFreeWatch self(this);
+    TGroupScope scope(*this, FIsGrouping);
+    const int sortColumn = FSortSettings->Column(), columns = AllColCount(), rows = RowCount();
+    const auto sortColumnBack = rtl::OnScopeExit([&] {
+        if (takenBack && !self.Gone()) FSortSettings->SetColumn(sortColumn);
+    });
+    TSortJournal sorted(*this);
+    // Its exchanges are undone on the grouped column, which the column's
+    // removal may have taken from the sort settings.
+    const auto groupedColumn = rtl::OnScopeExit([&] {
+        if (takenBack && !self.Gone()) FSortSettings->SetColumn(colIndex);
+    });
+    std::vector<int> placed;
+    TNamedRows named;
+    bool whole = true;
+    try {
+        whole = GroupSteps(colIndex, placed, named);
+    } catch (...) {
+        if (self.Gone()) throw;
+        takenBack = true;
+        TakeBackGroup(placed, named, columns, rows);
+        throw;
+    }
+    if (whole) {
+        sorted.Finish();
+    } else if (!self.Gone()) {
+        // A handler reshaped the rows under the grouping: its rows, all
+        // in, are found again by their names.
+        takenBack = true;
+        raised = TakeBackGroup(placed, named, columns, -1);
+    }
+}
+
+// The grid's own nodes ended, all their rows shown, and what a grouping
+// taken back needs to give them back (see TOwnNodes).  A node inside a
+// contracted one comes back expanded.
+TOwnNodes TExStringGrid::EndOwnNodes()
+{
+    TOwnNodes own;
+    if (FNumNodes <= 0) return own;
+    std::vector<int> contracted;
+    for (int r = 0; r < RowCount(); ++r)
+        if (IsNode(r) && GetNodeState(r)) contracted.push_back(DisplayToRealRow(r));
+    const rtl::TFreeWatch self(this);
+    ExpandAll();
+    if (self.Gone()) return own;
+    for (int r = 0; r < RowCount(); ++r)
+        if (IsNode(r)) {
+            const int real = DisplayToRealRow(r);
+            own.Nodes.push_back({real, GetNodeSpan(r),
+                                 std::find(contracted.begin(), contracted.end(), real) != contracted.end()});
+        }
+    RemoveAllNodes();
+    if (self.Gone()) return own;
+    for (int r = 0; r < RowCount(); ++r) own.Keys.push_back(RowKey(r));
+    return own;
+}
+
+// The nodes EndOwnNodes ended, back where the rows stand as they stood then
+// (else they stay ended), the contracted ones contracted, the inner ones
+// first.  Every node is given back whatever a handler raised on the way:
+// the first raise is returned.
+std::exception_ptr TExStringGrid::GiveOwnNodesBack(const TOwnNodes& own)
+{
+    std::exception_ptr raised;
+    if (own.Nodes.empty() || FGroupColumn != -1 || RowCount() != static_cast<int>(own.Keys.size())) return raised;
+    for (int r = 0; r < RowCount(); ++r)
+        if (RowKey(r) != own.Keys[static_cast<std::size_t>(r)]) return raised;
+    const rtl::TFreeWatch self(this);
+    for (const TOwnNodes::TNode& node : own.Nodes)
+        if (!self.Gone()) TakeBackStep(&raised, [&] { AddNode(node.Row, node.Span); });
+    for (auto it = own.Nodes.rbegin(); it != own.Nodes.rend(); ++it)
+        if (it->Contracted && !self.Gone()) TakeBackStep(&raised, [&] { ContractNode(it->Row); });
+    return raised;
 }
 
 // A grouping, ungrouping or sub-grouping under way has header rows among
@@ -207,35 +279,47 @@ TExStringGrid::TGroupSortEnd TExStringGrid::SortForGrouping(int colIndex)
 // After a failed Group: the grid as it was before it.  Once the column is
 // out the grouping is whole but for its merges, and UnGroup gives all back;
 // before, the rows grouping put in (if they went in; rowsBefore -1: they
-// did) go again.  A handler raising again
-// here is not reported: the first exception is on its way.
-void TExStringGrid::TakeBackGroup(std::vector<int> placed, const TNamedRows& named, int columnsBefore,
-                                  int rowsBefore)
+// did) go again.  A handler raising again on the way stops no step: each
+// runs, and the first such raise is returned (the caller passes on its own
+// first).  The grid is left grouped only where UnGroup could not put the
+// column back (a later UnGroup does), never ungrouped with the column out.
+std::exception_ptr TExStringGrid::TakeBackGroup(std::vector<int> placed, const TNamedRows& named,
+                                                int columnsBefore, int rowsBefore)
 {
     const rtl::TFreeWatch self(this);  // a handler told of the removed rows may free the grid
-    try {
-        if (AllColCount() < columnsBefore) {
-            const rtl::TRestoreWhileThere back(self, FTakingBackGroup, true);
-            UnGroup();
-        } else {
-            // Named rows are found again, those a handler hid shown to go.
-            if (!named.Names.empty()) {
-                placed = DropOwnNodes(named);
-                rowsBefore = -1;
-            }
-            for (int r : placed)
-                if (!self.Gone() && IsNode(r)) RemoveNode(DisplayToRealRow(r));
-            for (int r : placed)
-                if (!self.Gone()) ClearRect(0, r, ColCount() - 1, r);
-            if (!self.Gone() && RowCount() > rowsBefore) RemoveRowSet(placed, true);
-            if (self.Gone()) return;
-            if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->ColumnBack(FGroupColumn);
-        }
-    } catch (...) {
+    std::exception_ptr raised;
+    const rtl::TRestoreWhileThere held(self, FTakeBackRaise, &raised);
+    if (AllColCount() < columnsBefore) {
+        const rtl::TRestoreWhileThere back(self, FTakingBackGroup, true);
+        TakeBackStep(&raised, [this] { UnGroup(); });
+    } else {
+        TakeBackOwnRows(std::move(placed), named, rowsBefore);
+        if (self.Gone()) return raised;
+        FGroupColumn = -1;
     }
+    if (!self.Gone() && FGroupColumn == -1) FGroupKept.ForgetOwnValues();
+    return raised;
+}
+
+// The header and summary rows Group put in, taken out again while the
+// column is still in (each step runs, whatever a handler raised before).
+// Named rows are found again, those a handler hid shown to go.
+void TExStringGrid::TakeBackOwnRows(std::vector<int> placed, const TNamedRows& named, int rowsBefore)
+{
+    const rtl::TFreeWatch self(this);
+    if (!named.Names.empty()) {
+        TakeBackStep(FTakeBackRaise, [&] { DropOwnNodes(named); });
+        if (self.Gone()) return;
+        placed = OwnRowsFound(named);
+        rowsBefore = -1;
+    }
+    for (int r : placed)
+        if (!self.Gone() && IsNode(r)) TakeBackStep(FTakeBackRaise, [&] { RemoveNode(DisplayToRealRow(r)); });
+    for (int r : placed)
+        if (!self.Gone()) TakeBackStep(FTakeBackRaise, [&] { ClearRect(0, r, ColCount() - 1, r); });
+    if (!self.Gone() && RowCount() > rowsBefore) TakeBackStep(FTakeBackRaise, [&] { RemoveRowSet(placed, true); });
     if (self.Gone()) return;
-    FGroupColumn = -1;
-    FGroupKept.ForgetOwnValues();
+    if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->ColumnBack(FGroupColumn);
 }
 
 // The display rows of the named rows (in order, those removed left out),

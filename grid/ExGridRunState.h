@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 #include <utility>
 #include <vector>
@@ -235,6 +236,10 @@ protected:
     // Set by a grouping taking itself back for the one UnGroup it calls from
     // inside its run (a handler's call there is refused).
     bool FTakingBackGroup = false;
+    // Set while a grouping takes itself back: its steps, and those of the
+    // UnGroup it calls, keep a handler's raise there (the first one) and go
+    // on, so that the take-back ends whole; it passes the raise on at its end.
+    std::exception_ptr* FTakeBackRaise = nullptr;
     // The rows Group's steps go on over, while its header rows stand in
     // (nullptr otherwise): each step of a header or summary row checks them.
     struct TRowsLedger* FGroupRows = nullptr;

@@ -42,7 +42,7 @@ void TExStringGrid::UnGroup()
     if (FGroupColumn <= 0) return;
     StructureChanging(FixedRows());
     const rtl::TFreeWatch self(this);  // a handler told of the removed rows may free the grid
-    ExpandAll();
+    TakeBackStep(FTakeBackRaise, [this] { ExpandAll(); });
     if (self.Gone()) return;
     {
         TGroupScope scope(*this, FIsGrouping);
@@ -50,7 +50,8 @@ void TExStringGrid::UnGroup()
         // rows of groups and sub-groups among them) are walked as the shown
         // ones: they come back for the walk and the data rows among them
         // hide again after it.
-        std::vector<TUnGroupHidden> hidden = ShowHiddenRowsForUnGroup();
+        std::vector<TUnGroupHidden> hidden;
+        TakeBackStep(FTakeBackRaise, [&] { hidden = ShowHiddenRowsForUnGroup(); });
         if (self.Gone()) return;
         try {
             UnGroupSteps(hidden);
@@ -63,7 +64,7 @@ void TExStringGrid::UnGroup()
             throw;
         }
         if (self.Gone()) return;
-        HideRowsAfterUnGroup(hidden);
+        TakeBackStep(FTakeBackRaise, [&] { HideRowsAfterUnGroup(hidden); });
     }
     if (!self.Gone()) Invalidate();
 }
@@ -74,8 +75,13 @@ void TExStringGrid::UnGroup()
 // put-back hid are walked too (hidden: those to hide again after).
 void TExStringGrid::UnGroupSteps(std::vector<TUnGroupHidden>& hidden)
 {
-    if (!PutGroupColumnBack() || !ShowRowsHiddenSince(hidden)) return;
-    const std::optional<std::vector<int>> gone = WriteGroupValuesBack(hidden);
+    if (!PutGroupColumnBack()) return;
+    // A grouping taken back goes on over a handler's raise (FTakeBackRaise).
+    bool stands = true;
+    TakeBackStep(FTakeBackRaise, [&] { stands = ShowRowsHiddenSince(hidden); });
+    if (!stands) return;
+    std::optional<std::vector<int>> gone;
+    TakeBackStep(FTakeBackRaise, [&] { gone = WriteGroupValuesBack(hidden); });
     if (!gone) return;
     // Once the header rows are out the grid is ungrouped, also when a
     // handler told of their removal raises.
@@ -83,7 +89,7 @@ void TExStringGrid::UnGroupSteps(std::vector<TUnGroupHidden>& hidden)
     auto ungrouped = rtl::OnScopeExit([this, &self] {
         if (!self.Gone()) FGroupColumn = -1;
     });
-    RemoveRowSet(*gone, true);
+    TakeBackStep(FTakeBackRaise, [&] { RemoveRowSet(*gone, true); });
 }
 
 // The grouped column back, whole or not at all: a handler raising on the
@@ -139,19 +145,23 @@ bool TExStringGrid::ReinsertGroupColumn(bool& toldBack)
 {
     FGroupColumn = std::clamp(FGroupColumn, 1, AllColCount());
     const rtl::TFreeWatch self(this);
-    InsertCols(FGroupColumn, 1);
-    if (self.Gone()) return false;
+    // A grouping taken back goes on over a handler's raise once the column
+    // is in (FTakeBackRaise); one that kept it out leaves the grid grouped.
+    const int columns = AllColCount();
+    TakeBackStep(FTakeBackRaise, [this] { InsertCols(FGroupColumn, 1); });
+    if (self.Gone() || (FTakeBackRaise && AllColCount() <= columns)) return false;
     if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->ColumnBack(FGroupColumn);
     toldBack = true;
-    SetColWidths(RealToDisplayCol(FGroupColumn), FGroupWidth);
+    TakeBackStep(FTakeBackRaise, [this] { SetColWidths(RealToDisplayCol(FGroupColumn), FGroupWidth); });
     if (self.Gone()) return false;
     // Row 0 is the header row also while every data row is cut (the grid
     // then holds it lowered from fixed until rows come back).
-    if (FixedRows() > 0 || FFixedRowsLowered > 0) SetCells(FGroupColumn, 0, FGroupCaption);
+    if (FixedRows() > 0 || FFixedRowsLowered > 0)
+        TakeBackStep(FTakeBackRaise, [this] { SetCells(FGroupColumn, 0, FGroupCaption); });
     if (self.Gone()) return false;
     const int footer = GroupFooterRow();
     if (footer < 0) return true;
-    SetCells(FGroupColumn, footer, FGroupFooter);
+    TakeBackStep(FTakeBackRaise, [&] { SetCells(FGroupColumn, footer, FGroupFooter); });
     if (self.Gone()) return false;
     if (FGroupFooterCalc != static_cast<int>(gridbase::TColumnCalcType::acNONE))
         if (TCellProperties* props = GetCellProperties(FGroupColumn, footer))

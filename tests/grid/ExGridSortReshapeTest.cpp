@@ -414,12 +414,14 @@ TEST(ExGridSortReshape, RaiseInRangeSortsLeavesContractedGroupsContracted)
 }
 
 // The whole grid as a text: its counts, and every row's cells, a merged
-// cell with its block.
-std::string Snapshot(const TExStringGrid& g)
+// cell with its block, a node with its span and state.
+std::string Snapshot(TExStringGrid& g)
 {
     std::string s = std::to_string(g.RowCount()) + "x" + std::to_string(g.ColCount()) + " grouped on " +
                     std::to_string(g.GroupColumn()) + "\n";
     for (int r = 0; r < g.RowCount(); ++r) {
+        if (g.IsNode(r))
+            s += "<node " + std::to_string(g.GetNodeSpan(r)) + (g.GetNodeState(r) ? " contracted> " : "> ");
         for (int c = 0; c < g.ColCount(); ++c) {
             s += g.Cells(c, r);
             if (g.IsMergedCell(c, r)) {
@@ -456,19 +458,24 @@ struct TRaised {
     int Calls = 0;
 };
 
-TRaised RunRaising(const TEntry& entry, const THandler& handler, int k)
+// The grid a step meets, set before the entry's own preparation.
+using TSetup = std::function<void(TExStringGrid&)>;
+
+// again: the handler raises at its k-th call and at every later one.
+TRaised RunRaising(const TEntry& entry, const THandler& handler, int k, const TSetup& setup = {}, bool again = false)
 {
     TSortGrid grid;
     TExStringGrid& g = *grid.G;
     g.SetColCount(cBlockCol + 2);
+    if (setup) setup(g);
     if (entry.Prepare) entry.Prepare(g);
     MergeTwoByTwo(g);
     TRaised run;
     run.Before = Snapshot(g);
-    bool inside = false;
     handler.Set(g, [&] {
-        if (++run.Calls != k || std::exchange(inside, true)) return;
-        throw std::runtime_error("stop");
+        ++run.Calls;
+        if (k == 0 || run.Calls < k) return;
+        if (run.Calls == k || again) throw std::runtime_error("stop");
     });
     try {
         entry.Sort(g);
@@ -485,13 +492,19 @@ TRaised RunRaising(const TEntry& entry, const THandler& handler, int k)
 // the grid is then as before the step or as after it -- every text, the
 // rows' order and every block -- never in between.  (A grouping taken back
 // after its sort stood once lost the block the sort had parted.)
-TEST(ExGridSortReshape, ARaiseAtAnyCallLeavesTheGridAsBeforeOrAfterItsBlocksIncluded)
+std::vector<THandler> RaisingHandlers()
 {
     std::vector<THandler> handlers = Handlers();
     handlers.push_back({"cell color", [](TExStringGrid& g, const THook& hook) {
                             g.OnGetCellColor = [hook](rtl::TObject*, int, int, TGridDrawState, gui::TBrush*,
                                                       gui::TFont*) { hook(); };
                         }});
+    return handlers;
+}
+
+TEST(ExGridSortReshape, ARaiseAtAnyCallLeavesTheGridAsBeforeOrAfterItsBlocksIncluded)
+{
+    const std::vector<THandler> handlers = RaisingHandlers();
     for (const TEntry& entry : Entries())
         for (const THandler& handler : handlers) {
             const TRaised whole = RunRaising(entry, handler, 0);
@@ -505,6 +518,50 @@ TEST(ExGridSortReshape, ARaiseAtAnyCallLeavesTheGridAsBeforeOrAfterItsBlocksIncl
                 }
             }
         }
+}
+
+// The same for the grouping on the grids its taking back must give back
+// whole: a handler raising once or again at every later call (the take-back
+// itself calls out), summary rows with merged headers, the grid's own nodes
+// (one contracted), and a single-column sort (the exchanges undone are of
+// the grouped column, not of the caller's sort column).
+TEST(ExGridSortReshape, AGroupingTakenBackGivesTheGridBackWholeWhateverItsHandlersRaise)
+{
+    const TEntry group = {"group", true, {}, [](TExStringGrid& g) { g.Group(3); }};
+    const struct {
+        const char* Name;
+        TSetup Setup;
+    } setups[] = {
+        {"plain", {}},
+        {"summary rows, merged headers",
+         [](TExStringGrid& g) {
+             g.Grouping()->SetSummary(true);
+             g.Grouping()->SetMergeHeader(true);
+             g.Grouping()->SetMergeSummary(true);
+             g.SetCells(3, 0, "cap3");
+         }},
+        {"own nodes, one contracted",
+         [](TExStringGrid& g) {
+             g.AddNode(7, 2);
+             g.AddNode(10, 2);
+             g.ContractNode(10);
+         }},
+        {"single column", [](TExStringGrid& g) { g.SortSettings()->SetSingleColumn(true); }},
+    };
+    for (const auto& setup : setups)
+        for (const THandler& handler : RaisingHandlers())
+            for (const bool again : {false, true}) {
+                const TRaised whole = RunRaising(group, handler, 0, setup.Setup);
+                for (int k = 1; k <= whole.Calls && !::testing::Test::HasFailure(); ++k) {
+                    SCOPED_TRACE(std::string(setup.Name) + ", " + handler.Name + " raises at call " + std::to_string(k) +
+                                 (again ? " and every later one" : ""));
+                    const TRaised run = RunRaising(group, handler, k, setup.Setup, again);
+                    ASSERT_EQ(run.Before, whole.Before);
+                    if (run.After != whole.After) {
+                        EXPECT_EQ(run.After, run.Before) << "neither as before nor as after";
+                    }
+                }
+            }
 }
 
 } // namespace ExGridSortReshapeTest
