@@ -716,11 +716,13 @@ void TCustomPlotChart::Loaded()
 
 void TCustomPlotChart::Dispatch(gui::TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     if (m.Msg == gui::WM_MOUSEMOVE) {
         MouseMoveMessage(m);
         return;
     }
     gui::TCustomControl::Dispatch(m);
+    if (self.Freed()) return;
     if (m.Msg == gui::WM_GETDLGCODE) m.Result = 3;   // arrow keys and Tab reach the chart in dialogs
 }
 

@@ -350,6 +350,7 @@ void TExCustomCombo::Loaded()
 
 void TExCustomCombo::Dispatch(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     switch (m.Msg) {
     case WM_PAINT:
         // The pass after the native combo has painted.
@@ -359,23 +360,27 @@ void TExCustomCombo::Dispatch(TMessage& m)
         return;
     case WM_NCPAINT:
         TCustomComboBox::Dispatch(m);
+        if (self.Freed()) return;
         if (m.WParam && (FFlat || (!Enabled() && ThemesActive() && !FDisabledBorder) ||
                          (FFocusBorderColor != clNone && HasFocus())))
             PaintFrame(reinterpret_cast<TCanvas*>(m.WParam));
         return;
     case WM_SETFOCUS:
         TCustomComboBox::Dispatch(m);
+        if (self.Freed()) return;
         if (FFocusBorderColor != clNone) Invalidate();
         if (FFocusColor != clNone) TControl::SetColor(FFocusColor);
         if (FIsWinXP) Invalidate();
         return;
     case WM_KILLFOCUS:
         TCustomComboBox::Dispatch(m);
+        if (self.Freed()) return;
         if (FFocusColor != clNone && FNormalColor != clNone) TControl::SetColor(FNormalColor);
         Invalidate();
         return;
     case CM_ENTER:
         TCustomComboBox::Dispatch(m);
+        if (self.Freed()) return;
         if (Designing()) return;
         FHasFocus = true;
         RefreshFrame();
@@ -383,6 +388,7 @@ void TExCustomCombo::Dispatch(TMessage& m)
         return;
     case CM_EXIT:
         TCustomComboBox::Dispatch(m);
+        if (self.Freed()) return;
         if (Designing()) return;
         FHasFocus = false;
         RefreshFrame();
@@ -390,6 +396,7 @@ void TExCustomCombo::Dispatch(TMessage& m)
         return;
     case CM_MOUSEENTER:
         TCustomComboBox::Dispatch(m);
+        if (self.Freed()) return;
         if (Enabled() && !FMouseInControl) {
             FMouseInControl = true;
             RefreshFrame();
@@ -399,6 +406,7 @@ void TExCustomCombo::Dispatch(TMessage& m)
         return;
     case CM_MOUSELEAVE:
         TCustomComboBox::Dispatch(m);
+        if (self.Freed()) return;
         if (Enabled() && FMouseInControl) {
             FMouseInControl = false;
             RefreshFrame();
@@ -423,11 +431,13 @@ void TExCustomCombo::Dispatch(TMessage& m)
         return;
     case CM_PARENTFONTCHANGED:
         TCustomComboBox::Dispatch(m);
+        if (self.Freed()) return;
         if (FLabel && ParentFont()) FLabel->SetFont(Font());
         return;
     case CN_COMMAND: {
         const uint16_t code = HIWORD(m.WParam);
         TCustomComboBox::Dispatch(m);
+        if (self.Freed()) return;
         if (code == CBN_DROPDOWN || code == CBN_CLOSEUP) {
             TRect r = ClientRect();
             r.Left = r.Right - FButtonWidth;

@@ -37,7 +37,9 @@ void TExSpeedButton::SetFocused(bool v)
 
 void TExSpeedButton::Dispatch(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     TSpeedButton::Dispatch(m);
+    if (self.Freed()) return;
     if (m.Msg == CM_MOUSEENTER || m.Msg == CM_MOUSELEAVE) {
         FHot = m.Msg == CM_MOUSEENTER;
         Invalidate();
@@ -199,8 +201,10 @@ void TEditButton::Loaded()
 
 void TEditButton::Dispatch(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     if (m.Msg == WM_SIZE) {
         TWinControl::Dispatch(m);
+        if (self.Freed()) return;
         if (FButton && (FButton->Width() != FBWidth || FButton->Height() != Height())) SetBounds(Left(), Top(), Width(), Height());
         m.Result = 0;
         return;
@@ -369,9 +373,11 @@ void TExEditBtn::KeyDown(uint16_t& key, TShiftState shift)
 
 void TExEditBtn::Dispatch(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     switch (m.Msg) {
     case WM_SIZE:
         TExEdit::Dispatch(m);
+        if (self.Freed()) return;
         PlaceButton();
         return;
     case WM_KEYDOWN: {
@@ -383,6 +389,7 @@ void TExEditBtn::Dispatch(TMessage& m)
         }
         const bool ctrlEnter = m.WParam == VK_RETURN && GetShiftState().Contains(TShiftStateItem::ssCtrl);
         TExEdit::Dispatch(m);
+        if (self.Freed()) return;
         if (ctrlEnter) PostMessage(Handle(), WM_KEYDOWN, VK_UP, 0);
         return;
     }
@@ -395,20 +402,24 @@ void TExEditBtn::Dispatch(TMessage& m)
         return;
     case CM_ENABLEDCHANGED:
         TExEdit::Dispatch(m);
+        if (self.Freed()) return;
         if (FButton) FButton->SetEnabled(Enabled() && !ReadOnly());
         return;
     case CM_ENTER:
         if (AutoSelect() && !GetShiftState().Contains(TShiftStateItem::ssLeft)) SelectAll();
         TExEdit::Dispatch(m);
+        if (self.Freed()) return;
         FocusLook();
         return;
     case CM_EXIT:
         TExEdit::Dispatch(m);
+        if (self.Freed()) return;
         FocusLook();
         return;
     case CM_MOUSEENTER:
     case CM_MOUSELEAVE: {
         TExEdit::Dispatch(m);
+        if (self.Freed()) return;
         const bool hot = m.Msg == CM_MOUSEENTER;
         if (Enabled() && hot != FHot) {
             FHot = hot;

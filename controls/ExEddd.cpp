@@ -4,6 +4,7 @@
 #include "controls/ExEddd.h"
 
 #include "controls/ExEdit.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ScopeGuard.h"
 
@@ -232,18 +233,21 @@ void TExEdit::WMLButtonDown(TMessage& m)
 
 void TExEdit::WMMouseMove(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     // While a press inside the selection waits to become a drag, the native
     // edit must not take the move for a selecting drag of its own.
     if (!FButtonDown) TCustomEdit::Dispatch(m);
+    if (self.Freed()) return;
     if (SelLength() > 0 && FButtonDown && FOleDropSource) {
         const std::string text = SelText();
         FDroppedOnSelf = false;
         int effect = DROPEFFECT_NONE;
         int r;
         {
-            rtl::TRestoreOnExit dragging(FIsDragSource, true);
+            rtl::TRestoreWhileThere dragging(self, FIsDragSource, true);
             r = StartTextDrag(this, text, "", DROPEFFECT_COPY | DROPEFFECT_MOVE, effect);
         }
+        if (self.Gone()) return;   // a drop handler freed the edit
         if (r == DRAGDROP_S_DROP && effect != DROPEFFECT_COPY && !FDroppedOnSelf) {
             SetSelText("");
             FCaretPos = {-1, -1};

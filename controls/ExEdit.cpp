@@ -988,7 +988,9 @@ void TExEdit::DoEnter()
 
 void TExEdit::WMSetFocus(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     TCustomEdit::Dispatch(m);
+    if (self.Freed()) return;
     FHasFocus = true;
     if (Loading()) return;
     FOldString = Text();
@@ -1010,7 +1012,7 @@ void TExEdit::WMSetFocus(TMessage& m)
     }
     FOldEditAlign = FEditAlign;
     if (FFocusAlign != FEditAlign && FFocusAlign != TEditAlign::eaDefault) {
-        rtl::TRestoreOnExit changing(FAlignChanging, true);
+        rtl::TRestoreWhileThere changing(self, FAlignChanging, true);
         SetEditAlign(FFocusAlign);
     }
     if ((!FEmptyText.empty() && Text().empty()) || FFocusBorder || FFocusBorderColor != clNone) {
@@ -1053,6 +1055,7 @@ void TExEdit::WMKillFocus(TMessage& m)
     }
     ValidateValue(Text());
     TCustomEdit::Dispatch(m);
+    if (self.Freed()) return;
     if (FFocusBorder) Invalidate();
     if (FAlignChanging) return;
     if (!FEmptyText.empty() && Text().empty()) Invalidate();
@@ -1078,6 +1081,7 @@ void TExEdit::TakeBackFocusLook()
 
 void TExEdit::Dispatch(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     switch (m.Msg) {
     case WM_CHAR: WMChar(m); return;
     case WM_KEYDOWN: WMKeyDown(m); return;
@@ -1092,6 +1096,7 @@ void TExEdit::Dispatch(TMessage& m)
         // A multi-line edit window (all but passwords): Return and Esc come
         // to the edit, which forwards them as DefaultHandling says.
         TCustomEdit::Dispatch(m);
+        if (self.Freed()) return;
         if (FEditType != TExEditType::etPassword) m.Result |= DLGC_WANTALLKEYS;
         return;
     case WM_KILLFOCUS: WMKillFocus(m); return;
@@ -1112,6 +1117,7 @@ void TExEdit::Dispatch(TMessage& m)
         return;
     case WM_PAINT:
         TCustomEdit::Dispatch(m);
+        if (self.Freed()) return;
         if (m.WParam) {
             auto* c = reinterpret_cast<TCanvas*>(m.WParam);
             PaintExtras(c);
@@ -1119,6 +1125,7 @@ void TExEdit::Dispatch(TMessage& m)
         return;
     case WM_NCPAINT:
         TCustomEdit::Dispatch(m);
+        if (self.Freed()) return;
         // The focus border shows while the mouse is over the edit: entering
         // and leaving repaint the edit, border band included.
         if (m.WParam && (FBorder3D || FFocusBorderColor != clNone || (!Enabled() && FDisabledBorder) ||
@@ -1132,6 +1139,7 @@ void TExEdit::Dispatch(TMessage& m)
         }
         FButtonDown = false;
         TCustomEdit::Dispatch(m);
+        if (self.Freed()) return;
         if (FIsUrl && FShowURL && HasFocus()) {
             bool show = true;
             if (const auto handler = OnURLClick) handler(this, Text(), show);
@@ -1152,6 +1160,7 @@ void TExEdit::Dispatch(TMessage& m)
     }
     case CM_MOUSEENTER:
         TCustomEdit::Dispatch(m);
+        if (self.Freed()) return;
         if (FAutoFocus && !Designing() && CanFocus()) SetFocus();
         if (Enabled() && !FMouseInControl) {
             FMouseInControl = true;
@@ -1160,6 +1169,7 @@ void TExEdit::Dispatch(TMessage& m)
         return;
     case CM_MOUSELEAVE:
         TCustomEdit::Dispatch(m);
+        if (self.Freed()) return;
         if (FMouseInControl && Enabled()) {
             FMouseInControl = false;
             if (FFocusBorder) Invalidate();
@@ -1167,15 +1177,18 @@ void TExEdit::Dispatch(TMessage& m)
         return;
     case CM_FONTCHANGED:
         TCustomEdit::Dispatch(m);
+        if (self.Freed()) return;
         SetFlatRect(FFlat);
         if ((Designing() || Loading()) && FLabel && ParentFont()) FLabel->SetFont(Font());
         return;
     case CM_PARENTFONTCHANGED:
         TCustomEdit::Dispatch(m);
+        if (self.Freed()) return;
         if (FLabel && ParentFont()) FLabel->SetFont(Font());
         return;
     case CM_SHOWINGCHANGED:
         TCustomEdit::Dispatch(m);
+        if (self.Freed()) return;
         if (FLabel) FLabel->SetVisible(Visible());
         return;
     case CM_HINTSHOW:
@@ -1189,6 +1202,7 @@ void TExEdit::Dispatch(TMessage& m)
         return;
     case CM_CANCELMODE:
         TCustomEdit::Dispatch(m);
+        if (self.Freed()) return;
         HideLookup();
         return;
     case WM_DESTROY:

@@ -14,6 +14,7 @@
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/DateTime.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Exceptions.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -141,6 +142,7 @@ void TExEdit::CommonTail()
 // dealt with (dropped or written) and filtering ends.
 bool TExEdit::DecimalRules(char16_t& ch, TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // OnKeyPress or OnChange may free the edit
     const std::u16string v = U(Text());
     const int p = PrefixLen();
     const int c = SelStart() - p;
@@ -193,7 +195,7 @@ bool TExEdit::DecimalRules(char16_t& ch, TMessage& m)
     }
     // 6. The sign toggles.
     if (ch == u'-' && sl == 0) {
-        rtl::TRestoreOnExit noDecimals(FPrecision, 0);
+        rtl::TRestoreWhileThere noDecimals(self, FPrecision, 0);
         ToggleSign();
         return true;
     }
@@ -202,6 +204,7 @@ bool TExEdit::DecimalRules(char16_t& ch, TMessage& m)
     const std::string before = GetText();
     const int caret = SelStart();
     PassChar(m);
+    if (self.Gone()) return true;
     if (money) {
         const std::string nv = Text();
         if (!nv.empty() && nv != "-" && ch != DS()) {
@@ -214,6 +217,7 @@ bool TExEdit::DecimalRules(char16_t& ch, TMessage& m)
 
 void TExEdit::WMChar(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the key's handlers may free the edit
     auto ch = static_cast<char16_t>(m.WParam);
     // Delete is a key, not a character: the key-down did it.
     if (ch == 0x7F) return;
@@ -230,12 +234,16 @@ void TExEdit::WMChar(TMessage& m)
     if (ch == 13) {
         char16_t k = 13;
         KeyPress(k);
+        if (self.Gone()) return;
         m.WParam = 0;
         if (!FDefaultHandling && Parent()) {
             PostMessage(Parent()->Handle(), WM_KEYDOWN, VK_RETURN, 0);
             TCustomForm* f = GetParentForm();
-            if (f && f->KeyPreview()) TCustomEdit::Dispatch(m);
-            else PostMessage(Parent()->Handle(), WM_KEYUP, VK_RETURN, 0);
+            if (f && f->KeyPreview()) {
+                TCustomEdit::Dispatch(m);
+                return;
+            }
+            PostMessage(Parent()->Handle(), WM_KEYUP, VK_RETURN, 0);
         }
         return;
     }
@@ -329,13 +337,17 @@ void TExEdit::WMChar(TMessage& m)
     case TExEditType::etMixedCase: {
         const int k = caret;
         PassChar(m);
+        if (self.Gone()) return;
         const std::string display = FPrefix + ProperCase(Text()) + FSuffix;
         // The re-casing is the edit's own rewrite of what was just typed.
         {
             FBlockChange = display != GetText();
-            auto unblock = rtl::OnScopeExit([this] { FBlockChange = false; });
+            auto unblock = rtl::OnScopeExit([this, &self] {
+                if (!self.Gone()) FBlockChange = false;
+            });
             SetDisplayText(display);
         }
+        if (self.Gone()) return;   // the re-cased text's OnChange freed the edit
         Perform(EM_SETSEL, static_cast<WPARAM>(k + 1), k + 1);
         break;
     }
@@ -371,6 +383,7 @@ void TExEdit::WMChar(TMessage& m)
         }
         break;
     }
+    if (self.Gone()) return;   // the typed key's OnKeyPress or OnChange freed the edit
     CommonTail();
 }
 

@@ -262,18 +262,22 @@ void TExTabSheet::Paint()
 
 void TExTabSheet::Dispatch(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     switch (m.Msg) {
     case CM_TEXTCHANGED:
         TCustomControl::Dispatch(m);
+        if (self.Freed()) return;
         RebuildTabCaption();
         if (FExPageControl && FTabShowing) FExPageControl->RefreshTabText(this);
         return;
     case CM_COLORCHANGED:
         TCustomControl::Dispatch(m);
+        if (self.Freed()) return;
         if (FExPageControl) FExPageControl->Invalidate();
         return;
     case CM_ENABLEDCHANGED:
         TCustomControl::Dispatch(m);
+        if (self.Freed()) return;
         if (FExPageControl) FExPageControl->Invalidate();
         return;
     default: break;
@@ -832,6 +836,7 @@ void TExPageControl::Loaded()
 
 void TExPageControl::Dispatch(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     switch (m.Msg) {
     case CM_DIALOGKEY:
         if ((Focused() || (Screen && Screen->ActiveControl() && ContainsControl(Screen->ActiveControl()))) &&
@@ -959,6 +964,7 @@ void TExPageControl::Dispatch(TMessage& m)
     }
     case WM_LBUTTONDBLCLK: {
         TDockSite::Dispatch(m);
+        if (self.Freed()) return;
         if (TControl* c = DockClientAt({GET_X_LPARAM(m.LParam), GET_Y_LPARAM(m.LParam)})) UndockClient(c);
         return;
     }

@@ -635,7 +635,9 @@ void TExPanelGroup::Loaded()
 
 void TExPanelGroup::Dispatch(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     TExPanel::Dispatch(m);
+    if (self.Freed()) return;
     if (m.Msg == WM_SIZE) FitScrollBar();
 }
 

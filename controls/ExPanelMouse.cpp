@@ -283,6 +283,7 @@ void TCustomExPanel::MouseMove(TShiftState shift, int x, int y)
 
 void TCustomExPanel::CMMouseLeave(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     auto inflate = [](TRect r) { return TRect{r.Left - 1, r.Top - 1, r.Right + 1, r.Bottom + 1}; };
     if (FHoverHyperLink >= 0) {
         FHoverHyperLink = FOldHoverHyperLink = -1;
@@ -293,6 +294,7 @@ void TCustomExPanel::CMMouseLeave(TMessage& m)
         if (FHover) InvalidateRect(inflate(FCaptionHoverRect));
     }
     TCustomPanel::Dispatch(m);   // fires OnMouseLeave
+    if (self.Freed()) return;
     if (FCloseHover || FMinMaxHover) {
         FCloseHover = FMinMaxHover = false;
         Invalidate();
@@ -319,7 +321,9 @@ void TCustomExPanel::DoBringToTop() { BringToFront(); }
 
 void TCustomExPanel::WMNCHitTest(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     TCustomPanel::Dispatch(m);
+    if (self.Freed()) return;
     if (IsDesigning()) return;
     const int s = ButtonSize(true);
     TRect c = ClientRect();
@@ -392,12 +396,15 @@ void TCustomExPanel::WMMoving(TMessage& m)
 
 void TCustomExPanel::WndProc(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     TCustomPanel::WndProc(m);
+    if (self.Freed()) return;
     if (m.Msg == WM_DESTROY && FPosition && FPosition->Save()) SavePosition();
 }
 
 void TCustomExPanel::Dispatch(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     switch (m.Msg) {
     case WM_NCHITTEST: WMNCHitTest(m); return;
     case WM_ENTERSIZEMOVE:
@@ -408,6 +415,7 @@ void TCustomExPanel::Dispatch(TMessage& m)
     case WM_MOVING: WMMoving(m); return;
     case WM_EXITSIZEMOVE: {
         TCustomPanel::Dispatch(m);
+        if (self.Freed()) return;
         // The group places its panels for the new size however the handler
         // ends (it may free the panel).
         const HWND h = Handle();
@@ -419,10 +427,12 @@ void TCustomExPanel::Dispatch(TMessage& m)
     }
     case WM_SETCURSOR:
         TCustomPanel::Dispatch(m);
+        if (self.Freed()) return;
         if (FMoving && FShowMoveCursor) SetCursor(crSizeAll);
         return;
     case WM_LBUTTONDBLCLK: {
         TCustomPanel::Dispatch(m);
+        if (self.Freed()) return;
         const int x = GET_X_LPARAM(m.LParam), y = GET_Y_LPARAM(m.LParam);
         if (FCaption->Visible() && Inside(CaptionRect(false, 0), x, y)) {
             if (const auto handler = OnCaptionDBlClick) handler(this);

@@ -3,6 +3,7 @@
 #include "controls/ExScrollBox.h"
 #include "controls/ParentBackground.h"
 #include "controls/VersionText.h"
+#include "platform/rtl/Destruction.h"
 
 namespace controls {
 
@@ -46,15 +47,18 @@ void TExScrollBox::DrawBorder(TCanvas* c)
 
 void TExScrollBox::Dispatch(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     switch (m.Msg) {
     case WM_NCPAINT:
         TScrollBox::Dispatch(m);
+        if (self.Freed()) return;
         if (m.WParam) DrawBorder(reinterpret_cast<TCanvas*>(m.WParam));
         m.Result = 0;
         return;
     case WM_HSCROLL:
     case WM_VSCROLL: {
         TScrollBox::Dispatch(m);
+        if (self.Freed()) return;
         Invalidate();
         const bool end = m.WParamLo() == SB_ENDSCROLL;
         const rtl::TNotifyEvent& e =
@@ -64,10 +68,12 @@ void TExScrollBox::Dispatch(TMessage& m)
     }
     case CM_CTL3DCHANGED:
         TScrollBox::Dispatch(m);
+        if (self.Freed()) return;
         UpdateScrollBars();   // the frame's band comes or goes
         return;
     case CM_CONTROLCHANGE:
         TScrollBox::Dispatch(m);
+        if (self.Freed()) return;
         if (!ComponentState().Contains(rtl::TComponentStateItem::csDesigning) &&
             !ComponentState().Contains(rtl::TComponentStateItem::csLoading) && m.LParam != 0)
             Invalidate();

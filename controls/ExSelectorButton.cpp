@@ -130,8 +130,10 @@ void TSelectorDropDownWindow::SetWindowSize()
 
 void TSelectorDropDownWindow::Dispatch(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     if (m.Msg == WM_ACTIVATE) {
         TDropDownForm::Dispatch(m);
+        if (self.Freed()) return;
         if (m.WParamLo() != WA_INACTIVE) {
             if (FSelectorPanel && FSelectorPanel->CanFocus()) FSelectorPanel->SetFocus();
             if (TCustomForm* top = TopForm(FOwner)) top->Perform(WM_NCACTIVATE, 1, 0);
@@ -587,14 +589,17 @@ void TExCustomSelector::KeyDown(uint16_t& key, TShiftState shift)
 
 void TExCustomSelector::Dispatch(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     switch (m.Msg) {
     case CM_FONTCHANGED:
     case CM_TEXTCHANGED:
         TCustomControl::Dispatch(m);
+        if (self.Freed()) return;
         Invalidate();
         return;
     case CM_MOUSEENTER:
         TCustomControl::Dispatch(m);
+        if (self.Freed()) return;
         if (Enabled() && !FMouseInControl && !GetCaptureControl()) {
             FMouseInControl = true;
             Repaint();
@@ -602,6 +607,7 @@ void TExCustomSelector::Dispatch(TMessage& m)
         return;
     case CM_MOUSELEAVE:
         TCustomControl::Dispatch(m);
+        if (self.Freed()) return;
         if (Enabled() && FMouseInControl) {
             FMouseInControl = false;
             Invalidate();

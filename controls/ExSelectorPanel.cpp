@@ -312,8 +312,10 @@ void TExSelectorPanel::MouseUp(TMouseButton button, TShiftState shift, int x, in
 
 void TExSelectorPanel::Dispatch(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     if (m.Msg == CM_MOUSELEAVE) {
         TExCustomSelectorPanel::Dispatch(m);
+        if (self.Freed()) return;
         const int old = FHotItemIndex;
         FHotItemIndex = -1;
         FDownItemIndex = -1;

@@ -322,9 +322,11 @@ void TExToolButton::WndProc(TMessage& m)
 
 void TExToolButton::Dispatch(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     switch (m.Msg) {
     case WM_LBUTTONDBLCLK:
         TGraphicControl::Dispatch(m);
+        if (self.Freed()) return;
         DblClick();
         return;
     case CM_ENABLEDCHANGED:
@@ -370,6 +372,7 @@ void TExToolButton::Dispatch(TMessage& m)
     case CM_TEXTCHANGED:
     case CM_SYSCOLORCHANGE:
         TGraphicControl::Dispatch(m);
+        if (self.Freed()) return;
         Invalidate();
         return;
     case CM_MOUSEENTER:

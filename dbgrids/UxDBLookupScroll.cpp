@@ -189,6 +189,7 @@ void TUxDBLookupList::DoFontChange()
 
 void TUxDBLookupList::WndProc(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     if (m.Msg == WM_VSCROLL) {
         Scroll(static_cast<int>(m.WParamLo()), static_cast<int>(static_cast<uint16_t>(m.WParam >> 16)));
         m.Result = 0;
@@ -199,6 +200,7 @@ void TUxDBLookupList::WndProc(TMessage& m)
         FThumbTracking = false;
     }
     TUxLookupControl::WndProc(m);
+    if (self.Freed()) return;
     // The frame follows the 3-D look and counts in the height.
     if (m.Msg == CM_CTL3DCHANGED) {
         SetRowCount(FRowCount);

@@ -5,6 +5,7 @@
 #include "grid/ExGrid.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Menus.h"
+#include "platform/rtl/Destruction.h"
 
 namespace grid {
 
@@ -78,7 +79,9 @@ void TExStringGrid::PaintDesignHelper()
 
 void TExStringGrid::CMDesignHitTest(gui::TMessage& message)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     TBaseGrid::Dispatch(message);
+    if (self.Freed()) return;
     if (!Designing() || !ShowDesignHelper()) return;
     const int x = static_cast<int16_t>(gui::LOWORD(static_cast<gui::WPARAM>(message.LParam)));
     const int y = static_cast<int16_t>(gui::HIWORD(static_cast<gui::WPARAM>(message.LParam)));

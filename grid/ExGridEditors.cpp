@@ -523,6 +523,7 @@ void TGridCombo::KeyUp(uint16_t& key, gui::TShiftState shift)
 
 void TGridCombo::Dispatch(gui::TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     TExStringGrid* g = FGrid;
     switch (m.Msg) {
     case gui::CM_WANTSPECIALKEY:
@@ -545,6 +546,7 @@ void TGridCombo::Dispatch(gui::TMessage& m)
     }
     case gui::WM_SETFOCUS:
         gridbase::TGRDComboBox::Dispatch(m);
+        if (self.Freed()) return;
         if (g->LButFlg) {
             // Editing began with a click: the caret goes where the mouse is.
             const gui::TPoint p = ScreenToClient(gui::GetCursorPos());

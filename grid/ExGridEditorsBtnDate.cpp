@@ -303,6 +303,7 @@ void TGridDatePicker::KeyPress(char16_t& key)
 
 void TGridDatePicker::Dispatch(gui::TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     switch (m.Msg) {
     case gui::CM_WANTSPECIALKEY: WantSpecialKey(m, FGrid->EditorWantsTab(), false); return;
     case gui::CN_NOTIFY: {
@@ -313,6 +314,7 @@ void TGridDatePicker::Dispatch(gui::TMessage& m)
     }
     case gui::WM_NCPAINT:
         gui::TDateTimePicker::Dispatch(m);
+        if (self.Freed()) return;
         // A two-pixel frame in the window colour over the edge.
         if (auto* c = reinterpret_cast<gui::TCanvas*>(m.WParam)) {
             gui::TRect r{0, 0, Width(), Height()};

@@ -517,6 +517,7 @@ void TFooterPanel::MouseMove(gui::TShiftState shift, int x, int y)
 
 void TFooterPanel::Dispatch(gui::TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     if (m.Msg == gui::CM_HINTSHOW) {
         // The footer cell's hint comes from the grid's OnGridHint.
         auto* info = reinterpret_cast<gui::THintInfo*>(m.LParam);
@@ -531,6 +532,7 @@ void TFooterPanel::Dispatch(gui::TMessage& m)
     }
     if (m.Msg == gui::CM_MOUSELEAVE) {
         gui::TCustomPanel::Dispatch(m);
+        if (self.Freed()) return;
         FLastHintX = -1;
         return;
     }

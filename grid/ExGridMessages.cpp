@@ -55,6 +55,7 @@ void TExStringGrid::Dispatch(gui::TMessage& message)
         TBaseGrid::Dispatch(message);
         return;
     }
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     if (PanMessage(message)) return;
     if (message.Msg == GridEditDoneMessage()) {
         if (const auto handler = OnEditCellDone) handler(this, static_cast<int>(message.WParam), static_cast<int>(message.LParam));
@@ -86,6 +87,7 @@ void TExStringGrid::Dispatch(gui::TMessage& message)
     case gui::WM_NCPAINT:
         // The look border over the frame, not while updates are locked.
         TBaseGrid::Dispatch(message);
+        if (self.Freed()) return;
         if (FUpdateCount == 0 && message.WParam) {
             PaintLookBorder(reinterpret_cast<gui::TCanvas*>(message.WParam));
             message.Result = 0;
@@ -93,6 +95,7 @@ void TExStringGrid::Dispatch(gui::TMessage& message)
         return;
     case gui::WM_THEMECHANGED:
         TBaseGrid::Dispatch(message);
+        if (self.Freed()) return;
         if (AutoThemeAdapt()) ThemeAdapt();
         return;
     case gui::WM_TIMER:
@@ -118,6 +121,7 @@ void TExStringGrid::Dispatch(gui::TMessage& message)
         return;
     case gui::CM_CURSORCHANGED:
         TBaseGrid::Dispatch(message);
+        if (self.Freed()) return;
         if (!Invokedchange) FMouseSelectMode = TMouseSelectMode::msNormal;
         Invokedchange = false;
         return;
@@ -159,6 +163,7 @@ void TExStringGrid::Dispatch(gui::TMessage& message)
                 return;
             }
             TBaseGrid::Dispatch(message);
+            if (self.Freed()) return;
             const bool atEnd = TopRow() == RowCount() - VisibleRowCount();
             if (code == gui::SB_LINEUP && atEnd && TopRow() > TBaseGrid::FixedRows()) SetTopRow(TopRow() - 1);
             if ((code == gui::SB_ENDSCROLL || code == gui::SB_LINEDOWN) && atEnd) ScrollLastRowAboveSearchFooter();
@@ -213,6 +218,7 @@ void TExStringGrid::Dispatch(gui::TMessage& message)
         // Typed characters stay the grid's (incremental search, or the
         // editor they open) rather than the form's accelerators.
         TBaseGrid::Dispatch(message);
+        if (self.Freed()) return;
         if (FNavigation->AutoGotoWhenSorted() || !Options().Contains(gui::TGridOption::goEditing))
             message.Result |= gui::DLGC_WANTCHARS;
         return;

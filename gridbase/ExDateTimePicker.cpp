@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/gui/Forms.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/sys/SystemInfo.h"
 
 namespace gridbase {
@@ -77,14 +78,17 @@ void TCustomDateTimePicker::DrawBorder(TCanvas* c)
 
 void TCustomDateTimePicker::Dispatch(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     switch (m.Msg) {
     case WM_NCPAINT:
         TDateTimePicker::Dispatch(m);
+        if (self.Freed()) return;
         if (m.WParam && !Ctl3D()) DrawBorder(reinterpret_cast<TCanvas*>(m.WParam));
         m.Result = 0;
         return;
     case CM_CTL3DCHANGED:
         TDateTimePicker::Dispatch(m);
+        if (self.Freed()) return;
         Invalidate();
         return;
     default: TDateTimePicker::Dispatch(m);
@@ -246,10 +250,12 @@ void TExDateTimePicker::Loaded()
 
 void TExDateTimePicker::Dispatch(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     switch (m.Msg) {
     case CN_NOTIFY: {
         const auto* rec = reinterpret_cast<const TNMDateTime*>(m.LParam);
         TCustomDateTimePicker::Dispatch(m);
+        if (self.Freed()) return;
         if (rec && rec->code == DTN_DATETIMECHANGE) {
             const rtl::TDateTime day = std::trunc(rec->value);
             if (ShowCheckbox() && day != FNotifiedDay) {
@@ -262,11 +268,13 @@ void TExDateTimePicker::Dispatch(TMessage& m)
     }
     case CM_ENABLEDCHANGED:
         TCustomDateTimePicker::Dispatch(m);
+        if (self.Freed()) return;
         if (FTimePicker) FTimePicker->SetEnabled(Enabled());
         return;
     case CM_COLORCHANGED:
     case WM_SIZE:
         TCustomDateTimePicker::Dispatch(m);
+        if (self.Freed()) return;
         UpdateTimePicker();
         return;
     default: TCustomDateTimePicker::Dispatch(m);

@@ -295,9 +295,11 @@ void TExGridButton::WndProc(TMessage& m)
 
 void TExGridButton::Dispatch(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     switch (m.Msg) {
     case WM_LBUTTONDBLCLK:
         TGraphicControl::Dispatch(m);
+        if (self.Freed()) return;
         if (FDown) DblClick();
         return;
     case CM_ENABLEDCHANGED:
@@ -343,6 +345,7 @@ void TExGridButton::Dispatch(TMessage& m)
     case CM_TEXTCHANGED:
     case CM_SYSCOLORCHANGE:
         TGraphicControl::Dispatch(m);
+        if (self.Freed()) return;
         Invalidate();
         return;
     case CM_MOUSEENTER:

@@ -14,7 +14,9 @@ using namespace gui;
 
 void TExSpeedButton::Dispatch(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     TSpeedButton::Dispatch(m);
+    if (self.Freed()) return;
     if (m.Msg == CM_MOUSEENTER || m.Msg == CM_MOUSELEAVE) {
         FHot = m.Msg == CM_MOUSEENTER;
         Invalidate();
@@ -99,7 +101,9 @@ void TGrdEditButton::Loaded()
 
 void TGrdEditButton::Dispatch(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     TWinControl::Dispatch(m);
+    if (self.Freed()) return;
     if (m.Msg == WM_SIZE) {
         LayoutButton();
         m.Result = 0;
@@ -195,6 +199,7 @@ void TGrdEditBtn::KeyPress(char16_t& key) { TCustomEdit::KeyPress(key); }
 
 void TGrdEditBtn::Dispatch(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     switch (m.Msg) {
     case WM_CHAR:
         if (!FEditorEnabled) return;  // dropped without a sound
@@ -213,6 +218,7 @@ void TGrdEditBtn::Dispatch(TMessage& m)
         break;
     case WM_SIZE:
         TCustomEdit::Dispatch(m);
+        if (self.Freed()) return;
         Resized();
         return;
     default: break;
@@ -310,6 +316,7 @@ void TGrdUnitEditBtn::ButtonClick(rtl::TObject*)
 
 void TGrdUnitEditBtn::Dispatch(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     switch (m.Msg) {
     case WM_COMMAND: {
         if (HIWORD(m.WParam) == EN_CHANGE) return;
@@ -319,6 +326,7 @@ void TGrdUnitEditBtn::Dispatch(TMessage& m)
     }
     case WM_PAINT:
         TGrdEditBtn::Dispatch(m);
+        if (self.Freed()) return;
         if (m.WParam) {
             // The pass after the native edit: the unit right of the text.
             auto* c = reinterpret_cast<TCanvas*>(m.WParam);

@@ -139,6 +139,7 @@ void TGRDCustomCombo::DrawButtonBorder(TCanvas* c)
 
 void TGRDCustomCombo::Dispatch(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     switch (m.Msg) {
     case WM_PAINT:
         // The pass after the native combo has painted.
@@ -147,6 +148,7 @@ void TGRDCustomCombo::Dispatch(TMessage& m)
         return;
     case WM_NCPAINT:
         TCustomComboBox::Dispatch(m);
+        if (self.Freed()) return;
         if (m.WParam && FFlat) DrawBorders(reinterpret_cast<TCanvas*>(m.WParam));
         return;
     case CM_ENTER:
@@ -159,6 +161,7 @@ void TGRDCustomCombo::Dispatch(TMessage& m)
     }
     case CM_MOUSEENTER:
         TCustomComboBox::Dispatch(m);
+        if (self.Freed()) return;
         if (!FMouseInControl && Enabled()) {
             FMouseInControl = true;
             Invalidate();
@@ -167,6 +170,7 @@ void TGRDCustomCombo::Dispatch(TMessage& m)
         return;
     case CM_MOUSELEAVE:
         TCustomComboBox::Dispatch(m);
+        if (self.Freed()) return;
         if (FMouseInControl && Enabled()) {
             FMouseInControl = false;
             Invalidate();
@@ -187,6 +191,7 @@ void TGRDCustomCombo::Dispatch(TMessage& m)
         return;
     case CN_COMMAND:
         TCustomComboBox::Dispatch(m);
+        if (self.Freed()) return;
         if (HIWORD(m.WParam) == CBN_DROPDOWN || HIWORD(m.WParam) == CBN_CLOSEUP) Invalidate();
         return;
     default: TCustomComboBox::Dispatch(m);

@@ -85,7 +85,9 @@ void TExTimerSpeedButton::TimerExpired()
 
 void TExTimerSpeedButton::Dispatch(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     TSpeedButton::Dispatch(m);
+    if (self.Freed()) return;
     if (m.Msg == CM_MOUSEENTER || m.Msg == CM_MOUSELEAVE) {
         FHasMouse = m.Msg == CM_MOUSEENTER;
         Invalidate();
@@ -294,10 +296,12 @@ void TGrdSpinButton::KeyDown(uint16_t& key, TShiftState shift)
 
 void TGrdSpinButton::Dispatch(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     switch (m.Msg) {
     case WM_GETDLGCODE: m.Result = DLGC_WANTARROWS; return;
     case WM_SIZE: {
         TWinControl::Dispatch(m);
+        if (self.Freed()) return;
         int w = Width(), h = Height();
         LayoutButtons(w, h);
         if (w != Width() || h != Height()) SetBounds(Left(), Top(), w, h);
@@ -306,6 +310,7 @@ void TGrdSpinButton::Dispatch(TMessage& m)
     case WM_SETFOCUS:
     case WM_KILLFOCUS: {
         TWinControl::Dispatch(m);
+        if (self.Freed()) return;
         TTimeBtnState s = FFocusedButton->TimeBtnState();
         if (m.Msg == WM_SETFOCUS) s.Include(TTimeBtnStateItem::tbFocusRect);
         else s.Exclude(TTimeBtnStateItem::tbFocusRect);

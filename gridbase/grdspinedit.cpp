@@ -478,6 +478,7 @@ void TGrdSpinEdit::KeyPress(char16_t& key)
 
 void TGrdSpinEdit::Dispatch(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     switch (m.Msg) {
     case WM_KEYDOWN:
         switch (m.WParam) {
@@ -528,6 +529,7 @@ void TGrdSpinEdit::Dispatch(TMessage& m)
     }
     case WM_SIZE:
         TCustomMaskEdit::Dispatch(m);
+        if (self.Freed()) return;
         Resized();
         return;
     default: break;

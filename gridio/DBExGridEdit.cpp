@@ -822,6 +822,7 @@ void TDBExGrid::PaintDesignHelper()
 
 void TDBExGrid::Dispatch(gui::TMessage& message)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     // While the data set's controls are disabled (an export walking the
     // records), the middle button starts no panning that would move them.
     const rtl::TComponentState cs = ComponentState();
@@ -834,6 +835,7 @@ void TDBExGrid::Dispatch(gui::TMessage& message)
         return;
     }
     TExStringGrid::Dispatch(message);
+    if (self.Freed()) return;
     if (message.Msg != gui::CM_DESIGNHITTEST || !Designing() || !ShowDesignHelper()) return;
     const int x = static_cast<int16_t>(gui::LOWORD(static_cast<gui::WPARAM>(message.LParam)));
     const int y = static_cast<int16_t>(gui::HIWORD(static_cast<gui::WPARAM>(message.LParam)));

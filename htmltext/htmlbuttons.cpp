@@ -359,6 +359,7 @@ void TCustomHTMLButton::DoExit()
 
 void TCustomHTMLButton::Dispatch(gui::TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     switch (m.Msg) {
     case gui::CM_DIALOGCHAR: {
         // "&x" in the caption (not "&&") makes x the accelerator.
@@ -386,10 +387,12 @@ void TCustomHTMLButton::Dispatch(gui::TMessage& m)
         break;
     case gui::CM_ENABLEDCHANGED:
         gui::TCustomControl::Dispatch(m);
+        if (self.Freed()) return;
         Invalidate();
         return;
     case gui::CM_TEXTCHANGED:
         gui::TCustomControl::Dispatch(m);
+        if (self.Freed()) return;
         Invalidate();
         return;
     default:

@@ -217,7 +217,9 @@ void TCustomHTMLCheckGroup::Notification(rtl::TComponent* component, rtl::TOpera
 
 void TCustomHTMLCheckGroup::Dispatch(gui::TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     gui::TCustomControl::Dispatch(m);
+    if (self.Freed()) return;
     if (m.Msg == gui::WM_SIZE || m.Msg == gui::CM_FONTCHANGED) LayoutChecks();
 }
 

@@ -5,6 +5,7 @@
 
 #include "report/qlrRes.h"
 #include "reportout/qlrFormParts.h"
+#include "platform/rtl/Destruction.h"
 
 namespace qlr {
 
@@ -126,11 +127,13 @@ TqlrDialogForm::TqlrDialogForm(rtl::TComponent* owner) : gui::TForm(nullptr)
 
 void TqlrDialogForm::Dispatch(gui::TMessage& message)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     if (message.Msg == gui::WM_GETDLGCODE) {
         message.Result = 3;
         return;
     }
     gui::TForm::Dispatch(message);
+    if (self.Freed()) return;
     if (message.Msg == gui::WM_EXITSIZEMOVE) {
         if (const auto handler = OnModify) handler(this);
     }

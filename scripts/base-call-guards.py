@@ -17,7 +17,9 @@ button around it.  A call whose control cannot go carries a comment
 (e.g. "// base-call: no handler, the base only paints").
 
 The event methods: the key, press, move, click, focus, resize, change and
-wheel methods every control passes on to its base.
+wheel methods every control passes on to its base, and the message methods
+(Dispatch, WndProc and each CMxxx/CNxxx/WMxxx handler), whose base turns a
+message into one of those events (OnMouseEnter, OnExit, OnResize, ...).
 
 Usage: base-call-guards.py <source root>   exit 1 when an unwatched base call is found.
 """
@@ -34,7 +36,9 @@ _spec.loader.exec_module(flags)
 EVENTS = ("KeyDown", "KeyPress", "KeyUp", "MouseDown", "MouseUp", "MouseMove", "Click", "DblClick", "DoEnter",
           "DoExit", "Resize", "Change", "DoMouseWheel", "DoMouseWheelDown", "DoMouseWheelUp", "DoContextPopup")
 # A class-qualified call (`TBase::KeyDown(`, `gui::TBase::Click(`, `G.TBase::MouseDown(`).
-BASE_CALL = re.compile(r"(?<![\w:])((?:\w+::)*T\w*)::(" + "|".join(EVENTS) + r")\s*\(")
+# The message methods: a message's base handler fires the events above.
+MESSAGES = ("Dispatch", "WndProc", r"C[MN][A-Z]\w*", r"WM[A-Z]\w*")
+BASE_CALL = re.compile(r"(?<![\w:])((?:\w+::)*T\w*)::(" + "|".join(EVENTS + MESSAGES) + r")\s*\(")
 WATCH_TEST = re.compile(r"\b(\w+)\s*(?:\.|->)\s*(?:Gone|Freed)\s*\(")
 WATCH_DECL = r"\bTFreeWatch\s+{}\s*[({{]"
 # The press helper that runs the base inside its own watch and answers whether the button is still there.

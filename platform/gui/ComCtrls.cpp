@@ -372,9 +372,11 @@ void TPageControl::Change()
 
 void TPageControl::Dispatch(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     switch (m.Msg) {
     case WM_SIZE:
         TWinControl::Dispatch(m);
+        if (self.Freed()) return;
         if (QTabBar* bar = PageAccess::Bar(this)) bar->setGeometry(2, 0, std::max(0, Width() - 4), bar->sizeHint().height());
         if (FActivePage) {
             const TRect r = DisplayRect();

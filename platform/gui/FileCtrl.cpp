@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fnmatch.h>
 
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/ScopeGuard.h"
 
@@ -80,8 +81,10 @@ void TFileListBox::SetFileName(const std::string& name)
 
 void TFileListBox::Dispatch(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     if (m.Msg == CN_COMMAND && HIWORD(m.WParam) == LBN_SELCHANGE && OnChange) {
         TCustomListBox::Dispatch(m);
+        if (self.Freed()) return;
         if (const auto handler = OnChange) handler(this);
         return;
     }

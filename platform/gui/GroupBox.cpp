@@ -1,6 +1,7 @@
 // The program-drawn group box's default look and child area.
 
 #include "platform/gui/GroupBox.h"
+#include "platform/rtl/Destruction.h"
 
 namespace gui {
 
@@ -48,8 +49,10 @@ void TCustomGroupBox::Paint()
 
 void TCustomGroupBox::Dispatch(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     if (m.Msg == CM_TEXTCHANGED || m.Msg == CM_FONTCHANGED) {
         TCustomControl::Dispatch(m);
+        if (self.Freed()) return;
         Realign();
         Invalidate();
         return;

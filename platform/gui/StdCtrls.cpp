@@ -490,10 +490,12 @@ void TCustomEdit::SetBackgroundTransparent(bool v)
 
 void TCustomEdit::Dispatch(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     switch (m.Msg) {
     case CM_COLORCHANGED:
     case CM_FONTCHANGED:
         TWinControl::Dispatch(m);
+        if (self.Freed()) return;
         ApplyEditColours(ControlAccess::Widget(this), FColor, FFont->Color(), FBackgroundTransparent);
         return;
     case CN_COMMAND:

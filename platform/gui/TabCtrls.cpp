@@ -635,6 +635,7 @@ void TCustomTabControl::PaintWindow(TCanvas* canvas)
 
 void TCustomTabControl::Dispatch(TMessage& m)
 {
+    const rtl::TFreeWatch self(this);   // the base may fire a handler that frees the control
     switch (m.Msg) {
     case CN_NOTIFY: {
         const auto* hdr = reinterpret_cast<const TNMHdr*>(m.LParam);
@@ -705,6 +706,7 @@ void TCustomTabControl::Dispatch(TMessage& m)
     case WM_SIZE:
     case CM_FONTCHANGED:
         TCustomControl::Dispatch(m);
+        if (self.Freed()) return;
         FLayoutValid = false;
         Invalidate();
         Realign();

@@ -1,11 +1,13 @@
-// A key, press, move, wheel, double click or focus handler that frees its
-// control (or the grid owning it) at its first call: the control's own event
-// code, which passes the event on to its base class (the base fires the
-// handler) and goes on afterwards, touches nothing of what was freed (the
-// sanitized build tells), and the form holding it goes on.  One control of
-// each kind whose event code goes on after its base: the date-time picker,
-// the rich edit, the tab control, the grid and its in-place editor, the
-// selector button and panel, the styled panel, the HTML label and buttons, the chart.
+// A key, press, move, wheel, double click, focus, hover, resize or change
+// handler that frees its control (or the grid owning it) at its first call:
+// the control's own event or message code, which passes the event on to its
+// base class (the base fires the handler) and goes on afterwards, touches
+// nothing of what was freed (the sanitized build tells), and the form holding
+// it goes on.  One control of each kind whose event code goes on after its
+// base: the date-time picker, the rich edit, the tab control, the grid and
+// its in-place editor, the selector button and panel, the styled panel, the
+// HTML label and buttons, the chart, the filtered edit and combo box, the
+// tool button and the page controls.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -14,10 +16,15 @@
 #include <vector>
 
 #include "chart/PlotChart.h"
+#include "controls/ExCombo.h"
+#include "controls/ExEdit.h"
+#include "controls/ExPageControl.h"
 #include "controls/ExPanel.h"
 #include "controls/ExSelectors.h"
+#include "controls/ExToolBtn.h"
 #include "htmltext/HTMLLabel.h"
 #include "htmltext/htmlbuttons.h"
+#include "platform/gui/ComCtrls.h"
 #include "platform/gui/DateTimePicker.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/Grids.h"
@@ -31,6 +38,9 @@ namespace event_free_sweep {
 using namespace gui;
 using chart::TPlotChart;
 using controls::TExColorSelector;
+using controls::TExComboBox;
+using controls::TExEdit;
+using controls::TExToolButton;
 using controls::TExPanel;
 using controls::TExSelectorPanel;
 using htmltext::THTMLCheckBox;
@@ -107,6 +117,24 @@ Made SelectorPanel(TForm* form)
     return {p, p};
 }
 
+Made ExPages(TForm* form)
+{
+    auto* pc = Place<controls::TExPageControl>(form, 200, 150);
+    for (const char* caption : {"one", "two"}) {
+        auto* sheet = new controls::TExTabSheet(form);
+        sheet->SetExPageControl(pc);
+        sheet->SetCaption(caption);
+    }
+    return {pc, pc};
+}
+
+Made Pages(TForm* form)
+{
+    auto* pc = Place<TPageControl>(form, 200, 150);
+    for (int i = 0; i < 2; ++i) (new TTabSheet(form))->SetPageControl(pc);
+    return {pc, pc};
+}
+
 // The handlers, each calling the free at its first call.
 void OnKeyDownFree(TControl* c, Free f)
 {
@@ -145,12 +173,50 @@ void OnEnterFree(TControl* c, Free f)
     static_cast<TWinControl*>(c)->OnEnter = [f](rtl::TObject*) { f(); };
 }
 
+void OnExitFree(TControl* c, Free f)
+{
+    static_cast<TWinControl*>(c)->OnExit = [f](rtl::TObject*) { f(); };
+}
+void OnMouseEnterFree(TControl* c, Free f)
+{
+    c->OnMouseEnter = [f](rtl::TObject*) { f(); };
+}
+void OnMouseLeaveFree(TControl* c, Free f)
+{
+    c->OnMouseLeave = [f](rtl::TObject*) { f(); };
+}
+void OnResizeFree(TControl* c, Free f)
+{
+    c->OnResize = [f](rtl::TObject*) { f(); };
+}
+void OnEditChangeFree(TControl* c, Free f)
+{
+    static_cast<TExEdit*>(c)->OnChange = [f](rtl::TObject*) { f(); };
+}
+
 void Key(uint16_t vk, TControl* c) { sim::KeyDown(vk, {}, static_cast<TWinControl*>(c)); }
 // The key down alone: it brings the typed character (the release would go to a freed target).
 void Typed(uint16_t vk, TControl* c) { sim::KeyDown(vk, {}, static_cast<TWinControl*>(c)); }
 void Press(TControl* c) { sim::MouseDown(c, TMouseButton::mbLeft, 20, 20); }
 void Release(TControl* c) { sim::MouseUp(c, TMouseButton::mbLeft, 20, 20); }
 void Move(TControl* c) { sim::MouseMove(c, 30, 20); }
+// The hover messages the application sends as the pointer comes and goes.
+void Enter(TControl* c) { c->Perform(CM_MOUSEENTER, 0, 0); }
+void EnterLeave(TControl* c)
+{
+    c->Perform(CM_MOUSEENTER, 0, 0);
+    c->Perform(CM_MOUSELEAVE, 0, 0);
+}
+void Focus(TControl* c) { static_cast<TWinControl*>(c)->SetFocus(); }
+// Focused, then left for the form's other control by Tab.
+void TabAway(TControl* c)
+{
+    Focus(c);
+    Pump();
+    sim::KeyDown(VK_TAB, {}, static_cast<TWinControl*>(c));
+}
+void DblClickAt(int x, int y, TControl* c) { c->Perform(WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(x, y)); }
+void Grow(TControl* c) { c->SetBounds(10, 10, 250, 180); }
 
 std::vector<EventCase> Cases()
 {
@@ -183,6 +249,22 @@ std::vector<EventCase> Cases()
          [](TControl* c) { static_cast<TWinControl*>(c)->SetFocus(); }},
         {"chart double click", Own<TPlotChart>(300, 200), OnDblClickFree,
          [](TControl* c) { sim::DblClick(c, 60, 60); }},
+        {"filtered edit mouse enter", Own<TExEdit>(120, 24), OnMouseEnterFree, Enter},
+        {"filtered edit mouse leave", Own<TExEdit>(120, 24), OnMouseLeaveFree, EnterLeave},
+        {"filtered edit release", Own<TExEdit>(120, 24), OnMouseUpFree, [](TControl* c) { Press(c); Release(c); }},
+        {"filtered edit typing key press", Own<TExEdit>(120, 24), OnKeyPressFree, [](TControl* c) { Typed('A', c); }},
+        {"filtered edit typing change", Own<TExEdit>(120, 24), OnEditChangeFree, [](TControl* c) { Typed('A', c); }},
+        {"filtered combo box focus", Own<TExComboBox>(120, 24), OnEnterFree, Focus},
+        {"filtered combo box leave by tab", Own<TExComboBox>(120, 24), OnExitFree, TabAway},
+        {"filtered combo box mouse enter", Own<TExComboBox>(120, 24), OnMouseEnterFree, Enter},
+        {"filtered combo box mouse leave", Own<TExComboBox>(120, 24), OnMouseLeaveFree, EnterLeave},
+        {"styled panel mouse leave", Own<TExPanel>(), OnMouseLeaveFree, EnterLeave},
+        {"selector panel mouse leave", SelectorPanel, OnMouseLeaveFree, EnterLeave},
+        {"tool button double click", Own<TExToolButton>(40, 30), OnMouseDownFree,
+         [](TControl* c) { DblClickAt(5, 5, c); }},
+        {"styled page control double click", ExPages, OnDblClickFree, [](TControl* c) { DblClickAt(60, 100, c); }},
+        {"page control resize", Pages, OnResizeFree, Grow},
+        {"tab control resize", Tabs, OnResizeFree, Grow},
     };
 }
 

@@ -2,8 +2,9 @@
 // control: every such call the libraries go on after is followed by a test
 // of a free watch taken before it.  The check finds the unwatched call, a
 // watch made after the call and a watch never tested after it, in a small
-// source tree, and leaves the watched, last-step, explained and
-// press-helper forms alone.
+// source tree (of the event methods and of the message methods, whose base
+// turns a message into an event), and leaves the watched, last-step,
+// explained and press-helper forms alone.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -91,6 +92,27 @@ void TSample::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
         return;
     Clicked();
 }
+void TSample::Dispatch(TMessage& m)
+{
+    switch (m.Msg) {
+    case CM_MOUSELEAVE:
+        TCustomEdit::Dispatch(m);
+        FHot = false;
+        return;
+    default: break;
+    }
+    TCustomEdit::Dispatch(m);
+}
+void TSample::CMExit(TMessage& m) { TWinControl::CMExit(m); FHasFocus = false; }
+void TSample::WMSize(TMessage& m) { gui::TWinControl::WMSize(m); Layout(); }
+void TSample::WndProc(TMessage& m)
+{
+    const rtl::TFreeWatch self(this);
+    TCustomPanel::WndProc(m);
+    if (self.Freed()) return;
+    if (m.Msg == WM_DESTROY) SavePosition();
+}
+void TSample::CNCommand(TMessage& m) { Refresh(); TCustomListBox::CNCommand(m); }
 void TSample::Hooked()
 {
     FChild->OnKeyDown = [this](rtl::TObject*, uint16_t& key, TShiftState shift) {
@@ -101,8 +123,9 @@ void TSample::Hooked()
     const tectest::TSourceCheckRun run = tectest::RunSourceCheck("base-call-guards.py", root.string());
     std::filesystem::remove_all(root);
     EXPECT_EQ(run.Status, 1) << run.Output;
-    for (const char* f : {"KeyPress", "MouseDown", "KeyUp", "DoMouseWheelDown", "MoveFromHelper"})
+    for (const char* f : {"KeyPress", "MouseDown", "KeyUp", "DoMouseWheelDown", "MoveFromHelper", "Dispatch", "CMExit",
+                          "WMSize"})
         EXPECT_TRUE(Reports(run.Output, f)) << f << "\n" << run.Output;
-    for (const char* f : {"Watched", "DoMouseWheelUp", "Click", "Resize", "MouseUp", "Hooked"})
+    for (const char* f : {"Watched", "DoMouseWheelUp", "Click", "Resize", "MouseUp", "Hooked", "WndProc", "CNCommand"})
         EXPECT_FALSE(Reports(run.Output, f)) << f << "\n" << run.Output;
 }
