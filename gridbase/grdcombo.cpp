@@ -185,10 +185,13 @@ void TGRDCustomCombo::Dispatch(TMessage& m)
         }
         TCustomComboBox::Dispatch(m);
         return;
-    case CN_COMMAND:
+    case CN_COMMAND: {
+        // The drop-down's handlers may free this combo (with the control owning it).
+        const rtl::TFreeWatch self(this);
         TCustomComboBox::Dispatch(m);
-        if (HIWORD(m.WParam) == CBN_DROPDOWN || HIWORD(m.WParam) == CBN_CLOSEUP) Invalidate();
+        if (!self.Gone() && (HIWORD(m.WParam) == CBN_DROPDOWN || HIWORD(m.WParam) == CBN_CLOSEUP)) Invalidate();
         return;
+    }
     default: TCustomComboBox::Dispatch(m);
     }
 }
