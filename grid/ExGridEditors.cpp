@@ -141,8 +141,11 @@ void TGridCheckBox::KeyDown(uint16_t& key, gui::TShiftState shift)
     case gui::VK_DOWN: {
         const uint16_t k = key;
         key = 0;
+        const rtl::TFreeWatch grid(g);  // the hide's and the focus's handlers may free the grid
         g->HideInplaceEdit();
+        if (grid.Gone()) return;
         if (g->CanFocus()) g->SetFocus();
+        if (grid.Gone()) return;
         if (k == gui::VK_RETURN) g->AdvanceToNextCell(g->Col(), g->Row(), false, false, true, false, true);
         else if (k != gui::VK_ESCAPE) {
             uint16_t kk = k;
@@ -163,11 +166,14 @@ void TGridCheckBox::Dispatch(gui::TMessage& m)
     switch (m.Msg) {
     case gui::CM_WANTSPECIALKEY: WantSpecialKey(m, false, true); return;
     case gui::WM_LBUTTONDOWN:
+    {
         // A press toggles; the release does not toggle again.
-        Toggle();
-        if (CanFocus() && !Focused()) SetFocus();
         m.Result = 0;
+        const rtl::TFreeWatch self(this);  // the toggle's handlers may free the grid and this editor
+        Toggle();
+        if (!self.Gone() && CanFocus() && !Focused()) SetFocus();
         return;
+    }
     case gui::WM_LBUTTONUP:
     case gui::WM_LBUTTONDBLCLK: m.Result = 0; return;
     case gui::WM_PAINT:
@@ -228,14 +234,16 @@ void TGridSpin::DoSpinClick(bool up)
 
 void TGridSpin::UpButtonClick(rtl::TObject* sender)
 {
+    const rtl::TFreeWatch self(this);  // the step's change handlers may free the grid and its editor
     gridbase::TGrdSpinEdit::UpButtonClick(sender);
-    DoSpinClick(true);
+    if (!self.Gone()) DoSpinClick(true);
 }
 
 void TGridSpin::DownButtonClick(rtl::TObject* sender)
 {
+    const rtl::TFreeWatch self(this);  // the step's change handlers may free the grid and its editor
     gridbase::TGrdSpinEdit::DownButtonClick(sender);
-    DoSpinClick(false);
+    if (!self.Gone()) DoSpinClick(false);
 }
 
 // One increment up (sign 1) or down (-1) when the value stays within its
@@ -340,8 +348,9 @@ void TGridSpin::Dispatch(gui::TMessage& m)
         // The spin editor steps on these keys before its key handler; the
         // grid's contract comes first.
         uint16_t key = static_cast<uint16_t>(m.WParam);
+        const rtl::TFreeWatch self(this);  // the key's handlers may free the grid and this editor
         KeyDown(key, gui::KeyDataToShiftState(m.LParam));
-        if (key == 0) return;
+        if (self.Gone() || key == 0) return;
         m.WParam = key;
     }
     gridbase::TGrdSpinEdit::Dispatch(m);
@@ -447,9 +456,10 @@ void TGridCombo::KeyDown(uint16_t& key, gui::TShiftState shift)
         SetItemIndex(Items()->IndexOf(t));
         if (Style() != gui::TComboBoxStyle::csDropDownList) SetText(t);
         g->SetNoEditChange(false);
-        SetDroppedDown(false);
         key = 0;
-        CancelEditor(g);
+        const rtl::TFreeWatch grid(g);  // the close-up's handler may free the grid
+        SetDroppedDown(false);
+        if (!grid.Gone()) CancelEditor(g);
         return;
     }
     if (!listLike && key == gui::VK_END) {
@@ -465,8 +475,9 @@ void TGridCombo::KeyDown(uint16_t& key, gui::TShiftState shift)
         gridbase::TGRDComboBox::KeyDown(key, shift);
         return;
     }
+    rtl::TFreeWatch grid(g);  // the close-up's and the value's handlers may free the grid
     SetDroppedDown(false);
-    rtl::TFreeWatch grid(g);  // a handler told of the value may free the grid
+    if (grid.Gone()) return;
     if (!ValidateForLeaving(g, Text())) {
         if (grid.Gone()) return;
         g->SetNoEditChange(true);

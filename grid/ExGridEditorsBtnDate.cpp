@@ -21,7 +21,10 @@ TGridEditBtn::TGridEditBtn(TExStringGrid* grid) : gridbase::TGrdEditBtn(grid), F
 
 void TGridEditBtn::ButtonClick(rtl::TObject* sender)
 {
-    SetText(FGrid->DoEllipsClick(Text()));
+    const rtl::TFreeWatch self(this);  // OnEllipsClick may free the grid and its editor
+    const std::string text = FGrid->DoEllipsClick(Text());
+    if (self.Gone()) return;
+    SetText(text);
     SetSelStart(0);
     SelectAll();
     Invalidate();

@@ -1020,10 +1020,13 @@ void TExStringGrid::SearchFindNext()
     }
     FFindParams = SearchFooterParams(false);
     SearchCell = Find(SearchCell, text, FFindParams);
+    const rtl::TFreeWatch self(this);  // the scroll's and the action's handlers may free the grid
     if (SearchCell.X != -1) ScrollInView(SearchCell.X, SearchCell.Y);
+    if (self.Gone()) return;
     KeepCurrentRowAboveFooter();
+    if (self.Gone()) return;
     SearchFooterAction(text, SearchCell.X, SearchCell.Y, TSearchAction::saFindNext);
-    SearchPanel()->Invalidate();
+    if (!self.Gone()) SearchPanel()->Invalidate();
 }
 
 void TExStringGrid::SearchFindPrevious()
@@ -1036,10 +1039,13 @@ void TExStringGrid::SearchFindPrevious()
     FFindParams = SearchFooterParams(false);
     FFindParams.Include(TFindParameters::fnBackward);
     SearchCell = Find(SearchCell, text, FFindParams);
+    const rtl::TFreeWatch self(this);  // the scroll's and the action's handlers may free the grid
     KeepCurrentRowAboveFooter();
+    if (self.Gone()) return;
     if (SearchCell.X != -1) ScrollInView(SearchCell.X, SearchCell.Y);
+    if (self.Gone()) return;
     SearchFooterAction(text, SearchCell.X, SearchCell.Y, TSearchAction::saFindPrevious);
-    SearchPanel()->Invalidate();
+    if (!self.Gone()) SearchPanel()->Invalidate();
 }
 
 void TExStringGrid::SearchFooterClose()

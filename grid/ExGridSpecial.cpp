@@ -118,8 +118,9 @@ TGridButton* TExStringGrid::GridButton() { return MakeEditor(this, FGridButton);
 
 void TExStringGrid::DatePickerCloseUp(rtl::TObject*)
 {
+    const rtl::TFreeWatch self(this);  // the close-up's handler may free the grid
     if (const auto handler = OnDatePickerCloseUp) handler(this, Row(), Col());
-    if (FMouseActions->DirectDateClose()) HideInplaceEdit();
+    if (!self.Gone() && FMouseActions->DirectDateClose()) HideInplaceEdit();
 }
 
 TGridTransEdit* TExStringGrid::EditTrans()

@@ -133,7 +133,9 @@ void TGrdEditButton::BtnMouseUp(rtl::TObject* sender, TMouseButton button)
 {
     if (button != TMouseButton::mbLeft) return;
     if (sender == FButton) {
+        const rtl::TFreeWatch self(this);  // the click's handler may free the editor
         if (const auto handler = OnClick) handler(this);
+        if (self.Gone()) return;
     }
     if (FFocusControl && FFocusControl->TabStop() && FFocusControl->CanFocus() && !FFocusControl->Focused())
         FFocusControl->SetFocus();

@@ -189,11 +189,13 @@ void TGRDCustomCombo::Dispatch(TMessage& m)
         }
         TCustomComboBox::Dispatch(m);
         return;
-    case CN_COMMAND:
+    case CN_COMMAND: {
+        // The drop-down's handlers may free this combo (with the control owning it).
         TCustomComboBox::Dispatch(m);
         if (self.Freed()) return;
         if (HIWORD(m.WParam) == CBN_DROPDOWN || HIWORD(m.WParam) == CBN_CLOSEUP) Invalidate();
         return;
+    }
     default: TCustomComboBox::Dispatch(m);
     }
 }

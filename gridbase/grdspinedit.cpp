@@ -279,8 +279,9 @@ void TGrdSpinEdit::SetDateValue(rtl::TDateTime v)
     if (Loading()) return;
     FDateValue = CheckDateValue(v);
     const int caret = SelStart();
+    const rtl::TFreeWatch self(this);  // the change's handlers may free the editor
     SetText(rtl::DateToStr(FDateValue));
-    SetSelStart(caret);
+    if (!self.Gone()) SetSelStart(caret);
 }
 
 rtl::TDateTime TGrdSpinEdit::TimeValue()
@@ -294,8 +295,9 @@ void TGrdSpinEdit::SetTimeValue(rtl::TDateTime v)
     FTimeValue = v;
     if (Loading()) return;
     const int caret = SelStart();
+    const rtl::TFreeWatch self(this);  // the change's handlers may free the editor
     SetText(rtl::TimeToStr(v - std::floor(v)));
-    SetSelStart(caret);
+    if (!self.Gone()) SetSelStart(caret);
 }
 
 void TGrdSpinEdit::SetSpinType(TGrdSpinType v)

@@ -254,7 +254,9 @@ bool TDBExGrid::CanEditModify()
 
 void TDBExGrid::SetEditText(int aCol, int aRow, const std::string& value)
 {
+    const rtl::TFreeWatch alive(this);  // OnSetEditText may free the grid
     TExStringGrid::SetEditText(aCol, aRow, value);
+    if (alive.Gone()) return;
     // One UTF-8 text serves as both the pending and the wide edit text.  A
     // text is pending only for a record being edited: the editor closing
     // after its record was posted leaves none behind.

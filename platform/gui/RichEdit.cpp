@@ -824,16 +824,20 @@ int TRichEdit::PosAt(int x, int y) const
 
 void TRichEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
+    // The focus's and the selection's handlers may free the editor.
+    const rtl::TFreeWatch self(this);
     if (CanFocus() && !Focused()) SetFocus();
+    if (self.Gone()) return;
     if (button == TMouseButton::mbLeft) MoveCaret(PosAt(x, y), shift.Contains(TShiftStateItem::ssShift));
-    TCustomControl::MouseDown(button, shift, x, y);
+    if (!self.Gone()) TCustomControl::MouseDown(button, shift, x, y);
 }
 
 void TRichEdit::MouseMove(TShiftState shift, int x, int y)
 {
     // A drag with the left button selects from where it was pressed.
+    const rtl::TFreeWatch self(this);  // the selection's handler may free the editor
     if (shift.Contains(TShiftStateItem::ssLeft)) MoveCaret(PosAt(x, y), true);
-    TCustomControl::MouseMove(shift, x, y);
+    if (!self.Gone()) TCustomControl::MouseMove(shift, x, y);
 }
 
 void TRichEdit::Dispatch(TMessage& message)

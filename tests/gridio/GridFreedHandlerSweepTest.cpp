@@ -5,7 +5,12 @@
 // key-ups, presses and double clicks on a cell, a cell control and a fixed
 // cell, the wheel, the focus moving away and typing into the editor; and
 // each special editor kind (the editor-type handler's) opened, typed into
-// and left by Esc, Enter advancing, Tab, a click away or the focus moving.
+// and left by Esc, Enter advancing, Tab, a click away or the focus moving;
+// presses inside an open special editor (its "..." button, drop-down button,
+// spin arrows, the rich editor's text), drop-downs and calendars opened by
+// Alt+Down and closed by Esc, Enter or a click away, the check-box editor's
+// keys, the search footer's Enter, Ctrl+Enter and buttons, and the
+// data-aware grid's editors typed into and left.
 // The run ends without touching the freed grid (the sanitizers see a use
 // after free) and raises nothing.
 //
@@ -25,6 +30,8 @@
 #include "grid/ExGrid.h"
 #include "grid/ExGridSettings.h"
 #include "gridio/GridIOHooks.h"
+#include "gridio/DBExGrid.h"
+#include "platform/db/DataSet.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
@@ -87,26 +94,47 @@ const std::vector<TEvent>& Events()
 }
 
 // A form of its own holding the grid (current cell (2, 2), focused) and an
-// edit the focus can move to.
+// edit the focus can move to.  The data-aware rig's grid shows a
+// five-record data set (Id, Name, Done), its Name column at (2, 2).
 struct TRig {
     gui::TForm* Form = new gui::TForm(nullptr);
-    TExStringGrid* Grid = new TExStringGrid(Form);
+    TExStringGrid* Grid;
     gui::TEdit* Other = new gui::TEdit(Form);
-    TRig()
+    explicit TRig(bool dataAware)
     {
         Form->SetBounds(0, 0, 600, 400);
+        Grid = dataAware ? DataAwareGrid() : StringGrid();
         Grid->SetParent(Form);
         Grid->SetBounds(0, 0, 560, 300);
-        Grid->SetColCount(6);
-        Grid->SetRowCount(8);
-        for (int r = 0; r < 8; ++r)
-            for (int c = 0; c < 6; ++c) Grid->SetCells(c, r, "t" + std::to_string(c) + "." + std::to_string(r));
         Other->SetParent(Form);
         Other->SetBounds(0, 320, 100, 24);
         Form->Show();
         Grid->SetCol(2);
         Grid->SetRow(2);
         Grid->SetFocus();
+    }
+    TExStringGrid* StringGrid()
+    {
+        auto* g = new TExStringGrid(Form);
+        g->SetColCount(6);
+        g->SetRowCount(8);
+        for (int r = 0; r < 8; ++r)
+            for (int c = 0; c < 6; ++c) g->SetCells(c, r, "t" + std::to_string(c) + "." + std::to_string(r));
+        return g;
+    }
+    TExStringGrid* DataAwareGrid()
+    {
+        auto* data = new db::TMemDataSet(Form);
+        data->AddFieldDef("Id", db::TFieldType::ftInteger);
+        data->AddFieldDef("Name", db::TFieldType::ftString, 20);
+        data->AddFieldDef("Done", db::TFieldType::ftBoolean);
+        for (int i = 0; i < 5; ++i) data->AppendRecord({int64_t(i + 1), "n" + std::to_string(i), int64_t(i % 2)});
+        auto* source = new db::TDataSource(Form);
+        source->SetDataSet(data);
+        auto* g = new gridio::TDBExGrid(Form);
+        g->SetDataSource(source);
+        data->Open();
+        return g;
     }
 };
 
@@ -166,6 +194,56 @@ struct TDrive {
     {
         if (!Alive.Gone()) Other->SetFocus();
     }
+    // Presses (down and up at its centre) every visible control inside c,
+    // depth first: an editor's button, spin arrows, a drop-down's items.
+    void PressTree(gui::TWinControl* c) const
+    {
+        std::vector<gui::TControl*> kids;
+        for (int i = 0; i < c->ControlCount(); ++i) kids.push_back(c->Controls(i));
+        for (gui::TControl* k : kids) {
+            if (Alive.Gone()) return;
+            if (!k->Visible()) continue;
+            const rtl::TFreeWatch kAlive(k);
+            gui::sim::MouseDown(k, gui::TMouseButton::mbLeft, k->Width() / 2, k->Height() / 2);
+            if (Alive.Gone() || kAlive.Gone()) return;
+            gui::sim::MouseUp(k, gui::TMouseButton::mbLeft, k->Width() / 2, k->Height() / 2);
+            if (Alive.Gone() || kAlive.Gone()) return;
+            if (auto* w = dynamic_cast<gui::TWinControl*>(k)) PressTree(w);
+        }
+    }
+    // Presses inside the open editor: each control it holds, then its right
+    // edge at the top and the bottom (where spin arrows sit).
+    void PressInside() const
+    {
+        if (Alive.Gone()) return;
+        gui::TWinControl* f = Focus();
+        if (f == &G) return;
+        const rtl::TFreeWatch fAlive(f);
+        PressTree(f);
+        for (int y : {f->Height() / 4, 3 * f->Height() / 4}) {
+            if (Alive.Gone() || fAlive.Gone()) return;
+            gui::sim::MouseDown(f, gui::TMouseButton::mbLeft, f->Width() - 3, y);
+            if (Alive.Gone() || fAlive.Gone()) return;
+            gui::sim::MouseUp(f, gui::TMouseButton::mbLeft, f->Width() - 3, y);
+        }
+    }
+    // Presses what each shown drop-down form (a calendar, a list) holds.
+    void PressDropDowns() const
+    {
+        std::vector<gui::TWinControl*> forms;
+        for (int i = 0; i < gui::Screen->FormCount(); ++i) forms.push_back(gui::Screen->Forms(i));
+        for (gui::TWinControl* f : forms) {
+            if (Alive.Gone()) return;
+            if (f->Visible() && f != Other->Parent()) PressTree(f);
+        }
+    }
+    // Keys typed into the search footer's edit.
+    void SearchKey(uint16_t vk, gui::TShiftState shift = {}) const
+    {
+        if (Alive.Gone()) return;
+        gui::sim::KeyDown(vk, shift, G.SearchPanel()->Edit());
+        if (!Alive.Gone()) gui::sim::KeyUp(vk, shift, G.SearchPanel()->Edit());
+    }
 };
 
 using TSetup = std::function<void(TExStringGrid&)>;
@@ -175,6 +253,7 @@ struct TAction {
     std::string Name;
     TSetup Setup;  // before the events are hooked
     TSteps Steps;
+    bool DataAware = false;  // the data-aware rig's grid
 };
 
 void Editing(TExStringGrid& g) { g.SetOptions(g.Options() + gui::TGridOptions{TGridOption::goEditing}); }
@@ -305,6 +384,100 @@ std::vector<TAction> SpecialEditorActions()
     return actions;
 }
 
+// Presses inside an open special editor: its "..." button, its drop-down
+// button, its spin arrows, the rich editor's text; a drop-down opened by
+// Alt+Down and closed by Esc, Enter or a click on another cell (what the
+// drop-down shows pressed first); the check-box editor's keys.
+std::vector<TAction> PressedEditorActions()
+{
+    using gridbase::TEditorType;
+    const auto open = [](TEditorType type) { return With({Editing, kTabs, EditorOf(type), kComboItems, kOpenEditor}); };
+    const TSteps pressEnter = [](const TDrive& d) {
+        d.PressInside();
+        d.Key(gui::VK_RETURN);
+    };
+    const TSteps pressEsc = [](const TDrive& d) {
+        d.PressInside();
+        d.Key(gui::VK_ESCAPE);
+    };
+    const gui::TShiftState alt{TShiftStateItem::ssAlt};
+    const TSteps dropEsc = Keys({{gui::VK_DOWN, alt}, {gui::VK_ESCAPE, {}}, {gui::VK_ESCAPE, {}}});
+    const TSteps dropEnter = Keys({{gui::VK_DOWN, alt}, {gui::VK_DOWN, {}}, {gui::VK_RETURN, {}}});
+    const TSteps dropClick = [alt](const TDrive& d) {
+        d.Key(gui::VK_DOWN, alt);
+        d.PressDropDowns();
+        d.Click(3, 4);
+    };
+    std::vector<TAction> actions;
+    for (const auto& [kind, type] : std::vector<std::pair<const char*, TEditorType>>{
+             {"edit button", TEditorType::edEditBtn},       {"numeric edit button", TEditorType::edNumericEditBtn},
+             {"float edit button", TEditorType::edFloatEditBtn}, {"combo", TEditorType::edComboEdit},
+             {"combo list", TEditorType::edComboList},      {"date", TEditorType::edDateEdit},
+             {"date up-down", TEditorType::edDateEditUpDown}, {"date-time", TEditorType::edDateTimeEdit},
+             {"date spin", TEditorType::edDateSpinEdit},    {"time spin", TEditorType::edTimeSpinEdit},
+             {"rich text", TEditorType::edRichEdit}}) {
+        const std::string in = std::string(" the ") + kind + " editor";
+        actions.push_back({"a press, Enter in" + in, open(type), pressEnter});
+        actions.push_back({"a press, Esc in" + in, open(type), pressEsc});
+        if (type == TEditorType::edRichEdit || type == TEditorType::edDateSpinEdit ||
+            type == TEditorType::edTimeSpinEdit || type == TEditorType::edEditBtn ||
+            type == TEditorType::edNumericEditBtn || type == TEditorType::edFloatEditBtn)
+            continue;
+        actions.push_back({"Alt+Down, Esc in" + in, open(type), dropEsc});
+        actions.push_back({"Alt+Down, Enter in" + in, open(type), dropEnter});
+        actions.push_back({"Alt+Down, a click on another cell from" + in, open(type), dropClick});
+    }
+    const TSetup checkBox = open(TEditorType::edCheckBox);
+    for (const auto& [name, vk] : std::vector<std::pair<const char*, uint16_t>>{
+             {"Enter", gui::VK_RETURN}, {"Down", gui::VK_DOWN}, {"Up", gui::VK_UP}, {"Right", gui::VK_RIGHT},
+             {"Left", gui::VK_LEFT}})
+        actions.push_back({std::string(name) + " in the check-box editor", checkBox, Key(vk)});
+    return actions;
+}
+
+// The search footer: a typed text, then Enter, Ctrl+Enter or a press on each
+// of the footer's buttons.
+std::vector<TAction> SearchFooterActions()
+{
+    const TSetup footer = [](TExStringGrid& g) { g.SearchFooter()->SetVisible(true); };
+    const auto typed = [](TSteps then) {
+        return [then](const TDrive& d) {
+            d.SearchKey('T');
+            then(d);
+        };
+    };
+    return {
+        {"typed t, Enter in the search footer", footer, typed([](const TDrive& d) { d.SearchKey(gui::VK_RETURN); })},
+        {"typed t, Ctrl+Enter in the search footer", footer,
+         typed([](const TDrive& d) { d.SearchKey(gui::VK_RETURN, kCtrl); })},
+        {"typed t, the search footer's buttons", footer,
+         typed([](const TDrive& d) {
+             if (!d.Alive.Gone()) d.PressTree(d.G.SearchPanel());
+         })},
+    };
+}
+
+// The data-aware grid's editors typed into and left by Enter, Esc, Tab or
+// Down, and its spin's Down.
+std::vector<TAction> DataAwareEditorActions()
+{
+    using gridbase::TEditorType;
+    std::vector<TAction> actions;
+    for (const auto& [kind, type] : std::vector<std::pair<const char*, TEditorType>>{
+             {"text", TEditorType::edNormal}, {"combo", TEditorType::edComboEdit},
+             {"edit button", TEditorType::edEditBtn}, {"spin", TEditorType::edSpinEdit}}) {
+        const TSetup open = With({Editing, kTabs, EditorOf(type), kComboItems, kOpenEditor});
+        for (const auto& [way, vk] : std::vector<std::pair<const char*, uint16_t>>{
+                 {"Enter", gui::VK_RETURN}, {"Esc", gui::VK_ESCAPE}, {"Tab", gui::VK_TAB}, {"Down", gui::VK_DOWN}})
+            actions.push_back({std::string("typed x, ") + way + " in the data-aware grid's " + kind + " editor", open,
+                               Keys({{'X', {}}, {vk, {}}}), true});
+    }
+    actions.push_back({"Down in the data-aware grid's spin editor",
+                       With({Editing, kTabs, EditorOf(TEditorType::edSpinEdit), kOpenEditor}), Key(gui::VK_DOWN),
+                       true});
+    return actions;
+}
+
 std::vector<TAction> Actions()
 {
     std::vector<TAction> actions;
@@ -364,8 +537,9 @@ std::vector<TAction> Actions()
          }},
     };
     actions.insert(actions.end(), more.begin(), more.end());
-    const std::vector<TAction> special = SpecialEditorActions();
-    actions.insert(actions.end(), special.begin(), special.end());
+    for (const std::vector<TAction>& group :
+         {SpecialEditorActions(), PressedEditorActions(), SearchFooterActions(), DataAwareEditorActions()})
+        actions.insert(actions.end(), group.begin(), group.end());
     return actions;
 }
 
@@ -373,7 +547,7 @@ std::vector<TAction> Actions()
 std::map<std::string, int> CallsPerEvent(const TAction& action)
 {
     std::map<std::string, int> calls;
-    TRig rig;
+    TRig rig(action.DataAware);
     action.Setup(*rig.Grid);
     for (const TEvent& e : Events()) e.Hook(*rig.Grid, [&calls, name = e.Name] { ++calls[name]; });
     const rtl::TFreeWatch alive(rig.Grid);
@@ -386,7 +560,7 @@ std::map<std::string, int> CallsPerEvent(const TAction& action)
 // action called it k times.
 bool FreedAtCall(const TAction& action, const TEvent& event, bool wholeForm, int k)
 {
-    TRig rig;
+    TRig rig(action.DataAware);
     action.Setup(*rig.Grid);
     int calls = 0;
     event.Hook(*rig.Grid, [&calls, &rig, wholeForm, k] {
