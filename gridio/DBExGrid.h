@@ -698,6 +698,7 @@ private:
     void InternalSetRow(int aRow);
     bool LeaveNewRecordRow(int aRow, const rtl::TFreeWatch& alive);
     bool MoveRecordToRow(int aRow, const rtl::TFreeWatch& alive);
+    bool FollowRecordIfRowGone(int aRow, bool moved, const rtl::TFreeWatch& alive);
     db::TBookmark PendingEditRowBookmark(int aRow, int distance);
     void GoToRecordShownAt(int aRow, int insertedRow, bool newRecordKept);
     void InvalidPictureFound(int aCol, int aRow);
@@ -771,6 +772,11 @@ private:
     int FRecordBeforeScopes = 0;
     bool FPendingSync = false;
     int FWheelRowDelta = 0;  // the string grid's last wheel step, in rows
+    // The string grid's row move is a step by a distance (the wheel), not a
+    // row chosen: with an edit pending it counts from the posted record.
+    bool FRowStepIsDistance = false;
+    // The string grid's row move moved the record (the wheel then moves none).
+    bool FRowStepMovedRecord = false;
     bool FValidatingMove = false;
     bool FInternalMove = false;
     bool FCancelEditReturn = false;

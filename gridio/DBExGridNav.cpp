@@ -299,9 +299,21 @@ bool TDBExGrid::SelectCell(int aCol, int aRow)
     }
     if (!allow || alive.Gone() || !IsDataSetActive()) return false;
     if (aRow == Row()) return true;
-    if (LinkedDataSet()->State() == TDataSetState::dsInsert) return LeaveNewRecordRow(aRow, alive);
-    if (!FInternalMove && !FExporting) return MoveRecordToRow(aRow, alive);
+    if (LinkedDataSet()->State() == TDataSetState::dsInsert)
+        return FollowRecordIfRowGone(aRow, LeaveNewRecordRow(aRow, alive), alive);
+    if (!FInternalMove && !FExporting) return FollowRecordIfRowGone(aRow, MoveRecordToRow(aRow, alive), alive);
     return true;
+}
+
+// The move's post may have taken rows away (the filter hid the record it
+// left): the string grid no longer goes to aRow, nor tells of a move, so the
+// row follows the record here.
+bool TDBExGrid::FollowRecordIfRowGone(int aRow, bool moved, const rtl::TFreeWatch& alive)
+{
+    if (!moved || alive.Gone() || aRow < RowCount() || !FPendingSync) return moved;
+    FPendingSync = false;
+    SyncRowWithRecord();
+    return !alive.Gone();
 }
 
 // Leaving a row that holds a new record: an unchanged one is dropped, a
@@ -328,14 +340,19 @@ bool TDBExGrid::LeaveNewRecordRow(int aRow, const rtl::TFreeWatch& alive)
 }
 
 // The record shown at row aRow becomes current (a row edit is posted first).
+// A row chosen (a click) names its record, taken before the post re-sorts or
+// filters the rows; a wheel step is a distance, counted after the post.
 bool TDBExGrid::MoveRecordToRow(int aRow, const rtl::TFreeWatch& alive)
 {
-    if (FEditPostMode == TEditPostMode::epRow && LinkedDataSet()->State() != TDataSetState::dsBrowse) PostRecord();
-    if (alive.Gone() || !IsDataSetActive()) return false;
     const int old = Row();
     const int want = FDataSetType == TDataSetType::dtNonSequenced ? aRow - FixedRows() - FDataLink->ActiveRecord()
                                                                   : aRow - old;
-    const db::TBookmark shown = PendingEditRowBookmark(aRow, want);
+    db::TBookmark shown = FRowStepIsDistance ? db::TBookmark{} : PendingEditRowBookmark(aRow, want);
+    if (alive.Gone() || !IsDataSetActive()) return false;
+    if (FEditPostMode == TEditPostMode::epRow && LinkedDataSet()->State() != TDataSetState::dsBrowse) PostRecord();
+    if (alive.Gone() || !IsDataSetActive()) return false;
+    // A post whose filter hid the chosen record too: the row's distance.
+    if (!shown.empty() && !LinkedDataSet()->BookmarkValid(shown)) shown.clear();
     // A scroll handler of the data set raising inside the move keeps the
     // grid on its row: the record goes back to the one it left.
     db::TRecordReturnScope left(LinkedDataSet());
@@ -345,6 +362,7 @@ bool TDBExGrid::MoveRecordToRow(int aRow, const rtl::TFreeWatch& alive)
         TNoRowRecount noRecount(*this);
         if (shown.empty()) moved = FDataLink->MoveBy(want);
         else left.DataSet()->GotoBookmark(shown);
+        FRowStepMovedRecord = true;
     }
     if (alive.Gone() || !left.DataSet() || !IsDataSetActive()) {
         left.Dismiss();
@@ -893,9 +911,15 @@ bool TDBExGrid::WheelStep(int direction, F stringGridStep)
 {
     if (FPageMode && IsDataSetActive() && LinkedDataSet()->ControlsDisabled()) return true;
     FWheelRowDelta = 0;
+    FRowStepMovedRecord = false;
     const rtl::TFreeWatch alive(this);
-    if (stringGridStep() || alive.Gone()) return true;
-    if (FWheelRowDelta == 0) FDataLink->MoveBy(direction);
+    {
+        const TScopedMark byDistance(*this, FRowStepIsDistance, true);
+        if (stringGridStep() || alive.Gone()) return true;
+    }
+    // The row's step moved the record already where the window then put
+    // the row back (a post the filter hid left the row's record in place).
+    if (FWheelRowDelta == 0 && !FRowStepMovedRecord) FDataLink->MoveBy(direction);
     if (!alive.Gone()) SyncRowWithRecord();
     return true;
 }

@@ -286,6 +286,7 @@ int TDataSet::RecNo() const
 void TDataSet::SetCurrentIndex(int index)
 {
     FActiveOverride = -1;
+    FLeftPlace = {};
     int n = Active() ? InternalRecordCount() : 0;
     if (n == 0) {
         FCurrent = -1;
@@ -365,30 +366,48 @@ int TDataSet::MoveBySteps(int distance)
     const int newAt = FCurrent;
     // A pending edit is posted first, and the move counts from where its
     // record then stands, as after a Post of its own: under a sort, Next
-    // reaches the record after the edited one in the new order.
+    // reaches the record after the edited one in the new order; hidden by
+    // the filter, from the place it left, as for the dropped new record.
     DoBeforeScroll();
-    // Counted in 64 bits: a distance near either end of int moves to the
-    // first or last record instead of wrapping round.
-    int64_t wanted = distance;
-    if (dropsNew && FState == TDataSetState::dsBrowse && distance != 0)
-        wanted = (distance > 0 ? int64_t(newAt) + distance - 1 : int64_t(newAt) + distance) - FCurrent;
+    int from = TakeLeftPlace();
+    if (dropsNew && FState == TDataSetState::dsBrowse) from = newAt;
     const int n = InternalRecordCount();
     const int old = FCurrent;
     if (n == 0) {
         FBof = FEof = true;
         return 0;
     }
-    const int64_t target = int64_t(FCurrent) + wanted;
-    if (wanted > 0) {
+    // Counted in 64 bits: a distance near either end of int moves to the
+    // first or last record instead of wrapping round.  From a left place,
+    // the record after it stands at the place itself.
+    const int64_t start = from >= 0 ? int64_t(from) - (distance > 0 ? 1 : 0) : FCurrent;
+    const int64_t target = start + distance;
+    if (distance > 0) {
         FBof = false;
         FEof = target >= n;
-    } else if (wanted < 0) {
+    } else if (distance < 0) {
         FEof = false;
         FBof = target < 0;
     }
-    FCurrent = static_cast<int>(std::clamp<int64_t>(target, 0, n - 1));
+    FCurrent = static_cast<int>(std::clamp<int64_t>(distance != 0 ? target : FCurrent, 0, n - 1));
     Scrolled(old);
-    return FCurrent - old;
+    // The distance as counted: from a left place, the record after it is
+    // one step on even where the cursor stood on it already.
+    return distance != 0 ? static_cast<int>(int64_t(FCurrent) - start) : 0;
+}
+
+void TDataSet::NoteLeftPlace(int index, int64_t postedKey)
+{
+    if (postedKey < 0 || InternalBookmarkIndex(postedKey) >= 0) return;
+    FLeftPlace = {index, FCurrent, RecordsStamp()};
+}
+
+int TDataSet::TakeLeftPlace()
+{
+    const TLeftPlace place = std::exchange(FLeftPlace, {});
+    const bool holds = place.Index >= 0 && FState == TDataSetState::dsBrowse && FCurrent == place.Cursor &&
+                       RecordsStamp() == place.Stamp;
+    return holds ? place.Index : -1;
 }
 
 void TDataSet::SetRecNo(int value)

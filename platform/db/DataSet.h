@@ -669,6 +669,19 @@ private:
     void OpenSteps();
     void CloseSteps();
     int MoveBySteps(int distance);
+    // Where the last posted record stood when the filter then hid it: the
+    // record after it took that place, and a move by a distance counts from
+    // the place (Next reaches the record now there), as long as the cursor
+    // and the records stay as that post left them.
+    struct TLeftPlace {
+        int Index = -1;
+        int Cursor = -1;
+        uint64_t Stamp = 0;
+    };
+    TLeftPlace FLeftPlace;
+    void NoteLeftPlace(int index, int64_t postedKey);
+    // The place a hidden posted record left, or -1; taken once.
+    int TakeLeftPlace();
     bool LocateSteps(const std::string& keyFields, const std::vector<TFieldValue>& keyValues, TLocateOptions options);
     // The index of the first record whose key fields match, or -1.
     int FirstMatch(const std::vector<TField*>& fields, const std::vector<TFieldValue>& keyValues,

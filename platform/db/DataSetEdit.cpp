@@ -526,7 +526,8 @@ void TDataSet::PostSteps()
     CheckCurrentRecord();
     // A failing store leaves the data set editing, values kept.
     const int before = FCurrent, count = InternalRecordCount();
-    const int64_t edited = FState == TDataSetState::dsEdit ? InternalBookmarkKey(FCurrent) : -1;
+    const int64_t posted = InternalBookmarkKey(FCurrent);
+    const int64_t edited = FState == TDataSetState::dsEdit ? posted : -1;
     int index;
     try {
         index = InternalPost(FCurrent, FEditBuffer);
@@ -546,6 +547,8 @@ void TDataSet::PostSteps()
     // in place; moved or filtered out, the walks see other records ahead.
     if (index != before || InternalRecordCount() != count) Reshaped();
     SetCurrentIndex(index);
+    // Hidden by the filter, the record left its place to the one after it.
+    if (index == before) NoteLeftPlace(before, posted);
     DataEvent(TDataEvent::deUpdateState);
     DataEvent(TDataEvent::deDataSetChange);
     Fire(AfterPost);
