@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -555,6 +556,62 @@ TEST(PreparedExport, AReportOfNoPagesIsRefusedByPrintAndExportAlike)
         }
         gui::SetDialogService(std::move(previous));
     }
+}
+
+// A print or an export refused before any output honours the report's
+// silent mode: silent, no box and the message in Errors(); rethrow, the
+// caller gets the message raised.  Nothing is output either way.
+TEST(PreparedExport, RefusalsBeforeAnyOutputHonourTheSilentMode)
+{
+    const struct {
+        int pages;
+        std::string numbers;
+        TqlrPrintPages which;
+        bool exportToo;   // the export is refused too (odd or even concerns only a print)
+        std::string told;
+    } cases[] = {
+        {0, "", TqlrPrintPages::ppAll, true, "The report has no page to print."},
+        {0, "1-3", TqlrPrintPages::ppAll, true, "The report has no page to print."},
+        {3, "4-9", TqlrPrintPages::ppAll, true, "\"4-9\" names no page of the report (pages 1-3)."},
+        {3, "1,,3", TqlrPrintPages::ppAll, true, "\"1,,3\" is not a list of pages (such as 1-3, 5)."},
+        {3, "2,2", TqlrPrintPages::ppOdd, false, "\"2,2\" names no odd page of the report (pages 1-3)."},
+    };
+    auto dialogs = std::make_unique<gui::TScriptedDialogService>();
+    gui::TScriptedDialogService* d = dialogs.get();
+    auto previous = gui::SetDialogService(std::move(dialogs));
+    for (const auto& c : cases) {
+        for (TqlrSilentMode mode : {TqlrSilentMode::simSilent, TqlrSilentMode::simReThrow}) {
+            SCOPED_TRACE(c.told + (mode == TqlrSilentMode::simSilent ? " silent" : " rethrow"));
+            PrintFixture f(c.pages);
+            f.Report.EngineOptions()->NewSilentMode = mode;
+            f.Report.PrintOptions()->PageNumbers = c.numbers;
+            f.Report.PrintOptions()->PrintPages = c.which;
+            RecordingFilter filter;
+            filter.PageNumbers = c.numbers;
+            std::vector<std::function<bool()>> outputs = {[&] { return f.Report.Print(); }};
+            if (c.exportToo) outputs.push_back([&] { return f.Report.Export(&filter); });
+            for (const auto& output : outputs) {
+                f.Report.Errors()->Clear();
+                if (mode == TqlrSilentMode::simSilent) {
+                    EXPECT_FALSE(output());
+                    EXPECT_EQ(f.Report.Errors()->Count(), 1);
+                    EXPECT_EQ(f.Report.Errors()->IndexOf(c.told), 0) << f.Report.Errors()->Text();
+                } else {
+                    try {
+                        output();
+                        ADD_FAILURE() << "nothing raised";
+                    } catch (const rtl::Exception& e) {
+                        EXPECT_EQ(e.Message(), c.told);
+                    }
+                }
+            }
+            EXPECT_EQ(f.Printer().Count("BeginDoc"), 0);
+            EXPECT_TRUE(f.Printed.empty());
+            EXPECT_EQ(filter.Started, 0);
+        }
+    }
+    EXPECT_TRUE(d->Calls.empty()) << d->Calls.front().Text;
+    gui::SetDialogService(std::move(previous));
 }
 
 // Print prints every listed page of the report, in list order with its
