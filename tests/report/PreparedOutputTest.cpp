@@ -251,6 +251,7 @@ TEST(PreparedPrint, FailuresShowAMessageAndStartNothing)
     auto previous = gui::SetDialogService(std::move(dialogs));
     {
         PrintFixture f(2);
+        f.Report.EngineOptions()->NewSilentMode = TqlrSilentMode::simMessageBoxes;
         f.Scope.Services->Printers = false;
         EXPECT_FALSE(f.Report.Print());
         ASSERT_EQ(d->Calls.size(), 1u);
@@ -260,6 +261,7 @@ TEST(PreparedPrint, FailuresShowAMessageAndStartNothing)
     d->Calls.clear();
     {
         PrintFixture f(2);
+        f.Report.EngineOptions()->NewSilentMode = TqlrSilentMode::simMessageBoxes;
         f.Printer().Valid = false;
         EXPECT_FALSE(f.Report.Print());  // nothing printed is no success
         ASSERT_EQ(d->Calls.size(), 1u);
@@ -514,16 +516,18 @@ TEST(PreparedExport, PageListsNamingNoPageAreRefusedByPrintAndExportAlike)
             EXPECT_TRUE(f.Printed.empty());
             EXPECT_EQ(f.Printer().Count("BeginDoc"), 0);
             EXPECT_EQ(f.Report.PrintOptions()->PageNumbers, c.numbers);
+            EXPECT_EQ(f.Report.Errors()->Text(), told + "\n");
+            f.Report.Errors()->Clear();
 
             RecordingFilter filter;
             filter.PageNumbers = c.numbers;
             EXPECT_FALSE(f.Report.Export(&filter));
             EXPECT_EQ(filter.Started, 0);
             EXPECT_TRUE(filter.Pages.empty());
+            EXPECT_EQ(f.Report.Errors()->Text(), told + "\n");
 
-            ASSERT_EQ(d->Calls.size(), 2u);
-            EXPECT_EQ(d->Calls[0].Text, told);
-            EXPECT_EQ(d->Calls[1].Text, told);
+            // The report is silent: told in its errors, no box.
+            EXPECT_TRUE(d->Calls.empty());
         }
         gui::SetDialogService(std::move(previous));
     }
@@ -541,6 +545,7 @@ TEST(PreparedExport, AReportOfNoPagesIsRefusedByPrintAndExportAlike)
         auto previous = gui::SetDialogService(std::move(dialogs));
         {
             PrintFixture f(0);
+            f.Report.EngineOptions()->NewSilentMode = TqlrSilentMode::simMessageBoxes;
             f.Report.PrintOptions()->PageNumbers = numbers;
             EXPECT_FALSE(f.Report.Print());
             EXPECT_EQ(f.Printer().Count("BeginDoc"), 0);
@@ -676,11 +681,9 @@ TEST(PreparedExport, PrintAndExportOutputTheSameListedPages)
                     EXPECT_EQ(f.Printed, wanted);
                     if (c.printed.empty()) {
                         EXPECT_EQ(f.Printer().Count("BeginDoc"), 0);
-                        ASSERT_EQ(d->Calls.size(), 1u);
-                        EXPECT_EQ(d->Calls[0].Text, c.told);
-                    } else {
-                        EXPECT_TRUE(d->Calls.empty());
+                        EXPECT_EQ(f.Report.Errors()->Text(), c.told + "\n");
                     }
+                    EXPECT_TRUE(d->Calls.empty()) << "the report is silent";
                 }
                 gui::SetDialogService(std::move(previous));
             }
