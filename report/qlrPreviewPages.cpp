@@ -91,6 +91,11 @@ std::string TqlrDictionary::AddUnique(const std::string& base, const std::string
     return name;
 }
 
+std::string TqlrDictionary::AliasBase(const TqlrComponent* obj)
+{
+    return dynamic_cast<const TqlrBand*>(obj) ? std::string("b") : rtl::LowerCase(obj->BaseName().substr(0, 1));
+}
+
 std::string TqlrDictionary::CreateUniqueName(const std::string& base) const
 {
     // Names go only all at once (Clear), so every number below the last one
@@ -596,11 +601,8 @@ void TqlrPreviewPages::AddObject(TqlrComponent* obj)
 
 void TqlrPreviewPages::RegisterSource(TqlrComponent* copy, int sourcePageIndex, const std::string& nameOnPage)
 {
-    std::string base = dynamic_cast<TqlrBand*>(copy)
-                           ? std::string("b")
-                           : rtl::LowerCase(copy->BaseName().substr(0, 1));
-    std::string alias =
-        FDictionary.AddUnique(base, "Page" + std::to_string(sourcePageIndex) + "." + nameOnPage, copy);
+    std::string alias = FDictionary.AddUnique(TqlrDictionary::AliasBase(copy),
+                                              "Page" + std::to_string(sourcePageIndex) + "." + nameOnPage, copy);
     copy->SetAliasName(alias);
     if (TqlrComponent* templ = copy->OriginalComponent()) templ->SetAliasName(alias);
     if (auto* view = dynamic_cast<TqlrView*>(copy)) {

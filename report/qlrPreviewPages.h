@@ -62,6 +62,9 @@ public:
     std::string AddUnique(const std::string& base, const std::string& sourceName, TqlrComponent* obj);
     // base + the lowest free number (the names of one base run from 1).
     std::string CreateUniqueName(const std::string& base) const;
+    // The base of an object's aliases: "b" for a band, else the first
+    // letter of its class's base name, lower-cased.
+    static std::string AliasBase(const TqlrComponent* obj);
     // nullptr / empty when the alias is unknown.
     TqlrComponent* GetObject(const std::string& name) const;
     std::string GetSourceName(const std::string& name) const;

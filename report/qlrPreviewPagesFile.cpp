@@ -224,19 +224,26 @@ namespace {
 // name is "Page<n>.<name>": the object's name, or "#<k>" for the k-th
 // object of the page (one of no name, or of a name held before it).  A file
 // written before the places were written has one name for several objects
-// (the empty name), its entries for them in page order: the k-th entry of a
-// name stands for the k-th object of that name.
+// (the empty name).  The writer numbers the aliases of each base apart
+// (l1 a line, m1 and m2 memos, s1 a shape), so the k-th entry of a name
+// and a base, in the order of their numbers, stands for the k-th object of
+// that name and that base.
 class TSourceIndex {
 public:
     void AddPage(TqlrReportPage* page)
     {
         TPage& added = FPages.emplace_back();
         added.Objects = page->AllObjects();
-        for (TqlrComponent* c : added.Objects) added.Named[rtl::UpperCase(c->Name())].Objects.push_back(c);
+        for (TqlrComponent* c : added.Objects) {
+            const std::string name = rtl::UpperCase(c->Name());
+            added.Named[name].Objects.push_back(c);
+            added.NamedOfBase[OfBase(TqlrDictionary::AliasBase(c), name)].Objects.push_back(c);
+        }
     }
 
-    // The object an entry's source name stands for; nullptr when none.
-    TqlrComponent* Take(const std::string& sourceName)
+    // The object an entry's source name stands for, the entry's alias of
+    // the base aliasBase; nullptr when none.
+    TqlrComponent* Take(const std::string& sourceName, const std::string& aliasBase)
     {
         const std::size_t dot = sourceName.find('.');
         if (dot == std::string::npos || dot <= 4) return nullptr;
@@ -249,16 +256,20 @@ public:
             return k >= 0 && k < static_cast<int>(page.Objects.size()) ? page.Objects[static_cast<std::size_t>(k)]
                                                                        : nullptr;
         }
-        const auto found = page.Named.find(rtl::UpperCase(name));
-        if (found == page.Named.end()) return nullptr;
-        TNamed& named = found->second;
-        // More entries than objects of the name: the later ones stand for
-        // the last of them.
-        const std::size_t at = std::min(named.Taken++, named.Objects.size() - 1);
-        return named.Objects[at];
+        const std::string upper = rtl::UpperCase(name);
+        if (const auto ofBase = page.NamedOfBase.find(OfBase(aliasBase, upper)); ofBase != page.NamedOfBase.end())
+            return ofBase->second.Next();
+        // An alias of no base the name's objects have: any object of the name.
+        const auto found = page.Named.find(upper);
+        return found == page.Named.end() ? nullptr : found->second.Next();
     }
 
 private:
+    static std::string OfBase(const std::string& base, const std::string& upperName)
+    {
+        return base + '\0' + upperName;
+    }
+
     // The number digits give as the writer writes it (no sign, no leading
     // zero, at most 9 digits), or -1: one object has one entry name.
     static int CanonicalNumber(const std::string& digits)
@@ -272,10 +283,13 @@ private:
     struct TNamed {
         std::vector<TqlrComponent*> Objects;
         std::size_t Taken = 0;
+        // More entries than objects: the later ones stand for the last.
+        TqlrComponent* Next() { return Objects[std::min(Taken++, Objects.size() - 1)]; }
     };
     struct TPage {
         std::vector<TqlrComponent*> Objects;
-        std::unordered_map<std::string, TNamed> Named;
+        std::unordered_map<std::string, TNamed> Named;        // by upper-cased name
+        std::unordered_map<std::string, TNamed> NamedOfBase;  // by OfBase(alias base, upper-cased name)
     };
     std::vector<TPage> FPages;
 };
@@ -317,8 +331,9 @@ std::pair<std::string, long long> AliasParts(const std::string& alias)
 
 // The entries in the order the writer made them: it numbers the aliases of
 // a base as it meets their objects (m1, m2, ..., m10) but writes them in
-// alias text order (m1, m10, m2): an old file's entries of one name stand
-// for that name's objects in the order of their numbers.
+// alias text order (m1, m10, m2): an old file's entries of one name and
+// base stand for the objects of that name and base in the order of their
+// numbers.
 std::vector<TqlrXMLItem*> InWritingOrder(TqlrXMLItem* items)
 {
     std::vector<std::pair<std::pair<std::string, long long>, TqlrXMLItem*>> keyed;
@@ -341,7 +356,8 @@ void ReadDictionary(TqlrXMLItem* root, TSourceIndex& sourceIndex, TqlrDictionary
     std::vector<std::pair<std::string, std::string>> unresolved;
     for (TqlrXMLItem* item : InWritingOrder(items)) {
         const std::string sourceName = item->Prop("name");
-        if (TqlrComponent* obj = sourceIndex.Take(sourceName)) dictionary.Add(item->Name(), sourceName, obj);
+        if (TqlrComponent* obj = sourceIndex.Take(sourceName, AliasParts(item->Name()).first))
+            dictionary.Add(item->Name(), sourceName, obj);
         else unresolved.emplace_back(item->Name(), sourceName);
     }
     if (unresolved.empty()) return;

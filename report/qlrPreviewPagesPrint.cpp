@@ -102,23 +102,31 @@ std::string NoPageMessage(const std::string& text, int count, const std::string&
     return ShownPageList(text) + " names no " + kind + "page of the report (" + pages + ").";
 }
 
+// A print or an export refused before any output: the message joins the
+// report's errors, where a silent caller finds it, and goes to the report's
+// error display (a box, nothing or an exception, by its silent mode).
+void Refuse(TqlrReport* report, const std::string& message)
+{
+    if (report) report->Errors()->Add(message);
+    // pump: the caller returns right after the box
+    ReportErrorHandler(report, message);
+}
+
 // The pages a print or an export outputs.  A text that is no list, or a
 // list naming no page of the report (a backward range such as "3-1"
-// included: it must not mean every page), is told in a box, and nothing is
+// included: it must not mean every page), is refused, and nothing is
 // output (std::nullopt): a file exported before is left as it was.
-std::optional<TPageSelection> SelectPages(const std::string& text, int count)
+std::optional<TPageSelection> SelectPages(TqlrReport* report, const std::string& text, int count)
 {
     TPageSelection selection;
     try {
         selection = ParsedSelection(text, count);
     } catch (const rtl::EConvertError&) {
-        // pump: the caller returns right after the box
-        ShowReportError(ShownPageList(text) + " is not a list of pages (such as 1-3, 5).");
+        Refuse(report, ShownPageList(text) + " is not a list of pages (such as 1-3, 5).");
         return std::nullopt;
     }
     if (selection.NamesAPage()) return selection;
-    // pump: the caller returns right after the box
-    ShowReportError(NoPageMessage(text, count, ""));
+    Refuse(report, NoPageMessage(text, count, ""));
     return std::nullopt;
 }
 
@@ -146,11 +154,10 @@ std::vector<int> PrintedIndexes(const TPageSelection& selection, TqlrPrintPages 
 // A print selecting none of the report's pages (its list names only even
 // pages and odd ones are chosen, or the reverse) would output nothing: it
 // is told as a list naming no page is.
-void TellNoPrintedPage(const std::string& text, int count, TqlrPrintPages which)
+void TellNoPrintedPage(TqlrReport* report, const std::string& text, int count, TqlrPrintPages which)
 {
     const std::string kind = which == TqlrPrintPages::ppOdd ? "odd " : which == TqlrPrintPages::ppEven ? "even " : "";
-    // pump: the caller returns right after the box
-    ShowReportError(NoPageMessage(text, count, kind));
+    Refuse(report, NoPageMessage(text, count, kind));
 }
 
 // The state of one Print call.
@@ -472,20 +479,19 @@ struct PrintJob {
 
 // The job run over the pages its page list selects; false, nothing
 // printed, when the list is refused, selects no page to print (odd or
-// even chosen) or the printer is not valid (told in a box).
+// even chosen) or the printer is not valid (each refused, see Refuse).
 bool PrintSelectedPages(PrintJob& job, const std::string& pageNumbers)
 {
-    const std::optional<TPageSelection> selection = SelectPages(pageNumbers, job.Pages->GetCount());
+    const std::optional<TPageSelection> selection = SelectPages(job.Report, pageNumbers, job.Pages->GetCount());
     if (!selection) return false;
     job.Indexes = PrintedIndexes(*selection, job.Options->PrintPages);
     if (job.Indexes.empty() && selection->Count > 0) {
-        TellNoPrintedPage(pageNumbers, selection->Count, job.Options->PrintPages);
+        TellNoPrintedPage(job.Report, pageNumbers, selection->Count, job.Options->PrintPages);
         return false;
     }
     if (!job.Printer || !job.Printer->Initialized()) {
         // Nothing was printed: the caller is told so, as with no printers.
-        // pump: the caller returns right after the box
-        ShowReportError("Printer selected is not valid");
+        Refuse(job.Report, "Printer selected is not valid");
         return false;
     }
     job.Pages->DropPageCache();
@@ -520,7 +526,7 @@ bool TqlrPreviewPages::Print()
     if (report->Refused(running.Run(), "printed")) return false;
     IqlrOutputServices& services = OutputServices();
     if (!services.HasPhysicalPrinters()) {
-        ShowReportError(GetResources().Get("clNoPrinters"));
+        Refuse(report, GetResources().Get("clNoPrinters"));
         return false;
     }
     if (PrinterBusy(services, report)) return false;
@@ -776,7 +782,7 @@ bool TqlrPreviewPages::Export(TqlrCustomExportFilter* filter)
     // naming no page, would write an empty document over the file: told,
     // nothing exported.
     const int count = GetCount();
-    const std::optional<TPageSelection> selection = SelectPages(filter->PageNumbers, count);
+    const std::optional<TPageSelection> selection = SelectPages(report, filter->PageNumbers, count);
     if (!selection) return false;
     auto listed = [&](int index) { return selection->Has(index); };
     int firstListed = 0;

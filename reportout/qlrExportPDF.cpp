@@ -148,6 +148,11 @@ int TqlrPDFExport::NewObject()
     return static_cast<int>(FXRef.size());
 }
 
+void TqlrPDFExport::MarkObjectHere(int object)
+{
+    FXRef.at(static_cast<std::size_t>(object - 1)) = XRefOffset(DocPosition());
+}
+
 void TqlrPDFExport::ClearFonts()
 {
     FPageFonts.clear();
@@ -278,7 +283,7 @@ void TqlrPDFExport::Finish()
     if (Failed) return;
     for (auto& f : FFonts)
         if (f->Saved) WriteFontObjects(*f);
-    FXRef[0] = XRefOffset(DocPosition());
+    MarkObjectHere(1);
     Line(ObjectHeader(1));
     Line("<<");
     Line("/Type /Pages");

@@ -220,6 +220,8 @@ private:
     void OutLine(const std::string& s);
     int64_t DocPosition() const;  // the write position from the document's first byte
     int NewObject();
+    // Fills the xref slot of an object numbered earlier: it begins here.
+    void MarkObjectHere(int object);
     void ClearFonts();
     // "<< /Length ... >>", the data (compressed, encrypted with the
     // object's key when protected), a line end, "endstream", "endobj".

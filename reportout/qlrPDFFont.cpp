@@ -473,11 +473,7 @@ void TqlrPDFExport::WriteFontObjects(TqlrPDFFont& font)
     Line(">>");
     Line("endobj");
 
-    FXRef[static_cast<std::size_t>(font.Reference - 1)] = [this] {
-        char buf[24];
-        std::snprintf(buf, sizeof buf, "%010lld", static_cast<long long>(pdf->Position()));
-        return std::string(buf);
-    }();
+    MarkObjectHere(font.Reference);
     Line(std::to_string(font.Reference) + " 0 obj");
     Line("<<");
     Line("/Type /Font");

@@ -417,16 +417,22 @@ TEST(PreparedFile, ADictionaryEntryOfNoObjectNoPageUsesIsLeftOut)
 
 namespace {
 
-// Each memo of each page: its text, font size, left and width.
-std::string MemosShown(TqlrCustomPreviewPages* pages)
+// Each object of each page but the bands: its class, left and width, and
+// a memo's text and font size.
+std::string ObjectsShown(TqlrCustomPreviewPages* pages)
 {
     std::string shown;
     for (int i = 0; i < pages->GetCount(); ++i) {
-        for (TqlrComponent* c : pages->GetPage(i)->AllObjects())
+        for (TqlrComponent* c : pages->GetPage(i)->AllObjects()) {
+            if (dynamic_cast<TqlrBand*>(c)) continue;
+            auto* v = dynamic_cast<TqlrView*>(c);
+            if (!v) continue;
+            shown += "[" + c->ClassName() + " x" + std::to_string(static_cast<int>(v->Left())) + " w" +
+                     std::to_string(static_cast<int>(v->Width()));
             if (auto* m = dynamic_cast<TqlrMemoView*>(c))
-                shown += "[" + m->Text() + " f" + std::to_string(m->Font()->Size()) + " x" +
-                         std::to_string(static_cast<int>(m->Left())) + " w" +
-                         std::to_string(static_cast<int>(m->Width())) + "]";
+                shown += " " + m->Text() + " f" + std::to_string(m->Font()->Size());
+            shown += "]";
+        }
         shown += "|";
     }
     return shown;
@@ -471,11 +477,13 @@ std::string Replaced(std::string text, std::size_t from, std::size_t to, const s
 // nameless, from a prepared file: every dictionary entry names its own
 // source object.  A file written with one empty name for all of them reads
 // each entry as the object of its place, also where the aliases of one
-// letter pass 9 (written m1, m10, m11, m2, ...).
+// letter pass 9 (written m1, m10, m11, m2, ...), and where objects of
+// several kinds are numbered apart (s1, m1, l1, m2).
 TEST(PreparedFile, NamelessObjectsComeBackAsThemselves)
 {
-    for (int count : {3, 12}) {
-        SCOPED_TRACE(std::to_string(count) + " nameless memos");
+    // The nameless objects of the band, in order: m memo, s shape, l line.
+    for (const std::string kinds : {"mmm", "mmmmmmmmmmmm", "smlm", "lmsmmlsm"}) {
+        SCOPED_TRACE("nameless " + kinds);
         TqlrReport report(nullptr);
         report.SetEngine(std::make_unique<TqlrEngine>(&report));
         report.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
@@ -485,25 +493,33 @@ TEST(PreparedFile, NamelessObjectsComeBackAsThemselves)
         band->SetName("Title");
         band->SetBounds(0, 30, 700, 20);
         std::string expected, expectedNames;
-        for (int i = 0; i < count; ++i) {
-            auto* m = new TqlrMemoView(band);
-            m->SetBounds(i * 50, 0, 40, 18);
-            m->SetText("unnamed " + std::to_string(i));
-            m->Font()->SetSize(8 + 2 * i);
-            expected += "[unnamed " + std::to_string(i) + " f" + std::to_string(8 + 2 * i) + " x" +
-                        std::to_string(i * 50) + " w40]";
-            expectedNames += "[]";
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
+            const int at = static_cast<int>(i);
+            TqlrView* v = kinds[i] == 's'   ? static_cast<TqlrView*>(new TqlrShapeView(band))
+                          : kinds[i] == 'l' ? static_cast<TqlrView*>(new TqlrLineView(band))
+                                            : nullptr;
+            if (!v) {
+                auto* m = new TqlrMemoView(band);
+                m->SetText("unnamed " + std::to_string(at));
+                m->Font()->SetSize(8 + 2 * at);
+                expectedNames += "[]";
+                v = m;
+            }
+            v->SetBounds(at * 50, 0, 40 - at, kinds[i] == 'l' ? 0 : 18);
+            expected += "[" + v->ClassName() + " x" + std::to_string(at * 50) + " w" + std::to_string(40 - at) +
+                        (kinds[i] == 'm' ? " unnamed " + std::to_string(at) + " f" + std::to_string(8 + 2 * at) : "") +
+                        "]";
         }
         auto* named = new TqlrMemoView(band);
         named->SetName("Memo1");
         named->SetBounds(650, 0, 40, 18);
         named->SetText("named");
-        expected += "[named f10 x650 w40]|";
+        expected += "[TqlrMemoView x650 w40 named f10]|";
         expectedNames += "[Memo1]";
         ASSERT_TRUE(report.PrepareReport()) << report.Errors()->Text();
         // The run reads its template back: the band is looked up again.
         EXPECT_EQ(report.FindObject("Title")->Objects().at(0)->Name(), "") << "the template keeps its objects' names";
-        const std::string shown = MemosShown(report.PreviewPages());
+        const std::string shown = ObjectsShown(report.PreviewPages());
         ASSERT_EQ(shown, expected);
         EXPECT_EQ(MemoNames(report.PreviewPages()), expectedNames);
 
@@ -519,14 +535,14 @@ TEST(PreparedFile, NamelessObjectsComeBackAsThemselves)
                 old = Replaced(old, old.find("<dictionary>"), old.find("</dictionary>"), "\"" + entry + "\"",
                                "\"Page0.\"");
         const std::vector<std::string> oldNames = DictionaryNames(old);
-        ASSERT_EQ(std::count(oldNames.begin(), oldNames.end(), "Page0."), count) << old;
+        ASSERT_EQ(std::count(oldNames.begin(), oldNames.end(), "Page0."), static_cast<long>(kinds.size())) << old;
 
         for (const auto& [what, text] : {std::pair<const char*, std::string>{"file", file}, {"file as before", old}}) {
             for (bool partial : {false, true}) {
                 SCOPED_TRACE(std::string(what) + (partial ? ", partial" : ", whole"));
                 TqlrReport other(nullptr);
                 Load(dynamic_cast<TqlrPreviewPages*>(other.PreviewPages()), text, partial);
-                EXPECT_EQ(MemosShown(other.PreviewPages()), shown);
+                EXPECT_EQ(ObjectsShown(other.PreviewPages()), shown);
                 EXPECT_EQ(MemoNames(other.PreviewPages()), expectedNames) << "each keeps its own name";
             }
         }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -250,6 +251,7 @@ TEST(PreparedPrint, FailuresShowAMessageAndStartNothing)
     auto previous = gui::SetDialogService(std::move(dialogs));
     {
         PrintFixture f(2);
+        f.Report.EngineOptions()->NewSilentMode = TqlrSilentMode::simMessageBoxes;
         f.Scope.Services->Printers = false;
         EXPECT_FALSE(f.Report.Print());
         ASSERT_EQ(d->Calls.size(), 1u);
@@ -259,6 +261,7 @@ TEST(PreparedPrint, FailuresShowAMessageAndStartNothing)
     d->Calls.clear();
     {
         PrintFixture f(2);
+        f.Report.EngineOptions()->NewSilentMode = TqlrSilentMode::simMessageBoxes;
         f.Printer().Valid = false;
         EXPECT_FALSE(f.Report.Print());  // nothing printed is no success
         ASSERT_EQ(d->Calls.size(), 1u);
@@ -513,16 +516,18 @@ TEST(PreparedExport, PageListsNamingNoPageAreRefusedByPrintAndExportAlike)
             EXPECT_TRUE(f.Printed.empty());
             EXPECT_EQ(f.Printer().Count("BeginDoc"), 0);
             EXPECT_EQ(f.Report.PrintOptions()->PageNumbers, c.numbers);
+            EXPECT_EQ(f.Report.Errors()->Text(), told + "\n");
+            f.Report.Errors()->Clear();
 
             RecordingFilter filter;
             filter.PageNumbers = c.numbers;
             EXPECT_FALSE(f.Report.Export(&filter));
             EXPECT_EQ(filter.Started, 0);
             EXPECT_TRUE(filter.Pages.empty());
+            EXPECT_EQ(f.Report.Errors()->Text(), told + "\n");
 
-            ASSERT_EQ(d->Calls.size(), 2u);
-            EXPECT_EQ(d->Calls[0].Text, told);
-            EXPECT_EQ(d->Calls[1].Text, told);
+            // The report is silent: told in its errors, no box.
+            EXPECT_TRUE(d->Calls.empty());
         }
         gui::SetDialogService(std::move(previous));
     }
@@ -540,6 +545,7 @@ TEST(PreparedExport, AReportOfNoPagesIsRefusedByPrintAndExportAlike)
         auto previous = gui::SetDialogService(std::move(dialogs));
         {
             PrintFixture f(0);
+            f.Report.EngineOptions()->NewSilentMode = TqlrSilentMode::simMessageBoxes;
             f.Report.PrintOptions()->PageNumbers = numbers;
             EXPECT_FALSE(f.Report.Print());
             EXPECT_EQ(f.Printer().Count("BeginDoc"), 0);
@@ -555,6 +561,62 @@ TEST(PreparedExport, AReportOfNoPagesIsRefusedByPrintAndExportAlike)
         }
         gui::SetDialogService(std::move(previous));
     }
+}
+
+// A print or an export refused before any output honours the report's
+// silent mode: silent, no box and the message in Errors(); rethrow, the
+// caller gets the message raised.  Nothing is output either way.
+TEST(PreparedExport, RefusalsBeforeAnyOutputHonourTheSilentMode)
+{
+    const struct {
+        int pages;
+        std::string numbers;
+        TqlrPrintPages which;
+        bool exportToo;   // the export is refused too (odd or even concerns only a print)
+        std::string told;
+    } cases[] = {
+        {0, "", TqlrPrintPages::ppAll, true, "The report has no page to print."},
+        {0, "1-3", TqlrPrintPages::ppAll, true, "The report has no page to print."},
+        {3, "4-9", TqlrPrintPages::ppAll, true, "\"4-9\" names no page of the report (pages 1-3)."},
+        {3, "1,,3", TqlrPrintPages::ppAll, true, "\"1,,3\" is not a list of pages (such as 1-3, 5)."},
+        {3, "2,2", TqlrPrintPages::ppOdd, false, "\"2,2\" names no odd page of the report (pages 1-3)."},
+    };
+    auto dialogs = std::make_unique<gui::TScriptedDialogService>();
+    gui::TScriptedDialogService* d = dialogs.get();
+    auto previous = gui::SetDialogService(std::move(dialogs));
+    for (const auto& c : cases) {
+        for (TqlrSilentMode mode : {TqlrSilentMode::simSilent, TqlrSilentMode::simReThrow}) {
+            SCOPED_TRACE(c.told + (mode == TqlrSilentMode::simSilent ? " silent" : " rethrow"));
+            PrintFixture f(c.pages);
+            f.Report.EngineOptions()->NewSilentMode = mode;
+            f.Report.PrintOptions()->PageNumbers = c.numbers;
+            f.Report.PrintOptions()->PrintPages = c.which;
+            RecordingFilter filter;
+            filter.PageNumbers = c.numbers;
+            std::vector<std::function<bool()>> outputs = {[&] { return f.Report.Print(); }};
+            if (c.exportToo) outputs.push_back([&] { return f.Report.Export(&filter); });
+            for (const auto& output : outputs) {
+                f.Report.Errors()->Clear();
+                if (mode == TqlrSilentMode::simSilent) {
+                    EXPECT_FALSE(output());
+                    EXPECT_EQ(f.Report.Errors()->Count(), 1);
+                    EXPECT_EQ(f.Report.Errors()->IndexOf(c.told), 0) << f.Report.Errors()->Text();
+                } else {
+                    try {
+                        output();
+                        ADD_FAILURE() << "nothing raised";
+                    } catch (const rtl::Exception& e) {
+                        EXPECT_EQ(e.Message(), c.told);
+                    }
+                }
+            }
+            EXPECT_EQ(f.Printer().Count("BeginDoc"), 0);
+            EXPECT_TRUE(f.Printed.empty());
+            EXPECT_EQ(filter.Started, 0);
+        }
+    }
+    EXPECT_TRUE(d->Calls.empty()) << d->Calls.front().Text;
+    gui::SetDialogService(std::move(previous));
 }
 
 // Print prints every listed page of the report, in list order with its
@@ -619,11 +681,9 @@ TEST(PreparedExport, PrintAndExportOutputTheSameListedPages)
                     EXPECT_EQ(f.Printed, wanted);
                     if (c.printed.empty()) {
                         EXPECT_EQ(f.Printer().Count("BeginDoc"), 0);
-                        ASSERT_EQ(d->Calls.size(), 1u);
-                        EXPECT_EQ(d->Calls[0].Text, c.told);
-                    } else {
-                        EXPECT_TRUE(d->Calls.empty());
+                        EXPECT_EQ(f.Report.Errors()->Text(), c.told + "\n");
                     }
+                    EXPECT_TRUE(d->Calls.empty()) << "the report is silent";
                 }
                 gui::SetDialogService(std::move(previous));
             }

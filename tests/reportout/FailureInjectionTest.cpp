@@ -611,7 +611,7 @@ TEST(ReportOutputFailureInjection, PdfExportWithRaisingEvents) { tectest::RunCas
 // An export stopped from its progress handler (as the progress window's
 // Cancel stops it), or given a page list that names none of the four
 // pages, is no success: the earlier file stays, nothing is left beside it,
-// and a list naming no page is told.  The next export writes all pages.
+// and a list naming no page is told (in the silent report's errors).  The next export writes all pages.
 TEST(ReportOutputFailureInjection, AStoppedOrEmptyPdfExportKeepsTheEarlierFile)
 {
     struct Row {
@@ -647,10 +647,10 @@ TEST(ReportOutputFailureInjection, AStoppedOrEmptyPdfExportKeepsTheEarlierFile)
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(std::filesystem::path(r.file).parent_path()),
                                     std::filesystem::directory_iterator()),
                       1);
-            EXPECT_EQ(seen->Calls.size(), *row.Told ? 1u : 0u);
-            if (*row.Told && !seen->Calls.empty()) {
-                EXPECT_EQ(seen->Calls[0].Text, row.Told);
-            }
+            // The report is silent: a list naming no page is told in its
+            // errors, with no box.
+            EXPECT_TRUE(seen->Calls.empty());
+            if (*row.Told) EXPECT_EQ(r.report.Errors()->Text(), std::string(row.Told) + "\n");
 
             r.report.OnProgress = nullptr;
             r.pdf.PageNumbers.clear();

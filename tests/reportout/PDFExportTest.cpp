@@ -147,6 +147,22 @@ TEST(PdfWriter, ADocumentAfterBytesInTheStreamCountsOffsetsFromItsStart)
         pdf.Finish();
         EXPECT_EQ(CheckXRef(out.DataString().substr(start)), 3) << "round " << round;
     }
+    // A report of text: its fonts' objects too, embedded or not.
+    PdfReport r;
+    r.Memo("Totality 2 min 18 s", "Arial", 12, 0, 0, 300, 24);
+    ASSERT_TRUE(r.report.PrepareReport());
+    for (bool embedded : {false, true}) {
+        const std::size_t start = out.DataString().size();
+        TqlrPDFExport pdf(TqlrCustomExportFilter::NoRegister{});
+        pdf.ShowDialog = false;
+        pdf.Stream = &out;
+        pdf.Compressed = false;
+        pdf.EmbeddedFonts = embedded;
+        ASSERT_TRUE(r.report.Export(&pdf)) << r.report.Errors()->Text();
+        const std::string doc = out.DataString().substr(start);
+        EXPECT_NE(doc.find("/Subtype /Type0"), std::string::npos);
+        EXPECT_GT(CheckXRef(doc), 3) << "embedded " << embedded;
+    }
 }
 
 // An export to a file that fails part-way leaves the file exported before
