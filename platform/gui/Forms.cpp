@@ -1102,6 +1102,10 @@ struct TCustomForm::FocusChange {
 bool TCustomForm::SetFocusedControl(TWinControl* control)
 {
     if (control == this) control = nullptr;
+    // A control on its way out (its own or a parent's destructor running,
+    // whose widget hands the native focus on) is never made the focused one.
+    for (const TControl* c = control; c; c = c->Parent())
+        if (c->IsDestroying()) return false;
     const bool sameForm = Screen->ActiveForm() == this;
     if (FFocusedControl == control && sameForm &&
         Screen->ActiveControl() == (control ? control : this))
