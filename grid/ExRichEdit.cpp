@@ -47,8 +47,13 @@ void TExRichEdit::Dispatch(gui::TMessage& message)
     if (message.Msg == gui::WM_KILLFOCUS && FGrid && FGrid->InplaceRichEditIfAny() == this) {
         // The grid moving the focus itself decides alone.
         if (FGrid->BlockKill()) return;
-        if (FGrid->HandleAllocated() && message.WParam == static_cast<gui::WPARAM>(FGrid->Handle()))
+        if (FGrid->HandleAllocated() && message.WParam == static_cast<gui::WPARAM>(FGrid->Handle())) {
+            // Hiding the editor fires the grid's events, which may free the
+            // grid and this editor with it.
+            const rtl::TFreeWatch self(this);
             FGrid->HideInplaceEdit();
+            if (self.Gone()) return;
+        }
     }
     gui::TRichEdit::Dispatch(message);
 }

@@ -310,9 +310,12 @@ TWinControl::TWinControl(rtl::TComponent* owner, TWindowKind kind)
 TWinControl::~TWinControl()
 {
     Destroying();
-    if (TCustomForm* f = GetParentForm()) {
-        if (f != this) rtl::CallOutWhileDestroying(this, [this, f] { f->DefocusControl(this, true); });
-    }
+    // Every form that names this control (or one inside it) as focused or
+    // active lets it go, not only the form found up the parents: the chain
+    // may be cut already, or the form past its own destructor.
+    for (int i = 0; Screen && i < Screen->FormCount(); ++i)
+        if (TCustomForm* f = Screen->Forms(i); f != this)
+            rtl::CallOutWhileDestroying(this, [this, f] { f->DefocusControl(this, true); });
     while (!FControls.empty()) {
         TControl* c = FControls.back();
         rtl::CallOutWhileDestroying(this, [this, c] { RemoveControl(c); });

@@ -300,6 +300,11 @@ private:
     TFormState FFormState;
     TWinControl* FActiveControl = nullptr;
     TWinControl* FFocusedControl = nullptr;
+    // The focus change under way (SetFocusedControl): a count that tells an
+    // abandoned change, and whether the exits and enters of one are running.
+    struct FocusChange;
+    unsigned FFocusChangeSerial = 0;
+    bool FFocusMoving = false;
     bool FActive = false;
     TMainMenu* FMenu = nullptr;
     TModalResult FModalResult = mrNone;

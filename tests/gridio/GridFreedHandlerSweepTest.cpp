@@ -374,10 +374,6 @@ std::vector<TAction> SpecialEditorActions()
                                                      }}},
         };
         for (const auto& [way, action] : ways) {
-            // Not yet swept: the rich editor left by a click on another cell
-            // (the form's focus still names the freed editor).
-            if (type == gridbase::TEditorType::edRichEdit && std::string(way).find("click") != std::string::npos)
-                continue;
             actions.push_back({std::string(way) + " the " + kind + " editor", action.Setup, action.Steps});
         }
     }

@@ -19,6 +19,7 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/InputSim.h"
+#include "platform/gui/StdCtrls.h"
 #include "platform/gui/WindowPixels.h"
 #include "platform/rtl/ScopeGuard.h"
 
@@ -171,6 +172,89 @@ TEST(Controls, TabMovesFocusInTabOrderSkippingWhatCannotTakeIt)
 
     EXPECT_THROW(p[1]->SetFocus(), rtl::EInvalidOperation);
     form.Hide();
+}
+
+// A handler that moves the focus during a focus change (an exit that keeps
+// the focus on a field not valid, an enter that sends it elsewhere) ends that
+// change: what was left is entered again, what was never entered is never
+// left, and the focus, the form's and the screen's, is where the handler put
+// it. Each way the focus moves: Tab, a click, SetFocus.
+TEST(Controls, AHandlerMovingTheFocusEndsTheFocusChangeWithPairedEvents)
+{
+    struct Case {
+        const char* name;
+        // Puts the handler that logs its event and moves the focus.
+        std::function<void(std::string&, TEdit*, TPanel*, TEdit*)> redirect;  // (log, e1, panel, e3)
+        const char* log;
+        int focusedIndex;  // 0: e1, 2: e2, 3: e3
+    };
+    const std::vector<Case> cases{
+        {"exit keeps the focus",
+         [](std::string& log, TEdit* e1, TPanel*, TEdit*) {
+             e1->OnExit = [&log, e1](rtl::TObject*) { log += "e1.exit "; e1->SetFocus(); };
+         },
+         "e1.exit e1.enter ", 0},
+        {"exit sends it elsewhere",
+         [](std::string& log, TEdit* e1, TPanel*, TEdit* e3) {
+             e1->OnExit = [&log, e3](rtl::TObject*) { log += "e1.exit "; e3->SetFocus(); };
+         },
+         "e1.exit e3.enter ", 3},
+        {"the panel's enter sends it back",
+         [](std::string& log, TEdit* e1, TPanel* pn, TEdit*) {
+             pn->OnEnter = [&log, e1](rtl::TObject*) { log += "panel.enter "; e1->SetFocus(); };
+         },
+         "e1.exit panel.enter panel.exit e1.enter ", 0},
+        {"no handler moves it", [](std::string&, TEdit*, TPanel*, TEdit*) {}, "e1.exit panel.enter e2.enter ", 2},
+    };
+    const std::vector<std::pair<const char*, std::function<void(TEdit*)>>> roads{
+        {"Tab", [](TEdit*) { sim::KeyPress(VK_TAB); }},
+        {"click", [](TEdit* e2) { sim::Click(e2, 5, 5); }},
+        {"SetFocus", [](TEdit* e2) { e2->SetFocus(); }},
+    };
+    for (const auto& c : cases)
+        for (const auto& [road, move] : roads) {
+            SCOPED_TRACE(std::string(c.name) + " by " + road);
+            TForm form(nullptr);
+            form.SetBounds(0, 0, 300, 200);
+            auto* e1 = new TEdit(&form);
+            e1->SetParent(&form);
+            e1->SetBounds(10, 10, 100, 24);
+            e1->SetTabOrder(0);
+            auto* pn = new TPanel(&form);
+            pn->SetParent(&form);
+            pn->SetBounds(10, 50, 200, 60);
+            pn->SetTabOrder(1);
+            auto* e2 = new TEdit(&form);
+            e2->SetParent(pn);
+            e2->SetBounds(10, 10, 100, 24);
+            auto* e3 = new TEdit(&form);
+            e3->SetParent(&form);
+            e3->SetBounds(10, 130, 100, 24);
+            e3->SetTabOrder(2);
+            form.Show();
+            e1->SetFocus();
+            std::string log;
+            const auto note = [&log](const char* what) { return [&log, what](rtl::TObject*) { log += what; }; };
+            e1->OnEnter = note("e1.enter ");
+            e2->OnEnter = note("e2.enter ");
+            e3->OnEnter = note("e3.enter ");
+            pn->OnEnter = note("panel.enter ");
+            e2->OnExit = note("e2.exit ");
+            e3->OnExit = note("e3.exit ");
+            pn->OnExit = note("panel.exit ");
+            e1->OnExit = note("e1.exit ");
+            c.redirect(log, e1, pn, e3);
+            move(e2);
+            Application->ProcessMessages();
+            EXPECT_EQ(log, c.log);
+            TEdit* const edits[] = {e1, nullptr, e2, e3};
+            TEdit* const expected = edits[c.focusedIndex];
+            EXPECT_EQ(form.ActiveControl(), expected);
+            EXPECT_EQ(form.FocusedControl(), expected);
+            EXPECT_EQ(Screen->ActiveControl(), expected);
+            EXPECT_TRUE(expected->Focused());
+            form.Hide();
+        }
 }
 
 TEST(Controls, OwnedControlsAreFreedWithTheirForm)
