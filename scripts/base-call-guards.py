@@ -91,22 +91,11 @@ def watched(body, k, end):
         return True
     after = text_after(body, k, end)
     whole = "\n".join(text for _, text in body)
-    for m in WATCH_TEST.finditer(after):
-        declared = re.compile(WATCH_DECL.format(re.escape(m.group(1))))
-        if declared.search(before) or not declared.search(whole):
-            return True
-    return False
+    return flags.watch_tested_after(after, before, whole, WATCH_TEST, WATCH_DECL)
 
 
 def has_reason(raw_lines, number):
-    if REASON.search(raw_lines[number - 1]):
-        return True
-    n = number - 2
-    while n >= 0 and raw_lines[n].strip().startswith("//"):
-        if REASON.search(raw_lines[n]):
-            return True
-        n -= 1
-    return False
+    return flags.reason_given(raw_lines, number, REASON)
 
 
 def findings(root):

@@ -123,23 +123,11 @@ def watched(body, k, end):
     whole = "\n".join(text for _, text in body)
     if GRID_ALIVE.search(after):
         return True
-    for m in WATCH_TEST.finditer(after):
-        watch = m.group(1)
-        declared = re.compile(WATCH_DECL.format(re.escape(watch)))
-        if declared.search(before) or not declared.search(whole):
-            return True
-    return False
+    return flags.watch_tested_after(after, before, whole, WATCH_TEST, WATCH_DECL)
 
 
 def has_reason(raw_lines, number):
-    if REASON.search(raw_lines[number - 1]):
-        return True
-    n = number - 2
-    while n >= 0 and raw_lines[n].strip().startswith("//"):
-        if REASON.search(raw_lines[n]):
-            return True
-        n -= 1
-    return False
+    return flags.reason_given(raw_lines, number, REASON)
 
 
 def ask_names(all_functions):

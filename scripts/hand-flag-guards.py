@@ -90,6 +90,27 @@ FUNCTION_HEAD = re.compile(r"([A-Za-z_~][\w:~<>]*)\s*\([^;{}]*\)\s*(?:const\s*)?
                            r"(?:final\s*)?(?::[^;{}]*)?\{$")
 
 
+
+def reason_given(raw_lines, number, reason):
+    """Whether the line, or the comment lines right above it, give the reason the check asks for."""
+    if reason.search(raw_lines[number - 1]):
+        return True
+    n = number - 2
+    while n >= 0 and raw_lines[n].strip().startswith("//"):
+        if reason.search(raw_lines[n]):
+            return True
+        n -= 1
+    return False
+
+
+def watch_tested_after(after, before, whole, watch_test, watch_decl):
+    """A watch tested in `after` that was declared before the call, or is declared nowhere in the body (a member)."""
+    for m in watch_test.finditer(after):
+        declared = re.compile(watch_decl.format(re.escape(m.group(1))))
+        if declared.search(before) or not declared.search(whole):
+            return True
+    return False
+
 def strip_comments_and_strings(text):
     text = re.sub(r"/\*.*?\*/", lambda m: re.sub(r"[^\n]", " ", m.group(0)), text, flags=re.S)
     text = re.sub(r"//[^\n]*", "", text)
