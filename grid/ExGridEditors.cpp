@@ -451,13 +451,18 @@ void TGridCombo::KeyDown(uint16_t& key, gui::TShiftState shift)
         return;
     }
     if (key == gui::VK_ESCAPE) {
+        // The cell text's, the change's and the close-up's handlers may free
+        // the grid, and this editor with it.
+        const rtl::TFreeWatch grid(g);
         g->SetNoEditChange(true);
         const std::string t = g->GetCurrentCellText();
+        if (grid.Gone()) return;
         SetItemIndex(Items()->IndexOf(t));
+        if (grid.Gone()) return;
         if (Style() != gui::TComboBoxStyle::csDropDownList) SetText(t);
+        if (grid.Gone()) return;
         g->SetNoEditChange(false);
         key = 0;
-        const rtl::TFreeWatch grid(g);  // the close-up's handler may free the grid
         SetDroppedDown(false);
         if (!grid.Gone()) CancelEditor(g);
         return;

@@ -988,7 +988,7 @@ void TExStringGrid::SearchEditChange()
     } else if (!SearchEditFind(text, self)) {
         return;
     }
-    KeepCurrentRowAboveFooter();
+    if (!self.Gone()) KeepCurrentRowAboveFooter();
 }
 
 // False when a handler freed the grid.
@@ -1006,9 +1006,10 @@ bool TExStringGrid::SearchEditFind(const std::string& text, const rtl::TFreeWatc
     }
     SetSearchEditColor(gui::clWindow);
     ScrollInView(SearchCell.X, SearchCell.Y);
+    if (self.Gone()) return false;
     UnHilightInGrid(false);
     if (SearchPanel()->HiliteButton()->Down()) HilightInGrid(false, false, text);
-    return true;
+    return !self.Gone();
 }
 
 void TExStringGrid::SearchFindNext()
@@ -1018,9 +1019,11 @@ void TExStringGrid::SearchFindNext()
         if (text != FSearchFooter->LastSearch) SearchCell = {-1, -1};
         FSearchFooter->LastSearch = text;
     }
+    // The search's, the scroll's and the action's handlers may free the grid.
+    const rtl::TFreeWatch self(this);
     FFindParams = SearchFooterParams(false);
     SearchCell = Find(SearchCell, text, FFindParams);
-    const rtl::TFreeWatch self(this);  // the scroll's and the action's handlers may free the grid
+    if (self.Gone()) return;
     if (SearchCell.X != -1) ScrollInView(SearchCell.X, SearchCell.Y);
     if (self.Gone()) return;
     KeepCurrentRowAboveFooter();
@@ -1036,10 +1039,12 @@ void TExStringGrid::SearchFindPrevious()
         if (text != FSearchFooter->LastSearch) SearchCell = {-1, -1};
         FSearchFooter->LastSearch = text;
     }
+    // The search's, the scroll's and the action's handlers may free the grid.
+    const rtl::TFreeWatch self(this);
     FFindParams = SearchFooterParams(false);
     FFindParams.Include(TFindParameters::fnBackward);
     SearchCell = Find(SearchCell, text, FFindParams);
-    const rtl::TFreeWatch self(this);  // the scroll's and the action's handlers may free the grid
+    if (self.Gone()) return;
     KeepCurrentRowAboveFooter();
     if (self.Gone()) return;
     if (SearchCell.X != -1) ScrollInView(SearchCell.X, SearchCell.Y);

@@ -1115,7 +1115,16 @@ bool TCustomForm::SetFocusedControl(TWinControl* control)
     TWinControl* old = change.old;
     const HWND newHandle = control ? control->Handle() : Handle();
     const HWND oldHandle = old ? old->Handle() : 0;
-    if (old && old != control && !change.focusWindowTold) old->Perform(WM_KILLFOCUS, newHandle, 0);
+    if (old && old != control && !change.focusWindowTold) {
+        // While the old control hears it loses the focus, no control of the
+        // form counts as focused: an editor hiding itself then does not hand
+        // the focus back to its grid, and a raise there leaves the old
+        // control unfocused, so focusing it again tells it again.
+        FFocusedControl = nullptr;
+        old->Perform(WM_KILLFOCUS, newHandle, 0);
+        if (change.Broken()) return false;
+        if (FFocusedControl == nullptr) FFocusedControl = old;
+    }
     if (!change.SendExits(oldHandle) || !change.SendEnters()) return false;
     if (control && (control != old || change.focusWindowTold)) control->Perform(WM_SETFOCUS, oldHandle, 0);
     if (change.Broken()) return false;
