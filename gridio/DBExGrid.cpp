@@ -824,7 +824,9 @@ void TDBExGrid::DoGetDisplText(int aCol, int aRow, std::string& value)
 
 TCellGraphic* TDBExGrid::GetCellGraphic(int aCol, int aRow)
 {
+    const rtl::TFreeWatch self(this);  // the graphic's handler may free the grid
     TCellGraphic* found = TExStringGrid::GetCellGraphic(aCol, aRow);
+    if (self.Gone()) return nullptr;
     if (FDestroying || FCellsAsStored || !FPageMode || !IsDataSetActive()) return found;
     TDBGridColumnItem* item = ItemAt(aCol);
     if (!item) return found;
@@ -946,7 +948,9 @@ bool TDBExGrid::InDataArea(int aCol, int aRow) const
 
 TCellType TDBExGrid::GetCellType(int aCol, int aRow)
 {
+    const rtl::TFreeWatch self(this);  // the type's handler may free the grid
     TCellType t = TExStringGrid::GetCellType(aCol, aRow);
+    if (self.Gone()) return t;
     if (FCellsAsStored || !FPageMode || !IsDataSetActive() || aCol < FixedCols() || aRow < FixedRows()) return t;
     TDBGridColumnItem* item = ItemAt(aCol);
     if (!item) return t;
@@ -1443,7 +1447,9 @@ void TDBExGrid::ColumnHeadersChanged()
 
 std::string TDBExGrid::GetEditMask(int aCol, int aRow)
 {
+    const rtl::TFreeWatch self(this);  // the mask's handler may free the grid
     const std::string own = TExStringGrid::GetEditMask(aCol, aRow);
+    if (self.Gone()) return own;
     TDBGridColumnItem* item = ItemAt(aCol);
     return own.empty() && item ? item->EditMask() : own;
 }

@@ -433,8 +433,9 @@ std::string TDBExGrid::LookupKeyOf(int tag) const
 
 std::string TDBExGrid::GetEditText(int aCol, int aRow)
 {
+    const rtl::TFreeWatch self(this);  // the edit text's handler may free the grid
     std::string text = TExStringGrid::GetEditText(aCol, aRow);
-    if (!IsDataSetActive()) return text;
+    if (self.Gone() || !IsDataSetActive()) return text;
     TDBGridColumnItem* item = ItemAt(aCol);
     if (FPageMode && item && !ShowsGraphic(aCol)) {
         if (db::TField* f = ColumnField(aCol)) text = f->IsBlob() ? f->AsString() : f->Text();
