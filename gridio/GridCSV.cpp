@@ -283,9 +283,23 @@ void CheckNoCSVMarks(const std::string& t, bool java, int aCol, int aRow)
     if (java && t == "^") refuse("\"^\", which the file reads back as an empty cell");
 }
 
-// A file's first field that opens with U+FEFF would read as a byte-order
-// mark and lose it: quoted, the file opens with the quote instead.
-bool OpensLikeAByteOrderMark(const std::string& t) { return t.starts_with("\xEF\xBB\xBF"); }
+// Whether bytes open like a byte-order mark (UTF-8 or UTF-16, either order),
+// which the reader takes as the file's encoding.
+bool OpensLikeAByteOrderMark(std::string_view bytes)
+{
+    return bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
+}
+
+// Whether a file's first field, as written, would read as a byte-order mark
+// and the file with it as another encoding: U+FEFF in UTF-8, and with oem
+// the OEM bytes that match a mark ("\u2229\u2557\u2510" is EF BB BF in page
+// 437).  Quoted, the file opens with the quote instead.  Only its first
+// characters are converted: a mark is at most three bytes.
+bool FieldOpensLikeAByteOrderMark(const std::string& t, bool oem)
+{
+    if (!oem) return OpensLikeAByteOrderMark(t);
+    return OpensLikeAByteOrderMark(rtl::UTF8ToCodePage(CharSub(t, 0, 3), rtl::AnsiCodePage()));
+}
 
 bool EncodeCSVBreaks(std::string& t, bool java)
 {
@@ -294,6 +308,55 @@ bool EncodeCSVBreaks(std::string& t, bool java)
     for (char& ch : t)
         if (ch == '\r' || ch == '\n') ch = mark;
     return !java;
+}
+
+// How a CSV file's fields are written.
+struct TCSVFieldForm {
+    char Delimiter;  // the one written
+    bool Guessed;    // no delimiter set: the reader guesses one
+    bool Java, Oem, AlwaysQuotes, QuoteEmptyCells;
+
+    // Without a delimiter set the reader guesses one: a field holding any
+    // character it may guess goes quoted, so that only the delimiters
+    // between fields are left for the guess.
+    bool HoldsDelimiter(const std::string& t) const
+    {
+        if (!Guessed) return Has(t, Delimiter);
+        return t.find_first_of(std::string_view(kCandidates, std::size(kCandidates))) != std::string::npos;
+    }
+};
+
+// A cell's text as its field.  Every check of what the reader will see is
+// made on the text as written: with Oem that is the OEM bytes (carried as
+// ANSI-page characters, as the reader decodes them), whose size and marks
+// may differ from the cell's own text.  opensFile: the field is the file's
+// first, whose bytes must not look like a byte-order mark.
+std::string CSVField(const std::string& text, const TCSVFieldForm& form, bool opensFile, int aCol, int aRow)
+{
+    CheckTextCell(text, aCol, aRow);
+    std::string t = text;
+    // The field goes out as OEM bytes, which the reader converts back.
+    if (form.Oem) ToOemOrRefuse(t, aCol, aRow);
+    CheckGridCellText(CSVStoredSize(t));
+    CheckNoCSVMarks(t, form.Java, aCol, aRow);
+    t = gridbase::DoubleQuoteMarks(t);
+    bool quoted = false;
+    if (form.AlwaysQuotes || (!form.HoldsDelimiter(t) && Has(t, '"')) ||
+        (opensFile && FieldOpensLikeAByteOrderMark(t, form.Oem))) {
+        t = '"' + t + '"';
+        quoted = true;
+    }
+    if (t.empty()) {
+        if (form.Java) t = "^";
+        else if (form.QuoteEmptyCells) t = "\"\"";
+    }
+    // Any line break is encoded, Multilinecells or not: a raw one would end
+    // the record and move every later row.
+    if (form.HoldsDelimiter(t) || t.find_first_of("\r\n") != std::string::npos) {
+        const bool quote = EncodeCSVBreaks(t, form.Java) || form.HoldsDelimiter(t);
+        if (quote && !quoted) t = '"' + t + '"';
+    }
+    return t;
 }
 
 } // namespace
@@ -371,6 +434,20 @@ void CheckCSVDelimiter(char d)
                                   " cannot separate fields (a quote, a line break or a byte of a multi-byte character)");
 }
 
+rtl::TTextFileEncoding CSVEncoding(bool unicode)
+{
+    return unicode ? rtl::TTextFileEncoding::tfeUTF16LE : rtl::TTextFileEncoding::tfeAnsi;
+}
+
+// An append keeps the earlier bytes whole, OEM text or not: the added lines
+// follow in the file's own encoding (or the append is refused).
+void AppendCSVLines(const std::string& fileName, const std::string& earlierBytes, const TCSVText& earlier,
+                    const std::vector<std::string>& added, bool unicode, bool oem)
+{
+    if (earlier.EightBit && !earlier.Text.empty()) CheckAppendEightBitText(fileName, earlierBytes, added);
+    WriteGridFile(fileName, AppendedTextFileBytes(fileName, earlierBytes, added, CSVEncoding(unicode), oem));
+}
+
 } // namespace
 
 void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append)
@@ -396,13 +473,8 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
     // An append writes with the delimiter the reader takes for the file;
     // a new file, or one where the reader finds none, with ",".
     const char d = ReadDelimiter(lines) ? ReadDelimiter(lines) : ',';
-    // Without a delimiter set the reader guesses one: a field holding any
-    // character it may guess goes quoted, so that only the delimiters
-    // between fields are left for the guess.
-    const auto holdsDelimiter = [&](const std::string& t) {
-        return FGrid.Delimiter() ? Has(t, d) : t.find_first_of(std::string_view(kCandidates, std::size(kCandidates))) != std::string::npos;
-    };
-    const bool java = FGrid.JavaCSV();
+    const TCSVFieldForm form{d, FGrid.Delimiter() == '\0', FGrid.JavaCSV(), oem, FGrid.AlwaysQuotes(),
+                             FGrid.QuoteEmptyCells()};
     TProgressReporter progress(Progress(), &FGrid);
     grid::TExportRun run(FGrid);
     if (!GridAlive()) return;  // its start notice freed the grid
@@ -417,29 +489,7 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
             if (c > range.Col0) line += d;
             const std::string text = SaveText(h > 0 ? c : FGrid.DisplayToRealCol(c), r);
             if (!GridAlive()) return;
-            CheckGridCellText(CSVStoredSize(text));
-            CheckTextCell(text, c, r);
-            CheckNoCSVMarks(text, java, c, r);
-            std::string t = gridbase::DoubleQuoteMarks(text);
-            // The field goes out as OEM bytes, which the reader converts back.
-            if (oem) ToOemOrRefuse(t, c, r);
-            bool quoted = false;
-            const bool opensFile = lines.empty() && line.empty() && OpensLikeAByteOrderMark(t);
-            if (FGrid.AlwaysQuotes() || (!holdsDelimiter(t) && Has(t, '"')) || opensFile) {
-                t = '"' + t + '"';
-                quoted = true;
-            }
-            if (t.empty()) {
-                if (java) t = "^";
-                else if (FGrid.QuoteEmptyCells()) t = "\"\"";
-            }
-            // Any line break is encoded, Multilinecells or not: a raw one
-            // would end the record and move every later row.
-            if (holdsDelimiter(t) || t.find_first_of("\r\n") != std::string::npos) {
-                const bool quote = EncodeCSVBreaks(t, java) || holdsDelimiter(t);
-                if (quote && !quoted) t = '"' + t + '"';
-            }
-            line += t;
+            line += CSVField(text, form, lines.empty() && line.empty(), c, r);
         }
         lines.push_back(std::move(line));
         progress.Report(r, std::max(1, FGrid.RowCount() - 1));
@@ -458,18 +508,10 @@ void TGridFiles::WriteCSV(const std::string& fileName, bool unicode, bool append
         CheckAppendDelimiter(fileName, lines, d);
         CheckCSVFile(lines);
     }
-    const auto encoding = unicode ? rtl::TTextFileEncoding::tfeUTF16LE : rtl::TTextFileEncoding::tfeAnsi;
-    // An append keeps the earlier bytes whole, OEM text or not: the new
-    // lines follow in the file's own encoding (or the append is refused).
-    if (append) {
-        const std::vector<std::string> added(lines.begin() + static_cast<std::ptrdiff_t>(earlierLines), lines.end());
-        if (earlier.EightBit && !earlier.Text.empty()) CheckAppendEightBitText(fileName, earlierBytes, added);
-        WriteGridFile(fileName, AppendedTextFileBytes(fileName, earlierBytes, added, encoding, oem));
-    } else if (oem) {
-        WriteOemLines(fileName, lines);
-    } else {
-        WriteGridTextLines(fileName, lines, encoding);
-    }
+    const auto added = lines.begin() + static_cast<std::ptrdiff_t>(earlierLines);
+    if (append) AppendCSVLines(fileName, earlierBytes, earlier, {added, lines.end()}, unicode, oem);
+    else if (oem) WriteOemLines(fileName, lines);
+    else WriteGridTextLines(fileName, lines, CSVEncoding(unicode));
 }
 
 // --------------------------------------------------------------- reading

@@ -55,6 +55,32 @@ void Fill(TExStringGrid* g, bool java = false)
     for (size_t i = 0; i < kCells.size(); ++i) g->SetCells(1 + int(i % 3), 1 + int(i / 3), CellText(i, java));
 }
 
+std::string Repeat(const std::string& s, size_t n)
+{
+    std::string r;
+    r.reserve(s.size() * n);
+    for (size_t i = 0; i < n; ++i) r += s;
+    return r;
+}
+
+const std::string kAUml = "\xC3\xA4";        // "ä": 2 bytes, 0x84 in page 437, "„" (3 bytes) in Windows-1252
+const std::string kBoxLine = "\xE2\x94\x80";  // U+2500: 3 bytes, 0xC4 in page 437, "Ä" (2 bytes) in Windows-1252
+const std::string kNbsp = "\xC2\xA0", kSquare = "\xE2\x96\xA0";  // 0xFF and 0xFE in page 437
+
+// First cells whose file bytes differ from their text: OEM bytes that open
+// like a byte-order mark, and sizes about the cell limit, measured in UTF-8
+// or in the OEM bytes read back (each counted as its Windows-1252 character).
+const std::vector<std::string> kFirstCells = {
+    "\xE2\x88\xA9\xE2\x95\x97\xE2\x94\x90" "rest",  // EF BB BF in page 437
+    kNbsp + kSquare + "rest",                            // FF FE
+    kSquare + kNbsp + "rest",                            // FE FF
+    "\xEF\xBB\xBF" "x",
+    Repeat(kAUml, 400000),                               // 800,000 bytes; 1,200,000 as OEM
+    Repeat(kAUml, gridio::kMaxGridTextLineBytes / 3),    // within the limit either way
+    Repeat(kAUml, gridio::kMaxGridTextLineBytes / 2),    // at the limit; beyond it as OEM
+    Repeat(kBoxLine, 400000),                            // 1,200,000 bytes; 800,000 as OEM
+};
+
 } // namespace
 
 TEST_F(CSVFixture, RoundTripUnderEveryOptionCombination)
@@ -80,6 +106,23 @@ TEST_F(CSVFixture, RoundTripUnderEveryOptionCombination)
         ASSERT_EQ(H->RowCount(), 4);
         ASSERT_GE(H->ColCount(), 4);
         for (size_t i = 0; i < kCells.size(); ++i)
+            EXPECT_EQ(H->Cells(1 + int(i % 3), 1 + int(i / 3)), CellText(i, java)) << i;
+
+        // A first cell drawn from those whose bytes differ from their text:
+        // the save refuses it, the file kept, or the file reads back whole.
+        const std::string first = kFirstCells[size_t(mask) % kFirstCells.size()];
+        SCOPED_TRACE(first.substr(0, 12) + " x" + std::to_string(first.size()));
+        G->SetCells(1, 1, first);
+        const std::string saved = tectest::ReadText(File("r.csv"));
+        try {
+            out.SaveToCSV(File("r.csv"), unicode);
+        } catch (const std::exception& e) {
+            EXPECT_EQ(tectest::ReadText(File("r.csv")), saved) << e.what();
+            continue;
+        }
+        ASSERT_NO_THROW(in.LoadFromCSV(File("r.csv"), -1));
+        EXPECT_EQ(H->Cells(1, 1), first);
+        for (size_t i = 1; i < kCells.size(); ++i)
             EXPECT_EQ(H->Cells(1 + int(i % 3), 1 + int(i / 3)), CellText(i, java)) << i;
     }
 }
@@ -811,4 +854,69 @@ TEST_F(CSVFixture, NonLatinTextInPlainFiles)
         }
         EXPECT_EQ(tectest::ReadText(File("o.csv")), saved);
     }
+}
+
+// With OemConvert the file holds OEM bytes, which the reader measures and
+// looks at as such: a cell beyond the limit only as those bytes is refused
+// by the save and the append with the reader's message, the file kept; one
+// beyond it only as UTF-8 is written and reads back.  A first cell whose
+// OEM bytes open like a byte-order mark reads back whole, saved or appended
+// to an empty file, quoted or not.
+TEST_F(CSVFixture, OemFilesAreCheckedAsTheBytesWritten)
+{
+    G->SetOemConvert(true);
+    H->SetOemConvert(true);
+    G->SetRowCount(2);
+    H->SetRowCount(2);
+    const struct {
+        std::string text;
+        const char* refusal;
+    } sizes[] = {
+        {Repeat(kAUml, 400000), "Invalid grid file: a cell text of 1200000 bytes, more than 1048576"},
+        {Repeat(kAUml, gridio::kMaxGridTextLineBytes / 3), nullptr},
+        {Repeat(kBoxLine, 400000), nullptr},
+    };
+    for (const auto& c : sizes) {
+        SCOPED_TRACE(c.text.size());
+        G->SetCells(1, 1, "a");
+        G->SetCells(2, 1, "b");
+        TGridFiles(*G).SaveToCSV(File("s.csv"), false);
+        const std::string saved = tectest::ReadText(File("s.csv"));
+        G->SetCells(2, 1, c.text);
+        for (const bool append : {false, true}) {
+            SCOPED_TRACE(append ? "append" : "save");
+            try {
+                if (append) TGridFiles(*G).AppendToCSV(File("s.csv"), false);
+                else TGridFiles(*G).SaveToCSV(File("s.csv"), false);
+                EXPECT_FALSE(c.refusal) << "saved";
+            } catch (const ZEziDoroZezuz& e) {
+                EXPECT_EQ(std::string(e.what()), c.refusal ? c.refusal : "");
+            }
+            if (c.refusal) {
+                EXPECT_EQ(tectest::ReadText(File("s.csv")), saved);
+                continue;
+            }
+            ASSERT_NO_THROW(TGridFiles(*H).LoadFromCSV(File("s.csv"), -1));
+            EXPECT_EQ(H->Cells(2, append ? 2 : 1), c.text);
+            rtl::WriteFileAtomic(File("s.csv"), saved);
+        }
+    }
+
+    G->SetCells(2, 1, kAUml + "x");
+    for (size_t i = 0; i < 3; ++i)
+        for (const bool always : {false, true})
+            for (const bool append : {false, true}) {
+                SCOPED_TRACE(std::to_string(i) + (always ? " always" : "") + (append ? " append" : ""));
+                G->SetAlwaysQuotes(always);
+                G->SetCells(1, 1, kFirstCells[i]);
+                if (append) {
+                    rtl::WriteFileAtomic(File("m.csv"), "");
+                    TGridFiles(*G).AppendToCSV(File("m.csv"), false);
+                } else {
+                    TGridFiles(*G).SaveToCSV(File("m.csv"), false);
+                }
+                TGridFiles(*H).LoadFromCSV(File("m.csv"), -1);
+                EXPECT_EQ(H->Cells(1, 1), kFirstCells[i]);
+                EXPECT_EQ(H->Cells(2, 1), kAUml + "x");
+            }
 }
