@@ -614,6 +614,45 @@ void WriteUTF8(rtl::TStream& out, std::string_view text)
     out.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
+// The pictures of stem's naming (stem, a number, ".jpg") that the document
+// in fileName names, as its tags write them (the path XML-escaped in XHTML):
+// the pictures an earlier save of that document wrote.  Read in pieces, as
+// a document may be large; none when there is no such file.
+std::vector<std::string> PicturesNamedIn(const std::string& fileName, const std::string& stem)
+{
+    std::vector<std::string> found;
+    if (!rtl::FileExists(fileName)) return found;
+    const std::string markers[] = {"file://" + stem, "file://" + EncodeXMLSpecialChars(stem)};
+    const size_t keep = markers[1].size() + 14;  // a marker, 9 digits, ".jpg" and the quote
+    const auto scan = [&](std::string_view text, size_t upTo) {
+        for (const std::string& marker : markers)
+            for (size_t at = text.find(marker); at != std::string_view::npos && at < upTo; at = text.find(marker, at + 1)) {
+                const size_t digits = at + marker.size();
+                size_t end = digits;
+                while (end < text.size() && end - digits < 9 && text[end] >= '0' && text[end] <= '9') ++end;
+                if (end > digits && text.substr(end, 5) == ".jpg\"")
+                    found.push_back(stem + std::string(text.substr(digits, end - digits)) + ".jpg");
+            }
+    };
+    try {
+        rtl::TFileStream in(fileName, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly);
+        std::string window, piece(size_t{1} << 20, '\0');
+        for (int64_t n; (n = in.Read(piece.data(), static_cast<int64_t>(piece.size()))) > 0;) {
+            window.append(piece.data(), static_cast<size_t>(n));
+            // A marker that may go on in the next piece is scanned with it.
+            const size_t upTo = window.size() > keep ? window.size() - keep : 0;
+            scan(window, upTo);
+            window.erase(0, upTo);
+        }
+        scan(window, window.size());
+    } catch (const rtl::Exception&) {
+        // Not a file that can be read: it names no picture of this save.
+    }
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+}
+
 } // namespace
 
 // The file is UTF-8 (the system's code page): XHTML names it in its
@@ -630,7 +669,11 @@ void TGridFiles::WriteHTML(const std::string& fileName, bool show, bool append)
     // The pictures are named after the document and kept only with it.
     const rtl::TRestoreOnExit<std::string> prefix(FHTMLImagePrefix, rtl::ChangeFileExt(rtl::ExtractFileName(fileName), "") + "-");
     auto dropPictures = rtl::OnScopeExit([this] { DropHTMLPictures(FHTMLImagesWritten, FHTMLFolderMade); });
-    const std::string doc = SaveToHTMLString(rtl::StringReplace(rtl::ExtractFilePath(fileName), "\\", "/"));
+    const std::string dir = rtl::StringReplace(rtl::ExtractFilePath(fileName), "\\", "/");
+    // A save replaces the document, and with it the pictures it named.
+    const std::vector<std::string> earlierPictures =
+        append ? std::vector<std::string>() : PicturesNamedIn(fileName, dir + "images/" + FHTMLImagePrefix);
+    const std::string doc = SaveToHTMLString(dir);
     if (!GridAlive()) return;  // a handler freed the grid: no file
     std::string_view body = doc;
     // An XHTML file is one XML document: what is appended to one goes inside
@@ -681,6 +724,9 @@ void TGridFiles::WriteHTML(const std::string& fileName, bool show, bool append)
         out->Commit();
     }
     dropPictures.Dismiss();
+    for (const std::string& picture : earlierPictures)
+        if (std::find(FHTMLImagesWritten.begin(), FHTMLImagesWritten.end(), picture) == FHTMLImagesWritten.end())
+            rtl::DeleteFile(picture);
     if (hs->AutoPreview() || show) gui::ShellOpenOrTell(fileName, "The file was saved there.");
 }
 

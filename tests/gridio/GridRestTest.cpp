@@ -493,10 +493,22 @@ TEST_F(PicFixture, HTMLPicturesOfOneDocumentNeverReplaceAnother)
     EXPECT_ANY_THROW(files.SaveToHTML(dir + "blocked.html", false));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir + "images"), {}), before);
     EXPECT_GT(Red(january[0]), 200);
-    // The same document saved again keeps the earlier save's pictures.
-    files.SaveToHTML(dir + "january.html", false);
-    EXPECT_NE(PicturesOf(rtl::ReadFileBytes(dir + "january.html")), january);
-    EXPECT_GT(Red(january[0]), 200);
+    // The same document saved again replaces the earlier save's pictures
+    // with its own, and the folder does not grow; appended documents keep
+    // theirs, and other documents' pictures stay.
+    const std::vector<std::string> february = PicturesOf(rtl::ReadFileBytes(dir + "february.html"));
+    for (int k = 0; k < 2; ++k) files.SaveToHTML(dir + "january.html", false);
+    const std::vector<std::string> again = PicturesOf(rtl::ReadFileBytes(dir + "january.html"));
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_NE(again, january);
+    EXPECT_LT(Red(again[0]), 60);
+    EXPECT_FALSE(std::filesystem::exists(january[0]));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir + "images"), {}), before);
+    files.AppendToHTML(dir + "january.html");
+    EXPECT_LT(Red(again[0]), 60);
+    ASSERT_EQ(february.size(), 1u);
+    EXPECT_LT(Red(february[0]), 60);
+    EXPECT_GT(Red(log[0]), 200);
     std::filesystem::remove_all(dir);
 }
 
