@@ -450,7 +450,8 @@ TEST_F(EditFixture, AFieldHandlerFreeingTheGridEndsTheTypedWrite)
     Grid->SetSelectedIndex(3);
     Grid->ShowEditor();
     ASSERT_NE(Grid->InplaceEditor(), nullptr);
-    Grid->InplaceEditor()->KeyPress(u'x');
+    char16_t key = u'x';
+    Grid->InplaceEditor()->KeyPress(key);
     EXPECT_TRUE(alive.Gone());
     F("Name")->OnSetText = nullptr;
     EXPECT_NE(F("Name")->AsString(), "n1");  // the typed text was written before the grid went
