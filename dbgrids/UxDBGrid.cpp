@@ -232,8 +232,9 @@ void TUxDBGrid::DrawCell(int aCol, int aRow, const TRect& rect, TGridDrawState s
         c->Brush()->SetColor(titleCell ? Columns()->Items(dataCol)->Title()->Color() : FixedColor());
         c->FillRect(rect);
     }
+    const rtl::TFreeWatch self(this);  // the drawing's handler may free the grid
     TUxExDBGrid::DrawCell(aCol, aRow, rect, state);
-    DrawTitleArrow(aCol, aRow, rect);
+    if (!self.Gone()) DrawTitleArrow(aCol, aRow, rect);
 }
 
 void TUxDBGrid::DrawTitleArrow(int aCol, int aRow, const TRect& rect)

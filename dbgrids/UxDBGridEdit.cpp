@@ -573,7 +573,8 @@ gui::TInplaceEdit* TUxDBGrid::CreateEditor() { return new TInternalInplaceEdit(t
 
 void TUxDBGrid::EditorTyping(const std::function<void()>& change)
 {
-    rtl::TRestoreOnExit typing(FEditorTyping, true);
+    const rtl::TFreeWatch self(this);  // the field's handlers may free the grid
+    rtl::TRestoreWhileThere typing(self, FEditorTyping, true);
     change();
 }
 
@@ -588,11 +589,12 @@ void TUxDBGrid::SetEditText(int aCol, int aRow, const std::string& value)
         return;
     }
     // While typing, a text the field does not take yet is kept.
+    const rtl::TFreeWatch self(this);  // the field's handlers may free the grid
     try {
         TUxExDBGrid::SetEditText(aCol, aRow, value);
-        FEditorPending = false;
+        if (!self.Gone()) FEditorPending = false;
     } catch (const rtl::EConvertError&) {
-        FEditorPending = true;
+        if (!self.Gone()) FEditorPending = true;
     }
 }
 

@@ -1055,8 +1055,9 @@ void TExStringGrid::SearchFindPrevious()
 
 void TExStringGrid::SearchFooterClose()
 {
+    const rtl::TFreeWatch self(this);  // the close's handler may free the grid
     if (const auto handler = OnSearchFooterClose) handler(this);
-    FSearchFooter->SetVisible(false);
+    if (!self.Gone()) FSearchFooter->SetVisible(false);
 }
 
 void TExStringGrid::SearchFooterHighlight()

@@ -14,6 +14,7 @@ void TExStringGrid::GetDefaultCellProperties(int aCol, int aRow, gui::TFont& fon
                                              TAlignment& ha, TVAlignment& va, bool& ww,
                                              TCellGradientDirection& gd)
 {
+    // base-call: the base only copies the grid's own font, colour and settings; it fires no handler
     TBaseGrid::GetDefaultCellProperties(aCol, aRow, font, brush, colorTo, mirrorColor, mirrorColorTo, ha, va,
                                         ww, gd);
     gui::TGridDrawState state;

@@ -405,6 +405,7 @@ void TBaseGrid::SetDefaultLook(TCellProperties* props, int c, int r, bool baseOn
     bool ww = FWordWrap;
     TCellGradientDirection gd = TCellGradientDirection::GradientVertical;
     if (baseOnly) {
+        // base-call: this class's own defaults copy the grid's settings and fire no handler
         TBaseGrid::GetDefaultCellProperties(c, r, font, brush, colorTo, mirrorColor, mirrorColorTo, ha, va, ww, gd);
     } else {
         // A descendant's look may run handlers that free the grid, or cut

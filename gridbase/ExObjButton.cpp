@@ -527,7 +527,11 @@ void TExGridButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y
         if (FDown) FState = TButtonState::bsExclusive;
         Repaint();
     }
-    if (inside) Click();
+    if (inside) {
+        const rtl::TFreeWatch self(this);  // OnClick may free the button (a search footer's find frees its grid)
+        Click();
+        if (self.Gone()) return;
+    }
     SyncHotState();
 }
 

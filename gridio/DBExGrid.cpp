@@ -802,8 +802,8 @@ void TDBExGrid::DoGetDisplText(int aCol, int aRow, std::string& value)
                 value = FieldCellText(item, ColumnField(aCol), aCol);
             if (record.GridGone()) return;  // a field's handler freed the grid
         }
-        if (seated) TExStringGrid::DoGetDisplText(aCol, aRow, value);
-        else if (FDataSetType == TDataSetType::dtNonSequenced) value.clear();
+        if (seated) return TExStringGrid::DoGetDisplText(aCol, aRow, value);
+        if (FDataSetType == TDataSetType::dtNonSequenced) value.clear();
         return;
     }
     if (aRow == FixedRows() - 1 && !IsIndicatorCol(aCol)) {
@@ -903,7 +903,9 @@ TCellGraphic* TDBExGrid::FieldGraphic(TDBGridColumnItem* item, db::TField* f, in
             text = ReadableText(f);
             if (record.GridGone()) return nullptr;
         }
+        const rtl::TFreeWatch self(this);  // the display text's handler may free the grid
         TExStringGrid::DoGetDisplText(aCol, aRow, text);
+        if (self.Gone()) return nullptr;
         ResetGraphic(g);
         g->SetCellType(TCellType::ctCheckBox);
         g->SetCellBoolean(Upper(text) == Upper(item->CheckTrue()));

@@ -953,7 +953,9 @@ void TDBExGrid::MouseUp(gui::TMouseButton button, gui::TShiftState shift, int x,
 
 void TDBExGrid::DrawCell(int aCol, int aRow, const gui::TRect& rect, grid::TGridDrawState state)
 {
+    const rtl::TFreeWatch self(this);  // the drawing's handlers may free the grid
     TExStringGrid::DrawCell(aCol, aRow, rect, state);
+    if (self.Gone()) return;
     if (!FPageMode || !IsDataSetActive() || aCol != 0 || aRow != Row() || !FShowDBIndicator ||
         FixedCols() == 0 || aRow < FixedRows())
         return;

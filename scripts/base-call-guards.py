@@ -20,6 +20,10 @@ The event methods: the key, press, move, click, focus, resize, change and
 wheel methods every control passes on to its base, and the message methods
 (Dispatch, WndProc and each CMxxx/CNxxx/WMxxx handler), whose base turns a
 message into one of those events (OnMouseEnter, OnExit, OnResize, ...).
+The string grid's per-cell hooks count too: each virtual method of the grid
+(grid/*.h) taking a column first whose own body fires an On* handler, or
+calls such a hook (GetCellColor, GetEditMask, GetCellType, ...); its
+overrides, the data-aware grid's among them, call the base one.
 
 Usage: base-call-guards.py <source root>   exit 1 when an unwatched base call is found.
 """
@@ -38,7 +42,13 @@ EVENTS = ("KeyDown", "KeyPress", "KeyUp", "MouseDown", "MouseUp", "MouseMove", "
 # A class-qualified call (`TBase::KeyDown(`, `gui::TBase::Click(`, `G.TBase::MouseDown(`).
 # The message methods: a message's base handler fires the events above.
 MESSAGES = ("Dispatch", "WndProc", r"C[MN][A-Z]\w*", r"WM[A-Z]\w*")
-BASE_CALL = re.compile(r"(?<![\w:])((?:\w+::)*T\w*)::(" + "|".join(EVENTS + MESSAGES) + r")\s*\(")
+# The grid whose per-cell hooks fire the caller's handlers.
+GRID = "TExStringGrid"
+HOOK_DECL = re.compile(r"\b(?:virtual\b[^;{}()]*?\b([A-Z]\w*)|([A-Z]\w*))\s*\(\s*int\s+\w*[Cc]ol\b[^;{}]*?\)\s*"
+                       r"(?:const\s*)?(override\b)?")
+FIRES = re.compile(r"\bOn[A-Z]\w*\b")
+WORD_CALL = re.compile(r"\b([A-Z]\w*)\s*\(")
+
 WATCH_TEST = re.compile(r"\b(\w+)\s*(?:\.|->)\s*(?:Gone|Freed)\s*\(")
 WATCH_DECL = r"\bTFreeWatch\s+{}\s*[({{]"
 # The press helper that runs the base inside its own watch and answers whether the button is still there.
@@ -50,8 +60,48 @@ RETURNS = re.compile(r"\s*;\s*return(?:\s+(?:true|false))?\s*;")
 REASON = re.compile(r"//\s*base-call:\s*\S")
 
 
-def sources(root):
-    for rel, path in flags.source_paths(root):
+def grid_hooks(root):
+    """The grid's per-cell hooks: the virtual methods of the grid and the classes it is built on that take a column
+    first and whose definition fires an On* handler or calls another such hook."""
+    bases = flags.class_bases(root)
+    chain, todo = set(), [GRID]
+    while todo:
+        cls = todo.pop()
+        if cls not in chain:
+            chain.add(cls)
+            todo.extend(bases.get(cls, ()))
+    declared, defined = set(), {}
+    for rel, text in flags.library_texts(root):
+        if rel.endswith(".h"):
+            spans = flags.class_spans(text)
+            for m in HOOK_DECL.finditer(text):
+                if (m.group(1) or m.group(3)) and flags.class_at(spans, m.start()) in chain:
+                    declared.add(m.group(1) or m.group(2))
+            continue
+        for name, _, body, _ in flags.bodies(text):
+            parts = name.split("::")
+            if len(parts) > 1 and parts[-2] in chain:
+                defined.setdefault(parts[-1], []).append("\n".join(t for _, t in body))
+    hooks = {n for n in declared if any(FIRES.search(b) for b in defined.get(n, []))}
+    grown = True
+    while grown:
+        grown = False
+        for n in declared - hooks:
+            if any(set(WORD_CALL.findall(b)) & hooks for b in defined.get(n, [])):
+                hooks.add(n)
+                grown = True
+    return sorted(hooks)
+
+
+def base_call_pattern(root):
+    """A class-qualified call (`TBase::KeyDown(`, `gui::TBase::Click(`, `G.TBase::MouseDown(`) of an event, message
+    or hook method."""
+    names = EVENTS + MESSAGES + tuple(grid_hooks(root))
+    return re.compile(r"(?<![\w:])((?:\w+::)*T\w*)::(" + "|".join(names) + r")\s*\(")
+
+
+def sources(root, libraries=None):
+    for rel, path in flags.source_paths(root, libraries):
         with open(path, encoding="utf-8", errors="replace") as stream:
             raw = stream.read()
         yield rel, raw, flags.strip_comments_and_strings(raw)
@@ -67,11 +117,16 @@ def closing(text):
     return len(text)
 
 
-def base_calls(body):
-    """(index in body, end of the call's opening parenthesis, method) of each base event call."""
+RETURNED = re.compile(r"\breturn\s+$")
+
+
+def base_calls(body, base_call):
+    """(index in body, end of the call's opening parenthesis, method) of each base event call that is not returned
+    (`return TBase::GetEditText(c, r);` ends its function)."""
     for k, (_, line) in enumerate(body):
-        for m in BASE_CALL.finditer(line):
-            yield k, m.end(), m.group(2)
+        for m in base_call.finditer(line):
+            if not RETURNED.search(line[:m.start()]):
+                yield k, m.end(), m.group(2)
 
 
 def text_after(body, k, end):
@@ -99,10 +154,11 @@ def has_reason(raw_lines, number):
 
 
 def findings(root):
+    base_call = base_call_pattern(root)
     for rel, raw, text in sources(root):
         raw_lines = raw.split("\n")
         for name, _, body, _ in flags.bodies(text):
-            for k, end, method in base_calls(body):
+            for k, end, method in base_calls(body, base_call):
                 if ends_there(body, k, end) or watched(body, k, end) or has_reason(raw_lines, body[k][0]):
                     continue
                 yield (f"{rel}:{body[k][0]}: {name}: the base {method}() fires the caller's handler, which may free "

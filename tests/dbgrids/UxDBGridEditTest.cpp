@@ -12,6 +12,7 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/rtl/ComponentStream.h"
+#include "platform/rtl/Destruction.h"
 #include "platform/rtl/Streams.h"
 
 using namespace dbgrids;
@@ -26,6 +27,7 @@ public:
     using TUxDBGrid::TUxDBGrid;
     using TUxDBGrid::CanEditShow;
     using TUxDBGrid::CellClick;
+    using TUxDBGrid::DrawCell;
 };
 
 struct EditFixture : GridOnForm<TEditGrid> {
@@ -433,4 +435,33 @@ TEST_F(EditFixture, LegacyStreamPropertiesAreReadAndTheMigrationFlagWritten)
     TCaptureFiler third(scratch);
     Grid->DefineProperties(third);
     EXPECT_FALSE(third.Defs["OptionsMigrated"].HasData);
+}
+
+// A handler that frees the grid while a typed text is written to its field,
+// or while a cell is drawn: the write and the drawing stop there (the
+// sanitized build sees a touch of the freed grid).
+TEST_F(EditFixture, AFieldHandlerFreeingTheGridEndsTheTypedWrite)
+{
+    const rtl::TFreeWatch alive(Grid);
+    F("Name")->OnSetText = [this](db::TField* f, const std::string& text) {
+        f->SetAsString(text);
+        delete Grid;
+    };
+    Grid->SetSelectedIndex(3);
+    Grid->ShowEditor();
+    ASSERT_NE(Grid->InplaceEditor(), nullptr);
+    char16_t key = u'x';
+    Grid->InplaceEditor()->KeyPress(key);
+    EXPECT_TRUE(alive.Gone());
+    F("Name")->OnSetText = nullptr;
+    EXPECT_NE(F("Name")->AsString(), "n1");  // the typed text was written before the grid went
+}
+
+TEST_F(EditFixture, ADrawingHandlerFreeingTheGridEndsTheCellsDrawing)
+{
+    const rtl::TFreeWatch alive(Grid);
+    Grid->SetDefaultDrawing(false);
+    Grid->OnDrawColumnCell = [this](rtl::TObject*, const TRect&, int, TColumn*, TGridDrawState) { delete Grid; };
+    Grid->DrawCell(4, 1, Grid->CellRect(4, 1), {});  // the Name column
+    EXPECT_TRUE(alive.Gone());
 }

@@ -52,6 +52,16 @@ class TSweptGrid : public TTestDBGrid {
 public:
     using TTestDBGrid::TTestDBGrid;
     void Paste(int c, int r, const std::string& text) { PasteCellText(c, r, text); }
+    // Draws the cells of the first rows and columns as a paint would, while the grid lives.
+    void DrawCells(int cols, int rows)
+    {
+        const rtl::TFreeWatch alive(this);
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) {
+                if (alive.Gone()) return;
+                DrawCell(c, r, CellRect(c, r), {});
+            }
+    }
 };
 
 // Where a run's records come from: a memory data set, one without record
@@ -301,6 +311,22 @@ std::vector<TFreedRun> FreedRuns()
              for (int r = 1; r <= 5 && !alive.Gone(); ++r) g.CellGraphicAt(5, r);
          },
          true},
+        {"check box column painted",
+         [](G& g, TWorld&) {
+             g.Columns()->Items(4)->SetCheckTrue("Y");
+             g.Columns()->Items(4)->SetCheckBoxField(true);
+         },
+         [](G& g, TWorld&) {
+             const rtl::TFreeWatch alive(&g);
+             for (int r = 1; r <= 5 && !alive.Gone(); ++r) g.CellGraphicAt(4, r);
+         },
+         true},
+        {"cells and the record indicator drawn",
+         [inPage](G& g, TWorld& w) {
+             g.SetShowDBIndicator(true);
+             inPage(g, w);
+         },
+         [](G& g, TWorld&) { g.DrawCells(3, 4); }, true},
         {"Boolean fields as check boxes", fullLoadShowing(true, false),
          [](G& g, TWorld&) { g.SetShowBooleanFields(true); }, true},
         {"Boolean fields as texts", fullLoadShowing(true, true), [](G& g, TWorld&) { g.SetShowBooleanFields(false); },

@@ -70,7 +70,8 @@ using THit = std::function<void()>;
     X(OnBeforeContractNode) X(OnExpandNode) X(OnContractNode) X(OnUpdateColumnSize) X(OnTopLeftChanged)               \
     X(OnSelectCell) X(OnFixedCellClick) X(OnDrawCell) X(OnGetEditText) X(OnSetEditText) X(OnClick) X(OnDblClick)      \
     X(OnMouseDown) X(OnMouseMove) X(OnMouseUp) X(OnMouseWheel) X(OnMouseWheelDown) X(OnMouseWheelUp) X(OnMouseEnter)  \
-    X(OnMouseLeave) X(OnResize) X(OnContextPopup) X(OnEnter) X(OnExit) X(OnKeyDown) X(OnKeyPress) X(OnKeyUp)
+    X(OnMouseLeave) X(OnResize) X(OnContextPopup) X(OnEnter) X(OnExit) X(OnKeyDown) X(OnKeyPress) X(OnKeyUp)    \
+    X(OnSearchFooterClose)
 
 struct TEvent {
     const char* Name;
@@ -236,6 +237,13 @@ struct TDrive {
             if (Alive.Gone()) return;
             if (f->Visible() && f != Other->Parent()) PressTree(f);
         }
+    }
+    // A press (down and up at its centre) on a control of the grid.
+    void Press(gui::TControl* c) const
+    {
+        if (Alive.Gone()) return;
+        gui::sim::MouseDown(c, gui::TMouseButton::mbLeft, c->Width() / 2, c->Height() / 2);
+        if (!Alive.Gone()) gui::sim::MouseUp(c, gui::TMouseButton::mbLeft, c->Width() / 2, c->Height() / 2);
     }
     // Keys typed into the search footer's edit.
     void SearchKey(uint16_t vk, gui::TShiftState shift = {}) const
@@ -446,8 +454,14 @@ std::vector<TAction> SearchFooterActions()
         {"typed t, Enter in the search footer", footer, typed([](const TDrive& d) { d.SearchKey(gui::VK_RETURN); })},
         {"typed t, Ctrl+Enter in the search footer", footer,
          typed([](const TDrive& d) { d.SearchKey(gui::VK_RETURN, kCtrl); })},
-        // Not yet swept: a press on the footer's buttons whose handler frees
-        // the grid still reaches a freed control in the button's mouse-up.
+        {"typed t, a press on find next in the search footer", footer,
+         typed([](const TDrive& d) { d.Press(d.G.SearchPanel()->ForwardButton()); })},
+        {"typed t, a press on find previous in the search footer", footer,
+         typed([](const TDrive& d) { d.Press(d.G.SearchPanel()->BackwardButton()); })},
+        {"typed t, a press on highlight in the search footer", footer,
+         typed([](const TDrive& d) { d.Press(d.G.SearchPanel()->HiliteButton()); })},
+        {"typed t, a press on close in the search footer", footer,
+         typed([](const TDrive& d) { d.Press(d.G.SearchPanel()->ExitButton()); })},
     };
 }
 

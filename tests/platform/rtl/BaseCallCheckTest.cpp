@@ -129,3 +129,100 @@ void TSample::Hooked()
     for (const char* f : {"Watched", "DoMouseWheelUp", "Click", "Resize", "MouseUp", "Hooked", "WndProc", "CNCommand"})
         EXPECT_FALSE(Reports(run.Output, f)) << f << "\n" << run.Output;
 }
+
+// The grid's per-cell hooks whose own body (or the body of a class it is built
+// on) fires a handler, directly or through another such hook, count as event
+// methods; a hook that fires nothing, a returned base call and a class off the
+// grid's line do not.
+TEST(BaseCallCheck, TheGridsHooksThatFireAHandlerAreCheckedInTheirOverrides)
+{
+    using base_call_check_test::Reports;
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("base-call-hooks-" + std::to_string(::getpid()));
+    for (const char* folder : {"grid", "gridbase", "gridio"}) std::filesystem::create_directories(root / folder);
+    std::ofstream(root / "gridbase" / "BaseGrid.h") << R"(
+class TBaseGrid : public TCustomGrid {
+protected:
+    virtual std::string GetEditText(int aCol, int aRow);
+};
+)";
+    std::ofstream(root / "gridbase" / "BaseGrid.cpp") << R"(
+std::string TBaseGrid::GetEditText(int aCol, int aRow)
+{
+    std::string text = Cells(aCol, aRow);
+    if (const auto handler = OnGetEditText) handler(this, aCol, aRow, text);
+    return text;
+}
+)";
+    std::ofstream(root / "grid" / "ExGrid.h") << R"(
+class TExStringGrid : public TBaseGrid {
+protected:
+    virtual void GetCellColor(int aCol, int aRow, TBrush* brush);
+    virtual TCellType GetCellType(int aCol, int aRow);
+    virtual int GetSpan(int aCol);
+    std::string GetEditText(int aCol, int aRow) override;
+};
+class TOtherGrid : public TCustomGrid {
+    virtual void GetCellLook(int aCol, int aRow);
+};
+)";
+    std::ofstream(root / "grid" / "ExGridHooks.cpp") << R"(
+void TExStringGrid::GetCellColor(int aCol, int aRow, TBrush* brush)
+{
+    if (const auto handler = OnGetCellColor) handler(this, aCol, aRow, brush);
+}
+TCellType TExStringGrid::GetCellType(int aCol, int aRow) { GetCellColor(aCol, aRow, nullptr); return ctEmpty; }
+int TExStringGrid::GetSpan(int aCol) { return FSpans[aCol]; }
+std::string TExStringGrid::GetEditText(int aCol, int aRow) { return TBaseGrid::GetEditText(aCol, aRow); }
+void TOtherGrid::GetCellLook(int aCol, int aRow)
+{
+    if (const auto handler = OnGetCellLook) handler(this, aCol, aRow);
+}
+)";
+    std::ofstream(root / "gridio" / "Sample.cpp") << R"(
+void TSample::GetCellColor(int aCol, int aRow, TBrush* brush)
+{
+    TExStringGrid::GetCellColor(aCol, aRow, brush);
+    brush->SetColor(FColumnColor);
+}
+TCellType TSample::GetCellType(int aCol, int aRow)
+{
+    const TCellType t = TExStringGrid::GetCellType(aCol, aRow);
+    return FPageMode ? ctDataCheckBox : t;
+}
+std::string TSample::GetEditText(int aCol, int aRow)
+{
+    std::string text = TExStringGrid::GetEditText(aCol, aRow);
+    return FActive ? FieldText(aCol) : text;
+}
+int TSample::GetSpan(int aCol)
+{
+    const int n = TExStringGrid::GetSpan(aCol);
+    return n + FExtra;
+}
+void TSample::GetCellLook(int aCol, int aRow)
+{
+    TOtherGrid::GetCellLook(aCol, aRow);
+    FLooked = true;
+}
+std::string TSample::ReturnedText(int aCol, int aRow)
+{
+    if (FActive) return TExStringGrid::GetEditText(aCol, aRow);
+    return FieldText(aCol);
+}
+void TSample::WatchedColor(int aCol, int aRow, TBrush* brush)
+{
+    const rtl::TFreeWatch self(this);
+    TExStringGrid::GetCellColor(aCol, aRow, brush);
+    if (self.Gone()) return;
+    brush->SetColor(FColumnColor);
+}
+)";
+    const tectest::TSourceCheckRun run = tectest::RunSourceCheck("base-call-guards.py", root.string());
+    std::filesystem::remove_all(root);
+    EXPECT_EQ(run.Status, 1) << run.Output;
+    for (const char* f : {"GetCellColor", "GetCellType", "GetEditText"})
+        EXPECT_TRUE(Reports(run.Output, f)) << f << "\n" << run.Output;
+    for (const char* f : {"GetSpan", "GetCellLook", "ReturnedText", "WatchedColor"})
+        EXPECT_FALSE(Reports(run.Output, f)) << f << "\n" << run.Output;
+}
