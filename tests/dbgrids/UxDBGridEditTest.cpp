@@ -442,19 +442,18 @@ TEST_F(EditFixture, LegacyStreamPropertiesAreReadAndTheMigrationFlagWritten)
 // sanitized build sees a touch of the freed grid).
 TEST_F(EditFixture, AFieldHandlerFreeingTheGridEndsTheTypedWrite)
 {
+    // The first typed key puts the record into editing; the data set's
+    // BeforeEdit runs inside the grid's write of the typed text.
     const rtl::TFreeWatch alive(Grid);
-    F("Name")->OnSetText = [this](db::TField* f, const std::string& text) {
-        f->SetAsString(text);
-        delete Grid;
-    };
+    Data->BeforeEdit = [this](rtl::TObject*) { delete Grid; };
     Grid->SetSelectedIndex(3);
     Grid->ShowEditor();
     ASSERT_NE(Grid->InplaceEditor(), nullptr);
     char16_t key = u'x';
     Grid->InplaceEditor()->KeyPress(key);
     EXPECT_TRUE(alive.Gone());
-    F("Name")->OnSetText = nullptr;
-    EXPECT_NE(F("Name")->AsString(), "n1");  // the typed text was written before the grid went
+    Data->BeforeEdit = nullptr;
+    EXPECT_EQ(F("Name")->AsString(), "n1");  // the grid went before it wrote the text
 }
 
 TEST_F(EditFixture, ADrawingHandlerFreeingTheGridEndsTheCellsDrawing)
