@@ -179,6 +179,8 @@ struct TCustomForm::FocusChange {
         form.FFocusedControl = oldStands ? old : nullptr;
         form.FActiveControl = oldStands ? activeBefore : nullptr;
         if (!oldStands) return;
+        // An exit that hid the old control (an editor) cleared the screen's.
+        if (Screen->ActiveForm() == &form) Screen->SetActiveControl(old);
         QWidget* w = old->Data().widget;
         if (w && !w->hasFocus()) w->setFocus(Qt::OtherFocusReason);
     }
