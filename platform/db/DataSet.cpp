@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 #include <utility>
 
 #include "platform/rtl/Strings.h"
@@ -361,16 +362,17 @@ int TDataSet::MoveBySteps(int distance)
     // A new record nobody changed goes before the move (CheckBrowseMode);
     // the move still counts from the row it stood in, as its user saw the
     // rows: Prior from it reaches the record above it, Next the record
-    // below it (which now stands where it stood).
-    const bool dropsNew = FState == TDataSetState::dsInsert && !FModified;
-    const int newAt = FCurrent;
+    // below it (which now stands where it stood).  Its drop notes that
+    // place; a handler of the move (AfterCancel, BeforeScroll) that changes
+    // the records or moves the cursor voids it.
+    std::optional<TFlagWhile> notingDrop;
+    if (FState == TDataSetState::dsInsert && !FModified) notingDrop.emplace(FMoveDropsNew, FAlive);
     // A pending edit is posted first, and the move counts from where its
     // record then stands, as after a Post of its own: under a sort, Next
     // reaches the record after the edited one in the new order; hidden by
     // the filter, from the place it left, as for the dropped new record.
     DoBeforeScroll();
-    int from = TakeLeftPlace();
-    if (dropsNew && FState == TDataSetState::dsBrowse) from = newAt;
+    const int from = TakeLeftPlace();
     const int n = InternalRecordCount();
     const int old = FCurrent;
     if (n == 0) {

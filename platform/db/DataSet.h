@@ -680,8 +680,14 @@ private:
     };
     TLeftPlace FLeftPlace;
     void NoteLeftPlace(int index, int64_t postedKey);
-    // The place a hidden posted record left, or -1; taken once.
+    // The place a hidden posted record or a new record dropped by a move
+    // left, or -1 where the records or the cursor changed since; taken once.
     int TakeLeftPlace();
+    // A move from a new record nobody changed is under way: the record's
+    // drop notes the place it left.
+    bool FMoveDropsNew = false;
+    // Drops the new record being cancelled.
+    void DropNewRecord();
     bool LocateSteps(const std::string& keyFields, const std::vector<TFieldValue>& keyValues, TLocateOptions options);
     // The index of the first record whose key fields match, or -1.
     int FirstMatch(const std::vector<TField*>& fields, const std::vector<TFieldValue>& keyValues,

@@ -594,14 +594,21 @@ void TDataSet::CancelSteps()
     FState = TDataSetState::dsBrowse;
     FEditBuffer.clear();
     FModified = false;
-    if (inserted) {
-        InternalDelete(FCurrent);
-        SetCurrentIndex(FCurrent);
-        Reshaped();
-    }
+    if (inserted) DropNewRecord();
     DataEvent(TDataEvent::deUpdateState);
     DataEvent(TDataEvent::deDataSetChange);
     Fire(AfterCancel);
+}
+
+void TDataSet::DropNewRecord()
+{
+    const int at = FCurrent;
+    InternalDelete(at);
+    SetCurrentIndex(at);
+    Reshaped();
+    // Dropped by a move: the record after it took its place, and the move
+    // counts from there (as from the place a hidden post left).
+    if (std::exchange(FMoveDropsNew, false)) FLeftPlace = {at, FCurrent, RecordsStamp()};
 }
 
 void TDataSet::Delete()

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -18,8 +19,10 @@ void TCustomForm::SetActiveControl(TWinControl* control)
     if (control && (control == this || gui::GetParentForm(control) != this ||
                     (!IsLoading() && !control->CanFocus())))
         throw rtl::EInvalidOperation("Cannot focus a disabled or invisible window");
-    FActiveControl = control;
+    // The focus change names the control active as it begins, and names the
+    // old one again where a handler refuses it.
     if (control && FVisible && !IsLoading()) SetFocusedControl(control);
+    else FActiveControl = control;
 }
 
 void TCustomForm::FocusControl(TWinControl* control)
@@ -49,24 +52,32 @@ bool InChain(const std::vector<TWinControl*>& chain, const TWinControl* c)
 // the focus (an exit that takes it back: "not valid, stay here") starts from
 // where the change stands: the controls already left are entered again, the
 // target never entered is never left. The change is then abandoned.
+// A handler that raises instead has the change rolled back (RollBack) before
+// the raise goes on: the focus, active control and keyboard stay with the
+// old control, and every control told of an exit or enter hears the other.
 struct TCustomForm::FocusChange {
     TCustomForm& form;
     TWinControl* control;
     TWinControl* old;
+    TWinControl* activeBefore;
     unsigned serial;
     bool focusWindowTold;  // an enclosing change already sent WM_KILLFOCUS
     rtl::TFreeWatch self, entered;
     std::vector<TWinControl*> oldChain, newChain;
-    std::vector<std::unique_ptr<rtl::TFreeWatch>> leaving;
+    std::vector<std::unique_ptr<rtl::TFreeWatch>> leaving, arriving;
+    // What has been told so far, in order: rolled back in reverse.
+    bool oldToldKill = false, targetToldSet = false;
+    std::vector<size_t> exited, enteredSoFar;  // indexes into oldChain, newChain
 
     FocusChange(TCustomForm& f, TWinControl* c)
-        : form(f), control(c), old(f.FFocusedControl), serial(++f.FFocusChangeSerial),
-          focusWindowTold(f.FFocusMoving), self(&f), entered(c),
+        : form(f), control(c), old(f.FFocusedControl), activeBefore(f.FActiveControl),
+          serial(++f.FFocusChangeSerial), focusWindowTold(f.FFocusMoving), self(&f), entered(c),
           oldChain(ChainToForm(old, &f)), newChain(ChainToForm(c, &f))
     {
-        // Each control left is watched too: the exit of one (an editor) may
-        // free the next (the grid holding it).
+        // Each control left or entered is watched too: the exit of one (an
+        // editor) may free the next (the grid holding it).
         for (TWinControl* l : oldChain) leaving.push_back(std::make_unique<rtl::TFreeWatch>(l));
+        for (TWinControl* a : newChain) arriving.push_back(std::make_unique<rtl::TFreeWatch>(a));
         form.FFocusMoving = true;
     }
     ~FocusChange()
@@ -80,26 +91,98 @@ struct TCustomForm::FocusChange {
     {
         return self.Gone() || (control && entered.Gone()) || form.FFocusChangeSerial != serial;
     }
+    // The steps of the change; false where a handler ended it.
+    bool Run()
+    {
+        const HWND newHandle = control ? control->Handle() : form.Handle();
+        const HWND oldHandle = old ? old->Handle() : 0;
+        if (!TellOldItLosesTheFocus(newHandle) || !SendExits(oldHandle) || !SendEnters()) return false;
+        if (control && (control != old || focusWindowTold)) {
+            targetToldSet = true;
+            control->Perform(WM_SETFOCUS, oldHandle, 0);
+        }
+        return !Broken();
+    }
+    bool TellOldItLosesTheFocus(HWND newHandle)
+    {
+        if (!old || old == control || focusWindowTold) return true;
+        // While the old control hears it loses the focus, no control of the
+        // form counts as focused: an editor hiding itself then does not hand
+        // the focus back to its grid.
+        form.FFocusedControl = nullptr;
+        oldToldKill = true;
+        old->Perform(WM_KILLFOCUS, newHandle, 0);
+        if (Broken()) return false;
+        if (form.FFocusedControl == nullptr) form.FFocusedControl = old;
+        return true;
+    }
     bool SendExits(HWND oldHandle)
     {
         for (size_t i = 0; i < oldChain.size() && !InChain(newChain, oldChain[i]); ++i) {
             if (Broken()) return false;
             if (leaving[i]->Gone() || gui::FindControl(oldHandle) != old) continue;
             form.FFocusedControl = i + 1 < oldChain.size() ? oldChain[i + 1] : nullptr;
+            exited.push_back(i);
             oldChain[i]->Perform(CM_EXIT, 0, 0);
         }
         return !Broken();
     }
     bool SendEnters()
     {
-        for (auto it = newChain.rbegin(); it != newChain.rend(); ++it) {
-            if (InChain(oldChain, *it)) continue;
-            form.FFocusedControl = *it;
-            (*it)->Perform(CM_ENTER, 0, 0);
+        for (size_t i = newChain.size(); i-- > 0;) {
+            if (InChain(oldChain, newChain[i])) continue;
+            form.FFocusedControl = newChain[i];
+            enteredSoFar.push_back(i);
+            newChain[i]->Perform(CM_ENTER, 0, 0);
             if (Broken()) return false;
         }
         form.FFocusedControl = control;
         return true;
+    }
+
+    // After a raise: the target and the controls entered are left again
+    // (innermost first), the controls left are entered again (outermost
+    // first), and the old control takes the focus back. A handler that
+    // moved the focus on its own, or freed the form, decided already. A
+    // second raise while rolling back goes to the application's handler.
+    void RollBack()
+    {
+        if (self.Gone() || form.FFocusChangeSerial != serial) return;
+        if (targetToldSet && !entered.Gone()) Tell(control, WM_KILLFOCUS);
+        for (auto it = enteredSoFar.rbegin(); it != enteredSoFar.rend(); ++it) {
+            if (arriving[*it]->Gone()) continue;
+            form.FFocusedControl = *it + 1 < newChain.size() ? newChain[*it + 1] : nullptr;
+            if (!Tell(newChain[*it], CM_EXIT)) return;
+        }
+        for (auto it = exited.rbegin(); it != exited.rend(); ++it) {
+            if (leaving[*it]->Gone()) continue;
+            form.FFocusedControl = oldChain[*it];
+            if (!Tell(oldChain[*it], CM_ENTER)) return;
+        }
+        if (oldToldKill && !leaving.empty() && !leaving.front()->Gone() && !Tell(old, WM_SETFOCUS)) return;
+        GiveTheFocusBack();
+    }
+    // Tells a control during the rollback; false once the rollback must end.
+    bool Tell(TWinControl* c, uint32_t msg)
+    {
+        try {
+            c->Perform(msg, 0, 0);
+        } catch (...) {
+            if (self.Gone()) throw;
+            Application->HandleException(c);
+        }
+        return !self.Gone() && form.FFocusChangeSerial == serial;
+    }
+    void GiveTheFocusBack()
+    {
+        const bool oldStands = old && !leaving.front()->Gone();
+        form.FFocusedControl = oldStands ? old : nullptr;
+        form.FActiveControl = oldStands ? activeBefore : nullptr;
+        if (!oldStands) return;
+        // An exit that hid the old control (an editor) cleared the screen's.
+        if (Screen->ActiveForm() == &form) Screen->SetActiveControl(old);
+        QWidget* w = old->Data().widget;
+        if (w && !w->hasFocus()) w->setFocus(Qt::OtherFocusReason);
     }
 };
 
@@ -114,24 +197,14 @@ bool TCustomForm::SetFocusedControl(TWinControl* control)
     if (FFocusedControl == control && sameForm &&
         Screen->ActiveControl() == (control ? control : this))
         return true;
-    if (control) FActiveControl = control;
     FocusChange change(*this, control);
-    TWinControl* old = change.old;
-    const HWND newHandle = control ? control->Handle() : Handle();
-    const HWND oldHandle = old ? old->Handle() : 0;
-    if (old && old != control && !change.focusWindowTold) {
-        // While the old control hears it loses the focus, no control of the
-        // form counts as focused: an editor hiding itself then does not hand
-        // the focus back to its grid, and a raise there leaves the old
-        // control unfocused, so focusing it again tells it again.
-        FFocusedControl = nullptr;
-        old->Perform(WM_KILLFOCUS, newHandle, 0);
-        if (change.Broken()) return false;
-        if (FFocusedControl == nullptr) FFocusedControl = old;
+    if (control) FActiveControl = control;
+    try {
+        if (!change.Run()) return false;
+    } catch (...) {
+        change.RollBack();
+        throw;
     }
-    if (!change.SendExits(oldHandle) || !change.SendEnters()) return false;
-    if (control && (control != old || change.focusWindowTold)) control->Perform(WM_SETFOCUS, oldHandle, 0);
-    if (change.Broken()) return false;
     Perform(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(control));
     Screen->SetActiveControl(control ? control : this);
     if (control) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <utility>
 
 #include "platform/db/SQLiteEditTable.h"
 #include "DBExGridTestFixture.h"
@@ -948,6 +949,33 @@ TEST_F(EditFixture, TheEditorAsksBeforeItsFirstChange)
     EXPECT_FALSE(Grid->DataLink()->IsModified());
     Grid->Key(gui::VK_DOWN);
     EXPECT_EQ(NameOf(2), "Kilo");
+}
+
+// The grid's OnExit refusing a focus change made from code (the editor open
+// with a typed text) leaves the focus in the grid, the form, the screen and
+// the keyboard agreeing, and the raise reaches the caller; the next change
+// goes through.
+TEST_F(EditFixture, AGridExitRefusingSetFocusKeepsTheFocusInTheGrid)
+{
+    auto* other = new gui::TEdit(Form.get());
+    other->SetParent(Form.get());
+    other->SetBounds(10, 300, 100, 24);
+    bool armed = true;
+    Grid->OnExit = [&armed](rtl::TObject*) {
+        if (std::exchange(armed, false)) throw std::runtime_error("exit refused");
+    };
+    TypeReal(2, 2, "Zed");
+    EXPECT_THROW(other->SetFocus(), std::runtime_error);
+    gui::TWinControl* const focused = Form->FocusedControl();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(focused == Grid || Grid->ContainsControl(focused));
+    EXPECT_EQ(Form->ActiveControl(), focused);
+    EXPECT_EQ(gui::Screen->ActiveControl(), focused);
+    other->SetFocus();
+    EXPECT_EQ(Form->FocusedControl(), other);
+    EXPECT_EQ(gui::Screen->ActiveControl(), other);
+    gui::sim::TypeText("k");
+    EXPECT_EQ(other->Text(), "k");
 }
 
 // Esc in the editor of an appended record keeps the record; an empty value

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <memory>
 #include <random>
 #include <vector>
@@ -792,6 +793,51 @@ TEST(DataSetEdit, AMoveFromAnUntouchedNewRecordCountsFromItsRow)
     ds->Next();
     EXPECT_EQ(ds->RecordCount(), 4);
     EXPECT_EQ(ds->FieldByName("CatNo")->AsInteger(), 1);
+}
+
+// A handler of that move (BeforeCancel, AfterCancel, BeforeScroll) that
+// changes the records or moves the cursor voids the new record's row: the
+// move counts from the record the cursor then stands on.  Sorted 10 30 50
+// 70 90, the new record above 50; after its drop the cursor is on 50.
+TEST(DataSetEdit, AMoveFromAnUntouchedNewRecordCountsFromTheCursorOnceAHandlerChangedThings)
+{
+    struct Change {
+        const char* name;
+        std::function<void(TMemDataSet&, const TBookmark& first)> act;
+        int next, prior;  // K reached by Next and by Prior
+    };
+    const std::vector<Change> changes{
+        {"nothing", [](TMemDataSet&, const TBookmark&) {}, 50, 30},
+        {"adds a record sorting first", [](TMemDataSet& d, const TBookmark&) { d.AppendRecord({int64_t(0)}); }, 70, 30},
+        // DeleteRecords leaves the cursor on the first record, 30.
+        {"deletes the first record", [](TMemDataSet& d, const TBookmark& first) { d.DeleteRecords({first}); }, 50, 30},
+        {"goes First", [](TMemDataSet& d, const TBookmark&) { d.First(); }, 30, 10},
+    };
+    const std::vector<std::pair<const char*, rtl::TNotifyEvent TDataSet::*>> handlers{
+        {"BeforeCancel", &TDataSet::BeforeCancel},
+        {"AfterCancel", &TDataSet::AfterCancel},
+        {"BeforeScroll", &TDataSet::BeforeScroll},
+    };
+    for (const Change& c : changes)
+        for (const auto& [handler, event] : handlers)
+            for (const int distance : {1, -1}) {
+                SCOPED_TRACE(std::string(handler) + " " + c.name + (distance > 0 ? ", Next" : ", Prior"));
+                TMemDataSet d;
+                d.AddFieldDef("K", TFieldType::ftInteger);
+                for (const int k : {10, 30, 50, 70, 90}) d.AppendRecord({int64_t(k)});
+                d.SetSort("K");
+                d.Open();
+                const TBookmark first = d.GetBookmark();
+                d.MoveBy(2);
+                d.Insert();
+                bool armed = true;
+                d.*event = [&](rtl::TObject*) {
+                    if (std::exchange(armed, false)) c.act(d, first);
+                };
+                d.MoveBy(distance);
+                EXPECT_EQ(d.State(), TDataSetState::dsBrowse);
+                EXPECT_EQ(d.FieldByName("K")->AsInteger(), distance > 0 ? c.next : c.prior);
+            }
 }
 
 // SetModified gives back the flag a control found before its own change.

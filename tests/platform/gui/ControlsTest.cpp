@@ -7,8 +7,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include <unistd.h>
 
@@ -253,6 +256,95 @@ TEST(Controls, AHandlerMovingTheFocusEndsTheFocusChangeWithPairedEvents)
             EXPECT_EQ(form.FocusedControl(), expected);
             EXPECT_EQ(Screen->ActiveControl(), expected);
             EXPECT_TRUE(expected->Focused());
+            form.Hide();
+        }
+}
+
+// A handler that raises during a focus change has the change rolled back,
+// whichever way the focus moved: the old control keeps the focus (the form's,
+// the screen's and the keyboard's), every exit and enter told pairs up, the
+// raise reaches the caller (or, from input, the application's handler), and
+// the next change leaves the old control once.
+TEST(Controls, AHandlerRaisingInAFocusChangeLeavesTheFocusWhereItWas)
+{
+    struct Case {
+        const char* raiser;  // the handler that raises, as logged
+        const char* log;
+    };
+    const std::vector<Case> cases{
+        {"e1.exit", "e1.exit e1.enter "},
+        {"panel.enter", "e1.exit panel.enter panel.exit e1.enter "},
+        {"e2.enter", "e1.exit panel.enter e2.enter e2.exit panel.exit e1.enter "},
+    };
+    const std::vector<std::pair<const char*, std::function<void(TForm&, TEdit*)>>> roads{
+        {"SetFocus", [](TForm&, TEdit* e2) { e2->SetFocus(); }},
+        {"FocusControl", [](TForm& form, TEdit* e2) { form.FocusControl(e2); }},
+        {"SetActiveControl", [](TForm& form, TEdit* e2) { form.SetActiveControl(e2); }},
+        {"Tab", [](TForm&, TEdit*) { sim::KeyPress(VK_TAB); }},
+        {"click", [](TForm&, TEdit* e2) { sim::Click(e2, 5, 5); }},
+    };
+    std::string raised;
+    const auto keptHandler = Application->OnException;
+    const auto restore = rtl::OnScopeExit([keptHandler] { Application->OnException = keptHandler; });
+    Application->OnException = [&raised](rtl::TObject*, const std::exception& e) { raised = e.what(); };
+    for (const Case& c : cases)
+        for (const auto& [road, move] : roads) {
+            SCOPED_TRACE(std::string(c.raiser) + " raises, by " + road);
+            TForm form(nullptr);
+            form.SetBounds(0, 0, 300, 200);
+            auto* e1 = new TEdit(&form);
+            e1->SetParent(&form);
+            e1->SetBounds(10, 10, 100, 24);
+            e1->SetTabOrder(0);
+            auto* pn = new TPanel(&form);
+            pn->SetParent(&form);
+            pn->SetBounds(10, 50, 200, 60);
+            pn->SetTabOrder(1);
+            auto* e2 = new TEdit(&form);
+            e2->SetParent(pn);
+            e2->SetBounds(10, 10, 100, 24);
+            auto* e3 = new TEdit(&form);
+            e3->SetParent(&form);
+            e3->SetBounds(10, 130, 100, 24);
+            e3->SetTabOrder(2);
+            form.Show();
+            e1->SetFocus();
+            std::string log;
+            bool armed = true;
+            const auto note = [&](const std::string& what) {
+                return [&log, &armed, what, raiser = std::string(c.raiser)](rtl::TObject*) {
+                    log += what + " ";
+                    if (what == raiser && std::exchange(armed, false)) throw std::runtime_error("refused");
+                };
+            };
+            e1->OnEnter = note("e1.enter");
+            e1->OnExit = note("e1.exit");
+            pn->OnEnter = note("panel.enter");
+            pn->OnExit = note("panel.exit");
+            e2->OnEnter = note("e2.enter");
+            e2->OnExit = note("e2.exit");
+            e3->OnEnter = note("e3.enter");
+            e3->OnExit = note("e3.exit");
+            raised.clear();
+            try {
+                move(form, e2);
+                Application->ProcessMessages();
+            } catch (const std::exception& e) {
+                raised = e.what();
+            }
+            EXPECT_EQ(raised, "refused");
+            EXPECT_EQ(log, c.log);
+            EXPECT_EQ(form.ActiveControl(), e1);
+            EXPECT_EQ(form.FocusedControl(), e1);
+            EXPECT_EQ(Screen->ActiveControl(), e1);
+            sim::KeyPress('Q');
+            EXPECT_EQ(e1->Text(), "q") << "the keyboard stays with the old control";
+            EXPECT_EQ(e2->Text(), "");
+            log.clear();
+            e3->SetFocus();
+            EXPECT_EQ(log, "e1.exit e3.enter ");
+            EXPECT_EQ(form.FocusedControl(), e3);
+            EXPECT_EQ(Screen->ActiveControl(), e3);
             form.Hide();
         }
 }
