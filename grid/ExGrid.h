@@ -509,8 +509,9 @@ public:
     // the watchers of a change of the structure reaching rows from firstRow
     // on (0 for the columns); the grid's own row and column code calls it
     // before the change, a descendant that reshapes the rows its own way
-    // does too.
-    void StructureChanging(int firstRow);
+    // does too.  A change of the columns only (rowsMove false) keeps the
+    // order QUnSort restores.
+    void StructureChanging(int firstRow, bool rowsMove = true);
     // Merges and splits as the base grid does, its structure's watchers
     // told first (BlocksChanging).
     void MergeCells(int c, int r, int spanX, int spanY) override;

@@ -375,7 +375,7 @@ void TExStringGrid::SwapColumns(int aCol1, int aCol2)
     if (aCol1 == aCol2 || aCol1 < 0 || aCol2 < 0 || aCol1 >= AllColCount() || aCol2 >= AllColCount() ||
         RefusesNodeColumnCall(aCol1 == 0 || aCol2 == 0))
         return;
-    StructureChanging(0);
+    StructureChanging(0, false);
     TellColumnsMoving(std::min(aCol1, aCol2));
     THeaderTextsKept headers(*this);
     TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::SwapMap(AllColCount(), aCol1, aCol2));

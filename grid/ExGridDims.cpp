@@ -198,7 +198,7 @@ void TExStringGrid::SetColCount(int value)
 {
     CheckGridSize(int64_t{value} + FNumHidden, RowCount() + NumHiddenRows());
     value = std::max(value, 1);  // a grid keeps one column, with its cells
-    if (value < ColCount()) StructureChanging(0);
+    if (value < ColCount()) StructureChanging(0, false);
     // A narrower grid keeps the real columns up to its last shown one: a
     // hidden column behind that goes with the columns cut, so that the
     // store holds every hidden column the grid counts.

@@ -384,10 +384,12 @@ void TExStringGrid::UnWatchStructure(TGridStructureWatch* w)
     std::erase(FStructureWatchers, w);
 }
 
-void TExStringGrid::StructureChanging(int firstRow)
+void TExStringGrid::StructureChanging(int firstRow, bool rowsMove)
 {
     ++FStructureStamp;
-    ForgetUnSortOrder();
+    // Columns inserted, removed, moved, hidden or shown leave every row
+    // where the cross-reference says it stands.
+    if (rowsMove) ForgetUnSortOrder();
     // A grid on its way out has nothing to write or give back.
     if (IsDestroying()) return;
     // An open editor writes into the cell at the place it was opened on:

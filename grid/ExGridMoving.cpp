@@ -143,7 +143,7 @@ void TExStringGrid::ColumnMovedData(int fromIndex, int toIndex)
 void TExStringGrid::LinesChanging(bool columns, int first)
 {
     if (first >= (columns ? TBaseGrid::ColCount() : TBaseGrid::RowCount())) return;
-    StructureChanging(columns ? 0 : first);
+    StructureChanging(columns ? 0 : first, !columns);
 }
 
 bool TExStringGrid::CanMoveRows(int first, int last)

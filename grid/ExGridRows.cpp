@@ -366,7 +366,7 @@ void TExStringGrid::HideColumns(int fromCol, int toCol)
 {
     CloseEditorsBeforeMove();
     if (ShownColumnsToHide(fromCol, toCol).empty()) return;
-    StructureChanging(0);
+    StructureChanging(0, false);
     const std::vector<int> cols = ShownColumnsToHide(fromCol, toCol);
     if (cols.empty()) return;
     // The shown columns' widths, those of the columns hiding taken out and kept.
@@ -403,7 +403,7 @@ void TExStringGrid::UnHideColumns(int fromCol, int toCol)
 {
     CloseEditorsBeforeMove();
     if (!FHiddenCols.AnyIn(fromCol, toCol)) return;
-    StructureChanging(0);
+    StructureChanging(0, false);
     const int firstCol = std::max(fromCol, 0), first = DisplColIndex(firstCol);
     const std::vector<THiddenColumns::TEntry> shownAgain = FHiddenCols.ShowRange(fromCol, toCol);
     if (shownAgain.empty()) return;
@@ -664,7 +664,7 @@ void TExStringGrid::InsertCols(int colIndex, int cCount)
     if (cCount <= 0 || colIndex < 0 || colIndex > AllColCount() || RefusesNodeColumnCall(colIndex == 0)) return;
     THeaderTextsKept headers(*this);
     CheckGridSize(int64_t{AllColCount()} + cCount, TotalRowCount());
-    StructureChanging(0);  // an open editor writes into its cell first
+    StructureChanging(0, false);  // an open editor writes into its cell first
     TellColumnsMoving(colIndex);
     TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::InsertMap(StoreColCount(), colIndex, cCount));
     TUpdateScope lock(*this);
@@ -791,7 +791,7 @@ void TExStringGrid::RemoveCols(int colIndex, int cCount)
     const int total = ColCount() + FNumHidden;
     if (colIndex < 0 || colIndex >= total || cCount <= 0 || RefusesNodeColumnCall(colIndex == 0)) return;
     cCount = std::min(cCount, total - colIndex);
-    StructureChanging(0);
+    StructureChanging(0, false);
     TellColumnsMoving(colIndex);
     THeaderTextsKept headers(*this);
     TMergeKeep keep(*this, TMergeKeep::TAxis::Cols, TMergeKeep::RemoveMap(total, colIndex, cCount));

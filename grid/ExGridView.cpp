@@ -213,7 +213,7 @@ int TExStringGrid::StoreColOfShown(int aCol) const
 void TExStringGrid::MoveColumn(int fromIndex, int toIndex)
 {
     if (RefusesNodeColumnCall(RealColIndex(fromIndex) == 0 || RealColIndex(toIndex) == 0)) return;
-    if (fromIndex != toIndex) StructureChanging(0);
+    if (fromIndex != toIndex) StructureChanging(0, false);
     THeaderTextsKept headers(*this);
     if (FColumnOrder.empty()) SetColumnOrder();
     // ColumnMoved makes the recorded order follow.

@@ -279,6 +279,44 @@ TEST_F(SortFixture, UnsortRestoresTheOrderBeforeTheFirstSort)
     EXPECT_EQ(Column(1), before);
 }
 
+// Columns inserted, removed, moved, hidden, shown, merged or sized move no
+// row, nor does a row hidden and shown again: QUnSort after them still
+// gives back the order before the sort.
+TEST_F(SortFixture, CallsMovingNoRowBetweenSortAndUnsortKeepTheUnsortedOrder)
+{
+    struct Case {
+        const char* Name;
+        void (*Run)(TExStringGrid&);
+    } cases[] = {
+        {"HideColumn", [](TExStringGrid& g) { g.HideColumn(3); }},
+        {"HideColumn then UnHideColumn", [](TExStringGrid& g) { g.HideColumn(3); g.UnHideColumn(3); }},
+        {"InsertCols", [](TExStringGrid& g) { g.InsertCols(3, 2); }},
+        {"RemoveCols", [](TExStringGrid& g) { g.RemoveCols(3, 1); }},
+        {"MoveColumn", [](TExStringGrid& g) { g.MoveColumn(3, 2); }},
+        {"SwapColumns", [](TExStringGrid& g) { g.SwapColumns(2, 3); }},
+        {"SetColCount narrower", [](TExStringGrid& g) { g.SetColCount(3); }},
+        {"SetColCount wider", [](TExStringGrid& g) { g.SetColCount(7); }},
+        {"MergeCells then SplitCells", [](TExStringGrid& g) { g.MergeCells(2, 2, 2, 3); g.SplitCells(2, 2); }},
+        {"SetColWidths", [](TExStringGrid& g) { g.SetColWidths(3, 91); }},
+        {"HideRow then UnHideRow", [](TExStringGrid& g) { g.HideRow(4); g.UnHideRow(4); }},
+    };
+    V names;
+    for (int r = 1; r <= 12; ++r) names.push_back((r < 10 ? "n0" : "n") + std::to_string(r));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        G->SetColCount(4);
+        Fill(1, names);
+        for (int r = 1; r <= 12; ++r) G->SetCells(2, r, std::to_string((37 * r) % 23));
+        G->Sort(2, TSortDirection::sdDescending);
+        G->Sort(1, TSortDirection::sdDescending);
+        c.Run(*G);
+        ASSERT_NE(Column(1), names);
+        G->QUnSort();
+        EXPECT_EQ(Column(1), names);
+        G->UnHideColumnsAll();
+    }
+}
+
 // Rows moved, inserted, exchanged or removed since the last sort no longer
 // stand where the sort left them: QUnSort then leaves the rows as they are
 // (never a mix of the two orders), and the next sort starts afresh.
@@ -292,11 +330,21 @@ TEST_F(SortFixture, RowsReshapedSinceTheSortLeaveUnsortNothingToRestore)
         {"InsertRows then RemoveRows", [](TExStringGrid& g) { g.InsertRows(2, 1); g.RemoveRows(10, 1); }},
         {"SwapRows", [](TExStringGrid& g) { g.SwapRows(2, 9); }},
         {"ExchangeRowData", [](TExStringGrid& g) { g.ExchangeRowData(3, 7); }},
+        {"InsertRows", [](TExStringGrid& g) { g.InsertRows(4, 1); }},
+        {"RemoveRows", [](TExStringGrid& g) { g.RemoveRows(4, 2); }},
+        {"AddRow", [](TExStringGrid& g) { g.AddRow(); }},
+        {"SetRowCount shorter", [](TExStringGrid& g) { g.SetRowCount(10); }},
+        {"SetRowCount longer", [](TExStringGrid& g) { g.SetRowCount(15); }},
+        {"HideRow", [](TExStringGrid& g) { g.HideRow(4); }},
+        {"a column call, then MoveRow", [](TExStringGrid& g) { g.HideColumn(3); g.MoveRow(9, 2); }},
     };
     V names;
     for (int r = 1; r <= 12; ++r) names.push_back((r < 10 ? "n0" : "n") + std::to_string(r));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
+        G->UnHideRowsAll();
+        G->UnHideColumnsAll();
+        G->SetRowCount(13);
         Fill(1, names);
         for (int r = 1; r <= 12; ++r) G->SetCells(2, r, std::to_string((37 * r) % 23));
         G->Sort(2, TSortDirection::sdDescending);
@@ -503,6 +551,25 @@ TEST_F(SortFixture, ThreeClicksSortUpDownAndBack)
     EXPECT_EQ(Column(1), original);
     EXPECT_EQ(G->SortSettings()->Column(), -1);
     EXPECT_EQ(clicked, -1);
+}
+
+// A column hidden between the second click and the third leaves the third
+// click's undo the order before the first click.
+TEST_F(SortFixture, TheUndoClickAfterAHiddenColumnRestoresTheUnsortedOrder)
+{
+    Form.Show();
+    G->SortSettings()->SetShow(true);
+    G->SortSettings()->SetUndoSort(true);
+    const V original{"d", "b", "g", "a", "f", "c", "e"};
+    Fill(1, original);
+    const gui::TPoint p = Centre(1, 0);
+    gui::sim::Click(G, p.X, p.Y);
+    gui::sim::Click(G, p.X + 1, p.Y);
+    ASSERT_EQ(Column(1), (V{"g", "f", "e", "d", "c", "b", "a"}));
+    G->HideColumn(3);
+    gui::sim::Click(G, p.X, p.Y);
+    EXPECT_EQ(Column(1), original);
+    EXPECT_EQ(G->SortSettings()->Column(), -1);
 }
 
 TEST_F(SortFixture, TheReleaseOfADoubleClickDoesNotSortAgain)
