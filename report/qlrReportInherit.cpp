@@ -116,6 +116,13 @@ TqlrComponent* DataPageOf(TqlrReport& report)
     return nullptr;
 }
 
+// The report's object of a name; none for no name: objects of no name are
+// never one another's duplicates.
+TqlrComponent* HeldByName(TqlrReport& report, const std::string& name)
+{
+    return name.empty() ? nullptr : report.FindObject(name);
+}
+
 // The template's page a page of the report's is shared with: the data page
 // (a report holds one, whatever its name), else a page of its name and of
 // its class.  A page of another kind (a dialog page, a dot-matrix page)
@@ -124,7 +131,7 @@ TqlrComponent* SharedPage(TqlrReport& report, const TqlrComponent* c)
 {
     if (!IsPage(c)) return nullptr;
     if (dynamic_cast<const TqlrDataPage*>(c)) return DataPageOf(report);
-    TqlrComponent* held = report.FindObject(c->Name());
+    TqlrComponent* held = HeldByName(report, c->Name());
     return held && held->ClassType() == c->ClassType() ? held : nullptr;
 }
 
@@ -133,7 +140,7 @@ TqlrComponent* SharedPage(TqlrReport& report, const TqlrComponent* c)
 // band, a report page with a dialog page too).
 bool Clashes(TqlrReport& report, const TqlrComponent* c)
 {
-    return report.FindObject(c->Name()) && !SharedPage(report, c);
+    return HeldByName(report, c->Name()) && !SharedPage(report, c);
 }
 
 // The data sets a report lists, in order.
@@ -193,7 +200,7 @@ private:
         const auto parentIt = FPlaced.find(src->Parent());
         if (parentIt == FPlaced.end() || FSubreportPages.count(src)) return;
         TqlrComponent* shared = SharedPage(FReport, src);
-        TqlrComponent* existing = shared ? nullptr : FReport.FindObject(src->Name());
+        TqlrComponent* existing = shared ? nullptr : HeldByName(FReport, src->Name());
         if (existing && (IsPage(src) || IsPage(existing))) existing = nullptr;
         if (existing && !FRename) {
             // The template's object wins; what the report's held of its own
@@ -248,7 +255,7 @@ private:
     // that neither the report nor the copy holds.
     void Name(TqlrComponent* target, const std::string& old)
     {
-        if (!FReport.FindObject(old)) {
+        if (!HeldByName(FReport, old)) {
             target->SetName(old);
             return;
         }
@@ -505,6 +512,10 @@ bool TqlrReport::LoadParentReport(const std::string& value)
     chain.push_back(key);
     const auto leaveChain = rtl::OnScopeExit([&chain] { chain.pop_back(); });
     if (!ReadParentTemplateWhole(value)) return false;
+    // A template read without its own chain (a template further up refused:
+    // missing, circular, too deep, damaged or cut off) leaves the chain
+    // unread below it too, though the template itself is kept.
+    const bool chainUnread = ParentChainUnread();
     // The ancestor as loaded, the values the reader of an heir starts from
     // (a page's paper code included).  It serves for comparing only: copied without the parent's own parent,
     // whose chain was read once already, so that each level of a chain is
@@ -521,22 +532,25 @@ bool TqlrReport::LoadParentReport(const std::string& value)
     const std::string parentFile = ParentFileRead(value);
     FAncestorFiles.insert(FAncestorFiles.begin(), parentFile.empty() ? std::string() : ChainKey(parentFile));
     FParentReport = OnLoadTemplate ? value : ResolvedParentName(FFileName, value);
+    if (chainUnread) NoteParentObjectsUnread();
     return true;
 }
 
 // ReadParentTemplate for a parent set outside a load (a load keeps the
 // template itself): a parent not read, or a handler raising while it is
-// read, leaves the report as it was.
+// read, leaves the report as it was.  So does a parent read without its own
+// chain (a template further up missing, circular, too deep, damaged or cut
+// off): its read named the refusal, and the report takes none of it.
 bool TqlrReport::ReadParentTemplateWhole(const std::string& value)
 {
     if (IsLoading()) return ReadParentTemplate(value);
     // Whether the report's own load left objects unread is its own load's
-    // to say, not its new parent's.
-    rtl::TRestoreOnExit<bool> unread(FParentObjectsUnread, FParentObjectsUnread);
+    // to say, not its new parent's: the parent's read starts from none.
+    rtl::TRestoreOnExit<bool> unread(FParentObjectsUnread, false);
     TKeptTemplate kept = KeepTemplate();
     bool read = false;
     try {
-        read = ReadParentTemplate(value);
+        read = ReadParentTemplate(value) && !ParentChainUnread();
     } catch (...) {
         PutBackTemplate(kept);
         throw;

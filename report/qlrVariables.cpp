@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cmath>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Files.h"
@@ -25,34 +27,120 @@ RTL_PUBLISHED(TqlrVariable)
 RTL_PUBLISHED(TqlrVariables) {}
 RTL_PUBLISHED(TqlrArray) {}
 
+// The variables of one list by the AnsiCaseKey of their names (equal
+// exactly when AnsiCompareText is 0).  A variable is told of as it joins,
+// while it is being made and has no name yet: its name is read at the next
+// question asked.
+class TqlrVariables::TNameIndex {
+public:
+    void Joined(rtl::TCollectionItem* item) { FUnread.insert(item); }
+    void Left(rtl::TCollectionItem* item)
+    {
+        FUnread.erase(item);
+        Unkey(item);
+    }
+    void Renamed(TqlrVariable* item)
+    {
+        if (FUnread.count(item)) return;
+        Unkey(item);
+        Key(item);
+    }
+    // The first of the list's variables called name (case ignored).
+    TqlrVariable* First(const std::string& name)
+    {
+        ReadJoined();
+        const auto found = FHolders.find(rtl::AnsiCaseKey(name));
+        if (found == FHolders.end()) return nullptr;
+        TqlrVariable* first = found->second.front();
+        // Several holders only where the list was given a name twice.
+        for (std::size_t i = 1; i < found->second.size(); ++i)
+            if (found->second[i]->Index() < first->Index()) first = found->second[i];
+        return first;
+    }
+
+private:
+    void ReadJoined()
+    {
+        for (rtl::TCollectionItem* item : FUnread)
+            if (auto* variable = dynamic_cast<TqlrVariable*>(item)) Key(variable);
+        FUnread.clear();
+    }
+    void Key(TqlrVariable* item)
+    {
+        std::string key = rtl::AnsiCaseKey(item->Name());
+        FHolders[key].push_back(item);
+        FKeyOf[item] = std::move(key);
+    }
+    void Unkey(const rtl::TCollectionItem* item)
+    {
+        const auto keyed = FKeyOf.find(item);
+        if (keyed == FKeyOf.end()) return;
+        const auto held = FHolders.find(keyed->second);
+        auto& holders = held->second;
+        holders.erase(std::find(holders.begin(), holders.end(), item));
+        if (holders.empty()) FHolders.erase(held);
+        FKeyOf.erase(keyed);
+    }
+
+    std::unordered_map<std::string, std::vector<TqlrVariable*>> FHolders;
+    std::unordered_map<const rtl::TCollectionItem*, std::string> FKeyOf;
+    std::unordered_set<rtl::TCollectionItem*> FUnread;
+};
+
+void TqlrVariable::SetName(const std::string& v)
+{
+    FName = v;
+    if (auto* variables = dynamic_cast<TqlrVariables*>(Collection())) variables->FNames->Renamed(this);
+}
+
 void TqlrVariable::Assign(const rtl::TPersistent* source)
 {
     if (auto* s = dynamic_cast<const TqlrVariable*>(source)) {
-        FName = s->FName;
+        SetName(s->FName);
         FValue = s->FValue;
     }
 }
 
-TqlrVariables::TqlrVariables() : rtl::TCollection(TqlrVariable::StaticClassInfo()) {}
+TqlrVariables::TqlrVariables()
+    : rtl::TCollection(TqlrVariable::StaticClassInfo()), FNames(std::make_unique<TNameIndex>())
+{
+}
+
+// The items are freed by the collection after the index is gone: it hears
+// of them no more.
+TqlrVariables::~TqlrVariables() = default;
+
+void TqlrVariables::Notify(rtl::TCollectionItem* item, rtl::TCollectionNotification action)
+{
+    if (action == rtl::TCollectionNotification::cnAdded) FNames->Joined(item);
+    else FNames->Left(item);
+    rtl::TCollection::Notify(item, action);
+}
+
+TqlrVariable* TqlrVariables::Find(const std::string& name) const
+{
+    return FNames->First(name);
+}
 
 int TqlrVariables::IndexOf(const std::string& name) const
 {
-    for (int i = 0; i < Count(); ++i)
-        if (rtl::AnsiCompareText(GetItem(i)->Name(), name) == 0) return i;
-    return -1;
+    const TqlrVariable* v = Find(name);
+    return v ? v->Index() : -1;
 }
 
 rtl::Variant TqlrVariables::GetVariable(const std::string& name) const
 {
-    int i = IndexOf(name);
-    return i < 0 ? rtl::Variant::Null() : GetItem(i)->Value();
+    const TqlrVariable* v = Find(name);
+    return v ? v->Value() : rtl::Variant::Null();
 }
 
 void TqlrVariables::SetVariable(const std::string& name, const rtl::Variant& value)
 {
-    int i = IndexOf(name);
-    TqlrVariable* v = i < 0 ? Add() : GetItem(i);
-    if (i < 0) v->SetName(name);
+    TqlrVariable* v = Find(name);
+    if (!v) {
+        v = Add();
+        v->SetName(name);
+    }
     v->SetValue(value);
 }
 
@@ -69,9 +157,8 @@ void TqlrVariables::AddVariable(const std::string& category, const std::string& 
 {
     int header = CategoryIndex(category);
     if (header < 0) return;
-    int existing = IndexOf(name);
-    if (existing >= 0) {
-        GetItem(existing)->SetValue(value);
+    if (TqlrVariable* existing = Find(name)) {
+        existing->SetValue(value);
         return;
     }
     int end = header + 1;

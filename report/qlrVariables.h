@@ -14,6 +14,7 @@
 //   vars.SaveToFile("report.vars");      // <variables><item Name="Title" .../>
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,7 +31,7 @@ class TqlrVariable : public rtl::TCollectionItem {
 public:
     explicit TqlrVariable(rtl::TCollection* collection) : rtl::TCollectionItem(collection) {}
     const std::string& Name() const { return FName; }
-    void SetName(const std::string& v) { FName = v; }
+    void SetName(const std::string& v);
     const rtl::Variant& Value() const { return FValue; }
     void SetValue(const rtl::Variant& v) { FValue = v; }
     void Assign(const rtl::TPersistent* source) override;
@@ -70,6 +71,7 @@ class TqlrVariables : public rtl::TCollection {
     RTL_CLASS(TqlrVariables, rtl::TCollection)
 public:
     TqlrVariables();
+    ~TqlrVariables() override;
     TqlrVariable* Add() { return static_cast<TqlrVariable*>(rtl::TCollection::Add()); }
     TqlrVariable* Insert(int index) { return static_cast<TqlrVariable*>(rtl::TCollection::Insert(index)); }
     TqlrVariable* GetItem(int index) const { return static_cast<TqlrVariable*>(Items(index)); }
@@ -100,8 +102,18 @@ public:
     // The index of the category's heading, -1 when the list has none.
     int CategoryIndex(const std::string& category) const;
 
+protected:
+    void Notify(rtl::TCollectionItem* item, rtl::TCollectionNotification action) override;
+
 private:
+    friend class TqlrVariable;
+    // The items by their names' AnsiCaseKey, so that a name is found
+    // without walking the list.
+    class TNameIndex;
     int ListedCategoryIndex(const std::string& category) const;
+    // The first variable of the list called name (case ignored); null when none.
+    TqlrVariable* Find(const std::string& name) const;
+    std::unique_ptr<TNameIndex> FNames;
 };
 
 // What kind of value the variable holds that no file can hold: empty when

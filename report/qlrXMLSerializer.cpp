@@ -277,6 +277,16 @@ bool TooManyComponents(const TqlrXMLItem* item)
 
 namespace {
 
+// The name the element's object is found by; "" for an inherited element
+// that finds its object by its place ("#<k>"), a number that repeats under
+// every parent, and for one of no name.
+std::string NameFoundBy(const TqlrXMLItem* item)
+{
+    std::string name = item->Prop("Name");
+    if (!name.empty() && name[0] == '#' && rtl::SameText(item->Name(), "inherited")) name.clear();
+    return name;
+}
+
 bool HoldsInheritedElement(const TqlrXMLItem* item)
 {
     std::vector<const TqlrXMLItem*> pending{item};
@@ -298,7 +308,7 @@ std::set<std::string> NamesIn(const TqlrXMLItem* item)
     while (!pending.empty()) {
         const TqlrXMLItem* it = pending.back();
         pending.pop_back();
-        if (std::string name = it->Prop("Name"); !name.empty()) names.insert(rtl::LowerCase(name));
+        if (std::string name = NameFoundBy(it); !name.empty()) names.insert(rtl::LowerCase(name));
         for (int i = 0; i < it->Count(); ++i) pending.push_back(it->Items(i));
     }
     return names;
@@ -312,7 +322,7 @@ std::string NameHeldTwice(const TqlrXMLItem* item)
     while (!pending.empty()) {
         const TqlrXMLItem* it = pending.back();
         pending.pop_back();
-        const std::string name = it == item ? std::string() : it->Prop("Name");
+        const std::string name = it == item ? std::string() : NameFoundBy(it);
         if (!name.empty() && !held.insert(rtl::LowerCase(name)).second) return name;
         for (int i = it->Count() - 1; i >= 0; --i) pending.push_back(it->Items(i));
     }
@@ -768,7 +778,7 @@ void TqlrXMLSerializer::XMLToObj(const std::string& s, rtl::TObject* obj)
     // value read before it (the report's Tag) would be read over again.
     if (dynamic_cast<TqlrReport*>(obj)) ParentFirstOnce(attributes);
     for (const auto& [name, value] : attributes) {
-        if (obj == FRenamed && name == "Name") continue;
+        if ((obj == FRenamed || obj == FFoundByPlace) && name == "Name") continue;
         try {
             ApplyAttribute(obj, name, value);
         } catch (const rtl::Exception& e) {
@@ -894,15 +904,46 @@ void TqlrXMLSerializer::ApplyAttribute(rtl::TObject* obj, const std::string& ful
 
 // --- component trees -------------------------------------------------------------
 
+namespace {
+
+// An inherited object an heir's file names by its place: it has no name.
+bool NamelessInherited(const TqlrComponent* c) { return c->IsAncestor() && c->Name().empty(); }
+
+// Whether an inherited element names its object by place: "#<k>", or no
+// name at all in a file written before places were.
+bool NamesByPlace(const std::string& name) { return name.empty() || name[0] == '#'; }
+
+} // namespace
+
 void TqlrXMLSerializer::WriteItem(TqlrComponent* c, TqlrXMLItem* item, bool isRoot, bool saveChildren,
-                                  bool streaming)
+                                  bool streaming, int place)
 {
     item->SetName(c->IsAncestor() && !streaming ? std::string("inherited") : c->ClassName());
-    std::string text = isRoot ? ObjToXML(c) : Pair("Name", StrToXML(c->Name())) + ObjToXML(c);
+    const std::string name = place >= 0 ? "#" + std::to_string(place) : StrToXML(c->Name());
+    std::string text = isRoot ? ObjToXML(c) : Pair("Name", name) + ObjToXML(c);
     if (!text.empty() && text[0] == ' ') text.erase(0, 1);
     item->SetText(std::move(text));
     if (!saveChildren) return;
-    for (TqlrComponent* child : c->Objects()) WriteItem(child, item->Add(), false, true, streaming);
+    int nameless = 0;
+    for (TqlrComponent* child : c->Objects())
+        WriteItem(child, item->Add(), false, true, streaming, !streaming && NamelessInherited(child) ? nameless++ : -1);
+}
+
+TqlrComponent* TqlrXMLSerializer::TNamelessInherited::Take(const std::string& name)
+{
+    int k = NextUnnamed;
+    if (name.empty()) {
+        ++NextUnnamed;
+    } else {
+        const std::string digits = name.substr(1);
+        const bool number = !digits.empty() && digits.size() <= 9 &&
+                            digits.find_first_not_of("0123456789") == std::string::npos;
+        k = number ? std::stoi(digits) : -1;
+    }
+    if (k < 0 || k >= static_cast<int>(Objects.size())) return nullptr;
+    TqlrComponent* found = Objects[static_cast<std::size_t>(k)];
+    Objects[static_cast<std::size_t>(k)] = nullptr;
+    return found;
 }
 
 void TqlrXMLSerializer::WriteRootComponent(TqlrComponent* root, bool saveChildren, TqlrXMLItem* item,
@@ -957,7 +998,7 @@ bool MayStandUnder(const rtl::TClassInfo& cls, const TqlrComponent* parent)
 } // namespace
 
 TqlrComponent* TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* parent, TqlrComponent* root,
-                                 std::vector<TqlrComponent*>& loaded, int depth)
+                                 std::vector<TqlrComponent*>& loaded, int depth, TNamelessInherited* nameless)
 {
     const std::string& elementName = item->Name();
     if (elementName.empty()) return nullptr;   // a tag cut off by damage
@@ -978,17 +1019,22 @@ TqlrComponent* TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* par
     bool taken = false;
     if (!parent) {
         c = root;
+    } else if (const std::string name = item->Prop("Name"); inherited && NamesByPlace(name)) {
+        c = nameless ? nameless->Take(name) : nullptr;
+        if (!c) {
+            ReadUnderGone(item, parent, root, loaded, depth);
+            return nullptr;
+        }
+        return ReadItemInto(item, c, root, loaded, depth, false, true);
     } else {
-        const std::string name = item->Prop("Name");
         taken = TakenByParent(name, cls);
         bool skip = false;
         if (!taken) c = FileObjectNamed(name, cls, parent, root, skip);
         if (skip) return nullptr;
         if (!c) {
-            // An element of no name matches no object of the parent's:
-            // the parent's object may still be there.
+            // The parent's object may still be there, elsewhere.
             if (inherited) {
-                if (!name.empty()) ReadUnderGone(item, parent, root, loaded, depth);
+                ReadUnderGone(item, parent, root, loaded, depth);
                 return nullptr;
             }
             if (!MayStandUnder(*cls, parent)) {
@@ -1004,11 +1050,19 @@ TqlrComponent* TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* par
             if (taken) GiveUniqueName(c, name);
         }
     }
+    return ReadItemInto(item, c, root, loaded, depth, taken, false);
+}
+
+TqlrComponent* TqlrXMLSerializer::ReadItemInto(TqlrXMLItem* item, TqlrComponent* c, TqlrComponent* root,
+                                               std::vector<TqlrComponent*>& loaded, int depth, bool taken,
+                                               bool byPlace)
+{
     // Listed before its attributes are read: a setter's call-out that raises
     // (a parent template, a connection) leaves it unmarked too.
     c->SetIsLoading(true);
     loaded.push_back(c);
     rtl::TRestoreOnExit<const rtl::TObject*> renamed(FRenamed, taken ? c : FRenamed);
+    rtl::TRestoreOnExit<const rtl::TObject*> found(FFoundByPlace, byPlace ? c : nullptr);
     XMLToObj(item->Text(), c);
     if (taken) GiveUniqueUserName(c);
     ReadChildren(item, c, root, loaded, depth);
@@ -1021,9 +1075,12 @@ TqlrComponent* TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* par
 void TqlrXMLSerializer::ReadChildren(TqlrXMLItem* item, TqlrComponent* c, TqlrComponent* root,
                                      std::vector<TqlrComponent*>& loaded, int depth)
 {
+    TNamelessInherited nameless;
+    for (TqlrComponent* child : c->Objects())
+        if (NamelessInherited(child)) nameless.Objects.push_back(child);
     int placed = 0;
     for (int i = 0; i < item->Count(); ++i) {
-        TqlrComponent* child = ReadItem(item->Items(i), c, root, loaded, depth + 1);
+        TqlrComponent* child = ReadItem(item->Items(i), c, root, loaded, depth + 1, &nameless);
         if (child && child->Parent() == c) child->SetSiblingIndex(placed++);
     }
 }
@@ -1039,10 +1096,23 @@ bool LiesUnder(const TqlrComponent* c, const TqlrComponent* root)
 
 } // namespace
 
+namespace {
+
+// How a message names an inherited object that is gone: its name, or for
+// one of no name its place and the object it stood in.
+std::string GoneLabel(const std::string& name, const TqlrComponent* parent)
+{
+    if (!NamesByPlace(name)) return name;
+    const std::string in = parent->Name().empty() ? parent->ClassName() : parent->Name();
+    return "(no name" + (name.empty() ? std::string() : " " + name) + " in " + in + ")";
+}
+
+} // namespace
+
 void TqlrXMLSerializer::ReadUnderGone(TqlrXMLItem* item, TqlrComponent* parent, TqlrComponent* root,
                                       std::vector<TqlrComponent*>& loaded, int depth)
 {
-    const std::string gone = item->Prop("Name");
+    const std::string gone = GoneLabel(item->Prop("Name"), parent);
     TqlrComponent* place = PlaceUnderGoneInherited(parent, root, gone, HoldsChanges(item), FErrors);
     if (!place) return;
     for (int i = 0; i < item->Count(); ++i) {

@@ -220,10 +220,25 @@ private:
     // class cannot be made without an owner.
     rtl::TObject* Pristine(const TqlrComponent* c);
     void ApplyAttribute(rtl::TObject* obj, const std::string& name, const std::string& value);
-    void WriteItem(TqlrComponent* c, TqlrXMLItem* item, bool isRoot, bool saveChildren, bool streaming);
+    // place: for an inherited object of no name, its place among its
+    // parent's inherited objects of no name ("#<place>" names it); else -1.
+    void WriteItem(TqlrComponent* c, TqlrXMLItem* item, bool isRoot, bool saveChildren, bool streaming,
+                   int place = -1);
+    // An object's inherited children of no name, in the parent template's
+    // order: an element names one by its place among them ("#<k>"), or an
+    // older file by the k-th element of no name.  Each is taken once.
+    struct TNamelessInherited {
+        std::vector<TqlrComponent*> Objects;
+        int NextUnnamed = 0;
+        TqlrComponent* Take(const std::string& name);
+    };
     // The object the element read or found, null when it was skipped.
+    // nameless: the parent's inherited objects of no name, where the
+    // element stands among the parent's own elements.
     TqlrComponent* ReadItem(TqlrXMLItem* item, TqlrComponent* parent, TqlrComponent* root,
-                            std::vector<TqlrComponent*>& loaded, int depth);
+                            std::vector<TqlrComponent*>& loaded, int depth, TNamelessInherited* nameless = nullptr);
+    TqlrComponent* ReadItemInto(TqlrXMLItem* item, TqlrComponent* c, TqlrComponent* root,
+                                std::vector<TqlrComponent*>& loaded, int depth, bool taken, bool byPlace);
     void ReadChildren(TqlrXMLItem* item, TqlrComponent* c, TqlrComponent* root, std::vector<TqlrComponent*>& loaded,
                       int depth);
     // Reads what the heir holds under an inherited element whose object is
@@ -259,6 +274,8 @@ private:
     // The object being read under a new name: the name its element holds
     // is not applied.
     const rtl::TObject* FRenamed = nullptr;
+    // The object an element names by its place: the element's Name is no name of it.
+    const rtl::TObject* FFoundByPlace = nullptr;
     // An heir's file being read: the names its elements hold (lower case),
     // the heir's objects renamed (old name in lower case to new), and the
     // data sets given a new user name, with their old one.

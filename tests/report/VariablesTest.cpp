@@ -10,18 +10,23 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
+#include "platform/rtl/Strings.h"
 #include "report/qlrClass.h"
 #include "report/qlrEngine.h"
 #include "report/qlrVariables.h"
 #include "report/qlrXML.h"
 #include "report/qlrXMLSerializer.h"
 #include "TemplateFixture.h"
+#include "tests/common/GrowthFactor.h"
+#include "tests/common/HangGuard.h"
 
 using namespace qlr;
 
@@ -716,4 +721,82 @@ TEST(ReportVariables, AKeptKindReadsBackOnlyOverANumberOfItsKind)
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(KindAndBits(v.GetVariable("V" + std::to_string(i))), KindAndBits(cases[i].Back))
             << cases[i].Value << " " << cases[i].Kind;
+}
+
+namespace variable_name_index {
+
+// Names that equal in pairs, case ignored (ASCII, accented, Greek), a
+// category header and the empty name.
+const std::vector<std::string> kNames = {"", "Head", "HEAD", "body", "Body", "\xC3\xA9t\xC3\xA9",
+                                         "\xC3\x89T\xC3\x89", "\xCE\xB1\xCE\xB2", "\xCE\x91\xCE\x92", " Cat",
+                                         "x1", "X2"};
+
+// The rule the list keeps, by walking it.
+int FirstIndex(const TqlrVariables& list, const std::string& name)
+{
+    for (int i = 0; i < list.Count(); ++i)
+        if (rtl::AnsiCompareText(list.GetItem(i)->Name(), name) == 0) return i;
+    return -1;
+}
+
+} // namespace variable_name_index
+
+// Seeded random sequences of every change a list sees (names set, added
+// into a category, renamed, copied over, deleted, inserted, moved to the
+// other list, the list cleared or assigned): IndexOf and GetVariable give
+// what a walk over the list gives after each step, the first of the
+// variables holding a name.
+TEST(ReportVariables, NamesAreFoundAsAWalkOverTheListThroughEveryChange)
+{
+    using namespace variable_name_index;
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        TqlrVariables lists[2];
+        for (int step = 0; step < 300; ++step) {
+            TqlrVariables& list = lists[pick(2)];
+            TqlrVariables& other = &list == &lists[0] ? lists[1] : lists[0];
+            const std::string name = kNames[static_cast<std::size_t>(pick(static_cast<int>(kNames.size())))];
+            TqlrVariable* item = list.Count() ? list.GetItem(pick(list.Count())) : nullptr;
+            switch (item ? pick(9) : 0) {
+            case 0: list.SetVariable(name, rtl::Variant(step)); break;
+            case 1: list.AddVariable("Cat", name, rtl::Variant(step)); break;
+            case 2: item->SetName(name); break;
+            case 3: list.Delete(item->Index()); break;
+            case 4: list.Insert(pick(list.Count()))->SetName(name); break;
+            case 5: item->SetCollection(&other); break;
+            case 6: item->Assign(list.GetItem(pick(list.Count()))); break;
+            case 7: list.DeleteVariable(name); break;
+            default: pick(2) ? list.Clear() : list.Assign(&other); break;
+            }
+            for (TqlrVariables* l : {&lists[0], &lists[1]})
+                for (const std::string& n : kNames) {
+                    const int first = FirstIndex(*l, n);
+                    ASSERT_EQ(l->IndexOf(n), first) << "step " << step << " name '" << n << "'";
+                    if (first >= 0) {
+                        EXPECT_EQ(l->GetVariable(n), l->GetItem(first)->Value());
+                    }
+                }
+        }
+    }
+}
+
+// Setting variables of new names one by one grows about tenfold with ten
+// times the names, and keeps them in the order set.
+TEST(ReportVariables, SettingNewNamesGrowsLinearly)
+{
+    if (tectest::kSanitizedBuild) GTEST_SKIP() << "growth is measured on the ordinary build";
+    const double growth = tectest::GrowthOverTenfold(
+        [](int n) {
+            TqlrVariables vars;
+            const double seconds = tectest::CpuSeconds([&] {
+                for (int i = 0; i < n; ++i) vars.SetVariable("V" + std::to_string(i), rtl::Variant(i));
+            });
+            EXPECT_EQ(vars.GetItem(n - 1)->Name(), "V" + std::to_string(n - 1));
+            EXPECT_EQ(vars.GetVariable("v0"), rtl::Variant(0));
+            return seconds;
+        },
+        2000, 3);
+    EXPECT_LT(growth, 50);
 }
