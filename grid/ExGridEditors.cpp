@@ -23,6 +23,12 @@ bool ValidateForLeaving(TExStringGrid* g, const std::string& text)
     rtl::TFreeWatch grid(g);
     std::string value = text;
     const bool changed = g->SpecialEditorChanged();
+    // A changed value the editor cannot read is refused before any
+    // handler sees it: the cell keeps its value.
+    if (changed && !g->SpecialEditorReadable()) {
+        g->FNoAutoAdvance = true;
+        return false;
+    }
     if (changed) g->SetCurrentCellText(text);
     else value = g->StoredCellText(g->RealColIndex(g->Col()), g->Row());
     if (grid.Gone()) return false;
@@ -309,7 +315,7 @@ void TGridSpin::KeyDown(uint16_t& key, gui::TShiftState shift)
         // may be one it cannot show).
         const bool changed = g->SpecialEditorChanged();
         rtl::TFreeWatch grid(g);  // a handler told of the value may free the grid
-        const bool ok = ValidateForLeaving(g, Text());
+        const bool ok = g->ValidateSpecialEditorForLeaving();  // the text the cell will get
         if (grid.Gone()) return;
         if (changed || !ok) SetText(g->GetCurrentCellText());
         if (!ok) {
