@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "grid/ExGridEditorsShared.h"
 #include "grid/ExGridSettings.h"
 #include "gridbase/ExUtil.h"
 #include "platform/gui/Menus.h"
@@ -178,14 +179,7 @@ bool TGridPress::CellSelectorPress(TMouseButton button)
 bool TGridPress::EditorRefusesPress(TMouseButton button)
 {
     if (button != TMouseButton::mbLeft || !OnCell() || InFixedRows() || InFixedCols()) return false;
-    if (!G.SpecialEditorOpen() || !G.EditCtrl()) return false;
-    switch (G.EditControl()) {
-    case TEditorType::edCheckBox:
-    case TEditorType::edButton:
-    case TEditorType::edCustom:
-    case TEditorType::edRichEdit: return false;
-    default: break;
-    }
+    if (!G.SpecialEditorOpen() || !G.EditCtrl() || !ValidatesValueOnLeaving(G.EditControl())) return false;
     const gui::TPoint pressed = G.BaseCell(G.RealColIndex(Col), Row);
     if (pressed == G.BaseCell(G.RealColIndex(G.Col()), G.Row())) return false;
     if (!G.ValidateSpecialEditorForLeaving()) return true;

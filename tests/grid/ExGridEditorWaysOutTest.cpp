@@ -1,10 +1,11 @@
 // Every way a user leaves a special editor (Enter, Tab, an arrow, a click
-// on another cell) after changing its value: the value is validated once,
-// before the edit is reported done, and becomes one undo step that holds
-// exactly the text the cell got.  An unreadable date is refused, never
-// stored as the zero date.
+// on another cell, the focus going to another control) after changing its
+// value: the value is validated once, before the edit is reported done, and
+// becomes one undo step that holds exactly the text the cell got.  An
+// unreadable date is refused, never stored as the zero date.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct WaysOutFixture : testing::Test {
     gridbase::ZAdiZaviDuraRavi* History;
     TEditorType Type = TEditorType::edNormal;
     std::vector<std::string> Log;
+    gui::TEdit* Other;  // another control of the form
     WaysOutFixture()
     {
         rtl::FormatSettings().DateSeparator = '/';
@@ -54,6 +56,9 @@ struct WaysOutFixture : testing::Test {
             Log.push_back("validate " + std::to_string(c) + "," + std::to_string(r) + " " + v);
         };
         G->OnEditingDone = [this](rtl::TObject*) { Log.push_back("done"); };
+        Other = new gui::TEdit(&Form);
+        Other->SetParent(&Form);
+        Other->SetBounds(630, 10, 60, 24);
         Form.Show();
         G->SetFocus();
         gui::Application->ProcessMessages();
@@ -81,6 +86,10 @@ struct WaysOutFixture : testing::Test {
             gui::sim::TypeText("06/03/2024", ed);
             break;
         case E::edUnitEditBtn: gui::sim::TypeText("5", ed); break;
+        case E::edNumericEditBtn:
+            if (auto* c = dynamic_cast<gui::TCustomEdit*>(ed)) c->SetSelStart(static_cast<int>(c->Text().size()));
+            gui::sim::TypeText("5", ed);
+            break;
         case E::edDateEdit:
         case E::edDateTimeEdit: gui::sim::KeyDown(gui::VK_UP, {}, ed); break;  // the day field
         default:
@@ -95,9 +104,23 @@ struct WaysOutFixture : testing::Test {
         const gui::TRect rc = G->gui::TCustomGrid::CellRect(c, r);
         return {(rc.Left + rc.Right) / 2, (rc.Top + rc.Bottom) / 2};
     }
+    enum class Way { Enter, Tab, Arrow, Click, Focus };
+    void LeaveBy(Way w, gui::TWinControl* ed, uint16_t arrow)
+    {
+        if (w == Way::Click) {
+            const gui::TPoint p = Mid(4, 4);
+            gui::sim::Click(G, p.X, p.Y);
+        } else if (w == Way::Focus) {
+            Other->SetFocus();
+        } else {
+            const uint16_t key = w == Way::Enter ? uint16_t(gui::VK_RETURN) : w == Way::Tab ? uint16_t(gui::VK_TAB) : arrow;
+            gui::sim::KeyDown(key, {}, ed);
+        }
+        gui::Application->ProcessMessages();
+    }
 };
 
-enum class Way { Enter, Tab, Arrow, Click };
+using Way = WaysOutFixture::Way;
 
 const char* Name(Way w)
 {
@@ -105,7 +128,8 @@ const char* Name(Way w)
     case Way::Enter: return "Enter";
     case Way::Tab: return "Tab";
     case Way::Arrow: return "arrow";
-    default: return "click";
+    case Way::Click: return "click";
+    default: return "focus to another control";
     }
 }
 
@@ -135,7 +159,7 @@ TEST_F(WaysOutFixture, EveryWayOutValidatesOnceAndRecordsOneStep)
         {"date-time", E::edDateTimeEdit, "05/03/2024 10:30", "06/03/2024 10:30", 0},
     };
     for (const Kind& k : kinds)
-        for (Way w : {Way::Enter, Way::Tab, Way::Arrow, Way::Click}) {
+        for (Way w : {Way::Enter, Way::Tab, Way::Arrow, Way::Click, Way::Focus}) {
             // A click out of the text editor keeps its text unvalidated
             // (the edit-end tests hold it); a kind without a leaving arrow
             // has no arrow case.
@@ -147,13 +171,7 @@ TEST_F(WaysOutFixture, EveryWayOutValidatesOnceAndRecordsOneStep)
             ASSERT_NE(ed, nullptr);
             Change(k.Type, ed);
             Log.clear();
-            if (w == Way::Click) {
-                const gui::TPoint p = Mid(4, 4);
-                gui::sim::Click(G, p.X, p.Y);
-            } else {
-                gui::sim::KeyDown(w == Way::Enter ? gui::VK_RETURN : w == Way::Tab ? gui::VK_TAB : k.Arrow, {}, ed);
-            }
-            gui::Application->ProcessMessages();
+            LeaveBy(w, ed, k.Arrow);
             const std::vector<std::string> want{std::string("validate 2,2 ") + k.After, "done"};
             EXPECT_EQ(Log, want);
             EXPECT_EQ(G->Cells(2, 2), k.After);
@@ -172,7 +190,8 @@ TEST_F(WaysOutFixture, EveryWayOutValidatesOnceAndRecordsOneStep)
 
 // A date or time the spin cannot read is refused however the user leaves:
 // no handler is asked, the cell keeps its value (never the zero date) and
-// the editor stays open on the edited cell.
+// the editor stays open on the edited cell (closes when the focus goes to
+// another control).
 TEST_F(WaysOutFixture, UnreadableSpinDateIsRefusedEveryWayOut)
 {
     G->SetShowNullDates(true);
@@ -181,26 +200,69 @@ TEST_F(WaysOutFixture, UnreadableSpinDateIsRefusedEveryWayOut)
         const char* Before;
     } kinds[] = {{TEditorType::edDateSpinEdit, "05/03/2024"}, {TEditorType::edTimeSpinEdit, "10:30"}};
     for (const Kind& k : kinds)
-        for (Way w : {Way::Enter, Way::Tab, Way::Arrow, Way::Click}) {
+        for (Way w : {Way::Enter, Way::Tab, Way::Arrow, Way::Click, Way::Focus}) {
             SCOPED_TRACE(std::string(k.Before) + " " + Name(w));
             gui::TWinControl* ed = Open(k.Before, k.Type);
             ASSERT_NE(ed, nullptr);
             if (auto* e = dynamic_cast<gui::TCustomEdit*>(ed)) e->SelectAll();
             gui::sim::TypeText("31/xx", ed);
             Log.clear();
-            if (w == Way::Click) {
-                const gui::TPoint p = Mid(4, 4);
-                gui::sim::Click(G, p.X, p.Y);
-            } else {
-                gui::sim::KeyDown(w == Way::Enter ? gui::VK_RETURN : w == Way::Tab ? gui::VK_TAB : gui::VK_DOWN, {}, ed);
-            }
-            gui::Application->ProcessMessages();
-            EXPECT_EQ(Log, std::vector<std::string>{});
+            LeaveBy(w, ed, gui::VK_DOWN);
             EXPECT_EQ(G->Cells(2, 2), k.Before);
+            if (w == Way::Focus) {
+                // The editor closes with the focus; the edit is over.
+                EXPECT_EQ(Log, std::vector<std::string>{"done"});
+                EXPECT_FALSE(G->SpecialEditorOpen());
+                continue;
+            }
+            EXPECT_EQ(Log, std::vector<std::string>{});
             EXPECT_TRUE(G->SpecialEditorOpen());
             EXPECT_EQ(G->Col(), 2);
             EXPECT_EQ(G->Row(), 2);
             G->HideInplaceEdit();  // closing it stores nothing either
             EXPECT_EQ(G->Cells(2, 2), k.Before);
         }
+}
+
+// A value the handler refuses, the focus going to another control: the
+// value is not stored, no undo step is made, the editor closes and the
+// other control keeps the focus.
+TEST_F(WaysOutFixture, FocusToAnotherControlStoresNoRefusedValue)
+{
+    using E = TEditorType;
+    G->OnCellValidate = [this](rtl::TObject*, int, int, std::string& v, bool& valid) {
+        Log.push_back("validate " + v);
+        valid = false;
+    };
+    struct Kind {
+        const char* Name;
+        E Type;
+        const char* Before;
+    } kinds[] = {
+        {"text", E::edNormal, "ab"},          {"spin", E::edSpinEdit, "7"},
+        {"float spin", E::edFloatSpinEdit, "1.50"}, {"date spin", E::edDateSpinEdit, "05/03/2024"},
+        {"combo", E::edComboEdit, "ab"},      {"edit button", E::edEditBtn, "ab"},
+        {"numeric button", E::edNumericEditBtn, "12"}, {"unit", E::edUnitEditBtn, "12 kg"},
+        {"date", E::edDateEdit, "05/03/2024"}, {"date-time", E::edDateTimeEdit, "05/03/2024 10:30"},
+    };
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.Name);
+        History = new gridbase::ZAdiZaviDuraRavi(&Form);
+        G->SetUndoRedo(History);
+        gui::TWinControl* ed = Open(k.Before, k.Type);
+        ASSERT_NE(ed, nullptr);
+        Change(k.Type, ed);
+        Log.clear();
+        LeaveBy(Way::Focus, ed, 0);
+        ASSERT_FALSE(Log.empty());
+        EXPECT_EQ(Log.front().rfind("validate ", 0), 0u);
+        EXPECT_EQ(std::count_if(Log.begin(), Log.end(), [](const std::string& l) { return l.rfind("validate", 0) == 0; }), 1);
+        EXPECT_EQ(G->Cells(2, 2), k.Before);
+        EXPECT_FALSE(History->CanUndo());
+        EXPECT_FALSE(G->SpecialEditorOpen());
+        EXPECT_TRUE(Other->Focused());
+        G->SetFocus();
+        gui::Application->ProcessMessages();
+        if (G->EditorMode()) G->HideInplaceEdit();
+    }
 }
