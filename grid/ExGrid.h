@@ -837,6 +837,14 @@ public:
     // editor left with the text it held once filled stores nothing.
     std::string SpecialEditorValue();
     bool SpecialEditorChanged() { return SpecialEditorValue() != FEditorFilledValue; }
+    // Whether the open special editor's value is one it can store: a spin
+    // whose text does not read as its kind's value is not (it would store
+    // the kind's empty value, such as the zero date).
+    bool SpecialEditorReadable();
+    // Validates the open special editor's value as the user leaves it (the
+    // value the cell will get); False when the value is refused and the
+    // editor stays open.
+    bool ValidateSpecialEditorForLeaving();
     // Validates the value of an editor being left; unchanged tells that the
     // editor is left as it was filled and the value is the cell's stored
     // text.  While it runs, ValidatingUnchangedEdit() says so: a grid whose

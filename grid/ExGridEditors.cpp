@@ -5,6 +5,7 @@
 
 #include "grid/ExGrid.h"
 #include "grid/ExGridEditorsShared.h"
+#include "platform/gui/Forms.h"
 #include "platform/rtl/Strings.h"
 #include "platform/rtl/Destruction.h"
 
@@ -23,6 +24,12 @@ bool ValidateForLeaving(TExStringGrid* g, const std::string& text)
     rtl::TFreeWatch grid(g);
     std::string value = text;
     const bool changed = g->SpecialEditorChanged();
+    // A changed value the editor cannot read is refused before any
+    // handler sees it: the cell keeps its value.
+    if (changed && !g->SpecialEditorReadable()) {
+        g->FNoAutoAdvance = true;
+        return false;
+    }
     if (changed) g->SetCurrentCellText(text);
     else value = g->StoredCellText(g->RealColIndex(g->Col()), g->Row());
     if (grid.Gone()) return false;
@@ -62,11 +69,35 @@ void LeaveEditor(TExStringGrid* g, uint16_t& key, gui::TShiftState shift, bool t
     g->DoneInplaceEdit(done, keyShift);
 }
 
+bool ValidatesValueOnLeaving(TEditorType type)
+{
+    switch (type) {
+    case TEditorType::edCheckBox:
+    case TEditorType::edButton:
+    case TEditorType::edCustom:
+    case TEditorType::edRichEdit: return false;
+    default: return true;
+    }
+}
+
+// The focus going to another control than the grid leaves the editor as
+// Enter does: its value is validated first.  A refused value is not stored:
+// the editor closes and the cell keeps its text, as the text editor does.
+// The grid taking the focus closes the editor with its value, validated
+// when the cell moves.
 bool ExitEditor(TExStringGrid* g)
 {
     if (g->IsDestroying()) return true;  // the grid frees its editors
     rtl::TFreeWatch grid(g);
-    if (g->SpecialEditorOpen()) g->HideInplaceEdit();
+    if (!g->SpecialEditorOpen()) return true;
+    const gui::TCustomForm* form = g->GetParentForm();
+    const bool toGrid = form && form->ActiveControl() == g;  // where the focus goes
+    const bool valid = toGrid || !ValidatesValueOnLeaving(g->EditControl()) || g->ValidateSpecialEditorForLeaving();
+    if (grid.Gone()) return false;
+    g->FNoAutoAdvance = false;
+    if (!g->SpecialEditorOpen()) return true;
+    if (valid) g->HideInplaceEdit();
+    else g->CancelSpecialEditor();
     return !grid.Gone();
 }
 
@@ -309,7 +340,7 @@ void TGridSpin::KeyDown(uint16_t& key, gui::TShiftState shift)
         // may be one it cannot show).
         const bool changed = g->SpecialEditorChanged();
         rtl::TFreeWatch grid(g);  // a handler told of the value may free the grid
-        const bool ok = ValidateForLeaving(g, Text());
+        const bool ok = g->ValidateSpecialEditorForLeaving();  // the text the cell will get
         if (grid.Gone()) return;
         if (changed || !ok) SetText(g->GetCurrentCellText());
         if (!ok) {

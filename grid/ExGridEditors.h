@@ -118,6 +118,7 @@ public:
     void DoExit() override;
 
 private:
+    bool ValidateLeaving(uint16_t& key);
     bool FOldDropped = false;
     TExStringGrid* FGrid;
 };
@@ -132,6 +133,7 @@ public:
     void DoExit() override;
 
 private:
+    bool ValidateLeaving();
     TExStringGrid* FGrid;
 };
 

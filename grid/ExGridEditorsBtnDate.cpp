@@ -269,14 +269,7 @@ void TGridDatePicker::KeyDown(uint16_t& key, gui::TShiftState shift)
     if (key == gui::VK_ESCAPE) {
         // Handled below: a dropped-down calendar closes first.
     } else if (key == gui::VK_RETURN) {
-        rtl::TFreeWatch grid(g);  // a handler told of the value may free the grid
-        if (!ValidateForLeaving(g, DisplayText())) {
-            if (grid.Gone()) return;
-            rtl::TDateTime v = 0;
-            if (TryStrToGridDateTime(g->NewCellText(), v, Kind() == gui::TDateTimeKind::dtkTime)) SetDateTime(v);
-            key = 0;
-            return;
-        }
+        if (!ValidateLeaving(key)) return;
     } else if (!tab && key != gui::VK_PRIOR && key != gui::VK_NEXT && key != gui::VK_END) {
         gui::TDateTimePicker::KeyDown(key, shift);
         return;
@@ -290,7 +283,23 @@ void TGridDatePicker::KeyDown(uint16_t& key, gui::TShiftState shift)
         CancelEditor(g);
         return;
     }
+    // Every key that leaves with the value validates it first, as Enter.
+    if (key != gui::VK_RETURN && !ValidateLeaving(key)) return;
     LeaveEditor(g, key, shift, tab);
+}
+
+// The value validated for leaving; refused, the picker shows the value
+// validation gave back (when it reads as a date) and the key is spent.
+bool TGridDatePicker::ValidateLeaving(uint16_t& key)
+{
+    TExStringGrid* g = FGrid;
+    rtl::TFreeWatch grid(g);  // a handler told of the value may free the grid
+    if (ValidateForLeaving(g, DisplayText())) return true;
+    key = 0;
+    if (grid.Gone()) return false;
+    rtl::TDateTime v = 0;
+    if (TryStrToGridDateTime(g->NewCellText(), v, Kind() == gui::TDateTimeKind::dtkTime)) SetDateTime(v);
+    return false;
 }
 
 void TGridDatePicker::KeyPress(char16_t& key)
@@ -356,16 +365,30 @@ void TGridDateTimePicker::KeyDown(uint16_t& key, gui::TShiftState shift)
             CancelEditor(g);
             return;
         }
+        if (!ValidateLeaving()) return;
         if (CloseEditorToGrid(g) && g->Navigation()->AdvanceOnEnter())
             g->AdvanceToNextCell(g->Col(), g->Row(), true, false, !backward, true, false);
         return;
     }
     if (key == gui::VK_TAB && g->EditorWantsTab()) {
         key = 0;
-        if (CloseEditorToGrid(g)) g->TabNavigate(backward);
+        if (ValidateLeaving() && CloseEditorToGrid(g)) g->TabNavigate(backward);
         return;
     }
     gridbase::TExDateTimePicker::KeyDown(key, shift);
+}
+
+// The value validated for leaving; refused, the picker shows the value
+// validation gave back when it reads as a date and time.
+bool TGridDateTimePicker::ValidateLeaving()
+{
+    TExStringGrid* g = FGrid;
+    rtl::TFreeWatch grid(g);  // a handler told of the value may free the grid
+    if (g->ValidateSpecialEditorForLeaving()) return !grid.Gone();
+    if (grid.Gone()) return false;
+    rtl::TDateTime v = 0;
+    if (TryStrToGridDateTime(g->NewCellText(), v, false)) SetDateTime(v);
+    return false;
 }
 
 void TGridDateTimePicker::Dispatch(gui::TMessage& m)

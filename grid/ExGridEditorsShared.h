@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "grid/ExGridTypes.h"
 #include "platform/gui/StdCtrls.h"
 
 namespace grid {
@@ -16,7 +17,12 @@ bool ValidateForLeaving(TExStringGrid* g, const std::string& text);
 // Tab (tabToGrid: the editor passes Tab on) to TabNavigate, Enter with
 // AdvanceOnEnter to the next cell, other keys to DoneInplaceEdit.
 void LeaveEditor(TExStringGrid* g, uint16_t& key, gui::TShiftState shift, bool tabToGrid);
-// Focus leaving the editor closes the edit; false when a handler told of
+// Whether leaving an editor of the kind validates its value (the check
+// box and the button write as they are used; a custom link and the rich
+// editor validate on their own).
+bool ValidatesValueOnLeaving(TEditorType type);
+// Focus leaving the editor for another control than the grid validates its
+// value and closes the edit, storing an accepted value only; false when a handler told of the validation or
 // the closing freed the grid (and the editor with it).
 bool ExitEditor(TExStringGrid* g);
 // Esc: the edit closes without storing and the grid takes the focus back;

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "grid/ExGridEditorsShared.h"
 #include "grid/ExGridSettings.h"
 #include "gridbase/ExUtil.h"
 #include "platform/gui/Menus.h"
@@ -52,6 +53,7 @@ void TGridPress::PressSteps(TMouseButton button, gui::TShiftState shift)
     if (Alive.Gone() || ResizeHandlePress(button, shift) || Alive.Gone()) return;
     RangeEditOutsideSelection(button);
     if (Alive.Gone() || ClickRefused(button) || Alive.Gone() || CellSelectorPress(button) || Alive.Gone()) return;
+    if (EditorRefusesPress(button) || Alive.Gone()) return;
     if (button == TMouseButton::mbLeft) G.DisjunctCellPress(shift);
     if (Alive.Gone()) return;
     ReferenceCell(button);
@@ -167,6 +169,23 @@ bool TGridPress::CellSelectorPress(TMouseButton button)
     G.CellSelectorClick(Col, Row);
     G.FPressCell = {-1, -1};
     return true;
+}
+
+// A press on another cell leaves an open special editor as Enter does: its
+// value is validated before anything of the press moves the current cell,
+// then the editor closes (storing the value and reporting the edit done).
+// A refused value keeps the editor open and ends the press.  The check
+// box and the button validate nothing on leaving.
+bool TGridPress::EditorRefusesPress(TMouseButton button)
+{
+    if (button != TMouseButton::mbLeft || !OnCell() || InFixedRows() || InFixedCols()) return false;
+    if (!G.SpecialEditorOpen() || !G.EditCtrl() || !ValidatesValueOnLeaving(G.EditControl())) return false;
+    const gui::TPoint pressed = G.BaseCell(G.RealColIndex(Col), Row);
+    if (pressed == G.BaseCell(G.RealColIndex(G.Col()), G.Row())) return false;
+    if (!G.ValidateSpecialEditorForLeaving()) return true;
+    if (Alive.Gone()) return true;
+    G.HideInplaceEdit();
+    return Alive.Gone();
 }
 
 // The sizing reference cell: in the header row the column left of a border

@@ -54,6 +54,7 @@ private:
     void RangeEditOutsideSelection(TMouseButton button);
     bool ClickRefused(TMouseButton button);
     bool CellSelectorPress(TMouseButton button);
+    bool EditorRefusesPress(TMouseButton button);
     void PushedFixedCellPress(TMouseButton button);
     void SpinButtonPress(TMouseButton button);
     void HeaderNodeButtonPress(TMouseButton button);

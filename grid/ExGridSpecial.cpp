@@ -10,6 +10,7 @@
 #include "grid/ExEditLink.h"
 #include "grid/ExGrid.h"
 #include "grid/ExGridEditors.h"
+#include "grid/ExGridEditorsShared.h"
 #include "gridbase/ExUtil.h"
 #include "platform/gui/StdCtrls.h"
 #include "platform/rtl/DateTime.h"
@@ -847,6 +848,19 @@ std::string TExStringGrid::StoredCellText(int aCol, int aRow)
     return GetRawCellText(b.X, b.Y);
 }
 
+bool TExStringGrid::SpecialEditorReadable()
+{
+    switch (FEditControl) {
+    case TEditorType::edSpinEdit:
+    case TEditorType::edFloatSpinEdit:
+    case TEditorType::edTimeSpinEdit:
+    case TEditorType::edDateSpinEdit: return EditSpin()->TextReads();
+    default: return true;
+    }
+}
+
+bool TExStringGrid::ValidateSpecialEditorForLeaving() { return ValidateForLeaving(this, SpecialEditorValue()); }
+
 bool TExStringGrid::ValidateLeftEdit(const std::string& value, bool unchanged)
 {
     rtl::TFreeWatch self(this);  // the validation's handlers may free the grid
@@ -861,7 +875,14 @@ std::string TExStringGrid::SpecialEditorValue()
     case TEditorType::edFloatSpinEdit:
         return rtl::Format(rtl::FormatSettings(), FloatFormat(), {EditSpin()->FloatValue()});
     case TEditorType::edTimeSpinEdit: return EditSpin()->Text();
-    case TEditorType::edDateSpinEdit: return rtl::FloatToStr(EditSpin()->DateValue());
+    case TEditorType::edDateSpinEdit: {
+        // The text the date writer stores; a text that does not read as
+        // a date is itself (it is refused, never stored as a date).
+        TGridSpin* s = EditSpin();
+        if (!s->TextReads()) return s->Text();
+        const double v = s->DateValue();
+        return v > 0 || ShowNullDates() ? rtl::DateToStr(v) : std::string();
+    }
     case TEditorType::edComboEdit:
     case TEditorType::edComboList: return EditCombo()->Text();
     case TEditorType::edEditBtn:
@@ -927,7 +948,7 @@ void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
     case TEditorType::edDateSpinEdit: {
         FEditMode = false;
         TGridSpin* s = EditSpin();
-        const bool keep = changed();
+        const bool keep = changed() && SpecialEditorReadable();  // the cell keeps its value
         FSpecialEditorStoredChange = keep;
         if (keep && FEditControl == TEditorType::edSpinEdit) SetCellInteger(rCol, aRow, s->Value());
         else if (keep && FEditControl == TEditorType::edFloatSpinEdit) SetCellFloat(rCol, aRow, s->FloatValue());

@@ -188,6 +188,9 @@ public:
     // Whether the text reads as a value of the spin's kind (a finite number
     // for the number kinds): a step leaves any other text as it is.
     bool HoldsValue();
+    // Whether the text reads as a value of the spin type (a date's empty
+    // text or "0" reads as now), so that storing it stores that value.
+    bool TextReads();
     virtual void StepUp(bool page);
     virtual void StepDown(bool page);
     virtual bool AcceptsChar(char16_t& key);

@@ -370,6 +370,17 @@ bool TGrdSpinEdit::HoldsValue()
     }
 }
 
+bool TGrdSpinEdit::TextReads()
+{
+    const std::string t = Text();
+    rtl::TDateTime v = 0;
+    switch (FSpinType) {
+    case TGrdSpinType::sptDate: return t.empty() || t == "0" || ReadDate(t, v);
+    case TGrdSpinType::sptTime: return ReadTime(t, v);
+    default: return HoldsValue();
+    }
+}
+
 void TGrdSpinEdit::StepUp(bool page)
 {
     if (ReadOnly() || !HoldsValue()) {
