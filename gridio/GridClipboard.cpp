@@ -231,6 +231,21 @@ private:
     std::string FBlock;
 };
 
+// What a cut of cells frees, kept for its undo step; none where the grid
+// has no undo history, or a handler the save called freed the grid (the
+// cut then stops where it stands).
+std::shared_ptr<gridbase::TUndoRestore> KeptCellProperties(grid::TExStringGrid& g, const gui::TRect& cells)
+{
+    if (!g.UndoRedo()) return nullptr;
+    const rtl::TFreeWatch alive(&g);
+    try {
+        return std::make_shared<TFreedCellProperties>(g, cells);
+    } catch (...) {
+        if (alive.Gone()) return nullptr;
+        throw;
+    }
+}
+
 // Whether a selection copy takes the selected rows or columns of the save
 // range (rows or columns apart, without the private format) rather than
 // the selection's rectangle.
@@ -597,7 +612,8 @@ void TGridClipboard::CutToClipboard()
 // can-edit handler asked about an earlier one moved it (one gone is
 // skipped, one out of view emptied where it waits); every emptied cell
 // goes into the history: one Undo brings the cut back.
-void TGridClipboard::EmptyCutCells(const gui::TRect& cells, bool byColumns, bool freeProperties)
+void TGridClipboard::EmptyCutCells(const gui::TRect& cells, bool byColumns, bool freeProperties,
+                                   std::shared_ptr<gridbase::TUndoRestore> freed)
 {
     const bool always = FGrid.Navigation()->AllowClipboardAlways();
     const bool modified = FGrid.ShowModified()->Enabled();
@@ -607,7 +623,7 @@ void TGridClipboard::EmptyCutCells(const gui::TRect& cells, bool byColumns, bool
     gridbase::ZAdiZaviDuraRavi* undo = FGrid.UndoRedo();
     auto sequenceEnds = grid::UndoSequence(undo);
     // First in the step: Undo places the properties back over the texts.
-    if (undo && freeProperties) undo->RegisterRestore(std::make_shared<TFreedCellProperties>(FGrid, cells));
+    if (undo && freed) undo->RegisterRestore(std::move(freed));
     constexpr int hidden = gridbase::TBaseGrid::kUndoRowHidden;
     auto empty = [&](int c, int r) {
         int col = targets.Col(c), row = targets.Row(r);
@@ -680,14 +696,22 @@ void TGridClipboard::CutSelectionToClipboard()
     // is taken back), or the selection's rectangle.
     const bool apart = CopiesLinesApart(FGrid);
     const gui::TRect range = SaveRange(FGrid);
+    // What the cut frees is kept with the copy, inside the step's check
+    // that the grid kept its shape until its cells are emptied.
+    const bool frees = !apart && FGrid.Navigation()->AllowFmtClipboard();
+    std::shared_ptr<gridbase::TUndoRestore> freed;
     const bool done = CutAsOneStep(
-        apart ? gui::TRect{0, 0, 0, -1} : cells, [&] { CopySelectionToClipboard(); },
+        apart ? gui::TRect{0, 0, 0, -1} : cells,
+        [&] {
+            CopySelectionToClipboard();
+            if (frees && GridAlive()) freed = KeptCellProperties(FGrid, cells);
+        },
         [&] {
             TGridUpdate update(FGrid);
             if (apart)
                 CutCopiedLines(FGrid, range, FGrid.ShowModified()->Enabled());
             else
-                EmptyCutCells(cells, true, FGrid.Navigation()->AllowFmtClipboard());
+                EmptyCutCells(cells, true, frees, std::move(freed));
         });
     if (done && FGrid.NumHiddenColumns() > 0) FGrid.Invalidate();
 }

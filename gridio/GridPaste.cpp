@@ -175,11 +175,19 @@ void TGridClipboard::TBlockPaste::TakeArea()
 // A cell takes the block's value where a text paste's field would be
 // written: an editable cell (or any, with AllowClipboardAlways) whose
 // before-paste handler allows it.  Its old text goes into the history.
+// The block is placed by place and cannot follow its cells: a handler
+// asked here that reshaped the grid stops the paste, and its take-back
+// gives the grid back.
 bool TGridClipboard::TBlockPaste::Admits(int col, int row, std::string& text)
 {
-    if (!FClip.Editable(col, row)) return false;
-    if (!FClip.Fires(col, row, text)) return false;
-    FClip.CheckPlaces();
+    if (!FNav->AllowClipboardAlways()) {
+        const bool editable = FGrid.IsEditable(FGrid.DisplayToRealCol(col), row);
+        FClip.CheckShape();
+        if (!editable) return false;
+    }
+    const bool allowed = FClip.AsksBeforePaste(col, row, text);
+    FClip.CheckShape();
+    if (!allowed) return false;
     const int rc = FGrid.DisplayToRealCol(col);
     if (FUndo && !FUndoAlive->Gone()) FUndo->RegisterChange(rc, row, FGrid.StoredCellText(rc, row), text);
     return true;
