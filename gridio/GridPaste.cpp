@@ -148,6 +148,7 @@ void TGridClipboard::TBlockPaste::Begin(int& lines, int& fields)
     FTakeBack.emplace(FGrid, FClip.FTakeBackHeld, FRow, FHead.RowCount, FInsert);
     FGrid.BeforePaste();
     FBegun = true;
+    FClip.StopIfGone();  // the before-paste hook freed the grid
     // One Undo takes the whole block back, as a text paste's.
     FUndo = FGrid.UndoRedo();
     if (FUndo) {
