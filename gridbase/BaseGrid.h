@@ -489,8 +489,19 @@ private:
 
 // --- undo and redo ---------------------------------------------------------
 
+// A change the history cannot hold as cell texts (the looks, graphics and
+// merges an operation freed): it takes itself back and puts itself again.
+// Registered first in its sequence, Undo runs it after the sequence's texts
+// and Redo before them.
+class TUndoRestore {
+public:
+    virtual ~TUndoRestore() = default;
+    virtual void Undo(TBaseGrid& grid) = 0;
+    virtual void Redo(TBaseGrid& grid) = 0;
+};
+
 // One change of a cell text, or a marker that opens or closes a sequence
-// (Col = Row = -1, empty texts).
+// (Col = Row = -1, empty texts), or a restore (Col = Row = -1).
 class TUndoRedoItem : public rtl::TCollectionItem {
     RTL_CLASS(TUndoRedoItem, rtl::TCollectionItem)
 public:
@@ -526,8 +537,12 @@ public:
     // and Undo and Redo set the box (SetUndoCheckState), never the text.
     bool CheckBox() const { return FCheckBox; }
     void SetCheckBox(bool v) { FCheckBox = v; }
+    // Set for a change other than a text (RegisterRestore).
+    const std::shared_ptr<TUndoRestore>& Restore() const { return FRestore; }
+    void SetRestore(std::shared_ptr<TUndoRestore> v) { FRestore = std::move(v); }
 
 private:
+    std::shared_ptr<TUndoRestore> FRestore;
     int FRow = 0;
     int FCol = 0;
     unsigned FRowName = 0;
@@ -569,6 +584,8 @@ public:
     virtual void RegisterChange(int aCol, int aRow, const std::string& oldValue, const std::string& newValue);
     // A plain check box toggled: its state's check texts before and after.
     void RegisterCheckChange(int aCol, int aRow, const std::string& oldValue, const std::string& newValue);
+    // A change that is no cell text, taken back and put again by restore.
+    void RegisterRestore(std::shared_ptr<TUndoRestore> restore);
     virtual void StartSequence();
     virtual void StopSequence();
     // A sequence that nests: one opened while another is open joins it (an
@@ -664,6 +681,8 @@ private:
     // Writes text into the item's cell wherever it is now, with the event
     // for a shown row; false when the cell went.
     bool Write(TUndoRedoItem& item, const std::string& text, const ZAdiZaviDuraRaviEvent& event, int& row);
+    // Takes the item back (undoing) or puts it again: its text, or its restore.
+    bool Apply(TUndoRedoItem& item, bool undoing, int& row);
     void Append(int aCol, int aRow, const std::string& oldValue, const std::string& newValue, bool start,
                 bool stop);
     // The sequence that ends at Level - 1, or starts at Level.
@@ -678,7 +697,11 @@ private:
         TSequenceWrites(const TSequenceWrites&) = delete;
         TSequenceWrites& operator=(const TSequenceWrites&) = delete;
         ~TSequenceWrites();
-        void Done(TUndoRedoItem& item, int row) { FWritten.emplace_back(&item, row); }
+        // A restore is not written back by text.
+        void Done(TUndoRedoItem& item, int row)
+        {
+            if (!item.Restore()) FWritten.emplace_back(&item, row);
+        }
         void Whole() { FWhole = true; }
 
     private:

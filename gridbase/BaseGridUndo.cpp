@@ -35,6 +35,7 @@ void TUndoRedoItem::Assign(const rtl::TPersistent* source)
     FGone = src->FGone;
     FAside = src->FAside;
     FCheckBox = src->FCheckBox;
+    FRestore = src->FRestore;
 }
 
 RTL_PUBLISHED(TUndoRedoCollection) {}
@@ -127,6 +128,14 @@ void ZAdiZaviDuraRavi::RegisterCheckChange(int aCol, int aRow, const std::string
 {
     RegisterChange(aCol, aRow, oldValue, newValue);
     if (FItems->Count() > 0) FItems->Items(FItems->Count() - 1)->SetCheckBox(true);
+}
+
+void ZAdiZaviDuraRavi::RegisterRestore(std::shared_ptr<TUndoRestore> restore)
+{
+    RegisterChange(-1, -1, "", "");
+    TUndoRedoItem* item = FItems->Items(FItems->Count() - 1);
+    item->SetRowName(0);
+    item->SetRestore(std::move(restore));
 }
 
 void ZAdiZaviDuraRavi::StartSequence()
@@ -369,6 +378,19 @@ bool ZAdiZaviDuraRavi::Write(TUndoRedoItem& item, const std::string& text, const
     return true;
 }
 
+bool ZAdiZaviDuraRavi::Apply(TUndoRedoItem& item, bool undoing, int& row)
+{
+    if (!item.Restore())
+        return undoing ? Write(item, item.OrigValue(), OnUndo, row) : Write(item, item.Value(), OnRedo, row);
+    if (!FGrid || item.Gone()) return false;
+    // Held by the call: a restore run from the history may drop it.
+    const std::shared_ptr<TUndoRestore> restore = item.Restore();
+    if (undoing) restore->Undo(*FGrid);
+    else restore->Redo(*FGrid);
+    row = -1;
+    return true;
+}
+
 bool ZAdiZaviDuraRavi::EditEnded()
 {
     if (!FGrid) return true;
@@ -397,7 +419,7 @@ void ZAdiZaviDuraRavi::Undo()
             return;
         }
         int row = -1;
-        const bool written = Write(top, top.OrigValue(), OnUndo, row);
+        const bool written = Apply(top, true, row);
         // The change is taken back once its cell holds the old text: the
         // level follows before the move to it tells the grid's handlers.
         --FLevel;
@@ -421,7 +443,7 @@ void ZAdiZaviDuraRavi::UndoSequence()
         for (; i >= 0 && !FItems->Items(i)->SequenceStart(); --i) {
             TUndoRedoItem& item = *FItems->Items(i);
             int at = -1;
-            if (Write(item, item.OrigValue(), OnUndo, at)) {
+            if (Apply(item, true, at)) {
                 writes.Done(item, at);
                 if (at >= 0) {
                     col = FGrid->DisplColIndex(item.Col());
@@ -454,7 +476,7 @@ void ZAdiZaviDuraRavi::Redo()
             return;
         }
         int row = -1;
-        const bool written = Write(next, next.Value(), OnRedo, row);
+        const bool written = Apply(next, false, row);
         ++FLevel;
         if (row >= 0 && written) MoveTo(FGrid->DisplColIndex(next.Col()), row);
         if (written) return;
@@ -470,7 +492,7 @@ void ZAdiZaviDuraRavi::RedoSequence()
         for (; i < FItems->Count() && !FItems->Items(i)->SequenceStop(); ++i) {
             TUndoRedoItem& item = *FItems->Items(i);
             int at = -1;
-            if (Write(item, item.Value(), OnRedo, at)) {
+            if (Apply(item, false, at)) {
                 writes.Done(item, at);
                 if (at >= 0) {
                     col = FGrid->DisplColIndex(item.Col());

@@ -696,7 +696,8 @@ void CheckAllCellsRead(const TGridPropIO& head, int64_t cellsRead)
 // without its fixed cells counts only the others in its header, while its
 // cells keep their absolute coordinates; any other goes to (0, 0).
 TStreamCells ReadCellRecords(grid::TExStringGrid& g, const gui::TPoint* at, rtl::TStream& stream, bool apply,
-                             const TStreamCells& checked = {}, const gui::TRect* clip = nullptr)
+                             const TStreamCells& checked = {}, const gui::TRect* clip = nullptr,
+                             const TCellGate& gate = {})
 {
     const gui::TPoint point = at ? *at : gui::TPoint{0, 0};
     gui::TPoint reach = checked.Reach, first{0, 0};
@@ -774,6 +775,10 @@ TStreamCells ReadCellRecords(grid::TExStringGrid& g, const gui::TPoint* at, rtl:
         const int tc = onGrid ? g.DisplayToRealCol(shown) : -1;
         const bool clipped = clip && !(shown >= clip->Left && shown <= clip->Right && tr >= clip->Top && tr <= clip->Bottom);
         bool inside = apply && onGrid && !clipped;
+        if (inside && gate) {
+            inside = gate(shown, tr, cell->Cell);
+            if (alive.Gone()) return {reach, first};
+        }
         if (inside) {
             // A block of the grid that a placed cell lands in is split first,
             // as MergeCells does: its other cells would name a base the
@@ -917,7 +922,7 @@ namespace {
 // once the stream has read through.
 void LoadStreamCells(grid::TExStringGrid& g, const gui::TPoint* at, rtl::TStream& stream,
                const std::function<void()>& beforeLoad, const gui::TRect* clip,
-               const std::function<void(const TStreamCells&)>& grow = {})
+               const std::function<void(const TStreamCells&)>& grow = {}, const TCellGate& gate = {})
 {
     const int64_t start = stream.Position();
     const TStreamCells checked = ReadCellRecords(g, at, stream, false);
@@ -925,7 +930,7 @@ void LoadStreamCells(grid::TExStringGrid& g, const gui::TPoint* at, rtl::TStream
     const rtl::TFreeWatch alive(&g);
     if (beforeLoad) beforeLoad();
     else if (grow) grow(checked);
-    if (!alive.Gone()) ReadCellRecords(g, at, stream, true, checked, clip);
+    if (!alive.Gone()) ReadCellRecords(g, at, stream, true, checked, clip, gate);
 }
 
 // A block placed at point inside the grid that reaches past its data rows
@@ -955,7 +960,7 @@ void GrowForBlock(grid::TExStringGrid& g, gui::TPoint point, const TStreamCells&
 } // namespace
 
 void LoadAtPointFromBinStream(grid::TExStringGrid& g, gui::TPoint point, rtl::TStream& stream,
-                              const std::function<void()>& beforeLoad, const gui::TRect* clip)
+                              const std::function<void()>& beforeLoad, const gui::TRect* clip, const TCellGate& gate)
 {
     // A load of its own (a paste holds its own from beforeLoad on): one
     // started inside another load into the grid, an Assign's, is refused
@@ -963,7 +968,7 @@ void LoadAtPointFromBinStream(grid::TExStringGrid& g, gui::TPoint point, rtl::TS
     std::optional<TRunningLoad> running;
     if (!beforeLoad) running.emplace(g);
     LoadStreamCells(g, &point, stream, beforeLoad, clip,
-                    [&g, point](const TStreamCells& cells) { GrowForBlock(g, point, cells); });
+                    [&g, point](const TStreamCells& cells) { GrowForBlock(g, point, cells); }, gate);
 }
 
 void ReadBinStreamHeader(rtl::TStream& stream, TGridPropIO* header) { ReadRecord(stream, header); }

@@ -248,8 +248,13 @@ void SaveToBinFile(grid::TExStringGrid& grid, const std::string& fileName);
 // clip, when given, holds the displayed columns and rows that may take a
 // cell: the stream's other cells are read and left out (a smart fill tiles
 // a block over a selection without writing past it).
+// gate, when given, is asked before each placed cell is written (its shown
+// column, its row and the text it is to take, which the gate may change):
+// a cell it refuses keeps its text, look and graphic.
+using TCellGate = std::function<bool(int shownCol, int row, std::string& text)>;
 void LoadAtPointFromBinStream(grid::TExStringGrid& grid, gui::TPoint point, rtl::TStream& stream,
-                              const std::function<void()>& beforeLoad = {}, const gui::TRect* clip = nullptr);
+                              const std::function<void()>& beforeLoad = {}, const gui::TRect* clip = nullptr,
+                              const TCellGate& gate = {});
 // A full-grid stream clears the grid and restores its size, widths and
 // heights, its cells at their saved places; any other is placed at (0, 0).
 void LoadFromBinStream(grid::TExStringGrid& grid, rtl::TStream& stream);

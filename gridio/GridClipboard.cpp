@@ -172,6 +172,80 @@ void EmptyCoveredOwnText(grid::TExStringGrid& g, int realCol, int row, gridbase:
     g.SetRawCellText(realCol, row, "");
 }
 
+// The looks, graphics and merges a cut of the cell format frees, and the
+// cells' own texts, kept in the grid's cell format as the cut found them.
+// Undo, run after the cut's texts came back, places them again; Redo frees
+// them again.  They are kept by place: once a row of the cut went
+// elsewhere or the columns changed, neither does anything.
+class TFreedCellProperties : public gridbase::TUndoRestore {
+public:
+    TFreedCellProperties(grid::TExStringGrid& g, const gui::TRect& cells) : FCells(cells), FCols(g.ColCount())
+    {
+        for (int r = cells.Top; r <= cells.Bottom; ++r) {
+            FRowNames.push_back(static_cast<gridbase::TBaseGrid&>(g).UndoRowName(r));
+            for (int c = cells.Left; c <= cells.Right; ++c)
+                FOwnTexts.push_back(g.GetRawCellText(g.DisplayToRealCol(c), r));
+        }
+        rtl::TMemoryStream block;
+        SaveRectToBinStream(g, cells, block, true);
+        FBlock = block.View();
+    }
+    void Undo(gridbase::TBaseGrid& base) override
+    {
+        auto* g = dynamic_cast<grid::TExStringGrid*>(&base);
+        if (!g || !InPlace(*g)) return;
+        rtl::TStringStream block(FBlock);
+        const rtl::TFreeWatch alive(g);
+        LoadAtPointFromBinStream(
+            *g, gui::TPoint{FCells.Left, FCells.Top}, block, [] {}, nullptr, [&](int c, int r, std::string& text) {
+                text = OwnText(c, r);
+                return true;
+            });
+        // Merging moves no text, but a covered cell keeps its own apart.
+        for (int r = FCells.Top; r <= FCells.Bottom && !alive.Gone(); ++r)
+            for (int c = FCells.Left; c <= FCells.Right && !alive.Gone(); ++c)
+                g->SetRawCellText(g->DisplayToRealCol(c), r, OwnText(c, r));
+    }
+    void Redo(gridbase::TBaseGrid& base) override
+    {
+        if (InPlace(base)) base.FreeCellPropertiesRect(FCells.Left, FCells.Top, FCells.Right, FCells.Bottom);
+    }
+
+private:
+    bool InPlace(gridbase::TBaseGrid& g) const
+    {
+        if (g.ColCount() != FCols || g.RowCount() <= FCells.Bottom) return false;
+        for (int r = FCells.Top; r <= FCells.Bottom; ++r)
+            if (g.UndoRowOf(FRowNames[static_cast<size_t>(r - FCells.Top)]) != r) return false;
+        return true;
+    }
+    const std::string& OwnText(int c, int r) const
+    {
+        return FOwnTexts[static_cast<size_t>(r - FCells.Top) * (FCells.Right - FCells.Left + 1) + (c - FCells.Left)];
+    }
+
+    const gui::TRect FCells;
+    const int FCols;
+    std::vector<unsigned> FRowNames;
+    std::vector<std::string> FOwnTexts;
+    std::string FBlock;
+};
+
+// What a cut of cells frees, kept for its undo step; none where the grid
+// has no undo history, or a handler the save called freed the grid (the
+// cut then stops where it stands).
+std::shared_ptr<gridbase::TUndoRestore> KeptCellProperties(grid::TExStringGrid& g, const gui::TRect& cells)
+{
+    if (!g.UndoRedo()) return nullptr;
+    const rtl::TFreeWatch alive(&g);
+    try {
+        return std::make_shared<TFreedCellProperties>(g, cells);
+    } catch (...) {
+        if (alive.Gone()) return nullptr;
+        throw;
+    }
+}
+
 // Whether a selection copy takes the selected rows or columns of the save
 // range (rows or columns apart, without the private format) rather than
 // the selection's rectangle.
@@ -538,7 +612,8 @@ void TGridClipboard::CutToClipboard()
 // can-edit handler asked about an earlier one moved it (one gone is
 // skipped, one out of view emptied where it waits); every emptied cell
 // goes into the history: one Undo brings the cut back.
-void TGridClipboard::EmptyCutCells(const gui::TRect& cells, bool byColumns, bool freeProperties)
+void TGridClipboard::EmptyCutCells(const gui::TRect& cells, bool byColumns, bool freeProperties,
+                                   std::shared_ptr<gridbase::TUndoRestore> freed)
 {
     const bool always = FGrid.Navigation()->AllowClipboardAlways();
     const bool modified = FGrid.ShowModified()->Enabled();
@@ -547,6 +622,8 @@ void TGridClipboard::EmptyCutCells(const gui::TRect& cells, bool byColumns, bool
     TGridUpdate update(FGrid);
     gridbase::ZAdiZaviDuraRavi* undo = FGrid.UndoRedo();
     auto sequenceEnds = grid::UndoSequence(undo);
+    // First in the step: Undo places the properties back over the texts.
+    if (undo && freed) undo->RegisterRestore(std::move(freed));
     constexpr int hidden = gridbase::TBaseGrid::kUndoRowHidden;
     auto empty = [&](int c, int r) {
         int col = targets.Col(c), row = targets.Row(r);
@@ -619,14 +696,22 @@ void TGridClipboard::CutSelectionToClipboard()
     // is taken back), or the selection's rectangle.
     const bool apart = CopiesLinesApart(FGrid);
     const gui::TRect range = SaveRange(FGrid);
+    // What the cut frees is kept with the copy, inside the step's check
+    // that the grid kept its shape until its cells are emptied.
+    const bool frees = !apart && FGrid.Navigation()->AllowFmtClipboard();
+    std::shared_ptr<gridbase::TUndoRestore> freed;
     const bool done = CutAsOneStep(
-        apart ? gui::TRect{0, 0, 0, -1} : cells, [&] { CopySelectionToClipboard(); },
+        apart ? gui::TRect{0, 0, 0, -1} : cells,
+        [&] {
+            CopySelectionToClipboard();
+            if (frees && GridAlive()) freed = KeptCellProperties(FGrid, cells);
+        },
         [&] {
             TGridUpdate update(FGrid);
             if (apart)
                 CutCopiedLines(FGrid, range, FGrid.ShowModified()->Enabled());
             else
-                EmptyCutCells(cells, true, FGrid.Navigation()->AllowFmtClipboard());
+                EmptyCutCells(cells, true, frees, std::move(freed));
         });
     if (done && FGrid.NumHiddenColumns() > 0) FGrid.Invalidate();
 }

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -350,6 +351,9 @@ private:
     // The rows top..bottom a fill writes: every one but grouping rows.
     std::vector<int> FillRows(int top, int bottom) const;
     bool Fires(int aCol, int aRow, std::string& value);
+    // The before-paste event alone: the shape held is left as it was.
+    // Raises the paste's signal of a freed grid where its handler freed it.
+    bool AsksBeforePaste(int aCol, int aRow, std::string& value);
     // A value whose row or column a handler took out of view has no cell a
     // handler can be asked about: raises "The grid changed while it was
     // pasted" where one would be (the editability of cells not always
@@ -390,7 +394,10 @@ private:
     // Empties the cells of a cut, each found by its name (CutToClipboard,
     // CutSelectionToClipboard): a raise gives the grid back whole.
     // byColumns: column by column (the selection's cut), else row by row.
-    void EmptyCutCells(const gui::TRect& cells, bool byColumns, bool freeProperties);
+    // freeProperties: the cells' looks, graphics and merges go too; freed,
+    // where the grid has an undo history, is what brings them back.
+    void EmptyCutCells(const gui::TRect& cells, bool byColumns, bool freeProperties,
+                       std::shared_ptr<gridbase::TUndoRestore> freed = nullptr);
     void EmptyInHiddenColumn(TCellTargets& targets, int c, int r, gridbase::ZAdiZaviDuraRavi* undo, bool asked);
     // A cut's two steps as one: copy, then empty.  The copy's notices may
     // reshape the grid (a data-aware grid goes back to its record there):

@@ -99,6 +99,8 @@ private:
     void Begin(int& lines, int& fields);
     void Grow(int& lines, int& fields);
     void TakeArea();
+    bool Admits(int col, int row, std::string& text);
+    void CloseSequence();
 
     TGridClipboard& FClip;
     TExStringGrid& FGrid;
@@ -112,6 +114,9 @@ private:
     gui::TRect FArea{0, 0, -1, -1};
     // Taken back from where the sound block begins to change the grid.
     std::optional<TPasteTakeBack> FTakeBack;
+    // The undo sequence the written cells go into, open from then on.
+    gridbase::ZAdiZaviDuraRavi* FUndo = nullptr;
+    std::optional<rtl::TFreeWatch> FUndoAlive;
 };
 
 void TGridClipboard::TBlockPaste::Load(rtl::TStream& stream, TGrowthNotices& growth, const gui::TRect* clip,
@@ -120,12 +125,16 @@ void TGridClipboard::TBlockPaste::Load(rtl::TStream& stream, TGrowthNotices& gro
     FClipRect = clip;
     TakeArea();
     try {
-        LoadAtPointFromBinStream(FGrid, gui::TPoint{FCol, FRow}, stream, [&] { Begin(lines, fields); }, &FArea);
+        LoadAtPointFromBinStream(
+            FGrid, gui::TPoint{FCol, FRow}, stream, [&] { Begin(lines, fields); }, &FArea,
+            [&](int col, int row, std::string& text) { return Admits(col, row, text); });
         FClip.StopIfGone();
+        CloseSequence();
         growth.Tell();
         FClip.StopIfGone();
         FTakeBack->Keep();
     } catch (...) {
+        CloseSequence();
         FTakeBack.reset();
         if (FBegun && FClip.GridAlive()) FGrid.AfterPaste();
         throw;
@@ -139,6 +148,13 @@ void TGridClipboard::TBlockPaste::Begin(int& lines, int& fields)
     FTakeBack.emplace(FGrid, FClip.FTakeBackHeld, FRow, FHead.RowCount, FInsert);
     FGrid.BeforePaste();
     FBegun = true;
+    FClip.StopIfGone();  // the before-paste hook freed the grid
+    // One Undo takes the whole block back, as a text paste's.
+    FUndo = FGrid.UndoRedo();
+    if (FUndo) {
+        FUndoAlive.emplace(FUndo);
+        FUndo->OpenSequence();
+    }
     // The block goes to its cells by place: the hook reshapes nothing.
     FClip.CheckShape();
     if (FClip.FTiling) FClip.CheckTileRows(FRow);
@@ -155,6 +171,33 @@ void TGridClipboard::TBlockPaste::TakeArea()
     if (!FClipRect) return;
     FArea = {std::max(FArea.Left, FClipRect->Left), std::max(FArea.Top, FClipRect->Top),
              std::min(FArea.Right, FClipRect->Right), std::min(FArea.Bottom, FClipRect->Bottom)};
+}
+
+// A cell takes the block's value where a text paste's field would be
+// written: an editable cell (or any, with AllowClipboardAlways) whose
+// before-paste handler allows it.  Its old text goes into the history.
+// The block is placed by place and cannot follow its cells: a handler
+// asked here that reshaped the grid stops the paste, and its take-back
+// gives the grid back.
+bool TGridClipboard::TBlockPaste::Admits(int col, int row, std::string& text)
+{
+    if (!FNav->AllowClipboardAlways()) {
+        const bool editable = FGrid.IsEditable(FGrid.DisplayToRealCol(col), row);
+        FClip.CheckShape();
+        if (!editable) return false;
+    }
+    const bool allowed = FClip.AsksBeforePaste(col, row, text);
+    FClip.CheckShape();
+    if (!allowed) return false;
+    const int rc = FGrid.DisplayToRealCol(col);
+    if (FUndo && !FUndoAlive->Gone()) FUndo->RegisterChange(rc, row, FGrid.StoredCellText(rc, row), text);
+    return true;
+}
+
+void TGridClipboard::TBlockPaste::CloseSequence()
+{
+    if (FUndo && !FUndoAlive->Gone()) FUndo->CloseSequence();
+    FUndo = nullptr;
 }
 
 void TGridClipboard::TBlockPaste::Grow(int& lines, int& fields)
@@ -201,8 +244,11 @@ int TGridClipboard::PasteCellStream(int aCol, int aRow, int& lines, int& fields,
                                     const gui::TRect* clip)
 {
     const grid::TNavigation* nav = FGrid.Navigation();
-    // A block goes to a cell of the grid (the growth it asks is then bounded).
-    if (aCol < 0 || aRow < 0 || aCol >= FGrid.ColCount() || aRow >= FGrid.RowCount()) return 0;
+    // A block goes to a cell of the grid (the growth it asks is then
+    // bounded), or past its last column where the paste grows the columns,
+    // as the text does.
+    const bool colGrows = !FTiling && nav->AllowClipboardColGrow();
+    if (aCol < 0 || aRow < 0 || (aCol >= FGrid.ColCount() && !colGrows) || aRow >= FGrid.RowCount()) return 0;
     TReadOnlyStream stream(block);
     rtl::TComponent owner(nullptr);
     const TGridPropIO& head = ReadCellBlockHead(stream, owner);

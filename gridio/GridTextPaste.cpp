@@ -34,7 +34,15 @@ bool TGridClipboard::Editable(int aCol, int aRow)
 }
 
 // Fires the before-paste event for one value; false when it is refused.
+// A run that follows its cells by name takes the grid's shape again.
 bool TGridClipboard::Fires(int aCol, int aRow, std::string& value)
+{
+    const bool allow = AsksBeforePaste(aCol, aRow, value);
+    if (CellHandlersMayReshape(FGrid)) RetakeShape();
+    return allow;
+}
+
+bool TGridClipboard::AsksBeforePaste(int aCol, int aRow, std::string& value)
 {
     const rtl::TFreeWatch alive(&FGrid);
     auto gone = rtl::OnScopeExitCallingOut([&alive] {
@@ -50,7 +58,6 @@ bool TGridClipboard::Fires(int aCol, int aRow, std::string& value)
     } else if (const auto handler = FGrid.OnClipboardBeforePasteCell) {
         handler(&FGrid, aCol, aRow, value, allow);
     }
-    if (!alive.Gone() && CellHandlersMayReshape(FGrid)) RetakeShape();
     return allow;
 }
 

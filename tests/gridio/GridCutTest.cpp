@@ -468,4 +468,54 @@ TEST_F(ClipFixture, CutAndPasteWithLooksAndOneUndoPerPaste)
     G->SetUndoRedo(nullptr);
 }
 
+// One Undo after a cut brings back every cell it changed, with or without
+// the private format (which frees the cells' looks, merges and check
+// boxes): texts, a merge's covered cells' own texts, the merge, a check
+// box's state and a look.  Redo cuts again; a second Undo restores again.
+TEST_F(ClipFixture, OneUndoAfterACutRestoresMergesCheckBoxesAndLooks)
+{
+    struct Fresh : ClipFixture {
+        void TestBody() override {}
+    };
+    for (const bool cellFormat : {false, true}) {
+        SCOPED_TRACE(cellFormat ? "cell format" : "text only");
+        Fresh f;
+        TExStringGrid* g = f.G;
+        for (int r = 0; r < 5; ++r)
+            for (int c = 0; c < 5; ++c) g->SetCells(c, r, "v" + std::to_string(c) + std::to_string(r));
+        g->MergeCells(2, 1, 2, 2);
+        g->AddCheckBox(1, 3, true, false);
+        g->GetCellProperties(1, 2)->SetBrushColor(0x00445566);
+        g->Navigation()->SetAllowFmtClipboard(cellFormat);
+        auto* undo = new gridbase::ZAdiZaviDuraRavi(&f.Form);
+        g->SetUndoRedo(undo);
+        const auto seen = [g] {
+            std::string d;
+            for (int r = 0; r < 5; ++r)
+                for (int c = 0; c < 5; ++c) {
+                    bool state = false;
+                    const bool box = g->GetCheckBoxState(c, r, state);
+                    const gridbase::TCellProperties* p = g->FindCellProperties(c, r);
+                    d += g->GetRawCellText(c, r) + (g->IsMergedCell(c, r) ? "M" : "") +
+                         (box ? (state ? "[x]" : "[ ]") : "") +
+                         (p && p->BrushColor() == 0x00445566u ? "#" : "") + "|";
+                }
+            return d;
+        };
+        const std::string before = seen();
+        g->SetSelection({1, 1, 3, 3});
+        f.Clip().CutSelectionToClipboard();
+        const std::string cut = seen();
+        ASSERT_NE(cut, before);
+        undo->Undo();
+        EXPECT_EQ(seen(), before);
+        undo->Redo();
+        EXPECT_EQ(seen(), cut);
+        undo->Undo();
+        EXPECT_EQ(seen(), before);
+        EXPECT_FALSE(undo->CanUndo());
+        g->SetUndoRedo(nullptr);
+    }
+}
+
 } // namespace grid_clipboard_test

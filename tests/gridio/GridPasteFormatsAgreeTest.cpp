@@ -7,11 +7,13 @@
 // so the sources hold none; the targets do.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "HangWatch.h"
+#include "gridbase/BaseGrid.h"
 #include "gridio/GridClipboard.h"
 #include "gridio/GridIOHooks.h"
 #include "platform/gui/Clipbrd.h"
@@ -155,6 +157,32 @@ struct PasteFormatsAgree : testing::Test {
     }
 };
 
+// A 2x2 block "s11 s21 / s12 s22" copied from (1,1) of a small grid, in
+// the text or the cell format; (2,1) has a look of its own.
+void CopyBlock(gui::TForm& form, bool cellFormat)
+{
+    TExStringGrid src(&form);
+    src.SetColCount(4);
+    src.SetRowCount(4);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) src.SetCellText(c, r, "s" + std::to_string(c) + std::to_string(r));
+    src.GetCellProperties(2, 1)->SetBrushColor(0x00445566);
+    src.Navigation()->SetAllowFmtClipboard(cellFormat);
+    src.SetSelection(gui::TGridRect{1, 1, 2, 2});
+    gridio::TGridClipboard(src).CopySelectionToClipboard();
+}
+
+// The cells (0,0)-(3,3) of g, row by row.
+std::string Block(TExStringGrid& g)
+{
+    std::string d;
+    for (int r = 0; r < 4; ++r) {
+        for (int c = 0; c < 4; ++c) d += g.Cells(c, r) + " ";
+        d += "/ ";
+    }
+    return d;
+}
+
 std::string Outcome(TExStringGrid& g)
 {
     try {
@@ -190,6 +218,100 @@ TEST_F(PasteFormatsAgree, TheTextAndTheCellFormatOfOneCopyWriteTheSameCells)
                                     << rect.Right << "," << rect.Bottom << ") into " << target.Describe()
                                     << "\n(first: the text paste, second: the cell format)";
     }
+}
+
+// A cell the grid or the before-paste handler refuses keeps its text and
+// its look in both formats; a handler's changed value is written; the fixed
+// cells are never written.
+TEST_F(PasteFormatsAgree, ACellTheGridOrItsHandlerRefusesIsLeftAloneInBothFormats)
+{
+    struct Case {
+        const char* Name;
+        gui::TPoint At;
+        std::function<void(TExStringGrid&)> Handlers;
+        gui::TPoint Refused;  // a cell whose look must not come
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {"read-only cell", {1, 1},
+         [](TExStringGrid& g) {
+             g.OnCanEditCell = [](rtl::TObject*, int aRow, int aCol, bool& can) { can = !(aCol == 2 && aRow == 1); };
+         },
+         {2, 1}, "o00 o10 o20 o30 / o01 s11 o21 o31 / o02 s12 s22 o32 / o03 o13 o23 o33 / "},
+        {"refused and changed values", {1, 1},
+         [](TExStringGrid& g) {
+             g.OnClipboardBeforePasteCell = [](rtl::TObject*, int aCol, int aRow, std::string& value, bool& allow) {
+                 allow = !(aCol == 2 && aRow == 1);
+                 if (aCol == 2 && aRow == 2) value = "x";
+             };
+         },
+         {2, 1}, "o00 o10 o20 o30 / o01 s11 o21 o31 / o02 s12 x o32 / o03 o13 o23 o33 / "},
+        {"aimed at the fixed cells", {0, 0}, [](TExStringGrid&) {}, {1, 0},
+         "o00 o10 o20 o30 / o01 s22 o21 o31 / o02 o12 o22 o32 / o03 o13 o23 o33 / "},
+    };
+    for (const Case& k : cases)
+        for (const bool cellFormat : {false, true}) {
+            SCOPED_TRACE(std::string(k.Name) + (cellFormat ? ", cell format" : ", text"));
+            CopyBlock(Form, cellFormat);
+            TExStringGrid* g = NewGrid(4, 4);
+            g->SetFixedCols(1);
+            g->SetFixedRows(1);
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c) g->SetCellText(c, r, "o" + std::to_string(c) + std::to_string(r));
+            g->Navigation()->SetAllowFmtClipboard(cellFormat);
+            k.Handlers(*g);
+            int lines = 0, fields = 0;
+            gridio::TGridClipboard(*g).PasteClipboardAtCell(k.At.X, k.At.Y, lines, fields);
+            EXPECT_EQ(Block(*g), k.Expected);
+            const gridbase::TCellProperties* p = g->FindCellProperties(k.Refused.X, k.Refused.Y);
+            EXPECT_FALSE(p && p->BrushColor() == 0x00445566u);
+            delete g;
+        }
+}
+
+// Either paste is one undo step: one Undo takes the whole block back and
+// leaves the edit made before it, which the next Undo takes back.
+TEST_F(PasteFormatsAgree, OneUndoTakesBackAPasteOfEitherFormat)
+{
+    for (const bool cellFormat : {false, true}) {
+        SCOPED_TRACE(cellFormat ? "cell format" : "text");
+        CopyBlock(Form, cellFormat);
+        TExStringGrid* g = NewGrid(4, 4);
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 4; ++c) g->SetCellText(c, r, "o" + std::to_string(c) + std::to_string(r));
+        g->Navigation()->SetAllowFmtClipboard(cellFormat);
+        auto* undo = new gridbase::ZAdiZaviDuraRavi(&Form);
+        g->SetUndoRedo(undo);
+        g->PasteCellText(3, 3, "edited");
+        int lines = 0, fields = 0;
+        gridio::TGridClipboard(*g).PasteClipboardAtCell(1, 1, lines, fields);
+        EXPECT_EQ(Block(*g), "o00 o10 o20 o30 / o01 s11 s21 o31 / o02 s12 s22 o32 / o03 o13 o23 edited / ");
+        undo->Undo();
+        EXPECT_EQ(Block(*g), "o00 o10 o20 o30 / o01 o11 o21 o31 / o02 o12 o22 o32 / o03 o13 o23 edited / ");
+        undo->Undo();
+        EXPECT_EQ(g->Cells(3, 3), "o33");
+        g->SetUndoRedo(nullptr);
+        delete g;
+    }
+}
+
+// Aimed at or past the column after the last, with column growth on, both
+// pastes grow the grid and write the block there.
+TEST_F(PasteFormatsAgree, APastePastTheLastColumnGrowsTheGridInBothFormats)
+{
+    for (const int at : {4, 5})
+        for (const bool cellFormat : {false, true}) {
+            SCOPED_TRACE("at column " + std::to_string(at) + (cellFormat ? ", cell format" : ", text"));
+            CopyBlock(Form, cellFormat);
+            TExStringGrid* g = NewGrid(4, 4);
+            g->Navigation()->SetAllowFmtClipboard(cellFormat);
+            g->Navigation()->SetAllowClipboardColGrow(true);
+            int lines = 0, fields = 0;
+            EXPECT_GT(gridio::TGridClipboard(*g).PasteClipboardAtCell(at, 1, lines, fields), 0);
+            EXPECT_EQ(g->ColCount(), at + 2);
+            EXPECT_EQ(g->Cells(at, 1) + g->Cells(at + 1, 1) + g->Cells(at, 2) + g->Cells(at + 1, 2), "s11s21s12s22");
+            delete g;
+        }
 }
 
 } // namespace grid_paste_formats_agree_test
