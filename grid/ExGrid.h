@@ -85,14 +85,18 @@ namespace grid {
 // selection and the disjunct cell selection (TExGridStructure,
 // grid/ExGridStructure.h); its event properties (TExGridEvents, grid/ExGridEvents.h);
 // the small types its steps pass between them (grid/ExGridSteps.h); the rows
-// a grouping keeps by key (TGroupKeptRows, grid/ExGridGroupKeptRows.h).
+// a grouping keeps by key (TGroupKeptRows, grid/ExGridGroupKeptRows.h);
+// the steps of grouping, ungrouping and sub-grouping (TGridGroupSteps,
+// grid/ExGridGroupSteps.h).
 class TDraggedBlock;  // the block a drag takes (grid/ExGridDragDrop.cpp)
 struct TDraggedBlockPlace;  // where its cells stand when the drag ends
 struct TDropReceipt;  // what a grid's drop took of the dragged text
+class TGridGroupSteps;  // grouping's steps (grid/ExGridGroupSteps.h)
 
 class TExStringGrid : public TExGridStructure, public TExGridEvents {
     RTL_CLASS(TExStringGrid, gridbase::TBaseGrid)
     friend class TExGridStructure;
+    friend class TGridGroupSteps;
 public:
     explicit TExStringGrid(rtl::TComponent* owner);
     // Gives the owner form its resize handler back, then frees every
@@ -1690,7 +1694,6 @@ private:
     int FirstNodeRow(bool contractedOnly);
     void RestoreRowStates(const std::vector<TRowState>& states);
     int SpanBoundedBySiblings(int displayRow, int lastReal);
-    std::vector<int> NodeLevels();
     // With every row shown no node with rows is contracted any more (a
     // contracted node row hidden and shown again with all rows kept its mark).
     void ExpandNodesOfShownRows();
@@ -1713,63 +1716,6 @@ private:
     // keptAtEnd display rows, footers, stay): their nodes stop counting and
     // every node left ends before them.
     void NodesCutFrom(int firstCutReal, int keptAtEnd);
-    // Whether a node (shown or hidden) heads a sub-group of column colIndex.
-    bool HasSubGroupOf(int colIndex);
-    // Grouping's steps (ExGridGroup.cpp).
-    void RefuseRegroupInsideGrouping(const char* what);
-    void GroupRun(int colIndex, bool& takenBack, std::exception_ptr& raised);
-    bool GroupSteps(int colIndex, std::vector<int>& placed, TNamedRows& named);
-    TOwnNodes EndOwnNodes();
-    std::exception_ptr GiveOwnNodesBack(const TOwnNodes& own);
-    enum class TGroupSortEnd { Sorted, Stopped, GridGone };
-    TGroupSortEnd SortForGrouping(int colIndex);
-    std::exception_ptr TakeBackGroup(std::vector<int> placed, const TNamedRows& named, int columnsBefore,
-                                     int rowsBefore);
-    void TakeBackOwnRows(std::vector<int> placed, const TNamedRows& named, int rowsBefore);
-    std::vector<int> ShowOwnRowsFound(const TNamedRows& named);
-    std::vector<int> OwnRowsFound(const TNamedRows& named);
-    std::vector<int> DropOwnNodes(const TNamedRows& named);
-    std::vector<TGroupRun> GroupRunsOf(int colIndex);
-    bool BuildGroups(int colIndex, std::vector<int>& placed, TNamedRows& named, TRowsLedger& rows,
-                     const TGroupLook& look);
-    bool NewRowsStand(const TNamedRows& named, TRowsLedger& rows, std::vector<int>& placed);
-    void KeepGroupValuesByKey(int colIndex);
-    // The display rows' keys in order, and the stamp (TRowsLedger); whether
-    // the rows stand as ledgered: the stamp unmoved, or the same keys in the
-    // same order (the stamp then taken anew).
-    void LedgerRows(TRowsLedger& rows);
-    bool RowsStand(TRowsLedger& rows);
-    // Runs a header's or summary row's steps in order while the grid stands
-    // with the row in it (and, in Group, its rows as ledgered).
-    bool GroupRowStepsRun(int aRow, std::initializer_list<std::function<void()>> steps);
-    bool MakeGroupHeader(int aRow, const TGroupRun& run, int textCol, const TGroupLook& look);
-    bool StyleGroupSummary(int aRow, const TGroupLook& look);
-    bool ColourGroupRow(int aRow, const TGroupLook::TRowLook& look);
-    bool MergeGroupRow(int aCol, int aRow, int span, const TGroupLook::TRowLook& look);
-    // A header's group value: kept in its node by Group, else the label
-    // (column textCol).
-    std::string GroupValue(int headerRow, int textCol);
-    // UnGroup's steps.  A row hidden when UnGroup starts: the key of its
-    // row, the level that hid it, and the grouped column's cell it kept when
-    // it was hidden before the grouping.
-    struct TUnGroupHidden {
-        unsigned Key = 0;
-        int Level = 0;
-        bool Kept = false;
-        std::string Value;
-    };
-    int GroupBlockEnd(int r, int span);
-    double GroupCalcValue(int colIndex, int method, int from, int to);
-    void WriteGroupCalc(int colIndex, int method, int target, double value);
-    void UnGroupSteps(std::vector<TUnGroupHidden>& hidden);
-    bool PutGroupColumnBack();
-    void TakeGroupColumnOut(int columnsBefore, bool toldBack);
-    bool ShowRowsHiddenSince(std::vector<TUnGroupHidden>& hidden);
-    bool ReinsertGroupColumn(bool& toldBack);
-    int GroupFooterRow();
-    std::optional<std::vector<int>> WriteGroupValuesBack(const std::vector<TUnGroupHidden>& hidden);
-    std::vector<TUnGroupHidden> ShowHiddenRowsForUnGroup();
-    void HideRowsAfterUnGroup(const std::vector<TUnGroupHidden>& hidden);
     // Where UnGroup puts the grouped column back, and the sort column and
     // indexes, after columns were inserted, removed or moved.
     void IndexesFollowInsertedCols(int colIndex, int cCount);
@@ -1885,17 +1831,6 @@ private:
     bool SortsWithinGroups() const;
     std::vector<int> HiddenHeaderRows();
     bool HiddenHeaderBetween(const std::vector<int>& hidden, int above, int below);
-    bool MergeGroupRows(const TGroupLook& look);
-    std::vector<TGroupRun> SubGroupRuns(int colIndex);
-    void BuildSubGroups(int colIndex, const std::vector<TGroupRun>& runs, const TGroupLook& look);
-    bool FillSubGroups(int colIndex, const std::vector<TGroupRun>& runs, const std::vector<int>& at,
-                       const std::vector<int>& placed, const TGroupLook& look);
-    void EmptySubGroupedCells(int colIndex, const std::vector<TGroupRun>& runs, const std::vector<int>& placed,
-                              const TGroupLook& look);
-    void TakeBackSubGroup(const TNamedRows& named, const std::vector<int>& parent, std::vector<int> added);
-    bool MakeSubGroup(int colIndex, const TGroupRun& run, int header, int summary, int level, const TGroupLook& look);
-    bool StyleSubGroupRow(int colIndex, int aRow, bool header, const TGroupLook& look);
-    void SubGroupLastRow(int colIndex, const TGroupLook& look);
     std::unique_ptr<gridbase::TIntList> FIgnoreColumns = std::make_unique<gridbase::TIntList>(-1, -1);
     std::unique_ptr<gridbase::TSortIndexList> FSortIndexes = std::make_unique<gridbase::TSortIndexList>(-1, -1);
 
@@ -1970,9 +1905,6 @@ protected:
     // (ExGridGroup.cpp).
     void KeyGroupedRows();
     int LastGroupedRow() const;
-    // Whether display row r is a data row the grouping keyed or joined.
-    bool GroupedDataRow(int r) const;
-    int GroupedRowsEnd();
     // The grouping's rows by key, and their own values of the grouped column.
     TGroupKeptRows FGroupKept;
     // The real rows of a grouped MoveRow under way whose hidden rows follow

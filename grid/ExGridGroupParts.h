@@ -17,24 +17,6 @@
 
 namespace grid::grouping {
 
-// One step of a grouping taking itself back (held: the grid's
-// FTakeBackRaise): a handler's raise is kept, the first one only, and the
-// steps after it run all the same.  Outside a take-back (held null) the
-// raise goes on to the caller.
-template <class F>
-void TakeBackStep(std::exception_ptr* held, F&& step)
-{
-    if (!held) {
-        step();
-        return;
-    }
-    try {
-        step();
-    } catch (...) {
-        if (!*held) *held = std::current_exception();
-    }
-}
-
 // Grouping's update: the grid locked, and ExpandOne off while the rows of
 // groups are inserted and removed (each expands its group, which with
 // ExpandOne would contract every other group under the walk).  Undone in

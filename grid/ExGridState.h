@@ -36,6 +36,7 @@ class THTMLHintWindow;
 
 class TExStringGrid;
 class TExGridState;
+class TGridGroupSteps;
 struct TFormResizeLink;
 void RestoreHiddenRow(TExStringGrid& grid, const TGridItem& item, int row);
 
@@ -670,6 +671,7 @@ protected:
 private:
     friend class TExStringGrid;
     friend class TExGridStructure;
+    friend class TGridGroupSteps;
     friend void RestoreHiddenRow(TExStringGrid& grid, const TGridItem& item, int row);
     template <typename T>
     void StoreAndRepaint(T& field, T value)

@@ -110,22 +110,9 @@ struct TNamedRows {
     unsigned Stamp = 0;
 };
 
-// The grid's own nodes Group ends before it groups (each node's real row,
-// its span, whether it stood contracted) and the shown rows' keys once they
-// ended: a grouping taken back gives the nodes back over the same rows.
-struct TOwnNodes {
-    struct TNode {
-        int Row = 0;
-        int Span = 0;
-        bool Contracted = false;
-    };
-    std::vector<TNode> Nodes;
-    std::vector<unsigned> Keys;
-};
-
 // The display rows as a call that goes on over them last found them: their
 // keys in order and the structure's stamp then.  Once the stamp moved on
-// the rows are checked by their keys (TExStringGrid::RowsStand).
+// the rows are checked by their keys (TGridGroupSteps::RowsStand).
 struct TRowsLedger {
     std::vector<unsigned> Keys;
     unsigned Stamp = 0;

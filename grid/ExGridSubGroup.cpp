@@ -7,12 +7,23 @@
 
 #include "grid/ExGrid.h"
 #include "grid/ExGridGroupParts.h"
+#include "grid/ExGridGroupSteps.h"
 #include "grid/ExGridHiddenRows.h"
 #include "grid/ExGridRunScopes.h"
 
 namespace grid {
 
 using namespace grouping;
+
+void TExStringGrid::SubGroup(int colIndex)
+{
+    TGridGroupSteps(*this).SubGroup(colIndex);
+}
+
+void TExStringGrid::SubUnGroup(int colIndex)
+{
+    TGridGroupSteps(*this).SubUnGroup(colIndex);
+}
 
 namespace {
 
@@ -74,7 +85,7 @@ void ShrinkEnclosingNodes(TExStringGrid& g, const std::vector<char>& gone)
 
 } // namespace
 
-void TExStringGrid::SubGroup(int colIndex)
+void TGridGroupSteps::SubGroup(int colIndex)
 {
     // A column sub-grouped already holds its values in its headers: a second
     // sub-grouping would group the emptied cells and lose them.  The headers
@@ -84,20 +95,20 @@ void TExStringGrid::SubGroup(int colIndex)
     // The index is real (hidden columns count); a hidden column, or a
     // hidden next column that would hold the headers' values, is left.
     RefuseRegroupInsideGrouping("sub-grouped");
-    if (colIndex < std::max(1, FixedCols()) || colIndex >= AllColCount() - 1 || IsHiddenColumn(colIndex) ||
-        IsHiddenColumn(colIndex + 1) || FNumNodes == 0 || HasSubGroupOf(colIndex))
+    if (colIndex < std::max(1, G.FixedCols()) || colIndex >= G.AllColCount() - 1 || G.IsHiddenColumn(colIndex) ||
+        G.IsHiddenColumn(colIndex + 1) || G.FNumNodes == 0 || HasSubGroupOf(colIndex))
         return;
-    StructureChanging(FixedRows());
+    G.StructureChanging(G.FixedRows());
     // Each step may reach a handler that frees the grid: the steps end there.
-    const rtl::TFreeWatch self(this);
+    const rtl::TFreeWatch self(&G);
     // The walk goes over shown rows: a contracted group's rows are shown
     // first, or they would stay outside every sub-group (and the walk would
     // take a group's header for a data row).
-    ExpandAll();
+    G.ExpandAll();
     if (self.Gone()) return;
     {
-        const TGroupLook look = TGroupLook::Of(*FGrouping);
-        TGroupScope scope(*this, FIsGrouping);
+        const TGroupLook look = TGroupLook::Of(*G.FGrouping);
+        TGroupScope scope(G, G.FIsGrouping);
         // Rows hidden now (by a filter, a narrowing or a caller; group
         // headers among them) are walked as the shown ones: each data row
         // joins the sub-group of its own group, and hides again after.
@@ -110,27 +121,27 @@ void TExStringGrid::SubGroup(int colIndex)
         if (!runs.empty()) BuildSubGroups(colIndex, runs, look);
         else SubGroupLastRow(colIndex, look);
     }
-    if (!self.Gone() && FixedRows() < RowCount()) SetRow(FixedRows());
+    if (!self.Gone() && G.FixedRows() < G.RowCount()) G.SetRow(G.FixedRows());
 }
 
 // The sub-groups: runs of equal values of the column among the data rows
 // after the first header; every node row and summary row ends a run.  Each
 // run knows the node it lies in.
-std::vector<TGroupRun> TExStringGrid::SubGroupRuns(int colIndex)
+std::vector<TGroupRun> TGridGroupSteps::SubGroupRuns(int colIndex)
 {
     std::vector<TGroupRun> runs;
-    const std::vector<int> parent = NodeParents(*this);
+    const std::vector<int> parent = NodeParents(G);
     std::optional<std::string> prev;  // none after a node or summary row
     // Without summary rows the rows added after the last row grouped belong
     // to no group (UnGroup gives them no value): no sub-group takes theirs.
-    const int lastGrouped = FGrouping->Summary() ? RowCount() : LastGroupedRow();
-    for (int r = FixedRows() + 1; r < RowCount() - FFixedFooters; ++r) {
+    const int lastGrouped = G.FGrouping->Summary() ? G.RowCount() : G.LastGroupedRow();
+    for (int r = G.FixedRows() + 1; r < G.RowCount() - G.FFixedFooters; ++r) {
         if (r > lastGrouped) break;
-        if (IsNode(r) || IsSummary(r)) {
+        if (G.IsNode(r) || G.IsSummary(r)) {
             prev.reset();
             continue;
         }
-        std::string v = Cells(colIndex, r);
+        std::string v = G.Cells(colIndex, r);
         if (v != prev) runs.push_back({r, 0, v, parent[static_cast<std::size_t>(r)]});
         ++runs.back().Count;
         prev = std::move(v);
@@ -148,10 +159,10 @@ std::vector<TGroupRun> TExStringGrid::SubGroupRuns(int colIndex)
 // data rows' cells are emptied last, in one pass no handler hears of, once
 // every step ran on the rows as ledgered: a sub-grouping taken back has
 // emptied none.
-void TExStringGrid::BuildSubGroups(int colIndex, const std::vector<TGroupRun>& runs, const TGroupLook& look)
+void TGridGroupSteps::BuildSubGroups(int colIndex, const std::vector<TGroupRun>& runs, const TGroupLook& look)
 {
-    const std::vector<int> parent = NodeParents(*this);
-    std::vector<int> added(static_cast<std::size_t>(RowCount()), 0);
+    const std::vector<int> parent = NodeParents(G);
+    std::vector<int> added(static_cast<std::size_t>(G.RowCount()), 0);
     // A summary goes right after its sub-group's last row.
     std::vector<int> at;
     std::vector<char> afterAbove;
@@ -164,19 +175,19 @@ void TExStringGrid::BuildSubGroups(int colIndex, const std::vector<TGroupRun>& r
         }
         if (run.Parent >= 0) added[static_cast<std::size_t>(run.Parent)] += look.Summary ? 2 : 1;
     }
-    GrowEnclosingNodes(*this, parent, added);
+    GrowEnclosingNodes(G, parent, added);
     // Where the rows go while the rows stand as ledgered after the insertion.
     std::vector<int> placed;
-    for (std::size_t i = 0; i < at.size(); ++i) placed.push_back(std::min(at[i], RowCount()) + static_cast<int>(i));
-    const rtl::TFreeWatch self(this);  // a handler told of the rows may free the grid
+    for (std::size_t i = 0; i < at.size(); ++i) placed.push_back(std::min(at[i], G.RowCount()) + static_cast<int>(i));
+    const rtl::TFreeWatch self(&G);  // a handler told of the rows may free the grid
     TNamedRows named;
     TRowsLedger rows;
-    const rtl::TRestoreWhileThere watched(self, FGroupRows, &rows);
+    const rtl::TRestoreWhileThere watched(self, G.FGroupRows, &rows);
     bool whole = false;
     try {
-        InsertRowSet(at, afterAbove, true, &named);
+        G.InsertRowSet(at, afterAbove, true, &named);
         if (self.Gone()) return;
-        if (StructureStamp() == named.Stamp) {
+        if (G.StructureStamp() == named.Stamp) {
             LedgerRows(rows);
             whole = FillSubGroups(colIndex, runs, at, placed, look) && !self.Gone() && RowsStand(rows);
         }
@@ -194,25 +205,25 @@ void TExStringGrid::BuildSubGroups(int colIndex, const std::vector<TGroupRun>& r
 // handler hid shown first, and every node around them shrinks back (by
 // added[n] for node n where none went in).  A handler raising again here is
 // not reported: the first exception, if any, is on its way.
-void TExStringGrid::TakeBackSubGroup(const TNamedRows& named, const std::vector<int>& parent, std::vector<int> added)
+void TGridGroupSteps::TakeBackSubGroup(const TNamedRows& named, const std::vector<int>& parent, std::vector<int> added)
 {
-    const rtl::TFreeWatch self(this);
+    const rtl::TFreeWatch self(&G);
     try {
         const std::vector<int> placed = DropOwnNodes(named);
         if (self.Gone()) return;
         if (placed.empty()) {
             for (int& n : added) n = -n;
-            GrowEnclosingNodes(*this, parent, added);
+            GrowEnclosingNodes(G, parent, added);
             return;
         }
-        std::vector<char> gone(static_cast<std::size_t>(RowCount()), 0);
+        std::vector<char> gone(static_cast<std::size_t>(G.RowCount()), 0);
         for (int r : placed) gone[static_cast<std::size_t>(r)] = 1;
-        ShrinkEnclosingNodes(*this, gone);
+        ShrinkEnclosingNodes(G, gone);
         for (int r : placed) {
-            if (self.Gone() || !SplitRowMerges(*this, r)) return;
-            ClearRect(0, r, ColCount() - 1, r);
+            if (self.Gone() || !SplitRowMerges(G, r)) return;
+            G.ClearRect(0, r, G.ColCount() - 1, r);
         }
-        if (!self.Gone()) RemoveRowSet(placed, true);
+        if (!self.Gone()) G.RemoveRowSet(placed, true);
     } catch (...) {
     }
 }
@@ -220,18 +231,18 @@ void TExStringGrid::TakeBackSubGroup(const TNamedRows& named, const std::vector<
 // The new header and summary rows of the sub-groups (placed: their display
 // rows) become nodes and summaries.  False where a handler freed the grid,
 // cut the rows or changed them from the ledger.
-bool TExStringGrid::FillSubGroups(int colIndex, const std::vector<TGroupRun>& runs, const std::vector<int>& at,
-                                  const std::vector<int>& placed, const TGroupLook& look)
+bool TGridGroupSteps::FillSubGroups(int colIndex, const std::vector<TGroupRun>& runs, const std::vector<int>& at,
+                                    const std::vector<int>& placed, const TGroupLook& look)
 {
-    const rtl::TFreeWatch self(this);
+    const rtl::TFreeWatch self(&G);
     std::size_t k = 0;
     for (const TGroupRun& run : runs) {
         const int h = placed[k++];
         const int s = look.Summary ? placed[k++] : -1;
-        if (self.Gone() || std::max(h, s) >= RowCount() - FFixedFooters || !RowsStand(*FGroupRows)) return false;
+        if (self.Gone() || std::max(h, s) >= G.RowCount() - G.FFixedFooters || !RowsStand(*G.FGroupRows)) return false;
         // The new rows start at the level of the node they lie in; the
         // sub-group's node raises its rows by one.
-        const int level = run.Parent >= 0 ? GetNodeLevel(RowAfterInserts(at, run.Parent)) : 0;
+        const int level = run.Parent >= 0 ? G.GetNodeLevel(RowAfterInserts(at, run.Parent)) : 0;
         if (!MakeSubGroup(colIndex, run, h, s, level, look)) return false;
     }
     return !self.Gone();
@@ -239,31 +250,33 @@ bool TExStringGrid::FillSubGroups(int colIndex, const std::vector<TGroupRun>& ru
 
 // The sub-grouped column's cells of every run's data rows emptied (their
 // values stand in the headers), quietly: no handler hears of it.
-void TExStringGrid::EmptySubGroupedCells(int colIndex, const std::vector<TGroupRun>& runs,
-                                         const std::vector<int>& placed, const TGroupLook& look)
+void TGridGroupSteps::EmptySubGroupedCells(int colIndex, const std::vector<TGroupRun>& runs,
+                                           const std::vector<int>& placed, const TGroupLook& look)
 {
-    const rtl::TFreeWatch self(this);
-    const rtl::TRestoreWhileThere quiet(self, FBlockCellChange, true);
+    const rtl::TFreeWatch self(&G);
+    const rtl::TRestoreWhileThere quiet(self, G.FBlockCellChange, true);
     std::size_t k = 0;
     for (const TGroupRun& run : runs) {
         const int h = placed[k];
         k += look.Summary ? 2 : 1;
-        for (int r = h + 1; r <= h + run.Count && r < RowCount() && !self.Gone(); ++r) SetCells(colIndex, r, "");
+        for (int r = h + 1; r <= h + run.Count && r < G.RowCount() && !self.Gone(); ++r) G.SetCells(colIndex, r, "");
     }
 }
 
 // One sub-group: its header (row aHeader) a node over its rows holding their
 // value, its summary row (aSummary, -1: none) marked.  False where a handler
 // freed the grid, cut the rows or changed them from the ledger.
-bool TExStringGrid::MakeSubGroup(int colIndex, const TGroupRun& run, int aHeader, int aSummary, int level,
-                                 const TGroupLook& look)
+bool TGridGroupSteps::MakeSubGroup(int colIndex, const TGroupRun& run, int aHeader, int aSummary, int level,
+                                   const TGroupLook& look)
 {
     for (int r : {aHeader, aSummary})
         if (r >= 0 && level > 0 &&
-            !GroupRowStepsRun(r, {[&] { SetCellLook(0, r, [level](TCellProperties& p) { p.SetNodeLevel(level); }); }}))
+            !GroupRowStepsRun(r, {[&] {
+                G.SetCellLook(0, r, [level](TCellProperties& p) { p.SetNodeLevel(level); });
+            }}))
             return false;
     const auto keepValue = [&] {
-        if (TCellGraphic* g = NodeGraphic(aHeader)) {
+        if (TCellGraphic* g = G.NodeGraphic(aHeader)) {
             g->SetCellValue(colIndex);
             g->SetCellVar(rtl::Variant(run.Value));
             g->SetCellText(run.Value);
@@ -271,46 +284,47 @@ bool TExStringGrid::MakeSubGroup(int colIndex, const TGroupRun& run, int aHeader
         }
     };
     const bool header =
-        GroupRowStepsRun(aHeader, {[&] { AddNode(DisplayToRealRow(aHeader), run.Count + 1 + (aSummary >= 0 ? 1 : 0)); },
-                                     keepValue, [&] { SetCells(colIndex + 1, aHeader, run.Value); }}) &&
+        GroupRowStepsRun(aHeader,
+                         {[&] { G.AddNode(G.DisplayToRealRow(aHeader), run.Count + 1 + (aSummary >= 0 ? 1 : 0)); },
+                          keepValue, [&] { G.SetCells(colIndex + 1, aHeader, run.Value); }}) &&
         StyleSubGroupRow(colIndex, aHeader, true, look);
     if (!header || aSummary < 0) return header;
-    return GroupRowStepsRun(aSummary, {[&] { MarkSummaryRow(DisplayToRealRow(aSummary), colIndex); }}) &&
+    return GroupRowStepsRun(aSummary, {[&] { G.MarkSummaryRow(G.DisplayToRealRow(aSummary), colIndex); }}) &&
            StyleSubGroupRow(colIndex, aSummary, false, look);
 }
 
 // A sub-group header (or summary row): with MergeHeader (MergeSummary) the
 // cells after the sub-group column become one with the cell colours, else
 // the row colours.  False where a handler freed the grid or cut the row.
-bool TExStringGrid::StyleSubGroupRow(int colIndex, int aRow, bool header, const TGroupLook& look)
+bool TGridGroupSteps::StyleSubGroupRow(int colIndex, int aRow, bool header, const TGroupLook& look)
 {
     const TGroupLook::TRowLook& row = look.Row(header);
-    return row.Merged ? MergeGroupRow(colIndex + 1, aRow, ColCount() - 1 - colIndex, row) : ColourGroupRow(aRow, row);
+    return row.Merged ? MergeGroupRow(colIndex + 1, aRow, G.ColCount() - 1 - colIndex, row) : ColourGroupRow(aRow, row);
 }
 
 // No data row to sub-group: the last row gets a header of its own that
 // takes its value.
-void TExStringGrid::SubGroupLastRow(int colIndex, const TGroupLook& look)
+void TGridGroupSteps::SubGroupLastRow(int colIndex, const TGroupLook& look)
 {
-    const int h = RowCount() - FFixedFooters - 1;
-    if (h <= FixedRows() || IsSummary(h)) return;
+    const int h = G.RowCount() - G.FFixedFooters - 1;
+    if (h <= G.FixedRows() || G.IsSummary(h)) return;
     const auto keepValue = [&] {
-        if (TCellGraphic* g = NodeGraphic(h)) {
+        if (TCellGraphic* g = G.NodeGraphic(h)) {
             g->SetCellValue(colIndex);
-            g->SetCellVar(rtl::Variant(Cells(colIndex, h + 1)));
-            g->SetCellText(Cells(colIndex, h + 1));
+            g->SetCellVar(rtl::Variant(G.Cells(colIndex, h + 1)));
+            g->SetCellText(G.Cells(colIndex, h + 1));
             g->SetCellErrFrom(look.Summary ? 1 : 0);
         }
     };
     const bool header = GroupRowStepsRun(h,
-                                    {[&] { InsertChildRow(DisplayToRealRow(h), 0); },
-                                     [&] { AddNode(DisplayToRealRow(h), 2); }, keepValue,
-                                     [&] { SetCells(colIndex + 1, h, Cells(colIndex, h + 1)); },
-                                     [&] { SetCells(colIndex, h + 1, ""); }}) &&
+                                    {[&] { G.InsertChildRow(G.DisplayToRealRow(h), 0); },
+                                     [&] { G.AddNode(G.DisplayToRealRow(h), 2); }, keepValue,
+                                     [&] { G.SetCells(colIndex + 1, h, G.Cells(colIndex, h + 1)); },
+                                     [&] { G.SetCells(colIndex, h + 1, ""); }}) &&
                         StyleSubGroupRow(colIndex, h, true, look);
     if (!header || !look.Summary) return;
-    if (GroupRowStepsRun(h + 1, {[&] { InsertChildRow(DisplayToRealRow(h + 1), 1); }}) &&
-        GroupRowStepsRun(h + 2, {[&] { MarkSummaryRow(DisplayToRealRow(h + 2), colIndex); }}))
+    if (GroupRowStepsRun(h + 1, {[&] { G.InsertChildRow(G.DisplayToRealRow(h + 1), 1); }}) &&
+        GroupRowStepsRun(h + 2, {[&] { G.MarkSummaryRow(G.DisplayToRealRow(h + 2), colIndex); }}))
         StyleSubGroupRow(colIndex, h + 2, false, look);
 }
 
@@ -323,13 +337,13 @@ bool IsSubGroupHeader(const TCellGraphic* g, int colIndex)
 
 } // namespace
 
-bool TExStringGrid::HasSubGroupOf(int colIndex)
+bool TGridGroupSteps::HasSubGroupOf(int colIndex)
 {
-    for (int r = FixedRows(); r < RowCount(); ++r)
-        if (IsSubGroupHeader(NodeGraphic(r), colIndex)) return true;
+    for (int r = G.FixedRows(); r < G.RowCount(); ++r)
+        if (IsSubGroupHeader(G.NodeGraphic(r), colIndex)) return true;
     // A sub-group header inside a contracted group is hidden.
-    for (int i = 0; i < NumHiddenRows(); ++i) {
-        const rtl::TStringList* cells = FGridItems->Items(i)->Items();
+    for (int i = 0; i < G.NumHiddenRows(); ++i) {
+        const rtl::TStringList* cells = G.FGridItems->Items(i)->Items();
         const auto* props = cells->Count() > 0 ? dynamic_cast<TCellProperties*>(cells->Objects(0)) : nullptr;
         if (props && IsSubGroupHeader(dynamic_cast<TCellGraphic*>(props->GraphicObject()), colIndex)) return true;
     }
@@ -342,65 +356,65 @@ bool TExStringGrid::HasSubGroupOf(int colIndex)
 // back, keep their cells); the headers and their summary rows go in one
 // removal, and every node around them shrinks by them.  Rows hidden now are
 // given their values too: they come back for the walk and hide again.
-void TExStringGrid::SubUnGroup(int colIndex)
+void TGridGroupSteps::SubUnGroup(int colIndex)
 {
     // Column 0 sub-groups nothing: the nodes that keep 0 head the groups.
     RefuseRegroupInsideGrouping("sub-ungrouped");
     if (colIndex < 1 || !HasSubGroupOf(colIndex)) return;
-    StructureChanging(FixedRows());
+    G.StructureChanging(G.FixedRows());
     // Each step may reach a handler that frees the grid: the steps end there.
-    const rtl::TFreeWatch self(this);
-    ExpandAll();
+    const rtl::TFreeWatch self(&G);
+    G.ExpandAll();
     if (self.Gone()) return;
-    TGroupScope scope(*this, FIsGrouping);
+    TGroupScope scope(G, G.FIsGrouping);
     const std::vector<TUnGroupHidden> hidden = ShowHiddenRowsForUnGroup();
     auto hideAgain = rtl::OnScopeExitCallingOut([&] {
         if (!self.Gone()) HideRowsAfterUnGroup(hidden);
     });
     if (self.Gone()) return;
-    std::vector<char> gone(static_cast<std::size_t>(RowCount()), 0);
+    std::vector<char> gone(static_cast<std::size_t>(G.RowCount()), 0);
     std::vector<int> headers;
     TOpenSubGroups subs;
     // The history's changes of a header's text live on in its rows: those
     // whose emptied cell takes the header's value.
-    gridbase::ZAdiZaviDuraRavi* undo = UndoRedo() && UndoRedo()->Items()->Count() > 0 ? UndoRedo() : nullptr;
+    gridbase::ZAdiZaviDuraRavi* undo = G.UndoRedo() && G.UndoRedo()->Items()->Count() > 0 ? G.UndoRedo() : nullptr;
     std::vector<gridbase::ZAdiZaviDuraRavi::TRowSpread> spreads;
     // Without summary rows the rows added after the last row grouped belong
     // to no group, and to no sub-group either.
-    const int lastGrouped = FGrouping->Summary() ? RowCount() : LastGroupedRow();
-    for (int r = FixedRows(); r < RowCount() - FFixedFooters; ++r) {
-        if (TCellGraphic* node = NodeGraphic(r)) {
+    const int lastGrouped = G.FGrouping->Summary() ? G.RowCount() : G.LastGroupedRow();
+    for (int r = G.FixedRows(); r < G.RowCount() - G.FFixedFooters; ++r) {
+        if (TCellGraphic* node = G.NodeGraphic(r)) {
             const int col = SubGroupColumnOf(node);
             if (col == 0) subs.GroupHeader();
-            else subs.SubHeader(col, SubGroupValueOf(*this, node, r), GetNodeLevel(r));
+            else subs.SubHeader(col, SubGroupValueOf(G, node, r), G.GetNodeLevel(r));
             if (col != colIndex) continue;
             headers.push_back(r);
             gone[static_cast<std::size_t>(r)] = 1;
-            if (undo) spreads.push_back({UndoRowName(r), colIndex + 1, colIndex, {}});
-        } else if (IsSummary(r)) {
+            if (undo) spreads.push_back({G.UndoRowName(r), colIndex + 1, colIndex, {}});
+        } else if (G.IsSummary(r)) {
             // The column's summary rows go, also one whose header went.
-            const int col = SummaryColumnOf(GetCellGraphic(0, r));
+            const int col = SummaryColumnOf(G.GetCellGraphic(0, r));
             subs.Summary(col);
             if (col == colIndex) gone[static_cast<std::size_t>(r)] = 1;
         } else if (r <= lastGrouped) {
-            const bool empty = Cells(colIndex, r).empty();
-            if (!subs.Fill(*this, r, colIndex)) return;
-            if (!spreads.empty() && empty && !Cells(colIndex, r).empty()) spreads.back().Rows.push_back(r);
+            const bool empty = G.Cells(colIndex, r).empty();
+            if (!subs.Fill(G, r, colIndex)) return;
+            if (!spreads.empty() && empty && !G.Cells(colIndex, r).empty()) spreads.back().Rows.push_back(r);
         }
     }
     if (undo) undo->SpreadRowChanges(spreads);
-    ShrinkEnclosingNodes(*this, gone);
+    ShrinkEnclosingNodes(G, gone);
     for (int r : headers) {
         if (self.Gone()) return;
-        RemoveNode(DisplayToRealRow(r));
+        G.RemoveNode(G.DisplayToRealRow(r));
     }
     std::vector<int> rows;
     for (int r = 0; r < static_cast<int>(gone.size()); ++r)
         if (gone[static_cast<std::size_t>(r)]) {
-            if (!SplitRowMerges(*this, r)) return;
+            if (!SplitRowMerges(G, r)) return;
             rows.push_back(r);
         }
-    if (!self.Gone()) RemoveRowSet(rows, true);
+    if (!self.Gone()) G.RemoveRowSet(rows, true);
 }
 
 void TExStringGrid::SubGroupColumnsFollow(const std::function<int(int)>& newCol)
