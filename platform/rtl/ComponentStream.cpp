@@ -589,18 +589,14 @@ std::string TReader::ReadString()
     case TValueType::vaString: case TValueType::vaIdent: return EightBitToUTF8(ReadStr());
     case TValueType::vaLString: case TValueType::vaUTF8String: {
         bool utf8 = type == TValueType::vaUTF8String;
-        int32_t n = GetLE<int32_t>(*this, FStream);
-        // A length beyond the bytes left is damage, found before the room
-        // for it is taken (a few bytes could ask for 2 GB).
-        if (n < 0 || n > FStream.Size() - FStream.Position()) InvalidValue();
+        const int32_t n = ReadLength(1);
         if (n > FMaxString) throw EReadError("String too long");
         std::string s(static_cast<std::size_t>(n), '\0');
         if (n) ReadBytes(s.data(), n);
         return utf8 ? s : EightBitToUTF8(s);
     }
     case TValueType::vaWString: {
-        int32_t n = GetLE<int32_t>(*this, FStream);
-        if (n < 0 || 2 * static_cast<int64_t>(n) > FStream.Size() - FStream.Position()) InvalidValue();
+        const int32_t n = ReadLength(2);
         if (2 * static_cast<int64_t>(n) > FMaxString) throw EReadError("String too long");
         std::u16string units;
         for (int32_t i = 0; i < n; ++i) units += static_cast<char16_t>(GetLE<uint16_t>(*this, FStream));
@@ -659,11 +655,17 @@ Variant TReader::ReadVariant()
     }
 }
 
+int32_t TReader::ReadLength(int unitBytes)
+{
+    const int32_t n = GetLE<int32_t>(*this, FStream);
+    if (n < 0 || unitBytes * static_cast<int64_t>(n) > FStream.Size() - FStream.Position()) InvalidValue();
+    return n;
+}
+
 std::string TReader::ReadBinary()
 {
     if (ReadValue() != TValueType::vaBinary) InvalidValue();
-    int32_t n = GetLE<int32_t>(*this, FStream);
-    if (n < 0) InvalidValue();
+    const int32_t n = ReadLength(1);
     std::string s(static_cast<std::size_t>(n), '\0');
     if (n) ReadBytes(s.data(), n);
     return s;
@@ -693,16 +695,11 @@ void TReader::SkipValue()
         break;
     case TValueType::vaExtended: skip(10); break;
     case TValueType::vaString: case TValueType::vaIdent: ReadStr(); break;
-    case TValueType::vaBinary: case TValueType::vaLString: case TValueType::vaUTF8String: {
-        int32_t n = GetLE<int32_t>(*this, FStream);
-        if (n < 0) InvalidValue();
-        skip(n);
+    case TValueType::vaBinary: case TValueType::vaLString: case TValueType::vaUTF8String:
+        skip(ReadLength(1));
         break;
-    }
     case TValueType::vaWString: {
-        int32_t n = GetLE<int32_t>(*this, FStream);
-        if (n < 0) InvalidValue();
-        skip(2 * static_cast<int64_t>(n));
+        skip(2 * static_cast<int64_t>(ReadLength(2)));
         break;
     }
     case TValueType::vaSet:

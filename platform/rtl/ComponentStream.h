@@ -211,6 +211,10 @@ private:
     void AssignDeferred();
     void ResolveFixups();
     [[noreturn]] void InvalidValue();
+    // The count of a length-prefixed value (string, binary, wide string):
+    // damage when negative or when count * unitBytes passes the bytes left,
+    // found before any room is taken (four bytes could ask for 2 GB).
+    int32_t ReadLength(int unitBytes);
     void ReadBytes(void* p, int64_t n) { FStream.ReadBuffer(p, n); }
     uint8_t ReadByte();
     uint8_t ReadFlags();

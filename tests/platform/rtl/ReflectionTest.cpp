@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "platform/rtl/Collections.h"
 #include "platform/rtl/ComponentStream.h"
 #include "platform/rtl/DateTime.h"
@@ -746,6 +748,44 @@ TEST(ComponentStream, ReadErrors)
         } catch (const Exception& e) {
             EXPECT_EQ(e.Message(), c.message);
         }
+    }
+}
+
+// A length-prefixed value whose count passes the bytes left is damage, found
+// before any room is taken: four bytes asking for 2 GB once made the reader
+// take and zero 2 GB before it found the stream short.
+TEST(ComponentStream, ALengthPastTheBytesLeftIsRefusedBeforeAnyRoomIsTaken)
+{
+    struct Case {
+        const char* name;
+        TValueType tag;
+        std::function<void(TReader&)> read;
+    };
+    const std::vector<Case> cases = {
+        {"binary", TValueType::vaBinary, [](TReader& r) { r.ReadBinary(); }},
+        {"long string", TValueType::vaLString, [](TReader& r) { r.ReadString(); }},
+        {"UTF-8 string", TValueType::vaUTF8String, [](TReader& r) { r.ReadString(); }},
+        {"wide string", TValueType::vaWString, [](TReader& r) { r.ReadString(); }},
+        {"skipped binary", TValueType::vaBinary, [](TReader& r) { r.SkipValue(); }},
+        {"skipped wide string", TValueType::vaWString, [](TReader& r) { r.SkipValue(); }},
+    };
+    auto peakKb = [] {
+        rusage u{};
+        ::getrusage(RUSAGE_SELF, &u);
+        return u.ru_maxrss;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TStringStream ss(B({static_cast<uint8_t>(c.tag), 0xFF, 0xFF, 0xFF, 0x7F}) + std::string(64, 'x'));
+        TReader r(ss);
+        const long before = peakKb();
+        try {
+            c.read(r);
+            ADD_FAILURE() << "no error";
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), "Invalid property value");
+        }
+        EXPECT_LT(peakKb() - before, 256 * 1024) << "room taken for the length read";
     }
 }
 
