@@ -913,14 +913,46 @@ bool NamelessInherited(const TqlrComponent* c) { return c->IsAncestor() && c->Na
 // name at all in a file written before places were.
 bool NamesByPlace(const std::string& name) { return name.empty() || name[0] == '#'; }
 
+// An inherited object's place among its holder's inherited objects of no name.
+int PlaceAmongNameless(const TqlrComponent* c)
+{
+    int place = 0;
+    for (const TqlrComponent* sibling : c->Parent()->Objects()) {
+        if (sibling == c) return place;
+        if (NamelessInherited(sibling)) ++place;
+    }
+    return -1;
+}
+
 } // namespace
+
+TqlrComponent* TqlrXMLSerializer::AncestorOf(TqlrComponent* c)
+{
+    if (!OnGetAncestor) return nullptr;
+    if (c->Parent() && NamelessInherited(c)) return AncestorAtPlace(c->Parent(), PlaceAmongNameless(c));
+    TqlrComponent* found = nullptr;
+    if (const auto handler = OnGetAncestor) handler(c->Name(), found);
+    return found;
+}
+
+TqlrComponent* TqlrXMLSerializer::AncestorAtPlace(TqlrComponent* holder, int place)
+{
+    TqlrComponent* holderAncestor = place >= 0 ? AncestorOf(holder) : nullptr;
+    if (!holderAncestor) return nullptr;
+    for (TqlrComponent* child : holderAncestor->Objects())
+        if (child->Name().empty() && place-- == 0) return child;
+    return nullptr;
+}
 
 void TqlrXMLSerializer::WriteItem(TqlrComponent* c, TqlrXMLItem* item, bool isRoot, bool saveChildren,
                                   bool streaming, int place)
 {
     item->SetName(c->IsAncestor() && !streaming ? std::string("inherited") : c->ClassName());
     const std::string name = place >= 0 ? "#" + std::to_string(place) : StrToXML(c->Name());
-    std::string text = isRoot ? ObjToXML(c) : Pair("Name", name) + ObjToXML(c);
+    // One of no name is written over the parent's object at its place, as
+    // one of a name is over the parent's of that name.
+    TqlrComponent* ancestor = place >= 0 ? AncestorAtPlace(c->Parent(), place) : nullptr;
+    std::string text = isRoot ? ObjToXML(c) : Pair("Name", name) + ObjToXML(c, "", ancestor);
     if (!text.empty() && text[0] == ' ') text.erase(0, 1);
     item->SetText(std::move(text));
     if (!saveChildren) return;

@@ -224,6 +224,13 @@ private:
     // parent's inherited objects of no name ("#<place>" names it); else -1.
     void WriteItem(TqlrComponent* c, TqlrXMLItem* item, bool isRoot, bool saveChildren, bool streaming,
                    int place = -1);
+    // The parent template's object c is written over: by name, or for an
+    // inherited object of no name by its place (see AncestorAtPlace).  Null
+    // when there is none or no parent is compared with.
+    TqlrComponent* AncestorOf(TqlrComponent* c);
+    // The parent template's object of no name at place among the children
+    // of holder's ancestor: the object the reader finds "#<place>" by.
+    TqlrComponent* AncestorAtPlace(TqlrComponent* holder, int place);
     // An object's inherited children of no name, in the parent template's
     // order: an element names one by its place among them ("#<k>"), or an
     // older file by the k-th element of no name.  Each is taken once.

@@ -57,6 +57,26 @@ std::vector<std::string> MemoTexts(TqlrReport& r)
     return texts;
 }
 
+// The memos of the report, in the order of its objects.
+std::vector<TqlrCustomMemoView*> Memos(TqlrReport& r)
+{
+    std::vector<TqlrCustomMemoView*> memos;
+    for (TqlrComponent* c : r.AllObjects())
+        if (auto* m = dynamic_cast<TqlrCustomMemoView*>(c)) memos.push_back(m);
+    return memos;
+}
+
+// The template in file, changed by edit and written back.
+template <class Edit>
+void EditTemplate(const std::string& file, Edit edit)
+{
+    TqlrReport r(nullptr);
+    r.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    r.LoadFromFile(file, true);
+    edit(r);
+    r.SaveToFile(file);
+}
+
 } // namespace nameless_inherited
 
 using namespace nameless_inherited;
@@ -122,6 +142,63 @@ TEST(NamelessInherited, AnElementMatchingNoObjectIsReported)
         EXPECT_NE(fresh.Errors()->Text().find("(no name"), std::string::npos) << fresh.Errors()->Text();
         EXPECT_EQ(MemoTexts(fresh), (std::vector<std::string>{"heir 0", "heir 1", "heir 3"}));
     }
+}
+
+// An heir writes its inherited objects of no name as their differences from
+// the parent's object at the same place: the parent's later edits reach
+// every value the heir left alone, the heir's own edit stays over them, and
+// a memo the parent deletes later leaves no stale values on the next one.
+TEST(NamelessInherited, HeirFollowsTheParentsLaterEdits)
+{
+    TempFolder dir;
+    const std::string parent = dir.Path + "parent.xml";
+    WriteNamelessParent(parent);
+    const auto writeHeir = [&](const std::string& file, bool editsMemo1) {
+        TqlrReport heir(nullptr);
+        heir.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        heir.SetParentReport(parent);
+        if (editsMemo1) Memos(heir)[1]->SetLeft(40);
+        heir.SaveToFile(file);
+        return ReadText(file);
+    };
+    const std::string untouched = writeHeir(dir.Path + "untouched.xml", false);
+    const std::string edited = writeHeir(dir.Path + "edited.xml", true);
+    EXPECT_EQ(untouched.find("parent "), std::string::npos) << untouched;
+    EXPECT_EQ(edited.find("parent "), std::string::npos) << edited;
+    EXPECT_NE(edited.find("Name=\"#1\" Left=\"40\""), std::string::npos) << edited;
+    for (const std::string& text : {untouched, edited})
+        EXPECT_EQ(text.find("Width="), std::string::npos) << text;
+
+    EditTemplate(parent, [](TqlrReport& r) {
+        int k = 0;
+        for (TqlrCustomMemoView* m : Memos(r)) {
+            m->SetText("v2 " + std::to_string(k++));
+            m->SetLeft(10 * k);
+        }
+    });
+    const struct {
+        const char* File;
+        std::vector<int> Lefts;
+    } heirs[] = {{"untouched.xml", {10, 20, 30, 40}}, {"edited.xml", {10, 40, 30, 40}}};
+    for (const auto& h : heirs) {
+        SCOPED_TRACE(h.File);
+        TqlrReport heir(nullptr);
+        heir.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+        heir.LoadFromFile(dir.Path + h.File, true);
+        EXPECT_EQ(heir.Errors()->Count(), 0) << heir.Errors()->Text();
+        EXPECT_EQ(MemoTexts(heir), (std::vector<std::string>{"v2 0", "v2 1", "v2 2", "v2 3"}));
+        std::vector<int> lefts;
+        for (TqlrCustomMemoView* m : Memos(heir)) lefts.push_back(static_cast<int>(m->Left()));
+        EXPECT_EQ(lefts, h.Lefts);
+    }
+
+    EditTemplate(parent, [](TqlrReport& r) { delete Memos(r)[0]; });
+    TqlrReport heir(nullptr);
+    heir.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
+    heir.LoadFromFile(dir.Path + "untouched.xml", true);
+    EXPECT_EQ(heir.Errors()->Count(), 0) << heir.Errors()->Text();
+    EXPECT_EQ(MemoTexts(heir), (std::vector<std::string>{"v2 1", "v2 2", "v2 3"}));
+    EXPECT_EQ(static_cast<int>(Memos(heir)[0]->Left()), 20);
 }
 
 // A parent refused at any level of its chain (missing, circular, more than
