@@ -581,8 +581,16 @@ bool RowsShowDelimiter(const std::vector<std::string>& earlier, char d)
                         [&](char c) { return c != d && CouldSeparate(earlier, c); });
 }
 
+// Whether a field of line is empty and was written bare, nothing between
+// its delimiters.  A quoted empty field ("", the view starting after its
+// opening quote) is written by both forms and read as empty by both.
+bool BareEmptyField(std::string_view field, std::string_view line)
+{
+    return field.empty() && field.data() != nullptr && (field.data() == line.data() || field.data()[-1] != '"');
+}
+
 // The CSV form the earlier rows show.  Only the plain writer leaves a field
-// empty and writes character 11 (its line break).  A "~" is the Java form's
+// bare and empty and writes character 11 (its line break).  A "~" is the Java form's
 // line break or a plain cell's text, and a field "^" alone the Java form's
 // empty cell or a plain cell's text (the plain writer writes it bare):
 // without a plain mark nothing tells which form wrote them (Mark names
@@ -602,7 +610,7 @@ TRowsForm FormOfRows(const std::vector<std::string>& earlier, char d)
         tilde = tilde || Has(l, '~');
         const std::vector<std::string_view> fields = SplitCSVFields(l, d);
         for (std::string_view field : fields) {
-            if (field.empty() && fields.size() > 1) return {TCSVForm::Plain};
+            if (fields.size() > 1 && BareEmptyField(field, l)) return {TCSVForm::Plain};
             emptyMark = emptyMark || field == "^";
         }
     }

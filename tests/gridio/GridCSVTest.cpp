@@ -222,16 +222,18 @@ TEST_F(CSVFixture, AppendsInAnotherFormThanTheFilesAreRefused)
 
 // A grid appends to a file it saved and the file read back with the same
 // settings gives every row: a JavaCSV grid takes the earlier rows' "^" and
-// "~" as its own marks, an OemConvert grid the earlier 8-bit text as OEM
-// text, in either OEM page.  An append whose settings would read the
+// "~" as its own marks and a quoted empty field ("", written with
+// AlwaysQuotes) as an empty cell, an OemConvert grid the earlier 8-bit text
+// as OEM text, in either OEM page.  An append whose settings would read the
 // earlier rows otherwise is refused with the file kept.
 TEST_F(CSVFixture, AppendsToTheGridsOwnFile)
 {
     const std::string ue = "\xC3\xBC", ae = "\xC3\xA4";  // ü, ä
     struct TSettings {
-        bool Java, Oem;
+        bool Java, Oem, AlwaysQuotes = false, QuoteEmptyCells = true;
     };
-    const TSettings plain{false, false}, java{true, false}, oem{false, true}, javaOem{true, true};
+    const TSettings plain{false, false}, java{true, false}, oem{false, true}, javaOem{true, true},
+        javaQuoted{true, false, true}, plainBare{false, false, false, false};
     const struct {
         const char* Name;
         uint32_t Page;
@@ -243,9 +245,12 @@ TEST_F(CSVFixture, AppendsToTheGridsOwnFile)
         {"JavaCSV, a two-line cell", 437, java, java, {"x", "a\r\nb", "c"}, {"y", "d\r\ne", ""}, false},
         {"OemConvert, umlauts, page 437", 437, oem, oem, {"x", "M" + ue + "ller", "a"}, {"y", "J" + ae + "ger", "b"}, false},
         {"OemConvert, umlauts, page 850", 850, oem, oem, {"x", "M" + ue + "ller", "a"}, {"y", "J" + ae + "ger", "b"}, false},
+        {"JavaCSV, AlwaysQuotes, an empty cell", 437, javaQuoted, javaQuoted, {"x", "a", ""}, {"", "b\r\nc", "d"}, false},
         {"both, page 850", 850, javaOem, javaOem, {"x", ue + "\r\n" + ae, ""}, {"", ae, "b"}, false},
         {"Java file, plain append", 437, java, plain, {"x", "a", ""}, {"y", "b", "c"}, true},
-        {"plain file with an empty cell, JavaCSV append", 437, plain, java, {"x", "", "a"}, {"y", "b", "c"}, true},
+        // "" is an empty cell in either form; an empty field written bare only in the plain one.
+        {"plain file with a quoted empty cell, JavaCSV append", 437, plain, java, {"x", "", "a"}, {"y", "", "c"}, false},
+        {"plain file with a bare empty cell, JavaCSV append", 437, plainBare, java, {"x", "", "a"}, {"y", "b", "c"}, true},
         {"OEM file, plain append beyond ASCII", 437, oem, plain, {"x", ue, "a"}, {"y", ae, "b"}, true},
         {"UTF-8 file, OemConvert append", 850, plain, oem, {"x", ue, "a"}, {"y", ae, "b"}, true},
     };
@@ -257,6 +262,8 @@ TEST_F(CSVFixture, AppendsToTheGridsOwnFile)
         g->SetJavaCSV(s.Java);
         g->SetMultilinecells(s.Java);
         g->SetOemConvert(s.Oem);
+        g->SetAlwaysQuotes(s.AlwaysQuotes);
+        g->SetQuoteEmptyCells(s.QuoteEmptyCells);
     };
     const auto fill = [](TExStringGrid* g, const std::vector<std::string>& cells) {
         for (int c = 1; c <= 3; ++c) g->SetCells(c, 1, cells[size_t(c - 1)]);
