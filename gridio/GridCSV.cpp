@@ -218,8 +218,10 @@ bool HoldsHighBytes(const std::string& t)
 }
 
 // An unmarked 8-bit file beyond ASCII that is not UTF-8 may hold OEM text
-// or ANSI text, and nothing in its bytes tells which: new lines beyond
-// ASCII would read back in one of them only, so such an append is refused.
+// or ANSI text, and nothing in its bytes tells which.  A grid with
+// OemConvert takes it as OEM text, as its reader does (AppendCSVLines does
+// not ask); one without would add lines beyond ASCII that read back in one
+// of the two only, so such an append is refused.
 void CheckAppendEightBitText(const std::string& fileName, const std::string& earlierBytes,
                              const std::vector<std::string>& added)
 {
@@ -440,11 +442,12 @@ rtl::TTextFileEncoding CSVEncoding(bool unicode)
 }
 
 // An append keeps the earlier bytes whole, OEM text or not: the added lines
-// follow in the file's own encoding (or the append is refused).
+// follow in the file's own encoding (or the append is refused).  With oem
+// the earlier 8-bit text is OEM text, the form the added lines take.
 void AppendCSVLines(const std::string& fileName, const std::string& earlierBytes, const TCSVText& earlier,
                     const std::vector<std::string>& added, bool unicode, bool oem)
 {
-    if (earlier.EightBit && !earlier.Text.empty()) CheckAppendEightBitText(fileName, earlierBytes, added);
+    if (earlier.EightBit && !earlier.Text.empty() && !oem) CheckAppendEightBitText(fileName, earlierBytes, added);
     WriteGridFile(fileName, AppendedTextFileBytes(fileName, earlierBytes, added, CSVEncoding(unicode), oem));
 }
 
@@ -578,12 +581,21 @@ bool RowsShowDelimiter(const std::vector<std::string>& earlier, char d)
                         [&](char c) { return c != d && CouldSeparate(earlier, c); });
 }
 
+// Whether a field of line is empty and was written bare, nothing between
+// its delimiters.  A quoted empty field ("", the view starting after its
+// opening quote) is written by both forms and read as empty by both.
+bool BareEmptyField(std::string_view field, std::string_view line)
+{
+    return field.empty() && field.data() != nullptr && (field.data() == line.data() || field.data()[-1] != '"');
+}
+
 // The CSV form the earlier rows show.  Only the plain writer leaves a field
-// empty and writes character 11 (its line break).  A "~" is the Java form's
+// bare and empty and writes character 11 (its line break).  A "~" is the Java form's
 // line break or a plain cell's text, and a field "^" alone the Java form's
 // empty cell or a plain cell's text (the plain writer writes it bare):
 // without a plain mark nothing tells which form wrote them (Mark names
-// what was found).
+// what was found).  A JavaCSV grid takes such rows as Java ones, as its
+// reader does.
 enum class TCSVForm { Neither, Plain, Unknown };
 struct TRowsForm {
     TCSVForm Form;
@@ -598,7 +610,7 @@ TRowsForm FormOfRows(const std::vector<std::string>& earlier, char d)
         tilde = tilde || Has(l, '~');
         const std::vector<std::string_view> fields = SplitCSVFields(l, d);
         for (std::string_view field : fields) {
-            if (field.empty() && fields.size() > 1) return {TCSVForm::Plain};
+            if (fields.size() > 1 && BareEmptyField(field, l)) return {TCSVForm::Plain};
             emptyMark = emptyMark || field == "^";
         }
     }
@@ -625,7 +637,8 @@ void TGridFiles::CheckAppendForm(const std::string& fileName, const std::vector<
         if (FGrid.JavaCSV()) refuse("its rows were written without JavaCSV, which JavaCSV would not read back (set JavaCSV off)");
         break;
     case TCSVForm::Unknown:
-        refuse(std::string("its rows hold ") + form.Mark + ", and nothing tells which form wrote them");
+        if (!FGrid.JavaCSV())
+            refuse(std::string("its rows hold ") + form.Mark + ", and nothing tells which form wrote them");
         break;
     case TCSVForm::Neither: break;
     }

@@ -11,6 +11,7 @@
 #include "gridbase/ExUtil.h"
 #include "gridio/GridFiles.h"
 #include "platform/gui/Forms.h"
+#include "platform/rtl/CodePages.h"
 #include "platform/rtl/Files.h"
 #include "platform/rtl/Streams.h"
 #include "platform/rtl/Strings.h"
@@ -150,10 +151,12 @@ TEST_F(CSVFixture, WrittenForms)
 
 // An append whose rows would go in another form than the file's earlier
 // rows show (another delimiter, the other JavaCSV marks) is refused with the
-// file kept, and so is one onto rows whose form cannot be told (two
-// delimiters as likely, a "~" or a field "^" alone without a plain mark,
-// either form's text or mark); rows that hold no mark of any form take any.  An accepted append
-// reads back whole with the appending grid's settings.
+// file kept, and so is one onto rows whose delimiter cannot be told (two as
+// likely).  Rows with a "~" or a field "^" alone and no plain mark may be
+// either form's: a JavaCSV grid takes them as Java ones, as its reader
+// does; a plain append onto them is refused.  Rows that hold no mark of any
+// form take any.  An accepted append reads back whole with the appending
+// grid's settings.
 TEST_F(CSVFixture, AppendsInAnotherFormThanTheFilesAreRefused)
 {
     struct Case {
@@ -169,7 +172,7 @@ TEST_F(CSVFixture, AppendsInAnotherFormThanTheFilesAreRefused)
         {"TAB file, \",\" append, one line", {"a1\ta2\t"}, ',', false, true},
         {"plain breaks, JavaCSV append", {"a,\"x\vy\",", "b,c,"}, ',', true, true},
         {"Java empty cells, plain append", {"a,^,^", "b,c,^"}, ',', false, true, "\"^\" alone"},
-        {"plain \"^\" text, JavaCSV append", {"^,a", "b,c"}, ',', true, true, "nothing tells which form"},
+        {"plain \"^\" text, JavaCSV append", {"^,a", "b,c"}, ',', true, false},
         {"plain \"^\" text with an empty cell, JavaCSV append", {"^,a", "b,,c"}, ',', true, true, "without JavaCSV"},
         {"plain \"^\" text with an empty cell, plain append", {"^,a", "b,,c"}, ',', false, false},
         {"\";\" file of decimal commas, \",\" append", {"1,5;2,5", "3,5;4,5"}, ',', false, true},
@@ -177,12 +180,12 @@ TEST_F(CSVFixture, AppendsInAnotherFormThanTheFilesAreRefused)
         {"\",\" file holding \";\", \";\" append", {"a;1,b;2", "c;3,d;4"}, ';', false, true},
         {"commas and semicolons as often in each row", {"a,b;c", "d,e;f"}, ';', false, true},
         {"Java break, plain append", {"m~n,p", "q,r"}, ',', false, true},
-        {"plain \"~\" text, JavaCSV append", {"a~1,p", "q,r"}, ',', true, true},
+        {"plain \"~\" text, JavaCSV append", {"a~1,p", "q,r"}, ',', true, false},
         {"\";\" file holding commas in one row, \";\" append", {"a,b;c", "d;e"}, ';', false, false},
         {"plain \"~\" text with an empty cell, plain append", {"a~1,,p", "q,r,s"}, ',', false, false},
         {"one column, \";\" append", {"a", "b"}, ';', false, false},
-        // A Java file's marks are a plain file's texts too: nothing tells.
-        {"Java file, Java append", {"a,x~y,^", "b,c,^"}, ',', true, true, "nothing tells which form"},
+        // A Java file's marks are a plain file's texts too: a JavaCSV grid takes them as its own.
+        {"Java file, Java append", {"a,x~y,^", "b,c,^"}, ',', true, false},
         {"Java file without marks, Java append", {"a,x,y", "b,c,d"}, ',', true, false},
         {"plain file with \"^\" and a break, plain append", {"^,\"x\vy\","}, ',', false, false},
     };
@@ -217,21 +220,100 @@ TEST_F(CSVFixture, AppendsInAnotherFormThanTheFilesAreRefused)
     }
 }
 
+// A grid appends to a file it saved and the file read back with the same
+// settings gives every row: a JavaCSV grid takes the earlier rows' "^" and
+// "~" as its own marks and a quoted empty field ("", written with
+// AlwaysQuotes) as an empty cell, an OemConvert grid the earlier 8-bit text
+// as OEM text, in either OEM page.  An append whose settings would read the
+// earlier rows otherwise is refused with the file kept.
+TEST_F(CSVFixture, AppendsToTheGridsOwnFile)
+{
+    const std::string ue = "\xC3\xBC", ae = "\xC3\xA4";  // ü, ä
+    struct TSettings {
+        bool Java, Oem, AlwaysQuotes = false, QuoteEmptyCells = true;
+    };
+    const TSettings plain{false, false}, java{true, false}, oem{false, true}, javaOem{true, true},
+        javaQuoted{true, false, true}, plainBare{false, false, false, false};
+    const struct {
+        const char* Name;
+        uint32_t Page;
+        TSettings Saver, Appender;
+        std::vector<std::string> Saved, Appended;  // row 1's cells
+        bool Refused;
+    } cases[] = {
+        {"JavaCSV, an empty cell", 437, java, java, {"x", "a", ""}, {"y", "b", "c"}, false},
+        {"JavaCSV, a two-line cell", 437, java, java, {"x", "a\r\nb", "c"}, {"y", "d\r\ne", ""}, false},
+        {"OemConvert, umlauts, page 437", 437, oem, oem, {"x", "M" + ue + "ller", "a"}, {"y", "J" + ae + "ger", "b"}, false},
+        {"OemConvert, umlauts, page 850", 850, oem, oem, {"x", "M" + ue + "ller", "a"}, {"y", "J" + ae + "ger", "b"}, false},
+        {"JavaCSV, AlwaysQuotes, an empty cell", 437, javaQuoted, javaQuoted, {"x", "a", ""}, {"", "b\r\nc", "d"}, false},
+        {"OemConvert, OEM bytes that are UTF-8 too", 437, oem, oem, {"x", "\xE2\x94\x9C\xE2\x95\x9D", "a"}, {"y", ae, "b"}, false},
+        {"both, page 850", 850, javaOem, javaOem, {"x", ue + "\r\n" + ae, ""}, {"", ae, "b"}, false},
+        {"Java file, plain append", 437, java, plain, {"x", "a", ""}, {"y", "b", "c"}, true},
+        // "" is an empty cell in either form; an empty field written bare only in the plain one.
+        {"plain file with a quoted empty cell, JavaCSV append", 437, plain, java, {"x", "", "a"}, {"y", "", "c"}, false},
+        {"plain file with a bare empty cell, JavaCSV append", 437, plainBare, java, {"x", "", "a"}, {"y", "b", "c"}, true},
+        {"OEM file, plain append beyond ASCII", 437, oem, plain, {"x", ue, "a"}, {"y", ae, "b"}, true},
+    };
+    struct TPageKept {
+        uint32_t Page = rtl::OemCodePage();
+        ~TPageKept() { rtl::SetOemCodePage(Page); }
+    } kept;
+    const auto set = [](TExStringGrid* g, TSettings s) {
+        g->SetJavaCSV(s.Java);
+        g->SetMultilinecells(s.Java);
+        g->SetOemConvert(s.Oem);
+        g->SetAlwaysQuotes(s.AlwaysQuotes);
+        g->SetQuoteEmptyCells(s.QuoteEmptyCells);
+    };
+    const auto fill = [](TExStringGrid* g, const std::vector<std::string>& cells) {
+        for (int c = 1; c <= 3; ++c) g->SetCells(c, 1, cells[size_t(c - 1)]);
+    };
+    G->SetRowCount(2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        rtl::SetOemCodePage(c.Page);
+        const std::string f = File("own.csv");
+        set(G, c.Saver);
+        fill(G, c.Saved);
+        TGridFiles(*G).SaveToCSV(f, false);
+        const std::string before = rtl::ReadFileBytes(f);
+        set(G, c.Appender);
+        fill(G, c.Appended);
+        try {
+            TGridFiles(*G).AppendToCSV(f, false);
+            EXPECT_FALSE(c.Refused) << "not refused";
+        } catch (const ZEziDoroZezuz& e) {
+            EXPECT_TRUE(c.Refused) << e.Message();
+            EXPECT_TRUE(e.Message().starts_with("Cannot append to " + f + ": ")) << e.Message();
+            EXPECT_EQ(rtl::ReadFileBytes(f), before);
+            continue;
+        }
+        set(H, c.Appender);
+        TGridFiles(*H).LoadFromCSV(f, -1);
+        ASSERT_EQ(H->RowCount(), 3);
+        for (int col = 1; col <= 3; ++col) {
+            EXPECT_EQ(H->Cells(col, 1), c.Saved[size_t(col - 1)]) << "column " << col;
+            EXPECT_EQ(H->Cells(col, 2), c.Appended[size_t(col - 1)]) << "column " << col;
+        }
+    }
+}
+
 // An append to CSV or ASCII keeps the earlier bytes as they were and adds
 // its lines in the file's encoding (its mark, UTF-8, Windows-1252) and
 // with its line ends, whichever encoding the call names; text the file's
 // 8-bit encoding cannot hold is refused with the file kept.  With OEM
 // conversion on, the CSV lines of an 8-bit file are OEM text (an unmarked
-// file is read as 8-bit bytes: one holding UTF-8 beyond ASCII is refused);
+// file is read as 8-bit bytes, UTF-8 or not);
 // a Unicode file, or one an append makes Unicode, holds the characters
-// themselves.  Unmarked 8-bit text beyond ASCII may be OEM text or not:
-// a CSV append beyond ASCII onto it is refused, OEM or not.  A CSV append writes with the delimiter the reader takes for
+// themselves.  Unmarked 8-bit text beyond ASCII may be OEM text or not: an
+// OEM CSV append takes it as OEM text, a CSV append beyond ASCII without OEM
+// is refused.  A CSV append writes with the delimiter the reader takes for
 // the file, and is refused when the reader would find none.  The file read
 // back gives the earlier row and the appended cells.
 TEST_F(CSVFixture, AppendsKeepTheEarlierBytes)
 {
     const std::string ae = "\xC3\xA4", ee = "\xC3\xA9";  // ä, é
-    enum TRefused { rNone, rOem, rCSV, rAll };  // which appends refuse: OEM CSV, every CSV, every one
+    enum TRefused { rNone, rPlainCSV, rCSV, rAll };  // which appends refuse: CSV without OEM, every CSV, every one
     const struct {
         const char* Name;
         std::string Earlier, Cell;
@@ -241,10 +323,10 @@ TEST_F(CSVFixture, AppendsKeepTheEarlierBytes)
         {"UTF-16 LE, Chinese and Greek", rtl::EncodeTextFileBytes("\xE4\xB8\xAD,\xCE\xB1\r\n", rtl::TTextFileEncoding::tfeUTF16LE), ee, rNone},
         {"UTF-16 BE", std::string("\xFE\xFF\0x\0,\0\xE4\0\r\0\n", 12), ee, rNone},
         {"UTF-8 with its mark, LF ends", "\xEF\xBB\xBFx," + ae + "\n", ee, rNone},
-        {"UTF-8, no final break", "x," + ae, ee, rOem},
+        {"UTF-8, no final break", "x," + ae, ee, rNone},
         {"ASCII, no mark", "x,a\r\n", ee, rNone},
         {"Windows-1252, LF ends", "x,\xE4\n", "e", rNone},
-        {"8-bit text beyond ASCII, OEM or not", "x,\xE4\n", ee, rCSV},
+        {"8-bit text beyond ASCII, OEM or not", "x,\xE4\n", ee, rPlainCSV},
         {"Windows-1252, a character it lacks", "x,\xE4\n", "\xE6\x97\xA5", rAll},
         {"semicolons, Windows-1252", "x;\xE4\r\n", "e", rNone},
         {"semicolons, UTF-16 LE", rtl::EncodeTextFileBytes("x;" + ae + "\r\n", rtl::TTextFileEncoding::tfeUTF16LE), ee, rNone},
@@ -275,7 +357,7 @@ TEST_F(CSVFixture, AppendsKeepTheEarlierBytes)
             if (a.CSV) G->SetCells(2, 1, "z");
             const std::string f = File("append.txt");
             rtl::WriteFileAtomic(f, c.Earlier);
-            if (c.Refused == rAll || (a.CSV && c.Refused == rCSV) || (oem && c.Refused == rOem)) {
+            if (c.Refused == rAll || (a.CSV && c.Refused == rCSV) || (a.CSV && !a.Oem && c.Refused == rPlainCSV)) {
                 EXPECT_ANY_THROW(a.Append(f));
                 EXPECT_EQ(rtl::TFileStream(f, rtl::fmOpenRead).ReadAll(), c.Earlier);
                 continue;
@@ -286,7 +368,9 @@ TEST_F(CSVFixture, AppendsKeepTheEarlierBytes)
             rtl::TTextFileEncoding found{};
             const std::string text = rtl::DecodeTextFileBytes(bytes, &found);
             const bool oemText = oem && found == rtl::TTextFileEncoding::tfeAnsi;
-            const std::vector<std::string> earlier = rtl::SplitTextLines(rtl::DecodeTextFileBytes(c.Earlier));
+            // An OEM append makes the earlier bytes OEM text even where they were UTF-8.
+            const std::vector<std::string> earlier = rtl::SplitTextLines(
+                oemText ? rtl::CodePageToUTF8(c.Earlier, rtl::AnsiCodePage()) : rtl::DecodeTextFileBytes(c.Earlier));
             const std::vector<std::string> lines = rtl::SplitTextLines(text);
             ASSERT_EQ(lines.size(), earlier.size() + 1) << text;
             if (!earlier.empty()) {
