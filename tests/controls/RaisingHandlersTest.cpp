@@ -243,8 +243,12 @@ TEST(RaisingHandlers, TheFocusLookGoesWithTheFocusWhateverRaises)
                 Application->ProcessMessages();
             } catch (const Raised&) {
             }
-            EXPECT_EQ(e->Width(), 80) << c.what << " round " << round;
-            EXPECT_EQ(e->EditAlign(), TEditAlign::eaLeft) << c.what << " round " << round;
+            // A validator raising as the focus leaves refuses the change: the
+            // focus stays, and its look with it.
+            const bool stays = c.validatorRaises && raises;
+            EXPECT_EQ(e->Focused(), stays) << c.what << " round " << round;
+            EXPECT_EQ(e->Width(), stays ? 100 : 80) << c.what << " round " << round;
+            EXPECT_EQ(e->EditAlign(), stays ? TEditAlign::eaRight : TEditAlign::eaLeft) << c.what << " round " << round;
         }
     }
 }
