@@ -107,13 +107,15 @@ std::string EncodedIn(TTextForm form, const std::string& text, const std::string
 }
 
 // The form an 8-bit (OEM) append writes in: a file with a byte-order mark
-// keeps its encoding; one without holds OEM bytes, as its OEM reader takes
-// them, even where they happen to form UTF-8 ("\u251C\u255D" is C3 BC in
-// page 437), so the new lines go in as bytes too (carried as the ANSI
-// page's characters).
-TTextForm EightBitFormOf(TTextForm form)
+// keeps its encoding; one without is read as the ANSI page's bytes, so the
+// new lines go in that page.  Unmarked UTF-8 holding more than ASCII would
+// then mix two encodings (and read back changed): it is refused.
+TTextForm EightBitFormOf(TTextForm form, std::string_view bytes, const std::string& fileName)
 {
     if (form != TTextForm::UTF8 && form != TTextForm::Windows1252) return form;
+    if (form == TTextForm::UTF8 && std::any_of(bytes.begin(), bytes.end(), [](char ch) { return ch & 0x80; }))
+        throw grid::ZEziDoroZezuz("Cannot append to " + fileName +
+                                  ": its UTF-8 text without a byte-order mark cannot take 8-bit (OEM) lines");
     return TTextForm::Windows1252;
 }
 
@@ -129,7 +131,7 @@ std::string AppendedTextFileBytes(const std::string& fileName, const std::string
         return eightBit ? EncodedIn(TTextForm::Windows1252, joined, fileName) : rtl::EncodeTextFileBytes(joined, encoding);
     }
     TTextForm form = TextFormOf(earlier, text);
-    if (eightBit) form = EightBitFormOf(form);
+    if (eightBit) form = EightBitFormOf(form, earlier, fileName);
     const std::string end = LineEndOf(text);
     std::string added = text.back() == '\r' || text.back() == '\n' ? "" : end;
     for (const std::string& l : lines) added += l + end;

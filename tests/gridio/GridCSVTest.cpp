@@ -246,13 +246,13 @@ TEST_F(CSVFixture, AppendsToTheGridsOwnFile)
         {"OemConvert, umlauts, page 437", 437, oem, oem, {"x", "M" + ue + "ller", "a"}, {"y", "J" + ae + "ger", "b"}, false},
         {"OemConvert, umlauts, page 850", 850, oem, oem, {"x", "M" + ue + "ller", "a"}, {"y", "J" + ae + "ger", "b"}, false},
         {"JavaCSV, AlwaysQuotes, an empty cell", 437, javaQuoted, javaQuoted, {"x", "a", ""}, {"", "b\r\nc", "d"}, false},
-        {"OemConvert, OEM bytes that are UTF-8 too", 437, oem, oem, {"x", "\xE2\x94\x9C\xE2\x95\x9D", "a"}, {"y", ae, "b"}, false},
         {"both, page 850", 850, javaOem, javaOem, {"x", ue + "\r\n" + ae, ""}, {"", ae, "b"}, false},
         {"Java file, plain append", 437, java, plain, {"x", "a", ""}, {"y", "b", "c"}, true},
         // "" is an empty cell in either form; an empty field written bare only in the plain one.
         {"plain file with a quoted empty cell, JavaCSV append", 437, plain, java, {"x", "", "a"}, {"y", "", "c"}, false},
         {"plain file with a bare empty cell, JavaCSV append", 437, plainBare, java, {"x", "", "a"}, {"y", "b", "c"}, true},
         {"OEM file, plain append beyond ASCII", 437, oem, plain, {"x", ue, "a"}, {"y", ae, "b"}, true},
+        {"UTF-8 file, OemConvert append", 850, plain, oem, {"x", ue, "a"}, {"y", ae, "b"}, true},
     };
     struct TPageKept {
         uint32_t Page = rtl::OemCodePage();
@@ -303,7 +303,7 @@ TEST_F(CSVFixture, AppendsToTheGridsOwnFile)
 // with its line ends, whichever encoding the call names; text the file's
 // 8-bit encoding cannot hold is refused with the file kept.  With OEM
 // conversion on, the CSV lines of an 8-bit file are OEM text (an unmarked
-// file is read as 8-bit bytes, UTF-8 or not);
+// file is read as 8-bit bytes: one holding UTF-8 beyond ASCII is refused);
 // a Unicode file, or one an append makes Unicode, holds the characters
 // themselves.  Unmarked 8-bit text beyond ASCII may be OEM text or not: an
 // OEM CSV append takes it as OEM text, a CSV append beyond ASCII without OEM
@@ -313,7 +313,7 @@ TEST_F(CSVFixture, AppendsToTheGridsOwnFile)
 TEST_F(CSVFixture, AppendsKeepTheEarlierBytes)
 {
     const std::string ae = "\xC3\xA4", ee = "\xC3\xA9";  // ä, é
-    enum TRefused { rNone, rPlainCSV, rCSV, rAll };  // which appends refuse: CSV without OEM, every CSV, every one
+    enum TRefused { rNone, rOem, rPlainCSV, rCSV, rAll };  // which appends refuse: OEM CSV, CSV without OEM, every CSV, every one
     const struct {
         const char* Name;
         std::string Earlier, Cell;
@@ -323,7 +323,7 @@ TEST_F(CSVFixture, AppendsKeepTheEarlierBytes)
         {"UTF-16 LE, Chinese and Greek", rtl::EncodeTextFileBytes("\xE4\xB8\xAD,\xCE\xB1\r\n", rtl::TTextFileEncoding::tfeUTF16LE), ee, rNone},
         {"UTF-16 BE", std::string("\xFE\xFF\0x\0,\0\xE4\0\r\0\n", 12), ee, rNone},
         {"UTF-8 with its mark, LF ends", "\xEF\xBB\xBFx," + ae + "\n", ee, rNone},
-        {"UTF-8, no final break", "x," + ae, ee, rNone},
+        {"UTF-8, no final break", "x," + ae, ee, rOem},
         {"ASCII, no mark", "x,a\r\n", ee, rNone},
         {"Windows-1252, LF ends", "x,\xE4\n", "e", rNone},
         {"8-bit text beyond ASCII, OEM or not", "x,\xE4\n", ee, rPlainCSV},
@@ -357,7 +357,8 @@ TEST_F(CSVFixture, AppendsKeepTheEarlierBytes)
             if (a.CSV) G->SetCells(2, 1, "z");
             const std::string f = File("append.txt");
             rtl::WriteFileAtomic(f, c.Earlier);
-            if (c.Refused == rAll || (a.CSV && c.Refused == rCSV) || (a.CSV && !a.Oem && c.Refused == rPlainCSV)) {
+            if (c.Refused == rAll || (a.CSV && c.Refused == rCSV) || (oem && c.Refused == rOem) ||
+                (a.CSV && !a.Oem && c.Refused == rPlainCSV)) {
                 EXPECT_ANY_THROW(a.Append(f));
                 EXPECT_EQ(rtl::TFileStream(f, rtl::fmOpenRead).ReadAll(), c.Earlier);
                 continue;
@@ -368,9 +369,7 @@ TEST_F(CSVFixture, AppendsKeepTheEarlierBytes)
             rtl::TTextFileEncoding found{};
             const std::string text = rtl::DecodeTextFileBytes(bytes, &found);
             const bool oemText = oem && found == rtl::TTextFileEncoding::tfeAnsi;
-            // An OEM append makes the earlier bytes OEM text even where they were UTF-8.
-            const std::vector<std::string> earlier = rtl::SplitTextLines(
-                oemText ? rtl::CodePageToUTF8(c.Earlier, rtl::AnsiCodePage()) : rtl::DecodeTextFileBytes(c.Earlier));
+            const std::vector<std::string> earlier = rtl::SplitTextLines(rtl::DecodeTextFileBytes(c.Earlier));
             const std::vector<std::string> lines = rtl::SplitTextLines(text);
             ASSERT_EQ(lines.size(), earlier.size() + 1) << text;
             if (!earlier.empty()) {
