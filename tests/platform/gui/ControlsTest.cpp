@@ -89,6 +89,37 @@ protected:
     }
 };
 
+// The form the focus-change tables walk: e1, then a panel holding e2, then
+// e3, in tab order; shown with e1 focused.
+struct FocusRoad {
+    FocusRoad()
+    {
+        form.SetBounds(0, 0, 300, 200);
+        e1 = Edit(&form, 10, 0);
+        pn = new TPanel(&form);
+        pn->SetParent(&form);
+        pn->SetBounds(10, 50, 200, 60);
+        pn->SetTabOrder(1);
+        e2 = Edit(pn, 10, -1);
+        e3 = Edit(&form, 130, 2);
+        form.Show();
+        e1->SetFocus();
+    }
+    TEdit* Edit(TWinControl* parent, int top, int tabOrder)
+    {
+        auto* e = new TEdit(&form);
+        e->SetParent(parent);
+        e->SetBounds(10, top, 100, 24);
+        if (tabOrder >= 0) e->SetTabOrder(tabOrder);
+        return e;
+    }
+    TForm form{nullptr};
+    TEdit* e1 = nullptr;
+    TPanel* pn = nullptr;
+    TEdit* e2 = nullptr;
+    TEdit* e3 = nullptr;
+};
+
 } // namespace
 
 TEST(Controls, MessagesReachHandlersAndVirtualMethods)
@@ -217,25 +248,12 @@ TEST(Controls, AHandlerMovingTheFocusEndsTheFocusChangeWithPairedEvents)
     for (const auto& c : cases)
         for (const auto& [road, move] : roads) {
             SCOPED_TRACE(std::string(c.name) + " by " + road);
-            TForm form(nullptr);
-            form.SetBounds(0, 0, 300, 200);
-            auto* e1 = new TEdit(&form);
-            e1->SetParent(&form);
-            e1->SetBounds(10, 10, 100, 24);
-            e1->SetTabOrder(0);
-            auto* pn = new TPanel(&form);
-            pn->SetParent(&form);
-            pn->SetBounds(10, 50, 200, 60);
-            pn->SetTabOrder(1);
-            auto* e2 = new TEdit(&form);
-            e2->SetParent(pn);
-            e2->SetBounds(10, 10, 100, 24);
-            auto* e3 = new TEdit(&form);
-            e3->SetParent(&form);
-            e3->SetBounds(10, 130, 100, 24);
-            e3->SetTabOrder(2);
-            form.Show();
-            e1->SetFocus();
+            FocusRoad rig;
+            TForm& form = rig.form;
+            TEdit* e1 = rig.e1;
+            TPanel* pn = rig.pn;
+            TEdit* e2 = rig.e2;
+            TEdit* e3 = rig.e3;
             std::string log;
             const auto note = [&log](const char* what) { return [&log, what](rtl::TObject*) { log += what; }; };
             e1->OnEnter = note("e1.enter ");
@@ -290,25 +308,12 @@ TEST(Controls, AHandlerRaisingInAFocusChangeLeavesTheFocusWhereItWas)
     for (const Case& c : cases)
         for (const auto& [road, move] : roads) {
             SCOPED_TRACE(std::string(c.raiser) + " raises, by " + road);
-            TForm form(nullptr);
-            form.SetBounds(0, 0, 300, 200);
-            auto* e1 = new TEdit(&form);
-            e1->SetParent(&form);
-            e1->SetBounds(10, 10, 100, 24);
-            e1->SetTabOrder(0);
-            auto* pn = new TPanel(&form);
-            pn->SetParent(&form);
-            pn->SetBounds(10, 50, 200, 60);
-            pn->SetTabOrder(1);
-            auto* e2 = new TEdit(&form);
-            e2->SetParent(pn);
-            e2->SetBounds(10, 10, 100, 24);
-            auto* e3 = new TEdit(&form);
-            e3->SetParent(&form);
-            e3->SetBounds(10, 130, 100, 24);
-            e3->SetTabOrder(2);
-            form.Show();
-            e1->SetFocus();
+            FocusRoad rig;
+            TForm& form = rig.form;
+            TEdit* e1 = rig.e1;
+            TPanel* pn = rig.pn;
+            TEdit* e2 = rig.e2;
+            TEdit* e3 = rig.e3;
             std::string log;
             bool armed = true;
             const auto note = [&](const std::string& what) {
