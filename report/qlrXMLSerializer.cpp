@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -913,52 +914,50 @@ bool NamelessInherited(const TqlrComponent* c) { return c->IsAncestor() && c->Na
 // name at all in a file written before places were.
 bool NamesByPlace(const std::string& name) { return name.empty() || name[0] == '#'; }
 
-// An inherited object's place among its holder's inherited objects of no name.
-int PlaceAmongNameless(const TqlrComponent* c)
+// The children of no name of a parent template's object, in its order: the
+// objects an heir's "#<k>" elements under that object's heir are written over.
+std::vector<TqlrComponent*> NamelessChildrenOf(const TqlrComponent* ancestor)
 {
-    int place = 0;
-    for (const TqlrComponent* sibling : c->Parent()->Objects()) {
-        if (sibling == c) return place;
-        if (NamelessInherited(sibling)) ++place;
-    }
-    return -1;
+    std::vector<TqlrComponent*> found;
+    if (ancestor)
+        for (TqlrComponent* child : ancestor->Objects())
+            if (child->Name().empty()) found.push_back(child);
+    return found;
 }
 
 } // namespace
 
-TqlrComponent* TqlrXMLSerializer::AncestorOf(TqlrComponent* c)
+TqlrComponent* TqlrXMLSerializer::AncestorByName(const TqlrComponent* c)
 {
-    if (!OnGetAncestor) return nullptr;
-    if (c->Parent() && NamelessInherited(c)) return AncestorAtPlace(c->Parent(), PlaceAmongNameless(c));
     TqlrComponent* found = nullptr;
     if (const auto handler = OnGetAncestor) handler(c->Name(), found);
     return found;
 }
 
-TqlrComponent* TqlrXMLSerializer::AncestorAtPlace(TqlrComponent* holder, int place)
-{
-    TqlrComponent* holderAncestor = place >= 0 ? AncestorOf(holder) : nullptr;
-    if (!holderAncestor) return nullptr;
-    for (TqlrComponent* child : holderAncestor->Objects())
-        if (child->Name().empty() && place-- == 0) return child;
-    return nullptr;
-}
-
 void TqlrXMLSerializer::WriteItem(TqlrComponent* c, TqlrXMLItem* item, bool isRoot, bool saveChildren,
-                                  bool streaming, int place)
+                                  bool streaming, int place, TqlrComponent* ancestor)
 {
     item->SetName(c->IsAncestor() && !streaming ? std::string("inherited") : c->ClassName());
     const std::string name = place >= 0 ? "#" + std::to_string(place) : StrToXML(c->Name());
     // One of no name is written over the parent's object at its place, as
     // one of a name is over the parent's of that name.
-    TqlrComponent* ancestor = place >= 0 ? AncestorAtPlace(c->Parent(), place) : nullptr;
     std::string text = isRoot ? ObjToXML(c) : Pair("Name", name) + ObjToXML(c, "", ancestor);
     if (!text.empty() && text[0] == ' ') text.erase(0, 1);
     item->SetText(std::move(text));
     if (!saveChildren) return;
-    int nameless = 0;
-    for (TqlrComponent* child : c->Objects())
-        WriteItem(child, item->Add(), false, true, streaming, !streaming && NamelessInherited(child) ? nameless++ : -1);
+    // The parent's objects the children of no name go over, found once for
+    // all of them (one walk per child would make a large band quadratic).
+    std::optional<std::vector<TqlrComponent*>> overNameless;
+    std::size_t nameless = 0;
+    for (TqlrComponent* child : c->Objects()) {
+        if (streaming || !NamelessInherited(child)) {
+            WriteItem(child, item->Add(), false, true, streaming);
+            continue;
+        }
+        if (!overNameless) overNameless = NamelessChildrenOf(place >= 0 ? ancestor : AncestorByName(c));
+        TqlrComponent* over = nameless < overNameless->size() ? (*overNameless)[nameless] : nullptr;
+        WriteItem(child, item->Add(), false, true, streaming, static_cast<int>(nameless++), over);
+    }
 }
 
 TqlrComponent* TqlrXMLSerializer::TNamelessInherited::Take(const std::string& name)

@@ -221,16 +221,14 @@ private:
     rtl::TObject* Pristine(const TqlrComponent* c);
     void ApplyAttribute(rtl::TObject* obj, const std::string& name, const std::string& value);
     // place: for an inherited object of no name, its place among its
-    // parent's inherited objects of no name ("#<place>" names it); else -1.
+    // parent's inherited objects of no name ("#<place>" names it), and
+    // ancestor the parent template's object of no name at that place, which
+    // it is written over (as the reader finds it); else -1 and null.
     void WriteItem(TqlrComponent* c, TqlrXMLItem* item, bool isRoot, bool saveChildren, bool streaming,
-                   int place = -1);
-    // The parent template's object c is written over: by name, or for an
-    // inherited object of no name by its place (see AncestorAtPlace).  Null
-    // when there is none or no parent is compared with.
-    TqlrComponent* AncestorOf(TqlrComponent* c);
-    // The parent template's object of no name at place among the children
-    // of holder's ancestor: the object the reader finds "#<place>" by.
-    TqlrComponent* AncestorAtPlace(TqlrComponent* holder, int place);
+                   int place = -1, TqlrComponent* ancestor = nullptr);
+    // The parent template's object of c's name; null when there is none or
+    // no parent is compared with.
+    TqlrComponent* AncestorByName(const TqlrComponent* c);
     // An object's inherited children of no name, in the parent template's
     // order: an element names one by its place among them ("#<k>"), or an
     // older file by the k-th element of no name.  Each is taken once.
