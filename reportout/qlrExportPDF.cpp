@@ -356,7 +356,16 @@ void TqlrPDFExport::Finish()
     if (owned) FOwnStream->Commit();
     FOwnStream.reset();
     pdf = nullptr;
-    if (OpenAfterExport && owned) gui::ShellOpenOrTell(FileName, "The file was exported there.");
+    if (OpenAfterExport && owned) OpenExportedFile();
+}
+
+void TqlrPDFExport::OpenExportedFile() const
+{
+    // The file is written whatever the opener does; a report that shows no
+    // boxes (silent or re-throwing) is not told when no program opens it.
+    const bool boxes = !Report || Report->EngineOptions()->NewSilentMode == TqlrSilentMode::simMessageBoxes;
+    if (boxes) gui::ShellOpenOrTell(FileName, "The file was exported there.");
+    else gui::ShellOpen(FileName);
 }
 
 int TqlrPDFExport::ShowModal()

@@ -215,6 +215,8 @@ public:
 
 private:
     void Init();
+    // Hands the written file to the desktop's opener (OpenAfterExport).
+    void OpenExportedFile() const;
     void Line(const std::string& s);
     void Put(const std::string& s);
     void OutLine(const std::string& s);

@@ -512,6 +512,36 @@ TEST(PdfWriter, DefaultPathAndOpenAfterExport)
     gui::SetShellOpenHandler(nullptr);
 }
 
+TEST(PdfWriter, NoOpenerIsToldInABoxOnlyWhenTheReportShowsBoxes)
+{
+    StandIns standIns;
+    const fs::path dir = TempDir("opener");
+    gui::SetShellOpenHandler([](const std::string&) { return false; });
+    auto service = std::make_unique<gui::TScriptedDialogService>();
+    gui::TScriptedDialogService* boxes = service.get();
+    auto previous = gui::SetDialogService(std::move(service));
+    const struct {
+        TqlrSilentMode mode;
+        std::size_t boxes;
+    } cases[] = {{TqlrSilentMode::simMessageBoxes, 1}, {TqlrSilentMode::simSilent, 0}, {TqlrSilentMode::simReThrow, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        PdfReport r;
+        r.report.EngineOptions()->NewSilentMode = c.mode;
+        ASSERT_TRUE(r.report.PrepareReport());
+        TqlrPDFExport pdf(TqlrCustomExportFilter::NoRegister{});
+        pdf.ShowDialog = false;
+        pdf.OpenAfterExport = true;
+        pdf.FileName = (dir / "open.pdf").string();
+        const std::size_t before = boxes->Calls.size();
+        EXPECT_TRUE(r.report.Export(&pdf));  // the file is written either way
+        EXPECT_TRUE(fs::exists(pdf.FileName));
+        EXPECT_EQ(boxes->Calls.size() - before, c.boxes);
+    }
+    gui::SetDialogService(std::move(previous));
+    gui::SetShellOpenHandler(nullptr);
+}
+
 TEST(PdfWriter, SlaveExportWritesIntoTheTemporaryFolder)
 {
     StandIns standIns;
