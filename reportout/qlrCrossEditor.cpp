@@ -410,6 +410,10 @@ TqlrCrossEditorForm::TqlrCrossEditorForm(rtl::TComponent* owner, TqlrCustomCross
 
 TqlrCrossEditorForm::~TqlrCrossEditorForm() { StylePopup->SetImages(nullptr); }
 
+namespace {
+constexpr int kOwnStyleMenuItems = 2;
+}
+
 void TqlrCrossEditorForm::BuildStyleMenu()
 {
     FImages->Clear();
@@ -423,10 +427,15 @@ void TqlrCrossEditorForm::BuildStyleMenu()
         FImages->Add(&image);
     }
     gui::TMenuItem* items = StylePopup->Items();
-    while (items->Count() > 0 && items->Items(0)->Caption() != "-") items->Delete(0);
+    // The styles stand before the menu's own two items (the line and "Save
+    // style..."); a style's name never marks where they end.
+    while (items->Count() > kOwnStyleMenuItems) items->Delete(0);
     for (int s = 0; s < FStyleSheet->Count(); ++s) {
         auto* item = new gui::TMenuItem(StylePopup);
-        item->SetCaption(FStyleSheet->Items(s)->Name());
+        // A bare "-" caption is the menu's line: such a style shows its name
+        // through an accelerator mark instead.
+        const std::string& name = FStyleSheet->Items(s)->Name();
+        item->SetCaption(name == "-" ? "&-" : name);
         item->SetImageIndex(s + 1);
         item->OnClick = [this, s](rtl::TObject*) { ChooseStyle(s); };
         items->Insert(s, item);

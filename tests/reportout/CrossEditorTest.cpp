@@ -398,6 +398,14 @@ TEST(CrossEditor, StructureListsAndStyles)
     // A new editor reads the saved file.
     TqlrCrossEditorForm again(nullptr, cross);
     EXPECT_EQ(StyleMenu(again), withMine);
+    // A style named "-" is one more style, not the menu's line, and each
+    // save rebuilds the style items whole.
+    ASSERT_TRUE(form.SaveStyle("-"));
+    ASSERT_TRUE(form.SaveStyle("B"));
+    gui::TMenuItem* items = form.StylePopup->Items();
+    ASSERT_EQ(items->Count(), 13 + 2);
+    for (int i = 0; i < items->Count(); ++i) EXPECT_EQ(items->Items(i)->IsLine(), i == 13) << i;
+    EXPECT_EQ(items->Items(12)->Caption(), "B");
 
     // The preview of a styled two-level cross-tab.
     form.RowsE->SetText("2");
