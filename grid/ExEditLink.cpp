@@ -4,6 +4,7 @@
 #include "grid/ExEditLink.h"
 
 #include "grid/ExGrid.h"
+#include "grid/ExGridEditorsShared.h"
 #include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 
@@ -35,68 +36,116 @@ void TEditLink::Notification(rtl::TComponent* component, rtl::TOperation operati
     rtl::TComponent::Notification(component, operation);
 }
 
+// A key that leaves the cell goes the way every special editor's does: Esc
+// cancels; any other key has the value validated first, and only an
+// accepted value closes the edit (stored, reported done) before the move.
 void TEditLink::EditKeyDown(rtl::TObject* sender, uint16_t& key, gui::TShiftState shift)
 {
-    TExStringGrid* g = FOwner;
-    if (!g) return;
-    bool candidate = false;
-    switch (key) {
-    case gui::VK_TAB: candidate = true; break;
-    case gui::VK_RETURN: candidate = !WantKeyReturn; break;
-    case gui::VK_ESCAPE: candidate = !WantKeyEscape; break;
-    case gui::VK_PRIOR:
-    case gui::VK_NEXT: candidate = !WantKeyPriorNext; break;
-    case gui::VK_END: candidate = !WantKeyHomeEnd; break;
-    case gui::VK_UP:
-    case gui::VK_DOWN: candidate = !WantKeyUpDown; break;
-    case gui::VK_LEFT:
-    case gui::VK_RIGHT: candidate = !WantKeyLeftRight; break;
-    default: break;
-    }
-    if (!candidate) return;
-    // Each step reaches handlers (the focus, the edit's end, the move) that
-    // may free the grid, or this link with the form owning it: then the key
-    // ends there.
-    const rtl::TFreeWatch grid(g);
-    const rtl::TFreeWatch self(this);
-    const auto gone = [&] {
-        if (!grid.Gone() && !self.Gone()) return false;
+    if (!EditOpen() || !LeavesCell(key)) return;
+    if (key == gui::VK_ESCAPE) {
         key = 0;
-        return true;
-    };
-    if (key == gui::VK_ESCAPE) SetEditorValue(g->CellCache());
-    {
-        rtl::TRestoreWhileThere forced(self, FForcedExit, true);
-        if (g->CanFocus()) g->SetFocus();
+        CancelEdit();
+        return;
     }
-    if (gone()) return;
-    if (key == gui::VK_ESCAPE) g->CancelSpecialEditor();
-    else g->HideSpecialEditor(g->Col(), g->Row());
-    if (gone()) return;
-    g->SetEditorMode(false);
-    g->ReselectCurrentCell();
-    if (gone()) return;
-    if (key == gui::VK_RETURN && g->FLastValidation) {
+    // Each step reaches handlers that may free the grid, or this link with
+    // the form owning it: the key then ends there.
+    if (!ValueAccepted() || !CloseToGrid()) {
+        key = 0;
+        return;
+    }
+    MoveOn(key, shift);
+}
+
+// Tab, Enter, Esc, the page keys, End and the arrows (Home never), less
+// those the control keeps.
+bool TEditLink::LeavesCell(uint16_t key) const
+{
+    switch (key) {
+    case gui::VK_TAB: return true;
+    case gui::VK_RETURN: return !WantKeyReturn;
+    case gui::VK_ESCAPE: return !WantKeyEscape;
+    case gui::VK_PRIOR:
+    case gui::VK_NEXT: return !WantKeyPriorNext;
+    case gui::VK_END: return !WantKeyHomeEnd;
+    case gui::VK_UP:
+    case gui::VK_DOWN: return !WantKeyUpDown;
+    case gui::VK_LEFT:
+    case gui::VK_RIGHT: return !WantKeyLeftRight;
+    default: return false;
+    }
+}
+
+// Whether the grid's open special editor is this link's.
+bool TEditLink::EditOpen() const
+{
+    return FOwner && FOwner->SpecialEditorOpen() && FOwner->EditControl() == TEditorType::edCustom &&
+           FOwner->EditLink() == this;
+}
+
+// Esc: the control shows the cell's text again; the edit closes storing
+// nothing and recording no step, and the grid takes the focus back.
+void TEditLink::CancelEdit()
+{
+    TExStringGrid* g = FOwner;
+    const rtl::TFreeWatch self(this);
+    SetEditorValue(g->CellCache());
+    if (self.Gone()) return;
+    rtl::TRestoreWhileThere forced(self, FForcedExit, true);
+    CancelEditor(g);
+}
+
+// The value is validated while the editor is still open.  Refused, the
+// editor stays open on the cell with the value the validation left (the
+// one typed, or the one the handler proposed) and the cell keeps its text.
+// A raising step of this link abandons the edit: the cell keeps its text.
+bool TEditLink::ValueAccepted()
+{
+    TExStringGrid* g = FOwner;
+    const rtl::TFreeWatch grid(g), self(this);
+    const int col = g->DisplayToRealCol(g->Col()), row = g->Row();
+    auto abandon = rtl::OnScopeExitCallingOut(
+        [g, &grid, col, row, text = g->StoredCellText(col, row)] {
+            if (!grid.Gone()) g->AbandonSpecialEditor(col, row, text);
+        });
+    const bool valid = g->ValidateSpecialEditorForLeaving();
+    abandon.Dismiss();
+    if (grid.Gone() || self.Gone()) return false;
+    if (valid) return true;
+    if (g->NewCellText() != GetEditorValue()) SetEditorValue(g->NewCellText());
+    return false;
+}
+
+// The accepted value goes into the cell as the edit closes (reported done);
+// the grid takes the focus back.  False when a handler freed the grid or
+// this link.
+bool TEditLink::CloseToGrid()
+{
+    const rtl::TFreeWatch self(this);
+    rtl::TRestoreWhileThere forced(self, FForcedExit, true);
+    return CloseEditorToGrid(FOwner) && !self.Gone();
+}
+
+// Enter advances, backwards with Shift; the other keys move as the grid's
+// own keys do.
+void TEditLink::MoveOn(uint16_t& key, gui::TShiftState shift)
+{
+    TExStringGrid* g = FOwner;
+    if (key == gui::VK_RETURN) {
+        key = 0;
         g->AdvanceToNextCell(g->Col(), g->Row(), true, false, !shift.Contains(TShiftStateItem::ssShift), true,
                              true);
-        key = 0;
-    } else if (!g->FLastValidation) {
-        // The value was refused: the editor opens again on the cell.
-        g->FLastValidation = true;
-        g->ShowSpecialEditor(g->Col(), g->Row());
-    } else {
-        g->FLastValidation = true;
-        if (key == gui::VK_ESCAPE) {
-            key = 0;
-        } else {
-            uint16_t k = key;
-            g->KeyDown(k, shift);
-            if (gone()) return;
-            if (gui::TWinControl* c = GetEditControl()) c->SetEnabled(false);
-            rtl::TRestoreWhileThere forced(self, FForcedExit, true);
-            if (g->CanFocus()) g->SetFocus();
-        }
+        return;
     }
+    const rtl::TFreeWatch grid(g), self(this);
+    uint16_t k = key;
+    g->KeyDown(k, shift);
+    if (grid.Gone() || self.Gone()) {
+        key = 0;
+        return;
+    }
+    if (gui::TWinControl* c = GetEditControl()) c->SetEnabled(false);
+    rtl::TRestoreWhileThere forced(self, FForcedExit, true);
+    FocusGrid(g);
 }
 
 void TEditLink::SetFocus(bool value)
@@ -148,13 +197,20 @@ void TEditLink::HideEditor()
     RestoreWinProc();
 }
 
+// The control left for another control: the value is validated as every
+// special editor's is; accepted it is stored, refused nothing is.  An edit
+// closed already (by the grid's own exit step) is left alone.
 void TEditLink::EditExit(rtl::TObject* sender)
 {
-    HideEditor();
-    if (EditStyle == TEditStyle::esPopup && FPopupForm) {
-        DestroyEditor();
-        FPopupForm->Hide();
-    }
+    if (EditOpen() && !FForcedExit) ExitEditor(FOwner);
+}
+
+void TEditLink::ClosePopup()
+{
+    if (EditStyle != TEditStyle::esPopup || !FPopupForm || !FPopupForm->Visible()) return;
+    const rtl::TFreeWatch form(FPopupForm);
+    DestroyEditor();
+    if (!form.Gone()) FPopupForm->Hide();
 }
 
 void TEditLink::SetGrid(TExStringGrid* g)
@@ -165,25 +221,28 @@ void TEditLink::SetGrid(TExStringGrid* g)
     if (g) g->FreeNotification(this);
 }
 
-// A step of this link raising while the pop-up closes abandons the edit:
-// the cell gets back the text it had, the editor and the pop-up close.
+// The pop-up losing the activation to another control of the grid's form
+// leaves as the focus leaving any special editor does.  The key steps close
+// the edit themselves; a press on the grid (which takes the activation
+// first) validates the value as its own step.  A step of this link raising
+// while the pop-up closes abandons the edit: the cell gets back the text it
+// had, the editor and the pop-up close.
 void TEditLink::FormExit(rtl::TObject* sender)
 {
-    if (!FOwner) return;
+    if (!EditOpen() || FForcedExit || FocusGoesToGrid()) return;
     TExStringGrid* g = FOwner;
     const int col = g->DisplayToRealCol(g->Col()), row = g->Row();
     auto abandon = rtl::OnScopeExitCallingOut(
         [g, col, row, text = g->StoredCellText(col, row)] { g->AbandonSpecialEditor(col, row, text); });
-    if (gui::TInplaceEdit* ed = FOwner->InplaceEditor()) ed->SetEditText(GetEditorValue());
-    if (FForcedExit) {
-        SetCellValue(GetEditorValue());
-    } else {
-        EditExit(sender);
-        // The focus the closing popup gives back to the grid is not a
-        // user's: the grid ignores it.
-        FOwner->IgnoreNextFocus();
-    }
+    if (gui::TInplaceEdit* ed = g->InplaceEditor()) ed->SetEditText(GetEditorValue());
+    ExitEditor(g);
     abandon.Dismiss();
+}
+
+bool TEditLink::FocusGoesToGrid() const
+{
+    const gui::TCustomForm* form = FOwner->GetParentForm();
+    return form && form->ActiveControl() == FOwner;
 }
 
 std::string TEditLink::GetCellValue()

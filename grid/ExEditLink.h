@@ -6,7 +6,11 @@
 //
 // The one rule: the control's key-down event must call EditKeyDown, which
 // hands the keys that leave the cell back to the grid; and the control
-// must be returned by GetEditControl.
+// must be returned by GetEditControl.  The focus leaving the control (in
+// place) and the pop-up's deactivation are followed by the grid itself.
+// Every way out validates the value first: refused, the editor stays open
+// on the cell (or, the focus gone to another control, closes storing
+// nothing); accepted, it is stored as one undo step.
 //
 //   class TMyLink : public grid::TEditLink {
 //       gui::TEdit* Ed = nullptr;
@@ -51,10 +55,13 @@ public:
     virtual std::string GetEditorValue() { return {}; }
     virtual void SetEditorValue(const std::string& value) {}
 
-    // The control's exit and the popup form's deactivation.
+    // The control's exit and the popup form's deactivation: the value is
+    // validated, and stored only when accepted.
     void EditExit(rtl::TObject* sender);
     void FormExit(rtl::TObject* sender);
     void HideEditor();
+    // Ends a pop-up edit: DestroyEditor, and the form is hidden.
+    void ClosePopup();
     std::string GetCellValue();
     void SetCellValue(const std::string& value);
     gui::TWinControl* GetParent();
@@ -86,6 +93,15 @@ protected:
     void Notification(rtl::TComponent* component, rtl::TOperation operation) override;
 
 private:
+    // The steps of a key that leaves the cell, in order.
+    bool LeavesCell(uint16_t key) const;
+    bool EditOpen() const;
+    void CancelEdit();
+    bool ValueAccepted();
+    bool CloseToGrid();
+    void MoveOn(uint16_t& key, gui::TShiftState shift);
+    bool FocusGoesToGrid() const;
+
     TExStringGrid* FOwner = nullptr;
     gui::TForm* FPopupForm = nullptr;
     bool FForcedExit = false;

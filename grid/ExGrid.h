@@ -880,9 +880,17 @@ public:
     void SetEditLink(class TEditLink* link);
     // The edit link's window procedure in front of its control (esInplace).
     void EditLinkWndProc(gui::TMessage& m);
-    // A press on the grid while an edit link's popup is open closes the
-    // popup as its deactivation does (where the window system reports none).
-    void ClosePopupLink();
+    // The focus left the link's control (esInplace): as any special
+    // editor's exit; false when a handler freed the grid.
+    bool LinkControlLeft();
+    // Tab reaching the link's pop-up form goes to the link's key step.
+    bool PopupLinkTab(gui::TMessage& m);
+    // The open special editor holds the keyboard focus.
+    bool SpecialEditorHasFocus() const;
+    // A press on the grid while an edit link's popup is open leaves the
+    // edit, its value validated first; true when it was refused (the popup
+    // stays open and the press ends) or a handler freed the grid.
+    bool ClosePopupLink();
     // The edit mask of a cell's text editor (real column): OnGetEditMask,
     // empty for none (see ExEditMask.h for the notation).
     virtual std::string GetEditMask(int aCol, int aRow);

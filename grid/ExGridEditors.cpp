@@ -74,7 +74,6 @@ bool ValidatesValueOnLeaving(TEditorType type)
     switch (type) {
     case TEditorType::edCheckBox:
     case TEditorType::edButton:
-    case TEditorType::edCustom:
     case TEditorType::edRichEdit: return false;
     default: return true;
     }

@@ -18,8 +18,8 @@ bool ValidateForLeaving(TExStringGrid* g, const std::string& text);
 // AdvanceOnEnter to the next cell, other keys to DoneInplaceEdit.
 void LeaveEditor(TExStringGrid* g, uint16_t& key, gui::TShiftState shift, bool tabToGrid);
 // Whether leaving an editor of the kind validates its value (the check
-// box and the button write as they are used; a custom link and the rich
-// editor validate on their own).
+// box and the button write as they are used; the rich editor validates on
+// its own).
 bool ValidatesValueOnLeaving(TEditorType type);
 // Focus leaving the editor for another control than the grid validates its
 // value and closes the edit, storing an accepted value only; false when a handler told of the validation or

@@ -47,8 +47,7 @@ void TGridPress::PressSteps(TMouseButton button, gui::TShiftState shift)
 {
     // A caller's handler a step calls may free the grid: the press ends there.
     if (DesignPanelPress(button) || Alive.Gone()) return;
-    G.ClosePopupLink();
-    if (Alive.Gone()) return;
+    if (G.ClosePopupLink() || Alive.Gone()) return;
     Begin(button, shift);
     if (Alive.Gone() || ResizeHandlePress(button, shift) || Alive.Gone()) return;
     RangeEditOutsideSelection(button);

@@ -147,8 +147,20 @@ void TExStringGrid::EditLinkWndProc(gui::TMessage& m)
         m.Result |= gui::DLGC_WANTCHARS | gui::DLGC_WANTTAB | gui::DLGC_WANTARROWS;
         return;
     }
-    if (FGridControlWndProc) FGridControlWndProc(m);
+    // Closing the edit gives the control its own procedure back.
+    const std::function<void(gui::TMessage&)> own = FGridControlWndProc;
+    if (m.Msg == gui::CM_EXIT && !LinkControlLeft()) return;
+    if (own) own(m);
     if (m.Msg == gui::CN_COMMAND) LinkComboNotification(gui::HIWORD(m.WParam));
+}
+
+// The focus leaving the link's control for another control leaves the edit
+// as it leaves every special editor: the value is validated, and stored
+// only when accepted.  False when a handler freed the grid.
+bool TExStringGrid::LinkControlLeft()
+{
+    if (!FEditLink || FEditLink->ForcedExit()) return true;
+    return ExitEditor(this);
 }
 
 // A combo box of the edit link reports an item chosen or text typed with
@@ -174,11 +186,35 @@ std::string TExStringGrid::GetEditMask(int aCol, int aRow)
     return mask;
 }
 
-void TExStringGrid::ClosePopupLink()
+bool TExStringGrid::PopupLinkTab(gui::TMessage& m)
 {
-    if (!FSpecialEditor || FEditControl != TEditorType::edCustom || !FEditLink) return;
-    if (FEditLink->EditStyle != TEditStyle::esPopup || !FEditLink->PopupForm()) return;
-    if (FEditLink->PopupForm()->Visible()) FEditLink->FormExit(FEditLink->PopupForm());
+    if (!FSpecialEditor || FEditControl != TEditorType::edCustom || !FEditLink) return false;
+    m.Result = 1;
+    uint16_t key = gui::VK_TAB;
+    FEditLink->EditKeyDown(FEditLink->GetEditControl(), key, gui::GetShiftState());
+    return true;
+}
+
+// A press on the grid while the link's pop-up shows leaves the edit as
+// Enter does: the value is validated before anything of the press runs;
+// refused, the pop-up stays open and the press ends (true).
+bool TExStringGrid::ClosePopupLink()
+{
+    if (!FSpecialEditor || FEditControl != TEditorType::edCustom || !FEditLink) return false;
+    if (FEditLink->EditStyle != TEditStyle::esPopup || !FEditLink->PopupForm()) return false;
+    if (!FEditLink->PopupForm()->Visible()) return false;
+    const rtl::TFreeWatch self(this);
+    // A step of the link raising abandons the edit: the cell keeps its text.
+    const int rCol = RealColIndex(Col()), row = Row();
+    auto abandon = rtl::OnScopeExitCallingOut(
+        [this, &self, rCol, row, text = StoredCellText(rCol, row)] {
+            if (!self.Gone()) AbandonSpecialEditor(rCol, row, text);
+        });
+    const bool valid = ValidateSpecialEditorForLeaving();
+    abandon.Dismiss();
+    if (!valid || self.Gone()) return true;
+    HideInplaceEdit();
+    return self.Gone();
 }
 
 // ------------------------------------------------------------ entry points
@@ -704,6 +740,12 @@ private:
             if (!link->PopupForm()) {
                 auto* f = new gui::TForm(&grid);
                 f->SetName("gridform");
+                // Tab in the pop-up is the link's key, as it is in the cell:
+                // the form's own focus move would keep the edit open.
+                f->WindowProc = [g = &grid, own = f->WindowProc](gui::TMessage& m) {
+                    if (m.Msg == gui::CM_DIALOGKEY && m.WParam == gui::VK_TAB && g->PopupLinkTab(m)) return;
+                    own(m);
+                };
                 link->SetPopupForm(f);
             }
             gui::TForm* f = link->PopupForm();
@@ -907,6 +949,16 @@ std::string TExStringGrid::SpecialEditorValue()
     }
 }
 
+// The open editor holds the keyboard: focused in its form, and a link's
+// pop-up form the active one (a pop-up that lost the activation to another
+// control gives the grid no focus as it closes).
+bool TExStringGrid::SpecialEditorHasFocus() const
+{
+    if (!FEditCtrl || !FEditCtrl->Focused()) return false;
+    if (FEditControl != TEditorType::edCustom || !FEditLink || FEditLink->EditStyle != TEditStyle::esPopup) return true;
+    return gui::Screen->ActiveForm() == FEditLink->PopupForm();
+}
+
 // Closing a special editor: its value goes into the cell when it was
 // changed since the editor was filled; Esc (FCancelEdit) writes nothing and
 // puts back the stored text the cell had when editing began.
@@ -925,7 +977,7 @@ void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
     FBlockKill = true;
     FStartEditChar = 0;
     const int rCol = RealColIndex(aCol);
-    const bool hadFocus = FEditCtrl && FEditCtrl->Focused();
+    const bool hadFocus = SpecialEditorHasFocus();
     auto close = [&](gui::TWinControl* c) {
         c->SetEnabled(false);
         c->SetVisible(false);
@@ -1012,6 +1064,8 @@ void TExStringGrid::HideSpecialEditor(int aCol, int aRow)
                 return;
             }
             if (FEditLink->EditStyle != TEditStyle::esPopup) FEditLink->SetVisible(false);
+            else FEditLink->ClosePopup();
+            if (self.Gone()) return;
             FEditLink->RestoreWinProc();
             abandon.Dismiss();
             FEditMode = false;

@@ -2,7 +2,8 @@
 // on another cell, the focus going to another control) after changing its
 // value: the value is validated once, before the edit is reported done, and
 // becomes one undo step that holds exactly the text the cell got.  An
-// unreadable date is refused, never stored as the zero date.
+// unreadable date is refused, never stored as the zero date.  The caller's
+// edit link (in the cell and on its pop-up form) goes the same ways.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "TestFormatSettings.h"
+#include "grid/ExEditLink.h"
 #include "grid/ExGrid.h"
 #include "grid/ExGridEditors.h"
 #include "grid/ExInplaceEdit.h"
@@ -21,6 +23,25 @@ using gui::TGridOption;
 
 namespace {
 
+// A caller's link over a plain one-line edit: only the key-down event is
+// handed to the link, as its contract asks.
+struct LineLink : TEditLink {
+    using TEditLink::TEditLink;
+    gui::TEdit* Ed = nullptr;
+    void CreateEditor(gui::TWinControl* parent) override
+    {
+        if (!Ed) {
+            Ed = new gui::TEdit(this);
+            Ed->SetAutoSelect(false);
+            Ed->OnKeyDown = [this](rtl::TObject* s, uint16_t& k, gui::TShiftState sh) { EditKeyDown(s, k, sh); };
+        }
+        Ed->SetParent(parent);
+    }
+    gui::TWinControl* GetEditControl() override { return Ed; }
+    std::string GetEditorValue() override { return Ed ? Ed->Text() : std::string(); }
+    void SetEditorValue(const std::string& v) override { Ed->SetText(v); }
+};
+
 struct WaysOutFixture : testing::Test {
     ScopedFormatSettings Saved;
     gui::TForm Form{nullptr};
@@ -29,6 +50,7 @@ struct WaysOutFixture : testing::Test {
     TEditorType Type = TEditorType::edNormal;
     std::vector<std::string> Log;
     gui::TEdit* Other;  // another control of the form
+    LineLink Link{nullptr};  // the editor of edCustom
     WaysOutFixture()
     {
         rtl::FormatSettings().DateSeparator = '/';
@@ -59,14 +81,22 @@ struct WaysOutFixture : testing::Test {
         Other = new gui::TEdit(&Form);
         Other->SetParent(&Form);
         Other->SetBounds(630, 10, 60, 24);
+        Link.PopupWidth = 120;
+        Link.PopupHeight = 30;
+        G->SetEditLink(&Link);
         Form.Show();
         G->SetFocus();
         gui::Application->ProcessMessages();
     }
-    ~WaysOutFixture() override { gui::SetMessageBeepHandler(nullptr); }
-    gui::TWinControl* Open(const std::string& text, TEditorType type)
+    ~WaysOutFixture() override
+    {
+        G->SetEditLink(nullptr);
+        gui::SetMessageBeepHandler(nullptr);
+    }
+    gui::TWinControl* Open(const std::string& text, TEditorType type, TEditStyle style = TEditStyle::esInplace)
     {
         Type = type;
+        Link.EditStyle = style;
         G->SetCells(2, 2, text);
         G->MoveColRow(2, 2, true, false);
         G->SetFocus();
@@ -147,6 +177,7 @@ TEST_F(WaysOutFixture, EveryWayOutValidatesOnceAndRecordsOneStep)
         const char* Before;
         const char* After;  // the text the cell holds after the change
         uint16_t Arrow;     // the kind's leaving arrow (a page key for the date picker); 0: none
+        TEditStyle Style = TEditStyle::esInplace;  // of the edit link
     } kinds[] = {
         {"text", E::edNormal, "ab", "abc", gui::VK_DOWN},
         {"spin", E::edSpinEdit, "7", "8", gui::VK_DOWN},
@@ -157,6 +188,8 @@ TEST_F(WaysOutFixture, EveryWayOutValidatesOnceAndRecordsOneStep)
         {"unit", E::edUnitEditBtn, "12 kg", "125 kg", gui::VK_DOWN},
         {"date", E::edDateEdit, "05/03/2024", "06/03/2024", gui::VK_NEXT},
         {"date-time", E::edDateTimeEdit, "05/03/2024 10:30", "06/03/2024 10:30", 0},
+        {"link", E::edCustom, "ab", "abc", gui::VK_DOWN},
+        {"pop-up link", E::edCustom, "ab", "abc", gui::VK_DOWN, TEditStyle::esPopup},
     };
     for (const Kind& k : kinds)
         for (Way w : {Way::Enter, Way::Tab, Way::Arrow, Way::Click, Way::Focus}) {
@@ -167,7 +200,7 @@ TEST_F(WaysOutFixture, EveryWayOutValidatesOnceAndRecordsOneStep)
             SCOPED_TRACE(std::string(k.Name) + " " + Name(w));
             History = new gridbase::ZAdiZaviDuraRavi(&Form);  // a history of this case alone
             G->SetUndoRedo(History);
-            gui::TWinControl* ed = Open(k.Before, k.Type);
+            gui::TWinControl* ed = Open(k.Before, k.Type, k.Style);
             ASSERT_NE(ed, nullptr);
             Change(k.Type, ed);
             Log.clear();
@@ -238,7 +271,9 @@ TEST_F(WaysOutFixture, FocusToAnotherControlStoresNoRefusedValue)
         const char* Name;
         E Type;
         const char* Before;
+        TEditStyle Style = TEditStyle::esInplace;  // of the edit link
     } kinds[] = {
+        {"link", E::edCustom, "ab"}, {"pop-up link", E::edCustom, "ab", TEditStyle::esPopup},
         {"text", E::edNormal, "ab"},          {"spin", E::edSpinEdit, "7"},
         {"float spin", E::edFloatSpinEdit, "1.50"}, {"date spin", E::edDateSpinEdit, "05/03/2024"},
         {"combo", E::edComboEdit, "ab"},      {"edit button", E::edEditBtn, "ab"},
@@ -249,7 +284,7 @@ TEST_F(WaysOutFixture, FocusToAnotherControlStoresNoRefusedValue)
         SCOPED_TRACE(k.Name);
         History = new gridbase::ZAdiZaviDuraRavi(&Form);
         G->SetUndoRedo(History);
-        gui::TWinControl* ed = Open(k.Before, k.Type);
+        gui::TWinControl* ed = Open(k.Before, k.Type, k.Style);
         ASSERT_NE(ed, nullptr);
         Change(k.Type, ed);
         Log.clear();
@@ -265,4 +300,49 @@ TEST_F(WaysOutFixture, FocusToAnotherControlStoresNoRefusedValue)
         gui::Application->ProcessMessages();
         if (G->EditorMode()) G->HideInplaceEdit();
     }
+}
+
+// The edit link, in the cell and on its pop-up form, with a value the
+// handler refuses: Enter, Tab, an arrow and a click on another cell each
+// validate it once and report nothing done; the editor stays open on the
+// cell with the value typed, the cell keeps its text and no undo step is
+// made.  Esc afterwards validates nothing, stores nothing and makes no step.
+TEST_F(WaysOutFixture, LinkKeepsARefusedValueOpenOnEveryWayOut)
+{
+    G->OnCellValidate = [this](rtl::TObject*, int, int, std::string& v, bool& valid) {
+        Log.push_back("validate " + v);
+        valid = false;
+    };
+    for (TEditStyle style : {TEditStyle::esInplace, TEditStyle::esPopup})
+        for (Way w : {Way::Enter, Way::Tab, Way::Arrow, Way::Click}) {
+            SCOPED_TRACE(std::string(style == TEditStyle::esPopup ? "pop-up " : "in place ") + Name(w));
+            History = new gridbase::ZAdiZaviDuraRavi(&Form);
+            G->SetUndoRedo(History);
+            gui::TWinControl* ed = Open("ab", TEditorType::edCustom, style);
+            ASSERT_NE(ed, nullptr);
+            Change(TEditorType::edCustom, ed);
+            Log.clear();
+            LeaveBy(w, ed, gui::VK_DOWN);
+            EXPECT_EQ(Log, std::vector<std::string>{"validate abc"});
+            EXPECT_EQ(G->Cells(2, 2), "ab");
+            EXPECT_TRUE(G->SpecialEditorOpen());
+            EXPECT_TRUE(ed->Visible());
+            EXPECT_EQ(Link.GetEditorValue(), "abc");
+            EXPECT_EQ(G->Col(), 2);
+            EXPECT_EQ(G->Row(), 2);
+            EXPECT_FALSE(History->CanUndo());
+
+            Log.clear();
+            gui::sim::KeyDown(gui::VK_ESCAPE, {}, ed);
+            gui::Application->ProcessMessages();
+            EXPECT_EQ(std::count_if(Log.begin(), Log.end(),
+                                    [](const std::string& l) { return l.rfind("validate", 0) == 0; }),
+                      0);
+            EXPECT_FALSE(G->SpecialEditorOpen());
+            EXPECT_EQ(G->Cells(2, 2), "ab");
+            EXPECT_FALSE(History->CanUndo());
+            if (Link.PopupForm()) {
+                EXPECT_FALSE(Link.PopupForm()->Visible());
+            }
+        }
 }
