@@ -73,17 +73,34 @@ private:
 // scope ends: a handler raising on the way must not leave it open, or every
 // later change would join it.
 // The undo component may go with the grid's window while a handler runs:
-// a freed one is left alone.
+// a freed one is left alone, and History() then names none.
 // A sequence opened inside another joins it (a move's drop and take-out
 // are one step).
-[[nodiscard]] inline auto UndoSequence(gridbase::ZAdiZaviDuraRavi* undo)
-{
-    if (undo) undo->OpenSequence();
-    auto alive = std::make_shared<rtl::TFreeWatch>(undo);
-    return rtl::OnScopeExitCallingOut([undo, alive] {
-        if (undo && !alive->Gone()) undo->CloseSequence();
-    });
-}
+class TUndoSequence {
+public:
+    explicit TUndoSequence(gridbase::ZAdiZaviDuraRavi* undo) : FUndo(undo), FAlive(undo)
+    {
+        if (FUndo) FUndo->OpenSequence();
+    }
+    TUndoSequence(const TUndoSequence&) = delete;
+    TUndoSequence& operator=(const TUndoSequence&) = delete;
+    ~TUndoSequence() { Run(); }
+    // Closes the sequence now (and not again at the scope's end).
+    void Run()
+    {
+        if (FUndo && !FAlive.Gone()) FUndo->CloseSequence();
+        FUndo = nullptr;
+    }
+    // The history the sequence is open in: none once closed, or once the
+    // component is gone.
+    gridbase::ZAdiZaviDuraRavi* History() const { return FAlive.Gone() ? nullptr : FUndo; }
+
+private:
+    gridbase::ZAdiZaviDuraRavi* FUndo;
+    rtl::TFreeWatch FAlive;
+};
+
+[[nodiscard]] inline TUndoSequence UndoSequence(gridbase::ZAdiZaviDuraRavi* undo) { return TUndoSequence(undo); }
 
 // A column call or a writer over whole columns while grouped: what it
 // leaves in a header's text column (numbers, joined texts, other columns'

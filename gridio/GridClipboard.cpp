@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "gridio/GridBinary.h"
+#include "gridio/GridCellsRestore.h"
 #include "gridio/GridColumnStates.h"
 #include "gridio/GridFiles.h"
 #include "platform/gui/Clipbrd.h"
@@ -172,79 +173,109 @@ void EmptyCoveredOwnText(grid::TExStringGrid& g, int realCol, int row, gridbase:
     g.SetRawCellText(realCol, row, "");
 }
 
-// The looks, graphics and merges a cut of the cell format frees, and the
-// cells' own texts, kept in the grid's cell format as the cut found them.
-// Undo, run after the cut's texts came back, places them again; Redo frees
-// them again.  They are kept by place: once a row of the cut went
-// elsewhere or the columns changed, neither does anything.
-class TFreedCellProperties : public gridbase::TUndoRestore {
+} // namespace
+
+TKeptCells::TKeptCells(grid::TExStringGrid& g, const gui::TRect& cells, bool writes)
+    : FCells(cells), FCols(g.ColCount()), FWrites(writes)
+{
+    for (int r = cells.Top; r <= cells.Bottom; ++r)
+        FRowNames.push_back(static_cast<gridbase::TBaseGrid&>(g).UndoRowName(r));
+    FBefore = Take(g);
+}
+
+// Last in its step: puts the cells as the operation left them.
+class TKeptCells::TRedoLast : public gridbase::TUndoRestore {
 public:
-    TFreedCellProperties(grid::TExStringGrid& g, const gui::TRect& cells) : FCells(cells), FCols(g.ColCount())
-    {
-        for (int r = cells.Top; r <= cells.Bottom; ++r) {
-            FRowNames.push_back(static_cast<gridbase::TBaseGrid&>(g).UndoRowName(r));
-            for (int c = cells.Left; c <= cells.Right; ++c)
-                FOwnTexts.push_back(g.GetRawCellText(g.DisplayToRealCol(c), r));
-        }
-        rtl::TMemoryStream block;
-        SaveRectToBinStream(g, cells, block, true);
-        FBlock = block.View();
-    }
-    void Undo(gridbase::TBaseGrid& base) override
-    {
-        auto* g = dynamic_cast<grid::TExStringGrid*>(&base);
-        if (!g || !InPlace(*g)) return;
-        rtl::TStringStream block(FBlock);
-        const rtl::TFreeWatch alive(g);
-        LoadAtPointFromBinStream(
-            *g, gui::TPoint{FCells.Left, FCells.Top}, block, [] {}, nullptr, [&](int c, int r, std::string& text) {
-                text = OwnText(c, r);
-                return true;
-            });
-        // Merging moves no text, but a covered cell keeps its own apart.
-        for (int r = FCells.Top; r <= FCells.Bottom && !alive.Gone(); ++r)
-            for (int c = FCells.Left; c <= FCells.Right && !alive.Gone(); ++c)
-                g->SetRawCellText(g->DisplayToRealCol(c), r, OwnText(c, r));
-    }
+    explicit TRedoLast(std::shared_ptr<const TKeptCells> kept) : FKept(std::move(kept)) {}
+    void Undo(gridbase::TBaseGrid&) override {}
     void Redo(gridbase::TBaseGrid& base) override
     {
-        if (InPlace(base)) base.FreeCellPropertiesRect(FCells.Left, FCells.Top, FCells.Right, FCells.Bottom);
+        if (FKept->InPlace(base)) FKept->Replace(base, *FKept->FAfter);
     }
 
 private:
-    bool InPlace(gridbase::TBaseGrid& g) const
-    {
-        if (g.ColCount() != FCols || g.RowCount() <= FCells.Bottom) return false;
-        for (int r = FCells.Top; r <= FCells.Bottom; ++r)
-            if (g.UndoRowOf(FRowNames[static_cast<size_t>(r - FCells.Top)]) != r) return false;
-        return true;
-    }
-    const std::string& OwnText(int c, int r) const
-    {
-        return FOwnTexts[static_cast<size_t>(r - FCells.Top) * (FCells.Right - FCells.Left + 1) + (c - FCells.Left)];
-    }
-
-    const gui::TRect FCells;
-    const int FCols;
-    std::vector<unsigned> FRowNames;
-    std::vector<std::string> FOwnTexts;
-    std::string FBlock;
+    std::shared_ptr<const TKeptCells> FKept;
 };
 
-// What a cut of cells frees, kept for its undo step; none where the grid
-// has no undo history, or a handler the save called freed the grid (the
-// cut then stops where it stands).
-std::shared_ptr<gridbase::TUndoRestore> KeptCellProperties(grid::TExStringGrid& g, const gui::TRect& cells)
+std::shared_ptr<gridbase::TUndoRestore> TKeptCells::KeepAfter(grid::TExStringGrid& g)
+{
+    if (!InPlace(g)) return nullptr;
+    const rtl::TFreeWatch alive(&g);
+    try {
+        FAfter = Take(g);
+    } catch (...) {
+        if (alive.Gone()) return nullptr;  // a handler the save called freed the grid
+        throw;
+    }
+    return std::make_shared<TRedoLast>(shared_from_this());
+}
+
+TKeptCells::TState TKeptCells::Take(grid::TExStringGrid& g) const
+{
+    TState state;
+    for (int r = FCells.Top; r <= FCells.Bottom; ++r)
+        for (int c = FCells.Left; c <= FCells.Right; ++c)
+            state.OwnTexts.push_back(g.GetRawCellText(g.DisplayToRealCol(c), r));
+    rtl::TMemoryStream block;
+    SaveRectToBinStream(g, FCells, block, true);
+    state.Block = block.View();
+    return state;
+}
+
+void TKeptCells::Undo(gridbase::TBaseGrid& base)
+{
+    if (InPlace(base)) Replace(base, FBefore);
+}
+
+void TKeptCells::Redo(gridbase::TBaseGrid& base)
+{
+    if (!FWrites && InPlace(base)) base.FreeCellPropertiesRect(FCells.Left, FCells.Top, FCells.Right, FCells.Bottom);
+}
+
+void TKeptCells::Replace(gridbase::TBaseGrid& base, const TState& state) const
+{
+    auto* g = dynamic_cast<grid::TExStringGrid*>(&base);
+    if (!g) return;
+    // What the operation wrote goes first: a cell that had no look gets none.
+    g->FreeCellPropertiesRect(FCells.Left, FCells.Top, FCells.Right, FCells.Bottom);
+    const auto own = [&](int c, int r) -> const std::string& {
+        return state.OwnTexts[static_cast<size_t>(r - FCells.Top) * (FCells.Right - FCells.Left + 1) +
+                              (c - FCells.Left)];
+    };
+    rtl::TStringStream block(state.Block);
+    const rtl::TFreeWatch alive(g);
+    LoadAtPointFromBinStream(
+        *g, gui::TPoint{FCells.Left, FCells.Top}, block, [] {}, nullptr, [&](int c, int r, std::string& text) {
+            text = own(c, r);
+            return true;
+        });
+    // Merging moves no text, but a covered cell keeps its own apart.
+    for (int r = FCells.Top; r <= FCells.Bottom && !alive.Gone(); ++r)
+        for (int c = FCells.Left; c <= FCells.Right && !alive.Gone(); ++c)
+            g->SetRawCellText(g->DisplayToRealCol(c), r, own(c, r));
+}
+
+bool TKeptCells::InPlace(gridbase::TBaseGrid& g) const
+{
+    if (g.ColCount() != FCols || g.RowCount() <= FCells.Bottom) return false;
+    for (int r = FCells.Top; r <= FCells.Bottom; ++r)
+        if (g.UndoRowOf(FRowNames[static_cast<size_t>(r - FCells.Top)]) != r) return false;
+    return true;
+}
+
+std::shared_ptr<TKeptCells> KeptCells(grid::TExStringGrid& g, const gui::TRect& cells, bool writes)
 {
     if (!g.UndoRedo()) return nullptr;
     const rtl::TFreeWatch alive(&g);
     try {
-        return std::make_shared<TFreedCellProperties>(g, cells);
+        return std::make_shared<TKeptCells>(g, cells, writes);
     } catch (...) {
         if (alive.Gone()) return nullptr;
         throw;
     }
 }
+
+namespace {
 
 // Whether a selection copy takes the selected rows or columns of the save
 // range (rows or columns apart, without the private format) rather than
@@ -704,7 +735,7 @@ void TGridClipboard::CutSelectionToClipboard()
         apart ? gui::TRect{0, 0, 0, -1} : cells,
         [&] {
             CopySelectionToClipboard();
-            if (frees && GridAlive()) freed = KeptCellProperties(FGrid, cells);
+            if (frees && GridAlive()) freed = KeptCells(FGrid, cells, false);
         },
         [&] {
             TGridUpdate update(FGrid);

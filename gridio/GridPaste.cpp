@@ -9,10 +9,13 @@
 #include <cstdint>
 
 #include "gridio/GridBinary.h"
+#include "gridio/GridCellsRestore.h"
 #include "gridio/GridClipboard.h"
 #include "gridio/GridFiles.h"
 #include "gridio/GridPastePlaces.h"
 #include "gridio/GridPasteSteps.h"
+#include "gridio/GridShownBlock.h"
+#include "grid/ExGridRunScopes.h"
 #include "platform/gui/Clipbrd.h"
 #include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
@@ -100,7 +103,10 @@ private:
     void Grow(int& lines, int& fields);
     void TakeArea();
     bool Admits(int col, int row, std::string& text);
-    void CloseSequence();
+    gridbase::ZAdiZaviDuraRavi* History() const { return FSequence ? FSequence->History() : nullptr; }
+    void KeepCells();
+    gui::TRect KeptArea() const;
+    void KeepWrittenCells();
 
     TGridClipboard& FClip;
     TExStringGrid& FGrid;
@@ -114,9 +120,10 @@ private:
     gui::TRect FArea{0, 0, -1, -1};
     // Taken back from where the sound block begins to change the grid.
     std::optional<TPasteTakeBack> FTakeBack;
-    // The undo sequence the written cells go into, open from then on.
-    gridbase::ZAdiZaviDuraRavi* FUndo = nullptr;
-    std::optional<rtl::TFreeWatch> FUndoAlive;
+    // The undo sequence the written cells go into, open from then on,
+    // and the cells' looks, graphics and merges the block is written over.
+    std::optional<grid::TUndoSequence> FSequence;
+    std::shared_ptr<TKeptCells> FKept;
 };
 
 void TGridClipboard::TBlockPaste::Load(rtl::TStream& stream, TGrowthNotices& growth, const gui::TRect* clip,
@@ -129,12 +136,13 @@ void TGridClipboard::TBlockPaste::Load(rtl::TStream& stream, TGrowthNotices& gro
             FGrid, gui::TPoint{FCol, FRow}, stream, [&] { Begin(lines, fields); }, &FArea,
             [&](int col, int row, std::string& text) { return Admits(col, row, text); });
         FClip.StopIfGone();
-        CloseSequence();
+        KeepWrittenCells();
+        FSequence.reset();
         growth.Tell();
         FClip.StopIfGone();
         FTakeBack->Keep();
     } catch (...) {
-        CloseSequence();
+        FSequence.reset();
         FTakeBack.reset();
         if (FBegun && FClip.GridAlive()) FGrid.AfterPaste();
         throw;
@@ -150,17 +158,71 @@ void TGridClipboard::TBlockPaste::Begin(int& lines, int& fields)
     FBegun = true;
     FClip.StopIfGone();  // the before-paste hook freed the grid
     // One Undo takes the whole block back, as a text paste's.
-    FUndo = FGrid.UndoRedo();
-    if (FUndo) {
-        FUndoAlive.emplace(FUndo);
-        FUndo->OpenSequence();
-    }
+    FSequence.emplace(FGrid.UndoRedo());
     // The block goes to its cells by place: the hook reshapes nothing.
     FClip.CheckShape();
     if (FClip.FTiling) FClip.CheckTileRows(FRow);
     if (!FClip.FTiling && (FNav->AllowClipboardRowGrow() || FNav->AllowClipboardColGrow() || FInsert))
         Grow(lines, fields);
     TakeArea();
+    KeepCells();
+}
+
+// Before the first cell is written, the cells the block may write over go
+// into the step as they stand, first in it: Undo gives them back after
+// the texts, with the grid's blocks the paste splits whole.
+void TGridClipboard::TBlockPaste::KeepCells()
+{
+    const gui::TRect area = KeptArea();
+    if (!History() || area.Left > area.Right || area.Top > area.Bottom) return;
+    FKept = KeptCells(FGrid, area, true);
+    FClip.CheckShape();  // a handler the save called freed or reshaped the grid
+    if (FKept && History()) History()->RegisterRestore(FKept);
+}
+
+// The cells the block lands on, widened to every merged block of the grid
+// that reaches into them (a placed cell splits it).
+gui::TRect TGridClipboard::TBlockPaste::KeptArea() const
+{
+    const auto last = [](int from, int count, int limit) {
+        return static_cast<int>(std::min<int64_t>(int64_t{from} + count - 1, limit));
+    };
+    gui::TRect a{std::max(FCol, FArea.Left), std::max(FRow, FArea.Top),
+                 last(FCol, FHead.ColCount, std::min(FArea.Right, FGrid.ColCount() - 1)),
+                 last(FRow, FHead.RowCount, std::min(FArea.Bottom, FGrid.RowCount() - 1))};
+    // A block crossing the area's edge has a cell on it; one taken in may
+    // reach another: widened until none crosses.
+    for (bool widened = a.Left <= a.Right && a.Top <= a.Bottom; widened;) {
+        widened = false;
+        const auto take = [&](int c, int r) {
+            const TShownBlock b = ShownBlock(FGrid, FGrid.DisplayToRealCol(c), r);
+            if (!b.Merged()) return;
+            const gui::TRect m{c - b.Offset.X, r - b.Offset.Y, c - b.Offset.X + b.Span.X, r - b.Offset.Y + b.Span.Y};
+            if (m.Left >= a.Left && m.Top >= a.Top && m.Right <= a.Right && m.Bottom <= a.Bottom) return;
+            a = {std::min(a.Left, m.Left), std::min(a.Top, m.Top), std::max(a.Right, m.Right),
+                 std::max(a.Bottom, m.Bottom)};
+            widened = true;
+        };
+        for (int c = a.Left; c <= a.Right && !widened; ++c) {
+            take(c, a.Top);
+            take(c, a.Bottom);
+        }
+        for (int r = a.Top; r <= a.Bottom && !widened; ++r) {
+            take(a.Left, r);
+            take(a.Right, r);
+        }
+    }
+    return a;
+}
+
+// The cells as the block left them, last in the step: Redo puts them once
+// the texts are written again.
+void TGridClipboard::TBlockPaste::KeepWrittenCells()
+{
+    if (!FKept || !History()) return;
+    std::shared_ptr<gridbase::TUndoRestore> written = FKept->KeepAfter(FGrid);
+    FClip.StopIfGone();
+    if (written && History()) History()->RegisterRestore(std::move(written));
 }
 
 // The block's cells go where a text paste writes (the footer rows kept),
@@ -182,6 +244,7 @@ void TGridClipboard::TBlockPaste::TakeArea()
 bool TGridClipboard::TBlockPaste::Admits(int col, int row, std::string& text)
 {
     if (!FNav->AllowClipboardAlways()) {
+        // can-edit: CheckShape stops the paste first once the grid is gone.
         const bool editable = FGrid.IsEditable(FGrid.DisplayToRealCol(col), row);
         FClip.CheckShape();
         if (!editable) return false;
@@ -190,14 +253,8 @@ bool TGridClipboard::TBlockPaste::Admits(int col, int row, std::string& text)
     FClip.CheckShape();
     if (!allowed) return false;
     const int rc = FGrid.DisplayToRealCol(col);
-    if (FUndo && !FUndoAlive->Gone()) FUndo->RegisterChange(rc, row, FGrid.StoredCellText(rc, row), text);
+    if (auto* undo = History()) undo->RegisterChange(rc, row, FGrid.StoredCellText(rc, row), text);
     return true;
-}
-
-void TGridClipboard::TBlockPaste::CloseSequence()
-{
-    if (FUndo && !FUndoAlive->Gone()) FUndo->CloseSequence();
-    FUndo = nullptr;
 }
 
 void TGridClipboard::TBlockPaste::Grow(int& lines, int& fields)
