@@ -590,7 +590,9 @@ public:
     virtual void StopSequence();
     // A sequence that nests: one opened while another is open joins it (an
     // operation made of others, such as a move, is one step).  Only the
-    // outermost writes the markers; one that recorded nothing leaves no step.
+    // outermost writes the markers, the opening one with the first change
+    // registered: one that registered nothing leaves the history untouched
+    // (the undone steps, the level and a mark as they were).
     void OpenSequence();
     void CloseSequence();
     void Undo();
@@ -614,6 +616,7 @@ public:
         std::unique_ptr<TUndoRedoCollection> Dropped;  // marked items dropped since, the last first
         std::unique_ptr<TUndoRedoCollection> Earlier;  // a copy of those in place, made before a change
         std::vector<unsigned> RowNames;                // the grid's row names by display row
+        bool SequenceOpened = false;                   // an open sequence's opening marker was in
     };
     void MarkHistory(THistory& history);
     void RestoreHistory(THistory& history);
@@ -670,6 +673,8 @@ private:
     // row names by place when marked).
     void RenameRowsAfterRestore(const std::vector<unsigned>& names);
     void DropUndone();
+    // Writes an open sequence's opening marker before its first change.
+    void OpenPendingSequence();
     // The items name their rows by place from now on (the rows' places in
     // grid, when it is still there).
     void ForgetRowNames(TBaseGrid* grid);
@@ -715,6 +720,7 @@ private:
     TBaseGrid* FGrid = nullptr;
     THistory* FMark = nullptr;
     int FOpenSequences = 0;  // nesting of OpenSequence
+    bool FSequenceOpened = false;  // the open sequence's opening marker is written
     int FLevel = 0;
     int FMaxLevel = 0;
 };

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 
 #include "gridbase/BaseGrid.h"
 
@@ -115,6 +116,7 @@ void ZAdiZaviDuraRavi::Append(int aCol, int aRow, const std::string& oldValue, c
 void ZAdiZaviDuraRavi::RegisterChange(int aCol, int aRow, const std::string& oldValue,
                                       const std::string& newValue)
 {
+    OpenPendingSequence();
     DropUndone();
     if (FMaxLevel > 0 && FItems->Count() >= FMaxLevel) {
         KeepEarlierForMark();
@@ -152,20 +154,24 @@ void ZAdiZaviDuraRavi::StopSequence()
 
 void ZAdiZaviDuraRavi::OpenSequence()
 {
-    if (FOpenSequences++ == 0) StartSequence();
+    // The opening marker waits for the sequence's first change: a sequence
+    // that registers nothing (a paste whose every cell was refused) must
+    // leave the history as it was, the undone steps still there for Redo.
+    ++FOpenSequences;
+}
+
+void ZAdiZaviDuraRavi::OpenPendingSequence()
+{
+    if (FOpenSequences == 0 || FSequenceOpened) return;
+    FSequenceOpened = true;
+    StartSequence();
 }
 
 void ZAdiZaviDuraRavi::CloseSequence()
 {
     if (FOpenSequences == 0 || --FOpenSequences > 0) return;
-    // An opening with nothing after it goes (unless a mark holds it): an
-    // Undo must always take something back.
-    const int last = FItems->Count() - 1;
-    const bool empty = last >= 0 && FLevel == FItems->Count() && FItems->Items(last)->SequenceStart() &&
-                       !(FMark && last < FMark->Remaining);
-    if (!empty) return StopSequence();
-    FItems->Delete(last);
-    FLevel = FItems->Count();
+    if (!std::exchange(FSequenceOpened, false)) return;  // nothing registered
+    StopSequence();
 }
 
 void ZAdiZaviDuraRavi::DropUndone()
@@ -545,6 +551,7 @@ void ZAdiZaviDuraRavi::MarkHistory(THistory& history)
     history.Level = FLevel;
     history.Remaining = FItems->Count();
     history.Dropped = std::make_unique<TUndoRedoCollection>();
+    history.SequenceOpened = FSequenceOpened;
     if (FGrid && FItems->Count() > 0) {
         history.RowNames.reserve(static_cast<std::size_t>(FGrid->RowCount()));
         for (int r = 0; r < FGrid->RowCount(); ++r) history.RowNames.push_back(FGrid->UndoRowName(r));
@@ -581,6 +588,9 @@ void ZAdiZaviDuraRavi::RestoreHistory(THistory& history)
     TUndoRedoCollection& dropped = *history.Dropped;
     while (dropped.Count() > 0) dropped.Items(dropped.Count() - 1)->SetCollection(FItems);
     FLevel = history.Level;
+    // An open sequence whose opening came after the mark lost it: its next
+    // change opens it again.
+    if (FOpenSequences > 0) FSequenceOpened = history.SequenceOpened;
     RenameRowsAfterRestore(history.RowNames);
 }
 

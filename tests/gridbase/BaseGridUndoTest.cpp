@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -367,4 +368,101 @@ TEST_F(UndoFixture, LinksAreLetGoOfOnBothSides)
     EXPECT_EQ(G->UndoRedo(), nullptr) << "the freed history is forgotten";
     gridEdit(1, 2, "b");  // reaches no freed history
     EXPECT_EQ(Cell(1, 2), "b");
+}
+
+// A sequence opened and closed with nothing registered in it (a paste that
+// wrote no cell) leaves the history as it was: the undone steps stay for
+// Redo, the level and a mark too.  The first change registered drops them.
+TEST_F(UndoFixture, AnEmptySequenceKeepsWhatWasUndone)
+{
+    const auto history = [this] {
+        std::string s = std::to_string(U->Level()) + ":";
+        for (int i = 0; i < U->Items()->Count(); ++i) {
+            const TUndoRedoItem& item = *U->Items()->Items(i);
+            s += item.SequenceStart() ? "[" : item.SequenceStop() ? "]" : item.Value();
+        }
+        return s;
+    };
+    const struct {
+        const char* Name;
+        std::function<void()> Run;
+    } empties[] = {
+        {"open, close",
+         [this] {
+             U->OpenSequence();
+             U->CloseSequence();
+         }},
+        {"nested, none registering",
+         [this] {
+             U->OpenSequence();
+             U->OpenSequence();
+             U->CloseSequence();
+             U->OpenSequence();
+             U->CloseSequence();
+             U->CloseSequence();
+         }},
+        {"a close with none open", [this] { U->CloseSequence(); }},
+    };
+    for (const bool marked : {false, true})
+        for (const auto& e : empties) {
+            SCOPED_TRACE(std::string(e.Name) + (marked ? ", a mark set" : ""));
+            delete U;  // a new history each time
+            U = new ZAdiZaviDuraRavi(&Form);
+            G->SetUndoRedo(U);
+            for (int c = 1; c < 5; ++c)
+                for (int r = 1; r < 5; ++r) G->SetCellText(c, r, "");
+            Edit(1, 1, "A");
+            U->OpenSequence();
+            Edit(2, 2, "B");
+            Edit(3, 3, "C");
+            U->CloseSequence();
+            U->Undo();
+            const std::string undone = history();
+            ASSERT_EQ(undone, "1:A[BC]");
+            ZAdiZaviDuraRavi::THistory mark;
+            if (marked) U->MarkHistory(mark);
+            e.Run();
+            EXPECT_EQ(history(), undone);
+            if (marked) {
+                EXPECT_EQ(mark.Remaining, 5) << "no marked item set aside";
+                EXPECT_EQ(mark.Dropped->Count(), 0);
+                U->ReleaseHistory(mark);
+            }
+            U->Redo();
+            EXPECT_EQ(Cell(2, 2) + Cell(3, 3), "BC");
+            U->Undo();
+            // A sequence that registers drops the undone one as its change
+            // goes in, behind its own opening: one Undo takes it back.
+            U->OpenSequence();
+            U->OpenSequence();
+            Edit(4, 4, "D");
+            U->CloseSequence();
+            Edit(4, 3, "E");
+            U->CloseSequence();
+            EXPECT_EQ(history(), "5:A[DE]");
+            U->Undo();
+            EXPECT_EQ(Cell(4, 4) + Cell(4, 3) + Cell(1, 1), "A");
+            EXPECT_EQ(U->Level(), 1);
+        }
+}
+
+// A mark made while a sequence is open and before its first change: taken
+// back, the history loses the sequence's opening with the change, and the
+// sequence, still open, opens again with its next change.
+TEST_F(UndoFixture, ASequenceTakenBackByItsMarkOpensAgain)
+{
+    Edit(1, 1, "A");
+    U->OpenSequence();
+    ZAdiZaviDuraRavi::THistory mark;
+    U->MarkHistory(mark);
+    Edit(2, 2, "B");
+    G->SetCellText(2, 2, "");
+    U->RestoreHistory(mark);
+    Edit(3, 3, "C");
+    U->CloseSequence();
+    ASSERT_EQ(U->Items()->Count(), 4);
+    EXPECT_TRUE(U->Items()->Items(1)->SequenceStart());
+    U->Undo();
+    EXPECT_EQ(Cell(1, 1) + Cell(3, 3), "A");
+    EXPECT_EQ(U->Level(), 1);
 }

@@ -16,6 +16,7 @@
 #include "gridbase/ExObj.h"
 #include "gridbase/grddd.h"
 #include "grid/ExGridFilter.h"
+#include "grid/ExGridRunScopes.h"
 #include "gridio/GridBinary.h"
 #include "gridio/GridClipboard.h"
 #include "gridio/GridIOHooks.h"
@@ -340,6 +341,86 @@ TEST_F(ClipFixture, AFooterHandlerThatRaisesAfterAPasteReachesTheCaller)
     gui::Clipboard()->SetAsText("9");
     Clip().PasteFromClipboard();
     EXPECT_EQ(G->Cells(2, G->RowCount() - 1), "recounted");
+}
+
+} // namespace grid_clipboard_test
+
+namespace grid_clipboard_test {
+
+// After an Undo, a paste that writes no cell (every value refused, every
+// target read-only, anchored past the last row), alone or inside a grid
+// call's undo sequence, leaves the undone paste for Redo, in both
+// clipboard formats.  A paste that writes drops it.
+TEST_F(ClipFixture, AnEmptyPasteAfterAnUndoKeepsRedo)
+{
+    const auto pasteAt = [this](int c, int r) {
+        return [this, c, r] {
+            int lines = 0, fields = 0;
+            Clip().PasteClipboardAtCell(c, r, lines, fields);
+        };
+    };
+    const auto refuse = [this] {
+        G->OnClipboardBeforePasteCell = [](rtl::TObject*, int, int, std::string&, bool& allow) { allow = false; };
+    };
+    const auto readOnly = [this] { G->OnCanEditCell = [](rtl::TObject*, int, int, bool& can) { can = false; }; };
+    const auto noGrowth = [this] { G->Navigation()->SetAllowClipboardRowGrow(false); };
+    const struct {
+        const char* Name;
+        std::function<void()> Setup, Run;
+    } empties[] = {
+        {"every value refused", refuse, pasteAt(2, 2)},
+        {"every cell read-only", readOnly, pasteAt(2, 2)},
+        {"anchored past the last row", noGrowth, pasteAt(2, 40)},
+        {"an undo sequence of a grid call around a refused paste", refuse,
+         [&] {
+             auto sequence = grid::UndoSequence(G->UndoRedo());
+             pasteAt(2, 2)();
+         }},
+        {"an undo sequence of a grid call around nothing", [] {},
+         [this] { auto sequence = grid::UndoSequence(G->UndoRedo()); }},
+    };
+    auto* undo = new gridbase::ZAdiZaviDuraRavi(&Form);
+    G->SetUndoRedo(undo);
+    for (const bool format : {false, true})
+        for (const auto& e : empties) {
+            SCOPED_TRACE(std::string(e.Name) + (format ? ", cell format" : ", text"));
+            G->Navigation()->SetAllowFmtClipboard(format);
+            G->Navigation()->SetAllowClipboardRowGrow(true);
+            G->SetColCount(6);
+            G->SetRowCount(10);
+            Fill(1, 1, {"a", "b", "c", "d", "e"});
+            Fill(2, 1, {"p", "q", "r", "s", "t"});
+            undo->Reset();
+            {
+                int lines = 0, fields = 0;
+                Clip().PasteTextAtCell(1, 5, lines, fields, "Z");
+            }
+            undo->Undo();
+            ASSERT_EQ(G->Cells(1, 5), "e");
+            G->SetSelection({1, 1, 2, 2});
+            Clip().CopySelectionToClipboard();
+            const std::string before = Column(1, 0, 9) + Column(2, 0, 9);
+            const int level = undo->Level(), items = undo->Items()->Count();
+            e.Setup();
+            e.Run();
+            G->OnClipboardBeforePasteCell = nullptr;
+            G->OnCanEditCell = nullptr;
+            EXPECT_EQ(Column(1, 0, 9) + Column(2, 0, 9), before);
+            EXPECT_EQ(undo->Level(), level);
+            EXPECT_EQ(undo->Items()->Count(), items);
+            EXPECT_TRUE(undo->CanRedo());
+            undo->Redo();
+            EXPECT_EQ(G->Cells(1, 5), "Z");
+            undo->Undo();
+            // A paste that writes replaces the undone one.
+            G->Navigation()->SetAllowClipboardRowGrow(true);
+            pasteAt(2, 2)();
+            EXPECT_EQ(Column(2, 2, 3), "a|b|");
+            EXPECT_FALSE(undo->CanRedo());
+            undo->Redo();
+            EXPECT_EQ(G->Cells(1, 5), "e");
+        }
+    G->SetUndoRedo(nullptr);
 }
 
 } // namespace grid_clipboard_test
