@@ -63,40 +63,17 @@ void TStreamedBitmap::Assign(const rtl::TPersistent* source)
     if (const auto* s = dynamic_cast<const TStreamedBitmap*>(source)) FBitmap.Assign(&s->FBitmap);
 }
 
-void TStreamedBitmap::DefineProperties(rtl::TFiler& filer)
-{
-    filer.DefineBinaryProperty(
-        "Data",
-        [this](rtl::TStream& s) {
-            int32_t size = 0;
-            s.ReadBuffer(&size, 4);
-            if (size < 0 || size > s.Size() - s.Position()) throw rtl::EReadError("Bitmap data out of bounds");
-            rtl::TMemoryStream data;
-            data.CopyFrom(s, size);
-            data.SetPosition(0);
-            FBitmap.LoadFromStream(data);
-        },
-        [this](rtl::TStream& s) {
-            rtl::TMemoryStream data;
-            FBitmap.SaveToStream(data);
-            const int32_t size = static_cast<int32_t>(data.Size());
-            s.WriteBuffer(&size, 4);
-            data.SetPosition(0);
-            s.CopyFrom(data, size);
-        },
-        FBitmap.Width() > 0 && FBitmap.Height() > 0);
-}
-
 namespace {
 
-// The "Data" of an image: a 32-bit size, then that many bytes.
-void ReadSizedData(rtl::TStream& s, rtl::TMemoryStream& data, const char* what)
+// The "Data" of an image: a 32-bit size, then that many bytes.  The
+// reader's binary value s is cut to those bytes and left at their start,
+// so that the image reads them where they are, without a copy.
+void TakeSizedData(rtl::TStream& s, const char* what)
 {
     int32_t size = 0;
     s.ReadBuffer(&size, 4);
     if (size < 0 || size > s.Size() - s.Position()) throw rtl::EReadError(std::string(what) + " data out of bounds");
-    data.CopyFrom(s, size);
-    data.SetPosition(0);
+    s.SetSize(s.Position() + size);
 }
 
 void WriteSizedData(rtl::TStream& s, rtl::TMemoryStream& data)
@@ -108,6 +85,23 @@ void WriteSizedData(rtl::TStream& s, rtl::TMemoryStream& data)
 }
 
 } // namespace
+
+void TStreamedBitmap::DefineProperties(rtl::TFiler& filer)
+{
+    filer.DefineBinaryProperty(
+        "Data",
+        [this](rtl::TStream& s) {
+            TakeSizedData(s, "Bitmap");
+            FBitmap.LoadFromStream(s);
+        },
+        [this](rtl::TStream& s) {
+            rtl::TMemoryStream data;
+            FBitmap.SaveToStream(data);
+            WriteSizedData(s, data);
+        },
+        FBitmap.Width() > 0 && FBitmap.Height() > 0);
+}
+
 
 RTL_PUBLISHED(TStreamedIcon) {}
 
@@ -126,10 +120,9 @@ void TStreamedIcon::DefineProperties(rtl::TFiler& filer)
     filer.DefineBinaryProperty(
         "Data",
         [this](rtl::TStream& s) {
-            rtl::TMemoryStream data;
-            ReadSizedData(s, data, "Icon");
+            TakeSizedData(s, "Icon");
             Reset();
-            FIcon->LoadFromStream(data);
+            FIcon->LoadFromStream(s);
         },
         [this](rtl::TStream& s) {
             rtl::TMemoryStream data;
@@ -151,20 +144,16 @@ void TStreamedPicture::DefineProperties(rtl::TFiler& filer)
     filer.DefineBinaryProperty(
         "Data",
         [this](rtl::TStream& s) {
-            rtl::TMemoryStream data;
-            ReadSizedData(s, data, "Picture");
+            TakeSizedData(s, "Picture");
             // The class name says what wrote the bytes; the bytes themselves
             // say what they are, so the picture is read by its content.
             uint8_t len = 0;
-            if (data.Size() < 1) throw rtl::EReadError("Picture data out of bounds");
-            data.ReadBuffer(&len, 1);
-            if (len > data.Size() - data.Position()) throw rtl::EReadError("Picture data out of bounds");
-            data.SetPosition(data.Position() + len);
+            if (s.Size() - s.Position() < 1) throw rtl::EReadError("Picture data out of bounds");
+            s.ReadBuffer(&len, 1);
+            if (len > s.Size() - s.Position()) throw rtl::EReadError("Picture data out of bounds");
+            s.SetPosition(s.Position() + len);
             FPicture.SetGraphic(nullptr);
-            rtl::TMemoryStream bytes;
-            bytes.CopyFrom(data, data.Size() - data.Position());
-            bytes.SetPosition(0);
-            std::unique_ptr<gui::TGraphic> graphic = gui::LoadGraphicFromStream(bytes);
+            std::unique_ptr<gui::TGraphic> graphic = gui::LoadGraphicFromStream(s);
             if (!graphic) throw rtl::EReadError("Picture data of an unknown kind");
             FPicture.SetGraphic(graphic.get());
         },
@@ -281,6 +270,7 @@ bool SavesGraphic(const grid::TCellGraphic* g)
 void WriteRecord(rtl::TStream& stream, rtl::TComponent* record)
 {
     rtl::TWriter w(stream);
+    w.SetMaxBinaryBytes(kMaxCellStreamImageBytes);
     w.WriteRootComponent(record);
 }
 
@@ -303,6 +293,7 @@ void ReadRecord(rtl::TStream& stream, rtl::TComponent* record)
     // is taken; one just beyond it is read, and refused with the message
     // the writer gives for it (CheckGridCellText).
     r.SetMaxStringBytes(4 * static_cast<int64_t>(kMaxGridTextLineBytes));
+    r.SetMaxBinaryBytes(kMaxCellStreamImageBytes);
     r.ReadRootComponent(record);
 }
 

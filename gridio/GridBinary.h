@@ -216,6 +216,11 @@ private:
 
 // The largest column or row index a cell stream holds.
 constexpr int kMaxCellStreamCoord = 65535;
+// The largest image a cell stream carries, as its binary value (a 4096 x
+// 4096 bitmap of 32 bits and its headers fit): the writer refuses a larger
+// one and the reader refuses a larger claim before taking its room, both
+// with "Binary data too long".
+constexpr int64_t kMaxCellStreamImageBytes = (int64_t{64} << 20) + 4096;
 
 // Raises grid::ZEziDoroZezuz "The cell rectangle L,T,R,B is not within the
 // grid's C columns and R rows" for a rectangle (shown columns) that reaches

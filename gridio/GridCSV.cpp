@@ -567,11 +567,12 @@ bool CouldSeparate(const std::vector<std::string>& rows, char c)
     });
 }
 
-// Whether the earlier rows show d as their delimiter: the reader's guess
-// for them is d, and no other candidate could separate them as well (a ";"
-// file of decimal commas reads one way with ",", another with ";", and
-// nothing tells which was written).  Rows that hold no candidate at all (a
-// single column) cannot tell and take any.
+// Whether the earlier rows show d as their delimiter, for a grid without a
+// Delimiter, whose reader guesses one: the reader's guess for them is d,
+// and no other candidate could separate them as well (a ";" file of
+// decimal commas reads one way with ",", another with ";", and nothing
+// tells which was written).  Rows that hold no candidate at all (a single
+// column) cannot tell and take any.
 bool RowsShowDelimiter(const std::vector<std::string>& earlier, char d)
 {
     const char guess = TGridFiles::DetectDelimiter(earlier[0], earlier.size() > 1 ? earlier[1] : std::string());
@@ -589,59 +590,48 @@ bool BareEmptyField(std::string_view field, std::string_view line)
     return field.empty() && field.data() != nullptr && (field.data() == line.data() || field.data()[-1] != '"');
 }
 
-// The CSV form the earlier rows show.  Only the plain writer leaves a field
-// bare and empty and writes character 11 (its line break).  A "~" is the Java form's
-// line break or a plain cell's text, and a field "^" alone the Java form's
-// empty cell or a plain cell's text (the plain writer writes it bare):
-// without a plain mark nothing tells which form wrote them (Mark names
-// what was found).  A JavaCSV grid takes such rows as Java ones, as its
-// reader does.
-enum class TCSVForm { Neither, Plain, Unknown };
-struct TRowsForm {
-    TCSVForm Form;
-    const char* Mark = nullptr;
-};
-
-TRowsForm FormOfRows(const std::vector<std::string>& earlier, char d)
+// What rows written without JavaCSV hold that a JavaCSV reader reads
+// otherwise, or nullptr.  Only the plain writer leaves a field bare and
+// empty, so such rows are plain ones; their character 11 is a line break,
+// their "~" and lone "^" are text, and JavaCSV would read each otherwise.
+// Rows without a bare empty field may be a JavaCSV grid's own: it writes
+// character 11 as text, and its "~" and "^" are its marks.  The plain
+// reader takes every row as it stands: nothing is refused for it.
+const char* PlainRowsJavaMisreads(const std::vector<std::string>& earlier, char d)
 {
-    bool emptyMark = false, tilde = false;
+    bool plain = false;
+    const char* misread = nullptr;
     for (const std::string& l : earlier) {
-        if (Has(l, '\v')) return {TCSVForm::Plain};
-        tilde = tilde || Has(l, '~');
+        if (!misread && Has(l, '\v')) misread = "character 11, a line break without JavaCSV and text with it";
+        if (!misread && Has(l, '~')) misread = "\"~\", text without JavaCSV and a line break with it";
         const std::vector<std::string_view> fields = SplitCSVFields(l, d);
         for (std::string_view field : fields) {
-            if (fields.size() > 1 && BareEmptyField(field, l)) return {TCSVForm::Plain};
-            emptyMark = emptyMark || field == "^";
+            plain = plain || (fields.size() > 1 && BareEmptyField(field, l));
+            if (!misread && field == "^") misread = "a field \"^\" alone, text without JavaCSV and an empty cell with it";
         }
     }
-    if (emptyMark) return {TCSVForm::Unknown, "a field \"^\" alone, an empty cell with JavaCSV and text without it"};
-    if (tilde) return {TCSVForm::Unknown, "\"~\", a line break with JavaCSV and text without it"};
-    return {TCSVForm::Neither};
+    return plain ? misread : nullptr;
 }
 
 } // namespace
 
+// The earlier rows must read back with the grid's own settings, as its
+// reader reads the whole file.  With a Delimiter set the reader never
+// guesses, and takes the rows with it whatever else they hold.
 void TGridFiles::CheckAppendForm(const std::string& fileName, const std::vector<std::string>& earlier, char d) const
 {
     if (earlier.empty()) return;
     const auto refuse = [&](const std::string& why) {
         throw grid::ZEziDoroZezuz("Cannot append to " + fileName + ": " + why);
     };
-    if (!RowsShowDelimiter(earlier, d))
+    if (!FGrid.Delimiter() && !RowsShowDelimiter(earlier, d))
         refuse("its rows do not show \"" + std::string(1, d) +
                "\" as their only delimiter, so the appended rows might not read back in their columns (set the "
                "grid's Delimiter to the file's own)");
-    const TRowsForm form = FormOfRows(earlier, d);
-    switch (form.Form) {
-    case TCSVForm::Plain:
-        if (FGrid.JavaCSV()) refuse("its rows were written without JavaCSV, which JavaCSV would not read back (set JavaCSV off)");
-        break;
-    case TCSVForm::Unknown:
-        if (!FGrid.JavaCSV())
-            refuse(std::string("its rows hold ") + form.Mark + ", and nothing tells which form wrote them");
-        break;
-    case TCSVForm::Neither: break;
-    }
+    if (!FGrid.JavaCSV()) return;
+    if (const char* misread = PlainRowsJavaMisreads(earlier, d))
+        refuse(std::string("its rows were written without JavaCSV and hold ") + misread +
+               ", which JavaCSV would not read back (set JavaCSV off)");
 }
 
 void TGridFiles::CheckCSVFile(const std::vector<std::string>& lines)

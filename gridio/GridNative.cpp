@@ -586,9 +586,12 @@ private:
         const size_t have = FBuf.size();
         FBuf.resize(have + 65536);
         FStream.SetPosition(FStart + static_cast<int64_t>(have));
-        const int64_t n = FStream.Read(FBuf.data() + have, 65536);
-        FBuf.resize(have + static_cast<size_t>(std::max<int64_t>(0, n)));
-        if (n < 65536) FEnd = true;
+        // A stream may give fewer bytes than asked before its end (a pipe):
+        // only a read that gives nothing ends it.
+        int64_t got = 0;
+        for (int64_t n; got < 65536 && (n = FStream.Read(FBuf.data() + have + got, 65536 - got)) > 0;) got += n;
+        FBuf.resize(have + static_cast<size_t>(got));
+        if (got < 65536) FEnd = true;
         return FAt + 2 <= FBuf.size();
     }
     rtl::TStream& FStream;

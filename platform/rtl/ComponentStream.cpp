@@ -413,8 +413,17 @@ void TWriter::WriteVariant(const Variant& value)
     }
 }
 
-void TWriter::WriteBinary(const std::string& bytes)
+void TFiler::CheckBinaryLength(int64_t n, bool reading) const
 {
+    if (n <= FMaxBinary) return;
+    const std::string why = "Binary data too long: " + std::to_string(n) + " bytes, more than " + std::to_string(FMaxBinary);
+    if (reading) throw EReadError(why);
+    throw EWriteError(why);
+}
+
+void TWriter::WriteBinary(std::string_view bytes)
+{
+    CheckBinaryLength(static_cast<int64_t>(bytes.size()), false);
     std::string out;
     PutLE(out, static_cast<int32_t>(bytes.size()));
     WriteValue(TValueType::vaBinary);
@@ -447,7 +456,7 @@ void TWriter::DefineBinaryProperty(const std::string& name, const std::function<
     TMemoryStream data;
     writeData(data);
     WritePropName(name);
-    WriteBinary(std::string(data.View()));
+    WriteBinary(data.View());
 }
 
 // --- TReader ------------------------------------------------------------------------
@@ -664,19 +673,30 @@ int32_t TReader::ReadLength(int unitBytes)
 
 std::string TReader::ReadBinary()
 {
+    TMemoryStream data;
+    ReadBinaryInto(data);
+    return std::string(data.View());
+}
+
+void TReader::ReadBinaryInto(TMemoryStream& data)
+{
     if (ReadValue() != TValueType::vaBinary) InvalidValue();
     const int32_t n = ReadLength(1);
-    std::string s(static_cast<std::size_t>(n), '\0');
-    if (n) ReadBytes(s.data(), n);
-    return s;
+    CheckBinaryLength(n, true);
+    data.SetSize(n);
+    if (n) ReadBytes(data.Memory(), n);
+    data.SetPosition(0);
 }
 
 void TReader::SkipValue()
 {
     auto skip = [this](int64_t n) {
-        std::string buf(static_cast<std::size_t>(n), '\0');
-        if (n) ReadBytes(buf.data(), n);
+        char buf[16];
+        if (n) ReadBytes(buf, n);
     };
+    // A length-prefixed value's bytes, which ReadLength found there: passed
+    // over, not read into memory.
+    auto pass = [this](int64_t n) { FStream.Seek(n, TSeekOrigin::soCurrent); };
     switch (ReadValue()) {
     case TValueType::vaNull: case TValueType::vaFalse: case TValueType::vaTrue: case TValueType::vaNil:
         break;
@@ -695,11 +715,17 @@ void TReader::SkipValue()
         break;
     case TValueType::vaExtended: skip(10); break;
     case TValueType::vaString: case TValueType::vaIdent: ReadStr(); break;
-    case TValueType::vaBinary: case TValueType::vaLString: case TValueType::vaUTF8String:
-        skip(ReadLength(1));
+    case TValueType::vaBinary: {
+        const int32_t n = ReadLength(1);
+        CheckBinaryLength(n, true);
+        pass(n);
+        break;
+    }
+    case TValueType::vaLString: case TValueType::vaUTF8String:
+        pass(ReadLength(1));
         break;
     case TValueType::vaWString: {
-        skip(2 * static_cast<int64_t>(ReadLength(2)));
+        pass(2 * static_cast<int64_t>(ReadLength(2)));
         break;
     }
     case TValueType::vaSet:
@@ -1177,9 +1203,7 @@ void TReader::DefineBinaryProperty(const std::string& name, const std::function<
     if (FCanHandle && readData && SameText(name, FPropName)) {
         FCanHandle = false;
         TMemoryStream data;
-        std::string bytes = ReadBinary();
-        data.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-        data.SetPosition(0);
+        ReadBinaryInto(data);
         readData(data);
     }
 }

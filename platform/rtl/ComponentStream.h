@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/rtl/Classes.h"
@@ -67,6 +68,11 @@ public:
     // the emptied value reads back empty.
     const TPersistent* Ancestor() const { return FAncestor; }
     void SetAncestor(const TPersistent* ancestor) { FAncestor = ancestor; }
+    // The largest binary value (vaBinary, in bytes) the stream carries: the
+    // writer refuses a larger one with EWriteError and the reader with
+    // EReadError, both "Binary data too long", before its room is taken.
+    void SetMaxBinaryBytes(int64_t n) { FMaxBinary = n; }
+    int64_t MaxBinaryBytes() const { return FMaxBinary; }
 
     // Stored data beyond the published properties (called from
     // TPersistent::DefineProperties).  hasData tells the writer whether to
@@ -81,6 +87,10 @@ protected:
     TStream& FStream;
     TComponent* FRoot = nullptr;
     const TPersistent* FAncestor = nullptr;
+    int64_t FMaxBinary = INT32_MAX;
+    // Raises the filer's "Binary data too long" for n bytes beyond FMaxBinary.
+    // (EReadError when reading, else EWriteError).
+    void CheckBinaryLength(int64_t n, bool reading) const;
 };
 
 class TWriter : public TFiler {
@@ -111,7 +121,7 @@ public:
     void WriteIdent(const std::string& ident);
     void WriteSet(const TTypeInfo* setType, uint64_t mask);
     void WriteVariant(const Variant& value);
-    void WriteBinary(const std::string& bytes);
+    void WriteBinary(std::string_view bytes);
     // A short string without tag (names).
     void WriteStr(const std::string& s);
     void WritePropName(const std::string& name);
@@ -172,6 +182,8 @@ public:
     uint64_t ReadSet(const TTypeInfo* setType);
     Variant ReadVariant();
     std::string ReadBinary();
+    // A vaBinary value read straight into data (its bytes copied once).
+    void ReadBinaryInto(TMemoryStream& data);
     std::string ReadStr();    // a short string without tag
     void SkipValue();
 

@@ -29,9 +29,17 @@ void TStream::SetSize(int64_t)
     throw EStreamError("Stream size cannot be changed");
 }
 
+// Read may move fewer bytes than asked (a pipe, a socket): it is asked
+// again for the rest until the count is read or it gives nothing.
 void TStream::ReadBuffer(void* buffer, int64_t count)
 {
-    if (count > 0 && Read(buffer, count) != count) throw EReadError("Stream read error");
+    auto* at = static_cast<char*>(buffer);
+    while (count > 0) {
+        const int64_t n = Read(at, count);
+        if (n <= 0) throw EReadError("Stream read error");
+        at += n;
+        count -= n;
+    }
 }
 
 void TStream::WriteBuffer(const void* buffer, int64_t count)

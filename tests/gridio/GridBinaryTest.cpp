@@ -623,3 +623,78 @@ TEST_F(BinFixture, APropertyLeftOutAsEmptyReadsBackEmpty)
     EXPECT_EQ(H->GetCellProperties(1, 1)->BrushColor(), 0x112233u);
     EXPECT_EQ(H->GetCellProperties(2, 1)->FontName(), "Arial");
 }
+
+namespace {
+
+// A stream of the given bytes followed by zeros up to size, the zeros held
+// nowhere: a picture's claim as large as the stream covers costs no memory
+// to set up.
+class TZeroTailStream : public rtl::TStream {
+public:
+    TZeroTailStream(std::string head, int64_t size) : FHead(std::move(head)), FSize(size) {}
+    int64_t Read(void* buffer, int64_t count) override
+    {
+        const int64_t n = std::max<int64_t>(0, std::min(count, FSize - FPos));
+        auto* out = static_cast<char*>(buffer);
+        for (int64_t i = 0; i < n; ++i, ++FPos)
+            out[i] = FPos < int64_t(FHead.size()) ? FHead[size_t(FPos)] : '\0';
+        return n;
+    }
+    int64_t Write(const void*, int64_t) override { return 0; }
+    int64_t Seek(int64_t offset, rtl::TSeekOrigin origin) override
+    {
+        FPos = origin == rtl::TSeekOrigin::soBeginning ? offset
+               : origin == rtl::TSeekOrigin::soCurrent ? FPos + offset
+                                                        : FSize + offset;
+        return FPos;
+    }
+
+private:
+    std::string FHead;
+    int64_t FSize, FPos = 0;
+};
+
+} // namespace
+
+// A cell picture's data is capped in the cell stream: the writer refuses a
+// bitmap beyond the cap with the caller's stream untouched, and the reader
+// refuses a claim beyond it at once, before reading it, with the grid it
+// reads into unchanged (a claim of 2 GB over a 3 GB stream once read it all).
+TEST_F(BinFixture, PictureDataBeyondTheCellStreamsCapIsRefused)
+{
+    G->SetCells(1, 1, "x");
+    G->CreateBitmap(1, 1, false, TCellHAlign::haLeft, TCellVAlign::vaTop)->SetSize(4200, 4000);  // 67 MB as 32-bit data
+    rtl::TMemoryStream out;
+    try {
+        gridio::SaveToBinStream(*G, out);
+        ADD_FAILURE() << "saved";
+    } catch (const rtl::Exception& e) {
+        EXPECT_EQ(e.Message().find("Binary data too long"), 0u) << e.Message();
+    }
+    EXPECT_EQ(out.Size(), 0);
+
+    G->CreateBitmap(1, 1, false, TCellHAlign::haLeft, TCellVAlign::vaTop)->SetSize(4, 4);
+    gridio::SaveToBinStream(*G, out);
+    const std::string bytes(out.View());
+    const size_t data = bytes.find("Data");
+    ASSERT_NE(data, std::string::npos);
+    H->SetCells(2, 2, "kept");
+    for (int64_t claim : {gridio::kMaxCellStreamImageBytes + 1, int64_t{INT32_MAX} - 15}) {
+        SCOPED_TRACE(claim);
+        std::string head = bytes.substr(0, data + 5);
+        const auto n = static_cast<int32_t>(claim);
+        head.append(reinterpret_cast<const char*>(&n), 4);
+        TZeroTailStream s(head, int64_t{3} << 30);
+        const auto t0 = std::chrono::steady_clock::now();
+        try {
+            gridio::LoadFromBinStream(*H, s);
+            ADD_FAILURE() << "loaded";
+        } catch (const rtl::Exception& e) {
+            // ASSERT: the old reader reads the whole claim.
+            ASSERT_EQ(e.Message(), "Binary data too long: " + std::to_string(claim) + " bytes, more than " +
+                                       std::to_string(gridio::kMaxCellStreamImageBytes));
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(10));
+        EXPECT_EQ(H->Cells(2, 2), "kept");
+    }
+}

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <random>
 
 #include <gtest/gtest.h>
 
@@ -149,14 +150,17 @@ TEST_F(CSVFixture, WrittenForms)
     EXPECT_THROW(TGridFiles(*G).AppendToCSV(File("missing.csv"), false), rtl::EFOpenError);
 }
 
-// An append whose rows would go in another form than the file's earlier
-// rows show (another delimiter, the other JavaCSV marks) is refused with the
-// file kept, and so is one onto rows whose delimiter cannot be told (two as
-// likely).  Rows with a "~" or a field "^" alone and no plain mark may be
-// either form's: a JavaCSV grid takes them as Java ones, as its reader
-// does; a plain append onto them is refused.  Rows that hold no mark of any
-// form take any.  An accepted append reads back whole with the appending
-// grid's settings.
+// An append is refused, with the file kept, only where the appending
+// grid's own reader would not read the earlier rows back either.  Without
+// a Delimiter the reader guesses one: rows that another candidate could
+// separate as well (two as likely) are refused.  With a Delimiter set the
+// reader takes the rows with it, whatever other candidates they hold (a
+// ";" file of decimal commas).  Rows with a bare empty field were written
+// without JavaCSV: a JavaCSV grid refuses them when they hold what it
+// reads otherwise (character 11, "~", a field "^" alone).  Rows without a
+// bare empty field may be a JavaCSV grid's own, and a plain grid reads
+// every row as it stands.  An accepted append reads back whole with the
+// appending grid's settings.
 TEST_F(CSVFixture, AppendsInAnotherFormThanTheFilesAreRefused)
 {
     struct Case {
@@ -167,20 +171,27 @@ TEST_F(CSVFixture, AppendsInAnotherFormThanTheFilesAreRefused)
         const char* why = "";  // in the refusal
     };
     const std::vector<Case> cases = {
-        {"\",\" file, \";\" append", {"a1,a2,", "a3,a4,"}, ';', false, true},
-        {"\";\" file, \",\" append", {"a1;a2;", "a3;a4;"}, ',', false, true},
-        {"TAB file, \",\" append, one line", {"a1\ta2\t"}, ',', false, true},
-        {"plain breaks, JavaCSV append", {"a,\"x\vy\",", "b,c,"}, ',', true, true},
-        {"Java empty cells, plain append", {"a,^,^", "b,c,^"}, ',', false, true, "\"^\" alone"},
+        {"\",\" file, \";\" set", {"a1,a2,", "a3,a4,"}, ';', false, false},
+        {"\";\" file, \",\" set", {"a1;a2;", "a3;a4;"}, ',', false, false},
+        {"TAB file, \",\" set, one line", {"a1\ta2\t"}, ',', false, false},
+        {"\";\" file, guessed", {"a1;a2;", "a3;a4;"}, '\0', false, false},
+        {"plain breaks with an empty cell, JavaCSV append", {"a,\"x\vy\",", "b,,c"}, ',', true, true, "character 11"},
+        {"a JavaCSV cell holding character 11, JavaCSV append", {"a\vb,c", "d,e"}, ',', true, false},
+        {"Java empty cells, plain append", {"a,^,^", "b,c,^"}, ',', false, false},
         {"plain \"^\" text, JavaCSV append", {"^,a", "b,c"}, ',', true, false},
         {"plain \"^\" text with an empty cell, JavaCSV append", {"^,a", "b,,c"}, ',', true, true, "without JavaCSV"},
         {"plain \"^\" text with an empty cell, plain append", {"^,a", "b,,c"}, ',', false, false},
-        {"\";\" file of decimal commas, \",\" append", {"1,5;2,5", "3,5;4,5"}, ',', false, true},
-        {"one \";\" row of decimal commas, \",\" append", {"1,5;2,5"}, ',', false, true},
-        {"\",\" file holding \";\", \";\" append", {"a;1,b;2", "c;3,d;4"}, ';', false, true},
-        {"commas and semicolons as often in each row", {"a,b;c", "d,e;f"}, ';', false, true},
-        {"Java break, plain append", {"m~n,p", "q,r"}, ',', false, true},
+        {"plain empty cells alone, JavaCSV append", {"a,,b", ",c,d"}, ',', true, false},
+        {"\";\" file of decimal commas, \";\" set", {"Apfel;1,25", "Birne;0,99"}, ';', false, false},
+        {"\";\" file of decimal commas, \",\" set", {"1,5;2,5", "3,5;4,5"}, ',', false, false},
+        {"\";\" file of decimal commas, guessed", {"1,5;2,5", "3,5;4,5"}, '\0', false, true, "only delimiter"},
+        {"one \";\" row of decimal commas, guessed", {"1,5;2,5"}, '\0', false, true, "only delimiter"},
+        {"\",\" file holding \";\", \";\" set", {"a;1,b;2", "c;3,d;4"}, ';', false, false},
+        {"TAB file holding \",\", TAB set", {"a,b\tc", "d,e\tf"}, '\t', false, false},
+        {"commas and semicolons as often in each row, guessed", {"a,b;c", "d,e;f"}, '\0', false, true, "only delimiter"},
+        {"Java break, plain append", {"m~n,p", "q,r"}, ',', false, false},
         {"plain \"~\" text, JavaCSV append", {"a~1,p", "q,r"}, ',', true, false},
+        {"plain \"~\" text with an empty cell, JavaCSV append", {"a~1,,p", "q,r,s"}, ',', true, true, "\"~\""},
         {"\";\" file holding commas in one row, \";\" append", {"a,b;c", "d;e"}, ';', false, false},
         {"plain \"~\" text with an empty cell, plain append", {"a~1,,p", "q,r,s"}, ',', false, false},
         {"one column, \";\" append", {"a", "b"}, ';', false, false},
@@ -224,8 +235,10 @@ TEST_F(CSVFixture, AppendsInAnotherFormThanTheFilesAreRefused)
 // settings gives every row: a JavaCSV grid takes the earlier rows' "^" and
 // "~" as its own marks and a quoted empty field ("", written with
 // AlwaysQuotes) as an empty cell, an OemConvert grid the earlier 8-bit text
-// as OEM text, in either OEM page.  An append whose settings would read the
-// earlier rows otherwise is refused with the file kept.
+// as OEM text, in either OEM page.  An append onto rows that show they
+// would read otherwise with its settings (a bare empty cell beside a "^"
+// under JavaCSV, OEM text without OEM, UTF-8 text under OEM) is refused
+// with the file kept.
 TEST_F(CSVFixture, AppendsToTheGridsOwnFile)
 {
     const std::string ue = "\xC3\xBC", ae = "\xC3\xA4";  // ü, ä
@@ -247,10 +260,13 @@ TEST_F(CSVFixture, AppendsToTheGridsOwnFile)
         {"OemConvert, umlauts, page 850", 850, oem, oem, {"x", "M" + ue + "ller", "a"}, {"y", "J" + ae + "ger", "b"}, false},
         {"JavaCSV, AlwaysQuotes, an empty cell", 437, javaQuoted, javaQuoted, {"x", "a", ""}, {"", "b\r\nc", "d"}, false},
         {"both, page 850", 850, javaOem, javaOem, {"x", ue + "\r\n" + ae, ""}, {"", ae, "b"}, false},
-        {"Java file, plain append", 437, java, plain, {"x", "a", ""}, {"y", "b", "c"}, true},
+        // A plain grid's own "~" and "^" are its texts, a JavaCSV grid's own character 11 its text.
+        {"plain, \"~\" and \"^\" cells", 437, plain, plain, {"x~y", "^", "a"}, {"^", "b~c", ""}, false},
+        {"JavaCSV, a cell holding character 11", 437, java, java, {"x", "a\vb", "c"}, {"\v", "d", ""}, false},
         // "" is an empty cell in either form; an empty field written bare only in the plain one.
         {"plain file with a quoted empty cell, JavaCSV append", 437, plain, java, {"x", "", "a"}, {"y", "", "c"}, false},
-        {"plain file with a bare empty cell, JavaCSV append", 437, plainBare, java, {"x", "", "a"}, {"y", "b", "c"}, true},
+        {"plain file with a bare empty cell, JavaCSV append", 437, plainBare, java, {"x", "", "a"}, {"y", "b", "c"}, false},
+        {"plain file with a bare empty cell and \"^\", JavaCSV append", 437, plainBare, java, {"^", "", "a"}, {"y", "b", "c"}, true},
         {"OEM file, plain append beyond ASCII", 437, oem, plain, {"x", ue, "a"}, {"y", ae, "b"}, true},
         {"UTF-8 file, OemConvert append", 850, plain, oem, {"x", ue, "a"}, {"y", ae, "b"}, true},
     };
@@ -296,6 +312,123 @@ TEST_F(CSVFixture, AppendsToTheGridsOwnFile)
             EXPECT_EQ(H->Cells(col, 2), c.Appended[size_t(col - 1)]) << "column " << col;
         }
     }
+}
+
+namespace {
+
+// Pieces of hostile cells: every candidate delimiter, quotes, each kind of
+// line break, the marks of either form, decimal commas, characters beyond
+// ASCII (some no OEM page holds) and empty text.
+const char* const kAtoms[] = {",", ";", "#", "\t", "|", "@", "*", "-", "+", "&", "\"", "\"\"", "\r\n", "\r", "\n",
+                              "\v", "~", "^", "1,25", "x", " ", "\xC3\xA4", "\xC3\x9F", "\xC3\xA9", "\xD0\x96",
+                              "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", "007", ""};
+
+// A cell's text as the file gives it back: each line break as CR LF.
+std::string AsReadBack(const std::string& t)
+{
+    std::string out;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == '\r' || t[i] == '\n') {
+            out += "\r\n";
+            if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n') ++i;
+        } else {
+            out += t[i];
+        }
+    }
+    return out;
+}
+
+std::string Visible(const std::string& bytes)
+{
+    std::string out;
+    for (unsigned char ch : bytes) {
+        if (ch >= 32 && ch < 127) out += char(ch);
+        else out += "\\x" + std::string(1, "0123456789ABCDEF"[ch >> 4]) + "0123456789ABCDEF"[ch & 15];
+    }
+    return out;
+}
+
+} // namespace
+
+// A grid appends to the file it saved, whatever its cells and settings:
+// random grids of hostile cells, Delimiter #0 or each candidate, JavaCSV,
+// OemConvert, the quoting options, Multilinecells and Unicode, one block
+// saved and another appended.  Cells the writer refuses (a mark of the
+// form, a character the OEM page lacks) are drawn again.  The file read
+// back with the same settings gives both blocks; a refusal of the append is
+// a fault, but for the one decided: OEM lines onto unmarked bytes that are
+// UTF-8 beyond ASCII.
+TEST_F(CSVFixture, AGridAppendsToItsOwnFileUnderRandomCellsAndSettings)
+{
+    std::mt19937 rnd(160);
+    const auto pick = [&rnd](size_t n) { return static_cast<size_t>(rnd() % n); };
+    const char delimiters[] = {'\0', ',', ';', '#', '\t', '|', '@', '*', '-', '+', '&'};
+    std::vector<std::string> faults;
+    int checked = 0;  // rounds whose file was read back
+    for (int round = 0; round < 400 && faults.size() < 5; ++round) {
+        const char d = delimiters[pick(std::size(delimiters))];
+        const bool java = pick(2), oem = pick(3) == 0, unicode = pick(3) == 0, appendUnicode = pick(3) == 0;
+        const bool always = pick(2), quoteEmpty = pick(2), multiLine = pick(2);
+        const int cols = 1 + int(pick(4)), rows = 1 + int(pick(3));
+        for (TExStringGrid* g : {G, H}) {
+            g->SetDelimiter(d);
+            g->SetJavaCSV(java);
+            g->SetOemConvert(oem);
+            g->SetAlwaysQuotes(always);
+            g->SetQuoteEmptyCells(quoteEmpty);
+            g->SetMultilinecells(multiLine);
+        }
+        G->SetColCount(1 + cols);
+        G->SetRowCount(1 + rows);
+        // A block of cells the writer takes (it refuses some, naming the cell).
+        const auto block = [&] {
+            for (int tries = 0; tries < 50; ++tries) {
+                std::vector<std::string> cells;
+                for (int i = 0; i < cols * rows; ++i) {
+                    std::string t;
+                    for (size_t k = pick(4); k > 0; --k) t += kAtoms[pick(std::size(kAtoms))];
+                    cells.push_back(t);
+                    G->SetCells(1 + i % cols, 1 + i / cols, t);
+                }
+                try {
+                    TGridFiles(*G).SaveToCSV(File("probe.csv"), false);
+                    return cells;
+                } catch (const ZEziDoroZezuz& e) {
+                    if (!e.Message().starts_with("Cell [")) throw;
+                }
+            }
+            return std::vector<std::string>();
+        };
+        const std::vector<std::string> first = block();
+        if (first.empty()) continue;
+        const std::string f = File("own.csv");
+        TGridFiles(*G).SaveToCSV(f, unicode);
+        const std::vector<std::string> second = block();
+        if (second.empty()) continue;
+        const std::string trace = "round " + std::to_string(round) + ", delimiter " + std::to_string(int(d)) +
+                            (java ? ", JavaCSV" : "") + (oem ? ", OEM" : "") + (always ? ", AlwaysQuotes" : "") +
+                            (quoteEmpty ? ", QuoteEmptyCells" : "") + (multiLine ? ", Multilinecells" : "") +
+                            (unicode ? ", Unicode" : "") + (appendUnicode ? ", Unicode append" : "");
+        try {
+            TGridFiles(*G).AppendToCSV(f, appendUnicode);
+        } catch (const ZEziDoroZezuz& e) {
+            if (oem && e.Message().find("UTF-8 text without a byte-order mark") != std::string::npos) continue;
+            faults.push_back(trace + ": " + e.Message() + "\n  file: " + Visible(rtl::ReadFileBytes(f)));
+            continue;
+        }
+        H->SetColCount(2);
+        H->SetRowCount(2);
+        TGridFiles(*H).LoadFromCSV(f, -1);
+        ++checked;
+        bool same = H->RowCount() == 1 + 2 * rows;
+        for (int i = 0; same && i < cols * rows; ++i) {
+            same = H->Cells(1 + i % cols, 1 + i / cols) == AsReadBack(first[size_t(i)]) &&
+                   H->Cells(1 + i % cols, 1 + rows + i / cols) == AsReadBack(second[size_t(i)]);
+        }
+        if (!same) faults.push_back(trace + ": read back otherwise\n  file: " + Visible(rtl::ReadFileBytes(f)));
+    }
+    for (const std::string& fault : faults) ADD_FAILURE() << fault;
+    if (faults.empty()) EXPECT_GT(checked, 300);  // the draws reach the reader
 }
 
 // An append to CSV or ASCII keeps the earlier bytes as they were and adds

@@ -580,4 +580,37 @@ TEST_F(NativeFixture, LoadersEndWithCellsChangedAndFooters)
     }
 }
 
+// A caller's stream may move fewer bytes than asked on each read (a pipe):
+// the text stream and the binary cell stream both load whole from one that
+// gives at most 7 bytes a read.
+TEST_F(NativeFixture, StreamsLoadFromAStreamThatReadsInShortPieces)
+{
+    struct TTrickle : rtl::TMemoryStream {
+        int64_t Read(void* buffer, int64_t count) override
+        {
+            return rtl::TMemoryStream::Read(buffer, std::min<int64_t>(count, 7));
+        }
+    };
+    for (size_t i = 0; i < kTricky.size(); ++i) G->SetCells(1 + int(i % 3), 1 + int(i / 3), kTricky[i]);
+    const struct {
+        const char* Name;
+        std::function<void(TExStringGrid&, rtl::TStream&)> Save, Load;
+    } forms[] = {
+        {"text", [](TExStringGrid& g, rtl::TStream& s) { TGridFiles(g).SaveToStream(s); },
+         [](TExStringGrid& g, rtl::TStream& s) { TGridFiles(g).LoadFromStream(s); }},
+        {"binary", [](TExStringGrid& g, rtl::TStream& s) { gridio::SaveToBinStream(g, s); },
+         [](TExStringGrid& g, rtl::TStream& s) { gridio::LoadFromBinStream(g, s); }},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.Name);
+        TTrickle s;
+        f.Save(*G, s);
+        s.SetPosition(0);
+        H->Clear();
+        f.Load(*H, s);
+        EXPECT_EQ(s.Position(), s.Size());
+        for (size_t i = 0; i < kTricky.size(); ++i) EXPECT_EQ(H->Cells(1 + int(i % 3), 1 + int(i / 3)), kTricky[i]) << i;
+    }
+}
+
 } // namespace grid_native_test

@@ -931,6 +931,58 @@ TEST(ComponentStream, DefinedPropertiesTravelBesideThePublishedOnes)
     EXPECT_EQ(back->blob, d.blob);
 }
 
+// A filer's binary limit holds both ways: the writer refuses a value
+// beyond it, the reader refuses a claim beyond it (read or skipped) before
+// taking its room, and a value at the limit travels.
+TEST(ComponentStream, BinaryDataBeyondTheFilersLimitIsRefusedBothWays)
+{
+    RegisterTestClasses();
+    const auto write = [](const std::string& blob, int64_t limit) {
+        TWithData d(nullptr);
+        d.blob = blob;
+        TMemoryStream ms;
+        TWriter w(ms);
+        w.SetMaxBinaryBytes(limit);
+        w.WriteRootComponent(&d);
+        return std::string(ms.View());
+    };
+    const std::string atLimit = write("12345678", 8);
+    TStringStream in(atLimit);
+    TReader r(in);
+    r.SetMaxBinaryBytes(8);
+    TWithData back(nullptr);
+    r.ReadRootComponent(&back);
+    EXPECT_EQ(back.blob, "12345678");
+
+    try {
+        write("123456789", 8);
+        ADD_FAILURE() << "written";
+    } catch (const EWriteError& e) {
+        EXPECT_EQ(e.Message(), "Binary data too long: 9 bytes, more than 8");
+    }
+    const std::string beyond = write("123456789", INT32_MAX);
+    const size_t at = beyond.find("Blob") + 4;
+    const struct {
+        const char* Name;
+        std::function<void(TReader&)> Read;
+    } reads[] = {
+        {"read", [](TReader& rd) { TWithData d(nullptr); rd.ReadRootComponent(&d); }},
+        {"skipped", [at](TReader& rd) { rd.Stream().SetPosition(int64_t(at)); rd.SkipValue(); }},
+    };
+    for (const auto& c : reads) {
+        SCOPED_TRACE(c.Name);
+        TStringStream ss(beyond);
+        TReader rd(ss);
+        rd.SetMaxBinaryBytes(8);
+        try {
+            c.Read(rd);
+            ADD_FAILURE() << "read";
+        } catch (const EReadError& e) {
+            EXPECT_EQ(e.Message(), "Binary data too long: 9 bytes, more than 8");
+        }
+    }
+}
+
 TEST(ComponentStream, DefinedPropertiesAloneReadOneByOne)
 {
     // The form a serializer keeps beside its own attributes: defined

@@ -48,6 +48,23 @@ TEST(Streams, ReadPastTheEnd)
     EXPECT_EQ(s.ReadString(1), "");
 }
 
+// A stream may move fewer bytes than asked (a pipe): ReadBuffer asks again
+// for the rest, and raises only when the stream gives nothing more.
+TEST(Streams, ReadBufferTakesShortReadsUntilTheCountIsRead)
+{
+    struct TTrickle : TStringStream {
+        using TStringStream::TStringStream;
+        int64_t Read(void* buffer, int64_t count) override
+        {
+            return TStringStream::Read(buffer, std::min<int64_t>(count, 3));
+        }
+    } s("abcdefghij");
+    char buf[16] = {};
+    s.ReadBuffer(buf, 8);
+    EXPECT_EQ(std::string(buf, 8), "abcdefgh");
+    EXPECT_THROW(s.ReadBuffer(buf, 3), EReadError);
+}
+
 TEST(Streams, FileStreamModesAndErrors)
 {
     auto dir = tectest::ScratchDir("streams");
