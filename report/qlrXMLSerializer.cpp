@@ -284,7 +284,7 @@ namespace {
 std::string NameFoundBy(const TqlrXMLItem* item)
 {
     std::string name = item->Prop("Name");
-    if (!name.empty() && name[0] == '#' && rtl::SameText(item->Name(), "inherited")) name.clear();
+    if (name.find('#') != std::string::npos && rtl::SameText(item->Name(), "inherited")) name.clear();
     return name;
 }
 
@@ -910,9 +910,11 @@ namespace {
 // An inherited object an heir's file names by its place: it has no name.
 bool NamelessInherited(const TqlrComponent* c) { return c->IsAncestor() && c->Name().empty(); }
 
-// Whether an inherited element names its object by place: "#<k>", or no
-// name at all in a file written before places were.
-bool NamesByPlace(const std::string& name) { return name.empty() || name[0] == '#'; }
+// Whether an inherited element names its object by place: "#<k>" under
+// the holder the parent template put it in, its whole place there
+// ("Band1#2") under another, or no name at all in a file written before
+// places were.
+bool NamesByPlace(const std::string& name) { return name.empty() || name.find('#') != std::string::npos; }
 
 // The children of no name of a parent template's object, in its order: the
 // objects an heir's "#<k>" elements under that object's heir are written over.
@@ -925,6 +927,30 @@ std::vector<TqlrComponent*> NamelessChildrenOf(const TqlrComponent* ancestor)
     return found;
 }
 
+// The place an object gives the inherited children of no name the parent
+// template put in it (theirs is it and "#<k>"): the report's is empty, a
+// named object's its name, an inherited one's of no name its own place;
+// none for one of no name of the heir's own, which the parent never held.
+std::optional<std::string> PlaceAsHolder(const TqlrComponent* c)
+{
+    if (dynamic_cast<const TqlrReport*>(c)) return std::string();
+    if (!c->Name().empty()) return c->Name();
+    if (NamelessInherited(c) && !c->AncestorPlace().empty()) return c->AncestorPlace();
+    return std::nullopt;
+}
+
+// k of a place "<holder>#<k>"; -1 when the place is not directly under
+// that holder.
+int PlaceUnder(const std::string& place, const std::string& holder)
+{
+    if (place.size() <= holder.size() + 1 || place.compare(0, holder.size(), holder) != 0 ||
+        place[holder.size()] != '#')
+        return -1;
+    const std::string digits = place.substr(holder.size() + 1);
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::stoi(digits);
+}
+
 } // namespace
 
 TqlrComponent* TqlrXMLSerializer::AncestorByName(const TqlrComponent* c)
@@ -934,46 +960,79 @@ TqlrComponent* TqlrXMLSerializer::AncestorByName(const TqlrComponent* c)
     return found;
 }
 
+TqlrComponent* TqlrXMLSerializer::AncestorAtPlace(const std::string& place)
+{
+    const std::size_t mark = place.find('#');
+    if (mark == 0 || mark == std::string::npos) return nullptr;
+    TqlrComponent* found = nullptr;
+    if (const auto handler = OnGetAncestor) handler(place.substr(0, mark), found);
+    for (std::size_t at = mark; found && at < place.size();) {
+        const std::size_t next = std::min(place.find('#', at + 1), place.size());
+        const int k = PlaceUnder(place.substr(0, next), place.substr(0, at));
+        const std::vector<TqlrComponent*> nameless = NamelessChildrenOf(found);
+        found = k >= 0 && k < static_cast<int>(nameless.size()) ? nameless[static_cast<std::size_t>(k)] : nullptr;
+        at = next;
+    }
+    return found;
+}
+
 void TqlrXMLSerializer::WriteItem(TqlrComponent* c, TqlrXMLItem* item, bool isRoot, bool saveChildren,
-                                  bool streaming, int place, TqlrComponent* ancestor)
+                                  bool streaming, const std::string& place, TqlrComponent* ancestor)
 {
     item->SetName(c->IsAncestor() && !streaming ? std::string("inherited") : c->ClassName());
-    const std::string name = place >= 0 ? "#" + std::to_string(place) : StrToXML(c->Name());
+    const std::string name = place.empty() ? StrToXML(c->Name()) : place;
     // One of no name is written over the parent's object at its place, as
     // one of a name is over the parent's of that name.
     std::string text = isRoot ? ObjToXML(c) : Pair("Name", name) + ObjToXML(c, "", ancestor);
     if (!text.empty() && text[0] == ' ') text.erase(0, 1);
     item->SetText(std::move(text));
-    if (!saveChildren) return;
+    if (saveChildren) WriteChildren(c, item, streaming, place.empty() ? AncestorByName(c) : ancestor);
+}
+
+// An inherited child of no name is named by its place in the parent
+// template, not among the children it stands with now: what the heir
+// deleted or moved shifts no other.
+void TqlrXMLSerializer::WriteChildren(TqlrComponent* c, TqlrXMLItem* item, bool streaming, TqlrComponent* ancestor)
+{
+    const std::optional<std::string> holder = streaming ? std::nullopt : PlaceAsHolder(c);
     // The parent's objects the children of no name go over, found once for
     // all of them (one walk per child would make a large band quadratic).
     std::optional<std::vector<TqlrComponent*>> overNameless;
-    std::size_t nameless = 0;
     for (TqlrComponent* child : c->Objects()) {
-        if (streaming || !NamelessInherited(child)) {
+        if (streaming || !NamelessInherited(child) || child->AncestorPlace().empty()) {
             WriteItem(child, item->Add(), false, true, streaming);
             continue;
         }
-        if (!overNameless) overNameless = NamelessChildrenOf(place >= 0 ? ancestor : AncestorByName(c));
-        TqlrComponent* over = nameless < overNameless->size() ? (*overNameless)[nameless] : nullptr;
-        WriteItem(child, item->Add(), false, true, streaming, static_cast<int>(nameless++), over);
+        const std::string& place = child->AncestorPlace();
+        const int k = holder ? PlaceUnder(place, *holder) : -1;
+        if (k < 0) {
+            WriteItem(child, item->Add(), false, true, streaming, place, AncestorAtPlace(place));
+            continue;
+        }
+        if (!overNameless) overNameless = NamelessChildrenOf(ancestor);
+        TqlrComponent* over = k < static_cast<int>(overNameless->size()) ? (*overNameless)[static_cast<std::size_t>(k)] : nullptr;
+        WriteItem(child, item->Add(), false, true, streaming, "#" + std::to_string(k), over);
     }
 }
 
-TqlrComponent* TqlrXMLSerializer::TNamelessInherited::Take(const std::string& name)
+TqlrComponent* TqlrXMLSerializer::TakeByPlace(const std::string& name, TNamelessInherited* nameless,
+                                              TqlrComponent* root)
 {
-    int k = NextUnnamed;
-    if (name.empty()) {
-        ++NextUnnamed;
+    TqlrComponent* found = nullptr;
+    if (name.empty() || name[0] == '#') {
+        if (!nameless || !nameless->Holder) return nullptr;
+        const int k = name.empty() ? nameless->NextUnnamed++ : PlaceUnder(*nameless->Holder + name, *nameless->Holder);
+        if (k < 0 || k >= static_cast<int>(nameless->Objects.size())) return nullptr;
+        found = nameless->Objects[static_cast<std::size_t>(k)];
     } else {
-        const std::string digits = name.substr(1);
-        const bool number = !digits.empty() && digits.size() <= 9 &&
-                            digits.find_first_not_of("0123456789") == std::string::npos;
-        k = number ? std::stoi(digits) : -1;
+        // Moved by the heir to another holder: found where it stands now.
+        for (TqlrComponent* c : root->AllObjects())
+            if (NamelessInherited(c) && c->AncestorPlace() == name && !FTakenByPlace.count(c)) {
+                found = c;
+                break;
+            }
     }
-    if (k < 0 || k >= static_cast<int>(Objects.size())) return nullptr;
-    TqlrComponent* found = Objects[static_cast<std::size_t>(k)];
-    Objects[static_cast<std::size_t>(k)] = nullptr;
+    if (!found || !FTakenByPlace.insert(found).second) return nullptr;
     return found;
 }
 
@@ -1051,11 +1110,13 @@ TqlrComponent* TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* par
     if (!parent) {
         c = root;
     } else if (const std::string name = item->Prop("Name"); inherited && NamesByPlace(name)) {
-        c = nameless ? nameless->Take(name) : nullptr;
+        c = TakeByPlace(name, nameless, root);
         if (!c) {
             ReadUnderGone(item, parent, root, loaded, depth);
             return nullptr;
         }
+        // One the heir moved goes where its element stands.
+        if (!MoveUnder(c, parent)) return nullptr;
         return ReadItemInto(item, c, root, loaded, depth, false, true);
     } else {
         taken = TakenByParent(name, cls);
@@ -1107,8 +1168,13 @@ void TqlrXMLSerializer::ReadChildren(TqlrXMLItem* item, TqlrComponent* c, TqlrCo
                                      std::vector<TqlrComponent*>& loaded, int depth)
 {
     TNamelessInherited nameless;
-    for (TqlrComponent* child : c->Objects())
-        if (NamelessInherited(child)) nameless.Objects.push_back(child);
+    nameless.Holder = PlaceAsHolder(c);
+    for (TqlrComponent* child : c->Objects()) {
+        const int k = nameless.Holder && NamelessInherited(child) ? PlaceUnder(child->AncestorPlace(), *nameless.Holder) : -1;
+        if (k < 0) continue;
+        if (k >= static_cast<int>(nameless.Objects.size())) nameless.Objects.resize(static_cast<std::size_t>(k) + 1);
+        nameless.Objects[static_cast<std::size_t>(k)] = child;
+    }
     int placed = 0;
     for (int i = 0; i < item->Count(); ++i) {
         TqlrComponent* child = ReadItem(item->Items(i), c, root, loaded, depth + 1, &nameless);
@@ -1337,6 +1403,7 @@ void TqlrXMLSerializer::ReadRootComponent(TqlrComponent* root, TqlrXMLItem* item
     auto forgetAfter = rtl::OnScopeExit(forget);
     if (FHeirText) FFileNames = NamesIn(item);
     std::vector<TqlrComponent*> loaded;
+    FTakenByPlace.clear();
     try {
         ReadItem(item, nullptr, root, loaded, 1);
         FixupReferences();
