@@ -624,9 +624,10 @@ private:
     // its full name, links followed: a save into one of them would write
     // a chain its reader refuses as circular.
     std::vector<std::string> FAncestorFiles;
-    // The last parent set was refused: its chain leads back to the
-    // report's own file.
-    bool FParentCircular = false;
+    // The last parent set was refused with the report kept as it was, its
+    // parent too: the parent's chain leads back to the report's own file,
+    // or is refused further up (missing, circular, too deep, damaged).
+    bool FParentRefusedWhole = false;
     // Set by each template read whole into the report, with the file it
     // was read from ("" for another stream): a parent read through
     // OnLoadTemplate is known by them.

@@ -404,13 +404,12 @@ void TqlrComponent::SaveToStream(rtl::TStream& stream, bool saveChildren, bool s
 void TqlrComponent::SetName(const std::string& newName)
 {
     if (rtl::SameText(newName, Name())) return;
-    if (!newName.empty()) {
-        if (TqlrReport* report = Report()) {
-            if (report->FindObject(newName)) throw rtl::EComponentError(GetResources().Get("prDupl"));
-            if (IsAncestor())
-                throw rtl::EComponentError("Could not rename " + Name() +
-                                           ", it was introduced in the ancestor report");
-        }
+    if (TqlrReport* report = Report()) {
+        if (!newName.empty() && report->FindObject(newName)) throw rtl::EComponentError(GetResources().Get("prDupl"));
+        // Clearing the name is a rename too: the heir's file finds the
+        // object by the name the parent gave it.
+        if (IsAncestor())
+            throw rtl::EComponentError("Could not rename " + Name() + ", it was introduced in the ancestor report");
     }
     const std::string oldName = Name();
     rtl::TComponent::SetName(newName);

@@ -170,6 +170,13 @@ public:
     void SetIsWriting(bool value) { FIsWriting = value; }
     bool IsAncestor() const;
     void SetIsAncestor(bool value) { FAncestor = value; }
+    // For an inherited object of no name, where the parent template put it:
+    // the name of its nearest named holder there, then "#<k>" for each
+    // holder of no name down to it, k its place among the children of no
+    // name of its holder ("Band1#2", "Page1#0#1").  Set when the parent is
+    // read, so that what an heir deletes or moves shifts no other object.
+    const std::string& AncestorPlace() const { return FAncestorPlace; }
+    void SetAncestorPlace(std::string value) { FAncestorPlace = std::move(value); }
 
     const std::string& AliasName() const { return FAliasName; }
     void SetAliasName(const std::string& value) { FAliasName = value; }
@@ -277,6 +284,7 @@ private:
     bool FVisible = true;
     std::string FDescription;
     bool FAncestor = false;
+    std::string FAncestorPlace;
     std::string FAliasName;
     TqlrComponent* FOriginalComponent = nullptr;
     TqlrComponent* FOriginalBand = nullptr;

@@ -441,6 +441,22 @@ void AppendAsComment(rtl::TStringList& into, const rtl::TStringList& script, con
 
 } // namespace
 
+namespace {
+
+// Each object of no name under holder keeps where the parent template put
+// it (holder's place, then "#<k>"), for the heir's file to name it by.
+void NoteAncestorPlaces(TqlrComponent* holder, const std::string& holderPlace)
+{
+    int k = 0;
+    for (TqlrComponent* child : holder->Objects()) {
+        const bool nameless = child->Name().empty();
+        child->SetAncestorPlace(nameless ? holderPlace + "#" + std::to_string(k++) : std::string());
+        NoteAncestorPlaces(child, nameless ? child->AncestorPlace() : child->Name());
+    }
+}
+
+} // namespace
+
 // Ancestors nest at most this deep: a chain of templates naming each other
 // by other names ends here instead of in the stack.
 constexpr std::size_t kMaxInheritanceDepth = 32;
@@ -476,9 +492,9 @@ void TqlrReport::SetParentReport(const std::string& value)
         }
         throw;
     }
-    // A parent whose chain leads back to the report is refused whole: the
-    // report keeps the parent it had.
-    if (FParentCircular) FParentCircular = false;
+    // A parent whose chain leads back to the report, or is refused further
+    // up, is refused whole: the report keeps the parent it had.
+    if (FParentRefusedWhole) FParentRefusedWhole = false;
     else if (!loaded) KeepParentUnloaded(value);
     // Set by the caller, the parent replaced the report whole.
     else if (!loading) ForgetUnreadParent();
@@ -527,6 +543,7 @@ bool TqlrReport::LoadParentReport(const std::string& value)
     }
     FParentReportObject = std::move(ancestor);
     for (TqlrComponent* c : AllObjects()) c->SetIsAncestor(true);
+    NoteAncestorPlaces(this, std::string());
     // Each level is kept by the file it was read from; "" for a handler's
     // read from a stream naming no file.
     const std::string parentFile = ParentFileRead(value);
@@ -548,18 +565,17 @@ bool TqlrReport::ReadParentTemplateWhole(const std::string& value)
     // to say, not its new parent's: the parent's read starts from none.
     rtl::TRestoreOnExit<bool> unread(FParentObjectsUnread, false);
     TKeptTemplate kept = KeepTemplate();
-    bool read = false;
+    bool templateRead = false;
     try {
-        read = ReadParentTemplate(value) && !ParentChainUnread();
+        templateRead = ReadParentTemplate(value);
     } catch (...) {
         PutBackTemplate(kept);
         throw;
     }
-    FParentCircular = read && LeadsBackToOwnFile(value);
-    if (FParentCircular) {
-        FErrors->Add("Circular inheritance: " + value);
-        read = false;
-    }
+    const bool circular = templateRead && !ParentChainUnread() && LeadsBackToOwnFile(value);
+    if (circular) FErrors->Add("Circular inheritance: " + value);
+    FParentRefusedWhole = templateRead && (ParentChainUnread() || circular);
+    const bool read = templateRead && !FParentRefusedWhole;
     if (!read) PutBackTemplate(kept);
     return read;
 }
@@ -695,7 +711,7 @@ bool TqlrReport::InheritFromTemplate(const std::string& templName, TqlrInheriteM
         FFileName = fileName;
     });
     const bool loaded = LoadParentReport(RelativeTo(templName, TemplateFolder(FFileName)));
-    FParentCircular = false;
+    FParentRefusedWhole = false;
     if (!loaded || LetGoByOwner()) return false;
     FFileName = fileName;
 

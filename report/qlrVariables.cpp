@@ -37,7 +37,21 @@ public:
     void Left(rtl::TCollectionItem* item)
     {
         FUnread.erase(item);
+        FPlaces.erase(item);
         Unkey(item);
+    }
+    // The place of item in list: the one noted last while it still holds
+    // there, else the places are noted again (once per change of order, so
+    // that lookups between changes cost no walk of the list).
+    int Place(const rtl::TCollectionItem* item, const TqlrVariables& list)
+    {
+        const auto noted = FPlaces.find(item);
+        if (noted != FPlaces.end() && noted->second < list.Count() && list.Items(noted->second) == item)
+            return noted->second;
+        FPlaces.clear();
+        for (int i = 0; i < list.Count(); ++i) FPlaces[list.Items(i)] = i;
+        const auto found = FPlaces.find(item);
+        return found == FPlaces.end() ? -1 : found->second;
     }
     void Renamed(TqlrVariable* item)
     {
@@ -85,6 +99,7 @@ private:
     std::unordered_map<std::string, std::vector<TqlrVariable*>> FHolders;
     std::unordered_map<const rtl::TCollectionItem*, std::string> FKeyOf;
     std::unordered_set<rtl::TCollectionItem*> FUnread;
+    std::unordered_map<const rtl::TCollectionItem*, int> FPlaces;
 };
 
 void TqlrVariable::SetName(const std::string& v)
@@ -125,7 +140,7 @@ TqlrVariable* TqlrVariables::Find(const std::string& name) const
 int TqlrVariables::IndexOf(const std::string& name) const
 {
     const TqlrVariable* v = Find(name);
-    return v ? v->Index() : -1;
+    return v ? FNames->Place(v, *this) : -1;
 }
 
 rtl::Variant TqlrVariables::GetVariable(const std::string& name) const

@@ -18,6 +18,7 @@
 #include "platform/rtl/Strings.h"
 #include "report/qlrClass.h"
 #include "report/qlrDMPClass.h"
+#include "report/qlrHeirPlaces.h"
 #include "report/qlrRes.h"
 #include "report/qlrUtils.h"
 #include "report/qlrWideStrings.h"
@@ -284,7 +285,7 @@ namespace {
 std::string NameFoundBy(const TqlrXMLItem* item)
 {
     std::string name = item->Prop("Name");
-    if (!name.empty() && name[0] == '#' && rtl::SameText(item->Name(), "inherited")) name.clear();
+    if (name.find('#') != std::string::npos && rtl::SameText(item->Name(), "inherited")) name.clear();
     return name;
 }
 
@@ -907,23 +908,11 @@ void TqlrXMLSerializer::ApplyAttribute(rtl::TObject* obj, const std::string& ful
 
 namespace {
 
-// An inherited object an heir's file names by its place: it has no name.
-bool NamelessInherited(const TqlrComponent* c) { return c->IsAncestor() && c->Name().empty(); }
-
-// Whether an inherited element names its object by place: "#<k>", or no
-// name at all in a file written before places were.
-bool NamesByPlace(const std::string& name) { return name.empty() || name[0] == '#'; }
-
-// The children of no name of a parent template's object, in its order: the
-// objects an heir's "#<k>" elements under that object's heir are written over.
-std::vector<TqlrComponent*> NamelessChildrenOf(const TqlrComponent* ancestor)
-{
-    std::vector<TqlrComponent*> found;
-    if (ancestor)
-        for (TqlrComponent* child : ancestor->Objects())
-            if (child->Name().empty()) found.push_back(child);
-    return found;
-}
+// Whether an inherited element names its object by place: "#<k>" under
+// the holder the parent template put it in, its whole place there
+// ("Band1#2") under another, or no name at all in a file written before
+// places were.
+bool NamesByPlace(const std::string& name) { return name.empty() || name.find('#') != std::string::npos; }
 
 } // namespace
 
@@ -935,46 +924,42 @@ TqlrComponent* TqlrXMLSerializer::AncestorByName(const TqlrComponent* c)
 }
 
 void TqlrXMLSerializer::WriteItem(TqlrComponent* c, TqlrXMLItem* item, bool isRoot, bool saveChildren,
-                                  bool streaming, int place, TqlrComponent* ancestor)
+                                  bool streaming, const std::string& place, TqlrComponent* ancestor)
 {
     item->SetName(c->IsAncestor() && !streaming ? std::string("inherited") : c->ClassName());
-    const std::string name = place >= 0 ? "#" + std::to_string(place) : StrToXML(c->Name());
+    const std::string name = place.empty() ? StrToXML(c->Name()) : place;
     // One of no name is written over the parent's object at its place, as
     // one of a name is over the parent's of that name.
     std::string text = isRoot ? ObjToXML(c) : Pair("Name", name) + ObjToXML(c, "", ancestor);
     if (!text.empty() && text[0] == ' ') text.erase(0, 1);
     item->SetText(std::move(text));
-    if (!saveChildren) return;
+    if (saveChildren) WriteChildren(c, item, streaming, place.empty() ? AncestorByName(c) : ancestor);
+}
+
+// An inherited child of no name is named by its place in the parent
+// template, not among the children it stands with now: what the heir
+// deleted or moved shifts no other.
+void TqlrXMLSerializer::WriteChildren(TqlrComponent* c, TqlrXMLItem* item, bool streaming, TqlrComponent* ancestor)
+{
+    const std::optional<std::string> holder = streaming ? std::nullopt : PlaceAsHolder(c);
     // The parent's objects the children of no name go over, found once for
     // all of them (one walk per child would make a large band quadratic).
     std::optional<std::vector<TqlrComponent*>> overNameless;
-    std::size_t nameless = 0;
     for (TqlrComponent* child : c->Objects()) {
-        if (streaming || !NamelessInherited(child)) {
+        if (streaming || !NamelessInherited(child) || child->AncestorPlace().empty()) {
             WriteItem(child, item->Add(), false, true, streaming);
             continue;
         }
-        if (!overNameless) overNameless = NamelessChildrenOf(place >= 0 ? ancestor : AncestorByName(c));
-        TqlrComponent* over = nameless < overNameless->size() ? (*overNameless)[nameless] : nullptr;
-        WriteItem(child, item->Add(), false, true, streaming, static_cast<int>(nameless++), over);
+        const std::string& place = child->AncestorPlace();
+        const int k = holder ? PlaceUnder(place, *holder) : -1;
+        if (k < 0) {
+            WriteItem(child, item->Add(), false, true, streaming, place, AncestorAtPlace(place));
+            continue;
+        }
+        if (!overNameless) overNameless = NamelessChildrenOf(ancestor);
+        TqlrComponent* over = k < static_cast<int>(overNameless->size()) ? (*overNameless)[static_cast<std::size_t>(k)] : nullptr;
+        WriteItem(child, item->Add(), false, true, streaming, "#" + std::to_string(k), over);
     }
-}
-
-TqlrComponent* TqlrXMLSerializer::TNamelessInherited::Take(const std::string& name)
-{
-    int k = NextUnnamed;
-    if (name.empty()) {
-        ++NextUnnamed;
-    } else {
-        const std::string digits = name.substr(1);
-        const bool number = !digits.empty() && digits.size() <= 9 &&
-                            digits.find_first_not_of("0123456789") == std::string::npos;
-        k = number ? std::stoi(digits) : -1;
-    }
-    if (k < 0 || k >= static_cast<int>(Objects.size())) return nullptr;
-    TqlrComponent* found = Objects[static_cast<std::size_t>(k)];
-    Objects[static_cast<std::size_t>(k)] = nullptr;
-    return found;
 }
 
 void TqlrXMLSerializer::WriteRootComponent(TqlrComponent* root, bool saveChildren, TqlrXMLItem* item,
@@ -1051,11 +1036,13 @@ TqlrComponent* TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* par
     if (!parent) {
         c = root;
     } else if (const std::string name = item->Prop("Name"); inherited && NamesByPlace(name)) {
-        c = nameless ? nameless->Take(name) : nullptr;
+        c = TakeByPlace(name, nameless, root);
         if (!c) {
             ReadUnderGone(item, parent, root, loaded, depth);
             return nullptr;
         }
+        // One the heir moved goes where its element stands.
+        if (!MoveUnder(c, parent)) return nullptr;
         return ReadItemInto(item, c, root, loaded, depth, false, true);
     } else {
         taken = TakenByParent(name, cls);
@@ -1107,8 +1094,13 @@ void TqlrXMLSerializer::ReadChildren(TqlrXMLItem* item, TqlrComponent* c, TqlrCo
                                      std::vector<TqlrComponent*>& loaded, int depth)
 {
     TNamelessInherited nameless;
-    for (TqlrComponent* child : c->Objects())
-        if (NamelessInherited(child)) nameless.Objects.push_back(child);
+    nameless.Holder = PlaceAsHolder(c);
+    for (TqlrComponent* child : c->Objects()) {
+        const int k = nameless.Holder && NamelessInherited(child) ? PlaceUnder(child->AncestorPlace(), *nameless.Holder) : -1;
+        if (k < 0) continue;
+        if (k >= static_cast<int>(nameless.Objects.size())) nameless.Objects.resize(static_cast<std::size_t>(k) + 1);
+        nameless.Objects[static_cast<std::size_t>(k)] = child;
+    }
     int placed = 0;
     for (int i = 0; i < item->Count(); ++i) {
         TqlrComponent* child = ReadItem(item->Items(i), c, root, loaded, depth + 1, &nameless);
@@ -1337,6 +1329,7 @@ void TqlrXMLSerializer::ReadRootComponent(TqlrComponent* root, TqlrXMLItem* item
     auto forgetAfter = rtl::OnScopeExit(forget);
     if (FHeirText) FFileNames = NamesIn(item);
     std::vector<TqlrComponent*> loaded;
+    FTakenByPlace.clear();
     try {
         ReadItem(item, nullptr, root, loaded, 1);
         FixupReferences();

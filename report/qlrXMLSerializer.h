@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -220,23 +221,32 @@ private:
     // class cannot be made without an owner.
     rtl::TObject* Pristine(const TqlrComponent* c);
     void ApplyAttribute(rtl::TObject* obj, const std::string& name, const std::string& value);
-    // place: for an inherited object of no name, its place among its
-    // parent's inherited objects of no name ("#<place>" names it), and
-    // ancestor the parent template's object of no name at that place, which
-    // it is written over (as the reader finds it); else -1 and null.
+    // place: for an inherited object of no name, the name its element
+    // gives it: "#<k>" under the holder the parent template put it in, its
+    // whole place there (AncestorPlace) under another; and ancestor the
+    // parent template's object at that place, which it is written over (as
+    // the reader finds it); else "" and null.
     void WriteItem(TqlrComponent* c, TqlrXMLItem* item, bool isRoot, bool saveChildren, bool streaming,
-                   int place = -1, TqlrComponent* ancestor = nullptr);
+                   const std::string& place = std::string(), TqlrComponent* ancestor = nullptr);
+    void WriteChildren(TqlrComponent* c, TqlrXMLItem* item, bool streaming, TqlrComponent* ancestor);
     // The parent template's object of c's name; null when there is none or
     // no parent is compared with.
     TqlrComponent* AncestorByName(const TqlrComponent* c);
-    // An object's inherited children of no name, in the parent template's
-    // order: an element names one by its place among them ("#<k>"), or an
-    // older file by the k-th element of no name.  Each is taken once.
+    // The parent template's object at a whole place ("Band1#2").
+    TqlrComponent* AncestorAtPlace(const std::string& place);
+    // An object's inherited children of no name, by their places in the
+    // parent template under it: an element names one by "#<k>", or an
+    // older file by the k-th element of no name.  Holder: the object's own
+    // place as a holder of such children; none for one of the heir's own.
     struct TNamelessInherited {
+        std::optional<std::string> Holder;
         std::vector<TqlrComponent*> Objects;
         int NextUnnamed = 0;
-        TqlrComponent* Take(const std::string& name);
     };
+    // The inherited object of no name an element names by its place, taken
+    // once per read; null when none is left there.
+    TqlrComponent* TakeByPlace(const std::string& name, TNamelessInherited* nameless, TqlrComponent* root);
+    std::set<const TqlrComponent*> FTakenByPlace;
     // The object the element read or found, null when it was skipped.
     // nameless: the parent's inherited objects of no name, where the
     // element stands among the parent's own elements.

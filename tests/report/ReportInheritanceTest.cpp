@@ -1468,13 +1468,15 @@ TEST(ReportInheritance, AChainOfParentsIsBounded)
 {
     TempFolder dir;
     const int n = 40;
-    for (int i = n - 1; i >= 0; --i) {
+    {   // The setter refuses a parent past the bound, so the chain is written as text.
         TqlrReport t(nullptr);
-        t.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
-        if (i + 1 < n) t.SetParentReport(dir.Path + "t" + std::to_string(i + 1) + ".xml");
-        if (!t.FindObject("Page1")) new TqlrReportPage(&t);
-        t.SaveToFile(dir.Path + "t" + std::to_string(i) + ".xml");
+        new TqlrReportPage(&t);
+        t.SaveToFile(dir.Path + "t" + std::to_string(n - 1) + ".xml");
     }
+    for (int i = n - 2; i >= 0; --i)
+        std::ofstream(dir.Path + "t" + std::to_string(i) + ".xml", std::ios::binary)
+            << "<?xml version=\"1.0\" encoding=\"utf-8\"?><TqlrReport ParentReport=\"" << dir.Path << "t" << i + 1
+            << ".xml\"></TqlrReport>";
     TqlrReport r(nullptr);
     r.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
     ASSERT_TRUE(r.LoadFromFile(dir.Path + "t0.xml"));
