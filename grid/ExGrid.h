@@ -1901,7 +1901,6 @@ private:
     void SetRealColWidth(int realCol, int width);
     void AppearanceChange(rtl::TObject*) { Invalidate(); }
     void InvalidateFooterPanel();
-    int FooterSafeRowCount() const;
     // Copies the selected block as tab / CR LF text (no data-exchange hooks).
     void CopySelectionAsText();
 
