@@ -87,16 +87,22 @@ namespace grid {
 // the small types its steps pass between them (grid/ExGridSteps.h); the rows
 // a grouping keeps by key (TGroupKeptRows, grid/ExGridGroupKeptRows.h);
 // the steps of grouping, ungrouping and sub-grouping (TGridGroupSteps,
-// grid/ExGridGroupSteps.h).
+// grid/ExGridGroupSteps.h); the steps of sorting (TGridSortSteps,
+// grid/ExGridSortSteps.h) and of nodes (TGridNodeSteps,
+// grid/ExGridNodeSteps.h).
 class TDraggedBlock;  // the block a drag takes (grid/ExGridDragDrop.cpp)
 struct TDraggedBlockPlace;  // where its cells stand when the drag ends
 struct TDropReceipt;  // what a grid's drop took of the dragged text
 class TGridGroupSteps;  // grouping's steps (grid/ExGridGroupSteps.h)
+class TGridSortSteps;   // sorting's steps (grid/ExGridSortSteps.h)
+class TGridNodeSteps;   // the nodes' steps (grid/ExGridNodeSteps.h)
 
 class TExStringGrid : public TExGridStructure, public TExGridEvents {
     RTL_CLASS(TExStringGrid, gridbase::TBaseGrid)
     friend class TExGridStructure;
     friend class TGridGroupSteps;
+    friend class TGridSortSteps;
+    friend class TGridNodeSteps;
 public:
     explicit TExStringGrid(rtl::TComponent* owner);
     // Gives the owner form its resize handler back, then frees every
@@ -1643,17 +1649,6 @@ private:
     //     ExGridGroup.cpp) ---------------------------------------------------------
     // The empty row of AutoAddRow, with no move or recount (ExGridInput.cpp).
     void AddEmptyRow();
-    // Sorting (ExGridSort.cpp).
-    void SortFrame(TSortKind kind, bool indexedGroups);
-    // The storage slots of the shown rows, in order: a row's name through
-    // the exchanges of a sort.
-    std::vector<int> ShownRowSlots() const;
-    void PutColumn0Back(const std::vector<int>& slots);
-    // Controls placed in cells ride on their rows through a sort: the
-    // storage slot of each control's shown row before, and the rows the
-    // slots stand on after (keepColumn0: column 0 stays where it is).
-    std::vector<int> ControlRowSlots(bool keepColumn0) const;
-    void ControlsFollowRowSlots(const std::vector<int>& slots);
     // InsertCols / RemoveCols: the controls placed in cells and the column
     // selection flags follow the columns.
     void ColumnsInsertedForObjects(int colIndex, int cCount);
@@ -1661,69 +1656,22 @@ private:
     // The set column flags of shown columns.
     int ShownColSelectCount() const;
     void ColumnsRemovedForObjects(int colIndex, int cCount);
+    // Sorting (ExGridSort.cpp; its steps: TGridSortSteps).
     class TSortJournal;
-    class TScratchRows;
-    void SortGroupRuns(int first, int last, bool indexed, const TScratchRows& scratch);
-    void QuickSortRange(int aCol, int left, int right);
-    void CountEqualRowCompares(int aCol);
-    void QuickSortIndexedRange(int left, int right);
     // Raises the grid's index error for a column outside 0..cols-1.
     void RefuseSortColumn(int aCol, int cols) const;
-    // Raises when a sort of the grid is under way (a sort started from one
-    // of its handlers would take its scratch rows for data rows).
-    void RefuseSortInsideSort() const;
-    // Calls sortRun(from, to) for each run of two or more data rows within
-    // left..right that no header or summary row (shown, or hidden by a
-    // filter) parts; stops when the rows change under it (rowsKept false).
-    void ForEachGroupRun(int left, int right, const std::function<bool()>& rowsKept,
-                         const std::function<void(int, int)>& sortRun);
-    void CopyToPivotRow(int aRow);
     // GetCellText and GetCellType of a cell at once, with one look-up for a
     // cell without properties.
     void SortCellData(int aCol, int aRow, std::string& text, TCellType& type);
-    // Nodes (ExGridNodes.cpp): many rows hidden or shown in one pass (display
-    // rows ascending / real rows ascending), for whole-tree contraction.
-    void HideRowBatch(const std::vector<int>& displayRows);
-    void UnHideRowBatch(const std::vector<int>& realRows);
-    // ExpandOne's contraction of every other expanded node, in one pass.
-    void ContractOtherNodes(int keepDisplayRow);
-    // InsertChildRow with the parent (and its parent) a walk over the
-    // groups knows (display rows, -1: none known).
-    void InsertChildRowUnder(int aRow, int insertAt, int parentHint, int outerHint);
-    int ChildRowPlace(int d, int p, int insertAt);
-    void RemoveChildRowUnder(int aRow, int parentHint, int outerHint);
-    int EnclosingNodeRow(int displayRow);
-    int ParentRowFrom(int displayRow, int hint);
+    // Nodes (ExGridNodes.cpp; its steps: TGridNodeSteps).
     // Recounts the footers when CellsChanged left that to the end of an
     // update bracket.
     void FlushFooterRecount();
     TCellGraphic* NodeGraphic(int aRow);
-    int NodeGroupEnd(int displayRow, const TCellGraphic* g);
-    int FirstNodeRow(bool contractedOnly);
     void RestoreRowStates(const std::vector<TRowState>& states);
-    int SpanBoundedBySiblings(int displayRow, int lastReal);
-    // With every row shown no node with rows is contracted any more (a
-    // contracted node row hidden and shown again with all rows kept its mark).
-    void ExpandNodesOfShownRows();
-    std::vector<int> RealIndexOfShownRows() const;
-    void FlipContractedInnerNode(int displayRow);
-    void RestoreRowSelect(int row, int top);
-    // A node's span kept in real rows, read and given in display rows, and
-    // the rows hidden other than by a contraction among real rows.
-    int DisplaySpan(int aRow, const TCellGraphic* g) const;
-    int RealSpan(int aRow, int span) const;
-    int OtherHiddenRows(int fromReal, int toReal) const;
-    // Adds delta to the node level of the hidden rows among real rows
-    // fromReal..toReal (a row without properties gets them when raised).
-    void ShiftHiddenNodeLevels(int fromReal, int toReal, int delta);
     void ResizeRows(int value, int footers);
     bool FloatingFooterOnLastRow() const;
     void MoveFooterRowTo(int from, int to, int height);
-    void RemoveHiddenNodes();
-    // A smaller row count cuts the real rows from firstCutReal on (the last
-    // keptAtEnd display rows, footers, stay): their nodes stop counting and
-    // every node left ends before them.
-    void NodesCutFrom(int firstCutReal, int keptAtEnd);
     // Where UnGroup puts the grouped column back, and the sort column and
     // indexes, after columns were inserted, removed or moved.
     void IndexesFollowInsertedCols(int colIndex, int cCount);
@@ -1831,14 +1779,6 @@ private:
     // structural work (nodes ended): never refused.
     bool DropCellGraphic(int aCol, int aRow);
     void DropOwnCellGraphic(int aCol, int aRow);
-    // Whether the graphic of column 0 at display row aRow may be replaced:
-    // a group's header or summary row keeps its own while grouped (false);
-    // a node outside a grouping ends first, its rows shown (true).
-    // Every node ends, also while grouped (clearing ends the grouping too).
-    void EndAllNodes();
-    bool SortsWithinGroups() const;
-    std::vector<int> HiddenHeaderRows();
-    bool HiddenHeaderBetween(const std::vector<int>& hidden, int above, int below);
     std::unique_ptr<gridbase::TIntList> FIgnoreColumns = std::make_unique<gridbase::TIntList>(-1, -1);
     std::unique_ptr<gridbase::TSortIndexList> FSortIndexes = std::make_unique<gridbase::TSortIndexList>(-1, -1);
 
@@ -1943,9 +1883,6 @@ protected:
     };
     std::vector<TSortFormat> FSortFormats;
     void SortColumnFormat(int aCol, TSortStyle& style, std::string& prefix, std::string& suffix);
-    // Rows hidden and shown again by nodes (ExGridNodes.cpp).
-    void HideRowsOfNodes(const std::vector<int>& displayRows);
-    std::vector<int> NodeHiddenRows(int fromReal, int toReal) const;
     // A contracted node's rows are hidden after its row; a call that moves
     // or removes shown rows would leave them behind, apart from their node.
     // These show them first (the nodes expand) and take the caller's
@@ -1972,7 +1909,6 @@ private:
     void SetRealColWidth(int realCol, int width);
     void AppearanceChange(rtl::TObject*) { Invalidate(); }
     void InvalidateFooterPanel();
-    int FooterSafeRowCount() const;
     // Copies the selected block as tab / CR LF text (no data-exchange hooks).
     void CopySelectionAsText();
 

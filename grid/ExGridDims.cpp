@@ -2,6 +2,7 @@
 // alignment, header lists, cell and row formatting, the current cell,
 // access by real index, tag ranges and the sizing veto of fixed cells.
 #include "grid/ExGrid.h"
+#include "grid/ExGridNodeSteps.h"
 #include "grid/ExGridRunScopes.h"
 #include "grid/ExGridLimits.h"
 #include "grid/ExGridMergeKeep.h"
@@ -134,7 +135,7 @@ void TExStringGrid::ResizeRows(int value, int footers)
     if (value < old) {
         const int lastKept = (keepFooterLast ? value - footers : value) - 1;
         const int firstCut = lastKept < 0 ? 0 : DisplayToRealRow(lastKept) + 1;
-        NodesCutFrom(firstCut, keepFooterLast ? footers : 0);
+        TGridNodeSteps(*this).NodesCutFrom(firstCut, keepFooterLast ? footers : 0);
         DropHiddenRowsFrom(firstCut);
     }
     // While grouped the line between fixed and normal rows is grouping's: a

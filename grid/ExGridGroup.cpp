@@ -16,6 +16,7 @@
 #include "grid/ExGridRunScopes.h"
 #include "grid/ExGridHiddenRows.h"
 #include "grid/ExGridSortJournal.h"
+#include "grid/ExGridSortSteps.h"
 #include "platform/rtl/Strings.h"
 
 namespace grid {
@@ -89,7 +90,7 @@ void TGridGroupSteps::Group(int colIndex)
     // A grouping under way refuses a regrouping first (its own message);
     // grouping sorts, and puts rows in among those a sort under way holds.
     RefuseRegroupInsideGrouping("grouped");
-    G.RefuseSortInsideSort();
+    TGridSortSteps(G).RefuseSortInsideSort();
     const rtl::TFreeWatch self(&G);
     if (G.FGroupColumn != -1) G.UnGroup();
     if (self.Gone()) return;  // a handler told of the removed rows freed the grid

@@ -11,6 +11,7 @@
 #include "grid/ExGrid.h"
 #include "grid/ExGridHiddenRows.h"
 #include "grid/ExGridMergeKeep.h"
+#include "grid/ExGridNodeSteps.h"
 #include "platform/gui/Forms.h"
 #include "platform/rtl/Destruction.h"
 #include "platform/rtl/Format.h"
@@ -66,7 +67,7 @@ void TExStringGrid::AddNode(int aRow, int span)
     TCellGraphic* g = CreateCellGraphic(0, d);
     if (!g) return;
     g->SetCellType(TCellType::ctNode);
-    g->SetCellIndex(RealSpan(d, span));
+    g->SetCellIndex(TGridNodeSteps(*this).RealSpan(d, span));
     g->SetCellBoolean(false);
     g->SetCellErrFrom(0);
     g->SetCellAngle(d);
@@ -78,7 +79,8 @@ void TExStringGrid::AddNode(int aRow, int span)
     // Rows hidden inside the group belong to it as well: shown again, they
     // draw their tree lines at the group's level.
     const int real = DisplayToRealRow(d);
-    ShiftHiddenNodeLevels(real + 1, SpanEnd(real - 1, g->CellIndex()), 1);  // the span's last real row
+    const int last = SpanEnd(real - 1, g->CellIndex());  // the span's last real row
+    TGridNodeSteps(*this).ShiftHiddenNodeLevels(real + 1, last, 1);
     if (FNumNodes == 0) RepaintCol(0);
     ++FNumNodes;
     if (Col() == 0 && ColCount() > 1) SetCol(1);
@@ -95,7 +97,7 @@ void TExStringGrid::RemoveNode(int aRow)
     const int last = SpanEnd(real - 1, NodeGraphic(d)->CellIndex());  // the span's last real row
     for (int r = d; r < RowCount() && DisplayToRealRow(r) <= last; ++r)
         if (TCellProperties* p = FindCellProperties(0, r)) p->SetNodeLevel(std::max(0, p->NodeLevel() - 1));
-    ShiftHiddenNodeLevels(real + 1, last, -1);
+    TGridNodeSteps(*this).ShiftHiddenNodeLevels(real + 1, last, -1);
     DropCellGraphic(0, d);
     FNumNodes = std::max(0, FNumNodes - 1);
 }
@@ -237,40 +239,40 @@ bool TExStringGrid::KeepsNodeOverClear(int aCol, int aRow) const
 
 void TExStringGrid::RemoveAllNodes()
 {
-    if (!GroupedForCalls()) EndAllNodes();
+    if (!GroupedForCalls()) TGridNodeSteps(*this).EndAllNodes();
 }
 
-void TExStringGrid::EndAllNodes()
+void TGridNodeSteps::EndAllNodes()
 {
     // Every node's rows are shown at once (node by node, ExpandOne would
     // contract all the others each time).
-    if (FNumNodes > 0) ExpandAll();
-    for (int r = 0; r < RowCount(); ++r) {
-        if (!NodeGraphic(r)) continue;
-        const int span = GetNodeSpan(r);
-        for (int k = r; k < std::min(SpanEnd(r, span), RowCount()); ++k)
-            if (TCellProperties* p = FindCellProperties(0, k)) p->SetNodeLevel(std::max(0, p->NodeLevel() - 1));
-        DropCellGraphic(0, r);
-        FNumNodes = std::max(0, FNumNodes - 1);
+    if (G.FNumNodes > 0) ExpandAll();
+    for (int r = 0; r < G.RowCount(); ++r) {
+        if (!G.NodeGraphic(r)) continue;
+        const int span = G.GetNodeSpan(r);
+        for (int k = r; k < std::min(SpanEnd(r, span), G.RowCount()); ++k)
+            if (TCellProperties* p = G.FindCellProperties(0, k)) p->SetNodeLevel(std::max(0, p->NodeLevel() - 1));
+        G.DropCellGraphic(0, r);
+        G.FNumNodes = std::max(0, G.FNumNodes - 1);
     }
     RemoveHiddenNodes();
     // No node is left: no row, shown or hidden, belongs to a group.
     ShiftHiddenNodeLevels(0, INT_MAX, INT_MIN);
-    Invalidate();
+    G.Invalidate();
 }
 
-void TExStringGrid::ShiftHiddenNodeLevels(int fromReal, int toReal, int delta)
+void TGridNodeSteps::ShiftHiddenNodeLevels(int fromReal, int toReal, int delta)
 {
-    if (NumHiddenRows() == 0 || toReal < fromReal || delta == 0) return;
-    const std::vector<int>& hidden = HiddenIdxSorted();  // levels and new properties leave the index as it is
+    if (G.NumHiddenRows() == 0 || toReal < fromReal || delta == 0) return;
+    const std::vector<int>& hidden = G.HiddenIdxSorted();  // levels and new properties leave the index as it is
     for (auto it = std::lower_bound(hidden.begin(), hidden.end(), fromReal); it != hidden.end() && *it <= toReal; ++it) {
-        TGridItem* item = FGridItems->ItemOfRow(*it);
+        TGridItem* item = G.FGridItems->ItemOfRow(*it);
         rtl::TStringList* cells = item ? item->Items() : nullptr;
         if (!cells) continue;
         if (cells->Count() == 0) cells->AddObject("", nullptr);
         auto* props = dynamic_cast<TCellProperties*>(cells->Objects(0));
         if (!props && delta > 0 && !cells->Objects(0)) {
-            props = CreateDetachedCellProperties(0, *it);
+            props = G.CreateDetachedCellProperties(0, *it);
             cells->SetObjects(0, props);
         }
         if (props) props->SetNodeLevel(static_cast<int>(std::clamp<long long>(
@@ -281,34 +283,34 @@ void TExStringGrid::ShiftHiddenNodeLevels(int fromReal, int toReal, int delta)
 // The nodes of rows hidden otherwise than by a contraction (a filter or a
 // caller hid the node row) go too: shown again later, such a row would
 // bring back a node that no longer counts.
-void TExStringGrid::RemoveHiddenNodes()
+void TGridNodeSteps::RemoveHiddenNodes()
 {
-    for (int i = 0; i < NumHiddenRows(); ++i) {
-        const rtl::TStringList* cells = FGridItems->Items(i)->Items();
+    for (int i = 0; i < G.NumHiddenRows(); ++i) {
+        const rtl::TStringList* cells = G.FGridItems->Items(i)->Items();
         auto* props = cells->Count() > 0 ? dynamic_cast<TCellProperties*>(cells->Objects(0)) : nullptr;
         auto* g = props ? dynamic_cast<TCellGraphic*>(props->GraphicObject()) : nullptr;
         if (!IsNodeGraphic(g)) continue;
         props->SetGraphicObject(nullptr);
         props->SetNodeLevel(std::max(0, props->NodeLevel() - 1));
         delete g;
-        FNumNodes = std::max(0, FNumNodes - 1);
+        G.FNumNodes = std::max(0, G.FNumNodes - 1);
     }
 }
 
 // Rows that come back with a larger count later are new rows, in no group:
 // a node left keeps only the rows the cut left it (in real rows, so that a
 // contracted node's hidden rows before the cut stay its own).
-void TExStringGrid::NodesCutFrom(int firstCutReal, int keptAtEnd)
+void TGridNodeSteps::NodesCutFrom(int firstCutReal, int keptAtEnd)
 {
-    if (FNumNodes == 0) return;
+    if (G.FNumNodes == 0) return;
     const auto cut = [&](TCellGraphic* g, int real) {
         if (!IsNodeGraphic(g)) return;
-        if (real >= firstCutReal) FNumNodes = std::max(0, FNumNodes - 1);
+        if (real >= firstCutReal) G.FNumNodes = std::max(0, G.FNumNodes - 1);
         else if (SpanEnd(real, g->CellIndex()) > firstCutReal) g->SetCellIndex(firstCutReal - real);
     };
-    for (int r = 0; r < RowCount() - keptAtEnd; ++r) cut(GetCellGraphic(0, r), DisplayToRealRow(r));
-    for (int i = 0; i < NumHiddenRows(); ++i) {
-        const TGridItem* item = FGridItems->Items(i);
+    for (int r = 0; r < G.RowCount() - keptAtEnd; ++r) cut(G.GetCellGraphic(0, r), G.DisplayToRealRow(r));
+    for (int i = 0; i < G.NumHiddenRows(); ++i) {
+        const TGridItem* item = G.FGridItems->Items(i);
         const rtl::TStringList* cells = item->Items();
         const auto* props = cells->Count() > 0 ? dynamic_cast<TCellProperties*>(cells->Objects(0)) : nullptr;
         cut(props ? dynamic_cast<TCellGraphic*>(props->GraphicObject()) : nullptr, item->Idx());
@@ -349,12 +351,12 @@ int TExStringGrid::GetNodeLevel(int aRow)
 int TExStringGrid::GetNodeSpan(int aRow)
 {
     const TCellGraphic* g = NodeGraphic(aRow);
-    return g ? DisplaySpan(aRow, g) : -1;
+    return g ? TGridNodeSteps(*this).DisplaySpan(aRow, g) : -1;
 }
 
 void TExStringGrid::SetNodeSpan(int aRow, int span)
 {
-    if (TCellGraphic* g = NodeGraphic(aRow)) g->SetCellIndex(RealSpan(aRow, span));
+    if (TCellGraphic* g = NodeGraphic(aRow)) g->SetCellIndex(TGridNodeSteps(*this).RealSpan(aRow, span));
 }
 
 // A node keeps its span in real rows (hidden ones counted), so that a row a
@@ -362,32 +364,32 @@ void TExStringGrid::SetNodeSpan(int aRow, int span)
 // node was added, stays in it and the span never reaches past the group's
 // last row.  In display rows the span leaves out the rows hidden other
 // than by a contraction (a contracted group's rows still count).
-int TExStringGrid::DisplaySpan(int aRow, const TCellGraphic* g) const
+int TGridNodeSteps::DisplaySpan(int aRow, const TCellGraphic* g) const
 {
     const int span = g->CellIndex();
-    if (span <= 1 || NumHiddenRows() == 0) return span;
-    const int real = DisplayToRealRow(aRow);
+    if (span <= 1 || G.NumHiddenRows() == 0) return span;
+    const int real = G.DisplayToRealRow(aRow);
     return span - OtherHiddenRows(real + 1, SpanEnd(real, span - 1));
 }
 
 // The real span of a group over span display rows from display row aRow:
 // the hidden rows between them are the group's too.
-int TExStringGrid::RealSpan(int aRow, int span) const
+int TGridNodeSteps::RealSpan(int aRow, int span) const
 {
-    if (span <= 1 || NumHiddenRows() == 0 || aRow < 0 || aRow >= RowCount()) return span;
+    if (span <= 1 || G.NumHiddenRows() == 0 || aRow < 0 || aRow >= G.RowCount()) return span;
     // Past the last data row the span counts rows one for one: the footer
     // rows (and the hidden rows before them) are no part of a group.
-    const int last = std::min(SpanEnd(aRow, span - 1), std::max(aRow, RowCount() - FFixedFooters - 1));
-    return SpanEnd(DisplayToRealRow(last) - DisplayToRealRow(aRow) + 1, SpanEnd(aRow, span - 1) - last);
+    const int last = std::min(SpanEnd(aRow, span - 1), std::max(aRow, G.RowCount() - G.FFixedFooters - 1));
+    return SpanEnd(G.DisplayToRealRow(last) - G.DisplayToRealRow(aRow) + 1, SpanEnd(aRow, span - 1) - last);
 }
 
-int TExStringGrid::OtherHiddenRows(int fromReal, int toReal) const
+int TGridNodeSteps::OtherHiddenRows(int fromReal, int toReal) const
 {
-    if (NumHiddenRows() == 0 || toReal < fromReal) return 0;
-    const std::vector<int>& hidden = HiddenIdxSorted();
+    if (G.NumHiddenRows() == 0 || toReal < fromReal) return 0;
+    const std::vector<int>& hidden = G.HiddenIdxSorted();
     int n = 0;
     for (auto it = std::lower_bound(hidden.begin(), hidden.end(), fromReal); it != hidden.end() && *it <= toReal; ++it)
-        if (const TGridItem* item = FGridItems->ItemOfRow(*it); item && item->Level() != kNodeHiddenLevel) ++n;
+        if (const TGridItem* item = G.FGridItems->ItemOfRow(*it); item && item->Level() != kNodeHiddenLevel) ++n;
     return n;
 }
 
@@ -433,7 +435,7 @@ void TExStringGrid::DoGetDisplText(int aCol, int aRow, std::string& value)
     if (self.Gone() || FNumNodes == 0) return;
     const TCellGraphic* g = NodeGraphic(aRow);
     if (!g) return;
-    const int n = DisplaySpan(aRow, g) - g->CellErrFrom() - 1;
+    const int n = TGridNodeSteps(*this).DisplaySpan(aRow, g) - g->CellErrFrom() - 1;
     if (!FGrouping->GroupCountFormat().empty()) value += rtl::Format(FGrouping->GroupCountFormat(), n);
     else value += " (" + std::to_string(n) + ")";
 }
@@ -476,15 +478,34 @@ void TExStringGrid::DrawNodeTreeLines(gui::TCanvas* canvas, int aRow, const gui:
     canvas->Pen()->SetStyle(gui::TPenStyle::psSolid);
 }
 
+// --- the grid's node calls (their steps: TGridNodeSteps) -----------------------------------
+
+void TExStringGrid::ExpandNode(int aRow) { TGridNodeSteps(*this).ExpandNode(aRow); }
+
+void TExStringGrid::ExpandNodeRows(int aRow) { TGridNodeSteps(*this).ExpandNodeRows(aRow); }
+
+void TExStringGrid::ContractNode(int aRow) { TGridNodeSteps(*this).ContractNode(aRow); }
+
+void TExStringGrid::ExpandAll() { TGridNodeSteps(*this).ExpandAll(); }
+
+void TExStringGrid::ContractAll() { TGridNodeSteps(*this).ContractAll(); }
+
+void TExStringGrid::InsertChildRow(int aRow, int insertAt)
+{
+    TGridNodeSteps(*this).InsertChildRowUnder(aRow, insertAt, -1, -1);
+}
+
+void TExStringGrid::RemoveChildRow(int aRow) { TGridNodeSteps(*this).RemoveChildRowUnder(aRow, -1, -1); }
+
 // --- expanding and contracting ---------------------------------------------------------
 
-void TExStringGrid::ExpandNode(int aRow)
+void TGridNodeSteps::ExpandNode(int aRow)
 {
-    const int d = ShownRow(*this, aRow);
+    const int d = ShownRow(G, aRow);
     if (d < 0) return;
     // Contracting the other nodes tells handlers, which may free the grid.
-    const rtl::TFreeWatch alive(this);
-    if (FCellNode->ExpandOne()) ContractOtherNodes(d);
+    const rtl::TFreeWatch alive(&G);
+    if (G.FCellNode->ExpandOne()) ContractOtherNodes(d);
     if (!alive.Gone()) ExpandNodeRows(aRow);
 }
 
@@ -495,25 +516,25 @@ void TExStringGrid::ExpandNode(int aRow)
 // bottom up, the rows a node covers are still shown when it is walked: a
 // node inside it that was contracted before covers its hidden rows too,
 // and every node inside it counts as expanded from now on.
-void TExStringGrid::ContractOtherNodes(int keep)
+void TGridNodeSteps::ContractOtherNodes(int keep)
 {
-    const int rows = RowCount();
+    const int rows = G.RowCount();
     std::vector<int> nodes;
-    for (int r = FixedRows(); r < rows; ++r)
-        if (NodeGraphic(r)) nodes.push_back(r);
+    for (int r = G.FixedRows(); r < rows; ++r)
+        if (G.NodeGraphic(r)) nodes.push_back(r);
     const std::vector<int> real = RealIndexOfShownRows();
     std::vector<char> spared(static_cast<std::size_t>(std::max(rows, 0)), 0);
-    for (int a = keep, up = GetParentRow(a); up >= 0 && up != a && up < rows; a = up, up = GetParentRow(a))
+    for (int a = keep, up = G.GetParentRow(a); up >= 0 && up != a && up < rows; a = up, up = G.GetParentRow(a))
         spared[static_cast<std::size_t>(up)] = 1;
-    const auto contracts = [&](int d) { return d != keep && !spared[static_cast<std::size_t>(d)] && !NodeGraphic(d)->CellBoolean(); };
+    const auto contracts = [&](int d) { return d != keep && !spared[static_cast<std::size_t>(d)] && !G.NodeGraphic(d)->CellBoolean(); };
     const auto first = std::find_if(nodes.begin(), nodes.end(), contracts);
     if (first == nodes.end()) return;
-    StructureChanging(*first);
+    G.StructureChanging(*first);
     std::vector<int> hide;
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
         const int d = *it;
         if (!contracts(d)) continue;
-        TCellGraphic* g = NodeGraphic(d);
+        TCellGraphic* g = G.NodeGraphic(d);
         g->SetCellBoolean(true);
         const int last = NodeGroupEnd(d, g);
         for (int i = d + 1; i < rows && real[static_cast<std::size_t>(i)] <= last; ++i) {
@@ -525,37 +546,37 @@ void TExStringGrid::ContractOtherNodes(int keep)
     // to the end of the hidden-row index, not each to its front.
     std::sort(hide.begin(), hide.end());
     {
-        rtl::TRestoreOnExit forceSel(FForceSel, true);
+        rtl::TRestoreOnExit forceSel(G.FForceSel, true);
         HideRowsOfNodes(hide);
     }
-    CalcFooter(-1);
+    G.CalcFooter(-1);
 }
 
 // Hides displayed rows for a contraction, marked as a node's (see
 // kNodeHiddenLevel).
-void TExStringGrid::HideRowsOfNodes(const std::vector<int>& displayRows)
+void TGridNodeSteps::HideRowsOfNodes(const std::vector<int>& displayRows)
 {
     // A span reaching the footer rows stops above them: they stay the last rows.
     std::vector<int> rows, reals;
     reals.reserve(displayRows.size());
     for (int d : displayRows)
-        if (d >= 0 && d < RowCount() - FFixedFooters) {
+        if (d >= 0 && d < G.RowCount() - G.FFixedFooters) {
             rows.push_back(d);
-            reals.push_back(DisplayToRealRow(d));
+            reals.push_back(G.DisplayToRealRow(d));
         }
     HideRowBatch(rows);
     for (int r : reals)
-        if (TGridItem* item = FGridItems->ItemOfRow(r)) item->SetLevel(kNodeHiddenLevel);
+        if (TGridItem* item = G.FGridItems->ItemOfRow(r)) item->SetLevel(kNodeHiddenLevel);
 }
 
 // The rows among realRows that a node's contraction hid.
-std::vector<int> TExStringGrid::NodeHiddenRows(int fromReal, int toReal) const
+std::vector<int> TGridNodeSteps::NodeHiddenRows(int fromReal, int toReal) const
 {
     std::vector<int> rows;
-    if (NumHiddenRows() == 0 || toReal < fromReal) return rows;
-    const std::vector<int>& hidden = HiddenIdxSorted();
+    if (G.NumHiddenRows() == 0 || toReal < fromReal) return rows;
+    const std::vector<int>& hidden = G.HiddenIdxSorted();
     for (auto it = std::lower_bound(hidden.begin(), hidden.end(), fromReal); it != hidden.end() && *it <= toReal; ++it)
-        if (const TGridItem* item = FGridItems->ItemOfRow(*it); item && item->Level() == kNodeHiddenLevel)
+        if (const TGridItem* item = G.FGridItems->ItemOfRow(*it); item && item->Level() == kNodeHiddenLevel)
             rows.push_back(*it);
     return rows;
 }
@@ -563,12 +584,12 @@ std::vector<int> TExStringGrid::NodeHiddenRows(int fromReal, int toReal) const
 // The last real row of the group of the node at display row d: its span's
 // last row, or for a span of 0 the row before the next node row.  A row of
 // the group shown again by a caller stays inside it.
-int TExStringGrid::NodeGroupEnd(int d, const TCellGraphic* g)
+int TGridNodeSteps::NodeGroupEnd(int d, const TCellGraphic* g)
 {
-    if (g->CellIndex() > 0) return SpanBoundedBySiblings(d, std::min(SpanEnd(DisplayToRealRow(d), g->CellIndex() - 1), AllRowCount() - 1));
+    if (g->CellIndex() > 0) return SpanBoundedBySiblings(d, std::min(SpanEnd(G.DisplayToRealRow(d), g->CellIndex() - 1), G.AllRowCount() - 1));
     int b = d + 1;
-    while (b < RowCount() && !NodeGraphic(b)) ++b;
-    return (b < RowCount() ? DisplayToRealRow(b) : AllRowCount()) - 1;
+    while (b < G.RowCount() && !G.NodeGraphic(b)) ++b;
+    return (b < G.RowCount() ? G.DisplayToRealRow(b) : G.AllRowCount()) - 1;
 }
 
 // The last real row of the node at display row d whose span ends at real
@@ -577,14 +598,14 @@ int TExStringGrid::NodeGroupEnd(int d, const TCellGraphic* g)
 // MoveRow) leave its span as it was, and the next group is never its (as
 // GroupBlockEnd).  Grouping keeps the levels; a caller's nodes keep their
 // spans.
-int TExStringGrid::SpanBoundedBySiblings(int d, int last)
+int TGridNodeSteps::SpanBoundedBySiblings(int d, int last)
 {
-    if (FGroupColumn <= 0) return last;
-    const int level = GetNodeLevel(d);
-    for (int r = d + 1; r < RowCount(); ++r) {
-        const int real = DisplayToRealRow(r);
+    if (G.FGroupColumn <= 0) return last;
+    const int level = G.GetNodeLevel(d);
+    for (int r = d + 1; r < G.RowCount(); ++r) {
+        const int real = G.DisplayToRealRow(r);
         if (real > last) break;
-        if (NodeGraphic(r) && GetNodeLevel(r) <= level) return real - 1;
+        if (G.NodeGraphic(r) && G.GetNodeLevel(r) <= level) return real - 1;
     }
     return last;
 }
@@ -592,51 +613,51 @@ int TExStringGrid::SpanBoundedBySiblings(int d, int last)
 // A contracted node inside a group being contracted counts as expanded
 // from now on (its rows are hidden already), so that expanding the group
 // shows them all.
-void TExStringGrid::FlipContractedInnerNode(int d)
+void TGridNodeSteps::FlipContractedInnerNode(int d)
 {
-    TCellGraphic* inner = NodeGraphic(d);
+    TCellGraphic* inner = G.NodeGraphic(d);
     if (!inner || !inner->CellBoolean()) return;
     inner->SetCellBoolean(false);
-    if (gui::TControl* ctl = GetCellControl(1, d + 1)) ctl->SetVisible(false);
+    if (gui::TControl* ctl = G.GetCellControl(1, d + 1)) ctl->SetVisible(false);
 }
 
-void TExStringGrid::ExpandNodeRows(int aRow)
+void TGridNodeSteps::ExpandNodeRows(int aRow)
 {
-    const int d = ShownRow(*this, aRow);
-    TCellGraphic* g = NodeGraphic(d);
+    const int d = ShownRow(G, aRow);
+    TCellGraphic* g = G.NodeGraphic(d);
     if (!g || !g->CellBoolean()) return;
-    StructureChanging(d);
+    G.StructureChanging(d);
     g->SetCellBoolean(false);
     const int last = NodeGroupEnd(d, g);
-    const int top = TopRow(), row = Row();
-    const bool disjunct = FMouseActions->DisjunctRowSelect();
-    FMouseActions->SetDisjunctRowSelect(false);
-    const bool rowSelect = Options().Contains(gui::TGridOption::goRowSelect);
-    if (rowSelect) SetOptions(Options() - gui::TGridOptions{gui::TGridOption::goRowSelect});
+    const int top = G.TopRow(), row = G.Row();
+    const bool disjunct = G.FMouseActions->DisjunctRowSelect();
+    G.FMouseActions->SetDisjunctRowSelect(false);
+    const bool rowSelect = G.Options().Contains(gui::TGridOption::goRowSelect);
+    if (rowSelect) G.SetOptions(G.Options() - gui::TGridOptions{gui::TGridOption::goRowSelect});
     // The rows shown again merge their blocks anew and move the selection:
     // handlers told of either may free the grid, and nothing of it is
     // touched after that.
-    const rtl::TFreeWatch alive(this);
+    const rtl::TFreeWatch alive(&G);
     {
-        TUpdateScope lock(*this, FControlItems.empty());
+        TExStringGrid::TUpdateScope lock(G, G.FControlItems.empty());
         auto restoreDisjunct = rtl::OnScopeExit([this, disjunct, &alive] {
-            if (!alive.Gone()) FMouseActions->SetDisjunctRowSelect(disjunct);
+            if (!alive.Gone()) G.FMouseActions->SetDisjunctRowSelect(disjunct);
         });
-        UnHideRowBatch(NodeHiddenRows(DisplayToRealRow(d) + 1, last));
+        UnHideRowBatch(NodeHiddenRows(G.DisplayToRealRow(d) + 1, last));
         if (alive.Gone()) return;
         if (rowSelect) RestoreRowSelect(row, top);
     }
-    if (!alive.Gone()) CalcFooter(-1);
+    if (!alive.Gone()) G.CalcFooter(-1);
 }
 
 // Row selection taken back on, with the current and the top row where they
 // were; stops where a selection handler freed the grid.
-void TExStringGrid::RestoreRowSelect(int row, int top)
+void TGridNodeSteps::RestoreRowSelect(int row, int top)
 {
-    const rtl::TFreeWatch alive(this);
-    SetOptions(Options() + gui::TGridOptions{gui::TGridOption::goRowSelect});
-    if (!alive.Gone() && row < RowCount()) SetRow(row);
-    if (!alive.Gone()) SetTopRow(std::min(top, std::max(0, RowCount() - 1)));
+    const rtl::TFreeWatch alive(&G);
+    G.SetOptions(G.Options() + gui::TGridOptions{gui::TGridOption::goRowSelect});
+    if (!alive.Gone() && row < G.RowCount()) G.SetRow(row);
+    if (!alive.Gone()) G.SetTopRow(std::min(top, std::max(0, G.RowCount() - 1)));
 }
 
 namespace {
@@ -658,39 +679,39 @@ void HideNodeRange(TExStringGrid& g, int from, int to)
 }
 } // namespace
 
-void TExStringGrid::ContractNode(int aRow)
+void TGridNodeSteps::ContractNode(int aRow)
 {
-    CloseEditorsBeforeMove();
-    const int d = ShownRow(*this, aRow);
-    TCellGraphic* g = NodeGraphic(d);
+    G.CloseEditorsBeforeMove();
+    const int d = ShownRow(G, aRow);
+    TCellGraphic* g = G.NodeGraphic(d);
     if (!g || g->CellBoolean()) return;
-    StructureChanging(d);
-    const rtl::TFreeWatch alive(this);
+    G.StructureChanging(d);
+    const rtl::TFreeWatch alive(&G);
     {
-        rtl::TRestoreWhileThere forceSel(alive, FForceSel, true);
+        rtl::TRestoreWhileThere forceSel(alive, G.FForceSel, true);
         g->SetCellBoolean(true);
         // The group's shown rows, to its last real row, hide as one run (a
         // contracted node inside has its rows hidden already).
         // (Its display span bounds the run too: it stops above the footer
         // rows.)
         const int last = NodeGroupEnd(d, g);
-        const int end = g->CellIndex() > 0 ? SpanEnd(d, DisplaySpan(d, g)) : RowCount();
+        const int end = g->CellIndex() > 0 ? SpanEnd(d, DisplaySpan(d, g)) : G.RowCount();
         int i = d + 1;
-        for (; i < std::min(end, RowCount()) && DisplayToRealRow(i) <= last; ++i) FlipContractedInnerNode(i);
-        if (i > d + 1) HideNodeRange(*this, d + 1, i - 1);
+        for (; i < std::min(end, G.RowCount()) && G.DisplayToRealRow(i) <= last; ++i) FlipContractedInnerNode(i);
+        if (i > d + 1) HideNodeRange(G, d + 1, i - 1);
     }
-    if (!alive.Gone()) CalcFooter(-1);
+    if (!alive.Gone()) G.CalcFooter(-1);
 }
 
 // The real index of each displayed row and of the row after the last, from
 // one walk past the hidden ones.
-std::vector<int> TExStringGrid::RealIndexOfShownRows() const
+std::vector<int> TGridNodeSteps::RealIndexOfShownRows() const
 {
-    const std::vector<int>& hidden = HiddenIdxSorted();
-    std::vector<int> real(static_cast<std::size_t>(RowCount()) + 1);
+    const std::vector<int>& hidden = G.HiddenIdxSorted();
+    std::vector<int> real(static_cast<std::size_t>(G.RowCount()) + 1);
     std::size_t h = 0;
     int x = 0;
-    for (int d = 0; d <= RowCount(); ++d, ++x) {
+    for (int d = 0; d <= G.RowCount(); ++d, ++x) {
         while (h < hidden.size() && hidden[h] == x) {
             ++h;
             ++x;
@@ -701,30 +722,30 @@ std::vector<int> TExStringGrid::RealIndexOfShownRows() const
 }
 
 // The first shown node row, or only a contracted one; -1 when there is none.
-int TExStringGrid::FirstNodeRow(bool contractedOnly)
+int TGridNodeSteps::FirstNodeRow(bool contractedOnly)
 {
-    if (FNumNodes == 0) return -1;
-    for (int r = FixedRows(); r < RowCount(); ++r)
-        if (const TCellGraphic* g = NodeGraphic(r); g && (!contractedOnly || g->CellBoolean())) return r;
+    if (G.FNumNodes == 0) return -1;
+    for (int r = G.FixedRows(); r < G.RowCount(); ++r)
+        if (const TCellGraphic* g = G.NodeGraphic(r); g && (!contractedOnly || g->CellBoolean())) return r;
     return -1;
 }
 
-void TExStringGrid::ExpandNodesOfShownRows()
+void TGridNodeSteps::ExpandNodesOfShownRows()
 {
-    if (FNumNodes == 0 || NumHiddenRows() > 0) return;
-    for (int r = FixedRows(); r < RowCount(); ++r) {
-        TCellGraphic* g = NodeGraphic(r);
+    if (G.FNumNodes == 0 || G.NumHiddenRows() > 0) return;
+    for (int r = G.FixedRows(); r < G.RowCount(); ++r) {
+        TCellGraphic* g = G.NodeGraphic(r);
         // A group without rows (a span of 1, or up to a node row right
         // below) keeps its state: nothing of it is hidden either way.
-        const bool rows = g && (g->CellIndex() > 1 || (g->CellIndex() == 0 && r + 1 < RowCount() && !NodeGraphic(r + 1)));
+        const bool rows = g && (g->CellIndex() > 1 || (g->CellIndex() == 0 && r + 1 < G.RowCount() && !G.NodeGraphic(r + 1)));
         if (rows) g->SetCellBoolean(false);
     }
 }
 
-void TExStringGrid::ExpandAll()
+void TGridNodeSteps::ExpandAll()
 {
-    if (const int first = FirstNodeRow(true); first >= 0) StructureChanging(first);
-    TUpdateScope lock(*this);
+    if (const int first = FirstNodeRow(true); first >= 0) G.StructureChanging(first);
+    TExStringGrid::TUpdateScope lock(G);
     // Every contracted node shows the hidden rows that follow it, in one pass
     // per round (a round can bring contracted nodes back into view).
     for (int round = 0; round < 64; ++round) {
@@ -733,19 +754,19 @@ void TExStringGrid::ExpandAll()
         const std::vector<int> real = RealIndexOfShownRows();
         // The real row of the next node row below each row (for the
         // groups that reach to it).
-        std::vector<int> nextNode(static_cast<std::size_t>(RowCount()) + 1, AllRowCount());
-        for (int r = RowCount() - 1; r >= 0; --r)
+        std::vector<int> nextNode(static_cast<std::size_t>(G.RowCount()) + 1, G.AllRowCount());
+        for (int r = G.RowCount() - 1; r >= 0; --r)
             nextNode[static_cast<std::size_t>(r)] =
-                NodeGraphic(r + 1) ? real[static_cast<std::size_t>(r) + 1] : nextNode[static_cast<std::size_t>(r) + 1];
-        for (int r = FixedRows(); r < RowCount(); ++r) {
-            TCellGraphic* g = NodeGraphic(r);
+                G.NodeGraphic(r + 1) ? real[static_cast<std::size_t>(r) + 1] : nextNode[static_cast<std::size_t>(r) + 1];
+        for (int r = G.FixedRows(); r < G.RowCount(); ++r) {
+            TCellGraphic* g = G.NodeGraphic(r);
             if (!g || !g->CellBoolean()) continue;
             g->SetCellBoolean(false);
             any = true;
             // The group's rows to its last one, also past a row of it that
             // a caller showed again.
             const int from = real[static_cast<std::size_t>(r)] + 1;
-            const int to = g->CellIndex() > 0 ? std::min(SpanEnd(from - 1, g->CellIndex() - 1), AllRowCount() - 1)
+            const int to = g->CellIndex() > 0 ? std::min(SpanEnd(from - 1, g->CellIndex() - 1), G.AllRowCount() - 1)
                                               : nextNode[static_cast<std::size_t>(r)] - 1;
             const std::vector<int> rows = NodeHiddenRows(from, to);
             show.insert(show.end(), rows.begin(), rows.end());
@@ -753,20 +774,20 @@ void TExStringGrid::ExpandAll()
         if (!any) break;
         UnHideRowBatch(show);
     }
-    CalcFooter(-1);
+    G.CalcFooter(-1);
 }
 
-void TExStringGrid::ContractAll()
+void TGridNodeSteps::ContractAll()
 {
-    if (const int first = FirstNodeRow(false); first >= 0) StructureChanging(first);
+    if (const int first = FirstNodeRow(false); first >= 0) G.StructureChanging(first);
     {
-        TUpdateScope lock(*this);
+        TExStringGrid::TUpdateScope lock(G);
         ExpandAll();
         std::vector<int> hide;
         const std::vector<int> real = RealIndexOfShownRows();
-        int r = FixedRows();
-        while (r < RowCount()) {
-            TCellGraphic* g = NodeGraphic(r);
+        int r = G.FixedRows();
+        while (r < G.RowCount()) {
+            TCellGraphic* g = G.NodeGraphic(r);
             if (!g) {
                 ++r;
                 continue;
@@ -776,17 +797,17 @@ void TExStringGrid::ContractAll()
             // also counts the rows a hidden contracted node inside holds,
             // and would reach past the group.
             const int last = g->CellIndex() > 1 ? SpanEnd(real[static_cast<std::size_t>(r)], g->CellIndex() - 1) : -1;
-            const int level = FGroupColumn > 0 ? GetNodeLevel(r) : -1;
+            const int level = G.FGroupColumn > 0 ? G.GetNodeLevel(r) : -1;
             int k = r + 1;
-            for (; k < RowCount() && real[static_cast<std::size_t>(k)] <= last; ++k) {
-                if (NodeGraphic(k) && GetNodeLevel(k) <= level) break;
+            for (; k < G.RowCount() && real[static_cast<std::size_t>(k)] <= last; ++k) {
+                if (G.NodeGraphic(k) && G.GetNodeLevel(k) <= level) break;
                 hide.push_back(k);
             }
             r = k;
         }
         HideRowsOfNodes(hide);
     }
-    CalcFooter(-1);
+    G.CalcFooter(-1);
 }
 
 // --- contracted nodes under row moves and removals ---------------------------------------
@@ -839,28 +860,28 @@ int TExStringGrid::NodeRowsAmong(const std::vector<int>& displayRows) const
 
 // --- many rows at once ------------------------------------------------------------------
 
-void TExStringGrid::HideRowBatch(const std::vector<int>& displayRows)
+void TGridNodeSteps::HideRowBatch(const std::vector<int>& displayRows)
 {
-    const int rows = RowCount();
+    const int rows = G.RowCount();
     const std::vector<int> leaving = TMergeKeep::DistinctLines(displayRows, rows);
     if (leaving.empty()) return;
-    StructureChanging(leaving.front());
-    CloseEditorsBeforeMove();
+    G.StructureChanging(leaving.front());
+    G.CloseEditorsBeforeMove();
     const std::vector<int> real = RealIndexOfShownRows();
-    const int cols = StoreColCount();
+    const int cols = G.StoreColCount();
     // The shown rows close up: a block the hidden rows were part of keeps
     // its shown rows, as after a removal.
-    TMergeKeep blocks(*this, TMergeKeep::TAxis::Rows, TMergeKeep::RemoveSetMap(rows, leaving));
+    TMergeKeep blocks(G, TMergeKeep::TAxis::Rows, TMergeKeep::RemoveSetMap(rows, leaving));
     std::vector<char> gone(static_cast<std::size_t>(rows), 0);
     // The records' index is built once, after the batch: kept current, it
     // would take each record in place (a move of the entries after it).
-    FGridItems->IdxChanged();
+    G.FGridItems->IdxChanged();
     for (int d : displayRows) {
         if (d < 0 || d >= rows || gone[static_cast<std::size_t>(d)]) continue;
         gone[static_cast<std::size_t>(d)] = 1;
-        auto* item = FGridItems->Add();
+        auto* item = G.FGridItems->Add();
         item->SetIdx(real[static_cast<std::size_t>(d)]);
-        ParkRow(*item, d);
+        G.ParkRow(*item, d);
     }
     // The rows that stay close up (their contents change places with the
     // emptied ones).
@@ -868,41 +889,41 @@ void TExStringGrid::HideRowBatch(const std::vector<int>& displayRows)
     for (int d = 0; d < rows; ++d) {
         if (gone[static_cast<std::size_t>(d)]) continue;
         if (w != d) {
-            ExchangeStoreSlots(w, d);
-            SetRowHeights(w, RowHeights(d));
+            G.ExchangeStoreSlots(w, d);
+            G.SetRowHeights(w, G.RowHeights(d));
             for (int c = 0; c < cols; ++c)
-                if (auto* p = dynamic_cast<TCellProperties*>(GetRawObject(c, w))) p->SetOwnerRow(w);
+                if (auto* p = dynamic_cast<TCellProperties*>(G.GetRawObject(c, w))) p->SetOwnerRow(w);
         }
         ++w;
     }
     // Items ordered by real row, as the hidden-row store keeps them.
-    FGridItems->SortByIdx();
-    const int keep = std::max(w, FixedRows() + 1);
-    if (keep < rows) gui::TCustomGrid::SetRowCount(keep);
-    if (Row() >= RowCount()) SetRow(RowCount() - 1);
+    G.FGridItems->SortByIdx();
+    const int keep = std::max(w, G.FixedRows() + 1);
+    if (keep < rows) G.gui::TCustomGrid::SetRowCount(keep);
+    if (G.Row() >= G.RowCount()) G.SetRow(G.RowCount() - 1);
 }
 
-void TExStringGrid::UnHideRowBatch(const std::vector<int>& realRows)
+void TGridNodeSteps::UnHideRowBatch(const std::vector<int>& realRows)
 {
     if (realRows.empty()) return;
     std::vector<TGridItem*> items;
     {
         std::vector<int> want(realRows);
         std::sort(want.begin(), want.end());
-        for (int i = 0; i < NumHiddenRows(); ++i) {
-            TGridItem* it = FGridItems->Items(i);
+        for (int i = 0; i < G.NumHiddenRows(); ++i) {
+            TGridItem* it = G.FGridItems->Items(i);
             if (std::binary_search(want.begin(), want.end(), it->Idx())) items.push_back(it);
         }
     }
     if (items.empty()) return;
     std::sort(items.begin(), items.end(), [](TGridItem* a, TGridItem* b) { return a->Idx() < b->Idx(); });
-    const int rows = RowCount();
+    const int rows = G.RowCount();
     const std::vector<int> real = RealIndexOfShownRows();
     // The first row back goes before the first shown row below it.
-    StructureChanging(static_cast<int>(std::lower_bound(real.begin(), real.begin() + rows, items.front()->Idx()) - real.begin()));
-    CloseEditorsBeforeMove();
+    G.StructureChanging(static_cast<int>(std::lower_bound(real.begin(), real.begin() + rows, items.front()->Idx()) - real.begin()));
+    G.CloseEditorsBeforeMove();
     const int n = static_cast<int>(items.size());
-    const int cols = StoreColCount();
+    const int cols = G.StoreColCount();
     // The rows come back between the shown ones: a block around them widens
     // over them, as over inserted rows.
     TLineMap map(rows);
@@ -916,37 +937,37 @@ void TExStringGrid::UnHideRowBatch(const std::vector<int>& realRows)
         map.Keep(from, to - from, from + k);
         from = to;
     }
-    TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, std::move(map));
-    gui::TCustomGrid::SetRowCount(rows + n);
+    TMergeKeep keep(G, TMergeKeep::TAxis::Rows, std::move(map));
+    G.gui::TCustomGrid::SetRowCount(rows + n);
     // Slots beyond the old count may keep cells of removed rows.
     for (int r = rows; r < rows + n; ++r)
         for (int c = 0; c < cols; ++c) {
-            SetRawObject(c, r, nullptr);
-            SetRawCellText(c, r, "");
+            G.SetRawObject(c, r, nullptr);
+            G.SetRawCellText(c, r, "");
         }
     // From the bottom up, the larger real index goes next.
     int t = rows + n - 1, s = rows - 1, k = n - 1;
     while (k >= 0) {
         if (s >= 0 && real[static_cast<std::size_t>(s)] > items[static_cast<std::size_t>(k)]->Idx()) {
             if (s != t) {
-                ExchangeStoreSlots(s, t);
-                SetRowHeights(t, RowHeights(s));
+                G.ExchangeStoreSlots(s, t);
+                G.SetRowHeights(t, G.RowHeights(s));
                 for (int c = 0; c < cols; ++c)
-                    if (auto* p = dynamic_cast<TCellProperties*>(GetRawObject(c, t))) p->SetOwnerRow(t);
+                    if (auto* p = dynamic_cast<TCellProperties*>(G.GetRawObject(c, t))) p->SetOwnerRow(t);
             }
             --s;
         } else {
-            RestoreHiddenRow(*this, *items[static_cast<std::size_t>(k)], t);
+            RestoreHiddenRow(G, *items[static_cast<std::size_t>(k)], t);
             --k;
         }
         --t;
     }
     // The records go in one pass: one by one, each searches the records
     // that stay hidden (rows a filter hid among the node's rows).
-    FGridItems->DeleteItems(std::vector<rtl::TCollectionItem*>(items.begin(), items.end()));
-    RowsCameBack();
-    for (TGridControlItem& ci : FControlItems)
-        if (ci.Control && !IsHiddenRow(ci.Y)) ci.Control->SetVisible(true);
+    G.FGridItems->DeleteItems(std::vector<rtl::TCollectionItem*>(items.begin(), items.end()));
+    G.RowsCameBack();
+    for (TExGridState::TGridControlItem& ci : G.FControlItems)
+        if (ci.Control && !G.IsHiddenRow(ci.Y)) ci.Control->SetVisible(true);
 }
 
 // --- parents and child rows ------------------------------------------------------------
@@ -966,7 +987,7 @@ int TExStringGrid::GetParentRow(int aRow)
         const TCellProperties* p = FindCellProperties(0, r);
         const int l = p ? p->NodeLevel() : 0;
         if (l >= level) continue;
-        const int span = DisplaySpan(r, g);
+        const int span = TGridNodeSteps(*this).DisplaySpan(r, g);
         if (g->CellBoolean()) sum += static_cast<long long>(span) - 1;
         if (static_cast<long long>(r) + span - sum > aRow) return r;
     }
@@ -978,142 +999,148 @@ void TExStringGrid::InsertNormalRow(int aRow) { InsertRows(RealToDisplayRow(aRow
 
 void TExStringGrid::RemoveNormalRow(int aRow) { RemoveRows(aRow, 1); }
 
-void TExStringGrid::InsertChildRow(int aRow, int insertAt) { InsertChildRowUnder(aRow, insertAt, -1, -1); }
-
 // The display row of the expanded node at display row hint when it covers
 // display row d, else GetParentRow(d).  A caller that walks its groups in
 // order passes the nearest node it knows to cover d (no node between them
 // reaches d), so that the parent is found without walking back through
 // the group row by row.
-int TExStringGrid::ParentRowFrom(int d, int hint)
+int TGridNodeSteps::ParentRowFrom(int d, int hint)
 {
-    const TCellGraphic* g = hint >= 0 && hint <= d ? NodeGraphic(hint) : nullptr;
+    const TCellGraphic* g = hint >= 0 && hint <= d ? G.NodeGraphic(hint) : nullptr;
     if (g && !g->CellBoolean() && SpanEnd(hint, DisplaySpan(hint, g)) > d) return hint;
-    return GetParentRow(d);
+    return G.GetParentRow(d);
 }
 
 // Where InsertChildRow puts its row: insertAt rows from display row d (a
 // node's own row takes 0 as its first child), kept among the rows of the
 // node p (before it grows), or without one among the normal rows: never
 // into the fixed rows, never past the group.
-int TExStringGrid::ChildRowPlace(int d, int p, int insertAt)
+int TGridNodeSteps::ChildRowPlace(int d, int p, int insertAt)
 {
-    const long long wanted = static_cast<long long>(d) + (NodeGraphic(d) && insertAt == 0 ? 1 : insertAt);
-    long long first = FixedRows(), last = RowCount() - FFixedFooters;
-    if (const TCellGraphic* node = p >= 0 ? NodeGraphic(p) : nullptr) {
+    const long long wanted = static_cast<long long>(d) + (G.NodeGraphic(d) && insertAt == 0 ? 1 : insertAt);
+    long long first = G.FixedRows(), last = G.RowCount() - G.FFixedFooters;
+    if (const TCellGraphic* node = p >= 0 ? G.NodeGraphic(p) : nullptr) {
         first = p + 1;
         last = std::min<long long>(last, static_cast<long long>(p) + std::max(1, DisplaySpan(p, node)));
     }
     return static_cast<int>(std::clamp(wanted, first, std::max(first, last)));
 }
 
-void TExStringGrid::InsertChildRowUnder(int aRow, int insertAt, int parentHint, int outerHint)
+void TGridNodeSteps::InsertChildRowUnder(int aRow, int insertAt, int parentHint, int outerHint)
 {
     // A row that is not in the grid or hidden changes nothing; a place
     // outside its group is taken as the group's nearest (ChildRowPlace).
-    const int d = ShownRow(*this, aRow);
+    const int d = ShownRow(G, aRow);
     if (d < 0) return;
     // A row inserted at a node row goes into that node's own group (its
     // span grows), not into the group around it.
-    const int p = NodeGraphic(d) ? d : ParentRowFrom(d, parentHint);
+    const int p = G.NodeGraphic(d) ? d : ParentRowFrom(d, parentHint);
     const int at = ChildRowPlace(d, p, insertAt);
     int level = 1;
     if (p != -1) {
-        UpdateNodeSpan(p, 1);
-        UpdateSubNodeCount(p, 1);
-        ExpandNode(DisplayToRealRow(p));
-        level = GetNodeLevel(p);
+        G.UpdateNodeSpan(p, 1);
+        G.UpdateSubNodeCount(p, 1);
+        ExpandNode(G.DisplayToRealRow(p));
+        level = G.GetNodeLevel(p);
     }
     // The enclosing nodes grow by the row too.
-    int a = p, l = level;
-    while (l > 1 && a != -1 && a >= FixedRows()) {
-        const int up = a == p ? ParentRowFrom(a, outerHint) : GetParentRow(a);
-        if (up == a || up == -1) break;
-        a = up;
-        if (GetNodeLevel(a) < l) {
-            UpdateNodeSpan(a, 1);
-            UpdateSubNodeCount(a, 1);
-            ExpandNode(DisplayToRealRow(a));
-            l = GetNodeLevel(a);
-        }
-    }
+    GrowEnclosingNodes(p, level, outerHint);
     // A group's header keeps its row while grouped: the new row goes in
     // under it (the header's text is the group's value, not a data row's).
-    const bool split = NodeGraphic(d) && insertAt == 0 && !GroupedForCalls();
+    const bool split = G.NodeGraphic(d) && insertAt == 0 && !G.GroupedForCalls();
     // Right after the row above it: hidden rows after that row (past the
     // group's last row) stay after the new one, which the grown real span
     // of the group then covers.  Above it a contracted node that the row
     // does not join: the node's hidden rows stay with it, before the new row.
-    const TCellGraphic* above = at > 0 ? NodeGraphic(at - 1) : nullptr;
+    const TCellGraphic* above = at > 0 ? G.NodeGraphic(at - 1) : nullptr;
     const bool pastContracted = above && above->CellBoolean() && p != at - 1;
-    if (at > 0) InsertRowSet({at}, {pastContracted ? char(0) : char(1)});
-    else InsertRows(at, 1, true);
+    if (at > 0) G.InsertRowSet({at}, {pastContracted ? char(0) : char(1)});
+    else G.InsertRows(at, 1, true);
     if (p != -1)
-        if (TCellProperties* props = GetCellProperties(0, at)) props->SetNodeLevel(level);
+        if (TCellProperties* props = G.GetCellProperties(0, at)) props->SetNodeLevel(level);
     // While grouped a row put into a group is in it, also past the last row
     // grouped (UnGroup gives it the group's value).
-    if (p != -1 && GroupedForCalls()) FGroupKept.Join(RowKey(at));
-    if (split) {
-        // The node row becomes the new empty first row of the group; its
-        // former content moves to the second row.
-        const int cols = StoreColCount();
-        for (int c = 0; c < cols; ++c) {
-            SetRawCellText(c, d + 1, GetRawCellText(c, d));
-            SetRawCellText(c, d, "");
-            if (c >= 1) {
-                SetCellObject(c, d + 1, GetCellObject(c, d));
-                if (TCellProperties* props = FindCellProperties(c, d)) props->SetCellObject(nullptr);
-            }
+    if (p != -1 && G.GroupedForCalls()) G.FGroupKept.Join(G.RowKey(at));
+    if (split) MoveNodeContentDown(d);
+    // (InsertRows has moved the hidden rows below the new row down by one.)
+}
+
+// The enclosing nodes of the node at display row p (at level) grow by the
+// row put into its group too.
+void TGridNodeSteps::GrowEnclosingNodes(int p, int level, int outerHint)
+{
+    int a = p, l = level;
+    while (l > 1 && a != -1 && a >= G.FixedRows()) {
+        const int up = a == p ? ParentRowFrom(a, outerHint) : G.GetParentRow(a);
+        if (up == a || up == -1) break;
+        a = up;
+        if (G.GetNodeLevel(a) < l) {
+            G.UpdateNodeSpan(a, 1);
+            G.UpdateSubNodeCount(a, 1);
+            ExpandNode(G.DisplayToRealRow(a));
+            l = G.GetNodeLevel(a);
         }
     }
-    // (InsertRows has moved the hidden rows below the new row down by one.)
+}
+
+// The node row at display row d becomes the new empty first row of its
+// group; its former content moves to the second row.
+void TGridNodeSteps::MoveNodeContentDown(int d)
+{
+    const int cols = G.StoreColCount();
+    for (int c = 0; c < cols; ++c) {
+        G.SetRawCellText(c, d + 1, G.GetRawCellText(c, d));
+        G.SetRawCellText(c, d, "");
+        if (c >= 1) {
+            G.SetCellObject(c, d + 1, G.GetCellObject(c, d));
+            if (TCellProperties* props = G.FindCellProperties(c, d)) props->SetCellObject(nullptr);
+        }
+    }
 }
 
 // The node whose group holds the node at display row d: the nearest node
 // above it at a lower level (-1: none).
-int TExStringGrid::EnclosingNodeRow(int d)
+int TGridNodeSteps::EnclosingNodeRow(int d)
 {
-    const int level = GetNodeLevel(d);
-    for (int r = d - 1; level > 1 && r >= FixedRows(); --r)
-        if (NodeGraphic(r) && GetNodeLevel(r) < level) return r;
+    const int level = G.GetNodeLevel(d);
+    for (int r = d - 1; level > 1 && r >= G.FixedRows(); --r)
+        if (G.NodeGraphic(r) && G.GetNodeLevel(r) < level) return r;
     return -1;
 }
 
-void TExStringGrid::RemoveChildRow(int aRow) { RemoveChildRowUnder(aRow, -1, -1); }
-
-void TExStringGrid::RemoveChildRowUnder(int aRow, int parentHint, int outerHint)
+void TGridNodeSteps::RemoveChildRowUnder(int aRow, int parentHint, int outerHint)
 {
     // A hidden row is left alone (its display index is the next shown row's).
-    const int d = ShownRow(*this, aRow);
-    if (d < 0 || RefusesGroupedRemoval(d, 1)) return;
+    const int d = ShownRow(G, aRow);
+    if (d < 0 || G.RefusesGroupedRemoval(d, 1)) return;
     // A contracted node's rows come back first: they stay, as RemoveRows
     // leaves them.
-    if (GetNodeState(d)) ExpandNodeRows(aRow);
+    if (G.GetNodeState(d)) ExpandNodeRows(aRow);
     const int real = aRow;
-    for (TGridControlItem& ci : FControlItems)
+    for (TExGridState::TGridControlItem& ci : G.FControlItems)
         if (ci.Y >= real) ci.Y -= 1;
     // A node row leaves the group around it (its own span goes with it).
-    int p = NodeGraphic(d) ? EnclosingNodeRow(d) : ParentRowFrom(d, parentHint);
+    int p = G.NodeGraphic(d) ? EnclosingNodeRow(d) : ParentRowFrom(d, parentHint);
     const int first = p;
     if (p != -1) {
-        const int l = GetNodeLevel(p);
-        if (GetNodeSpan(p) > 1) {
-            UpdateNodeSpan(p, -1);
-            UpdateSubNodeCount(p, -1);
+        const int l = G.GetNodeLevel(p);
+        if (G.GetNodeSpan(p) > 1) {
+            G.UpdateNodeSpan(p, -1);
+            G.UpdateSubNodeCount(p, -1);
         }
         for (;;) {
-            ExpandNode(DisplayToRealRow(p));
-            if (GetNodeLevel(p) <= 1) break;
-            const int up = p == first ? ParentRowFrom(p, outerHint) : GetParentRow(p);
-            if (up == -1 || up == p || GetNodeLevel(up) >= l) break;
+            ExpandNode(G.DisplayToRealRow(p));
+            if (G.GetNodeLevel(p) <= 1) break;
+            const int up = p == first ? ParentRowFrom(p, outerHint) : G.GetParentRow(p);
+            if (up == -1 || up == p || G.GetNodeLevel(up) >= l) break;
             p = up;
-            if (GetNodeSpan(p) > 1) {
-                UpdateNodeSpan(p, -1);
-                UpdateSubNodeCount(p, -1);
+            if (G.GetNodeSpan(p) > 1) {
+                G.UpdateNodeSpan(p, -1);
+                G.UpdateSubNodeCount(p, -1);
             }
         }
     }
-    RemoveRowBlock(d, 1);
+    G.RemoveRowBlock(d, 1);
 }
 
 // --- the node button --------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <unordered_set>
 
 #include "grid/ExGrid.h"
+#include "grid/ExGridNodeSteps.h"
 #include "grid/ExGridRunScopes.h"
 #include "grid/ExGridMergeKeep.h"
 #include "grid/ExGridHiddenRows.h"
@@ -292,7 +293,7 @@ void TExStringGrid::UnHideRows(int fromRow, int toRow)
     HiddenRowsChangedForFooters();
     for (TGridControlItem& ci : FControlItems)
         if (ci.Y >= fromRow && ci.Y <= toRow && ci.Control) ci.Control->SetVisible(true);
-    ExpandNodesOfShownRows();
+    TGridNodeSteps(*this).ExpandNodesOfShownRows();
 }
 
 void TExStringGrid::UnHideRowsAll()
@@ -300,7 +301,7 @@ void TExStringGrid::UnHideRowsAll()
     const auto sortKept = KeepSortOrderAcross();  // hidden rows come back to their places
     const int h = NumHiddenRows();
     if (h == 0) {
-        ExpandNodesOfShownRows();
+        TGridNodeSteps(*this).ExpandNodesOfShownRows();
         return;
     }
     std::vector<TGridItem*> items;
@@ -324,7 +325,7 @@ void TExStringGrid::UnHideRowsAll()
             UnHideRows(idx[0], idx[last]);
             if (NumHiddenRows() == before) break;  // nothing could be shown
         }
-        ExpandNodesOfShownRows();
+        TGridNodeSteps(*this).ExpandNodesOfShownRows();
         return;
     }
     // Every hidden row comes back in one pass, as showing the runs of
@@ -355,7 +356,7 @@ void TExStringGrid::UnHideRowsAll()
     HiddenRowsChangedForFooters();
     for (TGridControlItem& ci : FControlItems)
         if (ci.Control && std::binary_search(shownAgain.begin(), shownAgain.end(), ci.Y)) ci.Control->SetVisible(true);
-    ExpandNodesOfShownRows();
+    TGridNodeSteps(*this).ExpandNodesOfShownRows();
 }
 
 // --------------------------------------------------------------- columns
@@ -954,7 +955,7 @@ void TExStringGrid::EndContentModes()
     CloseEditorsBeforeMove();
     // Grouping ends without giving its column back: the contents it
     // belonged to go.  A contracted node's rows come back with the nodes.
-    if (FNumNodes > 0) EndAllNodes();
+    if (FNumNodes > 0) TGridNodeSteps(*this).EndAllNodes();
     FGroupColumn = -1;
     FGroupKept.ForgetRows();
     for (int r = 0; r < RowCount(); ++r)
@@ -1112,7 +1113,7 @@ void TExStringGrid::ClearAllCells()
     // into the cleared grid.
     if (!IsDestroying() && !CloseOpenEditors()) return;
     // Nodes go first: a contracted node's rows come back to be cleared.
-    if (!IsDestroying() && FNumNodes > 0) EndAllNodes();
+    if (!IsDestroying() && FNumNodes > 0) TGridNodeSteps(*this).EndAllNodes();
     if (RowCount() > 0 && ColCount() > 0) {
         TUpdateScope lock(*this);
         ClearRealCells(*this, 0, 0, ColCount() + FNumHidden - 1, RowCount() - 1, FNilObjects, FClearTextOnly);

@@ -1,41 +1,9 @@
 // Sorting of TExStringGrid: the row exchange, the sort keys read once
 // before a sort, the quicksorts by one column, by the sort index list and
-// inside groups, and the frame that brackets them.  The comparison is in
-// ExGridSortCompare.cpp, the restore of the unsorted order in
+// inside groups, and the frame that brackets them (TGridSortSteps: what
+// every sort keeps is stated in grid/ExGridSortSteps.h).  The comparison
+// is in ExGridSortCompare.cpp, the restore of the unsorted order in
 // ExGridUnSort.cpp, header clicks in ExGridSortHeader.cpp.
-//
-// What every sort keeps (by a column, by the index list, a range, inside
-// the groups, Group's own sort, the restore of the unsorted order):
-//  1. Rows move by SortSwapRows only, each exchange written in the journal
-//     (TSortJournal, ExGridSortJournal.h), and only the data rows of the
-//     range: between the fixed rows and the footers (ClampToDataRows,
-//     SortFrame), on a grouped grid each run between header and summary
-//     rows (ForEachGroupRun).  Fixed rows, footers, rows outside the range
-//     and the scratch rows after the last row never change places.
-//  2. It is not stable: rows that compare equal may change places (Group's
-//     sort orders equal values by their text, so that each makes one run).
-//  3. A handler it calls out to (display text, format, compares, cells
-//     changed, the rows' watchers) may raise, free the grid or reshape the
-//     rows.  A raise: the exchanges are undone, the rows and merged blocks
-//     as before the sort (a step that sorts first, Group, the same once it
-//     takes itself back).  A freed grid: nothing more is touched.  A
-//     reshape (the structure stamp moves on, SortReshaped): every row
-//     number worked out before names another row, so the sort stops at
-//     once, the rows as the handler left them, each record once; it never
-//     sorts again over the new range.  So a row moves only right after that
-//     check (TQuickSortRun::Exchange), and the sort's own exchange is told
-//     apart from a handler's change (SortSwapRows).
-//  4. Merged blocks are split before the first exchange and merged again
-//     where their rows stayed side by side in order; a block the sort
-//     parted stays split (every cell keeps its text).
-//  5. The keyed sort reads what CompareCells reads of each cell once and
-//     compares the keys instead, only on a column whose order depends on
-//     the stored texts alone (SortKeysUsable); a key stands by row position
-//     (every exchange swaps the keys, the pivot row's key is a copy of its
-//     row's: TKeyedMoves); CompareKeyed gives exactly CompareCells's result
-//     by the same rules (ExGridSortText.h) or declines, and the cells are
-//     compared then.  Its steps: TSortKeys::Read, ReadKey, CompareKeyed,
-//     TKeyedMoves and the quicksort.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -50,6 +18,7 @@
 #include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "grid/ExGridSortJournal.h"
+#include "grid/ExGridSortSteps.h"
 #include "grid/ExGridSortText.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/rtl/Collation.h"
@@ -146,32 +115,32 @@ void TExStringGrid::SortSwapRows(int aRow1, int aRow2)
 
 // --- controls placed in cells --------------------------------------------------------
 
-std::vector<int> TExStringGrid::ControlRowSlots(bool keepColumn0) const
+std::vector<int> TGridSortSteps::ControlRowSlots(bool keepColumn0) const
 {
     // With SingleColumn only one column's cells move: the controls stay.
-    std::vector<int> slots(FControlItems.size(), -1);
-    if (FSortSettings->SingleColumn()) return slots;
-    for (std::size_t i = 0; i < FControlItems.size(); ++i) {
-        const TGridControlItem& ci = FControlItems[i];
-        if ((keepColumn0 && ci.X == 0) || IsHiddenRow(ci.Y)) continue;
-        const int d = RealToDisplayRow(ci.Y);
-        if (d >= 0 && d < RowCount()) slots[i] = RowSlot(d);
+    std::vector<int> slots(G.FControlItems.size(), -1);
+    if (G.FSortSettings->SingleColumn()) return slots;
+    for (std::size_t i = 0; i < G.FControlItems.size(); ++i) {
+        const TExGridState::TGridControlItem& ci = G.FControlItems[i];
+        if ((keepColumn0 && ci.X == 0) || G.IsHiddenRow(ci.Y)) continue;
+        const int d = G.RealToDisplayRow(ci.Y);
+        if (d >= 0 && d < G.RowCount()) slots[i] = G.RowSlot(d);
     }
     return slots;
 }
 
-void TExStringGrid::ControlsFollowRowSlots(const std::vector<int>& slots)
+void TGridSortSteps::ControlsFollowRowSlots(const std::vector<int>& slots)
 {
     if (std::all_of(slots.begin(), slots.end(), [](int s) { return s < 0; })) return;
     std::unordered_map<int, int> rowOfSlot;
-    rowOfSlot.reserve(static_cast<std::size_t>(RowCount()));
-    for (int d = 0; d < RowCount(); ++d) rowOfSlot.emplace(RowSlot(d), d);
-    for (std::size_t i = 0; i < slots.size() && i < FControlItems.size(); ++i) {
+    rowOfSlot.reserve(static_cast<std::size_t>(G.RowCount()));
+    for (int d = 0; d < G.RowCount(); ++d) rowOfSlot.emplace(G.RowSlot(d), d);
+    for (std::size_t i = 0; i < slots.size() && i < G.FControlItems.size(); ++i) {
         if (slots[i] < 0) continue;
         const auto at = rowOfSlot.find(slots[i]);
-        if (at != rowOfSlot.end()) FControlItems[i].Y = DisplayToRealRow(at->second);
+        if (at != rowOfSlot.end()) G.FControlItems[i].Y = G.DisplayToRealRow(at->second);
     }
-    CellControlsUpdate();
+    G.CellControlsUpdate();
 }
 
 bool TExStringGrid::SortsByStoredText(int aCol)
@@ -372,23 +341,23 @@ static bool ManyTies(const TSortKeys& keys, int left, int right)
 // --- quicksort ------------------------------------------------------------------------
 
 // The pivot row is the second of the three scratch rows below the normal rows.
-void TExStringGrid::CopyToPivotRow(int aRow)
+void TGridSortSteps::CopyToPivotRow(int aRow)
 {
-    const int pivot = RowCount() - 2;
-    const int cols = StoreColCount();
-    const bool display = (OnGetDisplText || VirtualCells()) && FSortSettings->SortOnVirtualCells();
+    const int pivot = G.RowCount() - 2;
+    const int cols = G.StoreColCount();
+    const bool display = (G.OnGetDisplText || G.VirtualCells()) && G.FSortSettings->SortOnVirtualCells();
     // The display hook may free the grid or change its rows and columns:
     // the copy ends there (the sort then ends too).
     // A handler that moved a row keeps the counts but may have put a data
     // row where the pivot row was: nothing is copied then.
-    const int rows = RowCount();
-    const rtl::TFreeWatch self(this);
-    if (SortReshaped()) return;
+    const int rows = G.RowCount();
+    const rtl::TFreeWatch self(&G);
+    if (G.SortReshaped()) return;
     for (int c = 0; c < cols; ++c) {
-        std::string text = display ? GetCellText(c, aRow) : GetRawCellText(c, aRow);
-        if (self.Gone() || RowCount() != rows || StoreColCount() != cols || SortReshaped()) return;
-        SetRawCellText(c, pivot, text);
-        SetRawObject(c, pivot, GetRawObject(c, aRow));
+        std::string text = display ? G.GetCellText(c, aRow) : G.GetRawCellText(c, aRow);
+        if (self.Gone() || G.RowCount() != rows || G.StoreColCount() != cols || G.SortReshaped()) return;
+        G.SetRawCellText(c, pivot, text);
+        G.SetRawObject(c, pivot, G.GetRawObject(c, aRow));
     }
 }
 
@@ -520,35 +489,35 @@ TQuickSortSteps KeyedSteps(TKeyedMoves& moves, const std::function<void(int, int
 
 // Equal in every column from the first (the pivot row against the row it
 // copies): only the comparisons CompareRows would make are counted.
-void TExStringGrid::CountEqualRowCompares(int aCol)
+void TGridSortSteps::CountEqualRowCompares(int aCol)
 {
     for (int col = aCol;; ++col) {
-        if (!IsIgnoredColumn(col)) ++FCompares;
-        if (!FSortSettings->Full() || col > ColCount() - 2) return;
+        if (!G.IsIgnoredColumn(col)) ++G.FCompares;
+        if (!G.FSortSettings->Full() || col > G.ColCount() - 2) return;
     }
 }
 
-void TExStringGrid::QuickSortRange(int aCol, int left, int right)
+void TGridSortSteps::QuickSortRange(int aCol, int left, int right)
 {
-    FSortDir = FSortSettings->Direction() == TSortDirection::sdDescending ? -1 : 1;
-    const int dir = FSortDir;
+    G.FSortDir = G.FSortSettings->Direction() == TSortDirection::sdDescending ? -1 : 1;
+    const int dir = G.FSortDir;
     TColumnKeys keyed;
-    keyed.Read(*this, aCol, left, right);
-    TKeyedMoves moves(*this, keyed.Keys, [this](int r) { CopyToPivotRow(r); });
+    keyed.Read(G, aCol, left, right);
+    TKeyedMoves moves(G, keyed.Keys, [this](int r) { CopyToPivotRow(r); });
     // For grouping, texts the compare holds equal ("1", "01") are ordered
     // by text, so that each text's rows make one run (the pivot row then
     // holds the stored texts, not shown ones).
     const bool tiesByText =
-        FSortTiesByText && !((OnGetDisplText || VirtualCells()) && FSortSettings->SortOnVirtualCells());
+        G.FSortTiesByText && !((G.OnGetDisplText || G.VirtualCells()) && G.FSortSettings->SortOnVirtualCells());
     // CompareRows, the columns' cells read from the keys where they have
     // them.  A compare handler that freed the grid or reshaped the rows
     // ends the comparing (the quicksort run stops).
-    const int rows = RowCount();
-    const rtl::TFreeWatch self(this);
+    const int rows = G.RowCount();
+    const rtl::TFreeWatch self(&G);
     auto byTextOnTie = [&](int col, int a, int b) {
         moves.Need(a, b);
-        if (self.Gone() || SortReshaped()) return 0;
-        return Sign(GetRawCellText(col, a).compare(GetRawCellText(col, b)));
+        if (self.Gone() || G.SortReshaped()) return 0;
+        return Sign(G.GetRawCellText(col, a).compare(G.GetRawCellText(col, b)));
     };
     auto compare = [&](int a, int b) {
         if (moves.Copies(a, b)) {
@@ -557,57 +526,58 @@ void TExStringGrid::QuickSortRange(int aCol, int left, int right)
         }
         for (int col = aCol;; ++col) {
             int r = 0;
-            if (!IsIgnoredColumn(col)) {
-                const TSortDirection direction = FSortSettings->Direction();
-                r = moves.Column(*this, keyed.SlotOf(col), a, b, direction, FCompares,
-                                 [&] { return self.Gone() ? 0 : CompareCells(col, a, b, direction); });
+            if (!G.IsIgnoredColumn(col)) {
+                const TSortDirection direction = G.FSortSettings->Direction();
+                r = moves.Column(G, keyed.SlotOf(col), a, b, direction, G.FCompares,
+                                 [&] { return self.Gone() ? 0 : G.CompareCells(col, a, b, direction); });
                 if (self.Gone()) return 0;
             }
             if (r == 0 && col == aCol && tiesByText) r = byTextOnTie(col, a, b);
-            if (r != 0 || !FSortSettings->Full() || col > ColCount() - 2 || RowCount() != rows || SortReshaped())
+            if (r != 0 || !G.FSortSettings->Full() || col > G.ColCount() - 2 || G.RowCount() != rows ||
+                G.SortReshaped())
                 return r;
         }
     };
-    TQuickSortSteps steps = KeyedSteps(moves, [this](int i, int j) { SortSwapRows(i, j); });
+    TQuickSortSteps steps = KeyedSteps(moves, [this](int i, int j) { G.SortSwapRows(i, j); });
     steps.SkipEqual = true;
     steps.PivotAfter = [&compare, dir](int p, int i) { return compare(p, i) == dir; };
     steps.AfterPivot = [&compare, dir](int j, int p) { return compare(j, p) == dir; };
     steps.EqualRows = [&compare](int i, int j) { return compare(i, j) == 0; };
-    TQuickSortRun(*this, steps).Sort(left, right);
+    TQuickSortRun(G, steps).Sort(left, right);
 }
 
-void TExStringGrid::QuickSortIndexedRange(int left, int right)
+void TGridSortSteps::QuickSortIndexedRange(int left, int right)
 {
-    FSortDir = FSortSettings->Direction() == TSortDirection::sdDescending ? -1 : 1;
+    G.FSortDir = G.FSortSettings->Direction() == TSortDirection::sdDescending ? -1 : 1;
     // The index entries' columns and directions; keys for the columns
     // that allow them.
     std::vector<int> cols;
     std::vector<bool> descending;
-    for (int depth = 0; depth < FSortIndexes->Count(); ++depth) {
-        const uint32_t entry = static_cast<uint32_t>(FSortIndexes->Items(depth));
+    for (int depth = 0; depth < G.FSortIndexes->Count(); ++depth) {
+        const uint32_t entry = static_cast<uint32_t>(G.FSortIndexes->Items(depth));
         cols.push_back(static_cast<int>(entry & gridbase::TSortIndexList::cColumnMask));
         descending.push_back((entry & gridbase::TSortIndexList::cDescendingBit) != 0);
     }
     std::vector<int> keyed;
     for (int col : cols)
-        if (SortKeysUsable(*this, col) && std::find(keyed.begin(), keyed.end(), col) == keyed.end())
+        if (SortKeysUsable(G, col) && std::find(keyed.begin(), keyed.end(), col) == keyed.end())
             keyed.push_back(col);
     TSortKeys keys;
-    if (!keyed.empty()) keys.Read(*this, keyed, left, right, RowCount() - 2);
+    if (!keyed.empty()) keys.Read(G, keyed, left, right, G.RowCount() - 2);
     std::vector<int> slot(cols.size(), -1);
     for (std::size_t d = 0; d < cols.size(); ++d)
         for (std::size_t k = 0; k < keyed.size(); ++k)
             if (keyed[k] == cols[d]) slot[d] = static_cast<int>(k);
-    TKeyedMoves moves(*this, keys, [this](int r) { CopyToPivotRow(r); });
-    const int rows = RowCount();
-    const rtl::TFreeWatch self(this);
+    TKeyedMoves moves(G, keys, [this](int r) { CopyToPivotRow(r); });
+    const int rows = G.RowCount();
+    const rtl::TFreeWatch self(&G);
     // CompareRowsIndexed(0, a, b) == 1, with the keys.
     auto after = [&](int a, int b) {
         if (moves.Copies(a, b)) {
             // Equal in every column: only the comparisons are counted.
             for (int col : cols) {
-                if (!IsIgnoredColumn(col)) ++FCompares;
-                if (!FSortSettings->Full()) return false;
+                if (!G.IsIgnoredColumn(col)) ++G.FCompares;
+                if (!G.FSortSettings->Full()) return false;
             }
             return false;
         }
@@ -616,19 +586,19 @@ void TExStringGrid::QuickSortIndexedRange(int left, int right)
             const bool desc = descending[depth];
             const TSortDirection direction = desc ? TSortDirection::sdDescending : TSortDirection::sdAscending;
             int r = 0;
-            if (!IsIgnoredColumn(col))
-                r = moves.Column(*this, slot[depth], a, b, direction, FCompares,
-                                 [&] { return self.Gone() ? 0 : CompareCells(col, a, b, direction); });
+            if (!G.IsIgnoredColumn(col))
+                r = moves.Column(G, slot[depth], a, b, direction, G.FCompares,
+                                 [&] { return self.Gone() ? 0 : G.CompareCells(col, a, b, direction); });
             if (self.Gone()) return false;
-            if (r != 0 || !FSortSettings->Full() || RowCount() != rows || SortReshaped())
+            if (r != 0 || !G.FSortSettings->Full() || G.RowCount() != rows || G.SortReshaped())
                 return (desc ? -r : r) == 1;
         }
         return false;
     };
-    TQuickSortSteps steps = KeyedSteps(moves, [this](int i, int j) { SortSwapRows(i, j); });
+    TQuickSortSteps steps = KeyedSteps(moves, [this](int i, int j) { G.SortSwapRows(i, j); });
     steps.PivotAfter = after;
     steps.AfterPivot = after;
-    TQuickSortRun(*this, steps).Sort(left, right);
+    TQuickSortRun(G, steps).Sort(left, right);
 }
 
 // Three scratch rows below the rows (the pivot row among them), taken away
@@ -637,7 +607,7 @@ void TExStringGrid::QuickSortIndexedRange(int left, int right)
 // travel with them, and only they are taken away (the handler's rows stay).
 // Only the scratch rows' own coming and going keeps the unsort order: a
 // handler's reshape between forgets it, as it does outside a sort.
-class TExStringGrid::TScratchRows {
+class TGridSortSteps::TScratchRows {
 public:
     explicit TScratchRows(TExStringGrid& g)
         : G(g), Rows(g.RowCount()), Counted(Alive, g.FScratchRowCount, 3)
@@ -715,10 +685,10 @@ private:
 // the first would go on over rows the second moved.  A grouping or
 // ungrouping under way has header rows among the data rows that a sort
 // would mix in (its own sort comes before them).
-void TExStringGrid::RefuseSortInsideSort() const
+void TGridSortSteps::RefuseSortInsideSort() const
 {
-    if (FScratchRowCount > 0) throw ZEziDoroZezuz("The grid cannot be sorted while it is being sorted");
-    if (FIsGrouping && !FSortingForGrouping)
+    if (G.FScratchRowCount > 0) throw ZEziDoroZezuz("The grid cannot be sorted while it is being sorted");
+    if (G.FIsGrouping && !G.FSortingForGrouping)
         throw ZEziDoroZezuz("The grid cannot be sorted while it is being grouped");
 }
 
@@ -768,48 +738,156 @@ private:
 };
 } // namespace
 
-// On a grouped grid the range is sorted inside each group it reaches, as
-// the sort of all rows does: no row leaves its group.
+// --- the grid's sorting calls ---------------------------------------------------------
+
 void TExStringGrid::QuickSort(int aCol, int left, int right)
 {
-    RefuseSortInsideSort();
-    RefuseSortColumn(aCol, ColCount());
-    if (!ClampToDataRows(left, right)) return;
-    CloseEditorsBeforeMove();
-    TNodesContractedBeforeSort contracted(*this);
-    ExpandNodesBeforeRowMoves({&left}, &right);
-    const std::vector<int> controls = ControlRowSlots(false);
-    const rtl::TFreeWatch self(this);
-    {
-        TScratchRows scratch(*this);
-        TSortJournal journal(*this, true);
-        if (!SortsWithinGroups()) QuickSortRange(aCol, left, right);
-        else
-            ForEachGroupRun(left, right, [&scratch] { return scratch.RowsKept(); },
-                            [this, aCol](int from, int to) { QuickSortRange(aCol, from, to); });
-        journal.Finish();
-    }
-    if (self.Gone()) return;  // a compare or display handler freed the grid
-    contracted.Done();
-    ControlsFollowRowSlots(controls);
+    TGridSortSteps(*this).QuickSort(aCol, left, right);
 }
 
 void TExStringGrid::QuickSortIndexed(int left, int right)
 {
+    TGridSortSteps(*this).QuickSortIndexed(left, right);
+}
+
+void TExStringGrid::QSort()
+{
+    if (FSortSettings->Column() < 0) return;
+    TGridSortSteps steps(*this);
+    steps.Frame(steps.SortsWithinGroups() ? TSortKind::skGroups : TSortKind::skColumn, false);
+}
+
+void TExStringGrid::QSortIndexed()
+{
+    if (static_cast<int>(FSortRowXRef.size()) != RowCount()) InitSortXRef();
+    if (FSortIndexes->Count() == 0) throw ZEziDoroZezuz("No indexes specified for indexed sort");
+    TGridSortSteps steps(*this);
+    if (steps.SortsWithinGroups()) steps.Frame(TSortKind::skGroups, true);
+    else steps.Frame(TSortKind::skIndexed, false);
+}
+
+void TExStringGrid::SortWithinGroups(bool indexed)
+{
+    if (indexed && FSortIndexes->Count() == 0) throw ZEziDoroZezuz("No indexes specified for indexed sort");
+    if (!indexed && FSortSettings->Column() < 0) return;
+    TGridSortSteps(*this).Frame(TSortKind::skGroups, indexed);
+}
+
+// --- the sort of all data rows ------------------------------------------------------
+
+void TGridSortSteps::Frame(TSortKind kind, bool indexedGroups)
+{
     RefuseSortInsideSort();
-    if (!ClampToDataRows(left, right)) return;
-    CloseEditorsBeforeMove();
-    TNodesContractedBeforeSort contracted(*this);
-    ExpandNodesBeforeRowMoves({&left}, &right);
-    const std::vector<int> controls = ControlRowSlots(false);
-    const rtl::TFreeWatch self(this);
+    G.CloseEditorsBeforeMove();
+    // A sort inside the groups leaves the contracted ones as they are.
+    TNodesContractedBeforeSort contracted(G);
+    if (kind != TSortKind::skGroups) G.ExpandNodesBeforeRowMoves({});
+    else contracted.Done();
+    if (static_cast<int>(G.FSortRowXRef.size()) != G.RowCount()) G.InitSortXRef();
+    if (kind == TSortKind::skColumn) G.FSortIndexes->Clear();
+    const int rows = G.RowCount();
+    // Column 0 of a grid with fixed columns stays with NormalCellsOnly
+    // (unless a handler reshaped the rows: see PutColumn0Back).
+    const bool keep0 = G.FSortSettings->NormalCellsOnly() && G.FixedCols() > 0;
+    const std::vector<int> slots0 = keep0 ? ShownRowSlots() : std::vector<int>();
+    const int top = G.TopRow();
+    const int oldRow = G.Row();
+    const std::vector<int> controls = ControlRowSlots(keep0);
+    // A handler told of the row (OnRowChanged) may free the grid: then
+    // nothing of it is touched.
+    rtl::TFreeWatch self(&G);
+    G.BeginUpdate();
+    // Both run however the sort ends; their calls out may raise (to the
+    // caller, unless a raise is on its way already).
+    auto ended = rtl::OnScopeExitCallingOut([this, &self] {
+        if (!self.Gone()) G.EndUpdate();
+    });
+    // Whether the rows were those the sort started on when it ended (also
+    // by a raise), seen before the scratch rows go.
+    bool rowsKept = false;
+    auto restore = rtl::OnScopeExitCallingOut([this, &self, &slots0, top, &rowsKept] {
+        if (self.Gone()) return;
+        if (!slots0.empty() && rowsKept) PutColumn0Back(slots0);
+        if (G.Navigation()->KeepScrollOnSort()) G.SetTopRow(std::min(top, std::max(0, G.RowCount() - 1)));
+    });
+    G.FSortRow = oldRow;
+    SortDataRows(kind, indexedGroups, G.FixedRows(), rows - G.FFixedFooters - 1, self, rowsKept);
+    if (self.Gone()) return;  // a compare or display handler freed the grid
+    G.FSortRowsKept = rowsKept;
+    contracted.Done();
+    ControlsFollowRowSlots(controls);
+    G.FSortEndStamp = G.FStructureStamp;
+    RowBackAfterSort(kind, oldRow, self);
+}
+
+void TGridSortSteps::SortDataRows(TSortKind kind, bool indexedGroups, int first, int last,
+                                  const rtl::TFreeWatch& self, bool& rowsKept)
+{
+    const int oldRow = G.FSortRow;
+    TScratchRows scratch(G);
+    if (G.FNavigation->MoveRowOnSort()) G.FSortRow = oldRow;
+    // The rows' moves tell nobody; the clears after the sort do again,
+    // also when a compare handler raised half-way.
+    rtl::TRestoreWhileThere blockCellChange(self, G.FBlockCellChange,
+                                            kind == TSortKind::skColumn || G.FBlockCellChange);
+    TExStringGrid::TSortJournal journal(G, true);
     {
-        TScratchRows scratch(*this);
-        TSortJournal journal(*this, true);
-        if (!SortsWithinGroups()) QuickSortIndexedRange(left, right);
-        else
-            ForEachGroupRun(left, right, [&scratch] { return scratch.RowsKept(); },
-                            [this](int from, int to) { QuickSortIndexedRange(from, to); });
+        const auto seen = rtl::OnScopeExit([&rowsKept, &scratch] { rowsKept = scratch.RowsKept(); });
+        if (kind == TSortKind::skGroups) SortGroupRuns(first, last, indexedGroups, scratch);
+        else if (first < last && kind == TSortKind::skColumn) QuickSortRange(G.FSortSettings->Column(), first, last);
+        else if (first < last) QuickSortIndexedRange(first, last);
+    }
+    journal.Finish();
+}
+
+// Setting the row would add it to a disjunct row selection: no sort (by
+// column, by index list or inside groups) changes what is selected.
+void TGridSortSteps::RowBackAfterSort(TSortKind kind, int oldRow, const rtl::TFreeWatch& self)
+{
+    if (!G.FMouseActions->DisjunctRowSelect()) {
+        rtl::TRestoreWhileThere entered(self, G.FEntered, false);
+        if (G.FNavigation->MoveRowOnSort()) {
+            if (G.FSortRow >= 0 && G.FSortRow < G.RowCount()) G.SetRow(G.FSortRow);
+            if (!self.Gone()) G.FOldRowSel = -1;
+        } else if (oldRow >= 0 && oldRow < G.RowCount()) {
+            G.SetRow(oldRow);
+        }
+    }
+    if (self.Gone()) return;
+    if (kind == TSortKind::skColumn && G.OnRowChanged && !G.FNavigation->MoveRowOnSort())
+        if (const auto handler = G.OnRowChanged) handler(&G, oldRow, G.Row());
+}
+
+// --- the sort of a range, and inside the groups ---------------------------------------
+
+// On a grouped grid the range is sorted inside each group it reaches, as
+// the sort of all rows does: no row leaves its group.
+void TGridSortSteps::QuickSort(int aCol, int left, int right)
+{
+    RefuseSortInsideSort();
+    G.RefuseSortColumn(aCol, G.ColCount());
+    SortRange(left, right, [this, aCol](int from, int to) { QuickSortRange(aCol, from, to); });
+}
+
+void TGridSortSteps::QuickSortIndexed(int left, int right)
+{
+    RefuseSortInsideSort();
+    SortRange(left, right, [this](int from, int to) { QuickSortIndexedRange(from, to); });
+}
+
+void TGridSortSteps::SortRange(int left, int right, const std::function<void(int, int)>& sortRange)
+{
+    if (!G.ClampToDataRows(left, right)) return;
+    G.CloseEditorsBeforeMove();
+    TNodesContractedBeforeSort contracted(G);
+    G.ExpandNodesBeforeRowMoves({&left}, &right);
+    const std::vector<int> controls = ControlRowSlots(false);
+    const rtl::TFreeWatch self(&G);
+    {
+        TScratchRows scratch(G);
+        TExStringGrid::TSortJournal journal(G, true);
+        if (!SortsWithinGroups()) sortRange(left, right);
+        else ForEachGroupRun(left, right, [&scratch] { return scratch.RowsKept(); }, sortRange);
         journal.Finish();
     }
     if (self.Gone()) return;  // a compare or display handler freed the grid
@@ -817,11 +895,39 @@ void TExStringGrid::QuickSortIndexed(int left, int right)
     ControlsFollowRowSlots(controls);
 }
 
-void TExStringGrid::ForEachGroupRun(int left, int right, const std::function<bool()>& rowsKept,
-                                    const std::function<void(int, int)>& sortRun)
+// The sort inside the groups: each contracted-or-not group of the deepest
+// level is sorted run by run between its header and summary rows, while
+// the rows are those the sort started on.
+void TGridSortSteps::SortGroupRuns(int first, int last, bool indexed, const TScratchRows& scratch)
+{
+    const int rows = last + G.FFixedFooters + 1;
+    int deepest = 0;
+    for (int r = first; r < rows; ++r)
+        if (G.IsNode(r)) deepest = std::max(deepest, G.GetNodeLevel(r));
+    for (int r = first; r < rows && scratch.RowsKept(); ++r) {
+        if (!G.IsNode(r) || G.GetNodeLevel(r) != deepest || G.GetNodeState(r)) continue;
+        const int span = G.GetNodeSpan(r);
+        if (span < 3) continue;
+        // The group's data rows: its span, up to the next node or summary
+        // row (a span may reach past rows removed from it); a header or
+        // summary row hidden among them (a filter's) still parts the rows
+        // of its group from those around it.
+        int to = std::min(SpanEnd(r, span - 1), last);
+        for (int x = r + 1; x <= to; ++x)
+            if (G.IsNode(x) || G.IsSummary(x)) to = x - 1;
+        ForEachGroupRun(r + 1, to, [&scratch] { return scratch.RowsKept(); },
+                        [this, indexed](int from, int to) {
+                            if (indexed) QuickSortIndexedRange(from, to);
+                            else QuickSortRange(G.FSortSettings->Column(), from, to);
+                        });
+    }
+}
+
+void TGridSortSteps::ForEachGroupRun(int left, int right, const std::function<bool()>& rowsKept,
+                                     const std::function<void(int, int)>& sortRun)
 {
     const std::vector<int> hiddenHeaders = HiddenHeaderRows();
-    auto parts = [&](int r) { return IsNode(r) || IsSummary(r); };
+    auto parts = [this](int r) { return G.IsNode(r) || G.IsSummary(r); };
     for (int from = left; from <= right && rowsKept();) {
         if (parts(from)) {
             ++from;
@@ -834,153 +940,12 @@ void TExStringGrid::ForEachGroupRun(int left, int right, const std::function<boo
     }
 }
 
-void TExStringGrid::SortFrame(TSortKind kind, bool indexedGroups)
-{
-    RefuseSortInsideSort();
-    CloseEditorsBeforeMove();
-    // A sort inside the groups leaves the contracted ones as they are.
-    TNodesContractedBeforeSort contracted(*this);
-    if (kind != TSortKind::skGroups) ExpandNodesBeforeRowMoves({});
-    else contracted.Done();
-    if (static_cast<int>(FSortRowXRef.size()) != RowCount()) InitSortXRef();
-    if (kind == TSortKind::skColumn) FSortIndexes->Clear();
-    const int rows = RowCount();
-    // Column 0 of a grid with fixed columns stays with NormalCellsOnly
-    // (unless a handler reshaped the rows: see PutColumn0Back).
-    const bool keep0 = FSortSettings->NormalCellsOnly() && FixedCols() > 0;
-    const std::vector<int> slots0 = keep0 ? ShownRowSlots() : std::vector<int>();
-    const int top = TopRow();
-    const int oldRow = Row();
-    const std::vector<int> controls = ControlRowSlots(keep0);
-    // A handler told of the row (OnRowChanged) may free the grid: then
-    // nothing of it is touched.
-    rtl::TFreeWatch self(this);
-    BeginUpdate();
-    // Both run however the sort ends; their calls out may raise (to the
-    // caller, unless a raise is on its way already).
-    auto ended = rtl::OnScopeExitCallingOut([this, &self] {
-        if (!self.Gone()) EndUpdate();
-    });
-    // Whether the rows were those the sort started on when it ended (also
-    // by a raise), seen before the scratch rows go.
-    bool rowsKept = false;
-    auto restore = rtl::OnScopeExitCallingOut([this, &self, &slots0, top, &rowsKept] {
-        if (self.Gone()) return;
-        if (!slots0.empty() && rowsKept) PutColumn0Back(slots0);
-        if (Navigation()->KeepScrollOnSort()) SetTopRow(std::min(top, std::max(0, RowCount() - 1)));
-    });
-    FSortRow = oldRow;
-    const int first = FixedRows(), last = rows - FFixedFooters - 1;
-    {
-        TScratchRows scratch(*this);
-        if (FNavigation->MoveRowOnSort()) FSortRow = oldRow;
-        // The rows' moves tell nobody; the clears after the sort do again,
-        // also when a compare handler raised half-way.
-        rtl::TRestoreWhileThere blockCellChange(self, FBlockCellChange,
-                                                kind == TSortKind::skColumn || FBlockCellChange);
-        TSortJournal journal(*this, true);
-        {
-            const auto seen = rtl::OnScopeExit([&rowsKept, &scratch] { rowsKept = scratch.RowsKept(); });
-            if (kind == TSortKind::skGroups) SortGroupRuns(first, last, indexedGroups, scratch);
-            else if (first < last && kind == TSortKind::skColumn) QuickSortRange(FSortSettings->Column(), first, last);
-            else if (first < last) QuickSortIndexedRange(first, last);
-        }
-        journal.Finish();
-    }
-    if (self.Gone()) return;  // a compare or display handler freed the grid
-    FSortRowsKept = rowsKept;
-    contracted.Done();
-    ControlsFollowRowSlots(controls);
-    FSortEndStamp = FStructureStamp;
-    // Setting the row would add it to a disjunct row selection: no sort
-    // (by column, by index list or inside groups) changes what is selected.
-    const bool skipRow = FMouseActions->DisjunctRowSelect();
-    if (!skipRow) {
-        rtl::TRestoreWhileThere entered(self, FEntered, false);
-        if (FNavigation->MoveRowOnSort()) {
-            if (FSortRow >= 0 && FSortRow < RowCount()) SetRow(FSortRow);
-            if (!self.Gone()) FOldRowSel = -1;
-        } else if (oldRow >= 0 && oldRow < RowCount()) {
-            SetRow(oldRow);
-        }
-    }
-    if (self.Gone()) return;
-    if (kind == TSortKind::skColumn && OnRowChanged && !FNavigation->MoveRowOnSort())
-        if (const auto handler = OnRowChanged) handler(this, oldRow, Row());
-}
-
-// The sort inside the groups: each contracted-or-not group of the deepest
-// level is sorted run by run between its header and summary rows, while
-// the rows are those the sort started on.
-void TExStringGrid::SortGroupRuns(int first, int last, bool indexed, const TScratchRows& scratch)
-{
-    const int rows = last + FFixedFooters + 1;
-    int deepest = 0;
-    for (int r = first; r < rows; ++r)
-        if (IsNode(r)) deepest = std::max(deepest, GetNodeLevel(r));
-    for (int r = first; r < rows && scratch.RowsKept(); ++r) {
-        if (!IsNode(r) || GetNodeLevel(r) != deepest || GetNodeState(r)) continue;
-        const int span = GetNodeSpan(r);
-        if (span < 3) continue;
-        // The group's data rows: its span, up to the next node or summary
-        // row (a span may reach past rows removed from it); a header or
-        // summary row hidden among them (a filter's) still parts the rows
-        // of its group from those around it.
-        int to = std::min(SpanEnd(r, span - 1), last);
-        for (int x = r + 1; x <= to; ++x)
-            if (IsNode(x) || IsSummary(x)) to = x - 1;
-        ForEachGroupRun(r + 1, to, [&scratch] { return scratch.RowsKept(); },
-                        [this, indexed](int from, int to) {
-                            if (indexed) QuickSortIndexedRange(from, to);
-                            else QuickSortRange(FSortSettings->Column(), from, to);
-                        });
-    }
-}
-
-std::vector<int> TExStringGrid::ShownRowSlots() const
-{
-    std::vector<int> slots(static_cast<std::size_t>(RowCount()));
-    for (int r = 0; r < RowCount(); ++r) slots[static_cast<std::size_t>(r)] = RowSlot(r);
-    return slots;
-}
-
-// Column 0's cells back at the places a sort with NormalCellsOnly found
-// them: the sort moved them with the rows, named by their storage slots
-// (slots[r] the row at r before).  The cells are read where they stand
-// now, never kept across the sort's calls out (a handler may have freed
-// one).  Only while the rows are those the sort started on: once a handler
-// inserted, removed or hid a row (before or after the sort's end), column
-// 0 stays with the rows as they stand.
-void TExStringGrid::PutColumn0Back(const std::vector<int>& slots)
-{
-    const int rows = static_cast<int>(slots.size());
-    if (RowCount() != rows) return;
-    std::unordered_map<int, int> rowOfSlot;
-    rowOfSlot.reserve(slots.size());
-    for (int r = 0; r < rows; ++r) rowOfSlot.emplace(RowSlot(r), r);
-    std::vector<std::string> texts(slots.size());
-    std::vector<rtl::TObject*> objects(slots.size());
-    for (int r = 0; r < rows; ++r) {
-        const auto at = rowOfSlot.find(slots[static_cast<std::size_t>(r)]);
-        if (at == rowOfSlot.end()) return;
-        texts[static_cast<std::size_t>(r)] = GetRawCellText(0, at->second);
-        objects[static_cast<std::size_t>(r)] = GetRawObject(0, at->second);
-    }
-    for (int r = 0; r < rows; ++r) SetRawObject(0, r, nullptr);
-    for (int r = 0; r < rows; ++r) {
-        rtl::TObject* object = objects[static_cast<std::size_t>(r)];
-        SetRawCellText(0, r, texts[static_cast<std::size_t>(r)]);
-        SetRawObject(0, r, object);
-        if (auto* p = dynamic_cast<TCellProperties*>(object)) p->SetOwnerRow(r);
-    }
-}
-
 // The real rows of the hidden header and summary rows, in order.
-std::vector<int> TExStringGrid::HiddenHeaderRows()
+std::vector<int> TGridSortSteps::HiddenHeaderRows()
 {
     std::vector<int> rows;
-    for (int i = 0; i < NumHiddenRows(); ++i) {
-        TGridItem* item = FGridItems->Items(i);
+    for (int i = 0; i < G.NumHiddenRows(); ++i) {
+        TGridItem* item = G.FGridItems->Items(i);
         const rtl::TStringList* cells = item->Items();
         const auto* props = cells->Count() > 0 ? dynamic_cast<TCellProperties*>(cells->Objects(0)) : nullptr;
         const auto* g = props ? dynamic_cast<TCellGraphic*>(props->GraphicObject()) : nullptr;
@@ -991,40 +956,59 @@ std::vector<int> TExStringGrid::HiddenHeaderRows()
 }
 
 // Whether one of those lies between display rows above and below.
-bool TExStringGrid::HiddenHeaderBetween(const std::vector<int>& hidden, int above, int below)
+bool TGridSortSteps::HiddenHeaderBetween(const std::vector<int>& hidden, int above, int below)
 {
     if (hidden.empty()) return false;
-    const auto next = std::upper_bound(hidden.begin(), hidden.end(), DisplayToRealRow(above));
-    return next != hidden.end() && *next < DisplayToRealRow(below);
+    const auto next = std::upper_bound(hidden.begin(), hidden.end(), G.DisplayToRealRow(above));
+    return next != hidden.end() && *next < G.DisplayToRealRow(below);
 }
 
 // A grouped grid sorts inside its groups, as QSortGroup does: a sort over
 // all rows would mix the header and summary rows in among the data rows.
 // (Group's own sort runs before the groups are made.)
-bool TExStringGrid::SortsWithinGroups() const
+bool TGridSortSteps::SortsWithinGroups() const
 {
-    return FGroupColumn > 0 && !FIsGrouping && FNumNodes > 0;
+    return G.FGroupColumn > 0 && !G.FIsGrouping && G.FNumNodes > 0;
 }
 
-void TExStringGrid::QSort()
+// --- column 0 kept in place -----------------------------------------------------------
+
+std::vector<int> TGridSortSteps::ShownRowSlots() const
 {
-    if (FSortSettings->Column() < 0) return;
-    SortFrame(SortsWithinGroups() ? TSortKind::skGroups : TSortKind::skColumn, false);
+    std::vector<int> slots(static_cast<std::size_t>(G.RowCount()));
+    for (int r = 0; r < G.RowCount(); ++r) slots[static_cast<std::size_t>(r)] = G.RowSlot(r);
+    return slots;
 }
 
-void TExStringGrid::QSortIndexed()
+// Column 0's cells back at the places a sort with NormalCellsOnly found
+// them: the sort moved them with the rows, named by their storage slots
+// (slots[r] the row at r before).  The cells are read where they stand
+// now, never kept across the sort's calls out (a handler may have freed
+// one).  Only while the rows are those the sort started on: once a handler
+// inserted, removed or hid a row (before or after the sort's end), column
+// 0 stays with the rows as they stand.
+void TGridSortSteps::PutColumn0Back(const std::vector<int>& slots)
 {
-    if (static_cast<int>(FSortRowXRef.size()) != RowCount()) InitSortXRef();
-    if (FSortIndexes->Count() == 0) throw ZEziDoroZezuz("No indexes specified for indexed sort");
-    if (SortsWithinGroups()) SortFrame(TSortKind::skGroups, true);
-    else SortFrame(TSortKind::skIndexed, false);
-}
-
-void TExStringGrid::SortWithinGroups(bool indexed)
-{
-    if (indexed && FSortIndexes->Count() == 0) throw ZEziDoroZezuz("No indexes specified for indexed sort");
-    if (!indexed && FSortSettings->Column() < 0) return;
-    SortFrame(TSortKind::skGroups, indexed);
+    const int rows = static_cast<int>(slots.size());
+    if (G.RowCount() != rows) return;
+    std::unordered_map<int, int> rowOfSlot;
+    rowOfSlot.reserve(slots.size());
+    for (int r = 0; r < rows; ++r) rowOfSlot.emplace(G.RowSlot(r), r);
+    std::vector<std::string> texts(slots.size());
+    std::vector<rtl::TObject*> objects(slots.size());
+    for (int r = 0; r < rows; ++r) {
+        const auto at = rowOfSlot.find(slots[static_cast<std::size_t>(r)]);
+        if (at == rowOfSlot.end()) return;
+        texts[static_cast<std::size_t>(r)] = G.GetRawCellText(0, at->second);
+        objects[static_cast<std::size_t>(r)] = G.GetRawObject(0, at->second);
+    }
+    for (int r = 0; r < rows; ++r) G.SetRawObject(0, r, nullptr);
+    for (int r = 0; r < rows; ++r) {
+        rtl::TObject* object = objects[static_cast<std::size_t>(r)];
+        G.SetRawCellText(0, r, texts[static_cast<std::size_t>(r)]);
+        G.SetRawObject(0, r, object);
+        if (auto* p = dynamic_cast<TCellProperties*>(object)) p->SetOwnerRow(r);
+    }
 }
 
 void TExStringGrid::Sort(int aCol, TSortDirection direction)

@@ -9,6 +9,7 @@
 
 #include "grid/ExGrid.h"
 #include "grid/ExGridMergeKeep.h"
+#include "grid/ExGridSortSteps.h"
 #include "platform/rtl/Destruction.h"
 
 namespace grid {
@@ -56,11 +57,11 @@ public:
                                                       [&g](int firstRow) { g.TellStructureWatchers(firstRow); }});
             // No merged block: the blocks' rows need not be worked out.
             if (!Blocks->HoldsBlocks()) Blocks.reset();
-            Slots = G.ShownRowSlots();
+            Slots = ShownRowSlots();
             Moving.emplace(Alive, G.FSortRowsMoving, this);
         } else {
             BlocksBefore = TMergeKeep::BlocksNow(G);
-            if (!BlocksBefore.empty()) SlotsBefore = G.ShownRowSlots();
+            if (!BlocksBefore.empty()) SlotsBefore = ShownRowSlots();
         }
         G.FSortJournal = &Swaps;
     }
@@ -138,7 +139,7 @@ private:
     // otherwise, and the blocks stay as they are).
     void MergeBlocksBefore()
     {
-        if (BlocksBefore.empty() || Alive.Gone() || G.ShownRowSlots() != SlotsBefore) return;
+        if (BlocksBefore.empty() || Alive.Gone() || ShownRowSlots() != SlotsBefore) return;
         TMergeKeep::MergeAgain(G, BlocksBefore);
     }
 
@@ -159,12 +160,12 @@ private:
     bool RowsStand() const
     {
         if (Slots.empty()) return G.RowCount() == StartRows;
-        if (SingleColumn) return G.ShownRowSlots() == Slots;  // one column's cells moved, no slot
+        if (SingleColumn) return ShownRowSlots() == Slots;  // one column's cells moved, no slot
         std::vector<int> now = Slots;
         const int n = static_cast<int>(now.size());
         for (const auto& [a, b] : Swaps)
             if (a >= 0 && b >= 0 && a < n && b < n) std::swap(now[static_cast<std::size_t>(a)], now[static_cast<std::size_t>(b)]);
-        return G.ShownRowSlots() == now;
+        return ShownRowSlots() == now;
     }
 
     // The row each storage slot stood on before the sort (made once asked).
@@ -181,7 +182,7 @@ private:
     // stand (else they were taken back).
     TLineMap BlockMap(bool sorted) const
     {
-        const bool stand = G.ShownRowSlots() == Slots;
+        const bool stand = ShownRowSlots() == Slots;
         if (SingleColumn) {
             // The sorted column's cells moved by the exchanges, the others
             // stayed with the rows: the exchanges name the rows only while
@@ -209,6 +210,8 @@ private:
             if (a >= 0 && b >= 0 && a < Rows && b < Rows) std::swap(order[static_cast<std::size_t>(a)], order[static_cast<std::size_t>(b)]);
         return order;
     }
+
+    std::vector<int> ShownRowSlots() const { return TGridSortSteps(G).ShownRowSlots(); }
 
     TExStringGrid& G;
     rtl::TFreeWatch Alive{&G};

@@ -37,6 +37,8 @@ class THTMLHintWindow;
 class TExStringGrid;
 class TExGridState;
 class TGridGroupSteps;
+class TGridSortSteps;
+class TGridNodeSteps;
 struct TFormResizeLink;
 void RestoreHiddenRow(TExStringGrid& grid, const TGridItem& item, int row);
 
@@ -672,6 +674,8 @@ private:
     friend class TExStringGrid;
     friend class TExGridStructure;
     friend class TGridGroupSteps;
+    friend class TGridSortSteps;
+    friend class TGridNodeSteps;
     friend void RestoreHiddenRow(TExStringGrid& grid, const TGridItem& item, int row);
     template <typename T>
     void StoreAndRepaint(T& field, T value)

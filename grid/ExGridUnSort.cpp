@@ -8,6 +8,7 @@
 #include "platform/rtl/Destruction.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "grid/ExGridSortJournal.h"
+#include "grid/ExGridSortSteps.h"
 
 namespace grid {
 
@@ -18,8 +19,9 @@ void TExStringGrid::QUnSort()
     CloseEditorsBeforeMove();
     FUnSortRowXRef = FSortRowXRef;
     const bool keep0 = FSortSettings->NormalCellsOnly() && FixedCols() > 0;
-    const std::vector<int> slots0 = keep0 ? ShownRowSlots() : std::vector<int>();
-    const std::vector<int> controls = ControlRowSlots(keep0);
+    TGridSortSteps steps(*this);
+    const std::vector<int> slots0 = keep0 ? steps.ShownRowSlots() : std::vector<int>();
+    const std::vector<int> controls = steps.ControlRowSlots(keep0);
     // A handler told of an exchange may free the grid: nothing of it is
     // touched then.
     const rtl::TFreeWatch self(this);
@@ -35,8 +37,8 @@ void TExStringGrid::QUnSort()
         if (!self.Gone()) EndUpdate();
     });
     bool rowsKept = false;  // seen when the restore ended, also by a raise
-    auto restore = rtl::OnScopeExitCallingOut([this, &self, &rowsKept, &slots0] {
-        if (!self.Gone() && !slots0.empty() && rowsKept) PutColumn0Back(slots0);
+    auto restore = rtl::OnScopeExitCallingOut([&steps, &self, &rowsKept, &slots0] {
+        if (!self.Gone() && !slots0.empty() && rowsKept) steps.PutColumn0Back(slots0);
     });
     // A quicksort on the remembered positions; the smaller part nests.
     std::vector<int>& x = FUnSortRowXRef;
@@ -75,7 +77,7 @@ void TExStringGrid::QUnSort()
         journal.Finish();
     }
     if (self.Gone()) return;
-    ControlsFollowRowSlots(controls);
+    steps.ControlsFollowRowSlots(controls);
 }
 
 } // namespace grid
