@@ -277,6 +277,7 @@ void TGridClipboard::TBlockPaste::Grow(int& lines, int& fields)
             FGrid.AddDataCols(cols);
             return TOwnStep{0, cols};
         });
+        FClip.StopIfGone();  // a growth notice's handler freed the grid
         FGrownCols->Grew(first, FGrid.ColCount() - before);
     }
     // Inserted rows make room for the block: an inserting paste grows none.
@@ -299,6 +300,7 @@ void TGridClipboard::TBlockPaste::Grow(int& lines, int& fields)
 
 void TGridClipboard::TBlockPaste::NoteGrownRows(const TOwnStep& step)
 {
+    if (!FClip.GridAlive()) return;  // a handler the growth called freed the grid
     gridbase::TBaseGrid& base = FGrid;
     for (int r = step.At; r >= 0 && r < step.At + step.Rows && r < FGrid.RowCount(); ++r)
         FGrown.push_back(base.UndoRowName(r));
