@@ -405,6 +405,7 @@ void TExStringGrid::SwapColumns(int aCol1, int aCol2)
     const int w1 = RealColWidth(aCol1);
     SetRealColWidth(aCol1, RealColWidth(aCol2));
     SetRealColWidth(aCol2, w1);
+    NoteColumns(TColumnChange::Exchanged, aCol1, aCol2);
     if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->ColumnsExchanged(aCol1, aCol2);
     // The recorded column order follows the cells, as a move's does
     // (columns added since it was recorded stand in their own places).

@@ -671,6 +671,7 @@ void TExStringGrid::InsertCols(int colIndex, int cCount)
     TUpdateScope lock(*this);
     ColumnsInsertedForObjects(colIndex, cCount);
     IndexesFollowInsertedCols(colIndex, cCount);
+    NoteColumns(TColumnChange::Inserted, colIndex, cCount);
     if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->ColumnsInserted(colIndex, cCount);
     const int oldCount = ColCount();
     const int lastReal = oldCount + FNumHidden - 1;
@@ -799,6 +800,7 @@ void TExStringGrid::RemoveCols(int colIndex, int cCount)
     TUpdateScope lock(*this);
     ColumnsRemovedForObjects(colIndex, cCount);
     IndexesFollowRemovedCols(colIndex, cCount);
+    NoteColumns(TColumnChange::Removed, colIndex, cCount);
     if (gridbase::ZAdiZaviDuraRavi* undo = UndoRedo()) undo->ColumnsRemoved(colIndex, cCount);
     const std::vector<int> keptWidths = ShownWidthsOutside(colIndex, cCount);
     {

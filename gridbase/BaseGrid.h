@@ -29,6 +29,8 @@
 //   grid.GetCellText(3, 1);                 // "Total"
 #pragma once
 
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -278,7 +280,8 @@ public:
     // properties or graphic (SetObjects, SetCellGraphic, the block frees
     // and the resets) leave a slot that ReleaseSlotGraphic refuses.
     void FreeCellProperties(int aCol, int aRow);
-    // The same for a block, also freeing graphic objects of class "TCellGraphic".
+    // The same for a block of real columns (hidden ones served by the
+    // store included), also freeing graphic objects of class "TCellGraphic".
     void FreeCellPropertiesRect(int fromCol, int fromRow, int toCol, int toRow);
     void FreeAllCellProperties();
     // The cell's text emptied and its properties freed (the graphic object stays).
@@ -390,6 +393,16 @@ public:
     // Columns whose cells the property store serves: ColCount, and in a
     // descendant that hides columns beyond ColCount also the hidden ones.
     virtual int StoreColCount() const { return ColCount(); }
+    // Real columns inserted, removed, moved or exchanged (not hidden or
+    // shown), noted in order as the history is told of them, so that what
+    // is kept by real column outside the history follows its cells:
+    // FollowColumn gives where real column col as it stood at ColumnNotes()
+    // (since) stands now, -1 once it went (or the notes since are no longer
+    // kept: only the latest few thousand are).
+    enum class TColumnChange { Inserted, Removed, Moved, Exchanged };
+    void NoteColumns(TColumnChange change, int a, int b);
+    uint64_t ColumnNotes() const { return FColumnNotesFirst + FColumnNotes.size(); }
+    int FollowColumn(int col, uint64_t since) const;
     // The cells of the rows kept outside the slots (hidden rows), each list
     // by store column, with their properties as objects.
     virtual std::vector<rtl::TStringList*> ParkedRowCells() { return {}; }
@@ -476,6 +489,12 @@ private:
     TGridSelectionStyle FSelectionStyle = TGridSelectionStyle::ssDefault;
     bool FShowSelection = false;
     bool FHasCellProps = false;
+    struct TColumnNote {
+        TColumnChange Change;
+        int A, B;
+    };
+    std::deque<TColumnNote> FColumnNotes;
+    uint64_t FColumnNotesFirst = 0;  // the number of the first note kept
     std::unordered_map<TCellProperties*, int> FOwned;  // owned properties -> slots holding them
     // The slots as they were when the owner cells were last settled.
     mutable unsigned FOwnersSettledStamp = 0;

@@ -329,7 +329,44 @@ int TBaseGrid::UndoRowOf(unsigned name)
 void TBaseGrid::ColumnMovedData(int fromIndex, int toIndex)
 {
     gui::TStringGrid::ColumnMovedData(fromIndex, toIndex);
+    NoteColumns(TColumnChange::Moved, fromIndex, toIndex);
     if (FUndoRedo) FUndoRedo->ColumnMoved(fromIndex, toIndex);
+}
+
+void TBaseGrid::NoteColumns(TColumnChange change, int a, int b)
+{
+    constexpr size_t kKept = 4096;
+    if (FColumnNotes.size() == kKept) {
+        FColumnNotes.pop_front();
+        ++FColumnNotesFirst;
+    }
+    FColumnNotes.push_back({change, a, b});
+}
+
+// Each note renumbers as the undo history does for the same notice.
+int TBaseGrid::FollowColumn(int col, uint64_t since) const
+{
+    if (since < FColumnNotesFirst) return -1;
+    for (size_t i = static_cast<size_t>(since - FColumnNotesFirst); i < FColumnNotes.size() && col >= 0; ++i) {
+        const auto [change, a, b] = FColumnNotes[i];
+        switch (change) {
+        case TColumnChange::Inserted:
+            if (col >= a) col += b;
+            break;
+        case TColumnChange::Removed:
+            col = col < a ? col : col < a + b ? -1 : col - b;
+            break;
+        case TColumnChange::Moved:
+            if (col == a) col = b;
+            else if (a < b && col > a && col <= b) --col;
+            else if (b < a && col >= b && col < a) ++col;
+            break;
+        case TColumnChange::Exchanged:
+            col = col == a ? b : col == b ? a : col;
+            break;
+        }
+    }
+    return col;
 }
 
 // --- slot bookkeeping ------------------------------------------------------------
@@ -594,7 +631,7 @@ void TBaseGrid::FreeCellPropertiesRect(int fromCol, int fromRow, int toCol, int 
     if (!FHasCellProps) return;
     fromCol = std::max(fromCol, 0);
     fromRow = std::max(fromRow, 0);
-    toCol = std::min(toCol, ColCount() - 1);
+    toCol = std::min(toCol, StoreColCount() - 1);
     toRow = std::min(toRow, RowCount() - 1);
     for (int c = fromCol; c <= toCol; ++c)
         for (int r = fromRow; r <= toRow; ++r) {

@@ -3,6 +3,7 @@
 // them), kept for its undo step.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,8 +18,13 @@ namespace gridio {
 // step's texts came back, gives them back.  Redo frees them again, as a
 // cut does; for an operation that writes cells of its own (a paste,
 // writes), the item KeepAfter answers puts them as it left them instead.
-// They are kept by place: once a row of the rectangle went elsewhere or
-// the columns changed, neither does anything.
+// They are kept by real column and by the rows' undo names, and follow
+// their cells wherever hidden, inserted, removed or moved columns take
+// them, as long as they are shown side by side in the same order and each
+// row stands at its place; otherwise neither does anything (the step's
+// texts, which follow their cells, still come back).  Only the kept cells
+// are ever freed or written: a hidden column inside the rectangle is left
+// alone.
 class TKeptCells : public gridbase::TUndoRestore, public std::enable_shared_from_this<TKeptCells> {
 public:
     TKeptCells(grid::TExStringGrid& g, const gui::TRect& cells, bool writes);
@@ -32,19 +38,37 @@ public:
     void Redo(gridbase::TBaseGrid& base) override;
 
 private:
+    // A merge a kept cell belongs to, by its base's real column and its
+    // real spans, and the base's own text: the block holds shown spans
+    // only, which leave out the hidden columns a merge covers, and no base
+    // in a hidden column.
+    struct TMerge {
+        int Col, Row;
+        int SpanX, SpanY;
+        std::string Text;
+    };
     struct TState {
         std::vector<std::string> OwnTexts;
         std::string Block;
+        std::vector<TMerge> Merges;
     };
     class TRedoLast;
     TState Take(grid::TExStringGrid& g) const;
-    // The rectangle's properties freed, then state placed.
-    void Replace(gridbase::TBaseGrid& base, const TState& state) const;
-    bool InPlace(gridbase::TBaseGrid& g) const;
+    // The kept cells' properties freed (their real columns now: cols),
+    // then state placed from the shown column left on.
+    void Replace(gridbase::TBaseGrid& base, const TState& state, int left, const std::vector<int>& cols) const;
+    void FreeKept(gridbase::TBaseGrid& g, const std::vector<int>& cols) const;
+    void MergeAsKept(grid::TExStringGrid& g, const TState& state) const;
+    // The kept real columns where they stand now (-1: gone).
+    std::vector<int> RealCols(gridbase::TBaseGrid& g) const;
+    // The shown column the kept cells (their real columns now: cols) start
+    // at, or -1 when they are not shown side by side on their rows.
+    int ShownLeft(gridbase::TBaseGrid& g, const std::vector<int>& cols) const;
 
     const gui::TRect FCells;
-    const int FCols;
     const bool FWrites;
+    const uint64_t FColumnNotes;
+    std::vector<int> FRealCols;
     std::vector<unsigned> FRowNames;
     TState FBefore;
     std::optional<TState> FAfter;

@@ -176,8 +176,9 @@ void EmptyCoveredOwnText(grid::TExStringGrid& g, int realCol, int row, gridbase:
 } // namespace
 
 TKeptCells::TKeptCells(grid::TExStringGrid& g, const gui::TRect& cells, bool writes)
-    : FCells(cells), FCols(g.ColCount()), FWrites(writes)
+    : FCells(cells), FWrites(writes), FColumnNotes(g.ColumnNotes())
 {
+    for (int c = cells.Left; c <= cells.Right; ++c) FRealCols.push_back(g.DisplayToRealCol(c));
     for (int r = cells.Top; r <= cells.Bottom; ++r)
         FRowNames.push_back(static_cast<gridbase::TBaseGrid&>(g).UndoRowName(r));
     FBefore = Take(g);
@@ -190,7 +191,8 @@ public:
     void Undo(gridbase::TBaseGrid&) override {}
     void Redo(gridbase::TBaseGrid& base) override
     {
-        if (FKept->InPlace(base)) FKept->Replace(base, *FKept->FAfter);
+        const std::vector<int> cols = FKept->RealCols(base);
+        if (const int left = FKept->ShownLeft(base, cols); left >= 0) FKept->Replace(base, *FKept->FAfter, left, cols);
     }
 
 private:
@@ -199,7 +201,7 @@ private:
 
 std::shared_ptr<gridbase::TUndoRestore> TKeptCells::KeepAfter(grid::TExStringGrid& g)
 {
-    if (!InPlace(g)) return nullptr;
+    if (RealCols(g) != FRealCols || ShownLeft(g, FRealCols) != FCells.Left) return nullptr;
     const rtl::TFreeWatch alive(&g);
     try {
         FAfter = Take(g);
@@ -214,8 +216,16 @@ TKeptCells::TState TKeptCells::Take(grid::TExStringGrid& g) const
 {
     TState state;
     for (int r = FCells.Top; r <= FCells.Bottom; ++r)
-        for (int c = FCells.Left; c <= FCells.Right; ++c)
-            state.OwnTexts.push_back(g.GetRawCellText(g.DisplayToRealCol(c), r));
+        for (size_t i = 0; i < FRealCols.size(); ++i) {
+            state.OwnTexts.push_back(g.GetRawCellText(FRealCols[i], r));
+            if (!g.IsMergedCell(FRealCols[i], r)) continue;
+            const gui::TPoint b = g.BaseCell(FRealCols[i], r);
+            const gridbase::TCellProperties* p = g.FindCellProperties(b.X, b.Y);
+            const bool known = std::any_of(state.Merges.begin(), state.Merges.end(),
+                                           [&](const TMerge& m) { return m.Col == b.X && m.Row == b.Y; });
+            if (p && !known && b.Y >= FCells.Top && b.Y <= FCells.Bottom)
+                state.Merges.push_back({b.X, b.Y, p->CellSpanX(), p->CellSpanY(), g.GetRawCellText(b.X, b.Y)});
+        }
     rtl::TMemoryStream block;
     SaveRectToBinStream(g, FCells, block, true);
     state.Block = block.View();
@@ -224,43 +234,75 @@ TKeptCells::TState TKeptCells::Take(grid::TExStringGrid& g) const
 
 void TKeptCells::Undo(gridbase::TBaseGrid& base)
 {
-    if (InPlace(base)) Replace(base, FBefore);
+    const std::vector<int> cols = RealCols(base);
+    if (const int left = ShownLeft(base, cols); left >= 0) Replace(base, FBefore, left, cols);
 }
 
 void TKeptCells::Redo(gridbase::TBaseGrid& base)
 {
-    if (!FWrites && InPlace(base)) base.FreeCellPropertiesRect(FCells.Left, FCells.Top, FCells.Right, FCells.Bottom);
+    const std::vector<int> cols = RealCols(base);
+    if (!FWrites && ShownLeft(base, cols) >= 0) FreeKept(base, cols);
 }
 
-void TKeptCells::Replace(gridbase::TBaseGrid& base, const TState& state) const
+void TKeptCells::FreeKept(gridbase::TBaseGrid& g, const std::vector<int>& cols) const
+{
+    for (int rc : cols) g.FreeCellPropertiesRect(rc, FCells.Top, rc, FCells.Bottom);
+}
+
+void TKeptCells::Replace(gridbase::TBaseGrid& base, const TState& state, int left, const std::vector<int>& realCols) const
 {
     auto* g = dynamic_cast<grid::TExStringGrid*>(&base);
     if (!g) return;
     // What the operation wrote goes first: a cell that had no look gets none.
-    g->FreeCellPropertiesRect(FCells.Left, FCells.Top, FCells.Right, FCells.Bottom);
-    const auto own = [&](int c, int r) -> const std::string& {
-        return state.OwnTexts[static_cast<size_t>(r - FCells.Top) * (FCells.Right - FCells.Left + 1) +
-                              (c - FCells.Left)];
+    FreeKept(*g, realCols);
+    const size_t cols = realCols.size();
+    const auto own = [&](size_t i, int r) -> const std::string& {
+        return state.OwnTexts[static_cast<size_t>(r - FCells.Top) * cols + i];
     };
     rtl::TStringStream block(state.Block);
     const rtl::TFreeWatch alive(g);
     LoadAtPointFromBinStream(
-        *g, gui::TPoint{FCells.Left, FCells.Top}, block, [] {}, nullptr, [&](int c, int r, std::string& text) {
-            text = own(c, r);
+        *g, gui::TPoint{left, FCells.Top}, block, [] {}, nullptr, [&](int c, int r, std::string& text) {
+            text = own(static_cast<size_t>(c - left), r);
             return true;
         });
+    if (!alive.Gone()) MergeAsKept(*g, state);
     // Merging moves no text, but a covered cell keeps its own apart.
     for (int r = FCells.Top; r <= FCells.Bottom && !alive.Gone(); ++r)
-        for (int c = FCells.Left; c <= FCells.Right && !alive.Gone(); ++c)
-            g->SetRawCellText(g->DisplayToRealCol(c), r, own(c, r));
+        for (size_t i = 0; i < cols && !alive.Gone(); ++i) g->SetRawCellText(realCols[i], r, own(i, r));
 }
 
-bool TKeptCells::InPlace(gridbase::TBaseGrid& g) const
+void TKeptCells::MergeAsKept(grid::TExStringGrid& g, const TState& state) const
 {
-    if (g.ColCount() != FCols || g.RowCount() <= FCells.Bottom) return false;
+    const rtl::TFreeWatch alive(&g);
+    for (const TMerge& m : state.Merges) {
+        const int rc = g.FollowColumn(m.Col, FColumnNotes);
+        if (alive.Gone()) return;
+        if (rc < 0) continue;
+        // Merged again whole: the block may have made a shown part a merge.
+        g.MergeCells(rc, m.Row, m.SpanX + 1, m.SpanY + 1);
+        if (!alive.Gone()) g.SetRawCellText(rc, m.Row, m.Text);
+    }
+}
+
+std::vector<int> TKeptCells::RealCols(gridbase::TBaseGrid& g) const
+{
+    std::vector<int> cols;
+    for (int rc : FRealCols) cols.push_back(g.FollowColumn(rc, FColumnNotes));
+    return cols;
+}
+
+int TKeptCells::ShownLeft(gridbase::TBaseGrid& base, const std::vector<int>& cols) const
+{
+    auto* g = dynamic_cast<grid::TExStringGrid*>(&base);
+    if (!g || cols.empty() || g->RowCount() <= FCells.Bottom) return -1;
     for (int r = FCells.Top; r <= FCells.Bottom; ++r)
-        if (g.UndoRowOf(FRowNames[static_cast<size_t>(r - FCells.Top)]) != r) return false;
-    return true;
+        if (base.UndoRowOf(FRowNames[static_cast<size_t>(r - FCells.Top)]) != r) return -1;
+    const auto shownAt = [g](int rc) { return rc < 0 || g->IsHiddenColumn(rc) ? -1 : g->RealToDisplayCol(rc); };
+    const int left = shownAt(cols.front());
+    for (size_t i = 0; i < cols.size() && left >= 0; ++i)
+        if (shownAt(cols[i]) != left + static_cast<int>(i)) return -1;
+    return left;
 }
 
 std::shared_ptr<TKeptCells> KeptCells(grid::TExStringGrid& g, const gui::TRect& cells, bool writes)
@@ -678,7 +720,7 @@ void TGridClipboard::EmptyCutCells(const gui::TRect& cells, bool byColumns, bool
         if (undo) undo->RegisterChange(rc, row, FGrid.StoredCellText(rc, row), "");
         FGrid.SetCellText(rc, row, "");
         if (freeProperties) EmptyCoveredOwnText(FGrid, rc, row, undo);
-        if (freeProperties && tracked) FGrid.FreeCellPropertiesRect(col, row, col, row);
+        if (freeProperties && tracked) FGrid.FreeCellPropertiesRect(rc, row, rc, row);
     };
     // A can-edit handler that freed the grid stops the cut there.
     if (byColumns) {
@@ -692,7 +734,12 @@ void TGridClipboard::EmptyCutCells(const gui::TRect& cells, bool byColumns, bool
     if (modified)
         for (int r = cells.Top; r <= cells.Bottom; ++r)
             if (const int row = targets.Row(r); row >= 0) FGrid.SetRowModified(row, true);
-    if (freeProperties && !tracked) FGrid.FreeCellPropertiesRect(cells.Left, cells.Top, cells.Right, cells.Bottom);
+    // Only the shown columns' cells went to the clipboard and into the step.
+    if (freeProperties && !tracked)
+        for (int c = cells.Left; c <= cells.Right; ++c) {
+            const int rc = FGrid.DisplayToRealCol(c);
+            FGrid.FreeCellPropertiesRect(rc, cells.Top, rc, cells.Bottom);
+        }
     sequenceEnds.Run();
 }
 

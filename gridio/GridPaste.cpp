@@ -101,6 +101,11 @@ public:
 private:
     void Begin(int& lines, int& fields);
     void Grow(int& lines, int& fields);
+    // The rows (by their undo names) and columns the paste grew the grid by,
+    // or inserted, noted; given back when no cell took a value, as a text
+    // paste's are.
+    void NoteGrownRows(const TOwnStep& step);
+    void GiveGrowthBackUnlessWritten();
     void TakeArea();
     bool Admits(int col, int row, std::string& text);
     gridbase::ZAdiZaviDuraRavi* History() const { return FSequence ? FSequence->History() : nullptr; }
@@ -124,6 +129,9 @@ private:
     // and the cells' looks, graphics and merges the block is written over.
     std::optional<grid::TUndoSequence> FSequence;
     std::shared_ptr<TKeptCells> FKept;
+    std::optional<TGrownColumns> FGrownCols;
+    std::vector<unsigned> FGrown;
+    bool FWritten = false;
 };
 
 void TGridClipboard::TBlockPaste::Load(rtl::TStream& stream, TGrowthNotices& growth, const gui::TRect* clip,
@@ -136,6 +144,7 @@ void TGridClipboard::TBlockPaste::Load(rtl::TStream& stream, TGrowthNotices& gro
             FGrid, gui::TPoint{FCol, FRow}, stream, [&] { Begin(lines, fields); }, &FArea,
             [&](int col, int row, std::string& text) { return Admits(col, row, text); });
         FClip.StopIfGone();
+        GiveGrowthBackUnlessWritten();
         KeepWrittenCells();
         FSequence.reset();
         growth.Tell();
@@ -254,29 +263,54 @@ bool TGridClipboard::TBlockPaste::Admits(int col, int row, std::string& text)
     if (!allowed) return false;
     const int rc = FGrid.DisplayToRealCol(col);
     if (auto* undo = History()) undo->RegisterChange(rc, row, FGrid.StoredCellText(rc, row), text);
+    FWritten = true;
     return true;
 }
 
 void TGridClipboard::TBlockPaste::Grow(int& lines, int& fields)
 {
-    if (FNav->AllowClipboardColGrow())
+    if (FNav->AllowClipboardColGrow()) {
+        const int before = FGrid.ColCount(), first = FGrid.AllColCount() - FGrid.FixedRightCols();
+        FGrownCols.emplace(FGrid);
         StepHeld(FClip.FShape, FGrid, 0, [&] {
             const int cols = std::max(0, FCol + FHead.ColCount - FClip.PasteColLimit());
             FGrid.AddDataCols(cols);
             return TOwnStep{0, cols};
         });
+        FClip.StopIfGone();  // a growth notice's handler freed the grid
+        FGrownCols->Grew(first, FGrid.ColCount() - before);
+    }
     // Inserted rows make room for the block: an inserting paste grows none.
     if (FNav->AllowClipboardRowGrow() && !FInsert)
         FClip.Grow(FRow, [&] {
-            return AddedDataRows(FGrid, std::max(0, FRow + FHead.RowCount - FClip.PasteRowLimit()));
+            const TOwnStep step = AddedDataRows(FGrid, std::max(0, FRow + FHead.RowCount - FClip.PasteRowLimit()));
+            NoteGrownRows(step);
+            return step;
         });
     fields = FHead.ColCount;
     lines = FHead.RowCount;
     if (FInsert)
         FClip.Grow(FRow, [&] {
             FGrid.InsertRows(FRow, FHead.RowCount, true);
-            return TOwnStep{FHead.RowCount, 0, FRow};
+            const TOwnStep step{FHead.RowCount, 0, FRow};
+            NoteGrownRows(step);
+            return step;
         });
+}
+
+void TGridClipboard::TBlockPaste::NoteGrownRows(const TOwnStep& step)
+{
+    if (!FClip.GridAlive()) return;  // a handler the growth called freed the grid
+    gridbase::TBaseGrid& base = FGrid;
+    for (int r = step.At; r >= 0 && r < step.At + step.Rows && r < FGrid.RowCount(); ++r)
+        FGrown.push_back(base.UndoRowName(r));
+}
+
+void TGridClipboard::TBlockPaste::GiveGrowthBackUnlessWritten()
+{
+    if (FWritten || (FGrown.empty() && (!FGrownCols || FGrownCols->Count() == 0))) return;
+    FClip.GiveGrowthBack(FGrown, FGrownCols && FGrownCols->Count() > 0 ? &*FGrownCols : nullptr);
+    FClip.StopIfGone();
 }
 
 void TGridClipboard::TBlockPaste::Notify(TGrowthNotices& growth)
