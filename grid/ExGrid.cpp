@@ -132,7 +132,7 @@ TExGridState::~TExGridState()
     if (UndoRedo()) SetUndoRedo(nullptr);
 }
 
-TExStringGrid::TExStringGrid(rtl::TComponent* owner) : TExGridStructure(owner)
+TExStringGrid::TExStringGrid(rtl::TComponent* owner) : TExGridDims(owner)
 {
     // The settings objects that are handed the grid itself.
     FFilter = std::make_unique<TFilter>(this);

@@ -44,6 +44,7 @@
 #include "grid/ExCellGraphic.h"
 #include "platform/rtl/ScopeGuard.h"
 #include "platform/rtl/Destruction.h"
+#include "grid/ExGridDims.h"
 #include "grid/ExGridCellPaint.h"
 #include "grid/ExGridDragScroll.h"
 #include "grid/ExGridLookSettings.h"
@@ -77,19 +78,19 @@ class TDragInput;
 namespace grid {
 
 // Declared beside it: the enumerations, event signatures and data-exchange
-// hooks (grid/ExGridTypes.h); what the grid stores, with the plain settings'
-// accessors (TExGridState, grid/ExGridState.h); its hooks that are empty
-// here (TExGridSlots, grid/ExGridSlots.h); what its behaviour keeps between
-// calls (TExGridRunState, grid/ExGridRunState.h); its scrolling aids
-// (grid/ExGridDragScroll.h); the structure operations by
-// selection and the disjunct cell selection (TExGridStructure,
-// grid/ExGridStructure.h); its event properties (TExGridEvents, grid/ExGridEvents.h);
-// the small types its steps pass between them (grid/ExGridSteps.h); the rows
-// a grouping keeps by key (TGroupKeptRows, grid/ExGridGroupKeptRows.h);
-// the steps of grouping, ungrouping and sub-grouping (TGridGroupSteps,
-// grid/ExGridGroupSteps.h); the steps of sorting (TGridSortSteps,
-// grid/ExGridSortSteps.h) and of nodes (TGridNodeSteps,
-// grid/ExGridNodeSteps.h).
+// hooks (grid/ExGridTypes.h); its scrolling aids (grid/ExGridDragScroll.h);
+// its event properties (TExGridEvents, grid/ExGridEvents.h); the small types
+// its steps pass between them (grid/ExGridSteps.h); the rows a grouping
+// keeps by key (TGroupKeptRows, grid/ExGridGroupKeptRows.h); the steps of
+// grouping (TGridGroupSteps), sorting (TGridSortSteps) and nodes
+// (TGridNodeSteps) in grid/ExGridGroupSteps.h, ExGridSortSteps.h and
+// ExGridNodeSteps.h.  Its layers, each a base holding one role's calls:
+// what it stores (TExGridState), its empty hooks (TExGridSlots), what its
+// behaviour keeps between calls (TExGridRunState), the structure operations
+// by selection (TExGridStructure), filtering, find and the footers
+// (TExGridFindFilter), the cells' objects and graphics
+// (TExGridCellObjects) and the dimensions and formatting (TExGridDims),
+// each in grid/ExGrid<role>.h.
 class TDraggedBlock;  // the block a drag takes (grid/ExGridDragDrop.cpp)
 struct TDraggedBlockPlace;  // where its cells stand when the drag ends
 struct TDropReceipt;  // what a grid's drop took of the dragged text
@@ -97,9 +98,12 @@ class TGridGroupSteps;  // grouping's steps (grid/ExGridGroupSteps.h)
 class TGridSortSteps;   // sorting's steps (grid/ExGridSortSteps.h)
 class TGridNodeSteps;   // the nodes' steps (grid/ExGridNodeSteps.h)
 
-class TExStringGrid : public TExGridStructure, public TExGridEvents {
+class TExStringGrid : public TExGridDims, public TExGridEvents {
     RTL_CLASS(TExStringGrid, gridbase::TBaseGrid)
     friend class TExGridStructure;
+    friend class TExGridFindFilter;
+    friend class TExGridCellObjects;
+    friend class TExGridDims;
     friend class TGridGroupSteps;
     friend class TGridSortSteps;
     friend class TGridNodeSteps;
@@ -336,201 +340,6 @@ public:
     void RestoreModes(const TModes& modes);
     void RemoveDuplicates(int aCol, bool doCase);
     void MergeCols(int colIndex1, int colIndex2, const std::string& separator);
-
-    // --- dimensions, headers, formatting (ExGridDims.cpp) ----------------------
-    int RowCount() const { return TBaseGrid::RowCount(); }
-    void SetRowCount(int value);
-    // The footer rows at the end: the fixed footers, or the floating
-    // footer's own row.
-    int FooterRowCount() const;
-    // n empty rows below the data rows, for a load or paste that grows the
-    // grid: the footer rows stay last with their texts, heights and cells'
-    // objects.  On rows 0..5 with one fixed footer, AddDataRows(2) gives
-    // empty rows 5 and 6 and the footer row at 7.
-    void AddDataRows(int n);
-    // As SetRowCount, the footer rows kept last with their texts, heights
-    // and cells' objects: a count for the data rows of a file that leaves
-    // the footer rows out.
-    void SetRowCountKeepingFooters(int value);
-    // The column counterparts: the fixed right columns stay last with their
-    // texts, widths and cells' objects, the data columns growing or
-    // shrinking before them.  On columns 0..4 with one fixed right column,
-    // AddDataCols(2) gives empty columns 4 and 5 and the right column at 6;
-    // SetColCountKeepingRightCols(3) cuts columns 2 and 3 and keeps it at 2.
-    void AddDataCols(int n);
-    void SetColCountKeepingRightCols(int value);
-    int ColCount() const { return TBaseGrid::ColCount(); }
-    void SetColCount(int value);
-    // 1 when the platform count is 0 and FixedRowAlways is set.
-    int FixedRows() const;
-    // Refused while grouped (the value stays), through any reference.
-    void SetFixedRows(int value) override;
-    int FixedCols() const;
-    void SetFixedCols(int value);
-    int AllColCount() const { return ColCount() + FNumHidden; }
-    int AllRowCount() const { return RowCount() + (FGridItems ? FGridItems->Count() : 0); }
-    int FixedFooters() const { return FFixedFooters; }
-    // Refused while grouped as SetFixedRows is: UnGroup's walk ends above the footers.
-    void SetFixedFooters(int value);
-    int FixedRightCols() const { return FFixedRightCols; }
-    void SetFixedRightCols(int value);
-    int DefaultRowHeight() const { return TBaseGrid::DefaultRowHeight(); }
-    void SetDefaultRowHeight(int value);
-    int FixedColWidth() const { return ColWidths(0); }
-    void SetFixedColWidth(int value);
-    int FixedRowHeight() const { return FFixedRowHeight; }
-    void SetFixedRowHeight(int value);
-    bool WordWrap() const { return FWordWrapEx; }
-    void SetWordWrap(bool value);
-    TVAlignment VAlignment() const { return FVAlignment; }
-    void SetVAlignment(TVAlignment value);
-    // The text-drawing flag of VAlignment: 0 top, 4 (DT_VCENTER), 8 (DT_BOTTOM).
-    uint32_t VAlign() const { return FVAlign; }
-    bool IntegralHeight() const { return FIntegralHeight; }
-    void SetIntegralHeight(bool value);
-
-    rtl::TStringList* ColumnHeaders() const { return FColumnHeaders.get(); }
-    void SetColumnHeaders(const rtl::TStringList* v);
-    rtl::TStringList* RowHeaders() const { return FRowHeaders.get(); }
-    void SetRowHeaders(const rtl::TStringList* v);
-    void ShowColumnHeaders();
-    void ShowRowHeaders();
-    void ClearColumnHeaders();
-    void ClearRowHeaders();
-    // Column sizes follow changed headers (nothing until column sizing exists).
-    virtual void ColumnHeadersChanged() {}
-
-    // Appearance (the colours that only store and repaint are TExGridState's).
-    bool ShowSelection() const { return TBaseGrid::ShowSelection(); }
-    void SetShowSelection(bool v);
-    bool Flat() const { return FFlat; }
-    void SetFlat(bool v);
-    gui::TFont* FixedFont() const { return FFixedFont.get(); }
-    void SetFixedFont(const gui::TFont* v);
-    gui::TFont* ActiveCellFont() const { return FActiveCellFont.get(); }
-    void SetActiveCellFont(const gui::TFont* v);
-    TGridLook Look() const { return FLook; }
-    // Applies the look's colour preset (ExGridView.cpp).
-    void SetLook(TGridLook v);
-    int MaxEditLength() const { return FMaxEditLength; }
-    void SetMaxEditLength(int v);
-    void SetAutoSize(bool v);  // True sizes the columns to their content (not while loading)
-    // "4.6.1.0" whatever is assigned.
-    std::string Version() const;
-    void SetVersion(const std::string&) {}
-    virtual uint32_t GetVersionNr() const { return 0x04060100; }
-    gui::TCursor Cursor() const { return TBaseGrid::Cursor(); }
-    // Also remembered as the cursor to restore after a temporary one.  A
-    // program's change also ends what a press at the pointer would select
-    // (a whole column or row): the next press is a plain one.
-    void SetCursor(gui::TCursor v);
-
-    // Both repaint the bars when they change (ExGridFlatBars.cpp).
-    TScrollType ScrollType() const { return FScrollType; }
-    void SetScrollType(TScrollType v);
-    TColor ScrollColor() const { return FScrollColor; }
-    void SetScrollColor(TColor v);
-    bool ScrollProportional() const { return FScrollProportional; }
-    // Off: the thumbs follow the visible and total scrolling cells again.
-    void SetScrollProportional(bool v);
-    // Thumb sizes in proportion to the visible part of the rows (columns).
-    void UpdateVertScrollProportional();
-    void UpdateHorzScrollProportional();
-    // On: the search footer follows along and the grid takes the colours
-    // of the desktop's current scheme at once (ExGridLookColors.cpp).
-    bool AutoThemeAdapt() const { return FAutoThemeAdapt; }
-    void SetAutoThemeAdapt(bool v);
-
-    // Per-cell and per-row formatting (real column indexes, displayed rows).
-    void SetCellColor(int aCol, int aRow, TColor color);
-    void SetCellColorTo(int aCol, int aRow, TColor color);
-    TColor GetCellBrushColor(int aCol, int aRow) const;
-    void SetCellFontColor(int aCol, int aRow, TColor color);
-    void SetCellFontStyle(int aCol, int aRow, gui::TFontStyles style);
-    void SetCellAlignment(int aCol, int aRow, TAlignment alignment);
-    bool GetCellReadOnly(int aCol, int aRow);
-    gui::TControl* GetCellControl(int aCol, int aRow) const;
-    // clNone frees the row's property records (every stored property goes).
-    void SetRowColor(int aRow, TColor color);
-    void SetRowColorTo(int aRow, TColor color);
-    // clNone frees the records of cells without a background colour only.
-    void SetRowFontColor(int aRow, TColor color);
-    void RepaintRow(int aRow);
-
-    // The current cell (the base cell of its merged area).
-    virtual std::string GetCurrentCellText();
-    virtual void SetCurrentCellText(const std::string& value);
-    virtual std::string GetCurrentCellDisplText();
-    virtual void SetCurrentCellEditText(const std::string& value);
-    std::string CurrentCell() { return GetCurrentCellText(); }
-    void SetCurrentCell(const std::string& v) { SetCurrentCellText(v); }
-    void GetStrippedCellText(int aCol, int aRow, std::string& text);
-
-    // By real row, past hidden rows.
-    rtl::TStringList* GetHiddenRowItems(int realRow) const;
-    void GetAllCells(int aCol, int realRow, std::string& text);
-    rtl::TObject* GetAllObjects(int aCol, int realRow) const;
-    int GetAllColWidths(int realCol) const;
-    void SetAllColWidths(int realCol, int width);
-
-    // Sort cross references of the last sort.
-    std::vector<int>& SortRowXRef() { return FSortRowPosStale = true, FSortRowXRef; }
-    int SortedRowIndex(int aRow) const;
-    int UnSortedRowIndex(int aRow) const;
-
-    void InsertTagInRange(const std::string& search, const std::string& tag, bool caseFlag, int fromCol,
-                          int fromRow, int toCol, int toRow);
-    void RemoveTagInRange(const std::string& tag, int fromCol, int fromRow, int toCol, int toRow);
-
-    // An auto-range cell scroll bar gets the text's height as its range.
-    void CellTextChanged(int aCol, int aRow) override;
-    // Splits every column, then merges the MergedColumns in list order.
-    void MergedColumnsChange();
-    // Recalculates footer columns (-1: all).
-    virtual void CalcFooter(int aCol);
-    // Clears rows keeping their objects while FNilObjects is set.
-    virtual void ClearRows(int row, int count);
-    // Frees the property records and objects of the block and empties it.
-    virtual void ClearRect(int fromCol, int fromRow, int toCol, int toRow);
-    // The notice that ends a clearing of the rectangle: CellsChanged, unless
-    // the grid is being destroyed or FBlockCellChange holds it back.
-    void ClearedCellsChanged(const gui::TRect& r);
-    // The flag that holds back the notices of clearing, for a caller that
-    // rebuilds the cells whole and then tells once (CellsChanged), so that a
-    // raising handler meets a grid that is whole:
-    //   rtl::TRestoreOnExit quiet(g.CellChangeNoticesHeld(), true);
-    bool& CellChangeNoticesHeld() { return FBlockCellChange; }
-
-    // The change notifiers the grid informs (not owned; kept once each).
-    // A notifier freed while registered leaves the list by itself.
-    void RegisterNotifier(TGridChangeNotifier* n);
-    void UnRegisterNotifier(TGridChangeNotifier* n);
-    const std::vector<TGridChangeNotifier*>& Notifiers() const { return FNotifierList; }
-
-    // The watchers of the row and column structure (not owned; kept once
-    // each; TGridStructureWatch), and the count of the changes told to them.
-    void WatchStructure(TGridStructureWatch* w);
-    void UnWatchStructure(TGridStructureWatch* w);
-    unsigned StructureStamp() const { return FStructureStamp; }
-    // Whether a handler changed the rows or columns since the sort under
-    // way put its scratch rows in (moved, inserted, removed, hidden, shown).
-    bool SortReshaped() const { return FStructureStamp != FSortStamp; }
-    // Closes an open editor (it writes into its cell by place), then tells
-    // the watchers of a change of the structure reaching rows from firstRow
-    // on (0 for the columns); the grid's own row and column code calls it
-    // before the change, a descendant that reshapes the rows its own way
-    // does too.  A change of the columns only (rowsMove false) keeps the
-    // order QUnSort restores.
-    void StructureChanging(int firstRow, bool rowsMove = true);
-    // Merges and splits as the base grid does, its structure's watchers
-    // told first (BlocksChanging).
-    void MergeCells(int c, int r, int spanX, int spanY) override;
-    void SplitCells(int c, int r) override;
-    // Rows changing places by their data (sorting, nodes, footers) are a
-    // change of the structure as well.  Rows outside the grid are refused,
-    // and while grouped what SwapRows refuses (a header or summary row, or
-    // two rows not as deep in the groups).
-    void ExchangeRowData(int aRow1, int aRow2);
 
     // --- update lock --------------------------------------------------------
     int UpdateCount() const { return FUpdateCount; }
@@ -987,284 +796,12 @@ public:
 
     void Dispatch(gui::TMessage& message) override;
 
-    // --- filtering, find, highlight, fills, calculations, footers (gridfilter:
-    //     ExGridFilter.cpp, ExGridFind.cpp, ExGridMark.cpp, ExGridCalc.cpp, ExGridFooter.cpp) ---
-    void SetFilterActive(bool value);
-    // Values at or beyond FixedRows are ignored.
-    void SetFilterDropDownRow(int value);
-    // Whether displayed row aRow passes Filter (then OnCustomFilter).
-    virtual bool RowMatchesFilter(int aRow);
-    // Hides, as one new level, every normal row that fails the filter.
-    void ApplyFilter();
-    // Hides displayed row aRow directly (no level) when it fails the filter.
-    void FilterRow(int aRow);
-    // Takes the last level back: false when there was none, else whether
-    // more than one level remains.
-    bool RemoveLastFilter();
-    void RemoveAllFilters();
-    // Incremental narrowing: one level more per added character, one less
-    // per removed character; column -1 searches the whole row.
-    void NarrowDown(const std::string& condition, int column);
-    virtual void FilterDropListSelect(int itemIndex);
-    // Fills FilterList for the column (OnGetColumnFilter, else the column's
-    // distinct values) and drops the list down under the column's cell of
-    // FilterDropDownRow; false when there is nothing to show.
-    bool ShowFilterDropDown(int aCol);
-    TDropList* DropList();
-    // Draws the filter button of a cell of FilterDropDownRow whose column
-    // has filter entries; true when it did (the text then leaves it room).
-    bool DrawFilterButton(gui::TCanvas* canvas, int rCol, int aRow, const gui::TRect& rect);
-    // A release on a filter button opens its list; any other release closes
-    // an open one.
-    void FilterButtonRelease(int x, int y);
-    // Hides the listed displayed rows (ascending) as one new filter level /
-    // shows the rows of the last level again.
-    void HideRowList(const std::vector<int>& rows);
-    void UnHideRowList();
-    virtual void DoFilterDone();
-
-    // Find and replace (ExGridFind.cpp).  Cells as (X = column, Y = row).
-    gui::TPoint Find(gui::TPoint startCell, const std::string& s, TFindParams findParams);
-    gui::TPoint FindWide(gui::TPoint startCell, const std::u16string& s, TFindParams findParams);
-    gui::TPoint FindFirst(const std::string& s, TFindParams findParams);
-    gui::TPoint FindNext();
-    // Each found cell is rewritten once per call; the number of cells changed.
-    int Replace(const std::string& origStr, const std::string& newStr, TFindParams findParams);
-    // The first row whose key cell starts with s (s already upper case), or -1.
-    int Search(const std::string& s);
-    gui::TPoint SearchCell{0, 0};
-    std::string SearchCache;
-    std::u16string SearchCacheWide;
-
-    // Highlight and mark with <hi> and <e> tags, cell checking, fills (ExGridMark.cpp).
-    std::string HilightText(bool doCase, const std::string& s, const std::string& text);
-    std::string UnHilightText(const std::string& s);
-    std::string MarkText(bool doCase, const std::string& s, const std::string& text);
-    std::string UnMarkText(const std::string& s);
-    void HilightInCell(bool doCase, int aCol, int aRow, const std::string& hiText);
-    void HilightInCol(bool doFixed, bool doCase, int aCol, const std::string& hiText);
-    void HilightInRow(bool doFixed, bool doCase, int aRow, const std::string& hiText);
-    void HilightInGrid(bool doFixed, bool doCase, const std::string& hiText);
-    void UnHilightInCell(int aCol, int aRow);
-    void UnHilightInCol(bool doFixed, int aCol);
-    void UnHilightInRow(bool doFixed, int aRow);
-    void UnHilightInGrid(bool doFixed);
-    void MarkInCell(bool doCase, int aCol, int aRow, const std::string& hiText);
-    void MarkInCol(bool doFixed, bool doCase, int aCol, const std::string& hiText);
-    void MarkInRow(bool doFixed, bool doCase, int aRow, const std::string& hiText);
-    void MarkInGrid(bool doFixed, bool doCase, const std::string& hiText);
-    void UnMarkInCell(int aCol, int aRow);
-    void UnMarkInCol(bool doFixed, int aCol);
-    void UnMarkInRow(bool doFixed, int aRow);
-    void UnMarkInGrid(bool doFixed);
-    void SetCellChecker(gridbase::TExStringGridCheck* v);
-    // True when every checked cell came through unchanged (or no checker).
-    bool CheckCell(int aCol, int aRow);
-    bool CheckCells(int fromCol, int fromRow, int toCol, int toRow);
-    bool CheckCol(bool doFixed, int aCol);
-    bool CheckRow(bool doFixed, int aRow);
-    bool CheckGrid(bool doFixed);
-    void TextFill(bool doFixed, const std::string& txt);
-    void RandomFill(bool doFixed, int rnd);
-    void LinearFill(bool doFixed);
-    // Value in the short date format; 0 and below empty the cell unless ShowNullDates.
-    void SetDates(int aCol, int aRow, double value);
-
-    // Column and row calculations (ExGridCalc.cpp); non-numeric cells are skipped.
-    double ColumnSum(int aCol, int fromRow, int toRow);
-    double ColumnAvg(int aCol, int fromRow, int toRow);
-    double ColumnMin(int aCol, int fromRow, int toRow);
-    double ColumnMax(int aCol, int fromRow, int toRow);
-    double ColumnCustomCalc(int aCol, int fromRow, int toRow);
-    double RowSum(int aRow, int fromCol, int toCol);
-    double RowAvg(int aRow, int fromCol, int toCol);
-    double RowMin(int aRow, int fromCol, int toCol);
-    double RowMax(int aRow, int fromCol, int toCol);
-    // The float value of a cell by real row (hidden rows included).
-    double GetRowFloat(int aCol, int realRow);
-
-    // The floating footer's panel and calculation (ExGridFooter.cpp).
-    TFooterPanel* FooterPanel();
-    // Both nullptr once the panel's creation handler freed the grid.
-    gui::TCanvas* FooterCanvas()
-    {
-        TFooterPanel* panel = FooterPanel();
-        return panel ? panel->Canvas() : nullptr;
-    }
-    virtual void CalcFooterColumns(int aCol);
-    void HiddenLastRowChanged() override;
-    int VisibleFixedRightCols() const;
-    // Draws one cell's content on another canvas (the footer panel's).
-    void DrawCellOn(gui::TCanvas* canvas, int aCol, int aRow, const gui::TRect& rect, TGridDrawState state);
-
-    // The search footer (ExGridFooter.cpp).
-    TSearchPanel* SearchPanel();
-    void SearchEditChange();
-    bool SearchEditFind(const std::string& text, const rtl::TFreeWatch& self);
-    void SearchFindNext();
-    void SearchFindPrevious();
-    void SearchFooterClose();
-    void SearchFooterHighlight();
-    // Applies SearchFooter's settings to the panel.
-    void UpdateSearchPanel();
-    // Runs the visible, enabled search-footer button whose caption has ch as
-    // its accelerator; false when none has.
-    bool SearchFooterDialogChar(char16_t ch);
-    // Whether the last row lies clear above the visible search footer.
-    bool LastRowClearOfSearchFooter();
-    // Scrolls row by row until the last row lies above the search footer.
-    void ScrollLastRowAboveSearchFooter();
-    // Scrolls until the cell's bottom lies above the search footer.
-    void KeepCellAboveSearchFooter(int aCol, int aRow);
-    // The rows scroll so that a cell about to become current shows above
-    // the floating footer; false for the last row under fsFixedLastRow.
-    bool KeepCellAboveFloatingFooter(int aCol, int aRow);
-
-private:
-    // Sets the cell's record, made first if need be (its look handlers may
-    // free the grid or cut the cell); false when the grid was freed.
-    bool SetCellLook(int aCol, int aRow, const std::function<void(TCellProperties&)>& set);
-    // ApplyFilter's steps: the failing rows found (handlers told), then hidden.
-    std::vector<int> RowsFailingFilter(int& tested);
-    std::vector<int> TestRowsOnce(int& tested, bool reportProgress, const rtl::TFreeWatch& self);
-    bool SetPickedFilter(const rtl::TFreeWatch& self, int column, const std::string& entry, int itemIndex);
-    // The rows' order, count and hidden count: a handler that sorts, moves,
-    // inserts, removes or hides rows changes it.
-    std::array<int, 3> RowShape() const;
-    void HideFilteredRows(const std::vector<int>& failing, int tested);
-    void FilterProgress(int done, int total);
-
-    void FindCore(gui::TPoint startCell, const std::string& s, gui::TPoint& result, TFindParams findParams,
-                  bool wide, const std::u16string& wideText);
-    bool MatchCell(int aCol, int aRow, bool wide);
-    int FindNodeRow(int aRow);
-    bool KeepToTheGrid(TFindParams findParams, int& minCol, int& maxCol, int& minRow, int& maxRow) const;
-    bool ReplaceInFoundCell(gui::TPoint at, const std::string& origStr, const std::string& newStr,
-                            TFindParams findParams, std::set<std::pair<int, int>>& rewritten);
-    TFindParams SearchFooterParams(bool typing);
-    void KeepCurrentRowAboveFooter();
-    void SetSearchEditColor(TColor color);
-    std::unique_ptr<TSearchFooter> MakeSearchFooter();
-
-public:
-    // --- cell graphic access and measurement (ExGridGraphics.cpp) ---------------
-    // None of the queries creates cell properties.  Column 0 answers with
-    // the shared row check box while MouseActions.HotmailRowSelect is on.
-    // Frees the cell's graphic and attaches a new empty one (ctNone);
-    // nullptr once a handler told of the cell freed the grid.
-    TCellGraphic* CreateCellGraphic(int aCol, int aRow);
-    // Detaches and frees the graphic (shared ones are only detached).
-    bool RemoveCellGraphic(int aCol, int aRow);
-    bool RemoveCellGraphicOfType(int aCol, int aRow, TCellType type);
-    gridbase::TIntList* GetMultiImageList(int aCol, int aRow);
-    // Orders image cells when sorting by images; -1 for other cells.
-    intptr_t GetCellImageKey(int aCol, int aRow);
-    // The room the graphic takes beside the cell's text on screen / on paper.
-    virtual gui::TPoint GetCellGraphicSize(int aCol, int aRow);
-    virtual gui::TPoint GetPrintGraphicSize(int aCol, int aRow, int availWidth, int availHeight, double scale);
-    // Detaches and frees the graphic the cell's own record holds (never the
-    // shared row check box); clearing calls it before freeing the record.
-    void FreeOwnCellGraphic(int aCol, int aRow);
-    // The cell's own graphic and properties freed for the grid's structural
-    // work (rows and columns that go, or come back empty), never refused:
-    // callers are the grid's row and column code, like SetRawObject's.
-    void DropCellStore(int aCol, int aRow);
+    // --- the shared check-box graphic and the image list (the renderers read them) ---
     // The shared graphic of row check boxes.
     TCellGraphic* SharedCellGraphic() const { return FCellGraphic.get(); }
-
-    // --- cell-attached objects (ExGridObjects.cpp) ------------------------------
-    // One object per cell: every Add / Create replaces what the cell held.
-    // Add keeps the caller's object the caller's; Create makes one that the
-    // cell owns and frees.  Remove only removes its own family.  A handler
-    // told of the new graphic may free the grid: the call then stops there
-    // (Create answers nullptr), touching nothing of it.
-    void AddBitmap(int aCol, int aRow, gui::TBitmap* bmp, bool transparent, TCellHAlign hal, TCellVAlign val);
-    gui::TBitmap* CreateBitmap(int aCol, int aRow, bool transparent, TCellHAlign hal, TCellVAlign val);
-    gui::TBitmap* GetBitmap(int aCol, int aRow);
-    void RemoveBitmap(int aCol, int aRow);
-    void AddPicture(int aCol, int aRow, gui::TPicture* picture, bool transparent, TStretchMode mode, int padding,
-                    TCellHAlign hal, TCellVAlign val);
-    gui::TPicture* CreatePicture(int aCol, int aRow, bool transparent, TStretchMode mode, int padding,
-                                 TCellHAlign hal, TCellVAlign val);
-    gui::TPicture* GetPicture(int aCol, int aRow);
-    void RemovePicture(int aCol, int aRow);
-    void AddFilePicture(int aCol, int aRow, gridbase::TFilePicture* picture, bool transparent, TStretchMode mode,
-                        int padding, TCellHAlign hal, TCellVAlign val);
-    gridbase::TFilePicture* CreateFilePicture(int aCol, int aRow, bool transparent, TStretchMode mode, int padding,
-                                              TCellHAlign hal, TCellVAlign val);
-    gridbase::TFilePicture* GetFilePicture(int aCol, int aRow);
-    void RemoveFilePicture(int aCol, int aRow);
-    void AddIcon(int aCol, int aRow, gui::TIcon* icon, TCellHAlign hal, TCellVAlign val);
-    gui::TIcon* CreateIcon(int aCol, int aRow, TCellHAlign hal, TCellVAlign val);
-    void RemoveIcon(int aCol, int aRow);
     // The image list of the image families; not owned.
     gui::TImageList* GridImages() const { return FGridImages; }
     void SetGridImages(gui::TImageList* v) { FGridImages = v; }
-    void AddImageIdx(int aCol, int aRow, int idx, TCellHAlign hal, TCellVAlign val);
-    bool GetImageIdx(int aCol, int aRow, int& idx);
-    void RemoveImageIdx(int aCol, int aRow);
-    void AddDataImage(int aCol, int aRow, int idx, TCellHAlign hal, TCellVAlign val);
-    bool HasDataImage(int aCol, int aRow);
-    void RemoveDataImage(int aCol, int aRow);
-    void AddMultiImage(int aCol, int aRow, int dir, TCellHAlign hal, TCellVAlign val);
-    void RemoveMultiImage(int aCol, int aRow);
-    void AddProgress(int aCol, int aRow, TColor fgColor, TColor bkColor);
-    void AddProgressEx(int aCol, int aRow, TColor fgColor, TColor fgTextColor, TColor bkColor, TColor bkTextColor);
-    void AddProgressFormatted(int aCol, int aRow, TColor fgColor, TColor fgTextColor, TColor bkColor,
-                              TColor bkTextColor, const std::string& fmt, int min, int max);
-    void RemoveProgress(int aCol, int aRow);
-    void AddExProgress(int aCol, int aRow, int min, int max);
-    void RemoveExProgress(int aCol, int aRow);
-    void AddProgressPie(int aCol, int aRow, TColor color, int value);
-    void SetProgressPie(int aCol, int aRow, int value);
-    void RemoveProgressPie(int aCol, int aRow);
-    void AddRangeIndicator(int aCol, int aRow, int range, TColor negColor, TColor posColor, bool showValue);
-    void RemoveRangeIndicator(int aCol, int aRow);
-    void AddComment(int aCol, int aRow, const std::string& comment);
-    void AddColorComment(int aCol, int aRow, const std::string& comment, TColor color);
-    bool IsComment(int aCol, int aRow, std::string& comment);
-    void RemoveComment(int aCol, int aRow);
-    void RemoveAllComments();
-    void AddBalloon(int aCol, int aRow, const std::string& title, const std::string& text, TBalloonIcon icon);
-    bool HasBalloon(int aCol, int aRow);
-    bool IsBalloon(int aCol, int aRow, std::string& title, std::string& text, TBalloonIcon& icon);
-    void RemoveBalloon(int aCol, int aRow);
-    void AddScrollBar(int aCol, int aRow, bool autoRange);
-    bool HasScrollBar(int aCol, int aRow);
-    bool HasAutoRangeScrollBar(int aCol, int aRow);
-    void SetScrollPosition(int aCol, int aRow, int pos);
-    // -1 without a scroll bar.
-    int GetScrollPosition(int aCol, int aRow);
-    void SetScrollProp(int aCol, int aRow, TScrollProp prop);
-    // {-1, -1} without a scroll bar.
-    TScrollProp GetScrollProp(int aCol, int aRow);
-    void RemoveScrollBar(int aCol, int aRow);
-    // A marked stretch of the cell's text; kept in any graphic.
-    void AddMarker(int aCol, int aRow, int errPos, int errLen);
-    void RemoveMarker(int aCol, int aRow);
-    void RemoveAllMarkers();
-    void GetMarker(int aCol, int aRow, int& errPos, int& errLen);
-    void AddButton(int aCol, int aRow, int bw, int bh, const std::string& caption, TCellHAlign hal,
-                   TCellVAlign val);
-    void AddBitButton(int aCol, int aRow, int bw, int bh, const std::string& caption, gui::TBitmap* glyph,
-                      TCellHAlign hal, TCellVAlign val);
-    gui::TBitmap* CreateBitButton(int aCol, int aRow, int bw, int bh, const std::string& caption, TCellHAlign hal,
-                                  TCellVAlign val);
-    // The next three and GetCellControlRect take a displayed column.
-    void SetButtonText(int aCol, int aRow, const std::string& caption);
-    std::string GetButtonText(int aCol, int aRow);
-    void PushButton(int aCol, int aRow, bool push);
-    bool HasButton(int aCol, int aRow);
-    void RemoveButton(int aCol, int aRow);
-    void GetCellControlRect(int aCol, int aRow, gui::TRect& rect);
-    void AddRotated(int aCol, int aRow, int16_t angle, const std::string& s);
-    void SetRotated(int aCol, int aRow, int16_t angle);
-    void RemoveRotated(int aCol, int aRow);
-    void AddInterfacedCell(int aCol, int aRow, rtl::TObject* object);
-    rtl::TObject* GetInterfacedCell(int aCol, int aRow);
-    void RemoveInterfacedCell(int aCol, int aRow);
-    bool IsTextReplacedByGraphic(int aCol, int aRow);
-    bool HasClickControl(int aCol, int aRow);
 
     // --- cell graphic renderers (ExGridRenderers.cpp) ----------------------------
     // The layout of a cell's graphic (TCellGraphicLayout, grid/ExCellGraphic.h).
@@ -1500,6 +1037,9 @@ protected:
 public:
     // --- sorting, nodes, grouping, auto sizing (ExGridSort.cpp, ExGridSortClick.cpp,
     //     ExGridNodes.cpp, ExGridGroup.cpp, ExGridAutoSize.cpp) ---------------------
+    // Whether a handler changed the rows or columns since the sort under
+    // way put its scratch rows in (moved, inserted, removed, hidden, shown).
+    bool SortReshaped() const { return FStructureStamp != FSortStamp; }
     // Row comparison: -1, 0 or 1; 1 means aRow1 sorts after aRow2 ascending.
     int CompareCells(int aCol, int aRow1, int aRow2, TSortDirection direction);
     int CompareRows(int aCol, int aRow1, int aRow2);
@@ -1669,9 +1209,6 @@ private:
     void FlushFooterRecount();
     TCellGraphic* NodeGraphic(int aRow);
     void RestoreRowStates(const std::vector<TRowState>& states);
-    void ResizeRows(int value, int footers);
-    bool FloatingFooterOnLastRow() const;
-    void MoveFooterRowTo(int from, int to, int height);
     // Where UnGroup puts the grouped column back, and the sort column and
     // indexes, after columns were inserted, removed or moved.
     void IndexesFollowInsertedCols(int colIndex, int cCount);
@@ -1757,9 +1294,6 @@ private:
     // rows), and the header of a summary row (-1: none left).
     int GroupRowsEnd(int aHeader, int lastGrouped);
     int HeaderOfSummary(int aRow);
-    // SetFixedRows for the grid's own restores (after a filter, a row count
-    // that lowered them): never refused.
-    void RestoreFixedRows(int value);
     // The base store's guard: column 0's slot goes through FreeNodeSlot.
     bool ReleaseSlotGraphic(int aCol, int aRow) override;
     // Whether column 0's slot of display row aRow holds a node or summary graphic.
@@ -1934,16 +1468,9 @@ private:
     bool AnyEditableInCol(int aCol);
     void TakeBackAdvanceAppend(TAdvanceAppend appended);
     bool OpenEditorAfterAdvance(int oldCol, int oldRow, bool autoEdit);
-    std::unique_ptr<rtl::TStringList> FColumnHeaders;
     bool FValidatingUnchanged = false;
-    std::unique_ptr<rtl::TStringList> FRowHeaders;
-    std::unique_ptr<gui::TFont> FFixedFont;
-    std::unique_ptr<gui::TFont> FActiveCellFont;
     std::unique_ptr<gui::TBitmap> FRowIndicator;
     std::unique_ptr<TSortSettings> FSortSettings;
-    std::vector<TGridChangeNotifier*> FNotifierList;
-    std::vector<TGridStructureWatch*> FStructureWatchers;
-    unsigned FStructureStamp = 0;
     TGridDragScroll FDragScroll{*this};
     TGridScrollHint FScrollHint{*this};
 

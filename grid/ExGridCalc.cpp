@@ -27,10 +27,10 @@ double TextToFloat(const std::string& text)
 double CellFloat(TExStringGrid& g, int aCol, int aRow) { return TextToFloat(g.GetCellText(aCol, aRow)); }
 } // namespace
 
-double TExStringGrid::GetRowFloat(int aCol, int realRow)
+double TExGridFindFilter::GetRowFloat(int aCol, int realRow)
 {
     std::string text;
-    GetAllCells(aCol, realRow, text);
+    Self().GetAllCells(aCol, realRow, text);
     return TextToFloat(text);
 }
 
@@ -115,33 +115,33 @@ double Extreme(TExStringGrid& g, int startCol, int startRow, bool wantMax, Walk&
 
 } // namespace
 
-double TExStringGrid::ColumnSum(int aCol, int fromRow, int toRow)
+double TExGridFindFilter::ColumnSum(int aCol, int fromRow, int toRow)
 {
     double sum = 0;
-    WalkColumn(*this, aCol, fromRow, toRow, [&](double v) { sum += v; });
+    WalkColumn(Self(), aCol, fromRow, toRow, [&](double v) { sum += v; });
     return sum;
 }
 
-double TExStringGrid::ColumnAvg(int aCol, int fromRow, int toRow)
+double TExGridFindFilter::ColumnAvg(int aCol, int fromRow, int toRow)
 {
     if (toRow < fromRow) return 0;
     return ColumnSum(aCol, fromRow, toRow) / (static_cast<double>(toRow) - fromRow + 1);
 }
 
-double TExStringGrid::ColumnMin(int aCol, int fromRow, int toRow)
+double TExGridFindFilter::ColumnMin(int aCol, int fromRow, int toRow)
 {
-    return Extreme(*this, aCol, fromRow, false, [&](auto&& f) { WalkColumn(*this, aCol, fromRow, toRow, f); });
+    return Extreme(Self(), aCol, fromRow, false, [&](auto&& f) { WalkColumn(Self(), aCol, fromRow, toRow, f); });
 }
 
-double TExStringGrid::ColumnMax(int aCol, int fromRow, int toRow)
+double TExGridFindFilter::ColumnMax(int aCol, int fromRow, int toRow)
 {
-    return Extreme(*this, aCol, fromRow, true, [&](auto&& f) { WalkColumn(*this, aCol, fromRow, toRow, f); });
+    return Extreme(Self(), aCol, fromRow, true, [&](auto&& f) { WalkColumn(Self(), aCol, fromRow, toRow, f); });
 }
 
-double TExStringGrid::ColumnCustomCalc(int aCol, int fromRow, int toRow)
+double TExGridFindFilter::ColumnCustomCalc(int aCol, int fromRow, int toRow)
 {
     double res = 0;
-    if (const auto handler = OnGroupCalc) handler(this, aCol, fromRow, toRow, res);
+    if (const auto handler = Self().OnGroupCalc) handler(this, aCol, fromRow, toRow, res);
     return res;
 }
 
@@ -163,27 +163,27 @@ void WalkRow(TExStringGrid& g, int aRow, int fromCol, int toCol, Add&& add)
 }
 } // namespace
 
-double TExStringGrid::RowSum(int aRow, int fromCol, int toCol)
+double TExGridFindFilter::RowSum(int aRow, int fromCol, int toCol)
 {
     double sum = 0;
-    WalkRow(*this, aRow, fromCol, toCol, [&](double v) { sum += v; });
+    WalkRow(Self(), aRow, fromCol, toCol, [&](double v) { sum += v; });
     return sum;
 }
 
-double TExStringGrid::RowAvg(int aRow, int fromCol, int toCol)
+double TExGridFindFilter::RowAvg(int aRow, int fromCol, int toCol)
 {
     if (toCol < fromCol) return 0;
     return RowSum(aRow, fromCol, toCol) / (static_cast<double>(toCol) - fromCol + 1);
 }
 
-double TExStringGrid::RowMin(int aRow, int fromCol, int toCol)
+double TExGridFindFilter::RowMin(int aRow, int fromCol, int toCol)
 {
-    return Extreme(*this, fromCol, aRow, false, [&](auto&& f) { WalkRow(*this, aRow, fromCol, toCol, f); });
+    return Extreme(Self(), fromCol, aRow, false, [&](auto&& f) { WalkRow(Self(), aRow, fromCol, toCol, f); });
 }
 
-double TExStringGrid::RowMax(int aRow, int fromCol, int toCol)
+double TExGridFindFilter::RowMax(int aRow, int fromCol, int toCol)
 {
-    return Extreme(*this, fromCol, aRow, true, [&](auto&& f) { WalkRow(*this, aRow, fromCol, toCol, f); });
+    return Extreme(Self(), fromCol, aRow, true, [&](auto&& f) { WalkRow(Self(), aRow, fromCol, toCol, f); });
 }
 
 } // namespace grid

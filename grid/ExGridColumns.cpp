@@ -177,7 +177,7 @@ void TExStringGrid::ScreenToCell(gui::TPoint pt, int& aCol, int& aRow) const
 
 // ---------------------------------------------------- proportional thumbs
 
-void TExStringGrid::SetScrollProportional(bool v)
+void TExGridDims::SetScrollProportional(bool v)
 {
     FScrollProportional = v;
     if (v) {
@@ -203,9 +203,9 @@ gui::TScrollInfo ProportionalInfo(float e, long above, long total, long extent, 
 }
 } // namespace
 
-void TExStringGrid::UpdateVertScrollProportional()
+void TExGridDims::UpdateVertScrollProportional()
 {
-    if (Loading() || Designing() || !FScrollProportional || FScrollLock) return;
+    if (Self().Loading() || Self().Designing() || !FScrollProportional || FScrollLock) return;
     const int l = GridLineWidth();
     long fixedPart = l, total = l, above = l;
     for (int r = 0; r < TBaseGrid::FixedRows(); ++r) fixedPart += l + RowHeights(r);
@@ -218,9 +218,9 @@ void TExStringGrid::UpdateVertScrollProportional()
     SetScrollInfo(gui::SB_VERT, ProportionalInfo(e, above, total, Height(), GetScrollInfo(gui::SB_VERT).Pos, false));
 }
 
-void TExStringGrid::UpdateHorzScrollProportional()
+void TExGridDims::UpdateHorzScrollProportional()
 {
-    if (Loading() || Designing() || !FScrollProportional || FScrollLock) return;
+    if (Self().Loading() || Self().Designing() || !FScrollProportional || FScrollLock) return;
     const int l = GridLineWidth();
     long fixedPart = l, total = l, before = l;
     for (int c = 0; c < TBaseGrid::FixedCols(); ++c) fixedPart += l + ColWidths(c);

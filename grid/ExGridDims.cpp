@@ -54,30 +54,30 @@ TLineMap RowCountMap(int old, int value, int footers)
 // footer rows without it stay where they are, as the count cuts or extends
 // the rows: SetRowCountKeepingFooters moves them; a preview footer shows no
 // row of its own).
-void TExStringGrid::SetRowCount(int value)
+void TExGridDims::SetRowCount(int value)
 {
     ResizeRows(value, FloatingFooterOnLastRow() ? std::max(1, FFixedFooters) : 0);
 }
 
-bool TExStringGrid::FloatingFooterOnLastRow() const
+bool TExGridDims::FloatingFooterOnLastRow() const
 {
     return FFloatingFooter && FFloatingFooter->Visible() &&
            FFloatingFooter->FooterStyle() == TFooterStyle::fsFixedLastRow;
 }
 
-int TExStringGrid::FooterRowCount() const
+int TExGridDims::FooterRowCount() const
 {
     return std::max(FloatingFooterOnLastRow() ? 1 : 0, FFixedFooters);
 }
 
-void TExStringGrid::AddDataRows(int n)
+void TExGridDims::AddDataRows(int n)
 {
     if (n > 0) SetRowCountKeepingFooters(RowCount() + n);
 }
 
-void TExStringGrid::SetRowCountKeepingFooters(int value) { ResizeRows(value, FooterRowCount()); }
+void TExGridDims::SetRowCountKeepingFooters(int value) { ResizeRows(value, FooterRowCount()); }
 
-void TExStringGrid::AddDataCols(int n)
+void TExGridDims::AddDataCols(int n)
 {
     if (n > 0) SetColCountKeepingRightCols(ColCount() + n);
 }
@@ -87,7 +87,7 @@ void TExStringGrid::AddDataCols(int n)
 // blocks, hidden rows' cells, headers and the undo history follow them.  A
 // grid of right columns only, or a count that would cut into them, is
 // sized as SetColCount sizes it.
-void TExStringGrid::SetColCountKeepingRightCols(int value)
+void TExGridDims::SetColCountKeepingRightCols(int value)
 {
     value = std::max(value, 1);
     const int old = ColCount(), right = FFixedRightCols;
@@ -97,22 +97,22 @@ void TExStringGrid::SetColCountKeepingRightCols(int value)
         return;
     }
     if (value > old) {
-        InsertCols(firstRight, value - old);
+        Self().InsertCols(firstRight, value - old);
         return;
     }
     // The shown data columns cut, from the last one back, with the hidden
     // columns among and behind them.
     int from = firstRight;
     for (int shown = 0; shown < old - value && from > 0;)
-        if (!IsHiddenColumn(--from)) ++shown;
-    while (from > 0 && IsHiddenColumn(from - 1)) --from;
-    RemoveCols(from, firstRight - from);
+        if (!Self().IsHiddenColumn(--from)) ++shown;
+    while (from > 0 && Self().IsHiddenColumn(from - 1)) --from;
+    Self().RemoveCols(from, firstRight - from);
 }
 
 // The last footers rows keep their place from the end.
-void TExStringGrid::ResizeRows(int value, int footers)
+void TExGridDims::ResizeRows(int value, int footers)
 {
-    CheckGridSize(StoreColCount(), int64_t{value} + NumHiddenRows());
+    CheckGridSize(StoreColCount(), int64_t{value} + Self().NumHiddenRows());
     value = std::max(value, 1);  // a grid keeps one row, with its cells
     const int old = RowCount();
     // A count set by the caller makes a placeholder row a row of its own.
@@ -134,9 +134,9 @@ void TExStringGrid::ResizeRows(int value, int footers)
     // cut takes (their records would name rows the grid no longer has).
     if (value < old) {
         const int lastKept = (keepFooterLast ? value - footers : value) - 1;
-        const int firstCut = lastKept < 0 ? 0 : DisplayToRealRow(lastKept) + 1;
-        TGridNodeSteps(*this).NodesCutFrom(firstCut, keepFooterLast ? footers : 0);
-        DropHiddenRowsFrom(firstCut);
+        const int firstCut = lastKept < 0 ? 0 : Self().DisplayToRealRow(lastKept) + 1;
+        TGridNodeSteps(Self()).NodesCutFrom(firstCut, keepFooterLast ? footers : 0);
+        Self().DropHiddenRowsFrom(firstCut);
     }
     // While grouped the line between fixed and normal rows is grouping's: a
     // count that takes it down (the caption row left alone) keeps it to
@@ -150,20 +150,20 @@ void TExStringGrid::ResizeRows(int value, int footers)
     {
         TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, RowCountMap(old, value, keepFooterLast ? footers : 0));
         gui::TCustomGrid::SetRowCount(value);
-        if (GroupedForCalls() && gui::TCustomGrid::FixedRows() < fixedBefore)
+        if (Self().GroupedForCalls() && gui::TCustomGrid::FixedRows() < fixedBefore)
             FFixedRowsLowered = std::max(FFixedRowsLowered, fixedBefore);
         if (RowCount() > old && old < FMaxRowCount) {
-            EmptyCutCells(*this, 0, StoreColCount(), old, std::min(RowCount(), FMaxRowCount));
+            EmptyCutCells(Self(), 0, StoreColCount(), old, std::min(RowCount(), FMaxRowCount));
             ResetRowStates(old, std::min(RowCount(), FMaxRowCount) - old);
         }
         if (FFixedRowAlways && FFixedRowsMin < RowCount()) RestoreFixedRows(FFixedRowsMin);
         if (RowCount() > old) RowsCameBack();
         FMaxRowCount = std::max(FMaxRowCount, value);
         SetNormalRowCount(value);
-        InvalidateFooterPanel();
+        Self().InvalidateFooterPanel();
         UpdateVertScrollProportional();
         UpdateHorzScrollProportional();
-        UpdateAlwaysScrollBars(false);
+        Self().UpdateAlwaysScrollBars(false);
         if (keepFooterLast) {
             // Moved one by one from the end the count goes to, so that no
             // footer row is written over before it has moved.
@@ -184,9 +184,9 @@ void TExStringGrid::ResizeRows(int value, int footers)
 // texts and cell properties (the footer's calculations, its colours) go
 // to row to, and the row there takes the old place (an added empty row, or
 // a data row cut off by a smaller count).
-void TExStringGrid::MoveFooterRowTo(int from, int to, int height)
+void TExGridDims::MoveFooterRowTo(int from, int to, int height)
 {
-    ExchangeStoreSlots(from, to);
+    Self().ExchangeStoreSlots(from, to);
     for (int c = 0; c < StoreColCount(); ++c) {
         if (auto* p = dynamic_cast<TCellProperties*>(GetRawObject(c, to))) p->SetOwnerRow(to);
         if (auto* p = dynamic_cast<TCellProperties*>(GetRawObject(c, from))) p->SetOwnerRow(from);
@@ -195,16 +195,16 @@ void TExStringGrid::MoveFooterRowTo(int from, int to, int height)
     if (from < RowCount()) SetRowHeights(from, DefaultRowHeight());
 }
 
-void TExStringGrid::SetColCount(int value)
+void TExGridDims::SetColCount(int value)
 {
-    CheckGridSize(int64_t{value} + FNumHidden, RowCount() + NumHiddenRows());
+    CheckGridSize(int64_t{value} + FNumHidden, RowCount() + Self().NumHiddenRows());
     value = std::max(value, 1);  // a grid keeps one column, with its cells
     if (value < ColCount()) StructureChanging(0, false);
     // A narrower grid keeps the real columns up to its last shown one: a
     // hidden column behind that goes with the columns cut, so that the
     // store holds every hidden column the grid counts.
     if (FNumHidden > 0 && value < ColCount()) {
-        const int keep = value > 0 ? DisplayToRealCol(value - 1) + 1 : 0;
+        const int keep = value > 0 ? Self().DisplayToRealCol(value - 1) + 1 : 0;
         FNumHidden -= FHiddenCols.ShowFrom(std::max(keep, 0));
     }
     const int oldStore = StoreColCount();
@@ -217,28 +217,28 @@ void TExStringGrid::SetColCount(int value)
                         store < oldStore ? TMergeKeep::RemoveMap(oldStore, store, oldStore - store) : TLineMap{});
         // Columns cut are emptied while they are inside: rows removed later
         // would carry their cells out of reach of the emptying on growth.
-        if (store >= 0 && store < oldStore) EmptyCutCells(*this, store, oldStore, 0, RowCount());
+        if (store >= 0 && store < oldStore) EmptyCutCells(Self(), store, oldStore, 0, RowCount());
         gui::TCustomGrid::SetColCount(value);
     }
     if (alive.Gone()) return;
     if (StoreColCount() > oldStore && oldStore < FMaxColCount)
-        EmptyCutCells(*this, oldStore, std::min(StoreColCount(), FMaxColCount), 0, RowCount());
+        EmptyCutCells(Self(), oldStore, std::min(StoreColCount(), FMaxColCount), 0, RowCount());
     if (FFixedColAlways && FFixedColsMin < ColCount()) SetFixedCols(FFixedColsMin);
     FMaxColCount = std::max(FMaxColCount, value + FNumHidden);
-    InvalidateFooterPanel();
+    Self().InvalidateFooterPanel();
     SetBounds(Left(), Top(), Width(), Height());
     UpdateHorzScrollProportional();
     UpdateVertScrollProportional();
-    UpdateAlwaysScrollBars(false);
+    Self().UpdateAlwaysScrollBars(false);
 }
 
-int TExStringGrid::FixedRows() const
+int TExGridDims::FixedRows() const
 {
     const int n = TBaseGrid::FixedRows();
     return n == 0 && FFixedRowAlways ? 1 : n;
 }
 
-void TExStringGrid::SetFixedRows(int value)
+void TExGridDims::SetFixedRows(int value)
 {
     // While grouped, or being grouped (a handler of the grouping), the line
     // between fixed and normal rows stays: moved across the headers it
@@ -251,31 +251,31 @@ void TExStringGrid::SetFixedRows(int value)
 // The fixed rows and the footers bound the rows a sort or a walk may move:
 // changing them moves the structure stamp, as a reshape does (a sort under
 // way stops), though no row moves.
-void TExStringGrid::RestoreFixedRows(int value)
+void TExGridDims::RestoreFixedRows(int value)
 {
     const int before = FixedRows();
     if (FFixedRowAlways && value >= RowCount()) gui::TCustomGrid::SetFixedRows(RowCount() - 1);
     else gui::TCustomGrid::SetFixedRows(value);
     if (FixedRows() != before) ++FStructureStamp;
-    if (!Loading()) FFixedRowsMin = value;
+    if (!Self().Loading()) FFixedRowsMin = value;
 }
 
-int TExStringGrid::FixedCols() const
+int TExGridDims::FixedCols() const
 {
     const int n = TBaseGrid::FixedCols();
     return n == 0 && FFixedColAlways ? 1 : n;
 }
 
-void TExStringGrid::SetFixedCols(int value)
+void TExGridDims::SetFixedCols(int value)
 {
     gui::TCustomGrid::SetFixedCols(value);
-    if (!Loading()) FFixedColsMin = value;
+    if (!Self().Loading()) FFixedColsMin = value;
 }
 
 // Footer rows and right fixed columns count rows and columns: a count is
 // taken to 0 .. the grid's limit (not to the grid's present size, which a
 // caller may set after it).
-void TExStringGrid::SetFixedFooters(int value)
+void TExGridDims::SetFixedFooters(int value)
 {
     if (FGroupColumn > 0 || FIsGrouping) return;  // as the fixed rows
     const int before = FFixedFooters;
@@ -284,29 +284,29 @@ void TExStringGrid::SetFixedFooters(int value)
     Invalidate();
 }
 
-void TExStringGrid::SetFixedRightCols(int value)
+void TExGridDims::SetFixedRightCols(int value)
 {
     FFixedRightCols = static_cast<int>(std::clamp<int64_t>(value, 0, kMaxGridCols));
     Invalidate();
 }
 
-void TExStringGrid::SetDefaultRowHeight(int value)
+void TExGridDims::SetDefaultRowHeight(int value)
 {
     gui::TCustomGrid::SetDefaultRowHeight(value);
-    if (Designing()) FFixedRowHeight = value;
+    if (Self().Designing()) FFixedRowHeight = value;
     if (FFloatingFooter) FFloatingFooter->SetHeight(value);
 }
 
-void TExStringGrid::SetFixedColWidth(int value)
+void TExGridDims::SetFixedColWidth(int value)
 {
-    if (Loading() || value == DefaultColWidth()) return;
+    if (Self().Loading() || value == DefaultColWidth()) return;
     for (int c = 0; c < TBaseGrid::FixedCols(); ++c) SetColWidths(c, value);
 }
 
-void TExStringGrid::SetFixedRowHeight(int value)
+void TExGridDims::SetFixedRowHeight(int value)
 {
     FFixedRowHeight = value;
-    if (Loading()) return;
+    if (Self().Loading()) return;
     if (value == DefaultRowHeight()) {
         SetDefaultRowHeight(value);
         return;
@@ -314,22 +314,22 @@ void TExStringGrid::SetFixedRowHeight(int value)
     for (int r = 0; r < TBaseGrid::FixedRows(); ++r) SetRowHeights(r, value);
 }
 
-void TExStringGrid::SetWordWrap(bool value)
+void TExGridDims::SetWordWrap(bool value)
 {
     FWordWrapEx = value;
     TBaseGrid::SetWordWrap(value);
-    if (TExInplaceEdit* ed = NormalEdit()) ed->SetWordWrap(value);
+    if (TExInplaceEdit* ed = Self().NormalEdit()) ed->SetWordWrap(value);
     if (FUpdateCount == 0) Invalidate();
 }
 
-void TExStringGrid::SetVAlignment(TVAlignment value)
+void TExGridDims::SetVAlignment(TVAlignment value)
 {
     FVAlignment = value;
     FVAlign = value == TVAlignment::vtaCenter ? 4u : value == TVAlignment::vtaBottom ? 8u : 0u;
     if (FUpdateCount == 0) Invalidate();
 }
 
-void TExStringGrid::SetIntegralHeight(bool value)
+void TExGridDims::SetIntegralHeight(bool value)
 {
     FIntegralHeight = value;
     SetBounds(Left(), Top(), Width(), Height());
@@ -337,26 +337,26 @@ void TExStringGrid::SetIntegralHeight(bool value)
 
 // -------------------------------------------------------------- appearance
 
-void TExStringGrid::SetShowSelection(bool v)
+void TExGridDims::SetShowSelection(bool v)
 {
     if (TBaseGrid::ShowSelection() == v) return;
     TBaseGrid::SetShowSelection(v);
     Invalidate();
 }
 
-void TExStringGrid::SetFlat(bool v)
+void TExGridDims::SetFlat(bool v)
 {
     FFlat = v;
-    if (!Loading()) Invalidate();
+    if (!Self().Loading()) Invalidate();
 }
 
-void TExStringGrid::SetFixedFont(const gui::TFont* v)
+void TExGridDims::SetFixedFont(const gui::TFont* v)
 {
     FFixedFont->Assign(v);
     Invalidate();
 }
 
-void TExStringGrid::SetActiveCellFont(const gui::TFont* v)
+void TExGridDims::SetActiveCellFont(const gui::TFont* v)
 {
     FActiveCellFont->Assign(v);
     Invalidate();
@@ -367,7 +367,7 @@ void TExStringGrid::SetLookupItems(const rtl::TStringList* v)
     if (v) FLookupItems->Assign(v);
 }
 
-void TExStringGrid::SetMaxEditLength(int v)
+void TExGridDims::SetMaxEditLength(int v)
 {
     FMaxEditLength = v;
     if (gui::TInplaceEdit* ed = InplaceEditor()) ed->SetMaxLength(v);
@@ -375,7 +375,7 @@ void TExStringGrid::SetMaxEditLength(int v)
 
 // ------------------------------------------------------ change handlers
 
-void TExStringGrid::MergedColumnsChange()
+void TExGridDims::MergedColumnsChange()
 {
     for (int c = 0; c < ColCount(); ++c) SplitColumnCells(c);
     // Each merge asks the display hooks: one that freed the grid ends it.
@@ -383,30 +383,30 @@ void TExStringGrid::MergedColumnsChange()
     for (int i = 0; !self.Gone() && i < FMergedColumns->Count(); ++i) MergeColumnCells(FMergedColumns->Items(i), i == 0);
 }
 
-void TExStringGrid::CellTextChanged(int aCol, int aRow)
+void TExGridDims::CellTextChanged(int aCol, int aRow)
 {
     if (!HasAutoRangeScrollBar(aCol, aRow)) return;
     gui::TPoint size;
     const rtl::TFreeWatch self(this);
-    GetCellTextSize(aCol, aRow, size, true, true);
+    Self().GetCellTextSize(aCol, aRow, size, true, true);
     if (self.Gone()) return;  // a handler asked for the text freed the grid
     SetScrollProp(aCol, aRow, TScrollProp{RowHeights(aRow), size.Y});
 }
 
-void TExStringGrid::SetAutoSize(bool v)
+void TExGridDims::SetAutoSize(bool v)
 {
     FAutoSize = v;
-    if (v && !Loading()) AutoSizeColumns(false, 10);
+    if (v && !Self().Loading()) Self().AutoSizeColumns(false, 10);
 }
 
-std::string TExStringGrid::Version() const
+std::string TExGridDims::Version() const
 {
     const uint32_t v = GetVersionNr();
     return std::to_string(v >> 24) + "." + std::to_string((v >> 16) & 0xFF) + "." +
            std::to_string((v >> 8) & 0xFF) + "." + std::to_string(v & 0xFF);
 }
 
-void TExStringGrid::SetCursor(gui::TCursor v)
+void TExGridDims::SetCursor(gui::TCursor v)
 {
     TBaseGrid::SetCursor(v);
     FOldCursor = v;
@@ -421,7 +421,7 @@ void TExStringGrid::SetCursorInvoked(gui::TCursor v)
 
 // ----------------------------------------------------------------- headers
 
-void TExStringGrid::SetColumnHeaders(const rtl::TStringList* v)
+void TExGridDims::SetColumnHeaders(const rtl::TStringList* v)
 {
     if (TBaseGrid::FixedRows() > 0) ClearColumnHeaders();
     auto change = std::move(FColumnHeaders->OnChange);
@@ -430,38 +430,38 @@ void TExStringGrid::SetColumnHeaders(const rtl::TStringList* v)
     ShowColumnHeaders();
 }
 
-void TExStringGrid::SetRowHeaders(const rtl::TStringList* v)
+void TExGridDims::SetRowHeaders(const rtl::TStringList* v)
 {
-    if (Designing() && TBaseGrid::FixedCols() > 0) ClearRowHeaders();
+    if (Self().Designing() && TBaseGrid::FixedCols() > 0) ClearRowHeaders();
     auto change = std::move(FRowHeaders->OnChange);
     FRowHeaders->Assign(v);
     FRowHeaders->OnChange = std::move(change);
     ShowRowHeaders();
 }
 
-void TExStringGrid::ShowColumnHeaders()
+void TExGridDims::ShowColumnHeaders()
 {
     if (TBaseGrid::FixedRows() <= 0) return;
     for (int i = 0; i < FColumnHeaders->Count() && i < AllColCount(); ++i)
         SetCellText(i, 0, gridbase::EscapedNewlinesToCR(FColumnHeaders->Strings(i)));
 }
 
-void TExStringGrid::ShowRowHeaders()
+void TExGridDims::ShowRowHeaders()
 {
     if (TBaseGrid::FixedCols() <= 0) return;
     for (int i = 0; i < FRowHeaders->Count() && i < RowCount(); ++i)
         SetCellText(0, i, gridbase::EscapedNewlinesToCR(FRowHeaders->Strings(i)));
 }
 
-void TExStringGrid::ClearColumnHeaders()
+void TExGridDims::ClearColumnHeaders()
 {
-    if (!IsDestroying() && !CloseOpenEditors()) return;
+    if (!IsDestroying() && !Self().CloseOpenEditors()) return;
     for (int i = 0; i < ColCount(); ++i) SetCellText(i, 0, "");
 }
 
-void TExStringGrid::ClearRowHeaders()
+void TExGridDims::ClearRowHeaders()
 {
-    if (!IsDestroying() && !CloseOpenEditors()) return;
+    if (!IsDestroying() && !Self().CloseOpenEditors()) return;
     for (int i = 0; i < RowCount(); ++i) SetCellText(0, i, "");
 }
 
@@ -541,55 +541,55 @@ int TExStringGrid::RealColIndex(int aCol) const
     return FHiddenCols.RealOfShown(aCol);
 }
 
-void TExStringGrid::RepaintRow(int aRow)
+void TExGridDims::RepaintRow(int aRow)
 {
     if (FUpdateCount == 0 && aRow >= 0 && aRow < RowCount()) InvalidateRow(aRow);
 }
 
-bool TExStringGrid::SetCellLook(int aCol, int aRow, const std::function<void(TCellProperties&)>& set)
+bool TExGridDims::SetCellLook(int aCol, int aRow, const std::function<void(TCellProperties&)>& set)
 {
     const rtl::TFreeWatch alive(this);
     if (TCellProperties* p = GetCellProperties(aCol, aRow)) set(*p);
     return !alive.Gone();
 }
 
-void TExStringGrid::SetCellColor(int aCol, int aRow, TColor color)
+void TExGridDims::SetCellColor(int aCol, int aRow, TColor color)
 {
     if (!SetCellLook(aCol, aRow, [color](TCellProperties& p) { p.SetBrushColor(color); })) return;
     if (FUpdateCount == 0) RepaintCell(DisplColIndex(aCol), aRow);
 }
 
-void TExStringGrid::SetCellColorTo(int aCol, int aRow, TColor color)
+void TExGridDims::SetCellColorTo(int aCol, int aRow, TColor color)
 {
     if (!SetCellLook(aCol, aRow, [color](TCellProperties& p) { p.SetBrushColorTo(color); })) return;
     RepaintCell(DisplColIndex(aCol), aRow);
 }
 
-TColor TExStringGrid::GetCellBrushColor(int aCol, int aRow) const
+TColor TExGridDims::GetCellBrushColor(int aCol, int aRow) const
 {
     const TCellProperties* p = FindCellProperties(aCol, aRow);
     return p ? p->BrushColor() : gui::clNone;
 }
 
-void TExStringGrid::SetCellFontColor(int aCol, int aRow, TColor color)
+void TExGridDims::SetCellFontColor(int aCol, int aRow, TColor color)
 {
     if (!SetCellLook(aCol, aRow, [color](TCellProperties& p) { p.SetFontColor(color); })) return;
     RepaintCell(DisplColIndex(aCol), aRow);
 }
 
-void TExStringGrid::SetCellFontStyle(int aCol, int aRow, gui::TFontStyles style)
+void TExGridDims::SetCellFontStyle(int aCol, int aRow, gui::TFontStyles style)
 {
     if (!SetCellLook(aCol, aRow, [style](TCellProperties& p) { p.SetFontStyle(style); })) return;
     RepaintCell(DisplColIndex(aCol), aRow);
 }
 
-void TExStringGrid::SetCellAlignment(int aCol, int aRow, TAlignment alignment)
+void TExGridDims::SetCellAlignment(int aCol, int aRow, TAlignment alignment)
 {
     if (!SetCellLook(aCol, aRow, [alignment](TCellProperties& p) { p.SetAlignment(alignment); })) return;
     RepaintCell(DisplColIndex(aCol), aRow);
 }
 
-bool TExStringGrid::GetCellReadOnly(int aCol, int aRow)
+bool TExGridDims::GetCellReadOnly(int aCol, int aRow)
 {
     // A cell without a record is not read-only: none is made (its look
     // handlers are not called for a question).
@@ -597,13 +597,13 @@ bool TExStringGrid::GetCellReadOnly(int aCol, int aRow)
     return p && p->ReadOnly();
 }
 
-gui::TControl* TExStringGrid::GetCellControl(int aCol, int aRow) const
+gui::TControl* TExGridDims::GetCellControl(int aCol, int aRow) const
 {
     const TCellProperties* p = FindCellProperties(aCol, aRow);
     return p ? p->Control() : nullptr;
 }
 
-void TExStringGrid::SetRowColor(int aRow, TColor color)
+void TExGridDims::SetRowColor(int aRow, TColor color)
 {
     for (int c = TBaseGrid::FixedCols(); c < AllColCount(); ++c) {
         if (color == gui::clNone) FreeCellProperties(c, aRow);
@@ -613,7 +613,7 @@ void TExStringGrid::SetRowColor(int aRow, TColor color)
     RepaintRow(aRow);
 }
 
-void TExStringGrid::SetRowColorTo(int aRow, TColor color)
+void TExGridDims::SetRowColorTo(int aRow, TColor color)
 {
     for (int c = TBaseGrid::FixedCols(); c < AllColCount(); ++c) {
         if (color == gui::clNone) FreeCellProperties(c, aRow);
@@ -623,7 +623,7 @@ void TExStringGrid::SetRowColorTo(int aRow, TColor color)
     RepaintRow(aRow);
 }
 
-void TExStringGrid::SetRowFontColor(int aRow, TColor color)
+void TExGridDims::SetRowFontColor(int aRow, TColor color)
 {
     for (int c = TBaseGrid::FixedCols(); c < AllColCount(); ++c) {
         if (color == gui::clNone) {
@@ -637,47 +637,47 @@ void TExStringGrid::SetRowFontColor(int aRow, TColor color)
 
 // ------------------------------------------------------------ current cell
 
-std::string TExStringGrid::GetCurrentCellText()
+std::string TExGridDims::GetCurrentCellText()
 {
     const gui::TPoint b = BaseCell(RealColIndex(Col()), Row());
     return GetRawCellText(b.X, b.Y);
 }
 
-void TExStringGrid::SetCurrentCellText(const std::string& value)
+void TExGridDims::SetCurrentCellText(const std::string& value)
 {
     const gui::TPoint b = BaseCell(RealColIndex(Col()), Row());
     SetCellText(b.X, b.Y, value);
 }
 
-std::string TExStringGrid::GetCurrentCellDisplText()
+std::string TExGridDims::GetCurrentCellDisplText()
 {
     const gui::TPoint b = BaseCell(RealColIndex(Col()), Row());
     return GetCellText(b.X, b.Y);
 }
 
-void TExStringGrid::SetCurrentCellEditText(const std::string& value)
+void TExGridDims::SetCurrentCellEditText(const std::string& value)
 {
     const gui::TPoint b = BaseCell(RealColIndex(Col()), Row());
     TBaseGrid::SetEditText(b.X, b.Y, value);
 }
 
-void TExStringGrid::GetStrippedCellText(int aCol, int aRow, std::string& text)
+void TExGridDims::GetStrippedCellText(int aCol, int aRow, std::string& text)
 {
     text = htmltext::MarkupToPlainText(htmltext::TMarkupDialect::mdGrid, GetShownCellText(aCol, aRow));
 }
 
 // ------------------------------------------------------ by real index
 
-rtl::TStringList* TExStringGrid::GetHiddenRowItems(int realRow) const
+rtl::TStringList* TExGridDims::GetHiddenRowItems(int realRow) const
 {
     TGridItem* item = FGridItems->ItemOfRow(realRow);
     return item ? item->Items() : nullptr;
 }
 
-void TExStringGrid::GetAllCells(int aCol, int realRow, std::string& text)
+void TExGridDims::GetAllCells(int aCol, int realRow, std::string& text)
 {
     TGridItem* item = nullptr;
-    const int below = NumHiddenRows() > 0 ? FGridItems->Locate(realRow, &item) : 0;
+    const int below = Self().NumHiddenRows() > 0 ? FGridItems->Locate(realRow, &item) : 0;
     if (item) {
         rtl::TStringList* items = item->Items();
         text = aCol >= 0 && aCol < items->Count() ? items->Strings(aCol) : std::string();
@@ -687,35 +687,35 @@ void TExStringGrid::GetAllCells(int aCol, int realRow, std::string& text)
     text = GetShownCellText(aCol, realRow - below);
 }
 
-rtl::TObject* TExStringGrid::GetAllObjects(int aCol, int realRow) const
+rtl::TObject* TExGridDims::GetAllObjects(int aCol, int realRow) const
 {
     if (rtl::TStringList* items = GetHiddenRowItems(realRow))
         return aCol >= 0 && aCol < items->Count() ? items->Objects(aCol) : nullptr;
-    return GetRawObject(aCol, RealToDisplayRow(realRow));
+    return GetRawObject(aCol, Self().RealToDisplayRow(realRow));
 }
 
-int TExStringGrid::GetAllColWidths(int realCol) const
+int TExGridDims::GetAllColWidths(int realCol) const
 {
-    if (IsHiddenColumn(realCol)) return FHiddenCols.Width(realCol);
+    if (Self().IsHiddenColumn(realCol)) return FHiddenCols.Width(realCol);
     return ColWidths(DisplColIndex(realCol));
 }
 
-void TExStringGrid::SetAllColWidths(int realCol, int width)
+void TExGridDims::SetAllColWidths(int realCol, int width)
 {
-    if (IsHiddenColumn(realCol)) FHiddenCols.SetWidth(realCol, width);
+    if (Self().IsHiddenColumn(realCol)) FHiddenCols.SetWidth(realCol, width);
     else SetColWidths(DisplColIndex(realCol), width);
 }
 
-int TExStringGrid::SortedRowIndex(int aRow) const
+int TExGridDims::SortedRowIndex(int aRow) const
 {
     const int r = aRow >= 0 && aRow < static_cast<int>(FSortRowXRef.size()) ? FSortRowXRef[aRow] : aRow;
-    return DisplayToRealRow(r);
+    return Self().DisplayToRealRow(r);
 }
 
 // A position list made in one pass answers each call at once (a search of
 // the list per call made a walk over the rows quadratic).  Entries outside
 // the list's own range (only a list a caller wrote holds them) are searched.
-int TExStringGrid::UnSortedRowIndex(int aRow) const
+int TExGridDims::UnSortedRowIndex(int aRow) const
 {
     const std::vector<int>& x = FSortRowXRef;
     if (x.empty()) return aRow;
@@ -768,17 +768,17 @@ void TExStringGrid::RewriteStoredTexts(int fromCol, int fromRow, int toCol, int 
         }
 }
 
-void TExStringGrid::InsertTagInRange(const std::string& search, const std::string& tag, bool caseFlag,
-                                     int fromCol, int fromRow, int toCol, int toRow)
+void TExGridDims::InsertTagInRange(const std::string& search, const std::string& tag, bool caseFlag,
+                                   int fromCol, int fromRow, int toCol, int toRow)
 {
-    RewriteStoredTexts(fromCol, fromRow, toCol, toRow, [&](const std::string& stored) {
+    Self().RewriteStoredTexts(fromCol, fromRow, toCol, toRow, [&](const std::string& stored) {
         return htmltext::InsertTagAroundMatches(htmltext::TMarkupDialect::mdGrid, stored, search, tag, caseFlag);
     });
 }
 
-void TExStringGrid::RemoveTagInRange(const std::string& tag, int fromCol, int fromRow, int toCol, int toRow)
+void TExGridDims::RemoveTagInRange(const std::string& tag, int fromCol, int fromRow, int toCol, int toRow)
 {
-    RewriteStoredTexts(fromCol, fromRow, toCol, toRow, [&](const std::string& stored) {
+    Self().RewriteStoredTexts(fromCol, fromRow, toCol, toRow, [&](const std::string& stored) {
         return htmltext::RemoveTagPairs(htmltext::TMarkupDialect::mdGrid, stored, tag);
     });
 }

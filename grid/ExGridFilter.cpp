@@ -134,17 +134,17 @@ void TDropList::Dispatch(gui::TMessage& m)
 
 // ------------------------------------------------------------ hidden rows by level
 
-void TExStringGrid::HideRowList(const std::vector<int>& rows)
+void TExGridFindFilter::HideRowList(const std::vector<int>& rows)
 {
-    const auto sortKept = KeepSortOrderAcross();  // hidden rows come back to their places
+    const auto sortKept = Self().KeepSortOrderAcross();  // hidden rows come back to their places
     const int level = ++FFilterLevel;  // stamped into the rows of this level
     const int n = RowCount();
     const std::vector<int> leaving = TMergeKeep::DistinctLines(rows, n, [this](int d) { return !IsPlaceholderRow(d); });
     if (leaving.empty()) return;
-    StructureChanging(leaving.front());
+    Self().StructureChanging(leaving.front());
     {
-        TUpdateScope lock(*this);
-        const std::vector<int> hidden = HiddenIdxSorted();
+        TExStringGrid::TUpdateScope lock(Self());
+        const std::vector<int> hidden = Self().HiddenIdxSorted();
         // The shown rows close up: a block the hidden rows were part of
         // keeps its shown rows, as after a removal.
         TMergeKeep keep(*this, TMergeKeep::TAxis::Rows, TMergeKeep::RemoveSetMap(n, leaving));
@@ -178,13 +178,13 @@ void TExStringGrid::HideRowList(const std::vector<int>& rows)
     }
 }
 
-void TExStringGrid::UnHideRowList()
+void TExGridFindFilter::UnHideRowList()
 {
-    const auto sortKept = KeepSortOrderAcross();  // hidden rows come back to their places
+    const auto sortKept = Self().KeepSortOrderAcross();  // hidden rows come back to their places
     const int level = FFilterLevel;
     std::vector<TGridItem*> back;
     std::vector<int> remaining;
-    for (int i = 0; i < NumHiddenRows(); ++i) {
+    for (int i = 0; i < Self().NumHiddenRows(); ++i) {
         TGridItem* it = FGridItems->Items(i);
         if (level > 0 && it->Level() == level) back.push_back(it);
         else remaining.push_back(it->Idx());
@@ -195,8 +195,9 @@ void TExStringGrid::UnHideRowList()
     // The first row back stands at its real index less the rows that stay
     // hidden above it.
     const int firstBack = back.front()->Idx();
-    StructureChanging(firstBack - static_cast<int>(std::lower_bound(remaining.begin(), remaining.end(), firstBack) - remaining.begin()));
-    TUpdateScope lock(*this);
+    Self().StructureChanging(
+        firstBack - static_cast<int>(std::lower_bound(remaining.begin(), remaining.end(), firstBack) - remaining.begin()));
+    TExStringGrid::TUpdateScope lock(Self());
     const int old = RowCount();
     const int m = static_cast<int>(back.size());
     gui::TCustomGrid::SetRowCount(old + m);
@@ -208,7 +209,7 @@ void TExStringGrid::UnHideRowList()
     for (int k = 0; k < m; ++k) {
         TGridItem* it = back[static_cast<std::size_t>(k)];
         const int row = old + k;
-        RestoreHiddenRow(*this, *it, row);
+        RestoreHiddenRow(Self(), *it, row);
         while (q < remaining.size() && remaining[q] < it->Idx()) ++q;
         target[static_cast<std::size_t>(k)] = std::clamp(it->Idx() - static_cast<int>(q), 0, old + m - 1);
     }
@@ -261,13 +262,13 @@ std::string FilterCellValue(TExStringGrid& g, TFilterCells data, int column, int
 // A display hook asked for a value that frees the grid ends the test (the
 // verdict is then of no row); one that changes the conditions leaves those
 // still there to test (the rows are tested again for the change).
-bool TExStringGrid::RowMatchesFilter(int aRow)
+bool TExGridFindFilter::RowMatchesFilter(int aRow)
 {
     bool result = true;
     const rtl::TFreeWatch self(this);
     for (int i = 0; i < FFilter->Count(); ++i) {
         const TFilterData* asked = FFilter->GetItem(i);
-        std::string value = FilterCellValue(*this, asked->Data(), asked->Column(), aRow);
+        std::string value = FilterCellValue(Self(), asked->Data(), asked->Column(), aRow);
         if (self.Gone()) return true;
         if (i >= FFilter->Count()) break;
         TFilterData* f = FFilter->GetItem(i);
@@ -304,11 +305,11 @@ bool TExStringGrid::RowMatchesFilter(int aRow)
         }
         if (f->Operation() == TFilterOperation::foSHORT && !result) break;
     }
-    if (const auto handler = OnCustomFilter) handler(this, aRow, result);
+    if (const auto handler = Self().OnCustomFilter) handler(this, aRow, result);
     return result;
 }
 
-void TExStringGrid::ApplyFilter()
+void TExGridFindFilter::ApplyFilter()
 {
     if (FFiltering) {
         FFilterAgain = true;  // a handler asked while the rows are tested
@@ -324,9 +325,9 @@ void TExStringGrid::ApplyFilter()
     if (std::exchange(FFilterOffAsked, false)) SetFilterActive(false);
 }
 
-std::array<int, 3> TExStringGrid::RowShape() const
+std::array<int, 3> TExGridFindFilter::RowShape() const
 {
-    return {static_cast<int>(RowOrderStamp()), RowCount(), NumHiddenRows()};
+    return {static_cast<int>(RowOrderStamp()), RowCount(), Self().NumHiddenRows()};
 }
 
 namespace {
@@ -358,7 +359,7 @@ std::string FilterConditions(const TFilter* filter)
 // rows at every call cannot keep the test going.  A progress handler that
 // freed the grid (the window closed while it filtered) stops the test at
 // once: tested is then -1.
-std::vector<int> TExStringGrid::RowsFailingFilter(int& tested)
+std::vector<int> TExGridFindFilter::RowsFailingFilter(int& tested)
 {
     constexpr int kReportedPasses = 3, kPasses = 6;
     rtl::TFreeWatch self(this);
@@ -375,11 +376,11 @@ std::vector<int> TExStringGrid::RowsFailingFilter(int& tested)
     return failing;
 }
 
-std::vector<int> TExStringGrid::TestRowsOnce(int& tested, bool reportProgress, const rtl::TFreeWatch& self)
+std::vector<int> TExGridFindFilter::TestRowsOnce(int& tested, bool reportProgress, const rtl::TFreeWatch& self)
 {
     // With every row hidden the header rows are no longer fixed: the count
     // they come back with is the one kept for them, and they are not tested.
-    FFilterFixedRows = std::max(FixedRows(), FFixedRowsLowered);
+    FFilterFixedRows = std::max(Self().FixedRows(), FFixedRowsLowered);
     const int first = FFilterFixedRows;
     const int last = RowCount() - FFixedFooters - 1;
     tested = std::max(0, last - first + 1);
@@ -395,29 +396,29 @@ std::vector<int> TExStringGrid::TestRowsOnce(int& tested, bool reportProgress, c
     return failing;
 }
 
-void TExStringGrid::HideFilteredRows(const std::vector<int>& failing, int tested)
+void TExGridFindFilter::HideFilteredRows(const std::vector<int>& failing, int tested)
 {
     HideRowList(failing);
     FilterProgress(tested, tested);
 }
 
 // OnFilterProgress with the share of the rows tested, in percent.
-void TExStringGrid::FilterProgress(int done, int total)
+void TExGridFindFilter::FilterProgress(int done, int total)
 {
-    if (!OnFilterProgress || total <= 0) return;
-    const auto handler = OnFilterProgress;  // the slot goes with a grid the handler frees
+    if (!Self().OnFilterProgress || total <= 0) return;
+    const auto handler = Self().OnFilterProgress;  // the slot goes with a grid the handler frees
     handler(this, static_cast<int16_t>((done * 100 + total / 2) / total));
 }
 
-void TExStringGrid::FilterRow(int aRow)
+void TExGridFindFilter::FilterRow(int aRow)
 {
     if (aRow < 0 || aRow >= RowCount()) return;
     // The display hooks and OnCustomFilter may free the grid or change its rows.
-    const TCallOutWalk walk(*this);
-    if (!RowMatchesFilter(aRow) && !walk.Ended()) HideRow(DisplayToRealRow(aRow));
+    const TCallOutWalk walk(Self());
+    if (!RowMatchesFilter(aRow) && !walk.Ended()) Self().HideRow(Self().DisplayToRealRow(aRow));
 }
 
-void TExStringGrid::SetFilterActive(bool value)
+void TExGridFindFilter::SetFilterActive(bool value)
 {
     if (FFiltering) {
         // Asked by a handler while the rows are tested: the last word is
@@ -432,7 +433,7 @@ void TExStringGrid::SetFilterActive(bool value)
                 // Active once the rows to hide are known: a handler raising
                 // while they are tested leaves the filter off.
                 rtl::TFreeWatch self(this);
-                TUpdateScope lock(*this);
+                TExStringGrid::TUpdateScope lock(Self());
                 FFilterOffAsked = false;
                 int tested = 0;
                 const std::vector<int> failing = RowsFailingFilter(tested);
@@ -453,14 +454,14 @@ void TExStringGrid::SetFilterActive(bool value)
         } else {
             FFilterActive = false;
             UnHideRowList();
-            if (FFilterFixedRows < RowCount()) RestoreFixedRows(FFilterFixedRows);
-            if (FSelHidden) UnHideSelection();
+            if (FFilterFixedRows < RowCount()) Self().RestoreFixedRows(FFilterFixedRows);
+            if (FSelHidden) Self().UnHideSelection();
         }
     }
-    CalcFooter(-1);
+    Self().CalcFooter(-1);
 }
 
-bool TExStringGrid::RemoveLastFilter()
+bool TExGridFindFilter::RemoveLastFilter()
 {
     if (FFilterLevel < 1) return false;
     // The rows shown again and the footers recounted call out to handlers
@@ -468,22 +469,22 @@ bool TExStringGrid::RemoveLastFilter()
     const rtl::TFreeWatch alive(this);
     UnHideRowList();
     if (alive.Gone()) return false;
-    if (FFilterFixedRows < RowCount()) RestoreFixedRows(FFilterFixedRows);
-    if (FSelHidden) UnHideSelection();
+    if (FFilterFixedRows < RowCount()) Self().RestoreFixedRows(FFilterFixedRows);
+    if (FSelHidden) Self().UnHideSelection();
     if (alive.Gone()) return false;
-    CalcFooter(-1);
+    Self().CalcFooter(-1);
     if (alive.Gone()) return false;
     --FFilterLevel;
     return FFilterLevel > 1;
 }
 
-void TExStringGrid::RemoveAllFilters()
+void TExGridFindFilter::RemoveAllFilters()
 {
     const rtl::TFreeWatch alive(this);
     while (!alive.Gone() && FFilterLevel > 0) RemoveLastFilter();
 }
 
-void TExStringGrid::NarrowDown(const std::string& condition, int column)
+void TExGridFindFilter::NarrowDown(const std::string& condition, int column)
 {
     rtl::TFreeWatch self(this);
     const std::string& last = FLastFilter;
@@ -514,16 +515,16 @@ void TExStringGrid::NarrowDown(const std::string& condition, int column)
     FLastFilter = condition;
 }
 
-void TExStringGrid::SetFilterDropDownRow(int value)
+void TExGridFindFilter::SetFilterDropDownRow(int value)
 {
-    if (value < 0 || value >= FixedRows()) return;
+    if (value < 0 || value >= Self().FixedRows()) return;
     FFilterRow = value;
     Invalidate();
 }
 
-void TExStringGrid::DoFilterDone()
+void TExGridFindFilter::DoFilterDone()
 {
-    if (const auto handler = OnFilterDone) handler(this);
+    if (const auto handler = Self().OnFilterDone) handler(this);
 }
 
 namespace {
@@ -562,7 +563,7 @@ private:
 // condition, which becomes the column's filter; with AutoFilterUpdate the
 // grid filters anew at once.  Every step after a call-out (the focus change,
 // the handler, the filter's own handlers) stops where the grid went.
-void TExStringGrid::FilterDropListSelect(int itemIndex)
+void TExGridFindFilter::FilterDropListSelect(int itemIndex)
 {
     const rtl::TFreeWatch self(this);
     auto closed = rtl::OnScopeExit([this, &self] {
@@ -575,7 +576,7 @@ void TExStringGrid::FilterDropListSelect(int itemIndex)
         itemIndex >= FDropList->Items()->Count() || itemIndex >= FFilterList->Count())
         return;
     if (!SetPickedFilter(self, column, FFilterList->Strings(itemIndex), itemIndex) || !AutoFilterUpdate()) return;
-    if (RowCount() != FixedRows() && RowCount() != 1) SetRow(FixedRows());
+    if (RowCount() != Self().FixedRows() && RowCount() != 1) Self().SetRow(Self().FixedRows());
     if (!self.Gone()) DoFilterDone();
 }
 
@@ -583,7 +584,8 @@ void TExStringGrid::FilterDropListSelect(int itemIndex)
 // value) on the column; false where the grid went.  A handler that raises
 // before the filter is on again leaves the filter as it was: the column's
 // condition back, on again when it was on.
-bool TExStringGrid::SetPickedFilter(const rtl::TFreeWatch& self, int column, const std::string& entry, int itemIndex)
+bool TExGridFindFilter::SetPickedFilter(const rtl::TFreeWatch& self, int column, const std::string& entry,
+                                        int itemIndex)
 {
     const std::size_t eq = entry.find('=');
     const std::string friendly = eq == std::string::npos ? entry : entry.substr(0, eq);
@@ -593,8 +595,8 @@ bool TExStringGrid::SetPickedFilter(const rtl::TFreeWatch& self, int column, con
     try {
         if (AutoFilterUpdate()) SetFilterActive(false);
         if (self.Gone()) return false;
-        if (OnFilterSelect) {
-            const auto handler = OnFilterSelect;
+        if (Self().OnFilterSelect) {
+            const auto handler = Self().OnFilterSelect;
             handler(this, column, itemIndex, friendly, condition);
             if (self.Gone()) return false;
         }
@@ -613,7 +615,7 @@ bool TExStringGrid::SetPickedFilter(const rtl::TFreeWatch& self, int column, con
     return !self.Gone();
 }
 
-TDropList* TExStringGrid::DropList()
+TDropList* TExGridFindFilter::DropList()
 {
     if (!FDropList) {
         FDropList = new TDropList(this);
@@ -622,14 +624,14 @@ TDropList* TExStringGrid::DropList()
     return FDropList;
 }
 
-bool TExStringGrid::ShowFilterDropDown(int aCol)
+bool TExGridFindFilter::ShowFilterDropDown(int aCol)
 {
     if (aCol < 0 || aCol >= ColCount()) return false;
     const int rCol = RealColIndex(aCol);
-    if (!GetColumnFilter(rCol)) {
+    if (!Self().GetColumnFilter(rCol)) {
         // The column's distinct values, in order.
         std::set<std::string> seen;
-        for (int r = FixedRows(); r < RowCount() - FFixedFooters; ++r) {
+        for (int r = Self().FixedRows(); r < RowCount() - FFixedFooters; ++r) {
             const std::string v = GetCellText(rCol, r);
             if (!v.empty() && seen.insert(v).second) FFilterList->Add(v);
         }
@@ -666,13 +668,13 @@ bool TExStringGrid::ShowFilterDropDown(int aCol)
     return true;
 }
 
-bool TExStringGrid::DrawFilterButton(gui::TCanvas* canvas, int rCol, int aRow, const gui::TRect& rect)
+bool TExGridFindFilter::DrawFilterButton(gui::TCanvas* canvas, int rCol, int aRow, const gui::TRect& rect)
 {
-    if (aRow != FFilterRow || FFilterRow >= FixedRows()) return false;
+    if (aRow != FFilterRow || FFilterRow >= Self().FixedRows()) return false;
     // Asking for the entries must not disturb the list of an open drop-down.
     const std::string open = FFilterList->Text();
     const rtl::TFreeWatch self(this);  // the filter handler may free the grid
-    const bool has = GetColumnFilter(rCol);
+    const bool has = Self().GetColumnFilter(rCol);
     if (self.Gone()) return false;
     FFilterList->SetText(open);
     if (!has) return false;
@@ -687,7 +689,7 @@ bool TExStringGrid::DrawFilterButton(gui::TCanvas* canvas, int rCol, int aRow, c
     return true;
 }
 
-void TExStringGrid::FilterButtonRelease(int x, int y)
+void TExGridFindFilter::FilterButtonRelease(int x, int y)
 {
     int c = -1, r = -1;
     MouseToCell(x, y, c, r);
@@ -696,9 +698,9 @@ void TExStringGrid::FilterButtonRelease(int x, int y)
     const int openCol = FFilterCol;
     if (FDropList) FDropList->CloseUp();
     FFilterCol = -1;
-    if (c < 0 || r != FFilterRow || FFilterRow >= FixedRows() || c == openCol) return;
+    if (c < 0 || r != FFilterRow || FFilterRow >= Self().FixedRows() || c == openCol) return;
     const gui::TRect cell = CellRect(c, r);
-    if (x > cell.Right - 16 && x < cell.Right - 3 && y < cell.Top + 19 && GetColumnFilter(RealColIndex(c)))
+    if (x > cell.Right - 16 && x < cell.Right - 3 && y < cell.Top + 19 && Self().GetColumnFilter(RealColIndex(c)))
         ShowFilterDropDown(c);
 }
 

@@ -25,15 +25,15 @@ std::u16string UpperWide(const std::u16string& s)
 // The cell's text comes through the display hooks, which may free the grid
 // or change its rows and columns: no match then (FindCore stops on it), and
 // nothing of the grid is read after the text.
-bool TExStringGrid::MatchCell(int aCol, int aRow, bool wide)
+bool TExGridFindFilter::MatchCell(int aCol, int aRow, bool wide)
 {
     const TFindParams& fp = FFindParams;
-    if (!fp.Contains(FP::fnIncludeHiddenColumns)) aCol = DisplayToRealCol(aCol);
+    if (!fp.Contains(FP::fnIncludeHiddenColumns)) aCol = Self().DisplayToRealCol(aCol);
     const bool matchCase = fp.Contains(FP::fnMatchCase);
-    const TCallOutWalk walk(*this);
+    const TCallOutWalk walk(Self());
     // Rows are real rows with fnIncludeHiddenRows.
     std::string raw;
-    if (fp.Contains(FP::fnIncludeHiddenRows)) GetAllCells(aCol, aRow, raw);
+    if (fp.Contains(FP::fnIncludeHiddenRows)) Self().GetAllCells(aCol, aRow, raw);
     else raw = GetCellText(aCol, aRow);
     if (walk.Ended()) return false;
     if (!wide) {
@@ -76,11 +76,11 @@ bool TExStringGrid::MatchCell(int aCol, int aRow, bool wide)
 // Only cells of the grid are scanned: a preset row or column outside it, or
 // a selection parked outside it, has no cell to match (an empty-cell search
 // would otherwise find one there, and Replace write it).
-bool TExStringGrid::KeepToTheGrid(TFindParams findParams, int& minCol, int& maxCol, int& minRow,
-                                  int& maxRow) const
+bool TExGridFindFilter::KeepToTheGrid(TFindParams findParams, int& minCol, int& maxCol, int& minRow,
+                                      int& maxRow) const
 {
     const int lastCol = ColCount() - 1 + (findParams.Contains(FP::fnIncludeHiddenColumns) ? FNumHidden : 0);
-    const int lastRow = RowCount() - 1 + (findParams.Contains(FP::fnIncludeHiddenRows) ? NumHiddenRows() : 0);
+    const int lastRow = RowCount() - 1 + (findParams.Contains(FP::fnIncludeHiddenRows) ? Self().NumHiddenRows() : 0);
     minCol = std::max(minCol, 0);
     maxCol = std::min(maxCol, lastCol);
     minRow = std::max(minRow, 0);
@@ -88,29 +88,30 @@ bool TExStringGrid::KeepToTheGrid(TFindParams findParams, int& minCol, int& maxC
     return minCol <= maxCol && minRow <= maxRow;
 }
 
-int TExStringGrid::FindNodeRow(int aRow)
+int TExGridFindFilter::FindNodeRow(int aRow)
 {
     // A hidden real row lies in the contracted node shown last above it.
-    const int d = RealToDisplayRow(aRow) - 1;
-    return d >= FixedRows() && d < RowCount() && IsNode(d) ? d : -1;
+    const int d = Self().RealToDisplayRow(aRow) - 1;
+    return d >= Self().FixedRows() && d < RowCount() && Self().IsNode(d) ? d : -1;
 }
 
-void TExStringGrid::FindCore(gui::TPoint startCell, const std::string& s, gui::TPoint& result,
-                             TFindParams findParams, bool wide, const std::u16string& wideText)
+void TExGridFindFilter::FindCore(gui::TPoint startCell, const std::string& s, gui::TPoint& result,
+                                 TFindParams findParams, bool wide, const std::u16string& wideText)
 {
     result = {-1, -1};
     FFindParams = findParams;
     const bool matchCase = findParams.Contains(FP::fnMatchCase);
     SearchCache = matchCase ? s : rtl::AnsiUpperCase(s);
     SearchCacheWide = matchCase ? wideText : UpperWide(wideText);
-    if (ColCount() == FixedCols() || ColCount() == 0 || RowCount() == FixedRows() || RowCount() == 0) return;
+    if (ColCount() == Self().FixedCols() || ColCount() == 0 || RowCount() == Self().FixedRows() || RowCount() == 0)
+        return;
 
     int minCol, maxCol, minRow, maxRow;
     if (findParams.Contains(FP::fnIncludeFixed)) {
         minCol = 0, maxCol = ColCount() - 1, minRow = 0, maxRow = RowCount() - 1;
     } else {
-        minCol = FixedCols(), maxCol = ColCount() - 1 - FFixedRightCols;
-        minRow = FixedRows(), maxRow = RowCount() - 1 - FFixedFooters;
+        minCol = Self().FixedCols(), maxCol = ColCount() - 1 - FFixedRightCols;
+        minRow = Self().FixedRows(), maxRow = RowCount() - 1 - FFixedFooters;
     }
     if (findParams.Contains(FP::fnSelectedCells)) {
         const gui::TGridRect sel = Selection();
@@ -119,7 +120,7 @@ void TExStringGrid::FindCore(gui::TPoint startCell, const std::string& s, gui::T
     if (findParams.Contains(FP::fnIncludeHiddenColumns)) maxCol += FNumHidden;
     // Rows are real rows when hidden rows are read: the range covers them
     // all.  Displayed rows end at RowCount (beyond it no row exists to match).
-    if (findParams.Contains(FP::fnIncludeHiddenRows)) maxRow += NumHiddenRows();
+    if (findParams.Contains(FP::fnIncludeHiddenRows)) maxRow += Self().NumHiddenRows();
 
     const bool back = findParams.Contains(FP::fnBackward);
     const bool rowWise = findParams.Contains(FP::fnDirectionLeftRight);
@@ -162,13 +163,13 @@ void TExStringGrid::FindCore(gui::TPoint startCell, const std::string& s, gui::T
     // Each cell calls out (the notice slot, the display hooks): a handler
     // that freed the grid or changed its rows and columns ends the scan
     // with nothing found, the bounds it scanned by being gone.
-    TCallOutWalk walk(*this);
+    TCallOutWalk walk(Self());
     if (rowWise) {
         while (!found && y >= minRow && y <= maxRow) {
             while (x >= minCol && x <= maxCol) {
-                ExportNotification(TGridExportState::esExportNewRow, y);
+                Self().ExportNotification(TGridExportState::esExportNewRow, y);
                 if (walk.Ended()) return;
-                if (!IsIgnoredColumn(x) && MatchCell(x, y, wide)) {
+                if (!Self().IsIgnoredColumn(x) && MatchCell(x, y, wide)) {
                     found = true;
                     break;
                 }
@@ -182,7 +183,7 @@ void TExStringGrid::FindCore(gui::TPoint startCell, const std::string& s, gui::T
     } else {
         while (!found && x >= minCol && x <= maxCol) {
             while (y >= minRow && y <= maxRow) {
-                ExportNotification(TGridExportState::esExportNewRow, y);
+                Self().ExportNotification(TGridExportState::esExportNewRow, y);
                 if (walk.Ended()) return;
                 if (MatchCell(x, y, wide)) {
                     found = true;
@@ -201,38 +202,39 @@ void TExStringGrid::FindCore(gui::TPoint startCell, const std::string& s, gui::T
     result = SearchCell;
     if (!findParams.Contains(FP::fnAutoGoto)) return;
     int target = y;
-    if (findParams.Contains(FP::fnIncludeHiddenRows) && NumHiddenRows() > 0) {
+    if (findParams.Contains(FP::fnIncludeHiddenRows) && Self().NumHiddenRows() > 0) {
         // Nested nodes open one level per step; each step shows more rows.
-        while (FNumNodes > 0 && IsHiddenRow(y)) {
+        while (FNumNodes > 0 && Self().IsHiddenRow(y)) {
             const int nodeRow = FindNodeRow(y);
-            const int hiddenBefore = NumHiddenRows();
+            const int hiddenBefore = Self().NumHiddenRows();
             if (nodeRow < 0) break;
-            ExpandNode(DisplayToRealRow(nodeRow));
-            if (NumHiddenRows() == hiddenBefore) break;
+            Self().ExpandNode(Self().DisplayToRealRow(nodeRow));
+            if (Self().NumHiddenRows() == hiddenBefore) break;
         }
-        if (IsHiddenRow(y)) return;  // a row that stays hidden cannot become current
-        target = RealToDisplayRow(y);
+        if (Self().IsHiddenRow(y)) return;  // a row that stays hidden cannot become current
+        target = Self().RealToDisplayRow(y);
     }
     if (target < 0 || target >= RowCount()) return;
     if (FMouseActions->DisjunctRowSelect()) {
-        ClearRowSelect();
-        SetRowSelect(target, true);
+        Self().ClearRowSelect();
+        Self().SetRowSelect(target, true);
     } else {
         rtl::TFreeWatch self(this);
-        SetRow(target);
+        Self().SetRow(target);
         if (self.Gone()) return;   // a handler told of the row freed the grid
         // A match found by real column goes to where that column shows (a
         // hidden column's match leaves the column as it is).
         int col = x;
-        if (findParams.Contains(FP::fnIncludeHiddenColumns)) col = IsHiddenColumn(x) ? -1 : RealToDisplayCol(x);
+        if (findParams.Contains(FP::fnIncludeHiddenColumns))
+            col = Self().IsHiddenColumn(x) ? -1 : Self().RealToDisplayCol(x);
         if (col >= 0 && col < ColCount()) gui::TCustomGrid::SetCol(col);
     }
 }
 
-gui::TPoint TExStringGrid::Find(gui::TPoint startCell, const std::string& s, TFindParams findParams)
+gui::TPoint TExGridFindFilter::Find(gui::TPoint startCell, const std::string& s, TFindParams findParams)
 {
     const rtl::TFreeWatch self(this);
-    TExportRun run(*this);
+    TExportRun run(Self());
     gui::TPoint result{-1, -1};
     // The start's slot may free the grid: nothing is scanned then.
     if (self.Gone()) return result;
@@ -243,7 +245,7 @@ gui::TPoint TExStringGrid::Find(gui::TPoint startCell, const std::string& s, TFi
     return result;
 }
 
-gui::TPoint TExStringGrid::FindWide(gui::TPoint startCell, const std::u16string& s, TFindParams findParams)
+gui::TPoint TExGridFindFilter::FindWide(gui::TPoint startCell, const std::u16string& s, TFindParams findParams)
 {
     gui::TPoint result;
     FindCore(startCell, "", result, findParams, true, s);
@@ -252,7 +254,7 @@ gui::TPoint TExStringGrid::FindWide(gui::TPoint startCell, const std::u16string&
 
 // A handler that freed the grid during the scan leaves nothing to keep the
 // cell found in.
-gui::TPoint TExStringGrid::FindFirst(const std::string& s, TFindParams findParams)
+gui::TPoint TExGridFindFilter::FindFirst(const std::string& s, TFindParams findParams)
 {
     const rtl::TFreeWatch self(this);
     const gui::TPoint at = Find({-1, -1}, s, findParams);
@@ -260,7 +262,7 @@ gui::TPoint TExStringGrid::FindFirst(const std::string& s, TFindParams findParam
     return at;
 }
 
-gui::TPoint TExStringGrid::FindNext()
+gui::TPoint TExGridFindFilter::FindNext()
 {
     // SearchCache is already upper-cased unless fnMatchCase, so it finds the same.
     const rtl::TFreeWatch self(this);
@@ -269,10 +271,10 @@ gui::TPoint TExStringGrid::FindNext()
     return at;
 }
 
-int TExStringGrid::Replace(const std::string& origStr, const std::string& newStr, TFindParams findParams)
+int TExGridFindFilter::Replace(const std::string& origStr, const std::string& newStr, TFindParams findParams)
 {
     // A changed editor stores its text first, so the scan sees it.
-    if (!CloseOpenEditors()) return 0;
+    if (!Self().CloseOpenEditors()) return 0;
     const bool rowWise = findParams.Contains(FP::fnDirectionLeftRight);
     const bool back = findParams.Contains(FP::fnBackward);
     std::set<std::pair<int, int>> visited;    // cells the scan returned
@@ -282,7 +284,7 @@ int TExStringGrid::Replace(const std::string& origStr, const std::string& newStr
     // A handler told of a scan or of a rewritten cell that frees the grid
     // or changes its rows and columns ends the replacing: the cells visited
     // and rewritten are counted by places that are gone.
-    TCallOutWalk walk(*this);
+    TCallOutWalk walk(Self());
     for (;;) {
         gui::TPoint at = Find(start, origStr, findParams);
         if (walk.Ended() || at.X == -1 || at.Y == -1) break;
@@ -306,49 +308,50 @@ int TExStringGrid::Replace(const std::string& origStr, const std::string& newStr
 // cell of a merged block writes the block's base cell, which is rewritten
 // once.  False when that cell was rewritten already or its text holds no
 // occurrence to replace.
-bool TExStringGrid::ReplaceInFoundCell(gui::TPoint at, const std::string& origStr, const std::string& newStr,
-                                       TFindParams findParams, std::set<std::pair<int, int>>& rewritten)
+bool TExGridFindFilter::ReplaceInFoundCell(gui::TPoint at, const std::string& origStr, const std::string& newStr,
+                                           TFindParams findParams, std::set<std::pair<int, int>>& rewritten)
 {
-    const int rc = findParams.Contains(FP::fnIncludeHiddenColumns) ? at.X : DisplayToRealCol(at.X);
+    const int rc = findParams.Contains(FP::fnIncludeHiddenColumns) ? at.X : Self().DisplayToRealCol(at.X);
     int row = at.Y;
-    if (findParams.Contains(FP::fnIncludeHiddenRows) && NumHiddenRows() > 0) {
-        if (rtl::TStringList* kept = GetHiddenRowItems(at.Y)) {
+    if (findParams.Contains(FP::fnIncludeHiddenRows) && Self().NumHiddenRows() > 0) {
+        if (rtl::TStringList* kept = Self().GetHiddenRowItems(at.Y)) {
             if (rc < 0 || rc >= kept->Count() || !rewritten.insert({rc, at.Y}).second) return false;
             const std::string replaced = rtl::StringReplace(kept->Strings(rc), origStr, newStr, true, true);
             if (replaced == kept->Strings(rc)) return false;
             kept->SetStrings(rc, replaced);
             return true;
         }
-        row = RealToDisplayRow(at.Y);
+        row = Self().RealToDisplayRow(at.Y);
     }
     int baseCol = rc, baseRow = row;
     ResolveBaseCell(rc, row, baseCol, baseRow);
-    if (!rewritten.insert({baseCol, DisplayToRealRow(baseRow)}).second) return false;
+    if (!rewritten.insert({baseCol, Self().DisplayToRealRow(baseRow)}).second) return false;
     // The stored text is rewritten (the search may have matched the shown
     // text or a condition): a cell it leaves as it was is not counted.
     const std::string stored = GetRawCellText(baseCol, baseRow);
     const std::string replaced = rtl::StringReplace(stored, origStr, newStr, true, true);
     if (replaced == stored) return false;
-    const TCallOutWalk write(*this);
+    const TCallOutWalk write(Self());
     SetCellText(baseCol, baseRow, replaced);
     if (write.Ended()) return true;
-    if (ShowModified()->Enabled()) SetRowModified(row, true);
+    if (ShowModified()->Enabled()) Self().SetRowModified(row, true);
     return true;
 }
 
-int TExStringGrid::Search(const std::string& s)
+int TExGridFindFilter::Search(const std::string& s)
 {
     if (RowCount() < 2) return -1;
-    int key = FixedCols();
-    if (FSortSettings->Show() && !FSortSettings->IndexShow()) key = FSortSettings->Column();
-    else if (FSortSettings->Show() && FSortIndexes->Count() > 0) key = FSortIndexes->GetIndexColumn(0);
+    int key = Self().FixedCols();
+    const TSortSettings& sort = *Self().FSortSettings;
+    if (sort.Show() && !sort.IndexShow()) key = sort.Column();
+    else if (sort.Show() && Self().FSortIndexes->Count() > 0) key = Self().FSortIndexes->GetIndexColumn(0);
     if (key < 0) return -1;
     // The display hooks may free the grid or change its rows: the search
     // ends there with nothing found.
-    TCallOutWalk walk(*this);
-    for (int r = FixedRows(); r < RowCount(); ++r) {
+    TCallOutWalk walk(Self());
+    for (int r = Self().FixedRows(); r < RowCount(); ++r) {
         std::string text;
-        GetStrippedCellText(RealColIndex(key), r, text);
+        Self().GetStrippedCellText(RealColIndex(key), r, text);
         if (walk.Ended()) return -1;
         // Upper-cased whole, then compared: cutting first could split a
         // character of several bytes.

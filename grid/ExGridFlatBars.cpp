@@ -10,7 +10,7 @@ namespace {
 constexpr int NormalBarSize = 16;
 }
 
-void TExStringGrid::SetScrollType(TScrollType v)
+void TExGridDims::SetScrollType(TScrollType v)
 {
     if (v == FScrollType) return;
     FScrollType = v;
@@ -25,7 +25,7 @@ void TExStringGrid::SetScrollWidth(int v)
     if (FScrollType != TScrollType::ssNormal) SetScrollBarSize(v);
 }
 
-void TExStringGrid::SetScrollColor(TColor v)
+void TExGridDims::SetScrollColor(TColor v)
 {
     if (v == FScrollColor) return;
     FScrollColor = v;

@@ -115,17 +115,17 @@ void TFloatingFooter::Invalidate()
 
 // ---------------------------------------------------------------- grid side
 
-TFooterPanel* TExStringGrid::FooterPanel()
+TFooterPanel* TExGridFindFilter::FooterPanel()
 {
     if (!FFooterPanel) {
-        FFooterPanel = new TFooterPanel(this);
+        FFooterPanel = new TFooterPanel(&Self());
         FFooterPanel->SetVisible(false);
         FFooterPanel->SetParent(this);
         FFooterPanel->SetAlign(gui::TAlign::alBottom);
         FFooterPanel->SetHeight(0);
-        if (OnCreatedFloatingFooter) {
+        if (Self().OnCreatedFloatingFooter) {
             const rtl::TFreeWatch alive(this);
-            if (const auto handler = OnCreatedFloatingFooter) handler(this);
+            if (const auto handler = Self().OnCreatedFloatingFooter) handler(this);
             if (alive.Freed()) return nullptr;  // the handler freed the grid
         }
     }
@@ -137,13 +137,13 @@ void TExStringGrid::InvalidateFooterPanel()
     if (FFooterPanel) FFooterPanel->Invalidate();
 }
 
-void TExStringGrid::HiddenLastRowChanged()
+void TExGridFindFilter::HiddenLastRowChanged()
 {
     TBaseGrid::HiddenLastRowChanged();
-    InvalidateFooterPanel();
+    Self().InvalidateFooterPanel();
 }
 
-void TExStringGrid::CalcFooter(int aCol) { CalcFooterColumns(aCol); }
+void TExGridDims::CalcFooter(int aCol) { CalcFooterColumns(aCol); }
 
 bool TExGridState::IsFooterRow(int aRow) const
 {
@@ -192,7 +192,7 @@ std::optional<std::string> FooterValue(TExStringGrid& g, int aCol)
 
 } // namespace
 
-void TExStringGrid::CalcFooterColumns(int aCol)
+void TExGridFindFilter::CalcFooterColumns(int aCol)
 {
     // A custom value's handler (or a display hook of a sum) may add or
     // remove rows and columns, recount the footer itself or turn it off:
@@ -208,30 +208,30 @@ void TExStringGrid::CalcFooterColumns(int aCol)
         const TFloatingFooter* ff = FFloatingFooter.get();
         return ff && ff->Visible() && ff->FooterStyle() == TFooterStyle::fsFixedLastRow && ff->EnableCalculation();
     };
-    for (int c = aCol == -1 ? 0 : aCol; calculating() && c <= (aCol == -1 ? AllColCount() - 1 : aCol); ++c) {
-        std::optional<std::string> value = FooterValue(*this, c);
-        if (!value && calculating() && c < AllColCount()) value = FooterValue(*this, c);
-        if (value && calculating() && c < AllColCount()) SetCellText(c, RowCount() - 1, *value);
+    for (int c = aCol == -1 ? 0 : aCol; calculating() && c <= (aCol == -1 ? Self().AllColCount() - 1 : aCol); ++c) {
+        std::optional<std::string> value = FooterValue(Self(), c);
+        if (!value && calculating() && c < Self().AllColCount()) value = FooterValue(Self(), c);
+        if (value && calculating() && c < Self().AllColCount()) SetCellText(c, RowCount() - 1, *value);
     }
 }
 
-int TExStringGrid::VisibleFixedRightCols() const
+int TExGridFindFilter::VisibleFixedRightCols() const
 {
     if (FNumHidden == 0) return FFixedRightCols;
     int n = 0;
     const int lastReal = ColCount() + FNumHidden - 1;
     for (int i = 0; i < FFixedRightCols; ++i)
-        if (!IsHiddenColumn(lastReal - i)) ++n;
+        if (!Self().IsHiddenColumn(lastReal - i)) ++n;
     return n;
 }
 
-void TExStringGrid::DrawCellOn(gui::TCanvas* canvas, int aCol, int aRow, const gui::TRect& rect,
-                               TGridDrawState state)
+void TExGridFindFilter::DrawCellOn(gui::TCanvas* canvas, int aCol, int aRow, const gui::TRect& rect,
+                                   TGridDrawState state)
 {
     // The cell's handlers may free the grid: nothing is given back then.
     const rtl::TFreeWatch self(this);
     const rtl::TRestoreWhileThere noOrientation(self, FNoRTLOrientation, true);
-    DrawCellText(canvas, aCol, aRow, rect, state);
+    Self().DrawCellText(canvas, aCol, aRow, rect, state);
 }
 
 // ---------------------------------------------------------------- panel
@@ -777,17 +777,17 @@ void TSearchPanel::Paint()
 
 // ---------------------------------------------------------------- grid side
 
-std::unique_ptr<TSearchFooter> TExStringGrid::MakeSearchFooter()
+std::unique_ptr<TSearchFooter> TExGridFindFilter::MakeSearchFooter()
 {
     auto f = std::make_unique<TSearchFooter>();
     f->OnChange = [this](rtl::TObject*) { UpdateSearchPanel(); };
     return f;
 }
 
-TSearchPanel* TExStringGrid::SearchPanel()
+TSearchPanel* TExGridFindFilter::SearchPanel()
 {
     if (!FSearchPanel) {
-        FSearchPanel = new TSearchPanel(this);
+        FSearchPanel = new TSearchPanel(&Self());
         FSearchPanel->SetVisible(false);
         FSearchPanel->SetParent(this);
         FSearchPanel->SetAlign(gui::TAlign::alBottom);
@@ -797,10 +797,10 @@ TSearchPanel* TExStringGrid::SearchPanel()
         FSearchPanel->OnBackwardClick = [this](rtl::TObject*) { SearchFindPrevious(); };
         FSearchPanel->OnExitClick = [this](rtl::TObject*) { SearchFooterClose(); };
         FSearchPanel->OnHighLightClick = [this](rtl::TObject*) { SearchFooterHighlight(); };
-        if (OnCreatedSearchFooter) {
+        if (Self().OnCreatedSearchFooter) {
             // The handler may free the grid: no panel is given then.
             const rtl::TFreeWatch self(this);
-            if (const auto handler = OnCreatedSearchFooter) handler(this);
+            if (const auto handler = Self().OnCreatedSearchFooter) handler(this);
             if (self.Gone()) return nullptr;
         }
         UpdateSearchPanel();
@@ -810,7 +810,7 @@ TSearchPanel* TExStringGrid::SearchPanel()
 
 bool TExStringGrid::SearchFooterShown() const { return FSearchPanel && FSearchFooter->Visible(); }
 
-void TExStringGrid::UpdateSearchPanel()
+void TExGridFindFilter::UpdateSearchPanel()
 {
     TSearchPanel* p = SearchPanel();
     if (!p) return;  // the grid is gone
@@ -842,11 +842,11 @@ void TExStringGrid::UpdateSearchPanel()
     const TControlStyle style = FControlLook->ControlStyle();
     // Flat for the flat and themed control styles; with theme adaptation the
     // buttons follow the theme and are flat whatever the style.
-    const bool flat = AutoThemeAdapt() || style == TControlStyle::csFlat || style == TControlStyle::csWinXP ||
+    const bool flat = Self().AutoThemeAdapt() || style == TControlStyle::csFlat || style == TControlStyle::csWinXP ||
                       style == TControlStyle::csTheme;
     for (gridbase::TExGridButton* b : {p->ForwardButton(), p->BackwardButton(), p->HiliteButton(), p->ExitButton()}) {
         b->SetFlat(flat);
-        b->SetAutoThemeAdapt(AutoThemeAdapt());
+        b->SetAutoThemeAdapt(Self().AutoThemeAdapt());
     }
     p->HiliteButton()->SetVisible(f->ShowHighLight());
     p->ExitButton()->SetVisible(f->ShowClose());
@@ -862,7 +862,7 @@ void TExStringGrid::UpdateSearchPanel()
     if (f->Visible()) KeepCurrentRowAboveFooter();
 }
 
-TFindParams TExStringGrid::SearchFooterParams(bool typing)
+TFindParams TExGridFindFilter::SearchFooterParams(bool typing)
 {
     TSearchPanel* p = SearchPanel();
     TSearchFooter* f = FSearchFooter.get();
@@ -882,9 +882,9 @@ TFindParams TExStringGrid::SearchFooterParams(bool typing)
     return fp;
 }
 
-bool TExStringGrid::SearchFooterDialogChar(char16_t ch)
+bool TExGridFindFilter::SearchFooterDialogChar(char16_t ch)
 {
-    if (!SearchFooterShown()) return false;
+    if (!Self().SearchFooterShown()) return false;
     TSearchPanel* p = SearchPanel();
     auto hit = [&](gridbase::TExGridButton* b, const std::string& caption) {
         return b->Visible() && b->Enabled() && gui::IsAccel(ch, caption);
@@ -905,16 +905,16 @@ bool TExStringGrid::SearchFooterDialogChar(char16_t ch)
     return false;
 }
 
-bool TExStringGrid::LastRowClearOfSearchFooter()
+bool TExGridFindFilter::LastRowClearOfSearchFooter()
 {
-    if (!SearchFooterShown() || TopRow() + VisibleRowCount() < RowCount() - 1) return false;
+    if (!Self().SearchFooterShown() || TopRow() + VisibleRowCount() < RowCount() - 1) return false;
     const gui::TRect r = CellRect(Col(), RowCount() - 1);
     return r.Bottom != 0 && r.Bottom < ClientRect().Bottom - SearchPanel()->Height() + 2;
 }
 
-void TExStringGrid::ScrollLastRowAboveSearchFooter()
+void TExGridFindFilter::ScrollLastRowAboveSearchFooter()
 {
-    while (SearchFooterShown()) {
+    while (Self().SearchFooterShown()) {
         const gui::TRect r = CellRect(Col(), RowCount() - 1);
         if (r.Bottom == 0 || r.Bottom <= ClientRect().Bottom - SearchPanel()->Height() + 2 || Row() > RowCount() - 1 ||
             TopRow() >= RowCount() - 1)
@@ -925,9 +925,9 @@ void TExStringGrid::ScrollLastRowAboveSearchFooter()
     }
 }
 
-void TExStringGrid::KeepCellAboveSearchFooter(int aCol, int aRow)
+void TExGridFindFilter::KeepCellAboveSearchFooter(int aCol, int aRow)
 {
-    while (SearchFooterShown() && aRow <= RowCount() - 1 && TopRow() < RowCount() - 1) {
+    while (Self().SearchFooterShown() && aRow <= RowCount() - 1 && TopRow() < RowCount() - 1) {
         const gui::TRect r = CellRect(aCol, aRow);
         if (r.Bottom == 0 || r.Bottom <= ClientRect().Bottom - SearchPanel()->Height() + 2) return;
         const int top = TopRow();
@@ -936,7 +936,7 @@ void TExStringGrid::KeepCellAboveSearchFooter(int aCol, int aRow)
     }
 }
 
-bool TExStringGrid::KeepCellAboveFloatingFooter(int aCol, int aRow)
+bool TExGridFindFilter::KeepCellAboveFloatingFooter(int aCol, int aRow)
 {
     if (!FFloatingFooter->Visible() || aCol < 0 || aRow < 0) return true;
     const int footerTop = ClientRect().Bottom - FFloatingFooter->Height() + 2;
@@ -949,19 +949,19 @@ bool TExStringGrid::KeepCellAboveFloatingFooter(int aCol, int aRow)
         if (r.Bottom > footerTop && aRow < RowCount() - 1) scrollTo(TopRow() + 1);
         return !(aRow == RowCount() - 1 && aRow > fixedRows);
     }
-    InvalidateFooterPanel();
+    Self().InvalidateFooterPanel();
     const gui::TRect r = CellRect(aCol, aRow);
     if (r.Bottom > footerTop && aRow < RowCount()) scrollTo(TopRow() + 1);
     return true;
 }
 
-void TExStringGrid::KeepCurrentRowAboveFooter()
+void TExGridFindFilter::KeepCurrentRowAboveFooter()
 {
-    if (TopRow() + VisibleRowCount() - 2 < Row() && VisibleRowCount() + FixedRows() < RowCount())
+    if (TopRow() + VisibleRowCount() - 2 < Row() && VisibleRowCount() + Self().FixedRows() < RowCount())
         SetTopRow(TopRow() + 2);
 }
 
-void TExStringGrid::SetSearchEditColor(TColor color)
+void TExGridFindFilter::SetSearchEditColor(TColor color)
 {
     TRetEdit* e = SearchPanel()->Edit();
     if (e->Color() == color) return;
@@ -973,13 +973,13 @@ void TExStringGrid::SetSearchEditColor(TColor color)
 
 // A handler told of the text, of the search's result or of the row found
 // may free the grid: nothing more is done then.
-void TExStringGrid::SearchEditChange()
+void TExGridFindFilter::SearchEditChange()
 {
     TSearchPanel* p = SearchPanel();
     const std::string text = p->Edit()->Text();
     rtl::TFreeWatch self(this);
     bool defaultSearch = true;
-    if (const auto handler = OnSearchEditChange) handler(this, text, defaultSearch);
+    if (const auto handler = Self().OnSearchEditChange) handler(this, text, defaultSearch);
     if (self.Gone() || !defaultSearch || !FSearchFooter->AutoSearch) return;
     FFindParams = SearchFooterParams(true);
     if (text.empty()) {
@@ -992,12 +992,12 @@ void TExStringGrid::SearchEditChange()
 }
 
 // False when a handler freed the grid.
-bool TExStringGrid::SearchEditFind(const std::string& text, const rtl::TFreeWatch& self)
+bool TExGridFindFilter::SearchEditFind(const std::string& text, const rtl::TFreeWatch& self)
 {
     const gui::TPoint found = Find({-1, -1}, text, FFindParams);
     if (self.Gone()) return false;
     SearchCell = found;
-    SearchFooterAction(text, SearchCell.X, SearchCell.Y, TSearchAction::saFindFirst);
+    Self().SearchFooterAction(text, SearchCell.X, SearchCell.Y, TSearchAction::saFindFirst);
     if (self.Gone()) return false;
     if (SearchCell.X == -1) {
         SetSearchEditColor(gui::clRed);
@@ -1005,14 +1005,14 @@ bool TExStringGrid::SearchEditFind(const std::string& text, const rtl::TFreeWatc
         return true;
     }
     SetSearchEditColor(gui::clWindow);
-    ScrollInView(SearchCell.X, SearchCell.Y);
+    Self().ScrollInView(SearchCell.X, SearchCell.Y);
     if (self.Gone()) return false;
     UnHilightInGrid(false);
     if (SearchPanel()->HiliteButton()->Down()) HilightInGrid(false, false, text);
     return !self.Gone();
 }
 
-void TExStringGrid::SearchFindNext()
+void TExGridFindFilter::SearchFindNext()
 {
     const std::string text = SearchPanel()->Edit()->Text();
     if (!FSearchFooter->AutoSearch) {
@@ -1024,15 +1024,15 @@ void TExStringGrid::SearchFindNext()
     FFindParams = SearchFooterParams(false);
     SearchCell = Find(SearchCell, text, FFindParams);
     if (self.Gone()) return;
-    if (SearchCell.X != -1) ScrollInView(SearchCell.X, SearchCell.Y);
+    if (SearchCell.X != -1) Self().ScrollInView(SearchCell.X, SearchCell.Y);
     if (self.Gone()) return;
     KeepCurrentRowAboveFooter();
     if (self.Gone()) return;
-    SearchFooterAction(text, SearchCell.X, SearchCell.Y, TSearchAction::saFindNext);
+    Self().SearchFooterAction(text, SearchCell.X, SearchCell.Y, TSearchAction::saFindNext);
     if (!self.Gone()) SearchPanel()->Invalidate();
 }
 
-void TExStringGrid::SearchFindPrevious()
+void TExGridFindFilter::SearchFindPrevious()
 {
     const std::string text = SearchPanel()->Edit()->Text();
     if (!FSearchFooter->AutoSearch) {
@@ -1047,20 +1047,20 @@ void TExStringGrid::SearchFindPrevious()
     if (self.Gone()) return;
     KeepCurrentRowAboveFooter();
     if (self.Gone()) return;
-    if (SearchCell.X != -1) ScrollInView(SearchCell.X, SearchCell.Y);
+    if (SearchCell.X != -1) Self().ScrollInView(SearchCell.X, SearchCell.Y);
     if (self.Gone()) return;
-    SearchFooterAction(text, SearchCell.X, SearchCell.Y, TSearchAction::saFindPrevious);
+    Self().SearchFooterAction(text, SearchCell.X, SearchCell.Y, TSearchAction::saFindPrevious);
     if (!self.Gone()) SearchPanel()->Invalidate();
 }
 
-void TExStringGrid::SearchFooterClose()
+void TExGridFindFilter::SearchFooterClose()
 {
     const rtl::TFreeWatch self(this);  // the close's handler may free the grid
-    if (const auto handler = OnSearchFooterClose) handler(this);
+    if (const auto handler = Self().OnSearchFooterClose) handler(this);
     if (!self.Gone()) FSearchFooter->SetVisible(false);
 }
 
-void TExStringGrid::SearchFooterHighlight()
+void TExGridFindFilter::SearchFooterHighlight()
 {
     TSearchPanel* p = SearchPanel();
     if (p->HiliteButton()->Down()) HilightInGrid(false, false, p->Edit()->Text());

@@ -68,13 +68,13 @@ TCellType TExStringGrid::GetCellType(int aCol, int aRow)
     return g ? g->CellType() : TCellType::ctEmpty;
 }
 
-TCellGraphic* TExStringGrid::CreateCellGraphic(int aCol, int aRow)
+TCellGraphic* TExGridCellObjects::CreateCellGraphic(int aCol, int aRow)
 {
     // A group's header or summary row keeps its node while grouped: the
     // caller's graphic goes into one no cell holds.
-    if (aCol == 0 && !FreeNodeSlot(aRow)) {
-        FRefusedGraphics.push_back(std::make_unique<TCellGraphic>());
-        return FRefusedGraphics.back().get();
+    if (aCol == 0 && !Self().FreeNodeSlot(aRow)) {
+        Self().FRefusedGraphics.push_back(std::make_unique<TCellGraphic>());
+        return Self().FRefusedGraphics.back().get();
     }
     // The slot's own graphic goes; a shared one answered for column 0 is
     // never the slot's and is never freed.
@@ -87,9 +87,9 @@ TCellGraphic* TExStringGrid::CreateCellGraphic(int aCol, int aRow)
     // free the grid or move, insert, remove or hide rows: nothing is made
     // then (the row asked for is no longer at aRow).
     const rtl::TFreeWatch self(this);
-    const unsigned stamp = StructureStamp();
+    const unsigned stamp = Self().StructureStamp();
     GetCellProperties(aCol, aRow);
-    if (self.Gone() || StructureStamp() != stamp) return nullptr;
+    if (self.Gone() || Self().StructureStamp() != stamp) return nullptr;
     // A handler the store's text change told may free the grid, and the
     // graphic with it: nothing is given back then.
     auto* g = new TCellGraphic;
@@ -103,20 +103,20 @@ TCellGraphic* TExStringGrid::CreateCellGraphic(int aCol, int aRow)
     // A handler told that moved, inserted, removed or hid rows left the
     // graphic on whatever row stands at aRow now, not the one asked for: it
     // goes again, and nothing is made (as where the grid went).
-    if (StructureStamp() != stamp) {
-        DropCellGraphic(aCol, aRow);
+    if (Self().StructureStamp() != stamp) {
+        Self().DropCellGraphic(aCol, aRow);
         return nullptr;
     }
-    if (NumHiddenColumns() > 0 && DisplColIndex(aCol) != aCol) RepaintCell(DisplColIndex(aCol), aRow);
+    if (Self().NumHiddenColumns() > 0 && DisplColIndex(aCol) != aCol) RepaintCell(DisplColIndex(aCol), aRow);
     return g;
 }
 
-bool TExStringGrid::RemoveCellGraphic(int aCol, int aRow)
+bool TExGridCellObjects::RemoveCellGraphic(int aCol, int aRow)
 {
-    if (aCol == 0 && GroupOwnsRow(aRow)) return false;
+    if (aCol == 0 && Self().GroupOwnsRow(aRow)) return false;
     // A node's graphic goes as RemoveNode takes it (its rows shown first).
-    if (aCol == 0 && GetCellType(aCol, aRow) == TCellType::ctNode) return FreeNodeSlot(aRow);
-    return DropCellGraphic(aCol, aRow);
+    if (aCol == 0 && Self().GetCellType(aCol, aRow) == TCellType::ctNode) return Self().FreeNodeSlot(aRow);
+    return Self().DropCellGraphic(aCol, aRow);
 }
 
 bool TExStringGrid::DropCellGraphic(int aCol, int aRow)
@@ -132,14 +132,14 @@ bool TExStringGrid::DropCellGraphic(int aCol, int aRow)
     return true;
 }
 
-void TExStringGrid::FreeOwnCellGraphic(int aCol, int aRow)
+void TExGridCellObjects::FreeOwnCellGraphic(int aCol, int aRow)
 {
-    if (ReleaseSlotGraphic(aCol, aRow)) DropOwnCellGraphic(aCol, aRow);
+    if (ReleaseSlotGraphic(aCol, aRow)) Self().DropOwnCellGraphic(aCol, aRow);
 }
 
-void TExStringGrid::DropCellStore(int aCol, int aRow)
+void TExGridCellObjects::DropCellStore(int aCol, int aRow)
 {
-    DropOwnCellGraphic(aCol, aRow);
+    Self().DropOwnCellGraphic(aCol, aRow);
     DropCellProperties(aCol, aRow);
 }
 
@@ -163,22 +163,22 @@ void TExStringGrid::DropOwnCellGraphic(int aCol, int aRow)
     if (!IsSharedKind(g->CellType())) delete g;
 }
 
-bool TExStringGrid::RemoveCellGraphicOfType(int aCol, int aRow, TCellType type)
+bool TExGridCellObjects::RemoveCellGraphicOfType(int aCol, int aRow, TCellType type)
 {
-    if (GetCellType(aCol, aRow) != type) return false;
+    if (Self().GetCellType(aCol, aRow) != type) return false;
     return RemoveCellGraphic(aCol, aRow);
 }
 
-gridbase::TIntList* TExStringGrid::GetMultiImageList(int aCol, int aRow)
+gridbase::TIntList* TExGridCellObjects::GetMultiImageList(int aCol, int aRow)
 {
-    TCellGraphic* g = GetCellGraphic(aCol, aRow);
+    TCellGraphic* g = Self().GetCellGraphic(aCol, aRow);
     if (!g || g->CellType() != TCellType::ctImages) return nullptr;
     return dynamic_cast<gridbase::TIntList*>(g->CellBitmap());
 }
 
-intptr_t TExStringGrid::GetCellImageKey(int aCol, int aRow)
+intptr_t TExGridCellObjects::GetCellImageKey(int aCol, int aRow)
 {
-    TCellGraphic* g = GetCellGraphic(aCol, aRow);
+    TCellGraphic* g = Self().GetCellGraphic(aCol, aRow);
     if (!g) return -1;
     switch (g->CellType()) {
     case TCellType::ctBitmap:
@@ -200,9 +200,9 @@ bool TExStringGrid::IsRotated(int aCol, int aRow, int& angle)
     return true;
 }
 
-gui::TPoint TExStringGrid::GetCellGraphicSize(int aCol, int aRow)
+gui::TPoint TExGridCellObjects::GetCellGraphicSize(int aCol, int aRow)
 {
-    TCellGraphic* g = GetCellGraphic(aCol, aRow);
+    TCellGraphic* g = Self().GetCellGraphic(aCol, aRow);
     if (!g) return {0, 0};
     const gui::TPoint base = BaseCell(aCol, aRow);
     const std::string text = GetShownCellText(base.X, base.Y);
@@ -226,13 +226,13 @@ gui::TPoint TExStringGrid::GetCellGraphicSize(int aCol, int aRow)
     }
     case TCellType::ctImageList:
     case TCellType::ctDataImage:
-        if (const gui::TImageList* il = GridImages()) {
+        if (const gui::TImageList* il = Self().GridImages()) {
             if (BesideText(g->CellHAlign()) || noText) w = il->Width();
             if (AboveOrUnderText(g->CellVAlign()) || noText) h = il->Height();
         }
         break;
     case TCellType::ctImages:
-        if (const gui::TImageList* il = GridImages()) {
+        if (const gui::TImageList* il = Self().GridImages()) {
             const gridbase::TIntList* list = dynamic_cast<const gridbase::TIntList*>(g->CellBitmap());
             const int n = list ? list->Count() : 0;
             w = g->CellBoolean() ? n * il->Width() : il->Width();
@@ -300,9 +300,9 @@ gui::TPoint TExStringGrid::GetCellGraphicSize(int aCol, int aRow)
     return {w, h};
 }
 
-gui::TPoint TExStringGrid::GetPrintGraphicSize(int aCol, int aRow, int availWidth, int availHeight, double scale)
+gui::TPoint TExGridCellObjects::GetPrintGraphicSize(int aCol, int aRow, int availWidth, int availHeight, double scale)
 {
-    TCellGraphic* g = GetCellGraphic(aCol, aRow);
+    TCellGraphic* g = Self().GetCellGraphic(aCol, aRow);
     if (!g) return {0, 0};
     gui::TCanvas* canvas = Canvas();
     switch (g->CellType()) {
@@ -311,16 +311,16 @@ gui::TPoint TExStringGrid::GetPrintGraphicSize(int aCol, int aRow, int availWidt
     case TCellType::ctIcon:
         return GraphicSize(g->CellIcon());
     case TCellType::ctImageList:
-        if (const gui::TImageList* il = GridImages()) {
+        if (const gui::TImageList* il = Self().GridImages()) {
             const bool noText = GetShownCellText(aCol, aRow).empty();
             return {BesideText(g->CellHAlign()) || noText ? il->Width() : 0, il->Height()};
         }
         return {0, 0};
     case TCellType::ctDataImage:
-        if (const gui::TImageList* il = GridImages()) return {il->Width(), il->Height()};
+        if (const gui::TImageList* il = Self().GridImages()) return {il->Width(), il->Height()};
         return {0, 0};
     case TCellType::ctImages:
-        if (const gui::TImageList* il = GridImages()) {
+        if (const gui::TImageList* il = Self().GridImages()) {
             const gridbase::TIntList* list = dynamic_cast<const gridbase::TIntList*>(g->CellBitmap());
             const int n = list ? list->Count() : 0;
             return g->CellBoolean() ? gui::TPoint{n * il->Width(), il->Height()} : gui::TPoint{il->Width(), n * il->Height()};

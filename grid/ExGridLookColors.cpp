@@ -4,12 +4,12 @@
 
 namespace grid {
 
-void TExStringGrid::SetAutoThemeAdapt(bool v)
+void TExGridDims::SetAutoThemeAdapt(bool v)
 {
     FAutoThemeAdapt = v;
     FSearchFooter->AutoThemeAdapt = v;
     if (!v) return;
-    ThemeAdapt();
+    Self().ThemeAdapt();
     Invalidate();
 }
 

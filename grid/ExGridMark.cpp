@@ -17,120 +17,120 @@ constexpr auto kGrid = htmltext::TMarkupDialect::mdGrid;
 
 // ------------------------------------------------------------ text
 
-std::string TExStringGrid::HilightText(bool doCase, const std::string& s, const std::string& text)
+std::string TExGridFindFilter::HilightText(bool doCase, const std::string& s, const std::string& text)
 {
     return htmltext::InsertTagAroundMatches(kGrid, s, text, "hi", doCase);
 }
 
-std::string TExStringGrid::UnHilightText(const std::string& s) { return htmltext::RemoveTagPairs(kGrid, s, "hi"); }
+std::string TExGridFindFilter::UnHilightText(const std::string& s) { return htmltext::RemoveTagPairs(kGrid, s, "hi"); }
 
-std::string TExStringGrid::MarkText(bool doCase, const std::string& s, const std::string& text)
+std::string TExGridFindFilter::MarkText(bool doCase, const std::string& s, const std::string& text)
 {
     return htmltext::InsertTagAroundMatches(kGrid, s, text, "e", doCase);
 }
 
-std::string TExStringGrid::UnMarkText(const std::string& s) { return htmltext::RemoveTagPairs(kGrid, s, "e"); }
+std::string TExGridFindFilter::UnMarkText(const std::string& s) { return htmltext::RemoveTagPairs(kGrid, s, "e"); }
 
 // ------------------------------------------------------------ ranges
 
-void TExStringGrid::HilightInCell(bool doCase, int aCol, int aRow, const std::string& hiText)
+void TExGridFindFilter::HilightInCell(bool doCase, int aCol, int aRow, const std::string& hiText)
 {
-    InsertTagInRange(hiText, "hi", doCase, aCol, aRow, aCol, aRow);
+    Self().InsertTagInRange(hiText, "hi", doCase, aCol, aRow, aCol, aRow);
 }
 
-void TExStringGrid::HilightInCol(bool doFixed, bool doCase, int aCol, const std::string& hiText)
+void TExGridFindFilter::HilightInCol(bool doFixed, bool doCase, int aCol, const std::string& hiText)
 {
-    InsertTagInRange(hiText, "hi", doCase, aCol, doFixed ? 0 : FixedRows(), aCol,
-                     doFixed ? RowCount() - 1 : RowCount() - FFixedFooters - 1);
+    Self().InsertTagInRange(hiText, "hi", doCase, aCol, doFixed ? 0 : Self().FixedRows(), aCol,
+                            doFixed ? RowCount() - 1 : RowCount() - FFixedFooters - 1);
 }
 
-void TExStringGrid::HilightInRow(bool doFixed, bool doCase, int aRow, const std::string& hiText)
+void TExGridFindFilter::HilightInRow(bool doFixed, bool doCase, int aRow, const std::string& hiText)
 {
-    InsertTagInRange(hiText, "hi", doCase, doFixed ? 0 : FixedCols(), aRow,
-                     doFixed ? ColCount() - 1 : ColCount() - FFixedRightCols - 1, aRow);
+    Self().InsertTagInRange(hiText, "hi", doCase, doFixed ? 0 : Self().FixedCols(), aRow,
+                            doFixed ? ColCount() - 1 : ColCount() - FFixedRightCols - 1, aRow);
 }
 
-void TExStringGrid::HilightInGrid(bool doFixed, bool doCase, const std::string& hiText)
+void TExGridFindFilter::HilightInGrid(bool doFixed, bool doCase, const std::string& hiText)
 {
     // Without the fixed cells the hidden columns are tagged too.
-    if (doFixed) InsertTagInRange(hiText, "hi", doCase, 0, 0, ColCount() - 1, RowCount() - 1);
+    if (doFixed) Self().InsertTagInRange(hiText, "hi", doCase, 0, 0, ColCount() - 1, RowCount() - 1);
     else
-        InsertTagInRange(hiText, "hi", doCase, FixedCols(), FixedRows(), ColCount() + FNumHidden - FFixedRightCols - 1,
-                         RowCount() - FFixedFooters - 1);
+        Self().InsertTagInRange(hiText, "hi", doCase, Self().FixedCols(), Self().FixedRows(),
+                                ColCount() + FNumHidden - FFixedRightCols - 1, RowCount() - FFixedFooters - 1);
 }
 
-void TExStringGrid::UnHilightInCell(int aCol, int aRow) { RemoveTagInRange("hi", aCol, aRow, aCol, aRow); }
+void TExGridFindFilter::UnHilightInCell(int aCol, int aRow) { Self().RemoveTagInRange("hi", aCol, aRow, aCol, aRow); }
 
-void TExStringGrid::UnHilightInCol(bool doFixed, int aCol)
+void TExGridFindFilter::UnHilightInCol(bool doFixed, int aCol)
 {
-    RemoveTagInRange("hi", aCol, doFixed ? 0 : FixedRows(), aCol,
-                     doFixed ? RowCount() - 1 : RowCount() - FFixedFooters - 1);
+    Self().RemoveTagInRange("hi", aCol, doFixed ? 0 : Self().FixedRows(), aCol,
+                            doFixed ? RowCount() - 1 : RowCount() - FFixedFooters - 1);
 }
 
-void TExStringGrid::UnHilightInRow(bool doFixed, int aRow)
+void TExGridFindFilter::UnHilightInRow(bool doFixed, int aRow)
 {
-    RemoveTagInRange("hi", doFixed ? 0 : FixedCols(), aRow,
-                     (doFixed ? ColCount() - 1 : ColCount() - FFixedRightCols - 1) + FNumHidden, aRow);
+    Self().RemoveTagInRange("hi", doFixed ? 0 : Self().FixedCols(), aRow,
+                            (doFixed ? ColCount() - 1 : ColCount() - FFixedRightCols - 1) + FNumHidden, aRow);
 }
 
-void TExStringGrid::UnHilightInGrid(bool doFixed)
+void TExGridFindFilter::UnHilightInGrid(bool doFixed)
 {
-    if (doFixed) RemoveTagInRange("hi", 0, 0, ColCount() + FNumHidden - 1, RowCount() - 1);
+    if (doFixed) Self().RemoveTagInRange("hi", 0, 0, ColCount() + FNumHidden - 1, RowCount() - 1);
     else
-        RemoveTagInRange("hi", FixedCols(), FixedRows(), ColCount() + FNumHidden - FFixedRightCols - 1,
-                         RowCount() - FFixedFooters - 1);
+        Self().RemoveTagInRange("hi", Self().FixedCols(), Self().FixedRows(),
+                                ColCount() + FNumHidden - FFixedRightCols - 1, RowCount() - FFixedFooters - 1);
 }
 
-void TExStringGrid::MarkInCell(bool doCase, int aCol, int aRow, const std::string& hiText)
+void TExGridFindFilter::MarkInCell(bool doCase, int aCol, int aRow, const std::string& hiText)
 {
-    InsertTagInRange(hiText, "e", doCase, aCol, aRow, aCol, aRow);
+    Self().InsertTagInRange(hiText, "e", doCase, aCol, aRow, aCol, aRow);
 }
 
-void TExStringGrid::MarkInCol(bool doFixed, bool doCase, int aCol, const std::string& hiText)
+void TExGridFindFilter::MarkInCol(bool doFixed, bool doCase, int aCol, const std::string& hiText)
 {
-    InsertTagInRange(hiText, "e", doCase, aCol, doFixed ? 0 : FixedRows(), aCol,
-                     doFixed ? RowCount() - 1 : RowCount() - FFixedFooters - 1);
+    Self().InsertTagInRange(hiText, "e", doCase, aCol, doFixed ? 0 : Self().FixedRows(), aCol,
+                            doFixed ? RowCount() - 1 : RowCount() - FFixedFooters - 1);
 }
 
-void TExStringGrid::MarkInRow(bool doFixed, bool doCase, int aRow, const std::string& hiText)
+void TExGridFindFilter::MarkInRow(bool doFixed, bool doCase, int aRow, const std::string& hiText)
 {
-    InsertTagInRange(hiText, "e", doCase, doFixed ? 0 : FixedCols(), aRow,
-                     doFixed ? ColCount() - 1 : ColCount() - FFixedRightCols - 1, aRow);
+    Self().InsertTagInRange(hiText, "e", doCase, doFixed ? 0 : Self().FixedCols(), aRow,
+                            doFixed ? ColCount() - 1 : ColCount() - FFixedRightCols - 1, aRow);
 }
 
-void TExStringGrid::MarkInGrid(bool doFixed, bool doCase, const std::string& hiText)
+void TExGridFindFilter::MarkInGrid(bool doFixed, bool doCase, const std::string& hiText)
 {
-    if (doFixed) InsertTagInRange(hiText, "e", doCase, 0, 0, ColCount() - 1, RowCount() - 1);
+    if (doFixed) Self().InsertTagInRange(hiText, "e", doCase, 0, 0, ColCount() - 1, RowCount() - 1);
     else
-        InsertTagInRange(hiText, "e", doCase, FixedCols(), FixedRows(), ColCount() - FFixedRightCols - 1,
-                         RowCount() - FFixedFooters - 1);
+        Self().InsertTagInRange(hiText, "e", doCase, Self().FixedCols(), Self().FixedRows(),
+                                ColCount() - FFixedRightCols - 1, RowCount() - FFixedFooters - 1);
 }
 
-void TExStringGrid::UnMarkInCell(int aCol, int aRow) { RemoveTagInRange("e", aCol, aRow, aCol, aRow); }
+void TExGridFindFilter::UnMarkInCell(int aCol, int aRow) { Self().RemoveTagInRange("e", aCol, aRow, aCol, aRow); }
 
-void TExStringGrid::UnMarkInCol(bool doFixed, int aCol)
+void TExGridFindFilter::UnMarkInCol(bool doFixed, int aCol)
 {
-    RemoveTagInRange("e", aCol, doFixed ? 0 : FixedRows(), aCol,
-                     doFixed ? RowCount() - 1 : RowCount() - FFixedFooters - 1);
+    Self().RemoveTagInRange("e", aCol, doFixed ? 0 : Self().FixedRows(), aCol,
+                            doFixed ? RowCount() - 1 : RowCount() - FFixedFooters - 1);
 }
 
-void TExStringGrid::UnMarkInRow(bool doFixed, int aRow)
+void TExGridFindFilter::UnMarkInRow(bool doFixed, int aRow)
 {
-    RemoveTagInRange("e", doFixed ? 0 : FixedCols(), aRow,
-                     (doFixed ? ColCount() - 1 : ColCount() - FFixedRightCols - 1) + FNumHidden, aRow);
+    Self().RemoveTagInRange("e", doFixed ? 0 : Self().FixedCols(), aRow,
+                            (doFixed ? ColCount() - 1 : ColCount() - FFixedRightCols - 1) + FNumHidden, aRow);
 }
 
-void TExStringGrid::UnMarkInGrid(bool doFixed)
+void TExGridFindFilter::UnMarkInGrid(bool doFixed)
 {
-    if (doFixed) RemoveTagInRange("e", 0, 0, ColCount() + FNumHidden - 1, RowCount() - 1);
+    if (doFixed) Self().RemoveTagInRange("e", 0, 0, ColCount() + FNumHidden - 1, RowCount() - 1);
     else
-        RemoveTagInRange("e", FixedCols(), FixedRows(), ColCount() + FNumHidden - FFixedRightCols - 1,
-                         RowCount() - FFixedFooters - 1);
+        Self().RemoveTagInRange("e", Self().FixedCols(), Self().FixedRows(),
+                                ColCount() + FNumHidden - FFixedRightCols - 1, RowCount() - FFixedFooters - 1);
 }
 
 // ------------------------------------------------------------ checking
 
-void TExStringGrid::SetCellChecker(gridbase::TExStringGridCheck* v)
+void TExGridFindFilter::SetCellChecker(gridbase::TExStringGridCheck* v)
 {
     if (FCellChecker == v) return;
     if (FCellChecker) FCellChecker->RemoveFreeNotification(this);
@@ -138,11 +138,11 @@ void TExStringGrid::SetCellChecker(gridbase::TExStringGridCheck* v)
     if (v) v->FreeNotification(this);
 }
 
-bool TExStringGrid::CheckCell(int aCol, int aRow)
+bool TExGridFindFilter::CheckCell(int aCol, int aRow)
 {
     if (!FCellChecker) return true;
     // The checker reads and corrects the stored text, not the shown one.
-    const std::string orig = StoredCellText(aCol, aRow);
+    const std::string orig = Self().StoredCellText(aCol, aRow);
     // The move's handlers may free the grid: the check ends there.
     const rtl::TFreeWatch self(this);
     if (FCellChecker->GotoCell()) MoveColRow(aCol, aRow, true, true);
@@ -155,7 +155,7 @@ bool TExStringGrid::CheckCell(int aCol, int aRow)
     return false;
 }
 
-bool TExStringGrid::CheckCells(int fromCol, int fromRow, int toCol, int toRow)
+bool TExGridFindFilter::CheckCells(int fromCol, int fromRow, int toCol, int toRow)
 {
     if (!FCellChecker) return true;
     const int col = Col(), row = Row();
@@ -190,21 +190,23 @@ bool TExStringGrid::CheckCells(int fromCol, int fromRow, int toCol, int toRow)
     return all;
 }
 
-bool TExStringGrid::CheckCol(bool doFixed, int aCol)
+bool TExGridFindFilter::CheckCol(bool doFixed, int aCol)
 {
-    return CheckCells(aCol, doFixed ? 0 : FixedRows(), aCol, doFixed ? RowCount() - 1 : RowCount() - FFixedFooters - 1);
+    return CheckCells(aCol, doFixed ? 0 : Self().FixedRows(), aCol,
+                      doFixed ? RowCount() - 1 : RowCount() - FFixedFooters - 1);
 }
 
-bool TExStringGrid::CheckRow(bool doFixed, int aRow)
+bool TExGridFindFilter::CheckRow(bool doFixed, int aRow)
 {
-    return CheckCells(doFixed ? 0 : FixedCols(), aRow, doFixed ? ColCount() - 1 : ColCount() - FFixedRightCols - 1,
-                      aRow);
+    return CheckCells(doFixed ? 0 : Self().FixedCols(), aRow,
+                      doFixed ? ColCount() - 1 : ColCount() - FFixedRightCols - 1, aRow);
 }
 
-bool TExStringGrid::CheckGrid(bool doFixed)
+bool TExGridFindFilter::CheckGrid(bool doFixed)
 {
     if (doFixed) return CheckCells(0, 0, ColCount() - 1, RowCount() - 1);
-    return CheckCells(FixedCols(), FixedRows(), ColCount() - FFixedRightCols - 1, RowCount() - FFixedFooters - 1);
+    return CheckCells(Self().FixedCols(), Self().FixedRows(), ColCount() - FFixedRightCols - 1,
+                      RowCount() - FFixedFooters - 1);
 }
 
 // ------------------------------------------------------------ fills
@@ -222,30 +224,31 @@ void FillRange(TExStringGrid& g, bool doFixed, int fixedCols, int fixedRows, int
 }
 } // namespace
 
-void TExStringGrid::TextFill(bool doFixed, const std::string& txt)
+void TExGridFindFilter::TextFill(bool doFixed, const std::string& txt)
 {
-    FillRange(*this, doFixed, FixedCols(), FixedRows(), FFixedRightCols, FFixedFooters,
+    FillRange(Self(), doFixed, Self().FixedCols(), Self().FixedRows(), FFixedRightCols, FFixedFooters,
               [&](int c, int r) { SetCellText(c, r, txt); });
-    AllCellsChanged();
+    Self().AllCellsChanged();
 }
 
-void TExStringGrid::RandomFill(bool doFixed, int rnd)
+void TExGridFindFilter::RandomFill(bool doFixed, int rnd)
 {
     static std::mt19937 gen{std::random_device{}()};
-    FillRange(*this, doFixed, FixedCols(), FixedRows(), FFixedRightCols, FFixedFooters, [&](int c, int r) {
-        SetCellInteger(c, r, rnd > 0 ? static_cast<int>(gen() % static_cast<unsigned>(rnd)) : 0);
-    });
-    AllCellsChanged();
+    FillRange(Self(), doFixed, Self().FixedCols(), Self().FixedRows(), FFixedRightCols, FFixedFooters,
+              [&](int c, int r) {
+                  Self().SetCellInteger(c, r, rnd > 0 ? static_cast<int>(gen() % static_cast<unsigned>(rnd)) : 0);
+              });
+    Self().AllCellsChanged();
 }
 
-void TExStringGrid::LinearFill(bool doFixed)
+void TExGridFindFilter::LinearFill(bool doFixed)
 {
-    FillRange(*this, doFixed, FixedCols(), FixedRows(), FFixedRightCols, FFixedFooters,
+    FillRange(Self(), doFixed, Self().FixedCols(), Self().FixedRows(), FFixedRightCols, FFixedFooters,
               [&](int c, int r) { SetCellText(c, r, std::to_string(c) + ":" + std::to_string(r)); });
-    AllCellsChanged();
+    Self().AllCellsChanged();
 }
 
-void TExStringGrid::SetDates(int aCol, int aRow, double value)
+void TExGridFindFilter::SetDates(int aCol, int aRow, double value)
 {
     if (value > 0 || ShowNullDates()) SetCellText(aCol, aRow, rtl::DateToStr(value));
     else SetCellText(aCol, aRow, "");

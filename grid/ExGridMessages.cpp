@@ -358,14 +358,14 @@ void TExStringGrid::FlushFooterRecount()
     if (!IsDestroying()) CalcFooter(-1);
 }
 
-void TExStringGrid::RegisterNotifier(TGridChangeNotifier* n)
+void TExGridDims::RegisterNotifier(TGridChangeNotifier* n)
 {
     if (!n || std::find(FNotifierList.begin(), FNotifierList.end(), n) != FNotifierList.end()) return;
     FNotifierList.push_back(n);
     n->FreeNotification(this);
 }
 
-void TExStringGrid::UnRegisterNotifier(TGridChangeNotifier* n)
+void TExGridDims::UnRegisterNotifier(TGridChangeNotifier* n)
 {
     auto it = std::find(FNotifierList.begin(), FNotifierList.end(), n);
     if (it == FNotifierList.end()) return;
@@ -373,23 +373,23 @@ void TExStringGrid::UnRegisterNotifier(TGridChangeNotifier* n)
     n->RemoveFreeNotification(this);
 }
 
-void TExStringGrid::WatchStructure(TGridStructureWatch* w)
+void TExGridDims::WatchStructure(TGridStructureWatch* w)
 {
     if (w && std::find(FStructureWatchers.begin(), FStructureWatchers.end(), w) == FStructureWatchers.end())
         FStructureWatchers.push_back(w);
 }
 
-void TExStringGrid::UnWatchStructure(TGridStructureWatch* w)
+void TExGridDims::UnWatchStructure(TGridStructureWatch* w)
 {
     std::erase(FStructureWatchers, w);
 }
 
-void TExStringGrid::StructureChanging(int firstRow, bool rowsMove)
+void TExGridDims::StructureChanging(int firstRow, bool rowsMove)
 {
     ++FStructureStamp;
     // Columns inserted, removed, moved, hidden or shown leave every row
     // where the cross-reference says it stands.
-    if (rowsMove) ForgetUnSortOrder();
+    if (rowsMove) Self().ForgetUnSortOrder();
     // A grid on its way out has nothing to write or give back.
     if (IsDestroying()) return;
     // An open editor writes into the cell at the place it was opened on:
@@ -397,8 +397,8 @@ void TExStringGrid::StructureChanging(int firstRow, bool rowsMove)
     // keep the rows.  Every call that moves, inserts or removes rows or
     // columns comes here first, a handler's call while the editor is open
     // too.
-    if (!CloseOpenEditors()) return;
-    TellStructureWatchers(firstRow);
+    if (!Self().CloseOpenEditors()) return;
+    Self().TellStructureWatchers(firstRow);
 }
 
 void TExStringGrid::TellColumnsMoving(int firstCol)
@@ -468,9 +468,9 @@ void WidenToBlocks(const gridbase::TBaseGrid& g, int left, int right, int top, i
 // the edge's cells name every such block.  A handler's block made while a
 // sort's rows change places reshapes them: the sort stops there, before an
 // exchange takes the block's rows apart.
-void TExStringGrid::MergeCells(int c, int r, int spanX, int spanY)
+void TExGridDims::MergeCells(int c, int r, int spanX, int spanY)
 {
-    if (FSortRowsMoving) ++FStructureStamp;
+    if (Self().FSortRowsMoving) ++FStructureStamp;
     if (!FStructureWatchers.empty() && spanX >= 1 && spanY >= 1 && c >= 0 && r >= 0 &&
         c < StoreColCount() && r < RowCount()) {
         const int right = c + std::min(spanX, StoreColCount() - c) - 1;
@@ -480,18 +480,19 @@ void TExStringGrid::MergeCells(int c, int r, int spanX, int spanY)
         WidenToBlocks(*this, c, right, bottom, bottom, first, last);
         WidenToBlocks(*this, c, c, r, bottom, first, last);
         WidenToBlocks(*this, right, right, r, bottom, first, last);
-        TellBlockWatchers(first, last);
+        Self().TellBlockWatchers(first, last);
     }
     TBaseGrid::MergeCells(c, r, spanX, spanY);
 }
 
-void TExStringGrid::SplitCells(int c, int r)
+void TExGridDims::SplitCells(int c, int r)
 {
     // A block the sort's journal split already is the handler's split too.
-    if (FSortRowsMoving && (IsMergedCell(c, r) || FSortRowsMoving->ForgetKeptBlock(c, r))) ++FStructureStamp;
+    if (auto* journal = Self().FSortRowsMoving; journal && (IsMergedCell(c, r) || journal->ForgetKeptBlock(c, r)))
+        ++FStructureStamp;
     if (!FStructureWatchers.empty() && IsMergedCell(c, r)) {
         const gui::TRect block = FullCell(c, r);
-        TellBlockWatchers(block.Top, block.Bottom);
+        Self().TellBlockWatchers(block.Top, block.Bottom);
     }
     TBaseGrid::SplitCells(c, r);
 }
@@ -507,11 +508,11 @@ void TExStringGrid::TellBlockWatchers(int firstRow, int lastRow)
 // Rows past the grid's are refused: the store would grow to them, and a
 // row exchanged there would be lost.  While grouped the rows keep their
 // groups as SwapRows keeps them.
-void TExStringGrid::ExchangeRowData(int aRow1, int aRow2)
+void TExGridDims::ExchangeRowData(int aRow1, int aRow2)
 {
     if (aRow1 < 0 || aRow2 < 0 || aRow1 >= RowCount() || aRow2 >= RowCount()) return;
-    if (aRow1 == aRow2 || RefusesGroupedRowMove(aRow1, aRow2, true)) return;
-    ExchangeJoiningGroups(aRow1, aRow2);
+    if (aRow1 == aRow2 || Self().RefusesGroupedRowMove(aRow1, aRow2, true)) return;
+    Self().ExchangeJoiningGroups(aRow1, aRow2);
 }
 
 void TExStringGrid::ExchangeStoreRows(int aRow1, int aRow2)

@@ -22,13 +22,13 @@ T* ObjectOf(TCellGraphic* g, TCellType type)
 
 // --- bitmaps, pictures, icons -----------------------------------------------------
 
-void TExStringGrid::AddBitmap(int aCol, int aRow, gui::TBitmap* bmp, bool transparent, TCellHAlign hal,
-                              TCellVAlign val)
+void TExGridCellObjects::AddBitmap(int aCol, int aRow, gui::TBitmap* bmp, bool transparent, TCellHAlign hal,
+                                   TCellVAlign val)
 {
     if (TCellGraphic* g = CreateCellGraphic(aCol, aRow)) g->SetBitmap(bmp, transparent, hal, val);
 }
 
-gui::TBitmap* TExStringGrid::CreateBitmap(int aCol, int aRow, bool transparent, TCellHAlign hal, TCellVAlign val)
+gui::TBitmap* TExGridCellObjects::CreateBitmap(int aCol, int aRow, bool transparent, TCellHAlign hal, TCellVAlign val)
 {
     TCellGraphic* g = CreateCellGraphic(aCol, aRow);
     if (!g) return nullptr;
@@ -38,24 +38,24 @@ gui::TBitmap* TExStringGrid::CreateBitmap(int aCol, int aRow, bool transparent, 
     return bmp;
 }
 
-gui::TBitmap* TExStringGrid::GetBitmap(int aCol, int aRow)
+gui::TBitmap* TExGridCellObjects::GetBitmap(int aCol, int aRow)
 {
-    return ObjectOf<gui::TBitmap>(GetCellGraphic(aCol, aRow), TCellType::ctBitmap);
+    return ObjectOf<gui::TBitmap>(Self().GetCellGraphic(aCol, aRow), TCellType::ctBitmap);
 }
 
-void TExStringGrid::RemoveBitmap(int aCol, int aRow)
+void TExGridCellObjects::RemoveBitmap(int aCol, int aRow)
 {
     RemoveCellGraphicOfType(aCol, aRow, TCellType::ctBitmap);
 }
 
-void TExStringGrid::AddPicture(int aCol, int aRow, gui::TPicture* picture, bool transparent, TStretchMode mode,
-                               int padding, TCellHAlign hal, TCellVAlign val)
+void TExGridCellObjects::AddPicture(int aCol, int aRow, gui::TPicture* picture, bool transparent, TStretchMode mode,
+                                    int padding, TCellHAlign hal, TCellVAlign val)
 {
     if (TCellGraphic* g = CreateCellGraphic(aCol, aRow)) g->SetPicture(picture, transparent, mode, padding, hal, val);
 }
 
-gui::TPicture* TExStringGrid::CreatePicture(int aCol, int aRow, bool transparent, TStretchMode mode, int padding,
-                                            TCellHAlign hal, TCellVAlign val)
+gui::TPicture* TExGridCellObjects::CreatePicture(int aCol, int aRow, bool transparent, TStretchMode mode, int padding,
+                                                 TCellHAlign hal, TCellVAlign val)
 {
     TCellGraphic* g = CreateCellGraphic(aCol, aRow);
     if (!g) return nullptr;
@@ -65,24 +65,24 @@ gui::TPicture* TExStringGrid::CreatePicture(int aCol, int aRow, bool transparent
     return picture;
 }
 
-gui::TPicture* TExStringGrid::GetPicture(int aCol, int aRow)
+gui::TPicture* TExGridCellObjects::GetPicture(int aCol, int aRow)
 {
-    return ObjectOf<gui::TPicture>(GetCellGraphic(aCol, aRow), TCellType::ctPicture);
+    return ObjectOf<gui::TPicture>(Self().GetCellGraphic(aCol, aRow), TCellType::ctPicture);
 }
 
-void TExStringGrid::RemovePicture(int aCol, int aRow)
+void TExGridCellObjects::RemovePicture(int aCol, int aRow)
 {
     RemoveCellGraphicOfType(aCol, aRow, TCellType::ctPicture);
 }
 
-void TExStringGrid::AddFilePicture(int aCol, int aRow, gridbase::TFilePicture* picture, bool transparent,
-                                   TStretchMode mode, int padding, TCellHAlign hal, TCellVAlign val)
+void TExGridCellObjects::AddFilePicture(int aCol, int aRow, gridbase::TFilePicture* picture, bool transparent,
+                                        TStretchMode mode, int padding, TCellHAlign hal, TCellVAlign val)
 {
     if (TCellGraphic* g = CreateCellGraphic(aCol, aRow)) g->SetFilePicture(picture, transparent, mode, padding, hal, val);
 }
 
-gridbase::TFilePicture* TExStringGrid::CreateFilePicture(int aCol, int aRow, bool transparent, TStretchMode mode,
-                                                         int padding, TCellHAlign hal, TCellVAlign val)
+gridbase::TFilePicture* TExGridCellObjects::CreateFilePicture(int aCol, int aRow, bool transparent, TStretchMode mode,
+                                                              int padding, TCellHAlign hal, TCellVAlign val)
 {
     TCellGraphic* g = CreateCellGraphic(aCol, aRow);
     if (!g) return nullptr;
@@ -92,22 +92,22 @@ gridbase::TFilePicture* TExStringGrid::CreateFilePicture(int aCol, int aRow, boo
     return picture;
 }
 
-gridbase::TFilePicture* TExStringGrid::GetFilePicture(int aCol, int aRow)
+gridbase::TFilePicture* TExGridCellObjects::GetFilePicture(int aCol, int aRow)
 {
-    return ObjectOf<gridbase::TFilePicture>(GetCellGraphic(aCol, aRow), TCellType::ctFilePicture);
+    return ObjectOf<gridbase::TFilePicture>(Self().GetCellGraphic(aCol, aRow), TCellType::ctFilePicture);
 }
 
-void TExStringGrid::RemoveFilePicture(int aCol, int aRow)
+void TExGridCellObjects::RemoveFilePicture(int aCol, int aRow)
 {
     RemoveCellGraphicOfType(aCol, aRow, TCellType::ctFilePicture);
 }
 
-void TExStringGrid::AddIcon(int aCol, int aRow, gui::TIcon* icon, TCellHAlign hal, TCellVAlign val)
+void TExGridCellObjects::AddIcon(int aCol, int aRow, gui::TIcon* icon, TCellHAlign hal, TCellVAlign val)
 {
     if (TCellGraphic* g = CreateCellGraphic(aCol, aRow)) g->SetIcon(icon, hal, val);
 }
 
-gui::TIcon* TExStringGrid::CreateIcon(int aCol, int aRow, TCellHAlign hal, TCellVAlign val)
+gui::TIcon* TExGridCellObjects::CreateIcon(int aCol, int aRow, TCellHAlign hal, TCellVAlign val)
 {
     TCellGraphic* g = CreateCellGraphic(aCol, aRow);
     if (!g) return nullptr;
@@ -117,84 +117,84 @@ gui::TIcon* TExStringGrid::CreateIcon(int aCol, int aRow, TCellHAlign hal, TCell
     return icon;
 }
 
-void TExStringGrid::RemoveIcon(int aCol, int aRow)
+void TExGridCellObjects::RemoveIcon(int aCol, int aRow)
 {
     RemoveCellGraphicOfType(aCol, aRow, TCellType::ctIcon);
 }
 
 // --- image-list images --------------------------------------------------------------
 
-void TExStringGrid::AddImageIdx(int aCol, int aRow, int idx, TCellHAlign hal, TCellVAlign val)
+void TExGridCellObjects::AddImageIdx(int aCol, int aRow, int idx, TCellHAlign hal, TCellVAlign val)
 {
-    if (!FGridImages) return;
+    if (!Self().FGridImages) return;
     if (TCellGraphic* g = CreateCellGraphic(aCol, aRow)) g->SetImageIdx(idx, hal, val);
 }
 
-bool TExStringGrid::GetImageIdx(int aCol, int aRow, int& idx)
+bool TExGridCellObjects::GetImageIdx(int aCol, int aRow, int& idx)
 {
-    TCellGraphic* g = GetCellGraphic(aCol, aRow);
-    if (!FGridImages || !g || g->CellType() != TCellType::ctImageList) return false;
+    TCellGraphic* g = Self().GetCellGraphic(aCol, aRow);
+    if (!Self().FGridImages || !g || g->CellType() != TCellType::ctImageList) return false;
     idx = g->CellIndex();
     return true;
 }
 
-void TExStringGrid::RemoveImageIdx(int aCol, int aRow)
+void TExGridCellObjects::RemoveImageIdx(int aCol, int aRow)
 {
     RemoveCellGraphicOfType(aCol, aRow, TCellType::ctImageList);
 }
 
-void TExStringGrid::AddDataImage(int aCol, int aRow, int idx, TCellHAlign hal, TCellVAlign val)
+void TExGridCellObjects::AddDataImage(int aCol, int aRow, int idx, TCellHAlign hal, TCellVAlign val)
 {
-    if (!FGridImages) return;
+    if (!Self().FGridImages) return;
     if (TCellGraphic* g = CreateCellGraphic(aCol, aRow)) g->SetDataImage(idx, hal, val);
 }
 
-bool TExStringGrid::HasDataImage(int aCol, int aRow)
+bool TExGridCellObjects::HasDataImage(int aCol, int aRow)
 {
     const gui::TPoint b = BaseCell(aCol, aRow);
-    return GetCellType(b.X, b.Y) == TCellType::ctDataImage;
+    return Self().GetCellType(b.X, b.Y) == TCellType::ctDataImage;
 }
 
-void TExStringGrid::RemoveDataImage(int aCol, int aRow)
+void TExGridCellObjects::RemoveDataImage(int aCol, int aRow)
 {
     RemoveCellGraphicOfType(aCol, aRow, TCellType::ctDataImage);
 }
 
-void TExStringGrid::AddMultiImage(int aCol, int aRow, int dir, TCellHAlign hal, TCellVAlign val)
+void TExGridCellObjects::AddMultiImage(int aCol, int aRow, int dir, TCellHAlign hal, TCellVAlign val)
 {
-    if (!FGridImages) return;
+    if (!Self().FGridImages) return;
     // A change of the index list repaints its cell.
     if (TCellGraphic* g = CreateCellGraphic(aCol, aRow)) g->SetMultiImage(aCol, aRow, dir, hal, val, [this](rtl::TObject* sender) {
         if (const auto* list = dynamic_cast<const gridbase::TIntList*>(sender))
-            RepaintCell(RealToDisplayCol(list->Col()), list->Row());
+            RepaintCell(Self().RealToDisplayCol(list->Col()), list->Row());
     });
 }
 
-void TExStringGrid::RemoveMultiImage(int aCol, int aRow)
+void TExGridCellObjects::RemoveMultiImage(int aCol, int aRow)
 {
-    if (RemoveCellGraphicOfType(aCol, aRow, TCellType::ctImages)) RepaintCell(RealToDisplayCol(aCol), aRow);
+    if (RemoveCellGraphicOfType(aCol, aRow, TCellType::ctImages)) RepaintCell(Self().RealToDisplayCol(aCol), aRow);
 }
 
 // --- progress bars, pies, range indicators ----------------------------------------------
 
-void TExStringGrid::AddProgress(int aCol, int aRow, TColor fgColor, TColor bkColor)
+void TExGridCellObjects::AddProgress(int aCol, int aRow, TColor fgColor, TColor bkColor)
 {
     const rtl::TFreeWatch self(this);
     AddProgressFormatted(aCol, aRow, fgColor, 0, bkColor, 0, "", 0, 100);
     if (self.Gone()) return;
     // Only into the bar made (a refused one leaves the cell's own graphic).
-    TCellGraphic* g = GetCellGraphic(aCol, aRow);
+    TCellGraphic* g = Self().GetCellGraphic(aCol, aRow);
     if (g && g->CellType() == TCellType::ctProgress) g->SetCellBoolean(false);
 }
 
-void TExStringGrid::AddProgressEx(int aCol, int aRow, TColor fgColor, TColor fgTextColor, TColor bkColor,
-                                  TColor bkTextColor)
+void TExGridCellObjects::AddProgressEx(int aCol, int aRow, TColor fgColor, TColor fgTextColor, TColor bkColor,
+                                       TColor bkTextColor)
 {
     AddProgressFormatted(aCol, aRow, fgColor, fgTextColor, bkColor, bkTextColor, "", 0, 100);
 }
 
-void TExStringGrid::AddProgressFormatted(int aCol, int aRow, TColor fgColor, TColor fgTextColor, TColor bkColor,
-                                         TColor bkTextColor, const std::string& fmt, int min, int max)
+void TExGridCellObjects::AddProgressFormatted(int aCol, int aRow, TColor fgColor, TColor fgTextColor, TColor bkColor,
+                                              TColor bkTextColor, const std::string& fmt, int min, int max)
 {
     TCellGraphic* g = CreateCellGraphic(aCol, aRow);
     if (!g) return;
@@ -209,15 +209,15 @@ void TExStringGrid::AddProgressFormatted(int aCol, int aRow, TColor fgColor, TCo
     g->SetCellBoolean(true);
     g->SetCellHAlign(TCellHAlign::haLeft);
     g->SetCellVAlign(TCellVAlign::vaTop);
-    if (AutoNumAlign()) SetCellAlignment(aCol, aRow, TAlignment::taRightJustify);
+    if (AutoNumAlign()) Self().SetCellAlignment(aCol, aRow, TAlignment::taRightJustify);
 }
 
-void TExStringGrid::RemoveProgress(int aCol, int aRow)
+void TExGridCellObjects::RemoveProgress(int aCol, int aRow)
 {
     RemoveCellGraphicOfType(aCol, aRow, TCellType::ctProgress);
 }
 
-void TExStringGrid::AddExProgress(int aCol, int aRow, int min, int max)
+void TExGridCellObjects::AddExProgress(int aCol, int aRow, int min, int max)
 {
     TCellGraphic* g = CreateCellGraphic(aCol, aRow);
     if (!g) return;
@@ -230,12 +230,12 @@ void TExStringGrid::AddExProgress(int aCol, int aRow, int min, int max)
     g->SetCellVAlign(TCellVAlign::vaTop);
 }
 
-void TExStringGrid::RemoveExProgress(int aCol, int aRow)
+void TExGridCellObjects::RemoveExProgress(int aCol, int aRow)
 {
     RemoveCellGraphicOfType(aCol, aRow, TCellType::ctXPProgress);
 }
 
-void TExStringGrid::AddProgressPie(int aCol, int aRow, TColor color, int value)
+void TExGridCellObjects::AddProgressPie(int aCol, int aRow, TColor color, int value)
 {
     TCellGraphic* g = CreateCellGraphic(aCol, aRow);
     if (!g) return;
@@ -246,21 +246,21 @@ void TExStringGrid::AddProgressPie(int aCol, int aRow, TColor color, int value)
     g->SetCellVAlign(TCellVAlign::vaTop);
 }
 
-void TExStringGrid::SetProgressPie(int aCol, int aRow, int value)
+void TExGridCellObjects::SetProgressPie(int aCol, int aRow, int value)
 {
-    TCellGraphic* g = GetCellGraphic(aCol, aRow);
+    TCellGraphic* g = Self().GetCellGraphic(aCol, aRow);
     if (!g || g->CellType() != TCellType::ctProgressPie) return;
     g->SetCellAngle(value);
-    RepaintCell(RealToDisplayCol(aCol), aRow);
+    RepaintCell(Self().RealToDisplayCol(aCol), aRow);
 }
 
-void TExStringGrid::RemoveProgressPie(int aCol, int aRow)
+void TExGridCellObjects::RemoveProgressPie(int aCol, int aRow)
 {
     RemoveCellGraphicOfType(aCol, aRow, TCellType::ctProgressPie);
 }
 
-void TExStringGrid::AddRangeIndicator(int aCol, int aRow, int range, TColor negColor, TColor posColor,
-                                      bool showValue)
+void TExGridCellObjects::AddRangeIndicator(int aCol, int aRow, int range, TColor negColor, TColor posColor,
+                                           bool showValue)
 {
     TCellGraphic* g = CreateCellGraphic(aCol, aRow);
     if (!g) return;
@@ -273,19 +273,19 @@ void TExStringGrid::AddRangeIndicator(int aCol, int aRow, int range, TColor negC
     g->SetCellVAlign(TCellVAlign::vaTop);
 }
 
-void TExStringGrid::RemoveRangeIndicator(int aCol, int aRow)
+void TExGridCellObjects::RemoveRangeIndicator(int aCol, int aRow)
 {
     RemoveCellGraphicOfType(aCol, aRow, TCellType::ctRangeIndicator);
 }
 
 // --- comments and balloons ------------------------------------------------------------
 
-void TExStringGrid::AddComment(int aCol, int aRow, const std::string& comment)
+void TExGridCellObjects::AddComment(int aCol, int aRow, const std::string& comment)
 {
     AddColorComment(aCol, aRow, comment, gui::clNone);
 }
 
-void TExStringGrid::AddColorComment(int aCol, int aRow, const std::string& comment, TColor color)
+void TExGridCellObjects::AddColorComment(int aCol, int aRow, const std::string& comment, TColor color)
 {
     TCellGraphic* g = CreateCellGraphic(aCol, aRow);
     if (!g) return;
@@ -296,27 +296,27 @@ void TExStringGrid::AddColorComment(int aCol, int aRow, const std::string& comme
     g->SetCellVAlign(TCellVAlign::vaTop);
 }
 
-bool TExStringGrid::IsComment(int aCol, int aRow, std::string& comment)
+bool TExGridCellObjects::IsComment(int aCol, int aRow, std::string& comment)
 {
-    TCellGraphic* g = GetCellGraphic(aCol, aRow);
+    TCellGraphic* g = Self().GetCellGraphic(aCol, aRow);
     if (!g || g->CellType() != TCellType::ctComment) return false;
     comment = g->CellText();
     return true;
 }
 
-void TExStringGrid::RemoveComment(int aCol, int aRow)
+void TExGridCellObjects::RemoveComment(int aCol, int aRow)
 {
     RemoveCellGraphicOfType(aCol, aRow, TCellType::ctComment);
 }
 
-void TExStringGrid::RemoveAllComments()
+void TExGridCellObjects::RemoveAllComments()
 {
     for (int c = 0; c < ColCount(); ++c)
         for (int r = 0; r < RowCount(); ++r) RemoveComment(c, r);
 }
 
-void TExStringGrid::AddBalloon(int aCol, int aRow, const std::string& title, const std::string& text,
-                               TBalloonIcon icon)
+void TExGridCellObjects::AddBalloon(int aCol, int aRow, const std::string& title, const std::string& text,
+                                    TBalloonIcon icon)
 {
     TCellGraphic* g = CreateCellGraphic(aCol, aRow);
     if (!g) return;
@@ -328,15 +328,15 @@ void TExStringGrid::AddBalloon(int aCol, int aRow, const std::string& title, con
     g->SetCellIndex(static_cast<int>(icon));
 }
 
-bool TExStringGrid::HasBalloon(int aCol, int aRow)
+bool TExGridCellObjects::HasBalloon(int aCol, int aRow)
 {
     const gui::TPoint b = BaseCell(aCol, aRow);
-    return GetCellType(b.X, b.Y) == TCellType::ctBalloon;
+    return Self().GetCellType(b.X, b.Y) == TCellType::ctBalloon;
 }
 
-bool TExStringGrid::IsBalloon(int aCol, int aRow, std::string& title, std::string& text, TBalloonIcon& icon)
+bool TExGridCellObjects::IsBalloon(int aCol, int aRow, std::string& title, std::string& text, TBalloonIcon& icon)
 {
-    TCellGraphic* g = GetCellGraphic(aCol, aRow);
+    TCellGraphic* g = Self().GetCellGraphic(aCol, aRow);
     const auto* lines = ObjectOf<rtl::TStringList>(g, TCellType::ctBalloon);
     if (!lines) return false;
     title = lines->Count() > 0 ? lines->Strings(0) : std::string();
@@ -345,14 +345,14 @@ bool TExStringGrid::IsBalloon(int aCol, int aRow, std::string& title, std::strin
     return true;
 }
 
-void TExStringGrid::RemoveBalloon(int aCol, int aRow)
+void TExGridCellObjects::RemoveBalloon(int aCol, int aRow)
 {
     RemoveCellGraphicOfType(aCol, aRow, TCellType::ctBalloon);
 }
 
 // --- scroll bars -------------------------------------------------------------------------
 
-void TExStringGrid::AddScrollBar(int aCol, int aRow, bool autoRange)
+void TExGridCellObjects::AddScrollBar(int aCol, int aRow, bool autoRange)
 {
     TCellGraphic* g = CreateCellGraphic(aCol, aRow);
     if (!g) return;
@@ -364,69 +364,69 @@ void TExStringGrid::AddScrollBar(int aCol, int aRow, bool autoRange)
     if (autoRange) CellTextChanged(aCol, aRow);
 }
 
-bool TExStringGrid::HasScrollBar(int aCol, int aRow)
+bool TExGridCellObjects::HasScrollBar(int aCol, int aRow)
 {
-    return GetCellType(aCol, aRow) == TCellType::ctScrollbar;
+    return Self().GetCellType(aCol, aRow) == TCellType::ctScrollbar;
 }
 
-bool TExStringGrid::HasAutoRangeScrollBar(int aCol, int aRow)
+bool TExGridCellObjects::HasAutoRangeScrollBar(int aCol, int aRow)
 {
-    TCellGraphic* g = GetCellGraphic(aCol, aRow);
+    TCellGraphic* g = Self().GetCellGraphic(aCol, aRow);
     return g && g->CellType() == TCellType::ctScrollbar && g->CellBoolean();
 }
 
-void TExStringGrid::SetScrollPosition(int aCol, int aRow, int pos)
+void TExGridCellObjects::SetScrollPosition(int aCol, int aRow, int pos)
 {
-    TCellGraphic* g = GetCellGraphic(aCol, aRow);
+    TCellGraphic* g = Self().GetCellGraphic(aCol, aRow);
     if (!g || g->CellType() != TCellType::ctScrollbar) return;
     g->SetCellIndex(pos);
-    RepaintCell(RealToDisplayCol(aCol), aRow);
+    RepaintCell(Self().RealToDisplayCol(aCol), aRow);
 }
 
-int TExStringGrid::GetScrollPosition(int aCol, int aRow)
+int TExGridCellObjects::GetScrollPosition(int aCol, int aRow)
 {
-    TCellGraphic* g = GetCellGraphic(aCol, aRow);
+    TCellGraphic* g = Self().GetCellGraphic(aCol, aRow);
     return g && g->CellType() == TCellType::ctScrollbar ? g->CellIndex() : -1;
 }
 
-void TExStringGrid::SetScrollProp(int aCol, int aRow, TScrollProp prop)
+void TExGridCellObjects::SetScrollProp(int aCol, int aRow, TScrollProp prop)
 {
-    TCellGraphic* g = GetCellGraphic(aCol, aRow);
+    TCellGraphic* g = Self().GetCellGraphic(aCol, aRow);
     if (!g || g->CellType() != TCellType::ctScrollbar) return;
     g->SetCellAngle(prop.PageSize);
     g->SetCellErrFrom(prop.Range);
 }
 
-TScrollProp TExStringGrid::GetScrollProp(int aCol, int aRow)
+TScrollProp TExGridCellObjects::GetScrollProp(int aCol, int aRow)
 {
-    TCellGraphic* g = GetCellGraphic(aCol, aRow);
+    TCellGraphic* g = Self().GetCellGraphic(aCol, aRow);
     if (!g || g->CellType() != TCellType::ctScrollbar) return {-1, -1};
     return {g->CellAngle(), g->CellErrFrom()};
 }
 
-void TExStringGrid::RemoveScrollBar(int aCol, int aRow)
+void TExGridCellObjects::RemoveScrollBar(int aCol, int aRow)
 {
     RemoveCellGraphicOfType(aCol, aRow, TCellType::ctScrollbar);
 }
 
 // --- markers -------------------------------------------------------------------------------
 
-void TExStringGrid::AddMarker(int aCol, int aRow, int errPos, int errLen)
+void TExGridCellObjects::AddMarker(int aCol, int aRow, int errPos, int errLen)
 {
     bool made = false;
-    TCellGraphic* g = WritableCellGraphic(aCol, aRow, &made);
+    TCellGraphic* g = Self().WritableCellGraphic(aCol, aRow, &made);
     if (!g) return;  // a handler told of the new graphic freed the grid
     if (made) g->SetCellType(TCellType::ctEmpty);
     g->SetCellErrFrom(errPos);
     g->SetCellErrLen(errLen);
-    RepaintCell(RealToDisplayCol(aCol), aRow);
+    RepaintCell(Self().RealToDisplayCol(aCol), aRow);
 }
 
-void TExStringGrid::RemoveMarker(int aCol, int aRow)
+void TExGridCellObjects::RemoveMarker(int aCol, int aRow)
 {
-    TCellGraphic* g = GetCellGraphic(aCol, aRow);
+    TCellGraphic* g = Self().GetCellGraphic(aCol, aRow);
     // A node's or summary's fields are its own, no marker.
-    if (!g || g != WritableCellGraphic(aCol, aRow, nullptr, false)) return;
+    if (!g || g != Self().WritableCellGraphic(aCol, aRow, nullptr, false)) return;
     if (g->CellType() == TCellType::ctEmpty) {
         RemoveCellGraphic(aCol, aRow);
         return;
@@ -435,17 +435,17 @@ void TExStringGrid::RemoveMarker(int aCol, int aRow)
     g->SetCellErrLen(0);
 }
 
-void TExStringGrid::RemoveAllMarkers()
+void TExGridCellObjects::RemoveAllMarkers()
 {
     for (int c = 0; c < ColCount(); ++c)
         for (int r = 0; r < RowCount(); ++r) RemoveMarker(c, r);
 }
 
-void TExStringGrid::GetMarker(int aCol, int aRow, int& errPos, int& errLen)
+void TExGridCellObjects::GetMarker(int aCol, int aRow, int& errPos, int& errLen)
 {
     errPos = 0;
     errLen = 0;
-    if (TCellGraphic* g = GetCellGraphic(aCol, aRow)) {
+    if (TCellGraphic* g = Self().GetCellGraphic(aCol, aRow)) {
         errPos = g->CellErrFrom();
         errLen = g->CellErrLen();
     }
@@ -453,20 +453,20 @@ void TExStringGrid::GetMarker(int aCol, int aRow, int& errPos, int& errLen)
 
 // --- buttons -----------------------------------------------------------------------------------
 
-void TExStringGrid::AddButton(int aCol, int aRow, int bw, int bh, const std::string& caption, TCellHAlign hal,
-                              TCellVAlign val)
+void TExGridCellObjects::AddButton(int aCol, int aRow, int bw, int bh, const std::string& caption, TCellHAlign hal,
+                                   TCellVAlign val)
 {
     if (TCellGraphic* g = CreateCellGraphic(aCol, aRow)) g->SetButton(bw, bh, caption, hal, val);
 }
 
-void TExStringGrid::AddBitButton(int aCol, int aRow, int bw, int bh, const std::string& caption,
-                                 gui::TBitmap* glyph, TCellHAlign hal, TCellVAlign val)
+void TExGridCellObjects::AddBitButton(int aCol, int aRow, int bw, int bh, const std::string& caption,
+                                      gui::TBitmap* glyph, TCellHAlign hal, TCellVAlign val)
 {
     if (TCellGraphic* g = CreateCellGraphic(aCol, aRow)) g->SetBitButton(bw, bh, caption, glyph, hal, val);
 }
 
-gui::TBitmap* TExStringGrid::CreateBitButton(int aCol, int aRow, int bw, int bh, const std::string& caption,
-                                             TCellHAlign hal, TCellVAlign val)
+gui::TBitmap* TExGridCellObjects::CreateBitButton(int aCol, int aRow, int bw, int bh, const std::string& caption,
+                                                  TCellHAlign hal, TCellVAlign val)
 {
     TCellGraphic* g = CreateCellGraphic(aCol, aRow);
     if (!g) return nullptr;
@@ -476,44 +476,44 @@ gui::TBitmap* TExStringGrid::CreateBitButton(int aCol, int aRow, int bw, int bh,
     return glyph;
 }
 
-void TExStringGrid::SetButtonText(int aCol, int aRow, const std::string& caption)
+void TExGridCellObjects::SetButtonText(int aCol, int aRow, const std::string& caption)
 {
-    if (TCellGraphic* g = GetCellGraphic(RealColIndex(aCol), aRow)) {
+    if (TCellGraphic* g = Self().GetCellGraphic(RealColIndex(aCol), aRow)) {
         g->SetCellText(caption);
         RepaintCell(aCol, aRow);
     }
 }
 
-std::string TExStringGrid::GetButtonText(int aCol, int aRow)
+std::string TExGridCellObjects::GetButtonText(int aCol, int aRow)
 {
-    TCellGraphic* g = GetCellGraphic(RealColIndex(aCol), aRow);
+    TCellGraphic* g = Self().GetCellGraphic(RealColIndex(aCol), aRow);
     return g ? g->CellText() : std::string();
 }
 
-void TExStringGrid::PushButton(int aCol, int aRow, bool push)
+void TExGridCellObjects::PushButton(int aCol, int aRow, bool push)
 {
-    TCellGraphic* g = GetCellGraphic(RealColIndex(aCol), aRow);
+    TCellGraphic* g = Self().GetCellGraphic(RealColIndex(aCol), aRow);
     if (!g || g->CellType() == TCellType::ctNode) return;
     g->SetCellBoolean(push);
     RepaintCell(aCol, aRow);
 }
 
-bool TExStringGrid::HasButton(int aCol, int aRow)
+bool TExGridCellObjects::HasButton(int aCol, int aRow)
 {
     const gui::TPoint b = BaseCell(aCol, aRow);
-    const TCellType t = GetCellType(b.X, b.Y);
+    const TCellType t = Self().GetCellType(b.X, b.Y);
     return t == TCellType::ctButton || t == TCellType::ctBitButton;
 }
 
-void TExStringGrid::RemoveButton(int aCol, int aRow)
+void TExGridCellObjects::RemoveButton(int aCol, int aRow)
 {
     RemoveCellGraphicOfType(aCol, aRow, TCellType::ctButton);
     RemoveCellGraphicOfType(aCol, aRow, TCellType::ctBitButton);
 }
 
-void TExStringGrid::GetCellControlRect(int aCol, int aRow, gui::TRect& rect)
+void TExGridCellObjects::GetCellControlRect(int aCol, int aRow, gui::TRect& rect)
 {
-    TCellGraphic* g = GetCellGraphic(RealColIndex(aCol), aRow);
+    TCellGraphic* g = Self().GetCellGraphic(RealColIndex(aCol), aRow);
     if (!g) return;
     const gui::TRect cell = CellRect(aCol, aRow);
     const auto pos = static_cast<uint32_t>(static_cast<int64_t>(std::nearbyint(g->CellValue())));
@@ -534,7 +534,7 @@ void TExStringGrid::GetCellControlRect(int aCol, int aRow, gui::TRect& rect)
 
 // --- rotated text and interfaced objects -------------------------------------------------------
 
-void TExStringGrid::AddRotated(int aCol, int aRow, int16_t angle, const std::string& s)
+void TExGridCellObjects::AddRotated(int aCol, int aRow, int16_t angle, const std::string& s)
 {
     TCellGraphic* g = CreateCellGraphic(aCol, aRow);
     if (!g) return;  // a handler told of the cell freed the grid
@@ -542,38 +542,38 @@ void TExStringGrid::AddRotated(int aCol, int aRow, int16_t angle, const std::str
     SetCellText(aCol, aRow, s);
 }
 
-void TExStringGrid::SetRotated(int aCol, int aRow, int16_t angle)
+void TExGridCellObjects::SetRotated(int aCol, int aRow, int16_t angle)
 {
-    if (TCellGraphic* g = WritableCellGraphic(aCol, aRow)) g->SetAngle(angle);
+    if (TCellGraphic* g = Self().WritableCellGraphic(aCol, aRow)) g->SetAngle(angle);
 }
 
-void TExStringGrid::RemoveRotated(int aCol, int aRow)
+void TExGridCellObjects::RemoveRotated(int aCol, int aRow)
 {
     RemoveCellGraphicOfType(aCol, aRow, TCellType::ctRotated);
 }
 
-void TExStringGrid::AddInterfacedCell(int aCol, int aRow, rtl::TObject* object)
+void TExGridCellObjects::AddInterfacedCell(int aCol, int aRow, rtl::TObject* object)
 {
     if (TCellGraphic* g = CreateCellGraphic(aCol, aRow)) g->SetInterfacedCell(object);
 }
 
-rtl::TObject* TExStringGrid::GetInterfacedCell(int aCol, int aRow)
+rtl::TObject* TExGridCellObjects::GetInterfacedCell(int aCol, int aRow)
 {
-    TCellGraphic* g = GetCellGraphic(aCol, aRow);
+    TCellGraphic* g = Self().GetCellGraphic(aCol, aRow);
     return g && g->CellType() == TCellType::ctInterface ? g->CellBitmap() : nullptr;
 }
 
-void TExStringGrid::RemoveInterfacedCell(int aCol, int aRow)
+void TExGridCellObjects::RemoveInterfacedCell(int aCol, int aRow)
 {
     RemoveCellGraphicOfType(aCol, aRow, TCellType::ctInterface);
 }
 
 // --- questions of the keyboard, editing and printing ----------------------------------------------
 
-bool TExStringGrid::IsTextReplacedByGraphic(int aCol, int aRow)
+bool TExGridCellObjects::IsTextReplacedByGraphic(int aCol, int aRow)
 {
     const gui::TPoint b = BaseCell(aCol, aRow);
-    switch (GetCellType(b.X, b.Y)) {
+    switch (Self().GetCellType(b.X, b.Y)) {
     case TCellType::ctDataCheckBox:
     case TCellType::ctDataImage:
     case TCellType::ctVirtCheckBox:
@@ -584,10 +584,10 @@ bool TExStringGrid::IsTextReplacedByGraphic(int aCol, int aRow)
     }
 }
 
-bool TExStringGrid::HasClickControl(int aCol, int aRow)
+bool TExGridCellObjects::HasClickControl(int aCol, int aRow)
 {
     const gui::TPoint b = BaseCell(aCol, aRow);
-    switch (GetCellType(b.X, b.Y)) {
+    switch (Self().GetCellType(b.X, b.Y)) {
     case TCellType::ctCheckBox:
     case TCellType::ctDataCheckBox:
     case TCellType::ctRadio:

@@ -918,12 +918,12 @@ static void ClearRealCells(TExStringGrid& g, int c1, int r1, int c2, int r2, boo
 
 // The notice that ends every clearing (none while the grid is destroyed or
 // FBlockCellChange holds it back): OnCellsChanged, the notifiers, the footers.
-void TExStringGrid::ClearedCellsChanged(const gui::TRect& r)
+void TExGridDims::ClearedCellsChanged(const gui::TRect& r)
 {
-    if (!IsDestroying() && !FBlockCellChange) CellsChanged(r);
+    if (!IsDestroying() && !FBlockCellChange) Self().CellsChanged(r);
 }
 
-void TExStringGrid::ClearRect(int fromCol, int fromRow, int toCol, int toRow)
+void TExGridDims::ClearRect(int fromCol, int fromRow, int toCol, int toRow)
 {
     // Columns are displayed indexes; with SaveHiddenCells each is taken to
     // the real column it shows, so every real column shown is cleared once.
@@ -931,7 +931,7 @@ void TExStringGrid::ClearRect(int fromCol, int fromRow, int toCol, int toRow)
     ClampToCells(fromCol, fromRow, toCol, toRow, AllColCount(), RowCount());
     if (toCol < fromCol || toRow < fromRow) return;
     // A changed editor stores its text before the clear, never after it.
-    if (!IsDestroying() && !CloseOpenEditors()) return;
+    if (!IsDestroying() && !Self().CloseOpenEditors()) return;
     if (IsDestroying()) {
         for (int r = fromRow; r <= toRow; ++r)
             for (int c = fromCol; c <= toCol; ++c)
@@ -940,10 +940,10 @@ void TExStringGrid::ClearRect(int fromCol, int fromRow, int toCol, int toRow)
                 }
         return;
     }
-    TUpdateScope lock(*this);
+    TExStringGrid::TUpdateScope lock(Self());
     for (int i = fromCol; i <= toCol; ++i) {
         const int c = SaveHiddenCells() && i < ColCount() ? RealColIndex(i) : i;
-        ClearRealCells(*this, c, fromRow, c, toRow, FNilObjects, FClearTextOnly);
+        ClearRealCells(Self(), c, fromRow, c, toRow, FNilObjects, FClearTextOnly);
     }
     if (fromCol <= 0 && fromRow <= 0 && toCol >= ColCount() - 1 && toRow >= RowCount() - 1 && !FClearTextOnly)
         SetHasCellProps(false);
@@ -1125,14 +1125,14 @@ void TExStringGrid::ClearAllCells()
     SearchInc.clear();
 }
 
-void TExStringGrid::ClearRows(int row, int count)
+void TExGridDims::ClearRows(int row, int count)
 {
     if (RowCount() < 1 || ColCount() < 1 || count < 1) return;
     const int last = LastOfRun(row, count, RowCount() - 1);
     row = std::max(row, 0);
-    if (last < row || (!IsDestroying() && !CloseOpenEditors())) return;
-    TUpdateScope lock(*this);
-    ClearRealCells(*this, 0, row, ColCount() + FNumHidden - 1, last, FNilObjects, FClearTextOnly);
+    if (last < row || (!IsDestroying() && !Self().CloseOpenEditors())) return;
+    TExStringGrid::TUpdateScope lock(Self());
+    ClearRealCells(Self(), 0, row, ColCount() + FNumHidden - 1, last, FNilObjects, FClearTextOnly);
     ClearedCellsChanged(gui::TRect(0, row, ColCount() + FNumHidden - 1, last));
 }
 

@@ -673,6 +673,9 @@ protected:
 private:
     friend class TExStringGrid;
     friend class TExGridStructure;
+    friend class TExGridFindFilter;
+    friend class TExGridCellObjects;
+    friend class TExGridDims;
     friend class TGridGroupSteps;
     friend class TGridSortSteps;
     friend class TGridNodeSteps;

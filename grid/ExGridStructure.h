@@ -5,11 +5,11 @@
 // and splitting along a row, the lighter removals the hiding code builds
 // on, the index-mapping helpers by name, the disjunct cell selection, the
 // combo item list, wide texts and their validation, the controls placed in
-// cells, the balloon window and the key release.  TExStringGrid
-// (grid/ExGrid.h) derives from it; the bodies live in
-// ExGridBySelection.cpp, ExGridCellSelect.cpp, ExGridMessages.cpp
-// (validation), ExGridHints.cpp (balloon) and ExGridKeyUp.cpp and work on
-// the grid.
+// cells, the balloon window and the key release.  TExGridFindFilter
+// (grid/ExGridFindFilter.h), and through it TExStringGrid (grid/ExGrid.h),
+// derives from it; the bodies live in ExGridBySelection.cpp,
+// ExGridCellSelect.cpp, ExGridMessages.cpp (validation), ExGridHints.cpp
+// (balloon) and ExGridKeyUp.cpp and work on the grid.
 //
 //   grid->MouseActions()->SetDisjunctRowSelect(true);
 //   grid->SetRowSelect(3, true);

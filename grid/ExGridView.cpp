@@ -30,7 +30,7 @@ void TExStringGrid::LookToCaption(TGridLook look, std::string& s)
     if (look != TGridLook::glCustom) s = kLookCaptions[static_cast<int>(look)];
 }
 
-void TExStringGrid::SetLook(TGridLook v)
+void TExGridDims::SetLook(TGridLook v)
 {
     if (v == FLook) return;
     FLook = v;
@@ -45,8 +45,8 @@ void TExStringGrid::SetLook(TGridLook v)
         case TGridLook::glVista:
         case TGridLook::glWin7:
         case TGridLook::glOffice2007:
-            SetStyle(v == TGridLook::glVista  ? TKVRStyle::tsWindowsVista
-                     : v == TGridLook::glWin7 ? TKVRStyle::tsWindows7
+            Self().SetStyle(v == TGridLook::glVista  ? TKVRStyle::tsWindowsVista
+                            : v == TGridLook::glWin7 ? TKVRStyle::tsWindows7
                                               : TKVRStyle::tsOffice2007Luna);
             break;
         default: {
@@ -55,7 +55,7 @@ void TExStringGrid::SetLook(TGridLook v)
             const bool kvrOrXP = v == TGridLook::glKVR || v == TGridLook::glXP;
             // The fixed-cell gradient (which the grid's look colours follow).
             if (plain) {
-                if (!Loading()) SetFixedColor(gui::clBtnFace);
+                if (!Self().Loading()) SetFixedColor(gui::clBtnFace);
                 cl->SetFixedGradientFrom(gui::clBtnFace);
                 cl->SetFixedGradientTo(gui::clNone);
             } else {
@@ -99,7 +99,7 @@ void TExStringGrid::SetLook(TGridLook v)
         }
     }
     Invalidate();
-    if (!Loading()) InvalidateFooterPanel();
+    if (!Self().Loading()) Self().InvalidateFooterPanel();
 }
 
 void TExStringGrid::SetURLShow(bool v)
