@@ -506,6 +506,7 @@ protected:
 private:
     bool CheckTemplateText(rtl::TStream& stream, bool refuseDamage, bool* inheritedItems = nullptr);
     bool ObjectsPastTheLimit();
+    std::size_t ObjectsAReadBuilds();
     static bool IsTemplateRoot(const std::string& name);
     // Loads the parent template value names into the report and keeps its
     // copy as the ancestor; false, with the reason in the errors and the

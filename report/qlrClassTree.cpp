@@ -13,6 +13,7 @@
 #include "platform/rtl/Strings.h"
 #include "report/qlrClass.h"
 #include "report/qlrRes.h"
+#include "report/qlrHeirPlaces.h"
 #include "report/qlrXML.h"
 #include "report/qlrXMLSerializer.h"
 #include "platform/rtl/Destruction.h"
@@ -409,7 +410,7 @@ void TqlrComponent::SetName(const std::string& newName)
         // Clearing the name is a rename too: the heir's file finds the
         // object by the name the parent gave it.
         if (IsAncestor())
-            throw rtl::EComponentError("Could not rename " + Name() + ", it was introduced in the ancestor report");
+            throw rtl::EComponentError("Could not rename " + ObjectLabel(this) + ", it was introduced in the ancestor report");
     }
     const std::string oldName = Name();
     rtl::TComponent::SetName(newName);

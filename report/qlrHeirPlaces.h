@@ -20,5 +20,14 @@ std::vector<TqlrComponent*> NamelessChildrenOf(const TqlrComponent* ancestor);
 std::optional<std::string> PlaceAsHolder(const TqlrComponent* c);
 // k of a place "<holder>#<k>"; -1 when the place is not directly under holder.
 int PlaceUnder(const std::string& place, const std::string& holder);
+// Whether an element's name is a place under the holder it stands in
+// ("#<k>", or no name), not a whole place ("Band1#2", "##0#1").
+bool NamesRelativePlace(const std::string& name);
+// The name an element gives a whole place, and the place such a name gives.
+std::string PlaceText(const std::string& place);
+std::string PlaceOfText(const std::string& name);
+// How a message names an object: its name; one of no name by its class and
+// its place in the parent template, or else the object it stands in.
+std::string ObjectLabel(const TqlrComponent* c);
 
 } // namespace qlr

@@ -95,6 +95,21 @@ bool HoldsInheritedItems(TqlrXMLItem& root)
     return false;
 }
 
+// The damage of the first element whose text holds a reference to no
+// character or an unknown entity, as the variables and style readers
+// refuse them; empty when there is none.
+std::string ReferencesDamage(TqlrXMLItem& root)
+{
+    std::vector<TqlrXMLItem*> pending{&root};
+    while (!pending.empty()) {
+        TqlrXMLItem* item = pending.back();
+        pending.pop_back();
+        if (!XMLReferencesValid(item->Text())) return kBadReferenceMessage + (" (" + item->Name() + ")");
+        for (int i = 0; i < item->Count(); ++i) pending.push_back(item->Items(i));
+    }
+    return {};
+}
+
 } // namespace
 
 bool TqlrReport::CheckTemplateText(rtl::TStream& stream, bool refuseDamage, bool* inheritedItems)
@@ -108,6 +123,7 @@ bool TqlrReport::CheckTemplateText(rtl::TStream& stream, bool refuseDamage, bool
         reader.ReadRootItem(&aside, true);
         if (reader.CutOff()) error = kCutOffMessage;
         else if (TooManyComponents(&aside)) error = kTooManyObjectsMessage;
+        else error = ReferencesDamage(aside);
     } catch (const TqlrInvalidXMLException& e) {
         error = e.Line() > 0 ? e.Message() + " (line " + std::to_string(e.Line()) + ")" : e.Message();
     }
@@ -138,7 +154,17 @@ bool TqlrReport::ObjectsPastTheLimit()
     const auto& children = Objects();
     const bool dataPage = std::any_of(children.begin(), children.end(),
                                       [](TqlrComponent* c) { return dynamic_cast<TqlrDataPage*>(c) != nullptr; });
-    return 1 + AllObjects().size() + (dataPage ? 0 : 1) > static_cast<std::size_t>(kMaxComponents);
+    return 1 + ObjectsAReadBuilds() + (dataPage ? 0 : 1) > static_cast<std::size_t>(kMaxComponents);
+}
+
+// The objects a read of the report's file builds: an heir's read starts from
+// all its parent's objects, those it deleted too, and adds its own.
+std::size_t TqlrReport::ObjectsAReadBuilds()
+{
+    const std::vector<TqlrComponent*>& all = AllObjects();
+    if (!FParentReportObject) return all.size();
+    const auto own = std::count_if(all.begin(), all.end(), [](const TqlrComponent* c) { return !c->IsAncestor(); });
+    return std::max(all.size(), FParentReportObject->AllObjects().size() + static_cast<std::size_t>(own));
 }
 
 // A template's root names a report class, or "inherited" for a report

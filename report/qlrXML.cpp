@@ -696,6 +696,24 @@ std::string StrToXML(std::string_view s)
     return out;
 }
 
+namespace {
+
+bool StartsNamedReference(std::string_view s)
+{
+    return s.starts_with("&quot;") || s.starts_with("&amp;") || s.starts_with("&lt;") || s.starts_with("&gt;");
+}
+
+bool StartsScalarReference(std::string_view s)
+{
+    const std::size_t semi = s.find(';');
+    int32_t code = 0;
+    if (!s.starts_with("&#") || semi == std::string_view::npos || !rtl::TryStrToInt(s.substr(2, semi - 2), code))
+        return false;
+    return code >= 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+}
+
+} // namespace
+
 std::string XMLToStr(std::string_view s)
 {
     std::string out;
@@ -716,9 +734,14 @@ std::string XMLToStr(std::string_view s)
                 ++i;
                 continue;
             }
-            int32_t code = rtl::StrToInt(rest.substr(2, semi - 2));
-            if (code < 0 || code > 0x10FFFF) code = 0xFFFD;
-            rtl::AppendUTF8AllowSurrogates(out, static_cast<char32_t>(code));
+            // A reference to no character stays as text, as an unknown
+            // entity does: the readers refuse both (XMLReferencesValid).
+            if (!StartsScalarReference(rest)) {
+                out += c;
+                ++i;
+                continue;
+            }
+            rtl::AppendUTF8(out, static_cast<char32_t>(rtl::StrToInt(rest.substr(2, semi - 2))));
             i += semi + 1;
         } else if (rest.starts_with("&quot;")) {
             out += '"';
@@ -740,23 +763,6 @@ std::string XMLToStr(std::string_view s)
     return out;
 }
 
-namespace {
-
-bool StartsNamedReference(std::string_view s)
-{
-    return s.starts_with("&quot;") || s.starts_with("&amp;") || s.starts_with("&lt;") || s.starts_with("&gt;");
-}
-
-bool StartsScalarReference(std::string_view s)
-{
-    const std::size_t semi = s.find(';');
-    int32_t code = 0;
-    if (!s.starts_with("&#") || semi == std::string_view::npos || !rtl::TryStrToInt(s.substr(2, semi - 2), code))
-        return false;
-    return code >= 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
-}
-
-} // namespace
 
 bool XMLReferencesValid(std::string_view s)
 {

@@ -317,9 +317,9 @@ private:
 // references; every '&' is escaped, so that a text holding "&quot;" reads
 // back as written.
 std::string StrToXML(std::string_view s);
-// Decimal character references and &quot; &amp; &lt; &gt; decoded; other
-// references stay as text.  A decimal reference that is no number raises
-// EConvertError.
+// Decimal character references to a character and &quot; &amp; &lt; &gt;
+// decoded; other references (unknown entities, a reference that is no
+// number, a surrogate or past U+10FFFF) stay as text.  Never raises.
 std::string XMLToStr(std::string_view s);
 // Whether every '&' of s starts a reference XMLToStr decodes to a character:
 // &quot; &amp; &lt; &gt;, or a numeric reference to a scalar value (not a

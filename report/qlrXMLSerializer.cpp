@@ -382,6 +382,8 @@ private:
 void TqlrXMLSerializer::CompareWithParentOf(TqlrReport* heir)
 {
     TqlrReport* parent = heir ? heir->ParentReportObject() : nullptr;
+    FAncestorPlaces.reset();
+    FParentTemplate = parent;
     if (!parent) return;
     OnGetAncestor = [heir, parent](const std::string& name, TqlrComponent*& found) {
         if (name == heir->Name()) found = parent;
@@ -953,7 +955,7 @@ void TqlrXMLSerializer::WriteChildren(TqlrComponent* c, TqlrXMLItem* item, bool 
         const std::string& place = child->AncestorPlace();
         const int k = holder ? PlaceUnder(place, *holder) : -1;
         if (k < 0) {
-            WriteItem(child, item->Add(), false, true, streaming, place, AncestorAtPlace(place));
+            WriteItem(child, item->Add(), false, true, streaming, PlaceText(place), AncestorAtPlace(place));
             continue;
         }
         if (!overNameless) overNameless = NamelessChildrenOf(ancestor);
@@ -1056,7 +1058,7 @@ TqlrComponent* TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* par
                 return nullptr;
             }
             if (!MayStandUnder(*cls, parent)) {
-                FErrors.Add((name.empty() ? elementName : name) + ": " + kMisplacedMessage + " " + parent->Name());
+                FErrors.Add((name.empty() ? elementName : name) + ": " + kMisplacedMessage + " " + ObjectLabel(parent));
                 return nullptr;
             }
             try {
@@ -1276,7 +1278,7 @@ bool TqlrXMLSerializer::MoveUnder(TqlrComponent* c, TqlrComponent* parent)
 {
     if (c->Parent() == parent) return true;
     if (!MayStandUnder(*c->ClassType(), parent)) {
-        FErrors.Add(c->Name() + ": " + kMisplacedMessage + " " + parent->Name());
+        FErrors.Add(ObjectLabel(c) + ": " + kMisplacedMessage + " " + ObjectLabel(parent));
         return false;
     }
     for (const TqlrComponent* p = parent; p; p = p->Parent()) {
@@ -1330,6 +1332,7 @@ void TqlrXMLSerializer::ReadRootComponent(TqlrComponent* root, TqlrXMLItem* item
     if (FHeirText) FFileNames = NamesIn(item);
     std::vector<TqlrComponent*> loaded;
     FTakenByPlace.clear();
+    FHeldPlaces.reset();
     try {
         ReadItem(item, nullptr, root, loaded, 1);
         FixupReferences();

@@ -62,6 +62,8 @@ inline const std::string kTooDeepMessage =
     "Report objects nested deeper than " + std::to_string(kMaxObjectDepth) + " levels";
 // An element that would put an object under itself or one of its children.
 inline constexpr const char* kInsideItselfMessage = "An object cannot be placed inside itself";
+inline constexpr const char* kBadReferenceMessage =
+    "The file is damaged: an element holds an unknown entity or a reference to no character";
 inline constexpr const char* kMisplacedMessage = "The file is damaged: this object cannot stand under";
 // An element whose name belongs to an object outside the tree being read
 // (in another report, or elsewhere in the report when a part of it is read).
@@ -232,8 +234,11 @@ private:
     // The parent template's object of c's name; null when there is none or
     // no parent is compared with.
     TqlrComponent* AncestorByName(const TqlrComponent* c);
-    // The parent template's object at a whole place ("Band1#2").
+    // The parent template's object at a whole place ("Band1#2", "#0#1"),
+    // from an index of the parent's places made once per serializer.
     TqlrComponent* AncestorAtPlace(const std::string& place);
+    TqlrReport* FParentTemplate = nullptr;
+    std::optional<std::map<std::string, TqlrComponent*>> FAncestorPlaces;
     // An object's inherited children of no name, by their places in the
     // parent template under it: an element names one by "#<k>", or an
     // older file by the k-th element of no name.  Holder: the object's own
@@ -247,6 +252,9 @@ private:
     // once per read; null when none is left there.
     TqlrComponent* TakeByPlace(const std::string& name, TNamelessInherited* nameless, TqlrComponent* root);
     std::set<const TqlrComponent*> FTakenByPlace;
+    // The inherited objects of no name the report read into held when the
+    // first moved one was met, by their places: made once per read.
+    std::optional<std::map<std::string, TqlrComponent*>> FHeldPlaces;
     // The object the element read or found, null when it was skipped.
     // nameless: the parent's inherited objects of no name, where the
     // element stands among the parent's own elements.

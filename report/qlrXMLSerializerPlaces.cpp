@@ -7,6 +7,7 @@
 #include "report/qlrXMLSerializer.h"
 
 #include <algorithm>
+#include <map>
 
 namespace qlr {
 
@@ -48,38 +49,80 @@ int PlaceUnder(const std::string& place, const std::string& holder)
     return std::stoi(digits);
 }
 
+std::string ObjectLabel(const TqlrComponent* c)
+{
+    if (!c->Name().empty()) return c->Name();
+    if (dynamic_cast<const TqlrReport*>(c) || !c->Parent()) return c->ClassName();
+    const std::string label = c->ClassName() + " of no name";
+    if (!c->AncestorPlace().empty()) return label + " at " + c->AncestorPlace();
+    return label + " in " + ObjectLabel(c->Parent());
+}
+
+namespace {
+
+// Each object of no name under holder by its place (holder's place, then
+// "#<k>"), as the heir noted them when it read its parent.
+void IndexPlaces(TqlrComponent* holder, const std::string& holderPlace, std::map<std::string, TqlrComponent*>& index)
+{
+    int k = 0;
+    for (TqlrComponent* child : holder->Objects()) {
+        if (!child->Name().empty()) {
+            IndexPlaces(child, child->Name(), index);
+            continue;
+        }
+        const std::string place = holderPlace + "#" + std::to_string(k++);
+        index.emplace(place, child);
+        IndexPlaces(child, place, index);
+    }
+}
+
+} // namespace
+
+// A place under the holder the element stands in: "#<k>", or no name at all
+// (older files name the k-th by the k-th element of no name).
+bool NamesRelativePlace(const std::string& name)
+{
+    return name.empty() || (name[0] == '#' && name.find('#', 1) == std::string::npos);
+}
+
+// A whole place whose nearest named holder is the report starts with "#";
+// it is written after one more "#" so that one of one level ("#3") is not
+// read as the place under the element's holder.
+std::string PlaceText(const std::string& place) { return !place.empty() && place[0] == '#' ? "#" + place : place; }
+
+// The whole place an element's name gives; older files wrote a place under
+// the report without the extra "#", which reads the same past one level.
+std::string PlaceOfText(const std::string& name) { return name.compare(0, 2, "##") == 0 ? name.substr(1) : name; }
+
 TqlrComponent* TqlrXMLSerializer::AncestorAtPlace(const std::string& place)
 {
-    const std::size_t mark = place.find('#');
-    if (mark == 0 || mark == std::string::npos) return nullptr;
-    TqlrComponent* found = nullptr;
-    if (const auto handler = OnGetAncestor) handler(place.substr(0, mark), found);
-    for (std::size_t at = mark; found && at < place.size();) {
-        const std::size_t next = std::min(place.find('#', at + 1), place.size());
-        const int k = PlaceUnder(place.substr(0, next), place.substr(0, at));
-        const std::vector<TqlrComponent*> nameless = NamelessChildrenOf(found);
-        found = k >= 0 && k < static_cast<int>(nameless.size()) ? nameless[static_cast<std::size_t>(k)] : nullptr;
-        at = next;
+    if (!FParentTemplate) return nullptr;
+    if (!FAncestorPlaces) {
+        FAncestorPlaces.emplace();
+        IndexPlaces(FParentTemplate, std::string(), *FAncestorPlaces);
     }
-    return found;
+    const auto found = FAncestorPlaces->find(place);
+    return found == FAncestorPlaces->end() ? nullptr : found->second;
 }
 
 TqlrComponent* TqlrXMLSerializer::TakeByPlace(const std::string& name, TNamelessInherited* nameless,
                                               TqlrComponent* root)
 {
     TqlrComponent* found = nullptr;
-    if (name.empty() || name[0] == '#') {
+    if (NamesRelativePlace(name)) {
         if (!nameless || !nameless->Holder) return nullptr;
         const int k = name.empty() ? nameless->NextUnnamed++ : PlaceUnder(*nameless->Holder + name, *nameless->Holder);
         if (k < 0 || k >= static_cast<int>(nameless->Objects.size())) return nullptr;
         found = nameless->Objects[static_cast<std::size_t>(k)];
     } else {
         // Moved by the heir to another holder: found where it stands now.
-        for (TqlrComponent* c : root->AllObjects())
-            if (NamelessInherited(c) && c->AncestorPlace() == name && !FTakenByPlace.count(c)) {
-                found = c;
-                break;
-            }
+        if (!FHeldPlaces) {
+            FHeldPlaces.emplace();
+            for (TqlrComponent* c : root->AllObjects())
+                if (NamelessInherited(c) && !c->AncestorPlace().empty()) FHeldPlaces->emplace(c->AncestorPlace(), c);
+        }
+        const auto held = FHeldPlaces->find(PlaceOfText(name));
+        if (held != FHeldPlaces->end()) found = held->second;
     }
     if (!found || !FTakenByPlace.insert(found).second) return nullptr;
     return found;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,155 @@ TEST(HeirEdits, NamelessObjectsReadBackAsTheHeirLeftThem)
     }
 }
 
+// Each object with its class, name, text and bounds, indented by depth.
+std::string Tree(const TqlrComponent* holder, int depth = 0)
+{
+    std::string out;
+    for (const TqlrComponent* c : holder->Objects()) {
+        out += std::string(static_cast<std::size_t>(depth) * 2, ' ') + c->ClassName() + " [" + c->Name() + "]";
+        if (auto* m = dynamic_cast<const TqlrCustomMemoView*>(c)) out += " '" + m->Text() + "'";
+        for (const long double v : {c->Left(), c->Top(), c->Width(), c->Height()})
+            out += " " + std::to_string(static_cast<double>(v));
+        out += "\n" + Tree(c, depth + 1);
+    }
+    return out;
+}
+
+std::vector<TqlrComponent*> Matching(TqlrReport& r, const std::function<bool(TqlrComponent*)>& fits)
+{
+    std::vector<TqlrComponent*> found;
+    for (TqlrComponent* c : r.AllObjects())
+        if (fits(c)) found.push_back(c);
+    return found;
+}
+
+// A parent of one page and one to three bands drawn at random, each named
+// or not, with memos named or not on the bands and the page.
+void WriteRandomParent(const std::string& file, const std::function<int(int)>& draw)
+{
+    TqlrReport p(nullptr);
+    Silent(p);
+    auto* page = new TqlrReportPage(&p);
+    if (draw(2)) page->SetName("Page1");
+    const int bands = 1 + draw(3);
+    for (int b = 0; b < bands; ++b) {
+        auto* band = new TqlrMasterData(page);
+        if (draw(2)) band->SetName("Band" + std::to_string(b));
+        band->SetTop(b * 100);
+        band->SetHeight(50);
+        const int memos = draw(5);
+        for (int m = 0; m < memos; ++m)
+            AddMemo(band, draw(3) ? "" : "PM" + std::to_string(b) + "_" + std::to_string(m),
+                    "p" + std::to_string(b) + "." + std::to_string(m));
+    }
+    const int pageMemos = draw(3);
+    for (int m = 0; m < pageMemos; ++m) AddMemo(page, "", "pagememo" + std::to_string(m));
+    p.SaveToFile(file);
+}
+
+// One random edit of the heir: a memo's text, left, order or band; a band's
+// height; a memo of its own added or deleted.
+void EditAtRandom(TqlrReport& heir, int step, int& own, const std::function<int(int)>& draw)
+{
+    const auto memos = Matching(heir, [](TqlrComponent* c) { return dynamic_cast<TqlrMemoView*>(c) != nullptr; });
+    const auto bands = Matching(heir, [](TqlrComponent* c) { return dynamic_cast<TqlrBand*>(c) != nullptr; });
+    const auto any = [&](const std::vector<TqlrComponent*>& of) { return of[static_cast<std::size_t>(draw(static_cast<int>(of.size())))]; };
+    const int kind = draw(7);
+    if (kind == 0 && !memos.empty()) dynamic_cast<TqlrMemoView*>(any(memos))->SetText("e" + std::to_string(step));
+    if (kind == 1 && !memos.empty() && !bands.empty()) {
+        TqlrComponent* memo = any(memos);
+        TqlrComponent* band = any(bands);
+        if (memo->Parent() != band) memo->SetParent(band);
+    }
+    if (kind == 2 && !bands.empty()) {
+        TqlrComponent* band = any(bands);
+        AddMemo(band, draw(2) ? "" : "Own" + std::to_string(own++), "own" + std::to_string(step));
+    }
+    if (kind == 3 && !memos.empty()) any(memos)->SetLeft(10 + step);
+    if (kind == 4 && !memos.empty()) {
+        TqlrComponent* memo = any(memos);
+        memo->SetSiblingIndex(draw(static_cast<int>(memo->Parent()->Objects().size())));
+    }
+    if (kind == 5) {
+        std::vector<TqlrComponent*> owns;
+        for (TqlrComponent* c : memos)
+            if (!c->IsAncestor()) owns.push_back(c);
+        if (!owns.empty()) delete any(owns);
+    }
+    if (kind == 6 && !bands.empty()) any(bands)->SetHeight(60 + step);
+}
+
+// Random parents (pages, bands and memos named or not) and random heir
+// edits: the heir reads back from its file, into a fresh report and into
+// itself, as it was in memory, without errors, and writes the same file
+// again.  Moves under a page of no name were lost (seeds 42, 63, 92, 111).
+TEST(HeirEdits, RandomEditsReadBackAsTheHeirLeftThem)
+{
+    for (unsigned seed = 1; seed <= 115; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        const std::function<int(int)> draw = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+        TempFolder dir;
+        WriteRandomParent(dir.Path + "P.xml", draw);
+        TqlrReport heir(nullptr);
+        Silent(heir);
+        heir.SetParentReport(dir.Path + "P.xml");
+        int own = 0;
+        const int steps = 1 + draw(12);
+        for (int step = 0; step < steps; ++step) EditAtRandom(heir, step, own, draw);
+        const std::string model = Tree(&heir);
+        heir.SaveToFile(dir.Path + "H.xml");
+        const std::string file = rtl::ReadFileBytes(dir.Path + "H.xml");
+
+        TqlrReport fresh(nullptr);
+        Silent(fresh);
+        ASSERT_TRUE(fresh.LoadFromFile(dir.Path + "H.xml"));
+        EXPECT_EQ(fresh.Errors()->Count(), 0) << fresh.Errors()->Text();
+        ASSERT_EQ(Tree(&fresh), model) << file;
+        fresh.SaveToFile(dir.Path + "H2.xml");
+        EXPECT_EQ(rtl::ReadFileBytes(dir.Path + "H2.xml"), file);
+        heir.LoadFromFile(dir.Path + "H.xml");
+        EXPECT_EQ(Tree(&heir), model);
+    }
+}
+
+// A memo of no name moved between bands of no name on a page of no name, as
+// the file names it now and as earlier files named it (its place without the
+// mark of a place under the report), reads back where the heir put it.
+TEST(HeirEdits, AMoveUnderAPageOfNoNameReadsBackFromEitherText)
+{
+    TempFolder dir;
+    {
+        TqlrReport p(nullptr);
+        auto* page = new TqlrReportPage(&p);
+        new TqlrMasterData(page);
+        (new TqlrMasterData(page))->SetTop(100);
+        Nameless(page->Objects()[0], "parent text", 0);
+        p.SaveToFile(dir.Path + "P.xml");
+    }
+    TqlrReport heir(nullptr);
+    Silent(heir);
+    heir.SetParentReport(dir.Path + "P.xml");
+    TqlrComponent* page = heir.Objects()[1];
+    auto* memo = dynamic_cast<TqlrMemoView*>(page->Objects()[0]->Objects()[0]);
+    memo->SetParent(page->Objects()[1]);
+    memo->SetText("moved");
+    heir.SaveToFile(dir.Path + "H.xml");
+    std::string older = rtl::ReadFileBytes(dir.Path + "H.xml");
+    const std::size_t at = older.find("Name=\"##0#0#0\"");
+    ASSERT_NE(at, std::string::npos) << older;
+    older.erase(at + 6, 1);
+    std::ofstream(dir.Path + "Older.xml", std::ios::binary) << older;
+    for (const char* file : {"H.xml", "Older.xml"}) {
+        SCOPED_TRACE(file);
+        TqlrReport fresh(nullptr);
+        Silent(fresh);
+        ASSERT_TRUE(fresh.LoadFromFile(dir.Path + file));
+        EXPECT_EQ(fresh.Errors()->Count(), 0) << fresh.Errors()->Text();
+        EXPECT_EQ(Tree(&fresh), Tree(&heir));
+    }
+}
+
 // A name the parent gave, or the lack of one, is the heir's key to the
 // object: clearing it is refused as any other rename, and so is naming an
 // object of no name.
@@ -150,11 +300,20 @@ TEST(HeirEdits, AnInheritedObjectCannotBeRenamed)
     const struct {
         TqlrComponent* Object;
         const char* NewName;
-    } renames[] = {{heir.FindObject("M1"), ""}, {heir.FindObject("M1"), "Other"}, {ByText(heir, "n0"), "Named"}};
+        const char* Named;   // how the refusal names the object
+    } renames[] = {{heir.FindObject("M1"), "", "M1"},
+                   {heir.FindObject("M1"), "Other", "M1"},
+                   {ByText(heir, "n0"), "Named", "TqlrMemoView of no name at Band1#0"}};
     for (const auto& r : renames) {
         SCOPED_TRACE("'" + r.Object->Name() + "' to '" + r.NewName + "'");
         const std::string before = r.Object->Name();
-        EXPECT_THROW(r.Object->SetName(r.NewName), rtl::EComponentError);
+        std::string refusal;
+        try {
+            r.Object->SetName(r.NewName);
+        } catch (const rtl::EComponentError& e) {
+            refusal = e.Message();
+        }
+        EXPECT_EQ(refusal, "Could not rename " + std::string(r.Named) + ", it was introduced in the ancestor report");
         EXPECT_EQ(r.Object->Name(), before);
     }
     heir.SaveToFile(dir.Path + "H.xml");

@@ -64,6 +64,35 @@ void InFolder(const std::filesystem::path& folder, Work work)
     work();
 }
 
+// Page1 > A, B of no name; A holds n memos of no name.
+void WriteParentOfNameless(const std::string& file, int n)
+{
+    TqlrReport parent(nullptr);
+    auto* page = new TqlrReportPage(&parent);
+    page->SetName("Page1");
+    auto* a = new TqlrMasterData(page);
+    (new TqlrMasterData(page))->SetTop(100);
+    for (int i = 0; i < n; ++i) {
+        auto* memo = new TqlrMemoView(a);
+        memo->SetBounds(i % 700, 0, 5, 5);
+        memo->SetText("t" + std::to_string(i));
+    }
+    parent.SaveToFile(file);
+}
+
+// An heir of file with every memo moved from the first band to the second:
+// each is written and read by its whole place in the parent.
+std::unique_ptr<TqlrReport> HeirMovingAll(const std::string& file)
+{
+    auto heir = QuietReport();
+    heir->SetParentReport(file);
+    TqlrComponent* page = heir->Objects()[1];
+    TqlrComponent* from = page->Objects()[0];
+    TqlrComponent* to = page->Objects()[1];
+    while (!from->Objects().empty()) from->Objects().back()->SetParent(to);
+    return heir;
+}
+
 } // namespace heir_write_growth
 
 using namespace heir_write_growth;
@@ -139,4 +168,34 @@ TEST(HeirWrite, SavingAndReadingAnHeirGrowLinearly)
             1000, 3);
         EXPECT_LT(load, kLinearGrowthBound) << "load";
     });
+}
+
+// The same for an heir that moved every inherited memo of no name to another
+// band: each moved memo is found by its place once, not by a walk over all.
+TEST(HeirWrite, AnHeirThatMovedObjectsOfNoNameSavesAndReadsLinearly)
+{
+    if (tectest::kSanitizedBuild) GTEST_SKIP() << "growth is measured on the ordinary build";
+    constexpr double kLinearGrowthBound = 50;
+    const std::filesystem::path dir = tectest::ScratchDir("heir-moved-growth");
+    tectest::TKeepLargeBlocks keepBlocks;
+    const auto file = [&](const char* what, int n) { return (dir / (what + std::to_string(n) + ".qlr")).string(); };
+    const double save = tectest::GrowthOverTenfold(
+        [&](int n) {
+            WriteParentOfNameless(file("parent", n), n);
+            auto heir = HeirMovingAll(file("parent", n));
+            return tectest::CpuSeconds([&] { heir->SaveToFile(file("heir", n)); });
+        },
+        3000, 3);
+    EXPECT_LT(save, kLinearGrowthBound) << "save";
+    const double load = tectest::GrowthOverTenfold(
+        [&](int n) {
+            auto back = QuietReport();
+            const double seconds = tectest::CpuSeconds([&] { back->LoadFromFile(file("heir", n)); });
+            EXPECT_EQ(back->Errors()->Count(), 0) << back->Errors()->Text();
+            EXPECT_EQ(back->Objects()[1]->Objects()[1]->Objects().size(), static_cast<std::size_t>(n));
+            return seconds;
+        },
+        3000, 3);
+    EXPECT_LT(load, kLinearGrowthBound) << "load";
+    std::filesystem::remove_all(dir);
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "MalformedInputs.h"
 #include "TestPaths.h"
@@ -293,9 +294,10 @@ TEST(LoaderRobustness, DamagedTemplateOverASoundOneLeavesItWhole)
     const auto dir = tectest::ScratchDir("report-damaged-over-sound");
     const std::string goodFile = (dir / "good.xml").string(), badFile = (dir / "bad.xml").string();
     struct Case {
-        const char* name;
+        std::string name;
         std::string text, error;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"cut off", good.substr(0, good.find("<TqlrMemoView")), kCutOffMessage},
         {"cut in a tag", good.substr(0, good.find("<TqlrMemoView") + 8), "Invalid file format"},
         {"too deep", Nested(200000, "TqlrReport"), kXMLTooDeepMessage + " (line 1)"},
@@ -308,6 +310,19 @@ TEST(LoaderRobustness, DamagedTemplateOverASoundOneLeavesItWhole)
          "Not a report template: the document is \"TqlrReportPage\""},
         {"html", "<?xml version=\"1.0\"?><html><body>hi</body></html>", "Not a report template: the document is \"html\""},
     };
+    // A reference to no character, or an unknown entity, in a name or a
+    // text: refused as the variables and style readers refuse it, never
+    // raised from the load.
+    const std::string name = "Name=\"Memo1\"";
+    ASSERT_NE(good.find(name), std::string::npos);
+    for (const char* reference :
+         {"&#xD800;", "&#x41;", "&#;", "&#99999999999;", "&#-5;", "&#55296;", "&#1114112;", "&nbsp;"}) {
+        for (const std::string& at : {std::string("Name=\"Memo1"), name + " Text=\"a"}) {
+            std::string text = good;
+            text.replace(text.find(name), name.size(), at + reference + "\"");
+            cases.push_back({at + reference, text, kBadReferenceMessage});
+        }
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         rtl::TStringStream bad(c.text);

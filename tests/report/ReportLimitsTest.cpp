@@ -252,6 +252,17 @@ TEST(ReportLimits, AnHeirCountsItsParentsObjectsWhereItIsRead)
         EXPECT_TRUE(silent(heir).LoadFromFile(heirFile));
         EXPECT_EQ(heir.Errors()->Count(), 0) << heir.Errors()->Text();
         EXPECT_EQ(ErrorOf([&] { heir.SaveToFile(heirFile); }), "");
+        // The parent's objects it deletes come back where it is read: with
+        // as many of its own added it is refused by the writer first, and
+        // the file saved before is kept.
+        const std::string saved = rtl::ReadFileBytes(heirFile);
+        auto* band = heir.FindObject("B1");
+        for (int i = 1; i <= 10; ++i) {
+            delete heir.FindObject("P" + std::to_string(i));
+            AddMemo(band, kMaxComponents + i);
+        }
+        EXPECT_EQ(ErrorOf([&] { heir.SaveToFile(heirFile); }), kTooManyObjectsMessage);
+        EXPECT_TRUE(rtl::ReadFileBytes(heirFile) == saved);   // no diff of megabytes on a failure
     }
     writeHeir(fits + 1);
     TqlrReport held(nullptr);

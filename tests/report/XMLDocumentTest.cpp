@@ -477,9 +477,16 @@ TEST(ReportXMLTexts, XMLToStr)
         {"&#65", "&#65"},                      // no semicolon: kept
         {"&#1076;", "\xD0\xB4"},
         {"&#", "&#"},
+        // References to no character stay as text, never raise.
+        {"&#x41;", "&#x41;"},
+        {"&#;", "&#;"},
+        {"&#-5;", "&#-5;"},
+        {"&#55296;", "&#55296;"},
+        {"&#1114112;", "&#1114112;"},
+        {"&#99999999999;", "&#99999999999;"},
+        {"&#1114111;", "\xF4\x8F\xBF\xBF"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(XMLToStr(in), out) << in;
-    EXPECT_THROW(XMLToStr("&#x41;"), rtl::EConvertError);
     for (const std::string& s : {std::string("a\"b&c<d>\r\n"), std::string(50, '&'), std::string("&quot;&amp;&#38;")})
         EXPECT_EQ(XMLToStr(StrToXML(s)), s);
 }
