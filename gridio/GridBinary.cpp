@@ -267,9 +267,15 @@ bool SavesGraphic(const grid::TCellGraphic* g)
     }
 }
 
+// The longest string a record's reader takes (ReadRecord); the writer
+// refuses a longer one with the reader's "String too long", so that no
+// save writes a stream its load refuses.
+constexpr int64_t kMaxRecordStringBytes = 4 * static_cast<int64_t>(kMaxGridTextLineBytes);
+
 void WriteRecord(rtl::TStream& stream, rtl::TComponent* record)
 {
     rtl::TWriter w(stream);
+    w.SetMaxStringBytes(kMaxRecordStringBytes);
     w.SetMaxBinaryBytes(kMaxCellStreamImageBytes);
     w.WriteRootComponent(record);
 }
@@ -292,7 +298,7 @@ void ReadRecord(rtl::TStream& stream, rtl::TComponent* record)
     // A string far beyond a cell text's limit is refused before its room
     // is taken; one just beyond it is read, and refused with the message
     // the writer gives for it (CheckGridCellText).
-    r.SetMaxStringBytes(4 * static_cast<int64_t>(kMaxGridTextLineBytes));
+    r.SetMaxStringBytes(kMaxRecordStringBytes);
     r.SetMaxBinaryBytes(kMaxCellStreamImageBytes);
     r.ReadRootComponent(record);
 }

@@ -528,8 +528,8 @@ bool IsUTF8(rtl::TStream& in)
     bool bad = false;
     for (;;) {
         block.resize(1 << 20);
-        const int64_t n = in.Read(block.data(), static_cast<int64_t>(block.size()));
-        block.resize(static_cast<size_t>(std::max<int64_t>(n, 0)));
+        const int64_t n = in.ReadUpTo(block.data(), static_cast<int64_t>(block.size()));
+        block.resize(static_cast<size_t>(n));
         if (block.empty()) return carry.empty();
         block.insert(0, carry);
         const size_t done = UTF8Prefix(block, bad);
@@ -637,7 +637,7 @@ std::vector<std::string> PicturesNamedIn(const std::string& fileName, const std:
     try {
         rtl::TFileStream in(fileName, rtl::fmOpenRead, rtl::TFileKinds::RegularOnly);
         std::string window, piece(size_t{1} << 20, '\0');
-        for (int64_t n; (n = in.Read(piece.data(), static_cast<int64_t>(piece.size()))) > 0;) {
+        for (int64_t n; (n = in.ReadUpTo(piece.data(), static_cast<int64_t>(piece.size()))) > 0;) {
             window.append(piece.data(), static_cast<size_t>(n));
             // A marker that may go on in the next piece is scanned with it.
             const size_t upTo = window.size() > keep ? window.size() - keep : 0;

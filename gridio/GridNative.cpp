@@ -172,8 +172,7 @@ private:
     static std::string ReadPiece(rtl::TStream& file)
     {
         std::string piece(static_cast<size_t>(kPiece), '\0');
-        int64_t got = 0;
-        for (int64_t n; got < kPiece && (n = file.Read(piece.data() + got, kPiece - got)) > 0;) got += n;
+        const int64_t got = file.ReadUpTo(piece.data(), kPiece);
         piece.resize(static_cast<size_t>(got));
         return piece;
     }
@@ -362,8 +361,9 @@ private:
     void WriteBehindEarlier(rtl::TStream& out, const std::vector<std::string>& lines)
     {
         FEarlierFile->SetPosition(0);
+        // A failed read raises: the earlier lines are never cut short.
         std::string piece(size_t{1} << 20, '\0');
-        for (int64_t n; (n = FEarlierFile->Read(piece.data(), static_cast<int64_t>(piece.size()))) > 0;)
+        for (int64_t n; (n = FEarlierFile->ReadUpTo(piece.data(), static_cast<int64_t>(piece.size()))) > 0;)
             out.WriteBuffer(piece.data(), n);
         const std::string end = FEarlier.LineEnd();
         TEncodedTextWriter text(out, FEarlier.Form(), FFileName);
@@ -587,9 +587,8 @@ private:
         FBuf.resize(have + 65536);
         FStream.SetPosition(FStart + static_cast<int64_t>(have));
         // A stream may give fewer bytes than asked before its end (a pipe):
-        // only a read that gives nothing ends it.
-        int64_t got = 0;
-        for (int64_t n; got < 65536 && (n = FStream.Read(FBuf.data() + have + got, 65536 - got)) > 0;) got += n;
+        // only a read that gives nothing ends it; a failed one raises.
+        const int64_t got = FStream.ReadUpTo(FBuf.data() + have, 65536);
         FBuf.resize(have + static_cast<size_t>(got));
         if (got < 65536) FEnd = true;
         return FAt + 2 <= FBuf.size();

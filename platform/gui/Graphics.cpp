@@ -506,8 +506,8 @@ std::vector<uint8_t> ReadRest(rtl::TStream& stream)
     std::vector<uint8_t> data;
     if (size > pos) {
         data.resize(static_cast<std::size_t>(size - pos));
-        int64_t n = stream.Read(data.data(), static_cast<int64_t>(data.size()));
-        data.resize(static_cast<std::size_t>(std::max<int64_t>(0, n)));
+        const int64_t n = stream.ReadUpTo(data.data(), static_cast<int64_t>(data.size()));
+        data.resize(static_cast<std::size_t>(n));
     }
     return data;
 }
@@ -565,7 +565,7 @@ std::unique_ptr<TGraphic> LoadGraphicFromStream(rtl::TStream& stream)
 {
     int64_t start = stream.Position();
     uint8_t head[8] = {};
-    int64_t n = stream.Read(head, sizeof head);
+    const int64_t n = stream.ReadUpTo(head, sizeof head);
     stream.SetPosition(start);
     std::unique_ptr<TGraphic> g;
     if (n >= 2 && head[0] == 'B' && head[1] == 'M')

@@ -413,14 +413,14 @@ void TRichEdit::LoadFromStream(rtl::TStream& stream)
 {
     std::string text;
     char buf[4096];
-    for (int64_t n; (n = stream.Read(buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
+    for (int64_t n; (n = stream.ReadUpTo(buf, sizeof buf)) > 0;) text.append(buf, static_cast<std::size_t>(n));
     LoadRichText(text);
 }
 
 void TRichEdit::SaveToStream(rtl::TStream& stream) const
 {
     const std::string text = SaveRichText();
-    stream.Write(text.data(), static_cast<int64_t>(text.size()));
+    stream.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
 }
 
 void TRichEdit::Clear()

@@ -358,11 +358,13 @@ void TWriter::WriteString(const std::string& utf8)
         out += utf8;
         break;
     case TValueType::vaLString: case TValueType::vaUTF8String:
+        CheckStringLength(static_cast<int64_t>(utf8.size()), false);
         PutLE(out, static_cast<int32_t>(utf8.size()));
         out += utf8;
         break;
     default: {
         std::u16string units = UTF8ToUTF16(utf8);
+        CheckStringLength(2 * static_cast<int64_t>(units.size()), false);
         PutLE(out, static_cast<int32_t>(units.size()));
         for (char16_t c : units) PutLE(out, static_cast<uint16_t>(c));
         break;
@@ -421,6 +423,13 @@ void TFiler::CheckBinaryLength(int64_t n, bool reading) const
     throw EWriteError(why);
 }
 
+void TFiler::CheckStringLength(int64_t bytes, bool reading) const
+{
+    if (bytes <= FMaxString) return;
+    if (reading) throw EReadError("String too long");
+    throw EWriteError("String too long");
+}
+
 void TWriter::WriteBinary(std::string_view bytes)
 {
     CheckBinaryLength(static_cast<int64_t>(bytes.size()), false);
@@ -473,7 +482,7 @@ void TReader::InvalidValue() { throw EReadError("Invalid property value"); }
 void TReader::ReadSignature()
 {
     char sig[4];
-    if (FStream.Read(sig, 4) != 4 || std::memcmp(sig, "TPF0", 4) != 0)
+    if (FStream.ReadUpTo(sig, 4) != 4 || std::memcmp(sig, "TPF0", 4) != 0)
         throw EReadError("Invalid stream format");
 }
 
@@ -599,14 +608,14 @@ std::string TReader::ReadString()
     case TValueType::vaLString: case TValueType::vaUTF8String: {
         bool utf8 = type == TValueType::vaUTF8String;
         const int32_t n = ReadLength(1);
-        if (n > FMaxString) throw EReadError("String too long");
+        CheckStringLength(n, true);
         std::string s(static_cast<std::size_t>(n), '\0');
         if (n) ReadBytes(s.data(), n);
         return utf8 ? s : EightBitToUTF8(s);
     }
     case TValueType::vaWString: {
         const int32_t n = ReadLength(2);
-        if (2 * static_cast<int64_t>(n) > FMaxString) throw EReadError("String too long");
+        CheckStringLength(2 * static_cast<int64_t>(n), true);
         std::u16string units;
         for (int32_t i = 0; i < n; ++i) units += static_cast<char16_t>(GetLE<uint16_t>(*this, FStream));
         return UTF16ToUTF8(units);

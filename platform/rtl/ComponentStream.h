@@ -73,6 +73,11 @@ public:
     // EReadError, both "Binary data too long", before its room is taken.
     void SetMaxBinaryBytes(int64_t n) { FMaxBinary = n; }
     int64_t MaxBinaryBytes() const { return FMaxBinary; }
+    // The longest string the stream carries, in bytes as stored (a wide
+    // string's UTF-16 bytes): the writer refuses a longer one with
+    // EWriteError and the reader with EReadError, both "String too long",
+    // before it is written or its room is taken.
+    void SetMaxStringBytes(int64_t n) { FMaxString = n; }
 
     // Stored data beyond the published properties (called from
     // TPersistent::DefineProperties).  hasData tells the writer whether to
@@ -88,9 +93,12 @@ protected:
     TComponent* FRoot = nullptr;
     const TPersistent* FAncestor = nullptr;
     int64_t FMaxBinary = INT32_MAX;
+    int64_t FMaxString = INT32_MAX;
     // Raises the filer's "Binary data too long" for n bytes beyond FMaxBinary.
     // (EReadError when reading, else EWriteError).
     void CheckBinaryLength(int64_t n, bool reading) const;
+    // Raises "String too long" for a string of bytes beyond FMaxString.
+    void CheckStringLength(int64_t bytes, bool reading) const;
 };
 
 class TWriter : public TFiler {
@@ -141,10 +149,8 @@ class TReader : public TFiler {
 public:
     using TFiler::TFiler;
 
-    // The longest string (in bytes as stored) a reader of this stream takes;
-    // a longer one raises EReadError "String too long" before it is read.
-    // Every string length is also checked against the bytes left.
-    void SetMaxStringBytes(int64_t n) { FMaxString = n; }
+    // Every string length is also checked against the bytes left (beyond
+    // SetMaxStringBytes).
     // Components, collections and lists nest in a stream at most this deep;
     // a deeper one is a damaged or hostile stream, refused with EReadError
     // "Invalid stream format" before its depth can exhaust the stack.
@@ -242,7 +248,6 @@ private:
     void ReadChildOfGone(TComponent* owner, TComponent* parent, TComponent* place, const std::string& gone);
     void SkipComponent(std::set<std::string>& names);
 
-    int64_t FMaxString = INT32_MAX;
     int FNesting = 0;
     std::vector<Fixup> FFixups;
     // Where the root's element starts, the names the stream's elements hold

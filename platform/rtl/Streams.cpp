@@ -44,7 +44,26 @@ void TStream::ReadBuffer(void* buffer, int64_t count)
 
 void TStream::WriteBuffer(const void* buffer, int64_t count)
 {
-    if (count > 0 && Write(buffer, count) != count) throw EWriteError(WriteErrorMessage());
+    const auto* at = static_cast<const char*>(buffer);
+    while (count > 0) {
+        const int64_t n = Write(at, count);
+        if (n <= 0) throw EWriteError(WriteErrorMessage());
+        at += n;
+        count -= n;
+    }
+}
+
+int64_t TStream::ReadUpTo(void* buffer, int64_t count)
+{
+    auto* at = static_cast<char*>(buffer);
+    int64_t got = 0;
+    while (got < count) {
+        const int64_t n = Read(at + got, count - got);
+        if (n < 0) throw EReadError("Stream read error");
+        if (n == 0) break;
+        got += n;
+    }
+    return got;
 }
 
 int64_t TStream::CopyFrom(TStream& source, int64_t count)

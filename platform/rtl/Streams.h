@@ -31,8 +31,14 @@ public:
     // Move exactly count bytes or raise EReadError "Stream read error" /
     // EWriteError (WriteErrorMessage: "Stream write error", a file's names
     // the file and the cause).
+    // Both ask again for the rest while the stream moves fewer bytes than
+    // asked (a pipe, a socket); WriteBuffer fails once a write takes none.
     void ReadBuffer(void* buffer, int64_t count);
     void WriteBuffer(const void* buffer, int64_t count);
+    // Reads up to count bytes, asking again until the count is read or the
+    // stream gives nothing (its end), and returns how many were read.  A
+    // failed read (-1) is no end: it raises EReadError "Stream read error".
+    int64_t ReadUpTo(void* buffer, int64_t count);
     void WriteString(std::string_view s) { WriteBuffer(s.data(), static_cast<int64_t>(s.size())); }
     // Copies count bytes from source (count 0: all of source from its start).
     int64_t CopyFrom(TStream& source, int64_t count);

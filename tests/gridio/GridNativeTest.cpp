@@ -580,18 +580,27 @@ TEST_F(NativeFixture, LoadersEndWithCellsChangedAndFooters)
     }
 }
 
-// A caller's stream may move fewer bytes than asked on each read (a pipe):
-// the text stream and the binary cell stream both load whole from one that
-// gives at most 7 bytes a read.
-TEST_F(NativeFixture, StreamsLoadFromAStreamThatReadsInShortPieces)
+// A caller's stream may move fewer bytes than asked on each read and each
+// write (a pipe, a socket): the text stream and the binary cell stream
+// both save to and load whole from one that moves at most k bytes a call.
+TEST_F(NativeFixture, StreamsSaveAndLoadOverAStreamThatMovesShortPieces)
 {
     struct TTrickle : rtl::TMemoryStream {
+        int64_t Most = 1;
         int64_t Read(void* buffer, int64_t count) override
         {
-            return rtl::TMemoryStream::Read(buffer, std::min<int64_t>(count, 7));
+            return rtl::TMemoryStream::Read(buffer, std::min(count, Most));
+        }
+        int64_t Write(const void* buffer, int64_t count) override
+        {
+            return rtl::TMemoryStream::Write(buffer, std::min(count, Most));
         }
     };
     for (size_t i = 0; i < kTricky.size(); ++i) G->SetCells(1 + int(i % 3), 1 + int(i / 3), kTricky[i]);
+    const std::string longCell(10000, 'w');  // more than one piece of the largest k
+    const int longRow = 2 + int(kTricky.size() / 3);
+    G->SetRowCount(longRow + 1);
+    G->SetCells(2, longRow, longCell);
     const struct {
         const char* Name;
         std::function<void(TExStringGrid&, rtl::TStream&)> Save, Load;
@@ -602,14 +611,63 @@ TEST_F(NativeFixture, StreamsLoadFromAStreamThatReadsInShortPieces)
          [](TExStringGrid& g, rtl::TStream& s) { gridio::LoadFromBinStream(g, s); }},
     };
     for (const auto& f : forms) {
-        SCOPED_TRACE(f.Name);
-        TTrickle s;
+        for (int64_t most : {1, 3, 7, 4096}) {
+            SCOPED_TRACE(std::string(f.Name) + ", at most " + std::to_string(most) + " bytes a call");
+            TTrickle s;
+            s.Most = most;
+            f.Save(*G, s);
+            s.SetPosition(0);
+            H->Clear();
+            f.Load(*H, s);
+            EXPECT_EQ(s.Position(), s.Size());
+            for (size_t i = 0; i < kTricky.size(); ++i) EXPECT_EQ(H->Cells(1 + int(i % 3), 1 + int(i / 3)), kTricky[i]) << i;
+            EXPECT_EQ(H->Cells(2, longRow), longCell);
+        }
+    }
+}
+
+// A read that fails (-1, as a file stream's on an I/O error) is no end of
+// the data, wherever it falls: the load raises and the grid keeps what it
+// held.
+TEST_F(NativeFixture, StreamLoadsRaiseOnAFailedRead)
+{
+    struct TFailing : rtl::TMemoryStream {
+        int64_t FailAt = 0;
+        int64_t Read(void* buffer, int64_t count) override
+        {
+            if (Position() >= FailAt) return -1;
+            return rtl::TMemoryStream::Read(buffer, std::min(count, FailAt - Position()));
+        }
+    };
+    G->SetRowCount(4000);
+    for (int r = 1; r < G->RowCount(); ++r) G->SetCells(1, r, "r" + std::to_string(r));
+    const struct {
+        const char* Name;
+        std::function<void(TExStringGrid&, rtl::TStream&)> Save, Load;
+    } forms[] = {
+        {"text", [](TExStringGrid& g, rtl::TStream& s) { TGridFiles(g).SaveToStream(s); },
+         [](TExStringGrid& g, rtl::TStream& s) { TGridFiles(g).LoadFromStream(s); }},
+        {"binary", [](TExStringGrid& g, rtl::TStream& s) { gridio::SaveToBinStream(g, s); },
+         [](TExStringGrid& g, rtl::TStream& s) { gridio::LoadFromBinStream(g, s); }},
+    };
+    for (const auto& f : forms) {
+        TFailing s;
         f.Save(*G, s);
-        s.SetPosition(0);
-        H->Clear();
-        f.Load(*H, s);
-        EXPECT_EQ(s.Position(), s.Size());
-        for (size_t i = 0; i < kTricky.size(); ++i) EXPECT_EQ(H->Cells(1 + int(i % 3), 1 + int(i / 3)), kTricky[i]) << i;
+        const std::string bytes(s.View());
+        // Just behind a line (the text reader's pieces end there too), and
+        // in the middle of one.
+        const size_t lineEnd = bytes.find(std::string("\r\0\n\0", 4), 65536 + 1000);
+        for (int64_t at : {int64_t(lineEnd == std::string::npos ? bytes.size() / 2 : lineEnd + 4), int64_t(bytes.size() / 2) + 1}) {
+            SCOPED_TRACE(std::string(f.Name) + ", failing at byte " + std::to_string(at) + " of " + std::to_string(bytes.size()));
+            s.FailAt = at;
+            s.SetPosition(0);
+            H->SetColCount(2);
+            H->SetRowCount(2);
+            H->SetCells(1, 1, "held");
+            EXPECT_THROW(f.Load(*H, s), rtl::EReadError);
+            EXPECT_EQ(H->RowCount(), 2);
+            EXPECT_EQ(H->Cells(1, 1), "held");
+        }
     }
 }
 

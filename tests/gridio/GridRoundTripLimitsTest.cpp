@@ -158,6 +158,92 @@ TEST_F(RoundTripFixture, WritersRefuseWhatTheirReadersRefuseWithTheSameMessage)
         }
     }
 }
+// Every string a cell stream record carries besides a cell's text (a radio
+// caption, a font name, a graphic's own text) meets the reader's string
+// limit, measured as stored: a wide string by its UTF-16 bytes.  At the
+// limit it saves and loads back; beyond it the writer refuses with the
+// reader's "String too long" and the caller's stream and file stay as they
+// were.
+TEST_F(RoundTripFixture, CellStreamWriterRefusesEveryStringItsReaderRefuses)
+{
+    auto MessageRaised = [](const std::function<void()>& run) -> std::string {
+        try {
+            run();
+        } catch (const rtl::Exception& e) {
+            return e.Message();
+        }
+        return {};
+    };
+    const size_t limit = 4 * gridio::kMaxGridTextLineBytes;  // bytes as stored
+    const std::string wideChar = "\xE4\xB8\x80";  // 3 UTF-8 bytes, 2 UTF-16 bytes: stored wide
+    auto caption = [](TExStringGrid& g) {
+        auto* list = dynamic_cast<rtl::TStringList*>(g.GetCellGraphic(1, 1)->CellBitmap());
+        return list ? list->Strings(0) : std::string("<no list>");
+    };
+    const struct {
+        const char* Name;
+        std::function<void(TExStringGrid&, size_t)> Set;  // a string of that many stored bytes
+        std::function<std::string(TExStringGrid&)> Get;
+        size_t Unit;  // stored bytes a character takes
+    } places[] = {
+        {"radio caption", [](TExStringGrid& g, size_t n) { g.CreateRadio(1, 1, 0, 0)->Add(std::string(n, 'a')); }, caption, 1},
+        {"wide radio caption",
+         [&](TExStringGrid& g, size_t n) {
+             std::string t;
+             for (size_t i = 0; i < n / 2; ++i) t += wideChar;
+             g.CreateRadio(1, 1, 0, 0)->Add(t);
+         },
+         caption, 2},
+        {"font name",
+         [](TExStringGrid& g, size_t n) {
+             g.SetCells(1, 1, "x");
+             g.GetCellProperties(1, 1)->SetFontName(std::string(n, 'f'));
+         },
+         [](TExStringGrid& g) { return g.GetCellProperties(1, 1)->FontName(); }, 1},
+        {"check box text",
+         [](TExStringGrid& g, size_t n) {
+             g.AddCheckBox(1, 1, true, false);
+             g.GetCellGraphic(1, 1)->SetCellText(std::string(n, 't'));
+         },
+         [](TExStringGrid& g) { return g.GetCellGraphic(1, 1)->CellText(); }, 1},
+    };
+    const std::string file = File("strings.cells");
+    for (const auto& p : places) {
+        for (size_t size : {limit, limit + p.Unit}) {
+            SCOPED_TRACE(std::string(p.Name) + " of " + std::to_string(size) + " bytes");
+            TState st;
+            TExStringGrid* g = NewGrid(st);
+            g->SetColCount(3);
+            g->SetRowCount(3);
+            p.Set(*g, size);
+            const std::string want = p.Get(*g);
+            gridio::WriteWholeFile(file, "earlier");
+            rtl::TStringStream stream("earlier");
+            stream.SetPosition(stream.Size());
+            const std::string streamRaised = MessageRaised([&] { gridio::SaveToBinStream(*g, stream); });
+            const std::string fileRaised = MessageRaised([&] { gridio::SaveToBinFile(*g, file); });
+            TExStringGrid* h = NewGrid(st);
+            if (size == limit) {
+                ASSERT_EQ(streamRaised, "");
+                ASSERT_EQ(fileRaised, "");
+                gridio::LoadFromBinFile(*h, file);
+                EXPECT_TRUE(p.Get(*h) == want);
+                stream.SetPosition(7);
+                gridio::LoadFromBinStream(*h, stream);
+                EXPECT_TRUE(p.Get(*h) == want);
+            } else {
+                EXPECT_EQ(streamRaised, "String too long");
+                EXPECT_EQ(fileRaised, "String too long");
+                // (Compared whole: a written stream would be megabytes long.)
+                EXPECT_TRUE(stream.DataString() == "earlier") << stream.Size() << " bytes";
+                EXPECT_TRUE(gridio::ReadWholeFile(file) == "earlier");
+            }
+            delete g;
+            delete h;
+        }
+    }
+}
+
 // The grid-size limits (rows, columns, cells) at limit + 1: the native
 // file and stream writers refuse with the message their readers give for
 // the header such a grid would have; the CSV writer refuses with the

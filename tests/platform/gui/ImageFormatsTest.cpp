@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <random>
 
 #include "FailingSaves.h"
@@ -350,6 +352,34 @@ TEST(Picture, LoadsByContentAndSavesByExtension)
     EXPECT_NE(dynamic_cast<TPngImage*>(back.Graphic()), nullptr);
     ExpectSamePixels(*src, *back.Bitmap());
     EXPECT_THROW(back.LoadFromFile((dir / "missing.png").string()), rtl::EFOpenError);
+}
+
+// A stream may give fewer bytes than asked on each read (a pipe): a
+// picture of each kind is found by its content and read whole from one
+// that gives at most 3 bytes a read.
+TEST(Picture, LoadsWholeFromAStreamThatReadsInShortPieces)
+{
+    struct TTrickle : rtl::TMemoryStream {
+        int64_t Read(void* buffer, int64_t count) override { return rtl::TMemoryStream::Read(buffer, std::min<int64_t>(count, 3)); }
+    };
+    auto src = NoiseBitmap(10, 6, TPixelFormat::pf24bit, 12);
+    TPicture pic;
+    pic.SetGraphic(src.get());
+    auto dir = tectest::ScratchDir("gui-picture-trickle");
+    for (const char* name : {"p.png", "p.bmp"}) {
+        SCOPED_TRACE(name);
+        const std::string path = (dir / name).string();
+        pic.SaveToFile(path);
+        std::ifstream in(path, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        TTrickle s;
+        s.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+        s.SetPosition(0);
+        TPicture back;
+        back.LoadFromStream(s);
+        ASSERT_NE(back.Bitmap(), nullptr);
+        ExpectSamePixels(*src, *back.Bitmap());
+    }
 }
 
 // A picture saved over a file, in the format of the name's extension, and

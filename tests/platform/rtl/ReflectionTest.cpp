@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <string>
@@ -979,6 +980,93 @@ TEST(ComponentStream, BinaryDataBeyondTheFilersLimitIsRefusedBothWays)
             ADD_FAILURE() << "read";
         } catch (const EReadError& e) {
             EXPECT_EQ(e.Message(), "Binary data too long: 9 bytes, more than 8");
+        }
+    }
+}
+
+// A filer's string limit, in bytes as stored, holds both ways for each
+// kind of long string: a wide one is measured by its UTF-16 bytes, as the
+// reader measures it.  At the limit a string travels; one unit beyond, the
+// writer refuses it before writing a byte, with the reader's message.
+TEST(ComponentStream, StringsBeyondTheFilersLimitAreRefusedBothWays)
+{
+    const int64_t limit = 300;
+    const std::string cjk = "\xE4\xB8\x80";  // 3 UTF-8 bytes, one UTF-16 unit
+    auto repeat = [](const std::string& s, int n) {
+        std::string r;
+        for (int i = 0; i < n; ++i) r += s;
+        return r;
+    };
+    const struct {
+        const char* Name;
+        std::string AtLimit, Beyond;
+        TValueType Type;
+    } cases[] = {
+        {"8-bit", std::string(300, 'a'), std::string(301, 'a'), TValueType::vaLString},
+        {"UTF-8", std::string(298, 'a') + "\xC3\xA9", std::string(299, 'a') + "\xC3\xA9", TValueType::vaUTF8String},
+        {"wide", repeat(cjk, 150), repeat(cjk, 151), TValueType::vaWString},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(StringValueType(c.AtLimit), c.Type);
+        TMemoryStream ms;
+        TWriter w(ms);
+        w.SetMaxStringBytes(limit);
+        w.WriteString(c.AtLimit);
+        ms.SetPosition(0);
+        TReader r(ms);
+        r.SetMaxStringBytes(limit);
+        EXPECT_EQ(r.ReadString(), c.AtLimit);
+
+        const int64_t before = ms.Size();
+        try {
+            w.WriteString(c.Beyond);
+            ADD_FAILURE() << "written";
+        } catch (const EWriteError& e) {
+            EXPECT_EQ(e.Message(), "String too long");
+        }
+        EXPECT_EQ(ms.Size(), before);
+        TMemoryStream unlimited;
+        TWriter(unlimited).WriteString(c.Beyond);
+        unlimited.SetPosition(0);
+        TReader rd(unlimited);
+        rd.SetMaxStringBytes(limit);
+        try {
+            rd.ReadString();
+            ADD_FAILURE() << "read";
+        } catch (const EReadError& e) {
+            EXPECT_EQ(e.Message(), "String too long");
+        }
+    }
+}
+
+// A stream may give fewer bytes than asked on each read (a pipe): the
+// reader takes a whole component from one that gives a byte at a time,
+// its signature included, and still refuses one without the signature.
+TEST(ComponentStream, AStreamReadByteByByteReadsWhole)
+{
+    RegisterTestClasses();
+    struct TTrickle : TStringStream {
+        using TStringStream::TStringStream;
+        int64_t Read(void* buffer, int64_t count) override { return TStringStream::Read(buffer, std::min<int64_t>(count, 1)); }
+    };
+    TWithData d(nullptr);
+    d.blob = "blob";
+    TMemoryStream ms;
+    TWriter(ms).WriteRootComponent(&d);
+    TTrickle in{std::string(ms.View())};
+    TWithData back(nullptr);
+    TReader(in).ReadRootComponent(&back);
+    EXPECT_EQ(back.blob, "blob");
+    EXPECT_EQ(in.Position(), in.Size());
+
+    for (const std::string& bad : {std::string("TPF"), std::string("TPFX") + std::string(ms.View()).substr(4)}) {
+        TTrickle wrong(bad);
+        try {
+            TReader(wrong).ReadSignature();
+            ADD_FAILURE() << "read";
+        } catch (const EReadError& e) {
+            EXPECT_EQ(e.Message(), "Invalid stream format");
         }
     }
 }

@@ -65,6 +65,47 @@ TEST(Streams, ReadBufferTakesShortReadsUntilTheCountIsRead)
     EXPECT_THROW(s.ReadBuffer(buf, 3), EReadError);
 }
 
+// Writes may take fewer bytes than given (a pipe): WriteBuffer gives the
+// rest again, and fails only when a write takes nothing.  ReadUpTo reads
+// until the count or the end, and raises on a failed read (-1), which is
+// no end of the data.
+TEST(Streams, ShortWritesAndReadsAreTakenUntilTheCountOrTheEnd)
+{
+    struct TTrickle : TStringStream {
+        int64_t Most = 3;
+        int64_t FailAt = INT64_MAX;
+        int64_t Read(void* buffer, int64_t count) override
+        {
+            if (Position() >= FailAt) return -1;
+            return TStringStream::Read(buffer, std::min(count, Most));
+        }
+        int64_t Write(const void* buffer, int64_t count) override
+        {
+            return TStringStream::Write(buffer, std::min(count, Most));
+        }
+    };
+    TTrickle s;
+    s.WriteString("abcdefghij");
+    EXPECT_EQ(s.DataString(), "abcdefghij");
+    s.Most = 0;  // takes nothing
+    try {
+        s.WriteString("k");
+        ADD_FAILURE() << "a write that takes nothing was taken";
+    } catch (const EWriteError& e) {
+        EXPECT_EQ(e.Message(), "Stream write error");
+    }
+    s.Most = 3;
+    char buf[16] = {};
+    s.SetPosition(0);
+    EXPECT_EQ(s.ReadUpTo(buf, 8), 8);
+    EXPECT_EQ(std::string(buf, 8), "abcdefgh");
+    EXPECT_EQ(s.ReadUpTo(buf, 8), 2);  // the end
+    EXPECT_EQ(s.ReadUpTo(buf, 8), 0);
+    s.SetPosition(0);
+    s.FailAt = 4;
+    EXPECT_THROW(s.ReadUpTo(buf, 8), EReadError);
+}
+
 TEST(Streams, FileStreamModesAndErrors)
 {
     auto dir = tectest::ScratchDir("streams");
