@@ -276,9 +276,12 @@ void TKeptCells::MergeAsKept(grid::TExStringGrid& g, const TState& state) const
 {
     const rtl::TFreeWatch alive(&g);
     for (const TMerge& m : state.Merges) {
+        // A merge whose base or last column went, or that columns were put
+        // into or taken out of, no longer has its cells side by side.
         const int rc = g.FollowColumn(m.Col, FColumnNotes);
+        const int last = g.FollowColumn(m.Col + std::max(m.SpanX, 0), FColumnNotes);
         if (alive.Gone()) return;
-        if (rc < 0) continue;
+        if (rc < 0 || last - rc != std::max(m.SpanX, 0)) continue;
         // Merged again whole: the block may have made a shown part a merge.
         g.MergeCells(rc, m.Row, m.SpanX + 1, m.SpanY + 1);
         if (!alive.Gone()) g.SetRawCellText(rc, m.Row, m.Text);

@@ -154,16 +154,20 @@ TEST_F(ClipFixture, ACellFormatCutIsUndoneAndRedoneExactlyWhateverColumnsAreHidd
                 std::swap(order[static_cast<size_t>(a)], order[static_cast<size_t>(b)]);
             }
         }
-        // Every cell the cut did not take is as it should be.  The taken
-        // ones too, where their looks can come back: not once a column moved
-        // (a move splits the merges it crosses), the kept columns are no
-        // longer shown side by side, or a cut merge reaches into a hidden
-        // column; their texts then, those of a cut merge's cells left out
-        // (the undo of a merge's texts needs the merge back whole).
+        // Every cell the cut did not take is as it should be (its texts only
+        // once a column moved: a move splits the merges it crosses).  The
+        // taken ones too, where their looks can come back: not once the kept
+        // columns (where they stand now) are no longer shown side by side, or
+        // a cut merge reaches into a hidden column; their texts then, those
+        // of a cut merge's cells left out (the undo of a merge's texts needs
+        // the merge back whole).
         const bool moved = between == kMove || between == kSwap;
         std::vector<int> keptCols;
-        for (int c = s.Left; c <= s.Right; ++c) keptCols.push_back(cutCols[static_cast<size_t>(c - s.Left)]);
-        const bool looks = !moved && !mergeHidden && [&] {
+        for (int c = s.Left; c <= s.Right; ++c) {
+            const int real = cutCols[static_cast<size_t>(c - s.Left)];
+            keptCols.push_back(static_cast<int>(std::find(order.begin(), order.end(), real) - order.begin()));
+        }
+        const bool looks = !mergeHidden && [&] {
             for (size_t i = 0; i < keptCols.size(); ++i)
                 if (G->IsHiddenColumn(keptCols[i]) ||
                     G->RealToDisplayCol(keptCols[i]) != G->RealToDisplayCol(keptCols[0]) + static_cast<int>(i))
@@ -304,14 +308,15 @@ TEST_F(CutUndoFixture, UndoAfterTheHiddenColumnsChangedGivesTheCutCellsBackWhere
     }
 }
 
-// A column moved or swapped between the cut and its Undo: the cut cells'
-// texts come back with their columns, and their colour and check box, if
-// they come back, only there, never at the places the cells left.
-TEST_F(CutUndoFixture, UndoAfterAColumnMoveWritesOnlyTheCellsTheCutTook)
+// Columns inserted, removed, moved or swapped between the cut and its Undo:
+// the cut cells' texts come back with their columns, and their colour and
+// check box with them while the cut columns stand side by side in their
+// order; otherwise the looks are refused whole, never put elsewhere.
+TEST_F(CutUndoFixture, UndoAfterColumnsChangedPlaceGivesTheLooksBackWithTheirColumns)
 {
     struct Case {
         const char* Name;
-        std::function<void(TExStringGrid&)> Move;
+        std::function<void(TExStringGrid&)> Change;
         const char* Undone;
         const char* Looks;
         const char* Redone;
@@ -319,8 +324,18 @@ TEST_F(CutUndoFixture, UndoAfterAColumnMoveWritesOnlyTheCellsTheCutTook)
     const Case cases[] = {
         {"move 1 to 5", [](TExStringGrid& g) { g.MoveColumn(1, 5); }, "c0r8|c2r8|c3r8|c4r8|c5r8|c1r8|c6r8|",
          " colour@2 box@3", "c0r8|c2r8|||c5r8|c1r8|c6r8|"},
-        {"swap 2 and 3", [](TExStringGrid& g) { g.SwapColumns(2, 3); }, "c0r8|c1r8|c3r8|c2r8|c4r8|c5r8|c6r8|",
-         " colour@2 box@4", "c0r8|c1r8||c2r8||c5r8|c6r8|"},
+        {"swap 1 and 5, around the cut", [](TExStringGrid& g) { g.SwapColumns(1, 5); },
+         "c0r8|c5r8|c2r8|c3r8|c4r8|c1r8|c6r8|", " colour@3 box@4", "c0r8|c5r8|c2r8|||c1r8|c6r8|"},
+        {"insert at 1", [](TExStringGrid& g) { g.InsertCols(1, 1); }, "c0r8||c1r8|c2r8|c3r8|c4r8|c5r8|c6r8|",
+         " colour@4 box@5", "c0r8||c1r8|c2r8|||c5r8|c6r8|"},
+        {"remove 1", [](TExStringGrid& g) { g.RemoveCols(1, 1); }, "c0r8|c2r8|c3r8|c4r8|c5r8|c6r8|",
+         " colour@2 box@3", "c0r8|c2r8|||c5r8|c6r8|"},
+        {"swap 2 and 3, the cut apart", [](TExStringGrid& g) { g.SwapColumns(2, 3); },
+         "c0r8|c1r8|c3r8|c2r8|c4r8|c5r8|c6r8|", "", "c0r8|c1r8||c2r8||c5r8|c6r8|"},
+        {"insert inside the cut", [](TExStringGrid& g) { g.InsertCols(4, 1); },
+         "c0r8|c1r8|c2r8|c3r8||c4r8|c5r8|c6r8|", "", "c0r8|c1r8|c2r8||||c5r8|c6r8|"},
+        {"remove a cut column", [](TExStringGrid& g) { g.RemoveCols(3, 1); }, "c0r8|c1r8|c2r8|c4r8|c5r8|c6r8|", "",
+         "c0r8|c1r8|c2r8||c5r8|c6r8|"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);
@@ -328,13 +343,12 @@ TEST_F(CutUndoFixture, UndoAfterAColumnMoveWritesOnlyTheCellsTheCutTook)
         G->SetSelection({3, 8, 4, 8});
         Clip().CutSelectionToClipboard();
         ASSERT_EQ("", Looks());
-        k.Move(*G);
+        k.Change(*G);
         Undo->Undo();
-        EXPECT_EQ(k.Undone, Row(8, 0, 6));
-        const std::string looks = Looks();
-        EXPECT_TRUE(looks.empty() || looks == k.Looks) << looks;
+        EXPECT_EQ(k.Undone, Row(8, 0, G->ColCount() - 1));
+        EXPECT_EQ(k.Looks, Looks());
         Undo->Redo();
-        EXPECT_EQ(k.Redone, Row(8, 0, 6));
+        EXPECT_EQ(k.Redone, Row(8, 0, G->ColCount() - 1));
         EXPECT_EQ("", Looks());
     }
 }
