@@ -69,14 +69,16 @@ void DecorateRandomly(TExStringGrid& g, std::mt19937& rng)
 } // namespace
 
 // Random grids with looks, check boxes and merges, one or two hidden
-// columns, a cut of a shown rectangle in the cell format, then nothing,
-// another set of hidden columns (as many shown), a column move or a swap,
-// then Undo and Redo.
+// columns, a cut of a shown rectangle in the cell format and in text, then
+// nothing, another set of hidden columns (as many shown), a column move or
+// a swap, then Undo and Redo.
 TEST_F(ClipFixture, ACellFormatCutIsUndoneAndRedoneExactlyWhateverColumnsAreHiddenOrMoved)
 {
     enum { kNothing, kOtherHidden, kMove, kSwap };
     static const char* kBetween[] = {"nothing", "other hidden columns", "a column move", "a swap"};
-    for (int seed = 0; seed < 300; ++seed) {
+    for (int run = 0; run < 600; ++run) {
+        const int seed = run % 300;
+        const bool format = run < 300;
         std::mt19937 rng(static_cast<unsigned>(seed));
         delete G;
         G = new PasteGrid(&Form);
@@ -87,7 +89,7 @@ TEST_F(ClipFixture, ACellFormatCutIsUndoneAndRedoneExactlyWhateverColumnsAreHidd
         DecorateRandomly(*G, rng);
         auto* undo = new gridbase::ZAdiZaviDuraRavi(&Form);
         G->SetUndoRedo(undo);
-        G->Navigation()->SetAllowFmtClipboard(true);
+        G->Navigation()->SetAllowFmtClipboard(format);
         const int hidden = 1 + static_cast<int>(rng() % 2);
         std::vector<int> hid;
         while (static_cast<int>(hid.size()) < hidden)
@@ -101,7 +103,8 @@ TEST_F(ClipFixture, ACellFormatCutIsUndoneAndRedoneExactlyWhateverColumnsAreHidd
         const int top = 1 + static_cast<int>(rng() % 8), bottom = top + static_cast<int>(rng() % (10 - top));
         G->SetSelection({left, top, right, bottom});
         const int between = static_cast<int>(rng() % 4);
-        const std::string what = "seed " + std::to_string(seed) + ", " + kBetween[between];
+        const std::string what =
+            "seed " + std::to_string(seed) + (format ? ", cell format, " : ", text, ") + kBetween[between];
         SCOPED_TRACE(what + " cut " + std::to_string(left) + "," + std::to_string(top) + "-" + std::to_string(right) + "," + std::to_string(bottom) + " hidden " + std::to_string(hid.front()) + " " + std::to_string(hid.back()));
 
         // The cells the cut takes, by real column and row (a merge's base
@@ -154,20 +157,18 @@ TEST_F(ClipFixture, ACellFormatCutIsUndoneAndRedoneExactlyWhateverColumnsAreHidd
                 std::swap(order[static_cast<size_t>(a)], order[static_cast<size_t>(b)]);
             }
         }
-        // Every cell the cut did not take is as it should be (its texts only
-        // once a column moved: a move splits the merges it crosses).  The
-        // taken ones too, where their looks can come back: not once the kept
+        // Every cell is as it should be, its texts only once a column moved
+        // (a move splits the merges it crosses).  The cell format's cut
+        // cells in full where their looks can come back: not once the kept
         // columns (where they stand now) are no longer shown side by side, or
-        // a cut merge reaches into a hidden column; their texts then, those
-        // of a cut merge's cells left out (the undo of a merge's texts needs
-        // the merge back whole).
+        // a cut merge reaches into a hidden column; their texts then.
         const bool moved = between == kMove || between == kSwap;
         std::vector<int> keptCols;
         for (int c = s.Left; c <= s.Right; ++c) {
             const int real = cutCols[static_cast<size_t>(c - s.Left)];
             keptCols.push_back(static_cast<int>(std::find(order.begin(), order.end(), real) - order.begin()));
         }
-        const bool looks = !mergeHidden && [&] {
+        const bool looks = !format ? !moved : !mergeHidden && [&] {
             for (size_t i = 0; i < keptCols.size(); ++i)
                 if (G->IsHiddenColumn(keptCols[i]) ||
                     G->RealToDisplayCol(keptCols[i]) != G->RealToDisplayCol(keptCols[0]) + static_cast<int>(i))
@@ -179,7 +180,6 @@ TEST_F(ClipFixture, ACellFormatCutIsUndoneAndRedoneExactlyWhateverColumnsAreHidd
             for (size_t at = 0; at < order.size(); ++at) {
                 const size_t c = static_cast<size_t>(order[at]);
                 for (size_t r = 0; r < got[at].size(); ++r) {
-                    if (!looks && taken[c][r] == 2) continue;
                     const bool full = taken[c][r] ? looks : !moved;
                     EXPECT_EQ(full ? want[c][r] : wantTexts[c][r], full ? got[at][r] : gotTexts[at][r])
                         << step << ": real column " << c << " now at " << at << ", row " << r;
