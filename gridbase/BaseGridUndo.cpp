@@ -197,7 +197,8 @@ void ZAdiZaviDuraRavi::RenumberColumns(const std::function<int(int)>& newCol)
     KeepEarlierForMark();
     for (int i = 0; i < FItems->Count(); ++i) {
         TUndoRedoItem& item = *FItems->Items(i);
-        if (item.IsMarker() || item.Gone()) continue;
+        // A restore has no column of its own: it follows its cells itself.
+        if (item.IsMarker() || item.Restore() || item.Gone()) continue;
         const int c = newCol(item.Col());
         if (c < 0) item.SetGone(true);
         else item.SetCol(c);

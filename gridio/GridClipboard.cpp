@@ -161,6 +161,20 @@ bool MergeTextGoesElsewhere(grid::TExStringGrid& g, int c, int r, const TCopiedL
     return cols.FirstFrom(c - b.Offset.X) != c || rows.FirstFrom(r - b.Offset.Y) != r;
 }
 
+// The text a cell shows emptied, into the history.  A covered cell shows
+// its merge's base: the change is the base's, kept at the base and made
+// once (the base, met first, leaves nothing to empty), so that an Undo
+// after a split never writes the base's text over the covered cell's own.
+void EmptyShownText(grid::TExStringGrid& g, int realCol, int row, gridbase::ZAdiZaviDuraRavi* undo)
+{
+    const gui::TPoint b = g.BaseCell(realCol, row);
+    const std::string shown = g.GetRawCellText(b.X, b.Y);
+    const bool covered = b.X != realCol || b.Y != row;
+    if (covered && shown.empty()) return;
+    if (undo) undo->RegisterChange(b.X, b.Y, shown, "");
+    g.SetCellText(realCol, row, "");
+}
+
 // A covered cell's own text goes into the cell format with its merge: the
 // cut that freed the merge empties it too.
 void EmptyCoveredOwnText(grid::TExStringGrid& g, int realCol, int row, gridbase::ZAdiZaviDuraRavi* undo)
@@ -276,9 +290,12 @@ void TKeptCells::MergeAsKept(grid::TExStringGrid& g, const TState& state) const
 {
     const rtl::TFreeWatch alive(&g);
     for (const TMerge& m : state.Merges) {
+        // A merge whose base or last column went, or that columns were put
+        // into or taken out of, no longer has its cells side by side.
         const int rc = g.FollowColumn(m.Col, FColumnNotes);
+        const int last = g.FollowColumn(m.Col + std::max(m.SpanX, 0), FColumnNotes);
         if (alive.Gone()) return;
-        if (rc < 0) continue;
+        if (rc < 0 || last - rc != std::max(m.SpanX, 0)) continue;
         // Merged again whole: the block may have made a shown part a merge.
         g.MergeCells(rc, m.Row, m.SpanX + 1, m.SpanY + 1);
         if (!alive.Gone()) g.SetRawCellText(rc, m.Row, m.Text);
@@ -717,8 +734,7 @@ void TGridClipboard::EmptyCutCells(const gui::TRect& cells, bool byColumns, bool
         if (row == hidden && !asked) throw grid::ZEziDoroZezuz("The grid changed while its cells were cut");
         if (row == hidden) return FGrid.PasteHiddenCellText(col, targets.RowName(r), "");
         const int rc = FGrid.DisplayToRealCol(col);
-        if (undo) undo->RegisterChange(rc, row, FGrid.StoredCellText(rc, row), "");
-        FGrid.SetCellText(rc, row, "");
+        EmptyShownText(FGrid, rc, row, undo);
         if (freeProperties) EmptyCoveredOwnText(FGrid, rc, row, undo);
         if (freeProperties && tracked) FGrid.FreeCellPropertiesRect(rc, row, rc, row);
     };

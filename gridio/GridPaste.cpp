@@ -174,19 +174,23 @@ void TGridClipboard::TBlockPaste::Begin(int& lines, int& fields)
     if (!FClip.FTiling && (FNav->AllowClipboardRowGrow() || FNav->AllowClipboardColGrow() || FInsert))
         Grow(lines, fields);
     TakeArea();
-    KeepCells();
 }
 
-// Before the first cell is written, the cells the block may write over go
-// into the step as they stand, first in it: Undo gives them back after
-// the texts, with the grid's blocks the paste splits whole.
+// At the first admitted cell, before it is written, the cells the block may
+// write over go into the step as they stand, first in it: Undo gives them
+// back after the texts, with the grid's blocks the paste splits whole.  A
+// paste that admits no cell makes no step (the undone steps stay for Redo).
 void TGridClipboard::TBlockPaste::KeepCells()
 {
+    if (FWritten || !History()) return;
     const gui::TRect area = KeptArea();
-    if (!History() || area.Left > area.Right || area.Top > area.Bottom) return;
-    FKept = KeptCells(FGrid, area, true);
+    if (area.Left > area.Right || area.Top > area.Bottom) return;
+    std::shared_ptr<TKeptCells> kept = KeptCells(FGrid, area, true);
     FClip.CheckShape();  // a handler the save called freed or reshaped the grid
-    if (FKept && History()) History()->RegisterRestore(FKept);
+    if (!kept || !History()) return;
+    History()->RegisterRestore(kept);
+    // The after-state goes in only beside a before-state in the step.
+    FKept = std::move(kept);
 }
 
 // The cells the block lands on, widened to every merged block of the grid
@@ -261,6 +265,7 @@ bool TGridClipboard::TBlockPaste::Admits(int col, int row, std::string& text)
     const bool allowed = FClip.AsksBeforePaste(col, row, text);
     FClip.CheckShape();
     if (!allowed) return false;
+    KeepCells();
     const int rc = FGrid.DisplayToRealCol(col);
     if (auto* undo = History()) undo->RegisterChange(rc, row, FGrid.StoredCellText(rc, row), text);
     FWritten = true;

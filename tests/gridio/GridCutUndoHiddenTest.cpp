@@ -69,14 +69,16 @@ void DecorateRandomly(TExStringGrid& g, std::mt19937& rng)
 } // namespace
 
 // Random grids with looks, check boxes and merges, one or two hidden
-// columns, a cut of a shown rectangle in the cell format, then nothing,
-// another set of hidden columns (as many shown), a column move or a swap,
-// then Undo and Redo.
+// columns, a cut of a shown rectangle in the cell format and in text, then
+// nothing, another set of hidden columns (as many shown), a column move or
+// a swap, then Undo and Redo.
 TEST_F(ClipFixture, ACellFormatCutIsUndoneAndRedoneExactlyWhateverColumnsAreHiddenOrMoved)
 {
     enum { kNothing, kOtherHidden, kMove, kSwap };
     static const char* kBetween[] = {"nothing", "other hidden columns", "a column move", "a swap"};
-    for (int seed = 0; seed < 300; ++seed) {
+    for (int run = 0; run < 600; ++run) {
+        const int seed = run % 300;
+        const bool format = run < 300;
         std::mt19937 rng(static_cast<unsigned>(seed));
         delete G;
         G = new PasteGrid(&Form);
@@ -87,7 +89,7 @@ TEST_F(ClipFixture, ACellFormatCutIsUndoneAndRedoneExactlyWhateverColumnsAreHidd
         DecorateRandomly(*G, rng);
         auto* undo = new gridbase::ZAdiZaviDuraRavi(&Form);
         G->SetUndoRedo(undo);
-        G->Navigation()->SetAllowFmtClipboard(true);
+        G->Navigation()->SetAllowFmtClipboard(format);
         const int hidden = 1 + static_cast<int>(rng() % 2);
         std::vector<int> hid;
         while (static_cast<int>(hid.size()) < hidden)
@@ -101,7 +103,8 @@ TEST_F(ClipFixture, ACellFormatCutIsUndoneAndRedoneExactlyWhateverColumnsAreHidd
         const int top = 1 + static_cast<int>(rng() % 8), bottom = top + static_cast<int>(rng() % (10 - top));
         G->SetSelection({left, top, right, bottom});
         const int between = static_cast<int>(rng() % 4);
-        const std::string what = "seed " + std::to_string(seed) + ", " + kBetween[between];
+        const std::string what =
+            "seed " + std::to_string(seed) + (format ? ", cell format, " : ", text, ") + kBetween[between];
         SCOPED_TRACE(what + " cut " + std::to_string(left) + "," + std::to_string(top) + "-" + std::to_string(right) + "," + std::to_string(bottom) + " hidden " + std::to_string(hid.front()) + " " + std::to_string(hid.back()));
 
         // The cells the cut takes, by real column and row (a merge's base
@@ -154,16 +157,18 @@ TEST_F(ClipFixture, ACellFormatCutIsUndoneAndRedoneExactlyWhateverColumnsAreHidd
                 std::swap(order[static_cast<size_t>(a)], order[static_cast<size_t>(b)]);
             }
         }
-        // Every cell the cut did not take is as it should be.  The taken
-        // ones too, where their looks can come back: not once a column moved
-        // (a move splits the merges it crosses), the kept columns are no
-        // longer shown side by side, or a cut merge reaches into a hidden
-        // column; their texts then, those of a cut merge's cells left out
-        // (the undo of a merge's texts needs the merge back whole).
+        // Every cell is as it should be, its texts only once a column moved
+        // (a move splits the merges it crosses).  The cell format's cut
+        // cells in full where their looks can come back: not once the kept
+        // columns (where they stand now) are no longer shown side by side, or
+        // a cut merge reaches into a hidden column; their texts then.
         const bool moved = between == kMove || between == kSwap;
         std::vector<int> keptCols;
-        for (int c = s.Left; c <= s.Right; ++c) keptCols.push_back(cutCols[static_cast<size_t>(c - s.Left)]);
-        const bool looks = !moved && !mergeHidden && [&] {
+        for (int c = s.Left; c <= s.Right; ++c) {
+            const int real = cutCols[static_cast<size_t>(c - s.Left)];
+            keptCols.push_back(static_cast<int>(std::find(order.begin(), order.end(), real) - order.begin()));
+        }
+        const bool looks = !format ? !moved : !mergeHidden && [&] {
             for (size_t i = 0; i < keptCols.size(); ++i)
                 if (G->IsHiddenColumn(keptCols[i]) ||
                     G->RealToDisplayCol(keptCols[i]) != G->RealToDisplayCol(keptCols[0]) + static_cast<int>(i))
@@ -175,7 +180,6 @@ TEST_F(ClipFixture, ACellFormatCutIsUndoneAndRedoneExactlyWhateverColumnsAreHidd
             for (size_t at = 0; at < order.size(); ++at) {
                 const size_t c = static_cast<size_t>(order[at]);
                 for (size_t r = 0; r < got[at].size(); ++r) {
-                    if (!looks && taken[c][r] == 2) continue;
                     const bool full = taken[c][r] ? looks : !moved;
                     EXPECT_EQ(full ? want[c][r] : wantTexts[c][r], full ? got[at][r] : gotTexts[at][r])
                         << step << ": real column " << c << " now at " << at << ", row " << r;
@@ -304,14 +308,15 @@ TEST_F(CutUndoFixture, UndoAfterTheHiddenColumnsChangedGivesTheCutCellsBackWhere
     }
 }
 
-// A column moved or swapped between the cut and its Undo: the cut cells'
-// texts come back with their columns, and their colour and check box, if
-// they come back, only there, never at the places the cells left.
-TEST_F(CutUndoFixture, UndoAfterAColumnMoveWritesOnlyTheCellsTheCutTook)
+// Columns inserted, removed, moved or swapped between the cut and its Undo:
+// the cut cells' texts come back with their columns, and their colour and
+// check box with them while the cut columns stand side by side in their
+// order; otherwise the looks are refused whole, never put elsewhere.
+TEST_F(CutUndoFixture, UndoAfterColumnsChangedPlaceGivesTheLooksBackWithTheirColumns)
 {
     struct Case {
         const char* Name;
-        std::function<void(TExStringGrid&)> Move;
+        std::function<void(TExStringGrid&)> Change;
         const char* Undone;
         const char* Looks;
         const char* Redone;
@@ -319,8 +324,18 @@ TEST_F(CutUndoFixture, UndoAfterAColumnMoveWritesOnlyTheCellsTheCutTook)
     const Case cases[] = {
         {"move 1 to 5", [](TExStringGrid& g) { g.MoveColumn(1, 5); }, "c0r8|c2r8|c3r8|c4r8|c5r8|c1r8|c6r8|",
          " colour@2 box@3", "c0r8|c2r8|||c5r8|c1r8|c6r8|"},
-        {"swap 2 and 3", [](TExStringGrid& g) { g.SwapColumns(2, 3); }, "c0r8|c1r8|c3r8|c2r8|c4r8|c5r8|c6r8|",
-         " colour@2 box@4", "c0r8|c1r8||c2r8||c5r8|c6r8|"},
+        {"swap 1 and 5, around the cut", [](TExStringGrid& g) { g.SwapColumns(1, 5); },
+         "c0r8|c5r8|c2r8|c3r8|c4r8|c1r8|c6r8|", " colour@3 box@4", "c0r8|c5r8|c2r8|||c1r8|c6r8|"},
+        {"insert at 1", [](TExStringGrid& g) { g.InsertCols(1, 1); }, "c0r8||c1r8|c2r8|c3r8|c4r8|c5r8|c6r8|",
+         " colour@4 box@5", "c0r8||c1r8|c2r8|||c5r8|c6r8|"},
+        {"remove 1", [](TExStringGrid& g) { g.RemoveCols(1, 1); }, "c0r8|c2r8|c3r8|c4r8|c5r8|c6r8|",
+         " colour@2 box@3", "c0r8|c2r8|||c5r8|c6r8|"},
+        {"swap 2 and 3, the cut apart", [](TExStringGrid& g) { g.SwapColumns(2, 3); },
+         "c0r8|c1r8|c3r8|c2r8|c4r8|c5r8|c6r8|", "", "c0r8|c1r8||c2r8||c5r8|c6r8|"},
+        {"insert inside the cut", [](TExStringGrid& g) { g.InsertCols(4, 1); },
+         "c0r8|c1r8|c2r8|c3r8||c4r8|c5r8|c6r8|", "", "c0r8|c1r8|c2r8||||c5r8|c6r8|"},
+        {"remove a cut column", [](TExStringGrid& g) { g.RemoveCols(3, 1); }, "c0r8|c1r8|c2r8|c4r8|c5r8|c6r8|", "",
+         "c0r8|c1r8|c2r8||c5r8|c6r8|"},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);
@@ -328,13 +343,12 @@ TEST_F(CutUndoFixture, UndoAfterAColumnMoveWritesOnlyTheCellsTheCutTook)
         G->SetSelection({3, 8, 4, 8});
         Clip().CutSelectionToClipboard();
         ASSERT_EQ("", Looks());
-        k.Move(*G);
+        k.Change(*G);
         Undo->Undo();
-        EXPECT_EQ(k.Undone, Row(8, 0, 6));
-        const std::string looks = Looks();
-        EXPECT_TRUE(looks.empty() || looks == k.Looks) << looks;
+        EXPECT_EQ(k.Undone, Row(8, 0, G->ColCount() - 1));
+        EXPECT_EQ(k.Looks, Looks());
         Undo->Redo();
-        EXPECT_EQ(k.Redone, Row(8, 0, 6));
+        EXPECT_EQ(k.Redone, Row(8, 0, G->ColCount() - 1));
         EXPECT_EQ("", Looks());
     }
 }
