@@ -73,6 +73,16 @@ struct ClipFixture : testing::Test {
         gui::Clipboard()->SetAsText("");
     }
     ~ClipFixture() override { gui::SetClipboardHeldByOtherProgram(false); }
+    // G replaced by a fresh editable grid of cols x rows (range selection on).
+    void FreshGrid(int cols, int rows)
+    {
+        delete G;
+        G = new PasteGrid(&Form);
+        G->SetParent(&Form);
+        G->SetOptions(G->Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
+        G->SetColCount(cols);
+        G->SetRowCount(rows);
+    }
     gridio::TGridClipboard Clip() { return gridio::TGridClipboard(*G); }
     void Fill(int col, int row, std::initializer_list<const char*> rows)
     {

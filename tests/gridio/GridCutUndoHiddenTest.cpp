@@ -80,12 +80,7 @@ TEST_F(ClipFixture, ACellFormatCutIsUndoneAndRedoneExactlyWhateverColumnsAreHidd
         const int seed = run % 300;
         const bool format = run < 300;
         std::mt19937 rng(static_cast<unsigned>(seed));
-        delete G;
-        G = new PasteGrid(&Form);
-        G->SetParent(&Form);
-        G->SetOptions(G->Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
-        G->SetColCount(8);
-        G->SetRowCount(10);
+        FreshGrid(8, 10);
         DecorateRandomly(*G, rng);
         auto* undo = new gridbase::ZAdiZaviDuraRavi(&Form);
         G->SetUndoRedo(undo);
@@ -214,12 +209,7 @@ TEST_F(ClipFixture, ACellFormatCutLeavesAHiddenColumnInsideItsBlockAlone)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);
-        delete G;
-        G = new PasteGrid(&Form);
-        G->SetParent(&Form);
-        G->SetOptions(G->Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
-        G->SetColCount(8);
-        G->SetRowCount(10);
+        FreshGrid(8, 10);
         for (int r = 0; r < 10; ++r)
             for (int c = 0; c < 8; ++c) G->SetCells(c, r, std::to_string(c) + "/" + std::to_string(r));
         k.Decorate(*G);
@@ -252,12 +242,7 @@ struct CutUndoFixture : ClipFixture {
     void Build()
     {
         if (Undo) G->SetUndoRedo(nullptr);
-        delete G;
-        G = new PasteGrid(&Form);
-        G->SetParent(&Form);
-        G->SetOptions(G->Options() + gui::TGridOptions{gui::TGridOption::goEditing, gui::TGridOption::goRangeSelect});
-        G->SetColCount(7);
-        G->SetRowCount(9);
+        FreshGrid(7, 9);
         for (int r = 0; r < 9; ++r)
             for (int c = 0; c < 7; ++c) G->SetCells(c, r, "c" + std::to_string(c) + "r" + std::to_string(r));
         G->SetCellColor(3, 8, 0x00123456);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <functional>
+#include <vector>
 
 #include "HangWatch.h"
 #include "TestPaths.h"
@@ -580,6 +581,24 @@ TEST_F(NativeFixture, LoadersEndWithCellsChangedAndFooters)
     }
 }
 
+namespace {
+
+// The grid's two stream forms, each a save and a load.
+struct TStreamForm {
+    const char* Name;
+    std::function<void(TExStringGrid&, rtl::TStream&)> Save, Load;
+};
+
+std::vector<TStreamForm> StreamForms()
+{
+    return {{"text", [](TExStringGrid& g, rtl::TStream& s) { TGridFiles(g).SaveToStream(s); },
+             [](TExStringGrid& g, rtl::TStream& s) { TGridFiles(g).LoadFromStream(s); }},
+            {"binary", [](TExStringGrid& g, rtl::TStream& s) { gridio::SaveToBinStream(g, s); },
+             [](TExStringGrid& g, rtl::TStream& s) { gridio::LoadFromBinStream(g, s); }}};
+}
+
+} // namespace
+
 // A caller's stream may move fewer bytes than asked on each read and each
 // write (a pipe, a socket): the text stream and the binary cell stream
 // both save to and load whole from one that moves at most k bytes a call.
@@ -601,15 +620,7 @@ TEST_F(NativeFixture, StreamsSaveAndLoadOverAStreamThatMovesShortPieces)
     const int longRow = 2 + int(kTricky.size() / 3);
     G->SetRowCount(longRow + 1);
     G->SetCells(2, longRow, longCell);
-    const struct {
-        const char* Name;
-        std::function<void(TExStringGrid&, rtl::TStream&)> Save, Load;
-    } forms[] = {
-        {"text", [](TExStringGrid& g, rtl::TStream& s) { TGridFiles(g).SaveToStream(s); },
-         [](TExStringGrid& g, rtl::TStream& s) { TGridFiles(g).LoadFromStream(s); }},
-        {"binary", [](TExStringGrid& g, rtl::TStream& s) { gridio::SaveToBinStream(g, s); },
-         [](TExStringGrid& g, rtl::TStream& s) { gridio::LoadFromBinStream(g, s); }},
-    };
+    const std::vector<TStreamForm> forms = StreamForms();
     for (const auto& f : forms) {
         for (int64_t most : {1, 3, 7, 4096}) {
             SCOPED_TRACE(std::string(f.Name) + ", at most " + std::to_string(most) + " bytes a call");
@@ -641,15 +652,7 @@ TEST_F(NativeFixture, StreamLoadsRaiseOnAFailedRead)
     };
     G->SetRowCount(4000);
     for (int r = 1; r < G->RowCount(); ++r) G->SetCells(1, r, "r" + std::to_string(r));
-    const struct {
-        const char* Name;
-        std::function<void(TExStringGrid&, rtl::TStream&)> Save, Load;
-    } forms[] = {
-        {"text", [](TExStringGrid& g, rtl::TStream& s) { TGridFiles(g).SaveToStream(s); },
-         [](TExStringGrid& g, rtl::TStream& s) { TGridFiles(g).LoadFromStream(s); }},
-        {"binary", [](TExStringGrid& g, rtl::TStream& s) { gridio::SaveToBinStream(g, s); },
-         [](TExStringGrid& g, rtl::TStream& s) { gridio::LoadFromBinStream(g, s); }},
-    };
+    const std::vector<TStreamForm> forms = StreamForms();
     for (const auto& f : forms) {
         TFailing s;
         f.Save(*G, s);

@@ -46,6 +46,22 @@ std::string Shot(TExStringGrid& g)
     return d + std::string(s.View());
 }
 
+// A 5x5 source grid on the fixture's form, its cells "s<col><row>", the
+// fixture's grid's "g<col><row>".
+TExStringGrid* SourceBeside(ClipFixture& f)
+{
+    auto* src = new TExStringGrid(&f.Form);
+    src->SetParent(&f.Form);
+    src->SetColCount(5);
+    src->SetRowCount(5);
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 5; ++c) {
+            src->SetCells(c, r, "s" + std::to_string(c) + std::to_string(r));
+            f.G->SetCells(c, r, "g" + std::to_string(c) + std::to_string(r));
+        }
+    return src;
+}
+
 void Picture(TExStringGrid& g, int c, int r, gui::TColor color)
 {
     gui::TBitmap b;
@@ -118,15 +134,7 @@ TEST_F(ClipFixture, OneUndoOfACellFormatPasteGivesBackEveryCellAndRedoPastesAgai
     for (const PasteKind& k : kKinds) {
         SCOPED_TRACE(k.Name);
         Fresh f;
-        auto* src = new TExStringGrid(&f.Form);
-        src->SetParent(&f.Form);
-        src->SetColCount(5);
-        src->SetRowCount(5);
-        for (int r = 0; r < 5; ++r)
-            for (int c = 0; c < 5; ++c) {
-                src->SetCells(c, r, "s" + std::to_string(c) + std::to_string(r));
-                f.G->SetCells(c, r, "g" + std::to_string(c) + std::to_string(r));
-            }
+        TExStringGrid* src = SourceBeside(f);
         k.Source(*src);
         k.Target(*f.G);
         src->Navigation()->SetAllowFmtClipboard(true);
@@ -167,15 +175,7 @@ TEST_F(ClipFixture, ACellFormatPasteAHandlerStopsLeavesTheHistoryAsItsCells)
     for (const Act act : {Act::Refuse, Act::Reshape, Act::Raise, Act::Free}) {
         SCOPED_TRACE(static_cast<int>(act));
         Fresh f;
-        auto* src = new TExStringGrid(&f.Form);
-        src->SetParent(&f.Form);
-        src->SetColCount(5);
-        src->SetRowCount(5);
-        for (int r = 0; r < 5; ++r)
-            for (int c = 0; c < 5; ++c) {
-                src->SetCells(c, r, "s" + std::to_string(c) + std::to_string(r));
-                f.G->SetCells(c, r, "g" + std::to_string(c) + std::to_string(r));
-            }
+        TExStringGrid* src = SourceBeside(f);
         src->GetCellProperties(1, 1)->SetBrushColor(0x00112233);
         src->GetCellProperties(2, 2)->SetFontColor(0x00112233);
         src->Navigation()->SetAllowFmtClipboard(true);
