@@ -29,17 +29,9 @@ void TStream::SetSize(int64_t)
     throw EStreamError("Stream size cannot be changed");
 }
 
-// Read may move fewer bytes than asked (a pipe, a socket): it is asked
-// again for the rest until the count is read or it gives nothing.
 void TStream::ReadBuffer(void* buffer, int64_t count)
 {
-    auto* at = static_cast<char*>(buffer);
-    while (count > 0) {
-        const int64_t n = Read(at, count);
-        if (n <= 0) throw EReadError("Stream read error");
-        at += n;
-        count -= n;
-    }
+    if (count > 0 && ReadUpTo(buffer, count) != count) throw EReadError("Stream read error");
 }
 
 void TStream::WriteBuffer(const void* buffer, int64_t count)
@@ -53,6 +45,8 @@ void TStream::WriteBuffer(const void* buffer, int64_t count)
     }
 }
 
+// Read may move fewer bytes than asked (a pipe, a socket): it is asked
+// again for the rest until the count is read or it gives nothing.
 int64_t TStream::ReadUpTo(void* buffer, int64_t count)
 {
     auto* at = static_cast<char*>(buffer);
