@@ -3,6 +3,7 @@
 // "<holder>#<k>", so that what the heir deletes or moves shifts no other.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +14,12 @@ class TqlrComponent;
 
 // An inherited object an heir's file names by its place: it has no name.
 bool NamelessInherited(const TqlrComponent* c);
+// Visits every object under holder with the place the parent template gives
+// it: one of no name is its holder's place and "#<k>" (k counting the
+// objects of no name there), a named one "" and is the holder of its own
+// children by its name.
+void VisitPlaces(TqlrComponent* holder, const std::string& holderPlace,
+                 const std::function<void(TqlrComponent*, const std::string&)>& visit);
 // The children of no name of a parent template's object, in its order.
 std::vector<TqlrComponent*> NamelessChildrenOf(const TqlrComponent* ancestor);
 // The place an object gives the inherited children of no name the parent

@@ -12,6 +12,7 @@
 #include "platform/rtl/Strings.h"
 #include "report/qlrClass.h"
 #include "report/qlrClassDataSets.h"
+#include "report/qlrHeirPlaces.h"
 #include "report/qlrOutputServices.h"
 #include "report/qlrRes.h"
 #include "report/qlrUtils.h"
@@ -441,22 +442,6 @@ void AppendAsComment(rtl::TStringList& into, const rtl::TStringList& script, con
 
 } // namespace
 
-namespace {
-
-// Each object of no name under holder keeps where the parent template put
-// it (holder's place, then "#<k>"), for the heir's file to name it by.
-void NoteAncestorPlaces(TqlrComponent* holder, const std::string& holderPlace)
-{
-    int k = 0;
-    for (TqlrComponent* child : holder->Objects()) {
-        const bool nameless = child->Name().empty();
-        child->SetAncestorPlace(nameless ? holderPlace + "#" + std::to_string(k++) : std::string());
-        NoteAncestorPlaces(child, nameless ? child->AncestorPlace() : child->Name());
-    }
-}
-
-} // namespace
-
 // Ancestors nest at most this deep: a chain of templates naming each other
 // by other names ends here instead of in the stack.
 constexpr std::size_t kMaxInheritanceDepth = 32;
@@ -543,7 +528,9 @@ bool TqlrReport::LoadParentReport(const std::string& value)
     }
     FParentReportObject = std::move(ancestor);
     for (TqlrComponent* c : AllObjects()) c->SetIsAncestor(true);
-    NoteAncestorPlaces(this, std::string());
+    // Each object keeps where the parent template put it (none for a named
+    // one), for the heir's file to name it by.
+    VisitPlaces(this, std::string(), [](TqlrComponent* c, const std::string& place) { c->SetAncestorPlace(place); });
     // Each level is kept by the file it was read from; "" for a handler's
     // read from a stream naming no file.
     const std::string parentFile = ParentFileRead(value);

@@ -58,25 +58,17 @@ std::string ObjectLabel(const TqlrComponent* c)
     return label + " in " + ObjectLabel(c->Parent());
 }
 
-namespace {
-
-// Each object of no name under holder by its place (holder's place, then
-// "#<k>"), as the heir noted them when it read its parent.
-void IndexPlaces(TqlrComponent* holder, const std::string& holderPlace, std::map<std::string, TqlrComponent*>& index)
+void VisitPlaces(TqlrComponent* holder, const std::string& holderPlace,
+                 const std::function<void(TqlrComponent*, const std::string&)>& visit)
 {
     int k = 0;
     for (TqlrComponent* child : holder->Objects()) {
-        if (!child->Name().empty()) {
-            IndexPlaces(child, child->Name(), index);
-            continue;
-        }
-        const std::string place = holderPlace + "#" + std::to_string(k++);
-        index.emplace(place, child);
-        IndexPlaces(child, place, index);
+        const bool nameless = child->Name().empty();
+        const std::string place = nameless ? holderPlace + "#" + std::to_string(k++) : std::string();
+        visit(child, place);
+        VisitPlaces(child, nameless ? place : child->Name(), visit);
     }
 }
-
-} // namespace
 
 // A place under the holder the element stands in: "#<k>", or no name at all
 // (older files name the k-th by the k-th element of no name).
@@ -99,7 +91,9 @@ TqlrComponent* TqlrXMLSerializer::AncestorAtPlace(const std::string& place)
     if (!FParentTemplate) return nullptr;
     if (!FAncestorPlaces) {
         FAncestorPlaces.emplace();
-        IndexPlaces(FParentTemplate, std::string(), *FAncestorPlaces);
+        VisitPlaces(FParentTemplate, std::string(), [this](TqlrComponent* c, const std::string& place) {
+            if (!place.empty()) FAncestorPlaces->emplace(place, c);
+        });
     }
     const auto found = FAncestorPlaces->find(place);
     return found == FAncestorPlaces->end() ? nullptr : found->second;
