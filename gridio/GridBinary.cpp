@@ -683,6 +683,20 @@ void CheckAllCellsRead(const TGridPropIO& head, int64_t cellsRead)
                                   std::to_string(cellsRead));
 }
 
+// A writer puts every cell inside the rectangle its header counts, from
+// the first cell on.  One outside it comes from a damaged stream: it would
+// land where the stream covers nothing (a full grid's fixed cells), so it
+// refuses the stream on the checking pass, before the grid changes.
+void CheckCellInHeaderRect(const TGridPropIO& head, gui::TPoint first, const TGridCellIO& cell)
+{
+    const int64_t dx = int64_t{cell.Col} - first.X, dy = int64_t{cell.Row} - first.Y;
+    if (dx >= 0 && dx < head.ColCount && dy >= 0 && dy < head.RowCount) return;
+    throw grid::ZEziDoroZezuz("Invalid cell stream: a cell at column " + std::to_string(cell.Col) + ", row " +
+                              std::to_string(cell.Row) + " is outside the " + std::to_string(head.ColCount) + " x " +
+                              std::to_string(head.RowCount) + " cells its header counts from column " +
+                              std::to_string(first.X) + ", row " + std::to_string(first.Y));
+}
+
 // Reads the cell records from the stream's position; with apply false
 // nothing of the grid changes (a check that the whole stream reads), with
 // apply true checked is what that check found.  Given a point, every
@@ -755,6 +769,7 @@ TStreamCells ReadCellRecords(grid::TExStringGrid& g, const gui::TPoint* at, rtl:
         // refuses the stream (on the checking pass, before the grid changes).
         CheckGridCellText(cell->Cell.size(), "Invalid cell stream");
         if (firstCell) first = {cell->Col, cell->Row};
+        CheckCellInHeaderRect(*head, first, *cell);
         if (firstCell && !whole) {
             ox = cell->Col;
             oy = cell->Row;

@@ -462,8 +462,9 @@ void TProgressReporter::Report(int64_t r, int64_t d)
 namespace {
 
 // Leading blanks, a sign, then decimal digits or hexadecimal ones after
-// "$", "x" or "0x"; reading stops at the first character that does not fit.
-int LenientNumber(std::string_view s)
+// "$", "x" or "0x"; reading stops at the first character that does not fit
+// (end tells where).  A number beyond the int range reads as its limit.
+int LenientNumber(std::string_view s, size_t& end)
 {
     size_t i = 0;
     while (i < s.size() && s[i] == ' ') ++i;
@@ -491,8 +492,26 @@ int LenientNumber(std::string_view s)
         }
         v = std::min<int64_t>(v * base + d, INT32_MAX);
     }
+    end = i;
     // A number cut short keeps its digits but not its sign.
     return static_cast<int>(neg && !stopped ? -v : v);
+}
+
+int LenientNumber(std::string_view s)
+{
+    size_t end = 0;
+    return LenientNumber(s, end);
+}
+
+// The number LenientNumber reads from s for a message: as the file spells
+// it where it does not fit an int (its value would be the limit instead).
+std::string LenientNumberText(std::string_view s)
+{
+    size_t end = 0;
+    const int v = LenientNumber(s, end);
+    if (v != INT32_MAX && v != -INT32_MAX) return std::to_string(v);
+    const size_t start = s.find_first_not_of(' ');
+    return std::string(s.substr(start, end - start));
 }
 
 // Lines as UTF-16 LE code units, each followed by 13 10, gathered whole
@@ -1103,6 +1122,21 @@ std::pair<int, int> NativeHeader(const std::string& line)
     return {nc, nr};
 }
 
+// A header beyond the limits is refused quoting its numbers as the file
+// holds them.
+void CheckNativeHeaderLimits(const std::string& line)
+{
+    const auto [nc, nr] = NativeHeader(line);
+    try {
+        CheckGridFileLimits(nc, nr);
+    } catch (const grid::ZEziDoroZezuz&) {
+        const size_t comma = line.find(',');
+        const std::string rows = comma == std::string::npos ? "0" : LenientNumberText(line.substr(comma + 1));
+        throw grid::ZEziDoroZezuz("Invalid grid file: a grid of " + LenientNumberText(line.substr(0, comma)) + " x " +
+                                  rows + " cells");
+    }
+}
+
 } // namespace
 
 namespace {
@@ -1113,8 +1147,7 @@ namespace {
 void CheckNativeFileLimits(const std::vector<std::string>& lines)
 {
     if (!lines.empty() && !lines[0].empty()) {
-        const auto [nc, nr] = NativeHeader(lines[0]);
-        CheckGridFileLimits(nc, nr);
+        CheckNativeHeaderLimits(lines[0]);
     }
     for (size_t k = 1; k < lines.size(); ++k) {
         const std::string& line = lines[k];

@@ -389,6 +389,62 @@ TEST_F(BinFixture, FormatLimitsAndDamagedStreams)
     EXPECT_THROW(gridio::LoadFromBinStream(*H, junk), rtl::Exception);
 }
 
+// A cell record outside the rectangle its header counts (from the stream's
+// first cell on) comes from a damaged stream: it is refused, whole grid or
+// rectangle, before the grid changes -- not written where the stream covers
+// nothing, such as a full grid's fixed row.
+TEST_F(BinFixture, ACellOutsideTheHeadersRectangleIsRefused)
+{
+    struct Case {
+        const char* Name;
+        bool Full;
+        std::vector<std::pair<uint16_t, uint16_t>> Cells;  // column, row
+    };
+    const Case cases[] = {
+        {"full grid, a cell in the fixed row", true, {{1, 1}, {2, 1}, {1, 2}, {2, 0}}},
+        {"full grid, a cell left of the first", true, {{1, 1}, {2, 1}, {0, 2}, {2, 2}}},
+        {"full grid, a cell beyond the counted rows", true, {{1, 1}, {2, 1}, {1, 2}, {2, 3}}},
+        {"rectangle, a cell above the first", false, {{3, 4}, {4, 4}, {3, 3}, {4, 5}}},
+        {"rectangle, a cell beyond the counted columns", false, {{3, 4}, {4, 4}, {3, 5}, {5, 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        H->ClearAllCells();
+        H->SetCells(2, 0, "head");
+        H->SetCells(0, 2, "side");
+        rtl::TComponent owner(nullptr);
+        auto* head = new gridio::TGridPropIO(&owner);
+        head->FullGrid = c.Full;
+        head->ColCount = 2;
+        head->RowCount = 2;
+        auto* cell = new gridio::TGridCellIO(&owner);
+        rtl::TMemoryStream s;
+        rtl::TWriter(s).WriteRootComponent(head);
+        for (const auto& [col, row] : c.Cells) {
+            cell->Col = col;
+            cell->Row = row;
+            cell->Cell = "x" + std::to_string(col) + std::to_string(row);
+            rtl::TWriter(s).WriteRootComponent(cell);
+        }
+        for (bool atPoint : {false, true}) {
+            s.SetPosition(0);
+            try {
+                if (atPoint) gridio::LoadAtPointFromBinStream(*H, gui::TPoint{1, 1}, s);
+                else gridio::LoadFromBinStream(*H, s);
+                ADD_FAILURE() << "loaded";
+            } catch (const ZEziDoroZezuz& e) {
+                EXPECT_NE(e.Message().find("Invalid cell stream: a cell at column "), std::string::npos) << e.Message();
+            }
+            EXPECT_EQ(H->ColCount(), 6);
+            EXPECT_EQ(H->RowCount(), 8);
+            EXPECT_EQ(H->Cells(2, 0), "head");
+            EXPECT_EQ(H->Cells(0, 2), "side");
+            EXPECT_EQ(H->Cells(1, 1), "");
+            EXPECT_EQ(H->Cells(2, 2), "");
+        }
+    }
+}
+
 // A stream that ends between records (a save stopped part-way) cannot be
 // told from a whole one by its bytes; its header counts the cells that must
 // follow.  Cut there, whole grid or rectangle, it is refused and the grid

@@ -64,16 +64,54 @@ struct RobustFixture : testing::Test {
 
 } // namespace
 
+// The stream of a grid saved without its fixed cells covers the others
+// only: a damaged one that loads leaves the fixed row and column as they
+// were.  Besides the common variants, each byte of every cell record's
+// column and row value is set to 0 and to 1 in turn, which moves the cell
+// onto the fixed ones (or makes the record unreadable).
 TEST_F(RobustFixture, BinaryCellStream)
 {
+    G->SetSaveFixedCells(false);
     G->GetCellProperties(1, 1)->SetBrushColor(0x00112233);
+    G->CreateBitmap(2, 2, false, TCellHAlign::haLeft, TCellVAlign::vaTop)->SetSize(3, 2);
     G->SetColWidths(1, 80);
     const std::string f = File("cells.bin");
     gridio::SaveToBinFile(*G, f);
     const std::string valid = Read(f);
     std::vector<std::size_t> at;
     for (std::size_t k = 4; k + 4 < valid.size() && k < 400; k += 5) at.push_back(k);
-    Check(valid, at, "damaged.bin", [&](const std::string& file) { gridio::LoadFromBinFile(*G, file); });
+    std::vector<MalformedCase> cases = MalformedVariants(valid, at);
+    for (const char* name : {"\3Col", "\3Row"})
+        for (std::size_t at = valid.find(name); at != std::string::npos; at = valid.find(name, at + 1))
+            for (std::size_t k = at + 4; k < std::min(at + 7, valid.size()); ++k)
+                for (char v : {'\0', '\1'}) {
+                    std::string b = valid;
+                    b[k] = v;
+                    cases.push_back({"byte at " + std::to_string(k) + " = " + std::to_string(int(v)), b});
+                }
+    const auto fixedCellsAsFilled = [this] {
+        for (int c = 0; c < 4; ++c) {
+            EXPECT_EQ(G->Cells(c, 0), "head" + std::to_string(c));
+            EXPECT_EQ(G->GetCellGraphic(c, 0), nullptr);
+        }
+        for (int r = 1; r < 5; ++r) {
+            EXPECT_EQ(G->Cells(0, r), std::to_string(r * 10));
+            EXPECT_EQ(G->GetCellGraphic(0, r), nullptr);
+        }
+    };
+    for (const MalformedCase& c : cases)
+        ExpectReadsOrRaises(c, [&](const std::string& bytes) {
+            Fill();
+            gridio::WriteWholeFile(File("damaged.bin"), bytes);
+            try {
+                gridio::LoadFromBinFile(*G, File("damaged.bin"));
+            } catch (const rtl::Exception&) {
+                fixedCellsAsFilled();
+                throw;
+            }
+            fixedCellsAsFilled();
+            G->Repaint();
+        });
 }
 
 // Full-grid headers whose sizes no saved grid has.
@@ -114,6 +152,30 @@ TEST_F(RobustFixture, NativeTextHeadersOfAbsurdSizes)
             EXPECT_EQ(G->ColCount(), 4);
             EXPECT_EQ(G->Cells(1, 1), "11");
         }
+    }
+}
+
+// The refusal quotes a header's numbers as the file holds them, also one
+// too large for an int (read as the int limit).
+TEST_F(RobustFixture, NativeTextHeaderRefusalsQuoteTheFilesNumbers)
+{
+    struct Case {
+        const char* Header;
+        const char* Grid;
+    };
+    for (const Case& c : {Case{"9999999999999999999,5", "9999999999999999999 x 5"},
+                          Case{"5, 99999999999x", "5 x 99999999999"}, Case{"$FFFFFFFFFF,2", "$FFFFFFFFFF x 2"},
+                          Case{"2000000000,3", "2000000000 x 3"}, Case{"0x1000001,1", "16777217 x 1"}}) {
+        SCOPED_TRACE(c.Header);
+        const std::string f = File("big.txt");
+        gridio::WriteWholeFile(f, std::string(c.Header) + "\r\n1,1,x\r\n");
+        try {
+            gridio::TGridFiles(*G).LoadFromFile(f);
+            ADD_FAILURE() << "loaded";
+        } catch (const rtl::Exception& e) {
+            EXPECT_EQ(e.Message(), "Invalid grid file: a grid of " + std::string(c.Grid) + " cells");
+        }
+        EXPECT_EQ(G->Cells(1, 1), "11");
     }
 }
 
