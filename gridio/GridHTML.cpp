@@ -31,6 +31,26 @@ bool Contains(const std::string& s, std::string_view part) { return s.find(part)
 
 std::string Hex(gui::TColor c) { return gridbase::ColorToHtmlHex(gui::ColorToRGB(c)); }
 
+// The file URL of a picture: its absolute path with every byte but the
+// unreserved ones and "/" percent-encoded, so that a relative document name
+// gives no host and "#", "%", a quote or a blank stay part of the path.
+std::string PictureFileURL(const std::string& path)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (const unsigned char c : rtl::ExpandFileName(path)) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (plain || (c != 0 && std::strchr("-._~/", c))) {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += hex[c >> 4];
+            url += hex[c & 0xF];
+        }
+    }
+    return url;
+}
+
 // XHTML must be well-formed XML: attributes carry values in quotes, empty
 // elements close themselves, and only the entities XML predefines are used
 // (the file is UTF-8, so other characters are written as they are).
@@ -247,8 +267,8 @@ std::string TGridFiles::HTMLImageTag(const gui::TGraphic& graphic)
             converted.SaveToStream(out);
         }
     });
-    if (XHTMLMode(FGrid.HTMLSettings())) return "<img src=\"file://" + EncodeXMLSpecialChars(path) + "\" alt=\"\"/>";
-    return "<img src= \"file://" + path + "\">";
+    if (XHTMLMode(FGrid.HTMLSettings())) return "<img src=\"" + PictureFileURL(path) + "\" alt=\"\"/>";
+    return "<img src= \"" + PictureFileURL(path) + "\">";
 }
 
 // The highest number of a picture named FHTMLImagePrefix, a number and
@@ -615,15 +635,18 @@ void WriteUTF8(rtl::TStream& out, std::string_view text)
 }
 
 // The pictures of stem's naming (stem, a number, ".jpg") that the document
-// in fileName names, as its tags write them (the path XML-escaped in XHTML):
-// the pictures an earlier save of that document wrote.  Read in pieces, as
-// a document may be large; none when there is no such file.
+// in fileName names, as its tags write them (or as earlier versions did: the
+// path as it was, XML-escaped in XHTML): the pictures an earlier save of
+// that document wrote.  Read in pieces, as a document may be large; none
+// when there is no such file.
 std::vector<std::string> PicturesNamedIn(const std::string& fileName, const std::string& stem)
 {
     std::vector<std::string> found;
     if (!rtl::FileExists(fileName)) return found;
-    const std::string markers[] = {"file://" + stem, "file://" + EncodeXMLSpecialChars(stem)};
-    const size_t keep = markers[1].size() + 14;  // a marker, 9 digits, ".jpg" and the quote
+    const std::string markers[] = {PictureFileURL(stem), "file://" + stem, "file://" + EncodeXMLSpecialChars(stem)};
+    size_t longest = 0;
+    for (const std::string& marker : markers) longest = std::max(longest, marker.size());
+    const size_t keep = longest + 14;  // a marker, 9 digits, ".jpg" and the quote
     const auto scan = [&](std::string_view text, size_t upTo) {
         for (const std::string& marker : markers)
             for (size_t at = text.find(marker); at != std::string_view::npos && at < upTo; at = text.find(marker, at + 1)) {
@@ -653,6 +676,17 @@ std::vector<std::string> PicturesNamedIn(const std::string& fileName, const std:
     return found;
 }
 
+// The canonical path of the folder fileName is in, ending with "/"; the
+// folder itself may not exist yet.
+std::string CanonicalFolderOf(const std::string& fileName)
+{
+    std::error_code ec;
+    const std::filesystem::path absolute = rtl::ExpandFileName(fileName);
+    std::filesystem::path folder = std::filesystem::weakly_canonical(absolute.parent_path(), ec);
+    if (ec) folder = absolute.parent_path();
+    return rtl::IncludeTrailingPathDelimiter(folder.string());
+}
+
 } // namespace
 
 // The file is UTF-8 (the system's code page): XHTML names it in its
@@ -669,7 +703,10 @@ void TGridFiles::WriteHTML(const std::string& fileName, bool show, bool append)
     // The pictures are named after the document and kept only with it.
     const rtl::TRestoreOnExit<std::string> prefix(FHTMLImagePrefix, rtl::ChangeFileExt(rtl::ExtractFileName(fileName), "") + "-");
     auto dropPictures = rtl::OnScopeExit([this] { DropHTMLPictures(FHTMLImagesWritten, FHTMLFolderMade); });
-    const std::string dir = rtl::StringReplace(rtl::ExtractFilePath(fileName), "\\", "/");
+    // The pictures go beside the document, named by its folder's canonical
+    // path: a save of the same document under another spelling of its path
+    // finds the pictures the earlier one wrote.
+    const std::string dir = CanonicalFolderOf(fileName);
     // A save replaces the document, and with it the pictures it named.
     const std::vector<std::string> earlierPictures =
         append ? std::vector<std::string>() : PicturesNamedIn(fileName, dir + "images/" + FHTMLImagePrefix);

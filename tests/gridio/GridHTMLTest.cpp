@@ -2,6 +2,9 @@
 // links, entities, the XHTML head, widths, and opening through the shell.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
 #include "TestPaths.h"
 #include "gridio/GridClipboard.h"
 #include "gridio/GridFiles.h"
@@ -12,6 +15,8 @@
 #include "platform/gui/Forms.h"
 #include "platform/gui/ImgList.h"
 #include "platform/gui/JpegImage.h"
+#include "platform/rtl/Files.h"
+#include "platform/rtl/ScopeGuard.h"
 
 namespace grid_html_test {
 
@@ -482,6 +487,95 @@ TEST_F(HTMLFixture, PicturesOfEveryKindAndAFolderThatCannotBeMade)
     }
     EXPECT_EQ(g->Notices, (std::vector<std::string>{"start", "new1", "done"}));
     g->SetGridImages(nullptr);
+}
+
+namespace {
+
+// The picture URLs a document names, in order.
+std::vector<std::string> PictureURLs(const std::string& doc)
+{
+    std::vector<std::string> urls;
+    for (size_t at = doc.find("<img src"); at != std::string::npos; at = doc.find("<img src", at + 1)) {
+        const size_t open = doc.find('"', at) + 1;
+        urls.push_back(doc.substr(open, doc.find('"', open) - open));
+    }
+    return urls;
+}
+
+// The path of a file URL; empty for one that is no absolute,
+// well-formed file URL (a host, a raw blank, "#", quote or stray "%").
+std::string PathOfFileURL(const std::string& url)
+{
+    if (url.rfind("file:///", 0) != 0) return {};
+    std::string path;
+    for (size_t i = 7; i < url.size(); ++i) {
+        const char c = url[i];
+        if (c == '%') {
+            if (i + 2 >= url.size() || !std::isxdigit(static_cast<unsigned char>(url[i + 1])) ||
+                !std::isxdigit(static_cast<unsigned char>(url[i + 2])))
+                return {};
+            path += static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else if (c == ' ' || c == '#' || c == '"' || c == '?' || static_cast<unsigned char>(c) >= 0x80) {
+            return {};
+        } else {
+            path += c;
+        }
+    }
+    return path;
+}
+
+std::vector<std::string> FilesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+} // namespace
+
+// A document's pictures are named by absolute, percent-encoded file URLs
+// whatever its folder's name holds, and each save of it, however its path
+// is spelt (relative, through "./" or ".."), replaces the pictures the
+// earlier save wrote.
+TEST_F(HTMLFixture, PictureURLsAndEarlierPicturesWhateverThePathsSpelling)
+{
+    G->HTMLSettings()->SetExportImages(true);
+    G->SetCells(1, 1, "a");
+    G->CreateBitmap(1, 1, false, TCellHAlign::haLeft, TCellVAlign::vaTop)->SetSize(4, 4);
+    G->CreateBitmap(2, 1, false, TCellHAlign::haLeft, TCellVAlign::vaTop)->SetSize(5, 4);
+    const auto scratch = tectest::ScratchDir("gridio-html-urls");
+    const std::filesystem::path root = std::filesystem::canonical(scratch);
+    const std::filesystem::path cwd = std::filesystem::current_path();
+    auto back = rtl::OnScopeExit([&cwd] { std::filesystem::current_path(cwd); });
+    std::filesystem::current_path(root);
+    for (const std::string folder : {"plain", "has space", "has#hash", "pct%41", "q\"uote", "a&b<c>", "\xC3\xA4\xE2\x82\xAC"}) {
+        std::filesystem::create_directories(root / folder / "sub");
+        // Relative, absolute, through "./", through ".." and relative again.
+        const std::string spellings[] = {folder + "/doc.html", (root / folder / "doc.html").string(),
+                                         (root / folder).string() + "/./doc.html",
+                                         (root / folder).string() + "/sub/../doc.html", "./" + folder + "/doc.html"};
+        for (const bool xhtml : {false, true}) {
+            G->HTMLSettings()->SetXHTML(xhtml);
+            for (const std::string& name : spellings) {
+                SCOPED_TRACE(name + (xhtml ? " (XHTML)" : ""));
+                TGridFiles(*G).SaveToHTML(name, false);
+                const std::vector<std::string> urls = PictureURLs(rtl::ReadFileBytes((root / folder / "doc.html").string()));
+                ASSERT_EQ(urls.size(), 2u);
+                std::vector<std::string> named;
+                for (const std::string& url : urls) {
+                    const std::filesystem::path path = PathOfFileURL(url);
+                    EXPECT_EQ(path.parent_path(), root / folder / "images") << url;
+                    EXPECT_TRUE(std::filesystem::is_regular_file(path)) << url;
+                    named.push_back(path.filename().string());
+                }
+                std::sort(named.begin(), named.end());
+                EXPECT_EQ(FilesIn(root / folder / "images"), named);
+            }
+        }
+    }
 }
 
 // Appending keeps what the file held: a UTF-8 file gets the new table

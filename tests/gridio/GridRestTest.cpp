@@ -383,7 +383,9 @@ TEST_F(PicFixture, PictureDataNamesItsGraphicAndDamageRaises)
 
 TEST_F(PicFixture, HTMLExportWritesCellPicturesAsNumberedJPEGs)
 {
-    const std::string dir = ::testing::TempDir() + "/gridrest-html-" + std::to_string(::getpid()) + "/";
+    // Written without "//": the tags name the pictures by their absolute path.
+    const std::string dir =
+        (std::filesystem::path(::testing::TempDir()) / ("gridrest-html-" + std::to_string(::getpid()))).lexically_normal().string() + "/";
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     G->SetCells(1, 1, "pic");
