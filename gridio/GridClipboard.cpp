@@ -187,6 +187,15 @@ void EmptyCoveredOwnText(grid::TExStringGrid& g, int realCol, int row, gridbase:
     g.SetRawCellText(realCol, row, "");
 }
 
+// The properties of the cells of a rectangle of shown columns freed.
+void FreeShownCellsProperties(grid::TExStringGrid& g, const gui::TRect& cells)
+{
+    for (int c = cells.Left; c <= cells.Right; ++c) {
+        const int rc = g.DisplayToRealCol(c);
+        g.FreeCellPropertiesRect(rc, cells.Top, rc, cells.Bottom);
+    }
+}
+
 } // namespace
 
 TKeptCells::TKeptCells(grid::TExStringGrid& g, const gui::TRect& cells, bool writes)
@@ -792,12 +801,10 @@ void TGridClipboard::EmptyCutCells(const gui::TRect& cells, bool byColumns, bool
             if (!aimed()) return EmptyInHiddenColumn(targets, c, r, undo, asked);
         }
         if (row == hidden && !asked) throw grid::ZEziDoroZezuz("The grid changed while its cells were cut");
-        if (row == hidden) {
-            history();
-            return FGrid.PasteHiddenCellText(col, targets.RowName(r), "");
-        }
+        history();  // the cell is emptied
+        if (row == hidden) return FGrid.PasteHiddenCellText(col, targets.RowName(r), "");
         const int rc = FGrid.DisplayToRealCol(col);
-        EmptyShownText(FGrid, rc, row, history());
+        EmptyShownText(FGrid, rc, row, undo);
         if (freeProperties) EmptyCoveredOwnText(FGrid, rc, row, undo);
         if (freeProperties && tracked) FGrid.FreeCellPropertiesRect(rc, row, rc, row);
     };
@@ -816,10 +823,7 @@ void TGridClipboard::EmptyCutCells(const gui::TRect& cells, bool byColumns, bool
     // Only the shown columns' cells went to the clipboard and into the step.
     if (freeProperties && !tracked) {
         history();
-        for (int c = cells.Left; c <= cells.Right; ++c) {
-            const int rc = FGrid.DisplayToRealCol(c);
-            FGrid.FreeCellPropertiesRect(rc, cells.Top, rc, cells.Bottom);
-        }
+        FreeShownCellsProperties(FGrid, cells);
     }
     sequenceEnds.Run();
 }

@@ -217,7 +217,7 @@ void DecorateForRows(TExStringGrid& g)
 // between the operation and its Undo: Undo gives back the grid as it would
 // be had the rows changed alone, Redo the grid as after the operation and
 // the same row change; the texts at least where the block's rows no
-// longer stand together.  A twin grid takes the same steps without undo.
+// longer stand together (or a column inside it was hidden).  A twin grid takes the same steps without undo.
 TEST_F(ClipFixture, ACellFormatCutOrPasteIsUndoneAndRedoneExactlyWhateverRowsAreInsertedRemovedMovedOrHidden)
 {
     const struct {
@@ -234,6 +234,7 @@ TEST_F(ClipFixture, ACellFormatCutOrPasteIsUndoneAndRedoneExactlyWhateverRowsAre
         {"a row removed inside", false, [](TExStringGrid& g) { g.RemoveRows(4, 1); }},
         {"a row moved out from inside", false, [](TExStringGrid& g) { g.MoveRow(4, 8); }},
         {"a row hidden inside", false, [](TExStringGrid& g) { g.HideRow(4); }},
+        {"a column hidden inside", false, [](TExStringGrid& g) { g.HideColumn(3); }},
     };
     // The source of the paste: its own texts, a merge of two columns in the
     // copied block (rows 5..6, columns 4..6).
