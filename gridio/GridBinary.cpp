@@ -379,7 +379,10 @@ namespace {
 void WriteRectRecords(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TStream& stream, bool block)
 {
     CheckRectWithinGrid(g, rect);
-    if (rect.Right > kMaxCoord || rect.Bottom > kMaxCoord)
+    // A block is placed at a point: its cells are saved from (0, 0), so
+    // that only its size is bounded, not its place in the grid.
+    const gui::TPoint origin = block ? gui::TPoint{rect.Left, rect.Top} : gui::TPoint{0, 0};
+    if (rect.Right - origin.X > kMaxCoord || rect.Bottom - origin.Y > kMaxCoord)
         throw grid::ZEziDoroZezuz("Cells beyond column or row " + std::to_string(kMaxCoord) +
                                   " cannot be saved in a cell stream");
     // The rectangle is in shown columns; each cell's text, properties and
@@ -444,8 +447,8 @@ void WriteRectRecords(grid::TExStringGrid& g, const gui::TRect& rect, rtl::TStre
         if (alive.Gone()) return;
         for (int c = rect.Left; c <= rect.Right; ++c) {
             const int rc = real[static_cast<size_t>(c - rect.Left)];
-            cell->Col = static_cast<uint16_t>(c);
-            cell->Row = static_cast<uint16_t>(r);
+            cell->Col = static_cast<uint16_t>(c - origin.X);
+            cell->Row = static_cast<uint16_t>(r - origin.Y);
             cell->Cell = StreamCellText(g, rc, r, {c, r}, rect);
             if (alive.Gone()) return;
             shape.Check(g, TGridSaveShape::kSaving);

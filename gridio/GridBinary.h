@@ -228,7 +228,9 @@ constexpr int64_t kMaxCellStreamImageBytes = (int64_t{64} << 20) + 4096;
 // Top = Bottom + 1 is the empty rectangle and passes).
 void CheckRectWithinGrid(const grid::TExStringGrid& grid, const gui::TRect& rect);
 
-// Raises grid::ZEziDoroZezuz for a rectangle beyond kMaxCellStreamCoord, or
+// Raises grid::ZEziDoroZezuz for a rectangle beyond kMaxCellStreamCoord (a
+// block: one of more than kMaxCellStreamCoord + 1 columns or rows, its
+// cells saved from (0, 0)), or
 // one CheckRectWithinGrid refuses.
 // Reports the rows written through the grid's OnFileProgress.  rect is in
 // shown columns.  A block (the clipboard's) is never marked as the full

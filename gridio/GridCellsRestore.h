@@ -19,12 +19,12 @@ namespace gridio {
 // cut does; for an operation that writes cells of its own (a paste,
 // writes), the item KeepAfter answers puts them as it left them instead.
 // They are kept by real column and by the rows' undo names, and follow
-// their cells wherever hidden, inserted, removed or moved columns take
-// them, as long as they are shown side by side in the same order and each
-// row stands at its place; otherwise neither does anything (the step's
-// texts, which follow their cells, still come back).  Only the kept cells
-// are ever freed or written: a hidden column inside the rectangle is left
-// alone.
+// their cells wherever hidden, inserted, removed or moved columns and rows
+// take them, as long as the columns are shown side by side and the rows
+// stand together, each in the same order; otherwise each kept cell still
+// there takes back its own text where it stands, and no look.  Only the
+// kept cells are ever freed or written: a hidden column inside the
+// rectangle is left alone.
 class TKeptCells : public gridbase::TUndoRestore, public std::enable_shared_from_this<TKeptCells> {
 public:
     TKeptCells(grid::TExStringGrid& g, const gui::TRect& cells, bool writes);
@@ -53,16 +53,30 @@ private:
         std::vector<TMerge> Merges;
     };
     class TRedoLast;
+    // Where the kept cells stand now: their real columns and rows (-1 or
+    // less: gone or hidden), and the shown column and row the block starts
+    // at (-1: its cells are not side by side or not together).
+    struct TPlace {
+        std::vector<int> Cols, Rows;
+        int Left = -1, Top = -1;
+    };
     TState Take(grid::TExStringGrid& g) const;
-    // The kept cells' properties freed (their real columns now: cols),
-    // then state placed from the shown column left on.
-    void Replace(gridbase::TBaseGrid& base, const TState& state, int left, const std::vector<int>& cols) const;
-    void FreeKept(gridbase::TBaseGrid& g, const std::vector<int>& cols) const;
-    void MergeAsKept(grid::TExStringGrid& g, const TState& state) const;
+    TPlace Place(gridbase::TBaseGrid& g) const;
+    void Put(gridbase::TBaseGrid& base, const TState& state) const;
+    // The kept cells' properties freed, then state placed at its place.
+    void Replace(gridbase::TBaseGrid& base, const TState& state, const TPlace& at) const;
+    void PutOwnTexts(gridbase::TBaseGrid& base, const TState& state, const TPlace& at) const;
+    void FreeKept(gridbase::TBaseGrid& g, const TPlace& at) const;
+    // The merged blocks the kept cells are in, where they stand, split.
+    void SplitKept(gridbase::TBaseGrid& base) const;
+    void MergeAsKept(grid::TExStringGrid& g, const TState& state, int rowShift) const;
     // The kept real columns where they stand now (-1: gone).
     std::vector<int> RealCols(gridbase::TBaseGrid& g) const;
+    std::vector<int> Rows(gridbase::TBaseGrid& g) const;
+    // The row the kept rows (where they stand now) start at, or -1.
+    static int ShownTop(const std::vector<int>& rows);
     // The shown column the kept cells (their real columns now: cols) start
-    // at, or -1 when they are not shown side by side on their rows.
+    // at, or -1 when they are not shown side by side.
     int ShownLeft(gridbase::TBaseGrid& g, const std::vector<int>& cols) const;
 
     const gui::TRect FCells;

@@ -187,6 +187,15 @@ void EmptyCoveredOwnText(grid::TExStringGrid& g, int realCol, int row, gridbase:
     g.SetRawCellText(realCol, row, "");
 }
 
+// The properties of the cells of a rectangle of shown columns freed.
+void FreeShownCellsProperties(grid::TExStringGrid& g, const gui::TRect& cells)
+{
+    for (int c = cells.Left; c <= cells.Right; ++c) {
+        const int rc = g.DisplayToRealCol(c);
+        g.FreeCellPropertiesRect(rc, cells.Top, rc, cells.Bottom);
+    }
+}
+
 } // namespace
 
 TKeptCells::TKeptCells(grid::TExStringGrid& g, const gui::TRect& cells, bool writes)
@@ -198,16 +207,15 @@ TKeptCells::TKeptCells(grid::TExStringGrid& g, const gui::TRect& cells, bool wri
     FBefore = Take(g);
 }
 
-// Last in its step: puts the cells as the operation left them.
+// Last in its step: puts the cells as the operation left them.  Its Undo
+// comes first in the step: the blocks the operation merged are split, so
+// that the step's texts go back into the cells they came from, not into a
+// block's base.
 class TKeptCells::TRedoLast : public gridbase::TUndoRestore {
 public:
     explicit TRedoLast(std::shared_ptr<const TKeptCells> kept) : FKept(std::move(kept)) {}
-    void Undo(gridbase::TBaseGrid&) override {}
-    void Redo(gridbase::TBaseGrid& base) override
-    {
-        const std::vector<int> cols = FKept->RealCols(base);
-        if (const int left = FKept->ShownLeft(base, cols); left >= 0) FKept->Replace(base, *FKept->FAfter, left, cols);
-    }
+    void Undo(gridbase::TBaseGrid& base) override { FKept->SplitKept(base); }
+    void Redo(gridbase::TBaseGrid& base) override { FKept->Put(base, *FKept->FAfter); }
 
 private:
     std::shared_ptr<const TKeptCells> FKept;
@@ -215,7 +223,8 @@ private:
 
 std::shared_ptr<gridbase::TUndoRestore> TKeptCells::KeepAfter(grid::TExStringGrid& g)
 {
-    if (RealCols(g) != FRealCols || ShownLeft(g, FRealCols) != FCells.Left) return nullptr;
+    if (RealCols(g) != FRealCols || ShownLeft(g, FRealCols) != FCells.Left || ShownTop(Rows(g)) != FCells.Top)
+        return nullptr;
     const rtl::TFreeWatch alive(&g);
     try {
         FAfter = Take(g);
@@ -240,6 +249,8 @@ TKeptCells::TState TKeptCells::Take(grid::TExStringGrid& g) const
             if (p && !known && b.Y >= FCells.Top && b.Y <= FCells.Bottom)
                 state.Merges.push_back({b.X, b.Y, p->CellSpanX(), p->CellSpanY(), g.GetRawCellText(b.X, b.Y)});
         }
+    // The block is placed at a point: saved from its first cell, it has no
+    // place of its own, however far down or right the grid it stands.
     rtl::TMemoryStream block;
     SaveRectToBinStream(g, FCells, block, true);
     state.Block = block.View();
@@ -248,45 +259,88 @@ TKeptCells::TState TKeptCells::Take(grid::TExStringGrid& g) const
 
 void TKeptCells::Undo(gridbase::TBaseGrid& base)
 {
-    const std::vector<int> cols = RealCols(base);
-    if (const int left = ShownLeft(base, cols); left >= 0) Replace(base, FBefore, left, cols);
+    Put(base, FBefore);
 }
 
 void TKeptCells::Redo(gridbase::TBaseGrid& base)
 {
-    const std::vector<int> cols = RealCols(base);
-    if (!FWrites && ShownLeft(base, cols) >= 0) FreeKept(base, cols);
+    if (FWrites) return;
+    const TPlace at = Place(base);
+    if (at.Left >= 0 && at.Top >= 0) FreeKept(base, at);
 }
 
-void TKeptCells::FreeKept(gridbase::TBaseGrid& g, const std::vector<int>& cols) const
+TKeptCells::TPlace TKeptCells::Place(gridbase::TBaseGrid& base) const
 {
-    for (int rc : cols) g.FreeCellPropertiesRect(rc, FCells.Top, rc, FCells.Bottom);
+    TPlace at;
+    at.Cols = RealCols(base);
+    at.Rows = Rows(base);
+    at.Left = ShownLeft(base, at.Cols);
+    at.Top = ShownTop(at.Rows);
+    return at;
 }
 
-void TKeptCells::Replace(gridbase::TBaseGrid& base, const TState& state, int left, const std::vector<int>& realCols) const
+// The kept block where its cells stand together; elsewhere each kept cell
+// that is still there takes its own text back where it stands.
+void TKeptCells::Put(gridbase::TBaseGrid& base, const TState& state) const
+{
+    const TPlace at = Place(base);
+    if (at.Left >= 0 && at.Top >= 0) Replace(base, state, at);
+    else PutOwnTexts(base, state, at);
+}
+
+void TKeptCells::FreeKept(gridbase::TBaseGrid& g, const TPlace& at) const
+{
+    const int bottom = at.Top + static_cast<int>(FRowNames.size()) - 1;
+    for (int rc : at.Cols) g.FreeCellPropertiesRect(rc, at.Top, rc, bottom);
+}
+
+void TKeptCells::Replace(gridbase::TBaseGrid& base, const TState& state, const TPlace& at) const
 {
     auto* g = dynamic_cast<grid::TExStringGrid*>(&base);
     if (!g) return;
     // What the operation wrote goes first: a cell that had no look gets none.
-    FreeKept(*g, realCols);
-    const size_t cols = realCols.size();
+    FreeKept(*g, at);
+    const size_t cols = at.Cols.size();
     const auto own = [&](size_t i, int r) -> const std::string& {
-        return state.OwnTexts[static_cast<size_t>(r - FCells.Top) * cols + i];
+        return state.OwnTexts[static_cast<size_t>(r - at.Top) * cols + i];
     };
     rtl::TStringStream block(state.Block);
     const rtl::TFreeWatch alive(g);
     LoadAtPointFromBinStream(
-        *g, gui::TPoint{left, FCells.Top}, block, [] {}, nullptr, [&](int c, int r, std::string& text) {
-            text = own(static_cast<size_t>(c - left), r);
+        *g, gui::TPoint{at.Left, at.Top}, block, [] {}, nullptr, [&](int c, int r, std::string& text) {
+            text = own(static_cast<size_t>(c - at.Left), r);
             return true;
         });
-    if (!alive.Gone()) MergeAsKept(*g, state);
+    if (!alive.Gone()) MergeAsKept(*g, state, at.Top - FCells.Top);
     // Merging moves no text, but a covered cell keeps its own apart.
-    for (int r = FCells.Top; r <= FCells.Bottom && !alive.Gone(); ++r)
-        for (size_t i = 0; i < cols && !alive.Gone(); ++i) g->SetRawCellText(realCols[i], r, own(i, r));
+    const int bottom = at.Top + static_cast<int>(FRowNames.size()) - 1;
+    for (int r = at.Top; r <= bottom && !alive.Gone(); ++r)
+        for (size_t i = 0; i < cols && !alive.Gone(); ++i) g->SetRawCellText(at.Cols[i], r, own(i, r));
 }
 
-void TKeptCells::MergeAsKept(grid::TExStringGrid& g, const TState& state) const
+void TKeptCells::PutOwnTexts(gridbase::TBaseGrid& base, const TState& state, const TPlace& at) const
+{
+    auto* g = dynamic_cast<grid::TExStringGrid*>(&base);
+    if (!g) return;
+    const rtl::TFreeWatch alive(g);
+    for (size_t j = 0; j < at.Rows.size() && !alive.Gone(); ++j)
+        for (size_t i = 0; i < at.Cols.size() && !alive.Gone(); ++i)
+            if (at.Rows[j] >= 0 && at.Cols[i] >= 0)
+                g->SetRawCellText(at.Cols[i], at.Rows[j], state.OwnTexts[j * at.Cols.size() + i]);
+}
+
+void TKeptCells::SplitKept(gridbase::TBaseGrid& base) const
+{
+    auto* g = dynamic_cast<grid::TExStringGrid*>(&base);
+    if (!g) return;
+    const TPlace at = Place(base);
+    const rtl::TFreeWatch alive(g);
+    for (int r : at.Rows)
+        for (size_t i = 0; i < at.Cols.size() && r >= 0 && !alive.Gone(); ++i)
+            if (at.Cols[i] >= 0 && g->IsMergedCell(at.Cols[i], r)) g->SplitCells(at.Cols[i], r);
+}
+
+void TKeptCells::MergeAsKept(grid::TExStringGrid& g, const TState& state, int rowShift) const
 {
     const rtl::TFreeWatch alive(&g);
     for (const TMerge& m : state.Merges) {
@@ -297,8 +351,8 @@ void TKeptCells::MergeAsKept(grid::TExStringGrid& g, const TState& state) const
         if (alive.Gone()) return;
         if (rc < 0 || last - rc != std::max(m.SpanX, 0)) continue;
         // Merged again whole: the block may have made a shown part a merge.
-        g.MergeCells(rc, m.Row, m.SpanX + 1, m.SpanY + 1);
-        if (!alive.Gone()) g.SetRawCellText(rc, m.Row, m.Text);
+        g.MergeCells(rc, m.Row + rowShift, m.SpanX + 1, m.SpanY + 1);
+        if (!alive.Gone()) g.SetRawCellText(rc, m.Row + rowShift, m.Text);
     }
 }
 
@@ -309,12 +363,24 @@ std::vector<int> TKeptCells::RealCols(gridbase::TBaseGrid& g) const
     return cols;
 }
 
+std::vector<int> TKeptCells::Rows(gridbase::TBaseGrid& g) const
+{
+    std::vector<int> rows;
+    for (unsigned name : FRowNames) rows.push_back(g.UndoRowOf(name));
+    return rows;
+}
+
+int TKeptCells::ShownTop(const std::vector<int>& rows)
+{
+    for (size_t j = 0; j < rows.size(); ++j)
+        if (rows[j] < 0 || rows[j] != rows.front() + static_cast<int>(j)) return -1;
+    return rows.empty() ? -1 : rows.front();
+}
+
 int TKeptCells::ShownLeft(gridbase::TBaseGrid& base, const std::vector<int>& cols) const
 {
     auto* g = dynamic_cast<grid::TExStringGrid*>(&base);
-    if (!g || cols.empty() || g->RowCount() <= FCells.Bottom) return -1;
-    for (int r = FCells.Top; r <= FCells.Bottom; ++r)
-        if (base.UndoRowOf(FRowNames[static_cast<size_t>(r - FCells.Top)]) != r) return -1;
+    if (!g || cols.empty()) return -1;
     const auto shownAt = [g](int rc) { return rc < 0 || g->IsHiddenColumn(rc) ? -1 : g->RealToDisplayCol(rc); };
     const int left = shownAt(cols.front());
     for (size_t i = 0; i < cols.size() && left >= 0; ++i)
@@ -552,11 +618,9 @@ void TGridClipboard::PutRectOnClipboard(const gui::TRect& rect, bool disjunct)
     gui::Clipboard()->SetAsText(text);
     if (FGrid.Navigation()->AllowRTFClipboard()) CopyRichTextToClipboard(rect.Left, rect.Top);
     if (!GridAlive()) return;
-    // Cells beyond what a cell stream can hold still go as text: a copy far
-    // down a large grid must not fail for want of the private format.
-    const bool streamable = rect.Right <= kMaxCellStreamCoord && rect.Bottom <= kMaxCellStreamCoord;
-    // A cell beyond the cell stream's text limit leaves the copy as text only.
-    if (FGrid.Navigation()->AllowFmtClipboard() && streamable) try {
+    // A block larger than a cell stream holds, or a cell beyond its text
+    // limit, leaves the copy as text only.
+    if (FGrid.Navigation()->AllowFmtClipboard()) try {
             CopyCellsToClipboard(rect);
         } catch (const grid::ZEziDoroZezuz&) {
         }
@@ -712,8 +776,13 @@ void TGridClipboard::EmptyCutCells(const gui::TRect& cells, bool byColumns, bool
     TGridUpdate update(FGrid);
     gridbase::ZAdiZaviDuraRavi* undo = FGrid.UndoRedo();
     auto sequenceEnds = grid::UndoSequence(undo);
-    // First in the step: Undo places the properties back over the texts.
-    if (undo && freed) undo->RegisterRestore(std::move(freed));
+    // First in the step, once a cell is emptied or freed: Undo places the
+    // properties back over the texts, and a cut that changes nothing makes
+    // no step.
+    const auto history = [&] {
+        if (undo && freed) undo->RegisterRestore(std::move(freed));
+        return undo;
+    };
     constexpr int hidden = gridbase::TBaseGrid::kUndoRowHidden;
     auto empty = [&](int c, int r) {
         int col = targets.Col(c), row = targets.Row(r);
@@ -732,6 +801,7 @@ void TGridClipboard::EmptyCutCells(const gui::TRect& cells, bool byColumns, bool
             if (!aimed()) return EmptyInHiddenColumn(targets, c, r, undo, asked);
         }
         if (row == hidden && !asked) throw grid::ZEziDoroZezuz("The grid changed while its cells were cut");
+        history();  // the cell is emptied
         if (row == hidden) return FGrid.PasteHiddenCellText(col, targets.RowName(r), "");
         const int rc = FGrid.DisplayToRealCol(col);
         EmptyShownText(FGrid, rc, row, undo);
@@ -751,11 +821,10 @@ void TGridClipboard::EmptyCutCells(const gui::TRect& cells, bool byColumns, bool
         for (int r = cells.Top; r <= cells.Bottom; ++r)
             if (const int row = targets.Row(r); row >= 0) FGrid.SetRowModified(row, true);
     // Only the shown columns' cells went to the clipboard and into the step.
-    if (freeProperties && !tracked)
-        for (int c = cells.Left; c <= cells.Right; ++c) {
-            const int rc = FGrid.DisplayToRealCol(c);
-            FGrid.FreeCellPropertiesRect(rc, cells.Top, rc, cells.Bottom);
-        }
+    if (freeProperties && !tracked) {
+        history();
+        FreeShownCellsProperties(FGrid, cells);
+    }
     sequenceEnds.Run();
 }
 

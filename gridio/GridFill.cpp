@@ -423,8 +423,11 @@ void TGridClipboard::FillWithOneValue(const gui::TGridRect& s, TCellTargets& cel
                          FGrid.GetCheckBoxState(FGrid.DisplayToRealCol(c0), FGrid.DisplayToRealRow(r0), state);
         StopIfGone();
         if (box) v = state ? FGrid.CheckTrue() : FGrid.CheckFalse();
+        // The top-left cell is where the value came from: written again, it
+        // would make a step of a fill whose every other cell is refused.
         for (int c = s.Left; c <= s.Right; ++c)
             for (int r = s.Top; r <= s.Bottom; ++r) {
+                if (c == s.Left && r == s.Top) continue;
                 gui::TRect written{0, 0, -1, -1};
                 if (FillCell(cells, c, r, v, true, s, &written) && written.Left >= 0)
                     FGrid.PastedCellsChanged(FGrid.ClipTopLeft(), written, TExStringGrid::TClipOperation::coCopy);

@@ -349,7 +349,8 @@ namespace grid_clipboard_test {
 
 // After an Undo, a paste that writes no cell (every value refused, every
 // target read-only, anchored past the last row), alone or inside a grid
-// call's undo sequence, leaves the undone paste for Redo, in both
+// call's undo sequence, a cut of read-only cells or a smart fill whose
+// every cell is refused, leaves the undone paste for Redo, in both
 // clipboard formats.  A paste that writes drops it.
 TEST_F(ClipFixture, AnEmptyPasteAfterAnUndoKeepsRedo)
 {
@@ -378,6 +379,17 @@ TEST_F(ClipFixture, AnEmptyPasteAfterAnUndoKeepsRedo)
          }},
         {"an undo sequence of a grid call around nothing", [] {},
          [this] { auto sequence = grid::UndoSequence(G->UndoRedo()); }},
+        {"a cut where no cell is editable", readOnly, [this] { Clip().CutSelectionToClipboard(); }},
+        {"a smart fill of one value, every cell refused", refuse,
+         [this] {
+             G->Navigation()->SetAllowSmartClipboard(true);
+             gui::Clipboard()->SetAsText("V");
+             G->SetSelection({1, 1, 2, 3});
+             G->PasteSelectionFromClipboard();
+             G->Navigation()->SetAllowSmartClipboard(false);
+             G->SetSelection({1, 1, 2, 2});  // the block the writing paste below takes
+             Clip().CopySelectionToClipboard();
+         }},
     };
     auto* undo = new gridbase::ZAdiZaviDuraRavi(&Form);
     G->SetUndoRedo(undo);

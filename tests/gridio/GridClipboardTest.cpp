@@ -15,6 +15,7 @@
 #include "GridCellText.h"
 #include "HangWatch.h"
 
+#include "gridbase/BaseGrid.h"
 #include "gridbase/ExObj.h"
 #include "gridbase/grddd.h"
 #include "grid/ExGridFilter.h"
@@ -285,26 +286,45 @@ TEST_F(ClipFixture, PrivateFormatBetweenGrids)
     EXPECT_EQ(G->Sources.back(), (gui::TPoint{1, 1}));
 }
 
-TEST_F(ClipFixture, CellsBeyondTheCellStreamAreCopiedAsText)
+// Far down a large grid, with an undo history, the cell format's copy,
+// cut and paste and their Undo and Redo work as near the top: the block
+// is kept from its first cell, not at its place.
+TEST_F(ClipFixture, CellsFarDownALargeGridAreCopiedCutPastedAndUndoneInTheCellFormat)
 {
-    // Far down a large grid the private format cannot hold the cells; the
-    // copy still puts them on the clipboard as text.
     G->Navigation()->SetAllowFmtClipboard(true);
-    G->SetRowCount(gridio::kMaxCellStreamCoord + 10);
-    const int far = gridio::kMaxCellStreamCoord + 3;
+    G->SetRowCount(100000);
+    auto* undo = new gridbase::ZAdiZaviDuraRavi(&Form);
+    G->SetUndoRedo(undo);
+    const int far = 70000;
     G->SetCells(1, far, "deep");
     G->SetCells(2, far, "\xce\x94");
-    G->SetSelection({1, far, 2, far});
+    G->SetCellColor(1, far, 0x00123456);
+    G->AddCheckBox(2, far + 1, true, false);
+    const auto looks = [this](int row) {
+        const gridbase::TCellProperties* p = G->FindCellProperties(1, row);
+        return G->Cells(1, row) + "|" + G->Cells(2, row) + "|" + (p ? std::to_string(p->BrushColor()) : "-") + "|" +
+               std::to_string(G->HasCheckBox(2, row + 1));
+    };
+    const std::string kept = looks(far);
+    G->SetSelection({1, far, 2, far + 1});
     Clip().CopySelectionToClipboard();
-    EXPECT_EQ(gui::Clipboard()->AsText(), "deep\t\xce\x94\t");
-    EXPECT_FALSE(gui::Clipboard()->HasFormat(GridCellClipboardFormat()));
-    G->SetSelection({1, far - 5, 1, far - 5});
-    G->PasteSelectionFromClipboard();
-    EXPECT_EQ(G->Cells(2, far - 5), "\xce\x94");
-    // Within the stream's reach the private format goes along as before.
-    G->SetSelection({1, 1, 2, 1});
-    Clip().CopySelectionToClipboard();
+    EXPECT_EQ(gui::Clipboard()->AsText(), "deep\t\xce\x94\r\n\tY\r\n");
     EXPECT_TRUE(gui::Clipboard()->HasFormat(GridCellClipboardFormat()));
+    Clip().CutSelectionToClipboard();
+    EXPECT_EQ(looks(far), "||-|0");
+    undo->Undo();
+    EXPECT_EQ(looks(far), kept);
+    undo->Redo();
+    EXPECT_EQ(looks(far), "||-|0");
+    undo->Undo();
+    G->SetSelection({1, far + 10, 1, far + 10});
+    G->PasteSelectionFromClipboard();
+    EXPECT_EQ(looks(far + 10), kept);
+    undo->Undo();
+    EXPECT_EQ(looks(far + 10), "||-|0");
+    undo->Redo();
+    EXPECT_EQ(looks(far + 10), kept);
+    G->SetUndoRedo(nullptr);
 }
 
 // A rectangle reaching outside the grid is refused at once with the cell

@@ -190,6 +190,106 @@ TEST_F(ClipFixture, ACellFormatCutIsUndoneAndRedoneExactlyWhateverColumnsAreHidd
     }
 }
 
+namespace {
+
+// An 8x10 grid naming its cells ("t<col><row>"), with a merge over (2,3)-(3,4)
+// holding a text of two lines, a check box at (4,4) and colours at (4,5) and
+// (1,1).
+void DecorateForRows(TExStringGrid& g)
+{
+    g.SetColCount(8);
+    g.SetRowCount(10);
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 8; ++c) g.SetCells(c, r, "t" + std::to_string(c) + std::to_string(r));
+    g.SetCells(2, 3, "multi\r\nline");
+    g.MergeCells(2, 3, 2, 2);
+    g.SetCellColor(2, 3, 0x00112233);
+    g.AddCheckBox(4, 4, true, false);
+    g.SetCellColor(4, 5, 0x00445566);
+    g.SetCellColor(1, 1, 0x00778899);
+    g.Navigation()->SetAllowFmtClipboard(true);
+}
+
+} // namespace
+
+// Rows inserted, removed, moved or hidden above a cell-format cut or paste
+// (rows 3..5 and 3..4, a merge and a check box in them), or inside it,
+// between the operation and its Undo: Undo gives back the grid as it would
+// be had the rows changed alone, Redo the grid as after the operation and
+// the same row change; the texts at least where the block's rows no
+// longer stand together (or a column inside it was hidden).  A twin grid takes the same steps without undo.
+TEST_F(ClipFixture, ACellFormatCutOrPasteIsUndoneAndRedoneExactlyWhateverRowsAreInsertedRemovedMovedOrHidden)
+{
+    const struct {
+        const char* Name;
+        bool Together;  // the block's rows still stand together afterwards
+        std::function<void(TExStringGrid&)> Do;
+    } steps[] = {
+        {"nothing", true, [](TExStringGrid&) {}},
+        {"a row inserted above", true, [](TExStringGrid& g) { g.InsertRows(1, 1); }},
+        {"a row removed above", true, [](TExStringGrid& g) { g.RemoveRows(1, 1); }},
+        {"a row moved from below to above", true, [](TExStringGrid& g) { g.MoveRow(8, 1); }},
+        {"a row hidden above", true, [](TExStringGrid& g) { g.HideRow(1); }},
+        {"two rows inserted inside", false, [](TExStringGrid& g) { g.InsertRows(4, 2); }},
+        {"a row removed inside", false, [](TExStringGrid& g) { g.RemoveRows(4, 1); }},
+        {"a row moved out from inside", false, [](TExStringGrid& g) { g.MoveRow(4, 8); }},
+        {"a row hidden inside", false, [](TExStringGrid& g) { g.HideRow(4); }},
+        {"a column hidden inside", false, [](TExStringGrid& g) { g.HideColumn(3); }},
+    };
+    // The source of the paste: its own texts, a merge of two columns in the
+    // copied block (rows 5..6, columns 4..6).
+    auto* source = new TExStringGrid(&Form);
+    source->SetParent(&Form);
+    DecorateForRows(*source);
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 8; ++c) source->SetCells(c, r, "s" + std::to_string(c) + std::to_string(r));
+    source->MergeCells(5, 6, 2, 1);
+    const auto operate = [&](TExStringGrid& g, bool paste) {
+        if (paste) {
+            source->SetSelection({4, 5, 6, 6});
+            gridio::TGridClipboard(*source).CopySelectionToClipboard();
+            g.SetSelection({2, 3, 2, 3});
+            gridio::TGridClipboard(g).PasteSelectionFromClipboard();
+        } else {
+            g.SetSelection({2, 3, 4, 5});
+            gridio::TGridClipboard(g).CutSelectionToClipboard();
+        }
+    };
+    for (const bool paste : {false, true})
+        for (const auto& step : steps) {
+            SCOPED_TRACE(std::string(paste ? "paste, " : "cut, ") + step.Name);
+            TExStringGrid* twins[2];
+            for (TExStringGrid*& t : twins) {
+                t = new TExStringGrid(&Form);
+                t->SetParent(&Form);
+                t->SetOptions(G->Options());
+                DecorateForRows(*t);
+            }
+            operate(*twins[1], paste);
+            for (TExStringGrid* t : twins) step.Do(*t);
+            FreshGrid(8, 10);
+            DecorateForRows(*G);
+            auto* undo = new gridbase::ZAdiZaviDuraRavi(&Form);
+            G->SetUndoRedo(undo);
+            operate(*G, paste);
+            step.Do(*G);
+            const auto expect = [&](TExStringGrid& want, const char* what) {
+                EXPECT_EQ(ColumnsShot(want, false), ColumnsShot(*G, false)) << what << " texts";
+                if (step.Together) EXPECT_EQ(ColumnsShot(want), ColumnsShot(*G)) << what;
+            };
+            undo->Undo();
+            expect(*twins[0], "Undo");
+            undo->Redo();
+            expect(*twins[1], "Redo");
+            undo->Undo();
+            expect(*twins[0], "Undo again");
+            G->SetUndoRedo(nullptr);
+            delete undo;
+            for (TExStringGrid* t : twins) delete t;
+        }
+    delete source;
+}
+
 // A cut in the cell format over shown columns 4..5, rows 2..4 of an 8x10
 // grid: with a column hidden inside the block, the hidden cells stay as they
 // are through the cut, Undo and Redo; Undo gives back the grid before the
