@@ -11,6 +11,7 @@
 namespace qlr {
 
 class TqlrComponent;
+class TqlrXMLItem;
 
 // An inherited object an heir's file names by its place: it has no name.
 bool NamelessInherited(const TqlrComponent* c);
@@ -33,6 +34,19 @@ bool NamesRelativePlace(const std::string& name);
 // The name an element gives a whole place, and the place such a name gives.
 std::string PlaceText(const std::string& place);
 std::string PlaceOfText(const std::string& name);
+// Whether a whole place is one a writer gives: a holder (none, or a name)
+// and one or more "#<digits>".
+bool PlaceWellFormed(const std::string& place);
+// The attribute an heir's element of an inherited object of no name keeps
+// the object's class in: its place names the parent's object only while
+// that is of the class (older files have none, and take any).
+inline constexpr const char* kPlaceClassAttribute = "Class";
+// Whether an heir's inherited element holds values of the heir's, beyond
+// what names its object.
+bool HoldsChanges(const TqlrXMLItem* item);
+// How a message names an object of no name: its class (unknown for an
+// older file's element: "Inherited object") and its place.
+std::string PlaceLabel(const std::string& className, const std::string& place);
 // How a message names an object: its name; one of no name by its class and
 // its place in the parent template, or else the object it stands in.
 std::string ObjectLabel(const TqlrComponent* c);

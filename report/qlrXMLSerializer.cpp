@@ -783,6 +783,7 @@ void TqlrXMLSerializer::XMLToObj(const std::string& s, rtl::TObject* obj)
     if (dynamic_cast<TqlrReport*>(obj)) ParentFirstOnce(attributes);
     for (const auto& [name, value] : attributes) {
         if ((obj == FRenamed || obj == FFoundByPlace) && name == "Name") continue;
+        if (obj == FFoundByPlace && name == kPlaceClassAttribute) continue;
         try {
             ApplyAttribute(obj, name, value);
         } catch (const rtl::Exception& e) {
@@ -918,6 +919,14 @@ bool NamesByPlace(const std::string& name) { return name.empty() || name.find('#
 
 } // namespace
 
+bool HoldsChanges(const TqlrXMLItem* item)
+{
+    for (const auto& attribute : SplitAttributes(item->Text()))
+        if (!rtl::SameText(attribute.first, "Name") && !rtl::SameText(attribute.first, kPlaceClassAttribute))
+            return true;
+    return false;
+}
+
 TqlrComponent* TqlrXMLSerializer::AncestorByName(const TqlrComponent* c)
 {
     TqlrComponent* found = nullptr;
@@ -929,10 +938,12 @@ void TqlrXMLSerializer::WriteItem(TqlrComponent* c, TqlrXMLItem* item, bool isRo
                                   bool streaming, const std::string& place, TqlrComponent* ancestor)
 {
     item->SetName(c->IsAncestor() && !streaming ? std::string("inherited") : c->ClassName());
-    const std::string name = place.empty() ? StrToXML(c->Name()) : place;
     // One of no name is written over the parent's object at its place, as
-    // one of a name is over the parent's of that name.
-    std::string text = isRoot ? ObjToXML(c) : Pair("Name", name) + ObjToXML(c, "", ancestor);
+    // one of a name is over the parent's of that name; its class goes with
+    // the place, which names the parent's object only while it is of it.
+    const std::string name = place.empty() ? Pair("Name", StrToXML(c->Name()))
+                                           : Pair("Name", place) + Pair(kPlaceClassAttribute, c->ClassName());
+    std::string text = isRoot ? ObjToXML(c) : name + ObjToXML(c, "", ancestor);
     if (!text.empty() && text[0] == ' ') text.erase(0, 1);
     item->SetText(std::move(text));
     if (saveChildren) WriteChildren(c, item, streaming, place.empty() ? AncestorByName(c) : ancestor);
@@ -984,14 +995,6 @@ void TqlrXMLSerializer::WriteRootComponent(TqlrComponent* root, bool saveChildre
 
 namespace {
 
-// Whether an inherited element holds values of the heir's, beyond the name.
-bool HoldsChanges(const TqlrXMLItem* item)
-{
-    for (const auto& attribute : SplitAttributes(item->Text()))
-        if (!rtl::SameText(attribute.first, "Name")) return true;
-    return false;
-}
-
 template <class T>
 bool IsClass(const rtl::TClassInfo& cls)
 {
@@ -1038,14 +1041,7 @@ TqlrComponent* TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* par
     if (!parent) {
         c = root;
     } else if (const std::string name = item->Prop("Name"); inherited && NamesByPlace(name)) {
-        c = TakeByPlace(name, nameless, root);
-        if (!c) {
-            ReadUnderGone(item, parent, root, loaded, depth);
-            return nullptr;
-        }
-        // One the heir moved goes where its element stands.
-        if (!MoveUnder(c, parent)) return nullptr;
-        return ReadItemInto(item, c, root, loaded, depth, false, true);
+        return ReadByPlace(item, name, parent, root, loaded, depth, nameless);
     } else {
         taken = TakenByParent(name, cls);
         bool skip = false;
@@ -1054,7 +1050,8 @@ TqlrComponent* TqlrXMLSerializer::ReadItem(TqlrXMLItem* item, TqlrComponent* par
         if (!c) {
             // The parent's object may still be there, elsewhere.
             if (inherited) {
-                ReadUnderGone(item, parent, root, loaded, depth);
+                ReadUnderGone(item, parent, root, loaded, depth, name,
+                              HoldsChanges(item) ? InheritedGoneMessage(name) : std::string(), name);
                 return nullptr;
             }
             if (!MayStandUnder(*cls, parent)) {
@@ -1121,35 +1118,26 @@ bool LiesUnder(const TqlrComponent* c, const TqlrComponent* root)
 
 } // namespace
 
-namespace {
-
-// How a message names an inherited object that is gone: its name, or for
-// one of no name its place and the object it stood in.
-std::string GoneLabel(const std::string& name, const TqlrComponent* parent)
-{
-    if (!NamesByPlace(name)) return name;
-    const std::string in = parent->Name().empty() ? parent->ClassName() : parent->Name();
-    return "(no name" + (name.empty() ? std::string() : " " + name) + " in " + in + ")";
-}
-
-} // namespace
-
 void TqlrXMLSerializer::ReadUnderGone(TqlrXMLItem* item, TqlrComponent* parent, TqlrComponent* root,
-                                      std::vector<TqlrComponent*>& loaded, int depth)
+                                      std::vector<TqlrComponent*>& loaded, int depth, const std::string& label,
+                                      const std::string& message, const std::optional<std::string>& holder)
 {
-    const std::string gone = GoneLabel(item->Prop("Name"), parent);
-    TqlrComponent* place = PlaceUnderGoneInherited(parent, root, gone, HoldsChanges(item), FErrors);
+    TqlrComponent* place = PlaceUnderGoneInherited(parent, root, label, false, FErrors);
     if (!place) return;
+    if (!message.empty()) FErrors.Add(message);
+    // Its inherited children of no name are gone with it, named by their places under its own.
+    TNamelessInherited gone;
+    gone.Holder = holder;
     for (int i = 0; i < item->Count(); ++i) {
         TqlrXMLItem* childItem = item->Items(i);
         if (rtl::SameText(childItem->Name(), "inherited")) {
             auto* held = dynamic_cast<TqlrComponent*>(FOwner->FindComponent(childItem->Prop("Name")));
             const bool inPlace = held && held->Parent() && LiesUnder(held, root);
-            ReadItem(childItem, inPlace ? held->Parent() : parent, root, loaded, depth + 1);
+            ReadItem(childItem, inPlace ? held->Parent() : parent, root, loaded, depth + 1, &gone);
             continue;
         }
         if (TqlrComponent* child = ReadItem(childItem, place, root, loaded, depth + 1))
-            FErrors.Add(KeptUnderMessage(child->Name(), gone, place->Name()));
+            FErrors.Add(KeptUnderMessage(child->Name(), label, place->Name()));
     }
 }
 

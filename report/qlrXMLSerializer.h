@@ -82,6 +82,12 @@ inline std::string InheritedGoneMessage(const std::string& name)
 {
     return name + ": The parent template no longer holds this inherited object; the heir's changes to it are dropped";
 }
+// An heir's element that names an inherited object of no name by a place
+// no writer gives, or by one an element before it took.
+inline constexpr const char* kPlaceMalformedMessage =
+    "The file is damaged: the name is no place of an inherited object; the element is not read";
+inline constexpr const char* kPlaceTakenMessage =
+    "An element before this one names the same inherited object; this one is not read";
 inline std::string KeptUnderMessage(const std::string& name, const std::string& gone, const std::string& place)
 {
     return name + ": The inherited object " + gone + " it stood in is gone from the parent template; kept under " +
@@ -248,9 +254,31 @@ private:
         std::vector<TqlrComponent*> Objects;
         int NextUnnamed = 0;
     };
-    // The inherited object of no name an element names by its place, taken
-    // once per read; null when none is left there.
-    TqlrComponent* TakeByPlace(const std::string& name, TNamelessInherited* nameless, TqlrComponent* root);
+    // Why an element's place names no object it may be read into.
+    enum class TPlaceMiss { None, Malformed, Taken, Gone, OtherClass };
+    // The parent's object an element names by its place, with that whole
+    // place (or, under an holder of no place, the element's name and the
+    // object it stands in) and, when not None, why it is not read into:
+    // Object is the parent's object of another class for OtherClass.
+    struct TByPlace {
+        TqlrComponent* Object = nullptr;
+        std::string Place;
+        TPlaceMiss Miss = TPlaceMiss::None;
+    };
+    // The inherited object of no name an element of class cls (any when
+    // empty) names by its place, taken once per read.
+    TByPlace TakeByPlace(const std::string& name, const std::string& cls, TNamelessInherited* nameless,
+                         TqlrComponent* parent, TqlrComponent* root);
+    TByPlace TakeByRelativePlace(const std::string& name, TNamelessInherited* nameless, TqlrComponent* parent);
+    TByPlace TakeByWholePlace(const std::string& name, TqlrComponent* root);
+    static std::string PlaceMissMessage(const TqlrXMLItem* item, const std::string& name, const TByPlace& found,
+                                        const std::string& label);
+    // Reads an inherited element that names its object by place into that
+    // object; one it names none, or none it may take, is reported and the
+    // heir's own objects under it kept (ReadUnderGone).
+    TqlrComponent* ReadByPlace(TqlrXMLItem* item, const std::string& name, TqlrComponent* parent,
+                               TqlrComponent* root, std::vector<TqlrComponent*>& loaded, int depth,
+                               TNamelessInherited* nameless);
     std::set<const TqlrComponent*> FTakenByPlace;
     // The inherited objects of no name the report read into held when the
     // first moved one was met, by their places: made once per read.
@@ -265,10 +293,13 @@ private:
     void ReadChildren(TqlrXMLItem* item, TqlrComponent* c, TqlrComponent* root, std::vector<TqlrComponent*>& loaded,
                       int depth);
     // Reads what the heir holds under an inherited element whose object is
-    // gone: its own objects under the nearest object read (parent), the
-    // inherited ones where the parent template put them.
+    // gone (label names it, message says why, "" for nothing to say): its
+    // own objects under the nearest object read (parent), the inherited
+    // ones where the parent template put them.  holder: the element's place
+    // as a holder of places of no name, none when it has none.
     void ReadUnderGone(TqlrXMLItem* item, TqlrComponent* parent, TqlrComponent* root,
-                       std::vector<TqlrComponent*>& loaded, int depth);
+                       std::vector<TqlrComponent*>& loaded, int depth, const std::string& label,
+                       const std::string& message, const std::optional<std::string>& holder);
     TqlrComponent* FileObjectNamed(const std::string& name, const rtl::TClassInfo* cls, TqlrComponent* parent,
                                    TqlrComponent* root, bool& skip);
     bool MoveUnder(TqlrComponent* c, TqlrComponent* parent);

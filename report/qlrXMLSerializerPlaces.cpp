@@ -49,13 +49,30 @@ int PlaceUnder(const std::string& place, const std::string& holder)
     return std::stoi(digits);
 }
 
+bool PlaceWellFormed(const std::string& place)
+{
+    const std::size_t first = place.find('#');
+    if (first == std::string::npos) return false;
+    for (std::size_t at = first; at != std::string::npos;) {
+        const std::size_t next = place.find('#', at + 1);
+        const std::string digits = place.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+        at = next;
+    }
+    return true;
+}
+
+std::string PlaceLabel(const std::string& className, const std::string& place)
+{
+    return (className.empty() ? std::string("Inherited object") : className) + " of no name at " + place;
+}
+
 std::string ObjectLabel(const TqlrComponent* c)
 {
     if (!c->Name().empty()) return c->Name();
     if (dynamic_cast<const TqlrReport*>(c) || !c->Parent()) return c->ClassName();
-    const std::string label = c->ClassName() + " of no name";
-    if (!c->AncestorPlace().empty()) return label + " at " + c->AncestorPlace();
-    return label + " in " + ObjectLabel(c->Parent());
+    if (!c->AncestorPlace().empty()) return PlaceLabel(c->ClassName(), c->AncestorPlace());
+    return c->ClassName() + " of no name in " + ObjectLabel(c->Parent());
 }
 
 void VisitPlaces(TqlrComponent* holder, const std::string& holderPlace,
@@ -99,27 +116,95 @@ TqlrComponent* TqlrXMLSerializer::AncestorAtPlace(const std::string& place)
     return found == FAncestorPlaces->end() ? nullptr : found->second;
 }
 
-TqlrComponent* TqlrXMLSerializer::TakeByPlace(const std::string& name, TNamelessInherited* nameless,
-                                              TqlrComponent* root)
+// "#<k>" under the holder the element stands in (older files: the k-th
+// element of no name there).
+TqlrXMLSerializer::TByPlace TqlrXMLSerializer::TakeByRelativePlace(const std::string& name,
+                                                                   TNamelessInherited* nameless,
+                                                                   TqlrComponent* parent)
 {
-    TqlrComponent* found = nullptr;
-    if (NamesRelativePlace(name)) {
-        if (!nameless || !nameless->Holder) return nullptr;
-        const int k = name.empty() ? nameless->NextUnnamed++ : PlaceUnder(*nameless->Holder + name, *nameless->Holder);
-        if (k < 0 || k >= static_cast<int>(nameless->Objects.size())) return nullptr;
-        found = nameless->Objects[static_cast<std::size_t>(k)];
-    } else {
-        // Moved by the heir to another holder: found where it stands now.
-        if (!FHeldPlaces) {
-            FHeldPlaces.emplace();
-            for (TqlrComponent* c : root->AllObjects())
-                if (NamelessInherited(c) && !c->AncestorPlace().empty()) FHeldPlaces->emplace(c->AncestorPlace(), c);
-        }
-        const auto held = FHeldPlaces->find(PlaceOfText(name));
-        if (held != FHeldPlaces->end()) found = held->second;
+    TByPlace found;
+    const std::string relative = name.empty() ? "#" + std::to_string(nameless->NextUnnamed++) : name;
+    if (!nameless->Holder) {
+        found.Place = relative + " in " + ObjectLabel(parent);
+        found.Miss = PlaceWellFormed(relative) ? TPlaceMiss::Gone : TPlaceMiss::Malformed;
+        return found;
     }
-    if (!found || !FTakenByPlace.insert(found).second) return nullptr;
+    found.Place = *nameless->Holder + relative;
+    if (!PlaceWellFormed(relative)) {
+        found.Miss = TPlaceMiss::Malformed;
+        return found;
+    }
+    const int k = PlaceUnder(found.Place, *nameless->Holder);
+    if (k >= 0 && k < static_cast<int>(nameless->Objects.size()))
+        found.Object = nameless->Objects[static_cast<std::size_t>(k)];
+    if (!found.Object) found.Miss = TPlaceMiss::Gone;
     return found;
+}
+
+// A whole place: the heir moved the object to another holder, where it
+// stands now.
+TqlrXMLSerializer::TByPlace TqlrXMLSerializer::TakeByWholePlace(const std::string& name, TqlrComponent* root)
+{
+    TByPlace found;
+    found.Place = PlaceOfText(name);
+    if (!PlaceWellFormed(found.Place)) {
+        found.Miss = TPlaceMiss::Malformed;
+        return found;
+    }
+    if (!FHeldPlaces) {
+        FHeldPlaces.emplace();
+        for (TqlrComponent* c : root->AllObjects())
+            if (NamelessInherited(c) && !c->AncestorPlace().empty()) FHeldPlaces->emplace(c->AncestorPlace(), c);
+    }
+    const auto held = FHeldPlaces->find(found.Place);
+    if (held != FHeldPlaces->end()) found.Object = held->second;
+    else found.Miss = TPlaceMiss::Gone;
+    return found;
+}
+
+TqlrXMLSerializer::TByPlace TqlrXMLSerializer::TakeByPlace(const std::string& name, const std::string& cls,
+                                                           TNamelessInherited* nameless, TqlrComponent* parent,
+                                                           TqlrComponent* root)
+{
+    TByPlace found = NamesRelativePlace(name) ? TakeByRelativePlace(name, nameless, parent)
+                                              : TakeByWholePlace(name, root);
+    if (found.Miss != TPlaceMiss::None) return found;
+    if (!cls.empty() && !rtl::SameText(found.Object->ClassName(), cls)) found.Miss = TPlaceMiss::OtherClass;
+    else if (!FTakenByPlace.insert(found.Object).second) found.Miss = TPlaceMiss::Taken;
+    return found;
+}
+
+// Why an element's place was not read into, "" when there is nothing to
+// say: an object gone or of another class now loses nothing of an heir
+// that neither changed nor moved it.
+std::string TqlrXMLSerializer::PlaceMissMessage(const TqlrXMLItem* item, const std::string& name,
+                                                const TByPlace& found, const std::string& label)
+{
+    if (found.Miss == TPlaceMiss::Malformed) return label + ": " + kPlaceMalformedMessage;
+    if (found.Miss == TPlaceMiss::Taken) return label + ": " + kPlaceTakenMessage;
+    if (!HoldsChanges(item) && NamesRelativePlace(name)) return std::string();
+    if (found.Miss == TPlaceMiss::Gone) return InheritedGoneMessage(label);
+    return label + ": The parent template holds a " + found.Object->ClassName() +
+           " at this place now; the heir's changes to it are dropped";
+}
+
+TqlrComponent* TqlrXMLSerializer::ReadByPlace(TqlrXMLItem* item, const std::string& name, TqlrComponent* parent,
+                                              TqlrComponent* root, std::vector<TqlrComponent*>& loaded, int depth,
+                                              TNamelessInherited* nameless)
+{
+    const std::string cls = item->Prop(kPlaceClassAttribute);
+    TNamelessInherited none;
+    const TByPlace found = TakeByPlace(name, cls, nameless ? nameless : &none, parent, root);
+    if (found.Miss == TPlaceMiss::None) {
+        // One the heir moved goes where its element stands.
+        if (!MoveUnder(found.Object, parent)) return nullptr;
+        return ReadItemInto(item, found.Object, root, loaded, depth, false, true);
+    }
+    const std::string label = PlaceLabel(cls, found.Place);
+    const bool holds = found.Miss != TPlaceMiss::Malformed && PlaceWellFormed(found.Place);
+    ReadUnderGone(item, parent, root, loaded, depth, label, PlaceMissMessage(item, name, found, label),
+                  holds ? std::optional<std::string>(found.Place) : std::nullopt);
+    return nullptr;
 }
 
 } // namespace qlr

@@ -40,11 +40,13 @@ void WriteNamelessParent(const std::string& file, int memos = 3)
 }
 
 // An heir's file as written before objects of no name were named by their
-// place: every "#<k>" name written as no name.
+// place and class: every "#<k>" name written as no name, and no class.
 std::string WithoutPlaces(std::string text)
 {
     for (std::size_t at; (at = text.find("Name=\"#")) != std::string::npos;)
         text.replace(at, text.find('"', at + 7) + 1 - at, "Name=\"\"");
+    for (std::size_t at; (at = text.find(" Class=\"")) != std::string::npos;)
+        text.erase(at, text.find('"', at + 8) + 1 - at);
     return text;
 }
 
@@ -139,7 +141,10 @@ TEST(NamelessInherited, AnElementMatchingNoObjectIsReported)
         TqlrReport fresh(nullptr);
         fresh.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent;
         fresh.LoadFromFile(dir.Path + file);
-        EXPECT_NE(fresh.Errors()->Text().find("(no name"), std::string::npos) << fresh.Errors()->Text();
+        EXPECT_EQ(fresh.Errors()->Count(), 1) << fresh.Errors()->Text();
+        EXPECT_NE(fresh.Errors()->Text().find(" of no name at #0#0#2: The parent template no longer holds"),
+                  std::string::npos)
+            << fresh.Errors()->Text();
         EXPECT_EQ(MemoTexts(fresh), (std::vector<std::string>{"heir 0", "heir 1", "heir 3"}));
     }
 }
@@ -165,7 +170,7 @@ TEST(NamelessInherited, HeirFollowsTheParentsLaterEdits)
     const std::string edited = writeHeir(dir.Path + "edited.xml", true);
     EXPECT_EQ(untouched.find("parent "), std::string::npos) << untouched;
     EXPECT_EQ(edited.find("parent "), std::string::npos) << edited;
-    EXPECT_NE(edited.find("Name=\"#1\" Left=\"40\""), std::string::npos) << edited;
+    EXPECT_NE(edited.find("Name=\"#1\" Class=\"TqlrMemoView\" Left=\"40\""), std::string::npos) << edited;
     for (const std::string& text : {untouched, edited})
         EXPECT_EQ(text.find("Width="), std::string::npos) << text;
 

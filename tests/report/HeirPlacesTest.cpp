@@ -1,0 +1,185 @@
+// An heir's element that names an inherited object of no name by its place
+// is read into that object only while the parent still holds one of the
+// class there; every place not read into is reported once, with why.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "report/qlrClass.h"
+
+#include "TemplateFixture.h"
+
+using namespace qlr;
+using namespace templatefixture;
+
+namespace heir_places {
+
+std::string ReadText(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteText(const std::string& file, const std::string& text)
+{
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+void Silent(TqlrReport& r) { r.EngineOptions()->NewSilentMode = TqlrSilentMode::simSilent; }
+
+// parent.xml: a page of no name holding band B with memos "A", "B", "C"
+// of no name, at Left 10, 20, 30.
+void WriteParent(const std::string& file)
+{
+    TqlrReport parent(nullptr);
+    Silent(parent);
+    auto* band = new TqlrMasterData(new TqlrReportPage(&parent));
+    band->SetName("B");
+    for (int k = 0; k < 3; ++k) AddMemo(band, "", std::string(1, static_cast<char>('A' + k)))->SetLeft(10 * (k + 1));
+    parent.SaveToFile(file);
+}
+
+// The template in file with its memo of no name at B#1 replaced by a line
+// of no name at the same place.
+void ReplaceMiddleMemoByLine(const std::string& file)
+{
+    TqlrReport parent(nullptr);
+    Silent(parent);
+    parent.LoadFromFile(file);
+    TqlrComponent* band = parent.FindObject("B");
+    ASSERT_NE(band, nullptr);
+    delete band->Objects()[1];
+    auto* line = new TqlrLineView(band);
+    line->SetBounds(5, 0, 50, 0);
+    line->SetSiblingIndex(1);
+    parent.SaveToFile(file);
+}
+
+
+// The heir edits the memo at B#1; the parent then puts a line there.  The
+// line stays as the parent has it and the load says why; an heir that left
+// that memo alone loses nothing and hears nothing.
+TEST(HeirPlaces, AnObjectOfAnotherClassAtThePlaceKeepsTheParentsValues)
+{
+    TempFolder dir;
+    WriteParent(dir.Path + "parent.xml");
+    for (const bool edits : {true, false}) {
+        TqlrReport heir(nullptr);
+        Silent(heir);
+        heir.SetParentReport(dir.Path + "parent.xml");
+        auto* memo = dynamic_cast<TqlrCustomMemoView*>(heir.FindObject("B")->Objects()[1]);
+        if (edits) {
+            memo->SetText("heir B");
+            memo->SetLeft(77);
+        }
+        heir.SaveToFile(dir.Path + (edits ? "edited.xml" : "untouched.xml"));
+    }
+    const std::string edited = ReadText(dir.Path + "edited.xml");
+    EXPECT_NE(edited.find("Name=\"#1\" Class=\"TqlrMemoView\""), std::string::npos) << edited;
+    {
+        TqlrReport again(nullptr);
+        Silent(again);
+        again.LoadFromFile(dir.Path + "edited.xml");
+        again.SaveToFile(dir.Path + "again.xml");
+        EXPECT_EQ(ReadText(dir.Path + "again.xml"), edited);
+    }
+
+    ReplaceMiddleMemoByLine(dir.Path + "parent.xml");
+    TqlrReport heir(nullptr);
+    Silent(heir);
+    heir.LoadFromFile(dir.Path + "edited.xml");
+    TqlrLineView* line = nullptr;
+    std::vector<std::string> texts;
+    for (TqlrComponent* o : heir.FindObject("B")->Objects()) {
+        if (auto* l = dynamic_cast<TqlrLineView*>(o)) line = l;
+        if (auto* m = dynamic_cast<TqlrCustomMemoView*>(o)) texts.push_back(m->Text());
+    }
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(static_cast<int>(line->Left()), 5);
+    EXPECT_EQ(static_cast<int>(line->Width()), 50);
+    EXPECT_EQ(texts, (std::vector<std::string>{"A", "C"}));
+    ASSERT_EQ(heir.Errors()->Count(), 1) << heir.Errors()->Text();
+    EXPECT_EQ(heir.Errors()->Strings(0), "TqlrMemoView of no name at B#1: The parent template holds a TqlrLineView "
+                                         "at this place now; the heir's changes to it are dropped");
+
+    TqlrReport untouched(nullptr);
+    Silent(untouched);
+    untouched.LoadFromFile(dir.Path + "untouched.xml");
+    EXPECT_EQ(untouched.Errors()->Count(), 0) << untouched.Errors()->Text();
+}
+
+// Hand-edited or damaged places: each one not read into gives one message
+// naming it by class and place, with the reason, and reads nothing into
+// any object.  Parent: page #0 > band #0#0 (memos "a", "b") and band B2
+// (memo "c").
+TEST(HeirPlaces, EveryPlaceNotReadIntoIsReportedWithItsReason)
+{
+    TempFolder dir;
+    {
+        TqlrReport p(nullptr);
+        Silent(p);
+        auto* page = new TqlrReportPage(&p);
+        auto* band = new TqlrMasterData(page);
+        AddMemo(band, "", "a");
+        AddMemo(band, "", "b");
+        auto* b2 = new TqlrMasterData(page);
+        b2->SetName("B2");
+        AddMemo(b2, "", "c");
+        p.SaveToFile(dir.Path + "parent.xml");
+    }
+    const std::string damaged = "The file is damaged: the name is no place of an inherited object";
+    const std::string taken = "An element before this one names the same inherited object";
+    const std::string gone = "The parent template no longer holds this inherited object";
+    const struct {
+        const char* Body;
+        const char* Label;
+        const std::string& Reason;
+    } cases[] = {
+        {R"(<inherited Name="#"/>)", "Inherited object of no name at #", damaged},
+        {R"(<inherited Name="##"/>)", "Inherited object of no name at #", damaged},
+        {R"(<inherited Name="###"/>)", "Inherited object of no name at ##", damaged},
+        {R"(<inherited Name="#-1"/>)", "Inherited object of no name at #-1", damaged},
+        {R"(<inherited Name="#+1"/>)", "Inherited object of no name at #+1", damaged},
+        {R"(<inherited Name="# 1" Class="TqlrReportPage"/>)", "TqlrReportPage of no name at # 1", damaged},
+        {R"(<inherited Name="#0#"/>)", "Inherited object of no name at #0#", damaged},
+        {R"(<inherited Name="B2#"/>)", "Inherited object of no name at B2#", damaged},
+        {R"(<inherited Name="B2#0#0#0#0"/>)", "Inherited object of no name at B2#0#0#0#0", gone},
+        {R"(<inherited Name="#0"><inherited Name="#0"><inherited Name="#99999999999999999999" Text="y"/>)"
+         R"(</inherited></inherited>)",
+         "Inherited object of no name at #0#0#99999999999999999999", gone},
+        {R"(<inherited Name="#0"><inherited Name="B2"><inherited Name="##0"/></inherited></inherited>)",
+         "Inherited object of no name at #0", taken},
+        {R"(<inherited Name="#0"><inherited Name="#0"><inherited Name="#0"><inherited Name="##0#0"/>)"
+         R"(</inherited></inherited></inherited>)",
+         "Inherited object of no name at #0#0", taken},
+        {R"(<inherited Name="#0"><inherited Name="#0"><inherited Name="#1" Text="one"/>)"
+         R"(<inherited Name="#1" Class="TqlrMemoView" Text="two"/></inherited></inherited>)",
+         "TqlrMemoView of no name at #0#0#1", taken},
+        {R"(<inherited Name="#0"><inherited Name="#0"><inherited Name="#1" Text="one"/></inherited>)"
+         R"(<inherited Name="B2"><inherited Name="##0#0#1" Text="two"/></inherited></inherited>)",
+         "Inherited object of no name at #0#0#1", taken},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Body);
+        WriteText(dir.Path + "heir.xml", "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n"
+                                         "<TqlrReport ParentReport=\"parent.xml\">\n" +
+                                             std::string(c.Body) + "\n</TqlrReport>\n");
+        TqlrReport heir(nullptr);
+        Silent(heir);
+        heir.LoadFromFile(dir.Path + "heir.xml");
+        ASSERT_EQ(heir.Errors()->Count(), 1) << heir.Errors()->Text();
+        EXPECT_EQ(heir.Errors()->Strings(0).rfind(std::string(c.Label) + ": " + c.Reason, 0), 0u)
+            << heir.Errors()->Text();
+        std::vector<std::string> texts;
+        for (TqlrComponent* o : heir.AllObjects())
+            if (auto* m = dynamic_cast<TqlrCustomMemoView*>(o)) texts.push_back(m->Text());
+        std::sort(texts.begin(), texts.end());
+        const bool one = std::string(c.Body).find("\"one\"") != std::string::npos;
+        EXPECT_EQ(texts, (std::vector<std::string>{"a", one ? "c" : "b", one ? "one" : "c"}));
+    }
+}
+
+} // namespace heir_places
